@@ -1,0 +1,116 @@
+// What the engine asks of the application shell. Declared once here and
+// defined by a host: the Qt program (shell/) or the headless host
+// (host/headless/) used by tests, tools and benchmarks. Plain C++ only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Memory, alerts and the message pump -------------------------------------
+
+// Engine blocks: the size rounded down to a multiple of 256, plus 256 bytes.
+// Null when the size is negative or above 0x7FFFFEFF, or when the arena is full.
+void* AllocMemory(int32_t size);
+// A null block allocates; a negative size gives the old block back unchanged;
+// null when the block cannot grow (the old block then stays valid).
+void* ReallocMemory(void* block, int32_t size);
+int32_t FreeMemory(void* block);
+
+// Alert results.
+constexpr uint32_t RESULT_OK = 0x58000001;
+constexpr uint32_t RESULT_CANCEL = 0x58000002;
+constexpr uint32_t RESULT_THIRD = 0x58000003;  // "Continue", "&Discard", "&Leave"
+
+// Modal alert. Message types 1 and 2 are captioned with the product title, all
+// others with the error title. Button kinds: 1 (and anything outside 1..7) OK;
+// 2 Cancel; 3, 4 OK/Cancel; 5 OK/Continue/Cancel; 6 Save/Discard/Cancel;
+// 7 Remap/Leave/Cancel. A call while an alert is open answers Cancel at once.
+uint32_t AlertBox(const char* text, int32_t messageType, int32_t buttonKind);
+
+// Handles waiting messages once: 0 after a quit request, else 1.
+int32_t PumpMessages();
+
+// The unrecoverable-error box: shown with no owner, OK only.
+void ShowFatalMessage(const char* caption, const char* text);
+
+// ---- Settings and files ------------------------------------------------------
+
+// Reads value `name` of `section` from the program's settings (current user,
+// then the machine); copies `def` when both lack it. `iniName` is not read.
+void ReadSettingString(const char* section, const char* name, const char* def, char* out,
+                       int32_t size, const char* iniName);
+// Finds a file: 1 with out = its folder and real name, else 0 with out = the
+// name (or the long path remembered by the last failed LocateFileShort).
+// `out` holds at least 260 characters.
+int32_t LocateFile(const char* name, char* out);
+// The canonical form of an existing path (a member of a ".KMX\" or ".VCA\"
+// container keeps its member name); 0 on failure.
+int32_t LocateFileShort(const char* path, char* out, int32_t size);
+// Creates the file empty when missing, then writes its canonical form; 1 or 0.
+int32_t LocateFileCreate(const char* path, char* out, int32_t size);
+void AddToRecentFiles(const char* path);
+
+extern char gQueuedFileName[260];
+extern int32_t gFileNameQueued;
+
+// The engine's file selector asks the shell for a file name. `save` is non-zero
+// for a save dialog; `filters` holds "description|pattern" pairs separated by
+// '\n'. Returns 1 with the chosen path in out (size bytes), 0 on cancel.
+int32_t ShellChooseFile(const char* title, const char* folder, const char* defName,
+                        const char* filters, int32_t save, char* out, int32_t size);
+
+// ---- Windows and frame --------------------------------------------------------
+
+extern char gShellUserName[64];
+extern char gShellCompanyName[64];
+extern uintptr_t gViewWnd;
+extern uintptr_t gViewWndCopy;
+extern uintptr_t gMainFrameWnd;
+extern int32_t gBackgroundPalette;
+extern uint32_t gPreviousModeCode;
+extern uint32_t gSkipViewStep;
+
+void SetSplashText(const char* text);
+int32_t NoteLoadedWorldStamp(const char* path, const void* stamp, int32_t permission);
+void SetFrameButtonStates(const int16_t values[100]);
+int16_t SelectEditorButton(int16_t index);
+void MenuCaptionsFromDialogue(const char* menuName);
+uint32_t MenuIdForEngineCommand(uint32_t code);
+void RefreshViewLayout();
+void RefreshMoveBar();
+void MoveBarUpdate();
+void HideWindowFrame();
+void ToggleInterlace();
+void CursorFromSprite(void* pointerRecord, int32_t image);
+void SetDocumentTitle(const char* pathOrUntitled);
+void DoWaitCursor(int32_t start);
+
+// ---- Dialogs of the shell ----------------------------------------------------
+
+void PrinterSetup();
+void RunDeviceSetup(int32_t page);
+void RunAboutDialog();
+// The typed password (valid until the next call) or null on cancel.
+const char* AskWorldPassword();
+// Runs the new-password dialog; on OK stores the text (null when empty) in
+// *textOut and returns 1; 0 on cancel.
+int32_t SetWorldPassword(const char** textOut);
+const char* OpenWorldListDialog(void* unused);
+void NewWorldFromList();
+
+// ---- Clip-art buffer and resource windows --------------------------------------
+
+void LoadVcaClipboard(const char* path, int32_t length);
+void FreeVcaClipboard();
+int32_t LoadSaveVcaThumbnail(const char* path);
+void RefreshSoundsWindow();
+void RefreshTexturesWindow();
+void RefreshShapesWindow();
+
+// ---- Shared page ------------------------------------------------------------------
+
+// The 4096-byte page the shell shares with other programs; null when not mapped.
+int32_t* SharedPage();
+
+// The shell's empty handler: returns at once.
+int32_t ShellEmptyHandler();

@@ -1,0 +1,35 @@
+// The path layer: engine paths as the engine writes them ("\" or "/" as
+// separators, upper-cased names, container members as "X.KMX\NAME", an optional
+// drive prefix) mapped onto the Linux file system, where each component is
+// matched without regard to case.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The host path of an engine path: separators become '/', a drive prefix
+// ("C:") is dropped, and each existing component is replaced by the entry of
+// its folder that matches it exactly or, failing that, without regard to case.
+// Components that do not exist are kept as written.
+std::string HostPath(const std::string& enginePath);
+
+// The absolute, resolved host path of an existing file or folder; empty when
+// it does not exist.
+std::string ExistingHostPath(const std::string& enginePath);
+
+// Position of the '.' that starts ext followed by a separator ("X.KMX\NAME"),
+// compared without regard to case; npos when absent. ext is like ".KMX".
+size_t FindMemberSeparator(const std::string& path, const char* ext);
+
+FILE* HostOpen(const std::string& enginePath, const char* mode);
+bool HostExists(const std::string& enginePath);
+bool HostIsReadOnly(const std::string& enginePath);  // exists and cannot be written
+int HostRemove(const std::string& enginePath);
+int HostRename(const std::string& from, const std::string& to);
+std::string HostCurrentDir();
+
+// Creates a new empty file with a unique name in `folder` (the system's
+// temporary folder when empty) and returns its path; empty on failure.
+std::string MakeUniqueTempFile(const std::string& folder, const char* prefix);

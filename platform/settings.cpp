@@ -1,0 +1,83 @@
+#include "platform/settings.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+
+namespace {
+
+const char* kOrganisation = "Halvorcast";
+const char* kApplication = "Halvorcast 3D Fablewick";
+
+std::map<std::string, std::string>& HostDefaults() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ReadScope(QSettings::Scope scope, const std::string& section, const std::string& name,
+               std::string& out) {
+    QSettings s(QSettings::IniFormat, scope, kOrganisation, kApplication);
+    const QString wantGroup = QString::fromLatin1(section.c_str());
+    const QString wantKey = QString::fromLatin1(name.c_str());
+    for (const QString& group : s.childGroups()) {
+        if (group.compare(wantGroup, Qt::CaseInsensitive) != 0) continue;
+        s.beginGroup(group);
+        for (const QString& key : s.childKeys()) {
+            if (key.compare(wantKey, Qt::CaseInsensitive) == 0) {
+                out = s.value(key).toString().toLatin1().toStdString();
+                s.endGroup();
+                return true;
+            }
+        }
+        s.endGroup();
+    }
+    return false;
+}
+
+}  // namespace
+
+void SettingsUseFolder(const std::string& folder) {
+    QString f = QString::fromLocal8Bit(folder.c_str());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, f + "/user");
+    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, f + "/system");
+}
+
+void SettingsSetHostDefault(const std::string& section, const std::string& name,
+                            const std::string& value) {
+    HostDefaults()[Lower(section) + "\n" + Lower(name)] = value;
+}
+
+bool SettingsRead(const std::string& section, const std::string& name, std::string& out) {
+    if (ReadScope(QSettings::UserScope, section, name, out)) return true;
+    if (ReadScope(QSettings::SystemScope, section, name, out)) return true;
+    auto it = HostDefaults().find(Lower(section) + "\n" + Lower(name));
+    if (it == HostDefaults().end()) return false;
+    out = it->second;
+    return true;
+}
+
+void SettingsWrite(const std::string& section, const std::string& name, const std::string& value) {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
+    // Keep the spelling of a value that is already there.
+    std::string group = section, key = name;
+    const QString wantGroup = QString::fromLatin1(section.c_str());
+    for (const QString& g : s.childGroups()) {
+        if (g.compare(wantGroup, Qt::CaseInsensitive) == 0) {
+            group = g.toLatin1().toStdString();
+            s.beginGroup(g);
+            for (const QString& k : s.childKeys())
+                if (k.compare(QString::fromLatin1(name.c_str()), Qt::CaseInsensitive) == 0)
+                    key = k.toLatin1().toStdString();
+            s.endGroup();
+        }
+    }
+    s.setValue(QString::fromLatin1((group + "/" + key).c_str()), QString::fromLatin1(value.c_str()));
+    s.sync();
+}

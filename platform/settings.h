@@ -1,0 +1,16 @@
+// Program settings: organisation "Halvorcast", application
+// "Halvorcast 3D Fablewick"; the user's scope first, then the machine's, then
+// the defaults the host registered. Section and value names are matched
+// without regard to case.
+#pragma once
+
+#include <string>
+
+// Points both scopes at `folder` (tests and tools use a temporary folder).
+void SettingsUseFolder(const std::string& folder);
+// A value the host supplies when neither scope has one (the home folder the
+// build wrote its files to, for instance).
+void SettingsSetHostDefault(const std::string& section, const std::string& name,
+                            const std::string& value);
+bool SettingsRead(const std::string& section, const std::string& name, std::string& out);
+void SettingsWrite(const std::string& section, const std::string& name, const std::string& value);

@@ -1,0 +1,17 @@
+// Every test process starts the headless host with its settings in a private
+// temporary folder, so no test reads or writes the user's settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "host/headless/headless_host.h"
+#include "tests/support/test_support.h"
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    TempDir settings;
+    HeadlessStart(settings.path());
+    return RUN_ALL_TESTS();
+}
