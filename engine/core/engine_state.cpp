@@ -32,3 +32,23 @@ FW_BLOCK(InterfaceImage)
 FW_BLOCK(Image)
 FW_BLOCK(Sound)
 #undef FW_BLOCK
+
+int32_t gSavingInPlace;
+int32_t gLoadingFromScript;
+int32_t gShellBusy;
+
+int32_t gInstrumentsDirty;
+uint32_t gEngineStateFlags;
+
+int16_t gTransformedPoints[kViewPointCount * kViewPointWords];
+int16_t gExtraPoints[kViewPointCount * kViewPointWords];
+uint8_t gClipCodes[kViewPointCount];
+uint8_t* gDrawListWritePtrs[3];
+
+uint8_t gOutOfMemoryFlag;
+uint8_t gEditorKind;
+
+std::string gLayoutSaveName;
+uint8_t* gPointerRecord;
+int16_t gPointerImage = -1;
+int16_t gDefaultPointerImage = -1;

@@ -64,3 +64,37 @@ enum : uint32_t {
     CHUNKBIT_THUMBNAIL = 0x10000,
     CHUNKBIT_WHOLE_WORLD = 0xEB0F,
 };
+
+// ---- file operations shared by storage, commands and the script built-ins ----------------
+extern int32_t gSavingInPlace;      // a save over the current file: no replace question
+extern int32_t gLoadingFromScript;  // file errors come back as results, no alert boxes
+extern int32_t gShellBusy;          // the shell's busy flag (set while a file selector runs)
+
+// ---- frame step and instruments (shared by start-up, timers, the run loop) -------------------
+extern int32_t gInstrumentsDirty;     // instruments to redraw at the next present
+extern uint32_t gEngineStateFlags;    // 0x18 + 0x20: the engine draws the pointer itself
+
+// ---- renderer work arrays (shared by the fixed-point helpers, the transform and facet output) ----
+// View-space point records: eight int16 each {x, y, zoomed depth, z, shift, 3 unused}.
+// A point number with bit 15 set addresses gExtraPoints with its low 15 bits.
+constexpr int32_t kViewPointCount = 2048;
+constexpr int32_t kViewPointWords = 8;
+extern int16_t gTransformedPoints[kViewPointCount * kViewPointWords];
+extern int16_t gExtraPoints[kViewPointCount * kViewPointWords];
+extern uint8_t gClipCodes[kViewPointCount];  // 5-bit clip code per transformed point
+// Next free byte of each drawing list; an int16 -1 end mark always stands there.
+extern uint8_t* gDrawListWritePtrs[3];
+
+// ---- editors (shared by the chunk resize helpers and their callers) ----------------------------
+// Set to 1 by a chunk resize helper that could not grow its block (after the
+// out-of-memory alert); callers test it after every resize and give up.
+extern uint8_t gOutOfMemoryFlag;
+// The active editor's kind: 32 world, 48 shape, 64 layout, 96 image,
+// 112 resource, 128 sound; 0 outside the editors.
+extern uint8_t gEditorKind;
+
+// ---- pointer (shared by start-up, the display back end and the pointer routines) -------------
+extern std::string gLayoutSaveName;   // save name of the world configuration
+extern uint8_t* gPointerRecord;       // image record of the current pointer image (x, y at 0, 2)
+extern int16_t gPointerImage;         // -1 none
+extern int16_t gDefaultPointerImage;  // -1 none

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 
+#include "devices/builtin_devices.h"
 #include "engine/core/arena.h"
 #include "engine/shell_services.h"
 #include "platform/paths.h"
@@ -98,6 +99,7 @@ uint32_t AlertBox(const char* text, int32_t messageType, int32_t buttonKind) {
 }
 
 int32_t PumpMessages() {
+    TimingDevicePoll();  // timers run from the pump, never from another thread
     while (!gPosted.empty()) {
         auto work = std::move(gPosted.front());
         gPosted.pop_front();

@@ -1,16 +1,89 @@
-// fablewick-headless: starts the engine on the shipped files with no windows,
-// prints what it loaded and shuts down.
+// fablewick-headless: starts the engine on the shipped files (or the world
+// named on the command line) with no windows, prints what it loaded and shuts
+// down through the engine's exit routines.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "engine/core/bytes.h"
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
+#include "engine/core/startup.h"
+#include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
+#include "platform/paths.h"
+
+namespace {
+
+const char* const kClassNames[kDeviceClassCount] = {"keyboard", "pointing", "unknown", "display", "timing",
+                                                    "proportional", "sound", "unknown", "network", "serial"};
+
+// Prints a container's members (name, tag, length); a plain chunk file prints its tag.
+void PrintContainer(const std::string& path) {
+    FILE* f = HostOpen(path, "rb");
+    if (!f) {
+        std::printf("  %s: not found\n", path.c_str());
+        return;
+    }
+    uint8_t header[kChunkHeaderSize + 2] = {};
+    size_t got = std::fread(header, 1, sizeof header, f);
+    if (got < kChunkHeaderSize) {
+        std::printf("  %s: too short\n", path.c_str());
+        std::fclose(f);
+        return;
+    }
+    std::string tag(reinterpret_cast<char*>(header) + CHUNK_TAG, 4);
+    if (tag != ".KMX" || got < sizeof header) {
+        std::printf("  %s: chunk %s\n", path.c_str(), tag.c_str());
+        std::fclose(f);
+        return;
+    }
+    int count = LoadI16(header, kContainerCountOffset);
+    std::printf("  %s: container, %d members\n", path.c_str(), count);
+    for (int i = 0; i < count && i < kContainerMaxMembers; ++i) {
+        uint8_t e[kContainerEntrySize];
+        if (std::fread(e, 1, sizeof e, f) != sizeof e) break;
+        char name[kMemberNameSize + 1] = {};
+        std::memcpy(name, e, kMemberNameSize);
+        std::printf("    %-13s offset %d, %d bytes\n", name, LoadI32(e, 14), LoadI32(e, 18));
+    }
+    std::fclose(f);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     HeadlessStart("");
+    const char* world = argc > 1 ? argv[1] : nullptr;
+    if (InitEngine(world) != 0) {
+        std::fprintf(stderr, "%s\n", gMessageText ? gMessageText : "");
+        RunExitRoutines();
+        return 1;
+    }
+    std::printf("home folder: %s\n", gHomeDir.c_str());
+    std::printf("configuration: %s (%s)\n", gLayoutFileName.c_str(),
+                gConfigFromFile ? "from a file" : "built-in default");
+    std::printf("containers:\n");
+    PrintContainer(gHomeDir + "DEFAULT.KMX");
+    PrintContainer(gHomeDir + gConfigFileName);
+    if (world) PrintContainer(world);
     int count = 0;
     for (int i = kFirstFileMessage; i < kMessageCount; ++i)
         if (*Msg(i)) ++count;
-    std::printf("home folder: %s\n", HeadlessDataDir());
     std::printf("system messages: %d\n", count);
+    std::printf("device libraries:\n");
+    for (const T_DEVICESLOT& s : gDeviceLibraries)
+        if (s.module != 0) std::printf("  %s\n", s.name);
+    std::printf("devices:\n");
+    for (int cls = 0; cls < kDeviceClassCount; ++cls)
+        for (int d = 0; d < kDevicesPerClass; ++d) {
+            if (!gDeviceOpTables[cls][d]) continue;
+            const char* name = gDeviceNames[cls][d] ? gDeviceNames[cls][d] : "";
+            bool active = false;
+            for (int i = 0; i < gActiveDeviceCounts[cls]; ++i) active |= gActiveDeviceUnits[cls][i] == d;
+            std::printf("  %-12s %2d  %-16.16s%s\n", kClassNames[cls], d, name, active ? "  active" : "");
+        }
+    RunExitRoutines();
     return 0;
 }

@@ -1,0 +1,148 @@
+// The two configurations the program ships: the world configuration member of
+// DEFAULT.KMX (what a new world runs with) and the preferences file LEW.CFG
+// (the device libraries and the system files).
+#include "content/content_chunks.h"
+
+Bytes ConfigEntry(int16_t type, const Bytes& payload) {
+    Bytes e;
+    PutI16(e, type);
+    PutI16(e, static_cast<int16_t>(payload.size() + 4));
+    e.insert(e.end(), payload.begin(), payload.end());
+    return e;
+}
+
+Bytes ConfigNameEntry(int16_t type, const std::string& name) {
+    Bytes payload;
+    PutFixedText(payload, name, 80);
+    return ConfigEntry(type, payload);
+}
+
+namespace {
+
+// General settings (type 0). The payload runs to +53; the entry is padded to
+// 64 bytes with zeros.
+Bytes GeneralSettings() {
+    Bytes p;
+    for (int i = 0; i < 4; ++i) PutU16(p, 0);  // +4..+10 timer periods: off
+    PutU8(p, 128);                              // +12 initial ambient light
+    PutI16(p, 4);                               // +13, +15 keyboard words
+    PutI16(p, 1);
+    PutI16(p, 0);       // +17 detail level
+    PutU8(p, 0);        // +19 display mode
+    PutU8(p, 0);        // +20 background mode
+    PutU32(p, 40000);   // +21 drawing-list capacity
+    PutU8(p, 0);        // +25 background colour
+    PutU8(p, 0);        // +26 texture detail
+    PutU32(p, 0);       // +27 option bits
+    PutU16(p, 1000);    // +31 default move step, low word
+    PutI16(p, 911);     // +33 default turn step
+    PutU16(p, 0);       // +35 (not used)
+    PutU32(p, 32000);   // +37 undo buffer size
+    PutI16(p, 0);       // +41 settings word
+    PutI16(p, 0);       // +43 default move step, high word
+    PutU16(p, 100);     // +45 input poll period
+    PutU16(p, 50);      // +47 minimum frame time
+    PutU16(p, 4);       // +49 bytes per projected point
+    PutU16(p, 256);     // +51 time scale
+    p.resize(60, 0);
+    return ConfigEntry(0, p);
+}
+
+// One whole-screen view (type 2): the 119-byte view record, no instruments.
+Bytes DefaultView() {
+    Bytes p;
+    PutI16(p, 319);  // +0 half width, half height, centre x, centre y (640 x 480)
+    PutI16(p, 239);
+    PutI16(p, 320);
+    PutI16(p, 240);
+    for (int i = 0; i < 4; ++i) PutI16(p, 0);   // +8 rectangle (computed)
+    for (int i = 0; i < 16; ++i) PutI16(p, 0);  // +16, +32 corner lists (computed)
+    PutI16(p, 0x4000);                          // +48, +50 aspect factors
+    PutI16(p, 0x4000);
+    PutI16(p, 8192);                            // +52 scale
+    for (int i = 0; i < 6; ++i) PutI32(p, 0);   // +54 eye position, +66 camera offsets
+    for (int i = 0; i < 6; ++i) PutI16(p, 0);   // +78 view rotation, +84 rotation offsets
+    PutU8(p, 0);                                // +90 locks
+    PutU16(p, 0x0003);                          // +91 whole screen, recompute the aspect
+    PutI16(p, -1);                              // +93 no background picture
+    PutI16(p, -1);                              // +95 no icon set
+    PutI16(p, 0);                               // +97 key table 0
+    PutI16(p, 0);                               // +99 starting viewpoint
+    PutI16(p, 0);                               // +101 display device 0
+    PutI16(p, 0);                               // +103 current viewpoint
+    PutI16(p, -1);                              // +105 no next view
+    PutU16(p, 0);                               // +107 no instruments
+    PutI16(p, 319);                             // +109 initial rectangle words
+    PutI16(p, 239);
+    PutI16(p, 320);
+    PutI16(p, 240);
+    PutI16(p, -1);  // +117 no backdrop picture
+    return ConfigEntry(2, p);
+}
+
+// The view-type table (type 15): 1536 bytes, no input codes bound yet.
+Bytes DefaultViewType() { return ConfigEntry(15, Bytes(1536, 0)); }
+
+}  // namespace
+
+// Option word 0: automatic depth mode, no fog, dithering and perspective
+// correction on. Clip distances near 50, far 0x7FFFFF00. Fog (off) from
+// 1000000 to 4000000, density 0, black. Ambient colour white. Current and
+// initial values agree.
+Bytes DefaultEnvironmentRecord() {
+    Bytes r;
+    PutU32(r, 0);            // +0 option bits
+    r.resize(16, 0);         // +4..+15 reserved
+    PutI32(r, 0);            // +16
+    PutI32(r, 50);           // +20 near clip distance
+    PutI32(r, 0x7FFFFF00);   // +24 far clip distance, default placement distance
+    r.resize(36, 0);         // +28..+35 reserved
+    PutI32(r, 1000000);      // +36 fog start, +40 initial
+    PutI32(r, 1000000);
+    PutI32(r, 4000000);      // +44 fog end, +48 initial
+    PutI32(r, 4000000);
+    PutI32(r, 0);            // +52 fog density, +56 initial
+    PutI32(r, 0);
+    for (int i = 0; i < 8; ++i) PutU8(r, 0);  // +60 fog colour, +64 initial
+    for (int copy = 0; copy < 2; ++copy) {    // +68 ambient colour, +72 initial
+        PutU8(r, 255);
+        PutU8(r, 255);
+        PutU8(r, 255);
+        PutU8(r, 0);
+    }
+    r.resize(98, 0);  // +76..+97 reserved
+    return r;
+}
+
+Bytes BuildDefaultConfig() {
+    Bytes d;
+    auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
+    add(GeneralSettings());
+    // The components: a bare container name resolves to its first member of
+    // the kind, wherever the home folder is.
+    add(ConfigNameEntry(8, kDefaultContainer));
+    add(ConfigNameEntry(7, kDefaultContainer));
+    add(ConfigNameEntry(1, kDefaultContainer));
+    add(ConfigNameEntry(29, kSystemMessageFile));
+    add(ConfigNameEntry(13, kSystemResourceFile));
+    add(ConfigNameEntry(14, kSystemFontFile));
+    add(ConfigNameEntry(17, kInterfaceImageFile));
+    add(DefaultView());
+    add(DefaultViewType());
+    add(ConfigEntry(36, DefaultEnvironmentRecord()));
+    PutI16(d, -1);
+    return MakeChunk("CNFG", "\n\n\rDefault configuration file \n\r\x1A", 0, d);
+}
+
+Bytes BuildPreferencesConfig() {
+    Bytes d;
+    auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
+    for (const char* lib : {"FWTIME.DEV", "FWKEYB.DEV", "FWPOINT.DEV", "FWDISP.DEV", "FWSOUND.DEV"})
+        add(ConfigNameEntry(6, lib));
+    add(ConfigNameEntry(29, kSystemMessageFile));
+    add(ConfigNameEntry(13, kSystemResourceFile));
+    add(ConfigNameEntry(14, kSystemFontFile));
+    add(ConfigNameEntry(17, kInterfaceImageFile));
+    PutI16(d, -1);
+    return MakeChunk("CNFG", "\n\n\rPreferences file \n\r\x1A", 0, d);
+}

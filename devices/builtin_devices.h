@@ -1,0 +1,43 @@
+// The device libraries built into the program, and what the hosts and tests
+// reach of them directly: the timer poll, the keyboard and pointer feeds, and
+// the display surface. Every built-in device describes itself with device
+// type 1.
+#pragma once
+
+#include <cstdint>
+
+// Library entries (the APIEntryPoint of each built-in library).
+void* TimingLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
+void* KeyboardLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
+void* PointerLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
+void* DisplayLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
+void* SoundLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
+
+// ---- timing --------------------------------------------------------------------------
+// The monotonic clock in ms, as a 32-bit count.
+uint32_t TimingNowMs();
+// Refreshes the status record's clock and calls every started timer that is
+// due (never while paused). Hosts call it from their message pump and modal
+// loops; timers are never called from another thread.
+void TimingDevicePoll();
+// Number of timers started and not stopped (for tests).
+int32_t TimingActiveTimerCount();
+
+// ---- keyboard -------------------------------------------------------------------------
+// A key went down or up (PC set-1 scan code); `ch` is its character (0 none).
+void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifiers);
+
+// ---- pointer ----------------------------------------------------------------------------
+void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons);
+
+// ---- display ------------------------------------------------------------------------------
+struct T_DISPLAYSURFACE {
+    int32_t width;
+    int32_t height;
+    const uint8_t* pixels;     // the drawing surface (palette indices)
+    const uint8_t* presented;  // the last presented frame
+    const uint8_t* palette;    // 256 RGB triples
+    int32_t presentCount;
+    bool open;
+};
+T_DISPLAYSURFACE DisplayDeviceSurface();

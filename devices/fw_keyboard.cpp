@@ -1,0 +1,80 @@
+// "FWKEYB.DEV": the keyboard device. The host feeds key changes (PC set-1 scan
+// codes); the engine reads the state record.
+#include <cstring>
+#include <deque>
+
+#include "devices/builtin_devices.h"
+#include "engine/core/device_library.h"
+
+namespace {
+
+T_KEYBOARDSTATE gState;
+T_KEYBOARDCONFIG gConfig = {4, 1};
+int16_t gLibraryStatus;
+uint8_t gInfo[40] = {0, 0, 1, 0, 'K', 'e', 'y', 'b', 'o', 'a', 'r', 'd', 0};
+struct Key {
+    uint8_t ch, code, modifiers;
+};
+std::deque<Key> gKeys;
+uint8_t gKeyRecord[3];
+uint8_t gWaiting;
+
+void* Open(void* arg) {
+    if (!arg) return gInfo;
+    std::memset(&gState, 0, sizeof gState);
+    gState.keyStates = gState.data;
+    gState.charTable = gState.data + 256;
+    gKeys.clear();
+    return &gState;
+}
+void* Configure(void* arg) {
+    if (arg) gConfig = *static_cast<T_KEYBOARDCONFIG*>(arg);
+    return &gState;
+}
+void* Close(void*) { return nullptr; }
+void* Read(void* arg) {
+    gWaiting = gKeys.empty() ? 0 : 1;
+    if (arg) return &gWaiting;
+    return &gState;
+}
+void* NextKey(void*) {
+    if (gKeys.empty()) {
+        std::memset(gKeyRecord, 0, sizeof gKeyRecord);
+    } else {
+        Key k = gKeys.front();
+        gKeys.pop_front();
+        gKeyRecord[0] = k.ch, gKeyRecord[1] = k.code, gKeyRecord[2] = k.modifiers;
+    }
+    return gKeyRecord;
+}
+void* Nothing(void*) { return nullptr; }
+
+T_DEVICEOPS gOps = [] {
+    T_DEVICEOPS ops;
+    for (auto& o : ops.op) o = Nothing;
+    ops.op[0] = Open;
+    ops.op[1] = Configure;
+    ops.op[2] = Close;
+    ops.op[3] = Read;
+    ops.op[4] = NextKey;
+    return ops;
+}();
+
+}  // namespace
+
+void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifiers) {
+    if (!gState.keyStates) return;
+    if (down) {
+        gState.keyStates[scanCode] |= 0x02;
+        gKeys.push_back({ch, scanCode, modifiers});
+    } else {
+        gState.keyStates[scanCode] &= uint8_t(~0x02);
+    }
+    gState.modifiers = modifiers;
+}
+
+void* KeyboardLibraryEntry(void*, void*, int32_t request) {
+    if (request == 0) gLibraryStatus = RegisterDeviceOps(&gOps, DEVCLASS_KEYBOARD) < 0 ? 1 : 0;
+    else gLibraryStatus = 0;
+    return &gLibraryStatus;
+}

@@ -1,0 +1,66 @@
+#include "editors/shape/name_table.h"
+
+#include <cstring>
+
+uint8_t* NameTableGroups(uint8_t* table, const uint8_t* end) {
+    if (!table) return nullptr;
+    uint8_t* p = table;
+    while (p + 2 <= end) {
+        if (LoadI16(p, 0) == -1) return p + 2;
+        if (p + 4 > end) return nullptr;
+        uint16_t len = LoadU16(p, 2);
+        if (len < 4 || p + len > end) return nullptr;
+        p += len;
+    }
+    return nullptr;
+}
+
+uint8_t* NameTableFind(uint8_t* table, const uint8_t* end, uint16_t number, uint16_t kind) {
+    uint8_t* p = NameTableGroups(table, end);
+    if (!p) return nullptr;
+    while (p + 2 <= end && LoadU16(p, 0) != 0xFFFF) {
+        uint16_t current = 0xFFFF;
+        while (p + 2 <= end && LoadU16(p, 0) != 0xFFFF) {
+            if (p + 4 > end) return nullptr;
+            uint16_t k = LoadU16(p, 0);
+            uint16_t len = LoadU16(p, 2);
+            if (len < 4 || p + len > end) return nullptr;
+            if ((k == 0 || k == 1 || k == 6 || k == 7) && len >= 6) current = LoadU16(p, 4);
+            if (k == kind && current == number) return p;
+            p += len;
+        }
+        p += 2;
+    }
+    return nullptr;
+}
+
+uint8_t* NameTableGroupEnd(uint8_t* record, const uint8_t* end) {
+    uint8_t* p = record;
+    while (p + 2 <= end) {
+        if (LoadU16(p, 0) == 0xFFFF) return p;
+        if (p + 4 > end) return nullptr;
+        uint16_t len = LoadU16(p, 2);
+        if (len < 4 || p + len > end) return nullptr;
+        p += len;
+    }
+    return nullptr;
+}
+
+uint8_t* NameTableEnd(uint8_t* table, const uint8_t* end) {
+    uint8_t* p = NameTableGroups(table, end);
+    if (!p) return nullptr;
+    while (p + 2 <= end) {
+        if (LoadU16(p, 0) == 0xFFFF) return p + 2;  // the empty group
+        uint8_t* groupEnd = NameTableGroupEnd(p, end);
+        if (!groupEnd) return nullptr;
+        p = groupEnd + 2;
+    }
+    return nullptr;
+}
+
+void StoreNameField(uint8_t* field, const char* name) {
+    std::memset(field, 0, 32);
+    if (!name) return;
+    size_t n = strnlen(name, 31);
+    std::memcpy(field, name, n);
+}

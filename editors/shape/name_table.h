@@ -1,0 +1,45 @@
+// The name table shared by the shape, image and sound chunks (layout in
+// shape_data.h): bounded walks, look-up by number and kind, and insertion of
+// a new group. Every walk stops at `end`; a table that does not fit answers
+// as though the record were absent.
+#pragma once
+
+#include <cstdint>
+
+// The first group of the table (after the leading records' -1), or null when
+// the leading records do not end inside [table, end).
+uint8_t* NameTableGroups(uint8_t* table, const uint8_t* end);
+// The first record of `kind` in a group whose current number is `number`
+// (records of kinds 0, 1, 6 and 7 set the number; each group starts with
+// 0xFFFF), or null.
+uint8_t* NameTableFind(uint8_t* table, const uint8_t* end, uint16_t number, uint16_t kind);
+// The end of the group that holds `record`: the position of its 0xFFFF word, or null.
+uint8_t* NameTableGroupEnd(uint8_t* record, const uint8_t* end);
+// Calls fn(record) for every record of `kind` in table order.
+template <typename Fn>
+void NameTableForEach(uint8_t* table, const uint8_t* end, uint16_t kind, Fn fn);
+// The position after the table's final 0xFFFF, or null when it does not end inside.
+uint8_t* NameTableEnd(uint8_t* table, const uint8_t* end);
+
+// Copies a name into a 32-byte name field: at most 31 characters, zero-filled.
+void StoreNameField(uint8_t* field, const char* name);
+
+// ---- template body ----------------------------------------------------------------------------------
+#include "engine/core/bytes.h"
+
+template <typename Fn>
+void NameTableForEach(uint8_t* table, const uint8_t* end, uint16_t kind, Fn fn) {
+    uint8_t* p = NameTableGroups(table, end);
+    if (!p) return;
+    while (p + 2 <= end) {
+        if (LoadU16(p, 0) == 0xFFFF) return;  // the empty group ends the table
+        while (p + 2 <= end && LoadU16(p, 0) != 0xFFFF) {
+            if (p + 4 > end) return;
+            uint16_t len = LoadU16(p, 2);
+            if (len < 4 || p + len > end) return;
+            if (LoadU16(p, 0) == kind) fn(p);
+            p += len;
+        }
+        p += 2;
+    }
+}

@@ -1,0 +1,23 @@
+// What the engine core, storage and renderer read of the shape editor: the
+// point capture of the shape views, the view options, and the status line.
+#pragma once
+
+#include <cstdint>
+
+// The renderer copies the transformed points of this object (-1: none) into
+// gCapturePointBuffer.
+extern int16_t gCaptureObjectNumber;
+extern void* gCapturePointBuffer;
+// Display options of the shape editor's views; 0 outside the editor.
+extern uint32_t gShapeViewOptions;
+
+// The shape editor's status message: the text (null when cleared), its count
+// and the message flag (bit 2 of the status flags).
+extern const char* gShapeStatusText;
+extern int32_t gShapeStatusCount;
+extern uint8_t gShapeStatusFlags;
+constexpr uint8_t kShapeStatusMessage = 0x04;
+
+// Shows (text) or clears (null) the status message. Least form: the record is
+// kept; the status dialogue joins with the shape editor's mode.
+void ShowShapeStatusMessage(const char* text, int32_t count);

@@ -1,0 +1,230 @@
+// The world configuration: the entry list of the two configuration blocks
+// (the layout block read from the world or configuration file, and the
+// preferences block read from LEW.CFG), the rule that picks an entry, the
+// application of the general settings, and the loaders that bring the
+// components the configuration names into their buffers.
+//
+// Both blocks are CNFG chunks: a 256-byte header, then from byte 256 entries
+// {int16 type, int16 length including the 4-byte head, payload}, ended by an
+// entry whose type is negative. Entry offsets below count from the entry's
+// first byte.
+//
+// Failures follow the start-up rule: while gEngineReady is 0 a load failure
+// ends the process (FatalError); once it is 1 the call returns a negative
+// value and leaves the previous buffer contents.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// ---- entry types ------------------------------------------------------------------------
+enum : int16_t {
+    CFG_GENERAL = 0,            // general settings
+    CFG_PALETTE = 1,            // palette file name (PALT)
+    CFG_VIEW = 2,               // a view record
+    CFG_ICON_SET = 3,           // uint16 count, count records of 24 bytes
+    CFG_KEY_TABLE = 4,          // int16 count, count records {int16 key, uint32 code}
+    CFG_DATA_SLOT = 5,          // data-slot file name
+    CFG_DEVICE_LIBRARY = 6,     // device library, loaded at once and kept
+    CFG_SHAPES = 7,             // SHAP
+    CFG_WORLD = 8,              // WRLD
+    CFG_MARK_FUNCTION = 9,      // byte function number, compiled code from +5
+    CFG_WORLD_MESSAGES = 11,    // MESS
+    CFG_SYSTEM_RESOURCES = 13,  // RESC or RSRC
+    CFG_FONT = 14,              // FONT
+    CFG_VIEW_TYPE = 15,         // view-type table
+    CFG_INSTRUMENTS = 16,       // {int16 instrument, uint32, uint32}, negative ends
+    CFG_INTERFACE_IMAGES = 17,  // SPRT
+    CFG_KEY_PATCH = 18,         // records as CFG_KEY_TABLE
+    CFG_WORLD_RESOURCES = 20,   // RESC or RSRC
+    CFG_VIEW_TYPE_PATCH = 21,
+    CFG_WORLD_IMAGES = 22,      // SPRT
+    CFG_WORLD_DEVICE = 23,      // device library of kind 0
+    CFG_INPUT_TIMING = 24,
+    CFG_USERS = 26,
+    CFG_SOUNDS = 27,            // SOUN
+    CFG_SYSTEM_MESSAGES = 29,   // MESS
+    CFG_VIEW_TYPE_DEVICE = 30,
+    CFG_KEYBOARD_RECORD = 31,   // 512 bytes
+    CFG_PREFERENCE_DEVICE = 32, // as CFG_DEVICE_LIBRARY
+    CFG_DEVICE_LIST = 33,
+    CFG_DEVICE_SLOT = 34,       // device slot without a library (kind 4)
+    CFG_WORLD_DEVICE_8 = 35,    // device library of kind 8
+    CFG_ENVIRONMENT = 36,       // 98-byte environment record
+};
+
+constexpr int32_t kConfigEntriesStart = 256;
+constexpr int32_t kConfigEntryHead = 4;
+constexpr int32_t kMaxViewEntries = 50;      // view entries; view 0 is the default view
+constexpr int32_t kEnvironmentSize = 98;
+constexpr int32_t kKeyTableSize = 1024;
+constexpr int32_t kMarkFunctionCount = 128;
+constexpr int32_t kDataSlotCount = 32;
+constexpr int32_t kWorldMessageCount = 200;
+constexpr int32_t kKeyboardRecordSize = 512;
+
+// ---- the entry walk -------------------------------------------------------------------
+// Checks the entry list of a configuration chunk of `used` bytes: every entry
+// head lies inside the used size, every length is at least 4 and ends inside
+// it, and a terminating entry (negative type) is reached. Returns the number of
+// entries, or -1 with gMessageText naming the fault.
+int32_t CheckConfigEntries(const uint8_t* block, int32_t used);
+// The first entry (null when the list is empty or damaged) and the one after
+// `entry` (null at the terminator). Both assume a list CheckConfigEntries
+// accepted; they still never step outside `used`.
+uint8_t* ConfigFirstEntry(uint8_t* block, int32_t used);
+uint8_t* ConfigNextEntry(uint8_t* block, int32_t used, uint8_t* entry);
+inline int16_t ConfigEntryType(const uint8_t* entry);
+inline int32_t ConfigEntryLength(const uint8_t* entry);
+
+// The n-th entry (from 0) of `type` in one block; null when there is none or
+// the block is damaged.
+uint8_t* FindConfigEntryInBlock(uint8_t* block, int32_t used, int32_t type, int32_t n);
+
+// Block orders of the selection rule.
+enum ConfigOrder : int32_t {
+    CONFIG_LAYOUT_THEN_PREFS = 0,
+    CONFIG_PREFS_THEN_LAYOUT = 1,
+    CONFIG_LAYOUT_ONLY = 2,
+    CONFIG_PREFS_ONLY = 3,
+};
+// The selection rule: the n-th entry of `type` in the first block of the
+// order; when that block has no n-th such entry, the n-th in the other block.
+// *fromPrefs (when given) says which block it came from.
+uint8_t* FindConfigEntry(int32_t type, int32_t n, ConfigOrder order, int32_t* fromPrefs = nullptr);
+
+// The file name an entry names (its payload, up to the first zero byte or its
+// end), for entries of the file-name types.
+std::string ConfigEntryName(const uint8_t* entry);
+
+// ---- applying a block -----------------------------------------------------------------
+// Applies one block's list: the view-type count becomes 0, the view count 1
+// and view 0 the default view, then every entry in order (general settings,
+// chunk sizes into the capacities, views, device libraries of types 6/32,
+// mark functions, view types, input timing, users, records 31/33/36).
+// A damaged list is refused before anything is applied. 0, or -1 after start.
+int32_t ApplyConfigEntries(uint8_t* block, int32_t used);
+
+// Start-up's environment step: copies the 98-byte record gEnvironment points
+// at (the built-in default record when none was configured) into
+// gEnvironmentCopy, keeps the source in gEnvironmentSource and points
+// gEnvironment at the copy.
+void BindEnvironmentCopy();
+
+// ---- component loaders -----------------------------------------------------------------
+int32_t LoadConfigWorld(int32_t n);
+int32_t LoadConfigShapes(int32_t n);
+int32_t LoadConfigPalette(int32_t n);
+int32_t LoadConfigFont(int32_t n);
+int32_t LoadConfigWorldMessages(int32_t n);
+int32_t LoadConfigSystemResources(int32_t n);
+int32_t LoadConfigWorldResources(int32_t n);
+int32_t LoadConfigInterfaceImages(int32_t n);
+int32_t LoadConfigWorldImages(int32_t n);
+int32_t LoadConfigSounds(int32_t n);
+int32_t LoadDataSlots();
+int32_t LoadConfigDevices();
+
+// ---- selectors ----------------------------------------------------------------------------
+int32_t SelectPalette(int32_t n);
+int32_t SelectIconSet(int32_t n);
+int32_t SelectKeyTable(int32_t n);
+int32_t LoadImageCodecLibrary();
+void AssignDeviceRecords();
+void SelectActiveDevices();
+void ApplyDeviceSettings();
+void ShowPendingMessage();
+
+// ---- general settings (type 0) ---------------------------------------------------------------
+extern int16_t gKeyboardConfig[2];       // +13, +15 (initial 4, 1)
+extern int16_t gDetailLevel;             // +17
+extern uint8_t gConfigDisplayMode;       // +19
+extern uint8_t gBackgroundMode;          // +20
+extern uint32_t gDrawListCapacity;       // +21 (initial 40000, at least 6000)
+extern uint8_t gBackgroundColour;        // +25
+extern uint8_t gTextureDetail;           // +26
+extern uint32_t gWorldConfigFlags;       // +27
+extern int32_t gDefaultMoveStep;         // +31 low word, +43 high word (initial 1000)
+extern int16_t gDefaultTurnStep;         // +33 (initial 911)
+extern uint32_t gUndoBufferSize;         // +37 (0 becomes 4000)
+extern int16_t gSettingsWord41;          // +41
+extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
+extern uint16_t gMinFrameTime;           // +47 (0 becomes 50)
+extern uint16_t gDrawListPointSize;      // +49 (4 to 20, initial 4)
+extern uint16_t gTimeScale;              // +51 (0 becomes 256)
+extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
+
+constexpr uint32_t kConfigFlagRelight = 0x100;
+constexpr uint32_t kConfigFlagKeepSounds = 0x400000;
+
+// ---- input timing (type 24) ----------------------------------------------------------------
+extern uint8_t* gCnfgSettings;  // the type-24 payload, or null
+extern int16_t gDoubleClickTime, gDoubleClickDistance, gClickTime, gClickDistance;
+extern int16_t gRepeatDelay, gRepeatInterval, gScrollRepeatTime;
+
+// ---- users (type 26) ---------------------------------------------------------------------
+extern int16_t gNumUsers;       // 1
+extern int16_t gLocalUser;      // 0
+// The wait time, second period and third value go to gNetworkParams.
+
+// ---- kept records ---------------------------------------------------------------------------
+extern uint8_t* gCnfgRecord31;  // keyboard device record payload
+extern uint8_t* gCnfgRecord33;  // device list payload
+extern uint8_t* gEnvironment;   // active environment record (98 bytes)
+extern uint8_t gEnvironmentCopy[kEnvironmentSize];
+extern uint8_t* gEnvironmentSource;
+// Used whenever no configuration holds an environment record.
+extern const uint8_t kDefaultEnvironmentRecord[kEnvironmentSize];
+extern uint8_t* gMarkFunctionTable[kMarkFunctionCount];  // entry + 5 of each type-9 entry
+extern int32_t gViewTypeCount;
+
+// ---- selections -----------------------------------------------------------------------------
+extern uint32_t gKeyFunctionTable[kKeyTableSize];
+extern int32_t gKeyTableNumber;
+extern uint8_t* gIconSet;          // payload of the selected type-3 entry, or null
+extern int32_t gIconSetNumber;     // -1 = none
+extern int32_t gIconPointerButton; // an icon sends 0x4600011C
+extern int32_t gPaletteNumber;     // current palette, -1 = none
+extern uint8_t gWorkingPalette[768];
+extern uint8_t* gPaletteRgb;
+extern uint8_t* gPaletteColourInfo;
+extern uint8_t* gPaletteShadeRanges;
+
+// ---- loaded components ----------------------------------------------------------------------
+extern uint8_t* gWorldRecordList;  // typed-record list of the world, or null
+extern uint8_t* gShapeNameTable;   // name list of the shapes, or null
+extern const char* gWorldMessageTable[kWorldMessageCount];  // null = none
+
+// Component folders and names: where each component came from and where it
+// is saved. Start-up fills the defaults; the loaders overwrite them.
+enum ComponentKind : int32_t {
+    COMP_WORLD, COMP_SHAPES, COMP_PALETTE, COMP_FONT, COMP_SYSTEM_MESSAGES,
+    COMP_WORLD_MESSAGES, COMP_SYSTEM_RESOURCES, COMP_WORLD_RESOURCES,
+    COMP_INTERFACE_IMAGES, COMP_WORLD_IMAGES, COMP_SOUNDS, COMP_DATA, COMP_COUNT
+};
+extern std::string gComponentDir[COMP_COUNT];
+extern std::string gComponentName[COMP_COUNT];
+extern std::string gComponentSaveDir[COMP_COUNT];
+extern std::string gComponentSaveName[COMP_COUNT];
+
+// Data slots: engine blocks holding whole data files.
+extern uint8_t* gDataSlots[kDataSlotCount];
+extern int32_t gDataSlotLength[kDataSlotCount];
+extern int32_t gDataSlotCapacity[kDataSlotCount];
+extern std::string gDataSlotName[kDataSlotCount];
+
+// Per display: the cache buffer of its interface images (0) and of its world
+// images (1), and the image-table answer the display gave last.
+extern uint8_t* gImageCaches[2][16];
+extern void* gImageTableAnswers[2][16];
+
+// A message waiting to be shown by ShowPendingMessage (format and two integers).
+extern const char* gPendingMessageFormat;
+extern int32_t gPendingMessageArgs[2];
+
+inline int16_t ConfigEntryType(const uint8_t* entry) {
+    return static_cast<int16_t>(entry[0] | (entry[1] << 8));
+}
+inline int32_t ConfigEntryLength(const uint8_t* entry) {
+    return static_cast<int16_t>(entry[2] | (entry[3] << 8));
+}

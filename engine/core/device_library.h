@@ -1,0 +1,212 @@
+// Device libraries: the 100-slot table of loaded libraries, the per-class
+// table of device operation tables, the per-device tables start-up and the
+// configuration fill, and the records the engine hands to devices or gets back
+// from them. Built-in libraries are linked into the program and found by name
+// before any file; an external library is a shared object loaded only from the
+// program's device folder.
+//
+// Operations are counted by index: operation 0 creates/opens, 1 configures,
+// 2 closes, 3 and up are class-specific.
+#pragma once
+
+#include <cstdint>
+
+// ---- classes, operation tables -------------------------------------------------------
+
+enum DEVCLASS : int32_t {
+    DEVCLASS_KEYBOARD = 0,
+    DEVCLASS_POINTING = 1,
+    DEVCLASS_UNKNOWN2 = 2,
+    DEVCLASS_DISPLAY = 3,
+    DEVCLASS_TIMING = 4,
+    DEVCLASS_PROPORTIONAL = 5,
+    DEVCLASS_SOUND = 6,
+    DEVCLASS_UNKNOWN7 = 7,
+    DEVCLASS_NETWORK = 8,
+    DEVCLASS_SERIAL = 9,
+};
+constexpr int kDeviceClassCount = 10;
+constexpr int kDevicesPerClass = 16;
+constexpr int kDeviceOpCount = 32;
+constexpr int kDeviceSlotCount = 100;
+
+// One operation: one argument (a record pointer or a small value), a record
+// pointer back (null when the operation has no result).
+using T_DEVICEOP = void* (*)(void* arg);
+struct T_DEVICEOPS {
+    T_DEVICEOP op[kDeviceOpCount];
+};
+
+extern T_DEVICEOPS* gDeviceOpTables[kDeviceClassCount][kDevicesPerClass];
+extern int16_t gRegisteredDeviceCounts[kDeviceClassCount];
+
+// The row of a class, under the names the engine uses for them.
+inline T_DEVICEOPS* (&gKeyboardDeviceOps)[kDevicesPerClass] = gDeviceOpTables[DEVCLASS_KEYBOARD];
+inline T_DEVICEOPS* (&gPointerDeviceOps)[kDevicesPerClass] = gDeviceOpTables[DEVCLASS_POINTING];
+inline T_DEVICEOPS* (&gDisplayDeviceOps)[kDevicesPerClass] = gDeviceOpTables[DEVCLASS_DISPLAY];
+inline T_DEVICEOPS* (&gTimingDeviceOps)[kDevicesPerClass] = gDeviceOpTables[DEVCLASS_TIMING];
+inline T_DEVICEOPS* (&gProportionalDeviceOps)[kDevicesPerClass] = gDeviceOpTables[DEVCLASS_PROPORTIONAL];
+inline T_DEVICEOPS* (&gSoundDeviceOps)[kDevicesPerClass] = gDeviceOpTables[DEVCLASS_SOUND];
+inline T_DEVICEOPS* (&gNetworkDeviceOps)[kDevicesPerClass] = gDeviceOpTables[DEVCLASS_NETWORK];
+
+// Calls operation `op` of device `dev` of class `cls`; null when the device has
+// no table or the cell is empty.
+void* CallDeviceOp(int32_t cls, int32_t dev, int32_t op, void* arg);
+inline void* CallDeviceOpValue(int32_t cls, int32_t dev, int32_t op, intptr_t value) {
+    return CallDeviceOp(cls, dev, op, reinterpret_cast<void*>(value));
+}
+
+// ---- per-class and per-device tables ---------------------------------------------------
+
+// Device flag bits (one byte per class and device).
+enum : uint8_t {
+    DEVFLAG_ENABLED = 0x01,
+    DEVFLAG_RUNNING = 0x04,
+};
+
+// The device's record in the device list (configuration entry 33): {int16
+// type, byte flags, int16 data length n, n bytes}; null when it has none.
+extern uint8_t* gDeviceSettings[kDeviceClassCount][kDevicesPerClass];
+extern uint8_t gDeviceTypes[kDeviceClassCount][kDevicesPerClass];
+extern uint8_t gDeviceFlags[kDeviceClassCount][kDevicesPerClass];
+// Description record of each device (operation 0 with no block) and the
+// addresses of its name (+4) and set-up dialogue name (+20).
+extern uint8_t* gDeviceDescriptions[kDeviceClassCount][kDevicesPerClass];
+extern const char* gDeviceNames[kDeviceClassCount][kDevicesPerClass];
+extern const char* gDeviceSetupDialogues[kDeviceClassCount][kDevicesPerClass];
+// Active device numbers per class and their counts, with the copies saved at
+// start (the device set-up page compares against them).
+extern int16_t gActiveDeviceUnits[kDeviceClassCount][kDevicesPerClass];
+extern int16_t gActiveDeviceCounts[kDeviceClassCount];
+extern int16_t gSavedActiveDeviceUnits[kDeviceClassCount][kDevicesPerClass];
+extern int16_t gSavedActiveDeviceCounts[kDeviceClassCount];
+// The current device of each class (the device number a class's calls address).
+extern int16_t gCurrentDevice[kDeviceClassCount];
+
+inline int16_t (&gDisplayDeviceList)[kDevicesPerClass] = gActiveDeviceUnits[DEVCLASS_DISPLAY];
+inline int16_t& gDisplayDeviceCount = gActiveDeviceCounts[DEVCLASS_DISPLAY];
+inline int16_t& gCurrentDisplayDevice = gCurrentDevice[DEVCLASS_DISPLAY];
+inline int16_t (&gSoundDeviceList)[kDevicesPerClass] = gActiveDeviceUnits[DEVCLASS_SOUND];
+inline int16_t& gSoundDeviceCount = gActiveDeviceCounts[DEVCLASS_SOUND];
+inline int16_t& gCurrentSoundDevice = gCurrentDevice[DEVCLASS_SOUND];
+inline int16_t& gCurrentTimingDevice = gCurrentDevice[DEVCLASS_TIMING];
+inline int16_t& gCurrentClass0Device = gCurrentDevice[DEVCLASS_KEYBOARD];
+inline int16_t& gCurrentPointerDevice = gCurrentDevice[DEVCLASS_POINTING];
+inline int16_t& gCurrentProportionalDevice = gCurrentDevice[DEVCLASS_PROPORTIONAL];
+inline int16_t& gCurrentNetworkDevice = gCurrentDevice[DEVCLASS_NETWORK];
+
+// ---- records exchanged with devices --------------------------------------------------------
+
+// The record every device's open operation gets. `data` is set before each open.
+struct T_DEVICEPARAMBLOCK {
+    T_DEVICEOPS* (*opTables)[kDevicesPerClass];
+    int16_t* activeCounts;
+    int16_t (*activeUnits)[kDevicesPerClass];
+    void* data;
+};
+extern T_DEVICEPARAMBLOCK gDeviceParamBlock;
+
+// Description record (operation 0 with null): status, type, a spare byte, a
+// 16-character name at +4, the set-up dialogue name (terminated) at +20.
+constexpr int kDeviceInfoName = 4;
+constexpr int kDeviceInfoSetup = 20;
+
+// A timer record: the timing device calls `callback` every `period` ms while
+// the record is started (period 0 = off). The two words are the device's.
+struct T_TIMERRECORD {
+    uint32_t period;
+    uint32_t reserved[2];
+    void (*callback)();
+};
+
+// The timing device's status record: the millisecond clock first.
+struct T_TIMINGSTATUS {
+    int32_t milliseconds;
+};
+
+// The keyboard device's state record: status byte first; the 512 data bytes
+// are the 256 key states followed by the 256-entry character table.
+struct T_KEYBOARDSTATE {
+    uint8_t status;
+    uint8_t reserved[35];
+    uint8_t* keyStates;    // +36: 256 key-state bytes (set-1 scan codes)
+    uint8_t* charTable;    // +44: 256 character codes
+    uint8_t modifiers;     // +48: 1/2 shift, 4 ctrl, 8 alt
+    uint8_t heldFlags;     // +49: bit 0x10 a key is held
+    uint8_t data[512];     // the storage keyStates and charTable point into
+};
+// Keyboard configuration (operation 1): the two words of the general settings.
+struct T_KEYBOARDCONFIG {
+    int16_t word13;
+    int16_t word15;
+};
+
+// The pointer state: position, buttons (bit 0 left, 1 right, 2 middle), edge bytes.
+struct T_MOUSESTATE {
+    int16_t x;
+    int16_t y;
+    uint16_t buttons;
+    uint8_t edgeX;
+    uint8_t edgeY;
+};
+// The pointer's open result: its status word, then its two timer records
+// (null when it has none).
+struct T_POINTEROPEN {
+    int16_t status;
+    T_TIMERRECORD* timers[2];
+};
+
+// ---- library slots ---------------------------------------------------------------------
+
+// The library's information block.
+struct T_LIBRARYINFO {
+    const char* name;
+    uint32_t data;
+    void* (*function)(uint32_t request, void* arg);
+};
+
+using T_APIENTRY = void* (*)(void* crtTable, void* apiVectors, int32_t request);
+
+struct T_DEVICESLOT {
+    T_APIENTRY entry;        // null for a slot without a library
+    void* entryResult;       // block of the last entry call; int16 status first
+    uint32_t module;         // 0 free, 0xFFFFFFFF in use without a library, else loaded
+    char loadedPath[80];
+    char name[80];
+    int16_t flags;           // kind byte; bit 0 keep until exit; bit 1 preferences/codec
+    T_LIBRARYINFO info;
+};
+constexpr uint32_t kSlotNoLibrary = 0xFFFFFFFFu;
+
+extern T_DEVICESLOT gDeviceLibraries[kDeviceSlotCount];
+extern int16_t gLoadingSlot;
+
+// A library built into the program: its file name ("FWTIME.DEV") and entry.
+struct T_BUILTINLIBRARY {
+    const char* name;
+    T_APIENTRY entry;
+};
+// The built-in libraries (devices/ provides the table, ended by a null name).
+extern const T_BUILTINLIBRARY gBuiltInLibraries[];
+
+// Loads a library into the first free slot: the slot number, -1 (no free slot,
+// or the container member could not be extracted), -30 (no such library or no
+// entry point), -29 (its entry point refused).
+int16_t LoadDeviceLibrary(const char* path, int32_t report, int32_t kind);
+// -1 for a free slot; else the close status (0 for a slot without a library).
+int16_t UnloadDeviceLibrary(int32_t slot);
+// Loads a library named by a configuration entry of type 6 or 32: 0 or -1.
+int16_t LoadDeviceEntry(const char* name);
+// Exit routine: clears every operation table, then unloads the kept slots.
+void UnloadMarkedDevices();
+// Exit routine: unloads, from slot 99 down, the slots not kept until exit.
+void FreeUnkeptDeviceLibraries();
+
+int16_t RegisterDeviceOps(T_DEVICEOPS* ops, int32_t cls);
+int16_t ReplaceDeviceOps(T_DEVICEOPS* ops, int32_t cls, int32_t device);
+int16_t SetDeviceOp(T_DEVICEOP function, int32_t cls, int32_t device, int32_t op);
+int16_t SetLibraryInfo(int32_t slot, const T_LIBRARYINFO* info);
+T_LIBRARYINFO* FindLibraryInfo(const char* name);
+
+// 1 when some device of the class has exactly one of ENABLED and RUNNING set.
+int32_t DeviceClassChanged(int32_t cls);

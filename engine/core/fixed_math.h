@@ -1,0 +1,119 @@
+// Fixed-point units and the shared integer maths of the renderer, the
+// dynamics, the hierarchy transforms, the editors and the script built-ins.
+//
+// Units:
+// - ANGLE16: unsigned 16-bit fraction of a turn (0x4000 = a quarter turn);
+//   arithmetic wraps modulo 65536.
+// - FIXED2_14: int16 with 14 fraction bits (0x4000 = 1.0).
+// - T_MATRIX3: nine FIXED2_14, row-major; applied to a column vector v it
+//   gives out_r = sum_j m_rj v_j.
+// - FIXED16: int32 with 16 fraction bits (the script language's fixed type).
+// - View-space points: 16-byte records whose first three int16 are x, y and
+//   depth z (y up on screen).
+//
+// Every result is bit-exact: products are truncated by arithmetic shifts as
+// described at each function, and sums that can pass 32 bits wrap in two's
+// complement instead of being left undefined.
+#pragma once
+
+#include <cstdint>
+
+using ANGLE16 = uint16_t;
+using FIXED2_14 = int16_t;
+using FIXED16 = int32_t;
+
+struct T_MATRIX3 {
+    FIXED2_14 m[9];  // m00 m01 m02 m10 m11 m12 m20 m21 m22
+};
+static_assert(sizeof(T_MATRIX3) == 18, "T_MATRIX3 is nine int16");
+
+constexpr FIXED2_14 kFixedOne = 0x4000;
+constexpr ANGLE16 kQuarterTurn = 0x4000;
+
+// Quarter-turn code returned with every matrix: -1 when an angle is not a
+// multiple of 0x4000; else bits 0-1 z turns, bits 2-3 y turns, bits 4-5 x
+// turns, bit 6 set for the order Ry.Rx.Rz.
+constexpr int16_t kNotQuarterTurns = -1;
+constexpr int16_t kQuarterCodeYXZ = 0x40;
+
+// Clip code bits of a view-space point (x, y, z).
+enum : uint8_t {
+    CLIP_RIGHT = 0x01,   // z < x
+    CLIP_LEFT = 0x02,    // z < -x
+    CLIP_TOP = 0x04,     // z < y
+    CLIP_BOTTOM = 0x08,  // z < -y
+    CLIP_BEHIND = 0x10,  // z < 0
+};
+
+constexpr int32_t kSineTableSize = 8192;
+constexpr int32_t kTangentTableSize = 1025;
+
+// Entry k = round(16384 sin(2 pi k / 8192)), the whole turn.
+extern const int16_t (&gSineTable)[kSineTableSize];
+// Entry k = round(16384 tan(2 pi k / 8192)), k = 0 .. 1024 (entry 1024 = 16384).
+extern const int16_t (&gTangentTable)[kTangentTableSize];
+
+// sin(a) = entry a >> 3; cos(a) = entry ((a + 0x4000) mod 65536) >> 3.
+inline FIXED2_14 SinAngle(ANGLE16 a) { return gSineTable[a >> 3]; }
+inline FIXED2_14 CosAngle(ANGLE16 a) { return gSineTable[static_cast<ANGLE16>(a + 0x4000) >> 3]; }
+
+// out = a.b; each element the 32-bit sum of three int16 products shifted
+// right 14 (arithmetic, no rounding). out may be a or b.
+void Mat3Multiply(const T_MATRIX3* a, const T_MATRIX3* b, T_MATRIX3* out);
+// out = Rz(z).(Rx(x).Ry(y)); returns the quarter-turn code (bit 6 clear).
+int16_t Mat3FromAnglesZXY(ANGLE16 x, ANGLE16 y, ANGLE16 z, T_MATRIX3* out);
+// out = Ry(y).(Rx(x).Rz(z)); returns the quarter-turn code with bit 6 set.
+int16_t Mat3FromAnglesYXZ(ANGLE16 x, ANGLE16 y, ANGLE16 z, T_MATRIX3* out);
+// The three angles of a matrix built by Mat3FromAnglesYXZ.
+void Mat3ToAngles(const T_MATRIX3* m, ANGLE16* x, ANGLE16* y, ANGLE16* z);
+
+// Rotates v[0..2] in place. Code -1: exact 48-bit sums rounded by
+// floor((S + 8192) / 16384); a code with bits 0-5 clear leaves v unchanged;
+// other codes turn v by quarter turns (z, then x, then y) without the matrix.
+void RotateVector32(int32_t* v, const T_MATRIX3* m, int16_t code);
+// The same on a point of four int16 {x, y, untouched, z}; sums in 32 bits,
+// result (S + 8192) >> 14.
+void RotateVector16(int16_t* p, const T_MATRIX3* m, int16_t code);
+
+// Writes the clip code of each of `count` view-space points (16-byte records)
+// into codes; returns (OR of all codes) * 256 + (AND of all codes), or 255 for
+// a count of 0 or less.
+int32_t ComputeClipCode(int32_t x, int32_t y, int32_t z);
+int32_t ComputeClipCodes(const int16_t* points, uint8_t* codes, int32_t count);
+
+// Clips the edge between transformed points a and b (gTransformedPoints, codes
+// in gClipCodes) against the view pyramid and projects it with the current
+// view (gCurrentView). Returns 1 with out = {xA, yA, xB, yB} on screen and the
+// clipped view-space ends in gClipEndA / gClipEndB; returns 0 with out[0] = 0,
+// out[1] = -1 when nothing of the edge is visible.
+int32_t ClipEdgeToView(int32_t a, int32_t b, int16_t* out);
+extern int16_t gClipEndA[3];
+extern int16_t gClipEndB[3];
+
+// Facet record {byte n, byte attributes, uint16 facet number, n uint16 edge
+// references}; `edges` points at the first edge record {int16 point 1, int16
+// point 2}. Returns -1 when the facet faces away from the eye, else 0.
+int32_t IsFacetBackFacing(const uint8_t* facet, const int16_t* edges);
+
+// Inverse trigonometry by binary search of the tables.
+ANGLE16 ArcSinAngle(int16_t v);
+ANGLE16 ArcCosAngle(int16_t v);
+ANGLE16 Atan2Angle(int32_t y, int32_t x);
+// Newton's integer square root (at most 16 steps); x <= 1 gives x.
+int32_t IntSqrt(int32_t x);
+
+// Moves the drawing-list-0 entries of `list` (followed through their next
+// pointers until an entry whose object word is 0) into the tree that hangs
+// from `tree`'s first-child field, each under the entries whose boxes contain
+// or overlap its box (SORTING_CUBOID or position and size).
+void SortBySortingCuboids(uint8_t* tree, uint8_t* list);
+
+// Drawing-list entry fields used by the sort (T_DRAWLISTHDR).
+enum : int32_t {
+    DLE_OBJECT = 4,       // int16 object number; 0 ends a list
+    DLE_HEADER = 6,       // Ref32 of the object's T_OBJHEADER, 0 = none
+    DLE_NEXT = 10,        // Ref32 next entry
+    DLE_PREV = 14,        // Ref32 previous entry
+    DLE_FIRST_CHILD = 18, // Ref32 first entry of the nested chain
+    DLE_ORDER = 22,       // int16 order flags
+};

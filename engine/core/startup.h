@@ -1,0 +1,123 @@
+// Engine start-up and shut-down: InitEngine brings the engine from a zeroed
+// state to a first presented frame; its exit routines close the devices and
+// free the buffers in the reverse order. FatalError is the engine's
+// unrecoverable-error exit. Also the timer records and the in-world clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/device_library.h"
+
+// 0 when the engine is up; -1 when the named world was a compressed world that
+// failed to expand. Every other failure ends the process through FatalError.
+int16_t InitEngine(const char* path);
+
+// Shows gMessageText in the unrecoverable-error box, runs the exit routines
+// (last registered first) and ends the process with `status`.
+[[noreturn]] void FatalError(int32_t status);
+
+// Exit routines: registered in order, run last first, each at most once.
+using T_EXITROUTINE = void (*)();
+void RegisterExitRoutine(T_EXITROUTINE routine);
+// Orderly shut-down: runs the registered routines, newest first, and empties
+// the list. A call made while they run returns at once.
+void RunExitRoutines();
+
+// ---- built-in defaults (kept for the whole run) ---------------------------------------------
+extern uint8_t* gDefaultWorldData;
+extern uint8_t* gDefaultShapeData;
+extern uint8_t* gDefaultPaletteData;
+extern uint8_t* gDefaultConfigData;
+extern int32_t gDefaultWorldLength;
+extern int32_t gDefaultShapeLength;
+extern int32_t gDefaultPaletteLength;
+extern int32_t gDefaultConfigLength;
+// Payload of the first environment entry (type 36) of the default
+// configuration; null when it has none (the configuration then supplies its
+// built-in default record).
+extern uint8_t* gDefaultCnfgRecord36;
+
+// ---- names ---------------------------------------------------------------------------
+extern std::string gConfigFileName;   // "LEW.CFG"
+extern std::string gConfigSaveName;
+extern std::string gWorldFilePath;    // the world's full path for the file selector
+extern std::string gCompressedWorldName;  // the compressed file a world was expanded from
+
+// ---- devices -------------------------------------------------------------------------------
+extern int32_t gCpuInfo;
+extern T_TIMINGSTATUS* gTimingDeviceStatus;
+extern T_KEYBOARDSTATE* gKeyboardState;
+extern T_MOUSESTATE* gMouseState;
+extern T_POINTEROPEN* gPointerOpenRecord;
+// Per proportional device: its description record and the two words its
+// configure operation gave back.
+extern uint8_t* gProportionalDeviceHandlers[kDevicesPerClass];
+extern int16_t gProportionalDeviceStatus[kDevicesPerClass][2];
+extern uint8_t* gDeviceScratch;   // 1000 bytes for device libraries
+extern int32_t gDeviceScratchSize;
+
+// The network device's own data.
+struct T_NETWORKPARAMS {
+    int16_t localUser;
+    int16_t numUsers;
+    uint32_t waitTime;      // ms, initial 30000
+    uint32_t secondPeriod;  // initial 1500
+    T_TIMINGSTATUS* timingStatus;
+    uint8_t** worldBlockCell;
+    uint32_t thirdValue;    // initial 100
+    void (*showWait)(int32_t value);
+    void (*showMessage)(int16_t a, int32_t b);
+    int16_t end;            // -1
+};
+extern T_NETWORKPARAMS gNetworkParams;
+
+// ---- timers and the in-world clock ---------------------------------------------------------
+// Record 0 drives the in-world clock every second; records 1 to 4 set bits
+// 2, 4, 8 and 16 of gPendingFrameEvents while their period is not 0.
+extern T_TIMERRECORD gTimerRecords[5];
+inline T_TIMERRECORD& gTimerRecord1 = gTimerRecords[1];
+inline T_TIMERRECORD& gTimerRecord2 = gTimerRecords[2];
+inline T_TIMERRECORD& gTimerRecord3 = gTimerRecords[3];
+inline T_TIMERRECORD& gTimerRecord4 = gTimerRecords[4];
+
+// Year since 1900 (16 bits, so years after 2155 still count), month 0-11,
+// day 1-31, hours, minutes, seconds, and the 1/256-second accumulator.
+extern uint16_t gClockYear;
+extern uint8_t gClockMonth;
+extern uint8_t gClockDay;
+extern uint8_t gClockHours;
+extern uint8_t gClockMinutes;
+extern uint8_t gClockSeconds;
+extern uint32_t gClockFraction;
+
+void AdvanceWorldClock();
+// Sets the in-world clock from a local date and time.
+void SetWorldClock(int32_t yearSince1900, int32_t month, int32_t day, int32_t hours,
+                   int32_t minutes, int32_t seconds);
+// Days in month 0-11 of a year counted from 1900 (Gregorian leap years).
+int32_t DaysInMonth(int32_t yearSince1900, int32_t month);
+
+void ShowNetworkWait(int32_t value);
+void ShowNetworkMessage(int16_t a, int32_t b);
+
+// ---- device starts and stops ------------------------------------------------------------------
+void StartTimingDevice();
+void StopTimingDevice();
+void StartKeyboardDevice();
+void StopKeyboardDevice();
+int32_t StartDisplayDevices();
+void StopDisplayDevices();
+void StartProportionalDevices();
+void StopProportionalDevices();
+void StartPointerDevice();
+void StopPointerDevice();
+void StartSoundDevices();
+void StopSoundDevices();
+void StartSerialDevices();
+void StopSerialDevices();
+
+void FreeEngineBuffers();
+// The configuration stamp result that start-up ORs into gChunkAccessFlags.
+extern int32_t gConfigStampResult;
+void DetectCpu();

@@ -1,0 +1,798 @@
+#include "engine/core/world_db.h"
+
+#include <cstring>
+#include <vector>
+
+#include "editors/shape/shape_index.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/startup.h"
+#include "engine/core/views.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/shell_services.h"
+
+uint8_t** gObjectAttrTable[kMaxObjects];
+int16_t gObjectAttrTop[kMaxObjects];
+uint8_t gObjectShapeDirty[kMaxObjects];
+uint8_t** gAttrPointerPool;
+int32_t gAttributePoolCapacity = 5000;
+int32_t gAttrPoolCursor;
+uint8_t* gViewpointTable[kMaxViewpoints];
+uint8_t* gViewpointPoints[kMaxViewpoints];
+uint8_t* gViewPathData;
+int32_t gViewPathDataSize;
+uint8_t gHorizonSkyColour, gHorizonSetting1, gHorizonSetting2;
+uint8_t gHorizonGroundColour, gHorizonSetting4, gHorizonSetting5;
+uint8_t gInitialAmbientLight, gAmbientLight;
+uint32_t gLayerVisibility[8];
+int32_t gCameraOrbitStale;
+uint8_t gKplFlags[256];
+uint8_t gCounters[256];
+uint32_t gFrameEvents;
+uint32_t gPendingFrameEvents;
+uint32_t gInstrumentStyles[kInstrumentCount];
+uint32_t gInstrumentVariables[kInstrumentCount];
+int16_t gViewViewpoints[kViewSlots];
+int16_t gCurrentUser;
+int16_t gCurrentViewpoint;
+uint8_t* gKplMessageNodes;
+uint8_t* gKplMessageFree;
+uint8_t* gKplMessageHead;
+
+const int16_t gAttrMinLength[kAttrTypeCount] = {68, 6, 6, 30, 14, 16, 5, 20, 5, 5, 8, 12, 10, 6, 68, 16, 24, 61,
+                                                22, 0, 54, 16, 258, 6, 6, 6, 32, 28, 10, 8, 6, 6, 6, 6, 22};
+const char* const gAttrDialogueNames[kAttrTypeCount] = {
+    "EDIT_W_INV", "EDIT_W_COL", "EDIT_W_DEF", "EDIT_W_ROT", "EDIT_W_DIS", "EDIT_W_ANG", "EDIT_T_TEXT1",
+    "EDIT_W_ANI", "EDIT_T_TEXT1", "EDIT_T_TEXT1", "EDIT_W_ACL", "EDIT_W_ATT", "EDIT_W_SHO", "EDIT_T_TEXT1",
+    "EDIT_W_LIG", "EDIT_W_ISZ", "EDIT_W_BEN", "EDIT_W_VPT", "EDIT_W_BUB", "EDIT_W_CTR", "EDIT_W_CLN",
+    "EDIT_W_IPS", "EDIT_W_DYN", "EDIT_W_LIT", "EDIT_W_DLC", "EDIT_W_TRA", "EDIT_W_TXR", "EDIT_W_SOR",
+    "EDIT_W_SPX", "EDIT_W_SNX", "", "", "", "", "EDIT_W_ASN"};
+
+int32_t (*gKplInstructionLength)(const uint8_t* instruction);
+
+// ---- bounds -----------------------------------------------------------------------------------
+// The used end of the engine block that holds `p`, or null when `p` lies in
+// none of the component blocks. Every walk over world or shape data stays
+// below this end.
+static const uint8_t* UsedEndOf(const uint8_t* p) {
+    struct Block {
+        uint8_t* const* base;
+        const int32_t* used;
+    };
+    static const Block kBlocks[] = {
+        {&gWorldBlock, &gWorldBlockUsed},   {&gShapeBlock, &gShapeBlockUsed},
+        {&gImageBlock, &gImageBlockUsed},   {&gSoundBlock, &gSoundBlockUsed},
+        {&gInterfaceImageBlock, &gInterfaceImageBlockUsed},
+    };
+    if (p == nullptr) return nullptr;
+    for (const Block& b : kBlocks) {
+        const uint8_t* base = *b.base;
+        if (base != nullptr && *b.used > 0 && p >= base && p < base + *b.used) return base + *b.used;
+    }
+    return nullptr;
+}
+
+// ---- the index -------------------------------------------------------------------------------
+uint8_t* GetObjectAttr(uint32_t object, int32_t type) {
+    if (object >= static_cast<uint32_t>(kMaxObjects) || type < 0) return nullptr;
+    if (type > gObjectAttrTop[object]) return nullptr;
+    uint8_t** cells = gObjectAttrTable[object];
+    return cells ? cells[type] : nullptr;
+}
+
+// One object's run of records, checked against `end`: every record head and
+// body lies below it, lengths are at least 4, and the run ends with a negative
+// type. Returns the highest type (-1 for a damaged run) and the end of the
+// terminating word.
+static int32_t ScanRun(const uint8_t* object, const uint8_t* end, const uint8_t** runEnd) {
+    const uint8_t* q = object;
+    int32_t top = -1;
+    for (;;) {
+        if (end - q < 2) return -1;
+        int16_t type = LoadI16(q, ATTRHEAD_TYPE);
+        if (type < 0) {
+            *runEnd = q + 2;
+            return top;
+        }
+        if (end - q < 4) return -1;
+        uint16_t len = LoadU16(q, ATTRHEAD_LENGTH);
+        if (len < 4 || len > end - q) return -1;
+        if (type > top) top = type;
+        q += len;
+    }
+}
+
+// An object header fit to be followed: a whole type-0 record of 68 bytes or
+// more inside the data.
+static bool HeaderFits(const uint8_t* header, const uint8_t* start, const uint8_t* end) {
+    return header >= start && end - header >= OBJ_HEADER_SIZE && LoadI16(header, ATTRHEAD_TYPE) == 0 &&
+           LoadU16(header, ATTRHEAD_LENGTH) >= OBJ_HEADER_SIZE && LoadU16(header, ATTRHEAD_LENGTH) <= end - header;
+}
+
+// The object a link leads to: links only point forward, so every walk ends.
+static uint8_t* FollowLink(uint8_t* header, int32_t field, const uint8_t* end) {
+    int32_t off = LoadI32(header, field);
+    if (off <= 0 || off >= end - header) return nullptr;
+    return header + off;
+}
+
+int32_t CountAttributeSlots(const uint8_t* object) {
+    const uint8_t* end = UsedEndOf(object);
+    if (end == nullptr) return 0;
+    const uint8_t* start = object;
+    int32_t total = 0;
+    int32_t visited = 0;
+    std::vector<uint8_t*> pending{const_cast<uint8_t*>(object)};
+    while (!pending.empty()) {
+        uint8_t* obj = pending.back();
+        pending.pop_back();
+        for (; obj != nullptr && visited < kMaxObjects; obj = FollowLink(obj, OBJ_SIBLING, end)) {
+            if (!HeaderFits(obj, start, end)) break;
+            ++visited;
+            const uint8_t* runEnd = nullptr;
+            int32_t top = ScanRun(obj, end, &runEnd);
+            if (top < 0) continue;
+            total += top + 1;
+            if (uint8_t* child = FollowLink(obj, OBJ_CHILD, end)) pending.push_back(child);
+        }
+    }
+    return total;
+}
+
+int32_t GrowAttributePool() {
+    int32_t need = (gWorldBlock ? CountAttributeSlots(gWorldBlock + 256) : 0) + 48;
+    if (gAttrPointerPool != nullptr && need < gAttributePoolCapacity) return 0;
+    int32_t capacity = need < gAttributePoolCapacity ? gAttributePoolCapacity : need * 3 / 2;
+    constexpr int32_t kCell = static_cast<int32_t>(sizeof(uint8_t*));
+    void* pool = nullptr;
+    if (capacity <= 0x7FFFFEFF / kCell) pool = ReallocMemory(gAttrPointerPool, capacity * kCell);
+    if (pool == nullptr && capacity != need) {
+        capacity = need;
+        pool = ReallocMemory(gAttrPointerPool, capacity * kCell);
+    }
+    if (pool == nullptr) {
+        AlertBox(Msg(2551), 3, 3);
+        return -1;
+    }
+    gAttrPointerPool = static_cast<uint8_t**>(pool);
+    gAttributePoolCapacity = capacity;
+    return 0;
+}
+
+static void CopyWithin(uint8_t* dst, int32_t dstLen, const uint8_t* src, int32_t srcLen) {
+    int32_t n = dstLen < srcLen ? dstLen : srcLen;
+    if (n > 0) std::memmove(dst, src, static_cast<size_t>(n));
+}
+
+// The payload of the shape's facet-colour section (type 3) and its length.
+static const uint8_t* ShapeFacetColours(int16_t shape, int32_t* length) {
+    if (shape < -1 || shape > kMaxShapeNumber) return nullptr;
+    const uint8_t* sec = gShapeRecordTable[shape + 1];
+    const uint8_t* end = UsedEndOf(sec);
+    if (sec == nullptr || end == nullptr) return nullptr;
+    while (end - sec >= 4) {
+        int16_t type = LoadI16(sec, T_SHAPESECTION::kType);
+        uint16_t len = LoadU16(sec, T_SHAPESECTION::kLength);
+        if (type < 0 || len < 4 || len > end - sec) return nullptr;
+        if (type == SHAPE_SECTION_COLOURS) {
+            *length = len - 4;
+            return sec + 4;
+        }
+        sec += len;
+    }
+    return nullptr;
+}
+
+// Copies `n` bytes from +src to +dst of a record when both lie inside it.
+static void Take(uint8_t* rec, int32_t len, int32_t dst, int32_t src, int32_t n) {
+    if (dst + n <= len && src + n <= len) std::memmove(rec + dst, rec + src, static_cast<size_t>(n));
+}
+
+// Entries of a counted attribute (uint16 count at +4) that lie whole inside it.
+static int32_t FittingEntries(const uint8_t* rec, int32_t len, int32_t first, int32_t size) {
+    if (len < 6) return 0;
+    int32_t count = LoadU16(rec, 4);
+    int32_t room = (len - first) / size;
+    if (room < 0) room = 0;
+    return count < room ? count : room;
+}
+
+static void ResetRecord(uint8_t* header, uint8_t* rec, int16_t type, uint8_t** cells) {
+    int32_t len = LoadU16(rec, ATTRHEAD_LENGTH);
+    if (type < kAttrTypeCount && len < gAttrMinLength[type]) return;  // too short to hold its fields
+    switch (type) {
+        case ATTR_STANDARD: {
+            uint32_t b = LoadU32(rec, OBJ_FLAGS_B) & kFlagsBInitialMask;
+            b |= b << 1;
+            if (LoadU32(rec, OBJ_FLAGS_A) & kFlagsAForceBit31) b |= 0x80000000u;
+            StoreU32(rec, OBJ_FLAGS_B, b);
+            StoreI16(rec, OBJ_RUNTIME_WORD, 0);
+            break;
+        }
+        case ATTR_CURRENT_COLOURS:
+            if (LoadU32(header, OBJ_FLAGS_A) & kFlagsAFacetColours) {
+                int32_t srcLen = 0;
+                if (const uint8_t* src = ShapeFacetColours(LoadI16(header, OBJ_SHAPE), &srcLen))
+                    CopyWithin(rec + 4, len - 4, src, srcLen);
+            } else if (uint8_t* initial = cells[ATTR_INITIAL_COLOURS]) {
+                CopyWithin(rec + 4, len - 4, initial + 4, LoadU16(initial, 2) - 4);
+            }
+            break;
+        case ATTR_INITIAL_COLOURS:
+            if (!(LoadU32(header, OBJ_FLAGS_A) & kFlagsAFacetColours)) {
+                if (uint8_t* current = cells[ATTR_CURRENT_COLOURS])
+                    CopyWithin(current + 4, LoadU16(current, 2) - 4, rec + 4, len - 4);
+            }
+            break;
+        case ATTR_ROTATIONS:
+        case ATTR_ANGULAR_VELOCITY:
+            Take(rec, len, 4, 10, 6);
+            break;
+        case ATTR_PROGRAM:
+            ResetProgramVariables(rec);
+            break;
+        case ATTR_ANIMATIONS: {
+            int32_t n = FittingEntries(rec, len, 6, 14);
+            for (int32_t i = 0; i < n; ++i) {
+                uint8_t* e = rec + 6 + 14 * i;
+                StoreU16(e, 2, LoadU16(e, 4));
+                StoreU16(e, 6, LoadU16(e, 8));
+                e[10] = e[11];
+                e[12] = e[13];
+            }
+            break;
+        }
+        case ATTR_LIGHT_SOURCE: {
+            Take(rec, len, 4, 8, 4);
+            uint16_t w = LoadU16(rec, 12);
+            w = static_cast<uint16_t>((w & ~0x9000u) | ((w & 0x4000u) << 1));
+            StoreU16(rec, 12, w);
+            Take(rec, len, 14, 26, 12);
+            Take(rec, len, 38, 44, 6);
+            Take(rec, len, 50, 52, 2);
+            Take(rec, len, 54, 56, 2);
+            Take(rec, len, 58, 61, 3);
+            Take(rec, len, 64, 66, 2);
+            break;
+        }
+        case ATTR_INITIAL_SIZE:
+            std::memmove(header + OBJ_SIZE, rec + 4, 12);
+            break;
+        case ATTR_BENDING: {
+            int32_t n = FittingEntries(rec, len, 0, 18);
+            for (int32_t i = 0; i < n; ++i) {
+                uint8_t* e = rec + 18 * i;
+                if (e + 18 > rec + len) break;
+                std::memmove(e + 6, e + 12, 6);
+            }
+            break;
+        }
+        case ATTR_VIEWPOINTS:
+            if (LoadI16(header, OBJ_NUMBER) == 0) BuildViewpointTables(rec);
+            break;
+        case ATTR_SPEECH_BUBBLE: {
+            uint16_t n = LoadU16(rec, 18);
+            const char* text = n < kWorldMessageCount ? gWorldMessageTable[n] : nullptr;
+            StoreU32(rec, 14, (text && ArenaContains(text)) ? RefOf(text) : 0);
+            break;
+        }
+        case ATTR_COLLISION_CUBOIDS: {
+            int32_t n = FittingEntries(rec, len, 0, 48);
+            for (int32_t i = 0; i < n; ++i) {
+                uint8_t* e = rec + 48 * i;
+                if (e + 54 > rec + len) break;
+                std::memmove(e + 6, e + 30, 12);
+                std::memmove(e + 18, e + 42, 12);
+            }
+            break;
+        }
+        case ATTR_INITIAL_POSITION:
+            std::memmove(header + OBJ_POSITION, rec + 4, 12);
+            break;
+        case ATTR_DYNAMICS: {
+            uint32_t flags = LoadU32(rec, 8);
+            StoreU32(rec, 4, flags);
+            StoreU32(rec, 12, LoadU32(rec, 16));
+            StoreU16(rec, 28, LoadU16(rec, 30));
+            StoreU16(rec, 32, LoadU16(rec, 34));
+            StoreU16(rec, 20, 0);
+            StoreU16(rec, 22, 0);
+            StoreU16(rec, 24, 0);
+            for (int32_t at : {36, 60, 84, 156, 180}) std::memmove(rec + at, rec + at + 12, 12);
+            std::memmove(rec + 108, rec + 114, 6);
+            std::memmove(rec + 144, rec + 150, 6);
+            if (flags & 0x40) StoreU16(rec, 24, static_cast<uint16_t>(LoadU16(rec, 24) | 0x8000));
+            if (flags & 0x80000000u) {
+                StoreU16(rec, 250, 0);
+                StoreI16(rec, 246, -1);
+                StoreI16(rec, 248, -1);
+            }
+            break;
+        }
+        case ATTR_LIT_COLOURS:
+            if (uint8_t* initial = cells[ATTR_INITIAL_LIT_COLOURS])
+                CopyWithin(rec + 4, len - 4, initial + 4, LoadU16(initial, 2) - 4);
+            break;
+        case ATTR_INITIAL_LIT_COLOURS:
+            if (uint8_t* lit = cells[ATTR_LIT_COLOURS]) CopyWithin(lit + 4, LoadU16(lit, 2) - 4, rec + 4, len - 4);
+            break;
+        case ATTR_TEXTURE: {
+            int32_t n = FittingEntries(rec, len, 0, 26);
+            for (int32_t i = 0; i < n; ++i) {
+                uint8_t* e = rec + 26 * i;
+                if (e + 32 > rec + len) break;
+                std::memmove(e + 8, e + 20, 12);
+            }
+            break;
+        }
+        case ATTR_TEXTURE_MAPPING: {
+            if (len < 8) break;
+            int32_t count = LoadU16(rec, 4);
+            uint8_t* e = rec + 8;
+            for (int32_t i = 0; i < count; ++i) {
+                if (rec + len - e < 20) break;
+                int32_t size = 20 + 8 * LoadU16(e, 2);
+                if (size > rec + len - e) break;
+                StoreU16(e, 4, LoadU16(e, 6));
+                StoreU16(e, 8, LoadU16(e, 10));
+                StoreU16(e, 12, 256);
+                StoreU16(e, 14, 256);
+                StoreU16(e, 16, 0);
+                StoreU16(e, 18, 0);
+                e += size;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// Indexes one object: enters its records into an array at the pool cursor,
+// resets them, and fills the index entries and the header's run-time fields.
+// False when the object cannot be indexed (damaged run, number out of range,
+// pool too small); it and its children are then left out.
+static bool IndexOneObject(uint8_t* obj, uint8_t* parent, const uint8_t* end) {
+    const uint8_t* runEnd = nullptr;
+    int32_t top = ScanRun(obj, end, &runEnd);
+    int16_t number = LoadI16(obj, OBJ_NUMBER);
+    if (top < 0 || number < 0 || number >= kMaxObjects) return false;
+    if (gAttrPointerPool == nullptr || gAttrPoolCursor + top + 1 > gAttributePoolCapacity) return false;
+    uint8_t** cells = gAttrPointerPool + gAttrPoolCursor;
+    std::memset(cells, 0, sizeof(uint8_t*) * static_cast<size_t>(top + 1));
+    StoreU32(obj, OBJ_PARENT, parent ? RefOf(parent) : 0);
+    for (uint8_t* q = obj; LoadI16(q, ATTRHEAD_TYPE) >= 0; q += LoadU16(q, ATTRHEAD_LENGTH)) {
+        int16_t type = LoadI16(q, ATTRHEAD_TYPE);
+        cells[type] = q;
+        ResetRecord(obj, q, type, cells);
+    }
+    StoreI16(obj, OBJ_RUN_LENGTH, static_cast<int16_t>((runEnd - obj) + 2));
+    gObjectAttrTable[number] = cells;
+    StoreU32(obj, OBJ_ATTRS, RefOf(cells));
+    gObjectAttrTop[number] = static_cast<int16_t>(top);
+    StoreI16(obj, OBJ_TOP_TYPE, static_cast<int16_t>(top));
+    gAttrPoolCursor += top + 1;
+    return true;
+}
+
+void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
+    const uint8_t* end = UsedEndOf(object);
+    if (end == nullptr) return;
+    const uint8_t* start = object;
+    struct Pending {
+        uint8_t* obj;
+        uint8_t* parent;
+    };
+    // Depth-first in tree order: an object, then its children, then its next
+    // sibling. The stack holds the siblings still to come.
+    std::vector<Pending> stack{{object, parent}};
+    int32_t visited = 0;
+    while (!stack.empty()) {
+        Pending p = stack.back();
+        stack.pop_back();
+        if (p.obj == nullptr || !HeaderFits(p.obj, start, end) || visited >= kMaxObjects) continue;
+        ++visited;
+        bool indexed = IndexOneObject(p.obj, p.parent, end);
+        if (uint8_t* sibling = FollowLink(p.obj, OBJ_SIBLING, end)) stack.push_back({sibling, p.parent});
+        if (indexed) {
+            if (uint8_t* child = FollowLink(p.obj, OBJ_CHILD, end)) stack.push_back({child, p.obj});
+        }
+    }
+}
+
+// ---- program variables ------------------------------------------------------------------------
+// Element size of a variable by its storage type (AND 0x87). Declaration
+// blocks give 0x87 no size; initial-value blocks count it as 4 bytes.
+static int32_t ElementSize(uint8_t storage, bool initialValues) {
+    switch (storage & 0x87) {
+        case 0: return 1;
+        case 1: case 2: case 6: return 2;
+        case 3: case 4: case 5: return 4;
+        case 7: return 0;
+        case 0x87: return initialValues ? 4 : 0;
+        default: return 4;  // 0x80 to 0x86
+    }
+}
+
+// Where a variable's data lies and how many bytes it has; false when it does
+// not lie inside [lo, hi).
+static bool VariableSpan(uint8_t* block, int32_t v, bool initialValues, uint8_t* lo, uint8_t* hi,
+                         uint8_t** data, int32_t* size) {
+    uint8_t* d = block + 4 + 3 * v;
+    uint8_t storage = d[0];
+    uint8_t* at = block + 4 + LoadI16(d, 1);
+    int32_t n = ElementSize(storage, initialValues);
+    if (!(storage & 0x40)) {
+        if (at < lo || hi - at < 2) return false;
+        n *= LoadI16(at, 0);
+        at += 2;
+    }
+    if (n < 0 || at < lo || at > hi || hi - at < n) return false;
+    *data = at;
+    *size = n;
+    return true;
+}
+
+void ResetProgramVariables(uint8_t* record, int32_t length) {
+    if (record == nullptr || gKplInstructionLength == nullptr) return;
+    if (length < 0) length = LoadU16(record, ATTRHEAD_LENGTH);
+    uint8_t* end = record + length;
+    uint8_t* block = nullptr;  // the current declaration block
+    for (uint8_t* pc = record + 4; pc < end && *pc != 0;) {
+        int32_t len = gKplInstructionLength(pc);
+        if (len <= 0 || len > end - pc) return;
+        switch (*pc) {
+            case 14:
+                if (len >= 5) StoreU32(pc, 1, 0);
+                break;
+            case 15: {
+                int32_t n = pc[1];
+                if (4 + 3 * n > end - pc) return;
+                for (int32_t v = 0; v < n; ++v) {
+                    uint8_t* data;
+                    int32_t size;
+                    if (VariableSpan(pc, v, false, record, end, &data, &size)) std::memset(data, 0, size);
+                }
+                block = pc;
+                break;
+            }
+            case 16: {
+                if (block == nullptr) {
+                    pc[1] = 0;
+                    break;
+                }
+                pc[1] = 1;
+                if (len < 5) break;
+                int32_t m = pc[4];
+                uint8_t* e = pc + 5;
+                for (int32_t j = 0; j < m && e < pc + len; ++j) {
+                    int32_t v = *e++;
+                    uint8_t* data;
+                    int32_t size;
+                    if (v >= block[1] || !VariableSpan(block, v, true, record, end, &data, &size)) break;
+                    if (size > pc + len - e) break;
+                    std::memcpy(data, e, size);
+                    e += size;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        pc += len;
+    }
+}
+
+// ---- viewpoints ----------------------------------------------------------------------------------
+void ComputeSplineCoefficients(float p0, float p1, float p2, float p3, float out[4]) {
+    out[0] = (-p0 + 3 * p1 - 3 * p2 + p3) / 2;
+    out[1] = (2 * p0 - 5 * p1 + 4 * p2 - p3) / 2;
+    out[2] = (p2 - p0) / 2;
+    out[3] = p1;
+}
+
+float EvaluateSpline(float t, const float c[4]) { return ((c[0] * t + c[1]) * t + c[2]) * t + c[3]; }
+
+enum : int32_t {
+    VP_LENGTH = 0,
+    VP_OBJECT = 2,
+    VP_FRAMES = 16,
+    VP_KEYS = 18,
+    VP_KEY_POINTS = 26,
+    VP_KEY_SIZE = 16,
+};
+
+// The viewpoint records of a VIEWPOINTS attribute that lie whole inside it
+// (at most 100).
+static int32_t CollectViewpoints(uint8_t* record, uint8_t* out[kMaxViewpoints]) {
+    int32_t len = LoadU16(record, ATTRHEAD_LENGTH);
+    if (len < 6) return 0;
+    int32_t count = LoadI16(record, 4);
+    if (count > kMaxViewpoints) count = kMaxViewpoints;
+    uint8_t* end = record + len;
+    uint8_t* vp = record + 6;
+    int32_t n = 0;
+    for (; n < count; ++n) {
+        if (end - vp < VP_KEY_POINTS) break;
+        int32_t vlen = LoadU16(vp, VP_LENGTH);
+        if (vlen < VP_KEY_POINTS || vlen > end - vp) break;
+        out[n] = vp;
+        vp += vlen;
+    }
+    return n;
+}
+
+static int32_t KeyCount(const uint8_t* vp) {
+    if (LoadU16(vp, VP_OBJECT) == kNoObject || LoadU16(vp, VP_KEYS) == 0xFFFF) return 0;
+    int32_t k = LoadU16(vp, VP_KEYS) & 0xFFF;
+    int32_t room = (LoadU16(vp, VP_LENGTH) - VP_KEY_POINTS) / VP_KEY_SIZE;  // keys that lie inside it
+    return k < room ? k : room;
+}
+
+static void WritePath(const uint8_t* vp, uint8_t* points) {
+    int32_t n = LoadU16(vp, VP_FRAMES);
+    int32_t k = KeyCount(vp);
+    if (n == 0 || k == 0) return;
+    auto key = [vp](int32_t i) { return vp + VP_KEY_POINTS + VP_KEY_SIZE * i; };
+    auto coord = [&](int32_t i, int32_t c) { return LoadI32(key(i), 4 + 4 * c); };
+    for (int32_t i = 0; i < k; ++i) {
+        int32_t o = (i + 1) % k, prev = (i - 1 + k) % k, next2 = (i + 2) % k;
+        int32_t e = LoadU16(key(i), 0);
+        int32_t keyO = LoadU16(key(o), 0);
+        int32_t d = keyO < n - 1 ? keyO : n - 1;
+        if (i == k - 1 && e >= keyO) d = keyO + n;
+        uint8_t mode = key(i)[3];
+        float coef[3][4];
+        if (mode == 2) {
+            for (int32_t c = 0; c < 3; ++c)
+                ComputeSplineCoefficients(static_cast<float>(coord(prev, c)), static_cast<float>(coord(i, c)),
+                                          static_cast<float>(coord(o, c)), static_cast<float>(coord(next2, c)),
+                                          coef[c]);
+        }
+        float t = 0;
+        for (int32_t f = e; f < d; ++f) {
+            uint8_t* p = points + 12 * (f % n);
+            for (int32_t c = 0; c < 3; ++c) {
+                int32_t v;
+                if (mode == 0) {
+                    v = coord(i, c);
+                } else if (mode == 1) {
+                    int64_t pi = coord(i, c), po = coord(o, c);
+                    v = static_cast<int32_t>(pi + (po - pi) * (f - e) / (d - e));
+                } else if (mode == 2) {
+                    v = static_cast<int32_t>(EvaluateSpline(t, coef[c]));
+                } else {
+                    continue;
+                }
+                StoreI32(p, 4 * c, v);
+            }
+            if (mode == 2) t += 1.0f / static_cast<float>(d - e);
+        }
+    }
+}
+
+void BuildViewpointTables(uint8_t* record) {
+    if (gViewPathData != nullptr) FreeMemory(gViewPathData);
+    gViewPathData = nullptr;
+    gViewPathDataSize = 0;
+    uint8_t* vps[kMaxViewpoints] = {};
+    int32_t count = record ? CollectViewpoints(record, vps) : 0;
+    int16_t buttons[kMaxViewpoints];
+    int32_t size = 0;
+    for (int32_t i = 0; i < kMaxViewpoints; ++i) {
+        buttons[i] = -1;
+        gViewpointTable[i] = nullptr;
+        gViewpointPoints[i] = nullptr;
+        if (i >= count) continue;
+        gViewpointTable[i] = vps[i];
+        buttons[i] = LoadI16(vps[i], VP_OBJECT);
+        if (LoadU16(vps[i], VP_OBJECT) != kNoObject) size += 12 * LoadU16(vps[i], VP_FRAMES);
+    }
+    SetFrameButtonStates(buttons);
+    gViewPathData = static_cast<uint8_t*>(AllocMemory(size));
+    if (gViewPathData == nullptr) {
+        std::memset(gViewpointPoints, 0, sizeof gViewpointPoints);
+        return;
+    }
+    gViewPathDataSize = size;
+    std::memset(gViewPathData, 0, static_cast<size_t>(size));
+    uint8_t* pos = gViewPathData;
+    for (int32_t i = 0; i < count; ++i) {
+        gViewpointPoints[i] = pos;
+        if (KeyCount(vps[i]) > 0) {
+            WritePath(vps[i], pos);
+            pos += 12 * LoadU16(vps[i], VP_FRAMES);
+        }
+    }
+}
+
+// ---- typed-record lists -----------------------------------------------------------------------
+uint8_t* FindNumberedRecord(uint32_t number, uint32_t kind, uint8_t* list) {
+    const uint8_t* end = UsedEndOf(list);
+    if (end == nullptr) return nullptr;
+    uint8_t* q = list;
+    // Header records up to the 0xFFFF word.
+    for (;;) {
+        if (end - q < 2) return nullptr;
+        if (LoadU16(q, 0) == 0xFFFF) break;
+        if (end - q < 4 || LoadU16(q, 2) < 4 || LoadU16(q, 2) > end - q) return nullptr;
+        q += LoadU16(q, 2);
+    }
+    q += 2;
+    for (;;) {  // groups
+        if (end - q < 2 || LoadU16(q, 0) == 0xFFFF) return nullptr;
+        uint32_t group = 0xFFFF;
+        for (;;) {
+            if (end - q < 2) return nullptr;
+            uint16_t k = LoadU16(q, 0);
+            if (k == 0xFFFF) break;
+            if (end - q < 4) return nullptr;
+            uint16_t len = LoadU16(q, 2);
+            if (len < 4 || len > end - q) return nullptr;
+            if ((k == 0 || k == 1 || k == 6 || k == 7) && len >= 6) group = LoadU16(q, 4);
+            if (k == kind && group == number) return q;
+            q += len;
+        }
+        q += 2;
+    }
+}
+
+uint8_t* FindObjectRecord(uint32_t number, uint32_t kind) { return FindNumberedRecord(number, kind, gWorldRecordList); }
+uint8_t* FindShapeRecord(uint32_t number, uint32_t kind) { return FindNumberedRecord(number, kind, gShapeNameTable); }
+
+// ---- reset ------------------------------------------------------------------------------------
+static void ResetKplMessageQueue() {
+    constexpr int32_t kNode = 12;
+    if (gKplMessageNodes == nullptr) {
+        gKplMessageNodes = static_cast<uint8_t*>(AllocMemory(kKplMessageNodes * kNode));
+        if (gKplMessageNodes == nullptr) return;
+    }
+    for (int32_t i = 0; i < kKplMessageNodes; ++i) {
+        uint8_t* node = gKplMessageNodes + kNode * i;
+        std::memset(node, 0, kNode);
+        StoreU32(node, 8, i + 1 < kKplMessageNodes ? RefOf(node + kNode) : 0);
+    }
+    gKplMessageFree = gKplMessageNodes;
+    gKplMessageHead = nullptr;
+}
+
+// Mark functions: the code of a type-9 entry begins at entry + 5, so the
+// entry is handed over one byte after its start.
+static void ResetMarkFunctions(uint8_t* block, int32_t used) {
+    for (uint8_t* e = ConfigFirstEntry(block, used); e != nullptr; e = ConfigNextEntry(block, used, e))
+        if (ConfigEntryType(e) == CFG_MARK_FUNCTION) ResetProgramVariables(e + 1, ConfigEntryLength(e) - 1);
+}
+
+// View-record fields used by the reset.
+enum : int32_t {
+    VIEW_FLAGS = 91,
+    VIEW_START_VIEWPOINT = 99,
+    VIEW_CURRENT_VIEWPOINT = 103,
+    VIEW_INITIAL_RECT = 109,
+};
+
+static void ApplyLayoutEntriesForRun() {
+    uint8_t* block = gLayoutBlock;
+    int32_t used = gLayoutBlockUsed;
+    for (uint8_t* e = ConfigFirstEntry(block, used); e != nullptr; e = ConfigNextEntry(block, used, e)) {
+        int32_t len = ConfigEntryLength(e);
+        switch (ConfigEntryType(e)) {
+            case CFG_GENERAL:
+                if (len > 12) gInitialAmbientLight = gAmbientLight = e[12];
+                break;
+            case CFG_VIEW: {
+                if (len < 4 + kViewRecordSize) break;
+                uint8_t* view = e + 4;
+                int16_t start = LoadI16(view, VIEW_START_VIEWPOINT);
+                if (start < 0 || start >= kMaxViewpoints) StoreI16(view, VIEW_START_VIEWPOINT, start = 0);
+                StoreI16(view, VIEW_CURRENT_VIEWPOINT, start);
+                std::memcpy(view, view + VIEW_INITIAL_RECT, 8);
+                uint16_t flags = LoadU16(view, VIEW_FLAGS);
+                flags = static_cast<uint16_t>((flags & ~0x04u) | ((flags & 0x08u) >> 1));
+                StoreU16(view, VIEW_FLAGS, flags);
+                ComputeViewRect(view);
+                break;
+            }
+            case CFG_INSTRUMENTS: {
+                for (int32_t i = 0; i < kInstrumentCount; ++i) {
+                    gInstrumentStyles[i] = 0xFF010000u;
+                    gInstrumentVariables[i] = 0x80000000u;
+                }
+                // Records {int16 index, uint32 variable, uint32 style}; an index
+                // beyond the 100 instruments is skipped.
+                for (int32_t at = 4; at + 2 <= len; at += 10) {
+                    int16_t index = LoadI16(e, at);
+                    if (index < 0 || at + 10 > len) break;
+                    if (index >= kInstrumentCount) continue;
+                    gInstrumentVariables[index] = LoadU32(e, at + 2);
+                    gInstrumentStyles[index] = LoadU32(e, at + 6);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
+    // 1. Dialogues and layers.
+    if (gEditorKind == 0x10) CloseActiveDialogueChain();
+    if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+
+    // 3. The shape tables.
+    IndexShapeBlock();
+
+    // 4, 5. The attribute pool and the index tables.
+    if (GrowAttributePool() < 0) {
+        gMessageText = Msg(239);
+        FatalError(-1);
+    }
+    gAttrPoolCursor = 0;
+    std::memset(gAttrPointerPool, 0, sizeof(uint8_t*) * static_cast<size_t>(gAttributePoolCapacity));
+    std::memset(gObjectShapeDirty, 255, sizeof gObjectShapeDirty);
+    for (int16_t& top : gObjectAttrTop) top = -1;
+    std::memset(gObjectAttrTable, 0, sizeof gObjectAttrTable);
+    std::memset(gViewpointPoints, 0, sizeof gViewpointPoints);
+    std::memset(gViewpointTable, 0, sizeof gViewpointTable);
+    gCameraOrbitStale = 1;
+
+    // 6. The index.
+    if (worldData != nullptr) BuildObjectIndex(worldData, nullptr);
+
+    // 7. The root and the horizon.
+    if (uint8_t* root = GetObjectAttr(0, ATTR_STANDARD)) {
+        for (int32_t c = 0; c < 3; ++c) {
+            StoreI32(root, OBJ_POSITION + 4 * c, 0);
+            StoreI32(root, OBJ_SIZE + 4 * c, 0x7FFFFFFF);
+        }
+    }
+    uint8_t* horizon = GetObjectAttr(0, ATTR_CURRENT_COLOURS);
+    if (horizon != nullptr && LoadU16(horizon, ATTRHEAD_LENGTH) >= 10) {
+        gHorizonSkyColour = horizon[4];
+        gHorizonSetting1 = horizon[5];
+        gHorizonSetting2 = horizon[6];
+        gHorizonGroundColour = horizon[7];
+        gHorizonSetting4 = horizon[8];
+        gHorizonSetting5 = horizon[9];
+    } else {
+        gHorizonSkyColour = 216;
+        gHorizonSetting1 = 7;
+        gHorizonSetting2 = 1;
+        gHorizonGroundColour = 200;
+        gHorizonSetting4 = 3;
+        gHorizonSetting5 = 1;
+    }
+
+    // 8. The script message queue, flags and counters.
+    ResetKplMessageQueue();
+    std::memset(gKplFlags, 0, sizeof gKplFlags);
+    std::memset(gCounters, 0, sizeof gCounters);
+    gFrameEvents = 0;
+
+    // 9. The environment's current values from its initial ones.
+    if (gEnvironment != nullptr) {
+        for (int32_t at : {36, 44, 52, 60, 68}) std::memmove(gEnvironment + at, gEnvironment + at + 4, 4);
+    }
+
+    // 10, 11. Mark functions, then the layout block's settings, views and instruments.
+    ResetMarkFunctions(gConfigBlock, gConfigBlockUsed);
+    ResetMarkFunctions(gLayoutBlock, gLayoutBlockUsed);
+    ApplyLayoutEntriesForRun();
+
+    // 12, 14. Viewpoints of the view slots and users.
+    for (int32_t i = 0; i < kViewSlots; ++i) gViewViewpoints[i] = static_cast<int16_t>(i);
+    gCurrentUser = gLocalUser;
+    if (gNumUsers > 1) {
+        gCurrentViewpoint = gCurrentUser;
+        if (gCurrentUser >= 0 && gCurrentUser < kViewSlots) gViewViewpoints[gCurrentUser] = gCurrentUser;
+    }
+
+    // 16. The first-frame event.
+    gPendingFrameEvents = 1;
+    gFrameEvents = 1;
+    (void)shapeData;
+}

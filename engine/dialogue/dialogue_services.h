@@ -1,0 +1,73 @@
+// The services of the in-world dialogue system that the engine core, storage,
+// run-time and script code call. This is the least form that start-up and the
+// loaders need: no resource is drawn or run yet, so running any dialogue
+// answers Cancel (as for a missing resource) and look-ups find nothing; the
+// resource block checks that the loaders rely on are real.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kDialogueOk = 0x58000001;
+constexpr uint32_t kDialogueCancel = 0x58000002;
+constexpr int32_t kDialogueNothing = -1;
+
+// The data block the running dialogue reads and writes.
+extern void* gDialogueData;
+// 1 while the dialogue system's error reporting is suppressed.
+extern int32_t gDialogueQuiet;
+extern int32_t gDialogueRedraw;
+
+// Runs the named dialogue, menu or toolbox once; the empty name polls the
+// open ones. Cancel (0x58000002) for a missing resource, -1 when nothing was
+// activated.
+int32_t RunDialogue(const char* name);
+int32_t RunDialogueAtPointer(const char* name);
+int32_t RunDialogueAtMouse(const char* name);
+
+// Root item of the named dialogue in the world resources, then the system
+// resources; null when there is none.
+uint8_t* FindDialogueByName(const char* name);
+uint8_t* FindDialItem(uint8_t* dialogue, int32_t item);
+void* GetDialPointer(uint8_t* item, int32_t slot);
+uint32_t GetDialItemValue(uint8_t* dialogue, int32_t item, int32_t slot);
+void SetDialValue(uint8_t* item, int32_t slot, uint32_t value);
+uint32_t GetDialItemFlags(uint8_t* dialogue, int32_t item);
+uint32_t SetDialItemFlags(uint8_t* dialogue, int32_t item, uint32_t bits);
+uint32_t ClearDialItemFlags(uint8_t* dialogue, int32_t item, uint32_t bits);
+uint8_t* VU2_FindDial(const char* name);
+uint32_t GetCurrentDialItemFlags(int32_t item);
+void SetCurrentDialItemFlags(int32_t item, uint32_t flags);
+
+int32_t CloseDialogueByName(const char* name);
+void CloseAllDialogues();
+void CloseActiveDialogueChain();
+void ChainNextDialogue();
+// The open top-level dialogues saved and closed (null when none was open),
+// and their reopening.
+void* SaveOpenDialogues();
+int32_t ReopenDialogues(void* list);
+// Forgets the pending dialogue selection (after a resource block changed).
+void ClearPendingDialogueSelection();
+
+// Result of ConvertResourceFile: the new block and its sizes.
+struct T_CONVERTEDRESOURCE {
+    uint8_t* block;
+    int32_t capacity;
+    int32_t used;
+};
+// Converts an old-form resource chunk ("RSRC", version below 4) into the
+// current form in a new block; null with gMessageText set to the reason.
+T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);
+// Number of dialogue blocks after the 256-byte header of a resource chunk of
+// `used` bytes; negative when a block is not a dialogue root or does not fit.
+int16_t CountResourceDialogues(const uint8_t* block, int32_t used);
+
+// The pick list "EDIT_PICKLIST": the chosen entry or null.
+void* PickFromList(void* listData, int32_t entries, int32_t flags, void* filter);
+void* PickFromListWithDefault(void* listData, int32_t entries, int32_t flags, uint32_t preselected,
+                              void* filter);
+
+int16_t SetDialogueSavedPointer(int16_t image);
+uint8_t SetScriptDialogueMode(uint8_t mode);
+// The routine behind service cell 407: returns 0.
+int32_t DialogueNullService();

@@ -1,0 +1,694 @@
+#include "engine/storage/whole_file.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/undo.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "platform/paths.h"
+
+FILE* gScriptFile;
+int32_t gFileDialogRunning;
+int32_t gFileListNoContainers;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Brackets a span of disk access so the frame clock does not count it.
+struct TimingPause {
+    TimingPause() { PauseTimingForFileAccess(0); }
+    ~TimingPause() { ResumeTimingAfterFileAccess(0); }
+};
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool IsNameBreak(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// Position just after the last separator or colon, 0 when none.
+size_t NameStart(const std::string& p) {
+    for (size_t i = p.size(); i > 0; --i)
+        if (IsNameBreak(p[i - 1])) return i;
+    return 0;
+}
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+    size_t n = std::strlen(tail);
+    return s.size() >= n && ::strcasecmp(s.c_str() + s.size() - n, tail) == 0;
+}
+
+// The wildcard marks; the usual characters when the message file lacks them.
+char AnyRunMark() {
+    const char* m = Msg(318);
+    return *m ? *m : '*';
+}
+char AnyCharMark() {
+    const char* m = Msg(319);
+    return *m ? *m : '?';
+}
+
+const char* MsgOr(int n, const char* fallback) {
+    const char* m = Msg(n);
+    return *m ? m : fallback;
+}
+
+// The mode a new file gets from the process's file-creation mask.
+mode_t DefaultFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+const char* SplitPathCommon(const char* path, std::string* folder, std::string* name, bool upper) {
+    if (!path) {
+        if (folder) folder->clear();
+        if (name) name->clear();
+        return nullptr;
+    }
+    std::string p = path;
+    // The member separator of the path, if any.
+    const char* result = nullptr;
+    for (const char* ext : {".KMX", ".VCA", ".YVJ", ".YAJ"}) {
+        size_t at = FindMemberSeparator(p, ext);
+        if (at != std::string::npos && (!result || path + at < result)) result = path + at;
+    }
+    // A clip-art or script clip-art member counts as its container.
+    for (const char* ext : {".VCA", ".YAJ"}) {
+        size_t at = FindMemberSeparator(p, ext);
+        if (at != std::string::npos) p.resize(at + 4);
+    }
+    std::string up = upper ? Upper(p) : p;
+    size_t ns = NameStart(up);
+    if (name) *name = up.substr(ns);
+    if (folder) {
+        if (ns > 0) {
+            *folder = up.substr(0, ns);
+        } else if (up.size() >= 5 && (EndsWithNoCase(up, ".CFG") || EndsWithNoCase(up, ".KMX"))) {
+            *folder = HostCurrentDir() + "/";
+        } else {
+            *folder = gDefaultDir;
+        }
+    }
+    return result;
+}
+
+// 8.3 form of a name: up to 8 characters before the first dot and up to 3
+// after the run of dots, blanks dropped, upper case.
+std::string ShortName(const std::string& n) {
+    std::string base, ext;
+    size_t i = 0;
+    while (i < n.size() && n[i] != '.') {
+        if (n[i] != ' ' && base.size() < 8) base += n[i];
+        ++i;
+    }
+    while (i < n.size() && n[i] == '.') ++i;
+    for (; i < n.size(); ++i)
+        if (n[i] != ' ' && ext.size() < 3) ext += n[i];
+    std::string out = Upper(base);
+    if (!ext.empty()) out += "." + Upper(ext);
+    return out;
+}
+
+// A token buffer shared by the tokenizer's callers.
+char gToken[kScriptTokenMax + 1];
+
+// Comb-sorts the entries by their whole text, type byte first.
+void CombSort(char** table, int32_t count) {
+    int32_t gap = count;
+    bool swapped = true;
+    while (swapped || gap > 1) {
+        if (gap == 12 || gap == 13 || gap == 14) gap = 11;
+        else gap = gap * 3 / 4;
+        if (gap < 1) gap = 1;
+        swapped = false;
+        for (int32_t i = 0; i + gap < count; ++i) {
+            if (std::strcmp(table[i], table[i + gap]) > 0) {
+                std::swap(table[i], table[i + gap]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+// Appends one entry to the listing; false once it no longer fits.
+struct ListWriter {
+    char* buffer;
+    int32_t size;
+    int32_t used = 0;
+    char** table;
+    int32_t count = 0;
+
+    bool Full() const { return count >= kFileListMax || size - used < 17; }
+    bool Add(uint8_t type, const std::string& name) {
+        if (Full()) return false;
+        int32_t need = static_cast<int32_t>(name.size()) + 2;
+        if (need > size - used) return false;
+        char* at = buffer + used;
+        at[0] = static_cast<char>(type);
+        std::memcpy(at + 1, name.c_str(), name.size() + 1);
+        table[count++] = at;
+        used += need;
+        return true;
+    }
+};
+
+char* gFileTables[2][kFileListMax + 1];
+int32_t gFileTableTurn;
+
+struct FileTypeRow {
+    uint32_t bit;
+    int description;
+    int wildcard;
+};
+const FileTypeRow kFileTypes[26] = {
+    {0x1000, 2229, 311},      {0x400, 2237, 348},       {0x4000, 2240, 378},
+    {0x10, 2238, 351},        {0x100, 2235, 353},       {0x8, 2232, 345},
+    {0x800, 2236, 362},       {0x4000000, 2242, 2244},  {0x4, 2231, 342},
+    {0x8000, 2234, 356},      {0x40, 2233, 359},        {0x2000000, 2241, 498},
+    {0x2, 2230, 339},         {0x200000, 2215, 2389},   {0x10000, 2239, 366},
+    {0x20000, 2212, 2390},    {0x100000, 2213, 2391},   {0x40000, 2214, 2393},
+    {0x80000, 2216, 2392},    {0x1000000, 2245, 2246},  {0x8000000, 2268, 2269},
+    {0x800000, 2253, 2255},   {0x400000, 2252, 2254},   {0x10000000, 3039, 3040},
+    {0x20000000, 3041, 3042}, {0x40000000, 2243, 309},
+};
+
+// The extension of a name part ("" when it has none).
+std::string ExtensionOf(const std::string& name) {
+    std::string n = name.substr(NameStart(name));
+    size_t dot = n.rfind('.');
+    return dot == std::string::npos ? std::string() : n.substr(dot + 1);
+}
+
+std::string gChosenPath;
+
+}  // namespace
+
+// ---- whole files -------------------------------------------------------------------------
+
+int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity) {
+    if (!path || (!buffer && capacity > 0)) return -1;
+    TimingPause pause;
+    FILE* f = HostOpen(path, "rb");
+    if (!f) return -1;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    int32_t total = 0;
+    bool failed = false;
+    while (total < capacity) {
+        size_t want = static_cast<size_t>(std::min<int32_t>(kFilePiece, capacity - total));
+        errno = 0;
+        size_t got = std::fread(out + total, 1, want, f);
+        total += static_cast<int32_t>(got);
+        if (got < want) {
+            failed = std::ferror(f) != 0;  // a short file just ends; an I/O error fails
+            break;
+        }
+    }
+    int saved = errno;
+    if (std::fclose(f) != 0 || failed) {
+        if (failed) errno = saved;
+        return -1;
+    }
+    errno = 0;
+    return total;
+}
+
+int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
+                           void (*beforeReplace)(const char* path)) {
+    if (!path || length < 0 || (!data && length > 0)) {
+        errno = EINVAL;
+        return -1;
+    }
+    TimingPause pause;
+    std::string target = path;
+    // A write-protected file stays as it is.
+    if (IsFileWriteProtected(target)) {
+        errno = EACCES;
+        return -1;
+    }
+    std::string folder = target.substr(0, NameStart(target));
+    if (folder.empty()) folder = ".";
+    errno = 0;
+    std::string temp = MakeUniqueTempFile(folder, "fwtmp");
+    if (temp.empty()) {
+        if (errno == 0) errno = EACCES;
+        return -1;
+    }
+    FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) {
+        int e = errno;
+        std::remove(temp.c_str());
+        errno = e;
+        return -1;
+    }
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    int32_t total = 0;
+    bool failed = false;
+    while (total < length) {
+        size_t want = static_cast<size_t>(std::min<int32_t>(kFilePiece, length - total));
+        errno = 0;
+        size_t put = std::fwrite(in + total, 1, want, f);
+        total += static_cast<int32_t>(put);
+        if (put < want) {
+            failed = true;
+            break;
+        }
+    }
+    if (!failed && std::fflush(f) != 0) failed = true;
+    int e = errno;
+    if (std::fclose(f) != 0 && !failed) {
+        failed = true;
+        e = errno;
+    }
+    if (failed) {
+        std::remove(temp.c_str());
+        errno = e ? e : EIO;
+        return -1;
+    }
+    // The new file takes the old one's access rights, or the usual ones.
+    struct stat st;
+    std::string host = HostPath(target);
+    mode_t mode = ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
+    ::chmod(temp.c_str(), mode);
+    if (beforeReplace) beforeReplace(path);
+    host = HostPath(target);  // the rotation may have renamed what the name matched
+    if (std::rename(temp.c_str(), host.c_str()) != 0) {
+        e = errno;
+        std::remove(temp.c_str());
+        errno = e;
+        return -1;
+    }
+    errno = 0;
+    return length;
+}
+
+int32_t WriteWholeFile(const char* path, const void* data, int32_t length) {
+    return WriteFileReplacing(path, data, length, nullptr);
+}
+
+bool IsFileWriteProtected(const std::string& path) {
+    struct stat st;
+    std::string host = HostPath(path);
+    if (::stat(host.c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || ::access(host.c_str(), W_OK) != 0;
+}
+
+int32_t GetFileLength(const char* path) {
+    if (!path) return -1;
+    TimingPause pause;
+    std::string host = HostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return -1;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return -1;
+    long len = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
+    std::fclose(f);
+    if (len < 0 || len > INT32_MAX) return -1;
+    errno = 0;
+    return static_cast<int32_t>(len);
+}
+
+static uint32_t AttributesOf(const std::string& host, const std::string& name) {
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return 0xFFFFFFFF;
+    uint32_t a = 0;
+    if (S_ISDIR(st.st_mode)) a |= FILEATTR_FOLDER;
+    else a |= FILEATTR_ARCHIVE;
+    if ((st.st_mode & 0222) == 0 || ::access(host.c_str(), W_OK) != 0) a |= FILEATTR_READONLY;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= 0x02;  // hidden
+    return a;
+}
+
+int32_t FileFindFirst(const char* path, uint32_t* attributes) {
+    if (!path) return -1;
+    std::string p = path;
+    size_t ns = NameStart(p);
+    std::string name = p.substr(ns);
+    uint32_t a = 0xFFFFFFFF;
+    if (name.find(AnyRunMark()) == std::string::npos && name.find(AnyCharMark()) == std::string::npos) {
+        a = AttributesOf(HostPath(p), name);
+    } else {
+        std::string dir = HostPath(ns ? p.substr(0, ns) : std::string("."));
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string n = it->path().filename().string();
+            if (WildcardMatch(n.c_str(), name.c_str()) == 0) {
+                a = AttributesOf(it->path().string(), n);
+                break;
+            }
+        }
+    }
+    if (a == 0xFFFFFFFF) return -1;
+    if (attributes) *attributes = a;
+    return static_cast<int32_t>(a);
+}
+
+// ---- path splitting ---------------------------------------------------------------------------
+
+const char* SplitPathUpper(const char* path, std::string* folder, std::string* name) {
+    return SplitPathCommon(path, folder, name, true);
+}
+
+const char* SplitPath(const char* path, std::string* folder, std::string* name) {
+    return SplitPathCommon(path, folder, name, false);
+}
+
+const char* SplitPath83(const char* path, std::string* folder, std::string* name) {
+    const char* r = SplitPathCommon(path, folder, name, true);
+    if (name) *name = ShortName(*name);
+    return r;
+}
+
+int32_t MakeWildcardFromExtension(const char* name, std::string* out) {
+    std::string n = name ? name : "";
+    n = n.substr(NameStart(n));
+    size_t dot = n.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : n.substr(dot + 1);
+    if (out) *out = "*." + ext;
+    return dot == std::string::npos ? 0 : static_cast<int32_t>(ext.size()) + 1;
+}
+
+int32_t WildcardMatch(const char* name, const char* pattern) {
+    if (!name || !pattern) return 1;
+    const char run = AnyRunMark();
+    const char one = AnyCharMark();
+    const char* n = name;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p == one) {
+            if (*n && *n != '.') ++n;
+        } else if (*p == run) {
+            while (*n && *n != '.') ++n;
+        } else if (*p == '.') {
+            if (*n == '.') ++n;
+            else if (*n) return 1;
+        } else {
+            if (!*n) return 1;
+            if (std::toupper(static_cast<unsigned char>(*p)) != std::toupper(static_cast<unsigned char>(*n)))
+                return 1;
+            ++n;
+        }
+    }
+    return *n ? 1 : 0;
+}
+
+// ---- script text --------------------------------------------------------------------------------
+
+const char* NextScriptToken(FILE* file) {
+    if (!file) return nullptr;
+    int c;
+    // Skip blanks, control characters and comments.
+    for (;;) {
+        c = std::fgetc(file);
+        if (c == EOF) return nullptr;
+        if (c == ';') {
+            while (c != EOF && c != '\n') c = std::fgetc(file);
+            if (c == EOF) return nullptr;
+            continue;
+        }
+        if (c >= '!' && c <= 127) break;
+    }
+    int32_t n = 0;
+    while (c != EOF && c >= '!' && c <= 127) {
+        gToken[n++] = static_cast<char>(c);
+        if (n == kScriptTokenMax) break;
+        c = std::fgetc(file);
+    }
+    // The separator that ended the token stays unread, so the file position
+    // is just after the token; a token cut at its longest goes on as the next.
+    if (c != EOF && !(c >= '!' && c <= 127)) std::ungetc(c, file);
+    gToken[n] = 0;
+    return gToken;
+}
+
+int32_t ScriptTokenNumber(const char* token) {
+    if (!token || !*token) return -1;
+    int base = 10;
+    const char* p = token;
+    if (*p == '$') {
+        base = 16;
+        ++p;
+        if (!*p) return -1;
+    }
+    int64_t v = 0;
+    for (; *p; ++p) {
+        int d;
+        unsigned char ch = static_cast<unsigned char>(*p);
+        if (std::isdigit(ch)) d = ch - '0';
+        else if (base == 16 && std::isxdigit(ch)) d = std::toupper(ch) - 'A' + 10;
+        else return -1;
+        v = v * base + d;
+        if (v > INT32_MAX) return -1;
+    }
+    return static_cast<int32_t>(v);
+}
+
+int32_t ScriptTokenEquals(const char* token, const char* text) {
+    if (!token || !text) return 0;
+    return ::strcasecmp(token, text) == 0 ? 1 : 0;
+}
+
+// ---- listings -------------------------------------------------------------------------------------
+
+char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size) {
+    StopAllSounds();
+    char** table = gFileTables[gFileTableTurn];
+    gFileTableTurn ^= 1;
+    table[0] = nullptr;
+    if (!pathPattern || !buffer || size <= 0) return table;
+
+    std::string folder, pattern;
+    SplitPathUpper(pathPattern, &folder, &pattern);
+    ListWriter out{buffer, size, 0, table};
+    auto matches = [&](const std::string& n) { return WildcardMatch(n.c_str(), pattern.c_str()) == 0; };
+
+    TimingPause pause;
+    size_t kmx = FindMemberSeparator(folder, ".KMX");
+    size_t yvj = FindMemberSeparator(folder, ".YVJ");
+    if (kmx != std::string::npos) {
+        // A container used as a folder: its members are the files.
+        for (int m : {313, 314})
+            if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
+        std::string container = folder.substr(0, kmx + 4);
+        FILE* f = HostOpen(container, "rb");
+        if (f) {
+            uint8_t head[kContainerDirOffset];
+            if (std::fread(head, 1, sizeof head, f) == sizeof head && TagEquals(head, CHUNK_TAG, ".KMX")) {
+                int32_t count = std::clamp<int32_t>(LoadI16(head, kContainerCountOffset), 0, kContainerMaxMembers);
+                for (int32_t i = 0; i < count; ++i) {
+                    uint8_t e[kContainerEntrySize];
+                    if (std::fread(e, 1, sizeof e, f) != sizeof e) break;
+                    if (!std::memchr(e, 0, kMemberNameSize)) continue;  // no terminator: not a name
+                    std::string n(reinterpret_cast<const char*>(e));
+                    if (n.empty() || n[0] == '.' || !matches(n)) continue;
+                    if (!out.Add(LISTENTRY_FILE, n)) break;
+                }
+            }
+            std::fclose(f);
+        }
+    } else if (yvj != std::string::npos) {
+        for (int m : {313, 314})
+            if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
+        FILE* f = HostOpen(folder.substr(0, yvj + 4), "rb");
+        if (f) {
+            const char* t = NextScriptToken(f);
+            bool ok = t && ScriptTokenEquals(t, MsgOr(315, Msg(79)));
+            t = ok ? NextScriptToken(f) : nullptr;
+            ok = t && ScriptTokenEquals(t, ".KMX");
+            int32_t count = -1;
+            while (ok && (t = NextScriptToken(f)) != nullptr) {
+                if (ScriptTokenEquals(t, MsgOr(316, Msg(80)))) {
+                    t = NextScriptToken(f);
+                    count = t ? ScriptTokenNumber(t) : -1;
+                    break;
+                }
+            }
+            for (int32_t i = 0; i < count; ++i) {
+                t = NextScriptToken(f);
+                if (!t || !ScriptTokenEquals(t, MsgOr(317, Msg(81)))) break;
+                t = NextScriptToken(f);
+                if (!t) break;
+                std::string n = t;
+                if (n.empty() || n[0] == '.' || !matches(n)) continue;
+                if (!out.Add(LISTENTRY_FILE, n)) break;
+            }
+            std::fclose(f);
+        }
+    } else {
+        std::string dir = HostPath(folder.empty() ? std::string(".") : folder);
+        std::vector<std::pair<std::string, uint32_t>> entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string n = it->path().filename().string();
+            entries.emplace_back(n, AttributesOf(it->path().string(), n));
+        }
+        entries.emplace_back("..", FILEATTR_FOLDER);
+        std::string containerWild = Lower(MsgOr(311, "*.KMX"));
+        std::string scriptWild = Lower(MsgOr(312, "*.YVJ"));
+        bool listContainers = !gFileListNoContainers && ::strcasecmp(pattern.c_str(), containerWild.c_str()) != 0 &&
+                              ::strcasecmp(pattern.c_str(), scriptWild.c_str()) != 0;
+        for (auto& [n, a] : entries)
+            if ((a & FILEATTR_FOLDER) && !(a & 0x02)) out.Add(LISTENTRY_FOLDER, n);
+        if (listContainers) {
+            for (auto& [n, a] : entries) {
+                if (a & FILEATTR_FOLDER) continue;
+                if (WildcardMatch(n.c_str(), containerWild.c_str()) == 0 ||
+                    WildcardMatch(n.c_str(), scriptWild.c_str()) == 0)
+                    out.Add(LISTENTRY_CONTAINER, n);
+            }
+        }
+        for (auto& [n, a] : entries) {
+            if (a != FILEATTR_ARCHIVE && a != 0) continue;  // exactly "archive" or "normal"
+            if (matches(n)) out.Add(LISTENTRY_FILE, n);
+        }
+    }
+    table[out.count] = nullptr;
+    CombSort(table, out.count);
+    return table;
+}
+
+// ---- the file selector ----------------------------------------------------------------------------
+
+std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* initial) {
+    std::string def = defName ? defName : "";
+    std::string defWild;
+    MakeWildcardFromExtension(def.c_str(), &defWild);
+    std::string defExt = ExtensionOf(def);
+    std::string out;
+    int32_t count = 0, init = -1;
+    auto add = [&](const std::string& description, const std::string& wildcard) {
+        if (!out.empty()) out += '\n';
+        out += description + "|" + wildcard;
+        return count++;
+    };
+    if (typeBits != 0 && typeBits != 0x40000000) {
+        for (const FileTypeRow& row : kFileTypes) {
+            if (!(typeBits & row.bit)) continue;
+            std::string wild = Lower(Msg(row.wildcard));
+            int32_t at = add(Msg(row.description), wild);
+            if (!def.empty() && (::strcasecmp(wild.c_str(), def.c_str()) == 0 ||
+                                 ::strcasecmp(wild.c_str(), defWild.c_str()) == 0 ||
+                                 (!defExt.empty() && ::strcasecmp(ExtensionOf(wild).c_str(), defExt.c_str()) == 0)))
+                init = at;
+        }
+    } else {
+        if (!defExt.empty()) {
+            std::string wild = "*." + defExt;
+            init = add(FormatChecked("%s Files (%s)", {defExt.c_str(), wild.c_str()}), wild);
+            if (typeBits == 0x40000000) add(Msg(2243), Lower(Msg(309)));
+        } else {
+            init = add(Msg(2243), Lower(Msg(309)));
+        }
+    }
+    if (initial) *initial = init;
+    return out;
+}
+
+const char* SelectFile(const char* folder, const char* defName, const char* title, uint32_t typeBits) {
+    std::string t = title ? title : "";
+    if (t.find("Save ") == std::string::npos && t.find("Export ") == std::string::npos && gFileNameQueued) {
+        gFileNameQueued = 0;
+        gChosenPath.assign(gQueuedFileName, strnlen(gQueuedFileName, sizeof gQueuedFileName));
+        return gChosenPath.c_str();
+    }
+    return RunFileDialog(folder, defName, title, typeBits);
+}
+
+const char* RunFileDialog(const char* folderIn, const char* defNameIn, const char* titleIn, uint32_t typeBits) {
+    if (gFileDialogRunning) return nullptr;
+    gFileDialogRunning = 1;
+    gShellBusy = 1;
+    std::string title = titleIn ? titleIn : "";
+    std::string def = defNameIn ? defNameIn : "";
+
+    // The folder part (a trailing wildcard is dropped); a container or
+    // compressed world used as a folder opens on its own folder.
+    std::string folder = folderIn ? folderIn : "";
+    folder.resize(NameStart(folder));
+    for (const char* ext : {".KMX\\", ".ZQL\\", ".KMX/", ".ZQL/"}) {
+        if (EndsWithNoCase(folder, ext)) {
+            folder.resize(folder.size() - 5);
+            folder.resize(NameStart(folder));
+            typeBits = (typeBits & ~(0x20000000u | 0x10000000u | 0x1000u)) | 0x10000000u;
+            break;
+        }
+    }
+
+    int32_t initial = -1;
+    std::string filters = BuildFileFilters(typeBits, def.c_str(), &initial);
+    bool save = title.find("Save ") != std::string::npos || title.find("Export ") != std::string::npos;
+    if (!save) {
+        std::string defWild;
+        MakeWildcardFromExtension(def.c_str(), &defWild);
+        std::string worldWild = Msg(3040), containerWild = Msg(311);
+        bool worldDefault = (!worldWild.empty() && (::strcasecmp(defWild.c_str(), worldWild.c_str()) == 0 ||
+                                                    ::strcasecmp(def.c_str(), worldWild.c_str()) == 0)) ||
+                            (!containerWild.empty() && (::strcasecmp(defWild.c_str(), containerWild.c_str()) == 0 ||
+                                                        ::strcasecmp(def.c_str(), containerWild.c_str()) == 0));
+        if (worldDefault && (typeBits & 0x20000000u) && typeBits != 0x40000000u) {
+            int32_t at = 0;
+            for (const FileTypeRow& row : kFileTypes) {
+                if (!(typeBits & row.bit)) continue;
+                if (row.bit == 0x20000000u) initial = at;
+                ++at;
+            }
+        }
+    }
+    // The name field starts with the default name up to its first dot.
+    std::string nameField = def.substr(0, std::min<size_t>(def.find('.'), 255));
+
+    // The chosen filter is the initial one: the shell service reports no other.
+    std::string chosenWild;
+    if (initial >= 0) {
+        size_t start = 0;
+        for (int32_t i = 0; i < initial; ++i) start = filters.find('\n', start) + 1;
+        size_t bar = filters.find('|', start);
+        size_t end = filters.find('\n', start);
+        if (bar != std::string::npos) chosenWild = filters.substr(bar + 1, (end == std::string::npos ? filters.size() : end) - bar - 1);
+    }
+
+    std::vector<char> out(4096, 0);
+    int32_t ok = ShellChooseFile(title.c_str(), folder.c_str(), nameField.c_str(), filters.c_str(), save ? 1 : 0,
+                                 out.data(), static_cast<int32_t>(out.size()));
+    const char* result = nullptr;
+    if (ok) {
+        gChosenPath = out.data();
+        std::string n = gChosenPath.substr(NameStart(gChosenPath));
+        if (n.find('.') == std::string::npos && !chosenWild.empty() && chosenWild.size() <= 5)
+            gChosenPath += chosenWild.substr(1);
+        result = gChosenPath.c_str();
+    }
+    gFileDialogRunning = 0;
+    gShellBusy = 0;
+    return result;
+}
+
+const char* FileOperationsDialog(const char* folder, const char* defName, uint32_t typeBits) {
+    gFileListNoContainers = 1;
+    const char* r = RunFileDialog(folder, defName, "File Operations", typeBits);
+    gFileListNoContainers = 0;
+    return r;
+}

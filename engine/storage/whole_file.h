@@ -1,0 +1,94 @@
+// Whole files, path splitting, wildcards, the script-text tokenizer, folder
+// and container listings, and the engine's file selector.
+//
+// Paths are engine paths: "\" and "/" both separate, names match without
+// regard to case (platform/paths.h), container members are "X.KMX\NAME".
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// ---- whole files -------------------------------------------------------------------------
+
+constexpr int32_t kFilePiece = 65000;  // every read and write moves at most this many bytes
+
+// Bytes read (the file's length when it is shorter than the capacity), or -1
+// when the file cannot be opened or fails to close.
+int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity);
+// The length, or -1 when the file cannot be created or fewer bytes were
+// written. The bytes go to a temporary file in the same folder that replaces
+// the target only once complete, so a failed write leaves the old file as it was.
+int32_t WriteWholeFile(const char* path, const void* data, int32_t length);
+// The same, calling beforeReplace(path) (for instance a backup rotation) once
+// the new bytes are complete, just before they take the target's name.
+int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
+                           void (*beforeReplace)(const char* path));
+// Length in bytes or -1.
+int32_t GetFileLength(const char* path);
+// An existing file that may not be written: no write access, or no write
+// permission bit at all (the read-only mark, which holds even for the superuser).
+bool IsFileWriteProtected(const std::string& path);
+
+// Attribute word of a file or folder: bit 0 read-only, bit 4 folder, bit 5 archive.
+enum : uint32_t { FILEATTR_READONLY = 0x01, FILEATTR_FOLDER = 0x10, FILEATTR_ARCHIVE = 0x20 };
+// The attribute word of the path (also stored in *attributes when given), or -1
+// when nothing is found.
+int32_t FileFindFirst(const char* path, uint32_t* attributes);
+
+// ---- path splitting ---------------------------------------------------------------------------
+
+// Splits a path into folder (kept with its trailing separator) and name, both in
+// upper case. A ".VCA\" or ".YAJ\" member path counts as its container. A bare
+// name gets the current folder + "\" when it is a ".CFG" or ".KMX" name, else
+// gDefaultDir. Returns a pointer into `path` at the container separator
+// (".KMX\", ".VCA\", ".YVJ\" or ".YAJ\"), or null.
+const char* SplitPathUpper(const char* path, std::string* folder, std::string* name);
+// As SplitPathUpper with the case kept.
+const char* SplitPath(const char* path, std::string* folder, std::string* name);
+// As SplitPathUpper with the name in 8.3 form ("long name.text" -> "LONGNAME.TEX").
+const char* SplitPath83(const char* path, std::string* folder, std::string* name);
+
+// out = "*." + everything after the last dot of the name part. Returns the
+// extension's length + 1, or 0 when the name has no dot (out is then "*.").
+int32_t MakeWildcardFromExtension(const char* name, std::string* out);
+// 0 when the name matches the pattern (any-run mark, message 318; any-character
+// mark, message 319; other characters without regard to case).
+int32_t WildcardMatch(const char* name, const char* pattern);
+
+// ---- script text --------------------------------------------------------------------------------
+
+extern FILE* gScriptFile;  // the open script file
+constexpr int32_t kScriptTokenMax = 95;
+// The next token of the file (characters '!' to 127 up to a blank or control
+// character, at most 95; ';' comments to the end of the line). Null at the
+// end of the file. The text stays valid until the next call.
+const char* NextScriptToken(FILE* file);
+// Decimal, or hexadecimal after '$'; -1 when malformed.
+int32_t ScriptTokenNumber(const char* token);
+// Non-zero when equal without regard to case.
+int32_t ScriptTokenEquals(const char* token, const char* text);
+
+// ---- listings and the file selector ----------------------------------------------------------
+
+enum : uint8_t { LISTENTRY_FOLDER = 0x10, LISTENTRY_CONTAINER = 0x1F, LISTENTRY_FILE = 0x20 };
+constexpr int32_t kFileListMax = 399;
+
+// Lists the folder or container of `pathPattern` ("FOLDER\*.WLD") into
+// `buffer`: each entry a type byte, the name and a terminator. Returns a
+// null-ended, sorted pointer table into the buffer (one of two tables, used in
+// turn, so the previous listing stays valid for one more call).
+char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size);
+
+extern int32_t gFileDialogRunning;     // a selector is open
+extern int32_t gFileListNoContainers;  // set by FileOperationsDialog
+
+// The filter list of a selector call: "description|wildcard" pairs separated
+// by '\n', and the index of the initial pair (-1 none).
+std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* initial);
+
+// Chosen path (a static buffer) or null. A queued shell file name is taken at
+// once unless the title contains "Save " or "Export ".
+const char* SelectFile(const char* folder, const char* defName, const char* title, uint32_t typeBits);
+const char* RunFileDialog(const char* folder, const char* defName, const char* title, uint32_t typeBits);
+const char* FileOperationsDialog(const char* folder, const char* defName, uint32_t typeBits);

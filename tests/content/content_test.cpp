@@ -1,0 +1,400 @@
+// The shipped files, as the build wrote them into the home folder, read back
+// through the engine's own chunk, configuration and message code.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/number_text.h"
+#include "engine/storage/chunk_file.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Home(const std::string& name) { return BuildDataDir() + "/" + name; }
+std::string Member(const std::string& name) { return BuildDataDir() + "/DEFAULT.KMX\\" + name; }
+
+// Measures and loads a chunk; fails the test when either step does.
+std::vector<uint8_t> LoadChunk(const std::string& path, const char* id) {
+    int32_t size = GetChunkFileSize(path.c_str(), id, 0);
+    EXPECT_GT(size, 256) << path << ": " << gFileErrorText;
+    if (size <= 256) return {};
+    std::vector<uint8_t> buf(static_cast<size_t>(size));
+    int32_t n = LoadChunkFile(path.c_str(), buf.data(), size, id, 0);
+    EXPECT_EQ(n, size) << path << ": " << gFileErrorText;
+    if (n != size) return {};
+    return buf;
+}
+
+uint32_t Rgb(const std::vector<uint8_t>& palette, int c) {
+    size_t at = 256 + 4 + 3 * static_cast<size_t>(c);
+    return uint32_t(palette[at]) << 16 | uint32_t(palette[at + 1]) << 8 | palette[at + 2];
+}
+
+// The messages start-up, the chunk routines and the File commands show.
+std::vector<uint8_t> LoadMessages() {
+    static std::vector<uint8_t> block;  // the table points into it
+    block = LoadChunk(Home("SYSTEM.MSG"), "MESS");
+    ResetMessageTable();
+    EXPECT_GT(FillMessageTable(block.data(), block.size()), 150);
+    return block;
+}
+
+}  // namespace
+
+TEST(ShippedFiles, DefaultContainerMembersLoadByKind) {
+    struct Case {
+        const char* member;
+        const char* id;
+        int32_t size;         // 0: not fixed
+        int32_t tableOffset;  // header offset 240
+    };
+    const Case cases[] = {
+        {"DEFAULT.WLD", "WRLD", 1094, 932},
+        {"DEFAULT.SHP", "SHAP", 528, 444},
+        {"DEFAULT.PAL", "PALT", 3342, 0},
+        {"DEFAULT.CFG", "CNFG", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.member);
+        std::vector<uint8_t> chunk = LoadChunk(Member(c.member), c.id);
+        ASSERT_FALSE(chunk.empty());
+        if (c.size) EXPECT_EQ(static_cast<int32_t>(chunk.size()), c.size);
+        EXPECT_EQ(std::memcmp(chunk.data(), kChunkBanner, sizeof kChunkBanner), 0);
+        EXPECT_TRUE(TagEquals(chunk.data(), 244, c.id));
+        EXPECT_EQ(LoadI32(chunk.data(), 240), c.tableOffset);
+        EXPECT_EQ(LoadI32(chunk.data(), 236), 0);  // no stamp
+        EXPECT_EQ(chunk[254], 5);
+        EXPECT_EQ(chunk[255], 10);
+        // The header text is message 220's, naming the kind and the member.
+        std::string text(reinterpret_cast<const char*>(chunk.data()) + 48, 152);
+        EXPECT_NE(text.find(std::string(ChunkKindName(c.id)) + " file " + c.member), std::string::npos) << text;
+
+        // The container path alone resolves to its member of the kind.
+        std::vector<uint8_t> byKind = LoadChunk(Home("DEFAULT.KMX"), c.id);
+        EXPECT_EQ(byKind, chunk);
+    }
+    // Case and separator do not matter for the member name.
+    EXPECT_EQ(GetChunkFileSize((BuildDataDir() + "/default.kmx/default.wld").c_str(), "WRLD", 0), 1094);
+    // A member of the wrong kind is refused.
+    EXPECT_EQ(GetChunkFileSize(Member("DEFAULT.SHP").c_str(), "WRLD", 0), -1);
+}
+
+TEST(ShippedFiles, WorldTemplateHoldsItsObjectsAndRecords) {
+    std::vector<uint8_t> w = LoadChunk(Member("DEFAULT.WLD"), "WRLD");
+    ASSERT_EQ(w.size(), 1094u);
+    const uint8_t* d = w.data() + 256;
+    // Root object: header, viewpoints, colours, light, end.
+    EXPECT_EQ(LoadI16(d, 0), 0);
+    EXPECT_EQ(LoadU16(d, 2), 68);
+    EXPECT_EQ(LoadI16(d, 4), 604);
+    EXPECT_EQ(LoadI16(d, 6), 0);
+    EXPECT_EQ(LoadI32(d, 8), 604);
+    EXPECT_EQ(LoadI32(d, 12), 0);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(LoadI32(d, 26 + 4 * axis), 0x7FFFFFFF);
+    EXPECT_EQ(std::memcmp(d + 50, "\x20\x32\x31\x34", 4), 0);
+    EXPECT_EQ(LoadI16(d, 54), -1);
+    EXPECT_EQ(LoadI16(d, 68), 17);
+    EXPECT_EQ(LoadU16(d, 70), 456);
+    EXPECT_EQ(LoadI16(d, 72), 100);
+    const uint16_t vp[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x2300, 0, 0x0100};
+    for (size_t i = 0; i < std::size(vp); ++i) EXPECT_EQ(LoadU16(d, 74 + 2 * i), vp[i]) << "viewpoint word " << i;
+    EXPECT_EQ(LoadI32(d, 104), 2010000);
+    EXPECT_EQ(LoadI32(d, 108), 10000);
+    EXPECT_EQ(LoadI32(d, 112), 1978000);
+    EXPECT_EQ(LoadU16(d, 118), 0x8000);
+    EXPECT_EQ(LoadU16(d, 126), 0x2000);
+    for (int i = 1; i < 100; ++i) {
+        EXPECT_EQ(LoadU16(d, 128 + 4 * (i - 1)), 4);
+        EXPECT_EQ(LoadU16(d, 130 + 4 * (i - 1)), 0xFFFF);
+    }
+    EXPECT_EQ(LoadI16(d, 524), 1);
+    EXPECT_EQ(std::memcmp(d + 528, "\xD8\x07\x01\xC8\x03\x01", 6), 0);
+    EXPECT_EQ(LoadI16(d, 534), 14);
+    EXPECT_EQ(LoadI16(d, 534 + 12), -8192);
+    EXPECT_EQ(LoadI32(d, 534 + 14), -724);
+    EXPECT_EQ(LoadI32(d, 534 + 34), -1254);
+    EXPECT_EQ(LoadI16(d, 534 + 54), 200);
+    EXPECT_EQ(LoadI16(d, 534 + 62), -1);
+    EXPECT_EQ(LoadI16(d, 602), -1);
+    // Object 1, the anchor.
+    EXPECT_EQ(LoadI16(d, 604 + 4), 70);
+    EXPECT_EQ(LoadI16(d, 604 + 6), 1);
+    EXPECT_EQ(LoadI32(d, 604 + 30), 300);
+    EXPECT_EQ(LoadI32(d, 604 + 38), 2000000);
+    EXPECT_EQ(LoadI16(d, 604 + 54), 0);
+    EXPECT_EQ(LoadI16(d, 672), -1);
+    EXPECT_EQ(LoadI16(d, 674), -1);
+    // The typed record list at 932: layers, then the name groups.
+    const uint8_t* list = w.data() + 932;
+    EXPECT_EQ(LoadI16(list, 0), 4);
+    EXPECT_EQ(LoadU16(list, 2), 78);
+    EXPECT_EQ(LoadI16(list, 4), 2);
+    EXPECT_STREQ(reinterpret_cast<const char*>(list + 8), "Default");
+    EXPECT_EQ(LoadI16(list, 42), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(list + 44), "System");
+    EXPECT_EQ(LoadI16(list, 78), -1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(list + 80 + 6), "RootObject");
+    EXPECT_EQ(LoadI16(list, 120 + 4), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(list + 120 + 6), "Anchor");
+    EXPECT_EQ(LoadI16(w.data(), 1090), -1);
+    EXPECT_EQ(LoadI16(w.data(), 1092), -1);
+}
+
+TEST(ShippedFiles, ShapeTemplateHoldsGroupAndCube) {
+    std::vector<uint8_t> s = LoadChunk(Member("DEFAULT.SHP"), "SHAP");
+    ASSERT_EQ(s.size(), 528u);
+    const uint8_t* d = s.data() + 256;
+    // Shape -1: points section, box section, end.
+    EXPECT_EQ(LoadI16(d, 0), 0);
+    EXPECT_EQ(LoadI16(d, 8), 6);
+    EXPECT_EQ(LoadI32(d, 20), 10000);
+    EXPECT_EQ(LoadI16(d, 24), -1);
+    // Shape 0: edges (12), facets (6), colours, box.
+    const uint8_t* cube = d + 26;
+    EXPECT_EQ(LoadI16(cube, 0), 1);
+    EXPECT_EQ(LoadU16(cube, 4), 12);
+    EXPECT_EQ(LoadI16(cube, 6 + 4 * 11), 3);  // edge 11 = (3, 7)
+    EXPECT_EQ(LoadI16(cube, 8 + 4 * 11), 7);
+    const uint8_t* facets = cube + 54;
+    EXPECT_EQ(LoadI16(facets, 0), 2);
+    EXPECT_EQ(LoadU16(facets, 4), 6);
+    const uint16_t facet4[] = {0x8005, 0x8009, 1, 11};
+    const uint8_t* f4 = facets + 6 + 3 * 12;
+    EXPECT_EQ(f4[0], 4);
+    EXPECT_EQ(LoadU16(f4, 2), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(LoadU16(f4, 4 + 2 * i), facet4[i]);
+    const uint8_t* colours = facets + 78;
+    EXPECT_EQ(LoadI16(colours, 0), 3);
+    EXPECT_EQ(std::memcmp(colours + 4, "\x77\x76\x77\x76\x75\x75", 6), 0);
+    // Names keep their blanks.
+    const uint8_t* names = s.data() + 444;
+    EXPECT_EQ(LoadI16(names, 0), -1);
+    EXPECT_EQ(LoadI16(names, 2 + 4), -1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(names + 2 + 6), "  Group  ");
+    EXPECT_EQ(LoadI16(names, 42 + 4), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(names + 42 + 6), " Cube ");
+    EXPECT_EQ(LoadI16(s.data(), 526), -1);
+}
+
+TEST(ShippedFiles, PaletteTemplateColoursInfoAndShades) {
+    std::vector<uint8_t> p = LoadChunk(Member("DEFAULT.PAL"), "PALT");
+    ASSERT_EQ(p.size(), 3342u);
+    EXPECT_EQ(LoadI16(p.data(), 256), 0);
+    EXPECT_EQ(LoadU16(p.data(), 258), 772);
+    struct Colour {
+        int index;
+        uint32_t rgb;
+    };
+    for (const Colour& c : {Colour{2, 0x0000a7}, {9, 0x00bbff}, {16, 0xffffff}, {47, 0x000000}, {63, 0x353a0e},
+                            {111, 0x095050}, {136, 0x6ea3cf}, {175, 0x3e0000}, {223, 0x0966a3},
+                            {226, 0xe2ad79}, {239, 0x6a3a26}, {240, 0}, {255, 0}})
+        EXPECT_EQ(Rgb(p, c.index), c.rgb) << "colour " << c.index;
+    // Colour information at 1032, 8 bytes per colour.
+    const uint8_t* info = p.data() + 1032;
+    EXPECT_EQ(LoadI16(p.data(), 1028), 1);
+    EXPECT_EQ(std::memcmp(info, "\0\0\0\0\xFF\xFF\xFF\xFF", 8), 0);
+    EXPECT_EQ(std::memcmp(info + 8 * 100, "\x64\x64\x64\x64\0\0\0\0", 8), 0);
+    EXPECT_EQ(std::memcmp(info + 8 * 224, "\x07\x07\x07\x07\0\xFF\xFF\0", 8), 0);
+    EXPECT_EQ(std::memcmp(info + 8 * 225, "\x08\x08\x08\x08\0\xFF\xFF\0", 8), 0);
+    // Shade distances at 3084.
+    const uint8_t* shade = p.data() + 3084;
+    EXPECT_EQ(LoadI16(p.data(), 3080), 2);
+    struct Shade {
+        int colour, distance;
+    };
+    for (const Shade& s : {Shade{0, 0}, {15, 0}, {16, 31}, {47, 0}, {48, 15}, {79, 0}, {80, 7}, {87, 0},
+                           {152, 7}, {159, 0}, {160, 15}, {208, 15}, {223, 0}, {224, 0}, {255, 0}})
+        EXPECT_EQ(shade[s.colour], s.distance) << "colour " << s.colour;
+    EXPECT_EQ(LoadI16(p.data(), 3340), -1);
+}
+
+TEST(ShippedFiles, ConfigurationsNameWhatStartUpNeeds) {
+    std::vector<uint8_t> cfg = LoadChunk(Member("DEFAULT.CFG"), "CNFG");
+    std::vector<uint8_t> lew = LoadChunk(Home("LEW.CFG"), "CNFG");
+    ASSERT_FALSE(cfg.empty());
+    ASSERT_FALSE(lew.empty());
+    int32_t cfgUsed = static_cast<int32_t>(cfg.size()), lewUsed = static_cast<int32_t>(lew.size());
+    ASSERT_GT(CheckConfigEntries(cfg.data(), cfgUsed), 0) << gMessageText;
+    ASSERT_GT(CheckConfigEntries(lew.data(), lewUsed), 0) << gMessageText;
+
+    struct Need {
+        int32_t type;
+        int32_t length;  // 0: any
+    };
+    for (const Need& n : {Need{CFG_GENERAL, 0}, {CFG_VIEW, 123}, {CFG_VIEW_TYPE, 1540}, {CFG_ENVIRONMENT, 102}}) {
+        uint8_t* e = FindConfigEntryInBlock(cfg.data(), cfgUsed, n.type, 0);
+        ASSERT_NE(e, nullptr) << "type " << n.type;
+        if (n.length) EXPECT_EQ(LoadI16(e, 2), n.length) << "type " << n.type;
+    }
+    uint8_t* general = FindConfigEntryInBlock(cfg.data(), cfgUsed, CFG_GENERAL, 0);
+    EXPECT_GE(LoadI16(general, 2), 53);
+    EXPECT_EQ(LoadU32(general, 21), 40000u);
+    EXPECT_EQ(LoadU16(general, 51), 256);
+    uint8_t* view = FindConfigEntryInBlock(cfg.data(), cfgUsed, CFG_VIEW, 0) + 4;
+    EXPECT_EQ(LoadU16(view, 91) & 0x01, 0x01);  // whole screen
+    EXPECT_EQ(LoadI16(view, 105), -1);
+    EXPECT_EQ(LoadI16(view, 117), -1);
+
+    // The preferences load the built-in device libraries, then name the system files.
+    const char* const libs[] = {"FWTIME.DEV", "FWKEYB.DEV", "FWPOINT.DEV", "FWDISP.DEV", "FWSOUND.DEV"};
+    for (int i = 0; i < 5; ++i) {
+        uint8_t* e = FindConfigEntryInBlock(lew.data(), lewUsed, CFG_DEVICE_LIBRARY, i);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(ConfigEntryName(e), libs[i]);
+    }
+    struct SystemFile {
+        int32_t type;
+        const char* id;
+    };
+    for (const SystemFile& f : {SystemFile{CFG_SYSTEM_MESSAGES, "MESS"}, {CFG_SYSTEM_RESOURCES, "RESC"},
+                                {CFG_FONT, "FONT"}, {CFG_INTERFACE_IMAGES, "SPRT"}}) {
+        for (auto* block : {&cfg, &lew}) {
+            uint8_t* e = FindConfigEntryInBlock(block->data(), static_cast<int32_t>(block->size()), f.type, 0);
+            ASSERT_NE(e, nullptr) << "type " << f.type;
+            EXPECT_GT(GetChunkFileSize(Home(ConfigEntryName(e)).c_str(), f.id, 0), 256) << ConfigEntryName(e);
+        }
+    }
+    // The world configuration names its components by the container, whose
+    // members of each kind resolve from the bare name.
+    for (int32_t type : {CFG_WORLD, CFG_SHAPES, CFG_PALETTE})
+        EXPECT_EQ(ConfigEntryName(FindConfigEntryInBlock(cfg.data(), cfgUsed, type, 0)), "DEFAULT.KMX");
+}
+
+TEST(ShippedFiles, SystemMessagesCoverTheShownNumbers) {
+    std::vector<uint8_t> block = LoadMessages();
+    std::vector<int> shown = {147, 161, 250, 251, 290, 291, 423, 429, 430, 170, 174, 175, 177, 178, 198, 209, 220, 239, 372, 373, 378, 390,
+                              394, 454, 498, 658, 849, 2324, 2541, 2542, 2543, 2545, 2546, 2547, 2548, 2549,
+                              2551, 2552, 2554, 2555, 2557, 2558, 2612, 2632, 2634, 2635};
+    auto range = [&shown](int a, int b) {
+        for (int n = a; n <= b; ++n) shown.push_back(n);
+    };
+    range(149, 160);
+    range(180, 188);
+    range(309, 319);
+    range(329, 333);
+    range(339, 368);
+    range(1414, 1464);
+    range(2212, 2216);
+    range(2229, 2246);
+    range(2252, 2255);
+    range(2264, 2269);
+    range(2389, 2393);
+    range(3039, 3044);
+    for (int n : shown) EXPECT_STRNE(Msg(n), "") << "message " << n;
+
+    // Formats take exactly the arguments their callers pass.
+    struct Format {
+        int number;
+        std::string out;
+        std::vector<std::string> parts;
+    };
+    const Format formats[] = {
+        {220, FormatChecked(Msg(220), {"World", "CITY.WLD", 3, 5, 10}), {"World file CITY.WLD", "3", "5.10"}},
+        {174, FormatChecked(Msg(174), {42}), {"42"}},
+        {250, FormatChecked(Msg(250), {"Division by zero", 12}), {"Division by zero", "12"}},
+        {251, FormatChecked(Msg(251), {"Division by zero", "Anchor"}), {"Division by zero", "Anchor"}},
+        {290, FormatChecked(Msg(290), {2.5}), {"2.5"}},
+        {291, FormatChecked(Msg(291), {-17}), {"-17"}},
+        {198, FormatChecked(Msg(198), {30}), {"30"}},
+        {209, FormatChecked(Msg(209), {7, 123456}), {"7", "123456"}},
+        {390, FormatChecked(Msg(390), {"X.DEV"}), {"X.DEV"}},
+        {454, FormatChecked(Msg(454), {"bad value", 12}), {"bad value", "12"}},
+        {658, FormatChecked(Msg(658), {9, -3}), {"9", "-3"}},
+        {849, FormatChecked(Msg(849), {0x4D008000u}), {"4D008000"}},
+        {1462, FormatChecked(Msg(1462), {"move", 20}), {"move", "20"}},
+        {2543, FormatChecked(Msg(2543), {"shape editor"}), {"shape editor"}},
+        {2545, FormatChecked(Msg(2545), {"CITY.WLD", "The disk is full."}), {"CITY.WLD", "The disk is full."}},
+        {2546, FormatChecked(Msg(2546), {"CITY.WLD"}), {"CITY.WLD"}},
+        {2634, FormatChecked(Msg(2634), {"display"}), {"display"}},
+    };
+    for (const Format& f : formats) {
+        EXPECT_EQ(f.out.find('%'), std::string::npos) << "message " << f.number << ": " << f.out;
+        for (const std::string& part : f.parts)
+            EXPECT_NE(f.out.find(part), std::string::npos) << "message " << f.number << ": " << f.out;
+    }
+    // Header texts fit the header's text area (48..199).
+    EXPECT_LT(FormatChecked(Msg(220), {"Configuration", "NOTNAMED.CFG", 2147483647, 5, 10}).size(), 151u);
+
+    // Backslash-separated groups: one reason per file-error code, a name per
+    // device class and per undo group.
+    char field[81];
+    for (int code = 0; code <= 34; ++code) {
+        ASSERT_NE(GetBackslashField(code, field, sizeof field, Msg(2555)), nullptr);
+        EXPECT_STRNE(field, "") << "file-error code " << code;
+    }
+    for (int cls : {0, 1, 3, 4, 5, 6, 8, 9}) {
+        GetBackslashField(cls, field, sizeof field, Msg(2635));
+        EXPECT_STRNE(field, "") << "device class " << cls;
+    }
+    for (int group : {1, 2, 3, 6}) {
+        GetBackslashField(group, field, sizeof field, Msg(2558));
+        EXPECT_STRNE(field, "") << "undo group " << group;
+    }
+
+    // Digit characters: '0', '-', '9', the step from '9' + 1 to 'A', 'F'.
+    EXPECT_EQ(Msg(329)[0], '0');
+    EXPECT_EQ(Msg(330)[0], '-');
+    EXPECT_EQ(Msg(331)[0], '9');
+    EXPECT_EQ(Msg(331)[0] + 1 + Msg(332)[0], 'A');
+    EXPECT_EQ(Msg(333)[0], 'F');
+
+    // The selector opens its save dialog for titles holding "Save ".
+    for (int n : {340, 343, 346, 349, 350, 352, 354, 357, 360, 363, 364})
+        EXPECT_NE(std::string(Msg(n)).find("Save "), std::string::npos) << "message " << n;
+    for (int n : {341, 344, 347, 355, 358, 361, 365, 367, 368, 2324})
+        EXPECT_EQ(std::string(Msg(n)).find("Save "), std::string::npos) << "message " << n;
+    // Wildcards of the file-type table.
+    for (int n : {309, 311, 312, 339, 342, 345, 348, 351, 353, 356, 359, 362, 366, 378, 498, 2244, 2246, 2254,
+                  2255, 2269, 2389, 2390, 2391, 2392, 2393, 3040, 3042})
+        EXPECT_EQ(std::string(Msg(n)).rfind("*.", 0), 0u) << "message " << n;
+    EXPECT_EQ(std::strlen(Msg(394)), 4u);
+    EXPECT_STREQ(Msg(3043), ".ZQL");
+    EXPECT_STREQ(Msg(3044), ".ZQL\\");
+}
+
+TEST(ShippedFiles, FontResourcesAndImagesAreWellFormed) {
+    std::vector<uint8_t> font = LoadChunk(Home("SYSTEM.FNT"), "FONT");
+    ASSERT_GT(font.size(), 262u);
+    ASSERT_EQ(LoadI16(font.data(), 256), 1);
+    uint32_t at = LoadU32(font.data(), 258);
+    ASSERT_LE(at + 6, font.size());
+    const uint8_t* rec = font.data() + at;
+    int width = rec[0], height = rec[1], first = rec[2], count = rec[3], rowBytes = rec[4];
+    EXPECT_EQ(rowBytes, (width + 7) / 8);
+    EXPECT_LE(rec[5], height);
+    EXPECT_EQ(first, ' ');
+    EXPECT_EQ(first + count - 1, '~');
+    EXPECT_EQ(at + 6 + size_t(count) * height * rowBytes, font.size());
+    auto glyphBits = [&](char c) {
+        int bits = 0;
+        const uint8_t* g = rec + 6 + size_t(c - first) * height * rowBytes;
+        for (int i = 0; i < height * rowBytes; ++i) bits += __builtin_popcount(g[i]);
+        return bits;
+    };
+    EXPECT_EQ(glyphBits(' '), 0);
+    for (char c : {'A', 'z', '0', '%', '~'}) EXPECT_GT(glyphBits(c), 0) << c;
+
+    std::vector<uint8_t> resources = LoadChunk(Home("SYSTEM.RSC"), "RESC");
+    ASSERT_GE(resources.size(), 258u);
+    EXPECT_EQ(LoadI16(resources.data(), 256), -1);  // no dialogue blocks yet
+
+    std::vector<uint8_t> images = LoadChunk(Home("SYSTEM.SPR"), "SPRT");
+    ASSERT_GE(images.size(), 258u);
+    int16_t n = LoadI16(images.data(), 256);
+    ASSERT_GE(n, 0);
+    ASSERT_LE(n, 90);  // the interface image table's records
+    ASSERT_LE(258u + 8u * uint32_t(n), images.size());
+    for (int i = 0; i < n; ++i) {
+        uint16_t w = LoadU16(images.data(), 258 + 8 * i), h = LoadU16(images.data(), 260 + 8 * i);
+        uint32_t off = LoadU32(images.data(), 262 + 8 * i);
+        if (!off) continue;
+        size_t need = size_t(w & 0x3FFF) * (h & 0x3FFF) + ((w & 0x4000) ? 4 : 0);
+        EXPECT_LE(off + need, images.size()) << "image " << i;
+    }
+}

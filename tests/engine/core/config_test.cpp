@@ -1,0 +1,594 @@
+#include "engine/core/config.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/startup.h"
+#include "engine/core/views.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Header(const char* tag) {
+    Bytes c(256, 0);
+    std::memcpy(c.data(), kChunkBanner, sizeof kChunkBanner);
+    std::memcpy(c.data() + CHUNK_TAG, tag, 4);
+    c[CHUNK_VERSION_MAJOR] = 5;
+    c[CHUNK_VERSION_MINOR] = 10;
+    return c;
+}
+
+void PutI16(Bytes& b, int v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutU32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+Bytes Entry(int type, const Bytes& payload) {
+    Bytes e;
+    PutI16(e, type);
+    PutI16(e, static_cast<int>(4 + payload.size()));
+    e.insert(e.end(), payload.begin(), payload.end());
+    return e;
+}
+Bytes NameEntry(int type, const std::string& name) {
+    Bytes p(name.begin(), name.end());
+    p.resize(80, 0);
+    return Entry(type, p);
+}
+// A general-settings entry: 53 bytes with fields set by the caller.
+Bytes General(std::initializer_list<std::pair<int, std::vector<uint8_t>>> fields) {
+    Bytes e = Entry(0, Bytes(49, 0));
+    for (auto& [at, bytes] : fields) std::memcpy(e.data() + at, bytes.data(), bytes.size());
+    return e;
+}
+std::vector<uint8_t> U16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+Bytes Config(std::initializer_list<Bytes> entries) {
+    Bytes c = Header("CNFG");
+    for (const Bytes& e : entries) c.insert(c.end(), e.begin(), e.end());
+    PutI16(c, -1);
+    return c;
+}
+
+// Puts a chunk into an engine block and makes it the layout or preferences block.
+void UseBlock(const Bytes& chunk, uint8_t** block, int32_t* cap, int32_t* used) {
+    *block = static_cast<uint8_t*>(AllocMemory(static_cast<int32_t>(chunk.size())));
+    ASSERT_NE(*block, nullptr);
+    std::memcpy(*block, chunk.data(), chunk.size());
+    *cap = *used = static_cast<int32_t>(chunk.size());
+}
+void UseLayout(const Bytes& c) { UseBlock(c, &gLayoutBlock, &gLayoutBlockCapacity, &gLayoutBlockUsed); }
+void UsePrefs(const Bytes& c) { UseBlock(c, &gConfigBlock, &gConfigBlockCapacity, &gConfigBlockUsed); }
+
+void Save(const std::string& path, Bytes chunk, const char* id) {
+    ASSERT_GE(SaveChunkFile(path.c_str(), chunk.data(), static_cast<int32_t>(chunk.size()), id, 0), 0) << path;
+}
+
+// A WRLD chunk whose body is a recognisable marker.
+Bytes World(uint8_t marker, size_t body = 64) {
+    Bytes c = Header("WRLD");
+    c.resize(256 + body, marker);
+    return c;
+}
+
+struct ConfigTest : ::testing::Test {
+    TempDir dir;
+    void SetUp() override {
+        gEngineReady = 1;
+        gConfigFromFile = 1;
+        gDefaultDir = dir.path() + "/";
+        gWorldBlockCapacity = 4096;
+        gWorldBlock = static_cast<uint8_t*>(AllocMemory(gWorldBlockCapacity));
+    }
+};
+
+// ---- entry selection across the two blocks ---------------------------------------------------------
+
+TEST_F(ConfigTest, WorldEntrySelectionCountsWithinABlockThenFallsBackToTheOther) {
+    Save(dir.file("A.WLD"), World(0xA1), "WRLD");
+    Save(dir.file("B.WLD"), World(0xB2), "WRLD");
+    Save(dir.file("C.WLD"), World(0xC3), "WRLD");
+    Save(dir.file("D.WLD"), World(0xD4, 100), "WRLD");
+
+    // Two type-8 entries in the layout block: n = 1 is the second.
+    UseLayout(Config({NameEntry(8, "A.WLD"), General({}), NameEntry(8, "B.WLD")}));
+    UsePrefs(Config({NameEntry(8, "C.WLD"), NameEntry(8, "D.WLD")}));
+    ASSERT_EQ(LoadConfigWorld(1), 0);
+    EXPECT_EQ(gWorldBlock[300], 0xB2);
+    EXPECT_EQ(gComponentName[COMP_WORLD], "B.WLD");
+
+    // One in the layout block: n = 1 counts again from 0 in the preferences block.
+    UseLayout(Config({NameEntry(8, "A.WLD")}));
+    ASSERT_EQ(LoadConfigWorld(1), 0);
+    EXPECT_EQ(gWorldBlock[300], 0xD4);
+    EXPECT_EQ(gWorldBlockUsed, 356);
+
+    // No third entry anywhere: nothing changes.
+    ASSERT_EQ(LoadConfigWorld(2), 0);
+    EXPECT_EQ(gWorldBlock[300], 0xD4);
+
+    // Layout-only loaders never look at the preferences block.
+    UsePrefs(Config({NameEntry(20, "C.WLD")}));
+    EXPECT_EQ(LoadConfigWorldResources(0), -1);
+}
+
+TEST_F(ConfigTest, LoaderFailureIsAResultAfterStartAndFatalWhileStarting) {
+    Save(dir.file("A.WLD"), World(0xA1), "WRLD");
+    UseLayout(Config({NameEntry(8, "A.WLD"), NameEntry(8, "MISSING.WLD")}));
+    ASSERT_EQ(LoadConfigWorld(0), 0);
+    EXPECT_EQ(LoadConfigWorld(1), -1);
+    EXPECT_EQ(gWorldBlock[300], 0xA1);  // the previous world stays
+    EXPECT_EQ(gWorldBlockUsed, 320);
+
+    gEngineReady = 0;
+    EXPECT_EXIT(LoadConfigWorld(1), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(ConfigTest, EveryChunkLoaderTakesItsKindAndRefusesAnother) {
+    struct Case {
+        int type;
+        const char* tag;
+        int32_t (*load)(int32_t);
+        uint8_t** block;
+        int32_t* capacity;
+        int32_t* used;
+    };
+    const Case cases[] = {
+        {7, "SHAP", LoadConfigShapes, &gShapeBlock, &gShapeBlockCapacity, &gShapeBlockUsed},
+        {14, "FONT", LoadConfigFont, &gFontBlock, &gFontBlockCapacity, &gFontBlockUsed},
+        {27, "SOUN", LoadConfigSounds, &gSoundBlock, &gSoundBlockCapacity, &gSoundBlockUsed},
+        {11, "MESS", LoadConfigWorldMessages, &gWorldMessageBlock, &gWorldMessageBlockCapacity,
+         &gWorldMessageBlockUsed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        Bytes good = Header(c.tag);
+        PutI16(good, -1);
+        good.resize(300, 0);
+        std::string name = std::string("GOOD") + std::to_string(c.type);
+        Save(dir.file(name), good, c.tag);
+        Save(dir.file("WRONG" + std::to_string(c.type)), World(1), "WRLD");
+        UseLayout(Config({NameEntry(c.type, name), NameEntry(c.type, "WRONG" + std::to_string(c.type))}));
+        *c.capacity = 1000;
+        *c.block = static_cast<uint8_t*>(AllocMemory(*c.capacity));
+        EXPECT_EQ(c.load(0), 0);
+        EXPECT_EQ(*c.used, 300);
+        EXPECT_EQ(c.load(1), -1);
+        EXPECT_EQ(*c.used, 300);
+    }
+}
+
+TEST_F(ConfigTest, BuiltInConfigurationCopiesTheDefaultWorld) {
+    Bytes def = World(0x5A, 40);
+    gDefaultWorldData = static_cast<uint8_t*>(AllocMemory(static_cast<int32_t>(def.size())));
+    std::memcpy(gDefaultWorldData, def.data(), def.size());
+    gDefaultWorldLength = static_cast<int32_t>(def.size());
+    StoreI32(gDefaultWorldData, CHUNK_TABLE_OFFSET, 260);
+    gConfigFromFile = 0;
+    UseLayout(Config({NameEntry(8, "NOWHERE.WLD")}));
+    ASSERT_EQ(LoadConfigWorld(0), 0);
+    EXPECT_EQ(gWorldBlockUsed, 296);
+    EXPECT_EQ(gWorldBlock[280], 0x5A);
+    EXPECT_EQ(gWorldRecordList, gWorldBlock + 260);
+
+    // A record-table offset beyond the loaded length gives no list.
+    StoreI32(gDefaultWorldData, CHUNK_TABLE_OFFSET, 296);
+    ASSERT_EQ(LoadConfigWorld(0), 0);
+    EXPECT_EQ(gWorldRecordList, nullptr);
+}
+
+TEST_F(ConfigTest, WorldMessagesFillTheTableBelow200AndAMissingEntryEmptiesIt) {
+    Bytes mess = Header("MESS");
+    for (auto [n, text] : std::vector<std::pair<int, std::string>>{{3, "three"}, {250, "too high"}, {199, "last"}}) {
+        PutI16(mess, n);
+        PutI16(mess, static_cast<int>(4 + text.size() + 1));
+        mess.insert(mess.end(), text.begin(), text.end());
+        mess.push_back(0);
+    }
+    PutI16(mess, -1);
+    Save(dir.file("W.MSG"), mess, "MESS");
+    gWorldMessageBlockCapacity = 1000;
+    gWorldMessageBlock = static_cast<uint8_t*>(AllocMemory(1000));
+    UseLayout(Config({NameEntry(11, "W.MSG")}));
+    ASSERT_EQ(LoadConfigWorldMessages(0), 0);
+    EXPECT_STREQ(gWorldMessageTable[3], "three");
+    EXPECT_STREQ(gWorldMessageTable[199], "last");
+    EXPECT_EQ(gWorldMessageTable[4], nullptr);
+
+    ASSERT_EQ(LoadConfigWorldMessages(1), 0);
+    EXPECT_EQ(gWorldMessageTable[3], nullptr);
+}
+
+TEST_F(ConfigTest, DataSlotsTakeDefaultNamesAndLoadNamedFiles) {
+    Bytes msg = Header("MESS");
+    const std::string stem = "DATAFILE";
+    PutI16(msg, 186);
+    PutI16(msg, static_cast<int>(4 + stem.size() + 1));
+    msg.insert(msg.end(), stem.begin(), stem.end());
+    msg.push_back(0);
+    PutI16(msg, -1);
+    ASSERT_EQ(FillMessageTable(msg.data(), msg.size()), 1);
+
+    UseLayout(Config({General({})}));
+    ASSERT_EQ(LoadDataSlots(), 0);
+    EXPECT_EQ(gDataSlotName[0], "DATAFIL1.BIN");
+    EXPECT_EQ(gDataSlotName[5], "DATAFIL6.BIN");
+    EXPECT_EQ(gDataSlotLength[0], 0);
+
+    WriteBytes(dir.file("notes.bin"), Bytes(700, 7));
+    UseLayout(Config({NameEntry(5, "NOTES.BIN"), NameEntry(5, "ABSENT.BIN")}));
+    ASSERT_EQ(LoadDataSlots(), 0);
+    EXPECT_EQ(gDataSlotLength[0], 700);
+    EXPECT_EQ(gDataSlots[0][699], 7);
+    EXPECT_EQ(gDataSlotName[0], "NOTES.BIN");
+    EXPECT_EQ(gComponentName[COMP_DATA], "NOTES.BIN");
+    EXPECT_EQ(gDataSlotLength[1], 0);
+    EXPECT_EQ(gDataSlotName[1], "DATAFIL2.BIN");
+}
+
+// ---- applying a block --------------------------------------------------------------------------------
+
+TEST_F(ConfigTest, GeneralSettingsApplyTheirCorrections) {
+    gDrawListPointSize = 8;
+    UsePrefs(Config({General({{4, U16(250)}, {8, U16(0)}, {21, U32(5000)}, {31, U16(0x5678)}, {43, U16(0x12)},
+                              {37, U32(0)}, {45, U16(0)}, {47, U16(0)}, {49, U16(3)}, {51, U16(0)}})}));
+    gTimerRecords[3].period = 77;
+    ASSERT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
+    EXPECT_EQ(gDrawListCapacity, 6000u);
+    EXPECT_EQ(gDrawListPointSize, 8);  // 3 is out of range
+    EXPECT_EQ(gTimeScale, 256);
+    EXPECT_EQ(gUndoBufferSize, 4000u);
+    EXPECT_EQ(gInputPollPeriod, 100);
+    EXPECT_EQ(gMinFrameTime, 50);
+    EXPECT_EQ(gDefaultMoveStep, 0x125678);
+    EXPECT_EQ(gTimerRecords[1].period, 250u);
+    EXPECT_EQ(gTimerRecords[3].period, 77u);  // a zero period leaves the timer alone
+
+    UsePrefs(Config({General({{21, U32(6001)}, {49, U16(21)}, {51, U16(512)}})}));
+    ASSERT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
+    EXPECT_EQ(gDrawListCapacity, 6001u);
+    EXPECT_EQ(gDrawListPointSize, 8);
+    EXPECT_EQ(gTimeScale, 512);
+}
+
+TEST_F(ConfigTest, ApplyMeasuresNamedChunksCountsViewsAndKeepsRecords) {
+    Save(dir.file("BIG.WLD"), World(1, 5000), "WRLD");
+    Bytes view(119, 0);
+    Bytes env(98, 0);
+    env[0] = 0x30;
+    Bytes timing(96, 0);
+    StoreI16(timing.data(), 79 - 4, 333);
+    Bytes users;
+    PutI16(users, 3);
+    PutI16(users, 2);
+    PutU32(users, 1234);
+    PutU32(users, 5);
+    PutU32(users, 6);
+    UseLayout(Config({NameEntry(8, "BIG.WLD"), Entry(2, view), Entry(15, Bytes(8, 0)), Entry(2, view),
+                      Entry(36, env), Entry(24, timing), Entry(26, users), Entry(9, {0x85, 14, 0})}));
+    gWorldBlockCapacity = 100;
+    ASSERT_EQ(ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed), 0);
+    EXPECT_EQ(gWorldBlockCapacity, 5256);
+    EXPECT_EQ(gViewCount, 3);
+    EXPECT_EQ(gViewTable[0], gDefaultWindow);
+    EXPECT_EQ(gViewTypeCount, 1);
+    EXPECT_EQ(gDoubleClickTime, 333);
+    EXPECT_EQ(gNumUsers, 3);
+    EXPECT_EQ(gLocalUser, 2);
+    EXPECT_EQ(gNetworkParams.waitTime, 1234u);
+    ASSERT_NE(gMarkFunctionTable[5], nullptr);
+    EXPECT_EQ(*gMarkFunctionTable[5], 14);
+    ASSERT_NE(gEnvironment, nullptr);
+    BindEnvironmentCopy();
+    EXPECT_EQ(gEnvironment, gEnvironmentCopy);
+    EXPECT_EQ(gEnvironmentCopy[0], 0x30);
+
+    UseLayout(Config({NameEntry(8, "ABSENT.WLD")}));
+    EXPECT_EQ(ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed), -1);
+    gEngineReady = 0;
+    EXPECT_EXIT(ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(ConfigTest, MissingEnvironmentGivesTheDefaultRecord) {
+    gEnvironment = nullptr;
+    BindEnvironmentCopy();
+    EXPECT_EQ(gEnvironment, gEnvironmentCopy);
+    EXPECT_EQ(std::memcmp(gEnvironmentCopy, kDefaultEnvironmentRecord, kEnvironmentSize), 0);
+    EXPECT_GT(LoadI32(gEnvironmentCopy, 24), 0);  // a usable far distance
+}
+
+// ---- damaged configurations ----------------------------------------------------------------------------
+
+TEST_F(ConfigTest, DamagedEntriesAreRefusedBeforeAnythingIsApplied) {
+    auto keyTable = [](int count, std::vector<int> keys) {
+        Bytes p;
+        PutI16(p, count);
+        for (int k : keys) {
+            PutI16(p, k);
+            PutU32(p, 0x46000001);
+        }
+        return Entry(4, p);
+    };
+    auto deviceList = [](Bytes blocks) { return Entry(33, blocks); };
+    Bytes overrunBlock;  // class 3, block length 40 in a shorter list
+    PutI16(overrunBlock, 3);
+    PutI16(overrunBlock, 40);
+    PutI16(overrunBlock, 0);
+    PutI16(overrunBlock, -1);
+    Bytes overrunRecord;  // one record claiming 50 data bytes in a 12-byte block
+    PutI16(overrunRecord, 3);
+    PutI16(overrunRecord, 12);
+    PutI16(overrunRecord, 1);
+    PutI16(overrunRecord, 0);
+    overrunRecord.push_back(1);
+    PutI16(overrunRecord, 50);
+    overrunRecord.push_back(0);
+    PutI16(overrunRecord, -1);
+    Bytes noEnd;  // a valid empty class block and no 0xFFFF
+    PutI16(noEnd, 3);
+    PutI16(noEnd, 6);
+    PutI16(noEnd, 0);
+    Bytes badClass;
+    PutI16(badClass, 12);
+    PutI16(badClass, 6);
+    PutI16(badClass, 0);
+    PutI16(badClass, -1);
+
+    std::vector<Bytes> views(51, Entry(2, Bytes(119, 0)));
+    Bytes manyViews = Header("CNFG");
+    Bytes general = General({{21, U32(9000)}});
+    manyViews.insert(manyViews.end(), general.begin(), general.end());
+    for (auto& v : views) manyViews.insert(manyViews.end(), v.begin(), v.end());
+    PutI16(manyViews, -1);
+
+    Bytes shortHead = Config({General({{21, U32(9000)}})});
+    shortHead.insert(shortHead.end() - 2, {0x05, 0x00, 0x02, 0x00});  // type 5, length 2
+    Bytes pastEnd = Config({General({{21, U32(9000)}}), NameEntry(8, "X")});
+    StoreI16(pastEnd.data(), pastEnd.size() - 2 - 84 + 2, 400);
+    Bytes negativeLength = Config({General({{21, U32(9000)}}), NameEntry(8, "X")});
+    StoreI16(negativeLength.data(), negativeLength.size() - 2 - 84 + 2, -84);
+    Bytes unterminated = Config({General({{21, U32(9000)}})});
+    unterminated.resize(unterminated.size() - 2);
+
+    struct Case {
+        const char* name;
+        Bytes chunk;
+    };
+    const Case cases[] = {
+        {"length below 4", shortHead},
+        {"length beyond the used size", pastEnd},
+        {"negative length", negativeLength},
+        {"no end mark", unterminated},
+        {"negative key count", Config({General({{21, U32(9000)}}), keyTable(-1, {})})},
+        {"key count beyond the entry", Config({General({{21, U32(9000)}}), keyTable(3, {1})})},
+        {"key 1024", Config({General({{21, U32(9000)}}), keyTable(1, {1024})})},
+        {"negative key", Config({General({{21, U32(9000)}}), keyTable(2, {5, -3})})},
+        {"device block overrun", Config({General({{21, U32(9000)}}), deviceList(overrunBlock)})},
+        {"device record overrun", Config({General({{21, U32(9000)}}), deviceList(overrunRecord)})},
+        {"device list without end", Config({General({{21, U32(9000)}}), deviceList(noEnd)})},
+        {"device class out of range", Config({General({{21, U32(9000)}}), deviceList(badClass)})},
+        {"51 views", manyViews},
+        {"short environment", Config({General({{21, U32(9000)}}), Entry(36, Bytes(40, 0))})},
+        {"short keyboard record", Config({General({{21, U32(9000)}}), Entry(31, Bytes(100, 0))})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDrawListCapacity = 40000;
+        gMessageText = "";
+        UsePrefs(c.chunk);
+        EXPECT_EQ(CheckConfigEntries(gConfigBlock, gConfigBlockUsed), -1);
+        EXPECT_STRNE(gMessageText, "");
+        EXPECT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), -1);
+        EXPECT_EQ(gDrawListCapacity, 40000u);  // the settings before the fault were not applied
+        EXPECT_EQ(FindConfigEntry(0, 0, CONFIG_PREFS_ONLY), nullptr);
+        EXPECT_EQ(SelectKeyTable(0), -1);
+    }
+
+    // Exactly 50 views are accepted.
+    views.pop_back();
+    Bytes fifty = Header("CNFG");
+    for (auto& v : views) fifty.insert(fifty.end(), v.begin(), v.end());
+    PutI16(fifty, -1);
+    UsePrefs(fifty);
+    EXPECT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
+    EXPECT_EQ(gViewCount, 51);
+
+    UsePrefs(cases[0].chunk);
+    gEngineReady = 0;
+    EXPECT_EXIT(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), ::testing::ExitedWithCode(255), "");
+}
+
+// ---- selectors ---------------------------------------------------------------------------------------------
+
+Bytes Keys(int type, std::vector<std::pair<int, uint32_t>> records) {
+    Bytes p;
+    PutI16(p, static_cast<int>(records.size()));
+    for (auto [k, code] : records) {
+        PutI16(p, k);
+        PutU32(p, code);
+    }
+    return Entry(type, p);
+}
+
+TEST_F(ConfigTest, KeyTableIsThePreferencesTablePatchedByTheLayout) {
+    UsePrefs(Config({Keys(4, {{10, 0x46000010}, {11, 0x46000011}}), Keys(4, {{12, 0x46000012}})}));
+    UseLayout(Config({Keys(18, {{11, 0x46000099}, {1023, 0x46000001}})}));
+    ASSERT_EQ(SelectKeyTable(0), 0);
+    EXPECT_EQ(gKeyFunctionTable[10], 0x46000010u);
+    EXPECT_EQ(gKeyFunctionTable[11], 0x46000099u);
+    EXPECT_EQ(gKeyFunctionTable[1023], 0x46000001u);
+
+    // The layout's n-th entry of type 4 starts the table over.
+    UseLayout(Config({Keys(18, {}), Keys(4, {{13, 0x46000013}})}));
+    ASSERT_EQ(SelectKeyTable(1), 0);
+    EXPECT_EQ(gKeyFunctionTable[12], 0u);
+    EXPECT_EQ(gKeyFunctionTable[13], 0x46000013u);
+
+    EXPECT_EQ(SelectKeyTable(2), -1);
+    EXPECT_EQ(gKeyFunctionTable[13], 0u);
+}
+
+TEST_F(ConfigTest, IconSetSelection) {
+    auto icons = [](uint32_t code) {
+        Bytes p;
+        PutI16(p, 2);
+        for (int i = 0; i < 2; ++i) {
+            Bytes rec(24, 0);
+            if (i == 1) StoreU32(rec.data(), 14, code);
+            p.insert(p.end(), rec.begin(), rec.end());
+        }
+        return Entry(3, p);
+    };
+    UseLayout(Config({icons(0x46000001)}));
+    UsePrefs(Config({icons(0x46000001), icons(0x4600011C)}));
+    ASSERT_EQ(SelectIconSet(1), 0);  // the preferences block's second
+    EXPECT_EQ(gIconSetNumber, 1);
+    EXPECT_EQ(gIconPointerButton, 1);
+    ASSERT_EQ(SelectIconSet(0), 0);
+    EXPECT_EQ(gIconPointerButton, 0);
+    EXPECT_EQ(SelectIconSet(5), -1);
+    EXPECT_EQ(gIconSetNumber, -1);
+    EXPECT_EQ(gIconSet, nullptr);
+}
+
+TEST_F(ConfigTest, PaletteSelectionTakesTheNthRecordOfEachKind) {
+    Bytes pal = Header("PALT");
+    auto record = [&](int kind, size_t size, uint8_t fill) {
+        PutI16(pal, kind);
+        PutI16(pal, static_cast<int>(4 + size));
+        pal.insert(pal.end(), size, fill);
+    };
+    record(0, 768, 1);
+    record(1, 2048, 2);
+    record(0, 768, 3);
+    record(2, 256, 4);
+    record(2, 256, 5);
+    PutI16(pal, -1);
+    UseBlock(pal, &gPaletteBlock, &gPaletteBlockCapacity, &gPaletteBlockUsed);
+    gPaletteNumber = -1;
+    ASSERT_EQ(SelectPalette(1), 0);
+    EXPECT_EQ(gPaletteNumber, 1);
+    EXPECT_EQ(gPaletteRgb, gWorkingPalette);
+    EXPECT_EQ(gWorkingPalette[767], 3);
+    EXPECT_EQ(gPaletteShadeRanges[0], 5);
+    EXPECT_EQ(SelectPalette(2), -1);
+    EXPECT_EQ(gPaletteNumber, 1);
+}
+
+// ---- devices ---------------------------------------------------------------------------------------------
+
+TEST_F(ConfigTest, DeviceListAssignsRecordsAndKeepsOneDisplay) {
+    static T_DEVICEOPS ops{};
+    for (int d = 0; d < 3; ++d) {
+        gDeviceOpTables[DEVCLASS_DISPLAY][d] = &ops;
+        gDeviceTypes[DEVCLASS_DISPLAY][d] = static_cast<uint8_t>(7 + d);
+    }
+    gDeviceOpTables[DEVCLASS_SOUND][0] = &ops;
+    gDeviceTypes[DEVCLASS_SOUND][0] = 2;
+    gDeviceFlags[DEVCLASS_SOUND][0] = DEVFLAG_ENABLED;
+
+    Bytes list;
+    auto record = [&](Bytes& b, int type, uint8_t flags, Bytes data) {
+        PutI16(b, type);
+        b.push_back(flags);
+        PutI16(b, static_cast<int>(data.size()));
+        b.insert(b.end(), data.begin(), data.end());
+    };
+    Bytes displays;
+    record(displays, 8, 1, {0x40, 0x01, 0x20, 0x00});  // position (320, 32)
+    record(displays, 9, 1, {});
+    record(displays, 7, 0, {});
+    PutI16(list, DEVCLASS_DISPLAY);
+    PutI16(list, static_cast<int>(6 + displays.size()));
+    PutI16(list, 3);
+    list.insert(list.end(), displays.begin(), displays.end());
+    Bytes sound;
+    record(sound, 2, 0, {});
+    PutI16(list, DEVCLASS_SOUND);
+    PutI16(list, static_cast<int>(6 + sound.size()));
+    PutI16(list, 1);
+    list.insert(list.end(), sound.begin(), sound.end());
+    PutI16(list, -1);
+    UsePrefs(Config({Entry(33, list)}));
+    ASSERT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
+    ASSERT_NE(gCnfgRecord33, nullptr);
+
+    AssignDeviceRecords();
+    EXPECT_EQ(gActiveDeviceCounts[DEVCLASS_DISPLAY], 1);
+    EXPECT_EQ(gActiveDeviceUnits[DEVCLASS_DISPLAY][0], 1);  // type 8 is device 1
+    EXPECT_EQ(gWindowOrigins[1][0], 320);
+    EXPECT_EQ(gWindowOrigins[1][1], 32);
+    EXPECT_EQ(gDeviceSettings[DEVCLASS_DISPLAY][0], gCnfgRecord33 + 6 + 9 + 5);
+    EXPECT_EQ(gActiveDeviceCounts[DEVCLASS_SOUND], 0);
+    // The sound device was enabled before: its running bit remembers it.
+    EXPECT_EQ(gDeviceFlags[DEVCLASS_SOUND][0], DEVFLAG_RUNNING);
+
+    // The setup pages changed flags: they go back into the list.
+    gDeviceFlags[DEVCLASS_SOUND][0] = DEVFLAG_ENABLED;
+    gDirtyFlags = 0;
+    SelectActiveDevices();
+    EXPECT_EQ(gActiveDeviceCounts[DEVCLASS_SOUND], 1);
+    EXPECT_EQ(gDirtyFlags & CHUNKBIT_PREFERENCES, CHUNKBIT_PREFERENCES);
+    EXPECT_EQ(gCnfgRecord33[6 + 3 * 5 + 4 + 6 + 2], DEVFLAG_ENABLED);
+
+    // Without a device list the four basic devices are the active ones.
+    gCnfgRecord33 = nullptr;
+    AssignDeviceRecords();
+    for (int cls : {DEVCLASS_KEYBOARD, DEVCLASS_POINTING, DEVCLASS_DISPLAY, DEVCLASS_TIMING})
+        EXPECT_EQ(gActiveDeviceCounts[cls], 1) << cls;
+    EXPECT_EQ(gActiveDeviceCounts[DEVCLASS_SOUND], 0);
+}
+
+// ---- the shipped files ---------------------------------------------------------------------------------
+
+TEST_F(ConfigTest, ShippedConfigurationsAreAcceptedWhole) {
+    for (std::string path : {BuildDataDir() + "/LEW.CFG", BuildDataDir() + "/DEFAULT.KMX"}) {
+        SCOPED_TRACE(path);
+        int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 0);
+        ASSERT_GT(size, 0);
+        Bytes chunk(static_cast<size_t>(size));
+        ASSERT_EQ(LoadChunkFile(path.c_str(), chunk.data(), size, "CNFG", 0), size);
+        EXPECT_GT(CheckConfigEntries(chunk.data(), size), 0) << gMessageText;
+    }
+}
+
+TEST_F(ConfigTest, ShippedResourcesAndImagesLoad) {
+    gDefaultDir = BuildDataDir() + "/";
+    UseLayout(Config({NameEntry(13, "SYSTEM.RSC"), NameEntry(17, "SYSTEM.SPR"), NameEntry(20, "MISSING.RSC")}));
+    ASSERT_EQ(ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed), -1);  // the missing world resources
+    UseLayout(Config({NameEntry(13, "SYSTEM.RSC"), NameEntry(17, "SYSTEM.SPR")}));
+    ASSERT_EQ(ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed), 0);
+    gResourceBlock = static_cast<uint8_t*>(AllocMemory(gResourceBlockCapacity));
+    gInterfaceImageBlock = static_cast<uint8_t*>(AllocMemory(gInterfaceImageBlockCapacity));
+    ASSERT_EQ(LoadConfigSystemResources(0), 0) << gMessageText;
+    EXPECT_EQ(gResourceBlockUsed, gResourceBlockCapacity);
+    EXPECT_EQ(gComponentName[COMP_SYSTEM_RESOURCES], "SYSTEM.RSC");
+    ASSERT_EQ(LoadConfigInterfaceImages(0), 0) << gMessageText;
+    int32_t count = LoadI16(gInterfaceImageBlock, 256);
+    ASSERT_GT(count, 0);
+    for (int32_t m = 0; m < count; ++m) {
+        uint32_t ref = LoadU32(gInterfaceImageBlock, 258 + 8 * m + 4);
+        if (ref == 0) continue;
+        uint8_t* pixels = static_cast<uint8_t*>(PtrOf(ref));  // offsets became references into the block
+        EXPECT_GE(pixels, gInterfaceImageBlock + 256);
+        EXPECT_LT(pixels, gInterfaceImageBlock + gInterfaceImageBlockUsed);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+#include "engine/core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "devices/builtin_devices.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/undo.h"
+#include "engine/run/display.h"
+#include "engine/storage/chunk_file.h"
+#include "platform/settings.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A copy of the shipped files in a folder of its own, made the home folder.
+struct Home {
+    TempDir dir;
+    Home() {
+        for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
+            std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
+        SettingsWrite("Preferences", "Path", dir.path());
+    }
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+// Offset of the terminating entry of a configuration chunk.
+size_t ConfigEnd(const Bytes& cfg) {
+    size_t at = 256;
+    while (at + 4 <= cfg.size() && LoadI16(cfg.data(), at) >= 0) at += size_t(LoadI16(cfg.data(), at + 2));
+    return at;
+}
+
+void InsertEntry(Bytes& cfg, int16_t type, const Bytes& payload) {
+    Bytes entry(4);
+    StoreI16(entry.data(), 0, type);
+    StoreI16(entry.data(), 2, int16_t(payload.size() + 4));
+    entry.insert(entry.end(), payload.begin(), payload.end());
+    cfg.insert(cfg.begin() + long(ConfigEnd(cfg)), entry.begin(), entry.end());
+}
+
+Bytes NamePayload(const std::string& name) {
+    Bytes p(80, 0);
+    std::memcpy(p.data(), name.data(), name.size());
+    return p;
+}
+
+// A member of DEFAULT.KMX, found by name in its directory.
+Bytes Member(const Bytes& kmx, const char* name) {
+    int count = LoadI16(kmx.data(), 256);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = kmx.data() + 258 + 22 * i;
+        if (std::strcmp(reinterpret_cast<const char*>(e), name) == 0)
+            return Bytes(kmx.begin() + LoadI32(e, 14), kmx.begin() + LoadI32(e, 14) + LoadI32(e, 18));
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(gEngineReady, 1);
+    EXPECT_EQ(gConfigFromFile, 0);
+    EXPECT_EQ(gLayoutFileName, "NOTNAMED.CFG");
+    EXPECT_EQ(gConfigFileName, "LEW.CFG");
+
+    // The default world, shapes and palette are in place.
+    ASSERT_GT(gDefaultWorldLength, 256);
+    ASSERT_EQ(gWorldBlockUsed, gDefaultWorldLength);
+    EXPECT_EQ(std::memcmp(gWorldBlock, gDefaultWorldData, size_t(gDefaultWorldLength)), 0);
+    ASSERT_EQ(gShapeBlockUsed, gDefaultShapeLength);
+    EXPECT_EQ(std::memcmp(gShapeBlock, gDefaultShapeData, size_t(gDefaultShapeLength)), 0);
+    EXPECT_EQ(std::memcmp(gPaletteRgb, gDefaultPaletteData + 260, 768), 0);
+    EXPECT_EQ(gLayoutBlockUsed, gDefaultConfigLength);
+    EXPECT_NE(gDefaultCnfgRecord36, nullptr);
+    EXPECT_EQ(gEnvironment, gEnvironmentCopy);
+
+    // The system messages came from the file; the built-in ones stay.
+    EXPECT_STRNE(Msg(149), "");
+    EXPECT_STREQ(Msg(126), "NOTNAMED.CFG");
+
+    // Undo journal and draw lists as sized by the settings.
+    EXPECT_EQ(*gUndoJournalTop, 0xFF);
+    EXPECT_EQ(gDrawListEnd, gDrawListBuffers[0] + gDrawListCapacity);
+    EXPECT_GE(ArenaBlockSize(gDrawListBuffers[0]), 2 * gDrawListCapacity);
+
+    // Every device class start-up needs runs, and the first frame is cleared
+    // to colour 1 and presented.
+    for (int cls : {DEVCLASS_KEYBOARD, DEVCLASS_POINTING, DEVCLASS_DISPLAY, DEVCLASS_TIMING})
+        EXPECT_EQ(gDeviceFlags[cls][0] & (DEVFLAG_ENABLED | DEVFLAG_RUNNING), DEVFLAG_ENABLED | DEVFLAG_RUNNING)
+            << cls;
+    ASSERT_NE(gTimingDeviceStatus, nullptr);
+    ASSERT_NE(gKeyboardState, nullptr);
+    ASSERT_NE(gMouseState, nullptr);
+    T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    ASSERT_TRUE(s.open);
+    ASSERT_GT(s.width * s.height, 0);
+    EXPECT_EQ(gScreenWidth[0], s.width);
+    EXPECT_GE(s.presentCount, 2);
+    for (int i = 0; i < s.width * s.height; ++i) ASSERT_EQ(s.presented[i], 1) << i;
+    EXPECT_EQ(std::memcmp(s.palette, gDefaultPaletteData + 260, 768), 0);
+    EXPECT_GE(TimingActiveTimerCount(), 1);
+    // The pointer starts at the screen centre.
+    EXPECT_EQ(gMouseState->x, s.width / 2);
+    EXPECT_EQ(gMouseState->y, s.height / 2);
+
+    RunExitRoutines();
+    EXPECT_FALSE(DisplayDeviceSurface().open);
+    EXPECT_EQ(TimingActiveTimerCount(), 0);
+    EXPECT_EQ(gWorldBlock, nullptr);
+    EXPECT_EQ(gLayoutBlock, nullptr);
+    EXPECT_EQ(gUndoBuffer, nullptr);
+    EXPECT_EQ(gDeviceOpTables[DEVCLASS_DISPLAY][0], nullptr);
+    for (const T_DEVICESLOT& slot : gDeviceLibraries) EXPECT_EQ(slot.module, 0u);
+}
+
+TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
+    Home home;
+    std::filesystem::remove(home.file("DEFAULT.KMX"));
+    EXPECT_EXIT(InitEngine(nullptr), testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
+}
+
+TEST(StartupDeathTest, UnreadableDefaultWorldIsAClearFatalError) {
+    Home home;
+    Bytes kmx = ReadBytes(home.file("DEFAULT.KMX"));
+    kmx.resize(300);  // the directory runs past the end
+    WriteBytes(home.file("DEFAULT.KMX"), kmx);
+    EXPECT_EXIT(InitEngine(nullptr), testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
+}
+
+TEST(StartupDeathTest, NoDisplayDeviceIsAClearFatalError) {
+    Home home;
+    // Keep the display library out of the preferences (type 10 is carried unread).
+    Bytes cfg = ReadBytes(home.file("LEW.CFG"));
+    for (size_t at = 256; at < ConfigEnd(cfg); at += size_t(LoadI16(cfg.data(), at + 2)))
+        if (std::strcmp(reinterpret_cast<char*>(cfg.data() + at + 4), "FWDISP.DEV") == 0)
+            StoreI16(cfg.data(), at, 10);
+    WriteBytes(home.file("LEW.CFG"), cfg);
+    EXPECT_EXIT(InitEngine(nullptr), testing::ExitedWithCode(255), "Halvorcast: .*display");
+}
+
+TEST(Startup, DefaultConfigurationWithoutEnvironmentGetsTheDefaultRecord) {
+    Home home;
+    Bytes kmx = ReadBytes(home.file("DEFAULT.KMX"));
+    Bytes cfg = Member(kmx, "DEFAULT.CFG");
+    ASSERT_FALSE(cfg.empty());
+    // Retype the environment entry in place inside the container.
+    size_t cfgAt = size_t(std::search(kmx.begin(), kmx.end(), cfg.begin(), cfg.end()) - kmx.begin());
+    for (size_t at = 256; at < ConfigEnd(cfg); at += size_t(LoadI16(cfg.data(), at + 2)))
+        if (LoadI16(cfg.data(), at) == CFG_ENVIRONMENT) StoreI16(kmx.data(), cfgAt + at, 10);
+    WriteBytes(home.file("DEFAULT.KMX"), kmx);
+
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(gDefaultCnfgRecord36, nullptr);
+    EXPECT_EQ(gEnvironment, gEnvironmentCopy);
+    EXPECT_EQ(std::memcmp(gEnvironmentCopy, kDefaultEnvironmentRecord, kEnvironmentSize), 0);
+}
+
+TEST(Startup, NameWithoutExtensionFindsTheKmxContainer) {
+    Home home;
+    std::filesystem::copy_file(home.file("DEFAULT.KMX"), home.file("MYWORLD.KMX"));
+    ASSERT_EQ(InitEngine(home.file("MYWORLD").c_str()), 0);
+    EXPECT_EQ(gConfigFromFile, 1);
+    EXPECT_EQ(gLayoutFileName, "MYWORLD.KMX");
+    EXPECT_EQ(gWorldBlockUsed, gDefaultWorldLength);
+    EXPECT_FALSE(gWorldFolder.empty());
+}
+
+TEST(Startup, CorruptCompressedWorldReturnsMinusOneBeforeAnyDevice) {
+    Home home;
+    Bytes bad = {'Z', 'Q', 'L', 8, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x37};
+    WriteBytes(home.file("BROKEN.ZQL"), bad);
+    EXPECT_EQ(InitEngine(home.file("BROKEN.ZQL").c_str()), -1);
+    EXPECT_EQ(gEngineReady, 0);
+    for (int cls = 0; cls < kDeviceClassCount; ++cls) EXPECT_EQ(gRegisteredDeviceCounts[cls], 0);
+    EXPECT_STRNE(gMessageText, "");
+}
+
+TEST(Startup, DrawListBuffersFollowTheConfiguredCapacity) {
+    Home home;
+    Bytes cfg = ReadBytes(home.file("LEW.CFG"));
+    Bytes general(49, 0);              // entry offsets 4..52
+    StoreU32(general.data(), 21 - 4, 6000);
+    InsertEntry(cfg, CFG_GENERAL, general);
+    WriteBytes(home.file("LEW.CFG"), cfg);
+
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_EQ(gDrawListCapacity, 6000u);
+    EXPECT_EQ(gDrawListEnd - gDrawListBuffers[0], 6000);
+    // Blocks are rounded: size & ~255, plus 256.
+    EXPECT_EQ(ArenaBlockSize(gDrawListBuffers[0]), (12000u & ~255u) + 256);
+    EXPECT_EQ(ArenaBlockSize(gDrawListBuffers[1]), (6000u & ~255u) + 256);
+    EXPECT_EQ(ArenaBlockSize(gDrawListBuffers[2]), (6000u & ~255u) + 256);
+}
+
+// The world capacity grows to 30000 below 15000, else by 15000; the block
+// then gets its 1000-byte margin.
+class WorldCapacity : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WorldCapacity, FollowsTheLargestWorldFile) {
+    Home home;
+    Bytes world = Member(ReadBytes(home.file("DEFAULT.KMX")), "DEFAULT.WLD");
+    ASSERT_FALSE(world.empty());
+    world.resize(size_t(GetParam().first), 0);
+    WriteBytes(home.file("BIG.WLD"), world);
+    Bytes cfg = ReadBytes(home.file("LEW.CFG"));
+    InsertEntry(cfg, CFG_WORLD, NamePayload("BIG.WLD"));
+    WriteBytes(home.file("LEW.CFG"), cfg);
+
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(gWorldBlockCapacity, GetParam().second + 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Startup, WorldCapacity,
+                         testing::Values(std::pair{14999, 30000}, std::pair{15000, 30000},
+                                         std::pair{20000, 35000}));
+
+TEST(Startup, ReloadedSystemMessagesNeverPointIntoReplacedText) {
+    Home home;
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_STRNE(Msg(150), "");
+    std::string before149 = Msg(149);
+
+    // A damaged file is refused and the texts stay as they were.
+    Bytes original = ReadBytes(home.file("SYSTEM.MSG"));
+    Bytes damaged(original.begin(), original.begin() + 256);
+    damaged.insert(damaged.end(), {149, 0, 200, 0, 'X', 0});  // record runs past the end
+    WriteBytes(home.file("SYSTEM.MSG"), damaged);
+    EXPECT_EQ(LoadSystemMessages(0), -1);
+    EXPECT_EQ(Msg(149), before149);
+
+    // A file without message 150 leaves it empty, not pointing at old text.
+    Bytes small(original.begin(), original.begin() + 256);
+    small.insert(small.end(), {149, 0, 6, 0, 'X', 0, 87, 0, 6, 0, 'Y', 0, 0xFF, 0xFF});
+    WriteBytes(home.file("SYSTEM.MSG"), small);
+    EXPECT_EQ(LoadSystemMessages(0), 0);
+    EXPECT_STREQ(Msg(149), "X");
+    EXPECT_STREQ(Msg(87), "Y");
+    EXPECT_STREQ(Msg(150), "");
+    EXPECT_STREQ(Msg(86), " invalid.");
+}
+
+TEST(Startup, ExitRoutinesRunNewestFirstAndOnce) {
+    static std::vector<int> order;
+    order.clear();
+    RegisterExitRoutine([] { order.push_back(1); });
+    RegisterExitRoutine([] {
+        order.push_back(2);
+        RunExitRoutines();  // re-entry is ignored
+    });
+    RegisterExitRoutine([] { order.push_back(3); });
+    RunExitRoutines();
+    RunExitRoutines();
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+}
+
+TEST(StartupDeathTest, FatalErrorShowsTheMessageAndRunsExitRoutines) {
+    EXPECT_EXIT(
+        {
+            RegisterExitRoutine([] { std::fputs("exit routine ran\n", stderr); });
+            gMessageText = "something broke";
+            FatalError(-1);
+        },
+        testing::ExitedWithCode(255), "Halvorcast: something broke\nexit routine ran");
+}
+
+// ---- the in-world clock ------------------------------------------------------------------
+
+TEST(WorldClock, TimeScaleSetsSecondsPerTick) {
+    struct Case {
+        uint16_t scale;
+        int ticks;
+        int seconds;
+    } cases[] = {{256, 3, 3}, {512, 3, 6}, {128, 1, 0}, {128, 2, 1}, {128, 5, 2}, {384, 2, 3}};
+    for (const Case& c : cases) {
+        gTimeScale = c.scale;
+        gClockFraction = 0;
+        SetWorldClock(100, 0, 1, 0, 0, 0);
+        for (int i = 0; i < c.ticks; ++i) AdvanceWorldClock();
+        EXPECT_EQ(gClockSeconds, c.seconds) << "scale " << c.scale << " ticks " << c.ticks;
+    }
+}
+
+TEST(WorldClock, RollsOverMinutesDaysMonthsAndYears) {
+    gTimeScale = 256;
+    struct Case {
+        int year, month, day;         // before the tick, at 23:59:59
+        int toYear, toMonth, toDay;   // after it, at 00:00:00
+    } cases[] = {
+        {124, 0, 31, 124, 1, 1},    // January 31 -> February 1
+        {124, 1, 28, 124, 1, 29},   // 2024 is a leap year
+        {123, 1, 28, 123, 2, 1},    // 2023 is not
+        {100, 1, 28, 100, 1, 29},   // 2000: divisible by 400
+        {200, 1, 28, 200, 2, 1},    // 2100: a century, not a leap year
+        {124, 3, 30, 124, 4, 1},    // April has 30 days
+        {124, 11, 31, 125, 0, 1},   // December 31 -> next year
+        {255, 11, 31, 256, 0, 1},   // past 2155 the year keeps counting
+    };
+    for (const Case& c : cases) {
+        SetWorldClock(c.year, c.month, c.day, 23, 59, 59);
+        gClockFraction = 0;
+        AdvanceWorldClock();
+        EXPECT_EQ(gClockYear, c.toYear) << c.year << "/" << c.month << "/" << c.day;
+        EXPECT_EQ(gClockMonth, c.toMonth) << c.year << "/" << c.month << "/" << c.day;
+        EXPECT_EQ(gClockDay, c.toDay) << c.year << "/" << c.month << "/" << c.day;
+        EXPECT_EQ(gClockHours + gClockMinutes + gClockSeconds, 0);
+    }
+}
+
+TEST(WorldClock, TimingDeviceCallsTheClockFromThePoll) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    gTimeScale = 256;
+    uint8_t before = gClockSeconds;
+    uint32_t start = TimingNowMs();
+    // Poll until the 1000 ms timer has fired once (the poll runs on this thread).
+    while (gClockSeconds == before && TimingNowMs() - start < 5000) TimingDevicePoll();
+    EXPECT_NE(gClockSeconds, before);
+}
