@@ -1,5 +1,7 @@
 #include "engine/core/config.h"
 
+#include "editors/shape/shape_data.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -479,7 +481,24 @@ int32_t LoadConfigShapes(int32_t n) {
                               {&gShapeBlock, &gShapeBlockCapacity, &gShapeBlockUsed}, COMP_SHAPES, gDefaultShapeData,
                               gDefaultShapeLength);
     if (r < 0) return r;
-    if (r == 0) gShapeNameTable = RecordTable(gShapeBlock, gShapeBlockUsed);
+    if (r == 0) {
+        // A damaged shape chunk would send the renderer and the editors past
+        // its end: it is refused, and the built-in shapes take its place so
+        // that the block stays readable.
+        std::string why;
+        if (CheckShapeChunk(gShapeBlock, gShapeBlockUsed, &why) < 0) {
+            static std::string text;
+            text = "ERROR: Shape file " + gComponentName[COMP_SHAPES] + " is damaged (" + why + ").";
+            if (gDefaultShapeData && gDefaultShapeLength > 0)
+                CopyDefaultChunk(gDefaultShapeData, gDefaultShapeLength,
+                                 {&gShapeBlock, &gShapeBlockCapacity, &gShapeBlockUsed});
+            else
+                gShapeBlockUsed = 0;
+            gShapeNameTable = RecordTable(gShapeBlock, gShapeBlockUsed);
+            return Fail(text.c_str());
+        }
+        gShapeNameTable = RecordTable(gShapeBlock, gShapeBlockUsed);
+    }
     return 0;
 }
 

@@ -592,3 +592,27 @@ TEST_F(ConfigTest, ShippedResourcesAndImagesLoad) {
 }
 
 }  // namespace
+
+TEST_F(ConfigTest, DamagedShapeFileIsRefusedAndTheBuiltInShapesStay) {
+    // The built-in shapes come from the shipped container.
+    Bytes defaults = ReadBytes(BuildDataDir() + "/DEFAULT.KMX");
+    ASSERT_GT(GetChunkFileSize((BuildDataDir() + "/DEFAULT.KMX").c_str(), "SHAP", 0), 0);
+    std::vector<uint8_t> shapes(528);
+    ASSERT_EQ(LoadChunkFile((BuildDataDir() + "/DEFAULT.KMX").c_str(), shapes.data(), 528, "SHAP", 0), 528);
+    gDefaultShapeData = shapes.data();
+    gDefaultShapeLength = 528;
+
+    // A shape whose first section claims more bytes than the file holds.
+    Bytes bad = Header("SHAP");
+    PutI16(bad, 0);
+    PutI16(bad, 4000);
+    bad.resize(300, 0);
+    Save(dir.file("BAD.SHP"), bad, "SHAP");
+    UseLayout(Config({NameEntry(7, "BAD.SHP")}));
+    gShapeBlockCapacity = 4096;
+    gShapeBlock = static_cast<uint8_t*>(AllocMemory(gShapeBlockCapacity));
+    EXPECT_EQ(LoadConfigShapes(0), -1);
+    EXPECT_NE(std::string(gMessageText).find("damaged"), std::string::npos) << gMessageText;
+    EXPECT_EQ(gShapeBlockUsed, 528);
+    EXPECT_EQ(std::memcmp(gShapeBlock, shapes.data(), 528), 0);
+}
