@@ -6,6 +6,17 @@
 
 #include <cstdint>
 
+#include "engine/core/device_library.h"
+
+// Registers a device's operation table the way every library does: through
+// the service table's registration cell. -1 when the table has no such cell.
+inline int16_t RegisterThroughServiceTable(void* apiVectors, T_DEVICEOPS* ops, int32_t cls) {
+    auto** cells = static_cast<void**>(apiVectors);
+    if (!cells || !cells[APICELL_REGISTER_DEVICE_OPS]) return -1;
+    auto reg = reinterpret_cast<int16_t (*)(T_DEVICEOPS*, int32_t)>(cells[APICELL_REGISTER_DEVICE_OPS]);
+    return reg(ops, cls);
+}
+
 // Library entries (the APIEntryPoint of each built-in library).
 void* TimingLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
 void* KeyboardLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
@@ -29,6 +40,14 @@ void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifier
 
 // ---- pointer ----------------------------------------------------------------------------
 void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons);
+
+// ---- sound --------------------------------------------------------------------------------
+// True while no audio device is open (the device then plays silently).
+bool SoundDeviceIsSilent();
+int32_t SoundDeviceVoiceCount();
+// Mixes the playing voices into `frames` stereo 16-bit frames (22050 Hz),
+// as the audio device would.
+void SoundDeviceMix(int16_t* out, int32_t frames);
 
 // ---- display ------------------------------------------------------------------------------
 struct T_DISPLAYSURFACE {

@@ -1,12 +1,31 @@
 // "FWDISP.DEV": the software display device. It draws into an 8-bit
-// palettised surface in memory; present copies it to the presented frame that
-// a host paints (or a test reads). Every operation cell is filled; those a
-// device without capability flags is not sent do nothing.
+// palettised surface in memory; present copies the surface to the presented
+// frame that a host paints (or a test reads). It sets no capability flag, so
+// the engine scan-converts every fill into spans and this device follows the
+// spans exactly. Every operation cell is filled.
+//
+// How it reads what the engine leaves to a device:
+// - A colour is drawn through its colour-information entry {colour[4],
+//   clear[4]}: the pixel at (x, y) takes colour[(y & 1) * 2 + (x & 1)] and is
+//   left as it was where that position's clear byte is set (colour 0 is all
+//   clear: it draws nothing). Without colour information the index is drawn.
+// - Text: +4 is a format word (bit 3: y is the text's baseline row, else the
+//   top of its cells), +6 the font number (fonts outside the font file use
+//   font 0), +10 the background (0 = none), +11 the text colour. Every text
+//   call answers {x after the text, y, cell width, cell height}.
+// - Draw modes (image +12, text flags): bit 1 draws into the frame (the
+//   drawing surface, or the image a request 2 points at), bit 0 onto the
+//   visible (presented) frame; neither means the frame.
+// - An image is drawn with its hot spot at x, y; index 0 is transparent. Its
+//   save area holds {state, target, int16 x, y, w, h} and then the pixels it
+//   covered; images get save areas of 10 + width * height bytes.
+// - A background picture is width x height pixels, row by row.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/run/display.h"
@@ -16,8 +35,15 @@ namespace {
 struct Mode {
     int16_t width, height;
 };
+// Every mode fits the engine's span list (at most kSpanListLines lines).
 constexpr Mode kModes[] = {{320, 240}, {640, 480}, {800, 600}};
 constexpr uint8_t kHighestMode = 2;
+static_assert(kModes[kHighestMode].height <= kSpanListLines, "a mode taller than the span list");
+
+struct Target {
+    uint8_t* px;
+    int32_t w, h;
+};
 
 bool gOpen;
 int16_t gOpenStatus[2];
@@ -28,9 +54,17 @@ uint8_t gMode;
 std::vector<uint8_t> gPixels, gPresented;
 uint8_t gPalette[768];
 uint8_t gColourInfo[256 * 8];
+bool gHaveColourInfo;
+const uint8_t* gFont;  // the font file's data from its byte 256, or null
 int32_t gPresentCount;
 std::vector<uint32_t> gImagePairs;
 T_IMAGETABLEANSWER gImageAnswer;
+int16_t gPointSize = 4;
+bool gAlternate, gInterlace;
+int16_t gConfiguration;
+Target gImageTarget;  // px non-null while drawing into an image
+T_TEXTSIZE gTextSize;
+T_DISPLAYSURFACE gSurfaceRecord;
 
 void SetMode(uint8_t mode) {
     gMode = std::min(mode, kHighestMode);
@@ -39,50 +73,291 @@ void SetMode(uint8_t mode) {
     gScreen.height = kModes[gMode].height;
     gScreen.flags = 0;
     gScreen.highestMode = kHighestMode;
+    gScreen.configCount = 1;
     gPixels.assign(size_t(gScreen.width) * size_t(gScreen.height), 0);
     gPresented = gPixels;
+    gImageTarget = {};
 }
+
+Target Frame() {
+    if (gImageTarget.px) return gImageTarget;
+    return {gPixels.empty() ? nullptr : gPixels.data(), gScreen.width, gScreen.height};
+}
+Target Visible() { return {gPresented.empty() ? nullptr : gPresented.data(), gScreen.width, gScreen.height}; }
+
+// The surfaces a draw mode addresses: the first is the one saved and restored.
+int Targets(int mode, Target* out) {
+    int n = 0;
+    if ((mode & 2) || !(mode & 1)) out[n++] = Frame();
+    if (mode & 1) out[n++] = Visible();
+    return n;
+}
+
+inline void Plot(const Target& t, int32_t x, int32_t y, uint8_t c) {
+    if (!t.px || x < 0 || y < 0 || x >= t.w || y >= t.h) return;
+    if (gHaveColourInfo) {
+        int q = ((y & 1) << 1) | (x & 1);
+        if (gColourInfo[c * 8 + 4 + q]) return;
+        c = gColourInfo[c * 8 + q];
+    }
+    t.px[size_t(y) * size_t(t.w) + size_t(x)] = c;
+}
+
+// One inclusive run of line y.
+void FillRun(const Target& t, int32_t y, int32_t x0, int32_t x1, uint8_t c) {
+    if (!t.px || y < 0 || y >= t.h) return;
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, t.w - 1);
+    if (x0 > x1) return;
+    const uint8_t* info = gColourInfo + c * 8;
+    bool plain = !gHaveColourInfo ||
+                 (info[0] == info[1] && info[0] == info[2] && info[0] == info[3] && !info[4] && !info[5] && !info[6] && !info[7]);
+    if (plain) {
+        std::memset(t.px + size_t(y) * size_t(t.w) + size_t(x0), gHaveColourInfo ? info[0] : c, size_t(x1 - x0 + 1));
+        return;
+    }
+    for (int32_t x = x0; x <= x1; ++x) Plot(t, x, y, c);
+}
+
+// ---- cells ------------------------------------------------------------------------------------
 
 void* Open(void* arg) {
     if (!arg) return gInfo;
     auto* block = static_cast<T_DEVICEPARAMBLOCK*>(arg);
     auto* p = static_cast<T_DISPLAYPARAMS*>(block->data);
+    gHaveColourInfo = false;
+    gFont = nullptr;
     if (p && p->paletteRgb) std::memcpy(gPalette, p->paletteRgb, sizeof gPalette);
-    if (p && p->colourInfo) std::memcpy(gColourInfo, p->colourInfo, sizeof gColourInfo);
+    if (p && p->colourInfo) {
+        std::memcpy(gColourInfo, p->colourInfo, sizeof gColourInfo);
+        gHaveColourInfo = true;
+    }
+    if (p) gFont = p->fontRecords;
     gOpen = true;
     gPresentCount = 0;
+    gAlternate = gInterlace = false;
     SetMode(1);
     return gOpenStatus;
 }
 
 void* Request(void* arg) {
     auto* r = static_cast<T_DISPLAYREQUEST*>(arg);
-    if (!r || r->code != 0) return nullptr;
-    if (r->mode != 255 && (r->mode != gMode || gPixels.empty())) SetMode(r->mode);
-    return &gScreen;
+    if (!r) return nullptr;
+    gPointSize = std::clamp<int16_t>(r->pointSize, 4, 20);
+    switch (r->code) {
+        case DISPREQ_SET_MODE:
+        case DISPREQ_RESEND_MODE:
+            if (r->mode == 255) gAlternate = false;
+            else if (r->mode != gMode || gPixels.empty()) SetMode(r->mode);
+            return &gScreen;
+        case DISPREQ_ALTERNATE:
+            gAlternate = r->mode == 255;
+            return nullptr;
+        case DISPREQ_IMAGE_TARGET:
+            if (r->mode == 255 && r->data && r->param5 > 0 && r->param7 > 0)
+                gImageTarget = {static_cast<uint8_t*>(r->data), r->param5, r->param7};
+            else
+                gImageTarget = {};
+            return nullptr;
+        case DISPREQ_INTERLACE:
+            gInterlace = r->mode == 255;
+            return nullptr;
+        default:
+            return nullptr;
+    }
 }
 
 void* Close(void*) {
     gOpen = false;
     gPixels.clear();
     gPresented.clear();
+    gImageTarget = {};
     return nullptr;
 }
 
+// Fills every run of the listed lines and leaves their counts at 0.
 void* Spans(void* arg) {
     auto* s = static_cast<T_SPANLIST*>(arg);
     if (!s) return nullptr;
+    Target t = Frame();
     int first = std::max<int>(0, s->firstLine);
-    int last = std::min<int>({s->firstLine + s->lineCount, 1024, gScreen.height});
+    int last = std::min<int>(s->firstLine + s->lineCount, kSpanListLines);
     for (int y = first; y < last; ++y) {
         T_SPANLINE& line = s->lines[y];
         int n = std::clamp<int>(line.count, 0, 4);
-        for (int i = 0; i + 1 < n; i += 2) {
-            int x0 = std::max<int>(0, line.x[i]), x1 = std::min<int>(gScreen.width - 1, line.x[i + 1]);
-            if (x0 <= x1) std::memset(&gPixels[size_t(y) * size_t(gScreen.width) + size_t(x0)], s->colour, size_t(x1 - x0 + 1));
-        }
+        for (int i = 0; i + 1 < n; i += 2) FillRun(t, y, line.x[i], line.x[i + 1], s->colour);
         line.count = 0;
     }
+    return nullptr;
+}
+
+// A line with both ends drawn, clipped to the frame.
+void* Line(void* arg) {
+    auto* l = static_cast<T_LINEREC*>(arg);
+    if (!l) return nullptr;
+    Target t = Frame();
+    int32_t x = l->x0, y = l->y0, x1 = l->x1, y1 = l->y1;
+    int32_t dx = std::abs(x1 - x), dy = -std::abs(y1 - y);
+    int32_t sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1, err = dx + dy;
+    for (;;) {
+        Plot(t, x, y, l->colour);
+        if (x == x1 && y == y1) break;
+        int32_t e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    return nullptr;
+}
+
+struct Font {
+    int32_t w = 6, h = 8, first = 0, count = 0, rowBytes = 1, baseline = 7;
+    const uint8_t* glyphs = nullptr;
+};
+
+// Font n of the font file (font 0 when n is not in it); a blank 6 x 8 font
+// when there is no usable font file.
+Font FontOf(int32_t n) {
+    Font f;
+    if (!gFont) return f;
+    // The font block is an engine block that starts 256 bytes before the data.
+    const uint8_t* block = gFont - 256;
+    size_t size = ArenaBlockSize(block);
+    if (size < 256 + 2) return f;
+    size_t avail = size - 256;
+    int32_t fonts = LoadI16(gFont, 0);
+    if (fonts <= 0 || 2 + size_t(fonts) * 4 > avail) return f;
+    if (n < 0 || n >= fonts) n = 0;
+    int64_t off = int64_t(LoadI32(gFont, 2 + size_t(n) * 4)) - 256;
+    if (off < 0 || size_t(off) + 6 > avail) return f;
+    const uint8_t* r = gFont + off;
+    Font g;
+    g.w = r[0], g.h = r[1], g.first = r[2], g.count = r[3], g.rowBytes = r[4], g.baseline = r[5];
+    if (g.w < 1 || g.w > 32 || g.h < 1 || g.h > 64 || g.rowBytes != (g.w + 7) / 8) return f;
+    if (size_t(off) + 6 + size_t(g.count) * size_t(g.h) * size_t(g.rowBytes) > avail) return f;
+    g.glyphs = r + 6;
+    return g;
+}
+
+void* Text(void* arg) {
+    auto* t = static_cast<T_TEXTREC*>(arg);
+    if (!t) return nullptr;
+    Font f = FontOf(t->xLimit);
+    int32_t x = t->x;
+    int32_t top = (t->fieldWidth & 8) ? t->y - f.baseline : t->y;
+    Target targets[2];
+    int nt = Targets(t->flags, targets);
+    if (t->text) {
+        for (int32_t i = 0; t->count < 0 || i < t->count; ++i) {
+            auto ch = static_cast<uint8_t>(t->text[i]);
+            if (!ch) break;
+            int32_t g = ch - f.first;
+            bool known = f.glyphs && g >= 0 && g < f.count;
+            for (int32_t row = 0; row < f.h; ++row)
+                for (int32_t col = 0; col < f.w; ++col) {
+                    bool set = known && (f.glyphs[(size_t(g) * size_t(f.h) + size_t(row)) * size_t(f.rowBytes) + size_t(col / 8)] &
+                                         (0x80 >> (col % 8)));
+                    for (int k = 0; k < nt; ++k) {
+                        if (set) Plot(targets[k], x + col, top + row, t->font);
+                        else if (t->background) Plot(targets[k], x + col, top + row, t->background);
+                    }
+                }
+            x += f.w;
+        }
+    }
+    gTextSize = {int16_t(x), t->y, int16_t(f.w), int16_t(f.h)};
+    return &gTextSize;
+}
+
+// Background picture: width x height pixels placed at x, y.
+void* Picture(void* arg) {
+    auto* r = static_cast<T_PICTUREREQUEST*>(arg);
+    if (!r || !r->data || r->width <= 0 || r->height <= 0) return nullptr;
+    if (int64_t(r->width) * r->height > r->length) return nullptr;
+    Target t = Frame();
+    for (int32_t y = 0; y < r->height; ++y)
+        for (int32_t x = 0; x < r->width; ++x) {
+            int32_t px = r->x + x, py = r->y + y;
+            if (t.px && px >= 0 && py >= 0 && px < t.w && py < t.h)
+                t.px[size_t(py) * size_t(t.w) + size_t(px)] = r->data[size_t(y) * size_t(r->width) + size_t(x)];
+        }
+    return nullptr;
+}
+
+// Draws an image record (saving what it covers first); with no pixels it
+// only saves the rectangle (a capture). Returns the save area.
+void* Image(void* arg) {
+    auto* rec = static_cast<uint8_t*>(arg);
+    if (!rec) return nullptr;
+    int32_t w = LoadI16(rec, IMAGEREC_WIDTH), h = LoadI16(rec, IMAGEREC_HEIGHT);
+    const auto* pixels = static_cast<const uint8_t*>(PtrOf(LoadU32(rec, IMAGEREC_PIXELS)));
+    int32_t x0 = LoadI16(rec, IMAGEREC_X), y0 = LoadI16(rec, IMAGEREC_Y);
+    if (pixels) {
+        x0 -= LoadI16(rec, IMAGEREC_HOT_X);
+        y0 -= LoadI16(rec, IMAGEREC_HOT_Y);
+    }
+    int mode = LoadI16(rec, IMAGEREC_MODE) & 3;
+    Target targets[2];
+    int nt = Targets(mode, targets);
+    auto* save = static_cast<uint8_t*>(PtrOf(LoadU32(rec, IMAGEREC_STATE)));
+    if (w <= 0 || h <= 0) return save;
+    // The covered rectangle, clipped to the first target.
+    const Target& t = targets[0];
+    int32_t cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
+    int32_t cx1 = std::min(x0 + w, t.w), cy1 = std::min(y0 + h, t.h);
+    int32_t cw = std::max(0, cx1 - cx0), ch = std::max(0, cy1 - cy0);
+    if (save) {
+        size_t need = kSaveAreaHeader + size_t(cw) * size_t(ch);
+        size_t room = ArenaBlockSize(save);  // 0 for a save area carved out of a larger block
+        if (t.px && (room == 0 || need <= room)) {
+            save[1] = uint8_t(mode);
+            StoreI16(save, 2, int16_t(cx0));
+            StoreI16(save, 4, int16_t(cy0));
+            StoreI16(save, 6, int16_t(cw));
+            StoreI16(save, 8, int16_t(ch));
+            for (int32_t y = 0; y < ch; ++y)
+                std::memcpy(save + kSaveAreaHeader + size_t(y) * size_t(cw),
+                            t.px + size_t(cy0 + y) * size_t(t.w) + size_t(cx0), size_t(cw));
+            save[0] |= 2;
+        }
+    }
+    if (pixels) {
+        for (int k = 0; k < nt; ++k) {
+            const Target& d = targets[k];
+            if (!d.px) continue;
+            for (int32_t y = 0; y < h; ++y) {
+                int32_t py = y0 + y;
+                if (py < 0 || py >= d.h) continue;
+                for (int32_t x = 0; x < w; ++x) {
+                    int32_t px = x0 + x;
+                    uint8_t c = pixels[size_t(y) * size_t(w) + size_t(x)];
+                    if (c && px >= 0 && px < d.w) d.px[size_t(py) * size_t(d.w) + size_t(px)] = c;
+                }
+            }
+        }
+        if (save) save[0] |= 1;
+    }
+    return save;
+}
+
+// Puts back what the image covered and clears its state.
+void* RemoveImage(void* arg) {
+    auto* save = static_cast<uint8_t*>(arg);
+    if (!save || !(save[0] & 2)) return nullptr;
+    Target targets[2];
+    Targets(save[1] & 3, targets);
+    const Target& t = targets[0];
+    int32_t x0 = LoadI16(save, 2), y0 = LoadI16(save, 4), w = LoadI16(save, 6), h = LoadI16(save, 8);
+    if (t.px && x0 >= 0 && y0 >= 0 && w >= 0 && h >= 0 && x0 + w <= t.w && y0 + h <= t.h)
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(t.px + size_t(y0 + y) * size_t(t.w) + size_t(x0), save + kSaveAreaHeader + size_t(y) * size_t(w),
+                        size_t(w));
+    save[0] &= uint8_t(~3u);
     return nullptr;
 }
 
@@ -100,35 +375,77 @@ void* Palette(void* arg) {
     return nullptr;
 }
 
+// A polygon item filled by even-odd rule at pixel centres (only sent to
+// devices that fill polygons themselves; kept for completeness).
+void* Polygon(void* arg) {
+    auto* item = static_cast<const uint8_t*>(arg);
+    if (!item) return nullptr;
+    int32_t n = LoadU16(item, POLY_COUNT) & 0x7FFF;
+    if (n < 3) return nullptr;
+    uint8_t colour = item[POLY_COLOUR];
+    auto vx = [&](int32_t i) { return LoadI16(item, size_t(POLY_VERTICES + i * gPointSize)); };
+    auto vy = [&](int32_t i) { return LoadI16(item, size_t(POLY_VERTICES + i * gPointSize + 2)); };
+    Target t = Frame();
+    int32_t ymin = vy(0), ymax = vy(0);
+    for (int32_t i = 1; i < n; ++i) ymin = std::min<int32_t>(ymin, vy(i)), ymax = std::max<int32_t>(ymax, vy(i));
+    ymin = std::max(ymin, 0);
+    ymax = std::min(ymax, t.h - 1);
+    std::vector<int32_t> xs;
+    for (int32_t y = ymin; y <= ymax; ++y) {
+        xs.clear();
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t ax = vx(i), ay = vy(i), bx = vx((i + 1) % n), by = vy((i + 1) % n);
+            if ((ay <= y) != (by <= y)) xs.push_back(ax + int32_t(int64_t(y - ay) * (bx - ax) / (by - ay)));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) FillRun(t, y, xs[k], xs[k + 1], colour);
+    }
+    return nullptr;
+}
+
 void* Shading(void* arg) {
     auto* r = static_cast<T_PALETTERANGE*>(arg);
     if (!r || !r->data) return nullptr;
     int first = std::clamp<int>(r->first, 0, 256), count = std::clamp<int>(r->count, 0, 256 - first);
     std::memcpy(gColourInfo + first * 8, r->data, size_t(count) * 8);
+    gHaveColourInfo = true;
     return nullptr;
 }
 
-// Image table: per image its cache size (the pixels, or for image 0 a
-// full-screen capture) and a handle (its number + 1).
+// Image table: per image the size of its save area and its handle, the
+// reference of its pixels (0 = no pixels); image 0 is the full-screen
+// capture.
 void* ImageTable(void* arg) {
     auto* r = static_cast<T_IMAGETABLEREQUEST*>(arg);
     gImagePairs.clear();
     int count = r ? std::max<int>(0, r->count) : 0;
     for (int i = 0; i < count; ++i) {
-        uint32_t size;
+        uint32_t size, handle = 0;
         if (i == 0 || !r->records) {
-            size = uint32_t(gScreen.width) * uint32_t(gScreen.height);
+            size = kSaveAreaHeader + uint32_t(gScreen.width) * uint32_t(gScreen.height);
         } else {
             uint32_t w = LoadU16(r->records, size_t(i) * 8) & 0x3FFF;
             uint32_t h = LoadU16(r->records, size_t(i) * 8 + 2) & 0x3FFF;
-            size = w * h;
+            size = kSaveAreaHeader + w * h;
+            handle = LoadU32(r->records, size_t(i) * 8 + 4);
         }
         gImagePairs.push_back(size);
-        gImagePairs.push_back(uint32_t(i + 1));
+        gImagePairs.push_back(handle);
     }
     gImageAnswer.status = 0;
     gImageAnswer.pairs = gImagePairs.empty() ? nullptr : gImagePairs.data();
     return &gImageAnswer;
+}
+
+void* Surface(void*) {
+    gSurfaceRecord = DisplayDeviceSurface();
+    return &gSurfaceRecord;
+}
+
+// One configuration (0) only: any other index leaves it selected.
+void* Configuration(void*) {
+    gScreen.currentConfig = gConfiguration;
+    return nullptr;
 }
 
 void* Nothing(void*) { return nullptr; }
@@ -136,14 +453,30 @@ void* Nothing(void*) { return nullptr; }
 T_DEVICEOPS gOps = [] {
     T_DEVICEOPS ops;
     for (auto& o : ops.op) o = Nothing;
-    ops.op[0] = Open;
-    ops.op[1] = Request;
-    ops.op[2] = Close;
-    ops.op[3] = Spans;
-    ops.op[9] = Present;
-    ops.op[10] = Palette;
-    ops.op[15] = Shading;
-    ops.op[16] = ImageTable;
+    ops.op[DISPOP_OPEN] = Open;
+    ops.op[DISPOP_REQUEST] = Request;
+    ops.op[DISPOP_CLOSE] = Close;
+    ops.op[DISPOP_SPANS] = Spans;
+    ops.op[DISPOP_LINE] = Line;
+    ops.op[DISPOP_TEXT] = Text;
+    ops.op[DISPOP_PICTURE] = Picture;
+    ops.op[DISPOP_IMAGE] = Image;
+    ops.op[DISPOP_REMOVE_IMAGE] = RemoveImage;
+    ops.op[DISPOP_PRESENT] = Present;
+    ops.op[DISPOP_PALETTE] = Palette;
+    ops.op[DISPOP_POLYGON] = Polygon;
+    ops.op[DISPOP_LIST] = Nothing;          // lists are replayed by the engine (no flag 0x4)
+    ops.op[DISPOP_VIEW] = Nothing;          // views are rendered by the engine (no flag 0x10)
+    ops.op[DISPOP_SHADING] = Shading;
+    ops.op[DISPOP_IMAGE_TABLE] = ImageTable;
+    ops.op[DISPOP_SURFACE] = Surface;
+    ops.op[DISPOP_SYSTEM_PALETTE] = Nothing;
+    ops.op[DISPOP_PICK] = Nothing;          // the engine picks (no flag 0x80)
+    ops.op[DISPOP_WORLD_CHANGED] = Nothing;
+    ops.op[DISPOP_BACKGROUND] = Nothing;    // the engine draws backgrounds (no flag 0x100)
+    ops.op[DISPOP_GET_CONTEXT] = Nothing;   // no device context: the shell redraws for printing
+    ops.op[DISPOP_RELEASE_CONTEXT] = Nothing;
+    ops.op[DISPOP_CONFIGURATION] = Configuration;
     return ops;
 }();
 
@@ -161,8 +494,8 @@ T_DISPLAYSURFACE DisplayDeviceSurface() {
     return s;
 }
 
-void* DisplayLibraryEntry(void*, void*, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterDeviceOps(&gOps, DEVCLASS_DISPLAY) < 0 ? 1 : 0;
+void* DisplayLibraryEntry(void*, void* apiVectors, int32_t request) {
+    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_DISPLAY) < 0 ? 1 : 0;
     else gLibraryStatus = 0;
     return &gLibraryStatus;
 }

@@ -31,7 +31,13 @@ void* Configure(void* arg) {
     if (arg) gConfig = *static_cast<T_KEYBOARDCONFIG*>(arg);
     return &gState;
 }
-void* Close(void*) { return nullptr; }
+// After close the host's key feed is ignored until the next open.
+void* Close(void*) {
+    gState.keyStates = nullptr;
+    gState.charTable = nullptr;
+    gKeys.clear();
+    return nullptr;
+}
 void* Read(void* arg) {
     gWaiting = gKeys.empty() ? 0 : 1;
     if (arg) return &gWaiting;
@@ -73,8 +79,8 @@ void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifier
     gState.modifiers = modifiers;
 }
 
-void* KeyboardLibraryEntry(void*, void*, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterDeviceOps(&gOps, DEVCLASS_KEYBOARD) < 0 ? 1 : 0;
+void* KeyboardLibraryEntry(void*, void* apiVectors, int32_t request) {
+    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_KEYBOARD) < 0 ? 1 : 0;
     else gLibraryStatus = 0;
     return &gLibraryStatus;
 }

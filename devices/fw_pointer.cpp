@@ -59,8 +59,8 @@ void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons) {
     Clamp();
 }
 
-void* PointerLibraryEntry(void*, void*, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterDeviceOps(&gOps, DEVCLASS_POINTING) < 0 ? 1 : 0;
+void* PointerLibraryEntry(void*, void* apiVectors, int32_t request) {
+    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_POINTING) < 0 ? 1 : 0;
     else gLibraryStatus = 0;
     return &gLibraryStatus;
 }

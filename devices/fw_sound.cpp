@@ -1,30 +1,371 @@
-// "FWSOUND.DEV": the sound device, silent for now: it opens, accepts every
-// request and plays nothing.
+// "FWSOUND.DEV": the sound device. It plays the sampled sounds of the world's
+// sound block on an SDL audio device, started and stopped by MIDI-style
+// messages (program change picks the sound, note on starts it at the note's
+// pitch, note off stops it; controllers 7 and 10 set the channel's volume and
+// pan). Without an audio device it stays open as a silent device: voices run
+// their course by the clock and answer queries the same way, so everything
+// above it behaves alike with or without sound hardware.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "devices/builtin_devices.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 
 namespace {
 
+constexpr int kOutputRate = 22050;
+constexpr int kMaxVoices = 16;
+constexpr int kSoundRecordHead = 12;
+
+struct SoundRef {
+    const uint8_t* samples;
+    int32_t count;
+    int16_t format;
+    uint8_t rateCode;
+};
+
+struct Voice {
+    int32_t handle;
+    const uint8_t* samples;
+    int32_t count;
+    int16_t format;
+    uint8_t rateCode;
+    uint8_t channel;
+    uint8_t note;
+    uint8_t level;   // 0..127
+    uint8_t pan;     // 0 left .. 64 centre .. 127 right
+    bool loop;
+    double position;
+    double step;     // source samples per output frame
+};
+
+SDL_AudioDeviceID gAudio;   // 0: silent
+bool gSdlAudioUp;
+bool gOpen;
+std::vector<SoundRef> gSounds;
+std::vector<Voice> gVoices;
+uint8_t gProgram[16];
+uint8_t gChannelVolume[16];
+uint8_t gChannelPan[16];
+int32_t gNextHandle = 1;
+int32_t gHandleAnswer;
+int32_t gControlAnswer;
+uint32_t gLastPoll;
 int16_t gStatus[2];
 int16_t gLibraryStatus;
-uint8_t gInfo[40] = {0, 0, 1, 0, 'S', 'i', 'l', 'e', 'n', 't', ' ', 's', 'o', 'u', 'n', 'd', 0};
+uint8_t gInfo[40] = {0, 0, 1, 0, 'S', 'o', 'u', 'n', 'd', 0};
 
-void* Open(void* arg) { return arg ? static_cast<void*>(gStatus) : static_cast<void*>(gInfo); }
-void* Handler(void*) { return gStatus; }
+// Samples per second of a sound recorded at note `code` played at `note`.
+int32_t SemitoneRate(int32_t d) {
+    static const int32_t kRates[12] = {11025, 11681, 12375, 13111, 13891, 14717,
+                                       15592, 16519, 17501, 18542, 19644, 20812};
+    d = std::clamp(d, -144, 60);
+    if (d >= 0) return kRates[d % 12] << (d / 12);
+    return kRates[(d + 144) % 12] >> ((11 - d) / 12);
+}
+
+double StepFor(uint8_t note, uint8_t code) { return double(SemitoneRate(int(note) - int(code))) / kOutputRate; }
+
+struct AudioLock {
+    AudioLock() {
+        if (gAudio) SDL_LockAudioDevice(gAudio);
+    }
+    ~AudioLock() {
+        if (gAudio) SDL_UnlockAudioDevice(gAudio);
+    }
+};
+
+int32_t SampleAt(const Voice& v, int32_t i) {
+    if (v.format == 1) return LoadI16(v.samples, size_t(i) * 2);
+    return int32_t(int8_t(v.samples[i])) * 256;
+}
+
+// Mixes `frames` stereo frames into `out` (or only advances the voices when
+// out is null); finished voices leave the list. The caller holds the lock.
+void MixLocked(int16_t* out, int32_t frames) {
+    std::vector<int32_t> acc;
+    if (out) acc.assign(size_t(frames) * 2, 0);
+    for (Voice& v : gVoices) {
+        for (int32_t f = 0; f < frames && v.count > 0; ++f) {
+            if (v.position >= v.count) {
+                if (!v.loop) break;
+                v.position -= v.count * int32_t(v.position / v.count);
+            }
+            if (out) {
+                int32_t s = SampleAt(v, int32_t(v.position)) * v.level / 127 * gChannelVolume[v.channel] / 127;
+                acc[size_t(f) * 2] += s * (127 - v.pan) / 127;
+                acc[size_t(f) * 2 + 1] += s * v.pan / 127;
+            }
+            v.position += v.step;
+        }
+        if (!out && v.loop && v.count > 0 && v.position >= v.count)
+            v.position -= v.count * int32_t(v.position / v.count);
+    }
+    gVoices.erase(std::remove_if(gVoices.begin(), gVoices.end(),
+                                 [](const Voice& v) { return v.count <= 0 || (!v.loop && v.position >= v.count); }),
+                  gVoices.end());
+    if (out)
+        for (size_t i = 0; i < acc.size(); ++i) out[i] = int16_t(std::clamp(acc[i], -32768, 32767));
+}
+
+void AudioCallback(void*, Uint8* stream, int len) {
+    MixLocked(reinterpret_cast<int16_t*>(stream), len / 4);
+}
+
+void OpenAudio() {
+    gAudio = 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    gSdlAudioUp = true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = AudioCallback;
+    gAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
+}
+
+void CloseAudio() {
+    if (gAudio) SDL_CloseAudioDevice(gAudio);
+    gAudio = 0;
+    if (gSdlAudioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    gSdlAudioUp = false;
+}
+
+void* Open(void* arg) {
+    if (!arg) return gInfo;
+    if (!gOpen) {
+        OpenAudio();
+        gOpen = true;
+    }
+    {
+        AudioLock lock;
+        gVoices.clear();
+        gSounds.clear();
+    }
+    std::fill(std::begin(gProgram), std::end(gProgram), 0);
+    std::fill(std::begin(gChannelVolume), std::end(gChannelVolume), 127);
+    std::fill(std::begin(gChannelPan), std::end(gChannelPan), 64);
+    gLastPoll = SDL_GetTicks();
+    return gStatus;
+}
+
+// Indexes the records of a sound block: from byte 256, {int16 format, int32
+// length, rate code, byte, int32 device word, samples}, ended by format -1.
+// A record that runs past the block ends the list.
+void* LoadSounds(void* arg) {
+    AudioLock lock;
+    gVoices.clear();
+    gSounds.clear();
+    auto* block = static_cast<const uint8_t*>(arg);
+    size_t size = block ? ArenaBlockSize(block) : 0;
+    for (size_t at = 256; at + kSoundRecordHead <= size;) {
+        int16_t format = LoadI16(block, at);
+        if (format < 0) break;
+        int32_t length = LoadI32(block, at + 2);
+        if (length < kSoundRecordHead || size_t(length) > size - at) break;
+        int32_t bytes = length - kSoundRecordHead;
+        SoundRef s{block + at + kSoundRecordHead, format == 1 ? bytes / 2 : bytes, int16_t(format == 1 ? 1 : 0),
+                   block[at + 6]};
+        gSounds.push_back(s);
+        at += size_t(length);
+    }
+    return gStatus;
+}
+
+void* Close(void*) {
+    {
+        AudioLock lock;
+        gVoices.clear();
+        gSounds.clear();
+    }
+    CloseAudio();
+    gOpen = false;
+    return nullptr;
+}
+
+int32_t StartVoice(const uint8_t* samples, int32_t count, int16_t format, uint8_t code, uint8_t channel,
+                   uint8_t note, uint8_t level) {
+    if (!samples || count <= 0) return -1;
+    if (gVoices.size() >= kMaxVoices) gVoices.erase(gVoices.begin());  // the oldest voice gives way
+    Voice v{};
+    v.handle = gNextHandle++;
+    if (gNextHandle <= 0) gNextHandle = 1;
+    v.samples = samples;
+    v.count = count;
+    v.format = format;
+    v.rateCode = code;
+    v.channel = channel;
+    v.note = note;
+    v.level = level;
+    v.pan = gChannelPan[channel];
+    v.step = StepFor(note, code);
+    gVoices.push_back(v);
+    return v.handle;
+}
+
+void* Midi(void* arg) {
+    auto* r = static_cast<const uint8_t*>(arg);
+    gHandleAnswer = -1;
+    if (!r) return &gHandleAnswer;
+    int count = r[0];
+    const uint8_t* m = r + 1;
+    if (r[1] == 0 && r[2] == 0 && r[3] == 0) {
+        count = int(LoadI32(r, 0));
+        m = r + 4;
+    }
+    count = std::clamp(count, 0, 8);
+    AudioLock lock;
+    for (int i = 0; i < count;) {
+        uint8_t status = m[i];
+        uint8_t ch = status & 0x0F;
+        switch (status & 0xF0) {
+            case 0xC0:  // program change
+                if (i + 1 < count) gProgram[ch] = m[i + 1];
+                i += 2;
+                break;
+            case 0x90:  // note on (velocity 0 = off)
+            case 0x80:
+                if (i + 2 < count) {
+                    uint8_t note = m[i + 1] & 0x7F, vel = m[i + 2] & 0x7F;
+                    if ((status & 0xF0) == 0x90 && vel > 0) {
+                        int slot = int(gProgram[ch]) - 1;
+                        if (slot >= 0 && slot < int(gSounds.size())) {
+                            const SoundRef& s = gSounds[size_t(slot)];
+                            gHandleAnswer = StartVoice(s.samples, s.count, s.format, s.rateCode, ch, note, vel);
+                        }
+                    } else {
+                        gVoices.erase(std::remove_if(gVoices.begin(), gVoices.end(),
+                                                     [&](const Voice& v) { return v.channel == ch && v.note == note; }),
+                                      gVoices.end());
+                    }
+                }
+                i += 3;
+                break;
+            case 0xB0:  // controllers: 7 volume, 10 pan
+                if (i + 2 < count) {
+                    if (m[i + 1] == 7) gChannelVolume[ch] = m[i + 2] & 0x7F;
+                    if (m[i + 1] == 10) {
+                        gChannelPan[ch] = m[i + 2] & 0x7F;
+                        for (Voice& v : gVoices)
+                            if (v.channel == ch) v.pan = gChannelPan[ch];
+                    }
+                }
+                i += 3;
+                break;
+            default:
+                i += 1;  // not a message this device plays: skip the byte
+                break;
+        }
+    }
+    return &gHandleAnswer;
+}
+
+void* StopAll(void*) {
+    AudioLock lock;
+    gVoices.clear();
+    return nullptr;
+}
+
+// Samples handed over directly (the sound editor's preview): played at the
+// base rate on channel 15.
+void* PlaySamples(void* arg) {
+    auto* r = static_cast<const T_SOUNDSAMPLES*>(arg);
+    gHandleAnswer = -1;
+    if (r) {
+        AudioLock lock;
+        gHandleAnswer = StartVoice(r->data, r->samples, r->format == 1 ? 1 : 0, 64, 15, 64, 127);
+    }
+    return &gHandleAnswer;
+}
+
+void* Control(void* arg) {
+    auto* r = static_cast<const T_SOUNDCONTROL*>(arg);
+    if (!r) return nullptr;
+    AudioLock lock;
+    Voice* v = nullptr;
+    for (Voice& x : gVoices)
+        if (x.handle == r->handle) v = &x;
+    if (r->request == SOUNDCTL_QUERY) {
+        gControlAnswer = v ? 1 : 0;
+        return &gControlAnswer;
+    }
+    if (!v) return nullptr;
+    switch (r->request) {
+        case SOUNDCTL_PITCH:
+            v->note = uint8_t(std::clamp(r->value, 0, 127));
+            v->step = StepFor(v->note, v->rateCode);
+            break;
+        case SOUNDCTL_PAN:
+            v->pan = uint8_t(std::clamp(r->value, 0, 127));
+            break;
+        case SOUNDCTL_LEVEL:
+            v->level = uint8_t(std::clamp(r->value, 0, 127));
+            break;
+        case SOUNDCTL_LOOP:
+            v->loop = r->value != 0;
+            break;
+        default:
+            return nullptr;
+    }
+    gControlAnswer = 1;
+    return &gControlAnswer;
+}
+
+// Per-pass poll: a silent device lets its voices run by the clock.
+void* Poll(void*) {
+    uint32_t now = SDL_GetTicks();
+    uint32_t elapsed = now - gLastPoll;
+    gLastPoll = now;
+    if (gAudio || !gOpen) return nullptr;
+    int32_t frames = int32_t(std::min<uint32_t>(elapsed, 10000) * kOutputRate / 1000);
+    MixLocked(nullptr, frames);
+    return nullptr;
+}
+
 void* Nothing(void*) { return nullptr; }
 
 T_DEVICEOPS gOps = [] {
     T_DEVICEOPS ops;
     for (auto& o : ops.op) o = Nothing;
     ops.op[0] = Open;
-    ops.op[1] = Handler;
+    ops.op[1] = LoadSounds;
+    ops.op[2] = Close;
+    ops.op[3] = Midi;
+    ops.op[4] = StopAll;
+    ops.op[5] = PlaySamples;
+    ops.op[6] = Control;
+    ops.op[7] = Poll;
     return ops;
 }();
 
 }  // namespace
 
-void* SoundLibraryEntry(void*, void*, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterDeviceOps(&gOps, DEVCLASS_SOUND) < 0 ? 1 : 0;
-    else gLibraryStatus = 0;
+bool SoundDeviceIsSilent() { return gAudio == 0; }
+
+int32_t SoundDeviceVoiceCount() {
+    AudioLock lock;
+    return int32_t(gVoices.size());
+}
+
+void SoundDeviceMix(int16_t* out, int32_t frames) {
+    if (!out || frames <= 0) return;
+    AudioLock lock;
+    MixLocked(out, frames);
+}
+
+void* SoundLibraryEntry(void*, void* apiVectors, int32_t request) {
+    if (request == 0) {
+        gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_SOUND) < 0 ? 1 : 0;
+    } else {
+        if (gOpen) Close(nullptr);
+        gLibraryStatus = 0;
+    }
     return &gLibraryStatus;
 }

@@ -117,8 +117,8 @@ void TimingDevicePoll() {
 
 int32_t TimingActiveTimerCount() { return int32_t(gTimers.size()); }
 
-void* TimingLibraryEntry(void*, void*, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterDeviceOps(&gOps, DEVCLASS_TIMING) < 0 ? 1 : 0;
+void* TimingLibraryEntry(void*, void* apiVectors, int32_t request) {
+    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_TIMING) < 0 ? 1 : 0;
     else gLibraryStatus = 0;
     return &gLibraryStatus;
 }

@@ -22,6 +22,7 @@ constexpr size_t kArenaSize = size_t(1) << 30;
 uint8_t* gArenaBase = nullptr;
 size_t gArenaTop = kArenaGrain;  // offset 0 stays unused so that Ref32 0 means null
 size_t gArenaInUse = 0;
+uint64_t gArenaAllocations = 0;
 std::map<size_t, size_t> gLiveBlocks;  // offset -> size
 std::map<size_t, size_t> gFreeBlocks;  // offset -> size, coalesced
 
@@ -74,12 +75,14 @@ bool ArenaReserve() {
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
     gArenaBase = static_cast<uint8_t*>(p);
-    FW_POISON(gArenaBase, kArenaSize);
+    // Nothing above the top is ever handed out, so only freed blocks need
+    // poisoning (a whole-range poison would cost a second per process).
     return true;
 }
 
 void* ArenaAlloc(size_t bytes) {
     if (!ArenaReserve() || bytes > kArenaSize) return nullptr;
+    ++gArenaAllocations;
     size_t size = RoundUp(bytes);
     size_t off = TakeFree(size);
     if (!off) return nullptr;
@@ -119,6 +122,7 @@ void* ArenaRealloc(void* block, size_t bytes) {
         return block;
     }
     // Grow in place when the next bytes are free or at the top.
+    ++gArenaAllocations;
     size_t want = size - old;
     size_t end = off + old;
     if (end == gArenaTop && gArenaTop + want <= kArenaSize) {
@@ -151,6 +155,8 @@ size_t ArenaBlockSize(const void* block) {
 }
 
 size_t ArenaBytesInUse() { return gArenaInUse; }
+
+uint64_t ArenaAllocationCount() { return gArenaAllocations; }
 
 bool ArenaContains(const void* p) {
     auto b = static_cast<const uint8_t*>(p);

@@ -18,6 +18,8 @@ void* ArenaRealloc(void* block, size_t bytes);  // contents kept; null leaves th
 void ArenaFree(void* block);
 size_t ArenaBlockSize(const void* block);       // 0 for a pointer that is not a live block start
 size_t ArenaBytesInUse();
+// Blocks handed out so far (allocations and reallocations that moved or grew a block).
+uint64_t ArenaAllocationCount();
 bool ArenaContains(const void* p);
 
 // 0 for null; any pointer inside the arena has a reference.

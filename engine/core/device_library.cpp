@@ -1,10 +1,18 @@
 #include "engine/core/device_library.h"
 
+#include <dlfcn.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
+#include "engine/core/number_text.h"
+#include "engine/core/startup.h"
+#include "engine/core/world_db.h"
+#include "engine/kpl/kpl_interpreter.h"
+#include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
@@ -24,16 +32,35 @@ int16_t gActiveDeviceCounts[kDeviceClassCount];
 int16_t gSavedActiveDeviceUnits[kDeviceClassCount][kDevicesPerClass];
 int16_t gSavedActiveDeviceCounts[kDeviceClassCount];
 int16_t gCurrentDevice[kDeviceClassCount];
+bool gDeviceOpened[kDeviceClassCount][kDevicesPerClass];
 
 T_DEVICEPARAMBLOCK gDeviceParamBlock;
 
 T_DEVICESLOT gDeviceLibraries[kDeviceSlotCount];
 int16_t gLoadingSlot;
 
+void* gApiVectors[kApiVectorCells];
+void* gCrtTable[kCrtTableCells];
+
+uint8_t* gKplKeywordTable;
+int32_t gKplKeywordTableCount;
+
 namespace {
 
-// The text of a failed load, kept for gMessageText.
+// Per slot: the dlopen handle of an external library (null for built-ins and
+// slots without a library).
+void* gModuleHandles[kDeviceSlotCount];
+// Per table: the slot that registered it, plus 1 (0 = none).
+int16_t gTableOwners[kDeviceClassCount][kDevicesPerClass];
+// The slot whose entry point is being called (-1 outside such a call): tables
+// registered meanwhile belong to it.
+int16_t gEntryCallSlot = -1;
+
+// Texts that gMessageText points at after a failed load.
 std::string gLoadFailureText;
+
+int32_t gEngineVersionMajor = 5;
+int32_t gEngineVersionMinor = 50;
 
 void CopyField(char* out, size_t size, const std::string& s) {
     size_t n = std::min(s.size(), size - 1);
@@ -47,9 +74,103 @@ const T_BUILTINLIBRARY* FindBuiltIn(const std::string& upperName) {
     return nullptr;
 }
 
-void ClearSlot(T_DEVICESLOT& s) { std::memset(&s, 0, sizeof s); }
+void ClearSlot(int slot) {
+    std::memset(&gDeviceLibraries[slot], 0, sizeof gDeviceLibraries[slot]);
+    gModuleHandles[slot] = nullptr;
+}
+
+// The path names a member of a world, clip-art or script container.
+bool InsideContainer(const std::string& path) {
+    for (const char* ext : {".KMX", ".VCA", ".YVJ", ".YAJ", ".ZQL", ".ZQM"})
+        if (FindMemberSeparator(path, ext) != std::string::npos) return true;
+    return false;
+}
+
+std::string HostFolderOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? std::string() : hostPath.substr(0, slash);
+}
+
+// Reports a failed load: with `report` an alert (message 2545 with the file
+// name and the reason), else the text of message 390 and the reason is left in
+// gMessageText for the caller.
+void ReportLoadFailure(const std::string& name, const std::string& reason, int32_t report) {
+    std::string text = FormatChecked(Msg(390), {name.c_str()});
+    if (text.empty()) text = "Cannot load the device library " + name;
+    if (report) {
+        std::string box;
+        if (*Msg(2545)) box = FormatChecked(Msg(2545), {name.c_str(), reason.c_str()});
+        if (box.empty()) box = text + "\n\n" + reason;
+        AlertBox(box.c_str(), 3, 1);
+    }
+    gLoadFailureText = text + ": " + reason;
+    gMessageText = gLoadFailureText.c_str();
+}
+
+// The file-error reason of a library that cannot be loaded (field 30 of the
+// file-error group).
+std::string LoadReason() {
+    char reason[81] = {};
+    GetBackslashField(30, reason, sizeof reason, Msg(2555));
+    return reason[0] ? std::string(reason) : std::string("The device library cannot be loaded.");
+}
+
+// The boxes of a missing or refusing entry point.
+void EntryPointBox(const char* caption) {
+    std::string text = std::string(caption) + ": APIEntryPoint";
+    AlertBox(text.c_str(), 3, 1);
+    gLoadFailureText = text;
+    gMessageText = gLoadFailureText.c_str();
+}
+
+void* CallEntry(int slot, void* crt, void* api, int32_t request) {
+    int16_t outer = gEntryCallSlot;
+    gEntryCallSlot = int16_t(slot);
+    void* r = gDeviceLibraries[slot].entry(crt, api, request);
+    gEntryCallSlot = outer;
+    return r;
+}
+
+// Takes every table of a slot out of its row; the count of a row shrinks over
+// the empty columns left at its end, so the columns can be used again.
+void RemoveSlotTables(int slot) {
+    for (int cls = 0; cls < kDeviceClassCount; ++cls) {
+        for (int d = 0; d < kDevicesPerClass; ++d) {
+            if (gTableOwners[cls][d] != slot + 1) continue;
+            gDeviceOpTables[cls][d] = nullptr;
+            gTableOwners[cls][d] = 0;
+            gDeviceOpened[cls][d] = false;
+        }
+        while (gRegisteredDeviceCounts[cls] > 0 && !gDeviceOpTables[cls][gRegisteredDeviceCounts[cls] - 1])
+            --gRegisteredDeviceCounts[cls];
+    }
+}
+
+// Closes the devices of a slot's tables that are still open.
+void CloseSlotDevices(int slot) {
+    for (int cls = 0; cls < kDeviceClassCount; ++cls)
+        for (int d = kDevicesPerClass - 1; d >= 0; --d) {
+            if (gTableOwners[cls][d] != slot + 1 || !gDeviceOpened[cls][d]) continue;
+            int16_t current = gCurrentDevice[cls];
+            gCurrentDevice[cls] = int16_t(d);
+            CallDeviceOp(cls, d, 2, nullptr);
+            gCurrentDevice[cls] = current;
+            gDeviceOpened[cls][d] = false;
+        }
+}
+
+void ExitProgramCell(int32_t status) { ExitProgram(status); }
+void EmptyCallback() {}
+void OpenPrintDialog() { PrinterSetup(); }
 
 }  // namespace
+
+int32_t ReturnZero() { return 0; }
+
+void ExitProgram(int32_t status) {
+    RunExitRoutines();
+    std::exit(int16_t(status));
+}
 
 void* CallDeviceOp(int32_t cls, int32_t dev, int32_t op, void* arg) {
     if (cls < 0 || cls >= kDeviceClassCount || dev < 0 || dev >= kDevicesPerClass || op < 0 ||
@@ -60,6 +181,50 @@ void* CallDeviceOp(int32_t cls, int32_t dev, int32_t op, void* arg) {
     return t->op[op](arg);
 }
 
+// ---- the service table ----------------------------------------------------------------------
+
+template <typename T>
+static void* Cell(T* p) {
+    return reinterpret_cast<void*>(p);
+}
+
+void InitApiVectors() {
+    void** v = gApiVectors;
+    v[APICELL_RETURN_ZERO] = Cell(&ReturnZero);
+    v[APICELL_EXIT_PROGRAM] = Cell(&ExitProgramCell);
+    v[APICELL_GET_OBJECT_ATTR] = Cell(&GetObjectAttr);
+    v[APICELL_REGISTER_KPL_FUNCTION] = Cell(&RegisterKplFunction);
+    v[APICELL_UNREGISTER_KPL_FUNCTION] = Cell(&UnregisterKplFunction);
+    // Callback cells: a library may have replaced them; only empty ones get
+    // the empty routine.
+    for (int c = APICELL_FIRST_CALLBACK; c <= APICELL_LAST_CALLBACK; ++c)
+        if (!v[c]) v[c] = Cell(&EmptyCallback);
+    v[APICELL_MOUSE_STATE] = Cell(&gMouseState);
+    v[APICELL_TIMING_STATUS] = Cell(&gTimingDeviceStatus);
+    v[APICELL_MESSAGE_TEXT] = Cell(&gMessageText);
+    v[APICELL_REGISTERED_COUNTS] = Cell(gRegisteredDeviceCounts);
+    v[APICELL_DEVICE_OP_TABLES] = Cell(gDeviceOpTables);
+    v[APICELL_CURRENT_SOUND_DEVICE] = Cell(&gCurrentDevice[DEVCLASS_SOUND]);
+    v[APICELL_DISPLAY_MODE] = Cell(&gDisplayMode);
+    v[APICELL_KEYBOARD_STATE] = Cell(&gKeyboardState);
+    v[APICELL_OPEN_PRINT_DIALOG] = Cell(&OpenPrintDialog);
+    for (int cls = 0; cls <= DEVCLASS_SOUND; ++cls) v[APICELL_CURRENT_DEVICE + cls] = Cell(&gCurrentDevice[cls]);
+    v[APICELL_ACTIVE_UNITS] = Cell(gActiveDeviceUnits);
+    v[APICELL_DEVICE_SETTINGS] = Cell(gDeviceSettings);
+    v[APICELL_ACTIVE_COUNTS] = Cell(gActiveDeviceCounts);
+    v[APICELL_DEVICE_TYPES] = Cell(gDeviceTypes);
+    v[APICELL_VERSION_MAJOR] = Cell(&gEngineVersionMajor);
+    v[APICELL_VERSION_MINOR] = Cell(&gEngineVersionMinor);
+    v[APICELL_DEVICE_PARAM_BLOCK] = Cell(&gDeviceParamBlock);
+    v[APICELL_REGISTER_DEVICE_OPS] = Cell(&RegisterDeviceOps);
+    v[APICELL_REPLACE_DEVICE_OPS] = Cell(&ReplaceDeviceOps);
+    v[APICELL_SET_DEVICE_OP] = Cell(&SetDeviceOp);
+    v[APICELL_LOADING_SLOT] = Cell(&gLoadingSlot);
+    v[APICELL_SET_LIBRARY_INFO] = Cell(&SetLibraryInfo);
+    v[APICELL_FIND_LIBRARY_INFO] = Cell(&FindLibraryInfo);
+    v[APICELL_ALERT_BOX] = Cell(&AlertBox);
+}
+
 // ---- registration -----------------------------------------------------------------------
 
 int16_t RegisterDeviceOps(T_DEVICEOPS* ops, int32_t cls) {
@@ -67,6 +232,7 @@ int16_t RegisterDeviceOps(T_DEVICEOPS* ops, int32_t cls) {
     int16_t n = gRegisteredDeviceCounts[cls];
     if (n >= kDevicesPerClass) return -1;
     gDeviceOpTables[cls][n] = ops;
+    gTableOwners[cls][n] = int16_t(gEntryCallSlot + 1);
     gRegisteredDeviceCounts[cls] = int16_t(n + 1);
     return n;
 }
@@ -75,6 +241,8 @@ int16_t ReplaceDeviceOps(T_DEVICEOPS* ops, int32_t cls, int32_t device) {
     if (cls < 0 || cls >= kDeviceClassCount || device < 0 || device >= kDevicesPerClass) return -1;
     if (!gDeviceOpTables[cls][device]) return -1;
     gDeviceOpTables[cls][device] = ops;
+    // The table now belongs to the library that put it there.
+    gTableOwners[cls][device] = int16_t(gEntryCallSlot + 1);
     return int16_t(device);
 }
 
@@ -83,6 +251,11 @@ int16_t SetDeviceOp(T_DEVICEOP function, int32_t cls, int32_t device, int32_t op
     if (op < 0 || op >= kDeviceOpCount || !gDeviceOpTables[cls][device]) return -1;
     gDeviceOpTables[cls][device]->op[op] = function;
     return 0;
+}
+
+int16_t DeviceTableOwner(int32_t cls, int32_t device) {
+    if (cls < 0 || cls >= kDeviceClassCount || device < 0 || device >= kDevicesPerClass) return -1;
+    return int16_t(gTableOwners[cls][device] - 1);
 }
 
 int16_t SetLibraryInfo(int32_t slot, const T_LIBRARYINFO* info) {
@@ -107,12 +280,74 @@ int32_t DeviceClassChanged(int32_t cls) {
     return 0;
 }
 
+// ---- script keywords ------------------------------------------------------------------------
+
+namespace {
+constexpr int kKeywordSize = 27;
+constexpr uint16_t kPlaceholderKind = 0x800;
+constexpr uint16_t kExtensionOpcodeBase = 0x400;
+
+uint16_t KeyU16(const uint8_t* r, int at) { return uint16_t(r[at] | (r[at + 1] << 8)); }
+
+bool IsPlaceholder(const uint8_t* r) {
+    return std::memcmp(r, "APP\0", 4) == 0 && KeyU16(r, 14) == kPlaceholderKind;
+}
+}  // namespace
+
+int16_t RegisterKplFunction(const uint8_t* keyword, void (*handler)()) {
+    if (!keyword) return -1;
+    if (keyword[13] != 0) return -2;
+    uint16_t kind = KeyU16(keyword, 14);
+    if (kind != 0 && kind != 0x100 && kind != 0x101 && kind != 0x2100) return -3;
+    uint8_t* table = gKplKeywordTable;
+    int32_t count = table ? gKplKeywordTableCount : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (std::memcmp(table + i * kKeywordSize, keyword, 10) == 0) return -4;
+    uint16_t wanted = KeyU16(keyword, 10);
+    uint8_t* chosen = nullptr;
+    for (int32_t i = 0; i < count && !chosen; ++i) {
+        uint8_t* r = table + i * kKeywordSize;
+        if (KeyU16(r, 10) == wanted) {
+            if (IsPlaceholder(r)) chosen = r;
+            break;
+        }
+    }
+    for (int32_t i = 0; i < count && !chosen; ++i)
+        if (IsPlaceholder(table + i * kKeywordSize)) chosen = table + i * kKeywordSize;
+    if (!chosen) return -1;
+    uint16_t opcode = KeyU16(chosen, 10);
+    std::memcpy(chosen, keyword, kKeywordSize);
+    chosen[10] = uint8_t(opcode);
+    chosen[11] = uint8_t(opcode >> 8);
+    gKplExtensions[opcode & 0xFF] = handler;
+    return int16_t(opcode);
+}
+
+int16_t UnregisterKplFunction(int32_t n) {
+    uint16_t opcode = uint16_t(kExtensionOpcodeBase + (n & 0xFF));
+    uint8_t* table = gKplKeywordTable;
+    int32_t count = table ? gKplKeywordTableCount : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* r = table + i * kKeywordSize;
+        if (KeyU16(r, 10) != opcode) continue;
+        gKplExtensions[n & 0xFF] = nullptr;
+        std::memset(r, 0, kKeywordSize);
+        std::memcpy(r, "APP", 3);
+        r[10] = uint8_t(opcode);
+        r[11] = uint8_t(opcode >> 8);
+        r[14] = uint8_t(kPlaceholderKind);
+        r[15] = uint8_t(kPlaceholderKind >> 8);
+        return 0;
+    }
+    return -1;
+}
+
 // ---- loading --------------------------------------------------------------------------------
 
 int16_t LoadDeviceLibrary(const char* path, int32_t report, int32_t kind) {
     std::string requested = path ? path : "";
-    char located[260];
-    LocateFile(requested.c_str(), located);
+    char located[260] = {};
+    std::string resolved = LocateFile(requested.c_str(), located) ? std::string(located) : requested;
     std::string folder, name;
     SplitPathUpper(requested.c_str(), &folder, &name);
 
@@ -124,41 +359,73 @@ int16_t LoadDeviceLibrary(const char* path, int32_t report, int32_t kind) {
         }
     if (slot < 0) return -1;
     gLoadingSlot = int16_t(slot);
-    T_DEVICESLOT& s = gDeviceLibraries[slot];
     int8_t kindByte = static_cast<int8_t>(kind & 0xFF);
+    ClearSlot(slot);
+    T_DEVICESLOT& s = gDeviceLibraries[slot];
+    std::string loadedPath;
 
     if (kindByte != 0 && kindByte != 8) {
-        ClearSlot(s);
         s.module = kSlotNoLibrary;
+    } else if (const T_BUILTINLIBRARY* b = FindBuiltIn(name)) {
+        // Our own code: no file is read, wherever the path pointed.
+        s.entry = b->entry;
+        s.module = uint32_t(slot + 1);
     } else {
-        // Only libraries built into the program run. A container member is
-        // never extracted and run, and no library is loaded from a file.
-        const T_BUILTINLIBRARY* b = FindBuiltIn(name);
-        if (!b || FindMemberSeparator(requested, ".KMX") != std::string::npos ||
-            FindMemberSeparator(requested, ".VCA") != std::string::npos) {
-            gLoadFailureText = FormatChecked(Msg(390), {name.c_str()});
-            if (gLoadFailureText.empty()) gLoadFailureText = "ERROR: Cannot load device library " + name;
-            if (report)
-                AlertBox(gLoadFailureText.c_str(), 3, 1);
-            else
-                gMessageText = gLoadFailureText.c_str();
+        // An external library runs only from the program's device folder; one
+        // carried by a world or a container never runs.
+        if (InsideContainer(requested) || InsideContainer(resolved)) {
+            ReportLoadFailure(name,
+                              "Device libraries inside a world or container are never loaded; only the "
+                              "program's device folder holds them.",
+                              report);
             return -30;
         }
-        ClearSlot(s);
-        s.entry = b->entry;
-        s.module = uint32_t(slot + 1);  // any non-zero, non-sentinel value marks the slot loaded
+        std::string file = ExistingHostPath(resolved);
+        std::string deviceFolder = gDeviceDir.empty() ? std::string() : ExistingHostPath(gDeviceDir);
+        if (file.empty()) {
+            ReportLoadFailure(name, LoadReason(), report);
+            return -30;
+        }
+        if (deviceFolder.empty() || HostFolderOf(file) != deviceFolder) {
+            ReportLoadFailure(name,
+                              "Device libraries are loaded only from the program's device folder " +
+                                  (deviceFolder.empty() ? gDeviceDir : deviceFolder) + ".",
+                              report);
+            return -30;
+        }
+        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            ReportLoadFailure(name, LoadReason(), report);
+            return -30;
+        }
+        void* entry = ::dlsym(handle, "APIEntryPoint");
+        if (!entry) {
+            ::dlclose(handle);
+            ClearSlot(slot);
+            EntryPointBox("DLL Entry Point Error");
+            return -30;
+        }
+        gModuleHandles[slot] = handle;
+        s.entry = reinterpret_cast<T_APIENTRY>(entry);
+        s.module = uint32_t(slot + 1);
+        loadedPath = file;
     }
+
     std::memset(&s.info, 0, sizeof s.info);
+    InitApiVectors();
     if (s.entry) {
-        s.entryResult = s.entry(nullptr, nullptr, 0);
+        s.entryResult = CallEntry(slot, gCrtTable, gApiVectors, 0);
         if (!s.entryResult || *static_cast<int16_t*>(s.entryResult) != 0) {
-            AlertBox("APIEntryPoint", 3, 1);  // "DLL Entry Point Call Error"
-            ClearSlot(s);
+            // Whatever it registered before refusing goes with it.
+            RemoveSlotTables(slot);
+            if (gModuleHandles[slot]) ::dlclose(gModuleHandles[slot]);
+            ClearSlot(slot);
+            EntryPointBox("DLL Entry Point Call Error");
             return -29;
         }
     }
     s.flags = kindByte;
-    s.loadedPath[0] = 0;
+    CopyField(s.loadedPath, sizeof s.loadedPath, loadedPath);
     CopyField(s.name, sizeof s.name, name);
     return int16_t(slot);
 }
@@ -169,12 +436,16 @@ int16_t UnloadDeviceLibrary(int32_t slot) {
     if (s.module == 0) return -1;
     int16_t status = 0;
     if (s.module != kSlotNoLibrary && s.entry) {
-        void* r = s.entry(nullptr, nullptr, 1);
+        // Its devices stop while its code is still there.
+        CloseSlotDevices(slot);
+        void* r = CallEntry(slot, nullptr, nullptr, 1);
         status = r ? *static_cast<int16_t*>(r) : 0;
-        // Its own temporary copy, if it had one, not the newest of all.
-        if (s.loadedPath[0]) HostRemove(s.loadedPath);
+        RemoveSlotTables(slot);
+        // Libraries are never copied out of containers, so there is no
+        // temporary copy to delete: the loaded file is the library itself.
+        if (gModuleHandles[slot]) ::dlclose(gModuleHandles[slot]);
     }
-    ClearSlot(s);
+    ClearSlot(slot);
     return status;
 }
 
@@ -186,13 +457,21 @@ int16_t LoadDeviceEntry(const char* name) {
     if (slot < 0) return -1;
     gDeviceLibraries[slot].flags |= 0x0001;
     // A class-7 table is the loader's own: it leaves the row.
-    if (gDeviceOpTables[DEVCLASS_UNKNOWN7][0]) gDeviceOpTables[DEVCLASS_UNKNOWN7][0] = nullptr;
+    if (gDeviceOpTables[DEVCLASS_UNKNOWN7][0]) {
+        gDeviceOpTables[DEVCLASS_UNKNOWN7][0] = nullptr;
+        gTableOwners[DEVCLASS_UNKNOWN7][0] = 0;
+    }
     return 0;
 }
 
 void UnloadMarkedDevices() {
+    // Devices still open are closed by their libraries' unloading, before the
+    // rows are cleared.
+    for (int i = kDeviceSlotCount - 1; i >= 0; --i)
+        if (gDeviceLibraries[i].module != 0 && (gDeviceLibraries[i].flags & 0x0001)) CloseSlotDevices(i);
     std::memset(gDeviceOpTables, 0, sizeof gDeviceOpTables);
     std::memset(gRegisteredDeviceCounts, 0, sizeof gRegisteredDeviceCounts);
+    std::memset(gTableOwners, 0, sizeof gTableOwners);
     for (int i = kDeviceSlotCount - 1; i >= 0; --i)
         if (gDeviceLibraries[i].module != 0 && (gDeviceLibraries[i].flags & 0x0001)) UnloadDeviceLibrary(i);
 }

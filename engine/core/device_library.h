@@ -156,6 +156,29 @@ struct T_POINTEROPEN {
     T_TIMERRECORD* timers[2];
 };
 
+// Sound devices: a MIDI message (operation 3) is a byte count followed by the
+// message bytes; the count is one byte, or (older senders) an int32 whose
+// three high bytes are then 0. The answer is the voice handle (int32).
+// Operation 5 plays samples handed over directly; operation 6 changes or
+// queries a playing voice and answers an int32 (null when the handle is unknown).
+struct T_SOUNDSAMPLES {
+    int16_t format;        // 0 8-bit signed, 1 16-bit signed little-endian
+    int32_t samples;
+    const uint8_t* data;
+};
+struct T_SOUNDCONTROL {
+    int32_t handle;
+    int16_t request;       // 1 pitch (a note), 2 pan, 3 level (0-127), 4 loop (1/0), 0x8000 query
+    int32_t value;
+};
+enum : int16_t {
+    SOUNDCTL_PITCH = 1,
+    SOUNDCTL_PAN = 2,
+    SOUNDCTL_LEVEL = 3,
+    SOUNDCTL_LOOP = 4,
+    SOUNDCTL_QUERY = int16_t(0x8000),
+};
+
 // ---- library slots ---------------------------------------------------------------------
 
 // The library's information block.
@@ -210,3 +233,79 @@ T_LIBRARYINFO* FindLibraryInfo(const char* name);
 
 // 1 when some device of the class has exactly one of ENABLED and RUNNING set.
 int32_t DeviceClassChanged(int32_t cls);
+
+// Devices whose open operation succeeded and that have not been closed since
+// (start-up sets and clears these; unloading a library closes the devices of
+// its tables that are still open before the library goes).
+extern bool gDeviceOpened[kDeviceClassCount][kDevicesPerClass];
+// The slot of the library that registered a table (-1 when the table was
+// registered outside a library's open call, or the entry is empty).
+int16_t DeviceTableOwner(int32_t cls, int32_t device);
+
+// The folder an external library is loaded from: gDeviceDir. A library named
+// inside a world or clip-art container, or found in any other folder, is
+// refused; built-in names are taken from the program itself wherever the path
+// points.
+
+// ---- what a library may call ---------------------------------------------------------------
+
+// The service table handed to every library's entry point (one cell per
+// service, callback or engine global; cells never move), and the C run-time
+// table beside it. Only the cells libraries and the loader need so far are
+// filled; the others stay null.
+constexpr int kApiVectorCells = 562;
+constexpr int kCrtTableCells = 131;
+extern void* gApiVectors[kApiVectorCells];
+extern void* gCrtTable[kCrtTableCells];
+enum : int32_t {
+    APICELL_RETURN_ZERO = 55,
+    APICELL_EXIT_PROGRAM = 74,
+    APICELL_GET_OBJECT_ATTR = 75,
+    APICELL_REGISTER_KPL_FUNCTION = 76,
+    APICELL_UNREGISTER_KPL_FUNCTION = 77,
+    APICELL_FIRST_CALLBACK = 78,
+    APICELL_LAST_CALLBACK = 100,
+    APICELL_MOUSE_STATE = 105,
+    APICELL_TIMING_STATUS = 110,
+    APICELL_MESSAGE_TEXT = 111,
+    APICELL_REGISTERED_COUNTS = 173,
+    APICELL_DEVICE_OP_TABLES = 174,
+    APICELL_CURRENT_SOUND_DEVICE = 193,
+    APICELL_DISPLAY_MODE = 232,
+    APICELL_KEYBOARD_STATE = 242,
+    APICELL_OPEN_PRINT_DIALOG = 355,
+    APICELL_CURRENT_DEVICE = 362,  // 362..368: classes 0 to 6
+    APICELL_ACTIVE_UNITS = 372,
+    APICELL_DEVICE_SETTINGS = 373,
+    APICELL_ACTIVE_COUNTS = 374,
+    APICELL_DEVICE_TYPES = 375,
+    APICELL_VERSION_MAJOR = 376,
+    APICELL_VERSION_MINOR = 377,
+    APICELL_DEVICE_PARAM_BLOCK = 380,
+    APICELL_REGISTER_DEVICE_OPS = 383,
+    APICELL_REPLACE_DEVICE_OPS = 384,
+    APICELL_SET_DEVICE_OP = 385,
+    APICELL_LOADING_SLOT = 409,
+    APICELL_SET_LIBRARY_INFO = 410,
+    APICELL_FIND_LIBRARY_INFO = 411,
+    APICELL_ALERT_BOX = 422,
+};
+// Fills the cells above (the loader does it before every entry call); the
+// callback cells 78 to 100 hold an empty routine until a library replaces it.
+void InitApiVectors();
+
+// Ends the process: the engine's exit routines run, then exit with the
+// 16-bit status sign-extended.
+[[noreturn]] void ExitProgram(int32_t status);
+int32_t ReturnZero();
+
+// Script keywords served by a library. The keyword table's owner points
+// gKplKeywordTable at its 27-byte records (gKplKeywordTableCount of them);
+// handlers go to the extension table of the interpreter. Results: the opcode
+// 0x400 + n; -1 no free placeholder (or no table), -2 byte 13 not 0, -3 the
+// kind word at 14 not one of 0, 0x100, 0x101, 0x2100, -4 the name is taken.
+extern uint8_t* gKplKeywordTable;
+extern int32_t gKplKeywordTableCount;
+int16_t RegisterKplFunction(const uint8_t* keyword, void (*handler)());
+// 0, or -1 when no keyword has opcode 0x400 + (n & 0xFF).
+int16_t UnregisterKplFunction(int32_t n);

@@ -52,3 +52,34 @@ std::string gLayoutSaveName;
 uint8_t* gPointerRecord;
 int16_t gPointerImage = -1;
 int16_t gDefaultPointerImage = -1;
+
+uint8_t* gVcaBuffer;
+int16_t gResourceCount;
+int16_t gImageCount;
+
+int16_t gPlanView;
+int16_t gPlanViewKind;
+int16_t gViewType = 5;
+int32_t gSavedPerspectiveX, gSavedPerspectiveY, gSavedPerspectiveZ;
+int16_t gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3;
+int16_t gPointerViewIndex = -1;
+int32_t gPointerPickCached;
+
+uint8_t gIconsDisabled;
+const char* gKplErrorText;
+uint8_t gKplErrorTextReady;
+int16_t gActivatedFacet[25];
+
+uint8_t gScreenCleared;
+uint32_t gSavedEngineStateFlags;
+uint8_t gPaletteDirtyFirst = 0;
+uint8_t gPaletteDirtyLast = 0xFF;
+int16_t gMainViewNumber = 1;
+uint8_t* gCurrentViewEntry;
+char gCurrentMenuName[16];
+uint8_t gKplPrintPending;
+uint8_t gKplPrintOpen;
+uint8_t gKplErrorPending;
+char* gKplPrintLines[10];
+
+uint16_t gCurrentObjectNumber;

@@ -98,3 +98,47 @@ extern std::string gLayoutSaveName;   // save name of the world configuration
 extern uint8_t* gPointerRecord;       // image record of the current pointer image (x, y at 0, 2)
 extern int16_t gPointerImage;         // -1 none
 extern int16_t gDefaultPointerImage;  // -1 none
+
+// ---- world open, save and new (shared with the pointer, the image and resource editors) --------
+// The shell's clip-art buffer: typed records {int16 type, uint16 length} from
+// byte 256, ended by type -1 (the thumbnail of a container); null when none.
+extern uint8_t* gVcaBuffer;
+extern int16_t gResourceCount;  // resources of the world's resource block
+extern int16_t gImageCount;     // images of the world's image block
+
+// ---- camera and picking (shared by viewpoints, the renderer, the built-in functions, the frame step) ----
+// Non-zero while a plan or elevation view is shown: its camera distance scaled
+// down by 2 to the power gPlanViewKind.
+extern int16_t gPlanView;
+extern int16_t gPlanViewKind;
+extern int16_t gViewType;  // 0 plan, 1 to 4 the elevations, 5 perspective
+// The perspective camera kept while a plan or elevation view is shown: camera
+// offsets and rotation offsets.
+extern int32_t gSavedPerspectiveX, gSavedPerspectiveY, gSavedPerspectiveZ;
+extern int16_t gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3;
+// The view that pointer coordinates refer to (-1 = none).
+extern int16_t gPointerViewIndex;
+// Set once the pick at the pointer was made this frame; the frame step clears it.
+extern int32_t gPointerPickCached;
+
+// ---- input and script errors (shared by the input poll, the frame step, the scheduler) -------
+extern uint8_t gIconsDisabled;         // icons post nothing while set
+extern const char* gKplErrorText;      // text of the pending script error report (null = none)
+extern uint8_t gKplErrorTextReady;     // an error report is pending this frame
+extern int16_t gActivatedFacet[25];    // per user: the facet picked by its last trigger event
+
+// ---- frame step (shared by the Beholder, the views, the palette, the script output, the editors) ----
+extern uint8_t gScreenCleared;            // the screens were cleared: no instruments or dialogues this frame
+extern uint32_t gSavedEngineStateFlags;   // gEngineStateFlags kept while the Beholder mode is left
+extern uint8_t gPaletteDirtyFirst;        // palette entries to send at the next frame (first > last: none)
+extern uint8_t gPaletteDirtyLast;
+extern int16_t gMainViewNumber;           // first view of the chain the frame step draws (1 at start, -1 = none)
+extern uint8_t* gCurrentViewEntry;        // the view table record gCurrentView was loaded from
+extern char gCurrentMenuName[16];         // the Beholder's menu dialogue
+extern uint8_t gKplPrintPending;          // script print lines wait for the print window
+extern uint8_t gKplPrintOpen;             // the print window "KPL_PRINT" is open
+extern uint8_t gKplErrorPending;          // the error window "KPL_ERROR" is open
+extern char* gKplPrintLines[10];          // the print window's line pointers, oldest first
+
+// The object being drawn, or whose program runs.
+extern uint16_t gCurrentObjectNumber;

@@ -15,6 +15,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
+#include "engine/core/pointer.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -96,7 +97,6 @@ int32_t gLastWaitShown = -1;
 // Per-device records the open operations get.
 T_DISPLAYPARAMS gDisplayParams[kDevicesPerClass];
 T_DISPLAYREQUEST gModeRequest;
-bool gDeviceOpened[kDeviceClassCount][kDevicesPerClass];
 int16_t gHeldSoundCount;
 
 [[noreturn]] void Fatal(const char* text) {
@@ -826,8 +826,11 @@ int16_t InitEngine(const char* pathArg) {
         gWorldConfigFlags = (gWorldConfigFlags & ~kPrefsFlagBits) | prefFlags;
     }
 
-    // 12.
+    // 12. Libraries go after every device is stopped: the libraries a world
+    // named are unloaded once the stop routines (registered later, so run
+    // earlier) have closed the devices, then the kept ones.
     RegisterExitRoutine(UnloadMarkedDevices);
+    RegisterExitRoutine(FreeUnkeptDeviceLibraries);
 
     // 13. Component capacities.
     if (!gWorldBlockCapacity) FatalMsg(149);
@@ -965,6 +968,7 @@ int16_t InitEngine(const char* pathArg) {
         StoreI16(gPointerRecord, 0, gMouseState->x);
         StoreI16(gPointerRecord, 2, gMouseState->y);
     }
+    ShowPointer();
     gInstrumentsDirty = 1;
     PresentFrame();
     gInstrumentsDirty = 0;
@@ -1016,7 +1020,6 @@ int16_t InitEngine(const char* pathArg) {
     gSoundDeviceCount = gHeldSoundCount;
     StartSoundDevices();
     RegisterExitRoutine(StopSoundDevices);
-    RegisterExitRoutine(FreeUnkeptDeviceLibraries);
 
     // 24. Components.
     LoadConfigDevices();

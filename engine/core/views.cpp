@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
+#include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 
@@ -14,7 +17,8 @@ uint8_t* gViewTable[kMaxViews];
 int32_t gViewCount = 1;
 uint8_t gDefaultWindow[kViewRecordSize];
 uint8_t gCurrentView[kViewRecordSize];
-int16_t gCurrentViewNumber;
+int16_t gCurrentViewNumber = 1;
+int16_t gLastBackgroundSlot = -1;
 uint8_t* gViewTypeTable;
 uint8_t* gViewTypeEntry;
 int16_t gViewTypeNumber = -1;
@@ -23,56 +27,174 @@ int16_t gScreenBounds[6];
 int16_t gWindowOrigins[kDevicesPerClass][2];
 uint8_t gPropParamRecord[kPropParamSize];
 char gPropMenuName[16] = "PROP_MENU0";
+void (*gHidePointerEntry)();
+void (*gShowPointerEntry)();
 
 namespace {
+
 struct DefaultWindowInit {
     DefaultWindowInit() {
-        StoreU16(gDefaultWindow, 91, 3);
-        StoreI16(gDefaultWindow, 93, -1);
-        StoreI16(gDefaultWindow, 105, -1);
-        StoreI16(gDefaultWindow, 117, -1);
+        StoreU16(gDefaultWindow, VIEWREC_FLAGS, VIEWFLAG_WHOLE_SCREEN | VIEWFLAG_ASPECT);
+        StoreI16(gDefaultWindow, VIEWREC_PICTURE_SLOT, -1);
+        StoreI16(gDefaultWindow, VIEWREC_NEXT, -1);
+        StoreI16(gDefaultWindow, VIEWREC_BACKDROP, -1);
         gViewTable[0] = gDefaultWindow;
     }
 } gDefaultWindowInit;
+
+// Editor kinds that change what the screen updates do.
+constexpr uint8_t kRunTimeMode = 0x10;
+constexpr uint8_t kWorldEditor = 0x20;
+constexpr uint8_t kShapeEditor = 0x30;
+constexpr uint8_t kLayoutEditor = 0x40;
+
+void HidePointerNow() {
+    if (gHidePointerEntry) gHidePointerEntry();
+}
+void ShowPointerNow() {
+    if (gShowPointerEntry) gShowPointerEntry();
+}
+
+uint16_t Flags(const uint8_t* v) { return LoadU16(v, VIEWREC_FLAGS); }
+bool Hidden(const uint8_t* v) { return (Flags(v) & VIEWFLAG_HIDDEN) != 0; }
+
+// Bytes a view record may use: the built-in view its own size, a
+// configuration view the payload of its entry.
+int32_t ViewRecordLength(const uint8_t* v) {
+    if (v == gDefaultWindow) return kViewRecordSize;
+    return LoadI16(v - kConfigEntryHead, 2) - kConfigEntryHead;
+}
+
+// Calls f(number, record) for each view of the chain from `start`.
+template <typename F>
+void ForChain(int32_t start, F f) {
+    int32_t n = start;
+    for (int steps = 0; steps < kMaxViews; ++steps) {
+        uint8_t* v = ViewRecord(n);
+        if (!v) return;
+        if (!f(n, v)) return;
+        n = LoadI16(v, VIEWREC_NEXT);
+    }
+}
+
+// Every instrument's style last drawn becomes its variable's style + 1, so
+// the next update draws it again.
+void MarkInstruments(uint8_t* v) {
+    int32_t count = LoadU16(v, VIEWREC_INSTRUMENT_COUNT);
+    int32_t room = (ViewRecordLength(v) - VIEWREC_INSTRUMENTS) / kInstrumentRecordSize;
+    count = std::min(count, std::max(room, 0));
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* rec = v + VIEWREC_INSTRUMENTS + i * kInstrumentRecordSize;
+        uint16_t variable = LoadU16(rec, 10);
+        if (variable < kInstrumentCount) StoreU32(rec, 16, gInstrumentStyles[variable] + 1);
+    }
+}
+
+void MarkChainInstruments(int32_t start) {
+    ForChain(start, [](int32_t, uint8_t* v) {
+        if (!Hidden(v)) MarkInstruments(v);
+        return true;
+    });
+}
+
+// The view's background picture slot when it holds data, else -1.
+int32_t PictureSlot(const uint8_t* v) {
+    int16_t slot = LoadI16(v, VIEWREC_PICTURE_SLOT);
+    if (slot < 0 || slot >= kDataSlotCount || !gDataSlots[slot] || gDataSlotLength[slot] <= 0) return -1;
+    return slot;
+}
+
+// Draws a data slot's picture on a display through its picture operation.
+void DrawPicture(int32_t device, int32_t slot, int16_t mode) {
+    if (device < 0 || device >= kDevicesPerClass) return;
+    T_PICTUREREQUEST r{};
+    r.data = gDataSlots[slot];
+    r.length = uint32_t(gDataSlotLength[slot]);
+    r.mode = mode;
+    r.width = gScreenWidth[device];
+    r.height = gScreenHeight[device];
+    HidePointerNow();
+    int16_t current = gCurrentDisplayDevice;
+    gCurrentDisplayDevice = int16_t(device);
+    CallDeviceOp(DEVCLASS_DISPLAY, device, DISPOP_PICTURE, &r);
+    gCurrentDisplayDevice = current;
+    ShowPointerNow();
+}
+
+// The first visible view of the chain from `start` (-1: none).
+int32_t FirstVisible(int32_t start) {
+    int32_t found = -1;
+    ForChain(start, [&](int32_t n, uint8_t* v) {
+        if (Hidden(v)) return true;
+        found = n;
+        return false;
+    });
+    return found;
+}
+
+// The four words after an active icon set's count become the screen bounds.
+void IconSetBounds() {
+    if (!gIconSet) return;
+    int32_t length = LoadI16(gIconSet - kConfigEntryHead, 2) - kConfigEntryHead;
+    if (length < 10 || LoadU16(gIconSet, 0) == 0) return;
+    for (int i = 0; i < 4; ++i) gScreenBounds[i] = LoadI16(gIconSet, size_t(2 + 2 * i));
+}
+
 }  // namespace
+
+int16_t UsableViewScale(int32_t scale) {
+    if (scale == 0) return kViewScaleDefault;
+    return int16_t(std::clamp<int32_t>(scale, kViewScaleMin, kViewScaleMax));
+}
+
+uint8_t* ViewRecord(int32_t n) {
+    if (n < 0 || n >= gViewCount || n >= kMaxViews) return nullptr;
+    return gViewTable[n];
+}
 
 void ComputeViewRect(uint8_t* view) {
     if (!view) return;
-    uint16_t flags = LoadU16(view, 91);
+    uint16_t flags = LoadU16(view, VIEWREC_FLAGS);
     int W = 0, H = 0;
     int d = gCurrentDisplayDevice;
-    if (flags & 0x40) {
+    if (flags & VIEWFLAG_IMAGE) {
         // An image view renders into world image (+95) + 1 of the current display.
-        int m = LoadI16(view, 95) + 1;
+        int m = LoadI16(view, VIEWREC_ICON_SET) + 1;
         uint8_t* table = (d >= 0 && d < kDevicesPerClass) ? gWindowImageTables[d] : nullptr;
         uint8_t* rec = (table && m > 0 && m < kWorldImageCount) ? table + m * kImageRecordSize : nullptr;
-        if (!rec || LoadU32(rec, 18) == 0) {
-            StoreU16(view, 91, uint16_t(flags | 0x04));
+        if (!rec || LoadU32(rec, IMAGEREC_PIXELS) == 0) {
+            StoreU16(view, VIEWREC_FLAGS, uint16_t(flags | VIEWFLAG_HIDDEN));
             return;
         }
-        W = LoadI16(rec, 4);
-        H = LoadI16(rec, 6);
+        W = LoadI16(rec, IMAGEREC_WIDTH);
+        H = LoadI16(rec, IMAGEREC_HEIGHT);
     } else if (d >= 0 && d < kDevicesPerClass) {
         W = gScreenWidth[d];
         H = gScreenHeight[d];
     }
-    int hw = LoadI16(view, 0), hh = LoadI16(view, 2), cx = LoadI16(view, 4), cy = LoadI16(view, 6);
+    // A view without a scale (the built-in view is all zero) or with one out
+    // of range would stall or divide by zero in the renderer.
+    StoreI16(view, VIEWREC_SCALE, UsableViewScale(LoadI16(view, VIEWREC_SCALE)));
+
+    int hw = LoadI16(view, VIEWREC_HALF_WIDTH), hh = LoadI16(view, VIEWREC_HALF_HEIGHT);
+    int cx = LoadI16(view, VIEWREC_CENTRE_X), cy = LoadI16(view, VIEWREC_CENTRE_Y);
     int left, right, top, bottom;
-    bool aspect = (flags & 0x02) != 0;
-    if (flags & 0x01) {
+    bool aspect = (flags & VIEWFLAG_ASPECT) != 0;
+    if (flags & VIEWFLAG_WHOLE_SCREEN) {
         hw = W / 2 - 1, cx = W / 2, left = 1, right = (W / 2) * 2 - 1;
         hh = H / 2 - 1, cy = H / 2, top = 1, bottom = (H / 2) * 2 - 1;
         aspect = true;
-    } else if (flags & 0x780) {
-        left = LoadI16(view, 113);
-        if (flags & 0x80) left = W + left - 1;
-        int width = LoadI16(view, 109);
-        if (flags & 0x100) width = W + width - left - 1;
+    } else if (flags & (VIEWFLAG_FROM_RIGHT | VIEWFLAG_WIDTH_FROM_SCREEN | VIEWFLAG_FROM_BOTTOM |
+                        VIEWFLAG_HEIGHT_FROM_SCREEN)) {
+        left = LoadI16(view, VIEWREC_INITIAL + 4);
+        if (flags & VIEWFLAG_FROM_RIGHT) left = W + left - 1;
+        int width = LoadI16(view, VIEWREC_INITIAL);
+        if (flags & VIEWFLAG_WIDTH_FROM_SCREEN) width = W + width - left - 1;
         hw = width / 2, cx = left + hw, right = left + 2 * hw;
-        top = LoadI16(view, 115);
-        if (flags & 0x200) top = H + top - 1;
-        int height = LoadI16(view, 111);
-        if (flags & 0x400) height = H + height - top - 1;
+        top = LoadI16(view, VIEWREC_INITIAL + 6);
+        if (flags & VIEWFLAG_FROM_BOTTOM) top = H + top - 1;
+        int height = LoadI16(view, VIEWREC_INITIAL + 2);
+        if (flags & VIEWFLAG_HEIGHT_FROM_SCREEN) height = H + height - top - 1;
         hh = height / 2, cy = top + hh, bottom = top + 2 * hh;
     } else {
         left = cx - hw, right = cx + hw, top = cy - hh, bottom = cy + hh;
@@ -92,30 +214,213 @@ void ComputeViewRect(uint8_t* view) {
         hh = (H - top - 1) / 2, cy = top + hh, aspect = true;
     }
     left = cx - hw, right = cx + hw, top = cy - hh, bottom = cy + hh;
-    StoreI16(view, 0, int16_t(hw));
-    StoreI16(view, 2, int16_t(hh));
-    StoreI16(view, 4, int16_t(cx));
-    StoreI16(view, 6, int16_t(cy));
-    StoreI16(view, 8, int16_t(left));
-    StoreI16(view, 10, int16_t(right));
-    StoreI16(view, 12, int16_t(top));
-    StoreI16(view, 14, int16_t(bottom));
+    StoreI16(view, VIEWREC_HALF_WIDTH, int16_t(hw));
+    StoreI16(view, VIEWREC_HALF_HEIGHT, int16_t(hh));
+    StoreI16(view, VIEWREC_CENTRE_X, int16_t(cx));
+    StoreI16(view, VIEWREC_CENTRE_Y, int16_t(cy));
+    StoreI16(view, VIEWREC_LEFT, int16_t(left));
+    StoreI16(view, VIEWREC_RIGHT, int16_t(right));
+    StoreI16(view, VIEWREC_TOP, int16_t(top));
+    StoreI16(view, VIEWREC_BOTTOM, int16_t(bottom));
     const int corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
     for (int copy = 0; copy < 2; ++copy)
         for (int i = 0; i < 4; ++i) {
-            StoreI16(view, size_t(16 + copy * 16 + i * 4), int16_t(corners[i][0]));
-            StoreI16(view, size_t(18 + copy * 16 + i * 4), int16_t(corners[i][1]));
+            StoreI16(view, size_t(VIEWREC_CORNERS + copy * 16 + i * 4), int16_t(corners[i][0]));
+            StoreI16(view, size_t(VIEWREC_CORNERS + 2 + copy * 16 + i * 4), int16_t(corners[i][1]));
         }
     if (aspect) {
         uint32_t m = hh ? uint32_t(uint32_t(hw) * 0x4000u) / uint32_t(hh) : 0x4000u;
         if (m > 0x4000) {
-            StoreI16(view, 50, 0x4000);
-            StoreI16(view, 48, int16_t(0x10000000u / m));
+            StoreI16(view, VIEWREC_ASPECT_Y, 0x4000);
+            StoreI16(view, VIEWREC_ASPECT_X, int16_t(0x10000000u / m));
         } else {
-            StoreI16(view, 48, 0x4000);
-            StoreI16(view, 50, int16_t(m));
+            StoreI16(view, VIEWREC_ASPECT_X, 0x4000);
+            StoreI16(view, VIEWREC_ASPECT_Y, int16_t(m));
         }
     }
+}
+
+int16_t SelectView(int32_t n) {
+    // 1, 2. Past hidden views, then past image views, along the next links;
+    // the current view number follows the walk.
+    gCurrentViewNumber = int16_t(n);
+    uint8_t* v = nullptr;
+    for (int steps = 0; steps <= kMaxViews; ++steps) {
+        v = ViewRecord(n);
+        if (!v) return -1;
+        if (!Hidden(v)) break;
+        n = LoadI16(v, VIEWREC_NEXT);
+        gCurrentViewNumber = int16_t(n);
+        v = nullptr;
+    }
+    for (int steps = 0; v && (Flags(v) & VIEWFLAG_IMAGE); ++steps) {
+        n = LoadI16(v, VIEWREC_NEXT);
+        gCurrentViewNumber = int16_t(n);
+        v = steps < kMaxViews ? ViewRecord(n) : nullptr;
+    }
+    if (!v) return -1;
+
+    // 3.
+    ComputeViewRect(v);
+
+    // 4. Icon set and key table with the view's display current.
+    int16_t previous = gCurrentDisplayDevice;
+    int16_t display = LoadI16(v, VIEWREC_DISPLAY);
+    if (display != -2 && display >= 0 && display < kDevicesPerClass) gCurrentDisplayDevice = display;
+    int16_t icons = LoadI16(v, VIEWREC_ICON_SET);
+    if (icons == -1) {
+        gIconSet = nullptr;
+        gIconSetNumber = -1;
+    } else if (icons != -2) {
+        SelectIconSet(icons);
+    }
+    IconSetBounds();
+    int16_t keys = LoadI16(v, VIEWREC_KEY_TABLE);
+    if (keys == -1)
+        std::memset(gKeyFunctionTable, 0, sizeof gKeyFunctionTable);
+    else if (keys != -2)
+        SelectKeyTable(keys);
+    gCurrentDisplayDevice = previous;
+
+    // 5.
+    if (LoadI16(v, 0) != -2) {
+        std::memcpy(gCurrentView, v, kViewRecordSize);
+        gCurrentViewEntry = v;
+    }
+    // 6.
+    UpdateConsoles(n, 0);
+    return 0;
+}
+
+void UpdateConsoles(int32_t view, int32_t force) {
+    // 1.
+    ClearAllScreens();
+    if (gEditorKind == kRunTimeMode || gEditorKind == kLayoutEditor) {
+        gInstrumentsDirty = 1;
+        gScreenCleared = 1;
+    } else {
+        PresentFrame();
+        if (CurrentScreenFlags() & SCREEN_CLEAR_TWICE) ClearAllScreens();
+    }
+
+    // 2.
+    int32_t start = view & 0x7FFF;
+    if (view & 0x8000) {
+        start = gMainViewNumber;
+        ForChain(gMainViewNumber, [&](int32_t n, uint8_t* v) {
+            if (Flags(v) & VIEWFLAG_BACKGROUND_OWNER) start = n;
+            return n != gCurrentViewNumber;
+        });
+    }
+
+    // 3. Per active display the first visible view of the chain placed on it
+    // that has a background picture.
+    if (gEditorKind == kRunTimeMode) {
+        for (int i = 0; i < gDisplayDeviceCount && i < kDevicesPerClass; ++i) {
+            int32_t slot = -1;
+            ForChain(start, [&](int32_t, uint8_t* v) {
+                if (LoadI16(v, VIEWREC_DISPLAY) != i || Hidden(v)) return true;
+                slot = PictureSlot(v);
+                return slot < 0;
+            });
+            if (slot < 0) continue;
+            int16_t mode = 2;
+            if (slot != gLastBackgroundSlot || force) {
+                mode |= 4;
+                gLastBackgroundSlot = int16_t(slot);
+            }
+            DrawPicture(gDisplayDeviceList[i], slot, mode);
+        }
+    }
+
+    // 4.
+    MarkChainInstruments(start);
+}
+
+int16_t SwitchDisplayMode(int32_t mode) {
+    int d = gCurrentDisplayDevice;
+    if (d < 0 || d >= kDevicesPerClass) return -1;
+    // 1.
+    T_SCREENDESC* screen = gScreenTable[d];
+    if (mode & 0x80)
+        mode = 0;
+    else
+        mode = std::min<int32_t>(mode, screen ? screen->highestMode : 0);
+    if (mode == gDisplayMode) return -1;
+
+    // 2.
+    HidePointerNow();
+    void* dialogues = SaveOpenDialogues();
+    T_DISPLAYREQUEST request{};
+    request.pointSize = int16_t(gDrawListPointSize);
+    request.code = DISPREQ_SET_MODE;
+    request.mode = uint8_t(mode);
+    request.data = gDeviceSettings[DEVCLASS_DISPLAY][d] ? gDeviceSettings[DEVCLASS_DISPLAY][d] + 5 : nullptr;
+    auto* next = static_cast<T_SCREENDESC*>(CallDeviceOp(DEVCLASS_DISPLAY, d, DISPOP_REQUEST, &request));
+    gDisplayMode = uint8_t(mode);
+    if (next) {
+        gScreenTable[d] = next;
+        gScreenWidth[d] = next->width;
+        gScreenHeight[d] = next->height;
+    }
+    ReopenDialogues(dialogues);
+    if (gPointerRecord) {
+        StoreI16(gPointerRecord, 0, int16_t(gScreenWidth[d] / 2));
+        StoreI16(gPointerRecord, 2, int16_t(gScreenHeight[d] / 2));
+    }
+    ComputeScreenLayout();
+    if (gPointerRecord && gMouseState) {
+        StoreI16(gPointerRecord, 0, gMouseState->x);
+        StoreI16(gPointerRecord, 2, gMouseState->y);
+    }
+    ShowPointerNow();
+
+    // 3. Every view again from its initial words.
+    auto reset = [](uint8_t* v) {
+        std::memcpy(v, v + VIEWREC_INITIAL, 8);
+        ComputeViewRect(v);
+    };
+    for (int v = 0; v < gViewCount && v < kMaxViews; ++v)
+        if (gViewTable[v]) reset(gViewTable[v]);
+    reset(gCurrentView);
+
+    // 4. The background of the view in front.
+    uint8_t* background = nullptr;
+    if (gEditorKind == kWorldEditor || gEditorKind == kShapeEditor) {
+        background = gCurrentView;
+    } else {
+        background = ViewRecord(FirstVisible(gMainViewNumber));
+        if (gEditorKind == 0 || gEditorKind == kRunTimeMode) IconSetBounds();
+    }
+    int32_t slot = background ? PictureSlot(background) : -1;
+    if (slot >= 0) {
+        int16_t pictureMode = 2;
+        if (slot != gLastBackgroundSlot) {
+            pictureMode = 6;
+            gLastBackgroundSlot = int16_t(slot);
+        }
+        DrawPicture(d, slot, pictureMode);
+        gInstrumentsDirty = 1;
+    }
+
+    // 5.
+    MarkChainInstruments(gCurrentViewNumber);
+
+    // 6. The save buffer follows the screen: a full-screen capture fits it.
+    uint8_t* record = gWindowSystemImageTables[d];
+    if (record) {
+        int32_t size = std::max(1, int(gScreenWidth[d])) * std::max(1, int(gScreenHeight[d]));
+        void* grown = ReallocMemory(gWindowSaveBuffers[d], size);
+        if (!grown) {
+            if (gWindowSaveBuffers[d]) FreeMemory(gWindowSaveBuffers[d]);
+            gWindowSaveBuffers[d] = nullptr;
+            StoreU32(record, IMAGEREC_STATE, 0);
+        } else {
+            gWindowSaveBuffers[d] = static_cast<uint8_t*>(grown);
+            StoreU32(record, IMAGEREC_STATE, RefOf(grown));
+        }
+    }
+    return 0;
 }
 
 void ComputeScreenLayout() {
@@ -124,7 +429,7 @@ void ComputeScreenLayout() {
     int first = gDisplayDeviceList[0];
     if (first < 0 || first >= kDevicesPerClass) return;
     b[0] = 0, b[1] = 0, b[2] = int16_t(gScreenWidth[first] - 1), b[3] = int16_t(gScreenHeight[first] - 1);
-    for (int i = 1; i < gDisplayDeviceCount; ++i) {
+    for (int i = 1; i < gDisplayDeviceCount && i < kDevicesPerClass; ++i) {
         int d = gDisplayDeviceList[i];
         if (d < 0 || d >= kDevicesPerClass) continue;
         int x = gWindowOrigins[d][0], y = gWindowOrigins[d][1];
@@ -139,6 +444,28 @@ void ComputeScreenLayout() {
     gScreenBounds[5] = gPointerRecord ? LoadI16(gPointerRecord, 2) : 0;
     void* state = CallDeviceOp(DEVCLASS_POINTING, gCurrentPointerDevice, 1, gScreenBounds);
     if (state) gMouseState = static_cast<T_MOUSESTATE*>(state);
+}
+
+void SetMousePosition(int32_t x, int32_t y) {
+    HidePointerNow();
+    gScreenBounds[4] = int16_t(x);
+    gScreenBounds[5] = int16_t(y);
+    void* state = CallDeviceOp(DEVCLASS_POINTING, gCurrentPointerDevice, 1, gScreenBounds);
+    if (state) gMouseState = static_cast<T_MOUSESTATE*>(state);
+    if (gPointerRecord && gMouseState) {
+        StoreI16(gPointerRecord, 0, gMouseState->x);
+        StoreI16(gPointerRecord, 2, gMouseState->y);
+    }
+    ShowPointerNow();
+}
+
+// Hands the view-type table again to every open proportional device.
+static void GiveTableToProportionalDevices() {
+    for (int i = 0; i < gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] && i < kDevicesPerClass; ++i) {
+        int d = gActiveDeviceUnits[DEVCLASS_PROPORTIONAL][i];
+        if (d < 0 || d >= kDevicesPerClass || !gDeviceOpened[DEVCLASS_PROPORTIONAL][d]) continue;
+        CallDeviceOp(DEVCLASS_PROPORTIONAL, d, 1, gPropParamRecord);
+    }
 }
 
 int16_t SelectViewType(int32_t n) {
@@ -169,13 +496,20 @@ int16_t SelectViewType(int32_t n) {
                 // The timing status record's address does not fit the 32-bit
                 // cell; its clock value stands there.
                 StoreU32(gViewTypeStore, 124, gTimingDeviceStatus ? uint32_t(gTimingDeviceStatus->milliseconds) : 0);
-                std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
+                if (gCnfgRecord33) {
+                    std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
+                    GiveTableToProportionalDevices();
+                }
                 gViewTypeNumber = int16_t(n);
                 result = 0;
             } else if (gViewTypeTable) {
                 for (int32_t off = 128; off + 4 <= payload && off + 4 <= kViewTypeTableSize; off += 4) {
                     uint32_t v = LoadU32(data, size_t(off));
                     if (v) StoreU32(gViewTypeStore, size_t(off), v);
+                }
+                if (gCnfgRecord33) {
+                    std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
+                    GiveTableToProportionalDevices();
                 }
                 result = 0;
             }

@@ -8,6 +8,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/message_table.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
@@ -786,6 +787,39 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     // 12, 14. Viewpoints of the view slots and users.
     for (int32_t i = 0; i < kViewSlots; ++i) gViewViewpoints[i] = static_cast<int16_t>(i);
     gCurrentUser = gLocalUser;
+
+    // 13. Every view takes its camera from its starting viewpoint (the view the
+    // chain from the main view ends at: the user's own when several share the
+    // world). The chain walk stops after gViewCount steps, so a looping chain
+    // cannot hang the reset.
+    if (!(gEditorKind == 0x20 && gPlanView != 0)) {
+        int32_t last = gMainViewNumber;
+        for (int32_t steps = 0; steps <= gViewCount && last >= 0 && last < gViewCount && gViewTable[last]; ++steps) {
+            if (!(gViewTable[last][91] & 0x44)) break;
+            uint16_t next = LoadU16(gViewTable[last], 105);
+            last = next == 0xFFFF ? -1 : next;
+        }
+        bool ended = last >= 0 && last < gViewCount && gViewTable[last] != nullptr;
+        for (int32_t v = gViewCount - 1; v >= 0; --v) {
+            uint8_t* view = gViewTable[v];
+            if (view == nullptr) continue;
+            int32_t n = LoadI16(view, 99);
+            if (v == 0) n = (gViewCount > 1 && gViewTable[1]) ? LoadI16(gViewTable[1], 99) : 0;
+            else if (ended && v == last && gNumUsers > 1) n = gCurrentUser;
+            std::memcpy(gCurrentView, view, kViewRecordSize);
+            gCurrentViewpoint = 255;
+            GoToViewpoint(n);
+            std::memcpy(view + 66, gCurrentView + 66, 12);  // camera offsets
+            std::memcpy(view + 84, gCurrentView + 84, 7);   // rotation offsets and locks
+            std::memcpy(view + 52, gCurrentView + 52, 2);   // scale
+            std::memcpy(view + 103, gCurrentView + 103, 2); // viewpoint
+        }
+        if (ended) {
+            std::memcpy(gCurrentView, gViewTable[last], kViewRecordSize);
+            GoToViewpoint(LoadI16(gViewTable[last], 99));
+        }
+    }
+
     if (gNumUsers > 1) {
         gCurrentViewpoint = gCurrentUser;
         if (gCurrentUser >= 0 && gCurrentUser < kViewSlots) gViewViewpoints[gCurrentUser] = gCurrentUser;

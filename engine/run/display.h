@@ -1,13 +1,55 @@
-// The display back end (the parts start-up needs): the screen descriptors,
-// the display request, the span list, the drawing-list buffers, the per-display
-// image tables, and the screen clear and frame present.
+// The display back end: the operation cells of a display device, the records
+// handed to them, the screen descriptors, the span list, the three drawing
+// lists with their 2D batching (AppendDisplayItem), the replay of a list into
+// device calls, the frame lists of a view, the overlay marks, the screen and
+// view clears, and the frame present.
+//
+// Records that live in engine memory and hold a pointer in a 32-bit field
+// (image records, stored text items, drawing-list object records) hold a Ref32
+// there. Records handed straight to a device operation and never stored
+// (line, text, palette, list-draw requests) are typed C++ structs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/device_library.h"
+#include "engine/core/fixed_math.h"
 
-// Screen descriptor, owned and filled by the display device.
+// ---- operation cells of a display device -------------------------------------------------
+enum : int32_t {
+    DISPOP_OPEN = 0,
+    DISPOP_REQUEST = 1,
+    DISPOP_CLOSE = 2,
+    DISPOP_SPANS = 3,
+    DISPOP_LINE = 4,
+    DISPOP_TEXT = 5,
+    DISPOP_PICTURE = 6,
+    DISPOP_IMAGE = 7,
+    DISPOP_REMOVE_IMAGE = 8,
+    DISPOP_PRESENT = 9,
+    DISPOP_PALETTE = 10,
+    DISPOP_POLYGON = 11,
+    DISPOP_LIST = 12,
+    DISPOP_VIEW = 14,
+    DISPOP_SHADING = 15,
+    DISPOP_IMAGE_TABLE = 16,
+    DISPOP_SURFACE = 18,
+    DISPOP_SYSTEM_PALETTE = 19,
+    DISPOP_PICK = 21,
+    DISPOP_WORLD_CHANGED = 22,
+    DISPOP_BACKGROUND = 23,
+    DISPOP_GET_CONTEXT = 24,
+    DISPOP_RELEASE_CONTEXT = 25,
+    DISPOP_CONFIGURATION = 26,
+    kDisplayOpCount = 27,
+};
+
+// Calls cell `op` of the current display device (null when it has none).
+void* CallDisplayOp(int32_t op, void* arg);
+
+// ---- screen descriptor ----------------------------------------------------------------------
+// Owned and filled by the display device.
 struct T_SCREENDESC {
     int16_t width;
     int16_t height;
@@ -37,15 +79,24 @@ enum : uint32_t {
     SCREEN_FOG = 0x10000,
 };
 
-// Display request (operation 1).
+// ---- records handed to the device ------------------------------------------------------------
+
+// Display request (cell 1).
 struct T_DISPLAYREQUEST {
     int16_t pointSize;   // bytes per drawing-list vertex
-    int16_t code;        // 0 set mode, 1 alternate state, 2 draw into image, 4 interlace, 0x10 re-send
+    int16_t code;        // DISPREQ_...
     uint8_t mode;        // display mode or switch (255 = unchanged / on)
-    int16_t param5;
-    int16_t param7;
+    int16_t param5;      // image width (code 2)
+    int16_t param7;      // image height (code 2)
     uint8_t reserved9[4];
-    void* data;          // +13: the device-list record's data, or image pixels
+    void* data;          // +13: the device-list record's data, or image pixels (code 2)
+};
+enum : int16_t {
+    DISPREQ_SET_MODE = 0,
+    DISPREQ_ALTERNATE = 1,
+    DISPREQ_IMAGE_TARGET = 2,
+    DISPREQ_INTERLACE = 4,
+    DISPREQ_RESEND_MODE = 0x10,
 };
 
 // The record a display's open operation gets as its device data.
@@ -64,17 +115,17 @@ struct T_DISPLAYPARAMS {
     uintptr_t viewWindow;
 };
 
-// Palette range (operation 10) and shading tables (operation 15).
+// Palette range (cell 10) and shading tables (cell 15).
 struct T_PALETTERANGE {
     int16_t first;
     int16_t count;
     const uint8_t* data;  // RGB triples, or 8-byte colour-info entries
 };
 
-// Image-table request (operation 16) and its answer.
+// Image-table request (cell 16) and its answer.
 struct T_IMAGETABLEREQUEST {
     int16_t count;
-    uint8_t* records;  // the SPRT chunk's 8-byte image records
+    uint8_t* records;  // the SPRT chunk's 8-byte image records (pixels as Ref32 at +4)
     int16_t one;
 };
 struct T_IMAGETABLEANSWER {
@@ -82,7 +133,139 @@ struct T_IMAGETABLEANSWER {
     uint32_t* pairs;   // count x {cache size, device image handle}
 };
 
-// Span list: lines 0 to 1023 at fixed places, each {count, x[4]}.
+// Line record (cell 4); both ends inclusive.
+struct T_LINEREC {
+    int16_t x0;
+    int16_t y0;
+    int32_t extra0;
+    int16_t x1;
+    int16_t y1;
+    int32_t extra1;
+    uint8_t colour;
+    uint8_t shade;
+};
+static_assert(offsetof(T_LINEREC, x1) == 8 && offsetof(T_LINEREC, colour) == 16, "line record layout");
+
+// Text record handed to cell 5 (the fields in the order of the stored form).
+// The device reads fieldWidth as a format word, xLimit as the font number,
+// background 0 as transparent and `font` as the text colour.
+struct T_TEXTREC {
+    int16_t x;
+    int16_t y;
+    int16_t fieldWidth;
+    int16_t xLimit;
+    int16_t count;       // -1 = up to the terminator
+    uint8_t background;
+    uint8_t font;
+    const char* text;
+    uint8_t flags;       // bit 0 hide the pointer around it; bit 1 into the frame
+};
+// What cell 5 gives back: the position after the text and the cell size.
+struct T_TEXTSIZE {
+    int16_t x;
+    int16_t y;
+    int16_t cellWidth;
+    int16_t cellHeight;
+};
+
+// List-draw request (cell 12).
+struct T_LISTDRAWREQUEST {
+    uint8_t* first;
+    uint8_t* same;
+    int32_t length;
+    int16_t skipCount;
+    uint32_t configFlags;
+};
+
+// Background picture request (cell 6).
+struct T_PICTUREREQUEST {
+    const uint8_t* data;
+    uint32_t length;
+    int16_t mode;
+    int16_t x, y, width, height;
+    int16_t zero[2];
+};
+
+// ---- stored records (byte layouts in engine memory) ---------------------------------------------
+
+// Image record (22 bytes; the entries of gWindowImageTables and
+// gWindowSystemImageTables, cell 7, and the data of list items of kind 3).
+constexpr int kImageRecordSize = 22;
+enum : int32_t {
+    IMAGEREC_X = 0,
+    IMAGEREC_Y = 2,
+    IMAGEREC_WIDTH = 4,
+    IMAGEREC_HEIGHT = 6,
+    IMAGEREC_HOT_X = 8,
+    IMAGEREC_HOT_Y = 10,
+    IMAGEREC_MODE = 12,    // bit 0 the visible screen now, bit 1 the frame
+    IMAGEREC_STATE = 14,   // Ref32 of the save area; its first byte is the state
+    IMAGEREC_PIXELS = 18,  // Ref32 of the pixels (0 = none)
+};
+// Save area of an image (the device lays it out): the state byte (bit 0 drawn,
+// bit 1 background saved), then the saved rectangle's place and its pixels
+// from byte 10 on. An image of w x h pixels needs 10 + w * h bytes.
+constexpr int kSaveAreaHeader = 10;
+
+// Stored text item data (17 bytes): the fields of T_TEXTREC, text as Ref32.
+constexpr int kTextRecordSize = 17;
+enum : int32_t {
+    TEXTREC_X = 0,
+    TEXTREC_Y = 2,
+    TEXTREC_FIELD_WIDTH = 4,
+    TEXTREC_X_LIMIT = 6,
+    TEXTREC_COUNT = 8,
+    TEXTREC_BACKGROUND = 10,
+    TEXTREC_FONT = 11,
+    TEXTREC_TEXT = 12,
+    TEXTREC_FLAGS = 16,
+};
+
+// Drawing-list object record T_DRAWLISTHDR (24 bytes; DLE_OBJECT .. DLE_ORDER
+// in fixed_math.h), items after it {int16 kind, uint16 length, data}, kind -1
+// ends the items.
+constexpr int kDrawListHeaderSize = 24;
+enum : int32_t {
+    DLE_TYPE = 0,           // int16; 0 = object record, anything else ends the replay
+    DLE_HEADER_LENGTH = 2,  // uint16 (24)
+};
+
+// Polygon item T_POLYREC: +2 flags, +3 colour, +4 vertex count (bit 15 a
+// whole-view polygon), vertices of gDrawListPointSize bytes from +6.
+enum : int32_t {
+    POLY_FLAGS = 2,
+    POLY_COLOUR = 3,
+    POLY_COUNT = 4,
+    POLY_VERTICES = 6,
+};
+enum : uint8_t {
+    POLYFLAG_KEEP_FILLING = 0x8,
+    POLYFLAG_ELLIPSE = 0x10,
+    POLYFLAG_BEFORE_CHILDREN = 0x20,
+};
+// Polygon records serve the rectangle and view clears: a head and up to 8
+// vertices of the largest vertex size.
+constexpr int kPolygonRecordSize = POLY_VERTICES + 8 * 20;
+extern uint8_t gPolygonRecord[kPolygonRecordSize];
+extern uint8_t gPolygonRecord2[kPolygonRecordSize];
+
+// Display-list item kinds.
+enum : int16_t {
+    DISPITEM_END = -1,
+    DISPITEM_POLYGONS = 1,
+    DISPITEM_TEXT = 2,
+    DISPITEM_IMAGE = 3,
+    DISPITEM_MARK = 4,
+    DISPITEM_POLYGONS_ALT = 5,
+    DISPITEM_RECTS = 6,
+    DISPITEM_RECTS_ALT = 7,
+};
+
+// ---- span list ---------------------------------------------------------------------------------
+// Lines 0 to 1023 at fixed places, each {count, x[4]}: up to two inclusive
+// runs per line. Screens are never taller than the list: a device must not
+// offer a mode of more than kSpanListLines lines, and every fill clamps to it.
+constexpr int kSpanListLines = 1024;
 #pragma pack(push, 1)
 struct T_SPANLINE {
     int16_t count;
@@ -94,16 +277,13 @@ struct T_SPANLIST {
     uint8_t colour;
     uint8_t shade;
     int32_t zero;
-    T_SPANLINE lines[1024];
+    T_SPANLINE lines[kSpanListLines];
 };
 #pragma pack(pop)
-static_assert(sizeof(T_SPANLIST) == 10 + 10 * 1024, "span list layout");
+static_assert(sizeof(T_SPANLIST) == 10 + 10 * kSpanListLines, "span list layout");
 extern T_SPANLIST gSpanList;
 
-// Image records (22 bytes) in engine memory: +0 x, +2 y, +4 width, +6 height,
-// +8/+10 hot spot, +12 draw mode, +14 Ref32 of the saved-state/save area,
-// +18 Ref32 of the pixels.
-constexpr int kImageRecordSize = 22;
+// ---- per display ---------------------------------------------------------------------------------
 constexpr int kSystemImageCount = 90;
 constexpr int kWorldImageCount = 1024;
 
@@ -116,13 +296,45 @@ extern uint8_t* gWindowSaveBuffers[kDevicesPerClass];
 extern uint8_t* gWindowWorkBuffers[kDevicesPerClass];
 extern uint8_t gDisplayMode;
 
-// Drawing lists: buffer 0 holds twice gDrawListCapacity, buffers 1 and 2 once.
-extern uint8_t* gDrawListBuffers[3];
-extern uint8_t* gDrawListEnd;
-
-// Clears every active display's whole screen to colour 1.
-void ClearAllScreens();
-// Shows the finished frame on the current display.
-void PresentFrame();
 // The current display's descriptor (null when none is open).
 T_SCREENDESC* CurrentScreen();
+// The current display's capability flags (0 when none is open).
+uint32_t CurrentScreenFlags();
+
+// ---- drawing lists -------------------------------------------------------------------------------
+// Buffer 0 holds twice gDrawListCapacity, buffers 1 and 2 once; gDrawListEnd
+// is the second half of buffer 0. gDrawListWritePtrs is in engine_state.h.
+extern uint8_t* gDrawListBuffers[3];
+extern uint8_t* gDrawListEnd;
+extern uint8_t* gDrawListFrameStart[3];
+extern uint8_t* gDisplayListHeaders[3];  // the open list record, null = none
+extern uint8_t* gPolygonBatch[3];        // the open polygon batch head
+extern uint8_t* gRectBatch[3];           // the open rectangle batch head
+extern int32_t gDisplayListUsed[3];      // bytes used since the record opened
+extern int16_t gDisplayListLastKind[3];
+// Whole-view polygons still ahead in list 0 (see DrawPolygonItem).
+extern int16_t gPolygonSkipCount;
+
+// Appends one primitive to display list `list` (0..2) and, with flush not 0,
+// draws and empties the list. For kind 2 `data` is a T_TEXTREC (the length
+// is taken from the text), for kind 3 a 22-byte image record, for kinds 1/5
+// one polygon item, for 6/7 one 10-byte rectangle.
+void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t flush, int16_t list);
+// Draws a list from its first object record on the current device.
+void ReplayDrawingList(uint8_t* record);
+// After the 3D pass of a view: overlay marks, then list 1, list 0, list 2.
+void DrawFrameLists();
+// Queues the overlay marks of the current view on list 2.
+void DrawOverlayMarks();
+// Clears every active display's whole screen to colour 1.
+void ClearAllScreens();
+// Clears the current view's rectangle to gBackgroundColour.
+void ClearViewBackground();
+// Shows the finished frame on the current display.
+void PresentFrame();
+
+// ---- overlay inputs ------------------------------------------------------------------------------
+// The path to show (a viewpoint number, -1 = none).
+extern int16_t gShownViewPath;
+// The view path and axes marks use the renderer's view matrix (gViewMatrix)
+// and the eye position and scale of gCurrentView.

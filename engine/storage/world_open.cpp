@@ -1,38 +1,1016 @@
 #include "engine/storage/world_open.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "editors/media/media_services.h"
+#include "editors/world/world_services.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/pointer.h"
+#include "engine/core/startup.h"
+#include "engine/core/undo.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
+#include "engine/run/display.h"
 #include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/whole_file.h"
+#include "engine/storage/world_stamp.h"
+#include "engine/storage/world_writer.h"
 #include "engine/storage/zql_stream.h"
+#include "platform/arj.h"
 #include "platform/paths.h"
+#include "platform/szdd.h"
 
-int32_t DecompressWorldFile(std::string* path, std::string* original) {
-    if (!path || path->empty()) return 1;
-    // Decided by content, whatever the extension says.
-    FILE* f = HostOpen(*path, "rb");
-    if (!f) return 1;
-    char magic[3] = {0, 0, 0};
-    size_t got = std::fread(magic, 1, 3, f);
+std::string gWorldFileFullPath;
+int32_t gOpenWorldHasStamp;
+int32_t gOpenCancelled;
+int32_t gOpenFromWorldList;
+int32_t gBindPreferencesOnly;
+
+namespace {
+
+constexpr int16_t kBusyPointer = -68;
+constexpr uint32_t kKeptConfigFlags = 0x14800000;
+constexpr uint32_t kSavedDirtyMask = 0x56F0;
+constexpr uint32_t kOpenTypeFlags = 0x50000000;
+constexpr const char* kUntitled = "Untitled";
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The extension of the name part, from its last dot ("" when none).
+std::string ExtensionOf(const std::string& path) {
+    size_t sep = path.find_last_of("\\/:");
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return {};
+    return path.substr(dot);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t sep = path.find_last_of("\\/:");
+    return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+void Free(uint8_t*& p) {
+    if (p) FreeMemory(p);
+    p = nullptr;
+}
+
+// ---- the forms of a world file ------------------------------------------------------------
+
+enum class Form { Missing, Plain, Stream, Packed };
+
+// Decided by the first bytes: the stream magic, the LZ or archive signature,
+// or (for the compressed-world names) anything that is not one of our chunks,
+// since an archive may begin with a program.
+Form FormOf(const std::string& path) {
+    FILE* f = HostOpen(path, "rb");
+    if (!f) return Form::Missing;
+    uint8_t head[kChunkBannerSize] = {};
+    size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
-    if (got != 3 || std::memcmp(magic, "ZQL", 3) != 0) return 1;
+    if (n >= 3 && std::memcmp(head, "ZQL", 3) == 0) return Form::Stream;
+    if (IsSzddData(head, n)) return Form::Packed;
+    if (n >= 4 && head[0] == 0x60 && head[1] == 0xEA) return Form::Packed;
+    std::string ext = Upper(ExtensionOf(path));
+    bool ours = n == sizeof head && std::memcmp(head, kChunkBanner, kChunkBannerSize) == 0;
+    if ((ext == ".ZQL" || ext == ".ZQM") && !ours) return Form::Packed;
+    return Form::Plain;
+}
 
+// A new file "<unique>.<ext>" in the "Tempdir" folder, created so that no
+// other name-taker can have it; "" when none can be made.
+std::string NewWorkFile(const char* ext) {
     char folder[261];
     ReadSettingString("Preferences", "Tempdir", "", folder, sizeof folder, "");
-    std::string temp = MakeUniqueTempFile(folder, "fwworld");
-    if (temp.empty()) temp = MakeUniqueTempFile("", "fwworld");
-    if (temp.empty()) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string reservation = MakeUniqueTempFile(folder, "fwz");
+        if (reservation.empty()) return {};
+        std::string work = reservation + "." + ext;
+        FILE* f = std::fopen(work.c_str(), "wbx");
+        std::remove(reservation.c_str());
+        if (f) {
+            std::fclose(f);
+            return work;
+        }
+    }
+    return {};
+}
+
+// ---- steps shared by open and new -------------------------------------------------------------
+
+void EmptyUndoJournal() {
+    if (gUndoBuffer == nullptr || gUndoBufferSize == 0) return;
+    gUndoJournalTop = gUndoBuffer + gUndoBufferSize - 1;
+    *gUndoJournalTop = 0xFF;
+}
+
+// The default name of data slot n: the template of message 137 with its
+// eighth character replaced by '1' + n, fitted into the 12 characters a
+// slot name holds ("NOTNAMED" cut to seven characters when the digit and
+// extension would not fit).
+std::string DefaultSlotName(int32_t n) {
+    std::string t = Msg(137);
+    std::string ext = ExtensionOf(t);
+    std::string stem = t.substr(0, t.size() - ext.size());
+    if (stem.size() > 7) stem.resize(7);
+    char digit = static_cast<char>(Msg(138)[0] ? Msg(138)[0] + n : '1' + n);
+    std::string name = stem + digit + ext;
+    if (name.size() > 12) name.resize(12);
+    return name;
+}
+
+void EmptyDataSlots() {
+    for (int32_t i = 0; i < kDataSlotCount; ++i) {
+        Free(gDataSlots[i]);
+        gDataSlotLength[i] = gDataSlotCapacity[i] = 0;
+        gDataSlotName[i] = DefaultSlotName(i);
+    }
+}
+
+// Step 5 of the open (and the same in a new world): slots, tables, numbers,
+// folders and default names.
+void ResetWorldTables() {
+    EmptyDataSlots();
+    std::fill(std::begin(gWorldMessageTable), std::end(gWorldMessageTable), nullptr);
+    if (gCurrentDisplayDevice >= 0 && gCurrentDisplayDevice < kDevicesPerClass)
+        ReleaseDeviceImageTableInfo(gCurrentDisplayDevice);
+    std::fill(std::begin(gMarkFunctionTable), std::end(gMarkFunctionTable), nullptr);
+    gPaletteNumber = -1;
+    gResourceCount = 0;
+    gImageCount = 0;
+    gCurrentViewpoint = 0xFF;
+    gViewTypeNumber = 0xFF;
+    gConfigFromFile = 1;
+}
+
+void ResetComponentNames() {
+    for (ComponentKind k : {COMP_DATA, COMP_SOUNDS, COMP_WORLD_MESSAGES, COMP_WORLD_RESOURCES, COMP_WORLD_IMAGES}) {
+        gComponentDir[k] = gDefaultDir;
+        gComponentSaveDir[k] = gLayoutSaveDir;
+    }
+    const struct {
+        ComponentKind kind;
+        int message;
+    } names[] = {{COMP_SOUNDS, 130}, {COMP_WORLD_MESSAGES, 131}, {COMP_WORLD_RESOURCES, 132}, {COMP_WORLD_IMAGES, 134}};
+    for (const auto& n : names) gComponentName[n.kind] = gComponentSaveName[n.kind] = Msg(n.message);
+}
+
+// Each active sound device gets its operation 1 with the sound block (or null).
+void HandSoundBlockToDevices(uint8_t* block) {
+    for (int32_t i = 0; i < gSoundDeviceCount && i < kDevicesPerClass; ++i) {
+        gCurrentSoundDevice = gSoundDeviceList[i];
+        CallDeviceOp(DEVCLASS_SOUND, gCurrentSoundDevice, 1, block);
+    }
+}
+
+void PointPaletteAtDefault() {
+    if (gDefaultPaletteData == nullptr) return;
+    gPaletteRgb = gDefaultPaletteData + 260;
+    gPaletteColourInfo = gDefaultPaletteData + 1032;
+    gPaletteShadeRanges = gDefaultPaletteData + 3084;
+}
+
+void WriteBackCurrentView() {
+    if (gCurrentViewNumber >= 0 && gCurrentViewNumber < gViewCount && gViewTable[gCurrentViewNumber])
+        std::memcpy(gViewTable[gCurrentViewNumber], gCurrentView, kViewRecordSize);
+}
+
+// Steps 16 of the open and 6 of the new world: views, layout, reset.
+void SettleViewsAndWorld() {
+    for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
+        if (gViewTable[v]) ComputeViewRect(gViewTable[v]);
+    ComputeScreenLayout();
+    SelectView(0);
+    ResetWorldForRun(gWorldBlock ? gWorldBlock + kChunkHeaderSize : nullptr,
+                     gShapeBlock ? gShapeBlock + kChunkHeaderSize : nullptr);
+    WriteBackCurrentView();
+}
+
+// The proportional device whose handler record starts with 0 names the menu
+// (the second one when the first is of device kind 6).
+void ChooseMenuName() {
+    std::snprintf(gCurrentMenuName, sizeof gCurrentMenuName, "%s", "PROP_MENU0");
+    int32_t seen = 0;
+    for (int32_t i = 0; i < gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] && i < kDevicesPerClass; ++i) {
+        int32_t d = gActiveDeviceUnits[DEVCLASS_PROPORTIONAL][i];
+        if (d < 0 || d >= kDevicesPerClass) continue;
+        uint8_t* handler = gProportionalDeviceHandlers[d];
+        if (handler == nullptr || handler[0] != 0) continue;
+        if (seen++ == 0 && gDeviceTypes[DEVCLASS_PROPORTIONAL][d] == 6) continue;
+        gCurrentMenuName[9] = static_cast<char>('0' + handler[2]);
+        return;
+    }
+}
+
+// Remembers the pointer image and shows the busy one.
+int16_t gSavedPointerImage = -1;
+void ShowBusyPointer() {
+    gSavedPointerImage = gPointerImage;
+    SetPointerImage(kBusyPointer);
+}
+void RestorePointer() { SetPointerImage(gSavedPointerImage); }
+
+// The save-changes question: nothing modified is OK; otherwise Save runs the
+// world save, Discard goes on, Cancel stops.
+uint32_t AskToSaveChanges() {
+    DispatchLayoutCommand(0x4D00A017);
+    if ((gDirtyFlags & 0xFFFF) == 0) return RESULT_OK;
+    uint32_t answer = AlertBox(Msg(2547), 2, 6);
+    if (answer != RESULT_OK) return answer == RESULT_CANCEL ? RESULT_CANCEL : RESULT_OK;
+    if ((gDirtyFlags & 0xFFFF & ~0x420u) != 0 && FileCmd_SaveWorldFile() == -1) return RESULT_CANCEL;
+    return RESULT_OK;
+}
+
+// ---- configuration binding ------------------------------------------------------------------
+
+template <typename T>
+bool Field(const uint8_t* e, int32_t len, int32_t at, T* out) {
+    if (at + static_cast<int32_t>(sizeof(T)) > len) return false;
+    std::memcpy(out, e + at, sizeof(T));
+    return true;
+}
+template <typename T>
+void PutField(uint8_t* e, int32_t len, int32_t at, T value) {
+    if (at + static_cast<int32_t>(sizeof(T)) <= len) std::memcpy(e + at, &value, sizeof(T));
+}
+
+void BindGeneralSettings(const uint8_t* e, int32_t len) {
+    for (int32_t t = 1; t <= 4; ++t) {
+        uint16_t period;
+        if (!Field(e, len, 2 + 2 * t, &period)) continue;
+        CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 4, &gTimerRecords[t]);
+        gTimerRecords[t].period = period;
+        if (period != 0) CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 3, &gTimerRecords[t]);
+    }
+    Field(e, len, 13, &gKeyboardConfig[0]);
+    Field(e, len, 15, &gKeyboardConfig[1]);
+    Field(e, len, 17, &gDetailLevel);
+    Field(e, len, 19, &gConfigDisplayMode);
+    Field(e, len, 20, &gBackgroundMode);
+    if (Field(e, len, 21, &gDrawListCapacity) && gDrawListCapacity < 6000) gDrawListCapacity = 6000;
+    Field(e, len, 25, &gBackgroundColour);
+    Field(e, len, 26, &gTextureDetail);
+    Field(e, len, 27, &gWorldConfigFlags);
+    uint16_t low, high;
+    if (Field(e, len, 31, &low))
+        gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFF0000u) | low);
+    Field(e, len, 33, &gDefaultTurnStep);
+    if (Field(e, len, 37, &gUndoBufferSize) && gUndoBufferSize == 0) gUndoBufferSize = 4000;
+    Field(e, len, 41, &gSettingsWord41);
+    if (Field(e, len, 43, &high))
+        gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFFu) |
+                                                (static_cast<uint32_t>(high) << 16));
+    if (Field(e, len, 45, &gInputPollPeriod) && gInputPollPeriod == 0) gInputPollPeriod = 100;
+    if (Field(e, len, 47, &gMinFrameTime) && gMinFrameTime == 0) gMinFrameTime = 50;
+    uint16_t pointSize;
+    if (Field(e, len, 49, &pointSize) && pointSize >= 4 && pointSize <= 20) gDrawListPointSize = pointSize;
+    if (Field(e, len, 51, &gTimeScale) && gTimeScale == 0) gTimeScale = 256;
+}
+
+void RefreshGeneralSettings(uint8_t* e, int32_t len) {
+    for (int32_t t = 1; t <= 4; ++t) PutField(e, len, 2 + 2 * t, static_cast<uint16_t>(gTimerRecords[t].period));
+    PutField(e, len, 13, gKeyboardConfig[0]);
+    PutField(e, len, 15, gKeyboardConfig[1]);
+    PutField(e, len, 17, gDetailLevel);
+    PutField(e, len, 19, gConfigDisplayMode);
+    PutField(e, len, 20, gBackgroundMode);
+    PutField(e, len, 21, gDrawListCapacity);
+    PutField(e, len, 25, gBackgroundColour);
+    PutField(e, len, 26, gTextureDetail);
+    uint32_t stored = 0;
+    Field(e, len, 27, &stored);
+    PutField(e, len, 27, (gWorldConfigFlags & ~kConfigFlagKeepSounds) | (stored & kConfigFlagKeepSounds));
+    PutField(e, len, 31, static_cast<uint16_t>(gDefaultMoveStep & 0xFFFF));
+    PutField(e, len, 33, gDefaultTurnStep);
+    PutField(e, len, 37, gUndoBufferSize);
+    PutField(e, len, 41, gSettingsWord41);
+    PutField(e, len, 43, static_cast<uint16_t>(static_cast<uint32_t>(gDefaultMoveStep) >> 16));
+    PutField(e, len, 45, gInputPollPeriod);
+    PutField(e, len, 47, gMinFrameTime);
+    PutField(e, len, 49, gDrawListPointSize);
+    PutField(e, len, 51, gTimeScale);
+}
+
+// Measures the chunk a file-name record names into a capacity.
+bool MeasureInto(const uint8_t* e, const char* id, int32_t* capacity) {
+    int32_t size = GetChunkFileSize(ConfigEntryName(e).c_str(), id, 1);
+    if (size <= 0) return false;
+    *capacity = std::max(*capacity, size);
+    return true;
+}
+
+bool BoundWithPreferences(int16_t type) {
+    return type == CFG_GENERAL || type == CFG_VIEW || type == CFG_VIEW_TYPE || type == CFG_INPUT_TIMING ||
+           type == CFG_DEVICE_LIST || type == CFG_ENVIRONMENT;
+}
+
+// ---- the open ------------------------------------------------------------------------------------
+
+// The world's configuration read before anything is torn down: a damaged,
+// cut-short or foreign file is refused here and the current world stays.
+// `path` is the file to load (possibly a temporary container).
+bool CheckWorldBeforeLoading(const std::string& path) {
+    int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
+    if (size < 0) return false;
+    std::string resolved = ResolveDataPath(path.c_str(), "CNFG");
+    uint8_t* scratch = static_cast<uint8_t*>(AllocMemory(size + 1000));
+    if (scratch == nullptr) {
+        AlertBox(Msg(2551), 3, 1);
+        return false;
+    }
+    // The header and banner were checked by the measure; the stamp (and its
+    // password question) waits for the real load.
+    int32_t relaxed = gRelaxedLoading;
+    gRelaxedLoading = 1;
+    int32_t got = LoadChunkFile(path.c_str(), scratch, size + 1000, "CNFG", 2);
+    gRelaxedLoading = relaxed;
+    bool ok = got >= 0 && CheckConfigEntries(scratch, got) >= 0;
+    if (got >= 0 && !ok) AlertBox((path + "\n\n" + gMessageText).c_str(), 3, 1);
+    // Every component the configuration names must be there and of its kind.
+    if (ok) {
+        std::string keepDir = gDefaultDir;
+        std::string folder, name;
+        SplitPathUpper(resolved.c_str(), &folder, &name);
+        gDefaultDir = folder;
+        static const struct {
+            int16_t type;
+            const char* id;
+        } kNamed[] = {{CFG_PALETTE, "PALT"}, {CFG_SHAPES, "SHAP"}, {CFG_WORLD, "WRLD"},
+                      {CFG_WORLD_MESSAGES, "MESS"}, {CFG_WORLD_IMAGES, "SPRT"}, {CFG_SOUNDS, "SOUN"}};
+        for (uint8_t* e = ConfigFirstEntry(scratch, got); ok && e; e = ConfigNextEntry(scratch, got, e))
+            for (const auto& k : kNamed)
+                if (ConfigEntryType(e) == k.type && GetChunkFileSize(ConfigEntryName(e).c_str(), k.id, 1) <= 0)
+                    ok = false;
+        gDefaultDir = keepDir;
+    }
+    FreeMemory(scratch);
+    return ok;
+}
+
+// Everything after the file was checked; false fails the open (the caller
+// then makes a new world).
+bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
+    // 3. The world's own device libraries go.
+    {
+        uint8_t* prefs = gConfigBlock;
+        int32_t prefsUsed = gConfigBlockUsed;
+        gConfigBlock = nullptr;
+        gConfigBlockUsed = 0;
+        ReloadPreferenceDevices();
+        gConfigBlock = prefs;
+        gConfigBlockUsed = prefsUsed;
+    }
+
+    // 4. The chunk buffers.
+    gEnvironment = gDefaultCnfgRecord36;
+    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
+                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
+        Free(*b);
+    FreeVcaClipboard();
+    for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
+                       &gShapeBlockCapacity, &gShapeBlockUsed, &gPaletteBlockCapacity, &gPaletteBlockUsed,
+                       &gWorldMessageBlockCapacity, &gWorldMessageBlockUsed, &gWorldResourceBlockCapacity,
+                       &gWorldResourceBlockUsed, &gImageBlockCapacity, &gImageBlockUsed, &gSoundBlockCapacity,
+                       &gSoundBlockUsed})
+        *n = 0;
+    gWorldRecordList = nullptr;
+    gShapeNameTable = nullptr;
+    if (gCurrentDisplayDevice >= 0 && gCurrentDisplayDevice < kDevicesPerClass)
+        Free(gImageCaches[1][gCurrentDisplayDevice]);
+    Free(gViewPathData);
+    gViewPathDataSize = 0;
+    gIconSet = nullptr;
+    gIconSetNumber = -1;
+    ChooseMenuName();
+
+    // 5.
+    ResetWorldTables();
+    ResetComponentNames();
+    AddMessageLine(nullptr);
+
+    // 8. The configuration chunk.
+    std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
+    int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
+    if (size < 0) return false;
+    gLayoutBlock = static_cast<uint8_t*>(AllocMemory(size + 1000));
+    if (gLayoutBlock == nullptr) {
+        AlertBox(Msg(2551), 3, 1);
+        return false;
+    }
+    gLayoutBlockCapacity = size + 1000;
+
+    // 9.
+    gWorldLoaded = 0;
+    gNewerVersionPrompt = 1;
+    int32_t got = LoadChunkFile(path.c_str(), gLayoutBlock, gLayoutBlockCapacity, "CNFG", 1);
+    if (got < 0) return false;
+    gLayoutBlockUsed = got;
+
+    // 10.
+    {
+        std::string folder, name;
+        SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
+        gDefaultDir = folder;
+        gLayoutFileName = name;
+    }
+    LoadConfigDevices();
+
+    // 11. The container's stamp.
+    size_t sep = FindMemberSeparator(gDefaultDir, ".KMX");
+    if (sep == std::string::npos) sep = FindMemberSeparator(gDefaultDir, ".YVJ");
+    int32_t stampResult = 0;
+    if (sep != std::string::npos) {
+        std::string container = gDefaultDir.substr(0, sep + 4);
+        stampResult = ReadWorldStamp(container.c_str(), gOpenWorldStamp, 1);
+        if (stampResult < 0) return false;
+        gOpenWorldHasStamp = LoadI32(gOpenWorldStamp, STAMP_PRESENCE) != 0;
+        NoteLoadedWorldStamp(expanded ? source.c_str() : container.c_str(), gOpenWorldStamp, stampResult);
+    } else {
+        gOpenWorldHasStamp = 0;
+        gWorldLoaded = 1;
+    }
+
+    // 12. The records of both configurations.
+    uint32_t keptFlags = gWorldConfigFlags & kKeptConfigFlags;
+    int32_t viewTypes = 0, views = 1;
+    gBindPreferencesOnly = 1;
+    gCnfgSettings = nullptr;
+    gCnfgRecord31 = nullptr;
+    gCnfgRecord33 = nullptr;
+    if (gConfigBlock) {
+        BindConfigRecords(gConfigBlock, gConfigBlockUsed);
+        viewTypes = gViewTypeCount;
+        views = gViewCount;
+    }
+    BindEnvironmentCopy();
+    gBindPreferencesOnly = 0;
+    if (BindConfigRecords(gLayoutBlock, gLayoutBlockUsed) < 0) return false;
+    gViewTypeCount = std::max(gViewTypeCount, viewTypes);
+    gViewCount = std::max(gViewCount, views);
+    gWorldConfigFlags = (gWorldConfigFlags & ~kKeptConfigFlags) | keptFlags;
+    gKeepSoundsOnPaletteChange = (gWorldConfigFlags & kConfigFlagKeepSounds) ? 1 : 0;
+    if (gCnfgRecord31 && gKeyboardState)
+        std::memcpy(gKeyboardState->data, gCnfgRecord31, kKeyboardRecordSize);
+    AssignDeviceRecords();
+    ApplyDeviceSettings();
+
+    // 13. The component buffers.
+    if (gWorldBlockCapacity == 0 || gShapeBlockCapacity == 0 || gPaletteBlockCapacity == 0) {
+        AlertBox(Msg(2549), 3, 1);
+        return false;
+    }
+    for (int32_t* cap : {&gWorldBlockCapacity, &gShapeBlockCapacity})
+        *cap = *cap < 15000 ? 31000 : *cap + 16000;
+    gPaletteBlockCapacity += 1000;
+    for (int32_t* cap : {&gWorldMessageBlockCapacity, &gWorldResourceBlockCapacity, &gImageBlockCapacity,
+                         &gSoundBlockCapacity})
+        if (*cap > 0) *cap += 1000;
+    const struct {
+        uint8_t** block;
+        int32_t capacity;
+    } blocks[] = {{&gWorldBlock, gWorldBlockCapacity},           {&gShapeBlock, gShapeBlockCapacity},
+                  {&gPaletteBlock, gPaletteBlockCapacity},       {&gWorldMessageBlock, gWorldMessageBlockCapacity},
+                  {&gWorldResourceBlock, gWorldResourceBlockCapacity}, {&gImageBlock, gImageBlockCapacity},
+                  {&gSoundBlock, gSoundBlockCapacity}};
+    for (const auto& b : blocks) {
+        if (b.capacity <= 0) continue;
+        *b.block = static_cast<uint8_t*>(AllocMemory(b.capacity));
+        if (*b.block == nullptr) {
+            AlertBox(Msg(2551), 3, 1);
+            return false;
+        }
+    }
+
+    // 14. The components.
+    if (LoadConfigWorld(0) < 0 || LoadConfigShapes(0) < 0) return false;
+    if (LoadConfigWorldMessages(0) < 0 || LoadConfigSounds(0) < 0) return false;
+    HandSoundBlockToDevices(gSoundBlock);
+    if (FindConfigEntry(CFG_WORLD_RESOURCES, 0, CONFIG_LAYOUT_ONLY) && LoadConfigWorldResources(0) < 0) return false;
+    if (LoadDataSlots() < 0 || LoadConfigWorldImages(0) < 0) return false;
+    PointPaletteAtDefault();
+    if (LoadConfigPalette(0) < 0) return false;
+
+    // 15. Back from a temporary container.
+    if (expanded) {
+        DeleteFileAndRename(&path, source);
+        gDefaultDir = source + "\\";
+    }
+
+    // 16.
+    SettleViewsAndWorld();
+    EnsureLayers(static_cast<uint16_t>(HighestLayerInUse() + 1));
+    gSelectedObject = nullptr;
+
+    // 17.
+    gDirtyFlags = 0;
+    gWorldLoaded = 1;
+    gNewerVersionPrompt = 0;
+    for (int32_t& f : gChunkAccessFlags) f |= stampResult;
+    return true;
+}
+
+}  // namespace
+
+// ---- DecompressWorldFile ------------------------------------------------------------------------
+
+int32_t DecompressWorldFile(std::string* path, std::string* original) {
+    if (path == nullptr || path->empty()) return 1;
+    Form form = FormOf(*path);
+    if (form == Form::Missing || form == Form::Plain) return 1;
+    bool clipArt = Upper(ExtensionOf(*path)) == ".ZQM";
+    const char* failed = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
+
+    if (form == Form::Stream) {
+        std::string work = NewWorkFile(clipArt ? "VCA" : "KMX");
+        if (work.empty()) {
+            gMessageText = failed;
+            return 2;
+        }
+        int32_t r = ZqlDecompressFile(path->c_str(), work.c_str());
+        if (r == 0) {
+            if (original) *original = *path;
+            *path = work;
+            return 0;
+        }
+        std::remove(work.c_str());
+        if (r != 1) {
+            gMessageText = r == ZQL_CORRUPT ? (clipArt ? "Corrupt ZQM File" : "Corrupt ZQL File") : failed;
+            return 2;
+        }
+    }
+
+    // The older packed form: an archive, possibly LZ-compressed as a whole.
+    std::string work = NewWorkFile(clipArt ? "ZQM" : "ZQL");
+    if (work.empty()) {
         gMessageText = "Erroring Decompressing ZQL File";
         return 2;
     }
-    int32_t r = ZqlDecompressFile(path->c_str(), temp.c_str());
-    if (r == 0) {
-        if (original) *original = *path;
-        *path = temp;
-        return 0;
+    std::string member;
+    if (ExpandLzFile(HostPath(*path), work) == SZDD_OK) member = ArjExtractAll(work);
+    std::remove(work.c_str());
+    if (member.empty()) {
+        gMessageText = "Erroring Decompressing ZQL File";
+        return 2;
     }
-    HostRemove(temp);
-    gMessageText = r == -3 ? "Corrupt ZQL File" : "Erroring Decompressing ZQL File";
-    return 2;
+    if (original) *original = *path;
+    *path = member;
+    return 0;
+}
+
+int32_t DeleteFileAndRename(std::string* path, const std::string& newPath) {
+    if (path == nullptr) return 0;
+    HostRemove(*path);
+    *path = newPath;
+    return static_cast<int32_t>(newPath.size()) + 1;
+}
+
+// ---- configuration records ------------------------------------------------------------------
+
+int32_t BindConfigRecords(uint8_t* chunk, int32_t used) {
+    gViewTypeCount = 0;
+    gViewCount = 1;
+    gViewTable[0] = gDefaultWindow;
+    if (chunk == nullptr) return 0;
+    if (CheckConfigEntries(chunk, used) < 0) {
+        AlertBox(gMessageText, 3, 1);
+        return -1;
+    }
+    for (uint8_t* e = ConfigFirstEntry(chunk, used); e != nullptr; e = ConfigNextEntry(chunk, used, e)) {
+        int16_t type = ConfigEntryType(e);
+        int32_t len = ConfigEntryLength(e);
+        if (gBindPreferencesOnly && !BoundWithPreferences(type)) continue;
+        bool ok = true;
+        switch (type) {
+            case CFG_GENERAL: BindGeneralSettings(e, len); break;
+            case CFG_PALETTE: ok = MeasureInto(e, "PALT", &gPaletteBlockCapacity); break;
+            case CFG_VIEW:
+                if (gViewCount < kMaxViews) gViewTable[gViewCount++] = e + kConfigEntryHead;
+                break;
+            case CFG_SHAPES: ok = MeasureInto(e, "SHAP", &gShapeBlockCapacity); break;
+            case CFG_WORLD: ok = MeasureInto(e, "WRLD", &gWorldBlockCapacity); break;
+            case CFG_MARK_FUNCTION: gMarkFunctionTable[e[4] & 127] = e + 5; break;
+            case CFG_WORLD_MESSAGES: ok = MeasureInto(e, "MESS", &gWorldMessageBlockCapacity); break;
+            case CFG_VIEW_TYPE: ++gViewTypeCount; break;
+            case CFG_WORLD_RESOURCES: {
+                std::string name = ConfigEntryName(e);
+                const char* keep = gMessageText;
+                int32_t size = GetChunkFileSize(name.c_str(), "RESC", 0);
+                gMessageText = keep;
+                if (size <= 0) size = GetChunkFileSize(name.c_str(), "RSRC", 1);
+                if (size <= 0) return -1;
+                gWorldResourceBlockCapacity = std::max(gWorldResourceBlockCapacity, size);
+                break;
+            }
+            case CFG_WORLD_IMAGES: ok = MeasureInto(e, "SPRT", &gImageBlockCapacity); break;
+            case CFG_INPUT_TIMING: gCnfgSettings = e + kConfigEntryHead; break;
+            case CFG_SOUNDS: ok = MeasureInto(e, "SOUN", &gSoundBlockCapacity); break;
+            case CFG_KEYBOARD_RECORD: gCnfgRecord31 = e + kConfigEntryHead; break;
+            case CFG_DEVICE_LIST: gCnfgRecord33 = e + kConfigEntryHead; break;
+            case CFG_ENVIRONMENT: gEnvironment = e + kConfigEntryHead; break;
+            default: break;
+        }
+        if (!ok) return -1;
+    }
+    return 0;
+}
+
+int32_t RefreshConfigRecords(uint8_t* chunk, int32_t used) {
+    for (uint8_t* e = ConfigFirstEntry(chunk, used); e != nullptr; e = ConfigNextEntry(chunk, used, e)) {
+        int32_t len = ConfigEntryLength(e);
+        const std::string* name = nullptr;
+        switch (ConfigEntryType(e)) {
+            case CFG_GENERAL: RefreshGeneralSettings(e, len); break;
+            case CFG_PALETTE: name = &gComponentName[COMP_PALETTE]; break;
+            case CFG_SHAPES: name = &gComponentName[COMP_SHAPES]; break;
+            case CFG_WORLD: name = &gComponentSaveName[COMP_WORLD]; break;
+            case CFG_WORLD_RESOURCES: name = &gComponentName[COMP_WORLD_RESOURCES]; break;
+            case CFG_SOUNDS: name = &gComponentName[COMP_SOUNDS]; break;
+            default: break;
+        }
+        int32_t field = len - kConfigEntryHead;
+        if (name && !name->empty() && static_cast<int32_t>(name->size()) < field) {
+            std::memset(e + kConfigEntryHead, 0, static_cast<size_t>(field));
+            std::memcpy(e + kConfigEntryHead, name->data(), name->size());
+        }
+    }
+    return 0;
+}
+
+int32_t ReloadPreferenceDevices() {
+    for (int32_t slot = kDeviceSlotCount - 1; slot >= 0; --slot)
+        if (gDeviceLibraries[slot].module != 0 && !(gDeviceLibraries[slot].flags & 1)) UnloadDeviceLibrary(slot);
+    uint8_t* layout = gLayoutBlock;
+    int32_t layoutUsed = gLayoutBlockUsed;
+    gLayoutBlock = nullptr;
+    gLayoutBlockUsed = 0;
+    LoadConfigDevices();
+    gLayoutBlock = layout;
+    gLayoutBlockUsed = layoutUsed;
+    return 0;
+}
+
+// ---- open --------------------------------------------------------------------------------------------
+
+int32_t FileCmd_OpenWorld() {
+    gOpenCancelled = 0;
+    if (AskToSaveChanges() == RESULT_CANCEL) {
+        gOpenCancelled = 1;
+        return -1;
+    }
+    if (gFileNameQueued) {
+        gFileNameQueued = 0;
+        return OpenWorldFile(gQueuedFileName);
+    }
+    const char* chosen = nullptr;
+    if (gOpenFromWorldList) {
+        chosen = OpenWorldListDialog(nullptr);
+    } else {
+        chosen = SelectFile(gWorldFolder.c_str(), gWorldFilePath.empty() ? nullptr : gWorldFilePath.c_str(),
+                            "Open ZQL File", kOpenTypeFlags);
+    }
+    if (chosen == nullptr) return OpenWorldFile(nullptr);
+    std::string choice = chosen;
+    char shortForm[1024];
+    if (LocateFileShort(choice.c_str(), shortForm, sizeof shortForm)) choice = shortForm;
+    return OpenWorldFile(choice.c_str());
+}
+
+int32_t OpenWorldFile(const char* pathIn) {
+    gWorldStampResult = -1;
+    gOpenCancelled = 0;
+    if (pathIn == nullptr) {
+        gOpenCancelled = 1;
+        return -1;
+    }
+    const std::string given = pathIn;
+    char located[260] = {};
+    std::string longForm = LocateFile(given.c_str(), located) ? std::string(located) : given;
+
+    // The file is checked before the current world is given up: a wrong kind,
+    // a damaged or cut-short stream and a configuration that cannot be read
+    // are refused with the world left as it was. A world file is recognised
+    // by its extension or, whatever its name, by its content.
+    std::string wildcard;
+    MakeWildcardFromExtension(given.c_str(), &wildcard);
+    Form form = FormOf(given);
+    bool worldName = EqualNoCase(wildcard, Msg(3040));
+    bool worldContent = form == Form::Stream || (form == Form::Plain && GetChunkFileSize(given.c_str(), "CNFG", 0) > 0);
+    if (!gOpenFromWorldList && !worldName && !worldContent) {
+        AlertBox(FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()}).c_str(), 3, 1);
+        return -1;
+    }
+    std::string path = given, source;
+    int32_t r = DecompressWorldFile(&path, &source);
+    if (r == 2) {
+        AlertBox(gMessageText, 3, 1);
+        return -1;
+    }
+    bool expanded = r == 0;
+    if (!CheckWorldBeforeLoading(path)) {
+        if (expanded) HostRemove(path);
+        return -1;
+    }
+
+    // 2. From here the world is replaced.
+    gWorldFileFullPath = given;
+    gWorldFilePath = longForm;
+    ShowBusyPointer();
+    EmptyUndoJournal();
+    DoWaitCursor(1);
+    gShellBusy = 1;
+    RefreshViewLayout();
+    {
+        void* request[4] = {nullptr, nullptr, nullptr, nullptr};
+        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, 6, request);
+    }
+
+    if (!LoadWorld(path, source, expanded)) {
+        if (expanded && path != source) HostRemove(path);
+        NewWorld();
+        FinishWorldLoad();
+        return -1;
+    }
+    RestorePointer();
+    FinishWorldLoad();
+    if (!gOpenFromWorldList) {
+        AddToRecentFiles(gWorldFilePath.c_str());
+        gWorldFolder = FolderOf(gWorldFilePath);
+    }
+    gWorldStampResult = -1;
+    return 0;
+}
+
+// ---- save ------------------------------------------------------------------------------------------
+
+int32_t FileCmd_SaveWorldFile() {
+    std::string folder = gWorldFolder;
+    for (const char* sep : {".KMX\\", ".YVJ\\", Msg(3044)}) {
+        if (!*sep) continue;
+        std::string up = Upper(folder);
+        size_t at = up.find(Upper(sep));
+        if (at == std::string::npos) continue;
+        std::string f, n;
+        SplitPathUpper(folder.substr(0, at).c_str(), &f, &n);
+        folder = f;
+        break;
+    }
+    std::string defName = gWorldFilePath.empty() ? std::string("Unnamed.ZQL")
+                                                 : gWorldFilePath.substr(gWorldFilePath.find_last_of("\\/:") + 1);
+    if (!defName.empty() && IsPathSeparator(defName.back())) defName.pop_back();
+    std::string base = defName.substr(0, defName.find('.'));
+    std::string wildcard;
+    MakeWildcardFromExtension(defName.c_str(), &wildcard);
+    if (EqualNoCase(wildcard, Msg(3040))) {
+        folder += Msg(3040);
+        base += Msg(3043);
+    } else {
+        folder += Msg(311);
+        base += ".KMX";
+    }
+    const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kOpenTypeFlags);
+    int32_t r = SaveWorldFile(chosen);
+    if (r == 0) AddToRecentFiles(gWorldFilePath.c_str());
+    return r;
+}
+
+int32_t SaveWorldFile(const char* pathIn) {
+    if (pathIn == nullptr) return -1;
+    ShowBusyPointer();
+    std::string longPath = pathIn;
+    if (!EqualNoCase(ExtensionOf(longPath), Msg(3043))) longPath += Msg(3043);
+    uint32_t selection = CHUNKBIT_WHOLE_WORLD;
+    if (EqualNoCase(ExtensionOf(longPath), ".KMX")) selection |= CHUNKBIT_THUMBNAIL;
+
+    bool existed = HostExists(longPath);
+    char shortForm[1024];
+    if (!LocateFileCreate(longPath.c_str(), shortForm, sizeof shortForm)) {
+        ReportFileError(longPath.c_str(), ".KMX", FILEERR_IO, 1);
+        RestorePointer();
+        return -1;
+    }
+    std::string shortPath = shortForm;
+    RefreshConfigRecords(gLayoutBlock, gLayoutBlockUsed);
+    if (SaveWorldContainer(shortPath.c_str(), selection, 1) < 0) {
+        // An empty file made only for this save does not stay behind.
+        if (!existed && GetFileLength(shortPath.c_str()) == 0) HostRemove(shortPath);
+        RestorePointer();
+        return -1;
+    }
+    if (shortPath != HostPath(longPath)) HostRename(shortPath, longPath);
+
+    gWorldFileFullPath = shortPath;
+    gWorldFilePath = longPath;
+    SetDocumentTitle(gWorldFilePath.c_str());
+    {
+        std::string folder, name;
+        SplitPathUpper(ResolveDataPath(shortPath.c_str(), "CNFG"), &folder, &name);
+        gDefaultDir = folder;
+        gLayoutFileName = name;
+    }
+    gWorldFolder = FolderOf(longPath);
+    gDirtyFlags &= kSavedDirtyMask;
+    RestorePointer();
+    return 0;
+}
+
+// ---- new ---------------------------------------------------------------------------------------------
+
+int32_t FileCmd_New() {
+    if (AskToSaveChanges() == RESULT_CANCEL) return -1;
+    ShowBusyPointer();
+    NewWorld();
+    return 0;
+}
+
+void NewWorld() {
+    // 1.
+    gWorldStampResult = -1;
+    EmptyUndoJournal();
+    ReloadPreferenceDevices();
+    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
+                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
+        Free(*b);
+    if (gCurrentDisplayDevice >= 0 && gCurrentDisplayDevice < kDevicesPerClass)
+        Free(gImageCaches[1][gCurrentDisplayDevice]);
+    for (int32_t* n : {&gWorldMessageBlockCapacity, &gWorldMessageBlockUsed, &gWorldResourceBlockCapacity,
+                       &gWorldResourceBlockUsed, &gImageBlockCapacity, &gImageBlockUsed, &gSoundBlockCapacity,
+                       &gSoundBlockUsed})
+        *n = 0;
+    gWorldRecordList = nullptr;
+    gShapeNameTable = nullptr;
+    Free(gViewPathData);
+    gViewPathDataSize = 0;
+    ResetWorldTables();
+
+    // 2.
+    HandSoundBlockToDevices(nullptr);
+    AddMessageLine(nullptr);
+
+    // 3.
+    gEnvironment = gDefaultCnfgRecord36;
+    gConfigFromFile = 0;
+    gBindPreferencesOnly = 1;
+    gCnfgSettings = nullptr;
+    gCnfgRecord33 = nullptr;
+    if (gConfigBlock) {
+        BindConfigRecords(gConfigBlock, gConfigBlockUsed);
+    } else {
+        gViewTypeCount = 0;
+        gViewCount = 1;
+        gViewTable[0] = gDefaultWindow;
+    }
+    gBindPreferencesOnly = 0;
+    BindEnvironmentCopy();
+    AssignDeviceRecords();
+    ApplyDeviceSettings();
+
+    // 4. Sizes of the built-in components.
+    gLayoutBlockUsed = gLayoutBlockCapacity = gDefaultConfigLength;
+    gWorldBlockUsed = gDefaultWorldLength;
+    gWorldBlockCapacity = gDefaultWorldLength < 15000 ? 30000 : gDefaultWorldLength + 15000;
+    gShapeBlockUsed = gDefaultShapeLength;
+    gShapeBlockCapacity = gDefaultShapeLength < 15000 ? 30000 : gDefaultShapeLength + 15000;
+    gPaletteBlockUsed = gPaletteBlockCapacity = gDefaultPaletteLength;
+    for (auto [block, capacity] : {std::pair{&gLayoutBlock, gLayoutBlockCapacity}, std::pair{&gWorldBlock, gWorldBlockCapacity},
+                                   std::pair{&gShapeBlock, gShapeBlockCapacity}, std::pair{&gPaletteBlock, gPaletteBlockCapacity}})
+        *block = capacity > 0 ? static_cast<uint8_t*>(AllocMemory(capacity)) : nullptr;
+    if (gLayoutBlock && gDefaultConfigData)
+        std::memcpy(gLayoutBlock, gDefaultConfigData, static_cast<size_t>(gDefaultConfigLength));
+
+    // 5. Names and folders.
+    gWorldFileFullPath.clear();
+    gWorldFilePath.clear();
+    SetDocumentTitle(kUntitled);
+    {
+        std::string folder, name;
+        SplitPathUpper(Msg(372), &folder, &name);
+        gDefaultDir = folder;
+        gLayoutFileName = name;
+    }
+    ResetComponentNames();
+    gComponentName[COMP_DATA] = gComponentSaveName[COMP_DATA] = Msg(373);
+
+    // 6. The built-in world, shapes and palette.
+    LoadConfigWorld(0);
+    LoadConfigShapes(0);
+    PointPaletteAtDefault();
+    LoadConfigPalette(0);
+    SettleViewsAndWorld();
+
+    // 7.
+    std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
+    gSelectedObject = nullptr;
+    gDirtyFlags = 0;
+    gOpenWorldHasStamp = 0;
+    gWorldLoaded = 1;
+    gNewerVersionPrompt = 0;
+    DoWaitCursor(0);
+    RemoveAttribute33Records(0);
+    RefreshSoundsWindow();
+    RefreshTexturesWindow();
+    RefreshShapesWindow();
+    gDirtyFlags = 0;
+    RestorePointer();
+    gWorldStampResult = -1;
+}
+
+// ---- after a load ---------------------------------------------------------------------------------
+
+void FinishWorldLoad() {
+    uint32_t dirty = gDirtyFlags;
+    SetDocumentTitle(gWorldFilePath.empty() ? kUntitled : gWorldFilePath.c_str());
+    DoWaitCursor(0);
+    gShellBusy = 0;
+    RefreshViewLayout();
+    RemoveAttribute33Records(0);
+    RefreshSoundsWindow();
+    RefreshTexturesWindow();
+    RefreshShapesWindow();
+    // The root and its siblings (a well-formed world has none).
+    for (uint8_t* h = GetObjectHeader(0); h != nullptr;) {
+        RefreshObjectTextureMaps(LoadI16(h, OBJ_NUMBER));
+        int32_t next = LoadI32(h, OBJ_SIBLING);
+        if (next <= 0 || next >= gWorldBlock + gWorldBlockUsed - h) break;
+        h += next;
+    }
+    ResetShapeRuntimeFields();
+    gDirtyFlags = dirty;
+}
+
+void RemoveAttribute33Records(int32_t object) {
+    // The object numbers of the subtree, collected first: every cut rebuilds
+    // the index and moves the bytes behind it.
+    std::vector<int16_t> numbers;
+    std::vector<uint8_t*> pending;
+    if (uint8_t* h = GetObjectHeader(static_cast<uint32_t>(object))) pending.push_back(h);
+    const uint8_t* end = gWorldBlock ? gWorldBlock + gWorldBlockUsed : nullptr;
+    bool first = true;
+    while (!pending.empty() && numbers.size() < static_cast<size_t>(kMaxObjects)) {
+        uint8_t* h = pending.back();
+        pending.pop_back();
+        numbers.push_back(LoadI16(h, OBJ_NUMBER));
+        int32_t sib = LoadI32(h, OBJ_SIBLING);
+        if (!first && sib > 0 && sib < end - h - OBJ_HEADER_SIZE) pending.push_back(h + sib);
+        int32_t child = LoadI32(h, OBJ_CHILD);
+        if (child > 0 && child < end - h - OBJ_HEADER_SIZE) pending.push_back(h + child);
+        first = false;
+    }
+    for (int16_t n : numbers) {
+        uint8_t* h = GetObjectHeader(static_cast<uint32_t>(n));
+        if (h == nullptr || LoadI16(h, OBJ_TOP_TYPE) <= 32) continue;
+        uint8_t* rec = GetObjectAttr(static_cast<uint32_t>(n), 33);
+        if (rec == nullptr) continue;
+        int32_t len = LoadU16(rec, ATTRHEAD_LENGTH);
+        int32_t headerOffset = static_cast<int32_t>(h - gWorldBlock);
+        ReplaceWorldBytes(rec, 0, len, gWorldBlock + gWorldBlockCapacity, nullptr);
+        if (gOutOfMemoryFlag) return;
+        uint8_t* moved = gWorldBlock + headerOffset;
+        StoreI16(moved, OBJ_RUN_LENGTH, static_cast<int16_t>(LoadI16(moved, OBJ_RUN_LENGTH) - len));
+    }
+}
+
+void ResetShapeRuntimeFields() {
+    uint8_t* b = gShapeBlock;
+    int32_t used = gShapeBlockUsed;
+    if (b == nullptr) return;
+    int32_t at = kChunkHeaderSize;
+    bool afterEnd = false;
+    while (used - at >= 2) {
+        int16_t type = LoadI16(b, at);
+        if (type == -1) {
+            if (afterEnd) return;  // two end marks in a row end the chunk
+            afterEnd = true;
+            at += 2;
+            continue;
+        }
+        afterEnd = false;
+        if (used - at < 4) return;
+        int32_t len = LoadU16(b, at + 2);
+        if (len < 4 || len > used - at) return;
+        if ((type == 9 || type == 10) && len >= 6) {
+            int32_t count = LoadI16(b, at + 4);
+            if (type == 9) {
+                for (int32_t i = 0; i < count && 8 + 26 * (i + 1) <= len; ++i) {
+                    StoreI16(b, at + 8 + 26 * i, 0);
+                    StoreI16(b, at + 8 + 26 * i + 12, 0);
+                }
+            } else {
+                for (int32_t i = 0; i < count && 6 + 2 * (i + 1) <= len; ++i) StoreI16(b, at + 6 + 2 * i, 0);
+            }
+        }
+        at += len;
+    }
 }

@@ -14,6 +14,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
+#include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"
 #include "platform/paths.h"
 
@@ -537,45 +538,6 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     return 0;
 }
 
-// Stand-in for the world loader's expansion: a ".ZQL"/".ZQM" file or one that
-// starts with the stream magic is expanded into a unique file of the "Tempdir"
-// folder. 0 expanded (work path out), 1 not compressed, 2 failed (gMessageText).
-int32_t ExpandCompressedWorld(const std::string& path, std::string* reservation, std::string* work) {
-    std::string ext;
-    size_t dot = path.find_last_of('.');
-    size_t sep = path.find_last_of("\\/");
-    if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) ext = path.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    bool clipArt = ext == ".ZQM";
-    bool compressed = ext == ".ZQL" || clipArt;
-    if (!compressed) {
-        FILE* f = HostOpen(path, "rb");
-        char magic[3] = {0, 0, 0};
-        if (f) {
-            compressed = std::fread(magic, 1, 3, f) == 3 && std::memcmp(magic, "ZQL", 3) == 0;
-            std::fclose(f);
-        }
-    }
-    if (!compressed) return 1;
-    char tempDir[260];
-    ReadSettingString("Preferences", "Tempdir", "", tempDir, sizeof tempDir, nullptr);
-    *reservation = MakeUniqueTempFile(tempDir, "fwpw");
-    if (reservation->empty()) {
-        gMessageText = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
-        return 2;
-    }
-    *work = *reservation + (clipArt ? ".VCA" : ".KMX");
-    int32_t r = ZqlDecompressFile(path.c_str(), work->c_str());
-    if (r == 0) return 0;
-    HostRemove(*reservation);
-    reservation->clear();
-    if (r == ZQL_CORRUPT)
-        gMessageText = clipArt ? "Corrupt ZQM File" : "Corrupt ZQL File";
-    else
-        gMessageText = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
-    return 2;
-}
-
 // The name of a path's '1' backup: its last character replaced by '1'.
 std::string BackupOneName(const std::string& path) {
     std::string b = path;
@@ -708,8 +670,8 @@ int32_t FileCmd_SetPassword() {
     if (!chosen) return -1;
     const std::string choice = chosen;
 
-    std::string reservation, work;
-    int32_t expanded = ExpandCompressedWorld(choice, &reservation, &work);
+    std::string work = choice, source;
+    int32_t expanded = DecompressWorldFile(&work, &source);
     if (expanded == 2) return -1;
     std::string target = expanded == 0 ? work : choice;
     char shortForm[260];
@@ -718,7 +680,6 @@ int32_t FileCmd_SetPassword() {
         if (expanded != 0) return;
         HostRemove(work);
         HostRemove(BackupOneName(work));
-        HostRemove(reservation);
     };
 
     int32_t permission = ReadWorldStamp(target.c_str(), gWorldStamp, 1);

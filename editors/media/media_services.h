@@ -1,0 +1,55 @@
+// Services of the image, sound, layout, keyboard and resource editors that the
+// engine core, storage and script code call (most through cells of the device
+// library service table). The editors are not built yet: what callers keep
+// (the image-table answers, the work positions) is real; operations that need
+// an editor answer -1 or do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/device_library.h"
+#include "engine/run/display.h"
+
+// ---- layout editor ----------------------------------------------------------------------------
+int16_t AddViewRecord(const uint8_t* view, int32_t a);
+int16_t RemoveViewRecord(int32_t n);
+int16_t SetViewListEntry(const uint8_t* entry, int32_t view, int32_t position);
+int16_t ClearViewListEntry(int32_t view, int32_t position);
+int16_t AddIconToList(const uint8_t* entry, int32_t list, int32_t position, int32_t flag);
+int16_t DeleteIconFromList(int32_t iconSet, int32_t position);
+void DispatchLayoutCommand(uint32_t code);
+void Launch_EDIT_USERKPL(uint8_t* entry);
+// Replace bytes inside gConfigBlock / gLayoutBlock, growing the block by half
+// again when needed (the out-of-memory alert and gOutOfMemoryFlag when it cannot).
+int16_t ResizeConfigBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source);
+int16_t ResizeLayoutBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source);
+
+// ---- image editor ------------------------------------------------------------------------------
+int16_t StoreImageSlot(const uint8_t* image, const char* name, int32_t n);
+int16_t DeleteImageSlot(int32_t n);
+int16_t ResizeImageBlock(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t* blockEnd,
+                         const uint8_t* source);
+void RemapAllImagesToPalette();
+// Per display device, the answer of display operation 16 that the image
+// editor keeps; the entry array is an engine block.
+extern T_IMAGETABLEANSWER* gDeviceImageTableInfo[kDevicesPerClass];
+// Frees the kept answer's entry array of one display and clears its entry.
+void ReleaseDeviceImageTableInfo(int32_t device);
+extern int32_t gImageEditorOwnPointer;  // the image editor draws the pointer itself
+
+// ---- sound editor --------------------------------------------------------------------------------
+int16_t StoreSoundSlot(const uint8_t* sound, const char* name, int32_t n);
+int16_t DeleteSoundSlot(int32_t n);
+int16_t ComputeFft(const float* input, float* output, int32_t n, int32_t flags);
+
+// ---- resource editor -------------------------------------------------------------------------------
+int16_t AddResourceToWorld(const uint8_t* resource);
+int16_t DeleteResourceByName(const char* name);
+uint8_t* ResourceEditorImport(const char* path, int32_t flags);
+int16_t ResourceEditorSave(uint8_t* block);
+int16_t ReplaceResourceBytes(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t* blockEnd,
+                             const uint8_t* source);
+int16_t ReplaceResourceWorkBytes(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t* blockEnd,
+                                 const uint8_t* source);
+extern int32_t gResourceEditPosition;
+extern int32_t gResourceEditIndex;

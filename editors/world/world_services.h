@@ -1,0 +1,66 @@
+// The world editor's services that the engine core, storage, run-time and
+// script code call, and the editor data the renderer reads. The editor itself
+// is not built yet: byte replacement in the world block, the layer record and
+// the selected object are real; the rest is the least behaviour callers may
+// rely on (operations that need the editor answer -1 or do nothing).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- world block and object tree ----------------------------------------------------------
+// The object header the world editor has selected (null when none).
+extern uint8_t* gSelectedObject;
+extern int16_t gLayerCount;  // entries of the layer record, 0 when there is none
+
+// Replaces oldLength bytes at dst (inside gWorldBlock) by newLength bytes from
+// source (null inserts zeros), growing the block by half again while it is
+// full. Keeps the record list, the stamp offset, the viewpoint table and the
+// objects' child and sibling links pointing at the same bytes, then rebuilds
+// the object index. Returns how far the block moved (0 when it did not); on
+// failure the out-of-memory alert, gOutOfMemoryFlag = 1 and nothing changed.
+ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, uint8_t* bufferEnd,
+                            const uint8_t* source);
+
+int16_t AddObjectRecord(const uint8_t* record, const char* name, int32_t n);
+int16_t DeleteObjectByNumber(int32_t n);
+void UnlinkObject(uint8_t* header);
+void LinkObjectIntoTree(uint8_t* header);
+void RebaseObjectPosition(int32_t depth, uint8_t* newParent, uint8_t* object);
+// Recomputes the facet texture-mapping records of the object's subtree.
+void RefreshObjectTextureMaps(int16_t object);
+
+// The layer record (type 4 in the first run of the world record list) or null;
+// sets gLayerCount.
+uint8_t* FindLayerRecord();
+// Makes the layer record hold at least `count` entries ("Default", "System",
+// then "Layer %d"): 0, or -1 without a record list or memory.
+int16_t EnsureLayers(uint16_t count);
+// The highest layer number below 256 used by an object; a number of 256 or
+// more is reset to 0 on the way.
+int16_t HighestLayerInUse();
+
+// ---- dialogues and prompts ------------------------------------------------------------------
+void RunPaletteDialogue(const char* name);
+void RunFacetColourDialogue(const char* name);
+void RunFacetDirectionDialogue(const char* name);
+void RunHorizonDialogue(const char* name);
+void RunViewpointDialogue(const char* name);
+// Shows (up to 256 characters) or, with null, clears the editor's prompt line.
+void ShowEditorPrompt(const char* text, int32_t value);
+extern char gEditorPromptText[257];
+int16_t StorePalette(const uint8_t* records, int32_t n);
+int16_t DeletePalette(int32_t n);
+
+// ---- autosounds ------------------------------------------------------------------------------
+void SetAutosoundFocusObject(int16_t object, int32_t flags);
+void UpdateAutosounds(uint8_t* root, void* unused);
+
+// ---- data the renderer reads ---------------------------------------------------------------------
+extern int16_t gColourGridRow;    // colours per row of an open colour dialogue, else 0
+extern int16_t gColourGridMove;
+extern uint8_t* gHighlightList;   // {int16 count, int16 object numbers...} or null
+extern int16_t gHighlightObject;
+extern uint16_t gHighlightFlags;
+extern int32_t gDragGuide[6][3];  // six points drawn with the editor box
+extern uint8_t* gEditorLight;     // a light-source record while the editor relights, else null

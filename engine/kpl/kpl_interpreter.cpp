@@ -1,0 +1,453 @@
+#include "engine/kpl/kpl_interpreter.h"
+
+#include <cstring>
+
+#include "engine/core/bytes.h"
+#include "engine/core/device_library.h"
+#include "engine/core/startup.h"
+#include "engine/kpl/kpl_local.h"
+#include "engine/shell_services.h"
+
+// ---- state ------------------------------------------------------------------------------------
+int16_t gKplStatus;
+uint8_t* gKplIP;
+uint8_t* gKplInstructionStart;
+int32_t gKplStepBudget;
+uint32_t gKplDebugFlags;
+int16_t* gKplStackTypes;
+int32_t* gKplStackValues;
+int16_t gKplStackDepth;
+int32_t gKplLoopStack[kKplLoopStackSize];
+int16_t gKplLoopDepth;
+uint16_t gKplOwnerStack[kKplOwnerStackSize];
+int16_t gKplOwnerDepth;
+int16_t gKplFrameBase;
+int16_t gKplCallDepthMark;
+uint8_t* gKplLocalFrame;
+uint16_t gKplProgramOwner;
+uint8_t* gKplResumeBlock;
+// gCurrentObjectNumber lives with the shared engine state.
+int16_t (*gKplDebugCheck)(int16_t status);
+
+KplHandler gKplOpcodeHandlers[kKplOpcodeSlots];
+KplHandler gKplExtensions[kKplExtensionSlots];
+
+uint8_t* gKplCodeStart;
+uint8_t* gKplCodeEnd;
+bool gKplUnderflow;
+
+namespace {
+
+bool sTableReady = false;
+bool sRunning = false;
+
+// The caller's code region and the loop depth at which a call's three saved
+// entries start; one per entry of gKplOwnerStack.
+struct CallFrame {
+    uint8_t* codeStart;
+    uint8_t* codeEnd;
+    int16_t loopBase;
+};
+CallFrame sFrames[kKplOwnerStackSize];
+
+// Places a run may reach through script pointers.
+enum RangeKind : uint8_t { kCode, kDeclarations, kBuffer, kData, kDataReadOnly };
+struct Range {
+    uint8_t* lo;
+    uint8_t* hi;
+    RangeKind kind;
+};
+constexpr int kRunRanges = 96;
+Range sRunRanges[kRunRanges];  // cleared by every RunKplProgram
+int sRunRangeCount = 0;
+int sRunRangeNext = 1;  // when full, entries after the first are reused in turn
+constexpr int kEngineRanges = 64;
+Range sEngineRanges[kEngineRanges];
+int sEngineRangeCount = 0;
+
+void AddRunRange(uint8_t* lo, uint8_t* hi, RangeKind kind) {
+    for (int i = 0; i < sRunRangeCount; ++i) {
+        const Range& r = sRunRanges[i];
+        if (r.lo == lo && r.hi == hi && r.kind == kind) return;
+    }
+    if (sRunRangeCount < kRunRanges) {
+        sRunRanges[sRunRangeCount++] = {lo, hi, kind};
+        return;
+    }
+    sRunRanges[sRunRangeNext] = {lo, hi, kind};
+    sRunRangeNext = sRunRangeNext + 1 < kRunRanges ? sRunRangeNext + 1 : 1;
+}
+
+// The code range of the run holding [lo, hi), or null.
+const Range* CodeRangeHolding(const uint8_t* lo, const uint8_t* hi) {
+    for (int i = 0; i < sRunRangeCount; ++i) {
+        const Range& r = sRunRanges[i];
+        if (r.kind == kCode && lo >= r.lo && hi <= r.hi && lo <= hi) return &r;
+    }
+    return nullptr;
+}
+
+bool EnsureStacks() {
+    if (gKplStackValues) return true;
+    auto* block = static_cast<uint8_t*>(AllocMemory(kKplStackSize * 4 + kKplStackSize * 2));
+    if (!block) return false;
+    gKplStackValues = reinterpret_cast<int32_t*>(block);
+    gKplStackTypes = reinterpret_cast<int16_t*>(block + kKplStackSize * 4);
+    return true;
+}
+
+// The variable or buffer holding [a, a + size): its data range. False when
+// [a, a + size) lies in none.
+bool DataHolding(const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
+    for (int i = 0; i < sRunRangeCount; ++i) {
+        const Range& r = sRunRanges[i];
+        if (a < r.lo || a >= r.hi) continue;
+        if (r.kind == kBuffer) {
+            if (r.hi - a >= size) {
+                *lo = r.lo;
+                *hi = r.hi;
+                return true;
+            }
+        } else if (r.kind == kDeclarations) {
+            int32_t count = r.lo[-3];
+            for (int32_t v = 0; v < count; ++v) {
+                uint8_t* data;
+                int32_t n;
+                if (!KplVariableSpan(r.lo, v, &data, &n)) continue;
+                if (a >= data && a + size <= data + n) {
+                    *lo = data;
+                    *hi = data + n;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void BudgetPump() {
+    PumpMessages();
+    gKplStepBudget = kKplStepBudget;
+    // Both shift keys held: the abort combination.
+    if (gKeyboardState && (gKeyboardState->modifiers & 3) == 3) gKplStatus = KPLERR_ABORTED;
+}
+
+}  // namespace
+
+// ---- tables ----------------------------------------------------------------------------------------
+void InvalidKplOpcode() { gKplStatus = KPLERR_INVALID_OPCODE; }
+
+void InitKplOpcodeTable() {
+    for (KplHandler& h : gKplOpcodeHandlers) h = InvalidKplOpcode;
+    InstallKplCoreOps(gKplOpcodeHandlers);
+    sTableReady = true;
+}
+
+// ---- runs -------------------------------------------------------------------------------------------
+int16_t RunKplProgram(uint8_t* code, int32_t length) {
+    if (sRunning || !EnsureStacks()) return KPLERR_ABORTED;
+    if (code == nullptr || length <= 0 || !ArenaContains(code) || !ArenaContains(code + (length - 1)))
+        return KPLERR_INVALID_OPCODE;
+    gKplStackDepth = 0;
+    gKplLoopDepth = 0;
+    gKplFrameBase = 0;
+    gKplOwnerDepth = 0;
+    gKplCallDepthMark = 0;
+    gKplLocalFrame = nullptr;
+    gKplResumeBlock = nullptr;
+    gKplProgramOwner = gCurrentObjectNumber;
+    sRunRangeCount = 0;
+    sRunRangeNext = 1;
+    gKplCodeStart = code;
+    gKplCodeEnd = code + length;
+    AddRunRange(gKplCodeStart, gKplCodeEnd, kCode);
+    return ExecuteKplCode(code);
+}
+
+int16_t ExecuteKplCode(uint8_t* code) {
+    if (sRunning || !EnsureStacks()) return KPLERR_ABORTED;
+    if (!sTableReady) InitKplOpcodeTable();
+    sRunning = true;
+    gKplStatus = KPLERR_RUNNING;
+    gKplIP = code;
+    gKplStepBudget = kKplStepBudget;
+    gKplUnderflow = false;
+    while (gKplStatus > 0) {
+        if ((gKplDebugFlags & 0x04) && gKplDebugCheck) {
+            gKplStatus = gKplDebugCheck(gKplStatus);
+            if (gKplStatus <= 0) break;
+        }
+        uint8_t* ip = gKplIP;
+        if (ip < gKplCodeStart || ip >= gKplCodeEnd) {
+            gKplStatus = KPLERR_INVALID_OPCODE;
+            break;
+        }
+        gKplInstructionStart = ip;
+        uint32_t b = *ip;
+        gKplIP = ip + 1;
+        if (b < KPLOP_TWO_BYTE) {
+            gKplOpcodeHandlers[b]();
+        } else if (gKplIP >= gKplCodeEnd) {
+            gKplStatus = KPLERR_INVALID_OPCODE;
+        } else {
+            uint32_t c = *gKplIP++;
+            if (b == KPLOP_EXTENSION) {
+                if (KplHandler ext = gKplExtensions[c])
+                    ext();
+                else
+                    gKplStatus = KPLERR_INVALID_OPCODE;
+            } else {
+                uint32_t op = (b - 251) * 256 + c;
+                if (op >= static_cast<uint32_t>(kKplOpcodeSlots))
+                    gKplStatus = KPLERR_INVALID_OPCODE;
+                else
+                    gKplOpcodeHandlers[op]();
+            }
+        }
+        if (gKplStackDepth > kKplStackSize - 1) gKplStatus = KPLERR_STACK_OVERFLOW;
+        if (gKplStackDepth < 0 || gKplUnderflow) {
+            gKplStatus = KPLERR_STACK_UNDERFLOW;
+            gKplUnderflow = false;
+        }
+    }
+    // A failed program starts from its beginning at its next run.
+    if (gKplStatus != 0 && gKplResumeBlock) StoreI32(gKplResumeBlock, KPLRESUME_OFFSET, 0);
+    sRunning = false;
+    return gKplStatus;
+}
+
+// ---- value stack ----------------------------------------------------------------------------------
+void PushKplValue(int16_t tag, int32_t value) {
+    if (EnsureStacks()) KplPush(tag, value);
+}
+void PushKplFloat(int16_t tag, float value) { PushKplValue(tag, KplFloatToBits(value)); }
+void PushKplPointer(int16_t tag, Ref32 pointer) { PushKplValue(tag, static_cast<int32_t>(pointer)); }
+
+int32_t KplConvertValue(KplEntry e, int16_t expected) {
+    int16_t t = e.tag;
+    if (t == expected || expected == -1 || ((expected & 0x20) && expected == (t | 0x20))) return e.value;
+    if (expected == KPLTYPE_INT && t == KPLTYPE_FIXED) return e.value >> 16;
+    if (expected == KPLTYPE_FIXED && t == KPLTYPE_INT) return static_cast<int32_t>(static_cast<uint32_t>(e.value) << 16);
+    if (expected == KPLTYPE_INT && t == KPLTYPE_FLOAT) return KplTruncate(KplBitsToFloat(e.value));
+    if (expected == KPLTYPE_FIXED && t == KPLTYPE_FLOAT)
+        return KplTruncate(static_cast<double>(KplBitsToFloat(e.value)) * 65536.0);
+    gKplStatus = KPLERR_TYPE;
+    return e.value;
+}
+
+float KplConvertFloat(KplEntry e, int16_t expected) {
+    int16_t t = e.tag;
+    if (t == expected || expected == -1 || ((expected & 0x20) && expected == (t | 0x20)))
+        return KplBitsToFloat(e.value);
+    if (expected == KPLTYPE_FLOAT && t == KPLTYPE_INT) return static_cast<float>(e.value);
+    if (expected == KPLTYPE_FLOAT && t == KPLTYPE_FIXED) return static_cast<float>(e.value / 65536.0);
+    gKplStatus = KPLERR_TYPE;
+    return KplBitsToFloat(e.value);
+}
+
+int32_t PopKplValue(int16_t expected) {
+    if (!EnsureStacks()) return 0;
+    return KplConvertValue(KplPopRaw(), expected);
+}
+
+float PopKplFloat(int16_t expected) {
+    if (!EnsureStacks()) return 0.0f;
+    return KplConvertFloat(KplPopRaw(), expected);
+}
+
+Ref32 PopKplPointer(int16_t expected) {
+    if (!EnsureStacks()) return 0;
+    KplEntry e = KplPopRaw();
+    if (expected == -1 || e.value == 0) return static_cast<Ref32>(e.value);
+    int32_t x = expected | 8, t = e.tag | 8;
+    if (x == t || x == (t | 0x20) || (x | 0x20) == t) return static_cast<Ref32>(e.value);
+    gKplStatus = KPLERR_TYPE;
+    return 0;
+}
+
+// ---- operands, jumps, budget --------------------------------------------------------------------
+bool KplOperandsAvailable(int32_t n) { return KplOperands(n) != nullptr; }
+
+void KplJump(int32_t displacement) {
+    int64_t at = (gKplIP - gKplCodeStart) + static_cast<int64_t>(displacement);
+    if (at < 0 || at >= gKplCodeEnd - gKplCodeStart) {
+        gKplStatus = KPLERR_INVALID_OPCODE;
+        return;
+    }
+    gKplIP = gKplCodeStart + at;
+}
+
+void KplBudgetStep() {
+    if (gKplStepBudget-- == 0) BudgetPump();
+}
+
+int32_t KplLoopEntriesAvailable() {
+    int32_t floor = gKplOwnerDepth > 0 ? sFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
+    int32_t n = gKplLoopDepth - floor;
+    return n > 0 ? n : 0;
+}
+
+// ---- code regions and calls --------------------------------------------------------------------
+uint8_t* KplCodeStart() { return gKplCodeStart; }
+uint8_t* KplCodeEnd() { return gKplCodeEnd; }
+
+static bool ValidRegion(uint8_t* start, uint8_t* end, uint8_t* entry) {
+    return start && end > start && ArenaContains(start) && ArenaContains(end - 1) && entry >= start &&
+           entry < end;
+}
+
+bool KplSwitchCode(uint8_t* start, uint8_t* end, uint8_t* entry) {
+    if (!ValidRegion(start, end, entry)) {
+        gKplStatus = KPLERR_INVALID_OPCODE;
+        return false;
+    }
+    gKplCodeStart = start;
+    gKplCodeEnd = end;
+    AddRunRange(start, end, kCode);
+    gKplIP = entry;
+    return true;
+}
+
+bool KplEnterCall(uint8_t* start, uint8_t* end, uint8_t* entry, int32_t argCount, uint16_t owner) {
+    if (gKplLoopDepth > kKplLoopStackSize - 3 || gKplOwnerDepth >= kKplOwnerStackSize) {
+        gKplStatus = KPLERR_LOOP_OVERFLOW;
+        return false;
+    }
+    if (argCount < 0 || argCount > gKplStackDepth) {
+        gKplStatus = KPLERR_STACK_UNDERFLOW;
+        return false;
+    }
+    if (!ValidRegion(start, end, entry)) {
+        gKplStatus = KPLERR_INVALID_OPCODE;
+        return false;
+    }
+    sFrames[gKplOwnerDepth] = {gKplCodeStart, gKplCodeEnd, gKplLoopDepth};
+    gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(gKplLocalFrame));
+    gKplLoopStack[gKplLoopDepth++] = gKplFrameBase;
+    gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(gKplIP));
+    gKplCallDepthMark = gKplStackDepth;
+    gKplOwnerStack[gKplOwnerDepth++] = gKplProgramOwner;
+    gKplProgramOwner = owner;
+    gKplFrameBase = static_cast<int16_t>(gKplStackDepth - argCount);
+    return KplSwitchCode(start, end, entry);
+}
+
+bool KplReturnFromCall() {
+    if (gKplOwnerDepth <= 0) return false;
+    const CallFrame f = sFrames[gKplOwnerDepth - 1];
+    --gKplOwnerDepth;
+    gKplProgramOwner = gKplOwnerStack[gKplOwnerDepth];
+    if (gKplLoopDepth < f.loopBase + 3) {  // the frame's entries are gone
+        gKplStatus = KPLERR_LOOP_UNDERFLOW;
+        return true;
+    }
+    if (gKplFrameBase >= 0 && gKplFrameBase <= gKplStackDepth) gKplStackDepth = gKplFrameBase;
+    // Counters of loops the procedure left unfinished go with its frame.
+    gKplLoopDepth = f.loopBase;
+    auto frame = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[f.loopBase])));
+    int32_t base = gKplLoopStack[f.loopBase + 1];
+    auto ret = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[f.loopBase + 2])));
+    gKplFrameBase = static_cast<int16_t>(base >= 0 && base <= kKplStackSize ? base : 0);
+    gKplLocalFrame = frame;
+    gKplCodeStart = f.codeStart;
+    gKplCodeEnd = f.codeEnd;
+    gKplIP = ret;  // checked against the caller's region at the next fetch
+    return true;
+}
+
+void KplClearCallFrames() { gKplOwnerDepth = 0; }
+
+// ---- data a script may reach ----------------------------------------------------------------------
+bool KplVariableSpan(const uint8_t* frame, int32_t v, uint8_t** data, int32_t* size) {
+    if (frame == nullptr) return false;
+    int32_t count = frame[-3];
+    int32_t length = LoadI16(frame, -2);
+    if (v < 0 || v >= count || length < 3 * count) return false;
+    const uint8_t* end = frame + length;
+    const uint8_t* d = frame + 3 * v;
+    uint8_t type = d[0];
+    const uint8_t* at = frame + LoadI16(d, 1);
+    if (at < frame + 3 * count || at >= end) return false;
+    int32_t n = KplElementSize(type);
+    if (!(type & kKplStoreScalar)) {
+        if (end - at < 2) return false;
+        int32_t elements = LoadI16(at, 0);
+        if (elements < 0) return false;
+        at += 2;
+        n *= elements;
+    }
+    if (n > end - at) return false;
+    *data = const_cast<uint8_t*>(at);
+    *size = n;
+    return true;
+}
+
+bool KplNoteDeclarations(uint8_t* frame) {
+    if (frame == nullptr) return false;
+    const Range* code = CodeRangeHolding(frame - 3, frame);
+    if (!code) return false;
+    int32_t count = frame[-3];
+    int32_t length = LoadI16(frame, -2);
+    if (length < 3 * count || code->hi - frame < length) return false;
+    AddRunRange(frame, frame + length, kDeclarations);
+    return true;
+}
+
+void KplNoteBuffer(uint8_t* start, int32_t length) {
+    if (length > 0) AddRunRange(start, start + length, kBuffer);
+}
+
+bool KplIndexStaysInside(Ref32 p, Ref32 q, int32_t size) {
+    auto a = static_cast<uint8_t*>(PtrOf(p));
+    uint8_t *lo, *hi;
+    if (!a || !DataHolding(a, 1, &lo, &hi)) return true;  // nothing known about p: checked at access
+    auto b = static_cast<uint8_t*>(PtrOf(q));
+    return b && b >= lo && b < hi && hi - b >= size;
+}
+
+uint8_t* KplAccess(Ref32 p, int32_t size, int32_t write) {
+    auto a = static_cast<uint8_t*>(PtrOf(p));
+    if (size < 1) size = 1;
+    if (a == nullptr || !ArenaContains(a + (size - 1))) {
+        gKplStatus = KPLERR_NOT_REFERENCE;
+        return nullptr;
+    }
+    auto stack = reinterpret_cast<uint8_t*>(gKplStackValues);
+    if (stack && a >= stack && a + size <= stack + kKplStackSize * 4) return a;
+    uint8_t *lo, *hi;
+    if (DataHolding(a, size, &lo, &hi)) return a;
+    for (int i = 0; i < sEngineRangeCount; ++i) {
+        const Range& r = sEngineRanges[i];
+        if (a >= r.lo && a < r.hi && r.hi - a >= size) {
+            if (write && r.kind == kDataReadOnly) {
+                gKplStatus = KPLERR_READ_ONLY;
+                return nullptr;
+            }
+            return a;
+        }
+    }
+    if (CodeRangeHolding(a, a + size)) {
+        if (!write) return a;
+        gKplStatus = KPLERR_READ_ONLY;  // a script never writes into code
+        return nullptr;
+    }
+    gKplStatus = KPLERR_NOT_REFERENCE;
+    return nullptr;
+}
+
+void AddKplDataRange(void* start, int32_t length, int32_t writable) {
+    if (start == nullptr || length <= 0) return;
+    RemoveKplDataRange(start);
+    if (sEngineRangeCount >= kEngineRanges) return;
+    auto lo = static_cast<uint8_t*>(start);
+    sEngineRanges[sEngineRangeCount++] = {lo, lo + length, writable ? kData : kDataReadOnly};
+}
+
+void RemoveKplDataRange(void* start) {
+    for (int i = 0; i < sEngineRangeCount; ++i) {
+        if (sEngineRanges[i].lo == start) {
+            sEngineRanges[i] = sEngineRanges[--sEngineRangeCount];
+            return;
+        }
+    }
+}

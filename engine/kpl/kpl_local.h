@@ -1,0 +1,73 @@
+// Private to the script interpreter and its opcode handlers: the code region
+// of the running program and the fast forms of the value-stack operations.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "engine/core/bytes.h"
+#include "engine/kpl/kpl_interpreter.h"
+
+extern uint8_t* gKplCodeStart;  // code region of the running program
+extern uint8_t* gKplCodeEnd;
+extern bool gKplUnderflow;      // a pop found the stack empty during this instruction
+
+struct KplEntry {
+    int16_t tag;
+    int32_t value;
+};
+
+inline void KplPush(int16_t tag, int32_t value) {
+    int16_t d = gKplStackDepth;
+    if (static_cast<uint16_t>(d) < kKplStackSize) {
+        gKplStackTypes[d] = tag;
+        gKplStackValues[d] = value;
+    }
+    if (d < 0x7FFF) gKplStackDepth = static_cast<int16_t>(d + 1);
+}
+
+// The top entry as it is. An empty stack gives {0, 0} and marks the underflow
+// that ends the run with -18 after the instruction.
+inline KplEntry KplPopRaw() {
+    int16_t d = gKplStackDepth;
+    if (d <= 0) {
+        gKplUnderflow = true;
+        return {0, 0};
+    }
+    gKplStackDepth = --d;
+    if (d >= kKplStackSize) return {0, 0};
+    return {gKplStackTypes[d], gKplStackValues[d]};
+}
+
+inline float KplBitsToFloat(int32_t v) { return std::bit_cast<float>(v); }
+inline int32_t KplFloatToBits(float f) { return std::bit_cast<int32_t>(f); }
+
+// Truncation toward zero with a defined result for every input: NaN and
+// values outside the int32 range give INT32_MIN (the integer-indefinite value
+// the x86 conversion produces).
+inline int32_t KplTruncate(double d) {
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+
+// Conversions of PopKplValue / PopKplFloat applied to an entry already popped.
+int32_t KplConvertValue(KplEntry e, int16_t expected);
+float KplConvertFloat(KplEntry e, int16_t expected);
+
+// Native address of the operand bytes at gKplIP when `n` of them lie inside
+// the code region; null with status -14 otherwise.
+inline uint8_t* KplOperands(int32_t n) {
+    if (gKplCodeEnd - gKplIP < n) {
+        gKplStatus = KPLERR_INVALID_OPCODE;
+        return nullptr;
+    }
+    return gKplIP;
+}
+
+// For `index`: when `p` points into a variable or buffer the run knows,
+// whether [q, q + size) stays inside that same variable or buffer.
+bool KplIndexStaysInside(Ref32 p, Ref32 q, int32_t size);
+// Notes an `alloc` buffer as writable for the rest of the run.
+void KplNoteBuffer(uint8_t* start, int32_t length);
+// Clears the run's call frames (resume restores a fresh loop stack).
+void KplClearCallFrames();

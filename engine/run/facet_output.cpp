@@ -1,0 +1,1039 @@
+#include "engine/run/facet_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "editors/shape/shape_data.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/run/display.h"
+#include "engine/run/renderer.h"
+#include "engine/run/transform.h"
+
+int16_t gProjectedCache[2 * 2048];
+int32_t gPreviousFacing;
+const uint8_t* gMarkerColourSection;
+
+namespace {
+
+// ---- state of the object being output --------------------------------------------------------
+
+uint8_t** sWritePtr;
+uint8_t** sEntryPtr;
+uint8_t* sSection;  // the open kind-1 record
+uint8_t* sAttach;   // the entry's kind-4 record, or null
+const uint8_t* sAttachAttr;
+int32_t sAttachCount;
+const uint8_t* sColours;
+int32_t sColourCount;
+const uint8_t* sLit;
+int32_t sLitCount;
+const uint8_t* sMaps;
+int32_t sMapCount;
+const uint8_t* sImageList;
+int32_t sImageListCount;
+int32_t sEdgeCount;
+const uint8_t* sFacetPlane;  // facet whose plane CornerOnFacetPlane uses
+const int16_t* sFacetPlaneEdges;
+
+// Per-edge clip cache of the clipping path.
+struct EdgeClip {
+    int8_t state;  // -1 not computed, 0 nothing visible, 1 visible
+    uint8_t moved[2];
+    int16_t screen[4];
+    int16_t view[2][3];  // clipped (x, y, zoomed depth) of both ends
+};
+EdgeClip sEdgeClips[kMaxRenderEdges];
+
+// A depth-sorted facet group being collected.
+struct GroupMember {
+    const uint8_t* facet;
+    uint8_t colour;
+    uint8_t attached;
+    int32_t depth;
+};
+GroupMember sGroup[kMaxSortedGroup];
+int32_t sGroupSize;
+
+// Text-record scratch for the clipped outline of a textured facet (x, y, zs).
+int16_t sOutline[3 * (2 * 2048 + 8)];
+
+inline int32_t PointSize() { return std::clamp<int32_t>(gDrawListPointSize, 4, 20); }
+inline int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+inline int32_t ClampI32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int16_t ViewWord(int32_t offset) { return LoadI16(gCurrentView, static_cast<size_t>(offset)); }
+
+uint8_t* ListLimit() { return gDrawListBuffers[0] ? gDrawListBuffers[0] + gDrawListCapacity - 8 : nullptr; }
+
+// ---- points ------------------------------------------------------------------------------------
+
+int32_t EdgePoint(uint16_t ref, const int16_t* edges, bool second) {
+    int32_t e = ref & 0x7FFF;
+    if (e >= sEdgeCount) return -1;
+    return static_cast<uint16_t>(edges[e * 2 + (second ? 1 : 0)]);
+}
+// The vertex (edge start) of reference r.
+int32_t VertexOf(uint16_t ref, const int16_t* edges) { return EdgePoint(ref, edges, (ref & 0x8000) != 0); }
+
+const int16_t* PointRecord(int32_t p) {
+    if (p < 0 || (p & 0x7FFF) >= kViewPointCount) return nullptr;
+    return ((p & 0x8000) ? gExtraPoints : gTransformedPoints) + (p & 0x7FFF) * kViewPointWords;
+}
+int32_t PointCode(int32_t p) {
+    const int16_t* r = PointRecord(p);
+    if (!r) return 0x1F;
+    if (p & 0x8000) return ComputeClipCode(r[XP_X], r[XP_Y], r[XP_DEPTH]);
+    return gClipCodes[p];
+}
+
+// Screen position of a view-space (x, y, zoomed depth), clamped into int16.
+void Project(int32_t x, int32_t y, int32_t zs, int16_t* sx, int16_t* sy) {
+    int32_t cx = ViewWord(4), cy = ViewWord(6);
+    if (zs <= 0) {
+        *sx = static_cast<int16_t>(cx);
+        *sy = static_cast<int16_t>(cy);
+        return;
+    }
+    *sx = ClampI16(cx + static_cast<int64_t>(x) * ViewWord(0) / zs);
+    *sy = ClampI16(cy - static_cast<int64_t>(y) * ViewWord(2) / zs);
+}
+
+int32_t PointDepth(const int16_t* r) { return ClampI32(static_cast<int64_t>(r[XP_Z]) * (int64_t(1) << std::clamp<int16_t>(r[XP_SHIFT], 0, 31))); }
+
+// View depth of a clipped point from its zoomed depth.
+int32_t DepthFromZoomed(int32_t zs, int32_t shift) {
+    int32_t scale = ViewWord(52);
+    int64_t z = scale > 0 ? static_cast<int64_t>(zs) * 16384 / scale : zs;
+    return ClampI32(z * (int64_t(1) << std::clamp(shift, 0, 31)));
+}
+
+void ProjectedPoint(int32_t p, int16_t* sx, int16_t* sy) {
+    const int16_t* r = PointRecord(p);
+    if (!r) {
+        *sx = *sy = 0;
+        return;
+    }
+    if (!(p & 0x8000)) {
+        int16_t* c = gProjectedCache + 2 * p;
+        if (c[0] < 0) Project(r[XP_X], r[XP_Y], r[XP_DEPTH], &c[0], &c[1]);
+        // A projection that lands left of the screen is never cached as such.
+        if (c[0] >= 0) {
+            *sx = c[0];
+            *sy = c[1];
+            return;
+        }
+    }
+    Project(r[XP_X], r[XP_Y], r[XP_DEPTH], sx, sy);
+}
+
+// ---- list writing --------------------------------------------------------------------------------
+
+void WriteVertex(uint8_t* at, int16_t x, int16_t y, int32_t depth) {
+    uint8_t v[20] = {};
+    StoreI16(v, 0, x);
+    StoreI16(v, 2, y);
+    v[4] = 255;
+    StoreI32(v, 6, depth);
+    std::memcpy(at, v, static_cast<size_t>(PointSize()));
+}
+
+void OpenSection() {
+    uint8_t* w = *sWritePtr;
+    StoreI16(w, 0, DRAWREC_PRIMITIVES);
+    StoreU16(w, 2, 6);
+    StoreI16(w, 4, 0);
+    sSection = w;
+    *sWritePtr = w + 6;
+    StoreI16(*sWritePtr, 0, -1);
+}
+
+void CloseSection() {
+    if (!sSection) return;
+    StoreU16(sSection, 2, static_cast<uint16_t>(*sWritePtr - sSection));
+    StoreI16(*sWritePtr, 0, -1);
+}
+
+// Makes room for `bytes` of primitives in the open section; false when the
+// list has no room left.
+bool Reserve(int32_t bytes) {
+    uint8_t* limit = ListLimit();
+    if (!limit || *sWritePtr + bytes + 8 > limit) return false;
+    if (*sWritePtr - sSection + bytes > kMaxPrimitiveSection) {
+        CloseSection();
+        OpenSection();
+        if (*sWritePtr + bytes + 8 > limit) return false;
+    }
+    return true;
+}
+
+void CountPrimitive() { StoreI16(sSection, 4, static_cast<int16_t>(LoadI16(sSection, 4) + 1)); }
+
+// ---- sources -------------------------------------------------------------------------------------
+
+const uint8_t* ShapeSection(int16_t type) {
+    const uint8_t* s = gCurrentShapeRecord;
+    if (!s) return nullptr;
+    for (int guard = 0; guard < 64; ++guard) {
+        int16_t t = LoadI16(s, 0);
+        if (t < 0) return nullptr;
+        if (t == type) return s;
+        uint16_t length = LoadU16(s, 2);
+        if (length < 4) return nullptr;
+        s += length;
+    }
+    return nullptr;
+}
+
+// Current animation cel (the high byte of animation 0's position word).
+int32_t CurrentCel() {
+    if (!gCurrentAnimAttribute || LoadU16(gCurrentAnimAttribute, 2) < 10 || LoadU16(gCurrentAnimAttribute, 4) == 0)
+        return 0;
+    return LoadU16(gCurrentAnimAttribute, 8) >> 8;
+}
+
+const uint8_t* ObjAttr(int32_t type) {
+    if (gMarkerColourSection) return nullptr;
+    return GetObjectAttr(static_cast<uint16_t>(gCurrentObjectNumber), type);
+}
+
+void ChooseSources() {
+    sColours = nullptr;
+    sColourCount = 0;
+    sLit = nullptr;
+    sLitCount = 0;
+    sMaps = nullptr;
+    sMapCount = 0;
+    sImageList = nullptr;
+    sImageListCount = 0;
+    sAttachAttr = nullptr;
+    sAttachCount = 0;
+    if (gMarkerColourSection) {
+        sColours = gMarkerColourSection + 4;
+        sColourCount = LoadU16(gMarkerColourSection, 2) - 4;
+        return;
+    }
+    if (const uint8_t* a = ObjAttr(ATTR_ANIMATED_COLOURS)) {
+        int32_t perCel = LoadU16(a, 4), cels = LoadU16(a, 6), length = LoadU16(a, 2);
+        int32_t cel = CurrentCel();
+        int32_t set = (cel < 1 || cel > cels) ? 0 : cel - 1;
+        int32_t at = 8 + set * perCel;
+        if (at + perCel > length) at = 8;
+        sColours = a + at;
+        sColourCount = std::clamp(std::min(perCel, length - at), 0, 65535);
+    } else if (const uint8_t* c = ObjAttr(ATTR_CURRENT_COLOURS)) {
+        sColours = c + 4;
+        sColourCount = LoadU16(c, 2) - 4;
+    } else if (const uint8_t* s3 = ShapeSection(SHAPE_SECTION_COLOURS)) {
+        sColours = s3 + 4;
+        sColourCount = LoadU16(s3, 2) - 4;
+    } else if (const uint8_t* s8 = ShapeSection(SHAPE_SECTION_ANIMCOLOURS)) {
+        int32_t perCel = LoadU16(s8, 4), length = LoadU16(s8, 2);
+        int32_t cels = perCel > 0 ? (length - 8) / perCel : 0;
+        int32_t cel = CurrentCel();
+        int32_t set = (cel < 1 || cel > cels) ? 0 : cel - 1;
+        sColours = s8 + 8 + set * perCel;
+        sColourCount = std::max(0, std::min(perCel, length - 8 - set * perCel));
+    }
+    if (gWorldConfigFlags & 0x200) {
+        if (const uint8_t* lit = ObjAttr(ATTR_LIT_COLOURS)) {
+            sLit = lit + 4;
+            sLitCount = LoadU16(lit, 2) - 4;
+        }
+    }
+    if (gTextureDetail < 4) {
+        const uint8_t* maps = ObjAttr(ATTR_TEXTURE);
+        if (!maps) maps = ShapeSection(SHAPE_SECTION_TEXTURES);
+        if (maps && LoadU16(maps, 2) >= 6) {
+            sMaps = maps + 6;
+            sMapCount = std::min<int32_t>(LoadU16(maps, 4), (LoadU16(maps, 2) - 6) / 26);
+        }
+        const uint8_t* list = ObjAttr(ATTR_TEXTURES_USED);
+        if (!list) list = ShapeSection(SHAPE_SECTION_TEXTURELIST);
+        if (list && LoadU16(list, 2) >= 6) {
+            sImageList = list + 6;
+            sImageListCount = std::min<int32_t>(LoadU16(list, 4), (LoadU16(list, 2) - 6) / 2);
+        }
+    }
+    if (const uint8_t* att = ObjAttr(ATTR_ATTACHMENTS)) {
+        sAttachAttr = att + 6;
+        sAttachCount = std::min<int32_t>(LoadU16(att, 4), std::max(0, (LoadU16(att, 2) - 6) / 6));
+    }
+}
+
+uint8_t TableColour(const uint8_t* table, int32_t count, uint16_t facetNumber) {
+    int32_t i = facetNumber == 0 ? 0 : facetNumber - 1;
+    return (table && i < count) ? table[i] : 0;
+}
+
+// An image usable as a texture: size and pixels.
+struct Texture {
+    int16_t width, height;
+    Ref32 pixels;
+};
+
+bool ImageFromBlock(const uint8_t* block, int32_t used, int32_t m, Texture* out) {
+    if (!block || m < 0 || used < 258) return false;
+    int32_t count = LoadI16(block, 256);
+    if (m >= count || 258 + 8 * (m + 1) > used) return false;
+    const uint8_t* rec = block + 258 + 8 * m;
+    out->width = static_cast<int16_t>(LoadU16(rec, 0) & 0x3FFF);
+    out->height = static_cast<int16_t>(LoadU16(rec, 2) & 0x3FFF);
+    out->pixels = LoadU32(rec, 4);
+    return out->width > 0 && out->height > 0 && out->pixels != 0 && PtrOf(out->pixels) != nullptr;
+}
+
+// The usable mapping record of a facet (null: none) and its image.
+const uint8_t* FindMapping(uint16_t facetNumber, Texture* tex) {
+    if (!sMaps) return nullptr;
+    for (int32_t i = 0; i < sMapCount; ++i) {
+        const uint8_t* m = sMaps + 26 * i;
+        if (LoadU16(m, 0) != facetNumber) continue;
+        int32_t level = LoadI16(m, 12);
+        if (level + gTextureDetail > 3) return nullptr;
+        int32_t image = LoadI16(m, 2);
+        if (image == 0) return nullptr;
+        bool ok;
+        if (image < 0) {
+            ok = ImageFromBlock(gInterfaceImageBlock, gInterfaceImageBlockUsed, -image, tex);
+        } else {
+            int32_t world = image;
+            if (sImageList) {
+                if (image >= sImageListCount) return nullptr;
+                world = LoadI16(sImageList, 2 * image);
+                if (world <= 0) return nullptr;
+            }
+            ok = ImageFromBlock(gImageBlock, gImageBlockUsed, world, tex);
+        }
+        return ok ? m : nullptr;
+    }
+    return nullptr;
+}
+
+// Writes the fixed part of a texture record (without its vertex triples) with
+// `units` units; returns the record.
+uint8_t* WriteTextureHead(const uint8_t* facet, const int16_t* edges, uint8_t colour, const uint8_t* map,
+                          const Texture& tex, int32_t units) {
+    uint8_t* r = *sWritePtr;
+    StoreU16(r, 0, LoadU16(facet, 2));
+    r[2] = static_cast<uint8_t>(facet[1] | FACET_NOT_DRAWN);
+    r[3] = colour;
+    StoreI16(r, 4, static_cast<int16_t>(units));
+    StoreI16(r, 6, tex.width);
+    StoreI16(r, 8, tex.height);
+    StoreU32(r, 10, tex.pixels);
+    for (int i = 0; i < 4; ++i) StoreI16(r, 14 + 2 * i, LoadI16(map, 4 + 2 * i));
+    StoreI16(r, 22, static_cast<int16_t>(LoadI16(map, 12) + gTextureDetail));
+    for (int v = 0; v < 3; ++v) {
+        const int16_t* p = PointRecord(VertexOf(LoadU16(facet, 4 + 2 * std::min(v, facet[0] - 1)), edges));
+        for (int i = 0; i < 3; ++i) StoreI16(r, 24 + 6 * v + 2 * i, p ? p[i] : 0);
+    }
+    StoreI16(r, 42, ViewWord(48));
+    StoreI16(r, 44, ViewWord(50));
+    StoreI16(r, 46, 0);
+    return r;
+}
+
+bool ColourIsPlain(uint8_t colour) {
+    if (!gPaletteColourInfo) return true;
+    return LoadU32(gPaletteColourInfo, static_cast<size_t>(colour) * 8 + 4) == 0;
+}
+
+// ---- quick path ------------------------------------------------------------------------------
+
+int32_t FacetVertexCount(const uint8_t* facet) { return facet[0]; }
+
+}  // namespace
+
+int32_t EmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
+    int32_t n = FacetVertexCount(facet);
+    uint8_t attr = facet[1];
+    if (colour == 0 && !(attr & FACET_KEEP_FILLING) && !(gWorldConfigFlags & 0x40000) && !(n >= 3 && sMapCount > 0))
+        return 0;
+    const int32_t ps = PointSize();
+    Texture tex{};
+    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, 2), &tex) : nullptr;
+    int32_t textureUnits = map ? (ps + 41 + 6 * n) / ps : 0;
+    int32_t bytes = 6 + n * ps + (map ? 6 + textureUnits * ps : 0);
+    if (!Reserve(bytes)) return 0;
+    if (map) {
+        uint8_t* r = WriteTextureHead(facet, edges, colour, map, tex, textureUnits);
+        for (int32_t v = 0; v < n; ++v) {
+            const int16_t* p = PointRecord(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
+            for (int i = 0; i < 3; ++i) StoreI16(r, 48 + 6 * v + 2 * i, p ? p[i] : 0);
+        }
+        *sWritePtr = r + 6 + textureUnits * ps;
+        CountPrimitive();
+    }
+    uint8_t* w = *sWritePtr;
+    StoreU16(w, 0, LoadU16(facet, 2));
+    w[2] = attr;
+    w[3] = colour;
+    StoreU16(w, 4, static_cast<uint16_t>(n));
+    for (int32_t v = 0; v < n; ++v) {
+        int32_t p = VertexOf(LoadU16(facet, 4 + 2 * v), edges);
+        int16_t sx, sy;
+        ProjectedPoint(p, &sx, &sy);
+        const int16_t* r = PointRecord(p);
+        WriteVertex(w + 6 + v * ps, sx, sy, r ? PointDepth(r) : 0);
+    }
+    *sWritePtr = w + 6 + n * ps;
+    StoreI16(*sWritePtr, 0, -1);
+    CountPrimitive();
+    ++gFacetCount;
+    return 1;
+}
+
+// ---- clipping path -------------------------------------------------------------------------------
+
+namespace {
+
+int32_t Region(int16_t x, int16_t y) {
+    if (x <= ViewWord(8)) return 0;
+    if (y >= ViewWord(14)) return 1;
+    if (x >= ViewWord(10)) return 2;
+    if (y <= ViewWord(12)) return 3;
+    return -1;
+}
+
+const EdgeClip& ClipEdge(int32_t e, const int16_t* edges) {
+    EdgeClip& c = sEdgeClips[e];
+    if (c.state >= 0) return c;
+    int32_t a = static_cast<uint16_t>(edges[2 * e]), b = static_cast<uint16_t>(edges[2 * e + 1]);
+    c.state = 0;
+    if (a >= kViewPointCount || b >= kViewPointCount) return c;
+    if (!ClipEdgeToView(a, b, c.screen)) return c;
+    c.state = 1;
+    c.moved[0] = gClipCodes[a] != 0;
+    c.moved[1] = gClipCodes[b] != 0;
+    for (int i = 0; i < 3; ++i) {
+        c.view[0][i] = gClipEndA[i];
+        c.view[1][i] = gClipEndB[i];
+    }
+    // Project again from the clipped ends so that a far-off end is clamped,
+    // never wrapped, into its 16-bit field.
+    Project(c.view[0][0], c.view[0][1], c.view[0][2], &c.screen[0], &c.screen[1]);
+    Project(c.view[1][0], c.view[1][1], c.view[1][2], &c.screen[2], &c.screen[3]);
+    return c;
+}
+
+// Polygon being built by the clipping path.
+struct Outline {
+    uint8_t* polygon;  // the polygon record's head
+    int32_t count;
+    int16_t lastX, lastY;
+    int32_t pendingRegion;  // region of the last end moved by clipping (-1 none)
+    int32_t firstRegion;    // first region met at a moved start (-1 none)
+    int32_t shift;
+    uint8_t* limit;
+    bool full;
+};
+Outline sOut;
+
+void AddOutlinePoint(int16_t x, int16_t y, int32_t depth, const int16_t* view) {
+    if (sOut.count >= 2 * 2048 + 4) return;
+    uint8_t* at = sOut.polygon + 6 + sOut.count * PointSize();
+    if (at + 20 > sOut.limit) {
+        sOut.full = true;
+        return;
+    }
+    WriteVertex(at, x, y, depth);
+    for (int i = 0; i < 3; ++i) sOutline[3 * sOut.count + i] = view[i];
+    ++sOut.count;
+    sOut.lastX = x;
+    sOut.lastY = y;
+}
+
+// Emits view corners r1 .. r2 - 1 (counting round the view).
+void InsertCorners(int32_t r1, int32_t r2) {
+    if (r1 < 0 || r2 < 0 || r1 == r2) return;
+    if (r2 < r1) r2 += 4;
+    for (int32_t r = r1; r < r2; ++r) {
+        int32_t corner = r & 3;
+        int16_t view[3];
+        int32_t zs = CornerOnFacetPlane(corner, view);
+        AddOutlinePoint(ViewWord(16 + 4 * corner), ViewWord(18 + 4 * corner), DepthFromZoomed(zs, sOut.shift), view);
+    }
+}
+
+}  // namespace
+
+uint8_t* EmitClippedVertex(int16_t x, int16_t y, int32_t depth, uint8_t*, uint8_t*, int32_t region) {
+    if (region >= 0) {
+        if (sOut.pendingRegion >= 0)
+            InsertCorners(sOut.pendingRegion, region);
+        else if (sOut.firstRegion < 0)
+            sOut.firstRegion = region;
+        sOut.pendingRegion = -1;
+    }
+    int16_t view[3] = {0, 0, 0};
+    AddOutlinePoint(x, y, depth, view);
+    return sOut.polygon + 6 + sOut.count * PointSize();
+}
+
+int32_t CornerOnFacetPlane(int32_t corner, int16_t* out) {
+    int64_t dx = (corner == 1 || corner == 2) ? 1 : -1;
+    int64_t dy = (corner >= 2) ? 1 : -1;
+    int32_t zs = 0;
+    const int16_t *a = nullptr, *b = nullptr, *c = nullptr;
+    if (sFacetPlane && sFacetPlane[0] >= 3) {
+        b = PointRecord(VertexOf(LoadU16(sFacetPlane, 4), sFacetPlaneEdges));
+        a = PointRecord(VertexOf(LoadU16(sFacetPlane, 6), sFacetPlaneEdges));
+        c = PointRecord(VertexOf(LoadU16(sFacetPlane, 8), sFacetPlaneEdges));
+    }
+    if (a && b && c) {
+        int64_t u[3], v[3];
+        for (int i = 0; i < 3; ++i) {
+            u[i] = b[i] - a[i];
+            v[i] = c[i] - a[i];
+        }
+        int64_t nrm[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        while (std::max({std::llabs(nrm[0]), std::llabs(nrm[1]), std::llabs(nrm[2])}) > 0x4000)
+            for (int64_t& q : nrm) q /= 2;
+        int64_t den = nrm[0] * dx + nrm[1] * dy + nrm[2];
+        int64_t num = nrm[0] * a[0] + nrm[1] * a[1] + nrm[2] * a[2];
+        zs = den != 0 ? ClampI32(num / den) : a[2];
+    }
+    if (out) {
+        out[0] = ClampI16(dx * zs);
+        out[1] = ClampI16(dy * zs);
+        out[2] = ClampI16(zs);
+    }
+    return zs;
+}
+
+int32_t FacetSurroundsViewAxis(const uint8_t* facet, const int16_t* edges) {
+    int32_t n = facet[0];
+    for (int32_t v = 0; v < n; ++v) {
+        uint16_t ref = LoadU16(facet, 4 + 2 * v);
+        const int16_t* p = PointRecord(EdgePoint(ref, edges, (ref & 0x8000) != 0));
+        const int16_t* q = PointRecord(EdgePoint(ref, edges, (ref & 0x8000) == 0));
+        if (!p || !q) return 1;
+        // Screen orientation (y down): negative for every edge of a facet
+        // that winds round the view axis facing the eye.
+        int64_t cross = static_cast<int64_t>(p[XP_Y]) * q[XP_X] - static_cast<int64_t>(p[XP_X]) * q[XP_Y];
+        if (cross >= 0) return 1;
+    }
+    return 0;
+}
+
+int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
+    int32_t n = facet[0];
+    uint8_t attr = facet[1];
+    if (colour == 0 && !(attr & FACET_KEEP_FILLING) && !(gWorldConfigFlags & 0x40000) && sMapCount == 0) return 0;
+    int32_t orCodes = 0, andCodes = 0x1F;
+    for (int32_t v = 0; v < n; ++v) {
+        int32_t code = PointCode(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
+        orCodes |= code;
+        andCodes &= code;
+    }
+    if (gPlanView && (orCodes & CLIP_BEHIND)) return 0;
+    if (orCodes == 0) return EmitFacet(facet, edges, colour);
+
+    const int32_t ps = PointSize();
+    Texture tex{};
+    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, 2), &tex) : nullptr;
+    uint8_t* start = *sWritePtr;
+    int16_t sectionCount = LoadI16(sSection, 4);
+    uint8_t* limit = ListLimit();
+    if (!limit || start + 6 + 64 + (map ? 48 : 0) > limit) return 0;
+    if (*sWritePtr - sSection + 6 + (n + 8) * ps + (map ? 48 + 6 * (n + 8) : 0) > kMaxPrimitiveSection) {
+        CloseSection();
+        OpenSection();
+        start = *sWritePtr;
+        sectionCount = 0;
+    }
+    int32_t textureUnits = map ? (ps + 41) / ps : 0;
+    uint8_t* textureRecord = nullptr;
+    if (map) {
+        textureRecord = WriteTextureHead(facet, edges, colour, map, tex, textureUnits);
+        *sWritePtr = textureRecord + 6 + textureUnits * ps;
+    }
+    sFacetPlane = facet;
+    sFacetPlaneEdges = edges;
+    sOut = Outline{};
+    sOut.polygon = *sWritePtr;
+    sOut.pendingRegion = -1;
+    sOut.firstRegion = -1;
+    sOut.limit = limit;
+    {
+        const int16_t* first = PointRecord(VertexOf(LoadU16(facet, 4), edges));
+        sOut.shift = first ? first[XP_SHIFT] : 0;
+    }
+    for (int32_t v = 0; v < n; ++v) {
+        uint16_t ref = LoadU16(facet, 4 + 2 * v);
+        int32_t e = ref & 0x7FFF;
+        if (e >= sEdgeCount) continue;
+        const EdgeClip& c = ClipEdge(e, edges);
+        if (c.state != 1) continue;
+        bool reversed = (ref & 0x8000) != 0;
+        int s = reversed ? 1 : 0, t = reversed ? 0 : 1;
+        int16_t sx = c.screen[2 * s], sy = c.screen[2 * s + 1];
+        int16_t ex = c.screen[2 * t], ey = c.screen[2 * t + 1];
+        int32_t startPoint = static_cast<uint16_t>(edges[2 * e + s]), endPoint = static_cast<uint16_t>(edges[2 * e + t]);
+        if (c.moved[s]) {
+            int32_t region = Region(sx, sy);
+            if (region >= 0) {
+                if (sOut.pendingRegion >= 0)
+                    InsertCorners(sOut.pendingRegion, region);
+                else if (sOut.firstRegion < 0)
+                    sOut.firstRegion = region;
+            }
+            sOut.pendingRegion = -1;
+            AddOutlinePoint(sx, sy, DepthFromZoomed(c.view[s][2], sOut.shift), c.view[s]);
+        }
+        if (sOut.count == 0 || ex != sOut.lastX || ey != sOut.lastY) {
+            int32_t depth;
+            const int16_t* ep = PointRecord(endPoint);
+            if (c.moved[t] || !ep)
+                depth = DepthFromZoomed(c.view[t][2], sOut.shift);
+            else
+                depth = PointDepth(ep);
+            AddOutlinePoint(ex, ey, depth, c.view[t]);
+        }
+        (void)startPoint;
+        if (c.moved[t]) sOut.pendingRegion = Region(ex, ey);
+    }
+    if (sOut.pendingRegion >= 0 && sOut.firstRegion >= 0) InsertCorners(sOut.pendingRegion, sOut.firstRegion);
+    if (sOut.count > 1) {
+        const uint8_t* firstV = sOut.polygon + 6;
+        if (LoadI16(firstV, 0) == sOut.lastX && LoadI16(firstV, 2) == sOut.lastY) --sOut.count;
+    }
+    if (sOut.full) sOut.count = 0;
+
+    uint16_t countWord = static_cast<uint16_t>(sOut.count);
+    if (sOut.count == 0) {
+        if (n >= 3 && andCodes == 0 && !sOut.full && FacetSurroundsViewAxis(facet, edges) == 0) {
+            for (int32_t corner = 0; corner < 4; ++corner) {
+                int16_t view[3];
+                int32_t zs = CornerOnFacetPlane(corner, view);
+                AddOutlinePoint(ViewWord(16 + 4 * corner), ViewWord(18 + 4 * corner), DepthFromZoomed(zs, sOut.shift),
+                                view);
+            }
+            countWord = 4;
+            if (!map && ColourIsPlain(colour)) {
+                countWord = kWholeViewPolygon;
+                ++gPolygonSkipCount;
+            }
+        }
+        if (sOut.count == 0) {
+            *sWritePtr = start;
+            StoreI16(sSection, 4, sectionCount);
+            StoreI16(start, 0, -1);
+            return 0;
+        }
+    }
+    uint8_t* polygon = sOut.polygon;
+    if (textureRecord) {
+        // The outline's (x, y, zs) go behind the texture record's fixed part;
+        // the polygon moves up by as many units.
+        int32_t extra = (6 * sOut.count + ps - 1) / ps;
+        int32_t polygonBytes = 6 + sOut.count * ps;
+        uint8_t* moved = polygon + extra * ps;
+        if (moved + polygonBytes + 8 > limit) {
+            *sWritePtr = start;
+            StoreI16(sSection, 4, sectionCount);
+            StoreI16(start, 0, -1);
+            return 0;
+        }
+        std::memmove(moved, polygon, static_cast<size_t>(polygonBytes));
+        polygon = moved;
+        for (int32_t i = 0; i < sOut.count; ++i)
+            for (int k = 0; k < 3; ++k) StoreI16(textureRecord, 48 + 6 * i + 2 * k, sOutline[3 * i + k]);
+        StoreI16(textureRecord, 4, static_cast<int16_t>(textureUnits + extra));
+        CountPrimitive();
+    }
+    StoreU16(polygon, 0, LoadU16(facet, 2));
+    polygon[2] = attr;
+    polygon[3] = colour;
+    StoreU16(polygon, 4, countWord);
+    *sWritePtr = polygon + 6 + sOut.count * ps;
+    StoreI16(*sWritePtr, 0, -1);
+    CountPrimitive();
+    ++gFacetCount;
+    return 1;
+}
+
+// ---- per object ------------------------------------------------------------------------------------
+
+namespace {
+
+// Finds the entry's last kind-1 record and its kind-4 record; opens a new
+// section when the last one is not the entry's last record.
+void FindEntryRecords(uint8_t* entry) {
+    sSection = nullptr;
+    sAttach = nullptr;
+    uint8_t* last = nullptr;
+    uint32_t at = kDrawEntryHeadSize;
+    for (int guard = 0; guard < 100000 && entry + at < *sWritePtr; ++guard) {
+        int16_t kind = LoadI16(entry, at);
+        uint16_t length = LoadU16(entry, at + 2);
+        if (kind == -1 || length < 4) break;
+        if (kind == DRAWREC_PRIMITIVES) sSection = entry + at;
+        if (kind == DRAWREC_ATTACHMENTS && !sAttach) sAttach = entry + at;
+        last = entry + at;
+        at += length;
+    }
+    // Primitives continue the entry's last record when it is a section.
+    if (!sSection || sSection != last) OpenSection();
+}
+
+// Bit 15 of the attachment entries hanging on facet `number`; returns whether
+// the facet carries an attachment.
+bool MarkAttachments(uint16_t number, bool drawn) {
+    bool carries = false;
+    for (int32_t i = 0; i < sAttachCount; ++i) {
+        if (LoadU16(sAttachAttr, 6 * i) != number) continue;
+        carries = true;
+        if (!drawn || !sAttach) continue;
+        uint16_t object = LoadU16(sAttachAttr, 6 * i + 2);
+        int32_t entries = (LoadU16(sAttach, 2) - 4) / 2;
+        for (int32_t k = 0; k < entries; ++k) {
+            uint16_t w = LoadU16(sAttach, 4 + 2 * k);
+            if ((w & 0x7FFF) == (object & 0x7FFF)) StoreU16(sAttach, 4 + 2 * k, static_cast<uint16_t>(w | 0x8000));
+        }
+    }
+    return carries;
+}
+
+int32_t FacetDepth(const uint8_t* facet, const int16_t* edges) {
+    int32_t best = INT32_MIN;
+    for (int32_t v = 0; v < facet[0]; ++v) {
+        const int16_t* p = PointRecord(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
+        if (p) best = std::max<int32_t>(best, p[XP_Z]);
+    }
+    return best;
+}
+
+// Closes the entry behind an attached group member and goes on in a copy of
+// its head (and attachments record) linked as its next sibling.
+void SplitEntry() {
+    CloseSection();
+    uint8_t* entry = *sEntryPtr;
+    uint8_t* limit = ListLimit();
+    int32_t attachBytes = sAttach ? LoadU16(sAttach, 2) : 0;
+    uint8_t* fresh = *sWritePtr + 2;
+    if (!limit || fresh + kDrawEntryHeadSize + attachBytes + 16 > limit) return;
+    std::memcpy(fresh, entry, kDrawEntryHeadSize);
+    if (sAttach) std::memcpy(fresh + kDrawEntryHeadSize, sAttach, static_cast<size_t>(attachBytes));
+    StoreU32(fresh, DLE_NEXT, LoadU32(entry, DLE_NEXT));
+    StoreU32(fresh, DLE_PREV, RefOf(entry));
+    StoreU32(fresh, DLE_FIRST_CHILD, 0);
+    if (uint8_t* after = static_cast<uint8_t*>(PtrOf(LoadU32(entry, DLE_NEXT)))) StoreU32(after, DLE_PREV, RefOf(fresh));
+    StoreU32(entry, DLE_NEXT, RefOf(fresh));
+    sAttach = sAttach ? fresh + kDrawEntryHeadSize : nullptr;
+    *sEntryPtr = fresh;
+    gCurrentDrawEntry = fresh;
+    *sWritePtr = fresh + kDrawEntryHeadSize + attachBytes;
+    OpenSection();
+}
+
+void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uint8_t** writePtr, uint8_t** entry,
+                  int32_t pointCount) {
+    if (!facets || !edges || !writePtr || !*writePtr || !entry || !*entry) return;
+    sWritePtr = writePtr;
+    sEntryPtr = entry;
+    sEdgeCount = std::min<int32_t>(LoadU16(reinterpret_cast<const uint8_t*>(edges) - 2, 0), kMaxRenderEdges);
+    FindEntryRecords(*entry);
+    if (!sSection) return;
+    ChooseSources();
+    gShadeCache = -1.0f;
+    if (clipped) {
+        for (int32_t e = 0; e < sEdgeCount; ++e) sEdgeClips[e].state = -1;
+    }
+    for (int32_t p = 0; p < std::min(pointCount, kViewPointCount); ++p) gProjectedCache[2 * p] = -1;
+    gPreviousFacing = 1;
+
+    const bool sortGroups = !(CurrentScreenFlags() & SCREEN_NO_ORDER);
+    // The facet section's end, from its head just before the count word.
+    const uint8_t* end = facets - 4 + LoadU16(facets - 2, 0);
+    int32_t count = LoadU16(facets, 0);
+    const uint8_t* f = facets + 2;
+    int32_t groupLeft = 0;
+    int32_t lastMember = -1;
+    sGroupSize = 0;
+    // A drawn keep-filling facet waits for the next facet: when that is not
+    // drawn (or there is none), it is taken back so that its spans never
+    // merge into an unrelated fill.
+    uint8_t* holeStart = nullptr;
+    uint8_t* holeSection = nullptr;
+    int16_t holeSectionCount = 0;
+    int32_t holeFacetCount = 0;
+    auto withdrawHole = [&]() {
+        if (holeStart && holeSection == sSection) {
+            *sWritePtr = holeStart;
+            StoreI16(sSection, 4, holeSectionCount);
+            gFacetCount = holeFacetCount;
+            StoreI16(*sWritePtr, 0, -1);
+        }
+        holeStart = nullptr;
+    };
+
+    auto emitGroup = [&]() {
+        for (int32_t i = 0; i < sGroupSize; ++i) {
+            const GroupMember& m = sGroup[i];
+            int32_t drawn = clipped ? ClipAndEmitFacet(m.facet, edges, m.colour) : EmitFacet(m.facet, edges, m.colour);
+            if (drawn && m.attached) SplitEntry();
+        }
+        sGroupSize = 0;
+        lastMember = -1;
+    };
+
+    for (int32_t i = 0; i < count; ++i) {
+        if (f + 4 > end || f + 4 + 2 * f[0] > end) break;
+        const uint8_t* facet = f;
+        f += 4 + 2 * facet[0];
+        const uint8_t* next = (i + 1 < count && f + 4 <= end) ? f : nullptr;
+        int32_t n = facet[0];
+        uint8_t attr = facet[1];
+        uint16_t number = LoadU16(facet, 2);
+
+        if (attr & FACET_NOT_DRAWN) {
+            if (sortGroups && n == 4) {
+                if (sGroupSize > 0) emitGroup();
+                groupLeft = std::min<int32_t>(LoadU16(facet, 4) * LoadU16(facet, 6) + 1, kMaxSortedGroup);
+            }
+            if (!(attr & FACET_SAME_PLANE)) gShadeCache = -1.0f;
+            withdrawHole();
+            continue;
+        }
+
+        // Facing. In the clipping path a facet wholly outside one plane is not
+        // tested, unless attachments or the next facet need its facing.
+        int32_t invert = (attr & FACET_INVERT_FACING) ? 1 : 0;
+        bool skipTest = false;
+        if (clipped && n > 0) {
+            int32_t andCodes = 0x1F;
+            for (int32_t v = 0; v < n; ++v) andCodes &= PointCode(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
+            skipTest = andCodes != 0 && sAttachCount == 0 && !(next && (next[1] & FACET_TAKE_FACING));
+        }
+        bool drawn;
+        if (attr & FACET_TAKE_FACING) {
+            drawn = ((gPreviousFacing ^ invert) != 0) || (attr & FACET_DOUBLE_SIDED);
+        } else if (skipTest) {
+            drawn = false;
+        } else if ((attr & FACET_DOUBLE_SIDED) && !clipped) {
+            gPreviousFacing = 1;
+            drawn = true;
+        } else {
+            int32_t front = IsFacetBackFacing(facet, edges) ? 0 : 1;
+            gPreviousFacing = front ^ invert;
+            drawn = front || (attr & FACET_DOUBLE_SIDED);
+        }
+        bool carries = MarkAttachments(number, drawn);
+
+        int32_t emitted = 0;
+        if (drawn) {
+            uint8_t colour = TableColour(sColours, sColourCount, number);
+            if (sLit) colour = ShadeFacet(facet, edges, TableColour(sLit, sLitCount, number));
+            if (groupLeft > 0) {
+                GroupMember m{facet, colour, static_cast<uint8_t>(carries ? 1 : 0), FacetDepth(facet, edges)};
+                int32_t at = sGroupSize;
+                if ((attr & FACET_GROUP_CONTINUES) && lastMember >= 0) {
+                    at = lastMember + 1;
+                } else {
+                    for (int32_t k = 0; k < sGroupSize; ++k) {
+                        if (carries ? sGroup[k].depth < m.depth : sGroup[k].depth <= m.depth) {
+                            at = k;
+                            break;
+                        }
+                    }
+                }
+                std::memmove(&sGroup[at + 1], &sGroup[at], sizeof(GroupMember) * static_cast<size_t>(sGroupSize - at));
+                sGroup[at] = m;
+                ++sGroupSize;
+                lastMember = at;
+                emitted = 1;
+            } else {
+                uint8_t* before = *sWritePtr;
+                uint8_t* beforeSection = sSection;
+                int16_t beforeCount = LoadI16(sSection, 4);
+                int32_t beforeFacets = gFacetCount;
+                emitted = clipped ? ClipAndEmitFacet(facet, edges, colour) : EmitFacet(facet, edges, colour);
+                if (emitted && !(attr & FACET_KEEP_FILLING)) {
+                    holeStart = nullptr;  // the waiting facets merge into this one
+                } else if (emitted && !holeStart && beforeSection == sSection) {
+                    holeStart = before;  // the start of a run of keep-filling facets
+                    holeSection = beforeSection;
+                    holeSectionCount = beforeCount;
+                    holeFacetCount = beforeFacets;
+                } else if (emitted && holeSection != sSection) {
+                    holeStart = nullptr;
+                }
+            }
+        }
+        if (!emitted) {
+            if (!(attr & FACET_SAME_PLANE)) gShadeCache = -1.0f;
+            withdrawHole();
+        }
+        if (groupLeft > 0 && --groupLeft == 0) emitGroup();
+    }
+    withdrawHole();
+    if (sGroupSize > 0) emitGroup();
+    CloseSection();
+}
+
+}  // namespace
+
+void OutputFacetsQuick(const uint8_t* facets, const int16_t* edges, uint8_t** writePtr, uint8_t** entry,
+                       int32_t pointCount) {
+    OutputFacets(false, facets, edges, writePtr, entry, pointCount);
+}
+
+void OutputFacetsClipped(const uint8_t* facets, const int16_t* edges, uint8_t** writePtr, uint8_t** entry) {
+    OutputFacets(true, facets, edges, writePtr, entry, kViewPointCount);
+}
+
+// ---- textured polygons on devices without their own list drawing --------------------------------
+
+namespace {
+
+// Calls row(y, x0, x1) for each line of a convex polygon, walking its two
+// chains from the top vertex in 24.8 fixed point.
+template <typename Row>
+void WalkPolygonRows(const int16_t* xs, const int16_t* ys, int32_t n, Row row) {
+    if (n < 3) return;
+    int32_t top = 0, bottomY = ys[0];
+    for (int32_t i = 1; i < n; ++i) {
+        if (ys[i] < ys[top]) top = i;
+        bottomY = std::max<int32_t>(bottomY, ys[i]);
+    }
+    struct Chain {
+        int32_t at, step, left;  // current vertex, direction, edges left
+        int32_t x, slope, endY;
+    };
+    auto start = [&](Chain& c, int32_t y) {
+        while (c.left > 0) {
+            int32_t a = ((c.at % n) + n) % n, b = (((c.at + c.step) % n) + n) % n;
+            int32_t dy = ys[b] - ys[a];
+            if (dy > 0 && ys[b] > y) {
+                c.slope = static_cast<int32_t>((static_cast<int64_t>(xs[b] - xs[a]) << 8) / dy);
+                c.x = (xs[a] << 8) + (c.slope + 256) / 2 + c.slope * (y - ys[a]);
+                c.endY = ys[b];
+                return;
+            }
+            c.at += c.step;
+            --c.left;
+        }
+        c.slope = 0;
+        c.endY = INT32_MAX;
+    };
+    Chain ca{top, 1, n, 0, 0, 0}, cb{top, -1, n, 0, 0, 0};
+    int32_t y = ys[top];
+    start(ca, y);
+    start(cb, y);
+    if (ca.left == 0 && cb.left == 0) return;
+    for (; y <= bottomY; ++y) {
+        if (y >= ca.endY) {
+            ca.at += ca.step;
+            --ca.left;
+            start(ca, y);
+        }
+        if (y >= cb.endY) {
+            cb.at += cb.step;
+            --cb.left;
+            start(cb, y);
+        }
+        int32_t xa = ca.x, xb = cb.x;
+        if (y == bottomY) {
+            xa -= ca.slope / 2;
+            xb -= cb.slope / 2;
+        }
+        row(y, std::min(xa, xb) >> 8, std::max(xa, xb) >> 8);
+        ca.x += ca.slope;
+        cb.x += cb.slope;
+    }
+}
+
+void SendRun(int32_t y, int32_t x0, int32_t x1, uint8_t colour) {
+    if (y < 0 || y >= static_cast<int32_t>(std::size(gSpanList.lines))) return;
+    gSpanList.firstLine = static_cast<int16_t>(y);
+    gSpanList.lineCount = 1;
+    gSpanList.colour = colour;
+    gSpanList.shade = 255;
+    gSpanList.zero = 0;
+    gSpanList.lines[y].count = 2;
+    gSpanList.lines[y].x[0] = static_cast<int16_t>(x0);
+    gSpanList.lines[y].x[1] = static_cast<int16_t>(x1);
+    CallDisplayOp(DISPOP_SPANS, &gSpanList);
+    gSpanList.lines[y].count = 0;
+    gSpanList.lineCount = 0;
+}
+
+}  // namespace
+
+int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
+    if (!record || !polygon || !(record[2] & FACET_NOT_DRAWN)) return 0;
+    int32_t n = LoadU16(polygon, 4) & 0x7FFF;
+    if (n < 3 || n > 2 * kViewPointCount) return 0;
+    int32_t w = LoadI16(record, 6), h = LoadI16(record, 8);
+    const uint8_t* pixels = static_cast<const uint8_t*>(PtrOf(LoadU32(record, 10)));
+    if (w <= 0 || h <= 0 || !pixels) return 0;
+    double su = LoadI16(record, 14) / 256.0, sv = LoadI16(record, 16) / 256.0;
+    double ou = (LoadU16(record, 18) & 0xFF) / 256.0, ov = (LoadU16(record, 20) & 0xFF) / 256.0;
+    double p[3][3];
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 3; ++i) p[v][i] = LoadI16(record, 24 + 6 * v + 2 * i);
+    double e0[3], e1[3];
+    for (int i = 0; i < 3; ++i) {
+        e0[i] = p[1][i] - p[0][i];
+        e1[i] = p[2][i] - p[1][i];
+    }
+    double nrm[3] = {e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
+    // Solve in the coordinate plane where the normal is largest.
+    int drop = 2;
+    if (std::fabs(nrm[0]) >= std::fabs(nrm[1]) && std::fabs(nrm[0]) >= std::fabs(nrm[2])) drop = 0;
+    else if (std::fabs(nrm[1]) >= std::fabs(nrm[2])) drop = 1;
+    int i0 = drop == 0 ? 1 : 0, i1 = drop == 2 ? 1 : 2;
+    double det = e1[i0] * e0[i1] - e1[i1] * e0[i0];
+    if (det == 0) return 0;
+    const double planeD = nrm[0] * p[0][0] + nrm[1] * p[0][1] + nrm[2] * p[0][2];
+    const double hw = ViewWord(0), hh = ViewWord(2), cx = ViewWord(4), cy = ViewWord(6);
+    if (hw <= 0 || hh <= 0) return 0;
+    const int32_t left = ViewWord(8), right = ViewWord(10), top = ViewWord(12), bottom = ViewWord(14);
+    const int32_t ps = PointSize();
+    int16_t xs[2 * kViewPointCount], ys[2 * kViewPointCount];
+    for (int32_t v = 0; v < n; ++v) {
+        xs[v] = LoadI16(polygon, static_cast<size_t>(6 + v * ps));
+        ys[v] = LoadI16(polygon, static_cast<size_t>(8 + v * ps));
+    }
+    auto texel = [&](int32_t x, int32_t y) -> uint8_t {
+        double d[3] = {(x - cx) / hw, (cy - y) / hh, 1.0};
+        double den = nrm[0] * d[0] + nrm[1] * d[1] + nrm[2] * d[2];
+        if (den == 0) return 0;
+        double t = planeD / den;
+        double q[3] = {t * d[0] - p[0][0], t * d[1] - p[0][1], t * d[2] - p[0][2]};
+        double a = (q[i0] * e0[i1] - q[i1] * e0[i0]) / det;
+        double b = (e1[i0] * q[i1] - e1[i1] * q[i0]) / det;
+        double u = a * su + ou, v = b * sv + ov;
+        u -= std::floor(u);
+        v -= std::floor(v);
+        int32_t tx = std::clamp(static_cast<int32_t>(u * w), 0, w - 1);
+        int32_t ty = std::clamp(static_cast<int32_t>(v * h), 0, h - 1);
+        return pixels[ty * w + tx];
+    };
+    WalkPolygonRows(xs, ys, n, [&](int32_t y, int32_t x0, int32_t x1) {
+        if (y < top || y > bottom) return;
+        x0 = std::max(x0, left);
+        x1 = std::min(x1, right);
+        int32_t runStart = x0;
+        uint8_t runColour = 0;
+        for (int32_t x = x0; x <= x1 + 1; ++x) {
+            uint8_t c = x <= x1 ? texel(x, y) : 0;
+            if (x > x0 && c != runColour) {
+                if (runColour != 0) SendRun(y, runStart, x - 1, runColour);
+                runStart = x;
+            }
+            if (x == x0) runStart = x;
+            runColour = c;
+        }
+    });
+    return 1;
+}

@@ -1,0 +1,928 @@
+#include "engine/run/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editors/shape/shape_data.h"
+#include "editors/shape/shape_editor_state.h"
+#include "editors/shape/shape_index.h"
+#include "editors/world/world_services.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
+#include "engine/core/hierarchy.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/run/display.h"
+#include "engine/run/facet_output.h"
+#include "engine/run/transform.h"
+#include "engine/shell_services.h"
+
+uint8_t* gCurrentAnimAttribute;
+uint8_t* gCurrentBendAttribute;
+int32_t gObjectOriginX, gObjectOriginY, gObjectOriginZ;
+int32_t gFacetCount;
+uint8_t* gCurrentShapeRecord;
+int16_t* gCurrentShapeEdges;
+uint8_t* gCurrentShapeFacets;
+uint8_t* gCurrentDrawEntry;
+int32_t gCurrentEntryExtraItems;
+int32_t gDrawListWarningShown;
+
+namespace {
+
+constexpr const char* kDrawListTooSmall =
+    "Drawing List too small!\nSome objects may not be drawn correctly.\nTo resolve the problem, increase the "
+    "DrawSize\nvalue in the Preferences Script, save\npreferences, then restart KMX.";
+
+// View record fields.
+enum : int32_t {
+    VW_HALF_W = 0,
+    VW_HALF_H = 2,
+    VW_CX = 4,
+    VW_CY = 6,
+    VW_LEFT = 8,
+    VW_RIGHT = 10,
+    VW_TOP = 12,
+    VW_BOTTOM = 14,
+    VW_ASPECT_X = 48,
+    VW_ASPECT_Y = 50,
+    VW_SCALE = 52,
+    VW_EYE = 54,
+    VW_OFFSETS = 66,
+    VW_ROTATION = 78,
+    VW_ROT_OFFSETS = 84,
+    VW_LOCKS = 90,
+};
+
+inline int16_t ViewWord(int32_t off) { return LoadI16(gCurrentView, static_cast<size_t>(off)); }
+inline int32_t Eye(int i) { return LoadI32(gCurrentView, static_cast<size_t>(VW_EYE + 4 * i)); }
+inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+inline int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+uint16_t NumberOf(const uint8_t* h) { return static_cast<uint16_t>(LoadI16(h, OBJ_NUMBER)); }
+uint8_t* Attr(const uint8_t* h, int32_t type) { return GetObjectAttr(NumberOf(h), type); }
+
+uint8_t* ListLimit() { return gDrawListBuffers[0] ? gDrawListBuffers[0] + gDrawListCapacity : nullptr; }
+bool ListHasRoom(const uint8_t* w) {
+    uint8_t* limit = ListLimit();
+    return limit && w < limit - kDrawListMargin;
+}
+
+void WarnListTooSmall() {
+    if (gDrawListWarningShown) return;
+    gDrawListWarningShown = 1;
+    AlertBox(kDrawListTooSmall, 2, 1);
+}
+
+bool LayerHidden(const uint8_t* h) {
+    int32_t layer = LoadI16(h, OBJ_LAYER);
+    if (layer < 0 || layer > 255) return false;
+    return (gLayerVisibility[layer >> 5] >> (layer & 31)) & 1;
+}
+
+// ---- built-in shapes ------------------------------------------------------------------------------
+
+// A shape laid out in a static buffer: sections {type, length, data}, -1 end.
+struct BuiltInShape {
+    uint8_t bytes[512];
+    int32_t used;
+    uint8_t* record;
+    int16_t* edges;      // behind the count word
+    uint8_t* facets;     // at the count word
+    uint8_t* colours;    // the colour section
+};
+
+void PutSection(BuiltInShape& s, int16_t type, const uint16_t* words, int32_t count) {
+    uint8_t* at = s.bytes + s.used;
+    StoreI16(at, 0, type);
+    StoreU16(at, 2, static_cast<uint16_t>(4 + 2 * count));
+    for (int32_t i = 0; i < count; ++i) StoreU16(at, 4 + 2 * i, words[i]);
+    if (type == SHAPE_SECTION_EDGES) s.edges = reinterpret_cast<int16_t*>(at + 6);
+    if (type == SHAPE_SECTION_FACETS) s.facets = at + 4;
+    s.used += 4 + 2 * count;
+}
+void PutBytes(BuiltInShape& s, int16_t type, const uint8_t* data, int32_t count) {
+    uint8_t* at = s.bytes + s.used;
+    StoreI16(at, 0, type);
+    StoreU16(at, 2, static_cast<uint16_t>(4 + count));
+    std::memcpy(at + 4, data, static_cast<size_t>(count));
+    if (type == SHAPE_SECTION_COLOURS) s.colours = at;
+    s.used += (4 + count + 1) & ~1;
+    StoreU16(at, 2, static_cast<uint16_t>((4 + count + 1) & ~1));
+}
+
+// The twelve box edges: the four around z = 0, the four around z = size,
+// and the four joining them.
+constexpr uint16_t kBoxEdges[25] = {12, 0, 4, 4, 6, 6, 2, 2, 0, 1, 5, 5, 7, 7, 3, 3, 1, 0, 1, 4, 5, 6, 7, 2, 3};
+
+BuiltInShape MakeWireBox() {
+    BuiltInShape s{};
+    const uint16_t points[2] = {0, 0};
+    PutSection(s, SHAPE_SECTION_POINTS, points, 2);
+    PutSection(s, SHAPE_SECTION_EDGES, kBoxEdges, 25);
+    // One two-vertex facet per edge, all facet number 0.
+    uint16_t facets[1 + 12 * 4];
+    facets[0] = 12;
+    for (int e = 0; e < 12; ++e) {
+        facets[1 + 4 * e] = 2;  // byte n = 2, byte attributes 0
+        facets[2 + 4 * e] = 0;
+        facets[3 + 4 * e] = static_cast<uint16_t>(e);
+        facets[4 + 4 * e] = static_cast<uint16_t>(e | 0x8000);
+    }
+    PutSection(s, SHAPE_SECTION_FACETS, facets, 1 + 12 * 4);
+    const uint8_t colour[1] = {7};
+    PutBytes(s, SHAPE_SECTION_COLOURS, colour, 1);
+    StoreI16(s.bytes, static_cast<size_t>(s.used), -1);
+    s.used += 2;
+    s.record = s.bytes;
+    return s;
+}
+
+// Shapeless objects shown as boxes: six quads facing outwards.
+BuiltInShape MakeSolidBox() {
+    BuiltInShape s{};
+    const uint16_t points[2] = {0, 0};
+    PutSection(s, SHAPE_SECTION_POINTS, points, 2);
+    PutSection(s, SHAPE_SECTION_EDGES, kBoxEdges, 25);
+    constexpr uint16_t R = 0x8000;
+    const uint16_t faces[6][4] = {
+        {0, 1, 2, 3},                  // z = 0: corners 0 4 6 2
+        {7 | R, 6 | R, 5 | R, 4 | R},  // z = size: 1 3 7 5
+        {3 | R, 11, 7, 8 | R},         // x = 0: 0 2 3 1
+        {9, 5, 10 | R, 1 | R},         // x = size: 4 5 7 6
+        {8, 4, 9 | R, 0 | R},          // y = 0: 0 1 5 4
+        {2 | R, 10, 6, 11 | R},        // y = size: 2 6 7 3
+    };
+    uint16_t facets[1 + 6 * 6];
+    facets[0] = 6;
+    for (int f = 0; f < 6; ++f) {
+        facets[1 + 6 * f] = 4;
+        facets[2 + 6 * f] = static_cast<uint16_t>(f + 1);
+        for (int k = 0; k < 4; ++k) facets[3 + 6 * f + k] = faces[f][k];
+    }
+    PutSection(s, SHAPE_SECTION_FACETS, facets, 1 + 6 * 6);
+    const uint8_t colours[6] = {2, 3, 4, 5, 6, 7};
+    PutBytes(s, SHAPE_SECTION_COLOURS, colours, 6);
+    uint8_t size[12];
+    for (int i = 0; i < 3; ++i) StoreI32(size, 4 * i, 1000);
+    PutBytes(s, SHAPE_SECTION_SIZE, size, 12);
+    StoreI16(s.bytes, static_cast<size_t>(s.used), -1);
+    s.used += 2;
+    s.record = s.bytes;
+    return s;
+}
+
+BuiltInShape sWireBox = MakeWireBox();
+BuiltInShape sEditorBox = MakeWireBox();
+BuiltInShape sSolidBox = MakeSolidBox();
+
+// Per-frame state of the decorations.
+int32_t sDecoratedThisFrame;
+int32_t sOverlaysThisFrame;
+
+const uint8_t* FindSection(const uint8_t* shape, int16_t type) {
+    if (!shape) return nullptr;
+    const uint8_t* s = shape;
+    for (int guard = 0; guard < 64; ++guard) {
+        int16_t t = LoadI16(s, 0);
+        if (t < 0) return nullptr;
+        if (t == type) return s;
+        uint16_t length = LoadU16(s, 2);
+        if (length < 4) return nullptr;
+        s += length;
+    }
+    return nullptr;
+}
+
+// Sets gCurrentShape* for shape number n.
+void SelectShape(int16_t n) {
+    uint8_t* record = gShapeRecordTable[0];
+    uint8_t* edges = gShapeSection1Table[0];
+    uint8_t* facets = gShapeSection2Table[0];
+    if (n >= 0 && n <= kMaxShapeNumber) {
+        record = gShapeRecordIndex[n] ? gShapeRecordIndex[n] : gShapeRecordTable[0];
+        edges = gShapeSection1Table[n + 1];
+        facets = gShapeSection2Table[n + 1];
+    }
+    const uint8_t* points = FindSection(record, SHAPE_SECTION_POINTS);
+    int32_t pointCount = points ? LoadU16(points, kPointsCount) + 8 : 8;
+    int32_t edgeCount = edges ? LoadU16(edges, 0) : 0;
+    if (pointCount > kMaxRenderPoints || edgeCount > kMaxRenderEdges) {
+        record = nullptr;
+        edges = nullptr;
+        facets = nullptr;
+    }
+    gCurrentShapeRecord = record;
+    gCurrentShapeEdges = edges ? reinterpret_cast<int16_t*>(edges + 2) : nullptr;
+    gCurrentShapeFacets = facets;
+}
+
+// Writes an entry head at w, linked behind `previous`.
+uint8_t* WriteEntryHead(uint8_t* w, const uint8_t* h, uint8_t* previous) {
+    std::memset(w, 0, kDrawEntryHeadSize);
+    StoreI16(w, 2, kDrawEntryHeadSize);
+    StoreI16(w, DLE_OBJECT, LoadI16(h, OBJ_NUMBER));
+    StoreU32(w, DLE_HEADER, RefOf(h));
+    StoreU32(w, DLE_PREV, RefOf(previous));
+    if (previous) StoreU32(previous, DLE_NEXT, RefOf(w));
+    return w + kDrawEntryHeadSize;
+}
+
+uint8_t* WriteEmptySection(uint8_t* w) {
+    StoreI16(w, 0, DRAWREC_PRIMITIVES);
+    StoreU16(w, 2, 6);
+    StoreI16(w, 4, 0);
+    StoreI16(w, 6, -1);
+    return w + 6;
+}
+
+// Whether any kind-1 section of the entry holds primitives.
+bool EntryHasPrimitives(const uint8_t* entry, const uint8_t* end) {
+    uint32_t at = kDrawEntryHeadSize;
+    while (entry + at + 4 <= end) {
+        int16_t kind = LoadI16(entry, at);
+        uint16_t length = LoadU16(entry, at + 2);
+        if (kind == -1 || length < 4) break;
+        if (kind == DRAWREC_PRIMITIVES && LoadI16(entry, at + 4) > 0) return true;
+        at += length;
+    }
+    return false;
+}
+
+uint8_t* sWrite;  // the list-0 write position while an object's items are emitted
+
+// Where the entry's items end (its -1 mark): the current write position.
+uint8_t* AppendRecord(int16_t kind, int32_t length) {
+    uint8_t* limit = ListLimit();
+    if (!limit || sWrite + length + 8 > limit) return nullptr;
+    uint8_t* r = sWrite;
+    StoreI16(r, 0, kind);
+    StoreU16(r, 2, static_cast<uint16_t>(length));
+    sWrite += length;
+    StoreI16(sWrite, 0, -1);
+    gCurrentEntryExtraItems = 1;
+    return r;
+}
+
+// Draws marker `shape` into the current entry over `box` (relative to the
+// current object's origin).
+void DrawMarker(BuiltInShape& shape, const int32_t* box, uint8_t colour) {
+    if (!gCurrentDrawEntry) return;
+    static uint8_t header[OBJ_HEADER_SIZE];
+    std::memset(header, 0, sizeof header);
+    StoreU16(header, OBJ_NUMBER, gCurrentObjectNumber);
+    for (int i = 0; i < 3; ++i) StoreI32(header, OBJ_SIZE + 4 * i, box[3 + i]);
+    int32_t* origin[3] = {&gObjectOriginX, &gObjectOriginY, &gObjectOriginZ};
+    int32_t saved[3];
+    for (int i = 0; i < 3; ++i) {
+        saved[i] = *origin[i];
+        *origin[i] = Wrap32(int64_t(*origin[i]) + box[i]);
+    }
+    uint8_t* savedRecord = gCurrentShapeRecord;
+    int16_t* savedEdges = gCurrentShapeEdges;
+    uint8_t* savedFacets = gCurrentShapeFacets;
+    int32_t savedCount = gTransformedPointCount;
+    gDrawingDecoration = 1;
+    int16_t* pw = gTransformedPoints;
+    uint16_t codes = TransformObjectBox(header, &pw);
+    if ((codes & 0xFF) == 0) {
+        gCurrentShapeRecord = shape.record;
+        gCurrentShapeEdges = shape.edges;
+        gCurrentShapeFacets = shape.facets;
+        if (colour) shape.colours[4] = colour;
+        gMarkerColourSection = shape.colours;
+        if ((codes >> 8) == 0)
+            OutputFacetsQuick(shape.facets, shape.edges, &sWrite, &gCurrentDrawEntry, 8);
+        else
+            OutputFacetsClipped(shape.facets, shape.edges, &sWrite, &gCurrentDrawEntry);
+        gMarkerColourSection = nullptr;
+        gCurrentEntryExtraItems = 1;
+    }
+    gDrawingDecoration = 0;
+    gTransformedPointCount = savedCount;
+    gCurrentShapeRecord = savedRecord;
+    gCurrentShapeEdges = savedEdges;
+    gCurrentShapeFacets = savedFacets;
+    for (int i = 0; i < 3; ++i) *origin[i] = saved[i];
+}
+
+uint8_t SettingsColour(int32_t index) { return gCnfgSettings ? gCnfgSettings[index] : 7; }
+
+void ObjectBox(const uint8_t* h, int32_t* box) {
+    for (int i = 0; i < 3; ++i) {
+        box[i] = 0;
+        box[3 + i] = LoadI32(h, OBJ_SIZE + 4 * i);
+    }
+}
+
+bool InHighlightList(uint16_t number) {
+    if (!gHighlightList) return false;
+    int32_t count = LoadI16(gHighlightList, 0);
+    for (int32_t i = 0; i < count && i < kMaxObjects; ++i)
+        if ((LoadU16(gHighlightList, 2 + 2 * i) & 0x7FFF) == (number & 0x7FFF)) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- level of detail ------------------------------------------------------------------------------
+
+uint8_t* SelectDistanceInstance(uint8_t* h) {
+    if (!h) return nullptr;
+    const uint8_t* d = Attr(h, ATTR_DISTANCE_INSTANCE);
+    if (!d || static_cast<uint16_t>(LoadI16(d, 12)) == NumberOf(h)) return h;
+    int32_t c[3];
+    for (int i = 0; i < 3; ++i) c[i] = LoadI32(h, OBJ_SIZE + 4 * i) >> 1;
+    LocalToWorldPosition(&c[0], &c[1], &c[2], NumberOf(h), 0, nullptr);
+    int64_t sum = 0;
+    for (int i = 0; i < 3; ++i) sum += std::llabs(int64_t(c[i]) - Eye(i));
+    int32_t dist = Clamp32(sum);
+    // A view scale of 0 or less has no zoom to undo (and would never reach 0x4000).
+    int32_t s = ViewWord(VW_SCALE);
+    if (s > 0) {
+        while (s < 0x4000) {
+            s *= 2;
+            dist >>= 1;
+        }
+    }
+    for (int32_t k = 0; k < gDetailLevel; ++k) dist = static_cast<int32_t>(int64_t(dist) * 4 / 5);
+    for (int32_t k = 0; k < -gDetailLevel; ++k) dist = Clamp32((int64_t(dist) * 5) >> 2);
+
+    const uint32_t parent = LoadU32(h, OBJ_PARENT);
+    uint8_t* chosen = nullptr;
+    uint8_t* inst = h;
+    for (int32_t guard = 0; inst && guard < kMaxObjects; ++guard) {
+        const uint8_t* di = Attr(inst, ATTR_DISTANCE_INSTANCE);
+        uint32_t flagsB = LoadU32(inst, OBJ_FLAGS_B);
+        if (!chosen) {
+            bool passed = di && dist >= LoadI32(di, 4) && (dist >= LoadI32(di, 8) || (flagsB & 0x2000000));
+            if (passed) {
+                flagsB |= 0x2000000;
+            } else {
+                chosen = inst;
+                flagsB &= ~0x2000000u;
+            }
+        } else {
+            flagsB |= 0x2000000;
+        }
+        StoreU32(inst, OBJ_FLAGS_B, flagsB);
+        if (!di) break;
+        uint16_t next = static_cast<uint16_t>(LoadI16(di, 12));
+        if (next == 0 || next == NumberOf(inst)) break;
+        uint8_t* nextHeader = GetObjectHeader(next);
+        if (!nextHeader) break;
+        if (LoadU32(nextHeader, OBJ_PARENT) != parent) return nullptr;
+        inst = nextHeader;
+    }
+    return chosen;
+}
+
+// ---- the walk ---------------------------------------------------------------------------------------
+
+int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) {
+    int16_t made = 0;
+    uint8_t* w = *writePtr;
+    uint8_t* last = nullptr;  // this chain's last entry
+    int32_t guard = 0;
+    for (uint8_t* o = object; o && guard < kMaxObjects; ++guard) {
+        uint8_t* following = LoadI32(o, OBJ_SIBLING) ? o + LoadI32(o, OBJ_SIBLING) : nullptr;
+        const uint32_t flagsA = LoadU32(o, OBJ_FLAGS_A);
+        const bool invisible = (LoadU32(o, OBJ_FLAGS_B) & 0x80000000u) || invisibleMode;
+        uint8_t* h = nullptr;
+        bool normal = false, hidden = false;
+        if (!invisible) {
+            if (!(flagsA & 0x10000000)) {
+                h = SelectDistanceInstance(o);
+                if (h && ListHasRoom(w)) normal = true;
+                else if (h) WarnListTooSmall();
+            }
+        } else if (gWorldConfigFlags & 0x1000000) {
+            h = SelectDistanceInstance(o);
+            if (h && ListHasRoom(w)) hidden = true;
+            else if (h) WarnListTooSmall();
+        }
+        if (!normal && !hidden) {
+            o = following;
+            continue;
+        }
+
+        const uint16_t number = NumberOf(h);
+        gCurrentObjectNumber = number;
+        gCurrentBendAttribute = GetObjectAttr(number, ATTR_BENDING);
+        gCurrentAnimAttribute = GetObjectAttr(number, ATTR_ANIMATIONS);
+        int16_t* pw = gTransformedPoints;
+        if (normal) SelectShape(LoadI16(h, OBJ_SHAPE));
+        int32_t position[3];
+        int32_t* origin[3] = {&gObjectOriginX, &gObjectOriginY, &gObjectOriginZ};
+        for (int i = 0; i < 3; ++i) {
+            position[i] = LoadI32(h, OBJ_POSITION + 4 * i);
+            *origin[i] = Wrap32(int64_t(*origin[i]) + position[i]);
+        }
+        const int32_t pushed = PushObjectRotation(h);
+        auto leave = [&]() {
+            for (int i = 0; i < 3; ++i) *origin[i] = Wrap32(int64_t(*origin[i]) - position[i]);
+            if (pushed) PopObjectRotation();
+        };
+        uint16_t codes = TransformObjectBox(h, &pw);
+        if ((codes & 0xFF) && !(LoadU32(h, OBJ_FLAGS_A) & 0x4000000)) {
+            gTransformedPointCount = 0;
+            leave();
+            o = following;
+            continue;
+        }
+        if (normal) {
+            codes = TransformShapePoints(FindSection(gCurrentShapeRecord, SHAPE_SECTION_POINTS), &pw);
+            if (gCapturePointBuffer && static_cast<int16_t>(number) == gCaptureObjectNumber)
+                std::memcpy(gCapturePointBuffer, gTransformedPoints,
+                            static_cast<size_t>(std::clamp(gTransformedPointCount, 0, kViewPointCount)) *
+                                kViewPointWords * sizeof(int16_t));
+        }
+
+        uint8_t* entry = w;
+        sWrite = WriteEntryHead(w, h, last);
+        if (normal) {
+            if (const uint8_t* att = GetObjectAttr(number, ATTR_ATTACHMENTS)) {
+                int32_t n = std::min<int32_t>(LoadU16(att, 4), std::max(0, (LoadU16(att, 2) - 6) / 6));
+                n = std::min<int32_t>(n, 1000);
+                StoreI16(sWrite, 0, DRAWREC_ATTACHMENTS);
+                StoreU16(sWrite, 2, static_cast<uint16_t>((n + 2) * 2));
+                for (int32_t i = 0; i < n; ++i) StoreU16(sWrite, 4 + 2 * i, LoadU16(att, 6 + 6 * i + 2) & 0x7FFF);
+                sWrite += (n + 2) * 2;
+            }
+        }
+        sWrite = WriteEmptySection(sWrite);
+        gCurrentDrawEntry = entry;
+        gCurrentEntryExtraItems = 0;
+        if (!LayerHidden(h)) {
+            if (normal) {
+                if (gCurrentShapeFacets && gCurrentShapeEdges) {
+                    if ((codes >> 8) == 0)
+                        OutputFacetsQuick(gCurrentShapeFacets, gCurrentShapeEdges, &sWrite, &gCurrentDrawEntry,
+                                          gTransformedPointCount);
+                    else
+                        OutputFacetsClipped(gCurrentShapeFacets, gCurrentShapeEdges, &sWrite, &gCurrentDrawEntry);
+                }
+                AddObjectDecorations(h, gCurrentDrawEntry, 0);
+                AddSpeechBubble(gCurrentDrawEntry);
+                if (gShapeViewOptions) AddShapeEditorOverlays();
+            } else {
+                AddObjectDecorations(h, gCurrentDrawEntry, 1);
+            }
+        }
+        entry = gCurrentDrawEntry;  // facet groups may have split the entry
+        StoreI16(sWrite, 0, -1);
+        w = sWrite + 2;
+        StoreI16(w, 0, -1);
+        int16_t children = 0;
+        if (LoadI32(h, OBJ_CHILD) != 0) {
+            StoreU32(entry, DLE_FIRST_CHILD, RefOf(w));
+            children = WalkObjects(h + LoadI32(h, OBJ_CHILD), &w, hidden ? 1 : 0);
+            if (children == 0) StoreU32(entry, DLE_FIRST_CHILD, 0);
+        }
+        if (normal && children == 0 && !gCurrentEntryExtraItems && !EntryHasPrimitives(entry, w)) {
+            w = entry;
+            StoreI16(w, 0, -1);
+            if (last) StoreU32(last, DLE_NEXT, 0);
+        } else {
+            last = entry;
+            ++made;
+        }
+        leave();
+        o = following;
+    }
+    StoreI16(w, 0, -1);
+    *writePtr = w;
+    return made;
+}
+
+namespace {
+
+// The record a device that renders whole views gets.
+struct T_VIEWRENDERREQUEST {
+    uint8_t* root;
+    int16_t viewpointObject;
+    uint8_t** edgeTable;
+    uint8_t** facetTable;
+    uint8_t** writePointers;
+    int16_t viewType;
+    int16_t planView;
+    int16_t planViewKind;
+    uint8_t** normalsTable;
+    uint32_t shapeViewOptions;
+    void* pointTable;
+    void* selectionLinks;
+};
+
+uint32_t ViewpointObject() {
+    int32_t vpn = (gCurrentUser >= 0 && gCurrentUser < kViewSlots) ? gViewViewpoints[gCurrentUser] : -1;
+    const uint8_t* vp = ViewpointRecord(vpn);
+    return vp ? LoadU16(vp, 2) : kNoObject;
+}
+
+}  // namespace
+
+int32_t RenderView(uint8_t* root) {
+    if (gEditorKind != 48) {
+        if (gWorldConfigFlags & 0x4000) {
+            gShapeRecordTable[0] = sSolidBox.record;
+            gShapeSection1Table[0] = reinterpret_cast<uint8_t*>(sSolidBox.edges) - 2;
+            gShapeSection2Table[0] = sSolidBox.facets;
+        } else {
+            gShapeRecordTable[0] = (gShapeBlock && gShapeBlockUsed > kShapeChunkHeader + 2) ? gShapeBlock + kShapeChunkHeader
+                                                                                               : nullptr;
+            gShapeSection1Table[0] = nullptr;
+            gShapeSection2Table[0] = nullptr;
+        }
+    }
+    uint8_t* list = gDrawListBuffers[0];
+    if (!list) return 0;
+    for (int l = 1; l < 3; ++l) {
+        gDrawListWritePtrs[l] = gDrawListBuffers[l];
+        if (gDrawListWritePtrs[l]) StoreI16(gDrawListWritePtrs[l], 0, -1);
+    }
+    std::memset(list, 0, kDrawEntryHeadSize);
+    StoreU16(list, 2, kDrawEntryHeadSize);
+    StoreI16(list, kDrawEntryHeadSize, -1);
+    uint8_t* w = list + kDrawEntryHeadSize + 2;
+    StoreU32(list, DLE_FIRST_CHILD, RefOf(w));
+    StoreI16(w, 0, -1);
+    gDrawListWritePtrs[0] = w;
+    gObjectOriginX = gObjectOriginY = gObjectOriginZ = 0;
+
+    if (CurrentScreenFlags() & SCREEN_RENDERS_VIEWS) {
+        static T_VIEWRENDERREQUEST request;
+        request = {root,
+                   static_cast<int16_t>(ViewpointObject()),
+                   gShapeSection1Table,
+                   gShapeSection2Table,
+                   gDrawListWritePtrs,
+                   gViewType,
+                   gPlanView,
+                   gPlanViewKind,
+                   gShapeType11Table,
+                   gShapeViewOptions,
+                   nullptr,
+                   nullptr};
+        return static_cast<int32_t>(reinterpret_cast<intptr_t>(CallDisplayOp(DISPOP_VIEW, &request)));
+    }
+
+    gObjectRotationDepth = 0;
+    gFacetCount = 0;
+    gPolygonSkipCount = 0;
+    sDecoratedThisFrame = 0;
+    sOverlaysThisFrame = 0;
+    int32_t eye[3];
+    for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, static_cast<size_t>(VW_OFFSETS + 4 * i));
+    ANGLE16 angles[3] = {0, 0, 0};
+    if (!gPlanView) LocalToWorldPosition(&eye[0], &eye[1], &eye[2], ViewpointObject(), gCurrentView[VW_LOCKS], angles);
+    for (int i = 0; i < 3; ++i) {
+        StoreI32(gCurrentView, static_cast<size_t>(VW_EYE + 4 * i), eye[i]);
+        StoreU16(gCurrentView, static_cast<size_t>(VW_ROTATION + 2 * i), angles[i]);
+    }
+
+    T_MATRIX3 a, b, c;
+    Mat3FromAnglesZXY(angles[0], angles[1], angles[2], &a);
+    Mat3FromAnglesZXY(LoadU16(gCurrentView, VW_ROT_OFFSETS), LoadU16(gCurrentView, VW_ROT_OFFSETS + 2),
+                      LoadU16(gCurrentView, VW_ROT_OFFSETS + 4), &b);
+    Mat3Multiply(&b, &a, &c);
+    T_MATRIX3 aspect{{ViewWord(VW_ASPECT_X), 0, 0, 0, ViewWord(VW_ASPECT_Y), 0, 0, 0, kFixedOne}};
+    Mat3Multiply(&aspect, &c, &gViewMatrix);
+
+    if (gWorldConfigFlags & 0x200) {
+        gLightCount = 0;
+        SetUpLights(root);
+    }
+
+    gRotationShift = 0;
+    if (!root) return 0;
+    int16_t made = 0;
+    if (LoadI32(root, OBJ_CHILD) != 0) made = WalkObjects(root + LoadI32(root, OBJ_CHILD), &w, 0);
+    if (made == 0) {
+        // A second header, so that the list has a node where the sibling chain starts.
+        std::memset(w, 0, kDrawEntryHeadSize);
+        StoreU16(w, 2, kDrawEntryHeadSize);
+        StoreI16(w, kDrawEntryHeadSize, -1);
+        w += kDrawEntryHeadSize + 2;
+        StoreI16(w, 0, -1);
+    }
+    if (LoadI32(root, OBJ_SIBLING) != 0) {
+        uint8_t* siblings = w;
+        if (WalkObjects(root + LoadI32(root, OBJ_SIBLING), &w, 0) > 0) {
+            gDrawListWritePtrs[0] = w;
+            SortBySortingCuboids(list, siblings);
+            w = gDrawListWritePtrs[0];
+        }
+    }
+    gDrawListWritePtrs[0] = w;
+    StoreI16(w, 0, -1);
+    return 0;
+}
+
+// ---- per-object emitters ---------------------------------------------------------------------------
+
+void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
+    if (!h || !entry) return;
+    if (gEditorKind == 48) {
+        if (sDecoratedThisFrame) return;
+        sDecoratedThisFrame = 1;
+    }
+    const uint16_t number = NumberOf(h);
+    const uint32_t flagsA = LoadU32(h, OBJ_FLAGS_A);
+    int32_t box[6];
+    ObjectBox(h, box);
+    const bool shapeless = LoadI16(h, OBJ_SHAPE) == -1;
+    if ((gWorldConfigFlags & 0x800) && !invisibleMode && (!shapeless || !(gWorldConfigFlags & 0x4000)))
+        DrawMarker(sWireBox, box, SettingsColour(3));
+    if (gEditorKind == 32) {
+        bool listed = InHighlightList(number);
+        if (listed || static_cast<int16_t>(number) == gHighlightObject) DrawMarker(sWireBox, box, listed ? 11 : 9);
+    }
+    if (gWorldConfigFlags & 0x1000) {
+        if (const uint8_t* cuboid = Attr(h, ATTR_SORTING_CUBOID)) {
+            int32_t cb[6];
+            for (int i = 0; i < 6; ++i) cb[i] = LoadI32(cuboid, 4 + 4 * i);
+            DrawMarker(sWireBox, cb, SettingsColour(9));
+        }
+    }
+    if ((gWorldConfigFlags & 0x2000) && !(flagsA & 0x40000000)) {
+        bool ancestorExempt = false;
+        const uint8_t* p = static_cast<const uint8_t*>(PtrOf(LoadU32(h, OBJ_PARENT)));
+        for (int guard = 0; p && guard < kMaxObjects; ++guard) {
+            if (LoadU32(p, OBJ_FLAGS_A) & 0x40000000) {
+                ancestorExempt = true;
+                break;
+            }
+            p = static_cast<const uint8_t*>(PtrOf(LoadU32(p, OBJ_PARENT)));
+        }
+        if (!ancestorExempt) {
+            const uint8_t* boxes = Attr(h, ATTR_COLLISION_CUBOIDS);
+            int32_t count = boxes ? std::min<int32_t>(LoadI16(boxes, 4), (LoadU16(boxes, 2) - 6) / 24) : 0;
+            if (count <= 0) {
+                DrawMarker(sWireBox, box, SettingsColour(8));
+            } else {
+                for (int32_t k = 0; k < count; ++k) {
+                    int32_t cb[6];
+                    for (int i = 0; i < 6; ++i) cb[i] = LoadI32(boxes, 6 + 24 * k + 4 * i);
+                    DrawMarker(sWireBox, cb, SettingsColour(8));
+                }
+            }
+        }
+    }
+    if ((gWorldConfigFlags & 0x800000) && gEditorKind == 32 && gSelectedObject == h) {
+        if (gHighlightFlags & 2)
+            DrawEditorBox(entry, box);
+        else
+            DrawMarker(sWireBox, box, SettingsColour(27));
+    }
+    if ((gWorldConfigFlags & 0x1000000) && (invisibleMode || (LoadU32(h, OBJ_FLAGS_B) & 0x80000000u)))
+        DrawMarker(sWireBox, box, SettingsColour(28));
+}
+
+void DrawMarkerShape(int32_t shape, const int32_t* box, uint8_t colour) {
+    if (!box) return;
+    DrawMarker(shape == MARKER_EDITOR_BOX ? sEditorBox : sWireBox, box, colour);
+}
+
+void DrawEditorBox(uint8_t*, const int32_t* box) {
+    if (!box) return;
+    int32_t wide[6];
+    int32_t biggest = std::max({box[3], box[4], box[5]});
+    int32_t least = std::max(biggest / 16, 128);
+    for (int i = 0; i < 3; ++i) {
+        int32_t size = box[3 + i];
+        int32_t grown = std::max(size, least);
+        wide[i] = Wrap32(int64_t(box[i]) - (int64_t(grown) - size) / 2);
+        wide[3 + i] = grown;
+    }
+    DrawMarker(sEditorBox, wide, 0);
+}
+
+void AddLinePrimitive(const int16_t* line, uint8_t colour) {
+    if (!line) return;
+    const int32_t ps = std::clamp<int32_t>(gDrawListPointSize, 4, 20);
+    uint8_t* r = AppendRecord(DRAWREC_PRIMITIVES, 6 + 6 + 2 * ps);
+    if (!r) return;
+    StoreI16(r, 4, 1);
+    uint8_t* p = r + 6;
+    StoreI16(p, 0, 0);
+    p[2] = 0;
+    p[3] = colour;
+    StoreU16(p, 4, 2);
+    for (int v = 0; v < 2; ++v) {
+        uint8_t vertex[20] = {};
+        StoreI16(vertex, 0, line[2 * v]);
+        StoreI16(vertex, 2, line[2 * v + 1]);
+        vertex[4] = 255;
+        std::memcpy(p + 6 + v * ps, vertex, static_cast<size_t>(ps));
+    }
+}
+
+void AddTextItem(int16_t x, int16_t y, uint8_t font, uint8_t colour, int16_t clipX, int16_t clipY, uint8_t flags,
+                 uint8_t options, const char* text) {
+    if (!text) return;
+    int32_t length = static_cast<int32_t>(strnlen(text, 1000));
+    uint8_t* r = AppendRecord(DRAWREC_TEXT, length + 22);
+    if (!r) return;
+    uint8_t* rec = r + 4;
+    std::memset(rec, 0, kTextRecordSize);
+    StoreI16(rec, TEXTREC_X, x);
+    StoreI16(rec, TEXTREC_Y, y);
+    StoreI16(rec, TEXTREC_FIELD_WIDTH, options);
+    StoreI16(rec, TEXTREC_X_LIMIT, font);
+    StoreI16(rec, TEXTREC_COUNT, -1);
+    rec[TEXTREC_BACKGROUND] = 0;
+    rec[TEXTREC_FONT] = colour;
+    char* copy = reinterpret_cast<char*>(rec + kTextRecordSize);
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+    StoreU32(rec, TEXTREC_TEXT, RefOf(copy));
+    rec[TEXTREC_FLAGS] = static_cast<uint8_t>(flags ? flags : 2);
+    (void)clipX;
+    (void)clipY;
+}
+
+void AddSpeechBubble(uint8_t* entry) {
+    if (!entry) return;
+    const uint8_t* bubble = GetObjectAttr(static_cast<uint16_t>(gCurrentObjectNumber), ATTR_SPEECH_BUBBLE);
+    if (!bubble || LoadU16(bubble, 2) < 22) return;
+    // The object's screen box from its first section's polygons.
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    const int32_t ps = std::clamp<int32_t>(gDrawListPointSize, 4, 20);
+    uint32_t at = kDrawEntryHeadSize;
+    while (entry + at + 4 <= sWrite) {
+        int16_t kind = LoadI16(entry, at);
+        uint16_t length = LoadU16(entry, at + 2);
+        if (kind == -1 || length < 4) break;
+        if (kind == DRAWREC_PRIMITIVES) {
+            const uint8_t* p = entry + at + 6;
+            const uint8_t* end = entry + at + length;
+            for (int32_t i = 0; i < LoadI16(entry, at + 4) && p + 6 <= end; ++i) {
+                int32_t n = LoadU16(p, 4) & 0x7FFF;
+                if (!(p[2] & FACET_NOT_DRAWN)) {
+                    for (int32_t v = 0; v < n && p + 6 + v * ps + 4 <= end; ++v) {
+                        int32_t x = LoadI16(p, 6 + v * ps), y = LoadI16(p, 8 + v * ps);
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+                p += 6 + n * ps;
+            }
+            break;
+        }
+        at += length;
+    }
+    if (right <= 0 || right == INT32_MIN) return;
+    const int32_t ax = (left + right + 1) >> 1, ay = (top + bottom + 1) >> 1;
+
+    // The bubble image, through the object's textures-used list.
+    int32_t image = LoadI16(bubble, 8);
+    if (const uint8_t* list = GetObjectAttr(static_cast<uint16_t>(gCurrentObjectNumber), ATTR_TEXTURES_USED)) {
+        int32_t count = std::min<int32_t>(LoadU16(list, 4), (LoadU16(list, 2) - 6) / 2);
+        image = (image >= 0 && image < count) ? LoadI16(list, 6 + 2 * image) : -1;
+    }
+    uint8_t* imageItem = nullptr;
+    int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+    int32_t d = gCurrentDisplayDevice;
+    const uint8_t* table = (d >= 0 && d < kDevicesPerClass) ? gWindowImageTables[d] : nullptr;
+    if (table && image >= 1 && image < std::min<int32_t>(gImageCount > 0 ? gImageCount : kWorldImageCount,
+                                                          kWorldImageCount)) {
+        const uint8_t* rec = table + kImageRecordSize * image;
+        int32_t iw = LoadI16(rec, IMAGEREC_WIDTH), ih = LoadI16(rec, IMAGEREC_HEIGHT);
+        if (iw > 0 && ih > 0 && iw <= 2 * ViewWord(VW_HALF_W) && ih <= 2 * ViewWord(VW_HALF_H)) {
+            imageItem = AppendRecord(DRAWREC_IMAGE, 4 + kImageRecordSize);
+            if (imageItem) {
+                uint8_t* r = imageItem + 4;
+                std::memcpy(r, rec, kImageRecordSize);
+                int32_t x = ax + LoadI16(bubble, 4), y = ay + LoadI16(bubble, 6);
+                StoreI16(r, IMAGEREC_X, Clamp16(x));
+                StoreI16(r, IMAGEREC_Y, Clamp16(y));
+                StoreI16(r, IMAGEREC_MODE, 2);
+                StoreU32(r, IMAGEREC_STATE, 0);
+                int32_t hx = LoadI16(r, IMAGEREC_HOT_X), hy = LoadI16(r, IMAGEREC_HOT_Y);
+                bx0 = x - hx;
+                by0 = y - hy;
+                bx1 = bx0 + iw - 1;
+                by1 = by0 + ih - 1;
+            }
+        }
+    }
+    uint8_t* textItem = nullptr;
+    const char* text = static_cast<const char*>(PtrOf(LoadU32(bubble, 14)));
+    if (text) {
+        int32_t tx = ax + LoadI16(bubble, 10), ty = ay + LoadI16(bubble, 12);
+        uint8_t* before = sWrite;
+        AddTextItem(Clamp16(tx), Clamp16(ty), 0, bubble[21], 0, 0, 2, 0, text);
+        if (sWrite != before) {
+            textItem = before;
+            textItem[4 + TEXTREC_BACKGROUND] = bubble[20];
+            // The text's box: the device's cell size times the characters.
+            static const char kSpace[] = " ";
+            T_TEXTREC measure{0, 0, 0, 0, -1, 0, 0, kSpace, 0};
+            auto* size = static_cast<T_TEXTSIZE*>(CallDisplayOp(DISPOP_TEXT, &measure));
+            int32_t cw = (size && size->cellWidth > 0) ? size->cellWidth : 6;
+            int32_t ch = (size && size->cellHeight > 0) ? size->cellHeight : 8;
+            int32_t length = static_cast<int32_t>(strnlen(text, 1000));
+            bx0 = std::min(bx0, tx);
+            by0 = std::min(by0, ty - ch);
+            bx1 = std::max(bx1, tx + cw * length - 1);
+            by1 = std::max(by1, ty);
+        }
+    }
+    if (bx0 > bx1) return;
+    // Shift both into the view: right and bottom first, else left and top.
+    int32_t dx = 0, dy = 0;
+    if (bx1 > ViewWord(VW_RIGHT)) dx = ViewWord(VW_RIGHT) - bx1;
+    else if (bx0 < ViewWord(VW_LEFT)) dx = ViewWord(VW_LEFT) - bx0;
+    if (by1 > ViewWord(VW_BOTTOM)) dy = ViewWord(VW_BOTTOM) - by1;
+    else if (by0 < ViewWord(VW_TOP)) dy = ViewWord(VW_TOP) - by0;
+    for (uint8_t* item : {imageItem, textItem}) {
+        if (!item) continue;
+        StoreI16(item, 4 + 0, Clamp16(LoadI16(item, 4 + 0) + dx));
+        StoreI16(item, 4 + 2, Clamp16(LoadI16(item, 4 + 2) + dy));
+    }
+}
+
+void AddShapeEditorOverlays() {
+    if (sOverlaysThisFrame || !gShapeViewOptions) return;
+    sOverlaysThisFrame = 1;
+    uint8_t* section = AppendRecord(DRAWREC_PRIMITIVES, 6);
+    if (!section) return;
+    StoreI16(section, 4, 0);
+    auto screen = [](int32_t p, int16_t* x, int16_t* y) -> bool {
+        const int16_t* r = gTransformedPoints + p * kViewPointWords;
+        if (gClipCodes[p] != 0 || r[XP_DEPTH] <= 0) return false;
+        *x = Clamp16(ViewWord(VW_CX) + int64_t(r[XP_X]) * ViewWord(VW_HALF_W) / r[XP_DEPTH]);
+        *y = Clamp16(ViewWord(VW_CY) - int64_t(r[XP_Y]) * ViewWord(VW_HALF_H) / r[XP_DEPTH]);
+        return true;
+    };
+    const int32_t ps = std::clamp<int32_t>(gDrawListPointSize, 4, 20);
+    auto line = [&](int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
+        uint8_t* limit = ListLimit();
+        if (!limit || sWrite + 6 + 2 * ps + 8 > limit - kDrawListMargin + 4000) return;
+        if (section + LoadU16(section, 2) != sWrite || sWrite - section + 6 + 2 * ps > kMaxPrimitiveSection) {
+            section = AppendRecord(DRAWREC_PRIMITIVES, 6);  // text went in between, or the section is full
+            if (!section) return;
+            StoreI16(section, 4, 0);
+        }
+        uint8_t* p = sWrite;
+        StoreI16(p, 0, 0);
+        p[2] = 0;
+        p[3] = colour;
+        StoreU16(p, 4, 2);
+        const int16_t xy[4] = {x0, y0, x1, y1};
+        for (int v = 0; v < 2; ++v) {
+            uint8_t vertex[20] = {};
+            StoreI16(vertex, 0, xy[2 * v]);
+            StoreI16(vertex, 2, xy[2 * v + 1]);
+            vertex[4] = 255;
+            std::memcpy(p + 6 + v * ps, vertex, static_cast<size_t>(ps));
+        }
+        sWrite = p + 6 + 2 * ps;
+        StoreI16(section, 4, static_cast<int16_t>(LoadI16(section, 4) + 1));
+        StoreU16(section, 2, static_cast<uint16_t>(sWrite - section));
+        StoreI16(sWrite, 0, -1);
+    };
+    int16_t ox, oy;
+    if ((gShapeViewOptions & 0x08) && screen(0, &ox, &oy)) {
+        static const int32_t kAxis[3] = {4, 2, 1};
+        static const char* const kLabel[3] = {"X", "Y", "Z"};
+        for (int a = 0; a < 3; ++a) {
+            int16_t ex, ey;
+            if (!screen(kAxis[a], &ex, &ey)) continue;
+            line(ox, oy, ex, ey, SettingsColour(4 + a));
+            // A two-line arrow head at the far end.
+            int32_t dx = ox - ex, dy = oy - ey;
+            line(ex, ey, Clamp16(ex + (dx * 3 - dy) / 16), Clamp16(ey + (dy * 3 + dx) / 16), SettingsColour(4 + a));
+            line(ex, ey, Clamp16(ex + (dx * 3 + dy) / 16), Clamp16(ey + (dy * 3 - dx) / 16), SettingsColour(4 + a));
+            AddTextItem(ex, ey, 0, SettingsColour(25), 0, 0, 2, 0, kLabel[a]);
+        }
+    }
+    const int32_t total = std::clamp(gTransformedPointCount, 0, kViewPointCount);
+    for (int32_t p = 0; p < total; ++p) {
+        bool corner = p < 8;
+        if (corner ? !(gShapeViewOptions & 0x10) : !(gShapeViewOptions & 0x01)) continue;
+        int16_t x, y;
+        if (!screen(p, &x, &y)) continue;
+        uint8_t colour = SettingsColour(corner ? 2 : 0);
+        line(Clamp16(x - 2), y, Clamp16(x + 2), y, colour);
+        line(x, Clamp16(y - 2), x, Clamp16(y + 2), colour);
+        if (gShapeViewOptions & 0x04) {
+            char number[8];
+            int32_t k = 0, v = p;
+            char digits[8];
+            do {
+                digits[k++] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            } while (v && k < 7);
+            for (int32_t i = 0; i < k; ++i) number[i] = digits[k - 1 - i];
+            number[k] = 0;
+            AddTextItem(Clamp16(x + 3), y, 0, SettingsColour(24), 0, 0, 2, 0, number);
+        }
+    }
+}

@@ -1,0 +1,207 @@
+// Runs random byte code through the script interpreter for a given time.
+//
+//   kpl_fuzz SECONDS [SEED]
+//
+// Programs are pure random bytes, random sequences of well-formed
+// instructions (literals, jumps, loops, declarations and initialisers,
+// tables, strings, calls, resume blocks, assignments through forged
+// pointers), and byte flips of those. A random root program serves the
+// calls. Every run must end with a status of the interpreter's list and
+// leave its stacks within their bounds; memory faults are the sanitizers'
+// to report. Exits 1 on the first violation, 0 when the time is up.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/startup.h"
+#include "engine/kpl/kpl_interpreter.h"
+#include "engine/shell_services.h"
+#include "tests/engine/kpl/kpl_asm.h"
+
+using namespace kplasm;
+
+namespace {
+
+std::mt19937 gRng;
+
+int Pick(int n) { return static_cast<int>(gRng() % static_cast<uint32_t>(n)); }
+int32_t AnyInt() {
+    switch (Pick(6)) {
+        case 0: return Pick(5) - 2;
+        case 1: return INT32_MIN + Pick(3);
+        case 2: return INT32_MAX - Pick(3);
+        case 3: return Pick(200) - 100;
+        case 4: return Pick(0x10000) - 0x8000;
+        default: return static_cast<int32_t>(gRng());
+    }
+}
+
+// One random but well-formed instruction (or a short group of them).
+void EmitInstruction(Asm& a, int depth) {
+    switch (Pick(22)) {
+        case 0: a.lit(AnyInt()); break;
+        case 1: a.fixedRaw(AnyInt()); break;
+        case 2: {
+            static const float kOdd[] = {NAN, INFINITY, -0.0f, 3e38f};
+            a.flt(Pick(2) ? kOdd[Pick(4)] : static_cast<float>(AnyInt()) / 7.0f);
+            break;
+        }
+        case 3: a.obj(Pick(0x10000)); break;
+        case 4: a.op(Pick(128)); break;                       // any core opcode, bare
+        case 5: a.op(40 + Pick(88)); break;                   // operators mostly
+        case 6: a.var(Pick(6)); break;
+        case 7: a.param(Pick(4) - 1); break;
+        case 8: a.lit(AnyInt()).ext(kExtReturn); break;
+        case 9: a.str(std::string(static_cast<size_t>(Pick(6)), 'x')); break;
+        case 10: a.alloc(Pick(12)); break;
+        case 11: {
+            std::vector<int32_t> t(static_cast<size_t>(Pick(5)));
+            for (int32_t& e : t) e = AnyInt();
+            a.table(t);
+            break;
+        }
+        case 12: a.call(Pick(4), Pick(3)); break;
+        case 13: a.u8(11).u8(Pick(4)); break;
+        case 14: {  // a jump over or back by a few bytes
+            static const int kJumps[] = {1, 2, 5, 6, 7, 9, 13, 18, 23};
+            a.u8(kJumps[Pick(9)]).u16(Pick(40) - 20);
+            break;
+        }
+        case 15: {  // repeat with a body
+            if (depth > 3) break;
+            int body = a.label();
+            a.lit(Pick(5) - 1).op(8).here(body);
+            for (int k = Pick(4); k > 0; --k) EmitInstruction(a, depth + 1);
+            a.jump(9, body);
+            break;
+        }
+        case 16: {  // if with a body
+            if (depth > 3) break;
+            int end = a.label();
+            a.lit(Pick(2)).jump(1, end);
+            for (int k = Pick(4); k > 0; --k) EmitInstruction(a, depth + 1);
+            a.here(end).op(3);
+            break;
+        }
+        case 17: {  // declarations, maybe with an initialiser
+            std::vector<Var> vars;
+            static const uint8_t kTypes[] = {kChar, kShort, kAngle, kLong, kFixed, kFloat, kObjnum,
+                                             kLong | kPointer, kChar | kUnsigned, 0x67};
+            for (int k = Pick(4) + 1; k > 0; --k) vars.push_back({kTypes[Pick(10)], Pick(3) ? 0 : Pick(5)});
+            a.defvar(vars);
+            if (Pick(2)) a.init({{Pick(4), {1, 2, 3, 4}}});
+            break;
+        }
+        case 18: a.resume(Pick(3), Pick(3)); break;
+        case 19: {  // a pointer forged with settype
+            a.lit(AnyInt()).lit(0x40 + Pick(0x50)).op(127);
+            break;
+        }
+        case 20: {  // switch over two cases
+            int end = a.label(), c2 = a.label(), last = a.label();
+            a.lit(Pick(3)).switchTo(end).caseOf(1, c2).lit(10).here(c2).caseOf(2, last).lit(20);
+            a.here(last).here(end).op(3);
+            break;
+        }
+        default: a.u8(Pick(256)); break;  // any byte at all
+    }
+}
+
+std::vector<uint8_t> RandomProgram() {
+    std::vector<uint8_t> code;
+    int kind = Pick(4);
+    if (kind == 0) {
+        code.resize(static_cast<size_t>(1 + Pick(300)));
+        for (uint8_t& b : code) b = static_cast<uint8_t>(gRng());
+        return code;
+    }
+    Asm a;
+    if (Pick(2)) a.defvar({{kLong, 0}, {kShort, 4}, {kLong | kPointer, 0}, {kChar, 8}});
+    for (int k = 1 + Pick(30); k > 0; --k) EmitInstruction(a, 0);
+    code = a.finish();
+    if (kind == 3) {  // flip a few bytes
+        for (int k = 1 + Pick(4); k > 0; --k) code[static_cast<size_t>(Pick(static_cast<int>(code.size())))] ^= static_cast<uint8_t>(1 + Pick(255));
+    }
+    if (Pick(8) == 0) code.resize(static_cast<size_t>(1 + Pick(static_cast<int>(code.size()))));  // cut short
+    return code;
+}
+
+std::vector<uint8_t> RandomRoot() {
+    Asm r;
+    if (Pick(2)) r.defvar({{kLong, 0}, {kLong, 3}});
+    for (int p = Pick(4) + 1; p > 0; --p) {
+        r.proc("p", Pick(2), Pick(3));
+        for (int k = Pick(8); k > 0; --k) EmitInstruction(r, 0);
+    }
+    std::vector<uint8_t> code = r.finish();
+    if (Pick(4) == 0) code[static_cast<size_t>(Pick(static_cast<int>(code.size())))] = static_cast<uint8_t>(gRng());
+    return code;
+}
+
+bool KnownStatus(int16_t s) {
+    static const int16_t kStatuses[] = {0, -1, -2, -3, -5, -6, -7, -8, -9, -12, -14, -15, -16, -17, -18, -30};
+    for (int16_t k : kStatuses)
+        if (s == k) return true;
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SECONDS [SEED]\n", argv[0]);
+        return 2;
+    }
+    double seconds = std::atof(argv[1]);
+    uint32_t seed = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1;
+    gRng.seed(seed);
+
+    // Both shift keys held: every run stops at its first message pump, so a
+    // program that loops forever ends after 10001 jumps.
+    static T_KEYBOARDSTATE keys{};
+    keys.modifiers = 3;
+    gKeyboardState = &keys;
+    InstallTestExtensions();
+
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    uint64_t runs = 0;
+    uint64_t byStatus[32] = {};  // by -status, 31 for the rest
+    while (std::chrono::steady_clock::now() < until) {
+        if (runs % 64 == 0) {
+            FreeMemory(gWorldBlock);
+            gWorldBlock = nullptr;
+            InstallRootProgram(RandomRoot());
+        }
+        std::vector<uint8_t> code = RandomProgram();
+        uint8_t* block = PlaceCode(code);
+        gCurrentObjectNumber = static_cast<uint16_t>(Pick(4));
+        int16_t status = RunKplProgram(block, static_cast<int32_t>(code.size()));
+        bool again = Pick(4) == 0;
+        if (again && KnownStatus(status)) status = RunKplProgram(block, static_cast<int32_t>(code.size()));
+        ++runs;
+        if (!KnownStatus(status) || gKplStackDepth < 0 || gKplLoopDepth < 0 || gKplLoopDepth > kKplLoopStackSize ||
+            gKplOwnerDepth < 0 || gKplOwnerDepth > kKplOwnerStackSize) {
+            std::fprintf(stderr, "run %llu (seed %u): status %d, stack %d, loops %d, calls %d\n",
+                         static_cast<unsigned long long>(runs), seed, status, gKplStackDepth, gKplLoopDepth,
+                         gKplOwnerDepth);
+            std::fprintf(stderr, "code:");
+            for (uint8_t b : code) std::fprintf(stderr, " %02X", b);
+            std::fprintf(stderr, "\n");
+            return 1;
+        }
+        ++byStatus[status <= 0 && status > -31 ? -status : 31];
+        FreeMemory(block);
+    }
+    std::printf("kpl_fuzz: %llu runs in %.0f s, seed %u: clean\nstatus counts:", static_cast<unsigned long long>(runs),
+                seconds, seed);
+    for (int s = 0; s < 32; ++s)
+        if (byStatus[s]) std::printf(" %d:%llu", s == 31 ? -32768 : -s, static_cast<unsigned long long>(byStatus[s]));
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,363 @@
+#include "engine/run/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+#include "engine/run/facet_output.h"
+#include "engine/run/transform.h"
+#include "host/headless/headless_host.h"
+#include "tests/engine/run/render_world.h"
+
+using namespace rendertest;
+
+namespace {
+
+// A square of 200 x 200 at depth 1000 straight ahead, its corner 0 at (-100, -100).
+Obj SquareAhead(int number, int shape, std::array<int32_t, 3> at = {-100, -100, 1000}, std::vector<Bytes> attrs = {}) {
+    return Obj{number, at, {200, 200, 0}, int16_t(shape), attrs};
+}
+
+}  // namespace
+
+TEST(Renderer, ProjectsAFacetExactlyAndFillsIt) {
+    StartEngine();
+    LoadShapes({QuadShape(12)});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0)}});
+    SetView({0, 0, 0});
+    DrawFrame(root);
+
+    // The list: a header, then one entry for object 1 with its one polygon.
+    const uint8_t* list = gDrawListBuffers[0];
+    EXPECT_EQ(LoadI16(list, 0), 0);
+    EXPECT_EQ(LoadU16(list, 2), 24);
+    EXPECT_EQ(LoadI16(list, 24), -1);
+    std::vector<Polygon> polys = ListPolygons();
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].object, 1);
+    EXPECT_EQ(polys[0].colour, 12);
+    // x = 100 + x * 100 / 1000, y = 100 - y * 100 / 1000.
+    std::vector<std::array<int, 2>> expected = {{90, 110}, {110, 110}, {110, 90}, {90, 90}};
+    EXPECT_EQ(polys[0].vertices, expected);
+    EXPECT_EQ(gFacetCount, 1);
+
+    EXPECT_EQ(Pixel(100, 100), 12);
+    EXPECT_EQ(Pixel(95, 105), 12);
+    EXPECT_NE(Pixel(85, 100), 12);
+    EXPECT_NE(Pixel(100, 115), 12);
+}
+
+TEST(Renderer, BackFacesAreCulledUnlessDoubleSided) {
+    StartEngine();
+    // The square's outline walked the other way round faces away from the eye.
+    auto reversed = [](int colour, int attributes) {
+        return ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}}, {{attributes, 1, {3 | 0x8000, 2 | 0x8000, 1 | 0x8000, 0x8000}}},
+                       {uint8_t(colour)});
+    };
+    LoadShapes({reversed(12, 0), reversed(13, 0x02)});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0), SquareAhead(2, 1)}});
+    SetView({0, 0, 0});
+    RenderView(root);
+    std::vector<int> order;
+    std::vector<Polygon> polys = ListPolygons(&order);
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].colour, 13);
+    // Object 1 made nothing, so its entry was taken back.
+    EXPECT_EQ(order, (std::vector<int>{2}));
+}
+
+TEST(Renderer, ClipsAtEachViewEdgeOntoTheViewBorder) {
+    StartEngine();
+    LoadShapes({QuadShape(20)});
+    struct Case {
+        std::array<int32_t, 3> at;
+        int border;  // 0 left, 1 right, 2 top, 3 bottom
+    } cases[] = {
+        {{-1100, -100, 1000}, 0},
+        {{900, -100, 1000}, 1},
+        {{-100, 900, 1000}, 2},
+        {{-100, -1100, 1000}, 3},
+    };
+    for (const Case& c : cases) {
+        uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, c.at)}});
+        SetView({0, 0, 0});
+        RenderView(root);
+        std::vector<Polygon> polys = ListPolygons();
+        ASSERT_EQ(polys.size(), 1u) << c.border;
+        EXPECT_EQ(polys[0].vertices.size(), 4u) << c.border;  // the visible part is still a rectangle
+        bool onBorder = false;
+        for (auto [x, y] : polys[0].vertices) {
+            EXPECT_GE(x, 0);
+            EXPECT_LE(x, 200);
+            EXPECT_GE(y, 0);
+            EXPECT_LE(y, 200);
+            int v[4] = {x, x, y, y};
+            int border[4] = {0, 200, 0, 200};
+            onBorder |= v[c.border] == border[c.border];
+        }
+        EXPECT_TRUE(onBorder) << c.border;
+    }
+    // Wholly left of the view: nothing.
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, {-5000, -100, 1000})}});
+    SetView({0, 0, 0});
+    RenderView(root);
+    EXPECT_TRUE(ListPolygons().empty());
+}
+
+TEST(Renderer, NearPlaneCornersAndWholeViewPolygons) {
+    StartEngine();
+    // A floor below the eye from behind it to far ahead: clipped at the near
+    // plane, it fills the lower half of the view down to its bottom corners.
+    Bytes floorShape = ShapeOf({{0, 4}, {4, 5}, {5, 1}, {1, 0}}, {{0, 1, {0, 1, 2, 3}}}, {30});
+    // A square far larger than the view around the view axis.
+    LoadShapes({floorShape, QuadShape(31)});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {-4000, -500, -1000}, {8000, 0, 9000}, 0}}});
+    SetView({0, 0, 0});
+    RenderView(root);
+    std::vector<Polygon> polys = ListPolygons();
+    ASSERT_EQ(polys.size(), 1u);
+    // Corners 0 (left, bottom) and 1 (right, bottom) of the view are inserted.
+    auto has = [&](int x, int y) {
+        return std::count(polys[0].vertices.begin(), polys[0].vertices.end(), std::array<int, 2>{x, y}) == 1;
+    };
+    EXPECT_TRUE(has(0, 200));
+    EXPECT_TRUE(has(200, 200));
+    for (auto [x, y] : polys[0].vertices) EXPECT_GT(y, 100);
+
+    root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 1, {-50000, -50000, 1000}, {})}});
+    StoreI32(GetObjectHeader(1), OBJ_SIZE, 100000);
+    StoreI32(GetObjectHeader(1), OBJ_SIZE + 4, 100000);
+    SetView({0, 0, 0});
+    RenderView(root);
+    polys = ListPolygons();
+    ASSERT_EQ(polys.size(), 1u);
+    std::vector<std::array<int, 2>> corners = {{0, 200}, {200, 200}, {200, 0}, {0, 0}};
+    EXPECT_EQ(polys[0].vertices, corners);
+    EXPECT_EQ(polys[0].countWord, 0x8004);  // colour 31 of the shipped palette is plain
+    EXPECT_EQ(gPolygonSkipCount, 1);
+}
+
+TEST(Renderer, DistanceInstancesSwitchWithHysteresis) {
+    StartEngine();
+    LoadShapes({QuadShape(12), QuadShape(13)});
+    // Object 1: near 1000, far 2000, next instance 2; object 2 the far shape.
+    Bytes lod = Attr(ATTR_DISTANCE_INSTANCE, Cat({I32s({1000, 2000}), I16s({2})}));
+    Obj near{1, {0, 0, 0}, {0, 0, 0}, 0, {lod}};
+    Obj far{2, {0, 0, 0}, {0, 0, 0}, 1, {}};
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {near, far}});
+    uint8_t* h1 = GetObjectHeader(1);
+    struct Step {
+        int32_t eyeZ;
+        int16_t scale, detail;
+        int expected;
+    } steps[] = {
+        {-1999, 0x4000, 0, 1}, {-2000, 0x4000, 0, 2}, {-1500, 0x4000, 0, 2}, {-1000, 0x4000, 0, 2},
+        {-999, 0x4000, 0, 1},  {-1500, 0x4000, 0, 1},
+        // Scale 0x1000 halves distances twice: 7996 counts as 1999.
+        {-7996, 0x1000, 0, 1}, {-8000, 0x1000, 0, 2}, {-500, 0x4000, 0, 1},
+        // Detail 1 shortens to 4/5, -1 lengthens to 5/4.
+        {-2400, 0x4000, 1, 1}, {-2500, 0x4000, 1, 2}, {-500, 0x4000, 0, 1}, {-1600, 0x4000, -1, 2},
+        // A scale of 0 keeps the distance (never loops).
+        {-500, 0, 0, 1}, {-2500, 0, 0, 2},
+    };
+    for (const Step& s : steps) {
+        SetView({0, 0, s.eyeZ}, s.scale);
+        gDetailLevel = s.detail;
+        StoreI32(gCurrentView, 54, 0);
+        StoreI32(gCurrentView, 58, 0);
+        StoreI32(gCurrentView, 62, s.eyeZ);
+        uint8_t* chosen = SelectDistanceInstance(h1);
+        ASSERT_NE(chosen, nullptr) << s.eyeZ;
+        EXPECT_EQ(LoadI16(chosen, OBJ_NUMBER), s.expected) << s.eyeZ << " scale " << s.scale << " detail " << s.detail;
+    }
+    // A chain that leads to another parent draws nothing for the object.
+    Obj strayNear{1, {}, {}, 0, {lod}};
+    Obj holder{3, {}, {}, -1, {}, {Obj{2, {}, {}, 1}}};
+    LoadWorld(Obj{0, {}, {}, -1, {}, {strayNear, holder}});
+    SetView({0, 0, -5000});
+    StoreI32(gCurrentView, 62, -5000);
+    EXPECT_EQ(SelectDistanceInstance(GetObjectHeader(1)), nullptr);
+    (void)root;
+}
+
+TEST(Renderer, HiddenLayerKeepsEntryForChildrenAndInvisibleObjectsNeedTheOption) {
+    StartEngine();
+    LoadShapes({QuadShape(12)});
+    Obj parent = SquareAhead(1, 0);
+    parent.children = {SquareAhead(2, 0, {0, 0, 500})};
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {parent}});
+    StoreI16(GetObjectHeader(1), OBJ_LAYER, 5);
+    gLayerVisibility[0] = 1u << 5;
+    SetView({0, 0, 0});
+    RenderView(root);
+    std::vector<int> order;
+    std::vector<Polygon> polys = ListPolygons(&order);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    ASSERT_EQ(polys.size(), 1u);
+    EXPECT_EQ(polys[0].object, 2);
+
+    gLayerVisibility[0] = 0;
+    StoreU32(GetObjectHeader(2), OBJ_FLAGS_B, 0x80000000u);
+    RenderView(root);
+    order.clear();
+    polys = ListPolygons(&order);
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    gWorldConfigFlags = 0x1000000;  // invisible objects as boxes in colour byte 28
+    RenderView(root);
+    order.clear();
+    polys = ListPolygons(&order);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    int boxLines = 0;
+    for (const Polygon& p : polys) boxLines += p.object == 2 && p.vertices.size() == 2;
+    EXPECT_GT(boxLines, 0);
+    for (const Polygon& p : polys) {
+        if (p.object == 2) {
+            EXPECT_EQ(p.vertices.size(), 2u);  // its facets are never drawn
+        }
+    }
+}
+
+TEST(Renderer, KeepFillingFacetIsWithdrawnWhenTheNextIsNotDrawn) {
+    StartEngine();
+    // Facet 1 keeps filling into facet 2; facet 2 faces away. In both paths
+    // facet 1 is taken back, so its spans cannot merge into a later fill.
+    Bytes shape = ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}},
+                          {{0x08, 1, {0, 1, 2, 3}}, {0, 2, {3 | 0x8000, 2 | 0x8000, 1 | 0x8000, 0 | 0x8000}}},
+                          {12, 13});
+    LoadShapes({shape, QuadShape(14)});
+    for (int32_t x : {-100, -150}) {  // inside the view, then straddling the left edge
+        uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, {x * 10, -100, 1000}), SquareAhead(2, 1)}});
+        SetView({0, 0, 0});
+        RenderView(root);
+        std::vector<Polygon> polys = ListPolygons();
+        ASSERT_EQ(polys.size(), 1u) << x;
+        EXPECT_EQ(polys[0].object, 2);
+    }
+}
+
+TEST(Renderer, DrawingListMarginLeavesObjectsOutAndWarnsOnce) {
+    StartEngine();
+    LoadShapes({QuadShape(12)});
+    std::vector<Obj> many;
+    for (int i = 1; i <= 2000; ++i) many.push_back(SquareAhead(i, 0));
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, many});
+    SetView({0, 0, 0});
+    HeadlessClearAlerts();
+    RenderView(root);
+    RenderView(root);
+    int warnings = 0;
+    for (const HeadlessAlert& a : HeadlessAlerts()) warnings += a.text.rfind("Drawing List too small!", 0) == 0;
+    EXPECT_EQ(warnings, 1);
+    std::vector<Polygon> polys = ListPolygons();
+    EXPECT_GT(polys.size(), 100u);
+    EXPECT_LT(polys.size(), 2000u);
+    EXPECT_LE(gDrawListWritePtrs[0], gDrawListBuffers[0] + gDrawListCapacity);
+}
+
+TEST(Renderer, TrianglePastAViewCornerGetsTheCornerInserted) {
+    StartEngine();
+    Bytes triangle = ShapeOf({{8, 9}, {9, 10}, {10, 8}}, {{0, 1, {0, 1, 2}}}, {21},
+                             {{-1500, -500, 0}, {500, 1500, 0}, {-1500, 1500, 0}});
+    LoadShapes({triangle});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {0, 0, 1000}, {0, 0, 0}, 0}}});
+    SetView({0, 0, 0});
+    RenderView(root);
+    std::vector<Polygon> polys = ListPolygons();
+    ASSERT_EQ(polys.size(), 1u);
+    // The edge (-1500, -500) - (500, 1500) crosses the left border at y = 0
+    // and the top border at x = 0; the corner (left, top) closes the outline.
+    std::vector<std::array<int, 2>> v = polys[0].vertices;
+    EXPECT_EQ(std::count(v.begin(), v.end(), std::array<int, 2>{0, 0}), 1);
+    EXPECT_EQ(std::count(v.begin(), v.end(), std::array<int, 2>{0, 100}), 1);
+    EXPECT_EQ(std::count(v.begin(), v.end(), std::array<int, 2>{100, 0}), 1);
+    EXPECT_EQ(v.size(), 3u);
+}
+
+TEST(Renderer, SortedFacetGroupIsEmittedFarthestFirst) {
+    StartEngine();
+    // A group head (3 x 4 + 1 members) and thirteen lines at shuffled depths.
+    const int depths[13] = {300, 100, 1200, 700, 50, 900, 1100, 0, 500, 800, 200, 1000, 600};
+    std::vector<std::array<int, 3>> points;
+    std::vector<std::array<int, 2>> edges;
+    std::vector<Facet> facets = {{0x10, 0, {3, 4, 0, 0}}};
+    Bytes colours;
+    for (int i = 0; i < 13; ++i) {
+        points.push_back({-60 + 10 * i, 0, depths[i]});
+        points.push_back({-60 + 10 * i, 50, depths[i]});
+        edges.push_back({8 + 2 * i, 9 + 2 * i});
+        facets.push_back({0, i + 1, {i, i | 0x8000}});
+        colours.push_back(uint8_t(40 + i));
+    }
+    LoadShapes({ShapeOf(edges, facets, colours, points)});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {0, 0, 1000}, {0, 0, 0}, 0}}});
+    SetView({0, 0, 0});
+    RenderView(root);
+    std::vector<Polygon> polys = ListPolygons();
+    ASSERT_EQ(polys.size(), 13u);
+    for (size_t i = 1; i < polys.size(); ++i)
+        EXPECT_GT(depths[polys[i - 1].facet - 1], depths[polys[i].facet - 1]) << i;
+}
+
+namespace {
+
+// World images: image 1 is 4 x 4 pixels of colours 40 .. 55, row by row.
+void LoadImages() {
+    const int32_t size = 258 + 8 * 2 + 16;
+    gImageBlock = static_cast<uint8_t*>(AllocMemory(size));
+    gImageBlockCapacity = gImageBlockUsed = size;
+    StoreI16(gImageBlock, 256, 2);
+    uint8_t* pixels = gImageBlock + 258 + 16;
+    for (int i = 0; i < 16; ++i) pixels[i] = uint8_t(40 + i);
+    StoreU16(gImageBlock, 258 + 8, 4);
+    StoreU16(gImageBlock, 258 + 10, 4);
+    StoreU32(gImageBlock, 258 + 12, RefOf(pixels));
+}
+
+Bytes TextureRecord(int image, int level) {
+    // Current fields, then the initial ones the reset copies back.
+    Bytes entry = I16s({1, image, 256, 256, 0, 0, level, image, 256, 256, 0, 0, level});
+    return Attr(ATTR_TEXTURE, Cat({I16s({1}), entry}));
+}
+
+}  // namespace
+
+TEST(Renderer, TexturedFacetRecordAndItsPixels) {
+    StartEngine();
+    LoadImages();
+    LoadShapes({QuadShape(12)});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, {-100, -100, 1000}, {TextureRecord(1, 0)})}});
+    SetView({0, 0, 0});
+    RenderView(root);
+    std::vector<Polygon> polys = ListPolygons();
+    ASSERT_EQ(polys.size(), 2u);
+    const uint8_t* record = polys[0].item;
+    EXPECT_EQ(polys[0].attributes, 0x10);
+    EXPECT_EQ(polys[0].facet, 1);
+    EXPECT_EQ(polys[0].countWord, (4 + 41 + 6 * 4) / 4);
+    EXPECT_EQ(LoadI16(record, 6), 4);
+    EXPECT_EQ(LoadI16(record, 8), 4);
+    EXPECT_EQ(LoadI16(record, 14), 256);
+    EXPECT_EQ(LoadI16(record, 42), 0x4000);
+    EXPECT_EQ(polys[1].attributes, 0);  // the polygon it textures follows
+    EXPECT_EQ(polys[1].facet, 1);
+
+    ClearAllScreens();
+    ASSERT_EQ(DrawTexturedPolygon(record, polys[1].item), 1);
+    // Vertex 0 maps to (0, 0), vertex 1 to (0, 1), vertex 2 to (1, 1): the
+    // image's columns run up the square and its rows across it.
+    EXPECT_EQ(Pixel(93, 93), 40 + 3);
+    EXPECT_EQ(Pixel(107, 93), 40 + 15);
+    EXPECT_EQ(Pixel(93, 107), 40 + 0);
+    EXPECT_EQ(Pixel(107, 107), 40 + 12);
+    EXPECT_EQ(Pixel(85, 100), 1);
+
+    // Texture detail: 4 turns textures off; with 2, level 2 is dropped.
+    for (auto [detail, level, textured] : {std::tuple{4, 0, false}, {2, 2, false}, {2, 1, true}}) {
+        root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, {-100, -100, 1000}, {TextureRecord(1, level)})}});
+        SetView({0, 0, 0});
+        gTextureDetail = uint8_t(detail);
+        RenderView(root);
+        EXPECT_EQ(ListPolygons().size(), textured ? 2u : 1u) << detail << " " << level;
+    }
+}

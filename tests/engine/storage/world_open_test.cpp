@@ -1,0 +1,399 @@
+#include "engine/storage/world_open.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/startup.h"
+#include "engine/core/world_db.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/world_stamp.h"
+#include "engine/storage/world_writer.h"
+#include "engine/storage/zql_stream.h"
+#include "host/headless/headless_host.h"
+#include "platform/arj.h"
+#include "platform/settings.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Members = std::map<std::string, Bytes>;
+
+// A copy of the shipped files as the home folder, a work folder and an empty
+// "Tempdir", and the engine started on the default world.
+struct Engine {
+    TempDir home, work;
+    Engine() {
+        for (const auto& e : fs::directory_iterator(BuildDataDir()))
+            fs::copy_file(e.path(), home.file(e.path().filename().string()));
+        SettingsWrite("Preferences", "Path", home.path());
+        fs::create_directory(work.file("tmp"));
+        SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
+        EXPECT_EQ(InitEngine(nullptr), 0);
+    }
+    ~Engine() { RunExitRoutines(); }
+    std::string file(const std::string& name) const { return work.file(name); }
+    bool TempdirEmpty() const { return fs::is_empty(work.file("tmp")); }
+};
+
+// The members of a container, by name.
+Members MembersOf(const Bytes& kmx) {
+    Members m;
+    int count = LoadI16(kmx.data(), 256);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = kmx.data() + 258 + 22 * i;
+        int32_t off = LoadI32(e, 14), len = LoadI32(e, 18);
+        m[reinterpret_cast<const char*>(e)] = Bytes(kmx.begin() + off, kmx.begin() + off + len);
+    }
+    return m;
+}
+
+// The container a world file holds.
+Bytes Expand(const std::string& path) {
+    TempDir t;
+    EXPECT_EQ(ZqlDecompressFile(path.c_str(), t.file("x.kmx").c_str()), 0) << path;
+    return ReadBytes(t.file("x.kmx"));
+}
+
+// A chunk's bytes after its header, with the run-time fields of every object
+// header the index knows masked (they hold engine references).
+Bytes Body(Bytes chunk, bool world) {
+    if (world)
+        for (int n = 0; n < kMaxObjects; ++n)
+            if (uint8_t* h = GetObjectHeader(uint32_t(n))) {
+                size_t at = size_t(h - gWorldBlock);
+                if (at + OBJ_SIZE <= chunk.size()) std::fill(chunk.begin() + long(at) + OBJ_PARENT, chunk.begin() + long(at) + OBJ_SIZE, 0);
+            }
+    return Bytes(chunk.begin() + 256, chunk.end());
+}
+
+Bytes WorldBytes() { return Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed); }
+
+std::string LastAlert() { return HeadlessAlerts().empty() ? std::string() : HeadlessAlerts().back().text; }
+
+// An ARJ archive holding one stored member.
+Bytes ArjArchive(const std::string& member, const Bytes& data) {
+    auto header = [](Bytes first, const std::string& name) {
+        Bytes basic = first;
+        basic.insert(basic.end(), name.begin(), name.end());
+        basic.push_back(0);
+        basic.push_back(0);
+        Bytes h = {0x60, 0xEA, uint8_t(basic.size()), uint8_t(basic.size() >> 8)};
+        h.insert(h.end(), basic.begin(), basic.end());
+        uint32_t crc = uint32_t(ArjCrc32(0, basic.data(), basic.size()));
+        for (int i = 0; i < 4; ++i) h.push_back(uint8_t(crc >> (8 * i)));
+        h.push_back(0);
+        h.push_back(0);
+        return h;
+    };
+    Bytes mainFirst(30, 0), memberFirst(30, 0);
+    mainFirst[0] = memberFirst[0] = 30;
+    mainFirst[1] = memberFirst[1] = 11;
+    mainFirst[2] = memberFirst[2] = 1;
+    mainFirst[6] = 2;
+    StoreU32(memberFirst.data(), 12, uint32_t(data.size()));
+    StoreU32(memberFirst.data(), 16, uint32_t(data.size()));
+    StoreU32(memberFirst.data(), 20, uint32_t(ArjCrc32(0, data.data(), data.size())));
+    Bytes a = header(mainFirst, "OLD.ARJ");
+    Bytes m = header(memberFirst, member);
+    a.insert(a.end(), m.begin(), m.end());
+    a.insert(a.end(), data.begin(), data.end());
+    a.insert(a.end(), {0x60, 0xEA, 0, 0});
+    return a;
+}
+
+// An LZ-compressed ("SZDD") form of the bytes made of literals only.
+Bytes Szdd(const Bytes& data) {
+    Bytes s = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', 0};
+    for (int i = 0; i < 4; ++i) s.push_back(uint8_t(data.size() >> (8 * i)));
+    for (size_t at = 0; at < data.size(); at += 8) {
+        s.push_back(0xFF);
+        s.insert(s.end(), data.begin() + long(at), data.begin() + long(std::min(at + 8, data.size())));
+    }
+    return s;
+}
+
+}  // namespace
+
+// Save -> open -> save gives the same chunks; the name gets the world
+// extension; sizes follow the open and new rules; no work file stays behind.
+TEST(WorldOpen, SaveOpenSaveKeepsTheChunks) {
+    Engine e;
+    NewWorld();
+    EXPECT_EQ(gWorldBlockCapacity, 30000);
+    EXPECT_EQ(gWorldFilePath, "");
+
+    std::string a = e.file("CITY");
+    ASSERT_EQ(SaveWorldFile(a.c_str()), 0);
+    a += ".ZQL";
+    ASSERT_TRUE(FileExists(a));
+    Bytes saved = ReadBytes(a);
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 3), (Bytes{'Z', 'Q', 'L'}));
+    EXPECT_EQ(gWorldFilePath, a);
+
+    gDirtyFlags = CHUNKBIT_WORLD;
+    ASSERT_EQ(OpenWorldFile(a.c_str()), 0);
+    EXPECT_EQ(gDirtyFlags, 0u);
+    EXPECT_EQ(gWorldFilePath, a);
+    EXPECT_EQ(gLayoutFileName, "CITY.CFG");
+    EXPECT_EQ(gDefaultDir, a + "\\");
+    EXPECT_EQ(gWorldBlockCapacity, 31000);
+    EXPECT_TRUE(e.TempdirEmpty());
+
+    // Saved again after the open, and once more after opening that: the data
+    // chunks match the first save, and a second round changes nothing at all
+    // (the view records carry cameras a reset derives from the viewpoints).
+    fs::create_directory(e.file("b"));
+    fs::create_directory(e.file("c"));
+    std::string b = e.file("b/CITY.ZQL"), c = e.file("c/CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(b.c_str()), 0);
+    ASSERT_EQ(OpenWorldFile(b.c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(c.c_str()), 0);
+    Members ma = MembersOf(Expand(a)), mb = MembersOf(Expand(b)), mc = MembersOf(Expand(c));
+    ASSERT_EQ(ma.size(), 4u);
+    ASSERT_EQ(mb.size(), 4u);
+    ASSERT_EQ(mc.size(), 4u);
+    for (const char* name : {"CITY.CFG", "CITY.WLD", "CITY.SHP", "CITY.PAL"}) {
+        bool world = std::strcmp(name, "CITY.WLD") == 0;
+        if (std::strcmp(name, "CITY.CFG") != 0) {
+            EXPECT_EQ(Body(ma[name], world), Body(mb[name], world)) << name;
+        }
+        EXPECT_EQ(Body(mb[name], world), Body(mc[name], world)) << name;
+    }
+}
+
+// Whatever name a saved world carries, its content makes it a world.
+TEST(WorldOpen, SavedWorldOpensWhateverItsExtension) {
+    Engine e;
+    for (const char* name : {"X.KMX", "X.DAT", "NOEXT"}) {
+        std::string p = e.file(name);
+        ASSERT_GT(SaveWorldContainer(p.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0) << name;
+        EXPECT_EQ(OpenWorldFile(p.c_str()), 0) << name << ": " << LastAlert();
+        EXPECT_EQ(gWorldFilePath, p);
+    }
+}
+
+TEST(WorldOpen, SavesRotateTwoBackupGenerations) {
+    Engine e;
+    std::string p = e.file("CITY.ZQL");
+    std::vector<Bytes> saves;
+    for (int i = 0; i < 3; ++i) {
+        HeadlessClearAlerts();
+        ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+        saves.push_back(ReadBytes(p));
+        // Replacing an existing file asks first.
+        EXPECT_EQ(HeadlessAlerts().size(), i == 0 ? 0u : 1u);
+    }
+    EXPECT_NE(saves[1], saves[2]);
+    EXPECT_EQ(ReadBytes(p), saves[2]);
+    EXPECT_EQ(ReadBytes(e.file("CITY.ZQ1")), saves[1]);
+    EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), saves[0]);
+
+    // Cancel on the replace question leaves everything as it was.
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    EXPECT_EQ(SaveWorldFile(p.c_str()), -1);
+    EXPECT_EQ(ReadBytes(p), saves[2]);
+    EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), saves[0]);
+}
+
+// A protected world asks for its password on open; a wrong answer keeps the
+// world's save refused, the right one allows it, and the stamp goes with it.
+TEST(WorldOpen, PasswordProtectedWorldAsksAndRefusesAWrongPassword) {
+    Engine e;
+    std::string p = e.file("SAFE.ZQL");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    HeadlessQueueFileChoice(p);
+    HeadlessQueuePassword("secret");
+    ASSERT_EQ(FileCmd_SetPassword(), 0);
+
+    for (int i = 0; i < 3; ++i) HeadlessQueuePassword("wrong");
+    ASSERT_EQ(OpenWorldFile(p.c_str()), 0);
+    EXPECT_TRUE(gOpenWorldHasStamp);
+    HeadlessClearAlerts();
+    std::string copy = e.file("COPY.ZQL");
+    EXPECT_EQ(SaveWorldFile(copy.c_str()), -1);
+    EXPECT_NE(LastAlert().find("denied"), std::string::npos) << LastAlert();
+    EXPECT_FALSE(FileExists(copy));
+
+    HeadlessQueuePassword("wrong");
+    HeadlessQueuePassword("secret");
+    ASSERT_EQ(OpenWorldFile(p.c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(copy.c_str()), 0);
+
+    // The copy carries the stamp: without the password it stays closed.
+    ASSERT_EQ(OpenWorldFile(copy.c_str()), 0);
+    EXPECT_EQ(SaveWorldFile(e.file("THIRD.ZQL").c_str()), -1);
+}
+
+// Damaged, cut-short and foreign files are refused with a message; the world
+// that was open stays open and no work file stays behind.
+TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
+    Engine e;
+    std::string good = e.file("GOOD.ZQL");
+    ASSERT_EQ(SaveWorldFile(good.c_str()), 0);
+    ASSERT_EQ(OpenWorldFile(good.c_str()), 0);
+    Bytes world = WorldBytes();
+    Bytes stream = ReadBytes(good);
+    Bytes kmx = Expand(good);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* message;
+    };
+    Bytes cut(stream.begin(), stream.begin() + long(stream.size() / 2));
+    Bytes flipped = stream;
+    for (size_t i = stream.size() / 3; i < stream.size() / 3 + 16; ++i) flipped[i] ^= 0x5A;
+    Bytes badConfig = kmx;
+    Members m = MembersOf(kmx);
+    {
+        // The first entry of the configuration member claims a length past its end.
+        const uint8_t* e0 = kmx.data() + 258;
+        int32_t cfg = 0;
+        for (int i = 0; i < LoadI16(kmx.data(), 256); ++i, e0 += 22)
+            if (std::strcmp(reinterpret_cast<const char*>(e0), "GOOD.CFG") == 0) cfg = LoadI32(e0, 14);
+        ASSERT_GT(cfg, 0);
+        StoreI16(badConfig.data(), size_t(cfg) + 256 + 2, 0x7FF0);
+    }
+    std::vector<Case> cases = {
+        {"CUT.ZQL", cut, "Corrupt ZQL File"},
+        {"FLIP.ZQL", flipped, "Corrupt ZQL File"},
+        {"TEXT.ZQL", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "Erroring Decompressing ZQL File"},
+        {"NOTES.TXT", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "is not a Halvorcast 3D Fablewick file."},
+        {"BADCFG.KMX", badConfig, "runs past its end"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(e.file(c.name), c.bytes);
+        HeadlessClearAlerts();
+        EXPECT_EQ(OpenWorldFile(e.file(c.name).c_str()), -1) << c.name;
+        EXPECT_NE(LastAlert().find(c.message), std::string::npos) << c.name << ": " << LastAlert();
+        EXPECT_EQ(gWorldFilePath, good) << c.name;
+        EXPECT_EQ(WorldBytes(), world) << c.name;
+        EXPECT_TRUE(e.TempdirEmpty()) << c.name;
+    }
+    // A world whose configuration names a missing shape file.
+    Bytes noShapes = kmx;
+    for (size_t i = 258; i + 8 < noShapes.size(); ++i)
+        if (std::memcmp(noShapes.data() + i, "GOOD.SHP", 8) == 0 && i > 258 + 22 * m.size()) noShapes[i] = 'X';
+    WriteBytes(e.file("NOSHAPES.KMX"), noShapes);
+    EXPECT_EQ(OpenWorldFile(e.file("NOSHAPES.KMX").c_str()), -1);
+    EXPECT_EQ(gWorldFilePath, good);
+}
+
+// A save whose write fails keeps the previous file, its backups and the
+// modified bits, and says why.
+TEST(WorldOpen, FailedSavesLoseNothing) {
+    Engine e;
+    std::string p = e.file("CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    Bytes before = ReadBytes(p), backup = ReadBytes(e.file("CITY.ZQ1"));
+    auto unchanged = [&](const char* what) {
+        EXPECT_EQ(ReadBytes(p), before) << what;
+        EXPECT_EQ(ReadBytes(e.file("CITY.ZQ1")), backup) << what;
+        EXPECT_FALSE(FileExists(e.file("CITY.ZQ2"))) << what;
+        EXPECT_EQ(gDirtyFlags, CHUNKBIT_WORLD | CHUNKBIT_SHAPES) << what;
+        EXPECT_FALSE(LastAlert().empty()) << what;
+        for (const auto& f : fs::directory_iterator(e.work.path()))
+            EXPECT_TRUE(f.path().filename().string().rfind("CITY.", 0) == 0 || f.path().filename() == "tmp")
+                << what << ": " << f.path();
+    };
+
+    // A full file system: no file may grow past a few kilobytes.
+    gDirtyFlags = CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    HeadlessClearAlerts();
+    int32_t r = SaveWorldFile(p.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r, -1);
+    unchanged("full");
+    EXPECT_NE(LastAlert().find("disk is full"), std::string::npos) << LastAlert();
+
+    // A file marked read-only.
+    ::chmod(p.c_str(), 0444);
+    HeadlessClearAlerts();
+    EXPECT_EQ(SaveWorldFile(p.c_str()), -1);
+    ::chmod(p.c_str(), 0644);
+    unchanged("read-only file");
+
+    // A read-only folder (the superuser writes anywhere, so only others can check it).
+    if (::geteuid() != 0) {
+        ::chmod(e.work.path().c_str(), 0555);
+        HeadlessClearAlerts();
+        EXPECT_EQ(SaveWorldFile(p.c_str()), -1);
+        ::chmod(e.work.path().c_str(), 0755);
+        unchanged("read-only folder");
+    }
+}
+
+// The older packed form: a world container in an ARJ archive, plain or
+// LZ-compressed as a whole.
+TEST(WorldOpen, PackedWorldsOpen) {
+    Engine e;
+    std::string saved = e.file("CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+    Bytes kmx = Expand(saved);
+    Bytes shapes = MembersOf(kmx)["CITY.SHP"];
+    Bytes arj = ArjArchive("WORLDS\\CITY.KMX", kmx);
+    for (auto [name, bytes] : {std::pair<const char*, Bytes>{"OLD.ZQL", arj}, {"LZOLD.ZQL", Szdd(arj)}}) {
+        WriteBytes(e.file(name), bytes);
+        NewWorld();
+        ASSERT_EQ(OpenWorldFile(e.file(name).c_str()), 0) << name << ": " << LastAlert();
+        EXPECT_EQ(gWorldFilePath, e.file(name));
+        EXPECT_EQ(gLayoutFileName, "CITY.CFG");
+        EXPECT_EQ(Bytes(gShapeBlock + 256, gShapeBlock + gShapeBlockUsed), Bytes(shapes.begin() + 256, shapes.end()));
+        EXPECT_TRUE(e.TempdirEmpty()) << name;
+    }
+}
+
+TEST(WorldOpen, NewAndOpenCommandsAskToSaveChanges) {
+    Engine e;
+    std::string p = e.file("CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+
+    gDirtyFlags = CHUNKBIT_WORLD;
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    EXPECT_EQ(FileCmd_New(), -1);
+    EXPECT_EQ(gWorldFilePath, p);
+
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    EXPECT_EQ(FileCmd_OpenWorld(), -1);
+    EXPECT_EQ(gOpenCancelled, 1);
+
+    // Discard, then the file selector chooses.
+    HeadlessQueueAlertAnswer(RESULT_THIRD);
+    HeadlessQueueFileChoice(p);
+    EXPECT_EQ(FileCmd_OpenWorld(), 0);
+    EXPECT_EQ(gOpenCancelled, 0);
+    EXPECT_EQ(gWorldFilePath, p);
+
+    // No choice: cancelled, the world stays.
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_OpenWorld(), -1);
+    EXPECT_EQ(gOpenCancelled, 1);
+    EXPECT_EQ(gWorldFilePath, p);
+
+    EXPECT_EQ(FileCmd_New(), 0);
+    EXPECT_EQ(gWorldFilePath, "");
+    EXPECT_EQ(gDirtyFlags, 0u);
+}
