@@ -1,4 +1,5 @@
 #include "engine/run/display.h"
+#include "engine/run/facet_output.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -136,6 +137,9 @@ void ReplayRecord(uint8_t* record, int depth);
 void ReplayPolygonBatch(uint8_t* batch, uint8_t* itemEnd, uint8_t* record, bool* nestedDone, int depth) {
     uint16_t count = LoadU16(batch, 4);
     int32_t ps = PointSize();
+    uint8_t *listStart, *listEnd;
+    uint8_t* b0 = gDrawListEnd ? gDrawListEnd - Capacity() : gDrawListBuffers[0];
+    const bool inList0 = BufferRange(batch, &listStart, &listEnd) && listStart == b0;
     for (int pass = 0; pass < 2; ++pass) {
         uint8_t* p = batch + 6;
         for (uint16_t i = 0; i < count; ++i) {
@@ -144,6 +148,21 @@ void ReplayPolygonBatch(uint8_t* batch, uint8_t* itemEnd, uint8_t* record, bool*
             int32_t size = POLY_VERTICES + n * ps;
             if (itemEnd - p < size) break;
             bool before = (LoadU8(p, POLY_FLAGS) & POLYFLAG_BEFORE_CHILDREN) != 0;
+            // In the 3D list, flag 0x10 marks a texture record that stands
+            // before the polygon it textures: both go to the texture drawing,
+            // never to the generic polygon drawing (where 0x10 means ellipse).
+            if (inList0 && (LoadU8(p, POLY_FLAGS) & 0x10)) {
+                uint8_t* polygon = p + size;
+                if (i + 1 >= count) break;  // a texture record with no polygon behind it
+                if (itemEnd - polygon < POLY_VERTICES) break;
+                int32_t pn = LoadU16(polygon, POLY_COUNT) & 0x7FFF;
+                int32_t psize = POLY_VERTICES + pn * ps;
+                if (itemEnd - polygon < psize) break;
+                if (before == (pass == 0) && !DrawTexturedPolygon(p, polygon)) DrawPolygonItem(polygon);
+                p = polygon + psize;
+                ++i;
+                continue;
+            }
             if (before == (pass == 0)) DrawPolygonItem(p);
             p += size;
         }

@@ -352,6 +352,14 @@ TEST(Renderer, TexturedFacetRecordAndItsPixels) {
     EXPECT_EQ(Pixel(107, 107), 40 + 12);
     EXPECT_EQ(Pixel(85, 100), 1);
 
+    // The frame's own replay of the list draws the texture the same way.
+    DrawFrame(root);
+    EXPECT_EQ(Pixel(93, 93), 40 + 3);
+    EXPECT_EQ(Pixel(107, 93), 40 + 15);
+    EXPECT_EQ(Pixel(93, 107), 40 + 0);
+    EXPECT_EQ(Pixel(107, 107), 40 + 12);
+    EXPECT_EQ(Pixel(85, 100), 1);
+
     // Texture detail: 4 turns textures off; with 2, level 2 is dropped.
     for (auto [detail, level, textured] : {std::tuple{4, 0, false}, {2, 2, false}, {2, 1, true}}) {
         root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, {-100, -100, 1000}, {TextureRecord(1, level)})}});
