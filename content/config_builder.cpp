@@ -139,10 +139,15 @@ Bytes BuildPreferencesConfig() {
     auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
     for (const char* lib : {"FWTIME.DEV", "FWKEYB.DEV", "FWPOINT.DEV", "FWDISP.DEV", "FWSOUND.DEV"})
         add(ConfigNameEntry(6, lib));
+    // With no world named, only the preferences are applied: they carry the
+    // general settings and the screen layout the default world is shown in.
+    add(GeneralSettings());
     add(ConfigNameEntry(29, kSystemMessageFile));
     add(ConfigNameEntry(13, kSystemResourceFile));
     add(ConfigNameEntry(14, kSystemFontFile));
     add(ConfigNameEntry(17, kInterfaceImageFile));
+    add(DefaultView());
+    add(DefaultViewType());
     PutI16(d, -1);
     return MakeChunk("CNFG", "\n\n\rPreferences file \n\r\x1A", 0, d);
 }

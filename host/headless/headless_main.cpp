@@ -1,16 +1,27 @@
 // fablewick-headless: starts the engine on the shipped files (or the world
-// named on the command line) with no windows, prints what it loaded and shuts
-// down through the engine's exit routines.
+// named on the command line) with no windows, prints what it loaded, and
+// shuts down through the engine's exit routines. With --frames N it first runs
+// the world in the Beholder mode for N frames, as the shell does after
+// start-up; --png FILE writes the last presented frame.
+//
+//   fablewick-headless [--frames N] [--png FILE] [WORLD]
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
+#include "engine/core/number_text.h"
 #include "engine/core/startup.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
 #include "engine/storage/chunk_file.h"
+#include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
 
@@ -53,9 +64,52 @@ void PrintContainer(const std::string& path) {
 
 }  // namespace
 
+// Runs the world as the shell does once the engine is up: the first view,
+// the world reset for running, the random generator seeded from the local
+// time, then the Beholder mode frame by frame.
+int RunFrames(int frames, const char* png) {
+    SelectView(0);
+    if (gWorldBlock && gShapeBlock) ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    std::time_t now = std::time(nullptr);
+    RandomNext(static_cast<int32_t>(now));
+    if (EnterBeholder(gMainViewNumber) != 1) {
+        std::fprintf(stderr, "the Beholder mode could not be entered\n");
+        return 1;
+    }
+    HeadlessFrameRun run = HeadlessRunFrames(frames);
+    int64_t total = 0;
+    for (int64_t us : run.frameUs) total += us;
+    std::printf("frames: %d, %.1f ms per frame\n", run.frames,
+                run.frames ? double(total) / 1000.0 / run.frames : 0.0);
+    LeaveBeholder();
+    if (png) {
+        if (!HeadlessWritePresentedPng(png)) {
+            std::fprintf(stderr, "cannot write %s\n", png);
+            return 1;
+        }
+        std::printf("frame written to %s\n", png);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     HeadlessStart("");
-    const char* world = argc > 1 ? argv[1] : nullptr;
+    const char* world = nullptr;
+    const char* png = nullptr;
+    int frames = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
+            png = argv[++i];
+        } else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "usage: %s [--frames N] [--png FILE] [WORLD]\n", argv[0]);
+            return 2;
+        } else {
+            world = argv[i];
+        }
+    }
+    if (png && frames <= 0) frames = 1;
     if (InitEngine(world) != 0) {
         std::fprintf(stderr, "%s\n", gMessageText ? gMessageText : "");
         RunExitRoutines();
@@ -84,6 +138,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < gActiveDeviceCounts[cls]; ++i) active |= gActiveDeviceUnits[cls][i] == d;
             std::printf("  %-12s %2d  %-16.16s%s\n", kClassNames[cls], d, name, active ? "  active" : "");
         }
+    int status = frames > 0 ? RunFrames(frames, png) : 0;
     RunExitRoutines();
-    return 0;
+    return status;
 }
