@@ -245,6 +245,10 @@ static int32_t PlaneDistance(const int16_t* p, int32_t bit) {
 
 // Moves p towards q onto the planes of its code, in the fixed plane order.
 // Returns false when the segment turns out to lie outside one plane.
+static int16_t ClampToI16(int64_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
 static bool ClipEnd(int16_t* p, int32_t& codeP, const int16_t* q, int32_t codeQ) {
     static const int32_t kOrder[5] = {CLIP_LEFT, CLIP_RIGHT, CLIP_BOTTOM, CLIP_TOP, CLIP_BEHIND};
     // Each step lands on the segment's part inside one more plane; the bound
@@ -262,9 +266,11 @@ static bool ClipEnd(int16_t* p, int32_t& codeP, const int16_t* q, int32_t codeQ)
         int32_t dp = PlaneDistance(p, bit), dq = PlaneDistance(q, bit);
         int32_t den = dp - dq;
         if (den == 0) return false;
+        // Exact in 64 bits: the product can pass 32 bits, and the clipped
+        // point is clamped to the 16-bit field rather than wrapped.
         int16_t moved[3];
         for (int i = 0; i < 3; ++i)
-            moved[i] = static_cast<int16_t>(Wrap32(static_cast<int64_t>(p[i]) + WrapDiv(WrapMul(q[i] - p[i], dp), den)));
+            moved[i] = ClampToI16(int64_t(p[i]) + (int64_t(q[i]) - p[i]) * dp / den);
         switch (bit) {
             case CLIP_LEFT: moved[0] = Negate(moved[2]); break;
             case CLIP_RIGHT: moved[0] = moved[2]; break;
@@ -286,8 +292,8 @@ static void ProjectPoint(const int16_t* p, int16_t* sx, int16_t* sy) {
     int32_t cx = LoadI16(gCurrentView, 4), cy = LoadI16(gCurrentView, 6);
     int32_t z = p[2];
     if (z > 0) {
-        *sx = static_cast<int16_t>(cx + p[0] * halfWidth / z);
-        *sy = static_cast<int16_t>(cy - p[1] * halfHeight / z);
+        *sx = ClampToI16(cx + int64_t(p[0]) * halfWidth / z);
+        *sy = ClampToI16(cy - int64_t(p[1]) * halfHeight / z);
     } else {
         *sx = static_cast<int16_t>(cx);
         *sy = static_cast<int16_t>(cy);

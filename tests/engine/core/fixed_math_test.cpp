@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -317,6 +319,21 @@ TEST_F(ClipEdge, ClippedEndsLandOnThePlaneWithTruncatedInterpolation) {
     EXPECT_EQ(gClipEndA[0], 0);
     EXPECT_EQ(gClipEndA[2], 0);
     EXPECT_EQ(out[0], 160);
+    EXPECT_EQ(out[1], 100);
+}
+
+TEST_F(ClipEdge, LongEdgesInterpolateWithoutWrapping) {
+    int16_t out[4];
+    // From the far bottom-left corner behind the eye to the far top-right in
+    // front of it: (q - p) * d passes 32 bits. The left clip lands at
+    // x = -32768 + 65535 * -65536 / -131070 = -1, z = -1, then x = -z = 1.
+    ASSERT_EQ(Clip({-32768, 0, -32768}, {32767, 0, 32767}, out), 1);
+    EXPECT_GE(gClipEndA[2], 0);
+    EXPECT_LE(std::abs(gClipEndA[0]), gClipEndA[2]);
+    EXPECT_EQ(gClipEndB[0], 32767);
+    // Far off-axis points still project inside the 16-bit screen fields.
+    ASSERT_EQ(Clip({1, 0, 1}, {32767, 30000, 32767}, out), 1);
+    EXPECT_EQ(out[0], 260);
     EXPECT_EQ(out[1], 100);
 }
 
