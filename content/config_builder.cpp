@@ -114,6 +114,20 @@ Bytes DefaultEnvironmentRecord() {
     return r;
 }
 
+// The system components (messages, resources, font, interface images) and
+// the default screen layout, which both configuration files carry.
+static Bytes SystemComponentsAndScreen() {
+    Bytes d;
+    auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
+    add(ConfigNameEntry(29, kSystemMessageFile));
+    add(ConfigNameEntry(13, kSystemResourceFile));
+    add(ConfigNameEntry(14, kSystemFontFile));
+    add(ConfigNameEntry(17, kInterfaceImageFile));
+    add(DefaultView());
+    add(DefaultViewType());
+    return d;
+}
+
 Bytes BuildDefaultConfig() {
     Bytes d;
     auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
@@ -123,12 +137,7 @@ Bytes BuildDefaultConfig() {
     add(ConfigNameEntry(8, kDefaultContainer));
     add(ConfigNameEntry(7, kDefaultContainer));
     add(ConfigNameEntry(1, kDefaultContainer));
-    add(ConfigNameEntry(29, kSystemMessageFile));
-    add(ConfigNameEntry(13, kSystemResourceFile));
-    add(ConfigNameEntry(14, kSystemFontFile));
-    add(ConfigNameEntry(17, kInterfaceImageFile));
-    add(DefaultView());
-    add(DefaultViewType());
+    add(SystemComponentsAndScreen());
     add(ConfigEntry(36, DefaultEnvironmentRecord()));
     PutI16(d, -1);
     return MakeChunk("CNFG", "\n\n\rDefault configuration file \n\r\x1A", 0, d);
@@ -142,12 +151,7 @@ Bytes BuildPreferencesConfig() {
     // With no world named, only the preferences are applied: they carry the
     // general settings and the screen layout the default world is shown in.
     add(GeneralSettings());
-    add(ConfigNameEntry(29, kSystemMessageFile));
-    add(ConfigNameEntry(13, kSystemResourceFile));
-    add(ConfigNameEntry(14, kSystemFontFile));
-    add(ConfigNameEntry(17, kInterfaceImageFile));
-    add(DefaultView());
-    add(DefaultViewType());
+    add(SystemComponentsAndScreen());
     PutI16(d, -1);
     return MakeChunk("CNFG", "\n\n\rPreferences file \n\r\x1A", 0, d);
 }

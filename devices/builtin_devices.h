@@ -17,6 +17,24 @@ inline int16_t RegisterThroughServiceTable(void* apiVectors, T_DEVICEOPS* ops, i
     return reg(ops, cls);
 }
 
+// What every operation a built-in device leaves unset does: nothing (null).
+inline void* NoDeviceOp(void*) { return nullptr; }
+// An operation table with NoDeviceOp in every slot, for a device to fill in.
+inline T_DEVICEOPS EmptyDeviceOps() {
+    T_DEVICEOPS ops;
+    for (auto& o : ops.op) o = NoDeviceOp;
+    return ops;
+}
+
+// A built-in library entry's answer: request 0 registers `ops` under `cls`
+// (*status 1 when that fails, else 0); any other request sets *status to 0.
+// Returns status.
+inline void* AnswerLibraryRequest(int16_t* status, void* apiVectors, int32_t request, T_DEVICEOPS* ops,
+                                  int32_t cls) {
+    *status = request == 0 && RegisterThroughServiceTable(apiVectors, ops, cls) < 0 ? 1 : 0;
+    return status;
+}
+
 // Library entries (the APIEntryPoint of each built-in library).
 void* TimingLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
 void* KeyboardLibraryEntry(void* crtTable, void* apiVectors, int32_t request);

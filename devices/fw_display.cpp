@@ -367,11 +367,17 @@ void* Present(void*) {
     return nullptr;
 }
 
-void* Palette(void* arg) {
-    auto* r = static_cast<T_PALETTERANGE*>(arg);
-    if (!r || !r->data) return nullptr;
+// Copies the range of 256 entries of `size` bytes a palette request names
+// into `table`, cut to the table; false when there is no data.
+bool CopyPaletteRange(const T_PALETTERANGE* r, uint8_t* table, int size) {
+    if (!r || !r->data) return false;
     int first = std::clamp<int>(r->first, 0, 256), count = std::clamp<int>(r->count, 0, 256 - first);
-    std::memcpy(gPalette + first * 3, r->data, size_t(count) * 3);
+    std::memcpy(table + first * size, r->data, size_t(count) * size_t(size));
+    return true;
+}
+
+void* Palette(void* arg) {
+    CopyPaletteRange(static_cast<T_PALETTERANGE*>(arg), gPalette, 3);
     return nullptr;
 }
 
@@ -404,11 +410,7 @@ void* Polygon(void* arg) {
 }
 
 void* Shading(void* arg) {
-    auto* r = static_cast<T_PALETTERANGE*>(arg);
-    if (!r || !r->data) return nullptr;
-    int first = std::clamp<int>(r->first, 0, 256), count = std::clamp<int>(r->count, 0, 256 - first);
-    std::memcpy(gColourInfo + first * 8, r->data, size_t(count) * 8);
-    gHaveColourInfo = true;
+    if (CopyPaletteRange(static_cast<T_PALETTERANGE*>(arg), gColourInfo, 8)) gHaveColourInfo = true;
     return nullptr;
 }
 
@@ -448,11 +450,8 @@ void* Configuration(void*) {
     return nullptr;
 }
 
-void* Nothing(void*) { return nullptr; }
-
 T_DEVICEOPS gOps = [] {
-    T_DEVICEOPS ops;
-    for (auto& o : ops.op) o = Nothing;
+    T_DEVICEOPS ops = EmptyDeviceOps();
     ops.op[DISPOP_OPEN] = Open;
     ops.op[DISPOP_REQUEST] = Request;
     ops.op[DISPOP_CLOSE] = Close;
@@ -465,17 +464,17 @@ T_DEVICEOPS gOps = [] {
     ops.op[DISPOP_PRESENT] = Present;
     ops.op[DISPOP_PALETTE] = Palette;
     ops.op[DISPOP_POLYGON] = Polygon;
-    ops.op[DISPOP_LIST] = Nothing;          // lists are replayed by the engine (no flag 0x4)
-    ops.op[DISPOP_VIEW] = Nothing;          // views are rendered by the engine (no flag 0x10)
+    ops.op[DISPOP_LIST] = NoDeviceOp;          // lists are replayed by the engine (no flag 0x4)
+    ops.op[DISPOP_VIEW] = NoDeviceOp;          // views are rendered by the engine (no flag 0x10)
     ops.op[DISPOP_SHADING] = Shading;
     ops.op[DISPOP_IMAGE_TABLE] = ImageTable;
     ops.op[DISPOP_SURFACE] = Surface;
-    ops.op[DISPOP_SYSTEM_PALETTE] = Nothing;
-    ops.op[DISPOP_PICK] = Nothing;          // the engine picks (no flag 0x80)
-    ops.op[DISPOP_WORLD_CHANGED] = Nothing;
-    ops.op[DISPOP_BACKGROUND] = Nothing;    // the engine draws backgrounds (no flag 0x100)
-    ops.op[DISPOP_GET_CONTEXT] = Nothing;   // no device context: the shell redraws for printing
-    ops.op[DISPOP_RELEASE_CONTEXT] = Nothing;
+    ops.op[DISPOP_SYSTEM_PALETTE] = NoDeviceOp;
+    ops.op[DISPOP_PICK] = NoDeviceOp;          // the engine picks (no flag 0x80)
+    ops.op[DISPOP_WORLD_CHANGED] = NoDeviceOp;
+    ops.op[DISPOP_BACKGROUND] = NoDeviceOp;    // the engine draws backgrounds (no flag 0x100)
+    ops.op[DISPOP_GET_CONTEXT] = NoDeviceOp;   // no device context: the shell redraws for printing
+    ops.op[DISPOP_RELEASE_CONTEXT] = NoDeviceOp;
     ops.op[DISPOP_CONFIGURATION] = Configuration;
     return ops;
 }();
@@ -495,7 +494,5 @@ T_DISPLAYSURFACE DisplayDeviceSurface() {
 }
 
 void* DisplayLibraryEntry(void*, void* apiVectors, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_DISPLAY) < 0 ? 1 : 0;
-    else gLibraryStatus = 0;
-    return &gLibraryStatus;
+    return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_DISPLAY);
 }

@@ -53,11 +53,9 @@ void* NextKey(void*) {
     }
     return gKeyRecord;
 }
-void* Nothing(void*) { return nullptr; }
 
 T_DEVICEOPS gOps = [] {
-    T_DEVICEOPS ops;
-    for (auto& o : ops.op) o = Nothing;
+    T_DEVICEOPS ops = EmptyDeviceOps();
     ops.op[0] = Open;
     ops.op[1] = Configure;
     ops.op[2] = Close;
@@ -80,7 +78,5 @@ void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifier
 }
 
 void* KeyboardLibraryEntry(void*, void* apiVectors, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_KEYBOARD) < 0 ? 1 : 0;
-    else gLibraryStatus = 0;
-    return &gLibraryStatus;
+    return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_KEYBOARD);
 }

@@ -38,11 +38,9 @@ void* Configure(void* arg) {
 }
 void* Close(void*) { return nullptr; }
 void* Refresh(void*) { return &gState; }
-void* Nothing(void*) { return nullptr; }
 
 T_DEVICEOPS gOps = [] {
-    T_DEVICEOPS ops;
-    for (auto& o : ops.op) o = Nothing;
+    T_DEVICEOPS ops = EmptyDeviceOps();
     ops.op[0] = Open;
     ops.op[1] = Configure;
     ops.op[2] = Close;
@@ -60,7 +58,5 @@ void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons) {
 }
 
 void* PointerLibraryEntry(void*, void* apiVectors, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_POINTING) < 0 ? 1 : 0;
-    else gLibraryStatus = 0;
-    return &gLibraryStatus;
+    return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_POINTING);
 }

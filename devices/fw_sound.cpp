@@ -329,11 +329,8 @@ void* Poll(void*) {
     return nullptr;
 }
 
-void* Nothing(void*) { return nullptr; }
-
 T_DEVICEOPS gOps = [] {
-    T_DEVICEOPS ops;
-    for (auto& o : ops.op) o = Nothing;
+    T_DEVICEOPS ops = EmptyDeviceOps();
     ops.op[0] = Open;
     ops.op[1] = LoadSounds;
     ops.op[2] = Close;
@@ -361,11 +358,6 @@ void SoundDeviceMix(int16_t* out, int32_t frames) {
 }
 
 void* SoundLibraryEntry(void*, void* apiVectors, int32_t request) {
-    if (request == 0) {
-        gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_SOUND) < 0 ? 1 : 0;
-    } else {
-        if (gOpen) Close(nullptr);
-        gLibraryStatus = 0;
-    }
-    return &gLibraryStatus;
+    if (request != 0 && gOpen) Close(nullptr);
+    return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_SOUND);
 }

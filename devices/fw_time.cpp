@@ -68,11 +68,9 @@ void* Pause(void*) {
     if (gPauseDepth++ == 0) gPausedAt = TimingNowMs();
     return nullptr;
 }
-void* Nothing(void*) { return nullptr; }
 
 T_DEVICEOPS gOps = [] {
-    T_DEVICEOPS ops;
-    for (auto& o : ops.op) o = Nothing;
+    T_DEVICEOPS ops = EmptyDeviceOps();
     ops.op[0] = Describe;
     ops.op[1] = Status;
     ops.op[2] = Close;
@@ -118,7 +116,5 @@ void TimingDevicePoll() {
 int32_t TimingActiveTimerCount() { return int32_t(gTimers.size()); }
 
 void* TimingLibraryEntry(void*, void* apiVectors, int32_t request) {
-    if (request == 0) gLibraryStatus = RegisterThroughServiceTable(apiVectors, &gOps, DEVCLASS_TIMING) < 0 ? 1 : 0;
-    else gLibraryStatus = 0;
-    return &gLibraryStatus;
+    return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_TIMING);
 }

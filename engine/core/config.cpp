@@ -269,6 +269,10 @@ static void ApplyGeneralSettings(const uint8_t* e, int32_t len) {
         uint16_t period;
         if (Field(e, len, 2 + 2 * t, &period) && period != 0) gTimerRecords[t].period = period;
     }
+    ApplyGeneralSettingFields(e, len);
+}
+
+void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
     Field(e, len, 13, &gKeyboardConfig[0]);
     Field(e, len, 15, &gKeyboardConfig[1]);
     Field(e, len, 17, &gDetailLevel);

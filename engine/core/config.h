@@ -154,6 +154,11 @@ extern uint16_t gDrawListPointSize;      // +49 (4 to 20, initial 4)
 extern uint16_t gTimeScale;              // +51 (0 becomes 256)
 extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
 
+// Takes the general-settings fields from +13 on (all but the four timer
+// periods) from an entry of `len` bytes into the globals above: a field the
+// entry is too short for is left alone, and each keeps its minimum or default.
+void ApplyGeneralSettingFields(const uint8_t* entry, int32_t len);
+
 constexpr uint32_t kConfigFlagRelight = 0x100;
 constexpr uint32_t kConfigFlagKeepSounds = 0x400000;
 

@@ -79,6 +79,22 @@ void Angles(const uint8_t* rec, ANGLE16 a[3]) {
     for (int i = 0; i < 3; ++i) a[i] = LoadU16(rec, size_t(ROT_ANGLES + 2 * i));
 }
 
+// Calls visit(angles, n) with the current angles of every active rotation
+// from the object up to the root, n counting them from 0 (at most kMaxObjects
+// headers are visited). Returns how many there were.
+template <typename Visit>
+int32_t ForEachActiveRotation(uint32_t object, Visit visit) {
+    int32_t count = 0, steps = 0;
+    for (uint8_t* h = GetObjectHeader(object); h && steps < kMaxObjects; h = ParentOf(h), ++steps) {
+        uint8_t* rec = ActiveRotation(h);
+        if (!rec) continue;
+        ANGLE16 a[3];
+        Angles(rec, a);
+        visit(a, count++);
+    }
+    return count;
+}
+
 // The chain from the object's header up to the root, at most kMaxObjects
 // headers (a damaged chain that loops stops there). Returns the count.
 uint8_t* gChain[kMaxObjects];
@@ -161,24 +177,17 @@ void WorldToLocalPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object) {
 
 void LocalToWorldAngles(uint32_t object, ANGLE16* x, ANGLE16* y, ANGLE16* z) {
     ANGLE16 result[3] = {0, 0, 0};
-    uint8_t* header = GetObjectHeader(object);
     T_MATRIX3 m{};
-    int32_t count = 0, steps = 0;
-    for (uint8_t* h = header; h && steps < kMaxObjects; h = ParentOf(h), ++steps) {
-        uint8_t* rec = ActiveRotation(h);
-        if (!rec) continue;
-        ANGLE16 a[3];
-        Angles(rec, a);
+    int32_t count = ForEachActiveRotation(object, [&](const ANGLE16 a[3], int32_t n) {
         T_MATRIX3 r;
         Mat3FromAnglesYXZ(a[0], a[1], a[2], &r);
-        if (count == 0) {
+        if (n == 0) {
             m = r;
-            std::memcpy(result, a, sizeof a);
+            std::memcpy(result, a, 3 * sizeof(ANGLE16));
         } else {
             Mat3Multiply(&r, &m, &m);
         }
-        ++count;
-    }
+    });
     if (count >= 2) Mat3ToAngles(&m, &result[0], &result[1], &result[2]);
     *x = result[0];
     *y = result[1];
@@ -186,22 +195,15 @@ void LocalToWorldAngles(uint32_t object, ANGLE16* x, ANGLE16* y, ANGLE16* z) {
 }
 
 void WorldToLocalAngles(ANGLE16* x, ANGLE16* y, ANGLE16* z, uint32_t object) {
-    uint8_t* header = GetObjectHeader(object);
     T_MATRIX3 m{};
-    int32_t count = 0, steps = 0;
-    for (uint8_t* h = header; h && steps < kMaxObjects; h = ParentOf(h), ++steps) {
-        uint8_t* rec = ActiveRotation(h);
-        if (!rec) continue;
-        ANGLE16 a[3];
-        Angles(rec, a);
+    int32_t count = ForEachActiveRotation(object, [&](const ANGLE16 a[3], int32_t n) {
         T_MATRIX3 inverse;
         Mat3FromAnglesZXY(ANGLE16(-a[0]), ANGLE16(-a[1]), ANGLE16(-a[2]), &inverse);
-        if (count == 0)
+        if (n == 0)
             m = inverse;
         else
             Mat3Multiply(&m, &inverse, &m);
-        ++count;
-    }
+    });
     if (count == 0) return;
     T_MATRIX3 w;
     Mat3FromAnglesYXZ(*x, *y, *z, &w);

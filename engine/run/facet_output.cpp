@@ -178,20 +178,6 @@ void CountPrimitive() { StoreI16(sSection, 4, static_cast<int16_t>(LoadI16(sSect
 
 // ---- sources -------------------------------------------------------------------------------------
 
-const uint8_t* ShapeSection(int16_t type) {
-    const uint8_t* s = gCurrentShapeRecord;
-    if (!s) return nullptr;
-    for (int guard = 0; guard < 64; ++guard) {
-        int16_t t = LoadI16(s, 0);
-        if (t < 0) return nullptr;
-        if (t == type) return s;
-        uint16_t length = LoadU16(s, 2);
-        if (length < 4) return nullptr;
-        s += length;
-    }
-    return nullptr;
-}
-
 // Current animation cel (the high byte of animation 0's position word).
 int32_t CurrentCel() {
     if (!gCurrentAnimAttribute || LoadU16(gCurrentAnimAttribute, 2) < 10 || LoadU16(gCurrentAnimAttribute, 4) == 0)
@@ -231,10 +217,10 @@ void ChooseSources() {
     } else if (const uint8_t* c = ObjAttr(ATTR_CURRENT_COLOURS)) {
         sColours = c + 4;
         sColourCount = LoadU16(c, 2) - 4;
-    } else if (const uint8_t* s3 = ShapeSection(SHAPE_SECTION_COLOURS)) {
+    } else if (const uint8_t* s3 = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_COLOURS)) {
         sColours = s3 + 4;
         sColourCount = LoadU16(s3, 2) - 4;
-    } else if (const uint8_t* s8 = ShapeSection(SHAPE_SECTION_ANIMCOLOURS)) {
+    } else if (const uint8_t* s8 = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_ANIMCOLOURS)) {
         int32_t perCel = LoadU16(s8, 4), length = LoadU16(s8, 2);
         int32_t cels = perCel > 0 ? (length - 8) / perCel : 0;
         int32_t cel = CurrentCel();
@@ -250,13 +236,13 @@ void ChooseSources() {
     }
     if (gTextureDetail < 4) {
         const uint8_t* maps = ObjAttr(ATTR_TEXTURE);
-        if (!maps) maps = ShapeSection(SHAPE_SECTION_TEXTURES);
+        if (!maps) maps = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_TEXTURES);
         if (maps && LoadU16(maps, 2) >= 6) {
             sMaps = maps + 6;
             sMapCount = std::min<int32_t>(LoadU16(maps, 4), (LoadU16(maps, 2) - 6) / 26);
         }
         const uint8_t* list = ObjAttr(ATTR_TEXTURES_USED);
-        if (!list) list = ShapeSection(SHAPE_SECTION_TEXTURELIST);
+        if (!list) list = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_TEXTURELIST);
         if (list && LoadU16(list, 2) >= 6) {
             sImageList = list + 6;
             sImageListCount = std::min<int32_t>(LoadU16(list, 4), (LoadU16(list, 2) - 6) / 2);
@@ -463,14 +449,21 @@ void InsertCorners(int32_t r1, int32_t r2) {
     }
 }
 
+// The outline comes back into the view at `region`: the view corners from
+// where it went out go in, or, before it has gone out at all, the first such
+// region is kept for closing the outline.
+void ReenterAtRegion(int32_t region) {
+    if (sOut.pendingRegion >= 0)
+        InsertCorners(sOut.pendingRegion, region);
+    else if (sOut.firstRegion < 0)
+        sOut.firstRegion = region;
+}
+
 }  // namespace
 
 uint8_t* EmitClippedVertex(int16_t x, int16_t y, int32_t depth, uint8_t*, uint8_t*, int32_t region) {
     if (region >= 0) {
-        if (sOut.pendingRegion >= 0)
-            InsertCorners(sOut.pendingRegion, region);
-        else if (sOut.firstRegion < 0)
-            sOut.firstRegion = region;
+        ReenterAtRegion(region);
         sOut.pendingRegion = -1;
     }
     int16_t view[3] = {0, 0, 0};
@@ -580,12 +573,7 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
         int32_t startPoint = static_cast<uint16_t>(edges[2 * e + s]), endPoint = static_cast<uint16_t>(edges[2 * e + t]);
         if (c.moved[s]) {
             int32_t region = Region(sx, sy);
-            if (region >= 0) {
-                if (sOut.pendingRegion >= 0)
-                    InsertCorners(sOut.pendingRegion, region);
-                else if (sOut.firstRegion < 0)
-                    sOut.firstRegion = region;
-            }
+            if (region >= 0) ReenterAtRegion(region);
             sOut.pendingRegion = -1;
             AddOutlinePoint(sx, sy, DepthFromZoomed(c.view[s][2], sOut.shift), c.view[s]);
         }

@@ -232,14 +232,25 @@ void ScanConvertEllipse(const uint8_t* item) {
     FinishSpans(item, top, bottom);
 }
 
-void FillRect2D(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
-    if (colour == 0) return;
+// The rectangle between two corners, cut to the current screen, as
+// {left, top, right, bottom}; null when the colour is 0, there is no screen or
+// none of the rectangle is on it. The screen otherwise.
+static T_SCREENDESC* RectOnScreen(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, int32_t r[4]) {
+    if (colour == 0) return nullptr;
     T_SCREENDESC* screen = CurrentScreen();
-    if (!screen) return;
+    if (!screen) return nullptr;
     int32_t ax = std::min(x0, x1), bx = std::max(x0, x1), ay = std::min(y0, y1), by = std::max(y0, y1);
     int32_t w = screen->width, h = screen->height;
-    if (bx < 0 || ax > w - 1 || by < 0 || ay > h - 1) return;
-    ax = std::max(ax, 0), ay = std::max(ay, 0), bx = std::min(bx, w - 1), by = std::min(by, h - 1);
+    if (bx < 0 || ax > w - 1 || by < 0 || ay > h - 1) return nullptr;
+    r[0] = std::max(ax, 0), r[1] = std::max(ay, 0), r[2] = std::min(bx, w - 1), r[3] = std::min(by, h - 1);
+    return screen;
+}
+
+void FillRect2D(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
+    int32_t r[4];
+    T_SCREENDESC* screen = RectOnScreen(x0, y0, x1, y1, colour, r);
+    if (!screen) return;
+    int32_t ax = r[0], ay = r[1], bx = r[2], by = r[3];
     if (screen->flags & SCREEN_FILLS_POLYGONS) {
         int32_t ps = PointSize();
         uint8_t* p = gPolygonRecord;
@@ -267,17 +278,10 @@ void FillRect2D(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) 
 }
 
 void QueueRect2D(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, uint8_t kind) {
-    if (colour == 0) return;
-    T_SCREENDESC* screen = CurrentScreen();
-    if (!screen) return;
-    int32_t ax = std::min(x0, x1), bx = std::max(x0, x1), ay = std::min(y0, y1), by = std::max(y0, y1);
-    int32_t w = screen->width, h = screen->height;
-    if (bx < 0 || ax > w - 1 || by < 0 || ay > h - 1) return;
+    int32_t r[4];
+    if (!RectOnScreen(x0, y0, x1, y1, colour, r)) return;
     uint8_t rect[10] = {};
-    StoreI16(rect, 0, int16_t(std::max(ax, 0)));
-    StoreI16(rect, 2, int16_t(std::max(ay, 0)));
-    StoreI16(rect, 4, int16_t(std::min(bx, w - 1)));
-    StoreI16(rect, 6, int16_t(std::min(by, h - 1)));
+    for (int32_t i = 0; i < 4; ++i) StoreI16(rect, size_t(2 * i), int16_t(r[i]));
     StoreU8(rect, 8, colour);
     AppendDisplayItem(kind, rect, sizeof rect, 0, 0);
 }

@@ -184,20 +184,6 @@ BuiltInShape sSolidBox = MakeSolidBox();
 int32_t sDecoratedThisFrame;
 int32_t sOverlaysThisFrame;
 
-const uint8_t* FindSection(const uint8_t* shape, int16_t type) {
-    if (!shape) return nullptr;
-    const uint8_t* s = shape;
-    for (int guard = 0; guard < 64; ++guard) {
-        int16_t t = LoadI16(s, 0);
-        if (t < 0) return nullptr;
-        if (t == type) return s;
-        uint16_t length = LoadU16(s, 2);
-        if (length < 4) return nullptr;
-        s += length;
-    }
-    return nullptr;
-}
-
 // Sets gCurrentShape* for shape number n.
 void SelectShape(int16_t n) {
     uint8_t* record = gShapeRecordTable[0];
@@ -208,7 +194,7 @@ void SelectShape(int16_t n) {
         edges = gShapeSection1Table[n + 1];
         facets = gShapeSection2Table[n + 1];
     }
-    const uint8_t* points = FindSection(record, SHAPE_SECTION_POINTS);
+    const uint8_t* points = FindDrawnShapeSection(record, SHAPE_SECTION_POINTS);
     int32_t pointCount = points ? LoadU16(points, kPointsCount) + 8 : 8;
     int32_t edgeCount = edges ? LoadU16(edges, 0) : 0;
     if (pointCount > kMaxRenderPoints || edgeCount > kMaxRenderEdges) {
@@ -329,6 +315,20 @@ bool InHighlightList(uint16_t number) {
 
 }  // namespace
 
+const uint8_t* FindDrawnShapeSection(const uint8_t* shape, int16_t type) {
+    if (!shape) return nullptr;
+    const uint8_t* s = shape;
+    for (int guard = 0; guard < 64; ++guard) {
+        int16_t t = LoadI16(s, 0);
+        if (t < 0) return nullptr;
+        if (t == type) return s;
+        uint16_t length = LoadU16(s, 2);
+        if (length < 4) return nullptr;
+        s += length;
+    }
+    return nullptr;
+}
+
 // ---- level of detail ------------------------------------------------------------------------------
 
 uint8_t* SelectDistanceInstance(uint8_t* h) {
@@ -435,7 +435,7 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
             continue;
         }
         if (normal) {
-            codes = TransformShapePoints(FindSection(gCurrentShapeRecord, SHAPE_SECTION_POINTS), &pw);
+            codes = TransformShapePoints(FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_POINTS), &pw);
             if (gCapturePointBuffer && static_cast<int16_t>(number) == gCaptureObjectNumber)
                 std::memcpy(gCapturePointBuffer, gTransformedPoints,
                             static_cast<size_t>(std::clamp(gTransformedPointCount, 0, kViewPointCount)) *

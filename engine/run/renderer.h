@@ -47,6 +47,10 @@ extern int32_t gFacetCount;
 extern uint8_t* gCurrentShapeRecord;
 extern int16_t* gCurrentShapeEdges;
 extern uint8_t* gCurrentShapeFacets;
+// The first section of `type` of a shape being drawn (null for a null
+// shape); the walk ends at a negative type, a section shorter than its head,
+// or after 64 sections, giving null.
+const uint8_t* FindDrawnShapeSection(const uint8_t* shape, int16_t type);
 // The entry being written and the flag telling that it holds extra items
 // (decorations, bubbles, overlays) and so is kept even without primitives.
 extern uint8_t* gCurrentDrawEntry;

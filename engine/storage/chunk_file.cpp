@@ -225,22 +225,6 @@ bool CopyPieces(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* b
     return true;
 }
 
-// The path with its last character replaced (the backup names).
-std::string WithLastChar(const std::string& path, char c) {
-    std::string p = path;
-    if (!p.empty()) p.back() = c;
-    return p;
-}
-
-// The mode an existing file has, or the usual mode for a new one.
-mode_t ModeFor(const std::string& enginePath) {
-    struct stat st;
-    if (::stat(HostPath(enginePath).c_str(), &st) == 0) return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 void RotateBeforeReplace(const char* path) { RotateBackups(path); }
 
 // A script container ("Type:" ".KMX" ... "NumFiles:" n, then n "File:" name):
@@ -757,7 +741,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
             ok = false;
             e = errno;
         }
-        ::chmod(temp.c_str(), ModeFor(container));
+        ::chmod(temp.c_str(), ReplacementFileMode(container));
         if (!ok || std::rename(temp.c_str(), HostPath(container).c_str()) != 0) {
             if (ok) e = errno;
             std::remove(temp.c_str());
@@ -868,17 +852,17 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     // The container's own stamp goes into the new file.
     if (LoadI32(gWorldStamp, STAMP_PRESENCE) != 0) {
         int32_t r = WriteWorldStamp(temp.c_str(), gWorldStamp, flags);
-        std::remove(WithLastChar(temp, '1').c_str());
+        std::remove(BackupName(temp, '1').c_str());
         if (r < 0) {
             std::remove(temp.c_str());
             return -1;
         }
     }
-    ::chmod(temp.c_str(), ModeFor(container));
+    ::chmod(temp.c_str(), ReplacementFileMode(container));
     RotateBackups(container);
     if (std::rename(temp.c_str(), HostPath(container).c_str()) != 0) {
         e = errno;
-        HostRename(WithLastChar(container, '1'), container);  // put the old one back
+        HostRename(BackupName(container, '1'), container);  // put the old one back
         std::remove(temp.c_str());
         errno = e;
         return Fail(p, id, FILEERR_IO, flags);
@@ -888,10 +872,16 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
 
 // ---- backups and temporary copies -------------------------------------------------------------------------
 
+std::string BackupName(const std::string& path, char generation) {
+    std::string p = path;
+    if (!p.empty()) p.back() = generation;
+    return p;
+}
+
 void RotateBackups(const std::string& path) {
     if (path.empty() || IsPathSeparator(path.back())) return;
-    std::string one = WithLastChar(path, '1');
-    std::string two = WithLastChar(path, '2');
+    std::string one = BackupName(path, '1');
+    std::string two = BackupName(path, '2');
     HostRemove(two);
     HostRename(one, two);
     HostRename(path, one);

@@ -121,3 +121,6 @@ int32_t ChunkKindIndex(const char* id);
 // The '2'/'1' backup generations: deletes the '2' file, renames the '1' file
 // to '2' and the file itself to '1'. Failures are ignored.
 void RotateBackups(const std::string& path);
+// The name of a backup generation: the path with its last character replaced
+// by `generation` ('1' or '2').
+std::string BackupName(const std::string& path, char generation);

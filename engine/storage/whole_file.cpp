@@ -73,12 +73,6 @@ const char* MsgOr(int n, const char* fallback) {
 }
 
 // The mode a new file gets from the process's file-creation mask.
-mode_t DefaultFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 const char* SplitPathCommon(const char* path, std::string* folder, std::string* name, bool upper) {
     if (!path) {
         if (folder) folder->clear();
@@ -285,12 +279,9 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
         return -1;
     }
     // The new file takes the old one's access rights, or the usual ones.
-    struct stat st;
-    std::string host = HostPath(target);
-    mode_t mode = ::stat(host.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
-    ::chmod(temp.c_str(), mode);
+    ::chmod(temp.c_str(), ReplacementFileMode(target));
     if (beforeReplace) beforeReplace(path);
-    host = HostPath(target);  // the rotation may have renamed what the name matched
+    std::string host = HostPath(target);  // the rotation may have renamed what the name matched
     if (std::rename(temp.c_str(), host.c_str()) != 0) {
         e = errno;
         std::remove(temp.c_str());
@@ -303,6 +294,14 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
 
 int32_t WriteWholeFile(const char* path, const void* data, int32_t length) {
     return WriteFileReplacing(path, data, length, nullptr);
+}
+
+uint32_t ReplacementFileMode(const std::string& path) {
+    struct stat st;
+    if (::stat(HostPath(path).c_str(), &st) == 0) return st.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 bool IsFileWriteProtected(const std::string& path) {

@@ -26,6 +26,9 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
                            void (*beforeReplace)(const char* path));
 // Length in bytes or -1.
 int32_t GetFileLength(const char* path);
+// The permission bits a file written in place of `path` takes: those of the
+// existing file, or the usual ones of a new file (0666 less the umask).
+uint32_t ReplacementFileMode(const std::string& path);
 // An existing file that may not be written: no write access, or no write
 // permission bit at all (the read-only mark, which holds even for the superuser).
 bool IsFileWriteProtected(const std::string& path);

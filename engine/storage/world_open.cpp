@@ -255,29 +255,7 @@ void BindGeneralSettings(const uint8_t* e, int32_t len) {
         gTimerRecords[t].period = period;
         if (period != 0) CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 3, &gTimerRecords[t]);
     }
-    Field(e, len, 13, &gKeyboardConfig[0]);
-    Field(e, len, 15, &gKeyboardConfig[1]);
-    Field(e, len, 17, &gDetailLevel);
-    Field(e, len, 19, &gConfigDisplayMode);
-    Field(e, len, 20, &gBackgroundMode);
-    if (Field(e, len, 21, &gDrawListCapacity) && gDrawListCapacity < 6000) gDrawListCapacity = 6000;
-    Field(e, len, 25, &gBackgroundColour);
-    Field(e, len, 26, &gTextureDetail);
-    Field(e, len, 27, &gWorldConfigFlags);
-    uint16_t low, high;
-    if (Field(e, len, 31, &low))
-        gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFF0000u) | low);
-    Field(e, len, 33, &gDefaultTurnStep);
-    if (Field(e, len, 37, &gUndoBufferSize) && gUndoBufferSize == 0) gUndoBufferSize = 4000;
-    Field(e, len, 41, &gSettingsWord41);
-    if (Field(e, len, 43, &high))
-        gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFFu) |
-                                                (static_cast<uint32_t>(high) << 16));
-    if (Field(e, len, 45, &gInputPollPeriod) && gInputPollPeriod == 0) gInputPollPeriod = 100;
-    if (Field(e, len, 47, &gMinFrameTime) && gMinFrameTime == 0) gMinFrameTime = 50;
-    uint16_t pointSize;
-    if (Field(e, len, 49, &pointSize) && pointSize >= 4 && pointSize <= 20) gDrawListPointSize = pointSize;
-    if (Field(e, len, 51, &gTimeScale) && gTimeScale == 0) gTimeScale = 256;
+    ApplyGeneralSettingFields(e, len);
 }
 
 void RefreshGeneralSettings(uint8_t* e, int32_t len) {

@@ -233,6 +233,16 @@ int32_t ReadScriptFileStamp(const char* path, const std::string& file, uint8_t* 
     return CheckWorldPassword(path, stamp, kStampId, flags);
 }
 
+// The password check of a stamp just read from the open file `f`, noting
+// whether it came from the container itself or from a member. -1 (refused)
+// closes the file.
+int32_t CheckReadStamp(FILE* f, const char* path, uint8_t* stamp, int32_t flags, int32_t fromContainer) {
+    gStampFromContainer = fromContainer;
+    int32_t r = CheckWorldPassword(path, stamp, kStampId, flags);
+    if (r == -1) std::fclose(f);
+    return r;
+}
+
 // The stamps of a script container and, for a member, of the member's span.
 int32_t ReadScriptContainerStamp(const char* path, const std::string& file, const std::string& member,
                                  uint8_t* stamp, int32_t flags) {
@@ -270,12 +280,8 @@ int32_t ReadScriptContainerStamp(const char* path, const std::string& file, cons
     if (tok && ScriptTokenEquals(tok, "FileInformation")) {
         int32_t code = ReadScriptStampNumbers(f, stamp);
         if (code != 0) return fail(code);
-        gStampFromContainer = 1;
-        result = CheckWorldPassword(path, stamp, kStampId, flags);
-        if (result == -1) {
-            std::fclose(f);
-            return -1;
-        }
+        result = CheckReadStamp(f, path, stamp, flags, 1);
+        if (result == -1) return -1;
         tok = NextScriptToken(f);
         while (tok && !ScriptTokenEquals(tok, "Type:")) tok = NextScriptToken(f);
     }
@@ -295,12 +301,8 @@ int32_t ReadScriptContainerStamp(const char* path, const std::string& file, cons
         ResetStampRecord(stamp);
         int32_t code = ReadScriptStampNumbers(f, stamp);
         if (code != 0) return fail(code);
-        gStampFromContainer = 0;
-        int32_t r = CheckWorldPassword(path, stamp, kStampId, flags);
-        if (r == -1) {
-            std::fclose(f);
-            return -1;
-        }
+        int32_t r = CheckReadStamp(f, path, stamp, flags, 0);
+        if (r == -1) return -1;
         result |= r;
     }
     std::fclose(f);
@@ -357,12 +359,8 @@ int32_t ReadContainerStamp(const char* path, const std::string& file, const std:
     if (offset != 0) {
         if (offset < kChunkHeaderSize) return fail(kStampId, FILEERR_BAD_COPYRIGHT);
         if (!ReadAt(f, offset, stamp, kWorldStampSize)) return fail(kStampId, FILEERR_IO);
-        gStampFromContainer = 1;
-        result = CheckWorldPassword(path, stamp, kStampId, flags);
-        if (result == -1) {
-            std::fclose(f);
-            return -1;
-        }
+        result = CheckReadStamp(f, path, stamp, flags, 1);
+        if (result == -1) return -1;
     }
     ResetStampRecord(stamp);
     RawDirectory dir;
@@ -385,12 +383,8 @@ int32_t ReadContainerStamp(const char* path, const std::string& file, const std:
         if (memberStamp < kChunkHeaderSize || memberStamp > memberLength - kWorldStampSize)
             return fail(kStampId, FILEERR_BAD_COPYRIGHT);
         if (!ReadAt(f, memberOffset + memberStamp, stamp, kWorldStampSize)) return fail(kStampId, FILEERR_IO);
-        gStampFromContainer = 0;
-        int32_t r = CheckWorldPassword(path, stamp, kStampId, flags);
-        if (r == -1) {
-            std::fclose(f);
-            return -1;
-        }
+        int32_t r = CheckReadStamp(f, path, stamp, flags, 0);
+        if (r == -1) return -1;
         result |= r;
     }
     std::fclose(f);
@@ -538,13 +532,6 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     return 0;
 }
 
-// The name of a path's '1' backup: its last character replaced by '1'.
-std::string BackupOneName(const std::string& path) {
-    std::string b = path;
-    if (!b.empty()) b.back() = '1';
-    return b;
-}
-
 void CopyName(uint8_t* stamp, int32_t at, const char* text) {
     std::memset(stamp + at, 0, STAMP_NAME_SIZE);
     if (text) std::memcpy(stamp + at, text, strnlen(text, STAMP_NAME_SIZE - 1));
@@ -679,7 +666,7 @@ int32_t FileCmd_SetPassword() {
     auto dropWork = [&]() {
         if (expanded != 0) return;
         HostRemove(work);
-        HostRemove(BackupOneName(work));
+        HostRemove(BackupName(work, '1'));
     };
 
     int32_t permission = ReadWorldStamp(target.c_str(), gWorldStamp, 1);

@@ -126,19 +126,6 @@ int32_t ThumbnailLength() {
     return 0;
 }
 
-mode_t ModeFor(const std::string& enginePath) {
-    struct stat st;
-    if (::stat(HostPath(enginePath).c_str(), &st) == 0) return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-std::string WithLastChar(std::string path, char c) {
-    if (!path.empty()) path.back() = c;
-    return path;
-}
-
 }  // namespace
 
 int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t interactive) {
@@ -432,7 +419,7 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
             return -1;
         }
         ReadWorldStamp(nullptr, gOpenWorldStamp, flags);
-        HostRemove(WithLastChar(temp, '1'));
+        HostRemove(BackupName(temp, '1'));
         total += kWorldStampSize;
     }
     // Every world file is stored compressed. The stream is made beside the
@@ -446,14 +433,14 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
         errno = e ? e : EIO;
         return fail(nullptr);
     }
-    ::chmod(stream.c_str(), ModeFor(target));
+    ::chmod(stream.c_str(), ReplacementFileMode(target));
     if (existed) {
         char located[260] = {};
         RotateBackups(LocateFile(target, located) ? std::string(located) : std::string(target));
     }
     if (std::rename(stream.c_str(), HostPath(target).c_str()) != 0) {
         int e = errno;
-        if (existed) HostRename(WithLastChar(target, '1'), target);
+        if (existed) HostRename(BackupName(target, '1'), target);
         std::remove(stream.c_str());
         errno = e;
         return fail(nullptr);

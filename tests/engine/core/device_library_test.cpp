@@ -9,6 +9,7 @@
 
 #include "devices/builtin_devices.h"
 #include "engine/core/bytes.h"
+#include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -16,6 +17,7 @@
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"
+#include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -271,34 +273,19 @@ TEST(DeviceLibrary, ScriptKeywordsTakePlaceholders) {
 
 namespace {
 
-// A copy of the shipped files made the home (and device) folder.
-struct Home {
-    TempDir dir;
-    Home() {
-        for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
-            std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
-        SettingsWrite("Preferences", "Path", dir.path());
-    }
-    std::string file(const std::string& name) const { return dir.file(name); }
-};
-
 // Adds a type-6 library entry to the shipped preferences.
-void AddPreferencesLibrary(const Home& home, const std::string& name) {
+void AddPreferencesLibrary(const ShippedHome& home, const std::string& name) {
     Bytes cfg = ReadBytes(home.file("LEW.CFG"));
-    size_t at = 256;
-    while (at + 4 <= cfg.size() && LoadI16(cfg.data(), at) >= 0) at += size_t(LoadI16(cfg.data(), at + 2));
-    Bytes entry(84, 0);
-    StoreI16(entry.data(), 0, 6);
-    StoreI16(entry.data(), 2, 84);
-    std::memcpy(entry.data() + 4, name.data(), std::min<size_t>(name.size(), 79));
-    cfg.insert(cfg.begin() + long(at), entry.begin(), entry.end());
+    Bytes payload(80, 0);
+    std::memcpy(payload.data(), name.data(), std::min<size_t>(name.size(), 79));
+    InsertConfigEntry(cfg, CFG_DEVICE_LIBRARY, payload);
     WriteBytes(home.file("LEW.CFG"), cfg);
 }
 
 }  // namespace
 
 TEST(DeviceLibrary, StartUpOpensEveryDeviceAndShutsDownCleanly) {
-    Home home;
+    ShippedHome home;
     std::filesystem::copy_file(TestLibrary("FWTEST.DEV"), home.file("FWTEST.DEV"));
     AddPreferencesLibrary(home, "FWTEST.DEV");
     setenv("SDL_AUDIODRIVER", "none", 1);  // no sound hardware: the silent device
@@ -327,7 +314,7 @@ TEST(DeviceLibrary, StartUpOpensEveryDeviceAndShutsDownCleanly) {
 }
 
 TEST(DeviceLibraryDeathTest, PreferencesNamingALibraryOutsideTheDeviceFolderAreFatal) {
-    Home home;
+    ShippedHome home;
     TempDir elsewhere;
     std::filesystem::copy_file(TestLibrary("FWTEST.DEV"), elsewhere.file("FWTEST.DEV"));
     AddPreferencesLibrary(home, elsewhere.file("FWTEST.DEV"));

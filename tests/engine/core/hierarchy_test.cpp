@@ -15,100 +15,11 @@
 #include "engine/core/world_db.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
+#include "tests/support/world_builder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Attr(int type, Bytes payload) {
-    Bytes r(4, 0);
-    StoreI16(r.data(), 0, int16_t(type));
-    StoreU16(r.data(), 2, uint16_t(4 + payload.size()));
-    r.insert(r.end(), payload.begin(), payload.end());
-    return r;
-}
-Bytes I16s(std::initializer_list<int> values) {
-    Bytes b;
-    for (int v : values) b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
-    return b;
-}
-Bytes I32s(std::initializer_list<int32_t> values) {
-    Bytes b(values.size() * 4);
-    size_t i = 0;
-    for (int32_t v : values) StoreI32(b.data(), 4 * i++, v);
-    return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes b;
-    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
-// ROTATIONS: current angles, initial angles, 2 bytes, pivot.
-Bytes Rotations(int x, int y, int z, std::array<int32_t, 3> pivot = {0, 0, 0}) {
-    return Attr(ATTR_ROTATIONS, Cat({I16s({x, y, z, x, y, z, 0}), I32s({pivot[0], pivot[1], pivot[2]})}));
-}
-
-struct Obj {
-    int number;
-    std::array<int32_t, 3> position = {0, 0, 0};
-    std::array<int32_t, 3> size = {0, 0, 0};
-    std::vector<Bytes> attrs = {};
-    std::vector<Obj> children = {};
-    int16_t shape = -1;
-};
-
-Bytes Layout(const Obj& o) {
-    Bytes run(OBJ_HEADER_SIZE, 0);
-    StoreU16(run.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
-    StoreI16(run.data(), OBJ_NUMBER, int16_t(o.number));
-    StoreI16(run.data(), OBJ_SHAPE, o.shape);
-    for (int i = 0; i < 3; ++i) {
-        StoreI32(run.data(), OBJ_POSITION + 4 * i, o.position[i]);
-        StoreI32(run.data(), OBJ_SIZE + 4 * i, o.size[i]);
-    }
-    for (const Bytes& a : o.attrs) run.insert(run.end(), a.begin(), a.end());
-    run.push_back(0xFF);
-    run.push_back(0xFF);
-    if (!o.children.empty()) StoreI32(run.data(), OBJ_CHILD, int32_t(run.size()));
-    std::vector<Bytes> subs;
-    for (const Obj& c : o.children) subs.push_back(Layout(c));
-    for (size_t i = 0; i < subs.size(); ++i) {
-        if (i + 1 < subs.size()) StoreI32(subs[i].data(), OBJ_SIBLING, int32_t(subs[i].size()));
-        run.insert(run.end(), subs[i].begin(), subs[i].end());
-    }
-    return run;
-}
-
-// Shapes from number -1 (a placeholder) on, into the shape block.
-void LoadShapes(const std::vector<Bytes>& shapes) {
-    Bytes chunk(256, 0);
-    Bytes placeholder(gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
-    chunk.insert(chunk.end(), placeholder.begin(), placeholder.end());
-    for (const Bytes& s : shapes) {
-        chunk.insert(chunk.end(), s.begin(), s.end());
-        chunk.push_back(0xFF), chunk.push_back(0xFF);
-    }
-    chunk.push_back(0xFF), chunk.push_back(0xFF);
-    gShapeBlock = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
-    std::memcpy(gShapeBlock, chunk.data(), chunk.size());
-    gShapeBlockUsed = gShapeBlockCapacity = int32_t(chunk.size());
-}
-
-Bytes Section(int type, Bytes data) {
-    Bytes s = I16s({type, int(4 + data.size())});
-    s.insert(s.end(), data.begin(), data.end());
-    return s;
-}
-
-uint8_t* LoadWorld(const Obj& root) {
-    Bytes objects = Layout(root);
-    int32_t size = int32_t(256 + objects.size());
-    gWorldBlock = static_cast<uint8_t*>(AllocMemory(size));
-    gWorldBlockCapacity = gWorldBlockUsed = size;
-    std::memcpy(gWorldBlock + 256, objects.data(), objects.size());
-    ResetWorldForRun(gWorldBlock + 256, gShapeBlock ? gShapeBlock + 256 : nullptr);
-    return gWorldBlock + 256;
-}
+using namespace worldtest;
 
 std::array<int32_t, 3> ToWorld(std::array<int32_t, 3> p, uint32_t object, int32_t mask, ANGLE16* angles = nullptr) {
     LocalToWorldPosition(&p[0], &p[1], &p[2], object, mask, angles);
@@ -119,10 +30,10 @@ using P3 = std::array<int32_t, 3>;
 // Root - A (rotated about y, at x 1000) - B (at x 100) - C (rotated about z
 // around the pivot (5, 0, 0), at (10, 20, 30)).
 Obj ThreeLevels(int ay) {
-    Obj c{3, {10, 20, 30}, {0, 0, 0}, {Rotations(0, 0, 0x4000, {5, 0, 0})}};
-    Obj b{2, {100, 0, 0}, {0, 0, 0}, {}, {c}};
-    Obj a{1, {1000, 0, 0}, {0, 0, 0}, {Rotations(0, ay, 0)}, {b}};
-    return Obj{0, {}, {}, {}, {a}};
+    Obj c{3, {10, 20, 30}, {0, 0, 0}, -1, {Rotations(0, 0, 0x4000, {5, 0, 0})}};
+    Obj b{2, {100, 0, 0}, {0, 0, 0}, -1, {}, {c}};
+    Obj a{1, {1000, 0, 0}, {0, 0, 0}, -1, {Rotations(0, ay, 0)}, {b}};
+    return Obj{0, {}, {}, -1, {}, {a}};
 }
 
 TEST(Hierarchy, PositionsTravelThroughThreeLevels) {
@@ -229,10 +140,10 @@ P3 Point(uint32_t object, uint32_t selector, bool bent = true) {
 
 TEST(Hierarchy, ObjectPointsOfEveryKind) {
     LoadShapes({PointShape(), Section(SHAPE_SECTION_SIZE, I32s({1, 1, 1}))});
-    Obj plain{1, {}, {100001, 100000, 100000}, {Animation(1, 0x0300)}, {}, 0};
-    Obj bent{2, {}, {100001, 100000, 100000}, {Bending(0x4000, 8, 8, 0)}, {}, 0};
-    Obj other{3, {}, {1, 1, 1}, {}, {}, 1};
-    LoadWorld(Obj{0, {}, {}, {}, {plain, bent, other}});
+    Obj plain{1, {}, {100001, 100000, 100000}, 0, {Animation(1, 0x0300)}};
+    Obj bent{2, {}, {100001, 100000, 100000}, 0, {Bending(0x4000, 8, 8, 0)}};
+    Obj other{3, {}, {1, 1, 1}, 1};
+    LoadWorld(Obj{0, {}, {}, -1, {}, {plain, bent, other}});
 
     struct {
         uint32_t object, selector;
@@ -270,7 +181,7 @@ TEST(Hierarchy, AnimationCellLimits) {
         {0x00FF, {1, 1, 1}, {1, 1, 1}},  // 255 or less: cell 0
     };
     for (auto c : cases) {
-        LoadWorld(Obj{0, {}, {}, {}, {Obj{1, {}, {10, 10, 10}, {Animation(1, c.word)}, {}, 0}}});
+        LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {}, {10, 10, 10}, 0, {Animation(1, c.word)}}}});
         EXPECT_EQ(Point(1, 12), c.bent) << c.word;
         EXPECT_EQ(Point(1, 12, false), c.unbent) << c.word;
     }
@@ -281,9 +192,9 @@ TEST(Hierarchy, FireObjectAimsTheProjectileAlongTheGun) {
     Bytes dynamics = Attr(ATTR_DYNAMICS, Bytes(254, 0));
     StoreU16(dynamics.data(), 26, 2);   // the projectile follows its own (absent) rotation
     StoreU16(dynamics.data(), 30, 77);
-    Obj gun{1, {100, 0, 0}, {10, 0, 0}, {shoot}};
-    Obj shot{2, {}, {4, 4, 4}, {dynamics}};
-    LoadWorld(Obj{0, {}, {}, {}, {gun, shot}});
+    Obj gun{1, {100, 0, 0}, {10, 0, 0}, -1, {shoot}};
+    Obj shot{2, {}, {4, 4, 4}, -1, {dynamics}};
+    LoadWorld(Obj{0, {}, {}, -1, {}, {gun, shot}});
     StoreU32(GetObjectHeader(2), OBJ_FLAGS_B, 0xF0000000u);
     FireObject(1, 0, 2);
     uint8_t* h = GetObjectHeader(2);
@@ -437,8 +348,8 @@ std::array<int, 3> ViewWords(int at) {
 }
 
 TEST(Hierarchy, GoToViewpointPlacesTheCamera) {
-    Obj target{1, {1000, 0, 0}, {10, 10, 10}, {Rotations(0, 0x4000, 0)}};
-    LoadWorld(Obj{0, {}, {}, {OneViewpoint(1, 100, 0, {{0, 0, -500}})}, {target}});
+    Obj target{1, {1000, 0, 0}, {10, 10, 10}, -1, {Rotations(0, 0x4000, 0)}};
+    LoadWorld(Obj{0, {}, {}, -1, {OneViewpoint(1, 100, 0, {{0, 0, -500}})}, {target}});
     gCurrentViewpoint = 255;
     GoToViewpoint(0);
     EXPECT_EQ(gCurrentViewpoint, 0);
@@ -466,7 +377,7 @@ TEST(Hierarchy, GoToViewpointPresetsAPlanView) {
     // {0, 0x8000 target, 0, 0, 5000 distance, scale 300}.
     Bytes vps = OneViewpoint(1, 8192, 1 << 5 | 3, {{0, 0, -500}}, {0, -32768, 0, 0, 5000, 300});
     StoreU16(vps.data(), 6 + 18, uint16_t(1 | 2 << 12));
-    LoadWorld(Obj{0, {}, {}, {vps}, {target}});
+    LoadWorld(Obj{0, {}, {}, -1, {vps}, {target}});
     GoToViewpoint(0);
     EXPECT_EQ(gPlanView, 5000);
     EXPECT_EQ(gPlanViewKind, 2);
@@ -488,7 +399,7 @@ TEST(Hierarchy, WorldResetPutsEveryViewAtItsViewpoint) {
     gViewCount = 2;
     gMainViewNumber = 1;
     Obj target{1, {0, 0, 0}, {10, 10, 10}};
-    LoadWorld(Obj{0, {}, {}, {OneViewpoint(1, 4000, 2, {{1, 2, 3}})}, {target}});
+    LoadWorld(Obj{0, {}, {}, -1, {OneViewpoint(1, 4000, 2, {{1, 2, 3}})}, {target}});
     EXPECT_EQ(LoadI32(view, 66), 1);
     EXPECT_EQ(LoadI32(view, 74), 3);
     EXPECT_EQ(LoadI16(view, VIEWREC_SCALE), 4000);

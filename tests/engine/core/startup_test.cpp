@@ -16,37 +16,12 @@
 #include "engine/run/display.h"
 #include "engine/storage/chunk_file.h"
 #include "platform/settings.h"
+#include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// A copy of the shipped files in a folder of its own, made the home folder.
-struct Home {
-    TempDir dir;
-    Home() {
-        for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
-            std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
-        SettingsWrite("Preferences", "Path", dir.path());
-    }
-    std::string file(const std::string& name) const { return dir.file(name); }
-};
-
-// Offset of the terminating entry of a configuration chunk.
-size_t ConfigEnd(const Bytes& cfg) {
-    size_t at = 256;
-    while (at + 4 <= cfg.size() && LoadI16(cfg.data(), at) >= 0) at += size_t(LoadI16(cfg.data(), at + 2));
-    return at;
-}
-
-void InsertEntry(Bytes& cfg, int16_t type, const Bytes& payload) {
-    Bytes entry(4);
-    StoreI16(entry.data(), 0, type);
-    StoreI16(entry.data(), 2, int16_t(payload.size() + 4));
-    entry.insert(entry.end(), payload.begin(), payload.end());
-    cfg.insert(cfg.begin() + long(ConfigEnd(cfg)), entry.begin(), entry.end());
-}
 
 Bytes NamePayload(const std::string& name) {
     Bytes p(80, 0);
@@ -56,12 +31,8 @@ Bytes NamePayload(const std::string& name) {
 
 // A member of DEFAULT.KMX, found by name in its directory.
 Bytes Member(const Bytes& kmx, const char* name) {
-    int count = LoadI16(kmx.data(), 256);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* e = kmx.data() + 258 + 22 * i;
-        if (std::strcmp(reinterpret_cast<const char*>(e), name) == 0)
-            return Bytes(kmx.begin() + LoadI32(e, 14), kmx.begin() + LoadI32(e, 14) + LoadI32(e, 18));
-    }
+    for (auto& [member, bytes] : ContainerMembers(kmx))
+        if (member == name) return bytes;
     return {};
 }
 
@@ -125,13 +96,13 @@ TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
 }
 
 TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
-    Home home;
+    ShippedHome home;
     std::filesystem::remove(home.file("DEFAULT.KMX"));
     EXPECT_EXIT(InitEngine(nullptr), testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
 }
 
 TEST(StartupDeathTest, UnreadableDefaultWorldIsAClearFatalError) {
-    Home home;
+    ShippedHome home;
     Bytes kmx = ReadBytes(home.file("DEFAULT.KMX"));
     kmx.resize(300);  // the directory runs past the end
     WriteBytes(home.file("DEFAULT.KMX"), kmx);
@@ -139,7 +110,7 @@ TEST(StartupDeathTest, UnreadableDefaultWorldIsAClearFatalError) {
 }
 
 TEST(StartupDeathTest, NoDisplayDeviceIsAClearFatalError) {
-    Home home;
+    ShippedHome home;
     // Keep the display library out of the preferences (type 10 is carried unread).
     Bytes cfg = ReadBytes(home.file("LEW.CFG"));
     for (size_t at = 256; at < ConfigEnd(cfg); at += size_t(LoadI16(cfg.data(), at + 2)))
@@ -150,7 +121,7 @@ TEST(StartupDeathTest, NoDisplayDeviceIsAClearFatalError) {
 }
 
 TEST(Startup, DefaultConfigurationWithoutEnvironmentGetsTheDefaultRecord) {
-    Home home;
+    ShippedHome home;
     Bytes kmx = ReadBytes(home.file("DEFAULT.KMX"));
     Bytes cfg = Member(kmx, "DEFAULT.CFG");
     ASSERT_FALSE(cfg.empty());
@@ -167,7 +138,7 @@ TEST(Startup, DefaultConfigurationWithoutEnvironmentGetsTheDefaultRecord) {
 }
 
 TEST(Startup, NameWithoutExtensionFindsTheKmxContainer) {
-    Home home;
+    ShippedHome home;
     std::filesystem::copy_file(home.file("DEFAULT.KMX"), home.file("MYWORLD.KMX"));
     ASSERT_EQ(InitEngine(home.file("MYWORLD").c_str()), 0);
     EXPECT_EQ(gConfigFromFile, 1);
@@ -177,7 +148,7 @@ TEST(Startup, NameWithoutExtensionFindsTheKmxContainer) {
 }
 
 TEST(Startup, CorruptCompressedWorldReturnsMinusOneBeforeAnyDevice) {
-    Home home;
+    ShippedHome home;
     Bytes bad = {'Z', 'Q', 'L', 8, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x13, 0x37};
     WriteBytes(home.file("BROKEN.ZQL"), bad);
     EXPECT_EQ(InitEngine(home.file("BROKEN.ZQL").c_str()), -1);
@@ -187,11 +158,11 @@ TEST(Startup, CorruptCompressedWorldReturnsMinusOneBeforeAnyDevice) {
 }
 
 TEST(Startup, DrawListBuffersFollowTheConfiguredCapacity) {
-    Home home;
+    ShippedHome home;
     Bytes cfg = ReadBytes(home.file("LEW.CFG"));
     Bytes general(49, 0);              // entry offsets 4..52
     StoreU32(general.data(), 21 - 4, 6000);
-    InsertEntry(cfg, CFG_GENERAL, general);
+    InsertConfigEntry(cfg, CFG_GENERAL, general);
     WriteBytes(home.file("LEW.CFG"), cfg);
 
     ASSERT_EQ(InitEngine(nullptr), 0);
@@ -208,13 +179,13 @@ TEST(Startup, DrawListBuffersFollowTheConfiguredCapacity) {
 class WorldCapacity : public testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WorldCapacity, FollowsTheLargestWorldFile) {
-    Home home;
+    ShippedHome home;
     Bytes world = Member(ReadBytes(home.file("DEFAULT.KMX")), "DEFAULT.WLD");
     ASSERT_FALSE(world.empty());
     world.resize(size_t(GetParam().first), 0);
     WriteBytes(home.file("BIG.WLD"), world);
     Bytes cfg = ReadBytes(home.file("LEW.CFG"));
-    InsertEntry(cfg, CFG_WORLD, NamePayload("BIG.WLD"));
+    InsertConfigEntry(cfg, CFG_WORLD, NamePayload("BIG.WLD"));
     WriteBytes(home.file("LEW.CFG"), cfg);
 
     ASSERT_EQ(InitEngine(nullptr), 0);
@@ -226,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, WorldCapacity,
                                          std::pair{20000, 35000}));
 
 TEST(Startup, ReloadedSystemMessagesNeverPointIntoReplacedText) {
-    Home home;
+    ShippedHome home;
     ASSERT_EQ(InitEngine(nullptr), 0);
     ASSERT_STRNE(Msg(150), "");
     std::string before149 = Msg(149);

@@ -15,6 +15,7 @@
 #include "engine/core/world_db.h"
 #include "engine/run/display.h"
 #include "platform/settings.h"
+#include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -83,9 +84,7 @@ void Screen640() {
 
 TEST(Views, WholeScreenViewForEachDisplayMode) {
     TempDir home;
-    for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
-        std::filesystem::copy_file(e.path(), home.file(e.path().filename().string()));
-    SettingsWrite("Preferences", "Path", home.path());
+    UseShippedFilesAsHome(home);
     setenv("SDL_AUDIODRIVER", "none", 1);
     ASSERT_EQ(InitEngine(nullptr), 0);
 

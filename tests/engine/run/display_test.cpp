@@ -28,6 +28,14 @@ struct DisplayTest : ::testing::Test {
     }
 };
 
+// Sets the current view's edges.
+void SetViewEdges(int16_t left, int16_t right, int16_t top, int16_t bottom) {
+    StoreI16(gCurrentView, VIEWREC_LEFT, left);
+    StoreI16(gCurrentView, VIEWREC_RIGHT, right);
+    StoreI16(gCurrentView, VIEWREC_TOP, top);
+    StoreI16(gCurrentView, VIEWREC_BOTTOM, bottom);
+}
+
 // Pixels of a rectangle as text: '.' colour 1, a letter from the key, '?' else.
 std::vector<std::string> Grid(const uint8_t* px, int x, int y, int w, int h, std::map<int, char> key) {
     int W = DisplayDeviceSurface().width;
@@ -290,10 +298,7 @@ TEST_F(DisplayTest, ClearsStayInsideTheSpanList) {
     EXPECT_LE(gSpanList.firstLine + gSpanList.lineCount, kSpanListLines);
     gScreenHeight[d] = keep;
     // View clear in the background colour; a bottom past the list is cut.
-    StoreI16(gCurrentView, VIEWREC_LEFT, 2);
-    StoreI16(gCurrentView, VIEWREC_RIGHT, 5);
-    StoreI16(gCurrentView, VIEWREC_TOP, 1);
-    StoreI16(gCurrentView, VIEWREC_BOTTOM, 3);
+    SetViewEdges(2, 5, 1, 3);
     gBackgroundColour = 5;
     ClearViewBackground();
     EXPECT_EQ(Frame(0, 0, 7, 5, {{5, '#'}}), (Rows{".......", "..####.", "..####.", "..####.", "......."}));
@@ -319,10 +324,7 @@ TEST_F(DisplayTest, ViewClearOnAPolygonDeviceSendsOnePolygon) {
     counted.op[DISPOP_POLYGON] = CountPolygons;
     gDeviceOpTables[DEVCLASS_DISPLAY][d] = &counted;
     gScreenTable[d]->flags |= SCREEN_FILLS_POLYGONS;
-    StoreI16(gCurrentView, VIEWREC_LEFT, 2);
-    StoreI16(gCurrentView, VIEWREC_RIGHT, 5);
-    StoreI16(gCurrentView, VIEWREC_TOP, 1);
-    StoreI16(gCurrentView, VIEWREC_BOTTOM, 3);
+    SetViewEdges(2, 5, 1, 3);
     gBackgroundColour = 5;
     ClearViewBackground();
     gScreenTable[d]->flags &= ~SCREEN_FILLS_POLYGONS;
@@ -350,10 +352,7 @@ TEST_F(DisplayTest, PresentCarriesTheEnginePointerButTheFrameDoesNot) {
 }
 
 TEST_F(DisplayTest, OverlayMarksCrosshairAndViewFrame) {
-    StoreI16(gCurrentView, VIEWREC_LEFT, 10);
-    StoreI16(gCurrentView, VIEWREC_RIGHT, 40);
-    StoreI16(gCurrentView, VIEWREC_TOP, 10);
-    StoreI16(gCurrentView, VIEWREC_BOTTOM, 30);
+    SetViewEdges(10, 40, 10, 30);
     StoreI16(gCurrentView, VIEWREC_CENTRE_X, 25);
     StoreI16(gCurrentView, VIEWREC_CENTRE_Y, 20);
     gCurrentView[VIEWREC_FLAGS] |= 0x10;

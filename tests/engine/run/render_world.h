@@ -1,6 +1,6 @@
-// Small hand-built worlds for the renderer tests: objects laid out as the
-// world stores them, shapes put into the shape block, one square view looking
-// down +z from an eye on the root, and readers of drawing list 0.
+// Small hand-built worlds for the renderer tests (the builders of
+// tests/support/world_builder.h), shapes over the box corners, one square view
+// looking down +z from an eye on the root, and readers of drawing list 0.
 #pragma once
 
 #include <array>
@@ -23,68 +23,11 @@
 #include "engine/run/layer2d.h"
 #include "engine/run/renderer.h"
 #include "engine/shell_services.h"
+#include "tests/support/world_builder.h"
 
 namespace rendertest {
 
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes I16s(std::initializer_list<int> values) {
-    Bytes b;
-    for (int v : values) b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
-    return b;
-}
-inline Bytes I32s(std::initializer_list<int32_t> values) {
-    Bytes b(values.size() * 4);
-    size_t i = 0;
-    for (int32_t v : values) StoreI32(b.data(), 4 * i++, v);
-    return b;
-}
-inline Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes b;
-    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
-inline Bytes Attr(int type, const Bytes& payload) {
-    Bytes r(4, 0);
-    StoreI16(r.data(), 0, int16_t(type));
-    StoreU16(r.data(), 2, uint16_t(4 + payload.size()));
-    r.insert(r.end(), payload.begin(), payload.end());
-    return r;
-}
-inline Bytes Section(int type, const Bytes& data) { return Cat({I16s({type, int(4 + data.size())}), data}); }
-
-struct Obj {
-    int number;
-    std::array<int32_t, 3> position = {0, 0, 0};
-    std::array<int32_t, 3> size = {0, 0, 0};
-    int16_t shape = -1;
-    std::vector<Bytes> attrs = {};
-    std::vector<Obj> children = {};
-    uint32_t flagsA = 0;
-};
-
-inline Bytes Layout(const Obj& o) {
-    Bytes run(OBJ_HEADER_SIZE, 0);
-    StoreU16(run.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
-    StoreI16(run.data(), OBJ_NUMBER, int16_t(o.number));
-    StoreI16(run.data(), OBJ_SHAPE, o.shape);
-    StoreU32(run.data(), OBJ_FLAGS_A, o.flagsA);
-    for (int i = 0; i < 3; ++i) {
-        StoreI32(run.data(), OBJ_POSITION + 4 * i, o.position[i]);
-        StoreI32(run.data(), OBJ_SIZE + 4 * i, o.size[i]);
-    }
-    for (const Bytes& a : o.attrs) run.insert(run.end(), a.begin(), a.end());
-    run.push_back(0xFF);
-    run.push_back(0xFF);
-    if (!o.children.empty()) StoreI32(run.data(), OBJ_CHILD, int32_t(run.size()));
-    std::vector<Bytes> subs;
-    for (const Obj& c : o.children) subs.push_back(Layout(c));
-    for (size_t i = 0; i < subs.size(); ++i) {
-        if (i + 1 < subs.size()) StoreI32(subs[i].data(), OBJ_SIBLING, int32_t(subs[i].size()));
-        run.insert(run.end(), subs[i].begin(), subs[i].end());
-    }
-    return run;
-}
+using namespace worldtest;
 
 // A facet {n, attributes, number, edge references}.
 struct Facet {
@@ -119,31 +62,6 @@ inline Bytes ShapeOf(const std::vector<std::array<int, 2>>& edges, const std::ve
 // The box face z = 0 (corners 0, 4, 6, 2), facing an eye on the -z side.
 inline Bytes QuadShape(int colour, int attributes = 0) {
     return ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}}, {{attributes, 1, {0, 1, 2, 3}}}, {uint8_t(colour)});
-}
-
-// Shapes 0, 1, ... (shape -1 is an empty placeholder).
-inline void LoadShapes(const std::vector<Bytes>& shapes) {
-    Bytes chunk(256, 0);
-    chunk.insert(chunk.end(), gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
-    for (const Bytes& s : shapes) {
-        chunk.insert(chunk.end(), s.begin(), s.end());
-        chunk.push_back(0xFF), chunk.push_back(0xFF);
-    }
-    chunk.push_back(0xFF), chunk.push_back(0xFF);
-    gShapeBlock = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
-    std::memcpy(gShapeBlock, chunk.data(), chunk.size());
-    gShapeBlockUsed = gShapeBlockCapacity = int32_t(chunk.size());
-    IndexShapeBlock();
-}
-
-inline uint8_t* LoadWorld(const Obj& root) {
-    Bytes objects = Layout(root);
-    int32_t size = int32_t(256 + objects.size());
-    gWorldBlock = static_cast<uint8_t*>(AllocMemory(size));
-    gWorldBlockCapacity = gWorldBlockUsed = size;
-    std::memcpy(gWorldBlock + 256, objects.data(), objects.size());
-    ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
-    return gWorldBlock + 256;
 }
 
 // The square view 0..200 x 0..200 with its centre at (100, 100), looking down

@@ -16,96 +16,12 @@
 #include "engine/core/world_db.h"
 #include "engine/run/renderer.h"
 #include "engine/shell_services.h"
+#include "tests/support/world_builder.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace worldtest;
 using P3 = std::array<int32_t, 3>;
-
-Bytes Attr(int type, Bytes payload) {
-    Bytes r(4, 0);
-    StoreI16(r.data(), 0, int16_t(type));
-    StoreU16(r.data(), 2, uint16_t(4 + payload.size()));
-    r.insert(r.end(), payload.begin(), payload.end());
-    return r;
-}
-Bytes I16s(std::initializer_list<int> values) {
-    Bytes b;
-    for (int v : values) b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
-    return b;
-}
-Bytes I32s(std::initializer_list<int32_t> values) {
-    Bytes b(values.size() * 4);
-    size_t i = 0;
-    for (int32_t v : values) StoreI32(b.data(), 4 * i++, v);
-    return b;
-}
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes b;
-    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-    return b;
-}
-Bytes Rotations(int x, int y, int z) { return Attr(ATTR_ROTATIONS, Cat({I16s({x, y, z, x, y, z, 0}), I32s({0, 0, 0})})); }
-
-struct Obj {
-    int number;
-    P3 position = {0, 0, 0};
-    P3 size = {0, 0, 0};
-    std::vector<Bytes> attrs = {};
-    std::vector<Obj> children = {};
-    int16_t shape = -1;
-};
-
-Bytes Layout(const Obj& o) {
-    Bytes run(OBJ_HEADER_SIZE, 0);
-    StoreU16(run.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
-    StoreI16(run.data(), OBJ_NUMBER, int16_t(o.number));
-    StoreI16(run.data(), OBJ_SHAPE, o.shape);
-    for (int i = 0; i < 3; ++i) {
-        StoreI32(run.data(), OBJ_POSITION + 4 * i, o.position[i]);
-        StoreI32(run.data(), OBJ_SIZE + 4 * i, o.size[i]);
-    }
-    for (const Bytes& a : o.attrs) run.insert(run.end(), a.begin(), a.end());
-    run.push_back(0xFF);
-    run.push_back(0xFF);
-    if (!o.children.empty()) StoreI32(run.data(), OBJ_CHILD, int32_t(run.size()));
-    std::vector<Bytes> subs;
-    for (const Obj& c : o.children) subs.push_back(Layout(c));
-    for (size_t i = 0; i < subs.size(); ++i) {
-        if (i + 1 < subs.size()) StoreI32(subs[i].data(), OBJ_SIBLING, int32_t(subs[i].size()));
-        run.insert(run.end(), subs[i].begin(), subs[i].end());
-    }
-    return run;
-}
-
-Bytes Section(int type, Bytes data) {
-    Bytes s = I16s({type, int(4 + data.size())});
-    s.insert(s.end(), data.begin(), data.end());
-    return s;
-}
-
-void LoadShapes(const std::vector<Bytes>& shapes) {
-    Bytes chunk(256, 0);
-    chunk.insert(chunk.end(), gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
-    for (const Bytes& s : shapes) {
-        chunk.insert(chunk.end(), s.begin(), s.end());
-        chunk.push_back(0xFF), chunk.push_back(0xFF);
-    }
-    chunk.push_back(0xFF), chunk.push_back(0xFF);
-    gShapeBlock = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
-    std::memcpy(gShapeBlock, chunk.data(), chunk.size());
-    gShapeBlockUsed = gShapeBlockCapacity = int32_t(chunk.size());
-}
-
-uint8_t* LoadWorld(const Obj& root) {
-    Bytes objects = Layout(root);
-    int32_t size = int32_t(256 + objects.size());
-    gWorldBlock = static_cast<uint8_t*>(AllocMemory(size));
-    gWorldBlockCapacity = gWorldBlockUsed = size;
-    std::memcpy(gWorldBlock + 256, objects.data(), objects.size());
-    ResetWorldForRun(gWorldBlock + 256, gShapeBlock ? gShapeBlock + 256 : nullptr);
-    return gWorldBlock + 256;
-}
 
 // A view looking down +z from the world origin: no zoom (scale 0x4000, so the
 // zoomed depth equals z), square aspect, identity view matrix.
@@ -136,7 +52,7 @@ uint16_t Box(uint32_t object, P3 origin) {
 }
 
 TEST(Transform, BoxCullingBehindBesideAndStraddling) {
-    LoadWorld(Obj{0, {}, {}, {}, {Obj{1, {}, {100, 100, 100}}}});
+    LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {}, {100, 100, 100}}}});
     PlainView();
     struct {
         P3 origin;
@@ -163,7 +79,7 @@ TEST(Transform, BoxCullingBehindBesideAndStraddling) {
 }
 
 TEST(Transform, FarObjectsShiftAndKeepTheirLayout) {
-    LoadWorld(Obj{0, {}, {}, {}, {Obj{1, {}, {16, 16, 16}}}});
+    LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {}, {16, 16, 16}}}});
     PlainView();
     Box(1, {0, 0, 100000});
     // (100000 + 16) >> 3 = 12502 is the first shift within 0x4900.
@@ -196,7 +112,7 @@ uint16_t Shape(uint32_t object, P3 origin) {
 TEST(Transform, ShapePointsOfEveryKind) {
     LoadShapes({PointShape()});
     Bytes anim = Attr(ATTR_ANIMATIONS, Cat({I16s({1}), Bytes{1, 2}, I16s({0x0200, 0x0200}), Bytes(8, 0)}));
-    LoadWorld(Obj{0, {}, {}, {}, {Obj{1, {}, {100, 200, 300}, {anim}, {}, 0}}});
+    LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {}, {100, 200, 300}, 0, {anim}}}});
     PlainView();
     uint16_t codes = Shape(1, {0, 0, 1000});
     EXPECT_EQ(codes & 0xFF, 0);
@@ -212,10 +128,10 @@ TEST(Transform, ShapePointsOfEveryKind) {
 
 TEST(Transform, RotationsOfThreeLevelsAgreeWithTheHierarchy) {
     LoadShapes({Section(SHAPE_SECTION_POINTS, I16s({1, 0, 0, 100, 0, 50}))});
-    Obj leaf{3, {0, 0, 0}, {1, 1, 1}, {Rotations(0, 0, 0x4000)}, {}, 0};
-    Obj mid{2, {0, 0, 0}, {1, 1, 1}, {}, {leaf}};
-    Obj top{1, {0, 0, 1000}, {1, 1, 1}, {Rotations(0, 0x4000, 0)}, {mid}};
-    LoadWorld(Obj{0, {}, {}, {}, {top}});
+    Obj leaf{3, {0, 0, 0}, {1, 1, 1}, 0, {Rotations(0, 0, 0x4000)}};
+    Obj mid{2, {0, 0, 0}, {1, 1, 1}, -1, {}, {leaf}};
+    Obj top{1, {0, 0, 1000}, {1, 1, 1}, -1, {Rotations(0, 0x4000, 0)}, {mid}};
+    LoadWorld(Obj{0, {}, {}, -1, {}, {top}});
     PlainView();
     // The walk's pushes, outermost first, with the origin growing down the chain.
     gObjectOriginZ = 1000;
@@ -236,7 +152,7 @@ TEST(Transform, RotationsOfThreeLevelsAgreeWithTheHierarchy) {
 TEST(Transform, BendsPlanViewsAndDepthLimits) {
     LoadShapes({Section(SHAPE_SECTION_POINTS, I16s({2, 0, 0, 10, 0, 0, 0, 0, 0, 32000}))});
     Bytes bend = Attr(ATTR_BENDING, Cat({I16s({1}), I16s({0, 0, 0x4000, 0, 0, 0x4000, 8, 8, 0})}));
-    LoadWorld(Obj{0, {}, {}, {}, {Obj{1, {}, {1, 1, 1}, {bend}, {}, 0}, Obj{2, {}, {1, 1, 1}, {}, {}, 0}}});
+    LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {}, {1, 1, 1}, 0, {bend}}, Obj{2, {}, {1, 1, 1}, 0}}});
     PlainView();
     Shape(1, {0, 0, 1000});
     // Point 8 turns about corner 0 by a quarter turn about z: (10, 0) -> (0, -10).
@@ -297,8 +213,8 @@ Bytes Light(int32_t range, int flags, P3 pos, int angleY = 0, int exponent = 0, 
 
 uint8_t Lit(std::vector<Bytes> lights, int ambient) {
     std::vector<Obj> objects;
-    for (size_t i = 0; i < lights.size(); ++i) objects.push_back(Obj{int(i + 1), {}, {1, 1, 1}, {lights[i]}});
-    uint8_t* root = LoadWorld(Obj{0, {}, {}, {}, objects});
+    for (size_t i = 0; i < lights.size(); ++i) objects.push_back(Obj{int(i + 1), {}, {1, 1, 1}, -1, {lights[i]}});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, objects});
     PlainView();
     // Colour 16 starts a ramp of 10 darker shades.
     for (int c = 0; c <= 10; ++c) gRanges[16 + c] = uint8_t(10 - c);
@@ -360,9 +276,9 @@ TEST(Transform, RelightWorldBakesCurrentColours) {
     Bytes edges = Section(SHAPE_SECTION_EDGES, I16s({3, 8, 9, 9, 10, 10, 8}));
     Bytes facets = Section(SHAPE_SECTION_FACETS, Cat({I16s({1}), Bytes{3, 0}, I16s({1, 0, 1, 2})}));
     LoadShapes({Cat({points, edges, facets})});
-    Obj withLit{1, {}, {100, 100, 100}, {Attr(ATTR_CURRENT_COLOURS, {20, 0}), Attr(ATTR_LIT_COLOURS, {16, 0})}, {}, 0};
-    Obj withoutLit{2, {}, {100, 100, 100}, {Attr(ATTR_CURRENT_COLOURS, {20, 0})}, {}, 0};
-    uint8_t* root = LoadWorld(Obj{0, {}, {}, {}, {withLit, withoutLit}});
+    Obj withLit{1, {}, {100, 100, 100}, 0, {Attr(ATTR_CURRENT_COLOURS, {20, 0}), Attr(ATTR_LIT_COLOURS, {16, 0})}};
+    Obj withoutLit{2, {}, {100, 100, 100}, 0, {Attr(ATTR_CURRENT_COLOURS, {20, 0})}};
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {withLit, withoutLit}});
     PlainView();
     for (int c = 0; c <= 10; ++c) gRanges[16 + c] = uint8_t(10 - c);
     gPaletteShadeRanges = gRanges;

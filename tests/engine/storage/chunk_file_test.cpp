@@ -16,6 +16,7 @@
 #include "engine/core/message_table.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/message_block.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -29,30 +30,20 @@ std::string Upper(std::string s) {
 
 // A system message block holding the texts the chunk layer formats.
 void FillChunkMessages() {
-    static Bytes block;
     std::string group;
     for (int i = 0; i <= 34; ++i) group += (i ? "\\" : "") + std::string("<reason ") + std::to_string(i) + ">";
-    const std::vector<std::pair<int, std::string>> texts = {
-        {220, "%s file %s, save %d, format %d.%02d"},
-        {394, "THMB"},
-        {2545, "Cannot use %s: %s"},
-        {2546, "Replace %s?"},
-        {2552, "%s is newer than this program."},
-        {2555, group},
-    };
-    block.assign(256, 0);
-    std::memcpy(block.data(), kChunkBanner, sizeof kChunkBanner);
-    std::memcpy(block.data() + CHUNK_TAG, "MESS", 4);
-    for (auto& [n, text] : texts) {
-        size_t at = block.size();
-        block.resize(at + 4 + text.size() + 1, 0);
-        StoreI16(block.data(), at, static_cast<int16_t>(n));
-        StoreI16(block.data(), at + 2, static_cast<int16_t>(4 + text.size() + 1));
-        std::memcpy(block.data() + at + 4, text.c_str(), text.size());
-    }
-    block.push_back(0xFF);
-    block.push_back(0xFF);
-    ASSERT_EQ(FillMessageTable(block.data(), block.size()), static_cast<int32_t>(texts.size()));
+    Bytes header(256, 0);
+    std::memcpy(header.data(), kChunkBanner, sizeof kChunkBanner);
+    std::memcpy(header.data() + CHUNK_TAG, "MESS", 4);
+    UseMessageTexts({
+                        {220, "%s file %s, save %d, format %d.%02d"},
+                        {394, "THMB"},
+                        {2545, "Cannot use %s: %s"},
+                        {2546, "Replace %s?"},
+                        {2552, "%s is newer than this program."},
+                        {2555, group},
+                    },
+                    header);
 }
 
 // A chunk: banner, tag, a version, and a recognisable body.

@@ -18,6 +18,7 @@
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
+#include "tests/support/message_block.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -26,24 +27,12 @@ using Bytes = std::vector<uint8_t>;
 
 // The selector's texts, as the system message file supplies them.
 void FillSelectorMessages() {
-    static Bytes block;
-    const std::vector<std::pair<int, std::string>> texts = {
+    UseMessageTexts({
         {309, "*.*"},         {311, "*.KMX"},          {312, "*.YVJ"},    {313, ".."},
         {314, "\\"},          {318, "*"},              {319, "?"},        {339, "*.WLD"},
         {2230, "World chunks"}, {2243, "All Files"},   {3039, "Worlds"},  {3040, "*.ZQL"},
         {3041, "Containers"}, {3042, "*.KMX"},
-    };
-    block.assign(256, 0);
-    for (auto& [n, text] : texts) {
-        size_t at = block.size();
-        block.resize(at + 4 + text.size() + 1, 0);
-        StoreI16(block.data(), at, static_cast<int16_t>(n));
-        StoreI16(block.data(), at + 2, static_cast<int16_t>(4 + text.size() + 1));
-        std::memcpy(block.data() + at + 4, text.c_str(), text.size());
-    }
-    block.push_back(0xFF);
-    block.push_back(0xFF);
-    ASSERT_EQ(FillMessageTable(block.data(), block.size()), static_cast<int32_t>(texts.size()));
+    });
 }
 
 Bytes Pattern(size_t n) {

@@ -25,6 +25,7 @@
 #include "host/headless/headless_host.h"
 #include "platform/arj.h"
 #include "platform/settings.h"
+#include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -39,9 +40,7 @@ using Members = std::map<std::string, Bytes>;
 struct Engine {
     TempDir home, work;
     Engine() {
-        for (const auto& e : fs::directory_iterator(BuildDataDir()))
-            fs::copy_file(e.path(), home.file(e.path().filename().string()));
-        SettingsWrite("Preferences", "Path", home.path());
+        UseShippedFilesAsHome(home);
         fs::create_directory(work.file("tmp"));
         SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
         EXPECT_EQ(InitEngine(nullptr), 0);
@@ -54,20 +53,8 @@ struct Engine {
 // The members of a container, by name.
 Members MembersOf(const Bytes& kmx) {
     Members m;
-    int count = LoadI16(kmx.data(), 256);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* e = kmx.data() + 258 + 22 * i;
-        int32_t off = LoadI32(e, 14), len = LoadI32(e, 18);
-        m[reinterpret_cast<const char*>(e)] = Bytes(kmx.begin() + off, kmx.begin() + off + len);
-    }
+    for (auto& [name, bytes] : ContainerMembers(kmx)) m[name] = bytes;
     return m;
-}
-
-// The container a world file holds.
-Bytes Expand(const std::string& path) {
-    TempDir t;
-    EXPECT_EQ(ZqlDecompressFile(path.c_str(), t.file("x.kmx").c_str()), 0) << path;
-    return ReadBytes(t.file("x.kmx"));
 }
 
 // A chunk's bytes after its header, with the run-time fields of every object
@@ -164,7 +151,7 @@ TEST(WorldOpen, SaveOpenSaveKeepsTheChunks) {
     ASSERT_EQ(SaveWorldFile(b.c_str()), 0);
     ASSERT_EQ(OpenWorldFile(b.c_str()), 0);
     ASSERT_EQ(SaveWorldFile(c.c_str()), 0);
-    Members ma = MembersOf(Expand(a)), mb = MembersOf(Expand(b)), mc = MembersOf(Expand(c));
+    Members ma = MembersOf(ExpandedContainer(a)), mb = MembersOf(ExpandedContainer(b)), mc = MembersOf(ExpandedContainer(c));
     ASSERT_EQ(ma.size(), 4u);
     ASSERT_EQ(mb.size(), 4u);
     ASSERT_EQ(mc.size(), 4u);
@@ -249,7 +236,7 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
     ASSERT_EQ(OpenWorldFile(good.c_str()), 0);
     Bytes world = WorldBytes();
     Bytes stream = ReadBytes(good);
-    Bytes kmx = Expand(good);
+    Bytes kmx = ExpandedContainer(good);
 
     struct Case {
         const char* name;
@@ -352,7 +339,7 @@ TEST(WorldOpen, PackedWorldsOpen) {
     Engine e;
     std::string saved = e.file("CITY.ZQL");
     ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
-    Bytes kmx = Expand(saved);
+    Bytes kmx = ExpandedContainer(saved);
     Bytes shapes = MembersOf(kmx)["CITY.SHP"];
     Bytes arj = ArjArchive("WORLDS\\CITY.KMX", kmx);
     for (auto [name, bytes] : {std::pair<const char*, Bytes>{"OLD.ZQL", arj}, {"LZOLD.ZQL", Szdd(arj)}}) {

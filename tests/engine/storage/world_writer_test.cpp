@@ -18,6 +18,7 @@
 #include "engine/storage/zql_stream.h"
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"
+#include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -29,9 +30,7 @@ using Bytes = std::vector<uint8_t>;
 struct Engine {
     TempDir home, work;
     Engine() {
-        for (const auto& e : fs::directory_iterator(BuildDataDir()))
-            fs::copy_file(e.path(), home.file(e.path().filename().string()));
-        SettingsWrite("Preferences", "Path", home.path());
+        UseShippedFilesAsHome(home);
         EXPECT_EQ(InitEngine(nullptr), 0);
     }
     ~Engine() { RunExitRoutines(); }
@@ -54,16 +53,9 @@ struct Container {
 };
 
 Container Read(const std::string& stream) {
-    TempDir t;
-    EXPECT_EQ(ZqlDecompressFile(stream.c_str(), t.file("c.kmx").c_str()), 0);
     Container c;
-    c.bytes = ReadBytes(t.file("c.kmx"));
-    int count = LoadI16(c.bytes.data(), 256);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* e = c.bytes.data() + 258 + 22 * i;
-        int32_t off = LoadI32(e, 14), len = LoadI32(e, 18);
-        c.members.push_back({reinterpret_cast<const char*>(e), Bytes(c.bytes.begin() + off, c.bytes.begin() + off + len)});
-    }
+    c.bytes = ExpandedContainer(stream);
+    c.members = ContainerMembers(c.bytes);
     return c;
 }
 

@@ -1,0 +1,66 @@
+// The shipped files as a test's home folder, and readers and editors of what
+// they hold: configuration entries and container members.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/storage/zql_stream.h"
+#include "platform/settings.h"
+#include "tests/support/test_support.h"
+
+// Copies the shipped files into `home` and makes it the home folder.
+inline void UseShippedFilesAsHome(const TempDir& home) {
+    for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
+        std::filesystem::copy_file(e.path(), home.file(e.path().filename().string()));
+    SettingsWrite("Preferences", "Path", home.path());
+}
+
+// A copy of the shipped files in a folder of its own, made the home folder.
+struct ShippedHome {
+    TempDir dir;
+    ShippedHome() { UseShippedFilesAsHome(dir); }
+    std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+// Offset of the terminating entry of a configuration chunk.
+inline size_t ConfigEnd(const std::vector<uint8_t>& cfg) {
+    size_t at = 256;
+    while (at + 4 <= cfg.size() && LoadI16(cfg.data(), at) >= 0) at += size_t(LoadI16(cfg.data(), at + 2));
+    return at;
+}
+
+// Adds the entry {type, length, payload} before the terminating entry.
+inline void InsertConfigEntry(std::vector<uint8_t>& cfg, int16_t type, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> entry(4);
+    StoreI16(entry.data(), 0, type);
+    StoreI16(entry.data(), 2, int16_t(payload.size() + 4));
+    entry.insert(entry.end(), payload.begin(), payload.end());
+    cfg.insert(cfg.begin() + long(ConfigEnd(cfg)), entry.begin(), entry.end());
+}
+
+// The members of a container file's bytes, {name, bytes} in directory order.
+inline std::vector<std::pair<std::string, std::vector<uint8_t>>> ContainerMembers(const std::vector<uint8_t>& kmx) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> members;
+    int count = LoadI16(kmx.data(), 256);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* e = kmx.data() + 258 + 22 * i;
+        int32_t off = LoadI32(e, 14), len = LoadI32(e, 18);
+        members.push_back({reinterpret_cast<const char*>(e),
+                           std::vector<uint8_t>(kmx.begin() + off, kmx.begin() + off + len)});
+    }
+    return members;
+}
+
+// The container a compressed world file holds.
+inline std::vector<uint8_t> ExpandedContainer(const std::string& path) {
+    TempDir t;
+    EXPECT_EQ(ZqlDecompressFile(path.c_str(), t.file("x.kmx").c_str()), 0) << path;
+    return ReadBytes(t.file("x.kmx"));
+}

@@ -1,0 +1,117 @@
+// Small hand-built worlds for the tests: attribute records and shape sections
+// as bytes, objects laid out as the world stores them, shapes put into the
+// shape block and the object tree put into the world block.
+#pragma once
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "editors/shape/shape_data.h"
+#include "editors/shape/shape_index.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/world_db.h"
+#include "engine/shell_services.h"
+
+namespace worldtest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes I16s(std::initializer_list<int> values) {
+    Bytes b;
+    for (int v : values) b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
+    return b;
+}
+inline Bytes I32s(std::initializer_list<int32_t> values) {
+    Bytes b(values.size() * 4);
+    size_t i = 0;
+    for (int32_t v : values) StoreI32(b.data(), 4 * i++, v);
+    return b;
+}
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+}
+// An attribute record: type, length, payload.
+inline Bytes Attr(int type, const Bytes& payload) {
+    Bytes r(4, 0);
+    StoreI16(r.data(), 0, int16_t(type));
+    StoreU16(r.data(), 2, uint16_t(4 + payload.size()));
+    r.insert(r.end(), payload.begin(), payload.end());
+    return r;
+}
+// A shape section: type, length, data.
+inline Bytes Section(int type, const Bytes& data) { return Cat({I16s({type, int(4 + data.size())}), data}); }
+
+// ROTATIONS: current angles, initial angles, 2 bytes, pivot.
+inline Bytes Rotations(int x, int y, int z, std::array<int32_t, 3> pivot = {0, 0, 0}) {
+    return Attr(ATTR_ROTATIONS, Cat({I16s({x, y, z, x, y, z, 0}), I32s({pivot[0], pivot[1], pivot[2]})}));
+}
+
+struct Obj {
+    int number;
+    std::array<int32_t, 3> position = {0, 0, 0};
+    std::array<int32_t, 3> size = {0, 0, 0};
+    int16_t shape = -1;
+    std::vector<Bytes> attrs = {};
+    std::vector<Obj> children = {};
+    uint32_t flagsA = 0;
+};
+
+// Lays an object out as the world stores it: header, records, end word, then
+// its children's subtrees one after another.
+inline Bytes Layout(const Obj& o) {
+    Bytes run(OBJ_HEADER_SIZE, 0);
+    StoreU16(run.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
+    StoreI16(run.data(), OBJ_NUMBER, int16_t(o.number));
+    StoreI16(run.data(), OBJ_SHAPE, o.shape);
+    StoreU32(run.data(), OBJ_FLAGS_A, o.flagsA);
+    for (int i = 0; i < 3; ++i) {
+        StoreI32(run.data(), OBJ_POSITION + 4 * i, o.position[i]);
+        StoreI32(run.data(), OBJ_SIZE + 4 * i, o.size[i]);
+    }
+    for (const Bytes& a : o.attrs) run.insert(run.end(), a.begin(), a.end());
+    run.push_back(0xFF);
+    run.push_back(0xFF);
+    if (!o.children.empty()) StoreI32(run.data(), OBJ_CHILD, int32_t(run.size()));
+    std::vector<Bytes> subs;
+    for (const Obj& c : o.children) subs.push_back(Layout(c));
+    for (size_t i = 0; i < subs.size(); ++i) {
+        if (i + 1 < subs.size()) StoreI32(subs[i].data(), OBJ_SIBLING, int32_t(subs[i].size()));
+        run.insert(run.end(), subs[i].begin(), subs[i].end());
+    }
+    return run;
+}
+
+// Shapes 0, 1, ... into the shape block (shape -1 is an empty placeholder),
+// indexed.
+inline void LoadShapes(const std::vector<Bytes>& shapes) {
+    Bytes chunk(256, 0);
+    chunk.insert(chunk.end(), gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
+    for (const Bytes& s : shapes) {
+        chunk.insert(chunk.end(), s.begin(), s.end());
+        chunk.push_back(0xFF), chunk.push_back(0xFF);
+    }
+    chunk.push_back(0xFF), chunk.push_back(0xFF);
+    gShapeBlock = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
+    std::memcpy(gShapeBlock, chunk.data(), chunk.size());
+    gShapeBlockUsed = gShapeBlockCapacity = int32_t(chunk.size());
+    IndexShapeBlock();
+}
+
+// Puts the tree into the world block (behind a chunk header) and resets it
+// for a run; returns the root's header.
+inline uint8_t* LoadWorld(const Obj& root) {
+    Bytes objects = Layout(root);
+    int32_t size = int32_t(256 + objects.size());
+    gWorldBlock = static_cast<uint8_t*>(AllocMemory(size));
+    gWorldBlockCapacity = gWorldBlockUsed = size;
+    std::memcpy(gWorldBlock + 256, objects.data(), objects.size());
+    ResetWorldForRun(gWorldBlock + 256, gShapeBlock ? gShapeBlock + 256 : nullptr);
+    return gWorldBlock + 256;
+}
+
+}  // namespace worldtest
