@@ -13,12 +13,21 @@
 // host data; the name (zero-terminated) at the first-part size, then the
 // comment.
 //
-// Supported: the stored method (0). Members that are encrypted, need a newer
-// extractor (version above 3), use another method or are not binary or text
-// files are skipped. Each member lands under its base name (any folder part,
-// drive letter or ".." is dropped) in the archive's own folder, replacing a
-// file of that name once its bytes and CRC are complete; time stamps are not
-// restored.
+// Methods: 0 stored; 1, 2 and 3 a sliding dictionary of 26624 bytes with
+// matches of 3..256 bytes, coded in blocks of static Huffman codes (a
+// character/length tree of 510 codes and a position tree of 17, both sent as
+// code-length lists that are themselves Huffman coded); 4 the same dictionary
+// with lengths and distances (at most 15872) in a unary-prefixed bit code.
+// The bits of a packed member are read most significant first.
+//
+// Members that are encrypted, need a newer extractor (version above 3), use
+// another method or are not binary or text files are skipped. Each member
+// lands under its base name (any folder part, drive letter or ".." is
+// dropped) in the archive's own folder, replacing a file of that name once
+// its bytes and CRC are complete; time stamps are not restored. A packed
+// member whose tables, lengths or distances are out of bounds, that reaches
+// back before its first byte, runs past its original size or needs more bits
+// than it holds is refused as damaged.
 #pragma once
 
 #include <string>
@@ -27,8 +36,8 @@
 // added to a name without extension, a trailing "." is dropped). Returns the
 // host path of the last member extracted, or "" when the archive cannot be
 // opened, has no main header within its first 25000 bytes, a header is bad or
-// fails its CRC, data cannot be read or written, or a member's CRC-32 is
-// wrong; *error (when given) then names the reason.
+// fails its CRC, data cannot be read or written, a packed member is damaged,
+// or a member's CRC-32 is wrong; *error (when given) then names the reason.
 std::string ArjExtractAll(const std::string& archive, std::string* error = nullptr);
 
 // CRC-32 (the zlib polynomial) of a byte range, continuing from `crc`.
