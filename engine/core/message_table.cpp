@@ -168,12 +168,12 @@ std::string FormatChecked(const char* format, std::initializer_list<FormatArg> a
             ++p;
             continue;
         }
-        std::string spec = "%";
-        while (*p && std::strchr("-+ #0", *p)) spec += *p++;
-        while (*p >= '0' && *p <= '9') spec += *p++;
+        std::string directive = "%";
+        while (*p && std::strchr("-+ #0", *p)) directive += *p++;
+        while (*p >= '0' && *p <= '9') directive += *p++;
         if (*p == '.') {
-            spec += *p++;
-            while (*p >= '0' && *p <= '9') spec += *p++;
+            directive += *p++;
+            while (*p >= '0' && *p <= '9') directive += *p++;
         }
         bool longMod = false;
         while (*p == 'l' || *p == 'h') {
@@ -188,7 +188,7 @@ std::string FormatChecked(const char* format, std::initializer_list<FormatArg> a
             switch (conv) {
                 case 'd': case 'i':
                     ok = next->kind == 'd' || next->kind == 'u';
-                    if (ok) std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), next->i);
+                    if (ok) std::snprintf(buf, sizeof buf, (directive + "lld").c_str(), next->i);
                     break;
                 case 'u': case 'x': case 'X': case 'o':
                     ok = next->kind == 'd' || next->kind == 'u';
@@ -196,24 +196,24 @@ std::string FormatChecked(const char* format, std::initializer_list<FormatArg> a
                         unsigned long long v = next->kind == 'd' && !longMod
                                                    ? static_cast<unsigned long long>(static_cast<uint32_t>(next->i))
                                                    : static_cast<unsigned long long>(next->i);
-                        std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+                        std::snprintf(buf, sizeof buf, (directive + "ll" + conv).c_str(), v);
                     }
                     break;
                 case 'c':
                     ok = next->kind == 'd' || next->kind == 'u';
-                    if (ok) std::snprintf(buf, sizeof buf, (spec + "c").c_str(), static_cast<int>(next->i & 0xFF));
+                    if (ok) std::snprintf(buf, sizeof buf, (directive + "c").c_str(), static_cast<int>(next->i & 0xFF));
                     break;
                 case 's':
                     ok = next->kind == 's';
                     if (ok) {
                         // Width and precision apply; long texts are not cut by the buffer.
-                        if (spec == "%") out += next->s;
-                        else std::snprintf(buf, sizeof buf, (spec + "s").c_str(), next->s);
+                        if (directive == "%") out += next->s;
+                        else std::snprintf(buf, sizeof buf, (directive + "s").c_str(), next->s);
                     }
                     break;
                 case 'f': case 'e': case 'g': case 'E': case 'G':
                     ok = next->kind == 'f';
-                    if (ok) std::snprintf(buf, sizeof buf, (spec + conv).c_str(), next->f);
+                    if (ok) std::snprintf(buf, sizeof buf, (directive + conv).c_str(), next->f);
                     break;
                 default:
                     ok = false;
