@@ -1,5 +1,7 @@
 #include "engine/core/startup.h"
 
+#include "engine/kpl/kpl_scheduler.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -633,6 +635,9 @@ int16_t InitEngine(const char* pathArg) {
     // 2, 3.
     ZeroEngineTables();
     RegisterExitRoutine(FreeEngineBuffers);
+    // The script language's keyword table and hooks, before any device
+    // library can register keywords of its own.
+    InstallKplLanguage();
 
     // 4. The preferences file and the home folder.
     gConfigFileName = Upper(std::string("LEW") + "." + Msg(20));

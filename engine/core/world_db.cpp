@@ -1,4 +1,6 @@
 #include "engine/core/world_db.h"
+#include "engine/run/transform.h"
+#include "engine/kpl/kpl_scheduler.h"
 
 #include <cstring>
 #include <vector>
@@ -724,6 +726,9 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     if (gEditorKind == 0x10) CloseActiveDialogueChain();
     if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 
+    // 2. The scripts' DDE conversations.
+    ResetKplDde();
+
     // 3. The shape tables.
     IndexShapeBlock();
 
@@ -824,6 +829,9 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
         gCurrentViewpoint = gCurrentUser;
         if (gCurrentUser >= 0 && gCurrentUser < kViewSlots) gViewViewpoints[gCurrentUser] = gCurrentUser;
     }
+
+    // 15. Relight the whole world when the configuration asks for it.
+    if ((gWorldConfigFlags & 0x100) && worldData != nullptr) RelightWorld(worldData, 0);
 
     // 16. The first-frame event.
     gPendingFrameEvents = 1;

@@ -128,7 +128,11 @@ void OpBreakRepeat() {
 }
 
 void OpProc() {  // reached at the end of a procedure's body
-    if (!KplReturnFromCall()) Fail(KPLERR_LOOP_UNDERFLOW);
+    if (KplReturnFromCall()) return;
+    // No call open: the main program of a program that defines procedures
+    // has run into its first procedure. That ends it, as `end` would.
+    gKplStatus = KPLERR_DONE;
+    if (gKplResumeBlock) StoreI32(gKplResumeBlock, KPLRESUME_OFFSET, 0);
 }
 
 // Calls procedure n of the world root object's program.

@@ -310,10 +310,10 @@ TEST(KplInterpreter, CallFailures) {
     EXPECT_EQ(RunCode(Asm().call(2, 0).finish()).status, KPLERR_LOOP_OVERFLOW);
     EXPECT_EQ(gKplLoopDepth, 63);
     EXPECT_EQ(gKplOwnerDepth, 21);
-    // Main running into a procedure header.
+    // Main running into a procedure header ends the program.
     Asm p;
     p.lit(1).op(33).proc("x", 0, 0);
-    EXPECT_EQ(RunCode(p.finish()).status, KPLERR_LOOP_UNDERFLOW);
+    EXPECT_EQ(RunCode(p.finish()).status, 0);
     // A damaged header chain.
     std::vector<uint8_t> bad = RootProgram();
     bad[11 + 0] = 0x33;  // first header's opcode byte

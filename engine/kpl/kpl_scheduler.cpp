@@ -1,0 +1,255 @@
+#include "engine/kpl/kpl_scheduler.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/world_db.h"
+#include "engine/kpl/kpl_decompiler.h"
+#include "engine/kpl/kpl_interpreter.h"
+#include "engine/kpl/kpl_keywords.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+
+uint16_t gKplRunList[kKplRunListSize];
+uint16_t gKplRunCount;
+uint8_t* gKplRunProgram;
+uint16_t gKplRunKind;
+int16_t gKplErrorObject;
+char gKplErrorReport[kKplErrorReportSize];
+
+namespace {
+
+constexpr int32_t kWorkAreaSize = 32768;
+constexpr int32_t kListingLimit = 32000;
+constexpr int32_t kDdeConversations = 32;
+constexpr int32_t kDdeCloseOpcode = 705;
+
+// A header that lies whole inside the world block.
+bool HeaderInWorld(const uint8_t* h) {
+    if (gWorldBlock == nullptr || h == nullptr) return false;
+    return h >= gWorldBlock && h + OBJ_HEADER_SIZE <= gWorldBlock + gWorldBlockUsed;
+}
+
+uint8_t* Link(uint8_t* h, int32_t field) {
+    int32_t offset = LoadI32(h, field);
+    if (offset == 0) return nullptr;
+    int64_t at = (h - gWorldBlock) + int64_t(offset);
+    if (at < 0 || at > int64_t(gWorldBlockUsed)) return nullptr;
+    uint8_t* p = gWorldBlock + at;
+    return HeaderInWorld(p) ? p : nullptr;
+}
+
+void Append(const uint8_t* h) {
+    if (gKplRunCount < kKplRunListSize) gKplRunList[gKplRunCount++] = LoadU16(h, OBJ_NUMBER);
+}
+
+// A chain along the next-sibling links, each object followed by its own
+// children (depth first); killed objects are left out with their subtrees.
+void Collect(uint8_t* first) {
+    std::vector<uint8_t*> pending{first};
+    int64_t steps = 0;
+    while (!pending.empty()) {
+        uint8_t* o = pending.back();
+        pending.pop_back();
+        while (o != nullptr) {
+            if (gKplRunCount >= kKplRunListSize || ++steps > 4 * int64_t(kMaxObjects)) return;
+            uint8_t* next = Link(o, OBJ_SIBLING);
+            if (!(LoadU32(o, OBJ_FLAGS_B) & kFlagsBKilled)) {
+                Append(o);
+                if (uint8_t* child = Link(o, OBJ_CHILD)) {
+                    if (next) pending.push_back(next);
+                    o = child;
+                    continue;
+                }
+            }
+            o = next;
+        }
+    }
+}
+
+// Runs the program of `record` whose code starts `head` bytes in.
+int16_t RunRecord(uint8_t* record, int32_t head, uint16_t kind) {
+    gKplRunProgram = record;
+    gKplRunKind = kind;
+    int32_t length = int32_t(LoadU16(record, ATTRHEAD_LENGTH)) - head;
+    if (length <= 0) return 0;
+    return RunKplProgram(record + head, length);
+}
+
+void AppendText(const std::string& text) {
+    size_t used = std::strlen(gKplErrorReport);
+    if (used + text.size() < size_t(kKplErrorReportSize)) {
+        std::memcpy(gKplErrorReport + used, text.data(), text.size());
+        gKplErrorReport[used + text.size()] = 0;
+    }
+}
+
+// The failing line with two lines before and after it, from a listing whose
+// mark stands at `mark`.
+std::string Excerpt(const char* text, const char* mark) {
+    const char* from = mark;
+    int crs = 0;
+    while (from > text) {
+        if (from[-1] == '\r' && ++crs == 3) break;
+        --from;
+    }
+    if (crs == 3) {
+        // Start after the line break.
+        if (*from == '\n') ++from;
+    }
+    const char* to = mark;
+    crs = 0;
+    while (*to) {
+        if (*to == '\r' && ++crs == 3) break;
+        ++to;
+    }
+    return std::string(from, size_t(to - from));
+}
+
+void Report(uint16_t object, int16_t status) {
+    const char* text = KplStatusText(status);
+    const uint8_t* nameRec = FindObjectRecord(object, 0);
+    std::string line;
+    if (nameRec) {
+        std::string name;
+        int32_t len = LoadU16(nameRec, 2);
+        for (int32_t k = 0; k < 32 && 6 + k < len && nameRec[6 + k]; ++k) name.push_back(char(nameRec[6 + k]));
+        line = FormatChecked(Msg(251), {text, name.c_str()});
+    } else {
+        line = FormatChecked(Msg(250), {text, int(object)});
+    }
+    if (gKplErrorTextReady) {
+        AppendText("\r\n" + line);
+        gKplErrorTextReady = 1;
+        return;
+    }
+    gKplErrorObject = int16_t(object);
+    gKplErrorReport[0] = 0;
+    AppendText(line.substr(0, size_t(kKplErrorReportSize - 1)));
+    gKplErrorText = gKplErrorReport;
+    // The program to list: the failing one, or the world's procedure library
+    // when the failure happened inside one of its procedures.
+    uint8_t* program = gKplRunProgram;
+    uint16_t kind = gKplRunKind;
+    uint16_t owner = object;
+    if (gKplProgramOwner != object) {
+        owner = gKplProgramOwner;
+        kind = ATTR_PROGRAM;
+        program = GetObjectAttr(owner, ATTR_PROGRAM);
+    }
+    auto* work = static_cast<char*>(program ? AllocMemory(kWorkAreaSize) : nullptr);
+    if (work) {
+        int32_t head = kind == ATTR_PROGRAM ? 4 : 6;
+        int32_t length = int32_t(LoadU16(program, ATTRHEAD_LENGTH)) - head;
+        const uint8_t* names = FindObjectRecord(owner, KplNamesRecordKind(kind));
+        if (length > 0 && DecompileKpl(program + head, length, work, kListingLimit, nullptr, names) == 0 &&
+            gKplDecompiledMark) {
+            std::string excerpt = Excerpt(work, gKplDecompiledMark);
+            if (std::strlen(gKplErrorReport) + 2 + excerpt.size() < size_t(kKplErrorReportSize))
+                AppendText("\r\n" + excerpt);
+        }
+        FreeMemory(work);
+    }
+    gKplErrorTextReady = 1;
+}
+
+bool SetDebug(uint32_t flagsB) {
+    if ((gKplDebugFlags & 2) || ((gKplDebugFlags & 1) && (flagsB & kFlagsBDebug))) {
+        gKplDebugFlags |= 4;
+        return true;
+    }
+    gKplDebugFlags &= ~4u;
+    return false;
+}
+
+void RunList() {
+    for (int32_t i = 0; i < gKplRunCount; ++i) {
+        uint16_t object = gKplRunList[i];
+        uint8_t* h = GetObjectHeader(object);
+        if (!h || LoadI16(h, OBJ_TOP_TYPE) < ATTR_PROGRAM) continue;
+        uint32_t flagsB = LoadU32(h, OBJ_FLAGS_B);
+        if (flagsB & kFlagsBProgramsOff) continue;
+        SetDebug(flagsB);
+        int16_t s = 0;
+        if (uint8_t* rec = GetObjectAttr(object, ATTR_PROGRAM)) {
+            gCurrentObjectNumber = object;
+            s = RunRecord(rec, 4, ATTR_PROGRAM);
+            if (s == KPLERR_WORLD_LOADED) return;
+        }
+        // The event-triggered program.
+        h = GetObjectHeader(object);
+        if (h && s == 0) {
+            uint16_t events = LoadU16(h, OBJ_RUNTIME_WORD);
+            uint32_t flagsA = LoadU32(h, OBJ_FLAGS_A);
+            uint8_t* rec = GetObjectAttr(object, ATTR_LOCAL_TRIGGER_PROGRAM);
+            if ((events != 0 || (flagsA & kFlagsAEventPending)) && rec && LoadU16(rec, ATTRHEAD_LENGTH) >= 6 &&
+                ((LoadU16(rec, 4) & events) || (flagsA & kFlagsAEventPending))) {
+                StoreU32(h, OBJ_FLAGS_A, flagsA | kFlagsAEventPending);
+                gCurrentObjectNumber = object;
+                s = RunRecord(rec, 6, ATTR_LOCAL_TRIGGER_PROGRAM);
+                if (s == KPLERR_WORLD_LOADED) return;
+                if (!gKplResumeBlock)
+                    if (uint8_t* h2 = GetObjectHeader(object))
+                        StoreU32(h2, OBJ_FLAGS_A, LoadU32(h2, OBJ_FLAGS_A) & ~kFlagsAEventPending);
+            }
+        }
+        // The frame-triggered program.
+        h = GetObjectHeader(object);
+        if (h && s == 0) {
+            uint32_t flagsA = LoadU32(h, OBJ_FLAGS_A);
+            if (gFrameEvents != 0 || (flagsA & kFlagsAFramePending)) {
+                uint8_t* rec = GetObjectAttr(object, ATTR_GLOBAL_TRIGGER_PROGRAM);
+                if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= 6 &&
+                    ((LoadU16(rec, 4) & gFrameEvents) || (flagsA & kFlagsAFramePending))) {
+                    StoreU32(h, OBJ_FLAGS_A, flagsA | kFlagsAFramePending);
+                    gCurrentObjectNumber = object;
+                    s = RunRecord(rec, 6, ATTR_GLOBAL_TRIGGER_PROGRAM);
+                    if (s == KPLERR_WORLD_LOADED) return;
+                    if (!gKplResumeBlock)
+                        if (uint8_t* h2 = GetObjectHeader(object))
+                            StoreU32(h2, OBJ_FLAGS_A, LoadU32(h2, OBJ_FLAGS_A) & ~kFlagsAFramePending);
+                }
+            }
+        }
+        if (s != 0) Report(object, s);
+    }
+}
+
+}  // namespace
+
+void RunProgramsOnTree(uint8_t* object, int32_t walk) {
+    gKplRunCount = 0;
+    if (!HeaderInWorld(object)) return;
+    if (walk & 1) Append(object);
+    if (walk & 2)
+        if (uint8_t* next = Link(object, OBJ_SIBLING)) Collect(next);
+    if (walk & 4)
+        if (uint8_t* child = Link(object, OBJ_CHILD)) Collect(child);
+    RunList();
+}
+
+void RunObjectPrograms(uint8_t* root) { RunProgramsOnTree(root, 6); }
+
+void ResetKplDde() {
+    KplHandler close = gKplOpcodeHandlers[kDdeCloseOpcode];
+    if (close == nullptr || close == InvalidKplOpcode) return;  // no conversation can be open
+    int16_t depth = gKplStackDepth, status = gKplStatus;
+    for (int32_t n = 0; n < kDdeConversations; ++n) {
+        gKplStackDepth = 0;
+        PushKplValue(KPLTYPE_INT, n);
+        close();
+        PopKplValue(-1);
+    }
+    gKplStackDepth = depth;
+    gKplStatus = status;
+}
+
+void InstallKplLanguage() {
+    InitKplKeywords();
+    gKplInstructionLength = KplInstructionLength;
+    gRunObjectProgramsEntry = RunObjectPrograms;
+}

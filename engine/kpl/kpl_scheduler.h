@@ -1,0 +1,48 @@
+// The program scheduler: every frame of the Beholder mode runs the programs
+// of the world's objects in tree order (parent before children, children
+// before later siblings): each object's every-frame program, its
+// event-triggered program and its frame-triggered program, keeping triggered
+// programs that suspended themselves running until they end. The first
+// failure of a frame becomes the error report the script error window
+// shows, with the lines around the failing instruction.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kKplRunListSize = 32700;
+constexpr int32_t kKplErrorReportSize = 1900;
+
+// ---- header bits the scheduler reads and writes -------------------------------------------------
+constexpr uint32_t kFlagsBKilled = 0x20000000;       // the object and its subtree are left out
+constexpr uint32_t kFlagsBProgramsOff = 0x400000;    // the object's programs do not run
+constexpr uint32_t kFlagsBDebug = 0x40000;           // debug this object's programs
+constexpr uint32_t kFlagsAEventPending = 0x10000;    // the event-triggered program runs whatever its mask
+constexpr uint32_t kFlagsAFramePending = 0x8000;     // the frame-triggered program runs whatever its mask
+
+// ---- state ----------------------------------------------------------------------------------------
+extern uint16_t gKplRunList[kKplRunListSize];  // object numbers of the walk, in walk order
+extern uint16_t gKplRunCount;
+extern uint8_t* gKplRunProgram;   // the program attribute being run (or listed after a failure)
+extern uint16_t gKplRunKind;      // its attribute type: 6, 8 or 9
+extern int16_t gKplErrorObject;   // object whose program failed first this frame
+extern char gKplErrorReport[kKplErrorReportSize];  // gKplErrorText points here when a report is pending
+// gFrameEvents (world_db.h), gKplErrorText / gKplErrorTextReady (engine_state.h) and
+// gKplDebugFlags (kpl_interpreter.h) are read and written here as well.
+
+// ---- interfaces -------------------------------------------------------------------------------------
+// One frame's run over the world: the root's children and their subtrees
+// (the root's own program is the world's procedure library and is not run).
+// `root` is the root object's header. This is the Beholder frame step's
+// object-program stage (gRunObjectProgramsEntry).
+void RunObjectPrograms(uint8_t* root);
+// Walk bits: 1 the object itself, 2 its following siblings with their
+// subtrees, 4 its children with their subtrees.
+void RunProgramsOnTree(uint8_t* object, int32_t walk);
+// Closes the script conversations 0..31 through the `ddeclose` built-in.
+void ResetKplDde();
+
+// Wires the script language into the engine: builds the keyword table (so
+// device libraries can register keywords), installs the instruction-length
+// hook of the program-variable reset and the object-program stage of the
+// Beholder frame step. Call once at start-up, before device libraries load.
+void InstallKplLanguage();
