@@ -10,6 +10,7 @@
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_keywords.h"
+#include "engine/kpl/kpl_local.h"
 
 int32_t gKplCompileErrorOffset;
 
@@ -317,6 +318,7 @@ private:
     Number SignedNumber();  // any run of '+' and '-' first
     int32_t IntegerLiteral(int32_t error);
     std::string ReadString();
+    char EscapedChar();
     int32_t FindObjectByName(const std::string& name) const;
 
     // ---- statements ----
@@ -601,6 +603,27 @@ int32_t Compiler::IntegerLiteral(int32_t error) {
     return n.value;
 }
 
+// The character an escape stands for; pos_ is at the letter after the
+// backslash, which the caller has checked is there.
+char Compiler::EscapedChar() {
+    char e = src_[pos_++];
+    switch (e) {
+        case '0': return 0;
+        case 'b': return 8;
+        case 'n': return 10;
+        case 'r': return 13;
+        case 't': return 9;
+        case 'x': {
+            int h = pos_ < len_ ? HexValue(src_[pos_]) : -1;
+            int l = pos_ + 1 < len_ ? HexValue(src_[pos_ + 1]) : -1;
+            if (h < 0 || l < 0) Fail(KPLC_EXPECT_QUOTE);
+            pos_ += 2;
+            return char(h * 16 + l);
+        }
+        default: return e;
+    }
+}
+
 std::string Compiler::ReadString() {
     std::string s;
     SkipBlanks();
@@ -612,23 +635,7 @@ std::string Compiler::ReadString() {
             if (c == '"') break;
             if (c == '\\') {
                 if (pos_ >= len_ || src_[pos_] == '\r' || src_[pos_] == '\n') Fail(KPLC_EXPECT_QUOTE);
-                char e = src_[pos_++];
-                switch (e) {
-                    case '0': c = 0; break;
-                    case 'b': c = 8; break;
-                    case 'n': c = 10; break;
-                    case 'r': c = 13; break;
-                    case 't': c = 9; break;
-                    case 'x': {
-                        int h = pos_ < len_ ? HexValue(src_[pos_]) : -1;
-                        int l = pos_ + 1 < len_ ? HexValue(src_[pos_ + 1]) : -1;
-                        if (h < 0 || l < 0) Fail(KPLC_EXPECT_QUOTE);
-                        c = char(h * 16 + l);
-                        pos_ += 2;
-                        break;
-                    }
-                    default: c = e; break;
-                }
+                c = EscapedChar();
             }
             s.push_back(c);
             if (s.size() > 32000) Fail(KPLC_NO_ROOM);
@@ -908,18 +915,10 @@ Base Compiler::ObjectBase(bool* isObject) {
         lastTokenEnd_ = pos_;
         const uint8_t* rec = FindObjectRecord(uint32_t(number), KplNamesRecordKind(ATTR_PROGRAM));
         int32_t var = -1;
-        if (rec) {
-            int32_t len = LoadU16(rec, KPLNAMES_LENGTH);
-            int32_t count = LoadU16(rec, KPLNAMES_COUNT);
-            for (int32_t k = 0; k < count && KPLNAMES_ENTRIES + (k + 1) * KPLNAMES_ENTRY_SIZE <= len; ++k) {
-                const uint8_t* e = rec + KPLNAMES_ENTRIES + k * KPLNAMES_ENTRY_SIZE;
-                char stored[9];
-                std::memcpy(stored, e + 1, 8);
-                stored[8] = 0;
-                if (name == stored) {
-                    var = e[0];
-                    break;
-                }
+        for (const KplNameEntry& e : KplNameEntries(rec)) {
+            if (name == e.name) {
+                var = e.variable;
+                break;
             }
         }
         uint8_t type = 0;
@@ -1045,30 +1044,14 @@ Base Compiler::WordBase(int32_t start) {
     for (size_t i = 0; i < vars_.size(); ++i)
         if (key == vars_[i].name) return VariableBase(int32_t(i));
     // A procedure of the world root object's program.
-    if (const uint8_t* prog = GetObjectAttr(0, ATTR_PROGRAM)) {
-        int32_t size = int32_t(LoadU16(prog, ATTRHEAD_LENGTH)) - 4;
-        const uint8_t* c = prog + 4;
-        int32_t at = 0;
-        if (size - at >= 4 && c[at] == KPLOP_DEFVAR) at += 4 + LoadI16(c, at + 2);
-        if (at >= 0 && size - at >= 4 && c[at] == KPLOP_INIT) at += 4 + LoadI16(c, at + 2);
-        for (int32_t index = 0; at >= 0 && size - at >= KPLPROC_SIZE && c[at] == KPLOP_PROC; ++index) {
-            char name[9];
-            std::memcpy(name, c + at + KPLPROC_NAME, 8);
-            name[8] = 0;
-            if (key == name) return CallBase(index, c[at + KPLPROC_ARITY], start);
-            at += 3 + LoadU16(c, at + 1);
-        }
-    }
+    std::vector<KplRootProcedure> procs = KplRootProcedures();
+    for (size_t index = 0; index < procs.size(); ++index)
+        if (key == procs[index].name) return CallBase(int32_t(index), procs[index].arity, start);
     FailAt(KPLC_UNKNOWN_WORD, start);
 }
 
 uint16_t Compiler::TableOperand(const uint8_t* rec, int32_t at) {
-    Expect('(', KPLC_EXPECT_OPEN);
-    SkipBlanks();
-    int32_t argAt = pos_;
-    uint16_t t = Expression();
-    CheckArgument(rec, 0, t, argAt);
-    Expect(')', KPLC_EXPECT_CLOSE);
+    Condition(rec);
     Expect('{', KPLC_EXPECT_BRACE_OPEN);
     std::vector<int32_t> entries;
     bool hash = false;
@@ -1114,6 +1097,7 @@ void Compiler::ExpressionStatement() {
     Expect(';', KPLC_EXPECT_SEMICOLON);
 }
 
+// "(" expression ")", the expression checked as the keyword's first argument.
 void Compiler::Condition(const uint8_t* rec) {
     Expect('(', KPLC_EXPECT_OPEN);
     SkipBlanks();
@@ -1558,23 +1542,7 @@ void Compiler::InitialValue(const Variable& v, int32_t index) {
             char c = src_[pos_++];
             if (c == '\\') {
                 if (pos_ >= len_) Fail(KPLC_EXPECT_QUOTE);
-                char e = src_[pos_++];
-                switch (e) {
-                    case '0': c = 0; break;
-                    case 'b': c = 8; break;
-                    case 'n': c = 10; break;
-                    case 'r': c = 13; break;
-                    case 't': c = 9; break;
-                    case 'x': {
-                        int h = pos_ < len_ ? HexValue(src_[pos_]) : -1;
-                        int l = pos_ + 1 < len_ ? HexValue(src_[pos_ + 1]) : -1;
-                        if (h < 0 || l < 0) Fail(KPLC_EXPECT_QUOTE);
-                        c = char(h * 16 + l);
-                        pos_ += 2;
-                        break;
-                    }
-                    default: c = e; break;
-                }
+                c = EscapedChar();
             }
             if (pos_ >= len_ || src_[pos_] != '\'') Fail(KPLC_EXPECT_QUOTE);
             ++pos_;

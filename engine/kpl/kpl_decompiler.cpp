@@ -13,6 +13,7 @@
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_keywords.h"
+#include "engine/kpl/kpl_local.h"
 
 char* gKplDecompiledMark;
 
@@ -229,6 +230,31 @@ private:
     static void StringText(Text& t, const uint8_t* bytes, int32_t n);
     std::string VarName(int32_t local) const;
     void AddLine(int32_t indent, const Text& t, bool comment = false) { lines_.push_back({indent, t.s, t.m, comment}); }
+    void AddText(int32_t indent, const std::string& text) {
+        Text t;
+        t.Add(text);
+        AddLine(indent, t);
+    }
+    // A line `head` expression `tail`.
+    void AddExprLine(int32_t indent, const char* head, int32_t node, const char* tail) {
+        Text t;
+        t.Add(head);
+        t.Add(Print(node, kValue));
+        t.Add(tail);
+        AddLine(indent, t);
+    }
+    // The else branch of an if or switch, when it has one.
+    void ElseBody(const Stmt& s, int32_t indent) {
+        if (!s.hasDefault) return;
+        AddText(indent, "else");
+        Body(s.alt, indent);
+    }
+    // Puts the mark of the current instruction at the start of line k.
+    void MarkLine(size_t k) {
+        lines_[k].text.insert(lines_[k].text.begin(), char(kKplMarkByte));
+        lines_[k].mask.insert(lines_[k].mask.begin(), char(0));
+        marked_ = true;
+    }
     void FlushComments(int32_t upTo, int32_t indent);
     void Statements(const std::vector<Stmt>& list, int32_t indent);
     void Statement(const Stmt& s, int32_t indent);
@@ -257,16 +283,9 @@ void Decompiler::Decode() {
 
 void Decompiler::ReadNames() {
     if (!namesRec_) return;
-    int32_t len = LoadU16(namesRec_, KPLNAMES_LENGTH);
-    int32_t count = LoadU16(namesRec_, KPLNAMES_COUNT);
     programNames_.assign(256, std::string());
-    for (int32_t k = 0; k < count && KPLNAMES_ENTRIES + (k + 1) * KPLNAMES_ENTRY_SIZE <= len; ++k) {
-        const uint8_t* e = namesRec_ + KPLNAMES_ENTRIES + k * KPLNAMES_ENTRY_SIZE;
-        char s[9];
-        std::memcpy(s, e + 1, 8);
-        s[8] = 0;
-        if (programNames_[e[0]].empty()) programNames_[e[0]] = s;
-    }
+    for (const KplNameEntry& e : KplNameEntries(namesRec_))
+        if (programNames_[e.variable].empty()) programNames_[e.variable] = e.name;
 }
 
 void Decompiler::ReadComments() {
@@ -287,19 +306,9 @@ void Decompiler::ReadComments() {
 }
 
 void Decompiler::ReadRootProcedures() {
-    const uint8_t* prog = GetObjectAttr(0, ATTR_PROGRAM);
-    if (!prog) return;
-    int32_t size = int32_t(LoadU16(prog, ATTRHEAD_LENGTH)) - 4;
-    const uint8_t* c = prog + 4;
-    int32_t at = 0;
-    if (size - at >= 4 && c[at] == KPLOP_DEFVAR) at += 4 + LoadI16(c, at + 2);
-    if (at >= 0 && size - at >= 4 && c[at] == KPLOP_INIT) at += 4 + LoadI16(c, at + 2);
-    while (at >= 0 && size - at >= KPLPROC_SIZE && c[at] == KPLOP_PROC && procNames_.size() < 65536) {
-        char name[9];
-        std::memcpy(name, c + at + KPLPROC_NAME, 8);
-        name[8] = 0;
-        procNames_.push_back(name);
-        at += 3 + LoadU16(c, at + 1);
+    for (const KplRootProcedure& p : KplRootProcedures()) {
+        if (procNames_.size() >= 65536) break;
+        procNames_.push_back(p.name);
     }
 }
 
@@ -331,39 +340,34 @@ void Decompiler::Expression(const Ins& in, std::vector<int32_t>& st, std::vector
         st.push_back(Add(n));
         return;
     }
+    // A node with no operands of its own, pushed as it is.
+    auto leaf = [&](NodeKind kind, int32_t value) {
+        n.kind = kind;
+        n.value = value;
+        st.push_back(Add(n));
+    };
     int32_t op = in.op;
     switch (op) {
         case 40: case 41: case 42: case 43: case 44: {
             static const int32_t kValues[] = {0, 1, 2, -1, -2};
-            n.kind = kInt;
-            n.value = kValues[op - 40];
-            st.push_back(Add(n));
+            leaf(kInt, kValues[op - 40]);
             return;
         }
         case KPLOP_FIXED_LITERAL:
-            n.kind = kFixed;
-            n.value = LoadI32(p, 1);
-            st.push_back(Add(n));
+            leaf(kFixed, LoadI32(p, 1));
             return;
         case KPLOP_FLOAT_LITERAL:
-            n.kind = kFloat;
-            n.value = LoadI32(p, 1);
-            st.push_back(Add(n));
+            leaf(kFloat, LoadI32(p, 1));
             return;
         case KPLOP_OBJNUM_LITERAL:
-            n.kind = kObject;
-            n.value = LoadU16(p, 1);
-            st.push_back(Add(n));
+            leaf(kObject, LoadU16(p, 1));
             return;
         case KPLOP_STRING:
-            n.kind = kString;
             n.text.assign(reinterpret_cast<const char*>(p + 3), size_t(in.len - 3));
-            st.push_back(Add(n));
+            leaf(kString, 0);
             return;
         case KPLOP_ALLOC:
-            n.kind = kAlloc;
-            n.value = in.len - 3;
-            st.push_back(Add(n));
+            leaf(kAlloc, in.len - 3);
             return;
         case KPLOP_TABLE:
         case KPLOP_TABLE_OBJ:
@@ -442,19 +446,14 @@ void Decompiler::Expression(const Ins& in, std::vector<int32_t>& st, std::vector
                 const uint8_t* prog = GetObjectAttr(uint32_t(vo.value), ATTR_PROGRAM);
                 std::string name;
                 if (rec && prog) {
-                    int32_t len = LoadU16(rec, KPLNAMES_LENGTH), count = LoadU16(rec, KPLNAMES_COUNT);
-                    for (int32_t k = 0; k < count && KPLNAMES_ENTRIES + (k + 1) * KPLNAMES_ENTRY_SIZE <= len; ++k) {
-                        const uint8_t* e = rec + KPLNAMES_ENTRIES + k * KPLNAMES_ENTRY_SIZE;
-                        char s[9];
-                        std::memcpy(s, e + 1, 8);
-                        s[8] = 0;
-                        if (name.empty() && e[0] == vi.value) name = s;
-                    }
+                    std::vector<KplNameEntry> entries = KplNameEntries(rec);
+                    for (const KplNameEntry& e : entries)
+                        if (name.empty() && e.variable == vi.value) name = e.name;
                     // The compiler takes the first entry of the name.
-                    for (int32_t k = 0; !name.empty() && k < count && KPLNAMES_ENTRIES + (k + 1) * KPLNAMES_ENTRY_SIZE <= len; ++k) {
-                        const uint8_t* e = rec + KPLNAMES_ENTRIES + k * KPLNAMES_ENTRY_SIZE;
-                        if (std::strncmp(reinterpret_cast<const char*>(e + 1), name.c_str(), 8) == 0) {
-                            if (e[0] != vi.value) name.clear();
+                    for (const KplNameEntry& e : entries) {
+                        if (name.empty()) break;
+                        if (e.name == name) {
+                            if (e.variable != vi.value) name.clear();
                             break;
                         }
                     }
@@ -997,9 +996,7 @@ void Decompiler::Body(const std::vector<Stmt>& list, int32_t indent) {
     std::vector<Line> saved;
     saved.swap(lines_);
     if (list.empty()) {
-        Text t;
-        t.Add(";");
-        AddLine(indent + 1, t);
+        AddText(indent + 1, ";");
     } else {
         Statements(list, indent + 1);
     }
@@ -1010,12 +1007,9 @@ void Decompiler::Body(const std::vector<Stmt>& list, int32_t indent) {
         lines_.push_back(body[0]);
         return;
     }
-    Text open, close;
-    open.Add("{");
-    close.Add("}");
-    AddLine(indent, open);
+    AddText(indent, "{");
     for (Line& l : body) lines_.push_back(std::move(l));
-    AddLine(indent, close);
+    AddText(indent, "}");
 }
 
 void Decompiler::Statements(const std::vector<Stmt>& list, int32_t indent) {
@@ -1026,98 +1020,53 @@ void Decompiler::Statement(const Stmt& s, int32_t indent) {
     FlushComments(s.at, indent);
     size_t first = lines_.size();
     bool wasMarked = marked_;
-    Text t;
     switch (s.kind) {
         case Stmt::kExpr:
-            t.Add(Print(s.node, kValue));
-            t.Add(";");
-            AddLine(indent, t);
+            AddExprLine(indent, "", s.node, ";");
             break;
         case Stmt::kIf:
-            t.Add("if (");
-            t.Add(Print(s.node, kValue));
-            t.Add(")");
-            AddLine(indent, t);
+            AddExprLine(indent, "if (", s.node, ")");
             Body(s.body, indent);
-            if (s.hasDefault) {
-                Text e;
-                e.Add("else");
-                AddLine(indent, e);
-                Body(s.alt, indent);
-            }
+            ElseBody(s, indent);
             break;
         case Stmt::kWhile:
-            t.Add("while (");
-            t.Add(Print(s.node, kValue));
-            t.Add(")");
-            AddLine(indent, t);
+            AddExprLine(indent, "while (", s.node, ")");
             Body(s.body, indent);
             break;
-        case Stmt::kDo: {
-            t.Add("do");
-            AddLine(indent, t);
+        case Stmt::kDo:
+            AddText(indent, "do");
             if (!s.body.empty()) Body(s.body, indent);
-            Text u;
-            u.Add("until (");
-            u.Add(Print(s.node, kValue));
-            u.Add(");");
-            AddLine(indent, u);
+            AddExprLine(indent, "until (", s.node, ");");
             break;
-        }
         case Stmt::kRepeat:
-            t.Add("repeat (");
-            t.Add(Print(s.node, kValue));
-            t.Add(")");
-            AddLine(indent, t);
+            AddExprLine(indent, "repeat (", s.node, ")");
             Body(s.body, indent);
             break;
         case Stmt::kSwitch:
-            t.Add("switch (");
-            t.Add(Print(s.node, kValue));
-            t.Add(");");
-            AddLine(indent, t);
+            AddExprLine(indent, "switch (", s.node, ");");
             for (const auto& c : s.cases) {
-                Text h;
-                h.Add("case " + std::to_string(c.first) + ":");
-                AddLine(indent, h);
+                AddText(indent, "case " + std::to_string(c.first) + ":");
                 Body(c.second, indent);
             }
-            if (s.hasDefault) {
-                Text e;
-                e.Add("else");
-                AddLine(indent, e);
-                Body(s.alt, indent);
-            }
+            ElseBody(s, indent);
             break;
         case Stmt::kBreak:
-            t.Add("break;");
-            AddLine(indent, t);
+            AddText(indent, "break;");
             break;
         case Stmt::kReturn:
-            if (s.node >= 0) {
-                t.Add("return(");
-                t.Add(Print(s.node, kValue));
-                t.Add(");");
-            } else {
-                t.Add("return;");
-            }
-            AddLine(indent, t);
+            if (s.node >= 0)
+                AddExprLine(indent, "return(", s.node, ");");
+            else
+                AddText(indent, "return;");
             break;
         case Stmt::kResume:
-            t.Add("resume(" + std::to_string(s.n) + ", " + std::to_string(s.m) + ");");
-            AddLine(indent, t);
+            AddText(indent, "resume(" + std::to_string(s.n) + ", " + std::to_string(s.m) + ");");
             break;
         case Stmt::kLock:
-            t.Add("lock;");
-            AddLine(indent, t);
+            AddText(indent, "lock;");
             break;
     }
-    if (!wasMarked && !marked_ && markAt_ >= s.at && markAt_ < s.end && first < lines_.size()) {
-        Line& l = lines_[first];
-        l.text.insert(l.text.begin(), char(kKplMarkByte));
-        l.mask.insert(l.mask.begin(), char(0));
-        marked_ = true;
-    }
+    if (!wasMarked && !marked_ && markAt_ >= s.at && markAt_ < s.end && first < lines_.size()) MarkLine(first);
 }
 
 void Decompiler::Declarations(const uint8_t* decl, const uint8_t* init, int32_t indent) {
@@ -1261,11 +1210,8 @@ void Decompiler::Part(int32_t first, int32_t last, int32_t* varBase) {
     size_t firstLine = lines_.size();
     Declarations(decl, init, 0);
     if (!marked_ && markAt_ >= 0 && decl && markAt_ >= declAt && markAt_ < (i < last ? ins_[size_t(i)].at : declAt + 1) &&
-        firstLine < lines_.size()) {
-        lines_[firstLine].text.insert(lines_[firstLine].text.begin(), char(kKplMarkByte));
-        lines_[firstLine].mask.insert(lines_[firstLine].mask.begin(), char(0));
-        marked_ = true;
-    }
+        firstLine < lines_.size())
+        MarkLine(firstLine);
     Statements(stmts, 0);
 }
 
@@ -1289,9 +1235,7 @@ bool Decompiler::Run(std::string* out, int32_t* markAt) {
         for (size_t h = 0; h < headers.size(); ++h) {
             const Ins& hd = ins_[size_t(headers[h])];
             FlushComments(hd.at, 0);
-            char name[9];
-            std::memcpy(name, code_ + hd.at + KPLPROC_NAME, 8);
-            name[8] = 0;
+            std::string name = KplFieldName(code_ + hd.at + KPLPROC_NAME);
             uint8_t arity = code_[hd.at + KPLPROC_ARITY];
             Text t;
             if (!lines_.empty()) AddLine(0, Text());
@@ -1304,11 +1248,7 @@ bool Decompiler::Run(std::string* out, int32_t* markAt) {
             Part(headers[h] + 1, h + 1 < headers.size() ? headers[h + 1] : endIndex, &varBase);
         }
         FlushComments(INT32_MAX, 0);
-        if (lines_.empty() && length_ > 0) {
-            Text t;
-            t.Add(";");
-            AddLine(0, t);
-        }
+        if (lines_.empty() && length_ > 0) AddText(0, ";");
     } catch (const Fail&) {
         return false;
     }

@@ -1,9 +1,13 @@
-// Private to the script interpreter and its opcode handlers: the code region
-// of the running program and the fast forms of the value-stack operations.
+// Private to the script module: the code region of the running program and
+// the fast forms of the value-stack operations the interpreter and its opcode
+// handlers use, and the readers of stored names the compiler and the
+// decompiler share.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -71,3 +75,30 @@ bool KplIndexStaysInside(Ref32 p, Ref32 q, int32_t size);
 void KplNoteBuffer(uint8_t* start, int32_t length);
 // Clears the run's call frames (resume restores a fresh loop stack).
 void KplClearCallFrames();
+
+// An 8-byte NUL-padded name field as text: up to its first NUL, at most 8
+// characters.
+inline std::string KplFieldName(const uint8_t* p) {
+    size_t n = 0;
+    while (n < 8 && p[n]) ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+// One entry of a names record: a variable number and one of its names.
+struct KplNameEntry {
+    uint8_t variable;
+    std::string name;
+};
+// The entries of a names record that lie whole inside its stated length, in
+// stored order.
+std::vector<KplNameEntry> KplNameEntries(const uint8_t* rec);
+
+// One procedure header of the world root object's program.
+struct KplRootProcedure {
+    std::string name;
+    uint8_t arity;  // arguments << 4 | results
+};
+// The procedures of the root object's program in stored order: the headers
+// that follow its declaration and initial-value blocks, as far as they lie
+// whole inside the attribute. Empty when the root has no program.
+std::vector<KplRootProcedure> KplRootProcedures();

@@ -166,6 +166,25 @@ bool SetDebug(uint32_t flagsB) {
     return false;
 }
 
+// Runs the object's triggered program of kind `kind` (header `h`) when one of
+// the events it waits for (the uint16 after its head) is among `events`, or
+// when its `pending` flag is still set from a run that suspended. The flag is
+// set for the run and cleared once a run ends without suspending. 0 when the
+// program does not run.
+int16_t RunTriggered(uint16_t object, uint8_t* h, uint16_t kind, uint32_t events, uint32_t pending) {
+    uint32_t flagsA = LoadU32(h, OBJ_FLAGS_A);
+    if (events == 0 && !(flagsA & pending)) return 0;
+    uint8_t* rec = GetObjectAttr(object, kind);
+    if (!rec || LoadU16(rec, ATTRHEAD_LENGTH) < 6 || !((LoadU16(rec, 4) & events) || (flagsA & pending))) return 0;
+    StoreU32(h, OBJ_FLAGS_A, flagsA | pending);
+    gCurrentObjectNumber = object;
+    int16_t s = RunRecord(rec, 6, kind);
+    if (s == KPLERR_WORLD_LOADED) return s;
+    if (!gKplResumeBlock)
+        if (uint8_t* h2 = GetObjectHeader(object)) StoreU32(h2, OBJ_FLAGS_A, LoadU32(h2, OBJ_FLAGS_A) & ~pending);
+    return s;
+}
+
 void RunList() {
     for (int32_t i = 0; i < gKplRunCount; ++i) {
         uint16_t object = gKplRunList[i];
@@ -183,37 +202,14 @@ void RunList() {
         // The event-triggered program.
         h = GetObjectHeader(object);
         if (h && s == 0) {
-            uint16_t events = LoadU16(h, OBJ_RUNTIME_WORD);
-            uint32_t flagsA = LoadU32(h, OBJ_FLAGS_A);
-            uint8_t* rec = GetObjectAttr(object, ATTR_LOCAL_TRIGGER_PROGRAM);
-            if ((events != 0 || (flagsA & kFlagsAEventPending)) && rec && LoadU16(rec, ATTRHEAD_LENGTH) >= 6 &&
-                ((LoadU16(rec, 4) & events) || (flagsA & kFlagsAEventPending))) {
-                StoreU32(h, OBJ_FLAGS_A, flagsA | kFlagsAEventPending);
-                gCurrentObjectNumber = object;
-                s = RunRecord(rec, 6, ATTR_LOCAL_TRIGGER_PROGRAM);
-                if (s == KPLERR_WORLD_LOADED) return;
-                if (!gKplResumeBlock)
-                    if (uint8_t* h2 = GetObjectHeader(object))
-                        StoreU32(h2, OBJ_FLAGS_A, LoadU32(h2, OBJ_FLAGS_A) & ~kFlagsAEventPending);
-            }
+            s = RunTriggered(object, h, ATTR_LOCAL_TRIGGER_PROGRAM, LoadU16(h, OBJ_RUNTIME_WORD), kFlagsAEventPending);
+            if (s == KPLERR_WORLD_LOADED) return;
         }
         // The frame-triggered program.
         h = GetObjectHeader(object);
         if (h && s == 0) {
-            uint32_t flagsA = LoadU32(h, OBJ_FLAGS_A);
-            if (gFrameEvents != 0 || (flagsA & kFlagsAFramePending)) {
-                uint8_t* rec = GetObjectAttr(object, ATTR_GLOBAL_TRIGGER_PROGRAM);
-                if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= 6 &&
-                    ((LoadU16(rec, 4) & gFrameEvents) || (flagsA & kFlagsAFramePending))) {
-                    StoreU32(h, OBJ_FLAGS_A, flagsA | kFlagsAFramePending);
-                    gCurrentObjectNumber = object;
-                    s = RunRecord(rec, 6, ATTR_GLOBAL_TRIGGER_PROGRAM);
-                    if (s == KPLERR_WORLD_LOADED) return;
-                    if (!gKplResumeBlock)
-                        if (uint8_t* h2 = GetObjectHeader(object))
-                            StoreU32(h2, OBJ_FLAGS_A, LoadU32(h2, OBJ_FLAGS_A) & ~kFlagsAFramePending);
-                }
-            }
+            s = RunTriggered(object, h, ATTR_GLOBAL_TRIGGER_PROGRAM, gFrameEvents, kFlagsAFramePending);
+            if (s == KPLERR_WORLD_LOADED) return;
         }
         if (s != 0) Report(object, s);
     }

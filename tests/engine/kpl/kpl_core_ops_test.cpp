@@ -53,6 +53,28 @@ struct BinaryCase {
     int32_t value;
 };
 
+// One operand, then the operator `op`. Tag -99: the stack ends empty, and the
+// value is not looked at.
+struct UnaryCase {
+    const char* name;
+    std::function<void(Asm&)> operand;
+    int op;
+    int16_t status, tag;
+    int32_t value;
+};
+
+void CheckUnary(const UnaryCase& c) {
+    Outcome o = Eval([&](Asm& a) {
+        c.operand(a);
+        a.op(c.op);
+    });
+    EXPECT_EQ(o.status, c.status) << c.name;
+    EXPECT_EQ(o.tag, c.tag) << c.name;
+    if (c.tag != -99) {
+        EXPECT_EQ(o.value, c.value) << c.name;
+    }
+}
+
 std::function<void(Asm&)> I(int32_t v) { return [v](Asm& a) { a.lit(v); }; }
 std::function<void(Asm&)> X(double v) { return [v](Asm& a) { a.fixed(v); }; }
 std::function<void(Asm&)> XR(int32_t raw) { return [raw](Asm& a) { a.fixedRaw(raw); }; }
@@ -170,13 +192,7 @@ TEST(KplCoreOps, BinaryOperatorsAtTheirEdges) {
 }
 
 TEST(KplCoreOps, UnaryOperatorsAndZeroTests) {
-    struct Case {
-        const char* name;
-        std::function<void(Asm&)> operand;
-        int op;
-        int16_t status, tag;
-        int32_t value;
-    } cases[] = {
+    const UnaryCase cases[] = {
         {"-INT_MIN", I(INT_MIN), 68, 0, 0, INT_MIN},
         {"-1.5", X(1.5), 68, 0, 3, Fx(-1.5)},
         {"-2.0f", F(2.0f), 68, 0, 4, FloatBits(-2.0f)},
@@ -200,17 +216,7 @@ TEST(KplCoreOps, UnaryOperatorsAndZeroTests) {
         {"0<= 0", I(0), 90, 0, 0, -1},
         {"0>= -1.0", X(-1.0), 91, 0, 0, 0},
     };
-    for (const Case& c : cases) {
-        Outcome o = Eval([&](Asm& a) {
-            c.operand(a);
-            a.op(c.op);
-        });
-        EXPECT_EQ(o.status, c.status) << c.name;
-        EXPECT_EQ(o.tag, c.tag) << c.name;
-        if (c.tag != -99) {
-            EXPECT_EQ(o.value, c.value) << c.name;
-        }
-    }
+    for (const UnaryCase& c : cases) CheckUnary(c);
 }
 
 TEST(KplCoreOps, PrecedenceOfDivideOverMultiply) {
@@ -309,13 +315,7 @@ TEST(KplCoreOps, RandomFollowsTheGeneratorAndStaysInRange) {
 }
 
 TEST(KplCoreOps, Casts) {
-    struct Case {
-        const char* name;
-        std::function<void(Asm&)> operand;
-        int op;
-        int16_t status, tag;
-        int32_t value;
-    } cases[] = {
+    const UnaryCase cases[] = {
         {"int(-1.5)", X(-1.5), 125, 0, 0, -2},
         {"int(-1.5f)", F(-1.5f), 125, 0, 0, -1},
         {"int(1e10f)", F(1e10f), 125, 0, 0, INT_MIN},
@@ -329,15 +329,7 @@ TEST(KplCoreOps, Casts) {
         {"object(9)", I(9), 124, 0, 1, 9},
         {"object(1.0)", X(1.0), 124, -30, 3, Fx(1)},
     };
-    for (const auto& c : cases) {
-        Outcome o = Eval([&](Asm& a) {
-            c.operand(a);
-            a.op(c.op);
-        });
-        EXPECT_EQ(o.status, c.status) << c.name;
-        EXPECT_EQ(o.tag, c.tag) << c.name;
-        EXPECT_EQ(o.value, c.value) << c.name;
-    }
+    for (const UnaryCase& c : cases) CheckUnary(c);
     Outcome t = Eval([](Asm& a) { a.fixed(1.0).lit(0).op(127); });  // settype
     EXPECT_EQ(t.tag, 0);
     EXPECT_EQ(t.value, 0x10000);
