@@ -2,13 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 namespace {
@@ -109,19 +115,94 @@ std::string HostCurrentDir() {
     return buf;
 }
 
-std::string MakeUniqueTempFile(const std::string& folder, const char* prefix) {
-    std::string dir = folder;
-    if (dir.empty()) {
-        const char* t = std::getenv("TMPDIR");
-        dir = (t && *t) ? t : "/tmp";
-    } else {
-        dir = HostPath(dir);
-    }
+std::string SystemTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    return (t && *t) ? t : "/tmp";
+}
+
+namespace {
+
+// The process id in a temporary file's name, 0 when the name is not one of ours.
+pid_t TempFileOwner(const char* name) {
+    size_t n = std::char_traits<char>::length(kTempFilePrefix);
+    if (std::strncmp(name, kTempFilePrefix, n) != 0) return 0;
+    const char* p = name + n;
+    long pid = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9' && pid < 100000000) pid = pid * 10 + (*p++ - '0');
+    if (p == digits || *p != '-') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Folders this process has already swept (host paths).
+std::set<std::string>& SweptFolders() {
+    static std::set<std::string> swept;
+    return swept;
+}
+
+// The folder of a new temporary name, swept when this process first uses it.
+std::string TempParent(const std::string& folder) {
+    std::string dir = folder.empty() ? SystemTempFolder() : HostPath(folder);
+    std::string key = dir;
+    if (key.size() > 1 && key.back() == '/') key.pop_back();
+    if (!SweptFolders().count(key)) SweepStaleTempFiles(key);
     if (dir.back() != '/') dir += '/';
-    std::string templ = dir + (prefix ? prefix : "fw") + "XXXXXX";
+    return dir;
+}
+
+std::string TempStem(const char* kind) {
+    return std::string(kTempFilePrefix) + std::to_string(::getpid()) + "-" + (kind ? kind : "file") + "-XXXXXX";
+}
+
+}  // namespace
+
+int SweepStaleTempFiles(const std::string& folder) {
+    std::string dir = folder.empty() ? SystemTempFolder() : HostPath(folder);
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    SweptFolders().insert(dir);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    int removed = 0;
+    const pid_t self = ::getpid();
+    while (dirent* e = ::readdir(d)) {
+        pid_t owner = TempFileOwner(e->d_name);
+        if (owner <= 0 || owner == self || ProcessRuns(owner)) continue;
+        std::string file = dir + "/" + e->d_name;
+        struct stat st;
+        if (::lstat(file.c_str(), &st) != 0) continue;
+        std::error_code ec;
+        if (S_ISREG(st.st_mode) && ::unlink(file.c_str()) == 0) ++removed;
+        else if (S_ISDIR(st.st_mode) && std::filesystem::remove_all(file, ec) > 0 && !ec) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
+bool IsOwnTempName(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && IsPathSeparator(p.back())) p.pop_back();
+    size_t cut = p.find_last_of("\\/");
+    return TempFileOwner(p.c_str() + (cut == std::string::npos ? 0 : cut + 1)) == ::getpid();
+}
+
+std::string MakeUniqueTempFolder(const std::string& folder, const char* kind) {
+    std::string templ = TempParent(folder) + TempStem(kind);
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
+    if (!::mkdtemp(buf.data())) return {};
+    return buf.data();
+}
+
+std::string MakeUniqueTempFile(const std::string& folder, const char* kind, const char* extension) {
+    std::string ext = extension ? extension : "";
+    // The name must never end in a digit (see kTempFilePrefix).
+    assert(!ext.empty() && !std::isdigit(static_cast<unsigned char>(ext.back())));
+    std::string templ = TempParent(folder) + TempStem(kind) + ext;
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back('\0');
+    int fd = ::mkstemps(buf.data(), static_cast<int>(ext.size()));
     if (fd < 0) return {};
     ::close(fd);
     return buf.data();

@@ -30,6 +30,30 @@ int HostRemove(const std::string& enginePath);
 int HostRename(const std::string& from, const std::string& to);
 std::string HostCurrentDir();
 
+// ---- temporary files ----------------------------------------------------------
+// Every temporary file the program makes is named
+//     fwtmp-<process id>-<kind>-<six random characters><extension>
+// so that the files a killed process left behind can be recognised and
+// removed. The extension is ".tmp" unless the caller needs another (".KMX" for
+// a container, for instance); a name never ends in a digit, so it is never
+// the backup name ('1' or '2' in place of the last character) of any file.
+constexpr const char* kTempFilePrefix = "fwtmp-";
+
 // Creates a new empty file with a unique name in `folder` (the system's
-// temporary folder when empty) and returns its path; empty on failure.
-std::string MakeUniqueTempFile(const std::string& folder, const char* prefix);
+// temporary folder when empty) and returns its path; empty on failure. The
+// first temporary file a process makes in a folder sweeps the folder first
+// (SweepStaleTempFiles).
+std::string MakeUniqueTempFile(const std::string& folder, const char* kind, const char* extension = ".tmp");
+// A new empty folder named like a temporary file (without extension) in
+// `folder`; its path, empty on failure.
+std::string MakeUniqueTempFolder(const std::string& folder, const char* kind);
+// The last component of the path is the name of a temporary file or folder
+// this process made.
+bool IsOwnTempName(const std::string& path);
+// The system's temporary folder: $TMPDIR, else /tmp.
+std::string SystemTempFolder();
+// Removes from `folder` the temporary files and folders (named as above, the
+// folders with their contents) whose process no longer runs; the number
+// removed. Those of running processes, of this process, and everything else
+// stay.
+int SweepStaleTempFiles(const std::string& folder);

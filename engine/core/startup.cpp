@@ -579,6 +579,13 @@ void FreeEngineBuffers() {
 
 // ---- InitEngine -----------------------------------------------------------------------------------
 
+// The temporary container a compressed world was expanded into, while start-up runs.
+static std::string gExpandedWorld;
+static void RemoveExpandedWorld() {
+    if (gExpandedWorld.empty()) return;
+    DeleteFileAndRename(&gExpandedWorld, std::string());
+}
+
 // Loads one chunk of DEFAULT.KMX into a block of exactly its size.
 static uint8_t* LoadDefaultChunk(const std::string& container, const char* id, int32_t* length) {
     gFileErrorText.clear();
@@ -652,6 +659,11 @@ int16_t InitEngine(const char* pathArg) {
     gHomeDir = ShortForm(gConfigFileDir);
     if (!EndsWithSeparator(gHomeDir)) gHomeDir += "/";
     gDeviceDir = gHomeDir;
+    // The temporary files of earlier runs that were killed or crashed.
+    for (const char* variable : {"TEMP", "TMP"})
+        if (const char* folder = std::getenv(variable); folder && *folder) SweepStaleTempFiles(folder);
+    SweepStaleTempFiles(WorkFileFolder());
+    SweepStaleTempFiles(SystemTempFolder());
 
     // 5. The built-in defaults. Everything below needs them (the default
     // configuration, world, shapes and the palette the displays open with),
@@ -707,11 +719,14 @@ int16_t InitEngine(const char* pathArg) {
     } else {
         path = ShortForm(path);
         std::string original;
-        int32_t r = DecompressWorldFile(&path, &original);
+        int32_t r = PrepareWorldFile(&path, &original);
         if (r == 2) return -1;
         if (r == 0) {
             expanded = true;
             gCompressedWorldName = original;
+            // The expanded world goes on every way out, a fatal error included.
+            gExpandedWorld = path;
+            RegisterExitRoutine(RemoveExpandedWorld);
         }
         path = Upper(path);
         gConfigFromFile = 1;
@@ -731,7 +746,9 @@ int16_t InitEngine(const char* pathArg) {
         if (!IsPathSeparator(path[0]) && !(path.size() > 1 && path[1] == ':'))
             path = HostCurrentDir() + "\\" + path;
         gLayoutBlockUsed = size;
-        configPath = path;
+        // The configuration itself: in a container, its configuration member,
+        // so that the names it holds are looked up inside the container.
+        configPath = ResolveDataPath(path.c_str(), "CNFG");
         gWorldFilePath = expanded ? gCompressedWorldName : path;
     }
 
@@ -992,9 +1009,11 @@ int16_t InitEngine(const char* pathArg) {
         if (!container.empty()) {
             int32_t r = ReadWorldStamp(container.c_str(), gOpenWorldStamp, 1);
             if (r < 0) FatalChunk();
-            NoteLoadedWorldStamp(container.c_str(), gOpenWorldStamp, r);
+            gOpenWorldHasStamp = LoadI32(gOpenWorldStamp, STAMP_PRESENCE) != 0;
+            NoteLoadedWorldStamp(expanded ? gCompressedWorldName.c_str() : container.c_str(), gOpenWorldStamp, r);
         } else {
             std::memset(gOpenWorldStamp, 0, sizeof gOpenWorldStamp);
+            gOpenWorldHasStamp = 0;
         }
         gConfigStampResult = 0;
         if (gConfigFromFile) {
@@ -1080,8 +1099,8 @@ int16_t InitEngine(const char* pathArg) {
 
     // 27. Back from an expanded world.
     if (expanded) {
-        HostRemove(path);
-        path = gCompressedWorldName;
+        DeleteFileAndRename(&path, gCompressedWorldName);
+        gExpandedWorld.clear();
         std::string folder = FolderOf(path);
         gDefaultDir = gLayoutSaveDir = folder;
         gComponentDir[COMP_WORLD] = gComponentSaveDir[COMP_WORLD] = folder;

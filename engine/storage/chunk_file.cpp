@@ -144,13 +144,15 @@ int64_t SizeOf(FILE* f) {
 }
 
 // Reads and checks the directory of an open container into gContainerDir:
-// 0, or the code to report. A stored count above 32 is read as 32.
-int32_t ReadDirectory(FILE* f) {
+// 0, or the code to report. A stored count above 32 is read as 32 (and left
+// in *storedCount when given).
+int32_t ReadDirectory(FILE* f, int32_t* storedCount = nullptr) {
     int64_t fileLength = SizeOf(f);
     uint8_t countBytes[2];
     if (fileLength < 0 || !ReadAt(f, kContainerCountOffset, countBytes, 2)) return FILEERR_IO;
     int32_t stored = LoadI16(countBytes, 0);
     if (stored < 0) return FILEERR_BAD_CONTAINER;
+    if (storedCount) *storedCount = stored;
     int32_t count = std::min(stored, kContainerMaxMembers);
     uint8_t raw[kContainerMaxMembers * kContainerEntrySize];
     size_t want = static_cast<size_t>(count) * kContainerEntrySize;
@@ -224,8 +226,6 @@ bool CopyPieces(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* b
     }
     return true;
 }
-
-void RotateBeforeReplace(const char* path) { RotateBackups(path); }
 
 // A script container ("Type:" ".KMX" ... "NumFiles:" n, then n "File:" name):
 // the member's 1-based position, 0 when not listed, -1 when the text is broken.
@@ -698,7 +698,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
             if (!gSavingInPlace && !ConfirmReplace(p.substr(NameStart(p)))) return -1;
             rotate = true;
         }
-        int32_t n = WriteFileReplacing(p.c_str(), bytes, length, rotate ? RotateBeforeReplace : nullptr);
+        int32_t n = WriteFileReplacing(p.c_str(), bytes, length, rotate);
         if (n != length) return Fail(p, id, FILEERR_IO, flags);
         return n;
     }
@@ -731,7 +731,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         StoreI32(dir, 2 + kMemberNameSize + 4, length);
 
         errno = 0;
-        std::string temp = MakeUniqueTempFile(folder, "fwkmx");
+        std::string temp = MakeUniqueTempFile(folder, "kmx");
         if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
         FILE* out = std::fopen(temp.c_str(), "wb");
         bool ok = out && WritePieces(out, h, kChunkHeaderSize) && WritePieces(out, dir, sizeof dir) &&
@@ -741,13 +741,12 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
             ok = false;
             e = errno;
         }
-        ::chmod(temp.c_str(), ReplacementFileMode(container));
-        if (!ok || std::rename(temp.c_str(), HostPath(container).c_str()) != 0) {
-            if (ok) e = errno;
+        if (!ok) {
             std::remove(temp.c_str());
             errno = e;
             return Fail(p, id, FILEERR_IO, flags);
         }
+        if (ReplaceFileWith(temp, container, false) != 0) return Fail(p, id, FILEERR_IO, flags);
         return length;
     }
 
@@ -768,7 +767,14 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         CheckChunkHeader(container.c_str(), h, ".KMX", flags);
         return -1;
     }
-    if (int32_t code = ReadDirectory(src.f)) return Fail(p, id, code, flags);
+    int32_t stored = 0;
+    if (int32_t code = ReadDirectory(src.f, &stored)) return Fail(p, id, code, flags);
+    // Readers see only the first 32 members of a directory that claims more;
+    // rebuilding it would drop the others, so such a container is not written.
+    if (stored > kContainerMaxMembers) {
+        errno = 0;
+        return Fail(p, id, FILEERR_DIR_FULL, flags);
+    }
     std::memcpy(gChunkHeaderBuf, h, sizeof h);
 
     T_CONTAINERENTRY oldDir[kContainerMaxMembers];
@@ -829,7 +835,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     }
 
     errno = 0;
-    std::string temp = MakeUniqueTempFile(folder, "fwkmx");
+    std::string temp = MakeUniqueTempFile(folder, "kmx");
     if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
     FILE* out = std::fopen(temp.c_str(), "wb");
     bool ok = out && WritePieces(out, h, sizeof h) && WritePieces(out, dir.data(), static_cast<int64_t>(dir.size()));
@@ -858,34 +864,11 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
             return -1;
         }
     }
-    ::chmod(temp.c_str(), ReplacementFileMode(container));
-    RotateBackups(container);
-    if (std::rename(temp.c_str(), HostPath(container).c_str()) != 0) {
-        e = errno;
-        HostRename(BackupName(container, '1'), container);  // put the old one back
-        std::remove(temp.c_str());
-        errno = e;
-        return Fail(p, id, FILEERR_IO, flags);
-    }
+    if (ReplaceFileWith(temp, container, true) != 0) return Fail(p, id, FILEERR_IO, flags);
     return length;
 }
 
 // ---- backups and temporary copies -------------------------------------------------------------------------
-
-std::string BackupName(const std::string& path, char generation) {
-    std::string p = path;
-    if (!p.empty()) p.back() = generation;
-    return p;
-}
-
-void RotateBackups(const std::string& path) {
-    if (path.empty() || IsPathSeparator(path.back())) return;
-    std::string one = BackupName(path, '1');
-    std::string two = BackupName(path, '2');
-    HostRemove(two);
-    HostRename(one, two);
-    HostRename(path, one);
-}
 
 int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flags) {
     if (!path || !out) return -1;
@@ -921,7 +904,7 @@ int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flag
     const char* tempDir = std::getenv("TEMP");
     if (!tempDir || !*tempDir) tempDir = std::getenv("TMP");
     errno = 0;
-    std::string temp = MakeUniqueTempFile(tempDir ? tempDir : "", "fwmem");
+    std::string temp = MakeUniqueTempFile(tempDir ? tempDir : "", "member");
     if (temp.empty()) return Fail(p, nullptr, FILEERR_IO, flags);
     FILE* dst = std::fopen(temp.c_str(), "wb");
     bool ok = dst && CopyPieces(f.f, gContainerDir[i].offset, gContainerDir[i].length, dst, buffer.p, kPiece);

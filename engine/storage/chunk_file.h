@@ -118,9 +118,3 @@ int32_t ReportFileError(const char* path, const char* id, int32_t code, int32_t 
 const char* ChunkKindName(const char* id);
 // CHUNKKIND index of a chunk id: 1 CNFG ... 13 thumbnail, 11 none or other.
 int32_t ChunkKindIndex(const char* id);
-// The '2'/'1' backup generations: deletes the '2' file, renames the '1' file
-// to '2' and the file itself to '1'. Failures are ignored.
-void RotateBackups(const std::string& path);
-// The name of a backup generation: the path with its last character replaced
-// by `generation` ('1' or '2').
-std::string BackupName(const std::string& path, char generation);

@@ -1,5 +1,6 @@
 #include "engine/storage/whole_file.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -226,8 +227,7 @@ int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity) {
     return total;
 }
 
-int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
-                           void (*beforeReplace)(const char* path)) {
+int32_t WriteFileReplacing(const char* path, const void* data, int32_t length, bool keepBackups) {
     if (!path || length < 0 || (!data && length > 0)) {
         errno = EINVAL;
         return -1;
@@ -242,7 +242,7 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
     std::string folder = target.substr(0, NameStart(target));
     if (folder.empty()) folder = ".";
     errno = 0;
-    std::string temp = MakeUniqueTempFile(folder, "fwtmp");
+    std::string temp = MakeUniqueTempFile(folder, "file");
     if (temp.empty()) {
         if (errno == 0) errno = EACCES;
         return -1;
@@ -278,22 +278,92 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
         errno = e ? e : EIO;
         return -1;
     }
-    // The new file takes the old one's access rights, or the usual ones.
-    ::chmod(temp.c_str(), ReplacementFileMode(target));
-    if (beforeReplace) beforeReplace(path);
-    std::string host = HostPath(target);  // the rotation may have renamed what the name matched
-    if (std::rename(temp.c_str(), host.c_str()) != 0) {
-        e = errno;
-        std::remove(temp.c_str());
-        errno = e;
-        return -1;
-    }
+    if (ReplaceFileWith(temp, target, keepBackups) != 0) return -1;
     errno = 0;
     return length;
 }
 
 int32_t WriteWholeFile(const char* path, const void* data, int32_t length) {
-    return WriteFileReplacing(path, data, length, nullptr);
+    return WriteFileReplacing(path, data, length, false);
+}
+
+std::string WorkFileFolder() {
+    char folder[261] = {};
+    ReadSettingString("Preferences", "Tempdir", "", folder, sizeof folder, "");
+    return folder;
+}
+
+// ---- replacing a file -----------------------------------------------------------------------
+
+std::string BackupName(const std::string& path, char generation) {
+    std::string p = path;
+    if (!p.empty()) p.back() = generation;
+    return p;
+}
+
+namespace {
+
+// Flushes a file or folder (host path) to the disk: false when that fails.
+bool SyncToDisk(const std::string& host, bool folder) {
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return ok;
+}
+
+std::string HostFolderOf(const std::string& host) {
+    size_t cut = host.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : host.substr(0, cut);
+}
+
+// A copy of `from` under the name `to` (host paths), complete before it takes the name.
+bool CopyToBackup(const std::string& from, const std::string& to) {
+    std::string temp = MakeUniqueTempFile(HostFolderOf(to), "backup");
+    if (temp.empty()) return false;
+    std::error_code ec;
+    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec || !SyncToDisk(temp, false) || std::rename(temp.c_str(), to.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void RotateBackups(const std::string& path) {
+    if (path.empty() || IsPathSeparator(path.back())) return;
+    std::string host = HostPath(path);
+    std::string one = HostPath(BackupName(path, '1'));
+    std::string two = HostPath(BackupName(path, '2'));
+    std::remove(two.c_str());
+    std::rename(one.c_str(), two.c_str());
+    if (::link(host.c_str(), one.c_str()) != 0 && errno != ENOENT) CopyToBackup(host, one);
+}
+
+int32_t ReplaceFileWith(const std::string& temp, const std::string& target, bool keepBackups) {
+    std::string host = HostPath(target);
+    ::chmod(temp.c_str(), ReplacementFileMode(target));
+    std::string folder = HostFolderOf(host);
+    int e = 0;
+    if (!SyncToDisk(temp, false)) {
+        e = errno;
+    } else {
+        if (keepBackups && HostExists(target)) RotateBackups(target);
+        SyncToDisk(folder, true);
+        if (std::rename(temp.c_str(), host.c_str()) != 0) e = errno;
+    }
+    if (e != 0) {
+        std::remove(temp.c_str());
+        errno = e;
+        return -1;
+    }
+    SyncToDisk(folder, true);
+    return 0;
 }
 
 uint32_t ReplacementFileMode(const std::string& path) {

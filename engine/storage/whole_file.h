@@ -18,12 +18,34 @@ constexpr int32_t kFilePiece = 65000;  // every read and write moves at most thi
 int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity);
 // The length, or -1 when the file cannot be created or fewer bytes were
 // written. The bytes go to a temporary file in the same folder that replaces
-// the target only once complete, so a failed write leaves the old file as it was.
+// the target only once complete (ReplaceFileWith), so a failed write leaves the
+// old file as it was.
 int32_t WriteWholeFile(const char* path, const void* data, int32_t length);
-// The same, calling beforeReplace(path) (for instance a backup rotation) once
-// the new bytes are complete, just before they take the target's name.
-int32_t WriteFileReplacing(const char* path, const void* data, int32_t length,
-                           void (*beforeReplace)(const char* path));
+// The same, keeping the two backup generations of the old file when asked.
+int32_t WriteFileReplacing(const char* path, const void* data, int32_t length, bool keepBackups);
+
+// The folder of the setting "Tempdir" (section "Preferences") where work files
+// (expanded worlds, temporary containers) go; empty for the system's
+// temporary folder.
+std::string WorkFileFolder();
+
+// ---- replacing a file ---------------------------------------------------------------------
+
+// The name of a backup generation: the path with its last character replaced
+// by `generation` ('1' or '2'): CITY.KMX gives CITY.KM1 and CITY.KM2.
+std::string BackupName(const std::string& path, char generation);
+// The backup generations of a file that is about to be replaced: deletes the
+// '2' file, renames the '1' file to '2' and makes the file's '1' name a hard
+// link to it (a copy where the file system has no links); the file itself
+// keeps its name. Failures are ignored.
+void RotateBackups(const std::string& path);
+// Puts the finished file `temp` (in the target's folder) in the place of
+// `target`: it takes the target's permission bits and is flushed to the disk;
+// with keepBackups and an existing target the backups rotate (RotateBackups);
+// then `temp` is renamed over the target and the folder flushed. The target's
+// name holds a complete file at every moment. 0, or -1 with errno set (the
+// temporary file is then removed and the target untouched).
+int32_t ReplaceFileWith(const std::string& temp, const std::string& target, bool keepBackups);
 // Length in bytes or -1.
 int32_t GetFileLength(const char* path);
 // The permission bits a file written in place of `path` takes: those of the

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "editors/media/media_services.h"
+#include "editors/shape/shape_data.h"
 #include "editors/world/world_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -90,23 +92,18 @@ Form FormOf(const std::string& path) {
     return Form::Plain;
 }
 
-// A new file "<unique>.<ext>" in the "Tempdir" folder, created so that no
-// other name-taker can have it; "" when none can be made.
-std::string NewWorkFile(const char* ext) {
-    char folder[261];
-    ReadSettingString("Preferences", "Tempdir", "", folder, sizeof folder, "");
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string reservation = MakeUniqueTempFile(folder, "fwz");
-        if (reservation.empty()) return {};
-        std::string work = reservation + "." + ext;
-        FILE* f = std::fopen(work.c_str(), "wbx");
-        std::remove(reservation.c_str());
-        if (f) {
-            std::fclose(f);
-            return work;
-        }
-    }
-    return {};
+// A new file "<unique>.<ext>" in the "Tempdir" folder; "" when none can be made.
+std::string NewWorkFile(const char* ext) { return MakeUniqueTempFile(WorkFileFolder(), "world", (std::string(".") + ext).c_str()); }
+
+// A plain container: our banner and the container tag.
+bool IsContainerFile(const std::string& path) {
+    FILE* f = HostOpen(path, "rb");
+    if (!f) return false;
+    uint8_t head[kChunkHeaderSize] = {};
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == sizeof head && std::memcmp(head, kChunkBanner, kChunkBannerSize) == 0 &&
+           std::memcmp(head + CHUNK_TAG, ".KMX", 4) == 0;
 }
 
 // ---- steps shared by open and new -------------------------------------------------------------
@@ -282,9 +279,36 @@ void RefreshGeneralSettings(uint8_t* e, int32_t len) {
     PutField(e, len, 51, gTimeScale);
 }
 
+// The chunk kind of the component file a world configuration record names
+// (the records the binding measures); null for other records.
+const char* NamedChunkId(int16_t type) {
+    switch (type) {
+        case CFG_PALETTE: return "PALT";
+        case CFG_SHAPES: return "SHAP";
+        case CFG_WORLD: return "WRLD";
+        case CFG_WORLD_MESSAGES: return "MESS";
+        case CFG_WORLD_RESOURCES: return "RESC";
+        case CFG_WORLD_IMAGES: return "SPRT";
+        case CFG_SOUNDS: return "SOUN";
+        default: return nullptr;
+    }
+}
+
+// Size of the chunk a file-name record names, reported when it cannot be
+// measured (0 or less then). Resources are tried in the current form first,
+// quietly, then in the old one.
+int32_t MeasureNamedFile(const uint8_t* e) {
+    std::string name = ConfigEntryName(e);
+    if (ConfigEntryType(e) != CFG_WORLD_RESOURCES) return GetChunkFileSize(name.c_str(), NamedChunkId(ConfigEntryType(e)), 1);
+    const char* keep = gMessageText;
+    int32_t size = GetChunkFileSize(name.c_str(), "RESC", 0);
+    gMessageText = keep;
+    return size > 0 ? size : GetChunkFileSize(name.c_str(), "RSRC", 1);
+}
+
 // Measures the chunk a file-name record names into a capacity.
-bool MeasureInto(const uint8_t* e, const char* id, int32_t* capacity) {
-    int32_t size = GetChunkFileSize(ConfigEntryName(e).c_str(), id, 1);
+bool MeasureInto(const uint8_t* e, int32_t* capacity) {
+    int32_t size = MeasureNamedFile(e);
     if (size <= 0) return false;
     *capacity = std::max(*capacity, size);
     return true;
@@ -297,9 +321,30 @@ bool BoundWithPreferences(int16_t type) {
 
 // ---- the open ------------------------------------------------------------------------------------
 
+// The shapes a configuration names (its first shape record) read as the
+// loader will read them: false after a message when they are damaged.
+bool ShapesAreSound(const uint8_t* e) {
+    std::string name = ConfigEntryName(e);
+    int32_t size = GetChunkFileSize(name.c_str(), "SHAP", 1);
+    if (size <= 0) return false;
+    uint8_t* shapes = static_cast<uint8_t*>(AllocMemory(size));
+    if (shapes == nullptr) {
+        AlertBox(Msg(2551), 3, 1);
+        return false;
+    }
+    int32_t got = LoadChunkFile(name.c_str(), shapes, size, "SHAP", 2);
+    std::string why;
+    bool sound = got >= 0 && CheckShapeChunk(shapes, got, &why) == 0;
+    FreeMemory(shapes);
+    if (got >= 0 && !sound) AlertBox(("ERROR: Shape file " + name + " is damaged (" + why + ").").c_str(), 3, 1);
+    return sound;
+}
+
 // The world's configuration read before anything is torn down: a damaged,
-// cut-short or foreign file is refused here and the current world stays.
-// `path` is the file to load (possibly a temporary container).
+// cut-short or foreign file, one that names a component file that is missing
+// or of another kind, or whose shapes are damaged, is refused here with a
+// message and the current world stays. `path` is the file to load (possibly
+// a temporary container).
 bool CheckWorldBeforeLoading(const std::string& path) {
     int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
     if (size < 0) return false;
@@ -310,30 +355,36 @@ bool CheckWorldBeforeLoading(const std::string& path) {
         return false;
     }
     // The header and banner were checked by the measure; the stamp (and its
-    // password question) waits for the real load.
+    // password question) waits for the real load, and so do the stamps of
+    // the component files read here.
     int32_t relaxed = gRelaxedLoading;
     gRelaxedLoading = 1;
     int32_t got = LoadChunkFile(path.c_str(), scratch, size + 1000, "CNFG", 2);
-    gRelaxedLoading = relaxed;
     bool ok = got >= 0 && CheckConfigEntries(scratch, got) >= 0;
     if (got >= 0 && !ok) AlertBox((path + "\n\n" + gMessageText).c_str(), 3, 1);
-    // Every component the configuration names must be there and of its kind.
     if (ok) {
+        // Names are looked up where the loader will look them up.
         std::string keepDir = gDefaultDir;
         std::string folder, name;
         SplitPathUpper(resolved.c_str(), &folder, &name);
         gDefaultDir = folder;
-        static const struct {
-            int16_t type;
-            const char* id;
-        } kNamed[] = {{CFG_PALETTE, "PALT"}, {CFG_SHAPES, "SHAP"}, {CFG_WORLD, "WRLD"},
-                      {CFG_WORLD_MESSAGES, "MESS"}, {CFG_WORLD_IMAGES, "SPRT"}, {CFG_SOUNDS, "SOUN"}};
-        for (uint8_t* e = ConfigFirstEntry(scratch, got); ok && e; e = ConfigNextEntry(scratch, got, e))
-            for (const auto& k : kNamed)
-                if (ConfigEntryType(e) == k.type && GetChunkFileSize(ConfigEntryName(e).c_str(), k.id, 1) <= 0)
-                    ok = false;
+        const uint8_t* shapes = nullptr;
+        bool world = false, palette = false;
+        for (uint8_t* e = ConfigFirstEntry(scratch, got); ok && e; e = ConfigNextEntry(scratch, got, e)) {
+            int16_t type = ConfigEntryType(e);
+            if (NamedChunkId(type) && MeasureNamedFile(e) <= 0) ok = false;
+            world |= type == CFG_WORLD;
+            palette |= type == CFG_PALETTE;
+            if (type == CFG_SHAPES && !shapes) shapes = e;
+        }
+        if (ok && (!world || !shapes || !palette)) {
+            AlertBox(Msg(2549), 3, 1);
+            ok = false;
+        }
+        if (ok) ok = ShapesAreSound(shapes);
         gDefaultDir = keepDir;
     }
+    gRelaxedLoading = relaxed;
     FreeMemory(scratch);
     return ok;
 }
@@ -531,15 +582,20 @@ int32_t DecompressWorldFile(std::string* path, std::string* original) {
     }
 
     // The older packed form: an archive, possibly LZ-compressed as a whole.
-    std::string work = NewWorkFile(clipArt ? "ZQM" : "ZQL");
-    if (work.empty()) {
+    // Its members land beside it under their stored names, so it is unpacked
+    // in a folder of its own that goes with the world it holds.
+    std::string folder = MakeUniqueTempFolder(WorkFileFolder(), "unpack");
+    if (folder.empty()) {
         gMessageText = "Erroring Decompressing ZQL File";
         return 2;
     }
+    std::string work = folder + "/" + kTempFilePrefix + (clipArt ? "archive.ZQM" : "archive.ZQL");
     std::string member;
     if (ExpandLzFile(HostPath(*path), work) == SZDD_OK) member = ArjExtractAll(work);
     std::remove(work.c_str());
     if (member.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
         gMessageText = "Erroring Decompressing ZQL File";
         return 2;
     }
@@ -548,9 +604,34 @@ int32_t DecompressWorldFile(std::string* path, std::string* original) {
     return 0;
 }
 
+int32_t PrepareWorldFile(std::string* path, std::string* original) {
+    int32_t r = DecompressWorldFile(path, original);
+    if (r != 1 || !IsContainerFile(*path)) return r;
+    std::string ext = Upper(ExtensionOf(*path));
+    if (ext == ".KMX" || ext == ".VCA") return 1;
+    std::string work = NewWorkFile("KMX");
+    std::error_code ec;
+    if (!work.empty()) std::filesystem::copy_file(HostPath(*path), work, std::filesystem::copy_options::overwrite_existing, ec);
+    if (work.empty() || ec) {
+        if (!work.empty()) std::remove(work.c_str());
+        gMessageText = "The world file cannot be copied into the temporary folder.";
+        return 2;
+    }
+    if (original) *original = *path;
+    *path = work;
+    return 0;
+}
+
 int32_t DeleteFileAndRename(std::string* path, const std::string& newPath) {
     if (path == nullptr) return 0;
     HostRemove(*path);
+    // An unpacked archive's folder goes with it.
+    std::string host = HostPath(*path);
+    size_t cut = host.rfind('/');
+    if (cut != std::string::npos && cut > 0 && IsOwnTempName(host.substr(0, cut))) {
+        std::error_code ec;
+        std::filesystem::remove_all(host.substr(0, cut), ec);
+    }
     *path = newPath;
     return static_cast<int32_t>(newPath.size()) + 1;
 }
@@ -573,28 +654,19 @@ int32_t BindConfigRecords(uint8_t* chunk, int32_t used) {
         bool ok = true;
         switch (type) {
             case CFG_GENERAL: BindGeneralSettings(e, len); break;
-            case CFG_PALETTE: ok = MeasureInto(e, "PALT", &gPaletteBlockCapacity); break;
+            case CFG_PALETTE: ok = MeasureInto(e, &gPaletteBlockCapacity); break;
             case CFG_VIEW:
                 if (gViewCount < kMaxViews) gViewTable[gViewCount++] = e + kConfigEntryHead;
                 break;
-            case CFG_SHAPES: ok = MeasureInto(e, "SHAP", &gShapeBlockCapacity); break;
-            case CFG_WORLD: ok = MeasureInto(e, "WRLD", &gWorldBlockCapacity); break;
+            case CFG_SHAPES: ok = MeasureInto(e, &gShapeBlockCapacity); break;
+            case CFG_WORLD: ok = MeasureInto(e, &gWorldBlockCapacity); break;
             case CFG_MARK_FUNCTION: gMarkFunctionTable[e[4] & 127] = e + 5; break;
-            case CFG_WORLD_MESSAGES: ok = MeasureInto(e, "MESS", &gWorldMessageBlockCapacity); break;
+            case CFG_WORLD_MESSAGES: ok = MeasureInto(e, &gWorldMessageBlockCapacity); break;
             case CFG_VIEW_TYPE: ++gViewTypeCount; break;
-            case CFG_WORLD_RESOURCES: {
-                std::string name = ConfigEntryName(e);
-                const char* keep = gMessageText;
-                int32_t size = GetChunkFileSize(name.c_str(), "RESC", 0);
-                gMessageText = keep;
-                if (size <= 0) size = GetChunkFileSize(name.c_str(), "RSRC", 1);
-                if (size <= 0) return -1;
-                gWorldResourceBlockCapacity = std::max(gWorldResourceBlockCapacity, size);
-                break;
-            }
-            case CFG_WORLD_IMAGES: ok = MeasureInto(e, "SPRT", &gImageBlockCapacity); break;
+            case CFG_WORLD_RESOURCES: ok = MeasureInto(e, &gWorldResourceBlockCapacity); break;
+            case CFG_WORLD_IMAGES: ok = MeasureInto(e, &gImageBlockCapacity); break;
             case CFG_INPUT_TIMING: gCnfgSettings = e + kConfigEntryHead; break;
-            case CFG_SOUNDS: ok = MeasureInto(e, "SOUN", &gSoundBlockCapacity); break;
+            case CFG_SOUNDS: ok = MeasureInto(e, &gSoundBlockCapacity); break;
             case CFG_KEYBOARD_RECORD: gCnfgRecord31 = e + kConfigEntryHead; break;
             case CFG_DEVICE_LIST: gCnfgRecord33 = e + kConfigEntryHead; break;
             case CFG_ENVIRONMENT: gEnvironment = e + kConfigEntryHead; break;
@@ -685,20 +757,21 @@ int32_t OpenWorldFile(const char* pathIn) {
     MakeWildcardFromExtension(given.c_str(), &wildcard);
     Form form = FormOf(given);
     bool worldName = EqualNoCase(wildcard, Msg(3040));
-    bool worldContent = form == Form::Stream || (form == Form::Plain && GetChunkFileSize(given.c_str(), "CNFG", 0) > 0);
+    bool worldContent = form == Form::Stream ||
+                        (form == Form::Plain && (IsContainerFile(given) || GetChunkFileSize(given.c_str(), "CNFG", 0) > 0));
     if (!gOpenFromWorldList && !worldName && !worldContent) {
         AlertBox(FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()}).c_str(), 3, 1);
         return -1;
     }
     std::string path = given, source;
-    int32_t r = DecompressWorldFile(&path, &source);
+    int32_t r = PrepareWorldFile(&path, &source);
     if (r == 2) {
         AlertBox(gMessageText, 3, 1);
         return -1;
     }
     bool expanded = r == 0;
     if (!CheckWorldBeforeLoading(path)) {
-        if (expanded) HostRemove(path);
+        if (expanded) DeleteFileAndRename(&path, source);
         return -1;
     }
 
@@ -716,7 +789,7 @@ int32_t OpenWorldFile(const char* pathIn) {
     }
 
     if (!LoadWorld(path, source, expanded)) {
-        if (expanded && path != source) HostRemove(path);
+        if (expanded && path != source) DeleteFileAndRename(&path, source);
         NewWorld();
         FinishWorldLoad();
         return -1;

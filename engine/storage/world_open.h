@@ -39,8 +39,13 @@ void NewWorld();
 // a compressed or packed form (nothing changes), 2 corrupt or unreadable (the
 // reason in gMessageText).
 int32_t DecompressWorldFile(std::string* path, std::string* original);
-// Deletes the file *path names (a temporary container) and puts newPath in
-// its place: the length of the new path + 1.
+// DecompressWorldFile, and then a plain container whose name does not end in
+// ".KMX" or ".VCA" (the extensions member paths are recognised by) is copied
+// to a temporary container that is loaded in its place. Same results.
+int32_t PrepareWorldFile(std::string* path, std::string* original);
+// Deletes the file *path names (a temporary container, with the folder an
+// archive was unpacked into) and puts newPath in its place: the length of the
+// new path + 1.
 int32_t DeleteFileAndRename(std::string* path, const std::string& newPath);
 
 // ---- configuration records -----------------------------------------------------------------

@@ -173,7 +173,8 @@ bool MemberNameEquals(const char* entry, const std::string& name) {
 
 // A container's directory as stored: the clamped count and the raw entries.
 struct RawDirectory {
-    int32_t count = 0;
+    int32_t count = 0;   // entries read (at most 32)
+    int32_t stored = 0;  // the count the container claims
     uint8_t entries[kContainerMaxMembers * kContainerEntrySize];
     int32_t Offset(int32_t i) const { return LoadI32(entries, i * kContainerEntrySize + 14); }
     int32_t Length(int32_t i) const { return LoadI32(entries, i * kContainerEntrySize + 18); }
@@ -191,6 +192,7 @@ bool ReadDirectory(FILE* f, RawDirectory* dir) {
     if (!ReadAt(f, kContainerCountOffset, countBytes, 2)) return false;
     int32_t count = LoadI16(countBytes, 0);
     if (count < 0) count = 0;
+    dir->stored = count;
     if (count > kContainerMaxMembers) count = kContainerMaxMembers;
     dir->count = count;
     return std::fread(dir->entries, 1, static_cast<size_t>(count * kContainerEntrySize), f) ==
@@ -444,6 +446,8 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
         if (!ReadAt(src, 0, containerHeader, kChunkHeaderSize)) return finish(kStampId, FILEERR_IO);
         if (!TagEquals(containerHeader, CHUNK_TAG, ".KMX")) return finish(".KMX", 13);
         if (!ReadDirectory(src, &dir)) return finish(kStampId, FILEERR_IO);
+        // The members past the first 32 would be left out of the rewritten directory.
+        if (dir.stored > kContainerMaxMembers) return finish(kStampId, FILEERR_DIR_FULL);
         memberIndex = dir.Find(member);
         if (memberIndex < 0) return finish(kStampId, FILEERR_IO);
         chunkStart = dir.Offset(memberIndex);
@@ -527,8 +531,9 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     src = nullptr;
     FreeMemory(buffer);
     buffer = nullptr;
-    RotateBackups(file);
-    if (HostRename(temp, file) != 0) return finish(kStampId, FILEERR_IO);
+    std::string done = temp;
+    temp.clear();
+    if (ReplaceFileWith(done, file, true) != 0) return finish(kStampId, FILEERR_IO);
     return 0;
 }
 
@@ -665,8 +670,9 @@ int32_t FileCmd_SetPassword() {
     if (LocateFileShort(target.c_str(), shortForm, sizeof shortForm)) target = shortForm;
     auto dropWork = [&]() {
         if (expanded != 0) return;
-        HostRemove(work);
         HostRemove(BackupName(work, '1'));
+        std::string done = work;
+        DeleteFileAndRename(&done, std::string());
     };
 
     int32_t permission = ReadWorldStamp(target.c_str(), gWorldStamp, 1);

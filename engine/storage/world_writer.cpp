@@ -1,7 +1,5 @@
 #include "engine/storage/world_writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -178,8 +176,9 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
         if (answer == 0) return 0;
     }
 
-    // 4.
-    const std::string temp = folder + Msg(112);
+    // 4. The temporary container is made in the temporary folder when the
+    // writing starts (step 7).
+    std::string temp;
     std::string base = name83.substr(0, name83.find('.'));
     if (base.size() > 8) base.resize(8);
 
@@ -302,14 +301,15 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
     auto fail = [&](FILE* f) {
         int e = errno;
         if (f) std::fclose(f);
-        HostRemove(temp);
+        if (!temp.empty()) HostRemove(temp);
         ResumeTimingAfterFileAccess(0);
         errno = e;
         ReportFileError(target, ".KMX", FILEERR_IO, flags);
         return -1;
     };
     errno = 0;
-    FILE* out = HostOpen(temp, "wb");
+    temp = MakeUniqueTempFile(WorkFileFolder(), "world", ".KMX");
+    FILE* out = temp.empty() ? nullptr : HostOpen(temp, "wb");
     if (out == nullptr) return fail(nullptr);
     if (!WritePieces(out, head.data(), static_cast<int32_t>(head.size()))) return fail(out);
 
@@ -423,9 +423,9 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
         total += kWorldStampSize;
     }
     // Every world file is stored compressed. The stream is made beside the
-    // target first; only a complete stream rotates the backups and takes the
-    // target's name, so a failure leaves the previous file and its backups.
-    std::string stream = MakeUniqueTempFile(folder, "fwzql");
+    // target and takes the target's name only once complete: the previous
+    // file stays under its name until then, and after it as the '1' backup.
+    std::string stream = MakeUniqueTempFile(folder, "zql");
     if (stream.empty()) return fail(nullptr);
     if (ZqlCompressFile(temp.c_str(), stream.c_str()) != 0) {
         int e = errno;
@@ -433,18 +433,9 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
         errno = e ? e : EIO;
         return fail(nullptr);
     }
-    ::chmod(stream.c_str(), ReplacementFileMode(target));
-    if (existed) {
-        char located[260] = {};
-        RotateBackups(LocateFile(target, located) ? std::string(located) : std::string(target));
-    }
-    if (std::rename(stream.c_str(), HostPath(target).c_str()) != 0) {
-        int e = errno;
-        if (existed) HostRename(BackupName(target, '1'), target);
-        std::remove(stream.c_str());
-        errno = e;
-        return fail(nullptr);
-    }
+    char located[260] = {};
+    std::string name = existed && LocateFile(target, located) ? std::string(located) : std::string(target);
+    if (ReplaceFileWith(stream, name, existed) != 0) return fail(nullptr);
     HostRemove(temp);
     ResumeTimingAfterFileAccess(0);
     return static_cast<int32_t>(total);

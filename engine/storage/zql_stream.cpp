@@ -9,6 +9,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/shell_services.h"
+#include "engine/storage/whole_file.h"
 #include "platform/paths.h"
 
 struct T_ZQLSTREAM {
@@ -346,7 +347,7 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
     } else {
         ZqlClose(s);
     }
-    if (result == 0 && HostRename(temp, streamPath) != 0) result = 5;
+    if (result == 0 && ReplaceFileWith(temp, streamPath, false) != 0) return 5;
     if (result != 0) HostRemove(temp);
     return result;
 }
@@ -356,7 +357,7 @@ int32_t ZqlDecompressFile(const char* streamPath, const char* plainPath) {
     int32_t version = 0;
     T_ZQLSTREAM* s = ZqlOpen(streamPath, &version, 0);
     if (!s) return 1;
-    std::string temp = MakeUniqueTempFile(FolderOf(plainPath), "zqx");
+    std::string temp = MakeUniqueTempFile(FolderOf(plainPath), "unzql");
     FILE* plain = temp.empty() ? nullptr : HostOpen(temp, "wb");
     if (!plain) {
         if (!temp.empty()) HostRemove(temp);

@@ -142,7 +142,8 @@ TEST(Startup, NameWithoutExtensionFindsTheKmxContainer) {
     std::filesystem::copy_file(home.file("DEFAULT.KMX"), home.file("MYWORLD.KMX"));
     ASSERT_EQ(InitEngine(home.file("MYWORLD").c_str()), 0);
     EXPECT_EQ(gConfigFromFile, 1);
-    EXPECT_EQ(gLayoutFileName, "MYWORLD.KMX");
+    // The configuration is the container's configuration member.
+    EXPECT_EQ(gLayoutFileName, "DEFAULT.CFG");
     EXPECT_EQ(gWorldBlockUsed, gDefaultWorldLength);
     EXPECT_FALSE(gWorldFolder.empty());
 }
