@@ -381,6 +381,12 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
                     if ((selection & CHUNKBIT_DATA_SLOTS) && slot < kDataSlotCount) WriteName(cfg + pos, SlotMemberName(slot));
                     ++slot;
                     break;
+                case CFG_WORLD_DEVICE: case CFG_DEVICE_SLOT: case CFG_WORLD_DEVICE_8:
+                    // No library is stored in the container (step 6), so these
+                    // records name no member: they keep their type and name
+                    // and the saved world still asks for its devices, which
+                    // load only from the program's own libraries.
+                    break;
                 default:
                     break;
             }

@@ -1,9 +1,14 @@
 #include "engine/core/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "devices/builtin_devices.h"
@@ -14,14 +19,47 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/run/display.h"
+#include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
+#include "engine/storage/world_stamp.h"
+#include "host/headless/headless_host.h"
 #include "platform/settings.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The shipped files as home, a work folder with an empty "Tempdir", and a
+// world the program saved there as CITY.ZQL: the default world with a data
+// slot that the default lacks.
+struct SavedWorld {
+    ShippedHome home;
+    TempDir work;
+    std::string zql = work.file("CITY.ZQL");
+    SavedWorld() {
+        fs::create_directory(work.file("tmp"));
+        SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
+        EXPECT_EQ(InitEngine(nullptr), 0);
+        gDataSlots[0] = static_cast<uint8_t*>(AllocMemory(10));
+        std::memset(gDataSlots[0], 'a', 10);
+        gDataSlotLength[0] = gDataSlotCapacity[0] = 10;
+        gDataSlotName[0] = "NOTES.DAT";
+        EXPECT_EQ(SaveWorldFile(zql.c_str()), 0);
+    }
+    bool TempdirEmpty() const { return fs::is_empty(work.file("tmp")); }
+};
 
 Bytes NamePayload(const std::string& name) {
     Bytes p(80, 0);
@@ -146,6 +184,104 @@ TEST(Startup, NameWithoutExtensionFindsTheKmxContainer) {
     EXPECT_EQ(gLayoutFileName, "DEFAULT.CFG");
     EXPECT_EQ(gWorldBlockUsed, gDefaultWorldLength);
     EXPECT_FALSE(gWorldFolder.empty());
+}
+
+// A world the program saved, named at start-up: its configuration is read
+// inside the expanded container and names the members there; the container's
+// stamp asks for the password; the expanded copy goes. A plain container
+// opens whatever its extension.
+TEST(Startup, StartsOnAWorldTheProgramSaved) {
+    SavedWorld saved;
+    std::string safe = saved.work.file("SAFE.ZQL"), copy = saved.work.file("COPY.ZQL");
+    ASSERT_EQ(SaveWorldFile(safe.c_str()), 0);
+    HeadlessQueueFileChoice(safe);
+    HeadlessQueuePassword("secret");
+    ASSERT_EQ(FileCmd_SetPassword(), 0);
+    RunExitRoutines();
+    std::string plain = saved.work.file("PLAIN.DAT");
+    WriteBytes(plain, ExpandedContainer(saved.zql));
+
+    for (const std::string& world : {saved.zql, plain}) {
+        ASSERT_EQ(InitEngine(world.c_str()), 0) << world;
+        EXPECT_EQ(gConfigFromFile, 1);
+        EXPECT_EQ(gLayoutFileName, "CITY.CFG");
+        EXPECT_TRUE(fs::equivalent(gWorldFilePath, world)) << gWorldFilePath;
+        ASSERT_EQ(gDataSlotLength[0], 10) << world;
+        EXPECT_EQ(Bytes(gDataSlots[0], gDataSlots[0] + 10), Bytes(10, 'a'));
+        EXPECT_EQ(gDataSlotName[0], "NOTES.BIN");
+        EXPECT_EQ(gOpenWorldHasStamp, 0);
+        EXPECT_TRUE(saved.TempdirEmpty()) << world;
+        RunExitRoutines();
+    }
+
+    // Wrong answers leave saving refused; the right one allows it, and the
+    // stamp goes on into the saved copy.
+    for (int i = 0; i < 3; ++i) HeadlessQueuePassword("wrong");
+    ASSERT_EQ(InitEngine(safe.c_str()), 0);
+    EXPECT_EQ(gOpenWorldHasStamp, 1);
+    EXPECT_EQ(SaveWorldFile(copy.c_str()), -1);
+    EXPECT_FALSE(FileExists(copy));
+    RunExitRoutines();
+    HeadlessQueuePassword("secret");
+    ASSERT_EQ(InitEngine(safe.c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(copy.c_str()), 0);
+    EXPECT_NE(LoadI32(ExpandedContainer(copy).data(), CHUNK_STAMP_OFFSET), 0);
+    EXPECT_TRUE(saved.TempdirEmpty());
+}
+
+// The headless program named a saved world on its command line renders the
+// same frame as from the world it was saved from.
+TEST(Startup, HeadlessProgramRendersASavedWorld) {
+    TempDir settings;
+    SettingsUseFolder(settings.path());
+    SavedWorld saved;
+    RunExitRoutines();
+    auto run = [&](const std::string& args) {
+        std::string command = "XDG_CONFIG_HOME='" + settings.path() + "/user' XDG_CONFIG_DIRS='" + settings.path() +
+                              "/system' '" + FW_HEADLESS_PROGRAM + "' --frames 2 " + args + " >'" +
+                              saved.work.file("out.txt") + "' 2>&1";
+        int status = std::system(command.c_str());
+        const Bytes out = ReadBytes(saved.work.file("out.txt"));
+        EXPECT_EQ(status, 0) << std::string(out.begin(), out.end());
+    };
+    run("--png '" + saved.work.file("saved.png") + "' '" + saved.zql + "'");
+    run("--png '" + saved.work.file("default.png") + "'");
+    Bytes frame = ReadBytes(saved.work.file("saved.png"));
+    ASSERT_GT(frame.size(), 100u);
+    EXPECT_EQ(frame, ReadBytes(saved.work.file("default.png")));
+    EXPECT_TRUE(saved.TempdirEmpty());
+}
+
+// Start-up removes the temporary files and folders that ended runs left in
+// the temporary folder; those of running processes and other files stay.
+TEST(Startup, SweepsTheTemporaryFilesOfEndedRuns) {
+    ShippedHome home;
+    TempDir tmp;
+    SettingsWrite("Preferences", "Tempdir", tmp.path());
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = "fwtmp-" + std::to_string(ended) + "-";
+    const std::string running = "fwtmp-" + std::to_string(::getppid()) + "-world-k2Lm0Q.KMX";
+    WriteBytes(tmp.file(gone + "world-a1B2c3.KMX"), {1});
+    WriteBytes(tmp.file(gone + "zql-Zz9y8X.tmp"), {1});
+    fs::create_directory(tmp.file(gone + "unpack-q1w2e3"));
+    WriteBytes(tmp.file(gone + "unpack-q1w2e3/CITY.KMX"), {1});
+    for (const std::string& name : {running, std::string("fwtmp-x-world.KMX"), std::string("notes.txt")})
+        WriteBytes(tmp.file(name), {1});
+
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(Listing(tmp.path()), (std::vector<std::string>{running, "fwtmp-x-world.KMX", "notes.txt"}));
+}
+
+// A fatal error after the named world was expanded still removes the copy.
+TEST(StartupDeathTest, FatalErrorRemovesTheExpandedWorld) {
+    SavedWorld saved;
+    RunExitRoutines();
+    fs::remove(saved.home.file("SYSTEM.MSG"));
+    EXPECT_EXIT(InitEngine(saved.zql.c_str()), testing::ExitedWithCode(255), "Halvorcast: .*SYSTEM\\.MSG");
+    EXPECT_TRUE(saved.TempdirEmpty());
 }
 
 TEST(Startup, CorruptCompressedWorldReturnsMinusOneBeforeAnyDevice) {

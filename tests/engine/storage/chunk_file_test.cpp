@@ -15,7 +15,10 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/shell_services.h"
+#include "engine/storage/whole_file.h"
+#include "engine/storage/world_stamp.h"
 #include "host/headless/headless_host.h"
+#include "platform/paths.h"
 #include "tests/support/message_block.h"
 #include "tests/support/test_support.h"
 
@@ -216,6 +219,61 @@ TEST_F(ChunkFile, DirectoryHoldsAtMost32Members) {
     WriteBytes(Path("W.KMX"), full);
     EXPECT_EQ(GetChunkFileSize((Path("W.KMX") + "\\M31.BIN").c_str(), nullptr, 0), 10);
     EXPECT_EQ(Load(Path("W.KMX") + "\\M31.BIN", nullptr), Bytes(10, 31));
+}
+
+// A container whose directory claims more than 32 members is read as its
+// first 32, so it is never rewritten: saving a member or a member's stamp is
+// refused and the container stays as it is.
+TEST_F(ChunkFile, ContainersClaimingMoreThan32MembersAreNotRewritten) {
+    for (int i = 0; i < 32; ++i)
+        ASSERT_GT(Save(Path("W.KMX") + "\\M" + std::to_string(i) + ".WLD", MakeChunk("WRLD", 4, uint8_t(i)), "WRLD"), 0);
+    // Two members more than a directory holds, as another program might write them.
+    Bytes c = ReadBytes(Path("W.KMX"));
+    Bytes extra = MakeChunk("WRLD", 4, 99);
+    Bytes entries(2 * 22, 0);
+    for (int k = 0; k < 2; ++k) {
+        std::string name = "X" + std::to_string(k) + ".WLD";
+        std::memcpy(entries.data() + 22 * k, name.c_str(), name.size());
+        StoreI32(entries.data(), size_t(22 * k + 14), int32_t(c.size() + entries.size() + extra.size() * size_t(k)));
+        StoreI32(entries.data(), size_t(22 * k + 18), int32_t(extra.size()));
+    }
+    for (int i = 0; i < 32; ++i) StoreI32(c.data(), size_t(258 + 22 * i + 14), EntryOf(c, i).offset + 44);
+    c.insert(c.begin() + 258 + 22 * 32, entries.begin(), entries.end());
+    for (int k = 0; k < 2; ++k) c.insert(c.end(), extra.begin(), extra.end());
+    StoreI16(c.data(), 256, 34);
+    WriteBytes(Path("W.KMX"), c);
+    const Bytes last = Load(Path("W.KMX") + "\\M31.WLD", "WRLD"), want = MakeChunk("WRLD", 4, 31);
+    ASSERT_EQ(last.size(), want.size());
+    EXPECT_TRUE(std::equal(last.begin() + 256, last.end(), want.begin() + 256));
+
+    uint8_t stamp[kWorldStampSize] = {};
+    const std::string member = Path("W.KMX") + "\\M0.WLD";
+    EXPECT_EQ(Save(member, MakeChunk("WRLD", 8, 7), "WRLD"), -1);
+    EXPECT_EQ(gFileErrorText, "ERROR: World file " + member + " - KMX directory full.");
+    EXPECT_EQ(WriteWorldStamp(member.c_str(), stamp, 0), -1);
+    EXPECT_EQ(ReadBytes(Path("W.KMX")), c);
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"W.KM1", "W.KM2", "W.KMX"}));
+}
+
+// A temporary file's name is never the backup name of any file, its own
+// included: rebuilding a container that carries a stamp (whose rewrite
+// keeps a '1' backup of the new file, then dropped) leaves exactly the
+// container and its backups, whatever names the temporary files got.
+TEST_F(ChunkFile, TemporaryNamesNeverTakeBackupNames) {
+    for (int i = 0; i < 1000; ++i) {
+        std::string t = MakeUniqueTempFile(dir.path(), "kmx");
+        ASSERT_NE(BackupName(t, '1'), t);
+        ASSERT_NE(BackupName(t, '2'), t);
+        std::remove(t.c_str());
+    }
+    ASSERT_GT(Save(Path("W.KMX") + "\\A.WLD", MakeChunk("WRLD", 4, 1), "WRLD"), 0);
+    uint8_t stamp[kWorldStampSize] = {};
+    StoreI32(stamp, STAMP_PRESENCE, -1);
+    ASSERT_EQ(WriteWorldStamp(Path("W.KMX").c_str(), stamp, 0), 0);
+    ASSERT_GT(Save(Path("W.KMX") + "\\B.WLD", MakeChunk("WRLD", 4, 2), "WRLD"), 0) << gFileErrorText;
+    EXPECT_EQ(Load(Path("W.KMX") + "\\B.WLD", "WRLD").size(), 260u);
+    EXPECT_NE(LoadI32(ReadBytes(Path("W.KMX")).data(), CHUNK_STAMP_OFFSET), 0);
+    EXPECT_EQ(Listing(dir.path()), (std::vector<std::string>{"W.KM1", "W.KM2", "W.KMX"}));
 }
 
 // Damaged containers are refused with a report, and neither loading nor

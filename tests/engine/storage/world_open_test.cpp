@@ -1,6 +1,7 @@
 #include "engine/storage/world_open.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +72,12 @@ Bytes Body(Bytes chunk, bool world) {
 }
 
 Bytes WorldBytes() { return Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed); }
+
+Bytes NamePayload(const std::string& name) {
+    Bytes p(80, 0);
+    std::memcpy(p.data(), name.data(), name.size());
+    return p;
+}
 
 std::string LastAlert() { return HeadlessAlerts().empty() ? std::string() : HeadlessAlerts().back().text; }
 
@@ -164,7 +172,8 @@ TEST(WorldOpen, SaveOpenSaveKeepsTheChunks) {
     }
 }
 
-// Whatever name a saved world carries, its content makes it a world.
+// Whatever name a saved world carries, its content makes it a world; so does
+// the plain container it holds, whose configuration names its members.
 TEST(WorldOpen, SavedWorldOpensWhateverItsExtension) {
     Engine e;
     for (const char* name : {"X.KMX", "X.DAT", "NOEXT"}) {
@@ -172,6 +181,20 @@ TEST(WorldOpen, SavedWorldOpensWhateverItsExtension) {
         ASSERT_GT(SaveWorldContainer(p.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0) << name;
         EXPECT_EQ(OpenWorldFile(p.c_str()), 0) << name << ": " << LastAlert();
         EXPECT_EQ(gWorldFilePath, p);
+    }
+    Bytes kmx = ExpandedContainer(e.file("X.DAT"));
+    Bytes shapes = MembersOf(kmx)["X.SHP"];
+    ASSERT_FALSE(shapes.empty());
+    for (const char* name : {"PLAIN.KMX", "PLAIN.DAT", "PLAIN"}) {
+        std::string p = e.file(name);
+        WriteBytes(p, kmx);
+        NewWorld();
+        HeadlessClearAlerts();
+        EXPECT_EQ(OpenWorldFile(p.c_str()), 0) << name << ": " << LastAlert();
+        EXPECT_EQ(gWorldFilePath, p);
+        EXPECT_EQ(gLayoutFileName, "X.CFG") << name;
+        EXPECT_EQ(Bytes(gShapeBlock + 256, gShapeBlock + gShapeBlockUsed), Bytes(shapes.begin() + 256, shapes.end()));
+        EXPECT_TRUE(e.TempdirEmpty()) << name;
     }
 }
 
@@ -273,13 +296,96 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         EXPECT_EQ(WorldBytes(), world) << c.name;
         EXPECT_TRUE(e.TempdirEmpty()) << c.name;
     }
-    // A world whose configuration names a missing shape file.
-    Bytes noShapes = kmx;
-    for (size_t i = 258; i + 8 < noShapes.size(); ++i)
-        if (std::memcmp(noShapes.data() + i, "GOOD.SHP", 8) == 0 && i > 258 + 22 * m.size()) noShapes[i] = 'X';
-    WriteBytes(e.file("NOSHAPES.KMX"), noShapes);
-    EXPECT_EQ(OpenWorldFile(e.file("NOSHAPES.KMX").c_str()), -1);
-    EXPECT_EQ(gWorldFilePath, good);
+    // Worlds whose members are sound but name a missing file or hold damaged
+    // shapes, made by replacing a member of the good container.
+    Bytes resources = m["GOOD.CFG"];
+    InsertConfigEntry(resources, CFG_WORLD_RESOURCES, NamePayload("GOOD.RSC"));
+    Bytes shapes = m["GOOD.SHP"];
+    StoreU16(shapes.data(), 256 + 2, 2);  // the first section is shorter than its head
+    Bytes noShapes = m["GOOD.CFG"];
+    for (size_t i = 256; i + 8 <= noShapes.size(); ++i)
+        if (std::memcmp(noShapes.data() + i, "GOOD.SHP", 8) == 0) noShapes[i] = 'X';
+    struct Member {
+        const char* file;
+        const char* member;
+        Bytes bytes;
+        const char* message;
+    };
+    for (Member c : {Member{"NORES.KMX", "GOOD.CFG", resources, "GOOD.RSC"},
+                     Member{"BADSHAPES.KMX", "GOOD.SHP", shapes, "damaged"},
+                     Member{"NOSHAPES.KMX", "GOOD.CFG", noShapes, "XOOD.SHP"}}) {
+        WriteBytes(e.file(c.file), kmx);
+        std::string member = e.file(c.file) + "\\" + c.member;
+        ASSERT_GT(SaveChunkFile(member.c_str(), c.bytes.data(), int32_t(c.bytes.size()), nullptr, 0), 0) << c.file;
+        HeadlessClearAlerts();
+        EXPECT_EQ(OpenWorldFile(e.file(c.file).c_str()), -1) << c.file;
+        EXPECT_NE(LastAlert().find(c.message), std::string::npos) << c.file << ": " << LastAlert();
+        EXPECT_EQ(gWorldFilePath, good) << c.file;
+        EXPECT_EQ(WorldBytes(), world) << c.file;
+        EXPECT_TRUE(e.TempdirEmpty()) << c.file;
+    }
+}
+
+// Every save puts the new file in place by renaming it over the old one,
+// after the old one was linked to its backup name: the file's name is never
+// moved away or deleted, so a save killed at any moment leaves a whole file
+// under it.
+TEST(WorldOpen, SavesNeverTakeTheNameAwayFromTheFile) {
+    Engine e;
+    const std::string world = e.file("CITY.ZQL"), kmx = e.file("PARTS.KMX"), wld = e.file("CITY.WLD");
+    Bytes chunk(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    auto saveChunk = [&](const std::string& path, int32_t flags) {
+        return SaveChunkFile(path.c_str(), chunk.data(), int32_t(chunk.size()), "WRLD", flags) > 0;
+    };
+    ASSERT_EQ(SaveWorldFile(world.c_str()), 0);
+    ASSERT_TRUE(saveChunk(kmx + "\\CITY.WLD", 0));
+    ASSERT_TRUE(saveChunk(wld, 1));
+    uint8_t stamp[kWorldStampSize] = {};
+    StoreI32(stamp, STAMP_PRESENCE, -1);
+
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<bool()> save;
+    };
+    const std::vector<Case> cases = {
+        {"world", world, [&] { return SaveWorldFile(world.c_str()) == 0; }},
+        {"container member", kmx, [&] { return saveChunk(kmx + "\\CITY.WLD", 0); }},
+        {"chunk file", wld, [&] { return saveChunk(wld, 1); }},
+        {"stamp", kmx, [&] { return WriteWorldStamp(kmx.c_str(), stamp, 0) == 0; }},
+        {"password of a compressed world", world, [&] {
+             HeadlessQueueFileChoice(world);
+             HeadlessQueuePassword("secret");
+             return FileCmd_SetPassword() == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string name = fs::path(c.file).filename().string();
+        Bytes before = ReadBytes(c.file);
+        int watch = ::inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, e.work.path().c_str(), IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE), 0);
+        ASSERT_TRUE(c.save()) << c.what << ": " << LastAlert();
+        bool replaced = false;
+        alignas(inotify_event) char events[1 << 16];
+        for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+            for (char* p = events; p < events + n;) {
+                auto* ev = reinterpret_cast<inotify_event*>(p);
+                if (ev->len && name == ev->name) {
+                    EXPECT_FALSE(ev->mask & (IN_MOVED_FROM | IN_DELETE)) << c.what << ": the name was taken away";
+                    replaced |= (ev->mask & IN_MOVED_TO) != 0;
+                }
+                p += sizeof(inotify_event) + ev->len;
+            }
+        }
+        ::close(watch);
+        EXPECT_TRUE(replaced) << c.what;
+        EXPECT_NE(ReadBytes(c.file), before) << c.what;
+    }
+    // The previous versions stay as backups.
+    EXPECT_TRUE(FileExists(e.file("CITY.ZQ1")));
+    EXPECT_TRUE(FileExists(e.file("PARTS.KM1")));
+    EXPECT_EQ(ReadBytes(e.file("CITY.WL1")).size(), chunk.size());
 }
 
 // A save whose write fails keeps the previous file, its backups and the

@@ -15,6 +15,7 @@
 #include "engine/core/startup.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"
@@ -178,4 +179,30 @@ TEST(WorldWriter, PartialSelectionsAndRefusals) {
     EXPECT_FALSE(FileExists(other));
     // The shapes alone are still allowed.
     EXPECT_GT(SaveWorldContainer(other.c_str(), CHUNKBIT_SHAPES, 1), 0);
+}
+
+// Device libraries never travel inside a world, yet the world still names the
+// devices it runs with: their records stay in the saved configuration as they
+// were (type and name), no member is written for them, and the saved world
+// loads them again from the program's own libraries when opened.
+TEST(WorldWriter, KeepsTheDeviceRecordsOfTheWorld) {
+    Engine e;
+    AddLayoutRecord(CFG_WORLD_DEVICE, "FWSOUND.DEV");
+    AddLayoutRecord(CFG_DEVICE_SLOT, "FWTIME.DEV");
+    AddLayoutRecord(CFG_WORLD_DEVICE_8, "FWPOINT.DEV");
+    std::string target = e.work.file("CITY.ZQL");
+    ASSERT_GT(SaveWorldContainer(target.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0);
+    Container c = Read(target);
+    for (const std::string& name : c.names()) EXPECT_EQ(name.find(".DEV"), std::string::npos) << name;
+    std::vector<std::pair<int, std::string>> devices;
+    for (const auto& r : Records(c["CITY.CFG"]))
+        if (r.first == CFG_WORLD_DEVICE || r.first == CFG_DEVICE_SLOT || r.first == CFG_WORLD_DEVICE_8) devices.push_back(r);
+    EXPECT_EQ(devices, (std::vector<std::pair<int, std::string>>{
+                           {CFG_WORLD_DEVICE, "FWSOUND.DEV"}, {CFG_DEVICE_SLOT, "FWTIME.DEV"}, {CFG_WORLD_DEVICE_8, "FWPOINT.DEV"}}));
+
+    ASSERT_EQ(OpenWorldFile(target.c_str()), 0);
+    int worldSlots = 0;
+    for (const T_DEVICESLOT& slot : gDeviceLibraries)
+        if (slot.module != 0 && !(slot.flags & 1)) ++worldSlots;
+    EXPECT_EQ(worldSlots, 3);
 }
