@@ -303,11 +303,12 @@ std::string BackupName(const std::string& path, char generation) {
 
 namespace {
 
-// Flushes a file or folder (host path) to the disk: false when that fails.
+// Flushes a file or folder (host path) to the disk: false when that fails (a
+// file system that cannot flush counts as flushed).
 bool SyncToDisk(const std::string& host, bool folder) {
     int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
     int e = errno;
     ::close(fd);
     errno = e;

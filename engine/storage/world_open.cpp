@@ -93,7 +93,9 @@ Form FormOf(const std::string& path) {
 }
 
 // A new file "<unique>.<ext>" in the "Tempdir" folder; "" when none can be made.
-std::string NewWorkFile(const char* ext) { return MakeUniqueTempFile(WorkFileFolder(), "world", (std::string(".") + ext).c_str()); }
+std::string NewWorkFile(const char* ext) {
+    return MakeUniqueTempFile(WorkFileFolder(), "world", (std::string(".") + ext).c_str());
+}
 
 // A plain container: our banner and the container tag.
 bool IsContainerFile(const std::string& path) {
@@ -299,7 +301,8 @@ const char* NamedChunkId(int16_t type) {
 // quietly, then in the old one.
 int32_t MeasureNamedFile(const uint8_t* e) {
     std::string name = ConfigEntryName(e);
-    if (ConfigEntryType(e) != CFG_WORLD_RESOURCES) return GetChunkFileSize(name.c_str(), NamedChunkId(ConfigEntryType(e)), 1);
+    int16_t type = ConfigEntryType(e);
+    if (type != CFG_WORLD_RESOURCES) return GetChunkFileSize(name.c_str(), NamedChunkId(type), 1);
     const char* keep = gMessageText;
     int32_t size = GetChunkFileSize(name.c_str(), "RESC", 0);
     gMessageText = keep;
@@ -611,7 +614,8 @@ int32_t PrepareWorldFile(std::string* path, std::string* original) {
     if (ext == ".KMX" || ext == ".VCA") return 1;
     std::string work = NewWorkFile("KMX");
     std::error_code ec;
-    if (!work.empty()) std::filesystem::copy_file(HostPath(*path), work, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!work.empty())
+        std::filesystem::copy_file(HostPath(*path), work, std::filesystem::copy_options::overwrite_existing, ec);
     if (work.empty() || ec) {
         if (!work.empty()) std::remove(work.c_str());
         gMessageText = "The world file cannot be copied into the temporary folder.";
@@ -757,8 +761,9 @@ int32_t OpenWorldFile(const char* pathIn) {
     MakeWildcardFromExtension(given.c_str(), &wildcard);
     Form form = FormOf(given);
     bool worldName = EqualNoCase(wildcard, Msg(3040));
-    bool worldContent = form == Form::Stream ||
-                        (form == Form::Plain && (IsContainerFile(given) || GetChunkFileSize(given.c_str(), "CNFG", 0) > 0));
+    bool worldContent =
+        form == Form::Stream ||
+        (form == Form::Plain && (IsContainerFile(given) || GetChunkFileSize(given.c_str(), "CNFG", 0) > 0));
     if (!gOpenFromWorldList && !worldName && !worldContent) {
         AlertBox(FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()}).c_str(), 3, 1);
         return -1;

@@ -225,8 +225,10 @@ TEST_F(ChunkFile, DirectoryHoldsAtMost32Members) {
 // first 32, so it is never rewritten: saving a member or a member's stamp is
 // refused and the container stays as it is.
 TEST_F(ChunkFile, ContainersClaimingMoreThan32MembersAreNotRewritten) {
-    for (int i = 0; i < 32; ++i)
-        ASSERT_GT(Save(Path("W.KMX") + "\\M" + std::to_string(i) + ".WLD", MakeChunk("WRLD", 4, uint8_t(i)), "WRLD"), 0);
+    for (int i = 0; i < 32; ++i) {
+        std::string member = Path("W.KMX") + "\\M" + std::to_string(i) + ".WLD";
+        ASSERT_GT(Save(member, MakeChunk("WRLD", 4, uint8_t(i)), "WRLD"), 0);
+    }
     // Two members more than a directory holds, as another program might write them.
     Bytes c = ReadBytes(Path("W.KMX"));
     Bytes extra = MakeChunk("WRLD", 4, 99);

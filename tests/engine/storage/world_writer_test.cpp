@@ -196,9 +196,11 @@ TEST(WorldWriter, KeepsTheDeviceRecordsOfTheWorld) {
     for (const std::string& name : c.names()) EXPECT_EQ(name.find(".DEV"), std::string::npos) << name;
     std::vector<std::pair<int, std::string>> devices;
     for (const auto& r : Records(c["CITY.CFG"]))
-        if (r.first == CFG_WORLD_DEVICE || r.first == CFG_DEVICE_SLOT || r.first == CFG_WORLD_DEVICE_8) devices.push_back(r);
-    EXPECT_EQ(devices, (std::vector<std::pair<int, std::string>>{
-                           {CFG_WORLD_DEVICE, "FWSOUND.DEV"}, {CFG_DEVICE_SLOT, "FWTIME.DEV"}, {CFG_WORLD_DEVICE_8, "FWPOINT.DEV"}}));
+        if (r.first == CFG_WORLD_DEVICE || r.first == CFG_DEVICE_SLOT || r.first == CFG_WORLD_DEVICE_8)
+            devices.push_back(r);
+    EXPECT_EQ(devices, (std::vector<std::pair<int, std::string>>{{CFG_WORLD_DEVICE, "FWSOUND.DEV"},
+                                                                 {CFG_DEVICE_SLOT, "FWTIME.DEV"},
+                                                                 {CFG_WORLD_DEVICE_8, "FWPOINT.DEV"}}));
 
     ASSERT_EQ(OpenWorldFile(target.c_str()), 0);
     int worldSlots = 0;
