@@ -265,6 +265,7 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         const char* name;
         Bytes bytes;
         const char* message;
+        const char* member = nullptr;  // the bytes replace this member of the good container
     };
     Bytes cut(stream.begin(), stream.begin() + long(stream.size() / 2));
     Bytes flipped = stream;
@@ -280,24 +281,8 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         ASSERT_GT(cfg, 0);
         StoreI16(badConfig.data(), size_t(cfg) + 256 + 2, 0x7FF0);
     }
-    std::vector<Case> cases = {
-        {"CUT.ZQL", cut, "Corrupt ZQL File"},
-        {"FLIP.ZQL", flipped, "Corrupt ZQL File"},
-        {"TEXT.ZQL", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "Erroring Decompressing ZQL File"},
-        {"NOTES.TXT", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "is not a Halvorcast 3D Fablewick file."},
-        {"BADCFG.KMX", badConfig, "runs past its end"},
-    };
-    for (const Case& c : cases) {
-        WriteBytes(e.file(c.name), c.bytes);
-        HeadlessClearAlerts();
-        EXPECT_EQ(OpenWorldFile(e.file(c.name).c_str()), -1) << c.name;
-        EXPECT_NE(LastAlert().find(c.message), std::string::npos) << c.name << ": " << LastAlert();
-        EXPECT_EQ(gWorldFilePath, good) << c.name;
-        EXPECT_EQ(WorldBytes(), world) << c.name;
-        EXPECT_TRUE(e.TempdirEmpty()) << c.name;
-    }
     // Worlds whose members are sound but name a missing file or hold damaged
-    // shapes, made by replacing a member of the good container.
+    // shapes: the good container with one member replaced.
     Bytes resources = m["GOOD.CFG"];
     InsertConfigEntry(resources, CFG_WORLD_RESOURCES, NamePayload("GOOD.RSC"));
     Bytes shapes = m["GOOD.SHP"];
@@ -305,24 +290,30 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
     Bytes noShapes = m["GOOD.CFG"];
     for (size_t i = 256; i + 8 <= noShapes.size(); ++i)
         if (std::memcmp(noShapes.data() + i, "GOOD.SHP", 8) == 0) noShapes[i] = 'X';
-    struct Member {
-        const char* file;
-        const char* member;
-        Bytes bytes;
-        const char* message;
+    std::vector<Case> cases = {
+        {"CUT.ZQL", cut, "Corrupt ZQL File"},
+        {"FLIP.ZQL", flipped, "Corrupt ZQL File"},
+        {"TEXT.ZQL", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "Erroring Decompressing ZQL File"},
+        {"NOTES.TXT", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "is not a Halvorcast 3D Fablewick file."},
+        {"BADCFG.KMX", badConfig, "runs past its end"},
+        {"NORES.KMX", resources, "GOOD.RSC", "GOOD.CFG"},
+        {"BADSHAPES.KMX", shapes, "damaged", "GOOD.SHP"},
+        {"NOSHAPES.KMX", noShapes, "XOOD.SHP", "GOOD.CFG"},
     };
-    for (Member c : {Member{"NORES.KMX", "GOOD.CFG", resources, "GOOD.RSC"},
-                     Member{"BADSHAPES.KMX", "GOOD.SHP", shapes, "damaged"},
-                     Member{"NOSHAPES.KMX", "GOOD.CFG", noShapes, "XOOD.SHP"}}) {
-        WriteBytes(e.file(c.file), kmx);
-        std::string member = e.file(c.file) + "\\" + c.member;
-        ASSERT_GT(SaveChunkFile(member.c_str(), c.bytes.data(), int32_t(c.bytes.size()), nullptr, 0), 0) << c.file;
+    for (const Case& c : cases) {
+        if (c.member) {
+            WriteBytes(e.file(c.name), kmx);
+            std::string member = e.file(c.name) + "\\" + c.member;
+            ASSERT_GT(SaveChunkFile(member.c_str(), Bytes(c.bytes).data(), int32_t(c.bytes.size()), nullptr, 0), 0);
+        } else {
+            WriteBytes(e.file(c.name), c.bytes);
+        }
         HeadlessClearAlerts();
-        EXPECT_EQ(OpenWorldFile(e.file(c.file).c_str()), -1) << c.file;
-        EXPECT_NE(LastAlert().find(c.message), std::string::npos) << c.file << ": " << LastAlert();
-        EXPECT_EQ(gWorldFilePath, good) << c.file;
-        EXPECT_EQ(WorldBytes(), world) << c.file;
-        EXPECT_TRUE(e.TempdirEmpty()) << c.file;
+        EXPECT_EQ(OpenWorldFile(e.file(c.name).c_str()), -1) << c.name;
+        EXPECT_NE(LastAlert().find(c.message), std::string::npos) << c.name << ": " << LastAlert();
+        EXPECT_EQ(gWorldFilePath, good) << c.name;
+        EXPECT_EQ(WorldBytes(), world) << c.name;
+        EXPECT_TRUE(e.TempdirEmpty()) << c.name;
     }
 }
 
