@@ -1,14 +1,13 @@
 // "FWTIME.DEV": the timing device. A monotonic millisecond clock and a list of
 // started timer records, called back from TimingDevicePoll on the caller's
 // thread.
-#include <time.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "devices/builtin_devices.h"
 #include "engine/core/device_library.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -83,11 +82,7 @@ T_DEVICEOPS gOps = [] {
 
 }  // namespace
 
-uint32_t TimingNowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
-}
+uint32_t TimingNowMs() { return MonotonicMs(); }
 
 void TimingDevicePoll() {
     uint32_t now = TimingNowMs();

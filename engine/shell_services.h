@@ -109,7 +109,8 @@ void RefreshShapesWindow();
 
 // ---- Shared page ------------------------------------------------------------------
 
-// The 4096-byte page the shell shares with other programs; null when not mapped.
+// The 4096-byte page the shell shares with other programs (1024 int32 words,
+// lying on the engine arena's mapped page); null when not mapped.
 int32_t* SharedPage();
 
 // The shell's empty handler: returns at once.

@@ -19,8 +19,16 @@ namespace {
 // 1 GiB of address space; pages are committed by the kernel as they are touched.
 constexpr size_t kArenaSize = size_t(1) << 30;
 
+// The bottom pages: page 0 stays unused so that Ref32 0 means null; page 1 is
+// the mapped page, page 2 the static tables; blocks come from page 3 on.
+constexpr size_t kArenaPage = 4096;
+constexpr size_t kMappedPageOffset = kArenaPage;
+constexpr size_t kStaticPageOffset = 2 * kArenaPage;
+constexpr size_t kFirstBlockOffset = 3 * kArenaPage;
+
 uint8_t* gArenaBase = nullptr;
-size_t gArenaTop = kArenaGrain;  // offset 0 stays unused so that Ref32 0 means null
+size_t gArenaTop = kFirstBlockOffset;
+size_t gStaticUsed = 0;
 size_t gArenaInUse = 0;
 uint64_t gArenaAllocations = 0;
 std::map<size_t, size_t> gLiveBlocks;  // offset -> size
@@ -152,6 +160,16 @@ size_t ArenaBlockSize(const void* block) {
     if (!block || !ArenaContains(block)) return 0;
     auto it = gLiveBlocks.find(static_cast<const uint8_t*>(block) - gArenaBase);
     return it == gLiveBlocks.end() ? 0 : it->second;
+}
+
+uint8_t* ArenaMappedPage() { return ArenaReserve() ? gArenaBase + kMappedPageOffset : nullptr; }
+
+void* ArenaStaticAlloc(size_t bytes, size_t alignment) {
+    if (!ArenaReserve() || alignment == 0 || (alignment & (alignment - 1)) != 0) return nullptr;
+    size_t at = (gStaticUsed + alignment - 1) & ~(alignment - 1);
+    if (at > kArenaStaticSize || bytes > kArenaStaticSize - at) return nullptr;
+    gStaticUsed = at + bytes;
+    return gArenaBase + kStaticPageOffset + at;
 }
 
 size_t ArenaBytesInUse() { return gArenaInUse; }

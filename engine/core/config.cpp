@@ -45,7 +45,7 @@ int16_t gLocalUser;
 uint8_t* gCnfgRecord31;
 uint8_t* gCnfgRecord33;
 uint8_t* gEnvironment;
-uint8_t gEnvironmentCopy[kEnvironmentSize];
+uint8_t (&gEnvironmentCopy)[kEnvironmentSize] = ArenaStatic<uint8_t[kEnvironmentSize]>();
 uint8_t* gEnvironmentSource;
 uint8_t* gMarkFunctionTable[kMarkFunctionCount];
 int32_t gViewTypeCount;

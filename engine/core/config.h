@@ -176,7 +176,7 @@ extern int16_t gLocalUser;      // 0
 extern uint8_t* gCnfgRecord31;  // keyboard device record payload
 extern uint8_t* gCnfgRecord33;  // device list payload
 extern uint8_t* gEnvironment;   // active environment record (98 bytes)
-extern uint8_t gEnvironmentCopy[kEnvironmentSize];
+extern uint8_t (&gEnvironmentCopy)[kEnvironmentSize];  // on the arena's static page
 extern uint8_t* gEnvironmentSource;
 // Used whenever no configuration holds an environment record.
 extern const uint8_t kDefaultEnvironmentRecord[kEnvironmentSize];

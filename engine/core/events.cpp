@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -36,7 +37,8 @@ uint32_t gCodeUseCounts[kCodeUseCapacity];
 
 uint32_t gEventLoopResult;
 uint32_t gCurrentEventCode;
-int16_t gPickedObject;
+int16_t& gPickedObject = ArenaStatic<int16_t>();
+int16_t gActivatedObject;
 int16_t gPointerTrack[2];
 
 T_COMMANDHANDLER gFunctionTable[kFunctionCount];

@@ -84,7 +84,10 @@ extern uint32_t gCodeUseCounts[kCodeUseCapacity];
 // ---- the drain's state ------------------------------------------------------------------------
 extern uint32_t gEventLoopResult;   // set by function handlers, returned by DrainEvents
 extern uint32_t gCurrentEventCode;  // the code being handled
-extern int16_t gPickedObject;       // the value of the event being handled
+extern int16_t& gPickedObject;      // the value of the event being handled (arena static page)
+// The object the local user's pointer activated last (0 none); the script
+// built-in `actobj` takes it and clears it.
+extern int16_t gActivatedObject;
 
 // The point the hand-over pointers are centred on {x, y}.
 extern int16_t gPointerTrack[2];

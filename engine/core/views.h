@@ -29,6 +29,9 @@ enum : int32_t {
     VIEWREC_ASPECT_X = 48,
     VIEWREC_ASPECT_Y = 50,
     VIEWREC_SCALE = 52,
+    VIEWREC_EYE = 54,              // int32 x3: the eye in world coordinates
+    VIEWREC_ROT_Y = 80,            // ANGLE16: the view's y rotation
+    VIEWREC_ROT_OFFSET_Y = 86,     // ANGLE16: its y rotation offset
     VIEWREC_LOCKS = 90,
     VIEWREC_FLAGS = 91,
     VIEWREC_PICTURE_SLOT = 93,

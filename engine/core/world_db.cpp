@@ -32,8 +32,9 @@ uint8_t gHorizonGroundColour, gHorizonSetting4, gHorizonSetting5;
 uint8_t gInitialAmbientLight, gAmbientLight;
 uint32_t gLayerVisibility[8];
 int32_t gCameraOrbitStale;
-uint8_t gKplFlags[256];
-uint8_t gCounters[256];
+uint32_t gWorldResetCount;
+uint8_t (&gKplFlags)[256] = ArenaStatic<uint8_t[256]>();
+uint8_t (&gCounters)[256] = ArenaStatic<uint8_t[256]>();
 uint32_t gFrameEvents;
 uint32_t gPendingFrameEvents;
 uint32_t gInstrumentStyles[kInstrumentCount];
@@ -722,6 +723,7 @@ static void ApplyLayoutEntriesForRun() {
 }
 
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
+    ++gWorldResetCount;
     // 1. Dialogues and layers.
     if (gEditorKind == 0x10) CloseActiveDialogueChain();
     if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);

@@ -94,7 +94,10 @@ uint8_t* GetObjectAttr(uint32_t object, int32_t type);
 inline uint8_t* GetObjectHeader(uint32_t object) { return GetObjectAttr(object, ATTR_STANDARD); }
 
 // ---- reset and index ------------------------------------------------------------------------
-// worldData = world block + 256, shapeData = shape block + 256.
+// worldData = world block + 256, shapeData = shape block + 256. Every reset
+// counts in gWorldResetCount, so code that ran something which may have
+// replaced the world (a function code, a load) can tell.
+extern uint32_t gWorldResetCount;
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData);
 void BuildObjectIndex(uint8_t* object, uint8_t* parent);
 int32_t CountAttributeSlots(const uint8_t* object);
@@ -122,8 +125,10 @@ extern uint8_t gHorizonGroundColour, gHorizonSetting4, gHorizonSetting5;
 extern uint8_t gInitialAmbientLight, gAmbientLight;
 extern uint32_t gLayerVisibility[8];  // a set bit n hides layer n
 extern int32_t gCameraOrbitStale;
-extern uint8_t gKplFlags[256];
-extern uint8_t gCounters[256];
+// The script flags and counters lie on the arena's static page, so that script
+// references to them are Ref32 values like any other.
+extern uint8_t (&gKplFlags)[256];
+extern uint8_t (&gCounters)[256];  // 64 int32 counters
 extern uint32_t gFrameEvents;
 extern uint32_t gPendingFrameEvents;
 constexpr int32_t kInstrumentCount = 100;

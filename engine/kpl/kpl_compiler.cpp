@@ -734,8 +734,7 @@ void Compiler::EmitOperator(const uint8_t* rec, int32_t at, uint16_t* types, int
         types[*n - 1] = kNoValue;
         return;
     }
-    if (!KplKeywordIsOperator(rec) && (r & 0x40) && r != KPLARG_STRING && r != KPLARG_STRINGREF &&
-        KplKeywordKind(rec) != KPLKIND_POINTER_RESULT) {
+    if (!KplKeywordIsOperator(rec) && KplKeywordResultIsRead(rec)) {
         EmitRead();  // a keyword written between its operands reads its reference like any other
         types[*n - 1] = KPLARG_ANY;
         return;
@@ -801,7 +800,12 @@ uint16_t Compiler::Primary(bool address) {
     lastTokenEnd_ = pos_;
     uint16_t t = Primary(false);
     t = CheckArgument(rec, 0, t, at);
-    EmitOpcode(KplKeywordOpcode(rec));
+    // A read through a pointer is a read like a variable's: an assignment,
+    // `++` or `--` that follows takes it back and keeps the reference.
+    if (KplKeywordOpcode(rec) == KPLOP_DEREF)
+        EmitRead();
+    else
+        EmitOpcode(KplKeywordOpcode(rec));
     uint8_t r = KplKeywordResultType(rec);
     if (r != KPLARG_ANY) return r;
     if (KplKeywordOpcode(rec) == KPLOP_DEREF || (t & 0xFF) == KPLARG_REFERENCE) return KPLARG_ANY;
@@ -1022,8 +1026,7 @@ Base Compiler::KeywordBase(const uint8_t* rec, int32_t at) {
     EmitOpcode(op);
     if (KplKeywordResults(rec) == 0) return {kNoValue, kNoValue, false, false};
     uint8_t r = KplKeywordResultType(rec);
-    if ((r & 0x40) && r != KPLARG_STRING && r != KPLARG_STRINGREF && KplKeywordKind(rec) != KPLKIND_POINTER_RESULT)
-        return {KPLARG_ANY, r, true, false};
+    if (KplKeywordResultIsRead(rec)) return {KPLARG_ANY, r, true, false};
     return {r, r, false, false};
 }
 

@@ -921,6 +921,8 @@ void OpObjectLiteral() {
 
 }  // namespace
 
+void KplAssignTop() { OpAssign(); }
+
 void InstallKplCoreOps(KplHandler* t) {
     t[0] = OpEnd;
     t[1] = OpConditional;

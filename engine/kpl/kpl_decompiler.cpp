@@ -501,9 +501,7 @@ void Decompiler::Expression(const Ins& in, std::vector<int32_t>& st, std::vector
             else
                 n.kind = kKeyword;
             n.hasValue = KplKeywordResults(r) != 0;
-            uint8_t rt = KplKeywordResultType(r);
-            n.readable = n.kind == kKeyword && n.hasValue && (rt & 0x40) && rt != KPLARG_STRING &&
-                         rt != KPLARG_STRINGREF && KplKeywordKind(r) != KPLKIND_POINTER_RESULT;
+            n.readable = n.kind == kKeyword && KplKeywordResultIsRead(r);
             break;
         }
     }
@@ -832,6 +830,15 @@ Decompiler::Text Decompiler::PrintPrimary(int32_t id, Slot slot) {
 Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
     const Node& n = nodes_[size_t(id)];  // printing adds no nodes
     Text t;
+    // Where a reference is wanted, a value that was read (a pointer
+    // variable's value, a dereference, pointer arithmetic) is the place it
+    // points at: written `*p`, `**p`, `*(p + 1)`.
+    if (slot == kReference && ((n.readable && n.read) || n.kind == kBinary ||
+                               (n.kind == kUnary && KplKeywordOpcode(n.rec) == KPLOP_DEREF))) {
+        t.Add("*");
+        t.Add(PrintPrimary(id, kValue));
+        return t;
+    }
     // A reference the compiler would have read, left unread.
     bool amp = n.readable && !n.read && slot == kValue;
     bool paren = n.readable && !n.read && slot == kIndexBase && n.kind != kIndex;

@@ -5,6 +5,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/startup.h"
+#include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_local.h"
 #include "engine/shell_services.h"
 
@@ -64,6 +65,26 @@ int sRunRangeNext = 1;  // when full, entries after the first are reused in turn
 constexpr int kEngineRanges = 64;
 Range sEngineRanges[kEngineRanges];
 int sEngineRangeCount = 0;
+// Engine fields and other programs' declaration blocks that built-ins handed
+// out as references during this run; the newest kFieldRanges are kept, so a
+// run that reaches many fields never pushes its own variables out.
+constexpr int kFieldRanges = 32;
+Range sFieldRanges[kFieldRanges];  // cleared by every RunKplProgram
+int sFieldRangeCount = 0;
+int sFieldRangeNext = 0;
+
+void AddFieldRange(uint8_t* lo, uint8_t* hi, RangeKind kind) {
+    for (int i = 0; i < sFieldRangeCount; ++i) {
+        const Range& r = sFieldRanges[i];
+        if (r.lo == lo && r.hi == hi && r.kind == kind) return;
+    }
+    if (sFieldRangeCount < kFieldRanges) {
+        sFieldRanges[sFieldRangeCount++] = {lo, hi, kind};
+        return;
+    }
+    sFieldRanges[sFieldRangeNext] = {lo, hi, kind};
+    sFieldRangeNext = (sFieldRangeNext + 1) % kFieldRanges;
+}
 
 void AddRunRange(uint8_t* lo, uint8_t* hi, RangeKind kind) {
     for (int i = 0; i < sRunRangeCount; ++i) {
@@ -98,9 +119,9 @@ bool EnsureStacks() {
 
 // The variable or buffer holding [a, a + size): its data range. False when
 // [a, a + size) lies in none.
-bool DataHolding(const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
-    for (int i = 0; i < sRunRangeCount; ++i) {
-        const Range& r = sRunRanges[i];
+bool DataHoldingIn(const Range* ranges, int count, const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
+    for (int i = 0; i < count; ++i) {
+        const Range& r = ranges[i];
         if (a < r.lo || a >= r.hi) continue;
         if (r.kind == kBuffer) {
             if (r.hi - a >= size) {
@@ -124,12 +145,25 @@ bool DataHolding(const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
     }
     return false;
 }
+bool DataHolding(const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
+    return DataHoldingIn(sRunRanges, sRunRangeCount, a, size, lo, hi) ||
+           DataHoldingIn(sFieldRanges, sFieldRangeCount, a, size, lo, hi);
+}
+
+// The engine range or field holding [a, a + size): null when none; -3 is
+// left for a write into a read-only one.
+const Range* EngineRangeHolding(const Range* ranges, int count, const uint8_t* a, int32_t size) {
+    for (int i = 0; i < count; ++i) {
+        const Range& r = ranges[i];
+        if ((r.kind == kData || r.kind == kDataReadOnly) && a >= r.lo && a < r.hi && r.hi - a >= size) return &r;
+    }
+    return nullptr;
+}
 
 void BudgetPump() {
     PumpMessages();
     gKplStepBudget = kKplStepBudget;
-    // Both shift keys held: the abort combination.
-    if (gKeyboardState && (gKeyboardState->modifiers & 3) == 3) gKplStatus = KPLERR_ABORTED;
+    if (KplAbortKeysHeld()) gKplStatus = KPLERR_ABORTED;
 }
 
 }  // namespace
@@ -140,6 +174,9 @@ void InvalidKplOpcode() { gKplStatus = KPLERR_INVALID_OPCODE; }
 void InitKplOpcodeTable() {
     for (KplHandler& h : gKplOpcodeHandlers) h = InvalidKplOpcode;
     InstallKplCoreOps(gKplOpcodeHandlers);
+    InstallKplControlBuiltins(gKplOpcodeHandlers);
+    InstallKplStateBuiltins(gKplOpcodeHandlers);
+    InstallKplSoundBuiltins(gKplOpcodeHandlers);
     sTableReady = true;
 }
 
@@ -158,6 +195,8 @@ int16_t RunKplProgram(uint8_t* code, int32_t length) {
     gKplProgramOwner = gCurrentObjectNumber;
     sRunRangeCount = 0;
     sRunRangeNext = 1;
+    sFieldRangeCount = 0;
+    sFieldRangeNext = 0;
     gKplCodeStart = code;
     gKplCodeEnd = code + length;
     AddRunRange(gKplCodeStart, gKplCodeEnd, kCode);
@@ -277,6 +316,8 @@ void KplJump(int32_t displacement) {
     gKplIP = gKplCodeStart + at;
 }
 
+bool KplAbortKeysHeld() { return gKeyboardState && (gKeyboardState->modifiers & 3) == 3; }
+
 void KplBudgetStep() {
     if (gKplStepBudget-- == 0) BudgetPump();
 }
@@ -382,6 +423,22 @@ bool KplVariableSpan(const uint8_t* frame, int32_t v, uint8_t** data, int32_t* s
     return true;
 }
 
+bool KplNoteForeignDeclarations(uint8_t* frame, const uint8_t* limit) {
+    if (frame == nullptr || limit == nullptr || !ArenaContains(frame - 3) || limit <= frame) return false;
+    if (KplNoteDeclarations(frame)) return true;  // a block of the run's own code
+    int32_t count = frame[-3];
+    int32_t length = LoadI16(frame, -2);
+    if (length < 3 * count || limit - frame < length) return false;
+    AddFieldRange(frame, frame + length, kDeclarations);
+    return true;
+}
+
+void KplNoteEngineField(void* start, int32_t length, int32_t writable) {
+    if (start == nullptr || length <= 0) return;
+    auto lo = static_cast<uint8_t*>(start);
+    AddFieldRange(lo, lo + length, writable ? kData : kDataReadOnly);
+}
+
 bool KplNoteDeclarations(uint8_t* frame) {
     if (frame == nullptr) return false;
     const Range* code = CodeRangeHolding(frame - 3, frame);
@@ -416,15 +473,14 @@ uint8_t* KplAccess(Ref32 p, int32_t size, int32_t write) {
     if (stack && a >= stack && a + size <= stack + kKplStackSize * 4) return a;
     uint8_t *lo, *hi;
     if (DataHolding(a, size, &lo, &hi)) return a;
-    for (int i = 0; i < sEngineRangeCount; ++i) {
-        const Range& r = sEngineRanges[i];
-        if (a >= r.lo && a < r.hi && r.hi - a >= size) {
-            if (write && r.kind == kDataReadOnly) {
-                gKplStatus = KPLERR_READ_ONLY;
-                return nullptr;
-            }
-            return a;
+    const Range* r = EngineRangeHolding(sEngineRanges, sEngineRangeCount, a, size);
+    if (!r) r = EngineRangeHolding(sFieldRanges, sFieldRangeCount, a, size);
+    if (r) {
+        if (write && r->kind == kDataReadOnly) {
+            gKplStatus = KPLERR_READ_ONLY;
+            return nullptr;
         }
+        return a;
     }
     if (CodeRangeHolding(a, a + size)) {
         if (!write) return a;

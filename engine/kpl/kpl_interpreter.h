@@ -129,7 +129,18 @@ bool KplNoteDeclarations(uint8_t* frame);
 // elements of an array) and how many bytes; false when v is not a variable
 // of the block or its storage does not lie inside the block.
 bool KplVariableSpan(const uint8_t* frame, int32_t v, uint8_t** data, int32_t* size);
-// Engine data that script references may reach (registered by the modules
-// that hand such references out); read-only unless `writable`.
+// Another program's declaration block (`frame` its first descriptor, the
+// block lying whole before `limit`, the end of its attribute) made reachable
+// for the rest of the run, as another object's variables are handed out;
+// false when the block does not fit.
+bool KplNoteForeignDeclarations(uint8_t* frame, const uint8_t* limit);
+// A field of engine data that a built-in hands out as a reference, reachable
+// (read-only unless `writable`) for the rest of the run. The run keeps the
+// newest 32 such fields and declaration blocks; a reference kept longer (in a
+// pointer variable, or into the next frame) then gives -12 instead of
+// reaching memory that may have moved.
+void KplNoteEngineField(void* start, int32_t length, int32_t writable);
+// Engine data that stays in place while the engine runs (static tables) and
+// that script references may reach at any time; read-only unless `writable`.
 void AddKplDataRange(void* start, int32_t length, int32_t writable);
 void RemoveKplDataRange(void* start);

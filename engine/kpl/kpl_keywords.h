@@ -45,6 +45,15 @@ inline bool KplKeywordIsOperator(const uint8_t* r) {
     return (k & 0xFF80) == 0x0080;
 }
 inline int32_t KplKeywordPrecedence(const uint8_t* r) { return KplKeywordKind(r) & 0x7F; }
+// Whether the compiler reads a keyword's result at once (appends the
+// dereference 113 unless `&` is written): a result typed pointer or
+// reference, but not a string, not a pointer used as it is, and not a result
+// of any type (`abs`, `limit`, `settype` give values).
+inline bool KplKeywordResultIsRead(const uint8_t* r) {
+    uint8_t t = KplKeywordResultType(r);
+    return KplKeywordResults(r) != 0 && (t & 0x40) && t != KPLARG_ANY && t != KPLARG_STRING &&
+           t != KPLARG_STRINGREF && KplKeywordKind(r) != KPLKIND_POINTER_RESULT;
+}
 // The record's name (significant to 8 characters) copied into `out` (9 bytes).
 void KplKeywordName(const uint8_t* r, char out[9]);
 

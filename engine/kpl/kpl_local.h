@@ -71,6 +71,17 @@ inline uint8_t* KplOperands(int32_t n) {
 // For `index`: when `p` points into a variable or buffer the run knows,
 // whether [q, q + size) stays inside that same variable or buffer.
 bool KplIndexStaysInside(Ref32 p, Ref32 q, int32_t size);
+// Both shift keys held: the keyboard's combination that stops a long run.
+bool KplAbortKeysHeld();
+// Walking the world tree from the scheduler and the built-ins: whether a
+// header lies whole inside the world block, and the header a link field
+// (OBJ_CHILD or OBJ_SIBLING) leads to, or null when the link is 0 or leads
+// outside the world.
+bool KplHeaderInWorld(const uint8_t* h);
+uint8_t* KplLinkedHeader(uint8_t* h, int32_t field);
+// `=` on the top two entries (reference, value): stores and pushes the stored
+// value, or fails as the assignment opcode does.
+void KplAssignTop();
 // Notes an `alloc` buffer as writable for the rest of the run.
 void KplNoteBuffer(uint8_t* start, int32_t length);
 // Clears the run's call frames (resume restores a fresh loop stack).

@@ -11,6 +11,7 @@
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_keywords.h"
+#include "engine/kpl/kpl_local.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 
@@ -28,21 +29,6 @@ constexpr int32_t kListingLimit = 32000;
 constexpr int32_t kDdeConversations = 32;
 constexpr int32_t kDdeCloseOpcode = 705;
 
-// A header that lies whole inside the world block.
-bool HeaderInWorld(const uint8_t* h) {
-    if (gWorldBlock == nullptr || h == nullptr) return false;
-    return h >= gWorldBlock && h + OBJ_HEADER_SIZE <= gWorldBlock + gWorldBlockUsed;
-}
-
-uint8_t* Link(uint8_t* h, int32_t field) {
-    int32_t offset = LoadI32(h, field);
-    if (offset == 0) return nullptr;
-    int64_t at = (h - gWorldBlock) + int64_t(offset);
-    if (at < 0 || at > int64_t(gWorldBlockUsed)) return nullptr;
-    uint8_t* p = gWorldBlock + at;
-    return HeaderInWorld(p) ? p : nullptr;
-}
-
 void Append(const uint8_t* h) {
     if (gKplRunCount < kKplRunListSize) gKplRunList[gKplRunCount++] = LoadU16(h, OBJ_NUMBER);
 }
@@ -57,10 +43,10 @@ void Collect(uint8_t* first) {
         pending.pop_back();
         while (o != nullptr) {
             if (gKplRunCount >= kKplRunListSize || ++steps > 4 * int64_t(kMaxObjects)) return;
-            uint8_t* next = Link(o, OBJ_SIBLING);
+            uint8_t* next = KplLinkedHeader(o, OBJ_SIBLING);
             if (!(LoadU32(o, OBJ_FLAGS_B) & kFlagsBKilled)) {
                 Append(o);
-                if (uint8_t* child = Link(o, OBJ_CHILD)) {
+                if (uint8_t* child = KplLinkedHeader(o, OBJ_CHILD)) {
                     if (next) pending.push_back(next);
                     o = child;
                     continue;
@@ -217,14 +203,28 @@ void RunList() {
 
 }  // namespace
 
+bool KplHeaderInWorld(const uint8_t* h) {
+    if (gWorldBlock == nullptr || h == nullptr) return false;
+    return h >= gWorldBlock && h + OBJ_HEADER_SIZE <= gWorldBlock + gWorldBlockUsed;
+}
+
+uint8_t* KplLinkedHeader(uint8_t* h, int32_t field) {
+    int32_t offset = LoadI32(h, field);
+    if (offset == 0) return nullptr;
+    int64_t at = (h - gWorldBlock) + int64_t(offset);
+    if (at < 0 || at > int64_t(gWorldBlockUsed)) return nullptr;
+    uint8_t* p = gWorldBlock + at;
+    return KplHeaderInWorld(p) ? p : nullptr;
+}
+
 void RunProgramsOnTree(uint8_t* object, int32_t walk) {
     gKplRunCount = 0;
-    if (!HeaderInWorld(object)) return;
+    if (!KplHeaderInWorld(object)) return;
     if (walk & 1) Append(object);
     if (walk & 2)
-        if (uint8_t* next = Link(object, OBJ_SIBLING)) Collect(next);
+        if (uint8_t* next = KplLinkedHeader(object, OBJ_SIBLING)) Collect(next);
     if (walk & 4)
-        if (uint8_t* child = Link(object, OBJ_CHILD)) Collect(child);
+        if (uint8_t* child = KplLinkedHeader(object, OBJ_CHILD)) Collect(child);
     RunList();
 }
 

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 
 #include "devices/builtin_devices.h"
 #include "engine/core/arena.h"
 #include "engine/shell_services.h"
 #include "platform/paths.h"
+#include "platform/shared_page.h"
 #include "platform/settings.h"
 
 #ifndef FW_DATA_DIR
@@ -30,7 +32,8 @@ std::string gLastPassword;
 std::deque<std::function<void()>> gPosted;
 bool gQuit = false;
 std::string gRememberedLongPath;  // from the last failed LocateFileShort
-int32_t gSharedPage[1024];
+int32_t* gSharedPage;  // mapped at the first request
+bool gSharedPageTried;
 
 void CopyOut(char* out, int32_t size, const std::string& s) {
     if (!out || size <= 0) return;
@@ -239,5 +242,25 @@ void RefreshSoundsWindow() {}
 void RefreshTexturesWindow() {}
 void RefreshShapesWindow() {}
 
-int32_t* SharedPage() { return gSharedPage; }
+// The page file SHARE.QH in the "TempDir" folder (the system's temporary
+// folder when the setting is empty), mapped over the arena's mapped page the
+// first time it is asked for; null when it cannot be mapped.
+int32_t* SharedPage() {
+    if (gSharedPageTried) return gSharedPage;
+    gSharedPageTried = true;
+    std::string folder;
+    if (!SettingsRead("Preferences", "TempDir", folder) || folder.empty())
+        folder = std::filesystem::temp_directory_path().string();
+    std::string path = HostPath(folder + "/SHARE.QH");
+    uint8_t* page = ArenaMappedPage();
+    bool created = false;
+    if (page && MapSharedPageFile(path, page, &created)) gSharedPage = reinterpret_cast<int32_t*>(page);
+    return gSharedPage;
+}
+
+void HeadlessCloseSharedPage() {
+    if (gSharedPage) UnmapSharedPageFile(gSharedPage);
+    gSharedPage = nullptr;
+    gSharedPageTried = false;
+}
 int32_t ShellEmptyHandler() { return 0; }

@@ -36,5 +36,9 @@ void HeadlessQueuePassword(const std::string& text, bool cancel = false);
 void HeadlessPost(std::function<void()> work);
 void HeadlessRequestQuit();
 
+// Unmaps the shared page (written back to its file); the next SharedPage()
+// maps the file named by the settings again.
+void HeadlessCloseSharedPage();
+
 // The home folder the build wrote the shipped files to.
 const char* HeadlessDataDir();

@@ -74,8 +74,8 @@ TEST(KplInterpreter, InvalidSlotsReportInvalidOpcode) {
     // The output ports take their two operands first.
     EXPECT_EQ(RunBytes({41, 41, 94, 0}), KPLERR_INVALID_OPCODE);
     EXPECT_EQ(gKplStackDepth, 0);
-    // Built-ins of later modules are empty slots for now.
-    for (int op : {128, 134, 135, 142, 235}) EXPECT_EQ(RunBytes({op, 0}), KPLERR_INVALID_OPCODE) << op;
+    // Slots between the built-ins hold the invalid handler too.
+    for (int op : {134, 135}) EXPECT_EQ(RunBytes({op, 0}), KPLERR_INVALID_OPCODE) << op;
 }
 
 // ---- value stack ------------------------------------------------------------------------------------

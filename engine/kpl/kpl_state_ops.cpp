@@ -1,0 +1,228 @@
+// Time and date, object state and triggers: the in-world clock and the local
+// date, the state bits of an object's flags B (visibility, tangibility,
+// motion, animation, coupling, programs), the event bits through which
+// objects trigger each other's programs, collision results, layers, and the
+// busy wait.
+#include <ctime>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/events.h"
+#include "engine/core/startup.h"
+#include "engine/core/world_db.h"
+#include "engine/kpl/kpl_builtins.h"
+#include "engine/kpl/kpl_local.h"
+#include "engine/kpl/kpl_scheduler.h"
+#include "engine/shell_services.h"
+#include "platform/clock.h"
+
+namespace {
+
+inline int32_t PopInt() { return KplConvertValue(KplPopRaw(), KPLTYPE_INT); }
+inline void PushInt(int32_t v) { KplPush(KPLTYPE_INT, v); }
+inline void PushBool(bool b) { PushInt(b ? -1 : 0); }
+
+// ---- time ----------------------------------------------------------------------------------------
+// Pops three references (the last on top) and assigns a, b, c through them.
+void AssignThree(int32_t a, int32_t b, int32_t c) {
+    KplEntry rc = KplPopRaw(), rb = KplPopRaw(), ra = KplPopRaw();
+    KplAssignInteger(ra.tag, ra.value, a);
+    if (gKplStatus > 0) KplAssignInteger(rb.tag, rb.value, b);
+    if (gKplStatus > 0) KplAssignInteger(rc.tag, rc.value, c);
+}
+
+// Hours, minutes, seconds of the in-world clock.
+void OpTime() { AssignThree(gClockHours, gClockMinutes, gClockSeconds); }
+
+// Day of the month, month from 1 and year from 1900 of the local date.
+void OpDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    AssignThree(local.tm_mday, local.tm_mon + 1, local.tm_year);
+}
+
+// Waits by the millisecond clock, the message pump kept running; a quit
+// request ends the wait, the abort keys end the run.
+void OpWait() {
+    int32_t ms = PopInt();
+    if (ms <= 0) return;
+    uint32_t start = MonotonicMs();
+    while (MonotonicMs() - start < uint32_t(ms)) {
+        if (PumpMessages() == 0) return;
+        if (KplAbortKeysHeld()) {
+            gKplStatus = KPLERR_ABORTED;
+            return;
+        }
+    }
+}
+
+// ---- state bits of flags B --------------------------------------------------------------------------
+enum StateAction { kSetBit, kClearBit, kToggleBit, kIsSet, kIsClear };
+
+template <uint32_t bit, StateAction action>
+void OpStateBit() {
+    uint8_t* h = ObjectArgument(ATTR_STANDARD);
+    uint32_t flags = h ? LoadU32(h, OBJ_FLAGS_B) : 0;
+    switch (action) {
+        case kSetBit: if (h) StoreU32(h, OBJ_FLAGS_B, flags | bit); return;
+        case kClearBit: if (h) StoreU32(h, OBJ_FLAGS_B, flags & ~bit); return;
+        case kToggleBit: if (h) StoreU32(h, OBJ_FLAGS_B, flags ^ bit); return;
+        case kIsSet: return PushBool(h && (flags & bit));
+        case kIsClear: return PushBool(h && !(flags & bit));
+    }
+}
+
+constexpr uint32_t kAnimationsRun = 0x8000000;
+constexpr uint32_t kWorldAxes = 0x1000000;  // clear: coupled to the reference object
+constexpr uint32_t kInvisible = 0x80000000;
+constexpr uint32_t kDynamicsOff = 0x10000000;
+constexpr uint32_t kAngularOff = 0x200000;
+constexpr uint32_t kTangible = 0x4000;
+
+// ---- event bits ----------------------------------------------------------------------------------------
+constexpr uint16_t kHitBit = 0x8000;
+
+inline uint32_t EventBit(int32_t n) { return 1u << (n & 31); }
+inline uint16_t Events(const uint8_t* h) { return LoadU16(h, OBJ_RUNTIME_WORD); }
+inline void SetEvents(uint8_t* h, uint32_t bits) { StoreU16(h, OBJ_RUNTIME_WORD, static_cast<uint16_t>(bits)); }
+
+void OpTrigQuery() {
+    int32_t mask = PopInt();
+    uint8_t* h = ObjectArgument(ATTR_STANDARD);
+    PushBool(h && (Events(h) & uint32_t(mask)));
+}
+
+void OpActivate() {
+    uint32_t bit = EventBit(PopInt());
+    uint8_t* h = ObjectArgument(ATTR_STANDARD);
+    bool had = h && (Events(h) & bit);
+    if (had) SetEvents(h, Events(h) & ~bit);
+    PushBool(had);
+}
+
+// Clears event n in the object and every object under it.
+void OpActchild() {
+    uint32_t bit = EventBit(PopInt());
+    uint8_t* h = ObjectArgument(ATTR_STANDARD);
+    bool had = false;
+    if (h && KplHeaderInWorld(h)) {
+        std::vector<uint8_t*> pending{h};
+        int64_t steps = 0;
+        while (!pending.empty() && ++steps <= int64_t(kMaxObjects)) {
+            uint8_t* o = pending.back();
+            pending.pop_back();
+            if (Events(o) & bit) {
+                had = true;
+                SetEvents(o, Events(o) & ~bit);
+            }
+            if (o != h)
+                if (uint8_t* next = KplLinkedHeader(o, OBJ_SIBLING)) pending.push_back(next);
+            if (uint8_t* child = KplLinkedHeader(o, OBJ_CHILD)) pending.push_back(child);
+        }
+    }
+    PushBool(had);
+}
+
+void OpSettrig() {
+    uint8_t* h = ObjectArgument(ATTR_STANDARD);
+    uint32_t bit = EventBit(PopInt());
+    if (h) SetEvents(h, Events(h) | bit);
+}
+
+void OpClrtrig() {
+    uint32_t bit = EventBit(PopInt());
+    if (uint8_t* h = ObjectArgument(ATTR_STANDARD)) SetEvents(h, Events(h) & ~bit);
+}
+
+void OpHitQuery() {
+    uint8_t* h = ObjectArgument(ATTR_STANDARD);
+    bool hit = h && (Events(h) & kHitBit);
+    if (hit) SetEvents(h, Events(h) & ~kHitBit);
+    PushBool(hit);
+}
+
+// ---- collisions, attributes, the activated object ---------------------------------------------------
+// DYNAMICS record: +20 the object collided with last, +22 the box number.
+enum : int32_t { DYN_HIT_OBJECT = 20, DYN_HIT_BOX = 22 };
+
+template <int32_t offset>
+void OpHitField() {
+    uint8_t* d = ObjectArgument(ATTR_DYNAMICS);
+    if (d && LoadU16(d, ATTRHEAD_LENGTH) < offset + 2) d = nullptr;
+    PushKplFieldReference(d ? d + offset : nullptr, 2, KPLREF_RW_SHORT);
+}
+
+void OpAttrQuery() {
+    int32_t type = PopInt();
+    bool valid = type >= 0 && type < kAttrTypeCount;
+    uint8_t* record = ObjectArgument(valid ? type : ATTR_STANDARD);
+    PushInt(valid && record ? 1 : 0);
+}
+
+void OpActobj() {
+    KplPush(KPLTYPE_OBJNUM, gActivatedObject);
+    gActivatedObject = 0;
+}
+
+// ---- layers ----------------------------------------------------------------------------------------------
+constexpr int32_t kLayerCount = 256;
+
+void OpSetlayer() {
+    int32_t show = PopInt();
+    int32_t layer = PopInt();
+    if (layer < 0 || layer >= kLayerCount) return;
+    uint32_t bit = 1u << (layer & 31);
+    uint32_t& word = gLayerVisibility[layer >> 5];
+    word = show ? (word & ~bit) : (word | bit);
+}
+
+void OpLayer() {
+    uint8_t* h = ObjectArgument(ATTR_STANDARD);
+    PushKplFieldReference(h ? h + OBJ_LAYER : nullptr, 2, KPLREF_RO_SHORT);
+}
+
+}  // namespace
+
+void InstallKplStateBuiltins(KplHandler* t) {
+    t[196] = OpTime;
+    t[197] = OpDate;
+    t[198] = OpHitField<DYN_HIT_OBJECT>;
+    t[199] = OpHitField<DYN_HIT_BOX>;
+    t[200] = OpTrigQuery;
+    t[201] = OpActivate;
+    t[202] = OpAttrQuery;
+    t[203] = OpHitQuery;
+    t[204] = OpWait;
+    t[205] = OpSettrig;
+    t[206] = OpClrtrig;
+    t[207] = OpActobj;
+    t[208] = OpStateBit<kAnimationsRun, kSetBit>;
+    t[209] = OpStateBit<kAnimationsRun, kClearBit>;
+    t[210] = OpStateBit<kAnimationsRun, kIsSet>;
+    t[211] = OpStateBit<kWorldAxes, kClearBit>;
+    t[212] = OpStateBit<kWorldAxes, kSetBit>;
+    t[213] = OpStateBit<kWorldAxes, kIsClear>;
+    t[214] = OpStateBit<kFlagsBKilled, kSetBit>;
+    t[215] = OpStateBit<kFlagsBKilled, kClearBit>;
+    t[216] = OpStateBit<kFlagsBKilled, kIsSet>;
+    t[217] = OpStateBit<kInvisible, kClearBit>;
+    t[218] = OpStateBit<kInvisible, kSetBit>;
+    t[219] = OpStateBit<kInvisible, kIsClear>;
+    t[220] = OpStateBit<kInvisible, kToggleBit>;
+    t[221] = OpStateBit<kDynamicsOff, kSetBit>;
+    t[222] = OpStateBit<kDynamicsOff, kClearBit>;
+    t[223] = OpStateBit<kDynamicsOff, kIsSet>;
+    t[224] = OpStateBit<kFlagsBProgramsOff, kSetBit>;
+    t[225] = OpStateBit<kFlagsBProgramsOff, kClearBit>;
+    t[226] = OpStateBit<kFlagsBProgramsOff, kIsSet>;
+    t[227] = OpStateBit<kAngularOff, kSetBit>;
+    t[228] = OpStateBit<kAngularOff, kClearBit>;
+    t[229] = OpStateBit<kAngularOff, kIsSet>;
+    t[230] = OpSetlayer;
+    t[231] = OpLayer;
+    t[324] = OpActchild;
+    t[699] = OpStateBit<kTangible, kSetBit>;
+    t[700] = OpStateBit<kTangible, kClearBit>;
+    t[701] = OpStateBit<kTangible, kIsSet>;
+}

@@ -1,0 +1,7 @@
+// The millisecond clock: the monotonic system clock in milliseconds as a
+// 32-bit count that wraps (compare times by their difference).
+#pragma once
+
+#include <cstdint>
+
+uint32_t MonotonicMs();
