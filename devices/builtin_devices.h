@@ -63,6 +63,17 @@ void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons);
 // True while no audio device is open (the device then plays silently).
 bool SoundDeviceIsSilent();
 int32_t SoundDeviceVoiceCount();
+// A playing voice as the device holds it.
+struct T_SOUNDVOICE {
+    int32_t handle;
+    uint8_t channel;
+    uint8_t note;
+    uint8_t level;  // 0..127
+    uint8_t pan;    // 0 left .. 64 centre .. 127 right
+    bool loop;
+};
+// The voice with `handle`; false when no such voice plays.
+bool SoundDeviceVoice(int32_t handle, T_SOUNDVOICE* out);
 // Mixes the playing voices into `frames` stereo 16-bit frames (22050 Hz),
 // as the audio device would.
 void SoundDeviceMix(int16_t* out, int32_t frames);

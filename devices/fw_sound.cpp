@@ -1,8 +1,8 @@
 // "FWSOUND.DEV": the sound device. It plays the sampled sounds of the world's
 // sound block on an SDL audio device, started and stopped by MIDI-style
 // messages (program change picks the sound, note on starts it at the note's
-// pitch, note off stops it; controllers 7 and 10 set the channel's volume and
-// pan). Without an audio device it stays open as a silent device: voices run
+// pitch, note off stops it; controller 7 sets the channel's volume, 10 and
+// 55 its pan). Without an audio device it stays open as a silent device: voices run
 // their course by the clock and answer queries the same way, so everything
 // above it behaves alike with or without sound hardware.
 #include <SDL.h>
@@ -248,10 +248,10 @@ void* Midi(void* arg) {
                 }
                 i += 3;
                 break;
-            case 0xB0:  // controllers: 7 volume, 10 pan
+            case 0xB0:  // controllers: 7 volume, 10 and 55 (the engine's) pan
                 if (i + 2 < count) {
                     if (m[i + 1] == 7) gChannelVolume[ch] = m[i + 2] & 0x7F;
-                    if (m[i + 1] == 10) {
+                    if (m[i + 1] == 10 || m[i + 1] == 55) {
                         gChannelPan[ch] = m[i + 2] & 0x7F;
                         for (Voice& v : gVoices)
                             if (v.channel == ch) v.pan = gChannelPan[ch];
@@ -360,4 +360,14 @@ void SoundDeviceMix(int16_t* out, int32_t frames) {
 void* SoundLibraryEntry(void*, void* apiVectors, int32_t request) {
     if (request != 0 && gOpen) Close(nullptr);
     return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_SOUND);
+}
+
+bool SoundDeviceVoice(int32_t handle, T_SOUNDVOICE* out) {
+    AudioLock lock;
+    for (const Voice& v : gVoices) {
+        if (v.handle != handle) continue;
+        *out = {v.handle, v.channel, v.note, v.level, v.pan, v.loop};
+        return true;
+    }
+    return false;
 }

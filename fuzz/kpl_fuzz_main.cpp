@@ -44,7 +44,7 @@ int32_t AnyInt() {
 
 // One random but well-formed instruction (or a short group of them).
 void EmitInstruction(Asm& a, int depth) {
-    switch (Pick(22)) {
+    switch (Pick(23)) {
         case 0: a.lit(AnyInt()); break;
         case 1: a.fixedRaw(AnyInt()); break;
         case 2: {
@@ -109,6 +109,20 @@ void EmitInstruction(Asm& a, int depth) {
             a.here(last).here(end).op(3);
             break;
         }
+        case 21: {  // a built-in of program control, state, time or sound with a few arguments
+            static const int kBuiltins[] = {128, 129, 130, 131, 132, 133, 136, 137, 138, 139, 140, 141, 142, 143, 144,
+                                            145, 146, 150, 168, 169, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205,
+                                            206, 207, 208, 214, 216, 217, 220, 224, 229, 230, 231, 232, 233, 234, 235,
+                                            323, 324, 334, 368, 369, 370, 371, 372, 699, 701, 754};
+            for (int k = Pick(5); k > 0; --k) {
+                if (Pick(3) == 0)
+                    a.obj(Pick(6));
+                else
+                    a.lit(Pick(2) ? Pick(300) - 20 : AnyInt());
+            }
+            a.op(kBuiltins[Pick(static_cast<int>(sizeof kBuiltins / sizeof kBuiltins[0]))]);
+            break;
+        }
         default: a.u8(Pick(256)); break;  // any byte at all
     }
 }
@@ -145,7 +159,8 @@ std::vector<uint8_t> RandomRoot() {
 }
 
 bool KnownStatus(int16_t s) {
-    static const int16_t kStatuses[] = {0, -1, -2, -3, -5, -6, -7, -8, -9, -12, -14, -15, -16, -17, -18, -30};
+    static const int16_t kStatuses[] = {0, -1, -2, -3, -5, -6, -7, -8, -9, -10, -11, -12, -14, -15, -16, -17, -18,
+                                        -30, -32768};
     for (int16_t k : kStatuses)
         if (s == k) return true;
     return false;

@@ -99,25 +99,13 @@ std::vector<uint8_t*> BuildWorld(const std::vector<Obj>& objs) {
     return headers;
 }
 
-// Built-ins of other modules, as small stand-ins: `print` logs (object,
-// value), `waitf` suspends at the next instruction, `var` finds a variable,
-// `loadkmx` reports a replaced world.
+// Built-ins of modules not built yet, as small stand-ins: `print` logs
+// (object, value), `loadkmx` reports a replaced world.
 std::vector<std::pair<int, int>> gLog;
 uint32_t gDebugSeen;
 void LogPrint() {
     gLog.push_back({gCurrentObjectNumber, PopKplValue(0)});
     gDebugSeen |= gKplDebugFlags;
-}
-void SuspendHere() {
-    if (!gKplResumeBlock) {
-        gKplStatus = KPLERR_NO_RESUME;
-        return;
-    }
-    StoreI32(gKplResumeBlock, KPLRESUME_OFFSET, int32_t(gKplIP - gKplResumeBlock));
-    gKplStatus = 0;
-}
-void ReturnNothing() {
-    if (!KplReturnFromCall()) gKplStatus = 0;
 }
 void ReplaceWorld() {
     PopKplValue(-1);
@@ -130,11 +118,7 @@ protected:
         InstallKplLanguage();
         InitKplOpcodeTable();
         gKplOpcodeHandlers[159] = LogPrint;
-        gKplOpcodeHandlers[128] = SuspendHere;
-        gKplOpcodeHandlers[142] = TestVarExtension;
         gKplOpcodeHandlers[688] = ReplaceWorld;
-        gKplOpcodeHandlers[131] = ReturnNothing;
-        gKplOpcodeHandlers[133] = TestReturnExtension;
         gLog.clear();
         gFrameEvents = 0;
     }
