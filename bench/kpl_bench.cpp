@@ -1,71 +1,70 @@
-// Speed of the script interpreter on three byte-code programs: a counting
-// loop with arithmetic, recursive world procedure calls and array updates.
-// Each is reported as a ratio against a reference measured in the same run:
-// the same work written as plain C++ over the same 32-bit values (the
-// interpreter's overhead per unit of work).
+// Speed of compiled script programs: three programs compiled from their text
+// and run by the interpreter, each beside the same work written as plain C++
+// over the same 32-bit values. Reported in CPU nanoseconds per iteration of
+// the program's unit of work (a loop step, a procedure call, an element
+// update), for the program and for the C++, and their ratio.
 //
-//   loop:      long i, s; i = 0; s = 0; while (i < N) { s = s + (i % 7) * 3; i += 1; }
-//   recursion: repeat (50) x = fib(20);   with fib in the root program:
-//              proc(fib,1,1); if (p1 < 2) return(p1); return(fib(p1-1) + fib(p1-2));
+//   loop:      long i, s; while (i < N) { s = s + (i % 7) * 3; i += 1; }
+//   recursion: long x; repeat (50) x = fib(20);   with fib in the world's
+//              procedure library (the root object's program):
+//              proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));
 //   array:     long a[100], i; repeat (R) { i = 0; repeat (100) { a[i] += i; i += 1; } }
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "engine/core/arena.h"
+#include "engine/kpl/kpl_compiler.h"
+#include "engine/kpl/kpl_interpreter.h"
 #include "tests/engine/kpl/kpl_asm.h"
-
-using namespace kplasm;
 
 namespace {
 
 constexpr int32_t kLoopCount = 100000;
 constexpr int32_t kFibCalls = 50;
+constexpr int32_t kFibCallsPerRun = kFibCalls * 21891;  // calls of fib(20): 2 fib(21) - 1 each
 constexpr int32_t kArrayRounds = 1000;
+constexpr int32_t kFirstParameterOpcode = 449;  // `p1`
 
-std::vector<uint8_t> LoopProgram() {
-    Asm a;
-    a.defvar({{kLong, 0}, {kLong, 0}});  // i, s: static, so cleared at every run
-    a.set(0, [](Asm& x) { x.lit(0); }).set(1, [](Asm& x) { x.lit(0); });
-    int cond = a.label(), out = a.label();
-    a.op(4).here(cond).get(0).lit(kLoopCount).op(82).jump(6, out);
-    a.var(1).get(1).get(0).lit(7).op(52).lit(3).op(50).op(48).op(66).op(33);
-    a.var(0).lit(1).op(75).op(33).jump(7, cond).here(out);
-    return a.finish();
+std::vector<uint8_t> Compile(const std::string& text) {
+    std::vector<uint8_t> code(65536);
+    int32_t n = CompileKpl(text.data(), int32_t(text.size()), code.data(), int32_t(code.size()), nullptr, 0, nullptr, 0);
+    if (n <= 0) {
+        std::fprintf(stderr, "compile error %d at %d in:\n%s\n", -n, gKplCompileErrorOffset, text.c_str());
+        std::exit(1);
+    }
+    code.resize(size_t(n));
+    return code;
 }
 
-std::vector<uint8_t> FibRoot() {
-    Asm r;
-    r.proc("fib", 1, 1);
-    int big = r.label();
-    r.param(0).op(113).lit(2).op(82).jump(1, big).param(0).op(113).ext(kExtReturn).here(big).op(3);
-    r.param(0).op(113).lit(1).op(49).call(0, 1);
-    r.param(0).op(113).lit(2).op(49).call(0, 1).op(48).ext(kExtReturn);
-    return r.finish();
+const std::string kLoop = "long i, s; i = 0; s = 0; while (i < " + std::to_string(kLoopCount) +
+                          ") { s = s + (i % 7) * 3; i += 1; }";
+const std::string kFibLibrary = "proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));";
+const std::string kFib = "long x; repeat (" + std::to_string(kFibCalls) + ") x = fib(20);";
+const std::string kArray = "long a[100], i; repeat (" + std::to_string(kArrayRounds) +
+                           ") { i = 0; repeat (100) { a[i] += i; i += 1; } }";
+
+// The procedure parameters are built-ins of a later module; until `p1` is in
+// the opcode table the benchmark gives it the meaning it has there: a
+// reference to the running procedure's first argument on the value stack.
+void FirstParameter() { PushKplPointer(0x63, RefOf(gKplStackValues + gKplFrameBase)); }
+
+// The library calls itself, so it is compiled a second time once its first
+// form is stored and `fib` can be found by name.
+void InstallFibLibrary() {
+    InitKplOpcodeTable();
+    if (gKplOpcodeHandlers[kFirstParameterOpcode] == InvalidKplOpcode)
+        gKplOpcodeHandlers[kFirstParameterOpcode] = FirstParameter;
+    kplasm::InstallRootProgram(Compile("proc(fib, 1, 1); return(0);"));
+    kplasm::InstallRootProgram(Compile(kFibLibrary));
 }
 
-std::vector<uint8_t> FibProgram() {
-    Asm a;
-    a.defvar({{kLong, 0}});
-    int body = a.label();
-    a.lit(kFibCalls).op(8).here(body).var(0).lit(20).call(0, 1).op(66).op(33).jump(9, body);
-    return a.finish();
-}
-
-std::vector<uint8_t> ArrayProgram() {
-    Asm a;
-    a.defvar({{kLong, 100}, {kLong, 0}});  // a[100], i
-    int outer = a.label(), inner = a.label();
-    a.lit(kArrayRounds).op(8).here(outer).set(1, [](Asm& x) { x.lit(0); });
-    a.lit(100).op(8).here(inner).var(0).get(1).op(111).get(1).op(75).op(33);
-    a.var(1).lit(1).op(75).op(33).jump(9, inner).jump(9, outer);
-    return a.finish();
-}
-
-void RunProgram(benchmark::State& state, const std::vector<uint8_t>& code) {
-    InstallTestExtensions();
-    uint8_t* block = PlaceCode(code);
+void RunProgram(benchmark::State& state, const std::string& text, int64_t unitsPerRun) {
+    std::vector<uint8_t> code = Compile(text);
+    uint8_t* block = kplasm::PlaceCode(code);
     for (auto _ : state) {
         int16_t status = RunKplProgram(block, static_cast<int32_t>(code.size()));
         if (status != 0) {
@@ -74,25 +73,20 @@ void RunProgram(benchmark::State& state, const std::vector<uint8_t>& code) {
         }
         benchmark::DoNotOptimize(gKplStackDepth);
     }
+    state.SetItemsProcessed(state.iterations() * unitsPerRun);
+    state.counters["units"] = double(unitsPerRun);
 }
 
-void BM_KplLoop(benchmark::State& state) {
-    RunProgram(state, LoopProgram());
-    state.SetItemsProcessed(state.iterations() * kLoopCount);
-}
+void BM_KplLoop(benchmark::State& state) { RunProgram(state, kLoop, kLoopCount); }
 BENCHMARK(BM_KplLoop)->Unit(benchmark::kMillisecond);
 
 void BM_KplRecursion(benchmark::State& state) {
-    InstallRootProgram(FibRoot());
-    RunProgram(state, FibProgram());
-    state.SetItemsProcessed(state.iterations() * kFibCalls * 21891);  // calls of fib(20)
+    InstallFibLibrary();
+    RunProgram(state, kFib, kFibCallsPerRun);
 }
 BENCHMARK(BM_KplRecursion)->Unit(benchmark::kMillisecond);
 
-void BM_KplArray(benchmark::State& state) {
-    RunProgram(state, ArrayProgram());
-    state.SetItemsProcessed(state.iterations() * kArrayRounds * 100);
-}
+void BM_KplArray(benchmark::State& state) { RunProgram(state, kArray, int64_t(kArrayRounds) * 100); }
 BENCHMARK(BM_KplArray)->Unit(benchmark::kMillisecond);
 
 // ---- references: the same work in C++ ----------------------------------------------------------
@@ -103,6 +97,7 @@ void BM_NativeLoop(benchmark::State& state) {
         benchmark::DoNotOptimize(s);
     }
     state.SetItemsProcessed(state.iterations() * kLoopCount);
+    state.counters["units"] = kLoopCount;
 }
 BENCHMARK(BM_NativeLoop)->Unit(benchmark::kMillisecond);
 
@@ -116,7 +111,8 @@ void BM_NativeRecursion(benchmark::State& state) {
         for (int k = 0; k < kFibCalls; ++k) x = Fib(20);
         benchmark::DoNotOptimize(x);
     }
-    state.SetItemsProcessed(state.iterations() * kFibCalls * 21891);
+    state.SetItemsProcessed(state.iterations() * kFibCallsPerRun);
+    state.counters["units"] = kFibCallsPerRun;
 }
 BENCHMARK(BM_NativeRecursion)->Unit(benchmark::kMillisecond);
 
@@ -131,27 +127,35 @@ void BM_NativeArray(benchmark::State& state) {
         benchmark::DoNotOptimize(a);
     }
     state.SetItemsProcessed(state.iterations() * kArrayRounds * 100);
+    state.counters["units"] = kArrayRounds * 100;
 }
 BENCHMARK(BM_NativeArray)->Unit(benchmark::kMillisecond);
 
-// Prints interpreter time / reference time for each program after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
+// After the runs: CPU nanoseconds per unit of work for each program and its
+// C++ form, and the ratio.
+class PerIterationReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
             std::string name = r.benchmark_name();
-            double t = r.GetAdjustedRealTime();
-            if (name.rfind("BM_Kpl", 0) == 0) kpl_[name.substr(6)] = t;
-            if (name.rfind("BM_Native", 0) == 0) native_[name.substr(9)] = t;
+            auto units = r.counters.find("units");
+            if (units == r.counters.end() || units->second.value <= 0) continue;
+            // CPU time per benchmark iteration, in ns, over the units of one run.
+            double ns = r.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(r.time_unit) /
+                        units->second.value;
+            if (name.rfind("BM_Kpl", 0) == 0) kpl_[name.substr(6)] = ns;
+            if (name.rfind("BM_Native", 0) == 0) native_[name.substr(9)] = ns;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        std::printf("\n%-10s %18s %18s %8s\n", "program", "KPL ns/iteration", "C++ ns/iteration", "ratio");
         for (const auto& [name, t] : kpl_) {
             auto it = native_.find(name);
-            if (it != native_.end() && it->second > 0)
-                std::printf("ratio %-10s interpreter / native = %.1f\n", name.c_str(), t / it->second);
+            double c = it == native_.end() ? 0.0 : it->second;
+            std::printf("%-10s %18.2f %18.2f %8.1f\n", name.c_str(), t, c, c > 0 ? t / c : 0.0);
         }
     }
 
@@ -163,7 +167,7 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    PerIterationReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
