@@ -185,6 +185,22 @@ TEST(KplCompiler, ExpressionsFollowTheOperatorTable) {
              Ref(a, 3); Ref(a, 0).op(66).op(33);
              Ref(a, 3); Get(a, 3).op(113).op(66).op(33);
          }},
+        {"assignments through *: the read of the pointer stays, the read through it goes",
+         "long x, *p; *p = 5; *p += 3; ++*p; x = *p;",
+         [](Asm& a) {
+             a.defvar({{kLong, 0}, {kLong | kPointer, 0}});
+             Get(a, 1).lit(5).op(66).op(33);
+             Get(a, 1).lit(3).op(75).op(33);
+             Get(a, 1).op(116).op(33);
+             Ref(a, 0); Get(a, 1).op(113).op(66).op(33);
+         }},
+        {"results of any type are values, not read", "long x; x = abs(-7); x = limit(x, 0, 3); x = x settype 0;",
+         [](Asm& a) {
+             a.defvar({{kLong, 0}});
+             Ref(a, 0).lit(-7).op(69).op(66).op(33);
+             Ref(a, 0); Get(a, 0).lit(0).lit(3).op(71).op(66).op(33);
+             Ref(a, 0); Get(a, 0).lit(0).op(127).op(66).op(33);
+         }},
         {"arrays stay references, elements are read", "long t[4], i; t[i] = 3; i = t[2]; i = t;",
          [](Asm& a) {
              a.defvar({{kLong, 4}, {kLong, 0}});

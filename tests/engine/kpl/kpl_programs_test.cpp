@@ -56,12 +56,14 @@ const char* const kLibraryFirst =
     "proc(seven, 1, 0); return(7);\n"
     "proc(bump, 1, 1); long n; n += 1; return(n * 10);\n"
     "proc(nothing); counter(7) += 1;\n"
-    "proc(deep, 1, 0); return(0);\n";
+    "proc(deep, 1, 0); return(0);\n"
+    "proc(pause); waitf;\n";
 const char* const kLibrary =
     "proc(seven, 1, 0); return(7);\n"
     "proc(bump, 1, 1); long n; n += 1; return(n * 10);\n"
     "proc(nothing); counter(7) += 1;\n"
-    "proc(deep, 1, 0); long d; d += 1; if (d < 5) return(deep); return(d * 100);\n";
+    "proc(deep, 1, 0); long d; d += 1; if (d < 5) return(deep); return(d * 100);\n"
+    "proc(pause); waitf;\n";
 
 // Object 2: variables read and written from outside. Object 3 (its child)
 // counts its runs in counter 8. Object 4: a program that other programs call
@@ -217,6 +219,8 @@ TEST_F(KplPrograms, StatementsAndBuiltins) {
         {"waitfs(0) does not wait", "long g; resume(1, 0); waitfs(0); g = 1;", 1, 0, {{"g", 1}}},
         {"stopf restarts next frame", "long h; resume(0, 0); h += 1; stopf; h += 100;", 2, 0, {{"h", 2}}},
         {"waitf without a resume block", "long h; h = 1; waitf; h = 2;", 1, KPLERR_NO_RESUME, {{"h", 1}}},
+        {"waitf inside a procedure cannot suspend", "long a; resume(0, 0); a = 1; pause; a = 2;", 1, KPLERR_NO_RESUME,
+         {{"a", 1}}},
         {"a failure restarts a suspended program", "long h; resume(0, 0); h += 1; waitf; h = h / 0;", 3, KPLERR_DIVIDE_BY_ZERO,
          {{"h", 2}}},
         // ---- flags ----
