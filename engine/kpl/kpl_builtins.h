@@ -27,10 +27,11 @@ enum : int16_t {
 };
 
 // ---- the object argument ----------------------------------------------------------------------
-// Pops an object number (tag obj; another tag is a type error, -8) and gives
-// the object's attribute record of `type` (its header for type 0) when the
-// number lies in 0..32699 and the object has such a record; else null. A
-// missing object never ends the run.
+// Pops an object number and gives the object's attribute record of `type`
+// (its header for type 0) when the number lies in 0..32699 and the object has
+// such a record; else null. A missing object never ends the run; a value of
+// another tag is a type error (-8) and also gives null, so nothing is done to
+// the object its raw value would name.
 uint8_t* ObjectArgument(int32_t type);
 // The same, also giving the object number popped (-1 when it was no number
 // of an object).
