@@ -58,51 +58,48 @@ struct Range {
     uint8_t* hi;
     RangeKind kind;
 };
-constexpr int kRunRanges = 96;
-Range sRunRanges[kRunRanges];  // cleared by every RunKplProgram
-int sRunRangeCount = 0;
-int sRunRangeNext = 1;  // when full, entries after the first are reused in turn
+// A table of ranges that, once full, reuses its entries from `firstReused`
+// on in turn (the entries before it stay).
+template <int capacity, int firstReused>
+struct RangeTable {
+    Range ranges[capacity];
+    int count = 0;
+    int next = firstReused;
+    void Clear() {
+        count = 0;
+        next = firstReused;
+    }
+    void Add(uint8_t* lo, uint8_t* hi, RangeKind kind) {
+        for (int i = 0; i < count; ++i) {
+            const Range& r = ranges[i];
+            if (r.lo == lo && r.hi == hi && r.kind == kind) return;
+        }
+        if (count < capacity) {
+            ranges[count++] = {lo, hi, kind};
+            return;
+        }
+        ranges[next] = {lo, hi, kind};
+        next = next + 1 < capacity ? next + 1 : firstReused;
+    }
+};
+// The run's code regions, declaration blocks and buffers; the first entry,
+// the code the run started in, is never reused. Cleared by every
+// RunKplProgram.
+RangeTable<96, 1> sRun;
 constexpr int kEngineRanges = 64;
 Range sEngineRanges[kEngineRanges];
 int sEngineRangeCount = 0;
 // Engine fields and other programs' declaration blocks that built-ins handed
-// out as references during this run; the newest kFieldRanges are kept, so a
-// run that reaches many fields never pushes its own variables out.
-constexpr int kFieldRanges = 32;
-Range sFieldRanges[kFieldRanges];  // cleared by every RunKplProgram
-int sFieldRangeCount = 0;
-int sFieldRangeNext = 0;
+// out as references during this run; the newest 32 are kept, so a run that
+// reaches many fields never pushes its own variables out.
+RangeTable<32, 0> sFields;
 
-void AddFieldRange(uint8_t* lo, uint8_t* hi, RangeKind kind) {
-    for (int i = 0; i < sFieldRangeCount; ++i) {
-        const Range& r = sFieldRanges[i];
-        if (r.lo == lo && r.hi == hi && r.kind == kind) return;
-    }
-    if (sFieldRangeCount < kFieldRanges) {
-        sFieldRanges[sFieldRangeCount++] = {lo, hi, kind};
-        return;
-    }
-    sFieldRanges[sFieldRangeNext] = {lo, hi, kind};
-    sFieldRangeNext = (sFieldRangeNext + 1) % kFieldRanges;
-}
-
-void AddRunRange(uint8_t* lo, uint8_t* hi, RangeKind kind) {
-    for (int i = 0; i < sRunRangeCount; ++i) {
-        const Range& r = sRunRanges[i];
-        if (r.lo == lo && r.hi == hi && r.kind == kind) return;
-    }
-    if (sRunRangeCount < kRunRanges) {
-        sRunRanges[sRunRangeCount++] = {lo, hi, kind};
-        return;
-    }
-    sRunRanges[sRunRangeNext] = {lo, hi, kind};
-    sRunRangeNext = sRunRangeNext + 1 < kRunRanges ? sRunRangeNext + 1 : 1;
-}
+void AddRunRange(uint8_t* lo, uint8_t* hi, RangeKind kind) { sRun.Add(lo, hi, kind); }
 
 // The code range of the run holding [lo, hi), or null.
 const Range* CodeRangeHolding(const uint8_t* lo, const uint8_t* hi) {
-    for (int i = 0; i < sRunRangeCount; ++i) {
-        const Range& r = sRunRanges[i];
+    for (int i = 0; i < sRun.count; ++i) {
+        const Range& r = sRun.ranges[i];
         if (r.kind == kCode && lo >= r.lo && hi <= r.hi && lo <= hi) return &r;
     }
     return nullptr;
@@ -146,8 +143,8 @@ bool DataHoldingIn(const Range* ranges, int count, const uint8_t* a, int32_t siz
     return false;
 }
 bool DataHolding(const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
-    return DataHoldingIn(sRunRanges, sRunRangeCount, a, size, lo, hi) ||
-           DataHoldingIn(sFieldRanges, sFieldRangeCount, a, size, lo, hi);
+    return DataHoldingIn(sRun.ranges, sRun.count, a, size, lo, hi) ||
+           DataHoldingIn(sFields.ranges, sFields.count, a, size, lo, hi);
 }
 
 // The engine range or field holding [a, a + size): null when none; -3 is
@@ -193,10 +190,8 @@ int16_t RunKplProgram(uint8_t* code, int32_t length) {
     gKplLocalFrame = nullptr;
     gKplResumeBlock = nullptr;
     gKplProgramOwner = gCurrentObjectNumber;
-    sRunRangeCount = 0;
-    sRunRangeNext = 1;
-    sFieldRangeCount = 0;
-    sFieldRangeNext = 0;
+    sRun.Clear();
+    sFields.Clear();
     gKplCodeStart = code;
     gKplCodeEnd = code + length;
     AddRunRange(gKplCodeStart, gKplCodeEnd, kCode);
@@ -429,14 +424,14 @@ bool KplNoteForeignDeclarations(uint8_t* frame, const uint8_t* limit) {
     int32_t count = frame[-3];
     int32_t length = LoadI16(frame, -2);
     if (length < 3 * count || limit - frame < length) return false;
-    AddFieldRange(frame, frame + length, kDeclarations);
+    sFields.Add(frame, frame + length, kDeclarations);
     return true;
 }
 
 void KplNoteEngineField(void* start, int32_t length, int32_t writable) {
     if (start == nullptr || length <= 0) return;
     auto lo = static_cast<uint8_t*>(start);
-    AddFieldRange(lo, lo + length, writable ? kData : kDataReadOnly);
+    sFields.Add(lo, lo + length, writable ? kData : kDataReadOnly);
 }
 
 bool KplNoteDeclarations(uint8_t* frame) {
@@ -474,7 +469,7 @@ uint8_t* KplAccess(Ref32 p, int32_t size, int32_t write) {
     uint8_t *lo, *hi;
     if (DataHolding(a, size, &lo, &hi)) return a;
     const Range* r = EngineRangeHolding(sEngineRanges, sEngineRangeCount, a, size);
-    if (!r) r = EngineRangeHolding(sFieldRanges, sFieldRangeCount, a, size);
+    if (!r) r = EngineRangeHolding(sFields.ranges, sFields.count, a, size);
     if (r) {
         if (write && r->kind == kDataReadOnly) {
             gKplStatus = KPLERR_READ_ONLY;
