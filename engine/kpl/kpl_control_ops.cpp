@@ -28,8 +28,6 @@ constexpr uint32_t kPickEventFirst = 0x46000110;
 constexpr uint32_t kPickEventLast = 0x4600011F;
 
 inline void Fail(int16_t status) { gKplStatus = status; }
-inline int32_t PopInt() { return KplConvertValue(KplPopRaw(), KPLTYPE_INT); }
-inline void PushInt(int32_t v) { KplPush(KPLTYPE_INT, v); }
 
 // ---- suspending and ending -------------------------------------------------------------------
 // The program's resume block when a suspension can be kept there: the run
@@ -84,11 +82,11 @@ void OpStopf() {
 // saved in the block, and the program resumes at this same instruction.
 void OpWaitfs() {
     const uint8_t* self = gKplInstructionStart;
-    int32_t n = PopInt();
+    int32_t n = KplPopInt();
     if (n <= 0 || gKplStatus <= 0) return;
     uint8_t* block = SuspensionBlock();
     if (!block) return;
-    PushInt(n - 1);
+    KplPushInt(n - 1);
     Suspend(block, self);
 }
 
@@ -116,22 +114,22 @@ uint8_t* Flag(int32_t i) {
 }
 
 void OpSet() {
-    if (uint8_t* f = Flag(PopInt())) *f = 255;
+    if (uint8_t* f = Flag(KplPopInt())) *f = 255;
 }
 void OpReset() {
-    if (uint8_t* f = Flag(PopInt())) *f = 0;
+    if (uint8_t* f = Flag(KplPopInt())) *f = 0;
 }
 // A set flag (any value but 0) becomes clear, a clear one set.
 void OpChange() {
-    if (uint8_t* f = Flag(PopInt())) *f = *f ? 0 : 255;
+    if (uint8_t* f = Flag(KplPopInt())) *f = *f ? 0 : 255;
 }
 void OpForce() {
-    int32_t i = PopInt();
-    int32_t value = PopInt();
+    int32_t i = KplPopInt();
+    int32_t value = KplPopInt();
     if (uint8_t* f = Flag(i)) *f = static_cast<uint8_t>(value);
 }
 void OpMarker() {
-    if (uint8_t* f = Flag(PopInt())) KplPush(KPLREF_RW_CHAR, static_cast<int32_t>(RefOf(f)));
+    if (uint8_t* f = Flag(KplPopInt())) KplPush(KPLREF_RW_CHAR, static_cast<int32_t>(RefOf(f)));
 }
 
 // ---- counters and the environment record -------------------------------------------------------
@@ -157,7 +155,7 @@ static_assert(kCounterCount + kEnvironmentFieldCount == 86);
 static_assert(kEnvironmentSize >= 75);  // the last field read is byte +74
 
 void OpCounter() {
-    int32_t i = PopInt();
+    int32_t i = KplPopInt();
     if (i >= 0 && i < kCounterCount) return KplPush(KPLREF_RW_LONG, static_cast<int32_t>(RefOf(gCounters + 4 * i)));
     if (i < kCounterCount || i >= kCounterCount + kEnvironmentFieldCount) return Fail(KPLERR_BAD_COUNTER);
     const EnvironmentField& f = kEnvironmentFields[i - kCounterCount];
@@ -179,14 +177,14 @@ void PushVariable(const uint8_t* frame, int32_t i) {
     KplPush(tag, static_cast<int32_t>(RefOf(data)));
 }
 
-void OpVar() { PushVariable(gKplLocalFrame, PopInt()); }
+void OpVar() { PushVariable(gKplLocalFrame, KplPopInt()); }
 
 // Program record: {head, opcode 15, count, int16 length, descriptors ...}.
 enum : int32_t { PROGRAM_DEFVAR = 4, PROGRAM_COUNT = 5, PROGRAM_FRAME = 8 };
 
 void OpGvar() {
     uint8_t* record = ObjectArgument(ATTR_PROGRAM);
-    int32_t i = PopInt();
+    int32_t i = KplPopInt();
     if (record == nullptr) return Fail(KPLERR_BAD_VARIABLE);
     int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
     if (length < PROGRAM_FRAME || record[PROGRAM_DEFVAR] != KPLOP_DEFVAR || i < 0 || i >= record[PROGRAM_COUNT])
@@ -201,15 +199,15 @@ void OpGvar() {
 // open (in the running procedure).
 void PushLoopCounter(int32_t n) {
     if (n < 0 || n >= KplLoopEntriesAvailable()) return Fail(KPLERR_LOOP_UNDERFLOW);
-    PushInt(gKplLoopStack[gKplLoopDepth - 1 - n]);
+    KplPushInt(gKplLoopStack[gKplLoopDepth - 1 - n]);
 }
 void OpInloop() { PushLoopCounter(0); }
 void OpOutloop() { PushLoopCounter(1); }
-void OpLoopc() { PushLoopCounter(PopInt()); }
+void OpLoopc() { PushLoopCounter(KplPopInt()); }
 
 // ---- the shared page ---------------------------------------------------------------------------
 void OpShare() {
-    int32_t i = PopInt();
+    int32_t i = KplPopInt();
     int32_t* page = SharedPage();
     if (page == nullptr || i < 0 || i >= kSharedWords) return KplPush(KPLREF_RW_LONG, 0);
     KplPush(KPLREF_RW_LONG, static_cast<int32_t>(RefOf(page + i)));
@@ -262,7 +260,7 @@ void PickForCode(uint32_t code) {
 // A code that resets or replaces the world ends the run (the code it was
 // running from may be gone): -32768, and the resume block is forgotten.
 void OpObey() {
-    auto code = static_cast<uint32_t>(PopInt());
+    auto code = static_cast<uint32_t>(KplPopInt());
     PickForCode(code);
     uint32_t resets = gWorldResetCount;
     const uint8_t* world = gWorldBlock;
@@ -275,7 +273,7 @@ void OpObey() {
 }
 
 void OpNobey() {
-    auto code = static_cast<uint32_t>(PopInt());
+    auto code = static_cast<uint32_t>(KplPopInt());
     PickForCode(code);
     PostEvent(code, gPickedObject);
 }

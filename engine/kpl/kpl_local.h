@@ -43,6 +43,13 @@ inline KplEntry KplPopRaw() {
     return {gKplStackTypes[d], gKplStackValues[d]};
 }
 
+// The top entry as an integer (PopKplValue with tag 0); integers and the
+// truth values -1 / 0 pushed.
+int32_t KplConvertValue(KplEntry e, int16_t expected);
+inline int32_t KplPopInt() { return KplConvertValue(KplPopRaw(), KPLTYPE_INT); }
+inline void KplPushInt(int32_t v) { KplPush(KPLTYPE_INT, v); }
+inline void KplPushBool(bool b) { KplPush(KPLTYPE_INT, b ? -1 : 0); }
+
 inline float KplBitsToFloat(int32_t v) { return std::bit_cast<float>(v); }
 inline int32_t KplFloatToBits(float f) { return std::bit_cast<int32_t>(f); }
 

@@ -83,12 +83,9 @@ uint8_t ProgramOf(uint32_t object, int32_t entry) {
 }
 
 // ---- the built-ins -------------------------------------------------------------------------------------
-inline int32_t PopInt() { return KplConvertValue(KplPopRaw(), KPLTYPE_INT); }
-inline void PushInt(int32_t v) { KplPush(KPLTYPE_INT, v); }
-
 // sound(s, note, level, channel): a channel outside 0..15 gives -14 and -1.
 int32_t PlayFromStack() {
-    int32_t channel = PopInt(), level = PopInt(), note = PopInt(), entry = PopInt();
+    int32_t channel = KplPopInt(), level = KplPopInt(), note = KplPopInt(), entry = KplPopInt();
     if (channel < 0 || channel >= kMidiChannels) {
         gKplStatus = KPLERR_INVALID_OPCODE;
         return -1;
@@ -96,7 +93,7 @@ int32_t PlayFromStack() {
     return PlayObjectSound(gCurrentObjectNumber, entry, note, level, channel);
 }
 void OpSoundDropped() { PlayFromStack(); }
-void OpSound() { PushInt(PlayFromStack()); }
+void OpSound() { KplPushInt(PlayFromStack()); }
 
 // midi(text): the text is a message record, its first character the count.
 void OpMidi() {
@@ -112,7 +109,7 @@ void OpMidi() {
 // setpan(channel, degrees): the channel's pan controller.
 void OpSetpan() {
     int32_t degrees = KplConvertValue(KplPopRaw(), KPLTYPE_FIXED);
-    int32_t channel = PopInt();
+    int32_t channel = KplPopInt();
     if (channel < 0 || channel >= kMidiChannels) return;
     auto pan = static_cast<uint8_t>((int64_t(degrees) * 128 / (360 * 65536)) & 0x7F);
     const uint8_t message[3] = {static_cast<uint8_t>(MIDI_CONTROLLER | channel), MIDI_PAN_CONTROLLER, pan};
@@ -120,22 +117,22 @@ void OpSetpan() {
 }
 
 void OpModvol() {
-    int32_t level = PopInt(), handle = PopInt();
-    PushInt(ModulateObjectSound(gCurrentObjectNumber, handle, level));
+    int32_t level = KplPopInt(), handle = KplPopInt();
+    KplPushInt(ModulateObjectSound(gCurrentObjectNumber, handle, level));
 }
 
 // A change of a playing sound: the device's answer, or `none`.
 template <int16_t request>
 void OpControl() {
-    int32_t value = PopInt(), handle = PopInt();
+    int32_t value = KplPopInt(), handle = KplPopInt();
     if (request == SOUNDCTL_PAN) value = int32_t(((int64_t(value) * 128 + 180) / 360) & 0x7F);
     int32_t answer;
-    PushInt(SoundControl(handle, request, value, &answer) ? answer : -1);
+    KplPushInt(SoundControl(handle, request, value, &answer) ? answer : -1);
 }
 
 void OpSoundQuery() {
-    int32_t handle = PopInt(), answer;
-    PushInt(SoundControl(handle, SOUNDCTL_QUERY, 0, &answer) ? answer : 0);
+    int32_t handle = KplPopInt(), answer;
+    KplPushInt(SoundControl(handle, SOUNDCTL_QUERY, 0, &answer) ? answer : 0);
 }
 
 }  // namespace

@@ -18,10 +18,6 @@
 
 namespace {
 
-inline int32_t PopInt() { return KplConvertValue(KplPopRaw(), KPLTYPE_INT); }
-inline void PushInt(int32_t v) { KplPush(KPLTYPE_INT, v); }
-inline void PushBool(bool b) { PushInt(b ? -1 : 0); }
-
 // ---- time ----------------------------------------------------------------------------------------
 // Pops three references (the last on top) and assigns a, b, c through them.
 void AssignThree(int32_t a, int32_t b, int32_t c) {
@@ -45,7 +41,7 @@ void OpDate() {
 // Waits by the millisecond clock, the message pump kept running; a quit
 // request ends the wait, the abort keys end the run.
 void OpWait() {
-    int32_t ms = PopInt();
+    int32_t ms = KplPopInt();
     if (ms <= 0) return;
     uint32_t start = MonotonicMs();
     while (MonotonicMs() - start < uint32_t(ms)) {
@@ -68,8 +64,8 @@ void OpStateBit() {
         case kSetBit: if (h) StoreU32(h, OBJ_FLAGS_B, flags | bit); return;
         case kClearBit: if (h) StoreU32(h, OBJ_FLAGS_B, flags & ~bit); return;
         case kToggleBit: if (h) StoreU32(h, OBJ_FLAGS_B, flags ^ bit); return;
-        case kIsSet: return PushBool(h && (flags & bit));
-        case kIsClear: return PushBool(h && !(flags & bit));
+        case kIsSet: return KplPushBool(h && (flags & bit));
+        case kIsClear: return KplPushBool(h && !(flags & bit));
     }
 }
 
@@ -88,22 +84,22 @@ inline uint16_t Events(const uint8_t* h) { return LoadU16(h, OBJ_RUNTIME_WORD); 
 inline void SetEvents(uint8_t* h, uint32_t bits) { StoreU16(h, OBJ_RUNTIME_WORD, static_cast<uint16_t>(bits)); }
 
 void OpTrigQuery() {
-    int32_t mask = PopInt();
+    int32_t mask = KplPopInt();
     uint8_t* h = ObjectArgument(ATTR_STANDARD);
-    PushBool(h && (Events(h) & uint32_t(mask)));
+    KplPushBool(h && (Events(h) & uint32_t(mask)));
 }
 
 void OpActivate() {
-    uint32_t bit = EventBit(PopInt());
+    uint32_t bit = EventBit(KplPopInt());
     uint8_t* h = ObjectArgument(ATTR_STANDARD);
     bool had = h && (Events(h) & bit);
     if (had) SetEvents(h, Events(h) & ~bit);
-    PushBool(had);
+    KplPushBool(had);
 }
 
 // Clears event n in the object and every object under it.
 void OpActchild() {
-    uint32_t bit = EventBit(PopInt());
+    uint32_t bit = EventBit(KplPopInt());
     uint8_t* h = ObjectArgument(ATTR_STANDARD);
     bool had = false;
     if (h && KplHeaderInWorld(h)) {
@@ -121,17 +117,17 @@ void OpActchild() {
             if (uint8_t* child = KplLinkedHeader(o, OBJ_CHILD)) pending.push_back(child);
         }
     }
-    PushBool(had);
+    KplPushBool(had);
 }
 
 void OpSettrig() {
     uint8_t* h = ObjectArgument(ATTR_STANDARD);
-    uint32_t bit = EventBit(PopInt());
+    uint32_t bit = EventBit(KplPopInt());
     if (h) SetEvents(h, Events(h) | bit);
 }
 
 void OpClrtrig() {
-    uint32_t bit = EventBit(PopInt());
+    uint32_t bit = EventBit(KplPopInt());
     if (uint8_t* h = ObjectArgument(ATTR_STANDARD)) SetEvents(h, Events(h) & ~bit);
 }
 
@@ -139,7 +135,7 @@ void OpHitQuery() {
     uint8_t* h = ObjectArgument(ATTR_STANDARD);
     bool hit = h && (Events(h) & kHitBit);
     if (hit) SetEvents(h, Events(h) & ~kHitBit);
-    PushBool(hit);
+    KplPushBool(hit);
 }
 
 // ---- collisions, attributes, the activated object ---------------------------------------------------
@@ -154,10 +150,10 @@ void OpHitField() {
 }
 
 void OpAttrQuery() {
-    int32_t type = PopInt();
+    int32_t type = KplPopInt();
     bool valid = type >= 0 && type < kAttrTypeCount;
     uint8_t* record = ObjectArgument(valid ? type : ATTR_STANDARD);
-    PushInt(valid && record ? 1 : 0);
+    KplPushInt(valid && record ? 1 : 0);
 }
 
 void OpActobj() {
@@ -169,8 +165,8 @@ void OpActobj() {
 constexpr int32_t kLayerCount = 256;
 
 void OpSetlayer() {
-    int32_t show = PopInt();
-    int32_t layer = PopInt();
+    int32_t show = KplPopInt();
+    int32_t layer = KplPopInt();
     if (layer < 0 || layer >= kLayerCount) return;
     uint32_t bit = 1u << (layer & 31);
     uint32_t& word = gLayerVisibility[layer >> 5];
