@@ -104,5 +104,9 @@ int16_t ReplaceResourceBytes(uint8_t* at, int32_t newLength, int32_t oldLength, 
                           newLength, oldLength, source);
 }
 
-// The resource editor's work buffer does not exist until the editor does.
-int16_t ReplaceResourceWorkBytes(uint8_t*, int32_t, int32_t, uint8_t*, const uint8_t*) { return -1; }
+// The work buffer is a fixed area larger than the item copy it holds: what a
+// growth pushes past its end is free space.
+int16_t ReplaceResourceWorkBytes(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t*, const uint8_t* source) {
+    if (gResourceWork == nullptr || at < gResourceWork || at > gResourceWork + gResourceWorkSize) return -1;
+    return ReplaceBlockBytes(at, newLength, oldLength, gResourceWork + gResourceWorkSize, source, 0);
+}

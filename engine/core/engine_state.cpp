@@ -47,6 +47,12 @@ uint8_t* gDrawListWritePtrs[3];
 
 uint8_t gOutOfMemoryFlag;
 uint8_t gEditorKind;
+uint8_t* gShapeEditBuffer;
+int32_t gShapeEditUsed;
+uint8_t* gSoundEditBuffer;
+int32_t gSoundEditCapacity;
+uint8_t* gResourceWork;
+int32_t gResourceWorkSize;
 
 std::string gLayoutSaveName;
 uint8_t* gPointerRecord;

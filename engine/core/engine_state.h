@@ -92,6 +92,14 @@ extern uint8_t gOutOfMemoryFlag;
 // The active editor's kind: 32 world, 48 shape, 64 layout, 96 image,
 // 112 resource, 128 sound; 0 outside the editors.
 extern uint8_t gEditorKind;
+// Editors' work buffers that the undo journal replays into; each editor
+// allocates its own (null while it has none).
+extern uint8_t* gShapeEditBuffer;   // the shape under edit, at most 500,000 bytes
+extern int32_t gShapeEditUsed;
+extern uint8_t* gSoundEditBuffer;   // the sound under edit
+extern int32_t gSoundEditCapacity;
+extern uint8_t* gResourceWork;      // the resource editor's work buffer
+extern int32_t gResourceWorkSize;
 
 // ---- pointer (shared by start-up, the display back end and the pointer routines) -------------
 extern std::string gLayoutSaveName;   // save name of the world configuration

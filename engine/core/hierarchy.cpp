@@ -764,11 +764,9 @@ bool EnterViewpoint(int32_t n) {
     gPlanView = 0;
     int32_t preset = vp[VP_LOCKS] >> 5;
     if (preset >= 1 && preset <= 6) {
-        static const int16_t kPresetAngles[6][2] = {{0x4000, 0},       {0, int16_t(0x8000)}, {0, 0},
-                                                    {0, 0x4000},       {0, int16_t(0xC000)}, {int16_t(0xC000), 0}};
         gViewType = int16_t(preset - 1);
         gPlanView = LoadI16(gCurrentView, kViewRotOffsets + 4);
-        SetRotOffsets(kPresetAngles[preset - 1][0], kPresetAngles[preset - 1][1], 0);
+        SetRotOffsets(int16_t(kPlanViewAngles[preset - 1][0]), int16_t(kPlanViewAngles[preset - 1][1]), 0);
         gPlanViewKind = int16_t(keyWord >> 12);
         int32_t ox = 0, oy = 0, oz = 0;
         LocalToWorldPosition(&ox, &oy, &oz, object, 0, nullptr);

@@ -58,6 +58,10 @@ T_PICKRESULT* PickAtPointer(T_PICKRESULT* out);
 extern T_PICKRESULT gPointerPick;
 
 // ---- viewpoints ---------------------------------------------------------------------------------------
+// The view rotation (x and y angles) of each plan or elevation view type: 0
+// plan, 1 to 4 the elevations, 5 from below.
+constexpr ANGLE16 kPlanViewAngles[6][2] = {{0x4000, 0}, {0, 0x8000}, {0, 0}, {0, 0x4000}, {0, 0xC000}, {0xC000, 0}};
+
 // Number of the built-in whole-world viewpoint.
 constexpr int32_t kDefaultViewpoint = 100;
 // Viewpoint record n: 0 to 99 from gViewpointTable, 100 the built-in

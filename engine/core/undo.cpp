@@ -1,14 +1,477 @@
 #include "engine/core/undo.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "editors/media/media_services.h"
+#include "editors/shape/shape_editor_state.h"
+#include "editors/shape/shape_index.h"
+#include "editors/world/world_services.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
 #include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
+#include "engine/core/message_table.h"
+#include "engine/core/number_text.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/run/display.h"
+#include "engine/shell_services.h"
+#include "engine/storage/data_files.h"
+#include "engine/storage/world_open.h"
 
 uint8_t* gUndoBuffer;
 uint8_t* gUndoJournalTop;
+uint8_t gUndoFlags;
+int32_t gUndoSuspendCount;
+uint8_t* gRedoBuffer;
+uint8_t* gRedoTop;
 
-static constexpr int32_t kMovePiece = 32000;
+namespace {
+
+constexpr int32_t kMovePiece = 32000;
+
+// Texts of the journal.
+enum : int32_t {
+    MSG_STEP_NAMES = 1413,      // + step code 1 to 46
+    MSG_NOTHING_TO_REDO = 1460,
+    MSG_NOTHING_UNDONE = 1461,
+    MSG_UNDO_PROGRESS = 1462,   // step name, records left
+    MSG_UNDONE = 1463,
+    MSG_UNDONE_SUFFIX = 1464,
+    MSG_UNDO_WILL_BE_LOST = 2541,
+    MSG_NOTHING_TO_UNDO = 2542,
+    MSG_UNDO_ELSEWHERE = 2543,  // the name of the group's editor
+    MSG_SAVE_CHANGES = 2547,
+    MSG_OUT_OF_MEMORY = 2551,
+    MSG_UNDO_DAMAGED = 2557,
+    MSG_UNDO_GROUP_NAMES = 2558,
+};
+
+// The world header word holding the offset of the record list, and the shape
+// and sound chunk words that move with their blocks.
+constexpr int32_t kWorldRecordListOffset = 240;
+constexpr int32_t kShapeNameTableOffset = 240;
+constexpr int32_t kSoundChunkWord = 240;
+// The six horizon colour bytes of the root's attribute 1.
+constexpr int32_t kHorizonColours = 4;
+constexpr int32_t kLayoutCommit = 0x4D00A017;
+constexpr uint8_t kEditorKindLayout = 64;
+
+std::string sResultText;
+uint8_t* sRedoEnd;  // one past the redo buffer's last byte
+
+// Addresses recorded by kind-112 records: the record's offset field holds the
+// address's number here, since an address does not fit the 32-bit field.
+std::vector<uint8_t*> sRecordedAddresses;
+
+int32_t AddressNumber(const uint8_t* p) {
+    auto it = std::find(sRecordedAddresses.begin(), sRecordedAddresses.end(), p);
+    if (it != sRecordedAddresses.end()) return int32_t(it - sRecordedAddresses.begin());
+    sRecordedAddresses.push_back(const_cast<uint8_t*>(p));
+    return int32_t(sRecordedAddresses.size() - 1);
+}
+
+bool HasJournal() { return gUndoBuffer != nullptr && gUndoBufferSize >= 2 && gUndoJournalTop != nullptr; }
+uint8_t* JournalEnd() { return gUndoBuffer + gUndoBufferSize - 1; }  // the end mark
+
+bool IsRecord(uint8_t group) { return int8_t(group) > 0; }
+
+// A record header read from the bytes at p, or false when it does not fit
+// between p and `limit` with its data.
+struct Record {
+    uint8_t* at;
+    uint8_t group;
+    uint8_t kind;
+    int32_t length;
+    int32_t aux;
+    int32_t offset;
+    uint8_t* data() const { return at + UNDOREC_HEADER_SIZE; }
+    int32_t size() const { return UNDOREC_HEADER_SIZE + length; }
+};
+
+bool ReadRecord(uint8_t* p, const uint8_t* limit, Record* r) {
+    if (p == nullptr || limit - p < UNDOREC_HEADER_SIZE) return false;
+    r->at = p;
+    r->group = LoadU8(p, UNDOREC_GROUP);
+    r->kind = LoadU8(p, UNDOREC_KIND);
+    r->length = LoadI32(p, UNDOREC_LENGTH);
+    r->aux = LoadI32(p, UNDOREC_AUX);
+    r->offset = LoadI32(p, UNDOREC_OFFSET);
+    if (!IsRecord(r->group) || r->length < 0 || r->aux < 0) return false;
+    return r->length <= limit - p - UNDOREC_HEADER_SIZE;
+}
+
+void WriteHeader(uint8_t* p, uint8_t group, uint8_t kind, int32_t length, int32_t aux, int32_t offset) {
+    StoreU8(p, UNDOREC_GROUP, group);
+    StoreU8(p, UNDOREC_KIND, kind);
+    StoreI32(p, UNDOREC_LENGTH, length);
+    StoreI32(p, UNDOREC_AUX, aux);
+    StoreI32(p, UNDOREC_OFFSET, offset);
+}
+
+void CopyInPieces(uint8_t* to, const uint8_t* from, int64_t count) {
+    while (count > 0) {
+        int32_t piece = int32_t(std::min<int64_t>(count, kMovePiece));
+        std::memmove(to, from, size_t(piece));
+        to += piece;
+        from += piece;
+        count -= piece;
+    }
+}
+
+bool Recording() { return gUndoSuspendCount == 0 && gUndoFlags == 0; }
+
+// The separators of the journal from the top toward the end mark; false when
+// its bytes do not form records, separators and the end mark.
+bool JournalSeparators(std::vector<uint8_t*>* seps) {
+    uint8_t* end = JournalEnd();
+    for (uint8_t* p = gUndoJournalTop; p < end;) {
+        if (*p == UNDO_GROUP_SEPARATOR) {
+            seps->push_back(p++);
+            continue;
+        }
+        Record r;
+        if (!ReadRecord(p, end, &r)) return false;
+        p += r.size();
+    }
+    return true;
+}
+
+// Drops the oldest steps until `need` bytes are free below the top. False when
+// the journal holds fewer than two separators (nothing older can go).
+bool MakeRoom(int64_t need) {
+    while (gUndoJournalTop - gUndoBuffer < need) {
+        std::vector<uint8_t*> seps;
+        if (!JournalSeparators(&seps) || seps.size() < 2) return false;
+        uint8_t* last = seps[seps.size() - 1];
+        uint8_t* secondLast = seps[seps.size() - 2];
+        int64_t dropped = last - secondLast;  // the oldest step with its separator
+        int64_t keep = secondLast + 1 - gUndoJournalTop;
+        // Move everything newer toward the end, back to front.
+        uint8_t* from = gUndoJournalTop;
+        uint8_t* to = gUndoJournalTop + dropped;
+        while (keep > 0) {
+            int32_t piece = int32_t(std::min<int64_t>(keep, kMovePiece));
+            keep -= piece;
+            std::memmove(to + keep, from + keep, size_t(piece));
+        }
+        gUndoJournalTop += dropped;
+    }
+    return true;
+}
+
+void LoseStep() {
+    ResetUndoJournal();
+    gUndoFlags |= UNDOFLAG_STEP_LOST;
+}
+
+const char* SetResult(const std::string& text) {
+    sResultText = text;
+    return sResultText.c_str();
+}
+
+std::string StepName(int32_t code) {
+    if (code >= 1 && code <= UNDO_STEP_REDO) return Msg(MSG_STEP_NAMES + code);
+    return {};
+}
+
+std::string GroupName(int32_t group) {
+    char field[64];
+    GetBackslashField(group, field, sizeof field, Msg(MSG_UNDO_GROUP_NAMES));
+    return field;
+}
+
+// ---- the blocks each kind replays into --------------------------------------------------------
+
+struct Target {
+    uint8_t* base;
+    int32_t used;  // bytes in use: a record's range must lie inside them
+};
+
+bool TargetOf(uint8_t kind, Target* t) {
+    switch (kind) {
+        case UNDO_KIND_WORLD:
+        case UNDO_KIND_WORLD_RECORDS:
+        case UNDO_KIND_WORLD_HORIZON:
+        case UNDO_KIND_WORLD_VIEWPOINTS: *t = {gWorldBlock, gWorldBlockUsed}; break;
+        case UNDO_KIND_SHAPES:
+        case UNDO_KIND_SHAPE_NAMES: *t = {gShapeBlock, gShapeBlockUsed}; break;
+        case UNDO_KIND_SHAPE_EDIT: *t = {gShapeEditBuffer, gShapeEditUsed}; break;
+        case UNDO_KIND_IMAGES: *t = {gImageBlock, gImageBlockUsed}; break;
+        case UNDO_KIND_RESOURCES: *t = {gWorldResourceBlock, gWorldResourceBlockUsed}; break;
+        case UNDO_KIND_RESOURCE_WORK: *t = {gResourceWork, gResourceWorkSize}; break;
+        case UNDO_KIND_SOUNDS:
+        case UNDO_KIND_SOUND_NAMES: *t = {gSoundBlock, gSoundBlockUsed}; break;
+        case UNDO_KIND_SOUND_EDIT: *t = {gSoundEditBuffer, gSoundEditCapacity}; break;
+        default: return false;
+    }
+    return true;
+}
+
+bool KnownKind(uint8_t kind) {
+    Target t;
+    return TargetOf(kind, &t) || kind == UNDO_KIND_ADDRESS || kind == UNDO_KIND_STEP || kind == UNDO_KIND_PALETTE;
+}
+
+// The bytes a record's range covers now (its aux bytes), or null when the
+// range does not lie inside the block as it is now.
+uint8_t* CurrentRange(const Record& r) {
+    if (r.kind == UNDO_KIND_ADDRESS) {
+        if (r.length != r.aux || r.offset < 0 || size_t(r.offset) >= sRecordedAddresses.size()) return nullptr;
+        return sRecordedAddresses[size_t(r.offset)];
+    }
+    Target t;
+    if (!TargetOf(r.kind, &t) || t.base == nullptr) return nullptr;
+    if (r.offset < 0 || r.offset > t.used || r.aux > t.used - r.offset) return nullptr;
+    return t.base + r.offset;
+}
+
+// What a replay leaves to do once all its records are back.
+struct AfterReplay {
+    bool shapes = false;
+    bool editedShape = false;
+    bool viewpoints = false;
+    bool horizon = false;
+};
+
+bool ReplaceWorld(const Record& r, uint8_t* at) {
+    bool lower = r.kind == UNDO_KIND_WORLD_RECORDS && gWorldRecordList != nullptr;
+    if (lower) --gWorldRecordList;
+    ReplaceWorldBytes(at, r.length, r.aux, gWorldBlock + gWorldBlockCapacity, r.data());
+    if (lower) {
+        ++gWorldRecordList;
+        StoreI32(gWorldBlock, kWorldRecordListOffset, int32_t(gWorldRecordList - gWorldBlock));
+    }
+    return gOutOfMemoryFlag == 0;
+}
+
+// Puts the record's data back in place of the aux bytes at `at`.
+bool ApplyRecord(const Record& r, uint8_t* at, AfterReplay* after) {
+    int32_t delta = r.length - r.aux;
+    switch (r.kind) {
+        case UNDO_KIND_WORLD:
+        case UNDO_KIND_WORLD_RECORDS: return ReplaceWorld(r, at);
+        case UNDO_KIND_WORLD_HORIZON: after->horizon = true; return ReplaceWorld(r, at);
+        case UNDO_KIND_WORLD_VIEWPOINTS: after->viewpoints = true; return ReplaceWorld(r, at);
+        case UNDO_KIND_SHAPES:
+        case UNDO_KIND_SHAPE_NAMES: {
+            int32_t off = int32_t(at - gShapeBlock);
+            if (ReplaceBlockBytes(at, r.length, r.aux, gShapeBlock + gShapeBlockCapacity, r.data(),
+                                  gShapeBlockUsed - off) < 0)
+                return false;
+            gShapeBlockUsed += delta;
+            if (r.kind == UNDO_KIND_SHAPES && gShapeNameTable != nullptr) {
+                gShapeNameTable += delta;
+                StoreI32(gShapeBlock, kShapeNameTableOffset, int32_t(gShapeNameTable - gShapeBlock));
+            }
+            after->shapes = true;
+            return true;
+        }
+        case UNDO_KIND_SHAPE_EDIT: {
+            int32_t off = int32_t(at - gShapeEditBuffer);
+            if (ReplaceBlockBytes(at, r.length, r.aux, gShapeEditBuffer + kShapeEditBufferSize, r.data(),
+                                  gShapeEditUsed - off) < 0)
+                return false;
+            gShapeEditUsed += delta;
+            after->editedShape = true;
+            return true;
+        }
+        case UNDO_KIND_ADDRESS:
+            std::memcpy(at, r.data(), size_t(r.length));
+            return true;
+        case UNDO_KIND_PALETTE: {
+            if (gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0) {
+                T_PALETTERANGE shading{0, 256, gPaletteColourInfo};
+                CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_SHADING, &shading);
+            }
+            StopAllSounds();
+            if (gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0) {
+                T_PALETTERANGE palette{0, 256, gPaletteRgb};
+                CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_PALETTE, &palette);
+            }
+            return true;
+        }
+        case UNDO_KIND_IMAGES:
+            return ResizeImageBlock(at, r.length, r.aux, gImageBlock + gImageBlockCapacity, r.data()) == 0 &&
+                   gOutOfMemoryFlag == 0;
+        case UNDO_KIND_RESOURCES:
+            return ReplaceResourceBytes(at, r.length, r.aux, gWorldResourceBlock + gWorldResourceBlockCapacity,
+                                        r.data()) == 0 &&
+                   gOutOfMemoryFlag == 0;
+        case UNDO_KIND_RESOURCE_WORK:
+            return ReplaceResourceWorkBytes(at, r.length, r.aux, gResourceWork + gResourceWorkSize, r.data()) == 0;
+        case UNDO_KIND_SOUNDS:
+        case UNDO_KIND_SOUND_NAMES: {
+            int32_t off = int32_t(at - gSoundBlock);
+            if (ReplaceBlockBytes(at, r.length, r.aux, gSoundBlock + gSoundBlockCapacity, r.data(),
+                                  gSoundBlockUsed - off) < 0)
+                return false;
+            gSoundBlockUsed += delta;
+            if (r.kind == UNDO_KIND_SOUNDS && gSoundBlockUsed >= kSoundChunkWord + 4)
+                StoreI32(gSoundBlock, kSoundChunkWord, LoadI32(gSoundBlock, kSoundChunkWord) + delta);
+            return true;
+        }
+        case UNDO_KIND_SOUND_EDIT: {
+            // A fixed work area larger than the sound it holds.
+            return ReplaceBlockBytes(at, r.length, r.aux, gSoundEditBuffer + gSoundEditCapacity, r.data(), 0) == 0;
+        }
+        default: return false;
+    }
+}
+
+// After a record changed its block's size: the inverse records written before
+// it (from the inverse step's start up to it) of the same kind whose offsets
+// lie at or beyond its offset move by the change.
+void AdjustOffsets(uint8_t* inverseStart, const Record& written) {
+    int32_t change = written.aux - written.length;
+    if (change == 0) return;
+    for (uint8_t* p = inverseStart; p < written.at;) {
+        Record r;
+        bool ok = ReadRecord(p, written.at, &r);
+        assert(ok);
+        if (!ok) return;
+        if (r.kind == written.kind && r.kind != UNDO_KIND_STEP && r.offset >= written.offset)
+            StoreI32(p, UNDOREC_OFFSET, r.offset + change);
+        p += r.size();
+    }
+}
+
+void ShowProgress(int32_t group, const std::string& name, int32_t left) {
+    std::string text = FormatChecked(Msg(MSG_UNDO_PROGRESS), {name.c_str(), left});
+    if (group == UNDO_GROUP_WORLD) ShowEditorPrompt(text.c_str(), 0);
+    else if (group == UNDO_GROUP_SHAPE) ShowShapeStatusMessage(text.c_str(), 1);
+}
+
+void ReloadHorizonColours() {
+    uint8_t* a = GetObjectAttr(0, 1);
+    if (a == nullptr || LoadU16(a, ATTRHEAD_LENGTH) < kHorizonColours + 6) return;
+    gHorizonSkyColour = a[kHorizonColours];
+    gHorizonSetting1 = a[kHorizonColours + 1];
+    gHorizonSetting2 = a[kHorizonColours + 2];
+    gHorizonGroundColour = a[kHorizonColours + 3];
+    gHorizonSetting4 = a[kHorizonColours + 4];
+    gHorizonSetting5 = a[kHorizonColours + 5];
+}
+
+void Finish(const AfterReplay& after) {
+    if (after.shapes) IndexShapeBlock();
+    if (after.editedShape) IndexCurrentShapeSections();
+    if (after.viewpoints) BuildViewpointTables(GetObjectAttr(0, ATTR_VIEWPOINTS));
+    if (after.horizon) ReloadHorizonColours();
+}
+
+const char* Fail(int32_t group) {
+    bool empty = !HasJournal() || *gUndoJournalTop == UNDO_GROUP_END;
+    if (empty) {
+        AlertBox(Msg(MSG_NOTHING_TO_UNDO), 3, 1);
+    } else {
+        std::string name = GroupName(*gUndoJournalTop);
+        AlertBox(FormatChecked(Msg(MSG_UNDO_ELSEWHERE), {name.c_str()}).c_str(), 3, 1);
+    }
+    return SetResult(Msg(MSG_NOTHING_UNDONE));
+}
+
+// The newest step from `top` (separators already skipped) up to `limit`:
+// its records, checked to lie inside the buffer and to be of known kinds.
+bool ReadStep(uint8_t* top, const uint8_t* limit, std::vector<Record>* records) {
+    for (uint8_t* p = top; p < limit && IsRecord(*p);) {
+        Record r;
+        if (!ReadRecord(p, limit, &r) || !KnownKind(r.kind)) return false;
+        records->push_back(r);
+        p += r.size();
+    }
+    return true;
+}
+
+// Replays the newest step at *top (inside [.., limit)) and writes its inverse
+// at `inverse` (null: the inverse is not kept). Returns the step's name and
+// sets *noRedo; false when a record turned out damaged or stale (the replay
+// stopped there; what was replayed stays, with its inverse).
+struct ReplayResult {
+    bool ok = true;
+    std::string name;
+    bool named = false;
+    bool noRedo = false;
+    uint8_t* inverseEnd = nullptr;  // where the inverse step's separator went
+};
+
+ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* inverse, int32_t inverseCode) {
+    ReplayResult out;
+    uint8_t* w = inverse;
+    if (w) {
+        WriteHeader(w, UNDO_GROUP_ANY, UNDO_KIND_STEP, 0, 0, inverseCode);
+        w += UNDOREC_HEADER_SIZE;
+    }
+    AfterReplay after;
+    int32_t left = int32_t(records.size());
+    for (const Record& r : records) {
+        --left;
+        if (r.kind == UNDO_KIND_STEP) {
+            out.name = StepName(r.offset);
+            out.named = !out.name.empty();
+            out.noRedo = r.offset >= UNDO_STEP_CREATE && r.offset <= UNDO_STEP_DELETE;
+        }
+        if (left % 10 == 0) ShowProgress(group, out.name, left);
+        if (r.kind == UNDO_KIND_STEP) continue;
+        uint8_t* at = CurrentRange(r);
+        if (at == nullptr) {
+            out.ok = false;
+            break;
+        }
+        if (w) {
+            WriteHeader(w, r.group, r.kind, r.aux, r.length, r.offset);
+            std::memcpy(w + UNDOREC_HEADER_SIZE, at, size_t(r.aux));
+            Record written;
+            ReadRecord(w, w + UNDOREC_HEADER_SIZE + r.aux, &written);
+            if (r.kind != UNDO_KIND_WORLD_HORIZON) AdjustOffsets(inverse, written);
+            w += written.size();
+        }
+        if (!ApplyRecord(r, at, &after)) {
+            out.ok = false;
+            break;
+        }
+    }
+    Finish(after);
+    if (w) *w = UNDO_GROUP_SEPARATOR;
+    out.inverseEnd = w;
+    return out;
+}
+
+// Bytes the inverse of a step needs: its own header, each data record with
+// the current (aux) bytes, and the separator.
+int64_t InverseSize(const std::vector<Record>& records) {
+    int64_t size = UNDOREC_HEADER_SIZE + 1;
+    for (const Record& r : records)
+        if (r.kind != UNDO_KIND_STEP) size += int64_t(r.aux) + UNDOREC_HEADER_SIZE;
+    return size;
+}
+
+std::string DoneText(const ReplayResult& r) {
+    if (!r.named) return Msg(MSG_UNDONE);
+    std::string text = r.name + Msg(MSG_UNDONE_SUFFIX);
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
+void FreeRedo() {
+    if (gRedoBuffer) FreeMemory(gRedoBuffer);
+    gRedoBuffer = nullptr;
+    gRedoTop = nullptr;
+    sRedoEnd = nullptr;
+}
+
+bool GroupMatches(uint8_t newest, int32_t group) {
+    return group == -1 || newest == group || newest == UNDO_GROUP_ANY;
+}
+
+}  // namespace
+
+// ---- block editing --------------------------------------------------------------------------------
 
 int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* blockEnd,
                           const uint8_t* src, int32_t usedFromAt) {
@@ -23,16 +486,7 @@ int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* 
         if (delta < 0) {
             // Shrink: bytes from at + (oldLen - newLen) up to blockEnd move down
             // to `at`, front to back.
-            uint8_t* from = at - delta;
-            int64_t count = blockEnd - from;
-            uint8_t* to = at;
-            while (count > 0) {
-                int32_t piece = int32_t(std::min<int64_t>(count, kMovePiece));
-                std::memmove(to, from, size_t(piece));
-                to += piece;
-                from += piece;
-                count -= piece;
-            }
+            CopyInPieces(at, at - delta, blockEnd - (at - delta));
         } else {
             // Grow: bytes from `at` to blockEnd - growth move up, back to front.
             int64_t count = span - delta;
@@ -43,9 +497,280 @@ int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* 
             }
         }
     }
-    if (src && newLen > 0) std::memmove(at, src, size_t(newLen));
+    if (src && newLen > 0) CopyInPieces(at, src, newLen);
     return 0;
 }
+
+// ---- recording --------------------------------------------------------------------------------------
+
+int32_t SuspendUndoRecording(int32_t resume) {
+    if (resume == 0) ++gUndoSuspendCount;
+    else if (gUndoSuspendCount > 0) --gUndoSuspendCount;
+    return gUndoSuspendCount;
+}
+
+void DisableUndoRecording(int32_t off) {
+    if (off) gUndoFlags |= UNDOFLAG_OFF;
+    else gUndoFlags &= uint8_t(~UNDOFLAG_OFF);
+}
+
+void ResetUndoJournal() {
+    gUndoSuspendCount = 0;
+    gUndoFlags &= uint8_t(~UNDOFLAG_STEP_LOST);
+    if (gUndoBuffer == nullptr || gUndoBufferSize < 2) return;
+    gUndoJournalTop = JournalEnd();
+    *gUndoJournalTop = UNDO_GROUP_END;
+}
+
+int32_t UndoGroupFor(int32_t group) {
+    if (group != UNDO_GROUP_CURRENT) return group;
+    switch (gEditorKind) {
+        case 0x10: return UNDO_GROUP_BEHOLDER;
+        case 0x20: return UNDO_GROUP_WORLD;
+        case 0x30: return UNDO_GROUP_SHAPE;
+        case 0x60: return UNDO_GROUP_IMAGE;
+        default: return UNDO_GROUP_CURRENT;
+    }
+}
+
+void BeginUndoStep() {
+    if (!Recording() || !HasJournal()) return;
+    if (!MakeRoom(1)) {
+        LoseStep();
+        return;
+    }
+    *--gUndoJournalTop = UNDO_GROUP_SEPARATOR;
+}
+
+void RecordUndoStepHeader(int32_t code) {
+    if (Recording() && HasJournal()) {
+        uint8_t newest = *gUndoJournalTop;
+        uint8_t group = IsRecord(newest) ? newest : uint8_t(UNDO_GROUP_ANY);
+        PushUndoRecord(nullptr, 0, UNDOREC_HEADER_SIZE);
+        if (!(gUndoFlags & UNDOFLAG_STEP_LOST)) WriteHeader(gUndoJournalTop, group, UNDO_KIND_STEP, 0, 0, code);
+    }
+    if (HasJournal()) gUndoFlags &= uint8_t(~UNDOFLAG_STEP_LOST);
+}
+
+int16_t CheckUndoRoom(int32_t length) {
+    if (!HasJournal()) {
+        gUndoFlags |= UNDOFLAG_STEP_LOST;
+        return 1;
+    }
+    int64_t need = length;
+    if (length == -1 && *gUndoJournalTop != UNDO_GROUP_END) need = gUndoBufferSize;
+    if (need <= int64_t(gUndoBufferSize) - 2) return 1;
+    if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), 2, 3) == RESULT_CANCEL) return 0;
+    ResetUndoJournal();
+    if (length >= 0) gUndoFlags |= UNDOFLAG_STEP_LOST;
+    return 1;
+}
+
+int16_t SaveUndoBytes(int32_t group, int32_t kind, int32_t length, int32_t aux, const uint8_t* pointer) {
+    if (!Recording() || !HasJournal()) return 1;
+    if (length < 0 || aux < 0 || (length > 0 && pointer == nullptr)) return 1;
+    if (CheckUndoRoom(length) == 0) return 0;
+    if (gUndoFlags != 0) return 1;
+    PushUndoRecord(pointer, length, UNDOREC_HEADER_SIZE);
+    if (gUndoFlags != 0) return 1;
+    int32_t offset = 0;
+    Target t;
+    if (kind == UNDO_KIND_ADDRESS) offset = AddressNumber(pointer);
+    else if (TargetOf(uint8_t(kind), &t) && t.base != nullptr && pointer != nullptr) offset = int32_t(pointer - t.base);
+    WriteHeader(gUndoJournalTop, uint8_t(UndoGroupFor(group)), uint8_t(kind), length, aux, offset);
+    return 1;
+}
+
+void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom) {
+    if (!HasJournal()) return;
+    int64_t need = int64_t(length) + headerRoom;
+    if (!MakeRoom(need)) {
+        LoseStep();
+        return;
+    }
+    gUndoJournalTop -= need;
+    if (length > 0) CopyInPieces(gUndoJournalTop + headerRoom, src, length);
+}
+
+void DiscardLastUndoStep(int32_t group) {
+    group = UndoGroupFor(group);
+    if (!HasJournal() || !IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group)) {
+        AlertBox(Msg(MSG_NOTHING_TO_UNDO), 3, 1);
+        return;
+    }
+    uint8_t* end = JournalEnd();
+    uint8_t* p = gUndoJournalTop;
+    while (p < end && IsRecord(*p)) {
+        Record r;
+        if (!ReadRecord(p, end, &r)) {
+            ResetUndoJournal();
+            return;
+        }
+        p += r.size();
+    }
+    gUndoJournalTop = p;
+}
+
+// ---- replaying ----------------------------------------------------------------------------------------
+
+const char* UndoLastStep(int32_t group) {
+    group = UndoGroupFor(group);
+    if (!HasJournal()) return Fail(group);
+    uint8_t* end = JournalEnd();
+    while (gUndoJournalTop < end && *gUndoJournalTop == UNDO_GROUP_SEPARATOR) ++gUndoJournalTop;
+    if (gUndoJournalTop >= end || !IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group))
+        return Fail(group);
+
+    std::vector<Record> records;
+    if (!ReadStep(gUndoJournalTop, end, &records)) {
+        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        ResetUndoJournal();
+        return SetResult(Msg(MSG_NOTHING_UNDONE));
+    }
+    int64_t size = InverseSize(records);
+    FreeRedo();
+    int64_t alloc = size + 1024;
+    uint8_t* redo = alloc <= INT32_MAX ? static_cast<uint8_t*>(AllocMemory(int32_t(alloc))) : nullptr;
+    if (redo == nullptr) {
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+        return SetResult(Msg(MSG_NOTHING_UNDONE));
+    }
+    redo[alloc - 1] = 0;
+    uint8_t* inverse = redo + alloc - 1 - size;
+
+    ReplayResult r = Replay(group, records, inverse, UNDO_STEP_UNDO);
+    // The step (and its separator) leaves the journal, replayed or damaged.
+    const Record& last = records.back();
+    uint8_t* after = last.at + last.size();
+    if (after < end && *after == UNDO_GROUP_SEPARATOR) ++after;
+    gUndoJournalTop = after;
+    gRedoBuffer = redo;
+    gRedoTop = inverse;
+    sRedoEnd = redo + alloc;
+    if (!r.ok) {
+        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        return SetResult(Msg(MSG_NOTHING_UNDONE));
+    }
+    if (r.noRedo) FreeRedo();
+    return SetResult(DoneText(r));
+}
+
+const char* RedoLastStep(int32_t group) {
+    group = UndoGroupFor(group);
+    if (gRedoBuffer == nullptr || gRedoTop == nullptr) return SetResult(Msg(MSG_NOTHING_TO_REDO));
+    std::vector<Record> records;
+    if (!ReadStep(gRedoTop, sRedoEnd, &records) || records.empty() || !GroupMatches(records.front().group, group)) {
+        FreeRedo();
+        return Fail(group);
+    }
+    int64_t size = InverseSize(records);
+    uint8_t* inverse = nullptr;
+    if (HasJournal()) {
+        if (size > int64_t(gUndoBufferSize) - 2) {
+            // The inverse cannot be kept: the redo goes on without undo when the user agrees.
+            if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), 2, 3) == RESULT_CANCEL) return SetResult(Msg(MSG_NOTHING_UNDONE));
+            ResetUndoJournal();
+        } else if (!MakeRoom(size)) {
+            ResetUndoJournal();
+            inverse = gUndoJournalTop - size;
+        } else {
+            inverse = gUndoJournalTop - size;
+        }
+    }
+    ReplayResult r = Replay(group, records, inverse, UNDO_STEP_REDO);
+    if (inverse) gUndoJournalTop = inverse;
+    FreeRedo();
+    if (!r.ok) {
+        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        return SetResult(Msg(MSG_NOTHING_UNDONE));
+    }
+    return SetResult(DoneText(r));
+}
+
+// ---- the save-changes question ----------------------------------------------------------------------
+
+uint32_t AskSaveChanges() {
+    if (gEditorKind == kEditorKindLayout) DispatchLayoutCommand(kLayoutCommit);
+    if ((gDirtyFlags & 0xFFFF) == 0) return RESULT_OK;
+    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), 2, 6);
+    if (answer != RESULT_OK) return answer;
+    bool failed = false;
+    if ((gDirtyFlags & 0xFFFF & ~uint32_t(CHUNKBIT_PREFERENCES | CHUNKBIT_RESOURCE_FILE)) != 0 &&
+        FileCmd_SaveWorldFile() == -1)
+        failed = true;
+    if ((gDirtyFlags & CHUNKBIT_PREFERENCES) && FileCmd_SaveConfig() == -1) failed = true;
+    if ((gDirtyFlags & CHUNKBIT_RESOURCE_FILE) && FileCmd_SaveSystemResources() == -1) failed = true;
+    return failed ? RESULT_CANCEL : RESULT_OK;
+}
+
+// ---- edit position ----------------------------------------------------------------------------------
+
+namespace {
+// View record fields the edit position reads.
+enum : int32_t {
+    VIEW_CAMERA_OFFSETS = 66,  // int32 x3: the camera of a plan or elevation view
+};
+constexpr int32_t kFrontDistance = 10000;
+
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+}  // namespace
+
+void SnapEditPosition(int32_t* x, int32_t* y, int32_t* z, int32_t, int32_t, int32_t, int32_t viewType,
+                      int32_t gridStep, int32_t skip) {
+    if (viewType < 0 || viewType > 5) return;
+    T_MATRIX3 r;
+    Mat3FromAnglesZXY(kPlanViewAngles[viewType][0], kPlanViewAngles[viewType][1], 0, &r);
+
+    // Screen offsets from the view's centre to distances along the view's x
+    // and y axes: the plan projection taken back (depth = plan distance x
+    // scale, the aspect factors of the view matrix divided out).
+    int32_t px = gScreenBounds[4], py = gScreenBounds[5];
+    int64_t dist = gPlanView, scale = UsableViewScale(LoadI16(gCurrentView, VIEWREC_SCALE));
+    int64_t hw = std::max<int16_t>(1, LoadI16(gCurrentView, VIEWREC_HALF_WIDTH));
+    int64_t hh = std::max<int16_t>(1, LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT));
+    int64_t ax = LoadI16(gCurrentView, VIEWREC_ASPECT_X), ay = LoadI16(gCurrentView, VIEWREC_ASPECT_Y);
+    if (ax == 0) ax = 0x4000;
+    if (ay == 0) ay = 0x4000;
+    int32_t shift = std::clamp<int32_t>(gPlanViewKind, 0, 30);
+    int64_t v[2] = {
+        (int64_t(px - LoadI16(gCurrentView, VIEWREC_CENTRE_X)) * dist * scale / hw / ax) << shift,
+        (-int64_t(py - LoadI16(gCurrentView, VIEWREC_CENTRE_Y)) * dist * scale / hh / ay) << shift,
+    };
+
+    int32_t camera[3], out[3];
+    for (int j = 0; j < 3; ++j) camera[j] = LoadI32(gCurrentView, size_t(VIEW_CAMERA_OFFSETS + 4 * j));
+    // The world axis the view looks along: the largest entry of the view's z row.
+    int32_t depthAxis = 0;
+    for (int j = 1; j < 3; ++j)
+        if (std::abs(r.m[6 + j]) > std::abs(r.m[6 + depthAxis])) depthAxis = j;
+    for (int j = 0; j < 3; ++j) {
+        int64_t d = (int64_t(r.m[j]) * v[0] + int64_t(r.m[3 + j]) * v[1]) / 0x4000;  // transposed rotation
+        out[j] = Clamp32(int64_t(camera[j]) + d);
+    }
+
+    T_PICKRESULT pick{0, 0};
+    PickAtPoint(int16_t(px), int16_t(py), &pick, uint16_t(skip));
+    if (pick.object > 0) {
+        // The top of the object under the pointer along the depth axis.
+        uint8_t* h = GetObjectHeader(uint32_t(pick.object));
+        int32_t p[3] = {0, 0, 0};
+        if (h) p[depthAxis] = LoadI32(h, size_t(OBJ_SIZE + 4 * depthAxis));
+        LocalToWorldPosition(&p[0], &p[1], &p[2], uint32_t(pick.object), 0, nullptr);
+        out[depthAxis] = p[depthAxis];
+    } else if (viewType == 0 && depthAxis == 1) {
+        out[depthAxis] = 0;
+    } else {
+        out[depthAxis] = Clamp32(int64_t(camera[depthAxis]) + (r.m[6 + depthAxis] > 0 ? kFrontDistance : -kFrontDistance));
+    }
+
+    if (gridStep != 0)
+        for (int32_t& c : out) c = c / gridStep * gridStep;
+    if (x) *x = out[0];
+    if (y) *y = out[1];
+    if (z) *z = out[2];
+}
+
+// ---- devices around disk work -------------------------------------------------------------------------
 
 void StopAllSounds() {
     int16_t keep = gCurrentSoundDevice;

@@ -110,12 +110,6 @@ bool IsContainerFile(const std::string& path) {
 
 // ---- steps shared by open and new -------------------------------------------------------------
 
-void EmptyUndoJournal() {
-    if (gUndoBuffer == nullptr || gUndoBufferSize == 0) return;
-    gUndoJournalTop = gUndoBuffer + gUndoBufferSize - 1;
-    *gUndoJournalTop = 0xFF;
-}
-
 // The default name of data slot n: the template of message 137 with its
 // eighth character replaced by '1' + n, fitted into the 12 characters a
 // slot name holds ("NOTNAMED" cut to seven characters when the digit and
@@ -221,17 +215,6 @@ void ShowBusyPointer() {
     SetPointerImage(kBusyPointer);
 }
 void RestorePointer() { SetPointerImage(gSavedPointerImage); }
-
-// The save-changes question: nothing modified is OK; otherwise Save runs the
-// world save, Discard goes on, Cancel stops.
-uint32_t AskToSaveChanges() {
-    DispatchLayoutCommand(0x4D00A017);
-    if ((gDirtyFlags & 0xFFFF) == 0) return RESULT_OK;
-    uint32_t answer = AlertBox(Msg(2547), 2, 6);
-    if (answer != RESULT_OK) return answer == RESULT_CANCEL ? RESULT_CANCEL : RESULT_OK;
-    if ((gDirtyFlags & 0xFFFF & ~0x420u) != 0 && FileCmd_SaveWorldFile() == -1) return RESULT_CANCEL;
-    return RESULT_OK;
-}
 
 // ---- configuration binding ------------------------------------------------------------------
 
@@ -720,7 +703,7 @@ int32_t ReloadPreferenceDevices() {
 
 int32_t FileCmd_OpenWorld() {
     gOpenCancelled = 0;
-    if (AskToSaveChanges() == RESULT_CANCEL) {
+    if (AskSaveChanges() == RESULT_CANCEL) {
         gOpenCancelled = 1;
         return -1;
     }
@@ -784,7 +767,7 @@ int32_t OpenWorldFile(const char* pathIn) {
     gWorldFileFullPath = given;
     gWorldFilePath = longForm;
     ShowBusyPointer();
-    EmptyUndoJournal();
+    ResetUndoJournal();
     DoWaitCursor(1);
     gShellBusy = 1;
     RefreshViewLayout();
@@ -885,7 +868,7 @@ int32_t SaveWorldFile(const char* pathIn) {
 // ---- new ---------------------------------------------------------------------------------------------
 
 int32_t FileCmd_New() {
-    if (AskToSaveChanges() == RESULT_CANCEL) return -1;
+    if (AskSaveChanges() == RESULT_CANCEL) return -1;
     ShowBusyPointer();
     NewWorld();
     return 0;
@@ -894,7 +877,7 @@ int32_t FileCmd_New() {
 void NewWorld() {
     // 1.
     gWorldStampResult = -1;
-    EmptyUndoJournal();
+    ResetUndoJournal();
     ReloadPreferenceDevices();
     for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
                         &gWorldResourceBlock, &gImageBlock, &gSoundBlock})

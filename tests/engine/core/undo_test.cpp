@@ -76,3 +76,431 @@ TEST(ReplaceBlockBytes, LargeMovesCrossThePieceSize) {
     b.resize(expect.size());
     EXPECT_EQ(b, expect);
 }
+
+// ---- the journal, on the engine started from the shipped files -------------------------------
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "editors/media/media_services.h"
+#include "editors/world/world_services.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/startup.h"
+#include "engine/core/world_db.h"
+#include "engine/shell_services.h"
+#include "engine/storage/world_open.h"
+#include "host/headless/headless_host.h"
+#include "tests/support/shipped_files.h"
+#include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
+
+namespace {
+
+// Where two byte strings first differ (for failure messages).
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    if (i == a.size() && i == b.size()) return "equal";
+    return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ", first difference at " +
+           std::to_string(i);
+}
+#define EXPECT_BYTES(a, b) EXPECT_TRUE((a) == (b)) << FirstDifference(a, b)
+
+using worldtest::Attr;
+using worldtest::Bytes;
+using worldtest::I32s;
+using worldtest::Obj;
+
+struct Journal : ::testing::Test {
+    TempDir home, work;
+    void SetUp() override {
+        UseShippedFilesAsHome(home);
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        // A small world of its own: a root with one child holding a record.
+        FreeMemory(gWorldBlock);
+        gWorldBlock = nullptr;
+        gWorldRecordList = nullptr;
+        // A small world of its own: a root with one child holding its initial
+        // position (which the index copies into the header) and a text record.
+        worldtest::LoadWorld({0, {0, 0, 0}, {1000, 1000, 1000}, -1, {},
+                              {{1, {10, 20, 30}, {5, 5, 5}, -1, {Attr(21, I32s({1, 2, 3})), Attr(13, I32s({42}))}}}});
+        // An image block of 300 used bytes.
+        FreeMemory(gImageBlock);
+        gImageBlock = static_cast<uint8_t*>(AllocMemory(512));
+        for (int i = 0; i < 512; ++i) gImageBlock[i] = uint8_t(i % 251);
+        gImageBlockCapacity = 512;
+        gImageBlockUsed = 300;
+        // The 4000-byte journal of a configuration that names no size.
+        FreeMemory(gUndoBuffer);
+        gUndoBufferSize = 4000;
+        gUndoBuffer = static_cast<uint8_t*>(AllocMemory(4000));
+        ResetUndoJournal();
+        HeadlessClearAlerts();
+        gEditorKind = 0x20;
+    }
+    void TearDown() override { RunExitRoutines(); }
+
+    // A world block with the run-time fields of every object header masked.
+    static Bytes World() {
+        Bytes b(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+        for (int n = 0; n < kMaxObjects; ++n)
+            if (uint8_t* h = GetObjectHeader(uint32_t(n)))
+                std::memset(b.data() + (h - gWorldBlock) + OBJ_PARENT, 0, OBJ_SIZE - OBJ_PARENT);
+        return b;
+    }
+    static Bytes Shapes() { return Bytes(gShapeBlock, gShapeBlock + gShapeBlockUsed); }
+    static Bytes Images() { return Bytes(gImageBlock, gImageBlock + gImageBlockUsed); }
+    static uint8_t* Child() { return GetObjectHeader(1); }
+    static std::string LastAlert() { return HeadlessAlerts().empty() ? "" : HeadlessAlerts().back().text; }
+};
+
+// One recorded world change: SaveUndoBytes, then the change through the
+// world editor's byte replacement.
+void WorldChange(uint8_t* at, int32_t oldLen, const Bytes& now, int kind = UNDO_KIND_WORLD) {
+    ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, kind, oldLen, int32_t(now.size()), at), 1);
+    ReplaceWorldBytes(at, int32_t(now.size()), oldLen, gWorldBlock + gWorldBlockCapacity, now.data());
+}
+
+void ShapeChange(int32_t offset, int32_t oldLen, const Bytes& now) {
+    uint8_t* at = gShapeBlock + offset;
+    ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPE_NAMES, oldLen, int32_t(now.size()), at), 1);
+    if (gShapeBlockCapacity - gShapeBlockUsed < int32_t(now.size()) + 8) {
+        gShapeBlock = static_cast<uint8_t*>(ReallocMemory(gShapeBlock, gShapeBlockUsed + 4096));
+        gShapeBlockCapacity = gShapeBlockUsed + 4096;
+        at = gShapeBlock + offset;
+        gShapeNameTable = nullptr;
+    }
+    ASSERT_EQ(ReplaceBlockBytes(at, int32_t(now.size()), oldLen, gShapeBlock + gShapeBlockCapacity, now.data(),
+                                gShapeBlockUsed - offset),
+              0);
+    gShapeBlockUsed += int32_t(now.size()) - oldLen;
+}
+
+void ImageChange(int32_t offset, int32_t oldLen, const Bytes& now) {
+    ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_IMAGES, oldLen, int32_t(now.size()), gImageBlock + offset), 1);
+    ASSERT_EQ(ResizeImageBlock(gImageBlock + offset, int32_t(now.size()), oldLen, gImageBlock + gImageBlockCapacity,
+                               now.data()),
+              0);
+}
+
+}  // namespace
+
+TEST_F(Journal, EditsOfEachBlockUndoAndRedoToIdenticalBytes) {
+    // Each edit is one step; undo gives the bytes before it, redo those after
+    // it, and a second undo the bytes before it again.
+    int32_t child = int32_t(Child() - gWorldBlock);
+    int32_t initial = child + OBJ_HEADER_SIZE;  // the type-21 record, 16 bytes
+    int32_t text = initial + 16;                // the type-13 record, 8 bytes
+    int32_t shapeEnd = gShapeBlockUsed - 2;
+    struct Case {
+        const char* name;
+        int32_t group;
+        std::function<Bytes()> snapshot;
+        std::function<void()> edit;
+    } cases[] = {
+        {"world replace", UNDO_GROUP_WORLD, World, [&] { WorldChange(gWorldBlock + initial + 4, 12, I32s({7, 8, 9})); }},
+        {"world insert", UNDO_GROUP_WORLD, World, [&] { WorldChange(gWorldBlock + initial, 0, Attr(13, I32s({4, 5}))); }},
+        {"world delete", UNDO_GROUP_WORLD, World, [&] { WorldChange(gWorldBlock + text, 8, {}); }},
+        {"world grow", UNDO_GROUP_WORLD, World, [&] { WorldChange(gWorldBlock + text, 8, Attr(13, I32s({1, 2, 3, 4, 5}))); }},
+        {"shape replace", UNDO_GROUP_WORLD, Shapes, [&] { ShapeChange(256, 4, {9, 9, 9, 9}); }},
+        {"shape insert", UNDO_GROUP_WORLD, Shapes, [&] { ShapeChange(shapeEnd, 0, Bytes(300, 0x5A)); }},
+        {"shape delete", UNDO_GROUP_WORLD, Shapes, [&] { ShapeChange(256, 6, {}); }},
+        {"image insert", UNDO_GROUP_IMAGE, Images, [&] { ImageChange(256, 0, Bytes(40, 0x33)); }},
+        {"image grow", UNDO_GROUP_IMAGE, Images, [&] { ImageChange(256, 2, Bytes(70000, 0x44)); }},
+        {"image delete", UNDO_GROUP_IMAGE, Images, [&] { ImageChange(256, 2, {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gEditorKind = c.group == UNDO_GROUP_IMAGE ? 0x60 : 0x20;
+        Bytes before = c.snapshot();
+        BeginUndoStep();
+        c.edit();
+        RecordUndoStepHeader(1);
+        Bytes after = c.snapshot();
+        ASSERT_NE(before, after);
+        EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Move points undone");
+        EXPECT_BYTES(c.snapshot(), before);
+        EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_CURRENT)), "Undo undone");
+        EXPECT_BYTES(c.snapshot(), after);
+        UndoLastStep(UNDO_GROUP_CURRENT);
+        EXPECT_BYTES(c.snapshot(), before);
+        EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
+    }
+}
+
+TEST_F(Journal, LaterRecordsOfAGrowingStepAreShiftedForRedo) {
+    // One step: insert a 20-byte record in front of the child's records, then
+    // change both records where they lie after the insertion.
+    int32_t child = int32_t(Child() - gWorldBlock);
+    Bytes before = World();
+    BeginUndoStep();
+    WorldChange(gWorldBlock + child + OBJ_HEADER_SIZE, 0, Attr(13, I32s({4, 5, 6, 7})));
+    WorldChange(Child() + OBJ_HEADER_SIZE + 20 + 4, 12, I32s({-1, -2, -3}));  // the type-21 payload
+    WorldChange(Child() + OBJ_HEADER_SIZE + 36 + 4, 4, I32s({99}));           // the old type-13 payload
+    Bytes after = World();
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_BYTES(World(), before);
+    RedoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_BYTES(World(), after);
+    EXPECT_EQ(LoadI32(Child(), OBJ_POSITION), -1);
+    EXPECT_EQ(LoadI32(Child(), OBJ_HEADER_SIZE + 36 + 4), 99);
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_BYTES(World(), before);
+    EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
+}
+
+TEST_F(Journal, UndoTakesOnlyTheCurrentGroupsNewestStep) {
+    int32_t child = int32_t(Child() - gWorldBlock);
+    Bytes world0 = World(), images0 = Images();
+    BeginUndoStep();
+    WorldChange(gWorldBlock + child + OBJ_HEADER_SIZE + 4, 4, I32s({77}));
+    RecordUndoStepHeader(6);  // "delete points"
+    Bytes world1 = World();
+    BeginUndoStep();
+    ImageChange(256, 0, Bytes(10, 1));
+    RecordUndoStepHeader(0);
+
+    // The world editor cannot undo past the image editor's newer step.
+    gEditorKind = 0x20;
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Nothing undone");
+    EXPECT_EQ(LastAlert(), "The last change was made in the image editor; undo it there.");
+    EXPECT_BYTES(World(), world1);
+    // The image editor's own: an unnamed step.
+    gEditorKind = 0x60;
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Undone");
+    EXPECT_BYTES(Images(), images0);
+    gEditorKind = 0x20;
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Delete points undone");
+    EXPECT_BYTES(World(), world0);
+    // Nothing left: the alert and message 1461.
+    HeadlessClearAlerts();
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Nothing undone");
+    EXPECT_EQ(LastAlert(), "There is nothing to undo here.");
+}
+
+TEST_F(Journal, DiscardDropsOnlyTheGroupsNewestStep) {
+    BeginUndoStep();
+    ImageChange(256, 0, Bytes(10, 1));
+    uint8_t* top = gUndoJournalTop;
+    DiscardLastUndoStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(gUndoJournalTop, top);
+    EXPECT_EQ(LastAlert(), "There is nothing to undo here.");
+    DiscardLastUndoStep(UNDO_GROUP_IMAGE);
+    EXPECT_EQ(*gUndoJournalTop, UNDO_GROUP_SEPARATOR);  // the step's separator stays
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_IMAGE)), "Nothing undone");
+}
+
+TEST_F(Journal, RoomQuestionAndOverflow) {
+    std::vector<uint8_t> data(5000, 7);
+    // 3998 bytes fit without a question; 3999 ask.
+    EXPECT_EQ(CheckUndoRoom(3998), 1);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    EXPECT_EQ(CheckUndoRoom(3999), 0);
+    EXPECT_EQ(LastAlert(), "This change is too large to be undone. Go on without undo?");
+
+    // A change larger than the journal: Cancel abandons it and keeps the journal.
+    BeginUndoStep();
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4, 4, data.data());
+    uint8_t* top = gUndoJournalTop;
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    EXPECT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4500, 4500, data.data()), 0);
+    EXPECT_EQ(gUndoJournalTop, top);
+    // OK goes on without undo: the journal is emptied and the step is lost.
+    HeadlessQueueAlertAnswer(RESULT_OK);
+    EXPECT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4500, 4500, data.data()), 1);
+    EXPECT_EQ(*gUndoJournalTop, UNDO_GROUP_END);
+    EXPECT_TRUE(gUndoFlags & UNDOFLAG_STEP_LOST);
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4, 4, data.data());
+    EXPECT_EQ(*gUndoJournalTop, UNDO_GROUP_END) << "nothing more of a lost step is recorded";
+    RecordUndoStepHeader(3);
+    EXPECT_FALSE(gUndoFlags & UNDOFLAG_STEP_LOST) << "the next step records again";
+}
+
+TEST_F(Journal, OldestStepsMakeRoomAndTheNewestStayUndoable) {
+    // Steps of 1000 recorded bytes in a 4000-byte journal: after many, only
+    // the newest three fit; they undo in order, then nothing is left.
+    uint8_t value[1000];
+    for (int step = 0; step < 10; ++step) {
+        std::memset(value, step, sizeof value);
+        BeginUndoStep();
+        ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 1000, 1000, value), 1);
+        std::memset(value, step + 1, sizeof value);
+        RecordUndoStepHeader(step + 1);
+        ASSERT_FALSE(gUndoFlags & UNDOFLAG_STEP_LOST);
+    }
+    for (int step = 9; step >= 7; --step) {
+        UndoLastStep(UNDO_GROUP_WORLD);
+        EXPECT_EQ(value[0], step);
+        EXPECT_EQ(value[999], step);
+    }
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Nothing undone");
+    EXPECT_EQ(value[0], 7);
+
+    // A single step that cannot fit even alone is lost, and the journal emptied.
+    BeginUndoStep();
+    uint8_t big[3990] = {};
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 3990, 3990, big);
+    EXPECT_TRUE(gUndoFlags & UNDOFLAG_STEP_LOST);
+    EXPECT_EQ(*gUndoJournalTop, UNDO_GROUP_END);
+}
+
+TEST_F(Journal, BuffersOfEditorsNotYetBuiltReplayByTheirLayout) {
+    // The shape edit buffer, the resource work buffer and a sound chunk laid
+    // out by the test: insert, replace and delete, each undone and redone.
+    std::vector<uint8_t> shapeEdit(kShapeEditBufferSize, 0), work(2000, 0);
+    for (size_t i = 0; i < 600; ++i) shapeEdit[i] = uint8_t(i), work[i] = uint8_t(i * 3);
+    gShapeEditBuffer = shapeEdit.data();
+    gShapeEditUsed = 600;
+    gResourceWork = work.data();
+    gResourceWorkSize = 2000;
+    Bytes sound(1024, 0);
+    for (size_t i = 256; i < 700; ++i) sound[i] = uint8_t(i);
+    StoreI32(sound.data(), 240, 600);
+    FreeMemory(gSoundBlock);
+    gSoundBlock = static_cast<uint8_t*>(AllocMemory(1024));
+    std::memcpy(gSoundBlock, sound.data(), 1024);
+    gSoundBlockCapacity = 1024;
+    gSoundBlockUsed = 700;
+
+    auto edit = [](uint8_t* at, int32_t oldLen, const Bytes& now, int kind, uint8_t* end, int32_t used, int32_t* usedVar) {
+        ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_SHAPE, kind, oldLen, int32_t(now.size()), at), 1);
+        ASSERT_EQ(ReplaceBlockBytes(at, int32_t(now.size()), oldLen, end, now.data(), used), 0);
+        if (usedVar) *usedVar += int32_t(now.size()) - oldLen;
+    };
+    Bytes s0(shapeEdit.begin(), shapeEdit.begin() + 700), w0 = work, so0(gSoundBlock, gSoundBlock + 1024);
+    BeginUndoStep();
+    edit(gShapeEditBuffer + 100, 0, Bytes(50, 0xEE), UNDO_KIND_SHAPE_EDIT, gShapeEditBuffer + kShapeEditBufferSize, 500, &gShapeEditUsed);
+    edit(gResourceWork + 10, 20, Bytes(5, 0xDD), UNDO_KIND_RESOURCE_WORK, gResourceWork + 2000, 1990, nullptr);
+    edit(gSoundBlock + 300, 30, {}, UNDO_KIND_SOUNDS, gSoundBlock + 1024, 400, &gSoundBlockUsed);
+    StoreI32(gSoundBlock, 240, LoadI32(gSoundBlock, 240) - 30);
+    RecordUndoStepHeader(2);
+    Bytes s1(shapeEdit.begin(), shapeEdit.begin() + 700), w1 = work, so1(gSoundBlock, gSoundBlock + 1024);
+    gEditorKind = 0x30;
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Shape edit undone");
+    EXPECT_EQ(Bytes(shapeEdit.begin(), shapeEdit.begin() + 600), Bytes(s0.begin(), s0.begin() + 600));
+    EXPECT_EQ(gShapeEditUsed, 600);
+    EXPECT_EQ(Bytes(work.begin(), work.begin() + 1980), Bytes(w0.begin(), w0.begin() + 1980));
+    EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + 700), Bytes(so0.begin(), so0.begin() + 700));
+    EXPECT_EQ(gSoundBlockUsed, 700);
+    RedoLastStep(UNDO_GROUP_CURRENT);
+    EXPECT_EQ(Bytes(shapeEdit.begin(), shapeEdit.begin() + 650), Bytes(s1.begin(), s1.begin() + 650));
+    EXPECT_EQ(Bytes(work.begin(), work.begin() + 1975), Bytes(w1.begin(), w1.begin() + 1975));
+    EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + 670), Bytes(so1.begin(), so1.begin() + 670));
+    EXPECT_EQ(gSoundBlockUsed, 670);
+    gShapeEditBuffer = gResourceWork = nullptr;
+}
+
+TEST_F(Journal, DamagedOrStaleRecordsStopTheReplay) {
+    // A record whose range no longer lies inside its block (the block shrank
+    // behind the journal's back) stops the undo with the damaged-record alert.
+    int32_t child = int32_t(Child() - gWorldBlock);
+    BeginUndoStep();
+    WorldChange(gWorldBlock + child + OBJ_HEADER_SIZE + 4, 4, I32s({1}));
+    StoreI32(gUndoJournalTop, UNDOREC_OFFSET, gWorldBlockUsed);  // now stale
+    Bytes world = World();
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Nothing undone");
+    EXPECT_EQ(LastAlert(), "An undo record is damaged; undo stopped.");
+    EXPECT_BYTES(World(), world);
+
+    // A record of an unknown kind, or one claiming more bytes than the journal
+    // holds, is refused before anything changes.
+    BeginUndoStep();
+    WorldChange(gWorldBlock + child + OBJ_HEADER_SIZE + 4, 4, I32s({2}));
+    world = World();
+    StoreU8(gUndoJournalTop, UNDOREC_KIND, 99);
+    HeadlessClearAlerts();
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(LastAlert(), "An undo record is damaged; undo stopped.");
+    EXPECT_BYTES(World(), world);
+    BeginUndoStep();
+    WorldChange(gWorldBlock + child + OBJ_HEADER_SIZE + 4, 4, I32s({3}));
+    world = World();
+    StoreI32(gUndoJournalTop, UNDOREC_LENGTH, 1 << 30);
+    HeadlessClearAlerts();
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(LastAlert(), "An undo record is damaged; undo stopped.");
+    EXPECT_BYTES(World(), world);
+}
+
+TEST_F(Journal, NoRedoAfterUndoingCreateDuplicateDelete) {
+    uint8_t v[4] = {1, 2, 3, 4};
+    for (int code : {24, 25, 26, 27}) {
+        BeginUndoStep();
+        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4, 4, v);
+        RecordUndoStepHeader(code);
+        UndoLastStep(UNDO_GROUP_WORLD);
+        EXPECT_EQ(gRedoBuffer == nullptr, code != 27) << code;
+    }
+    EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_WORLD)), "Undo undone");
+    EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_WORLD)), "Nothing to redo");
+}
+
+TEST_F(Journal, SuspendAndOffStopRecording) {
+    uint8_t v[4] = {};
+    uint8_t* top = gUndoJournalTop;
+    EXPECT_EQ(SuspendUndoRecording(0), 1);
+    EXPECT_EQ(SuspendUndoRecording(0), 2);
+    BeginUndoStep();
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4, 4, v);
+    EXPECT_EQ(gUndoJournalTop, top);
+    EXPECT_EQ(SuspendUndoRecording(1), 1);
+    EXPECT_EQ(SuspendUndoRecording(1), 0);
+    EXPECT_EQ(SuspendUndoRecording(1), 0);
+    DisableUndoRecording(1);
+    BeginUndoStep();
+    EXPECT_EQ(gUndoJournalTop, top);
+    DisableUndoRecording(0);
+    BeginUndoStep();
+    EXPECT_EQ(gUndoJournalTop, top - 1);
+}
+
+TEST_F(Journal, SaveChangesQuestionBeforeNewAndOpen) {
+    // Nothing modified: no question. Modified: Cancel stops New and Open with
+    // the world kept; Discard goes on; Save saves first (here into a file
+    // the selector answers), then goes on.
+    gDirtyFlags = 0;
+    EXPECT_EQ(AskSaveChanges(), RESULT_OK);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+
+    gDirtyFlags = CHUNKBIT_WORLD;
+    uint8_t* world = gWorldBlock;
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    EXPECT_EQ(FileCmd_New(), -1);
+    EXPECT_EQ(gWorldBlock, world);
+    EXPECT_EQ(LastAlert(), "The world has unsaved changes. Save them?");
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    EXPECT_EQ(FileCmd_OpenWorld(), -1);
+    EXPECT_EQ(gWorldBlock, world);
+
+    Bytes ours = World();
+    HeadlessQueueAlertAnswer(0x58000003);  // Discard
+    EXPECT_EQ(FileCmd_New(), 0);
+    EXPECT_NE(World(), ours) << "the new world replaced the test's";
+
+    gDirtyFlags = CHUNKBIT_WORLD;
+    HeadlessQueueAlertAnswer(RESULT_OK);  // Save
+    HeadlessQueueFileChoice(work.file("SAVED.ZQL"));
+    EXPECT_EQ(AskSaveChanges(), RESULT_OK);
+    EXPECT_TRUE(FileExists(work.file("SAVED.ZQL")));
+    EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
+
+    // A save the user cancels in the selector makes the answer Cancel (the
+    // caller stops), as exit does.
+    gDirtyFlags = CHUNKBIT_WORLD;
+    HeadlessQueueAlertAnswer(RESULT_OK);
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(AskSaveChanges(), RESULT_CANCEL);
+
+    // Preferences modified: Save writes the preferences file in place.
+    gDirtyFlags = CHUNKBIT_PREFERENCES;
+    gSavingInPlace = 1;
+    HeadlessQueueAlertAnswer(RESULT_OK);
+    EXPECT_EQ(AskSaveChanges(), RESULT_OK);
+    gSavingInPlace = 0;
+    EXPECT_EQ(gDirtyFlags & CHUNKBIT_PREFERENCES, 0u);
+}
