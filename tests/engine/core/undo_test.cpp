@@ -504,3 +504,49 @@ TEST_F(Journal, SaveChangesQuestionBeforeNewAndOpen) {
     gSavingInPlace = 0;
     EXPECT_EQ(gDirtyFlags & CHUNKBIT_PREFERENCES, 0u);
 }
+
+#include "engine/core/fixed_math.h"
+#include "engine/core/hierarchy.h"
+#include "engine/core/views.h"
+
+TEST_F(Journal, EditPositionLiesUnderThePointer) {
+    // A plan or elevation camera at (1000, 5000, 2000), plan distance 1000,
+    // scale 8192 (a half): the position found for the pointer projects back
+    // onto the pointer through the view rotation of the view type, and its
+    // depth coordinate is 10000 in front of the camera (0 for y in the plan
+    // view) when no object is under the pointer.
+    StoreI16(gCurrentView, VIEWREC_HALF_WIDTH, 160);
+    StoreI16(gCurrentView, VIEWREC_HALF_HEIGHT, 120);
+    StoreI16(gCurrentView, VIEWREC_CENTRE_X, 160);
+    StoreI16(gCurrentView, VIEWREC_CENTRE_Y, 120);
+    StoreI16(gCurrentView, VIEWREC_SCALE, 8192);
+    StoreI16(gCurrentView, VIEWREC_ASPECT_X, 0x4000);
+    StoreI16(gCurrentView, VIEWREC_ASPECT_Y, 0x4000);
+    const int32_t camera[3] = {1000, 5000, 2000};
+    for (int i = 0; i < 3; ++i) StoreI32(gCurrentView, size_t(66 + 4 * i), camera[i]);
+    gPlanView = 1000;
+    gPlanViewKind = 0;
+    gScreenBounds[4] = 200;  // 40 right of the centre
+    gScreenBounds[5] = 100;  // 20 above it
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(type);
+        int32_t w[3];
+        SnapEditPosition(&w[0], &w[1], &w[2], 0, 0, 0, type, 0, kPickSkipNone);
+        T_MATRIX3 r;
+        Mat3FromAnglesZXY(kPlanViewAngles[type][0], kPlanViewAngles[type][1], 0, &r);
+        int32_t v[3] = {w[0] - camera[0], w[1] - camera[1], w[2] - camera[2]};
+        RotateVector32(v, &r, kNotQuarterTurns);
+        // Projection: screen = centre + view * half size / (1000 * 8192 / 16384).
+        EXPECT_NEAR(160 + v[0] * 160 / 500.0, 200, 1);
+        EXPECT_NEAR(120 - v[1] * 120 / 500.0, 100, 1);
+        if (type == 0) EXPECT_EQ(w[1], 0);
+        else EXPECT_EQ(v[2], 10000) << "in front of the camera";
+    }
+    // A grid step truncates each coordinate toward zero.
+    gScreenBounds[4] = 40;  // 120 left of the centre
+    int32_t x, y, z;
+    SnapEditPosition(&x, &y, &z, 0, 0, 0, 2, 300, kPickSkipNone);
+    EXPECT_EQ(x, 600);    // 1000 - 375 = 625
+    EXPECT_EQ(y, 4800);   // 5000 + 83 = 5083
+    EXPECT_EQ(z, 12000);  // 2000 + 10000
+}
