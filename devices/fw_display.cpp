@@ -227,7 +227,7 @@ Font FontOf(int32_t n) {
     if (!gFont) return f;
     // The font block is an engine block that starts 256 bytes before the data.
     const uint8_t* block = gFont - 256;
-    size_t size = ArenaBlockSize(block);
+    size_t size = ArenaRequestedSize(block);
     if (size < 256 + 2) return f;
     size_t avail = size - 256;
     int32_t fonts = LoadI16(gFont, 0);
@@ -313,7 +313,7 @@ void* Image(void* arg) {
     int32_t cw = std::max(0, cx1 - cx0), ch = std::max(0, cy1 - cy0);
     if (save) {
         size_t need = kSaveAreaHeader + size_t(cw) * size_t(ch);
-        size_t room = ArenaBlockSize(save);  // 0 for a save area carved out of a larger block
+        size_t room = ArenaRequestedSize(save);  // 0 for a save area carved out of a larger block
         if (t.px && (room == 0 || need <= room)) {
             save[1] = uint8_t(mode);
             StoreI16(save, 2, int16_t(cx0));

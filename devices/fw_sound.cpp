@@ -164,7 +164,7 @@ void* LoadSounds(void* arg) {
     gVoices.clear();
     gSounds.clear();
     auto* block = static_cast<const uint8_t*>(arg);
-    size_t size = block ? ArenaBlockSize(block) : 0;
+    size_t size = block ? ArenaRequestedSize(block) : 0;
     for (size_t at = 256; at + kSoundRecordHead <= size;) {
         int16_t format = LoadI16(block, at);
         if (format < 0) break;

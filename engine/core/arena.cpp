@@ -2,10 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef FW_ARENA_GUARDS
 #include <sanitizer/asan_interface.h>
 #define FW_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define FW_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
@@ -19,6 +20,11 @@ namespace {
 // 1 GiB of address space; pages are committed by the kernel as they are touched.
 constexpr size_t kArenaSize = size_t(1) << 30;
 
+struct LiveBlock {
+    size_t size;       // rounded to the grain; the guard zone follows
+    size_t requested;  // the part the caller may use
+};
+
 // The bottom pages: page 0 stays unused so that Ref32 0 means null; page 1 is
 // the mapped page, page 2 the static tables; blocks come from page 3 on.
 constexpr size_t kArenaPage = 4096;
@@ -31,49 +37,62 @@ size_t gArenaTop = kFirstBlockOffset;
 size_t gStaticUsed = 0;
 size_t gArenaInUse = 0;
 uint64_t gArenaAllocations = 0;
-std::map<size_t, size_t> gLiveBlocks;  // offset -> size
-std::map<size_t, size_t> gFreeBlocks;  // offset -> size, coalesced
+std::map<size_t, LiveBlock> gLiveBlocks;  // offset -> block
+std::map<size_t, size_t> gFreeBlocks;     // offset -> extent, coalesced
 
 size_t RoundUp(size_t n) {
     if (n == 0) n = 1;
     return (n + kArenaGrain - 1) & ~(kArenaGrain - 1);
 }
 
-size_t TakeFree(size_t size) {
+// A block's bytes in the range: its size and the guard zone behind it.
+size_t Extent(size_t size) { return size + kArenaGuard; }
+
+size_t TakeFree(size_t extent) {
     for (auto it = gFreeBlocks.begin(); it != gFreeBlocks.end(); ++it) {
-        if (it->second < size) continue;
+        if (it->second < extent) continue;
         size_t off = it->first;
-        size_t left = it->second - size;
+        size_t left = it->second - extent;
         gFreeBlocks.erase(it);
-        if (left) gFreeBlocks.emplace(off + size, left);
+        if (left) gFreeBlocks.emplace(off + extent, left);
         return off;
     }
-    if (gArenaTop + size > kArenaSize || gArenaTop + size < gArenaTop) return 0;
+    if (gArenaTop + extent > kArenaSize || gArenaTop + extent < gArenaTop) return 0;
     size_t off = gArenaTop;
-    gArenaTop += size;
+    gArenaTop += extent;
     return off;
 }
 
-void GiveBack(size_t off, size_t size) {
+void GiveBack(size_t off, size_t extent) {
     auto next = gFreeBlocks.lower_bound(off);
     if (next != gFreeBlocks.begin()) {
         auto prev = std::prev(next);
         if (prev->first + prev->second == off) {
             off = prev->first;
-            size += prev->second;
+            extent += prev->second;
             gFreeBlocks.erase(prev);
         }
     }
-    if (next != gFreeBlocks.end() && off + size == next->first) {
-        size += next->second;
+    if (next != gFreeBlocks.end() && off + extent == next->first) {
+        extent += next->second;
         gFreeBlocks.erase(next);
     }
-    if (off + size == gArenaTop) {
+    if (off + extent == gArenaTop) {
         gArenaTop = off;  // the top shrinks instead of keeping a free tail
         return;
     }
-    gFreeBlocks.emplace(off, size);
+    gFreeBlocks.emplace(off, extent);
 }
+
+// Makes the first `requested` bytes of the block at `off` usable and poisons
+// the rest of it with its guard zone.
+void Fence(size_t off, const LiveBlock& b) {
+    uint8_t* p = gArenaBase + off;
+    FW_UNPOISON(p, b.requested);
+    FW_POISON(p + b.requested, Extent(b.size) - b.requested);
+}
+
+size_t Requested(size_t bytes, size_t requested) { return std::min(requested, RoundUp(bytes)); }
 
 }  // namespace
 
@@ -83,22 +102,25 @@ bool ArenaReserve() {
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) return false;
     gArenaBase = static_cast<uint8_t*>(p);
-    // Nothing above the top is ever handed out, so only freed blocks need
+    // Nothing above the top is ever handed out, and every block ends in a
+    // guard zone, so only the unused first page and freed blocks need
     // poisoning (a whole-range poison would cost a second per process).
+    FW_POISON(gArenaBase, kArenaPage);
     return true;
 }
 
-void* ArenaAlloc(size_t bytes) {
+void* ArenaAlloc(size_t bytes, size_t requested) {
     if (!ArenaReserve() || bytes > kArenaSize) return nullptr;
     ++gArenaAllocations;
-    size_t size = RoundUp(bytes);
-    size_t off = TakeFree(size);
+    LiveBlock b{RoundUp(bytes), Requested(bytes, requested)};
+    size_t off = TakeFree(Extent(b.size));
     if (!off) return nullptr;
-    gLiveBlocks.emplace(off, size);
-    gArenaInUse += size;
+    gLiveBlocks.emplace(off, b);
+    gArenaInUse += b.size;
     uint8_t* p = gArenaBase + off;
-    FW_UNPOISON(p, size);
-    std::memset(p, 0, size);
+    FW_UNPOISON(p, b.size);
+    std::memset(p, 0, b.size);
+    Fence(off, b);
     return p;
 }
 
@@ -107,59 +129,69 @@ void ArenaFree(void* block) {
     size_t off = static_cast<uint8_t*>(block) - gArenaBase;
     auto it = gLiveBlocks.find(off);
     if (it == gLiveBlocks.end()) return;
-    size_t size = it->second;
+    size_t size = it->second.size;
     gLiveBlocks.erase(it);
     gArenaInUse -= size;
-    FW_POISON(gArenaBase + off, size);
-    GiveBack(off, size);
+    FW_POISON(gArenaBase + off, Extent(size));
+    GiveBack(off, Extent(size));
 }
 
-void* ArenaRealloc(void* block, size_t bytes) {
-    if (!block) return ArenaAlloc(bytes);
-    size_t old = ArenaBlockSize(block);
-    if (!old) return nullptr;
-    size_t size = RoundUp(bytes);
+void* ArenaRealloc(void* block, size_t bytes, size_t requested) {
+    if (!block) return ArenaAlloc(bytes, requested);
+    if (!ArenaContains(block) || bytes > kArenaSize) return nullptr;
     size_t off = static_cast<uint8_t*>(block) - gArenaBase;
-    if (size <= old) {
-        if (size < old) {
-            gLiveBlocks[off] = size;
-            gArenaInUse -= old - size;
-            FW_POISON(gArenaBase + off + size, old - size);
-            GiveBack(off + size, old - size);
+    auto it = gLiveBlocks.find(off);
+    if (it == gLiveBlocks.end()) return nullptr;
+    const LiveBlock old = it->second;
+    LiveBlock b{RoundUp(bytes), Requested(bytes, requested)};
+    uint8_t* p = gArenaBase + off;
+    if (b.size <= old.size) {
+        if (b.size < old.size) {
+            gArenaInUse -= old.size - b.size;
+            FW_POISON(p + Extent(b.size), old.size - b.size);
+            GiveBack(off + Extent(b.size), old.size - b.size);
         }
-        return block;
-    }
-    // Grow in place when the next bytes are free or at the top.
-    ++gArenaAllocations;
-    size_t want = size - old;
-    size_t end = off + old;
-    if (end == gArenaTop && gArenaTop + want <= kArenaSize) {
-        gArenaTop += want;
     } else {
-        auto nf = gFreeBlocks.find(end);
-        if (nf != gFreeBlocks.end() && nf->second >= want) {
-            size_t left = nf->second - want;
-            gFreeBlocks.erase(nf);
-            if (left) gFreeBlocks.emplace(end + want, left);
+        // Grow in place when the bytes behind the guard zone are free or at the top.
+        size_t want = b.size - old.size;
+        size_t end = off + Extent(old.size);
+        if (end == gArenaTop && gArenaTop + want <= kArenaSize) {
+            gArenaTop += want;
         } else {
-            void* fresh = ArenaAlloc(bytes);
-            if (!fresh) return nullptr;
-            std::memcpy(fresh, block, old);
-            ArenaFree(block);
-            return fresh;
+            auto nf = gFreeBlocks.find(end);
+            if (nf != gFreeBlocks.end() && nf->second >= want) {
+                size_t left = nf->second - want;
+                gFreeBlocks.erase(nf);
+                if (left) gFreeBlocks.emplace(end + want, left);
+            } else {
+                void* fresh = ArenaAlloc(bytes, requested);
+                if (!fresh) return nullptr;
+                std::memcpy(fresh, block, std::min(old.requested, b.requested));
+                ArenaFree(block);
+                return fresh;
+            }
         }
+        ++gArenaAllocations;
+        gArenaInUse += want;
     }
-    gLiveBlocks[off] = size;
-    gArenaInUse += want;
-    FW_UNPOISON(gArenaBase + end, want);
-    std::memset(gArenaBase + end, 0, want);
+    // Bytes the caller could not use before start out zero.
+    FW_UNPOISON(p, Extent(b.size));
+    if (b.requested > old.requested) std::memset(p + old.requested, 0, b.requested - old.requested);
+    it->second = b;
+    Fence(off, b);
     return block;
 }
 
 size_t ArenaBlockSize(const void* block) {
     if (!block || !ArenaContains(block)) return 0;
     auto it = gLiveBlocks.find(static_cast<const uint8_t*>(block) - gArenaBase);
-    return it == gLiveBlocks.end() ? 0 : it->second;
+    return it == gLiveBlocks.end() ? 0 : it->second.size;
+}
+
+size_t ArenaRequestedSize(const void* block) {
+    if (!block || !ArenaContains(block)) return 0;
+    auto it = gLiveBlocks.find(static_cast<const uint8_t*>(block) - gArenaBase);
+    return it == gLiveBlocks.end() ? 0 : it->second.requested;
 }
 
 uint8_t* ArenaMappedPage() { return ArenaReserve() ? gArenaBase + kMappedPageOffset : nullptr; }

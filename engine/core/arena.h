@@ -1,6 +1,14 @@
 // The engine arena: one reserved address range from which every engine block
 // comes, so that a block can be referenced by a 32-bit offset (Ref32) inside
 // the records that the stored formats and byte code lay out with 32-bit cells.
+//
+// Layout of the range: offset 0 is never handed out (Ref32 0 is null); each
+// block is a multiple of kArenaGrain bytes at a multiple of it. In builds with
+// AddressSanitizer every block is followed by a guard zone of kArenaGuard
+// bytes that stays poisoned, the bytes of a block past the size its caller
+// asked for are poisoned too, and so are freed blocks and the unused first
+// grain: an access one byte past what was asked for, or into the next block,
+// is reported. Other builds have no guard zones and poison nothing.
 #pragma once
 
 #include <cstddef>
@@ -12,12 +20,31 @@ using Ref32 = uint32_t;  // offset into the arena; 0 is null
 // Blocks are multiples of this and aligned to it.
 constexpr size_t kArenaGrain = 256;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define FW_ARENA_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FW_ARENA_GUARDS 1
+#endif
+#endif
+#ifdef FW_ARENA_GUARDS
+constexpr size_t kArenaGuard = kArenaGrain;
+#else
+constexpr size_t kArenaGuard = 0;
+#endif
+
 // Reserves the range on first use; the size is fixed for the run.
 bool ArenaReserve();
-void* ArenaAlloc(size_t bytes);                // zeroed, null when out of room
-void* ArenaRealloc(void* block, size_t bytes);  // contents kept; null leaves the old block valid
+// A zeroed block of `bytes` rounded up to the grain; `requested` (at most
+// `bytes`; all of it when left out) is the part the caller may use, the rest
+// is poisoned in sanitizer builds. Null when out of room.
+void* ArenaAlloc(size_t bytes, size_t requested = SIZE_MAX);
+// Contents kept up to the smaller of the two requested sizes; grown bytes are
+// zero. Null leaves the old block valid.
+void* ArenaRealloc(void* block, size_t bytes, size_t requested = SIZE_MAX);
 void ArenaFree(void* block);
-size_t ArenaBlockSize(const void* block);       // 0 for a pointer that is not a live block start
+size_t ArenaBlockSize(const void* block);      // rounded size; 0 for a pointer that is not a live block start
+size_t ArenaRequestedSize(const void* block);  // the usable part; 0 as above
 size_t ArenaBytesInUse();
 // Blocks handed out so far (allocations and reallocations that moved or grew a block).
 uint64_t ArenaAllocationCount();

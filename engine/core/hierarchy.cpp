@@ -610,9 +610,11 @@ void TestNodeItems(PickState& s, const uint8_t* node, bool before) {
     int32_t size = gDrawListPointSize;
     for (int32_t guard = 0; guard < kMaxPickNodes; ++guard) {
         const uint8_t* rec = node + at;
+        // The end mark is the list's last word: nothing is read behind it.
         int16_t kind = LoadI16(rec, 0);
+        if (kind == -1) return;
         uint16_t length = LoadU16(rec, 2);
-        if (kind == -1 || length < 4) return;
+        if (length < 4) return;
         if (kind == 1) {
             int32_t count = LoadU16(rec, 4);
             int32_t off = 6;

@@ -73,14 +73,16 @@ static int32_t RoundedSize(int32_t size) {
 void* AllocMemory(int32_t size) {
     int32_t r = RoundedSize(size);
     if (r <= 0) return nullptr;
-    return ArenaAlloc(size_t(r));
+    // The block holds the rounded size; what lies past `size` is the guard
+    // zone's in sanitizer builds.
+    return ArenaAlloc(size_t(r), size_t(size));
 }
 
 void* ReallocMemory(void* block, int32_t size) {
     if (!block) return AllocMemory(size);
     int32_t r = RoundedSize(size);
     if (r <= 0) return block;
-    return ArenaRealloc(block, size_t(r));
+    return ArenaRealloc(block, size_t(r), size_t(size));
 }
 
 int32_t FreeMemory(void* block) {

@@ -41,3 +41,49 @@ TEST(EngineMemory, ReallocKeepsContentAndRefsResolve) {
     FreeMemory(nullptr);
     EXPECT_EQ(ArenaBytesInUse(), 0u);
 }
+
+#ifdef FW_ARENA_GUARDS
+#include <sanitizer/asan_interface.h>
+
+// In sanitizer builds the bytes past what a caller asked for, the guard zone
+// behind every block and freed blocks are poisoned; the asked-for bytes are not.
+TEST(EngineMemory, GuardZonesFenceEveryBlock) {
+    auto poisoned = [](const void* p) { return __asan_address_is_poisoned(p) != 0; };
+    struct Case {
+        int32_t size;     // AllocMemory
+        int32_t resized;  // then ReallocMemory (0: none)
+    } cases[] = {{0, 0}, {1, 0}, {255, 0}, {256, 0}, {1000, 0}, {300, 5000}, {5000, 300}, {300, 400}, {400, 300}};
+    for (auto c : cases) {
+        auto* a = static_cast<uint8_t*>(AllocMemory(c.size));
+        auto* next = static_cast<uint8_t*>(AllocMemory(16));  // the block behind a
+        ASSERT_NE(a, nullptr);
+        int32_t usable = c.size;
+        if (c.resized) {
+            a = static_cast<uint8_t*>(ReallocMemory(a, c.resized));
+            ASSERT_NE(a, nullptr);
+            usable = c.resized;
+        }
+        size_t block = ArenaBlockSize(a);
+        EXPECT_EQ(ArenaRequestedSize(a), size_t(usable)) << c.size << " " << c.resized;
+        if (usable > 0) EXPECT_FALSE(poisoned(a + usable - 1)) << c.size << " " << c.resized;
+        EXPECT_TRUE(poisoned(a + usable)) << c.size << " " << c.resized;
+        EXPECT_TRUE(poisoned(a + block - 1)) << c.size << " " << c.resized;
+        EXPECT_TRUE(poisoned(a + block + kArenaGuard - 1)) << c.size << " " << c.resized;  // the guard zone
+        EXPECT_FALSE(poisoned(next)) << c.size << " " << c.resized;
+        EXPECT_TRUE(a + block + kArenaGuard <= next || next < a) << c.size << " " << c.resized;
+        FreeMemory(next);
+        FreeMemory(a);
+        EXPECT_TRUE(poisoned(a)) << c.size << " " << c.resized;
+    }
+    EXPECT_EQ(ArenaBytesInUse(), 0u);
+}
+
+TEST(EngineMemoryDeathTest, AWriteOneBytePastTheAskedSizeIsReported) {
+    EXPECT_DEATH(
+        {
+            auto* a = static_cast<volatile uint8_t*>(AllocMemory(1000));
+            a[1000] = 1;
+        },
+        "AddressSanitizer");
+}
+#endif
