@@ -24,16 +24,19 @@ int16_t gKeyboardConfig[2] = {4, 1};
 int16_t gDetailLevel;
 uint8_t gConfigDisplayMode;
 uint8_t gBackgroundMode;
+uint32_t gConfigDrawListCapacity = 40000;
 uint32_t gDrawListCapacity = 40000;
 uint8_t gBackgroundColour;
 uint8_t gTextureDetail;
 uint32_t gWorldConfigFlags;
 int32_t gDefaultMoveStep = 1000;
 int16_t gDefaultTurnStep = 911;
+uint32_t gConfigUndoBufferSize;
 uint32_t gUndoBufferSize;
 int16_t gSettingsWord41;
 uint16_t gInputPollPeriod = 100;
 uint16_t gMinFrameTime = 50;
+uint16_t gConfigDrawListPointSize = 4;
 uint16_t gDrawListPointSize = 4;
 uint16_t gTimeScale = 256;
 int32_t gKeepSoundsOnPaletteChange;
@@ -278,7 +281,7 @@ void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
     Field(e, len, 17, &gDetailLevel);
     Field(e, len, 19, &gConfigDisplayMode);
     Field(e, len, 20, &gBackgroundMode);
-    if (Field(e, len, 21, &gDrawListCapacity) && gDrawListCapacity < 6000) gDrawListCapacity = 6000;
+    if (Field(e, len, 21, &gConfigDrawListCapacity) && gConfigDrawListCapacity < 6000) gConfigDrawListCapacity = 6000;
     Field(e, len, 25, &gBackgroundColour);
     Field(e, len, 26, &gTextureDetail);
     Field(e, len, 27, &gWorldConfigFlags);
@@ -286,7 +289,7 @@ void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
     if (Field(e, len, 31, &low))
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFF0000u) | low);
     Field(e, len, 33, &gDefaultTurnStep);
-    if (Field(e, len, 37, &gUndoBufferSize) && gUndoBufferSize == 0) gUndoBufferSize = 4000;
+    if (Field(e, len, 37, &gConfigUndoBufferSize) && gConfigUndoBufferSize == 0) gConfigUndoBufferSize = 4000;
     Field(e, len, 41, &gSettingsWord41);
     uint16_t high;
     if (Field(e, len, 43, &high))
@@ -295,8 +298,14 @@ void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
     if (Field(e, len, 45, &gInputPollPeriod) && gInputPollPeriod == 0) gInputPollPeriod = 100;
     if (Field(e, len, 47, &gMinFrameTime) && gMinFrameTime == 0) gMinFrameTime = 50;
     uint16_t pointSize;
-    if (Field(e, len, 49, &pointSize) && pointSize >= 4 && pointSize <= 20) gDrawListPointSize = pointSize;
+    if (Field(e, len, 49, &pointSize) && pointSize >= 4 && pointSize <= 20) gConfigDrawListPointSize = pointSize;
     if (Field(e, len, 51, &gTimeScale) && gTimeScale == 0) gTimeScale = 256;
+}
+
+void SizeStartupBuffers() {
+    gDrawListCapacity = std::clamp<uint32_t>(gConfigDrawListCapacity, 6000, kMaxDrawListCapacity);
+    gUndoBufferSize = gConfigUndoBufferSize ? std::min(gConfigUndoBufferSize, kMaxUndoBufferSize) : 4000;
+    gDrawListPointSize = std::clamp<uint16_t>(gConfigDrawListPointSize, 4, 20);
 }
 
 static void ApplyInputTiming(uint8_t* e, int32_t len) {

@@ -140,17 +140,17 @@ extern int16_t gKeyboardConfig[2];       // +13, +15 (initial 4, 1)
 extern int16_t gDetailLevel;             // +17
 extern uint8_t gConfigDisplayMode;       // +19
 extern uint8_t gBackgroundMode;          // +20
-extern uint32_t gDrawListCapacity;       // +21 (initial 40000, at least 6000)
+extern uint32_t gConfigDrawListCapacity; // +21 (initial 40000, at least 6000)
 extern uint8_t gBackgroundColour;        // +25
 extern uint8_t gTextureDetail;           // +26
 extern uint32_t gWorldConfigFlags;       // +27
 extern int32_t gDefaultMoveStep;         // +31 low word, +43 high word (initial 1000)
 extern int16_t gDefaultTurnStep;         // +33 (initial 911)
-extern uint32_t gUndoBufferSize;         // +37 (0 becomes 4000)
+extern uint32_t gConfigUndoBufferSize;   // +37 (0 becomes 4000)
 extern int16_t gSettingsWord41;          // +41
 extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
 extern uint16_t gMinFrameTime;           // +47 (0 becomes 50)
-extern uint16_t gDrawListPointSize;      // +49 (4 to 20, initial 4)
+extern uint16_t gConfigDrawListPointSize;  // +49 (4 to 20, initial 4)
 extern uint16_t gTimeScale;              // +51 (0 becomes 256)
 extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
 
@@ -158,6 +158,19 @@ extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
 // periods) from an entry of `len` bytes into the globals above: a field the
 // entry is too short for is left alone, and each keeps its minimum or default.
 void ApplyGeneralSettingFields(const uint8_t* entry, int32_t len);
+
+// Settings that size or lay out buffers allocated once at start-up take
+// effect at the next start: the gConfig... values above are the settings as
+// the configurations give them (and as a save writes them back), the values
+// below what the buffers were made with. Start-up copies each setting,
+// bounded, into its working value (SizeStartupBuffers); a world opened
+// later changes only the setting.
+extern uint32_t gDrawListCapacity;   // drawing-list buffers 1 and 2 hold this, buffer 0 twice
+extern uint32_t gUndoBufferSize;     // the undo journal's buffer
+extern uint16_t gDrawListPointSize;  // bytes per drawing-list vertex, as told to the display devices
+constexpr uint32_t kMaxDrawListCapacity = 16u << 20;
+constexpr uint32_t kMaxUndoBufferSize = 16u << 20;
+void SizeStartupBuffers();
 
 constexpr uint32_t kConfigFlagRelight = 0x100;
 constexpr uint32_t kConfigFlagKeepSounds = 0x400000;

@@ -621,7 +621,7 @@ static void ZeroEngineTables() {
     gLayoutBlockCapacity = gPaletteBlockCapacity = gResourceBlockCapacity = 0;
     gWorldResourceBlockCapacity = gInterfaceImageBlockCapacity = gSoundBlockCapacity = 0;
     gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = 0;
-    gUndoBufferSize = 0;
+    gConfigUndoBufferSize = 0;
     gViewPathData = nullptr;
     gViewPathDataSize = 0;
     gCnfgRecord31 = nullptr;
@@ -828,14 +828,14 @@ int16_t InitEngine(const char* pathArg) {
     // 11. Configuration settings.
     gEnvironment = gDefaultCnfgRecord36;
     int32_t prefViewTypes = 0, prefViews = 1;
-    uint32_t prefDrawList = gDrawListCapacity;
+    uint32_t prefDrawList = gConfigDrawListCapacity;
     constexpr uint32_t kPrefsFlagBits = (1u << 23) | (1u << 26) | (1u << 28);
     uint32_t prefFlags = gWorldConfigFlags & kPrefsFlagBits;
     if (gConfigBlock) {
         ApplyConfigEntries(gConfigBlock, gConfigBlockUsed);
         prefViewTypes = gViewTypeCount;
         prefViews = gViewCount;
-        prefDrawList = gDrawListCapacity;
+        prefDrawList = gConfigDrawListCapacity;
         prefFlags = gWorldConfigFlags & kPrefsFlagBits;
     }
     gKeepSoundsOnPaletteChange = (gWorldConfigFlags & kConfigFlagKeepSounds) ? 1 : 0;
@@ -844,7 +844,7 @@ int16_t InitEngine(const char* pathArg) {
         ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed);
         gViewTypeCount = std::max(gViewTypeCount, prefViewTypes);
         gViewCount = std::max(gViewCount, prefViews);
-        gDrawListCapacity = std::max(gDrawListCapacity, prefDrawList);
+        gConfigDrawListCapacity = std::max(gConfigDrawListCapacity, prefDrawList);
         gWorldConfigFlags = (gWorldConfigFlags & ~kPrefsFlagBits) | prefFlags;
     }
 
@@ -864,8 +864,9 @@ int16_t InitEngine(const char* pathArg) {
     for (int32_t* cap : {&gWorldBlockCapacity, &gShapeBlockCapacity})
         *cap = *cap < 15000 ? 30000 : *cap + 15000;
 
-    // 14. Buffers.
-    if (!gUndoBufferSize) gUndoBufferSize = 4000;
+    // 14. Buffers. Their sizes are fixed for the run (bounded, whatever a
+    // configuration says); a world opened later changes only the settings.
+    SizeStartupBuffers();
     gUndoBuffer = Alloc(int32_t(gUndoBufferSize));
     if (!gUndoBuffer) FatalMsg(155);
     gUndoJournalTop = gUndoBuffer + gUndoBufferSize - 1;

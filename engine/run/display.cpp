@@ -46,18 +46,19 @@ constexpr int32_t kMaxReplayDepth = 64;
 
 T_DISPLAYREQUEST gBracketRequest;
 
-int32_t Capacity() { return int32_t(std::min<uint32_t>(gDrawListCapacity, 0x7FFFFFFF)); }
+// The capacity the list buffers were made with (start-up bounds it).
+int32_t Capacity() { return int32_t(std::min<uint32_t>(gDrawListCapacity, kMaxDrawListCapacity)); }
 
 // The first and one-past-last byte of the buffer that holds `p`, or false.
 bool BufferRange(const uint8_t* p, uint8_t** start, uint8_t** end) {
     if (!p) return false;
-    int32_t cap = Capacity();
+    int64_t cap = Capacity();
     // Buffer 0 may be moved to its second half for the pointer view's list;
     // the whole block runs from gDrawListEnd - capacity.
     uint8_t* b0 = gDrawListEnd ? gDrawListEnd - cap : gDrawListBuffers[0];
     const struct {
         uint8_t* s;
-        int32_t n;
+        int64_t n;
     } ranges[] = {{b0, 2 * cap}, {gDrawListBuffers[1], cap}, {gDrawListBuffers[2], cap}};
     for (const auto& r : ranges) {
         if (r.s && p >= r.s && p < r.s + r.n) {

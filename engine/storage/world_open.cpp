@@ -247,7 +247,7 @@ void RefreshGeneralSettings(uint8_t* e, int32_t len) {
     PutField(e, len, 17, gDetailLevel);
     PutField(e, len, 19, gConfigDisplayMode);
     PutField(e, len, 20, gBackgroundMode);
-    PutField(e, len, 21, gDrawListCapacity);
+    PutField(e, len, 21, gConfigDrawListCapacity);
     PutField(e, len, 25, gBackgroundColour);
     PutField(e, len, 26, gTextureDetail);
     uint32_t stored = 0;
@@ -255,12 +255,12 @@ void RefreshGeneralSettings(uint8_t* e, int32_t len) {
     PutField(e, len, 27, (gWorldConfigFlags & ~kConfigFlagKeepSounds) | (stored & kConfigFlagKeepSounds));
     PutField(e, len, 31, static_cast<uint16_t>(gDefaultMoveStep & 0xFFFF));
     PutField(e, len, 33, gDefaultTurnStep);
-    PutField(e, len, 37, gUndoBufferSize);
+    PutField(e, len, 37, gConfigUndoBufferSize);
     PutField(e, len, 41, gSettingsWord41);
     PutField(e, len, 43, static_cast<uint16_t>(static_cast<uint32_t>(gDefaultMoveStep) >> 16));
     PutField(e, len, 45, gInputPollPeriod);
     PutField(e, len, 47, gMinFrameTime);
-    PutField(e, len, 49, gDrawListPointSize);
+    PutField(e, len, 49, gConfigDrawListPointSize);
     PutField(e, len, 51, gTimeScale);
 }
 

@@ -245,15 +245,15 @@ TEST_F(ConfigTest, DataSlotsTakeDefaultNamesAndLoadNamedFiles) {
 // ---- applying a block --------------------------------------------------------------------------------
 
 TEST_F(ConfigTest, GeneralSettingsApplyTheirCorrections) {
-    gDrawListPointSize = 8;
+    gConfigDrawListPointSize = 8;
     UsePrefs(Config({General({{4, U16(250)}, {8, U16(0)}, {21, U32(5000)}, {31, U16(0x5678)}, {43, U16(0x12)},
                               {37, U32(0)}, {45, U16(0)}, {47, U16(0)}, {49, U16(3)}, {51, U16(0)}})}));
     gTimerRecords[3].period = 77;
     ASSERT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
-    EXPECT_EQ(gDrawListCapacity, 6000u);
-    EXPECT_EQ(gDrawListPointSize, 8);  // 3 is out of range
+    EXPECT_EQ(gConfigDrawListCapacity, 6000u);
+    EXPECT_EQ(gConfigDrawListPointSize, 8);  // 3 is out of range
     EXPECT_EQ(gTimeScale, 256);
-    EXPECT_EQ(gUndoBufferSize, 4000u);
+    EXPECT_EQ(gConfigUndoBufferSize, 4000u);
     EXPECT_EQ(gInputPollPeriod, 100);
     EXPECT_EQ(gMinFrameTime, 50);
     EXPECT_EQ(gDefaultMoveStep, 0x125678);
@@ -262,8 +262,8 @@ TEST_F(ConfigTest, GeneralSettingsApplyTheirCorrections) {
 
     UsePrefs(Config({General({{21, U32(6001)}, {49, U16(21)}, {51, U16(512)}})}));
     ASSERT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
-    EXPECT_EQ(gDrawListCapacity, 6001u);
-    EXPECT_EQ(gDrawListPointSize, 8);
+    EXPECT_EQ(gConfigDrawListCapacity, 6001u);
+    EXPECT_EQ(gConfigDrawListPointSize, 8);
     EXPECT_EQ(gTimeScale, 512);
 }
 
@@ -389,13 +389,13 @@ TEST_F(ConfigTest, DamagedEntriesAreRefusedBeforeAnythingIsApplied) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gDrawListCapacity = 40000;
+        gConfigDrawListCapacity = 40000;
         gMessageText = "";
         UsePrefs(c.chunk);
         EXPECT_EQ(CheckConfigEntries(gConfigBlock, gConfigBlockUsed), -1);
         EXPECT_STRNE(gMessageText, "");
         EXPECT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), -1);
-        EXPECT_EQ(gDrawListCapacity, 40000u);  // the settings before the fault were not applied
+        EXPECT_EQ(gConfigDrawListCapacity, 40000u);  // the settings before the fault were not applied
         EXPECT_EQ(FindConfigEntry(0, 0, CONFIG_PREFS_ONLY), nullptr);
         EXPECT_EQ(SelectKeyTable(0), -1);
     }

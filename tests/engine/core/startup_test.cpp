@@ -18,10 +18,13 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/core/views.h"
+#include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
+#include "host/headless/frame_runner.h"
 #include "engine/storage/world_stamp.h"
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"
@@ -309,6 +312,100 @@ TEST(Startup, DrawListBuffersFollowTheConfiguredCapacity) {
     EXPECT_EQ(ArenaBlockSize(gDrawListBuffers[0]), (12000u & ~255u) + 256);
     EXPECT_EQ(ArenaBlockSize(gDrawListBuffers[1]), (6000u & ~255u) + 256);
     EXPECT_EQ(ArenaBlockSize(gDrawListBuffers[2]), (6000u & ~255u) + 256);
+}
+
+// ---- settings that size start-up buffers ----------------------------------------------------
+
+namespace {
+
+struct BufferSettings {
+    uint32_t drawList, undo;
+    uint16_t pointSize;
+};
+// Far beyond what a start-up buffer may take: 2 x the drawing-list capacity
+// does not fit 32 bits, and the undo size is past what the allocator gives.
+constexpr BufferSettings kHostileSizes = {0xFFFFFFF0u, 0x7FFFFFF0u, 20};
+
+// A copy of the default world whose configuration asks for these sizes.
+void WriteWorldWithSizes(const ShippedHome& home, const std::string& path, BufferSettings s) {
+    Bytes kmx = ReadBytes(home.file("DEFAULT.KMX"));
+    Bytes cfg = Member(kmx, "DEFAULT.CFG");
+    ASSERT_FALSE(cfg.empty());
+    size_t cfgAt = size_t(std::search(kmx.begin(), kmx.end(), cfg.begin(), cfg.end()) - kmx.begin());
+    size_t at = 256;
+    while (at < ConfigEnd(cfg) && LoadI16(cfg.data(), at) != CFG_GENERAL) at += size_t(LoadI16(cfg.data(), at + 2));
+    ASSERT_GE(LoadI16(cfg.data(), at + 2), 53);
+    StoreU32(kmx.data(), cfgAt + at + 21, s.drawList);
+    StoreU32(kmx.data(), cfgAt + at + 37, s.undo);
+    StoreU16(kmx.data(), cfgAt + at + 49, s.pointSize);
+    WriteBytes(path, kmx);
+}
+
+// The journal's end mark is the buffer's last byte, and the drawing-list
+// buffers hold what their capacity promises.
+void ExpectBuffersHoldTheirSizes() {
+    ASSERT_NE(gUndoBuffer, nullptr);
+    EXPECT_EQ(gUndoJournalTop, gUndoBuffer + gUndoBufferSize - 1);
+    EXPECT_EQ(*gUndoJournalTop, 0xFF);
+    EXPECT_EQ(ArenaRequestedSize(gUndoBuffer), gUndoBufferSize);
+    EXPECT_EQ(ArenaRequestedSize(gDrawListBuffers[0]), 2 * size_t(gDrawListCapacity));
+    EXPECT_EQ(ArenaRequestedSize(gDrawListBuffers[1]), size_t(gDrawListCapacity));
+    EXPECT_EQ(ArenaRequestedSize(gDrawListBuffers[2]), size_t(gDrawListCapacity));
+    EXPECT_EQ(gDrawListEnd, gDrawListBuffers[0] + gDrawListCapacity);
+}
+
+void RunTwoFrames() {
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    EXPECT_EQ(HeadlessRunFrames(2).frames, 2);
+}
+
+}  // namespace
+
+// A world opened after start-up brings its own sizes: they become the
+// settings (and are saved back as they were), while the buffers keep the
+// sizes they were made with until the next start.
+TEST(StartupBuffers, AnOpenedWorldChangesTheSettingsNotTheBuffers) {
+    ShippedHome home;
+    WriteWorldWithSizes(home, home.file("HUGE.KMX"), kHostileSizes);
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    const BufferSettings before = {gDrawListCapacity, gUndoBufferSize, gDrawListPointSize};
+    // Opened twice and then replaced by a new world: each empties the journal.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(OpenWorldFile(home.file("HUGE.KMX").c_str()), 0) << round;
+        EXPECT_EQ(gConfigDrawListCapacity, kHostileSizes.drawList);
+        EXPECT_EQ(gConfigUndoBufferSize, kHostileSizes.undo);
+        EXPECT_EQ(gConfigDrawListPointSize, kHostileSizes.pointSize);
+        EXPECT_EQ(gDrawListCapacity, before.drawList);
+        EXPECT_EQ(gUndoBufferSize, before.undo);
+        EXPECT_EQ(gDrawListPointSize, before.pointSize);
+        ExpectBuffersHoldTheirSizes();
+    }
+    RunTwoFrames();
+
+    std::string saved = home.file("AGAIN");
+    ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+    Bytes cfg = Member(ExpandedContainer(saved + ".ZQL"), "AGAIN.CFG");
+    ASSERT_FALSE(cfg.empty());
+    size_t at = 256;
+    while (at < ConfigEnd(cfg) && LoadI16(cfg.data(), at) != CFG_GENERAL) at += size_t(LoadI16(cfg.data(), at + 2));
+    EXPECT_EQ(LoadU32(cfg.data(), at + 21), kHostileSizes.drawList);
+    EXPECT_EQ(LoadU32(cfg.data(), at + 37), kHostileSizes.undo);
+    EXPECT_EQ(LoadU16(cfg.data(), at + 49), kHostileSizes.pointSize);
+
+    NewWorld();
+    ExpectBuffersHoldTheirSizes();
+}
+
+// Named at start-up, the same world starts: each size is bounded.
+TEST(StartupBuffers, ANamedWorldStartsWithBoundedBuffers) {
+    ShippedHome home;
+    WriteWorldWithSizes(home, home.file("HUGE.KMX"), kHostileSizes);
+    ASSERT_EQ(InitEngine(home.file("HUGE.KMX").c_str()), 0) << gMessageText;
+    EXPECT_EQ(gDrawListCapacity, kMaxDrawListCapacity);
+    EXPECT_EQ(gUndoBufferSize, kMaxUndoBufferSize);
+    EXPECT_EQ(gDrawListPointSize, 20);
+    ExpectBuffersHoldTheirSizes();
+    RunTwoFrames();
 }
 
 // The world capacity grows to 30000 below 15000, else by 15000; the block
