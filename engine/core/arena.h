@@ -2,7 +2,7 @@
 // comes, so that a block can be referenced by a 32-bit offset (Ref32) inside
 // the records that the stored formats and byte code lay out with 32-bit cells.
 //
-// Layout of the range: offset 0 is never handed out (Ref32 0 is null); each
+// Layout of the range: the bottom pages are described below; each
 // block is a multiple of kArenaGrain bytes at a multiple of it. In builds with
 // AddressSanitizer every block is followed by a guard zone of kArenaGuard
 // bytes that stays poisoned, the bytes of a block past the size its caller

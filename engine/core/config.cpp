@@ -13,6 +13,7 @@
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
 #include "engine/core/undo.h"
+#include "engine/core/world_db.h"
 #include "engine/core/views.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/display.h"
@@ -416,6 +417,42 @@ void BindEnvironmentCopy() {
     gEnvironment = gEnvironmentCopy;
 }
 
+// ---- checks of the chunks the loaders read ------------------------------------------------------------
+static int32_t Damaged(std::string* why, const char* text) {
+    if (why) *why = text;
+    return -1;
+}
+
+int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why) {
+    static const int32_t kNeed[3] = {768, 2048, 256};
+    bool colours = false;
+    for (int32_t at = kChunkHeaderSize;;) {
+        if (chunk == nullptr || used - at < 2) return Damaged(why, "the record list has no end");
+        int16_t kind = LoadI16(chunk, at);
+        if (kind < 0) break;
+        if (used - at < 4) return Damaged(why, "the record list has no end");
+        int32_t len = LoadU16(chunk, at + 2);
+        if (len < 4 || len > used - at) return Damaged(why, "a record runs past the end of the file");
+        if (kind <= 2 && len - 4 < kNeed[kind]) return Damaged(why, "a record is shorter than its kind needs");
+        colours |= kind == 0;
+        at += len;
+    }
+    return colours ? 0 : Damaged(why, "it holds no colour table");
+}
+
+int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why) {
+    for (int32_t at = kChunkHeaderSize;;) {
+        if (chunk == nullptr || used - at < 2) return Damaged(why, "the message list has no end");
+        if (LoadI16(chunk, at) < 0) return 0;
+        if (used - at < 4) return Damaged(why, "the message list has no end");
+        int32_t len = LoadI16(chunk, at + 2);
+        if (len < 5 || len > used - at) return Damaged(why, "a message runs past the end of the file");
+        if (std::memchr(chunk + at + 4, 0, static_cast<size_t>(len - 4)) == nullptr)
+            return Damaged(why, "a message text has no end");
+        at += len;
+    }
+}
+
 // ---- component loaders -----------------------------------------------------------------------------
 static void NoteComponentPath(ComponentKind kind, const std::string& path) {
     std::string folder, name;
@@ -431,27 +468,59 @@ struct ComponentBlock {
     int32_t* used;
 };
 
-// Loads the chunk the entry names into the block: 0, or the failure rule.
+// The check a component's chunk passes before it takes the place of the
+// block's contents, and the kind named when it is refused.
+struct ChunkCheck {
+    int32_t (*check)(const uint8_t* chunk, int32_t used, std::string* why);
+    const char* kind;
+};
+
+// The refusal of a damaged chunk, with the file and the fault named.
+static int32_t RefuseDamaged(const ChunkCheck& c, const std::string& path, const std::string& why) {
+    static std::string text;
+    std::string folder, name;
+    SplitPathUpper(path.c_str(), &folder, &name);
+    text = std::string("ERROR: ") + c.kind + " file " + name + " is damaged (" + why + ").";
+    gMessageText = text.c_str();
+    return -1;
+}
+
+// Loads the chunk the entry names into the block: 0, or -1 with the block
+// and the component's names as they were. A checked chunk is read into a
+// scratch block first and copied over the block only once it passed.
 static int32_t LoadEntryChunk(const uint8_t* e, const char* id, ComponentBlock b, ComponentKind kind,
-                              int32_t flags) {
+                              int32_t flags, const ChunkCheck* check = nullptr) {
     std::string path = ResolveDataPath(ConfigEntryName(e).c_str(), id);
     if (*b.block == nullptr || *b.capacity <= 0) {
         gMessageText = "There is no buffer for this component.";
         return -1;
     }
-    int32_t got = LoadChunkFile(path.c_str(), *b.block, *b.capacity, id, flags);
+    uint8_t* into = *b.block;
+    if (check != nullptr && (into = static_cast<uint8_t*>(AllocMemory(*b.capacity))) == nullptr) {
+        gMessageText = "There is no memory to load this component.";
+        return -1;
+    }
+    int32_t got = LoadChunkFile(path.c_str(), into, *b.capacity, id, flags);
+    if (check != nullptr) {
+        std::string why;
+        if (got >= 0 && check->check(into, got, &why) < 0) got = RefuseDamaged(*check, path, why);
+        if (got >= 0) std::memcpy(*b.block, into, static_cast<size_t>(got));
+        FreeMemory(into);
+    }
     if (got < 0) return -1;
     *b.used = got;
     NoteComponentPath(kind, path);
     return 0;
 }
 
-// Copies a built-in default chunk into the block.
-static int32_t CopyDefaultChunk(const uint8_t* data, int32_t length, ComponentBlock b) {
+// Copies a built-in default chunk into the block (checked like a file).
+static int32_t CopyDefaultChunk(const uint8_t* data, int32_t length, ComponentBlock b, const ChunkCheck* check) {
     if (*b.block == nullptr || length > *b.capacity) {
         gMessageText = "The built-in default does not fit its buffer.";
         return -1;
     }
+    std::string why;
+    if (check != nullptr && check->check(data, length, &why) < 0) return RefuseDamaged(*check, "DEFAULT.KMX", why);
     std::memcpy(*b.block, data, static_cast<size_t>(length));
     *b.used = length;
     return 0;
@@ -462,14 +531,15 @@ static int32_t CopyDefaultChunk(const uint8_t* data, int32_t length, ComponentBl
 // exists) or the named chunk. 1 when there was no entry, 0 loaded, -1 failed
 // after start.
 static int32_t LoadComponent(int32_t type, int32_t n, ConfigOrder order, const char* id, ComponentBlock b,
-                             ComponentKind kind, const uint8_t* defaultData = nullptr, int32_t defaultLength = 0) {
+                             ComponentKind kind, const ChunkCheck* check = nullptr,
+                             const uint8_t* defaultData = nullptr, int32_t defaultLength = 0) {
     if (gConfigFromFile == 0 && defaultData != nullptr && defaultLength > 0) {
-        if (CopyDefaultChunk(defaultData, defaultLength, b) < 0) return Fail();
+        if (CopyDefaultChunk(defaultData, defaultLength, b, check) < 0) return Fail();
         return 0;
     }
     uint8_t* e = FindConfigEntry(type, n, order);
     if (e == nullptr) return 1;
-    if (LoadEntryChunk(e, id, b, kind, gEngineReady) < 0) return Fail();
+    if (LoadEntryChunk(e, id, b, kind, gEngineReady, check) < 0) return Fail();
     return 0;
 }
 
@@ -480,10 +550,15 @@ static uint8_t* RecordTable(uint8_t* block, int32_t used) {
     return off > 0 && off < used ? block + off : nullptr;
 }
 
+static const ChunkCheck kWorldCheck = {CheckWorldChunk, "World"};
+static const ChunkCheck kShapeCheck = {CheckShapeChunk, "Shape"};
+static const ChunkCheck kPaletteCheck = {CheckPaletteChunk, "Palette"};
+static const ChunkCheck kMessageCheck = {CheckWorldMessageChunk, "Message"};
+
 int32_t LoadConfigWorld(int32_t n) {
     int32_t r = LoadComponent(CFG_WORLD, n, CONFIG_LAYOUT_THEN_PREFS, "WRLD",
-                              {&gWorldBlock, &gWorldBlockCapacity, &gWorldBlockUsed}, COMP_WORLD, gDefaultWorldData,
-                              gDefaultWorldLength);
+                              {&gWorldBlock, &gWorldBlockCapacity, &gWorldBlockUsed}, COMP_WORLD, &kWorldCheck,
+                              gDefaultWorldData, gDefaultWorldLength);
     if (r < 0) return r;
     if (r == 0) gWorldRecordList = RecordTable(gWorldBlock, gWorldBlockUsed);
     return 0;
@@ -491,34 +566,17 @@ int32_t LoadConfigWorld(int32_t n) {
 
 int32_t LoadConfigShapes(int32_t n) {
     int32_t r = LoadComponent(CFG_SHAPES, n, CONFIG_LAYOUT_THEN_PREFS, "SHAP",
-                              {&gShapeBlock, &gShapeBlockCapacity, &gShapeBlockUsed}, COMP_SHAPES, gDefaultShapeData,
-                              gDefaultShapeLength);
+                              {&gShapeBlock, &gShapeBlockCapacity, &gShapeBlockUsed}, COMP_SHAPES, &kShapeCheck,
+                              gDefaultShapeData, gDefaultShapeLength);
     if (r < 0) return r;
-    if (r == 0) {
-        // A damaged shape chunk would send the renderer and the editors past
-        // its end: it is refused, and the built-in shapes take its place so
-        // that the block stays readable.
-        std::string why;
-        if (CheckShapeChunk(gShapeBlock, gShapeBlockUsed, &why) < 0) {
-            static std::string text;
-            text = "ERROR: Shape file " + gComponentName[COMP_SHAPES] + " is damaged (" + why + ").";
-            if (gDefaultShapeData && gDefaultShapeLength > 0)
-                CopyDefaultChunk(gDefaultShapeData, gDefaultShapeLength,
-                                 {&gShapeBlock, &gShapeBlockCapacity, &gShapeBlockUsed});
-            else
-                gShapeBlockUsed = 0;
-            gShapeNameTable = RecordTable(gShapeBlock, gShapeBlockUsed);
-            return Fail(text.c_str());
-        }
-        gShapeNameTable = RecordTable(gShapeBlock, gShapeBlockUsed);
-    }
+    if (r == 0) gShapeNameTable = RecordTable(gShapeBlock, gShapeBlockUsed);
     return 0;
 }
 
 int32_t LoadConfigPalette(int32_t n) {
     int32_t r = LoadComponent(CFG_PALETTE, n, CONFIG_LAYOUT_THEN_PREFS, "PALT",
                               {&gPaletteBlock, &gPaletteBlockCapacity, &gPaletteBlockUsed}, COMP_PALETTE,
-                              gDefaultPaletteData, gDefaultPaletteLength);
+                              &kPaletteCheck, gDefaultPaletteData, gDefaultPaletteLength);
     if (r < 0) return r;
     if (r == 0) {
         gPaletteNumber = -1;
@@ -540,27 +598,27 @@ int32_t LoadConfigSounds(int32_t n) {
 }
 
 // World messages: records from byte 256 {int16 number (negative ends), int16
-// length including the head, zero-terminated text}. A record that runs past
-// the chunk or whose text has no terminator ends the walk.
+// length including the head, zero-terminated text}; CheckWorldMessageChunk
+// passed the chunk.
 static void FillWorldMessages(uint8_t* block, int32_t used) {
-    int32_t at = kChunkHeaderSize;
-    while (used - at >= 4) {
+    for (int32_t at = kChunkHeaderSize; used - at >= 4 && LoadI16(block, at) >= 0; at += LoadI16(block, at + 2)) {
         int16_t number = LoadI16(block, at);
-        int32_t len = LoadI16(block, at + 2);
-        if (number < 0 || len < 5 || len > used - at) return;
-        const char* text = reinterpret_cast<const char*>(block + at + 4);
-        if (memchr(text, 0, static_cast<size_t>(len - 4)) == nullptr) return;
-        if (number < kWorldMessageCount) gWorldMessageTable[number] = text;
-        at += len;
+        if (number < kWorldMessageCount) gWorldMessageTable[number] = reinterpret_cast<const char*>(block + at + 4);
     }
 }
 
 int32_t LoadConfigWorldMessages(int32_t n) {
+    // A refused file leaves the table as it was; no entry at all empties it.
+    const char* kept[kWorldMessageCount];
+    std::copy(std::begin(gWorldMessageTable), std::end(gWorldMessageTable), kept);
     std::fill(std::begin(gWorldMessageTable), std::end(gWorldMessageTable), nullptr);
     int32_t r = LoadComponent(CFG_WORLD_MESSAGES, n, CONFIG_LAYOUT_THEN_PREFS, "MESS",
                               {&gWorldMessageBlock, &gWorldMessageBlockCapacity, &gWorldMessageBlockUsed},
-                              COMP_WORLD_MESSAGES);
-    if (r < 0) return r;
+                              COMP_WORLD_MESSAGES, &kMessageCheck);
+    if (r < 0) {
+        std::copy(std::begin(kept), std::end(kept), gWorldMessageTable);
+        return r;
+    }
     if (r == 0) FillWorldMessages(gWorldMessageBlock, gWorldMessageBlockUsed);
     return 0;
 }

@@ -111,6 +111,20 @@ int32_t ApplyConfigEntries(uint8_t* block, int32_t used);
 // gEnvironment at the copy.
 void BindEnvironmentCopy();
 
+// ---- checks of the chunks the loaders read ------------------------------------------------
+// Each checks a chunk of `used` bytes the way its loader and the code after
+// it read it: 0, or -1 with a short description of the first fault in *why.
+// A loader refuses a chunk that fails with "ERROR: <kind> file NAME is
+// damaged (<fault>)." and leaves its buffer, names and tables as they were.
+// (Worlds: CheckWorldChunk, world_db.h; shapes: CheckShapeChunk.)
+// Palette: records {int16 kind (negative ends), uint16 length, data} from
+// byte 256; kinds 0, 1 and 2 hold at least 768, 2048 and 256 data bytes;
+// at least one colour table (kind 0).
+int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why);
+// World messages: records {int16 number (negative ends), int16 length,
+// text} from byte 256, each at least 5 bytes with its text ending inside it.
+int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why);
+
 // ---- component loaders -----------------------------------------------------------------
 int32_t LoadConfigWorld(int32_t n);
 int32_t LoadConfigShapes(int32_t n);

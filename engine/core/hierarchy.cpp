@@ -793,7 +793,7 @@ int32_t GoToViewpoint(int32_t n) {
         gCurrentViewpoint = int16_t(n);
         uint8_t* root = GetObjectHeader(0);
         uint8_t* target = root;
-        if (root && LoadI32(root, OBJ_CHILD) != 0) target = root + LoadI32(root, OBJ_CHILD);
+        if (uint8_t* child = FollowObjectLink(root, OBJ_CHILD)) target = child;
         uint16_t object = target ? NumberOf(target) : 0;
         StoreI16(gCurrentView, VIEWREC_VIEWPOINT, kDefaultViewpoint);
         if (gCurrentUser >= 0 && gCurrentUser < kViewSlots) gViewViewpoints[gCurrentUser] = kDefaultViewpoint;

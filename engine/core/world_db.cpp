@@ -2,7 +2,10 @@
 #include "engine/run/transform.h"
 #include "engine/kpl/kpl_scheduler.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "editors/shape/shape_index.h"
@@ -407,6 +410,180 @@ void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
     }
 }
 
+// ---- checking a world chunk ---------------------------------------------------------------------
+namespace {
+
+constexpr int32_t kWorldData = 256;  // the objects start behind the chunk header
+
+int32_t Refuse(std::string* why, const std::string& text) {
+    if (why) *why = text;
+    return -1;
+}
+
+// Records that count entries of a fixed size: {type, first entry, entry size, what}.
+struct CountedRecord {
+    int16_t type;
+    int32_t first;
+    int32_t size;
+    const char* what;
+};
+constexpr CountedRecord kCountedRecords[] = {
+    {ATTR_ANIMATIONS, 6, 14, "animation"},
+    {ATTR_ATTACHMENTS, 6, 6, "attachment"},
+    {ATTR_BENDING, 6, 18, "bending"},
+    {ATTR_COLLISION_CUBOIDS, 6, 48, "collision-cuboid"},
+    {ATTR_TEXTURE, 6, 26, "texture"},
+    {ATTR_TEXTURES_USED, 6, 2, "texture-list"},
+    {ATTR_SOUNDS_USED, 6, 2, "sound-list"},
+};
+
+// What is wrong with the entries a record of `len` bytes counts, or null.
+std::string CountFault(const uint8_t* rec, int32_t len, int16_t type) {
+    for (const CountedRecord& c : kCountedRecords)
+        if (c.type == type && c.first + int64_t(LoadU16(rec, 4)) * c.size > len)
+            return std::string("its ") + c.what + " record counts more entries than it holds";
+    if (type == ATTR_ANIMATED_COLOURS && 8 + int64_t(LoadU16(rec, 4)) * LoadU16(rec, 6) > len)
+        return "its animated-colour record counts more cells than it holds";
+    if (type == ATTR_VIEWPOINTS) {
+        int32_t count = LoadI16(rec, 4);
+        if (count < 0) return "its viewpoint record has a negative count";
+        int32_t at = 6;
+        for (int32_t i = 0; i < count; ++i) {
+            if (len - at < 4 || LoadU16(rec, size_t(at)) < 4 || LoadU16(rec, size_t(at)) > len - at)
+                return "its viewpoint record counts more viewpoints than it holds";
+            at += LoadU16(rec, size_t(at));
+        }
+    }
+    if (type == ATTR_TEXTURE_MAPPING) {
+        int32_t at = 8;
+        for (int32_t i = 0, count = LoadU16(rec, 4); i < count; ++i) {
+            if (len - at < 20 || 20 + 8 * LoadU16(rec, size_t(at + 2)) > len - at)
+                return "its texture-mapping record counts more entries than it holds";
+            at += 20 + 8 * LoadU16(rec, size_t(at + 2));
+        }
+    }
+    return {};
+}
+
+// What is wrong with an object's run of records, or empty; *runEnd gets the
+// end of its terminating word.
+std::string RunFault(const uint8_t* obj, const uint8_t* end, const uint8_t** runEnd) {
+    for (const uint8_t* q = obj;;) {
+        if (end - q < 2) return "its records run past the end of the data";
+        int16_t type = LoadI16(q, ATTRHEAD_TYPE);
+        if (type < 0) {
+            *runEnd = q + 2;
+            return {};
+        }
+        if (end - q < 4) return "its records run past the end of the data";
+        uint16_t len = LoadU16(q, ATTRHEAD_LENGTH);
+        if (len < 4 || len > end - q) return "a record of type " + std::to_string(type) + " runs past the end of the data";
+        if (type == ATTR_STANDARD && q != obj) return "it holds a second header";
+        if (type < kAttrTypeCount && len < gAttrMinLength[type])
+            return "its record of type " + std::to_string(type) + " is too short";
+        std::string count = CountFault(q, len, type);
+        if (!count.empty()) return count;
+        q += len;
+    }
+}
+
+// What is wrong with the typed-record list from `p`, or null.
+const char* RecordListFault(const uint8_t* p, const uint8_t* end) {
+    const char* const kNoEnd = "the record list has no end";
+    const char* const kPast = "a record of the record list runs past the end of the data";
+    for (;;) {  // header records up to the 0xFFFF word
+        if (end - p < 2) return kNoEnd;
+        if (LoadU16(p, 0) == 0xFFFF) break;
+        if (end - p < 4) return kNoEnd;
+        uint16_t len = LoadU16(p, 2);
+        if (len < 4 || len > end - p) return kPast;
+        p += len;
+    }
+    p += 2;
+    for (;;) {  // groups; one that starts with 0xFFFF ends the list
+        if (end - p < 2) return kNoEnd;
+        if (LoadU16(p, 0) == 0xFFFF) return nullptr;
+        while (LoadU16(p, 0) != 0xFFFF) {
+            if (end - p < 4) return kNoEnd;
+            uint16_t kind = LoadU16(p, 0), len = LoadU16(p, 2);
+            if (len < 4 || len > end - p) return kPast;
+            if ((kind == 0 || kind == 1 || kind == 6 || kind == 7) && len < 6) return "a numbering record is too short";
+            p += len;
+            if (end - p < 2) return kNoEnd;
+        }
+        p += 2;
+    }
+}
+
+}  // namespace
+
+int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
+    if (chunk == nullptr || used < kWorldData + OBJ_HEADER_SIZE) return Refuse(why, "it holds no root object");
+    const uint8_t* start = chunk + kWorldData;
+    const uint8_t* end = chunk + used;
+    struct Pending {
+        const uint8_t* obj;
+        int32_t depth;
+        std::string link;  // which link led here, for the message
+    };
+    struct Span {
+        int64_t from, to;
+        int16_t number;
+    };
+    std::vector<Pending> stack{{start, 1, ""}};
+    std::vector<Span> spans;
+    std::vector<bool> seen(kMaxObjects, false);
+    while (!stack.empty()) {
+        Pending p = stack.back();
+        stack.pop_back();
+        if (p.depth > kMaxTreeDepth) return Refuse(why, "the object tree is more than 1000 levels deep");
+        if (!HeaderFits(p.obj, start, end))
+            return Refuse(why, p.link.empty() ? "the data does not start with an object header"
+                                              : p.link + " does not lead to an object header");
+        int16_t number = LoadI16(p.obj, OBJ_NUMBER);
+        std::string who = "object " + std::to_string(number);
+        if (number < 0 || number >= kMaxObjects) return Refuse(why, who + " has a number outside 0 to 32699");
+        if (seen[size_t(number)]) return Refuse(why, "two objects have the number " + std::to_string(number));
+        seen[size_t(number)] = true;
+        const uint8_t* runEnd = nullptr;
+        std::string fault = RunFault(p.obj, end, &runEnd);
+        if (!fault.empty()) return Refuse(why, who + ": " + fault);
+        spans.push_back({p.obj - chunk, runEnd - chunk, number});
+        // The sibling goes on the stack first, so the children come first.
+        for (int32_t field : {OBJ_SIBLING, OBJ_CHILD}) {
+            int32_t off = LoadI32(p.obj, field);
+            if (off == 0) continue;
+            std::string link = std::string(field == OBJ_CHILD ? "the child link" : "the sibling link") + " of " + who;
+            if (off < runEnd - p.obj) return Refuse(why, link + " points back into its own records or before them");
+            if (off > end - p.obj - OBJ_HEADER_SIZE) return Refuse(why, link + " points past the end of the data");
+            stack.push_back({p.obj + off, field == OBJ_CHILD ? p.depth + 1 : p.depth, link});
+        }
+    }
+    // A link into the records of another object reaches a header that lies
+    // inside that object's run.
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].from < spans[i - 1].to)
+            return Refuse(why, "object " + std::to_string(spans[i].number) + " lies inside the records of object " +
+                                   std::to_string(spans[i - 1].number));
+    int32_t table = LoadI32(chunk, 240);
+    if (table > 0 && table < used) {
+        if (const char* f = RecordListFault(chunk + table, end)) return Refuse(why, f);
+    }
+    return 0;
+}
+
+uint8_t* FollowObjectLink(const uint8_t* header, int32_t field) {
+    if (header == nullptr || gWorldBlock == nullptr) return nullptr;
+    uintptr_t base = reinterpret_cast<uintptr_t>(gWorldBlock), at = reinterpret_cast<uintptr_t>(header);
+    if (at < base + kWorldData || at >= base + uintptr_t(std::max(gWorldBlockUsed, 0))) return nullptr;
+    int32_t off = LoadI32(header, size_t(field));
+    int64_t target = int64_t(at - base) + off;
+    if (off <= 0 || target > int64_t(gWorldBlockUsed) - OBJ_HEADER_SIZE) return nullptr;
+    uint8_t* h = gWorldBlock + target;
+    return GetObjectHeader(LoadU16(h, OBJ_NUMBER)) == h ? h : nullptr;
+}
+
 // ---- program variables ------------------------------------------------------------------------
 // Element size of a variable by its storage type (AND 0x87). Declaration
 // blocks give 0x87 no size; initial-value blocks count it as 4 bytes.
@@ -510,7 +687,9 @@ enum : int32_t {
 };
 
 // The viewpoint records of a VIEWPOINTS attribute that lie whole inside it
-// (at most 100).
+// (at most 100). An entry too short to be a viewpoint (the 4-byte entry of a
+// viewpoint not defined) is stepped over and left null, so the viewpoints
+// after it keep their numbers.
 static int32_t CollectViewpoints(uint8_t* record, uint8_t* out[kMaxViewpoints]) {
     int32_t len = LoadU16(record, ATTRHEAD_LENGTH);
     if (len < 6) return 0;
@@ -520,10 +699,10 @@ static int32_t CollectViewpoints(uint8_t* record, uint8_t* out[kMaxViewpoints]) 
     uint8_t* vp = record + 6;
     int32_t n = 0;
     for (; n < count; ++n) {
-        if (end - vp < VP_KEY_POINTS) break;
+        if (end - vp < 4) break;
         int32_t vlen = LoadU16(vp, VP_LENGTH);
-        if (vlen < VP_KEY_POINTS || vlen > end - vp) break;
-        out[n] = vp;
+        if (vlen < 4 || vlen > end - vp) break;
+        out[n] = vlen >= VP_KEY_POINTS ? vp : nullptr;
         vp += vlen;
     }
     return n;
@@ -590,7 +769,7 @@ void BuildViewpointTables(uint8_t* record) {
         buttons[i] = -1;
         gViewpointTable[i] = nullptr;
         gViewpointPoints[i] = nullptr;
-        if (i >= count) continue;
+        if (i >= count || vps[i] == nullptr) continue;
         gViewpointTable[i] = vps[i];
         buttons[i] = LoadI16(vps[i], VP_OBJECT);
         if (LoadU16(vps[i], VP_OBJECT) != kNoObject) size += 12 * LoadU16(vps[i], VP_FRAMES);
@@ -605,6 +784,7 @@ void BuildViewpointTables(uint8_t* record) {
     std::memset(gViewPathData, 0, static_cast<size_t>(size));
     uint8_t* pos = gViewPathData;
     for (int32_t i = 0; i < count; ++i) {
+        if (vps[i] == nullptr) continue;
         gViewpointPoints[i] = pos;
         if (KeyCount(vps[i]) > 0) {
             WritePath(vps[i], pos);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t kMaxObjects = 32700;
 constexpr uint16_t kNoObject = 0xFFFF;
@@ -143,6 +144,30 @@ constexpr int32_t kKplMessageNodes = 256;
 extern uint8_t* gKplMessageNodes;  // an engine block, so the links can be Ref32
 extern uint8_t* gKplMessageFree;
 extern uint8_t* gKplMessageHead;
+
+// ---- checking and following the tree ------------------------------------------------------
+// The deepest tree a world may hold: the object walks recurse once per level.
+constexpr int32_t kMaxTreeDepth = 1000;
+
+// Checks a WRLD chunk of `used` bytes before it is loaded, the way the object
+// walks will read it. From byte 256 every object the links reach is a whole
+// header (type 0, at least 68 bytes) followed by records that lie inside the
+// data, each at least as long as its type's minimum, ended by a negative
+// type; a link is 0 or points forward past the linking object's records to
+// another header; no two objects overlap or share a number; numbers lie
+// below 32700 and the tree is at most kMaxTreeDepth levels deep; counted
+// records (animations, animated colours, attachments, bending, viewpoints,
+// collision cuboids, texture records, texture mappings, texture and sound
+// lists) hold the entries they count. The typed-record list at header +240,
+// when its offset lies inside the chunk, runs to its end inside it.
+// 0, or -1 with a short description of the first fault in *why.
+int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why);
+
+// The header the link `field` (OBJ_CHILD or OBJ_SIBLING) of `header` leads
+// to; null for no link, a link that does not point forward inside the world
+// block, or a place the object index does not hold as its object's header.
+// The object walks follow links only through this.
+uint8_t* FollowObjectLink(const uint8_t* header, int32_t field);
 
 // ---- typed-record lists -----------------------------------------------------------------
 // The first record of `kind` in a group whose number is `number`; null when

@@ -82,8 +82,8 @@ bool KplIndexStaysInside(Ref32 p, Ref32 q, int32_t size);
 bool KplAbortKeysHeld();
 // Walking the world tree from the scheduler and the built-ins: whether a
 // header lies whole inside the world block, and the header a link field
-// (OBJ_CHILD or OBJ_SIBLING) leads to, or null when the link is 0 or leads
-// outside the world.
+// (OBJ_CHILD or OBJ_SIBLING) leads to, or null when the link is 0 or does not
+// lead forward to a header the object index holds (FollowObjectLink).
 bool KplHeaderInWorld(const uint8_t* h);
 uint8_t* KplLinkedHeader(uint8_t* h, int32_t field);
 // `=` on the top two entries (reference, value): stores and pushes the stored

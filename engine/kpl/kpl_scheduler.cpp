@@ -208,14 +208,7 @@ bool KplHeaderInWorld(const uint8_t* h) {
     return h >= gWorldBlock && h + OBJ_HEADER_SIZE <= gWorldBlock + gWorldBlockUsed;
 }
 
-uint8_t* KplLinkedHeader(uint8_t* h, int32_t field) {
-    int32_t offset = LoadI32(h, field);
-    if (offset == 0) return nullptr;
-    int64_t at = (h - gWorldBlock) + int64_t(offset);
-    if (at < 0 || at > int64_t(gWorldBlockUsed)) return nullptr;
-    uint8_t* p = gWorldBlock + at;
-    return KplHeaderInWorld(p) ? p : nullptr;
-}
+uint8_t* KplLinkedHeader(uint8_t* h, int32_t field) { return FollowObjectLink(h, field); }
 
 void RunProgramsOnTree(uint8_t* object, int32_t walk) {
     gKplRunCount = 0;

@@ -383,13 +383,19 @@ uint8_t* SelectDistanceInstance(uint8_t* h) {
 
 // ---- the walk ---------------------------------------------------------------------------------------
 
+// Levels of WalkObjects open: a tree deeper than the loader allows is cut there.
+static int32_t sWalkDepth;
+
 int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) {
     int16_t made = 0;
     uint8_t* w = *writePtr;
     uint8_t* last = nullptr;  // this chain's last entry
     int32_t guard = 0;
+    // Only objects the index holds are walked, and only through links that
+    // lead forward to them (FollowObjectLink).
+    if (object && GetObjectHeader(NumberOf(object)) != object) object = nullptr;
     for (uint8_t* o = object; o && guard < kMaxObjects; ++guard) {
-        uint8_t* following = LoadI32(o, OBJ_SIBLING) ? o + LoadI32(o, OBJ_SIBLING) : nullptr;
+        uint8_t* following = FollowObjectLink(o, OBJ_SIBLING);
         const uint32_t flagsA = LoadU32(o, OBJ_FLAGS_A);
         const bool invisible = (LoadU32(o, OBJ_FLAGS_B) & 0x80000000u) || invisibleMode;
         uint8_t* h = nullptr;
@@ -478,9 +484,12 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
         w = sWrite + 2;
         StoreI16(w, 0, -1);
         int16_t children = 0;
-        if (LoadI32(h, OBJ_CHILD) != 0) {
+        uint8_t* child = FollowObjectLink(h, OBJ_CHILD);
+        if (child && sWalkDepth < kMaxTreeDepth) {
             StoreU32(entry, DLE_FIRST_CHILD, RefOf(w));
-            children = WalkObjects(h + LoadI32(h, OBJ_CHILD), &w, hidden ? 1 : 0);
+            ++sWalkDepth;
+            children = WalkObjects(child, &w, hidden ? 1 : 0);
+            --sWalkDepth;
             if (children == 0) StoreU32(entry, DLE_FIRST_CHILD, 0);
         }
         if (normal && children == 0 && !gCurrentEntryExtraItems && !EntryHasPrimitives(entry, w)) {
@@ -598,9 +607,10 @@ int32_t RenderView(uint8_t* root) {
     }
 
     gRotationShift = 0;
-    if (!root) return 0;
+    if (!root || GetObjectHeader(NumberOf(root)) != root) return 0;
+    sWalkDepth = 0;
     int16_t made = 0;
-    if (LoadI32(root, OBJ_CHILD) != 0) made = WalkObjects(root + LoadI32(root, OBJ_CHILD), &w, 0);
+    if (uint8_t* first = FollowObjectLink(root, OBJ_CHILD)) made = WalkObjects(first, &w, 0);
     if (made == 0) {
         // A second header, so that the list has a node where the sibling chain starts.
         std::memset(w, 0, kDrawEntryHeadSize);
@@ -609,9 +619,9 @@ int32_t RenderView(uint8_t* root) {
         w += kDrawEntryHeadSize + 2;
         StoreI16(w, 0, -1);
     }
-    if (LoadI32(root, OBJ_SIBLING) != 0) {
+    if (uint8_t* next = FollowObjectLink(root, OBJ_SIBLING)) {
         uint8_t* siblings = w;
-        if (WalkObjects(root + LoadI32(root, OBJ_SIBLING), &w, 0) > 0) {
+        if (WalkObjects(next, &w, 0) > 0) {
             gDrawListWritePtrs[0] = w;
             SortBySortingCuboids(list, siblings);
             w = gDrawListWritePtrs[0];

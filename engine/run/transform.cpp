@@ -508,16 +508,22 @@ void TakeLight(const uint8_t* rec, uint16_t object) {
     ++gLightCount;
 }
 
-void CollectLights(uint8_t* object, int32_t& budget) {
+// Tree walks follow only the links FollowObjectLink accepts, and go at most
+// kMaxTreeDepth levels down.
+void CollectLights(uint8_t* object, int32_t& budget, int32_t depth) {
     for (uint8_t* h = object; h && budget > 0; --budget) {
         uint16_t number = LoadU16(h, OBJ_NUMBER);
         uint8_t* rec = GetObjectAttr(number, ATTR_LIGHT_SOURCE);
         if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= LIGHT_MIN_LENGTH) TakeLight(rec, number);
-        int32_t child = LoadI32(h, OBJ_CHILD);
-        if (child) CollectLights(h + child, budget);
-        int32_t next = LoadI32(h, OBJ_SIBLING);
-        h = next ? h + next : nullptr;
+        if (uint8_t* child = FollowObjectLink(h, OBJ_CHILD); child && depth < kMaxTreeDepth)
+            CollectLights(child, budget, depth + 1);
+        h = FollowObjectLink(h, OBJ_SIBLING);
     }
+}
+
+// The tree's first object when the index holds it as a header.
+uint8_t* IndexedTree(uint8_t* tree) {
+    return tree && GetObjectHeader(LoadU16(tree, OBJ_NUMBER)) == tree ? tree : nullptr;
 }
 
 float gLastNormal[3];
@@ -529,7 +535,7 @@ bool gHaveLastNormal;
 void SetUpLights(uint8_t* tree) {
     if (gEditorLight && LoadU16(gEditorLight, ATTRHEAD_LENGTH) >= LIGHT_MIN_LENGTH) TakeLight(gEditorLight, 0);
     int32_t budget = kMaxObjects;
-    CollectLights(tree, budget);
+    CollectLights(IndexedTree(tree), budget, 0);
 }
 
 uint8_t ShadeFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
@@ -648,7 +654,7 @@ uint8_t RampTop(uint8_t c) {
     return c;
 }
 
-void BakeChain(uint8_t* object, int8_t force, int32_t& budget) {
+void BakeChain(uint8_t* object, int8_t force, int32_t& budget, int32_t depth) {
     for (uint8_t* h = object; h && budget > 0; --budget) {
         uint16_t number = LoadU16(h, OBJ_NUMBER);
         gCurrentBendAttribute = GetObjectAttr(number, ATTR_BENDING);
@@ -710,14 +716,13 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget) {
             }
         }
 
-        int32_t child = LoadI32(h, OBJ_CHILD);
-        if (child) BakeChain(h + child, force, budget);
+        if (uint8_t* child = FollowObjectLink(h, OBJ_CHILD); child && depth < kMaxTreeDepth)
+            BakeChain(child, force, budget, depth + 1);
         gObjectOriginX = Sub32(gObjectOriginX, LoadI32(h, OBJ_POSITION));
         gObjectOriginY = Sub32(gObjectOriginY, LoadI32(h, OBJ_POSITION + 4));
         gObjectOriginZ = Sub32(gObjectOriginZ, LoadI32(h, OBJ_POSITION + 8));
         if (pushed) PopObjectRotation();
-        int32_t next = LoadI32(h, OBJ_SIBLING);
-        h = next ? h + next : nullptr;
+        h = FollowObjectLink(h, OBJ_SIBLING);
     }
 }
 
@@ -725,5 +730,5 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget) {
 
 void BakeObjectLighting(uint8_t* tree, int8_t force) {
     int32_t budget = kMaxObjects;
-    BakeChain(tree, force, budget);
+    BakeChain(IndexedTree(tree), force, budget, 0);
 }

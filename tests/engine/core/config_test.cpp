@@ -80,10 +80,25 @@ void Save(const std::string& path, Bytes chunk, const char* id) {
     ASSERT_GE(SaveChunkFile(path.c_str(), chunk.data(), static_cast<int32_t>(chunk.size()), id, 0), 0) << path;
 }
 
-// A WRLD chunk whose body is a recognisable marker.
-Bytes World(uint8_t marker, size_t body = 64) {
+// A WRLD chunk of one root object whose carried bytes (+50 to +53 of its
+// header, and a record of type 30 filling the body out to `body` bytes) are a
+// recognisable marker, then an empty record list.
+constexpr int32_t kMarkerAt = 256 + 50;
+Bytes World(uint8_t marker, size_t body = 74) {
     Bytes c = Header("WRLD");
-    c.resize(256 + body, marker);
+    Bytes root(68, 0);
+    StoreU16(root.data(), 2, 68);
+    std::fill(root.begin() + 50, root.begin() + 54, marker);
+    c.insert(c.end(), root.begin(), root.end());
+    size_t fill = body - 68 - 2 - 4;  // past the end word and the empty record list
+    if (fill >= 6) {
+        Bytes rec = Entry(30, Bytes(fill - 4, marker));
+        c.insert(c.end(), rec.begin(), rec.end());
+    }
+    PutI16(c, -1);
+    StoreI32(c.data(), CHUNK_TABLE_OFFSET, int32_t(c.size()));
+    PutI16(c, -1);
+    PutI16(c, -1);
     return c;
 }
 
@@ -110,18 +125,18 @@ TEST_F(ConfigTest, WorldEntrySelectionCountsWithinABlockThenFallsBackToTheOther)
     UseLayout(Config({NameEntry(8, "A.WLD"), General({}), NameEntry(8, "B.WLD")}));
     UsePrefs(Config({NameEntry(8, "C.WLD"), NameEntry(8, "D.WLD")}));
     ASSERT_EQ(LoadConfigWorld(1), 0);
-    EXPECT_EQ(gWorldBlock[300], 0xB2);
+    EXPECT_EQ(gWorldBlock[kMarkerAt], 0xB2);
     EXPECT_EQ(gComponentName[COMP_WORLD], "B.WLD");
 
     // One in the layout block: n = 1 counts again from 0 in the preferences block.
     UseLayout(Config({NameEntry(8, "A.WLD")}));
     ASSERT_EQ(LoadConfigWorld(1), 0);
-    EXPECT_EQ(gWorldBlock[300], 0xD4);
+    EXPECT_EQ(gWorldBlock[kMarkerAt], 0xD4);
     EXPECT_EQ(gWorldBlockUsed, 356);
 
     // No third entry anywhere: nothing changes.
     ASSERT_EQ(LoadConfigWorld(2), 0);
-    EXPECT_EQ(gWorldBlock[300], 0xD4);
+    EXPECT_EQ(gWorldBlock[kMarkerAt], 0xD4);
 
     // Layout-only loaders never look at the preferences block.
     UsePrefs(Config({NameEntry(20, "C.WLD")}));
@@ -133,8 +148,8 @@ TEST_F(ConfigTest, LoaderFailureIsAResultAfterStartAndFatalWhileStarting) {
     UseLayout(Config({NameEntry(8, "A.WLD"), NameEntry(8, "MISSING.WLD")}));
     ASSERT_EQ(LoadConfigWorld(0), 0);
     EXPECT_EQ(LoadConfigWorld(1), -1);
-    EXPECT_EQ(gWorldBlock[300], 0xA1);  // the previous world stays
-    EXPECT_EQ(gWorldBlockUsed, 320);
+    EXPECT_EQ(gWorldBlock[kMarkerAt], 0xA1);  // the previous world stays
+    EXPECT_EQ(gWorldBlockUsed, 330);
 
     gEngineReady = 0;
     EXPECT_EXIT(LoadConfigWorld(1), ::testing::ExitedWithCode(255), "");
@@ -175,20 +190,20 @@ TEST_F(ConfigTest, EveryChunkLoaderTakesItsKindAndRefusesAnother) {
 }
 
 TEST_F(ConfigTest, BuiltInConfigurationCopiesTheDefaultWorld) {
-    Bytes def = World(0x5A, 40);
+    Bytes def = World(0x5A, 100);
     gDefaultWorldData = static_cast<uint8_t*>(AllocMemory(static_cast<int32_t>(def.size())));
     std::memcpy(gDefaultWorldData, def.data(), def.size());
     gDefaultWorldLength = static_cast<int32_t>(def.size());
-    StoreI32(gDefaultWorldData, CHUNK_TABLE_OFFSET, 260);
     gConfigFromFile = 0;
     UseLayout(Config({NameEntry(8, "NOWHERE.WLD")}));
     ASSERT_EQ(LoadConfigWorld(0), 0);
-    EXPECT_EQ(gWorldBlockUsed, 296);
-    EXPECT_EQ(gWorldBlock[280], 0x5A);
-    EXPECT_EQ(gWorldRecordList, gWorldBlock + 260);
+    EXPECT_EQ(gWorldBlockUsed, 356);
+    EXPECT_EQ(gWorldBlock[kMarkerAt], 0x5A);
+    EXPECT_EQ(gWorldBlock[340], 0x5A);
+    EXPECT_EQ(gWorldRecordList, gWorldBlock + 352);
 
     // A record-table offset beyond the loaded length gives no list.
-    StoreI32(gDefaultWorldData, CHUNK_TABLE_OFFSET, 296);
+    StoreI32(gDefaultWorldData, CHUNK_TABLE_OFFSET, 356);
     ASSERT_EQ(LoadConfigWorld(0), 0);
     EXPECT_EQ(gWorldRecordList, nullptr);
 }
@@ -593,7 +608,7 @@ TEST_F(ConfigTest, ShippedResourcesAndImagesLoad) {
 
 }  // namespace
 
-TEST_F(ConfigTest, DamagedShapeFileIsRefusedAndTheBuiltInShapesStay) {
+TEST_F(ConfigTest, DamagedShapeFileIsRefusedAndTheShapesStay) {
     // The built-in shapes come from the shipped container.
     Bytes defaults = ReadBytes(BuildDataDir() + "/DEFAULT.KMX");
     ASSERT_GT(GetChunkFileSize((BuildDataDir() + "/DEFAULT.KMX").c_str(), "SHAP", 0), 0);
@@ -611,6 +626,8 @@ TEST_F(ConfigTest, DamagedShapeFileIsRefusedAndTheBuiltInShapesStay) {
     UseLayout(Config({NameEntry(7, "BAD.SHP")}));
     gShapeBlockCapacity = 4096;
     gShapeBlock = static_cast<uint8_t*>(AllocMemory(gShapeBlockCapacity));
+    std::memcpy(gShapeBlock, shapes.data(), 528);  // the shapes loaded before
+    gShapeBlockUsed = 528;
     EXPECT_EQ(LoadConfigShapes(0), -1);
     EXPECT_NE(std::string(gMessageText).find("damaged"), std::string::npos) << gMessageText;
     EXPECT_EQ(gShapeBlockUsed, 528);
