@@ -156,6 +156,8 @@ static const char* CheckEntryPayload(const uint8_t* e, int32_t len) {
             return len < 6 ? kErrShortRecord : nullptr;
         case CFG_USERS:
             return len < 20 ? kErrShortRecord : nullptr;
+        case CFG_INPUT_TIMING:  // the editors' colour bytes (payload 0 to 28) are read without a length
+            return len < 4 + kInputTimingColourBytes ? kErrShortRecord : nullptr;
         case CFG_KEYBOARD_RECORD:
             return len < 4 + kKeyboardRecordSize ? kErrShortRecord : nullptr;
         case CFG_DEVICE_LIST:
@@ -446,7 +448,8 @@ int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* 
         if (LoadI16(chunk, at) < 0) return 0;
         if (used - at < 4) return Damaged(why, "the message list has no end");
         int32_t len = LoadI16(chunk, at + 2);
-        if (len < 5 || len > used - at) return Damaged(why, "a message runs past the end of the file");
+        if (len < 5) return Damaged(why, "a message record is too short");
+        if (len > used - at) return Damaged(why, "a message runs past the end of the file");
         if (std::memchr(chunk + at + 4, 0, static_cast<size_t>(len - 4)) == nullptr)
             return Damaged(why, "a message text has no end");
         at += len;

@@ -62,6 +62,7 @@ constexpr int32_t kMarkFunctionCount = 128;
 constexpr int32_t kDataSlotCount = 32;
 constexpr int32_t kWorldMessageCount = 200;
 constexpr int32_t kKeyboardRecordSize = 512;
+constexpr int32_t kInputTimingColourBytes = 29;  // the least type-24 payload
 
 // ---- the entry walk -------------------------------------------------------------------
 // Checks the entry list of a configuration chunk of `used` bytes: every entry

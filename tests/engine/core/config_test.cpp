@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
 
 namespace {
 
@@ -401,6 +403,7 @@ TEST_F(ConfigTest, DamagedEntriesAreRefusedBeforeAnythingIsApplied) {
         {"51 views", manyViews},
         {"short environment", Config({General({{21, U32(9000)}}), Entry(36, Bytes(40, 0))})},
         {"short keyboard record", Config({General({{21, U32(9000)}}), Entry(31, Bytes(100, 0))})},
+        {"short input timing", Config({General({{21, U32(9000)}}), Entry(24, Bytes(20, 0))})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -632,4 +635,203 @@ TEST_F(ConfigTest, DamagedShapeFileIsRefusedAndTheShapesStay) {
     EXPECT_NE(std::string(gMessageText).find("damaged"), std::string::npos) << gMessageText;
     EXPECT_EQ(gShapeBlockUsed, 528);
     EXPECT_EQ(std::memcmp(gShapeBlock, shapes.data(), 528), 0);
+}
+
+// ---- damaged components are refused by name and change nothing -----------------------------------
+
+namespace {
+
+// Offset (from the data's start) of object `number`'s header in a laid-out tree.
+size_t HeaderAt(const Bytes& data, int number, size_t at = 0) {
+    for (;;) {
+        if (LoadI16(data.data(), at + OBJ_NUMBER) == number) return at;
+        if (int32_t child = LoadI32(data.data(), at + OBJ_CHILD)) {
+            size_t found = HeaderAt(data, number, at + size_t(child));
+            if (found != SIZE_MAX) return found;
+        }
+        int32_t next = LoadI32(data.data(), at + OBJ_SIBLING);
+        if (next == 0) return SIZE_MAX;
+        at += size_t(next);
+    }
+}
+
+// A WRLD chunk of the tree, then an empty record list that header +240 names.
+Bytes WorldChunk(const worldtest::Obj& root) {
+    Bytes c = Header("WRLD");
+    Bytes data = worldtest::Layout(root);
+    c.insert(c.end(), data.begin(), data.end());
+    StoreI32(c.data(), CHUNK_TABLE_OFFSET, int32_t(c.size()));
+    PutI16(c, -1);
+    PutI16(c, -1);
+    return c;
+}
+
+}  // namespace
+
+// The loader refuses every world the object walks could not follow, or whose
+// records claim more than they hold; the world loaded before stays.
+TEST_F(ConfigTest, DamagedWorldIsRefusedByNameAndTheWorldStays) {
+    using worldtest::Attr;
+    using worldtest::Obj;
+    // Root 0 with children 1 (rotations; child 2) and 3 (a 72-byte record of type 30).
+    const Obj base{0, {}, {}, -1, {}, {Obj{1, {}, {}, -1, {worldtest::Rotations(0, 0, 0)}, {Obj{2}}},
+                                        Obj{3, {}, {}, -1, {Attr(30, Bytes(72, 0))}}}};
+    const Bytes data = worldtest::Layout(base);
+    auto at = [&](int n) { return 256 + HeaderAt(data, n); };
+    auto link = [&](Bytes& c, int from, int field, int64_t to) { StoreI32(c.data(), at(from) + size_t(field), int32_t(to - int64_t(at(from)))); };
+    auto withAttrs = [&](int number, std::vector<Bytes> attrs) {
+        Obj t = base;
+        Obj& o = number == 0 ? t : number == 1 ? t.children[0] : t.children[1];
+        o.attrs = attrs;
+        return t;
+    };
+    Obj deep{1000};
+    for (int n = 999; n >= 1; --n) deep = Obj{n, {}, {}, -1, {}, {deep}};
+    const Obj tooDeep{0, {}, {}, -1, {}, {deep}};
+
+    struct Case {
+        const char* fault;
+        Obj tree;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"the child link of object 0 does not lead to an object header", base,
+         [&](Bytes& c) { link(c, 0, OBJ_CHILD, int64_t(at(1)) + OBJ_HEADER_SIZE + 4); }},  // into a record
+        {"the child link of object 1 points past the end of the data", base,
+         [&](Bytes& c) { StoreI32(c.data(), at(1) + OBJ_CHILD, 0x7FFFFFF0); }},
+        {"the sibling link of object 1 points back into its own records or before them", base,
+         [&](Bytes& c) { link(c, 1, OBJ_SIBLING, int64_t(at(0))); }},
+        {"object 9 lies inside the records of object 3", base,
+         [&](Bytes& c) {  // a header laid inside object 3's record, reached from object 2
+             size_t fake = at(3) + OBJ_HEADER_SIZE + 4;
+             StoreU16(c.data(), fake + ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
+             StoreI16(c.data(), fake + OBJ_NUMBER, 9);
+             StoreI16(c.data(), fake + OBJ_HEADER_SIZE, -1);
+             link(c, 2, OBJ_SIBLING, int64_t(fake));
+         }},
+        {"two objects have the number 3", base, [&](Bytes& c) { StoreI16(c.data(), at(2) + OBJ_NUMBER, 3); }},
+        {"object 32700 has a number outside 0 to 32699", base,
+         [&](Bytes& c) { StoreI16(c.data(), at(2) + OBJ_NUMBER, 32700); }},
+        {"object 3: a record of type 30 runs past the end of the data", base,
+         [&](Bytes& c) { StoreU16(c.data(), at(3) + OBJ_HEADER_SIZE + ATTRHEAD_LENGTH, 0xFFFF); }},
+        {"object 3: it holds a second header", withAttrs(3, {Attr(ATTR_STANDARD, Bytes(64, 0))}), nullptr},
+        {"object 1: its record of type 3 is too short", withAttrs(1, {Attr(ATTR_ROTATIONS, Bytes(10, 0))}), nullptr},
+        {"object 1: its attachment record counts more entries than it holds",
+         withAttrs(1, {Attr(ATTR_ATTACHMENTS, worldtest::Cat({worldtest::I16s({5}), Bytes(8, 0)}))}), nullptr},
+        {"object 0: its viewpoint record counts more viewpoints than it holds",
+         withAttrs(0, {Attr(ATTR_VIEWPOINTS, worldtest::Cat({worldtest::I16s({2, 55}), Bytes(53, 0)}))}), nullptr},
+        {"object 3: its texture-mapping record counts more entries than it holds",
+         withAttrs(3, {Attr(ATTR_TEXTURE_MAPPING, worldtest::Cat({worldtest::I16s({1, 0}), Bytes(18, 0)}))}), nullptr},
+        {"the object tree is more than 1000 levels deep", tooDeep, nullptr},
+        {"a record of the record list runs past the end of the data", base,
+         [&](Bytes& c) {  // the list's two end words become a header record
+             StoreU16(c.data(), c.size() - 4, 1);
+             StoreU16(c.data(), c.size() - 2, 0x7000);
+         }},
+        {"the record list has no end", base, [&](Bytes& c) { c.resize(c.size() - 2); }},
+    };
+    gWorldBlockCapacity = 200000;
+    gWorldBlock = static_cast<uint8_t*>(AllocMemory(gWorldBlockCapacity));
+    Save(dir.file("GOOD.WLD"), WorldChunk(base), "WRLD");
+    UseLayout(Config({NameEntry(8, "GOOD.WLD"), NameEntry(8, "BAD.WLD")}));
+    ASSERT_EQ(LoadConfigWorld(0), 0) << gMessageText;
+    const Bytes before(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    const uint8_t* list = gWorldRecordList;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Bytes bad = WorldChunk(c.tree);
+        if (c.damage) c.damage(bad);
+        Save(dir.file("BAD.WLD"), bad, "WRLD");
+        EXPECT_EQ(LoadConfigWorld(1), -1);
+        EXPECT_EQ(std::string(gMessageText), std::string("ERROR: World file BAD.WLD is damaged (") + c.fault + ").");
+        ASSERT_EQ(Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed), before);
+        EXPECT_EQ(gWorldRecordList, list);
+        EXPECT_EQ(gComponentName[COMP_WORLD], "GOOD.WLD");
+    }
+}
+
+// Palettes, world messages and shapes whose records claim more than the file
+// holds are refused by name; the block, its tables and the names stay.
+TEST_F(ConfigTest, DamagedPaletteMessagesAndShapesAreRefusedByName) {
+    auto record = [](int kind, size_t length, size_t data, uint8_t fill = 1) {
+        Bytes r;
+        PutI16(r, kind);
+        PutI16(r, int(length));
+        r.resize(4 + data, fill);
+        return r;
+    };
+    auto chunk = [](const char* tag, std::vector<Bytes> records, bool end = true) {
+        Bytes c = Header(tag);
+        for (const Bytes& r : records) c.insert(c.end(), r.begin(), r.end());
+        if (end) PutI16(c, -1);
+        return c;
+    };
+    auto text = [&](int number, const std::string& t, int length = -1, bool terminated = true) {
+        Bytes r = record(number, length < 0 ? 4 + t.size() + 1 : size_t(length), 0);
+        r.insert(r.end(), t.begin(), t.end());
+        if (terminated) r.push_back(0);
+        return r;
+    };
+    const Bytes palette = chunk("PALT", {record(0, 772, 768, 7), record(1, 2052, 2048), record(2, 260, 256)});
+    const Bytes messages = chunk("MESS", {text(3, "three"), text(7, "seven")});
+    Bytes shapes = chunk("SHAP", {}, false);
+    shapes.insert(shapes.end(), gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
+    for (int i = 0; i < 2; ++i) PutI16(shapes, -1);
+
+    struct Case {
+        int type;
+        const char* tag;
+        const char* kind;
+        int32_t (*load)(int32_t);
+        uint8_t** block;
+        int32_t* used;
+        const Bytes& good;
+        Bytes bad;
+        const char* fault;
+    } cases[] = {
+        {1, "PALT", "Palette", LoadConfigPalette, &gPaletteBlock, &gPaletteBlockUsed, palette,
+         chunk("PALT", {record(0, 4000, 768)}), "a record runs past the end of the file"},
+        {1, "PALT", "Palette", LoadConfigPalette, &gPaletteBlock, &gPaletteBlockUsed, palette,
+         chunk("PALT", {record(0, 104, 100)}), "a record is shorter than its kind needs"},
+        {1, "PALT", "Palette", LoadConfigPalette, &gPaletteBlock, &gPaletteBlockUsed, palette,
+         chunk("PALT", {record(0, 772, 768), record(2, 260, 256)}, false), "the record list has no end"},
+        {1, "PALT", "Palette", LoadConfigPalette, &gPaletteBlock, &gPaletteBlockUsed, palette,
+         chunk("PALT", {record(2, 260, 256)}), "it holds no colour table"},
+        {11, "MESS", "Message", LoadConfigWorldMessages, &gWorldMessageBlock, &gWorldMessageBlockUsed, messages,
+         chunk("MESS", {text(3, "three"), text(4, "four", 200)}), "a message runs past the end of the file"},
+        {11, "MESS", "Message", LoadConfigWorldMessages, &gWorldMessageBlock, &gWorldMessageBlockUsed, messages,
+         chunk("MESS", {text(3, "", 4, false)}), "a message record is too short"},
+        {11, "MESS", "Message", LoadConfigWorldMessages, &gWorldMessageBlock, &gWorldMessageBlockUsed, messages,
+         chunk("MESS", {text(3, "abc", 7, false), text(4, "four")}), "a message text has no end"},
+        {11, "MESS", "Message", LoadConfigWorldMessages, &gWorldMessageBlock, &gWorldMessageBlockUsed, messages,
+         chunk("MESS", {text(3, "three")}, false), "the message list has no end"},
+        {7, "SHAP", "Shape", LoadConfigShapes, &gShapeBlock, &gShapeBlockUsed, shapes,
+         chunk("SHAP", {record(0, 4000, 8)}), "a section length runs past the chunk"},
+    };
+    for (uint8_t** b : {&gPaletteBlock, &gWorldMessageBlock, &gShapeBlock}) *b = static_cast<uint8_t*>(AllocMemory(8000));
+    gPaletteBlockCapacity = gWorldMessageBlockCapacity = gShapeBlockCapacity = 8000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + ": " + c.fault);
+        Save(dir.file(std::string("GOOD.") + c.tag), c.good, c.tag);
+        Save(dir.file(std::string("BAD.") + c.tag), c.bad, c.tag);
+        UseLayout(Config({NameEntry(c.type, std::string("GOOD.") + c.tag), NameEntry(c.type, std::string("BAD.") + c.tag)}));
+        gPaletteNumber = -1;
+        ASSERT_EQ(c.load(0), 0) << gMessageText;
+        const Bytes before(*c.block, *c.block + *c.used);
+        const std::vector<const char*> table(std::begin(gWorldMessageTable), std::end(gWorldMessageTable));
+        const Bytes colours(gWorkingPalette, gWorkingPalette + 768);
+        const std::string name[] = {gComponentName[COMP_PALETTE], gComponentName[COMP_WORLD_MESSAGES],
+                                    gComponentName[COMP_SHAPES]};
+
+        EXPECT_EQ(c.load(1), -1);
+        EXPECT_EQ(std::string(gMessageText),
+                  std::string("ERROR: ") + c.kind + " file BAD." + c.tag + " is damaged (" + c.fault + ").");
+        EXPECT_EQ(Bytes(*c.block, *c.block + *c.used), before);
+        EXPECT_EQ(std::vector<const char*>(std::begin(gWorldMessageTable), std::end(gWorldMessageTable)), table);
+        EXPECT_EQ(Bytes(gWorkingPalette, gWorkingPalette + 768), colours);
+        EXPECT_EQ(gComponentName[COMP_PALETTE], name[0]);
+        EXPECT_EQ(gComponentName[COMP_WORLD_MESSAGES], name[1]);
+        EXPECT_EQ(gComponentName[COMP_SHAPES], name[2]);
+    }
+    EXPECT_STREQ(gWorldMessageTable[7], "seven");
+    EXPECT_EQ(gWorkingPalette[0], 7);
 }

@@ -236,6 +236,20 @@ TEST(WorldDb, ViewpointPathsRunBetweenKeysAndWrapToTheFirst) {
     EXPECT_EQ(gViewPathDataSize, 0);
 }
 
+// Viewpoints not defined are 4-byte entries {4, 0xFFFF}: the ones after them
+// keep their numbers.
+TEST(WorldDb, ViewpointsAfterUndefinedOnesKeepTheirNumbers) {
+    Bytes defined = Viewpoints(20, 1, {{0, {0, 0, 0}}, {10, {1000, 0, 0}}});
+    Bytes record = Payload({3, 0, 4, 0, 0xFF, 0xFF, 4, 0, 0xFF, 0xFF});  // count 3, two undefined entries
+    record.insert(record.end(), defined.begin() + 6, defined.end());     // the defined one's entry
+    LoadWorld(Layout({0, {Attr(17, record)}}));
+    EXPECT_EQ(gViewpointTable[0], nullptr);
+    EXPECT_EQ(gViewpointTable[1], nullptr);
+    ASSERT_NE(gViewpointTable[2], nullptr);
+    ASSERT_NE(gViewpointPoints[2], nullptr);
+    EXPECT_EQ(LoadI32(gViewpointPoints[2], 12 * 5), 500);
+}
+
 // A typed-record list: header records, 0xFFFF, groups each ended by 0xFFFF.
 Bytes Rec(int kind, Bytes data) {
     Bytes r(4, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <tuple>
 
 #include "engine/run/facet_output.h"
@@ -367,5 +368,49 @@ TEST(Renderer, TexturedFacetRecordAndItsPixels) {
         gTextureDetail = uint8_t(detail);
         RenderView(root);
         EXPECT_EQ(ListPolygons().size(), textured ? 2u : 1u) << detail << " " << level;
+    }
+}
+
+// The walk follows a link only forward to a header the index holds: a world
+// whose links were damaged after it was indexed draws what the good links
+// reach, and the lights are gathered the same way.
+TEST(Renderer, TheWalkFollowsOnlyLinksToIndexedHeaders) {
+    StartEngine();
+    LoadShapes({QuadShape(12)});
+    Obj a = SquareAhead(1, 0, {-100, -100, 1000}, {Rotations(0, 0, 0)});
+    a.children = {SquareAhead(3, 0, {0, 0, 500})};
+    Obj b = SquareAhead(2, 0, {-100, -100, 1000}, {Attr(30, Bytes(72, 0))});
+    const Obj world{0, {}, {}, -1, {}, {a, b}};
+    auto header = [](int n) { return GetObjectHeader(uint32_t(n)); };
+    auto link = [](uint8_t* from, int32_t field, const uint8_t* to) { StoreI32(from, field, int32_t(to - from)); };
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::vector<int> drawn;
+    } cases[] = {
+        {"sibling link into a record", [&] { link(header(1), OBJ_SIBLING, header(1) + OBJ_HEADER_SIZE + 4); }, {1, 3}},
+        {"sibling link past the data", [&] { StoreI32(header(1), OBJ_SIBLING, 0x7FFFFFF0); }, {1, 3}},
+        {"child link back to the root", [&] { link(header(1), OBJ_CHILD, header(0)); }, {1, 2}},
+        {"child link to a copy of a header inside a record",
+         [&] {
+             uint8_t* copy = header(2) + OBJ_HEADER_SIZE + 4;
+             std::memcpy(copy, header(2), OBJ_HEADER_SIZE);
+             StoreI32(copy, OBJ_SIBLING, 0);
+             StoreI16(copy, OBJ_HEADER_SIZE, -1);
+             link(header(1), OBJ_CHILD, copy);
+         },
+         {1, 2}},
+        {"root's child link past the data", [&] { StoreI32(header(0), OBJ_CHILD, 0x7FFFFFF0); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t* root = LoadWorld(world);
+        c.damage();
+        SetView({0, 0, 0});
+        gWorldConfigFlags = 0x200;  // real-time lighting walks the tree too
+        RenderView(root);
+        std::vector<int> order;
+        ListPolygons(&order);
+        EXPECT_EQ(order, c.drawn);
     }
 }
