@@ -558,6 +558,39 @@ static const ChunkCheck kShapeCheck = {CheckShapeChunk, "Shape"};
 static const ChunkCheck kPaletteCheck = {CheckPaletteChunk, "Palette"};
 static const ChunkCheck kMessageCheck = {CheckWorldMessageChunk, "Message"};
 
+const char* CheckNamedComponents(uint8_t* block, int32_t used) {
+    static const struct {
+        int16_t type;
+        const char* id;
+        const ChunkCheck* check;
+    } kChecked[] = {{CFG_WORLD, "WRLD", &kWorldCheck},
+                    {CFG_SHAPES, "SHAP", &kShapeCheck},
+                    {CFG_PALETTE, "PALT", &kPaletteCheck},
+                    {CFG_WORLD_MESSAGES, "MESS", &kMessageCheck}};
+    for (const auto& k : kChecked) {
+        const uint8_t* e = FindConfigEntryInBlock(block, used, k.type, 0);
+        if (e == nullptr) continue;
+        std::string path = ResolveDataPath(ConfigEntryName(e).c_str(), k.id);
+        int32_t size = GetChunkFileSize(path.c_str(), k.id, 0);
+        if (size <= 0) continue;  // the measure of the named files reports it
+        uint8_t* chunk = static_cast<uint8_t*>(AllocMemory(size));
+        if (chunk == nullptr) continue;
+        // Stamps (and their password questions) wait for the real load.
+        int32_t relaxed = gRelaxedLoading;
+        gRelaxedLoading = 1;
+        int32_t got = LoadChunkFile(path.c_str(), chunk, size, k.id, 0);
+        gRelaxedLoading = relaxed;
+        std::string why;
+        bool damaged = got >= 0 && k.check->check(chunk, got, &why) < 0;
+        FreeMemory(chunk);
+        if (damaged) {
+            RefuseDamaged(*k.check, path, why);
+            return gMessageText;
+        }
+    }
+    return nullptr;
+}
+
 int32_t LoadConfigWorld(int32_t n) {
     int32_t r = LoadComponent(CFG_WORLD, n, CONFIG_LAYOUT_THEN_PREFS, "WRLD",
                               {&gWorldBlock, &gWorldBlockCapacity, &gWorldBlockUsed}, COMP_WORLD, &kWorldCheck,

@@ -307,30 +307,11 @@ bool BoundWithPreferences(int16_t type) {
 
 // ---- the open ------------------------------------------------------------------------------------
 
-// The shapes a configuration names (its first shape record) read as the
-// loader will read them: false after a message when they are damaged.
-bool ShapesAreSound(const uint8_t* e) {
-    std::string name = ConfigEntryName(e);
-    int32_t size = GetChunkFileSize(name.c_str(), "SHAP", 1);
-    if (size <= 0) return false;
-    uint8_t* shapes = static_cast<uint8_t*>(AllocMemory(size));
-    if (shapes == nullptr) {
-        AlertBox(Msg(2551), 3, 1);
-        return false;
-    }
-    int32_t got = LoadChunkFile(name.c_str(), shapes, size, "SHAP", 2);
-    std::string why;
-    bool sound = got >= 0 && CheckShapeChunk(shapes, got, &why) == 0;
-    FreeMemory(shapes);
-    if (got >= 0 && !sound) AlertBox(("ERROR: Shape file " + name + " is damaged (" + why + ").").c_str(), 3, 1);
-    return sound;
-}
-
 // The world's configuration read before anything is torn down: a damaged,
 // cut-short or foreign file, one that names a component file that is missing
-// or of another kind, or whose shapes are damaged, is refused here with a
-// message and the current world stays. `path` is the file to load (possibly
-// a temporary container).
+// or of another kind, or whose world, shapes, palette or messages are damaged
+// (CheckNamedComponents), is refused here with a message and the current
+// world stays. `path` is the file to load (possibly a temporary container).
 bool CheckWorldBeforeLoading(const std::string& path) {
     int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
     if (size < 0) return false;
@@ -354,20 +335,22 @@ bool CheckWorldBeforeLoading(const std::string& path) {
         std::string folder, name;
         SplitPathUpper(resolved.c_str(), &folder, &name);
         gDefaultDir = folder;
-        const uint8_t* shapes = nullptr;
-        bool world = false, palette = false;
+        bool world = false, shapes = false, palette = false;
         for (uint8_t* e = ConfigFirstEntry(scratch, got); ok && e; e = ConfigNextEntry(scratch, got, e)) {
             int16_t type = ConfigEntryType(e);
             if (NamedChunkId(type) && MeasureNamedFile(e) <= 0) ok = false;
             world |= type == CFG_WORLD;
+            shapes |= type == CFG_SHAPES;
             palette |= type == CFG_PALETTE;
-            if (type == CFG_SHAPES && !shapes) shapes = e;
         }
         if (ok && (!world || !shapes || !palette)) {
             AlertBox(Msg(2549), 3, 1);
             ok = false;
         }
-        if (ok) ok = ShapesAreSound(shapes);
+        if (const char* damaged = ok ? CheckNamedComponents(scratch, got) : nullptr) {
+            AlertBox(damaged, 3, 1);
+            ok = false;
+        }
         gDefaultDir = keepDir;
     }
     gRelaxedLoading = relaxed;

@@ -290,6 +290,12 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
     Bytes noShapes = m["GOOD.CFG"];
     for (size_t i = 256; i + 8 <= noShapes.size(); ++i)
         if (std::memcmp(noShapes.data() + i, "GOOD.SHP", 8) == 0) noShapes[i] = 'X';
+    // The root's child link turned into its own first record; a palette
+    // record longer than the file.
+    Bytes links = m["GOOD.WLD"];
+    StoreI32(links.data(), 256 + OBJ_CHILD, OBJ_HEADER_SIZE + 4);
+    Bytes palette = m["GOOD.PAL"];
+    StoreU16(palette.data(), 256 + 2, 0xFFF0);
     std::vector<Case> cases = {
         {"CUT.ZQL", cut, "Corrupt ZQL File"},
         {"FLIP.ZQL", flipped, "Corrupt ZQL File"},
@@ -299,6 +305,12 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         {"NORES.KMX", resources, "GOOD.RSC", "GOOD.CFG"},
         {"BADSHAPES.KMX", shapes, "damaged", "GOOD.SHP"},
         {"NOSHAPES.KMX", noShapes, "XOOD.SHP", "GOOD.CFG"},
+        {"BADLINKS.KMX", links,
+         "ERROR: World file GOOD.WLD is damaged (the child link of object 0 points back into its own records or "
+         "before them).",
+         "GOOD.WLD"},
+        {"BADPALETTE.KMX", palette, "ERROR: Palette file GOOD.PAL is damaged (a record runs past the end of the file).",
+         "GOOD.PAL"},
     };
     for (const Case& c : cases) {
         if (c.member) {
