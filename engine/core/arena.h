@@ -2,13 +2,13 @@
 // comes, so that a block can be referenced by a 32-bit offset (Ref32) inside
 // the records that the stored formats and byte code lay out with 32-bit cells.
 //
-// Layout of the range: the bottom pages are described below; each
-// block is a multiple of kArenaGrain bytes at a multiple of it. In builds with
-// AddressSanitizer every block is followed by a guard zone of kArenaGuard
-// bytes that stays poisoned, the bytes of a block past the size its caller
-// asked for are poisoned too, and so are freed blocks and the unused first
-// grain: an access one byte past what was asked for, or into the next block,
-// is reported. Other builds have no guard zones and poison nothing.
+// Blocks come after the bottom pages (below): each is a multiple of
+// kArenaGrain bytes at a multiple of it. In builds with AddressSanitizer every
+// block is followed by a guard zone of kArenaGuard bytes that stays poisoned,
+// the bytes of a block past the size its caller asked for are poisoned too,
+// and so are freed blocks and the unused first page: an access one byte past
+// what was asked for, or into the next block, is reported. Other builds have
+// no guard zones and poison nothing.
 #pragma once
 
 #include <cstddef>
