@@ -39,12 +39,14 @@ void OpDate() {
 }
 
 // Waits by the millisecond clock, the message pump kept running; a quit
-// request ends the wait, the abort keys end the run.
+// request ends the wait, the abort keys end the run. The clock counts whole
+// milliseconds, so the wait lasts until it moved past the count: at least
+// `ms` milliseconds however far into its first millisecond it started.
 void OpWait() {
     int32_t ms = KplPopInt();
     if (ms <= 0) return;
     uint32_t start = MonotonicMs();
-    while (MonotonicMs() - start < uint32_t(ms)) {
+    while (MonotonicMs() - start <= uint32_t(ms)) {
         if (PumpMessages() == 0) return;
         if (KplAbortKeysHeld()) {
             gKplStatus = KPLERR_ABORTED;
