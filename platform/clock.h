@@ -5,3 +5,7 @@
 #include <cstdint>
 
 uint32_t MonotonicMs();
+
+// Replaces the clock's source (tests step time by hand); null restores the
+// system clock.
+void SetMonotonicMsSource(uint32_t (*source)());

@@ -28,6 +28,7 @@
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
+#include "platform/clock.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
@@ -363,17 +364,24 @@ TEST_F(KplPrograms, DecompiledDereferencesCompileBack) {
     }
 }
 
+// A clock that moves one millisecond each time it is read.
+uint32_t gSteppedNow;
+uint32_t SteppedClock() { return gSteppedNow++; }
+
 TEST_F(KplPrograms, WaitKeepsThePumpRunning) {
     Build("long a; wait(40); a = 1; wait(0); wait(-5);");
     int pumped = 0;
     for (int i = 0; i < 3; ++i) HeadlessPost([&] { ++pumped; });
-    timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
+    gSteppedNow = 0xFFFFFFF0u;  // the wait spans the clock's wrap
+    SetMonotonicMsSource(SteppedClock);
     EXPECT_EQ(Run(1), 0);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
+    uint32_t elapsed = gSteppedNow - 0xFFFFFFF0u;
+    SetMonotonicMsSource(nullptr);
     EXPECT_EQ(Var("a"), 1);
     EXPECT_EQ(pumped, 3);
-    EXPECT_GE((t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000, 40);
+    // 40 ms passed on the clock (each pass of the wait and the pump read it).
+    EXPECT_GE(elapsed, 41u);
+    EXPECT_LE(elapsed, 400u);
 }
 
 TEST_F(KplPrograms, DateIsTheLocalDate) {
