@@ -274,17 +274,26 @@ void* Text(void* arg) {
     return &gTextSize;
 }
 
-// Background picture: width x height pixels placed at x, y.
+// Background picture placed at x, y and cut to width x height: a slot's
+// picture has the rows of its image record, a data-slot picture is width
+// pixels wide.
 void* Picture(void* arg) {
     auto* r = static_cast<T_PICTUREREQUEST*>(arg);
     if (!r || !r->data || r->width <= 0 || r->height <= 0) return nullptr;
-    if (int64_t(r->width) * r->height > r->length) return nullptr;
+    int32_t rowLength = r->width, rows = r->height;
+    if (r->slot) {
+        rowLength = LoadI16(r->slot, IMAGEREC_WIDTH);
+        rows = LoadI16(r->slot, IMAGEREC_HEIGHT);
+        if (rowLength <= 0 || rows <= 0) return nullptr;
+    }
+    if (int64_t(rowLength) * rows > r->length) return nullptr;
+    const int32_t w = std::min<int32_t>(r->width, rowLength), h = std::min<int32_t>(r->height, rows);
     Target t = Frame();
-    for (int32_t y = 0; y < r->height; ++y)
-        for (int32_t x = 0; x < r->width; ++x) {
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
             int32_t px = r->x + x, py = r->y + y;
             if (t.px && px >= 0 && py >= 0 && px < t.w && py < t.h)
-                t.px[size_t(py) * size_t(t.w) + size_t(px)] = r->data[size_t(y) * size_t(r->width) + size_t(x)];
+                t.px[size_t(py) * size_t(t.w) + size_t(px)] = r->data[size_t(y) * size_t(rowLength) + size_t(x)];
         }
     return nullptr;
 }

@@ -22,6 +22,7 @@ uint8_t* gHighlightList;
 int16_t gHighlightObject;
 uint16_t gHighlightFlags;
 int32_t gDragGuide[6][3];
+int32_t gDragGuideActive;
 uint8_t* gEditorLight;
 
 namespace {

@@ -62,5 +62,6 @@ extern int16_t gColourGridMove;
 extern uint8_t* gHighlightList;   // {int16 count, int16 object numbers...} or null
 extern int16_t gHighlightObject;
 extern uint16_t gHighlightFlags;
-extern int32_t gDragGuide[6][3];  // six points drawn with the editor box
+extern int32_t gDragGuide[6][3];  // six points (world coordinates) drawn with the editor box
+extern int32_t gDragGuideActive;  // non-zero while a drag shows its guide
 extern uint8_t* gEditorLight;     // a light-source record while the editor relights, else null

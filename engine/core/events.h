@@ -97,6 +97,17 @@ extern int16_t gPointerTrack[2];
 // code they were called with.
 using T_COMMANDHANDLER = int32_t (*)(uint32_t code);
 
+// A row of an editor's command table: the command code, its handler (no
+// arguments, no result) and flags.
+struct T_COMMANDENTRY {
+    uint32_t code;
+    void (*handler)();
+    uint16_t flags;
+};
+// After the handler, repeats are ignored for 250 ms and the dispatcher waits
+// until no pointer button is held.
+constexpr uint16_t CMDF_WAIT_RELEASE = 1;
+
 constexpr int32_t kFunctionCount = 352;
 // Entry n runs function code n. Entries without a function hold DoNothing;
 // the entries of functions not yet built hold FunctionNotBuilt.

@@ -30,6 +30,18 @@ char gPropMenuName[16] = "PROP_MENU0";
 void (*gHidePointerEntry)();
 void (*gShowPointerEntry)();
 
+// Bytes a view record may use: the built-in view its own size, a
+// configuration view the payload of its entry.
+int32_t ViewRecordLength(const uint8_t* v) {
+    if (v == gDefaultWindow) return kViewRecordSize;
+    return LoadI16(v - kConfigEntryHead, 2) - kConfigEntryHead;
+}
+
+int32_t ViewInstrumentCount(const uint8_t* v) {
+    int32_t room = (ViewRecordLength(v) - VIEWREC_INSTRUMENTS) / kInstrumentRecordSize;
+    return std::min<int32_t>(LoadU16(v, VIEWREC_INSTRUMENT_COUNT), std::max(room, 0));
+}
+
 namespace {
 
 struct DefaultWindowInit {
@@ -58,12 +70,6 @@ void ShowPointerNow() {
 uint16_t Flags(const uint8_t* v) { return LoadU16(v, VIEWREC_FLAGS); }
 bool Hidden(const uint8_t* v) { return (Flags(v) & VIEWFLAG_HIDDEN) != 0; }
 
-// Bytes a view record may use: the built-in view its own size, a
-// configuration view the payload of its entry.
-int32_t ViewRecordLength(const uint8_t* v) {
-    if (v == gDefaultWindow) return kViewRecordSize;
-    return LoadI16(v - kConfigEntryHead, 2) - kConfigEntryHead;
-}
 
 // Calls f(number, record) for each view of the chain from `start`.
 template <typename F>
@@ -80,9 +86,7 @@ void ForChain(int32_t start, F f) {
 // Every instrument's style last drawn becomes its variable's style + 1, so
 // the next update draws it again.
 void MarkInstruments(uint8_t* v) {
-    int32_t count = LoadU16(v, VIEWREC_INSTRUMENT_COUNT);
-    int32_t room = (ViewRecordLength(v) - VIEWREC_INSTRUMENTS) / kInstrumentRecordSize;
-    count = std::min(count, std::max(room, 0));
+    int32_t count = ViewInstrumentCount(v);
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* rec = v + VIEWREC_INSTRUMENTS + i * kInstrumentRecordSize;
         uint16_t variable = LoadU16(rec, 10);

@@ -84,6 +84,10 @@ extern int16_t gLastBackgroundSlot;
 
 // The view record of number n, or null when there is none.
 uint8_t* ViewRecord(int32_t n);
+// Bytes a view record may use (its instruments included), and the number of
+// its instrument records that lie inside them.
+int32_t ViewRecordLength(const uint8_t* v);
+int32_t ViewInstrumentCount(const uint8_t* v);
 
 // The active view-type table (null while none is selected), the entry it came
 // from and its number (-1 = none).

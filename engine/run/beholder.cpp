@@ -15,8 +15,11 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/run/background.h"
+#include "engine/run/beholder_commands.h"
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"
+#include "engine/run/dynamics.h"
 #include "engine/run/layer2d.h"
 #include "engine/run/renderer.h"
 #include "engine/shell_services.h"
@@ -53,14 +56,6 @@ int32_t gFrameMilliseconds;
 T_FRAMETIMINGS gFrameTimings;
 
 namespace {
-
-// ---- least entries of stages built elsewhere ----------------------------------------------------
-
-// Least Beholder command handler: no command changes the mode.
-int32_t BeholderCommandLeast(uint32_t) { return 0; }
-
-// Least background: the plain clear of the view.
-void DrawViewBackgroundLeast() { ClearViewBackground(); }
 
 uint8_t gBeholderDialogueBlock[256];
 T_DISPLAYREQUEST gImageTargetRequest;
@@ -249,12 +244,12 @@ void DrawMessageLines() {
 
 }  // namespace
 
-int32_t (*gBeholderCommandEntry)(uint32_t code) = BeholderCommandLeast;
-void (*gRunDynamicsEntry)(uint8_t* worldRoot);
+int32_t (*gBeholderCommandEntry)(uint32_t code) = DispatchBeholderCommand;
+void (*gRunDynamicsEntry)(uint8_t* worldRoot) = RunDynamics;
 void (*gRunObjectProgramsEntry)(uint8_t* worldRoot);
 void (*gUpdateAutosoundsEntry)(uint8_t* rootHeader, int32_t arg);
-void (*gDrawViewBackgroundEntry)() = DrawViewBackgroundLeast;
-void (*gUpdateInstrumentsEntry)(int16_t view);
+void (*gDrawViewBackgroundEntry)() = DrawViewBackground;
+void (*gUpdateInstrumentsEntry)(int16_t view) = UpdateInstruments;
 
 int32_t FrameClockMs() {
     using namespace std::chrono;

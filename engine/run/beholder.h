@@ -101,11 +101,12 @@ void AddMessageLine(const char* text);
 void MeasureFrameTimings();
 void ShowFrameTimings();
 
-// ---- entries of stages built elsewhere --------------------------------------------------------------
-// The frame step calls these stages through pointers. Each starts empty (or
-// as a least entry named *Least in beholder.cpp) and is replaced when its module is
-// linked in: the Beholder command handler, dynamics, object programs,
-// autosounds, the view background and the instruments.
+// ---- entries of the stages --------------------------------------------------------------------------
+// The frame step calls these stages through pointers: the Beholder command
+// handler (DispatchBeholderCommand), dynamics (RunDynamics), object programs
+// (set when the script language is installed), autosounds (empty until the
+// world editor's sounds exist), the view background (DrawViewBackground) and
+// the instruments (UpdateInstruments).
 extern int32_t (*gBeholderCommandEntry)(uint32_t code);
 extern void (*gRunDynamicsEntry)(uint8_t* worldRoot);
 extern void (*gRunObjectProgramsEntry)(uint8_t* worldRoot);

@@ -177,13 +177,18 @@ struct T_LISTDRAWREQUEST {
     uint32_t configFlags;
 };
 
-// Background picture request (cell 6).
+// Background picture request (cell 6): `length` bytes of picture data drawn
+// into the rectangle x, y, width, height. mode 2, plus 4 when the picture
+// differs from the one shown last. A picture of a background-picture slot
+// also names the slot's image record (`slot`: its width and height give the
+// picture's rows); a data-slot picture has none and is width pixels wide.
 struct T_PICTUREREQUEST {
     const uint8_t* data;
     uint32_t length;
     int16_t mode;
     int16_t x, y, width, height;
     int16_t zero[2];
+    const uint8_t* slot;
 };
 
 // ---- stored records (byte layouts in engine memory) ---------------------------------------------
@@ -243,9 +248,9 @@ enum : uint8_t {
     POLYFLAG_ELLIPSE = 0x10,
     POLYFLAG_BEFORE_CHILDREN = 0x20,
 };
-// Polygon records serve the rectangle and view clears: a head and up to 8
-// vertices of the largest vertex size.
-constexpr int kPolygonRecordSize = POLY_VERTICES + 8 * 20;
+// Polygon records serve the rectangle and view clears and the horizon's
+// bands: a head and up to 12 vertices of the largest vertex size.
+constexpr int kPolygonRecordSize = POLY_VERTICES + 12 * 20;
 extern uint8_t gPolygonRecord[kPolygonRecordSize];
 extern uint8_t gPolygonRecord2[kPolygonRecordSize];
 

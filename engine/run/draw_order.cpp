@@ -246,6 +246,34 @@ int16_t BuildSortRecords(uint8_t* first) {
     return 1;
 }
 
+void RotatedBoxBounds(uint8_t* header, const int32_t lo[3], const int32_t size[3], int32_t mn[3], int32_t mx[3]) {
+    // The minimum corner and the three corners one size step along each
+    // axis, through the object's own rotation and position.
+    int32_t c[4][3];
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 3; ++i) c[k][i] = lo[i];
+        if (k > 0) c[k][k - 1] = Wrap32(int64_t(lo[k - 1]) + size[k - 1]);
+    }
+    uint32_t parent = LoadU32(header, OBJ_PARENT);
+    StoreU32(header, OBJ_PARENT, 0);
+    uint32_t number = static_cast<uint16_t>(LoadI16(header, OBJ_NUMBER));
+    for (auto& p : c) LocalToWorldPosition(&p[0], &p[1], &p[2], number, 0, nullptr);
+    StoreU32(header, OBJ_PARENT, parent);
+    for (int i = 0; i < 3; ++i) {
+        int64_t dx = int64_t(c[1][i]) - c[0][i], dy = int64_t(c[2][i]) - c[0][i], dz = int64_t(c[3][i]) - c[0][i];
+        int64_t corner[8];
+        for (int k = 0; k < 8; ++k)
+            corner[k] = c[0][i] + ((k & 4) ? dx : 0) + ((k & 2) ? dy : 0) + ((k & 1) ? dz : 0);
+        int64_t a = corner[0], b = corner[0];
+        for (int64_t v : corner) {
+            a = std::min(a, v);
+            b = std::max(b, v);
+        }
+        mn[i] = Wrap32(a);
+        mx[i] = Wrap32(b);
+    }
+}
+
 void ComputeSortBox(int16_t, uint8_t* header, T_SORTRECORD* record) {
     const uint8_t* cuboid = HeaderAttr(header, ATTR_SORTING_CUBOID);
     int32_t lo[3], size[3];
@@ -259,31 +287,7 @@ void ComputeSortBox(int16_t, uint8_t* header, T_SORTRECORD* record) {
     int32_t mn[3], mx[3];
     const uint8_t* rotations = HeaderAttr(header, ATTR_ROTATIONS);
     if ((flagsA & 0x800000) && HasTurn(rotations)) {
-        // The minimum corner and the three corners one size step along each
-        // axis, through the object's own rotation and position.
-        int32_t c[4][3];
-        for (int k = 0; k < 4; ++k) {
-            for (int i = 0; i < 3; ++i) c[k][i] = lo[i];
-            if (k > 0) c[k][k - 1] = Wrap32(int64_t(lo[k - 1]) + size[k - 1]);
-        }
-        uint32_t parent = LoadU32(header, OBJ_PARENT);
-        StoreU32(header, OBJ_PARENT, 0);
-        uint32_t number = static_cast<uint16_t>(LoadI16(header, OBJ_NUMBER));
-        for (auto& p : c) LocalToWorldPosition(&p[0], &p[1], &p[2], number, 0, nullptr);
-        StoreU32(header, OBJ_PARENT, parent);
-        for (int i = 0; i < 3; ++i) {
-            int64_t dx = int64_t(c[1][i]) - c[0][i], dy = int64_t(c[2][i]) - c[0][i], dz = int64_t(c[3][i]) - c[0][i];
-            int64_t corner[8];
-            for (int k = 0; k < 8; ++k)
-                corner[k] = c[0][i] + ((k & 4) ? dx : 0) + ((k & 2) ? dy : 0) + ((k & 1) ? dz : 0);
-            int64_t a = corner[0], b = corner[0];
-            for (int64_t v : corner) {
-                a = std::min(a, v);
-                b = std::max(b, v);
-            }
-            mn[i] = Wrap32(a);
-            mx[i] = Wrap32(b);
-        }
+        RotatedBoxBounds(header, lo, size, mn, mx);
     } else {
         for (int i = 0; i < 3; ++i) {
             int32_t position = LoadI32(header, OBJ_POSITION + 4 * i);

@@ -43,4 +43,7 @@ int16_t PlaneAngularOverlap(int32_t a0, int32_t a1, int32_t c0, int32_t c1, int3
                             int32_t d1);
 int16_t BuildSortRecords(uint8_t* first);
 void ComputeSortBox(int16_t object, uint8_t* header, T_SORTRECORD* record);
+// The axis-aligned box, in the parent's frame, of the object's box {lo, lo +
+// size} turned by the object's own rotation and moved by its position.
+void RotatedBoxBounds(uint8_t* header, const int32_t lo[3], const int32_t size[3], int32_t mn[3], int32_t mx[3]);
 void RestoreEntryNumbers(uint8_t* first, int32_t count);

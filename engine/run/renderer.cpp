@@ -1,6 +1,7 @@
 #include "engine/run/renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "editors/shape/shape_data.h"
@@ -16,6 +17,8 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/display.h"
+#include "engine/run/draw_order.h"
+#include "engine/run/dynamics.h"
 #include "engine/run/facet_output.h"
 #include "engine/run/transform.h"
 #include "engine/shell_services.h"
@@ -88,7 +91,7 @@ bool LayerHidden(const uint8_t* h) {
 
 // A shape laid out in a static buffer: sections {type, length, data}, -1 end.
 struct BuiltInShape {
-    uint8_t bytes[512];
+    uint8_t bytes[2048];
     int32_t used;
     uint8_t* record;
     int16_t* edges;      // behind the count word
@@ -176,8 +179,104 @@ BuiltInShape MakeSolidBox() {
     return s;
 }
 
+// The editor box: brackets at the corners, ticks at the middle of the edges
+// and small crosses on the faces (points 8 to 79, fractions of the box), then
+// the six drag-guide points (80 to 85, filled in while a drag shows its
+// guide) with a line between each pair.
+constexpr int32_t kGuideFirstPoint = 80;
+constexpr int32_t kGuidePoints = 6;
+
+BuiltInShape MakeEditorBox(bool guide) {
+    BuiltInShape s{};
+    constexpr int32_t kExtra = kGuideFirstPoint - 8 + kGuidePoints;
+    uint16_t points[2 + 4 * kExtra] = {kExtra, 0};
+    int32_t n = 0;
+    auto point = [&](uint16_t kind, const int32_t f[3]) {
+        points[2 + 4 * n] = kind;
+        for (int i = 0; i < 3; ++i) points[3 + 4 * n + i] = static_cast<uint16_t>(f[i]);
+        ++n;
+    };
+    auto cornerFractions = [](int32_t c, int32_t f[3]) {
+        for (int i = 0; i < 3; ++i) f[i] = (c >> (2 - i)) & 1 ? 0x4000 : 0;
+    };
+    uint16_t edges[1 + 2 * 64] = {0};
+    auto edge = [&](int32_t a, int32_t b) {
+        edges[1 + 2 * edges[0]] = static_cast<uint16_t>(a);
+        edges[2 + 2 * edges[0]] = static_cast<uint16_t>(b);
+        ++edges[0];
+    };
+    std::array<uint16_t, 64> facetNumbers{};
+    // Corner brackets: a short line from each corner along each of its edges.
+    for (int32_t c = 0; c < 8; ++c)
+        for (int a = 0; a < 3; ++a) {
+            int32_t f[3];
+            cornerFractions(c, f);
+            f[a] = f[a] ? 0x4000 - 0x800 : 0x800;
+            facetNumbers[edges[0]] = 1;
+            edge(c, 8 + n);
+            point(1, f);
+        }
+    // Ticks across the middle of the twelve edges.
+    for (int32_t e = 0; e < 12; ++e) {
+        int32_t c0 = kBoxEdges[1 + 2 * e], c1 = kBoxEdges[2 + 2 * e];
+        int32_t axis = (c0 ^ c1) == 4 ? 0 : (c0 ^ c1) == 2 ? 1 : 2;
+        int32_t f[3];
+        cornerFractions(c0, f);
+        facetNumbers[edges[0]] = 2;
+        edge(8 + n, 9 + n);
+        f[axis] = 0x1C00;
+        point(1, f);
+        f[axis] = 0x2400;
+        point(1, f);
+    }
+    // A cross at the centre of each face.
+    for (int a = 0; a < 3; ++a)
+        for (int side = 0; side < 2; ++side) {
+            const int u = a == 0 ? 1 : 0, v = a == 2 ? 1 : 2;
+            int32_t f[3];
+            f[a] = side ? 0x4000 : 0;
+            for (int axis : {u, v})
+                for (int32_t d : {-0x400, 0x400}) {
+                    f[u] = f[v] = 0x2000;
+                    f[axis] += d;
+                    point(1, f);
+                }
+            facetNumbers[edges[0]] = 3;
+            edge(8 + n - 4, 8 + n - 3);
+            facetNumbers[edges[0]] = 3;
+            edge(8 + n - 2, 8 + n - 1);
+        }
+    // The guide: three lines, each between a pair of guide points.
+    const int32_t origin[3] = {0, 0, 0};
+    for (int32_t g = 0; g < kGuidePoints; ++g) point(0, origin);
+    const int32_t shown = edges[0];
+    for (int32_t g = 0; g < kGuidePoints; g += 2) {
+        facetNumbers[edges[0]] = 4;
+        edge(kGuideFirstPoint + g, kGuideFirstPoint + g + 1);
+    }
+    const int32_t facetCount = guide ? edges[0] : shown;
+    PutSection(s, SHAPE_SECTION_POINTS, points, 2 + 4 * n);
+    PutSection(s, SHAPE_SECTION_EDGES, edges, 1 + 2 * edges[0]);
+    uint16_t facets[1 + 64 * 4];
+    facets[0] = static_cast<uint16_t>(facetCount);
+    for (int32_t e = 0; e < facetCount; ++e) {
+        facets[1 + 4 * e] = 2;
+        facets[2 + 4 * e] = facetNumbers[e];
+        facets[3 + 4 * e] = static_cast<uint16_t>(e);
+        facets[4 + 4 * e] = static_cast<uint16_t>(e | 0x8000);
+    }
+    PutSection(s, SHAPE_SECTION_FACETS, facets, 1 + 4 * facetCount);
+    const uint8_t colours[4] = {15, 7, 7, 14};  // brackets, ticks, crosses, guide
+    PutBytes(s, SHAPE_SECTION_COLOURS, colours, 4);
+    StoreI16(s.bytes, static_cast<size_t>(s.used), -1);
+    s.used += 2;
+    s.record = s.bytes;
+    return s;
+}
+
 BuiltInShape sWireBox = MakeWireBox();
-BuiltInShape sEditorBox = MakeWireBox();
+BuiltInShape sEditorBox = MakeEditorBox(false);
+BuiltInShape sEditorBoxGuide = MakeEditorBox(true);
 BuiltInShape sSolidBox = MakeSolidBox();
 
 // Per-frame state of the decorations.
@@ -271,24 +370,37 @@ void DrawMarker(BuiltInShape& shape, const int32_t* box, uint8_t colour) {
     uint8_t* savedRecord = gCurrentShapeRecord;
     int16_t* savedEdges = gCurrentShapeEdges;
     uint8_t* savedFacets = gCurrentShapeFacets;
+    uint8_t* savedBends = gCurrentBendAttribute;
     int32_t savedCount = gTransformedPointCount;
     gDrawingDecoration = 1;
+    gCurrentBendAttribute = nullptr;  // the object's bends do not bend its markers
     int16_t* pw = gTransformedPoints;
     uint16_t codes = TransformObjectBox(header, &pw);
     if ((codes & 0xFF) == 0) {
+        int32_t pointCount = 8;
+        const uint8_t* points = FindDrawnShapeSection(shape.record, SHAPE_SECTION_POINTS);
+        if (points && LoadU16(points, kPointsCount) > 0) {
+            codes = TransformShapePoints(points, &pw);
+            pointCount = gTransformedPointCount;
+            if (&shape == &sEditorBoxGuide && pointCount >= kGuideFirstPoint + kGuidePoints) {
+                TransformWorldPoints(gDragGuide, kGuidePoints, gTransformedPoints + kGuideFirstPoint * kViewPointWords);
+                codes = static_cast<uint16_t>(ComputeClipCodes(gTransformedPoints, gClipCodes, pointCount));
+            }
+        }
         gCurrentShapeRecord = shape.record;
         gCurrentShapeEdges = shape.edges;
         gCurrentShapeFacets = shape.facets;
         if (colour) shape.colours[4] = colour;
         gMarkerColourSection = shape.colours;
         if ((codes >> 8) == 0)
-            OutputFacetsQuick(shape.facets, shape.edges, &sWrite, &gCurrentDrawEntry, 8);
+            OutputFacetsQuick(shape.facets, shape.edges, &sWrite, &gCurrentDrawEntry, pointCount);
         else
             OutputFacetsClipped(shape.facets, shape.edges, &sWrite, &gCurrentDrawEntry);
         gMarkerColourSection = nullptr;
         gCurrentEntryExtraItems = 1;
     }
     gDrawingDecoration = 0;
+    gCurrentBendAttribute = savedBends;
     gTransformedPointCount = savedCount;
     gCurrentShapeRecord = savedRecord;
     gCurrentShapeEdges = savedEdges;
@@ -311,6 +423,45 @@ bool InHighlightList(uint16_t number) {
     for (int32_t i = 0; i < count && i < kMaxObjects; ++i)
         if ((LoadU16(gHighlightList, 2 + 2 * i) & 0x7FFF) == (number & 0x7FFF)) return true;
     return false;
+}
+
+// Set by the walk while the object being decorated has its own rotation on
+// the rotation stack.
+int32_t sOwnRotationPushed;
+
+bool HasTurn(const uint8_t* h) {
+    const uint8_t* r = Attr(h, ATTR_ROTATIONS);
+    return r && LoadU16(r, 2) >= 10 && (LoadU16(r, 4) | LoadU16(r, 6) | LoadU16(r, 8)) != 0;
+}
+
+// A marker over the axis-aligned box that the object's box {lo, lo + size}
+// covers once turned by the object's rotation, drawn outside that rotation.
+void DrawTurnedBox(uint8_t* h, const int32_t lo[3], const int32_t size[3], uint8_t colour) {
+    int32_t mn[3], mx[3], box[6];
+    RotatedBoxBounds(h, lo, size, mn, mx);
+    for (int i = 0; i < 3; ++i) {
+        box[i] = Wrap32(int64_t(mn[i]) - LoadI32(h, OBJ_POSITION + 4 * i));
+        box[3 + i] = Wrap32(int64_t(mx[i]) - mn[i]);
+    }
+    const int32_t depth = gObjectRotationDepth;
+    if (sOwnRotationPushed && gObjectRotationDepth > 0) --gObjectRotationDepth;
+    DrawMarker(sWireBox, box, colour);
+    gObjectRotationDepth = depth;
+}
+
+// A marker over a box given in world coordinates: drawn with no rotation,
+// relative to the object's origin.
+void DrawWorldBox(const int64_t mn[3], const int64_t mx[3], uint8_t colour) {
+    const int32_t origin[3] = {gObjectOriginX, gObjectOriginY, gObjectOriginZ};
+    int32_t box[6];
+    for (int i = 0; i < 3; ++i) {
+        box[i] = Wrap32(mn[i] - origin[i]);
+        box[3 + i] = Clamp32(mx[i] - mn[i]);
+    }
+    const int32_t depth = gObjectRotationDepth;
+    gObjectRotationDepth = 0;
+    DrawMarker(sWireBox, box, colour);
+    gObjectRotationDepth = depth;
 }
 
 }  // namespace
@@ -472,10 +623,12 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
                     else
                         OutputFacetsClipped(gCurrentShapeFacets, gCurrentShapeEdges, &sWrite, &gCurrentDrawEntry);
                 }
+                sOwnRotationPushed = pushed;
                 AddObjectDecorations(h, gCurrentDrawEntry, 0);
                 AddSpeechBubble(gCurrentDrawEntry);
                 if (gShapeViewOptions) AddShapeEditorOverlays();
             } else {
+                sOwnRotationPushed = pushed;
                 AddObjectDecorations(h, gCurrentDrawEntry, 1);
             }
         }
@@ -526,13 +679,13 @@ struct T_VIEWRENDERREQUEST {
     void* selectionLinks;
 };
 
-uint32_t ViewpointObject() {
+}  // namespace
+
+uint32_t CurrentViewpointObject() {
     int32_t vpn = (gCurrentUser >= 0 && gCurrentUser < kViewSlots) ? gViewViewpoints[gCurrentUser] : -1;
     const uint8_t* vp = ViewpointRecord(vpn);
     return vp ? LoadU16(vp, 2) : kNoObject;
 }
-
-}  // namespace
 
 int32_t RenderView(uint8_t* root) {
     if (gEditorKind != 48) {
@@ -565,7 +718,7 @@ int32_t RenderView(uint8_t* root) {
     if (CurrentScreenFlags() & SCREEN_RENDERS_VIEWS) {
         static T_VIEWRENDERREQUEST request;
         request = {root,
-                   static_cast<int16_t>(ViewpointObject()),
+                   static_cast<int16_t>(CurrentViewpointObject()),
                    gShapeSection1Table,
                    gShapeSection2Table,
                    gDrawListWritePtrs,
@@ -587,7 +740,7 @@ int32_t RenderView(uint8_t* root) {
     int32_t eye[3];
     for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, static_cast<size_t>(VW_OFFSETS + 4 * i));
     ANGLE16 angles[3] = {0, 0, 0};
-    if (!gPlanView) LocalToWorldPosition(&eye[0], &eye[1], &eye[2], ViewpointObject(), gCurrentView[VW_LOCKS], angles);
+    if (!gPlanView) LocalToWorldPosition(&eye[0], &eye[1], &eye[2], CurrentViewpointObject(), gCurrentView[VW_LOCKS], angles);
     for (int i = 0; i < 3; ++i) {
         StoreI32(gCurrentView, static_cast<size_t>(VW_EYE + 4 * i), eye[i]);
         StoreU16(gCurrentView, static_cast<size_t>(VW_ROTATION + 2 * i), angles[i]);
@@ -647,16 +800,27 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
     const bool shapeless = LoadI16(h, OBJ_SHAPE) == -1;
     if ((gWorldConfigFlags & 0x800) && !invisibleMode && (!shapeless || !(gWorldConfigFlags & 0x4000)))
         DrawMarker(sWireBox, box, SettingsColour(3));
+    // Boxes of objects whose boxes follow their rotation are drawn as the
+    // axis-aligned box of the turned corners.
+    const bool turnedBoxes = (flagsA & 0x800000) && HasTurn(h);
     if (gEditorKind == 32) {
         bool listed = InHighlightList(number);
-        if (listed || static_cast<int16_t>(number) == gHighlightObject) DrawMarker(sWireBox, box, listed ? 11 : 9);
+        if (listed || static_cast<int16_t>(number) == gHighlightObject) {
+            uint8_t colour = listed ? 11 : 9;
+            if (turnedBoxes) DrawTurnedBox(h, box, box + 3, colour);
+            else DrawMarker(sWireBox, box, colour);
+        }
     }
     if (gWorldConfigFlags & 0x1000) {
-        if (const uint8_t* cuboid = Attr(h, ATTR_SORTING_CUBOID)) {
-            int32_t cb[6];
-            for (int i = 0; i < 6; ++i) cb[i] = LoadI32(cuboid, 4 + 4 * i);
-            DrawMarker(sWireBox, cb, SettingsColour(9));
+        const uint8_t* cuboid = Attr(h, ATTR_SORTING_CUBOID);
+        if (cuboid && LoadU16(cuboid, 2) < 28) cuboid = nullptr;
+        int32_t cb[6];
+        for (int i = 0; i < 3; ++i) {
+            cb[i] = cuboid ? LoadI32(cuboid, 4 + 4 * i) : 0;
+            cb[3 + i] = cuboid ? LoadI32(cuboid, 16 + 4 * i) : box[3 + i];
         }
+        if (turnedBoxes) DrawTurnedBox(h, cb, cb + 3, SettingsColour(9));
+        else if (cuboid) DrawMarker(sWireBox, cb, SettingsColour(9));
     }
     if ((gWorldConfigFlags & 0x2000) && !(flagsA & 0x40000000)) {
         bool ancestorExempt = false;
@@ -669,16 +833,13 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
             p = static_cast<const uint8_t*>(PtrOf(LoadU32(p, OBJ_PARENT)));
         }
         if (!ancestorExempt) {
-            const uint8_t* boxes = Attr(h, ATTR_COLLISION_CUBOIDS);
-            int32_t count = boxes ? std::min<int32_t>(LoadI16(boxes, 4), (LoadU16(boxes, 2) - 6) / 24) : 0;
-            if (count <= 0) {
-                DrawMarker(sWireBox, box, SettingsColour(8));
-            } else {
-                for (int32_t k = 0; k < count; ++k) {
-                    int32_t cb[6];
-                    for (int i = 0; i < 6; ++i) cb[i] = LoadI32(boxes, 6 + 24 * k + 4 * i);
-                    DrawMarker(sWireBox, cb, SettingsColour(8));
-                }
+            // The boxes the collisions use, in world coordinates.
+            const uint8_t colour = (flagsA & 0x1000000) ? 7 : SettingsColour(8);
+            const int32_t count = CountCollisionBoxes(h);
+            for (int32_t k = 0; k < count; ++k) {
+                int64_t mn[3], mx[3];
+                GetCollisionBox(h, k, mn, mx);
+                DrawWorldBox(mn, mx, colour);
             }
         }
     }
@@ -694,7 +855,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
 
 void DrawMarkerShape(int32_t shape, const int32_t* box, uint8_t colour) {
     if (!box) return;
-    DrawMarker(shape == MARKER_EDITOR_BOX ? sEditorBox : sWireBox, box, colour);
+    DrawMarker(shape == MARKER_EDITOR_BOX ? (gDragGuideActive ? sEditorBoxGuide : sEditorBox) : sWireBox, box, colour);
 }
 
 void DrawEditorBox(uint8_t*, const int32_t* box) {
@@ -708,7 +869,7 @@ void DrawEditorBox(uint8_t*, const int32_t* box) {
         wide[i] = Wrap32(int64_t(box[i]) - (int64_t(grown) - size) / 2);
         wide[3 + i] = grown;
     }
-    DrawMarker(sEditorBox, wide, 0);
+    DrawMarker(gDragGuideActive ? sEditorBoxGuide : sEditorBox, wide, 0);
 }
 
 void AddLinePrimitive(const int16_t* line, uint8_t colour) {

@@ -66,6 +66,8 @@ int32_t RenderView(uint8_t* root);
 // Walks a sibling chain from `object`, writing entries at *writePtr; returns
 // the number of entries made.
 int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode);
+// The object the current user's viewpoint is attached to (0xFFFF none).
+uint32_t CurrentViewpointObject();
 // The distance instance of `header` to draw, or null.
 uint8_t* SelectDistanceInstance(uint8_t* header);
 

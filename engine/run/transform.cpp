@@ -1,5 +1,6 @@
 #include "engine/run/transform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -355,6 +356,24 @@ int16_t* TransformPoint(const uint8_t* record, int16_t* out) {
         gBoxBase[2] = out[XP_Z];
     }
     return out + kViewPointWords;
+}
+
+void TransformWorldPoints(const int32_t (*points)[3], int32_t count, int16_t* out) {
+    if (!points || !out || count <= 0) return;
+    int64_t most = 0;
+    for (int32_t n = 0; n < count; ++n)
+        for (int i = 0; i < 3; ++i) most = std::max(most, Abs64(int64_t(points[n][i]) - Eye(i)));
+    int32_t k = 0;
+    while ((most >> k) > 0x4000 && k < 62) ++k;
+    const int32_t saved = gRotationShift;
+    gRotationShift = k;
+    for (int32_t n = 0; n < count; ++n, out += kViewPointWords) {
+        for (int i = 0; i < 3; ++i) out[i == 2 ? XP_Z : i] = int16_t((int64_t(points[n][i]) - Eye(i)) >> k);
+        RotateVector16(out, &gViewMatrix, kNotQuarterTurns);
+        if (gPlanView) PlanDepth(out, true);
+        Finish(out);
+    }
+    gRotationShift = saved;
 }
 
 uint16_t TransformShapePoints(const uint8_t* section, int16_t** writePtr) {

@@ -105,6 +105,10 @@ uint16_t TransformShapePoints(const uint8_t* section, int16_t** writePtr);
 // Transforms one point record (kind word and data) into `out`; returns the
 // next output record.
 int16_t* TransformPoint(const uint8_t* record, int16_t* out);
+// Transforms `count` points given in world coordinates into records at
+// `out`: eye-relative, shifted right by the one shift that keeps every
+// coordinate at or below 0x4000, view-rotated, with the plan-view depth.
+void TransformWorldPoints(const int32_t (*points)[3], int32_t count, int16_t* out);
 
 // ---- lighting -----------------------------------------------------------------------------------
 #pragma pack(push, 1)

@@ -1,0 +1,157 @@
+// Object dynamics and collision: once per frame of the Beholder mode
+// RunDynamics moves the world. Objects with an active DYNAMICS record move by
+// their velocity with maximum speeds, gravity, per-axis friction and bounce,
+// and collide with the collision boxes of other objects and the ground plane
+// y = 0; objects with an ANGULAR_VELOCITY record turn; animated objects step
+// their animation sequences; the current view follows its viewpoint's path.
+// MoveObjectWithCollision is also the move of the script language and the
+// dynamics function codes; NudgeObject is the editors' collision-aware move.
+//
+// Stored layout of the DYNAMICS record (type 22, 258 bytes at least; offsets
+// from the record start, head included; the world reset copies the initial
+// fields into the current ones):
+//   +4   uint32 flags (DYNF_ below); +8 the initial flags
+//   +20  int16  object last collided with (-1 none)
+//   +22  int16  the mover's collision box (1-based) of the last collision
+//   +26  int16  reference object whose rotation turns the velocity
+//   +28  int16  gravity, added to the fall speed each frame
+//   +30  int16  initial gravity, restored when the object leaves the ground
+//   +32  int16  step height: the largest rise the object climbs over
+//   +36  int32 x3 velocity (world units per frame)
+//   +60  int32 x3 acceleration
+//   +84  int32 x3 maximum speed (0 = 0x3fffffff)
+//   +108 int16 x3 friction, 2.14 fraction removed per frame
+//   +144 int16 x3 bounce factor, 2.14
+//   +156 int32 x3 this frame's displacement
+//   +184 int32  (the y field of the block from +180; its sum with +160 marks
+//               a landing that comes down)
+//   +248 int16  object the mover stands on (0 ground, -1 none)
+//   +250 int16  fall speed (negative downwards)
+// ANIMATIONS entries (14 bytes from +6, uint16 count at +4): +0 uint8 first
+// cell, +1 uint8 last cell, +2 uint16 position (cell x 256 + fraction), +6
+// int16 step per frame, +10 uint8 mode (ANIM_ below).
+// COLLISION_CUBOIDS entries (48 bytes from +6, uint16 count at +4): +0 int32
+// x3 size, +12 int32 x3 offset in the object's space, then the initial pair.
+//
+// Every sum or product that can pass the width of its field is computed in
+// 64 bits and clamped to the field; walks over the tree, the view chain and
+// the collision boxes are bounded, so a damaged world cannot hang a frame.
+#pragma once
+
+#include <cstdint>
+
+// ---- DYNAMICS record --------------------------------------------------------------------------
+enum : int32_t {
+    DYN_FLAGS = 4,
+    DYN_INITIAL_FLAGS = 8,
+    DYN_LAST_HIT = 20,
+    DYN_LAST_BOX = 22,
+    DYN_REFERENCE = 26,
+    DYN_GRAVITY = 28,
+    DYN_INITIAL_GRAVITY = 30,
+    DYN_STEP_HEIGHT = 32,
+    DYN_VELOCITY = 36,
+    DYN_ACCELERATION = 60,
+    DYN_MAX_SPEED = 84,
+    DYN_FRICTION = 108,
+    DYN_BOUNCE = 144,
+    DYN_DISPLACEMENT = 156,
+    DYN_LANDING_Y = 184,
+    DYN_STANDING_ON = 248,
+    DYN_FALL_SPEED = 250,
+    DYN_MIN_LENGTH = 252,
+};
+enum : uint32_t {
+    DYNF_EVENT_MASK = 0xF,         // event number raised on the object that is hit
+    DYNF_NO_COLLISION = 0x10,      // moves without collision tests
+    DYNF_CLEAR_VELOCITY = 0x20,    // velocity cleared at each move
+    DYNF_RESTING = 0x40,           // no gravity
+    DYNF_TAKES_PUSHES = 0x80,
+    DYNF_NO_PUSH = 0x200,          // does not push what it hits
+    DYNF_NO_ROLLING = 0x400,       // no rolling children
+    DYNF_ONE_FRAME_ACCEL = 0x1000, // accelerations act for one frame only
+    DYNF_ACTIVE = 0x80000000u,
+};
+// Flags B of the object header read by the motion step.
+enum : uint32_t {
+    MOVEB_NO_HIT_RECORD = 0x1000,     // contacts are not recorded, support not tested
+    MOVEB_TANGIBLE = 0x4000,          // with bit 31: tangible while invisible
+    MOVEB_ANGULAR_OFF = 0x200000,
+    MOVEB_WORLD_AXES = 0x1000000,     // velocity not turned by the reference object
+    MOVEB_ANIMATIONS_RUN = 0x8000000,
+    MOVEB_DYNAMICS_OFF = 0x10000000,
+    MOVEB_STOPPED = 0x20000000,       // no motion of any kind in the subtree
+    MOVEB_INVISIBLE = 0x80000000u,
+};
+// Flags A: a group whose collision boxes stand for its children's.
+constexpr uint32_t kFlagsAGroupBoxes = 0x40000000;
+constexpr uint32_t kFlagsANotDrawn = 0x10000000;
+// Bits of the header's run-time word (+66).
+constexpr uint16_t kRuntimeCollided = 0x8000;
+constexpr uint16_t kRuntimeLandedFalling = 0x4000;
+
+// Animation modes.
+enum : uint8_t {
+    ANIM_STOPPED = 0,
+    ANIM_CYCLE = 1,
+    ANIM_BACK_AND_FORTH = 2,
+    ANIM_CYCLE_ONE_FRAME = 3,
+    ANIM_BACK_AND_FORTH_ONE_FRAME = 4,
+    ANIM_ONE_CYCLE = 5,
+    ANIM_THERE_AND_BACK = 6,
+    ANIM_TO_FIRST_TURN = 7,
+    ANIM_REFLECT = 8,
+    ANIM_REFLECT_ONE_FRAME = 9,
+    ANIM_REFLECT_ONCE = 10,
+    ANIM_REFLECT_ONCE_B = 11,
+};
+
+// Collision box faces: the obstacle face met.
+enum : int32_t {
+    FACE_MIN_X = 0,  // moving +x
+    FACE_MAX_X = 1,
+    FACE_BOTTOM = 2,  // moving up
+    FACE_TOP = 3,     // moving down (also the ground)
+    FACE_MIN_Z = 4,
+    FACE_MAX_Z = 5,
+    FACE_NONE = 255,
+};
+
+// What ProbeCollision found.
+struct T_CONTACT {
+    int32_t remaining[3];  // the displacement cut to the nearest contact
+    int32_t hitObject;     // -1 none, 0 the ground
+    int32_t face;          // FACE_...
+    int32_t moverBox;      // 1-based
+    int32_t hitBox;        // 1-based
+    int32_t rise;          // top of the obstacle minus the mover's bottom
+};
+
+// ---- collision boxes ------------------------------------------------------------------------------
+// Number of collision boxes of the object: its COLLISION_CUBOIDS entries
+// (limited to what the record holds), or 1 (the bounding box) without any.
+int32_t CountCollisionBoxes(const uint8_t* header);
+// Box k (0-based) of the object in world coordinates: the axis-aligned box of
+// its eight corners taken through LocalToWorldPosition (through the DYNAMICS
+// reference object when the object itself has no rotation). 64-bit bounds.
+void GetCollisionBox(const uint8_t* header, int32_t k, int64_t mn[3], int64_t mx[3]);
+
+// ---- motion ---------------------------------------------------------------------------------------
+// MoveObjectsUnder(root, 7).
+void RunDynamics(uint8_t* root);
+// Walk flags: 1 this object, 2 its following siblings, 4 the children (each
+// child subtree in full). Without 1 the walk starts at the next sibling (2)
+// or, when there is none or 2 is clear, at the first child (4).
+void MoveObjectsUnder(uint8_t* header, int32_t walkFlags);
+// Moves the object by (dx, dy, dz) with collision handling; nothing without
+// a DYNAMICS record.
+void MoveObjectWithCollision(uint8_t* header, int32_t dx, int32_t dy, int32_t dz);
+// The displacement cut to the nearest contact with another object's box or
+// the ground.
+void ProbeCollision(const uint8_t* header, int32_t dx, int32_t dy, int32_t dz, T_CONTACT* out);
+// Nothing when all three are 0; else the position grows by the displacement
+// ProbeCollision permits.
+void NudgeObject(uint8_t* header, int32_t dx, int32_t dy, int32_t dz);
+// Advances the current view (gCurrentView) along its viewpoint's path:
+// position offsets, rotation offsets and scale.
+void StepViewPath();
