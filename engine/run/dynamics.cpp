@@ -18,6 +18,8 @@ namespace {
 
 constexpr int32_t kMaxAxisValue = 0x3FFFFFFF;  // accelerations and speeds are held inside this
 constexpr int32_t kRotationsLength = 10;      // ROTATIONS: angles at +4, +6, +8
+constexpr int32_t kRotationsPivot = 18;       // int32 x3 pivot
+constexpr int32_t kRotationsPivotEnd = 30;
 constexpr int32_t kCuboidEntry = 48;
 constexpr int32_t kAnimationEntry = 14;
 // Nested groups deeper than this are not descended into by the probes.
@@ -414,17 +416,32 @@ void GetCollisionBox(const uint8_t* header, int32_t k, int64_t mn[3], int64_t mx
             }
         }
     }
-    // Through the object's own rotation, else the reference object's.
-    uint32_t through = number;
+    // An object without a rotation of its own has its boxes turned by its
+    // reference object's rotation (about that rotation's pivot); the corners
+    // then go through the object's own chain.
+    const uint8_t* turn = nullptr;
     if (!HasTurn(Record(header, ATTR_ROTATIONS, kRotationsLength)))
         if (const uint8_t* d = Dynamics(header)) {
             int16_t ref = LoadI16(d, DYN_REFERENCE);
-            if (ref >= 0 && uint16_t(ref) != number && GetObjectHeader(uint16_t(ref))) through = uint16_t(ref);
+            const uint8_t* rot = ref >= 0 && uint16_t(ref) != number ? GetObjectAttr(uint16_t(ref), ATTR_ROTATIONS) : nullptr;
+            if (rot && LoadU16(rot, ATTRHEAD_LENGTH) >= kRotationsPivotEnd && HasTurn(rot)) turn = rot;
         }
+    T_MATRIX3 m;
+    int16_t code = 0;
+    if (turn) code = Mat3FromAnglesYXZ(LoadU16(turn, 4), LoadU16(turn, 6), LoadU16(turn, 8), &m);
     for (int c = 0; c < 8; ++c) {
         int32_t p[3];
         for (int i = 0; i < 3; ++i) p[i] = Clamp32(int64_t(offset[i]) + ((c >> (2 - i)) & 1 ? size[i] : 0));
-        LocalToWorldPosition(&p[0], &p[1], &p[2], through, 0, nullptr);
+        if (turn) {
+            int32_t pivot[3];
+            for (int i = 0; i < 3; ++i) {
+                pivot[i] = LoadI32(turn, static_cast<size_t>(kRotationsPivot + 4 * i));
+                p[i] = Clamp32(int64_t(p[i]) - pivot[i]);
+            }
+            RotateVector32(p, &m, code);
+            for (int i = 0; i < 3; ++i) p[i] = Clamp32(int64_t(p[i]) + pivot[i]);
+        }
+        LocalToWorldPosition(&p[0], &p[1], &p[2], number, 0, nullptr);
         for (int i = 0; i < 3; ++i) {
             mn[i] = c == 0 ? p[i] : std::min<int64_t>(mn[i], p[i]);
             mx[i] = c == 0 ? p[i] : std::max<int64_t>(mx[i], p[i]);

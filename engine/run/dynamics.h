@@ -132,8 +132,9 @@ struct T_CONTACT {
 // (limited to what the record holds), or 1 (the bounding box) without any.
 int32_t CountCollisionBoxes(const uint8_t* header);
 // Box k (0-based) of the object in world coordinates: the axis-aligned box of
-// its eight corners taken through LocalToWorldPosition (through the DYNAMICS
-// reference object when the object itself has no rotation). 64-bit bounds.
+// its eight corners taken through LocalToWorldPosition. An object without a
+// rotation of its own has the corners turned first by the rotation of its
+// DYNAMICS reference object (about that rotation's pivot). 64-bit bounds.
 void GetCollisionBox(const uint8_t* header, int32_t k, int64_t mn[3], int64_t mx[3]);
 
 // ---- motion ---------------------------------------------------------------------------------------
