@@ -1,5 +1,6 @@
 // The shipped default world, rendered headless through the renderer, the
-// drawing order and the software display, against a reviewed reference image.
+// drawing order, the view background and the software display, against a
+// reviewed reference image.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/run/background.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"
@@ -68,10 +70,13 @@ TEST(ReferenceImage, DefaultWorldMatchesTheReviewedImage) {
     // The world reset for running, the camera at the view's starting viewpoint.
     ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
     GoToViewpoint(LoadI16(gCurrentView, 99));
-    // The 3D pass alone: clear, render, sort and replay list 0.
+    // The view as the frame step draws it: render and sort, the background
+    // (the world's horizon), then list 0 replayed over it.
     ClearAllScreens();
     RenderView(gWorldBlock + 256);
-    ReplayDrawingList(SortDrawingList());
+    uint8_t* list = SortDrawingList();
+    DrawViewBackground();
+    ReplayDrawingList(list);
     T_DISPLAYSURFACE s = DisplayDeviceSurface();
     ASSERT_TRUE(s.pixels);
     EXPECT_GT(gFacetCount, 0);
