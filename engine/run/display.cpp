@@ -569,12 +569,14 @@ void ClearViewBackground() {
         CallDisplayOp(DISPOP_POLYGON, gPolygonRecord2);
         return;
     }
-    // Lines past the span list (or the screen) are not cleared.
+    // Lines and columns past the span list (or the screen) are not cleared.
     T_SCREENDESC* s = CurrentScreen();
     int last = std::min<int>(b, kSpanListLines - 1);
     if (s) last = std::min<int>(last, s->height - 1);
     int first = std::max<int>(t, 0);
-    if (first > last) return;
+    l = int16_t(std::max<int>(l, 0));
+    if (s) r = int16_t(std::min<int>(r, s->width - 1));
+    if (first > last || l > r) return;
     ResetSpanList();
     gSpanList.firstLine = int16_t(first);
     gSpanList.lineCount = int16_t(last - first + 1);

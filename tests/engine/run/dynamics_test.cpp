@@ -159,6 +159,24 @@ TEST(Dynamics, FrictionStopsASlidingObject) {
     }
 }
 
+TEST(Dynamics, ExtremeValuesStayInsideTheirFields) {
+    Motion m;
+    m.gravity = 32767;
+    m.acceleration = {INT32_MAX, 0, 0};
+    m.friction = {-0x4000, 0, 0};  // a factor of 0x8000
+    m.velocity = {0, 0, INT32_MIN};  // maximum 0: held at 0x3fffffff
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {0, 2000000000, 0}, {10, 10, 10}, -1, {DynamicsRecord(m)}}}});
+    Frames(root, 1);
+    // 0x3fffffff x 0x8000 >> 14; the fall speed -32767.
+    EXPECT_EQ(LoadI32(Dyn(1), DYN_ACCELERATION), 0x7FFFFFFE);
+    EXPECT_EQ(Position(1), (V3{0x7FFFFFFE, 2000000000 - 32767, -0x3FFFFFFF}));
+    Frames(root, 2);
+    // Positions saturate; the fall speed stops at the end of its 16 bits.
+    EXPECT_EQ(LoadI16(Dyn(1), DYN_FALL_SPEED), -32768);
+    EXPECT_EQ(Position(1), (V3{INT32_MAX, 2000000000 - 32767 - 2 * 32768, INT32_MIN}));
+    EXPECT_EQ(LoadI32(Dyn(1), DYN_VELOCITY + 8), -0x3FFFFFFF);
+}
+
 TEST(Dynamics, VelocityIsClampedAndTurnedByTheReferenceObject) {
     Motion m;
     m.flags = DYNF_ACTIVE | DYNF_RESTING;
