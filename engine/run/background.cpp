@@ -329,27 +329,6 @@ void DrawInstrumentImage(uint8_t* r, int32_t previous) {
     ShowPointer();
 }
 
-}  // namespace
-
-// ---- interfaces ------------------------------------------------------------------------------------
-
-void DrawViewBackground() {
-    switch (gBackgroundMode) {
-        case BACKGROUND_PLAIN:
-            ClearViewBackground();
-            break;
-        case BACKGROUND_PICTURE:
-            DrawBackgroundPicture();
-            break;
-        case BACKGROUND_HORIZON:
-            if (CurrentScreenFlags() & SCREEN_OWN_BACKGROUND) CallDisplayOp(DISPOP_BACKGROUND, nullptr);
-            else DrawHorizon();
-            break;
-        default:
-            break;
-    }
-}
-
 void DrawHorizon() {
     // Only the part of the view that lies on the screen and inside the span
     // list is drawn: the view words are narrowed to it while the bands are
@@ -372,6 +351,27 @@ void DrawHorizon() {
     StoreI16(gCurrentView, VIEWREC_BOTTOM, static_cast<int16_t>(rect[3]));
     DrawHorizonIn(rect);
     std::memcpy(gCurrentView + VIEWREC_LEFT, saved, sizeof saved);
+}
+
+}  // namespace
+
+// ---- interfaces ------------------------------------------------------------------------------------
+
+void DrawViewBackground() {
+    switch (gBackgroundMode) {
+        case BACKGROUND_PLAIN:
+            ClearViewBackground();
+            break;
+        case BACKGROUND_PICTURE:
+            DrawBackgroundPicture();
+            break;
+        case BACKGROUND_HORIZON:
+            if (CurrentScreenFlags() & SCREEN_OWN_BACKGROUND) CallDisplayOp(DISPOP_BACKGROUND, nullptr);
+            else DrawHorizon();
+            break;
+        default:
+            break;
+    }
 }
 
 void UpdateInstruments(int16_t view) {

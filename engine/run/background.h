@@ -46,10 +46,10 @@ extern T_BACKGROUNDPICTURE gBackgroundPictures[kBackgroundPictureCount];
 inline int16_t& gBackgroundImage = gLastBackgroundSlot;
 
 // The background of the current view (gCurrentView) on the current display.
+// The horizon is drawn only on the part of the view that lies on the screen
+// and inside the span list; a view scale of 0 or below gives no band lines
+// (the view takes one colour).
 void DrawViewBackground();
-// The horizon alone (background mode 0 on a device that does not draw its
-// own background).
-void DrawHorizon();
 
 // ---- instruments -------------------------------------------------------------------------------------
 enum : int32_t {
