@@ -25,13 +25,6 @@ void SwitchMode() {
     gNextModeCode = Mode;
 }
 
-// Empties the undo journal (a new world has nothing to undo).
-void EmptyUndoJournal() {
-    if (!gUndoBuffer || gUndoBufferSize == 0) return;
-    gUndoJournalTop = gUndoBuffer + gUndoBufferSize - 1;
-    *gUndoJournalTop = 0xFF;
-}
-
 void OpenWorld() {
     LeaveBeholder();
     DispatchFunctionCode(FunctionCode(320));
@@ -42,7 +35,7 @@ void NewWorld() {
     LeaveBeholder();
     NewWorldFromList();
     EnterBeholder(gMainViewNumber);
-    EmptyUndoJournal();
+    ResetUndoJournal();
 }
 
 void Exit() { gNextModeCode = MODE_QUIT; }

@@ -6,6 +6,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/startup.h"
+#include "engine/core/undo.h"
 #include "engine/run/beholder.h"
 #include "host/headless/frame_runner.h"
 #include "tests/support/test_support.h"
@@ -65,6 +66,7 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
         gFallbackCode = 0;
         gEditorKind = 16;
         const uint32_t before = r.what >= 0 ? Uses(FunctionCode(uint32_t(r.what))) : 0;
+        BeginUndoStep();  // something for a new world to forget
         DispatchBeholderCommand(r.code);
         EXPECT_EQ(gLastBeholderCommand, int32_t(r.code)) << i;
         EXPECT_EQ(gFallbackCode, 0u) << i;
@@ -83,6 +85,9 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
                 }
                 EXPECT_EQ(gEditorKind, 16) << std::hex << r.code;
                 EXPECT_EQ(gNextModeCode, MODE_STAY);
+                if (r.what < 0) {  // a new world starts with an empty undo journal
+                    EXPECT_EQ(gUndoJournalTop, gUndoBuffer + gUndoBufferSize - 1) << std::hex << r.code;
+                }
                 break;
             case DIALOGUE:
                 EXPECT_EQ(gBeholderCommands[i].handler, r.handler) << std::hex << r.code;
