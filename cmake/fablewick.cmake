@@ -17,12 +17,13 @@ function(fw_add_library name)
   endif()
 endfunction()
 
-# fw_link_engine(TARGET HOSTLIB): links the engine libraries, the platform layer
-# and the given host as one group of static libraries.
+# fw_link_engine(TARGET HOSTLIB): links the engine libraries, the platform layer,
+# the shell logic both hosts share (shell/core) and the given host as one group
+# of static libraries.
 function(fw_link_engine target host)
   get_property(libs GLOBAL PROPERTY FW_ENGINE_LIBS)
   list(JOIN libs "," joined)
   target_link_libraries(${target} PRIVATE
-    "$<LINK_GROUP:RESCAN,${host},${joined},fw_platform>"
+    "$<LINK_GROUP:RESCAN,${host},fw_shell_core,${joined},fw_platform>"
     Qt6::Core ZLIB::ZLIB)
 endfunction()

@@ -74,7 +74,9 @@ void SetSplashText(const char* text);
 int32_t NoteLoadedWorldStamp(const char* path, const void* stamp, int32_t permission);
 void SetFrameButtonStates(const int16_t values[100]);
 int16_t SelectEditorButton(int16_t index);
-void MenuCaptionsFromDialogue(const char* menuName);
+// Fills the frame's function-bar captions from the titles of the named engine
+// menu: non-zero when they were replaced.
+int32_t MenuCaptionsFromDialogue(const char* menuName);
 uint32_t MenuIdForEngineCommand(uint32_t code);
 void RefreshViewLayout();
 void RefreshMoveBar();

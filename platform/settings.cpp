@@ -63,6 +63,10 @@ bool SettingsRead(const std::string& section, const std::string& name, std::stri
     return true;
 }
 
+bool SettingsReadUser(const std::string& section, const std::string& name, std::string& out) {
+    return ReadScope(QSettings::UserScope, section, name, out);
+}
+
 void SettingsWrite(const std::string& section, const std::string& name, const std::string& value) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
     // Keep the spelling of a value that is already there.

@@ -14,6 +14,7 @@
 #include "engine/shell_services.h"
 
 uint8_t* gSelectedObject;
+uint16_t gWorldEditorFlags = 1;
 int16_t gLayerCount;
 char gEditorPromptText[257];
 int16_t gColourGridRow;

@@ -12,6 +12,9 @@
 // The object header the world editor has selected (null when none).
 extern uint8_t* gSelectedObject;
 extern int16_t gLayerCount;  // entries of the layer record, 0 when there is none
+// Bit 0x01 the object manipulator is on, 0x02 texture manipulation is on; the
+// whole word is kept as the "ManipulatorMode" preference.
+extern uint16_t gWorldEditorFlags;
 
 // Replaces oldLength bytes at dst (inside gWorldBlock) by newLength bytes from
 // source (null inserts zeros), growing the block by half again while it is

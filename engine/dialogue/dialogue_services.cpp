@@ -5,6 +5,7 @@
 
 void* gDialogueData;
 int32_t gDialogueQuiet;
+int32_t gDialogueInputSuspended;
 int32_t gDialogueRedraw = 1;
 
 static int16_t sSavedPointerImage = -1;
@@ -22,6 +23,7 @@ int32_t RunDialogueAtMouse(const char* name) { return RunDialogue(name); }
 uint8_t* FindDialogueByName(const char*) { return nullptr; }
 uint8_t* FindDialItem(uint8_t*, int32_t) { return nullptr; }
 void* GetDialPointer(uint8_t*, int32_t) { return nullptr; }
+uint32_t GetDialValue(uint8_t*, int32_t) { return 0; }
 uint32_t GetDialItemValue(uint8_t*, int32_t, int32_t) { return 0; }
 void SetDialValue(uint8_t*, int32_t, uint32_t) {}
 uint32_t GetDialItemFlags(uint8_t*, int32_t) { return 0; }

@@ -16,6 +16,8 @@ extern void* gDialogueData;
 // 1 while the dialogue system's error reporting is suppressed.
 extern int32_t gDialogueQuiet;
 extern int32_t gDialogueRedraw;
+// Set while a dialogue run keeps the input to itself (the shell is blocked).
+extern int32_t gDialogueInputSuspended;
 
 // Runs the named dialogue, menu or toolbox once; the empty name polls the
 // open ones. Cancel (0x58000002) for a missing resource, -1 when nothing was
@@ -29,6 +31,8 @@ int32_t RunDialogueAtMouse(const char* name);
 uint8_t* FindDialogueByName(const char* name);
 uint8_t* FindDialItem(uint8_t* dialogue, int32_t item);
 void* GetDialPointer(uint8_t* item, int32_t slot);
+// The value of slot 1..19 of the item at `item`.
+uint32_t GetDialValue(uint8_t* item, int32_t slot);
 uint32_t GetDialItemValue(uint8_t* dialogue, int32_t item, int32_t slot);
 void SetDialValue(uint8_t* item, int32_t slot, uint32_t value);
 uint32_t GetDialItemFlags(uint8_t* dialogue, int32_t item);

@@ -1,12 +1,15 @@
 // The headless host: the shell services with no windows, for tests, tools and
 // benchmarks. Alerts answer from a script, the pump runs queued work, dialogs
-// answer from queues, settings live in a folder the caller names.
+// run through the scripted dialog runner, settings live in a folder the
+// caller names.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "shell/core/dialog_framework.h"
 
 struct HeadlessAlert {
     std::string text;
@@ -15,14 +18,18 @@ struct HeadlessAlert {
     uint32_t answer;
 };
 
-// Points the settings at `folder` and registers the build's home folder as the
-// default of Preferences/Path. Call once before the engine starts.
+// Points the settings at `folder`, registers the build's home folder as the
+// default of Preferences/Path, and installs the scripted dialog runner and
+// the headless main-loop host. Call once before the engine starts.
 void HeadlessStart(const std::string& settingsFolder);
 
-// Alerts: answers are taken in order; with none queued the first button is chosen.
+// Alerts: answers are taken in order (the button with that result; Cancel as
+// Escape); with none queued the first button is chosen.
 void HeadlessQueueAlertAnswer(uint32_t answer);
 const std::vector<HeadlessAlert>& HeadlessAlerts();
 void HeadlessClearAlerts();
+// The runner every framework dialog goes through (scripts for other dialogs).
+ScriptedDialogRunner& HeadlessDialogs();
 
 // The last fatal message shown (empty when none).
 const std::string& HeadlessFatalText();
@@ -32,9 +39,15 @@ void HeadlessQueueFileChoice(const std::string& path);
 // Password dialogs: a text, or nullopt-like empty with cancel = true.
 void HeadlessQueuePassword(const std::string& text, bool cancel = false);
 
-// Work run by the next PumpMessages; QuitRequested makes it answer 0.
+// Work run by the next PumpMessages; a quit request makes it answer 0 (and
+// stays until cleared). A step that answers 0 closes the frame, which here is
+// a quit request.
 void HeadlessPost(std::function<void()> work);
 void HeadlessRequestQuit();
+void HeadlessClearQuit();
+// Calls of the idle work so far, and whether the menus are greyed now.
+int32_t HeadlessIdleCalls();
+bool HeadlessMenusGreyed();
 
 // Unmaps the shared page (written back to its file); the next SharedPage()
 // maps the file named by the settings again.

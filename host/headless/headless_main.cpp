@@ -24,6 +24,7 @@
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
+#include "shell/core/view_step.h"
 
 namespace {
 
@@ -64,15 +65,11 @@ void PrintContainer(const std::string& path) {
 
 }  // namespace
 
-// Runs the world as the shell does once the engine is up: the first view,
-// the world reset for running, the random generator seeded from the local
-// time, then the Beholder mode frame by frame.
+// Runs the world as the shell does once the engine is up (the world reset
+// for running, the first view, the random generator seeded from the local
+// time, the Beholder mode entered), then frame by frame.
 int RunFrames(int frames, const char* png) {
-    SelectView(0);
-    if (gWorldBlock && gShapeBlock) ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    std::time_t now = std::time(nullptr);
-    RandomNext(static_cast<int32_t>(now));
-    if (EnterBeholder(gMainViewNumber) != 1) {
+    if (StartEngineRun() != 1) {
         std::fprintf(stderr, "the Beholder mode could not be entered\n");
         return 1;
     }

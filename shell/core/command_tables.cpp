@@ -1,0 +1,358 @@
+#include "shell/core/command_tables.h"
+
+#include <cstring>
+
+const uint32_t kViewpointCommands[10] = {33119, 33130, 33132, 33133, 33134, 33135, 33136, 33137, 33138, 33120};
+
+namespace {
+
+T_MENUITEM Item(uint32_t id, const char* text) { return {id, text, {}}; }
+T_MENUITEM Separator() { return {0, nullptr, {}}; }
+T_MENUITEM Popup(const char* text, std::vector<T_MENUITEM> items) { return {0, text, std::move(items)}; }
+
+T_MENUITEM ViewingFilePopup() {
+    return Popup("&File", {
+        Item(ID_FILE_NEW, "&New"),
+        Item(ID_FILE_OPEN, "&Open..."),
+        Item(ID_FILE_SAVE, "&Save"),
+        Item(ID_FILE_SAVE_AS, "Save &As..."),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set &Password..."),
+        Item(ID_WORLD_INFORMATION, "World &Information..."),
+        Separator(),
+        Item(ID_FILE_MRU_FIRST, "Recent File"),
+        Separator(),
+        Item(ID_APP_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM ViewPopup() {
+    std::vector<T_MENUITEM> viewpoints;
+    static const char* const kNames[10] = {"Viewpoint &1", "Viewpoint &2", "Viewpoint &3", "Viewpoint &4",
+                                           "Viewpoint &5", "Viewpoint &6", "Viewpoint &7", "Viewpoint &8",
+                                           "Viewpoint &9", "Viewpoint 1&0"};
+    for (int i = 0; i < 10; ++i) viewpoints.push_back(Item(kViewpointCommands[i], kNames[i]));
+    return Popup("&View", {
+        Item(ID_VIEWPOINTS, "&Viewpoints..."),
+        Item(ID_SELECT_VIEWPOINT, "&Select Viewpoint..."),
+        Popup("&Go to Viewpoint", std::move(viewpoints)),
+        Separator(),
+        Item(ID_RESET_WORLD, "&Reset World"),
+        Item(ID_ZOOM_IN, "Zoom &In"),
+        Item(ID_ZOOM_OUT, "Zoom &Out"),
+        Item(ID_LEVEL, "&Level"),
+        Separator(),
+        Item(ID_VIEW_TOOLBAR, "Tool&bar"),
+        Item(ID_VIEW_EDITOR_TOOLBAR, "E&ditor Toolbar"),
+        Item(ID_VIEW_MOVE_BAR, "&Move Bar"),
+        Item(ID_VIEW_FUNCTION_BAR, "&Function Bar"),
+        Item(ID_HIDE_WINDOW_FRAME, "&Hide Window Frame"),
+        Separator(),
+        Item(ID_VIEW_WAREHOUSE, "&Warehouse"),
+        Item(ID_VIEW_SOUNDS, "&Sounds"),
+        Item(ID_VIEW_TEXTURES, "&Textures"),
+        Item(ID_VIEW_SHAPES, "S&hapes"),
+    });
+}
+
+T_MENUITEM SettingsPopup() {
+    return Popup("&Settings", {
+        Popup("&Display Mode", {Item(ID_DISPLAY_MODE_DUMMY, "Dummy")}),
+        Item(ID_DISPLAY_OPTIONS, "Display &Options..."),
+        Item(ID_FRAME_RATES, "Frame &Rates..."),
+        Item(ID_INTERLACE_DISPLAY, "&Interlace Display"),
+        Item(ID_USE_SYSTEM_PALETTE, "Use System &Palette"),
+        Separator(),
+        Item(ID_INCREASE_RESOLUTION, "Increase Re&solution"),
+        Item(ID_DECREASE_RESOLUTION, "Decrease Res&olution"),
+        Item(ID_INCREASE_TEXTURE_DETAIL, "Increase &Texture Detail"),
+        Item(ID_DECREASE_TEXTURE_DETAIL, "Decrease Te&xture Detail"),
+        Separator(),
+        Item(ID_MOVEMENT_STEP_SIZE, "&Movement Step Size"),
+        Item(ID_ANGULAR_STEP_SIZE, "&Angular Step Size"),
+        Separator(),
+        Item(ID_DEVICE_SETUP, "&Devices..."),
+        Item(ID_PROPORTIONAL_SETUP, "Proportional &Control Setup..."),
+        Item(ID_RESET_PROPORTIONAL, "Reset Proportional De&vices"),
+        Separator(),
+        Item(ID_HIGH_PRIORITY, "&High Priority"),
+        Item(ID_NORMAL_PRIORITY, "&Normal Priority"),
+        Separator(),
+        Item(ID_PREFERENCES, "P&references..."),
+    });
+}
+
+T_MENUITEM ModePopup() {
+    return Popup("&Mode", {
+        Item(ID_MODE_BEHOLDER, "&Beholder"),
+        Item(ID_MODE_BROWSER, "B&rowser View"),
+        Separator(),
+        Item(ID_MODE_WORLD, "&World Editor"),
+        Item(ID_MODE_SHAPE, "&Shape Editor"),
+        Item(ID_MODE_IMAGE, "&Image Editor"),
+        Item(ID_MODE_SOUND, "S&ound Editor"),
+        Item(ID_MODE_LAYOUT, "&Layout Editor"),
+        Item(ID_MODE_KEYS, "&Keyboard Editor"),
+        Item(ID_MODE_RESOURCE, "R&esource Editor"),
+    });
+}
+
+T_MENUITEM HelpPopup() {
+    return Popup("&Help", {
+        Item(ID_HELP_INDEX, "&Index"),
+        Item(ID_HELP_USING, "&Using Help"),
+        Item(ID_CONTEXT_HELP, "What's This ?\tShift+F1"),
+        Separator(),
+        Item(ID_REFERENCE_BOOKS, "&Reference Books..."),
+        Item(ID_TUTORIALS, "&Tutorials..."),
+        Separator(),
+        Item(ID_SHARED_WORLDS_PAGE, "Go to &Oakhollow"),
+        Item(ID_MORE_VIRTUAL, "Vivu Direded Eduved..."),
+        Separator(),
+        Item(ID_APP_ABOUT, "&About Halvorcast 3D Fablewick..."),
+    });
+}
+
+const std::vector<T_MENURESOURCE>& MenuResources() {
+    static const std::vector<T_MENURESOURCE> menus = {
+        {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
+        {IDR_VIEWER_MENU,
+         "",
+         {Popup("&File",
+                {
+                    Item(ID_FILE_OPEN, "&Open..."),
+                    Item(ID_RESET_WORLD, "&Reset World"),
+                    Item(ID_WORLD_INFORMATION, "Summary &Info..."),
+                    Separator(),
+                    Item(ID_FILE_PRINT, "&Print..."),
+                    Item(ID_FILE_PRINT_PREVIEW, "Print Pre&view"),
+                    Item(ID_FILE_PRINT_SETUP, "P&rint Setup..."),
+                    Separator(),
+                    Item(ID_FILE_MRU_FIRST, "Recent File"),
+                    Separator(),
+                    Item(ID_APP_EXIT, "E&xit"),
+                }),
+          Popup("&Help",
+                {
+                    Item(ID_HELP_INDEX, "&Index"),
+                    Item(ID_MORE_VIRTUAL, "Vivu Direded Eduved..."),
+                    Separator(),
+                    Item(ID_APP_ABOUT, "&About Halvorcast 3D Fablewick..."),
+                })}},
+        {0, kBrowserMenuName, {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
+    };
+    return menus;
+}
+
+void CollectIds(const std::vector<T_MENUITEM>& items, std::vector<uint32_t>& out) {
+    for (const T_MENUITEM& i : items) {
+        if (i.id) out.push_back(i.id);
+        CollectIds(i.items, out);
+    }
+}
+
+T_TOOLBUTTON Button(uint32_t id, const char* picture) { return {T_TOOLSLOT::Button, id, picture}; }
+T_TOOLBUTTON Gap() { return {T_TOOLSLOT::Separator, 0, nullptr}; }
+T_TOOLBUTTON Placeholder(uint32_t id, const char* picture = nullptr) { return {T_TOOLSLOT::Placeholder, id, picture}; }
+
+std::vector<T_TOOLBUTTON> ViewDirectionButtons() {
+    return {Button(ID_VIEW_PLAN, "view_plan"),           Button(ID_VIEW_NORTH, "view_north"),
+            Button(ID_VIEW_SOUTH, "view_south"),         Button(ID_VIEW_EAST, "view_east"),
+            Button(ID_VIEW_WEST, "view_west"),           Button(ID_VIEW_UNDERSIDE, "view_underside"),
+            Button(ID_VIEW_PERSPECTIVE, "view_perspective")};
+}
+
+std::vector<T_TOOLBUTTON> Join(std::vector<std::vector<T_TOOLBUTTON>> groups) {
+    std::vector<T_TOOLBUTTON> out;
+    for (auto& g : groups) {
+        if (!out.empty()) out.push_back(Gap());
+        out.insert(out.end(), g.begin(), g.end());
+    }
+    return out;
+}
+
+const std::vector<T_TOOLBARRESOURCE>& ToolBarResources() {
+    static const std::vector<T_TOOLBARRESOURCE> bars = {
+        {174, Join({{Button(ID_FILE_NEW, "file_new"), Button(ID_FILE_OPEN, "file_open"), Button(ID_FILE_SAVE, "file_save")},
+                    {Button(ID_EDIT_UNDO, "undo")},
+                    {Button(ID_OBJECT_DRAGGING, "object_dragging"), Button(ID_DRAG_CHILDREN, "drag_children"),
+                     Button(ID_MANIPULATE_TEXTURES, "manipulate_textures")},
+                    {Button(ID_GRID_ON, "grid_on"), Button(ID_GRID_SNAP, "grid_snap")},
+                    ViewDirectionButtons(),
+                    {Button(ID_SHOW_ALL_OBJECTS, "show_all"), Button(ID_SHOW_SELECTED_OBJECTS, "show_selected"),
+                     Button(ID_SHOW_OVERLAPPING_OBJECTS, "show_overlapping"),
+                     Button(ID_SHOW_GROUP_OBJECTS, "show_groups")},
+                    {Button(ID_PLAY, "play")}})},
+        {165, Join({{Button(ID_LOAD_SELECTION, "load_selection"), Placeholder(ID_SPIN_PLACEHOLDER),
+                     Button(ID_SAVE_SELECTION, "save_selection")},
+                    {Button(ID_EDIT_UNDO, "undo")},
+                    {Button(ID_SHOW_ALL_POINTS, "show_all_points"), Button(ID_SHOW_SELECTED_POINTS, "show_selected_points"),
+                     Button(ID_ORTHOGONAL_SUB_VIEWS, "sub_views")},
+                    ViewDirectionButtons()})},
+        {168, Join({{Button(ID_LOAD_SELECTION, "load_selection"), Placeholder(ID_SPIN_PLACEHOLDER),
+                     Button(ID_SAVE_SELECTION, "save_selection")},
+                    {Button(ID_EDIT_UNDO, "undo")},
+                    {Button(ID_IMAGE_DRAW, "image_draw"), Button(ID_IMAGE_LINE, "image_line"),
+                     Button(ID_IMAGE_RECTANGLE, "image_rectangle"), Button(ID_IMAGE_CIRCLE, "image_circle"),
+                     Button(ID_IMAGE_FILL, "image_fill"), Button(ID_IMAGE_SPRAY_CAN, "image_spray"),
+                     Button(ID_IMAGE_CUT_BRUSH, "image_cut_brush")},
+                    {Placeholder(ID_SWATCH_FIRST), Placeholder(ID_SWATCH_FIRST + 1), Placeholder(ID_SWATCH_FIRST + 2),
+                     Placeholder(ID_SWATCH_LAST)}})},
+        {167, Join({{Button(ID_LOAD_SELECTION, "load_selection"), Placeholder(ID_SPIN_PLACEHOLDER),
+                     Button(ID_SAVE_SELECTION, "save_selection")},
+                    {Button(ID_EDIT_UNDO, "undo")},
+                    {Button(ID_WAVE_EDIT, "wave_edit")}})},
+        {429, Join({{Button(ID_LOAD_SELECTION, "load_selection"), Placeholder(ID_SPIN_PLACEHOLDER),
+                     Button(ID_SAVE_SELECTION, "save_selection")},
+                    {Button(ID_EDIT_UNDO, "undo")},
+                    {Button(ID_TAB_NUMBERS, "tab_numbers")}})},
+        {472, Join({{Placeholder(ID_EDIT_UNDO, "undo_large"), Placeholder(ID_EDIT_UNDO, "undo_large")},
+                    {Button(ID_MODE_BEHOLDER, "mode_beholder"), Button(ID_MODE_BROWSER, "mode_browser"),
+                     Button(ID_MODE_WORLD, "mode_world"), Button(ID_MODE_SHAPE, "mode_shape"),
+                     Button(ID_MODE_IMAGE, "mode_image"), Button(ID_MODE_SOUND, "mode_sound"),
+                     Button(ID_MODE_LAYOUT, "mode_layout"), Button(ID_MODE_KEYS, "mode_keys"),
+                     Button(ID_MODE_RESOURCE, "mode_resource")}})},
+    };
+    return bars;
+}
+
+struct T_COMMANDTEXTROW {
+    uint32_t id;
+    T_COMMANDTEXT text;
+};
+
+const T_COMMANDTEXTROW kCommandTexts[] = {
+    {ID_FILE_NEW, {"Starts a new world.", "New"}},
+    {ID_FILE_OPEN, {"Opens a world.", "Open"}},
+    {ID_FILE_SAVE, {"Saves the world.", "Save"}},
+    {ID_FILE_SAVE_AS, {"Saves the world under a new name.", "Save As"}},
+    {ID_SET_PASSWORD, {"Protects the world with a password.", "Set Password"}},
+    {ID_WORLD_INFORMATION, {"Shows what the world holds.", "World Information"}},
+    {ID_FILE_PRINT, {"Prints the view.", "Print"}},
+    {ID_FILE_PRINT_PREVIEW, {"Shows the printed page.", "Print Preview"}},
+    {ID_FILE_PRINT_SETUP, {"Chooses a printer.", "Print Setup"}},
+    {ID_FILE_MRU_FIRST, {"Opens this world.", ""}},
+    {ID_APP_EXIT, {"Quits the program.", "Exit"}},
+    {ID_EDIT_UNDO, {"Reverses the last action.", "Undo"}},
+    {ID_LOAD_SELECTION, {"Loads a selection from a file.", "Load Selection"}},
+    {ID_SAVE_SELECTION, {"Saves the selection to a file.", "Save Selection"}},
+    {ID_VIEWPOINTS, {"Edits the world's viewpoints.", "Viewpoints"}},
+    {ID_SELECT_VIEWPOINT, {"Chooses the viewpoint of each view.", "Select Viewpoint"}},
+    {ID_RESET_WORLD, {"Reset World", "Reset World"}},
+    {ID_ZOOM_IN, {"Zooms in.", "Zoom In"}},
+    {ID_ZOOM_OUT, {"Zooms out.", "Zoom Out"}},
+    {ID_LEVEL, {"Levels the view.", "Level"}},
+    {ID_VIEW_TOOLBAR, {"Shows or hides the tool bar of the current editor.", "Toolbar"}},
+    {ID_VIEW_EDITOR_TOOLBAR, {"Shows or hides the editor tool bar.", "Editor Toolbar"}},
+    {ID_VIEW_MOVE_BAR, {"Shows or hides the move bar.", "Move Bar"}},
+    {ID_VIEW_FUNCTION_BAR, {"Function Bar", "Function Bar"}},
+    {ID_HIDE_WINDOW_FRAME, {"Hide Window Frame", "Hide Window Frame"}},
+    {ID_VIEW_WAREHOUSE, {"Shows or hides the Warehouse.", "Warehouse"}},
+    {ID_VIEW_SOUNDS, {"Shows or hides the world's sounds.", "Sounds"}},
+    {ID_VIEW_TEXTURES, {"Shows or hides the world's textures.", "Textures"}},
+    {ID_VIEW_SHAPES, {"Shows or hides the world's shapes.", "Shapes"}},
+    {ID_DISPLAY_OPTIONS, {"Sets the display options.", "Display Options"}},
+    {ID_FRAME_RATES, {"Shows the frame timings.", "Frame Rates"}},
+    {ID_INTERLACE_DISPLAY, {"Turns the interlaced display on or off.", "Interlace Display"}},
+    {ID_USE_SYSTEM_PALETTE, {"Draws with the system palette.", "Use System Palette"}},
+    {ID_INCREASE_RESOLUTION, {"Draws the view with more pixels.", "Increase Resolution"}},
+    {ID_DECREASE_RESOLUTION, {"Draws the view with fewer pixels.", "Decrease Resolution"}},
+    {ID_INCREASE_TEXTURE_DETAIL, {"Draws textures with more detail.", "Increase Texture Detail"}},
+    {ID_DECREASE_TEXTURE_DETAIL, {"Draws textures with less detail.", "Decrease Texture Detail"}},
+    {ID_MOVEMENT_STEP_SIZE, {"Movement Step Size", "Movement Step Size"}},
+    {ID_ANGULAR_STEP_SIZE, {"Angular Step Size", "Angular Step Size"}},
+    {ID_DEVICE_SETUP, {"Sets up the input and output devices.", "Devices"}},
+    {ID_PROPORTIONAL_SETUP, {"Sets up the proportional controllers.", "Proportional Control Setup"}},
+    {ID_RESET_PROPORTIONAL, {"Resets the proportional controllers.", "Reset Proportional Devices"}},
+    {ID_HIGH_PRIORITY, {"High Priority", "High Priority"}},
+    {ID_NORMAL_PRIORITY, {"Normal Priority", "Normal Priority"}},
+    {ID_PREFERENCES, {"Sets the program's preferences.", "Preferences"}},
+    {ID_MODE_BEHOLDER, {"Runs the world in the Beholder.", "Beholder"}},
+    {ID_MODE_BROWSER, {"Runs the world as a browser shows it.", "Browser View"}},
+    {ID_MODE_WORLD, {"Edits the world.", "World Editor"}},
+    {ID_MODE_SHAPE, {"Edits the world's shapes.", "Shape Editor"}},
+    {ID_MODE_IMAGE, {"Edits the world's images.", "Image Editor"}},
+    {ID_MODE_SOUND, {"Edits the world's sounds.", "Sound Editor"}},
+    {ID_MODE_LAYOUT, {"Edits the screen layout.", "Layout Editor"}},
+    {ID_MODE_KEYS, {"Edits the key table.", "Keyboard Editor"}},
+    {ID_MODE_RESOURCE, {"Edits the world's dialogs and menus.", "Resource Editor"}},
+    {ID_HELP_INDEX, {"Lists the help topics.", "Index"}},
+    {ID_HELP_USING, {"Help", "Help"}},
+    {ID_CONTEXT_HELP, {"Shows help on the next item clicked.", "What's This"}},
+    {ID_HELP, {"Shows help on the current task.", "Help"}},
+    {ID_REFERENCE_BOOKS, {"Opens the reference books.", "Reference Books"}},
+    {ID_TUTORIALS, {"Opens the tutorials.", "Tutorials"}},
+    {ID_SHARED_WORLDS_PAGE, {"Opens the page of shared worlds.", "Go to Oakhollow"}},
+    {ID_MORE_VIRTUAL, {"Vivu Direded Eduved", "Vivu Direded Eduved"}},
+    {ID_APP_ABOUT, {"Shows the program's version.", "About"}},
+    {ID_OBJECT_DRAGGING, {"Drags objects with the mouse.", "Object Dragging"}},
+    {ID_MANIPULATE_TEXTURES, {"Moves, turns and scales textures on facets.", "Manipulate Textures"}},
+    {ID_DRAG_CHILDREN, {"Drags an object's children with it.", "Drag Children"}},
+    {ID_GRID_ON, {"Shows the grid.", "Grid On"}},
+    {ID_GRID_SNAP, {"Snaps to the grid.", "Grid Snap"}},
+    {ID_PLAY, {"Runs the world while editing.", "Play"}},
+    {ID_VIEW_PLAN, {"Looks down on the world.", "Plan"}},
+    {ID_VIEW_NORTH, {"Looks at the world from the north.", "North Elevation"}},
+    {ID_VIEW_SOUTH, {"Looks at the world from the south.", "South Elevation"}},
+    {ID_VIEW_EAST, {"Looks at the world from the east.", "East Elevation"}},
+    {ID_VIEW_WEST, {"Looks at the world from the west.", "West Elevation"}},
+    {ID_VIEW_UNDERSIDE, {"Looks up at the world.", "Underside"}},
+    {ID_VIEW_PERSPECTIVE, {"Looks at the world in perspective.", "Perspective"}},
+    {ID_SHOW_ALL_OBJECTS, {"Shows all objects.", "Show All Objects"}},
+    {ID_SHOW_SELECTED_OBJECTS, {"Shows the selected objects.", "Show Selected Objects"}},
+    {ID_SHOW_OVERLAPPING_OBJECTS, {"Shows the objects that overlap.", "Show Overlapping Objects"}},
+    {ID_SHOW_GROUP_OBJECTS, {"Shows group objects.", "Show Group Objects"}},
+    {ID_SHOW_ALL_POINTS, {"Shows all points.", "Show All Points"}},
+    {ID_SHOW_SELECTED_POINTS, {"Shows the selected points.", "Show Selected Points"}},
+    {ID_ORTHOGONAL_SUB_VIEWS, {"Shows three side views.", "Orthogonal Sub-Views"}},
+    {ID_IMAGE_DRAW, {"Draws freehand.", "Draw"}},
+    {ID_IMAGE_LINE, {"Draws lines.", "Line"}},
+    {ID_IMAGE_RECTANGLE, {"Draws rectangles.", "Rectangle"}},
+    {ID_IMAGE_CIRCLE, {"Draws circles.", "Circle"}},
+    {ID_IMAGE_FILL, {"Fills an area.", "Fill"}},
+    {ID_IMAGE_SPRAY_CAN, {"Sprays colour.", "Spray Can"}},
+    {ID_IMAGE_CUT_BRUSH, {"Cuts a brush from the image.", "Cut Brush"}},
+    {ID_WAVE_EDIT, {"Edits the waveform.", "Wave Edit"}},
+    {ID_TAB_NUMBERS, {"Shows or hides the tab numbers in the current control.", "Tab Numbers"}},
+};
+
+}  // namespace
+
+const T_MENURESOURCE* FindMenuResource(int32_t number) {
+    for (const T_MENURESOURCE& m : MenuResources())
+        if (number != 0 && m.number == number) return &m;
+    return nullptr;
+}
+
+const T_MENURESOURCE* FindMenuResource(const char* name) {
+    if (!name || !*name) return nullptr;
+    for (const T_MENURESOURCE& m : MenuResources())
+        if (std::strcmp(m.name, name) == 0) return &m;
+    return nullptr;
+}
+
+std::vector<uint32_t> MenuCommandIds(const T_MENURESOURCE& menu) {
+    std::vector<uint32_t> ids;
+    CollectIds(menu.popups, ids);
+    return ids;
+}
+
+const T_TOOLBARRESOURCE* FindToolBarResource(int32_t id) {
+    for (const T_TOOLBARRESOURCE& b : ToolBarResources())
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+const std::vector<T_ACCELERATOR> kAccelerators = {
+    {"F1", ID_HELP},
+    {"Shift+F1", ID_CONTEXT_HELP},
+};
+
+T_COMMANDTEXT CommandText(uint32_t id) {
+    if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) id = ID_FILE_MRU_FIRST;
+    for (int i = 0; i < 10; ++i)
+        if (id == kViewpointCommands[i]) return {"Goes to this viewpoint.", "Viewpoint"};
+    for (const T_COMMANDTEXTROW& r : kCommandTexts)
+        if (r.id == id) return r.text;
+    return {"", ""};
+}

@@ -1,0 +1,192 @@
+// The shell's menus, tool bars and accelerators as data: the command ids are
+// the program's, the captions, prompts and pictures are ours.
+//
+// Menu resources: the frame's menu 128 (the document template's menu, shown
+// in the Beholder mode), the viewer menu 166 that a world can ask for, and
+// the engine menu "MENU_LUMISET_EDITOR" of browser-style viewing. Every menu
+// the engine puts up has "&Settings" > "&Display Mode" with the item "Dummy"
+// (33394), which is replaced by the display modes when the menu is shown.
+//
+// Tool bars: one table per tool bar id (174, 165, 168, 167, 429, 472). A
+// placeholder is a slot that an embedded control covers (the spin control,
+// 33454; the colour swatch, 33340 to 33343; the large Undo button, 57643).
+//
+// Accelerator table 128: F1 (help for the current task) and Shift+F1 (What's
+// This help).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// ---- command ids ------------------------------------------------------------------------------------
+enum : uint32_t {
+    // framework commands
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_PRINT_SETUP = 57606,
+    ID_FILE_PRINT = 57607,
+    ID_FILE_PRINT_PREVIEW = 57609,
+    ID_FILE_MRU_FIRST = 57616,  // 57616 to 57631
+    ID_FILE_MRU_LAST = 57631,
+    ID_EDIT_UNDO = 57643,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_INDEX = 57666,
+    ID_HELP_FINDER = 57667,
+    ID_HELP_USING = 57668,
+    ID_CONTEXT_HELP = 57669,
+    ID_HELP = 57670,
+    ID_DEFAULT_HELP = 57671,
+    // file
+    ID_FILE_SAVE_AS = 32872,
+    ID_SET_PASSWORD = 32844,
+    ID_WORLD_INFORMATION = 32882,
+    ID_LOAD_SELECTION = 32858,
+    ID_SAVE_SELECTION = 32874,
+    // view
+    ID_VIEWPOINTS = 33294,
+    ID_SELECT_VIEWPOINT = 33107,
+    ID_RESET_WORLD = 33102,
+    ID_ZOOM_IN = 33146,
+    ID_ZOOM_OUT = 33147,
+    ID_LEVEL = 33093,
+    ID_VIEW_TOOLBAR = 33325,
+    ID_VIEW_EDITOR_TOOLBAR = 33346,
+    ID_VIEW_MOVE_BAR = 33095,
+    ID_VIEW_FUNCTION_BAR = 33089,
+    ID_HIDE_WINDOW_FRAME = 33004,
+    ID_VIEW_WAREHOUSE = 33367,
+    ID_VIEW_SOUNDS = 33422,
+    ID_VIEW_TEXTURES = 33423,
+    ID_VIEW_SHAPES = 33440,
+    // settings
+    ID_DISPLAY_MODE_DUMMY = 33394,
+    ID_DISPLAY_OPTIONS = 32998,
+    ID_FRAME_RATES = 33328,
+    ID_INTERLACE_DISPLAY = 33006,
+    ID_USE_SYSTEM_PALETTE = 33000,
+    ID_INCREASE_RESOLUTION = 33290,
+    ID_DECREASE_RESOLUTION = 33291,
+    ID_INCREASE_TEXTURE_DETAIL = 33292,
+    ID_DECREASE_TEXTURE_DETAIL = 33293,
+    ID_MOVEMENT_STEP_SIZE = 33010,
+    ID_ANGULAR_STEP_SIZE = 33030,
+    ID_DEVICE_SETUP = 33027,
+    ID_PROPORTIONAL_SETUP = 33020,
+    ID_RESET_PROPORTIONAL = 33025,
+    ID_HIGH_PRIORITY = 32980,
+    ID_NORMAL_PRIORITY = 32981,
+    ID_PREFERENCES = 33365,
+    // modes
+    ID_MODE_BEHOLDER = 32812,
+    ID_MODE_BROWSER = 33323,
+    ID_MODE_WORLD = 32813,
+    ID_MODE_SHAPE = 32810,
+    ID_MODE_IMAGE = 32809,
+    ID_MODE_SOUND = 32811,
+    ID_MODE_KEYS = 33166,
+    ID_MODE_LAYOUT = 33170,
+    ID_MODE_RESOURCE = 33171,
+    // help
+    ID_REFERENCE_BOOKS = 33151,
+    ID_TUTORIALS = 33392,
+    ID_SHARED_WORLDS_PAGE = 33284,
+    ID_MORE_VIRTUAL = 32889,
+    // world editor
+    ID_OBJECT_DRAGGING = 33427,
+    ID_MANIPULATE_TEXTURES = 33428,
+    ID_DRAG_CHILDREN = 33448,
+    ID_GRID_ON = 33001,
+    ID_GRID_SNAP = 33003,
+    ID_PLAY = 33015,
+    ID_VIEW_PLAN = 33101,
+    ID_VIEW_NORTH = 33096,
+    ID_VIEW_SOUTH = 33114,
+    ID_VIEW_EAST = 33085,
+    ID_VIEW_WEST = 33141,
+    ID_VIEW_UNDERSIDE = 33118,
+    ID_VIEW_PERSPECTIVE = 33100,
+    ID_SHOW_ALL_OBJECTS = 33108,
+    ID_SHOW_SELECTED_OBJECTS = 33112,
+    ID_SHOW_OVERLAPPING_OBJECTS = 33111,
+    ID_SHOW_GROUP_OBJECTS = 33110,
+    // shape editor
+    ID_SHOW_ALL_POINTS = 33109,
+    ID_SHOW_SELECTED_POINTS = 33113,
+    ID_ORTHOGONAL_SUB_VIEWS = 33098,
+    // image editor
+    ID_IMAGE_DRAW = 33073,
+    ID_IMAGE_LINE = 33076,
+    ID_IMAGE_RECTANGLE = 33078,
+    ID_IMAGE_CIRCLE = 33071,
+    ID_IMAGE_FILL = 33074,
+    ID_IMAGE_SPRAY_CAN = 33079,
+    ID_IMAGE_CUT_BRUSH = 32803,
+    // sound editor
+    ID_WAVE_EDIT = 33032,
+    // resource editor
+    ID_TAB_NUMBERS = 33242,
+    // placeholders of embedded controls
+    ID_SPIN_PLACEHOLDER = 33454,
+    ID_SWATCH_FIRST = 33340,  // 33340 to 33343
+    ID_SWATCH_LAST = 33343,
+    // the ten viewpoint commands, for viewpoints 1 to 10
+    ID_VIEWPOINT_1 = 33119,
+    ID_VIEWPOINT_10 = 33120,
+};
+extern const uint32_t kViewpointCommands[10];
+
+// ---- menus ----------------------------------------------------------------------------------------------
+struct T_MENUITEM {
+    uint32_t id;       // command id; 0 for a popup or a separator
+    const char* text;  // caption ("&" marks the mnemonic); null for a separator
+    std::vector<T_MENUITEM> items;  // a popup's items
+};
+
+struct T_MENURESOURCE {
+    int32_t number;    // 0 for a menu known only by name
+    const char* name;  // "" for a numbered menu
+    std::vector<T_MENUITEM> popups;
+};
+
+constexpr int32_t IDR_FRAME_MENU = 128;
+constexpr int32_t IDR_VIEWER_MENU = 166;
+constexpr const char* kBrowserMenuName = "MENU_LUMISET_EDITOR";
+
+// Null when no menu resource has that number / name (exact comparison).
+const T_MENURESOURCE* FindMenuResource(int32_t number);
+const T_MENURESOURCE* FindMenuResource(const char* name);
+// Every command id of a menu resource, in menu order (popups and separators left out).
+std::vector<uint32_t> MenuCommandIds(const T_MENURESOURCE& menu);
+
+// ---- tool bars ------------------------------------------------------------------------------------------
+enum class T_TOOLSLOT : uint8_t { Button, Separator, Placeholder };
+
+struct T_TOOLBUTTON {
+    T_TOOLSLOT slot;
+    uint32_t id;
+    const char* picture;  // file name of its picture (without ".png"); null for separators
+};
+
+struct T_TOOLBARRESOURCE {
+    int32_t id;
+    std::vector<T_TOOLBUTTON> buttons;
+};
+
+const T_TOOLBARRESOURCE* FindToolBarResource(int32_t id);
+
+// ---- accelerators and command texts -------------------------------------------------------------------
+struct T_ACCELERATOR {
+    const char* keys;  // key sequence in portable text ("F1", "Shift+F1")
+    uint32_t id;
+};
+constexpr int32_t IDR_ACCELERATORS = 128;
+extern const std::vector<T_ACCELERATOR> kAccelerators;
+
+// The status-bar prompt and the tool tip of a command (the empty text when it has none).
+struct T_COMMANDTEXT {
+    const char* prompt;
+    const char* tip;
+};
+T_COMMANDTEXT CommandText(uint32_t id);

@@ -1,0 +1,111 @@
+#include "shell/core/dialog_framework.h"
+
+namespace {
+
+DialogRunner* gDialogRunner;
+
+int32_t Scale(int32_t v, int32_t base, int32_t divisor) {
+    int64_t n = int64_t(v) * base;
+    return int32_t(n >= 0 ? (n + divisor / 2) / divisor : -((-n + divisor / 2) / divisor));
+}
+
+bool IsButton(T_CONTROLKIND k) { return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton; }
+
+// The controls of a scripted dialog.
+class ScriptedControls : public DialogControls {
+public:
+    explicit ScriptedControls(const T_DLGTEMPLATE& t) : title_(t.caption ? t.caption : "") {
+        for (const T_DLGCONTROL& c : t.controls) controls_.push_back({c, c.id, c.caption ? c.caption : "", c.visible});
+    }
+    void SetTitle(const std::string& title) override { title_ = title; }
+    void SetText(int32_t id, const std::string& text) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->text = text;
+    }
+    std::string Text(int32_t id) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return c.text;
+        return {};
+    }
+    void Show(int32_t id, bool show) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->visible = show;
+    }
+    void Enable(int32_t id, bool enable) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->enabled = enable;
+    }
+    void SetId(int32_t id, int32_t newId) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->id = newId;
+    }
+    // A press reaches the model only from a visible, enabled button.
+    bool CanPress(int32_t id) {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        return c && IsButton(c->control.kind) && c->visible && c->enabled;
+    }
+    // The id Enter would press: the visible default button, else the first visible button.
+    int32_t DefaultButton() const {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.control.kind == T_CONTROLKIND::DefPushButton && c.visible && c.enabled) return c.id;
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (IsButton(c.control.kind) && c.visible && c.enabled) return c.id;
+        return 0;
+    }
+    const std::string& Title() const { return title_; }
+    const std::vector<T_SCRIPTEDCONTROL>& All() const { return controls_; }
+
+private:
+    T_SCRIPTEDCONTROL* Find(int32_t id) {
+        for (T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return &c;
+        return nullptr;
+    }
+    std::string title_;
+    std::vector<T_SCRIPTEDCONTROL> controls_;
+};
+
+}  // namespace
+
+T_PIXELRECT DialogUnitsToPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t baseX, int32_t baseY) {
+    return {Scale(x, baseX, 4), Scale(y, baseY, 8), Scale(width, baseX, 4), Scale(height, baseY, 8)};
+}
+
+void SetDialogRunner(DialogRunner* runner) { gDialogRunner = runner; }
+DialogRunner* CurrentDialogRunner() { return gDialogRunner; }
+
+void ScriptedDialogRunner::Queue(std::vector<T_DIALOGACTION> script) { scripts_.push_back(std::move(script)); }
+
+int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) {
+    std::vector<T_DIALOGACTION> script;
+    if (!scripts_.empty()) {
+        script = std::move(scripts_.front());
+        scripts_.pop_front();
+    }
+    ScriptedControls controls(tmpl);
+    DialogModel* outer = running_;
+    running_ = &model;
+    model.OnInit(controls);
+    int32_t result = -1;
+    bool ended = false;
+    auto command = [&](int32_t id) { ended = model.OnCommand(controls, id, &result); };
+    for (const T_DIALOGACTION& a : script) {
+        if (ended) break;
+        switch (a.kind) {
+            case T_DIALOGACTION::Press:
+                if (controls.CanPress(a.id)) command(a.id);
+                break;
+            case T_DIALOGACTION::Escape:
+                command(IDCANCEL);
+                break;
+            case T_DIALOGACTION::SetText:
+                controls.SetText(a.id, a.text);
+                break;
+        }
+    }
+    if (!ended) {
+        int32_t button = controls.DefaultButton();
+        command(button ? button : IDCANCEL);
+    }
+    if (!ended) command(IDCANCEL);
+    if (!ended) result = -1;
+    running_ = outer;
+    runs_.push_back({tmpl.number, controls.Title(), controls.All(), result});
+    return result;
+}

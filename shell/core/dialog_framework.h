@@ -1,0 +1,137 @@
+// Framework dialogs: every dialog of the shell is a template, a model and a
+// runner.
+//   - The template is a table of controls (kind, id, caption, rectangle in
+//     dialog units) under the dialog's template number.
+//   - The model is plain C++ keyed by control ids: it fills the controls when
+//     the dialog opens and answers each command; it decides when the dialog
+//     ends and with which code.
+//   - The runner shows the dialog: the Qt runner builds widgets from the
+//     template; the scripted runner plays a script of presses and edits, so
+//     tests and the headless host run the same model with no window.
+//
+// Dialog units: x units are a quarter of the dialog font's average character
+// width, y units an eighth of its height (DialogUnitsToPixels).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// Command ids every dialog knows.
+constexpr int32_t IDOK = 1;
+constexpr int32_t IDCANCEL = 2;  // also what Escape and the close box send
+
+enum class T_CONTROLKIND : uint8_t {
+    Static,        // text, left-aligned
+    StaticCentre,  // text, centred
+    PushButton,
+    DefPushButton,  // the button Enter presses
+    Edit,
+};
+
+struct T_DLGCONTROL {
+    T_CONTROLKIND kind;
+    int32_t id;
+    const char* caption;
+    int16_t x, y, width, height;  // dialog units
+    bool visible = true;
+};
+
+struct T_DLGTEMPLATE {
+    int32_t number;
+    const char* caption;
+    int16_t width, height;  // dialog units
+    int16_t fontPoints;
+    const char* fontFamily;
+    std::vector<T_DLGCONTROL> controls;
+};
+
+struct T_PIXELRECT {
+    int32_t x, y, width, height;
+};
+// A rectangle in dialog units to pixels, for a font whose average character
+// width is baseX and whose height is baseY (each value x * base / 4 or
+// y * base / 8, rounded to the nearest pixel).
+T_PIXELRECT DialogUnitsToPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t baseX, int32_t baseY);
+
+// What a model may do to the controls of an open dialog.
+class DialogControls {
+public:
+    virtual ~DialogControls() = default;
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void SetText(int32_t id, const std::string& text) = 0;
+    virtual std::string Text(int32_t id) const = 0;
+    virtual void Show(int32_t id, bool show) = 0;
+    virtual void Enable(int32_t id, bool enable) = 0;
+    // Gives a control a new id; later commands from it carry the new one.
+    virtual void SetId(int32_t id, int32_t newId) = 0;
+};
+
+class DialogModel {
+public:
+    virtual ~DialogModel() = default;
+    // The dialog opens: fill the controls.
+    virtual void OnInit(DialogControls& controls) = 0;
+    // A command from control `id` (IDCANCEL for Escape and the close box).
+    // True when the dialog ends; *endCode is then its result.
+    virtual bool OnCommand(DialogControls& controls, int32_t id, int32_t* endCode) = 0;
+};
+
+class DialogRunner {
+public:
+    virtual ~DialogRunner() = default;
+    // Runs the dialog modally; its end code.
+    virtual int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) = 0;
+};
+
+// The runner the shell's dialogs use (installed by the host).
+void SetDialogRunner(DialogRunner* runner);
+DialogRunner* CurrentDialogRunner();
+
+// ---- the scripted runner ---------------------------------------------------------------------
+
+struct T_DIALOGACTION {
+    enum Kind : uint8_t { Press, Escape, SetText } kind;
+    int32_t id = 0;
+    std::string text;
+};
+inline T_DIALOGACTION DialogPress(int32_t id) { return {T_DIALOGACTION::Press, id, {}}; }
+inline T_DIALOGACTION DialogEscape() { return {T_DIALOGACTION::Escape, 0, {}}; }
+inline T_DIALOGACTION DialogSetText(int32_t id, std::string text) { return {T_DIALOGACTION::SetText, id, std::move(text)}; }
+
+// The state of one control of a scripted dialog.
+struct T_SCRIPTEDCONTROL {
+    T_DLGCONTROL control;  // as in the template
+    int32_t id;            // the current id
+    std::string text;
+    bool visible;
+    bool enabled = true;
+};
+
+// One finished run: what the dialog showed when it ended, and its result.
+struct T_SCRIPTEDRUN {
+    int32_t templateNumber;
+    std::string title;
+    std::vector<T_SCRIPTEDCONTROL> controls;
+    int32_t result;
+};
+
+// Plays, for each run, the next queued script. A script of nothing (or one
+// that does not end the dialog) is followed by the default action: the
+// template's default button when it is visible, else the first visible push
+// button, else Escape. A dialog that still does not end gives -1.
+class ScriptedDialogRunner : public DialogRunner {
+public:
+    void Queue(std::vector<T_DIALOGACTION> script);
+    int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
+    const std::vector<T_SCRIPTEDRUN>& Runs() const { return runs_; }
+    void ClearRuns() { runs_.clear(); }
+    // The model of the run in progress (null between runs).
+    DialogModel* Running() const { return running_; }
+
+private:
+    std::deque<std::vector<T_DIALOGACTION>> scripts_;
+    std::vector<T_SCRIPTEDRUN> runs_;
+    DialogModel* running_ = nullptr;
+};

@@ -1,0 +1,69 @@
+#include "shell/core/main_loop.h"
+
+#include "devices/builtin_devices.h"
+#include "engine/core/device_library.h"
+#include "engine/core/startup.h"
+#include "engine/shell_services.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+
+namespace {
+
+ShellLoopHost* gLoopHost;
+
+constexpr int32_t kSoundPollOp = 7;
+
+void PollSoundDevice() {
+    if (gSoundDeviceCount <= 0) return;
+    CallDeviceOpValue(DEVCLASS_SOUND, gCurrentSoundDevice, kSoundPollOp, 0);
+}
+
+}  // namespace
+
+void SetLoopHost(ShellLoopHost* host) { gLoopHost = host; }
+ShellLoopHost* LoopHost() { return gLoopHost; }
+
+int32_t PumpMessages() {
+    ShellLoopHost* host = gLoopHost;
+    TimingDevicePoll();  // timers run from the pump, never from another thread
+    if (!host) return 1;
+    bool empty = false;
+    for (int round = 0; round < kPumpRoundsPerPass; ++round) {
+        if (host->QuitPending()) {
+            gIdleCount = 0;
+            return 0;
+        }
+        if (!host->DispatchPending()) {
+            empty = true;
+            break;
+        }
+        gIdleCount = 0;
+    }
+    if (!empty) return host->QuitPending() ? 0 : 1;
+    if (gIdleCount < 0) return 1;
+    gIdleCount = ShellOnIdle(gIdleCount) ? gIdleCount + 1 : -1;
+    return 1;
+}
+
+int32_t ShellOnIdle(int32_t count) {
+    if (gLoopHost && gLoopHost->FrameworkIdle(count)) return 1;
+    bool busy = ShellBlocked();
+    if (busy == (gMenusGreyed != 0)) return 0;
+    gMenusGreyed = busy;
+    if (gLoopHost) gLoopHost->GreyMenus(busy);
+    return 0;
+}
+
+int32_t RunMainLoop() {
+    ShellLoopHost* host = gLoopHost;
+    if (!host) return 0;
+    while (gEngineRunning) {
+        PollSoundDevice();
+        if (!PumpMessages()) return host->ExitInstance();
+        if (!gSkipViewStep) {
+            if (gMouseState) ViewStep(gMouseState->x, gMouseState->y);
+            ++gPassCount;
+        }
+    }
+    return host->RunFrameworkLoop();
+}
