@@ -24,6 +24,7 @@ std::string Lower(std::string s) {
 bool ReadScope(QSettings::Scope scope, const std::string& section, const std::string& name,
                std::string& out) {
     QSettings s(QSettings::IniFormat, scope, kOrganisation, kApplication);
+    s.setFallbacksEnabled(false);  // each scope on its own: the caller decides the order
     const QString wantGroup = QString::fromLatin1(section.c_str());
     const QString wantKey = QString::fromLatin1(name.c_str());
     for (const QString& group : s.childGroups()) {

@@ -31,6 +31,7 @@ std::deque<std::function<void()>> gPosted;
 bool gQuit = false;
 int32_t gIdleCalls = 0;
 bool gMenusGreyedNow = false;
+int32_t gMenuGreyChanges = 0;
 
 // Dialogs answer from scripts; an alert takes the next queued answer (the
 // button with that result, Escape for Cancel) and is logged.
@@ -69,7 +70,10 @@ public:
         ++gIdleCalls;
         return false;
     }
-    void GreyMenus(bool grey) override { gMenusGreyedNow = grey; }
+    void GreyMenus(bool grey) override {
+        gMenusGreyedNow = grey;
+        ++gMenuGreyChanges;
+    }
     int32_t RunFrameworkLoop() override {
         while (!gQuit) DispatchPending();
         return ExitInstance();
@@ -105,6 +109,7 @@ void HeadlessRequestQuit() { gQuit = true; }
 void HeadlessClearQuit() { gQuit = false; }
 int32_t HeadlessIdleCalls() { return gIdleCalls; }
 bool HeadlessMenusGreyed() { return gMenusGreyedNow; }
+int32_t HeadlessMenuGreyChanges() { return gMenuGreyChanges; }
 const char* HeadlessDataDir() { return FW_DATA_DIR; }
 
 // ---- messages, files ----------------------------------------------------------------------
@@ -115,7 +120,6 @@ void ShowFatalMessage(const char* caption, const char* text) {
     std::fflush(stderr);
 }
 
-void AddToRecentFiles(const char*) {}
 
 int32_t ShellChooseFile(const char*, const char*, const char*, const char*, int32_t, char* out,
                         int32_t size) {
@@ -132,24 +136,12 @@ int32_t ShellChooseFile(const char*, const char*, const char*, const char*, int3
 }
 
 // ---- windows and frame: no windows here ------------------------------------------------
+// (services whose windows do not exist yet in either host are in shell/core/pending_services.cpp)
 
-void SetSplashText(const char*) {}
-int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
 void SetFrameButtonStates(const int16_t*) {}
 int16_t SelectEditorButton(int16_t index) { return index; }
-uint32_t MenuIdForEngineCommand(uint32_t) { return 0; }
-void RefreshViewLayout() {}
-void RefreshMoveBar() {}
-void MoveBarUpdate() {}
-void HideWindowFrame() {}
-void ToggleInterlace() {}
-void CursorFromSprite(void*, int32_t) {}
 void SetDocumentTitle(const char*) {}
 void DoWaitCursor(int32_t) {}
-
-void PrinterSetup() {}
-void RunDeviceSetup(int32_t) {}
-void RunAboutDialog() {}
 
 const char* AskWorldPassword() {
     if (gPasswords.empty()) return nullptr;
@@ -169,15 +161,5 @@ int32_t SetWorldPassword(const char** textOut) {
     if (textOut) *textOut = gLastPassword.empty() ? nullptr : gLastPassword.c_str();
     return 1;
 }
-
-const char* OpenWorldListDialog(void*) { return nullptr; }
-void NewWorldFromList() {}
-
-void LoadVcaClipboard(const char*, int32_t) {}
-void FreeVcaClipboard() {}
-int32_t LoadSaveVcaThumbnail(const char*) { return 0; }
-void RefreshSoundsWindow() {}
-void RefreshTexturesWindow() {}
-void RefreshShapesWindow() {}
 
 void HeadlessCloseSharedPage() { CloseSharedPage(); }

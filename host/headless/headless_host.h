@@ -45,9 +45,11 @@ void HeadlessQueuePassword(const std::string& text, bool cancel = false);
 void HeadlessPost(std::function<void()> work);
 void HeadlessRequestQuit();
 void HeadlessClearQuit();
-// Calls of the idle work so far, and whether the menus are greyed now.
+// Calls of the idle work so far; whether the menus are greyed now, and how
+// often they were greyed or enabled again.
 int32_t HeadlessIdleCalls();
 bool HeadlessMenusGreyed();
+int32_t HeadlessMenuGreyChanges();
 
 // Unmaps the shared page (written back to its file); the next SharedPage()
 // maps the file named by the settings again.

@@ -14,6 +14,7 @@
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"
 #include "tests/platform/arj_encoder.h"
+#include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -299,9 +300,7 @@ TEST(Arj, DamagedPackedMembersAreRefused) {
 // byte-exact and opens as the world.
 TEST(Arj, PackedWorldContainersExtractAndOpen) {
     TempDir home, work;
-    for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
-        std::filesystem::copy_file(e.path(), home.file(e.path().filename().string()));
-    SettingsWrite("Preferences", "Path", home.path());
+    UseShippedFilesAsHome(home);
     std::filesystem::create_directory(work.file("tmp"));
     SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
     ASSERT_EQ(InitEngine(nullptr), 0);

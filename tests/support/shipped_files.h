@@ -15,10 +15,11 @@
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
 
-// Copies the shipped files into `home` and makes it the home folder.
+// Copies the shipped files (the engine's, not the shell's picture folders)
+// into `home` and makes it the home folder.
 inline void UseShippedFilesAsHome(const TempDir& home) {
     for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
-        std::filesystem::copy_file(e.path(), home.file(e.path().filename().string()));
+        if (e.is_regular_file()) std::filesystem::copy_file(e.path(), home.file(e.path().filename().string()));
     SettingsWrite("Preferences", "Path", home.path());
 }
 

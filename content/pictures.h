@@ -1,0 +1,19 @@
+// The program's own pictures: the tool bar buttons, the program icon and the
+// document icon of its world files.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+struct T_PICTUREFILE {
+    std::string name;  // file name without ".png"
+    QImage image;
+};
+
+// Every tool-bar picture (16 pixels high; 16 wide, the large Undo 40).
+std::vector<T_PICTUREFILE> BarPictures();
+// The icons at `size` x `size` pixels.
+QImage ProgramIcon(int size);
+QImage DocumentIcon(int size);

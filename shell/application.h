@@ -1,0 +1,50 @@
+// The application object: its start reads the preferences, parses the
+// command line, creates the main frame, starts the engine in the frame's
+// view place and opens a world named on the command line; its main loop is
+// the shell's (shell/core/main_loop.h); its exit writes the preferences.
+//
+// Until the world editor exists the program starts in the Beholder mode
+// instead of switching to the world editor as its last start-up step.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CWinKMXMainFrame;
+
+class CWinKMXApp {
+public:
+    CWinKMXApp();
+    ~CWinKMXApp();
+
+    // The start: false when the program should end at once.
+    bool InitInstance(const std::string& commandLine);
+    // The main loop: the exit code.
+    int32_t Run();
+    // The exit: "Running" = "off" and the start-up preferences written.
+    int32_t ExitInstance();
+    // Commands of the application's own map (the priority commands).
+    void OnCommand(uint32_t id);
+
+    CWinKMXMainFrame* Frame() const { return frame_.get(); }
+
+    // The program's home folder (where DEFAULT.KMX lives) before the engine
+    // has started: the "Path" preference, else the installed data folder,
+    // else the build's.
+    static std::string HomeFolder();
+    // The folder of the bar pictures (home folder + "pictures/").
+    static std::string PictureFolder();
+    // Registers the home folder as the default of the "Path" preference.
+    static void RegisterHomeFolder();
+
+private:
+    std::unique_ptr<CWinKMXMainFrame> frame_;
+};
+
+extern CWinKMXApp* gApp;
+
+// Numbers are formatted and parsed the C way whatever the user's locale
+// (which QApplication puts in place for everything): called right after
+// QApplication starts.
+void UseLocaleFreeNumbers();

@@ -1,0 +1,28 @@
+// Shell services whose windows neither host has yet: each answers as a host
+// without that window does (nothing shown, nothing chosen). A host that
+// builds the window defines the service itself and the line here goes.
+#include "engine/shell_services.h"
+
+void SetSplashText(const char*) {}
+int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
+uint32_t MenuIdForEngineCommand(uint32_t) { return 0; }
+void RefreshViewLayout() {}
+void RefreshMoveBar() {}
+void MoveBarUpdate() {}
+void HideWindowFrame() {}
+void ToggleInterlace() {}
+void CursorFromSprite(void*, int32_t) {}
+void AddToRecentFiles(const char*) {}
+
+void PrinterSetup() {}
+void RunDeviceSetup(int32_t) {}
+void RunAboutDialog() {}
+const char* OpenWorldListDialog(void*) { return nullptr; }
+void NewWorldFromList() {}
+
+void LoadVcaClipboard(const char*, int32_t) {}
+void FreeVcaClipboard() {}
+int32_t LoadSaveVcaThumbnail(const char*) { return 0; }
+void RefreshSoundsWindow() {}
+void RefreshTexturesWindow() {}
+void RefreshShapesWindow() {}

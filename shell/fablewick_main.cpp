@@ -1,0 +1,32 @@
+// fablewick: the desktop program. Starts the engine on the default world (or
+// the world named on the command line) in the main window and runs it until
+// the window closes.
+//
+//   fablewick [/idle] [WORLD]
+#include <QApplication>
+
+#include "engine/core/startup.h"
+#include "shell/application.h"
+#include "shell/core/command_line.h"
+#include "shell/core/dialog_framework.h"
+#include "shell/qt_dialog_runner.h"
+#include "shell/qt_loop_host.h"
+
+int main(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    UseLocaleFreeNumbers();
+    QApplication::setQuitOnLastWindowClosed(true);
+    CWinKMXApp::RegisterHomeFolder();
+    QtDialogRunner runner;
+    SetDialogRunner(&runner);
+    InstallQtLoopHost();
+    CWinKMXApp app;
+    int code = 0;
+    if (app.InitInstance(CommandLineText(argc, argv)))
+        code = app.Run();
+    else
+        code = app.ExitInstance();
+    RunExitRoutines();
+    SetDialogRunner(nullptr);
+    return code;
+}

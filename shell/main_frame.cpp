@@ -1,0 +1,545 @@
+#include "shell/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWhatsThis>
+
+#include <functional>
+
+#include "engine/core/config.h"
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "platform/settings.h"
+#include "shell/application.h"
+#include "shell/core/bar_templates.h"
+#include "shell/core/menu_captions.h"
+#include "shell/core/preferences.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/shell_strings.h"
+#include "shell/core/view_step.h"
+#include "shell/qt_dialog_runner.h"
+#include "shell/qt_loop_host.h"
+#include "shell/qt_text.h"
+
+CWinKMXMainFrame* gMainFrame;
+int32_t gViewpointKeyCheckOff = 1;
+
+namespace {
+
+constexpr int kMoveBarHeight = 42;
+constexpr int kBarsStateVersion = 1;
+constexpr uint32_t kTimingsWindowOpen = 0x1;
+constexpr int32_t kSoundStopAllOp = 4;
+
+// The status panes the frame draws itself: id and the sample text that sizes it.
+struct T_STATUSPANE {
+    int32_t id;
+    const char* sample;
+};
+const T_STATUSPANE kStatusPanes[] = {
+    {0x9003, "00.0"}, {0x9004, "000000"}, {0x9005, "000"}, {0x9000, "0000x000"}, {0x9002, "00:00 PM"},
+};
+
+QString BarName(int32_t id) { return QStringLiteral("bar%1").arg(id); }
+std::string BarKey(int32_t id) { return "Bar" + std::to_string(id); }
+
+bool IsToggleCommand(uint32_t id) {
+    switch (id) {
+        case ID_VIEW_TOOLBAR:
+        case ID_VIEW_EDITOR_TOOLBAR:
+        case ID_VIEW_MOVE_BAR:
+        case ID_VIEW_FUNCTION_BAR:
+        case ID_HIDE_WINDOW_FRAME:
+        case ID_HIGH_PRIORITY:
+        case ID_NORMAL_PRIORITY:
+        case ID_INTERLACE_DISPLAY:
+        case ID_USE_SYSTEM_PALETTE:
+            return true;
+        default:
+            for (uint32_t v : kViewpointCommands)
+                if (v == id) return true;
+            return false;
+    }
+}
+
+int ViewpointIndex(uint32_t id) {
+    for (int i = 0; i < 10; ++i)
+        if (kViewpointCommands[i] == id) return i;
+    return -1;
+}
+
+// The plain-bank key table entry of a viewpoint's digit key ('1'..'9', '0').
+bool ViewpointKeyBound(int i) {
+    int scan = i < 9 ? 0x02 + i : 0x0B;
+    return gKeyFunctionTable[scan] != 0;
+}
+
+}  // namespace
+
+CWinKMXMainFrame::CWinKMXMainFrame() {
+    setObjectName(QStringLiteral("mainFrame"));
+    setWindowTitle(FromEngineText(ShellString(IDS_PRODUCT_TITLE)));
+    view_ = new QWidget(this);
+    view_->setObjectName(QStringLiteral("viewPlace"));
+    view_->setAutoFillBackground(true);
+    QPalette p = view_->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    view_->setPalette(p);
+    setCentralWidget(view_);
+    setDockOptions(QMainWindow::AnimatedDocks);
+}
+
+CWinKMXMainFrame::~CWinKMXMainFrame() {
+    SetFunctionBarSink(nullptr);
+    if (gMainFrame == this) {
+        gMainFrame = nullptr;
+        gMainFrameWnd = 0;
+    }
+}
+
+// ---- creation ------------------------------------------------------------------------------------
+
+int32_t CWinKMXMainFrame::OnCreate() {
+    gMainFrame = this;
+    gMainFrameWnd = reinterpret_cast<uintptr_t>(this);
+    DoWaitCursor(1);
+    SetFrameMenu();
+    if (!gPluginMode) {
+        QStatusBar* status = statusBar();
+        status->setObjectName(BarName(BAR_STATUS));
+        bars_[BAR_STATUS] = status;
+    }
+    for (const T_BARDEF& def : kFrameBars) {
+        if (def.kind == T_BARKIND::StatusBar) continue;
+        QToolBar* bar = def.kind == T_BARKIND::ToolBar ? CreateToolBar(def) : CreateDialogBar(def);
+        if (!bar) return -1;
+        bars_[def.id] = bar;
+    }
+    SetFunctionBarSink([](int32_t index, const std::string& text) {
+        if (!gMainFrame) return false;
+        auto* label = gMainFrame->Bar(BAR_FUNCTION)
+                          ? gMainFrame->Bar(BAR_FUNCTION)->findChild<QLabel*>(QStringLiteral("ctl%1").arg(IDC_FUNCTION_CAPTION1 + index))
+                          : nullptr;
+        if (!label) return false;
+        label->setText(FromEngineText(text));
+        return true;
+    });
+    if (!gPluginMode) CreateStatusPanes();
+    Bar(BAR_FUNCTION)->setWindowTitle(FromEngineText(ShellString(IDS_FUNCTION_BAR)));
+    if (gPluginMode) return 0;
+
+    MenuCaptionsFromDialogue(gCurrentMenuName);
+    RestorePosition();
+    LoadBarState("Bars");
+    HideFunctionBar();
+    ShowIfVisible(BAR_MOVE, ID_VIEW_MOVE_BAR);
+    memory_.SetRemembered(BAR_MOVE, BarVisible(BAR_MOVE));
+    ShowMoveBar(true);
+    for (int32_t id : kRememberedToolBars) {
+        memory_.SetRemembered(id, BarVisible(id));
+        ShowBar(id, false, false);
+    }
+    for (int32_t id : kEditorStatusBars) ShowBar(id, false, false);
+    EnableFrameMenuItem(ID_VIEW_FUNCTION_BAR, false);
+    EnableFrameMenuItem(ID_INTERLACE_DISPLAY, true);
+    SelectEditorButton(int16_t(m_nCurrentEditorButton));
+    return 0;
+}
+
+QToolBar* CWinKMXMainFrame::CreateToolBar(const T_BARDEF& def) {
+    const T_TOOLBARRESOURCE* res = FindToolBarResource(def.id);
+    if (!res) return nullptr;
+    auto* bar = new QToolBar(QString::fromLatin1(def.title), this);
+    bar->setObjectName(BarName(def.id));
+    bar->setAllowedAreas(Qt::LeftToolBarArea | Qt::RightToolBarArea);
+    bar->setOrientation(Qt::Vertical);
+    bar->setIconSize(QSize(16, 16));
+    addToolBar(Qt::LeftToolBarArea, bar);
+    const std::string pictures = CWinKMXApp::PictureFolder();
+    uint32_t lastPlaceholder = 0;
+    for (const T_TOOLBUTTON& b : res->buttons) {
+        if (b.slot == T_TOOLSLOT::Separator) {
+            bar->addSeparator();
+            lastPlaceholder = 0;
+            continue;
+        }
+        // A run of placeholders of one id is one slot; placeholders without a
+        // picture wait for their embedded control.
+        if (b.slot == T_TOOLSLOT::Placeholder && (b.id == lastPlaceholder || !b.picture)) {
+            lastPlaceholder = b.id;
+            continue;
+        }
+        lastPlaceholder = b.slot == T_TOOLSLOT::Placeholder ? b.id : 0;
+        T_COMMANDTEXT text = CommandText(b.id);
+        QAction* a = MakeAction(b.id, FromEngineText(text.tip), bar);
+        a->setIcon(QIcon(QString::fromStdString(pictures + b.picture + ".png")));
+        bar->addAction(a);
+        barActions_.insert({b.id, a});
+    }
+    bar->setVisible(def.visibleAtCreation);
+    return bar;
+}
+
+QToolBar* CWinKMXMainFrame::CreateDialogBar(const T_BARDEF& def) {
+    auto* bar = new QToolBar(QString::fromLatin1(def.title), this);
+    bar->setObjectName(BarName(def.id));
+    bar->setAllowedAreas(Qt::BottomToolBarArea);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    auto* content = new QWidget(bar);
+    content->setObjectName(QStringLiteral("content%1").arg(def.id));
+    if (def.kind == T_BARKIND::MoveBar) {
+        content->setFixedHeight(kMoveBarHeight);
+        bar->setWindowTitle(FromEngineText(ShellString(IDS_MOVE_BAR)));
+    } else {
+        const T_DLGTEMPLATE* tmpl = def.id == BAR_FUNCTION ? &kFunctionBarTemplate : EditorStatusTemplate(def.id);
+        if (!tmpl) return nullptr;
+        BuildTemplateWidgets(*tmpl, content);
+        content->setMinimumSize(content->size());
+    }
+    bar->addWidget(content);
+    addToolBarBreak(Qt::BottomToolBarArea);
+    addToolBar(Qt::BottomToolBarArea, bar);
+    bar->setVisible(def.visibleAtCreation);
+    return bar;
+}
+
+void CWinKMXMainFrame::CreateStatusPanes() {
+    QStatusBar* status = statusBar();
+    QFontMetrics fm(status->font());
+    for (const T_STATUSPANE& p : kStatusPanes) {
+        auto* pane = new QLabel(status);
+        pane->setObjectName(QStringLiteral("pane%1").arg(p.id));
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setFixedWidth(fm.horizontalAdvance(QString::fromLatin1(p.sample)) + 4);
+        status->addPermanentWidget(pane);
+        panes_.push_back(pane);
+    }
+}
+
+QAction* CWinKMXMainFrame::MakeAction(uint32_t id, const QString& text, QObject* parent) {
+    auto* a = new QAction(text, parent);
+    a->setData(id);
+    T_COMMANDTEXT t = CommandText(id);
+    a->setStatusTip(FromEngineText(t.prompt));
+    a->setToolTip(FromEngineText(*t.tip ? t.tip : t.prompt));
+    a->setCheckable(IsToggleCommand(id));
+    connect(a, &QAction::triggered, this, [this, a, id](bool checked) {
+        // The frame sets check marks itself: undo the toggle Qt made.
+        if (a->isCheckable()) a->setChecked(!checked);
+        OnCommand(id);
+    });
+    return a;
+}
+
+// ---- bars -----------------------------------------------------------------------------------------
+
+QWidget* CWinKMXMainFrame::Bar(int32_t id) const {
+    auto it = bars_.find(id);
+    return it == bars_.end() ? nullptr : it->second;
+}
+
+bool CWinKMXMainFrame::BarVisible(int32_t id) const {
+    QWidget* b = Bar(id);
+    return b && !b->isHidden();
+}
+
+void CWinKMXMainFrame::ShowBar(int32_t id, bool show, bool) {
+    if (QWidget* b = Bar(id)) b->setVisible(show);
+}
+
+void CWinKMXMainFrame::FitMoveBar() {}
+
+void CWinKMXMainFrame::ShowIfVisible(int32_t id, uint32_t commandId) {
+    bool was = BarVisible(id);
+    ShowBar(id, false, false);
+    if (!was) return;
+    ShowBar(id, true, false);
+    if (commandId) CheckFrameMenuItem(commandId, true);
+}
+
+int32_t CWinKMXMainFrame::ShowFunctionBar() {
+    for (int i = 0; i < kFunctionBarCaptions; ++i) SetFunctionBarCaption(i, FunctionBarCaption(i).c_str());
+    if (gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] <= 1) {
+        if (Bar(BAR_FUNCTION)) EnableFrameMenuItem(ID_VIEW_FUNCTION_BAR, false);
+        HideFunctionBar();
+    } else if (!gFunctionBarShown && Bar(BAR_FUNCTION)) {
+        CheckFrameMenuItem(ID_VIEW_FUNCTION_BAR, true);
+        ShowBar(BAR_FUNCTION, true, false);
+        gFunctionBarShown = 1;
+    }
+    return gFunctionBarShown;
+}
+
+int32_t CWinKMXMainFrame::HideFunctionBar() {
+    if (!Bar(BAR_FUNCTION)) return gFunctionBarShown ? 0 : 1;
+    CheckFrameMenuItem(ID_VIEW_FUNCTION_BAR, false);
+    gFunctionBarShown = 0;
+    ShowBar(BAR_FUNCTION, false, false);
+    return 1;
+}
+
+void CWinKMXMainFrame::SaveFrameBarState(const char* name) {
+    WriteSettingString(name, "Layout", saveState(kBarsStateVersion).toBase64().constData(), nullptr);
+    for (const auto& [id, bar] : bars_)
+        WriteSettingInt(name, BarKey(id).c_str(), memory_.SavedVisibility(id, BarVisible(id)) ? 1 : 0);
+}
+
+void CWinKMXMainFrame::LoadBarState(const char* name) {
+    std::string layout;
+    if (SettingsRead(name, "Layout", layout)) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(layout)), kBarsStateVersion);
+    for (const auto& [id, bar] : bars_) {
+        std::string v;
+        if (SettingsRead(name, BarKey(id), v)) bar->setVisible(v != "0");
+    }
+}
+
+// ---- window position ---------------------------------------------------------------------------------
+
+void CWinKMXMainFrame::RestorePosition() {
+    T_WINDOWRECT r{};
+    if (ParsePosition(ReadPreference("Position", kDefaultPosition), &r) != T_POSITIONKIND::Rectangle) return;
+    QRect wanted(r.left, r.top, int(int64_t(r.right) - r.left), int(int64_t(r.bottom) - r.top));
+    if (wanted.width() <= 0 || wanted.height() <= 0) return;
+    // A place no screen shows would lose the window: it stays where it was created.
+    bool seen = false;
+    for (QScreen* s : QGuiApplication::screens()) seen |= s->availableGeometry().intersects(wanted);
+    if (!seen) return;
+    setGeometry(wanted);
+}
+
+void CWinKMXMainFrame::SavePosition() {
+    QRect g = geometry();
+    T_POSITIONKIND kind = isMaximized() ? T_POSITIONKIND::Maximised
+                        : isMinimized() ? T_POSITIONKIND::Minimised
+                                        : T_POSITIONKIND::Rectangle;
+    T_WINDOWRECT r{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    WritePreference("Position", FormatPosition(kind, r).c_str());
+}
+
+// ---- menus ------------------------------------------------------------------------------------------------
+
+void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
+    QMenuBar* mb = menuBar();
+    mb->clear();
+    menuActions_.clear();
+    if (!menu) {
+        mb->setVisible(false);
+        return;
+    }
+    std::function<void(QMenu*, const std::vector<T_MENUITEM>&)> fill = [&](QMenu* m, const std::vector<T_MENUITEM>& items) {
+        for (const T_MENUITEM& i : items) {
+            if (!i.text) {
+                m->addSeparator();
+            } else if (!i.items.empty()) {
+                fill(m->addMenu(FromEngineText(i.text)), i.items);
+            } else {
+                QAction* a = MakeAction(i.id, FromEngineText(i.text), m);
+                m->addAction(a);
+                menuActions_.insert({i.id, a});
+            }
+        }
+    };
+    for (const T_MENUITEM& popup : menu->popups) {
+        QMenu* m = mb->addMenu(FromEngineText(popup.text));
+        fill(m, popup.items);
+        connect(m, &QMenu::aboutToShow, this, [this] {
+            // Every sound stops while a menu is open.
+            if (gActiveDeviceCounts[DEVCLASS_SOUND] > 0) CallDeviceOpValue(DEVCLASS_SOUND, gCurrentSoundDevice, kSoundStopAllOp, 0);
+            UpdateCommandUI();
+        });
+    }
+    if (menuUp_ == MenuUp::Frame)
+        for (const auto& [id, state] : frameMenuState_)
+            for (auto [it, end] = menuActions_.equal_range(id); it != end; ++it) {
+                it->second->setEnabled(state.first);
+                if (it->second->isCheckable()) it->second->setChecked(state.second);
+            }
+    mb->setVisible(true);
+    if (gMenusGreyed) GreyMenus(true);
+}
+
+void CWinKMXMainFrame::PutUpEngineMenu(const char* name) {
+    ReleaseEngineMenu();
+    const T_MENURESOURCE* menu = FindMenuResource(name);
+    menuUp_ = menu ? MenuUp::Engine : MenuUp::None;
+    BuildMenuBar(menu);
+}
+
+void CWinKMXMainFrame::ReleaseEngineMenu() {
+    if (menuUp_ != MenuUp::Engine) return;
+    menuUp_ = MenuUp::None;
+    BuildMenuBar(nullptr);
+}
+
+void CWinKMXMainFrame::SetFrameMenu() {
+    ReleaseEngineMenu();
+    menuUp_ = MenuUp::Frame;
+    BuildMenuBar(FindMenuResource(IDR_FRAME_MENU));
+}
+
+bool CWinKMXMainFrame::HasMenuBarItems() const { return !menuBar()->isHidden() && !menuBar()->actions().isEmpty(); }
+
+std::vector<QAction*> CWinKMXMainFrame::ActionsFor(uint32_t id) const {
+    std::vector<QAction*> out;
+    for (auto [it, end] = menuActions_.equal_range(id); it != end; ++it) out.push_back(it->second);
+    for (auto [it, end] = barActions_.equal_range(id); it != end; ++it) out.push_back(it->second);
+    return out;
+}
+
+void CWinKMXMainFrame::CheckFrameMenuItem(uint32_t id, bool check) {
+    for (auto [it, end] = menuActions_.equal_range(id); it != end; ++it) {
+        it->second->setCheckable(true);
+        it->second->setChecked(check);
+    }
+    if (menuUp_ == MenuUp::Frame) frameMenuState_.try_emplace(id, true, false).first->second.second = check;
+}
+
+void CWinKMXMainFrame::EnableFrameMenuItem(uint32_t id, bool enable) {
+    frameMenuState_.try_emplace(id, true, false).first->second.first = enable;
+    if (menuUp_ == MenuUp::Frame)
+        for (auto [it, end] = menuActions_.equal_range(id); it != end; ++it) it->second->setEnabled(enable);
+}
+
+void CWinKMXMainFrame::GreyMenus(bool grey) {
+    for (QAction* top : menuBar()->actions()) top->setEnabled(!grey);
+}
+
+// ---- commands ---------------------------------------------------------------------------------------------
+
+void CWinKMXMainFrame::OnCommand(uint32_t id) {
+    switch (id) {
+        case ID_APP_EXIT:
+            close();
+            break;
+        case ID_VIEW_MOVE_BAR: {
+            bool show = !BarVisible(BAR_MOVE);
+            memory_.SetRemembered(BAR_MOVE, show);
+            ShowBar(BAR_MOVE, show, false);
+            break;
+        }
+        case ID_VIEW_TOOLBAR:
+            if (int32_t bar = CurrentEditorToolBar(gModeCode)) {
+                bool show = !BarVisible(bar);
+                ShowBar(bar, show, true);
+                memory_.SetRemembered(bar, show);
+            }
+            break;
+        case ID_VIEW_EDITOR_TOOLBAR:
+            ShowBar(BAR_EDITOR_TOOLS, !BarVisible(BAR_EDITOR_TOOLS), true);
+            break;
+        case ID_VIEW_FUNCTION_BAR: {
+            bool hasState = false;
+            for (QAction* a : ActionsFor(id)) hasState |= a->isChecked() || !a->isEnabled();
+            if (hasState)
+                HideFunctionBar();
+            else if (gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 1)
+                ShowFunctionBar();
+            break;
+        }
+        case ID_HIGH_PRIORITY:
+        case ID_NORMAL_PRIORITY:
+            CheckFrameMenuItem(ID_HIGH_PRIORITY, id == ID_HIGH_PRIORITY);
+            CheckFrameMenuItem(ID_NORMAL_PRIORITY, id == ID_NORMAL_PRIORITY);
+            if (gApp) gApp->OnCommand(id);
+            break;
+        case ID_CONTEXT_HELP:
+            QWhatsThis::enterWhatsThisMode();
+            break;
+        default:
+            if (gApp) gApp->OnCommand(id);
+            break;
+    }
+    UpdateCommandUI();
+}
+
+void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
+    int vp = ViewpointIndex(id);
+    if (vp >= 0) {
+        a->setEnabled(m_ButtonEnabled[vp] && !ShellBlocked());
+        a->setChecked(a->isEnabled() && vp == m_nCurrentEditorButton);
+        return;
+    }
+    switch (id) {
+        case ID_VIEW_MOVE_BAR:
+            a->setChecked(BarVisible(BAR_MOVE));
+            break;
+        case ID_VIEW_TOOLBAR: {
+            int32_t bar = CurrentEditorToolBar(gModeCode);
+            a->setChecked(bar && BarVisible(bar));
+            break;
+        }
+        case ID_VIEW_EDITOR_TOOLBAR:
+            a->setChecked(BarVisible(BAR_EDITOR_TOOLS));
+            break;
+        case ID_FILE_MRU_FIRST:
+        case ID_DISPLAY_MODE_DUMMY:
+            a->setEnabled(false);  // no recent files yet; display modes are filled in when shown
+            break;
+        default:
+            break;
+    }
+}
+
+void CWinKMXMainFrame::UpdateCommandUI() {
+    for (const auto& [id, a] : menuActions_) UpdateAction(a, id);
+    for (const auto& [id, a] : barActions_) UpdateAction(a, id);
+}
+
+// ---- viewpoint commands ------------------------------------------------------------------------------------
+
+void CWinKMXMainFrame::SetFrameButtonStates(const int16_t values[100]) {
+    for (int i = 0; i < 100; ++i) {
+        m_ButtonEnabled[i] = values[i] >= 0;
+        if (i < 10 && gNumUsers <= 1 && !gViewpointKeyCheckOff && !ViewpointKeyBound(i)) m_ButtonEnabled[i] = 0;
+    }
+    gViewpointKeyCheckOff = 0;
+}
+
+int16_t CWinKMXMainFrame::SelectEditorButton(int16_t index) {
+    if (!gFrameHidden)
+        for (int i = 0; i < 10; ++i)
+            if (m_ButtonEnabled[i]) CheckFrameMenuItem(kViewpointCommands[i], i == index);
+    if (index >= 0 && index < 100 && m_ButtonEnabled[index]) m_nCurrentEditorButton = index;
+    return index;
+}
+
+// ---- closing ------------------------------------------------------------------------------------------------
+
+bool CWinKMXMainFrame::OnClose() {
+    if (gEditorDialogWnd) return false;
+    if (gWorldConfigFlags & kTimingsWindowOpen) CloseDialogueByName("MENU_V_TIMES");
+    SavePosition();
+    gModeSwitchComplete = 0;
+    bool viewer = gModeCode == uint32_t(MODE_BEHOLDER);
+    if (viewer) HideMainBars();
+    if (!gPluginMode) {
+        if (viewer) RestoreMainBars(false);
+        if (gEngineRunning && (viewer || gModeCode == uint32_t(MODE_BROWSER))) LeaveBeholder();
+    }
+    SaveFrameBarState("Bars");
+    gModeSwitchComplete = 1;
+    return true;
+}
+
+void CWinKMXMainFrame::closeEvent(QCloseEvent* e) {
+    if (!OnClose()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    RequestShellQuit();
+}

@@ -1,0 +1,14 @@
+// The main loop's Qt side: one pass dispatches what waits in Qt's event
+// queue (posted deletes included, which Qt leaves to its own loop otherwise),
+// a quit request (the frame closed, or the application asked to quit) stays
+// pending until the loop ends, and input that arrives after a framework
+// dialog is dropped until the queue was once found empty.
+#pragma once
+
+#include "shell/core/main_loop.h"
+
+// Installs the Qt loop host (after QApplication exists).
+void InstallQtLoopHost();
+// The frame closed or the application was asked to quit.
+void RequestShellQuit();
+bool ShellQuitRequested();

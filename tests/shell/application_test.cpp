@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/startup.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/zql_stream.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "shell/application.h"
+#include "shell/core/command_line.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Setting(const char* section, const char* name) {
+    std::string v;
+    SettingsRead(section, name, v);
+    return v;
+}
+
+std::string Line(const std::string& path) {
+    const char* argv[] = {"fablewick", path.c_str()};
+    return CommandLineText(2, argv);
+}
+
+int gFrames;
+int gCloseAfter;
+
+// Closes the frame after `gCloseAfter` frames, as a user's click would (an event).
+void CountAndClose() {
+    if (++gFrames == gCloseAfter) QTimer::singleShot(0, [] { gMainFrame->close(); });
+}
+
+}  // namespace
+
+// The program started on a web world in a folder with a blank in its name:
+// the world is open in the Beholder mode, the title names it; closing the
+// window ends the loop and saves the preferences.
+TEST(Program, OpensTheWorldOfTheCommandLineRunsAndClosesCleanly) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("My Worlds"));
+    std::string world = dir.file("My Worlds/CITY.ZQL");
+    ASSERT_EQ(ZqlCompressFile((BuildDataDir() + "/DEFAULT.KMX").c_str(), world.c_str()), 0);
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(Line(world)));
+    EXPECT_EQ(gEngineRunning, 1);
+    EXPECT_EQ(gStartupDone, 1);
+    EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    EXPECT_EQ(HostPath(gWorldFilePath), ExistingHostPath(world));
+    EXPECT_STREQ(gCommandLinePath, world.c_str());
+    EXPECT_EQ(gMainFrame->windowTitle(), "CITY.ZQL - Halvorcast 3D Fablewick");
+    EXPECT_TRUE(gMainFrame->isVisible());
+    EXPECT_TRUE(gMainFrame->HasMenuBarItems());
+
+    gCloseAfter = 4;
+    gOnFrameEnd = CountAndClose;
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(gFrames, 4);
+    EXPECT_EQ(gPassCount, 4u);
+    EXPECT_EQ(Setting("Preferences", "Running"), "off");
+    EXPECT_EQ(Setting("Preferences", "KPLSingleShot"), "1");
+    EXPECT_EQ(Setting("Preferences", "TextureMappingType1State"), "36");
+    EXPECT_FALSE(Setting("Preferences", "Position").empty());
+    EXPECT_FALSE(Setting("Bars", "Layout").empty());
+    RunExitRoutines();
+}
+
+TEST(Program, AMissingWorldIsReportedAndTheDefaultWorldRuns) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->accept();
+        }
+    });
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance("/no/such/folder/GONE.ZQL"));
+    EXPECT_EQ(shown, "File Not Found");
+    EXPECT_STREQ(gCommandLinePath, "");
+    EXPECT_EQ(gEngineRunning, 1);
+    EXPECT_EQ(gMainFrame->windowTitle(), "Halvorcast 3D Fablewick");
+    RunExitRoutines();
+}
+
+// Numbers stay in the C form under a user's locale that writes "3,50".
+TEST(Program, NumbersAreLocaleFreeAfterStart) {
+    TempDir dir;
+    std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "localedef could not build de_DE (package locales)";
+    ::setenv("LOCPATH", dir.path().c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);  // as QApplication does with the user's locale
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", 3.5);
+    ASSERT_STREQ(text, "3,50");
+    UseLocaleFreeNumbers();
+    std::snprintf(text, sizeof text, "%.2f", 3.5);
+    EXPECT_STREQ(text, "3.50");
+    EXPECT_EQ(std::strtod("2.25", nullptr), 2.25);
+    EXPECT_STREQ(std::localeconv()->mon_decimal_point, ",");  // the rest follows the user
+    std::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+}

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "devices/builtin_devices.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/main_loop.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+
+namespace {
+
+// What the Beholder's frame-end cell runs after frame n (counted from 1).
+std::function<void(int)> gAtFrameEnd;
+int gFrames;
+
+void FrameEnd() {
+    ++gFrames;
+    if (gAtFrameEnd) gAtFrameEnd(gFrames);
+}
+
+// The engine on the shipped default world, started as the program starts it.
+void StartWorld() {
+    ASSERT_EQ(StartEngine(nullptr), 1);
+    gStartupDone = 1;
+    gOnFrameEnd = FrameEnd;
+}
+
+// A chain of `n` pieces of work, each posting the next; the last runs `last`.
+void PostChain(int n, std::function<void()> last) {
+    if (n <= 1) {
+        HeadlessPost(std::move(last));
+        return;
+    }
+    HeadlessPost([n, last] { PostChain(n - 1, last); });
+}
+
+}  // namespace
+
+// Passes: 1 idle (empty queue), step 1 | 2 no idle (idle done), step 2 posts |
+// 3 the work runs, idle again, step 3 | 4 step 4 | 5 step 5 asks to quit |
+// 6 the pump answers 0 and the loop ends.
+TEST(MainLoop, StepsEveryPassAndIdlesOncePerEmptyQueue) {
+    StartWorld();
+    int ran = 0;
+    gAtFrameEnd = [&](int frame) {
+        if (frame == 2) HeadlessPost([&] { ++ran; });
+        if (frame == 5) HeadlessRequestQuit();
+    };
+    int32_t presented = DisplayDeviceSurface().presentCount;
+    int32_t idle = HeadlessIdleCalls();
+    EXPECT_EQ(RunMainLoop(), 0);
+    EXPECT_EQ(gFrames, 5);
+    EXPECT_EQ(ViewStepFrames(), 5u);
+    EXPECT_EQ(gPassCount, 5u);
+    EXPECT_EQ(DisplayDeviceSurface().presentCount - presented, 5);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(HeadlessIdleCalls() - idle, 2);
+    // The quit request stays: every later pump answers 0.
+    EXPECT_EQ(PumpMessages(), 0);
+    EXPECT_EQ(PumpMessages(), 0);
+}
+
+// A chain of 40 pieces of work keeps the queue busy for three passes (16
+// rounds each at most); the view step waits while gSkipViewStep is set, and
+// the pass counter with it. The last piece clears it in pass 3, which then
+// idles and steps; step 2 asks to quit.
+TEST(MainLoop, SkippedStepsDoNotCountAndBusyQueuesDoNotStopTheLoop) {
+    StartWorld();
+    gSkipViewStep = 1;
+    int32_t idle = HeadlessIdleCalls();
+    PostChain(40, [] { gSkipViewStep = 0; });
+    gAtFrameEnd = [](int frame) {
+        if (frame == 2) HeadlessRequestQuit();
+    };
+    EXPECT_EQ(RunMainLoop(), 0);
+    EXPECT_EQ(gFrames, 2);
+    EXPECT_EQ(gPassCount, 2u);
+    EXPECT_EQ(HeadlessIdleCalls() - idle, 1);
+}
+
+// A step that answers 0 closes the frame; here that ends the loop.
+TEST(MainLoop, StepAnsweringQuitClosesTheFrame) {
+    StartWorld();
+    gAtFrameEnd = [](int frame) {
+        if (frame == 3) gNextModeCode = MODE_QUIT;
+    };
+    EXPECT_EQ(RunMainLoop(), 0);
+    EXPECT_EQ(gFrames, 3);
+    EXPECT_EQ(gPassCount, 3u);
+}
+
+TEST(MainLoop, WithoutTheEngineTheFrameworkLoopRuns) {
+    gEngineRunning = 0;
+    int ran = 0;
+    HeadlessPost([&] { ++ran; });
+    HeadlessPost([] { HeadlessRequestQuit(); });
+    EXPECT_EQ(RunMainLoop(), 0);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(gPassCount, 0u);
+}
+
+// The menus are greyed once when an engine dialog takes the input and
+// enabled once when it goes, however often the idle work runs.
+TEST(MainLoop, MenusGreyAndReturnOncePerChange) {
+    int32_t changes = HeadlessMenuGreyChanges();
+    gEditorDialogWnd = 1;
+    for (int i = 0; i < 3; ++i) {
+        HeadlessPost([] {});
+        EXPECT_EQ(PumpMessages(), 1);
+    }
+    EXPECT_TRUE(HeadlessMenusGreyed());
+    EXPECT_EQ(gMenusGreyed, 1);
+    EXPECT_EQ(HeadlessMenuGreyChanges() - changes, 1);
+    gEditorDialogWnd = 0;
+    for (int i = 0; i < 3; ++i) {
+        HeadlessPost([] {});
+        EXPECT_EQ(PumpMessages(), 1);
+    }
+    EXPECT_FALSE(HeadlessMenusGreyed());
+    EXPECT_EQ(HeadlessMenuGreyChanges() - changes, 2);
+}
+
+TEST(MainLoop, RandomSeedOfTheLocalTime) {
+    // ((((s << 8) + m) << 15) + h * 320 + d) << 3, wrapping at 32 bits.
+    EXPECT_EQ(RandomSeedFromTime(0, 0, 0, 1), 8u);
+    EXPECT_EQ(RandomSeedFromTime(0, 1, 2, 3), ((1u << 15) + 643u) << 3);
+    EXPECT_EQ(RandomSeedFromTime(59, 59, 23, 31), 3974948600u);
+}

@@ -1,0 +1,39 @@
+// The test programs of the Qt program run offscreen on its own host: a
+// QApplication, the Qt dialog runner and the Qt main-loop host, with the
+// settings in a private temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "platform/settings.h"
+#include "shell/application.h"
+#include "shell/core/dialog_framework.h"
+#include "shell/qt_dialog_runner.h"
+#include "shell/qt_loop_host.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+TempDir* gSettings;
+}
+
+const std::string& ShellTestSettingsFolder() { return gSettings->path(); }
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+    UseLocaleFreeNumbers();
+    ::testing::InitGoogleTest(&argc, argv);
+    TempDir settings;
+    gSettings = &settings;
+    SettingsUseFolder(settings.path());
+    CWinKMXApp::RegisterHomeFolder();
+    QtDialogRunner runner;
+    SetDialogRunner(&runner);
+    InstallQtLoopHost();
+    int result = RUN_ALL_TESTS();
+    SetDialogRunner(nullptr);
+    return result;
+}
