@@ -201,7 +201,6 @@ const T_PICTURE kPictures[] = {
     {"file_open", 16, Folder},
     {"file_save", 16, Disk},
     {"undo", 16, [](QPainter& p) { Undo(p, 16); }},
-    {"undo_large", 40, [](QPainter& p) { Undo(p, 40); }},
     {"object_dragging", 16, FourWayArrow},
     {"drag_children",
      16,

@@ -12,7 +12,7 @@ struct T_PICTUREFILE {
     QImage image;
 };
 
-// Every tool-bar picture (16 pixels high; 16 wide, the large Undo 40).
+// Every tool-bar picture, 16 x 16 pixels.
 std::vector<T_PICTUREFILE> BarPictures();
 // The icons at `size` x `size` pixels.
 QImage ProgramIcon(int size);

@@ -69,20 +69,24 @@ bool SettingsReadUser(const std::string& section, const std::string& name, std::
 }
 
 void SettingsWrite(const std::string& section, const std::string& name, const std::string& value) {
+    SettingsWriteAll(section, {{name, value}});
+}
+
+void SettingsWriteAll(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
     QSettings s(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
-    // Keep the spelling of a value that is already there.
-    std::string group = section, key = name;
-    const QString wantGroup = QString::fromLatin1(section.c_str());
-    for (const QString& g : s.childGroups()) {
-        if (g.compare(wantGroup, Qt::CaseInsensitive) == 0) {
-            group = g.toLatin1().toStdString();
-            s.beginGroup(g);
-            for (const QString& k : s.childKeys())
-                if (k.compare(QString::fromLatin1(name.c_str()), Qt::CaseInsensitive) == 0)
-                    key = k.toLatin1().toStdString();
-            s.endGroup();
-        }
+    s.setFallbacksEnabled(false);
+    // Keep the spelling of a section and of values that are already there.
+    QString group = QString::fromLatin1(section.c_str());
+    for (const QString& g : s.childGroups())
+        if (g.compare(group, Qt::CaseInsensitive) == 0) group = g;
+    s.beginGroup(group);
+    const QStringList existing = s.childKeys();
+    for (const auto& [name, value] : values) {
+        QString key = QString::fromLatin1(name.c_str());
+        for (const QString& k : existing)
+            if (k.compare(key, Qt::CaseInsensitive) == 0) key = k;
+        s.setValue(key, QString::fromLatin1(value.c_str()));
     }
-    s.setValue(QString::fromLatin1((group + "/" + key).c_str()), QString::fromLatin1(value.c_str()));
+    s.endGroup();
     s.sync();
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // Points both scopes at `folder` (tests and tools use a temporary folder).
 void SettingsUseFolder(const std::string& folder);
@@ -16,3 +18,5 @@ bool SettingsRead(const std::string& section, const std::string& name, std::stri
 // The user's scope only (no machine value, no host default).
 bool SettingsReadUser(const std::string& section, const std::string& name, std::string& out);
 void SettingsWrite(const std::string& section, const std::string& name, const std::string& value);
+// Several values of one section in one write of the settings file.
+void SettingsWriteAll(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);

@@ -293,9 +293,9 @@ int32_t CWinKMXMainFrame::HideFunctionBar() {
 }
 
 void CWinKMXMainFrame::SaveFrameBarState(const char* name) {
-    WriteSettingString(name, "Layout", saveState(kBarsStateVersion).toBase64().constData(), nullptr);
-    for (const auto& [id, bar] : bars_)
-        WriteSettingInt(name, BarKey(id).c_str(), memory_.SavedVisibility(id, BarVisible(id)) ? 1 : 0);
+    std::vector<std::pair<std::string, std::string>> values = {{"Layout", saveState(kBarsStateVersion).toBase64().toStdString()}};
+    for (const auto& [id, bar] : bars_) values.emplace_back(BarKey(id), memory_.SavedVisibility(id, BarVisible(id)) ? "1" : "0");
+    SettingsWriteAll(name, values);
 }
 
 void CWinKMXMainFrame::LoadBarState(const char* name) {

@@ -206,7 +206,7 @@ const std::vector<T_TOOLBARRESOURCE>& ToolBarResources() {
                      Button(ID_SAVE_SELECTION, "save_selection")},
                     {Button(ID_EDIT_UNDO, "undo")},
                     {Button(ID_TAB_NUMBERS, "tab_numbers")}})},
-        {472, Join({{Placeholder(ID_EDIT_UNDO, "undo_large"), Placeholder(ID_EDIT_UNDO, "undo_large")},
+        {472, Join({{Placeholder(ID_EDIT_UNDO, "undo"), Placeholder(ID_EDIT_UNDO, "undo")},
                     {Button(ID_MODE_BEHOLDER, "mode_beholder"), Button(ID_MODE_BROWSER, "mode_browser"),
                      Button(ID_MODE_WORLD, "mode_world"), Button(ID_MODE_SHAPE, "mode_shape"),
                      Button(ID_MODE_IMAGE, "mode_image"), Button(ID_MODE_SOUND, "mode_sound"),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "editors/world/world_services.h"
 #include "engine/shell_services.h"
@@ -111,5 +113,7 @@ void ReadStartupPreferences() {
 }
 
 void WriteStartupPreferences() {
-    for (const T_STARTUPPREFERENCE& p : kStartupPreferences) WriteSettingInt(kPreferencesSection, p.key, p.get());
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const T_STARTUPPREFERENCE& p : kStartupPreferences) values.emplace_back(p.key, std::to_string(p.get()));
+    SettingsWriteAll(kPreferencesSection, values);
 }

@@ -65,7 +65,8 @@ TEST(MainFrame, CreationMakesEveryBarAndRestoresRememberedVisibility) {
     }
     // The tool bars keep what was saved as their remembered visibility and wait for their editor.
     for (const auto& s : saved) {
-        if (s[0] != BAR_MOVE && s[0] != BAR_STATUS) EXPECT_EQ(frame.Memory().Remembered(s[0]), s[1] != 0) << s[0];
+        if (s[0] == BAR_MOVE || s[0] == BAR_STATUS) continue;
+        EXPECT_EQ(frame.Memory().Remembered(s[0]), s[1] != 0) << s[0];
     }
     for (int32_t id : kRememberedToolBars) EXPECT_FALSE(frame.BarVisible(id)) << id;
     for (int32_t id : kEditorStatusBars) EXPECT_FALSE(frame.BarVisible(id)) << id;
