@@ -18,6 +18,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
@@ -26,6 +27,7 @@
 #include "shell/core/bar_templates.h"
 #include "shell/core/menu_captions.h"
 #include "shell/core/preferences.h"
+#include "shell/core/shared_page_service.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
@@ -521,6 +523,7 @@ int16_t CWinKMXMainFrame::SelectEditorButton(int16_t index) {
 
 bool CWinKMXMainFrame::OnClose() {
     if (gEditorDialogWnd) return false;
+    if (!gPluginMode && gEngineRunning && AskSaveChanges() == RESULT_CANCEL) return false;
     if (gWorldConfigFlags & kTimingsWindowOpen) CloseDialogueByName("MENU_V_TIMES");
     SavePosition();
     gModeSwitchComplete = 0;
@@ -531,6 +534,7 @@ bool CWinKMXMainFrame::OnClose() {
         if (gEngineRunning && (viewer || gModeCode == uint32_t(MODE_BROWSER))) LeaveBeholder();
     }
     SaveFrameBarState("Bars");
+    CloseSharedPage();
     gModeSwitchComplete = 1;
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <clocale>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
@@ -94,6 +96,29 @@ TEST(Program, AMissingWorldIsReportedAndTheDefaultWorldRuns) {
     EXPECT_STREQ(gCommandLinePath, "");
     EXPECT_EQ(gEngineRunning, 1);
     EXPECT_EQ(gMainFrame->windowTitle(), "Halvorcast 3D Fablewick");
+    RunExitRoutines();
+}
+
+// Closing asks to save changes first: Cancel keeps the program running,
+// Discard lets it close.
+TEST(Program, CloseAsksToSaveChanges) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    gDirtyFlags = CHUNKBIT_WORLD;
+    auto answer = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            QWidget* alert = QApplication::activeModalWidget();
+            ASSERT_NE(alert, nullptr);
+            alert->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        });
+    };
+    answer("ctl1043");  // "&Cancel"
+    EXPECT_FALSE(gMainFrame->close());
+    EXPECT_TRUE(gMainFrame->isVisible());
+    EXPECT_EQ(Setting("Preferences", "Position"), "");
+    answer("ctl1042");  // "&Discard"
+    EXPECT_TRUE(gMainFrame->close());
+    EXPECT_FALSE(Setting("Preferences", "Position").empty());
     RunExitRoutines();
 }
 
