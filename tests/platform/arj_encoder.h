@@ -2,7 +2,7 @@
 // fast method (4), the static-Huffman methods (1-3, blocks of a chosen size,
 // trees built here from the block's own counts) and the archive headers.
 // Written from the format as the extractor reads it, to make round trips and
-// hand-made damaged streams; nothing outside the tests uses it.
+// hand-made damaged streams; only the tests and the fuzz seeds use it.
 #pragma once
 
 #include <algorithm>

@@ -1,36 +1,34 @@
-// Runs random byte code through the script interpreter for a given time.
-//
-//   kpl_fuzz SECONDS [SEED]
-//
-// Programs are pure random bytes, random sequences of well-formed
-// instructions (literals, jumps, loops, declarations and initialisers,
-// tables, strings, calls, resume blocks, assignments through forged
-// pointers), and byte flips of those. A random root program serves the
-// calls. Every run must end with a status of the interpreter's list and
-// leave its stacks within their bounds; memory faults are the sanitizers'
-// to report. Exits 1 on the first violation, 0 when the time is up.
-#include <chrono>
+// Script byte code through the interpreter. The fuzzer's bytes steer a
+// generator of programs: pure bytes, sequences of well-formed instructions
+// (literals, jumps, loops, declarations and initialisers, tables, strings,
+// calls, resume blocks, assignments through forged pointers), and byte flips
+// of those; a generated root program serves the calls. Every run must end
+// with a status of the interpreter's list and leave its stacks within their
+// bounds, and give back every engine block it took; memory faults are the
+// sanitizers' to report.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
+#include "engine/core/arena.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/shell_services.h"
+#include "fuzz/fuzz_engine.h"
 #include "tests/engine/kpl/kpl_asm.h"
 
 using namespace kplasm;
 
 namespace {
 
-std::mt19937 gRng;
+FuzzSource* gSource;
 
-int Pick(int n) { return static_cast<int>(gRng() % static_cast<uint32_t>(n)); }
+uint32_t Random() { return gSource->U32(); }
+int Pick(int n) { return gSource->Pick(n); }
 int32_t AnyInt() {
     switch (Pick(6)) {
         case 0: return Pick(5) - 2;
@@ -38,7 +36,7 @@ int32_t AnyInt() {
         case 2: return INT32_MAX - Pick(3);
         case 3: return Pick(200) - 100;
         case 4: return Pick(0x10000) - 0x8000;
-        default: return static_cast<int32_t>(gRng());
+        default: return static_cast<int32_t>(Random());
     }
 }
 
@@ -132,7 +130,7 @@ std::vector<uint8_t> RandomProgram() {
     int kind = Pick(4);
     if (kind == 0) {
         code.resize(static_cast<size_t>(1 + Pick(300)));
-        for (uint8_t& b : code) b = static_cast<uint8_t>(gRng());
+        for (uint8_t& b : code) b = gSource->Byte();
         return code;
     }
     Asm a;
@@ -154,7 +152,7 @@ std::vector<uint8_t> RandomRoot() {
         for (int k = Pick(8); k > 0; --k) EmitInstruction(r, 0);
     }
     std::vector<uint8_t> code = r.finish();
-    if (Pick(4) == 0) code[static_cast<size_t>(Pick(static_cast<int>(code.size())))] = static_cast<uint8_t>(gRng());
+    if (Pick(4) == 0) code[static_cast<size_t>(Pick(static_cast<int>(code.size())))] = static_cast<uint8_t>(Random());
     return code;
 }
 
@@ -168,15 +166,7 @@ bool KnownStatus(int16_t s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s SECONDS [SEED]\n", argv[0]);
-        return 2;
-    }
-    double seconds = std::atof(argv[1]);
-    uint32_t seed = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 0)) : 1;
-    gRng.seed(seed);
-
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Both shift keys held: every run stops at its first message pump, so a
     // program that loops forever ends after 10001 jumps.
     static T_KEYBOARDSTATE keys{};
@@ -184,39 +174,32 @@ int main(int argc, char** argv) {
     gKeyboardState = &keys;
     InstallTestExtensions();
 
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    uint64_t runs = 0;
-    uint64_t byStatus[32] = {};  // by -status, 31 for the rest
-    while (std::chrono::steady_clock::now() < until) {
-        if (runs % 64 == 0) {
-            FreeMemory(gWorldBlock);
-            gWorldBlock = nullptr;
-            InstallRootProgram(RandomRoot());
-        }
+    FuzzSource source(data, size);
+    gSource = &source;
+    InstallRootProgram(RandomRoot());
+    for (int runs = 1 + Pick(4); runs > 0; --runs) {
         std::vector<uint8_t> code = RandomProgram();
         uint8_t* block = PlaceCode(code);
         gCurrentObjectNumber = static_cast<uint16_t>(Pick(4));
         int16_t status = RunKplProgram(block, static_cast<int32_t>(code.size()));
-        bool again = Pick(4) == 0;
-        if (again && KnownStatus(status)) status = RunKplProgram(block, static_cast<int32_t>(code.size()));
-        ++runs;
+        if (Pick(4) == 0 && KnownStatus(status)) status = RunKplProgram(block, static_cast<int32_t>(code.size()));
         if (!KnownStatus(status) || gKplStackDepth < 0 || gKplLoopDepth < 0 || gKplLoopDepth > kKplLoopStackSize ||
             gKplOwnerDepth < 0 || gKplOwnerDepth > kKplOwnerStackSize) {
-            std::fprintf(stderr, "run %llu (seed %u): status %d, stack %d, loops %d, calls %d\n",
-                         static_cast<unsigned long long>(runs), seed, status, gKplStackDepth, gKplLoopDepth,
-                         gKplOwnerDepth);
-            std::fprintf(stderr, "code:");
+            std::fprintf(stderr, "kpl_fuzz: status %d, stack %d, loops %d, calls %d\ncode:", status, gKplStackDepth,
+                         gKplLoopDepth, gKplOwnerDepth);
             for (uint8_t b : code) std::fprintf(stderr, " %02X", b);
             std::fprintf(stderr, "\n");
-            return 1;
+            std::abort();
         }
-        ++byStatus[status <= 0 && status > -31 ? -status : 31];
         FreeMemory(block);
     }
-    std::printf("kpl_fuzz: %llu runs in %.0f s, seed %u: clean\nstatus counts:", static_cast<unsigned long long>(runs),
-                seconds, seed);
-    for (int s = 0; s < 32; ++s)
-        if (byStatus[s]) std::printf(" %d:%llu", s == 31 ? -32768 : -s, static_cast<unsigned long long>(byStatus[s]));
-    std::printf("\n");
+    FreeMemory(gWorldBlock);
+    gWorldBlock = nullptr;
+    // The attribute pool stays from the first run on; nothing else may.
+    static const size_t baseline = ArenaBytesInUse();
+    if (ArenaBytesInUse() > baseline) {
+        std::fprintf(stderr, "kpl_fuzz: a run kept %zu bytes of engine memory\n", ArenaBytesInUse() - baseline);
+        std::abort();
+    }
     return 0;
 }

@@ -1,0 +1,171 @@
+// fw-fuzz-seeds: writes the seed inputs of every fuzz driver, made by the
+// engine and the project's own tools: the shipped files, the sample world
+// saved by SaveWorldFile (compressed and plain) and its members, the same
+// world packed as an ARJ archive by each method and LZ-compressed, stamped
+// files, and a few script programs.
+//
+//   fw-fuzz-seeds OUTPUT      (writes OUTPUT/<driver>/<seed>)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/storage/world_stamp.h"
+#include "engine/storage/zql_stream.h"
+#include "fuzz/fuzz_engine.h"
+#include "tests/platform/arj_encoder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gOut;
+int gWritten = 0;
+
+void Seed(const char* driver, const std::string& name, const FuzzBytes& bytes) {
+    fs::create_directories(gOut / driver);
+    FILE* f = std::fopen((gOut / driver / name).c_str(), "wb");
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "fw-fuzz-seeds: cannot write %s/%s\n", driver, name.c_str());
+        std::exit(1);
+    }
+    ++gWritten;
+}
+
+FuzzBytes Home(const char* name) { return FuzzReadFile(FuzzHomeDir() + "/" + name); }
+
+// LZ (SZDD) compression: groups of eight items after a flag byte (bit set: a
+// literal; clear: a match {low 8 bits of the window position, high 4 bits and
+// length - 3}) over a 4096-byte window that starts as spaces with its write
+// position at 4080. Matches of 3..18 bytes are taken greedily from the bytes
+// already written; with `matches` false every byte is a literal.
+FuzzBytes Szdd(const FuzzBytes& data, bool matches) {
+    FuzzBytes out = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33, 'A', 0};
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(data.size() >> (8 * i)));
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t flagAt = out.size();
+        out.push_back(0);
+        for (int item = 0; item < 8 && i < data.size(); ++item) {
+            size_t bestLen = 0, bestFrom = 0;
+            if (matches)
+                for (size_t d = 1; d <= 4000 && d <= i; ++d) {
+                    size_t len = 0;
+                    while (len < 18 && i + len < data.size() && data[i + len - d] == data[i + len]) ++len;
+                    if (len > bestLen) bestLen = len, bestFrom = i - d;
+                }
+            if (bestLen >= 3) {
+                size_t pos = (4080 + bestFrom) & 0xFFF;
+                out.push_back(uint8_t(pos));
+                out.push_back(uint8_t(((pos >> 4) & 0xF0) | (bestLen - 3)));
+                i += bestLen;
+            } else {
+                out[flagAt] |= uint8_t(1 << item);
+                out.push_back(data[i++]);
+            }
+        }
+    }
+    return out;
+}
+
+// A stamp as a caller fills it; written into a copy of `file` by the engine.
+FuzzBytes Stamped(const FuzzBytes& file, const char* name, int32_t permission, const char* password) {
+    uint8_t s[kWorldStampSize] = {};
+    s[STAMP_DAY] = 14;
+    s[STAMP_MONTH] = 11;
+    s[STAMP_YEAR] = 126;
+    std::strcpy(reinterpret_cast<char*>(s + STAMP_NAME1), "Fablewick");
+    std::strcpy(reinterpret_cast<char*>(s + STAMP_DESCRIPTION), "A seed for the stamp reader.");
+    std::memcpy(s + STAMP_PASSWORD, password, std::strlen(password));
+    StoreI32(s, STAMP_PERMISSION, permission);
+    std::string path = FuzzWriteFile(name, file);
+    if (WriteWorldStamp(path.c_str(), s, 0) != 0) {
+        std::fprintf(stderr, "fw-fuzz-seeds: cannot stamp %s\n", name);
+        std::exit(1);
+    }
+    return FuzzReadFile(path);
+}
+
+FuzzBytes Text(char selector, const char* text) {
+    FuzzBytes b = {uint8_t(selector)};
+    b.insert(b.end(), text, text + std::strlen(text));
+    return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fw-fuzz-seeds OUTPUT\n");
+        return 2;
+    }
+    gOut = argv[1];
+    FuzzStartEngine();
+    const FuzzBytes& kmx = FuzzSampleContainer();
+    const FuzzBytes& zql = FuzzSampleStream();
+    const FuzzBytes defaultKmx = Home("DEFAULT.KMX"), prefs = Home("LEW.CFG");
+
+    FuzzBytes arjStored = arjenc::Archive({arjenc::Pack("SAMPLE.KMX", kmx, 0)});
+    Seed("open", "sample.kmx", kmx);
+    Seed("open", "sample.zql", zql);
+    Seed("open", "default.kmx", defaultKmx);
+    Seed("open", "sample.arj", arjStored);
+
+    Seed("chunk", "sample.kmx", kmx);
+    Seed("chunk", "default.kmx", defaultKmx);
+    Seed("chunk", "lew.cfg", prefs);
+    Seed("chunk", "system.msg", Home("SYSTEM.MSG"));
+    Seed("chunk", "sample.wld", FuzzSampleMember(".WLD"));
+
+    Seed("zql", "sample.zql", zql);
+    {
+        std::string plain = FuzzWriteFile("LEW.CFG", prefs), packed = FuzzWorkDir() + "/LEW.ZQL";
+        if (ZqlCompressFile(plain.c_str(), packed.c_str()) != 0) return 1;
+        Seed("zql", "lew.zql", FuzzReadFile(packed));
+    }
+
+    Seed("lz", "lew.literals", Szdd(prefs, false));
+    Seed("lz", "sample.matches", Szdd(kmx, true));
+    Seed("lz", "sample-arj.matches", Szdd(arjStored, true));
+
+    for (int method = 0; method <= 4; ++method)
+        Seed("arj", "sample.method" + std::to_string(method), arjenc::Archive({arjenc::Pack("SAMPLE.KMX", kmx, method)}));
+    Seed("arj", "two-members", arjenc::Archive({arjenc::Pack("LEW.CFG", prefs, 1), arjenc::Pack("A\\B.MSG", Home("SYSTEM.MSG"), 4)}));
+
+    Seed("stamp", "sample.kmx", Stamped(kmx, "S1.KMX", 0x06, ""));
+    Seed("stamp", "password.kmx", Stamped(kmx, "S2.KMX", 0x20, "harbour"));
+    Seed("stamp", "lew.cfg", Stamped(prefs, "S3.CFG", 0x10, ""));
+
+    Seed("config", "sample.cfg", FuzzSampleMember(".CFG"));
+    for (const FuzzMember& m : FuzzContainerMembers(defaultKmx))
+        if (m.name.size() > 4 && m.name.compare(m.name.size() - 4, 4, ".CFG") == 0) Seed("config", "default.cfg", m.bytes);
+    Seed("config", "lew.cfg", prefs);
+
+    Seed("messages", "sample.msg", FuzzSampleMember(".MSG"));
+    Seed("messages", "system.msg", Home("SYSTEM.MSG"));
+    Seed("palette", "sample.pal", FuzzSampleMember(".PAL"));
+    Seed("shapes", "sample.shp", FuzzSampleMember(".SHP"));
+    Seed("images", "sample.spr", FuzzSampleMember(".SPR"));
+    Seed("images", "system.spr", Home("SYSTEM.SPR"));
+    Seed("sounds", "sample.snd", FuzzSampleMember(".SND"));
+    Seed("world", "sample.wld", FuzzSampleMember(".WLD"));
+
+    // The script drivers take their bytes as choices; the text driver reads a
+    // first byte of 4 or more as "the rest is the text".
+    Seed("kpl", "zeros", FuzzBytes(64, 0));
+    Seed("kpl", "counting", [] {
+        FuzzBytes b;
+        for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i * 37 + 11));
+        return b;
+    }());
+    Seed("kplc", "loop", Text(7, "long x = 3, t[4] = {1, 2}; repeat (4) { x += t[1]; if (x > 9) break; }"));
+    Seed("kplc", "procs", Text(7, "long y; y = twice(5); proc(helper, 1, 2); long q; q = p1 + p2; return(q);"));
+    Seed("kplc", "switch", Text(7, "long x; fixed f = 1.5; switch (x); case 1: x = 2; case -4: x = 3; else x = 0;"));
+    Seed("kplc", "generated", FuzzBytes{2, 9, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6});
+
+    std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The ZQL stream: the bytes are a stream file, expanded into a plain file
+// and read piece by piece through the stream calls. What expands must come
+// back the same after compressing it again.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/storage/zql_stream.h"
+#include "fuzz/fuzz_engine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    std::string stream = FuzzWriteFile("FUZZ.ZQL", data, size);
+    std::string plain = FuzzWorkDir() + "/FUZZ.KMX";
+    if (ZqlDecompressFile(stream.c_str(), plain.c_str()) == 0) {
+        FuzzBytes expanded = FuzzReadFile(plain);
+        std::string again = FuzzWorkDir() + "/AGAIN.ZQL", back = FuzzWorkDir() + "/BACK.KMX";
+        if (ZqlCompressFile(plain.c_str(), again.c_str()) != 0 || ZqlDecompressFile(again.c_str(), back.c_str()) != 0 ||
+            FuzzReadFile(back) != expanded) {
+            std::fprintf(stderr, "zql_fuzz: an expanded stream does not survive compressing again\n");
+            std::abort();
+        }
+    }
+    int32_t version = 0;
+    if (T_ZQLSTREAM* s = ZqlOpen(stream.c_str(), &version, 0)) {
+        uint8_t piece[1000];
+        int32_t want = 1 + int32_t(size % 997);
+        for (int guard = 0; guard < 100000 && ZqlRead(s, piece, want) > 0; ++guard) {
+        }
+        ZqlClose(s);
+    }
+    FuzzEndRun();
+    return 0;
+}
