@@ -35,6 +35,7 @@ std::string gRoot, gHome, gWork, gTemp;
 bool gStarted = false;
 size_t gBaselineBytes = 0;  // arena bytes in use after the first run
 bool gHaveBaseline = false;
+bool gWorldTouched = false;  // a run opened a world: the default world goes back
 FuzzBytes gSampleKmx, gSampleZql;
 
 [[noreturn]] void Die(const std::string& what) {
@@ -288,6 +289,7 @@ FuzzBytes FuzzSampleWith(const char* ext, const uint8_t* data, size_t size) {
 // ---- running -----------------------------------------------------------------------------------------
 
 bool FuzzOpenWorld(const std::string& path) {
+    gWorldTouched = true;
     bool opened = OpenWorldFile(path.c_str()) == 0;
     if (std::getenv("FW_FUZZ_VERBOSE")) {
         std::fprintf(stderr, "open: %s\n", opened ? "opened" : "refused");
@@ -326,7 +328,8 @@ static size_t BytesHeld() {
 }
 
 void FuzzEndRun() {
-    NewWorld();
+    if (gWorldTouched) NewWorld();
+    gWorldTouched = false;
     HeadlessClearAlerts();
     for (const std::string& name : gTempFileNames) std::remove(name.c_str());
     gTempFileNames.clear();

@@ -7,6 +7,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/run/facet_output.h"
 
 // {0, 8, 0, 1} {1, 6, 0} {2, 6, 0} {3, 4} {7, 5, 0} {5, 5, 0}
 // {6, 16, 10000, 10000, 10000} {9, 6, 0} {10, 8, 1, 0} -1
@@ -262,6 +263,23 @@ int32_t CheckNameTable(const uint8_t* table, const uint8_t* end, std::string* wh
     return 0;
 }
 
+// Every edge reference of the facets section (checked already) names an
+// edge of the edges section: the renderer and the editors index the edges
+// with them. The first section of each kind is the one they use. A facet that
+// is not drawn holds counts (a sorted group's size), not edges.
+static bool FacetEdgesExist(const uint8_t* facets, const uint8_t* edges) {
+    int32_t edgeCount = LoadU16(edges, kSectionCount);
+    int32_t at = kSectionRecords;
+    for (int32_t i = LoadU16(facets, kSectionCount); i > 0; --i) {
+        int32_t n = LoadU8(facets, at + T_SHAPEFACET::kVertexCount);
+        bool drawn = !(LoadU8(facets, at + T_SHAPEFACET::kAttributes) & FACET_NOT_DRAWN);
+        for (int32_t v = 0; drawn && v < n; ++v)
+            if ((LoadU16(facets, at + T_SHAPEFACET::kEdgeRefs + 2 * v) & 0x7FFF) >= edgeCount) return false;
+        at += T_SHAPEFACET::Size(n);
+    }
+    return true;
+}
+
 int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) {
     if (!chunk || length < kShapeChunkHeader + 2) return Damaged(why, "the chunk holds no shape list");
     const uint8_t* end = chunk + length;
@@ -271,6 +289,7 @@ int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) 
         if (p + 2 > end) return Damaged(why, "the shape list has no end");
         if (LoadI16(p, 0) == kShapeEndMark) break;
         if (++shapes > kShapeTableEntries) return Damaged(why, "the chunk holds more than 5000 shapes");
+        const uint8_t *edges = nullptr, *facets = nullptr;
         for (;;) {
             if (p + 2 > end) return Damaged(why, "a shape has no end");
             if (LoadI16(p, 0) == kShapeEndMark) break;
@@ -279,8 +298,13 @@ int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) 
             if (len < T_SHAPESECTION::kHeadSize || len > end - p)
                 return Damaged(why, "a section length runs past the chunk");
             if (!CheckSection(p, len, why)) return -1;
+            int16_t type = LoadI16(p, T_SHAPESECTION::kType);
+            if (type == SHAPE_SECTION_EDGES && !edges) edges = p;
+            if (type == SHAPE_SECTION_FACETS && !facets) facets = p;
             p += len;
         }
+        if (edges && facets && !FacetEdgesExist(facets, edges))
+            return Damaged(why, "a facet names an edge its shape does not have");
         p += 2;
     }
     const uint8_t* listEnd = p + 2;

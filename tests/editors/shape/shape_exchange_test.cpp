@@ -264,6 +264,8 @@ TEST(ShapeLoad, DamagedChunksAreRefused) {
         {"edges beyond their section", [&](Bytes& b) { StoreU16(b.data(), edges + 4, 50); }},
         {"facet count beyond the section", [&](Bytes& b) { StoreU16(b.data(), facets + 4, 9); }},
         {"facet vertices beyond the section", [&](Bytes& b) { b[facets + 6] = 40; }},
+        {"facet naming a missing edge", [&](Bytes& b) { StoreU16(b.data(), facets + 12, 3); }},
+        {"reversed facet edge missing", [&](Bytes& b) { StoreU16(b.data(), facets + 14, 0x8003); }},
         {"text without its end", [&](Bytes& b) { b[text + 6] = 'x'; }},
         {"textures beyond their section", [&](Bytes& b) { StoreU16(b.data(), textures + 4, 3); }},
         {"texture list beyond its section", [&](Bytes& b) { StoreU16(b.data(), texlist + 4, 9); }},
