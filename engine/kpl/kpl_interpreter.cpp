@@ -397,7 +397,7 @@ void KplClearCallFrames() { gKplOwnerDepth = 0; }
 bool KplVariableSpan(const uint8_t* frame, int32_t v, uint8_t** data, int32_t* size) {
     if (frame == nullptr) return false;
     int32_t count = frame[-3];
-    int32_t length = LoadI16(frame, -2);
+    int32_t length = LoadI16(frame - 2, 0);
     if (v < 0 || v >= count || length < 3 * count) return false;
     const uint8_t* end = frame + length;
     const uint8_t* d = frame + 3 * v;
@@ -439,7 +439,7 @@ bool KplNoteDeclarations(uint8_t* frame) {
     const Range* code = CodeRangeHolding(frame - 3, frame);
     if (!code) return false;
     int32_t count = frame[-3];
-    int32_t length = LoadI16(frame, -2);
+    int32_t length = LoadI16(frame - 2, 0);
     if (length < 3 * count || code->hi - frame < length) return false;
     AddRunRange(frame, frame + length, kDeclarations);
     return true;
