@@ -299,7 +299,11 @@ void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFFu) |
                                                 (static_cast<uint32_t>(high) << 16));
     if (Field(e, len, 45, &gInputPollPeriod) && gInputPollPeriod == 0) gInputPollPeriod = 100;
-    if (Field(e, len, 47, &gMinFrameTime) && gMinFrameTime == 0) gMinFrameTime = 50;
+    // The frame step waits out the minimum frame time without pumping, so a
+    // world's value is held to kMaxMinFrameTime (a value of 65535 froze the
+    // viewer for over a minute per frame).
+    if (Field(e, len, 47, &gMinFrameTime))
+        gMinFrameTime = gMinFrameTime == 0 ? 50 : std::min<uint16_t>(gMinFrameTime, kMaxMinFrameTime);
     uint16_t pointSize;
     if (Field(e, len, 49, &pointSize) && pointSize >= 4 && pointSize <= 20) gConfigDrawListPointSize = pointSize;
     if (Field(e, len, 51, &gTimeScale) && gTimeScale == 0) gTimeScale = 256;

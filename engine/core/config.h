@@ -170,7 +170,7 @@ extern int16_t gDefaultTurnStep;         // +33 (initial 911)
 extern uint32_t gConfigUndoBufferSize;   // +37 (0 becomes 4000)
 extern int16_t gSettingsWord41;          // +41
 extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
-extern uint16_t gMinFrameTime;           // +47 (0 becomes 50)
+extern uint16_t gMinFrameTime;           // +47 (0 becomes 50, at most kMaxMinFrameTime)
 extern uint16_t gConfigDrawListPointSize;  // +49 (4 to 20, initial 4)
 extern uint16_t gTimeScale;              // +51 (0 becomes 256)
 extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
@@ -193,6 +193,7 @@ constexpr uint32_t kMaxDrawListCapacity = 16u << 20;
 constexpr uint32_t kMaxUndoBufferSize = 16u << 20;
 void SizeStartupBuffers();
 
+constexpr uint16_t kMaxMinFrameTime = 1000;  // ms
 constexpr uint32_t kConfigFlagRelight = 0x100;
 constexpr uint32_t kConfigFlagKeepSounds = 0x400000;
 

@@ -277,8 +277,9 @@ TEST_F(ConfigTest, GeneralSettingsApplyTheirCorrections) {
     EXPECT_EQ(gTimerRecords[1].period, 250u);
     EXPECT_EQ(gTimerRecords[3].period, 77u);  // a zero period leaves the timer alone
 
-    UsePrefs(Config({General({{21, U32(6001)}, {49, U16(21)}, {51, U16(512)}})}));
+    UsePrefs(Config({General({{21, U32(6001)}, {47, U16(65535)}, {49, U16(21)}, {51, U16(512)}})}));
     ASSERT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
+    EXPECT_EQ(gMinFrameTime, 1000);  // the frame step would wait 65 s per frame
     EXPECT_EQ(gConfigDrawListCapacity, 6001u);
     EXPECT_EQ(gConfigDrawListPointSize, 8);
     EXPECT_EQ(gTimeScale, 512);
