@@ -786,7 +786,8 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
         if (attr & FACET_NOT_DRAWN) {
             if (sortGroups && n == 4) {
                 if (sGroupSize > 0) emitGroup();
-                groupLeft = std::min<int32_t>(LoadU16(facet, 4) * LoadU16(facet, 6) + 1, kMaxSortedGroup);
+                groupLeft = static_cast<int32_t>(
+                    std::min<int64_t>(int64_t{LoadU16(facet, 4)} * LoadU16(facet, 6) + 1, kMaxSortedGroup));
             }
             if (!(attr & FACET_SAME_PLANE)) gShadeCache = -1.0f;
             withdrawHole();

@@ -277,27 +277,33 @@ TEST(Renderer, TrianglePastAViewCornerGetsTheCornerInserted) {
 
 TEST(Renderer, SortedFacetGroupIsEmittedFarthestFirst) {
     StartEngine();
-    // A group head (3 x 4 + 1 members) and thirteen lines at shuffled depths.
+    // A group head (3 x 4 + 1 members) and thirteen lines at shuffled depths;
+    // a head of 65535 x 65535 is held to the largest group (its product once
+    // overflowed).
     const int depths[13] = {300, 100, 1200, 700, 50, 900, 1100, 0, 500, 800, 200, 1000, 600};
-    std::vector<std::array<int, 3>> points;
-    std::vector<std::array<int, 2>> edges;
-    std::vector<Facet> facets = {{0x10, 0, {3, 4, 0, 0}}};
-    Bytes colours;
-    for (int i = 0; i < 13; ++i) {
-        points.push_back({-60 + 10 * i, 0, depths[i]});
-        points.push_back({-60 + 10 * i, 50, depths[i]});
-        edges.push_back({8 + 2 * i, 9 + 2 * i});
-        facets.push_back({0, i + 1, {i, i | 0x8000}});
-        colours.push_back(uint8_t(40 + i));
+    for (int size : {3, 0xFFFF}) {
+        std::vector<std::array<int, 3>> points;
+        std::vector<std::array<int, 2>> edges;
+        std::vector<Facet> facets = {{0x10, 0, {size, size == 3 ? 4 : size, 0, 0}}};
+        Bytes colours;
+        for (int i = 0; i < 13; ++i) {
+            points.push_back({-60 + 10 * i, 0, depths[i]});
+            points.push_back({-60 + 10 * i, 50, depths[i]});
+            edges.push_back({8 + 2 * i, 9 + 2 * i});
+            facets.push_back({0, i + 1, {i, i | 0x8000}});
+            colours.push_back(uint8_t(40 + i));
+        }
+        FreeMemory(gShapeBlock);
+        FreeMemory(gWorldBlock);
+        LoadShapes({ShapeOf(edges, facets, colours, points)});
+        uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {0, 0, 1000}, {0, 0, 0}, 0}}});
+        SetView({0, 0, 0});
+        RenderView(root);
+        std::vector<Polygon> polys = ListPolygons();
+        ASSERT_EQ(polys.size(), 13u) << size;
+        for (size_t i = 1; i < polys.size(); ++i)
+            EXPECT_GT(depths[polys[i - 1].facet - 1], depths[polys[i].facet - 1]) << size << ": " << i;
     }
-    LoadShapes({ShapeOf(edges, facets, colours, points)});
-    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {0, 0, 1000}, {0, 0, 0}, 0}}});
-    SetView({0, 0, 0});
-    RenderView(root);
-    std::vector<Polygon> polys = ListPolygons();
-    ASSERT_EQ(polys.size(), 13u);
-    for (size_t i = 1; i < polys.size(); ++i)
-        EXPECT_GT(depths[polys[i - 1].facet - 1], depths[polys[i].facet - 1]) << i;
 }
 
 namespace {
