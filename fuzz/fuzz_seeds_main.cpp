@@ -166,6 +166,11 @@ int main(int argc, char** argv) {
     Seed("kplc", "switch", Text(7, "long x; fixed f = 1.5; switch (x); case 1: x = 2; case -4: x = 3; else x = 0;"));
     Seed("kplc", "generated", FuzzBytes{2, 9, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6});
 
+    // The shell's command line and window position texts.
+    auto text = [](const char* t) { return FuzzBytes(t, t + std::strlen(t)); };
+    Seed("command_line", "world", text("\"C:\\Worlds\\CITY.ZQL\" /frames 3"));
+    Seed("command_line", "position", text("10,20,640,480"));
+
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;
 }
