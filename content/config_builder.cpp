@@ -3,6 +3,8 @@
 // (the device libraries and the system files).
 #include "content/content_chunks.h"
 
+#include <iterator>
+
 Bytes ConfigEntry(int16_t type, const Bytes& payload) {
     Bytes e;
     PutI16(e, type);
@@ -83,6 +85,31 @@ Bytes DefaultView() {
 // The view-type table (type 15): 1536 bytes, no input codes bound yet.
 Bytes DefaultViewType() { return ConfigEntry(15, Bytes(1536, 0)); }
 
+// Key table 0 (type 4): the cursor block walks and looks around. Keys are PC
+// set-1 scan codes; codes are function codes 0x46000000 + n.
+Bytes DefaultKeyTable() {
+    static constexpr struct {
+        int16_t key;
+        uint32_t function;
+    } kBindings[] = {
+        {0x48, 77},  // Up: forward
+        {0x50, 78},  // Down: back
+        {0x4B, 66},  // Left: turn left
+        {0x4D, 65},  // Right: turn right
+        {0x49, 81},  // Page Up: up
+        {0x51, 82},  // Page Down: down
+        {0x47, 64},  // Home: level the view
+        {0x4F, 80},  // End: back to the viewpoint
+    };
+    Bytes p;
+    PutI16(p, static_cast<int16_t>(std::size(kBindings)));
+    for (const auto& b : kBindings) {
+        PutI16(p, b.key);
+        PutU32(p, 0x46000000u + b.function);
+    }
+    return ConfigEntry(4, p);
+}
+
 }  // namespace
 
 // Option word 0: automatic depth mode, no fog, dithering and perspective
@@ -125,6 +152,7 @@ static Bytes SystemComponentsAndScreen() {
     add(ConfigNameEntry(17, kInterfaceImageFile));
     add(DefaultView());
     add(DefaultViewType());
+    add(DefaultKeyTable());
     return d;
 }
 

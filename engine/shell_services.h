@@ -67,7 +67,8 @@ extern uintptr_t gViewWnd;
 extern uintptr_t gViewWndCopy;
 extern uintptr_t gMainFrameWnd;
 extern int32_t gBackgroundPalette;
-extern uint32_t gPreviousModeCode;
+extern uint32_t gModeCode;          // the current mode code (0x4D000001 .. 0x4D00000A)
+extern uint32_t gPreviousModeCode;  // the mode code current before the last editor switch
 extern uint32_t gSkipViewStep;
 
 void SetSplashText(const char* text);
@@ -90,6 +91,10 @@ void DoWaitCursor(int32_t start);
 // ---- Dialogs of the shell ----------------------------------------------------
 
 void PrinterSetup();
+// Prints the current view (the view window's print command) and returns when
+// the print job is done or was cancelled.
+void RequestPrint();
+// The device set-up sheet on page 0 to 10; any other page: its last page.
 void RunDeviceSetup(int32_t page);
 void RunAboutDialog();
 // The typed password (valid until the next call) or null on cancel.

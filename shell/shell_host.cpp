@@ -101,3 +101,13 @@ int32_t SetWorldPassword(const char** textOut) {
     if (textOut) *textOut = gPasswordText.empty() ? nullptr : gPasswordText.c_str();
     return 1;
 }
+
+// The window services the function codes reach whose windows the frame does
+// not have yet (frame hiding, interlace, printing, device set-up, About):
+// nothing is shown.
+void HideWindowFrame() {}
+void ToggleInterlace() {}
+void PrinterSetup() {}
+void RequestPrint() {}
+void RunDeviceSetup(int32_t) {}
+void RunAboutDialog() {}

@@ -161,9 +161,10 @@ void CloseSlotDevices(int slot) {
 
 void ExitProgramCell(int32_t status) { ExitProgram(status); }
 void EmptyCallback() {}
-void OpenPrintDialog() { PrinterSetup(); }
 
 }  // namespace
+
+void OpenPrintDialog() { PrinterSetup(); }
 
 int32_t ReturnZero() { return 0; }
 
@@ -207,6 +208,7 @@ void InitApiVectors() {
     v[APICELL_CURRENT_SOUND_DEVICE] = Cell(&gCurrentDevice[DEVCLASS_SOUND]);
     v[APICELL_DISPLAY_MODE] = Cell(&gDisplayMode);
     v[APICELL_KEYBOARD_STATE] = Cell(&gKeyboardState);
+    v[APICELL_REQUEST_PRINT] = Cell(&RequestPrint);
     v[APICELL_OPEN_PRINT_DIALOG] = Cell(&OpenPrintDialog);
     for (int cls = 0; cls <= DEVCLASS_SOUND; ++cls) v[APICELL_CURRENT_DEVICE + cls] = Cell(&gCurrentDevice[cls]);
     v[APICELL_ACTIVE_UNITS] = Cell(gActiveDeviceUnits);

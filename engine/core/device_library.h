@@ -273,6 +273,7 @@ enum : int32_t {
     APICELL_CURRENT_SOUND_DEVICE = 193,
     APICELL_DISPLAY_MODE = 232,
     APICELL_KEYBOARD_STATE = 242,
+    APICELL_REQUEST_PRINT = 354,
     APICELL_OPEN_PRINT_DIALOG = 355,
     APICELL_CURRENT_DEVICE = 362,  // 362..368: classes 0 to 6
     APICELL_ACTIVE_UNITS = 372,
@@ -298,6 +299,9 @@ void InitApiVectors();
 // 16-bit status sign-extended.
 [[noreturn]] void ExitProgram(int32_t status);
 int32_t ReturnZero();
+// The shell's printer set-up dialog (service cell 355; cell 354 holds the
+// shell's RequestPrint).
+void OpenPrintDialog();
 
 // Script keywords served by a library. The keyword table's owner points
 // gKplKeywordTable at its 27-byte records (gKplKeywordTableCount of them);

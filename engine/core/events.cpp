@@ -17,6 +17,7 @@
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/kpl/kpl_interpreter.h"
+#include "engine/kpl/kpl_scheduler.h"
 #include "engine/kpl/kpl_values.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
@@ -40,8 +41,6 @@ uint32_t gCurrentEventCode;
 int16_t& gPickedObject = ArenaStatic<int16_t>();
 int16_t gActivatedObject;
 int16_t gPointerTrack[2];
-
-T_COMMANDHANDLER gFunctionTable[kFunctionCount];
 
 namespace {
 
@@ -146,32 +145,7 @@ struct NameTableInit {
     }
 } gNameTableInit;
 
-// ---- the function table ---------------------------------------------------------------------------
-
-// Functions that do nothing by design (46, the repeat key, is handled by the
-// input poll before dispatch).
-bool IsEmptyFunction(int32_t n) {
-    static constexpr int16_t kEmpty[][2] = {{0, 0},     {7, 7},     {14, 15},   {23, 23},   {30, 31},
-                                            {42, 46},   {73, 74},   {303, 303}, {309, 311}, {321, 323},
-                                            {325, 325}, {330, 331}, {334, 334}, {336, 343}, {347, 351}};
-    for (const auto& r : kEmpty)
-        if (n >= r[0] && n <= r[1]) return true;
-    return false;
-}
-
-int32_t ShellEmpty(uint32_t) { return ShellEmptyHandler(); }
-
-struct FunctionTableInit {
-    FunctionTableInit() {
-        for (int32_t n = 0; n < kFunctionCount; ++n)
-            gFunctionTable[n] = IsEmptyFunction(n) ? DoNothing : FunctionNotBuilt;
-        gFunctionTable[108] = ShellEmpty;
-    }
-} gFunctionTableInit;
-
-std::string gNotBuiltText;
 std::string gCodeNameText;
-std::string gScriptErrorText;
 
 // Functions whose value becomes the object under the pointer.
 bool IsPickingCode(uint32_t code) {
@@ -211,8 +185,9 @@ void RunMarkFunction(int32_t m) {
     if (status == 0 || status == KPLERR_WORLD_LOADED) return;
     int32_t index = -int32_t(status);
     const char* what = (index > 0 && index < kKplErrorMessageCount) ? Msg(gKplErrorMessageNumbers[index]) : "";
-    gScriptErrorText = FormatChecked(Msg(454), {what, int(m & 127)});
-    gKplErrorText = gScriptErrorText.c_str();
+    std::string text = FormatChecked(Msg(454), {what, int(m & 127)});
+    std::snprintf(gKplErrorReport, sizeof gKplErrorReport, "%s", text.c_str());
+    gKplErrorText = gKplErrorReport;
     gKplErrorTextReady = 1;
 }
 
@@ -252,15 +227,7 @@ void PollPointerHandOver() {
             f |= ENGINE_TOGGLE_PRESSED;
         } else if (f & ENGINE_TOGGLE_PRESSED) {
             f &= ~uint32_t(ENGINE_TOGGLE_PRESSED);
-            if (f & ENGINE_HANDOVER_TOGGLED) {
-                HidePointerInOtherWindows();
-                f &= ~uint32_t(ENGINE_HANDOVER_TOGGLED);
-            } else {
-                if (f & ENGINE_HANDOVER_HELD) HidePointerInOtherWindows();
-                SetPointerTrack();
-                if (!(f & ENGINE_HANDOVER_HELD)) f |= ENGINE_HANDOVER_TOGGLED;
-                MovePointerToWindow();
-            }
+            ToggleHandOverPointer();
         }
     }
 }
@@ -392,17 +359,24 @@ void PollHeldRepeat() {
 
 // ---- handlers ------------------------------------------------------------------------------------------
 
+void ToggleHandOverPointer() {
+    uint32_t& f = gEngineStateFlags;
+    if (f & ENGINE_HANDOVER_TOGGLED) {
+        HidePointerInOtherWindows();
+        f &= ~uint32_t(ENGINE_HANDOVER_TOGGLED);
+        return;
+    }
+    if (f & ENGINE_HANDOVER_HELD) HidePointerInOtherWindows();
+    SetPointerTrack();
+    if (!(f & ENGINE_HANDOVER_HELD)) f |= ENGINE_HANDOVER_TOGGLED;
+    MovePointerToWindow();
+}
+
 int32_t DoNothing(uint32_t) { return 0; }
 
 void CallCommandFallback(uint32_t code) {
     // Library cells are stored untyped; a filled cell takes the code.
     if (void* cell = gCommandFallback) reinterpret_cast<void (*)(uint32_t)>(cell)(code);
-}
-
-int32_t FunctionNotBuilt(uint32_t code) {
-    gNotBuiltText = "Function " + std::to_string(code & 0xFFFF) + " is not available.";
-    gMessageText = gNotBuiltText.c_str();
-    return 0;
 }
 
 uint32_t EventTickMs() { return gTimingDeviceStatus ? uint32_t(gTimingDeviceStatus->milliseconds) : 0; }

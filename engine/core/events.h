@@ -109,9 +109,9 @@ struct T_COMMANDENTRY {
 constexpr uint16_t CMDF_WAIT_RELEASE = 1;
 
 constexpr int32_t kFunctionCount = 352;
-// Entry n runs function code n. Entries without a function hold DoNothing;
-// the entries of functions not yet built hold FunctionNotBuilt.
-extern T_COMMANDHANDLER gFunctionTable[kFunctionCount];
+// Entry n runs function code n (the handlers are in function_handlers.h,
+// which also fills the table). Entries without a function hold DoNothing.
+extern T_COMMANDHANDLER (&gFunctionTable)[kFunctionCount];
 // Callback cell 78 of the service table: codes nobody else handles. It holds
 // the empty routine unless a device library filled it with a function taking
 // the code (its result is not used).
@@ -122,9 +122,6 @@ void CallCommandFallback(uint32_t code);
 
 // Returns at once (0): the default of empty callback cells and function slots.
 int32_t DoNothing(uint32_t code);
-// The handler of a function that is not built yet: leaves "Function n is not
-// available." in gMessageText (n = the low 16 bits of the code) and returns 0.
-int32_t FunctionNotBuilt(uint32_t code);
 
 // ---- interfaces --------------------------------------------------------------------------------
 // Appends one event; returns what NoteLastEventCode returns, or -1 when the
@@ -161,3 +158,7 @@ bool ToggleGuardPassed(uint32_t* lastTick, uint32_t interval = 250);
 inline int32_t EventStep(int32_t defaultStep) { return gPickedObject != 0 ? gPickedObject : defaultStep; }
 // Camera and option commands act only for the local user in shared worlds.
 bool IsLocalUserEvent();
+// The hand-over pointer's toggle (the click of gEngineStateFlags mode 0x04,
+// and function 58): hidden in the other windows when it was shown by a
+// toggle, else centred and placed in every window.
+void ToggleHandOverPointer();

@@ -810,20 +810,22 @@ int32_t GoToViewpoint(int32_t n) {
         gCurrentView[VIEWREC_LOCKS] = 0;
         StoreI16(gCurrentView, VIEWREC_SCALE, kDefaultScale);
     }
-    if (local) {
-        int32_t eye[3];
-        for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, size_t(kViewOffsets + 4 * i));
-        ANGLE16 angles[3] = {0, 0, 0};
-        if (!gPlanView) {
-            int32_t vpn = (gCurrentUser >= 0 && gCurrentUser < kViewSlots) ? gViewViewpoints[gCurrentUser] : -1;
-            uint8_t* vp = ViewpointRecord(vpn);
-            uint32_t object = vp ? LoadU16(vp, VP_OBJECT) : kNoObject;
-            LocalToWorldPosition(&eye[0], &eye[1], &eye[2], object, gCurrentView[VIEWREC_LOCKS], angles);
-        }
-        for (int i = 0; i < 3; ++i) {
-            StoreI32(gCurrentView, size_t(kViewEye + 4 * i), eye[i]);
-            StoreU16(gCurrentView, size_t(kViewRotation + 2 * i), angles[i]);
-        }
-    }
+    if (local) PlaceEyeAtViewpoint();
     return SelectEditorButton(int16_t(n));
+}
+
+void PlaceEyeAtViewpoint() {
+    int32_t eye[3];
+    for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, size_t(kViewOffsets + 4 * i));
+    ANGLE16 angles[3] = {0, 0, 0};
+    if (!gPlanView) {
+        int32_t vpn = (gCurrentUser >= 0 && gCurrentUser < kViewSlots) ? gViewViewpoints[gCurrentUser] : -1;
+        uint8_t* vp = ViewpointRecord(vpn);
+        uint32_t object = vp ? LoadU16(vp, VP_OBJECT) : kNoObject;
+        LocalToWorldPosition(&eye[0], &eye[1], &eye[2], object, gCurrentView[VIEWREC_LOCKS], angles);
+    }
+    for (int i = 0; i < 3; ++i) {
+        StoreI32(gCurrentView, size_t(kViewEye + 4 * i), eye[i]);
+        StoreU16(gCurrentView, size_t(kViewRotation + 2 * i), angles[i]);
+    }
 }

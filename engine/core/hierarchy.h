@@ -70,3 +70,8 @@ uint8_t* ViewpointRecord(int32_t n);
 // Sets the working view's camera from viewpoint n; returns the tool-bar
 // button update's result.
 int32_t GoToViewpoint(int32_t n);
+// The working view's eye (world position) and view rotation from its camera
+// offsets: in a plan view the offsets themselves and no rotation, else the
+// offsets carried through the object of the user's current viewpoint (the
+// view's locks masking its angles).
+void PlaceEyeAtViewpoint();

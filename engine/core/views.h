@@ -30,7 +30,10 @@ enum : int32_t {
     VIEWREC_ASPECT_Y = 50,
     VIEWREC_SCALE = 52,
     VIEWREC_EYE = 54,              // int32 x3: the eye in world coordinates
+    VIEWREC_OFFSETS = 66,          // int32 x3: camera offsets from the viewpoint
+    VIEWREC_ROTATION = 78,         // ANGLE16 x3: the view rotation
     VIEWREC_ROT_Y = 80,            // ANGLE16: the view's y rotation
+    VIEWREC_ROT_OFFSETS = 84,      // ANGLE16 x3: rotation offsets
     VIEWREC_ROT_OFFSET_Y = 86,     // ANGLE16: its y rotation offset
     VIEWREC_LOCKS = 90,
     VIEWREC_FLAGS = 91,

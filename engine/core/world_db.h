@@ -114,6 +114,29 @@ void ComputeSplineCoefficients(float p0, float p1, float p2, float p3, float out
 float EvaluateSpline(float t, const float c[4]);
 
 // ---- viewpoints -------------------------------------------------------------------------------
+// A viewpoint record (an entry of the root's VIEWPOINTS record): uint16
+// length, the object it is attached to (0xFFFF: not defined), the object its
+// user controls, the projectile, gun object and point pair it fires, the
+// path frame and frame count, the key word (bits 0-11 keys, 12-15 plan-view
+// shift), the angle-record switch, the zoom, locks and preset byte (bits 0-2
+// locks, 5-7 plan or elevation view + 1), the view type, then the keys.
+enum : int32_t {
+    VPENT_LENGTH = 0,
+    VPENT_OBJECT = 2,
+    VPENT_CONTROLLED = 4,
+    VPENT_PROJECTILE = 6,
+    VPENT_GUN = 8,
+    VPENT_SHOT_PAIR = 10,
+    VPENT_FRAME = 14,
+    VPENT_FRAMES = 16,
+    VPENT_KEYS = 18,
+    VPENT_ANGLE_SWITCH = 20,
+    VPENT_SCALE = 22,
+    VPENT_LOCKS = 24,
+    VPENT_VIEW_TYPE = 25,
+    VPENT_FIRST_KEY = 26,
+    VPENT_KEY_SIZE = 16,
+};
 constexpr int32_t kMaxViewpoints = 100;
 extern uint8_t* gViewpointTable[kMaxViewpoints];   // viewpoint records
 extern uint8_t* gViewpointPoints[kMaxViewpoints];  // path points {int32 x, y, z} per frame

@@ -4,6 +4,7 @@
 #include "engine/core/engine_state.h"
 
 void* gDialogueData;
+uint8_t gLastInputModifiers;
 int32_t gDialogueQuiet;
 int32_t gDialogueInputSuspended;
 int32_t gDialogueRedraw = 1;

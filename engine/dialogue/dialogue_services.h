@@ -13,6 +13,10 @@ constexpr int32_t kDialogueNothing = -1;
 
 // The data block the running dialogue reads and writes.
 extern void* gDialogueData;
+// The modifier bits of the last input a dialogue poll took (bits 0-1 the
+// pointer buttons); bit 0x02 also makes the world editor's next tool command
+// take its variant.
+extern uint8_t gLastInputModifiers;
 // 1 while the dialogue system's error reporting is suppressed.
 extern int32_t gDialogueQuiet;
 extern int32_t gDialogueRedraw;
@@ -66,6 +70,12 @@ T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);
 // `used` bytes; negative when a block is not a dialogue root or does not fit.
 int16_t CountResourceDialogues(const uint8_t* block, int32_t used);
 
+// An entry of a pick list; a list ends with an entry whose text is null.
+struct T_PICKENTRY {
+    const char* text;
+    int32_t value;
+    uint8_t flags;  // bit 0: hidden when the list flags have bit 2
+};
 // The pick list "EDIT_PICKLIST": the chosen entry or null.
 void* PickFromList(void* listData, int32_t entries, int32_t flags, void* filter);
 void* PickFromListWithDefault(void* listData, int32_t entries, int32_t flags, uint32_t preselected,

@@ -29,6 +29,7 @@ uint16_t gKplProgramOwner;
 uint8_t* gKplResumeBlock;
 // gCurrentObjectNumber lives with the shared engine state.
 int16_t (*gKplDebugCheck)(int16_t status);
+uint8_t* gKplDebugRunTo;
 
 KplHandler gKplOpcodeHandlers[kKplOpcodeSlots];
 KplHandler gKplExtensions[kKplExtensionSlots];

@@ -50,6 +50,8 @@ extern uint8_t* gKplResumeBlock;   // the resume block once the run passed it, e
 // The debugger's per-instruction check: gets the status, returns the status to
 // go on with; it may move gKplIP. Null until a debugger installs itself.
 extern int16_t (*gKplDebugCheck)(int16_t status);
+// The instruction the debugger runs to before it stops again (null: none).
+extern uint8_t* gKplDebugRunTo;
 
 // ---- the tables ----------------------------------------------------------------------------------
 extern KplHandler gKplOpcodeHandlers[kKplOpcodeSlots];

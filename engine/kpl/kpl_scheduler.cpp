@@ -20,7 +20,13 @@ uint16_t gKplRunCount;
 uint8_t* gKplRunProgram;
 uint16_t gKplRunKind;
 int16_t gKplErrorObject;
-char gKplErrorReport[kKplErrorReportSize];
+namespace {
+struct {
+    uint8_t stay;  // the error window's stay flag
+    char text[kKplErrorReportSize];
+} sErrorReport;
+}  // namespace
+char (&gKplErrorReport)[kKplErrorReportSize] = sErrorReport.text;
 
 namespace {
 

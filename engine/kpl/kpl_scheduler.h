@@ -25,7 +25,9 @@ extern uint16_t gKplRunCount;
 extern uint8_t* gKplRunProgram;   // the program attribute being run (or listed after a failure)
 extern uint16_t gKplRunKind;      // its attribute type: 6, 8 or 9
 extern int16_t gKplErrorObject;   // object whose program failed first this frame
-extern char gKplErrorReport[kKplErrorReportSize];  // gKplErrorText points here when a report is pending
+// The report gKplErrorText points at while one is pending; the byte before
+// its text is the error window's stay flag.
+extern char (&gKplErrorReport)[kKplErrorReportSize];
 // gFrameEvents (world_db.h), gKplErrorText / gKplErrorTextReady (engine_state.h) and
 // gKplDebugFlags (kpl_interpreter.h) are read and written here as well.
 

@@ -32,6 +32,7 @@ bool gQuit = false;
 int32_t gIdleCalls = 0;
 bool gMenusGreyedNow = false;
 int32_t gMenuGreyChanges = 0;
+std::vector<std::string> gShellCalls;
 
 // Dialogs answer from scripts; an alert takes the next queued answer (the
 // button with that result, Escape for Cancel) and is logged.
@@ -110,6 +111,8 @@ void HeadlessClearQuit() { gQuit = false; }
 int32_t HeadlessIdleCalls() { return gIdleCalls; }
 bool HeadlessMenusGreyed() { return gMenusGreyedNow; }
 int32_t HeadlessMenuGreyChanges() { return gMenuGreyChanges; }
+const std::vector<std::string>& HeadlessShellCalls() { return gShellCalls; }
+void HeadlessClearShellCalls() { gShellCalls.clear(); }
 const char* HeadlessDataDir() { return FW_DATA_DIR; }
 
 // ---- messages, files ----------------------------------------------------------------------
@@ -137,6 +140,14 @@ int32_t ShellChooseFile(const char*, const char*, const char*, const char*, int3
 
 // ---- windows and frame: no windows here ------------------------------------------------
 // (services whose windows do not exist yet in either host are in shell/core/pending_services.cpp)
+
+// The window services the function codes reach: recorded, nothing shown.
+void HideWindowFrame() { gShellCalls.push_back("HideWindowFrame"); }
+void ToggleInterlace() { gShellCalls.push_back("ToggleInterlace"); }
+void PrinterSetup() { gShellCalls.push_back("PrinterSetup"); }
+void RequestPrint() { gShellCalls.push_back("RequestPrint"); }
+void RunDeviceSetup(int32_t page) { gShellCalls.push_back("RunDeviceSetup " + std::to_string(page)); }
+void RunAboutDialog() { gShellCalls.push_back("RunAboutDialog"); }
 
 void SetFrameButtonStates(const int16_t*) {}
 int16_t SelectEditorButton(int16_t index) { return index; }

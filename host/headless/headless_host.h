@@ -51,6 +51,12 @@ int32_t HeadlessIdleCalls();
 bool HeadlessMenusGreyed();
 int32_t HeadlessMenuGreyChanges();
 
+// The window services the host was asked for, in order, with their
+// arguments: "RunDeviceSetup 100", "RequestPrint", "PrinterSetup",
+// "RunAboutDialog", "ToggleInterlace", "HideWindowFrame".
+const std::vector<std::string>& HeadlessShellCalls();
+void HeadlessClearShellCalls();
+
 // Unmaps the shared page (written back to its file); the next SharedPage()
 // maps the file named by the settings again.
 void HeadlessCloseSharedPage();

@@ -9,14 +9,9 @@ uint32_t MenuIdForEngineCommand(uint32_t) { return 0; }
 void RefreshViewLayout() {}
 void RefreshMoveBar() {}
 void MoveBarUpdate() {}
-void HideWindowFrame() {}
-void ToggleInterlace() {}
 void CursorFromSprite(void*, int32_t) {}
 void AddToRecentFiles(const char*) {}
 
-void PrinterSetup() {}
-void RunDeviceSetup(int32_t) {}
-void RunAboutDialog() {}
 const char* OpenWorldListDialog(void*) { return nullptr; }
 void NewWorldFromList() {}
 

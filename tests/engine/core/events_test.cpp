@@ -225,10 +225,7 @@ TEST_F(EventsTest, DispatchCoversEveryRangeOfFunctionCodes) {
     DispatchFunctionCode(FunctionCode(0xFFFF));
     EXPECT_EQ(gFallbackCodes, (std::vector<uint32_t>{0x4600E123, 0x4600FFFF}));
 
-    // A function not built yet says so; a built one gets the code it was
-    // dispatched with.
-    DispatchFunctionCode(FunctionCode(71));
-    EXPECT_STREQ(gMessageText, "Function 71 is not available.");
+    // A function's handler gets the code it was dispatched with.
     gFunctionTable[71] = RecordFunction;
     DispatchFunctionCode(0x12340047);
     ASSERT_EQ(gSeen.size(), 1u);

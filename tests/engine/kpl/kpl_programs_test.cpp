@@ -287,7 +287,8 @@ TEST_F(KplPrograms, StatementsAndBuiltins) {
          [this] {
              EXPECT_NE(Var("a"), 2);
              EXPECT_FALSE(gKplErrorTextReady);
-             EXPECT_EQ(gFrameEvents | gPendingFrameEvents, 0x20u);  // this frame's events go to the restarted world
+             // The restarted world starts over with its first-frame event.
+             EXPECT_EQ(gFrameEvents | gPendingFrameEvents, 1u);
          }},
         // ---- time ----
         {"time from the in-world clock", "long h, m; char s; time(&h, &m, &s);", 1, 0, {{"h", 13}, {"m", 45}, {"s", 30}}},

@@ -9,13 +9,16 @@
 #include "engine/core/undo.h"
 #include "engine/run/beholder.h"
 #include "host/headless/frame_runner.h"
+#include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
+// A copy of the shipped files: the save commands write beside the world.
 struct BeholderCommandsTest : ::testing::Test {
+    ShippedHome home;
     void SetUp() override {
-        ASSERT_EQ(InitEngine((BuildDataDir() + "/DEFAULT.KMX").c_str()), 0);
+        ASSERT_EQ(InitEngine(home.file("DEFAULT.KMX").c_str()), 0);
         ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
     }
 };
