@@ -275,10 +275,19 @@ int32_t Func_StepObjectDynamics(uint32_t code) {
     return 0;
 }
 
-int32_t Func_StepObjectThrust(uint32_t code) {
+namespace {
+// The controlled object's DYNAMICS record, its moved flags set; null (and no
+// flags) when the object or the record is missing.
+uint8_t* MovedDynamics() {
     int32_t object = ControlledObject();
-    if (object < 0) return 0;
-    uint8_t* dynamics = GetObjectAttr(uint32_t(object), ATTR_DYNAMICS);
+    uint8_t* dynamics = object < 0 ? nullptr : GetObjectAttr(uint32_t(object), ATTR_DYNAMICS);
+    if (dynamics) SetMovedFlags(GetObjectHeader(uint32_t(object)));
+    return dynamics;
+}
+}  // namespace
+
+int32_t Func_StepObjectThrust(uint32_t code) {
+    uint8_t* dynamics = MovedDynamics();
     if (!dynamics) return 0;
     // 8, 9 the y acceleration; 10, 11 x; 12, 13 z; even numbers +s.
     uint32_t n = FunctionNumber(code);
@@ -286,19 +295,15 @@ int32_t Func_StepObjectThrust(uint32_t code) {
     static constexpr int32_t kField[6] = {64, 64, 60, 60, 68, 68};
     int32_t s = MoveStep();
     int32_t value = (n & 1) ? -s : s;
-    SetMovedFlags(GetObjectHeader(uint32_t(object)));
     StoreI32(dynamics, size_t(kField[n - 8]), value);
     return 0;
 }
 
 int32_t Func_StepObjectVelocity(uint32_t code) {
-    int32_t object = ControlledObject();
-    if (object < 0) return 0;
-    uint8_t* dynamics = GetObjectAttr(uint32_t(object), ATTR_DYNAMICS);
+    uint8_t* dynamics = MovedDynamics();
     if (!dynamics) return 0;
     uint32_t n = FunctionNumber(code);
     assert(n >= 16 && n <= 22);
-    SetMovedFlags(GetObjectHeader(uint32_t(object)));
     if (n == 16) {
         for (int i = 0; i < 3; ++i) StoreI32(dynamics, size_t(36 + 4 * i), 0);
         return 0;
