@@ -5,6 +5,7 @@
 // files, and a few script programs.
 //
 //   fw-fuzz-seeds OUTPUT      (writes OUTPUT/<driver>/<seed>)
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +166,19 @@ int main(int argc, char** argv) {
     Seed("kplc", "procs", Text(7, "long y; y = twice(5); proc(helper, 1, 2); long q; q = p1 + p2; return(q);"));
     Seed("kplc", "switch", Text(7, "long x; fixed f = 1.5; switch (x); case 1: x = 2; case -4: x = 3; else x = 0;"));
     Seed("kplc", "generated", FuzzBytes{2, 9, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6});
+
+    // Function calls {uint16 number, int16 value, byte user} on the sample world.
+    auto calls = [](std::initializer_list<std::array<int, 3>> list) {
+        FuzzBytes b{uint8_t(list.size())};
+        for (const auto& c : list)
+            for (int v : {c[0] & 0xFF, c[0] >> 8, c[1] & 0xFF, (c[1] >> 8) & 0xFF, c[2]}) b.push_back(uint8_t(v));
+        return b;
+    };
+    Seed("functions", "camera", calls({{77, 0, 0}, {65, 300, 0}, {88, 0, 0}, {91, 0x4000, 0}, {288, 0, 0},
+                                       {81, 0, 0}, {85, 0, 0}, {92, 0, 0}, {290, 0, 0}, {294, 0, 0},
+                                       {111, 0, 0}, {113, 0, 0}, {87, 0, 0}, {77, 0, 0}, {160, 0, 0}, {97, 0, 1}}));
+    Seed("functions", "objects", calls({{1, 0, 0}, {8, 0, 0}, {17, 5, 0}, {48, 0, 0}, {50, 1, 0}, {275, 2, 0},
+                                        {49, 0, 0}, {63, 0, 0}, {118, 0, 0}, {120, 0, 0}, {296, 0, 0}, {346, 0, 0}}));
 
     // The shell's command line and window position texts.
     auto text = [](const char* t) { return FuzzBytes(t, t + std::strlen(t)); };
