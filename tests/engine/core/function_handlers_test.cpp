@@ -434,6 +434,90 @@ TEST_F(FunctionsTest, AttachingTheOffsetsMakesAWorldCameraOfViewpoint100) {
     EXPECT_EQ(ControlledObject(), 2);  // the user still controls the same object
 }
 
+TEST_F(FunctionsTest, StoringTheViewStepsThroughTheChainAndItsGroups) {
+    // Views 1 -> 2 -> 3 (end of the chain); view 3 starts a group of its own.
+    // Their viewpoints are 0, 1 and the preset elevation 2.
+    // The records stand in configuration entries (type 2) as the views do.
+    constexpr int32_t kEntry = 4 + kViewRecordSize;
+    std::vector<uint8_t> block(3 * kEntry, 0);
+    std::array<uint8_t*, 3> records{};
+    uint8_t* keptTable[4];
+    std::memcpy(keptTable, gViewTable, sizeof keptTable);
+    int32_t keptCount = gViewCount;
+    int16_t keptMain = gMainViewNumber;
+    for (int i = 0; i < 3; ++i) {
+        uint8_t* e = block.data() + i * kEntry;
+        StoreI16(e, 0, 2);
+        StoreI16(e, 2, int16_t(kEntry));
+        uint8_t* v = records[size_t(i)] = e + 4;
+        StoreI16(v, VIEWREC_HALF_WIDTH, 100);
+        StoreI16(v, VIEWREC_HALF_HEIGHT, 80);
+        StoreI16(v, VIEWREC_SCALE, 8192);
+        StoreI16(v, VIEWREC_ICON_SET, -2);
+        StoreI16(v, VIEWREC_KEY_TABLE, -2);
+        StoreI16(v, VIEWREC_DISPLAY, -2);
+        StoreI16(v, VIEWREC_BACKDROP, -1);
+        StoreI32(v, VIEWREC_OFFSETS, 100 * (i + 1));
+        StoreI16(v, VIEWREC_VIEWPOINT, int16_t(i));
+        StoreI16(v, VIEWREC_NEXT, int16_t(i < 2 ? i + 2 : -1));
+        gViewTable[i + 1] = v;
+    }
+    StoreU16(records[2], VIEWREC_FLAGS, VIEWFLAG_BACKGROUND_OWNER);
+    gViewCount = 4;
+    gMainViewNumber = 1;
+    gCurrentViewNumber = 1;
+    gEditorKind = 0x10;
+    std::memcpy(gCurrentView, records[0], kViewRecordSize);
+    SetCamera({7, 8, 9}, {0, 0, 0});
+    auto hidden = [&] {
+        std::array<bool, 3> h{};
+        for (size_t i = 0; i < 3; ++i) h[i] = (LoadU16(records[i], VIEWREC_FLAGS) & VIEWFLAG_HIDDEN) != 0;
+        return h;
+    };
+
+    // 1 -> 2: the working copy is kept in view 1; view 2 needs no re-marking.
+    clock.milliseconds = 2000;
+    Fn(113);
+    EXPECT_EQ(LoadI32(records[0], VIEWREC_OFFSETS + 4), 8);
+    EXPECT_EQ(gCurrentViewNumber, 2);
+    EXPECT_EQ(Offsets()[0], 200);
+    EXPECT_EQ(gViewViewpoints[0], 1);
+    EXPECT_EQ(hidden(), (std::array<bool, 3>{false, false, false}));
+    Fn(113);  // within the guard
+    EXPECT_EQ(gCurrentViewNumber, 2);
+
+    // 2 -> 3: view 3's group alone is shown; its viewpoint asks for elevation
+    // 2 at 6000 << 2.
+    clock.milliseconds = 3000;
+    Fn(113);
+    EXPECT_EQ(gCurrentViewNumber, 3);
+    EXPECT_EQ(hidden(), (std::array<bool, 3>{true, true, false}));
+    EXPECT_EQ(gViewViewpoints[0], 2);
+    EXPECT_EQ(gViewType, 2);
+    EXPECT_EQ(gPlanView, 6000);
+    EXPECT_EQ(gPlanViewKind, 2);
+
+    // 3 -> the first view again: views 1 and 2 are shown, the first selected,
+    // and its viewpoint has no plan view.
+    clock.milliseconds = 4000;
+    Fn(113);
+    EXPECT_EQ(gCurrentViewNumber, 1);
+    EXPECT_EQ(hidden(), (std::array<bool, 3>{false, false, true}));
+    EXPECT_EQ(Offsets(), (P3{7, 8, 9}));
+    EXPECT_EQ(gViewViewpoints[0], 0);
+    EXPECT_EQ(gPlanView, 0);
+
+    // Only the Beholder and the layout editor store views.
+    gEditorKind = 0x20;
+    clock.milliseconds = 5000;
+    Fn(113);
+    EXPECT_EQ(gCurrentViewNumber, 1);
+
+    std::memcpy(gViewTable, keptTable, sizeof keptTable);
+    gViewCount = keptCount;
+    gMainViewNumber = keptMain;
+}
+
 // ---- steps, scale, detail, background -----------------------------------------------------------------------
 
 TEST_F(FunctionsTest, StepTablesWrapAtBothEnds) {
