@@ -60,13 +60,12 @@ constexpr uint8_t kKindShapeEditor = 0x30;
 constexpr uint8_t kKindLayoutEditor = 0x40;
 
 constexpr uint32_t kMovedFlags = 0x200000 | 0x400000;
-constexpr int32_t kUserCount = 25;
 
 uint32_t FunctionNumber(uint32_t code) { return code & 0xFFFF; }
 bool SingleUser() { return gNumUsers <= 1; }
 bool InBeholder() { return gEditorKind == kKindBeholder; }
 bool InBeholderOrLayout() { return gEditorKind == kKindBeholder || gEditorKind == kKindLayoutEditor; }
-bool UserInRange() { return gCurrentUser >= 0 && gCurrentUser < kUserCount; }
+bool UserInRange() { return gCurrentUser >= 0 && gCurrentUser < kViewSlots; }
 
 // The last action of each toggle (ms of the timing device, 0 = never).
 enum GuardSlot {
