@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/arena.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "tests/engine/kpl/kpl_asm.h"
@@ -27,7 +26,6 @@ constexpr int32_t kLoopCount = 100000;
 constexpr int32_t kFibCalls = 50;
 constexpr int32_t kFibCallsPerRun = kFibCalls * 21891;  // calls of fib(20): 2 fib(21) - 1 each
 constexpr int32_t kArrayRounds = 1000;
-constexpr int32_t kFirstParameterOpcode = 449;  // `p1`
 
 std::vector<uint8_t> Compile(const std::string& text) {
     std::vector<uint8_t> code(65536);
@@ -47,17 +45,10 @@ const std::string kFib = "long x; repeat (" + std::to_string(kFibCalls) + ") x =
 const std::string kArray = "long a[100], i; repeat (" + std::to_string(kArrayRounds) +
                            ") { i = 0; repeat (100) { a[i] += i; i += 1; } }";
 
-// The procedure parameters are built-ins of a later module; until `p1` is in
-// the opcode table the benchmark gives it the meaning it has there: a
-// reference to the running procedure's first argument on the value stack.
-void FirstParameter() { PushKplPointer(0x63, RefOf(gKplStackValues + gKplFrameBase)); }
-
 // The library calls itself, so it is compiled a second time once its first
 // form is stored and `fib` can be found by name.
 void InstallFibLibrary() {
     InitKplOpcodeTable();
-    if (gKplOpcodeHandlers[kFirstParameterOpcode] == InvalidKplOpcode)
-        gKplOpcodeHandlers[kFirstParameterOpcode] = FirstParameter;
     kplasm::InstallRootProgram(Compile("proc(fib, 1, 1); return(0);"));
     kplasm::InstallRootProgram(Compile(kFibLibrary));
 }

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
@@ -40,10 +43,12 @@ struct Link {
     int32_t sibling;  // -1 none
 };
 
+// Links may point backward: a re-parented object keeps its place in the block.
 int32_t LinkTarget(int32_t header, int32_t field) {
     int32_t off = LoadI32(gWorldBlock, header + field);
-    if (off <= 0 || off >= gWorldBlockUsed - header) return -1;
-    return header + off;
+    int64_t at = int64_t(header) + off;
+    if (off == 0 || at < kWorldHeader || at >= gWorldBlockUsed) return -1;
+    return int32_t(at);
 }
 
 // Every object header reachable from the root, with its links, in the
@@ -171,8 +176,8 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
             if (h < 0) continue;
             int32_t child = l.child >= 0 ? Moved(l.child, at, oldLength, delta) : -1;
             int32_t sibling = l.sibling >= 0 ? Moved(l.sibling, at, oldLength, delta) : -1;
-            StoreI32(gWorldBlock, h + OBJ_CHILD, child > h ? child - h : 0);
-            StoreI32(gWorldBlock, h + OBJ_SIBLING, sibling > h ? sibling - h : 0);
+            StoreI32(gWorldBlock, h + OBJ_CHILD, child >= 0 ? child - h : 0);
+            StoreI32(gWorldBlock, h + OBJ_SIBLING, sibling >= 0 ? sibling - h : 0);
         }
     }
     RebuildObjectTables();
@@ -183,9 +188,223 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
 // The object editing commands need the world editor, which is not built yet.
 int16_t AddObjectRecord(const uint8_t*, const char*, int32_t) { return -1; }
 int16_t DeleteObjectByNumber(int32_t) { return -1; }
-void UnlinkObject(uint8_t*) {}
-void LinkObjectIntoTree(uint8_t*) {}
-void RebaseObjectPosition(int32_t, uint8_t*, uint8_t*) {}
+
+// ---- the object tree -------------------------------------------------------------------------------
+uint8_t* gLinkUndoWord;
+int32_t gLinkUndoOld;
+uint8_t* gLinkUndoWord2;
+int32_t gLinkUndoOld2;
+
+namespace {
+
+constexpr uint32_t kFlagsAHoldsNone = 0x200000;
+constexpr int32_t kMaxTreeDepth = 32;
+constexpr uint8_t kWorldEditorKind = 0x20;
+// ROTATIONS: angles at +4, pivot at +18.
+constexpr int32_t kRotAngles = 4;
+constexpr int32_t kRotPivot = 18;
+constexpr int32_t kRotLength = 30;
+
+uint8_t* RootHeader() {
+    return gWorldBlock && gWorldBlockUsed >= kWorldHeader + OBJ_HEADER_SIZE ? gWorldBlock + kWorldHeader : nullptr;
+}
+
+// The header a link leads to, when a whole header lies there inside the world.
+uint8_t* Linked(uint8_t* h, int32_t field) {
+    int32_t target = LinkTarget(int32_t(h - gWorldBlock), field);
+    return target >= 0 && target <= gWorldBlockUsed - OBJ_HEADER_SIZE ? gWorldBlock + target : nullptr;
+}
+
+uint8_t* ParentHeader(const uint8_t* h) {
+    Ref32 r = LoadU32(h, OBJ_PARENT);
+    return r ? static_cast<uint8_t*>(PtrOf(r)) : nullptr;
+}
+
+void SetParent(uint8_t* h, const uint8_t* parent) { StoreU32(h, OBJ_PARENT, parent ? RefOf(parent) : 0); }
+
+void MarkWorldChanged() {
+    if (gEditorKind == kWorldEditorKind) gDirtyFlags |= CHUNKBIT_WORLD;
+}
+
+// Points the link `field` of h at `target` (0 for none), recording the change.
+void SetLink(uint8_t* h, int32_t field, const uint8_t* target) {
+    gLinkUndoWord = h + field;
+    gLinkUndoOld = LoadI32(h, field);
+    gLinkUndoWord2 = nullptr;
+    StoreI32(h, field, target ? int32_t(target - h) : 0);
+}
+
+// The object's ROTATIONS record when it is long enough to hold the pivot.
+const uint8_t* RotationsOf(const uint8_t* h) {
+    const uint8_t* r = GetObjectAttr(LoadU16(h, OBJ_NUMBER), ATTR_ROTATIONS);
+    return r && LoadU16(r, ATTRHEAD_LENGTH) >= kRotLength ? r : nullptr;
+}
+
+// The last object of the chain that starts at `first`.
+uint8_t* LastOfChain(uint8_t* first) {
+    uint8_t* last = first;
+    for (int32_t steps = 0; steps < kMaxObjects; ++steps) {
+        uint8_t* next = Linked(last, OBJ_SIBLING);
+        if (!next) break;
+        last = next;
+    }
+    return last;
+}
+
+// Levels below the object (0 for a leaf).
+int32_t SubtreeDepth(uint8_t* h) {
+    struct Level {
+        uint8_t* first;
+        int32_t depth;
+    };
+    std::vector<Level> pending;
+    if (uint8_t* child = Linked(h, OBJ_CHILD)) pending.push_back({child, 1});
+    int32_t deepest = 0, steps = 0;
+    while (!pending.empty() && steps < kMaxObjects) {
+        Level l = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, l.depth);
+        for (uint8_t* o = l.first; o && steps < kMaxObjects; o = Linked(o, OBJ_SIBLING), ++steps)
+            if (uint8_t* child = Linked(o, OBJ_CHILD)) pending.push_back({child, l.depth + 1});
+    }
+    return deepest;
+}
+
+// The object's box in its parent's frame: position .. position + size, or the
+// bounds of its eight corners turned about the pivot by its rotation.
+void RotatedBox(const uint8_t* h, int32_t mn[3], int32_t mx[3]) {
+    int32_t pos[3], size[3];
+    for (int i = 0; i < 3; ++i) {
+        pos[i] = LoadI32(h, size_t(OBJ_POSITION + 4 * i));
+        size[i] = LoadI32(h, size_t(OBJ_SIZE + 4 * i));
+    }
+    const uint8_t* rot = RotationsOf(h);
+    T_MATRIX3 m{};
+    int16_t code = 0;
+    if (rot)
+        code = Mat3FromAnglesYXZ(LoadU16(rot, kRotAngles), LoadU16(rot, kRotAngles + 2), LoadU16(rot, kRotAngles + 4), &m);
+    for (int k = 0; k < 8; ++k) {
+        int32_t v[3] = {(k & 4) ? size[0] : 0, (k & 2) ? size[1] : 0, (k & 1) ? size[2] : 0};
+        if (rot) {
+            int32_t c[3];
+            for (int i = 0; i < 3; ++i) {
+                c[i] = LoadI32(rot, size_t(kRotPivot + 4 * i));
+                v[i] = int32_t(uint32_t(v[i]) - uint32_t(c[i]));
+            }
+            RotateVector32(v, &m, code);
+            for (int i = 0; i < 3; ++i) v[i] = int32_t(uint32_t(v[i]) + uint32_t(c[i]));
+        }
+        for (int i = 0; i < 3; ++i) {
+            int32_t p = int32_t(uint32_t(v[i]) + uint32_t(pos[i]));
+            mn[i] = k == 0 ? p : std::min(mn[i], p);
+            mx[i] = k == 0 ? p : std::max(mx[i], p);
+        }
+    }
+}
+
+// Whether c's box holds obj, whose position is relative to c.
+bool Holds(const uint8_t* c, const uint8_t* obj) {
+    if (LoadU32(c, OBJ_FLAGS_A) & kFlagsAHoldsNone) return false;
+    int32_t mn[3], mx[3];
+    RotatedBox(obj, mn, mx);
+    for (int i = 0; i < 3; ++i)
+        if (mn[i] < 0 || mx[i] > LoadI32(c, size_t(OBJ_SIZE + 4 * i))) return false;
+    return true;
+}
+
+}  // namespace
+
+void UnlinkObject(uint8_t* obj) {
+    uint8_t* root = RootHeader();
+    if (!root || obj == nullptr) return;
+    uint8_t* parent = ParentHeader(obj);
+    uint8_t* next = Linked(obj, OBJ_SIBLING);
+    if (parent && Linked(parent, OBJ_CHILD) == obj) {
+        SetLink(parent, OBJ_CHILD, next);
+    } else {
+        uint8_t* prev = parent ? Linked(parent, OBJ_CHILD) : root;
+        for (int32_t steps = 0; prev && steps < kMaxObjects; ++steps) {
+            uint8_t* following = Linked(prev, OBJ_SIBLING);
+            if (following == obj) {
+                SetLink(prev, OBJ_SIBLING, next);
+                break;
+            }
+            prev = following;
+        }
+    }
+    gLinkUndoWord2 = obj + OBJ_SIBLING;
+    gLinkUndoOld2 = LoadI32(obj, OBJ_SIBLING);
+    StoreI32(obj, OBJ_SIBLING, 0);
+    MarkWorldChanged();
+}
+
+void RebaseObjectPosition(int32_t, uint8_t* newParent, uint8_t* obj) {
+    if (newParent == nullptr || obj == nullptr) return;
+    const uint8_t* rot = RotationsOf(obj);
+    int32_t p[3], centre[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        if (rot) centre[i] = LoadI32(rot, size_t(kRotPivot + 4 * i));
+        p[i] = int32_t(uint32_t(LoadI32(obj, size_t(OBJ_POSITION + 4 * i))) + uint32_t(centre[i]));
+    }
+    // Through the parent's chain from the outermost ancestor down.
+    WorldToLocalPosition(&p[0], &p[1], &p[2], LoadU16(newParent, OBJ_NUMBER));
+    for (int i = 0; i < 3; ++i)
+        StoreI32(obj, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(p[i]) - uint32_t(centre[i])));
+}
+
+void LinkObjectIntoTree(uint8_t* obj) {
+    uint8_t* root = RootHeader();
+    if (!root || obj == nullptr || obj == root) return;
+    MarkWorldChanged();
+    if (LoadU32(obj, OBJ_FLAGS_A) & kFlagsAMovable) {
+        SetLink(LastOfChain(root), OBJ_SIBLING, obj);
+        SetParent(obj, nullptr);
+        return;
+    }
+    const int32_t limit = kMaxTreeDepth - SubtreeDepth(obj);
+    uint8_t saved[12];
+    std::memcpy(saved, obj + OBJ_POSITION, sizeof saved);
+    // Pass 1 starts at the root, or at the movable objects after it; pass 2
+    // searches the root's children with the root as the container.
+    uint8_t* candidate = Linked(root, OBJ_SIBLING) ? Linked(root, OBJ_SIBLING) : root;
+    uint8_t* container = nullptr;
+    int32_t depth = 0;
+    for (int32_t steps = 0; candidate && steps < 2 * kMaxObjects; ++steps) {
+        RebaseObjectPosition(0, candidate, obj);
+        bool holds = depth < limit && Holds(candidate, obj);
+        uint8_t* child = Linked(candidate, OBJ_CHILD);
+        if (holds && !child) {
+            SetLink(candidate, OBJ_CHILD, obj);
+            SetParent(obj, candidate);
+            return;
+        }
+        std::memcpy(obj + OBJ_POSITION, saved, sizeof saved);
+        if (holds) {
+            container = candidate;
+            ++depth;
+            candidate = child;
+            continue;
+        }
+        if (uint8_t* next = Linked(candidate, OBJ_SIBLING)) {
+            candidate = next;
+            continue;
+        }
+        if (container) {
+            RebaseObjectPosition(0, container, obj);
+            SetLink(candidate, OBJ_SIBLING, obj);
+            SetParent(obj, container);
+            return;
+        }
+        container = root;
+        depth = 0;
+        candidate = Linked(root, OBJ_CHILD);
+    }
+    // The root has no children (or the tree could not be searched): the
+    // object becomes the root's first child.
+    RebaseObjectPosition(0, root, obj);
+    SetLink(root, OBJ_CHILD, obj);
+    SetParent(obj, root);
+}
 // Texture-mapping records are made by the world editor's texture tools; until
 // they exist there are none to recompute.
 void RefreshObjectTextureMaps(int16_t) {}

@@ -27,9 +27,30 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
 
 int16_t AddObjectRecord(const uint8_t* record, const char* name, int32_t n);
 int16_t DeleteObjectByNumber(int32_t n);
+// Takes the object (with its subtree) out of its sibling chain: the link that
+// led to it (its parent's first-child link, or its previous sibling's
+// next-sibling link; the chain of a top-level object starts at the root)
+// leads past it, and its own next-sibling link becomes 0. Links are header-
+// relative byte offsets and may point backward.
 void UnlinkObject(uint8_t* header);
+// Links an unlinked object whose position is a world position back into the
+// tree: a Movable object (flags A bit 29) at the end of the top-level chain;
+// any other as the last child of the deepest object whose box holds the
+// object's rotated box (at most 32 levels including the object's own
+// subtree; objects with flags A bit 21 hold none), its position re-expressed
+// relative to that parent; as a child of the root when none holds it.
 void LinkObjectIntoTree(uint8_t* header);
+// Re-expresses the object's position, taken as a world position, relative to
+// a new parent through the positions and rotations of the parent's chain
+// (depth is always 0).
 void RebaseObjectPosition(int32_t depth, uint8_t* newParent, uint8_t* object);
+// The last link a link or unlink changed, with its value before the change;
+// an unlink also records the unlinked object's own next-sibling word (else
+// null).
+extern uint8_t* gLinkUndoWord;
+extern int32_t gLinkUndoOld;
+extern uint8_t* gLinkUndoWord2;
+extern int32_t gLinkUndoOld2;
 // Recomputes the facet texture-mapping records of the object's subtree.
 void RefreshObjectTextureMaps(int16_t object);
 

@@ -28,7 +28,7 @@ uint8_t gBackgroundMode;
 uint32_t gConfigDrawListCapacity = 40000;
 uint32_t gDrawListCapacity = 40000;
 uint8_t gBackgroundColour;
-uint8_t gTextureDetail;
+uint8_t& gTextureDetail = ArenaStatic<uint8_t>();
 uint32_t gWorldConfigFlags;
 int32_t gDefaultMoveStep = 1000;
 int16_t gDefaultTurnStep = 911;

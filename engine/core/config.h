@@ -163,7 +163,7 @@ extern uint8_t gConfigDisplayMode;       // +19
 extern uint8_t gBackgroundMode;          // +20
 extern uint32_t gConfigDrawListCapacity; // +21 (initial 40000, at least 6000)
 extern uint8_t gBackgroundColour;        // +25
-extern uint8_t gTextureDetail;           // +26
+extern uint8_t& gTextureDetail;          // +26 (on the arena's static page: scripts reference it)
 extern uint32_t gWorldConfigFlags;       // +27
 extern int32_t gDefaultMoveStep;         // +31 low word, +43 high word (initial 1000)
 extern int16_t gDefaultTurnStep;         // +33 (initial 911)

@@ -32,7 +32,8 @@ uint8_t* gViewPathData;
 int32_t gViewPathDataSize;
 uint8_t gHorizonSkyColour, gHorizonSetting1, gHorizonSetting2;
 uint8_t gHorizonGroundColour, gHorizonSetting4, gHorizonSetting5;
-uint8_t gInitialAmbientLight, gAmbientLight;
+uint8_t& gInitialAmbientLight = ArenaStatic<uint8_t>();
+uint8_t& gAmbientLight = ArenaStatic<uint8_t>();
 uint32_t gLayerVisibility[8];
 int32_t gCameraOrbitStale;
 uint32_t gWorldResetCount;
@@ -119,11 +120,23 @@ static bool HeaderFits(const uint8_t* header, const uint8_t* start, const uint8_
            LoadU16(header, ATTRHEAD_LENGTH) >= OBJ_HEADER_SIZE && LoadU16(header, ATTRHEAD_LENGTH) <= end - header;
 }
 
-// The object a link leads to: links only point forward, so every walk ends.
-static uint8_t* FollowLink(uint8_t* header, int32_t field, const uint8_t* end) {
+// The object a link leads to when it lies inside [start, end). Links may
+// point backward (a re-parented object keeps its place in the block), so
+// every walk marks the headers it has visited and stops at one seen before.
+static uint8_t* FollowLink(uint8_t* header, int32_t field, const uint8_t* start, const uint8_t* end) {
     int32_t off = LoadI32(header, field);
-    if (off <= 0 || off >= end - header) return nullptr;
+    if (off == 0) return nullptr;
+    int64_t at = (header - start) + int64_t(off);
+    if (at < 0 || at >= end - start) return nullptr;
     return header + off;
+}
+
+// Marks a header as visited; false when it was visited before.
+static bool FirstVisit(std::vector<bool>& seen, const uint8_t* header, const uint8_t* start) {
+    auto at = static_cast<size_t>(header - start);
+    if (seen[at]) return false;
+    seen[at] = true;
+    return true;
 }
 
 int32_t CountAttributeSlots(const uint8_t* object) {
@@ -132,18 +145,19 @@ int32_t CountAttributeSlots(const uint8_t* object) {
     const uint8_t* start = object;
     int32_t total = 0;
     int32_t visited = 0;
+    std::vector<bool> seen(static_cast<size_t>(end - start), false);
     std::vector<uint8_t*> pending{const_cast<uint8_t*>(object)};
     while (!pending.empty()) {
         uint8_t* obj = pending.back();
         pending.pop_back();
-        for (; obj != nullptr && visited < kMaxObjects; obj = FollowLink(obj, OBJ_SIBLING, end)) {
-            if (!HeaderFits(obj, start, end)) break;
+        for (; obj != nullptr && visited < kMaxObjects; obj = FollowLink(obj, OBJ_SIBLING, start, end)) {
+            if (!HeaderFits(obj, start, end) || !FirstVisit(seen, obj, start)) break;
             ++visited;
             const uint8_t* runEnd = nullptr;
             int32_t top = ScanRun(obj, end, &runEnd);
             if (top < 0) continue;
             total += top + 1;
-            if (uint8_t* child = FollowLink(obj, OBJ_CHILD, end)) pending.push_back(child);
+            if (uint8_t* child = FollowLink(obj, OBJ_CHILD, start, end)) pending.push_back(child);
         }
     }
     return total;
@@ -396,16 +410,18 @@ void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
     // Depth-first in tree order: an object, then its children, then its next
     // sibling. The stack holds the siblings still to come.
     std::vector<Pending> stack{{object, parent}};
+    std::vector<bool> seen(static_cast<size_t>(end - start), false);
     int32_t visited = 0;
     while (!stack.empty()) {
         Pending p = stack.back();
         stack.pop_back();
         if (p.obj == nullptr || !HeaderFits(p.obj, start, end) || visited >= kMaxObjects) continue;
+        if (!FirstVisit(seen, p.obj, start)) continue;
         ++visited;
         bool indexed = IndexOneObject(p.obj, p.parent, end);
-        if (uint8_t* sibling = FollowLink(p.obj, OBJ_SIBLING, end)) stack.push_back({sibling, p.parent});
+        if (uint8_t* sibling = FollowLink(p.obj, OBJ_SIBLING, start, end)) stack.push_back({sibling, p.parent});
         if (indexed) {
-            if (uint8_t* child = FollowLink(p.obj, OBJ_CHILD, end)) stack.push_back({child, p.obj});
+            if (uint8_t* child = FollowLink(p.obj, OBJ_CHILD, start, end)) stack.push_back({child, p.obj});
         }
     }
 }

@@ -146,7 +146,10 @@ extern int32_t gViewPathDataSize;
 // ---- state that the reset restores -------------------------------------------------------
 extern uint8_t gHorizonSkyColour, gHorizonSetting1, gHorizonSetting2;
 extern uint8_t gHorizonGroundColour, gHorizonSetting4, gHorizonSetting5;
-extern uint8_t gInitialAmbientLight, gAmbientLight;
+// The ambient light levels lie on the arena's static page, so that script
+// references to them are Ref32 values.
+extern uint8_t& gInitialAmbientLight;
+extern uint8_t& gAmbientLight;
 extern uint32_t gLayerVisibility[8];  // a set bit n hides layer n
 extern int32_t gCameraOrbitStale;
 // The script flags and counters lie on the arena's static page, so that script

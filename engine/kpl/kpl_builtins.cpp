@@ -1,7 +1,16 @@
 #include "engine/kpl/kpl_builtins.h"
 
+#include "engine/core/bytes.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_local.h"
+
+namespace {
+
+// ROTATIONS: int32 x3 pivot at +18.
+constexpr int32_t kRotationPivot = 18;
+
+}  // namespace
 
 uint8_t* ObjectArgumentNumbered(int32_t type, int32_t* object) {
     int32_t n = KplConvertValue(KplPopRaw(), KPLTYPE_OBJNUM);
@@ -15,16 +24,64 @@ uint8_t* ObjectArgument(int32_t type) {
     return ObjectArgumentNumbered(type, &object);
 }
 
+int32_t KplIntegerBeside(KplEntry e, bool objectFound) {
+    if (objectFound) return KplConvertValue(e, KPLTYPE_INT);
+    if (e.tag != KPLTYPE_INT) gKplStatus = KPLERR_TYPE;
+    return e.value;
+}
+
+void KplWorldCentre(uint32_t object, int32_t p[3], ANGLE16 angles[3]) {
+    p[0] = p[1] = p[2] = 0;
+    uint8_t* rot = GetObjectAttr(object, ATTR_ROTATIONS);
+    if (rot && LoadU16(rot, ATTRHEAD_LENGTH) >= kRotationPivot + 12) {
+        for (int i = 0; i < 3; ++i) p[i] = LoadI32(rot, size_t(kRotationPivot + 4 * i));
+    } else if (uint8_t* h = GetObjectHeader(object)) {
+        for (int i = 0; i < 3; ++i) p[i] = LoadI32(h, size_t(OBJ_SIZE + 4 * i)) >> 1;
+    }
+    LocalToWorldPosition(&p[0], &p[1], &p[2], object, 0, angles);
+}
+
 void PushKplFieldReference(void* field, int32_t size, int16_t tag) {
     if (field == nullptr) return KplPush(tag, 0);
     KplNoteEngineField(field, size, tag & kKplTagReferenceBit);
     KplPush(tag, static_cast<int32_t>(RefOf(field)));
 }
 
-void KplAssignInteger(int16_t refTag, int32_t ref, int32_t value) {
+void KplAssignValue(int16_t refTag, int32_t ref, int16_t valueTag, int32_t value) {
     int16_t depth = gKplStackDepth;
     KplPush(refTag, ref);
-    KplPush(KPLTYPE_INT, value);
+    KplPush(valueTag, value);
     KplAssignTop();
     gKplStackDepth = depth;  // the assignment's result is not wanted
+}
+
+void KplAssignInteger(int16_t refTag, int32_t ref, int32_t value) { KplAssignValue(refTag, ref, KPLTYPE_INT, value); }
+
+bool PopKplVariables(KplEntry* refs, int32_t n) {
+    bool ok = true;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        refs[i] = KplPopRaw();
+        if ((refs[i].tag & KPLTYPE_REFERENCE) != KPLTYPE_REFERENCE) ok = false;
+    }
+    if (!ok) gKplStatus = KPLERR_TYPE;
+    return ok && gKplStatus > 0;
+}
+
+void KplAssignEach(const KplEntry* refs, const int32_t* values, int32_t n, int16_t tag) {
+    for (int32_t i = 0; i < n && gKplStatus > 0; ++i) KplAssignValue(refs[i].tag, refs[i].value, tag, values[i]);
+}
+
+void PushKplRecordField(uint8_t* record, int32_t offset, int16_t tag) {
+    int32_t size = KplElementSize(static_cast<uint8_t>(tag));
+    bool inside = record != nullptr && offset >= 0 && size > 0 &&
+                  int64_t(offset) + size <= LoadU16(record, ATTRHEAD_LENGTH);
+    PushKplFieldReference(inside ? record + offset : nullptr, size, tag);
+}
+
+int32_t KplEntryOffset(const uint8_t* record, int32_t countAt, int32_t firstAt, int32_t stride, int32_t n) {
+    if (record == nullptr) return -1;
+    int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
+    if (countAt + 2 > length || n < 1 || n > LoadU16(record, size_t(countAt))) return -1;
+    int64_t at = firstAt + int64_t(stride) * (n - 1);
+    return at + stride <= length ? int32_t(at) : -1;
 }

@@ -13,17 +13,27 @@
 
 #include <cstdint>
 
+#include "engine/core/fixed_math.h"
 #include "engine/kpl/kpl_interpreter.h"
+#include "engine/kpl/kpl_local.h"
 
 // Reference tags of engine fields.
 enum : int16_t {
     KPLREF_RW_CHAR = 0x60,
+    KPLREF_RO_CHAR = 0x40,
     KPLREF_RW_UCHAR = 0x68,
     KPLREF_RO_UCHAR = 0x48,
     KPLREF_RW_SHORT = 0x61,
     KPLREF_RO_SHORT = 0x41,
+    KPLREF_RW_USHORT = 0x69,
+    KPLREF_RO_USHORT = 0x49,
+    KPLREF_RW_ANGLE = 0x62,
+    KPLREF_RO_ANGLE = 0x42,
     KPLREF_RW_LONG = 0x63,
     KPLREF_RO_LONG = 0x43,
+    KPLREF_RO_OBJNUM = 0x46,
+    KPLREF_STRING_VARIABLE = 0xE0,  // a writable variable holding a character pointer
+    KPLREF_NULL_STRING_VARIABLE = 0xF0,
 };
 
 // ---- the object argument ----------------------------------------------------------------------
@@ -37,6 +47,15 @@ uint8_t* ObjectArgument(int32_t type);
 // of an object).
 uint8_t* ObjectArgumentNumbered(int32_t type, int32_t* object);
 
+// The value of an integer argument popped next to an object argument: as
+// KplPopInt converts it when the object was found, else it must be an
+// integer (tag 0) or the run ends with -8.
+int32_t KplIntegerBeside(KplEntry e, bool objectFound);
+// The object's centre (the pivot of its ROTATIONS record, else half its
+// size, else 0, 0, 0 when there is no such object) in world coordinates, and
+// the angles LocalToWorldPosition gives for its chain (may be null).
+void KplWorldCentre(uint32_t object, int32_t p[3], ANGLE16 angles[3]);
+
 // ---- handing out references ---------------------------------------------------------------------
 // Pushes a reference with `tag` to `size` bytes of engine data at `field`,
 // made reachable for the rest of the run (writable when the tag has 0x20);
@@ -47,6 +66,32 @@ void PushKplFieldReference(void* field, int32_t size, int16_t tag);
 // a script may write. A null reference stores nothing; a value that is no
 // reference ends the run (-12, or -3 for a pointer that is not assignable).
 void KplAssignInteger(int16_t refTag, int32_t ref, int32_t value);
+// The same with a value of any tag (fixed degrees into an angle, ...).
+void KplAssignValue(int16_t refTag, int32_t ref, int16_t valueTag, int32_t value);
+// Pops n variable-reference arguments (the last on top) into refs[0..n-1] in
+// source order. A value without both reference bits (0x60) ends the run with
+// -8: false, and nothing may be assigned.
+bool PopKplVariables(KplEntry* refs, int32_t n);
+// Assigns the n values (of `tag`) through refs[0..n-1] in order, stopping at
+// the first failure.
+void KplAssignEach(const KplEntry* refs, const int32_t* values, int32_t n, int16_t tag);
+
+// ---- stored records ------------------------------------------------------------------------------
+// Pushes a reference with `tag` to the field at `offset` of an attribute
+// record when the field lies whole inside the record's stated length; else,
+// or for a null record, the null reference of that tag. Every reference into
+// a stored record is handed out through this check.
+void PushKplRecordField(uint8_t* record, int32_t offset, int16_t tag);
+// The built-in of one object argument whose result is a reference to the
+// field at `offset` of the object's record of `type`.
+template <int32_t type, int32_t offset, int16_t tag>
+void KplRecordFieldOp() {
+    PushKplRecordField(ObjectArgument(type), offset, tag);
+}
+// Offset of entry n (counted from 1) of a record with a uint16 count at
+// `countAt` and entries of `stride` bytes from `firstAt`; -1 when n is
+// outside 1..count or the entry does not lie whole inside the record.
+int32_t KplEntryOffset(const uint8_t* record, int32_t countAt, int32_t firstAt, int32_t stride, int32_t n);
 
 // ---- installers (called by InitKplOpcodeTable) ----------------------------------------------------
 // Program control, flags, counters, the shared page, variables, other
@@ -56,3 +101,13 @@ void InstallKplControlBuiltins(KplHandler* table);
 void InstallKplStateBuiltins(KplHandler* table);
 // Sounds (kpl_sound_ops.cpp).
 void InstallKplSoundBuiltins(KplHandler* table);
+// Positions, distances, the object tree and header fields (kpl_geometry_ops.cpp).
+void InstallKplGeometryBuiltins(KplHandler* table);
+// Facet colours, rotation, distance, angular-velocity, animation and dynamics
+// fields, jumps and moves, frame events (kpl_attribute_ops.cpp).
+void InstallKplAttributeBuiltins(KplHandler* table);
+// Bends, speech bubbles, cuboids, initial size and position, textures and
+// procedure parameters (kpl_bend_ops.cpp).
+void InstallKplBendBuiltins(KplHandler* table);
+// Light sources, ambient light and fog (kpl_light_ops.cpp).
+void InstallKplLightBuiltins(KplHandler* table);

@@ -541,11 +541,6 @@ void OpRandom() {
     PushInt(static_cast<int32_t>(q));
 }
 
-// Fixed degrees to ANGLE16 units: the raw value divided by 360.
-inline int32_t FixedDegreesToUnits(int32_t d) { return d / 360; }
-// A signed 16-bit angle to fixed degrees.
-inline int32_t UnitsToFixedDegrees(int32_t u) { return Wrap(static_cast<int64_t>(u) * 360); }
-
 template <bool cosine>
 void OpSine() {
     uint32_t a = static_cast<uint32_t>(FixedDegreesToUnits(PopFixed()));

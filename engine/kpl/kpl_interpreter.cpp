@@ -175,6 +175,10 @@ void InitKplOpcodeTable() {
     InstallKplControlBuiltins(gKplOpcodeHandlers);
     InstallKplStateBuiltins(gKplOpcodeHandlers);
     InstallKplSoundBuiltins(gKplOpcodeHandlers);
+    InstallKplGeometryBuiltins(gKplOpcodeHandlers);
+    InstallKplAttributeBuiltins(gKplOpcodeHandlers);
+    InstallKplBendBuiltins(gKplOpcodeHandlers);
+    InstallKplLightBuiltins(gKplOpcodeHandlers);
     sTableReady = true;
 }
 

@@ -282,7 +282,7 @@ const Def kDefs[] = {
     {422, "numtxrs", "o>i"},
     {423, "tdetail", ">R"},
     {424, "xbend ybend zbend ixbend iybend izbend fbend lbend cbend", "io>R"},
-    {433, "tpsize itpsize timgref itimgref txscale itxscale tyscale ityscale", "oi>R"},
+    {433, "tpsize itpsize timgref itimgref txscale itxscale tyscale", "oi>R"},
     {440, "spmess spsprite,spimgref sptext", "o>R"},
     {443, "ityscale txoff itxoff tyoff ityoff", "oi>R"},
     {449, "p1 p2 p3 p4 p5 p6 p7", ">R"},

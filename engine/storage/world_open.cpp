@@ -520,6 +520,15 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     return true;
 }
 
+// The header an object's child or sibling link leads to when a whole header
+// lies there inside the world block (links may point backward), else null.
+uint8_t* LinkedInWorld(uint8_t* header, int32_t field) {
+    int32_t off = LoadI32(header, field);
+    int64_t at = (header - gWorldBlock) + int64_t(off);
+    if (off == 0 || at < 0 || at > int64_t(gWorldBlockUsed) - OBJ_HEADER_SIZE) return nullptr;
+    return header + off;
+}
+
 }  // namespace
 
 // ---- DecompressWorldFile ------------------------------------------------------------------------
@@ -961,12 +970,11 @@ void FinishWorldLoad() {
     RefreshSoundsWindow();
     RefreshTexturesWindow();
     RefreshShapesWindow();
-    // The root and its siblings (a well-formed world has none).
-    for (uint8_t* h = GetObjectHeader(0); h != nullptr;) {
+    // The root and its siblings, the movable objects at the top level.
+    int32_t steps = 0;
+    for (uint8_t* h = GetObjectHeader(0); h != nullptr && steps < kMaxObjects; ++steps) {
         RefreshObjectTextureMaps(LoadI16(h, OBJ_NUMBER));
-        int32_t next = LoadI32(h, OBJ_SIBLING);
-        if (next <= 0 || next >= gWorldBlock + gWorldBlockUsed - h) break;
-        h += next;
+        h = LinkedInWorld(h, OBJ_SIBLING);
     }
     ResetShapeRuntimeFields();
     gDirtyFlags = dirty;
@@ -978,16 +986,14 @@ void RemoveAttribute33Records(int32_t object) {
     std::vector<int16_t> numbers;
     std::vector<uint8_t*> pending;
     if (uint8_t* h = GetObjectHeader(static_cast<uint32_t>(object))) pending.push_back(h);
-    const uint8_t* end = gWorldBlock ? gWorldBlock + gWorldBlockUsed : nullptr;
     bool first = true;
     while (!pending.empty() && numbers.size() < static_cast<size_t>(kMaxObjects)) {
         uint8_t* h = pending.back();
         pending.pop_back();
         numbers.push_back(LoadI16(h, OBJ_NUMBER));
-        int32_t sib = LoadI32(h, OBJ_SIBLING);
-        if (!first && sib > 0 && sib < end - h - OBJ_HEADER_SIZE) pending.push_back(h + sib);
-        int32_t child = LoadI32(h, OBJ_CHILD);
-        if (child > 0 && child < end - h - OBJ_HEADER_SIZE) pending.push_back(h + child);
+        if (!first)
+            if (uint8_t* sibling = LinkedInWorld(h, OBJ_SIBLING)) pending.push_back(sibling);
+        if (uint8_t* child = LinkedInWorld(h, OBJ_CHILD)) pending.push_back(child);
         first = false;
     }
     for (int16_t n : numbers) {

@@ -102,10 +102,20 @@ inline void LoadShapes(const std::vector<Bytes>& shapes) {
     IndexShapeBlock();
 }
 
-// Puts the tree into the world block (behind a chunk header) and resets it
-// for a run; returns the root's header.
-inline uint8_t* LoadWorld(const Obj& root) {
+// Puts the tree into the world block (behind a chunk header), followed by the
+// root's siblings (the movable objects of the top level), and resets it for a
+// run; returns the root's header.
+inline uint8_t* LoadWorld(const Obj& root, const std::vector<Obj>& topLevel = {}) {
     Bytes objects = Layout(root);
+    for (const Obj& o : topLevel) {
+        size_t previous = objects.size();
+        Bytes sub = Layout(o);
+        objects.insert(objects.end(), sub.begin(), sub.end());
+        // The sibling link of the last object of the chain so far.
+        size_t last = 0;
+        while (LoadI32(objects.data() + last, OBJ_SIBLING) != 0) last += size_t(LoadI32(objects.data() + last, OBJ_SIBLING));
+        StoreI32(objects.data() + last, OBJ_SIBLING, int32_t(previous - last));
+    }
     int32_t size = int32_t(256 + objects.size());
     gWorldBlock = static_cast<uint8_t*>(AllocMemory(size));
     gWorldBlockCapacity = gWorldBlockUsed = size;

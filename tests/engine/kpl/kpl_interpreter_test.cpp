@@ -55,10 +55,10 @@ void MarkHandler() { ++gMarks; }
 
 TEST(KplInterpreter, TwoByteOpcodesAndExtensions) {
     InitKplOpcodeTable();
-    EXPECT_EQ(RunBytes({252, 0x10, 0}), KPLERR_INVALID_OPCODE);  // 272 is a later built-in
-    gKplOpcodeHandlers[272] = MarkHandler;
+    EXPECT_EQ(RunBytes({252, 0x2A, 0}), KPLERR_INVALID_OPCODE);  // 298 has no built-in
+    gKplOpcodeHandlers[298] = MarkHandler;
     gKplOpcodeHandlers[767] = MarkHandler;
-    EXPECT_EQ(RunBytes({252, 0x10, 253, 0xFF, 0}), 0);
+    EXPECT_EQ(RunBytes({252, 0x2A, 253, 0xFF, 0}), 0);
     EXPECT_EQ(gMarks, 2);
     EXPECT_EQ(RunBytes({254, 0x00, 0}), KPLERR_INVALID_OPCODE);
     EXPECT_EQ(RunBytes({255, 200, 0}), KPLERR_INVALID_OPCODE);

@@ -31,25 +31,16 @@
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
+#include "tests/engine/kpl/kpl_world_programs.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
 
 namespace {
 
-struct Compiled {
-    Bytes code;
-    Bytes names;
-};
-
-Compiled Compile(const std::string& text) {
-    Compiled c{Bytes(16384), Bytes(1024)};
-    int32_t n = CompileKpl(text.data(), int32_t(text.size()), c.code.data(), int32_t(c.code.size()), nullptr, 0,
-                           c.names.data(), int32_t(c.names.size()));
-    EXPECT_GT(n, 0) << text << "\nerror " << -n << " at " << gKplCompileErrorOffset;
-    c.code.resize(n > 0 ? size_t(n) : 0);
-    return c;
-}
+using kpltest::Compile;
+using kpltest::Compiled;
+using kpltest::Variable;
 
 // The world's procedure library (the root's program). `deep` calls itself,
 // so the library is compiled a second time once the first form is stored.
@@ -102,56 +93,8 @@ protected:
 
     // Runs `frames` frames; the status object 1 failed with first (0 none)
     // as its report names it.
-    int16_t Run(int frames) {
-        int16_t failed = 0;
-        for (int f = 0; f < frames; ++f) {
-            gKplErrorTextReady = 0;
-            RunObjectPrograms(GetObjectHeader(0));
-            if (gKplErrorTextReady && !failed) failed = ReportedStatus();
-        }
-        return failed;
-    }
+    int16_t Run(int frames) { return kpltest::RunFrames(frames, 1); }
 
-    int16_t ReportedStatus() {
-        std::string report = gKplErrorText;
-        std::string line = report.substr(0, report.find('\r'));
-        for (int s = 1; s < kKplErrorMessageCount; ++s)
-            if (line == FormatChecked(Msg(250), {KplStatusText(int16_t(-s)), 1})) return int16_t(-s);
-        ADD_FAILURE() << "report: " << report;
-        return 1;
-    }
-
-    // A main variable of object `object`'s stored program by the name it has
-    // in `names`, "name[i]" for an element: the stored bytes, sign-extended
-    // (fixed as its raw value).
-    static int32_t Variable(uint32_t object, const Bytes& names, std::string name) {
-        int32_t index = 0;
-        if (size_t b = name.find('['); b != std::string::npos) {
-            index = std::stoi(name.substr(b + 1));
-            name = name.substr(0, b);
-        }
-        int32_t number = -1;
-        for (int32_t e = 0; e < LoadU16(names.data(), KPLNAMES_COUNT); ++e) {
-            const uint8_t* entry = names.data() + KPLNAMES_ENTRIES + KPLNAMES_ENTRY_SIZE * e;
-            if (name == reinterpret_cast<const char*>(entry + 1)) number = entry[0];
-        }
-        const uint8_t* code = GetObjectAttr(object, ATTR_PROGRAM) + 4;
-        if (number < 0 || code[0] != KPLOP_DEFVAR) {
-            ADD_FAILURE() << "no variable " << name;
-            return 0;
-        }
-        const uint8_t* frame = code + 4;
-        uint8_t type = frame[3 * number];
-        const uint8_t* data = frame + LoadI16(frame, 3 * number + 1) + ((type & kKplStoreScalar) ? 0 : 2);
-        int32_t size = KplElementSize(type);
-        data += size * index;
-        bool isUnsigned = type & kKplStoreUnsigned;
-        switch (size) {
-            case 1: return isUnsigned ? data[0] : int8_t(data[0]);
-            case 2: return isUnsigned ? LoadU16(data, 0) : LoadI16(data, 0);
-            default: return LoadI32(data, 0);
-        }
-    }
     int32_t Var(const std::string& name) { return Variable(1, program_.names, name); }
 
     Bytes library_;
