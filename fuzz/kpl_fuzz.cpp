@@ -2,7 +2,8 @@
 // generator of programs: pure bytes, sequences of well-formed instructions
 // (literals, jumps, loops, declarations and initialisers, tables, strings,
 // calls, resume blocks, assignments through forged pointers), and byte flips
-// of those; a generated root program serves the calls. Every run must end
+// of those, with the object built-ins among them; a generated root program
+// serves the calls, alone or in a generated world of objects with records. Every run must end
 // with a status of the interpreter's list and leave its stacks within their
 // bounds, and give back every engine block it took; memory faults are the
 // sanitizers' to report.
@@ -10,12 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/arena.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
+#include "engine/core/world_db.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/shell_services.h"
 #include "fuzz/fuzz_engine.h"
@@ -42,7 +45,7 @@ int32_t AnyInt() {
 
 // One random but well-formed instruction (or a short group of them).
 void EmitInstruction(Asm& a, int depth) {
-    switch (Pick(23)) {
+    switch (Pick(24)) {
         case 0: a.lit(AnyInt()); break;
         case 1: a.fixedRaw(AnyInt()); break;
         case 2: {
@@ -107,6 +110,22 @@ void EmitInstruction(Asm& a, int depth) {
             a.here(last).here(end).op(3);
             break;
         }
+        case 22: {  // an object built-in (geometry, attributes, bends, textures, lights) with a few arguments
+            static const int kRanges[][2] = {{256, 283}, {288, 294}, {296, 297}, {299, 322}, {328, 349},
+                                             {362, 365}, {373, 376}, {379, 383}, {403, 403}, {416, 447},
+                                             {449, 470}, {472, 475}, {574, 604}, {723, 726}, {731, 734}, {737, 742}};
+            const int* r = kRanges[Pick(static_cast<int>(sizeof kRanges / sizeof kRanges[0]))];
+            for (int k = Pick(7); k > 0; --k) {
+                switch (Pick(4)) {
+                    case 0: a.obj(Pick(12)); break;
+                    case 1: a.var(Pick(4)); break;  // a variable reference, for the assigning built-ins
+                    default: a.lit(Pick(3) ? Pick(12) - 2 : AnyInt()); break;
+                }
+            }
+            a.op(r[0] + Pick(r[1] - r[0] + 1));
+            if (Pick(2)) a.lit(Pick(2) ? Pick(300) : AnyInt()).op(66);  // an assignment through the result
+            break;
+        }
         case 21: {  // a built-in of program control, state, time or sound with a few arguments
             static const int kBuiltins[] = {128, 129, 130, 131, 132, 133, 136, 137, 138, 139, 140, 141, 142, 143, 144,
                                             145, 146, 150, 168, 169, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205,
@@ -144,6 +163,67 @@ std::vector<uint8_t> RandomProgram() {
     return code;
 }
 
+// A world for the object built-ins: the root with `rootProgram`, objects 1 to
+// 9 under it (some nested, 8 and 9 movable at the top level), each with a
+// few records of the kinds the built-ins reach, of random lengths and
+// contents (counts that overrun their records included).
+void InstallRandomWorld(const std::vector<uint8_t>& rootProgram) {
+    static const int16_t kTypes[] = {1, 2, 3, 4, 5, 7, 10, 14, 15, 16, 18, 20, 21, 22, 26, 27, 28, 32};
+    auto header = [](int number, uint32_t flagsA) {
+        std::vector<uint8_t> h(OBJ_HEADER_SIZE, 0);
+        StoreU16(h.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
+        StoreI16(h.data(), OBJ_NUMBER, static_cast<int16_t>(number));
+        StoreI16(h.data(), OBJ_SHAPE, -1);
+        for (int i = 0; i < 3; ++i) {
+            StoreI32(h.data(), static_cast<size_t>(OBJ_SIZE + 4 * i), Pick(400));
+            StoreI32(h.data(), static_cast<size_t>(OBJ_POSITION + 4 * i), Pick(800) - 100);
+        }
+        StoreU32(h.data(), OBJ_FLAGS_A, flagsA);
+        return h;
+    };
+    auto record = [](std::vector<uint8_t>& o, int16_t type, const std::vector<uint8_t>& payload) {
+        size_t at = o.size();
+        o.resize(at + 4);
+        StoreI16(o.data() + at, 0, type);
+        StoreU16(o.data() + at, 2, static_cast<uint16_t>(4 + payload.size()));
+        o.insert(o.end(), payload.begin(), payload.end());
+    };
+    auto end = [](std::vector<uint8_t>& o) { o.push_back(0xFF), o.push_back(0xFF); };
+    std::vector<uint8_t> world(256, 0);
+    std::vector<uint8_t> root = header(0, 0);
+    for (int i = 0; i < 3; ++i) StoreI32(root.data(), static_cast<size_t>(OBJ_SIZE + 4 * i), 1000);
+    record(root, ATTR_PROGRAM, rootProgram);
+    end(root);
+    StoreI32(root.data(), OBJ_CHILD, static_cast<int32_t>(root.size()));
+    world.insert(world.end(), root.begin(), root.end());
+    size_t previous = 256;  // the object built last (offset in `world`)
+    for (int n = 1; n <= 9; ++n) {
+        std::vector<uint8_t> o = header(n, n >= 8 ? kFlagsAMovable : 0);
+        for (int k = Pick(5); k > 0; --k) {
+            int16_t type = kTypes[Pick(static_cast<int>(sizeof kTypes / sizeof kTypes[0]))];
+            std::vector<uint8_t> payload(static_cast<size_t>(Pick(5) ? gAttrMinLength[type] - 4 + Pick(40) : Pick(12)));
+            for (uint8_t& b : payload) b = static_cast<uint8_t>(Pick(3) ? Pick(6) : static_cast<int>(Random()));
+            record(o, type, payload);
+        }
+        end(o);
+        size_t at = world.size();
+        // 1 is the root's first child; 2 to 7 follow as a child or the next
+        // sibling of the one before; 8 and 9 make the top level after the root.
+        if (n == 8)
+            StoreI32(world.data() + 256, OBJ_SIBLING, static_cast<int32_t>(at - 256));
+        else if (n > 1)
+            StoreI32(world.data() + previous, n < 8 && Pick(3) == 0 ? OBJ_CHILD : OBJ_SIBLING,
+                     static_cast<int32_t>(at - previous));
+        world.insert(world.end(), o.begin(), o.end());
+        previous = at;
+    }
+    gWorldBlock = static_cast<uint8_t*>(AllocMemory(static_cast<int32_t>(world.size() + 256)));
+    std::memcpy(gWorldBlock, world.data(), world.size());
+    gWorldBlockCapacity = static_cast<int32_t>(world.size() + 256);
+    gWorldBlockUsed = static_cast<int32_t>(world.size());
+    ResetWorldForRun(gWorldBlock + 256, nullptr);
+}
+
 std::vector<uint8_t> RandomRoot() {
     Asm r;
     if (Pick(2)) r.defvar({{kLong, 0}, {kLong, 3}});
@@ -176,7 +256,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FuzzSource source(data, size);
     gSource = &source;
-    InstallRootProgram(RandomRoot());
+    if (Pick(2))
+        InstallRootProgram(RandomRoot());
+    else
+        InstallRandomWorld(RandomRoot());
     for (int runs = 1 + Pick(4); runs > 0; --runs) {
         std::vector<uint8_t> code = RandomProgram();
         uint8_t* block = PlaceCode(code);

@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kSoundMidiOp = 3;
 constexpr int32_t kSoundControlOp = 6;
 constexpr int32_t kMaxMessage = 255;
-constexpr int32_t kRotationPivot = 18;  // ATTR_ROTATIONS: int32 x3
 
 // ---- sending -------------------------------------------------------------------------------------
 // Sends the message to every active sound device; the int32 answer of the
@@ -49,13 +48,8 @@ struct Follow {
 // Pan and velocity of a sound at the object seen from the eye of the current
 // view, for a negative level.
 Follow FollowDistance(uint32_t object, int32_t level) {
-    int32_t p[3] = {0, 0, 0};
-    if (uint8_t* rot = GetObjectAttr(object, ATTR_ROTATIONS)) {
-        for (int i = 0; i < 3; ++i) p[i] = LoadI32(rot, size_t(kRotationPivot + 4 * i));
-    } else if (uint8_t* h = GetObjectHeader(object)) {
-        for (int i = 0; i < 3; ++i) p[i] = LoadI32(h, size_t(OBJ_SIZE + 4 * i)) / 2;
-    }
-    LocalToWorldPosition(&p[0], &p[1], &p[2], object, 0, nullptr);
+    int32_t p[3];
+    KplWorldCentre(object, p, nullptr);
     int64_t d[3];
     int64_t distance = 0;
     for (int i = 0; i < 3; ++i) {
