@@ -49,12 +49,21 @@ void OpSetcol() {
     rec[kColourBase + v[1]] = static_cast<uint8_t>(v[0]);
 }
 
-void OpSetcols() {
+// (value, first, last, obj): the current colours when the object has them and
+// first and last are at least 1 (else -12); null when nothing is to be done.
+uint8_t* ColourRangeArguments(int32_t v[3]) {
     uint8_t* rec = ObjectArgument(ATTR_CURRENT_COLOURS);
-    int32_t v[3];  // colour, first, last
     PopIntegersBefore(v, 3, rec != nullptr);
-    if (!rec || gKplStatus <= 0) return;
-    if (v[1] < 1 || v[2] < 1) return Fail(KPLERR_NOT_REFERENCE);
+    if (!rec || gKplStatus <= 0) return nullptr;
+    if (v[1] >= 1 && v[2] >= 1) return rec;
+    Fail(KPLERR_NOT_REFERENCE);
+    return nullptr;
+}
+
+void OpSetcols() {
+    int32_t v[3];  // colour, first, last
+    uint8_t* rec = ColourRangeArguments(v);
+    if (!rec) return;
     int32_t count = ColourCount(rec);
     int32_t lo = std::min({v[1], v[2], count}), hi = std::min(std::max(v[1], v[2]), count);
     for (int32_t i = std::max(lo, 1); i <= hi; ++i) rec[kColourBase + i] = static_cast<uint8_t>(v[0]);
@@ -64,11 +73,9 @@ void OpSetcols() {
 // colour at first going to last (a negative count the other way). With
 // first above last a step copies the one colour onto the other.
 void OpRotcols() {
-    uint8_t* rec = ObjectArgument(ATTR_CURRENT_COLOURS);
     int32_t v[3];  // steps, first, last
-    PopIntegersBefore(v, 3, rec != nullptr);
-    if (!rec || gKplStatus <= 0) return;
-    if (v[1] < 1 || v[2] < 1) return Fail(KPLERR_NOT_REFERENCE);
+    uint8_t* rec = ColourRangeArguments(v);
+    if (!rec) return;
     int32_t count = ColourCount(rec);
     int32_t first = std::min(v[1], count), last = std::min(v[2], count);
     if (first < 1 || last < 1 || v[0] == 0) return;

@@ -75,32 +75,33 @@ void Direction(int32_t a, int32_t b, ANGLE16* heading, ANGLE16* pitch) {
     *pitch = ANGLE16(*pitch + rx);
 }
 
-// Opcode 257: pitch, then heading.
-void OpPitchHeading() {
+// Pops the two objects (a, b) and gives the direction from b to a.
+void PopDirection(ANGLE16* heading, ANGLE16* pitch) {
     int32_t a, b;
     PopTwoObjects(&a, &b);
+    Direction(a, b, heading, pitch);
+}
+
+// Opcode 257: pitch, then heading.
+void OpPitchHeading() {
     ANGLE16 heading, pitch;
-    Direction(a, b, &heading, &pitch);
+    PopDirection(&heading, &pitch);
     KplPush(KPLTYPE_FIXED, Degrees(pitch));
     KplPush(KPLTYPE_FIXED, Degrees(heading));
 }
 
 void OpAngle() {
-    int32_t a, b;
-    PopTwoObjects(&a, &b);
     ANGLE16 heading, pitch;
-    Direction(a, b, &heading, &pitch);
+    PopDirection(&heading, &pitch);
     KplPush(KPLTYPE_FIXED, Degrees(heading));
 }
 
 void OpAngle3d() {
     KplEntry var;
     bool isVariable = PopKplVariables(&var, 1);
-    int32_t a, b;
-    PopTwoObjects(&a, &b);
-    if (!isVariable) return;
     ANGLE16 heading, pitch;
-    Direction(a, b, &heading, &pitch);
+    PopDirection(&heading, &pitch);
+    if (!isVariable) return;
     KplAssignValue(var.tag, var.value, KPLTYPE_FIXED, Degrees(pitch));
     KplPush(KPLTYPE_FIXED, Degrees(heading));
 }
