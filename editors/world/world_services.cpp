@@ -198,7 +198,7 @@ int32_t gLinkUndoOld2;
 namespace {
 
 constexpr uint32_t kFlagsAHoldsNone = 0x200000;
-constexpr int32_t kMaxTreeDepth = 32;
+constexpr int32_t kMaxContainmentDepth = 32;
 constexpr uint8_t kWorldEditorKind = 0x20;
 // ROTATIONS: angles at +4, pivot at +18.
 constexpr int32_t kRotAngles = 4;
@@ -359,9 +359,9 @@ void LinkObjectIntoTree(uint8_t* obj) {
     if (LoadU32(obj, OBJ_FLAGS_A) & kFlagsAMovable) {
         SetLink(LastOfChain(root), OBJ_SIBLING, obj);
         SetParent(obj, nullptr);
-        return;
+        return RenumberObjectTree();
     }
-    const int32_t limit = kMaxTreeDepth - SubtreeDepth(obj);
+    const int32_t limit = kMaxContainmentDepth - SubtreeDepth(obj);
     uint8_t saved[12];
     std::memcpy(saved, obj + OBJ_POSITION, sizeof saved);
     // Pass 1 starts at the root, or at the movable objects after it; pass 2
@@ -376,7 +376,7 @@ void LinkObjectIntoTree(uint8_t* obj) {
         if (holds && !child) {
             SetLink(candidate, OBJ_CHILD, obj);
             SetParent(obj, candidate);
-            return;
+            return RenumberObjectTree();
         }
         std::memcpy(obj + OBJ_POSITION, saved, sizeof saved);
         if (holds) {
@@ -393,7 +393,7 @@ void LinkObjectIntoTree(uint8_t* obj) {
             RebaseObjectPosition(0, container, obj);
             SetLink(candidate, OBJ_SIBLING, obj);
             SetParent(obj, container);
-            return;
+            return RenumberObjectTree();
         }
         container = root;
         depth = 0;
@@ -404,6 +404,7 @@ void LinkObjectIntoTree(uint8_t* obj) {
     RebaseObjectPosition(0, root, obj);
     SetLink(root, OBJ_CHILD, obj);
     SetParent(obj, root);
+    RenumberObjectTree();
 }
 // Texture-mapping records are made by the world editor's texture tools; until
 // they exist there are none to recompute.

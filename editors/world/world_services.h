@@ -38,7 +38,8 @@ void UnlinkObject(uint8_t* header);
 // any other as the last child of the deepest object whose box holds the
 // object's rotated box (at most 32 levels including the object's own
 // subtree; objects with flags A bit 21 hold none), its position re-expressed
-// relative to that parent; as a child of the root when none holds it.
+// relative to that parent; as a child of the root when none holds it. The
+// walk order of the object index is renewed (RenumberObjectTree).
 void LinkObjectIntoTree(uint8_t* header);
 // Re-expresses the object's position, taken as a world position, relative to
 // a new parent through the positions and rotations of the parent's chain

@@ -399,6 +399,13 @@ static bool IndexOneObject(uint8_t* obj, uint8_t* parent, const uint8_t* end) {
     return true;
 }
 
+// The position of each indexed object in the walk order of the tree (the
+// object, its subtree, then its next sibling), counted from 1 by the index
+// build and renewed by RenumberObjectTree. A child or sibling link is
+// followed only to an object that comes later in this order, so no walk can
+// go round in a circle whatever the links hold.
+static uint16_t sWalkOrder[kMaxObjects];
+
 void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
     const uint8_t* end = UsedEndOf(object);
     if (end == nullptr) return;
@@ -419,6 +426,7 @@ void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
         if (!FirstVisit(seen, p.obj, start)) continue;
         ++visited;
         bool indexed = IndexOneObject(p.obj, p.parent, end);
+        if (indexed) sWalkOrder[LoadU16(p.obj, OBJ_NUMBER)] = static_cast<uint16_t>(visited);
         if (uint8_t* sibling = FollowLink(p.obj, OBJ_SIBLING, start, end)) stack.push_back({sibling, p.parent});
         if (indexed) {
             if (uint8_t* child = FollowLink(p.obj, OBJ_CHILD, start, end)) stack.push_back({child, p.obj});
@@ -549,6 +557,7 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
     std::vector<Pending> stack{{start, 1, ""}};
     std::vector<Span> spans;
     std::vector<bool> seen(kMaxObjects, false);
+    std::vector<const uint8_t*> reached(kMaxObjects, nullptr);
     while (!stack.empty()) {
         Pending p = stack.back();
         stack.pop_back();
@@ -559,8 +568,13 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
         int16_t number = LoadI16(p.obj, OBJ_NUMBER);
         std::string who = "object " + std::to_string(number);
         if (number < 0 || number >= kMaxObjects) return Refuse(why, who + " has a number outside 0 to 32699");
-        if (seen[size_t(number)]) return Refuse(why, "two objects have the number " + std::to_string(number));
+        if (seen[size_t(number)]) {
+            if (reached[size_t(number)] == p.obj)
+                return Refuse(why, p.link + " leads back round to object " + std::to_string(number));
+            return Refuse(why, "two objects have the number " + std::to_string(number));
+        }
         seen[size_t(number)] = true;
+        reached[size_t(number)] = p.obj;
         const uint8_t* runEnd = nullptr;
         std::string fault = RunFault(p.obj, end, &runEnd);
         if (!fault.empty()) return Refuse(why, who + ": " + fault);
@@ -570,7 +584,11 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
             int32_t off = LoadI32(p.obj, field);
             if (off == 0) continue;
             std::string link = std::string(field == OBJ_CHILD ? "the child link" : "the sibling link") + " of " + who;
-            if (off < runEnd - p.obj) return Refuse(why, link + " points back into its own records or before them");
+            // A link may lead back to an object before this one in the data
+            // (a re-parented object keeps its place); one that leads back
+            // round to an object already reached shows as a number seen twice.
+            if ((off < 0 && -int64_t(off) > p.obj - start) || (off > 0 && off < runEnd - p.obj))
+                return Refuse(why, link + " points back into its own records or before them");
             if (off > end - p.obj - OBJ_HEADER_SIZE) return Refuse(why, link + " points past the end of the data");
             stack.push_back({p.obj + off, field == OBJ_CHILD ? p.depth + 1 : p.depth, link});
         }
@@ -589,15 +607,42 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
     return 0;
 }
 
+// The header of an indexed object, or null.
+static uint8_t* IndexedHeaderAt(const uint8_t* h) {
+    if (h == nullptr || gWorldBlock == nullptr) return nullptr;
+    int64_t at = h - gWorldBlock;
+    if (at < kWorldData || at > int64_t(gWorldBlockUsed) - OBJ_HEADER_SIZE) return nullptr;
+    uint8_t* indexed = GetObjectHeader(LoadU16(h, OBJ_NUMBER));
+    return indexed == h ? indexed : nullptr;
+}
+
 uint8_t* FollowObjectLink(const uint8_t* header, int32_t field) {
-    if (header == nullptr || gWorldBlock == nullptr) return nullptr;
-    uintptr_t base = reinterpret_cast<uintptr_t>(gWorldBlock), at = reinterpret_cast<uintptr_t>(header);
-    if (at < base + kWorldData || at >= base + uintptr_t(std::max(gWorldBlockUsed, 0))) return nullptr;
+    if (!IndexedHeaderAt(header)) return nullptr;
     int32_t off = LoadI32(header, size_t(field));
-    int64_t target = int64_t(at - base) + off;
-    if (off <= 0 || target > int64_t(gWorldBlockUsed) - OBJ_HEADER_SIZE) return nullptr;
-    uint8_t* h = gWorldBlock + target;
-    return GetObjectHeader(LoadU16(h, OBJ_NUMBER)) == h ? h : nullptr;
+    if (off == 0) return nullptr;
+    uint8_t* h = IndexedHeaderAt(header + off);
+    if (!h || sWalkOrder[LoadU16(h, OBJ_NUMBER)] <= sWalkOrder[LoadU16(header, OBJ_NUMBER)]) return nullptr;
+    return h;
+}
+
+void RenumberObjectTree() {
+    uint8_t* root = gWorldBlock && gWorldBlockUsed >= kWorldData + OBJ_HEADER_SIZE ? gWorldBlock + kWorldData : nullptr;
+    if (!IndexedHeaderAt(root)) return;
+    std::vector<bool> seen(kMaxObjects, false);
+    std::vector<uint8_t*> stack{root};
+    uint16_t order = 0;
+    while (!stack.empty() && order < kMaxObjects) {
+        uint8_t* h = stack.back();
+        stack.pop_back();
+        uint16_t number = LoadU16(h, OBJ_NUMBER);
+        if (seen[number]) continue;
+        seen[number] = true;
+        sWalkOrder[number] = ++order;
+        for (int32_t field : {OBJ_SIBLING, OBJ_CHILD}) {
+            int32_t off = LoadI32(h, size_t(field));
+            if (uint8_t* next = off ? IndexedHeaderAt(h + off) : nullptr) stack.push_back(next);
+        }
+    }
 }
 
 // ---- program variables ------------------------------------------------------------------------

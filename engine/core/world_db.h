@@ -179,8 +179,11 @@ constexpr int32_t kMaxTreeDepth = 1000;
 // walks will read it. From byte 256 every object the links reach is a whole
 // header (type 0, at least 68 bytes) followed by records that lie inside the
 // data, each at least as long as its type's minimum, ended by a negative
-// type; a link is 0 or points forward past the linking object's records to
-// another header; no two objects overlap or share a number; numbers lie
+// type; a link is 0 or points to another header of the data outside the
+// linking object's records (backward too: a re-parented object keeps its
+// place in the block); no object is reached twice (a link that leads back
+// round is refused as a number seen twice); no two objects overlap or share
+// a number; numbers lie
 // below 32700 and the tree is at most kMaxTreeDepth levels deep; counted
 // records (animations, animated colours, attachments, bending, viewpoints,
 // collision cuboids, texture records, texture mappings, texture and sound
@@ -190,10 +193,16 @@ constexpr int32_t kMaxTreeDepth = 1000;
 int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why);
 
 // The header the link `field` (OBJ_CHILD or OBJ_SIBLING) of `header` leads
-// to; null for no link, a link that does not point forward inside the world
-// block, or a place the object index does not hold as its object's header.
-// The object walks follow links only through this.
+// to; null for no link, a link that leaves the world block or reaches a
+// place the object index does not hold as its object's header, and a link
+// to an object that does not come after this one in the walk order of the
+// tree (so that no walk goes round in a circle). The object walks follow
+// links only through this.
 uint8_t* FollowObjectLink(const uint8_t* header, int32_t field);
+// Renews the walk order after links were changed without a new index (an
+// object re-parented while programs run): the order in which a walk from
+// the root along the present links meets the indexed objects.
+void RenumberObjectTree();
 
 // ---- typed-record lists -----------------------------------------------------------------
 // The first record of `kind` in a group whose number is `number`; null when

@@ -10,6 +10,7 @@
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_local.h"
+#include "engine/run/dynamics.h"
 
 namespace {
 
@@ -158,15 +159,6 @@ void OpObjabove() {
 enum MoveKind { kJumpBy, kJumpTo, kMoveBy, kMoveTo };
 
 inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
-// STAND-IN until the dynamics module lands: moves without collision tests.
-void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
-    const int32_t d[3] = {dx, dy, dz};
-    for (int i = 0; i < 3; ++i) {
-        auto at = size_t(OBJ_POSITION + 4 * i);
-        StoreI32(h, at, Wrap32(int64_t(LoadI32(h, at)) + d[i]));
-    }
-}
 
 // (x, y, z, obj): only an object that may move (Movable, or with an
 // INITIAL_POSITION or DYNAMICS record) moves; the moves of an object with a

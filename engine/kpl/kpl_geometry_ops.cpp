@@ -423,6 +423,7 @@ void OpAdopt() {
     StoreI32(child, OBJ_SIBLING, former ? int32_t(former - child) : 0);
     StoreU32(child, OBJ_PARENT, RefOf(parent));
     StoreI32(parent, OBJ_CHILD, int32_t(child - parent));
+    RenumberObjectTree();
     KplPushInt(0);
 }
 

@@ -3,6 +3,8 @@
 // kept through a byte replacement and a world reset.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "editors/world/world_services.h"
 #include "engine/core/arena.h"
 #include "engine/core/config.h"
@@ -42,6 +44,10 @@ TEST(WorldTree, LinkByContainmentAndBackwardLinks) {
     EXPECT_EQ(Parent(1), 3);
     EXPECT_EQ(LoadI32(H(1), OBJ_POSITION), 10);
     EXPECT_EQ(LoadI32(H(1), OBJ_POSITION + 8), 10);
+    // The walks follow the link back at once, and the world stays loadable.
+    EXPECT_EQ(FollowObjectLink(H(3), OBJ_CHILD), H(1));
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
 
     // Six bytes inserted into object 2 (a text record) move 3 but not 1.
     uint8_t text[6] = {ATTR_TEXT, 0, 6, 0, 0, 0};

@@ -700,7 +700,11 @@ TEST_F(ConfigTest, DamagedWorldIsRefusedByNameAndTheWorldStays) {
         {"the child link of object 1 points past the end of the data", base,
          [&](Bytes& c) { StoreI32(c.data(), at(1) + OBJ_CHILD, 0x7FFFFFF0); }},
         {"the sibling link of object 1 points back into its own records or before them", base,
-         [&](Bytes& c) { link(c, 1, OBJ_SIBLING, int64_t(at(0))); }},
+         [&](Bytes& c) { link(c, 1, OBJ_SIBLING, int64_t(at(1)) + 2); }},
+        {"the sibling link of object 1 points back into its own records or before them", base,
+         [&](Bytes& c) { link(c, 1, OBJ_SIBLING, 200); }},
+        {"the sibling link of object 2 leads back round to object 1", base,
+         [&](Bytes& c) { link(c, 2, OBJ_SIBLING, int64_t(at(1))); }},
         {"object 9 lies inside the records of object 3", base,
          [&](Bytes& c) {  // a header laid inside object 3's record, reached from object 2
              size_t fake = at(3) + OBJ_HEADER_SIZE + 4;

@@ -109,8 +109,8 @@ protected:
     //   |    +- 9 at (0, 0, 100): in the world at (1100, 0, 0)
     //   +- 10 at (1100, 0, 1100)
     //   +- 11 at (0, 500, 500)
-    //   top level, movable: 6 at (2000, 0, 0), size (100, 0, 0), standing on
-    //   2; 7 at (0, 0, 3000).
+    //   top level, movable: 6 at (2000, 0, 0), size (100, 100, 100), with
+    //   dynamics, standing on 2; 7 at (2500, 0, 0), size (100, 100, 100).
     void Build(const std::string& source) {
         program_ = Compile(source);
         Obj three{3, {10, 20, 30}, {20, 20, 20}};
@@ -128,8 +128,8 @@ protected:
         Obj one{1, {}, {}, -1, {Record(ATTR_PROGRAM, program_.code)}};
         Obj root{0, {}, {4000, 4000, 4000}, -1, {Record(ATTR_PROGRAM, library_)},
                  {one, two, five, eight, Obj{10, {1100, 0, 1100}}, Obj{11, {0, 500, 500}}}};
-        Obj six{6, {2000, 0, 0}, {100, 0, 0}, -1, {Dynamics(0, 2, 0)}, {}, kMovable};
-        Obj seven{7, {0, 0, 3000}, {}, -1, {}, {}, kMovable};
+        Obj six{6, {2000, 0, 0}, {100, 100, 100}, -1, {Dynamics(0, 2, 0)}, {}, kMovable};
+        Obj seven{7, {2500, 0, 0}, {100, 100, 100}, -1, {}, {}, kMovable};
         LoadWorld(root, {six, seven});
         // The environment: fog start, end and density 100/110, 200/210,
         // 300/310; fog colour 1 2 3 4 / 5 6 7 8; ambient colour 255 0 0 9 /
@@ -211,8 +211,9 @@ TEST_F(KplObjectBuiltins, Table) {
          "long x, y, z, p, q, r, s, t, u; offset(#3, 7, &x, &y, &z); offset(#3, 4, &p, &q, &r); s = 1;"
          " offset(#3, 8, &s, &t, &u);",
          0, {{"x", 20}, {"y", 20}, {"z", 20}, {"p", 20}, {"q", 0}, {"r", 0}, {"s", 0}}},
-        {"closest top-level object", "long a, b, c, d, e; a = int(closest(#1, -1)); b = int(closest(#1, 2050));"
-                                     " c = int(closest(#1, 2051)); d = int(closest(#1, 0)); kill(#6); e = int(closest(#1, -1));",
+        // Candidates: 6 at (2050, 50, 50), 2150 away; 7 at (2550, 50, 50).
+        {"closest top-level object", "long a, b, c, d, e; a = int(closest(#1, -1)); b = int(closest(#1, 2150));"
+                                     " c = int(closest(#1, 2151)); d = int(closest(#1, 0)); kill(#6); e = int(closest(#1, -1));",
          0, {{"a", 6}, {"b", 0}, {"c", 6}, {"d", 0}, {"e", 7}}},
         // ---- header fields ----
         {"header fields read", "long a, b, c, d, e, f; a = xpos(#4); b = zsize(#2); c = dflags(#6); d = type(#3);"
@@ -347,11 +348,18 @@ TEST_F(KplObjectBuiltins, Table) {
          [] { EXPECT_EQ(LoadI16(Rec(4, ATTR_ANIMATIONS), 12), -256); }},
         {"ianivel is read-only", "ianivel(#4, 1) = 1;", KPLERR_READ_ONLY},
         // ---- jumps and moves ----
-        {"jumps and moves", "jumpby(1, 2, 3, #4); jumpby(1, 2, 3, #3); moveto(7, 8, 9, #6); moveby(1.5, 1, 1, #6);", 0, {},
+        {"jumps", "jumpby(1, 2, 3, #4); jumpby(1, 2, 3, #3);", 0, {},
          [] {
              EXPECT_EQ((std::vector<int>{Pos(4, 0), Pos(4, 1), Pos(4, 2)}), (std::vector<int>{51, 2, 3}));
              EXPECT_EQ((std::vector<int>{Pos(3, 0), Pos(3, 1), Pos(3, 2)}), (std::vector<int>{10, 20, 30}));
-             EXPECT_EQ((std::vector<int>{Pos(6, 0), Pos(6, 1), Pos(6, 2)}), (std::vector<int>{8, 9, 10}));
+         }},
+        {"moves without dynamics", "moveto(7, 8, 9, #4); moveby(1.5, 1, 1, #4);", 0, {},
+         [] { EXPECT_EQ((std::vector<int>{Pos(4, 0), Pos(4, 1), Pos(4, 2)}), (std::vector<int>{8, 9, 10})); }},
+        // 6 moves freely to 2300, then meets 7's face at 2500 after 100 of the 500 asked.
+        {"moves with dynamics meet other boxes", "moveto(2300, 0, 0, #6); moveby(500, 0, 0, #6);", 0, {},
+         [] {
+             EXPECT_EQ((std::vector<int>{Pos(6, 0), Pos(6, 1), Pos(6, 2)}), (std::vector<int>{2400, 0, 0}));
+             EXPECT_EQ(LoadI16(Rec(6, ATTR_DYNAMICS), 20), 7);
          }},
         {"jumpto", "jumpto(-5, 6, 7, #4);", 0, {},
          [] { EXPECT_EQ((std::vector<int>{Pos(4, 0), Pos(4, 1), Pos(4, 2)}), (std::vector<int>{-5, 6, 7})); }},
