@@ -106,12 +106,17 @@ void OpAngle3d() {
     KplPush(KPLTYPE_FIXED, Degrees(heading));
 }
 
-void OpDist2() {
+// Pops two objects; the world centres of the first (pa) and the second (pb).
+void PopTwoCentres(int32_t pa[3], int32_t pb[3]) {
     int32_t a, b;
     PopTwoObjects(&a, &b);
-    int32_t pa[3], pb[3];
     KplWorldCentre(uint32_t(a), pa, nullptr);
     KplWorldCentre(uint32_t(b), pb, nullptr);
+}
+
+void OpDist2() {
+    int32_t pa[3], pb[3];
+    PopTwoCentres(pa, pb);
     double sum = 0;
     for (int i = 0; i < 3; ++i) {
         double d = double(pa[i]) - double(pb[i]);
@@ -121,11 +126,8 @@ void OpDist2() {
 }
 
 void OpMdist() {
-    int32_t a, b;
-    PopTwoObjects(&a, &b);
     int32_t pa[3], pb[3];
-    KplWorldCentre(uint32_t(a), pa, nullptr);
-    KplWorldCentre(uint32_t(b), pb, nullptr);
+    PopTwoCentres(pa, pb);
     KplPushInt(ManhattanDistance(pa, pb));
 }
 
