@@ -253,6 +253,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys.modifiers = 3;
     gKeyboardState = &keys;
     InstallTestExtensions();
+    // What the engine keeps for the whole run (the attribute pool, large
+    // enough for every generated world, and the tables a world reset makes
+    // once) is made before the first run, so that only what a run keeps
+    // itself is counted below.
+    static const bool warmed = [] {
+        constexpr int32_t kCells = 4096;
+        gAttrPointerPool =
+            static_cast<uint8_t**>(ReallocMemory(gAttrPointerPool, kCells * static_cast<int32_t>(sizeof(uint8_t*))));
+        gAttributePoolCapacity = kCells;
+        InstallRootProgram({0});
+        ResetWorldForRun(gWorldBlock + 256, nullptr);
+        FreeMemory(gWorldBlock);
+        gWorldBlock = nullptr;
+        return true;
+    }();
+    (void)warmed;
 
     FuzzSource source(data, size);
     gSource = &source;
@@ -278,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FreeMemory(gWorldBlock);
     gWorldBlock = nullptr;
-    // The attribute pool stays from the first run on; nothing else may.
+    // Nothing but the attribute pool may stay from one run to the next.
     static const size_t baseline = ArenaBytesInUse();
     if (ArenaBytesInUse() > baseline) {
         std::fprintf(stderr, "kpl_fuzz: a run kept %zu bytes of engine memory\n", ArenaBytesInUse() - baseline);
