@@ -158,8 +158,6 @@ void OpObjabove() {
 // ---- jumps and moves ------------------------------------------------------------------------------------
 enum MoveKind { kJumpBy, kJumpTo, kMoveBy, kMoveTo };
 
-inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-
 // (x, y, z, obj): only an object that may move (Movable, or with an
 // INITIAL_POSITION or DYNAMICS record) moves; the moves of an object with a
 // DYNAMICS record are collision-tested.
@@ -176,12 +174,12 @@ void OpMove() {
     int32_t d[3];
     for (int i = 0; i < 3; ++i) {
         int32_t now = LoadI32(h, size_t(OBJ_POSITION + 4 * i));
-        d[i] = (kind == kJumpBy || kind == kMoveBy) ? v[i] : Wrap32(int64_t(v[i]) - now);
+        d[i] = (kind == kJumpBy || kind == kMoveBy) ? v[i] : KplWrap32(int64_t(v[i]) - now);
     }
     if ((kind == kMoveBy || kind == kMoveTo) && dynamic) return MoveObjectWithCollision(h, d[0], d[1], d[2]);
     for (int i = 0; i < 3; ++i) {
         auto at = size_t(OBJ_POSITION + 4 * i);
-        StoreI32(h, at, Wrap32(int64_t(LoadI32(h, at)) + d[i]));
+        StoreI32(h, at, KplWrap32(int64_t(LoadI32(h, at)) + d[i]));
     }
 }
 

@@ -20,7 +20,6 @@ constexpr int32_t kRotX = 4;
 constexpr int32_t kRotY = 6;
 constexpr uint32_t kFlagsBSkippedByClosest = 0xA0000000;  // bits 31 and 29
 
-inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 inline int32_t Degrees(ANGLE16 a) { return UnitsToFixedDegrees(static_cast<int16_t>(a)); }
 inline void PushObject(int32_t n) { KplPush(KPLTYPE_OBJNUM, n); }
@@ -43,7 +42,7 @@ uint8_t* ChainStart(const uint8_t* h) {
 int32_t ManhattanDistance(const int32_t a[3], const int32_t b[3]) {
     int64_t d = 0;
     for (int i = 0; i < 3; ++i) d += Abs64(int64_t(a[i]) - b[i]);
-    return Wrap32(d);
+    return KplWrap32(d);
 }
 
 // Pops b, then a (two object arguments, the second on top); their numbers,
@@ -70,7 +69,7 @@ void Direction(int32_t a, int32_t b, ANGLE16* heading, ANGLE16* pitch) {
     rx = ANGLE16(rx + chain[0]);
     ry = ANGLE16(ry + chain[1]);
     int32_t d[3];
-    for (int i = 0; i < 3; ++i) d[i] = Wrap32(int64_t(pa[i]) - pb[i]);
+    for (int i = 0; i < 3; ++i) d[i] = KplWrap32(int64_t(pa[i]) - pb[i]);
     *heading = ANGLE16(VectorToAngles(d[0], d[1], d[2], pitch) + ry);
     *pitch = ANGLE16(*pitch + rx);
 }
@@ -248,7 +247,7 @@ void OpClosest() {
         if (c == h || (LoadU32(c, OBJ_FLAGS_B) & kFlagsBSkippedByClosest)) continue;
         int32_t p[3];
         for (int i = 0; i < 3; ++i)
-            p[i] = Wrap32(int64_t(LoadI32(c, size_t(OBJ_POSITION + 4 * i))) +
+            p[i] = KplWrap32(int64_t(LoadI32(c, size_t(OBJ_POSITION + 4 * i))) +
                           (LoadI32(c, size_t(OBJ_SIZE + 4 * i)) >> 1));
         int32_t d = ManhattanDistance(ref, p);
         if (d < best) {

@@ -61,12 +61,12 @@ inline int32_t KplTruncate(double d) {
     return static_cast<int32_t>(d);
 }
 
+// The low 32 bits of a 64-bit result, as integer arithmetic of scripts wraps.
+inline int32_t KplWrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 // Fixed degrees to ANGLE16 units: the raw value divided by 360.
 inline int32_t FixedDegreesToUnits(int32_t d) { return d / 360; }
 // A signed 16-bit angle to fixed degrees (360.0 a full turn).
-inline int32_t UnitsToFixedDegrees(int32_t u) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(u) * 360)));
-}
+inline int32_t UnitsToFixedDegrees(int32_t u) { return KplWrap32(static_cast<int64_t>(u) * 360); }
 
 // Conversions of PopKplValue / PopKplFloat applied to an entry already popped.
 int32_t KplConvertValue(KplEntry e, int16_t expected);
