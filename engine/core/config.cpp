@@ -22,14 +22,14 @@
 #include "engine/storage/whole_file.h"
 
 int16_t gKeyboardConfig[2] = {4, 1};
-int16_t gDetailLevel;
+int16_t& gDetailLevel = ArenaStatic<int16_t>();
 uint8_t gConfigDisplayMode;
-uint8_t gBackgroundMode;
+uint8_t& gBackgroundMode = ArenaStatic<uint8_t>();
 uint32_t gConfigDrawListCapacity = 40000;
 uint32_t gDrawListCapacity = 40000;
 uint8_t gBackgroundColour;
 uint8_t& gTextureDetail = ArenaStatic<uint8_t>();
-uint32_t gWorldConfigFlags;
+uint32_t& gWorldConfigFlags = ArenaStatic<uint32_t>();
 int32_t gDefaultMoveStep = 1000;
 int16_t gDefaultTurnStep = 911;
 uint32_t gConfigUndoBufferSize;
@@ -39,7 +39,7 @@ uint16_t gInputPollPeriod = 100;
 uint16_t gMinFrameTime = 50;
 uint16_t gConfigDrawListPointSize = 4;
 uint16_t gDrawListPointSize = 4;
-uint16_t gTimeScale = 256;
+uint16_t& gTimeScale = ArenaStatic<uint16_t>() = 256;
 int32_t gKeepSoundsOnPaletteChange;
 uint8_t* gCnfgSettings;
 int16_t gDoubleClickTime = 400, gDoubleClickDistance = 16, gClickTime = 200, gClickDistance = 16;

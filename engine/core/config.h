@@ -157,14 +157,16 @@ void ApplyDeviceSettings();
 void ShowPendingMessage();
 
 // ---- general settings (type 0) ---------------------------------------------------------------
+// Those declared as references lie on the arena's static page, so that script
+// references to them are Ref32 values.
 extern int16_t gKeyboardConfig[2];       // +13, +15 (initial 4, 1)
-extern int16_t gDetailLevel;             // +17
+extern int16_t& gDetailLevel;            // +17
 extern uint8_t gConfigDisplayMode;       // +19
-extern uint8_t gBackgroundMode;          // +20
+extern uint8_t& gBackgroundMode;         // +20
 extern uint32_t gConfigDrawListCapacity; // +21 (initial 40000, at least 6000)
 extern uint8_t gBackgroundColour;        // +25
-extern uint8_t& gTextureDetail;          // +26 (on the arena's static page: scripts reference it)
-extern uint32_t gWorldConfigFlags;       // +27
+extern uint8_t& gTextureDetail;          // +26
+extern uint32_t& gWorldConfigFlags;      // +27
 extern int32_t gDefaultMoveStep;         // +31 low word, +43 high word (initial 1000)
 extern int16_t gDefaultTurnStep;         // +33 (initial 911)
 extern uint32_t gConfigUndoBufferSize;   // +37 (0 becomes 4000)
@@ -172,7 +174,7 @@ extern int16_t gSettingsWord41;          // +41
 extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
 extern uint16_t gMinFrameTime;           // +47 (0 becomes 50, at most kMaxMinFrameTime)
 extern uint16_t gConfigDrawListPointSize;  // +49 (4 to 20, initial 4)
-extern uint16_t gTimeScale;              // +51 (0 becomes 256)
+extern uint16_t& gTimeScale;             // +51 (0 becomes 256)
 extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
 
 // Takes the general-settings fields from +13 on (all but the four timer

@@ -700,7 +700,8 @@ T_PICKRESULT* PickAtPointer(T_PICKRESULT* out) {
 // ---- viewpoints ---------------------------------------------------------------------------------------
 
 namespace {
-uint8_t gBuiltInViewpoint[VP_FIRST_KEY];
+// On the arena's static page: script references reach its fields.
+uint8_t (&gBuiltInViewpoint)[VP_FIRST_KEY] = ArenaStatic<uint8_t[VP_FIRST_KEY]>();
 
 int32_t LimitScale(int32_t s) { return (s < kMinScale || s > kMaxScale) ? kDefaultScale : s; }
 

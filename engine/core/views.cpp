@@ -16,7 +16,7 @@
 uint8_t* gViewTable[kMaxViews];
 int32_t gViewCount = 1;
 uint8_t gDefaultWindow[kViewRecordSize];
-uint8_t gCurrentView[kViewRecordSize];
+uint8_t (&gCurrentView)[kViewRecordSize] = ArenaStatic<uint8_t[kViewRecordSize]>();
 int16_t gCurrentViewNumber = 1;
 int16_t gLastBackgroundSlot = -1;
 uint8_t* gViewTypeTable;

@@ -78,7 +78,9 @@ int16_t UsableViewScale(int32_t scale);
 extern uint8_t* gViewTable[kMaxViews];
 extern int32_t gViewCount;
 extern uint8_t gDefaultWindow[kViewRecordSize];
-extern uint8_t gCurrentView[kViewRecordSize];
+// The working copy lies on the arena's static page, so that script references
+// to its fields are Ref32 values.
+extern uint8_t (&gCurrentView)[kViewRecordSize];
 extern int16_t gCurrentViewNumber;
 // gMainViewNumber (the first view of the chain) and gCurrentViewEntry (the
 // record the working copy came from) are in engine_state.h.

@@ -144,10 +144,13 @@ extern uint8_t* gViewPathData;
 extern int32_t gViewPathDataSize;
 
 // ---- state that the reset restores -------------------------------------------------------
-extern uint8_t gHorizonSkyColour, gHorizonSetting1, gHorizonSetting2;
-extern uint8_t gHorizonGroundColour, gHorizonSetting4, gHorizonSetting5;
-// The ambient light levels lie on the arena's static page, so that script
+// The sky and ground colours, the ambient light levels, the instrument
+// variables and styles lie on the arena's static page, so that script
 // references to them are Ref32 values.
+extern uint8_t& gHorizonSkyColour;
+extern uint8_t gHorizonSetting1, gHorizonSetting2;
+extern uint8_t& gHorizonGroundColour;
+extern uint8_t gHorizonSetting4, gHorizonSetting5;
 extern uint8_t& gInitialAmbientLight;
 extern uint8_t& gAmbientLight;
 extern uint32_t gLayerVisibility[8];  // a set bit n hides layer n
@@ -159,8 +162,8 @@ extern uint8_t (&gCounters)[256];  // 64 int32 counters
 extern uint32_t gFrameEvents;
 extern uint32_t gPendingFrameEvents;
 constexpr int32_t kInstrumentCount = 100;
-extern uint32_t gInstrumentStyles[kInstrumentCount];
-extern uint32_t gInstrumentVariables[kInstrumentCount];
+extern uint32_t (&gInstrumentStyles)[kInstrumentCount];
+extern uint32_t (&gInstrumentVariables)[kInstrumentCount];
 constexpr int32_t kViewSlots = 25;
 extern int16_t gViewViewpoints[kViewSlots];
 extern int16_t gCurrentUser;

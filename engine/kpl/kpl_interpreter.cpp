@@ -491,6 +491,25 @@ uint8_t* KplAccess(Ref32 p, int32_t size, int32_t write) {
     return nullptr;
 }
 
+int32_t KplReadableBytes(Ref32 p) {
+    auto a = static_cast<uint8_t*>(PtrOf(p));
+    if (a != nullptr && ArenaContains(a)) {
+        auto stack = reinterpret_cast<uint8_t*>(gKplStackValues);
+        if (stack && a >= stack && a < stack + kKplStackSize * 4) return int32_t(stack + kKplStackSize * 4 - a);
+        uint8_t *lo, *hi;
+        if (DataHolding(a, 1, &lo, &hi)) return int32_t(hi - a);
+        const Range* r = EngineRangeHolding(sEngineRanges, sEngineRangeCount, a, 1);
+        if (!r) r = EngineRangeHolding(sFields.ranges, sFields.count, a, 1);
+        if (r) return int32_t(r->hi - a);
+        for (int i = 0; i < sRun.count; ++i) {
+            const Range& c = sRun.ranges[i];
+            if (c.kind == kCode && a >= c.lo && a < c.hi) return int32_t(c.hi - a);
+        }
+    }
+    gKplStatus = KPLERR_NOT_REFERENCE;
+    return 0;
+}
+
 void AddKplDataRange(void* start, int32_t length, int32_t writable) {
     if (start == nullptr || length <= 0) return;
     RemoveKplDataRange(start);

@@ -124,6 +124,11 @@ bool KplSwitchCode(uint8_t* start, uint8_t* end, uint8_t* entry);
 // the engine ranges below, and (reading only) the code regions of the run.
 // Otherwise null with status -3 (a write into code) or -12 (no such place).
 uint8_t* KplAccess(Ref32 p, int32_t size, int32_t write);
+// The bytes a run may read from script pointer `p` to the end of the place
+// holding it: the rest of the variable, buffer or engine field, of the value
+// stack, or of the code region (literals). 0 with status -12 when `p` lies in
+// no such place.
+int32_t KplReadableBytes(Ref32 p);
 // Makes a declaration block's variables reachable for the rest of the run
 // (`frame` is its first descriptor, validated against the code regions).
 bool KplNoteDeclarations(uint8_t* frame);
