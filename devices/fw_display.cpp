@@ -61,6 +61,11 @@ std::vector<uint32_t> gImagePairs;
 T_IMAGETABLEANSWER gImageAnswer;
 int16_t gPointSize = 4;
 bool gAlternate, gInterlace;
+// The graphics configurations this device offers: one, its information word
+// the bits per pixel.
+uint32_t gConfigInfo[] = {8};
+const char* gConfigNames[] = {"8-bit palette"};
+constexpr int16_t kConfigCount = int16_t(sizeof gConfigInfo / sizeof gConfigInfo[0]);
 int16_t gConfiguration;
 Target gImageTarget;  // px non-null while drawing into an image
 T_TEXTSIZE gTextSize;
@@ -73,7 +78,10 @@ void SetMode(uint8_t mode) {
     gScreen.height = kModes[gMode].height;
     gScreen.flags = 0;
     gScreen.highestMode = kHighestMode;
-    gScreen.configCount = 1;
+    gScreen.configCount = kConfigCount;
+    gScreen.currentConfig = gConfiguration;
+    gScreen.configInfo = gConfigInfo;
+    gScreen.configNames = gConfigNames;
     gPixels.assign(size_t(gScreen.width) * size_t(gScreen.height), 0);
     gPresented = gPixels;
     gImageTarget = {};
@@ -453,8 +461,11 @@ void* Surface(void*) {
     return &gSurfaceRecord;
 }
 
-// One configuration (0) only: any other index leaves it selected.
-void* Configuration(void*) {
+// Selects the configuration the int16 at `arg` names; another index leaves
+// the current one selected.
+void* Configuration(void* arg) {
+    int16_t n = arg ? *static_cast<const int16_t*>(arg) : -1;
+    if (n >= 0 && n < kConfigCount) gConfiguration = n;
     gScreen.currentConfig = gConfiguration;
     return nullptr;
 }

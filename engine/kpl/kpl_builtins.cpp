@@ -1,5 +1,7 @@
 #include "engine/kpl/kpl_builtins.h"
 
+#include <cstring>
+
 #include "engine/core/bytes.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
@@ -85,3 +87,26 @@ int32_t KplEntryOffset(const uint8_t* record, int32_t countAt, int32_t firstAt, 
     int64_t at = firstAt + int64_t(stride) * (n - 1);
     return at + stride <= length ? int32_t(at) : -1;
 }
+
+bool KplReadText(Ref32 p, std::string* text) {
+    text->clear();
+    if (p == 0) {
+        gKplStatus = KPLERR_NOT_REFERENCE;
+        return false;
+    }
+    int32_t n = KplReadableBytes(p);
+    if (n <= 0) return false;
+    const auto* a = static_cast<const char*>(PtrOf(p));
+    text->assign(a, strnlen(a, size_t(n)));
+    return true;
+}
+
+bool KplWriteBytes(Ref32 p, const void* bytes, int32_t n) {
+    if (n <= 0) return true;
+    uint8_t* a = KplAccess(p, n, 1);
+    if (!a) return false;
+    std::memmove(a, bytes, size_t(n));
+    return true;
+}
+
+Ref32 PopKplString() { return PopKplPointer(KPLTYPE_POINTER); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/core/fixed_math.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -31,10 +32,15 @@ enum : int16_t {
     KPLREF_RO_ANGLE = 0x42,
     KPLREF_RW_LONG = 0x63,
     KPLREF_RO_LONG = 0x43,
+    KPLREF_RW_FLOAT = 0x65,
     KPLREF_RO_OBJNUM = 0x46,
     KPLREF_STRING_VARIABLE = 0xE0,  // a writable variable holding a character pointer
     KPLREF_NULL_STRING_VARIABLE = 0xF0,
 };
+// A string result: a character pointer; the null string a string function
+// answers when it finds nothing.
+constexpr int16_t KPLTYPE_STRING = KPLTYPE_POINTER;
+constexpr int16_t KPLTYPE_NULL_STRING = 0x50;
 
 // ---- the object argument ----------------------------------------------------------------------
 // Pops an object number and gives the object's attribute record of `type`
@@ -92,6 +98,25 @@ void KplRecordFieldOp() {
 // `countAt` and entries of `stride` bytes from `firstAt`; -1 when n is
 // outside 1..count or the entry does not lie whole inside the record.
 int32_t KplEntryOffset(const uint8_t* record, int32_t countAt, int32_t firstAt, int32_t stride, int32_t n);
+// ---- text and bytes in program memory -------------------------------------------------------------
+// Built-ins that read or write text or bytes through script pointers go
+// through these, so that no read leaves its source and no write passes the
+// end of its target.
+// The text at script pointer `p`: its bytes up to the first NUL, or up to the
+// end of the variable, buffer, field or code region holding `p` when no NUL
+// comes before it. False with -12 (and an empty text) when `p` is null or
+// reaches no place of the run.
+bool KplReadText(Ref32 p, std::string* text);
+// Writes `n` bytes at script pointer `p` when they lie whole inside one place
+// the run may write (a variable, a buffer, a writable field). Otherwise
+// nothing is written and the run ends with the status of the refused access:
+// -3 when the bytes would reach code (a literal, or past a variable's end into
+// the program) or a read-only field, -12 elsewhere. n <= 0 writes nothing.
+bool KplWriteBytes(Ref32 p, const void* bytes, int32_t n);
+// Pops a string argument: a character pointer of any kind (a literal, a char
+// array or pointer variable, a reference to one), null as 0; another tag
+// ends the run with -8 and gives 0.
+Ref32 PopKplString();
 
 // ---- installers (called by InitKplOpcodeTable) ----------------------------------------------------
 // Program control, flags, counters, the shared page, variables, other
@@ -111,3 +136,15 @@ void InstallKplAttributeBuiltins(KplHandler* table);
 void InstallKplBendBuiltins(KplHandler* table);
 // Light sources, ambient light and fog (kpl_light_ops.cpp).
 void InstallKplLightBuiltins(KplHandler* table);
+// Display state, the print window, the palette, instruments and the current
+// view's camera (kpl_display_ops.cpp).
+void InstallKplDisplayBuiltins(KplHandler* table);
+// The current view as console or window, and drawing straight onto the
+// screens (kpl_console_ops.cpp).
+void InstallKplConsoleBuiltins(KplHandler* table);
+// The C-style string functions (kpl_string_ops.cpp).
+void InstallKplStringBuiltins(KplHandler* table);
+// Version and capability answers, object properties, graphics
+// configurations, the horizon settings, autosounds and orientation
+// arithmetic (kpl_query_ops.cpp).
+void InstallKplQueryBuiltins(KplHandler* table);

@@ -179,6 +179,10 @@ void InitKplOpcodeTable() {
     InstallKplAttributeBuiltins(gKplOpcodeHandlers);
     InstallKplBendBuiltins(gKplOpcodeHandlers);
     InstallKplLightBuiltins(gKplOpcodeHandlers);
+    InstallKplDisplayBuiltins(gKplOpcodeHandlers);
+    InstallKplConsoleBuiltins(gKplOpcodeHandlers);
+    InstallKplStringBuiltins(gKplOpcodeHandlers);
+    InstallKplQueryBuiltins(gKplOpcodeHandlers);
     sTableReady = true;
 }
 

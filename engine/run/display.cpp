@@ -533,7 +533,9 @@ void DrawOverlayMarks() {
     if (gWorldConfigFlags & 0x2000000) DrawAxes();
 }
 
-void ClearAllScreens() {
+void ClearAllScreens() { ClearScreensTo(1); }
+
+void ClearScreensTo(uint8_t colour) {
     int16_t keep = gCurrentDisplayDevice;
     for (int i = 0; i < gDisplayDeviceCount && i < kDevicesPerClass; ++i) {
         int d = gDisplayDeviceList[i];
@@ -544,7 +546,7 @@ void ClearAllScreens() {
         if (h <= 0 || w <= 0) continue;
         gSpanList.firstLine = 0;
         gSpanList.lineCount = int16_t(h);
-        gSpanList.colour = 1;
+        gSpanList.colour = colour;
         gSpanList.shade = 255;
         gSpanList.zero = 0;
         for (int y = 0; y < h; ++y) gSpanList.lines[y] = {2, {0, int16_t(w - 1), 0, 0}};
@@ -555,11 +557,15 @@ void ClearAllScreens() {
 }
 
 void ClearViewBackground() {
-    int16_t l = ViewWord(VIEWREC_LEFT), r = ViewWord(VIEWREC_RIGHT), t = ViewWord(VIEWREC_TOP), b = ViewWord(VIEWREC_BOTTOM);
+    FillScreenRect(ViewWord(VIEWREC_LEFT), ViewWord(VIEWREC_TOP), ViewWord(VIEWREC_RIGHT), ViewWord(VIEWREC_BOTTOM),
+                   gBackgroundColour);
+}
+
+void FillScreenRect(int16_t l, int16_t t, int16_t r, int16_t b, uint8_t colour) {
     if (CurrentScreenFlags() & SCREEN_FILLS_POLYGONS) {
         int32_t ps = PointSize();
         std::memset(gPolygonRecord2, 0, sizeof gPolygonRecord2);
-        StoreU8(gPolygonRecord2, POLY_COLOUR, gBackgroundColour);
+        StoreU8(gPolygonRecord2, POLY_COLOUR, colour);
         StoreU16(gPolygonRecord2, POLY_COUNT, 4);
         const int16_t corners[4][2] = {{l, t}, {l, b}, {r, b}, {r, t}};
         for (int i = 0; i < 4; ++i) {
@@ -580,7 +586,7 @@ void ClearViewBackground() {
     ResetSpanList();
     gSpanList.firstLine = int16_t(first);
     gSpanList.lineCount = int16_t(last - first + 1);
-    gSpanList.colour = gBackgroundColour;
+    gSpanList.colour = colour;
     gSpanList.shade = 255;
     gSpanList.zero = 0;
     for (int y = first; y <= last; ++y) gSpanList.lines[y] = {2, {l, r, 0, 0}};

@@ -333,8 +333,15 @@ void DrawFrameLists();
 void DrawOverlayMarks();
 // Clears every active display's whole screen to colour 1.
 void ClearAllScreens();
+// The same to `colour`, one span per line of each screen.
+void ClearScreensTo(uint8_t colour);
 // Clears the current view's rectangle to gBackgroundColour.
 void ClearViewBackground();
+// Fills the rectangle left..right, top..bottom (inclusive) on the current
+// display: one four-vertex polygon (cell 11) for a device that fills
+// polygons, else one span per line (cell 3) of the part that lies on the
+// screen and inside the span list.
+void FillScreenRect(int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t colour);
 // Shows the finished frame on the current display.
 void PresentFrame();
 
