@@ -459,13 +459,14 @@ void TurnEye(int64_t eye[3], const int64_t origin[3], const uint8_t* rotations) 
         for (int64_t& v : d) v /= 2;
         ++halvings;
     }
-    int16_t p[3] = {int16_t(d[0]), int16_t(d[1]), int16_t(d[2])};
+    int16_t p[4] = {int16_t(d[0]), int16_t(d[1]), 0, int16_t(d[2])};  // the rotation's point form
     T_MATRIX3 m;
     int16_t code = Mat3FromAnglesZXY(ANGLE16(-LoadU16(rotations, kRotationAngles)),
                                      ANGLE16(-LoadU16(rotations, kRotationAngles + 2)),
                                      ANGLE16(-LoadU16(rotations, kRotationAngles + 4)), &m);
     RotateVector16(p, &m, code);
-    for (int i = 0; i < 3; ++i) eye[i] = centre[i] + (int64_t(p[i]) << halvings);
+    const int16_t turned[3] = {p[0], p[1], p[3]};
+    for (int i = 0; i < 3; ++i) eye[i] = centre[i] + int64_t(turned[i]) * (int64_t(1) << halvings);
 }
 
 bool EyeInside(uint32_t object) {
