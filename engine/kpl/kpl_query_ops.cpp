@@ -183,8 +183,12 @@ void OpSethoriz() {
     int32_t world = KplPopInt();
     Ref32 buffer = PopKplString();
     if (gKplStatus <= 0) return;
-    const uint8_t* b = KplAccess(buffer, kHorizonBytes, 0);
-    if (!b) return;
+    // The eight bytes must lie in the source variable (or literal) itself.
+    if (KplReadableBytes(buffer) < kHorizonBytes) {
+        gKplStatus = KPLERR_NOT_REFERENCE;
+        return;
+    }
+    const auto* b = static_cast<const uint8_t*>(PtrOf(buffer));
     auto band = [](uint8_t v) { return v <= 8; };
     auto step = [](uint8_t v) { return int8_t(v) >= -2 && int8_t(v) <= 2; };
     gHorizonSkyColour = b[0];
