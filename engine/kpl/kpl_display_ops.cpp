@@ -340,7 +340,10 @@ void OpFadepal() {
     MarkPaletteDirty(0, kPaletteEntries - 1);
 }
 
-void OpPalette() { SelectPalette(KplPopInt() - 1); }
+// Script numbers count from 1: n - 1, wrapping like the language's integers.
+int32_t FromOne(int32_t n) { return int32_t(uint32_t(n) - 1u); }
+
+void OpPalette() { SelectPalette(FromOne(KplPopInt())); }
 void OpPaletteQuery() { KplPushInt(gPaletteNumber + 1); }
 
 // ---- instruments -----------------------------------------------------------------------------------
@@ -421,7 +424,7 @@ int32_t UserViewpoint() {
 void OpGetvp() { KplPushInt(UserViewpoint() + 1); }
 
 void OpSetvp() {
-    int32_t n = KplPopInt() - 1;
+    int32_t n = FromOne(KplPopInt());
     if (gKplStatus <= 0) return;
     GoToViewpoint(n);
     if (gEditorKind != kRunTimeMode || gCurrentUser != gLocalUser) return;

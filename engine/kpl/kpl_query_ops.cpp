@@ -222,7 +222,7 @@ void OpAutosnd() {
     const uint8_t* record = GetObjectAttr(gCurrentObjectNumber, ATTR_AUTOSOUNDS);
     int32_t length = record ? LoadU16(record, ATTRHEAD_LENGTH) : 0;
     int32_t count = length >= AUTOSND_ENTRIES ? LoadI16(record, AUTOSND_COUNT) : 0;
-    int64_t at = AUTOSND_ENTRIES + int64_t(AUTOSND_ENTRY_SIZE) * (n - 1);
+    int64_t at = AUTOSND_ENTRIES + int64_t(AUTOSND_ENTRY_SIZE) * (int64_t(n) - 1);
     if (n < 1 || n > count || at + AUTOSND_ENTRY_SIZE > length) return KplPushInt(-1);
     const uint8_t* entry = record + at;
     KplPushInt((LoadU16(entry, 0) & kTriggerKindMask) == 0 ? LoadI16(entry, AUTOSND_SOUND) : 0);
