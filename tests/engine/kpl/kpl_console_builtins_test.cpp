@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "engine/core/events.h"
 #include "engine/kpl/kpl_values.h"
 #include "engine/run/display.h"
 #include "tests/engine/kpl/kpl_display_world.h"
@@ -167,6 +168,12 @@ TEST(KplConsoles, ProgramsAtTheEdges) {
              EXPECT_EQ(gScreenCleared, 1);  // flags bit 0
          }},
         {"screen size", "long w, h; w = screenw; h = screenh;", 0, {{"w", 320}, {"h", 240}}},
+        {"resinc and resdec step the display mode by their function codes", "resinc;", 0, {},
+         [] {
+             EXPECT_EQ(gCurrentEventCode, 109u);
+             EXPECT_EQ(gInstrumentsDirty, 1);
+         }},
+        {"resdec", "resdec;", 0, {}, [] { EXPECT_EQ(gCurrentEventCode, 110u); }},
     };
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;

@@ -277,6 +277,19 @@ TEST_F(KplDisplay, ProgramsAtTheEdges) {
              for (auto& s : gInstrumentStyles) s = 0;
          }},
         {"instrument geometry is read-only", "insx(1) = 5;", KPLERR_READ_ONLY},
+        {"updcons marks every view's instruments for a redraw", "updcons;", 0, {},
+         [] {
+             EXPECT_EQ(LoadU32(InstrumentRecord(1, 0), INSTR_STYLE), 0x0F000001u);
+             EXPECT_EQ(LoadU32(InstrumentRecord(1, 1), INSTR_STYLE), 6u);
+             EXPECT_EQ(LoadU32(InstrumentRecord(2, 0), INSTR_STYLE), 8u);
+             EXPECT_EQ(gScreenCleared, 1);
+         },
+         [] {
+             gInstrumentStyles[0] = 0x0F000000;
+             gInstrumentStyles[4] = 5;
+             gInstrumentStyles[7] = 7;
+             gScreenCleared = 0;
+         }},
         {"update marks the instruments of a variable", "update(1); update(200); update(0);", 0, {},
          [] {
              EXPECT_EQ(LoadU32(InstrumentRecord(1, 0), INSTR_STYLE), 0x0F000001u);
