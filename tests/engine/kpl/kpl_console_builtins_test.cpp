@@ -53,14 +53,7 @@ void ExpectScreen(const std::function<bool(int, int)>& inside, int in, int out) 
 
 int16_t Word(int offset) { return LoadI16(gCurrentView, size_t(offset)); }
 
-struct Case {
-    const char* name;
-    const char* source;
-    int16_t status;
-    std::vector<std::pair<const char*, int32_t>> vars = {};
-    std::function<void()> check = nullptr;
-    std::function<void()> setup = nullptr;
-};
+using Case = ProgramCase;
 
 TEST(KplConsoles, ProgramsAtTheEdges) {
     const Case cases[] = {

@@ -128,14 +128,7 @@ void NameViewType() {
     gViewTypeNumber = -1;
 }
 
-struct Case {
-    const char* name;
-    const char* source;
-    int16_t status;
-    std::vector<std::pair<const char*, int32_t>> vars = {};
-    std::function<void()> check = nullptr;
-    std::function<void()> setup = nullptr;
-};
+using Case = ProgramCase;
 
 class KplDisplay : public testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ inline Compiled LoadProgramWorld(const std::string& source, std::vector<Bytes> r
     worldtest::LoadWorld(Obj{0, {}, {}, -1, rootAttrs, others});
     return program;
 }
+
+// A program of a table of cases: the run status it ends with (0 none), the
+// variables it leaves, checks of the engine state afterwards, and changes
+// made to the world before it runs.
+struct ProgramCase {
+    const char* name;
+    const char* source;
+    int16_t status;
+    std::vector<std::pair<const char*, int32_t>> vars = {};
+    std::function<void()> check = nullptr;
+    std::function<void()> setup = nullptr;
+};
 
 // One view of the chain: its rectangle words, flags, next view, viewpoint
 // and instruments {x, y, width, height, kind, variable}.
