@@ -3,10 +3,11 @@
 // (literals, jumps, loops, declarations and initialisers, tables, strings,
 // calls, resume blocks, assignments through forged pointers), and byte flips
 // of those, with the object built-ins among them; a generated root program
-// serves the calls, alone or in a generated world of objects with records. Every run must end
-// with a status of the interpreter's list and leave its stacks within their
-// bounds, and give back every engine block it took; memory faults are the
-// sanitizers' to report.
+// serves the calls, alone or in a generated world of objects with records.
+// The engine runs on the shipped files, in the run-time view or outside it.
+// Every run must end with a status of the interpreter's list and leave its
+// stacks within their bounds, and give back every engine block it took;
+// memory faults are the sanitizers' to report.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -254,6 +255,9 @@ bool KnownStatus(int16_t s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The engine runs on the shipped files, so that the built-ins find the
+    // palettes, views, messages and the display they act on.
+    FuzzStartEngine();
     // Both shift keys held: every run stops at its first message pump, so a
     // program that loops forever ends after 10001 jumps.
     static T_KEYBOARDSTATE keys{};
@@ -283,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InstallRootProgram(RandomRoot());
     else
         InstallRandomWorld(RandomRoot());
+    gEditorKind = Pick(2) ? 16 : 0;  // the run-time view, where the console built-ins act
     for (int runs = 1 + Pick(4); runs > 0; --runs) {
         std::vector<uint8_t> code = RandomProgram();
         uint8_t* block = PlaceCode(code);
