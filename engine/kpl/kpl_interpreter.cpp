@@ -431,7 +431,7 @@ bool KplNoteForeignDeclarations(uint8_t* frame, const uint8_t* limit) {
     if (frame == nullptr || limit == nullptr || !ArenaContains(frame - 3) || limit <= frame) return false;
     if (KplNoteDeclarations(frame)) return true;  // a block of the run's own code
     int32_t count = frame[-3];
-    int32_t length = LoadI16(frame, -2);
+    int32_t length = LoadI16(frame - 2, 0);
     if (length < 3 * count || limit - frame < length) return false;
     sFields.Add(frame, frame + length, kDeclarations);
     return true;
