@@ -302,6 +302,10 @@ int32_t ReturnZero();
 // The shell's printer set-up dialog (service cell 355; cell 354 holds the
 // shell's RequestPrint).
 void OpenPrintDialog();
+// True for a callback cell (78..100) that holds the empty routine the table
+// starts with: it takes no arguments, so callers skip it rather than call it
+// with theirs.
+bool IsEmptyCallback(const void* cell);
 
 // Script keywords served by a library. The keyword table's owner points
 // gKplKeywordTable at its 27-byte records (gKplKeywordTableCount of them);

@@ -375,8 +375,9 @@ void ToggleHandOverPointer() {
 int32_t DoNothing(uint32_t) { return 0; }
 
 void CallCommandFallback(uint32_t code) {
-    // Library cells are stored untyped; a filled cell takes the code.
-    if (void* cell = gCommandFallback) reinterpret_cast<void (*)(uint32_t)>(cell)(code);
+    // Library cells are stored untyped; a cell a library filled takes the code.
+    void* cell = gCommandFallback;
+    if (cell && !IsEmptyCallback(cell)) reinterpret_cast<void (*)(uint32_t)>(cell)(code);
 }
 
 uint32_t EventTickMs() { return gTimingDeviceStatus ? uint32_t(gTimingDeviceStatus->milliseconds) : 0; }

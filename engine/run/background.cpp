@@ -428,7 +428,8 @@ void DrawInstrument(uint8_t* r, int32_t previous) {
             DrawGauge(r, kind);
             break;
         default:
-            if (void* cell = gApiVectors[kInstrumentCell]) reinterpret_cast<void (*)(uint8_t*)>(cell)(r);
+            if (void* cell = gApiVectors[kInstrumentCell]; cell && !IsEmptyCallback(cell))
+                reinterpret_cast<void (*)(uint8_t*)>(cell)(r);
             break;
     }
 }
