@@ -323,10 +323,10 @@ TEST_F(KplDisplay, ProgramsAtTheEdges) {
          [] {
              const int32_t words[6] = {100, -5, 7, 1, 2, 3};
              for (int i = 0; i < 6; ++i) EXPECT_EQ(LoadI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i)), words[i]) << i;
-             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROT_OFFSET_X), 0x4000);
-             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROT_OFFSET_X + 2), 0xC000);
-             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROT_OFFSET_X + 4), 0x2000);
-             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROT_X), 0x8000);
+             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROT_OFFSETS), 0x4000);
+             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROT_OFFSETS + 2), 0xC000);
+             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROT_OFFSETS + 4), 0x2000);
+             EXPECT_EQ(LoadU16(gCurrentView, VIEWREC_ROTATION), 0x8000);
              EXPECT_EQ(gCurrentView[VIEWREC_LOCKS], 6);
          }},
         {"viewpoints", "long a, b, c, d, e; setvp(1); a = getvp; b = vattach; c = vcontrol; setvp(2); d = getvp;"
