@@ -7,6 +7,7 @@
 // header text of message 220 from the message file being built). Everything
 // is written into a fresh folder first and moved into place at the end, so a
 // failed run leaves the previous files alone.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "content/content_chunks.h"
+#include "content/resource_text.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/storage/chunk_file.h"
@@ -67,16 +69,30 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(output, ec);
 
-    std::string messageSource, fontSource;
+    std::string messageSource, fontSource, imageSource;
     if (!ReadText(source / "messages.txt", &messageSource)) return Fail("cannot read messages.txt");
     if (!ReadText(source / "font.txt", &fontSource)) return Fail("cannot read font.txt");
+    if (!ReadText(source / "images.txt", &imageSource)) return Fail("cannot read images.txt");
+    // The dialogue sources, in the order of their names.
+    std::vector<ResourceSource> dialogueSources;
+    std::vector<fs::path> dialogueFiles;
+    for (const auto& e : fs::directory_iterator(source / "dialogues", ec))
+        if (e.path().extension() == ".dlg") dialogueFiles.push_back(e.path());
+    std::sort(dialogueFiles.begin(), dialogueFiles.end());
+    for (const fs::path& p : dialogueFiles) {
+        ResourceSource src{"dialogues/" + p.filename().string(), {}};
+        if (!ReadText(p, &src.text)) return Fail("cannot read " + src.name);
+        dialogueSources.push_back(std::move(src));
+    }
 
     std::vector<MessageRecord> messages;
     std::string error;
     if (!ParseMessageSource(messageSource, &messages, &error)) return Fail("messages.txt: " + error);
     Bytes messageChunk = BuildMessageChunk(messages);
-    Bytes fontChunk;
+    Bytes fontChunk, imageChunk, resourceChunk;
     if (!BuildFontChunk(fontSource, &fontChunk, &error)) return Fail("font.txt: " + error);
+    if (!BuildInterfaceImages(imageSource, &imageChunk, &error)) return Fail("images.txt: " + error);
+    if (!BuildSystemResources(dialogueSources, &resourceChunk, &error)) return Fail(error);
 
     // The message table the chunk routines format header texts with.
     Bytes table = messageChunk;
@@ -97,9 +113,9 @@ int main(int argc, char** argv) {
         {kmx + "DEFAULT.CFG", "CNFG", BuildDefaultConfig()},
         {staging + "/" + kPreferencesFile, "CNFG", BuildPreferencesConfig()},
         {staging + "/" + kSystemMessageFile, "MESS", messageChunk},
-        {staging + "/" + kSystemResourceFile, "RESC", BuildSystemResources()},
+        {staging + "/" + kSystemResourceFile, "RESC", resourceChunk},
         {staging + "/" + kSystemFontFile, "FONT", fontChunk},
-        {staging + "/" + kInterfaceImageFile, "SPRT", BuildInterfaceImages()},
+        {staging + "/" + kInterfaceImageFile, "SPRT", imageChunk},
     };
     int status = 0;
     for (Output& o : outputs) {

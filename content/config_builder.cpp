@@ -2,6 +2,7 @@
 // DEFAULT.KMX (what a new world runs with) and the preferences file LEW.CFG
 // (the device libraries and the system files).
 #include "content/content_chunks.h"
+#include "engine/core/config.h"
 
 #include <iterator>
 
@@ -141,8 +142,9 @@ Bytes DefaultEnvironmentRecord() {
     return r;
 }
 
-// The system components (messages, resources, font, interface images) and
-// the default screen layout, which both configuration files carry.
+// The system components (messages, resources, font, interface images), the
+// default screen layout and the settings record (editor colours, the dialogue
+// colour scheme, input timing), which both configuration files carry.
 static Bytes SystemComponentsAndScreen() {
     Bytes d;
     auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
@@ -153,6 +155,7 @@ static Bytes SystemComponentsAndScreen() {
     add(DefaultView());
     add(DefaultViewType());
     add(DefaultKeyTable());
+    add(ConfigEntry(CFG_INPUT_TIMING, Bytes(kDefaultSettingsRecord.begin(), kDefaultSettingsRecord.end())));
     return d;
 }
 

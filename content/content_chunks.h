@@ -52,10 +52,11 @@ Bytes BuildMessageChunk(const std::vector<MessageRecord>& records);
 
 // Parses the font source (see font.txt) and builds the FONT chunk.
 bool BuildFontChunk(const std::string& source, Bytes* out, std::string* error);
-// The least system resources: no dialogue blocks yet.
-Bytes BuildSystemResources();
-// The interface images: a short table of tiny images.
-Bytes BuildInterfaceImages();
+// The system resources from the dialogue sources (each name once).
+struct ResourceSource;
+bool BuildSystemResources(const std::vector<ResourceSource>& sources, Bytes* out, std::string* error);
+// The interface images from their source (see images.txt).
+bool BuildInterfaceImages(const std::string& source, Bytes* out, std::string* error);
 
 // Names of the shipped files.
 constexpr const char* kDefaultContainer = "DEFAULT.KMX";

@@ -229,7 +229,7 @@ struct Font {
 };
 
 // Font n of the font file (font 0 when n is not in it); a blank 6 x 8 font
-// when there is no usable font file.
+// when there is no usable font file. A character count of 0 stands for 256.
 Font FontOf(int32_t n) {
     Font f;
     if (!gFont) return f;
@@ -245,7 +245,7 @@ Font FontOf(int32_t n) {
     if (off < 0 || size_t(off) + 6 > avail) return f;
     const uint8_t* r = gFont + off;
     Font g;
-    g.w = r[0], g.h = r[1], g.first = r[2], g.count = r[3], g.rowBytes = r[4], g.baseline = r[5];
+    g.w = r[0], g.h = r[1], g.first = r[2], g.count = r[3] ? r[3] : 256, g.rowBytes = r[4], g.baseline = r[5];
     if (g.w < 1 || g.w > 32 || g.h < 1 || g.h > 64 || g.rowBytes != (g.w + 7) / 8) return f;
     if (size_t(off) + 6 + size_t(g.count) * size_t(g.h) * size_t(g.rowBytes) > avail) return f;
     g.glyphs = r + 6;

@@ -204,6 +204,16 @@ void* ArenaStaticAlloc(size_t bytes, size_t alignment) {
     return gArenaBase + kStaticPageOffset + at;
 }
 
+size_t ArenaBytesFrom(const void* p) {
+    if (!p || !ArenaContains(p)) return 0;
+    size_t off = static_cast<size_t>(static_cast<const uint8_t*>(p) - gArenaBase);
+    auto it = gLiveBlocks.upper_bound(off);
+    if (it == gLiveBlocks.begin()) return 0;
+    --it;
+    const size_t end = it->first + it->second.requested;  // the guard zone after it is not the block's
+    return off < end ? end - off : 0;
+}
+
 size_t ArenaBytesInUse() { return gArenaInUse; }
 
 uint64_t ArenaAllocationCount() { return gArenaAllocations; }

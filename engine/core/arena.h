@@ -45,6 +45,9 @@ void* ArenaRealloc(void* block, size_t bytes, size_t requested = SIZE_MAX);
 void ArenaFree(void* block);
 size_t ArenaBlockSize(const void* block);      // rounded size; 0 for a pointer that is not a live block start
 size_t ArenaRequestedSize(const void* block);  // the usable part; 0 as above
+// Bytes from p to the end of the usable part of the live block that holds it;
+// 0 outside every live block.
+size_t ArenaBytesFrom(const void* p);
 size_t ArenaBytesInUse();
 // Blocks handed out so far (allocations and reallocations that moved or grew a block).
 uint64_t ArenaAllocationCount();

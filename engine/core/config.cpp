@@ -3,6 +3,7 @@
 #include "editors/shape/shape_data.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/core/arena.h"
@@ -41,9 +42,78 @@ uint16_t gConfigDrawListPointSize = 4;
 uint16_t gDrawListPointSize = 4;
 uint16_t& gTimeScale = ArenaStatic<uint16_t>() = 256;
 int32_t gKeepSoundsOnPaletteChange;
-uint8_t* gCnfgSettings;
 int16_t gDoubleClickTime = 400, gDoubleClickDistance = 16, gClickTime = 200, gClickDistance = 16;
 int16_t gRepeatDelay = 300, gRepeatInterval = 80, gScrollRepeatTime = 50;
+
+// The built-in settings record: the editors' colours from the default palette
+// (1 black, 2 dark blue, 5 magenta, 7 and 13 light greys, 8 dark grey,
+// 9 sky blue, 10 blue, 11 red, 12 green, 14 yellow, 15 white), the dialogue
+// colour scheme and the input timings.
+static std::array<uint8_t, kSettingsRecordSize> MakeDefaultSettings() {
+    std::array<uint8_t, kSettingsRecordSize> r{};
+    r[SETTINGS_POINT_COLOUR] = 15;
+    r[SETTINGS_CORNER_COLOUR] = 14;
+    r[SETTINGS_BOX_COLOUR] = 14;
+    r[SETTINGS_AXIS_COLOURS] = 11;
+    r[SETTINGS_AXIS_COLOURS + 1] = 12;
+    r[SETTINGS_AXIS_COLOURS + 2] = 10;
+    r[SETTINGS_SHAPE_BACKGROUND] = 1;
+    r[SETTINGS_COLLISION_COLOUR] = 12;
+    r[SETTINGS_SORTING_COLOUR] = 9;
+    StoreI16(r.data(), SETTINGS_GEOMETRIC_STEP, 4);
+    StoreI16(r.data(), SETTINGS_RELATIVE_STEP, 100);
+    StoreU32(r.data(), SETTINGS_SHAPE_OPTIONS, 0x11);
+    r[SETTINGS_FACET_COLOUR] = 7;
+    r[SETTINGS_MARKER_COLOUR] = 14;
+    r[SETTINGS_SELECTED_FACET_COLOUR] = 11;
+    r[SETTINGS_NUMBER_COLOUR] = 15;
+    r[SETTINGS_LABEL_COLOUR] = 15;
+    r[SETTINGS_SELECTED_BOX_COLOUR] = 11;
+    r[SETTINGS_INVISIBLE_COLOUR] = 5;
+    r[SETTINGS_IMAGE_EDITOR_COLOUR] = 1;
+    r[SETTINGS_LAYOUT_CLEAR] = 1;
+    r[SETTINGS_WAVEFORM_BACKGROUND] = 1;
+    r[SETTINGS_RESOURCE_BACKGROUND] = 8;
+    r[SETTINGS_KEYS_CLEAR] = 1;
+    // The scheme, entries 0x00..0x28: frames lit from the top left.
+    static const uint8_t kScheme[kSchemeEntries] = {
+        8,                      // 00 disabled outline
+        15, 8, 8, 15,           // 01-04 raised top, bottom; indented top, bottom
+        15, 8, 1,               // 05-07 button raised inner top, inner bottom, outer
+        8, 15, 1,               // 08-0A button indented inner top, inner bottom, outer
+        8, 15, 1, 13,           // 0B-0E editable frame: top outer, bottom outer, top inner, bottom inner
+        7, 7, 7, 7,             // 0F-12 (not used)
+        8, 15, 8,               // 13-15 sunken frame
+        7,                      // 16 (not used)
+        13, 1,                  // 17-18 item background, foreground
+        2, 15,                  // 19-1A title background, foreground
+        15, 1,                  // 1B-1C editable background, foreground
+        13, 1,                  // 1D-1E button background, foreground
+        8,                      // 1F disabled foreground
+        13, 8, 13,              // 20-22 group background, outline, pane background
+        13, 7, 1,               // 23-25 slider handle, background, foreground
+        1,                      // 26 cursor
+        7, 8,                   // 27-28 placeholder fill, cross
+    };
+    for (int32_t k = 0; k < kSchemeEntries; ++k) r[size_t(SETTINGS_SCHEME + k)] = kScheme[k];
+    const int16_t timings[7] = {400, 16, 200, 16, 300, 80, 50};
+    for (int32_t i = 0; i < 7; ++i) StoreI16(r.data(), size_t(SETTINGS_TIMINGS + 2 * i), timings[i]);
+    StoreI16(r.data(), SETTINGS_VIEW_DIRECTION, 5);
+    return r;
+}
+const std::array<uint8_t, kSettingsRecordSize> kDefaultSettingsRecord = MakeDefaultSettings();
+// The copy of the built-in record that is bound when no configuration holds
+// one (the editors write into the bound record).
+static std::array<uint8_t, kSettingsRecordSize> gBuiltInSettings = kDefaultSettingsRecord;
+uint8_t* gCnfgSettings = gBuiltInSettings.data();
+
+void BindDefaultSettings() {
+    gBuiltInSettings = kDefaultSettingsRecord;
+    gCnfgSettings = gBuiltInSettings.data();
+    int16_t* const values[] = {&gDoubleClickTime, &gDoubleClickDistance, &gClickTime, &gClickDistance,
+                               &gRepeatDelay,     &gRepeatInterval,      &gScrollRepeatTime};
+    for (int32_t i = 0; i < 7; ++i) *values[i] = LoadI16(gCnfgSettings, size_t(SETTINGS_TIMINGS + 2 * i));
+}
 int16_t gNumUsers = 1;
 int16_t gLocalUser;
 uint8_t* gCnfgRecord31;
@@ -156,14 +226,14 @@ static const char* CheckEntryPayload(const uint8_t* e, int32_t len) {
             return len < 6 ? kErrShortRecord : nullptr;
         case CFG_USERS:
             return len < 20 ? kErrShortRecord : nullptr;
-        case CFG_INPUT_TIMING:  // the editors' colour bytes (payload 0 to 28) are read without a length
-            return len < 4 + kInputTimingColourBytes ? kErrShortRecord : nullptr;
         case CFG_KEYBOARD_RECORD:
             return len < 4 + kKeyboardRecordSize ? kErrShortRecord : nullptr;
         case CFG_DEVICE_LIST:
             return CheckDeviceList(e, len);
         case CFG_ENVIRONMENT:
             return len < 4 + kEnvironmentSize ? kErrShortRecord : nullptr;
+        case CFG_INPUT_TIMING:  // the editors read and copy its first 120 bytes without a length
+            return len < 4 + kSettingsRecordSize ? kErrShortRecord : nullptr;
         default:
             return nullptr;
     }
@@ -319,7 +389,7 @@ static void ApplyInputTiming(uint8_t* e, int32_t len) {
     gCnfgSettings = e + kConfigEntryHead;
     int16_t* const values[] = {&gDoubleClickTime, &gDoubleClickDistance, &gClickTime, &gClickDistance,
                                &gRepeatDelay,     &gRepeatInterval,      &gScrollRepeatTime};
-    for (int32_t i = 0; i < 7; ++i) Field(e, len, 79 + 2 * i, values[i]);
+    for (int32_t i = 0; i < 7; ++i) Field(e, len, kConfigEntryHead + SETTINGS_TIMINGS + 2 * i, values[i]);
 }
 
 // The capacity a file-name entry feeds, and the chunk id it names.
@@ -664,28 +734,45 @@ int32_t LoadConfigWorldMessages(int32_t n) {
 }
 
 // Resource loaders: the old form first (quietly), converted when it loads;
-// else the current form. Then the dialogues are counted.
+// else the current form. The file is read into a fresh block and checked
+// whole (VerifyResourceBlock) before it takes the place of the block in use,
+// so a damaged file leaves the resources in use as they were.
 static int32_t LoadResources(const uint8_t* e, ComponentBlock b, ComponentKind kind) {
+    if (*b.block == nullptr || *b.capacity <= 0) return Fail("There is no buffer for this component.");
     std::string path = ResolveDataPath(ConfigEntryName(e).c_str(), "RSRC");
+    int32_t capacity = *b.capacity, used = 0;
+    auto* fresh = static_cast<uint8_t*>(AllocMemory(capacity));
+    if (fresh == nullptr) return Fail("There is no memory for the resource file.");
     const char* keep = gMessageText;
     int32_t quiet = gDialogueQuiet;
     gDialogueQuiet = 1;
-    int32_t got = (*b.block && *b.capacity > 0) ? LoadChunkFile(path.c_str(), *b.block, *b.capacity, "RSRC", 0) : -1;
+    int32_t got = LoadChunkFile(path.c_str(), fresh, capacity, "RSRC", 0);
     gDialogueQuiet = quiet;
     gMessageText = keep;
     if (got >= 0) {
-        T_CONVERTEDRESOURCE* converted = ConvertResourceFile(*b.block, got);
+        T_CONVERTEDRESOURCE* converted = ConvertResourceFile(fresh, got);
+        FreeMemory(fresh);
         if (converted == nullptr) return Fail("Failed to convert resource file");
-        FreeMemory(*b.block);
-        *b.block = converted->block;
-        *b.capacity = converted->capacity;
-        *b.used = converted->used;
+        fresh = converted->block;
+        capacity = converted->capacity;
+        used = converted->used;
         FreeMemory(converted);
         NoteComponentPath(kind, path);
-    } else if (LoadEntryChunk(e, "RESC", b, kind, gEngineReady) < 0) {
+    } else if (LoadEntryChunk(e, "RESC", {&fresh, &capacity, &used}, kind, gEngineReady) < 0) {
+        FreeMemory(fresh);
         return Fail();
     }
-    if (CountResourceDialogues(*b.block, *b.used) < 0) return Fail("Failed to verify resource file");
+    T_RESOURCEFAULT fault{};
+    if (VerifyResourceBlock(fresh, used, &fault) < 0) {
+        FreeMemory(fresh);
+        static std::string text;
+        text = "Failed to verify resource file " + path + ": " + fault.what;
+        return Fail(text.c_str());
+    }
+    FreeMemory(*b.block);
+    *b.block = fresh;
+    *b.capacity = capacity;
+    *b.used = used;
     ClearPendingDialogueSelection();
     return 0;
 }
@@ -702,6 +789,7 @@ int32_t LoadConfigWorldResources(int32_t n) {
     void* open = SaveOpenDialogues();
     int32_t r = LoadResources(e, {&gWorldResourceBlock, &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed},
                               COMP_WORLD_RESOURCES);
+    if (r == 0) gResourceCount = static_cast<int16_t>(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr));
     if (open != nullptr) ReopenDialogues(open);
     return r;
 }

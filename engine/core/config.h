@@ -14,6 +14,7 @@
 // value and leaves the previous buffer contents.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -62,7 +63,6 @@ constexpr int32_t kMarkFunctionCount = 128;
 constexpr int32_t kDataSlotCount = 32;
 constexpr int32_t kWorldMessageCount = 200;
 constexpr int32_t kKeyboardRecordSize = 512;
-constexpr int32_t kInputTimingColourBytes = 29;  // the least type-24 payload
 
 // ---- the entry walk -------------------------------------------------------------------
 // Checks the entry list of a configuration chunk of `used` bytes: every entry
@@ -199,10 +199,53 @@ constexpr uint16_t kMaxMinFrameTime = 1000;  // ms
 constexpr uint32_t kConfigFlagRelight = 0x100;
 constexpr uint32_t kConfigFlagKeepSounds = 0x400000;
 
-// ---- input timing (type 24) ----------------------------------------------------------------
-extern uint8_t* gCnfgSettings;  // the type-24 payload, or null
+// ---- settings record (type 24) --------------------------------------------------------------
+// The payload of the type-24 entry: editor colours and options, the dialogue
+// colour scheme and the input timing. Offsets from the payload's first byte;
+// the editors copy its first 120 bytes, so a shorter record is refused.
+constexpr int32_t kSettingsRecordSize = 120;
+enum : int32_t {
+    SETTINGS_POINT_COLOUR = 0,         // renderer: point marks
+    SETTINGS_CORNER_COLOUR = 2,        // renderer: corner marks
+    SETTINGS_BOX_COLOUR = 3,           // bounding boxes; the shape editor's rubber band
+    SETTINGS_AXIS_COLOURS = 4,         // three axis colours, x y z
+    SETTINGS_SHAPE_BACKGROUND = 7,
+    SETTINGS_COLLISION_COLOUR = 8,
+    SETTINGS_SORTING_COLOUR = 9,
+    SETTINGS_GEOMETRIC_STEP = 10,      // int16, 3..8
+    SETTINGS_RELATIVE_STEP = 12,       // int16: 1000, 100, 10 or 1
+    SETTINGS_SHAPE_OPTIONS = 14,       // uint32
+    SETTINGS_PLAY_OPTIONS = 18,
+    SETTINGS_OBJECT_NUMBERS = 19,      // 0 decompile object names, else numbers
+    SETTINGS_FACET_COLOUR = 20,
+    SETTINGS_MARKER_COLOUR = 21,
+    SETTINGS_SELECTED_FACET_COLOUR = 22,
+    SETTINGS_NUMBER_COLOUR = 24,
+    SETTINGS_LABEL_COLOUR = 25,
+    SETTINGS_SELECTED_BOX_COLOUR = 27,
+    SETTINGS_INVISIBLE_COLOUR = 28,
+    SETTINGS_IMAGE_EDITOR_COLOUR = 29,
+    SETTINGS_LAYOUT_CLEAR = 30,
+    SETTINGS_WAVEFORM_BACKGROUND = 31,
+    SETTINGS_RESOURCE_BACKGROUND = 32,
+    SETTINGS_KEYS_CLEAR = 33,
+    SETTINGS_SCHEME = 34,              // dialogue colour scheme entry k at 34 + k
+    SETTINGS_TIMINGS = 75,             // seven int16 (entry offsets 79..91, below)
+    SETTINGS_VIEW_DIRECTION = 89,      // int16
+};
+// Entries of the dialogue colour scheme (colour codes 256 + k).
+constexpr int32_t kSchemeEntries = 0x29;
+// The built-in settings record: used whenever no configuration holds one.
+extern const std::array<uint8_t, kSettingsRecordSize> kDefaultSettingsRecord;
+
+// ---- input timing (in the settings record) --------------------------------------------------------
+// The bound settings record: a type-24 payload, or the built-in record (never null).
+extern uint8_t* gCnfgSettings;
 extern int16_t gDoubleClickTime, gDoubleClickDistance, gClickTime, gClickDistance;
 extern int16_t gRepeatDelay, gRepeatInterval, gScrollRepeatTime;
+// Binds a fresh copy of the built-in settings record and its timings; the
+// configuration's own record, when it has one, is bound over it.
+void BindDefaultSettings();
 
 // ---- users (type 26) ---------------------------------------------------------------------
 extern int16_t gNumUsers;       // 1

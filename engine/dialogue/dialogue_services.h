@@ -1,18 +1,19 @@
 // The services of the in-world dialogue system that the engine core, storage,
-// run-time and script code call. This is the least form that start-up and the
-// loaders need: no resource is drawn or run yet, so running any dialogue
-// answers Cancel (as for a missing resource) and look-ups find nothing; the
-// resource block checks that the loaders rely on are real.
+// run-time and script code call. Resources, value slots and the table of open
+// dialogues are real (resources.h, manager.h); running a dialogue is not built
+// yet, so running any dialogue answers Cancel (as for a missing resource), and
+// the item accessors by selector find nothing.
 #pragma once
 
 #include <cstdint>
+
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
 
 constexpr uint32_t kDialogueOk = 0x58000001;
 constexpr uint32_t kDialogueCancel = 0x58000002;
 constexpr int32_t kDialogueNothing = -1;
 
-// The data block the running dialogue reads and writes.
-extern void* gDialogueData;
 // The modifier bits of the last input a dialogue poll took (bits 0-1 the
 // pointer buttons); bit 0x02 also makes the world editor's next tool command
 // take its variant.
@@ -33,12 +34,7 @@ int32_t RunDialogueAtMouse(const char* name);
 // Root item of the named dialogue in the world resources, then the system
 // resources; null when there is none.
 uint8_t* FindDialogueByName(const char* name);
-uint8_t* FindDialItem(uint8_t* dialogue, int32_t item);
-void* GetDialPointer(uint8_t* item, int32_t slot);
-// The value of slot 1..19 of the item at `item`.
-uint32_t GetDialValue(uint8_t* item, int32_t slot);
 uint32_t GetDialItemValue(uint8_t* dialogue, int32_t item, int32_t slot);
-void SetDialValue(uint8_t* item, int32_t slot, uint32_t value);
 uint32_t GetDialItemFlags(uint8_t* dialogue, int32_t item);
 uint32_t SetDialItemFlags(uint8_t* dialogue, int32_t item, uint32_t bits);
 uint32_t ClearDialItemFlags(uint8_t* dialogue, int32_t item, uint32_t bits);
@@ -46,14 +42,8 @@ uint8_t* VU2_FindDial(const char* name);
 uint32_t GetCurrentDialItemFlags(int32_t item);
 void SetCurrentDialItemFlags(int32_t item, uint32_t flags);
 
-int32_t CloseDialogueByName(const char* name);
-void CloseAllDialogues();
 void CloseActiveDialogueChain();
 void ChainNextDialogue();
-// The open top-level dialogues saved and closed (null when none was open),
-// and their reopening.
-void* SaveOpenDialogues();
-int32_t ReopenDialogues(void* list);
 // Forgets the pending dialogue selection (after a resource block changed).
 void ClearPendingDialogueSelection();
 
@@ -66,8 +56,8 @@ struct T_CONVERTEDRESOURCE {
 // Converts an old-form resource chunk ("RSRC", version below 4) into the
 // current form in a new block; null with gMessageText set to the reason.
 T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);
-// Number of dialogue blocks after the 256-byte header of a resource chunk of
-// `used` bytes; negative when a block is not a dialogue root or does not fit.
+// Number of dialogue blocks of a resource chunk of `used` bytes, after the
+// whole check of VerifyResourceBlock; -1 with gMessageText naming the fault.
 int16_t CountResourceDialogues(const uint8_t* block, int32_t used);
 
 // An entry of a pick list; a list ends with an entry whose text is null.
@@ -81,7 +71,5 @@ void* PickFromList(void* listData, int32_t entries, int32_t flags, void* filter)
 void* PickFromListWithDefault(void* listData, int32_t entries, int32_t flags, uint32_t preselected,
                               void* filter);
 
-int16_t SetDialogueSavedPointer(int16_t image);
-uint8_t SetScriptDialogueMode(uint8_t mode);
 // The routine behind service cell 407: returns 0.
 int32_t DialogueNullService();

@@ -445,7 +445,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     uint32_t keptFlags = gWorldConfigFlags & kKeptConfigFlags;
     int32_t viewTypes = 0, views = 1;
     gBindPreferencesOnly = 1;
-    gCnfgSettings = nullptr;
+    BindDefaultSettings();
     gCnfgRecord31 = nullptr;
     gCnfgRecord33 = nullptr;
     if (gConfigBlock) {
@@ -894,7 +894,7 @@ void NewWorld() {
     gEnvironment = gDefaultCnfgRecord36;
     gConfigFromFile = 0;
     gBindPreferencesOnly = 1;
-    gCnfgSettings = nullptr;
+    BindDefaultSettings();
     gCnfgRecord33 = nullptr;
     if (gConfigBlock) {
         BindConfigRecords(gConfigBlock, gConfigBlockUsed);

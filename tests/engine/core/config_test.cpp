@@ -290,7 +290,7 @@ TEST_F(ConfigTest, ApplyMeasuresNamedChunksCountsViewsAndKeepsRecords) {
     Bytes view(119, 0);
     Bytes env(98, 0);
     env[0] = 0x30;
-    Bytes timing(96, 0);
+    Bytes timing(kSettingsRecordSize, 0);
     StoreI16(timing.data(), 79 - 4, 333);
     Bytes users;
     PutI16(users, 3);
@@ -405,6 +405,7 @@ TEST_F(ConfigTest, DamagedEntriesAreRefusedBeforeAnythingIsApplied) {
         {"short environment", Config({General({{21, U32(9000)}}), Entry(36, Bytes(40, 0))})},
         {"short keyboard record", Config({General({{21, U32(9000)}}), Entry(31, Bytes(100, 0))})},
         {"short input timing", Config({General({{21, U32(9000)}}), Entry(24, Bytes(20, 0))})},
+        {"short settings record", Config({General({{21, U32(9000)}}), Entry(24, Bytes(96, 0))})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

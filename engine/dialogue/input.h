@@ -1,0 +1,71 @@
+// Dialogue input: the sensitive regions items register, the input event an
+// item receives, and the pointer state the dialogue system follows from poll
+// to poll. Polling, routing and delivering events build on these records.
+#pragma once
+
+#include <cstdint>
+
+// A sensitive rectangle of an item, in its dialogue's region list.
+struct T_DIALREGION {
+    int16_t x0, y0, x1, y1;  // screen rectangle, inclusive
+    int16_t code;            // chosen by the item type (1 the whole item, 0 a text region)
+    int16_t pointerImage;    // shown over the region (0 = leave the pointer alone)
+    uint16_t kinds;          // event kinds the region takes (DIALINPUT_ bits)
+};
+static_assert(sizeof(T_DIALREGION) == 14, "region layout");
+
+// Event kinds, also the bits of a region's accepted kinds.
+enum : uint16_t {
+    DIALINPUT_NONE = 1,
+    DIALINPUT_ENTER = 2,
+    DIALINPUT_LEAVE = 4,
+    DIALINPUT_PRESS = 8,
+    DIALINPUT_RELEASE = 16,
+    DIALINPUT_REPEAT = 32,
+    DIALINPUT_CLICK = 64,
+    DIALINPUT_DOUBLE_CLICK = 128,
+    DIALINPUT_MOVE = 256,
+    DIALINPUT_KEY = 512,
+};
+// The character of a key that the dialogue system has already used.
+constexpr uint16_t kDialKeyUsed = 0xFFFF;
+
+// One input event.
+struct T_DIALINPUT {
+    int16_t kind;          // one kind bit; 0 no event
+    int16_t x, y;          // pointer position
+    uint16_t buttons;      // buttons held (bit 0 main)
+    uint16_t character;    // keys: character (0 none, 0xFFFF used); pointer events: the buttons concerned
+    uint16_t keyCode;
+    uint16_t modifiers;    // 0x1, 0x2 shift, 0x4 ctrl, 0x8 alt
+    uint32_t time;         // ms of the timing device
+    int16_t dialogue, item;  // where the event belongs (-1 none)
+    int16_t regionCode;
+    int16_t pointerImage;
+    uint16_t kinds;
+};
+
+// A pointer state record: previous state, press, last click, repeat reference.
+struct T_POINTERSTATE {
+    int16_t x, y;
+    uint16_t buttons;
+    uint32_t time;
+    int16_t dialogue, item;
+    int16_t regionCode;
+    int16_t pointerImage;
+    uint16_t kinds;
+};
+extern T_POINTERSTATE gPointerPrevious;
+
+// Region lists grow by this many records when full.
+constexpr int16_t kRegionGrowth = 40;
+
+// The previous pointer state becomes nowhere (buttons kept, pointer image the
+// background's), and the background's pointer image is shown.
+void ResetPointerState();
+// For the item being dispatched: appends the region to its dialogue's list
+// (nothing outside dispatch, when the item's run of regions does not end at the
+// list's end, or when the list cannot grow).
+void AddDialogueRegion(const T_DIALREGION* region);
+// For the item being dispatched: its first region with that code, or null.
+T_DIALREGION* FindItemRegion(int16_t code);
