@@ -430,6 +430,7 @@ private:
                     return Fail(line, why.empty() ? "'rect' takes numbers" : why);
                 item.slots[s + 1].flags = kFlagsInt;
                 item.slots[s + 1].isText = false;
+                item.slotLine[s + 1] = line;
             }
             return true;
         }
@@ -437,6 +438,7 @@ private:
             int16_t link;
             if (!oneWord(&arg)) return false;
             if (!ParseLink(arg, &link)) return Fail(line, "'" + word + "' takes an item number or 'none'");
+            item.linkLine = line;
             if (word == "child") item.child = link, item.hasChild = true;
             else if (word == "next") item.sibling = link, item.hasSibling = true;
             else if (word == "tab-next") item.tabNext = link, item.hasTabNext = true;
@@ -457,6 +459,7 @@ private:
             if (!ParseNumber(arg, 0, 32767, &n)) return Fail(line, "'redraw' takes an item number, 'self' or 'parent'");
             item.redraw = static_cast<int16_t>(n);
             item.hasRedraw = true;
+            item.linkLine = line;
             return true;
         }
         if (word == "hotkey") {
@@ -496,6 +499,7 @@ private:
         if (root && slot == SLOT_ROOT_LENGTH) return Fail(line, "the block length of a dialogue is computed");
         std::string why;
         if (!ParseSlotValue(t, 1, &item.slots[slot], &why)) return Fail(line, why);
+        item.slotLine[slot] = line;
         return true;
     }
 
@@ -520,25 +524,26 @@ private:
         auto exists = [&](int16_t n) { return numbers.count(n) != 0; };
         for (const ItemSpec& it : d.items) {
             const int count = it.slotCount ? it.slotCount : DefaultSlotCount(it.type);
+            const int linkAt = it.linkLine ? it.linkLine : it.line;
             for (int s = count + 1; s <= kDialSlotLast; ++s)
                 if (it.slots[s].flags || it.slots[s].value || it.slots[s].isText)
-                    return Fail(it.line, "slot " + std::to_string(s) + " (" + SlotName(it.type, s) + ") lies past the " +
+                    return Fail(it.slotLine[s] ? it.slotLine[s] : it.line, "slot " + std::to_string(s) + " (" + SlotName(it.type, s) + ") lies past the " +
                                              std::to_string(count) + " slots of a " + TypeName(it.type) +
                                              " item; add 'slots " + std::to_string(s) + "'");
             for (int16_t link : {it.child, it.sibling})
                 if (link != -1 && (link == 0 || !exists(link)))
-                    return Fail(it.line, "item " + std::to_string(it.number) + " links to child or sibling " +
+                    return Fail(linkAt, "item " + std::to_string(it.number) + " links to child or sibling " +
                                              std::to_string(link) + ", which the dialogue lacks");
             for (int16_t link : {it.tabNext, it.tabPrev})
                 if (link != -1 && !exists(link))
-                    return Fail(it.line, "item " + std::to_string(it.number) + " has TAB link " + std::to_string(link) +
+                    return Fail(linkAt, "item " + std::to_string(it.number) + " has TAB link " + std::to_string(link) +
                                              ", which the dialogue lacks");
             if (!exists(it.redraw))
-                return Fail(it.line, "item " + std::to_string(it.number) + " redraws item " + std::to_string(it.redraw) +
+                return Fail(linkAt, "item " + std::to_string(it.number) + " redraws item " + std::to_string(it.redraw) +
                                          ", which the dialogue lacks");
             for (int s = 1; s <= count; ++s)
                 if (it.slots[s].isText && it.slots[s].text.size() > 0xFF00)
-                    return Fail(it.line, "a text of " + std::to_string(it.slots[s].text.size()) + " characters");
+                    return Fail(it.slotLine[s] ? it.slotLine[s] : it.line, "a text of " + std::to_string(it.slots[s].text.size()) + " characters");
         }
         return true;
     }

@@ -24,7 +24,7 @@ const char* const kCommonSlots[11] = {nullptr, "x", "y", "width", "height", "sty
 
 // The type's own names of slots 11 and up (null: only "slotN").
 const char* const* TypeSlotNames(int type) {
-    static const char* const kRoot[] = {"length", "flags"};
+    static const char* const kRoot[] = {"block-length", "flags"};
     static const char* const kBox[] = {"border"};
     static const char* const kToggle[] = {"value", "on", "off"};
     static const char* const kTextLine[] = {"text", "filter", "capacity"};

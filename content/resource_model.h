@@ -32,6 +32,9 @@ struct ItemSpec {
     int32_t length = 0;         // 0: what head, slots and texts take
     bool hasTail = false;
     Bytes tail;
+    // Source lines of what was written (0: not written), for the compiler's messages.
+    int slotLine[20] = {};
+    int linkLine = 0;
 };
 
 struct DialogueSpec {
