@@ -76,7 +76,7 @@ enum : int32_t {
 };
 enum : uint16_t {
     DIALVALUE_TYPE_MASK = 0x001F,
-    DIALVALUE_UNSIGNED = 0x0020,
+    DIALVALUE_UNSIGNED = 0x0020,  // set: the bit field is unsigned (an old resource converted sets it for its unsigned fields)
     DIALVALUE_KIND_MASK = 0x7000,
     DIALVALUE_READONLY = 0x8000,
 };

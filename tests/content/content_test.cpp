@@ -361,28 +361,40 @@ TEST(ShippedFiles, SystemMessagesCoverTheShownNumbers) {
 TEST(ShippedFiles, FontResourcesAndImagesAreWellFormed) {
     std::vector<uint8_t> font = LoadChunk(Home("SYSTEM.FNT"), "FONT");
     ASSERT_GT(font.size(), 262u);
-    ASSERT_EQ(LoadI16(font.data(), 256), 1);
-    uint32_t at = LoadU32(font.data(), 258);
-    ASSERT_LE(at + 6, font.size());
-    const uint8_t* rec = font.data() + at;
-    int width = rec[0], height = rec[1], first = rec[2], count = rec[3], rowBytes = rec[4];
-    EXPECT_EQ(rowBytes, (width + 7) / 8);
-    EXPECT_LE(rec[5], height);
-    EXPECT_EQ(first, ' ');
-    EXPECT_EQ(first + count - 1, '~');
-    EXPECT_EQ(at + 6 + size_t(count) * height * rowBytes, font.size());
-    auto glyphBits = [&](char c) {
-        int bits = 0;
-        const uint8_t* g = rec + 6 + size_t(c - first) * height * rowBytes;
-        for (int i = 0; i < height * rowBytes; ++i) bits += __builtin_popcount(g[i]);
-        return bits;
-    };
-    EXPECT_EQ(glyphBits(' '), 0);
-    for (char c : {'A', 'z', '0', '%', '~'}) EXPECT_GT(glyphBits(c), 0) << c;
-
-    std::vector<uint8_t> resources = LoadChunk(Home("SYSTEM.RSC"), "RESC");
-    ASSERT_GE(resources.size(), 258u);
-    EXPECT_EQ(LoadI16(resources.data(), 256), -1);  // no dialogue blocks yet
+    const int fonts = LoadI16(font.data(), 256);
+    ASSERT_EQ(fonts, 11);  // fonts 0 to 10; the dialogues use 6 and 10
+    for (int n = 0; n < fonts; ++n) {
+        SCOPED_TRACE(n);
+        uint32_t at = LoadU32(font.data(), 258 + 4 * size_t(n));
+        ASSERT_LE(at + 6, font.size());
+        const uint8_t* rec = font.data() + at;
+        int width = rec[0], height = rec[1], first = rec[2], count = rec[3] ? rec[3] : 256, rowBytes = rec[4];
+        EXPECT_EQ(width, 6);
+        EXPECT_EQ(height, 8);
+        EXPECT_EQ(rowBytes, 1);
+        EXPECT_LE(rec[5], height);
+        EXPECT_EQ(first, 0);
+        EXPECT_EQ(count, 256);  // every code
+        ASSERT_LE(at + 6 + size_t(count) * height * rowBytes, font.size());
+        auto glyphBits = [&](int c) {
+            int bits = 0;
+            for (int i = 0; i < height; ++i) bits += __builtin_popcount(rec[6 + size_t(c) * height + size_t(i)]);
+            return bits;
+        };
+        EXPECT_GT(glyphBits(16), 0);  // the cascade mark
+        for (int c = 0; c < 256; ++c) {
+            bool drawn = (c >= 33 && c <= 126) || (c >= 0xA1 && c != 0xAD) ||
+                         (c >= 0x80 && c < 0xA0 && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D);
+            if (drawn) EXPECT_GT(glyphBits(c), 0) << "code " << c;
+            if (c < 32 && c != 16) EXPECT_EQ(glyphBits(c), 0) << "code " << c;
+        }
+        EXPECT_EQ(glyphBits(' '), 0);
+    }
+    // Font 10 is the bold form of font 6: the same glyphs with every row
+    // drawn once more one pixel to the right.
+    const uint8_t* six = font.data() + LoadU32(font.data(), 258 + 4 * 6) + 6;
+    const uint8_t* ten = font.data() + LoadU32(font.data(), 258 + 4 * 10) + 6;
+    for (int i = 0; i < 256 * 8; ++i) EXPECT_EQ(ten[i], uint8_t(six[i] | (six[i] >> 1) & 0xFC)) << i;
 
     std::vector<uint8_t> images = LoadChunk(Home("SYSTEM.SPR"), "SPRT");
     ASSERT_GE(images.size(), 258u);

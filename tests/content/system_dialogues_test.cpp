@@ -1,0 +1,212 @@
+// The shipped system resources, interface images and settings record, read
+// through the engine: every dialogue the engine looks up by name is there and
+// opens on the screen with the items the engine addresses by number.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "content/content_chunks.h"
+#include "content/resource_text.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/startup.h"
+#include "engine/dialogue/items.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
+#include "engine/shell_services.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<uint8_t> LoadChunk(const std::string& name, const char* id) {
+    const std::string path = BuildDataDir() + "/" + name;
+    int32_t size = GetChunkFileSize(path.c_str(), id, 0);
+    EXPECT_GT(size, 256) << path;
+    if (size <= 256) return {};
+    std::vector<uint8_t> buf(static_cast<size_t>(size));
+    EXPECT_EQ(LoadChunkFile(path.c_str(), buf.data(), size, id, 0), size);
+    return buf;
+}
+
+// The names the engine looks up in the resource blocks, with the items it
+// addresses by number: {item, type, action (0 = not checked)}.
+struct ItemNeed {
+    int number;
+    int type;
+    uint32_t action;
+};
+struct DialogueNeed {
+    const char* name;
+    std::vector<ItemNeed> items;
+};
+
+std::vector<ItemNeed> Rows(int first, int count) {
+    std::vector<ItemNeed> rows;
+    for (int n = first; n < first + count; ++n) rows.push_back({n, DIALITEM_TOGGLE, 0});
+    return rows;
+}
+std::vector<ItemNeed> Concat(std::vector<ItemNeed> a, const std::vector<ItemNeed>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::vector<ItemNeed> Entries(int count) {
+    std::vector<ItemNeed> items;
+    for (int n = 1; n <= count; ++n) items.push_back({n, DIALITEM_MENU_ENTRY, 0});
+    return items;
+}
+
+const std::vector<DialogueNeed>& Needs() {
+    static const std::vector<DialogueNeed> needs = {
+        // The function bar: eight text items whose actions are function codes.
+        {"PROP_MENU0",
+         {{1, DIALITEM_TEXT, 0x46000128}, {2, DIALITEM_TEXT, 0x46000050}, {3, DIALITEM_TEXT, 0x46000040},
+          {4, DIALITEM_TEXT, 0x4600004F}, {5, DIALITEM_TEXT, 0x46000070}, {6, DIALITEM_TEXT, 0x46000078},
+          {7, DIALITEM_TEXT, 0x4600003F}, {8, DIALITEM_TEXT, 0x4600003E}}},
+        // The editors' shared menus, enabled and disabled by item number.
+        {"MENU_FILE", Entries(14)},
+        {"MENU_KMX", Entries(4)},
+        {"MENU_OTHER", Entries(10)},
+        // Pick lists: the list and its eleven rows.
+        {"EDIT_PICKLIST", Concat({{6, DIALITEM_SCROLL_BOX, 0}}, Rows(7, 11))},
+        {"EDIT_PICKSPR", Concat({{6, DIALITEM_SCROLL_BOX, 0}}, Rows(7, 11))},
+        {"EDIT_SHAPELIST", Concat({{6, DIALITEM_SCROLL_BOX, 0}, {18, DIALITEM_OBJECT_TREE, 0}}, Rows(7, 11))},
+        {"EDIT_PICKOBJ", Concat({{4, DIALITEM_SCROLL_BOX, 0}, {16, DIALITEM_TEXT, 0x58000003}}, Rows(5, 11))},
+        // The text editor and its questions.
+        {"EDIT_T_TEXT1", {{3, DIALITEM_TEXT, 0x10000003}, {4, DIALITEM_TEXT_PAGE, 0}}},
+        {"EDIT_T_TEXT2", {{3, DIALITEM_TEXT, 0x10000003}, {4, DIALITEM_TEXT_PAGE, 0}}},
+        {"EDIT_T_CPRBLCK", {{4, DIALITEM_TEXT, 0x10000004}, {5, DIALITEM_TEXT, 0x10000005}}},
+        {"EDIT_T_CREP", {{2, DIALITEM_TEXT, 0x58000001}, {4, DIALITEM_TEXT, 0x58000002}}},
+        // Help pages and the network users.
+        {"ALERT_HELP", {{3, DIALITEM_TEXT, 0x54000002}, {4, DIALITEM_TEXT, 0x54000003}}},
+        {"EDIT_NET", {{3, DIALITEM_EDIT_NUMBER, 0}, {5, DIALITEM_EDIT_NUMBER, 0}}},
+    };
+    return needs;
+}
+
+}  // namespace
+
+TEST(SystemDialogues, EveryLookedUpNameIsShippedAndOpens) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_EQ(gWorldResourceBlockUsed, 0);  // the names come from the system resources
+    for (const DialogueNeed& need : Needs()) {
+        SCOPED_TRACE(need.name);
+        uint8_t* root = FindResourceDialogue(need.name);
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(root > gResourceBlock && root < gResourceBlock + gResourceBlockUsed);
+        for (const ItemNeed& i : need.items) {
+            uint8_t* item = FindDialItem(root, i.number);
+            ASSERT_NE(item, nullptr) << "item " << i.number;
+            EXPECT_EQ(LoadI16(item, ITEMREC_TYPE), i.type) << "item " << i.number;
+            if (i.action) EXPECT_EQ(uint32_t(GetDialValue(item, SLOT_ACTION)), i.action) << "item " << i.number;
+        }
+        const int16_t n = OpenDialogue(root, 0, nullptr);
+        ASSERT_EQ(n, 1) << "it does not open on the 320 x 240 screen";
+        EXPECT_EQ(CloseDialogue(n, 0), 1);
+    }
+    // The function bar's items follow each other as siblings, the last ending the chain.
+    uint8_t* bar = FindResourceDialogue("PROP_MENU0");
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(LoadI16(FindDialItem(bar, n), ITEMREC_SIBLING), n == 8 ? -1 : n + 1);
+}
+
+TEST(SystemDialogues, ShippedResourcesDecompileAndCompileToTheSameBytes) {
+    std::vector<uint8_t> shipped = LoadChunk("SYSTEM.RSC", "RESC");
+    ASSERT_FALSE(shipped.empty());
+    std::string text, error;
+    ASSERT_TRUE(DecompileResources(shipped.data(), int32_t(shipped.size()), &text, &error)) << error;
+    Bytes again;
+    ASSERT_TRUE(CompileResources({{"shipped", text}}, &again, &error)) << error;
+    ASSERT_EQ(again.size(), shipped.size());
+    // The headers differ only in the texts the chunk routines write.
+    EXPECT_TRUE(std::equal(again.begin() + 256, again.end(), shipped.begin() + 256));
+}
+
+TEST(SystemDialogues, InterfaceImagesTheDialoguesDraw) {
+    std::vector<uint8_t> images = LoadChunk("SYSTEM.SPR", "SPRT");
+    ASSERT_FALSE(images.empty());
+    const int count = LoadI16(images.data(), 256);
+    ASSERT_LE(count, 90);
+    struct Need {
+        int number;
+        int width, height;  // 0: any
+        bool hot;
+    };
+    const Need needs[] = {
+        {1, 0, 0, true},    {24, 0, 0, true},   {41, 5, 7, true},   {46, 5, 17, true},  {49, 11, 11, false},
+        {50, 11, 11, false}, {51, 11, 11, false}, {52, 11, 11, false}, {53, 11, 11, false}, {54, 11, 11, false},
+        {55, 11, 11, false}, {56, 11, 11, false}, {62, 2, 6, false},  {67, 2, 16, false}, {68, 11, 16, true},
+        {69, 8, 8, false},  {70, 8, 8, false},  {71, 12, 12, false}, {72, 12, 12, false}, {73, 12, 12, false},
+        {74, 12, 12, false},
+    };
+    for (const Need& n : needs) {
+        SCOPED_TRACE(n.number);
+        ASSERT_LT(n.number, count);
+        const uint8_t* rec = images.data() + 258 + 8 * n.number;
+        const uint16_t w = LoadU16(rec, 0), h = LoadU16(rec, 2);
+        ASSERT_NE(LoadU32(rec, 4), 0u);
+        if (n.width) EXPECT_EQ(w & 0x3FFF, n.width);
+        if (n.height) EXPECT_EQ(h & 0x3FFF, n.height);
+        EXPECT_EQ((w & 0x4000) != 0, n.hot);
+    }
+    // The six text pointers and carets grow with the cell height they serve.
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(LoadU16(images.data(), 258 + 8 * (41 + k) + 2), 7 + 2 * k);
+        EXPECT_EQ(LoadU16(images.data(), 258 + 8 * (62 + k) + 2), 6 + 2 * k);
+    }
+}
+
+TEST(SystemDialogues, ConfigurationsCarryTheSettingsRecord) {
+    for (const char* name : {"LEW.CFG", "DEFAULT.KMX"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> cfg = LoadChunk(name, "CNFG");
+        ASSERT_FALSE(cfg.empty());
+        uint8_t* e = FindConfigEntryInBlock(cfg.data(), int32_t(cfg.size()), CFG_INPUT_TIMING, 0);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(LoadI16(e, 2), 4 + kSettingsRecordSize);
+        EXPECT_EQ(std::memcmp(e + 4, kDefaultSettingsRecord.data(), kSettingsRecordSize), 0);
+    }
+    const uint8_t* r = kDefaultSettingsRecord.data();
+    // The timings at entry offsets 79.. (record offsets 75..): 400, 16, 200, 16, 300, 80, 50.
+    const int16_t timings[7] = {400, 16, 200, 16, 300, 80, 50};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(LoadI16(r, size_t(75 + 2 * i)), timings[i]);
+    EXPECT_EQ(LoadI16(r, 89), 5);  // the perspective view
+    // Scheme entries the item types draw with: raised frames lit from the top
+    // left, black on light grey items, white on dark blue titles.
+    EXPECT_EQ(r[34 + 0x01], 15);
+    EXPECT_EQ(r[34 + 0x02], 8);
+    EXPECT_EQ(r[34 + 0x17], 13);
+    EXPECT_EQ(r[34 + 0x18], 1);
+    EXPECT_EQ(r[34 + 0x19], 2);
+    EXPECT_EQ(r[34 + 0x1A], 15);
+    for (int k = 0; k < kSchemeEntries; ++k) EXPECT_NE(r[34 + k], 0) << "entry " << k;  // 0 would draw nothing
+
+    // Started on the shipped files, the engine binds the record and its timings.
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_NE(gCnfgSettings, nullptr);
+    EXPECT_EQ(std::memcmp(gCnfgSettings, r, kSettingsRecordSize), 0);
+    EXPECT_EQ(gDoubleClickTime, 400);
+    EXPECT_EQ(gScrollRepeatTime, 50);
+}
+
+TEST(SystemDialogues, ConfigurationWithoutSettingsRecordGetsTheBuiltInOne) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    // Preferences that hold no settings record; a new world binds them.
+    Bytes prefs = MakeChunk("CNFG", "", 0, {});
+    PutI16(prefs, -1);
+    gConfigBlock = static_cast<uint8_t*>(AllocMemory(int32_t(prefs.size())));
+    std::memcpy(gConfigBlock, prefs.data(), prefs.size());
+    gConfigBlockCapacity = gConfigBlockUsed = int32_t(prefs.size());
+    uint8_t junk[kSettingsRecordSize];
+    std::memset(junk, 0x77, sizeof junk);
+    gCnfgSettings = junk;
+    gDoubleClickTime = 9;
+    NewWorld();
+    ASSERT_NE(gCnfgSettings, nullptr);
+    EXPECT_NE(gCnfgSettings, junk);
+    EXPECT_EQ(std::memcmp(gCnfgSettings, kDefaultSettingsRecord.data(), kSettingsRecordSize), 0);
+    EXPECT_EQ(gDoubleClickTime, 400);
+}
