@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "content/resource_text.h"
 #include "engine/core/bytes.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
@@ -184,6 +185,19 @@ int main(int argc, char** argv) {
     auto text = [](const char* t) { return FuzzBytes(t, t + std::strlen(t)); };
     Seed("command_line", "world", text("\"C:\\Worlds\\CITY.ZQL\" /frames 3"));
     Seed("command_line", "position", text("10,20,640,480"));
+
+    // Dialogue resources: the shipped system resources, and their text form
+    // for the resource compiler.
+    const FuzzBytes resources = Home("SYSTEM.RSC");
+    Seed("resource", "system.rsc", resources);
+    {
+        std::string source, error;
+        if (!DecompileResources(resources.data(), int32_t(resources.size()), &source, &error)) return 1;
+        Seed("resource_text", "system.dlg", text(source.c_str()));
+        Seed("resource_text", "nested.dlg",
+             text("dialogue A dialog\n    rect centre centre 80 40\n    item 1 box\n        item 2 text\n"
+                  "            style active|default\n            label \"&Go\"\n            action ok\n"));
+    }
 
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;

@@ -558,7 +558,7 @@ uint32_t ShowCommandHistory(T_COMMANDHISTORY* history) {
     for (int32_t k = 0; k < 5; ++k) block.texts[k] = texts[k].c_str();
     block.history = history;
     void* kept = gDialogueData;
-    gDialogueData = &block;
+    SetDialogueData(&block, 0, sizeof block);
     uint32_t r = uint32_t(RunDialogueAtMouse("MENU_HISTORY"));
     gDialogueData = kept;
     if (r >= kModeCodeFamily && r <= kModeCodeFamily + 4) return history->codes[r - kModeCodeFamily];

@@ -1,5 +1,6 @@
 #include "engine/dialogue/resources.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -154,9 +155,18 @@ uint16_t ReadSlot(const uint8_t* item, int32_t slot, uintptr_t* raw) {
                     return type;
                 }
             }
-            if (type == DIALTYPE_POINTER) *raw = reinterpret_cast<uintptr_t>(base);
-            else if (type == DIALTYPE_FLOAT) *raw = LoadU32(base, 0);
-            else *raw = ReadBitField(base, start, width, 0, (flags & DIALVALUE_UNSIGNED) != 0);
+            if (type == DIALTYPE_POINTER) {
+                // A text: its terminator must lie in reach (in the data block,
+                // or in the engine block the reference points into).
+                const int64_t room = DialValueKind(flags) == DIALKIND_BUFFER ? int64_t(b.after) - offset
+                                                                             : int64_t(ArenaBytesFrom(base));
+                *raw = memchr(base, 0, size_t(room)) ? reinterpret_cast<uintptr_t>(base) : 0;
+            } else if (type == DIALTYPE_FLOAT) {
+                *raw = LoadU32(base, 0);
+            }
+            else {
+                *raw = ReadBitField(base, start, width, 0, (flags & DIALVALUE_UNSIGNED) != 0);
+            }
             return type;
         }
         default:
@@ -208,10 +218,12 @@ int32_t StoreSlot(uint8_t* item, int32_t slot, uint32_t bits) {
 int32_t DialDataRoom(const void* p) {
     DataBlock b = CurrentDataBlock();
     auto* q = static_cast<const uint8_t*>(p);
-    if (!b.data || !q) return 0;
-    int64_t offset = q - b.data;
-    if (offset < -int64_t(b.before) || offset >= int64_t(b.after)) return 0;
-    return static_cast<int32_t>(int64_t(b.after) - offset);
+    if (!q) return 0;
+    if (b.data) {
+        int64_t offset = q - b.data;
+        if (offset >= -int64_t(b.before) && offset < int64_t(b.after)) return static_cast<int32_t>(int64_t(b.after) - offset);
+    }
+    return static_cast<int32_t>(std::min<size_t>(ArenaBytesFrom(q), INT32_MAX));
 }
 
 // ---- look-up ------------------------------------------------------------------------------------

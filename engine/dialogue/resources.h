@@ -156,8 +156,8 @@ extern int32_t gDialogueDataAfter;
 extern const void* gDialogueDataReachOf;
 // Sets gDialogueData and its reach.
 void SetDialogueData(void* data, int32_t before, int32_t after);
-// Bytes a slot may use from `p` to the end of the current data block's reach;
-// 0 when p lies outside it.
+// Bytes a slot's pointer may use from `p`: to the end of the current data
+// block's reach, or of the engine block that holds p; 0 outside both.
 int32_t DialDataRoom(const void* p);
 
 // ---- look-up ----------------------------------------------------------------------------------
@@ -175,17 +175,18 @@ uint8_t* FindDialogueInBlock(uint8_t* block, int32_t used, const char* name);
 uint8_t* FindDialItem(uint8_t* root, int32_t number);
 
 // ---- value slots ------------------------------------------------------------------------------
-// The slot's value type, with the raw read value in *out (see the kinds
-// above); 0 with *out untouched for a null item, a slot outside 1..19 or past
-// the record, or a kind of 6 or 7.
+// The slot's value type, with the raw read value in *out (the 32 bits, or the
+// address for a type-3 slot; see the kinds above); 0 with *out untouched for a
+// null item, a slot outside 1..19 or past the record, or a kind of 6 or 7.
 uint16_t ReadDialValue(const uint8_t* item, int32_t slot, uintptr_t* out);
 // Integer as stored; float truncated toward zero; fixed point shifted right
 // arithmetically by its fraction bits; other types 0.
 int32_t GetDialValue(const uint8_t* item, int32_t slot);
 // Integer converted; float widened; fixed point divided by 2^fraction bits.
 double GetDialFloat(const uint8_t* item, int32_t slot);
-// The pointer of a type-3 slot (null for other types, and for a Value text
-// whose offset leaves the record or whose text has no terminator in it).
+// The pointer of a type-3 slot; null for other types, and for a text whose
+// terminator does not lie in reach (in the record for a Value text, in the
+// data block's reach for a Buffer, in the referenced engine block for a BufPtr).
 void* GetDialPointer(const uint8_t* item, int32_t slot);
 // 1 stored, 0 refused: a null item, a slot outside 1..19 or past the record, a
 // read-only slot, a pointer or untyped slot, kinds Item, Func, 6 and 7, a

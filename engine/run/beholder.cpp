@@ -144,7 +144,7 @@ void PostDialogueResult(int32_t result) {
 
 void RunScriptWindows() {
     if (gKplPrintPending) {
-        gDialogueData = gKplPrintLines;
+        SetDialogueData(gKplPrintLines, 0, sizeof gKplPrintLines);
         gDialogueRedraw = 0;
         int32_t r = RunDialogue("KPL_PRINT");
         gDialogueRedraw = 1;
@@ -155,7 +155,7 @@ void RunScriptWindows() {
         // The byte before the text is the window's stay flag.
         auto* stay = reinterpret_cast<uint8_t*>(const_cast<char*>(gKplErrorText)) - 1;
         for (int guard = 0; guard < 1000; ++guard) {
-            gDialogueData = const_cast<char*>(gKplErrorText);
+            SetDialogueData(const_cast<char*>(gKplErrorText), 1, int32_t(std::strlen(gKplErrorText) + 1));
             if (gWorldConfigFlags & 4) {
                 *stay = 1;
             } else {
@@ -171,7 +171,7 @@ void RunScriptWindows() {
             if (r == 0x46000158 || r == 0x4600015A || r == 0x4D020026 || !(gWorldConfigFlags & 4)) break;
         }
     }
-    gDialogueData = gBeholderDialogueBlock;
+    SetDialogueData(gBeholderDialogueBlock, 0, sizeof gBeholderDialogueBlock);
     PostDialogueResult(RunDialogue(""));
     gInstrumentsDirty = 0;
     gKplPrintPending = 0;
@@ -467,7 +467,7 @@ void MeasureFrameTimings() {
 
 void ShowFrameTimings() {
     if (gWorldConfigFlags & 1) {
-        gDialogueData = &gFrameTimings;
+        SetDialogueData(&gFrameTimings, 0, sizeof gFrameTimings);
         gDialogueRedraw = 0;
         RunDialogue("MENU_V_TIMES");
         gDialogueRedraw = 1;
