@@ -26,7 +26,9 @@ extern int32_t gDialogueInputSuspended;
 
 // Runs the named dialogue, menu or toolbox once; the empty name polls the
 // open ones. Cancel (0x58000002) for a missing resource, -1 when nothing was
-// activated.
+// activated. The caller hands the dialogue its data block with
+// SetDialogueData (the block and the bytes its slots may reach): the slots
+// of a block set without its reach read 0 and write nothing.
 int32_t RunDialogue(const char* name);
 int32_t RunDialogueAtPointer(const char* name);
 int32_t RunDialogueAtMouse(const char* name);

@@ -27,6 +27,21 @@ enum : uint16_t {
     DIALINPUT_MOVE = 256,
     DIALINPUT_KEY = 512,
 };
+// The sets of kinds the item types' regions take.
+enum : uint16_t {
+    ACCEPT_PRESS = 8,                   // text controls that drag or report at once; enumerated buttons
+    ACCEPT_PRESS_KEY = 520,             // tabs, radio buttons, check boxes
+    ACCEPT_PRESS_RELEASE_KEY = 536,     // toggle buttons
+    ACCEPT_HOVER_BUTTON = 542,          // hovering toggles; all menu entries
+    ACCEPT_BUTTON = 574,                // other text controls
+    ACCEPT_CHART = 280,
+    ACCEPT_OBJECT_TREE = 282,
+    ACCEPT_LIST_TEXT = 284,
+    ACCEPT_SLIDER = 312,                // sliders; scroll-bar tracks
+    ACCEPT_SCROLL_ARROW = 60,
+    ACCEPT_EDITABLE_TEXT = 921,         // text regions of editable fields and pages
+};
+
 // The character of a key that the dialogue system has already used.
 constexpr uint16_t kDialKeyUsed = 0xFFFF;
 

@@ -84,6 +84,22 @@ enum : uint32_t {
     ITEMFLAG_HIDDEN = 0x40000000,    // not drawn, no input, nor are its children
 };
 
+// ---- interface images the dialogue system shows (negative: interface image -n) ----
+enum : int16_t {
+    DIALIMAGE_ARROW = -1,
+    DIALIMAGE_HAND = -24,
+    DIALIMAGE_TEXT_POINTER = -41,  // -41 .. -46 for cells up to 6, 8, 10, 12, 14 and more pixels high
+    DIALIMAGE_DOWN_PRESSED = -49,  // then down, left pressed, left, right pressed, right, up pressed, up (-56)
+    DIALIMAGE_CARET = -62,         // -62 .. -67, by cell height as the text pointers
+    DIALIMAGE_BUSY = -68,
+    DIALIMAGE_CHECK_MARK = -69,
+    DIALIMAGE_RADIO_MARK = -70,    // its width is the indent of menu entry texts
+    DIALIMAGE_RADIO_ON = -71,
+    DIALIMAGE_RADIO_OFF = -72,
+    DIALIMAGE_CHECK_ON = -73,
+    DIALIMAGE_CHECK_OFF = -74,
+};
+
 // ---- messages (DIALMSG) -----------------------------------------------------------------------
 enum : uint16_t {
     DIALMSG_DRAW = 256,

@@ -104,14 +104,25 @@ uint32_t FloatToBits(float f) {
     return bits;
 }
 
+// The two words of a slot inside the record.
+struct SlotWords {
+    int32_t at;
+    uint16_t flags;
+    uint32_t value;
+    uint16_t type;
+};
+SlotWords Words(const uint8_t* item, int32_t slot) {
+    const int32_t at = DialSlotOffset(slot);
+    const uint16_t flags = LoadU16(item, at + DIALVALUE_FLAGS);
+    return {at, flags, LoadU32(item, at + DIALVALUE_VALUE), DialValueType(flags)};
+}
+
 // Reads a slot: the value type, and in *raw the 32 bits (or the address for
 // pointers). Returns 0 (raw untouched) for every refusal.
 uint16_t ReadSlot(const uint8_t* item, int32_t slot, uintptr_t* raw) {
     if (!item || !SlotInRecord(item, slot)) return 0;
-    const int32_t at = DialSlotOffset(slot);
-    const uint16_t flags = LoadU16(item, at + DIALVALUE_FLAGS);
-    const uint32_t value = LoadU32(item, at + DIALVALUE_VALUE);
-    const uint16_t type = DialValueType(flags);
+    const auto [at, flags, value, type] = Words(item, slot);
+    (void)at;
     switch (DialValueKind(flags)) {
         case DIALKIND_NULL:
         case DIALKIND_ITEM:
@@ -176,10 +187,7 @@ uint16_t ReadSlot(const uint8_t* item, int32_t slot, uintptr_t* raw) {
 
 // Stores converted bits into a slot by its kind; the result of SetDialValue.
 int32_t StoreSlot(uint8_t* item, int32_t slot, uint32_t bits) {
-    const int32_t at = DialSlotOffset(slot);
-    const uint16_t flags = LoadU16(item, at + DIALVALUE_FLAGS);
-    const uint32_t value = LoadU32(item, at + DIALVALUE_VALUE);
-    const uint16_t type = DialValueType(flags);
+    const auto [at, flags, value, type] = Words(item, slot);
     switch (DialValueKind(flags)) {
         case DIALKIND_NULL:
             return 1;

@@ -385,8 +385,12 @@ TEST(ShippedFiles, FontResourcesAndImagesAreWellFormed) {
         for (int c = 0; c < 256; ++c) {
             bool drawn = (c >= 33 && c <= 126) || (c >= 0xA1 && c != 0xAD) ||
                          (c >= 0x80 && c < 0xA0 && c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D);
-            if (drawn) EXPECT_GT(glyphBits(c), 0) << "code " << c;
-            if (c < 32 && c != 16) EXPECT_EQ(glyphBits(c), 0) << "code " << c;
+            if (drawn) {
+                EXPECT_GT(glyphBits(c), 0) << "code " << c;
+            }
+            if (c < 32 && c != 16) {
+                EXPECT_EQ(glyphBits(c), 0) << "code " << c;
+            }
         }
         EXPECT_EQ(glyphBits(' '), 0);
     }
@@ -394,7 +398,7 @@ TEST(ShippedFiles, FontResourcesAndImagesAreWellFormed) {
     // drawn once more one pixel to the right.
     const uint8_t* six = font.data() + LoadU32(font.data(), 258 + 4 * 6) + 6;
     const uint8_t* ten = font.data() + LoadU32(font.data(), 258 + 4 * 10) + 6;
-    for (int i = 0; i < 256 * 8; ++i) EXPECT_EQ(ten[i], uint8_t(six[i] | (six[i] >> 1) & 0xFC)) << i;
+    for (int i = 0; i < 256 * 8; ++i) EXPECT_EQ(ten[i], uint8_t(six[i] | ((six[i] >> 1) & 0xFC))) << i;
 
     std::vector<uint8_t> images = LoadChunk(Home("SYSTEM.SPR"), "SPRT");
     ASSERT_GE(images.size(), 258u);

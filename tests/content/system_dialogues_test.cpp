@@ -102,7 +102,9 @@ TEST(SystemDialogues, EveryLookedUpNameIsShippedAndOpens) {
             uint8_t* item = FindDialItem(root, i.number);
             ASSERT_NE(item, nullptr) << "item " << i.number;
             EXPECT_EQ(LoadI16(item, ITEMREC_TYPE), i.type) << "item " << i.number;
-            if (i.action) EXPECT_EQ(uint32_t(GetDialValue(item, SLOT_ACTION)), i.action) << "item " << i.number;
+            if (i.action) {
+                EXPECT_EQ(uint32_t(GetDialValue(item, SLOT_ACTION)), i.action) << "item " << i.number;
+            }
         }
         const int16_t n = OpenDialogue(root, 0, nullptr);
         ASSERT_EQ(n, 1) << "it does not open on the 320 x 240 screen";
@@ -148,8 +150,12 @@ TEST(SystemDialogues, InterfaceImagesTheDialoguesDraw) {
         const uint8_t* rec = images.data() + 258 + 8 * n.number;
         const uint16_t w = LoadU16(rec, 0), h = LoadU16(rec, 2);
         ASSERT_NE(LoadU32(rec, 4), 0u);
-        if (n.width) EXPECT_EQ(w & 0x3FFF, n.width);
-        if (n.height) EXPECT_EQ(h & 0x3FFF, n.height);
+        if (n.width) {
+            EXPECT_EQ(w & 0x3FFF, n.width);
+        }
+        if (n.height) {
+            EXPECT_EQ(h & 0x3FFF, n.height);
+        }
         EXPECT_EQ((w & 0x4000) != 0, n.hot);
     }
     // The six text pointers and carets grow with the cell height they serve.
