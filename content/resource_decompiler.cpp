@@ -345,6 +345,8 @@ bool DecompileResources(const uint8_t* chunk, int32_t used, std::string* text, s
         WriteItem(out, d, 0, 0);
         pos += length;
     }
+    const int32_t after = used - (pos + 2);
+    if (after > 0) out << "\n# " << after << " bytes after the end mark belong to no dialogue and are left out.\n";
     *text = out.str();
     return true;
 }

@@ -77,12 +77,14 @@ void Run(const uint8_t* bytes, size_t size) {
     const int32_t used = static_cast<int32_t>(chunk.size());
     if (VerifyResourceBlock(chunk.data(), used, nullptr) < 0) return;
 
-    // The text form gives the same bytes back.
+    // The text form gives the same bytes back, up to the end mark (bytes
+    // after it belong to no dialogue).
     std::string text, error;
     if (!DecompileResources(chunk.data(), used, &text, &error)) std::abort();
     Bytes again;
     if (!CompileResources({{"fuzz", text}}, &again, &error)) std::abort();
-    if (again.size() != chunk.size() || !std::equal(again.begin() + 256, again.end(), chunk.begin() + 256)) std::abort();
+    if (again.size() > chunk.size() || !std::equal(again.begin() + 256, again.end(), chunk.begin() + 256)) std::abort();
+    if (LoadI16(chunk.data(), again.size() - 2) != kDialEndMark) std::abort();
 
     // The engine uses the block as the world's resources.
     auto* block = static_cast<uint8_t*>(AllocMemory(used));
