@@ -289,9 +289,8 @@ bool ParseSlotValue(const std::vector<Token>& t, size_t from, SlotSpec* slot, st
     }
     if (LooksFloat(w)) {
         char* end = nullptr;
-        errno = 0;
-        float f = std::strtof(w.c_str(), &end);
-        if (*end || errno || !std::isfinite(f)) {
+        float f = std::strtof(w.c_str(), &end);  // subnormal values stand as they are
+        if (*end || !std::isfinite(f)) {
             *why = "'" + w + "' is not a float";
             return false;
         }

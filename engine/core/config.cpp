@@ -631,6 +631,14 @@ static const ChunkCheck kWorldCheck = {CheckWorldChunk, "World"};
 static const ChunkCheck kShapeCheck = {CheckShapeChunk, "Shape"};
 static const ChunkCheck kPaletteCheck = {CheckPaletteChunk, "Palette"};
 static const ChunkCheck kMessageCheck = {CheckWorldMessageChunk, "Message"};
+// Dialogue resources in the current form (an old-form file is the converter's).
+static int32_t CheckResourceChunk(const uint8_t* chunk, int32_t used, std::string* why) {
+    T_RESOURCEFAULT fault{};
+    if (VerifyResourceBlock(chunk, used, &fault) >= 0) return 0;
+    *why = fault.what;
+    return -1;
+}
+static const ChunkCheck kResourceCheck = {CheckResourceChunk, "Resource"};
 
 const char* CheckNamedComponents(uint8_t* block, int32_t used) {
     static const struct {
@@ -640,7 +648,8 @@ const char* CheckNamedComponents(uint8_t* block, int32_t used) {
     } kChecked[] = {{CFG_WORLD, "WRLD", &kWorldCheck},
                     {CFG_SHAPES, "SHAP", &kShapeCheck},
                     {CFG_PALETTE, "PALT", &kPaletteCheck},
-                    {CFG_WORLD_MESSAGES, "MESS", &kMessageCheck}};
+                    {CFG_WORLD_MESSAGES, "MESS", &kMessageCheck},
+                    {CFG_WORLD_RESOURCES, "RESC", &kResourceCheck}};
     for (const auto& k : kChecked) {
         const uint8_t* e = FindConfigEntryInBlock(block, used, k.type, 0);
         if (e == nullptr) continue;

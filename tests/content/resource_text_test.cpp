@@ -220,6 +220,7 @@ TEST(ResourceDecompiler, CompileDecompileCompileGivesTheSameBytes) {
         "            slot18 readonly null text\n"
         "    item 4 number\n"
         "        slot13 raw 0x0FC1 5\n"
+        "        min raw 0x1002 12\n"  // a subnormal float
         "        tab-next 2\n"
         "        tab-prev 4\n"
         "        next 2\n"

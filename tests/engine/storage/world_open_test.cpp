@@ -287,6 +287,17 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
     InsertConfigEntry(resources, CFG_WORLD_RESOURCES, NamePayload("GOOD.RSC"));
     Bytes shapes = m["GOOD.SHP"];
     StoreU16(shapes.data(), 256 + 2, 2);  // the first section is shorter than its head
+    // A world whose dialogue resources are damaged: a text item where the root stands.
+    Bytes damaged(256 + 22, 0);
+    std::memcpy(damaged.data(), kChunkBanner, sizeof kChunkBanner);
+    std::memcpy(damaged.data() + 244, "RESC", 4);
+    damaged[254] = 5;
+    damaged[255] = 10;
+    const int16_t words[] = {6, 18, 0, -1, -1, -1, -1, 0, 0, -1, -1};
+    for (size_t i = 0; i < 11; ++i) StoreI16(damaged.data(), 256 + 2 * i, words[i]);
+    ASSERT_GT(SaveChunkFile(e.file("DAMAGED.RSC").c_str(), damaged.data(), int32_t(damaged.size()), "RESC", 0), 0);
+    Bytes badResources = m["GOOD.CFG"];
+    InsertConfigEntry(badResources, CFG_WORLD_RESOURCES, NamePayload("DAMAGED.RSC"));
     Bytes noShapes = m["GOOD.CFG"];
     for (size_t i = 256; i + 8 <= noShapes.size(); ++i)
         if (std::memcmp(noShapes.data() + i, "GOOD.SHP", 8) == 0) noShapes[i] = 'X';
@@ -303,6 +314,7 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         {"NOTES.TXT", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "is not a Halvorcast 3D Fablewick file."},
         {"BADCFG.KMX", badConfig, "runs past its end"},
         {"NORES.KMX", resources, "GOOD.RSC", "GOOD.CFG"},
+        {"BADRES.KMX", badResources, "DAMAGED.RSC is damaged", "GOOD.CFG"},
         {"BADSHAPES.KMX", shapes, "damaged", "GOOD.SHP"},
         {"NOSHAPES.KMX", noShapes, "XOOD.SHP", "GOOD.CFG"},
         {"BADLINKS.KMX", links,
