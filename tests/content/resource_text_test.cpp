@@ -248,6 +248,12 @@ TEST(ResourceDecompiler, CompileDecompileCompileGivesTheSameBytes) {
     std::string oddText;
     ASSERT_TRUE(DecompileResources(odd.data(), int32_t(odd.size()), &oddText, &error)) << error;
     EXPECT_EQ(Compile(oddText), odd) << oddText;
+    // Bytes after the end mark belong to no dialogue: they are named and left out.
+    Bytes trailing = first;
+    trailing.insert(trailing.end(), {1, 2, 3, 4});
+    ASSERT_TRUE(DecompileResources(trailing.data(), int32_t(trailing.size()), &oddText, &error)) << error;
+    EXPECT_NE(oddText.find("# 4 bytes after the end mark"), std::string::npos);
+    EXPECT_EQ(Compile(oddText), first);
 }
 
 TEST(ResourceDecompiler, DamagedChunksAreRefusedWithTheEnginesReason) {
