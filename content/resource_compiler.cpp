@@ -495,8 +495,12 @@ private:
         }
         const int slot = SlotFromName(item.type, word);
         if (slot == 0) return Fail(line, "'" + word + "' is not a property or slot of a " + TypeName(item.type) + " item");
-        if (root && slot == SLOT_ROOT_LENGTH) return Fail(line, "the block length of a dialogue is computed");
         std::string why;
+        if (root && slot == SLOT_ROOT_LENGTH) {
+            // The length is computed; only its flag word may be given, as "raw FLAGS 0".
+            if (t.size() < 2 || t[1].text != "raw")
+                return Fail(line, "the block length of a dialogue is computed ('raw FLAGS 0' keeps other flag bits)");
+        }
         if (!ParseSlotValue(t, 1, &item.slots[slot], &why)) return Fail(line, why);
         item.slotLine[slot] = line;
         return true;
@@ -511,7 +515,7 @@ private:
         SlotSpec& style = root.slots[SLOT_STYLE];
         if (!style.flags && !style.value) style.flags = kFlagsInt;
         if (DialValueKind(style.flags) == DIALKIND_VALUE) style.value |= ITEMFLAG_ROOT;
-        root.slots[SLOT_ROOT_LENGTH] = {kFlagsInt, 0, false, {}};
+        if (!root.slots[SLOT_ROOT_LENGTH].flags) root.slots[SLOT_ROOT_LENGTH] = {kFlagsInt, 0, false, {}};
         for (size_t i = 1; i < d.items.size(); ++i) {
             const SlotSpec& s = d.items[i].slots[SLOT_STYLE];
             if (DialValueKind(s.flags) == DIALKIND_VALUE && (s.value & ITEMFLAG_ROOT))

@@ -280,6 +280,9 @@ void WriteItem(std::ostringstream& out, const DialogueSpec& d, size_t i, int dep
     SlotSpec slots[20];
     for (int s = 1; s <= kDialSlotLast; ++s) slots[s] = it.slots[s];
     if (root) {
+        // The length is computed; only a flag word other than a plain integer's is written.
+        if (slots[SLOT_ROOT_LENGTH].flags != kFlagsInt)
+            out << pad << "block-length raw " << Hex(slots[SLOT_ROOT_LENGTH].flags, 4) << " 0\n";
         slots[SLOT_ROOT_LENGTH] = SlotSpec{};
         if (slots[SLOT_ROOT_NAME].isText && slots[SLOT_ROOT_NAME].text == d.name) slots[SLOT_ROOT_NAME] = SlotSpec{};
         if (slots[SLOT_STYLE].flags == kFlagsInt) slots[SLOT_STYLE].value &= ~ITEMFLAG_ROOT;

@@ -371,9 +371,12 @@ bool EncodeDialogue(DialogueSpec& d, Bytes* out, std::string* error, int* badIte
         *badItem = 0;
         return false;
     }
-    StoreU32(records[0].data(), size_t(DialSlotOffset(SLOT_ROOT_LENGTH) + DIALVALUE_VALUE), static_cast<uint32_t>(total));
-    d.items[0].slots[SLOT_ROOT_LENGTH] = {kFlagsInt, static_cast<uint32_t>(total), false, {}};
-    StoreU16(records[0].data(), size_t(DialSlotOffset(SLOT_ROOT_LENGTH) + DIALVALUE_FLAGS), kFlagsInt);
+    // The length is the block's; its flag word stays as given (a Value integer unless said).
+    SlotSpec& length = d.items[0].slots[SLOT_ROOT_LENGTH];
+    if (!length.flags) length.flags = kFlagsInt;
+    length.value = static_cast<uint32_t>(total);
+    StoreU16(records[0].data(), size_t(DialSlotOffset(SLOT_ROOT_LENGTH) + DIALVALUE_FLAGS), length.flags);
+    StoreU32(records[0].data(), size_t(DialSlotOffset(SLOT_ROOT_LENGTH) + DIALVALUE_VALUE), length.value);
     out->clear();
     for (const Bytes& r : records) out->insert(out->end(), r.begin(), r.end());
     PutI16(*out, kDialEndMark);

@@ -198,6 +198,7 @@ TEST(ResourceDecompiler, CompileDecompileCompileGivesTheSameBytes) {
         "dialogue \"Odd name #1\" dialog\n"
         "    rect centre centre 200 100\n"
         "    style drag-dialogue|0x4\n"
+        "    block-length raw 0x1081 0\n"
         "    escape cancel\n"
         "    colour scheme.item-fg\n"
         "    background 23\n"
