@@ -516,11 +516,6 @@ private:
         if (!style.flags && !style.value) style.flags = kFlagsInt;
         if (DialValueKind(style.flags) == DIALKIND_VALUE) style.value |= ITEMFLAG_ROOT;
         if (!root.slots[SLOT_ROOT_LENGTH].flags) root.slots[SLOT_ROOT_LENGTH] = {kFlagsInt, 0, false, {}};
-        for (size_t i = 1; i < d.items.size(); ++i) {
-            const SlotSpec& s = d.items[i].slots[SLOT_STYLE];
-            if (DialValueKind(s.flags) == DIALKIND_VALUE && (s.value & ITEMFLAG_ROOT))
-                return Fail(d.items[i].line, "only the dialogue's root has the 'root' style");
-        }
         DeriveDefaults(d);
         std::set<int> numbers;
         for (const ItemSpec& it : d.items) numbers.insert(it.number);

@@ -498,9 +498,10 @@ int32_t VerifyDialogueBlock(const uint8_t* block, int64_t pos, int64_t used, T_R
         if (at == pos && number != 0) return Refuse(fault, "A root item is not item 0.", at);
         if (seen[size_t(number)]) return Refuse(fault, "Two items of a dialogue have the same number.", at);
         seen[size_t(number)] = 1;
-        uint32_t itemStyle;
-        if (at != pos && DialSlotOffset(SLOT_STYLE) + DIALVALUE_SIZE <= len && ValueSlot(item, SLOT_STYLE, DIALTYPE_INT, &itemStyle) &&
-            (itemStyle & ITEMFLAG_ROOT))
+        // A second root bit, as the manager reads the style (a Value slot of any type).
+        if (at != pos && DialSlotOffset(SLOT_STYLE) + DIALVALUE_SIZE <= len &&
+            DialValueKind(LoadU16(item, DialSlotOffset(SLOT_STYLE))) == DIALKIND_VALUE &&
+            (static_cast<uint32_t>(GetDialValue(item, SLOT_STYLE)) & ITEMFLAG_ROOT))
             return Refuse(fault, "A dialogue holds a second root item.", at);
         for (int32_t s = kDialSlotFirst; s <= kDialSlotCount[type] && DialSlotOffset(s) + DIALVALUE_SIZE <= len; ++s) {
             uint32_t textAt;
