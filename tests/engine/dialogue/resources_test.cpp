@@ -260,6 +260,14 @@ TEST(DialogueResources, DamagedBlocksAreRefusedWithTheirReason) {
         ASSERT_NE(fault.what, nullptr);
         EXPECT_NE(std::string(fault.what).find(c.what), std::string::npos) << fault.what;
     }
+    // A root bit read through a fixed-point style, as the manager reads it:
+    // 0xC0000000 with one fraction bit reads 0xE0000000.
+    std::vector<uint8_t> fixedStyle = good;
+    StoreU16(fixedStyle.data(), two + 12 + 6 * 5, 0x1010);
+    StoreU32(fixedStyle.data(), two + 12 + 6 * 5 + 2, 0xC0000000);
+    T_RESOURCEFAULT fault{};
+    EXPECT_EQ(VerifyResourceBlock(fixedStyle.data(), int32_t(fixedStyle.size()), &fault), -1);
+    EXPECT_NE(std::string(fault.what).find("second root"), std::string::npos);
 }
 
 TEST(DialogueResources, DamagedResourceFileIsRefusedAndTheResourcesInUseStay) {
