@@ -284,7 +284,8 @@ void WriteItem(std::ostringstream& out, const DialogueSpec& d, size_t i, int dep
         if (slots[SLOT_ROOT_LENGTH].flags != kFlagsInt)
             out << pad << "block-length raw " << Hex(slots[SLOT_ROOT_LENGTH].flags, 4) << " 0\n";
         slots[SLOT_ROOT_LENGTH] = SlotSpec{};
-        if (slots[SLOT_ROOT_NAME].isText && slots[SLOT_ROOT_NAME].text == d.name) slots[SLOT_ROOT_NAME] = SlotSpec{};
+        if (slots[SLOT_ROOT_NAME].isText && slots[SLOT_ROOT_NAME].flags == kFlagsText && slots[SLOT_ROOT_NAME].text == d.name)
+            slots[SLOT_ROOT_NAME] = SlotSpec{};
         if (slots[SLOT_STYLE].flags == kFlagsInt) slots[SLOT_STYLE].value &= ~ITEMFLAG_ROOT;
         if (slots[SLOT_STYLE].flags == kFlagsInt && slots[SLOT_STYLE].value == 0) slots[SLOT_STYLE] = SlotSpec{};
     }

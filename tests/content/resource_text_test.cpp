@@ -229,6 +229,7 @@ TEST(ResourceDecompiler, CompileDecompileCompileGivesTheSameBytes) {
         "        child 3\n"
         "        length 120\n"
         "dialogue M menu\n"
+        "    name readonly \"M\"\n"
         "    item 5 cascade\n"
         "        action \"SUBMENU\"\n"
         "        style cascade|active\n"
