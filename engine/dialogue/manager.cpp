@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
@@ -151,11 +152,16 @@ struct Layout {
     T_ITEMSTATE* index;
     int16_t indexSize;
     int32_t depth = 0;
+    std::vector<uint8_t> done;  // items laid out already
 };
 
+// Each item is laid out once: links that come back to an item (a child or
+// sibling chain that loops, or an item named by two parents) stop there, so
+// the walk ends after at most one step per item.
 void LayOut(Layout& l, int32_t n, int64_t bx0, int64_t by0, int64_t bx1, int64_t by1, int16_t parent) {
     if (n < 0 || n >= l.indexSize || !l.index[n].item) return;
-    if (l.depth >= kMaxLayoutDepth) return;
+    if (l.depth >= kMaxLayoutDepth || l.done[size_t(n)]) return;
+    l.done[size_t(n)] = 1;
     ++l.depth;
     uint8_t* item = l.index[n].item;
     LayOut(l, LoadI16(item, ITEMREC_SIBLING), bx0, by0, bx1, by1, parent);
@@ -198,7 +204,7 @@ void LayOutDialogue(uint8_t* root, T_ITEMSTATE* index, int16_t indexSize) {
     const bool placeY = gNextDialogueY >= 0 && gNextDialogueY < sh;
     if (placeX) ValueInt(root, SLOT_X, gNextDialogueX);
     if (placeY) ValueInt(root, SLOT_Y, gNextDialogueY);
-    Layout l{index, indexSize};
+    Layout l{index, indexSize, 0, std::vector<uint8_t>(size_t(indexSize), 0)};
     LayOut(l, 0, 0, 0, sw - 1, sh - 1, -1);
     if (placeX) std::memcpy(root + xAt, keptX, DIALVALUE_SIZE);
     if (placeY) std::memcpy(root + yAt, keptY, DIALVALUE_SIZE);

@@ -305,6 +305,20 @@ TEST_F(DialogueManager, DataBlockOfAnOpenDialogueAndOwnerTags) {
     EXPECT_EQ(SetDialogueSavedPointer(-1), -68);
 }
 
+TEST_F(DialogueManager, LinksThatLoopAreLaidOutOnce) {
+    // Each item names the other as child and as sibling: a walk that followed
+    // every link would never end.
+    UseWorldDialogues(
+        "dialogue LOOP dialog\n    rect 0 0 100 100\n"
+        "    item 1 box\n        rect 1 1 50 50\n        child 2\n        next 2\n"
+        "    item 2 box\n        rect 2 2 20 20\n        child 1\n        next 1\n");
+    int16_t n = Open("LOOP");
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(gOpenDialogues[n].items[1].parent, 0);
+    EXPECT_EQ(gOpenDialogues[n].items[2].parent, 0);  // reached first as item 1's sibling
+    EXPECT_EQ(Rect(n, 2), (std::vector<int>{2, 2, 21, 21}));
+}
+
 TEST_F(DialogueManager, BadNumberForAChainIsAnInternalError) {
     EXPECT_EXIT(CloseDialogueChain(3), ::testing::ExitedWithCode(255), "");
     UseWorldDialogues(Sevens());
