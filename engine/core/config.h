@@ -125,8 +125,8 @@ int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why);
 // World messages: records {int16 number (negative ends), int16 length,
 // text} from byte 256, each at least 5 bytes with its text ending inside it.
 int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why);
-// Before a world replaces the open one: reads the world, shape, palette and
-// world-message files that a configuration block's first entries of those
+// Before a world replaces the open one: reads the world, shape, palette,
+// world-message and world-resource files that a configuration block's first entries of those
 // types name (resolved as the loaders resolve them) and checks each as its
 // loader will. Null, or the refusal text of the first damaged file (files
 // that cannot be read are left to the caller's measure).
