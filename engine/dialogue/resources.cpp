@@ -320,11 +320,18 @@ void* GetDialPointer(const uint8_t* item, int32_t slot) {
     return ReadSlot(item, slot, &raw) == DIALTYPE_POINTER ? reinterpret_cast<void*>(raw) : nullptr;
 }
 
-int32_t SetDialValue(uint8_t* item, int32_t slot, int32_t value) {
+namespace {
+// The value type of a slot the set functions may write; 0 (refused) for a
+// null item, a slot outside 1..19 or past the record, or a read-only slot.
+uint16_t WritableType(const uint8_t* item, int32_t slot) {
     if (!item || !SlotInRecord(item, slot)) return 0;
     const uint16_t flags = LoadU16(item, DialSlotOffset(slot));
-    if (flags & DIALVALUE_READONLY) return 0;
-    const uint16_t type = DialValueType(flags);
+    return (flags & DIALVALUE_READONLY) ? 0 : DialValueType(flags);
+}
+}  // namespace
+
+int32_t SetDialValue(uint8_t* item, int32_t slot, int32_t value) {
+    const uint16_t type = WritableType(item, slot);
     uint32_t bits;
     if (type == DIALTYPE_INT) bits = static_cast<uint32_t>(value);
     else if (type == DIALTYPE_FLOAT) bits = FloatToBits(static_cast<float>(value));
@@ -334,10 +341,7 @@ int32_t SetDialValue(uint8_t* item, int32_t slot, int32_t value) {
 }
 
 int32_t SetDialFloat(uint8_t* item, int32_t slot, float value) {
-    if (!item || !SlotInRecord(item, slot)) return 0;
-    const uint16_t flags = LoadU16(item, DialSlotOffset(slot));
-    if (flags & DIALVALUE_READONLY) return 0;
-    const uint16_t type = DialValueType(flags);
+    const uint16_t type = WritableType(item, slot);
     uint32_t bits;
     if (type == DIALTYPE_INT) bits = static_cast<uint32_t>(TruncToInt(value));
     else if (type == DIALTYPE_FLOAT) bits = FloatToBits(value);
