@@ -199,6 +199,19 @@ int main(int argc, char** argv) {
                   "            style active|default\n            label \"&Go\"\n            action ok\n"));
     }
 
+    // Sources of the shipped font (first byte even) and interface images (odd).
+    auto tagged = [&](uint8_t tag, const char* t) {
+        FuzzBytes b = text(t);
+        b.insert(b.begin(), tag);
+        return b;
+    };
+    Seed("system_sources", "font.txt",
+         tagged(0, "# a font\ncell 3 4 3\nchar A\n.#.\n#.#\n###\n#.#\nchar 0x10\n#..\n##.\n#..\n...\n"
+              "font 0 6\nbold 10\n"));
+    Seed("system_sources", "images.txt",
+         tagged(1, "key . 0\nkey # 1\nkey O 15\n\nimage 1 arrow\nhot 0 0\n#..\n#O#\n###\n"
+              "image 69 check # the menu mark\n..#\n#.# # a row\n.#.\n"));
+
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;
 }
