@@ -1127,7 +1127,7 @@ int32_t Func_ShowHelp(uint32_t) {
             if (page == pageCount - 1) SetDialItemFlags(dialogue, 4, 0x4000);
             else ClearDialItemFlags(dialogue, 4, 0x4000);
         }
-        gDialogueData = start;
+        SetDialogueData(start, 0, int32_t(std::strlen(start) + 1));
         uint32_t r = RunModal("ALERT_HELP", [](uint32_t u) { return u == 0x54000002 || u == 0x54000003; });
         if (r == 0x54000003 && page + 1 < pageCount) ++page;
         else if (r == 0x54000002 && page > 0) --page;
@@ -1145,7 +1145,7 @@ int32_t Func_EditMonitor(uint32_t) {
     void* kept = gDialogueData;
     if (!InBeholder()) {
         uint32_t flags = gWorldConfigFlags;
-        gDialogueData = &flags;
+        SetDialogueData(&flags, 0, sizeof flags);
         if (RunModal("EDIT_W_MONI", [](uint32_t) { return false; }) == RESULT_OK) gWorldConfigFlags = flags;
         gDialogueData = kept;
         return 0;
@@ -1156,7 +1156,7 @@ int32_t Func_EditMonitor(uint32_t) {
         uint32_t flags;
         int32_t choice;
     } block{gWorldConfigFlags, (gWorldConfigFlags & kChoice1) ? 1 : (gWorldConfigFlags & kChoice2) ? 2 : 0};
-    gDialogueData = &block;
+    SetDialogueData(&block, 0, sizeof block);
     uint32_t r = RunModal("EDIT_MONITOR", [](uint32_t) { return false; });
     gDialogueData = kept;
     if (r != RESULT_OK) return 0;
@@ -1250,7 +1250,7 @@ int32_t Func_EditNet(uint32_t) {
     nb.keeper = 1;
     StoreI16(nb.record, 6, int16_t(LoadI16(nb.record, 6) + 1));  // shown counting from 1
     void* kept = gDialogueData;
-    gDialogueData = &nb;
+    SetDialogueData(&nb, 0, sizeof nb);
     uint32_t r;
     for (;;) {
         r = RunModal("EDIT_NET", [](uint32_t) { return false; });
@@ -1392,7 +1392,7 @@ void ChooseBindingCode(int32_t k) {
     if (code >= FunctionCode(0x4000) && code <= FunctionCode(0x7FFF)) {
         // A script flag: the flag number and value are set in their own dialogue.
         void* kept = gDialogueData;
-        gDialogueData = &code;
+        SetDialogueData(&code, 0, sizeof code);
         uint32_t r = RunModal("EDIT_MARKFUNC", [](uint32_t) { return false; });
         gDialogueData = kept;
         if (r != RESULT_OK) return;
@@ -1420,7 +1420,7 @@ int32_t Func_EditMarkFunctions(uint32_t) {
         if (!name[0]) break;
         uint8_t* dialogue = FindDialogueByName(name);
         ShowItemFlags(dialogue);
-        gDialogueData = gMarkFunctionBlock;
+        SetDialogueData(gMarkFunctionBlock, 0, kMarkFunctionBlockSize);
         uint32_t r = RunModal(name, [](uint32_t u) { return u == 0x54000003 || (u & 0xF0000000) == kItemResult; });
         gDialogueData = kept;
         if (r == RESULT_OK) {
