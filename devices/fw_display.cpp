@@ -255,9 +255,9 @@ Font FontOf(int32_t n) {
 void* Text(void* arg) {
     auto* t = static_cast<T_TEXTREC*>(arg);
     if (!t) return nullptr;
-    Font f = FontOf(t->xLimit);
+    Font f = FontOf(t->font);
     int32_t x = t->x;
-    int32_t top = (t->fieldWidth & 8) ? t->y - f.baseline : t->y;
+    int32_t top = (t->format & 8) ? t->y - f.baseline : t->y;
     Target targets[2];
     int nt = Targets(t->flags, targets);
     if (t->text) {
@@ -271,7 +271,7 @@ void* Text(void* arg) {
                     bool set = known && (f.glyphs[(size_t(g) * size_t(f.h) + size_t(row)) * size_t(f.rowBytes) + size_t(col / 8)] &
                                          (0x80 >> (col % 8)));
                     for (int k = 0; k < nt; ++k) {
-                        if (set) Plot(targets[k], x + col, top + row, t->font);
+                        if (set) Plot(targets[k], x + col, top + row, t->foreground);
                         else if (t->background) Plot(targets[k], x + col, top + row, t->background);
                     }
                 }

@@ -148,6 +148,7 @@ const char* gPendingMessageFormat;
 int32_t gPendingMessageArgs[2];
 uint8_t* gImageCaches[2][16];
 void* gImageTableAnswers[2][16];
+uint32_t gScreenCaptureSize[16];
 
 // No fog, automatic depth mode, near clip 1 (+20) and the far clip (+24) as
 // far as it goes; every other field 0.
@@ -894,6 +895,7 @@ static int32_t LoadImages(int32_t n, bool world) {
         auto* answer = static_cast<T_IMAGETABLEANSWER*>(CallDeviceOp(DEVCLASS_DISPLAY, d, 16, &request));
         if (answer == nullptr || answer->status != 0) return Fail(Msg(188));
         gImageTableAnswers[world][d] = answer;
+        if (count > 0 && answer->pairs) gScreenCaptureSize[d] = answer->pairs[0];
         uint64_t total = 0;
         for (int32_t m = 1; m < count; ++m) total += answer->pairs[2 * m];
         if (total > 0x7FFFFEFF) return Fail(Msg(177));

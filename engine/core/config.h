@@ -302,6 +302,9 @@ extern std::string gDataSlotName[kDataSlotCount];
 // images (1), and the image-table answer the display gave last.
 extern uint8_t* gImageCaches[2][16];
 extern void* gImageTableAnswers[2][16];
+// Per display: the bytes a capture of its whole screen needs, as its answer
+// for image 0 of an image table gave it (0 until a table was loaded).
+extern uint32_t gScreenCaptureSize[16];
 
 // A message waiting to be shown by ShowPendingMessage (format and two integers).
 extern const char* gPendingMessageFormat;

@@ -1,6 +1,12 @@
 // Dialogue input: the sensitive regions items register, the input event an
 // item receives, and the pointer state the dialogue system follows from poll
-// to poll. Polling, routing and delivering events build on these records.
+// to poll. Each poll of the keyboard and pointer devices makes one event (a
+// key, a press, a release, a click, a double click, an auto-repeat, a move,
+// entering or leaving a region); routing moves the focus to the item it
+// belongs to, and delivering sends it to that item as an input message.
+//
+// Timing (ms) and distances (squared pixels) are the settings record's input
+// timings (gDoubleClickTime and the values after it).
 #pragma once
 
 #include <cstdint>
@@ -70,7 +76,48 @@ struct T_POINTERSTATE {
     int16_t pointerImage;
     uint16_t kinds;
 };
-extern T_POINTERSTATE gPointerPrevious;
+extern T_POINTERSTATE gPointerPrevious;   // starts as nowhere
+extern T_POINTERSTATE gPointerPress;      // the state at the last press
+extern T_POINTERSTATE gPointerLastClick;  // the press record of the last click
+extern T_POINTERSTATE gPointerRepeat;     // the auto-repeat reference
+extern int32_t gPointerRepeatCount;
+
+// Key state of the running dialogue: the keyboard's key-state array as it was
+// when the key of this pass was read (a key handed back to the engine gets
+// its entry back), whether a key was read this pass, whether no item took
+// it, and whether the next pass delivers the same event again.
+extern uint8_t gDialogueKeySnapshot[256];
+extern uint8_t gDialogueKeyPresent;
+extern uint8_t gDialogueKeyForSystem;
+extern uint8_t gDialogueRedispatch;
+
+// Answers of DeliverInputEvent.
+enum : int32_t {
+    DELIVER_GO_ON = 1,
+    DELIVER_PASS_OVER = 2,
+    DELIVER_CHOOSE = 3,
+};
+
+// Fills the event from one poll of the keyboard and pointer devices (kind 0:
+// the event belongs to a dialogue of another owner).
+void PollDialogueInput(T_DIALINPUT* event);
+// 1 when the event is for the focused item (focus moved there first when it
+// may); 0 otherwise.
+int32_t RouteInputEvent(T_DIALINPUT* event);
+// Sends a routed event to the focused item: DELIVER_GO_ON, DELIVER_PASS_OVER
+// or DELIVER_CHOOSE.
+int32_t DeliverInputEvent(T_DIALINPUT* event);
+// Polls the pointer device: x and y (either may be null); the button word.
+uint16_t ReadMousePosition(int16_t* x, int16_t* y);
+// Whether the keyboard device holds a key; reads it (character, key code,
+// modifiers; zeros when none).
+int32_t DialogueKeyWaiting();
+void ReadDialogueKey(uint8_t* character, uint8_t* keyCode, uint8_t* modifiers);
+// Marks the key of this pass as not taken by an item (only a trace when no
+// key was read).
+void ReturnKeyToSystem();
+// Forgets the key of this pass (key-present and key-for-the-system flags).
+void ForgetDialogueKey();
 
 // Region lists grow by this many records when full.
 constexpr int16_t kRegionGrowth = 40;

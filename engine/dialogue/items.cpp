@@ -1,5 +1,7 @@
 #include "engine/dialogue/items.h"
 
+#include <algorithm>
+
 #include "engine/core/bytes.h"
 #include "engine/dialogue/resources.h"
 
@@ -66,18 +68,15 @@ int32_t DialItemDispatch(T_DIALMSG* msg) {
     return result;
 }
 
-namespace {
-// One axis of the placement: the near edge from the position and the size
-// against the parent's edges (the size is taken as stored for centring).
-int16_t PlaceAxis(int16_t pos, int16_t* size, int16_t p0, int16_t p1) {
-    int32_t start;
-    if (pos == static_cast<int16_t>(kDialCentre)) start = (int32_t(p0) + p1 - *size - 1) >> 1;
-    else if (pos < 0) start = int32_t(p1) + pos;
-    else start = int32_t(p0) + pos;
-    if (*size <= 0) *size = static_cast<int16_t>(*size + (int32_t(p1) - start) + 1);
-    return static_cast<int16_t>(start);
+void PlaceDialAxis(int64_t* pos, int64_t* size, int64_t parentSize) {
+    if (*pos < 0) {
+        if (*size <= 0) *size = parentSize >> 1;
+        if (*pos == kDialCentre) *pos = (parentSize - *size - 1) >> 1;
+        else *pos = *pos + parentSize - 1;
+    } else if (*size <= 0) {
+        *size = *size + parentSize - *pos;
+    }
 }
-}  // namespace
 
 void DrawDialItem(uint8_t* item, int16_t px0, int16_t py0, int16_t px1, int16_t py1) {
     if (!item) return;
@@ -88,11 +87,16 @@ void DrawDialItem(uint8_t* item, int16_t px0, int16_t py0, int16_t px1, int16_t 
     msg.item = item;
     msg.dialogue = gDispatchDialogue;
     msg.itemNumber = gDispatchItemNumber;
-    int16_t width = static_cast<int16_t>(GetDialValue(item, SLOT_WIDTH));
-    int16_t height = static_cast<int16_t>(GetDialValue(item, SLOT_HEIGHT));
-    msg.x0 = PlaceAxis(static_cast<int16_t>(GetDialValue(item, SLOT_X)), &width, px0, px1);
-    msg.y0 = PlaceAxis(static_cast<int16_t>(GetDialValue(item, SLOT_Y)), &height, py0, py1);
-    msg.x1 = static_cast<int16_t>(msg.x0 + width - 1);
-    msg.y1 = static_cast<int16_t>(msg.y0 + height - 1);
+    // Slots are taken as 16-bit values.
+    int64_t x = static_cast<int16_t>(GetDialValue(item, SLOT_X)), y = static_cast<int16_t>(GetDialValue(item, SLOT_Y));
+    int64_t w = static_cast<int16_t>(GetDialValue(item, SLOT_WIDTH));
+    int64_t h = static_cast<int16_t>(GetDialValue(item, SLOT_HEIGHT));
+    PlaceDialAxis(&x, &w, int64_t(px1) - px0 + 1);
+    PlaceDialAxis(&y, &h, int64_t(py1) - py0 + 1);
+    auto clamp16 = [](int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); };
+    msg.x0 = clamp16(px0 + x);
+    msg.y0 = clamp16(py0 + y);
+    msg.x1 = clamp16(px0 + x + w - 1);
+    msg.y1 = clamp16(py0 + y + h - 1);
     DialItemDispatch(&msg);
 }

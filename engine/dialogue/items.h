@@ -171,7 +171,14 @@ extern uint8_t gItemCapture;
 // (and restored afterwards). 0 when the type is outside 0..28 or has no
 // handler, or when gDispatchDepth is above 20.
 int32_t DialItemDispatch(T_DIALMSG* msg);
-// Places the item in the parent rectangle by its slots 1-4 and sends it a draw
-// message (root null; dialogue and item number from the dispatch context).
-// Nothing for a null item.
+// One axis of an item's placement, the one rule of the running dialogue's
+// layout and of DrawDialItem: the position (relative to the parent's near
+// edge) and the size against the parent's size. A negative position with a
+// size of 0 or less gets half the parent; -32768 centres; another negative
+// position counts from the far edge (parent - 1 + position); a position of 0
+// or more with a size of 0 or less reaches the far edge less that many pixels.
+void PlaceDialAxis(int64_t* position, int64_t* size, int64_t parentSize);
+// Places the item in the parent rectangle by its slots 1-4 (PlaceDialAxis)
+// and sends it a draw message (root null; dialogue and item number from the
+// dispatch context). Nothing for a null item.
 void DrawDialItem(uint8_t* item, int16_t px0, int16_t py0, int16_t px1, int16_t py1);

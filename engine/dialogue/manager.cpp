@@ -137,17 +137,6 @@ T_ITEMSTATE* BuildItemIndex(uint8_t* root, int16_t* indexSize) {
 
 int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-// One axis: the position and size against the parent's size.
-void ResolveAxis(int64_t* pos, int64_t* size, int64_t parentSize) {
-    if (*pos < 0) {
-        if (*size <= 0) *size = parentSize >> 1;
-        if (*pos == kDialCentre) *pos = (parentSize - *size - 1) >> 1;
-        else *pos = *pos + parentSize - 1;
-    } else if (*size <= 0) {
-        *size = *size + parentSize - *pos;
-    }
-}
-
 struct Layout {
     T_ITEMSTATE* index;
     int16_t indexSize;
@@ -168,8 +157,8 @@ void LayOut(Layout& l, int32_t n, int64_t bx0, int64_t by0, int64_t bx1, int64_t
     int64_t x = GetDialValue(item, SLOT_X), y = GetDialValue(item, SLOT_Y);
     int64_t w = GetDialValue(item, SLOT_WIDTH), h = GetDialValue(item, SLOT_HEIGHT);
     const int64_t pw = bx1 - bx0 + 1, ph = by1 - by0 + 1;
-    ResolveAxis(&x, &w, pw);
-    ResolveAxis(&y, &h, ph);
+    PlaceDialAxis(&x, &w, pw);
+    PlaceDialAxis(&y, &h, ph);
     x += bx0;
     y += by0;
     if (n == 0) {  // the root stays on the screen

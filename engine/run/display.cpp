@@ -186,9 +186,9 @@ void ReplayText(uint8_t* item, int32_t length) {
     // The copy holds the terminator unless the count limited it.
     if (count < 0 && !std::memchr(text, 0, size_t(stored))) count = int16_t(stored);
     if (count > stored) count = int16_t(stored);
-    DrawText2D(LoadI16(rec, TEXTREC_X), LoadI16(rec, TEXTREC_Y), LoadU8(rec, TEXTREC_FONT),
-                     LoadU8(rec, TEXTREC_BACKGROUND), LoadI16(rec, TEXTREC_X_LIMIT), count,
-                     LoadI16(rec, TEXTREC_FIELD_WIDTH), LoadU8(rec, TEXTREC_FLAGS), text);
+    DrawText2D(LoadI16(rec, TEXTREC_X), LoadI16(rec, TEXTREC_Y), LoadU8(rec, TEXTREC_FOREGROUND),
+                     LoadU8(rec, TEXTREC_BACKGROUND), LoadI16(rec, TEXTREC_FONT), count,
+                     LoadI16(rec, TEXTREC_FORMAT), LoadU8(rec, TEXTREC_FLAGS), text);
 }
 
 void ReplayRects(uint8_t* batch, uint8_t* itemEnd) {
@@ -454,11 +454,11 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
                 StoreU16(w, 2, uint16_t(size));
                 StoreI16(rec, TEXTREC_X, t->x);
                 StoreI16(rec, TEXTREC_Y, t->y);
-                StoreI16(rec, TEXTREC_FIELD_WIDTH, t->fieldWidth);
-                StoreI16(rec, TEXTREC_X_LIMIT, t->xLimit);
+                StoreI16(rec, TEXTREC_FORMAT, t->format);
+                StoreI16(rec, TEXTREC_FONT, t->font);
                 StoreI16(rec, TEXTREC_COUNT, t->count);
                 StoreU8(rec, TEXTREC_BACKGROUND, t->background);
-                StoreU8(rec, TEXTREC_FONT, t->font);
+                StoreU8(rec, TEXTREC_FOREGROUND, t->foreground);
                 StoreU32(rec, TEXTREC_TEXT, RefOf(copy));
                 StoreU8(rec, TEXTREC_FLAGS, t->flags);
                 std::memcpy(copy, t->text, size_t(textChars));

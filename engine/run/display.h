@@ -147,16 +147,16 @@ struct T_LINEREC {
 static_assert(offsetof(T_LINEREC, x1) == 8 && offsetof(T_LINEREC, colour) == 16, "line record layout");
 
 // Text record handed to cell 5 (the fields in the order of the stored form).
-// The device reads fieldWidth as a format word, xLimit as the font number,
-// background 0 as transparent and `font` as the text colour.
+// Every caller and device reads the one layout: +4 format word, +6 font
+// number, +10 background (0 transparent), +11 text colour.
 struct T_TEXTREC {
     int16_t x;
     int16_t y;
-    int16_t fieldWidth;
-    int16_t xLimit;
+    int16_t format;
+    int16_t font;
     int16_t count;       // -1 = up to the terminator
     uint8_t background;
-    uint8_t font;
+    uint8_t foreground;
     const char* text;
     uint8_t flags;       // bit 0 hide the pointer around it; bit 1 into the frame
 };
@@ -217,11 +217,11 @@ constexpr int kTextRecordSize = 17;
 enum : int32_t {
     TEXTREC_X = 0,
     TEXTREC_Y = 2,
-    TEXTREC_FIELD_WIDTH = 4,
-    TEXTREC_X_LIMIT = 6,
+    TEXTREC_FORMAT = 4,      // int16 format word
+    TEXTREC_FONT = 6,        // int16 font number
     TEXTREC_COUNT = 8,
-    TEXTREC_BACKGROUND = 10,
-    TEXTREC_FONT = 11,
+    TEXTREC_BACKGROUND = 10, // 0 transparent
+    TEXTREC_FOREGROUND = 11, // text colour
     TEXTREC_TEXT = 12,
     TEXTREC_FLAGS = 16,
 };

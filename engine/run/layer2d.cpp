@@ -310,21 +310,21 @@ uint8_t* AppendViewCorners(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8
     return out;
 }
 
-static void FillTextRecord(int16_t x, int16_t y, uint8_t font, uint8_t background, int16_t xLimit, int16_t count,
-                           int16_t fieldWidth, uint8_t flags, const char* text) {
-    gTextRecord = {x, y, fieldWidth, xLimit, count, background, font, text ? text : "", flags};
+static void FillTextRecord(int16_t x, int16_t y, uint8_t foreground, uint8_t background, int16_t font, int16_t count,
+                           int16_t format, uint8_t flags, const char* text) {
+    gTextRecord = {x, y, format, font, count, background, foreground, text ? text : "", flags};
 }
 
-void DrawText2D(int16_t x, int16_t y, uint8_t font, uint8_t background, int16_t xLimit, int16_t count,
-                int16_t fieldWidth, uint8_t flags, const char* text) {
-    FillTextRecord(x, y, font, background, xLimit, count, fieldWidth, flags, text);
+void DrawText2D(int16_t x, int16_t y, uint8_t foreground, uint8_t background, int16_t font, int16_t count,
+                int16_t format, uint8_t flags, const char* text) {
+    FillTextRecord(x, y, foreground, background, font, count, format, flags, text);
     if (flags & 1) HidePointer();
     CallDisplayOp(DISPOP_TEXT, &gTextRecord);
     if (flags & 1) ShowPointer();
 }
 
-void QueueText2D(int16_t x, int16_t y, uint8_t font, uint8_t background, int16_t xLimit, int16_t count,
-                 int16_t fieldWidth, uint8_t flags, const char* text) {
-    FillTextRecord(x, y, font, background, xLimit, count, fieldWidth, flags, text);
+void QueueText2D(int16_t x, int16_t y, uint8_t foreground, uint8_t background, int16_t font, int16_t count,
+                 int16_t format, uint8_t flags, const char* text) {
+    FillTextRecord(x, y, foreground, background, font, count, format, flags, text);
     AppendDisplayItem(DISPITEM_TEXT, &gTextRecord, kTextRecordSize, 0, 0);
 }

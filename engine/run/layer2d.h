@@ -40,8 +40,8 @@ void QueueRect2D(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour,
 uint8_t* AppendViewCorners(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t* out);
 // Draws text now through display operation 5 (flags bit 0: the pointer is
 // hidden while it draws).
-void DrawText2D(int16_t x, int16_t y, uint8_t font, uint8_t background, int16_t xLimit, int16_t count,
-                int16_t fieldWidth, uint8_t flags, const char* text);
+void DrawText2D(int16_t x, int16_t y, uint8_t foreground, uint8_t background, int16_t font, int16_t count,
+                int16_t format, uint8_t flags, const char* text);
 // Queues the same text on display list 0; the text is copied at once.
-void QueueText2D(int16_t x, int16_t y, uint8_t font, uint8_t background, int16_t xLimit, int16_t count,
-                 int16_t fieldWidth, uint8_t flags, const char* text);
+void QueueText2D(int16_t x, int16_t y, uint8_t foreground, uint8_t background, int16_t font, int16_t count,
+                 int16_t format, uint8_t flags, const char* text);

@@ -902,11 +902,11 @@ void AddTextItem(int16_t x, int16_t y, uint8_t font, uint8_t colour, int16_t cli
     std::memset(rec, 0, kTextRecordSize);
     StoreI16(rec, TEXTREC_X, x);
     StoreI16(rec, TEXTREC_Y, y);
-    StoreI16(rec, TEXTREC_FIELD_WIDTH, options);
-    StoreI16(rec, TEXTREC_X_LIMIT, font);
+    StoreI16(rec, TEXTREC_FORMAT, options);
+    StoreI16(rec, TEXTREC_FONT, font);
     StoreI16(rec, TEXTREC_COUNT, -1);
     rec[TEXTREC_BACKGROUND] = 0;
-    rec[TEXTREC_FONT] = colour;
+    rec[TEXTREC_FOREGROUND] = colour;
     char* copy = reinterpret_cast<char*>(rec + kTextRecordSize);
     std::memcpy(copy, text, static_cast<size_t>(length));
     copy[length] = 0;

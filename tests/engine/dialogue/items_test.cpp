@@ -139,10 +139,11 @@ TEST_F(ItemDispatch, DrawDialItemPlacesTheItemInItsParent) {
     ASSERT_EQ(gSeen.size(), 3u);
     // Centred: (0 + 99 - 40 - 1) >> 1 = 29 .. 68; y 10 .. 14.
     EXPECT_EQ((std::vector<int>{gSeen[0].x0, gSeen[0].y0, gSeen[0].x1, gSeen[0].y1}), (std::vector<int>{29, 10, 68, 14}));
-    // From the far edge with no size: 49 .. 99, 79 .. 99.
-    EXPECT_EQ((std::vector<int>{gSeen[1].x0, gSeen[1].y0, gSeen[1].x1, gSeen[1].y1}), (std::vector<int>{49, 79, 99, 99}));
-    // Width -5 reaches the far edge less 5: 10 .. 94. Centring uses the stored
-    // height -30: (99 + 30 - 1) >> 1 = 64, then 64 .. 99 - 30 = 69.
-    EXPECT_EQ((std::vector<int>{gSeen[2].x0, gSeen[2].y0, gSeen[2].x1, gSeen[2].y1}), (std::vector<int>{10, 64, 94, 69}));
+    // From the far edge with no size: half the parent (50) from 99 - 50 = 49,
+    // 49 .. 98; and from 99 - 20 = 79, 79 .. 128, as an open dialogue lays it out.
+    EXPECT_EQ((std::vector<int>{gSeen[1].x0, gSeen[1].y0, gSeen[1].x1, gSeen[1].y1}), (std::vector<int>{49, 79, 98, 128}));
+    // Width -5 reaches the far edge less 5: 10 .. 94. Centred with no size:
+    // half the parent, (100 - 50 - 1) >> 1 = 24, 24 .. 73.
+    EXPECT_EQ((std::vector<int>{gSeen[2].x0, gSeen[2].y0, gSeen[2].x1, gSeen[2].y1}), (std::vector<int>{10, 24, 94, 73}));
     for (const Seen& s : gSeen) EXPECT_EQ(s.depth, 1);
 }
