@@ -14,6 +14,7 @@
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/drawing.h"
 #include "engine/dialogue/input.h"
+#include "engine/dialogue/item_services.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
@@ -30,6 +31,7 @@ struct SeenMessage {
 inline std::vector<SeenMessage> gSeenMessages;
 // What the painted items answer: input (per item number), focus phase 1.
 inline int32_t gInputAnswer[16];
+constexpr int32_t kAnswerClose = 99;  // the item asks for its dialogue to be closed
 inline int16_t gRefuseFocusItem = -1;
 inline uint16_t gPaintedKinds = uint16_t(ACCEPT_BUTTON) | DIALINPUT_REPEAT | DIALINPUT_DOUBLE_CLICK | DIALINPUT_MOVE;
 // Keys the painted items leave to the dialogue system.
@@ -55,6 +57,10 @@ inline int32_t PaintedItem(T_DIALMSG* m) {
         case DIALMSG_INPUT:
             gSeenMessages.push_back({m->msg, m->dialogue, m->itemNumber, m->event->kind});
             if (m->event->kind == DIALINPUT_KEY && gItemsReturnKeys) ReturnKeyToSystem();
+            if (gInputAnswer[m->itemNumber & 15] == kAnswerClose) {
+                RequestDialogueClose();
+                return 0;
+            }
             return gInputAnswer[m->itemNumber & 15];
         case DIALMSG_FOCUS:
             gSeenMessages.push_back({m->msg, m->dialogue, m->itemNumber, m->phase});
