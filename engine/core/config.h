@@ -235,6 +235,9 @@ enum : int32_t {
 };
 // Entries of the dialogue colour scheme (colour codes 256 + k).
 constexpr int32_t kSchemeEntries = 0x29;
+// The view direction is the word after the seven timings (the repeat interval
+// is the word after the repeat delay, at payload byte 85).
+static_assert(SETTINGS_VIEW_DIRECTION >= SETTINGS_TIMINGS + 7 * 2, "the view direction overlaps the input timings");
 // The built-in settings record: used whenever no configuration holds one.
 extern const std::array<uint8_t, kSettingsRecordSize> kDefaultSettingsRecord;
 

@@ -279,3 +279,42 @@ TEST_F(Drawing, ColourCodesAndFontSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<int> gPreviewRect;
+int32_t NotePreview(T_DIALMSG* m) {
+    gPreviewRect = {m->x0, m->y0, m->x1, m->y1};
+    return 0;
+}
+
+// The editor's preview (DrawDialItem in the parent's rectangle) and the open
+// dialogue place items with a negative position and no size the same way.
+TEST_F(Drawing, ThePreviewPlacesItemsAsTheRunningDialogue) {
+    UseWorldDialogues(
+        "dialogue P dialog\n"
+        "    rect 10 10 100 80\n"
+        "    item 1 box\n"
+        "        rect -50 -20 0 -5\n"
+        "    item 2 box\n"
+        "        rect centre centre 0 0\n"
+        "    item 3 box\n"
+        "        rect centre 5 41 -10\n"
+        "    item 4 box\n"
+        "        rect 10 -30 -7 12\n");
+    const int16_t n = OpenDialogue(FindResourceDialogue("P"), 0, nullptr);
+    ASSERT_EQ(n, 1);
+    const T_ITEMSTATE* items = gOpenDialogues[n].items;
+    // Hand-worked in the parent 10..109 x 10..89 (100 x 80): item 1 half the
+    // parent from the far edge, x 10 + 99 - 50 = 59 .. 108, y 10 + 79 - 20 =
+    // 69 .. 108; item 2 centred halves, x 10 + 24 .. 83, y 10 + 19 .. 68.
+    EXPECT_EQ((std::vector<int>{items[1].x0, items[1].y0, items[1].x1, items[1].y1}), (std::vector<int>{59, 69, 108, 108}));
+    EXPECT_EQ((std::vector<int>{items[2].x0, items[2].y0, items[2].x1, items[2].y1}), (std::vector<int>{34, 29, 83, 68}));
+    gDialItemHandlers[DIALITEM_BOX] = NotePreview;
+    for (int16_t i = 1; i <= 4; ++i) {
+        DrawDialItem(items[i].item, items[0].x0, items[0].y0, items[0].x1, items[0].y1);
+        EXPECT_EQ(gPreviewRect, (std::vector<int>{items[i].x0, items[i].y0, items[i].x1, items[i].y1})) << i;
+    }
+}
+
+}  // namespace
