@@ -190,6 +190,7 @@ int main(int argc, char** argv) {
     // for the resource compiler.
     const FuzzBytes resources = Home("SYSTEM.RSC");
     Seed("resource", "system.rsc", resources);
+    Seed("dialogue_input", "system.rsc", resources);
     {
         std::string source, error;
         if (!DecompileResources(resources.data(), int32_t(resources.size()), &source, &error)) return 1;

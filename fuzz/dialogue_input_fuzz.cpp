@@ -1,0 +1,178 @@
+// Fuzz driver for dialogues on the screen and their input: the input is a
+// "RESC" chunk (or the bytes after its header) that the engine's check
+// accepts. Every dialogue is opened with items that paint themselves with the
+// drawing primitives (frame, label text or image, edit field, field text,
+// input region), drawn, raised, hidden and refreshed, swept by the pointer
+// with presses, releases and repeats, sent TAB, Shift+TAB, Enter and the hot
+// keys, and closed again; the screen must come back as it was.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <vector>
+
+#include "devices/builtin_devices.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/startup.h"
+#include "engine/dialogue/drawing.h"
+#include "engine/dialogue/focus.h"
+#include "engine/dialogue/input.h"
+#include "engine/dialogue/items.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
+#include "engine/dialogue/stacking.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "fuzz/fuzz_engine.h"
+#include "host/headless/headless_host.h"
+
+namespace {
+
+int32_t Painter(T_DIALMSG* m) {
+    switch (m->msg) {
+        case DIALMSG_DRAW: {
+            const uint32_t style = uint32_t(GetDialValue(m->item, SLOT_STYLE));
+            if (style & ITEMFLAG_HIDDEN) return 0;
+            T_ITEMBOX box{m->x0, m->y0, m->x1, m->y1, ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_A)),
+                          ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_B)), style};
+            DrawItemFrame(&box);
+            DrawItemLabel(&box, m->item, SLOT_LABEL);
+            const int16_t font = int16_t(GetDialValue(m->item, SLOT_FONT));
+            if (const auto* text = static_cast<const char*>(GetDialPointer(m->item, SLOT_LABEL))) {
+                T_ITEMBOX field = box;
+                if (PlaceEditField(&field, text, font, 1)) DrawFieldText(&field, text, font);
+            }
+            AddItemRegion(m, TextPointerImageForFont(font), 0xFFFE);
+            return 0;
+        }
+        case DIALMSG_INPUT:
+            if (m->event->kind == DIALINPUT_KEY) ReturnKeyToSystem();
+            return 0;
+        case DIALMSG_EXTERNAL:
+            SetDialogueFocus(m->targetDialogue, m->targetItem);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+uint32_t gClock;
+
+void Pass(int16_t x, int16_t y, uint16_t buttons) {
+    gClock += 97;
+    if (gTimingDeviceStatus) gTimingDeviceStatus->milliseconds = int32_t(gClock);
+    PointerDeviceSet(x, y, buttons);
+    // A press that starts a drag ends at once.
+    if (buttons) HeadlessPost([x, y] { PointerDeviceSet(int16_t(x + 3), int16_t(y + 2), 0); });
+    T_DIALINPUT e{};
+    ForgetDialogueKey();
+    gDialogueRedispatch = 0;
+    PollDialogueInput(&e);
+    if (RouteInputEvent(&e)) DeliverInputEvent(&e);
+    else if (e.kind == DIALINPUT_KEY) ReturnKeyToSystem();
+    if (e.kind == DIALINPUT_KEY && gDialogueKeyForSystem) HandleDialogueKey(&e);
+    if (gDialogueRedispatch && RouteInputEvent(&e)) DeliverInputEvent(&e);
+    PumpMessages();
+}
+
+void Key(uint8_t code, uint8_t ch, uint8_t mods) {
+    KeyboardDeviceKey(code, true, ch, mods);
+    Pass(int16_t(gPointerPrevious.x), int16_t(gPointerPrevious.y), 0);
+    KeyboardDeviceKey(code, false, ch, mods);
+}
+
+void Exercise(uint8_t* block) {
+    uint8_t data[64] = {};
+    std::vector<uint8_t*> roots;
+    for (int32_t pos = DIALRES_FIRST_BLOCK; LoadI16(block, size_t(pos)) != kDialEndMark;) {
+        roots.push_back(block + pos);
+        pos += GetDialValue(block + pos, SLOT_ROOT_LENGTH);
+    }
+    // Dialogues without a saved background, and floating ones redrawn over
+    // what others saved, leave pixels behind by design.
+    bool restores = gScreenCaptureSize[gCurrentDisplayDevice] != 0;
+    for (uint8_t* root : roots)
+        if (GetDialValue(root, SLOT_ROOT_FLAGS) & (DIALFLAG_NOBACKGROUND | DIALFLAG_FLOATING | DIALFLAG_REFRESH))
+            restores = false;
+    const T_DISPLAYSURFACE surface = DisplayDeviceSurface();
+    const std::vector<uint8_t> before(surface.pixels, surface.pixels + size_t(surface.width) * size_t(surface.height));
+    for (uint8_t* root : roots) {
+        SetDialogueData(data + 16, 16, 48);
+        const int16_t n = OpenDialogue(root, 0, data + 16);
+        if (n < 1) continue;
+        DrawDialogue(n, 1);
+        // A second copy over it, raised and redrawn.
+        SetDialogueData(data + 16, 16, 48);
+        if (OpenDialogue(root, n, data + 16) > 0) {
+            DrawDialogue(gOpenDialogueCount, 0);
+            RaiseDialogue(1);
+        }
+        const T_ITEMSTATE r = gOpenDialogues[gOpenDialogueCount].items[0];
+        const int32_t stepX = std::max(1, (r.x1 - r.x0 + 1) / 6), stepY = std::max(1, (r.y1 - r.y0 + 1) / 6);
+        for (int32_t y = r.y0; y <= r.y1 + 1; y += stepY)
+            for (int32_t x = r.x0; x <= r.x1 + 1; x += stepX) {
+                Pass(int16_t(x), int16_t(y), 0);
+                Pass(int16_t(x), int16_t(y), 1);
+                Pass(int16_t(x), int16_t(y), 1);
+                Pass(int16_t(x), int16_t(y), 0);
+            }
+        if (gOpenDialogueCount < 1) continue;
+        SetDialogueFocus(gOpenDialogueCount, NextTabItem(gOpenDialogueCount, 0, 1));
+        Key(kTabKeyCode, 9, 0);
+        Key(kTabKeyCode, 9, KEYMOD_SHIFT);
+        Key(0x1C, 13, 0);
+        for (uint8_t letter = 'a'; letter <= 'z'; letter += 5) {
+            Key(0x1E, letter, 0);
+            Key(0x1E, 0, KEYMOD_ALT);
+        }
+        HideFloatingDialogues(1);
+        RefreshFloatingDialogues(1);
+        if (CloseAllDialogues() < 0) std::abort();  // the painted items never refuse
+    }
+    const T_DISPLAYSURFACE after = DisplayDeviceSurface();
+    if (restores && after.pixels && !before.empty() && std::memcmp(after.pixels, before.data(), before.size()) != 0)
+        std::abort();  // closing every dialogue gives the screen back
+}
+
+void Run(const uint8_t* bytes, size_t size) {
+    if (size > (1u << 18)) return;
+    std::vector<uint8_t> chunk;
+    if (size >= 256 && std::memcmp(bytes, kChunkBanner, 16) == 0) {
+        chunk.assign(bytes, bytes + size);
+    } else {
+        chunk.assign(256, 0);
+        chunk.insert(chunk.end(), bytes, bytes + size);
+    }
+    const int32_t used = static_cast<int32_t>(chunk.size());
+    if (VerifyResourceBlock(chunk.data(), used, nullptr) < 0) return;
+    auto* block = static_cast<uint8_t*>(AllocMemory(used));
+    if (!block) return;
+    std::memcpy(block, chunk.data(), chunk.size());
+    uint8_t* keptBlock = gWorldResourceBlock;
+    const int32_t keptUsed = gWorldResourceBlockUsed;
+    T_ITEMHANDLER keptHandlers[kDialItemTypes];
+    std::memcpy(keptHandlers, gDialItemHandlers, sizeof keptHandlers);
+    for (T_ITEMHANDLER& h : gDialItemHandlers) h = Painter;
+    gWorldResourceBlock = block;
+    gWorldResourceBlockUsed = used;
+    ResetDialogueManager();
+    Exercise(block);
+    ResetDialogueManager();
+    gWorldResourceBlock = keptBlock;
+    gWorldResourceBlockUsed = keptUsed;
+    std::memcpy(gDialItemHandlers, keptHandlers, sizeof keptHandlers);
+    SetDialogueData(nullptr, 0, 0);
+    FreeMemory(block);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    FuzzStartEngine();
+    Run(bytes, size);
+    FuzzEndRun();
+    return 0;
+}
