@@ -171,16 +171,9 @@ void HitTest(T_POINTERSTATE* n) {
         if (!o.items || o.indexSize < 1) continue;
         const T_ITEMSTATE& r = o.items[0];
         if (!Contains(r.x0, r.y0, r.x1, r.y1, n->x, n->y)) continue;
-        void* keptData = gDialogueData;
-        const int32_t before = gDialogueDataBefore, after = gDialogueDataAfter;
-        const void* of = gDialogueDataReachOf;
-        SetDialogueData(o.data, o.dataBefore, o.dataAfter);
+        DialogueDataScope scope(o.data, o.dataBefore, o.dataAfter);
         std::vector<uint8_t> seen(size_t(o.indexSize), 0);
         SearchItems(d, 0, n->x, n->y, seen, n);
-        gDialogueData = keptData;
-        gDialogueDataBefore = before;
-        gDialogueDataAfter = after;
-        gDialogueDataReachOf = of;
         return;
     }
 }

@@ -156,6 +156,24 @@ extern int32_t gDialogueDataAfter;
 extern const void* gDialogueDataReachOf;
 // Sets gDialogueData and its reach.
 void SetDialogueData(void* data, int32_t before, int32_t after);
+// Sets the data block and its reach while the scope lives; the ones before
+// come back at its end.
+struct DialogueDataScope {
+    void* data = gDialogueData;
+    int32_t before = gDialogueDataBefore, after = gDialogueDataAfter;
+    const void* of = gDialogueDataReachOf;
+    DialogueDataScope(void* block, int32_t reachBefore, int32_t reachAfter) {
+        SetDialogueData(block, reachBefore, reachAfter);
+    }
+    ~DialogueDataScope() {
+        gDialogueData = data;
+        gDialogueDataBefore = before;
+        gDialogueDataAfter = after;
+        gDialogueDataReachOf = of;
+    }
+    DialogueDataScope(const DialogueDataScope&) = delete;
+    DialogueDataScope& operator=(const DialogueDataScope&) = delete;
+};
 // Bytes a slot's pointer may use from `p`: to the end of the current data
 // block's reach, or of the engine block that holds p; 0 outside both.
 int32_t DialDataRoom(const void* p);

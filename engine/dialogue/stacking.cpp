@@ -34,20 +34,9 @@ bool Overlap(const T_STACKENTRY& a, const T_STACKENTRY& b) {
 void FlushDialogueList() { AppendDisplayItem(0, nullptr, 0, 1, 0); }
 
 // The data block of dialogue n as gDialogueData while it lives.
-struct DialogueDataScope {
-    void* data = gDialogueData;
-    int32_t before = gDialogueDataBefore, after = gDialogueDataAfter;
-    const void* of = gDialogueDataReachOf;
-    explicit DialogueDataScope(int16_t n) {
-        const T_OPENDIAL& d = gOpenDialogues[n];
-        SetDialogueData(d.data, d.dataBefore, d.dataAfter);
-    }
-    ~DialogueDataScope() {
-        gDialogueData = data;
-        gDialogueDataBefore = before;
-        gDialogueDataAfter = after;
-        gDialogueDataReachOf = of;
-    }
+struct OpenDialogueData : DialogueDataScope {
+    explicit OpenDialogueData(int16_t n)
+        : DialogueDataScope(gOpenDialogues[n].data, gOpenDialogues[n].dataBefore, gOpenDialogues[n].dataAfter) {}
 };
 
 // Draws item k and its subtree; each item once, so looping links end.
@@ -132,7 +121,7 @@ void PutBackStack(int32_t from, int32_t to) {
 
 void DrawItemTree(int16_t n, int16_t item) {
     if (n < 0 || n > gOpenDialogueCount || !gOpenDialogues[n].items) return;
-    DialogueDataScope scope(n);
+    OpenDialogueData scope(n);
     std::vector<uint8_t> drawn(size_t(gOpenDialogues[n].indexSize), 0);
     DrawSubtree(n, item, drawn, false);
 }
@@ -285,7 +274,7 @@ void MoveDialogue(int16_t n) {
             r.y0 = int16_t(r.y0 + dy), r.y1 = int16_t(r.y1 + dy);
         }
         {
-            DialogueDataScope scope(n);
+            OpenDialogueData scope(n);
             SetDialValue(d.root, SLOT_X, d.items[0].x0);
             SetDialValue(d.root, SLOT_Y, d.items[0].y0);
         }
