@@ -128,6 +128,7 @@ TEST_F(Stacking, DraggingMovesTheDialogueAndRestoresWhereItWas) {
     EXPECT_EQ(gOpenDialogues[1].items[1].x0, 44);
     EXPECT_EQ(gOpenDialogues[1].regions[0].x0, region.x0 + 30);
     EXPECT_EQ(gOpenDialogues[1].regions[0].y1, region.y1 + 5);
+    EXPECT_EQ(gOpenDialogues[1].regionsUsed, 1);  // drawn again, the box keeps its one region
     EXPECT_EQ(GetDialValue(gOpenDialogues[1].root, SLOT_X), 40);
     EXPECT_EQ(GetDialValue(gOpenDialogues[1].root, SLOT_Y), 15);
     EXPECT_EQ(At(15, 12), 100 + (15 / 4 + 12 / 4) % 7);  // the old place shows the scene again
