@@ -89,3 +89,8 @@ struct T_DISPLAYSURFACE {
     bool open;
 };
 T_DISPLAYSURFACE DisplayDeviceSurface();
+// The size of the host's window, which mode 3 fills (kept within 16 x 16
+// and 2048 x 1024); it takes effect when mode 3 is set next.
+void DisplayDeviceSetWindowSize(int32_t width, int32_t height);
+// Called after every present (null: none), so that the host shows the frame.
+void DisplayDeviceSetPresentHook(void (*hook)());

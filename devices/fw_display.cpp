@@ -20,6 +20,9 @@
 //   save area holds {state, target, int16 x, y, w, h} and then the pixels it
 //   covered; images get save areas of 10 + width * height bytes.
 // - A background picture is width x height pixels, row by row.
+// - Modes 0 to 2 are 320 x 240, 640 x 480 and 800 x 600; mode 3 fills the
+//   host's window: its size is what the host last gave (640 x 480 until then),
+//   kept within 16 x 16 and 2048 x 1024 (the engine's span list).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -37,8 +40,12 @@ struct Mode {
 };
 // Every mode fits the engine's span list (at most kSpanListLines lines).
 constexpr Mode kModes[] = {{320, 240}, {640, 480}, {800, 600}};
-constexpr uint8_t kHighestMode = 2;
-static_assert(kModes[kHighestMode].height <= kSpanListLines, "a mode taller than the span list");
+constexpr uint8_t kFillMode = 3;
+constexpr uint8_t kHighestMode = kFillMode;
+static_assert(kModes[kFillMode - 1].height <= kSpanListLines, "a mode taller than the span list");
+constexpr int16_t kFillMin = 16, kFillMaxWidth = 2048, kFillMaxHeight = kSpanListLines;
+Mode gFillSize = {640, 480};
+void (*gPresentHook)();
 
 struct Target {
     uint8_t* px;
@@ -74,8 +81,9 @@ T_DISPLAYSURFACE gSurfaceRecord;
 void SetMode(uint8_t mode) {
     gMode = std::min(mode, kHighestMode);
     gScreen = {};
-    gScreen.width = kModes[gMode].width;
-    gScreen.height = kModes[gMode].height;
+    Mode size = gMode == kFillMode ? gFillSize : kModes[gMode];
+    gScreen.width = size.width;
+    gScreen.height = size.height;
     gScreen.flags = 0;
     gScreen.highestMode = kHighestMode;
     gScreen.configCount = kConfigCount;
@@ -156,7 +164,9 @@ void* Request(void* arg) {
         case DISPREQ_SET_MODE:
         case DISPREQ_RESEND_MODE:
             if (r->mode == 255) gAlternate = false;
-            else if (r->mode != gMode || gPixels.empty()) SetMode(r->mode);
+            else if (r->mode != gMode || gPixels.empty() || (gMode == kFillMode && (gScreen.width != gFillSize.width ||
+                                                                                   gScreen.height != gFillSize.height)))
+                SetMode(r->mode);
             return &gScreen;
         case DISPREQ_ALTERNATE:
             gAlternate = r->mode == 255;
@@ -381,6 +391,7 @@ void* RemoveImage(void* arg) {
 void* Present(void*) {
     gPresented = gPixels;
     ++gPresentCount;
+    if (gPresentHook) gPresentHook();
     return nullptr;
 }
 
@@ -512,6 +523,13 @@ T_DISPLAYSURFACE DisplayDeviceSurface() {
     s.open = gOpen;
     return s;
 }
+
+void DisplayDeviceSetWindowSize(int32_t width, int32_t height) {
+    gFillSize.width = int16_t(std::clamp<int32_t>(width, kFillMin, kFillMaxWidth));
+    gFillSize.height = int16_t(std::clamp<int32_t>(height, kFillMin, kFillMaxHeight));
+}
+
+void DisplayDeviceSetPresentHook(void (*hook)()) { gPresentHook = hook; }
 
 void* DisplayLibraryEntry(void*, void* apiVectors, int32_t request) {
     return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_DISPLAY);

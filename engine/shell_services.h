@@ -39,14 +39,16 @@ void ShowFatalMessage(const char* caption, const char* text);
 // then the machine); copies `def` when both lack it. `iniName` is not read.
 void ReadSettingString(const char* section, const char* name, const char* def, char* out,
                        int32_t size, const char* iniName);
-// Finds a file: 1 with out = its folder and real name, else 0 with out = the
-// name (or the long path remembered by the last failed LocateFileShort).
-// `out` holds at least 260 characters.
+// Finds a file: 1 with out = its path as the file system reports it (its
+// short form when that does not fit), else 0 with out = the long path of a
+// short form, or the name unchanged. `out` holds at least 260 characters.
 int32_t LocateFile(const char* name, char* out);
-// The canonical form of an existing path (a member of a ".KMX\" or ".VCA\"
-// container keeps its member name); 0 on failure.
+// The form of an existing path that fits `size` bytes: the canonical path,
+// or the short form of a long one that resolves back to it for the rest of
+// the run (a member of a ".KMX\" or ".VCA\" container keeps its member
+// name); 0 when nothing exists there or no form fits.
 int32_t LocateFileShort(const char* path, char* out, int32_t size);
-// Creates the file empty when missing, then writes its canonical form; 1 or 0.
+// Creates the file empty when missing, then as LocateFileShort; 1 or 0.
 int32_t LocateFileCreate(const char* path, char* out, int32_t size);
 void AddToRecentFiles(const char* path);
 
@@ -89,6 +91,12 @@ void SetDocumentTitle(const char* pathOrUntitled);
 void DoWaitCursor(int32_t start);
 
 // ---- Dialogs of the shell ----------------------------------------------------
+
+// Asked before a dialogue is drawn in the world: 1 when the shell served the
+// named dialogue itself, with its result in *result. The empty (or null) name
+// is a mode's poll: 1 with a command code the shell stored for that mode's
+// step (handed out once), 0 when there is none.
+int32_t MfcDialogueForName(const char* name, int32_t* result);
 
 void PrinterSetup();
 // Prints the current view (the view window's print command) and returns when

@@ -41,12 +41,128 @@ std::string MatchEntry(const std::string& dir, const std::string& name) {
     return found;
 }
 
+// ---- short forms ------------------------------------------------------------------------------
+
+// The folders given a short form (F = index + 1) and, per folder, the names
+// given one (N = index + 1) with the extension each short name carries.
+struct T_SHORTFOLDER {
+    std::string path;  // without a trailing '/' ("" for the root)
+    std::vector<std::string> names;
+    std::vector<std::string> extensions;
+};
+std::vector<T_SHORTFOLDER>& ShortFolders() {
+    static std::vector<T_SHORTFOLDER> folders;
+    return folders;
+}
+
+// Characters the engine reads as separators or drive marks, and control characters.
+bool MisreadInEngine(const std::string& text) {
+    for (unsigned char c : text)
+        if (c == '\\' || c == ':' || c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// The extension a short name keeps: from the name's last dot (not a leading
+// one), when it holds nothing the engine would misread.
+std::string ShortExtension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) return {};
+    std::string ext = name.substr(dot);
+    return MisreadInEngine(ext) || ext.find('/') != std::string::npos ? std::string() : ext;
+}
+
+size_t ShortFolderNumber(const std::string& folder) {
+    auto& folders = ShortFolders();
+    for (size_t i = 0; i < folders.size(); ++i)
+        if (folders[i].path == folder) return i + 1;
+    folders.push_back({folder, {}, {}});
+    return folders.size();
+}
+
+size_t ShortNameNumber(T_SHORTFOLDER& f, const std::string& name) {
+    for (size_t i = 0; i < f.names.size(); ++i)
+        if (f.names[i] == name) return i + 1;
+    f.names.push_back(name);
+    f.extensions.push_back(ShortExtension(name));
+    return f.names.size();
+}
+
+// Reads "~digits" at `at`, ending at a separator or the end; 0 when absent.
+size_t ShortNumberAt(const std::string& p, size_t at, size_t* end) {
+    if (at >= p.size() || p[at] != '~') return 0;
+    size_t i = at + 1;
+    size_t n = 0;
+    while (i < p.size() && std::isdigit(static_cast<unsigned char>(p[i])) && n < 100000000) n = n * 10 + size_t(p[i++] - '0');
+    if (i == at + 1) return 0;
+    *end = i;
+    return n;
+}
+
 }  // namespace
+
+std::string EngineFormOfPath(const std::string& hostPath, size_t capacity) {
+    if (hostPath.size() < capacity && !MisreadInEngine(hostPath)) return hostPath;
+    size_t cut = hostPath.find_last_of('/');
+    std::string folder = cut == std::string::npos ? std::string() : hostPath.substr(0, cut);
+    std::string name = cut == std::string::npos ? hostPath : hostPath.substr(cut + 1);
+    size_t f = ShortFolderNumber(folder);
+    std::string form = "/~" + std::to_string(f) + "/";
+    if (form.size() + name.size() < capacity && !MisreadInEngine(name)) return form + name;
+    T_SHORTFOLDER& entry = ShortFolders()[f - 1];
+    size_t n = ShortNameNumber(entry, name);
+    form += "~" + std::to_string(n) + entry.extensions[n - 1];
+    return form.size() < capacity ? form : std::string();
+}
+
+namespace {
+
+// Splits a short form into the long path it stands for (taken as it is) and
+// the rest of `p` after it; false when `p` does not start with one.
+bool SplitShortForm(const std::string& p, std::string* prefix, std::string* rest) {
+    if (p.size() < 3 || !IsPathSeparator(p[0])) return false;
+    size_t end = 0;
+    size_t f = ShortNumberAt(p, 1, &end);
+    auto& folders = ShortFolders();
+    if (f == 0 || f > folders.size() || (end < p.size() && !IsPathSeparator(p[end]))) return false;
+    const T_SHORTFOLDER& entry = folders[f - 1];
+    *prefix = entry.path.empty() ? "/" : entry.path;
+    *rest = p.substr(end);
+    // A short name in that folder, its extension in any case.
+    size_t nameEnd = 0;
+    size_t n = ShortNumberAt(p, end + 1, &nameEnd);
+    if (n >= 1 && n <= entry.names.size()) {
+        const std::string& ext = entry.extensions[n - 1];
+        size_t stop = nameEnd + ext.size();
+        if (stop <= p.size() && ::strncasecmp(p.c_str() + nameEnd, ext.c_str(), ext.size()) == 0 &&
+            (stop == p.size() || IsPathSeparator(p[stop]))) {
+            *prefix = entry.path + "/" + entry.names[n - 1];
+            *rest = p.substr(stop);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ExpandShortPath(const std::string& p) {
+    std::string prefix, rest;
+    if (!SplitShortForm(p, &prefix, &rest)) return {};
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    if (prefix == "/" && !rest.empty()) rest.erase(0, 1);
+    return prefix + rest;
+}
 
 std::string HostPath(const std::string& enginePath) {
     std::string p = enginePath;
-    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') p.erase(0, 2);
-    bool rooted = !p.empty() && (p[0] == '\\' || p[0] == '/');
+    // A short form's long path is taken as it is: its names may hold what the
+    // engine would read as separators.
+    std::string out;
+    if (!SplitShortForm(enginePath, &out, &p)) {
+        if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') p.erase(0, 2);
+        out = !p.empty() && (p[0] == '\\' || p[0] == '/') ? "/" : "";
+    }
+    const bool rooted = !out.empty();
     std::vector<std::string> parts;
     std::string cur;
     for (char c : p) {
@@ -59,7 +175,6 @@ std::string HostPath(const std::string& enginePath) {
     }
     if (!cur.empty()) parts.push_back(cur);
 
-    std::string out = rooted ? "/" : "";
     bool resolving = true;
     for (const std::string& part : parts) {
         std::string name = part;

@@ -23,6 +23,28 @@ std::string ExistingHostPath(const std::string& enginePath);
 // compared without regard to case; npos when absent. ext is like ".KMX".
 size_t FindMemberSeparator(const std::string& path, const char* ext);
 
+// ---- short forms of long paths --------------------------------------------------
+// Linux has no short (8.3) names, yet the engine keeps paths in buffers of a
+// fixed size and reads '\' and ':' inside them as a separator and a drive
+// mark. A path that does not fit the buffer it goes into, or whose names hold
+// a '\', a ':' or a control character, is handed to the engine in a short form:
+//     /~F/NAME      its folder replaced by "~F" (F a number), the name kept, or
+//     /~F/~N.EXT    the name replaced too, by "~N" and its own extension.
+// A short form stays valid for the rest of the run and names one file: a
+// folder always gets the same F and a name in it the same N, so any number of
+// long paths are in use at once and no two of them share a short form.
+// HostPath turns a short form back into its long path, also with more of the
+// path after it ("/~3/~1.KMX\MEMBER", a sibling "/~3/OTHER.KMX") and
+// whatever the case of its letters.
+
+// The short form of an absolute host path for a buffer of `capacity` bytes
+// (the terminator included): the path itself when it fits and holds nothing
+// the engine would misread, else its short form; "" when even that does not fit.
+std::string EngineFormOfPath(const std::string& hostPath, size_t capacity);
+// The long path a short form stands for, with the rest of `path` after it;
+// "" when `path` does not start with a short form given out in this run.
+std::string ExpandShortPath(const std::string& path);
+
 FILE* HostOpen(const std::string& enginePath, const char* mode);
 bool HostExists(const std::string& enginePath);
 bool HostIsReadOnly(const std::string& enginePath);  // exists and cannot be written

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -11,16 +13,17 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/shell_services.h"
 #include "engine/storage/whole_file.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/core/command_line.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/document.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
@@ -42,12 +45,24 @@ namespace {
 
 constexpr int kIdleNice = 19;
 constexpr int kHighNice = -10;
+constexpr uint32_t kSwitchToWorldEditor = 0x4D020026;
 
-bool WildcardIsKmx(const char* path) {
-    std::string wildcard;
-    if (MakeWildcardFromExtension(path, &wildcard) <= 0) return false;
-    return strcasecmp(wildcard.c_str(), "*.kmx") == 0;
-}
+// The cursor set: the standard shapes stand in for the program's own cursors.
+struct T_CURSORROW {
+    int32_t id;
+    Qt::CursorShape shape;
+};
+const T_CURSORROW kCursorSet[] = {
+    {CURSOR_ARROW, Qt::ArrowCursor},       {CURSOR_WAIT, Qt::WaitCursor},
+    {CURSOR_NO_DROP, Qt::ForbiddenCursor}, {CURSOR_LINK, Qt::PointingHandCursor},
+    {485, Qt::CrossCursor},                {CURSOR_DROP, Qt::DragCopyCursor},
+    {CURSOR_MOVE, Qt::SizeAllCursor},      {553, Qt::CrossCursor},
+    {CURSOR_ROTATE, Qt::ClosedHandCursor}, {555, Qt::SizeFDiagCursor},
+    {CURSOR_SCALE, Qt::SizeBDiagCursor},   {557, Qt::SizeVerCursor},
+    {579, Qt::SizeHorCursor},              {580, Qt::UpArrowCursor},
+    {576, Qt::PointingHandCursor},         {578, Qt::IBeamCursor},
+    {577, Qt::OpenHandCursor},             {581, Qt::BusyCursor},
+};
 
 std::string WithSeparator(std::string folder) {
     if (folder.empty() || !IsPathSeparator(folder.back())) folder += '/';
@@ -61,6 +76,17 @@ CWinKMXApp::CWinKMXApp() { gApp = this; }
 CWinKMXApp::~CWinKMXApp() {
     frame_.reset();
     if (gApp == this) gApp = nullptr;
+}
+
+const QCursor& ShellCursor(int32_t id) {
+    static const std::vector<std::pair<int32_t, QCursor>> cursors = [] {
+        std::vector<std::pair<int32_t, QCursor>> set;
+        for (const T_CURSORROW& r : kCursorSet) set.emplace_back(r.id, QCursor(r.shape));
+        return set;
+    }();
+    for (const auto& [cid, cursor] : cursors)
+        if (cid == id) return cursor;
+    return cursors.front().second;
 }
 
 std::string CWinKMXApp::HomeFolder() {
@@ -91,17 +117,15 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     for (const std::string& p : cl.problems) std::fprintf(stderr, "fablewick: %s\n", p.c_str());
     ApplyCommandLine(cl);
     if (gIdlePriority) setpriority(PRIO_PROCESS, 0, kIdleNice);
-    // 4. Busy until the engine runs.
+    // 4. Busy until the engine runs; the recent files.
     gShellBusy = 1;
-    // 10. The frame and, in its view place, the engine.
+    LoadRecentFiles();
+    // 8-10. The cursor set; the frame and its view, whose creation starts the engine.
+    ShellCursor(CURSOR_ARROW);
+    if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_BUILDING));
     frame_ = std::make_unique<CWinKMXMainFrame>();
     if (frame_->OnCreate() != 0) return false;
     frame_->show();
-    if (gCommandLinePath[0] && WildcardIsKmx(gCommandLinePath)) gCommandLinePath[0] = 0;
-    if (!StartEngine(gCommandLinePath)) {
-        QMessageBox::critical(frame_.get(), FromEngineText(gCommandLinePath), FromEngineText(gMessageText));
-        if (gPluginMode) RequestShellQuit();
-    }
     // 11. The browser-style viewing menu.
     frame_->PutUpEngineMenu(kBrowserMenuName);
     // 12-13. The world folder and the user's own clip-art folder.
@@ -114,18 +138,21 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gWarehousePath = WithSeparator(warehouse) + "Objects/My Objects/";
     // 14. A plug-in whose engine did not start ends here.
     if (!gEngineStarted && gPluginMode) return false;
-    // 17. The remembered maximised or minimised window.
+    // 17-18. The remembered maximised or minimised window; the last viewpoint command.
     std::string position = ReadPreference("Position", "none");
     T_WINDOWRECT unused{};
     T_POSITIONKIND kind = ParsePosition(position, &unused);
     if (kind == T_POSITIONKIND::Maximised) frame_->showMaximized();
     if (kind == T_POSITIONKIND::Minimised) frame_->showMinimized();
+    SelectEditorButton(gViewpointButton);
     // 19. The world of the command line.
     if (gEngineStarted && (gCommandLinePath[0] || !gPluginName.empty())) {
         if (!gPluginName.empty()) {
-            SetDocumentTitle(gPluginName.c_str());
+            SetDocumentPathName(gCommandLinePath, false);
+            frame_->setWindowTitle(FromEngineText(gPluginName) + QStringLiteral(" - ") +
+                                   FromEngineText(ShellString(IDS_PRODUCT_TITLE)));
         } else if (HostExists(gCommandLinePath)) {
-            SetDocumentTitle(gCommandLinePath);
+            SetDocumentPathName(gCommandLinePath, true);
         } else {
             QMessageBox::warning(frame_.get(), FromEngineText(ShellString(IDS_PRODUCT_TITLE)),
                                  QStringLiteral("File Not Found"));
@@ -136,8 +163,9 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     DoWaitCursor(0);
     // 23. The help folder: the program's own folder.
     gHelpFolder = QCoreApplication::applicationDirPath().toStdString();
-    // 25. Started. (The first step stays in the Beholder mode: no world editor yet.)
+    // 25. Started; the first step switches to the world editor.
     gStartupDone = 1;
+    PostEvent(kSwitchToWorldEditor, 0);
     return true;
 }
 
@@ -151,6 +179,35 @@ int32_t CWinKMXApp::ExitInstance() {
 }
 
 void CWinKMXApp::OnCommand(uint32_t id) {
-    if (id == ID_HIGH_PRIORITY) setpriority(PRIO_PROCESS, 0, kHighNice);  // refused without the right: ignored
-    if (id == ID_NORMAL_PRIORITY) setpriority(PRIO_PROCESS, 0, 0);
+    if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) {
+        OpenRecentFile(int32_t(id - ID_FILE_MRU_FIRST));
+        return;
+    }
+    switch (id) {
+        case ID_HIGH_PRIORITY:
+            setpriority(PRIO_PROCESS, 0, kHighNice);  // refused without the right: ignored
+            break;
+        case ID_NORMAL_PRIORITY:
+            setpriority(PRIO_PROCESS, 0, 0);
+            break;
+        case ID_FILE_NEW:
+            OnFileNew();
+            break;
+        case ID_FILE_OPEN:
+            OnFileOpen();
+            break;
+        case ID_FILE_PRINT_SETUP:
+            PrinterSetup();
+            break;
+        default:
+            break;
+    }
+}
+
+void CWinKMXApp::OnFileNew() { SetDocumentPathName("", false); }
+
+void CWinKMXApp::OnFileOpen() {
+    char path[kDocumentPathSize];
+    if (ShellChooseFile("Open", gWorldFolder.c_str(), nullptr, "Virtual World (*.zql)|*.zql", 0, path, sizeof path))
+        OpenDocumentFile(path);
 }

@@ -3,9 +3,11 @@
 // view place and opens a world named on the command line; its main loop is
 // the shell's (shell/core/main_loop.h); its exit writes the preferences.
 //
-// Until the world editor exists the program starts in the Beholder mode
-// instead of switching to the world editor as its last start-up step.
+// Its last start-up step asks for the world editor; while the world editor
+// is not in the program, the first step enters browser-style viewing instead.
 #pragma once
+
+#include <QCursor>
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +26,12 @@ public:
     int32_t Run();
     // The exit: "Running" = "off" and the start-up preferences written.
     int32_t ExitInstance();
-    // Commands of the application's own map (the priority commands).
+    // Commands of the application's own map: the priority commands, New,
+    // Open (the file dialog, then OpenDocumentFile), Print Setup and the
+    // recent files.
     void OnCommand(uint32_t id);
+    void OnFileNew();
+    void OnFileOpen();
 
     CWinKMXMainFrame* Frame() const { return frame_.get(); }
 
@@ -43,6 +49,20 @@ private:
 };
 
 extern CWinKMXApp* gApp;
+
+// The cursor set the view and the Warehouse choose from, by cursor id (an
+// unknown id gives the arrow).
+enum : int32_t {
+    CURSOR_ARROW = 32512,
+    CURSOR_WAIT = 32514,
+    CURSOR_NO_DROP = 30982,
+    CURSOR_LINK = 1432,
+    CURSOR_DROP = 526,
+    CURSOR_MOVE = 1452,
+    CURSOR_ROTATE = 1563,
+    CURSOR_SCALE = 556,
+};
+const QCursor& ShellCursor(int32_t id);
 
 // Numbers are formatted and parsed the C way whatever the user's locale
 // (which QApplication puts in place for everything): called right after

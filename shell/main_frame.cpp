@@ -1,13 +1,17 @@
 #include "shell/main_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -21,6 +25,7 @@
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
+#include "devices/builtin_devices.h"
 #include "engine/shell_services.h"
 #include "platform/settings.h"
 #include "shell/application.h"
@@ -28,9 +33,12 @@
 #include "shell/core/menu_captions.h"
 #include "shell/core/preferences.h"
 #include "shell/core/shared_page_service.h"
+#include "shell/core/document.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
+#include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
+#include "shell/view.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
 #include "shell/qt_text.h"
@@ -82,10 +90,37 @@ int ViewpointIndex(uint32_t id) {
     return -1;
 }
 
-// The plain-bank key table entry of a viewpoint's digit key ('1'..'9', '0').
-bool ViewpointKeyBound(int i) {
-    int scan = i < 9 ? 0x02 + i : 0x0B;
-    return gKeyFunctionTable[scan] != 0;
+// The plain-bank key table binds the viewpoint's digit key ('1'..'9', '0').
+bool ViewpointKeyBound(int i) { return IsKeyBound(uint8_t(i < 9 ? SCAN_1 + i : SCAN_0), false, false) != 0; }
+
+constexpr uint32_t kViewerMenuOption = 0x80000;
+
+// The black place the view sits in; its size changes reach the frame.
+class CViewPlace : public QWidget {
+public:
+    CViewPlace(CWinKMXMainFrame* frame) : QWidget(frame), frame_(frame) {
+        setObjectName(QStringLiteral("viewPlace"));
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, Qt::black);
+        setPalette(p);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        frame_->PlaceResized();
+    }
+
+private:
+    CWinKMXMainFrame* frame_;
+};
+
+// "&1 name" for a recent file: the number and the file's name.
+QString RecentFileText(int n, const std::string& path) {
+    QString name = QFile::decodeName(QByteArray::fromStdString(path));
+    int cut = name.lastIndexOf(QLatin1Char('/'));
+    return QStringLiteral("&%1 %2").arg(n + 1).arg(cut >= 0 ? name.mid(cut + 1) : name);
 }
 
 }  // namespace
@@ -93,18 +128,16 @@ bool ViewpointKeyBound(int i) {
 CWinKMXMainFrame::CWinKMXMainFrame() {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(FromEngineText(ShellString(IDS_PRODUCT_TITLE)));
-    view_ = new QWidget(this);
-    view_->setObjectName(QStringLiteral("viewPlace"));
-    view_->setAutoFillBackground(true);
-    QPalette p = view_->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    view_->setPalette(p);
-    setCentralWidget(view_);
+    place_ = new CViewPlace(this);
+    view_ = new CWinKMXView(place_);
+    setCentralWidget(place_);
     setDockOptions(QMainWindow::AnimatedDocks);
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {
     SetFunctionBarSink(nullptr);
+    SetRecentFilesListener(nullptr);
+    if (CurrentViewFrame() == this) SetViewFrame(nullptr);
     if (gMainFrame == this) {
         gMainFrame = nullptr;
         gMainFrameWnd = 0;
@@ -116,6 +149,12 @@ CWinKMXMainFrame::~CWinKMXMainFrame() {
 int32_t CWinKMXMainFrame::OnCreate() {
     gMainFrame = this;
     gMainFrameWnd = reinterpret_cast<uintptr_t>(this);
+    SetViewFrame(this);
+    SetRecentFilesListener([] {
+        if (gMainFrame) gMainFrame->RefreshRecentFiles();
+    });
+    view_->setGeometry(place_->rect());
+    view_->Create();
     DoWaitCursor(1);
     SetFrameMenu();
     if (!gPluginMode) {
@@ -147,10 +186,10 @@ int32_t CWinKMXMainFrame::OnCreate() {
     LoadBarState("Bars");
     HideFunctionBar();
     ShowIfVisible(BAR_MOVE, ID_VIEW_MOVE_BAR);
-    memory_.SetRemembered(BAR_MOVE, BarVisible(BAR_MOVE));
+    Memory().SetRemembered(BAR_MOVE, BarVisible(BAR_MOVE));
     ShowMoveBar(true);
     for (int32_t id : kRememberedToolBars) {
-        memory_.SetRemembered(id, BarVisible(id));
+        Memory().SetRemembered(id, BarVisible(id));
         ShowBar(id, false, false);
     }
     for (int32_t id : kEditorStatusBars) ShowBar(id, false, false);
@@ -296,7 +335,7 @@ int32_t CWinKMXMainFrame::HideFunctionBar() {
 
 void CWinKMXMainFrame::SaveFrameBarState(const char* name) {
     std::vector<std::pair<std::string, std::string>> values = {{"Layout", saveState(kBarsStateVersion).toBase64().toStdString()}};
-    for (const auto& [id, bar] : bars_) values.emplace_back(BarKey(id), memory_.SavedVisibility(id, BarVisible(id)) ? "1" : "0");
+    for (const auto& [id, bar] : bars_) values.emplace_back(BarKey(id), Memory().SavedVisibility(id, BarVisible(id)) ? "1" : "0");
     SettingsWriteAll(name, values);
 }
 
@@ -338,6 +377,7 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
     QMenuBar* mb = menuBar();
     mb->clear();
     menuActions_.clear();
+    menuShown_ = menu;
     if (!menu) {
         mb->setVisible(false);
         return;
@@ -346,6 +386,16 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
         for (const T_MENUITEM& i : items) {
             if (!i.text) {
                 m->addSeparator();
+            } else if (i.id == ID_FILE_MRU_FIRST && !RecentFiles().empty()) {
+                // The recent files in place of their placeholder.
+                const auto& recent = RecentFiles();
+                for (size_t n = 0; n < recent.size(); ++n) {
+                    uint32_t id = ID_FILE_MRU_FIRST + uint32_t(n);
+                    QAction* a = MakeAction(id, RecentFileText(int(n), recent[n]), m);
+                    a->setStatusTip(QFile::decodeName(QByteArray::fromStdString(recent[n])));
+                    m->addAction(a);
+                    menuActions_.insert({id, a});
+                }
             } else if (!i.items.empty()) {
                 fill(m->addMenu(FromEngineText(i.text)), i.items);
             } else {
@@ -379,6 +429,39 @@ void CWinKMXMainFrame::PutUpEngineMenu(const char* name) {
     const T_MENURESOURCE* menu = FindMenuResource(name);
     menuUp_ = menu ? MenuUp::Engine : MenuUp::None;
     BuildMenuBar(menu);
+}
+
+void CWinKMXMainFrame::ApplyViewerMenuState(bool force) {
+    const T_MENURESOURCE* viewer = FindMenuResource(IDR_VIEWER_MENU);
+    if (gWorldConfigFlags & kViewerMenuOption) {
+        if ((menuUp_ == MenuUp::Viewer && !force) || !viewer) return;
+        ReleaseEngineMenu();
+        menuUp_ = MenuUp::Viewer;
+        BuildMenuBar(viewer);
+        if (!viewerBarsHidden_) {
+            viewerStatusWas_ = BarVisible(BAR_STATUS);
+            viewerFunctionWas_ = BarVisible(BAR_FUNCTION);
+            viewerBarsHidden_ = true;
+        }
+        ShowBar(BAR_STATUS, false, false);
+        ShowBar(BAR_FUNCTION, false, false);
+        return;
+    }
+    if (menuUp_ != MenuUp::Viewer && !force) return;
+    SetFrameMenu();
+    if (viewerBarsHidden_) {
+        ShowBar(BAR_STATUS, viewerStatusWas_, false);
+        ShowBar(BAR_FUNCTION, viewerFunctionWas_, false);
+        viewerBarsHidden_ = false;
+    }
+}
+
+void CWinKMXMainFrame::EnableMenuBar() {
+    for (QAction* top : menuBar()->actions()) top->setEnabled(true);
+}
+
+void CWinKMXMainFrame::RefreshRecentFiles() {
+    if (menuShown_) BuildMenuBar(menuShown_);
 }
 
 void CWinKMXMainFrame::ReleaseEngineMenu() {
@@ -423,13 +506,22 @@ void CWinKMXMainFrame::GreyMenus(bool grey) {
 // ---- commands ---------------------------------------------------------------------------------------------
 
 void CWinKMXMainFrame::OnCommand(uint32_t id) {
+    switch (ViewOnCmdMsg(id, true)) {
+        case T_VIEWROUTE::Refused:
+            return;
+        case T_VIEWROUTE::Handled:
+            UpdateCommandUI();
+            return;
+        case T_VIEWROUTE::Passed:
+            break;
+    }
     switch (id) {
         case ID_APP_EXIT:
             close();
             break;
         case ID_VIEW_MOVE_BAR: {
             bool show = !BarVisible(BAR_MOVE);
-            memory_.SetRemembered(BAR_MOVE, show);
+            Memory().SetRemembered(BAR_MOVE, show);
             ShowBar(BAR_MOVE, show, false);
             break;
         }
@@ -437,7 +529,7 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
             if (int32_t bar = CurrentEditorToolBar(gModeCode)) {
                 bool show = !BarVisible(bar);
                 ShowBar(bar, show, true);
-                memory_.SetRemembered(bar, show);
+                Memory().SetRemembered(bar, show);
             }
             break;
         case ID_VIEW_EDITOR_TOOLBAR:
@@ -469,6 +561,15 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
 }
 
 void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
+    T_COMMANDUI ui = ViewCommandUI(id);
+    if (ui.claimed) {
+        a->setEnabled(ui.enabled);
+        if (ui.checkable) {
+            a->setCheckable(true);
+            a->setChecked(ui.checked);
+        }
+        if (!ui.enabled) return;
+    }
     int vp = ViewpointIndex(id);
     if (vp >= 0) {
         a->setEnabled(m_ButtonEnabled[vp] && !ShellBlocked());
@@ -488,8 +589,10 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
             a->setChecked(BarVisible(BAR_EDITOR_TOOLS));
             break;
         case ID_FILE_MRU_FIRST:
+            a->setEnabled(!RecentFiles().empty());  // the placeholder of an empty list is grey
+            break;
         case ID_DISPLAY_MODE_DUMMY:
-            a->setEnabled(false);  // no recent files yet; display modes are filled in when shown
+            a->setEnabled(false);  // display modes are filled in when shown
             break;
         default:
             break;
@@ -546,4 +649,75 @@ void CWinKMXMainFrame::closeEvent(QCloseEvent* e) {
     }
     e->accept();
     RequestShellQuit();
+}
+
+// ---- keys that reach the frame go to the view ---------------------------------------------------------
+
+void CWinKMXMainFrame::keyPressEvent(QKeyEvent* e) {
+    if (view_ && !view_->hasFocus()) QCoreApplication::sendEvent(view_, e);
+    else QMainWindow::keyPressEvent(e);
+}
+
+void CWinKMXMainFrame::keyReleaseEvent(QKeyEvent* e) {
+    if (view_ && !view_->hasFocus()) QCoreApplication::sendEvent(view_, e);
+    else QMainWindow::keyReleaseEvent(e);
+}
+
+// ---- the view window and the frame for the view step ---------------------------------------------------
+
+uintptr_t CWinKMXMainFrame::ViewHandle() const { return reinterpret_cast<uintptr_t>(view_); }
+
+void CWinKMXMainFrame::ViewClientSize(int32_t* width, int32_t* height) const {
+    QSize c = view_ ? view_->ClientSize() : QSize();
+    *width = c.width();
+    *height = c.height();
+}
+
+T_WINDOWRECT CWinKMXMainFrame::ViewPlace() const {
+    QRect r = place_->rect();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void CWinKMXMainFrame::MoveView(int32_t left, int32_t top, int32_t width, int32_t height) {
+    view_->SetBordered(true);
+    view_->setGeometry(left, top, width, height);
+    view_->repaint();
+}
+
+void CWinKMXMainFrame::FillViewPlace() {
+    view_->SetBordered(false);
+    if (view_->geometry() != place_->rect()) {
+        gSizingMove = 1;
+        view_->setGeometry(place_->rect());
+        gSizingMove = 0;
+    }
+}
+
+void CWinKMXMainFrame::PlaceResized() {
+    if (gSizingMove || !view_) return;
+    view_->setGeometry(place_->rect());
+}
+
+bool CWinKMXMainFrame::PointerOverView() const {
+    return view_ && QApplication::widgetAt(QCursor::pos()) == view_;
+}
+
+void CWinKMXMainFrame::SetStandardCursor() {
+    if (view_ && view_->cursor().shape() != Qt::ArrowCursor) view_->setCursor(Qt::ArrowCursor);
+}
+
+void CWinKMXMainFrame::EnableToolTips(bool enable) {
+    if (view_) view_->setToolTipDuration(enable ? -1 : 0);
+}
+
+void CWinKMXMainFrame::SetDisplayWindowSize(int32_t width, int32_t height) { DisplayDeviceSetWindowSize(width, height); }
+
+void CWinKMXMainFrame::RedrawFrame() { update(); }
+
+void CWinKMXMainFrame::MessageBox(const char* caption, const char* text) {
+    QMessageBox::critical(view_, FromEngineText(caption), FromEngineText(text));
+}
+
+void CWinKMXMainFrame::InvalidateView() {
+    if (view_) view_->update();
 }

@@ -15,6 +15,13 @@
 // the editor status bars hidden, the frame menu's items 33089 greyed and
 // 33006 enabled, and the current viewpoint command selected.
 //
+// The centre is the view place "viewPlace" (black), which holds the view
+// (CWinKMXView, "view"): it fills the place, or sits centred in it at the
+// size of a fixed display mode. The frame answers the view step's requests
+// of the frame and of the view window (ViewFrame, shell/core/view_step.h)
+// and routes every command to the view first (shell/core/view_commands.h),
+// then to itself, then to the application.
+//
 // Bars are QToolBars named "bar<id>" (the status bar is the QStatusBar
 // "bar59393"); the saved layout is the preference section "Bars": "Layout"
 // (the window's bar state) and "Bar<id>" (the visibility recorded for each bar).
@@ -29,6 +36,7 @@
 
 #include "shell/core/command_tables.h"
 #include "shell/core/frame_bars.h"
+#include "shell/core/view_step.h"
 
 class QAction;
 class QLabel;
@@ -37,29 +45,32 @@ class QStatusBar;
 class QToolBar;
 
 class CWinKMXMainFrame;
+class CWinKMXView;
 extern CWinKMXMainFrame* gMainFrame;
 
-class CWinKMXMainFrame : public QMainWindow, public BarWindows {
+class CWinKMXMainFrame : public QMainWindow, public ViewFrame {
 public:
     CWinKMXMainFrame();
     ~CWinKMXMainFrame() override;
 
-    // The creation sequence: 0, or -1 when a bar could not be created.
+    // The creation sequence: 0, or -1 when a bar could not be created. The
+    // view is created first (it starts the engine).
     int32_t OnCreate();
+    CWinKMXView* View() const { return view_; }
+    QWidget* ViewPlaceWidget() const { return place_; }
 
     // ---- bars ----------------------------------------------------------------------------
     QWidget* Bar(int32_t id) const;  // the bar window of an id, null when it was not created
     bool BarVisible(int32_t id) const override;
     void ShowBar(int32_t id, bool show, bool delay) override;
     void FitMoveBar() override;
-    FrameBarMemory& Memory() { return memory_; }
 
-    void HideMainBars() { memory_.HideMainBars(*this); }
-    void RestoreMainBars(bool delay) { memory_.RestoreMainBars(*this, delay); }
-    void ShowMoveBar(bool force) { memory_.ShowMoveBar(*this, force); }
-    void HideMoveBar() { memory_.HideMoveBar(*this); }
-    void HideToolBar(int32_t id) { memory_.HideToolBar(*this, id); }
-    void RestoreToolBar(int32_t id, bool delay) { memory_.RestoreToolBar(*this, id, delay); }
+    void HideMainBars() { Memory().HideMainBars(*this); }
+    void RestoreMainBars(bool delay) { Memory().RestoreMainBars(*this, delay); }
+    void ShowMoveBar(bool force) { Memory().ShowMoveBar(*this, force); }
+    void HideMoveBar() { Memory().HideMoveBar(*this); }
+    void HideToolBar(int32_t id) { Memory().HideToolBar(*this, id); }
+    void RestoreToolBar(int32_t id, bool delay) { Memory().RestoreToolBar(*this, id, delay); }
     // Hides the bar; when it had been visible shows it again and checks the
     // menu item `commandId` (when not 0).
     void ShowIfVisible(int32_t id, uint32_t commandId);
@@ -80,12 +91,19 @@ public:
     // ---- menus -------------------------------------------------------------------------------
     // Puts up a menu resource as the menu bar; a name without a resource leaves
     // the frame without a menu bar.
-    void PutUpEngineMenu(const char* name);
-    void ReleaseEngineMenu();
+    void PutUpEngineMenu(const char* name) override;
+    void ReleaseEngineMenu() override;
+    // With the world's option bit 0x80000 the viewer menu (166) goes up and
+    // the status and function bars hide; otherwise, when the viewer menu is
+    // up or `force` is set, the frame menu comes back with those bars as they were.
+    void ApplyViewerMenuState(bool force) override;
+    void EnableMenuBar() override;
     void SetFrameMenu();   // the frame's own menu (128)
     bool HasMenuBarItems() const;
     void CheckFrameMenuItem(uint32_t id, bool check);
     void EnableFrameMenuItem(uint32_t id, bool enable);
+    // The File menu's recent-file entries follow the list.
+    void RefreshRecentFiles();
     // The actions of a command id in the menu bar and the bars (none when absent).
     std::vector<QAction*> ActionsFor(uint32_t id) const;
     void GreyMenus(bool grey);
@@ -102,8 +120,27 @@ public:
     int32_t ButtonEnabled(int i) const { return i >= 0 && i < 100 ? m_ButtonEnabled[i] : 0; }
     int32_t CurrentEditorButton() const { return m_nCurrentEditorButton; }
 
+    // ---- ViewFrame: the view window and the frame for the view step -------------------------
+    uintptr_t ViewHandle() const override;
+    void ViewClientSize(int32_t* width, int32_t* height) const override;
+    T_WINDOWRECT ViewPlace() const override;
+    void MoveView(int32_t left, int32_t top, int32_t width, int32_t height) override;
+    void FillViewPlace() override;
+    bool PointerOverView() const override;
+    void SetStandardCursor() override;
+    void EnableToolTips(bool enable) override;
+    void SetDisplayWindowSize(int32_t width, int32_t height) override;
+    void ToggleFrameHidden() override {}
+    void RedrawFrame() override;
+    void MessageBox(const char* caption, const char* text) override;
+    void InvalidateView() override;
+    // The view place changed size: the view fills it again and sizes the display.
+    void PlaceResized();
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     QMenu* createPopupMenu() override { return nullptr; }
 
 private:
@@ -116,8 +153,10 @@ private:
     bool OnClose();
 
     std::map<int32_t, QWidget*> bars_;
-    FrameBarMemory memory_;
-    QWidget* view_ = nullptr;  // the place of the view
+    QWidget* place_ = nullptr;  // the place of the view
+    CWinKMXView* view_ = nullptr;
+    const T_MENURESOURCE* menuShown_ = nullptr;
+    bool viewerBarsHidden_ = false, viewerStatusWas_ = false, viewerFunctionWas_ = false;
     std::vector<QLabel*> panes_;
     std::multimap<uint32_t, QAction*> menuActions_;
     std::multimap<uint32_t, QAction*> barActions_;

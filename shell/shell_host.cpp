@@ -1,9 +1,10 @@
 // The shell services of the Qt program that differ from the headless host's:
-// messages and file choices through Qt dialogs, the frame's viewpoint
-// buttons, the document title and the wait cursor.
+// messages and file choices through Qt dialogs (the file dialog is Qt's own,
+// "fileDialog", never the desktop's), the frame's viewpoint buttons, the
+// document title and the wait cursor.
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "engine/shell_services.h"
+#include "platform/paths.h"
+#include "shell/core/file_services.h"
 #include "shell/core/shell_strings.h"
 #include "shell/main_frame.h"
 #include "shell/qt_text.h"
@@ -46,14 +49,21 @@ int32_t ShellChooseFile(const char* title, const char* folder, const char* defNa
         list << (parts.size() >= 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1].replace(QLatin1Char(';'), QLatin1Char(' ')))
                                    : line);
     }
-    QString start = FromEngineText(folder);
-    if (defName && *defName) start = start.isEmpty() ? FromEngineText(defName) : start + QLatin1Char('/') + FromEngineText(defName);
-    QString chosen = save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), FromEngineText(title), start, list.join(QStringLiteral(";;")))
-                          : QFileDialog::getOpenFileName(QApplication::activeWindow(), FromEngineText(title), start, list.join(QStringLiteral(";;")));
-    if (chosen.isEmpty()) return 0;
-    std::string path = ToEngineText(chosen);
-    if (path.size() >= size_t(std::max(size, 1))) return 0;  // a path the caller's buffer cannot hold
-    CopyOut(out, size, path);
+    // Paths are file-system names: the folder may be a short form of the path layer.
+    std::string start = folder && *folder ? HostPath(folder) : std::string();
+    QFileDialog dialog(QApplication::activeWindow(), FromEngineText(title), QFile::decodeName(QByteArray::fromStdString(start)),
+                       list.join(QStringLiteral(";;")));
+    dialog.setObjectName(QStringLiteral("fileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (defName && *defName) dialog.selectFile(QFile::decodeName(QByteArray(defName)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
+    // The chosen path in the form the caller's buffer holds.
+    std::string chosen = QFile::encodeName(dialog.selectedFiles().front()).toStdString();
+    std::string form = EngineFormOfPath(chosen, size_t(std::max(size, 0)));
+    if (form.empty()) return 0;
+    CopyOut(out, size, form);
     return 1;
 }
 
@@ -63,9 +73,16 @@ void SetFrameButtonStates(const int16_t values[100]) {
 
 int16_t SelectEditorButton(int16_t index) { return gMainFrame ? gMainFrame->SelectEditorButton(index) : 0; }
 
-void SetDocumentTitle(const char* pathOrUntitled) {
+void SetDocumentTitle(const char* path) {
     if (!gMainFrame) return;
-    QString name = QFileInfo(FromEngineText(pathOrUntitled).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+    // "Untitled" unless the path names a file; then its name as the file system reports it.
+    char located[kLocateFileOut] = {};
+    QString name;
+    if (path && LocateFile(path, located)) {
+        std::string found = ExpandShortPath(located);
+        if (found.empty()) found = located;
+        name = QFile::decodeName(QByteArray::fromStdString(found.substr(found.find_last_of("\\/") + 1)));
+    }
     if (name.isEmpty()) name = QStringLiteral("Untitled");
     gMainFrame->setWindowTitle(name + QStringLiteral(" - ") + FromEngineText(ShellString(IDS_PRODUCT_TITLE)));
 }

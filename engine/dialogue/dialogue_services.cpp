@@ -2,15 +2,22 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/shell_services.h"
 
 uint8_t gLastInputModifiers;
 int32_t gDialogueQuiet;
 int32_t gDialogueInputSuspended;
 int32_t gDialogueRedraw = 1;
 
-// No resource is run yet: every named dialogue is treated as missing, and
-// polling the open ones finds none.
+static int16_t sSavedPointerImage = -1;
+static uint8_t sScriptDialogueMode;
+
+// No resource is run yet: a dialogue the shell does not serve is treated as
+// missing, and polling the open ones finds none (the shell may hand out a
+// command code it stored for the mode's step).
 int32_t RunDialogue(const char* name) {
+    int32_t served = 0;
+    if (MfcDialogueForName(name, &served)) return served;
     if (name == nullptr || name[0] == 0) return kDialogueNothing;
     return static_cast<int32_t>(kDialogueCancel);
 }

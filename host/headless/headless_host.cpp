@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "engine/shell_services.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"
@@ -130,11 +131,10 @@ int32_t ShellChooseFile(const char*, const char*, const char*, const char*, int3
     std::string p = gFileChoices.front();
     gFileChoices.pop_front();
     if (p.empty()) return 0;
-    size_t n = std::min<size_t>(p.size(), size > 0 ? size_t(size) - 1 : 0);
-    if (out && size > 0) {
-        std::memcpy(out, p.data(), n);
-        out[n] = 0;
-    }
+    // The chosen path in the form the caller's buffer holds.
+    std::string form = EngineFormOfPath(p, size_t(std::max(size, 0)));
+    if (form.empty() || !out) return 0;
+    std::memcpy(out, form.c_str(), form.size() + 1);
     return 1;
 }
 

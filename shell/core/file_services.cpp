@@ -1,17 +1,20 @@
-// The shell's file-name services for the engine: finding a file through the
-// path layer, the canonical form of an existing path (a container member keeps
-// its member name after the container's real path) and creating a file.
+#include "shell/core/file_services.h"
+
+#include <dirent.h>
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <vector>
 
+#include "engine/core/engine_state.h"
 #include "engine/shell_services.h"
+#include "engine/storage/whole_file.h"
 #include "platform/paths.h"
 
 namespace {
-
-std::string gRememberedLongPath;  // from the last failed LocateFileShort
 
 void CopyOut(char* out, int32_t size, const std::string& s) {
     if (!out || size <= 0) return;
@@ -20,46 +23,126 @@ void CopyOut(char* out, int32_t size, const std::string& s) {
     out[n] = 0;
 }
 
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+size_t NameStart(const std::string& p) {
+    size_t cut = p.find_last_of(":\\/");
+    return cut == std::string::npos ? 0 : cut + 1;
+}
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+// The container part of a member path ("...X.KMX\NAME" or ".VCA\"): the
+// length of the container path, 0 when the folder part names none.
+size_t ContainerLength(const char* path) {
+    if (NameStart(path) == 0) return 0;
+    std::string folder;
+    SplitShellPath(path, &folder, nullptr);
+    if (folder.size() <= 5) return 0;
+    std::string tail = folder.substr(folder.size() - 5);
+    tail.back() = '\\';
+    if (tail != ".KMX\\" && tail != ".VCA\\") return 0;
+    return folder.size() - 1;
+}
+
+// The engine form of an existing host path for `size` bytes, with a
+// trailing separator kept when `path` had one.
+std::string EngineForm(const std::string& path, std::string real, int32_t size) {
+    if (!path.empty() && IsPathSeparator(path.back()) && real.back() != '/') real += '/';
+    return EngineFormOfPath(real, size_t(std::max(size, 0)));
+}
+
 }  // namespace
 
+void SplitShellPath(const char* pathIn, std::string* folder, std::string* name) {
+    std::string path = Upper(pathIn ? pathIn : "");
+    size_t start = NameStart(path);
+    if (name) *name = path.substr(start);
+    if (!folder) return;
+    if (start > 0) {
+        *folder = path.substr(0, start);
+        return;
+    }
+    std::string tail = path.size() >= 5 ? path.substr(path.size() - 4) : std::string();
+    if (tail == ".CFG" || tail == ".KMX") {
+        *folder = HostCurrentDir();
+        if (folder->empty() || !IsPathSeparator(folder->back())) *folder += '/';
+    } else {
+        *folder = gDefaultDir;
+    }
+}
+
+int32_t FindFirstMatch(const char* pattern, std::string* name) {
+    if (!pattern || !*pattern) return 0;
+    std::string p = pattern;
+    size_t start = NameStart(p);
+    std::string folder = HostPath(start ? p.substr(0, start) : std::string("."));
+    std::string want = p.substr(start);
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return 0;
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (HasWildcard(want) ? WildcardMatch(e->d_name, want.c_str()) == 0 : ::strcasecmp(e->d_name, want.c_str()) == 0)
+            found.push_back(e->d_name);
+    }
+    ::closedir(d);
+    if (found.empty()) return 0;
+    std::sort(found.begin(), found.end());
+    if (name) *name = found.front();
+    return 1;
+}
+
 int32_t LocateFile(const char* name, char* out) {
-    std::string n = name ? name : "";
-    std::string real = ExistingHostPath(n);
+    if (!name || !*name) return 0;
+    std::string n = name;
+    std::string real;
+    std::string match;
+    size_t start = NameStart(n);
+    if (HasWildcard(n.substr(start))) {
+        if (FindFirstMatch(name, &match)) real = ExistingHostPath(n.substr(0, start) + match);
+    } else {
+        real = ExistingHostPath(n);
+    }
     if (!real.empty()) {
-        CopyOut(out, 260, real);
+        CopyOut(out, kLocateFileOut, EngineFormOfPath(real, kLocateFileOut));
         return 1;
     }
-    CopyOut(out, 260, gRememberedLongPath.empty() ? n : gRememberedLongPath);
+    std::string expanded = ExpandShortPath(n);
+    CopyOut(out, kLocateFileOut, !expanded.empty() && expanded.size() < size_t(kLocateFileOut) ? expanded : n);
     return 0;
 }
 
 int32_t LocateFileShort(const char* path, char* out, int32_t size) {
-    std::string p = path ? path : "";
-    // A member path resolves its container and keeps the member name.
-    for (const char* ext : {".KMX", ".VCA"}) {
-        size_t at = FindMemberSeparator(p, ext);
-        if (at == std::string::npos) continue;
-        std::string container = ExistingHostPath(p.substr(0, at + 4));
-        if (container.empty()) break;
-        CopyOut(out, size, container + "\\" + p.substr(at + 5));
-        return 1;
-    }
+    if (!path) return 0;
+    std::string p = path;
     std::string real = ExistingHostPath(p);
     if (real.empty()) {
-        gRememberedLongPath = p;
+        // A member of an existing container: the container's form and the member name.
+        if (size_t cut = ContainerLength(path)) {
+            std::string container = ExistingHostPath(p.substr(0, cut));
+            std::string form = container.empty() ? std::string() : EngineForm({}, container, size);
+            std::string member = form + "\\" + p.substr(cut + 1);
+            if (!form.empty() && member.size() < size_t(std::max(size, 0))) {
+                CopyOut(out, size, member);
+                return 1;
+            }
+        }
         return 0;
     }
-    if (p.size() && IsPathSeparator(p.back()) && real.back() != '/') real += '/';
-    CopyOut(out, size, real);
+    std::string form = EngineForm(p, real, size);
+    if (form.empty()) return 0;
+    CopyOut(out, size, form);
     return 1;
 }
 
 int32_t LocateFileCreate(const char* path, char* out, int32_t size) {
-    std::string p = path ? path : "";
-    if (!HostExists(p)) {
-        FILE* f = HostOpen(p, "wb");
-        if (!f) return 0;
-        std::fclose(f);
+    if (!path) return 0;
+    if (!HostExists(path)) {
+        if (FILE* f = HostOpen(path, "wb")) std::fclose(f);
     }
-    return LocateFileShort(path, out, size) ? 1 : 0;
+    return LocateFileShort(path, out, size);
 }

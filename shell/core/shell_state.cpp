@@ -42,6 +42,7 @@ uint32_t gMenuHelpId;
 
 uint32_t gModeCode;
 uintptr_t gEditorDialogWnd;
+int32_t gDialogueResult;
 int32_t gFunctionBarShown;
 int32_t gFrameHidden;
 int32_t gModeSwitchComplete = 1;

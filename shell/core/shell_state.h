@@ -50,6 +50,7 @@ extern uint32_t gMenuHelpId;    // 0x10000 + the menu item last selected while g
 
 extern uint32_t gModeCode;            // the current mode (MODE_BEHOLDER family), 0 before the engine runs
 extern uintptr_t gEditorDialogWnd;    // the open modeless engine dialog window (0 = none)
+extern int32_t gDialogueResult;       // a command code the shell stored for the current mode's next step (0 = none)
 extern int32_t gFunctionBarShown;     // the user has the function bar on
 extern int32_t gFrameHidden;          // the frame is in the hidden-frame state
 extern int32_t gModeSwitchComplete;   // 0 while a mode switch or the close runs

@@ -1,28 +1,199 @@
 #include "shell/core/view_step.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <ctime>
+#include <string>
 
+#include "devices/builtin_devices.h"
+#include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/run/background.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/whole_file.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/shell_strings.h"
+
+int32_t gViewSized;
+int32_t gPrinting;
+int32_t gSizingMove;
+uint8_t gViewerDisplayMode;
+uint16_t gLastDisplayMode;
+int16_t gViewpointButton;
+int32_t gWheelDelta;
+int32_t gViewLayoutPending;
 
 namespace {
 
-constexpr uint32_t kInterlacedDisplay = 0x8000000;
+ViewFrame* gFrame;
 int32_t gStepActive;
 uint32_t gFrames;
 
+constexpr uint32_t kInterlacedDisplay = 0x8000000;
+constexpr uint32_t kOutsideEngine = 0x08;
+constexpr uint32_t kPointerNotOverView = 0x4000;
+constexpr uint8_t kBeholderEditorKind = 0x10;
+constexpr int32_t kShellTimerMs = 5000;
+constexpr int32_t kTimingStartOp = 3;
+constexpr int32_t kBorder = 1;  // the view window's border, each side
+constexpr int32_t kSmallestClient = 10;
+
+// One row per mode: the editor's enter, leave and tick (null: the editor is
+// not in the program), and the bars its entering shows. The viewing modes
+// run the Beholder step. The layout, keyboard and resource editors have no
+// enter or leave of their own; their modes are refused until their editors exist.
+struct T_MODEROW {
+    uint32_t code;
+    bool available;
+    int32_t (*enter)();
+    void (*leave)();
+    int32_t (*tick)();
+    int32_t toolBar;
+    int32_t statusBar;
+};
+
+const T_MODEROW kModes[] = {
+    {uint32_t(MODE_BEHOLDER), true, nullptr, nullptr, nullptr, 0, 0},
+    {uint32_t(MODE_BROWSER), true, nullptr, nullptr, nullptr, 0, 0},
+    {uint32_t(MODE_WORLD_EDITOR), false, nullptr, nullptr, nullptr, BAR_WORLD_TOOLS, BAR_WORLD_STATUS},
+    {uint32_t(MODE_SHAPE_EDITOR), false, nullptr, nullptr, nullptr, BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
+    {uint32_t(MODE_IMAGE_EDITOR), false, nullptr, nullptr, nullptr, BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
+    {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
+    {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
+    {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, 0, 0},
+    {MODE_RESOURCE_EDITOR, false, nullptr, nullptr, nullptr, BAR_RESOURCE_TOOLS, BAR_RESOURCE_STATUS},
+};
+
+const T_MODEROW* ModeRow(uint32_t code) {
+    for (const T_MODEROW& r : kModes)
+        if (r.code == code) return &r;
+    return nullptr;
+}
+
+bool IsViewingMode(uint32_t code) {
+    return code == uint32_t(MODE_BEHOLDER) || code == uint32_t(MODE_BROWSER) || code == MODE_LAYOUT_EDITOR;
+}
+
+bool IsModeCode(int32_t r) {
+    return (r >= MODE_BEHOLDER && r <= int32_t(MODE_SOUND_EDITOR)) || r == MODE_BROWSER;
+}
+
+T_TIMERRECORD gShellTimer;
+
+void ShellTimerTick() { RedrawFrame(); }
+
+void StartShellTimer() {
+    if (gActiveDeviceCounts[DEVCLASS_TIMING] <= 0) return;
+    gShellTimer = {uint32_t(kShellTimerMs), {uint32_t(kShellTimerMs), 0}, ShellTimerTick};
+    CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, kTimingStartOp, &gShellTimer);
+}
+
+bool CommandLineNamesContainer() {
+    std::string wildcard;
+    if (MakeWildcardFromExtension(gCommandLinePath, &wildcard) <= 0) return false;
+    return strcasecmp(wildcard.c_str(), "*.kmx") == 0;
+}
+
+// Runs the step function of the current mode; the next mode code.
+int32_t RunModeStep() {
+    const T_MODEROW* row = ModeRow(gModeCode);
+    if (row && row->tick) return row->tick();
+    // The Beholder family: a shared world first stores the user's viewpoint in the view.
+    if (gNumUsers > 1 && gCurrentUser >= 0 && gCurrentUser < kViewSlots)
+        if (uint8_t* view = ViewRecord(gCurrentViewNumber))
+            StoreI16(view, VIEWREC_VIEWPOINT, gViewViewpoints[gCurrentUser]);
+    int32_t next = BeholderFrameStep();
+    PresentFrame();
+    ++gFrames;
+    return next;
+}
+
+// The pointer help of the step: the standard cursor (the browser's anchors
+// and the world editor's cursors come with those parts).
+void PointerHelp() {
+    if (gFrame) gFrame->SetStandardCursor();
+}
+
+void SwitchMode(int32_t next) {
+    if (uint32_t(next) != gModeCode) gPreviousModeCode = gModeCode;
+    if (gFrameHidden && gFrame) gFrame->ToggleFrameHidden();
+    LeaveMode(gModeCode);
+    gModeCode = uint32_t(next);
+    if (!gFrameHidden && gFrame) gFrame->EnableMenuBar();
+    if (EnterMode(gModeCode) != 0) {
+        gModeCode = uint32_t(MODE_BROWSER);
+        EnterMode(gModeCode);
+    }
+    int32_t w = 0, h = 0;
+    if (gFrame) gFrame->ViewClientSize(&w, &h);
+    SizeDisplayToView(w, h);
+}
+
+// The size a fixed display mode needs (border included).
+void RequiredSize(int32_t m, int32_t* w, int32_t* h) {
+    if (m == 2) {
+        *w = 799 + 2 * kBorder;
+        *h = 599 + 2 * kBorder;
+    } else {
+        *w = 320 * (m + 1) - 1 + 2 * kBorder;
+        *h = 240 * (m + 1) - 1 + 2 * kBorder;
+    }
+}
+
+// The display mode for the view's place: a fixed mode that fits (the view
+// moved to its size, centred), else 3.
+int32_t ChooseDisplayMode(int32_t m) {
+    if (m > 2 || !gFrame || gSizingMove || gFrameHidden) return m;
+    for (;;) {
+        int32_t w = 0, h = 0;
+        RequiredSize(m, &w, &h);
+        T_WINDOWRECT place = gFrame->ViewPlace();
+        int32_t pw = place.right - place.left, ph = place.bottom - place.top;
+        if (w < pw && h < ph) {
+            int32_t left = (place.left + (pw - 2 * kBorder - w) / 2) & ~3;
+            int32_t top = (place.top + (ph - 2 * kBorder - h) / 2) & ~3;
+            gSizingMove = 1;
+            gFrame->MoveView(left, top, w, h);
+            gSizingMove = 0;
+            return m;
+        }
+        if (w == pw && h == ph) return m;
+        if (m == 0 || m - 1 == gLastDisplayMode) return kFillDisplayMode;
+        --m;
+    }
+}
+
+// Locks the display surface and unlocks it at once (a zero rectangle, flag 1).
+void LockAndUnlockSurface() {
+    struct {
+        uintptr_t context, window;
+        int32_t width, height, flag;
+    } lock{0, gViewWnd, 0, 0, 1};
+    void* locked = CallDisplayOp(DISPOP_SURFACE, &lock);
+    CallDisplayOp(DISPOP_SURFACE, locked);
+}
+
+// The redraw of the current mode after the sizing (the editors' own redraws
+// come with the editors; the viewing modes draw at their next step).
+void RedrawMode() {}
+
 }  // namespace
+
+void SetViewFrame(ViewFrame* frame) { gFrame = frame; }
+ViewFrame* CurrentViewFrame() { return gFrame; }
 
 uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_t day) {
     uint32_t s = (uint32_t(second) << 8) + uint32_t(minute);
@@ -30,14 +201,34 @@ uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_
     return s << 3;
 }
 
-int32_t StartEngine(const char* path) {
-    gEditorKind = 0x10;
+bool ModeAvailable(uint32_t code) {
+    const T_MODEROW* row = ModeRow(code);
+    return row && row->available;
+}
+
+int32_t StartEngine() {
+    gEditorKind = kBeholderEditorKind;
+    if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_CONFIGURATION));
     if (gEngineRunning) return 1;
-    if (InitEngine(path && *path ? path : nullptr) != 0) {
+    if (gFrame) {
+        gViewWnd = gViewWndCopy = gFrame->ViewHandle();
+        int32_t w = 0, h = 0;
+        gFrame->ViewClientSize(&w, &h);
+        gFrame->SetDisplayWindowSize(w, h);
+    }
+    if (gCommandLinePath[0] && CommandLineNamesContainer()) gCommandLinePath[0] = 0;
+    if (InitEngine(gCommandLinePath[0] ? gCommandLinePath : nullptr) != 0) {
+        if (gFrame) gFrame->MessageBox(gCommandLinePath, gMessageText ? gMessageText : "");
         gEngineStarted = 0;
+        if (gPluginMode) {
+            if (ShellLoopHost* host = LoopHost()) host->PostFrameClose();
+        }
         return 0;
     }
-    return StartEngineRun();
+    if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_INITIALISING));
+    if (!StartEngineRun()) return 0;
+    StartShellTimer();
+    return 1;
 }
 
 int32_t StartEngineRun() {
@@ -61,33 +252,197 @@ int32_t StartEngineRun() {
         gEngineStarted = 0;
         return 0;
     }
-    gModeCode = MODE_BEHOLDER;
+    gModeCode = uint32_t(MODE_BEHOLDER);
     gSavedEngineStateFlags &= ~0x18u;
     gEngineStateFlags = gSavedEngineStateFlags;
+    gConfigDisplayMode = gDisplayMode = gViewerDisplayMode = kFillDisplayMode;
     gShellBusy = 0;
     gFrames = 0;
     return 1;
 }
 
 void ViewStep(int32_t x, int32_t y) {
-    if (!gEngineRunning || !gStartupDone || gShellBusy) return;
+    // 1-2.
+    if (!gEngineRunning || !gStartupDone || !gViewSized || gShellBusy || gPrinting) return;
     if (gSkipViewStep) {
-        PresentFrame();
+        CallDisplayOp(DISPOP_PRESENT, nullptr);
         return;
     }
+    // 3-4. The pointer position; a nested step ends here.
     if (gMouseState) {
         gMouseState->x = int16_t(x);
         gMouseState->y = int16_t(gWorldConfigFlags & kInterlacedDisplay ? y / 2 : y);
     }
     if (gStepActive) return;
     gStepActive = 1;
-    int32_t next = BeholderFrameStep();
-    PresentFrame();
-    ++gFrames;
-    if (next == MODE_QUIT) {
+    // 5-7.
+    if (gMouseState) gMouseState->edgeX = (gEngineStateFlags & kOutsideEngine) ? 1 : 0;
+    if (!gFrame || gFrame->PointerOverView())
+        gEngineStateFlags &= ~kPointerNotOverView;
+    else
+        gEngineStateFlags |= kPointerNotOverView;
+    // 8-9.
+    int32_t next = RunModeStep();
+    PointerHelp();
+    // 10-12.
+    if (next == MODE_BEHOLDER) next = MODE_BROWSER;
+    if (IsModeCode(next)) {
+        SwitchMode(next);
+    } else if (next == MODE_QUIT) {
         if (ShellLoopHost* host = LoopHost()) host->PostFrameClose();
     }
     gStepActive = 0;
 }
 
 uint32_t ViewStepFrames() { return gFrames; }
+
+int32_t EnterMode(uint32_t code) {
+    gModeSwitchComplete = 0;
+    gDisplayMode = IsViewingMode(code) ? gViewerDisplayMode : kFillDisplayMode;
+    int32_t result = 0;
+    const T_MODEROW* row = ModeRow(code);
+    ViewFrame* f = gFrame;
+    if (code == uint32_t(MODE_BEHOLDER)) {
+        EnterBeholder(gMainViewNumber);
+        if (f) {
+            f->ReleaseEngineMenu();
+            f->ApplyViewerMenuState(true);
+            f->Memory().RestoreMainBars(*f, false);
+            f->Memory().ShowMoveBar(*f, false);
+        }
+    } else if (code == uint32_t(MODE_BROWSER)) {
+        EnterBeholder(gMainViewNumber);
+        if (f) {
+            f->PutUpEngineMenu(kBrowserMenuName);
+            f->ShowBar(BAR_STATUS, true, false);
+            f->EnableToolTips(true);
+            f->Memory().ShowMoveBar(*f, true);
+        }
+    } else if (row && row->code != MODE_LAYOUT_EDITOR && row->code != MODE_KEYS_EDITOR &&
+               row->code != MODE_RESOURCE_EDITOR) {
+        // The world, shape, image and sound editors.
+        result = row->enter ? row->enter() : kModeCannotStart;
+        if (result == 0 && f) {
+            f->Memory().RestoreToolBar(*f, row->toolBar, false);
+            f->Memory().RestoreToolBar(*f, BAR_EDITOR_TOOLS, false);
+            if (code == uint32_t(MODE_WORLD_EDITOR) || code == uint32_t(MODE_SHAPE_EDITOR)) f->Memory().ShowMoveBar(*f, false);
+        }
+    } else if (row && !row->available) {
+        result = kModeCannotStart;
+    }
+    gModeSwitchComplete = 1;
+    return result;
+}
+
+void LeaveMode(uint32_t code) {
+    gModeSwitchComplete = 0;
+    const T_MODEROW* row = ModeRow(code);
+    ViewFrame* f = gFrame;
+    if (code == uint32_t(MODE_BEHOLDER)) {
+        if (f) {
+            f->Memory().HideMainBars(*f);
+            f->Memory().HideMoveBar(*f);
+        }
+        LeaveBeholder();
+    } else if (code == uint32_t(MODE_BROWSER)) {
+        if (f) {
+            f->SetStandardCursor();
+            f->EnableToolTips(false);
+            f->ShowBar(BAR_STATUS, false, false);
+            f->Memory().HideMoveBar(*f);
+        }
+        LeaveBeholder();
+    } else if (row && row->leave) {
+        if (f) {
+            f->Memory().HideToolBar(*f, row->toolBar);
+            f->Memory().HideToolBar(*f, BAR_EDITOR_TOOLS);
+            f->ShowBar(row->statusBar, false, false);
+            if (code != uint32_t(MODE_IMAGE_EDITOR) && code != uint32_t(MODE_SOUND_EDITOR)) f->Memory().HideMoveBar(*f);
+        }
+        row->leave();
+    }
+    if (IsViewingMode(code)) gViewerDisplayMode = gDisplayMode;
+    gModeSwitchComplete = 1;
+}
+
+void SizeDisplayToView(int32_t width, int32_t height) {
+    if (width <= kSmallestClient || height <= kSmallestClient) {
+        RedrawFrame();
+        return;
+    }
+    int32_t m = ChooseDisplayMode(gDisplayMode);
+    if (m >= kFillDisplayMode && gFrame && !gFrameHidden) gFrame->FillViewPlace();
+    if (gFrame) {
+        int32_t w = width, h = height;
+        gFrame->ViewClientSize(&w, &h);
+        gFrame->SetDisplayWindowSize(w, h);
+    }
+    // The switch is forced: the mode is set again even when it is current.
+    gLastDisplayMode = uint16_t(m);
+    gDisplayMode = 0xFF;
+    gBackgroundImage = -1;
+    SwitchDisplayMode(m);
+    gConfigDisplayMode = gDisplayMode;
+    gScreenCleared = 1;
+    if (gFrame && gMouseState) ViewStep(gMouseState->x, gMouseState->y);
+    gViewSized = 1;
+    LockAndUnlockSurface();
+    if (gModeSwitchComplete) RedrawMode();
+    RedrawFrame();
+}
+
+void ViewOnSize(int32_t width, int32_t height) {
+    if (!gEngineRunning || !gModeSwitchComplete || gSizingMove) return;
+    gViewSized = 0;
+    SizeDisplayToView(width, height);
+    CallDisplayOp(DISPOP_PRESENT, nullptr);
+}
+
+void ViewOnUpdate() {
+    if (!gEngineRunning) return;
+    gSavedEngineStateFlags &= ~0x18u;
+    gEngineStateFlags = gSavedEngineStateFlags;
+    gDisplayMode = kFillDisplayMode;
+    int32_t w = 0, h = 0;
+    if (gFrame) gFrame->ViewClientSize(&w, &h);
+    SizeDisplayToView(w, h);
+    if (gModeCode == uint32_t(MODE_SHAPE_EDITOR)) return;
+    if (gNumUsers > 1 && gCurrentUser >= 0 && gCurrentUser < kViewSlots)
+        GoToViewpoint(gViewViewpoints[gCurrentUser]);
+    else
+        GoToViewpoint(LoadI16(gCurrentView, VIEWREC_START_VIEWPOINT));
+}
+
+void ViewOnDraw() {
+    if (!gEngineRunning) return;
+    if (gShellBusy) {
+        CallDisplayOp(DISPOP_PRESENT, nullptr);
+        return;
+    }
+    if (gViewLayoutPending) {
+        gViewLayoutPending = 0;
+        int32_t w = 0, h = 0;
+        if (gFrame) gFrame->ViewClientSize(&w, &h);
+        SizeDisplayToView(w, h);
+        if (gMouseState) ViewStep(gMouseState->x, gMouseState->y);
+    } else if (gViewSized && gModeSwitchComplete) {
+        CallDisplayOp(DISPOP_PRESENT, nullptr);
+    }
+}
+
+void RefreshViewLayout() {
+    RedrawFrame();
+    if (gFrame) gFrame->InvalidateView();
+    gViewLayoutPending = 1;
+}
+
+void StepWithFunctionCode(int32_t n) {
+    PostEvent(kGoToViewpointCode + uint32_t(n), 0);
+    gViewpointButton = int16_t(n);
+    if (gMouseState) ViewStep(gMouseState->x, gMouseState->y);
+    RedrawFrame();
+}
+
+void RedrawFrame() {
+    if (gEngineRunning && gFrame) gFrame->RedrawFrame();
+}

@@ -1,27 +1,110 @@
-// The engine start and the per-pass step the main loop calls, in the form
-// the program needs until the view and its mode switching exist: the engine
-// is started on the default world (or a world named on the command line)
-// and runs in the Beholder mode; each pass runs one Beholder frame and
-// presents it; a step that answers 0 closes the main frame. Other mode codes
-// keep the Beholder mode.
+// The view: it starts the engine when its window exists, runs one step of the
+// current mode on every main-loop pass, switches modes when a step asks for
+// another one, and sizes the engine's display to its window.
+//
+// Modes (gModeCode):
+//   0x4D000001 Beholder            BeholderFrameStep   EnterBeholder / LeaveBeholder
+//   0x4D000002 world editor        its tick            its enter / leave
+//   0x4D000003 shape editor        its tick            its enter / leave
+//   0x4D000004 layout editor       BeholderFrameStep   -
+//   0x4D000005 keyboard editor     BeholderFrameStep   -
+//   0x4D000006 image editor        its tick            its enter / leave
+//   0x4D000007 resource editor     BeholderFrameStep   -
+//   0x4D000008 sound editor        its tick            its enter / leave
+//   0x4D00000A browser-style view  BeholderFrameStep   EnterBeholder / LeaveBeholder
+// 0x4D000009 is no mode. A mode whose editor is not in the program is refused
+// by EnterMode (its enter answers 0x4D000001, "cannot start"), and the step
+// then enters the browser-style viewing mode instead; ModeAvailable tells the
+// menus which mode items to grey.
+//
+// Display modes (gDisplayMode): 0, 1 and 2 are 320 x 240, 640 x 480 and
+// 800 x 600; 3 fills the view. A fixed mode needs a view of (320 x (m+1) - 1)
+// by (240 x (m+1) - 1) pixels (799 x 599 for mode 2) plus a 1-pixel border;
+// SizeDisplayToView tries smaller modes when the window is too small, moves
+// the view to the mode's size centred in its place when the window is
+// larger, and falls back to mode 3.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/run/beholder.h"
+#include "shell/core/frame_bars.h"
 
-// The mode codes of the shell (the Beholder family; 0x4D000009 is no mode).
 constexpr uint32_t MODE_LAYOUT_EDITOR = 0x4D000004;
 constexpr uint32_t MODE_KEYS_EDITOR = 0x4D000005;
 constexpr uint32_t MODE_RESOURCE_EDITOR = 0x4D000007;
+constexpr uint32_t MODE_NONE = 0x4D000009;
+constexpr int32_t kFillDisplayMode = 3;
+// The enter functions' "cannot start" answer.
+constexpr int32_t kModeCannotStart = 0x4D000001;
+// Function code 160 + n goes to viewpoint n.
+constexpr uint32_t kGoToViewpointCode = 0x460000A0;
 
-// Starts the engine: InitEngine with `path` (null for the default world),
-// the world reset for running, the first view, the random generator seeded
-// from the local time, pending input dropped, the Beholder mode entered.
-// 1 when the engine runs (gEngineRunning set, gModeCode the Beholder), 0 when
-// it did not start (gEngineStarted cleared, gMessageText says why).
-int32_t StartEngine(const char* path);
-// The steps of StartEngine after a successful InitEngine.
+// ---- view state -------------------------------------------------------------------------------------
+
+extern int32_t gViewSized;           // the display was sized to the view at least once
+extern int32_t gPrinting;            // a print job runs: the step waits
+extern int32_t gSizingMove;          // the sizing is moving the view window
+extern uint8_t gViewerDisplayMode;   // display mode of the viewing modes (Beholder, browser, layout)
+extern uint16_t gLastDisplayMode;    // display mode the sizing last switched to
+extern int16_t gViewpointButton;     // the viewpoint of the last StepWithFunctionCode
+extern int32_t gWheelDelta;          // sum of the wheel turns received (120 a notch)
+
+// What the step needs of the view window and of the main frame. The Qt
+// program's view and frame implement it; the headless host has a window of a
+// fixed size and bars that are only flags.
+class ViewFrame : public BarWindows {
+public:
+    FrameBarMemory& Memory() { return memory_; }
+
+    // ---- the view window
+    virtual uintptr_t ViewHandle() const = 0;
+    virtual void ViewClientSize(int32_t* width, int32_t* height) const = 0;
+    // The rectangle the view may take (its place inside the frame).
+    virtual T_WINDOWRECT ViewPlace() const = 0;
+    // Moves the view window (with a repaint) to that rectangle, in the place's coordinates.
+    virtual void MoveView(int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+    // The view fills its place again, without a border.
+    virtual void FillViewPlace() = 0;
+    virtual bool PointerOverView() const = 0;
+    virtual void SetStandardCursor() = 0;
+    virtual void EnableToolTips(bool enable) = 0;
+    // Tells the display device the size of the view window (what mode 3 fills).
+    virtual void SetDisplayWindowSize(int32_t width, int32_t height) = 0;
+
+    // ---- the frame
+    virtual void ReleaseEngineMenu() = 0;
+    virtual void PutUpEngineMenu(const char* name) = 0;
+    virtual void ApplyViewerMenuState(bool force) = 0;
+    // Enables every top-level item of the menu bar.
+    virtual void EnableMenuBar() = 0;
+    virtual void ToggleFrameHidden() = 0;
+    virtual void RedrawFrame() = 0;
+    // A message box owned by the view.
+    virtual void MessageBox(const char* caption, const char* text) = 0;
+    // The view is painted again (soon, not at once).
+    virtual void InvalidateView() = 0;
+
+private:
+    FrameBarMemory memory_;
+};
+
+void SetViewFrame(ViewFrame* frame);
+ViewFrame* CurrentViewFrame();
+
+// ---- engine start and the step ----------------------------------------------------------------------
+
+// Starts the engine when the view window exists: InitEngine on the world of
+// the command line (none, or a container ".KMX" named there: the default
+// world), then StartEngineRun and the shell's 5-second timer (RedrawFrame).
+// 1 when the engine runs; 0 when it did not start (a message box with the
+// engine's message captioned with the command-line path; gEngineStarted
+// cleared; a quit requested in plug-in mode).
+int32_t StartEngine();
+// What StartEngine does after a successful InitEngine: the world reset for
+// running, view 1 selected, the random generator seeded from the local time,
+// pending input dropped, the Beholder mode entered, all display modes set to
+// 3 (the display fills the view). 1, or 0 when the Beholder cannot be entered.
 int32_t StartEngineRun();
 
 // The random seed of a local time: ((((second << 8) + minute) << 15) +
@@ -29,8 +112,42 @@ int32_t StartEngineRun();
 uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_t day);
 
 // One pass with the pointer position in view pixels. Does nothing unless the
-// engine runs, the start-up is done and the shell is not busy; a nested call
-// only stores the pointer position.
+// engine runs, the start-up is done, the display was sized and the shell is
+// neither busy nor printing; a nested call only stores the pointer position.
+// A step that asks for a mode leaves the current one and enters that one (the
+// plain Beholder code enters browser-style viewing); 0 closes the main frame;
+// any other answer keeps the mode.
 void ViewStep(int32_t x, int32_t y);
-// Frames run by ViewStep since the engine started.
+// Frames stepped in the Beholder family since the engine started.
 uint32_t ViewStepFrames();
+
+// 0 when entered, else the enter function's failure code (the mode's bars
+// are then not shown). gModeSwitchComplete is 0 while it runs.
+int32_t EnterMode(uint32_t code);
+void LeaveMode(uint32_t code);
+// The mode's editor is in the program (every viewing mode is).
+bool ModeAvailable(uint32_t code);
+
+// Chooses and switches the display mode for a view client area, redraws.
+void SizeDisplayToView(int32_t width, int32_t height);
+
+// ---- the view window's own events ---------------------------------------------------------------------
+
+// Set by RefreshViewLayout: the next paint sizes the display first.
+extern int32_t gViewLayoutPending;
+// The view window changed size: the display is sized to it again and presented
+// (not while a mode switch runs or the sizing itself moves the view).
+void ViewOnSize(int32_t width, int32_t height);
+// A new world in the document: the pointer hand-over ends, the display fills
+// the view again and the view goes to its viewpoint (the user's in a shared
+// world, else the view's starting viewpoint).
+void ViewOnUpdate();
+// The view window is painted: a pending layout sizes the display and steps;
+// otherwise a sized display (or one while the shell is busy) is presented.
+void ViewOnDraw();
+
+// Posts function code 160 + n (go to viewpoint n), runs one step at the
+// pointer's position and redraws the frame.
+void StepWithFunctionCode(int32_t n);
+// The frame's refresh (the shell timer's callback too).
+void RedrawFrame();

@@ -155,7 +155,9 @@ TEST(MainFrame, ViewpointCommandsFollowTheButtonStates) {
     int16_t values[100];
     for (int16_t& v : values) v = 0;
     values[5] = -1;
-    // The first call takes the states as they are.
+    // The first call takes the states as they are (the engine's start made
+    // one already: the test's is the first one again).
+    gViewpointKeyCheckOff = 1;
     frame.SetFrameButtonStates(values);
     EXPECT_EQ(frame.ButtonEnabled(4), 1);
     EXPECT_EQ(frame.ButtonEnabled(5), 0);

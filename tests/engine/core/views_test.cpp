@@ -87,6 +87,7 @@ TEST(Views, WholeScreenViewForEachDisplayMode) {
     UseShippedFilesAsHome(home);
     setenv("SDL_AUDIODRIVER", "none", 1);
     ASSERT_EQ(InitEngine(nullptr), 0);
+    DisplayDeviceSetWindowSize(800, 600);
 
     const struct {
         int32_t request;
@@ -96,7 +97,9 @@ TEST(Views, WholeScreenViewForEachDisplayMode) {
     } kModes[] = {
         {0x81, 320, 240, {}, 0},  // bit 0x80 means mode 0, the mode the shipped files start in
         {1, 640, 480, {319, 320, 1, 639, 239, 240, 1, 479}, 12275},
-        {9, 800, 600, {399, 400, 1, 799, 299, 300, 1, 599}, 12278},  // limited to the highest mode
+        {2, 800, 600, {399, 400, 1, 799, 299, 300, 1, 599}, 12278},
+        // Limited to the highest mode, which fills the host's window (800 x 600 here).
+        {9, 800, 600, {399, 400, 1, 799, 299, 300, 1, 599}, 12278},
         {0x80, 320, 240, {159, 160, 1, 319, 119, 120, 1, 239}, 12262},
     };
     for (const auto& m : kModes) {

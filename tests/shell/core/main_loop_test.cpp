@@ -21,10 +21,12 @@ void FrameEnd() {
     if (gAtFrameEnd) gAtFrameEnd(gFrames);
 }
 
-// The engine on the shipped default world, started as the program starts it.
+// The engine on the shipped default world, started as the program starts it
+// (the display sized to a window of 640 x 480).
 void StartWorld() {
-    ASSERT_EQ(StartEngine(nullptr), 1);
+    ASSERT_EQ(StartEngine(), 1);
     gStartupDone = 1;
+    SizeDisplayToView(640, 480);
     gOnFrameEnd = FrameEnd;
 }
 

@@ -1,0 +1,199 @@
+#include "shell/view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "devices/builtin_devices.h"
+#include "engine/core/startup.h"
+#include "engine/shell_services.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/key_codes.h"
+#include "shell/qt_text.h"
+
+CWinKMXView* gViewObject;
+
+namespace {
+
+constexpr uint16_t kLeft = 0x1, kRight = 0x2, kMiddle = 0x4;
+constexpr int kBorder = 1;
+bool gPresenting;  // a repaint asked for by a present
+
+uint16_t ButtonBits(Qt::MouseButtons b) {
+    uint16_t bits = 0;
+    if (b & Qt::LeftButton) bits |= kLeft;
+    if (b & Qt::RightButton) bits |= kRight;
+    if (b & Qt::MiddleButton) bits |= kMiddle;
+    return bits;
+}
+
+uint16_t ButtonBit(Qt::MouseButton b) { return ButtonBits(Qt::MouseButtons(b)); }
+
+uint8_t CharacterOf(const QKeyEvent& e) {
+    const QString t = e.text();
+    if (t.size() != 1) return 0;
+    std::string c = ToEngineText(t);
+    return c.size() == 1 ? uint8_t(c[0]) : 0;
+}
+
+}  // namespace
+
+CWinKMXView::CWinKMXView(QWidget* place) : QWidget(place) {
+    gViewObject = this;
+    setObjectName(QStringLiteral("view"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    DisplayDeviceSetPresentHook(OnPresent);
+}
+
+CWinKMXView::~CWinKMXView() {
+    DisplayDeviceSetPresentHook(nullptr);
+    if (gEngineRunning) gOnLeaveBeholder();
+    if (gViewObject == this) gViewObject = nullptr;
+}
+
+int32_t CWinKMXView::Create() { return StartEngine(); }
+
+QImage CWinKMXView::PresentedImage() {
+    T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    if (!s.presented || s.width <= 0 || s.height <= 0) return {};
+    QImage image(s.presented, s.width, s.height, s.width, QImage::Format_Indexed8);
+    QList<QRgb> colours(256);
+    for (int i = 0; i < 256; ++i) colours[i] = qRgb(s.palette[3 * i], s.palette[3 * i + 1], s.palette[3 * i + 2]);
+    image.setColorTable(colours);
+    return image;
+}
+
+void CWinKMXView::SetBordered(bool bordered) {
+    if (bordered_ == bordered) return;
+    bordered_ = bordered;
+    update();
+}
+
+QSize CWinKMXView::ClientSize() const {
+    int b = bordered_ ? 2 * kBorder : 0;
+    return QSize(std::max(0, width() - b), std::max(0, height() - b));
+}
+
+QPoint CWinKMXView::ClientPoint(const QPointF& at) const {
+    int b = bordered_ ? kBorder : 0;
+    return QPoint(int(at.x()) - b, int(at.y()) - b);
+}
+
+void CWinKMXView::DrawPresented(QPainter& p) {
+    QImage image = PresentedImage();
+    if (image.isNull()) return;
+    int b = bordered_ ? kBorder : 0;
+    p.drawImage(QPoint(b, b), image);
+}
+
+void CWinKMXView::OnPresent() {
+    CWinKMXView* v = gViewObject;
+    if (!v) return;
+    if (v->painter_) {
+        v->DrawPresented(*v->painter_);
+        return;
+    }
+    gPresenting = true;
+    v->repaint();
+    gPresenting = false;
+}
+
+void CWinKMXView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    if (bordered_) {
+        p.setPen(QColor(128, 128, 128));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+    DrawPresented(p);
+    if (gPresenting) return;
+    // A paint the window system asked for: the view's own drawing, whose
+    // present draws with this painter.
+    painter_ = &p;
+    ViewOnDraw();
+    painter_ = nullptr;
+}
+
+void CWinKMXView::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    QSize c = ClientSize();
+    DisplayDeviceSetWindowSize(c.width(), c.height());
+    ViewOnSize(c.width(), c.height());
+}
+
+// ---- keys ----------------------------------------------------------------------------------------------
+
+void CWinKMXView::Key(QKeyEvent* e, bool down) {
+    if (!down && e->isAutoRepeat()) return;  // a held key repeats its down only
+    uint8_t scan = ScanCodeOfKeyEvent(*e);
+    if (scan == 0) {
+        e->ignore();
+        return;
+    }
+    KeyboardDeviceKey(scan, down, down ? CharacterOf(*e) : 0, ModifierBits(e->modifiers()));
+    e->accept();
+}
+
+void CWinKMXView::keyPressEvent(QKeyEvent* e) { Key(e, true); }
+void CWinKMXView::keyReleaseEvent(QKeyEvent* e) { Key(e, false); }
+
+// ---- the mouse -----------------------------------------------------------------------------------------
+
+void CWinKMXView::ButtonDown(uint16_t bit, QPoint at) {
+    if (!gMouseState) return;
+    if (bit == kMiddle) {
+        gMouseState->buttons |= kMiddle;
+        ViewStep(gMouseState->x, gMouseState->y);
+        return;
+    }
+    gSkipViewStep = 0;
+    gMouseState->buttons |= bit;
+    ViewStep(at.x(), at.y());
+}
+
+void CWinKMXView::ButtonUp(uint16_t bit, QPoint at) {
+    if (!gMouseState) return;
+    gMouseState->buttons &= uint16_t(~bit);
+    if (bit != kMiddle) ViewStep(at.x(), at.y());
+}
+
+void CWinKMXView::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    if (uint16_t bit = ButtonBit(e->button())) ButtonDown(bit, ClientPoint(e->position()));
+}
+
+void CWinKMXView::mouseReleaseEvent(QMouseEvent* e) {
+    if (uint16_t bit = ButtonBit(e->button())) ButtonUp(bit, ClientPoint(e->position()));
+}
+
+void CWinKMXView::mouseMoveEvent(QMouseEvent* e) {
+    if (!gMouseState) return;
+    QPoint at = ClientPoint(e->position());
+    // Button changes the window system did not report are made up here.
+    uint16_t now = ButtonBits(e->buttons());
+    for (uint16_t bit : {kLeft, kRight, kMiddle}) {
+        bool held = (now & bit) != 0, was = (gMouseState->buttons & bit) != 0;
+        if (held && !was) ButtonDown(bit, at);
+        if (!held && was) ButtonUp(bit, at);
+    }
+    ViewStep(at.x(), at.y());
+}
+
+void CWinKMXView::wheelEvent(QWheelEvent* e) {
+    gWheelDelta += e->angleDelta().y();
+    e->accept();
+}
+
+void CWinKMXView::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void CWinKMXView::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    if (gMouseState) gMouseState->buttons &= uint16_t(~(kLeft | kRight | kMiddle));
+}

@@ -1,0 +1,66 @@
+// CWinKMXView: the window the engine draws in. It sits in the frame's view
+// place (which it fills, or where it is centred at a fixed display mode's
+// size with a 1-pixel border), shows the display device's presented frame
+// as an 8-bit image with the current palette, and turns keys, the mouse and
+// the wheel into the engine's input:
+//   - keys go to the keyboard device as set-1 scan codes (shell/key_codes.h)
+//     with their character and modifier bits; a held key repeats its down;
+//   - the pointer record (gMouseState) gets the position and the buttons
+//     (bit 0 left, 1 right, 2 middle), and every press, release and move
+//     runs one view step at once; a button change the window system lost is
+//     made up at the next move;
+//   - the wheel adds its turn (120 a notch) to gWheelDelta.
+// Present: a present outside a paint repaints the view at once (so a frame
+// is on the screen when the step ends); a present while the view paints
+// draws the frame with the painter of that paint.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+class QPainter;
+
+class CWinKMXView : public QWidget {
+public:
+    explicit CWinKMXView(QWidget* place);
+    ~CWinKMXView() override;
+
+    // The view window exists: the engine starts (1), or not (0, reported).
+    int32_t Create();
+    // The display device's presented frame with the current palette (null
+    // when nothing was presented).
+    static QImage PresentedImage();
+    // A 1-pixel border around the picture (fixed display modes).
+    void SetBordered(bool bordered);
+    bool Bordered() const { return bordered_; }
+    // The client size: the widget less its border.
+    QSize ClientSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the engine
+
+private:
+    static void OnPresent();
+    void DrawPresented(QPainter& p);
+    QPoint ClientPoint(const QPointF& widgetPoint) const;
+    void ButtonDown(uint16_t bit, QPoint at);
+    void ButtonUp(uint16_t bit, QPoint at);
+    void Key(QKeyEvent* e, bool down);
+
+    bool bordered_ = false;
+    QPainter* painter_ = nullptr;  // set while the view paints
+};
+
+extern CWinKMXView* gViewObject;
