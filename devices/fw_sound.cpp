@@ -119,6 +119,9 @@ void AudioCallback(void*, Uint8* stream, int len) {
 
 void OpenAudio() {
     gAudio = 0;
+    // SDL's own handlers would turn SIGINT and SIGTERM into events nobody
+    // reads: the program could no longer be stopped that way.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     gSdlAudioUp = true;
     SDL_AudioSpec want{}, have{};

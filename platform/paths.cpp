@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cerrno>
@@ -107,7 +108,9 @@ std::string EngineFormOfPath(const std::string& hostPath, size_t capacity) {
     std::string name = cut == std::string::npos ? hostPath : hostPath.substr(cut + 1);
     size_t f = ShortFolderNumber(folder);
     std::string form = "/~" + std::to_string(f) + "/";
-    if (form.size() + name.size() < capacity && !MisreadInEngine(name)) return form + name;
+    // The name stays when the engine's upper-casing cannot make it another file's.
+    bool lower = std::any_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+    if (form.size() + name.size() < capacity && !MisreadInEngine(name) && !lower) return form + name;
     T_SHORTFOLDER& entry = ShortFolders()[f - 1];
     size_t n = ShortNameNumber(entry, name);
     form += "~" + std::to_string(n) + entry.extensions[n - 1];

@@ -29,7 +29,9 @@ size_t FindMemberSeparator(const std::string& path, const char* ext);
 // mark. A path that does not fit the buffer it goes into, or whose names hold
 // a '\', a ':' or a control character, is handed to the engine in a short form:
 //     /~F/NAME      its folder replaced by "~F" (F a number), the name kept, or
-//     /~F/~N.EXT    the name replaced too, by "~N" and its own extension.
+//     /~F/~N.EXT    the name replaced too, by "~N" and its own extension
+//                   (always for a name with lower-case letters, which the
+//                   engine's upper-casing could turn into another file's).
 // A short form stays valid for the rest of the run and names one file: a
 // folder always gets the same F and a name in it the same N, so any number of
 // long paths are in use at once and no two of them share a short form.

@@ -2,9 +2,12 @@
 // named on the command line) with no windows, prints what it loaded, and
 // shuts down through the engine's exit routines. With --frames N it first runs
 // the world in the Beholder mode for N frames, as the shell does after
-// start-up; --png FILE writes the last presented frame.
+// start-up; --png FILE writes the last presented frame. With --size WxH the
+// frames are the view's steps in a window of that size, whose display the
+// view sizes as the program does (the display fills the window).
 //
-//   fablewick-headless [--frames N] [--png FILE] [WORLD]
+//   fablewick-headless [--frames N] [--png FILE] [--size WxH] [WORLD]
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +27,8 @@
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
+#include "devices/builtin_devices.h"
+#include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 
 namespace {
@@ -65,15 +70,32 @@ void PrintContainer(const std::string& path) {
 
 }  // namespace
 
+// The view's steps in a window of width x height.
+HeadlessFrameRun RunViewSteps(int frames, int width, int height) {
+    gStartupDone = 1;
+    SizeDisplayToView(width, height);
+    HeadlessFrameRun run;
+    for (int i = 0; i < frames; ++i) {
+        uint32_t before = ViewStepFrames();
+        auto start = std::chrono::steady_clock::now();
+        ViewStep(gMouseState ? gMouseState->x : 0, gMouseState ? gMouseState->y : 0);
+        auto end = std::chrono::steady_clock::now();
+        run.frames += int32_t(ViewStepFrames() - before);
+        run.frameUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(end - start).count());
+    }
+    return run;
+}
+
 // Runs the world as the shell does once the engine is up (the world reset
 // for running, the first view, the random generator seeded from the local
 // time, the Beholder mode entered), then frame by frame.
-int RunFrames(int frames, const char* png) {
+int RunFrames(int frames, const char* png, int width, int height) {
+    if (width > 0) DisplayDeviceSetWindowSize(width, height);
     if (StartEngineRun() != 1) {
         std::fprintf(stderr, "the Beholder mode could not be entered\n");
         return 1;
     }
-    HeadlessFrameRun run = HeadlessRunFrames(frames);
+    HeadlessFrameRun run = width > 0 ? RunViewSteps(frames, width, height) : HeadlessRunFrames(frames);
     int64_t total = 0;
     for (int64_t us : run.frameUs) total += us;
     std::printf("frames: %d, %.1f ms per frame\n", run.frames,
@@ -94,13 +116,17 @@ int main(int argc, char** argv) {
     const char* world = nullptr;
     const char* png = nullptr;
     int frames = 0;
+    int width = 0, height = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
             png = argv[++i];
+        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+                   std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 10 && height > 10) {
+            ++i;
         } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: %s [--frames N] [--png FILE] [WORLD]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--png FILE] [--size WxH] [WORLD]\n", argv[0]);
             return 2;
         } else {
             world = argv[i];
@@ -135,7 +161,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < gActiveDeviceCounts[cls]; ++i) active |= gActiveDeviceUnits[cls][i] == d;
             std::printf("  %-12s %2d  %-16.16s%s\n", kClassNames[cls], d, name, active ? "  active" : "");
         }
-    int status = frames > 0 ? RunFrames(frames, png) : 0;
+    int status = frames > 0 ? RunFrames(frames, png, width, height) : 0;
     RunExitRoutines();
     return status;
 }

@@ -142,15 +142,11 @@ void SwitchMode(int32_t next) {
     SizeDisplayToView(w, h);
 }
 
-// The size a fixed display mode needs (border included).
+// The size of the view window a fixed display mode needs: the mode's pixels
+// and a border on each side.
 void RequiredSize(int32_t m, int32_t* w, int32_t* h) {
-    if (m == 2) {
-        *w = 799 + 2 * kBorder;
-        *h = 599 + 2 * kBorder;
-    } else {
-        *w = 320 * (m + 1) - 1 + 2 * kBorder;
-        *h = 240 * (m + 1) - 1 + 2 * kBorder;
-    }
+    *w = (m == 2 ? 800 : 320 * (m + 1)) + 2 * kBorder;
+    *h = (m == 2 ? 600 : 240 * (m + 1)) + 2 * kBorder;
 }
 
 // The display mode for the view's place: a fixed mode that fits (the view
@@ -163,8 +159,8 @@ int32_t ChooseDisplayMode(int32_t m) {
         T_WINDOWRECT place = gFrame->ViewPlace();
         int32_t pw = place.right - place.left, ph = place.bottom - place.top;
         if (w < pw && h < ph) {
-            int32_t left = (place.left + (pw - 2 * kBorder - w) / 2) & ~3;
-            int32_t top = (place.top + (ph - 2 * kBorder - h) / 2) & ~3;
+            int32_t left = (place.left + (pw - kBorder - w) / 2) & ~3;
+            int32_t top = (place.top + (ph - kBorder - h) / 2) & ~3;
             gSizingMove = 1;
             gFrame->MoveView(left, top, w, h);
             gSizingMove = 0;

@@ -18,11 +18,12 @@
 // menus which mode items to grey.
 //
 // Display modes (gDisplayMode): 0, 1 and 2 are 320 x 240, 640 x 480 and
-// 800 x 600; 3 fills the view. A fixed mode needs a view of (320 x (m+1) - 1)
-// by (240 x (m+1) - 1) pixels (799 x 599 for mode 2) plus a 1-pixel border;
-// SizeDisplayToView tries smaller modes when the window is too small, moves
-// the view to the mode's size centred in its place when the window is
-// larger, and falls back to mode 3.
+// 800 x 600; 3 fills the view. A fixed mode needs a view window of its size
+// plus a 1-pixel border on each side; SizeDisplayToView tries smaller modes
+// when the view's place is too small, moves the view to the mode's size
+// centred in its place (left and top rounded down to a multiple of 4) when
+// the place is larger, and falls back to mode 3 when no mode fits or a mode
+// would come back to the one the sizing switched to last.
 #pragma once
 
 #include <cstdint>
