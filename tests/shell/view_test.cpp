@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "devices/builtin_devices.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/events.h"
+#include "engine/core/startup.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
+#include "shell/application.h"
+#include "shell/core/command_line.h"
+#include "shell/core/frame_bars.h"
+#include "shell/core/main_loop.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_commands.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "shell/qt_loop_host.h"
+#include "shell/key_codes.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Line(const std::string& path) {
+    const char* argv[] = {"fablewick", path.c_str()};
+    return CommandLineText(2, argv);
+}
+
+// One pass of the main loop: the pump, then the view's step.
+void Passes(int n) {
+    for (int i = 0; i < n; ++i) {
+        PumpMessages();
+        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
+    }
+}
+
+// The camera: the position offsets (x, y, z) of the working view.
+std::array<int32_t, 3> Camera() { return {LoadI32(gCurrentView, 66), LoadI32(gCurrentView, 70), LoadI32(gCurrentView, 74)}; }
+
+// Times the engine dispatched a code since it started.
+uint32_t Dispatched(uint32_t code) {
+    for (int32_t i = 0; i < gCodeUseCount; ++i)
+        if (gCodeUseCodes[i] == code) return gCodeUseCounts[i];
+    return 0;
+}
+
+// The function's handler is in the engine's function table.
+bool FunctionBuilt(uint32_t n) { return gFunctionTable[n] != FunctionNotBuilt; }
+
+// The headless host's frame of a world (null: the default world) after
+// `frames` view steps in a window of `size`, as an RGB image.
+QImage HeadlessFrame(const TempDir& dir, const char* world, int frames, QSize size) {
+    const std::string png = dir.file("headless.png");
+    std::remove(png.c_str());
+    std::string command = "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" + ShellTestSettingsFolder() + "/user' XDG_CONFIG_DIRS='" +
+                          ShellTestSettingsFolder() + "/system' '" + FW_HEADLESS_PROGRAM + "' --frames " +
+                          std::to_string(frames) + " --size " + std::to_string(size.width()) + "x" +
+                          std::to_string(size.height()) + " --png '" + png + "' " +
+                          (world ? "'" + std::string(world) + "'" : std::string()) + " >'" + dir.file("out.txt") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
+
+// The default world with its first object moved, saved where the test says.
+void MakeWorld(const std::string& path) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    uint8_t* object = GetObjectHeader(1);
+    ASSERT_NE(object, nullptr);
+    StoreI32(object, OBJ_POSITION, LoadI32(object, OBJ_POSITION) + 600);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The program started on a world the test made shows, after a number of
+// passes, the same picture pixel for pixel as the headless host's frame of
+// that world after as many steps in a window of the view's size.
+TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
+    TempDir dir;
+    const std::string world = dir.file("Made World.ZQL");
+    MakeWorld(world);
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(Line(world)));
+    gMainFrame->resize(720, 560);
+    QApplication::processEvents();
+    const QSize client = gMainFrame->View()->ClientSize();
+    ASSERT_GT(client.width(), 100);
+    static int frames;
+    frames = 0;
+    gOnFrameEnd = [] {
+        if (++frames == 6) RequestShellQuit();
+    };
+    app.Run();
+    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(gModeCode, uint32_t(MODE_BROWSER));  // the world editor is not in the program
+    QImage shown = gMainFrame->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.size(), client);
+
+    const QImage headless = HeadlessFrame(dir, world.c_str(), 6, client);
+    ASSERT_EQ(headless.size(), shown.size());
+    EXPECT_EQ(DifferingPixels(shown, headless), 0);
+    // The picture is the test's world: the moved object puts it apart from the default world's.
+    EXPECT_GT(DifferingPixels(shown, HeadlessFrame(dir, nullptr, 6, client)), 0);
+    RunExitRoutines();
+}
+
+// A present outside a paint repaints the view at once; a present while the
+// view paints draws with that paint and asks for no second one.
+TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    PaintCounter counter;
+    CWinKMXView* view = gMainFrame->View();
+    view->installEventFilter(&counter);
+    const int32_t presents = DisplayDeviceSurface().presentCount;
+    ViewStep(gMouseState->x, gMouseState->y);  // no event is handled in between
+    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 1);
+    EXPECT_EQ(counter.paints, 1);
+    // A paint the window system asks for presents once, inside the paint.
+    view->repaint();
+    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 2);
+    EXPECT_EQ(counter.paints, 2);
+    // What the view shows is the presented 8-bit frame in the palette's colours.
+    QImage presented = CWinKMXView::PresentedImage();
+    ASSERT_EQ(presented.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              presented.convertToFormat(QImage::Format_RGB32));
+    RunExitRoutines();
+}
+
+// Keys reach the keyboard device as set-1 scan codes, the mouse the pointer
+// record and the wheel its sum. The key the world binds and a drag over the
+// icon that covers the view reach the engine as the camera moves bound to
+// them (x for the key, z for the left button) and, where the engine has the
+// handlers, move the camera.
+TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    CWinKMXView* view = gMainFrame->View();
+    constexpr uint32_t kMoveX = 26, kMoveZ = 28;  // camera x += step, z += step
+    gKeyFunctionTable[0x68] = FunctionCode(kMoveX);  // Up
+    // One icon over the whole view: the left button posts the z move.
+    std::vector<uint8_t> icons(kConfigEntryHead + 2 + 24, 0);
+    StoreI16(icons.data(), 0, 3);
+    StoreI16(icons.data(), 2, int16_t(icons.size()));
+    StoreU16(icons.data(), kConfigEntryHead, 1);
+    StoreU16(icons.data(), kConfigEntryHead + 2 + 4, 2000);  // width, height
+    StoreU16(icons.data(), kConfigEntryHead + 2 + 6, 2000);
+    StoreU32(icons.data(), kConfigEntryHead + 2 + 12, FunctionCode(kMoveZ));
+    gIconSet = icons.data() + kConfigEntryHead;
+
+    const std::array<int32_t, 3> start = Camera();
+    QTest::keyPress(view, Qt::Key_Up);
+    EXPECT_EQ(gKeyboardState->keyStates[0x68] & 0x02, 0x02);
+    Passes(2);
+    QTest::keyRelease(view, Qt::Key_Up);
+    EXPECT_EQ(gKeyboardState->keyStates[0x68] & 0x02, 0);
+    EXPECT_EQ(Dispatched(FunctionCode(kMoveX)), 2u);  // every pass while the key is held
+    EXPECT_EQ(Dispatched(FunctionCode(kMoveZ)), 0u);
+    const std::array<int32_t, 3> afterKey = Camera();
+    if (FunctionBuilt(kMoveX)) {
+        EXPECT_GT(afterKey[0], start[0]);
+        EXPECT_EQ(afterKey[2], start[2]);
+    }
+
+    // The pointer over the view: the icon poll reads the buttons there.
+    const QPoint from(40, 30), to(90, 60);
+    QCursor::setPos(view->mapToGlobal(from));
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    EXPECT_EQ(gMouseState->buttons, 1);
+    EXPECT_EQ(gMouseState->x, from.x());
+    EXPECT_EQ(gMouseState->y, from.y());
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+    EXPECT_EQ(gMouseState->x, to.x());
+    EXPECT_EQ(gMouseState->y, to.y());
+    Passes(2);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    EXPECT_EQ(gMouseState->buttons, 0);
+    EXPECT_GE(Dispatched(FunctionCode(kMoveZ)), 2u);  // every step while the button is held
+    if (FunctionBuilt(kMoveZ)) {
+        EXPECT_GT(Camera()[2], afterKey[2]);
+        EXPECT_EQ(Camera()[0], afterKey[0]);
+    }
+
+    QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    const int32_t wheelBefore = gWheelDelta;
+    QApplication::sendEvent(view, &wheel);
+    EXPECT_EQ(gWheelDelta - wheelBefore, -240);  // two notches towards the user
+    gIconSet = nullptr;
+    RunExitRoutines();
+}
+
+// The scan codes of keys by their Qt key where the platform gives none.
+TEST(View, KeysByTheirSet1ScanCodes) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        uint8_t scan;
+    } kKeys[] = {
+        {Qt::Key_Escape, {}, 0x01},     {Qt::Key_1, {}, 0x02},          {Qt::Key_Exclam, Qt::ShiftModifier, 0x02},
+        {Qt::Key_0, {}, 0x0B},          {Qt::Key_T, {}, 0x14},          {Qt::Key_S, {}, 0x1F},
+        {Qt::Key_Comma, {}, 0x33},      {Qt::Key_Period, {}, 0x34},     {Qt::Key_Space, {}, 0x39},
+        {Qt::Key_F1, {}, 0x3B},         {Qt::Key_F12, {}, 0x58},        {Qt::Key_Up, {}, 0x68},
+        {Qt::Key_Down, {}, 0x70},       {Qt::Key_Left, {}, 0x6B},       {Qt::Key_Right, {}, 0x6D},
+        {Qt::Key_8, Qt::KeypadModifier, 0x48}, {Qt::Key_Enter, Qt::KeypadModifier, 0x1C}, {Qt::Key_Delete, {}, 0x73},
+        {Qt::Key_Launch0, {}, 0},
+    };
+    for (const auto& k : kKeys) EXPECT_EQ(ScanCodeOfQtKey(k.key, k.modifiers), k.scan) << std::hex << k.key;
+    // Evdev codes (the X11 and Wayland scan code less 8).
+    EXPECT_EQ(ScanCodeOfEvdev(30), 0x1E);   // A
+    EXPECT_EQ(ScanCodeOfEvdev(103), 0x68);  // Up
+    EXPECT_EQ(ScanCodeOfEvdev(88), 0x58);   // F12
+    EXPECT_EQ(ScanCodeOfEvdev(200), 0);
+}
