@@ -42,6 +42,7 @@ uint8_t CharacterOf(const QKeyEvent& e) {
 
 CWinKMXView::CWinKMXView(QWidget* place) : QWidget(place) {
     gViewObject = this;
+    gEngineRunning = 0;  // set when this view has started the engine
     setObjectName(QStringLiteral("view"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);

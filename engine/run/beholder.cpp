@@ -301,8 +301,11 @@ int32_t LeaveBeholder() {
     return gNextModeCode;
 }
 
+// The world root: the world chunk's data behind its header. Taken where it
+// is used, since a command the frame drains may load another world.
+static uint8_t* WorldRoot() { return gWorldBlock ? gWorldBlock + 256 : nullptr; }
+
 int32_t BeholderFrameStep() {
-    uint8_t* worldRoot = gWorldBlock ? gWorldBlock + 256 : nullptr;
     // 1. The first display, the current view.
     gWorldConfigFlags &= ~0x40u;
     if (gDisplayDeviceCount > 0) gCurrentDisplayDevice = gDisplayDeviceList[0];
@@ -334,10 +337,10 @@ int32_t BeholderFrameStep() {
         gEventReadIndex = gEventWriteIndex = 0;
         gCurrentUser = gLocalUser;
         gOnBeforeDynamics();
-        if (gRunDynamicsEntry && worldRoot) gRunDynamicsEntry(worldRoot);
+        if (gRunDynamicsEntry && WorldRoot()) gRunDynamicsEntry(WorldRoot());
         Stamp(STAMP_AFTER_DYNAMICS);
         gOnBeforePrograms();
-        if (gRunObjectProgramsEntry && worldRoot) gRunObjectProgramsEntry(worldRoot);
+        if (gRunObjectProgramsEntry && WorldRoot()) gRunObjectProgramsEntry(WorldRoot());
         Stamp(STAMP_AFTER_PROGRAMS);
     }
     gOnAfterPrograms();
@@ -381,7 +384,7 @@ int32_t BeholderFrameStep() {
         MakeDisplayCurrent(display);
         LoadView(rec);
         gOnBeforeRender();
-        RenderView(worldRoot);
+        RenderView(WorldRoot());
         Stamp(STAMP_AFTER_RENDER);
         gOnAfterRender();
         gDrawListFrameStart[1] = gDrawListWritePtrs[1];

@@ -95,6 +95,13 @@ T_TIMERRECORD gShellTimer;
 
 void ShellTimerTick() { RedrawFrame(); }
 
+// The engine's exit ends its run for the view: nothing steps, sizes or
+// paints through the engine's freed blocks afterwards.
+void EngineStopped() {
+    gEngineRunning = 0;
+    gViewSized = 0;
+}
+
 void StartShellTimer() {
     if (gActiveDeviceCounts[DEVCLASS_TIMING] <= 0) return;
     gShellTimer = {uint32_t(kShellTimerMs), {uint32_t(kShellTimerMs), 0}, ShellTimerTick};
@@ -242,6 +249,7 @@ int32_t StartEngineRun() {
     gMainViewNumber = 1;
     gCurrentViewNumber = 1;
     gEngineRunning = 1;
+    RegisterExitRoutine(EngineStopped);
     gPaletteDirtyLast = 0xFF;
     if (EnterBeholder(1) != 1) {
         gEngineRunning = 0;

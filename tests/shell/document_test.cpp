@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/events.h"
+#include "engine/core/startup.h"
+#include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
+#include "platform/paths.h"
+#include "shell/application.h"
+#include "shell/core/command_line.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/document.h"
+#include "shell/core/main_loop.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Line(const std::string& path) {
+    const char* argv[] = {"fablewick", path.c_str()};
+    return CommandLineText(2, argv);
+}
+
+void Passes(int n) {
+    for (int i = 0; i < n; ++i) {
+        PumpMessages();
+        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
+    }
+}
+
+// The x position of the default world's object 1.
+int32_t ObjectX() {
+    const uint8_t* object = GetObjectHeader(1);
+    return object ? LoadI32(object, OBJ_POSITION) : INT32_MIN;
+}
+
+// The default world with object 1 moved along x by `dx`, saved at `path`.
+void MakeWorld(const std::string& path, int32_t dx) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    uint8_t* object = GetObjectHeader(1);
+    ASSERT_NE(object, nullptr);
+    StoreI32(object, OBJ_POSITION, LoadI32(object, OBJ_POSITION) + dx);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+// The next file dialog the program opens chooses `path` (the dialog is
+// looked for until it is up).
+void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
+    *shown = false;
+    QTimer::singleShot(10, [path, shown, tries] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries > 0) ChooseInFileDialog(path, shown, tries - 1);
+            return;
+        }
+        EXPECT_EQ(dialog->objectName(), "fileDialog");
+        *shown = true;
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+QString Title(const char* name) { return QString::fromLatin1(name) + QStringLiteral(" - Halvorcast 3D Fablewick"); }
+
+bool FunctionBuilt(uint32_t n) { return gFunctionTable[n] != FunctionNotBuilt; }
+
+}  // namespace
+
+// File Open, Save As and New of the browser-style viewing mode's menu: each
+// goes through the view to the engine's command, whose file dialog is the
+// program's; the world and the title follow.
+TEST(Document, FileOpenSaveAsAndNewThroughTheFileDialog) {
+    TempDir dir;
+    const std::string first = dir.file("First World.ZQL");
+    MakeWorld(first, 600);
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BROWSER));
+    EXPECT_EQ(gMainFrame->windowTitle(), "Halvorcast 3D Fablewick");
+    if (!FunctionBuilt(320) || !FunctionBuilt(308))
+        GTEST_SKIP() << "the File commands are not in the engine's function table";
+    const int32_t x0 = ObjectX();
+
+    bool shown = false;
+    ChooseInFileDialog(first, &shown);
+    gMainFrame->OnCommand(57601);  // Open
+    EXPECT_EQ(gDialogueResult, 0x4D020000);
+    Passes(2);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ObjectX(), x0 + 600);
+    EXPECT_EQ(gMainFrame->windowTitle(), Title("First World.ZQL"));
+
+    const std::string copy = dir.file("a copy of it.zql");
+    ChooseInFileDialog(copy, &shown);
+    gMainFrame->OnCommand(32872);  // Save As
+    EXPECT_EQ(gDialogueResult, 0x4D020002);
+    Passes(2);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(FileExists(copy));
+    EXPECT_EQ(gMainFrame->windowTitle(), Title("a copy of it.zql"));
+
+    // New: a template from the home folder; the world has no name yet.
+    ChooseInFileDialog(BuildDataDir() + "/DEFAULT.KMX", &shown);
+    gMainFrame->OnCommand(57600);  // New
+    EXPECT_EQ(gDialogueResult, 0x4D020003);
+    Passes(2);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ObjectX(), x0);
+    EXPECT_EQ(gMainFrame->windowTitle(), Title("Untitled"));
+    EXPECT_TRUE(gWorldFilePath.empty());
+    RunExitRoutines();
+}
+
+// Each start on a world puts it at the top of the recent-file list; after
+// five starts the list holds the last four, newest first, the File menu shows
+// them, and choosing one queues it for the mode's Open command.
+TEST(Document, TheRecentFileListKeepsTheLastFourWorldsAcrossRestarts) {
+    TempDir dir;
+    std::vector<std::string> worlds;
+    for (int i = 1; i <= 5; ++i) {
+        worlds.push_back(dir.file("World " + std::to_string(i) + ".ZQL"));
+        MakeWorld(worlds.back(), 100 * i);
+    }
+    for (const std::string& world : worlds) {
+        CWinKMXApp app;
+        ASSERT_TRUE(app.InitInstance(Line(world)));
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    const std::vector<std::string> expected = {worlds[4], worlds[3], worlds[2], worlds[1]};
+    EXPECT_EQ(RecentFiles(), expected);
+    for (int n = 0; n < 4; ++n) {
+        std::vector<QAction*> actions = gMainFrame->ActionsFor(ID_FILE_MRU_FIRST + uint32_t(n));
+        ASSERT_FALSE(actions.empty()) << n;
+        EXPECT_EQ(actions.front()->text(), QStringLiteral("&%1 World %2.ZQL").arg(n + 1).arg(5 - n));
+    }
+    EXPECT_TRUE(gMainFrame->ActionsFor(ID_FILE_MRU_FIRST + 4).empty());
+
+    gModeCode = uint32_t(MODE_BEHOLDER);
+    gMainFrame->OnCommand(ID_FILE_MRU_FIRST + 1);
+    EXPECT_EQ(gFileNameQueued, 1);
+    EXPECT_EQ(HostPath(gQueuedFileName), worlds[3]);
+    EXPECT_EQ(gDialogueResult, 0x4D020000);  // the Beholder's Open
+    gModeCode = uint32_t(MODE_BROWSER);
+    gMainFrame->OnCommand(ID_FILE_MRU_FIRST + 3);
+    EXPECT_EQ(HostPath(gQueuedFileName), worlds[1]);
+    EXPECT_EQ(gDialogueResult, 0x4D02000B);  // every other mode's Open
+    RunExitRoutines();
+}
