@@ -21,6 +21,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/beholder.h"
+#include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
@@ -261,4 +262,94 @@ TEST(View, KeysByTheirSet1ScanCodes) {
     EXPECT_EQ(ScanCodeOfEvdev(103), 0x68);  // Up
     EXPECT_EQ(ScanCodeOfEvdev(88), 0x58);   // F12
     EXPECT_EQ(ScanCodeOfEvdev(200), 0);
+}
+
+// The mode a step asks for: the plain Beholder code enters browser-style
+// viewing, an editor not in the program leaves the program in browser-style
+// viewing, the current code leaves and enters again, and an answer that is
+// no mode keeps the mode.
+TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    const struct {
+        uint32_t posted;  // 0: nothing, the step answers -1
+        uint32_t mode, previous;
+    } kSteps[] = {
+        {0x4D020026, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the start's world editor: not in the program
+        {0, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},
+        {0x4D020025, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the Beholder: browser-style viewing again
+        {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the shape editor: not in the program
+        {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the sound editor
+    };
+    for (const auto& s : kSteps) {
+        SCOPED_TRACE(s.posted);
+        if (s.posted) PostEvent(s.posted, 0);
+        Passes(1);
+        EXPECT_EQ(gModeCode, s.mode);
+        EXPECT_EQ(gPreviousModeCode, s.previous);
+        EXPECT_EQ(gModeSwitchComplete, 1);
+        // Browser-style viewing shows the status bar.
+        EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
+    }
+    // A refused editor comes back as the failure of its enter.
+    EXPECT_NE(EnterMode(uint32_t(MODE_WORLD_EDITOR)), 0);
+    EXPECT_EQ(EnterMode(MODE_LAYOUT_EDITOR), kModeCannotStart);
+    EXPECT_EQ(gModeSwitchComplete, 1);
+    RunExitRoutines();
+}
+
+// The display is sized to the view's place: a fixed mode that does not fit
+// tries the next smaller one, which centres the view at its size (its
+// picture inside a 1-pixel border); when none fits the display fills the
+// place; a client area of 10 pixels or less changes nothing.
+TEST(View, TheDisplayIsSizedToTheViewsPlace) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    CWinKMXView* view = gMainFrame->View();
+    QWidget* place = view->parentWidget();
+    const struct {
+        QSize place;
+        int32_t mode;       // asked for
+        int32_t resulting;  // switched to
+        QRect view;         // the view window in its place
+        QSize display;
+    } kCases[] = {
+        // 802 x 602 does not fit, 642 x 482 does: left (700 - 1 - 642) / 2 = 28, top (560 - 1 - 482) / 2 = 38 cut to 36.
+        {{700, 560}, 2, 1, {28, 36, 642, 482}, {640, 480}},
+        {{804, 604}, 2, 2, {0, 0, 802, 602}, {800, 600}},
+        {{400, 300}, 1, 0, {36, 28, 322, 242}, {320, 240}},
+        // Nothing fits: mode 3 fills the place.
+        {{300, 200}, 2, 3, {0, 0, 300, 200}, {300, 200}},
+        {{500, 400}, 3, 3, {0, 0, 500, 400}, {500, 400}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.place.width());
+        place->resize(c.place);
+        gDisplayMode = uint8_t(c.mode);
+        gLastDisplayMode = 3;
+        QSize client = view->ClientSize();
+        SizeDisplayToView(client.width(), client.height());
+        EXPECT_EQ(gDisplayMode, c.resulting);
+        EXPECT_EQ(gConfigDisplayMode, c.resulting);
+        EXPECT_EQ(gLastDisplayMode, c.resulting);
+        EXPECT_EQ(view->geometry(), c.view);
+        EXPECT_EQ(view->Bordered(), c.resulting != 3);
+        EXPECT_EQ(QSize(DisplayDeviceSurface().width, DisplayDeviceSurface().height), c.display);
+        EXPECT_EQ(gViewSized, 1);
+    }
+    // Coming back to the mode switched to last ends in mode 3 at once.
+    place->resize(700, 560);
+    gDisplayMode = 2;
+    gLastDisplayMode = 1;
+    SizeDisplayToView(view->ClientSize().width(), view->ClientSize().height());
+    EXPECT_EQ(gDisplayMode, 3);
+    // A sliver of a client area: the mode stays as it is.
+    gDisplayMode = 1;
+    SizeDisplayToView(10, 200);
+    EXPECT_EQ(gDisplayMode, 1);
+    RunExitRoutines();
 }
