@@ -35,6 +35,7 @@ uint16_t gLastDisplayMode;
 int16_t gViewpointButton;
 int32_t gWheelDelta;
 int32_t gViewLayoutPending;
+T_LIBRARYINFO* gLinkLibrary;
 
 namespace {
 
@@ -106,6 +107,27 @@ void StartShellTimer() {
     if (gActiveDeviceCounts[DEVCLASS_TIMING] <= 0) return;
     gShellTimer = {uint32_t(kShellTimerMs), {uint32_t(kShellTimerMs), 0}, ShellTimerTick};
     CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, kTimingStartOp, &gShellTimer);
+}
+
+// The link library: found among the loaded device libraries by its
+// registered name. Missing, without an entry, or (in plug-in mode) refusing
+// to initialise: the message (owned by the view, captioned with the program's
+// title), then the program ends. Outside plug-in mode a missing link library
+// only costs the plug-in services, so the program runs on without it.
+bool StartLinkLibrary() {
+    gLinkLibrary = FindLibraryInfo(kLinkLibraryName);
+    const char* failure = nullptr;
+    if (!gLinkLibrary) {
+        if (gPluginMode) failure = "Error Loading ZARIDODA.DLL";
+    } else if (!gLinkLibrary->function) {
+        failure = "ZARIDODA.DLL Initialisation Error";
+    } else if (gPluginMode && !gLinkLibrary->function(kLinkInitialise, nullptr)) {
+        failure = "Error Loading VI3REZ.DLL";
+    }
+    if (!failure) return true;
+    if (gFrame) gFrame->MessageBox(ShellString(IDS_PRODUCT_TITLE), failure);
+    if (ShellLoopHost* host = LoopHost()) host->PostFrameClose();
+    return false;
 }
 
 bool CommandLineNamesContainer() {
@@ -231,7 +253,7 @@ int32_t StartEngine() {
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_INITIALISING));
     if (!StartEngineRun()) return 0;
     StartShellTimer();
-    return 1;
+    return StartLinkLibrary() ? 1 : 0;
 }
 
 int32_t StartEngineRun() {

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 
+#include "engine/core/device_library.h"
 #include "engine/run/beholder.h"
 #include "shell/core/frame_bars.h"
 
@@ -50,6 +51,11 @@ extern uint8_t gViewerDisplayMode;   // display mode of the viewing modes (Behol
 extern uint16_t gLastDisplayMode;    // display mode the sizing last switched to
 extern int16_t gViewpointButton;     // the viewpoint of the last StepWithFunctionCode
 extern int32_t gWheelDelta;          // sum of the wheel turns received (120 a notch)
+// The link library's registration (null when no loaded library registered
+// the name), found when the engine starts.
+extern T_LIBRARYINFO* gLinkLibrary;
+constexpr const char* kLinkLibraryName = "ZARIDODA";
+constexpr uint32_t kLinkInitialise = 1;  // the entry's request: initialise the plug-in side
 
 // What the step needs of the view window and of the main frame. The Qt
 // program's view and frame implement it; the headless host has a window of a
@@ -97,10 +103,11 @@ ViewFrame* CurrentViewFrame();
 
 // Starts the engine when the view window exists: InitEngine on the world of
 // the command line (none, or a container ".KMX" named there: the default
-// world), then StartEngineRun and the shell's 5-second timer (RedrawFrame).
-// 1 when the engine runs; 0 when it did not start (a message box with the
-// engine's message captioned with the command-line path; gEngineStarted
-// cleared; a quit requested in plug-in mode).
+// world), then StartEngineRun, the shell's 5-second timer (RedrawFrame) and
+// the link library (gLinkLibrary). 1 when the engine runs; 0 when it did not
+// start (a message box with the engine's message captioned with the
+// command-line path; gEngineStarted cleared; a quit requested in plug-in
+// mode) or the link library failed (its message, then the program ends).
 int32_t StartEngine();
 // What StartEngine does after a successful InitEngine: the world reset for
 // running, view 1 selected, the random generator seeded from the local time,
