@@ -213,6 +213,18 @@ int main(int argc, char** argv) {
          tagged(1, "key . 0\nkey # 1\nkey O 15\n\nimage 1 arrow\nhot 0 0\n#..\n#O#\n###\n"
               "image 69 check # the menu mark\n..#\n#.# # a row\n.#.\n"));
 
+    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long folder".
+    auto path = [&](uint8_t room, uint8_t under, const char* t) {
+        FuzzBytes b{room, under};
+        FuzzBytes rest = text(t);
+        b.insert(b.end(), rest.begin(), rest.end());
+        return b;
+    };
+    Seed("paths", "member", path(64, 1, "City Of Glass.kmx\\CITY.WLD"));
+    Seed("paths", "wildcard", path(240, 1, "*.ZQL"));
+    Seed("paths", "short-form", path(16, 0, "/~1/~2.KMX\\..\\X"));
+    Seed("paths", "drive", path(0, 0, "c:\\worlds\\city.cfg"));
+
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -301,8 +302,9 @@ void ViewStep(int32_t x, int32_t y) {
     }
     if (gStepActive) return;
     gStepActive = 1;
-    // 5-7.
+    // 5-7. A plug-in whose host window went ends at once, saving nothing.
     if (gMouseState) gMouseState->edgeX = (gEngineStateFlags & kOutsideEngine) ? 1 : 0;
+    if (gPluginMode && gFrame && !gFrame->HostWindowExists()) std::_Exit(1);
     if (!gFrame || gFrame->PointerOverView())
         gEngineStateFlags &= ~kPointerNotOverView;
     else

@@ -78,6 +78,8 @@ public:
     virtual void EnableToolTips(bool enable) = 0;
     // Tells the display device the size of the view window (what mode 3 fills).
     virtual void SetDisplayWindowSize(int32_t width, int32_t height) = 0;
+    // The plug-in's host window still exists (a program that is no plug-in has none to lose).
+    virtual bool HostWindowExists() const { return true; }
 
     // ---- the frame
     virtual void ReleaseEngineMenu() = 0;
