@@ -79,8 +79,6 @@ void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
 
 QString Title(const char* name) { return QString::fromLatin1(name) + QStringLiteral(" - Halvorcast 3D Fablewick"); }
 
-bool FunctionBuilt(uint32_t n) { return gFunctionTable[n] != FunctionNotBuilt; }
-
 }  // namespace
 
 // File Open, Save As and New of the browser-style viewing mode's menu: each
@@ -97,8 +95,6 @@ TEST(Document, FileOpenSaveAsAndNewThroughTheFileDialog) {
     Passes(2);
     ASSERT_EQ(gModeCode, uint32_t(MODE_BROWSER));
     EXPECT_EQ(gMainFrame->windowTitle(), "Halvorcast 3D Fablewick");
-    if (!FunctionBuilt(320) || !FunctionBuilt(308))
-        GTEST_SKIP() << "the File commands are not in the engine's function table";
     const int32_t x0 = ObjectX();
 
     bool shown = false;

@@ -64,9 +64,6 @@ uint32_t Dispatched(uint32_t code) {
     return 0;
 }
 
-// The function's handler is in the engine's function table.
-bool FunctionBuilt(uint32_t n) { return gFunctionTable[n] != FunctionNotBuilt; }
-
 // The headless host's frame of a world (null: the default world) after
 // `frames` view steps in a window of `size`, as an RGB image.
 QImage HeadlessFrame(const TempDir& dir, const char* world, int frames, QSize size) {
@@ -177,8 +174,7 @@ TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
 // Keys reach the keyboard device as set-1 scan codes, the mouse the pointer
 // record and the wheel its sum. The key the world binds and a drag over the
 // icon that covers the view reach the engine as the camera moves bound to
-// them (x for the key, z for the left button) and, where the engine has the
-// handlers, move the camera.
+// them (x for the key, z for the left button) and move the camera.
 TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
@@ -206,10 +202,8 @@ TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
     EXPECT_EQ(Dispatched(FunctionCode(kMoveX)), 2u);  // every pass while the key is held
     EXPECT_EQ(Dispatched(FunctionCode(kMoveZ)), 0u);
     const std::array<int32_t, 3> afterKey = Camera();
-    if (FunctionBuilt(kMoveX)) {
-        EXPECT_GT(afterKey[0], start[0]);
-        EXPECT_EQ(afterKey[2], start[2]);
-    }
+    EXPECT_GT(afterKey[0], start[0]);
+    EXPECT_EQ(afterKey[2], start[2]);
 
     // The pointer over the view: the icon poll reads the buttons there.
     const QPoint from(40, 30), to(90, 60);
@@ -227,10 +221,8 @@ TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
     EXPECT_EQ(gMouseState->buttons, 0);
     EXPECT_GE(Dispatched(FunctionCode(kMoveZ)), 2u);  // every step while the button is held
-    if (FunctionBuilt(kMoveZ)) {
-        EXPECT_GT(Camera()[2], afterKey[2]);
-        EXPECT_EQ(Camera()[0], afterKey[0]);
-    }
+    EXPECT_GT(Camera()[2], afterKey[2]);
+    EXPECT_EQ(Camera()[0], afterKey[0]);
 
     QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -240), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
