@@ -1,4 +1,5 @@
 #include "devices/builtin_devices.h"
+#include "devices/image_codec.h"
 #include "engine/core/device_library.h"
 
 const T_BUILTINLIBRARY gBuiltInLibraries[] = {
@@ -7,5 +8,6 @@ const T_BUILTINLIBRARY gBuiltInLibraries[] = {
     {"FWPOINT.DEV", PointerLibraryEntry},
     {"FWDISP.DEV", DisplayLibraryEntry},
     {"FWSOUND.DEV", SoundLibraryEntry},
+    {"FWIMAGE.DEV", ImageCodecLibraryEntry},
     {nullptr, nullptr},
 };

@@ -63,6 +63,7 @@ uint8_t gPalette[768];
 uint8_t gColourInfo[256 * 8];
 bool gHaveColourInfo;
 const uint8_t* gFont;  // the font file's data from its byte 256, or null
+const T_DISPLAYPARAMS* gParams;  // the open record; a new font is taken from it with the palette
 int32_t gPresentCount;
 std::vector<uint32_t> gImagePairs;
 T_IMAGETABLEANSWER gImageAnswer;
@@ -149,6 +150,7 @@ void* Open(void* arg) {
         gHaveColourInfo = true;
     }
     if (p) gFont = p->fontRecords;
+    gParams = p;
     gOpen = true;
     gPresentCount = 0;
     gAlternate = gInterlace = false;
@@ -187,6 +189,7 @@ void* Request(void* arg) {
 
 void* Close(void*) {
     gOpen = false;
+    gParams = nullptr;
     gPixels.clear();
     gPresented.clear();
     gImageTarget = {};
@@ -405,6 +408,7 @@ bool CopyPaletteRange(const T_PALETTERANGE* r, uint8_t* table, int size) {
 }
 
 void* Palette(void* arg) {
+    if (gParams) gFont = gParams->fontRecords;
     CopyPaletteRange(static_cast<T_PALETTERANGE*>(arg), gPalette, 3);
     return nullptr;
 }

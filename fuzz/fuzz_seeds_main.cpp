@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "content/resource_text.h"
+#include "devices/image_codec.h"
 #include "engine/core/bytes.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
@@ -154,6 +155,22 @@ int main(int argc, char** argv) {
     Seed("images", "system.spr", Home("SYSTEM.SPR"));
     Seed("sounds", "sample.snd", FuzzSampleMember(".SND"));
     Seed("world", "sample.wld", FuzzSampleMember(".WLD"));
+
+    // Pictures of every format the codec reads, with odd widths and long runs.
+    {
+        T_PICTURE p;
+        p.width = 13;
+        p.height = 5;
+        for (int i = 0; i < 65; ++i) p.pixels.push_back(uint8_t(i < 30 ? 0xC7 : i * 11));
+        for (int i = 0; i < 768; ++i) p.palette.push_back(uint8_t(i * 7));
+        FuzzBytes pcx, bmp, png;
+        EncodePcx(p, &pcx);
+        EncodeBmp(p, &bmp);
+        EncodePng(p, &png);
+        Seed("picture", "odd.pcx", pcx);
+        Seed("picture", "odd.bmp", bmp);
+        Seed("picture", "odd.png", png);
+    }
 
     // The script drivers take their bytes as choices; the text driver reads a
     // first byte of 4 or more as "the rest is the text".

@@ -720,7 +720,8 @@ int32_t LoadConfigSounds(int32_t n) {
 // World messages: records from byte 256 {int16 number (negative ends), int16
 // length including the head, zero-terminated text}; CheckWorldMessageChunk
 // passed the chunk.
-static void FillWorldMessages(uint8_t* block, int32_t used) {
+void FillWorldMessages(uint8_t* block, int32_t used) {
+    std::fill(std::begin(gWorldMessageTable), std::end(gWorldMessageTable), nullptr);
     for (int32_t at = kChunkHeaderSize; used - at >= 4 && LoadI16(block, at) >= 0; at += LoadI16(block, at + 2)) {
         int16_t number = LoadI16(block, at);
         if (number < kWorldMessageCount) gWorldMessageTable[number] = reinterpret_cast<const char*>(block + at + 4);
@@ -846,14 +847,12 @@ static const char* PrepareImages(uint8_t* block, int32_t used, int32_t count, ui
     return nullptr;
 }
 
-static int32_t LoadImages(int32_t n, bool world) {
+// The image tables of every display of one kind (world or interface), with
+// their fields cleared and the last image-table answers forgotten.
+static void ResetImageTables(bool world, uint8_t** tables) {
     const int32_t records = world ? kWorldImageCount : kSystemImageCount;
-    uint8_t** blockPtr = world ? &gImageBlock : &gInterfaceImageBlock;
-    ComponentBlock b = world ? ComponentBlock{&gImageBlock, &gImageBlockCapacity, &gImageBlockUsed}
-                             : ComponentBlock{&gInterfaceImageBlock, &gInterfaceImageBlockCapacity,
-                                              &gInterfaceImageBlockUsed};
-    uint8_t* tables[kDevicesPerClass] = {};
     for (int32_t i = 0; i < Displays(); ++i) {
+        tables[i] = nullptr;
         int16_t d = gDisplayDeviceList[i];
         if (d < 0 || d >= kDevicesPerClass) continue;
         tables[i] = world ? gWindowImageTables[d] : gWindowSystemImageTables[d];
@@ -867,24 +866,20 @@ static int32_t LoadImages(int32_t n, bool world) {
         }
         gImageTableAnswers[world][d] = nullptr;
     }
-    uint8_t* e = FindConfigEntry(world ? CFG_WORLD_IMAGES : CFG_INTERFACE_IMAGES, n,
-                                 world ? CONFIG_LAYOUT_ONLY : CONFIG_LAYOUT_THEN_PREFS);
-    if (e == nullptr) {
-        T_IMAGETABLEREQUEST none{0, nullptr, 1};
-        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, 16, &none);
-        return 0;
-    }
-    if (LoadEntryChunk(e, "SPRT", b, world ? COMP_WORLD_IMAGES : COMP_INTERFACE_IMAGES, gEngineReady) < 0)
-        return Fail();
-    uint8_t* block = *blockPtr;
-    int32_t used = *b.used;
-    int32_t count = used >= SPRT_RECORDS ? LoadI16(block, SPRT_COUNT) : -1;
-    if (count < 0 || count > records || SPRT_RECORDS + SPRT_RECORD_SIZE * count > used) {
-        *b.used = 0;
+}
+
+// Hands the loaded image chunk (its used length in *used) to every display:
+// offsets become references, hot spots and sizes go to the image tables,
+// the converted images get their cache.
+static int32_t RegisterImages(bool world, uint8_t* const* tables, uint8_t* block, int32_t* used) {
+    const int32_t records = world ? kWorldImageCount : kSystemImageCount;
+    int32_t count = *used >= SPRT_RECORDS ? LoadI16(block, SPRT_COUNT) : -1;
+    if (count < 0 || count > records || SPRT_RECORDS + SPRT_RECORD_SIZE * count > *used) {
+        *used = 0;
         return Fail("The image file holds a bad image count.");
     }
-    if (const char* fault = PrepareImages(block, used, count, tables)) {
-        *b.used = 0;
+    if (const char* fault = PrepareImages(block, *used, count, tables)) {
+        *used = 0;
         return Fail(fault);
     }
     for (int32_t i = 0; i < Displays(); ++i) {
@@ -920,6 +915,47 @@ static int32_t LoadImages(int32_t n, bool world) {
         }
     }
     if (Displays() > 0) gCurrentDisplayDevice = gDisplayDeviceList[0];
+    return 0;
+}
+
+static int32_t LoadImages(int32_t n, bool world) {
+    ComponentBlock b = world ? ComponentBlock{&gImageBlock, &gImageBlockCapacity, &gImageBlockUsed}
+                             : ComponentBlock{&gInterfaceImageBlock, &gInterfaceImageBlockCapacity,
+                                              &gInterfaceImageBlockUsed};
+    uint8_t* tables[kDevicesPerClass] = {};
+    ResetImageTables(world, tables);
+    uint8_t* e = FindConfigEntry(world ? CFG_WORLD_IMAGES : CFG_INTERFACE_IMAGES, n,
+                                 world ? CONFIG_LAYOUT_ONLY : CONFIG_LAYOUT_THEN_PREFS);
+    if (e == nullptr) {
+        T_IMAGETABLEREQUEST none{0, nullptr, 1};
+        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, 16, &none);
+        return 0;
+    }
+    if (LoadEntryChunk(e, "SPRT", b, world ? COMP_WORLD_IMAGES : COMP_INTERFACE_IMAGES, gEngineReady) < 0)
+        return Fail();
+    return RegisterImages(world, tables, *b.block, b.used);
+}
+
+int32_t RegisterWorldImages() {
+    uint8_t* tables[kDevicesPerClass] = {};
+    ResetImageTables(true, tables);
+    return RegisterImages(true, tables, gImageBlock, &gImageBlockUsed);
+}
+
+int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std::string* why) {
+    if (chunk == nullptr || used < SPRT_RECORDS) return Damaged(why, "it holds no image count");
+    int32_t count = LoadI16(chunk, SPRT_COUNT);
+    if (count < 0 || count > records) return Damaged(why, "it holds a bad image count");
+    if (SPRT_RECORDS + SPRT_RECORD_SIZE * count > used) return Damaged(why, "its image table runs past the end of the file");
+    for (int32_t m = 0; m < count; ++m) {
+        const uint8_t* rec = chunk + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
+        uint32_t off = LoadU32(rec, 4);
+        if (off == 0) continue;
+        uint16_t w = LoadU16(rec, 0);
+        int64_t bytes = static_cast<int64_t>(w & 0x3FFF) * (LoadU16(rec, 2) & 0x3FFF) + ((w & 0x4000) ? 4 : 0);
+        if (off < static_cast<uint32_t>(kChunkHeaderSize) || off + bytes > used)
+            return Damaged(why, "an image lies outside the file");
+    }
     return 0;
 }
 
@@ -1020,17 +1056,29 @@ int32_t LoadConfigDevices() {
 
 static int32_t sCodecSlot = -1;
 
-// The codec entries of the service table are not kept here yet: the library
-// counts as ready once its slot is known.
+static bool CodecEntriesSet() {
+    return gApiVectors[APICELL_IMAGE_CODEC_PREPARE] && gApiVectors[APICELL_IMAGE_CODEC_FREE] &&
+           gApiVectors[APICELL_IMAGE_CODEC_LOAD] && gApiVectors[APICELL_IMAGE_CODEC_SAVE];
+}
+
+// The codec library fills its entries when it opens; a loaded codec whose
+// entries were emptied is asked through its published function to fill them
+// again.
 int32_t LoadImageCodecLibrary() {
+    if (CodecEntriesSet()) return 0;
     if (sCodecSlot >= 0 && sCodecSlot < kDeviceSlotCount && gDeviceLibraries[sCodecSlot].module != 0) {
         T_LIBRARYINFO& info = gDeviceLibraries[sCodecSlot].info;
         if (info.function != nullptr) info.function(0x4DA471C, nullptr);
-        return 0;
+        return CodecEntriesSet() ? 0 : -1;
     }
     std::string path = gHomeDir + Msg(147);
     int16_t slot = LoadDeviceLibrary(path.c_str(), 0, 0);
     if (slot < 0) {
+        sCodecSlot = -1;
+        return -1;
+    }
+    if (!CodecEntriesSet()) {
+        UnloadDeviceLibrary(slot);
         sCodecSlot = -1;
         return -1;
     }

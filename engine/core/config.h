@@ -125,6 +125,10 @@ int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why);
 // World messages: records {int16 number (negative ends), int16 length,
 // text} from byte 256, each at least 5 bytes with its text ending inside it.
 int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why);
+// Images: int16 count (at most `records`) at 256, count records of 8 bytes
+// {uint16 width, uint16 height, uint32 pixel offset} from 258; the pixels of
+// each (and its hot spot, bit 14 of the width) inside the file.
+int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std::string* why);
 // Before a world replaces the open one: reads the world, shape, palette,
 // world-message and world-resource files that a configuration block's first entries of those
 // types name (resolved as the loaders resolve them) and checks each as its
@@ -144,6 +148,13 @@ int32_t LoadConfigInterfaceImages(int32_t n);
 int32_t LoadConfigWorldImages(int32_t n);
 int32_t LoadConfigSounds(int32_t n);
 int32_t LoadDataSlots();
+// Fills gWorldMessageTable from a message chunk CheckWorldMessageChunk passed
+// (emptied first; a later record of a number wins; numbers from 200 on get no
+// entry).
+void FillWorldMessages(uint8_t* block, int32_t used);
+// Hands the world image block (a chunk CheckImageChunk passed, as it lies on
+// disk) to the display devices as LoadConfigWorldImages does. 0, or -1.
+int32_t RegisterWorldImages();
 int32_t LoadConfigDevices();
 
 // ---- selectors ----------------------------------------------------------------------------

@@ -289,8 +289,20 @@ enum : int32_t {
     APICELL_LOADING_SLOT = 409,
     APICELL_SET_LIBRARY_INFO = 410,
     APICELL_FIND_LIBRARY_INFO = 411,
+    APICELL_IMAGE_CODEC_PREPARE = 414,  // the image codec's entries, null until it fills them
+    APICELL_IMAGE_CODEC_FREE = 415,
+    APICELL_IMAGE_CODEC_LOAD = 416,
+    APICELL_IMAGE_CODEC_SAVE = 417,
+    APICELL_IMAGE_CODEC_LOAD_PALETTE = 418,
     APICELL_ALERT_BOX = 422,
 };
+// The image codec's entries. The image record is the codec's own
+// (T_IMAGEFILEDESC of devices/image_codec.h); the engine hands it on.
+using T_IMAGECODECPREPARE = void* (*)(int32_t width, int32_t height, int32_t bitsPerPixel);  // null: refused
+using T_IMAGECODECFREE = void (*)(void* record);
+using T_IMAGECODECLOAD = int32_t (*)(const char* path, void* record);                 // 0 loaded
+using T_IMAGECODECSAVE = int32_t (*)(const char* path, void* record, int32_t format);  // 0 saved
+using T_IMAGECODECLOADPALETTE = int32_t (*)(const char* path, uint8_t* rgb768);       // 0 read
 // Fills the cells above (the loader does it before every entry call); the
 // callback cells 78 to 100 hold an empty routine until a library replaces it.
 void InitApiVectors();

@@ -30,6 +30,8 @@
 #include "engine/run/display.h"
 #include "engine/run/dynamics.h"
 #include "engine/shell_services.h"
+#include "engine/storage/data_files.h"
+#include "engine/storage/file_commands.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/world_stamp.h"
@@ -232,13 +234,6 @@ int16_t ErrnoToFileError() {
     if (errno == ENOENT) return 9;
     if (errno == EACCES || errno == EPERM) return 34;
     return 11;
-}
-
-int32_t FileCmd_NotAvailable(uint32_t code) {
-    static std::string text;
-    text = "File command " + std::to_string(FunctionNumber(code)) + " is not available.";
-    gMessageText = text.c_str();
-    return -1;
 }
 
 // ---- 1-22, 49: the controlled object's motion ------------------------------------------------------------
@@ -1719,21 +1714,32 @@ constexpr FunctionRange kFunctions[] = {
     {301, 301, Func_ToggleInterlace},
     {302, 302, Func_HideWindowFrame},
     {303, 303, DoNothing},
-    // The File commands; those of the chunk kinds not in this build yet say so.
-    {304, 307, FileCmd_NotAvailable},  // save world, shapes, palette, layout
+    // The File commands.
+    {304, 304, RunFileCommand<FileCmd_SaveWorld>},
+    {305, 305, RunFileCommand<FileCmd_SaveShapes>},
+    {306, 306, RunFileCommand<FileCmd_SavePalette>},
+    {307, 307, RunFileCommand<FileCmd_SaveLayout>},
     {308, 308, RunFileCommand<FileCmd_SaveWorldFile>},
     {309, 311, DoNothing},
-    {312, 314, FileCmd_NotAvailable},  // save images, sounds, font
+    {312, 312, RunFileCommand<FileCmd_SaveSprites>},
+    {313, 313, RunFileCommand<FileCmd_SaveSounds>},
+    {314, 314, RunFileCommand<FileCmd_SaveFont>},
     {315, 315, Func_SaveWorldInPlace},
-    {316, 319, FileCmd_NotAvailable},  // load world, shapes, palette, sounds
+    {316, 316, RunFileCommand<FileCmd_LoadWorld>},
+    {317, 317, RunFileCommand<FileCmd_LoadShapes>},
+    {318, 318, RunFileCommand<FileCmd_LoadPalette>},
+    {319, 319, RunFileCommand<FileCmd_LoadSounds>},
     {320, 320, RunFileCommand<FileCmd_OpenWorld>},
     {321, 323, DoNothing},
-    {324, 324, FileCmd_NotAvailable},  // load images
+    {324, 324, RunFileCommand<FileCmd_LoadSprites>},
     {325, 325, DoNothing},
     {326, 326, RunFileCommand<FileCmd_New>},
-    {327, 329, FileCmd_NotAvailable},  // new world, shapes, palette
+    {327, 327, RunFileCommand<FileCmd_NewWorld>},
+    {328, 328, RunFileCommand<FileCmd_NewShapes>},
+    {329, 329, RunFileCommand<FileCmd_NewPalette>},
     {330, 331, DoNothing},
-    {332, 333, FileCmd_NotAvailable},  // new images, sounds
+    {332, 332, RunFileCommand<FileCmd_NewSprites>},
+    {333, 333, RunFileCommand<FileCmd_NewSounds>},
     {334, 334, DoNothing},
     {335, 335, RunFileCommand<FileCmd_SetPassword>},
     {336, 343, DoNothing},

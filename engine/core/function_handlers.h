@@ -91,11 +91,6 @@ int16_t ErrnoToFileError();
 int16_t UpdateDeviceConfigRecord(const char* library, const char* resourcePath, int16_t deviceClass,
                                  int16_t deviceNumber, const uint8_t* settings);
 
-// The handler of the File command slots whose command is not in this build
-// yet: leaves "File command n is not available." in gMessageText and returns -1
-// (the File commands' "not done").
-int32_t FileCmd_NotAvailable(uint32_t code);
-
 // ---- the handlers, by function number ---------------------------------------------------------------
 int32_t Func_StepObjectDynamics(uint32_t code);    // 1-6
 int32_t Func_StepObjectThrust(uint32_t code);      // 8-13

@@ -96,8 +96,6 @@ std::string gPathPreference;
 std::string gNetworkText;
 int32_t gLastWaitShown = -1;
 
-// Per-device records the open operations get.
-T_DISPLAYPARAMS gDisplayParams[kDevicesPerClass];
 T_DISPLAYREQUEST gModeRequest;
 int16_t gHeldSoundCount;
 
@@ -205,6 +203,9 @@ void ForEachEntry(uint8_t* block, int32_t used, F f) {
 }
 
 }  // namespace
+
+// Per-device records the open operations get.
+T_DISPLAYPARAMS gDisplayParams[kDevicesPerClass];
 
 // ---- exit ---------------------------------------------------------------------------------------
 

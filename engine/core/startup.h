@@ -44,6 +44,11 @@ extern std::string gConfigSaveName;
 extern std::string gWorldFilePath;    // the world's full path for the file selector
 extern std::string gCompressedWorldName;  // the compressed file a world was expanded from
 
+// Per display device: the record its open operation was given; the display
+// keeps the font pointer in it and takes it again with every palette.
+struct T_DISPLAYPARAMS;
+extern T_DISPLAYPARAMS gDisplayParams[kDevicesPerClass];
+
 // ---- devices -------------------------------------------------------------------------------
 extern int32_t gCpuInfo;
 extern T_TIMINGSTATUS* gTimingDeviceStatus;

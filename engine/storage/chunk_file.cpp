@@ -21,8 +21,9 @@
 #include "engine/storage/world_stamp.h"
 #include "platform/paths.h"
 
-// Our banner: the program's name, zero-padded to 48 bytes.
-const char kChunkBanner[48] = "Fablewick 3D world data file";
+// Our banner: 47 characters naming the program's files, so that its
+// terminator stands at offset 47, right before the header text.
+const char kChunkBanner[48] = "Fablewick interactive 3D world data file format";
 
 uint8_t gChunkHeaderBuf[256];
 T_CONTAINERENTRY gContainerDir[kContainerMaxMembers];

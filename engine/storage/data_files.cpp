@@ -1,15 +1,25 @@
 #include "engine/storage/data_files.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
+#include "engine/core/pointer.h"
 #include "engine/core/startup.h"
+#include "engine/core/undo.h"
+#include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -18,7 +28,20 @@ enum : int32_t {
     MSG_SAVE_PREFERENCES = 350,
     MSG_RESOURCE_WILDCARD = 362,
     MSG_SAVE_SYSTEM_RESOURCES = 363,
+    MSG_FONT_WILDCARD = 351,
+    MSG_SAVE_FONT = 352,
+    MSG_ANY_RUN = 318,
+    MSG_LOAD_DATA_SLOT = 367,
+    MSG_LOAD_DATA_SLOT_ALT = 2324,
+    MSG_REPLACE_FILE = 2546,
+    MSG_OUT_OF_MEMORY = 2551,
+    MSG_SLOT_PALETTE = 2554,
+    MSG_IMAGE_IN_CONTAINER = 2612,
 };
+constexpr uint32_t kFontFileTypes = 0x40000010;
+constexpr uint32_t kPictureFileTypes = 0x403F0000;
+constexpr int16_t kBusyPointer = -68;
+constexpr int32_t kReportQuiet = 2;
 constexpr uint32_t kConfigFileTypes = 0x40000400;
 constexpr uint32_t kResourceFileTypes = 0x40000800;
 constexpr int32_t kReportInteractive = 1;
@@ -43,7 +66,77 @@ void RecordFolderAndName(const std::string& path, std::string* folder, std::stri
     SplitPathUpper(path.c_str(), folder, name);
 }
 
+// Shows the busy pointer while it lives and puts the previous image back.
+class BusyPointer {
+public:
+    BusyPointer() : saved_(gPointerImage) { SetPointerImage(kBusyPointer); }
+    ~BusyPointer() { SetPointerImage(saved_); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    int16_t saved_;
+};
+
+// A path naming a member of a world, clip-art or script container.
+bool InContainer(const std::string& path, bool scriptsAndClipArt) {
+    std::string upper = path;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        if (c == '/') c = '\\';
+    for (const char* mark : {".KMX\\", ".YVJ\\", ".VCA\\", ".YAJ\\"}) {
+        if (!scriptsAndClipArt && (std::strcmp(mark, ".VCA\\") == 0 || std::strcmp(mark, ".YAJ\\") == 0)) continue;
+        if (upper.find(mark) != std::string::npos) return true;
+    }
+    return false;
+}
+
+T_IMAGECODECPREPARE CodecPrepare() { return reinterpret_cast<T_IMAGECODECPREPARE>(gApiVectors[APICELL_IMAGE_CODEC_PREPARE]); }
+T_IMAGECODECFREE CodecFree() { return reinterpret_cast<T_IMAGECODECFREE>(gApiVectors[APICELL_IMAGE_CODEC_FREE]); }
+T_IMAGECODECLOAD CodecLoad() { return reinterpret_cast<T_IMAGECODECLOAD>(gApiVectors[APICELL_IMAGE_CODEC_LOAD]); }
+T_IMAGECODECSAVE CodecSave() { return reinterpret_cast<T_IMAGECODECSAVE>(gApiVectors[APICELL_IMAGE_CODEC_SAVE]); }
+
+// The codec's image record as the engine fills it: its pixels, palette and
+// row length (the codec's own layout, devices/image_codec.h).
+struct CodecRecord {
+    uint8_t* pixels;
+    uint8_t* palette;
+    int16_t width;
+    int16_t height;
+    int16_t stride;
+    uint8_t bitsPerPixel;
+    uint8_t prepared;
+};
+
+// The file converted into the engine's picture form in a fresh temporary
+// file: its name, or empty when the codec is missing or cannot read it.
+std::string ConvertPicture(const std::string& path) {
+    if (LoadImageCodecLibrary() < 0) return {};
+    CodecRecord record{};
+    if (CodecLoad()(path.c_str(), &record) != 0) return {};
+    std::string temp = MakeUniqueTempFile(WorkFileFolder(), "picture", ".PCX");
+    int32_t saved = temp.empty() ? -1 : CodecSave()(temp.c_str(), &record, 3);
+    CodecFree()(&record);
+    if (saved != 0) {
+        if (!temp.empty()) std::remove(temp.c_str());
+        return {};
+    }
+    return temp;
+}
+
+// An 8-bit PCX picture that ends in its palette block (marker 12, 768 RGB bytes).
+constexpr int32_t kPcxPaletteBlock = 769;
+bool IsPcxWithPalette(const uint8_t* data, int32_t length) {
+    return length >= 4 + kPcxPaletteBlock && data[0] == 10 && data[1] == 5 && data[2] == 1 && data[3] == 8 &&
+           data[length - kPcxPaletteBlock] == 12;
+}
+
 }  // namespace
+
+std::string gDataFileDirAsTyped;
+std::string gDataFileNameAsTyped;
+std::string gDataFileDir;
+std::string gDataFileName;
 
 int32_t FileCmd_SaveConfig() {
     std::string target;
@@ -84,4 +177,235 @@ int32_t FileCmd_SaveSystemResources() {
     gDirtyFlags &= ~CHUNKBIT_RESOURCE_FILE;
     RecordFolderAndName(target, &dir, &name);
     return 0;
+}
+
+// ---- data slots ----------------------------------------------------------------------------------
+
+int32_t PromptLoadDataSlot(int32_t slot) { return SelectDataSlotFile(slot, Msg(MSG_LOAD_DATA_SLOT)); }
+int32_t PromptLoadDataSlotAlt(int32_t slot) { return SelectDataSlotFile(slot, Msg(MSG_LOAD_DATA_SLOT_ALT)); }
+
+int32_t SelectDataSlotFile(int32_t slot, const char* title) {
+    if (slot < 0 || slot >= kDataSlotCount) return -1;
+    std::string pattern = gDataFileDirAsTyped + Msg(MSG_ANY_RUN);
+    size_t dot = gDataFileName.rfind('.');
+    pattern += dot == std::string::npos ? std::string(".") + Msg(MSG_ANY_RUN) : gDataFileName.substr(dot);
+    const char* chosen = SelectFile(pattern.c_str(), gDataFileNameAsTyped.c_str(), title, kPictureFileTypes);
+    char located[1024];
+    const char* path = nullptr;
+    if (chosen != nullptr && *chosen != 0) path = LocateFileShort(chosen, located, sizeof located) ? located : chosen;
+    return LoadDataSlotFile(path, slot, -1);
+}
+
+int32_t LoadDataSlotFile(const char* path, int32_t slot, int32_t paletteFlags) {
+    if (slot < 0 || slot >= kDataSlotCount || path == nullptr) return -1;
+    BusyPointer busy;
+    SplitPath(path, &gDataFileDirAsTyped, &gDataFileNameAsTyped);
+    gFileOpIsLoad = 1;
+    std::string resolved = ResolveDataPath(path, nullptr);
+    SplitPathUpper(resolved.c_str(), &gDataFileDir, &gDataFileName);
+
+    // A picture file is read in the engine's picture form.
+    std::string converted;
+    if (!InContainer(resolved, false)) {
+        converted = ConvertPicture(resolved);
+        if (converted.empty()) return -1;
+    }
+    const std::string& file = converted.empty() ? resolved : converted;
+    struct RemoveWhenDone {
+        const std::string& name;
+        ~RemoveWhenDone() {
+            if (!name.empty()) std::remove(name.c_str());
+        }
+    } removeConverted{converted};
+
+    int32_t size = GetChunkFileSize(file.c_str(), nullptr, kReportQuiet);
+    if (size < 0) return -1;
+    // Read beside the slot first: the slot changes only once the whole file is in.
+    std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
+    int32_t got = size > 0 ? LoadChunkFile(file.c_str(), bytes.data(), size, nullptr, kReportInteractive) : 0;
+    if (got < 0) return -1;
+
+    if (IsPcxWithPalette(bytes.data(), got)) {
+        uint8_t& marker = bytes[static_cast<size_t>(got - kPcxPaletteBlock)];
+        uint32_t low = static_cast<uint32_t>(paletteFlags) & 0xFFFF;
+        if (low & kSlotPaletteAsk) {
+            uint32_t answer = AlertBox(Msg(MSG_SLOT_PALETTE), 2, 7);
+            if (answer == RESULT_CANCEL) {
+                gDataSlotLength[slot] = 0;
+                return -1;
+            }
+            if (answer == RESULT_THIRD) marker = 0;
+        } else if (low == 0) {
+            marker = 0;
+        }
+    }
+    if (gDataSlotCapacity[slot] < got) {
+        void* grown = ReallocMemory(gDataSlots[slot], got);
+        if (grown == nullptr) {
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            return -1;
+        }
+        gDataSlots[slot] = static_cast<uint8_t*>(grown);
+        gDataSlotCapacity[slot] = got;
+    }
+    if (got > 0) std::memcpy(gDataSlots[slot], bytes.data(), static_cast<size_t>(got));
+    gDataSlotLength[slot] = got;
+    gDataSlotName[slot] = gDataFileName;
+    return 0;
+}
+
+// ---- the font ------------------------------------------------------------------------------------
+
+int32_t CheckFontChunk(const uint8_t* chunk, int32_t used, std::string* why) {
+    auto fault = [why](const char* text) {
+        if (why) *why = text;
+        return -1;
+    };
+    if (chunk == nullptr || used < FONT_OFFSETS) return fault("it holds no font count");
+    int32_t fonts = LoadI16(chunk, FONT_COUNT);
+    if (fonts < 1) return fault("it holds no fonts");
+    if (FONT_OFFSETS + 4 * static_cast<int64_t>(fonts) > used) return fault("its font table runs past the end of the file");
+    for (int32_t n = 0; n < fonts; ++n) {
+        int64_t at = LoadI32(chunk, FONT_OFFSETS + 4 * n);
+        if (at < FONT_OFFSETS || at + FONTREC_HEAD > used) return fault("a font lies outside the file");
+        const uint8_t* r = chunk + at;
+        if (r[0] < 1 || r[0] > 32 || r[1] < 1 || r[1] > 64 || r[4] != (r[0] + 7) / 8 || r[5] > r[1])
+            return fault("a font has a bad cell size");
+        if (at + FONTREC_HEAD + int64_t(r[3]) * r[1] * r[4] > used) return fault("a font's glyphs run past the end of the file");
+    }
+    return 0;
+}
+
+int32_t LoadFontFile(const char* path) {
+    if (path == nullptr) return -1;
+    BusyPointer busy;
+    auto fail = [] {
+        ResetUndoJournal();
+        return -1;
+    };
+    int32_t size = GetChunkFileSize(path, "FONT", kReportQuiet);
+    if (size < 0) return fail();
+    std::vector<uint8_t> chunk(static_cast<size_t>(size) + 1);
+    int32_t got = LoadChunkFile(path, chunk.data(), size, "FONT", kReportInteractive);
+    std::string why;
+    if (got > 0 && CheckFontChunk(chunk.data(), got, &why) < 0) {
+        static std::string text;
+        std::string folder, name;
+        SplitPathUpper(path, &folder, &name);
+        text = "ERROR: Font file " + name + " is damaged (" + why + ").";
+        gMessageText = text.c_str();
+        if (!gLoadingFromScript) AlertBox(text.c_str(), 3, 1);
+        return fail();
+    }
+    if (got <= 0) return fail();
+    if (gFontBlockCapacity < got) {
+        void* grown = ReallocMemory(gFontBlock, got + 1000);
+        if (grown == nullptr) {
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            return fail();
+        }
+        gFontBlock = static_cast<uint8_t*>(grown);
+        gFontBlockCapacity = got + 1000;
+    }
+    std::memcpy(gFontBlock, chunk.data(), static_cast<size_t>(got));
+    gFontBlockUsed = got;
+    SplitPathUpper(path, &gComponentDir[COMP_FONT], &gComponentName[COMP_FONT]);
+    gDirtyFlags &= ~CHUNKBIT_FONT;
+    // The display devices take the font again with the palette.
+    for (T_DISPLAYPARAMS& p : gDisplayParams) p.fontRecords = gFontBlock + kChunkHeaderSize;
+    gPaletteNumber = -1;
+    SelectPalette(0);
+    return 0;
+}
+
+int32_t FileCmd_SaveFont() {
+    std::string& dir = gComponentSaveDir[COMP_FONT];
+    std::string& name = gComponentSaveName[COMP_FONT];
+    std::string folder = dir + Msg(MSG_FONT_WILDCARD);
+    std::string target =
+        PrepareTarget(SelectFile(folder.c_str(), name.c_str(), Msg(MSG_SAVE_FONT), kFontFileTypes), ".FNT");
+    if (target.empty() || gFontBlock == nullptr) return -1;
+    if (SaveChunkFile(target.c_str(), gFontBlock, gFontBlockUsed, "FONT", kReportInteractive) < 0) return -1;
+    gDirtyFlags &= ~CHUNKBIT_FONT;
+    RecordFolderAndName(target, &dir, &name);
+    return 0;
+}
+
+// ---- image files -------------------------------------------------------------------------------------
+
+// Reads the rectangle from the current display device into the record's
+// rows: the first interface image record, with no pixels of its own, saves
+// the background under one row at a time.
+static int32_t ReadDisplayRect(const T_SAVERECT& r, CodecRecord* record) {
+    int16_t d = gCurrentDisplayDevice;
+    uint8_t* table = d >= 0 && d < kDevicesPerClass ? gWindowSystemImageTables[d] : nullptr;
+    auto* buffer = static_cast<uint8_t*>(AllocMemory(r.width + kSaveAreaHeader));
+    if (buffer == nullptr || table == nullptr) {
+        if (buffer) FreeMemory(buffer);
+        return -1;
+    }
+    uint8_t kept[kImageRecordSize];
+    std::memcpy(kept, table, sizeof kept);
+    uint8_t hidden = gPointerHiddenForDraw;
+    gPointerHiddenForDraw = 1;
+    std::memset(table, 0, kImageRecordSize);
+    StoreI16(table, IMAGEREC_X, static_cast<int16_t>(r.x));
+    StoreI16(table, IMAGEREC_Y, static_cast<int16_t>(r.y));
+    StoreI16(table, IMAGEREC_WIDTH, static_cast<int16_t>(r.width));
+    StoreI16(table, IMAGEREC_HEIGHT, 1);
+    StoreI16(table, IMAGEREC_MODE, 1);
+    StoreU32(table, IMAGEREC_STATE, RefOf(buffer));
+    for (int32_t row = 0; row < r.height; ++row) {
+        std::memset(buffer, 0, static_cast<size_t>(r.width + kSaveAreaHeader));
+        auto* saved = static_cast<uint8_t*>(CallDeviceOp(DEVCLASS_DISPLAY, d, 7, table));
+        if (saved != nullptr)
+            std::memcpy(record->pixels + static_cast<size_t>(row) * record->stride, saved + kSaveAreaHeader,
+                        static_cast<size_t>(r.width));
+        StoreI16(table, IMAGEREC_Y, static_cast<int16_t>(LoadI16(table, IMAGEREC_Y) + 1));
+    }
+    std::memcpy(table, kept, sizeof kept);
+    gPointerHiddenForDraw = hidden;
+    FreeMemory(buffer);
+    return 0;
+}
+
+int32_t SaveImageFile(const T_SAVERECT* rect, const uint8_t* pixels, const uint8_t* palette, const char* path,
+                      int32_t format) {
+    if (path == nullptr || *path == 0 || rect == nullptr) return -2;
+    if (palette == nullptr) palette = gPaletteRgb;
+    if (InContainer(path, true)) {
+        AlertBox(Msg(MSG_IMAGE_IN_CONTAINER), 3, 1);
+        return -1;
+    }
+    gFileOpIsLoad = 0;
+    if (GetFileLength(path) > 0) {
+        if (IsFileWriteProtected(path)) {
+            ReportFileError(path, nullptr, FILEERR_READ_ONLY, kReportInteractive);
+            return -1;
+        }
+        std::string folder, name;
+        SplitPath(path, &folder, &name);
+        if (AlertBox(FormatChecked(Msg(MSG_REPLACE_FILE), {name.c_str()}).c_str(), 2, 3) == RESULT_CANCEL) return -1;
+    }
+    if (LoadImageCodecLibrary() < 0) return -1;
+    auto* record = static_cast<CodecRecord*>(CodecPrepare()(rect->width, rect->height, 8));
+    if (record == nullptr) return -1;
+    if (pixels == nullptr) {
+        if (ReadDisplayRect(*rect, record) < 0) {
+            CodecFree()(record);
+            return -1;
+        }
+    } else {
+        for (int32_t row = 0; row < rect->height; ++row)
+            std::memcpy(record->pixels + static_cast<size_t>(row) * record->stride,
+                        pixels + static_cast<size_t>(row) * rect->width, static_cast<size_t>(rect->width));
+    }
+    BusyPointer busy;
+    if (palette != nullptr) {
+        record->palette = new uint8_t[768];
+        std::memcpy(record->palette, palette, 768);
+    }
+    int32_t r = CodecSave()(path, record, format);
+    CodecFree()(record);
+    return r == 0 ? 0 : -1;
 }

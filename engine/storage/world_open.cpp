@@ -162,12 +162,6 @@ void ResetComponentNames() {
 }
 
 // Each active sound device gets its operation 1 with the sound block (or null).
-void HandSoundBlockToDevices(uint8_t* block) {
-    for (int32_t i = 0; i < gSoundDeviceCount && i < kDevicesPerClass; ++i) {
-        gCurrentSoundDevice = gSoundDeviceList[i];
-        CallDeviceOp(DEVCLASS_SOUND, gCurrentSoundDevice, 1, block);
-    }
-}
 
 void PointPaletteAtDefault() {
     if (gDefaultPaletteData == nullptr) return;
@@ -530,6 +524,13 @@ uint8_t* LinkedInWorld(uint8_t* header, int32_t field) {
 }
 
 }  // namespace
+
+void HandSoundBlockToDevices(uint8_t* block) {
+    for (int32_t i = 0; i < gSoundDeviceCount && i < kDevicesPerClass; ++i) {
+        gCurrentSoundDevice = gSoundDeviceList[i];
+        CallDeviceOp(DEVCLASS_SOUND, gCurrentSoundDevice, 1, block);
+    }
+}
 
 // ---- DecompressWorldFile ------------------------------------------------------------------------
 

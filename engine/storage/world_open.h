@@ -64,6 +64,10 @@ int32_t RefreshConfigRecords(uint8_t* chunk, int32_t used);
 // name. 0.
 int32_t ReloadPreferenceDevices();
 
+// Operation 1 (open / configure) of every active sound device with the block
+// (null: no sounds).
+void HandSoundBlockToDevices(uint8_t* block);
+
 // ---- after a load -------------------------------------------------------------------------------
 // Title, wait cursor, busy flag, resource windows, texture maps and shape
 // run-time fields; gDirtyFlags is unchanged.

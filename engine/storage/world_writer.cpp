@@ -86,8 +86,22 @@ bool WritePieces(FILE* f, const uint8_t* data, int32_t length) {
     return true;
 }
 
-// The image table of a SPRT chunk holds references while loaded and offsets
-// from the chunk start on disk.
+// Length of the clip-art buffer's typed records after its header, up to and
+// with the end mark, plus the header: the thumbnail chunk.
+int32_t ThumbnailLength() {
+    if (gVcaBuffer == nullptr) return 0;
+    int32_t at = kChunkHeaderSize;
+    for (int32_t guard = 0; guard < 100000; ++guard) {
+        if (LoadI16(gVcaBuffer, at) == -1) return at + 2;
+        int32_t len = LoadU16(gVcaBuffer, at + 2);
+        if (len < 4) return 0;
+        at += len;
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::vector<int32_t> ImageRefsToOffsets(uint8_t* block, int32_t used) {
     std::vector<int32_t> converted;
     if (block == nullptr || used < 258) return converted;
@@ -109,22 +123,6 @@ void ImageOffsetsToRefs(uint8_t* block, const std::vector<int32_t>& converted) {
         StoreU32(rec, 4, RefOf(block + LoadU32(rec, 4)));
     }
 }
-
-// Length of the clip-art buffer's typed records after its header, up to and
-// with the end mark, plus the header: the thumbnail chunk.
-int32_t ThumbnailLength() {
-    if (gVcaBuffer == nullptr) return 0;
-    int32_t at = kChunkHeaderSize;
-    for (int32_t guard = 0; guard < 100000; ++guard) {
-        if (LoadI16(gVcaBuffer, at) == -1) return at + 2;
-        int32_t len = LoadU16(gVcaBuffer, at + 2);
-        if (len < 4) return 0;
-        at += len;
-    }
-    return 0;
-}
-
-}  // namespace
 
 int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t interactive) {
     // 1.

@@ -1,0 +1,593 @@
+#include "engine/storage/file_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editors/media/media_services.h"
+#include "editors/shape/shape_data.h"
+#include "editors/world/world_services.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
+#include "engine/core/pointer.h"
+#include "engine/core/startup.h"
+#include "engine/core/undo.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/run/display.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/whole_file.h"
+#include "engine/storage/world_open.h"
+#include "engine/storage/world_writer.h"
+
+namespace {
+
+enum : int32_t {
+    MSG_SAVE_CHANGES = 2547,
+    MSG_OUT_OF_MEMORY = 2551,
+};
+constexpr int16_t kBusyPointer = -68;
+constexpr int32_t kReportInteractive = 1;
+constexpr int32_t kReportQuiet = 2;
+constexpr const char* kConvertFailed = "Failed to convert resource file";
+constexpr const char* kVerifyFailed = "Failed to verify resource file";
+
+// Shows the busy pointer while it lives and puts the previous image back.
+class BusyPointer {
+public:
+    BusyPointer() : saved_(gPointerImage) { SetPointerImage(kBusyPointer); }
+    ~BusyPointer() { SetPointerImage(saved_); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    int16_t saved_;
+};
+
+// How a block grows for a chunk that does not fit it.
+enum class Grow { HalfAgain, PlusThousand, Exact };
+
+// One stored part of the world.
+struct Part {
+    const char* kind;     // kind named in refusals
+    const char* id;       // chunk id
+    const char* ext;      // ".WLD"
+    const char* newName;  // name a New gives
+    uint32_t bit;
+    uint8_t** block;
+    int32_t* capacity;  // null for the configuration
+    int32_t* used;
+    std::string* fileDir;
+    std::string* fileName;
+    std::string* saveDir;
+    std::string* saveName;
+    int32_t pattern, savePrompt, loadPrompt;
+    uint32_t saveTypes, loadTypes;
+    Grow grow;
+    int32_t (*check)(const uint8_t* chunk, int32_t used, std::string* why);
+    int32_t (*save)();
+};
+
+int32_t CheckImages(const uint8_t* chunk, int32_t used, std::string* why) {
+    return CheckImageChunk(chunk, used, kWorldImageCount, why);
+}
+int32_t CheckResources(const uint8_t* chunk, int32_t used, std::string* why) {
+    if (CountResourceDialogues(chunk, used) >= 0) return 0;
+    if (why) *why = "it is not a chain of dialogues";
+    return -1;
+}
+
+
+Part gWorldPart = {"World", "WRLD", ".WLD", "NOTNAMED.WLD", CHUNKBIT_WORLD, &gWorldBlock, &gWorldBlockCapacity,
+                   &gWorldBlockUsed, &gComponentDir[COMP_WORLD], &gComponentName[COMP_WORLD],
+                   &gComponentSaveDir[COMP_WORLD], &gComponentSaveName[COMP_WORLD], 339, 340, 341, 0x40000002,
+                   0x50000000, Grow::HalfAgain, CheckWorldChunk, FileCmd_SaveWorld};
+Part gShapePart = {"Shape", "SHAP", ".SHP", "NOTNAMED.SHP", CHUNKBIT_SHAPES, &gShapeBlock, &gShapeBlockCapacity,
+                   &gShapeBlockUsed, &gComponentDir[COMP_SHAPES], &gComponentName[COMP_SHAPES],
+                   &gComponentSaveDir[COMP_SHAPES], &gComponentSaveName[COMP_SHAPES], 342, 343, 344, 0x40000004,
+                   0x70001004, Grow::HalfAgain, CheckShapeChunk, FileCmd_SaveShapes};
+Part gPalettePart = {"Palette", "PALT", ".PAL", "NOTNAMED.PAL", CHUNKBIT_PALETTE, &gPaletteBlock,
+                     &gPaletteBlockCapacity, &gPaletteBlockUsed, &gComponentDir[COMP_PALETTE],
+                     &gComponentName[COMP_PALETTE], &gComponentSaveDir[COMP_PALETTE],
+                     &gComponentSaveName[COMP_PALETTE], 345, 346, 347, 0x40000008, 0x723F1008, Grow::PlusThousand,
+                     CheckPaletteChunk, FileCmd_SavePalette};
+Part gLayoutPart = {"Configuration", "CNFG", ".CFG", nullptr, CHUNKBIT_CONFIG, &gLayoutBlock, nullptr,
+                    &gLayoutBlockUsed, &gDefaultDir, &gLayoutFileName, &gLayoutSaveDir, &gLayoutSaveName, 348, 349,
+                    0, 0x40000400, 0, Grow::Exact, nullptr, FileCmd_SaveLayout};
+Part gMessagePart = {"Message", "MESS", ".MSG", "NOTNAMED.MSG", CHUNKBIT_MESSAGES, &gWorldMessageBlock,
+                     &gWorldMessageBlockCapacity, &gWorldMessageBlockUsed, &gComponentDir[COMP_WORLD_MESSAGES],
+                     &gComponentName[COMP_WORLD_MESSAGES], &gComponentSaveDir[COMP_WORLD_MESSAGES],
+                     &gComponentSaveName[COMP_WORLD_MESSAGES], 353, 354, 355, 0x40000100, 0x40000100, Grow::Exact,
+                     CheckWorldMessageChunk, FileCmd_SaveMessages};
+Part gSoundPart = {"Sound", "SOUN", ".SND", "NOTNAMED.SND", CHUNKBIT_SOUNDS, &gSoundBlock, &gSoundBlockCapacity,
+                   &gSoundBlockUsed, &gComponentDir[COMP_SOUNDS], &gComponentName[COMP_SOUNDS],
+                   &gComponentSaveDir[COMP_SOUNDS], &gComponentSaveName[COMP_SOUNDS], 356, 357, 358, 0x40008000,
+                   0x70009000, Grow::PlusThousand, nullptr, FileCmd_SaveSounds};
+Part gImagePart = {"Image", "SPRT", ".SPR", "NOTNAMED.SPR", CHUNKBIT_IMAGES, &gImageBlock, &gImageBlockCapacity,
+                   &gImageBlockUsed, &gComponentDir[COMP_WORLD_IMAGES], &gComponentName[COMP_WORLD_IMAGES],
+                   &gComponentSaveDir[COMP_WORLD_IMAGES], &gComponentSaveName[COMP_WORLD_IMAGES], 359, 360, 361,
+                   0x40000040, 0x70001040, Grow::PlusThousand, CheckImages, FileCmd_SaveSprites};
+Part gResourcePart = {"Resource", "RESC", ".RSC", "NOTNAMED.RSC", CHUNKBIT_RESOURCES, &gWorldResourceBlock,
+                      &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed, &gComponentDir[COMP_WORLD_RESOURCES],
+                      &gComponentName[COMP_WORLD_RESOURCES], &gComponentSaveDir[COMP_WORLD_RESOURCES],
+                      &gComponentSaveName[COMP_WORLD_RESOURCES], 362, 364, 365, 0x40000800, 0x70001800,
+                      Grow::PlusThousand, CheckResources, FileCmd_SaveResources};
+
+// ---- shared steps ------------------------------------------------------------------------------
+
+// The save-changes question: false when the user cancelled.
+bool AskSaveChanges(const Part& p) {
+    if (!(gDirtyFlags & p.bit)) return true;
+    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), 2, 6);
+    if (answer == RESULT_CANCEL) return false;
+    if (answer == RESULT_OK) p.save();
+    return true;
+}
+
+bool HasDotAnywhere(const std::string& path) { return path.find('.') != std::string::npos; }
+
+// The refusal of a chunk that failed its check, named with its file.
+int32_t RefuseDamaged(const Part& p, const char* path, const std::string& why) {
+    static std::string text;
+    std::string folder, name;
+    SplitPathUpper(path, &folder, &name);
+    text = std::string("ERROR: ") + p.kind + " file " + name + " is damaged (" + why + ").";
+    gMessageText = text.c_str();
+    if (!gLoadingFromScript) AlertBox(text.c_str(), 3, 1);
+    return -1;
+}
+
+// Reads the part's chunk (of kind `id`) from `path` beside the block and
+// checks it: its length, or -1 (reported) with the block, the part's access
+// word and everything else as they were.
+int32_t ReadChecked(const Part& p, const char* path, const char* id, int32_t flags, std::vector<uint8_t>* out) {
+    int32_t kind = ChunkKindIndex(id);
+    int32_t access = gChunkAccessFlags[kind];
+    gFileOpIsLoad = 1;
+    int32_t size = GetChunkFileSize(path, id, kReportQuiet);
+    int32_t got = -1;
+    if (size > 0) {
+        out->assign(static_cast<size_t>(size), 0);
+        got = LoadChunkFile(path, out->data(), size, id, flags);
+    }
+    std::string why;
+    if (got > 0 && p.check != nullptr && p.check(out->data(), got, &why) < 0) got = RefuseDamaged(p, path, why);
+    if (got <= 0) {
+        gChunkAccessFlags[kind] = access;
+        return -1;
+    }
+    return got;
+}
+
+// Puts a checked chunk into the part's block, growing the block by the
+// part's rule when it is too small. 0, or -1 (out-of-memory alert; the block
+// and its length as they were).
+int32_t Install(const Part& p, const std::vector<uint8_t>& chunk, int32_t n) {
+    if (*p.capacity < n || *p.block == nullptr) {
+        int64_t want = p.grow == Grow::HalfAgain ? int64_t(n) * 3 / 2 : p.grow == Grow::PlusThousand ? int64_t(n) + 1000 : n;
+        void* grown = want <= 0x7FFFFEFF ? ReallocMemory(*p.block, static_cast<int32_t>(want)) : nullptr;
+        if (grown == nullptr) {
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            return -1;
+        }
+        *p.block = static_cast<uint8_t*>(grown);
+        *p.capacity = static_cast<int32_t>(want);
+    }
+    std::memcpy(*p.block, chunk.data(), static_cast<size_t>(n));
+    *p.used = n;
+    return 0;
+}
+
+// The names after a load: the save pair from the file as found, the file
+// pair from the path read.
+void NoteLoaded(const Part& p, const char* path, const char* chosen) {
+    char located[1024] = {};
+    const char* savePath = chosen;
+    if (savePath == nullptr) savePath = LocateFile(path, located) ? located : path;
+    SplitPath(savePath, p.saveDir, p.saveName);
+    SplitPathUpper(path, p.fileDir, p.fileName);
+}
+
+// The record table of a chunk (header byte 240) when it lies inside it.
+uint8_t* RecordTable(uint8_t* block, int32_t used) {
+    if (block == nullptr || used < kChunkHeaderSize) return nullptr;
+    int32_t off = LoadI32(block, CHUNK_TABLE_OFFSET);
+    return off > 0 && off < used ? block + off : nullptr;
+}
+
+// The file the user picks for a load: as chosen and in its canonical form
+// (both empty when nothing was chosen).
+struct Choice {
+    std::string chosen, path;
+};
+Choice ChooseLoadPath(const Part& p, const std::string& folder, const std::string& name) {
+    std::string pattern = folder + Msg(p.pattern);
+    const char* chosen = SelectFile(pattern.c_str(), name.c_str(), Msg(p.loadPrompt), p.loadTypes);
+    if (chosen == nullptr || *chosen == 0) return {};
+    char located[1024];
+    Choice c{chosen, chosen};
+    if (LocateFileShort(chosen, located, sizeof located)) c.path = located;
+    return c;
+}
+
+// ---- save ------------------------------------------------------------------------------------------
+
+int32_t SavePart(const Part& p) {
+    std::string pattern = *p.saveDir + Msg(p.pattern);
+    const char* chosen = SelectFile(pattern.c_str(), p.saveName->c_str(), Msg(p.savePrompt), p.saveTypes);
+    if (chosen == nullptr || *chosen == 0) return -1;
+    std::string path = chosen;
+    BusyPointer busy;
+    if (!HasDotAnywhere(path)) path += p.ext;
+    char out[1024];
+    if (!LocateFileCreate(path.c_str(), out, sizeof out) || *p.block == nullptr) return -1;
+    gFileOpIsLoad = 0;
+    if (&p == &gLayoutPart) RefreshConfigRecords(gLayoutBlock, gLayoutBlockUsed);
+    std::vector<int32_t> converted;
+    if (&p == &gImagePart) converted = ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
+    int32_t r = SaveChunkFile(out, *p.block, *p.used, p.id, kReportInteractive);
+    if (&p == &gImagePart) ImageOffsetsToRefs(gImageBlock, converted);
+    // A save writes a temporary file that replaces the old one only when
+    // complete, so a short result means nothing was replaced.
+    if (r != *p.used) return -1;
+    SplitPath(path.c_str(), p.saveDir, p.saveName);
+    std::string folder;
+    SplitPathUpper(out, &folder, p.fileName);
+    if (&p != &gLayoutPart) *p.fileDir = folder;
+    gDirtyFlags &= ~p.bit;
+    return 0;
+}
+
+// ---- rebuilding after a load or New -------------------------------------------------------------
+
+void AfterWorldReplaced(bool layers) {
+    ResetUndoJournal();
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock ? gShapeBlock + kChunkHeaderSize : nullptr);
+    gWorldRecordList = RecordTable(gWorldBlock, gWorldBlockUsed);
+    if (layers && gWorldRecordList != nullptr && FindLayerRecord() == nullptr) {
+        // A world without a layer record gets layers up to the highest in use;
+        // that is no change of the user's.
+        uint32_t dirty = gDirtyFlags;
+        EnsureLayers(static_cast<uint16_t>(HighestLayerInUse() + 1));
+        gDirtyFlags = dirty;
+    }
+    gSelectedObject = nullptr;
+}
+
+void AfterShapesReplaced() {
+    ResetUndoJournal();
+    gShapeNameTable = RecordTable(gShapeBlock, gShapeBlockUsed);
+    ResetShapeRuntimeFields();
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+}
+
+// The world or shape load: the user picks the file, the chunk is read and
+// checked, then put in place.
+int32_t LoadWorldOrShapes(const Part& p) {
+    if (!AskSaveChanges(p)) return -1;
+    Choice c = ChooseLoadPath(p, *p.fileDir, *p.fileName);
+    if (c.path.empty()) return -1;
+    BusyPointer busy;
+    std::vector<uint8_t> chunk;
+    int32_t n = ReadChecked(p, c.path.c_str(), p.id, kReportInteractive, &chunk);
+    if (n < 0 || Install(p, chunk, n) < 0) return -1;
+    NoteLoaded(p, c.path.c_str(), c.chosen.c_str());
+    gDirtyFlags &= ~p.bit;
+    if (&p == &gWorldPart) AfterWorldReplaced(true);
+    else AfterShapesReplaced();
+    return 0;
+}
+
+// A loader's load command: the question, the selector, then the loader.
+int32_t LoadThrough(const Part& p, int32_t (*loader)(const char*)) {
+    if (!AskSaveChanges(p)) return -1;
+    Choice c = ChooseLoadPath(p, *p.saveDir, *p.saveName);
+    return loader(c.path.empty() ? nullptr : c.path.c_str());
+}
+
+// The New of the parts without a built-in template: the block goes.
+int32_t NewEmpty(const Part& p, int32_t chunkKind) {
+    if (*p.block == nullptr) return -1;
+    if (!AskSaveChanges(p)) return -1;
+    ResetUndoJournal();
+    FreeMemory(*p.block);
+    *p.block = nullptr;
+    *p.used = 0;
+    *p.capacity = 0;
+    *p.fileDir = gDefaultDir;
+    *p.fileName = p.newName;
+    *p.saveDir = gLayoutSaveDir;
+    *p.saveName = p.newName;
+    gDirtyFlags &= ~p.bit;
+    gChunkAccessFlags[chunkKind] = 0;
+    return 0;
+}
+
+// The New of the parts with a built-in template: a copy of it.
+bool CopyTemplate(const Part& p, const uint8_t* data, int32_t length) {
+    if (data == nullptr || length <= 0) return false;
+    if (*p.capacity < length || *p.block == nullptr) {
+        void* grown = ReallocMemory(*p.block, length);
+        if (grown == nullptr) {
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            return false;
+        }
+        *p.block = static_cast<uint8_t*>(grown);
+        *p.capacity = length;
+    }
+    std::memcpy(*p.block, data, static_cast<size_t>(length));
+    *p.used = length;
+    return true;
+}
+
+}  // namespace
+
+// ---- save commands -----------------------------------------------------------------------------
+
+int32_t FileCmd_SaveWorld() { return SavePart(gWorldPart); }
+int32_t FileCmd_SaveShapes() { return SavePart(gShapePart); }
+int32_t FileCmd_SavePalette() { return SavePart(gPalettePart); }
+int32_t FileCmd_SaveLayout() { return SavePart(gLayoutPart); }
+int32_t FileCmd_SaveMessages() { return SavePart(gMessagePart); }
+int32_t FileCmd_SaveSounds() { return SavePart(gSoundPart); }
+int32_t FileCmd_SaveSprites() { return SavePart(gImagePart); }
+int32_t FileCmd_SaveResources() { return SavePart(gResourcePart); }
+
+// ---- load commands --------------------------------------------------------------------------------
+
+int32_t FileCmd_LoadWorld() { return LoadWorldOrShapes(gWorldPart); }
+int32_t FileCmd_LoadShapes() { return LoadWorldOrShapes(gShapePart); }
+int32_t FileCmd_LoadPalette() { return LoadThrough(gPalettePart, LoadPaletteFile); }
+int32_t FileCmd_LoadMessages() { return LoadThrough(gMessagePart, LoadMessagesFile); }
+int32_t FileCmd_LoadSounds() { return LoadThrough(gSoundPart, LoadSoundsFile); }
+int32_t FileCmd_LoadSprites() { return LoadThrough(gImagePart, LoadSpritesFile); }
+int32_t FileCmd_LoadResources() { return LoadThrough(gResourcePart, LoadResourcesFile); }
+
+int32_t LoadPaletteFile(const char* path) {
+    if (path == nullptr) return -1;
+    const Part& p = gPalettePart;
+    BusyPointer busy;
+    // A picture the codec reads gives the colours of the current palette.
+    PauseTimingForFileAccess(0);
+    uint8_t rgb[768];
+    auto reader = reinterpret_cast<T_IMAGECODECLOADPALETTE>(gApiVectors[APICELL_IMAGE_CODEC_LOAD_PALETTE]);
+    bool picture = LoadImageCodecLibrary() == 0 &&
+                   (reader = reinterpret_cast<T_IMAGECODECLOADPALETTE>(gApiVectors[APICELL_IMAGE_CODEC_LOAD_PALETTE])) &&
+                   reader(path, rgb) == 0;
+    ResumeTimingAfterFileAccess(0);
+    if (picture) {
+        int32_t number = std::max<int32_t>(gPaletteNumber, 0);
+        std::memcpy(gWorkingPalette, rgb, sizeof rgb);
+        // The colours go into the palette record the current number selects.
+        int32_t seen = 0;
+        for (int32_t at = kChunkHeaderSize; gPaletteBlock && gPaletteBlockUsed - at >= 4;) {
+            int16_t kind = LoadI16(gPaletteBlock, at);
+            int32_t len = LoadU16(gPaletteBlock, at + 2);
+            if (kind < 0 || len < 4 || len > gPaletteBlockUsed - at) break;
+            if (kind == 0 && seen++ == number && len - 4 >= 768) {
+                std::memcpy(gPaletteBlock + at + 4, rgb, sizeof rgb);
+                break;
+            }
+            at += len;
+        }
+        gDirtyFlags &= ~CHUNKBIT_PALETTE;
+        gPaletteNumber = -1;
+        SelectPalette(number);
+        return 0;
+    }
+    std::string file = path, given;
+    int32_t r = DecompressWorldFile(&file, &given);
+    if (r == 2) return -1;
+    auto done = [&](int32_t result) {
+        if (r == 0) DeleteFileAndRename(&file, given);
+        return result;
+    };
+    std::vector<uint8_t> chunk;
+    int32_t n = ReadChecked(p, file.c_str(), p.id, kReportInteractive, &chunk);
+    if (n < 0 || Install(p, chunk, n) < 0) return done(-1);
+    NoteLoaded(p, r == 0 ? given.c_str() : path, nullptr);
+    gDirtyFlags &= ~p.bit;
+    gPaletteNumber = -1;
+    SelectPalette(0);
+    return done(0);
+}
+
+int32_t LoadMessagesFile(const char* path) {
+    if (path == nullptr) return -1;
+    const Part& p = gMessagePart;
+    BusyPointer busy;
+    std::vector<uint8_t> chunk;
+    int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
+    if (n < 0 || Install(p, chunk, n) < 0) return -1;
+    NoteLoaded(p, path, nullptr);
+    gDirtyFlags &= ~p.bit;
+    FillWorldMessages(gWorldMessageBlock, gWorldMessageBlockUsed);
+    return 0;
+}
+
+int32_t LoadSoundsFile(const char* path) {
+    if (path == nullptr) return -1;
+    const Part& p = gSoundPart;
+    BusyPointer busy;
+    std::vector<uint8_t> chunk;
+    int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
+    if (n < 0) return -1;
+    // The devices let go of the old sounds before the block changes.
+    StopAllSounds();
+    if (Install(p, chunk, n) < 0) return -1;
+    NoteLoaded(p, path, nullptr);
+    gDirtyFlags &= ~p.bit;
+    HandSoundBlockToDevices(gSoundBlock);
+    return 0;
+}
+
+int32_t LoadSpritesFile(const char* path) {
+    if (path == nullptr) return -1;
+    const Part& p = gImagePart;
+    BusyPointer busy;
+    std::vector<uint8_t> chunk;
+    int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
+    if (n < 0 || Install(p, chunk, n) < 0) return -1;
+    NoteLoaded(p, path, nullptr);
+    gDirtyFlags &= ~p.bit;
+    int32_t count = LoadI16(gImageBlock, 256);
+    if (RegisterWorldImages() < 0) return -1;
+    gImageCount = static_cast<int16_t>(count);
+    for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
+        if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & 0x40)) ComputeViewRect(gViewTable[v]);
+    return 0;
+}
+
+int32_t LoadResourcesFile(const char* path) {
+    if (path == nullptr) return -1;
+    const Part& p = gResourcePart;
+    BusyPointer busy;
+    // The older form, probed quietly.
+    const char* keptText = gMessageText;
+    int32_t keptQuiet = gLoadingFromScript;
+    gLoadingFromScript = 1;
+    std::vector<uint8_t> old;
+    int32_t size = GetChunkFileSize(path, "RSRC", kReportInteractive);
+    int32_t got = -1;
+    if (size > 0) {
+        old.assign(static_cast<size_t>(size), 0);
+        got = LoadChunkFile(path, old.data(), size, "RSRC", kReportInteractive);
+    }
+    gLoadingFromScript = keptQuiet;
+    gMessageText = keptText;
+    if (got > 0) {
+        T_CONVERTEDRESOURCE* converted = ConvertResourceFile(old.data(), got);
+        if (converted == nullptr) {
+            gMessageText = kConvertFailed;
+            if (!gLoadingFromScript) AlertBox(kConvertFailed, 3, 1);
+            return -1;
+        }
+        int16_t count = CountResourceDialogues(converted->block, converted->used);
+        if (count < 0) {
+            FreeMemory(converted->block);
+            FreeMemory(converted);
+            gMessageText = kVerifyFailed;
+            return -1;
+        }
+        if (*p.block) FreeMemory(*p.block);
+        *p.block = converted->block;
+        *p.capacity = converted->capacity;
+        *p.used = converted->used;
+        FreeMemory(converted);
+        gResourceCount = count;
+    } else {
+        std::vector<uint8_t> chunk;
+        int32_t keptAccess = gChunkAccessFlags[ChunkKindIndex("RESC")];
+        Part checkless = p;
+        checkless.check = nullptr;
+        int32_t n = ReadChecked(checkless, path, "RESC", kReportInteractive, &chunk);
+        if (n < 0) return -1;
+        int16_t count = CountResourceDialogues(chunk.data(), n);
+        if (count < 0) {
+            gChunkAccessFlags[ChunkKindIndex("RESC")] = keptAccess;
+            gMessageText = kVerifyFailed;
+            if (!gLoadingFromScript) AlertBox(kVerifyFailed, 3, 1);
+            return -1;
+        }
+        if (Install(p, chunk, n) < 0) return -1;
+        gResourceCount = count;
+    }
+    NoteLoaded(p, path, nullptr);
+    gDirtyFlags &= ~p.bit;
+    ClearPendingDialogueSelection();
+    return 0;
+}
+
+// ---- New commands -------------------------------------------------------------------------------
+
+int32_t FileCmd_NewWorld() {
+    const Part& p = gWorldPart;
+    if (!AskSaveChanges(p)) return -1;
+    ResetUndoJournal();
+    if (!CopyTemplate(p, gDefaultWorldData, gDefaultWorldLength)) return -1;
+    *p.fileDir = *p.saveDir = gDefaultDir;
+    *p.fileName = *p.saveName = p.newName;
+    AfterWorldReplaced(false);
+    gDirtyFlags &= ~p.bit;
+    gChunkAccessFlags[ChunkKindIndex(p.id)] = 0;
+    return 0;
+}
+
+int32_t FileCmd_NewShapes() {
+    const Part& p = gShapePart;
+    if (!AskSaveChanges(p)) return -1;
+    ResetUndoJournal();
+    if (!CopyTemplate(p, gDefaultShapeData, gDefaultShapeLength)) return -1;
+    *p.fileDir = gDefaultDir;
+    *p.fileName = p.newName;
+    AfterShapesReplaced();
+    gDirtyFlags &= ~p.bit;
+    gChunkAccessFlags[ChunkKindIndex(p.id)] = 0;
+    return 0;
+}
+
+int32_t FileCmd_NewPalette() {
+    const Part& p = gPalettePart;
+    if (!AskSaveChanges(p)) return -1;
+    ResetUndoJournal();
+    if (!CopyTemplate(p, gDefaultPaletteData, gDefaultPaletteLength)) return -1;
+    *p.fileDir = gDefaultDir;
+    *p.fileName = p.newName;
+    *p.saveDir = gLayoutSaveDir;
+    *p.saveName = p.newName;
+    gPaletteNumber = -1;
+    SelectPalette(0);
+    gDirtyFlags &= ~p.bit;
+    gChunkAccessFlags[ChunkKindIndex(p.id)] = 0;
+    return 0;
+}
+
+int32_t FileCmd_NewMessages() {
+    if (NewEmpty(gMessagePart, ChunkKindIndex("MESS")) < 0) return -1;
+    std::fill(std::begin(gWorldMessageTable), std::end(gWorldMessageTable), nullptr);
+    return 0;
+}
+
+int32_t FileCmd_NewSounds() {
+    if (gSoundBlock != nullptr) StopAllSounds();
+    if (NewEmpty(gSoundPart, ChunkKindIndex("SOUN")) < 0) return -1;
+    HandSoundBlockToDevices(nullptr);
+    return 0;
+}
+
+int32_t FileCmd_NewResources() {
+    if (NewEmpty(gResourcePart, ChunkKindIndex("RESC")) < 0) return -1;
+    gResourceCount = 0;
+    ClearPendingDialogueSelection();
+    return 0;
+}
+
+int32_t FileCmd_NewSprites() {
+    if (NewEmpty(gImagePart, ChunkKindIndex("SPRT")) < 0) return -1;
+    int16_t d = gCurrentDisplayDevice;
+    if (d >= 0 && d < kDevicesPerClass) {
+        FreeMemory(gImageCaches[1][d]);
+        gImageCaches[1][d] = nullptr;
+        gImageTableAnswers[1][d] = nullptr;
+        if (uint8_t* table = gWindowImageTables[d]) {
+            for (int32_t m = 0; m < kWorldImageCount; ++m) {
+                uint8_t* ir = table + kImageRecordSize * m;
+                StoreU16(ir, IMAGEREC_WIDTH, 0);
+                StoreU16(ir, IMAGEREC_HEIGHT, 0);
+                StoreU16(ir, IMAGEREC_MODE, 0);
+                StoreU32(ir, IMAGEREC_STATE, 0);
+                StoreU32(ir, IMAGEREC_PIXELS, 0);
+            }
+        }
+        ReleaseDeviceImageTableInfo(d);
+    }
+    gImageCount = 0;
+    return 0;
+}
