@@ -170,6 +170,23 @@ int main(int argc, char** argv) {
         Seed("picture", "odd.pcx", pcx);
         Seed("picture", "odd.bmp", bmp);
         Seed("picture", "odd.png", png);
+        // The loaders of one part: the first byte picks the loader.
+        auto pick = [](uint8_t loader, const FuzzBytes& file) {
+            FuzzBytes b{loader};
+            b.insert(b.end(), file.begin(), file.end());
+            return b;
+        };
+        Seed("file_loads", "palette", pick(0, FuzzSampleMember(".PAL")));
+        Seed("file_loads", "palette-picture", pick(0, bmp));
+        Seed("file_loads", "messages", pick(1, FuzzSampleMember(".MSG")));
+        Seed("file_loads", "sounds", pick(2, FuzzSampleMember(".SND")));
+        Seed("file_loads", "images", pick(3, FuzzSampleMember(".SPR")));
+        Seed("file_loads", "resources", pick(4, Home("SYSTEM.RSC")));
+        Seed("file_loads", "font", pick(5, Home("SYSTEM.FNT")));
+        Seed("file_loads", "slot-pcx", pick(6, pcx));
+        Seed("file_loads", "slot-png", pick(6, png));
+        Seed("file_loads", "world", pick(7, FuzzSampleMember(".WLD")));
+        Seed("file_loads", "shapes", pick(8, FuzzSampleMember(".SHP")));
     }
 
     // The script drivers take their bytes as choices; the text driver reads a

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
@@ -15,6 +16,7 @@
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/file_commands.h"
 #include "engine/storage/whole_file.h"
 #include "platform/paths.h"
 
@@ -227,6 +229,20 @@ void InitApiVectors() {
     v[APICELL_SET_LIBRARY_INFO] = Cell(&SetLibraryInfo);
     v[APICELL_FIND_LIBRARY_INFO] = Cell(&FindLibraryInfo);
     v[APICELL_ALERT_BOX] = Cell(&AlertBox);
+    // The File commands, each int32_t (*)(): save, load and New of the world,
+    // shapes, palette, images, resources, messages and sounds, then the layout save.
+    using FileCommand = int32_t (*)();
+    static const FileCommand kFileCommands[] = {
+        FileCmd_SaveWorld,     FileCmd_LoadWorld,     FileCmd_NewWorld,     FileCmd_SaveShapes,
+        FileCmd_LoadShapes,    FileCmd_NewShapes,     FileCmd_SavePalette,  FileCmd_LoadPalette,
+        FileCmd_NewPalette,    FileCmd_SaveSprites,   FileCmd_LoadSprites,  FileCmd_NewSprites,
+        FileCmd_SaveResources, FileCmd_LoadResources, FileCmd_NewResources, FileCmd_SaveMessages,
+        FileCmd_LoadMessages,  FileCmd_NewMessages,   FileCmd_SaveSounds,   FileCmd_LoadSounds,
+        FileCmd_NewSounds};
+    for (size_t i = 0; i < sizeof kFileCommands / sizeof kFileCommands[0]; ++i)
+        v[APICELL_FILE_COMMANDS + i] = reinterpret_cast<void*>(kFileCommands[i]);
+    v[APICELL_FILE_COMMANDS + 22] = reinterpret_cast<void*>(&FileCmd_SaveLayout);
+    v[APICELL_LOAD_IMAGE_CODEC] = reinterpret_cast<void*>(&LoadImageCodecLibrary);
 }
 
 // ---- registration -----------------------------------------------------------------------

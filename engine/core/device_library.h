@@ -273,6 +273,7 @@ enum : int32_t {
     APICELL_CURRENT_SOUND_DEVICE = 193,
     APICELL_DISPLAY_MODE = 232,
     APICELL_KEYBOARD_STATE = 242,
+    APICELL_FILE_COMMANDS = 330,  // 330..352: the File commands per part (see InitApiVectors)
     APICELL_REQUEST_PRINT = 354,
     APICELL_OPEN_PRINT_DIALOG = 355,
     APICELL_CURRENT_DEVICE = 362,  // 362..368: classes 0 to 6
@@ -294,6 +295,7 @@ enum : int32_t {
     APICELL_IMAGE_CODEC_LOAD = 416,
     APICELL_IMAGE_CODEC_SAVE = 417,
     APICELL_IMAGE_CODEC_LOAD_PALETTE = 418,
+    APICELL_LOAD_IMAGE_CODEC = 419,
     APICELL_ALERT_BOX = 422,
 };
 // The image codec's entries. The image record is the codec's own

@@ -78,6 +78,25 @@ struct Part {
 int32_t CheckImages(const uint8_t* chunk, int32_t used, std::string* why) {
     return CheckImageChunk(chunk, used, kWorldImageCount, why);
 }
+// Sounds: records {int16 format (negative ends), int32 length with the
+// 12-byte head, rate code, byte, int32 device word, samples} from byte 256.
+int32_t CheckSounds(const uint8_t* chunk, int32_t used, std::string* why) {
+    constexpr int32_t kHead = 12;
+    for (int32_t at = kChunkHeaderSize;;) {
+        if (used - at < 2) {
+            if (why) *why = "the sound list has no end";
+            return -1;
+        }
+        if (LoadI16(chunk, at) < 0) return 0;
+        int32_t length = used - at >= 6 ? LoadI32(chunk, at + 2) : -1;
+        if (length < kHead || length > used - at) {
+            if (why) *why = "a sound runs past the end of the file";
+            return -1;
+        }
+        at += length;
+    }
+}
+
 int32_t CheckResources(const uint8_t* chunk, int32_t used, std::string* why) {
     if (CountResourceDialogues(chunk, used) >= 0) return 0;
     if (why) *why = "it is not a chain of dialogues";
@@ -109,7 +128,7 @@ Part gMessagePart = {"Message", "MESS", ".MSG", "NOTNAMED.MSG", CHUNKBIT_MESSAGE
 Part gSoundPart = {"Sound", "SOUN", ".SND", "NOTNAMED.SND", CHUNKBIT_SOUNDS, &gSoundBlock, &gSoundBlockCapacity,
                    &gSoundBlockUsed, &gComponentDir[COMP_SOUNDS], &gComponentName[COMP_SOUNDS],
                    &gComponentSaveDir[COMP_SOUNDS], &gComponentSaveName[COMP_SOUNDS], 356, 357, 358, 0x40008000,
-                   0x70009000, Grow::PlusThousand, nullptr, FileCmd_SaveSounds};
+                   0x70009000, Grow::PlusThousand, CheckSounds, FileCmd_SaveSounds};
 Part gImagePart = {"Image", "SPRT", ".SPR", "NOTNAMED.SPR", CHUNKBIT_IMAGES, &gImageBlock, &gImageBlockCapacity,
                    &gImageBlockUsed, &gComponentDir[COMP_WORLD_IMAGES], &gComponentName[COMP_WORLD_IMAGES],
                    &gComponentSaveDir[COMP_WORLD_IMAGES], &gComponentSaveName[COMP_WORLD_IMAGES], 359, 360, 361,

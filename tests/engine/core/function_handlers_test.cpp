@@ -793,9 +793,10 @@ TEST_F(FunctionsTest, ShellFeaturesGoToTheShellServices) {
     EXPECT_EQ(HeadlessShellCalls(),
               (std::vector<std::string>{"RunDeviceSetup 100", "RunDeviceSetup 0", "RequestPrint", "PrinterSetup",
                                         "RunAboutDialog", "ToggleInterlace", "HideWindowFrame"}));
-    // The File commands of kinds this build does not have yet say so.
+    // A File command whose file selector is cancelled changes nothing.
+    gDirtyFlags = CHUNKBIT_SHAPES;
     EXPECT_EQ(Fn(305), -1);
-    EXPECT_STREQ(gMessageText, "File command 305 is not available.");
+    EXPECT_EQ(gDirtyFlags, CHUNKBIT_SHAPES);
 }
 
 TEST_F(FunctionsTest, HelpShowsTheWorldTextOrSaysThereIsNone) {
