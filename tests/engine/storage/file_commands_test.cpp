@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/image_codec.h"
+#include "editors/world/world_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
@@ -306,4 +308,51 @@ TEST(FileCommands, FunctionCodesReachTheCommands) {
     HeadlessQueueFileChoice(e.file("BY.CODE"));
     EXPECT_EQ(DispatchFunctionCode(0x40000000 | 306), 0);
     EXPECT_EQ(LoadU32(ReadBytes(e.file("BY.CODE")).data(), 244), LoadU32("PALT", 0));
+}
+
+// A picture the codec reads gives the current palette its colours.
+TEST(FileCommands, PaletteFromAPicture) {
+    Engine e;
+    T_PICTURE p;
+    p.width = p.height = 1;
+    p.pixels = {0};
+    for (int i = 0; i < 768; ++i) p.palette.push_back(uint8_t(255 - i % 256));
+    Bytes bmp;
+    ASSERT_TRUE(EncodeBmp(p, &bmp));
+    WriteBytes(e.file("COLOURS.BMP"), bmp);
+    gDirtyFlags = CHUNKBIT_PALETTE;
+    ASSERT_EQ(LoadPaletteFile(e.file("COLOURS.BMP").c_str()), 0);
+    EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + 768), p.palette);
+    EXPECT_EQ(Bytes(gPaletteBlock + 260, gPaletteBlock + 260 + 768), p.palette);  // the first colour record
+    EXPECT_EQ(gDirtyFlags, 0u);
+}
+
+// Save in the question saves first with its own selector; a load cancelled
+// afterwards keeps that save.
+TEST(FileCommands, SaveFirstThenCancelTheLoad) {
+    Engine e;
+    gDirtyFlags = CHUNKBIT_SHAPES;
+    HeadlessQueueAlertAnswer(RESULT_OK);
+    HeadlessQueueFileChoice(e.file("FIRST.SHP"));
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_LoadShapes(), -1);
+    EXPECT_EQ(gDirtyFlags, 0u);
+    EXPECT_EQ(Data(ReadBytes(e.file("FIRST.SHP"))), Data(Bytes(gShapeBlock, gShapeBlock + gShapeBlockUsed)));
+}
+
+// A world without a layer record gets the layers its objects use; that is no
+// change of the user's.
+TEST(FileCommands, WorldWithoutLayersGetsThem) {
+    Engine e;
+    Bytes world(gDefaultWorldData, gDefaultWorldData + gDefaultWorldLength);
+    const size_t list = size_t(LoadI32(world.data(), CHUNK_TABLE_OFFSET));
+    ASSERT_EQ(LoadI16(world.data(), list), 4);
+    world.erase(world.begin() + long(list), world.begin() + long(list) + LoadU16(world.data(), list + 2));
+    WriteBytes(e.file("FLAT.WLD"), world);
+    gDirtyFlags = CHUNKBIT_SOUNDS;
+    HeadlessQueueFileChoice(e.file("FLAT.WLD"));
+    ASSERT_EQ(FileCmd_LoadWorld(), 0) << LastAlert();
+    EXPECT_NE(FindLayerRecord(), nullptr);
+    EXPECT_GE(gLayerCount, 1);
+    EXPECT_EQ(gDirtyFlags, CHUNKBIT_SOUNDS);
 }
