@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -92,9 +93,13 @@ bool DecodePcx(const uint8_t* d, size_t size, T_PICTURE* out, std::string* why) 
     size_t end = size;
     bool palette = size >= PCX_HEAD + kPcxPaletteBlock && d[size - kPcxPaletteBlock] == kPcxPaletteMark;
     if (palette) end = size - kPcxPaletteBlock;
-    std::vector<uint8_t> rows(rowBytes * size_t(h));
+    // Every two bytes of data give at most 63 pixels: a file too short for
+    // its rows is refused before anything is made.
+    size_t total = rowBytes * size_t(h);
+    if (end < PCX_HEAD || total > (end - PCX_HEAD) * 63) return Refuse(why, "the pixel data ends early");
+    std::vector<uint8_t> pixels(size_t(w) * size_t(h));
     size_t at = PCX_HEAD, filled = 0;
-    while (filled < rows.size()) {
+    while (filled < total) {
         if (at >= end) return Refuse(why, "the pixel data ends early");
         uint8_t b = d[at++];
         size_t run = 1;
@@ -103,14 +108,19 @@ bool DecodePcx(const uint8_t* d, size_t size, T_PICTURE* out, std::string* why) 
             if (at >= end) return Refuse(why, "the pixel data ends early");
             b = d[at++];
         }
-        if (run > rows.size() - filled) return Refuse(why, "a run goes past the end of the picture");
-        std::memset(rows.data() + filled, b, run);
-        filled += run;
+        if (run > total - filled) return Refuse(why, "a run goes past the end of the picture");
+        // The padding at the end of each row is dropped.
+        for (size_t left = run; left > 0;) {
+            size_t y = filled / rowBytes, x = filled % rowBytes;
+            size_t n = std::min(left, rowBytes - x);
+            if (x < size_t(w)) std::memset(&pixels[y * size_t(w) + x], b, std::min(n, size_t(w) - x));
+            filled += n;
+            left -= n;
+        }
     }
     out->width = int32_t(w);
     out->height = int32_t(h);
-    out->pixels.resize(size_t(w) * size_t(h));
-    for (int64_t y = 0; y < h; ++y) std::memcpy(&out->pixels[size_t(y * w)], &rows[size_t(y) * rowBytes], size_t(w));
+    out->pixels = std::move(pixels);
     out->palette.clear();
     if (palette) out->palette.assign(d + size - 768, d + size);
     return true;

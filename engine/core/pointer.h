@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "engine/core/engine_state.h"
+
 // Visibility counter: 0 shown, below 0 hidden (the depth of nested hides);
 // -1 at start.
 extern int8_t gPointerVisible;
@@ -49,6 +51,18 @@ void MovePointerImage();
 // interface image k. 0 on success or when n is already current, -1 (nothing
 // changes) when n is invalid.
 int16_t SetPointerImage(int16_t n);
+// Shows the busy pointer (interface image 68) while it lives and puts the
+// previous image back on every way out.
+class BusyPointer {
+public:
+    BusyPointer() : saved_(gPointerImage) { SetPointerImage(-68); }
+    ~BusyPointer() { SetPointerImage(saved_); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    int16_t saved_;
+};
 // The hand-over pointer: placed in every other window / in the current window,
 // or erased from the other windows. They act only while the hand-over pointer
 // is shown (state bit 0x08 or 0x10) and enabled (0x20).

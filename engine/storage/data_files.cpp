@@ -40,7 +40,6 @@ enum : int32_t {
 };
 constexpr uint32_t kFontFileTypes = 0x40000010;
 constexpr uint32_t kPictureFileTypes = 0x403F0000;
-constexpr int16_t kBusyPointer = -68;
 constexpr int32_t kReportQuiet = 2;
 constexpr uint32_t kConfigFileTypes = 0x40000400;
 constexpr uint32_t kResourceFileTypes = 0x40000800;
@@ -65,18 +64,6 @@ std::string PrepareTarget(const char* chosen, const char* ext) {
 void RecordFolderAndName(const std::string& path, std::string* folder, std::string* name) {
     SplitPathUpper(path.c_str(), folder, name);
 }
-
-// Shows the busy pointer while it lives and puts the previous image back.
-class BusyPointer {
-public:
-    BusyPointer() : saved_(gPointerImage) { SetPointerImage(kBusyPointer); }
-    ~BusyPointer() { SetPointerImage(saved_); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    int16_t saved_;
-};
 
 // A path naming a member of a world, clip-art or script container.
 bool InContainer(const std::string& path, bool scriptsAndClipArt) {

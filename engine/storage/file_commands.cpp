@@ -33,23 +33,10 @@ enum : int32_t {
     MSG_SAVE_CHANGES = 2547,
     MSG_OUT_OF_MEMORY = 2551,
 };
-constexpr int16_t kBusyPointer = -68;
 constexpr int32_t kReportInteractive = 1;
 constexpr int32_t kReportQuiet = 2;
 constexpr const char* kConvertFailed = "Failed to convert resource file";
 constexpr const char* kVerifyFailed = "Failed to verify resource file";
-
-// Shows the busy pointer while it lives and puts the previous image back.
-class BusyPointer {
-public:
-    BusyPointer() : saved_(gPointerImage) { SetPointerImage(kBusyPointer); }
-    ~BusyPointer() { SetPointerImage(saved_); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    int16_t saved_;
-};
 
 // How a block grows for a chunk that does not fit it.
 enum class Grow { HalfAgain, PlusThousand, Exact };
@@ -329,8 +316,12 @@ int32_t NewEmpty(const Part& p, int32_t chunkKind) {
     return 0;
 }
 
-// The New of the parts with a built-in template: a copy of it.
+// The New of the parts with a built-in template: the question, then a copy
+// of the template in the block (grown when it is smaller) and the file pair
+// named as new. False when cancelled or failed.
 bool CopyTemplate(const Part& p, const uint8_t* data, int32_t length) {
+    if (!AskSaveChanges(p)) return false;
+    ResetUndoJournal();
     if (data == nullptr || length <= 0) return false;
     if (*p.capacity < length || *p.block == nullptr) {
         void* grown = ReallocMemory(*p.block, length);
@@ -343,6 +334,10 @@ bool CopyTemplate(const Part& p, const uint8_t* data, int32_t length) {
     }
     std::memcpy(*p.block, data, static_cast<size_t>(length));
     *p.used = length;
+    *p.fileDir = gDefaultDir;
+    *p.fileName = p.newName;
+    gDirtyFlags &= ~p.bit;
+    gChunkAccessFlags[ChunkKindIndex(p.id)] = 0;
     return true;
 }
 
@@ -528,43 +523,26 @@ int32_t LoadResourcesFile(const char* path) {
 
 int32_t FileCmd_NewWorld() {
     const Part& p = gWorldPart;
-    if (!AskSaveChanges(p)) return -1;
-    ResetUndoJournal();
     if (!CopyTemplate(p, gDefaultWorldData, gDefaultWorldLength)) return -1;
-    *p.fileDir = *p.saveDir = gDefaultDir;
-    *p.fileName = *p.saveName = p.newName;
+    *p.saveDir = gDefaultDir;
+    *p.saveName = p.newName;
     AfterWorldReplaced(false);
-    gDirtyFlags &= ~p.bit;
-    gChunkAccessFlags[ChunkKindIndex(p.id)] = 0;
     return 0;
 }
 
 int32_t FileCmd_NewShapes() {
-    const Part& p = gShapePart;
-    if (!AskSaveChanges(p)) return -1;
-    ResetUndoJournal();
-    if (!CopyTemplate(p, gDefaultShapeData, gDefaultShapeLength)) return -1;
-    *p.fileDir = gDefaultDir;
-    *p.fileName = p.newName;
-    AfterShapesReplaced();
-    gDirtyFlags &= ~p.bit;
-    gChunkAccessFlags[ChunkKindIndex(p.id)] = 0;
+    if (!CopyTemplate(gShapePart, gDefaultShapeData, gDefaultShapeLength)) return -1;
+    AfterShapesReplaced();  // the save pair stays
     return 0;
 }
 
 int32_t FileCmd_NewPalette() {
     const Part& p = gPalettePart;
-    if (!AskSaveChanges(p)) return -1;
-    ResetUndoJournal();
     if (!CopyTemplate(p, gDefaultPaletteData, gDefaultPaletteLength)) return -1;
-    *p.fileDir = gDefaultDir;
-    *p.fileName = p.newName;
     *p.saveDir = gLayoutSaveDir;
     *p.saveName = p.newName;
     gPaletteNumber = -1;
     SelectPalette(0);
-    gDirtyFlags &= ~p.bit;
-    gChunkAccessFlags[ChunkKindIndex(p.id)] = 0;
     return 0;
 }
 

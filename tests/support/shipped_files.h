@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/startup.h"
 #include "engine/storage/zql_stream.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
@@ -28,6 +29,21 @@ struct ShippedHome {
     TempDir dir;
     ShippedHome() { UseShippedFilesAsHome(dir); }
     std::string file(const std::string& name) const { return dir.file(name); }
+};
+
+// The engine started on a copy of the shipped files, with a work folder
+// whose "tmp" is the "Tempdir" folder; the exit routines run at the end.
+struct ShippedEngine {
+    TempDir home, work;
+    ShippedEngine() {
+        UseShippedFilesAsHome(home);
+        std::filesystem::create_directory(work.file("tmp"));
+        SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
+        EXPECT_EQ(InitEngine(nullptr), 0);
+    }
+    ~ShippedEngine() { RunExitRoutines(); }
+    std::string file(const std::string& name) const { return work.file(name); }
+    bool TempdirEmpty() const { return std::filesystem::is_empty(work.file("tmp")); }
 };
 
 // Offset of the terminating entry of a configuration chunk.

@@ -28,18 +28,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Engine {
-    TempDir home, work;
-    Engine() {
-        UseShippedFilesAsHome(home);
-        fs::create_directory(work.file("tmp"));
-        SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
-        EXPECT_EQ(InitEngine(nullptr), 0);
-        HeadlessClearAlerts();
-    }
-    ~Engine() { RunExitRoutines(); }
-    std::string file(const std::string& name) const { return work.file(name); }
-    bool TempdirEmpty() const { return fs::is_empty(work.file("tmp")); }
+struct Engine : ShippedEngine {
+    Engine() { HeadlessClearAlerts(); }
 };
 
 // A 5 x 3 picture with colour i = (i, 255 - i, i / 2).

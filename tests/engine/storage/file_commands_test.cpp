@@ -33,18 +33,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Engine {
-    TempDir home, work;
+struct Engine : ShippedEngine {
     Engine() {
-        UseShippedFilesAsHome(home);
-        fs::create_directory(work.file("tmp"));
-        SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
-        EXPECT_EQ(InitEngine(nullptr), 0);
         gDirtyFlags = 0;
         HeadlessClearAlerts();
     }
-    ~Engine() { RunExitRoutines(); }
-    std::string file(const std::string& name) const { return work.file(name); }
 };
 
 Bytes Chunk(const char* tag, const Bytes& data) {
