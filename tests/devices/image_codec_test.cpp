@@ -162,6 +162,10 @@ TEST(ImageCodec, DamagedOrOversizedFilesAreRefused) {
         {"pcx of 4 bits", edit(HandPcx(), [](Bytes& b) { b[3] = 4; })},
         {"pcx rows shorter than the width", edit(HandPcx(), [](Bytes& b) { StoreU16(b.data(), 66, 2); })},
         {"pcx too wide", edit(HandPcx(), [](Bytes& b) { StoreI16(b.data(), 8, 20000); })},
+        {"pcx of more rows than its data can hold", edit(HandPcx(), [](Bytes& b) {
+             StoreI16(b.data(), 10, 16000);
+             StoreU16(b.data(), 66, 60000);
+         })},
         {"bmp pixels past the end", Bytes(bmp.begin(), bmp.end() - 1)},
         {"bmp of 24 bits", edit(HandBmp(), [](Bytes& b) { StoreU16(b.data(), 28, 24); })},
         {"bmp with 300 colours", edit(HandBmp(), [](Bytes& b) { StoreU32(b.data(), 46, 300); })},
