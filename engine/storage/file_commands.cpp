@@ -413,44 +413,43 @@ int32_t LoadPaletteFile(const char* path) {
     return done(0);
 }
 
-int32_t LoadMessagesFile(const char* path) {
+namespace {
+
+// The shared steps of the loaders that take a path: the chunk read and
+// checked, put in place (after `beforeInstall`, when given) and named; the
+// part's modified bit cleared. 0, or -1 with the part as it was.
+int32_t LoadPartFile(const Part& p, const char* path, void (*beforeInstall)() = nullptr) {
     if (path == nullptr) return -1;
-    const Part& p = gMessagePart;
-    BusyPointer busy;
     std::vector<uint8_t> chunk;
     int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
-    if (n < 0 || Install(p, chunk, n) < 0) return -1;
+    if (n < 0) return -1;
+    if (beforeInstall) beforeInstall();
+    if (Install(p, chunk, n) < 0) return -1;
     NoteLoaded(p, path, nullptr);
     gDirtyFlags &= ~p.bit;
+    return 0;
+}
+
+}  // namespace
+
+int32_t LoadMessagesFile(const char* path) {
+    BusyPointer busy;
+    if (LoadPartFile(gMessagePart, path) < 0) return -1;
     FillWorldMessages(gWorldMessageBlock, gWorldMessageBlockUsed);
     return 0;
 }
 
 int32_t LoadSoundsFile(const char* path) {
-    if (path == nullptr) return -1;
-    const Part& p = gSoundPart;
     BusyPointer busy;
-    std::vector<uint8_t> chunk;
-    int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
-    if (n < 0) return -1;
     // The devices let go of the old sounds before the block changes.
-    StopAllSounds();
-    if (Install(p, chunk, n) < 0) return -1;
-    NoteLoaded(p, path, nullptr);
-    gDirtyFlags &= ~p.bit;
+    if (LoadPartFile(gSoundPart, path, StopAllSounds) < 0) return -1;
     HandSoundBlockToDevices(gSoundBlock);
     return 0;
 }
 
 int32_t LoadSpritesFile(const char* path) {
-    if (path == nullptr) return -1;
-    const Part& p = gImagePart;
     BusyPointer busy;
-    std::vector<uint8_t> chunk;
-    int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
-    if (n < 0 || Install(p, chunk, n) < 0) return -1;
-    NoteLoaded(p, path, nullptr);
-    gDirtyFlags &= ~p.bit;
+    if (LoadPartFile(gImagePart, path) < 0) return -1;
     int32_t count = LoadI16(gImageBlock, 256);
     if (RegisterWorldImages() < 0) return -1;
     gImageCount = static_cast<int16_t>(count);
