@@ -258,7 +258,8 @@ int32_t CheckFontChunk(const uint8_t* chunk, int32_t used, std::string* why) {
         const uint8_t* r = chunk + at;
         if (r[0] < 1 || r[0] > 32 || r[1] < 1 || r[1] > 64 || r[4] != (r[0] + 7) / 8 || r[5] > r[1])
             return fault("a font has a bad cell size");
-        if (at + FONTREC_HEAD + int64_t(r[3]) * r[1] * r[4] > used) return fault("a font's glyphs run past the end of the file");
+        int64_t glyphs = r[3] != 0 ? r[3] : 256;  // a count of 0 stands for 256
+        if (at + FONTREC_HEAD + glyphs * r[1] * r[4] > used) return fault("a font's glyphs run past the end of the file");
     }
     return 0;
 }

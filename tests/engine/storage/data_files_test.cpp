@@ -171,7 +171,7 @@ TEST(Fonts, SaveLoadAndRefuse) {
     EXPECT_EQ(Bytes(gFontBlock, gFontBlock + gFontBlockUsed), saved);
 
     Bytes bad = saved;
-    bad[256 + 2 + 4 + 1] = 0;  // a glyph height of 0
+    bad[size_t(LoadI32(saved.data(), 258)) + 1] = 0;  // font 0's glyph height 0
     Bytes none = saved;
     StoreI16(none.data(), 256, 0);
     for (const Bytes& b : {bad, none, Bytes(saved.begin(), saved.end() - 1)}) {

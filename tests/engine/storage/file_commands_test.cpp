@@ -89,13 +89,11 @@ Bytes Images(uint32_t offset) {
     return Chunk("SPRT", d);
 }
 
-// One dialogue root of 84 bytes (its slot 11 holds its length), then the end.
-Bytes Resources(int32_t rootLength) {
-    Bytes d(84, 0);
-    StoreI16(d.data(), 0, 1);
-    StoreI32(d.data(), 80, rootLength);
-    Put16(d, -1);
-    return Chunk("RESC", d);
+// The shipped system resources (a chain of dialogues), cut short when asked.
+Bytes Resources(size_t cut = 0) {
+    Bytes b = ReadBytes(BuildDataDir() + "/SYSTEM.RSC");
+    b.resize(b.size() - cut);
+    return b;
 }
 
 Bytes Cut(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + long(n)); }
@@ -139,7 +137,7 @@ std::vector<Kind> Kinds() {
         {"images", FileCmd_SaveSprites, FileCmd_LoadSprites, FileCmd_NewSprites, CHUNKBIT_IMAGES, &gImageBlock,
          &gImageBlockUsed, [] { return Images(256 + 18); }, [] { return Images(256 + 19); }, nullptr, nullptr},
         {"resources", FileCmd_SaveResources, FileCmd_LoadResources, FileCmd_NewResources, CHUNKBIT_RESOURCES,
-         &gWorldResourceBlock, &gWorldResourceBlockUsed, [] { return Resources(84); }, [] { return Resources(85); },
+         &gWorldResourceBlock, &gWorldResourceBlockUsed, [] { return Resources(); }, [] { return Resources(3); },
          nullptr, nullptr},
     };
 }
@@ -279,17 +277,18 @@ TEST(FileCommands, LoadedPartsAreInUse) {
     EXPECT_EQ(LoadU16(table, 22 + 6), 2);  // height
     EXPECT_EQ(LoadI16(table, 22 + 8), 1);  // hot spot
 
-    WriteBytes(e.file("R.RSC"), Resources(84));
+    WriteBytes(e.file("R.RSC"), Resources());
     ASSERT_EQ(LoadResourcesFile(e.file("R.RSC").c_str()), 0);
-    EXPECT_EQ(gResourceCount, 1);
-    Bytes old = Resources(84);
+    const int16_t count = gResourceCount;
+    EXPECT_GT(count, 0);
+    Bytes old = Resources();
     std::memcpy(&old[244], "RSRC", 4);
     WriteBytes(e.file("OLD.RSC"), old);
     HeadlessClearAlerts();
     EXPECT_EQ(LoadResourcesFile(e.file("OLD.RSC").c_str()), -1);
     EXPECT_STREQ(gMessageText, "Failed to convert resource file");
-    EXPECT_EQ(gResourceCount, 1);
-    EXPECT_EQ(Data(Bytes(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed)), Data(Resources(84)));
+    EXPECT_EQ(gResourceCount, count);
+    EXPECT_EQ(Data(Bytes(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed)), Data(Resources()));
 }
 
 // The function codes reach the commands; the empty codes do nothing.
