@@ -41,9 +41,6 @@ T_DEVICEPARAMBLOCK gDeviceParamBlock;
 T_DEVICESLOT gDeviceLibraries[kDeviceSlotCount];
 int16_t gLoadingSlot;
 
-void* gApiVectors[kApiVectorCells];
-void* gCrtTable[kCrtTableCells];
-
 uint8_t* gKplKeywordTable;
 int32_t gKplKeywordTableCount;
 
@@ -61,8 +58,13 @@ int16_t gEntryCallSlot = -1;
 // Texts that gMessageText points at after a failed load.
 std::string gLoadFailureText;
 
-int32_t gEngineVersionMajor = 5;
-int32_t gEngineVersionMinor = 50;
+// Per slot: the service table just before and just after its open call, so
+// unloading can put back the callback cells the library filled.
+struct T_CELLSNAPSHOT {
+    void* before[kApiVectorCells];
+    void* after[kApiVectorCells];
+};
+T_CELLSNAPSHOT* gCellSnapshots[kDeviceSlotCount];
 
 void CopyField(char* out, size_t size, const std::string& s) {
     size_t n = std::min(s.size(), size - 1);
@@ -161,8 +163,31 @@ void CloseSlotDevices(int slot) {
         }
 }
 
-void ExitProgramCell(int32_t status) { ExitProgram(status); }
-void EmptyCallback() {}
+void FreeSnapshot(int slot) {
+    delete gCellSnapshots[slot];
+    gCellSnapshots[slot] = nullptr;
+}
+
+// Puts back the cells that pointed into the library or that its open call
+// filled.
+void RestoreSlotCells(int slot) {
+    const void* base = nullptr;
+    Dl_info where{};
+    if (gModuleHandles[slot] && gDeviceLibraries[slot].entry &&
+        ::dladdr(reinterpret_cast<void*>(gDeviceLibraries[slot].entry), &where))
+        base = where.dli_fbase;
+    const T_CELLSNAPSHOT* snap = gCellSnapshots[slot];
+    RestoreApiCells(snap ? snap->before : nullptr, snap ? snap->after : nullptr, base);
+    FreeSnapshot(slot);
+    // Script keywords whose handlers live in the library go with it.
+    for (int n = 0; base && n < kKplExtensionSlots; ++n) {
+        Dl_info h{};
+        if (gKplExtensions[n] && ::dladdr(reinterpret_cast<void*>(gKplExtensions[n]), &h) && h.dli_fbase == base) {
+            UnregisterKplFunction(n);
+            gKplExtensions[n] = nullptr;
+        }
+    }
+}
 
 }  // namespace
 
@@ -184,65 +209,6 @@ void* CallDeviceOp(int32_t cls, int32_t dev, int32_t op, void* arg) {
     T_DEVICEOPS* t = gDeviceOpTables[cls][dev];
     if (!t || !t->op[op]) return nullptr;
     return t->op[op](arg);
-}
-
-// ---- the service table ----------------------------------------------------------------------
-
-template <typename T>
-static void* Cell(T* p) {
-    return reinterpret_cast<void*>(p);
-}
-
-void InitApiVectors() {
-    void** v = gApiVectors;
-    v[APICELL_RETURN_ZERO] = Cell(&ReturnZero);
-    v[APICELL_EXIT_PROGRAM] = Cell(&ExitProgramCell);
-    v[APICELL_GET_OBJECT_ATTR] = Cell(&GetObjectAttr);
-    v[APICELL_REGISTER_KPL_FUNCTION] = Cell(&RegisterKplFunction);
-    v[APICELL_UNREGISTER_KPL_FUNCTION] = Cell(&UnregisterKplFunction);
-    // Callback cells: a library may have replaced them; only empty ones get
-    // the empty routine.
-    for (int c = APICELL_FIRST_CALLBACK; c <= APICELL_LAST_CALLBACK; ++c)
-        if (!v[c]) v[c] = Cell(&EmptyCallback);
-    v[APICELL_MOUSE_STATE] = Cell(&gMouseState);
-    v[APICELL_TIMING_STATUS] = Cell(&gTimingDeviceStatus);
-    v[APICELL_MESSAGE_TEXT] = Cell(&gMessageText);
-    v[APICELL_REGISTERED_COUNTS] = Cell(gRegisteredDeviceCounts);
-    v[APICELL_DEVICE_OP_TABLES] = Cell(gDeviceOpTables);
-    v[APICELL_CURRENT_SOUND_DEVICE] = Cell(&gCurrentDevice[DEVCLASS_SOUND]);
-    v[APICELL_DISPLAY_MODE] = Cell(&gDisplayMode);
-    v[APICELL_KEYBOARD_STATE] = Cell(&gKeyboardState);
-    v[APICELL_REQUEST_PRINT] = Cell(&RequestPrint);
-    v[APICELL_OPEN_PRINT_DIALOG] = Cell(&OpenPrintDialog);
-    for (int cls = 0; cls <= DEVCLASS_SOUND; ++cls) v[APICELL_CURRENT_DEVICE + cls] = Cell(&gCurrentDevice[cls]);
-    v[APICELL_ACTIVE_UNITS] = Cell(gActiveDeviceUnits);
-    v[APICELL_DEVICE_SETTINGS] = Cell(gDeviceSettings);
-    v[APICELL_ACTIVE_COUNTS] = Cell(gActiveDeviceCounts);
-    v[APICELL_DEVICE_TYPES] = Cell(gDeviceTypes);
-    v[APICELL_VERSION_MAJOR] = Cell(&gEngineVersionMajor);
-    v[APICELL_VERSION_MINOR] = Cell(&gEngineVersionMinor);
-    v[APICELL_DEVICE_PARAM_BLOCK] = Cell(&gDeviceParamBlock);
-    v[APICELL_REGISTER_DEVICE_OPS] = Cell(&RegisterDeviceOps);
-    v[APICELL_REPLACE_DEVICE_OPS] = Cell(&ReplaceDeviceOps);
-    v[APICELL_SET_DEVICE_OP] = Cell(&SetDeviceOp);
-    v[APICELL_LOADING_SLOT] = Cell(&gLoadingSlot);
-    v[APICELL_SET_LIBRARY_INFO] = Cell(&SetLibraryInfo);
-    v[APICELL_FIND_LIBRARY_INFO] = Cell(&FindLibraryInfo);
-    v[APICELL_ALERT_BOX] = Cell(&AlertBox);
-    // The File commands, each int32_t (*)(): save, load and New of the world,
-    // shapes, palette, images, resources, messages and sounds, then the layout save.
-    using FileCommand = int32_t (*)();
-    static const FileCommand kFileCommands[] = {
-        FileCmd_SaveWorld,     FileCmd_LoadWorld,     FileCmd_NewWorld,     FileCmd_SaveShapes,
-        FileCmd_LoadShapes,    FileCmd_NewShapes,     FileCmd_SavePalette,  FileCmd_LoadPalette,
-        FileCmd_NewPalette,    FileCmd_SaveSprites,   FileCmd_LoadSprites,  FileCmd_NewSprites,
-        FileCmd_SaveResources, FileCmd_LoadResources, FileCmd_NewResources, FileCmd_SaveMessages,
-        FileCmd_LoadMessages,  FileCmd_NewMessages,   FileCmd_SaveSounds,   FileCmd_LoadSounds,
-        FileCmd_NewSounds};
-    for (size_t i = 0; i < sizeof kFileCommands / sizeof kFileCommands[0]; ++i)
-        v[APICELL_FILE_COMMANDS + i] = reinterpret_cast<void*>(kFileCommands[i]);
-    v[APICELL_FILE_COMMANDS + 22] = reinterpret_cast<void*>(&FileCmd_SaveLayout);
-    v[APICELL_LOAD_IMAGE_CODEC] = reinterpret_cast<void*>(&LoadImageCodecLibrary);
 }
 
 // ---- registration -----------------------------------------------------------------------
@@ -434,10 +400,15 @@ int16_t LoadDeviceLibrary(const char* path, int32_t report, int32_t kind) {
     std::memset(&s.info, 0, sizeof s.info);
     InitApiVectors();
     if (s.entry) {
+        FreeSnapshot(slot);
+        gCellSnapshots[slot] = new T_CELLSNAPSHOT;
+        SnapshotApiCells(gCellSnapshots[slot]->before);
         s.entryResult = CallEntry(slot, gCrtTable, gApiVectors, 0);
+        SnapshotApiCells(gCellSnapshots[slot]->after);
         if (!s.entryResult || *static_cast<int16_t*>(s.entryResult) != 0) {
             // Whatever it registered before refusing goes with it.
             RemoveSlotTables(slot);
+            RestoreSlotCells(slot);
             if (gModuleHandles[slot]) ::dlclose(gModuleHandles[slot]);
             ClearSlot(slot);
             EntryPointBox("DLL Entry Point Call Error");
@@ -461,6 +432,7 @@ int16_t UnloadDeviceLibrary(int32_t slot) {
         void* r = CallEntry(slot, nullptr, nullptr, 1);
         status = r ? *static_cast<int16_t*>(r) : 0;
         RemoveSlotTables(slot);
+        RestoreSlotCells(slot);
         // Libraries are never copied out of containers, so there is no
         // temporary copy to delete: the loaded file is the library itself.
         if (gModuleHandles[slot]) ::dlclose(gModuleHandles[slot]);

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "devices/device_api.h"
+
 // ---- classes, operation tables -------------------------------------------------------
 
 enum DEVCLASS : int32_t {
@@ -250,54 +252,12 @@ int16_t DeviceTableOwner(int32_t cls, int32_t device);
 // ---- what a library may call ---------------------------------------------------------------
 
 // The service table handed to every library's entry point (one cell per
-// service, callback or engine global; cells never move), and the C run-time
-// table beside it. Only the cells libraries and the loader need so far are
-// filled; the others stay null.
-constexpr int kApiVectorCells = 562;
-constexpr int kCrtTableCells = 131;
+// service, callback or engine variable; cells never move; the cell numbers are
+// those of devices/device_api.h), and the C run-time table beside it.
+constexpr int kApiVectorCells = APICELL_COUNT;
+constexpr int kCrtTableCells = CRTCELL_COUNT;
 extern void* gApiVectors[kApiVectorCells];
 extern void* gCrtTable[kCrtTableCells];
-enum : int32_t {
-    APICELL_RETURN_ZERO = 55,
-    APICELL_EXIT_PROGRAM = 74,
-    APICELL_GET_OBJECT_ATTR = 75,
-    APICELL_REGISTER_KPL_FUNCTION = 76,
-    APICELL_UNREGISTER_KPL_FUNCTION = 77,
-    APICELL_FIRST_CALLBACK = 78,
-    APICELL_LAST_CALLBACK = 100,
-    APICELL_MOUSE_STATE = 105,
-    APICELL_TIMING_STATUS = 110,
-    APICELL_MESSAGE_TEXT = 111,
-    APICELL_REGISTERED_COUNTS = 173,
-    APICELL_DEVICE_OP_TABLES = 174,
-    APICELL_CURRENT_SOUND_DEVICE = 193,
-    APICELL_DISPLAY_MODE = 232,
-    APICELL_KEYBOARD_STATE = 242,
-    APICELL_FILE_COMMANDS = 330,  // 330..352: the File commands per part (see InitApiVectors)
-    APICELL_REQUEST_PRINT = 354,
-    APICELL_OPEN_PRINT_DIALOG = 355,
-    APICELL_CURRENT_DEVICE = 362,  // 362..368: classes 0 to 6
-    APICELL_ACTIVE_UNITS = 372,
-    APICELL_DEVICE_SETTINGS = 373,
-    APICELL_ACTIVE_COUNTS = 374,
-    APICELL_DEVICE_TYPES = 375,
-    APICELL_VERSION_MAJOR = 376,
-    APICELL_VERSION_MINOR = 377,
-    APICELL_DEVICE_PARAM_BLOCK = 380,
-    APICELL_REGISTER_DEVICE_OPS = 383,
-    APICELL_REPLACE_DEVICE_OPS = 384,
-    APICELL_SET_DEVICE_OP = 385,
-    APICELL_LOADING_SLOT = 409,
-    APICELL_SET_LIBRARY_INFO = 410,
-    APICELL_FIND_LIBRARY_INFO = 411,
-    APICELL_IMAGE_CODEC_PREPARE = 414,  // the image codec's entries, null until it fills them
-    APICELL_IMAGE_CODEC_FREE = 415,
-    APICELL_IMAGE_CODEC_LOAD = 416,
-    APICELL_IMAGE_CODEC_SAVE = 417,
-    APICELL_IMAGE_CODEC_LOAD_PALETTE = 418,
-    APICELL_LOAD_IMAGE_CODEC = 419,
-    APICELL_ALERT_BOX = 422,
-};
 // The image codec's entries. The image record is the codec's own
 // (T_IMAGEFILEDESC of devices/image_codec.h); the engine hands it on.
 using T_IMAGECODECPREPARE = void* (*)(int32_t width, int32_t height, int32_t bitsPerPixel);  // null: refused
@@ -305,9 +265,26 @@ using T_IMAGECODECFREE = void (*)(void* record);
 using T_IMAGECODECLOAD = int32_t (*)(const char* path, void* record);                 // 0 loaded
 using T_IMAGECODECSAVE = int32_t (*)(const char* path, void* record, int32_t format);  // 0 saved
 using T_IMAGECODECLOADPALETTE = int32_t (*)(const char* path, uint8_t* rgb768);       // 0 read
-// Fills the cells above (the loader does it before every entry call); the
-// callback cells 78 to 100 hold an empty routine until a library replaces it.
+// Fills every cell of both tables (the loader does it before every entry
+// call): service and data cells are set anew, the folder and name texts are
+// copied in, and callback cells that are empty get the empty routine; a
+// callback or filled cell a library has set keeps its content.
 void InitApiVectors();
+// The empty routine of the callback cells (any arguments, returns at once).
+void ApiDoNothing();
+// Calls a callback cell without arguments (cells 83 to 100); a cell still
+// empty before the first fill does nothing.
+inline void CallApiCell(int32_t cell) {
+    if (void* f = gApiVectors[cell]) reinterpret_cast<void (*)()>(f)();
+}
+// Unloading a library: every callback or filled cell that holds an address
+// inside the library's loaded file (libraryBase: its load address, null for a
+// built-in library) goes back to its initial content (the empty routine, or
+// null), and so does every such cell the library changed during its open call
+// (before/after: the table around that call) that still holds what the
+// library put there.
+void SnapshotApiCells(void** out);
+void RestoreApiCells(const void* const* before, const void* const* after, const void* libraryBase);
 
 // Ends the process: the engine's exit routines run, then exit with the
 // 16-bit status sign-extended.

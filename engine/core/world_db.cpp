@@ -1,4 +1,6 @@
 #include "engine/core/world_db.h"
+
+#include "engine/core/device_library.h"
 #include "engine/run/transform.h"
 #include "engine/kpl/kpl_scheduler.h"
 
@@ -971,7 +973,8 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     if (gEditorKind == 0x10) CloseActiveDialogueChain();
     if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 
-    // 2. The scripts' DDE conversations.
+    // 2. Libraries hear of the reset; then the scripts' DDE conversations.
+    CallApiCell(APICELL_WORLD_RESET_MIDDLE);
     ResetKplDde();
 
     // 3. The shape tables.
@@ -1081,5 +1084,6 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     // 16. The first-frame event.
     gPendingFrameEvents = 1;
     gFrameEvents = 1;
+    CallApiCell(APICELL_WORLD_RESET_END);
     (void)shapeData;
 }

@@ -26,25 +26,6 @@
 
 int32_t gNextModeCode = MODE_STAY;
 
-void BeholderDoNothing() {}
-
-T_BEHOLDERCALLBACK gOnEnterBeholder = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnFrameStart = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnAfterPoll = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnBeforeEventDrain = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnAfterEventDrain = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnBeforeDynamics = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnBeforePrograms = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnAfterPrograms = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnBeforeRender = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnAfterRender = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnAfterOverlays = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnAfterTimings = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnBeforeFrameLists = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnAfterFrameLists = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnFrameEnd = BeholderDoNothing;
-T_BEHOLDERCALLBACK gOnLeaveBeholder = BeholderDoNothing;
-
 char gMessageRing[kMessageRingLines][kMessageRingWidth];
 int16_t gMessageRingNext;
 int16_t gMessageRingShown;
@@ -103,10 +84,10 @@ void MakeDisplayCurrent(int16_t number) {
 
 bool DrainOnce() {
     uint16_t before = gEventReadIndex;
-    gOnBeforeEventDrain();
+    CallApiCell(APICELL_BEFORE_EVENT_DRAIN);
     uint32_t r = DrainEvents(gBeholderCommandEntry);
     if (r != 0) gNextModeCode = int32_t(r);
-    gOnAfterEventDrain();
+    CallApiCell(APICELL_AFTER_EVENT_DRAIN);
     return gEventReadIndex != before;
 }
 
@@ -183,7 +164,7 @@ void FirstViewStage() {
     MeasureFrameTimings();
     Stamp(STAMP_TIMINGS_END);
     gTimingsUpdateMs = gFrameStamps[STAMP_TIMINGS_END] - gFrameStamps[STAMP_TIMINGS_START];
-    gOnAfterTimings();
+    CallApiCell(APICELL_AFTER_TIMINGS);
     if (gPaletteDirtyFirst <= gPaletteDirtyLast && gPaletteRgb) {
         gPaletteRange = {gPaletteDirtyFirst, int16_t(gPaletteDirtyLast - gPaletteDirtyFirst + 1),
                          gPaletteRgb + 3 * gPaletteDirtyFirst};
@@ -264,7 +245,7 @@ int32_t EnterBeholder(int16_t view) {
     gWorldConfigFlags &= ~0x40u;
     gEventReadIndex = gEventWriteIndex;
     MenuCaptionsFromDialogue(gCurrentMenuName);
-    gOnEnterBeholder();
+    CallApiCell(APICELL_ENTER_BEHOLDER);
     gSavedEngineStateFlags &= ~0x18u;
     gEngineStateFlags = gSavedEngineStateFlags;
     gPointerToggleAtStart = (gWorldConfigFlags & 0x20000) ? 1 : 0;
@@ -273,7 +254,7 @@ int32_t EnterBeholder(int16_t view) {
 
 int32_t LeaveBeholder() {
     if (gDisplayDeviceCount > 0) gCurrentDisplayDevice = gDisplayDeviceList[0];
-    gOnLeaveBeholder();
+    CallApiCell(APICELL_LEAVE_BEHOLDER);
     HidePointerInOtherWindows();
     gSavedEngineStateFlags = gEngineStateFlags & 0x7FE7;
     gEngineStateFlags = 0;
@@ -313,9 +294,9 @@ int32_t BeholderFrameStep() {
     LoadView(ViewRecord(gCurrentViewNumber));
     gNextModeCode = MODE_STAY;
     // 2-4. Input.
-    gOnFrameStart();
+    CallApiCell(APICELL_FRAME_START);
     PollInput();
-    gOnAfterPoll();
+    CallApiCell(APICELL_AFTER_POLL);
     gFrameEvents = gPendingFrameEvents;
     gPendingFrameEvents = 0;
     if (gPointerToggleAtStart == 1 && gInstrumentsDirty == 0) {
@@ -336,14 +317,14 @@ int32_t BeholderFrameStep() {
         Stamp(STAMP_FRAME_START);
         gEventReadIndex = gEventWriteIndex = 0;
         gCurrentUser = gLocalUser;
-        gOnBeforeDynamics();
+        CallApiCell(APICELL_BEFORE_DYNAMICS);
         if (gRunDynamicsEntry && WorldRoot()) gRunDynamicsEntry(WorldRoot());
         Stamp(STAMP_AFTER_DYNAMICS);
-        gOnBeforePrograms();
+        CallApiCell(APICELL_BEFORE_PROGRAMS);
         if (gRunObjectProgramsEntry && WorldRoot()) gRunObjectProgramsEntry(WorldRoot());
         Stamp(STAMP_AFTER_PROGRAMS);
     }
-    gOnAfterPrograms();
+    CallApiCell(APICELL_AFTER_PROGRAMS);
     StoreView();
     // 10. The view under the pointer. View chains are followed at most
     // kMaxViews steps, so a cyclic chain cannot hang the frame.
@@ -383,10 +364,10 @@ int32_t BeholderFrameStep() {
         }
         MakeDisplayCurrent(display);
         LoadView(rec);
-        gOnBeforeRender();
+        CallApiCell(APICELL_BEFORE_RENDER);
         RenderView(WorldRoot());
         Stamp(STAMP_AFTER_RENDER);
-        gOnAfterRender();
+        CallApiCell(APICELL_AFTER_RENDER);
         gDrawListFrameStart[1] = gDrawListWritePtrs[1];
         gDrawListFrameStart[2] = gDrawListWritePtrs[2];
         gDrawListFrameStart[0] = SortDrawingList();
@@ -402,14 +383,14 @@ int32_t BeholderFrameStep() {
         gDrawViewBackgroundEntry();
         Stamp(STAMP_BACKGROUND_END);
         StoreView();
-        gOnBeforeFrameLists();
+        CallApiCell(APICELL_BEFORE_FRAME_LISTS);
         DrawFrameLists();
         // The message lines go over the finished picture, so that the
         // present after the step shows them.
         if (gMessageRingShown) DrawMessageLines();
-        gOnAfterFrameLists();
+        CallApiCell(APICELL_AFTER_FRAME_LISTS);
         Stamp(STAMP_OVERLAYS_END);
-        gOnAfterOverlays();
+        CallApiCell(APICELL_AFTER_OVERLAYS);
         if (!gScreenCleared && gUpdateInstrumentsEntry) gUpdateInstrumentsEntry(v);
         if (next == -1) ShowFrameTimings();
         if (target) SendImageTarget(target, 0);
@@ -422,7 +403,7 @@ int32_t BeholderFrameStep() {
         v = next;
     }
     // 12-13.
-    gOnFrameEnd();
+    CallApiCell(APICELL_FRAME_END);
     if (pointerViewMet) {
         gDrawListFrameStart[0] = keptFrameStart;
         gDrawListBuffers[0] = keptBuffer;

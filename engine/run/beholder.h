@@ -6,7 +6,7 @@
 // script print/error windows and in-world dialogues (the frame's present).
 //
 // Device libraries take part through sixteen callback cells (service table
-// cells 85 to 100), called with no arguments at the points named below.
+// cells 85 to 100), called with no arguments.
 #pragma once
 
 #include <cstdint>
@@ -24,26 +24,10 @@ constexpr int32_t MODE_BROWSER = 0x4D00000A;
 // The mode code the frame step returns (-1 = stay).
 extern int32_t gNextModeCode;
 
-// ---- callback cells (default: do nothing) -------------------------------------------------------
-using T_BEHOLDERCALLBACK = void (*)();
-extern T_BEHOLDERCALLBACK gOnEnterBeholder;     // 85
-extern T_BEHOLDERCALLBACK gOnFrameStart;        // 86
-extern T_BEHOLDERCALLBACK gOnAfterPoll;         // 87
-extern T_BEHOLDERCALLBACK gOnBeforeEventDrain;  // 88
-extern T_BEHOLDERCALLBACK gOnAfterEventDrain;   // 89
-extern T_BEHOLDERCALLBACK gOnBeforeDynamics;    // 90
-extern T_BEHOLDERCALLBACK gOnBeforePrograms;    // 91
-extern T_BEHOLDERCALLBACK gOnAfterPrograms;     // 92
-extern T_BEHOLDERCALLBACK gOnBeforeRender;      // 93
-extern T_BEHOLDERCALLBACK gOnAfterRender;       // 94
-extern T_BEHOLDERCALLBACK gOnAfterOverlays;     // 95
-extern T_BEHOLDERCALLBACK gOnAfterTimings;      // 96
-extern T_BEHOLDERCALLBACK gOnBeforeFrameLists;  // 97
-extern T_BEHOLDERCALLBACK gOnAfterFrameLists;   // 98
-extern T_BEHOLDERCALLBACK gOnFrameEnd;          // 99
-extern T_BEHOLDERCALLBACK gOnLeaveBeholder;     // 100
-// The default of the cells.
-void BeholderDoNothing();
+// ---- callback cells ------------------------------------------------------------------------------
+// The mode and the frame step call the service table's cells
+// APICELL_ENTER_BEHOLDER (85) to APICELL_LEAVE_BEHOLDER (100) of
+// devices/device_api.h, with no arguments, at the points their names give.
 
 // ---- message ring -------------------------------------------------------------------------------
 constexpr int32_t kMessageRingLines = 4;

@@ -14,6 +14,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
+#include "engine/core/device_library.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/storage/zql_stream.h"
@@ -70,7 +71,7 @@ TEST(Program, OpensTheWorldOfTheCommandLineRunsAndClosesCleanly) {
     EXPECT_TRUE(gMainFrame->HasMenuBarItems());
 
     gCloseAfter = 4;
-    gOnFrameEnd = CountAndClose;
+    gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(&CountAndClose);
     EXPECT_EQ(app.Run(), 0);
     EXPECT_EQ(gFrames, 4);
     EXPECT_EQ(gPassCount, 4u);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "devices/builtin_devices.h"
+#include "engine/core/device_library.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
@@ -27,7 +28,7 @@ void StartWorld() {
     ASSERT_EQ(StartEngine(), 1);
     gStartupDone = 1;
     SizeDisplayToView(640, 480);
-    gOnFrameEnd = FrameEnd;
+    gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(&FrameEnd);
 }
 
 // A chain of `n` pieces of work, each posting the next; the last runs `last`.
