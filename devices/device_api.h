@@ -86,8 +86,8 @@ typedef void (*FWAPI_ResetProgramVariables)(uint8_t* record, int32_t length);  /
 typedef void (*FWAPI_BuildViewpointTables)(uint8_t* record);  /* cell 2 */
 typedef int32_t (*FWAPI_RenderView)(uint8_t* root);  /* cell 3 */
 typedef void (*FWAPI_Mat3Multiply)(const FWAPI_MATRIX3* a, const FWAPI_MATRIX3* b, FWAPI_MATRIX3* out);  /* cell 4 */
-typedef int16_t (*FWAPI_Mat3FromAnglesZxy)(uint16_t x, uint16_t y, uint16_t z, FWAPI_MATRIX3* out);  /* cell 5 */
-typedef int16_t (*FWAPI_Mat3FromAnglesYxz)(uint16_t x, uint16_t y, uint16_t z, FWAPI_MATRIX3* out);  /* cell 6 */
+typedef int16_t (*FWAPI_Mat3FromAnglesZXY)(uint16_t x, uint16_t y, uint16_t z, FWAPI_MATRIX3* out);  /* cell 5 */
+typedef int16_t (*FWAPI_Mat3FromAnglesYXZ)(uint16_t x, uint16_t y, uint16_t z, FWAPI_MATRIX3* out);  /* cell 6 */
 typedef void (*FWAPI_RotateVector16)(int16_t* p, const FWAPI_MATRIX3* m, int16_t code);  /* cell 7 */
 typedef void (*FWAPI_RotateVector32)(int32_t* v, const FWAPI_MATRIX3* m, int16_t code);  /* cell 8 */
 typedef uint8_t* (*FWAPI_SortDrawingList)(void);  /* cell 9 */

@@ -7,21 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "devices/device_api.h"
+
 namespace {
 
-using Op = void* (*)(void*);
-struct Ops {
-    Op op[32];
-};
-struct LibraryInfo {
-    const char* name;
-    uint32_t data;
-    void* (*function)(uint32_t request, void* arg);
-};
+using Op = FWAPI_DEVICEOP;
+using Ops = FWAPI_DEVICEOPS;
+using LibraryInfo = FWAPI_LIBRARYINFO;
 
-constexpr int kRegisterDeviceOps = 383;
-constexpr int kLoadingSlot = 409;
-constexpr int kSetLibraryInfo = 410;
 constexpr int kSerialClass = 9;
 
 // {opens, closes, device open now}
@@ -64,9 +57,9 @@ extern "C" __attribute__((visibility("default"))) void* APIEntryPoint(void* crt,
     for (Op& o : gOps.op) o = Nothing;
     gOps.op[0] = Open;
     gOps.op[2] = Close;
-    auto reg = reinterpret_cast<int16_t (*)(Ops*, int32_t)>(cells[kRegisterDeviceOps]);
-    auto setInfo = reinterpret_cast<int16_t (*)(int32_t, const LibraryInfo*)>(cells[kSetLibraryInfo]);
-    int16_t slot = *static_cast<int16_t*>(cells[kLoadingSlot]);
+    auto reg = reinterpret_cast<FWAPI_RegisterDeviceOps>(cells[APICELL_REGISTER_DEVICE_OPS]);
+    auto setInfo = reinterpret_cast<FWAPI_SetLibraryInfo>(cells[APICELL_SET_LIBRARY_INFO]);
+    int16_t slot = *static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]);
     gStatus = (reg(&gOps, kSerialClass) < 0 || setInfo(slot, &gLibraryInfo) < 0) ? 1 : 0;
     return &gStatus;
 }

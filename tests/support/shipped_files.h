@@ -62,6 +62,16 @@ inline void InsertConfigEntry(std::vector<uint8_t>& cfg, int16_t type, const std
     cfg.insert(cfg.begin() + long(ConfigEnd(cfg)), entry.begin(), entry.end());
 }
 
+// Adds a device-library entry (type 6) naming `name` to the home folder's
+// preferences.
+inline void AddPreferencesLibrary(const ShippedHome& home, const std::string& name) {
+    std::vector<uint8_t> cfg = ReadBytes(home.file("LEW.CFG"));
+    std::vector<uint8_t> payload(80, 0);
+    std::memcpy(payload.data(), name.data(), std::min<size_t>(name.size(), 79));
+    InsertConfigEntry(cfg, 6, payload);
+    WriteBytes(home.file("LEW.CFG"), cfg);
+}
+
 // The members of a container file's bytes, {name, bytes} in directory order.
 inline std::vector<std::pair<std::string, std::vector<uint8_t>>> ContainerMembers(const std::vector<uint8_t>& kmx) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> members;

@@ -271,18 +271,6 @@ TEST(DeviceLibrary, ScriptKeywordsTakePlaceholders) {
 
 // ---- start-up and shut-down on the shipped files ---------------------------------------------
 
-namespace {
-
-// Adds a type-6 library entry to the shipped preferences.
-void AddPreferencesLibrary(const ShippedHome& home, const std::string& name) {
-    Bytes cfg = ReadBytes(home.file("LEW.CFG"));
-    Bytes payload(80, 0);
-    std::memcpy(payload.data(), name.data(), std::min<size_t>(name.size(), 79));
-    InsertConfigEntry(cfg, CFG_DEVICE_LIBRARY, payload);
-    WriteBytes(home.file("LEW.CFG"), cfg);
-}
-
-}  // namespace
 
 TEST(DeviceLibrary, StartUpOpensEveryDeviceAndShutsDownCleanly) {
     ShippedHome home;
