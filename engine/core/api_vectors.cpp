@@ -441,6 +441,8 @@ void FillCrtTable() {
 
 void ApiDoNothing() {}
 
+bool IsEmptyCallback(const void* cell) { return cell == reinterpret_cast<const void*>(&ApiDoNothing); }
+
 void SnapshotApiCells(void** out) { std::memcpy(out, gApiVectors, sizeof gApiVectors); }
 
 void RestoreApiCells(const void* const* before, const void* const* after, const void* libraryBase) {

@@ -195,8 +195,6 @@ void OpenPrintDialog() { PrinterSetup(); }
 
 int32_t ReturnZero() { return 0; }
 
-bool IsEmptyCallback(const void* cell) { return cell == reinterpret_cast<const void*>(&EmptyCallback); }
-
 void ExitProgram(int32_t status) {
     RunExitRoutines();
     std::exit(int16_t(status));
