@@ -115,7 +115,7 @@ extern T_COMMANDHANDLER (&gFunctionTable)[kFunctionCount];
 // Callback cell 78 of the service table: codes nobody else handles. It holds
 // the empty routine unless a device library filled it with a function taking
 // the code (its result is not used).
-constexpr int32_t kCommandFallbackCell = 78;
+constexpr int32_t kCommandFallbackCell = APICELL_COMMAND_FALLBACK;
 inline void*& gCommandFallback = gApiVectors[kCommandFallbackCell];
 // Passes a code to the function in cell 78 (nothing while the cell is null).
 void CallCommandFallback(uint32_t code);

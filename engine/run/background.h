@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "devices/device_api.h"
 #include "engine/core/views.h"
 
 // ---- background -----------------------------------------------------------------------------------
@@ -77,7 +78,7 @@ enum : uint16_t {
 };
 // Service-table cell that draws the instrument kinds above 9 (it gets the
 // instrument record; empty unless a device library fills it).
-constexpr int32_t kInstrumentCell = 79;
+constexpr int32_t kInstrumentCell = APICELL_INSTRUMENT;
 
 // Redraws the instruments of view `view` whose variable's value or style
 // differs from what they show; only in the run-time view and the layout
