@@ -52,7 +52,7 @@ CWinKMXView::CWinKMXView(QWidget* place) : QWidget(place) {
 
 CWinKMXView::~CWinKMXView() {
     DisplayDeviceSetPresentHook(nullptr);
-    if (gEngineRunning) gOnLeaveBeholder();
+    if (gEngineRunning) CallApiCell(APICELL_LEAVE_BEHOLDER);
     if (gViewObject == this) gViewObject = nullptr;
 }
 

@@ -128,9 +128,10 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     ASSERT_GT(client.width(), 100);
     static int frames;
     frames = 0;
-    gOnFrameEnd = [] {
+    void (*frameEnd)() = [] {
         if (++frames == 6) RequestShellQuit();
     };
+    gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(frameEnd);
     app.Run();
     EXPECT_EQ(frames, 6);
     EXPECT_EQ(gModeCode, uint32_t(MODE_BROWSER));  // the world editor is not in the program
