@@ -14,6 +14,7 @@
 #include "engine/core/startup.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 

@@ -18,7 +18,7 @@
 
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_interpreter.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "testkit/kpl_asm.h"
 
 namespace {
 

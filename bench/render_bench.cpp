@@ -20,8 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/shape/shape_data.h"
-#include "editors/shape/shape_index.h"
+#include "devices/builtin_devices.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -34,8 +33,10 @@
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"
 #include "engine/run/renderer.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
-#include "devices/builtin_devices.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/png_writer.h"
 

@@ -43,8 +43,12 @@ void* DisplayLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
 void* SoundLibraryEntry(void* crtTable, void* apiVectors, int32_t request);
 
 // ---- timing --------------------------------------------------------------------------
-// The monotonic clock in ms, as a 32-bit count.
+// The monotonic clock in ms, as a 32-bit count. Every built-in device reads
+// its time here.
 uint32_t TimingNowMs();
+// Puts `clock` in place of the monotonic clock (tests step time with it);
+// null restores the monotonic clock.
+void SetTimingClock(uint32_t (*clock)());
 // Refreshes the status record's clock and calls every started timer that is
 // due (never while paused). Hosts call it from their message pump and modal
 // loops; timers are never called from another thread.

@@ -31,7 +31,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
-#include "engine/run/display.h"
+#include "engine/core/display_device.h"
 
 namespace {
 

@@ -155,7 +155,7 @@ void* Open(void* arg) {
     std::fill(std::begin(gProgram), std::end(gProgram), 0);
     std::fill(std::begin(gChannelVolume), std::end(gChannelVolume), 127);
     std::fill(std::begin(gChannelPan), std::end(gChannelPan), 64);
-    gLastPoll = SDL_GetTicks();
+    gLastPoll = TimingNowMs();
     return gStatus;
 }
 
@@ -323,7 +323,7 @@ void* Control(void* arg) {
 
 // Per-pass poll: a silent device lets its voices run by the clock.
 void* Poll(void*) {
-    uint32_t now = SDL_GetTicks();
+    uint32_t now = TimingNowMs();
     uint32_t elapsed = now - gLastPoll;
     gLastPoll = now;
     if (gAudio || !gOpen) return nullptr;

@@ -82,7 +82,11 @@ T_DEVICEOPS gOps = [] {
 
 }  // namespace
 
-uint32_t TimingNowMs() { return MonotonicMs(); }
+static uint32_t (*gClockOverride)();
+
+void SetTimingClock(uint32_t (*clock)()) { gClockOverride = clock; }
+
+uint32_t TimingNowMs() { return gClockOverride ? gClockOverride() : MonotonicMs(); }
 
 void TimingDevicePoll() {
     uint32_t now = TimingNowMs();

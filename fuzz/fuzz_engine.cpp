@@ -20,6 +20,7 @@
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"

@@ -19,7 +19,7 @@
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
 #include "fuzz/fuzz_engine.h"
-#include "tests/platform/arj_encoder.h"
+#include "testkit/arj_encoder.h"
 
 namespace fs = std::filesystem;
 

@@ -23,7 +23,7 @@
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/shell_services.h"
 #include "fuzz/fuzz_engine.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "testkit/kpl_asm.h"
 
 using namespace kplasm;
 

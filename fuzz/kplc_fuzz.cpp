@@ -18,7 +18,7 @@
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_keywords.h"
 #include "fuzz/fuzz_engine.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "testkit/kpl_asm.h"
 
 using namespace kplasm;
 

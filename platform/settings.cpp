@@ -1,4 +1,5 @@
 #include "platform/settings.h"
+#include "platform/engine_text.h"
 
 #include <QSettings>
 #include <QString>
@@ -25,14 +26,14 @@ bool ReadScope(QSettings::Scope scope, const std::string& section, const std::st
                std::string& out) {
     QSettings s(QSettings::IniFormat, scope, kOrganisation, kApplication);
     s.setFallbacksEnabled(false);  // each scope on its own: the caller decides the order
-    const QString wantGroup = QString::fromLatin1(section.c_str());
-    const QString wantKey = QString::fromLatin1(name.c_str());
+    const QString wantGroup = FromEngineText(section);
+    const QString wantKey = FromEngineText(name);
     for (const QString& group : s.childGroups()) {
         if (group.compare(wantGroup, Qt::CaseInsensitive) != 0) continue;
         s.beginGroup(group);
         for (const QString& key : s.childKeys()) {
             if (key.compare(wantKey, Qt::CaseInsensitive) == 0) {
-                out = s.value(key).toString().toLatin1().toStdString();
+                out = ToEngineText(s.value(key).toString());
                 s.endGroup();
                 return true;
             }
@@ -76,16 +77,16 @@ void SettingsWriteAll(const std::string& section, const std::vector<std::pair<st
     QSettings s(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
     s.setFallbacksEnabled(false);
     // Keep the spelling of a section and of values that are already there.
-    QString group = QString::fromLatin1(section.c_str());
+    QString group = FromEngineText(section);
     for (const QString& g : s.childGroups())
         if (g.compare(group, Qt::CaseInsensitive) == 0) group = g;
     s.beginGroup(group);
     const QStringList existing = s.childKeys();
     for (const auto& [name, value] : values) {
-        QString key = QString::fromLatin1(name.c_str());
+        QString key = FromEngineText(name);
         for (const QString& k : existing)
             if (k.compare(key, Qt::CaseInsensitive) == 0) key = k;
-        s.setValue(key, QString::fromLatin1(value.c_str()));
+        s.setValue(key, FromEngineText(value));
     }
     s.endGroup();
     s.sync();

@@ -1,7 +1,8 @@
 // Program settings: organisation "Halvorcast", application
 // "Halvorcast 3D Fablewick"; the user's scope first, then the machine's, then
 // the defaults the host registered. Section and value names are matched
-// without regard to case.
+// without regard to case. Names and values are engine text (Windows-1252);
+// the settings files hold them in Unicode (engine_text.h converts).
 #pragma once
 
 #include <string>

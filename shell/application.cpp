@@ -19,6 +19,7 @@
 #include "engine/core/events.h"
 #include "engine/shell_services.h"
 #include "engine/storage/whole_file.h"
+#include "platform/engine_text.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/core/command_line.h"
@@ -31,7 +32,6 @@
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
 #include "shell/qt_loop_host.h"
-#include "shell/qt_text.h"
 
 #ifndef FW_DATA_DIR
 #define FW_DATA_DIR "data"

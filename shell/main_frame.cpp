@@ -27,6 +27,7 @@
 #include "engine/run/beholder.h"
 #include "devices/builtin_devices.h"
 #include "engine/shell_services.h"
+#include "platform/engine_text.h"
 #include "platform/settings.h"
 #include "shell/application.h"
 #include "shell/core/bar_templates.h"
@@ -41,7 +42,6 @@
 #include "shell/view.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
-#include "shell/qt_text.h"
 
 CWinKMXMainFrame* gMainFrame;
 int32_t gViewpointKeyCheckOff = 1;

@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "shell/qt_text.h"
+#include "platform/engine_text.h"
 
 QWidget* T_QTCONTROLS::Find(int32_t id) const {
     for (const auto& c : controls)

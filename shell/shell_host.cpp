@@ -14,11 +14,11 @@
 #include <string>
 
 #include "engine/shell_services.h"
+#include "platform/engine_text.h"
 #include "platform/paths.h"
 #include "shell/core/file_services.h"
 #include "shell/core/shell_strings.h"
 #include "shell/main_frame.h"
-#include "shell/qt_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/key_codes.h"
-#include "shell/qt_text.h"
+#include "platform/engine_text.h"
 
 CWinKMXView* gViewObject;
 

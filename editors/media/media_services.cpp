@@ -1,4 +1,4 @@
-#include "editors/media/media_services.h"
+#include "engine/media_editor_services.h"
 
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"

@@ -1,4 +1,4 @@
-#include "editors/shape/shape_editor_state.h"
+#include "engine/shape_editor_services.h"
 
 int16_t gCaptureObjectNumber = -1;
 void* gCapturePointBuffer;

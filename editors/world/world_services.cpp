@@ -1,4 +1,4 @@
-#include "editors/world/world_services.h"
+#include "engine/world_editor_services.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,8 @@
 #include "engine/core/config.h"
 
-#include "editors/shape/shape_data.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core_upcalls.h"
+#include "engine/shape/shape_data.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
@@ -16,11 +19,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/core/views.h"
-#include "engine/dialogue/dialogue_services.h"
-#include "engine/run/display.h"
 #include "engine/shell_services.h"
-#include "engine/storage/chunk_file.h"
-#include "engine/storage/whole_file.h"
 
 int16_t gKeyboardConfig[2] = {4, 1};
 int16_t& gDetailLevel = ArenaStatic<int16_t>();
@@ -344,40 +343,40 @@ static bool Field(const uint8_t* e, int32_t len, int32_t at, T* out) {
 static void ApplyGeneralSettings(const uint8_t* e, int32_t len) {
     for (int32_t t = 1; t <= 4; ++t) {
         uint16_t period;
-        if (Field(e, len, 2 + 2 * t, &period) && period != 0) gTimerRecords[t].period = period;
+        if (Field(e, len, GENERAL_TIMER_PERIODS + 2 * (t - 1), &period) && period != 0) gTimerRecords[t].period = period;
     }
     ApplyGeneralSettingFields(e, len);
 }
 
 void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
-    Field(e, len, 13, &gKeyboardConfig[0]);
-    Field(e, len, 15, &gKeyboardConfig[1]);
-    Field(e, len, 17, &gDetailLevel);
-    Field(e, len, 19, &gConfigDisplayMode);
-    Field(e, len, 20, &gBackgroundMode);
-    if (Field(e, len, 21, &gConfigDrawListCapacity) && gConfigDrawListCapacity < 6000) gConfigDrawListCapacity = 6000;
-    Field(e, len, 25, &gBackgroundColour);
-    Field(e, len, 26, &gTextureDetail);
-    Field(e, len, 27, &gWorldConfigFlags);
+    Field(e, len, GENERAL_KEYBOARD, &gKeyboardConfig[0]);
+    Field(e, len, GENERAL_KEYBOARD + 2, &gKeyboardConfig[1]);
+    Field(e, len, GENERAL_DETAIL, &gDetailLevel);
+    Field(e, len, GENERAL_DISPLAY_MODE, &gConfigDisplayMode);
+    Field(e, len, GENERAL_BACKGROUND_MODE, &gBackgroundMode);
+    if (Field(e, len, GENERAL_DRAW_LIST, &gConfigDrawListCapacity) && gConfigDrawListCapacity < 6000) gConfigDrawListCapacity = 6000;
+    Field(e, len, GENERAL_BACKGROUND_COLOUR, &gBackgroundColour);
+    Field(e, len, GENERAL_TEXTURE_DETAIL, &gTextureDetail);
+    Field(e, len, GENERAL_OPTIONS, &gWorldConfigFlags);
     uint16_t low;
-    if (Field(e, len, 31, &low))
+    if (Field(e, len, GENERAL_MOVE_STEP_LOW, &low))
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFF0000u) | low);
-    Field(e, len, 33, &gDefaultTurnStep);
-    if (Field(e, len, 37, &gConfigUndoBufferSize) && gConfigUndoBufferSize == 0) gConfigUndoBufferSize = 4000;
-    Field(e, len, 41, &gSettingsWord41);
+    Field(e, len, GENERAL_TURN_STEP, &gDefaultTurnStep);
+    if (Field(e, len, GENERAL_UNDO_SIZE, &gConfigUndoBufferSize) && gConfigUndoBufferSize == 0) gConfigUndoBufferSize = 4000;
+    Field(e, len, GENERAL_SETTINGS_WORD, &gSettingsWord41);
     uint16_t high;
-    if (Field(e, len, 43, &high))
+    if (Field(e, len, GENERAL_MOVE_STEP_HIGH, &high))
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFFu) |
                                                 (static_cast<uint32_t>(high) << 16));
-    if (Field(e, len, 45, &gInputPollPeriod) && gInputPollPeriod == 0) gInputPollPeriod = 100;
+    if (Field(e, len, GENERAL_POLL_PERIOD, &gInputPollPeriod) && gInputPollPeriod == 0) gInputPollPeriod = 100;
     // The frame step waits out the minimum frame time without pumping, so a
     // world's value is held to kMaxMinFrameTime (a value of 65535 froze the
     // viewer for over a minute per frame).
-    if (Field(e, len, 47, &gMinFrameTime))
+    if (Field(e, len, GENERAL_MIN_FRAME_TIME, &gMinFrameTime))
         gMinFrameTime = gMinFrameTime == 0 ? 50 : std::min<uint16_t>(gMinFrameTime, kMaxMinFrameTime);
     uint16_t pointSize;
-    if (Field(e, len, 49, &pointSize) && pointSize >= 4 && pointSize <= 20) gConfigDrawListPointSize = pointSize;
-    if (Field(e, len, 51, &gTimeScale) && gTimeScale == 0) gTimeScale = 256;
+    if (Field(e, len, GENERAL_POINT_SIZE, &pointSize) && pointSize >= 4 && pointSize <= 20) gConfigDrawListPointSize = pointSize;
+    if (Field(e, len, GENERAL_TIME_SCALE, &gTimeScale) && gTimeScale == 0) gTimeScale = 256;
 }
 
 void SizeStartupBuffers() {
@@ -390,7 +389,7 @@ static void ApplyInputTiming(uint8_t* e, int32_t len) {
     gCnfgSettings = e + kConfigEntryHead;
     int16_t* const values[] = {&gDoubleClickTime, &gDoubleClickDistance, &gClickTime, &gClickDistance,
                                &gRepeatDelay,     &gRepeatInterval,      &gScrollRepeatTime};
-    for (int32_t i = 0; i < 7; ++i) Field(e, len, kConfigEntryHead + SETTINGS_TIMINGS + 2 * i, values[i]);
+    for (int32_t i = 0; i < 7; ++i) Field(e, len, kInputTimingTimes + 2 * i, values[i]);
 }
 
 // The capacity a file-name entry feeds, and the chunk id it names.
@@ -806,19 +805,6 @@ int32_t LoadConfigWorldResources(int32_t n) {
 }
 
 // ---- image loaders --------------------------------------------------------------------------------
-enum : int32_t {
-    SPRT_COUNT = 256,
-    SPRT_RECORDS = 258,
-    SPRT_RECORD_SIZE = 8,
-    IMG_WIDTH = 4,
-    IMG_HEIGHT = 6,
-    IMG_HOT_X = 8,
-    IMG_HOT_Y = 10,
-    IMG_MODE = 12,
-    IMG_CACHE = 14,
-    IMG_HANDLE = 18,
-};
-
 static int32_t Displays() { return std::clamp<int32_t>(gDisplayDeviceCount, 0, kDevicesPerClass); }
 
 // Turns each image's pixel offset into a reference and checks that pixels and
@@ -826,21 +812,21 @@ static int32_t Displays() { return std::clamp<int32_t>(gDisplayDeviceCount, 0, k
 static const char* PrepareImages(uint8_t* block, int32_t used, int32_t count, uint8_t* const* tables) {
     for (int32_t m = 0; m < count; ++m) {
         uint8_t* rec = block + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
-        uint32_t off = LoadU32(rec, 4);
+        uint32_t off = LoadU32(rec, SPRTREC_PIXELS);
         if (off == 0) continue;
-        uint16_t w = LoadU16(rec, 0);
-        int64_t bytes = static_cast<int64_t>(w & 0x3FFF) * (LoadU16(rec, 2) & 0x3FFF);
-        bool hot = (w & 0x4000) != 0;
+        uint16_t w = LoadU16(rec, SPRTREC_WIDTH);
+        int64_t bytes = static_cast<int64_t>(w & kSprtSizeMask) * (LoadU16(rec, SPRTREC_HEIGHT) & kSprtSizeMask);
+        bool hot = (w & kSprtHotSpot) != 0;
         if (off < static_cast<uint32_t>(kChunkHeaderSize) || off + bytes + (hot ? 4 : 0) > used)
             return "The image file holds an image outside the file.";
         uint8_t* pixels = block + off;
-        StoreU32(rec, 4, RefOf(pixels));
+        StoreU32(rec, SPRTREC_PIXELS, RefOf(pixels));
         if (hot) {
             for (int32_t i = 0; i < Displays(); ++i) {
                 if (tables[i] == nullptr) continue;
                 uint8_t* ir = tables[i] + kImageRecordSize * m;
-                StoreI16(ir, IMG_HOT_X, LoadI16(pixels, bytes));
-                StoreI16(ir, IMG_HOT_Y, LoadI16(pixels, bytes + 2));
+                StoreI16(ir, IMAGEREC_HOT_X, LoadI16(pixels, bytes));
+                StoreI16(ir, IMAGEREC_HOT_Y, LoadI16(pixels, bytes + 2));
             }
         }
     }
@@ -860,8 +846,8 @@ static void ResetImageTables(bool world, uint8_t** tables) {
             for (int32_t m = 0; m < records; ++m) {
                 uint8_t* ir = tables[i] + kImageRecordSize * m;
                 std::memset(ir + 4, 0, 10);
-                StoreU32(ir, IMG_CACHE, 0);
-                StoreU32(ir, IMG_HANDLE, 0);
+                StoreU32(ir, IMAGEREC_STATE, 0);
+                StoreU32(ir, IMAGEREC_PIXELS, 0);
             }
         }
         gImageTableAnswers[world][d] = nullptr;
@@ -902,13 +888,13 @@ static int32_t RegisterImages(bool world, uint8_t* const* tables, uint8_t* block
         for (int32_t m = 1; m < count; ++m) {
             const uint8_t* rec = block + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
             uint8_t* ir = tables[i] + kImageRecordSize * m;
-            uint16_t w = LoadU16(rec, 0);
-            StoreU16(ir, IMG_WIDTH, w & 0x3FFF);
-            StoreU16(ir, IMG_HEIGHT, LoadU16(rec, 2) & 0x3FFF);
-            StoreU16(ir, IMG_MODE, 1);
-            StoreU32(ir, IMG_HANDLE, answer->pairs[2 * m + 1]);
+            uint16_t w = LoadU16(rec, SPRTREC_WIDTH);
+            StoreU16(ir, IMAGEREC_WIDTH, w & kSprtSizeMask);
+            StoreU16(ir, IMAGEREC_HEIGHT, LoadU16(rec, SPRTREC_HEIGHT) & kSprtSizeMask);
+            StoreU16(ir, IMAGEREC_MODE, 1);
+            StoreU32(ir, IMAGEREC_PIXELS, answer->pairs[2 * m + 1]);
             if (!(w & 0x8000) && next != nullptr) {
-                StoreU32(ir, IMG_CACHE, RefOf(next));
+                StoreU32(ir, IMAGEREC_STATE, RefOf(next));
                 if (answer->pairs[2 * m] >= 2) StoreU16(next, 0, 0);
                 next += answer->pairs[2 * m];
             }

@@ -64,6 +64,58 @@ constexpr int32_t kDataSlotCount = 32;
 constexpr int32_t kWorldMessageCount = 200;
 constexpr int32_t kKeyboardRecordSize = 512;
 
+// General settings (type 0): offsets in the entry, its head included.
+enum : int32_t {
+    GENERAL_TIMER_PERIODS = 4,      // uint16 x4, timers 1 to 4 (0 stopped)
+    GENERAL_AMBIENT = 12,           // uint8 initial ambient light
+    GENERAL_KEYBOARD = 13,          // int16 x2
+    GENERAL_DETAIL = 17,            // int16
+    GENERAL_DISPLAY_MODE = 19,      // uint8
+    GENERAL_BACKGROUND_MODE = 20,   // uint8
+    GENERAL_DRAW_LIST = 21,         // uint32 drawing-list capacity
+    GENERAL_BACKGROUND_COLOUR = 25, // uint8
+    GENERAL_TEXTURE_DETAIL = 26,    // uint8
+    GENERAL_OPTIONS = 27,           // uint32 gWorldConfigFlags
+    GENERAL_MOVE_STEP_LOW = 31,     // uint16
+    GENERAL_TURN_STEP = 33,         // int16
+    GENERAL_UNDO_SIZE = 37,         // uint32
+    GENERAL_SETTINGS_WORD = 41,     // int16
+    GENERAL_MOVE_STEP_HIGH = 43,    // uint16
+    GENERAL_POLL_PERIOD = 45,       // uint16
+    GENERAL_MIN_FRAME_TIME = 47,    // uint16
+    GENERAL_POINT_SIZE = 49,        // uint16 bytes per drawing-list vertex
+    GENERAL_TIME_SCALE = 51,        // uint16
+};
+// Input timing (type 24): the payload is the settings record gCnfgSettings;
+// the seven input times and distances are int16 from entry +79.
+constexpr int32_t kInputTimingTimes = 79;
+// Instruments (type 16): entries of 10 bytes from the entry's +4.
+enum : int32_t {
+    INSTRENT_INDEX = 0,     // int16, negative ends
+    INSTRENT_VARIABLE = 2,  // uint32
+    INSTRENT_STYLE = 6,     // uint32
+    kInstrumentEntrySize = 10,
+};
+// The environment record (type 36, kEnvironmentSize bytes): each fog and
+// ambient value is followed by its initial value, which the world reset
+// restores.
+enum : int32_t {
+    ENV_OPTIONS = 0,          // uint32; bits 0-1 the depth mode
+    ENV_NEAR_CLIP = 20,       // int32
+    ENV_FAR_CLIP = 24,        // int32
+    ENV_FOG_START = 36,       // int32
+    ENV_FOG_START_INITIAL = 40,
+    ENV_FOG_END = 44,         // int32
+    ENV_FOG_END_INITIAL = 48,
+    ENV_FOG_DENSITY = 52,     // int32
+    ENV_FOG_DENSITY_INITIAL = 56,
+    ENV_FOG_COLOUR = 60,      // uint8 x4
+    ENV_FOG_COLOUR_INITIAL = 64,
+    ENV_AMBIENT = 68,         // uint8 x4
+    ENV_AMBIENT_INITIAL = 72,
+};
+constexpr uint32_t kEnvDepthModeBits = 0x3;
+
 // ---- the entry walk -------------------------------------------------------------------
 // Checks the entry list of a configuration chunk of `used` bytes: every entry
 // head lies inside the used size, every length is at least 4 and ends inside
@@ -207,8 +259,28 @@ constexpr uint32_t kMaxUndoBufferSize = 16u << 20;
 void SizeStartupBuffers();
 
 constexpr uint16_t kMaxMinFrameTime = 1000;  // ms
-constexpr uint32_t kConfigFlagRelight = 0x100;
-constexpr uint32_t kConfigFlagKeepSounds = 0x400000;
+
+// Option bits of gWorldConfigFlags (general settings +27).
+constexpr uint32_t kConfigFlagShowTimings = 0x1;          // the frame-timings window is shown
+constexpr uint32_t kConfigFlagScriptErrorsStay = 0x4;     // the script-error window stays open
+constexpr uint32_t kConfigFlagCrosshair = 0x10;           // the crosshair is drawn at the view centre
+constexpr uint32_t kConfigFlagPickAtCrosshair = 0x20;     // picks and the pointer view go by the crosshair
+constexpr uint32_t kConfigFlagRateOption = 0x40;          // cleared on entry and by the frame-rate settings
+constexpr uint32_t kConfigFlagRelight = 0x100;            // a world reset relights the world
+constexpr uint32_t kConfigFlagLighting = 0x200;           // real-time lighting
+constexpr uint32_t kConfigFlagHorizonUnscaled = 0x400;    // horizon bands keep their spacing at any zoom
+constexpr uint32_t kConfigFlagBoundingBoxes = 0x800;      // bounding boxes are drawn
+constexpr uint32_t kConfigFlagSortingCuboids = 0x1000;    // sorting cuboids are drawn
+constexpr uint32_t kConfigFlagCollisionBoxes = 0x2000;    // collision boxes are drawn
+constexpr uint32_t kConfigFlagShapelessAsBoxes = 0x4000;  // objects without a shape show as boxes
+constexpr uint32_t kConfigFlagFrameLimit = 0x10000;       // frames last at least the minimum frame time
+constexpr uint32_t kConfigFlagPointerToggle = 0x20000;    // the first frame toggles the pointer hand-over
+constexpr uint32_t kConfigFlagShowInvisibleFacets = 0x40000;  // colour-0 facets are drawn and picked
+constexpr uint32_t kConfigFlagKeepSounds = 0x400000;      // sounds play on across palette changes
+constexpr uint32_t kConfigFlagSelectionBox = 0x800000;    // the world editor boxes its selected object
+constexpr uint32_t kConfigFlagShowInvisibleObjects = 0x1000000;  // invisible objects show as boxes
+constexpr uint32_t kConfigFlagAxes = 0x2000000;           // the axes are drawn
+constexpr uint32_t kConfigFlagInterlace = 0x8000000;      // interlaced display
 
 // ---- settings record (type 24) --------------------------------------------------------------
 // The payload of the type-24 entry: editor colours and options, the dialogue

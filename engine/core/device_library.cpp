@@ -12,12 +12,9 @@
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
-#include "engine/kpl/kpl_interpreter.h"
-#include "engine/run/display.h"
+#include "engine/core/display_device.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
-#include "engine/storage/chunk_file.h"
-#include "engine/storage/file_commands.h"
-#include "engine/storage/whole_file.h"
 #include "platform/paths.h"
 
 T_DEVICEOPS* gDeviceOpTables[kDeviceClassCount][kDevicesPerClass];

@@ -46,6 +46,23 @@ FW_BLOCK(Image)            // the world's images (SPRT)
 FW_BLOCK(Sound)            // SOUN
 #undef FW_BLOCK
 
+// An image chunk (SPRT, gInterfaceImageBlock and gImageBlock): the chunk
+// header, an int16 image count at +256, then 8-byte image records from +258
+// {uint16 width, uint16 height, uint32 pixels}. Width and height keep their
+// size in bits 0-13; bit 14 of the width marks an int16 x, y hot spot after
+// the pixels. The pixels field is an offset from the chunk's start on disk
+// and a Ref32 while loaded (0 = no image).
+enum : int32_t {
+    SPRT_COUNT = 256,
+    SPRT_RECORDS = 258,
+    SPRT_RECORD_SIZE = 8,
+    SPRTREC_WIDTH = 0,
+    SPRTREC_HEIGHT = 2,
+    SPRTREC_PIXELS = 4,
+};
+constexpr uint16_t kSprtSizeMask = 0x3FFF;
+constexpr uint16_t kSprtHotSpot = 0x4000;
+
 // Parts of a world, for gDirtyFlags and save selections.
 enum : uint32_t {
     CHUNKBIT_CONFIG = 0x0001,
@@ -63,6 +80,7 @@ enum : uint32_t {
     CHUNKBIT_SOUNDS = 0x8000,
     CHUNKBIT_THUMBNAIL = 0x10000,
     CHUNKBIT_WHOLE_WORLD = 0xEB0F,
+    CHUNKBIT_STORED_PARTS = 0xFFFF,  // every bit of a part that is saved
 };
 
 // ---- file operations shared by storage, commands and the script built-ins ----------------
@@ -72,7 +90,7 @@ extern int32_t gShellBusy;          // the shell's busy flag (set while a file s
 
 // ---- frame step and instruments (shared by start-up, timers, the run loop) -------------------
 extern int32_t gInstrumentsDirty;     // instruments to redraw at the next present
-extern uint32_t gEngineStateFlags;    // 0x18 + 0x20: the engine draws the pointer itself
+extern uint32_t gEngineStateFlags;    // ENGINE_... bits (pointer.h)
 
 // ---- renderer work arrays (shared by the fixed-point helpers, the transform and facet output) ----
 // View-space point records: eight int16 each {x, y, zoomed depth, z, shift, 3 unused}.

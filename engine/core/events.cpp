@@ -15,11 +15,8 @@
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
-#include "engine/dialogue/dialogue_services.h"
-#include "engine/kpl/kpl_interpreter.h"
-#include "engine/kpl/kpl_scheduler.h"
-#include "engine/kpl/kpl_values.h"
-#include "engine/run/display.h"
+#include "engine/core/display_device.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 
 T_EVENT gEventRing[kEventRingSize];
@@ -182,12 +179,8 @@ void RunMarkFunction(int32_t m) {
     int32_t length = ConfigEntryLength(entry) - 5;
     if (length <= 0) return;
     int16_t status = RunKplProgram(code, length);
-    if (status == 0 || status == KPLERR_WORLD_LOADED) return;
-    int32_t index = -int32_t(status);
-    const char* what = (index > 0 && index < kKplErrorMessageCount) ? Msg(gKplErrorMessageNumbers[index]) : "";
-    std::string text = FormatChecked(Msg(454), {what, int(m & 127)});
-    std::snprintf(gKplErrorReport, sizeof gKplErrorReport, "%s", text.c_str());
-    gKplErrorText = gKplErrorReport;
+    if (status == 0 || status == kKplRunWorldLoaded) return;
+    SetKplErrorReport(FormatChecked(Msg(454), {KplStatusText(status), int(m & 127)}).c_str());
     gKplErrorTextReady = 1;
 }
 

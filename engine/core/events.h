@@ -109,7 +109,7 @@ struct T_COMMANDENTRY {
 constexpr uint16_t CMDF_WAIT_RELEASE = 1;
 
 constexpr int32_t kFunctionCount = 352;
-// Entry n runs function code n (the handlers are in function_handlers.h,
+// Entry n runs function code n (the handlers are in engine/start/function_handlers.h,
 // which also fills the table). Entries without a function hold DoNothing.
 extern T_COMMANDHANDLER (&gFunctionTable)[kFunctionCount];
 // Callback cell 78 of the service table: codes nobody else handles. It holds

@@ -36,15 +36,6 @@ constexpr ANGLE16 kQuarterTurn = 0x4000;
 constexpr int16_t kNotQuarterTurns = -1;
 constexpr int16_t kQuarterCodeYXZ = 0x40;
 
-// Clip code bits of a view-space point (x, y, z).
-enum : uint8_t {
-    CLIP_RIGHT = 0x01,   // z < x
-    CLIP_LEFT = 0x02,    // z < -x
-    CLIP_TOP = 0x04,     // z < y
-    CLIP_BOTTOM = 0x08,  // z < -y
-    CLIP_BEHIND = 0x10,  // z < 0
-};
-
 constexpr int32_t kSineTableSize = 8192;
 constexpr int32_t kTangentTableSize = 1025;
 
@@ -75,45 +66,9 @@ void RotateVector32(int32_t* v, const T_MATRIX3* m, int16_t code);
 // result (S + 8192) >> 14.
 void RotateVector16(int16_t* p, const T_MATRIX3* m, int16_t code);
 
-// Writes the clip code of each of `count` view-space points (16-byte records)
-// into codes; returns (OR of all codes) * 256 + (AND of all codes), or 255 for
-// a count of 0 or less.
-int32_t ComputeClipCode(int32_t x, int32_t y, int32_t z);
-int32_t ComputeClipCodes(const int16_t* points, uint8_t* codes, int32_t count);
-
-// Clips the edge between transformed points a and b (gTransformedPoints, codes
-// in gClipCodes) against the view pyramid and projects it with the current
-// view (gCurrentView). Returns 1 with out = {xA, yA, xB, yB} on screen and the
-// clipped view-space ends in gClipEndA / gClipEndB; returns 0 with out[0] = 0,
-// out[1] = -1 when nothing of the edge is visible.
-int32_t ClipEdgeToView(int32_t a, int32_t b, int16_t* out);
-extern int16_t gClipEndA[3];
-extern int16_t gClipEndB[3];
-
-// Facet record {byte n, byte attributes, uint16 facet number, n uint16 edge
-// references}; `edges` points at the first edge record {int16 point 1, int16
-// point 2}. Returns -1 when the facet faces away from the eye, else 0.
-int32_t IsFacetBackFacing(const uint8_t* facet, const int16_t* edges);
-
 // Inverse trigonometry by binary search of the tables.
 ANGLE16 ArcSinAngle(int16_t v);
 ANGLE16 ArcCosAngle(int16_t v);
 ANGLE16 Atan2Angle(int32_t y, int32_t x);
 // Newton's integer square root (at most 16 steps); x <= 1 gives x.
 int32_t IntSqrt(int32_t x);
-
-// Moves the drawing-list-0 entries of `list` (followed through their next
-// pointers until an entry whose object word is 0) into the tree that hangs
-// from `tree`'s first-child field, each under the entries whose boxes contain
-// or overlap its box (SORTING_CUBOID or position and size).
-void SortBySortingCuboids(uint8_t* tree, uint8_t* list);
-
-// Drawing-list entry fields used by the sort (T_DRAWLISTHDR).
-enum : int32_t {
-    DLE_OBJECT = 4,       // int16 object number; 0 ends a list
-    DLE_HEADER = 6,       // Ref32 of the object's T_OBJHEADER, 0 = none
-    DLE_NEXT = 10,        // Ref32 next entry
-    DLE_PREV = 14,        // Ref32 previous entry
-    DLE_FIRST_CHILD = 18, // Ref32 first entry of the nested chain
-    DLE_ORDER = 22,       // int16 order flags
-};

@@ -2,51 +2,21 @@
 
 #include <cstring>
 
-#include "editors/shape/shape_index.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
-#include "engine/run/display.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 
 T_PICKRESULT gPointerPick;
 
 namespace {
-
-// Working-view fields beyond those views.h names.
-enum : int32_t {
-    kViewEye = 54,         // int32 x3
-    kViewOffsets = 66,     // int32 x3
-    kViewRotation = 78,    // int16 x3
-    kViewRotOffsets = 84,  // int16 x3
-};
-
-// ROTATIONS record fields.
-enum : int32_t {
-    ROT_ANGLES = 4,        // int16 x, y, z current
-    ROT_INITIAL = 10,      // int16 x, y, z initial
-    ROT_PIVOT = 18,        // int32 x, y, z
-    ROT_MIN_LENGTH = 30,
-};
-
-// Viewpoint record fields.
-enum : int32_t {
-    VP_LENGTH = 0,
-    VP_OBJECT = 2,
-    VP_FRAME = 14,
-    VP_KEYS = 18,
-    VP_ANGLE_SWITCH = 20,
-    VP_SCALE = 22,
-    VP_LOCKS = 24,
-    VP_VIEW_TYPE = 25,
-    VP_FIRST_KEY = 26,
-    VP_KEY_SIZE = 16,
-};
 
 constexpr int32_t kMinScale = 224;
 constexpr int32_t kMaxScale = 18724;
@@ -268,9 +238,9 @@ int32_t AnimationCell(uint32_t object, uint16_t kind, int32_t cells, bool bent) 
     uint8_t* anim = GetObjectAttr(object, ATTR_ANIMATIONS);
     if (!anim) return 0;
     int32_t e = (kind & POINT_CHANNEL_MASK) >> kPointChannelShift;
-    int32_t entry = 6 + 14 * e;
-    if (e >= LoadU16(anim, 4) || entry + 4 > LoadU16(anim, ATTRHEAD_LENGTH)) return 0;
-    int32_t w = LoadI16(anim, size_t(entry + 2));
+    int32_t entry = ATTRREC_ENTRIES + kAnimEntrySize * e;
+    if (e >= LoadU16(anim, ATTRREC_COUNT) || entry + ANIM_INITIAL_POSITION > LoadU16(anim, ATTRHEAD_LENGTH)) return 0;
+    int32_t w = LoadI16(anim, size_t(entry + ANIM_POSITION));
     int32_t cell;
     if (bent) {
         if (w <= 255) return 0;
@@ -297,11 +267,11 @@ bool RawPoint(uint32_t object, const uint8_t* header, uint32_t selector, bool be
     int32_t cells;
     const uint8_t* rec = PointRecord(section, int32_t(selector) - 8, &cells);
     if (!rec) return false;
-    uint16_t kind = LoadU16(rec, 0);
-    const uint8_t* data = rec + 2;
+    uint16_t kind = LoadU16(rec, T_SHAPEPOINT::kKind);
+    const uint8_t* data = rec + T_SHAPEPOINT::kData;
     if (kind & POINT_DYNAMIC) {
         if (cells <= 0) return false;
-        data += 6 * AnimationCell(object, kind, cells, bent);
+        data += T_SHAPEPOINT::kCellData * AnimationCell(object, kind, cells, bent);
     }
     switch (kind & 7) {
         case POINT_ABSOLUTE:
@@ -325,8 +295,8 @@ bool RawPoint(uint32_t object, const uint8_t* header, uint32_t selector, bool be
         }
         case POINT_GEOMETRIC: {
             *interpolated = true;
-            uint16_t a = LoadU16(data, 0), b = LoadU16(data, 2);
-            int32_t shift = data[4], factor = data[5];
+            uint16_t a = LoadU16(data, GEOPOINT_BASE_A), b = LoadU16(data, GEOPOINT_BASE_B);
+            int32_t shift = data[GEOPOINT_SHIFT], factor = data[GEOPOINT_FACTOR];
             if ((a & 0x8000) || (b & 0x8000)) return false;
             int32_t pa[3], pb[3];
             if (!EvaluatePoint(object, a, bent, depth + 1, pa) || !EvaluatePoint(object, b, bent, depth + 1, pb)) {
@@ -368,11 +338,12 @@ bool EvaluatePoint(uint32_t object, uint32_t selector, bool bent, int32_t depth,
     int32_t count = 0, including = 0;
     if (bend) {
         int32_t length = LoadU16(bend, ATTRHEAD_LENGTH);
-        count = LoadU16(bend, 4);
-        if (count > (length - 6) / 18) count = (length - 6) / 18;
+        count = LoadU16(bend, ATTRREC_COUNT);
+        int32_t fit = (length - ATTRREC_ENTRIES) / kBendEntrySize;
+        if (count > fit) count = fit;
         for (int32_t e = 0; e < count; ++e) {
-            const uint8_t* b = bend + 6 + 18 * e;
-            if (selector >= LoadU16(b, 12) && selector <= LoadU16(b, 14)) ++including;
+            const uint8_t* b = bend + ATTRREC_ENTRIES + kBendEntrySize * e;
+            if (selector >= LoadU16(b, BEND_FIRST_POINT) && selector <= LoadU16(b, BEND_LAST_POINT)) ++including;
         }
     }
     if (including == 0) {
@@ -383,13 +354,13 @@ bool EvaluatePoint(uint32_t object, uint32_t selector, bool bent, int32_t depth,
     // 16-bit values.
     int16_t q[4] = {int16_t(p[0]), int16_t(p[1]), 0, int16_t(p[2])};
     for (int32_t e = count - 1; e >= 0; --e) {
-        const uint8_t* b = bend + 6 + 18 * e;
-        uint16_t first = LoadU16(b, 12), last = LoadU16(b, 14);
+        const uint8_t* b = bend + ATTRREC_ENTRIES + kBendEntrySize * e;
+        uint16_t first = LoadU16(b, BEND_FIRST_POINT), last = LoadU16(b, BEND_LAST_POINT);
         if (selector < first || selector > last) continue;
         int32_t pivot[3];
-        EvaluatePoint(object, LoadU16(b, 16), false, depth + 1, pivot);
+        EvaluatePoint(object, LoadU16(b, BEND_PIVOT_POINT), false, depth + 1, pivot);
         T_MATRIX3 r;
-        int16_t code = Mat3FromAnglesYXZ(LoadU16(b, 0), LoadU16(b, 2), LoadU16(b, 4), &r);
+        int16_t code = Mat3FromAnglesYXZ(LoadU16(b, BEND_ANGLES), LoadU16(b, BEND_ANGLES + 2), LoadU16(b, BEND_ANGLES + 4), &r);
         int16_t v[4] = {int16_t(q[0] - pivot[0]), int16_t(q[1] - pivot[1]), 0, int16_t(q[3] - pivot[2])};
         RotateVector16(v, &r, code);
         q[0] = int16_t(v[0] + pivot[0]);
@@ -423,16 +394,6 @@ void GetObjectPointUnbent(uint32_t object, uint32_t selector, int32_t* x, int32_
 // ---- firing ----------------------------------------------------------------------------------------
 
 namespace {
-enum : int32_t {
-    DYN_FLAGS = 4,
-    DYN_REFERENCE = 26,
-    DYN_WORD28 = 28,
-    DYN_WORD30 = 30,
-    DYN_VELOCITY = 36,
-    DYN_DISPLACEMENT = 156,
-    DYN_WORD250 = 250,
-    DYN_MIN_LENGTH = 252,
-};
 
 uint8_t* DynamicsOf(uint32_t object) {
     uint8_t* rec = GetObjectAttr(object, ATTR_DYNAMICS);
@@ -447,11 +408,13 @@ void FireObject(uint32_t gun, uint32_t pair, uint32_t projectile) {
     uint8_t* shoot = GetObjectAttr(gun, ATTR_SHOOT);
     uint8_t* dyn = DynamicsOf(projectile);
     if (!shoot || !dyn) return;
-    if (pair >= LoadU16(shoot, 4) || 6 + 4 * (pair + 1) > LoadU16(shoot, ATTRHEAD_LENGTH)) return;
+    if (pair >= LoadU16(shoot, ATTRREC_COUNT) || ATTRREC_ENTRIES + kShootPairSize * (pair + 1) > LoadU16(shoot, ATTRHEAD_LENGTH))
+        return;
 
     int32_t a[3], b[3];
-    GetObjectPoint(gun, LoadU16(shoot, 6 + 4 * pair), &a[0], &a[1], &a[2]);
-    GetObjectPoint(gun, LoadU16(shoot, 8 + 4 * pair), &b[0], &b[1], &b[2]);
+    const uint8_t* shot = shoot + ATTRREC_ENTRIES + kShootPairSize * pair;
+    GetObjectPoint(gun, LoadU16(shot, SHOOT_FROM), &a[0], &a[1], &a[2]);
+    GetObjectPoint(gun, LoadU16(shot, SHOOT_TO), &b[0], &b[1], &b[2]);
     LocalToWorldPosition(&a[0], &a[1], &a[2], gun, 0, nullptr);
     LocalToWorldPosition(&b[0], &b[1], &b[2], gun, 0, nullptr);
     int32_t v[3];
@@ -468,8 +431,8 @@ void FireObject(uint32_t gun, uint32_t pair, uint32_t projectile) {
     StoreI32(dyn, DYN_VELOCITY + 4, 0);
     int64_t square = int64_t(v[0]) * v[0] + int64_t(v[1]) * v[1] + int64_t(v[2]) * v[2];
     StoreI32(dyn, DYN_VELOCITY + 8, IntSqrt(Wrap32(square)));
-    StoreU16(dyn, DYN_WORD28, LoadU16(dyn, DYN_WORD30));
-    StoreU16(dyn, DYN_WORD250, 0);
+    StoreU16(dyn, DYN_GRAVITY, LoadU16(dyn, DYN_INITIAL_GRAVITY));
+    StoreU16(dyn, DYN_FALL_SPEED, 0);
 
     uint16_t reference = LoadU16(dyn, DYN_REFERENCE);
     uint8_t* rot = GetObjectAttr(reference, ATTR_ROTATIONS);
@@ -493,16 +456,11 @@ void FireObject(uint32_t gun, uint32_t pair, uint32_t projectile) {
 
 namespace {
 
-enum : uint32_t {
-    kPickCentre = 0x20,         // gWorldConfigFlags: pick at the view centre
-    kPickEverything = 0x40000,  // gWorldConfigFlags: unpickable and pass-through items count
-};
 enum : uint8_t {
     ITEM_PASS_THROUGH = 0x08,
     ITEM_ROUND = 0x10,
     ITEM_BEFORE_CHILDREN = 0x20,
 };
-constexpr int32_t kPickCell = 21;
 // The list is our own, but its links are followed with a budget all the same.
 constexpr int32_t kMaxPickNodes = 1 << 20;
 
@@ -544,7 +502,10 @@ bool PolygonHit(F pt, int32_t n, int32_t px, int32_t py) {
 
 bool ItemHit(const uint8_t* item, int32_t n, uint8_t flags, int32_t px, int32_t py) {
     int32_t size = gDrawListPointSize;
-    auto pt = [&](int32_t i) { return Pt{LoadI16(item, size_t(6 + i * size)), LoadI16(item, size_t(8 + i * size))}; };
+    auto pt = [&](int32_t i) {
+        const uint8_t* v = item + POLY_VERTICES + i * size;
+        return Pt{LoadI16(v, VERTEX_X), LoadI16(v, VERTEX_Y)};
+    };
     if (flags & ITEM_ROUND) {
         if (n != 2 && n != 3) return false;
         Pt c = pt(0), q = pt(1);
@@ -587,8 +548,8 @@ bool ItemHit(const uint8_t* item, int32_t n, uint8_t flags, int32_t px, int32_t 
 }
 
 void TestItem(PickState& s, int16_t object, const uint8_t* item, int32_t n) {
-    uint8_t flags = item[2];
-    if (item[3] == 0 && !s.everything) return;
+    uint8_t flags = item[POLY_FLAGS];
+    if (item[POLY_COLOUR] == 0 && !s.everything) return;
     if (s.passMark) {
         s.passMark = false;
         return;
@@ -599,31 +560,31 @@ void TestItem(PickState& s, int16_t object, const uint8_t* item, int32_t n) {
         if (!s.everything) return;
     }
     s.out->object = object;
-    s.out->facet = LoadI16(item, 0);
+    s.out->facet = LoadI16(item, POLY_FACET);
 }
 
 // Tests the node's items whose before-children flag equals `before`.
 void TestNodeItems(PickState& s, const uint8_t* node, bool before) {
-    int16_t object = LoadI16(node, 4);
-    int32_t at = LoadU16(node, 2);
-    if (at < 4) return;
+    int16_t object = LoadI16(node, DLE_OBJECT);
+    int32_t at = LoadU16(node, DLE_HEADER_LENGTH);
+    if (at < kItemHeadSize) return;
     int32_t size = gDrawListPointSize;
     for (int32_t guard = 0; guard < kMaxPickNodes; ++guard) {
         const uint8_t* rec = node + at;
         // The end mark is the list's last word: nothing is read behind it.
-        int16_t kind = LoadI16(rec, 0);
-        if (kind == -1) return;
-        uint16_t length = LoadU16(rec, 2);
-        if (length < 4) return;
-        if (kind == 1) {
-            int32_t count = LoadU16(rec, 4);
-            int32_t off = 6;
-            for (int32_t i = 0; i < count && off + 6 <= length; ++i) {
+        int16_t kind = LoadI16(rec, ITEM_KIND);
+        if (kind == DISPITEM_END) return;
+        uint16_t length = LoadU16(rec, ITEM_LENGTH);
+        if (length < kItemHeadSize) return;
+        if (kind == DISPITEM_POLYGONS) {
+            int32_t count = LoadU16(rec, ITEM_COUNT);
+            int32_t off = ITEM_POLYGONS;
+            for (int32_t i = 0; i < count && off + POLY_VERTICES <= length; ++i) {
                 const uint8_t* item = rec + off;
-                int32_t n = LoadU16(item, 4) & 0x7FFF;
-                int32_t itemSize = 6 + n * size;
+                int32_t n = LoadU16(item, POLY_COUNT) & kPolyCountMask;
+                int32_t itemSize = POLY_VERTICES + n * size;
                 if (off + itemSize > length) break;
-                if (bool(item[2] & ITEM_BEFORE_CHILDREN) == before) TestItem(s, object, item, n);
+                if (bool(item[POLY_FLAGS] & ITEM_BEFORE_CHILDREN) == before) TestItem(s, object, item, n);
                 off += itemSize;
             }
         }
@@ -633,7 +594,7 @@ void TestNodeItems(PickState& s, const uint8_t* node, bool before) {
 
 void SearchNode(PickState& s, const uint8_t* node, int32_t depth) {
     for (; node && s.budget > 0; --s.budget) {
-        if (LoadU16(node, 4) != s.skip) {
+        if (LoadU16(node, DLE_OBJECT) != s.skip) {
             TestNodeItems(s, node, true);
             Ref32 child = LoadU32(node, DLE_FIRST_CHILD);
             if (child && depth < kMaxObjects) SearchNode(s, static_cast<const uint8_t*>(PtrOf(child)), depth + 1);
@@ -650,12 +611,12 @@ void PickInDrawList(const uint8_t* list, int16_t x, int16_t y, T_PICKRESULT* out
     out->object = 0;
     out->facet = 0;
     if (!list) return;
-    PickState s{x, y, skip, (gWorldConfigFlags & kPickEverything) != 0, false, kMaxPickNodes, out};
+    PickState s{x, y, skip, (gWorldConfigFlags & kConfigFlagShowInvisibleFacets) != 0, false, kMaxPickNodes, out};
     SearchNode(s, list, 0);
 }
 
 T_PICKRESULT* PickAtPoint(int16_t x, int16_t y, T_PICKRESULT* out, uint16_t skip) {
-    if (gWorldConfigFlags & kPickCentre) {
+    if (gWorldConfigFlags & kConfigFlagPickAtCrosshair) {
         x = LoadI16(gCurrentView, VIEWREC_CENTRE_X);
         y = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
     }
@@ -670,16 +631,16 @@ T_PICKRESULT* PickAtPoint(int16_t x, int16_t y, T_PICKRESULT* out, uint16_t skip
         if (runtime && gPointerViewIndex >= 0 && gPointerViewIndex < gViewCount && gViewTable[gPointerViewIndex])
             std::memcpy(gCurrentView, gViewTable[gPointerViewIndex], kViewRecordSize);
         uint8_t request[12 + kViewRecordSize] = {};
-        StoreU32(request, 0, RefOf(gDrawListFrameStart[0]));
-        StoreI16(request, 4, x);
-        StoreI16(request, 6, y);
-        StoreU16(request, 8, skip);
+        StoreU32(request, PICKREQ_LIST, RefOf(gDrawListFrameStart[0]));
+        StoreI16(request, PICKREQ_X, x);
+        StoreI16(request, PICKREQ_Y, y);
+        StoreU16(request, PICKREQ_SKIP, skip);
         std::memcpy(request + 12, gCurrentView, kViewRecordSize);
-        void* answer = CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, kPickCell, request);
+        void* answer = CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_PICK, request);
         std::memcpy(gCurrentView, saved, sizeof saved);
         if (answer) {
-            out->object = LoadI16(answer, 0);
-            out->facet = LoadI16(answer, 2);
+            out->object = LoadI16(answer, PICKANS_OBJECT);
+            out->facet = LoadI16(answer, PICKANS_FACET);
         }
         return out;
     }
@@ -706,20 +667,20 @@ uint8_t (&gBuiltInViewpoint)[VP_FIRST_KEY] = ArenaStatic<uint8_t[VP_FIRST_KEY]>(
 int32_t LimitScale(int32_t s) { return (s < kMinScale || s > kMaxScale) ? kDefaultScale : s; }
 
 void SetOffsets(int32_t x, int32_t y, int32_t z) {
-    StoreI32(gCurrentView, kViewOffsets, x);
-    StoreI32(gCurrentView, kViewOffsets + 4, y);
-    StoreI32(gCurrentView, kViewOffsets + 8, z);
+    StoreI32(gCurrentView, VIEWREC_OFFSETS, x);
+    StoreI32(gCurrentView, VIEWREC_OFFSETS + 4, y);
+    StoreI32(gCurrentView, VIEWREC_OFFSETS + 8, z);
 }
 void SetRotOffsets(int16_t x, int16_t y, int16_t z) {
-    StoreI16(gCurrentView, kViewRotOffsets, x);
-    StoreI16(gCurrentView, kViewRotOffsets + 2, y);
-    StoreI16(gCurrentView, kViewRotOffsets + 4, z);
+    StoreI16(gCurrentView, VIEWREC_ROT_OFFSETS, x);
+    StoreI16(gCurrentView, VIEWREC_ROT_OFFSETS + 2, y);
+    StoreI16(gCurrentView, VIEWREC_ROT_OFFSETS + 4, z);
 }
 
 // Enters viewpoint n for the local user. Returns true when it was entered.
 bool EnterViewpoint(int32_t n) {
     uint8_t* list = GetObjectAttr(0, ATTR_VIEWPOINTS);
-    if (!list || n < 0 || n >= kMaxViewpoints || n >= LoadI16(list, 4)) return false;
+    if (!list || n < 0 || n >= kMaxViewpoints || n >= LoadI16(list, ATTRREC_COUNT)) return false;
     uint8_t* vp = gViewpointTable[n];
     if (!vp) return false;
     uint16_t object = LoadU16(vp, VP_OBJECT);
@@ -744,21 +705,22 @@ bool EnterViewpoint(int32_t n) {
     int32_t keys = keyWord == 0xFFFF ? 0 : keyWord & 0xFFF;
     if (keys > 0 && VP_FIRST_KEY + VP_KEY_SIZE <= length) {
         const uint8_t* key = vp + VP_FIRST_KEY;
-        gSavedPerspectiveX = LoadI32(key, 4);
-        gSavedPerspectiveY = LoadI32(key, 8);
-        gSavedPerspectiveZ = LoadI32(key, 12);
+        gSavedPerspectiveX = LoadI32(key, VPKEY_POSITION);
+        gSavedPerspectiveY = LoadI32(key, VPKEY_POSITION + 4);
+        gSavedPerspectiveZ = LoadI32(key, VPKEY_POSITION + 8);
         SetOffsets(gSavedPerspectiveX, gSavedPerspectiveY, gSavedPerspectiveZ);
         StoreU16(vp, VP_FRAME, 0);
         int32_t angleAt = VP_FIRST_KEY + VP_KEY_SIZE * keys;
-        if (LoadU16(vp, VP_ANGLE_SWITCH) != 0 && angleAt + 12 <= length && (LoadU16(vp, size_t(angleAt + 2)) & 0x8000)) {
+        if (LoadU16(vp, VP_ANGLE_SWITCH) != 0 && angleAt + kVpTurnSize <= length &&
+            (LoadU16(vp, size_t(angleAt + VPTURN_TARGET)) & kVpTurnNoTarget)) {
             uint8_t* angle = vp + angleAt;
-            gSavedPerspectiveAngle1 = LoadI16(angle, 4);
-            gSavedPerspectiveAngle2 = LoadI16(angle, 6);
-            gSavedPerspectiveAngle3 = LoadI16(angle, 8);
+            gSavedPerspectiveAngle1 = LoadI16(angle, VPTURN_ANGLES);
+            gSavedPerspectiveAngle2 = LoadI16(angle, VPTURN_ANGLES + 2);
+            gSavedPerspectiveAngle3 = LoadI16(angle, VPTURN_ANGLES + 4);
             SetRotOffsets(gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3);
-            int16_t s = LoadI16(angle, 10);
+            int16_t s = LoadI16(angle, VPTURN_SCALE);
             if (s != -1 && s != -2) {
-                if (s < kMinScale || s > kMaxScale) StoreI16(angle, 10, s = kDefaultScale);
+                if (s < kMinScale || s > kMaxScale) StoreI16(angle, VPTURN_SCALE, s = kDefaultScale);
                 StoreI16(gCurrentView, VIEWREC_SCALE, s);
             }
         }
@@ -768,13 +730,13 @@ bool EnterViewpoint(int32_t n) {
     int32_t preset = vp[VP_LOCKS] >> 5;
     if (preset >= 1 && preset <= 6) {
         gViewType = int16_t(preset - 1);
-        gPlanView = LoadI16(gCurrentView, kViewRotOffsets + 4);
+        gPlanView = LoadI16(gCurrentView, VIEWREC_ROT_OFFSETS + 4);
         SetRotOffsets(int16_t(kPlanViewAngles[preset - 1][0]), int16_t(kPlanViewAngles[preset - 1][1]), 0);
         gPlanViewKind = int16_t(keyWord >> 12);
         int32_t ox = 0, oy = 0, oz = 0;
         LocalToWorldPosition(&ox, &oy, &oz, object, 0, nullptr);
-        SetOffsets(Add32(LoadI32(gCurrentView, kViewOffsets), ox), Add32(LoadI32(gCurrentView, kViewOffsets + 4), oy),
-                   Add32(LoadI32(gCurrentView, kViewOffsets + 8), oz));
+        SetOffsets(Add32(LoadI32(gCurrentView, VIEWREC_OFFSETS), ox), Add32(LoadI32(gCurrentView, VIEWREC_OFFSETS + 4), oy),
+                   Add32(LoadI32(gCurrentView, VIEWREC_OFFSETS + 8), oz));
     }
     return true;
 }
@@ -817,7 +779,7 @@ int32_t GoToViewpoint(int32_t n) {
 
 void PlaceEyeAtViewpoint() {
     int32_t eye[3];
-    for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, size_t(kViewOffsets + 4 * i));
+    for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, size_t(VIEWREC_OFFSETS + 4 * i));
     ANGLE16 angles[3] = {0, 0, 0};
     if (!gPlanView) {
         int32_t vpn = (gCurrentUser >= 0 && gCurrentUser < kViewSlots) ? gViewViewpoints[gCurrentUser] : -1;
@@ -826,7 +788,7 @@ void PlaceEyeAtViewpoint() {
         LocalToWorldPosition(&eye[0], &eye[1], &eye[2], object, gCurrentView[VIEWREC_LOCKS], angles);
     }
     for (int i = 0; i < 3; ++i) {
-        StoreI32(gCurrentView, size_t(kViewEye + 4 * i), eye[i]);
-        StoreU16(gCurrentView, size_t(kViewRotation + 2 * i), angles[i]);
+        StoreI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i), eye[i]);
+        StoreU16(gCurrentView, size_t(VIEWREC_ROTATION + 2 * i), angles[i]);
     }
 }

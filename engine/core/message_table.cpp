@@ -8,9 +8,8 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
-#include "engine/storage/chunk_file.h"
-#include "engine/storage/whole_file.h"
 
 const char* gMessageTable[kMessageCount];
 
@@ -21,20 +20,20 @@ const char* const kBuiltIn[kFirstFileMessage] = {
     // 1-15 chunk kinds
     "CNFG", "WRLD", "SHAP", "PALT", "FONT", "RSRC", "SPRT", "DDRV", "MESS", ".KMX", "SOUN", ".QH.", "",
     "PRNT", "RESC",
-    // 16-19
+    // 16-19 unused
     "", "", "", "",
     // 20-32 file extensions
     "CFG", "WLD", "SHP", "PAL", "FNT", "RSC", "SPR", "DEV", "MSG", "KMX", "SND", "REX", "BIN",
-    // 33-39
+    // 33-39 unused
     "", "", "", "", "", "", "",
     // 40-53 script file extensions
     "YCJ", "YWJ", "YSJ", "YPJ", "YFJ", "YRJ", "YIJ", "", "YMJ", "YVJ", "YNJ", "YXJ", "YBJ", "YAJ",
-    // 54-59
+    // 54-59 unused
     "", "", "", "", "", "",
     // 60-70 kind names
     "Configuration", "World", "Shape", "Palette", "Font", "Resource", "Sprite", "Devices", "Message",
     "KMX", "Binary",
-    // 71-78
+    // 71-78 unused
     "", "", "", "", "", "", "", "",
     // 79-83 script-file keywords
     "Type:", "NumFiles:", "File:", "End_File", "FileInformation",
@@ -57,7 +56,7 @@ const char* const kBuiltIn[kFirstFileMessage] = {
     // 125-135 default file names
     "NOTNAMED.DEV", "NOTNAMED.CFG", "NOTNAMED.WLD", "NOTNAMED.SHP", "NOTNAMED.PCX", "NOTNAMED.SND",
     "NOTNAMED.MSG", "NOTNAMED.RSC", "NOTNAMED.PAL", "NOTNAMED.SPR", "NOTNAMED.FNT",
-    // 136-138
+    // 136-138 the version format, the data-slot name pattern, the highest binary digit
     "%d.%02d", "NOTNAMEDn.BIN", "1",
 };
 

@@ -9,7 +9,7 @@
 #include "engine/core/events.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
-#include "engine/run/display.h"
+#include "engine/core/display_device.h"
 #include "engine/shell_services.h"
 
 int8_t gPointerVisible = -1;
@@ -19,8 +19,6 @@ uint8_t gPointerMoveHeld;
 namespace {
 
 constexpr uint8_t kImageEditor = 0x60;
-constexpr int32_t kImageChunkCount = 256;
-constexpr int32_t kImageChunkRecords = 258;
 
 bool InImageEditor() { return gEditorKind == kImageEditor; }
 
@@ -87,7 +85,7 @@ bool HandOverActive() {
 }
 
 int32_t ImageChunkCount(const uint8_t* block, int32_t used) {
-    return (block && used >= kImageChunkRecords) ? std::max<int32_t>(0, LoadI16(block, kImageChunkCount)) : 0;
+    return (block && used >= SPRT_RECORDS) ? std::max<int32_t>(0, LoadI16(block, SPRT_COUNT)) : 0;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "engine/core/startup.h"
 
-#include "engine/kpl/kpl_scheduler.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -15,18 +13,14 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
-#include "engine/run/display.h"
 #include "engine/shell_services.h"
-#include "engine/storage/chunk_file.h"
-#include "engine/storage/whole_file.h"
-#include "engine/storage/world_open.h"
-#include "engine/storage/world_stamp.h"
 #include "platform/paths.h"
 
 // ---- globals --------------------------------------------------------------------------------
@@ -45,6 +39,7 @@ std::string gConfigFileName;
 std::string gConfigSaveName;
 std::string gWorldFilePath;
 std::string gCompressedWorldName;
+std::string gPathPreference;
 
 int32_t gCpuInfo;
 T_TIMINGSTATUS* gTimingDeviceStatus;
@@ -83,7 +78,6 @@ uint32_t gClockFraction;
 namespace {
 
 constexpr const char* kFatalCaption = "Halvorcast";
-constexpr int kPathPreferenceSize = 128;
 
 // ---- exit routines ----
 std::vector<T_EXITROUTINE> gExitRoutines;
@@ -91,68 +85,18 @@ bool gExitRunning = false;
 bool gFatalRunning = false;
 
 // Texts that gMessageText points at.
-std::string gFatalText;
-std::string gPathPreference;
 std::string gNetworkText;
 int32_t gLastWaitShown = -1;
 
 T_DISPLAYREQUEST gModeRequest;
-int16_t gHeldSoundCount;
 
-[[noreturn]] void Fatal(const char* text) {
-    gFatalText = text ? text : "";
-    gMessageText = gFatalText.c_str();
-    FatalError(-1);
-}
 [[noreturn]] void FatalMsg(int n) {
     gMessageText = Msg(n);
     FatalError(-1);
 }
-// A failed chunk call: its report text when it left one, else gMessageText.
-[[noreturn]] void FatalChunk() {
-    if (!gFileErrorText.empty()) Fatal(gFileErrorText.c_str());
-    FatalError(-1);
-}
-
-uint8_t* Alloc(int32_t size) { return size > 0 ? static_cast<uint8_t*>(AllocMemory(size)) : nullptr; }
 void Free(uint8_t*& p) {
     if (p) FreeMemory(p);
     p = nullptr;
-}
-
-bool EndsWithSeparator(const std::string& s) { return !s.empty() && IsPathSeparator(s.back()); }
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The name part of a path has an extension.
-bool HasExtension(const std::string& p) {
-    size_t slash = p.find_last_of("\\/:");
-    size_t dot = p.rfind('.');
-    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
-}
-
-std::string FolderOf(const std::string& p) {
-    size_t slash = p.find_last_of("\\/:");
-    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-}
-
-// A file search: the path itself, a container member, or (for a name without
-// an extension) the name with ".CFG" or ".KMX".
-bool PathMatchesFile(const std::string& p) {
-    char out[1024];
-    if (LocateFileShort(p.c_str(), out, sizeof out)) return true;
-    if (!HasExtension(p))
-        for (const char* ext : {".CFG", ".KMX"})
-            if (LocateFileShort((p + ext).c_str(), out, sizeof out)) return true;
-    return false;
-}
-
-std::string ShortForm(const std::string& p) {
-    char out[1024];
-    return LocateFileShort(p.c_str(), out, sizeof out) ? std::string(out) : p;
 }
 
 // The device's record in the device list and its data (record + 5).
@@ -179,27 +123,6 @@ void StopClass(int cls) {
         CallDeviceOp(cls, d, 2, nullptr);
         gDeviceOpened[cls][d] = false;
     }
-}
-
-void QueryDevices(int cls) {
-    for (int d = 0; d < kDevicesPerClass; ++d) {
-        if (!gDeviceOpTables[cls][d]) continue;
-        auto* desc = static_cast<uint8_t*>(CallDeviceOp(cls, d, 0, nullptr));
-        gDeviceDescriptions[cls][d] = desc;
-        if (!desc) continue;
-        gDeviceTypes[cls][d] = desc[2];
-        gDeviceNames[cls][d] = reinterpret_cast<const char*>(desc + kDeviceInfoName);
-        gDeviceSetupDialogues[cls][d] = reinterpret_cast<const char*>(desc + kDeviceInfoSetup);
-    }
-}
-
-void NetworkClose() { CallDeviceOp(DEVCLASS_NETWORK, gCurrentNetworkDevice, 2, nullptr); }
-
-// Entries of one configuration block (all, in order).
-template <typename F>
-void ForEachEntry(uint8_t* block, int32_t used, F f) {
-    if (!block) return;
-    for (uint8_t* e = ConfigFirstEntry(block, used); e; e = ConfigNextEntry(block, used, e)) f(e);
 }
 
 }  // namespace
@@ -307,6 +230,19 @@ void DetectCpu() {
 }
 
 // ---- device starts --------------------------------------------------------------------------------
+
+void QueryDevices(int cls) {
+    for (int d = 0; d < kDevicesPerClass; ++d) {
+        if (!gDeviceOpTables[cls][d]) continue;
+        auto* desc = static_cast<uint8_t*>(CallDeviceOp(cls, d, 0, nullptr));
+        gDeviceDescriptions[cls][d] = desc;
+        if (!desc) continue;
+        gDeviceTypes[cls][d] = desc[2];
+        gDeviceNames[cls][d] = reinterpret_cast<const char*>(desc + kDeviceInfoName);
+        gDeviceSetupDialogues[cls][d] = reinterpret_cast<const char*>(desc + kDeviceInfoSetup);
+    }
+}
+
 
 void StartTimingDevice() {
     const int cls = DEVCLASS_TIMING;
@@ -532,586 +468,3 @@ void StartSerialDevices() {
 }
 
 void StopSerialDevices() { StopClass(DEVCLASS_SERIAL); }
-
-// ---- buffers ---------------------------------------------------------------------------------------
-
-void FreeEngineBuffers() {
-    Free(gLayoutBlock);
-    Free(gSystemMessageBlock);
-    Free(gWorldBlock);
-    Free(gShapeBlock);
-    Free(gPaletteBlock);
-    Free(gWorldMessageBlock);
-    Free(gResourceBlock);
-    Free(gWorldResourceBlock);
-    Free(gFontBlock);
-    Free(gInterfaceImageBlock);
-    Free(gImageBlock);
-    Free(gSoundBlock);
-    FreeVcaClipboard();
-    Free(gDrawListBuffers[1]);
-    Free(gDrawListBuffers[0]);
-    Free(gDrawListBuffers[2]);
-    gDrawListEnd = nullptr;
-    uint8_t* pool = reinterpret_cast<uint8_t*>(gAttrPointerPool);
-    Free(pool);
-    gAttrPointerPool = nullptr;
-    Free(gUndoBuffer);
-    gUndoJournalTop = nullptr;
-    Free(gViewPathData);
-    gViewPathDataSize = 0;
-    for (int d = 0; d < kDevicesPerClass; ++d) {
-        Free(gWindowWorkBuffers[d]);
-        Free(gWindowSaveBuffers[d]);
-    }
-    Free(gDeviceScratch);
-    gDeviceScratchSize = 0;
-    Free(gConfigBlock);
-    for (int i = 0; i < kDataSlotCount; ++i) {
-        Free(gDataSlots[i]);
-        gDataSlotLength[i] = gDataSlotCapacity[i] = 0;
-    }
-    Free(gDefaultWorldData);
-    Free(gDefaultShapeData);
-    Free(gDefaultPaletteData);
-    Free(gDefaultConfigData);
-    gDefaultCnfgRecord36 = nullptr;
-}
-
-// ---- InitEngine -----------------------------------------------------------------------------------
-
-// The temporary container a compressed world was expanded into, while start-up runs.
-static std::string gExpandedWorld;
-static void RemoveExpandedWorld() {
-    if (gExpandedWorld.empty()) return;
-    DeleteFileAndRename(&gExpandedWorld, std::string());
-}
-
-// Loads one chunk of DEFAULT.KMX into a block of exactly its size.
-static uint8_t* LoadDefaultChunk(const std::string& container, const char* id, int32_t* length) {
-    gFileErrorText.clear();
-    int32_t size = GetChunkFileSize(container.c_str(), id, 0);
-    if (size <= 0) FatalChunk();
-    uint8_t* block = Alloc(size);
-    if (!block) Fatal(("ERROR: Cannot allocate memory for the default " + std::string(id) + " data").c_str());
-    int32_t got = LoadChunkFile(container.c_str(), block, size, id, 0);
-    if (got != size) FatalChunk();
-    *length = size;
-    return block;
-}
-
-static void ZeroEngineTables() {
-    std::memset(gMarkFunctionTable, 0, sizeof gMarkFunctionTable);
-    std::fill(gViewTable, gViewTable + 8, nullptr);
-    std::memset(gKeyFunctionTable, 0, sizeof gKeyFunctionTable);
-    std::memset(gChunkAccessFlags, 0, sizeof gChunkAccessFlags);
-    std::memset(gDeviceSettings, 0, sizeof gDeviceSettings);
-    std::memset(gDeviceTypes, 0, sizeof gDeviceTypes);
-    std::memset(gActiveDeviceUnits, 0, sizeof gActiveDeviceUnits);
-    std::memset(gSavedActiveDeviceUnits, 0, sizeof gSavedActiveDeviceUnits);
-    std::memset(gDeviceFlags, 0, sizeof gDeviceFlags);
-    std::memset(gDeviceDescriptions, 0, sizeof gDeviceDescriptions);
-    std::memset(gDeviceNames, 0, sizeof gDeviceNames);
-    std::memset(gDeviceSetupDialogues, 0, sizeof gDeviceSetupDialogues);
-    std::memset(gActiveDeviceCounts, 0, sizeof gActiveDeviceCounts);
-    std::memset(gSavedActiveDeviceCounts, 0, sizeof gSavedActiveDeviceCounts);
-    std::memset(gDataSlots, 0, sizeof gDataSlots);
-    std::memset(gDataSlotLength, 0, sizeof gDataSlotLength);
-    std::memset(gDataSlotCapacity, 0, sizeof gDataSlotCapacity);
-    gSystemMessageBlockCapacity = gWorldBlockCapacity = gShapeBlockCapacity = 0;
-    gLayoutBlockCapacity = gPaletteBlockCapacity = gResourceBlockCapacity = 0;
-    gWorldResourceBlockCapacity = gInterfaceImageBlockCapacity = gSoundBlockCapacity = 0;
-    gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = 0;
-    gConfigUndoBufferSize = 0;
-    gViewPathData = nullptr;
-    gViewPathDataSize = 0;
-    gCnfgRecord31 = nullptr;
-    std::memset(gWindowSystemImageTables, 0, sizeof gWindowSystemImageTables);
-    std::memset(gWindowImageTables, 0, sizeof gWindowImageTables);
-    gRelaxedLoading = 1;  // no world stamps are read until the buffers stand
-    gWorldStampResult = -1;
-    gMessageText = Msg(123);
-}
-
-int16_t InitEngine(const char* pathArg) {
-    // 1.
-    DetectCpu();
-    std::string path = pathArg ? pathArg : "";
-    bool havePath = !path.empty() && PathMatchesFile(path);
-    if (!havePath) path.clear();
-
-    // 2, 3.
-    ZeroEngineTables();
-    RegisterExitRoutine(FreeEngineBuffers);
-    // The script language's keyword table and hooks, before any device
-    // library can register keywords of its own.
-    InstallKplLanguage();
-
-    // 4. The preferences file and the home folder.
-    gConfigFileName = Upper(std::string("LEW") + "." + Msg(20));
-    gConfigSaveName = gConfigFileName;
-    {
-        char buf[kPathPreferenceSize + 1];
-        ReadSettingString("Preferences", "Path", ".", buf, sizeof buf, "");
-        gPathPreference = buf;
-    }
-    gConfigFileDir = gPathPreference;
-    if (!EndsWithSeparator(gConfigFileDir)) gConfigFileDir += "\\";
-    gHomeDir = ShortForm(gConfigFileDir);
-    if (!EndsWithSeparator(gHomeDir)) gHomeDir += "/";
-    gDeviceDir = gHomeDir;
-    // The temporary files of earlier runs that were killed or crashed.
-    for (const char* variable : {"TEMP", "TMP"})
-        if (const char* folder = std::getenv(variable); folder && *folder) SweepStaleTempFiles(folder);
-    SweepStaleTempFiles(WorkFileFolder());
-    SweepStaleTempFiles(SystemTempFolder());
-
-    // 5. The built-in defaults. Everything below needs them (the default
-    // configuration, world, shapes and the palette the displays open with),
-    // so a missing or unreadable DEFAULT.KMX ends the start here.
-    {
-        std::string container = gHomeDir + "DEFAULT.KMX";
-        gFileErrorText.clear();
-        if (GetChunkFileSize(container.c_str(), "WRLD", 0) <= 0) {
-            std::string reason = gFileErrorText.empty() ? std::string("not found or unreadable") : gFileErrorText;
-            Fatal(("ERROR: Cannot read the default world file " + container + ": " + reason).c_str());
-        }
-        gDefaultWorldData = LoadDefaultChunk(container, "WRLD", &gDefaultWorldLength);
-        gDefaultShapeData = LoadDefaultChunk(container, "SHAP", &gDefaultShapeLength);
-        gDefaultPaletteData = LoadDefaultChunk(container, "PALT", &gDefaultPaletteLength);
-        gDefaultConfigData = LoadDefaultChunk(container, "CNFG", &gDefaultConfigLength);
-        // The palette pointers reach up to byte 3084 + 256.
-        if (gDefaultPaletteLength < 3084 + 256)
-            Fatal(("ERROR: Palette file " + container + " invalid.").c_str());
-        if (CheckConfigEntries(gDefaultConfigData, gDefaultConfigLength) < 0)
-            Fatal(("ERROR: Configuration file " + container + " invalid.").c_str());
-        gDefaultCnfgRecord36 = nullptr;
-        ForEachEntry(gDefaultConfigData, gDefaultConfigLength, [](uint8_t* e) {
-            if (!gDefaultCnfgRecord36 && ConfigEntryType(e) == CFG_ENVIRONMENT &&
-                ConfigEntryLength(e) >= kConfigEntryHead + kEnvironmentSize)
-                gDefaultCnfgRecord36 = e + kConfigEntryHead;
-        });
-    }
-
-    // 6. Preferences.
-    {
-        std::string prefs = gHomeDir + gConfigFileName;
-        gFileErrorText.clear();
-        int32_t size = GetChunkFileSize(prefs.c_str(), "CNFG", 0);
-        if (size > 0) {
-            gConfigBlock = Alloc(size);
-            if (!gConfigBlock) FatalMsg(119);
-            gConfigBlockCapacity = gConfigBlockUsed = size;
-            if (LoadChunkFile(prefs.c_str(), gConfigBlock, size, "CNFG", 0) < 0) FatalChunk();
-        }
-    }
-
-    // 7. The world configuration.
-    std::string configPath;
-    gCompressedWorldName.clear();
-    bool expanded = false;
-    if (path.empty()) {
-        configPath = Msg(126);
-        gLayoutBlockUsed = gDefaultConfigLength;
-        gWorldBlockCapacity = gDefaultWorldLength;
-        gShapeBlockCapacity = gDefaultShapeLength;
-        gPaletteBlockCapacity = gDefaultPaletteLength;
-        gConfigFromFile = 0;
-    } else {
-        path = ShortForm(path);
-        std::string original;
-        int32_t r = PrepareWorldFile(&path, &original);
-        if (r == 2) return -1;
-        if (r == 0) {
-            expanded = true;
-            gCompressedWorldName = original;
-            // The expanded world goes on every way out, a fatal error included.
-            gExpandedWorld = path;
-            RegisterExitRoutine(RemoveExpandedWorld);
-        }
-        path = Upper(path);
-        gConfigFromFile = 1;
-        gFileErrorText.clear();
-        int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 0);
-        if (size <= 0 && !HasExtension(path)) {
-            for (const char* ext : {".CFG", ".KMX"}) {
-                gFileErrorText.clear();
-                size = GetChunkFileSize((path + ext).c_str(), "CNFG", 0);
-                if (size > 0) {
-                    path += ext;
-                    break;
-                }
-            }
-        }
-        if (size <= 0) FatalChunk();
-        if (!IsPathSeparator(path[0]) && !(path.size() > 1 && path[1] == ':'))
-            path = HostCurrentDir() + "\\" + path;
-        gLayoutBlockUsed = size;
-        // The configuration itself: in a container, its configuration member,
-        // so that the names it holds are looked up inside the container.
-        configPath = ResolveDataPath(path.c_str(), "CNFG");
-        gWorldFilePath = expanded ? gCompressedWorldName : path;
-    }
-
-    // 8. The layout block.
-    gLayoutBlockCapacity = gLayoutBlockUsed + 1000;
-    {
-        std::string folder, name;
-        SplitPathUpper(configPath.c_str(), &folder, &name);
-        gDefaultDir = folder;
-        gLayoutFileName = name;
-        gLayoutSaveDir = folder;
-        gLayoutSaveName = name;
-    }
-    gLayoutBlock = Alloc(gLayoutBlockCapacity);
-    if (!gLayoutBlock) FatalMsg(120);
-    if (!gConfigFromFile) {
-        std::memcpy(gLayoutBlock, gDefaultConfigData, size_t(gDefaultConfigLength));
-    } else {
-        gFileErrorText.clear();
-        int32_t got = LoadChunkFile(configPath.c_str(), gLayoutBlock, gLayoutBlockCapacity, "CNFG", 0);
-        if (got < 0) FatalChunk();
-        gLayoutBlockUsed = got;
-    }
-
-    // 9. System messages: the largest file any type-29 entry names.
-    {
-        int32_t largest = 0;
-        bool found = false;
-        auto measure = [&](uint8_t* e) {
-            if (ConfigEntryType(e) != CFG_SYSTEM_MESSAGES) return;
-            found = true;
-            gFileErrorText.clear();
-            int32_t size = GetChunkFileSize(ConfigEntryName(e).c_str(), "MESS", 0);
-            if (size <= 0) FatalChunk();
-            largest = std::max(largest, size);
-        };
-        ForEachEntry(gLayoutBlock, gLayoutBlockUsed, measure);
-        ForEachEntry(gConfigBlock, gConfigBlockUsed, measure);
-        if (!found) FatalMsg(121);
-        gSystemMessageBlockCapacity = largest + 1000;
-        gSystemMessageBlock = Alloc(gSystemMessageBlockCapacity);
-        if (!gSystemMessageBlock) FatalMsg(122);
-        LoadSystemMessages(0);
-    }
-
-    // 10. Default names and folders.
-    if (!gConfigFromFile) {
-        gLayoutFileName = Msg(126);
-        gLayoutSaveName = gLayoutFileName;
-    }
-    {
-        const struct {
-            ComponentKind kind;
-            int message;
-        } names[] = {{COMP_WORLD, 127},         {COMP_SHAPES, 128},          {COMP_DATA, 129},
-                     {COMP_SOUNDS, 130},        {COMP_WORLD_MESSAGES, 131},  {COMP_WORLD_RESOURCES, 132},
-                     {COMP_PALETTE, 133},       {COMP_WORLD_IMAGES, 134},    {COMP_FONT, 135}};
-        for (const auto& n : names) gComponentName[n.kind] = gComponentSaveName[n.kind] = Msg(n.message);
-        for (ComponentKind k : {COMP_WORLD_MESSAGES, COMP_WORLD_RESOURCES, COMP_WORLD_IMAGES, COMP_SOUNDS,
-                                COMP_DATA}) {
-            gComponentDir[k] = gDefaultDir;
-            gComponentSaveDir[k] = gLayoutSaveDir;
-        }
-        for (int k = 0; k < COMP_COUNT; ++k)
-            if (gComponentSaveDir[k].empty()) gComponentSaveDir[k] = gLayoutSaveDir;
-        std::string& dataDir = gComponentDir[COMP_DATA];
-        for (const char* sep : {".KMX", ".YVJ"}) {
-            size_t at = FindMemberSeparator(dataDir, sep);
-            if (at == std::string::npos) continue;
-            std::string folder, name;
-            SplitPathUpper(dataDir.substr(0, at + 4).c_str(), &folder, &name);
-            dataDir = folder;
-            break;
-        }
-    }
-
-    // 11. Configuration settings.
-    gEnvironment = gDefaultCnfgRecord36;
-    int32_t prefViewTypes = 0, prefViews = 1;
-    uint32_t prefDrawList = gConfigDrawListCapacity;
-    constexpr uint32_t kPrefsFlagBits = (1u << 23) | (1u << 26) | (1u << 28);
-    uint32_t prefFlags = gWorldConfigFlags & kPrefsFlagBits;
-    if (gConfigBlock) {
-        ApplyConfigEntries(gConfigBlock, gConfigBlockUsed);
-        prefViewTypes = gViewTypeCount;
-        prefViews = gViewCount;
-        prefDrawList = gConfigDrawListCapacity;
-        prefFlags = gWorldConfigFlags & kPrefsFlagBits;
-    }
-    gKeepSoundsOnPaletteChange = (gWorldConfigFlags & kConfigFlagKeepSounds) ? 1 : 0;
-    BindEnvironmentCopy();
-    if (gConfigFromFile) {
-        ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed);
-        gViewTypeCount = std::max(gViewTypeCount, prefViewTypes);
-        gViewCount = std::max(gViewCount, prefViews);
-        gConfigDrawListCapacity = std::max(gConfigDrawListCapacity, prefDrawList);
-        gWorldConfigFlags = (gWorldConfigFlags & ~kPrefsFlagBits) | prefFlags;
-    }
-
-    // 12. Libraries go after every device is stopped: the libraries a world
-    // named are unloaded once the stop routines (registered later, so run
-    // earlier) have closed the devices, then the kept ones.
-    RegisterExitRoutine(UnloadMarkedDevices);
-    RegisterExitRoutine(FreeUnkeptDeviceLibraries);
-
-    // 13. Component capacities.
-    if (!gWorldBlockCapacity) FatalMsg(149);
-    if (!gShapeBlockCapacity) FatalMsg(150);
-    if (!gPaletteBlockCapacity) FatalMsg(151);
-    if (!gResourceBlockCapacity) FatalMsg(152);
-    if (!gFontBlockCapacity) FatalMsg(153);
-    if (!gInterfaceImageBlockCapacity) FatalMsg(154);
-    for (int32_t* cap : {&gWorldBlockCapacity, &gShapeBlockCapacity})
-        *cap = *cap < 15000 ? 30000 : *cap + 15000;
-
-    // 14. Buffers. Their sizes are fixed for the run (bounded, whatever a
-    // configuration says); a world opened later changes only the settings.
-    SizeStartupBuffers();
-    gUndoBuffer = Alloc(int32_t(gUndoBufferSize));
-    if (!gUndoBuffer) FatalMsg(155);
-    gUndoJournalTop = gUndoBuffer + gUndoBufferSize - 1;
-    *gUndoJournalTop = 0xFF;
-    if (gAttributePoolCapacity <= 0) gAttributePoolCapacity = 5000;
-    gAttrPointerPool = reinterpret_cast<uint8_t**>(Alloc(int32_t(gAttributePoolCapacity * sizeof(uint8_t*))));
-    if (!gAttrPointerPool) FatalMsg(156);
-    gDeviceScratch = Alloc(1000);
-    gDeviceScratchSize = gDeviceScratch ? 1000 : 0;
-    gDrawListBuffers[0] = Alloc(int32_t(2 * gDrawListCapacity));
-    gDrawListBuffers[1] = Alloc(int32_t(gDrawListCapacity));
-    gDrawListBuffers[2] = Alloc(int32_t(gDrawListCapacity));
-    if (!gDrawListBuffers[0] || !gDrawListBuffers[1] || !gDrawListBuffers[2]) FatalMsg(157);
-    gDrawListEnd = gDrawListBuffers[0] + gDrawListCapacity;
-    const struct {
-        uint8_t** block;
-        int32_t* capacity;
-        int message;
-    } early[] = {{&gResourceBlock, &gResourceBlockCapacity, 158},
-                 {&gFontBlock, &gFontBlockCapacity, 159},
-                 {&gInterfaceImageBlock, &gInterfaceImageBlockCapacity, 160}};
-    for (const auto& b : early) {
-        *b.capacity += 1000;
-        *b.block = Alloc(*b.capacity);
-        if (!*b.block) FatalMsg(b.message);
-    }
-    gRelaxedLoading = 0;
-
-    // 15. Devices.
-    for (int cls = 0; cls < kDeviceClassCount; ++cls) QueryDevices(cls);
-    AssignDeviceRecords();
-    std::memcpy(gSavedActiveDeviceUnits, gActiveDeviceUnits, sizeof gActiveDeviceUnits);
-    std::memcpy(gSavedActiveDeviceCounts, gActiveDeviceCounts, sizeof gActiveDeviceCounts);
-    for (auto& row : gDeviceFlags)
-        for (uint8_t& f : row) f = (f & DEVFLAG_ENABLED) ? (f | DEVFLAG_RUNNING) : (f & ~DEVFLAG_RUNNING);
-    gDeviceParamBlock = {gDeviceOpTables, gActiveDeviceCounts, gActiveDeviceUnits, nullptr};
-    gHeldSoundCount = gSoundDeviceCount;
-    gSoundDeviceCount = 0;
-
-    // 16. Timing and the in-world clock.
-    StartTimingDevice();
-    RegisterExitRoutine(StopTimingDevice);
-    AdvanceWorldClock();
-    {
-        std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        SetWorldClock(local.tm_year, local.tm_mon, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    }
-    for (int t = 0; t < 5; ++t)
-        if (t == 0 || gTimerRecords[t].period)
-            CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 3, &gTimerRecords[t]);
-
-    // 17. Keyboard, font, palette pointers.
-    StartKeyboardDevice();
-    RegisterExitRoutine(StopKeyboardDevice);
-    LoadConfigFont(0);
-    gPaletteRgb = gDefaultPaletteData + 260;
-    gPaletteColourInfo = gDefaultPaletteData + 1032;
-    gPaletteShadeRanges = gDefaultPaletteData + 3084;
-
-    // 18. Displays.
-    if (!StartDisplayDevices()) {
-        if (!StartDisplayDevices()) {
-            RegisterExitRoutine(StopDisplayDevices);
-            Fatal("ERROR: No display device could be opened");
-        }
-        uint32_t dirty = gDirtyFlags;
-        SelectActiveDevices();
-        gDirtyFlags = dirty;
-    }
-    RegisterExitRoutine(StopDisplayDevices);
-
-    // 19. Image tables of every active display.
-    for (int i = 0; i < gDisplayDeviceCount; ++i) {
-        int d = gDisplayDeviceList[i];
-        gWindowSystemImageTables[d] = Alloc(kSystemImageCount * kImageRecordSize);
-        gWindowImageTables[d] = Alloc(kWorldImageCount * kImageRecordSize);
-        if (!gWindowSystemImageTables[d] || !gWindowImageTables[d]) FatalMsg(177);
-        for (auto [table, count] : {std::pair{gWindowSystemImageTables[d], kSystemImageCount},
-                                    std::pair{gWindowImageTables[d], kWorldImageCount}})
-            for (int r = 0; r < count; ++r)
-                for (int w : {0, 2, 8, 10, 12}) StoreI16(table, size_t(r * kImageRecordSize + w), 0);
-    }
-
-    // 20. Serial and proportional devices, view type, resources, interface images.
-    StartSerialDevices();
-    RegisterExitRoutine(StopSerialDevices);
-    for (int d = 0; d < kDevicesPerClass; ++d) {
-        if (!gDeviceOpTables[DEVCLASS_PROPORTIONAL][d]) continue;
-        QueryDevices(DEVCLASS_PROPORTIONAL);
-        break;
-    }
-    for (int d = 0; d < kDevicesPerClass; ++d)
-        gProportionalDeviceHandlers[d] = gDeviceDescriptions[DEVCLASS_PROPORTIONAL][d];
-    SelectViewType(0);
-    StartProportionalDevices();
-    RegisterExitRoutine(StopProportionalDevices);
-    LoadConfigSystemResources(0);
-    LoadConfigInterfaceImages(0);
-
-    // 21. Save buffers, the pointer, view rectangles, the first present.
-    for (int i = 0; i < gDisplayDeviceCount; ++i) {
-        int d = gDisplayDeviceList[i];
-        // A full-screen capture fits the save buffer.
-        int32_t size = std::max(1, int(gScreenWidth[d])) * std::max(1, int(gScreenHeight[d]));
-        gWindowSaveBuffers[d] = Alloc(size);
-        if (!gWindowSaveBuffers[d]) FatalMsg(177);
-        uint8_t* rec = gWindowSystemImageTables[d];
-        StoreI16(rec, 4, 0);
-        StoreI16(rec, 6, 0);
-        StoreI16(rec, 12, 1);
-        StoreU32(rec, 18, 0);
-        StoreU32(rec, 14, RefOf(gWindowSaveBuffers[d]));
-        StoreI16(gWindowSaveBuffers[d], 0, 0);
-    }
-    StartPointerDevice();
-    RegisterExitRoutine(StopPointerDevice);
-    for (int v = 0; v < gViewCount && v < kMaxViews; ++v)
-        if (gViewTable[v]) ComputeViewRect(gViewTable[v]);
-    if (gPointerRecord && gMouseState) {
-        StoreI16(gPointerRecord, 0, gMouseState->x);
-        StoreI16(gPointerRecord, 2, gMouseState->y);
-    }
-    ShowPointer();
-    gInstrumentsDirty = 1;
-    PresentFrame();
-    gInstrumentsDirty = 0;
-    gMessageText = Msg(123);
-
-    // 22. World stamps.
-    {
-        std::string container;
-        for (const char* sep : {".KMX", ".YVJ"}) {
-            size_t at = FindMemberSeparator(gDefaultDir, sep);
-            if (at != std::string::npos) {
-                container = gDefaultDir.substr(0, at + 4);
-                break;
-            }
-        }
-        if (!container.empty()) {
-            int32_t r = ReadWorldStamp(container.c_str(), gOpenWorldStamp, 1);
-            if (r < 0) FatalChunk();
-            gOpenWorldHasStamp = LoadI32(gOpenWorldStamp, STAMP_PRESENCE) != 0;
-            NoteLoadedWorldStamp(expanded ? gCompressedWorldName.c_str() : container.c_str(), gOpenWorldStamp, r);
-        } else {
-            std::memset(gOpenWorldStamp, 0, sizeof gOpenWorldStamp);
-            gOpenWorldHasStamp = 0;
-        }
-        gConfigStampResult = 0;
-        if (gConfigFromFile) {
-            gConfigStampResult = ReadWorldStamp(configPath.c_str(), gWorldStamp, 1);
-            if (gConfigStampResult < 0) FatalChunk();
-        }
-    }
-
-    // 23. Component blocks, sound devices.
-    const struct {
-        uint8_t** block;
-        int32_t* capacity;
-        int message;
-        bool always;
-    } blocks[] = {{&gWorldBlock, &gWorldBlockCapacity, 180, true},
-                  {&gShapeBlock, &gShapeBlockCapacity, 181, true},
-                  {&gPaletteBlock, &gPaletteBlockCapacity, 175, true},
-                  {&gWorldMessageBlock, &gWorldMessageBlockCapacity, 182, false},
-                  {&gWorldResourceBlock, &gWorldResourceBlockCapacity, 183, false},
-                  {&gImageBlock, &gImageBlockCapacity, 184, false},
-                  {&gSoundBlock, &gSoundBlockCapacity, 185, false}};
-    for (const auto& b : blocks) {
-        if (!b.always && *b.capacity == 0) continue;
-        *b.capacity += 1000;
-        *b.block = Alloc(*b.capacity);
-        if (!*b.block) FatalMsg(b.message);
-    }
-    gSoundDeviceCount = gHeldSoundCount;
-    StartSoundDevices();
-    RegisterExitRoutine(StopSoundDevices);
-
-    // 24. Components.
-    LoadConfigDevices();
-    LoadConfigWorldImages(0);
-    LoadDataSlots();
-    LoadConfigWorld(0);
-    LoadConfigShapes(0);
-    LoadConfigWorldMessages(0);
-    LoadConfigWorldResources(0);
-    LoadConfigSounds(0);
-
-    // 25. Network.
-    if (gActiveDeviceCounts[DEVCLASS_NETWORK] > 0) {
-        gCurrentNetworkDevice = gActiveDeviceUnits[DEVCLASS_NETWORK][0];
-        int d = gCurrentNetworkDevice;
-        bool multi = false;
-        if (gNumUsers > 1 && d >= 0 && d < kDevicesPerClass && gDeviceOpTables[DEVCLASS_NETWORK][d]) {
-            gNetworkParams.localUser = gLocalUser;
-            gNetworkParams.numUsers = gNumUsers;
-            gNetworkParams.timingStatus = gTimingDeviceStatus;
-            gNetworkParams.worldBlockCell = &gWorldBlock;
-            gNetworkParams.showWait = ShowNetworkWait;
-            gNetworkParams.showMessage = ShowNetworkMessage;
-            gNetworkParams.end = -1;
-            gDeviceParamBlock.data = &gNetworkParams;
-            auto* r = static_cast<int8_t*>(CallDeviceOp(DEVCLASS_NETWORK, d, 0, &gDeviceParamBlock));
-            int8_t e = r ? r[0] : int8_t(-1);
-            if (e >= 0) {
-                gDeviceOpened[DEVCLASS_NETWORK][d] = true;
-                RegisterExitRoutine(NetworkClose);
-                multi = true;
-            } else {
-                gNetworkText = FormatChecked(Msg(174), {-int(e)});
-                gMessageText = gNetworkText.c_str();
-                if (e <= -100) FatalError(-1);
-            }
-        }
-        if (!multi) {
-            gNumUsers = 1;
-            gLocalUser = 0;
-        }
-    } else {
-        gNumUsers = 1;
-        gLocalUser = 0;
-    }
-
-    // 26. The first cleared frame, the palette.
-    gCurrentDisplayDevice = gDisplayDeviceList[0];
-    ClearAllScreens();
-    PresentFrame();
-    if (CurrentScreen() && (CurrentScreen()->flags & SCREEN_CLEAR_TWICE)) ClearAllScreens();
-    LoadConfigPalette(0);
-
-    // 27. Back from an expanded world.
-    if (expanded) {
-        DeleteFileAndRename(&path, gCompressedWorldName);
-        gExpandedWorld.clear();
-        std::string folder = FolderOf(path);
-        gDefaultDir = gLayoutSaveDir = folder;
-        gComponentDir[COMP_WORLD] = gComponentSaveDir[COMP_WORLD] = folder;
-    }
-    if (!path.empty()) gWorldFolder = FolderOf(path);
-
-    // 28.
-    for (int32_t& f : gChunkAccessFlags) f |= gConfigStampResult;
-    gWorldStampResult = -1;
-    gEngineReady = 1;
-    return 0;
-}

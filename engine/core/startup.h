@@ -1,17 +1,13 @@
-// Engine start-up and shut-down: InitEngine brings the engine from a zeroed
-// state to a first presented frame; its exit routines close the devices and
-// free the buffers in the reverse order. FatalError is the engine's
-// unrecoverable-error exit. Also the timer records and the in-world clock.
+// What start-up (engine/start/engine_start.h) and shut-down build on: the
+// exit routines and FatalError, the engine's unrecoverable-error exit; the
+// built-in defaults and names start-up fills; the start and stop routine of
+// every device class; the timer records and the in-world clock.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "engine/core/device_library.h"
-
-// 0 when the engine is up; -1 when the named world was a compressed world that
-// failed to expand. Every other failure ends the process through FatalError.
-int16_t InitEngine(const char* path);
 
 // Shows gMessageText in the unrecoverable-error box, runs the exit routines
 // (last registered first) and ends the process with `status`.
@@ -43,6 +39,8 @@ extern std::string gConfigFileName;   // "LEW.CFG"
 extern std::string gConfigSaveName;
 extern std::string gWorldFilePath;    // the world's full path for the file selector
 extern std::string gCompressedWorldName;  // the compressed file a world was expanded from
+// The home folder setting "Path" as start-up read it; display devices get it.
+extern std::string gPathPreference;
 
 // Per display device: the record its open operation was given; the display
 // keeps the font pointer in it and takes it again with every palette.
@@ -107,6 +105,9 @@ void ShowNetworkWait(int32_t value);
 void ShowNetworkMessage(int16_t a, int32_t b);
 
 // ---- device starts and stops ------------------------------------------------------------------
+// Asks every device of class `cls` for its description and keeps its type,
+// name and setup dialogue.
+void QueryDevices(int cls);
 void StartTimingDevice();
 void StopTimingDevice();
 void StartKeyboardDevice();
@@ -122,7 +123,6 @@ void StopSoundDevices();
 void StartSerialDevices();
 void StopSerialDevices();
 
-void FreeEngineBuffers();
 // The configuration stamp result that start-up ORs into gChunkAccessFlags.
 extern int32_t gConfigStampResult;
 void DetectCpu();

@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "editors/media/media_services.h"
-#include "editors/shape/shape_editor_state.h"
-#include "editors/shape/shape_index.h"
-#include "editors/world/world_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -19,10 +15,12 @@
 #include "engine/core/number_text.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
-#include "engine/run/display.h"
+#include "engine/core_upcalls.h"
+#include "engine/media_editor_services.h"
+#include "engine/shape/shape_index.h"
+#include "engine/shape_editor_services.h"
 #include "engine/shell_services.h"
-#include "engine/storage/data_files.h"
-#include "engine/storage/world_open.h"
+#include "engine/world_editor_services.h"
 
 uint8_t* gUndoBuffer;
 uint8_t* gUndoJournalTop;
@@ -691,11 +689,11 @@ const char* RedoLastStep(int32_t group) {
 
 uint32_t AskSaveChanges() {
     if (gEditorKind == kEditorKindLayout) DispatchLayoutCommand(kLayoutCommit);
-    if ((gDirtyFlags & 0xFFFF) == 0) return RESULT_OK;
+    if ((gDirtyFlags & CHUNKBIT_STORED_PARTS) == 0) return RESULT_OK;
     uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), 2, 6);
     if (answer != RESULT_OK) return answer;
     bool failed = false;
-    if ((gDirtyFlags & 0xFFFF & ~uint32_t(CHUNKBIT_PREFERENCES | CHUNKBIT_RESOURCE_FILE)) != 0 &&
+    if ((gDirtyFlags & CHUNKBIT_STORED_PARTS & ~uint32_t(CHUNKBIT_PREFERENCES | CHUNKBIT_RESOURCE_FILE)) != 0 &&
         FileCmd_SaveWorldFile() == -1)
         failed = true;
     if ((gDirtyFlags & CHUNKBIT_PREFERENCES) && FileCmd_SaveConfig() == -1) failed = true;

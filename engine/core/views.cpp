@@ -6,11 +6,11 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
-#include "engine/dialogue/dialogue_services.h"
-#include "engine/run/display.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 
 uint8_t* gViewTable[kMaxViews];
@@ -89,8 +89,8 @@ void MarkInstruments(uint8_t* v) {
     int32_t count = ViewInstrumentCount(v);
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* rec = v + VIEWREC_INSTRUMENTS + i * kInstrumentRecordSize;
-        uint16_t variable = LoadU16(rec, 10);
-        if (variable < kInstrumentCount) StoreU32(rec, 16, gInstrumentStyles[variable] + 1);
+        uint16_t variable = LoadU16(rec, INSTR_VARIABLE);
+        if (variable < kInstrumentCount) StoreU32(rec, INSTR_STYLE, gInstrumentStyles[variable] + 1);
     }
 }
 
@@ -264,7 +264,7 @@ int16_t SelectView(int32_t n) {
     }
     if (!v) return -1;
 
-    // 3.
+    // 3. The view's rectangle on its screen.
     ComputeViewRect(v);
 
     // 4. Icon set and key table with the view's display current.
@@ -286,18 +286,19 @@ int16_t SelectView(int32_t n) {
         SelectKeyTable(keys);
     gCurrentDisplayDevice = previous;
 
-    // 5.
+    // 5. The view becomes the current view (unless it keeps the current one).
     if (LoadI16(v, 0) != -2) {
         std::memcpy(gCurrentView, v, kViewRecordSize);
         gCurrentViewEntry = v;
     }
-    // 6.
+    // 6. The screens and the chain's instruments.
     UpdateConsoles(n, 0);
     return 0;
 }
 
 void UpdateConsoles(int32_t view, int32_t force) {
-    // 1.
+    // 1. The screens cleared (and shown at once outside the run-time and the
+    // layout editor).
     ClearAllScreens();
     if (gEditorKind == kRunTimeMode || gEditorKind == kLayoutEditor) {
         gInstrumentsDirty = 1;
@@ -307,7 +308,8 @@ void UpdateConsoles(int32_t view, int32_t force) {
         if (CurrentScreenFlags() & SCREEN_CLEAR_TWICE) ClearAllScreens();
     }
 
-    // 2.
+    // 2. The chain starts at the view, or (bit 15) at the view that owns the
+    // background before the current one.
     int32_t start = view & 0x7FFF;
     if (view & 0x8000) {
         start = gMainViewNumber;
@@ -337,14 +339,15 @@ void UpdateConsoles(int32_t view, int32_t force) {
         }
     }
 
-    // 4.
+    // 4. Every instrument of the chain to be drawn again.
     MarkChainInstruments(start);
 }
 
 int16_t SwitchDisplayMode(int32_t mode) {
     int d = gCurrentDisplayDevice;
     if (d < 0 || d >= kDevicesPerClass) return -1;
-    // 1.
+    // 1. The mode: 0 with bit 7, else at most the screen's highest; the same
+    // mode changes nothing.
     T_SCREENDESC* screen = gScreenTable[d];
     if (mode & 0x80)
         mode = 0;
@@ -352,7 +355,8 @@ int16_t SwitchDisplayMode(int32_t mode) {
         mode = std::min<int32_t>(mode, screen ? screen->highestMode : 0);
     if (mode == gDisplayMode) return -1;
 
-    // 2.
+    // 2. The device switches with the pointer hidden and the open dialogues
+    // kept; the pointer comes back at the centre of the new screen.
     HidePointerNow();
     void* dialogues = SaveOpenDialogues();
     T_DISPLAYREQUEST request{};
@@ -407,7 +411,7 @@ int16_t SwitchDisplayMode(int32_t mode) {
         gInstrumentsDirty = 1;
     }
 
-    // 5.
+    // 5. Every instrument of the current chain to be drawn again.
     MarkChainInstruments(gCurrentViewNumber);
 
     // 6. The save buffer follows the screen: a full-screen capture fits it.

@@ -13,6 +13,19 @@ constexpr int kViewRecordSize = 119;  // without instruments
 constexpr int kMaxViews = 51;
 constexpr int kViewTypeTableSize = 1536;
 constexpr int kInstrumentRecordSize = 20;
+// An instrument of a view (from VIEWREC_INSTRUMENTS): its place and size on
+// the screen, its kind, the instrument variable it shows, and the value and
+// style it was last drawn with.
+enum : int32_t {
+    INSTR_X = 0,
+    INSTR_Y = 2,
+    INSTR_WIDTH = 4,
+    INSTR_HEIGHT = 6,
+    INSTR_KIND = 8,       // uint16
+    INSTR_VARIABLE = 10,  // uint16
+    INSTR_VALUE = 12,     // uint32
+    INSTR_STYLE = 16,     // uint32
+};
 
 // Offsets in a view record (T_VIEW).
 enum : int32_t {
@@ -30,10 +43,10 @@ enum : int32_t {
     VIEWREC_ASPECT_Y = 50,
     VIEWREC_SCALE = 52,
     VIEWREC_EYE = 54,              // int32 x3: the eye in world coordinates
-    VIEWREC_OFFSETS = 66,          // int32 x3: camera offsets from the viewpoint
-    VIEWREC_ROTATION = 78,         // ANGLE16 x3: the view rotation
+    VIEWREC_OFFSETS = 66,          // int32 x3: the camera's offsets from its viewpoint
+    VIEWREC_ROTATION = 78,         // ANGLE16 x3: the view's rotation
     VIEWREC_ROT_Y = 80,            // ANGLE16: the view's y rotation
-    VIEWREC_ROT_OFFSETS = 84,      // ANGLE16 x3: rotation offsets
+    VIEWREC_ROT_OFFSETS = 84,      // ANGLE16 x3: the rotation offsets
     VIEWREC_ROT_OFFSET_Y = 86,     // ANGLE16: its y rotation offset
     VIEWREC_LOCKS = 90,
     VIEWREC_FLAGS = 91,

@@ -1,25 +1,23 @@
 #include "engine/core/world_db.h"
 
-#include "engine/core/device_library.h"
-#include "engine/run/transform.h"
-#include "engine/kpl/kpl_scheduler.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "editors/shape/shape_index.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_table.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
-#include "engine/dialogue/dialogue_services.h"
+#include "engine/core_upcalls.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 
 uint8_t** gObjectAttrTable[kMaxObjects];
@@ -218,8 +216,8 @@ static void Take(uint8_t* rec, int32_t len, int32_t dst, int32_t src, int32_t n)
 
 // Entries of a counted attribute (uint16 count at +4) that lie whole inside it.
 static int32_t FittingEntries(const uint8_t* rec, int32_t len, int32_t first, int32_t size) {
-    if (len < 6) return 0;
-    int32_t count = LoadU16(rec, 4);
+    if (len < ATTRREC_ENTRIES) return 0;
+    int32_t count = LoadU16(rec, ATTRREC_COUNT);
     int32_t room = (len - first) / size;
     if (room < 0) room = 0;
     return count < room ? count : room;
@@ -241,57 +239,62 @@ static void ResetRecord(uint8_t* header, uint8_t* rec, int16_t type, uint8_t** c
             if (LoadU32(header, OBJ_FLAGS_A) & kFlagsAFacetColours) {
                 int32_t srcLen = 0;
                 if (const uint8_t* src = ShapeFacetColours(LoadI16(header, OBJ_SHAPE), &srcLen))
-                    CopyWithin(rec + 4, len - 4, src, srcLen);
+                    CopyWithin(rec + ATTRREC_DATA, len - ATTRREC_DATA, src, srcLen);
             } else if (uint8_t* initial = cells[ATTR_INITIAL_COLOURS]) {
-                CopyWithin(rec + 4, len - 4, initial + 4, LoadU16(initial, 2) - 4);
+                CopyWithin(rec + ATTRREC_DATA, len - ATTRREC_DATA, initial + ATTRREC_DATA,
+                           LoadU16(initial, ATTRHEAD_LENGTH) - ATTRREC_DATA);
             }
             break;
         case ATTR_INITIAL_COLOURS:
             if (!(LoadU32(header, OBJ_FLAGS_A) & kFlagsAFacetColours)) {
                 if (uint8_t* current = cells[ATTR_CURRENT_COLOURS])
-                    CopyWithin(current + 4, LoadU16(current, 2) - 4, rec + 4, len - 4);
+                    CopyWithin(current + ATTRREC_DATA, LoadU16(current, ATTRHEAD_LENGTH) - ATTRREC_DATA,
+                               rec + ATTRREC_DATA, len - ATTRREC_DATA);
             }
             break;
         case ATTR_ROTATIONS:
         case ATTR_ANGULAR_VELOCITY:
-            Take(rec, len, 4, 10, 6);
+            Take(rec, len, ROT_ANGLES, ROT_INITIAL, 6);
             break;
         case ATTR_PROGRAM:
             ResetProgramVariables(rec);
             break;
         case ATTR_ANIMATIONS: {
-            int32_t n = FittingEntries(rec, len, 6, 14);
+            int32_t n = FittingEntries(rec, len, ATTRREC_ENTRIES, kAnimEntrySize);
             for (int32_t i = 0; i < n; ++i) {
-                uint8_t* e = rec + 6 + 14 * i;
-                StoreU16(e, 2, LoadU16(e, 4));
-                StoreU16(e, 6, LoadU16(e, 8));
-                e[10] = e[11];
-                e[12] = e[13];
+                uint8_t* e = rec + ATTRREC_ENTRIES + kAnimEntrySize * i;
+                StoreU16(e, ANIM_POSITION, LoadU16(e, ANIM_INITIAL_POSITION));
+                StoreU16(e, ANIM_STEP, LoadU16(e, ANIM_INITIAL_STEP));
+                e[ANIM_MODE] = e[ANIM_INITIAL_MODE];
+                e[ANIM_STATE] = e[ANIM_INITIAL_STATE];
             }
             break;
         }
         case ATTR_LIGHT_SOURCE: {
-            Take(rec, len, 4, 8, 4);
-            uint16_t w = LoadU16(rec, 12);
-            w = static_cast<uint16_t>((w & ~0x9000u) | ((w & 0x4000u) << 1));
-            StoreU16(rec, 12, w);
-            Take(rec, len, 14, 26, 12);
-            Take(rec, len, 38, 44, 6);
-            Take(rec, len, 50, 52, 2);
-            Take(rec, len, 54, 56, 2);
-            Take(rec, len, 58, 61, 3);
-            Take(rec, len, 64, 66, 2);
+            Take(rec, len, LIGHT_RANGE, LIGHT_INITIAL_RANGE, 4);
+            uint16_t w = LoadU16(rec, LIGHT_FLAGS);
+            w = static_cast<uint16_t>((w & ~uint32_t(LIGHT_ON | LIGHT_ONCE_PER_OBJECT)) |
+                                      ((w & LIGHT_INITIAL_ON) ? LIGHT_ON : 0));
+            StoreU16(rec, LIGHT_FLAGS, w);
+            Take(rec, len, LIGHT_POSITION, LIGHT_INITIAL_POSITION, 12);
+            Take(rec, len, LIGHT_ANGLES, LIGHT_INITIAL_ANGLES, 6);
+            Take(rec, len, LIGHT_SPOT_EXPONENT, LIGHT_INITIAL_SPOT_EXPONENT, 2);
+            Take(rec, len, LIGHT_FALLOFF, LIGHT_INITIAL_FALLOFF, 2);
+            Take(rec, len, LIGHT_COLOUR, LIGHT_INITIAL_COLOUR, 3);
+            Take(rec, len, LIGHT_SPOT_GAIN, LIGHT_INITIAL_SPOT_GAIN, 2);
             break;
         }
         case ATTR_INITIAL_SIZE:
-            std::memmove(header + OBJ_SIZE, rec + 4, 12);
+            std::memmove(header + OBJ_SIZE, rec + ATTRREC_DATA, 12);
             break;
         case ATTR_BENDING: {
-            int32_t n = FittingEntries(rec, len, 0, 18);
+            // The entries as the reset has always counted them: 18 bytes
+            // from the record's start, each entry's fields ATTRREC_ENTRIES on.
+            int32_t n = FittingEntries(rec, len, 0, kBendEntrySize);
             for (int32_t i = 0; i < n; ++i) {
-                uint8_t* e = rec + 18 * i;
-                if (e + 18 > rec + len) break;
-                std::memmove(e + 6, e + 12, 6);
+                uint8_t* e = rec + kBendEntrySize * i;
+                if (e + kBendEntrySize > rec + len) break;
+                std::memmove(e + ATTRREC_ENTRIES + BEND_ANGLES, e + ATTRREC_ENTRIES + BEND_INITIAL_ANGLES, 6);
             }
             break;
         }
@@ -299,74 +302,81 @@ static void ResetRecord(uint8_t* header, uint8_t* rec, int16_t type, uint8_t** c
             if (LoadI16(header, OBJ_NUMBER) == 0) BuildViewpointTables(rec);
             break;
         case ATTR_SPEECH_BUBBLE: {
-            uint16_t n = LoadU16(rec, 18);
+            uint16_t n = LoadU16(rec, BUBBLE_MESSAGE);
             const char* text = n < kWorldMessageCount ? gWorldMessageTable[n] : nullptr;
-            StoreU32(rec, 14, (text && ArenaContains(text)) ? RefOf(text) : 0);
+            StoreU32(rec, BUBBLE_TEXT, (text && ArenaContains(text)) ? RefOf(text) : 0);
             break;
         }
         case ATTR_COLLISION_CUBOIDS: {
-            int32_t n = FittingEntries(rec, len, 0, 48);
+            // Counted as the reset has always counted them (see bending).
+            int32_t n = FittingEntries(rec, len, 0, kCuboidEntrySize);
             for (int32_t i = 0; i < n; ++i) {
-                uint8_t* e = rec + 48 * i;
-                if (e + 54 > rec + len) break;
-                std::memmove(e + 6, e + 30, 12);
-                std::memmove(e + 18, e + 42, 12);
+                uint8_t* e = rec + kCuboidEntrySize * i;
+                if (e + ATTRREC_ENTRIES + kCuboidEntrySize > rec + len) break;
+                uint8_t* entry = e + ATTRREC_ENTRIES;
+                std::memmove(entry + CUBOID_SIZE, entry + CUBOID_INITIAL_SIZE, 12);
+                std::memmove(entry + CUBOID_OFFSET, entry + CUBOID_INITIAL_OFFSET, 12);
             }
             break;
         }
         case ATTR_INITIAL_POSITION:
-            std::memmove(header + OBJ_POSITION, rec + 4, 12);
+            std::memmove(header + OBJ_POSITION, rec + ATTRREC_DATA, 12);
             break;
         case ATTR_DYNAMICS: {
-            uint32_t flags = LoadU32(rec, 8);
-            StoreU32(rec, 4, flags);
-            StoreU32(rec, 12, LoadU32(rec, 16));
-            StoreU16(rec, 28, LoadU16(rec, 30));
-            StoreU16(rec, 32, LoadU16(rec, 34));
-            StoreU16(rec, 20, 0);
-            StoreU16(rec, 22, 0);
-            StoreU16(rec, 24, 0);
-            for (int32_t at : {36, 60, 84, 156, 180}) std::memmove(rec + at, rec + at + 12, 12);
-            std::memmove(rec + 108, rec + 114, 6);
-            std::memmove(rec + 144, rec + 150, 6);
-            if (flags & 0x40) StoreU16(rec, 24, static_cast<uint16_t>(LoadU16(rec, 24) | 0x8000));
-            if (flags & 0x80000000u) {
-                StoreU16(rec, 250, 0);
-                StoreI16(rec, 246, -1);
-                StoreI16(rec, 248, -1);
+            uint32_t flags = LoadU32(rec, DYN_INITIAL_FLAGS);
+            StoreU32(rec, DYN_FLAGS, flags);
+            StoreU32(rec, DYN_FIELD12, LoadU32(rec, DYN_INITIAL_FIELD12));
+            StoreU16(rec, DYN_GRAVITY, LoadU16(rec, DYN_INITIAL_GRAVITY));
+            StoreU16(rec, DYN_STEP_HEIGHT, LoadU16(rec, DYN_INITIAL_STEP_HEIGHT));
+            StoreU16(rec, DYN_LAST_HIT, 0);
+            StoreU16(rec, DYN_LAST_BOX, 0);
+            StoreU16(rec, DYN_FIELD24, 0);
+            for (int32_t at : {DYN_VELOCITY, DYN_ACCELERATION, DYN_MAX_SPEED, DYN_DISPLACEMENT, DYN_LANDING})
+                std::memmove(rec + at, rec + at + 12, 12);
+            std::memmove(rec + DYN_FRICTION, rec + DYN_INITIAL_FRICTION, 6);
+            std::memmove(rec + DYN_BOUNCE, rec + DYN_INITIAL_BOUNCE, 6);
+            if (flags & DYNF_RESTING) StoreU16(rec, DYN_FIELD24, static_cast<uint16_t>(LoadU16(rec, DYN_FIELD24) | 0x8000));
+            if (flags & DYNF_ACTIVE) {
+                StoreU16(rec, DYN_FALL_SPEED, 0);
+                StoreI16(rec, DYN_FIELD246, -1);
+                StoreI16(rec, DYN_STANDING_ON, -1);
             }
             break;
         }
         case ATTR_LIT_COLOURS:
             if (uint8_t* initial = cells[ATTR_INITIAL_LIT_COLOURS])
-                CopyWithin(rec + 4, len - 4, initial + 4, LoadU16(initial, 2) - 4);
+                CopyWithin(rec + ATTRREC_DATA, len - ATTRREC_DATA, initial + ATTRREC_DATA,
+                           LoadU16(initial, ATTRHEAD_LENGTH) - ATTRREC_DATA);
             break;
         case ATTR_INITIAL_LIT_COLOURS:
-            if (uint8_t* lit = cells[ATTR_LIT_COLOURS]) CopyWithin(lit + 4, LoadU16(lit, 2) - 4, rec + 4, len - 4);
+            if (uint8_t* lit = cells[ATTR_LIT_COLOURS])
+                CopyWithin(lit + ATTRREC_DATA, LoadU16(lit, ATTRHEAD_LENGTH) - ATTRREC_DATA, rec + ATTRREC_DATA,
+                           len - ATTRREC_DATA);
             break;
         case ATTR_TEXTURE: {
-            int32_t n = FittingEntries(rec, len, 0, 26);
+            // Counted as the reset has always counted them (see bending).
+            int32_t n = FittingEntries(rec, len, 0, T_SHAPETEXTURE::kSize);
             for (int32_t i = 0; i < n; ++i) {
-                uint8_t* e = rec + 26 * i;
-                if (e + 32 > rec + len) break;
-                std::memmove(e + 8, e + 20, 12);
+                uint8_t* entry = rec + ATTRREC_ENTRIES + T_SHAPETEXTURE::kSize * i;
+                if (entry + T_SHAPETEXTURE::kSize > rec + len) break;
+                std::memmove(entry + T_SHAPETEXTURE::kListIndex, entry + T_SHAPETEXTURE::kSecondSet, 12);
             }
             break;
         }
         case ATTR_TEXTURE_MAPPING: {
-            if (len < 8) break;
-            int32_t count = LoadU16(rec, 4);
-            uint8_t* e = rec + 8;
+            if (len < TEXMAP_ENTRIES) break;
+            int32_t count = LoadU16(rec, ATTRREC_COUNT);
+            uint8_t* e = rec + TEXMAP_ENTRIES;
             for (int32_t i = 0; i < count; ++i) {
-                if (rec + len - e < 20) break;
-                int32_t size = 20 + 8 * LoadU16(e, 2);
+                if (rec + len - e < TEXMAPENT_COORDS) break;
+                int32_t size = TEXMAPENT_COORDS + 8 * LoadU16(e, TEXMAPENT_VERTICES);
                 if (size > rec + len - e) break;
-                StoreU16(e, 4, LoadU16(e, 6));
-                StoreU16(e, 8, LoadU16(e, 10));
-                StoreU16(e, 12, 256);
-                StoreU16(e, 14, 256);
-                StoreU16(e, 16, 0);
-                StoreU16(e, 18, 0);
+                StoreU16(e, TEXMAPENT_IMAGE, LoadU16(e, TEXMAPENT_INITIAL_IMAGE));
+                StoreU16(e, TEXMAPENT_PIXEL_SIZE, LoadU16(e, TEXMAPENT_INITIAL_PIXEL_SIZE));
+                StoreU16(e, TEXMAPENT_SCALE_X, 256);
+                StoreU16(e, TEXMAPENT_SCALE_Y, 256);
+                StoreU16(e, TEXMAPENT_OFFSET_X, 0);
+                StoreU16(e, TEXMAPENT_OFFSET_Y, 0);
                 e += size;
             }
             break;
@@ -468,26 +478,29 @@ constexpr CountedRecord kCountedRecords[] = {
 // What is wrong with the entries a record of `len` bytes counts, or null.
 std::string CountFault(const uint8_t* rec, int32_t len, int16_t type) {
     for (const CountedRecord& c : kCountedRecords)
-        if (c.type == type && c.first + int64_t(LoadU16(rec, 4)) * c.size > len)
+        if (c.type == type && c.first + int64_t(LoadU16(rec, ATTRREC_COUNT)) * c.size > len)
             return std::string("its ") + c.what + " record counts more entries than it holds";
-    if (type == ATTR_ANIMATED_COLOURS && 8 + int64_t(LoadU16(rec, 4)) * LoadU16(rec, 6) > len)
+    if (type == ATTR_ANIMATED_COLOURS &&
+        ANIMCOL_FIRST + int64_t(LoadU16(rec, ANIMCOL_PER_CEL)) * LoadU16(rec, ANIMCOL_CELS) > len)
         return "its animated-colour record counts more cells than it holds";
     if (type == ATTR_VIEWPOINTS) {
-        int32_t count = LoadI16(rec, 4);
+        int32_t count = LoadI16(rec, ATTRREC_COUNT);
         if (count < 0) return "its viewpoint record has a negative count";
-        int32_t at = 6;
+        int32_t at = ATTRREC_ENTRIES;
         for (int32_t i = 0; i < count; ++i) {
-            if (len - at < 4 || LoadU16(rec, size_t(at)) < 4 || LoadU16(rec, size_t(at)) > len - at)
+            const uint8_t* vp = rec + at;
+            if (len - at < 4 || LoadU16(vp, VP_LENGTH) < 4 || LoadU16(vp, VP_LENGTH) > len - at)
                 return "its viewpoint record counts more viewpoints than it holds";
-            at += LoadU16(rec, size_t(at));
+            at += LoadU16(vp, VP_LENGTH);
         }
     }
     if (type == ATTR_TEXTURE_MAPPING) {
-        int32_t at = 8;
-        for (int32_t i = 0, count = LoadU16(rec, 4); i < count; ++i) {
-            if (len - at < 20 || 20 + 8 * LoadU16(rec, size_t(at + 2)) > len - at)
+        int32_t at = TEXMAP_ENTRIES;
+        for (int32_t i = 0, count = LoadU16(rec, ATTRREC_COUNT); i < count; ++i) {
+            const uint8_t* e = rec + at;
+            if (len - at < TEXMAPENT_COORDS || TEXMAPENT_COORDS + 8 * LoadU16(e, TEXMAPENT_VERTICES) > len - at)
                 return "its texture-mapping record counts more entries than it holds";
-            at += 20 + 8 * LoadU16(rec, size_t(at + 2));
+            at += TEXMAPENT_COORDS + 8 * LoadU16(e, TEXMAPENT_VERTICES);
         }
     }
     return {};
@@ -521,21 +534,21 @@ const char* RecordListFault(const uint8_t* p, const uint8_t* end) {
     const char* const kPast = "a record of the record list runs past the end of the data";
     for (;;) {  // header records up to the 0xFFFF word
         if (end - p < 2) return kNoEnd;
-        if (LoadU16(p, 0) == 0xFFFF) break;
+        if (LoadU16(p, T_SHAPENAME::kKind) == kNameGroupEnd) break;
         if (end - p < 4) return kNoEnd;
-        uint16_t len = LoadU16(p, 2);
+        uint16_t len = LoadU16(p, T_SHAPENAME::kLength);
         if (len < 4 || len > end - p) return kPast;
         p += len;
     }
     p += 2;
     for (;;) {  // groups; one that starts with 0xFFFF ends the list
         if (end - p < 2) return kNoEnd;
-        if (LoadU16(p, 0) == 0xFFFF) return nullptr;
-        while (LoadU16(p, 0) != 0xFFFF) {
+        if (LoadU16(p, T_SHAPENAME::kKind) == kNameGroupEnd) return nullptr;
+        while (LoadU16(p, T_SHAPENAME::kKind) != kNameGroupEnd) {
             if (end - p < 4) return kNoEnd;
-            uint16_t kind = LoadU16(p, 0), len = LoadU16(p, 2);
+            uint16_t kind = LoadU16(p, T_SHAPENAME::kKind), len = LoadU16(p, T_SHAPENAME::kLength);
             if (len < 4 || len > end - p) return kPast;
-            if ((kind == 0 || kind == 1 || kind == 6 || kind == 7) && len < 6) return "a numbering record is too short";
+            if (NumbersItsGroup(kind) && len < T_SHAPENAME::kSlot + 2) return "a numbering record is too short";
             p += len;
             if (end - p < 2) return kNoEnd;
         }
@@ -604,7 +617,7 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
         if (spans[i].from < spans[i - 1].to)
             return Refuse(why, "object " + std::to_string(spans[i].number) + " lies inside the records of object " +
                                    std::to_string(spans[i - 1].number));
-    int32_t table = LoadI32(chunk, 240);
+    int32_t table = LoadI32(chunk, CHUNK_TABLE_OFFSET);
     if (table > 0 && table < used) {
         if (const char* f = RecordListFault(chunk + table, end)) return Refuse(why, f);
     }
@@ -653,7 +666,7 @@ void RenumberObjectTree() {
 // Element size of a variable by its storage type (AND 0x87). Declaration
 // blocks give 0x87 no size; initial-value blocks count it as 4 bytes.
 static int32_t ElementSize(uint8_t storage, bool initialValues) {
-    switch (storage & 0x87) {
+    switch (storage & kStorageSizeBits) {
         case 0: return 1;
         case 1: case 2: case 6: return 2;
         case 3: case 4: case 5: return 4;
@@ -667,11 +680,11 @@ static int32_t ElementSize(uint8_t storage, bool initialValues) {
 // not lie inside [lo, hi).
 static bool VariableSpan(uint8_t* block, int32_t v, bool initialValues, uint8_t* lo, uint8_t* hi,
                          uint8_t** data, int32_t* size) {
-    uint8_t* d = block + 4 + 3 * v;
-    uint8_t storage = d[0];
-    uint8_t* at = block + 4 + LoadI16(d, 1);
+    uint8_t* d = block + DECL_DESCRIPTORS + kDeclDescriptorSize * v;
+    uint8_t storage = d[DECLDESC_STORAGE];
+    uint8_t* at = block + DECL_DESCRIPTORS + LoadI16(d, DECLDESC_OFFSET);
     int32_t n = ElementSize(storage, initialValues);
-    if (!(storage & 0x40)) {
+    if (!(storage & kStorageScalar)) {
         if (at < lo || hi - at < 2) return false;
         n *= LoadI16(at, 0);
         at += 2;
@@ -687,16 +700,16 @@ void ResetProgramVariables(uint8_t* record, int32_t length) {
     if (length < 0) length = LoadU16(record, ATTRHEAD_LENGTH);
     uint8_t* end = record + length;
     uint8_t* block = nullptr;  // the current declaration block
-    for (uint8_t* pc = record + 4; pc < end && *pc != 0;) {
+    for (uint8_t* pc = record + ATTRREC_DATA; pc < end && *pc != 0;) {
         int32_t len = gKplInstructionLength(pc);
         if (len <= 0 || len > end - pc) return;
         switch (*pc) {
-            case 14:
-                if (len >= 5) StoreU32(pc, 1, 0);
+            case PROGOP_SUSPEND:
+                if (len >= SUSPEND_RESUME + 4) StoreU32(pc, SUSPEND_RESUME, 0);
                 break;
-            case 15: {
-                int32_t n = pc[1];
-                if (4 + 3 * n > end - pc) return;
+            case PROGOP_DECLARATIONS: {
+                int32_t n = pc[DECL_COUNT];
+                if (DECL_DESCRIPTORS + kDeclDescriptorSize * n > end - pc) return;
                 for (int32_t v = 0; v < n; ++v) {
                     uint8_t* data;
                     int32_t size;
@@ -705,20 +718,20 @@ void ResetProgramVariables(uint8_t* record, int32_t length) {
                 block = pc;
                 break;
             }
-            case 16: {
+            case PROGOP_INITIAL_VALUES: {
                 if (block == nullptr) {
-                    pc[1] = 0;
+                    pc[INITVAL_SWITCH] = 0;
                     break;
                 }
-                pc[1] = 1;
-                if (len < 5) break;
-                int32_t m = pc[4];
-                uint8_t* e = pc + 5;
+                pc[INITVAL_SWITCH] = 1;
+                if (len < INITVAL_ENTRIES) break;
+                int32_t m = pc[INITVAL_COUNT];
+                uint8_t* e = pc + INITVAL_ENTRIES;
                 for (int32_t j = 0; j < m && e < pc + len; ++j) {
                     int32_t v = *e++;
                     uint8_t* data;
                     int32_t size;
-                    if (v >= block[1] || !VariableSpan(block, v, true, record, end, &data, &size)) break;
+                    if (v >= block[DECL_COUNT] || !VariableSpan(block, v, true, record, end, &data, &size)) break;
                     if (size > pc + len - e) break;
                     std::memcpy(data, e, size);
                     e += size;
@@ -742,14 +755,6 @@ void ComputeSplineCoefficients(float p0, float p1, float p2, float p3, float out
 
 float EvaluateSpline(float t, const float c[4]) { return ((c[0] * t + c[1]) * t + c[2]) * t + c[3]; }
 
-enum : int32_t {
-    VP_LENGTH = 0,
-    VP_OBJECT = 2,
-    VP_FRAMES = 16,
-    VP_KEYS = 18,
-    VP_KEY_POINTS = 26,
-    VP_KEY_SIZE = 16,
-};
 
 // The viewpoint records of a VIEWPOINTS attribute that lie whole inside it
 // (at most 100). An entry too short to be a viewpoint (the 4-byte entry of a
@@ -758,16 +763,16 @@ enum : int32_t {
 static int32_t CollectViewpoints(uint8_t* record, uint8_t* out[kMaxViewpoints]) {
     int32_t len = LoadU16(record, ATTRHEAD_LENGTH);
     if (len < 6) return 0;
-    int32_t count = LoadI16(record, 4);
+    int32_t count = LoadI16(record, ATTRREC_COUNT);
     if (count > kMaxViewpoints) count = kMaxViewpoints;
     uint8_t* end = record + len;
-    uint8_t* vp = record + 6;
+    uint8_t* vp = record + ATTRREC_ENTRIES;
     int32_t n = 0;
     for (; n < count; ++n) {
         if (end - vp < 4) break;
         int32_t vlen = LoadU16(vp, VP_LENGTH);
         if (vlen < 4 || vlen > end - vp) break;
-        out[n] = vlen >= VP_KEY_POINTS ? vp : nullptr;
+        out[n] = vlen >= VP_FIRST_KEY ? vp : nullptr;
         vp += vlen;
     }
     return n;
@@ -776,7 +781,7 @@ static int32_t CollectViewpoints(uint8_t* record, uint8_t* out[kMaxViewpoints]) 
 static int32_t KeyCount(const uint8_t* vp) {
     if (LoadU16(vp, VP_OBJECT) == kNoObject || LoadU16(vp, VP_KEYS) == 0xFFFF) return 0;
     int32_t k = LoadU16(vp, VP_KEYS) & 0xFFF;
-    int32_t room = (LoadU16(vp, VP_LENGTH) - VP_KEY_POINTS) / VP_KEY_SIZE;  // keys that lie inside it
+    int32_t room = (LoadU16(vp, VP_LENGTH) - VP_FIRST_KEY) / VP_KEY_SIZE;  // keys that lie inside it
     return k < room ? k : room;
 }
 
@@ -784,12 +789,12 @@ static void WritePath(const uint8_t* vp, uint8_t* points) {
     int32_t n = LoadU16(vp, VP_FRAMES);
     int32_t k = KeyCount(vp);
     if (n == 0 || k == 0) return;
-    auto key = [vp](int32_t i) { return vp + VP_KEY_POINTS + VP_KEY_SIZE * i; };
-    auto coord = [&](int32_t i, int32_t c) { return LoadI32(key(i), 4 + 4 * c); };
+    auto key = [vp](int32_t i) { return vp + VP_FIRST_KEY + VP_KEY_SIZE * i; };
+    auto coord = [&](int32_t i, int32_t c) { return LoadI32(key(i), VPKEY_POSITION + 4 * c); };
     for (int32_t i = 0; i < k; ++i) {
         int32_t o = (i + 1) % k, prev = (i - 1 + k) % k, next2 = (i + 2) % k;
-        int32_t e = LoadU16(key(i), 0);
-        int32_t keyO = LoadU16(key(o), 0);
+        int32_t e = LoadU16(key(i), VPKEY_FRAME);
+        int32_t keyO = LoadU16(key(o), VPKEY_FRAME);
         int32_t d = keyO < n - 1 ? keyO : n - 1;
         if (i == k - 1 && e >= keyO) d = keyO + n;
         uint8_t mode = key(i)[3];
@@ -866,22 +871,23 @@ uint8_t* FindNumberedRecord(uint32_t number, uint32_t kind, uint8_t* list) {
     // Header records up to the 0xFFFF word.
     for (;;) {
         if (end - q < 2) return nullptr;
-        if (LoadU16(q, 0) == 0xFFFF) break;
-        if (end - q < 4 || LoadU16(q, 2) < 4 || LoadU16(q, 2) > end - q) return nullptr;
-        q += LoadU16(q, 2);
+        if (LoadU16(q, T_SHAPENAME::kKind) == kNameGroupEnd) break;
+        uint16_t len = end - q < 4 ? 0 : LoadU16(q, T_SHAPENAME::kLength);
+        if (end - q < 4 || len < 4 || len > end - q) return nullptr;
+        q += len;
     }
     q += 2;
     for (;;) {  // groups
-        if (end - q < 2 || LoadU16(q, 0) == 0xFFFF) return nullptr;
+        if (end - q < 2 || LoadU16(q, T_SHAPENAME::kKind) == kNameGroupEnd) return nullptr;
         uint32_t group = 0xFFFF;
         for (;;) {
             if (end - q < 2) return nullptr;
-            uint16_t k = LoadU16(q, 0);
-            if (k == 0xFFFF) break;
+            uint16_t k = LoadU16(q, T_SHAPENAME::kKind);
+            if (k == kNameGroupEnd) break;
             if (end - q < 4) return nullptr;
-            uint16_t len = LoadU16(q, 2);
+            uint16_t len = LoadU16(q, T_SHAPENAME::kLength);
             if (len < 4 || len > end - q) return nullptr;
-            if ((k == 0 || k == 1 || k == 6 || k == 7) && len >= 6) group = LoadU16(q, 4);
+            if (NumbersItsGroup(k) && len >= T_SHAPENAME::kSlot + 2) group = LoadU16(q, T_SHAPENAME::kSlot);
             if (k == kind && group == number) return q;
             q += len;
         }
@@ -894,7 +900,7 @@ uint8_t* FindShapeRecord(uint32_t number, uint32_t kind) { return FindNumberedRe
 
 // ---- reset ------------------------------------------------------------------------------------
 static void ResetKplMessageQueue() {
-    constexpr int32_t kNode = 12;
+    constexpr int32_t kNode = kKplMessageNodeSize;
     if (gKplMessageNodes == nullptr) {
         gKplMessageNodes = static_cast<uint8_t*>(AllocMemory(kKplMessageNodes * kNode));
         if (gKplMessageNodes == nullptr) return;
@@ -902,7 +908,7 @@ static void ResetKplMessageQueue() {
     for (int32_t i = 0; i < kKplMessageNodes; ++i) {
         uint8_t* node = gKplMessageNodes + kNode * i;
         std::memset(node, 0, kNode);
-        StoreU32(node, 8, i + 1 < kKplMessageNodes ? RefOf(node + kNode) : 0);
+        StoreU32(node, kKplMessageLink, i + 1 < kKplMessageNodes ? RefOf(node + kNode) : 0);
     }
     gKplMessageFree = gKplMessageNodes;
     gKplMessageHead = nullptr;
@@ -915,14 +921,6 @@ static void ResetMarkFunctions(uint8_t* block, int32_t used) {
         if (ConfigEntryType(e) == CFG_MARK_FUNCTION) ResetProgramVariables(e + 1, ConfigEntryLength(e) - 1);
 }
 
-// View-record fields used by the reset.
-enum : int32_t {
-    VIEW_FLAGS = 91,
-    VIEW_START_VIEWPOINT = 99,
-    VIEW_CURRENT_VIEWPOINT = 103,
-    VIEW_INITIAL_RECT = 109,
-};
-
 static void ApplyLayoutEntriesForRun() {
     uint8_t* block = gLayoutBlock;
     int32_t used = gLayoutBlockUsed;
@@ -930,18 +928,19 @@ static void ApplyLayoutEntriesForRun() {
         int32_t len = ConfigEntryLength(e);
         switch (ConfigEntryType(e)) {
             case CFG_GENERAL:
-                if (len > 12) gInitialAmbientLight = gAmbientLight = e[12];
+                if (len > GENERAL_AMBIENT) gInitialAmbientLight = gAmbientLight = e[GENERAL_AMBIENT];
                 break;
             case CFG_VIEW: {
-                if (len < 4 + kViewRecordSize) break;
-                uint8_t* view = e + 4;
-                int16_t start = LoadI16(view, VIEW_START_VIEWPOINT);
-                if (start < 0 || start >= kMaxViewpoints) StoreI16(view, VIEW_START_VIEWPOINT, start = 0);
-                StoreI16(view, VIEW_CURRENT_VIEWPOINT, start);
-                std::memcpy(view, view + VIEW_INITIAL_RECT, 8);
-                uint16_t flags = LoadU16(view, VIEW_FLAGS);
-                flags = static_cast<uint16_t>((flags & ~0x04u) | ((flags & 0x08u) >> 1));
-                StoreU16(view, VIEW_FLAGS, flags);
+                if (len < kConfigEntryHead + kViewRecordSize) break;
+                uint8_t* view = e + kConfigEntryHead;
+                int16_t start = LoadI16(view, VIEWREC_START_VIEWPOINT);
+                if (start < 0 || start >= kMaxViewpoints) StoreI16(view, VIEWREC_START_VIEWPOINT, start = 0);
+                StoreI16(view, VIEWREC_VIEWPOINT, start);
+                std::memcpy(view, view + VIEWREC_INITIAL, 8);
+                uint16_t flags = LoadU16(view, VIEWREC_FLAGS);
+                flags = static_cast<uint16_t>((flags & ~uint32_t(VIEWFLAG_HIDDEN)) |
+                                              ((flags & VIEWFLAG_HIDDEN_AT_START) ? VIEWFLAG_HIDDEN : 0));
+                StoreU16(view, VIEWREC_FLAGS, flags);
                 ComputeViewRect(view);
                 break;
             }
@@ -952,12 +951,12 @@ static void ApplyLayoutEntriesForRun() {
                 }
                 // Records {int16 index, uint32 variable, uint32 style}; an index
                 // beyond the 100 instruments is skipped.
-                for (int32_t at = 4; at + 2 <= len; at += 10) {
-                    int16_t index = LoadI16(e, at);
-                    if (index < 0 || at + 10 > len) break;
+                for (int32_t at = kConfigEntryHead; at + 2 <= len; at += kInstrumentEntrySize) {
+                    int16_t index = LoadI16(e, at + INSTRENT_INDEX);
+                    if (index < 0 || at + kInstrumentEntrySize > len) break;
                     if (index >= kInstrumentCount) continue;
-                    gInstrumentVariables[index] = LoadU32(e, at + 2);
-                    gInstrumentStyles[index] = LoadU32(e, at + 6);
+                    gInstrumentVariables[index] = LoadU32(e, at + INSTRENT_VARIABLE);
+                    gInstrumentStyles[index] = LoadU32(e, at + INSTRENT_STYLE);
                 }
                 break;
             }
@@ -1005,13 +1004,14 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
         }
     }
     uint8_t* horizon = GetObjectAttr(0, ATTR_CURRENT_COLOURS);
-    if (horizon != nullptr && LoadU16(horizon, ATTRHEAD_LENGTH) >= 10) {
-        gHorizonSkyColour = horizon[4];
-        gHorizonSetting1 = horizon[5];
-        gHorizonSetting2 = horizon[6];
-        gHorizonGroundColour = horizon[7];
-        gHorizonSetting4 = horizon[8];
-        gHorizonSetting5 = horizon[9];
+    if (horizon != nullptr && LoadU16(horizon, ATTRHEAD_LENGTH) >= ATTRREC_DATA + 6) {
+        const uint8_t* h = horizon + ATTRREC_DATA;  // the root keeps the horizon in its first six colours
+        gHorizonSkyColour = h[0];
+        gHorizonSetting1 = h[1];
+        gHorizonSetting2 = h[2];
+        gHorizonGroundColour = h[3];
+        gHorizonSetting4 = h[4];
+        gHorizonSetting5 = h[5];
     } else {
         gHorizonSkyColour = 216;
         gHorizonSetting1 = 7;
@@ -1029,7 +1029,8 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
 
     // 9. The environment's current values from its initial ones.
     if (gEnvironment != nullptr) {
-        for (int32_t at : {36, 44, 52, 60, 68}) std::memmove(gEnvironment + at, gEnvironment + at + 4, 4);
+        for (int32_t at : {ENV_FOG_START, ENV_FOG_END, ENV_FOG_DENSITY, ENV_FOG_COLOUR, ENV_AMBIENT})
+            std::memmove(gEnvironment + at, gEnvironment + at + 4, 4);  // each initial value follows its field
     }
 
     // 10, 11. Mark functions, then the layout block's settings, views and instruments.
@@ -1048,28 +1049,28 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     if (!(gEditorKind == 0x20 && gPlanView != 0)) {
         int32_t last = gMainViewNumber;
         for (int32_t steps = 0; steps <= gViewCount && last >= 0 && last < gViewCount && gViewTable[last]; ++steps) {
-            if (!(gViewTable[last][91] & 0x44)) break;
-            uint16_t next = LoadU16(gViewTable[last], 105);
+            if (!(gViewTable[last][VIEWREC_FLAGS] & (VIEWFLAG_HIDDEN | VIEWFLAG_IMAGE))) break;
+            uint16_t next = LoadU16(gViewTable[last], VIEWREC_NEXT);
             last = next == 0xFFFF ? -1 : next;
         }
         bool ended = last >= 0 && last < gViewCount && gViewTable[last] != nullptr;
         for (int32_t v = gViewCount - 1; v >= 0; --v) {
             uint8_t* view = gViewTable[v];
             if (view == nullptr) continue;
-            int32_t n = LoadI16(view, 99);
-            if (v == 0) n = (gViewCount > 1 && gViewTable[1]) ? LoadI16(gViewTable[1], 99) : 0;
+            int32_t n = LoadI16(view, VIEWREC_START_VIEWPOINT);
+            if (v == 0) n = (gViewCount > 1 && gViewTable[1]) ? LoadI16(gViewTable[1], VIEWREC_START_VIEWPOINT) : 0;
             else if (ended && v == last && gNumUsers > 1) n = gCurrentUser;
             std::memcpy(gCurrentView, view, kViewRecordSize);
             gCurrentViewpoint = 255;
             GoToViewpoint(n);
-            std::memcpy(view + 66, gCurrentView + 66, 12);  // camera offsets
-            std::memcpy(view + 84, gCurrentView + 84, 7);   // rotation offsets and locks
-            std::memcpy(view + 52, gCurrentView + 52, 2);   // scale
-            std::memcpy(view + 103, gCurrentView + 103, 2); // viewpoint
+            std::memcpy(view + VIEWREC_OFFSETS, gCurrentView + VIEWREC_OFFSETS, 12);
+            std::memcpy(view + VIEWREC_ROT_OFFSETS, gCurrentView + VIEWREC_ROT_OFFSETS, 7);  // and the locks
+            std::memcpy(view + VIEWREC_SCALE, gCurrentView + VIEWREC_SCALE, 2);
+            std::memcpy(view + VIEWREC_VIEWPOINT, gCurrentView + VIEWREC_VIEWPOINT, 2);
         }
         if (ended) {
             std::memcpy(gCurrentView, gViewTable[last], kViewRecordSize);
-            GoToViewpoint(LoadI16(gViewTable[last], 99));
+            GoToViewpoint(LoadI16(gViewTable[last], VIEWREC_START_VIEWPOINT));
         }
     }
 
@@ -1079,7 +1080,7 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     }
 
     // 15. Relight the whole world when the configuration asks for it.
-    if ((gWorldConfigFlags & 0x100) && worldData != nullptr) RelightWorld(worldData, 0);
+    if ((gWorldConfigFlags & kConfigFlagRelight) && worldData != nullptr) RelightWorld(worldData, 0);
 
     // 16. The first-frame event.
     gPendingFrameEvents = 1;

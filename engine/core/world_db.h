@@ -78,7 +78,272 @@ enum : int32_t {
 constexpr uint32_t kFlagsAFacetColours = 0x8000000;
 constexpr uint32_t kFlagsAForceBit31 = 0x10000000;
 constexpr uint32_t kFlagsAMovable = 0x20000000;
+constexpr uint32_t kFlagsBDistancePassed = 0x2000000;  // the eye is beyond this instance
 constexpr uint32_t kFlagsBInitialMask = 0x44822800;  // bits 11, 13, 17, 23, 26, 30
+
+// ---- fields of the attribute records ---------------------------------------------------------
+// Offsets from the record's start, its head included. A counted record holds
+// a uint16 count at +4 and its entries from +6. The world reset copies each
+// initial field into the current one it follows.
+enum : int32_t {
+    ATTRREC_DATA = 4,     // the first byte after the head
+    ATTRREC_COUNT = 4,    // uint16, counted records
+    ATTRREC_ENTRIES = 6,  // the first entry of a counted record
+};
+// ATTR_ROTATIONS and ATTR_ANGULAR_VELOCITY.
+enum : int32_t {
+    ROT_ANGLES = 4,   // int16 x, y, z current (angular velocities: per frame)
+    ROT_INITIAL = 10, // int16 x, y, z initial
+    ROT_PIVOT = 18,   // int32 x, y, z
+    ROT_MIN_LENGTH = 30,
+};
+// ATTR_ANIMATED_COLOURS: colours per cel, cels, then the cels' colours.
+enum : int32_t {
+    ANIMCOL_PER_CEL = 4,
+    ANIMCOL_CELS = 6,
+    ANIMCOL_FIRST = 8,
+};
+// ATTR_ANIMATIONS entries (14 bytes from ATTRREC_ENTRIES).
+enum : int32_t {
+    ANIM_FIRST_CELL = 0,         // uint8
+    ANIM_LAST_CELL = 1,          // uint8
+    ANIM_POSITION = 2,           // uint16 cell x 256 + fraction
+    ANIM_INITIAL_POSITION = 4,
+    ANIM_STEP = 6,               // int16 per frame
+    ANIM_INITIAL_STEP = 8,
+    ANIM_MODE = 10,              // uint8
+    ANIM_INITIAL_MODE = 11,
+    ANIM_STATE = 12,             // uint8
+    ANIM_INITIAL_STATE = 13,
+    kAnimEntrySize = 14,
+};
+// ATTR_ATTACHMENTS entries (6 bytes from ATTRREC_ENTRIES).
+enum : int32_t {
+    ATTACH_FACET = 0,   // uint16 facet number of the host
+    ATTACH_OBJECT = 2,  // uint16 attached object
+    kAttachEntrySize = 6,
+};
+// ATTR_LIGHT_SOURCE.
+enum : int32_t {
+    LIGHT_RANGE = 4,             // int32
+    LIGHT_INITIAL_RANGE = 8,
+    LIGHT_FLAGS = 12,            // uint16
+    LIGHT_POSITION = 14,         // int32 x3
+    LIGHT_INITIAL_POSITION = 26,
+    LIGHT_ANGLES = 38,           // ANGLE16 x3
+    LIGHT_INITIAL_ANGLES = 44,
+    LIGHT_SPOT_EXPONENT = 50,    // uint16, hundredths
+    LIGHT_INITIAL_SPOT_EXPONENT = 52,
+    LIGHT_FALLOFF = 54,          // uint16, hundredths
+    LIGHT_INITIAL_FALLOFF = 56,
+    LIGHT_COLOUR = 58,           // uint8 x3
+    LIGHT_INITIAL_COLOUR = 61,
+    LIGHT_SPOT_GAIN = 64,        // uint16, hundredths
+    LIGHT_INITIAL_SPOT_GAIN = 66,
+    LIGHT_MIN_LENGTH = 66,       // what the renderer reads
+};
+enum : uint16_t {
+    LIGHT_FROM_OBJECT = 0x400,
+    LIGHT_ONE_SIDED = 0x800,
+    LIGHT_ONCE_PER_OBJECT = 0x1000,  // cleared by the world reset
+    LIGHT_DIRECTIONAL = 0x2000,
+    LIGHT_INITIAL_ON = 0x4000,       // becomes LIGHT_ON at the world reset
+    LIGHT_ON = 0x8000,
+};
+// ATTR_BENDING entries (18 bytes from ATTRREC_ENTRIES): a turn of the shape
+// points first .. last about the pivot point.
+enum : int32_t {
+    BEND_ANGLES = 0,         // ANGLE16 x3
+    BEND_INITIAL_ANGLES = 6,
+    BEND_FIRST_POINT = 12,   // uint16 point numbers
+    BEND_LAST_POINT = 14,
+    BEND_PIVOT_POINT = 16,
+    kBendEntrySize = 18,
+};
+// ATTR_SHOOT: pairs {uint16 from point, uint16 to point} from ATTRREC_ENTRIES.
+enum : int32_t {
+    SHOOT_FROM = 0,
+    SHOOT_TO = 2,
+    kShootPairSize = 4,
+};
+// ATTR_SPEECH_BUBBLE. Places are offsets from the centre of the object's
+// box on the screen.
+enum : int32_t {
+    BUBBLE_IMAGE_X = 4,   // int16
+    BUBBLE_IMAGE_Y = 6,
+    BUBBLE_IMAGE = 8,     // int16 index into the textures-used list
+    BUBBLE_TEXT_X = 10,   // int16
+    BUBBLE_TEXT_Y = 12,
+    BUBBLE_TEXT = 14,     // Ref32 of the world message's text (run-time)
+    BUBBLE_MESSAGE = 18,  // uint16 world message number, 0xFFFF none
+    BUBBLE_BACKGROUND = 20,   // uint8 colour behind the text
+    BUBBLE_TEXT_COLOUR = 21,  // uint8
+    BUBBLE_MIN_LENGTH = 22,
+};
+// ATTR_DISTANCE_INSTANCE: the object gives way to its next instance beyond a
+// distance from the eye; an instance passed already stays passed down to a
+// nearer distance, so that the choice does not flicker at the boundary.
+enum : int32_t {
+    DISTINST_KEEP_PASSED = 4,  // int32
+    DISTINST_PASS = 8,         // int32
+    DISTINST_NEXT = 12,        // int16 the next instance's object number
+};
+// ATTR_COLLISION_CUBOIDS entries (48 bytes from ATTRREC_ENTRIES).
+enum : int32_t {
+    CUBOID_SIZE = 0,             // int32 x3
+    CUBOID_OFFSET = 12,          // int32 x3 in the object's space
+    CUBOID_INITIAL_SIZE = 24,
+    CUBOID_INITIAL_OFFSET = 36,
+    kCuboidEntrySize = 48,
+};
+// ATTR_SORTING_CUBOID.
+enum : int32_t {
+    SORTBOX_OFFSET = 4,  // int32 x3 from the object's position
+    SORTBOX_SIZE = 16,   // int32 x3
+    SORTBOX_MIN_LENGTH = 28,
+};
+// ATTR_TEXTURE entries are T_SHAPETEXTURE records (26 bytes from
+// ATTRREC_ENTRIES; engine/shape/shape_data.h).
+// ATTR_TEXTURE_MAPPING (T_TEXMAPRECORD): uint16 count at +4, flags at +6,
+// then T_TEXMAPENTRY entries of 20 + 8 x n bytes from +8.
+enum : int32_t {
+    TEXMAP_FLAGS = 6,
+    TEXMAP_ENTRIES = 8,
+};
+enum : int32_t {
+    TEXMAPENT_FACET = 0,           // uint16
+    TEXMAPENT_VERTICES = 2,        // uint16 n
+    TEXMAPENT_IMAGE = 4,           // uint16 index into the textures-used list
+    TEXMAPENT_INITIAL_IMAGE = 6,
+    TEXMAPENT_PIXEL_SIZE = 8,      // uint16
+    TEXMAPENT_INITIAL_PIXEL_SIZE = 10,
+    TEXMAPENT_SCALE_X = 12,        // int16, 256 = 1.0
+    TEXMAPENT_SCALE_Y = 14,
+    TEXMAPENT_OFFSET_X = 16,       // uint16, 1/256 of the image
+    TEXMAPENT_OFFSET_Y = 18,
+    TEXMAPENT_COORDS = 20,         // n x (f32 u, f32 v)
+};
+
+// ATTR_DYNAMICS, 258 bytes at least (the world reset copies the initial
+// fields into the current ones):
+//   +4   uint32 flags (DYNF_ below); +8 the initial flags
+//   +20  int16  object last collided with (-1 none)
+//   +22  int16  the mover's collision box (1-based) of the last collision
+//   +26  int16  reference object whose rotation turns the velocity
+//   +28  int16  gravity, added to the fall speed each frame
+//   +30  int16  initial gravity, restored when the object leaves the ground
+//   +32  int16  step height: the largest rise the object climbs over
+//   +36  int32 x3 velocity (world units per frame)
+//   +60  int32 x3 acceleration
+//   +84  int32 x3 maximum speed (0 = 0x3fffffff)
+//   +108 int16 x3 friction, 2.14 fraction removed per frame
+//   +144 int16 x3 bounce factor, 2.14
+//   +156 int32 x3 this frame's displacement
+//   +184 int32  (the y field of the block from +180; its sum with +160 marks
+//               a landing that comes down)
+//   +248 int16  object the mover stands on (0 ground, -1 none)
+//   +250 int16  fall speed (negative downwards)
+// The fields the world reset alone touches keep the names of their offsets.
+enum : int32_t {
+    DYN_FLAGS = 4,
+    DYN_INITIAL_FLAGS = 8,
+    DYN_FIELD12 = 12,            // uint32
+    DYN_INITIAL_FIELD12 = 16,
+    DYN_LAST_HIT = 20,
+    DYN_LAST_BOX = 22,
+    DYN_FIELD24 = 24,            // uint16; bit 15 set by the reset when resting
+    DYN_REFERENCE = 26,
+    DYN_GRAVITY = 28,
+    DYN_INITIAL_GRAVITY = 30,
+    DYN_STEP_HEIGHT = 32,
+    DYN_INITIAL_STEP_HEIGHT = 34,
+    DYN_VELOCITY = 36,
+    DYN_INITIAL_VELOCITY = 48,
+    DYN_ACCELERATION = 60,
+    DYN_INITIAL_ACCELERATION = 72,
+    DYN_MAX_SPEED = 84,
+    DYN_INITIAL_MAX_SPEED = 96,
+    DYN_FRICTION = 108,
+    DYN_INITIAL_FRICTION = 114,
+    DYN_BOUNCE = 144,
+    DYN_INITIAL_BOUNCE = 150,
+    DYN_DISPLACEMENT = 156,
+    DYN_INITIAL_DISPLACEMENT = 168,
+    DYN_LANDING = 180,           // int32 x3
+    DYN_LANDING_Y = 184,
+    DYN_INITIAL_LANDING = 192,
+    DYN_FIELD246 = 246,          // int16, -1 after the reset of an active record
+    DYN_STANDING_ON = 248,
+    DYN_FALL_SPEED = 250,
+    DYN_MIN_LENGTH = 252,
+};
+enum : uint32_t {
+    DYNF_EVENT_MASK = 0xF,         // event number raised on the object that is hit
+    DYNF_NO_COLLISION = 0x10,      // moves without collision tests
+    DYNF_CLEAR_VELOCITY = 0x20,    // velocity cleared at each move
+    DYNF_RESTING = 0x40,           // no gravity
+    DYNF_TAKES_PUSHES = 0x80,
+    DYNF_NO_PUSH = 0x200,          // does not push what it hits
+    DYNF_NO_ROLLING = 0x400,       // no rolling children
+    DYNF_ONE_FRAME_ACCEL = 0x1000, // accelerations act for one frame only
+    DYNF_ACTIVE = 0x80000000u,
+};
+// The compiled code of a program record (from ATTRREC_DATA), as far as the
+// reset reads it; it is the script language's encoding (engine/kpl/kpl_values.h,
+// whose build checks that the two agree). A suspend point holds its resume
+// offset; a declaration block its variable count and descriptors {uint8
+// storage type, int16 data offset from the block's +4}; an initial-value
+// block its switch (1 once a declaration block precedes it), its entry count
+// and entries {uint8 variable, value bytes}.
+enum : uint8_t {
+    PROGOP_SUSPEND = 14,
+    PROGOP_DECLARATIONS = 15,
+    PROGOP_INITIAL_VALUES = 16,
+};
+enum : int32_t {
+    SUSPEND_RESUME = 1,      // int32 resume offset
+    DECL_COUNT = 1,          // uint8
+    DECL_DESCRIPTORS = 4,
+    DECLDESC_STORAGE = 0,    // uint8; arrays lack kStorageScalar
+    DECLDESC_OFFSET = 1,     // int16
+    kDeclDescriptorSize = 3,
+    INITVAL_SWITCH = 1,      // uint8
+    INITVAL_COUNT = 4,       // uint8
+    INITVAL_ENTRIES = 5,
+};
+constexpr uint8_t kStorageScalar = 0x40;
+constexpr uint8_t kStorageSizeBits = 0x87;  // the bits that give the element size
+
+// The viewpoint record (the entries of ATTR_VIEWPOINTS, gViewpointTable).
+enum : int32_t {
+    VP_LENGTH = 0,        // uint16 record length
+    VP_OBJECT = 2,        // uint16 the object the path is relative to
+    VP_FRAME = 14,        // uint16 current frame
+    VP_FRAMES = 16,       // uint16 path length
+    VP_KEYS = 18,         // uint16 position keys (bits 0-11)
+    VP_ANGLE_SWITCH = 20, // uint16 orientation keys
+    VP_SCALE = 22,        // uint16 default scale
+    VP_LOCKS = 24,        // uint8 locks (bits 0-2), preset view (bits 5-7)
+    VP_VIEW_TYPE = 25,    // uint8
+    VP_FIRST_KEY = 26,    // position keys of VP_KEY_SIZE bytes
+    VP_KEY_SIZE = 16,
+};
+// A position key: uint16 frame, then int32 x, y, z from +4.
+enum : int32_t {
+    VPKEY_FRAME = 0,
+    VPKEY_POSITION = 4,
+};
+// Orientation keys follow the position keys (VP_ANGLE_SWITCH of them, 12
+// bytes each): uint16 frame, int16 target object (kVpTurnNoTarget: the angles
+// apply), ANGLE16 x3, int16 scale.
+enum : int32_t {
+    VPTURN_FRAME = 0,
+    VPTURN_TARGET = 2,
+    VPTURN_ANGLES = 4,
+    VPTURN_SCALE = 10,
+    kVpTurnSize = 12,
+};
+constexpr uint16_t kVpTurnNoTarget = 0x8000;
 
 // ---- T_OBJECTINDEX ------------------------------------------------------------------------
 extern uint8_t** gObjectAttrTable[kMaxObjects];  // attribute-pointer array per object
@@ -171,6 +436,8 @@ extern int16_t gCurrentUser;
 extern int16_t gCurrentViewpoint;
 // The script message queue: 256 nodes of 12 bytes, the last 4 linking the next.
 constexpr int32_t kKplMessageNodes = 256;
+constexpr int32_t kKplMessageNodeSize = 12;
+constexpr int32_t kKplMessageLink = 8;  // Ref32 of the next node
 extern uint8_t* gKplMessageNodes;  // an engine block, so the links can be Ref32
 extern uint8_t* gKplMessageFree;
 extern uint8_t* gKplMessageHead;

@@ -2,6 +2,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 
 uint8_t gLastInputModifiers;

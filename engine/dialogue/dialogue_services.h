@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/core_upcalls.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 
@@ -49,12 +50,7 @@ void ChainNextDialogue();
 // Forgets the pending dialogue selection (after a resource block changed).
 void ClearPendingDialogueSelection();
 
-// Result of ConvertResourceFile: the new block and its sizes.
-struct T_CONVERTEDRESOURCE {
-    uint8_t* block;
-    int32_t capacity;
-    int32_t used;
-};
+// T_CONVERTEDRESOURCE (engine/core_upcalls.h): the new block and its sizes.
 // Converts an old-form resource chunk ("RSRC", version below 4) into the
 // current form in a new block; null with gMessageText set to the reason.
 T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);

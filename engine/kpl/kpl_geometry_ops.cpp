@@ -4,7 +4,7 @@
 // header, walks along the parent, child and sibling links, and re-parenting.
 #include <cstdlib>
 
-#include "editors/world/world_services.h"
+#include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"

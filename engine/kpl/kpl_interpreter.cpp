@@ -5,6 +5,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/startup.h"
+#include "engine/core_upcalls.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_local.h"
 #include "engine/shell_services.h"
@@ -216,7 +217,7 @@ int16_t ExecuteKplCode(uint8_t* code) {
     gKplStepBudget = kKplStepBudget;
     gKplUnderflow = false;
     while (gKplStatus > 0) {
-        if ((gKplDebugFlags & 0x04) && gKplDebugCheck) {
+        if ((gKplDebugFlags & KPLDEBUG_STEP) && gKplDebugCheck) {
             gKplStatus = gKplDebugCheck(gKplStatus);
             if (gKplStatus <= 0) break;
         }

@@ -28,7 +28,12 @@ extern int16_t gKplStatus;               // the run continues while positive
 extern uint8_t* gKplIP;                  // next byte to fetch
 extern uint8_t* gKplInstructionStart;    // first byte of the instruction being executed
 extern int32_t gKplStepBudget;           // jumps left before the next message pump
-extern uint32_t gKplDebugFlags;          // 0x04: call gKplDebugCheck before every instruction
+extern uint32_t gKplDebugFlags;
+enum : uint32_t {
+    KPLDEBUG_MARKED = 0x01,  // programs of objects marked for debugging are checked
+    KPLDEBUG_ALL = 0x02,     // every program is checked
+    KPLDEBUG_STEP = 0x04,    // the running program calls gKplDebugCheck before every instruction
+};
 // The value stack: 64 tags and 64 values in one engine block, so that a
 // reference to an entry (procedure arguments) is a Ref32 like any other.
 extern int16_t* gKplStackTypes;

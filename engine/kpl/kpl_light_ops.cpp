@@ -139,20 +139,8 @@ void OpRelight() {
 }
 
 // ---- ambient light and fog ----------------------------------------------------------------------------------
-// Environment record fields.
-enum : int32_t {
-    ENV_FOG_START = 36,
-    ENV_FOG_START_INITIAL = 40,
-    ENV_FOG_END = 44,
-    ENV_FOG_END_INITIAL = 48,
-    ENV_FOG_DENSITY = 52,
-    ENV_FOG_DENSITY_INITIAL = 56,
-    ENV_FOG_COLOUR = 60,
-    ENV_FOG_COLOUR_INITIAL = 64,
-    ENV_AMBIENT_COLOUR = 68,
-    ENV_AMBIENT_COLOUR_INITIAL = 72,
-};
-static_assert(kEnvironmentSize >= ENV_AMBIENT_COLOUR_INITIAL + 4);
+// Environment record fields: ENV_... (engine/core/config.h).
+static_assert(kEnvironmentSize >= ENV_AMBIENT_INITIAL + 4);
 
 uint8_t* EnvironmentAt(int32_t offset) { return gEnvironment ? gEnvironment + offset : nullptr; }
 
@@ -179,7 +167,7 @@ void CopyEnvironment(int32_t from, int32_t to, int32_t bytes) {
     if (gEnvironment) std::copy(gEnvironment + from, gEnvironment + from + bytes, gEnvironment + to);
 }
 
-void OpResamb() { CopyEnvironment(ENV_AMBIENT_COLOUR_INITIAL, ENV_AMBIENT_COLOUR, 4); }
+void OpResamb() { CopyEnvironment(ENV_AMBIENT_INITIAL, ENV_AMBIENT, 4); }
 
 void OpResfog() {
     CopyEnvironment(ENV_FOG_COLOUR_INITIAL, ENV_FOG_COLOUR, 4);
@@ -229,9 +217,9 @@ void InstallKplLightBuiltins(KplHandler* t) {
     t[602] = OpReslscol;
     t[603] = OpIsOn<LIGHT_ON>;
     t[604] = OpIsOn<kLightInitiallyOn>;
-    t[723] = OpGetEnvironmentColour<ENV_AMBIENT_COLOUR>;
-    t[724] = OpGetEnvironmentColour<ENV_AMBIENT_COLOUR_INITIAL>;
-    t[725] = OpSetEnvironmentColour<ENV_AMBIENT_COLOUR>;
+    t[723] = OpGetEnvironmentColour<ENV_AMBIENT>;
+    t[724] = OpGetEnvironmentColour<ENV_AMBIENT_INITIAL>;
+    t[725] = OpSetEnvironmentColour<ENV_AMBIENT>;
     t[726] = OpResamb;
     t[731] = OpGetEnvironmentColour<ENV_FOG_COLOUR>;
     t[732] = OpGetEnvironmentColour<ENV_FOG_COLOUR_INITIAL>;

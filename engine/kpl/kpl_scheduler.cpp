@@ -1,5 +1,6 @@
 #include "engine/kpl/kpl_scheduler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
+#include "engine/core_upcalls.h"
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_keywords.h"
@@ -27,6 +29,11 @@ struct {
 } sErrorReport;
 }  // namespace
 char (&gKplErrorReport)[kKplErrorReportSize] = sErrorReport.text;
+
+void SetKplErrorReport(const char* text) {
+    std::snprintf(gKplErrorReport, sizeof gKplErrorReport, "%s", text);
+    gKplErrorText = gKplErrorReport;
+}
 
 namespace {
 
@@ -150,11 +157,11 @@ void Report(uint16_t object, int16_t status) {
 }
 
 bool SetDebug(uint32_t flagsB) {
-    if ((gKplDebugFlags & 2) || ((gKplDebugFlags & 1) && (flagsB & kFlagsBDebug))) {
-        gKplDebugFlags |= 4;
+    if ((gKplDebugFlags & KPLDEBUG_ALL) || ((gKplDebugFlags & KPLDEBUG_MARKED) && (flagsB & kFlagsBDebug))) {
+        gKplDebugFlags |= KPLDEBUG_STEP;
         return true;
     }
-    gKplDebugFlags &= ~4u;
+    gKplDebugFlags &= ~uint32_t(KPLDEBUG_STEP);
     return false;
 }
 

@@ -145,7 +145,7 @@ void DrawHorizonIn(const int32_t rect[4]) {
     const int64_t d = (cosP * scale + 0x2000) >> 14;
     // 5. Band spacing and the lines' direction. A scale of 0 or below has no
     // horizon line: the view takes one colour.
-    const int64_t sc = (gWorldConfigFlags & 0x400) ? 0x4000 : scale;
+    const int64_t sc = (gWorldConfigFlags & kConfigFlagHorizonUnscaled) ? 0x4000 : scale;
     if (scale <= 0 || sc <= 0 || d <= 0) {
         FillWhole(rect, whole);
         return;

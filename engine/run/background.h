@@ -53,16 +53,8 @@ inline int16_t& gBackgroundImage = gLastBackgroundSlot;
 void DrawViewBackground();
 
 // ---- instruments -------------------------------------------------------------------------------------
-enum : int32_t {
-    INSTR_X = 0,
-    INSTR_Y = 2,
-    INSTR_WIDTH = 4,
-    INSTR_HEIGHT = 6,
-    INSTR_KIND = 8,
-    INSTR_VARIABLE = 10,
-    INSTR_VALUE = 12,
-    INSTR_STYLE = 16,
-};
+// The instrument record's fields (INSTR_...) stand beside the view record in
+// engine/core/views.h.
 enum : uint16_t {
     INSTRUMENT_DECIMAL = 0,
     INSTRUMENT_HEX = 1,

@@ -137,7 +137,7 @@ void RunScriptWindows() {
         auto* stay = reinterpret_cast<uint8_t*>(const_cast<char*>(gKplErrorText)) - 1;
         for (int guard = 0; guard < 1000; ++guard) {
             SetDialogueData(const_cast<char*>(gKplErrorText), 1, int32_t(std::strlen(gKplErrorText) + 1));
-            if (gWorldConfigFlags & 4) {
+            if (gWorldConfigFlags & kConfigFlagScriptErrorsStay) {
                 *stay = 1;
             } else {
                 *stay = 0;
@@ -145,11 +145,11 @@ void RunScriptWindows() {
             }
             int32_t r = RunDialogue("KPL_ERROR");
             gDialogueRedraw = 1;
-            if (*stay) gWorldConfigFlags |= 4;
-            else gWorldConfigFlags &= ~4u;
+            if (*stay) gWorldConfigFlags |= kConfigFlagScriptErrorsStay;
+            else gWorldConfigFlags &= ~kConfigFlagScriptErrorsStay;
             PostDialogueResult(r);
             gKplErrorPending = 1;
-            if (r == 0x46000158 || r == 0x4600015A || r == 0x4D020026 || !(gWorldConfigFlags & 4)) break;
+            if (r == 0x46000158 || r == 0x4600015A || r == 0x4D020026 || !(gWorldConfigFlags & kConfigFlagScriptErrorsStay)) break;
         }
     }
     SetDialogueData(gBeholderDialogueBlock, 0, sizeof gBeholderDialogueBlock);
@@ -182,7 +182,7 @@ void FirstViewStage() {
         gFrameMilliseconds = gFrameStamps[STAMP_AFTER_DIALOGUES] - gTimingsUpdateMs - gFrameStamps[STAMP_BACKGROUND_START];
     };
     measure();
-    if (gWorldConfigFlags & 0x10000)
+    if (gWorldConfigFlags & kConfigFlagFrameLimit)
         while (gFrameMilliseconds < int32_t(gMinFrameTime)) {
             gFrameStamps[STAMP_AFTER_DIALOGUES] = FrameClockMs();
             measure();
@@ -242,13 +242,13 @@ int32_t EnterBeholder(int16_t view) {
     if (SelectView(view) != 0) return 0;
     if (uint8_t* rec = ViewRecord(gCurrentViewNumber); rec && rec != gCurrentView)
         std::memcpy(rec, gCurrentView, kViewRecordSize);
-    gWorldConfigFlags &= ~0x40u;
+    gWorldConfigFlags &= ~kConfigFlagRateOption;
     gEventReadIndex = gEventWriteIndex;
     MenuCaptionsFromDialogue(gCurrentMenuName);
     CallApiCell(APICELL_ENTER_BEHOLDER);
-    gSavedEngineStateFlags &= ~0x18u;
+    gSavedEngineStateFlags &= ~uint32_t(ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED);
     gEngineStateFlags = gSavedEngineStateFlags;
-    gPointerToggleAtStart = (gWorldConfigFlags & 0x20000) ? 1 : 0;
+    gPointerToggleAtStart = (gWorldConfigFlags & kConfigFlagPointerToggle) ? 1 : 0;
     return 1;
 }
 
@@ -256,7 +256,7 @@ int32_t LeaveBeholder() {
     if (gDisplayDeviceCount > 0) gCurrentDisplayDevice = gDisplayDeviceList[0];
     CallApiCell(APICELL_LEAVE_BEHOLDER);
     HidePointerInOtherWindows();
-    gSavedEngineStateFlags = gEngineStateFlags & 0x7FE7;
+    gSavedEngineStateFlags = gEngineStateFlags & 0x7FFF & ~uint32_t(ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED);
     gEngineStateFlags = 0;
     gInstrumentsDirty = 0;
     gScreenCleared = 0;
@@ -268,7 +268,7 @@ int32_t LeaveBeholder() {
     if (gTimingsWindowOpen) {
         CloseDialogueByName("MENU_V_TIMES");
         gTimingsWindowOpen = 0;
-        gWorldConfigFlags |= 1;
+        gWorldConfigFlags |= kConfigFlagShowTimings;
     }
     if (gKplPrintOpen) CloseDialogueByName("KPL_PRINT");
     if (gKplErrorPending) CloseDialogueByName("KPL_ERROR");
@@ -288,7 +288,7 @@ static uint8_t* WorldRoot() { return gWorldBlock ? gWorldBlock + 256 : nullptr; 
 
 int32_t BeholderFrameStep() {
     // 1. The first display, the current view.
-    gWorldConfigFlags &= ~0x40u;
+    gWorldConfigFlags &= ~kConfigFlagRateOption;
     if (gDisplayDeviceCount > 0) gCurrentDisplayDevice = gDisplayDeviceList[0];
     gPointerPickCached = 0;
     LoadView(ViewRecord(gCurrentViewNumber));
@@ -328,7 +328,7 @@ int32_t BeholderFrameStep() {
     StoreView();
     // 10. The view under the pointer. View chains are followed at most
     // kMaxViews steps, so a cyclic chain cannot hang the frame.
-    if (gWorldConfigFlags & 0x20) {
+    if (gWorldConfigFlags & kConfigFlagPickAtCrosshair) {
         gPointerViewIndex = gCurrentViewNumber;
     } else {
         gPointerViewIndex = -1;
@@ -402,7 +402,8 @@ int32_t BeholderFrameStep() {
         }
         v = next;
     }
-    // 12-13.
+    // The frame's end: its callback, and list 0 back in its own buffer when
+    // the pointer's view drew into the second half.
     CallApiCell(APICELL_FRAME_END);
     if (pointerViewMet) {
         gDrawListFrameStart[0] = keptFrameStart;
@@ -428,7 +429,7 @@ void AddMessageLine(const char* text) {
 }
 
 void MeasureFrameTimings() {
-    if (!(gWorldConfigFlags & 1)) return;
+    if (!(gWorldConfigFlags & kConfigFlagShowTimings)) return;
     if (gFrameMilliseconds == 0) gFrameMilliseconds = 55;
     const int32_t* s = gFrameStamps;
     T_FRAMETIMINGS& t = gFrameTimings;
@@ -450,7 +451,7 @@ void MeasureFrameTimings() {
 }
 
 void ShowFrameTimings() {
-    if (gWorldConfigFlags & 1) {
+    if (gWorldConfigFlags & kConfigFlagShowTimings) {
         SetDialogueData(&gFrameTimings, 0, sizeof gFrameTimings);
         gDialogueRedraw = 0;
         RunDialogue("MENU_V_TIMES");

@@ -1,6 +1,5 @@
 #include "engine/run/beholder_commands.h"
 
-#include "editors/world/world_services.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
@@ -8,6 +7,7 @@
 #include "engine/core/undo.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 
 int32_t gLastBeholderCommand;
 int32_t gBeholderRepeatGuard;

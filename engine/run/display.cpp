@@ -1,4 +1,6 @@
 #include "engine/run/display.h"
+#include "engine/core_upcalls.h"
+#include "engine/run/clipping.h"
 #include "engine/run/facet_output.h"
 
 #include <algorithm>
@@ -9,27 +11,17 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
+#include "engine/core/pointer.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
-#include "engine/core/hierarchy.h"
 #include "engine/run/layer2d.h"
 #include "engine/run/transform.h"
 
 T_SPANLIST gSpanList;
 uint8_t gPolygonRecord[kPolygonRecordSize];
 uint8_t gPolygonRecord2[kPolygonRecordSize];
-T_SCREENDESC* gScreenTable[kDevicesPerClass];
-int16_t gScreenWidth[kDevicesPerClass];
-int16_t gScreenHeight[kDevicesPerClass];
-uint8_t* gWindowSystemImageTables[kDevicesPerClass];
-uint8_t* gWindowImageTables[kDevicesPerClass];
-uint8_t* gWindowSaveBuffers[kDevicesPerClass];
-uint8_t* gWindowWorkBuffers[kDevicesPerClass];
-uint8_t gDisplayMode;
-uint8_t* gDrawListBuffers[3];
-uint8_t* gDrawListEnd;
-uint8_t* gDrawListFrameStart[3];
 uint8_t* gDisplayListHeaders[3];
 uint8_t* gPolygonBatch[3];
 uint8_t* gRectBatch[3];
@@ -136,7 +128,7 @@ int32_t ItemSize(int16_t kind, const void* data, uint16_t length, int32_t* textC
 void ReplayRecord(uint8_t* record, int depth);
 
 void ReplayPolygonBatch(uint8_t* batch, uint8_t* itemEnd, uint8_t* record, bool* nestedDone, int depth) {
-    uint16_t count = LoadU16(batch, 4);
+    uint16_t count = LoadU16(batch, ITEM_COUNT);
     int32_t ps = PointSize();
     uint8_t *listStart, *listEnd;
     uint8_t* b0 = gDrawListEnd ? gDrawListEnd - Capacity() : gDrawListBuffers[0];
@@ -192,10 +184,11 @@ void ReplayText(uint8_t* item, int32_t length) {
 }
 
 void ReplayRects(uint8_t* batch, uint8_t* itemEnd) {
-    uint16_t count = LoadU16(batch, 4);
-    uint8_t* p = batch + 6;
-    for (uint16_t i = 0; i < count && itemEnd - p >= 10; ++i, p += 10)
-        FillRect2D(LoadI16(p, 0), LoadI16(p, 2), LoadI16(p, 4), LoadI16(p, 6), LoadU8(p, 8));
+    uint16_t count = LoadU16(batch, ITEM_COUNT);
+    uint8_t* p = batch + ITEM_POLYGONS;
+    for (uint16_t i = 0; i < count && itemEnd - p >= kRectRecordSize; ++i, p += kRectRecordSize)
+        FillRect2D(LoadI16(p, RECT_X0), LoadI16(p, RECT_Y0), LoadI16(p, RECT_X1), LoadI16(p, RECT_Y1),
+                   LoadU8(p, RECT_COLOUR));
 }
 
 // Replays one chain of object records.
@@ -211,10 +204,10 @@ void ReplayRecord(uint8_t* record, int depth) {
         bool nestedDone = false;
         uint8_t* p = record + headerLength;
         while (end - p >= 2) {
-            int16_t kind = LoadI16(p, 0);
-            if (kind == DISPITEM_END || end - p < 4) break;
-            uint16_t length = LoadU16(p, 2);
-            if (length < 4 || length > end - p) break;
+            int16_t kind = LoadI16(p, ITEM_KIND);
+            if (kind == DISPITEM_END || end - p < kItemHeadSize) break;
+            uint16_t length = LoadU16(p, ITEM_LENGTH);
+            if (length < kItemHeadSize || length > end - p) break;
             uint8_t* itemEnd = p + length;
             switch (kind) {
                 case DISPITEM_POLYGONS:
@@ -255,13 +248,13 @@ void ReplayRecord(uint8_t* record, int depth) {
 int16_t ViewWord(int32_t off) { return LoadI16(gCurrentView, size_t(off)); }
 
 void QueueRect(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
-    uint8_t r[10] = {};
-    StoreI16(r, 0, x0);
-    StoreI16(r, 2, y0);
-    StoreI16(r, 4, x1);
-    StoreI16(r, 6, y1);
-    StoreU8(r, 8, colour);
-    AppendDisplayItem(DISPITEM_RECTS, r, 10, 0, 2);
+    uint8_t r[kRectRecordSize] = {};
+    StoreI16(r, RECT_X0, x0);
+    StoreI16(r, RECT_Y0, y0);
+    StoreI16(r, RECT_X1, x1);
+    StoreI16(r, RECT_Y1, y1);
+    StoreU8(r, RECT_COLOUR, colour);
+    AppendDisplayItem(DISPITEM_RECTS, r, kRectRecordSize, 0, 2);
 }
 
 void QueueSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
@@ -270,10 +263,10 @@ void QueueSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour
     StoreU8(item, POLY_FLAGS, 0);
     StoreU8(item, POLY_COLOUR, colour);
     StoreU16(item, POLY_COUNT, 2);
-    StoreI16(item, POLY_VERTICES, int16_t(x0));
-    StoreI16(item, POLY_VERTICES + 2, int16_t(y0));
-    StoreI16(item, size_t(POLY_VERTICES + ps), int16_t(x1));
-    StoreI16(item, size_t(POLY_VERTICES + ps + 2), int16_t(y1));
+    StoreI16(item, int32_t{POLY_VERTICES} + VERTEX_X, int16_t(x0));
+    StoreI16(item, int32_t{POLY_VERTICES} + VERTEX_Y, int16_t(y0));
+    StoreI16(item, size_t(POLY_VERTICES + ps + VERTEX_X), int16_t(x1));
+    StoreI16(item, size_t(POLY_VERTICES + ps + VERTEX_Y), int16_t(y1));
     AppendDisplayItem(DISPITEM_POLYGONS, item, uint16_t(POLY_VERTICES + 2 * ps), 0, 2);
 }
 
@@ -285,9 +278,9 @@ void DrawViewPath() {
     const uint8_t* rec = gViewpointTable[v];
     const uint8_t* points = gViewpointPoints[v];
     if (!rec || !points) return;
-    int32_t length = LoadU16(rec, 16);
-    int32_t current = LoadU16(rec, 14);
-    int32_t keys = LoadU16(rec, 18) & 0xFFF;
+    int32_t length = LoadU16(rec, VP_FRAMES);
+    int32_t current = LoadU16(rec, VP_FRAME);
+    int32_t keys = LoadU16(rec, VP_KEYS) & 0xFFF;
     if (length <= 0) return;
     // The points must lie inside the path data block.
     if (gViewPathData && points >= gViewPathData &&
@@ -296,7 +289,7 @@ void DrawViewPath() {
     int32_t step = length / 1000 + 1;
     int32_t key = 0;
     for (int32_t k = 0; k < keys; ++k)
-        if (LoadU16(rec, size_t(24 + 16 * k + 2)) >= current) {
+        if (LoadU16(rec, size_t(VP_FIRST_KEY + VP_KEY_SIZE * k + VPKEY_FRAME)) >= current) {
             key = k;
             break;
         }
@@ -305,13 +298,13 @@ void DrawViewPath() {
     int32_t cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y), hw = ViewWord(VIEWREC_HALF_WIDTH), hh = ViewWord(VIEWREC_HALF_HEIGHT);
     for (int32_t i = 0; i < length; ++i) {
         int32_t index = (current + i) % length;
-        bool isKey = keys > 0 && index == LoadU16(rec, size_t(24 + 16 * key + 2));
+        bool isKey = keys > 0 && index == LoadU16(rec, size_t(VP_FIRST_KEY + VP_KEY_SIZE * key + VPKEY_FRAME));
         if (!isKey && step != 1 && index % step != 0) continue;
         int32_t p[3] = {LoadI32(points, size_t(index) * 12), LoadI32(points, size_t(index) * 12 + 4),
                         LoadI32(points, size_t(index) * 12 + 8)};
-        LocalToWorldPosition(&p[0], &p[1], &p[2], uint16_t(LoadI16(rec, 2)), LoadU8(gCurrentView, VIEWREC_LOCKS), nullptr);
+        LocalToWorldPosition(&p[0], &p[1], &p[2], uint16_t(LoadI16(rec, VP_OBJECT)), LoadU8(gCurrentView, VIEWREC_LOCKS), nullptr);
         int64_t d[3];
-        for (int a = 0; a < 3; ++a) d[a] = int64_t(p[a]) - LoadI32(gCurrentView, size_t(54 + 4 * a));  // minus the eye
+        for (int a = 0; a < 3; ++a) d[a] = int64_t(p[a]) - LoadI32(gCurrentView, size_t(VIEWREC_EYE + 4 * a));  // minus the eye
         int halvings = 0;
         while (std::max({std::llabs(d[0]), std::llabs(d[1]), std::llabs(d[2])}) > 0x4000) {
             for (auto& c : d) c >>= 1;
@@ -388,18 +381,6 @@ void DrawAxes() {
 
 }  // namespace
 
-void* CallDisplayOp(int32_t op, void* arg) { return CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, op, arg); }
-
-T_SCREENDESC* CurrentScreen() {
-    int d = gCurrentDisplayDevice;
-    return (d >= 0 && d < kDevicesPerClass) ? gScreenTable[d] : nullptr;
-}
-
-uint32_t CurrentScreenFlags() {
-    T_SCREENDESC* s = CurrentScreen();
-    return s ? s->flags : 0;
-}
-
 void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t flush, int16_t list) {
     if (list < 0 || list > 2 || !gDrawListBuffers[list]) return;
     if (data && length) {
@@ -431,27 +412,27 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
             case DISPITEM_RECTS_ALT: {
                 bool polygons = kind == DISPITEM_POLYGONS || kind == DISPITEM_POLYGONS_ALT;
                 uint8_t*& batch = polygons ? gPolygonBatch[list] : gRectBatch[list];
-                if (gDisplayListLastKind[list] != kind || !batch || LoadU16(batch, 2) + length > kBatchLimit) {
+                if (gDisplayListLastKind[list] != kind || !batch || LoadU16(batch, ITEM_LENGTH) + length > kBatchLimit) {
                     batch = w;
-                    StoreI16(batch, 0, kind);
-                    StoreU16(batch, 2, 6);
-                    StoreU16(batch, 4, 0);
-                    w += 6;
-                    gDisplayListUsed[list] += 6;
+                    StoreI16(batch, ITEM_KIND, kind);
+                    StoreU16(batch, ITEM_LENGTH, ITEM_POLYGONS);
+                    StoreU16(batch, ITEM_COUNT, 0);
+                    w += ITEM_POLYGONS;
+                    gDisplayListUsed[list] += ITEM_POLYGONS;
                 }
                 std::memcpy(w, data, length);
-                StoreU16(batch, 4, uint16_t(LoadU16(batch, 4) + 1));
-                StoreU16(batch, 2, uint16_t(LoadU16(batch, 2) + length));
+                StoreU16(batch, ITEM_COUNT, uint16_t(LoadU16(batch, ITEM_COUNT) + 1));
+                StoreU16(batch, ITEM_LENGTH, uint16_t(LoadU16(batch, ITEM_LENGTH) + length));
                 w += length;
                 gDisplayListUsed[list] += length;
                 break;
             }
             case DISPITEM_TEXT: {
                 auto* t = static_cast<const T_TEXTREC*>(data);
-                uint8_t* rec = w + 4;
+                uint8_t* rec = w + kItemHeadSize;
                 uint8_t* copy = rec + kTextRecordSize;
-                StoreI16(w, 0, kind);
-                StoreU16(w, 2, uint16_t(size));
+                StoreI16(w, ITEM_KIND, kind);
+                StoreU16(w, ITEM_LENGTH, uint16_t(size));
                 StoreI16(rec, TEXTREC_X, t->x);
                 StoreI16(rec, TEXTREC_Y, t->y);
                 StoreI16(rec, TEXTREC_FORMAT, t->format);
@@ -467,9 +448,9 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
                 break;
             }
             case DISPITEM_IMAGE:
-                StoreI16(w, 0, kind);
-                StoreU16(w, 2, uint16_t(size));
-                std::memcpy(w + 4, data, length);
+                StoreI16(w, ITEM_KIND, kind);
+                StoreU16(w, ITEM_LENGTH, uint16_t(size));
+                std::memcpy(w + kItemHeadSize, data, length);
                 w += size;
                 gDisplayListUsed[list] += size;
                 break;
@@ -495,7 +476,7 @@ void ReplayDrawingList(uint8_t* record) {
                 break;
             }
         uint32_t flags = gWorldConfigFlags;
-        if (gEditorKind != 16 && gEditorKind != 64) flags &= ~0x8000000u;
+        if (gEditorKind != 16 && gEditorKind != 64) flags &= ~kConfigFlagInterlace;
         request = {record, record, length, gPolygonSkipCount, flags};
         CallDisplayOp(DISPOP_LIST, &request);
         return;
@@ -516,7 +497,7 @@ void DrawFrameLists() {
 
 void DrawOverlayMarks() {
     int16_t cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
-    if (gWorldConfigFlags & 0x10) {
+    if (gWorldConfigFlags & kConfigFlagCrosshair) {
         QueueRect(cx, int16_t(cy - 8), cx, int16_t(cy - 3), 8);
         QueueRect(cx, int16_t(cy + 3), cx, int16_t(cy + 8), 8);
         QueueRect(int16_t(cx - 8), cy, int16_t(cx - 3), cy, 8);
@@ -530,7 +511,7 @@ void DrawOverlayMarks() {
         QueueRect(l, t, r, t, 1);
         QueueRect(l, b, r, b, 1);
     }
-    if (gWorldConfigFlags & 0x2000000) DrawAxes();
+    if (gWorldConfigFlags & kConfigFlagAxes) DrawAxes();
 }
 
 void ClearAllScreens() { ClearScreensTo(1); }
@@ -598,7 +579,8 @@ void PresentFrame() {
     int d = gCurrentDisplayDevice;
     // The engine draws the pointer itself while the hand-over pointer is
     // shown and enabled.
-    bool drawPointer = (gEngineStateFlags & 0x18) && (gEngineStateFlags & 0x20) && gPointerRecord;
+    bool drawPointer = (gEngineStateFlags & (ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED)) &&
+                       (gEngineStateFlags & ENGINE_HANDOVER_ENABLED) && gPointerRecord;
     if (drawPointer) {
         int16_t x = gMouseState ? gMouseState->x : LoadI16(gPointerRecord, IMAGEREC_X);
         int16_t y = gMouseState ? gMouseState->y : LoadI16(gPointerRecord, IMAGEREC_Y);

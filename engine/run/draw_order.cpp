@@ -34,7 +34,7 @@ static void AddOrder(uint8_t* entry, int16_t bits) {
     StoreI16(entry, DLE_ORDER, static_cast<int16_t>(LoadI16(entry, DLE_ORDER) | bits));
 }
 
-static int32_t DepthMode() { return gEnvironment ? static_cast<int32_t>(LoadU32(gEnvironment, 0) & 3) : 0; }
+static int32_t DepthMode() { return gEnvironment ? static_cast<int32_t>(LoadU32(gEnvironment, ENV_OPTIONS) & kEnvDepthModeBits) : 0; }
 static bool DeviceHasDepthBuffer() { return (CurrentScreenFlags() & SCREEN_DEPTH_BUFFER) != 0; }
 
 // The object's record of `type` through its header's attribute array.

@@ -17,11 +17,11 @@ namespace {
 // ---- records and clamps ------------------------------------------------------------------------
 
 constexpr int32_t kMaxAxisValue = 0x3FFFFFFF;  // accelerations and speeds are held inside this
-constexpr int32_t kRotationsLength = 10;      // ROTATIONS: angles at +4, +6, +8
-constexpr int32_t kRotationsPivot = 18;       // int32 x3 pivot
-constexpr int32_t kRotationsPivotEnd = 30;
-constexpr int32_t kCuboidEntry = 48;
-constexpr int32_t kAnimationEntry = 14;
+constexpr int32_t kRotationsLength = ROT_ANGLES + 6;  // a rotations record through its angles
+constexpr int32_t kRotationsPivot = ROT_PIVOT;
+constexpr int32_t kRotationsPivotEnd = ROT_MIN_LENGTH;
+constexpr int32_t kCuboidEntry = kCuboidEntrySize;
+constexpr int32_t kAnimationEntry = kAnimEntrySize;
 // Nested groups deeper than this are not descended into by the probes.
 constexpr int32_t kMaxGroupDepth = 64;
 
@@ -41,7 +41,8 @@ uint8_t* Record(const uint8_t* h, int32_t type, int32_t length) {
 uint8_t* Dynamics(const uint8_t* h) { return h ? Record(h, ATTR_DYNAMICS, DYN_MIN_LENGTH) : nullptr; }
 
 bool HasTurn(const uint8_t* rotations) {
-    return rotations && (LoadU16(rotations, 4) | LoadU16(rotations, 6) | LoadU16(rotations, 8)) != 0;
+    return rotations &&
+           (LoadU16(rotations, ROT_ANGLES) | LoadU16(rotations, ROT_ANGLES + 2) | LoadU16(rotations, ROT_ANGLES + 4)) != 0;
 }
 
 // A linked header (child or sibling offset), or null: offsets that leave the
@@ -72,7 +73,7 @@ bool ReferenceRotation(const uint8_t* d, T_MATRIX3* m, int16_t* code) {
     if (ref < 0) return false;
     const uint8_t* rot = GetObjectAttr(static_cast<uint16_t>(ref), ATTR_ROTATIONS);
     if (!rot || LoadU16(rot, ATTRHEAD_LENGTH) < kRotationsLength) return false;
-    *code = Mat3FromAnglesYXZ(LoadU16(rot, 4), LoadU16(rot, 6), LoadU16(rot, 8), m);
+    *code = Mat3FromAnglesYXZ(LoadU16(rot, ROT_ANGLES), LoadU16(rot, ROT_ANGLES + 2), LoadU16(rot, ROT_ANGLES + 4), m);
     return true;
 }
 
@@ -199,12 +200,12 @@ void TryFaces(Probe& p, const int64_t d[3], const int64_t omn[3], const int64_t 
 void StepAnimations(uint8_t* rec) {
     if (!rec) return;
     int32_t length = LoadU16(rec, ATTRHEAD_LENGTH);
-    int32_t count = std::min<int32_t>(LoadU16(rec, 4), std::max(0, (length - 6) / kAnimationEntry));
+    int32_t count = std::min<int32_t>(LoadU16(rec, ATTRREC_COUNT), std::max(0, (length - ATTRREC_ENTRIES) / kAnimationEntry));
     for (int32_t i = 0; i < count; ++i) {
-        uint8_t* e = rec + 6 + kAnimationEntry * i;
-        const int32_t lo = e[0] * 256, hi = (e[1] + 1) * 256;
-        int32_t pos = LoadU16(e, 2), step = LoadI16(e, 6);
-        uint8_t mode = e[10];
+        uint8_t* e = rec + ATTRREC_ENTRIES + kAnimationEntry * i;
+        const int32_t lo = e[ANIM_FIRST_CELL] * 256, hi = (e[ANIM_LAST_CELL] + 1) * 256;
+        int32_t pos = LoadU16(e, ANIM_POSITION), step = LoadI16(e, ANIM_STEP);
+        uint8_t mode = e[ANIM_MODE];
         const int32_t range = hi - lo;
         auto bounce = [&](bool* turned) {
             pos += step;
@@ -270,9 +271,9 @@ void StepAnimations(uint8_t* rec) {
             default:
                 break;
         }
-        StoreU16(e, 2, static_cast<uint16_t>(std::clamp(pos, 0, 0xFFFF)));
-        StoreI16(e, 6, Clamp16(step));
-        e[10] = mode;
+        StoreU16(e, ANIM_POSITION, static_cast<uint16_t>(std::clamp(pos, 0, 0xFFFF)));
+        StoreI16(e, ANIM_STEP, Clamp16(step));
+        e[ANIM_MODE] = mode;
     }
 }
 
@@ -327,7 +328,7 @@ void MotionStep(uint8_t* h, uint8_t* d) {
 void StepViewPaths() {
     auto hasPath = [](const uint8_t* view) {
         const uint8_t* vp = ViewpointRecord(LoadI16(view, VIEWREC_VIEWPOINT));
-        return vp && LoadI16(vp, 2) != -1;
+        return vp && LoadI16(vp, VP_OBJECT) != -1;
     };
     const uint8_t* main = ViewRecord(gMainViewNumber);
     if (!main) return;
@@ -397,8 +398,8 @@ int32_t CountCollisionBoxes(const uint8_t* header) {
     if (!header) return 0;
     const uint8_t* rec = GetObjectAttr(NumberOf(header), ATTR_COLLISION_CUBOIDS);
     if (!rec) return 1;
-    int32_t fit = std::max(0, (LoadU16(rec, ATTRHEAD_LENGTH) - 6) / kCuboidEntry);
-    int32_t count = std::min<int32_t>(LoadU16(rec, 4), fit);
+    int32_t fit = std::max(0, (LoadU16(rec, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / kCuboidEntry);
+    int32_t count = std::min<int32_t>(LoadU16(rec, ATTRREC_COUNT), fit);
     return count > 0 ? count : 1;
 }
 
@@ -407,12 +408,12 @@ void GetCollisionBox(const uint8_t* header, int32_t k, int64_t mn[3], int64_t mx
     for (int i = 0; i < 3; ++i) size[i] = LoadI32(header, static_cast<size_t>(OBJ_SIZE + 4 * i));
     const uint16_t number = NumberOf(header);
     if (const uint8_t* rec = GetObjectAttr(number, ATTR_COLLISION_CUBOIDS)) {
-        int32_t fit = std::max(0, (LoadU16(rec, ATTRHEAD_LENGTH) - 6) / kCuboidEntry);
-        if (k >= 0 && k < std::min<int32_t>(LoadU16(rec, 4), fit)) {
-            const uint8_t* e = rec + 6 + kCuboidEntry * k;
+        int32_t fit = std::max(0, (LoadU16(rec, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / kCuboidEntry);
+        if (k >= 0 && k < std::min<int32_t>(LoadU16(rec, ATTRREC_COUNT), fit)) {
+            const uint8_t* e = rec + ATTRREC_ENTRIES + kCuboidEntry * k;
             for (int i = 0; i < 3; ++i) {
-                size[i] = LoadI32(e, static_cast<size_t>(4 * i));
-                offset[i] = LoadI32(e, static_cast<size_t>(12 + 4 * i));
+                size[i] = LoadI32(e, static_cast<size_t>(CUBOID_SIZE + 4 * i));
+                offset[i] = LoadI32(e, static_cast<size_t>(CUBOID_OFFSET + 4 * i));
             }
         }
     }
@@ -428,7 +429,7 @@ void GetCollisionBox(const uint8_t* header, int32_t k, int64_t mn[3], int64_t mx
         }
     T_MATRIX3 m;
     int16_t code = 0;
-    if (turn) code = Mat3FromAnglesYXZ(LoadU16(turn, 4), LoadU16(turn, 6), LoadU16(turn, 8), &m);
+    if (turn) code = Mat3FromAnglesYXZ(LoadU16(turn, ROT_ANGLES), LoadU16(turn, ROT_ANGLES + 2), LoadU16(turn, ROT_ANGLES + 4), &m);
     for (int c = 0; c < 8; ++c) {
         int32_t p[3];
         for (int i = 0; i < 3; ++i) p[i] = Clamp32(int64_t(offset[i]) + ((c >> (2 - i)) & 1 ? size[i] : 0));
@@ -560,7 +561,8 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
     if (!d) return;
     const uint32_t flagsB = FlagsB(h);
     uint32_t flags = LoadU32(d, DYN_FLAGS);
-    // 1.
+    // 1. The velocity (cleared for a mover that clears it at each move); a mover
+    // without collision tests just moves.
     int32_t velocity[3] = {Vec(d, DYN_VELOCITY, 0), Vec(d, DYN_VELOCITY, 1), Vec(d, DYN_VELOCITY, 2)};
     if (flags & DYNF_CLEAR_VELOCITY)
         for (int i = 0; i < 3; ++i) SetVec(d, DYN_VELOCITY, i, 0);
@@ -671,18 +673,18 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
     if (supported) {
         StoreI16(d, DYN_STANDING_ON, static_cast<int16_t>(standingOn));
         if (roller) {
-            StoreU16(roller, 4, 0);
-            StoreU16(roller, 8, 0);
+            StoreU16(roller, ROT_ANGLES, 0);      // x and z: the roller stands upright
+            StoreU16(roller, ROT_ANGLES + 4, 0);
         }
     }
-    // 7.
+    // 7. The move that the collisions left.
     for (int i = 0; i < 3; ++i) SetVec(h, OBJ_POSITION, i, int64_t(Vec(h, OBJ_POSITION, i)) + c.remaining[i]);
     // 8. Rolling.
     flags = LoadU32(d, DYN_FLAGS);
     const int32_t vz = Vec(d, DYN_VELOCITY, 2);
     if (!(flags & DYNF_CLEAR_VELOCITY) && roller && LoadI16(d, DYN_GRAVITY) != 0 &&
         (!(flags & DYNF_RESTING) || (flagsB & MOVEB_DYNAMICS_OFF)) && vz != 0)
-        StoreU16(roller, 4, static_cast<uint16_t>(LoadU16(roller, 4) + (vz < 0 ? 0x40 : -0x40)));
+        StoreU16(roller, ROT_ANGLES, static_cast<uint16_t>(LoadU16(roller, ROT_ANGLES) + (vz < 0 ? 0x40 : -0x40)));
 }
 
 void NudgeObject(uint8_t* header, int32_t dx, int32_t dy, int32_t dz) {
@@ -696,21 +698,6 @@ void NudgeObject(uint8_t* header, int32_t dx, int32_t dy, int32_t dz) {
 
 namespace {
 
-// Viewpoint record fields of a path.
-enum : int32_t {
-    VPATH_LENGTH = 0,        // uint16 record length
-    VPATH_OBJECT = 2,        // int16 the object the path is relative to
-    VPATH_FRAME = 14,        // uint16 current frame
-    VPATH_FRAMES = 16,       // uint16 path length
-    VPATH_KEYS = 18,         // uint16 position keys (bits 0-11)
-    VPATH_TURNS = 20,        // uint16 orientation keys
-    VPATH_SCALE = 22,        // uint16 default scale
-    VPATH_FIRST_KEY = 26,    // position keys: 16 bytes {frame, 2 bytes, int32 x, y, z}
-    VPATH_KEY_SIZE = 16,
-    VPATH_TURN_SIZE = 12,    // orientation keys after them: {frame, target, 3 x int16, scale}
-};
-constexpr int32_t kViewOffsets = 66;
-constexpr int32_t kViewRotOffsets = 84;
 enum : int16_t {
     TARGET_ANGLES = -32768,
     TARGET_ANGLES_LOCKED = -32767,
@@ -758,10 +745,10 @@ ANGLE16 LerpAngle(ANGLE16 a, ANGLE16 b, const KeyPair& k) {
 }
 
 void SetOffsets(const int64_t p[3]) {
-    for (int i = 0; i < 3; ++i) StoreI32(gCurrentView, size_t(kViewOffsets + 4 * i), Clamp32(p[i]));
+    for (int i = 0; i < 3; ++i) StoreI32(gCurrentView, size_t(VIEWREC_OFFSETS + 4 * i), Clamp32(p[i]));
 }
-int32_t Offset(int i) { return LoadI32(gCurrentView, size_t(kViewOffsets + 4 * i)); }
-ANGLE16 RotOffset(int i) { return LoadU16(gCurrentView, size_t(kViewRotOffsets + 2 * i)); }
+int32_t Offset(int i) { return LoadI32(gCurrentView, size_t(VIEWREC_OFFSETS + 4 * i)); }
+ANGLE16 RotOffset(int i) { return LoadU16(gCurrentView, size_t(VIEWREC_ROT_OFFSETS + 2 * i)); }
 
 // Rotation offsets that look from the eye (in world coordinates) at `at`.
 void LookAt(const int32_t eye[3], const int64_t at[3], ANGLE16 out[3]) {
@@ -784,20 +771,20 @@ void StepViewPath() {
     const int32_t number = LoadI16(gCurrentView, VIEWREC_VIEWPOINT);
     uint8_t* vp = ViewpointRecord(number);
     if (!vp) return;
-    const int32_t recordLength = LoadU16(vp, VPATH_LENGTH);
-    const int32_t length = LoadU16(vp, VPATH_FRAMES);
+    const int32_t recordLength = LoadU16(vp, VP_LENGTH);
+    const int32_t length = LoadU16(vp, VP_FRAMES);
     if (length < 2) return;
-    int32_t frame = LoadU16(vp, VPATH_FRAME) + 1;
+    int32_t frame = LoadU16(vp, VP_FRAME) + 1;
     if (frame >= length) frame = 0;
-    StoreU16(vp, VPATH_FRAME, uint16_t(frame));
-    const uint16_t object = LoadU16(vp, VPATH_OBJECT);
+    StoreU16(vp, VP_FRAME, uint16_t(frame));
+    const uint16_t object = LoadU16(vp, VP_OBJECT);
 
     // Keys that lie inside the record.
-    uint16_t keyWord = LoadU16(vp, VPATH_KEYS);
+    uint16_t keyWord = LoadU16(vp, VP_KEYS);
     int32_t keys = keyWord == 0xFFFF ? 0 : keyWord & 0xFFF;
-    keys = std::clamp(keys, 0, std::max(0, (recordLength - VPATH_FIRST_KEY) / VPATH_KEY_SIZE));
-    const int32_t turnsAt = VPATH_FIRST_KEY + VPATH_KEY_SIZE * keys;
-    int32_t turns = std::clamp<int32_t>(LoadU16(vp, VPATH_TURNS), 0, std::max(0, (recordLength - turnsAt) / VPATH_TURN_SIZE));
+    keys = std::clamp(keys, 0, std::max(0, (recordLength - VP_FIRST_KEY) / VP_KEY_SIZE));
+    const int32_t turnsAt = VP_FIRST_KEY + VP_KEY_SIZE * keys;
+    int32_t turns = std::clamp<int32_t>(LoadU16(vp, VP_ANGLE_SWITCH), 0, std::max(0, (recordLength - turnsAt) / kVpTurnSize));
 
     // The point list: one {x, y, z} per frame, inside the path data.
     const uint8_t* points = (number >= 0 && number < kMaxViewpoints && keys > 0) ? gViewpointPoints[number] : nullptr;
@@ -814,9 +801,9 @@ void StepViewPath() {
         point(frame, p);
         SetOffsets(p);
     } else if (keys > 0) {
-        KeyPair k = ChooseKeys(vp + VPATH_FIRST_KEY, VPATH_KEY_SIZE, keys, frame, length);
-        const uint8_t* a = vp + VPATH_FIRST_KEY + VPATH_KEY_SIZE * k.prev;
-        const uint8_t* b = vp + VPATH_FIRST_KEY + VPATH_KEY_SIZE * k.next;
+        KeyPair k = ChooseKeys(vp + VP_FIRST_KEY, VP_KEY_SIZE, keys, frame, length);
+        const uint8_t* a = vp + VP_FIRST_KEY + VP_KEY_SIZE * k.prev;
+        const uint8_t* b = vp + VP_FIRST_KEY + VP_KEY_SIZE * k.next;
         int64_t p[3];
         for (int i = 0; i < 3; ++i) p[i] = Lerp(LoadI32(a, size_t(4 + 4 * i)), LoadI32(b, size_t(4 + 4 * i)), k);
         SetOffsets(p);
@@ -824,14 +811,15 @@ void StepViewPath() {
     if (turns <= 0) return;
 
     // 3. Orientation.
-    KeyPair k = ChooseKeys(vp + turnsAt, VPATH_TURN_SIZE, turns, frame, length);
-    const uint8_t* keyRec[2] = {vp + turnsAt + VPATH_TURN_SIZE * k.prev, vp + turnsAt + VPATH_TURN_SIZE * k.next};
+    KeyPair k = ChooseKeys(vp + turnsAt, kVpTurnSize, turns, frame, length);
+    const uint8_t* keyRec[2] = {vp + turnsAt + kVpTurnSize * k.prev, vp + turnsAt + kVpTurnSize * k.next};
     int32_t eye[3] = {Offset(0), Offset(1), Offset(2)};
     LocalToWorldPosition(&eye[0], &eye[1], &eye[2], object, 0, nullptr);
-    auto isObject = [](const uint8_t* key) { return LoadI16(key, 2) >= 0; };
+    auto isObject = [](const uint8_t* key) { return LoadI16(key, VPTURN_TARGET) >= 0; };
     auto targetPoint = [](const uint8_t* key, int64_t out[3]) {
-        int32_t p[3] = {LoadI16(key, 4), LoadI16(key, 6), LoadI16(key, 8)};
-        LocalToWorldPosition(&p[0], &p[1], &p[2], uint16_t(LoadI16(key, 2)), 0, nullptr);
+        // A key with a target holds the target's point where the angles go.
+        int32_t p[3] = {LoadI16(key, VPTURN_ANGLES), LoadI16(key, VPTURN_ANGLES + 2), LoadI16(key, VPTURN_ANGLES + 4)};
+        LocalToWorldPosition(&p[0], &p[1], &p[2], uint16_t(LoadI16(key, VPTURN_TARGET)), 0, nullptr);
         for (int i = 0; i < 3; ++i) out[i] = p[i];
     };
     ANGLE16 result[3] = {RotOffset(0), RotOffset(1), RotOffset(2)};
@@ -846,14 +834,14 @@ void StepViewPath() {
         ANGLE16 angles[2][3];
         for (int s = 0; s < 2; ++s) {
             const uint8_t* key = keyRec[s];
-            const int16_t target = LoadI16(key, 2);
+            const int16_t target = LoadI16(key, VPTURN_TARGET);
             for (int i = 0; i < 3; ++i) angles[s][i] = result[i];
             if (target == TARGET_ANGLES || target == TARGET_ANGLES_LOCKED) {
-                for (int i = 0; i < 3; ++i) angles[s][i] = LoadU16(key, size_t(4 + 2 * i));
+                for (int i = 0; i < 3; ++i) angles[s][i] = LoadU16(key, size_t(VPTURN_ANGLES + 2 * i));
                 if (target == TARGET_ANGLES_LOCKED) gCurrentView[VIEWREC_LOCKS] = 7;
             } else if (target == TARGET_ALONG_PATH || target == TARGET_ALONG_PATH_BANKED) {
                 if (!points) continue;
-                int32_t ahead = ((frame + LoadI16(key, 4)) % length + length) % length;
+                int32_t ahead = ((frame + LoadI16(key, VPTURN_ANGLES)) % length + length) % length;
                 int64_t pt[3];
                 point(ahead, pt);
                 int32_t q[3] = {Clamp32(pt[0]), Clamp32(pt[1]), Clamp32(pt[2])};
@@ -873,13 +861,13 @@ void StepViewPath() {
         for (int i = 0; i < 3; ++i) result[i] = LerpAngle(angles[0][i], angles[1][i], k);
         if (gPlanView) result[0] = 0;
     }
-    for (int i = 0; i < 3; ++i) StoreU16(gCurrentView, size_t(kViewRotOffsets + 2 * i), result[i]);
+    for (int i = 0; i < 3; ++i) StoreU16(gCurrentView, size_t(VIEWREC_ROT_OFFSETS + 2 * i), result[i]);
 
     // 4. Scale.
     auto scaleOf = [&](const uint8_t* key) -> int32_t {
-        uint16_t s = LoadU16(key, 10);
+        uint16_t s = LoadU16(key, VPTURN_SCALE);
         if (s == 0xFFFF) return -1;
-        return s == 0xFFFE ? LoadU16(vp, VPATH_SCALE) : s;
+        return s == 0xFFFE ? LoadU16(vp, VP_SCALE) : s;
     };
     int32_t sa = scaleOf(keyRec[0]), sb = scaleOf(keyRec[1]);
     if (sa >= 0 && sb >= 0) StoreI16(gCurrentView, VIEWREC_SCALE, Clamp16(Lerp(sa, sb, k)));

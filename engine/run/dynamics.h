@@ -7,26 +7,8 @@
 // MoveObjectWithCollision is also the move of the script language and the
 // dynamics function codes; NudgeObject is the editors' collision-aware move.
 //
-// Stored layout of the DYNAMICS record (type 22, 258 bytes at least; offsets
-// from the record start, head included; the world reset copies the initial
-// fields into the current ones):
-//   +4   uint32 flags (DYNF_ below); +8 the initial flags
-//   +20  int16  object last collided with (-1 none)
-//   +22  int16  the mover's collision box (1-based) of the last collision
-//   +26  int16  reference object whose rotation turns the velocity
-//   +28  int16  gravity, added to the fall speed each frame
-//   +30  int16  initial gravity, restored when the object leaves the ground
-//   +32  int16  step height: the largest rise the object climbs over
-//   +36  int32 x3 velocity (world units per frame)
-//   +60  int32 x3 acceleration
-//   +84  int32 x3 maximum speed (0 = 0x3fffffff)
-//   +108 int16 x3 friction, 2.14 fraction removed per frame
-//   +144 int16 x3 bounce factor, 2.14
-//   +156 int32 x3 this frame's displacement
-//   +184 int32  (the y field of the block from +180; its sum with +160 marks
-//               a landing that comes down)
-//   +248 int16  object the mover stands on (0 ground, -1 none)
-//   +250 int16  fall speed (negative downwards)
+// The DYNAMICS record's layout and flags (DYN_, DYNF_) are in
+// engine/core/world_db.h with the other attribute records.
 // ANIMATIONS entries (14 bytes from +6, uint16 count at +4): +0 uint8 first
 // cell, +1 uint8 last cell, +2 uint16 position (cell x 256 + fraction), +6
 // int16 step per frame, +10 uint8 mode (ANIM_ below).
@@ -40,38 +22,8 @@
 
 #include <cstdint>
 
-// ---- DYNAMICS record --------------------------------------------------------------------------
-enum : int32_t {
-    DYN_FLAGS = 4,
-    DYN_INITIAL_FLAGS = 8,
-    DYN_LAST_HIT = 20,
-    DYN_LAST_BOX = 22,
-    DYN_REFERENCE = 26,
-    DYN_GRAVITY = 28,
-    DYN_INITIAL_GRAVITY = 30,
-    DYN_STEP_HEIGHT = 32,
-    DYN_VELOCITY = 36,
-    DYN_ACCELERATION = 60,
-    DYN_MAX_SPEED = 84,
-    DYN_FRICTION = 108,
-    DYN_BOUNCE = 144,
-    DYN_DISPLACEMENT = 156,
-    DYN_LANDING_Y = 184,
-    DYN_STANDING_ON = 248,
-    DYN_FALL_SPEED = 250,
-    DYN_MIN_LENGTH = 252,
-};
-enum : uint32_t {
-    DYNF_EVENT_MASK = 0xF,         // event number raised on the object that is hit
-    DYNF_NO_COLLISION = 0x10,      // moves without collision tests
-    DYNF_CLEAR_VELOCITY = 0x20,    // velocity cleared at each move
-    DYNF_RESTING = 0x40,           // no gravity
-    DYNF_TAKES_PUSHES = 0x80,
-    DYNF_NO_PUSH = 0x200,          // does not push what it hits
-    DYNF_NO_ROLLING = 0x400,       // no rolling children
-    DYNF_ONE_FRAME_ACCEL = 0x1000, // accelerations act for one frame only
-    DYNF_ACTIVE = 0x80000000u,
-};
+#include "engine/core/world_db.h"
+
 // Flags B of the object header read by the motion step.
 enum : uint32_t {
     MOVEB_NO_HIT_RECORD = 0x1000,     // contacts are not recorded, support not tested

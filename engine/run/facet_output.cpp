@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "editors/shape/shape_data.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -13,9 +12,11 @@
 #include "engine/core/fixed_math.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/run/clipping.h"
 #include "engine/run/display.h"
 #include "engine/run/renderer.h"
 #include "engine/run/transform.h"
+#include "engine/shape/shape_data.h"
 
 int16_t gProjectedCache[2 * 2048];
 int32_t gPreviousFacing;
@@ -69,6 +70,9 @@ inline int32_t PointSize() { return std::clamp<int32_t>(gDrawListPointSize, 4, 2
 inline int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 inline int32_t ClampI32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// The edge reference of a facet's vertex v.
+uint16_t FacetEdgeRef(const uint8_t* facet, int32_t v) { return LoadU16(facet, T_SHAPEFACET::kEdgeRefs + 2 * v); }
+
 int16_t ViewWord(int32_t offset) { return LoadI16(gCurrentView, static_cast<size_t>(offset)); }
 
 uint8_t* ListLimit() { return gDrawListBuffers[0] ? gDrawListBuffers[0] + gDrawListCapacity - 8 : nullptr; }
@@ -76,12 +80,12 @@ uint8_t* ListLimit() { return gDrawListBuffers[0] ? gDrawListBuffers[0] + gDrawL
 // ---- points ------------------------------------------------------------------------------------
 
 int32_t EdgePoint(uint16_t ref, const int16_t* edges, bool second) {
-    int32_t e = ref & 0x7FFF;
+    int32_t e = ref & kEdgeRefIndex;
     if (e >= sEdgeCount) return -1;
     return static_cast<uint16_t>(edges[e * 2 + (second ? 1 : 0)]);
 }
 // The vertex (edge start) of reference r.
-int32_t VertexOf(uint16_t ref, const int16_t* edges) { return EdgePoint(ref, edges, (ref & 0x8000) != 0); }
+int32_t VertexOf(uint16_t ref, const int16_t* edges) { return EdgePoint(ref, edges, (ref & kEdgeRefReversed) != 0); }
 
 const int16_t* PointRecord(int32_t p) {
     if (p < 0 || (p & 0x7FFF) >= kViewPointCount) return nullptr;
@@ -96,21 +100,21 @@ int32_t PointCode(int32_t p) {
 
 // Screen position of a view-space (x, y, zoomed depth), clamped into int16.
 void Project(int32_t x, int32_t y, int32_t zs, int16_t* sx, int16_t* sy) {
-    int32_t cx = ViewWord(4), cy = ViewWord(6);
+    int32_t cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
     if (zs <= 0) {
         *sx = static_cast<int16_t>(cx);
         *sy = static_cast<int16_t>(cy);
         return;
     }
-    *sx = ClampI16(cx + static_cast<int64_t>(x) * ViewWord(0) / zs);
-    *sy = ClampI16(cy - static_cast<int64_t>(y) * ViewWord(2) / zs);
+    *sx = ClampI16(cx + static_cast<int64_t>(x) * ViewWord(VIEWREC_HALF_WIDTH) / zs);
+    *sy = ClampI16(cy - static_cast<int64_t>(y) * ViewWord(VIEWREC_HALF_HEIGHT) / zs);
 }
 
 int32_t PointDepth(const int16_t* r) { return ClampI32(static_cast<int64_t>(r[XP_Z]) * (int64_t(1) << std::clamp<int16_t>(r[XP_SHIFT], 0, 31))); }
 
 // View depth of a clipped point from its zoomed depth.
 int32_t DepthFromZoomed(int32_t zs, int32_t shift) {
-    int32_t scale = ViewWord(52);
+    int32_t scale = ViewWord(VIEWREC_SCALE);
     int64_t z = scale > 0 ? static_cast<int64_t>(zs) * 16384 / scale : zs;
     return ClampI32(z * (int64_t(1) << std::clamp(shift, 0, 31)));
 }
@@ -138,27 +142,27 @@ void ProjectedPoint(int32_t p, int16_t* sx, int16_t* sy) {
 
 void WriteVertex(uint8_t* at, int16_t x, int16_t y, int32_t depth) {
     uint8_t v[20] = {};
-    StoreI16(v, 0, x);
-    StoreI16(v, 2, y);
-    v[4] = 255;
-    StoreI32(v, 6, depth);
+    StoreI16(v, VERTEX_X, x);
+    StoreI16(v, VERTEX_Y, y);
+    v[VERTEX_MARK] = 255;
+    StoreI32(v, VERTEX_DEPTH, depth);
     std::memcpy(at, v, static_cast<size_t>(PointSize()));
 }
 
 void OpenSection() {
     uint8_t* w = *sWritePtr;
-    StoreI16(w, 0, DRAWREC_PRIMITIVES);
-    StoreU16(w, 2, 6);
-    StoreI16(w, 4, 0);
+    StoreI16(w, ITEM_KIND, DRAWREC_PRIMITIVES);
+    StoreU16(w, ITEM_LENGTH, ITEM_POLYGONS);
+    StoreI16(w, ITEM_COUNT, 0);
     sSection = w;
-    *sWritePtr = w + 6;
-    StoreI16(*sWritePtr, 0, -1);
+    *sWritePtr = w + ITEM_POLYGONS;
+    StoreI16(*sWritePtr, ITEM_KIND, DISPITEM_END);
 }
 
 void CloseSection() {
     if (!sSection) return;
-    StoreU16(sSection, 2, static_cast<uint16_t>(*sWritePtr - sSection));
-    StoreI16(*sWritePtr, 0, -1);
+    StoreU16(sSection, ITEM_LENGTH, static_cast<uint16_t>(*sWritePtr - sSection));
+    StoreI16(*sWritePtr, ITEM_KIND, DISPITEM_END);
 }
 
 // Makes room for `bytes` of primitives in the open section; false when the
@@ -174,15 +178,16 @@ bool Reserve(int32_t bytes) {
     return true;
 }
 
-void CountPrimitive() { StoreI16(sSection, 4, static_cast<int16_t>(LoadI16(sSection, 4) + 1)); }
+void CountPrimitive() { StoreI16(sSection, ITEM_COUNT, static_cast<int16_t>(LoadI16(sSection, ITEM_COUNT) + 1)); }
 
 // ---- sources -------------------------------------------------------------------------------------
 
 // Current animation cel (the high byte of animation 0's position word).
 int32_t CurrentCel() {
-    if (!gCurrentAnimAttribute || LoadU16(gCurrentAnimAttribute, 2) < 10 || LoadU16(gCurrentAnimAttribute, 4) == 0)
+    if (!gCurrentAnimAttribute || LoadU16(gCurrentAnimAttribute, ATTRHEAD_LENGTH) < int32_t{ATTRREC_ENTRIES} + ANIM_POSITION + 2 ||
+        LoadU16(gCurrentAnimAttribute, ATTRREC_COUNT) == 0)
         return 0;
-    return LoadU16(gCurrentAnimAttribute, 8) >> 8;
+    return LoadU16(gCurrentAnimAttribute, int32_t{ATTRREC_ENTRIES} + ANIM_POSITION) >> 8;
 }
 
 const uint8_t* ObjAttr(int32_t type) {
@@ -202,55 +207,61 @@ void ChooseSources() {
     sAttachAttr = nullptr;
     sAttachCount = 0;
     if (gMarkerColourSection) {
-        sColours = gMarkerColourSection + 4;
-        sColourCount = LoadU16(gMarkerColourSection, 2) - 4;
+        sColours = gMarkerColourSection + T_SHAPESECTION::kData;
+        sColourCount = LoadU16(gMarkerColourSection, T_SHAPESECTION::kLength) - T_SHAPESECTION::kHeadSize;
         return;
     }
     if (const uint8_t* a = ObjAttr(ATTR_ANIMATED_COLOURS)) {
-        int32_t perCel = LoadU16(a, 4), cels = LoadU16(a, 6), length = LoadU16(a, 2);
+        int32_t perCel = LoadU16(a, ANIMCOL_PER_CEL), cels = LoadU16(a, ANIMCOL_CELS), length = LoadU16(a, ATTRHEAD_LENGTH);
         int32_t cel = CurrentCel();
         int32_t set = (cel < 1 || cel > cels) ? 0 : cel - 1;
-        int32_t at = 8 + set * perCel;
-        if (at + perCel > length) at = 8;
+        int32_t at = ANIMCOL_FIRST + set * perCel;
+        if (at + perCel > length) at = ANIMCOL_FIRST;
         sColours = a + at;
         sColourCount = std::clamp(std::min(perCel, length - at), 0, 65535);
     } else if (const uint8_t* c = ObjAttr(ATTR_CURRENT_COLOURS)) {
-        sColours = c + 4;
-        sColourCount = LoadU16(c, 2) - 4;
+        sColours = c + ATTRREC_DATA;
+        sColourCount = LoadU16(c, ATTRHEAD_LENGTH) - ATTRREC_DATA;
     } else if (const uint8_t* s3 = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_COLOURS)) {
-        sColours = s3 + 4;
-        sColourCount = LoadU16(s3, 2) - 4;
+        sColours = s3 + T_SHAPESECTION::kData;
+        sColourCount = LoadU16(s3, T_SHAPESECTION::kLength) - T_SHAPESECTION::kHeadSize;
     } else if (const uint8_t* s8 = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_ANIMCOLOURS)) {
-        int32_t perCel = LoadU16(s8, 4), length = LoadU16(s8, 2);
-        int32_t cels = perCel > 0 ? (length - 8) / perCel : 0;
+        // The section holds its colours per cel at +4 and the cels from +8,
+        // like the animated-colours attribute.
+        int32_t perCel = LoadU16(s8, ANIMCOL_PER_CEL), length = LoadU16(s8, T_SHAPESECTION::kLength);
+        int32_t cels = perCel > 0 ? (length - ANIMCOL_FIRST) / perCel : 0;
         int32_t cel = CurrentCel();
         int32_t set = (cel < 1 || cel > cels) ? 0 : cel - 1;
-        sColours = s8 + 8 + set * perCel;
-        sColourCount = std::max(0, std::min(perCel, length - 8 - set * perCel));
+        sColours = s8 + ANIMCOL_FIRST + set * perCel;
+        sColourCount = std::max(0, std::min(perCel, length - ANIMCOL_FIRST - set * perCel));
     }
-    if (gWorldConfigFlags & 0x200) {
+    if (gWorldConfigFlags & kConfigFlagLighting) {
         if (const uint8_t* lit = ObjAttr(ATTR_LIT_COLOURS)) {
-            sLit = lit + 4;
-            sLitCount = LoadU16(lit, 2) - 4;
+            sLit = lit + ATTRREC_DATA;
+            sLitCount = LoadU16(lit, ATTRHEAD_LENGTH) - ATTRREC_DATA;
         }
     }
     if (gTextureDetail < 4) {
         const uint8_t* maps = ObjAttr(ATTR_TEXTURE);
         if (!maps) maps = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_TEXTURES);
-        if (maps && LoadU16(maps, 2) >= 6) {
-            sMaps = maps + 6;
-            sMapCount = std::min<int32_t>(LoadU16(maps, 4), (LoadU16(maps, 2) - 6) / 26);
+        // The attribute and the shape section share their head: length at +2,
+        // count at +4, entries from +6.
+        if (maps && LoadU16(maps, ATTRHEAD_LENGTH) >= ATTRREC_ENTRIES) {
+            sMaps = maps + ATTRREC_ENTRIES;
+            sMapCount = std::min<int32_t>(LoadU16(maps, ATTRREC_COUNT),
+                                          (LoadU16(maps, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / T_SHAPETEXTURE::kSize);
         }
         const uint8_t* list = ObjAttr(ATTR_TEXTURES_USED);
         if (!list) list = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_TEXTURELIST);
-        if (list && LoadU16(list, 2) >= 6) {
-            sImageList = list + 6;
-            sImageListCount = std::min<int32_t>(LoadU16(list, 4), (LoadU16(list, 2) - 6) / 2);
+        if (list && LoadU16(list, ATTRHEAD_LENGTH) >= ATTRREC_ENTRIES) {
+            sImageList = list + ATTRREC_ENTRIES;
+            sImageListCount = std::min<int32_t>(LoadU16(list, ATTRREC_COUNT), (LoadU16(list, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / 2);
         }
     }
     if (const uint8_t* att = ObjAttr(ATTR_ATTACHMENTS)) {
-        sAttachAttr = att + 6;
-        sAttachCount = std::min<int32_t>(LoadU16(att, 4), std::max(0, (LoadU16(att, 2) - 6) / 6));
+        sAttachAttr = att + ATTRREC_ENTRIES;
+        sAttachCount = std::min<int32_t>(LoadU16(att, ATTRREC_COUNT),
+                                         std::max(0, (LoadU16(att, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / kAttachEntrySize));
     }
 }
 
@@ -266,13 +277,13 @@ struct Texture {
 };
 
 bool ImageFromBlock(const uint8_t* block, int32_t used, int32_t m, Texture* out) {
-    if (!block || m < 0 || used < 258) return false;
-    int32_t count = LoadI16(block, 256);
-    if (m >= count || 258 + 8 * (m + 1) > used) return false;
-    const uint8_t* rec = block + 258 + 8 * m;
-    out->width = static_cast<int16_t>(LoadU16(rec, 0) & 0x3FFF);
-    out->height = static_cast<int16_t>(LoadU16(rec, 2) & 0x3FFF);
-    out->pixels = LoadU32(rec, 4);
+    if (!block || m < 0 || used < SPRT_RECORDS) return false;
+    int32_t count = LoadI16(block, SPRT_COUNT);
+    if (m >= count || SPRT_RECORDS + SPRT_RECORD_SIZE * (m + 1) > used) return false;
+    const uint8_t* rec = block + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
+    out->width = static_cast<int16_t>(LoadU16(rec, SPRTREC_WIDTH) & kSprtSizeMask);
+    out->height = static_cast<int16_t>(LoadU16(rec, SPRTREC_HEIGHT) & kSprtSizeMask);
+    out->pixels = LoadU32(rec, SPRTREC_PIXELS);
     return out->width > 0 && out->height > 0 && out->pixels != 0 && PtrOf(out->pixels) != nullptr;
 }
 
@@ -280,11 +291,11 @@ bool ImageFromBlock(const uint8_t* block, int32_t used, int32_t m, Texture* out)
 const uint8_t* FindMapping(uint16_t facetNumber, Texture* tex) {
     if (!sMaps) return nullptr;
     for (int32_t i = 0; i < sMapCount; ++i) {
-        const uint8_t* m = sMaps + 26 * i;
-        if (LoadU16(m, 0) != facetNumber) continue;
-        int32_t level = LoadI16(m, 12);
+        const uint8_t* m = sMaps + T_SHAPETEXTURE::kSize * i;
+        if (LoadU16(m, T_SHAPETEXTURE::kFacet) != facetNumber) continue;
+        int32_t level = LoadI16(m, T_SHAPETEXTURE::kPixelSize);
         if (level + gTextureDetail > 3) return nullptr;
-        int32_t image = LoadI16(m, 2);
+        int32_t image = LoadI16(m, T_SHAPETEXTURE::kListIndex);
         if (image == 0) return nullptr;
         bool ok;
         if (image < 0) {
@@ -308,22 +319,23 @@ const uint8_t* FindMapping(uint16_t facetNumber, Texture* tex) {
 uint8_t* WriteTextureHead(const uint8_t* facet, const int16_t* edges, uint8_t colour, const uint8_t* map,
                           const Texture& tex, int32_t units) {
     uint8_t* r = *sWritePtr;
-    StoreU16(r, 0, LoadU16(facet, 2));
-    r[2] = static_cast<uint8_t>(facet[1] | FACET_NOT_DRAWN);
-    r[3] = colour;
-    StoreI16(r, 4, static_cast<int16_t>(units));
-    StoreI16(r, 6, tex.width);
-    StoreI16(r, 8, tex.height);
-    StoreU32(r, 10, tex.pixels);
-    for (int i = 0; i < 4; ++i) StoreI16(r, 14 + 2 * i, LoadI16(map, 4 + 2 * i));
-    StoreI16(r, 22, static_cast<int16_t>(LoadI16(map, 12) + gTextureDetail));
+    StoreU16(r, POLY_FACET, LoadU16(facet, T_SHAPEFACET::kNumber));
+    r[POLY_FLAGS] = static_cast<uint8_t>(facet[T_SHAPEFACET::kAttributes] | POLYFLAG_ELLIPSE);
+    r[POLY_COLOUR] = colour;
+    StoreI16(r, TEXREC_UNITS, static_cast<int16_t>(units));
+    StoreI16(r, TEXREC_WIDTH, tex.width);
+    StoreI16(r, TEXREC_HEIGHT, tex.height);
+    StoreU32(r, TEXREC_PIXELS, tex.pixels);
+    // Scale x, y and offset x, y, in the same order in both records.
+    for (int i = 0; i < 4; ++i) StoreI16(r, TEXREC_SCALE_X + 2 * i, LoadI16(map, T_SHAPETEXTURE::kScaleX + 2 * i));
+    StoreI16(r, TEXREC_LEVEL, static_cast<int16_t>(LoadI16(map, T_SHAPETEXTURE::kPixelSize) + gTextureDetail));
     for (int v = 0; v < 3; ++v) {
-        const int16_t* p = PointRecord(VertexOf(LoadU16(facet, 4 + 2 * std::min(v, facet[0] - 1)), edges));
-        for (int i = 0; i < 3; ++i) StoreI16(r, 24 + 6 * v + 2 * i, p ? p[i] : 0);
+        const int16_t* p = PointRecord(VertexOf(FacetEdgeRef(facet, std::min<int32_t>(v, facet[T_SHAPEFACET::kVertexCount] - 1)), edges));
+        for (int i = 0; i < 3; ++i) StoreI16(r, TEXREC_PLANE + kTexRecPointSize * v + 2 * i, p ? p[i] : 0);
     }
-    StoreI16(r, 42, ViewWord(48));
-    StoreI16(r, 44, ViewWord(50));
-    StoreI16(r, 46, 0);
+    StoreI16(r, TEXREC_ASPECT_X, ViewWord(VIEWREC_ASPECT_X));
+    StoreI16(r, TEXREC_ASPECT_Y, ViewWord(VIEWREC_ASPECT_Y));
+    StoreI16(r, TEXREC_RESERVED, 0);
     return r;
 }
 
@@ -334,44 +346,44 @@ bool ColourIsPlain(uint8_t colour) {
 
 // ---- quick path ------------------------------------------------------------------------------
 
-int32_t FacetVertexCount(const uint8_t* facet) { return facet[0]; }
+int32_t FacetVertexCount(const uint8_t* facet) { return facet[T_SHAPEFACET::kVertexCount]; }
 
 }  // namespace
 
 int32_t EmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
     int32_t n = FacetVertexCount(facet);
-    uint8_t attr = facet[1];
-    if (colour == 0 && !(attr & FACET_KEEP_FILLING) && !(gWorldConfigFlags & 0x40000) && !(n >= 3 && sMapCount > 0))
+    uint8_t attr = facet[T_SHAPEFACET::kAttributes];
+    if (colour == 0 && !(attr & FACET_KEEP_FILLING) && !(gWorldConfigFlags & kConfigFlagShowInvisibleFacets) && !(n >= 3 && sMapCount > 0))
         return 0;
     const int32_t ps = PointSize();
     Texture tex{};
-    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, 2), &tex) : nullptr;
-    int32_t textureUnits = map ? (ps + 41 + 6 * n) / ps : 0;
-    int32_t bytes = 6 + n * ps + (map ? 6 + textureUnits * ps : 0);
+    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, T_SHAPEFACET::kNumber), &tex) : nullptr;
+    int32_t textureUnits = map ? (TEXREC_POINTS - POLY_VERTICES + kTexRecPointSize * n + ps - 1) / ps : 0;
+    int32_t bytes = POLY_VERTICES + n * ps + (map ? POLY_VERTICES + textureUnits * ps : 0);
     if (!Reserve(bytes)) return 0;
     if (map) {
         uint8_t* r = WriteTextureHead(facet, edges, colour, map, tex, textureUnits);
         for (int32_t v = 0; v < n; ++v) {
-            const int16_t* p = PointRecord(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
-            for (int i = 0; i < 3; ++i) StoreI16(r, 48 + 6 * v + 2 * i, p ? p[i] : 0);
+            const int16_t* p = PointRecord(VertexOf(FacetEdgeRef(facet, v), edges));
+            for (int i = 0; i < 3; ++i) StoreI16(r, TEXREC_POINTS + kTexRecPointSize * v + 2 * i, p ? p[i] : 0);
         }
-        *sWritePtr = r + 6 + textureUnits * ps;
+        *sWritePtr = r + POLY_VERTICES + textureUnits * ps;
         CountPrimitive();
     }
     uint8_t* w = *sWritePtr;
-    StoreU16(w, 0, LoadU16(facet, 2));
-    w[2] = attr;
-    w[3] = colour;
-    StoreU16(w, 4, static_cast<uint16_t>(n));
+    StoreU16(w, POLY_FACET, LoadU16(facet, T_SHAPEFACET::kNumber));
+    w[POLY_FLAGS] = attr;
+    w[POLY_COLOUR] = colour;
+    StoreU16(w, POLY_COUNT, static_cast<uint16_t>(n));
     for (int32_t v = 0; v < n; ++v) {
-        int32_t p = VertexOf(LoadU16(facet, 4 + 2 * v), edges);
+        int32_t p = VertexOf(FacetEdgeRef(facet, v), edges);
         int16_t sx, sy;
         ProjectedPoint(p, &sx, &sy);
         const int16_t* r = PointRecord(p);
-        WriteVertex(w + 6 + v * ps, sx, sy, r ? PointDepth(r) : 0);
+        WriteVertex(w + POLY_VERTICES + v * ps, sx, sy, r ? PointDepth(r) : 0);
     }
-    *sWritePtr = w + 6 + n * ps;
-    StoreI16(*sWritePtr, 0, -1);
+    *sWritePtr = w + POLY_VERTICES + n * ps;
+    StoreI16(*sWritePtr, ITEM_KIND, DISPITEM_END);
     CountPrimitive();
     ++gFacetCount;
     return 1;
@@ -382,10 +394,10 @@ int32_t EmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
 namespace {
 
 int32_t Region(int16_t x, int16_t y) {
-    if (x <= ViewWord(8)) return 0;
-    if (y >= ViewWord(14)) return 1;
-    if (x >= ViewWord(10)) return 2;
-    if (y <= ViewWord(12)) return 3;
+    if (x <= ViewWord(VIEWREC_LEFT)) return 0;
+    if (y >= ViewWord(VIEWREC_BOTTOM)) return 1;
+    if (x >= ViewWord(VIEWREC_RIGHT)) return 2;
+    if (y <= ViewWord(VIEWREC_TOP)) return 3;
     return -1;
 }
 
@@ -425,7 +437,7 @@ Outline sOut;
 
 void AddOutlinePoint(int16_t x, int16_t y, int32_t depth, const int16_t* view) {
     if (sOut.count >= 2 * 2048 + 4) return;
-    uint8_t* at = sOut.polygon + 6 + sOut.count * PointSize();
+    uint8_t* at = sOut.polygon + POLY_VERTICES + sOut.count * PointSize();
     if (at + 20 > sOut.limit) {
         sOut.full = true;
         return;
@@ -445,7 +457,7 @@ void InsertCorners(int32_t r1, int32_t r2) {
         int32_t corner = r & 3;
         int16_t view[3];
         int32_t zs = CornerOnFacetPlane(corner, view);
-        AddOutlinePoint(ViewWord(16 + 4 * corner), ViewWord(18 + 4 * corner), DepthFromZoomed(zs, sOut.shift), view);
+        AddOutlinePoint(ViewWord(VIEWREC_CORNERS + 4 * corner), ViewWord(VIEWREC_CORNERS + 2 + 4 * corner), DepthFromZoomed(zs, sOut.shift), view);
     }
 }
 
@@ -468,7 +480,7 @@ uint8_t* EmitClippedVertex(int16_t x, int16_t y, int32_t depth, uint8_t*, uint8_
     }
     int16_t view[3] = {0, 0, 0};
     AddOutlinePoint(x, y, depth, view);
-    return sOut.polygon + 6 + sOut.count * PointSize();
+    return sOut.polygon + POLY_VERTICES + sOut.count * PointSize();
 }
 
 int32_t CornerOnFacetPlane(int32_t corner, int16_t* out) {
@@ -476,10 +488,10 @@ int32_t CornerOnFacetPlane(int32_t corner, int16_t* out) {
     int64_t dy = (corner >= 2) ? 1 : -1;
     int32_t zs = 0;
     const int16_t *a = nullptr, *b = nullptr, *c = nullptr;
-    if (sFacetPlane && sFacetPlane[0] >= 3) {
-        b = PointRecord(VertexOf(LoadU16(sFacetPlane, 4), sFacetPlaneEdges));
-        a = PointRecord(VertexOf(LoadU16(sFacetPlane, 6), sFacetPlaneEdges));
-        c = PointRecord(VertexOf(LoadU16(sFacetPlane, 8), sFacetPlaneEdges));
+    if (sFacetPlane && sFacetPlane[T_SHAPEFACET::kVertexCount] >= 3) {
+        b = PointRecord(VertexOf(FacetEdgeRef(sFacetPlane, 0), sFacetPlaneEdges));
+        a = PointRecord(VertexOf(FacetEdgeRef(sFacetPlane, 1), sFacetPlaneEdges));
+        c = PointRecord(VertexOf(FacetEdgeRef(sFacetPlane, 2), sFacetPlaneEdges));
     }
     if (a && b && c) {
         int64_t u[3], v[3];
@@ -503,9 +515,9 @@ int32_t CornerOnFacetPlane(int32_t corner, int16_t* out) {
 }
 
 int32_t FacetSurroundsViewAxis(const uint8_t* facet, const int16_t* edges) {
-    int32_t n = facet[0];
+    int32_t n = facet[T_SHAPEFACET::kVertexCount];
     for (int32_t v = 0; v < n; ++v) {
-        uint16_t ref = LoadU16(facet, 4 + 2 * v);
+        uint16_t ref = FacetEdgeRef(facet, v);
         const int16_t* p = PointRecord(EdgePoint(ref, edges, (ref & 0x8000) != 0));
         const int16_t* q = PointRecord(EdgePoint(ref, edges, (ref & 0x8000) == 0));
         if (!p || !q) return 1;
@@ -518,12 +530,12 @@ int32_t FacetSurroundsViewAxis(const uint8_t* facet, const int16_t* edges) {
 }
 
 int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
-    int32_t n = facet[0];
-    uint8_t attr = facet[1];
-    if (colour == 0 && !(attr & FACET_KEEP_FILLING) && !(gWorldConfigFlags & 0x40000) && sMapCount == 0) return 0;
+    int32_t n = facet[T_SHAPEFACET::kVertexCount];
+    uint8_t attr = facet[T_SHAPEFACET::kAttributes];
+    if (colour == 0 && !(attr & FACET_KEEP_FILLING) && !(gWorldConfigFlags & kConfigFlagShowInvisibleFacets) && sMapCount == 0) return 0;
     int32_t orCodes = 0, andCodes = 0x1F;
     for (int32_t v = 0; v < n; ++v) {
-        int32_t code = PointCode(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
+        int32_t code = PointCode(VertexOf(FacetEdgeRef(facet, v), edges));
         orCodes |= code;
         andCodes &= code;
     }
@@ -532,22 +544,22 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
 
     const int32_t ps = PointSize();
     Texture tex{};
-    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, 2), &tex) : nullptr;
+    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, T_SHAPEFACET::kNumber), &tex) : nullptr;
     uint8_t* start = *sWritePtr;
-    int16_t sectionCount = LoadI16(sSection, 4);
+    int16_t sectionCount = LoadI16(sSection, ITEM_COUNT);
     uint8_t* limit = ListLimit();
-    if (!limit || start + 6 + 64 + (map ? 48 : 0) > limit) return 0;
-    if (*sWritePtr - sSection + 6 + (n + 8) * ps + (map ? 48 + 6 * (n + 8) : 0) > kMaxPrimitiveSection) {
+    if (!limit || start + POLY_VERTICES + 64 + (map ? TEXREC_POINTS : 0) > limit) return 0;
+    if (*sWritePtr - sSection + POLY_VERTICES + (n + 8) * ps + (map ? TEXREC_POINTS + kTexRecPointSize * (n + 8) : 0) > kMaxPrimitiveSection) {
         CloseSection();
         OpenSection();
         start = *sWritePtr;
         sectionCount = 0;
     }
-    int32_t textureUnits = map ? (ps + 41) / ps : 0;
+    int32_t textureUnits = map ? (TEXREC_POINTS - POLY_VERTICES + ps - 1) / ps : 0;
     uint8_t* textureRecord = nullptr;
     if (map) {
         textureRecord = WriteTextureHead(facet, edges, colour, map, tex, textureUnits);
-        *sWritePtr = textureRecord + 6 + textureUnits * ps;
+        *sWritePtr = textureRecord + POLY_VERTICES + textureUnits * ps;
     }
     sFacetPlane = facet;
     sFacetPlaneEdges = edges;
@@ -557,16 +569,16 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
     sOut.firstRegion = -1;
     sOut.limit = limit;
     {
-        const int16_t* first = PointRecord(VertexOf(LoadU16(facet, 4), edges));
+        const int16_t* first = PointRecord(VertexOf(FacetEdgeRef(facet, 0), edges));
         sOut.shift = first ? first[XP_SHIFT] : 0;
     }
     for (int32_t v = 0; v < n; ++v) {
-        uint16_t ref = LoadU16(facet, 4 + 2 * v);
-        int32_t e = ref & 0x7FFF;
+        uint16_t ref = FacetEdgeRef(facet, v);
+        int32_t e = ref & kEdgeRefIndex;
         if (e >= sEdgeCount) continue;
         const EdgeClip& c = ClipEdge(e, edges);
         if (c.state != 1) continue;
-        bool reversed = (ref & 0x8000) != 0;
+        bool reversed = (ref & kEdgeRefReversed) != 0;
         int s = reversed ? 1 : 0, t = reversed ? 0 : 1;
         int16_t sx = c.screen[2 * s], sy = c.screen[2 * s + 1];
         int16_t ex = c.screen[2 * t], ey = c.screen[2 * t + 1];
@@ -591,8 +603,8 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
     }
     if (sOut.pendingRegion >= 0 && sOut.firstRegion >= 0) InsertCorners(sOut.pendingRegion, sOut.firstRegion);
     if (sOut.count > 1) {
-        const uint8_t* firstV = sOut.polygon + 6;
-        if (LoadI16(firstV, 0) == sOut.lastX && LoadI16(firstV, 2) == sOut.lastY) --sOut.count;
+        const uint8_t* firstV = sOut.polygon + POLY_VERTICES;
+        if (LoadI16(firstV, VERTEX_X) == sOut.lastX && LoadI16(firstV, VERTEX_Y) == sOut.lastY) --sOut.count;
     }
     if (sOut.full) sOut.count = 0;
 
@@ -602,7 +614,7 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
             for (int32_t corner = 0; corner < 4; ++corner) {
                 int16_t view[3];
                 int32_t zs = CornerOnFacetPlane(corner, view);
-                AddOutlinePoint(ViewWord(16 + 4 * corner), ViewWord(18 + 4 * corner), DepthFromZoomed(zs, sOut.shift),
+                AddOutlinePoint(ViewWord(VIEWREC_CORNERS + 4 * corner), ViewWord(VIEWREC_CORNERS + 2 + 4 * corner), DepthFromZoomed(zs, sOut.shift),
                                 view);
             }
             countWord = 4;
@@ -613,8 +625,8 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
         }
         if (sOut.count == 0) {
             *sWritePtr = start;
-            StoreI16(sSection, 4, sectionCount);
-            StoreI16(start, 0, -1);
+            StoreI16(sSection, ITEM_COUNT, sectionCount);
+            StoreI16(start, ITEM_KIND, DISPITEM_END);
             return 0;
         }
     }
@@ -622,28 +634,28 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
     if (textureRecord) {
         // The outline's (x, y, zs) go behind the texture record's fixed part;
         // the polygon moves up by as many units.
-        int32_t extra = (6 * sOut.count + ps - 1) / ps;
-        int32_t polygonBytes = 6 + sOut.count * ps;
+        int32_t extra = (kTexRecPointSize * sOut.count + ps - 1) / ps;
+        int32_t polygonBytes = POLY_VERTICES + sOut.count * ps;
         uint8_t* moved = polygon + extra * ps;
         if (moved + polygonBytes + 8 > limit) {
             *sWritePtr = start;
-            StoreI16(sSection, 4, sectionCount);
-            StoreI16(start, 0, -1);
+            StoreI16(sSection, ITEM_COUNT, sectionCount);
+            StoreI16(start, ITEM_KIND, DISPITEM_END);
             return 0;
         }
         std::memmove(moved, polygon, static_cast<size_t>(polygonBytes));
         polygon = moved;
         for (int32_t i = 0; i < sOut.count; ++i)
-            for (int k = 0; k < 3; ++k) StoreI16(textureRecord, 48 + 6 * i + 2 * k, sOutline[3 * i + k]);
-        StoreI16(textureRecord, 4, static_cast<int16_t>(textureUnits + extra));
+            for (int k = 0; k < 3; ++k) StoreI16(textureRecord, TEXREC_POINTS + kTexRecPointSize * i + 2 * k, sOutline[3 * i + k]);
+        StoreI16(textureRecord, TEXREC_UNITS, static_cast<int16_t>(textureUnits + extra));
         CountPrimitive();
     }
-    StoreU16(polygon, 0, LoadU16(facet, 2));
-    polygon[2] = attr;
-    polygon[3] = colour;
-    StoreU16(polygon, 4, countWord);
-    *sWritePtr = polygon + 6 + sOut.count * ps;
-    StoreI16(*sWritePtr, 0, -1);
+    StoreU16(polygon, POLY_FACET, LoadU16(facet, T_SHAPEFACET::kNumber));
+    polygon[POLY_FLAGS] = attr;
+    polygon[POLY_COLOUR] = colour;
+    StoreU16(polygon, POLY_COUNT, countWord);
+    *sWritePtr = polygon + POLY_VERTICES + sOut.count * ps;
+    StoreI16(*sWritePtr, ITEM_KIND, DISPITEM_END);
     CountPrimitive();
     ++gFacetCount;
     return 1;
@@ -678,14 +690,15 @@ void FindEntryRecords(uint8_t* entry) {
 bool MarkAttachments(uint16_t number, bool drawn) {
     bool carries = false;
     for (int32_t i = 0; i < sAttachCount; ++i) {
-        if (LoadU16(sAttachAttr, 6 * i) != number) continue;
+        const uint8_t* entry = sAttachAttr + kAttachEntrySize * i;
+        if (LoadU16(entry, ATTACH_FACET) != number) continue;
         carries = true;
         if (!drawn || !sAttach) continue;
-        uint16_t object = LoadU16(sAttachAttr, 6 * i + 2);
-        int32_t entries = (LoadU16(sAttach, 2) - 4) / 2;
+        uint16_t object = LoadU16(entry, ATTACH_OBJECT);
+        int32_t entries = (LoadU16(sAttach, ITEM_LENGTH) - kItemHeadSize) / 2;
         for (int32_t k = 0; k < entries; ++k) {
-            uint16_t w = LoadU16(sAttach, 4 + 2 * k);
-            if ((w & 0x7FFF) == (object & 0x7FFF)) StoreU16(sAttach, 4 + 2 * k, static_cast<uint16_t>(w | 0x8000));
+            uint16_t w = LoadU16(sAttach, kItemHeadSize + 2 * k);
+            if ((w & 0x7FFF) == (object & 0x7FFF)) StoreU16(sAttach, kItemHeadSize + 2 * k, static_cast<uint16_t>(w | 0x8000));
         }
     }
     return carries;
@@ -693,8 +706,8 @@ bool MarkAttachments(uint16_t number, bool drawn) {
 
 int32_t FacetDepth(const uint8_t* facet, const int16_t* edges) {
     int32_t best = INT32_MIN;
-    for (int32_t v = 0; v < facet[0]; ++v) {
-        const int16_t* p = PointRecord(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
+    for (int32_t v = 0; v < facet[T_SHAPEFACET::kVertexCount]; ++v) {
+        const int16_t* p = PointRecord(VertexOf(FacetEdgeRef(facet, v), edges));
         if (p) best = std::max<int32_t>(best, p[XP_Z]);
     }
     return best;
@@ -706,7 +719,7 @@ void SplitEntry() {
     CloseSection();
     uint8_t* entry = *sEntryPtr;
     uint8_t* limit = ListLimit();
-    int32_t attachBytes = sAttach ? LoadU16(sAttach, 2) : 0;
+    int32_t attachBytes = sAttach ? LoadU16(sAttach, ITEM_LENGTH) : 0;
     uint8_t* fresh = *sWritePtr + 2;
     if (!limit || fresh + kDrawEntryHeadSize + attachBytes + 16 > limit) return;
     std::memcpy(fresh, entry, kDrawEntryHeadSize);
@@ -728,7 +741,9 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
     if (!facets || !edges || !writePtr || !*writePtr || !entry || !*entry) return;
     sWritePtr = writePtr;
     sEntryPtr = entry;
-    sEdgeCount = std::min<int32_t>(LoadU16(reinterpret_cast<const uint8_t*>(edges) - 2, 0), kMaxRenderEdges);
+    // The edges' count word stands just before their records.
+    sEdgeCount = std::min<int32_t>(
+        LoadU16(reinterpret_cast<const uint8_t*>(edges) - (kSectionRecords - kSectionCount), 0), kMaxRenderEdges);
     FindEntryRecords(*entry);
     if (!sSection) return;
     ChooseSources();
@@ -741,9 +756,10 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
 
     const bool sortGroups = !(CurrentScreenFlags() & SCREEN_NO_ORDER);
     // The facet section's end, from its head just before the count word.
-    const uint8_t* end = facets - 4 + LoadU16(facets - 2, 0);
-    int32_t count = LoadU16(facets, 0);
-    const uint8_t* f = facets + 2;
+    const uint8_t* section = facets - kSectionCount;
+    const uint8_t* end = section + LoadU16(section, T_SHAPESECTION::kLength);
+    int32_t count = LoadU16(section, kSectionCount);
+    const uint8_t* f = section + kSectionRecords;
     int32_t groupLeft = 0;
     int32_t lastMember = -1;
     sGroupSize = 0;
@@ -757,9 +773,9 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
     auto withdrawHole = [&]() {
         if (holeStart && holeSection == sSection) {
             *sWritePtr = holeStart;
-            StoreI16(sSection, 4, holeSectionCount);
+            StoreI16(sSection, ITEM_COUNT, holeSectionCount);
             gFacetCount = holeFacetCount;
-            StoreI16(*sWritePtr, 0, -1);
+            StoreI16(*sWritePtr, ITEM_KIND, DISPITEM_END);
         }
         holeStart = nullptr;
     };
@@ -775,19 +791,19 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
     };
 
     for (int32_t i = 0; i < count; ++i) {
-        if (f + 4 > end || f + 4 + 2 * f[0] > end) break;
+        if (f + T_SHAPEFACET::kEdgeRefs > end || f + T_SHAPEFACET::Size(f[T_SHAPEFACET::kVertexCount]) > end) break;
         const uint8_t* facet = f;
-        f += 4 + 2 * facet[0];
-        const uint8_t* next = (i + 1 < count && f + 4 <= end) ? f : nullptr;
-        int32_t n = facet[0];
-        uint8_t attr = facet[1];
-        uint16_t number = LoadU16(facet, 2);
+        f += T_SHAPEFACET::Size(facet[T_SHAPEFACET::kVertexCount]);
+        const uint8_t* next = (i + 1 < count && f + T_SHAPEFACET::kEdgeRefs <= end) ? f : nullptr;
+        int32_t n = facet[T_SHAPEFACET::kVertexCount];
+        uint8_t attr = facet[T_SHAPEFACET::kAttributes];
+        uint16_t number = LoadU16(facet, T_SHAPEFACET::kNumber);
 
         if (attr & FACET_NOT_DRAWN) {
             if (sortGroups && n == 4) {
                 if (sGroupSize > 0) emitGroup();
                 groupLeft = static_cast<int32_t>(
-                    std::min<int64_t>(int64_t{LoadU16(facet, 4)} * LoadU16(facet, 6) + 1, kMaxSortedGroup));
+                    std::min<int64_t>(int64_t{FacetEdgeRef(facet, 0)} * FacetEdgeRef(facet, 1) + 1, kMaxSortedGroup));
             }
             if (!(attr & FACET_SAME_PLANE)) gShadeCache = -1.0f;
             withdrawHole();
@@ -800,8 +816,8 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
         bool skipTest = false;
         if (clipped && n > 0) {
             int32_t andCodes = 0x1F;
-            for (int32_t v = 0; v < n; ++v) andCodes &= PointCode(VertexOf(LoadU16(facet, 4 + 2 * v), edges));
-            skipTest = andCodes != 0 && sAttachCount == 0 && !(next && (next[1] & FACET_TAKE_FACING));
+            for (int32_t v = 0; v < n; ++v) andCodes &= PointCode(VertexOf(FacetEdgeRef(facet, v), edges));
+            skipTest = andCodes != 0 && sAttachCount == 0 && !(next && (next[T_SHAPEFACET::kAttributes] & FACET_TAKE_FACING));
         }
         bool drawn;
         if (attr & FACET_TAKE_FACING) {
@@ -843,7 +859,7 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
             } else {
                 uint8_t* before = *sWritePtr;
                 uint8_t* beforeSection = sSection;
-                int16_t beforeCount = LoadI16(sSection, 4);
+                int16_t beforeCount = LoadI16(sSection, ITEM_COUNT);
                 int32_t beforeFacets = gFacetCount;
                 emitted = clipped ? ClipAndEmitFacet(facet, edges, colour) : EmitFacet(facet, edges, colour);
                 if (emitted && !(attr & FACET_KEEP_FILLING)) {
@@ -959,17 +975,17 @@ void SendRun(int32_t y, int32_t x0, int32_t x1, uint8_t colour) {
 }  // namespace
 
 int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
-    if (!record || !polygon || !(record[2] & FACET_NOT_DRAWN)) return 0;
-    int32_t n = LoadU16(polygon, 4) & 0x7FFF;
+    if (!record || !polygon || !(record[POLY_FLAGS] & POLYFLAG_ELLIPSE)) return 0;
+    int32_t n = LoadU16(polygon, POLY_COUNT) & kPolyCountMask;
     if (n < 3 || n > 2 * kViewPointCount) return 0;
-    int32_t w = LoadI16(record, 6), h = LoadI16(record, 8);
-    const uint8_t* pixels = static_cast<const uint8_t*>(PtrOf(LoadU32(record, 10)));
+    int32_t w = LoadI16(record, TEXREC_WIDTH), h = LoadI16(record, TEXREC_HEIGHT);
+    const uint8_t* pixels = static_cast<const uint8_t*>(PtrOf(LoadU32(record, TEXREC_PIXELS)));
     if (w <= 0 || h <= 0 || !pixels) return 0;
-    double su = LoadI16(record, 14) / 256.0, sv = LoadI16(record, 16) / 256.0;
-    double ou = (LoadU16(record, 18) & 0xFF) / 256.0, ov = (LoadU16(record, 20) & 0xFF) / 256.0;
+    double su = LoadI16(record, TEXREC_SCALE_X) / 256.0, sv = LoadI16(record, TEXREC_SCALE_Y) / 256.0;
+    double ou = (LoadU16(record, TEXREC_OFFSET_X) & 0xFF) / 256.0, ov = (LoadU16(record, TEXREC_OFFSET_Y) & 0xFF) / 256.0;
     double p[3][3];
     for (int v = 0; v < 3; ++v)
-        for (int i = 0; i < 3; ++i) p[v][i] = LoadI16(record, 24 + 6 * v + 2 * i);
+        for (int i = 0; i < 3; ++i) p[v][i] = LoadI16(record, TEXREC_PLANE + kTexRecPointSize * v + 2 * i);
     double e0[3], e1[3];
     for (int i = 0; i < 3; ++i) {
         e0[i] = p[1][i] - p[0][i];
@@ -984,9 +1000,9 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
     double det = e1[i0] * e0[i1] - e1[i1] * e0[i0];
     if (det == 0) return 0;
     const double planeD = nrm[0] * p[0][0] + nrm[1] * p[0][1] + nrm[2] * p[0][2];
-    const double hw = ViewWord(0), hh = ViewWord(2), cx = ViewWord(4), cy = ViewWord(6);
+    const double hw = ViewWord(VIEWREC_HALF_WIDTH), hh = ViewWord(VIEWREC_HALF_HEIGHT), cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
     if (hw <= 0 || hh <= 0) return 0;
-    const int32_t left = ViewWord(8), right = ViewWord(10), top = ViewWord(12), bottom = ViewWord(14);
+    const int32_t left = ViewWord(VIEWREC_LEFT), right = ViewWord(VIEWREC_RIGHT), top = ViewWord(VIEWREC_TOP), bottom = ViewWord(VIEWREC_BOTTOM);
     const int32_t ps = PointSize();
     int16_t xs[2 * kViewPointCount], ys[2 * kViewPointCount];
     for (int32_t v = 0; v < n; ++v) {

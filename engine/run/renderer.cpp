@@ -4,10 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "editors/shape/shape_data.h"
-#include "editors/shape/shape_editor_state.h"
-#include "editors/shape/shape_index.h"
-#include "editors/world/world_services.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -16,12 +12,18 @@
 #include "engine/core/hierarchy.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/run/clipping.h"
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"
 #include "engine/run/dynamics.h"
 #include "engine/run/facet_output.h"
+#include "engine/run/sorting_cuboids.h"
 #include "engine/run/transform.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
+#include "engine/shape_editor_services.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 
 uint8_t* gCurrentAnimAttribute;
 uint8_t* gCurrentBendAttribute;
@@ -40,28 +42,8 @@ constexpr const char* kDrawListTooSmall =
     "Drawing List too small!\nSome objects may not be drawn correctly.\nTo resolve the problem, increase the "
     "DrawSize\nvalue in the Preferences Script, save\npreferences, then restart KMX.";
 
-// View record fields.
-enum : int32_t {
-    VW_HALF_W = 0,
-    VW_HALF_H = 2,
-    VW_CX = 4,
-    VW_CY = 6,
-    VW_LEFT = 8,
-    VW_RIGHT = 10,
-    VW_TOP = 12,
-    VW_BOTTOM = 14,
-    VW_ASPECT_X = 48,
-    VW_ASPECT_Y = 50,
-    VW_SCALE = 52,
-    VW_EYE = 54,
-    VW_OFFSETS = 66,
-    VW_ROTATION = 78,
-    VW_ROT_OFFSETS = 84,
-    VW_LOCKS = 90,
-};
-
 inline int16_t ViewWord(int32_t off) { return LoadI16(gCurrentView, static_cast<size_t>(off)); }
-inline int32_t Eye(int i) { return LoadI32(gCurrentView, static_cast<size_t>(VW_EYE + 4 * i)); }
+inline int32_t Eye(int i) { return LoadI32(gCurrentView, static_cast<size_t>(VIEWREC_EYE + 4 * i)); }
 inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 inline int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
@@ -101,21 +83,22 @@ struct BuiltInShape {
 
 void PutSection(BuiltInShape& s, int16_t type, const uint16_t* words, int32_t count) {
     uint8_t* at = s.bytes + s.used;
-    StoreI16(at, 0, type);
-    StoreU16(at, 2, static_cast<uint16_t>(4 + 2 * count));
-    for (int32_t i = 0; i < count; ++i) StoreU16(at, 4 + 2 * i, words[i]);
-    if (type == SHAPE_SECTION_EDGES) s.edges = reinterpret_cast<int16_t*>(at + 6);
-    if (type == SHAPE_SECTION_FACETS) s.facets = at + 4;
-    s.used += 4 + 2 * count;
+    StoreI16(at, T_SHAPESECTION::kType, type);
+    StoreU16(at, T_SHAPESECTION::kLength, static_cast<uint16_t>(T_SHAPESECTION::kHeadSize + 2 * count));
+    for (int32_t i = 0; i < count; ++i) StoreU16(at, T_SHAPESECTION::kData + 2 * i, words[i]);
+    if (type == SHAPE_SECTION_EDGES) s.edges = reinterpret_cast<int16_t*>(at + kSectionRecords);
+    if (type == SHAPE_SECTION_FACETS) s.facets = at + kSectionCount;
+    s.used += T_SHAPESECTION::kHeadSize + 2 * count;
 }
 void PutBytes(BuiltInShape& s, int16_t type, const uint8_t* data, int32_t count) {
     uint8_t* at = s.bytes + s.used;
-    StoreI16(at, 0, type);
-    StoreU16(at, 2, static_cast<uint16_t>(4 + count));
-    std::memcpy(at + 4, data, static_cast<size_t>(count));
+    // The section keeps an even length.
+    const int32_t length = (T_SHAPESECTION::kHeadSize + count + 1) & ~1;
+    StoreI16(at, T_SHAPESECTION::kType, type);
+    std::memcpy(at + T_SHAPESECTION::kData, data, static_cast<size_t>(count));
     if (type == SHAPE_SECTION_COLOURS) s.colours = at;
-    s.used += (4 + count + 1) & ~1;
-    StoreU16(at, 2, static_cast<uint16_t>((4 + count + 1) & ~1));
+    s.used += length;
+    StoreU16(at, T_SHAPESECTION::kLength, static_cast<uint16_t>(length));
 }
 
 // The twelve box edges: the four around z = 0, the four around z = size,
@@ -309,7 +292,7 @@ void SelectShape(int16_t n) {
 // Writes an entry head at w, linked behind `previous`.
 uint8_t* WriteEntryHead(uint8_t* w, const uint8_t* h, uint8_t* previous) {
     std::memset(w, 0, kDrawEntryHeadSize);
-    StoreI16(w, 2, kDrawEntryHeadSize);
+    StoreI16(w, DLE_HEADER_LENGTH, kDrawEntryHeadSize);
     StoreI16(w, DLE_OBJECT, LoadI16(h, OBJ_NUMBER));
     StoreU32(w, DLE_HEADER, RefOf(h));
     StoreU32(w, DLE_PREV, RefOf(previous));
@@ -318,21 +301,21 @@ uint8_t* WriteEntryHead(uint8_t* w, const uint8_t* h, uint8_t* previous) {
 }
 
 uint8_t* WriteEmptySection(uint8_t* w) {
-    StoreI16(w, 0, DRAWREC_PRIMITIVES);
-    StoreU16(w, 2, 6);
-    StoreI16(w, 4, 0);
-    StoreI16(w, 6, -1);
-    return w + 6;
+    StoreI16(w, ITEM_KIND, DRAWREC_PRIMITIVES);
+    StoreU16(w, ITEM_LENGTH, ITEM_POLYGONS);
+    StoreI16(w, ITEM_COUNT, 0);
+    StoreI16(w, ITEM_POLYGONS, DISPITEM_END);
+    return w + ITEM_POLYGONS;
 }
 
 // Whether any kind-1 section of the entry holds primitives.
 bool EntryHasPrimitives(const uint8_t* entry, const uint8_t* end) {
     uint32_t at = kDrawEntryHeadSize;
-    while (entry + at + 4 <= end) {
-        int16_t kind = LoadI16(entry, at);
-        uint16_t length = LoadU16(entry, at + 2);
-        if (kind == -1 || length < 4) break;
-        if (kind == DRAWREC_PRIMITIVES && LoadI16(entry, at + 4) > 0) return true;
+    while (entry + at + kItemHeadSize <= end) {
+        int16_t kind = LoadI16(entry, at + ITEM_KIND);
+        uint16_t length = LoadU16(entry, at + ITEM_LENGTH);
+        if (kind == DISPITEM_END || length < kItemHeadSize) break;
+        if (kind == DRAWREC_PRIMITIVES && LoadI16(entry, at + ITEM_COUNT) > 0) return true;
         at += length;
     }
     return false;
@@ -345,10 +328,10 @@ uint8_t* AppendRecord(int16_t kind, int32_t length) {
     uint8_t* limit = ListLimit();
     if (!limit || sWrite + length + 8 > limit) return nullptr;
     uint8_t* r = sWrite;
-    StoreI16(r, 0, kind);
-    StoreU16(r, 2, static_cast<uint16_t>(length));
+    StoreI16(r, ITEM_KIND, kind);
+    StoreU16(r, ITEM_LENGTH, static_cast<uint16_t>(length));
     sWrite += length;
-    StoreI16(sWrite, 0, -1);
+    StoreI16(sWrite, ITEM_KIND, DISPITEM_END);
     gCurrentEntryExtraItems = 1;
     return r;
 }
@@ -431,7 +414,8 @@ int32_t sOwnRotationPushed;
 
 bool HasTurn(const uint8_t* h) {
     const uint8_t* r = Attr(h, ATTR_ROTATIONS);
-    return r && LoadU16(r, 2) >= 10 && (LoadU16(r, 4) | LoadU16(r, 6) | LoadU16(r, 8)) != 0;
+    return r && LoadU16(r, ATTRHEAD_LENGTH) >= ROT_INITIAL &&
+           (LoadU16(r, ROT_ANGLES) | LoadU16(r, ROT_ANGLES + 2) | LoadU16(r, ROT_ANGLES + 4)) != 0;
 }
 
 // A marker over the axis-aligned box that the object's box {lo, lo + size}
@@ -470,11 +454,11 @@ const uint8_t* FindDrawnShapeSection(const uint8_t* shape, int16_t type) {
     if (!shape) return nullptr;
     const uint8_t* s = shape;
     for (int guard = 0; guard < 64; ++guard) {
-        int16_t t = LoadI16(s, 0);
+        int16_t t = LoadI16(s, T_SHAPESECTION::kType);
         if (t < 0) return nullptr;
         if (t == type) return s;
-        uint16_t length = LoadU16(s, 2);
-        if (length < 4) return nullptr;
+        uint16_t length = LoadU16(s, T_SHAPESECTION::kLength);
+        if (length < T_SHAPESECTION::kHeadSize) return nullptr;
         s += length;
     }
     return nullptr;
@@ -485,7 +469,7 @@ const uint8_t* FindDrawnShapeSection(const uint8_t* shape, int16_t type) {
 uint8_t* SelectDistanceInstance(uint8_t* h) {
     if (!h) return nullptr;
     const uint8_t* d = Attr(h, ATTR_DISTANCE_INSTANCE);
-    if (!d || static_cast<uint16_t>(LoadI16(d, 12)) == NumberOf(h)) return h;
+    if (!d || static_cast<uint16_t>(LoadI16(d, DISTINST_NEXT)) == NumberOf(h)) return h;
     int32_t c[3];
     for (int i = 0; i < 3; ++i) c[i] = LoadI32(h, OBJ_SIZE + 4 * i) >> 1;
     LocalToWorldPosition(&c[0], &c[1], &c[2], NumberOf(h), 0, nullptr);
@@ -493,7 +477,7 @@ uint8_t* SelectDistanceInstance(uint8_t* h) {
     for (int i = 0; i < 3; ++i) sum += std::llabs(int64_t(c[i]) - Eye(i));
     int32_t dist = Clamp32(sum);
     // A view scale of 0 or less has no zoom to undo (and would never reach 0x4000).
-    int32_t s = ViewWord(VW_SCALE);
+    int32_t s = ViewWord(VIEWREC_SCALE);
     if (s > 0) {
         while (s < 0x4000) {
             s *= 2;
@@ -510,19 +494,20 @@ uint8_t* SelectDistanceInstance(uint8_t* h) {
         const uint8_t* di = Attr(inst, ATTR_DISTANCE_INSTANCE);
         uint32_t flagsB = LoadU32(inst, OBJ_FLAGS_B);
         if (!chosen) {
-            bool passed = di && dist >= LoadI32(di, 4) && (dist >= LoadI32(di, 8) || (flagsB & 0x2000000));
+            bool passed = di && dist >= LoadI32(di, DISTINST_KEEP_PASSED) &&
+                          (dist >= LoadI32(di, DISTINST_PASS) || (flagsB & kFlagsBDistancePassed));
             if (passed) {
-                flagsB |= 0x2000000;
+                flagsB |= kFlagsBDistancePassed;
             } else {
                 chosen = inst;
-                flagsB &= ~0x2000000u;
+                flagsB &= ~kFlagsBDistancePassed;
             }
         } else {
-            flagsB |= 0x2000000;
+            flagsB |= kFlagsBDistancePassed;
         }
         StoreU32(inst, OBJ_FLAGS_B, flagsB);
         if (!di) break;
-        uint16_t next = static_cast<uint16_t>(LoadI16(di, 12));
+        uint16_t next = static_cast<uint16_t>(LoadI16(di, DISTINST_NEXT));
         if (next == 0 || next == NumberOf(inst)) break;
         uint8_t* nextHeader = GetObjectHeader(next);
         if (!nextHeader) break;
@@ -557,7 +542,7 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
                 if (h && ListHasRoom(w)) normal = true;
                 else if (h) WarnListTooSmall();
             }
-        } else if (gWorldConfigFlags & 0x1000000) {
+        } else if (gWorldConfigFlags & kConfigFlagShowInvisibleObjects) {
             h = SelectDistanceInstance(o);
             if (h && ListHasRoom(w)) hidden = true;
             else if (h) WarnListTooSmall();
@@ -603,11 +588,15 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
         sWrite = WriteEntryHead(w, h, last);
         if (normal) {
             if (const uint8_t* att = GetObjectAttr(number, ATTR_ATTACHMENTS)) {
-                int32_t n = std::min<int32_t>(LoadU16(att, 4), std::max(0, (LoadU16(att, 2) - 6) / 6));
+                int32_t n = std::min<int32_t>(LoadU16(att, ATTRREC_COUNT),
+                                              std::max(0, (LoadU16(att, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / kAttachEntrySize));
                 n = std::min<int32_t>(n, 1000);
-                StoreI16(sWrite, 0, DRAWREC_ATTACHMENTS);
-                StoreU16(sWrite, 2, static_cast<uint16_t>((n + 2) * 2));
-                for (int32_t i = 0; i < n; ++i) StoreU16(sWrite, 4 + 2 * i, LoadU16(att, 6 + 6 * i + 2) & 0x7FFF);
+                // The entry's attachments item: the attached objects, one word each.
+                StoreI16(sWrite, ITEM_KIND, DRAWREC_ATTACHMENTS);
+                StoreU16(sWrite, ITEM_LENGTH, static_cast<uint16_t>((n + 2) * 2));
+                for (int32_t i = 0; i < n; ++i)
+                    StoreU16(sWrite, kItemHeadSize + 2 * i,
+                             LoadU16(att, ATTRREC_ENTRIES + kAttachEntrySize * i + ATTACH_OBJECT) & 0x7FFF);
                 sWrite += (n + 2) * 2;
             }
         }
@@ -684,12 +673,12 @@ struct T_VIEWRENDERREQUEST {
 uint32_t CurrentViewpointObject() {
     int32_t vpn = (gCurrentUser >= 0 && gCurrentUser < kViewSlots) ? gViewViewpoints[gCurrentUser] : -1;
     const uint8_t* vp = ViewpointRecord(vpn);
-    return vp ? LoadU16(vp, 2) : kNoObject;
+    return vp ? LoadU16(vp, VP_OBJECT) : kNoObject;
 }
 
 int32_t RenderView(uint8_t* root) {
     if (gEditorKind != 48) {
-        if (gWorldConfigFlags & 0x4000) {
+        if (gWorldConfigFlags & kConfigFlagShapelessAsBoxes) {
             gShapeRecordTable[0] = sSolidBox.record;
             gShapeSection1Table[0] = reinterpret_cast<uint8_t*>(sSolidBox.edges) - 2;
             gShapeSection2Table[0] = sSolidBox.facets;
@@ -707,8 +696,8 @@ int32_t RenderView(uint8_t* root) {
         if (gDrawListWritePtrs[l]) StoreI16(gDrawListWritePtrs[l], 0, -1);
     }
     std::memset(list, 0, kDrawEntryHeadSize);
-    StoreU16(list, 2, kDrawEntryHeadSize);
-    StoreI16(list, kDrawEntryHeadSize, -1);
+    StoreU16(list, DLE_HEADER_LENGTH, kDrawEntryHeadSize);
+    StoreI16(list, kDrawEntryHeadSize, DISPITEM_END);
     uint8_t* w = list + kDrawEntryHeadSize + 2;
     StoreU32(list, DLE_FIRST_CHILD, RefOf(w));
     StoreI16(w, 0, -1);
@@ -738,23 +727,23 @@ int32_t RenderView(uint8_t* root) {
     sDecoratedThisFrame = 0;
     sOverlaysThisFrame = 0;
     int32_t eye[3];
-    for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, static_cast<size_t>(VW_OFFSETS + 4 * i));
+    for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, static_cast<size_t>(VIEWREC_OFFSETS + 4 * i));
     ANGLE16 angles[3] = {0, 0, 0};
-    if (!gPlanView) LocalToWorldPosition(&eye[0], &eye[1], &eye[2], CurrentViewpointObject(), gCurrentView[VW_LOCKS], angles);
+    if (!gPlanView) LocalToWorldPosition(&eye[0], &eye[1], &eye[2], CurrentViewpointObject(), gCurrentView[VIEWREC_LOCKS], angles);
     for (int i = 0; i < 3; ++i) {
-        StoreI32(gCurrentView, static_cast<size_t>(VW_EYE + 4 * i), eye[i]);
-        StoreU16(gCurrentView, static_cast<size_t>(VW_ROTATION + 2 * i), angles[i]);
+        StoreI32(gCurrentView, static_cast<size_t>(VIEWREC_EYE + 4 * i), eye[i]);
+        StoreU16(gCurrentView, static_cast<size_t>(VIEWREC_ROTATION + 2 * i), angles[i]);
     }
 
     T_MATRIX3 a, b, c;
     Mat3FromAnglesZXY(angles[0], angles[1], angles[2], &a);
-    Mat3FromAnglesZXY(LoadU16(gCurrentView, VW_ROT_OFFSETS), LoadU16(gCurrentView, VW_ROT_OFFSETS + 2),
-                      LoadU16(gCurrentView, VW_ROT_OFFSETS + 4), &b);
+    Mat3FromAnglesZXY(LoadU16(gCurrentView, VIEWREC_ROT_OFFSETS), LoadU16(gCurrentView, VIEWREC_ROT_OFFSETS + 2),
+                      LoadU16(gCurrentView, VIEWREC_ROT_OFFSETS + 4), &b);
     Mat3Multiply(&b, &a, &c);
-    T_MATRIX3 aspect{{ViewWord(VW_ASPECT_X), 0, 0, 0, ViewWord(VW_ASPECT_Y), 0, 0, 0, kFixedOne}};
+    T_MATRIX3 aspect{{ViewWord(VIEWREC_ASPECT_X), 0, 0, 0, ViewWord(VIEWREC_ASPECT_Y), 0, 0, 0, kFixedOne}};
     Mat3Multiply(&aspect, &c, &gViewMatrix);
 
-    if (gWorldConfigFlags & 0x200) {
+    if (gWorldConfigFlags & kConfigFlagLighting) {
         gLightCount = 0;
         SetUpLights(root);
     }
@@ -767,8 +756,8 @@ int32_t RenderView(uint8_t* root) {
     if (made == 0) {
         // A second header, so that the list has a node where the sibling chain starts.
         std::memset(w, 0, kDrawEntryHeadSize);
-        StoreU16(w, 2, kDrawEntryHeadSize);
-        StoreI16(w, kDrawEntryHeadSize, -1);
+        StoreU16(w, DLE_HEADER_LENGTH, kDrawEntryHeadSize);
+        StoreI16(w, kDrawEntryHeadSize, DISPITEM_END);
         w += kDrawEntryHeadSize + 2;
         StoreI16(w, 0, -1);
     }
@@ -798,7 +787,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
     int32_t box[6];
     ObjectBox(h, box);
     const bool shapeless = LoadI16(h, OBJ_SHAPE) == -1;
-    if ((gWorldConfigFlags & 0x800) && !invisibleMode && (!shapeless || !(gWorldConfigFlags & 0x4000)))
+    if ((gWorldConfigFlags & kConfigFlagBoundingBoxes) && !invisibleMode && (!shapeless || !(gWorldConfigFlags & kConfigFlagShapelessAsBoxes)))
         DrawMarker(sWireBox, box, SettingsColour(3));
     // Boxes of objects whose boxes follow their rotation are drawn as the
     // axis-aligned box of the turned corners.
@@ -811,18 +800,18 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
             else DrawMarker(sWireBox, box, colour);
         }
     }
-    if (gWorldConfigFlags & 0x1000) {
+    if (gWorldConfigFlags & kConfigFlagSortingCuboids) {
         const uint8_t* cuboid = Attr(h, ATTR_SORTING_CUBOID);
-        if (cuboid && LoadU16(cuboid, 2) < 28) cuboid = nullptr;
+        if (cuboid && LoadU16(cuboid, ATTRHEAD_LENGTH) < SORTBOX_MIN_LENGTH) cuboid = nullptr;
         int32_t cb[6];
         for (int i = 0; i < 3; ++i) {
-            cb[i] = cuboid ? LoadI32(cuboid, 4 + 4 * i) : 0;
-            cb[3 + i] = cuboid ? LoadI32(cuboid, 16 + 4 * i) : box[3 + i];
+            cb[i] = cuboid ? LoadI32(cuboid, SORTBOX_OFFSET + 4 * i) : 0;
+            cb[3 + i] = cuboid ? LoadI32(cuboid, SORTBOX_SIZE + 4 * i) : box[3 + i];
         }
         if (turnedBoxes) DrawTurnedBox(h, cb, cb + 3, SettingsColour(9));
         else if (cuboid) DrawMarker(sWireBox, cb, SettingsColour(9));
     }
-    if ((gWorldConfigFlags & 0x2000) && !(flagsA & 0x40000000)) {
+    if ((gWorldConfigFlags & kConfigFlagCollisionBoxes) && !(flagsA & 0x40000000)) {
         bool ancestorExempt = false;
         const uint8_t* p = static_cast<const uint8_t*>(PtrOf(LoadU32(h, OBJ_PARENT)));
         for (int guard = 0; p && guard < kMaxObjects; ++guard) {
@@ -843,13 +832,13 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
             }
         }
     }
-    if ((gWorldConfigFlags & 0x800000) && gEditorKind == 32 && gSelectedObject == h) {
-        if (gHighlightFlags & 2)
+    if ((gWorldConfigFlags & kConfigFlagSelectionBox) && gEditorKind == 32 && gSelectedObject == h) {
+        if (gHighlightFlags & kHighlightEditorBox)
             DrawEditorBox(entry, box);
         else
             DrawMarker(sWireBox, box, SettingsColour(27));
     }
-    if ((gWorldConfigFlags & 0x1000000) && (invisibleMode || (LoadU32(h, OBJ_FLAGS_B) & 0x80000000u)))
+    if ((gWorldConfigFlags & kConfigFlagShowInvisibleObjects) && (invisibleMode || (LoadU32(h, OBJ_FLAGS_B) & 0x80000000u)))
         DrawMarker(sWireBox, box, SettingsColour(28));
 }
 
@@ -872,24 +861,33 @@ void DrawEditorBox(uint8_t*, const int32_t* box) {
     DrawMarker(gDragGuideActive ? sEditorBoxGuide : sEditorBox, wide, 0);
 }
 
+namespace {
+
+// Writes a two-point polygon (a line, facet 0) at p; returns its end.
+uint8_t* WriteLinePolygon(uint8_t* p, const int16_t* xy, uint8_t colour, int32_t ps) {
+    StoreI16(p, POLY_FACET, 0);
+    p[POLY_FLAGS] = 0;
+    p[POLY_COLOUR] = colour;
+    StoreU16(p, POLY_COUNT, 2);
+    for (int v = 0; v < 2; ++v) {
+        uint8_t vertex[20] = {};
+        StoreI16(vertex, VERTEX_X, xy[2 * v]);
+        StoreI16(vertex, VERTEX_Y, xy[2 * v + 1]);
+        vertex[VERTEX_MARK] = 255;
+        std::memcpy(p + POLY_VERTICES + v * ps, vertex, static_cast<size_t>(ps));
+    }
+    return p + POLY_VERTICES + 2 * ps;
+}
+
+}  // namespace
+
 void AddLinePrimitive(const int16_t* line, uint8_t colour) {
     if (!line) return;
     const int32_t ps = std::clamp<int32_t>(gDrawListPointSize, 4, 20);
-    uint8_t* r = AppendRecord(DRAWREC_PRIMITIVES, 6 + 6 + 2 * ps);
+    uint8_t* r = AppendRecord(DRAWREC_PRIMITIVES, int32_t{ITEM_POLYGONS} + POLY_VERTICES + 2 * ps);
     if (!r) return;
-    StoreI16(r, 4, 1);
-    uint8_t* p = r + 6;
-    StoreI16(p, 0, 0);
-    p[2] = 0;
-    p[3] = colour;
-    StoreU16(p, 4, 2);
-    for (int v = 0; v < 2; ++v) {
-        uint8_t vertex[20] = {};
-        StoreI16(vertex, 0, line[2 * v]);
-        StoreI16(vertex, 2, line[2 * v + 1]);
-        vertex[4] = 255;
-        std::memcpy(p + 6 + v * ps, vertex, static_cast<size_t>(ps));
-    }
+    StoreI16(r, ITEM_COUNT, 1);
+    WriteLinePolygon(r + ITEM_POLYGONS, line, colour, ps);
 }
 
 void AddTextItem(int16_t x, int16_t y, uint8_t font, uint8_t colour, int16_t clipX, int16_t clipY, uint8_t flags,
@@ -919,30 +917,31 @@ void AddTextItem(int16_t x, int16_t y, uint8_t font, uint8_t colour, int16_t cli
 void AddSpeechBubble(uint8_t* entry) {
     if (!entry) return;
     const uint8_t* bubble = GetObjectAttr(static_cast<uint16_t>(gCurrentObjectNumber), ATTR_SPEECH_BUBBLE);
-    if (!bubble || LoadU16(bubble, 2) < 22) return;
+    if (!bubble || LoadU16(bubble, ATTRHEAD_LENGTH) < BUBBLE_MIN_LENGTH) return;
     // The object's screen box from its first section's polygons.
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
     const int32_t ps = std::clamp<int32_t>(gDrawListPointSize, 4, 20);
     uint32_t at = kDrawEntryHeadSize;
-    while (entry + at + 4 <= sWrite) {
-        int16_t kind = LoadI16(entry, at);
-        uint16_t length = LoadU16(entry, at + 2);
-        if (kind == -1 || length < 4) break;
+    while (entry + at + kItemHeadSize <= sWrite) {
+        int16_t kind = LoadI16(entry, at + ITEM_KIND);
+        uint16_t length = LoadU16(entry, at + ITEM_LENGTH);
+        if (kind == DISPITEM_END || length < kItemHeadSize) break;
         if (kind == DRAWREC_PRIMITIVES) {
-            const uint8_t* p = entry + at + 6;
+            const uint8_t* p = entry + at + ITEM_POLYGONS;
             const uint8_t* end = entry + at + length;
-            for (int32_t i = 0; i < LoadI16(entry, at + 4) && p + 6 <= end; ++i) {
-                int32_t n = LoadU16(p, 4) & 0x7FFF;
-                if (!(p[2] & FACET_NOT_DRAWN)) {
-                    for (int32_t v = 0; v < n && p + 6 + v * ps + 4 <= end; ++v) {
-                        int32_t x = LoadI16(p, 6 + v * ps), y = LoadI16(p, 8 + v * ps);
+            for (int32_t i = 0; i < LoadI16(entry, at + ITEM_COUNT) && p + POLY_VERTICES <= end; ++i) {
+                int32_t n = LoadU16(p, POLY_COUNT) & kPolyCountMask;
+                if (!(p[POLY_FLAGS] & POLYFLAG_ELLIPSE)) {  // not a texture record
+                    for (int32_t v = 0; v < n && p + POLY_VERTICES + v * ps + 4 <= end; ++v) {
+                        const uint8_t* vertex = p + POLY_VERTICES + v * ps;
+                        int32_t x = LoadI16(vertex, VERTEX_X), y = LoadI16(vertex, VERTEX_Y);
                         left = std::min(left, x);
                         right = std::max(right, x);
                         top = std::min(top, y);
                         bottom = std::max(bottom, y);
                     }
                 }
-                p += 6 + n * ps;
+                p += POLY_VERTICES + n * ps;
             }
             break;
         }
@@ -952,10 +951,10 @@ void AddSpeechBubble(uint8_t* entry) {
     const int32_t ax = (left + right + 1) >> 1, ay = (top + bottom + 1) >> 1;
 
     // The bubble image, through the object's textures-used list.
-    int32_t image = LoadI16(bubble, 8);
+    int32_t image = LoadI16(bubble, BUBBLE_IMAGE);
     if (const uint8_t* list = GetObjectAttr(static_cast<uint16_t>(gCurrentObjectNumber), ATTR_TEXTURES_USED)) {
-        int32_t count = std::min<int32_t>(LoadU16(list, 4), (LoadU16(list, 2) - 6) / 2);
-        image = (image >= 0 && image < count) ? LoadI16(list, 6 + 2 * image) : -1;
+        int32_t count = std::min<int32_t>(LoadU16(list, ATTRREC_COUNT), (LoadU16(list, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / 2);
+        image = (image >= 0 && image < count) ? LoadI16(list, ATTRREC_ENTRIES + 2 * image) : -1;
     }
     uint8_t* imageItem = nullptr;
     int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
@@ -965,12 +964,12 @@ void AddSpeechBubble(uint8_t* entry) {
                                                           kWorldImageCount)) {
         const uint8_t* rec = table + kImageRecordSize * image;
         int32_t iw = LoadI16(rec, IMAGEREC_WIDTH), ih = LoadI16(rec, IMAGEREC_HEIGHT);
-        if (iw > 0 && ih > 0 && iw <= 2 * ViewWord(VW_HALF_W) && ih <= 2 * ViewWord(VW_HALF_H)) {
+        if (iw > 0 && ih > 0 && iw <= 2 * ViewWord(VIEWREC_HALF_WIDTH) && ih <= 2 * ViewWord(VIEWREC_HALF_HEIGHT)) {
             imageItem = AppendRecord(DRAWREC_IMAGE, 4 + kImageRecordSize);
             if (imageItem) {
                 uint8_t* r = imageItem + 4;
                 std::memcpy(r, rec, kImageRecordSize);
-                int32_t x = ax + LoadI16(bubble, 4), y = ay + LoadI16(bubble, 6);
+                int32_t x = ax + LoadI16(bubble, BUBBLE_IMAGE_X), y = ay + LoadI16(bubble, BUBBLE_IMAGE_Y);
                 StoreI16(r, IMAGEREC_X, Clamp16(x));
                 StoreI16(r, IMAGEREC_Y, Clamp16(y));
                 StoreI16(r, IMAGEREC_MODE, 2);
@@ -984,14 +983,14 @@ void AddSpeechBubble(uint8_t* entry) {
         }
     }
     uint8_t* textItem = nullptr;
-    const char* text = static_cast<const char*>(PtrOf(LoadU32(bubble, 14)));
+    const char* text = static_cast<const char*>(PtrOf(LoadU32(bubble, BUBBLE_TEXT)));
     if (text) {
-        int32_t tx = ax + LoadI16(bubble, 10), ty = ay + LoadI16(bubble, 12);
+        int32_t tx = ax + LoadI16(bubble, BUBBLE_TEXT_X), ty = ay + LoadI16(bubble, BUBBLE_TEXT_Y);
         uint8_t* before = sWrite;
-        AddTextItem(Clamp16(tx), Clamp16(ty), 0, bubble[21], 0, 0, 2, 0, text);
+        AddTextItem(Clamp16(tx), Clamp16(ty), 0, bubble[BUBBLE_TEXT_COLOUR], 0, 0, 2, 0, text);
         if (sWrite != before) {
             textItem = before;
-            textItem[4 + TEXTREC_BACKGROUND] = bubble[20];
+            textItem[int32_t{kItemHeadSize} + TEXTREC_BACKGROUND] = bubble[BUBBLE_BACKGROUND];
             // The text's box: the device's cell size times the characters.
             static const char kSpace[] = " ";
             T_TEXTREC measure{0, 0, 0, 0, -1, 0, 0, kSpace, 0};
@@ -1008,56 +1007,47 @@ void AddSpeechBubble(uint8_t* entry) {
     if (bx0 > bx1) return;
     // Shift both into the view: right and bottom first, else left and top.
     int32_t dx = 0, dy = 0;
-    if (bx1 > ViewWord(VW_RIGHT)) dx = ViewWord(VW_RIGHT) - bx1;
-    else if (bx0 < ViewWord(VW_LEFT)) dx = ViewWord(VW_LEFT) - bx0;
-    if (by1 > ViewWord(VW_BOTTOM)) dy = ViewWord(VW_BOTTOM) - by1;
-    else if (by0 < ViewWord(VW_TOP)) dy = ViewWord(VW_TOP) - by0;
+    if (bx1 > ViewWord(VIEWREC_RIGHT)) dx = ViewWord(VIEWREC_RIGHT) - bx1;
+    else if (bx0 < ViewWord(VIEWREC_LEFT)) dx = ViewWord(VIEWREC_LEFT) - bx0;
+    if (by1 > ViewWord(VIEWREC_BOTTOM)) dy = ViewWord(VIEWREC_BOTTOM) - by1;
+    else if (by0 < ViewWord(VIEWREC_TOP)) dy = ViewWord(VIEWREC_TOP) - by0;
     for (uint8_t* item : {imageItem, textItem}) {
         if (!item) continue;
-        StoreI16(item, 4 + 0, Clamp16(LoadI16(item, 4 + 0) + dx));
-        StoreI16(item, 4 + 2, Clamp16(LoadI16(item, 4 + 2) + dy));
+        // The image and text item data both start with their x, y.
+        StoreI16(item, int32_t{kItemHeadSize} + IMAGEREC_X, Clamp16(LoadI16(item, int32_t{kItemHeadSize} + IMAGEREC_X) + dx));
+        StoreI16(item, int32_t{kItemHeadSize} + IMAGEREC_Y, Clamp16(LoadI16(item, int32_t{kItemHeadSize} + IMAGEREC_Y) + dy));
     }
 }
 
 void AddShapeEditorOverlays() {
     if (sOverlaysThisFrame || !gShapeViewOptions) return;
     sOverlaysThisFrame = 1;
-    uint8_t* section = AppendRecord(DRAWREC_PRIMITIVES, 6);
+    uint8_t* section = AppendRecord(DRAWREC_PRIMITIVES, ITEM_POLYGONS);
     if (!section) return;
-    StoreI16(section, 4, 0);
+    StoreI16(section, ITEM_COUNT, 0);
     auto screen = [](int32_t p, int16_t* x, int16_t* y) -> bool {
         const int16_t* r = gTransformedPoints + p * kViewPointWords;
         if (gClipCodes[p] != 0 || r[XP_DEPTH] <= 0) return false;
-        *x = Clamp16(ViewWord(VW_CX) + int64_t(r[XP_X]) * ViewWord(VW_HALF_W) / r[XP_DEPTH]);
-        *y = Clamp16(ViewWord(VW_CY) - int64_t(r[XP_Y]) * ViewWord(VW_HALF_H) / r[XP_DEPTH]);
+        *x = Clamp16(ViewWord(VIEWREC_CENTRE_X) + int64_t(r[XP_X]) * ViewWord(VIEWREC_HALF_WIDTH) / r[XP_DEPTH]);
+        *y = Clamp16(ViewWord(VIEWREC_CENTRE_Y) - int64_t(r[XP_Y]) * ViewWord(VIEWREC_HALF_HEIGHT) / r[XP_DEPTH]);
         return true;
     };
     const int32_t ps = std::clamp<int32_t>(gDrawListPointSize, 4, 20);
     auto line = [&](int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
         uint8_t* limit = ListLimit();
-        if (!limit || sWrite + 6 + 2 * ps + 8 > limit - kDrawListMargin + 4000) return;
-        if (section + LoadU16(section, 2) != sWrite || sWrite - section + 6 + 2 * ps > kMaxPrimitiveSection) {
-            section = AppendRecord(DRAWREC_PRIMITIVES, 6);  // text went in between, or the section is full
+        if (!limit || sWrite + POLY_VERTICES + 2 * ps + 8 > limit - kDrawListMargin + 4000) return;
+        if (section + LoadU16(section, ITEM_LENGTH) != sWrite ||
+            sWrite - section + POLY_VERTICES + 2 * ps > kMaxPrimitiveSection) {
+            // text went in between, or the section is full
+            section = AppendRecord(DRAWREC_PRIMITIVES, ITEM_POLYGONS);
             if (!section) return;
-            StoreI16(section, 4, 0);
+            StoreI16(section, ITEM_COUNT, 0);
         }
-        uint8_t* p = sWrite;
-        StoreI16(p, 0, 0);
-        p[2] = 0;
-        p[3] = colour;
-        StoreU16(p, 4, 2);
         const int16_t xy[4] = {x0, y0, x1, y1};
-        for (int v = 0; v < 2; ++v) {
-            uint8_t vertex[20] = {};
-            StoreI16(vertex, 0, xy[2 * v]);
-            StoreI16(vertex, 2, xy[2 * v + 1]);
-            vertex[4] = 255;
-            std::memcpy(p + 6 + v * ps, vertex, static_cast<size_t>(ps));
-        }
-        sWrite = p + 6 + 2 * ps;
-        StoreI16(section, 4, static_cast<int16_t>(LoadI16(section, 4) + 1));
-        StoreU16(section, 2, static_cast<uint16_t>(sWrite - section));
-        StoreI16(sWrite, 0, -1);
+        sWrite = WriteLinePolygon(sWrite, xy, colour, ps);
+        StoreI16(section, ITEM_COUNT, static_cast<int16_t>(LoadI16(section, ITEM_COUNT) + 1));
+        StoreU16(section, ITEM_LENGTH, static_cast<uint16_t>(sWrite - section));
+        StoreI16(sWrite, ITEM_KIND, DISPITEM_END);
     };
     int16_t ox, oy;
     if ((gShapeViewOptions & 0x08) && screen(0, &ox, &oy)) {

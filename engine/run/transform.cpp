@@ -4,14 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "editors/shape/shape_index.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core_upcalls.h"
+#include "engine/run/clipping.h"
 #include "engine/run/renderer.h"
+#include "engine/shape/shape_index.h"
 
 T_ROTATIONENTRY gObjectRotationStack[kMaxObjectRotations];
 int32_t gObjectRotationDepth;
@@ -33,17 +35,6 @@ float gShadeCache = -1.0f;
 
 namespace {
 
-constexpr int32_t kViewEye = 54;  // int32 x3: the eye in world coordinates
-
-enum : int32_t {
-    ROT_ANGLES = 4,
-    ROT_CENTRE = 18,
-    ROT_MIN_LENGTH = 30,
-    BEND_RECORDS = 6,
-    BEND_RECORD_SIZE = 18,
-    LIGHT_MIN_LENGTH = 66,
-};
-
 constexpr int32_t kIdentity[9] = {0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000};
 
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
@@ -52,7 +43,7 @@ inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 inline int16_t Clamp16(int64_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
-int32_t Eye(int i) { return LoadI32(gCurrentView, size_t(kViewEye + 4 * i)); }
+int32_t Eye(int i) { return LoadI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i)); }
 int32_t Origin(int i) { return i == 0 ? gObjectOriginX : i == 1 ? gObjectOriginY : gObjectOriginZ; }
 
 // A view aspect factor; 0 (an unset view) counts as 1.0 so that nothing is
@@ -144,8 +135,9 @@ const uint8_t* PointData(const uint8_t* record) {
     int32_t cell = 0;
     const uint8_t* anim = gCurrentAnimAttribute;
     int32_t e = (kind >> 3) & 7;
-    if (anim && e < LoadU16(anim, 4) && 8 + 14 * e + 2 <= LoadU16(anim, 2)) {
-        int32_t c = LoadU16(anim, size_t(8 + 14 * e)) >> 8;
+    const int32_t position = ATTRREC_ENTRIES + kAnimEntrySize * e + ANIM_POSITION;
+    if (anim && e < LoadU16(anim, ATTRREC_COUNT) && position + 2 <= LoadU16(anim, ATTRHEAD_LENGTH)) {
+        int32_t c = LoadU16(anim, size_t(position)) >> 8;
         cell = c - 1;
     }
     // A cell beyond the shape's cells is held at the last one.
@@ -185,12 +177,12 @@ int32_t PushObjectRotation(const uint8_t* header) {
     if (!a[0] && !a[1] && !a[2]) return 0;
     if (gObjectRotationDepth >= kMaxObjectRotations) return 0;
     int32_t v[3];
-    for (int i = 0; i < 3; ++i) v[i] = Add32(Sub32(Origin(i), Eye(i)), LoadI32(rec, size_t(ROT_CENTRE + 4 * i)));
+    for (int i = 0; i < 3; ++i) v[i] = Add32(Sub32(Origin(i), Eye(i)), LoadI32(rec, size_t(ROT_PIVOT + 4 * i)));
     if (gObjectRotationDepth == 0) {
         int64_t m = 0;
         for (int i = 0; i < 3; ++i) {
             int32_t s = LoadI32(header, size_t(OBJ_SIZE + 4 * i));
-            int32_t c = LoadI32(rec, size_t(ROT_CENTRE + 4 * i));
+            int32_t c = LoadI32(rec, size_t(ROT_PIVOT + 4 * i));
             int32_t half = s >> 1;
             m += Abs64(v[i]) + (c < half ? int64_t(half) - c : int64_t(c));
         }
@@ -378,9 +370,10 @@ void TransformWorldPoints(const int32_t (*points)[3], int32_t count, int16_t* ou
 
 uint16_t TransformShapePoints(const uint8_t* section, int16_t** writePtr) {
     int16_t* base = *writePtr - 8 * kViewPointWords;
-    if (!section || LoadI16(section, 0) != SHAPE_SECTION_POINTS || LoadU16(section, 2) < kPointsFirst)
+    if (!section || LoadI16(section, T_SHAPESECTION::kType) != SHAPE_SECTION_POINTS ||
+        LoadU16(section, T_SHAPESECTION::kLength) < kPointsFirst)
         return uint16_t(CodesOver(base, 8));
-    int32_t length = LoadU16(section, 2);
+    int32_t length = LoadU16(section, T_SHAPESECTION::kLength);
     int32_t count = LoadU16(section, kPointsCount);
     gPointCells = LoadI16(section, kPointsCells);
     if (gPointCells < 0) gPointCells = 0;
@@ -391,8 +384,8 @@ uint16_t TransformShapePoints(const uint8_t* section, int16_t** writePtr) {
     const uint8_t* bend = gCurrentBendAttribute;
     int32_t bendCount = 0;
     if (bend) {
-        bendCount = LoadU16(bend, 4);
-        int32_t fit = (LoadU16(bend, 2) - BEND_RECORDS) / BEND_RECORD_SIZE;
+        bendCount = LoadU16(bend, ATTRREC_COUNT);
+        int32_t fit = (LoadU16(bend, ATTRHEAD_LENGTH) - ATTRREC_ENTRIES) / kBendEntrySize;
         if (bendCount > fit) bendCount = fit < 0 ? 0 : fit;
     }
 
@@ -403,19 +396,20 @@ uint16_t TransformShapePoints(const uint8_t* section, int16_t** writePtr) {
         if (bend) {
             while (gPartTransformDepth > 0 && gPartEnds[gPartTransformDepth - 1] < number) --gPartTransformDepth;
             for (int32_t e = 0; e < bendCount; ++e) {
-                const uint8_t* b = bend + BEND_RECORDS + BEND_RECORD_SIZE * e;
-                int32_t first = LoadU16(b, 12);
+                const uint8_t* b = bend + ATTRREC_ENTRIES + kBendEntrySize * e;
+                int32_t first = LoadU16(b, BEND_FIRST_POINT);
                 if (!(first == number || (number == 8 && first < 8))) continue;
                 if (gPartTransformDepth >= kMaxPartTransforms) break;
-                uint16_t pivot = LoadU16(b, 16);
+                uint16_t pivot = LoadU16(b, BEND_PIVOT_POINT);
                 T_CORNER c = pivot < gCornerCount ? gCornerTable[pivot] : T_CORNER{0, 0, 0};
                 T_ROTATIONENTRY& t = gPartTransforms[gPartTransformDepth];
                 t.x = int16_t(c.x);
                 t.y = int16_t(c.y);
                 t.z = int16_t(c.z);
                 t.unused = 0;
-                t.code = Mat3FromAnglesYXZ(LoadU16(b, 0), LoadU16(b, 2), LoadU16(b, 4), &t.matrix);
-                gPartEnds[gPartTransformDepth++] = LoadI16(b, 14);
+                t.code = Mat3FromAnglesYXZ(LoadU16(b, BEND_ANGLES), LoadU16(b, BEND_ANGLES + 2), LoadU16(b, BEND_ANGLES + 4),
+                                           &t.matrix);
+                gPartEnds[gPartTransformDepth++] = LoadI16(b, BEND_LAST_POINT);
             }
         }
         const uint8_t* rec = section + at;
@@ -439,16 +433,6 @@ uint16_t TransformShapePoints(const uint8_t* section, int16_t** writePtr) {
 
 namespace {
 
-enum : int32_t {
-    LS_RANGE = 4,
-    LS_FLAGS = 12,
-    LS_POSITION = 14,
-    LS_ANGLES = 38,
-    LS_SPOT_EXPONENT = 50,
-    LS_FALLOFF = 54,
-    LS_SPOT_GAIN = 64,
-};
-
 uint8_t* ParentOf(const uint8_t* header) {
     Ref32 r = LoadU32(header, OBJ_PARENT);
     return r ? static_cast<uint8_t*>(PtrOf(r)) : nullptr;
@@ -470,13 +454,13 @@ void ToViewDirection(int32_t v[3]) {
 }
 
 void TakeLight(const uint8_t* rec, uint16_t object) {
-    uint16_t flags = LoadU16(rec, LS_FLAGS);
-    int32_t range = LoadI32(rec, LS_RANGE);
+    uint16_t flags = LoadU16(rec, LIGHT_FLAGS);
+    int32_t range = LoadI32(rec, LIGHT_RANGE);
     if (gLightCount >= kMaxLights || !(flags & LIGHT_ON) || range <= 0) return;
     T_LIGHT& l = gLightTable[gLightCount];
     if ((flags & LIGHT_ONCE_PER_OBJECT) && l.object == int16_t(object)) return;
 
-    ANGLE16 ax = LoadU16(rec, LS_ANGLES), ay = LoadU16(rec, LS_ANGLES + 2), az = LoadU16(rec, LS_ANGLES + 4);
+    ANGLE16 ax = LoadU16(rec, LIGHT_ANGLES), ay = LoadU16(rec, LIGHT_ANGLES + 2), az = LoadU16(rec, LIGHT_ANGLES + 4);
     T_MATRIX3 lightRot;
     int16_t lightCode = Mat3FromAnglesYXZ(ax, ay, az, &lightRot);
 
@@ -488,7 +472,7 @@ void TakeLight(const uint8_t* rec, uint16_t object) {
         for (int i = 0; i < 3; ++i) v[i] = Sub32(a[i], o[i]);
         RotateVector32(v, &lightRot, lightCode);
     } else {
-        for (int i = 0; i < 3; ++i) v[i] = LoadI32(rec, size_t(LS_POSITION + 4 * i));
+        for (int i = 0; i < 3; ++i) v[i] = LoadI32(rec, size_t(LIGHT_POSITION + 4 * i));
         LocalToWorldPosition(&v[0], &v[1], &v[2], object, 0, nullptr);
         if (!(flags & LIGHT_DIRECTIONAL))
             for (int i = 0; i < 3; ++i) v[i] = Sub32(v[i], Eye(i));
@@ -518,9 +502,9 @@ void TakeLight(const uint8_t* rec, uint16_t object) {
     l.spotZ = float(s[2]) / 16384.0f;
 
     auto nonNegative = [](float f) { return f < 0 ? 0.0f : f; };
-    l.spotExponent = nonNegative(LoadU16(rec, LS_SPOT_EXPONENT) * 0.01f);
-    l.spotGain = nonNegative(1.0f + LoadU16(rec, LS_SPOT_GAIN) * 0.01f);
-    l.falloff = nonNegative(LoadU16(rec, LS_FALLOFF) * 0.01f);
+    l.spotExponent = nonNegative(LoadU16(rec, LIGHT_SPOT_EXPONENT) * 0.01f);
+    l.spotGain = nonNegative(1.0f + LoadU16(rec, LIGHT_SPOT_GAIN) * 0.01f);
+    l.falloff = nonNegative(LoadU16(rec, LIGHT_FALLOFF) * 0.01f);
     l.range = nonNegative(float(range));
     l.flags = flags;
     l.pad[0] = l.pad[1] = l.pad[2] = 0xFF;
@@ -652,7 +636,7 @@ void RelightWorld(uint8_t* tree, int8_t force) {
     for (int i = 0; i < 9; ++i) gViewMatrix.m[i] = int16_t(kIdentity[i]);
     int16_t aspectX = LoadI16(gCurrentView, VIEWREC_ASPECT_X), aspectY = LoadI16(gCurrentView, VIEWREC_ASPECT_Y);
     uint8_t eye[12];
-    std::memcpy(eye, gCurrentView + kViewEye, sizeof eye);
+    std::memcpy(eye, gCurrentView + VIEWREC_EYE, sizeof eye);
     StoreI16(gCurrentView, VIEWREC_ASPECT_X, 0x4000);
     StoreI16(gCurrentView, VIEWREC_ASPECT_Y, 0x4000);
     gLightCount = 0;
@@ -660,7 +644,7 @@ void RelightWorld(uint8_t* tree, int8_t force) {
     BakeObjectLighting(tree, force);
     StoreI16(gCurrentView, VIEWREC_ASPECT_X, aspectX);
     StoreI16(gCurrentView, VIEWREC_ASPECT_Y, aspectY);
-    std::memcpy(gCurrentView + kViewEye, eye, sizeof eye);
+    std::memcpy(gCurrentView + VIEWREC_EYE, eye, sizeof eye);
 }
 
 namespace {
@@ -694,9 +678,9 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget, int32_t depth) {
         gObjectOriginY = Add32(gObjectOriginY, LoadI32(h, OBJ_POSITION + 4));
         gObjectOriginZ = Add32(gObjectOriginZ, LoadI32(h, OBJ_POSITION + 8));
         gCurrentObjectNumber = int16_t(number);
-        StoreI32(gCurrentView, kViewEye, gObjectOriginX);
-        StoreI32(gCurrentView, kViewEye + 4, gObjectOriginY);
-        StoreI32(gCurrentView, kViewEye + 8, gObjectOriginZ);
+        StoreI32(gCurrentView, VIEWREC_EYE, gObjectOriginX);
+        StoreI32(gCurrentView, VIEWREC_EYE + 4, gObjectOriginY);
+        StoreI32(gCurrentView, VIEWREC_EYE + 8, gObjectOriginZ);
         int32_t pushed = PushObjectRotation(h);
 
         uint8_t* current = GetObjectAttr(number, ATTR_CURRENT_COLOURS);
@@ -721,9 +705,9 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget, int32_t depth) {
                 at += 4 + 2 * n;
                 bool edgesOk = true;
                 for (int32_t j = 0; j < n; ++j)
-                    if ((LoadU16(f, size_t(4 + 2 * j)) & 0x7FFF) >= edges) edgesOk = false;
+                    if ((LoadU16(f, size_t(T_SHAPEFACET::kEdgeRefs + 2 * j)) & kEdgeRefIndex) >= edges) edgesOk = false;
                 if (!edgesOk) continue;
-                uint16_t number16 = LoadU16(f, 2);
+                uint16_t number16 = LoadU16(f, T_SHAPEFACET::kNumber);
                 int32_t slot = 3 + number16;
                 uint8_t base;
                 if (lit)

@@ -126,14 +126,8 @@ struct T_LIGHT {
 #pragma pack(pop)
 static_assert(sizeof(T_LIGHT) == 47, "T_LIGHT is 47 bytes");
 
-// LIGHT_SOURCE flags (+12).
-enum : uint16_t {
-    LIGHT_ON = 0x8000,
-    LIGHT_DIRECTIONAL = 0x2000,
-    LIGHT_ONCE_PER_OBJECT = 0x1000,
-    LIGHT_ONE_SIDED = 0x800,
-    LIGHT_FROM_OBJECT = 0x400,
-};
+// The LIGHT_SOURCE record's fields and flags (LIGHT_...) are in
+// engine/core/world_db.h.
 
 constexpr int32_t kMaxLights = 10;
 extern T_LIGHT gLightTable[kMaxLights];

@@ -15,6 +15,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/undo.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 #include "engine/storage/clipboard_file.h"
 #include "engine/storage/whole_file.h"

@@ -14,26 +14,16 @@
 #include <string>
 #include <vector>
 
-// ---- header and container layout ---------------------------------------------------
+#include "engine/core/chunk_header.h"
 
-constexpr int32_t kChunkHeaderSize = 256;
+// ---- header and container layout ---------------------------------------------------
+// The fields of the 256-byte header (kChunkHeaderSize, CHUNK_...) are in
+// engine/core/chunk_header.h: every engine block starts with it.
+
 constexpr int32_t kChunkBannerSize = 48;
 
 // Bytes 0..47 of every chunk header and container header (terminator at 47).
 extern const char kChunkBanner[48];
-
-enum : int32_t {
-    CHUNK_TEXT = 48,            // header text (message 220), up to 199
-    CHUNK_RESERVED_BYTE = 227,  // every writer stores 0
-    CHUNK_RESERVED_WORD = 228,  // every writer stores 0
-    CHUNK_STAMP_OFFSET = 236,   // int32, from the header's first byte; 0 = no stamp
-    CHUNK_TABLE_OFFSET = 240,   // int32, record table of the chunk's data
-    CHUNK_TAG = 244,            // four characters, no terminator
-    CHUNK_ZERO = 248,           // int16 0
-    CHUNK_COUNTER = 250,        // int32 save counter
-    CHUNK_VERSION_MAJOR = 254,
-    CHUNK_VERSION_MINOR = 255,
-};
 constexpr uint16_t kChunkVersion = 0x050A;  // 5.10, major * 256 + minor
 
 constexpr int32_t kContainerCountOffset = 256;  // int16 member count

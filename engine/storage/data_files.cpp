@@ -15,6 +15,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/run/display.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "editors/media/media_services.h"
-#include "editors/shape/shape_data.h"
-#include "editors/world/world_services.h"
+#include "engine/media_editor_services.h"
+#include "engine/shape/shape_data.h"
+#include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"

@@ -16,6 +16,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "platform/paths.h"

@@ -6,9 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "editors/media/media_services.h"
-#include "editors/shape/shape_data.h"
-#include "editors/world/world_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -19,14 +16,18 @@
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core_upcalls.h"
+#include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
+#include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/world_writer.h"
 #include "engine/storage/zql_stream.h"
+#include "engine/world_editor_services.h"
 #include "platform/arj.h"
 #include "platform/paths.h"
 #include "platform/szdd.h"
@@ -226,7 +227,7 @@ void PutField(uint8_t* e, int32_t len, int32_t at, T value) {
 void BindGeneralSettings(const uint8_t* e, int32_t len) {
     for (int32_t t = 1; t <= 4; ++t) {
         uint16_t period;
-        if (!Field(e, len, 2 + 2 * t, &period)) continue;
+        if (!Field(e, len, GENERAL_TIMER_PERIODS + 2 * (t - 1), &period)) continue;
         CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 4, &gTimerRecords[t]);
         gTimerRecords[t].period = period;
         if (period != 0) CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 3, &gTimerRecords[t]);
@@ -235,27 +236,27 @@ void BindGeneralSettings(const uint8_t* e, int32_t len) {
 }
 
 void RefreshGeneralSettings(uint8_t* e, int32_t len) {
-    for (int32_t t = 1; t <= 4; ++t) PutField(e, len, 2 + 2 * t, static_cast<uint16_t>(gTimerRecords[t].period));
-    PutField(e, len, 13, gKeyboardConfig[0]);
-    PutField(e, len, 15, gKeyboardConfig[1]);
-    PutField(e, len, 17, gDetailLevel);
-    PutField(e, len, 19, gConfigDisplayMode);
-    PutField(e, len, 20, gBackgroundMode);
-    PutField(e, len, 21, gConfigDrawListCapacity);
-    PutField(e, len, 25, gBackgroundColour);
-    PutField(e, len, 26, gTextureDetail);
+    for (int32_t t = 1; t <= 4; ++t) PutField(e, len, GENERAL_TIMER_PERIODS + 2 * (t - 1), static_cast<uint16_t>(gTimerRecords[t].period));
+    PutField(e, len, GENERAL_KEYBOARD, gKeyboardConfig[0]);
+    PutField(e, len, GENERAL_KEYBOARD + 2, gKeyboardConfig[1]);
+    PutField(e, len, GENERAL_DETAIL, gDetailLevel);
+    PutField(e, len, GENERAL_DISPLAY_MODE, gConfigDisplayMode);
+    PutField(e, len, GENERAL_BACKGROUND_MODE, gBackgroundMode);
+    PutField(e, len, GENERAL_DRAW_LIST, gConfigDrawListCapacity);
+    PutField(e, len, GENERAL_BACKGROUND_COLOUR, gBackgroundColour);
+    PutField(e, len, GENERAL_TEXTURE_DETAIL, gTextureDetail);
     uint32_t stored = 0;
-    Field(e, len, 27, &stored);
-    PutField(e, len, 27, (gWorldConfigFlags & ~kConfigFlagKeepSounds) | (stored & kConfigFlagKeepSounds));
-    PutField(e, len, 31, static_cast<uint16_t>(gDefaultMoveStep & 0xFFFF));
-    PutField(e, len, 33, gDefaultTurnStep);
-    PutField(e, len, 37, gConfigUndoBufferSize);
-    PutField(e, len, 41, gSettingsWord41);
-    PutField(e, len, 43, static_cast<uint16_t>(static_cast<uint32_t>(gDefaultMoveStep) >> 16));
-    PutField(e, len, 45, gInputPollPeriod);
-    PutField(e, len, 47, gMinFrameTime);
-    PutField(e, len, 49, gConfigDrawListPointSize);
-    PutField(e, len, 51, gTimeScale);
+    Field(e, len, GENERAL_OPTIONS, &stored);
+    PutField(e, len, GENERAL_OPTIONS, (gWorldConfigFlags & ~kConfigFlagKeepSounds) | (stored & kConfigFlagKeepSounds));
+    PutField(e, len, GENERAL_MOVE_STEP_LOW, static_cast<uint16_t>(gDefaultMoveStep & 0xFFFF));
+    PutField(e, len, GENERAL_TURN_STEP, gDefaultTurnStep);
+    PutField(e, len, GENERAL_UNDO_SIZE, gConfigUndoBufferSize);
+    PutField(e, len, GENERAL_SETTINGS_WORD, gSettingsWord41);
+    PutField(e, len, GENERAL_MOVE_STEP_HIGH, static_cast<uint16_t>(static_cast<uint32_t>(gDefaultMoveStep) >> 16));
+    PutField(e, len, GENERAL_POLL_PERIOD, gInputPollPeriod);
+    PutField(e, len, GENERAL_MIN_FRAME_TIME, gMinFrameTime);
+    PutField(e, len, GENERAL_POINT_SIZE, gConfigDrawListPointSize);
+    PutField(e, len, GENERAL_TIME_SCALE, gTimeScale);
 }
 
 // The chunk kind of the component file a world configuration record names
@@ -388,7 +389,8 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     gIconSetNumber = -1;
     ChooseMenuName();
 
-    // 5.
+    // 5. The world's tables and component names back to their defaults, the
+    // message lines emptied.
     ResetWorldTables();
     ResetComponentNames();
     AddMessageLine(nullptr);
@@ -404,14 +406,14 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     }
     gLayoutBlockCapacity = size + 1000;
 
-    // 9.
+    // 9. The configuration chunk loaded (the newer-version question allowed).
     gWorldLoaded = 0;
     gNewerVersionPrompt = 1;
     int32_t got = LoadChunkFile(path.c_str(), gLayoutBlock, gLayoutBlockCapacity, "CNFG", 1);
     if (got < 0) return false;
     gLayoutBlockUsed = got;
 
-    // 10.
+    // 10. The configuration's folder and name; its device records.
     {
         std::string folder, name;
         SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
@@ -501,12 +503,14 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         gDefaultDir = source + "\\";
     }
 
-    // 16.
+    // 16. Views and world settled, a layer for every layer in use, nothing
+    // selected.
     SettleViewsAndWorld();
     EnsureLayers(static_cast<uint16_t>(HighestLayerInUse() + 1));
     gSelectedObject = nullptr;
 
-    // 17.
+    // 17. The world is loaded and unchanged; every chunk kind takes the stamp
+    // result.
     gDirtyFlags = 0;
     gWorldLoaded = 1;
     gNewerVersionPrompt = 0;
@@ -868,7 +872,8 @@ int32_t FileCmd_New() {
 }
 
 void NewWorld() {
-    // 1.
+    // 1. The undo journal reset, the preferences' devices back, the open
+    // world's chunk buffers and tables freed.
     gWorldStampResult = -1;
     ResetUndoJournal();
     ReloadPreferenceDevices();
@@ -887,11 +892,12 @@ void NewWorld() {
     gViewPathDataSize = 0;
     ResetWorldTables();
 
-    // 2.
+    // 2. No sounds for the devices, no message lines.
     HandSoundBlockToDevices(nullptr);
     AddMessageLine(nullptr);
 
-    // 3.
+    // 3. The preferences' records alone (or the built-in view), the
+    // environment and the device records.
     gEnvironment = gDefaultCnfgRecord36;
     gConfigFromFile = 0;
     gBindPreferencesOnly = 1;
@@ -942,7 +948,7 @@ void NewWorld() {
     LoadConfigPalette(0);
     SettleViewsAndWorld();
 
-    // 7.
+    // 7. A loaded, unchanged, unstamped world; the editors' windows refreshed.
     std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
     gSelectedObject = nullptr;
     gDirtyFlags = 0;

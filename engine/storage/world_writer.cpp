@@ -1,6 +1,7 @@
 #include "engine/storage/world_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,34 @@ bool WritePieces(FILE* f, const uint8_t* data, int32_t length) {
     return true;
 }
 
+}  // namespace
+
+// The image table of a SPRT chunk holds references while loaded and offsets
+// from the chunk start on disk.
+std::vector<int32_t> ImageRefsToOffsets(uint8_t* block, int32_t used) {
+    std::vector<int32_t> converted;
+    if (block == nullptr || used < SPRT_RECORDS) return converted;
+    int32_t count = LoadI16(block, SPRT_COUNT);
+    for (int32_t m = 0; m < count && SPRT_RECORDS + SPRT_RECORD_SIZE * (m + 1) <= used; ++m) {
+        uint8_t* rec = block + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
+        uint32_t ref = LoadU32(rec, SPRTREC_PIXELS);
+        uint8_t* p = ref ? static_cast<uint8_t*>(PtrOf(ref)) : nullptr;
+        if (p == nullptr || p < block || p >= block + used) continue;
+        StoreU32(rec, SPRTREC_PIXELS, static_cast<uint32_t>(p - block));
+        converted.push_back(m);
+    }
+    return converted;
+}
+
+void ImageOffsetsToRefs(uint8_t* block, const std::vector<int32_t>& converted) {
+    for (int32_t m : converted) {
+        uint8_t* rec = block + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
+        StoreU32(rec, SPRTREC_PIXELS, RefOf(block + LoadU32(rec, SPRTREC_PIXELS)));
+    }
+}
+
+namespace {
+
 // Length of the clip-art buffer's typed records after its header, up to and
 // with the end mark, plus the header: the thumbnail chunk.
 int32_t ThumbnailLength() {
@@ -100,36 +129,48 @@ int32_t ThumbnailLength() {
     return 0;
 }
 
-}  // namespace
+// ---- the steps of SaveWorldContainer, in their order -------------------------------------------------
 
-std::vector<int32_t> ImageRefsToOffsets(uint8_t* block, int32_t used) {
-    std::vector<int32_t> converted;
-    if (block == nullptr || used < 258) return converted;
-    int32_t count = LoadI16(block, 256);
-    for (int32_t m = 0; m < count && 258 + 8 * (m + 1) <= used; ++m) {
-        uint8_t* rec = block + 258 + 8 * m;
-        uint32_t ref = LoadU32(rec, 4);
-        uint8_t* p = ref ? static_cast<uint8_t*>(PtrOf(ref)) : nullptr;
-        if (p == nullptr || p < block || p >= block + used) continue;
-        StoreU32(rec, 4, static_cast<uint32_t>(p - block));
-        converted.push_back(m);
-    }
-    return converted;
+// One save as its steps see it.
+struct ContainerSave {
+    const char* target;
+    uint32_t selection;
+    int32_t flags;  // the report mode: 1 interactive, 0 quiet
+    std::string folder = {}, name83 = {};
+    std::string base = {};  // the member names' base: the target's name, at most 8 characters
+    bool existed = false;
+    // The configuration member: the layout block up to its end mark, the name
+    // records of stored parts it lacks, an environment record when it has
+    // none, the preferences' view-type and type-10 records beyond its own.
+    bool withConfig = false;
+    int32_t layoutEnd = 0;
+    int32_t configSize = 0;
+    int32_t typeCount[40] = {};
+    std::vector<const uint8_t*> collected = {};
+    int32_t missingSlots = 0;
+    std::vector<Member> members = {};
+    int64_t total = 0;  // bytes of the container
+    uint32_t counter = 0;
+    std::string temp = {};  // the container being written, in the temporary folder
+};
+
+// The configuration records that name a world part, the part's bit, its size
+// and its member's extension.
+struct NamedPart {
+    int16_t type;
+    uint32_t bit;
+    int32_t used;
+    Ext ext;
+};
+std::array<NamedPart, 4> NamedParts() {
+    return {{{CFG_WORLD_MESSAGES, CHUNKBIT_MESSAGES, gWorldMessageBlockUsed, EXT_MSG},
+             {CFG_WORLD_RESOURCES, CHUNKBIT_RESOURCES, gWorldResourceBlockUsed, EXT_RSC},
+             {CFG_WORLD_IMAGES, CHUNKBIT_IMAGES, gImageBlockUsed, EXT_SPR},
+             {CFG_SOUNDS, CHUNKBIT_SOUNDS, gSoundBlockUsed, EXT_SND}}};
 }
 
-void ImageOffsetsToRefs(uint8_t* block, const std::vector<int32_t>& converted) {
-    for (int32_t m : converted) {
-        uint8_t* rec = block + 258 + 8 * m;
-        StoreU32(rec, 4, RefOf(block + LoadU32(rec, 4)));
-    }
-}
-
-int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t interactive) {
-    // 1.
-    StopAllSounds();
-    gFileOpIsLoad = 0;
-    if (target == nullptr || selection == 0) return -1;
-    const int32_t flags = interactive ? 1 : 0;
+// A selected part that was loaded without write access refuses the save.
+bool RefuseGuardedParts(const ContainerSave& save) {
     static const struct {
         uint32_t bit;
         int32_t kind;
@@ -137,103 +178,100 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
                     {CHUNKBIT_PALETTE, 4},   {CHUNKBIT_MESSAGES, 10}, {CHUNKBIT_SOUNDS, 12},
                     {CHUNKBIT_RESOURCES, 9}, {CHUNKBIT_IMAGES, 8}};
     for (const auto& g : kGuarded) {
-        if ((selection & g.bit) && (gChunkAccessFlags[g.kind] & 0x02)) {
+        if ((save.selection & g.bit) && (gChunkAccessFlags[g.kind] & 0x02)) {
             errno = 0;
-            ReportFileError(target, ".KMX", FILEERR_ACCESS_DENIED, flags);
-            return -1;
+            ReportFileError(save.target, ".KMX", FILEERR_ACCESS_DENIED, save.flags);
+            return true;
         }
     }
+    return false;
+}
 
-    // 2.
-    std::string folder, name83;
-    SplitPath83(target, &folder, &name83);
-    bool existed = false;
-    if (interactive && HostExists(target) && GetFileLength(target) >= 1) {
-        if (IsFileWriteProtected(target)) {
-            errno = EACCES;
-            ReportFileError(target, ".KMX", FILEERR_READ_ONLY, flags);
-            return -1;
-        }
-        if (!gSavingInPlace) {
-            std::string text = FormatChecked(Msg(2546), {name83.c_str()});
-            if (AlertBox(text.c_str(), 2, 3) == RESULT_CANCEL) return -1;
-        }
-        existed = true;
+// In interactive mode an existing target must be writable, and the user
+// agrees to replace it (unless the world is saved in place). False when the
+// save stops here.
+bool ConfirmReplacement(ContainerSave& save) {
+    SplitPath83(save.target, &save.folder, &save.name83);
+    save.base = save.name83.substr(0, save.name83.find('.'));
+    if (save.base.size() > 8) save.base.resize(8);
+    if (!save.flags || !HostExists(save.target) || GetFileLength(save.target) < 1) return true;
+    if (IsFileWriteProtected(save.target)) {
+        errno = EACCES;
+        ReportFileError(save.target, ".KMX", FILEERR_READ_ONLY, save.flags);
+        return false;
     }
-
-    // 3. The thumbnail.
-    if (selection & CHUNKBIT_THUMBNAIL) {
-        int32_t size = GetChunkFileSize(target, Msg(394), 0);
-        if (size > 0) LoadVcaClipboard(target, size);
-        else FreeVcaClipboard();
-        int16_t pointer = gPointerImage;
-        SetPointerImage(-1);
-        SetDialogueSavedPointer(pointer);
-        int32_t answer = LoadSaveVcaThumbnail(target);
-        SetPointerImage(pointer);
-        if (answer == 0) return 0;
+    if (!gSavingInPlace) {
+        std::string text = FormatChecked(Msg(2546), {save.name83.c_str()});
+        if (AlertBox(text.c_str(), 2, 3) == RESULT_CANCEL) return false;
     }
+    save.existed = true;
+    return true;
+}
 
-    // 4. The temporary container is made in the temporary folder when the
-    // writing starts (step 7).
-    std::string temp;
-    std::string base = name83.substr(0, name83.find('.'));
-    if (base.size() > 8) base.resize(8);
+// The thumbnail dialogue over the target's thumbnail, when one is selected;
+// false when the user declined it.
+bool ChooseThumbnail(const ContainerSave& save) {
+    if (!(save.selection & CHUNKBIT_THUMBNAIL)) return true;
+    int32_t size = GetChunkFileSize(save.target, Msg(394), 0);
+    if (size > 0) LoadVcaClipboard(save.target, size);
+    else FreeVcaClipboard();
+    int16_t pointer = gPointerImage;
+    SetPointerImage(-1);
+    SetDialogueSavedPointer(pointer);
+    int32_t answer = LoadSaveVcaThumbnail(save.target);
+    SetPointerImage(pointer);
+    return answer != 0;
+}
 
-    // 5. The configuration member's size.
-    const bool withConfig = (selection & CHUNKBIT_CONFIG) && gLayoutBlock != nullptr;
-    int32_t layoutEnd = 0, configSize = 0;
-    int32_t typeCount[40] = {};
-    std::vector<const uint8_t*> collected;
-    int32_t collectedBytes = 0;
-    const struct {
-        int16_t type;
-        uint32_t bit;
-        int32_t used;
-        Ext ext;
-    } kNamedParts[] = {{CFG_WORLD_MESSAGES, CHUNKBIT_MESSAGES, gWorldMessageBlockUsed, EXT_MSG},
-                       {CFG_WORLD_RESOURCES, CHUNKBIT_RESOURCES, gWorldResourceBlockUsed, EXT_RSC},
-                       {CFG_WORLD_IMAGES, CHUNKBIT_IMAGES, gImageBlockUsed, EXT_SPR},
-                       {CFG_SOUNDS, CHUNKBIT_SOUNDS, gSoundBlockUsed, EXT_SND}};
+// The configuration member's size; false (after the alert) when the layout
+// block is damaged.
+bool MeasureConfiguration(ContainerSave& save) {
+    save.withConfig = (save.selection & CHUNKBIT_CONFIG) && gLayoutBlock != nullptr;
+    if (!save.withConfig) return true;
     int32_t slotsNeeded = 0;
     for (int32_t s = 0; s < kSlotsStored; ++s)
         if (SlotHasData(s)) slotsNeeded = s + 1;
-    int32_t missingSlots = 0;
-    if (withConfig) {
-        layoutEnd = ConfigEnd(gLayoutBlock, gLayoutBlockUsed);
-        if (layoutEnd < 0) {
-            AlertBox(gMessageText, 3, 1);
-            return -1;
-        }
-        for (uint8_t* e = ConfigFirstEntry(gLayoutBlock, gLayoutBlockUsed); e;
-             e = ConfigNextEntry(gLayoutBlock, gLayoutBlockUsed, e)) {
-            int16_t t = ConfigEntryType(e);
-            if (t >= 0 && t < 40) ++typeCount[t];
-        }
-        int32_t seen15 = 0, seen10 = 0;
-        for (uint8_t* e = ConfigFirstEntry(gConfigBlock, gConfigBlockUsed);
-             e && static_cast<int32_t>(collected.size()) < kMaxCollected;
-             e = ConfigNextEntry(gConfigBlock, gConfigBlockUsed, e)) {
-            int16_t t = ConfigEntryType(e);
-            bool take = (t == CFG_VIEW_TYPE && seen15++ >= typeCount[CFG_VIEW_TYPE]) ||
-                        (t == 10 && seen10++ >= typeCount[10]);
-            if (!take) continue;
-            collected.push_back(e);
-            collectedBytes += ConfigEntryLength(e);
-        }
-        configSize = layoutEnd + 2 + collectedBytes;
-        for (const auto& p : kNamedParts)
-            if (typeCount[p.type] == 0 && (selection & p.bit) && p.used > 0) configSize += kNameRecord;
-        if (selection & CHUNKBIT_DATA_SLOTS) missingSlots = std::max(0, slotsNeeded - typeCount[CFG_DATA_SLOT]);
-        configSize += kNameRecord * missingSlots;
-        if (typeCount[CFG_ENVIRONMENT] == 0) configSize += kEnvRecord;
+    save.layoutEnd = ConfigEnd(gLayoutBlock, gLayoutBlockUsed);
+    if (save.layoutEnd < 0) {
+        AlertBox(gMessageText, 3, 1);
+        return false;
     }
+    for (uint8_t* e = ConfigFirstEntry(gLayoutBlock, gLayoutBlockUsed); e;
+         e = ConfigNextEntry(gLayoutBlock, gLayoutBlockUsed, e)) {
+        int16_t t = ConfigEntryType(e);
+        if (t >= 0 && t < 40) ++save.typeCount[t];
+    }
+    int32_t seen15 = 0, seen10 = 0, collectedBytes = 0;
+    for (uint8_t* e = ConfigFirstEntry(gConfigBlock, gConfigBlockUsed);
+         e && static_cast<int32_t>(save.collected.size()) < kMaxCollected;
+         e = ConfigNextEntry(gConfigBlock, gConfigBlockUsed, e)) {
+        int16_t t = ConfigEntryType(e);
+        bool take = (t == CFG_VIEW_TYPE && seen15++ >= save.typeCount[CFG_VIEW_TYPE]) ||
+                    (t == 10 && seen10++ >= save.typeCount[10]);
+        if (!take) continue;
+        save.collected.push_back(e);
+        collectedBytes += ConfigEntryLength(e);
+    }
+    save.configSize = save.layoutEnd + 2 + collectedBytes;
+    for (const NamedPart& p : NamedParts())
+        if (save.typeCount[p.type] == 0 && (save.selection & p.bit) && p.used > 0) save.configSize += kNameRecord;
+    if (save.selection & CHUNKBIT_DATA_SLOTS)
+        save.missingSlots = std::max(0, slotsNeeded - save.typeCount[CFG_DATA_SLOT]);
+    save.configSize += kNameRecord * save.missingSlots;
+    if (save.typeCount[CFG_ENVIRONMENT] == 0) save.configSize += kEnvRecord;
+    return true;
+}
 
-    // 6. The directory. Device libraries are never carried inside a world
-    // (their code only runs from the program's own device folder), so the
-    // device-library part adds no members.
-    std::vector<Member> members;
-    if (withConfig) members.push_back({MemberName(base, gChunkExtTable[EXT_CFG]), "CNFG", nullptr, configSize});
+// The directory: the configuration, the selected chunks that hold data, and
+// the data slots. Device libraries are never carried inside a world (their
+// code only runs from the program's own device folder), so the device-library
+// part adds no members. Also the container's size and its save counter, one
+// above the highest of its chunks. False (reported) when there is nothing to
+// store, too many members, or too many bytes.
+bool ListMembers(ContainerSave& save) {
+    std::vector<Member>& members = save.members;
+    if (save.withConfig)
+        members.push_back({MemberName(save.base, gChunkExtTable[EXT_CFG]), "CNFG", nullptr, save.configSize});
     const struct {
         uint32_t bit;
         uint8_t* block;
@@ -249,159 +287,186 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
                    {CHUNKBIT_RESOURCES, gWorldResourceBlock, gWorldResourceBlockUsed, "RESC", gChunkExtTable[EXT_RSC]},
                    {CHUNKBIT_IMAGES, gImageBlock, gImageBlockUsed, "SPRT", gChunkExtTable[EXT_SPR]}};
     for (const auto& c : kChunks)
-        if ((selection & c.bit) && c.block != nullptr && c.used > 0)
-            members.push_back({MemberName(base, c.ext), c.id, c.block, c.used});
-    if (selection & CHUNKBIT_DATA_SLOTS)
+        if ((save.selection & c.bit) && c.block != nullptr && c.used > 0)
+            members.push_back({MemberName(save.base, c.ext), c.id, c.block, c.used});
+    if (save.selection & CHUNKBIT_DATA_SLOTS)
         for (int32_t s = 0; s < kSlotsStored; ++s)
             if (SlotHasData(s)) members.push_back({SlotMemberName(s), nullptr, gDataSlots[s], gDataSlotLength[s]});
-    if (members.empty()) return -1;
+    if (members.empty()) return false;
     if (static_cast<int32_t>(members.size()) > kContainerMaxMembers) {
         errno = 0;
-        ReportFileError(target, ".KMX", FILEERR_DIR_FULL, flags);
-        return -1;
+        ReportFileError(save.target, ".KMX", FILEERR_DIR_FULL, save.flags);
+        return false;
     }
-    const int32_t count = static_cast<int32_t>(members.size());
-    int64_t total = kContainerDirOffset + int64_t{kContainerEntrySize} * count;
-    uint32_t counter = 0;
+    save.total = kContainerDirOffset + int64_t{kContainerEntrySize} * static_cast<int64_t>(members.size());
     for (const Member& m : members) {
-        total += m.length;
+        save.total += m.length;
         const uint8_t* chunk = m.data ? m.data : (m.id ? gLayoutBlock : nullptr);
-        if (m.id && chunk && m.length >= kChunkHeaderSize) counter = std::max(counter, LoadU32(chunk, CHUNK_COUNTER));
+        if (m.id && chunk && m.length >= kChunkHeaderSize)
+            save.counter = std::max(save.counter, LoadU32(chunk, CHUNK_COUNTER));
     }
-    counter += 1;
-    if (total > INT32_MAX) {
+    save.counter += 1;
+    if (save.total > INT32_MAX) {
         errno = 0;
-        ReportFileError(target, ".KMX", FILEERR_TOO_LARGE, flags);
-        return -1;
+        ReportFileError(save.target, ".KMX", FILEERR_TOO_LARGE, save.flags);
+        return false;
     }
+    return true;
+}
 
-    // 7. Header, count and directory.
+// A failed write: the file closed, the temporary container removed, timing
+// resumed, and the error reported. Returns -1.
+int32_t FailWrite(ContainerSave& save, FILE* f) {
+    int e = errno;
+    if (f) std::fclose(f);
+    if (!save.temp.empty()) HostRemove(save.temp);
+    ResumeTimingAfterFileAccess(0);
+    errno = e;
+    ReportFileError(save.target, ".KMX", FILEERR_IO, save.flags);
+    return -1;
+}
+
+// The container's header, member count and directory, in a new temporary
+// file in the temporary folder; timing pauses for the file access. The open
+// file, or null after FailWrite.
+FILE* WriteHeaderAndDirectory(ContainerSave& save) {
+    const int32_t count = static_cast<int32_t>(save.members.size());
     std::vector<uint8_t> head(static_cast<size_t>(kContainerDirOffset + kContainerEntrySize * count), 0);
     std::memcpy(head.data(), kChunkBanner, kChunkBannerSize);
     std::memcpy(head.data() + CHUNK_TAG, ".KMX", 4);
-    StoreU32(head.data(), CHUNK_COUNTER, counter);
+    StoreU32(head.data(), CHUNK_COUNTER, save.counter);
     head[CHUNK_VERSION_MAJOR] = 5;
     head[CHUNK_VERSION_MINOR] = 10;
-    {
-        std::string text = FormatChecked(Msg(220), {Msg(69), name83.c_str(), static_cast<int>(counter), 5, 10});
-        std::memcpy(head.data() + CHUNK_TEXT, text.data(), std::min<size_t>(text.size(), 200 - CHUNK_TEXT - 1));
-    }
+    std::string text = FormatChecked(Msg(220), {Msg(69), save.name83.c_str(), static_cast<int>(save.counter), 5, 10});
+    std::memcpy(head.data() + CHUNK_TEXT, text.data(), std::min<size_t>(text.size(), 200 - CHUNK_TEXT - 1));
     StoreI16(head.data(), kContainerCountOffset, static_cast<int16_t>(count));
     int32_t offset = kContainerDirOffset + kContainerEntrySize * count;
     for (int32_t i = 0; i < count; ++i) {
         uint8_t* e = head.data() + kContainerDirOffset + kContainerEntrySize * i;
-        std::memcpy(e, members[i].name.data(), std::min<size_t>(members[i].name.size(), kMemberNameSize - 1));
+        const Member& m = save.members[static_cast<size_t>(i)];
+        std::memcpy(e, m.name.data(), std::min<size_t>(m.name.size(), kMemberNameSize - 1));
         StoreI32(e, kMemberNameSize, offset);
-        StoreI32(e, kMemberNameSize + 4, members[i].length);
-        offset += members[i].length;
+        StoreI32(e, kMemberNameSize + 4, m.length);
+        offset += m.length;
     }
     PauseTimingForFileAccess(0);
-    auto fail = [&](FILE* f) {
-        int e = errno;
-        if (f) std::fclose(f);
-        if (!temp.empty()) HostRemove(temp);
-        ResumeTimingAfterFileAccess(0);
-        errno = e;
-        ReportFileError(target, ".KMX", FILEERR_IO, flags);
-        return -1;
-    };
     errno = 0;
-    temp = MakeUniqueTempFile(WorkFileFolder(), "world", ".KMX");
-    FILE* out = temp.empty() ? nullptr : HostOpen(temp, "wb");
-    if (out == nullptr) return fail(nullptr);
-    if (!WritePieces(out, head.data(), static_cast<int32_t>(head.size()))) return fail(out);
-
-    // 8. The configuration member.
-    if (withConfig) {
-        PrepareChunkHeader(kChunkBanner, gLayoutBlock, members[0].name.c_str(), "CNFG");
-        uint8_t* cfg = static_cast<uint8_t*>(AllocMemory(configSize));
-        if (cfg == nullptr) {
-            std::fclose(out);
-            HostRemove(temp);
-            ResumeTimingAfterFileAccess(0);
-            AlertBox(Msg(2551), 3, 1);
-            return -1;
-        }
-        std::memset(cfg, 0, static_cast<size_t>(configSize));
-        std::memcpy(cfg, gLayoutBlock, static_cast<size_t>(layoutEnd));
-        int32_t at = layoutEnd;
-        for (const auto& p : kNamedParts) {
-            if (typeCount[p.type] == 0 && (selection & p.bit) && p.used > 0) {
-                PutNameRecord(cfg + at, p.type);
-                at += kNameRecord;
-            }
-        }
-        for (int32_t k = 0; k < missingSlots; ++k, at += kNameRecord) PutNameRecord(cfg + at, CFG_DATA_SLOT);
-        if (typeCount[CFG_ENVIRONMENT] == 0) {
-            StoreI16(cfg, at, CFG_ENVIRONMENT);
-            StoreI16(cfg, at + 2, kEnvRecord);
-            std::memcpy(cfg + at + 4, gEnvironment ? gEnvironment : kDefaultEnvironmentRecord, kEnvironmentSize);
-            at += kEnvRecord;
-        }
-        for (const uint8_t* e : collected) {
-            std::memcpy(cfg + at, e, static_cast<size_t>(ConfigEntryLength(e)));
-            at += ConfigEntryLength(e);
-        }
-        StoreU16(cfg, at, 0xFFFF);
-
-        // Name the members the records refer to; drop the records of parts
-        // that are not stored.
-        int32_t slot = 0;
-        int32_t pos = kConfigEntriesStart;
-        while (configSize - pos >= 4 && LoadI16(cfg, pos) >= 0) {
-            int16_t t = LoadI16(cfg, pos);
-            int32_t len = LoadI16(cfg, pos + 2);
-            bool drop = false;
-            auto stored = [&](uint32_t bit, uint8_t* block, int32_t used) {
-                return (selection & bit) && block != nullptr && used > 0;
-            };
-            switch (t) {
-                case CFG_PALETTE:
-                    if (stored(CHUNKBIT_PALETTE, gPaletteBlock, gPaletteBlockUsed))
-                        WriteName(cfg + pos, MemberName(base, gChunkExtTable[EXT_PAL]));
-                    break;
-                case CFG_SHAPES:
-                    if (stored(CHUNKBIT_SHAPES, gShapeBlock, gShapeBlockUsed))
-                        WriteName(cfg + pos, MemberName(base, gChunkExtTable[EXT_SHP]));
-                    break;
-                case CFG_WORLD:
-                    if (stored(CHUNKBIT_WORLD, gWorldBlock, gWorldBlockUsed))
-                        WriteName(cfg + pos, MemberName(base, gChunkExtTable[EXT_WLD]));
-                    break;
-                case CFG_WORLD_MESSAGES: case CFG_WORLD_RESOURCES: case CFG_WORLD_IMAGES: case CFG_SOUNDS:
-                    for (const auto& p : kNamedParts) {
-                        if (p.type != t) continue;
-                        if ((selection & p.bit) && p.used > 0) WriteName(cfg + pos, MemberName(base, gChunkExtTable[p.ext]));
-                        else drop = true;
-                    }
-                    break;
-                case CFG_DATA_SLOT:
-                    if ((selection & CHUNKBIT_DATA_SLOTS) && slot < kDataSlotCount) WriteName(cfg + pos, SlotMemberName(slot));
-                    ++slot;
-                    break;
-                case CFG_WORLD_DEVICE: case CFG_DEVICE_SLOT: case CFG_WORLD_DEVICE_8:
-                    // No library is stored in the container (step 6), so these
-                    // records name no member: they keep their type and name
-                    // and the saved world still asks for its devices, which
-                    // load only from the program's own libraries.
-                    break;
-                default:
-                    break;
-            }
-            if (drop) {
-                std::memmove(cfg + pos, cfg + pos + len, static_cast<size_t>(configSize - pos - len));
-                std::memset(cfg + configSize - len, 0, static_cast<size_t>(len));
-                continue;
-            }
-            pos += len;
-        }
-        bool ok = WritePieces(out, cfg, configSize);
-        FreeMemory(cfg);
-        if (!ok) return fail(out);
+    save.temp = MakeUniqueTempFile(WorkFileFolder(), "world", ".KMX");
+    FILE* out = save.temp.empty() ? nullptr : HostOpen(save.temp, "wb");
+    if (out == nullptr) {
+        FailWrite(save, nullptr);
+        return nullptr;
     }
+    if (!WritePieces(out, head.data(), static_cast<int32_t>(head.size()))) {
+        FailWrite(save, out);
+        return nullptr;
+    }
+    return out;
+}
 
-    // 9. The other members.
-    for (const Member& m : members) {
+// Names the members the configuration's records refer to and drops the
+// records of parts that are not stored.
+void NameStoredParts(const ContainerSave& save, uint8_t* cfg) {
+    const uint32_t selection = save.selection;
+    const std::string& base = save.base;
+    const int32_t configSize = save.configSize;
+    int32_t slot = 0;
+    int32_t pos = kConfigEntriesStart;
+    while (configSize - pos >= 4 && LoadI16(cfg, pos) >= 0) {
+        int16_t t = LoadI16(cfg, pos);
+        int32_t len = LoadI16(cfg, pos + 2);
+        bool drop = false;
+        auto stored = [&](uint32_t bit, uint8_t* block, int32_t used) {
+            return (selection & bit) && block != nullptr && used > 0;
+        };
+        switch (t) {
+            case CFG_PALETTE:
+                if (stored(CHUNKBIT_PALETTE, gPaletteBlock, gPaletteBlockUsed))
+                    WriteName(cfg + pos, MemberName(base, gChunkExtTable[EXT_PAL]));
+                break;
+            case CFG_SHAPES:
+                if (stored(CHUNKBIT_SHAPES, gShapeBlock, gShapeBlockUsed))
+                    WriteName(cfg + pos, MemberName(base, gChunkExtTable[EXT_SHP]));
+                break;
+            case CFG_WORLD:
+                if (stored(CHUNKBIT_WORLD, gWorldBlock, gWorldBlockUsed))
+                    WriteName(cfg + pos, MemberName(base, gChunkExtTable[EXT_WLD]));
+                break;
+            case CFG_WORLD_MESSAGES: case CFG_WORLD_RESOURCES: case CFG_WORLD_IMAGES: case CFG_SOUNDS:
+                for (const NamedPart& p : NamedParts()) {
+                    if (p.type != t) continue;
+                    if ((selection & p.bit) && p.used > 0) WriteName(cfg + pos, MemberName(base, gChunkExtTable[p.ext]));
+                    else drop = true;
+                }
+                break;
+            case CFG_DATA_SLOT:
+                if ((selection & CHUNKBIT_DATA_SLOTS) && slot < kDataSlotCount) WriteName(cfg + pos, SlotMemberName(slot));
+                ++slot;
+                break;
+            case CFG_WORLD_DEVICE: case CFG_DEVICE_SLOT: case CFG_WORLD_DEVICE_8:
+                // No library is stored in the container (ListMembers), so
+                // these records name no member: they keep their type and name
+                // and the saved world still asks for its devices, which load
+                // only from the program's own libraries.
+                break;
+            default:
+                break;
+        }
+        if (drop) {
+            std::memmove(cfg + pos, cfg + pos + len, static_cast<size_t>(configSize - pos - len));
+            std::memset(cfg + configSize - len, 0, static_cast<size_t>(len));
+            continue;
+        }
+        pos += len;
+    }
+}
+
+// The configuration member, built in a block of its measured size: the
+// layout block, the name records of stored parts it lacks, the environment
+// record, the collected preference records, the end mark; its records then
+// name their members. 0, or -1 after the alert or FailWrite.
+int32_t WriteConfigurationMember(ContainerSave& save, FILE* out) {
+    if (!save.withConfig) return 0;
+    PrepareChunkHeader(kChunkBanner, gLayoutBlock, save.members[0].name.c_str(), "CNFG");
+    uint8_t* cfg = static_cast<uint8_t*>(AllocMemory(save.configSize));
+    if (cfg == nullptr) {
+        std::fclose(out);
+        HostRemove(save.temp);
+        ResumeTimingAfterFileAccess(0);
+        AlertBox(Msg(2551), 3, 1);
+        return -1;
+    }
+    std::memset(cfg, 0, static_cast<size_t>(save.configSize));
+    std::memcpy(cfg, gLayoutBlock, static_cast<size_t>(save.layoutEnd));
+    int32_t at = save.layoutEnd;
+    for (const NamedPart& p : NamedParts()) {
+        if (save.typeCount[p.type] == 0 && (save.selection & p.bit) && p.used > 0) {
+            PutNameRecord(cfg + at, p.type);
+            at += kNameRecord;
+        }
+    }
+    for (int32_t k = 0; k < save.missingSlots; ++k, at += kNameRecord) PutNameRecord(cfg + at, CFG_DATA_SLOT);
+    if (save.typeCount[CFG_ENVIRONMENT] == 0) {
+        StoreI16(cfg, at, CFG_ENVIRONMENT);
+        StoreI16(cfg, at + 2, kEnvRecord);
+        std::memcpy(cfg + at + 4, gEnvironment ? gEnvironment : kDefaultEnvironmentRecord, kEnvironmentSize);
+        at += kEnvRecord;
+    }
+    for (const uint8_t* e : save.collected) {
+        std::memcpy(cfg + at, e, static_cast<size_t>(ConfigEntryLength(e)));
+        at += ConfigEntryLength(e);
+    }
+    StoreU16(cfg, at, 0xFFFF);
+    NameStoredParts(save, cfg);
+    bool ok = WritePieces(out, cfg, save.configSize);
+    FreeMemory(cfg);
+    return ok ? 0 : FailWrite(save, out);
+}
+
+// The other members, each chunk's header named for its member; the image
+// table is stored with offsets in place of its references.
+int32_t WriteChunkMembers(ContainerSave& save, FILE* out) {
+    for (const Member& m : save.members) {
         if (m.data == nullptr) continue;
         if (m.id) PrepareChunkHeader(kChunkBanner, m.data, m.name.c_str(), m.id);
         bool images = m.data == gImageBlock;
@@ -409,38 +474,57 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
         if (images) converted = ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
         bool ok = WritePieces(out, m.data, m.length);
         if (images) ImageOffsetsToRefs(gImageBlock, converted);
-        if (!ok) return fail(out);
+        if (!ok) return FailWrite(save, out);
     }
+    return 0;
+}
 
-    // 10.
+// The container completed and checked for its size, the open world's stamp
+// added, then compressed into a stream beside the target, which takes the
+// target's name only once complete: the previous file stays under its name
+// until then, and after it as the '1' backup. The container's size, or -1.
+int32_t CompressOverTarget(ContainerSave& save, FILE* out) {
     errno = 0;
-    if (std::fflush(out) != 0 || ::ftello(out) != total) return fail(out);
-    if (std::fclose(out) != 0) return fail(nullptr);
+    if (std::fflush(out) != 0 || ::ftello(out) != save.total) return FailWrite(save, out);
+    if (std::fclose(out) != 0) return FailWrite(save, nullptr);
     if (gOpenWorldHasStamp) {
-        if (WriteWorldStamp(temp.c_str(), gOpenWorldStamp, flags) < 0) {
-            HostRemove(temp);
+        if (WriteWorldStamp(save.temp.c_str(), gOpenWorldStamp, save.flags) < 0) {
+            HostRemove(save.temp);
             ResumeTimingAfterFileAccess(0);
             return -1;
         }
-        ReadWorldStamp(nullptr, gOpenWorldStamp, flags);
-        HostRemove(BackupName(temp, '1'));
-        total += kWorldStampSize;
+        ReadWorldStamp(nullptr, gOpenWorldStamp, save.flags);
+        HostRemove(BackupName(save.temp, '1'));
+        save.total += kWorldStampSize;
     }
-    // Every world file is stored compressed. The stream is made beside the
-    // target and takes the target's name only once complete: the previous
-    // file stays under its name until then, and after it as the '1' backup.
-    std::string stream = MakeUniqueTempFile(folder, "zql");
-    if (stream.empty()) return fail(nullptr);
-    if (ZqlCompressFile(temp.c_str(), stream.c_str()) != 0) {
+    std::string stream = MakeUniqueTempFile(save.folder, "zql");
+    if (stream.empty()) return FailWrite(save, nullptr);
+    if (ZqlCompressFile(save.temp.c_str(), stream.c_str()) != 0) {
         int e = errno;
         std::remove(stream.c_str());
         errno = e ? e : EIO;
-        return fail(nullptr);
+        return FailWrite(save, nullptr);
     }
     char located[260] = {};
-    std::string name = existed && LocateFile(target, located) ? std::string(located) : std::string(target);
-    if (ReplaceFileWith(stream, name, existed) != 0) return fail(nullptr);
-    HostRemove(temp);
+    std::string name = save.existed && LocateFile(save.target, located) ? std::string(located) : std::string(save.target);
+    if (ReplaceFileWith(stream, name, save.existed) != 0) return FailWrite(save, nullptr);
+    HostRemove(save.temp);
     ResumeTimingAfterFileAccess(0);
-    return static_cast<int32_t>(total);
+    return static_cast<int32_t>(save.total);
+}
+
+}  // namespace
+
+int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t interactive) {
+    StopAllSounds();
+    gFileOpIsLoad = 0;
+    if (target == nullptr || selection == 0) return -1;
+    ContainerSave save{target, selection, interactive ? 1 : 0};
+    if (RefuseGuardedParts(save) || !ConfirmReplacement(save)) return -1;
+    if (!ChooseThumbnail(save)) return 0;
+    if (!MeasureConfiguration(save) || !ListMembers(save)) return -1;
+    FILE* out = WriteHeaderAndDirectory(save);
+    if (out == nullptr) return -1;
+    if (WriteConfigurationMember(save, out) < 0 || WriteChunkMembers(save, out) < 0) return -1;
+    return CompressOverTarget(save, out);
 }

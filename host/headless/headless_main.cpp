@@ -23,6 +23,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/beholder.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "editors/world/world_services.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 #include "platform/settings.h"
 #include "shell/core/shell_state.h"
 

@@ -21,6 +21,7 @@
 #include "engine/run/background.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
 #include "shell/core/command_tables.h"

@@ -11,10 +11,48 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/shape/shape_data.h"
 #include "engine/storage/chunk_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// The layouts of the default templates, from the records they hold.
+// The world: the root's header, its viewpoints (one record of 54 bytes and 99
+// empty ones {4, -1}), current colours, light source and end mark; the
+// anchor's header and end mark; the tree's end mark. Then the typed record
+// list: the layers (two entries of a number and a 34-byte name), its end,
+// one name group per object, the list's end.
+constexpr int kViewpointsAttr = 4 + 2 + 54 + 99 * 4;
+constexpr int kColoursAttr = 4 + 6;
+constexpr int kLightAttr = 68;
+constexpr int kRootRun = OBJ_HEADER_SIZE + kViewpointsAttr + kColoursAttr + kLightAttr + 2;
+constexpr int kAnchorRun = OBJ_HEADER_SIZE + 2;
+constexpr int kWorldTree = kRootRun + kAnchorRun + 2;
+constexpr int kWorldTable = kChunkHeaderSize + kWorldTree;
+constexpr int kLayersRecord = 4 + 2 + 2 * (2 + 34);
+constexpr int kNameGroup = T_SHAPENAME::kSize + 2;  // a name record and the group's end
+constexpr int kWorldSize = kWorldTable + kLayersRecord + 2 + 2 * kNameGroup + 2;
+// The shapes: shape -1 (a points section without points, the box section,
+// the end mark) and shape 0 (12 edges, 6 facets of 4 edges, 6 colours, the
+// box, the end mark), the shapes' end; then the name table: no leading
+// records, one group per shape, its end.
+constexpr int kBoxSection = T_SHAPESECTION::kHeadSize + 12;
+constexpr int kEdgesSection = T_SHAPESECTION::kHeadSize + 2 + 12 * T_SHAPEEDGE::kSize;
+constexpr int kFacetsSection = T_SHAPESECTION::kHeadSize + 2 + 6 * T_SHAPEFACET::Size(4);
+constexpr int kColoursSection = T_SHAPESECTION::kHeadSize + 6;
+constexpr int kGroupShape = T_SHAPESECTION::kHeadSize + 4 + kBoxSection + 2;
+constexpr int kCubeShape = kEdgesSection + kFacetsSection + kColoursSection + kBoxSection + 2;
+constexpr int kShapeTable = kChunkHeaderSize + kGroupShape + kCubeShape + 2;
+constexpr int kShapeSize = kShapeTable + 2 + 2 * kNameGroup + 2;
+// The palette: three records {kind, length, data} (256 colours of 3 bytes,
+// 256 colour-information entries of 8 bytes, 256 shade distances), the end.
+constexpr int kPaletteColours = kChunkHeaderSize;
+constexpr int kPaletteInfo = kPaletteColours + 4 + 256 * 3;
+constexpr int kPaletteShades = kPaletteInfo + 4 + 256 * 8;
+constexpr int kPaletteSize = kPaletteShades + 4 + 256 + 2;
 
 std::string Home(const std::string& name) { return BuildDataDir() + "/" + name; }
 std::string Member(const std::string& name) { return BuildDataDir() + "/DEFAULT.KMX\\" + name; }
@@ -32,7 +70,7 @@ std::vector<uint8_t> LoadChunk(const std::string& path, const char* id) {
 }
 
 uint32_t Rgb(const std::vector<uint8_t>& palette, int c) {
-    size_t at = 256 + 4 + 3 * static_cast<size_t>(c);
+    size_t at = kPaletteColours + 4 + 3 * static_cast<size_t>(c);
     return uint32_t(palette[at]) << 16 | uint32_t(palette[at + 1]) << 8 | palette[at + 2];
 }
 
@@ -55,16 +93,18 @@ TEST(ShippedFiles, DefaultContainerMembersLoadByKind) {
         int32_t tableOffset;  // header offset 240
     };
     const Case cases[] = {
-        {"DEFAULT.WLD", "WRLD", 1094, 932},
-        {"DEFAULT.SHP", "SHAP", 528, 444},
-        {"DEFAULT.PAL", "PALT", 3342, 0},
+        {"DEFAULT.WLD", "WRLD", kWorldSize, kWorldTable},
+        {"DEFAULT.SHP", "SHAP", kShapeSize, kShapeTable},
+        {"DEFAULT.PAL", "PALT", kPaletteSize, 0},
         {"DEFAULT.CFG", "CNFG", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
         std::vector<uint8_t> chunk = LoadChunk(Member(c.member), c.id);
         ASSERT_FALSE(chunk.empty());
-        if (c.size) EXPECT_EQ(static_cast<int32_t>(chunk.size()), c.size);
+        if (c.size) {
+            EXPECT_EQ(static_cast<int32_t>(chunk.size()), c.size);
+        }
         EXPECT_EQ(std::memcmp(chunk.data(), kChunkBanner, sizeof kChunkBanner), 0);
         EXPECT_TRUE(TagEquals(chunk.data(), 244, c.id));
         EXPECT_EQ(LoadI32(chunk.data(), 240), c.tableOffset);
@@ -80,27 +120,27 @@ TEST(ShippedFiles, DefaultContainerMembersLoadByKind) {
         EXPECT_EQ(byKind, chunk);
     }
     // Case and separator do not matter for the member name.
-    EXPECT_EQ(GetChunkFileSize((BuildDataDir() + "/default.kmx/default.wld").c_str(), "WRLD", 0), 1094);
+    EXPECT_EQ(GetChunkFileSize((BuildDataDir() + "/default.kmx/default.wld").c_str(), "WRLD", 0), kWorldSize);
     // A member of the wrong kind is refused.
     EXPECT_EQ(GetChunkFileSize(Member("DEFAULT.SHP").c_str(), "WRLD", 0), -1);
 }
 
 TEST(ShippedFiles, WorldTemplateHoldsItsObjectsAndRecords) {
     std::vector<uint8_t> w = LoadChunk(Member("DEFAULT.WLD"), "WRLD");
-    ASSERT_EQ(w.size(), 1094u);
+    ASSERT_EQ(w.size(), size_t(kWorldSize));
     const uint8_t* d = w.data() + 256;
     // Root object: header, viewpoints, colours, light, end.
     EXPECT_EQ(LoadI16(d, 0), 0);
     EXPECT_EQ(LoadU16(d, 2), 68);
-    EXPECT_EQ(LoadI16(d, 4), 604);
+    EXPECT_EQ(LoadI16(d, 4), kRootRun);
     EXPECT_EQ(LoadI16(d, 6), 0);
-    EXPECT_EQ(LoadI32(d, 8), 604);
+    EXPECT_EQ(LoadI32(d, 8), kRootRun);
     EXPECT_EQ(LoadI32(d, 12), 0);
     for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(LoadI32(d, 26 + 4 * axis), 0x7FFFFFFF);
     EXPECT_EQ(std::memcmp(d + 50, "\x20\x32\x31\x34", 4), 0);
     EXPECT_EQ(LoadI16(d, 54), -1);
     EXPECT_EQ(LoadI16(d, 68), 17);
-    EXPECT_EQ(LoadU16(d, 70), 456);
+    EXPECT_EQ(LoadU16(d, 70), kViewpointsAttr);
     EXPECT_EQ(LoadI16(d, 72), 100);
     const uint16_t vp[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x2300, 0, 0x0100};
     for (size_t i = 0; i < std::size(vp); ++i) EXPECT_EQ(LoadU16(d, 74 + 2 * i), vp[i]) << "viewpoint word " << i;
@@ -113,42 +153,46 @@ TEST(ShippedFiles, WorldTemplateHoldsItsObjectsAndRecords) {
         EXPECT_EQ(LoadU16(d, 128 + 4 * (i - 1)), 4);
         EXPECT_EQ(LoadU16(d, 130 + 4 * (i - 1)), 0xFFFF);
     }
-    EXPECT_EQ(LoadI16(d, 524), 1);
-    EXPECT_EQ(std::memcmp(d + 528, "\xD8\x07\x01\xC8\x03\x01", 6), 0);
-    EXPECT_EQ(LoadI16(d, 534), 14);
-    EXPECT_EQ(LoadI16(d, 534 + 12), -8192);
-    EXPECT_EQ(LoadI32(d, 534 + 14), -724);
-    EXPECT_EQ(LoadI32(d, 534 + 34), -1254);
-    EXPECT_EQ(LoadI16(d, 534 + 54), 200);
-    EXPECT_EQ(LoadI16(d, 534 + 62), -1);
-    EXPECT_EQ(LoadI16(d, 602), -1);
+    const uint8_t* colours = d + OBJ_HEADER_SIZE + kViewpointsAttr;
+    EXPECT_EQ(LoadI16(colours, 0), 1);
+    EXPECT_EQ(std::memcmp(colours + 4, "\xD8\x07\x01\xC8\x03\x01", 6), 0);
+    const uint8_t* light = colours + kColoursAttr;
+    EXPECT_EQ(LoadI16(light, 0), 14);
+    EXPECT_EQ(LoadI16(light, 12), -8192);
+    EXPECT_EQ(LoadI32(light, 14), -724);
+    EXPECT_EQ(LoadI32(light, 34), -1254);
+    EXPECT_EQ(LoadI16(light, 54), 200);
+    EXPECT_EQ(LoadI16(light, 62), -1);
+    EXPECT_EQ(LoadI16(d, kRootRun - 2), -1);
     // Object 1, the anchor.
-    EXPECT_EQ(LoadI16(d, 604 + 4), 70);
-    EXPECT_EQ(LoadI16(d, 604 + 6), 1);
-    EXPECT_EQ(LoadI32(d, 604 + 30), 300);
-    EXPECT_EQ(LoadI32(d, 604 + 38), 2000000);
-    EXPECT_EQ(LoadI16(d, 604 + 54), 0);
-    EXPECT_EQ(LoadI16(d, 672), -1);
-    EXPECT_EQ(LoadI16(d, 674), -1);
-    // The typed record list at 932: layers, then the name groups.
-    const uint8_t* list = w.data() + 932;
+    const uint8_t* anchor = d + kRootRun;
+    EXPECT_EQ(LoadI16(anchor, OBJ_RUN_LENGTH), kAnchorRun);
+    EXPECT_EQ(LoadI16(anchor, OBJ_NUMBER), 1);
+    EXPECT_EQ(LoadI32(anchor, OBJ_SIZE + 4), 300);
+    EXPECT_EQ(LoadI32(anchor, OBJ_POSITION), 2000000);
+    EXPECT_EQ(LoadI16(anchor, OBJ_SHAPE), 0);
+    EXPECT_EQ(LoadI16(anchor, OBJ_HEADER_SIZE), -1);
+    EXPECT_EQ(LoadI16(d, kWorldTree - 2), -1);
+    // The typed record list: layers, then the name groups.
+    const uint8_t* list = w.data() + kWorldTable;
     EXPECT_EQ(LoadI16(list, 0), 4);
-    EXPECT_EQ(LoadU16(list, 2), 78);
+    EXPECT_EQ(LoadU16(list, 2), kLayersRecord);
     EXPECT_EQ(LoadI16(list, 4), 2);
     EXPECT_STREQ(reinterpret_cast<const char*>(list + 8), "Default");
     EXPECT_EQ(LoadI16(list, 42), 1);
     EXPECT_STREQ(reinterpret_cast<const char*>(list + 44), "System");
-    EXPECT_EQ(LoadI16(list, 78), -1);
-    EXPECT_STREQ(reinterpret_cast<const char*>(list + 80 + 6), "RootObject");
-    EXPECT_EQ(LoadI16(list, 120 + 4), 1);
-    EXPECT_STREQ(reinterpret_cast<const char*>(list + 120 + 6), "Anchor");
-    EXPECT_EQ(LoadI16(w.data(), 1090), -1);
-    EXPECT_EQ(LoadI16(w.data(), 1092), -1);
+    EXPECT_EQ(LoadI16(list, kLayersRecord), -1);
+    const uint8_t* names = list + kLayersRecord + 2;
+    EXPECT_STREQ(reinterpret_cast<const char*>(names + T_SHAPENAME::kName), "RootObject");
+    EXPECT_EQ(LoadI16(names + kNameGroup, T_SHAPENAME::kSlot), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(names + kNameGroup + T_SHAPENAME::kName), "Anchor");
+    EXPECT_EQ(LoadI16(w.data(), kWorldSize - 4), -1);
+    EXPECT_EQ(LoadI16(w.data(), kWorldSize - 2), -1);
 }
 
 TEST(ShippedFiles, ShapeTemplateHoldsGroupAndCube) {
     std::vector<uint8_t> s = LoadChunk(Member("DEFAULT.SHP"), "SHAP");
-    ASSERT_EQ(s.size(), 528u);
+    ASSERT_EQ(s.size(), size_t(kShapeSize));
     const uint8_t* d = s.data() + 256;
     // Shape -1: points section, box section, end.
     EXPECT_EQ(LoadI16(d, 0), 0);
@@ -156,12 +200,12 @@ TEST(ShippedFiles, ShapeTemplateHoldsGroupAndCube) {
     EXPECT_EQ(LoadI32(d, 20), 10000);
     EXPECT_EQ(LoadI16(d, 24), -1);
     // Shape 0: edges (12), facets (6), colours, box.
-    const uint8_t* cube = d + 26;
+    const uint8_t* cube = d + kGroupShape;
     EXPECT_EQ(LoadI16(cube, 0), 1);
     EXPECT_EQ(LoadU16(cube, 4), 12);
     EXPECT_EQ(LoadI16(cube, 6 + 4 * 11), 3);  // edge 11 = (3, 7)
     EXPECT_EQ(LoadI16(cube, 8 + 4 * 11), 7);
-    const uint8_t* facets = cube + 54;
+    const uint8_t* facets = cube + kEdgesSection;
     EXPECT_EQ(LoadI16(facets, 0), 2);
     EXPECT_EQ(LoadU16(facets, 4), 6);
     const uint16_t facet4[] = {0x8005, 0x8009, 1, 11};
@@ -169,24 +213,25 @@ TEST(ShippedFiles, ShapeTemplateHoldsGroupAndCube) {
     EXPECT_EQ(f4[0], 4);
     EXPECT_EQ(LoadU16(f4, 2), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(LoadU16(f4, 4 + 2 * i), facet4[i]);
-    const uint8_t* colours = facets + 78;
+    const uint8_t* colours = facets + kFacetsSection;
     EXPECT_EQ(LoadI16(colours, 0), 3);
     EXPECT_EQ(std::memcmp(colours + 4, "\x77\x76\x77\x76\x75\x75", 6), 0);
     // Names keep their blanks.
-    const uint8_t* names = s.data() + 444;
+    const uint8_t* names = s.data() + kShapeTable;
     EXPECT_EQ(LoadI16(names, 0), -1);
-    EXPECT_EQ(LoadI16(names, 2 + 4), -1);
-    EXPECT_STREQ(reinterpret_cast<const char*>(names + 2 + 6), "  Group  ");
-    EXPECT_EQ(LoadI16(names, 42 + 4), 0);
-    EXPECT_STREQ(reinterpret_cast<const char*>(names + 42 + 6), " Cube ");
-    EXPECT_EQ(LoadI16(s.data(), 526), -1);
+    const uint8_t* group = names + 2;
+    EXPECT_EQ(LoadI16(group, T_SHAPENAME::kSlot), -1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(group + T_SHAPENAME::kName), "  Group  ");
+    EXPECT_EQ(LoadI16(group + kNameGroup, T_SHAPENAME::kSlot), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(group + kNameGroup + T_SHAPENAME::kName), " Cube ");
+    EXPECT_EQ(LoadI16(s.data(), kShapeSize - 2), -1);
 }
 
 TEST(ShippedFiles, PaletteTemplateColoursInfoAndShades) {
     std::vector<uint8_t> p = LoadChunk(Member("DEFAULT.PAL"), "PALT");
-    ASSERT_EQ(p.size(), 3342u);
-    EXPECT_EQ(LoadI16(p.data(), 256), 0);
-    EXPECT_EQ(LoadU16(p.data(), 258), 772);
+    ASSERT_EQ(p.size(), size_t(kPaletteSize));
+    EXPECT_EQ(LoadI16(p.data(), kPaletteColours), 0);
+    EXPECT_EQ(LoadU16(p.data(), kPaletteColours + 2), kPaletteInfo - kPaletteColours);
     struct Colour {
         int index;
         uint32_t rgb;
@@ -195,23 +240,23 @@ TEST(ShippedFiles, PaletteTemplateColoursInfoAndShades) {
                             {111, 0x095050}, {136, 0x6ea3cf}, {175, 0x3e0000}, {223, 0x0966a3},
                             {226, 0xe2ad79}, {239, 0x6a3a26}, {240, 0}, {255, 0}})
         EXPECT_EQ(Rgb(p, c.index), c.rgb) << "colour " << c.index;
-    // Colour information at 1032, 8 bytes per colour.
-    const uint8_t* info = p.data() + 1032;
-    EXPECT_EQ(LoadI16(p.data(), 1028), 1);
+    // Colour information, 8 bytes per colour.
+    const uint8_t* info = p.data() + kPaletteInfo + 4;
+    EXPECT_EQ(LoadI16(p.data(), kPaletteInfo), 1);
     EXPECT_EQ(std::memcmp(info, "\0\0\0\0\xFF\xFF\xFF\xFF", 8), 0);
     EXPECT_EQ(std::memcmp(info + 8 * 100, "\x64\x64\x64\x64\0\0\0\0", 8), 0);
     EXPECT_EQ(std::memcmp(info + 8 * 224, "\x07\x07\x07\x07\0\xFF\xFF\0", 8), 0);
     EXPECT_EQ(std::memcmp(info + 8 * 225, "\x08\x08\x08\x08\0\xFF\xFF\0", 8), 0);
-    // Shade distances at 3084.
-    const uint8_t* shade = p.data() + 3084;
-    EXPECT_EQ(LoadI16(p.data(), 3080), 2);
+    // Shade distances.
+    const uint8_t* shade = p.data() + kPaletteShades + 4;
+    EXPECT_EQ(LoadI16(p.data(), kPaletteShades), 2);
     struct Shade {
         int colour, distance;
     };
     for (const Shade& s : {Shade{0, 0}, {15, 0}, {16, 31}, {47, 0}, {48, 15}, {79, 0}, {80, 7}, {87, 0},
                            {152, 7}, {159, 0}, {160, 15}, {208, 15}, {223, 0}, {224, 0}, {255, 0}})
         EXPECT_EQ(shade[s.colour], s.distance) << "colour " << s.colour;
-    EXPECT_EQ(LoadI16(p.data(), 3340), -1);
+    EXPECT_EQ(LoadI16(p.data(), kPaletteSize - 2), -1);
 }
 
 TEST(ShippedFiles, ConfigurationsNameWhatStartUpNeeds) {
@@ -227,10 +272,13 @@ TEST(ShippedFiles, ConfigurationsNameWhatStartUpNeeds) {
         int32_t type;
         int32_t length;  // 0: any
     };
-    for (const Need& n : {Need{CFG_GENERAL, 0}, {CFG_VIEW, 123}, {CFG_VIEW_TYPE, 1540}, {CFG_ENVIRONMENT, 102}}) {
+    for (const Need& n : {Need{CFG_GENERAL, 0}, {CFG_VIEW, 4 + kViewRecordSize}, {CFG_VIEW_TYPE, 4 + kViewTypeTableSize},
+                          {CFG_ENVIRONMENT, 4 + kEnvironmentSize}}) {
         uint8_t* e = FindConfigEntryInBlock(cfg.data(), cfgUsed, n.type, 0);
         ASSERT_NE(e, nullptr) << "type " << n.type;
-        if (n.length) EXPECT_EQ(LoadI16(e, 2), n.length) << "type " << n.type;
+        if (n.length) {
+            EXPECT_EQ(LoadI16(e, 2), n.length) << "type " << n.type;
+        }
     }
     uint8_t* general = FindConfigEntryInBlock(cfg.data(), cfgUsed, CFG_GENERAL, 0);
     EXPECT_GE(LoadI16(general, 2), 53);

@@ -16,6 +16,7 @@
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/shell_services.h"

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "engine/core/bytes.h"
@@ -24,9 +22,21 @@ void* LoadAndOpen(const char* name, int32_t cls) {
 int gTicks;
 void Tick() { ++gTicks; }
 
+// The devices' clock for the tests: stepped by hand, never the real one.
+uint32_t gNow = 1000;
+uint32_t TestClock() { return gNow; }
+struct SteppedClock {
+    SteppedClock() {
+        gNow = 1000;
+        SetTimingClock(TestClock);
+    }
+    ~SteppedClock() { SetTimingClock(nullptr); }
+};
+
 }  // namespace
 
 TEST(TimingDevice, TimersRunFromThePollAndNotWhilePaused) {
+    SteppedClock clock;
     LoadAndOpen("FWTIME.DEV", DEVCLASS_TIMING);
     auto* status = static_cast<T_TIMINGSTATUS*>(CallDeviceOp(DEVCLASS_TIMING, 0, 1, nullptr));
     ASSERT_NE(status, nullptr);
@@ -35,21 +45,21 @@ TEST(TimingDevice, TimersRunFromThePollAndNotWhilePaused) {
     CallDeviceOp(DEVCLASS_TIMING, 0, 3, &timer);  // starting again does not add a second timer
     EXPECT_EQ(TimingActiveTimerCount(), 1);
 
-    CallDeviceOp(DEVCLASS_TIMING, 0, 6, nullptr);  // paused for disk access
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Started at 1000 with a 1 ms period: due at 1001.
+    CallDeviceOp(DEVCLASS_TIMING, 0, 6, nullptr);  // paused for disk access at 1000
+    gNow += 5;
     TimingDevicePoll();
     EXPECT_EQ(gTicks, 0);
-    CallDeviceOp(DEVCLASS_TIMING, 0, 5, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    TimingDevicePoll();
-    EXPECT_GE(gTicks, 1);
+    CallDeviceOp(DEVCLASS_TIMING, 0, 5, nullptr);  // the 5 paused ms move it to 1006
+    gNow += 5;
+    TimingDevicePoll();  // at 1010: one call per elapsed period, 1006 to 1010
+    EXPECT_EQ(gTicks, 5);
 
     CallDeviceOp(DEVCLASS_TIMING, 0, 4, &timer);
     EXPECT_EQ(TimingActiveTimerCount(), 0);
-    int before = gTicks;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    gNow += 3;
     TimingDevicePoll();
-    EXPECT_EQ(gTicks, before);
+    EXPECT_EQ(gTicks, 5);
 }
 
 TEST(KeyboardDevice, HostKeysBecomeStatesAndQueuedKeys) {
@@ -130,6 +140,7 @@ void* Send(std::vector<uint8_t> bytes) {
 }
 
 struct SilentSound : testing::Test {
+    SteppedClock clock;
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "none", 1);  // no audio device: the silent device
         ASSERT_NE(LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND), nullptr);
@@ -220,7 +231,10 @@ TEST_F(SilentSound, SilentVoicesRunOutByTheClock) {
     CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
     Send({0xC0, 0x01, 0x90, 64, 100});
     EXPECT_EQ(SoundDeviceVoiceCount(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    gNow += 5;  // 110 frames of 22050 per second take 55 of the 110 samples
+    CallDeviceOp(DEVCLASS_SOUND, 0, 7, nullptr);
+    EXPECT_EQ(SoundDeviceVoiceCount(), 1);
+    gNow += 35;
     CallDeviceOp(DEVCLASS_SOUND, 0, 7, nullptr);
     EXPECT_EQ(SoundDeviceVoiceCount(), 0);
     FreeMemory(block);

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "engine/core/startup.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"
-#include "tests/platform/arj_encoder.h"
+#include "testkit/arj_encoder.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 

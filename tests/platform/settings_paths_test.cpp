@@ -3,8 +3,10 @@
 #include <QSettings>
 
 #include <filesystem>
+#include <fstream>
 
 #include "engine/shell_services.h"
+#include "platform/engine_text.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
@@ -33,6 +35,48 @@ TEST(Settings, UserScopeThenMachineScopeThenHostDefaultKeysWithoutCase) {
     char small[5];
     ReadSettingString("Preferences", "TempDir", "", small, sizeof small, nullptr);
     EXPECT_STREQ(small, "/use");
+}
+
+// A settings file edited by hand (in UTF-8) gives engine text in
+// Windows-1252, and what the engine writes comes back as it was.
+TEST(Settings, ValuesAreWindows1252EngineText) {
+    TempDir dir;
+    SettingsUseFolder(dir.path());
+    std::filesystem::create_directories(dir.file("user/Halvorcast"));
+    std::ofstream(dir.file("user/Halvorcast/Halvorcast 3D Fablewick.ini"))
+        << "[Preferences]\n"
+           "Path=/data/\xC5\x92uvre \xE2\x82\xAC/M\xC3\xBCller\n"  // Œuvre €/Müller
+           "Title=\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 \xE2\x84\xA2\n"  // “quoted” — ™
+           "Other=\xE6\x97\xA5 \xF0\x9F\x98\x80 x\n";  // a CJK character, an emoji
+    struct Case {
+        const char* name;
+        std::string engine;
+    } cases[] = {
+        {"Path", "/data/\x8Cuvre \x80/M\xFCller"},
+        {"Title", "\x93quoted\x94 \x97 \x99"},
+        {"Other", "? ? x"},  // outside Windows-1252: one '?' per character
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        ASSERT_TRUE(SettingsRead("Preferences", c.name, out)) << c.name;
+        EXPECT_EQ(out, c.engine) << c.name;
+    }
+    // Every byte Windows-1252 defines survives a write and a read; the five
+    // it leaves undefined come back as '?'.
+    std::string all, expected;
+    for (int b = 1; b < 256; ++b) {
+        all.push_back(char(b));
+        bool undefined = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+        expected.push_back(undefined ? '?' : char(b));
+    }
+    SettingsWrite("Preferences", "Every", all);
+    std::string back;
+    ASSERT_TRUE(SettingsRead("Preferences", "Every", back));
+    EXPECT_EQ(back, expected);
+    QSettings user(QSettings::IniFormat, QSettings::UserScope, "Halvorcast", "Halvorcast 3D Fablewick");
+    QString title = user.value("Preferences/Title").toString();
+    EXPECT_EQ(title, QString::fromUtf8("\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 \xE2\x84\xA2"));
+    EXPECT_EQ(FromEngineText("\x80\x9F"), QString::fromUtf8("\xE2\x82\xAC\xC5\xB8"));  // € Ÿ
 }
 
 TEST(Paths, EngineFormPathsFindFilesWithoutRegardToCase) {

@@ -15,6 +15,7 @@
 #include "engine/core/world_db.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
 #include "platform/paths.h"

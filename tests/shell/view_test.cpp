@@ -23,6 +23,7 @@
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
 #include "shell/application.h"

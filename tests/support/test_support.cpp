@@ -37,3 +37,4 @@ bool FileExists(const std::string& path) {
 
 std::string BuildDataDir() { return FW_BUILD_DATA_DIR; }
 std::string TestDataDir() { return FW_TEST_DATA_DIR; }
+std::string SourceDir() { return FW_SOURCE_DIR; }

@@ -28,3 +28,5 @@ bool FileExists(const std::string& path);
 std::string BuildDataDir();
 // Sources of small fixtures.
 std::string TestDataDir();
+// The root of the source tree.
+std::string SourceDir();

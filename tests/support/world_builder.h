@@ -8,11 +8,11 @@
 #include <initializer_list>
 #include <vector>
 
-#include "editors/shape/shape_data.h"
-#include "editors/shape/shape_index.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/world_db.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 
 namespace worldtest {

@@ -5,10 +5,11 @@
 
 #include <string>
 
-#include "editors/world/world_services.h"
+#include "engine/world_editor_services.h"
 #include "engine/core/arena.h"
 #include "engine/core/config.h"
 #include "engine/core/startup.h"
+#include "engine/start/engine_start.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;

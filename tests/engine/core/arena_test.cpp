@@ -65,7 +65,9 @@ TEST(EngineMemory, GuardZonesFenceEveryBlock) {
         }
         size_t block = ArenaBlockSize(a);
         EXPECT_EQ(ArenaRequestedSize(a), size_t(usable)) << c.size << " " << c.resized;
-        if (usable > 0) EXPECT_FALSE(poisoned(a + usable - 1)) << c.size << " " << c.resized;
+        if (usable > 0) {
+            EXPECT_FALSE(poisoned(a + usable - 1)) << c.size << " " << c.resized;
+        }
         EXPECT_TRUE(poisoned(a + usable)) << c.size << " " << c.resized;
         EXPECT_TRUE(poisoned(a + block - 1)) << c.size << " " << c.resized;
         EXPECT_TRUE(poisoned(a + block + kArenaGuard - 1)) << c.size << " " << c.resized;  // the guard zone

@@ -14,6 +14,7 @@
 #include "engine/core/startup.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"

@@ -15,6 +15,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/function_handlers.h"
+#include "engine/start/function_handlers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "engine/core/events.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/startup.h"
+#include "engine/start/engine_start.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_scheduler.h"

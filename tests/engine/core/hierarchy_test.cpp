@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/shape/shape_data.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -14,6 +13,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/display.h"
+#include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "tests/support/world_builder.h"
 
@@ -83,14 +83,28 @@ TEST(Hierarchy, AnglesCombineAlongTheChain) {
 
 TEST(Hierarchy, ParentChainThatLoopsStops) {
     LoadWorld(ThreeLevels(0x4000));
-    // A damaged parent link from B back to C.
+    // A damaged parent link from B back to C: the walk from C goes C, B, C,
+    // B, ... and stops after kMaxObjects (32700) headers, 16350 of each.
     StoreU32(GetObjectHeader(2), OBJ_PARENT, RefOf(GetObjectHeader(3)));
-    ToWorld({1, 0, 0}, 3, 0);
-    P3 p{0, 0, 0};
+    // One C-and-B step is v -> Rz(v - (5,0,0)) + (5,0,0) + (110,20,30), with
+    // Rz taking (x, y) to (y, -x). Four steps turn once round: they add
+    // (0, 0, 120). 16348 steps take (1,0,0) to (1, 0, 490440); the last two
+    // give (115, 24, 490470), then (139, -90, 490500). C's z angle of a
+    // quarter turn counts 16350 times: two quarter turns, 0x8000.
+    ANGLE16 angles[3];
+    EXPECT_EQ(ToWorld({1, 0, 0}, 3, 0, angles), (P3{139, -90, 490500}));
+    EXPECT_EQ((std::array<int, 3>{angles[0], angles[1], angles[2]}), (std::array<int, 3>{0, 0, 0x8000}));
+    // The way back walks the same 32700 headers.
+    P3 p{139, -90, 490500};
     WorldToLocalPosition(&p[0], &p[1], &p[2], 3);
+    EXPECT_EQ(p, (P3{1, 0, 0}));
+    // The combined angles of 16350 quarter turns about z: a half turn.
     ANGLE16 x, y, z;
     LocalToWorldAngles(3, &x, &y, &z);
-    SUCCEED();
+    T_MATRIX3 m, half;
+    Mat3FromAnglesYXZ(x, y, z, &m);
+    Mat3FromAnglesYXZ(0, 0, 0x8000, &half);
+    EXPECT_EQ(std::memcmp(m.m, half.m, sizeof m.m), 0) << x << " " << y << " " << z;
 }
 
 TEST(Hierarchy, VectorToAngles) {

@@ -13,6 +13,7 @@
 #include "engine/run/display.h"
 #include "engine/run/layer2d.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "tests/support/test_support.h"
 

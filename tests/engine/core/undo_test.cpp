@@ -83,15 +83,16 @@ TEST(ReplaceBlockBytes, LargeMovesCrossThePieceSize) {
 #include <functional>
 #include <string>
 
-#include "editors/media/media_services.h"
-#include "editors/world/world_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
+#include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
+#include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"

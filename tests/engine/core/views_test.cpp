@@ -14,6 +14,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "platform/settings.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"

@@ -18,6 +18,7 @@
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 
 namespace {

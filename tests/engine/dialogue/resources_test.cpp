@@ -16,6 +16,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/support/test_support.h"

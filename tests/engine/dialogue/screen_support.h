@@ -19,6 +19,7 @@
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 
 // A message an item got: code, dialogue, item, and for input the event kind,

@@ -10,7 +10,7 @@
 
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_keywords.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "testkit/kpl_asm.h"
 
 using namespace kplasm;
 
@@ -427,7 +427,9 @@ TEST(KplCompiler, ErrorsCarryTheirNumbersAndPositions) {
     for (const Err& e : cases) {
         Compiled c = Compile(e.text);
         EXPECT_EQ(c.result, -e.code) << e.text;
-        if (e.at >= 0) EXPECT_EQ(gKplCompileErrorOffset, e.at) << e.text;
+        if (e.at >= 0) {
+            EXPECT_EQ(gKplCompileErrorOffset, e.at) << e.text;
+        }
         EXPECT_GE(gKplCompileErrorOffset, 0);
         EXPECT_LE(gKplCompileErrorOffset, int32_t(std::strlen(e.text)));
     }

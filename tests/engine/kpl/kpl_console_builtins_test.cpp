@@ -14,6 +14,7 @@
 #include "engine/core/events.h"
 #include "engine/kpl/kpl_values.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 
 using namespace kpltest;

@@ -10,7 +10,7 @@
 
 #include "engine/core/fixed_math.h"
 #include "engine/core/number_text.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "testkit/kpl_asm.h"
 
 using namespace kplasm;
 

@@ -14,7 +14,8 @@
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_keywords.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "engine/start/engine_start.h"
+#include "testkit/kpl_asm.h"
 
 using namespace kplasm;
 
@@ -67,8 +68,9 @@ void ExpectRoundTrip(const std::string& source, bool withNames = true) {
         size_t end = text.find("\r\n", start);
         ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
         std::string line = text.substr(start, end - start);
-        if (line.find("/*") == std::string::npos && line.find('\'') == std::string::npos)
+        if (line.find("/*") == std::string::npos && line.find('\'') == std::string::npos) {
             EXPECT_LE(line.size(), size_t(kKplLineWidth)) << line;
+        }
         start = end + 2;
     }
 }
@@ -94,7 +96,9 @@ TEST(KplDecompiler, Texts) {
     for (const Case& c : cases) {
         Program p = Compile(c.source);
         ASSERT_GT(p.result, 0) << c.source;
-        if (c.text) EXPECT_EQ(Decompile(p), c.text) << c.source;
+        if (c.text) {
+            EXPECT_EQ(Decompile(p), c.text) << c.source;
+        }
     }
     Program p = Compile("long h, *p; p = &h; p = &xpos(me);");
     EXPECT_EQ(Decompile(p), "long   h, *p;\r\np = &h;\r\np = &xpos(me);\r\n");

@@ -20,6 +20,7 @@
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/run/layer2d.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
 #include "platform/clock.h"
 #include "tests/engine/kpl/kpl_display_world.h"

@@ -11,7 +11,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/startup.h"
 #include "host/headless/headless_host.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "testkit/kpl_asm.h"
 
 using namespace kplasm;
 

@@ -27,6 +27,7 @@
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
@@ -109,7 +110,7 @@ struct Case {
     const char* source;
     int frames;
     int16_t status;  // object 1's reported failure, 0 none
-    std::vector<std::pair<const char*, int32_t>> vars;
+    std::vector<std::pair<const char*, int32_t>> vars = {};
     std::function<void()> check = nullptr;
 };
 
@@ -453,7 +454,9 @@ TEST_F(KplSounds, LevelAndPanFollowTheDistance) {
         EXPECT_EQ(Run(1), 0);
         T_SOUNDVOICE v = Voice(Var("h"));
         EXPECT_EQ(v.level, c.velocity);
-        if (c.pan >= 0) EXPECT_EQ(v.pan, c.pan);
+        if (c.pan >= 0) {
+            EXPECT_EQ(v.pan, c.pan);
+        }
         CallDeviceOp(DEVCLASS_SOUND, gSoundDeviceList[0], 4, nullptr);  // stop all
     }
 }

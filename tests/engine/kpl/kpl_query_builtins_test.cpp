@@ -13,6 +13,7 @@
 
 #include "engine/kpl/kpl_values.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 
 using namespace kpltest;

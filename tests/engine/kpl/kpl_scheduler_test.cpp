@@ -18,7 +18,8 @@
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/beholder.h"
-#include "tests/engine/kpl/kpl_asm.h"
+#include "engine/start/engine_start.h"
+#include "testkit/kpl_asm.h"
 
 using namespace kplasm;
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/kpl/kpl_values.h"
+#include "engine/start/engine_start.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 
 using namespace kpltest;

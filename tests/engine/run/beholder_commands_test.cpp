@@ -8,6 +8,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/run/beholder.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"

@@ -17,6 +17,7 @@
 #include "engine/core/views.h"
 #include "engine/run/display.h"
 #include "engine/run/renderer.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/png_writer.h"
 #include "tests/support/test_support.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "editors/world/world_services.h"
+#include "engine/world_editor_services.h"
 #include "tests/engine/run/render_world.h"
 
 using namespace rendertest;

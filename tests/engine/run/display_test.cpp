@@ -15,6 +15,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 
 namespace {
 

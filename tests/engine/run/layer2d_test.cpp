@@ -14,6 +14,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
 #include "engine/run/display.h"
+#include "engine/start/engine_start.h"
 
 namespace {
 
@@ -184,8 +185,12 @@ TEST_F(Layer2DTest, DotsLinesAndDiscs) {
         for (int x = cx - r - 2; x <= cx + r + 2; ++x) {
             int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
             bool on = at(x, y) == 14;
-            if (d2 <= 19 * 19) EXPECT_TRUE(on) << x << "," << y;
-            if (d2 > 22 * 22) EXPECT_FALSE(on) << x << "," << y;
+            if (d2 <= 19 * 19) {
+                EXPECT_TRUE(on) << x << "," << y;
+            }
+            if (d2 > 22 * 22) {
+                EXPECT_FALSE(on) << x << "," << y;
+            }
             EXPECT_EQ(on, at(2 * cx - x, 2 * cy - y) == 14) << x << "," << y;
         }
 }

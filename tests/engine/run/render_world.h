@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
-#include "editors/shape/shape_data.h"
-#include "editors/shape/shape_index.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -22,7 +20,10 @@
 #include "engine/run/draw_order.h"
 #include "engine/run/layer2d.h"
 #include "engine/run/renderer.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "tests/support/world_builder.h"
 
 namespace rendertest {

@@ -6,15 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/shape/shape_data.h"
-#include "editors/shape/shape_index.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/run/clipping.h"
 #include "engine/run/renderer.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 #include "tests/support/world_builder.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "devices/image_codec.h"
-#include "editors/world/world_services.h"
+#include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"

@@ -20,6 +20,7 @@
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/world_writer.h"

@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "editors/world/world_services.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 #include "platform/settings.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/preferences.h"

@@ -1,8 +1,10 @@
 // The world editor's services that the engine core, storage, run-time and
-// script code call, and the editor data the renderer reads. The editor itself
-// is not built yet: byte replacement in the world block, the layer record and
-// the selected object are real; the rest is the least behaviour callers may
-// rely on (operations that need the editor answer -1 or do nothing).
+// script code call, and the editor data the renderer reads. Declared here, on
+// the engine's side, and defined by the world editor (editors/world): the
+// engine never includes an editor's header. The editor itself is not built
+// yet: byte replacement in the world block, the layer record and the selected
+// object are real; the rest is the least behaviour callers may rely on
+// (operations that need the editor answer -1 or do nothing).
 #pragma once
 
 #include <cstddef>
@@ -87,6 +89,7 @@ extern int16_t gColourGridMove;
 extern uint8_t* gHighlightList;   // {int16 count, int16 object numbers...} or null
 extern int16_t gHighlightObject;
 extern uint16_t gHighlightFlags;
+constexpr uint16_t kHighlightEditorBox = 0x02;  // the selected object gets the editor's box
 extern int32_t gDragGuide[6][3];  // six points (world coordinates) drawn with the editor box
 extern int32_t gDragGuideActive;  // non-zero while a drag shows its guide
 extern uint8_t* gEditorLight;     // a light-source record while the editor relights, else null

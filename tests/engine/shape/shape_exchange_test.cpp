@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "editors/shape/name_table.h"
-#include "editors/shape/shape_exchange.h"
 #include "engine/core/arena.h"
 #include "engine/core/message_table.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_exchange.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
-#include "tests/editors/shape/shape_test_chunks.h"
+#include "tests/engine/shape/shape_test_chunks.h"
 #include "tests/support/test_support.h"
 
 using namespace shapetest;

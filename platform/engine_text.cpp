@@ -1,4 +1,4 @@
-#include "shell/qt_text.h"
+#include "platform/engine_text.h"
 
 namespace {
 
@@ -25,15 +25,17 @@ QString FromEngineText(const char* text) { return FromEngineText(std::string(tex
 std::string ToEngineText(const QString& text) {
     std::string out;
     out.reserve(size_t(text.size()));
-    for (QChar ch : text) {
-        char16_t u = ch.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t u = text[i].unicode();
         if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
             out += char(u);
             continue;
         }
         char c = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kHigh[i] && kHigh[i] == u) c = char(0x80 + i);
+        for (int k = 0; k < 32; ++k)
+            if (kHigh[k] && kHigh[k] == u) c = char(0x80 + k);
+        // A character beyond the 16-bit range is one '?', not two.
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
         out += c;
     }
     return out;

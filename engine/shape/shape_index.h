@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "editors/shape/shape_data.h"
+#include "engine/shape/shape_data.h"
 
 // ---- per-shape tables (entry n + 1 for shape n = -1..4999; null = absent) ------------------
 extern uint8_t* gShapeRecordTable[kShapeTableEntries];    // start of the shape's first section

@@ -1,9 +1,10 @@
-// Hand assembly of script byte code for tests and benchmarks, straight from
-// the encoding rules: opcodes, literals in the sizes the compiler chooses,
-// labels for jumps, declaration and initialiser blocks, procedure headers,
-// resume blocks. Plus a small harness that places code in an engine block,
-// installs a world root program, and three extension handlers standing in
-// for the variable and parameter built-ins of later modules.
+// Hand assembly of script byte code for tests, benchmarks and fuzz drivers,
+// straight from the encoding rules: opcodes, literals in the sizes the
+// compiler chooses, labels for jumps, declaration and initialiser blocks,
+// procedure headers, resume blocks. Plus a small harness that places code in
+// an engine block, installs a world root program, and three extension
+// handlers standing in for the variable and parameter built-ins of later
+// modules.
 #pragma once
 
 #include <cstdint>

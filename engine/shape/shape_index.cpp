@@ -1,8 +1,7 @@
-#include "editors/shape/shape_index.h"
+#include "engine/shape/shape_index.h"
 
 #include <cstring>
 
-#include "editors/shape/name_table.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -10,6 +9,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
+#include "engine/shape/name_table.h"
 #include "engine/shell_services.h"
 
 uint8_t* gShapeRecordTable[kShapeTableEntries];

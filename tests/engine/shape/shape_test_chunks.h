@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "editors/shape/name_table.h"
-#include "editors/shape/shape_data.h"
-#include "editors/shape/shape_index.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 

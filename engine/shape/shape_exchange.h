@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "editors/shape/shape_index.h"
+#include "engine/shape/shape_index.h"
 
 // 0 when the two shapes count as equal, 1 otherwise.
 int32_t CompareShapes(const uint8_t* shape, const uint8_t* other);

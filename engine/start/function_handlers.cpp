@@ -1,4 +1,4 @@
-#include "engine/core/function_handlers.h"
+#include "engine/start/function_handlers.h"
 
 #include <cassert>
 #include <cerrno>
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "editors/media/media_services.h"
-#include "editors/world/world_services.h"
+#include "engine/media_editor_services.h"
+#include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -1513,8 +1513,8 @@ int32_t Func_CloseKplErrorWindow(uint32_t) {
     CloseScriptWindow("KPL_ERROR");
     // The byte before the text is the window's stay option.
     if (gKplErrorText) {
-        if (gKplErrorText[-1]) gWorldConfigFlags |= 0x04;
-        else gWorldConfigFlags &= ~0x04u;
+        if (gKplErrorText[-1]) gWorldConfigFlags |= kConfigFlagScriptErrorsStay;
+        else gWorldConfigFlags &= ~kConfigFlagScriptErrorsStay;
     }
     gKplErrorPending = 0;
     return 0;

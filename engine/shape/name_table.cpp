@@ -1,4 +1,5 @@
-#include "editors/shape/name_table.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
 
 #include <cstring>
 
@@ -25,7 +26,7 @@ uint8_t* NameTableFind(uint8_t* table, const uint8_t* end, uint16_t number, uint
             uint16_t k = LoadU16(p, 0);
             uint16_t len = LoadU16(p, 2);
             if (len < 4 || p + len > end) return nullptr;
-            if ((k == 0 || k == 1 || k == 6 || k == 7) && len >= 6) current = LoadU16(p, 4);
+            if (NumbersItsGroup(k) && len >= T_SHAPENAME::kSlot + 2) current = LoadU16(p, T_SHAPENAME::kSlot);
             if (k == kind && current == number) return p;
             p += len;
         }

@@ -1,5 +1,7 @@
-// What the engine core, storage and renderer read of the shape editor: the
-// point capture of the shape views, the view options, and the status line.
+// What the engine reads of the shape editor and asks of it: the point capture
+// of the shape views, the view options, and the status line. Declared here,
+// on the engine's side, and defined by the shape editor (editors/shape): the
+// engine never includes an editor's header.
 #pragma once
 
 #include <cstdint>

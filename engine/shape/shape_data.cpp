@@ -1,13 +1,12 @@
-#include "editors/shape/shape_data.h"
+#include "engine/shape/shape_data.h"
 
 #include <cstring>
 
-#include "editors/shape/name_table.h"
-#include "editors/shape/shape_index.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
-#include "engine/run/facet_output.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_index.h"
 
 // {0, 8, 0, 1} {1, 6, 0} {2, 6, 0} {3, 4} {7, 5, 0} {5, 5, 0}
 // {6, 16, 10000, 10000, 10000} {9, 6, 0} {10, 8, 1, 0} -1
@@ -272,9 +271,9 @@ static bool FacetEdgesExist(const uint8_t* facets, const uint8_t* edges) {
     int32_t at = kSectionRecords;
     for (int32_t i = LoadU16(facets, kSectionCount); i > 0; --i) {
         int32_t n = LoadU8(facets, at + T_SHAPEFACET::kVertexCount);
-        bool drawn = !(LoadU8(facets, at + T_SHAPEFACET::kAttributes) & FACET_NOT_DRAWN);
+        bool drawn = !(LoadU8(facets, at + T_SHAPEFACET::kAttributes) & FACET_MESH_HEAD);
         for (int32_t v = 0; drawn && v < n; ++v)
-            if ((LoadU16(facets, at + T_SHAPEFACET::kEdgeRefs + 2 * v) & 0x7FFF) >= edgeCount) return false;
+            if ((LoadU16(facets, at + T_SHAPEFACET::kEdgeRefs + 2 * v) & kEdgeRefIndex) >= edgeCount) return false;
         at += T_SHAPEFACET::Size(n);
     }
     return true;

@@ -1,14 +1,16 @@
 // Services of the image, sound, layout, keyboard and resource editors that the
 // engine core, storage and script code call (most through cells of the device
-// library service table). The editors are not built yet: what callers keep
-// (the image-table answers, the work positions) is real; operations that need
-// an editor answer -1 or do nothing.
+// library service table). Declared here, on the engine's side, and defined by
+// the editors (editors/media): the engine never includes an editor's header.
+// The editors are not built yet: what callers keep (the image-table answers,
+// the work positions) is real; operations that need an editor answer -1 or do
+// nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/device_library.h"
-#include "engine/run/display.h"
+#include "engine/core/display_device.h"
 
 // ---- layout editor ----------------------------------------------------------------------------
 int16_t AddViewRecord(const uint8_t* view, int32_t a);

@@ -79,6 +79,12 @@ enum : uint16_t {
 };
 constexpr int kPointChannelShift = 3;
 // Geometric data: i16 base a, i16 base b, byte shift, byte multiplier.
+enum : int32_t {
+    GEOPOINT_BASE_A = 0,
+    GEOPOINT_BASE_B = 2,
+    GEOPOINT_SHIFT = 4,
+    GEOPOINT_FACTOR = 5,
+};
 
 // ---- T_SHAPEEDGE, T_SHAPEFACET ---------------------------------------------------------------------
 struct T_SHAPEEDGE {
@@ -148,6 +154,10 @@ enum : uint16_t {
     NAME_KIND_IMAGE = 7,
 };
 constexpr uint16_t kNameGroupEnd = 0xFFFF;
+// Records of these kinds set the number of the group they stand in.
+inline bool NumbersItsGroup(uint16_t kind) {
+    return kind == NAME_KIND_OBJECT || kind == NAME_KIND_SHAPE || kind == NAME_KIND_SOUND || kind == NAME_KIND_IMAGE;
+}
 constexpr int32_t kNewNameGroupSize = 40;  // a name record and its group end
 
 // ---- fixed shapes ----------------------------------------------------------------------------------

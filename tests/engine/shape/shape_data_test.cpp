@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "editors/shape/name_table.h"
-#include "editors/shape/shape_data.h"
-#include "editors/shape/shape_index.h"
 #include "engine/core/config.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
-#include "tests/editors/shape/shape_test_chunks.h"
+#include "tests/engine/shape/shape_test_chunks.h"
 #include "tests/support/test_support.h"
 
 using namespace shapetest;
@@ -125,7 +125,9 @@ TEST(ShapeSlots, StoreChoosesTheSlotAsDescribed) {
         EXPECT_EQ(CountShapeSlots(), c.expect == 7 ? 8 : 7) << c.what;
         // The other shapes keep their bytes and names.
         for (int k = 0; k < 7; ++k) {
-            if (k != c.expect) EXPECT_EQ(WorldShape(k), Triangle(static_cast<uint8_t>(20 + k))) << c.what;
+            if (k != c.expect) {
+                EXPECT_EQ(WorldShape(k), Triangle(static_cast<uint8_t>(20 + k))) << c.what;
+            }
         }
     }
 }

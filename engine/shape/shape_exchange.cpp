@@ -1,17 +1,17 @@
-#include "editors/shape/shape_exchange.h"
+#include "engine/shape/shape_exchange.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "editors/shape/name_table.h"
-#include "editors/shape/shape_editor_state.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
+#include "engine/core_upcalls.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape_editor_services.h"
 #include "engine/shell_services.h"
-#include "engine/storage/chunk_file.h"
 
 constexpr int kMsgNameNumber = 504;     // format with one integer: the clash suffix
 constexpr int kMsgExportHeader = 626;   // header text: file name, counter, 5, 10

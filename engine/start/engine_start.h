@@ -1,0 +1,16 @@
+// Engine start-up, the top of the engine: InitEngine brings the engine from a
+// zeroed state to a first presented frame, calling the start routine of every
+// subsystem in its order (the one place where the engine's base calls the
+// subsystems above it to start); the exit routines it registers close the
+// devices and free the buffers in the reverse order.
+#pragma once
+
+#include <cstdint>
+
+// 0 when the engine is up; -1 when the named world was a compressed world that
+// failed to expand. Every other failure ends the process through FatalError.
+int16_t InitEngine(const char* path);
+
+// Frees every buffer start-up allocated (the first exit routine InitEngine
+// registers, so the last to run).
+void FreeEngineBuffers();
