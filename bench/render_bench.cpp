@@ -5,15 +5,17 @@
 // of view) in one 640 x 480 view on the software display. A frame is the view
 // clear, RenderView, SortDrawingList, the list replay and the present, with
 // a drawing list of 400000 bytes.
-// Prints the median and minimum microseconds per frame per scene; with
-// FW_RENDER_BENCH_PNG_DIR set, also writes each scene's last frame there.
+// Takes scene names (all three when none), and prints per scene its facet
+// count, the facets drawn in a frame, and the median and minimum CPU time of
+// the frame in microseconds; with FW_RENDER_BENCH_PNG_DIR set, also writes
+// each scene's last frame there.
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,6 +47,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 constexpr double kUnitsPerMetre = 400.0;  // keeps a 500-quad patch inside unsigned 16-bit points
 constexpr int kQuadsPerObject = 500;
+// Flags A: the object's sorting and highlight boxes follow its rotation, so
+// that a turned box is ordered by the space it really takes.
+constexpr uint32_t kBoxesFollowRotation = 0x800000;
 
 void PutI16(Bytes& b, int v) {
     b.push_back(uint8_t(v));
@@ -139,6 +144,7 @@ Bytes BoxShape() {
 struct Object {
     std::array<int32_t, 3> position, size;
     int16_t shape;
+    uint32_t flagsA;
     Bytes attrs;
 };
 
@@ -147,6 +153,7 @@ Bytes ObjectRun(int number, const Object& o, int32_t sibling) {
     StoreU16(run.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
     StoreI16(run.data(), OBJ_NUMBER, int16_t(number));
     StoreI16(run.data(), OBJ_SHAPE, o.shape);
+    StoreU32(run.data(), OBJ_FLAGS_A, o.flagsA);
     for (int i = 0; i < 3; ++i) {
         StoreI32(run.data(), OBJ_POSITION + 4 * i, o.position[i]);
         StoreI32(run.data(), OBJ_SIZE + 4 * i, o.size[i]);
@@ -183,6 +190,7 @@ bool BuildWorld(const std::vector<Box>& boxes, const std::vector<Quad>& quads) {
         PutI16(rot, 0);
         for (int i = 0; i < 3; ++i) PutI32(rot, o.size[i] / 2);
         Bytes r = Record(ATTR_ROTATIONS, rot);
+        o.flagsA = kBoxesFollowRotation;
         o.attrs.insert(o.attrs.end(), r.begin(), r.end());
         objects.push_back(o);
     }
@@ -241,7 +249,7 @@ bool BuildWorld(const std::vector<Box>& boxes, const std::vector<Quad>& quads) {
     IndexShapeBlock();
 
     // The root and its children in a row.
-    Bytes world = ObjectRun(0, Object{{0, 0, 0}, {0, 0, 0}, -1, {}}, 0);
+    Bytes world = ObjectRun(0, Object{{0, 0, 0}, {0, 0, 0}, -1, 0, {}}, 0);
     StoreI32(world.data(), OBJ_CHILD, int32_t(world.size()));
     std::vector<Bytes> runs;
     for (size_t i = 0; i < objects.size(); ++i) runs.push_back(ObjectRun(int(i + 1), objects[i], 0));
@@ -275,9 +283,25 @@ void SetCamera() {
     StoreU16(ViewpointRecord(kDefaultViewpoint), 2, 0);
 }
 
+// CPU time of the calling thread, in microseconds.
+double ThreadCpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 }  // namespace
 
-int main() {
+// render_bench [SCENE...]: the named scenes (typical, stress, fill), or all three.
+int main(int argc, char** argv) {
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; ++i) names.emplace_back(argv[i]);
+    if (names.empty()) names = {"typical", "stress", "fill"};
+    for (const std::string& name : names)
+        if (name != "typical" && name != "stress" && name != "fill") {
+            std::fprintf(stderr, "unknown scene %s (typical, stress or fill)\n", name.c_str());
+            return 2;
+        }
     std::string settings = (std::filesystem::temp_directory_path() / "fw-render-bench-XXXXXX").string();
     if (!mkdtemp(settings.data())) return 1;
     HeadlessStart(settings);
@@ -293,29 +317,29 @@ int main() {
     gDrawListEnd = gDrawListBuffers[0] + gDrawListCapacity;
     if (!gDrawListBuffers[0]) return 1;
     gWorldConfigFlags &= ~0x200u;  // the scenes carry no light sources
-    std::printf("scene      facets  frames   median us      min us   (%dx%d)\n", gScreenWidth[gCurrentDisplayDevice],
-                gScreenHeight[gCurrentDisplayDevice]);
-    for (const char* name : {"typical", "stress", "fill"}) {
+    std::printf("scene     facets   drawn  frames  median us     min us   (%dx%d, CPU time a frame)\n",
+                gScreenWidth[gCurrentDisplayDevice], gScreenHeight[gCurrentDisplayDevice]);
+    for (const std::string& name : names) {
         std::vector<Box> boxes;
         std::vector<Quad> quads;
         if (!ReadScene(std::string(FW_BENCH_SCENES_DIR) + "/" + name + ".txt", boxes, quads) ||
             !BuildWorld(boxes, quads)) {
-            std::fprintf(stderr, "scene %s could not be built\n", name);
+            std::fprintf(stderr, "scene %s could not be built\n", name.c_str());
             return 1;
         }
         SetCamera();
         uint8_t* root = gWorldBlock + 256;
-        const int frames = std::strcmp(name, "stress") == 0 ? 200 : 500;
+        const int frames = name == "stress" ? 200 : 500;
         std::vector<double> us;
         for (int f = 0; f < frames + 5; ++f) {
-            auto t0 = std::chrono::steady_clock::now();
+            double t0 = ThreadCpuMicroseconds();
             ClearAllScreens();
             RenderView(root);
             gDrawListFrameStart[0] = SortDrawingList();
             ReplayDrawingList(gDrawListFrameStart[0]);
             PresentFrame();
-            auto t1 = std::chrono::steady_clock::now();
-            if (f >= 5) us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            double t1 = ThreadCpuMicroseconds();
+            if (f >= 5) us.push_back(t1 - t0);
         }
         if (const char* dir = std::getenv("FW_RENDER_BENCH_PNG_DIR")) {
             T_DISPLAYSURFACE surface = DisplayDeviceSurface();
@@ -323,7 +347,9 @@ int main() {
                             surface.palette);
         }
         std::sort(us.begin(), us.end());
-        std::printf("%-9s %7d %7d %11.1f %11.1f\n", name, gFacetCount, frames, us[us.size() / 2], us.front());
+        const size_t facets = 6 * boxes.size() + quads.size();
+        std::printf("%-9s %6zu %7d %7d %10.1f %10.1f\n", name.c_str(), facets, gFacetCount, frames, us[us.size() / 2],
+                    us.front());
     }
     return 0;
 }

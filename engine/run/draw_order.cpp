@@ -1,8 +1,11 @@
 #include "engine/run/draw_order.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -70,6 +73,237 @@ static bool EnsureMarks(int32_t n) {
     return true;
 }
 
+// ---- ordering one chain -----------------------------------------------------------------------
+//
+// The order is a stable insertion by repeated minimum search: the first
+// unplaced entry a is compared with every later entry b; each b that must be
+// drawn before a moves to stand directly before a, and the first b moved is
+// examined next. Only pairs whose silhouettes can overlap are compared: two
+// entries whose angular extents around the eye in the x-z plane are apart
+// compare as unordered (CompareEntryOrder gives 0 for them, which debug
+// builds check), so skipping them leaves the order as it was. The extents are
+// bucketed by angle, so that a chain of n entries costs about n times the
+// number of entries each one overlaps rather than n squared.
+
+namespace {
+
+constexpr int32_t kAngleBuckets = 256;
+constexpr double kTurn = 4.0;          // a full turn in pseudo-angle units
+constexpr double kAngleMargin = 0.01;  // pseudo-angle units, well above the rounding of the exact test
+
+// The angular extent of one sort record in the x-z plane, as seen from the
+// eye: a pseudo-angle (0..4 for a full turn, monotonic in the angle) of the
+// box's centre and the extent on either side of it. `all` when the entry must
+// be compared with every other one (its box reaches the eye's axis, it has
+// attachments, or it has no object).
+struct T_EXTENT {
+    double centre, lo, hi;
+    bool all;
+};
+
+std::vector<T_EXTENT> sExtents;
+std::vector<int32_t> sOrder;      // chain position -> sort record
+std::vector<int32_t> sPosition;   // sort record -> chain position
+std::vector<uint8_t*> sEntries;   // sort record -> entry
+std::vector<int32_t> sBucketStart, sBucketEnd, sBucketItems, sEveryWhere;
+std::vector<uint64_t> sCandidates;  // one bit per chain position
+
+double PseudoAngle(double u, double v) {
+    if (u >= 0) return v >= 0 ? u / (u + v) : 1 + -v / (u - v);
+    return v < 0 ? 2 + -u / (-u - v) : 3 + v / (v - u);
+}
+
+double WrapTurn(double a) {
+    while (a >= kTurn / 2) a -= kTurn;
+    while (a < -kTurn / 2) a += kTurn;
+    return a;
+}
+
+T_EXTENT ExtentOf(const T_SORTRECORD& r, const uint8_t* entry) {
+    T_EXTENT e{0, 0, 0, true};
+    if (!LoadU32(entry, DLE_HEADER) || r.attachments) return e;
+    if (r.minX <= 0 && r.maxX >= 0 && r.minZ <= 0 && r.maxZ >= 0) return e;
+    const double u[2] = {double(r.minX), double(r.maxX)}, v[2] = {double(r.minZ), double(r.maxZ)};
+    e.centre = PseudoAngle((u[0] + u[1]) / 2, (v[0] + v[1]) / 2);
+    e.lo = e.hi = 0;
+    for (double cu : u)
+        for (double cv : v) {
+            double d = WrapTurn(PseudoAngle(cu, cv) - e.centre);
+            e.lo = std::min(e.lo, d);
+            e.hi = std::max(e.hi, d);
+        }
+    e.lo -= kAngleMargin;
+    e.hi += kAngleMargin;
+    e.all = e.hi - e.lo >= kTurn / 2;
+    return e;
+}
+
+bool ExtentsMeet(const T_EXTENT& a, const T_EXTENT& b) {
+    if (a.all || b.all) return true;
+    double d = WrapTurn(b.centre - a.centre);
+    for (double shift : {-kTurn, 0.0, kTurn})
+        if (d + shift + b.lo <= a.hi && a.lo <= d + shift + b.hi) return true;
+    return false;
+}
+
+int32_t BucketOf(double angle) {
+    double a = angle - kTurn * std::floor(angle / kTurn);
+    return std::min(kAngleBuckets - 1, static_cast<int32_t>(a * (kAngleBuckets / kTurn)));
+}
+
+// Files every record with a bounded extent under the buckets it covers.
+void BuildBuckets(int32_t n) {
+    sBucketStart.assign(kAngleBuckets + 1, 0);
+    sEveryWhere.clear();
+    auto buckets = [](const T_EXTENT& e, int32_t* from, int32_t* count) {
+        *from = BucketOf(e.centre + e.lo);
+        *count = (BucketOf(e.centre + e.hi) - *from + kAngleBuckets) % kAngleBuckets + 1;
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        if (sExtents[size_t(i)].all) {
+            sEveryWhere.push_back(i);
+            continue;
+        }
+        int32_t from, count;
+        buckets(sExtents[size_t(i)], &from, &count);
+        for (int32_t k = 0; k < count; ++k) ++sBucketStart[size_t((from + k) % kAngleBuckets) + 1];
+    }
+    for (int32_t b = 0; b < kAngleBuckets; ++b) sBucketStart[size_t(b) + 1] += sBucketStart[size_t(b)];
+    sBucketItems.resize(size_t(sBucketStart[kAngleBuckets]));
+    std::vector<int32_t> fill(sBucketStart.begin(), sBucketStart.end() - 1);
+    for (int32_t i = 0; i < n; ++i) {
+        if (sExtents[size_t(i)].all) continue;
+        int32_t from, count;
+        buckets(sExtents[size_t(i)], &from, &count);
+        for (int32_t k = 0; k < count; ++k) sBucketItems[size_t(fill[size_t((from + k) % kAngleBuckets)]++)] = i;
+    }
+    sBucketEnd = std::move(fill);
+}
+
+// Marks the chain positions after `at` of the entries record `a` must be
+// compared with.
+void GatherCandidates(int32_t a, int32_t at, int32_t n) {
+    const size_t firstWord = size_t(at + 1) / 64;
+    std::fill(sCandidates.begin() + long(firstWord), sCandidates.end(), 0u);
+    auto mark = [](int32_t p) { sCandidates[size_t(p) / 64] |= uint64_t(1) << (p % 64); };
+    const T_EXTENT& ea = sExtents[size_t(a)];
+    if (ea.all) {
+        for (int32_t p = at + 1; p < n; ++p) mark(p);
+        return;
+    }
+    int32_t from = BucketOf(ea.centre + ea.lo);
+    int32_t count = (BucketOf(ea.centre + ea.hi) - from + kAngleBuckets) % kAngleBuckets + 1;
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t b = (from + k) % kAngleBuckets;
+        for (int32_t q = sBucketStart[size_t(b)]; q < sBucketEnd[size_t(b)];) {
+            int32_t i = sBucketItems[size_t(q)];
+            int32_t p = sPosition[size_t(i)];
+            if (p < at) {
+                // Positions before the entry examined are placed for good:
+                // never compared again.
+                sBucketItems[size_t(q)] = sBucketItems[size_t(--sBucketEnd[size_t(b)])];
+                continue;
+            }
+            if (p > at && !(sCandidates[size_t(p) / 64] >> (p % 64) & 1) && ExtentsMeet(ea, sExtents[size_t(i)])) mark(p);
+            ++q;
+        }
+    }
+    for (int32_t i : sEveryWhere)
+        if (sPosition[size_t(i)] > at) mark(sPosition[size_t(i)]);
+}
+
+// The first marked position after p, or n.
+int32_t NextCandidate(int32_t p, int32_t n) {
+    for (++p; p < n;) {
+        uint64_t word = sCandidates[size_t(p) / 64] >> (p % 64);
+        if (word) return p + __builtin_ctzll(word);
+        p = (p / 64 + 1) * 64;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Orders the n entries from `first` (sort records built); returns the new first
+// entry, also stored into the holder's nested-chain link.
+static uint8_t* OrderChain(uint8_t* first, int32_t n, uint8_t* holder) {
+    sExtents.resize(size_t(n));
+    sOrder.resize(size_t(n));
+    sPosition.resize(size_t(n));
+    sEntries.resize(size_t(n));
+    sCandidates.assign(size_t(n + 63) / 64, 0u);
+    {
+        int32_t i = 0;
+        for (uint8_t* e = first; e && i < n; e = Link(e, DLE_NEXT), ++i) {
+            sEntries[size_t(i)] = e;
+            sOrder[size_t(i)] = i;
+            sPosition[size_t(i)] = i;
+            sExtents[size_t(i)] = ExtentOf(gSortRecords[i], e);
+        }
+    }
+    BuildBuckets(n);
+    uint8_t* const firstPrev = Link(first, DLE_PREV);
+    const bool depthDevice = DepthMode() != 3 && DeviceHasDepthBuffer();
+    int32_t cursor = 0;
+    for (int32_t pass = 0; pass < n && cursor < n; ++pass) {
+        int32_t j = cursor;
+        while (j < n && (gPlacedMarks[j] & 1)) ++j;
+        if (j >= n) break;
+        uint8_t* a = sEntries[size_t(sOrder[size_t(j)])];
+        GatherCandidates(sOrder[size_t(j)], j, n);
+#ifndef NDEBUG
+        // Every pair left out compares as unordered.
+        for (int32_t p = j + 1; p < n; ++p) {
+            if (sCandidates[size_t(p) / 64] >> (p % 64) & 1) continue;
+            assert(CompareEntryOrder(a, sEntries[size_t(sOrder[size_t(p)])]) == 0);
+        }
+#endif
+        int32_t firstMovedAt = -1;
+        for (int32_t k = NextCandidate(j, n); k < n; k = NextCandidate(k, n)) {
+            uint8_t* b = sEntries[size_t(sOrder[size_t(k)])];
+            int16_t r = CompareEntryOrder(a, b);
+            int16_t fa = LoadI16(a, DLE_ORDER), fb = LoadI16(b, DLE_ORDER);
+            if (r & 2) {
+                AddOrder(a, ORDER_DEPTH_RESOLVE);
+                AddOrder(b, ORDER_DEPTH_RESOLVE);
+            } else if ((fa & ORDER_DEPTH_RESOLVE) && (fb & ORDER_DEPTH_RESOLVE) && !(fa & ORDER_BY_DISTANCE) &&
+                       !(fb & ORDER_BY_DISTANCE)) {
+                r = 0;
+            }
+            if (!(r & 1)) continue;
+            if (gPlacedMarks[k] & 1) {
+                // A cycle: left in its order, resolved per pixel where a depth buffer exists.
+                if (depthDevice) {
+                    AddOrder(a, ORDER_DEPTH_RESOLVE);
+                    AddOrder(b, ORDER_DEPTH_RESOLVE);
+                }
+                continue;
+            }
+            // b moves from position k to stand directly before a (at j).
+            int32_t moved = sOrder[size_t(k)];
+            uint8_t mark = gPlacedMarks[k];
+            std::memmove(&sOrder[size_t(j) + 1], &sOrder[size_t(j)], size_t(k - j) * sizeof(int32_t));
+            std::memmove(gPlacedMarks + j + 1, gPlacedMarks + j, static_cast<size_t>(k - j));
+            sOrder[size_t(j)] = moved;
+            gPlacedMarks[j] = mark;
+            for (int32_t p = j; p <= k; ++p) sPosition[size_t(sOrder[size_t(p)])] = p;
+            if (firstMovedAt < 0) firstMovedAt = j;
+            ++j;
+        }
+        gPlacedMarks[j] |= 1;
+        cursor = firstMovedAt < 0 ? j + 1 : firstMovedAt;
+    }
+    // The chain's links in the new order.
+    for (int32_t p = 0; p < n; ++p) {
+        uint8_t* e = sEntries[size_t(sOrder[size_t(p)])];
+        SetLink(e, DLE_PREV, p > 0 ? sEntries[size_t(sOrder[size_t(p) - 1])] : firstPrev);
+        SetLink(e, DLE_NEXT, p + 1 < n ? sEntries[size_t(sOrder[size_t(p) + 1])] : nullptr);
+    }
+    uint8_t* newFirst = sEntries[size_t(sOrder[0])];
+    if (newFirst != first) SetLink(holder, DLE_FIRST_CHILD, newFirst);
+    return newFirst;
+}
+
 void SortEntryChain(uint8_t* first, uint8_t* parent) {
     if (!first) return;
     // The link that holds the chain's first entry: the parent's nested
@@ -88,73 +322,7 @@ void SortEntryChain(uint8_t* first, uint8_t* parent) {
     gSortEyeZ = Wrap32(int64_t(sEye[2]) - saveOrigin[2]);
 
     if (marks && BuildSortRecords(first)) {
-        const bool depthDevice = DepthMode() != 3 && DeviceHasDepthBuffer();
-        uint8_t* cursor = first;
-        int32_t start = 0;
-        for (int32_t pass = 0; pass < n && cursor; ++pass) {
-            uint8_t* a = cursor;
-            int32_t j = start;
-            while (a && (gPlacedMarks[j] & 1)) {
-                a = Link(a, DLE_NEXT);
-                ++j;
-            }
-            if (!a) break;
-            uint8_t* firstMoved = nullptr;
-            int32_t firstMovedAt = 0;
-            int32_t k = j + 1;
-            for (uint8_t* b = Link(a, DLE_NEXT); b; ++k) {
-                uint8_t* after = Link(b, DLE_NEXT);
-                int16_t r = CompareEntryOrder(a, b);
-                int16_t fa = LoadI16(a, DLE_ORDER), fb = LoadI16(b, DLE_ORDER);
-                if (r & 2) {
-                    AddOrder(a, ORDER_DEPTH_RESOLVE);
-                    AddOrder(b, ORDER_DEPTH_RESOLVE);
-                } else if ((fa & ORDER_DEPTH_RESOLVE) && (fb & ORDER_DEPTH_RESOLVE) && !(fa & ORDER_BY_DISTANCE) &&
-                           !(fb & ORDER_BY_DISTANCE)) {
-                    r = 0;
-                }
-                if (r & 1) {
-                    if (gPlacedMarks[k] & 1) {
-                        if (depthDevice) {
-                            AddOrder(a, ORDER_DEPTH_RESOLVE);
-                            AddOrder(b, ORDER_DEPTH_RESOLVE);
-                        }
-                    } else {
-                        // Unlink b, then link it in directly before a.
-                        uint8_t* bPrev = Link(b, DLE_PREV);
-                        if (bPrev) SetLink(bPrev, DLE_NEXT, after);
-                        if (after) SetLink(after, DLE_PREV, bPrev);
-                        uint8_t* aPrev = Link(a, DLE_PREV);
-                        SetLink(b, DLE_PREV, aPrev);
-                        SetLink(b, DLE_NEXT, a);
-                        SetLink(a, DLE_PREV, b);
-                        if (aPrev) {
-                            SetLink(aPrev, DLE_NEXT, b);
-                        } else {
-                            first = b;
-                            SetLink(holder, DLE_FIRST_CHILD, b);
-                        }
-                        uint8_t mark = gPlacedMarks[k];
-                        std::memmove(gPlacedMarks + j + 1, gPlacedMarks + j, static_cast<size_t>(k - j));
-                        gPlacedMarks[j] = mark;
-                        if (!firstMoved) {
-                            firstMoved = b;
-                            firstMovedAt = j;
-                        }
-                        ++j;
-                    }
-                }
-                b = after;
-            }
-            gPlacedMarks[j] |= 1;
-            if (!firstMoved) {
-                cursor = Link(a, DLE_NEXT);
-                start = j + 1;
-            } else {
-                cursor = firstMoved;
-                start = firstMovedAt;
-            }
-        }
+        first = OrderChain(first, n, holder);
         RestoreEntryNumbers(first, n);
     }
 
