@@ -122,8 +122,10 @@ void OpenAudio() {
     // SDL's own handlers would turn SIGINT and SIGTERM into events nobody
     // reads: the program could no longer be stopped that way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    gSdlAudioUp = true;
+    if (!gSdlAudioUp) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        gSdlAudioUp = true;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16SYS;
@@ -134,11 +136,13 @@ void OpenAudio() {
     if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
 }
 
+// Closes the output device only. The audio subsystem stays up until the
+// process ends: quitting it joins the library's device-watching thread, which
+// sleeps 100 ms at a time, and so would hold the program's exit for up to
+// that long after its last frame; a later open reuses it.
 void CloseAudio() {
     if (gAudio) SDL_CloseAudioDevice(gAudio);
     gAudio = 0;
-    if (gSdlAudioUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    gSdlAudioUp = false;
 }
 
 void* Open(void* arg) {

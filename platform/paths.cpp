@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -25,21 +27,52 @@ bool Exists(const std::string& p) {
     return ::stat(p.c_str(), &st) == 0;
 }
 
+std::string Join(const std::string& dir, const std::string& name) {
+    return dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
+}
+
+// Folders already listed for look-ups without regard to case, each with its
+// identity and change time when listed. A listing is used again while the
+// folder's change time is the same; the program's own creations, removals and
+// renames forget them all.
+struct T_LISTING {
+    dev_t device;
+    ino_t inode;
+    struct timespec changed;
+    std::vector<std::string> names;
+};
+std::mutex gListingMutex;
+std::map<std::string, T_LISTING> gListings;
+
+void ForgetLookups() {
+    std::lock_guard<std::mutex> lock(gListingMutex);
+    gListings.clear();
+}
+
+bool SameFolder(const T_LISTING& l, const struct stat& st) {
+    return l.device == st.st_dev && l.inode == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
+           l.changed.tv_nsec == st.st_mtim.tv_nsec;
+}
+
 // The entry of `dir` named `name`, exactly or without regard to case.
 std::string MatchEntry(const std::string& dir, const std::string& name) {
-    std::string exact = dir.empty() ? name : (dir == "/" ? "/" + name : dir + "/" + name);
-    if (Exists(exact)) return name;
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return {};
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
-            break;
-        }
+    if (Exists(Join(dir, name))) return name;
+    const std::string folder = dir.empty() ? "." : dir;
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return {};
+    std::lock_guard<std::mutex> lock(gListingMutex);
+    auto it = gListings.find(folder);
+    if (it == gListings.end() || !SameFolder(it->second, st)) {
+        DIR* d = ::opendir(folder.c_str());
+        if (!d) return {};
+        T_LISTING listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+        while (dirent* e = ::readdir(d)) listing.names.emplace_back(e->d_name);
+        ::closedir(d);
+        it = gListings.insert_or_assign(folder, std::move(listing)).first;
     }
-    ::closedir(d);
-    return found;
+    for (const std::string& entry : it->second.names)
+        if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+    return {};
 }
 
 // ---- short forms ------------------------------------------------------------------------------
@@ -178,6 +211,17 @@ std::string HostPath(const std::string& enginePath) {
     }
     if (!cur.empty()) parts.push_back(cur);
 
+    // The path as written, when it exists, is its own match.
+    std::string written = out;
+    for (const std::string& part : parts) {
+        if (!written.empty() && written.back() != '/') written += '/';
+        written += part;
+    }
+    const bool trailing = !p.empty() && (p.back() == '\\' || p.back() == '/');
+    if (!written.empty() && Exists(written)) {
+        if (trailing && written.back() != '/') written += '/';
+        return written;
+    }
     bool resolving = true;
     for (const std::string& part : parts) {
         std::string name = part;
@@ -191,7 +235,7 @@ std::string HostPath(const std::string& enginePath) {
     }
     if (out.empty()) out = rooted ? "/" : ".";
     // Keep a trailing separator: callers form folder paths with it.
-    if (!p.empty() && (p.back() == '\\' || p.back() == '/') && out.back() != '/') out += '/';
+    if (trailing && out.back() != '/') out += '/';
     return out;
 }
 
@@ -211,7 +255,9 @@ size_t FindMemberSeparator(const std::string& path, const char* ext) {
 }
 
 FILE* HostOpen(const std::string& enginePath, const char* mode) {
-    return std::fopen(HostPath(enginePath).c_str(), mode);
+    FILE* f = std::fopen(HostPath(enginePath).c_str(), mode);
+    if (f && std::strpbrk(mode, "wa+")) ForgetLookups();
+    return f;
 }
 
 bool HostExists(const std::string& enginePath) { return Exists(HostPath(enginePath)); }
@@ -221,10 +267,16 @@ bool HostIsReadOnly(const std::string& enginePath) {
     return Exists(h) && ::access(h.c_str(), W_OK) != 0;
 }
 
-int HostRemove(const std::string& enginePath) { return std::remove(HostPath(enginePath).c_str()); }
+int HostRemove(const std::string& enginePath) {
+    int result = std::remove(HostPath(enginePath).c_str());
+    ForgetLookups();
+    return result;
+}
 
 int HostRename(const std::string& from, const std::string& to) {
-    return std::rename(HostPath(from).c_str(), HostPath(to).c_str());
+    int result = std::rename(HostPath(from).c_str(), HostPath(to).c_str());
+    ForgetLookups();
+    return result;
 }
 
 std::string HostCurrentDir() {

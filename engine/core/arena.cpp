@@ -34,6 +34,9 @@ constexpr size_t kFirstBlockOffset = 3 * kArenaPage;
 
 uint8_t* gArenaBase = nullptr;
 size_t gArenaTop = kFirstBlockOffset;
+// Every byte at or above this offset is still as the kernel mapped it: zero.
+// The top can shrink below it again when blocks at the top are freed.
+size_t gArenaTouched = kFirstBlockOffset;
 size_t gStaticUsed = 0;
 size_t gArenaInUse = 0;
 uint64_t gArenaAllocations = 0;
@@ -94,6 +97,15 @@ void Fence(size_t off, const LiveBlock& b) {
 
 size_t Requested(size_t bytes, size_t requested) { return std::min(requested, RoundUp(bytes)); }
 
+// Zeroes the bytes [from, to) of the range that were ever handed out; fresh
+// pages above them are zero already and are not touched (filling them would
+// only make the kernel commit them early).
+void ZeroUsed(size_t from, size_t to) {
+    if (from < gArenaTouched) std::memset(gArenaBase + from, 0, std::min(to, gArenaTouched) - from);
+}
+
+void NoteTouched(size_t end) { gArenaTouched = std::max(gArenaTouched, end); }
+
 }  // namespace
 
 bool ArenaReserve() {
@@ -119,7 +131,8 @@ void* ArenaAlloc(size_t bytes, size_t requested) {
     gArenaInUse += b.size;
     uint8_t* p = gArenaBase + off;
     FW_UNPOISON(p, b.size);
-    std::memset(p, 0, b.size);
+    ZeroUsed(off, off + b.size);
+    NoteTouched(off + Extent(b.size));
     Fence(off, b);
     return p;
 }
@@ -176,7 +189,8 @@ void* ArenaRealloc(void* block, size_t bytes, size_t requested) {
     }
     // Bytes the caller could not use before start out zero.
     FW_UNPOISON(p, Extent(b.size));
-    if (b.requested > old.requested) std::memset(p + old.requested, 0, b.requested - old.requested);
+    if (b.requested > old.requested) ZeroUsed(off + old.requested, off + b.requested);
+    NoteTouched(off + Extent(b.size));
     it->second = b;
     Fence(off, b);
     return block;

@@ -6,6 +6,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/pointer.h"
 #include "engine/core/views.h"
 
@@ -45,6 +46,35 @@ void StartRange(int32_t* top, int32_t* bottom) {
     }
 }
 
+// A whole-screen view is centred on the screen, a pixel in from its left and
+// top edges (and from the right and bottom of an odd-sized screen), where its
+// symmetric projection cannot reach. Runs that touch the view's edge carry on
+// to the screen's edge, and the view's first and last lines are repeated out
+// to it, so that a whole-screen view leaves no pixel undrawn.
+void ExtendToScreenEdges() {
+    const int32_t d = gCurrentDisplayDevice;
+    if (!(LoadU16(gCurrentView, VIEWREC_FLAGS) & VIEWFLAG_WHOLE_SCREEN) || d < 0 || d >= kDevicesPerClass) return;
+    const int32_t left = ViewLeft(), right = ViewRight(), top = ViewTop(), bottom = ViewBottom();
+    const int32_t lastX = gScreenWidth[d] - 1, lastY = std::min<int32_t>(gScreenHeight[d], kSpanListLines) - 1;
+    const int32_t first = gSpanList.firstLine, last = first + gSpanList.lineCount - 1;
+    for (int32_t y = first; y <= last; ++y) {
+        T_SPANLINE& line = gSpanList.lines[y];
+        const int32_t ends = line.count & ~1;
+        if (ends < 2) continue;
+        if (line.x[0] <= left && left > 0) line.x[0] = 0;
+        if (line.x[ends - 1] >= right && right < lastX) line.x[ends - 1] = int16_t(lastX);
+    }
+    if (first == top && top > 0) {
+        for (int32_t y = 0; y < top; ++y) gSpanList.lines[y] = gSpanList.lines[top];
+        gSpanList.firstLine = 0;
+        gSpanList.lineCount = int16_t(gSpanList.lineCount + top);
+    }
+    if (last == bottom && bottom < lastY) {
+        for (int32_t y = bottom + 1; y <= lastY; ++y) gSpanList.lines[y] = gSpanList.lines[bottom];
+        gSpanList.lineCount = int16_t(gSpanList.lineCount + lastY - bottom);
+    }
+}
+
 // Fills the list head for the lines top..bottom and sends it unless the item
 // keeps filling.
 void FinishSpans(const uint8_t* item, int32_t top, int32_t bottom) {
@@ -63,6 +93,7 @@ void FinishSpans(const uint8_t* item, int32_t top, int32_t bottom) {
     gSpanList.shade = VertexShade(item, 0);
     gSpanList.zero = 0;
     if (LoadU8(item, POLY_FLAGS) & POLYFLAG_KEEP_FILLING) return;
+    ExtendToScreenEdges();
     CallDisplayOp(DISPOP_SPANS, &gSpanList);
     gSpanList.lineCount = 0;
 }

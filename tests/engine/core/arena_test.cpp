@@ -42,6 +42,38 @@ TEST(EngineMemory, ReallocKeepsContentAndRefsResolve) {
     EXPECT_EQ(ArenaBytesInUse(), 0u);
 }
 
+// Fresh pages are handed out as the kernel maps them (zero) without being
+// filled; bytes that were used before are zeroed again, also after the top
+// shrank below them: a new block over them, and a block grown over them in place.
+TEST(EngineMemory, ReusedBytesComeBackZero) {
+    auto allZero = [](const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i]) return false;
+        return true;
+    };
+    auto* first = static_cast<uint8_t*>(AllocMemory(100000));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(allZero(first, 100000));
+    std::memset(first, 0x5A, 100000);
+    FreeMemory(first);  // the top shrinks back below the dirty bytes
+
+    auto* again = static_cast<uint8_t*>(AllocMemory(150000));  // over the dirty bytes and fresh ones
+    ASSERT_EQ(again, first);
+    EXPECT_TRUE(allZero(again, 150000));
+    std::memset(again, 0x5A, 150000);
+    FreeMemory(again);
+
+    auto* small = static_cast<uint8_t*>(AllocMemory(1000));
+    ASSERT_EQ(small, first);
+    std::memset(small, 0x33, 1000);
+    auto* grown = static_cast<uint8_t*>(ReallocMemory(small, 200000));  // in place, at the top
+    ASSERT_EQ(grown, small);
+    for (size_t i = 0; i < 1000; ++i) ASSERT_EQ(grown[i], 0x33) << i;
+    EXPECT_TRUE(allZero(grown + 1000, 200000 - 1000));
+    FreeMemory(grown);
+    EXPECT_EQ(ArenaBytesInUse(), 0u);
+}
+
 #ifdef FW_ARENA_GUARDS
 #include <sanitizer/asan_interface.h>
 
