@@ -1,6 +1,7 @@
 // Frames of the shipped default world in the Beholder mode, headless: each
-// iteration is one frame step and its present on the software display
-// (640 x 480). Reports frames per second, and as the reference measured in the
+// iteration is one frame step and its present on the software display, in its
+// 640 x 480 mode (display mode 1; the start-up mode is 320 x 240). Reports
+// frames per second and the screen size, and as the reference measured in the
 // same run the cost of the present alone (one surface copy), so the frame can
 // be read as a multiple of it.
 #include <benchmark/benchmark.h>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/views.h"
 #include "engine/core/startup.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
@@ -32,6 +35,11 @@ void StartOnce() {
         std::fprintf(stderr, "the default world could not be entered\n");
         std::abort();
     }
+    SwitchDisplayMode(1);
+    if (gScreenWidth[gCurrentDisplayDevice] != 640 || gScreenHeight[gCurrentDisplayDevice] != 480) {
+        std::fprintf(stderr, "the 640 x 480 display mode could not be set\n");
+        std::abort();
+    }
 }
 
 void BM_BeholderFrame(benchmark::State& state) {
@@ -41,6 +49,8 @@ void BM_BeholderFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(run.modeCode);
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["width"] = gScreenWidth[gCurrentDisplayDevice];
+    state.counters["height"] = gScreenHeight[gCurrentDisplayDevice];
 }
 BENCHMARK(BM_BeholderFrame)->Unit(benchmark::kMicrosecond);
 

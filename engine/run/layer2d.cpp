@@ -61,15 +61,15 @@ void ExtendToScreenEdges() {
         T_SPANLINE& line = gSpanList.lines[y];
         const int32_t ends = line.count & ~1;
         if (ends < 2) continue;
-        if (line.x[0] <= left && left > 0) line.x[0] = 0;
-        if (line.x[ends - 1] >= right && right < lastX) line.x[ends - 1] = int16_t(lastX);
+        if (line.x[0] <= left && left == 1) line.x[0] = 0;
+        if (line.x[ends - 1] >= right && right == lastX - 1) line.x[ends - 1] = int16_t(lastX);
     }
-    if (first == top && top > 0) {
+    if (first == top && top == 1) {
         for (int32_t y = 0; y < top; ++y) gSpanList.lines[y] = gSpanList.lines[top];
         gSpanList.firstLine = 0;
         gSpanList.lineCount = int16_t(gSpanList.lineCount + top);
     }
-    if (last == bottom && bottom < lastY) {
+    if (last == bottom && bottom == lastY - 1) {
         for (int32_t y = bottom + 1; y <= lastY; ++y) gSpanList.lines[y] = gSpanList.lines[bottom];
         gSpanList.lineCount = int16_t(gSpanList.lineCount + lastY - bottom);
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/run/render_world.h"
 
 using namespace rendertest;
@@ -101,6 +103,66 @@ TEST(DrawOrder, ChildrenAreSortedInsideTheirParent) {
     uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {parent}});
     SetView({0, 0, 0});
     EXPECT_EQ(SortedOrder(root), (std::vector<int>{1, 3, 2}));
+}
+
+// Boxes that overlap along all three axes are ordered by the distance of
+// their centres (|x| + |y| + |z|), which cannot order every such pair: a low
+// box just in front of a tall one counts as the farther (2100 against 1800)
+// and is drawn first, so the tall box's face covers it where they meet on
+// screen. The boxes, from the eye: near x -200..200, y -1000..-800, z
+// 1000..1400, its face at z 1000 on rows 180..200; tall x -200..200, y
+// -1000..200, z 1200..1600, its face at z 1200 on rows 83..183.
+TEST(DrawOrder, BoxesOverlappingOnEveryAxisGoByTheDistanceOfTheirCentres) {
+    StartEngine();
+    LoadShapes({QuadShape(12), QuadShape(13)});
+    Obj nearLow{1, {-200, -1000, 1000}, {400, 200, 400}, 0};
+    Obj farTall{2, {-200, -1000, 1200}, {400, 1200, 400}, 1};
+    for (bool nearFirst : {true, false}) {
+        std::vector<Obj> chain = nearFirst ? std::vector<Obj>{nearLow, farTall} : std::vector<Obj>{farTall, nearLow};
+        uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, chain});
+        SetView({0, 0, 0});
+        EXPECT_EQ(SortedOrder(root), (std::vector<int>{1, 2})) << nearFirst;
+        DrawFrame(root);
+        EXPECT_EQ(Pixel(100, 182), 12) << nearFirst;  // the near face alone
+        EXPECT_EQ(Pixel(100, 150), 13) << nearFirst;  // the tall face alone
+        EXPECT_EQ(Pixel(100, 190), 13) << nearFirst;  // both: the farther face is drawn over the nearer
+    }
+}
+
+// Boxes scattered all around the eye, in front, behind, above and below: the
+// sort compares only pairs whose angular extents meet (debug builds check that
+// every pair left out compares as unordered) and leaves a well-formed chain
+// holding every object once.
+TEST(DrawOrder, ManyBoxesAllAroundTheEye) {
+    StartEngine();
+    LoadShapes({QuadShape(12), ShapeOf({{1, 5}, {5, 7}, {7, 3}, {3, 1}}, {{0x02, 1, {0, 1, 2, 3}}}, {14})});
+    uint32_t seed = 12345;
+    auto next = [&](int32_t lo, int32_t hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + int32_t((seed >> 8) % uint32_t(hi - lo + 1));
+    };
+    std::vector<Obj> boxes;
+    for (int i = 1; i <= 300; ++i) {
+        std::array<int32_t, 3> at{next(-30000, 30000), next(-3000, 3000), next(-30000, 30000)};
+        boxes.push_back(Obj{i, at, {next(100, 3000), next(100, 3000), next(100, 3000)}, int16_t(i % 2)});
+    }
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, boxes});
+    for (std::array<int32_t, 3> eye : {std::array<int32_t, 3>{0, 0, 0}, {5000, 1000, -7000}}) {
+        SetView(eye);
+        RenderView(root);
+        SortDrawingList();
+        std::vector<int> seen;
+        const uint8_t* previous = nullptr;
+        for (const uint8_t* e = Link(gDrawListBuffers[0], DLE_FIRST_CHILD); e; e = Link(e, DLE_NEXT)) {
+            EXPECT_EQ(Link(e, DLE_PREV), previous);
+            seen.push_back(LoadI16(e, DLE_OBJECT));
+            previous = e;
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+        EXPECT_GT(seen.size(), 100u);
+        for (int object : seen) EXPECT_TRUE(object >= 1 && object <= 300) << object;
+    }
 }
 
 TEST(DrawOrder, PlaneAngularOverlap) {

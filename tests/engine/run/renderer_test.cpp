@@ -139,6 +139,45 @@ TEST(Renderer, NearPlaneCornersAndWholeViewPolygons) {
     EXPECT_EQ(gPolygonSkipCount, 1);
 }
 
+// The whole-screen view of the 320 x 240 screen is centred at (160, 120) with
+// half sizes 159 x 119: its projection reaches columns 1..319 and lines
+// 1..239. A facet around the view axis fills every pixel of the screen; one
+// clipped at the left and top edges fills the first column and line as far as
+// it fills the second.
+TEST(Renderer, WholeScreenViewLeavesNoPixelUndrawn) {
+    StartEngine();
+    LoadShapes({QuadShape(31), QuadShape(12)});
+    struct Case {
+        const char* what;
+        std::array<int32_t, 3> at, size;
+        int shape;
+        bool everyPixel;
+    } cases[] = {
+        {"around the view axis", {-50000, -50000, 1000}, {100000, 100000, 0}, 0, true},
+        {"past the left and top edges", {-5000, 0, 1000}, {5000, 5000, 0}, 1, false},
+        {"past the left edge only", {-5000, -200, 1000}, {5000, 400, 0}, 1, false},
+    };
+    for (const Case& c : cases) {
+        uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, c.at, c.size, int16_t(c.shape), {}}}});
+        SetView({0, 0, 0});
+        ComputeViewRect(gCurrentView);
+        ASSERT_EQ(LoadI16(gCurrentView, VIEWREC_LEFT), 1);
+        ASSERT_EQ(LoadI16(gCurrentView, VIEWREC_TOP), 1);
+        DrawFrame(root);
+        T_DISPLAYSURFACE s = DisplayDeviceSurface();
+        ASSERT_EQ(s.width, 320);
+        ASSERT_EQ(s.height, 240);
+        int undrawn = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) undrawn += Pixel(x, y) != 31;
+        if (c.everyPixel) EXPECT_EQ(undrawn, 0) << c.what;
+        EXPECT_EQ(Pixel(0, 0), Pixel(1, 1)) << c.what;
+        for (int y = 1; y < s.height; ++y) EXPECT_EQ(Pixel(0, y), Pixel(1, y)) << c.what << " line " << y;
+        for (int x = 1; x < s.width; ++x) EXPECT_EQ(Pixel(x, 0), Pixel(x, 1)) << c.what << " column " << x;
+        if (!c.everyPixel) EXPECT_EQ(Pixel(0, 100), 12) << c.what;
+    }
+}
+
 TEST(Renderer, DistanceInstancesSwitchWithHysteresis) {
     StartEngine();
     LoadShapes({QuadShape(12), QuadShape(13)});
