@@ -170,11 +170,14 @@ TEST(Renderer, WholeScreenViewLeavesNoPixelUndrawn) {
         int undrawn = 0;
         for (int y = 0; y < s.height; ++y)
             for (int x = 0; x < s.width; ++x) undrawn += Pixel(x, y) != 31;
-        if (c.everyPixel) EXPECT_EQ(undrawn, 0) << c.what;
+        if (c.everyPixel) {
+            EXPECT_EQ(undrawn, 0) << c.what;
+        } else {
+            EXPECT_EQ(Pixel(0, 100), 12) << c.what;
+        }
         EXPECT_EQ(Pixel(0, 0), Pixel(1, 1)) << c.what;
         for (int y = 1; y < s.height; ++y) EXPECT_EQ(Pixel(0, y), Pixel(1, y)) << c.what << " line " << y;
         for (int x = 1; x < s.width; ++x) EXPECT_EQ(Pixel(x, 0), Pixel(x, 1)) << c.what << " column " << x;
-        if (!c.everyPixel) EXPECT_EQ(Pixel(0, 100), 12) << c.what;
     }
 }
 
