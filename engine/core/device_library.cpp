@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/core/config.h"
@@ -177,7 +178,7 @@ void RestoreSlotCells(int slot) {
     RestoreApiCells(snap ? snap->before : nullptr, snap ? snap->after : nullptr, base);
     FreeSnapshot(slot);
     // Script keywords whose handlers live in the library go with it.
-    for (int n = 0; base && n < kKplExtensionSlots; ++n) {
+    for (int n = 0; base && n < int(std::size(gKplExtensions)); ++n) {
         Dl_info h{};
         if (gKplExtensions[n] && ::dladdr(reinterpret_cast<void*>(gKplExtensions[n]), &h) && h.dli_fbase == base) {
             UnregisterKplFunction(n);

@@ -12,6 +12,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/startup.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/zql_stream.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"

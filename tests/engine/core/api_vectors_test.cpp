@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/startup.h"
+#include "engine/start/engine_start.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_interpreter.h"
