@@ -129,13 +129,7 @@ void Exercise(uint8_t* block) {
 
 void Run(const uint8_t* bytes, size_t size) {
     if (size > (1u << 18)) return;
-    std::vector<uint8_t> chunk;
-    if (size >= 256 && std::memcmp(bytes, kChunkBanner, 16) == 0) {
-        chunk.assign(bytes, bytes + size);
-    } else {
-        chunk.assign(256, 0);
-        chunk.insert(chunk.end(), bytes, bytes + size);
-    }
+    FuzzBytes chunk = FuzzResourceChunk(bytes, size);
     const int32_t used = static_cast<int32_t>(chunk.size());
     if (VerifyResourceBlock(chunk.data(), used, nullptr) < 0) return;
     auto* block = static_cast<uint8_t*>(AllocMemory(used));

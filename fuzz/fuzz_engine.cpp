@@ -345,3 +345,14 @@ void FuzzEndRun() {
         Die("engine arena holds " + std::to_string(inUse - gBaselineBytes) + " bytes more than after the first run");
     }
 }
+
+FuzzBytes FuzzResourceChunk(const uint8_t* bytes, size_t size) {
+    FuzzBytes chunk;
+    if (size >= 256 && std::memcmp(bytes, kChunkBanner, 16) == 0) {
+        chunk.assign(bytes, bytes + size);
+    } else {
+        chunk.assign(256, 0);
+        chunk.insert(chunk.end(), bytes, bytes + size);
+    }
+    return chunk;
+}

@@ -24,6 +24,10 @@ using FuzzBytes = std::vector<uint8_t>;
 // Starts the engine on the shipped files (once; later calls return at once).
 // The home folder, the settings, "Tempdir" and the work folder are fresh
 // folders of this process, removed at exit.
+// The fuzzer's bytes as a resource chunk: taken whole when they begin with the
+// chunk banner, else put behind an empty 256-byte chunk header.
+FuzzBytes FuzzResourceChunk(const uint8_t* bytes, size_t size);
+
 void FuzzStartEngine();
 // Host paths of the home folder (the shipped files), the work folder (the
 // drivers' files) and the "Tempdir" folder.
