@@ -20,6 +20,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/run/display.h"
 #include "engine/start/engine_start.h"
+#include "tests/support/plain_display.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 
 // A message an item got: code, dialogue, item, and for input the event kind,
@@ -80,13 +81,7 @@ struct DialogueScreen : ::testing::Test {
     int W = 0, H = 0;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
-        static uint8_t info[256 * 8];
-        for (int c = 0; c < 256; ++c)
-            for (int q = 0; q < 4; ++q) info[c * 8 + q] = uint8_t(c), info[c * 8 + 4 + q] = 0;
-        T_PALETTERANGE plain{0, 256, info};
-        CallDisplayOp(DISPOP_SHADING, &plain);
-        T_DISPLAYSURFACE s = DisplayDeviceSurface();
-        W = s.width, H = s.height;
+        DrawColoursAsTheirIndex(&W, &H);
         for (int t : {DIALITEM_BACKGROUND, DIALITEM_MENU_ROOT, DIALITEM_DIALOG_ROOT, DIALITEM_TOOLBOX_ROOT, DIALITEM_BOX,
                       DIALITEM_TEXT})
             gDialItemHandlers[t] = PaintedItem;

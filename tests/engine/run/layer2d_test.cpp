@@ -15,6 +15,7 @@
 #include "engine/core/views.h"
 #include "engine/run/display.h"
 #include "engine/start/engine_start.h"
+#include "tests/support/plain_display.h"
 
 namespace {
 
@@ -45,14 +46,7 @@ protected:
     int W = 0, H = 0;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
-        // Every colour draws as its own index, so pixels can be compared plainly.
-        static uint8_t info[256 * 8];
-        for (int c = 0; c < 256; ++c)
-            for (int q = 0; q < 4; ++q) info[c * 8 + q] = uint8_t(c), info[c * 8 + 4 + q] = 0;
-        T_PALETTERANGE plain{0, 256, info};
-        CallDisplayOp(DISPOP_SHADING, &plain);
-        T_DISPLAYSURFACE s = DisplayDeviceSurface();
-        W = s.width, H = s.height;
+        DrawColoursAsTheirIndex(&W, &H);
         // The view is the whole screen.
         StoreI16(gCurrentView, 8, 0);
         StoreI16(gCurrentView, 10, int16_t(W - 1));
