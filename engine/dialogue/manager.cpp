@@ -24,7 +24,6 @@ uint8_t gDialogueOwnerTag;
 int16_t gNextDialogueX = -1;
 int16_t gNextDialogueY = -1;
 char gLastDialogueName[20];
-int32_t (*gMfcDialogueForName)(const char* name);
 
 // ---- the background, record 0 --------------------------------------------------------------------
 
@@ -400,7 +399,8 @@ int32_t CloseDialogueChain(int16_t n) {
 
 int32_t CloseDialogueByName(const char* name) {
     if (!name) return 0;
-    if (gMfcDialogueForName) gMfcDialogueForName((std::string("~") + name).c_str());
+    int32_t ignored = 0;
+    MfcDialogueForName((std::string("~") + name).c_str(), &ignored);
     uint8_t* root = FindResourceDialogue(name);
     if (!root) return 0;
     for (int16_t n = 1; n <= gOpenDialogueCount; ++n)

@@ -79,10 +79,6 @@ extern int16_t gNextDialogueX;        // screen position of the next dialogue (-
 extern int16_t gNextDialogueY;
 extern char gLastDialogueName[20];    // name of the dialogue opened last, cut to 19 characters
 
-// The bridge's answer for a name ("~" + name asks for a framework dialog to be
-// closed); null until the shell installs it.
-extern int32_t (*gMfcDialogueForName)(const char* name);
-
 // Puts the table in its starting state: no dialogue open, the background as
 // record 0, focus on the background. Called once before the first open and by
 // tests; dialogues still open are forgotten, not closed.
@@ -101,7 +97,8 @@ int32_t CloseDialogue(int16_t dialogue, int32_t present);
 // Closes the dialogue and every one chained below it, farthest first; 1, or 0
 // when one refused. A bad number is an internal error.
 int32_t CloseDialogueChain(int16_t dialogue);
-// Closes the first open dialogue of that name; its result, 0 when none is open.
+// Closes the first open dialogue of that name, after asking the shell to
+// close a framework dialog serving it ("~" + name); its result, 0 when none is open.
 int32_t CloseDialogueByName(const char* name);
 // Closes all, top first, without presenting (then presents when gDialogueRedraw
 // is set): the number that were open, or -1 when one refused.

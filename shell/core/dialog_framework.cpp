@@ -79,6 +79,10 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
         scripts_.pop_front();
     }
     ScriptedControls controls(tmpl);
+    const T_DIALOGBASE base = model.Base();
+    const std::string className = model.RuntimeClassName();
+    const T_RECT32 opened = OpeningPlacement(base, className, {0, 0, tmpl.width, tmpl.height}, nullptr);
+    T_RECT32 window = opened;
     DialogModel* outer = running_;
     running_ = &model;
     model.OnInit(controls);
@@ -97,6 +101,9 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
             case T_DIALOGACTION::SetText:
                 controls.SetText(a.id, a.text);
                 break;
+            case T_DIALOGACTION::Move:
+                window = a.rect;
+                break;
         }
     }
     if (!ended) {
@@ -105,7 +112,9 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
     }
     if (!ended) command(IDCANCEL);
     if (!ended) result = -1;
+    if (base == T_DIALOGBASE::PersistentDialog && result == IDOK) ResetPersistentPosition();
+    RecordPlacement(base, className, window);
     running_ = outer;
-    runs_.push_back({tmpl.number, controls.Title(), controls.All(), result});
+    runs_.push_back({tmpl.number, controls.Title(), controls.All(), result, opened, window});
     return result;
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/dialog_bases.h"
+
 // Command ids every dialog knows.
 constexpr int32_t IDOK = 1;
 constexpr int32_t IDCANCEL = 2;  // also what Escape and the close box send
@@ -71,6 +73,14 @@ public:
 class DialogModel {
 public:
     virtual ~DialogModel() = default;
+    // The dialog's run-time class name (placement is kept per name) and its
+    // base; a class that names none reports its base's name.
+    virtual const char* ClassName() const { return nullptr; }
+    virtual T_DIALOGBASE Base() const { return T_DIALOGBASE::DialogWithHelp; }
+    std::string RuntimeClassName() const {
+        const char* name = ClassName();
+        return name ? name : DialogBaseName(Base());
+    }
     // The dialog opens: fill the controls.
     virtual void OnInit(DialogControls& controls) = 0;
     // A command from control `id` (IDCANCEL for Escape and the close box).
@@ -92,13 +102,16 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move } kind;
     int32_t id = 0;
     std::string text;
+    T_RECT32 rect{};
 };
 inline T_DIALOGACTION DialogPress(int32_t id) { return {T_DIALOGACTION::Press, id, {}}; }
 inline T_DIALOGACTION DialogEscape() { return {T_DIALOGACTION::Escape, 0, {}}; }
 inline T_DIALOGACTION DialogSetText(int32_t id, std::string text) { return {T_DIALOGACTION::SetText, id, std::move(text)}; }
+// The user moves (or sizes) the dialog's window to `rect` (screen coordinates).
+inline T_DIALOGACTION DialogMove(T_RECT32 rect) { return {T_DIALOGACTION::Move, 0, {}, rect}; }
 
 // The state of one control of a scripted dialog.
 struct T_SCRIPTEDCONTROL {
@@ -109,15 +122,20 @@ struct T_SCRIPTEDCONTROL {
     bool enabled = true;
 };
 
-// One finished run: what the dialog showed when it ended, and its result.
+// One finished run: what the dialog showed when it ended, its result, and
+// where its window opened and was when it closed.
 struct T_SCRIPTEDRUN {
     int32_t templateNumber;
     std::string title;
     std::vector<T_SCRIPTEDCONTROL> controls;
     int32_t result;
+    T_RECT32 openedAt;
+    T_RECT32 closedAt;
 };
 
-// Plays, for each run, the next queued script. A script of nothing (or one
+// Plays, for each run, the next queued script. The window opens at the
+// template's size with its top-left corner at (0, 0), placed as its base
+// says (dialog_bases.h), and its rectangle is recorded when it closes. A script of nothing (or one
 // that does not end the dialog) is followed by the default action: the
 // template's default button when it is visible, else the first visible push
 // button, else Escape. A dialog that still does not end gives -1.

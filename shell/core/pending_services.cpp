@@ -2,22 +2,12 @@
 // without that window does (nothing shown, nothing chosen). A host that
 // builds the window defines the service itself and the line here goes.
 #include "engine/shell_services.h"
-#include "shell/core/shell_state.h"
 
 void SetSplashText(const char*) {}
 int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
 void RefreshMoveBar() {}
 void MoveBarUpdate() {}
 void CursorFromSprite(void*, int32_t) {}
-
-// No framework dialog serves a named dialogue yet; a poll hands out the
-// command code the view stored.
-int32_t MfcDialogueForName(const char* name, int32_t* result) {
-    if ((name && *name) || gDialogueResult == 0) return 0;
-    if (result) *result = gDialogueResult;
-    gDialogueResult = 0;
-    return 1;
-}
 
 void LoadVcaClipboard(const char*, int32_t) {}
 void FreeVcaClipboard() {}
