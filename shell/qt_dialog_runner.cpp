@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "platform/engine_text.h"
+#include "shell/qt_dialog_bases.h"
 
 QWidget* T_QTCONTROLS::Find(int32_t id) const {
     for (const auto& c : controls)
@@ -77,12 +78,16 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
 namespace {
 
 // A modal dialog over a model: buttons, Enter, Escape and the close box
-// become commands; the model decides when it ends.
-class TemplateDialog : public QDialog, public DialogControls {
+// become commands; the model decides when it ends. It stands on the base the
+// model names and keeps its placement under the model's class name.
+class TemplateDialog : public CPermanentDialog, public DialogControls {
 public:
     TemplateDialog(const T_DLGTEMPLATE& tmpl, DialogModel& model, QWidget* owner)
-        : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-          model_(model) {
+        : CPermanentDialog(tmpl.number, owner), model_(model) {
+        Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (model.Base() == T_DIALOGBASE::DialogWithHelp || model.Base() == T_DIALOGBASE::PersistentDialog)
+            flags |= Qt::WindowContextHelpButtonHint;
+        setWindowFlags(flags);
         setObjectName(QStringLiteral("dlg%1").arg(tmpl.number));
         setWindowTitle(FromEngineText(tmpl.caption));
         widgets_ = BuildTemplateWidgets(tmpl, this);
@@ -93,6 +98,8 @@ public:
         model_.OnInit(*this);
     }
 
+    std::string RuntimeClassName() const override { return model_.RuntimeClassName(); }
+    T_DIALOGBASE Base() const override { return model_.Base(); }
     bool Ended() const { return ended_; }
     int32_t EndCode() const { return endCode_; }
 
@@ -144,7 +151,7 @@ protected:
                 Command(IDOK);
             return;
         }
-        QDialog::keyPressEvent(e);
+        CPermanentDialog::keyPressEvent(e);
     }
 
 private:
@@ -159,7 +166,8 @@ private:
         if (model_.OnCommand(*this, id, &code)) {
             ended_ = true;
             endCode_ = code;
-            QDialog::done(QDialog::Accepted);
+            if (code == IDOK && Base() == T_DIALOGBASE::PersistentDialog) ResetPersistentPosition();
+            done(QDialog::Accepted);
         }
     }
 
