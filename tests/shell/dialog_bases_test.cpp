@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "engine/shell_services.h"
+#include "shell/core/dialogue_bridge.h"
+#include "shell/core/frame_bars.h"
+#include "shell/core/shell_state.h"
+#include "shell/main_frame.h"
+#include "shell/qt_dialog_bases.h"
+#include "shell/qt_dialog_runner.h"
+
+namespace {
+
+// A dialog class that declares no run-time class of its own.
+class UnnamedHelpDialog : public CDialogWithHelp {
+public:
+    UnnamedHelpDialog() : CDialogWithHelp(900, nullptr) { resize(200, 100); }
+};
+
+// Shows the dialog, moves it to `to` (when given) and closes it: where it first showed.
+template <class D>
+QPoint ShowMoveClose(D& dialog, const QPoint* to) {
+    dialog.show();
+    QApplication::processEvents();
+    const QPoint at = dialog.frameGeometry().topLeft();
+    if (to) dialog.move(*to);
+    dialog.reject();
+    return at;
+}
+
+class Named : public DialogModel {
+public:
+    const char* ClassName() const override { return "CEditWGridDlg"; }
+    void OnInit(DialogControls&) override {}
+    bool OnCommand(DialogControls&, int32_t id, int32_t* end) override {
+        *end = id;
+        return id == IDOK || id == IDCANCEL;
+    }
+};
+
+const T_DLGTEMPLATE kGridTemplate = {219, "Grid Settings", 120, 60, 8, "Sans Serif",
+                                     {{T_CONTROLKIND::Static, -1, "Spacing:", 4, 4, 40, 10},
+                                      {T_CONTROLKIND::Edit, 1030, "", 50, 4, 40, 12},
+                                      {T_CONTROLKIND::DefPushButton, IDOK, "OK", 4, 40, 40, 12}}};
+
+}  // namespace
+
+// The bases' run-time class names, and a dialog reopening where the last
+// window of its class was; a class without its own name never is.
+TEST(QtDialogBases, PlacementPerRuntimeClass) {
+    CPermanentDialog plain(100, nullptr);
+    CPersistentDialog persistent(101, nullptr);
+    UnnamedHelpDialog unnamed;
+    EXPECT_EQ(plain.RuntimeClassName(), "CPermanentDialog");
+    EXPECT_EQ(persistent.RuntimeClassName(), "CPersistentDialog");
+    EXPECT_EQ(unnamed.RuntimeClassName(), "CDialogWithHelp");
+    EXPECT_TRUE(unnamed.windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_FALSE(plain.windowFlags() & Qt::WindowContextHelpButtonHint);
+
+    const QPoint to(123, 77);
+    {
+        CPermanentDialog first(100, nullptr);
+        first.resize(180, 90);
+        ShowMoveClose(first, &to);
+    }
+    CPermanentDialog second(100, nullptr);
+    second.resize(180, 90);
+    EXPECT_EQ(ShowMoveClose(second, nullptr), to);
+
+    UnnamedHelpDialog a;
+    const QPoint home = ShowMoveClose(a, &to);
+    UnnamedHelpDialog b;
+    EXPECT_EQ(ShowMoveClose(b, nullptr), home);
+    FreeDialogPlacements();
+}
+
+// Template dialogs keep their placement under the model's class name, and
+// F1 or the question-mark click over a control without an id gives the help
+// id of the next control that has one.
+TEST(QtDialogBases, TemplateDialogsPlaceAndHelpByControlId) {
+    QtDialogRunner runner;
+    Named model;
+    QPoint opened[2];
+    for (int run = 0; run < 2; ++run) {
+        QTimer::singleShot(0, [&, run] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            opened[run] = dialog->frameGeometry().topLeft();
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("ctl-1"));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl1030"));
+            ASSERT_TRUE(label && edit);
+            EXPECT_EQ(HelpHitTest(dialog, label->geometry().center()), 0x50406u);
+            EXPECT_EQ(HelpHitTest(dialog, QPoint(1, 1)), 0u);  // no control there
+            gLastHelpContext = 0;
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_F1);
+            EXPECT_EQ(gLastHelpContext, 0x50406u);
+            if (run == 0) dialog->move(210, 150);
+            dialog->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+        });
+        EXPECT_EQ(runner.RunModal(kGridTemplate, model), IDOK);
+    }
+    EXPECT_EQ(opened[1], QPoint(210, 150));
+    FreeDialogPlacements();
+}
+
+// The frame's rows of the bridge: a mode's status bar shows at once, its
+// tool bar as the user left it, an engine menu goes up by name.
+TEST(QtDialogBases, BridgeServesTheFrameRows) {
+    CWinKMXMainFrame frame;
+    ASSERT_EQ(frame.OnCreate(), 0);
+    int32_t result = 0x7777;
+    gDialogueResult = 0;
+    EXPECT_EQ(MfcDialogueForName("MENU_W_STATUS", &result), 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(frame.BarVisible(BAR_WORLD_STATUS));
+    frame.Memory().SetRemembered(BAR_SHAPE_TOOLS, false);
+    frame.Memory().SetRemembered(BAR_SOUND_TOOLS, true);
+    EXPECT_EQ(MfcDialogueForName("MENU_S_TOOLS", &result), 1);
+    EXPECT_EQ(MfcDialogueForName("MENU_N_TOOLS", &result), 1);
+    EXPECT_FALSE(frame.BarVisible(BAR_SHAPE_TOOLS));
+    EXPECT_TRUE(frame.BarVisible(BAR_SOUND_TOOLS));
+    frame.PutUpEngineMenu(kBrowserMenuName);
+    EXPECT_TRUE(frame.HasMenuBarItems());
+    EXPECT_EQ(MfcDialogueForName("MENU_K_MAIN", &result), 1);  // no menu of that name: no menu bar
+    EXPECT_FALSE(frame.HasMenuBarItems());
+    EXPECT_EQ(MfcDialogueForName("~MENU_W_STATUS", &result), 0);
+}
