@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWhatsThis>
 
@@ -429,6 +430,22 @@ void CWinKMXMainFrame::PutUpEngineMenu(const char* name) {
     const T_MENURESOURCE* menu = FindMenuResource(name);
     menuUp_ = menu ? MenuUp::Engine : MenuUp::None;
     BuildMenuBar(menu);
+}
+
+void CWinKMXMainFrame::TrackHistoryMenu(int32_t viewX, int32_t viewY,
+                                        const std::vector<std::pair<std::string, uint32_t>>& items) {
+    if (!historyMenu_) {
+        historyMenu_ = new QMenu(this);
+        historyMenu_->setObjectName(QStringLiteral("historyMenu"));
+    }
+    historyMenu_->clear();
+    for (const auto& item : items) historyMenu_->addAction(FromEngineText(item.first))->setData(item.second);
+    QWidget* origin = view_ ? static_cast<QWidget*>(view_) : this;
+    const QPoint at = origin->mapToGlobal(QPoint(viewX - 5, viewY - 5));
+    if (QAction* chosen = historyMenu_->exec(at)) {
+        const uint32_t id = chosen->data().toUInt();
+        QTimer::singleShot(0, this, [this, id] { OnCommand(id); });
+    }
 }
 
 void CWinKMXMainFrame::ApplyViewerMenuState(bool force) {

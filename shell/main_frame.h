@@ -92,6 +92,8 @@ public:
     // Puts up a menu resource as the menu bar; a name without a resource leaves
     // the frame without a menu bar.
     void PutUpEngineMenu(const char* name) override;
+    void TrackHistoryMenu(int32_t viewX, int32_t viewY,
+                          const std::vector<std::pair<std::string, uint32_t>>& items) override;
     void ReleaseEngineMenu() override;
     // With the world's option bit 0x80000 the viewer menu (166) goes up and
     // the status and function bars hide; otherwise, when the viewer menu is
@@ -155,6 +157,7 @@ private:
     std::map<int32_t, QWidget*> bars_;
     QWidget* place_ = nullptr;  // the place of the view
     CWinKMXView* view_ = nullptr;
+    QMenu* historyMenu_ = nullptr;  // the one history popup menu, made on first use
     const T_MENURESOURCE* menuShown_ = nullptr;
     bool viewerBarsHidden_ = false, viewerStatusWas_ = false, viewerFunctionWas_ = false;
     std::vector<QLabel*> panes_;

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/startup.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "platform/clock.h"
@@ -236,6 +239,26 @@ void LaunchDisplayOptions(const T_BRIDGEROW& row, const char* name) {
     if (gEnvironment) std::memcpy(gEnvironment, saved, kEnvironmentSize);
 }
 
+// The history popup menu at the pointer: five texts with their command ids
+// from the data block; while a pointer button is held the pump runs. The
+// chosen command reaches the frame as an ordinary menu command; the result
+// word is left as it was.
+void LaunchHistoryMenu(const T_BRIDGEROW&, const char*) {
+    ViewFrame* f = CurrentViewFrame();
+    const uint8_t* data = DataBlock();
+    if (!f || !data) return;
+    const auto* commands = PtrAs<const uint8_t>(LoadU32(data, HISTORY_COMMANDS));
+    std::vector<std::pair<std::string, uint32_t>> items;
+    for (int i = 0; i < kHistoryItems; ++i) {
+        const char* text = PtrAs<const char>(LoadU32(data, HISTORY_TEXTS + 4 * i));
+        const uint32_t id = commands ? LoadU32(commands, 4 * (kHistoryFirstCommand + i)) : 0;
+        items.emplace_back(text ? text : "", id);
+    }
+    f->TrackHistoryMenu(gMouseState ? gMouseState->x : 0, gMouseState ? gMouseState->y : 0, items);
+    while (gMouseState && (gMouseState->buttons & 3))
+        if (!PumpMessages()) break;
+}
+
 }  // namespace
 
 // ---- the tables ---------------------------------------------------------------------------------
@@ -379,7 +402,7 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_P_HOTSP", T_BRIDGEKIND::ModalOk, "CEditPHotspDlg", 287, LaunchModal},
     {"EDIT_P_BRUSH", T_BRIDGEKIND::ModalOk, "CEditPBrushDlg", 288, LaunchModal},
     {"EDIT_P_SPRAYCAN", T_BRIDGEKIND::ModalOk, "CEditPSprayCanDlg", 289, LaunchModal},
-    {"MENU_HISTORY", T_BRIDGEKIND::HistoryMenu, nullptr, 0, nullptr},
+    {"MENU_HISTORY", T_BRIDGEKIND::HistoryMenu, nullptr, 0, LaunchHistoryMenu},
     {"EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, nullptr},
     {"~EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, nullptr},
     {"EDIT_W_LAYERS", T_BRIDGEKIND::ModalPreset, "CEditLayersDlg", 300, LaunchModal},
@@ -416,6 +439,7 @@ bool BridgeRowServed(const T_BRIDGEROW& row) {
     if (!row.launcher) return false;
     switch (row.kind) {
         case T_BRIDGEKIND::Frame:
+        case T_BRIDGEKIND::HistoryMenu:
             return CurrentViewFrame() != nullptr;
         case T_BRIDGEKIND::MediaDialog:
         case T_BRIDGEKIND::WorldDialog:

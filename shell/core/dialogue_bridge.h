@@ -22,8 +22,8 @@
 //
 // A row serves its name only while its launcher can run: the frame rows need
 // the main frame; dialog rows need their dialog registered
-// (RegisterBridgeDialog); the property-sheet rows, the polled tool windows and
-// the history menu are not built and never serve. A row that does not serve
+// (RegisterBridgeDialog); the history menu needs the main frame; the
+// property-sheet rows and the polled tool windows are not built and never serve. A row that does not serve
 // answers as a name in neither table: 0, and the dialogue is drawn in-world.
 //
 // Modal launchers: construct the dialog, preset gDialogueResult to 0x58000002
@@ -115,6 +115,13 @@ const T_BRIDGEDIALOG* FindBridgeDialog(const char* className);
 // The object-name field of the EDIT_W_OBJNAM data block.
 constexpr int32_t OBJNAME_FIELD = 6;
 constexpr int32_t kObjectNameSize = 32;
+// The history menu's data block: at 2, 6, 10, 14 and 18 the Ref32 of each
+// item's text; at 22 the Ref32 of a 32-bit array whose entries 5 to 9 are the
+// items' command ids.
+constexpr int32_t HISTORY_TEXTS = 2;
+constexpr int32_t HISTORY_COMMANDS = 22;
+constexpr int kHistoryItems = 5;
+constexpr int kHistoryFirstCommand = 5;
 // Byte 8 of the pick-list data block: bit 0 set asks for the single-choice list.
 constexpr int32_t PICKLIST_SINGLE = 8;
 // The pick dialog's end code for "pick the object in the 3D view".

@@ -27,6 +27,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/device_library.h"
 #include "engine/run/beholder.h"
@@ -84,6 +87,13 @@ public:
     // ---- the frame
     virtual void ReleaseEngineMenu() = 0;
     virtual void PutUpEngineMenu(const char* name) = 0;
+    // The history popup menu with these (text, command id) items, its corner
+    // 5 pixels left of and above (viewX, viewY) of the view; returns when it
+    // closes, and a chosen item reaches the frame as a menu command.
+    virtual void TrackHistoryMenu(int32_t viewX, int32_t viewY,
+                                  const std::vector<std::pair<std::string, uint32_t>>& items) {
+        (void)viewX, (void)viewY, (void)items;
+    }
     virtual void ApplyViewerMenuState(bool force) = 0;
     // Enables every top-level item of the menu bar.
     virtual void EnableMenuBar() = 0;

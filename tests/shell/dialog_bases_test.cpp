@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
@@ -131,4 +138,45 @@ TEST(QtDialogBases, BridgeServesTheFrameRows) {
     EXPECT_EQ(MfcDialogueForName("MENU_K_MAIN", &result), 1);  // no menu of that name: no menu bar
     EXPECT_FALSE(frame.HasMenuBarItems());
     EXPECT_EQ(MfcDialogueForName("~MENU_W_STATUS", &result), 0);
+}
+
+// The history menu: five texts and their command ids from the data block; the
+// chosen one reaches the frame as a menu command, the result word untouched.
+TEST(QtDialogBases, HistoryMenuSendsTheChosenCommand) {
+    CWinKMXMainFrame frame;
+    ASSERT_EQ(frame.OnCreate(), 0);
+    frame.show();
+    ASSERT_TRUE(frame.BarVisible(BAR_MOVE));
+    const char* texts[] = {"Undo move", "Undo turn", "Undo size", "Undo colour", "Undo name"};
+    auto* block = static_cast<uint8_t*>(AllocMemory(256));
+    auto* ids = static_cast<uint8_t*>(AllocMemory(64));
+    ASSERT_TRUE(block && ids);
+    uint32_t offset = 100;
+    for (int i = 0; i < 5; ++i) {
+        std::strcpy(reinterpret_cast<char*>(block + offset), texts[i]);
+        StoreU32(block, HISTORY_TEXTS + 4 * i, RefOf(block + offset));
+        StoreU32(ids, 4 * (5 + i), 40000 + i);
+        offset += 20;
+    }
+    StoreU32(ids, 4 * 7, ID_VIEW_MOVE_BAR);  // the third item
+    StoreU32(block, HISTORY_COMMANDS, RefOf(ids));
+    gDialogueData = block;
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) shown << a->text() + "=" + QString::number(a->data().toUInt());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[2]).center());
+    });
+    gDialogueResult = 0x4D02000B;
+    int32_t result = 0;
+    EXPECT_EQ(MfcDialogueForName("MENU_HISTORY", &result), 1);
+    EXPECT_EQ(result, 0x4D02000B);
+    EXPECT_EQ(shown, QStringList({"Undo move=40000", "Undo turn=40001", "Undo size=33095", "Undo colour=40003",
+                                  "Undo name=40004"}));
+    QApplication::processEvents();
+    EXPECT_FALSE(frame.BarVisible(BAR_MOVE));
+    gDialogueData = nullptr;
+    FreeMemory(ids);
+    FreeMemory(block);
 }

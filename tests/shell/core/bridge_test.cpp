@@ -221,7 +221,8 @@ TEST_F(Bridge, TablesFindEveryNameInOrder) {
 }
 
 // Rows whose dialog is not there (nothing registered, no frame in this host)
-// answer as unknown names; so do the sheets, polled windows and the history menu.
+// answer as unknown names (the frame and history-menu rows need the main frame);
+// so do the sheets and the polled windows.
 TEST_F(Bridge, RowsWithoutTheirDialogAreNotServed) {
     for (const char* name : {"MENU_W_MAIN", "EDIT_W_OBJNAM", "EDIT_W_REMAP", "EDIT_W_ROT", "EDIT_W_DYN",
                              "EDIT_VIEWPOINT", "~KPL_PRINT", "MENU_HISTORY", "EDIT_D_SBALL"}) {
