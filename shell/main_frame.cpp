@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QEventLoop>
 #include <QFile>
 #include <QFontMetrics>
 #include <QIcon>
@@ -442,7 +443,16 @@ void CWinKMXMainFrame::TrackHistoryMenu(int32_t viewX, int32_t viewY,
     for (const auto& item : items) historyMenu_->addAction(FromEngineText(item.first))->setData(item.second);
     QWidget* origin = view_ ? static_cast<QWidget*>(view_) : this;
     const QPoint at = origin->mapToGlobal(QPoint(viewX - 5, viewY - 5));
-    if (QAction* chosen = historyMenu_->exec(at)) {
+    // Modal like any popup menu: the call returns when the menu closes.
+    QAction* chosen = nullptr;
+    QEventLoop loop;
+    auto picked = connect(historyMenu_, &QMenu::triggered, this, [&chosen](QAction* a) { chosen = a; });
+    auto hidden = connect(historyMenu_, &QMenu::aboutToHide, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    historyMenu_->popup(at);
+    if (historyMenu_->isVisible()) loop.exec();
+    disconnect(picked);
+    disconnect(hidden);
+    if (chosen) {
         const uint32_t id = chosen->data().toUInt();
         QTimer::singleShot(0, this, [this, id] { OnCommand(id); });
     }

@@ -166,7 +166,8 @@ TEST(QtDialogBases, HistoryMenuSendsTheChosenCommand) {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         for (QAction* a : menu->actions()) shown << a->text() + "=" + QString::number(a->data().toUInt());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[2]).center());
+        menu->actions()[2]->trigger();
+        menu->close();
     });
     gDialogueResult = 0x4D02000B;
     int32_t result = 0;
