@@ -208,7 +208,8 @@ void LaunchAutosound(const T_BRIDGEROW& row, const char* name) {
     if (RunDialog(row.dialogClass, *dialog) == IDOK) gAutosoundPurgeUnused = dialog->purgeUnused;
 }
 
-// Bits 0-2 of the single-shot preference; the other bits stay.
+// Bits 0-2 of the single-shot preference; the other bits stay. The result
+// stays Cancel: the changed preference is the effect.
 void LaunchSingleShot(const T_BRIDGEROW& row, const char* name) {
     gDialogueResult = kResultCancel;
     std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);

@@ -527,7 +527,7 @@ TEST_F(Bridge, InitialPositionDialogIsKept) {
 TEST_F(Bridge, CheckDialogsReadAndWriteTheirBits) {
     RegisterStandIn("CEditWAddColourDlg", 203, false);
     RegisterStandIn("CEditWAddColour2Dlg", 495, false);
-    RegisterStandIn("CEditSingleShotDlg", 582, true);
+    RegisterStandIn("CEditSingleShotDlg", 582, false);
     RegisterStandIn("CEditAutosoundDlg", 533, true);
     uint8_t block[4] = {};
     gDialogueData = block;
@@ -562,8 +562,9 @@ TEST_F(Bridge, CheckDialogsReadAndWriteTheirBits) {
     gDuringRun = nullptr;
 
     gKplSingleShot = 0x2D;  // bits 0, 2, 3, 5
+    // The result stays Cancel: the changed preference is the effect.
     Dialogs().Queue({DialogSetText(2000, "0"), DialogSetText(2001, "1"), DialogSetText(2002, "0"), DialogPress(IDOK)});
-    EXPECT_EQ(Ask("EDIT_SINGLESHOT").result, int32_t(RESULT_OK));
+    EXPECT_EQ(Ask("EDIT_SINGLESHOT").result, int32_t(RESULT_CANCEL));
     EXPECT_EQ(gKplSingleShot, 0x2A);
     Dialogs().Queue({DialogSetText(2000, "1"), DialogEscape()});
     EXPECT_EQ(Ask("EDIT_SINGLESHOT").result, int32_t(RESULT_CANCEL));
