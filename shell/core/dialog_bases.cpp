@@ -26,6 +26,7 @@ struct PlacementsAtExit {
 
 const char* DialogBaseName(T_DIALOGBASE base) {
     switch (base) {
+        case T_DIALOGBASE::PlainDialog: return "CDialog";
         case T_DIALOGBASE::PermanentDialog: return "CPermanentDialog";
         case T_DIALOGBASE::DialogWithHelp: return "CDialogWithHelp";
         case T_DIALOGBASE::PersistentDialog: return "CPersistentDialog";
@@ -41,7 +42,7 @@ bool IsSheetBase(T_DIALOGBASE base) {
 }
 
 const T_RECT32* PlacementToRestore(T_DIALOGBASE base, const std::string& className) {
-    if (base == T_DIALOGBASE::PropertyPageWithHelp) return nullptr;
+    if (base == T_DIALOGBASE::PlainDialog || base == T_DIALOGBASE::PropertyPageWithHelp) return nullptr;
     if (IsSheetBase(base)) {
         if (className == "CPropertySheetWithQuestionMark") return nullptr;
     } else if (className == "CDialogWithHelp" || className == "CPersistentDialog") {
@@ -53,7 +54,7 @@ const T_RECT32* PlacementToRestore(T_DIALOGBASE base, const std::string& classNa
 }
 
 void RecordPlacement(T_DIALOGBASE base, const std::string& className, const T_RECT32& rect) {
-    if (base == T_DIALOGBASE::PropertyPageWithHelp) return;
+    if (base == T_DIALOGBASE::PlainDialog || base == T_DIALOGBASE::PropertyPageWithHelp) return;
     if (!IsSheetBase(base) && className == "CDialogWithHelp") return;
     T_RECT32*& slot = Store(base)[className];
     if (!slot) slot = new T_RECT32{};

@@ -33,6 +33,7 @@ struct T_RECT32 {
 
 // The base a dialog class stands on.
 enum class T_DIALOGBASE : uint8_t {
+    PlainDialog,                    // none of the bases: no placement, no help
     PermanentDialog,                // CPermanentDialog: placement per class
     DialogWithHelp,                 // CDialogWithHelp: placement, question-mark button, F1
     PersistentDialog,               // CPersistentDialog: and the requested position

@@ -76,7 +76,7 @@ public:
     // The dialog's run-time class name (placement is kept per name) and its
     // base; a class that names none reports its base's name.
     virtual const char* ClassName() const { return nullptr; }
-    virtual T_DIALOGBASE Base() const { return T_DIALOGBASE::DialogWithHelp; }
+    virtual T_DIALOGBASE Base() const { return T_DIALOGBASE::PlainDialog; }
     std::string RuntimeClassName() const {
         const char* name = ClassName();
         return name ? name : DialogBaseName(Base());

@@ -44,6 +44,7 @@ QPoint ShowMoveClose(D& dialog, const QPoint* to) {
 class Named : public DialogModel {
 public:
     const char* ClassName() const override { return "CEditWGridDlg"; }
+    T_DIALOGBASE Base() const override { return T_DIALOGBASE::DialogWithHelp; }
     void OnInit(DialogControls&) override {}
     bool OnCommand(DialogControls&, int32_t id, int32_t* end) override {
         *end = id;

@@ -67,6 +67,10 @@ TEST(DialogBases, PlacementIsKeptPerClassForTheRun) {
     Open(nullptr, T_DIALOGBASE::PersistentDialog, &a1);
     ASSERT_EQ(gDialogPlacements.count("CPersistentDialog"), 1u);
     EXPECT_TRUE(Same(Open(nullptr, T_DIALOGBASE::PersistentDialog), kTemplatePlace));
+    // A dialog on none of the bases keeps no placement, even with a class name.
+    Open("CAboutDlg", T_DIALOGBASE::PlainDialog, &a1);
+    EXPECT_EQ(gDialogPlacements.count("CAboutDlg"), 0u);
+    EXPECT_TRUE(Same(Open("CAboutDlg", T_DIALOGBASE::PlainDialog), kTemplatePlace));
 
     // Sheets keep their own store; the question-mark sheet itself is never
     // restored, a sheet class of its own is.
