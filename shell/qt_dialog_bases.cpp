@@ -85,8 +85,10 @@ void CPermanentDialog::MoveToRect(const T_RECT32& rect) { MoveWidgetToRect(this,
 
 void CPermanentDialog::OnInitDialog() {
     bool restored = false;
-    const T_RECT32 place = OpeningPlacement(Base(), RuntimeClassName(), WindowRect(), &restored);
-    MoveToRect(place);
+    const T_RECT32 now = WindowRect();
+    const T_RECT32 place = OpeningPlacement(Base(), RuntimeClassName(), now, &restored);
+    if (place.left != now.left || place.top != now.top || place.right != now.right || place.bottom != now.bottom)
+        MoveToRect(place);
     if (restored) OnRestorePlacement(place);
 }
 
