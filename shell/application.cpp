@@ -30,6 +30,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
+#include "shell/dde_transport.h"
 #include "shell/main_frame.h"
 #include "shell/qt_loop_host.h"
 
@@ -125,6 +126,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_BUILDING));
     frame_ = std::make_unique<CWinKMXMainFrame>();
     if (frame_->OnCreate() != 0) return false;
+    StartDdeService();
     frame_->show();
     // 11. The browser-style viewing menu.
     frame_->PutUpEngineMenu(kBrowserMenuName);

@@ -3,12 +3,17 @@
 // the window closes.
 //
 //   fablewick [/idle] [WORLD]
+//
+// Started with a world while another copy runs, it hands the world to that
+// copy and ends.
 #include <QApplication>
 
 #include "engine/core/startup.h"
+#include "platform/paths.h"
 #include "shell/application.h"
 #include "shell/core/command_line.h"
 #include "shell/core/dialog_framework.h"
+#include "shell/dde_transport.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
 
@@ -17,6 +22,10 @@ int main(int argc, char** argv) {
     UseLocaleFreeNumbers();
     QApplication::setQuitOnLastWindowClosed(true);
     CWinKMXApp::RegisterHomeFolder();
+    // A world opened while the program runs goes to the running copy.
+    T_COMMANDLINE line = ParseCommandLine(CommandLineText(argc, argv));
+    std::string world = line.path.empty() ? std::string() : ExistingHostPath(line.path);
+    if (!line.pluginMode && !world.empty() && HandWorldToRunningCopy(world)) return 0;
     QtDialogRunner runner;
     SetDialogRunner(&runner);
     InstallQtLoopHost();

@@ -41,6 +41,7 @@
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
+#include "shell/dde_transport.h"
 #include "shell/view.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
@@ -653,7 +654,11 @@ int16_t CWinKMXMainFrame::SelectEditorButton(int16_t index) {
 
 bool CWinKMXMainFrame::OnClose() {
     if (gEditorDialogWnd) return false;
-    if (!gPluginMode && gEngineRunning && AskSaveChanges() == RESULT_CANCEL) return false;
+    if (!ddeClosePending_ && !gPluginMode && gEngineRunning && AskSaveChanges() == RESULT_CANCEL) return false;
+    // DDE conversations end first; their last answer closes the frame again.
+    ddeClosePending_ = PostponeCloseForDde();
+    if (ddeClosePending_) return false;
+    StopDdeService();
     if (gWorldConfigFlags & kTimingsWindowOpen) CloseDialogueByName("MENU_V_TIMES");
     SavePosition();
     gModeSwitchComplete = 0;

@@ -168,6 +168,7 @@ private:
     std::map<uint32_t, std::pair<bool, bool>> frameMenuState_;  // id -> {enabled, checked}
     int32_t m_ButtonEnabled[100] = {};
     int32_t m_nCurrentEditorButton = 0;
+    bool ddeClosePending_ = false;  // the close waits for DDE conversations to end
 };
 
 // The viewpoint key test is skipped on the first SetFrameButtonStates.

@@ -148,3 +148,5 @@ void InstallKplStringBuiltins(KplHandler* table);
 // configurations, the horizon settings, autosounds and orientation
 // arithmetic (kpl_query_ops.cpp).
 void InstallKplQueryBuiltins(KplHandler* table);
+// The DDE client and the shell's execute (kpl_dde_ops.cpp).
+void InstallKplDdeBuiltins(KplHandler* table);

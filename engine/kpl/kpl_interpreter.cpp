@@ -184,6 +184,7 @@ void InitKplOpcodeTable() {
     InstallKplConsoleBuiltins(gKplOpcodeHandlers);
     InstallKplStringBuiltins(gKplOpcodeHandlers);
     InstallKplQueryBuiltins(gKplOpcodeHandlers);
+    InstallKplDdeBuiltins(gKplOpcodeHandlers);
     sTableReady = true;
 }
 

@@ -39,8 +39,6 @@ namespace {
 
 constexpr int32_t kWorkAreaSize = 32768;
 constexpr int32_t kListingLimit = 32000;
-constexpr int32_t kDdeConversations = 32;
-constexpr int32_t kDdeCloseOpcode = 705;
 
 void Append(const uint8_t* h) {
     if (gKplRunCount < kKplRunListSize) gKplRunList[gKplRunCount++] = LoadU16(h, OBJ_NUMBER);
@@ -235,20 +233,6 @@ void RunProgramsOnTree(uint8_t* object, int32_t walk) {
 }
 
 void RunObjectPrograms(uint8_t* root) { RunProgramsOnTree(root, 6); }
-
-void ResetKplDde() {
-    KplHandler close = gKplOpcodeHandlers[kDdeCloseOpcode];
-    if (close == nullptr || close == InvalidKplOpcode) return;  // no conversation can be open
-    int16_t depth = gKplStackDepth, status = gKplStatus;
-    for (int32_t n = 0; n < kDdeConversations; ++n) {
-        gKplStackDepth = 0;
-        PushKplValue(KPLTYPE_INT, n);
-        close();
-        PopKplValue(-1);
-    }
-    gKplStackDepth = depth;
-    gKplStatus = status;
-}
 
 void InstallKplLanguage() {
     InitKplKeywords();

@@ -40,8 +40,6 @@ void RunObjectPrograms(uint8_t* root);
 // Walk bits: 1 the object itself, 2 its following siblings with their
 // subtrees, 4 its children with their subtrees.
 void RunProgramsOnTree(uint8_t* object, int32_t walk);
-// Closes the script conversations 0..31 through the `ddeclose` built-in.
-void ResetKplDde();
 
 // Wires the script language into the engine: builds the keyword table (so
 // device libraries can register keywords), installs the instruction-length

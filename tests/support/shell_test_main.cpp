@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "shell/application.h"
 #include "shell/core/dialog_framework.h"
+#include "shell/dde_transport.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
 #include "tests/support/shell_test_support.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     TempDir settings;
     gSettings = &settings;
     SettingsUseFolder(settings.path());
+    SetDdeSocketFolder(settings.path() + "/dde");  // no test run shares another's sockets
     CWinKMXApp::RegisterHomeFolder();
     QtDialogRunner runner;
     SetDialogRunner(&runner);

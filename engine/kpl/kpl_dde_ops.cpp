@@ -1,0 +1,355 @@
+// The DDE client built-ins (ddeopen .. ddeexec) and the shell's execute
+// (shexec). Every call that sends a request waits at most kDdeWaitMs for its
+// answer on the conversation's own connection; a terminate from the server
+// during the wait ends it with -1, other messages are dropped. Failures are
+// negative results; the run goes on, except for a buffer argument that is not
+// a writable place of the stated length, which ends the run as every write
+// past a string does.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "engine/core/arena.h"
+#include "engine/core_upcalls.h"
+#include "engine/dde_services.h"
+#include "engine/kpl/kpl_builtins.h"
+#include "engine/kpl/kpl_dde.h"
+#include "engine/kpl/kpl_local.h"
+
+T_KPLDDECONV gKplDdeConversations[kKplDdeConversations];
+T_KPLDDETRANS gKplDdeTransactions[kKplDdeTransactions];
+
+namespace {
+
+// Results of the built-ins.
+enum : int32_t {
+    DDERES_OK = 0,
+    DDERES_FAILED = -1,      // no conversation, terminated, refused request
+    DDERES_NOT_POSTED = -2,
+    DDERES_WAITING = -3,     // no server has answered the initiate
+    DDERES_NO_MEMORY = -4,
+    DDERES_NO_RECORD = -5,
+    DDERES_TIMED_OUT = -6,
+    DDERES_REFUSED = -7,
+};
+
+// The shell execute's answers (above 32: done) and the built-in's results.
+struct T_SHEXECERROR {
+    int32_t code;
+    int32_t result;
+};
+constexpr T_SHEXECERROR kShellExecuteErrors[] = {
+    {2, -5}, {3, -6}, {11, -7}, {5, -8}, {27, -9}, {30, -10}, {29, -11},
+    {28, -12}, {32, -13}, {31, -15}, {8, -16}, {26, -18},
+};
+constexpr int32_t kShellExecuteOther = -4;
+constexpr int32_t kShellVerbs = 3;     // open, print, explore
+constexpr int32_t kShowCommandMax = 10;
+
+// A name argument: its text up to kDdeNameMax characters; a null string is
+// the empty name.
+std::string NameText(Ref32 p) {
+    std::string s;
+    if (p == 0) return s;
+    KplReadText(p, &s);
+    if (s.size() > size_t(kDdeNameMax)) s.resize(size_t(kDdeNameMax));
+    return s;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// 0 for a connected conversation, else its failure.
+int32_t CheckConversation(int32_t c) {
+    if (c < 0 || c >= kKplDdeConversations) return DDERES_FAILED;
+    int16_t state = gKplDdeConversations[c].state;
+    if (state == KPLDDE_FREE) return DDERES_FAILED;
+    if (state == KPLDDE_WAITING) return DDERES_WAITING;
+    return DDERES_OK;
+}
+
+// Takes a free transaction record for conversation c and links it at the
+// head of its list: its index, or -1 when all are in use.
+int32_t TakeRecord(int32_t c, Ref32 buffer, int32_t length, Ref32 item) {
+    for (int32_t t = 0; t < kKplDdeTransactions; ++t) {
+        T_KPLDDETRANS& r = gKplDdeTransactions[t];
+        if (r.state != KPLDDE_FREE) continue;
+        r = {KPLDDE_IN_USE, gKplDdeConversations[c].firstLink, 0, 0, buffer, length, item};
+        gKplDdeConversations[c].firstLink = int16_t(t);
+        return t;
+    }
+    return -1;
+}
+
+void FreeRecord(int32_t c, int32_t t) {
+    int16_t* link = &gKplDdeConversations[c].firstLink;
+    while (*link >= 0 && *link != t) link = &gKplDdeTransactions[*link].next;
+    if (*link == t) *link = gKplDdeTransactions[t].next;
+    gKplDdeTransactions[t] = {KPLDDE_FREE, -1, 0, 0, 0, 0, 0};
+}
+
+// The record of conversation c whose item is `item` (compared exactly), or -1.
+int32_t FindRecord(int32_t c, const std::string& item) {
+    for (int32_t t = gKplDdeConversations[c].firstLink; t >= 0; t = gKplDdeTransactions[t].next) {
+        if (gKplDdeTransactions[t].state != KPLDDE_IN_USE) continue;
+        if (NameText(gKplDdeTransactions[t].item) == item) return t;
+    }
+    return -1;
+}
+
+T_DDEMESSAGE Message(int32_t kind, int32_t c, uint32_t word, const std::string& name, const std::string& text = {}) {
+    T_DDEMESSAGE m;
+    m.kind = kind;
+    m.conv = int32_t(gKplDdeConversations[c].server);
+    m.word = word;
+    m.name = name;
+    m.text = text;
+    return m;
+}
+
+// Waits for the answer on conversation c: `answer` gets each message of the
+// server other than a terminate and returns 1 when it settled the call.
+// DDERES_OK when it did, -1 on a terminate or a lost connection, -6 when
+// the time ran out.
+template <typename Answer>
+int32_t WaitForAnswer(int32_t c, Answer answer) {
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        int32_t left = kDdeWaitMs - int32_t(spent.count());
+        if (left <= 0) return DDERES_TIMED_OUT;
+        T_DDEMESSAGE m;
+        int32_t got = DdeClientWait(c, left, &m);
+        if (got == 0) return DDERES_TIMED_OUT;
+        if (got < 0 || m.kind == DDE_TERMINATE) return DDERES_FAILED;
+        if (answer(m)) return DDERES_OK;
+    }
+}
+
+// strncpy of `text` (up to its first zero) into `length` bytes at `buffer`.
+bool CopyLikeStrncpy(Ref32 buffer, int32_t length, const std::string& text) {
+    if (length <= 0) return true;
+    std::string bytes(size_t(length), '\0');
+    size_t n = std::min(strnlen(text.c_str(), text.size()), size_t(length));
+    std::memcpy(bytes.data(), text.data(), n);
+    return KplWriteBytes(buffer, bytes.data(), length);
+}
+
+// A buffer argument must be a writable place of `length` bytes.
+bool BufferWritable(Ref32 buffer, int32_t length) {
+    if (length <= 0) return true;
+    return KplAccess(buffer, length, 1) != nullptr;
+}
+
+// ---- the built-ins ------------------------------------------------------------------------------
+
+void OpDdeOpen() {
+    Ref32 topic = PopKplString(), application = PopKplString();
+    int32_t c = 0;
+    while (c < kKplDdeConversations && gKplDdeConversations[c].state != KPLDDE_FREE) ++c;
+    if (c == kKplDdeConversations) return KplPushInt(DDERES_FAILED);
+    gKplDdeConversations[c] = {KPLDDE_WAITING, -1, 0, application, topic};
+    DdeClientInitiate(c, NameText(application).c_str(), NameText(topic).c_str());
+    KplPushInt(c);
+}
+
+// Closes a connected conversation: unadvises and frees its records, sends the
+// terminate; it stays connected until the server's terminate comes back.
+int32_t CloseConversation(int32_t c) {
+    if (c < 0 || c >= kKplDdeConversations || gKplDdeConversations[c].state != KPLDDE_CONNECTED) return DDERES_FAILED;
+    while (gKplDdeConversations[c].firstLink >= 0) {
+        int32_t t = gKplDdeConversations[c].firstLink;
+        DdeClientPost(c, Message(DDE_UNADVISE, c, 0, NameText(gKplDdeTransactions[t].item)));
+        FreeRecord(c, t);
+    }
+    return DdeClientPost(c, Message(DDE_TERMINATE, c, 0, {})) ? DDERES_OK : DDERES_NOT_POSTED;
+}
+
+void OpDdeClose() { KplPushInt(CloseConversation(KplPopInt())); }
+
+void OpDdeGet() {
+    int32_t length = KplPopInt();
+    Ref32 buffer = PopKplString(), item = PopKplString();
+    int32_t c = KplPopInt();
+    int32_t check = CheckConversation(c);
+    if (check != DDERES_OK) return KplPushInt(check);
+    if (!BufferWritable(buffer, length)) return KplPushInt(DDERES_FAILED);
+    int32_t t = TakeRecord(c, buffer, length, item);
+    if (t < 0) return KplPushInt(DDERES_NO_RECORD);
+    std::string name = NameText(item);
+    int32_t result = DDERES_NOT_POSTED;
+    if (DdeClientPost(c, Message(DDE_REQUEST, c, DDE_FORMAT_TEXT, name))) {
+        bool refused = false;
+        result = WaitForAnswer(c, [&](const T_DDEMESSAGE& m) {
+            if (m.kind == DDE_ACK) return refused = true;
+            if (m.kind != DDE_DATA) return false;
+            CopyLikeStrncpy(buffer, length, m.text);
+            gKplDdeTransactions[t].newData = buffer;
+            if (m.word & DDE_FLAG_ACKREQ) DdeClientPost(c, Message(DDE_ACK, c, DDE_ACK_POSITIVE, m.name));
+            return true;
+        });
+        if (result == DDERES_OK && refused) result = DDERES_FAILED;
+    }
+    FreeRecord(c, t);
+    KplPushInt(result);
+}
+
+// Waits for the acknowledgement of what was just sent: 0 positive, -7 negative.
+int32_t WaitForAck(int32_t c) {
+    uint32_t status = 0;
+    int32_t result = WaitForAnswer(c, [&](const T_DDEMESSAGE& m) {
+        if (m.kind != DDE_ACK) return false;
+        status = m.word;
+        return true;
+    });
+    if (result != DDERES_OK) return result;
+    return (status & DDE_ACK_POSITIVE) ? DDERES_OK : DDERES_REFUSED;
+}
+
+void OpDdeSend() {
+    int32_t length = KplPopInt();
+    Ref32 data = PopKplString(), item = PopKplString();
+    int32_t c = KplPopInt();
+    int32_t check = CheckConversation(c);
+    if (check != DDERES_OK) return KplPushInt(check);
+    std::string text;
+    if (data != 0) KplReadText(data, &text);
+    text.resize(std::min(text.size(), size_t(std::max(length, 0))));
+    if (!DdeClientPost(c, Message(DDE_POKE, c, 0, NameText(item), text))) return KplPushInt(DDERES_NOT_POSTED);
+    KplPushInt(WaitForAck(c));
+}
+
+void OpDdeLink() {
+    int32_t length = KplPopInt();
+    Ref32 buffer = PopKplString(), item = PopKplString();
+    int32_t c = KplPopInt();
+    int32_t check = CheckConversation(c);
+    if (check != DDERES_OK) return KplPushInt(check);
+    if (!BufferWritable(buffer, length)) return KplPushInt(DDERES_FAILED);
+    int32_t t = TakeRecord(c, buffer, length, item);
+    if (t < 0) return KplPushInt(DDERES_NO_RECORD);
+    int32_t result = DDERES_NOT_POSTED;
+    if (DdeClientPost(c, Message(DDE_ADVISE, c, DDE_FLAG_ACKREQ, NameText(item)))) result = WaitForAck(c);
+    if (result != DDERES_OK) FreeRecord(c, t);
+    KplPushInt(result);
+}
+
+void OpDdeUnlink() {
+    Ref32 item = PopKplString();
+    int32_t c = KplPopInt();
+    int32_t check = CheckConversation(c);
+    if (check != DDERES_OK) return KplPushInt(check);
+    std::string name = NameText(item);
+    int32_t t = FindRecord(c, name);
+    if (t < 0) return KplPushInt(DDERES_FAILED);
+    if (!DdeClientPost(c, Message(DDE_UNADVISE, c, 0, name))) return KplPushInt(DDERES_NOT_POSTED);
+    FreeRecord(c, t);
+    KplPushInt(DDERES_OK);
+}
+
+void OpDdeNew() {
+    Ref32 item = PopKplString();
+    int32_t c = KplPopInt();
+    int32_t check = CheckConversation(c);
+    if (check != DDERES_OK) return KplPushInt(check);
+    int32_t t = FindRecord(c, NameText(item));
+    if (t < 0) return KplPushInt(DDERES_FAILED);
+    bool fresh = gKplDdeTransactions[t].newData != 0;
+    gKplDdeTransactions[t].newData = 0;
+    KplPushInt(fresh ? 1 : 0);
+}
+
+void OpDdeExec() {
+    Ref32 command = PopKplString();
+    int32_t c = KplPopInt();
+    int32_t check = CheckConversation(c);
+    if (check != DDERES_OK) return KplPushInt(check);
+    std::string text;
+    if (command != 0) KplReadText(command, &text);
+    if (!DdeClientPost(c, Message(DDE_EXECUTE, c, 0, {}, text))) return KplPushInt(DDERES_NOT_POSTED);
+    KplPushInt(WaitForAck(c));
+}
+
+void OpShellExecute() {
+    int32_t show = KplPopInt();
+    Ref32 folder = PopKplString(), parameters = PopKplString(), file = PopKplString();
+    int32_t verb = KplPopInt();
+    if (verb < 0 || verb >= kShellVerbs) return KplPushInt(-2);
+    if (show < 0 || show > kShowCommandMax) return KplPushInt(-3);
+    std::string f, p, d;
+    if (file != 0) KplReadText(file, &f);
+    if (parameters != 0) KplReadText(parameters, &p);
+    if (folder != 0) KplReadText(folder, &d);
+    int32_t code = ShellExecuteDocument(verb, f.c_str(), p.c_str(), d.c_str(), show);
+    if (code > 32) return KplPushInt(0);
+    for (const T_SHEXECERROR& e : kShellExecuteErrors)
+        if (e.code == code) return KplPushInt(e.result);
+    KplPushInt(kShellExecuteOther);
+}
+
+}  // namespace
+
+// ---- what the router settles ----------------------------------------------------------------------
+
+int32_t KplDdeInitiateAnswered(int32_t slot, uint32_t server, const std::string& application,
+                               const std::string& topic) {
+    if (slot < 0 || slot >= kKplDdeConversations) return 0;
+    T_KPLDDECONV& c = gKplDdeConversations[slot];
+    if (c.state != KPLDDE_WAITING) return 0;
+    if (!SameIgnoringCase(NameText(c.application), application) || !SameIgnoringCase(NameText(c.topic), topic))
+        return 0;
+    c.state = KPLDDE_CONNECTED;
+    c.server = server;
+    return 1;
+}
+
+int32_t KplDdeAdviseData(const std::string& item, const std::string& text) {
+    size_t n = strnlen(text.c_str(), text.size());
+    int32_t filled = 0;
+    for (T_KPLDDETRANS& r : gKplDdeTransactions) {
+        if (r.state != KPLDDE_IN_USE || r.length <= 0 || !SameIgnoringCase(NameText(r.item), item)) continue;
+        auto* target = static_cast<uint8_t*>(PtrOf(r.buffer));
+        if (target == nullptr || ArenaBytesFrom(target) < size_t(r.length)) continue;
+        size_t copy = std::min(n, size_t(r.length) - 1);
+        std::memcpy(target, text.data(), copy);
+        std::memset(target + copy, 0, size_t(r.length) - copy);
+        r.newData = r.buffer;
+        ++filled;
+    }
+    return filled;
+}
+
+int32_t KplDdeServerTerminated(int32_t slot) {
+    if (slot < 0 || slot >= kKplDdeConversations || gKplDdeConversations[slot].state != KPLDDE_CONNECTED) return 0;
+    while (gKplDdeConversations[slot].firstLink >= 0) FreeRecord(slot, gKplDdeConversations[slot].firstLink);
+    gKplDdeConversations[slot] = {KPLDDE_FREE, -1, 0, 0, 0};
+    DdeClientClose(slot);
+    return 1;
+}
+
+void ResetKplDde() {
+    for (int32_t c = 0; c < kKplDdeConversations; ++c) {
+        CloseConversation(c);
+        DdeClientClose(c);
+        gKplDdeConversations[c] = {KPLDDE_FREE, -1, 0, 0, 0};
+    }
+    for (T_KPLDDETRANS& r : gKplDdeTransactions) r = {KPLDDE_FREE, -1, 0, 0, 0, 0, 0};
+}
+
+void InstallKplDdeBuiltins(KplHandler* table) {
+    table[704] = OpDdeOpen;
+    table[705] = OpDdeClose;
+    table[706] = OpDdeGet;
+    table[707] = OpDdeSend;
+    table[708] = OpDdeLink;
+    table[709] = OpDdeUnlink;
+    table[710] = OpDdeNew;
+    table[711] = OpDdeExec;
+    table[720] = OpShellExecute;
+}
