@@ -1,0 +1,276 @@
+// DDE over the real local sockets, in one process: other programs' clients
+// (a socket speaking the line form), a world's program talking to this
+// program's own service, and a world's program talking to another program's
+// service (a peer server on its own thread). The sockets live in this test
+// run's private folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/kpl/kpl_dde.h"
+#include "engine/start/engine_start.h"
+#include "shell/core/dde_server.h"
+#include "shell/dde_transport.h"
+#include "tests/engine/kpl/kpl_display_world.h"
+
+using namespace kpltest;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Handles Qt's events (the program's own server) for up to `ms` or until `done`.
+template <typename Done>
+void PumpUntil(Done done, int ms = 3000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Another program's client: sends lines, reads the answers while the program
+// handles its events.
+class Client {
+public:
+    bool Connect() {
+        s_.connectToServer(QString::fromStdString(DdeSocketPath("wbhl")));
+        return s_.waitForConnected(2000);
+    }
+    Lines Say(const std::string& line, size_t answers, int ms = 3000) {
+        s_.write(QByteArray::fromStdString(line + "\n"));
+        s_.flush();
+        return Read(answers, ms);
+    }
+    Lines Read(size_t answers, int ms = 3000) {
+        Lines got;
+        PumpUntil([&] {
+            s_.waitForReadyRead(1);
+            while (s_.canReadLine()) got.push_back(s_.readLine().chopped(1).toStdString());
+            return got.size() >= answers;
+        }, ms);
+        return got;
+    }
+    void Close() { s_.disconnectFromServer(); }
+
+private:
+    QLocalSocket s_;
+};
+
+// The script conversation records settle on Qt's events (answers that
+// arrive outside the built-ins' waits).
+void PumpUntilFree(int conv) {
+    PumpUntil([&] { return gKplDdeConversations[conv].state == KPLDDE_FREE; });
+}
+
+}  // namespace
+
+// A client initiates both topics, executes every command, reads items and
+// terminates; a second client sees the terminate rules, and at the frame's
+// close the last answer to the server's terminates ends the service.
+TEST(DdeSocket, ClientConversationsOverTheSocket) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    LoadProgramWorld("long z;", {}, {}, {Obj{4}});
+    ASSERT_TRUE(StartDdeService());
+    struct stat st {};
+    ASSERT_EQ(::stat(DdeSocketPath("WBHL").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);  // this user's only
+
+    Client one;
+    ASSERT_TRUE(one.Connect());
+    EXPECT_EQ(one.Say("INITIATE WBHL Commands", 2), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
+    std::string viewpoint = std::to_string(int8_t(gCurrentViewpoint + 1));
+    EXPECT_EQ(one.Say("EXECUTE 0 [ShowWindow(show)][MoveWindow(1,2,300,200)][HideWindowFrame][SetTrigger(4,2)]"
+                      "[GetTrigger(4,2)][SetCounter(4,-7)][ModCounter(4,2)][GetCounter(4)][SetMarker(9,5)]"
+                      "[ModMarker(9,-6)][Getmarker(9)][GetViewpoint][SetViewpoint(1)]",
+                      1),
+              Lines{"ACK 0 0 "});
+    EXPECT_EQ(one.Say("REQUEST 0 1 Result", 1),
+              Lines{"DATA 0 12288 Result OK;OK;OK;OK;1;OK;OK;-5;OK;OK;-1;" + viewpoint + ";Range:Viewpoint:1,1,0"});
+    EXPECT_EQ(LoadI32(gCounters, 16), -5);
+    EXPECT_EQ(one.Say("EXECUTE 0 [ExitBeholder]", 1), Lines{"ACK 0 32768 "});
+    EXPECT_EQ(one.Say("ADVISE 0 32768 Result", 1), Lines{"ACK 0 0 Result"});
+    EXPECT_EQ(one.Say("TERMINATE 0", 1), Lines{"TERMINATE 0"});
+    EXPECT_EQ(one.Say("INITIATE WBHL System", 2), (Lines{"ACK-INITIATE 0 WBHL System", "END-INITIATE"}));
+    EXPECT_EQ(one.Say("INITIATE Other System", 1), Lines{"END-INITIATE"});
+
+    Client two;
+    ASSERT_TRUE(two.Connect());
+    EXPECT_EQ(two.Say("INITIATE  ", 3),
+              (Lines{"ACK-INITIATE 1 WBHL System", "ACK-INITIATE 2 WBHL Commands", "END-INITIATE"}));
+    EXPECT_EQ(two.Say("EXECUTE 0 [GetCounter(4)]", 1), Lines{"ACK 0 0 "});  // not its conversation
+    EXPECT_EQ(two.Say("REQUEST 1 1 Status", 1), Lines{"DATA 1 12288 Status Ready"});
+    EXPECT_EQ(two.Say("TERMINATE 1", 1), Lines{"TERMINATE 1"});
+    EXPECT_EQ(two.Say("TERMINATE 1", 1, 300), Lines{});  // gone: no answer
+
+    // The close: each client is told; client one answers, client two goes away.
+    EXPECT_TRUE(PostponeCloseForDde());
+    EXPECT_EQ(one.Read(1), Lines{"TERMINATE 0"});
+    EXPECT_EQ(two.Read(1), Lines{"TERMINATE 2"});
+    Client three;
+    ASSERT_TRUE(three.Connect());
+    EXPECT_EQ(three.Say("INITIATE WBHL Commands", 1), Lines{"END-INITIATE"});  // not while closing
+    EXPECT_EQ(one.Say("TERMINATE 0", 1, 300), Lines{});  // an answer is not answered
+    EXPECT_EQ(gDdeServerActive, 1);
+    two.Close();
+    PumpUntil([] { return gDdeServerActive == 0; });
+    EXPECT_EQ(gDdeServerActive, 0);
+    EXPECT_FALSE(PostponeCloseForDde());
+    StopDdeService();
+}
+
+// A world's program is a client of this program's own service: the waits
+// serve the service, so the conversation runs in one thread.
+TEST(DdeSocket, AWorldProgramTalksToItsOwnProgram) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    Compiled program = LoadProgramWorld(
+        "char r[12], t[20]; long c, d, e, g, l, s, n, bad, gt, q, x;"
+        "c = ddeopen(\"WBHL\", \"Commands\");"
+        "e = ddeexec(c, \"[SetCounter(7,41)][ModCounter(7,1)][GetCounter(7)]\");"
+        "g = ddeget(c, \"Result\", r, 12);"
+        "l = ddelink(c, \"Result\", t, 20);"
+        "s = ddesend(c, \"Result\", \"x\", 1);"
+        "n = ddenew?(c, \"Result\");"
+        "bad = ddeexec(c, \"[GetCounter(99)]\");"
+        "d = ddeopen(\"wbhl\", \"system\");"
+        "gt = ddeget(d, \"Topics\", t, 20);"
+        "q = ddeget(d, \"Result\", r, 12);"
+        "x = ddeclose(c);");
+    ASSERT_TRUE(StartDdeService());
+    EXPECT_EQ(RunFrames(1, 1), 0);
+    const std::pair<const char*, int32_t> expected[] = {{"c", 0},   {"e", 0},  {"g", 0},  {"l", -7},
+                                                        {"s", -7},  {"n", -1}, {"bad", -7}, {"d", 1},
+                                                        {"gt", 0},  {"q", -1}, {"x", 0}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(Variable(1, program.names, name), value) << name;
+    Bytes r = ArrayBytes(1, program.names, "r"), t = ArrayBytes(1, program.names, "t");
+    EXPECT_EQ(std::string(r.begin(), r.end()), std::string("OK;OK;42\0\0\0\0", 12));
+    EXPECT_EQ(std::string(t.begin(), t.end()), std::string("System\tCommands\0\0\0\0\0", 20));
+    EXPECT_EQ(LoadI32(gCounters, 28), 42);
+    // The service answers the close with its own terminate; the other stays.
+    EXPECT_EQ(gKplDdeConversations[0].state, KPLDDE_CONNECTED);
+    PumpUntilFree(0);
+    EXPECT_EQ(gKplDdeConversations[0].state, KPLDDE_FREE);
+    EXPECT_EQ(gKplDdeConversations[1].state, KPLDDE_CONNECTED);
+    ResetKplDde();
+    EXPECT_EQ(gKplDdeConversations[1].state, KPLDDE_FREE);
+    StopDdeService();
+}
+
+namespace {
+
+// Another program's service "PEER" (topic "Prices") on its own thread:
+// advise links and pokes are taken, "Long" is answered with ten digits,
+// "Missing" and executes are refused, "Slow" is never answered; on request
+// it sends advise data for "GOLD".
+class Peer {
+public:
+    Peer() {
+        thread_ = std::thread([this] { Run(); });
+        while (!listening_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Peer() { Stop(); }
+    void SendGold() { sendGold_ = true; }
+    // Stops the thread: what it heard.
+    Lines Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return heard_;
+    }
+
+private:
+    void Run() {
+        QLocalServer server;
+        server.listen(QString::fromStdString(DdeSocketPath("PEER")));
+        listening_ = true;
+        QLocalSocket* s = nullptr;
+        while (!stop_) {
+            if (!s) {
+                if (server.waitForNewConnection(10)) s = server.nextPendingConnection();
+                continue;
+            }
+            s->waitForReadyRead(5);
+            while (s->canReadLine()) Answer(s, s->readLine().chopped(1).toStdString());
+            if (sendGold_.exchange(false)) Write(s, "DATA 5 32768 GOLD 1234567890");
+        }
+    }
+    void Answer(QLocalSocket* s, const std::string& line) {
+        heard_.push_back(line);
+        const std::pair<const char*, const char*> replies[] = {
+            {"INITIATE peer PRICES", "ACK-INITIATE 5 PEER Prices\nEND-INITIATE"},
+            {"ADVISE 5 32768 Gold", "ACK 5 32768 Gold"},
+            {"ADVISE 5 32768 gold", "ACK 5 32768 gold"},
+            {"REQUEST 5 1 Long", "DATA 5 32768 Long 0123456789"},
+            {"REQUEST 5 1 Missing", "ACK 5 0 Missing"},
+            {"EXECUTE 5 [x]", "ACK 5 0 "},
+            {"POKE 5 Gold 12", "ACK 5 32768 Gold"},
+            {"TERMINATE 5", "TERMINATE 5"},
+        };
+        for (const auto& [heard, reply] : replies)
+            if (line == heard) Write(s, reply);
+    }
+    static void Write(QLocalSocket* s, const std::string& lines) {
+        s->write(QByteArray::fromStdString(lines + "\n"));
+        s->flush();
+    }
+
+    std::thread thread_;
+    std::atomic<bool> listening_{false}, stop_{false}, sendGold_{false};
+    Lines heard_;
+};
+
+}  // namespace
+
+// A world's program talks to another program: the initiate's answer
+// connects whatever the case of the names; requests, pokes, executes and
+// advise links get the results worked out from the peer's answers; advise
+// data fills both links on the item, each cut to leave its terminating zero;
+// a request nobody answers ends after two seconds.
+TEST(DdeSocket, AWorldProgramTalksToAnotherProgram) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_TRUE(StartDdeService());
+    Peer peer;
+    Compiled program = LoadProgramWorld(
+        "char a[8], b[4], g[4], m[8]; long f, c, l1, l2, n0, n1, n2, u, gl, gm, gs, e, s, x;"
+        "if (f == 0) {"
+        "  c = ddeopen(\"peer\", \"PRICES\"); l1 = ddelink(c, \"Gold\", a, 8); l2 = ddelink(c, \"gold\", b, 4);"
+        "  n0 = ddenew?(c, \"Gold\"); gl = ddeget(c, \"Long\", g, 4); gm = ddeget(c, \"Missing\", m, 8);"
+        "  e = ddeexec(c, \"[x]\"); s = ddesend(c, \"Gold\", \"12\", 2);"
+        "}"
+        "if (f == 1) {"
+        "  n1 = ddenew?(c, \"Gold\"); n2 = ddenew?(c, \"Gold\"); u = ddeunlnk(c, \"gold\");"
+        "  gs = ddeget(c, \"Slow\", m, 8); x = ddeclose(c);"
+        "}"
+        "f = f + 1;");
+    EXPECT_EQ(RunFrames(1, 1), 0);
+    peer.SendGold();
+    PumpUntil([] { return gKplDdeTransactions[0].newData != 0 && gKplDdeTransactions[1].newData != 0; });
+    EXPECT_EQ(RunFrames(1, 1), 0);
+    PumpUntilFree(0);
+    const std::pair<const char*, int32_t> expected[] = {
+        {"c", 0},  {"l1", 0}, {"l2", 0}, {"n0", 0}, {"gl", 0}, {"gm", -1}, {"e", -7},
+        {"s", 0},  {"n1", 1}, {"n2", 0}, {"u", 0},  {"gs", -6}, {"x", 0}};
+    for (const auto& [name, value] : expected) EXPECT_EQ(Variable(1, program.names, name), value) << name;
+    const std::pair<const char*, std::string> arrays[] = {
+        {"a", std::string("1234567\0", 8)}, {"b", std::string("123\0", 4)}, {"g", "0123"}};
+    for (const auto& [name, bytes] : arrays) {
+        Bytes got = ArrayBytes(1, program.names, name);
+        EXPECT_EQ(std::string(got.begin(), got.end()), bytes) << name;
+    }
+    EXPECT_EQ(gKplDdeConversations[0].state, KPLDDE_FREE);
+    // Data that asked for it was acknowledged; the close unadvised the link left.
+    Lines heard = peer.Stop();
+    for (const char* line : {"ACK 5 32768 Long", "ACK 5 32768 GOLD", "UNADVISE 5 gold", "UNADVISE 5 Gold"})
+        EXPECT_NE(std::find(heard.begin(), heard.end(), line), heard.end()) << line;
+    StopDdeService();
+}
