@@ -220,6 +220,12 @@ int main(int argc, char** argv) {
     Seed("command_line", "world", text("\"C:\\Worlds\\CITY.ZQL\" /frames 3"));
     Seed("command_line", "position", text("10,20,640,480"));
 
+    // What other programs send the DDE service: command strings and message lines.
+    Seed("dde", "commands", text("[SetCounter(3,10)][ModCounter(3,-4)][GetCounter(3)][SetTrigger(1,35)]"
+                                 "[Getmarker(2)][ShowWindow(hide)][MoveWindow(0x10,010,640,480)]"));
+    Seed("dde", "lines", text("INITIATE WBHL \nEXECUTE 1 [SetMarker(1,-5)]\nREQUEST 1 1 Result\n"
+                              "REQUEST 0 0 Topics\nPOKE 1 Result a%20b\nTERMINATE 0\n"));
+
     // Dialogue resources: the shipped system resources, and their text form
     // for the resource compiler.
     const FuzzBytes resources = Home("SYSTEM.RSC");
