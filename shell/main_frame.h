@@ -22,6 +22,10 @@
 // and routes every command to the view first (shell/core/view_commands.h),
 // then to itself, then to the application.
 //
+// Closing first asks to save changes, then tells the DDE service's clients
+// that their conversations end (shell/dde_transport.h) and waits for their
+// answers (at most kDdeWaitMs); the last answer closes the frame.
+//
 // Bars are QToolBars named "bar<id>" (the status bar is the QStatusBar
 // "bar59393"); the saved layout is the preference section "Bars": "Layout"
 // (the window's bar state) and "Bar<id>" (the visibility recorded for each bar).

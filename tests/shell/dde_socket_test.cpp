@@ -18,9 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
 #include "engine/kpl/kpl_dde.h"
+#include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "shell/core/dde_server.h"
+#include "shell/core/shell_state.h"
 #include "shell/dde_transport.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 
@@ -272,5 +276,26 @@ TEST(DdeSocket, AWorldProgramTalksToAnotherProgram) {
     Lines heard = peer.Stop();
     for (const char* line : {"ACK 5 32768 Long", "ACK 5 32768 GOLD", "UNADVISE 5 gold", "UNADVISE 5 Gold"})
         EXPECT_NE(std::find(heard.begin(), heard.end(), line), heard.end()) << line;
+    StopDdeService();
+}
+
+// A second copy started with a world hands it to the running copy on the
+// "System" topic: the running copy queues it for its engine's Open. A shared
+// world (more than one user) is not replaced from outside.
+TEST(DdeSocket, ASecondCopyHandsItsWorldToTheRunningOne) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_FALSE(HandWorldToRunningCopy("/worlds/CITY.ZQL"));  // nobody serves yet
+    ASSERT_TRUE(StartDdeService());
+    gEngineRunning = 1;
+    gFileNameQueued = 0;
+    EXPECT_TRUE(HandWorldToRunningCopy("/worlds/My City.ZQL"));
+    EXPECT_EQ(gFileNameQueued, 1);
+    EXPECT_STREQ(gQueuedFileName, "/worlds/My City.ZQL");
+    gFileNameQueued = 0;
+    gNumUsers = 2;
+    EXPECT_TRUE(HandWorldToRunningCopy("/worlds/OTHER.ZQL"));
+    EXPECT_EQ(gFileNameQueued, 0);
+    gNumUsers = 1;
+    gEngineRunning = 0;
     StopDdeService();
 }
