@@ -6,6 +6,7 @@
 // a writable place of the stated length, which ends the run as every write
 // past a string does.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -21,6 +22,12 @@ T_KPLDDECONV gKplDdeConversations[kKplDdeConversations];
 T_KPLDDETRANS gKplDdeTransactions[kKplDdeTransactions];
 
 namespace {
+
+// The names as they were when the conversation opened and the record was
+// taken: an answer that arrives outside a run cannot read the program's
+// strings, which may have moved or gone since.
+std::string gConversationNames[kKplDdeConversations][2];
+std::string gRecordItems[kKplDdeTransactions];
 
 // Results of the built-ins.
 enum : int32_t {
@@ -81,6 +88,7 @@ int32_t TakeRecord(int32_t c, Ref32 buffer, int32_t length, Ref32 item) {
         T_KPLDDETRANS& r = gKplDdeTransactions[t];
         if (r.state != KPLDDE_FREE) continue;
         r = {KPLDDE_IN_USE, gKplDdeConversations[c].firstLink, 0, 0, buffer, length, item};
+        gRecordItems[t] = NameText(item);
         gKplDdeConversations[c].firstLink = int16_t(t);
         return t;
     }
@@ -92,13 +100,14 @@ void FreeRecord(int32_t c, int32_t t) {
     while (*link >= 0 && *link != t) link = &gKplDdeTransactions[*link].next;
     if (*link == t) *link = gKplDdeTransactions[t].next;
     gKplDdeTransactions[t] = {KPLDDE_FREE, -1, 0, 0, 0, 0, 0};
+    gRecordItems[t].clear();
 }
 
 // The record of conversation c whose item is `item` (compared exactly), or -1.
 int32_t FindRecord(int32_t c, const std::string& item) {
     for (int32_t t = gKplDdeConversations[c].firstLink; t >= 0; t = gKplDdeTransactions[t].next) {
         if (gKplDdeTransactions[t].state != KPLDDE_IN_USE) continue;
-        if (NameText(gKplDdeTransactions[t].item) == item) return t;
+        if (gRecordItems[t] == item) return t;
     }
     return -1;
 }
@@ -155,7 +164,9 @@ void OpDdeOpen() {
     while (c < kKplDdeConversations && gKplDdeConversations[c].state != KPLDDE_FREE) ++c;
     if (c == kKplDdeConversations) return KplPushInt(DDERES_FAILED);
     gKplDdeConversations[c] = {KPLDDE_WAITING, -1, 0, application, topic};
-    DdeClientInitiate(c, NameText(application).c_str(), NameText(topic).c_str());
+    gConversationNames[c][0] = NameText(application);
+    gConversationNames[c][1] = NameText(topic);
+    DdeClientInitiate(c, gConversationNames[c][0].c_str(), gConversationNames[c][1].c_str());
     KplPushInt(c);
 }
 
@@ -165,7 +176,7 @@ int32_t CloseConversation(int32_t c) {
     if (c < 0 || c >= kKplDdeConversations || gKplDdeConversations[c].state != KPLDDE_CONNECTED) return DDERES_FAILED;
     while (gKplDdeConversations[c].firstLink >= 0) {
         int32_t t = gKplDdeConversations[c].firstLink;
-        DdeClientPost(c, Message(DDE_UNADVISE, c, 0, NameText(gKplDdeTransactions[t].item)));
+        DdeClientPost(c, Message(DDE_UNADVISE, c, 0, gRecordItems[t]));
         FreeRecord(c, t);
     }
     return DdeClientPost(c, Message(DDE_TERMINATE, c, 0, {})) ? DDERES_OK : DDERES_NOT_POSTED;
@@ -302,7 +313,8 @@ int32_t KplDdeInitiateAnswered(int32_t slot, uint32_t server, const std::string&
     if (slot < 0 || slot >= kKplDdeConversations) return 0;
     T_KPLDDECONV& c = gKplDdeConversations[slot];
     if (c.state != KPLDDE_WAITING) return 0;
-    if (!SameIgnoringCase(NameText(c.application), application) || !SameIgnoringCase(NameText(c.topic), topic))
+    if (!SameIgnoringCase(gConversationNames[slot][0], application) ||
+        !SameIgnoringCase(gConversationNames[slot][1], topic))
         return 0;
     c.state = KPLDDE_CONNECTED;
     c.server = server;
@@ -312,8 +324,9 @@ int32_t KplDdeInitiateAnswered(int32_t slot, uint32_t server, const std::string&
 int32_t KplDdeAdviseData(const std::string& item, const std::string& text) {
     size_t n = strnlen(text.c_str(), text.size());
     int32_t filled = 0;
-    for (T_KPLDDETRANS& r : gKplDdeTransactions) {
-        if (r.state != KPLDDE_IN_USE || r.length <= 0 || !SameIgnoringCase(NameText(r.item), item)) continue;
+    for (int32_t t = 0; t < kKplDdeTransactions; ++t) {
+        T_KPLDDETRANS& r = gKplDdeTransactions[t];
+        if (r.state != KPLDDE_IN_USE || r.length <= 0 || !SameIgnoringCase(gRecordItems[t], item)) continue;
         auto* target = static_cast<uint8_t*>(PtrOf(r.buffer));
         if (target == nullptr || ArenaBytesFrom(target) < size_t(r.length)) continue;
         size_t copy = std::min(n, size_t(r.length) - 1);
@@ -339,7 +352,10 @@ void ResetKplDde() {
         DdeClientClose(c);
         gKplDdeConversations[c] = {KPLDDE_FREE, -1, 0, 0, 0};
     }
-    for (T_KPLDDETRANS& r : gKplDdeTransactions) r = {KPLDDE_FREE, -1, 0, 0, 0, 0, 0};
+    for (int32_t t = 0; t < kKplDdeTransactions; ++t) {
+        gKplDdeTransactions[t] = {KPLDDE_FREE, -1, 0, 0, 0, 0, 0};
+        gRecordItems[t].clear();
+    }
 }
 
 void InstallKplDdeBuiltins(KplHandler* table) {

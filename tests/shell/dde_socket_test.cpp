@@ -255,9 +255,10 @@ TEST(DdeSocket, AWorldProgramTalksToAnotherProgram) {
         "  n1 = ddenew?(c, \"Gold\"); n2 = ddenew?(c, \"Gold\"); u = ddeunlnk(c, \"gold\");"
         "  gs = ddeget(c, \"Slow\", m, 8); x = ddeclose(c);"
         "}"
-        "f = f + 1;");
+        "f = f + 1;",
+        {}, {}, {Obj{2, {}, {}, -1, {Attr(ATTR_PROGRAM, Compile("long w; w = w + 1;").code)}}});
     EXPECT_EQ(RunFrames(1, 1), 0);
-    peer.SendGold();
+    peer.SendGold();  // arrives after another object's program ran
     PumpUntil([] { return gKplDdeTransactions[0].newData != 0 && gKplDdeTransactions[1].newData != 0; });
     EXPECT_EQ(RunFrames(1, 1), 0);
     PumpUntilFree(0);
