@@ -4,7 +4,8 @@
 // the sample world's objects, names, counters and markers, then are served
 // as the router serves them (initiates, requests, pokes, terminates; an
 // execute only on "Commands", since "System" opens worlds). The reply text
-// always stays inside its 99 characters.
+// always stays inside its 99 characters. The world stays open between runs
+// (FuzzEndRun would put the default world back each time).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,8 +32,15 @@ void CheckReplies() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
-    const FuzzBytes& world = FuzzSampleMember(".WLD");
-    if (FuzzOpenSampleWith(".WLD", world.data(), world.size())) FuzzRunFrames(1);
+    // The sample world is opened once and kept: the commands change only its
+    // counters, markers and trigger bits, and allocate nothing.
+    static const bool opened = [] {
+        const FuzzBytes& world = FuzzSampleMember(".WLD");
+        bool ok = FuzzOpenSampleWith(".WLD", world.data(), world.size());
+        if (ok) FuzzRunFrames(1);
+        return ok;
+    }();
+    (void)opened;
     SetDdeSink(Discard);
     StartDdeServer(nullptr);
     OnDdeInitiate(1, "WBHL", "Commands");  // conversation 0
@@ -58,6 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         start = end + 1;
     }
     SetDdeSink(nullptr);
-    FuzzEndRun();
     return 0;
 }
