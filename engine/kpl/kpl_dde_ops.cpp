@@ -5,8 +5,9 @@
 // negative results; the run goes on, except for a buffer argument that is not
 // a writable place of the stated length, which ends the run as every write
 // past a string does.
+#include <strings.h>
+
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -65,11 +66,7 @@ std::string NameText(Ref32 p) {
 }
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return a.size() == b.size() && ::strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
 // 0 for a connected conversation, else its failure.
@@ -184,24 +181,43 @@ int32_t CloseConversation(int32_t c) {
 
 void OpDdeClose() { KplPushInt(CloseConversation(KplPopInt())); }
 
+// The arguments of ddeget, ddesend and ddelink: conversation, item, string, length.
+struct T_DDEARGS {
+    int32_t c;
+    Ref32 item;
+    Ref32 string;
+    int32_t length;
+};
+
+// Pops them: 0 when the conversation is connected, else the result.
+int32_t PopItemArguments(T_DDEARGS* a) {
+    a->length = KplPopInt();
+    a->string = PopKplString();
+    a->item = PopKplString();
+    a->c = KplPopInt();
+    return CheckConversation(a->c);
+}
+
+// The record that receives data into the string: 0 with *t, else the result.
+int32_t TakeBufferRecord(const T_DDEARGS& a, int32_t* t) {
+    if (!BufferWritable(a.string, a.length)) return DDERES_FAILED;
+    *t = TakeRecord(a.c, a.string, a.length, a.item);
+    return *t < 0 ? DDERES_NO_RECORD : DDERES_OK;
+}
+
 void OpDdeGet() {
-    int32_t length = KplPopInt();
-    Ref32 buffer = PopKplString(), item = PopKplString();
-    int32_t c = KplPopInt();
-    int32_t check = CheckConversation(c);
-    if (check != DDERES_OK) return KplPushInt(check);
-    if (!BufferWritable(buffer, length)) return KplPushInt(DDERES_FAILED);
-    int32_t t = TakeRecord(c, buffer, length, item);
-    if (t < 0) return KplPushInt(DDERES_NO_RECORD);
-    std::string name = NameText(item);
-    int32_t result = DDERES_NOT_POSTED;
-    if (DdeClientPost(c, Message(DDE_REQUEST, c, DDE_FORMAT_TEXT, name))) {
+    T_DDEARGS a;
+    int32_t t = -1, failed = PopItemArguments(&a);
+    if (failed == DDERES_OK) failed = TakeBufferRecord(a, &t);
+    if (failed != DDERES_OK) return KplPushInt(failed);
+    int32_t c = a.c, result = DDERES_NOT_POSTED;
+    if (DdeClientPost(c, Message(DDE_REQUEST, c, DDE_FORMAT_TEXT, gRecordItems[t]))) {
         bool refused = false;
         result = WaitForAnswer(c, [&](const T_DDEMESSAGE& m) {
             if (m.kind == DDE_ACK) return refused = true;
             if (m.kind != DDE_DATA) return false;
-            CopyLikeStrncpy(buffer, length, m.text);
-            gKplDdeTransactions[t].newData = buffer;
+            CopyLikeStrncpy(a.string, a.length, m.text);
+            gKplDdeTransactions[t].newData = a.string;
             if (m.word & DDE_FLAG_ACKREQ) DdeClientPost(c, Message(DDE_ACK, c, DDE_ACK_POSITIVE, m.name));
             return true;
         });
@@ -224,65 +240,72 @@ int32_t WaitForAck(int32_t c) {
 }
 
 void OpDdeSend() {
-    int32_t length = KplPopInt();
-    Ref32 data = PopKplString(), item = PopKplString();
-    int32_t c = KplPopInt();
-    int32_t check = CheckConversation(c);
-    if (check != DDERES_OK) return KplPushInt(check);
+    T_DDEARGS a;
+    int32_t failed = PopItemArguments(&a);
+    if (failed != DDERES_OK) return KplPushInt(failed);
     std::string text;
-    if (data != 0) KplReadText(data, &text);
-    text.resize(std::min(text.size(), size_t(std::max(length, 0))));
-    if (!DdeClientPost(c, Message(DDE_POKE, c, 0, NameText(item), text))) return KplPushInt(DDERES_NOT_POSTED);
-    KplPushInt(WaitForAck(c));
+    if (a.string != 0) KplReadText(a.string, &text);
+    text.resize(std::min(text.size(), size_t(std::max(a.length, 0))));
+    if (!DdeClientPost(a.c, Message(DDE_POKE, a.c, 0, NameText(a.item), text))) return KplPushInt(DDERES_NOT_POSTED);
+    KplPushInt(WaitForAck(a.c));
 }
 
 void OpDdeLink() {
-    int32_t length = KplPopInt();
-    Ref32 buffer = PopKplString(), item = PopKplString();
-    int32_t c = KplPopInt();
-    int32_t check = CheckConversation(c);
-    if (check != DDERES_OK) return KplPushInt(check);
-    if (!BufferWritable(buffer, length)) return KplPushInt(DDERES_FAILED);
-    int32_t t = TakeRecord(c, buffer, length, item);
-    if (t < 0) return KplPushInt(DDERES_NO_RECORD);
+    T_DDEARGS a;
+    int32_t t = -1, failed = PopItemArguments(&a);
+    if (failed == DDERES_OK) failed = TakeBufferRecord(a, &t);
+    if (failed != DDERES_OK) return KplPushInt(failed);
     int32_t result = DDERES_NOT_POSTED;
-    if (DdeClientPost(c, Message(DDE_ADVISE, c, DDE_FLAG_ACKREQ, NameText(item)))) result = WaitForAck(c);
-    if (result != DDERES_OK) FreeRecord(c, t);
+    if (DdeClientPost(a.c, Message(DDE_ADVISE, a.c, DDE_FLAG_ACKREQ, gRecordItems[t]))) result = WaitForAck(a.c);
+    if (result != DDERES_OK) FreeRecord(a.c, t);
     KplPushInt(result);
 }
 
+// The arguments of ddeunlnk, ddenew? and ddeexec: conversation and a text.
+// 0 when the conversation is connected, else the result.
+int32_t PopConversationText(int32_t* c, std::string* text) {
+    Ref32 p = PopKplString();
+    *c = KplPopInt();
+    int32_t check = CheckConversation(*c);
+    if (check == DDERES_OK && p != 0) KplReadText(p, text);
+    return check;
+}
+
+// The arguments of ddeunlnk and ddenew?: 0 with the link on the item (its
+// name compared exactly), else the result.
+int32_t PopLink(int32_t* c, int32_t* t, std::string* name) {
+    int32_t failed = PopConversationText(c, name);
+    if (failed != DDERES_OK) return failed;
+    if (name->size() > size_t(kDdeNameMax)) name->resize(size_t(kDdeNameMax));
+    *t = FindRecord(*c, *name);
+    return *t < 0 ? DDERES_FAILED : DDERES_OK;
+}
+
 void OpDdeUnlink() {
-    Ref32 item = PopKplString();
-    int32_t c = KplPopInt();
-    int32_t check = CheckConversation(c);
-    if (check != DDERES_OK) return KplPushInt(check);
-    std::string name = NameText(item);
-    int32_t t = FindRecord(c, name);
-    if (t < 0) return KplPushInt(DDERES_FAILED);
+    int32_t c, t;
+    std::string name;
+    int32_t failed = PopLink(&c, &t, &name);
+    if (failed != DDERES_OK) return KplPushInt(failed);
     if (!DdeClientPost(c, Message(DDE_UNADVISE, c, 0, name))) return KplPushInt(DDERES_NOT_POSTED);
     FreeRecord(c, t);
     KplPushInt(DDERES_OK);
 }
 
 void OpDdeNew() {
-    Ref32 item = PopKplString();
-    int32_t c = KplPopInt();
-    int32_t check = CheckConversation(c);
-    if (check != DDERES_OK) return KplPushInt(check);
-    int32_t t = FindRecord(c, NameText(item));
-    if (t < 0) return KplPushInt(DDERES_FAILED);
+    int32_t c, t;
+    std::string name;
+    int32_t failed = PopLink(&c, &t, &name);
+    if (failed != DDERES_OK) return KplPushInt(failed);
     bool fresh = gKplDdeTransactions[t].newData != 0;
     gKplDdeTransactions[t].newData = 0;
     KplPushInt(fresh ? 1 : 0);
 }
 
 void OpDdeExec() {
-    Ref32 command = PopKplString();
-    int32_t c = KplPopInt();
-    int32_t check = CheckConversation(c);
-    if (check != DDERES_OK) return KplPushInt(check);
+    int32_t c;
     std::string text;
-    if (command != 0) KplReadText(command, &text);
+    int32_t failed = PopConversationText(&c, &text);
+    if (failed != DDERES_OK) return KplPushInt(failed);
     if (!DdeClientPost(c, Message(DDE_EXECUTE, c, 0, {}, text))) return KplPushInt(DDERES_NOT_POSTED);
     KplPushInt(WaitForAck(c));
 }

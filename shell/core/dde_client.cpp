@@ -1,5 +1,6 @@
 #include "shell/core/dde_client.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -25,19 +26,12 @@ enum : int32_t {
 enum : int32_t { VERB_OPEN, VERB_PRINT, VERB_EXPLORE };
 
 bool StartsWithIgnoringCase(const std::string& s, const char* prefix) {
-    size_t n = std::strlen(prefix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-    return true;
+    return ::strncasecmp(s.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
 bool EndsWithIgnoringCase(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
-    return true;
+    return s.size() >= n && ::strcasecmp(s.c_str() + s.size() - n, suffix) == 0;
 }
 
 // A file that would run rather than open: executable by anyone, a script or

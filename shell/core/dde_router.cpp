@@ -1,4 +1,5 @@
 // The router of arriving DDE messages and the line form they travel in.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,6 +1,10 @@
 #include "shell/core/dde_server.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -52,12 +56,7 @@ constexpr int32_t kMarkerCount = 256;
 constexpr int32_t kObjectNameSize = 32;
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return ::strcasecmp(a.c_str(), b) == 0 && a.size() == std::strlen(b);
 }
 
 void Send(uint32_t client, int32_t kind, int32_t conv, uint32_t word, const std::string& name,
