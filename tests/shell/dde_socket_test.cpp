@@ -134,6 +134,23 @@ TEST(DdeSocket, ClientConversationsOverTheSocket) {
     StopDdeService();
 }
 
+// A client that never answers the server's terminate cannot keep the
+// program from closing: after two seconds the close goes on.
+TEST(DdeSocket, AClientThatNeverAnswersDoesNotHoldTheClose) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_TRUE(StartDdeService());
+    Client silent;
+    ASSERT_TRUE(silent.Connect());
+    EXPECT_EQ(silent.Say("INITIATE WBHL System", 2), (Lines{"ACK-INITIATE 0 WBHL System", "END-INITIATE"}));
+    EXPECT_TRUE(PostponeCloseForDde());
+    EXPECT_EQ(silent.Read(1), Lines{"TERMINATE 0"});
+    EXPECT_EQ(gDdeServerActive, 1);
+    PumpUntil([] { return gDdeServerActive == 0; }, 4000);
+    EXPECT_EQ(gDdeServerActive, 0);
+    EXPECT_FALSE(PostponeCloseForDde());
+    StopDdeService();
+}
+
 // A world's program is a client of this program's own service: the waits
 // serve the service, so the conversation runs in one thread.
 TEST(DdeSocket, AWorldProgramTalksToItsOwnProgram) {
