@@ -25,6 +25,7 @@
 #include "engine/start/engine_start.h"
 #include "shell/core/dde_server.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
 #include "shell/dde_transport.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 
@@ -131,6 +132,34 @@ TEST(DdeSocket, ClientConversationsOverTheSocket) {
     PumpUntil([] { return gDdeServerActive == 0; });
     EXPECT_EQ(gDdeServerActive, 0);
     EXPECT_FALSE(PostponeCloseForDde());
+    StopDdeService();
+}
+
+// An execute that arrives while another runs is refused busy: a client's
+// SetViewpoint steps the view, the step runs the world's programs, and a
+// program's execute on the same service (a second client) is refused.
+TEST(DdeSocket, AnExecuteWhileAnotherRunsIsRefusedBusy) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    Bytes vp(VP_FIRST_KEY + 2 * VP_KEY_SIZE, 0);  // the record holds at least 61 bytes
+    StoreU16(vp.data(), VP_LENGTH, uint16_t(vp.size()));
+    StoreU16(vp.data(), VP_OBJECT, 1);
+    StoreU16(vp.data(), VP_SCALE, 256);
+    Compiled program = LoadProgramWorld(
+        "long f, c, b; f = f + 1; c = ddeopen(\"WBHL\", \"Commands\"); b = ddeexec(c, \"[SetCounter(9,9)]\");",
+        {Attr(ATTR_VIEWPOINTS, worldtest::Cat({worldtest::I16s({1}), vp}))});
+    ASSERT_TRUE(StartDdeService());
+    gEngineRunning = 1;
+    gStartupDone = 1;
+    gViewSized = 1;
+    Client one;
+    ASSERT_TRUE(one.Connect());
+    EXPECT_EQ(one.Say("INITIATE WBHL Commands", 2), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
+    EXPECT_EQ(one.Say("EXECUTE 0 [SetViewpoint(1)]", 1), Lines{"ACK 0 32768 "});
+    EXPECT_EQ(Variable(1, program.names, "f"), 1);
+    EXPECT_EQ(Variable(1, program.names, "c"), 0);
+    EXPECT_EQ(Variable(1, program.names, "b"), -7);
+    EXPECT_EQ(LoadI32(gCounters, 36), 0);
+    gEngineRunning = 0;
     StopDdeService();
 }
 
