@@ -246,22 +246,23 @@ struct Font {
 Font FontOf(int32_t n) {
     Font f;
     if (!gFont) return f;
-    // The font block is an engine block that starts 256 bytes before the data.
-    const uint8_t* block = gFont - 256;
+    // The font block is an engine block that starts FONT_COUNT bytes before the data.
+    const uint8_t* block = gFont - FONT_COUNT;
     size_t size = ArenaRequestedSize(block);
-    if (size < 256 + 2) return f;
-    size_t avail = size - 256;
-    int32_t fonts = LoadI16(gFont, 0);
-    if (fonts <= 0 || 2 + size_t(fonts) * 4 > avail) return f;
+    if (size < FONT_OFFSETS) return f;
+    int32_t fonts = LoadI16(block, FONT_COUNT);
+    if (fonts <= 0 || FONT_OFFSETS + size_t(fonts) * 4 > size) return f;
     if (n < 0 || n >= fonts) n = 0;
-    int64_t off = int64_t(LoadI32(gFont, 2 + size_t(n) * 4)) - 256;
-    if (off < 0 || size_t(off) + 6 > avail) return f;
-    const uint8_t* r = gFont + off;
+    int64_t at = LoadI32(block, FONT_OFFSETS + size_t(n) * 4);
+    if (at < FONT_COUNT || size_t(at) + FONTREC_HEAD > size) return f;
+    const uint8_t* r = block + at;
     Font g;
-    g.w = r[0], g.h = r[1], g.first = r[2], g.count = r[3] ? r[3] : 256, g.rowBytes = r[4], g.baseline = r[5];
+    g.w = r[FONTREC_WIDTH], g.h = r[FONTREC_HEIGHT], g.first = r[FONTREC_FIRST];
+    g.count = r[FONTREC_CHARACTERS] ? r[FONTREC_CHARACTERS] : 256;
+    g.rowBytes = r[FONTREC_ROW_BYTES], g.baseline = r[FONTREC_BASELINE];
     if (g.w < 1 || g.w > 32 || g.h < 1 || g.h > 64 || g.rowBytes != (g.w + 7) / 8) return f;
-    if (size_t(off) + 6 + size_t(g.count) * size_t(g.h) * size_t(g.rowBytes) > avail) return f;
-    g.glyphs = r + 6;
+    if (size_t(at) + FONTREC_HEAD + size_t(g.count) * size_t(g.h) * size_t(g.rowBytes) > size) return f;
+    g.glyphs = r + FONTREC_HEAD;
     return g;
 }
 
@@ -345,15 +346,15 @@ void* Image(void* arg) {
         size_t need = kSaveAreaHeader + size_t(cw) * size_t(ch);
         size_t room = ArenaRequestedSize(save);  // 0 for a save area carved out of a larger block
         if (t.px && (room == 0 || need <= room)) {
-            save[1] = uint8_t(mode);
-            StoreI16(save, 2, int16_t(cx0));
-            StoreI16(save, 4, int16_t(cy0));
-            StoreI16(save, 6, int16_t(cw));
-            StoreI16(save, 8, int16_t(ch));
+            save[SAVEAREA_MODE] = uint8_t(mode);
+            StoreI16(save, SAVEAREA_X, int16_t(cx0));
+            StoreI16(save, SAVEAREA_Y, int16_t(cy0));
+            StoreI16(save, SAVEAREA_WIDTH, int16_t(cw));
+            StoreI16(save, SAVEAREA_HEIGHT, int16_t(ch));
             for (int32_t y = 0; y < ch; ++y)
                 std::memcpy(save + kSaveAreaHeader + size_t(y) * size_t(cw),
                             t.px + size_t(cy0 + y) * size_t(t.w) + size_t(cx0), size_t(cw));
-            save[0] |= 2;
+            save[SAVEAREA_STATE] |= SAVESTATE_SAVED;
         }
     }
     if (pixels) {
@@ -370,7 +371,7 @@ void* Image(void* arg) {
                 }
             }
         }
-        if (save) save[0] |= 1;
+        if (save) save[SAVEAREA_STATE] |= SAVESTATE_DRAWN;
     }
     return save;
 }
@@ -378,16 +379,17 @@ void* Image(void* arg) {
 // Puts back what the image covered and clears its state.
 void* RemoveImage(void* arg) {
     auto* save = static_cast<uint8_t*>(arg);
-    if (!save || !(save[0] & 2)) return nullptr;
+    if (!save || !(save[SAVEAREA_STATE] & SAVESTATE_SAVED)) return nullptr;
     Target targets[2];
-    Targets(save[1] & 3, targets);
+    Targets(save[SAVEAREA_MODE] & 3, targets);
     const Target& t = targets[0];
-    int32_t x0 = LoadI16(save, 2), y0 = LoadI16(save, 4), w = LoadI16(save, 6), h = LoadI16(save, 8);
+    int32_t x0 = LoadI16(save, SAVEAREA_X), y0 = LoadI16(save, SAVEAREA_Y);
+    int32_t w = LoadI16(save, SAVEAREA_WIDTH), h = LoadI16(save, SAVEAREA_HEIGHT);
     if (t.px && x0 >= 0 && y0 >= 0 && w >= 0 && h >= 0 && x0 + w <= t.w && y0 + h <= t.h)
         for (int32_t y = 0; y < h; ++y)
             std::memcpy(t.px + size_t(y0 + y) * size_t(t.w) + size_t(x0), save + kSaveAreaHeader + size_t(y) * size_t(w),
                         size_t(w));
-    save[0] &= uint8_t(~3u);
+    save[SAVEAREA_STATE] &= uint8_t(~(SAVESTATE_DRAWN | SAVESTATE_SAVED));
     return nullptr;
 }
 

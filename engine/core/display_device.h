@@ -212,6 +212,36 @@ enum : int32_t {
 // bit 1 background saved), then the saved rectangle's place and its pixels
 // from byte 10 on. An image of w x h pixels needs 10 + w * h bytes.
 constexpr int kSaveAreaHeader = 10;
+enum : int32_t {
+    SAVEAREA_STATE = 0,   // uint8 state bits
+    SAVEAREA_MODE = 1,    // uint8 the screens it was saved from (bits 0-1)
+    SAVEAREA_X = 2,       // int16 x, y, width, height of the saved rectangle
+    SAVEAREA_Y = 4,
+    SAVEAREA_WIDTH = 6,
+    SAVEAREA_HEIGHT = 8,
+};
+enum : uint8_t {
+    SAVESTATE_DRAWN = 0x01,
+    SAVESTATE_SAVED = 0x02,
+};
+
+// The font file (FONT chunk; a display gets its data from byte 256 as
+// fontRecords). Offsets from the chunk's first byte:
+//   +256 int16 font count n (1 or more), +258 n x int32 record offsets;
+//   record: +0 uint8 cell width 1..32, +1 height 1..64, +2 first character,
+//   +3 character count c (0 stands for 256), +4 bytes per glyph row ((width + 7) / 8),
+//   +5 baseline, +6 c glyphs of height rows.
+enum : int32_t {
+    FONT_COUNT = 256,
+    FONT_OFFSETS = 258,
+    FONTREC_WIDTH = 0,
+    FONTREC_HEIGHT = 1,
+    FONTREC_FIRST = 2,
+    FONTREC_CHARACTERS = 3,
+    FONTREC_ROW_BYTES = 4,
+    FONTREC_BASELINE = 5,
+    FONTREC_HEAD = 6,
+};
 
 // Stored text item data (17 bytes): the fields of T_TEXTREC, text as Ref32.
 constexpr int kTextRecordSize = 17;

@@ -534,20 +534,20 @@ void ShowPointerAndFirstFrame() {
         gWindowSaveBuffers[d] = Alloc(size);
         if (!gWindowSaveBuffers[d]) FatalMsg(177);
         uint8_t* rec = gWindowSystemImageTables[d];
-        StoreI16(rec, 4, 0);
-        StoreI16(rec, 6, 0);
-        StoreI16(rec, 12, 1);
-        StoreU32(rec, 18, 0);
-        StoreU32(rec, 14, RefOf(gWindowSaveBuffers[d]));
-        StoreI16(gWindowSaveBuffers[d], 0, 0);
+        StoreI16(rec, IMAGEREC_WIDTH, 0);
+        StoreI16(rec, IMAGEREC_HEIGHT, 0);
+        StoreI16(rec, IMAGEREC_MODE, 1);
+        StoreU32(rec, IMAGEREC_PIXELS, 0);
+        StoreU32(rec, IMAGEREC_STATE, RefOf(gWindowSaveBuffers[d]));
+        StoreI16(gWindowSaveBuffers[d], SAVEAREA_STATE, 0);  // state and mode
     }
     StartPointerDevice();
     RegisterExitRoutine(StopPointerDevice);
     for (int v = 0; v < gViewCount && v < kMaxViews; ++v)
         if (gViewTable[v]) ComputeViewRect(gViewTable[v]);
     if (gPointerRecord && gMouseState) {
-        StoreI16(gPointerRecord, 0, gMouseState->x);
-        StoreI16(gPointerRecord, 2, gMouseState->y);
+        StoreI16(gPointerRecord, IMAGEREC_X, gMouseState->x);
+        StoreI16(gPointerRecord, IMAGEREC_Y, gMouseState->y);
     }
     ShowPointer();
     gInstrumentsDirty = 1;

@@ -9,6 +9,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
@@ -257,10 +258,11 @@ int32_t CheckFontChunk(const uint8_t* chunk, int32_t used, std::string* why) {
         int64_t at = LoadI32(chunk, FONT_OFFSETS + 4 * n);
         if (at < FONT_OFFSETS || at + FONTREC_HEAD > used) return fault("a font lies outside the file");
         const uint8_t* r = chunk + at;
-        if (r[0] < 1 || r[0] > 32 || r[1] < 1 || r[1] > 64 || r[4] != (r[0] + 7) / 8 || r[5] > r[1])
+        const uint8_t w = r[FONTREC_WIDTH], h = r[FONTREC_HEIGHT], rowBytes = r[FONTREC_ROW_BYTES];
+        if (w < 1 || w > 32 || h < 1 || h > 64 || rowBytes != (w + 7) / 8 || r[FONTREC_BASELINE] > h)
             return fault("a font has a bad cell size");
-        int64_t glyphs = r[3] != 0 ? r[3] : 256;  // a count of 0 stands for 256
-        if (at + FONTREC_HEAD + glyphs * r[1] * r[4] > used) return fault("a font's glyphs run past the end of the file");
+        int64_t glyphs = r[FONTREC_CHARACTERS] != 0 ? r[FONTREC_CHARACTERS] : 256;  // a count of 0 stands for 256
+        if (at + FONTREC_HEAD + glyphs * h * rowBytes > used) return fault("a font's glyphs run past the end of the file");
     }
     return 0;
 }

@@ -49,12 +49,8 @@ int32_t SelectDataSlotFile(int32_t slot, const char* title);
 int32_t LoadDataSlotFile(const char* path, int32_t slot, int32_t paletteFlags);
 
 // ---- the font ----------------------------------------------------------------------------------
-// FONT chunk (data from byte 256, offsets from the chunk's first byte):
-//   +256 int16 font count n (1 or more), +258 n x int32 record offsets;
-//   record: +0 uint8 cell width 1..32, +1 height 1..64, +2 first character,
-//   +3 character count c (0 stands for 256), +4 bytes per glyph row ((width + 7) / 8),
-//   +5 baseline, +6 c glyphs of height rows.
-enum : int32_t { FONT_COUNT = 256, FONT_OFFSETS = 258, FONTREC_HEAD = 6 };
+// The FONT chunk's layout (FONT_..., FONTREC_...) is in engine/core/display_device.h,
+// beside the display interface that hands it to the displays.
 // 0, or -1 with the first fault in *why.
 int32_t CheckFontChunk(const uint8_t* chunk, int32_t used, std::string* why);
 // Loads a font file into the font block (grown to its size + 1000 when
