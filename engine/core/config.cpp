@@ -176,11 +176,11 @@ static const char* const kErrShortRecord = "The configuration holds a record too
 // Key tables and patches: int16 count, count records {int16 key, uint32 code}
 // with keys inside the 1024-entry table.
 static const char* CheckKeyTable(const uint8_t* e, int32_t len) {
-    if (len < 6) return kErrShortRecord;
-    int32_t count = LoadI16(e, 4);
-    if (count < 0 || 6 + 6 * count > len) return kErrBadCount;
+    if (len < KEYTABLE_RECORDS) return kErrShortRecord;
+    int32_t count = LoadI16(e, KEYTABLE_COUNT);
+    if (count < 0 || KEYTABLE_RECORDS + kKeyRecordSize * count > len) return kErrBadCount;
     for (int32_t i = 0; i < count; ++i) {
-        int16_t key = LoadI16(e, 6 + 6 * i);
+        int16_t key = LoadI16(e, size_t(KEYTABLE_RECORDS + kKeyRecordSize * i + KEYREC_KEY));
         if (key < 0 || key >= kKeyTableSize) return kErrBadKey;
     }
     return nullptr;
@@ -190,21 +190,21 @@ static const char* CheckKeyTable(const uint8_t* e, int32_t len) {
 // head, uint16 count, records {int16 type, byte flags, int16 n, n bytes}},
 // ended by class 0xFFFF.
 static const char* CheckDeviceList(const uint8_t* e, int32_t len) {
-    int32_t at = 4;
+    int32_t at = kConfigEntryHead;
     for (;;) {
         if (len - at < 2) return kErrDeviceList;
-        uint16_t cls = LoadU16(e, at);
-        if (cls == 0xFFFF) return nullptr;
-        if (cls >= kDeviceClassCount || len - at < 6) return kErrDeviceList;
-        int32_t blockLen = LoadU16(e, at + 2);
-        int32_t count = LoadU16(e, at + 4);
-        if (blockLen < 6 || blockLen > len - at) return kErrDeviceList;
-        int32_t r = at + 6, blockEnd = at + blockLen;
+        uint16_t cls = LoadU16(e, size_t(at + DEVBLOCK_CLASS));
+        if (cls == kDeviceListEnd) return nullptr;
+        if (cls >= kDeviceClassCount || len - at < DEVBLOCK_RECORDS) return kErrDeviceList;
+        int32_t blockLen = LoadU16(e, size_t(at + DEVBLOCK_LENGTH));
+        int32_t count = LoadU16(e, size_t(at + DEVBLOCK_COUNT));
+        if (blockLen < DEVBLOCK_RECORDS || blockLen > len - at) return kErrDeviceList;
+        int32_t r = at + DEVBLOCK_RECORDS, blockEnd = at + blockLen;
         for (int32_t i = 0; i < count; ++i) {
-            if (blockEnd - r < 5) return kErrDeviceList;
-            int32_t n = LoadI16(e, r + 3);
-            if (n < 0 || n > blockEnd - r - 5) return kErrDeviceList;
-            r += 5 + n;
+            if (blockEnd - r < DEVREC_DATA) return kErrDeviceList;
+            int32_t n = LoadI16(e, size_t(r + DEVREC_DATA_LENGTH));
+            if (n < 0 || n > blockEnd - r - DEVREC_DATA) return kErrDeviceList;
+            r += DEVREC_DATA + n;
         }
         at = blockEnd;
     }
@@ -216,16 +216,18 @@ static const char* CheckEntryPayload(const uint8_t* e, int32_t len) {
         case CFG_VIEW:
             return len < 4 + kViewRecordSize ? kErrShortRecord : nullptr;
         case CFG_ICON_SET: {
-            if (len < 6) return kErrShortRecord;
-            return 6 + 24 * LoadU16(e, 4) > len ? kErrBadCount : nullptr;
+            if (len < kConfigEntryHead + ICONSET_RECORDS) return kErrShortRecord;
+            return kConfigEntryHead + ICONSET_RECORDS + kIconRecordSize * LoadU16(e, kConfigEntryHead + ICONSET_COUNT) > len
+                       ? kErrBadCount
+                       : nullptr;
         }
         case CFG_KEY_TABLE:
         case CFG_KEY_PATCH:
             return CheckKeyTable(e, len);
         case CFG_MARK_FUNCTION:
-            return len < 6 ? kErrShortRecord : nullptr;
+            return len < MARKFN_CODE + 1 ? kErrShortRecord : nullptr;
         case CFG_USERS:
-            return len < 20 ? kErrShortRecord : nullptr;
+            return len < kUsersEntrySize ? kErrShortRecord : nullptr;
         case CFG_KEYBOARD_RECORD:
             return len < 4 + kKeyboardRecordSize ? kErrShortRecord : nullptr;
         case CFG_DEVICE_LIST:
@@ -289,8 +291,8 @@ uint8_t* ConfigNextEntry(uint8_t* block, int32_t used, uint8_t* entry) {
     if (len < kConfigEntryHead) return nullptr;
     uint8_t* next = entry + len;
     int32_t left = static_cast<int32_t>(block + used - next);
-    if (left < kConfigEntryHead || LoadI16(next, 0) < 0) return nullptr;
-    int32_t nextLen = LoadI16(next, 2);
+    if (left < kConfigEntryHead || LoadI16(next, CFGENTRY_TYPE) < 0) return nullptr;
+    int32_t nextLen = LoadI16(next, CFGENTRY_LENGTH);
     if (nextLen < kConfigEntryHead || nextLen > left) return nullptr;
     return next;
 }
@@ -453,7 +455,7 @@ int32_t ApplyConfigEntries(uint8_t* block, int32_t used) {
                 if (LoadDeviceEntry(ConfigEntryName(e).c_str()) < 0) return Fail();
                 break;
             case CFG_MARK_FUNCTION:
-                gMarkFunctionTable[e[4] & 0x7F] = e + 5;
+                gMarkFunctionTable[e[MARKFN_NUMBER] & 0x7F] = e + MARKFN_CODE;
                 break;
             case CFG_VIEW_TYPE:
                 ++gViewTypeCount;
@@ -462,13 +464,13 @@ int32_t ApplyConfigEntries(uint8_t* block, int32_t used) {
                 ApplyInputTiming(e, len);
                 break;
             case CFG_USERS:
-                gNumUsers = LoadI16(e, 4);
-                gLocalUser = LoadI16(e, 6);
+                gNumUsers = LoadI16(e, USERS_COUNT);
+                gLocalUser = LoadI16(e, USERS_LOCAL);
                 gNetworkParams.numUsers = gNumUsers;
                 gNetworkParams.localUser = gLocalUser;
-                gNetworkParams.waitTime = LoadU32(e, 8);
-                gNetworkParams.secondPeriod = LoadU32(e, 12);
-                gNetworkParams.thirdValue = LoadU32(e, 16);
+                gNetworkParams.waitTime = LoadU32(e, USERS_WAIT_TIME);
+                gNetworkParams.secondPeriod = LoadU32(e, USERS_SECOND_PERIOD);
+                gNetworkParams.thirdValue = LoadU32(e, USERS_THIRD_VALUE);
                 break;
             case CFG_KEYBOARD_RECORD:
                 gCnfgRecord31 = e + kConfigEntryHead;
@@ -895,7 +897,7 @@ static int32_t RegisterImages(bool world, uint8_t* const* tables, uint8_t* block
             StoreU32(ir, IMAGEREC_PIXELS, answer->pairs[2 * m + 1]);
             if (!(w & 0x8000) && next != nullptr) {
                 StoreU32(ir, IMAGEREC_STATE, RefOf(next));
-                if (answer->pairs[2 * m] >= 2) StoreU16(next, 0, 0);
+                if (answer->pairs[2 * m] >= 2) StoreU16(next, SAVEAREA_STATE, 0);  // state and mode
                 next += answer->pairs[2 * m];
             }
         }
@@ -935,10 +937,11 @@ int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std
     if (SPRT_RECORDS + SPRT_RECORD_SIZE * count > used) return Damaged(why, "its image table runs past the end of the file");
     for (int32_t m = 0; m < count; ++m) {
         const uint8_t* rec = chunk + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
-        uint32_t off = LoadU32(rec, 4);
+        uint32_t off = LoadU32(rec, SPRTREC_PIXELS);
         if (off == 0) continue;
-        uint16_t w = LoadU16(rec, 0);
-        int64_t bytes = static_cast<int64_t>(w & 0x3FFF) * (LoadU16(rec, 2) & 0x3FFF) + ((w & 0x4000) ? 4 : 0);
+        uint16_t w = LoadU16(rec, SPRTREC_WIDTH);
+        int64_t bytes = static_cast<int64_t>(w & kSprtSizeMask) * (LoadU16(rec, SPRTREC_HEIGHT) & kSprtSizeMask) +
+                        ((w & kSprtHotSpot) ? 4 : 0);
         if (off < static_cast<uint32_t>(kChunkHeaderSize) || off + bytes > used)
             return Damaged(why, "an image lies outside the file");
     }
@@ -1130,11 +1133,11 @@ int32_t SelectIconSet(int32_t n) {
     gIconSet = e + kConfigEntryHead;
     gIconSetNumber = n;
     gIconPointerButton = 0;
-    int32_t count = LoadU16(gIconSet, 0);
+    int32_t count = LoadU16(gIconSet, ICONSET_COUNT);
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* rec = gIconSet + 2 + 24 * i;
-        for (int32_t at : {10, 14, 18})
-            if (LoadU32(rec, at) == 0x4600011C) gIconPointerButton = 1;
+        const uint8_t* rec = gIconSet + ICONSET_RECORDS + kIconRecordSize * i;
+        for (int32_t cell = 0; cell < 3; ++cell)
+            if (LoadU32(rec, size_t(ICON_COMMAND_CELLS + 4 * cell)) == 0x4600011C) gIconPointerButton = 1;
     }
     return 0;
 }
@@ -1151,10 +1154,10 @@ int32_t SelectKeyTable(int32_t n) {
         if (e == nullptr) continue;
         any = true;
         if (ConfigEntryType(e) == CFG_KEY_TABLE) std::memset(gKeyFunctionTable, 0, sizeof gKeyFunctionTable);
-        int32_t count = LoadI16(e, 4);  // count and keys were checked with the list
+        int32_t count = LoadI16(e, KEYTABLE_COUNT);  // count and keys were checked with the list
         for (int32_t i = 0; i < count; ++i) {
-            const uint8_t* rec = e + 6 + 6 * i;
-            gKeyFunctionTable[LoadI16(rec, 0)] = LoadU32(rec, 2);
+            const uint8_t* rec = e + KEYTABLE_RECORDS + kKeyRecordSize * i;
+            gKeyFunctionTable[LoadI16(rec, KEYREC_KEY)] = LoadU32(rec, KEYREC_CODE);
         }
     }
     gKeyTableNumber = n;
@@ -1170,17 +1173,17 @@ static void WalkDeviceList(Visit visit) {
     // The list was checked with its configuration entry; its length is the entry's.
     int32_t len = ConfigEntryLength(list - kConfigEntryHead) - kConfigEntryHead;
     int32_t at = 0;
-    while (len - at >= 6) {
-        uint16_t cls = LoadU16(list, at);
-        if (cls == 0xFFFF || cls >= kDeviceClassCount) return;
-        int32_t blockLen = LoadU16(list, at + 2), count = LoadU16(list, at + 4);
-        if (blockLen < 6 || blockLen > len - at) return;
-        int32_t r = at + 6;
-        for (int32_t i = 0; i < count && at + blockLen - r >= 5; ++i) {
-            int32_t n = LoadI16(list, r + 3);
-            if (n < 0 || n > at + blockLen - r - 5) return;
+    while (len - at >= DEVBLOCK_RECORDS) {
+        uint16_t cls = LoadU16(list, size_t(at + DEVBLOCK_CLASS));
+        if (cls == kDeviceListEnd || cls >= kDeviceClassCount) return;
+        int32_t blockLen = LoadU16(list, size_t(at + DEVBLOCK_LENGTH)), count = LoadU16(list, size_t(at + DEVBLOCK_COUNT));
+        if (blockLen < DEVBLOCK_RECORDS || blockLen > len - at) return;
+        int32_t r = at + DEVBLOCK_RECORDS;
+        for (int32_t i = 0; i < count && at + blockLen - r >= DEVREC_DATA; ++i) {
+            int32_t n = LoadI16(list, size_t(r + DEVREC_DATA_LENGTH));
+            if (n < 0 || n > at + blockLen - r - DEVREC_DATA) return;
             visit(static_cast<int32_t>(cls), list + r);
-            r += 5 + n;
+            r += DEVREC_DATA + n;
         }
         at += blockLen;
     }
@@ -1200,7 +1203,7 @@ static void FinishActiveLists() {
 // Devices a record addresses: every registered device of the class whose type is the record's.
 template <typename Visit>
 static void ForMatchingDevices(int32_t cls, const uint8_t* rec, Visit visit) {
-    int16_t type = LoadI16(rec, 0);
+    int16_t type = LoadI16(rec, DEVREC_TYPE);
     for (int32_t d = 0; d < kDevicesPerClass; ++d)
         if (gDeviceOpTables[cls][d] != nullptr && gDeviceTypes[cls][d] == type) visit(d);
 }
@@ -1217,11 +1220,11 @@ void AssignDeviceRecords() {
     WalkDeviceList([](int32_t cls, uint8_t* rec) {
         ForMatchingDevices(cls, rec, [&](int32_t d) {
             gDeviceSettings[cls][d] = rec;
-            uint8_t flags = rec[2];
+            uint8_t flags = rec[DEVREC_FLAGS];
             if (cls == DEVCLASS_DISPLAY) {
-                bool placed = LoadI16(rec, 3) > 3 && (flags & DEVFLAG_ENABLED);
-                gWindowOrigins[d][0] = placed ? LoadI16(rec, 5) : 0;
-                gWindowOrigins[d][1] = placed ? LoadI16(rec, 7) : 0;
+                bool placed = LoadI16(rec, DEVREC_DATA_LENGTH) > 3 && (flags & DEVFLAG_ENABLED);
+                gWindowOrigins[d][0] = placed ? LoadI16(rec, DEVREC_WINDOW_X) : 0;
+                gWindowOrigins[d][1] = placed ? LoadI16(rec, DEVREC_WINDOW_Y) : 0;
             }
             uint8_t old = gDeviceFlags[cls][d];
             gDeviceFlags[cls][d] = static_cast<uint8_t>((flags & ~DEVFLAG_RUNNING) | ((old & DEVFLAG_ENABLED) << 2));
@@ -1240,7 +1243,7 @@ void SelectActiveDevices() {
     } else {
         WalkDeviceList([](int32_t cls, uint8_t* rec) {
             ForMatchingDevices(cls, rec, [&](int32_t d) {
-                rec[2] = gDeviceFlags[cls][d];
+                rec[DEVREC_FLAGS] = gDeviceFlags[cls][d];
                 if (gDeviceFlags[cls][d] & DEVFLAG_ENABLED) AppendActive(cls, d);
             });
         });

@@ -56,6 +56,11 @@ enum : int16_t {
 
 constexpr int32_t kConfigEntriesStart = 256;
 constexpr int32_t kConfigEntryHead = 4;
+// The head of every entry.
+enum : int32_t {
+    CFGENTRY_TYPE = 0,    // int16, negative ends the list
+    CFGENTRY_LENGTH = 2,  // int16, the head included
+};
 constexpr int32_t kMaxViewEntries = 50;      // view entries; view 0 is the default view
 constexpr int32_t kEnvironmentSize = 98;
 constexpr int32_t kKeyTableSize = 1024;
@@ -115,6 +120,64 @@ enum : int32_t {
     ENV_AMBIENT_INITIAL = 72,
 };
 constexpr uint32_t kEnvDepthModeBits = 0x3;
+// Icon set (type 3), from the payload: a uint16 count, then the icon records.
+// An icon record: the icon's rectangle on the screen and the event code it
+// posts for each state of the pointer buttons (bits 0-1, 0 to 3).
+enum : int32_t {
+    ICONSET_COUNT = 0,
+    ICONSET_RECORDS = 2,
+    kIconRecordSize = 24,
+    ICON_X = 0,           // int16
+    ICON_Y = 2,           // int16
+    ICON_WIDTH = 4,       // uint16
+    ICON_HEIGHT = 6,      // uint16
+    ICON_CODES = 8,       // uint32 x4
+    ICON_COMMAND_CELLS = 10,  // the three uint32 cells +10, +14, +18 the pointer-button check reads
+};
+// Key table and key patch (types 4 and 18), from the entry's start: an int16
+// count, then the key records.
+enum : int32_t {
+    KEYTABLE_COUNT = 4,
+    KEYTABLE_RECORDS = 6,
+    kKeyRecordSize = 6,
+    KEYREC_KEY = 0,   // int16, an index into the 1024-entry key table
+    KEYREC_CODE = 2,  // uint32 event code
+};
+// Users (type 26), from the entry's start.
+enum : int32_t {
+    USERS_COUNT = 4,           // int16
+    USERS_LOCAL = 6,           // int16, counting from 0
+    USERS_WAIT_TIME = 8,       // uint32
+    USERS_SECOND_PERIOD = 12,  // uint32
+    USERS_THIRD_VALUE = 16,    // uint32
+    kUsersEntrySize = 20,
+};
+// Device list (type 33), from the payload: class blocks, each a head and its
+// device records, ended by the class kDeviceListEnd.
+enum : int32_t {
+    DEVBLOCK_CLASS = 0,    // uint16
+    DEVBLOCK_LENGTH = 2,   // uint16, the head included
+    DEVBLOCK_COUNT = 4,    // uint16 records
+    DEVBLOCK_RECORDS = 6,
+};
+constexpr uint16_t kDeviceListEnd = 0xFFFF;
+// A device record: the device type, its flags and its settings data.
+enum : int32_t {
+    DEVREC_TYPE = 0,         // int16
+    DEVREC_FLAGS = 2,        // uint8 DEVFLAG_ bits
+    DEVREC_DATA_LENGTH = 3,  // int16 n
+    DEVREC_DATA = 5,         // n bytes
+    DEVREC_WINDOW_X = 5,     // a display's data: int16 x, y of its window origin
+    DEVREC_WINDOW_Y = 7,
+};
+// Mark function (type 9), from the entry's start.
+enum : int32_t {
+    MARKFN_NUMBER = 4,  // uint8, bits 0-6 the function number
+    MARKFN_CODE = 5,    // compiled code
+};
+// A device-library entry (types 6 and 32): the head and an 80-byte name.
+constexpr int32_t kDeviceLibraryNameSize = 80;
+constexpr int32_t kDeviceLibraryEntrySize = kConfigEntryHead + kDeviceLibraryNameSize;
 
 // ---- the entry walk -------------------------------------------------------------------
 // Checks the entry list of a configuration chunk of `used` bytes: every entry

@@ -156,7 +156,7 @@ int16_t PickUnderPointer() {
     int32_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;
     if (gEditorKind == 0x10 && gPointerViewIndex > 0 && gPointerViewIndex < kMaxViews &&
         gViewTable[gPointerViewIndex]) {
-        int d = LoadI16(gViewTable[gPointerViewIndex], 101);
+        int d = LoadI16(gViewTable[gPointerViewIndex], VIEWREC_DISPLAY);
         if (d >= 0 && d < gDisplayDeviceCount && d < kDevicesPerClass) {
             int unit = gDisplayDeviceList[d];
             if (unit >= 0 && unit < kDevicesPerClass) {
@@ -225,14 +225,6 @@ void PollPointerHandOver() {
     }
 }
 
-// The view-type table's bindings: 32 button codes at 128, 32 channel records
-// of 40 bytes from 256 (positive code at +0, negative at +20).
-constexpr int32_t kViewTypeButtons = 128;
-constexpr int32_t kViewTypeButtonCount = 32;
-constexpr int32_t kViewTypeChannels = 256;
-constexpr int32_t kViewTypeChannelSize = 40;
-constexpr int32_t kViewTypeChannelCount = (kViewTypeTableSize - kViewTypeChannels) / kViewTypeChannelSize;
-
 void PollProportionalDevices() {
     if (gEditorKind != 0x10 && gEditorKind != 0x20 && gEditorKind != 0x30) return;
     if (!gViewTypeTable) return;
@@ -253,16 +245,16 @@ void PollProportionalDevices() {
                     int32_t slot = channelBase + j;
                     if (slot >= kViewTypeChannelCount) break;  // no binding for it
                     int16_t v = LoadI16(record, size_t(4 + 2 * j));
-                    const uint8_t* rec = gViewTypeTable + kViewTypeChannels + kViewTypeChannelSize * slot;
-                    if (v > 0) PostEvent(LoadU32(rec, 0), v);
-                    else if (v < 0) PostEvent(LoadU32(rec, 20), int16_t(-v));
+                    const uint8_t* rec = gViewTypeTable + VIEWTYPE_CHANNELS + kViewTypeChannelSize * slot;
+                    if (v > 0) PostEvent(LoadU32(rec, VIEWTYPE_CHANNEL_POSITIVE), v);
+                    else if (v < 0) PostEvent(LoadU32(rec, VIEWTYPE_CHANNEL_NEGATIVE), int16_t(-v));
                 }
                 uint32_t bits = LoadU32(record, 0);
                 for (int32_t b = 0; b < 32; ++b) {
                     if (!(bits & (1u << b))) continue;
                     int32_t slot = buttonBase + b;
                     if (slot >= kViewTypeButtonCount) break;
-                    PostEvent(LoadU32(gViewTypeTable, size_t(kViewTypeButtons + 4 * slot)), 0);
+                    PostEvent(LoadU32(gViewTypeTable, size_t(VIEWTYPE_BUTTONS + 4 * slot)), 0);
                 }
             }
         }
@@ -324,14 +316,14 @@ void PollIcons() {
     }
     int16_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;
     // The icon records must lie inside their configuration entry.
-    int32_t room = (ConfigEntryLength(gIconSet - kConfigEntryHead) - kConfigEntryHead - 2) / 24;
-    int32_t count = std::min<int32_t>(LoadU16(gIconSet, 0), std::max(room, 0));
+    int32_t room = (ConfigEntryLength(gIconSet - kConfigEntryHead) - kConfigEntryHead - ICONSET_RECORDS) / kIconRecordSize;
+    int32_t count = std::min<int32_t>(LoadU16(gIconSet, ICONSET_COUNT), std::max(room, 0));
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* icon = gIconSet + 2 + 24 * i;
-        int32_t ix = LoadI16(icon, 0), iy = LoadI16(icon, 2);
-        int32_t w = LoadU16(icon, 4), h = LoadU16(icon, 6);
+        const uint8_t* icon = gIconSet + ICONSET_RECORDS + kIconRecordSize * i;
+        int32_t ix = LoadI16(icon, ICON_X), iy = LoadI16(icon, ICON_Y);
+        int32_t w = LoadU16(icon, ICON_WIDTH), h = LoadU16(icon, ICON_HEIGHT);
         if (x < ix || x > ix + w || y < iy || y > iy + h) continue;
-        uint32_t code = LoadU32(icon, size_t(8 + 4 * s));
+        uint32_t code = LoadU32(icon, size_t(ICON_CODES + 4 * s));
         if (code) PostEvent(code, 0);
     }
 }

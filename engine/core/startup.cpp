@@ -99,13 +99,13 @@ void Free(uint8_t*& p) {
     p = nullptr;
 }
 
-// The device's record in the device list and its data (record + 5).
+// The device's record in the device list and its data (record + DEVREC_DATA).
 uint8_t* DeviceRecord(int cls, int dev) { return gDeviceSettings[cls][dev]; }
 int16_t DeviceDataLength(int cls, int dev) {
     uint8_t* r = DeviceRecord(cls, dev);
-    return r ? LoadI16(r, 3) : 0;
+    return r ? LoadI16(r, DEVREC_DATA_LENGTH) : 0;
 }
-uint8_t* DeviceData(int cls, int dev) { return DeviceRecord(cls, dev) ? DeviceRecord(cls, dev) + 5 : nullptr; }
+uint8_t* DeviceData(int cls, int dev) { return DeviceRecord(cls, dev) ? DeviceRecord(cls, dev) + DEVREC_DATA : nullptr; }
 
 // No active device in the class: device 0 becomes the only one.
 void EnsureActiveDevice(int cls) {
@@ -276,7 +276,7 @@ void StartKeyboardDevice() {
     gKeyboardState = state;
     if (gCnfgRecord31) {
         // The payload's own length bounds the copy.
-        int32_t len = LoadI16(gCnfgRecord31 - 4, 2) - 4;
+        int32_t len = ConfigEntryLength(gCnfgRecord31 - kConfigEntryHead) - kConfigEntryHead;
         std::memcpy(state->data, gCnfgRecord31, size_t(std::clamp(len, 0, kKeyboardRecordSize)));
     }
     T_KEYBOARDCONFIG config = {gKeyboardConfig[0], gKeyboardConfig[1]};
@@ -401,8 +401,8 @@ void StartPointerDevice() {
     int disp = gCurrentDisplayDevice;
     gPointerRecord = (disp >= 0 && disp < kDevicesPerClass) ? gWindowSystemImageTables[disp] : nullptr;
     if (gPointerRecord) {
-        StoreI16(gPointerRecord, 0, int16_t(gScreenWidth[disp] / 2));
-        StoreI16(gPointerRecord, 2, int16_t(gScreenHeight[disp] / 2));
+        StoreI16(gPointerRecord, IMAGEREC_X, int16_t(gScreenWidth[disp] / 2));
+        StoreI16(gPointerRecord, IMAGEREC_Y, int16_t(gScreenHeight[disp] / 2));
     }
     ComputeScreenLayout();
     if (gPointerOpenRecord)

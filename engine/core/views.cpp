@@ -34,7 +34,7 @@ void (*gShowPointerEntry)();
 // configuration view the payload of its entry.
 int32_t ViewRecordLength(const uint8_t* v) {
     if (v == gDefaultWindow) return kViewRecordSize;
-    return LoadI16(v - kConfigEntryHead, 2) - kConfigEntryHead;
+    return ConfigEntryLength(v - kConfigEntryHead) - kConfigEntryHead;
 }
 
 int32_t ViewInstrumentCount(const uint8_t* v) {
@@ -139,9 +139,9 @@ int32_t FirstVisible(int32_t start) {
 // The four words after an active icon set's count become the screen bounds.
 void IconSetBounds() {
     if (!gIconSet) return;
-    int32_t length = LoadI16(gIconSet - kConfigEntryHead, 2) - kConfigEntryHead;
-    if (length < 10 || LoadU16(gIconSet, 0) == 0) return;
-    for (int i = 0; i < 4; ++i) gScreenBounds[i] = LoadI16(gIconSet, size_t(2 + 2 * i));
+    int32_t length = ConfigEntryLength(gIconSet - kConfigEntryHead) - kConfigEntryHead;
+    if (length < ICONSET_RECORDS + ICON_CODES || LoadU16(gIconSet, ICONSET_COUNT) == 0) return;
+    for (int i = 0; i < 4; ++i) gScreenBounds[i] = LoadI16(gIconSet, size_t(ICONSET_RECORDS + ICON_X + 2 * i));
 }
 
 }  // namespace
@@ -287,7 +287,7 @@ int16_t SelectView(int32_t n) {
     gCurrentDisplayDevice = previous;
 
     // 5. The view becomes the current view (unless it keeps the current one).
-    if (LoadI16(v, 0) != -2) {
+    if (LoadI16(v, VIEWREC_HALF_WIDTH) != -2) {
         std::memcpy(gCurrentView, v, kViewRecordSize);
         gCurrentViewEntry = v;
     }
@@ -373,13 +373,13 @@ int16_t SwitchDisplayMode(int32_t mode) {
     }
     ReopenDialogues(dialogues);
     if (gPointerRecord) {
-        StoreI16(gPointerRecord, 0, int16_t(gScreenWidth[d] / 2));
-        StoreI16(gPointerRecord, 2, int16_t(gScreenHeight[d] / 2));
+        StoreI16(gPointerRecord, IMAGEREC_X, int16_t(gScreenWidth[d] / 2));
+        StoreI16(gPointerRecord, IMAGEREC_Y, int16_t(gScreenHeight[d] / 2));
     }
     ComputeScreenLayout();
     if (gPointerRecord && gMouseState) {
-        StoreI16(gPointerRecord, 0, gMouseState->x);
-        StoreI16(gPointerRecord, 2, gMouseState->y);
+        StoreI16(gPointerRecord, IMAGEREC_X, gMouseState->x);
+        StoreI16(gPointerRecord, IMAGEREC_Y, gMouseState->y);
     }
     ShowPointerNow();
 
@@ -448,8 +448,8 @@ void ComputeScreenLayout() {
     }
     if (std::memcmp(b, gScreenBounds, 4 * sizeof(int16_t)) == 0) return;
     std::memcpy(gScreenBounds, b, 4 * sizeof(int16_t));
-    gScreenBounds[4] = gPointerRecord ? LoadI16(gPointerRecord, 0) : 0;
-    gScreenBounds[5] = gPointerRecord ? LoadI16(gPointerRecord, 2) : 0;
+    gScreenBounds[4] = gPointerRecord ? LoadI16(gPointerRecord, IMAGEREC_X) : 0;
+    gScreenBounds[5] = gPointerRecord ? LoadI16(gPointerRecord, IMAGEREC_Y) : 0;
     void* state = CallDeviceOp(DEVCLASS_POINTING, gCurrentPointerDevice, 1, gScreenBounds);
     if (state) gMouseState = static_cast<T_MOUSESTATE*>(state);
 }
@@ -461,8 +461,8 @@ void SetMousePosition(int32_t x, int32_t y) {
     void* state = CallDeviceOp(DEVCLASS_POINTING, gCurrentPointerDevice, 1, gScreenBounds);
     if (state) gMouseState = static_cast<T_MOUSESTATE*>(state);
     if (gPointerRecord && gMouseState) {
-        StoreI16(gPointerRecord, 0, gMouseState->x);
-        StoreI16(gPointerRecord, 2, gMouseState->y);
+        StoreI16(gPointerRecord, IMAGEREC_X, gMouseState->x);
+        StoreI16(gPointerRecord, IMAGEREC_Y, gMouseState->y);
     }
     ShowPointerNow();
 }
@@ -500,10 +500,10 @@ int16_t SelectViewType(int32_t n) {
                 gViewTypeTable = gViewTypeStore;
                 gViewTypeEntry = data;
                 std::memcpy(gViewTypeStore, data, size_t(std::clamp(payload, 0, kViewTypeTableSize)));
-                std::memset(gViewTypeStore + 80, 0, 44);
+                std::memset(gViewTypeStore + VIEWTYPE_DEVICE_DATA, 0, VIEWTYPE_CLOCK - VIEWTYPE_DEVICE_DATA);
                 // The timing status record's address does not fit the 32-bit
                 // cell; its clock value stands there.
-                StoreU32(gViewTypeStore, 124, gTimingDeviceStatus ? uint32_t(gTimingDeviceStatus->milliseconds) : 0);
+                StoreU32(gViewTypeStore, VIEWTYPE_CLOCK, gTimingDeviceStatus ? uint32_t(gTimingDeviceStatus->milliseconds) : 0);
                 if (gCnfgRecord33) {
                     std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
                     GiveTableToProportionalDevices();

@@ -119,8 +119,26 @@ extern uint8_t gViewTypeStore[kViewTypeTableSize];
 extern int16_t gScreenBounds[6];
 extern int16_t gWindowOrigins[kDevicesPerClass][2];
 
+// A view-type table (kViewTypeTableSize bytes): its menu name, the data the
+// proportional devices get, and the event codes bound to the devices'
+// buttons and channels. A channel record holds the code posted for a positive
+// value and, half a record on, the one for a negative value.
+enum : int32_t {
+    VIEWTYPE_NAME = 0,               // 16 characters
+    VIEWTYPE_DEVICE_DATA = 80,       // the device record's data, up to VIEWTYPE_CLOCK
+    VIEWTYPE_CLOCK = 124,            // uint32 the timing device's clock when the table was selected
+    VIEWTYPE_BUTTONS = 128,          // uint32 event code per button
+    kViewTypeButtonCount = 32,
+    VIEWTYPE_CHANNELS = 256,         // channel records
+    kViewTypeChannelSize = 40,
+    VIEWTYPE_CHANNEL_POSITIVE = 0,   // uint32 event code
+    VIEWTYPE_CHANNEL_NEGATIVE = 20,  // uint32 event code
+    kViewTypeNameSize = 16,
+};
+constexpr int32_t kViewTypeChannelCount = (kViewTypeTableSize - VIEWTYPE_CHANNELS) / kViewTypeChannelSize;
+
 // The proportional devices' parameter record (the first 276 bytes of the
-// view-type table, the device data at 80) and menu record.
+// view-type table, the device data at VIEWTYPE_DEVICE_DATA) and menu record.
 constexpr int kPropParamSize = 276;
 extern uint8_t gPropParamRecord[kPropParamSize];
 extern char gPropMenuName[16];
