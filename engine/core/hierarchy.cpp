@@ -425,7 +425,7 @@ void FireObject(uint32_t gun, uint32_t pair, uint32_t projectile) {
             for (int i = 0; i < 3; ++i) v[i] = Add32(v[i], LoadI32(d, size_t(DYN_DISPLACEMENT + 4 * i)));
     }
 
-    StoreU32(shotHeader, OBJ_FLAGS_B, LoadU32(shotHeader, OBJ_FLAGS_B) & ~0xB0000000u);
+    StoreU32(shotHeader, OBJ_FLAGS_B, LoadU32(shotHeader, OBJ_FLAGS_B) & ~uint32_t(kFlagsBInvisible | kFlagsBKilled | MOVEB_DYNAMICS_OFF));
     for (int i = 0; i < 3; ++i) StoreI32(dyn, size_t(DYN_DISPLACEMENT + 4 * i), v[i]);
     StoreI32(dyn, DYN_VELOCITY, 0);
     StoreI32(dyn, DYN_VELOCITY + 4, 0);

@@ -230,7 +230,7 @@ static void ResetRecord(uint8_t* header, uint8_t* rec, int16_t type, uint8_t** c
         case ATTR_STANDARD: {
             uint32_t b = LoadU32(rec, OBJ_FLAGS_B) & kFlagsBInitialMask;
             b |= b << 1;
-            if (LoadU32(rec, OBJ_FLAGS_A) & kFlagsAForceBit31) b |= 0x80000000u;
+            if (LoadU32(rec, OBJ_FLAGS_A) & kFlagsAForceBit31) b |= kFlagsBInvisible;
             StoreU32(rec, OBJ_FLAGS_B, b);
             StoreI16(rec, OBJ_RUNTIME_WORD, 0);
             break;

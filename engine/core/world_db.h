@@ -75,11 +75,39 @@ enum : int32_t {
     OBJ_RUNTIME_WORD = 66,  // int16
     OBJ_HEADER_SIZE = 68,
 };
+// Flags A (OBJ_FLAGS_A).
+constexpr uint32_t kFlagsAFramePending = 0x8000;      // the frame-triggered program runs whatever its mask
+constexpr uint32_t kFlagsAEventPending = 0x10000;     // the event-triggered program runs whatever its mask
+constexpr uint32_t kFlagsAHoldsNone = 0x200000;       // the world editor puts no object into its box
+constexpr uint32_t FLAGA_HAS_ROTATIONS = 0x800000;    // set while the object has an ATTR_ROTATIONS record; its boxes follow the turn
+constexpr uint32_t kFlagsABoxesColour7 = 0x1000000;   // its collision boxes are drawn in colour 7
+constexpr uint32_t kFlagsANeverCulled = 0x4000000;    // drawn even when its box lies outside the view
 constexpr uint32_t kFlagsAFacetColours = 0x8000000;
-constexpr uint32_t kFlagsAForceBit31 = 0x10000000;
+constexpr uint32_t kFlagsANotDrawn = 0x10000000;      // neither it nor its children are drawn
+constexpr uint32_t kFlagsAForceBit31 = 0x10000000;    // the same bit: the world reset sets flags B's invisible bit
 constexpr uint32_t kFlagsAMovable = 0x20000000;
+constexpr uint32_t FLAGA_OPEN_GROUP = 0x40000000;     // the renderer does not take it as the group of its descendants
+constexpr uint32_t kFlagsAGroupBoxes = FLAGA_OPEN_GROUP;  // the motion step: its collision boxes stand for its children's
+constexpr uint32_t kFlagsAChildrenUnsorted = 0x80000000u;  // the drawing order leaves its children's chain as drawn
+// Flags B (OBJ_FLAGS_B). Bits 11, 13, 17, 23, 26 and 30 are initial bits that
+// the world reset copies into the current bits one above them.
+constexpr uint32_t kFlagsBDebug = 0x40000;            // debug this object's programs
+constexpr uint32_t kFlagsBProgramsOff = 0x400000;     // the object's programs do not run
 constexpr uint32_t kFlagsBDistancePassed = 0x2000000;  // the eye is beyond this instance
-constexpr uint32_t kFlagsBInitialMask = 0x44822800;  // bits 11, 13, 17, 23, 26, 30
+constexpr uint32_t kFlagsBKilled = 0x20000000;        // the object and its subtree are left out
+constexpr uint32_t kFlagsBInitialMask = 0x44822800;   // bits 11, 13, 17, 23, 26, 30
+// Flags B read by the motion step.
+enum : uint32_t {
+    MOVEB_NO_HIT_RECORD = 0x1000,     // contacts are not recorded, support not tested
+    MOVEB_TANGIBLE = 0x4000,          // with bit 31: tangible while invisible
+    MOVEB_ANGULAR_OFF = 0x200000,
+    MOVEB_WORLD_AXES = 0x1000000,     // velocity not turned by the reference object
+    MOVEB_ANIMATIONS_RUN = 0x8000000,
+    MOVEB_DYNAMICS_OFF = 0x10000000,
+    MOVEB_STOPPED = 0x20000000,       // no motion of any kind in the subtree
+    MOVEB_INVISIBLE = 0x80000000u,
+};
+constexpr uint32_t kFlagsBInvisible = MOVEB_INVISIBLE;  // currently invisible
 
 // ---- fields of the attribute records ---------------------------------------------------------
 // Offsets from the record's start, its head included. A counted record holds
@@ -303,6 +331,7 @@ enum : uint8_t {
 enum : int32_t {
     SUSPEND_RESUME = 1,      // int32 resume offset
     DECL_COUNT = 1,          // uint8
+    DECL_LENGTH = 2,         // int16 bytes after this field (descriptors, then storage)
     DECL_DESCRIPTORS = 4,
     DECLDESC_STORAGE = 0,    // uint8; arrays lack kStorageScalar
     DECLDESC_OFFSET = 1,     // int16
@@ -481,3 +510,14 @@ void RenumberObjectTree();
 uint8_t* FindNumberedRecord(uint32_t number, uint32_t kind, uint8_t* list);
 uint8_t* FindObjectRecord(uint32_t number, uint32_t kind);  // in gWorldRecordList
 uint8_t* FindShapeRecord(uint32_t number, uint32_t kind);   // in gShapeNameTable
+// The layer record (kLayerRecordType, in the world list's leading records):
+// a uint16 count, then the layers {uint16 number, char name[34]}.
+constexpr int16_t kLayerRecordType = 4;
+enum : int32_t {
+    LAYERREC_COUNT = 4,
+    LAYERREC_ENTRIES = 6,
+    LAYER_NUMBER = 0,
+    LAYER_NAME = 2,
+    kLayerNameSize = 34,
+    kLayerEntry = 36,
+};

@@ -136,8 +136,6 @@ void OpAnimationField() {
     PushKplRecordField(at >= 0 ? rec : nullptr, at + field, tag);
 }
 
-// DYNAMICS fields.
-enum : int32_t { DYN_COUPLED = 26, DYN_246 = 246, DYN_STANDS_ON = 248, DYN_GVEL = 250 };
 
 void OpObjabove() {
     int32_t object;
@@ -147,7 +145,7 @@ void OpObjabove() {
     for (int32_t steps = 0; c && steps < kMaxObjects; c = KplLinkedHeader(c, OBJ_SIBLING), ++steps) {
         uint16_t number = LoadU16(c, OBJ_NUMBER);
         const uint8_t* dyn = GetObjectAttr(number, ATTR_DYNAMICS);
-        if (dyn && LoadU16(dyn, ATTRHEAD_LENGTH) >= DYN_STANDS_ON + 2 && LoadU16(dyn, DYN_STANDS_ON) == object) {
+        if (dyn && LoadU16(dyn, ATTRHEAD_LENGTH) >= DYN_STANDING_ON + 2 && LoadU16(dyn, DYN_STANDING_ON) == object) {
             found = number;
             break;
         }
@@ -211,7 +209,7 @@ void InstallKplAttributeBuiltins(KplHandler* t) {
     t[310] = KplRecordFieldOp<ATTR_ROTATIONS, 18, KPLREF_RO_LONG>;
     t[311] = KplRecordFieldOp<ATTR_ROTATIONS, 22, KPLREF_RO_LONG>;
     t[312] = KplRecordFieldOp<ATTR_ROTATIONS, 26, KPLREF_RO_LONG>;
-    t[313] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_COUPLED, KPLREF_RO_OBJNUM>;
+    t[313] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_REFERENCE, KPLREF_RO_OBJNUM>;
     // DISTANCE_INSTANCE: visible and invisible distance, replacement.
     t[320] = KplRecordFieldOp<ATTR_DISTANCE_INSTANCE, 4, KPLREF_RO_LONG>;
     t[321] = KplRecordFieldOp<ATTR_DISTANCE_INSTANCE, 8, KPLREF_RO_LONG>;
@@ -237,9 +235,9 @@ void InstallKplAttributeBuiltins(KplHandler* t) {
     t[347] = OpAnimationField<7, KPLREF_RW_CHAR>;     // velocity high byte
     t[348] = OpAnimationField<9, KPLREF_RO_CHAR>;     // its initial
     t[349] = OpAnimationField<5, KPLREF_RO_UCHAR>;    // phase high byte
-    t[362] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_GVEL, KPLREF_RW_SHORT>;
-    t[363] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_246, KPLREF_RO_USHORT>;
-    t[364] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_STANDS_ON, KPLREF_RO_USHORT>;
+    t[362] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_FALL_SPEED, KPLREF_RW_SHORT>;
+    t[363] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_FIELD246, KPLREF_RO_USHORT>;
+    t[364] = KplRecordFieldOp<ATTR_DYNAMICS, DYN_STANDING_ON, KPLREF_RO_USHORT>;
     t[365] = OpObjabove;
     t[373] = OpMove<kJumpBy>;
     t[374] = OpMove<kJumpTo>;

@@ -179,17 +179,19 @@ void PushVariable(const uint8_t* frame, int32_t i) {
 
 void OpVar() { PushVariable(gKplLocalFrame, KplPopInt()); }
 
-// Program record: {head, opcode 15, count, int16 length, descriptors ...}.
-enum : int32_t { PROGRAM_DEFVAR = 4, PROGRAM_COUNT = 5, PROGRAM_FRAME = 8 };
+// A program record's code starts with its declaration block; the variables'
+// frame is the block's descriptors.
+constexpr int32_t kProgramCode = ATTRREC_DATA;
+constexpr int32_t kProgramFrame = kProgramCode + DECL_DESCRIPTORS;
 
 void OpGvar() {
     uint8_t* record = ObjectArgument(ATTR_PROGRAM);
     int32_t i = KplPopInt();
     if (record == nullptr) return Fail(KPLERR_BAD_VARIABLE);
     int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
-    if (length < PROGRAM_FRAME || record[PROGRAM_DEFVAR] != KPLOP_DEFVAR || i < 0 || i >= record[PROGRAM_COUNT])
+    if (length < kProgramFrame || record[kProgramCode] != KPLOP_DEFVAR || i < 0 || i >= record[kProgramCode + DECL_COUNT])
         return Fail(KPLERR_BAD_VARIABLE);
-    uint8_t* frame = record + PROGRAM_FRAME;
+    uint8_t* frame = record + kProgramFrame;
     if (!KplNoteForeignDeclarations(frame, record + length)) return Fail(KPLERR_BAD_VARIABLE);
     PushVariable(frame, i);
 }

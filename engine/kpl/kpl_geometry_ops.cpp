@@ -18,7 +18,7 @@ namespace {
 // ROTATIONS: current angles about x and y.
 constexpr int32_t kRotX = 4;
 constexpr int32_t kRotY = 6;
-constexpr uint32_t kFlagsBSkippedByClosest = 0xA0000000;  // bits 31 and 29
+constexpr uint32_t kFlagsBSkippedByClosest = kFlagsBInvisible | kFlagsBKilled;
 
 inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 inline int32_t Degrees(ANGLE16 a) { return UnitsToFixedDegrees(static_cast<int16_t>(a)); }

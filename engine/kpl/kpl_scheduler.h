@@ -9,15 +9,14 @@
 
 #include <cstdint>
 
+#include "engine/core/world_db.h"
+
 constexpr int32_t kKplRunListSize = 32700;
 constexpr int32_t kKplErrorReportSize = 1900;
 
-// ---- header bits the scheduler reads and writes -------------------------------------------------
-constexpr uint32_t kFlagsBKilled = 0x20000000;       // the object and its subtree are left out
-constexpr uint32_t kFlagsBProgramsOff = 0x400000;    // the object's programs do not run
-constexpr uint32_t kFlagsBDebug = 0x40000;           // debug this object's programs
-constexpr uint32_t kFlagsAEventPending = 0x10000;    // the event-triggered program runs whatever its mask
-constexpr uint32_t kFlagsAFramePending = 0x8000;     // the frame-triggered program runs whatever its mask
+// The header bits the scheduler reads and writes (kFlagsBKilled,
+// kFlagsBProgramsOff, kFlagsBDebug, kFlagsAEventPending, kFlagsAFramePending)
+// are in engine/core/world_db.h.
 
 // ---- state ----------------------------------------------------------------------------------------
 extern uint16_t gKplRunList[kKplRunListSize];  // object numbers of the walk, in walk order

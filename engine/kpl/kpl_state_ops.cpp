@@ -71,12 +71,6 @@ void OpStateBit() {
     }
 }
 
-constexpr uint32_t kAnimationsRun = 0x8000000;
-constexpr uint32_t kWorldAxes = 0x1000000;  // clear: coupled to the reference object
-constexpr uint32_t kInvisible = 0x80000000;
-constexpr uint32_t kDynamicsOff = 0x10000000;
-constexpr uint32_t kAngularOff = 0x200000;
-constexpr uint32_t kTangible = 0x4000;
 
 // ---- event bits ----------------------------------------------------------------------------------------
 constexpr uint16_t kHitBit = 0x8000;
@@ -141,8 +135,6 @@ void OpHitQuery() {
 }
 
 // ---- collisions, attributes, the activated object ---------------------------------------------------
-// DYNAMICS record: +20 the object collided with last, +22 the box number.
-enum : int32_t { DYN_HIT_OBJECT = 20, DYN_HIT_BOX = 22 };
 
 template <int32_t offset>
 void OpHitField() {
@@ -185,8 +177,8 @@ void OpLayer() {
 void InstallKplStateBuiltins(KplHandler* t) {
     t[196] = OpTime;
     t[197] = OpDate;
-    t[198] = OpHitField<DYN_HIT_OBJECT>;
-    t[199] = OpHitField<DYN_HIT_BOX>;
+    t[198] = OpHitField<DYN_LAST_HIT>;
+    t[199] = OpHitField<DYN_LAST_BOX>;
     t[200] = OpTrigQuery;
     t[201] = OpActivate;
     t[202] = OpAttrQuery;
@@ -195,32 +187,32 @@ void InstallKplStateBuiltins(KplHandler* t) {
     t[205] = OpSettrig;
     t[206] = OpClrtrig;
     t[207] = OpActobj;
-    t[208] = OpStateBit<kAnimationsRun, kSetBit>;
-    t[209] = OpStateBit<kAnimationsRun, kClearBit>;
-    t[210] = OpStateBit<kAnimationsRun, kIsSet>;
-    t[211] = OpStateBit<kWorldAxes, kClearBit>;
-    t[212] = OpStateBit<kWorldAxes, kSetBit>;
-    t[213] = OpStateBit<kWorldAxes, kIsClear>;
+    t[208] = OpStateBit<MOVEB_ANIMATIONS_RUN, kSetBit>;
+    t[209] = OpStateBit<MOVEB_ANIMATIONS_RUN, kClearBit>;
+    t[210] = OpStateBit<MOVEB_ANIMATIONS_RUN, kIsSet>;
+    t[211] = OpStateBit<MOVEB_WORLD_AXES, kClearBit>;
+    t[212] = OpStateBit<MOVEB_WORLD_AXES, kSetBit>;
+    t[213] = OpStateBit<MOVEB_WORLD_AXES, kIsClear>;
     t[214] = OpStateBit<kFlagsBKilled, kSetBit>;
     t[215] = OpStateBit<kFlagsBKilled, kClearBit>;
     t[216] = OpStateBit<kFlagsBKilled, kIsSet>;
-    t[217] = OpStateBit<kInvisible, kClearBit>;
-    t[218] = OpStateBit<kInvisible, kSetBit>;
-    t[219] = OpStateBit<kInvisible, kIsClear>;
-    t[220] = OpStateBit<kInvisible, kToggleBit>;
-    t[221] = OpStateBit<kDynamicsOff, kSetBit>;
-    t[222] = OpStateBit<kDynamicsOff, kClearBit>;
-    t[223] = OpStateBit<kDynamicsOff, kIsSet>;
+    t[217] = OpStateBit<MOVEB_INVISIBLE, kClearBit>;
+    t[218] = OpStateBit<MOVEB_INVISIBLE, kSetBit>;
+    t[219] = OpStateBit<MOVEB_INVISIBLE, kIsClear>;
+    t[220] = OpStateBit<MOVEB_INVISIBLE, kToggleBit>;
+    t[221] = OpStateBit<MOVEB_DYNAMICS_OFF, kSetBit>;
+    t[222] = OpStateBit<MOVEB_DYNAMICS_OFF, kClearBit>;
+    t[223] = OpStateBit<MOVEB_DYNAMICS_OFF, kIsSet>;
     t[224] = OpStateBit<kFlagsBProgramsOff, kSetBit>;
     t[225] = OpStateBit<kFlagsBProgramsOff, kClearBit>;
     t[226] = OpStateBit<kFlagsBProgramsOff, kIsSet>;
-    t[227] = OpStateBit<kAngularOff, kSetBit>;
-    t[228] = OpStateBit<kAngularOff, kClearBit>;
-    t[229] = OpStateBit<kAngularOff, kIsSet>;
+    t[227] = OpStateBit<MOVEB_ANGULAR_OFF, kSetBit>;
+    t[228] = OpStateBit<MOVEB_ANGULAR_OFF, kClearBit>;
+    t[229] = OpStateBit<MOVEB_ANGULAR_OFF, kIsSet>;
     t[230] = OpSetlayer;
     t[231] = OpLayer;
     t[324] = OpActchild;
-    t[699] = OpStateBit<kTangible, kSetBit>;
-    t[700] = OpStateBit<kTangible, kClearBit>;
-    t[701] = OpStateBit<kTangible, kIsSet>;
+    t[699] = OpStateBit<MOVEB_TANGIBLE, kSetBit>;
+    t[700] = OpStateBit<MOVEB_TANGIBLE, kClearBit>;
+    t[701] = OpStateBit<MOVEB_TANGIBLE, kIsSet>;
 }

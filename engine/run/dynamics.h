@@ -24,20 +24,9 @@
 
 #include "engine/core/world_db.h"
 
-// Flags B of the object header read by the motion step.
-enum : uint32_t {
-    MOVEB_NO_HIT_RECORD = 0x1000,     // contacts are not recorded, support not tested
-    MOVEB_TANGIBLE = 0x4000,          // with bit 31: tangible while invisible
-    MOVEB_ANGULAR_OFF = 0x200000,
-    MOVEB_WORLD_AXES = 0x1000000,     // velocity not turned by the reference object
-    MOVEB_ANIMATIONS_RUN = 0x8000000,
-    MOVEB_DYNAMICS_OFF = 0x10000000,
-    MOVEB_STOPPED = 0x20000000,       // no motion of any kind in the subtree
-    MOVEB_INVISIBLE = 0x80000000u,
-};
-// Flags A: a group whose collision boxes stand for its children's.
-constexpr uint32_t kFlagsAGroupBoxes = 0x40000000;
-constexpr uint32_t kFlagsANotDrawn = 0x10000000;
+// The object flag bits the motion step reads (MOVEB_, kFlagsA...) are in
+// engine/core/world_db.h beside the header.
+
 // Bits of the header's run-time word (+66).
 constexpr uint16_t kRuntimeCollided = 0x8000;
 constexpr uint16_t kRuntimeLandedFalling = 0x4000;

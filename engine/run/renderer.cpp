@@ -533,11 +533,11 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
     for (uint8_t* o = object; o && guard < kMaxObjects; ++guard) {
         uint8_t* following = FollowObjectLink(o, OBJ_SIBLING);
         const uint32_t flagsA = LoadU32(o, OBJ_FLAGS_A);
-        const bool invisible = (LoadU32(o, OBJ_FLAGS_B) & 0x80000000u) || invisibleMode;
+        const bool invisible = (LoadU32(o, OBJ_FLAGS_B) & kFlagsBInvisible) || invisibleMode;
         uint8_t* h = nullptr;
         bool normal = false, hidden = false;
         if (!invisible) {
-            if (!(flagsA & 0x10000000)) {
+            if (!(flagsA & kFlagsANotDrawn)) {
                 h = SelectDistanceInstance(o);
                 if (h && ListHasRoom(w)) normal = true;
                 else if (h) WarnListTooSmall();
@@ -570,7 +570,7 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
             if (pushed) PopObjectRotation();
         };
         uint16_t codes = TransformObjectBox(h, &pw);
-        if ((codes & 0xFF) && !(LoadU32(h, OBJ_FLAGS_A) & 0x4000000)) {
+        if ((codes & 0xFF) && !(LoadU32(h, OBJ_FLAGS_A) & kFlagsANeverCulled)) {
             gTransformedPointCount = 0;
             leave();
             o = following;
@@ -791,7 +791,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
         DrawMarker(sWireBox, box, SettingsColour(3));
     // Boxes of objects whose boxes follow their rotation are drawn as the
     // axis-aligned box of the turned corners.
-    const bool turnedBoxes = (flagsA & 0x800000) && HasTurn(h);
+    const bool turnedBoxes = (flagsA & FLAGA_HAS_ROTATIONS) && HasTurn(h);
     if (gEditorKind == 32) {
         bool listed = InHighlightList(number);
         if (listed || static_cast<int16_t>(number) == gHighlightObject) {
@@ -811,11 +811,11 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
         if (turnedBoxes) DrawTurnedBox(h, cb, cb + 3, SettingsColour(9));
         else if (cuboid) DrawMarker(sWireBox, cb, SettingsColour(9));
     }
-    if ((gWorldConfigFlags & kConfigFlagCollisionBoxes) && !(flagsA & 0x40000000)) {
+    if ((gWorldConfigFlags & kConfigFlagCollisionBoxes) && !(flagsA & kFlagsAGroupBoxes)) {
         bool ancestorExempt = false;
         const uint8_t* p = static_cast<const uint8_t*>(PtrOf(LoadU32(h, OBJ_PARENT)));
         for (int guard = 0; p && guard < kMaxObjects; ++guard) {
-            if (LoadU32(p, OBJ_FLAGS_A) & 0x40000000) {
+            if (LoadU32(p, OBJ_FLAGS_A) & kFlagsAGroupBoxes) {
                 ancestorExempt = true;
                 break;
             }
@@ -823,7 +823,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
         }
         if (!ancestorExempt) {
             // The boxes the collisions use, in world coordinates.
-            const uint8_t colour = (flagsA & 0x1000000) ? 7 : SettingsColour(8);
+            const uint8_t colour = (flagsA & kFlagsABoxesColour7) ? 7 : SettingsColour(8);
             const int32_t count = CountCollisionBoxes(h);
             for (int32_t k = 0; k < count; ++k) {
                 int64_t mn[3], mx[3];
@@ -838,7 +838,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
         else
             DrawMarker(sWireBox, box, SettingsColour(27));
     }
-    if ((gWorldConfigFlags & kConfigFlagShowInvisibleObjects) && (invisibleMode || (LoadU32(h, OBJ_FLAGS_B) & 0x80000000u)))
+    if ((gWorldConfigFlags & kConfigFlagShowInvisibleObjects) && (invisibleMode || (LoadU32(h, OBJ_FLAGS_B) & kFlagsBInvisible)))
         DrawMarker(sWireBox, box, SettingsColour(28));
 }
 
