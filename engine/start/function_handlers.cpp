@@ -1003,10 +1003,10 @@ int32_t Func_ResetInputDevices(uint32_t) {
         if (d < 0 || d >= kDevicesPerClass || gDeviceTypes[cls][d] == 6) continue;
         const uint8_t* settings = gDeviceSettings[cls][d];
         if (!settings) continue;
-        int32_t length = LoadI16(settings, 3);
+        int32_t length = LoadI16(settings, DEVREC_DATA_LENGTH);
         if (length < 0) length = 0;
-        if (length > kPropParamSize - 80) length = kPropParamSize - 80;
-        std::memcpy(gViewTypeTable + 80, settings + 5, size_t(length));
+        if (length > kPropParamSize - VIEWTYPE_DEVICE_DATA) length = kPropParamSize - VIEWTYPE_DEVICE_DATA;
+        std::memcpy(gViewTypeTable + VIEWTYPE_DEVICE_DATA, settings + DEVREC_DATA, size_t(length));
         gDeviceParamBlock.data = gViewTypeTable;
         gProportionalDeviceHandlers[d] = static_cast<uint8_t*>(CallDeviceOp(cls, d, 0, &gDeviceParamBlock));
     }
@@ -1172,7 +1172,7 @@ int32_t Func_EditMonitor(uint32_t) {
 
 namespace {
 
-constexpr int32_t kNetRecordSize = 20;
+constexpr int32_t kNetRecordSize = kUsersEntrySize;
 
 struct NetBlock {
     uint8_t record[kNetRecordSize];
@@ -1201,7 +1201,7 @@ void StoreNetRecord(const NetBlock& nb) {
     ConfigBlockRef b = NetKeeper(nb.keeper);
     if (!*b.block) return;
     uint8_t* existing = FindNetRecord(b);
-    int16_t users = LoadI16(nb.record, 4);
+    int16_t users = LoadI16(nb.record, USERS_COUNT);
     int32_t oldLength = existing ? ConfigEntryLength(existing) : 0;
     int32_t newLength = users > 1 ? kNetRecordSize : 0;
     if (!existing && newLength == 0) return;
@@ -1233,29 +1233,30 @@ void StoreNetRecord(const NetBlock& nb) {
 
 int32_t Func_EditNet(uint32_t) {
     NetBlock nb{};
-    StoreU16(nb.record, 0, CFG_USERS);
-    StoreU16(nb.record, 2, kNetRecordSize);
-    StoreI16(nb.record, 4, 1);
-    StoreI16(nb.record, 6, 0);
-    StoreI32(nb.record, 8, 30000);
-    StoreI32(nb.record, 12, 1500);
-    StoreI32(nb.record, 16, 100);
+    StoreU16(nb.record, CFGENTRY_TYPE, CFG_USERS);
+    StoreU16(nb.record, CFGENTRY_LENGTH, kNetRecordSize);
+    StoreI16(nb.record, USERS_COUNT, 1);
+    StoreI16(nb.record, USERS_LOCAL, 0);
+    StoreI32(nb.record, USERS_WAIT_TIME, 30000);
+    StoreI32(nb.record, USERS_SECOND_PERIOD, 1500);
+    StoreI32(nb.record, USERS_THIRD_VALUE, 100);
     for (int16_t keeper : {int16_t(0), int16_t(1)})
-        if (const uint8_t* e = FindNetRecord(NetKeeper(keeper))) std::memcpy(nb.record + 4, e + 4, kNetRecordSize - 4);
+        if (const uint8_t* e = FindNetRecord(NetKeeper(keeper)))
+            std::memcpy(nb.record + kConfigEntryHead, e + kConfigEntryHead, kNetRecordSize - kConfigEntryHead);
     nb.keeper = 1;
-    StoreI16(nb.record, 6, int16_t(LoadI16(nb.record, 6) + 1));  // shown counting from 1
+    StoreI16(nb.record, USERS_LOCAL, int16_t(LoadI16(nb.record, USERS_LOCAL) + 1));  // shown counting from 1
     void* kept = gDialogueData;
     SetDialogueData(&nb, 0, sizeof nb);
     uint32_t r;
     for (;;) {
         r = RunModal("EDIT_NET", [](uint32_t) { return false; });
         if (r != RESULT_OK) break;
-        int16_t users = LoadI16(nb.record, 4), local = LoadI16(nb.record, 6);
+        int16_t users = LoadI16(nb.record, USERS_COUNT), local = LoadI16(nb.record, USERS_LOCAL);
         if (users >= 1 && local >= 1 && local <= users) break;
     }
     gDialogueData = kept;
     if (r != RESULT_OK) return 0;
-    StoreI16(nb.record, 6, int16_t(LoadI16(nb.record, 6) - 1));
+    StoreI16(nb.record, USERS_LOCAL, int16_t(LoadI16(nb.record, USERS_LOCAL) - 1));
     if (nb.keeper != 0) nb.keeper = 1;
     StoreNetRecord(nb);
     return 0;
@@ -1273,7 +1274,7 @@ constexpr int32_t kMarkButtons = 24;
 constexpr int32_t kMarkChannels = 36;
 constexpr int32_t kMarkBindings = kMarkButtons + kMarkChannels;
 constexpr int32_t kMarkTableHead = 2;
-constexpr int32_t kMarkCodes = 130;
+constexpr int32_t kMarkCodes = kMarkTableHead + VIEWTYPE_BUTTONS;
 constexpr int32_t kMarkNames = kMarkCodes + 4 * kMarkBindings;
 constexpr int32_t kMarkNameSize = 80;
 constexpr int32_t kMarkItemFlags = kMarkNames + kMarkNameSize * kMarkBindings;
@@ -1284,9 +1285,12 @@ constexpr int32_t kCodeItem = 100;
 constexpr int32_t kUserFunctionItem = 200;
 constexpr uint32_t kItemResult = 0x10000000;
 constexpr uint32_t kItemDisabled = 0x40000000;
+// A channel code takes half a channel record of the view-type table (its
+// positive, then its negative code).
+constexpr int32_t kChannelCodeSize = kViewTypeChannelSize / 2;
 
 int32_t BindingOffset(int32_t k) {
-    return k < kMarkButtons ? 128 + 4 * k : 256 + 20 * (k - kMarkButtons);
+    return k < kMarkButtons ? VIEWTYPE_BUTTONS + 4 * k : VIEWTYPE_CHANNELS + kChannelCodeSize * (k - kMarkButtons);
 }
 
 bool IsScriptCode(uint32_t code) { return code >= FunctionCode(0x4000) && code <= FunctionCode(0x807F); }
@@ -1299,7 +1303,7 @@ void SetBinding(int32_t k, uint32_t code) {
 }
 
 void FillBindingBlock() {
-    std::memcpy(gMarkFunctionBlock + kMarkTableHead, gViewTypeTable, 128);
+    std::memcpy(gMarkFunctionBlock + kMarkTableHead, gViewTypeTable, VIEWTYPE_BUTTONS);
     for (int32_t k = 0; k < kMarkBindings; ++k) SetBinding(k, LoadU32(gViewTypeTable, size_t(BindingOffset(k))));
 }
 
@@ -1314,7 +1318,7 @@ void ShowItemFlags(uint8_t* dialogue) {
 }
 
 // The bindings back into the table and into the configuration entry it came
-// from, which is cut or grown to 260 + 20 x the channel codes (even) bytes.
+// from, which is cut or grown to the channel codes (an even number of them).
 void StoreBindings() {
     for (int32_t k = 0; k < kMarkBindings; ++k)
         StoreU32(gViewTypeTable, size_t(BindingOffset(k)), LoadU32(gMarkFunctionBlock, size_t(kMarkCodes + 4 * k)));
@@ -1324,11 +1328,11 @@ void StoreBindings() {
     bool prefs = InBlock(entry, gConfigBlock, gConfigBlockUsed);
     if (!prefs && !InBlock(entry, gLayoutBlock, gLayoutBlockUsed)) return;
     int32_t channels = (kMarkChannels + 1) & ~1;
-    int32_t newLength = 260 + 20 * channels;
+    int32_t newLength = kConfigEntryHead + VIEWTYPE_CHANNELS + kChannelCodeSize * channels;
     int32_t oldLength = ConfigEntryLength(entry);
-    uint8_t rebuilt[260 + 20 * ((kMarkChannels + 1) & ~1)];
+    uint8_t rebuilt[kConfigEntryHead + VIEWTYPE_CHANNELS + kChannelCodeSize * ((kMarkChannels + 1) & ~1)];
     std::memcpy(rebuilt, entry, kConfigEntryHead);
-    StoreI16(rebuilt, 2, int16_t(newLength));
+    StoreI16(rebuilt, CFGENTRY_LENGTH, int16_t(newLength));
     std::memcpy(rebuilt + kConfigEntryHead, gViewTypeTable, size_t(newLength - kConfigEntryHead));
     int16_t r = prefs ? ResizeConfigBlock(entry, newLength, oldLength, rebuilt)
                       : ResizeLayoutBlock(entry, newLength, oldLength, rebuilt);
@@ -1410,8 +1414,8 @@ int32_t Func_EditMarkFunctions(uint32_t) {
     FillBindingBlock();
     for (;;) {
         // The dialogue is named by the view type's first bytes.
-        char name[17] = {};
-        std::memcpy(name, gViewTypeTable, 16);
+        char name[kViewTypeNameSize + 1] = {};
+        std::memcpy(name, gViewTypeTable + VIEWTYPE_NAME, kViewTypeNameSize);
         if (!name[0]) break;
         uint8_t* dialogue = FindDialogueByName(name);
         ShowItemFlags(dialogue);
@@ -1543,17 +1547,17 @@ int16_t UpdateDeviceConfigRecord(const char* library, const char* resourcePath, 
                                  int16_t deviceNumber, const uint8_t* settings) {
     uint8_t* list = FindConfigEntryInBlock(gConfigBlock, gConfigBlockUsed, CFG_DEVICE_LIST, 0);
     if (!list || !library) return -1;
-    int32_t settingsLength = settings ? LoadI16(settings, 0) : 0;
+    int32_t settingsLength = settings ? LoadI16(settings, DEVSETTINGS_LENGTH) : 0;
     if (settingsLength < 0 || settingsLength > 0x7000) return -1;
     // Find the class's group {uint16 class, uint16 length, uint16 count, records}.
     auto findGroup = [&](uint8_t* entry, uint8_t** groupOut) -> bool {
         int32_t end = ConfigEntryLength(entry);
         int32_t at = kConfigEntryHead;
-        while (at + 6 <= end) {
-            uint16_t cls = LoadU16(entry, size_t(at));
-            if (cls == 0xFFFF) return false;
-            int32_t length = LoadU16(entry, size_t(at + 2));
-            if (length < 6 || at + length > end) return false;
+        while (at + DEVBLOCK_RECORDS <= end) {
+            uint16_t cls = LoadU16(entry, size_t(at + DEVBLOCK_CLASS));
+            if (cls == kDeviceListEnd) return false;
+            int32_t length = LoadU16(entry, size_t(at + DEVBLOCK_LENGTH));
+            if (length < DEVBLOCK_RECORDS || at + length > end) return false;
             if (cls == uint16_t(deviceClass)) {
                 *groupOut = entry + at;
                 return true;
@@ -1564,34 +1568,34 @@ int16_t UpdateDeviceConfigRecord(const char* library, const char* resourcePath, 
     };
     uint8_t* group = nullptr;
     if (!findGroup(list, &group)) return -1;
-    int32_t groupLength = LoadU16(group, 2);
-    int32_t count = LoadU16(group, 4);
-    int32_t at = 6;
-    for (int32_t i = 0; i < count && at + 5 <= groupLength; ++i) {
-        if (LoadI16(group, size_t(at)) == deviceNumber) return -1;
-        at += 5 + LoadI16(group, size_t(at + 3));
+    int32_t groupLength = LoadU16(group, DEVBLOCK_LENGTH);
+    int32_t count = LoadU16(group, DEVBLOCK_COUNT);
+    int32_t at = DEVBLOCK_RECORDS;
+    for (int32_t i = 0; i < count && at + DEVREC_DATA <= groupLength; ++i) {
+        if (LoadI16(group, size_t(at + DEVREC_TYPE)) == deviceNumber) return -1;
+        at += DEVREC_DATA + LoadI16(group, size_t(at + DEVREC_DATA_LENGTH));
     }
     // The device record at the group's end.
-    int32_t recordLength = 5 + settingsLength;
+    int32_t recordLength = DEVREC_DATA + settingsLength;
     if (ConfigEntryLength(list) + recordLength > 0x7FFF || groupLength + recordLength > 0xFFFF) return -1;
     std::vector<uint8_t> record(size_t(recordLength), 0);
-    StoreI16(record.data(), 0, deviceNumber);
-    StoreI16(record.data(), 3, int16_t(settingsLength));
-    if (settingsLength) std::memcpy(record.data() + 5, settings + 2, size_t(settingsLength));
+    StoreI16(record.data(), DEVREC_TYPE, deviceNumber);
+    StoreI16(record.data(), DEVREC_DATA_LENGTH, int16_t(settingsLength));
+    if (settingsLength) std::memcpy(record.data() + DEVREC_DATA, settings + DEVSETTINGS_DATA, size_t(settingsLength));
     int32_t listOffset = int32_t(list - gConfigBlock), groupOffset = int32_t(group - gConfigBlock);
     if (ResizeConfigBlock(group + groupLength, recordLength, 0, record.data()) != 0) return -1;
     list = gConfigBlock + listOffset;
     group = gConfigBlock + groupOffset;
-    StoreU16(group, 2, uint16_t(groupLength + recordLength));
-    StoreU16(group, 4, uint16_t(count + 1));
-    StoreI16(list, 2, int16_t(ConfigEntryLength(list) + recordLength));
+    StoreU16(group, DEVBLOCK_LENGTH, uint16_t(groupLength + recordLength));
+    StoreU16(group, DEVBLOCK_COUNT, uint16_t(count + 1));
+    StoreI16(list, CFGENTRY_LENGTH, int16_t(ConfigEntryLength(list) + recordLength));
     // The library's name record after the first device-library record.
     if (uint8_t* first = FindConfigEntryInBlock(gConfigBlock, gConfigBlockUsed, CFG_DEVICE_LIBRARY, 0)) {
-        uint8_t name[84] = {};
-        StoreU16(name, 0, CFG_PREFERENCE_DEVICE);
-        StoreU16(name, 2, 84);
-        std::snprintf(reinterpret_cast<char*>(name + 4), 80, "%s", library);
-        ResizeConfigBlock(first + ConfigEntryLength(first), 84, 0, name);
+        uint8_t name[kDeviceLibraryEntrySize] = {};
+        StoreU16(name, CFGENTRY_TYPE, CFG_PREFERENCE_DEVICE);
+        StoreU16(name, CFGENTRY_LENGTH, kDeviceLibraryEntrySize);
+        std::snprintf(reinterpret_cast<char*>(name + kConfigEntryHead), kDeviceLibraryNameSize, "%s", library);
+        ResizeConfigBlock(first + ConfigEntryLength(first), kDeviceLibraryEntrySize, 0, name);
     }
     gDirtyFlags |= CHUNKBIT_PREFERENCES;
     int16_t icons = LoadI16(gCurrentView, VIEWREC_ICON_SET);

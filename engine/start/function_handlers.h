@@ -85,6 +85,10 @@ int16_t ErrnoToFileError();
 // first device-library record of gConfigBlock and the device record
 // {int16 number, byte 0, int16 settings length, settings} at the end of the
 // class's group of the device list. `settings` is {int16 length; bytes}.
+enum : int32_t {
+    DEVSETTINGS_LENGTH = 0,  // int16
+    DEVSETTINGS_DATA = 2,
+};
 // -1 (nothing changed) when the preferences have no device list, the class has
 // no group, the group already holds the number, or the block cannot grow;
 // else 0. A resource path is imported into the system resources.
