@@ -3,6 +3,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/views.h"
+#include "engine/shape/shape_data.h"
 
 // Sums and products that may pass 32 bits wrap as 32-bit hardware does.
 static inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -94,8 +95,8 @@ static bool ClipEnd(int16_t* p, int32_t& codeP, const int16_t* q, int32_t codeQ)
 }
 
 static void ProjectPoint(const int16_t* p, int16_t* sx, int16_t* sy) {
-    int32_t halfWidth = LoadI16(gCurrentView, 0), halfHeight = LoadI16(gCurrentView, 2);
-    int32_t cx = LoadI16(gCurrentView, 4), cy = LoadI16(gCurrentView, 6);
+    int32_t halfWidth = LoadI16(gCurrentView, VIEWREC_HALF_WIDTH), halfHeight = LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
+    int32_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
     int32_t z = p[2];
     if (z > 0) {
         *sx = ClampToI16(cx + int64_t(p[0]) * halfWidth / z);
@@ -138,18 +139,20 @@ int32_t ClipEdgeToView(int32_t a, int32_t b, int16_t* out) {
 // The view-space point of the start of edge reference r, or null for a point
 // number outside the work arrays.
 static const int16_t* EdgeStart(uint16_t r, const int16_t* edges) {
-    int32_t edge = r & 0x7FFF;
-    uint16_t point = static_cast<uint16_t>(LoadI16(edges, static_cast<size_t>(edge) * 4 + ((r & 0x8000) ? 2 : 0)));
+    int32_t edge = r & kEdgeRefIndex;
+    uint16_t point = static_cast<uint16_t>(LoadI16(
+        edges, static_cast<size_t>(edge) * T_SHAPEEDGE::kSize +
+                   ((r & kEdgeRefReversed) ? T_SHAPEEDGE::kPointB : T_SHAPEEDGE::kPointA)));
     int32_t index = point & 0x7FFF;
     if (index >= kViewPointCount) return nullptr;
     return ((point & 0x8000) ? gExtraPoints : gTransformedPoints) + index * kViewPointWords;
 }
 
 int32_t IsFacetBackFacing(const uint8_t* facet, const int16_t* edges) {
-    if (LoadU8(facet, 0) < 3) return 0;
-    const int16_t* b = EdgeStart(LoadU16(facet, 4), edges);
-    const int16_t* a = EdgeStart(LoadU16(facet, 6), edges);
-    const int16_t* c = EdgeStart(LoadU16(facet, 8), edges);
+    if (LoadU8(facet, T_SHAPEFACET::kVertexCount) < 3) return 0;
+    const int16_t* b = EdgeStart(LoadU16(facet, T_SHAPEFACET::kEdgeRefs), edges);
+    const int16_t* a = EdgeStart(LoadU16(facet, T_SHAPEFACET::kEdgeRefs + 2), edges);
+    const int16_t* c = EdgeStart(LoadU16(facet, T_SHAPEFACET::kEdgeRefs + 4), edges);
     if (!a || !b || !c) return 0;
     int16_t u[3], v[3];
     for (int i = 0; i < 3; ++i) {

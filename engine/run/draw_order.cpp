@@ -48,7 +48,8 @@ static uint8_t* HeaderAttr(const uint8_t* header, int32_t type) {
 }
 
 static bool HasTurn(const uint8_t* rotations) {
-    return rotations && (LoadI16(rotations, 4) | LoadI16(rotations, 6) | LoadI16(rotations, 8)) != 0;
+    return rotations &&
+           (LoadI16(rotations, ROT_ANGLES) | LoadI16(rotations, ROT_ANGLES + 2) | LoadI16(rotations, ROT_ANGLES + 4)) != 0;
 }
 
 uint8_t* SortDrawingList() {
@@ -57,7 +58,7 @@ uint8_t* SortDrawingList() {
     uint8_t* first = Link(list, DLE_FIRST_CHILD);
     if ((CurrentScreenFlags() & SCREEN_NO_ORDER) || !first) return list;
     gSortAllForDepth = DepthMode() == 1 ? 1 : 0;
-    for (int i = 0; i < 3; ++i) sEye[i] = LoadI32(gCurrentView, 54 + 4 * i);
+    for (int i = 0; i < 3; ++i) sEye[i] = LoadI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i));
     SortEntryChain(first, nullptr);
     return list;
 }
@@ -343,7 +344,7 @@ void SortEntryChain(uint8_t* first, uint8_t* parent) {
                 int32_t v[3];
                 for (int i = 0; i < 3; ++i) {
                     *o[i] = Wrap32(int64_t(*o[i]) + position[i]);
-                    base[i] = Wrap32(int64_t(*o[i]) + LoadI32(rotations, 18 + 4 * i));
+                    base[i] = Wrap32(int64_t(*o[i]) + LoadI32(rotations, size_t(ROT_PIVOT + 4 * i)));
                     v[i] = Wrap32(int64_t(sEye[i]) - base[i]);
                 }
                 int32_t s = 0;
@@ -352,9 +353,9 @@ void SortEntryChain(uint8_t* first, uint8_t* parent) {
                     ++s;
                 }
                 T_MATRIX3 m;
-                int16_t code = Mat3FromAnglesZXY(static_cast<ANGLE16>(-LoadI16(rotations, 4)),
-                                                 static_cast<ANGLE16>(-LoadI16(rotations, 6)),
-                                                 static_cast<ANGLE16>(-LoadI16(rotations, 8)), &m);
+                int16_t code = Mat3FromAnglesZXY(static_cast<ANGLE16>(-LoadI16(rotations, ROT_ANGLES)),
+                                                 static_cast<ANGLE16>(-LoadI16(rotations, ROT_ANGLES + 2)),
+                                                 static_cast<ANGLE16>(-LoadI16(rotations, ROT_ANGLES + 4)), &m);
                 int16_t p[4] = {static_cast<int16_t>(v[0]), static_cast<int16_t>(v[1]), 0, static_cast<int16_t>(v[2])};
                 RotateVector16(p, &m, code);
                 const int16_t r[3] = {p[0], p[1], p[3]};
@@ -365,7 +366,7 @@ void SortEntryChain(uint8_t* first, uint8_t* parent) {
                 for (int i = 0; i < 3; ++i) *o[i] = Wrap32(int64_t(*o[i]) + position[i]);
             }
         }
-        if (!(flagsA & 0x80000000u)) {
+        if (!(flagsA & kFlagsAChildrenUnsorted)) {
             int16_t keep = gSortAllForDepth;
             if (LoadI16(e, DLE_ORDER) & ORDER_DEPTH_RESOLVE) gSortAllForDepth = 1;
             SortEntryChain(nested, e);
@@ -399,15 +400,15 @@ int16_t BuildSortRecords(uint8_t* first) {
         // The entry's first attachment record.
         uint32_t at = LoadU16(e, DLE_HEADER_LENGTH);
         for (int guard = 0; guard < 100000; ++guard) {
-            int16_t kind = LoadI16(e, at);
+            int16_t kind = LoadI16(e, at + DRAWREC_KIND);
             if (kind == -1) break;
-            uint16_t length = LoadU16(e, at + 2);
+            uint16_t length = LoadU16(e, at + DRAWREC_LENGTH);
             if (kind == DRAWREC_ATTACHMENTS) {
                 gSortHintsPresent = 1;
                 r.attachments = RefOf(e + at);
                 break;
             }
-            if (length < 4) break;
+            if (length < DRAWREC_DATA) break;
             at += length;
         }
     }
@@ -446,15 +447,15 @@ void ComputeSortBox(int16_t, uint8_t* header, T_SORTRECORD* record) {
     const uint8_t* cuboid = HeaderAttr(header, ATTR_SORTING_CUBOID);
     int32_t lo[3], size[3];
     for (int i = 0; i < 3; ++i) {
-        lo[i] = cuboid ? LoadI32(cuboid, 4 + 4 * i) : 0;
-        size[i] = cuboid ? LoadI32(cuboid, 16 + 4 * i) : LoadI32(header, OBJ_SIZE + 4 * i);
+        lo[i] = cuboid ? LoadI32(cuboid, size_t(SORTBOX_OFFSET + 4 * i)) : 0;
+        size[i] = cuboid ? LoadI32(cuboid, size_t(SORTBOX_SIZE + 4 * i)) : LoadI32(header, OBJ_SIZE + 4 * i);
     }
     uint32_t flagsA = LoadU32(header, OBJ_FLAGS_A);
     bool movable = (flagsA & kFlagsAMovable) != 0;
     const int32_t origin[3] = {gObjectOriginX, gObjectOriginY, gObjectOriginZ};
     int32_t mn[3], mx[3];
     const uint8_t* rotations = HeaderAttr(header, ATTR_ROTATIONS);
-    if ((flagsA & 0x800000) && HasTurn(rotations)) {
+    if ((flagsA & FLAGA_HAS_ROTATIONS) && HasTurn(rotations)) {
         RotatedBoxBounds(header, lo, size, mn, mx);
     } else {
         for (int i = 0; i < 3; ++i) {
@@ -495,9 +496,9 @@ void RestoreEntryNumbers(uint8_t* first, int32_t count) {
 static int32_t AttachmentFlag(Ref32 record, int16_t object) {
     const uint8_t* r = static_cast<const uint8_t*>(PtrOf(record));
     if (!r) return -1;
-    int32_t count = (static_cast<int32_t>(LoadU16(r, 2)) - 4) / 2;
+    int32_t count = (static_cast<int32_t>(LoadU16(r, DRAWREC_LENGTH)) - DRAWREC_DATA) / 2;
     for (int32_t i = 0; i < count; ++i) {
-        uint16_t v = LoadU16(r, 4 + 2 * i);
+        uint16_t v = LoadU16(r, size_t(DRAWREC_DATA + 2 * i));
         if ((v & 0x7FFF) == (static_cast<uint16_t>(object) & 0x7FFF)) return v >> 15;
     }
     return -1;

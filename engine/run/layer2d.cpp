@@ -22,17 +22,17 @@ T_TEXTREC gTextRecord;
 int32_t PointSize() { return std::clamp<int32_t>(gDrawListPointSize, 4, 20); }
 
 const uint8_t* Vertex(const uint8_t* item, int32_t i) { return item + POLY_VERTICES + size_t(i) * size_t(PointSize()); }
-int16_t VertexX(const uint8_t* item, int32_t i) { return LoadI16(Vertex(item, i), 0); }
-int16_t VertexY(const uint8_t* item, int32_t i) { return LoadI16(Vertex(item, i), 2); }
+int16_t VertexX(const uint8_t* item, int32_t i) { return LoadI16(Vertex(item, i), VERTEX_X); }
+int16_t VertexY(const uint8_t* item, int32_t i) { return LoadI16(Vertex(item, i), VERTEX_Y); }
 // Fields beyond the vertex size are not part of the vertex.
-uint8_t VertexShade(const uint8_t* item, int32_t i) { return PointSize() > 4 ? LoadU8(Vertex(item, i), 4) : 255; }
-int32_t VertexExtra(const uint8_t* item, int32_t i) { return PointSize() >= 10 ? LoadI32(Vertex(item, i), 6) : 0; }
+uint8_t VertexShade(const uint8_t* item, int32_t i) { return PointSize() > VERTEX_MARK ? LoadU8(Vertex(item, i), VERTEX_MARK) : 255; }
+int32_t VertexExtra(const uint8_t* item, int32_t i) { return PointSize() >= VERTEX_DEPTH + 4 ? LoadI32(Vertex(item, i), VERTEX_DEPTH) : 0; }
 
 // The current view rectangle.
-int32_t ViewLeft() { return LoadI16(gCurrentView, 8); }
-int32_t ViewRight() { return LoadI16(gCurrentView, 10); }
-int32_t ViewTop() { return LoadI16(gCurrentView, 12); }
-int32_t ViewBottom() { return LoadI16(gCurrentView, 14); }
+int32_t ViewLeft() { return LoadI16(gCurrentView, VIEWREC_LEFT); }
+int32_t ViewRight() { return LoadI16(gCurrentView, VIEWREC_RIGHT); }
+int32_t ViewTop() { return LoadI16(gCurrentView, VIEWREC_TOP); }
+int32_t ViewBottom() { return LoadI16(gCurrentView, VIEWREC_BOTTOM); }
 
 // The span range a new polygon starts from: the pending one when spans are
 // waiting (keep filling), else empty.
@@ -311,9 +311,9 @@ void FillRect2D(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) 
 void QueueRect2D(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, uint8_t kind) {
     int32_t r[4];
     if (!RectOnScreen(x0, y0, x1, y1, colour, r)) return;
-    uint8_t rect[10] = {};
-    for (int32_t i = 0; i < 4; ++i) StoreI16(rect, size_t(2 * i), int16_t(r[i]));
-    StoreU8(rect, 8, colour);
+    uint8_t rect[kRectRecordSize] = {};
+    for (int32_t i = 0; i < 4; ++i) StoreI16(rect, size_t(RECT_X0 + 2 * i), int16_t(r[i]));
+    StoreU8(rect, RECT_COLOUR, colour);
     AppendDisplayItem(kind, rect, sizeof rect, 0, 0);
 }
 
@@ -331,9 +331,9 @@ uint8_t* AppendViewCorners(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8
     int32_t ps = PointSize(), added = 0;
     for (int32_t e = edge(x0, y0), last = edge(x1, y1); e != last; e = (e + 1) & 3) {
         std::memset(out, 0, size_t(ps));
-        StoreI16(out, 0, int16_t(corners[e][0]));
-        StoreI16(out, 2, int16_t(corners[e][1]));
-        if (ps > 4) StoreU8(out, 4, 255);
+        StoreI16(out, VERTEX_X, int16_t(corners[e][0]));
+        StoreI16(out, VERTEX_Y, int16_t(corners[e][1]));
+        if (ps > VERTEX_MARK) StoreU8(out, VERTEX_MARK, 255);
         out += ps;
         ++added;
     }

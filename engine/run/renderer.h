@@ -24,6 +24,11 @@ enum : int16_t {
     DRAWREC_IMAGE = 3,        // T_IMAGEREC (22 bytes)
     DRAWREC_ATTACHMENTS = 4,  // int16 object numbers, bit 15 = host facet drawn facing
 };
+enum : int32_t {
+    DRAWREC_KIND = 0,    // int16
+    DRAWREC_LENGTH = 2,  // uint16, the head included
+    DRAWREC_DATA = 4,
+};
 // A primitive section grows to at most this many bytes.
 constexpr int32_t kMaxPrimitiveSection = 61440;
 // Objects are left out once the list is this close to its end.
