@@ -14,6 +14,7 @@
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_keywords.h"
 #include "engine/kpl/kpl_local.h"
+#include "engine/shape/shape_data.h"
 
 char* gKplDecompiledMark;
 
@@ -35,22 +36,22 @@ int32_t KplInstructionLengthIn(const uint8_t* p, int64_t available) {
             break;
         case 15:
         case 16:
-            if (available < 4 || LoadI16(p, 2) < 0) return -1;
-            len = 4 + int64_t(LoadI16(p, 2));
+            if (available < DECL_DESCRIPTORS || LoadI16(p, DECL_LENGTH) < 0) return -1;
+            len = DECL_DESCRIPTORS + int64_t(LoadI16(p, DECL_LENGTH));
             break;
         case 17:
         case 20:
-            if (available < 2) return -1;
-            len = 2 + 4 * int64_t(p[1]);
+            if (available < KPLTABLE_ENTRIES) return -1;
+            len = KPLTABLE_ENTRIES + 4 * int64_t(p[KPLTABLE_COUNT]);
             break;
         case 19:
         case 21:
-            if (available < 3 || LoadI16(p, 1) < 0) return -1;
-            len = 3 + int64_t(LoadI16(p, 1));
+            if (available < KPLSTRING_TEXT || LoadI16(p, KPLSTRING_LENGTH) < 0) return -1;
+            len = KPLSTRING_TEXT + int64_t(LoadI16(p, KPLSTRING_LENGTH));
             break;
         case 22:
-            if (available < 4) return -1;
-            len = 5 + (p[3] >> 4);
+            if (available < KPLCALL16_ARITY + 1) return -1;
+            len = KPLCALL16_ARITY + 2 + (p[KPLCALL16_ARITY] >> 4);
             break;
         default: len = 1; break;
     }
@@ -137,9 +138,10 @@ std::string Upper(std::string s) {
 std::string ObjectName(int32_t n) {
     const uint8_t* r = FindObjectRecord(uint32_t(n), 0);
     if (!r) return std::string();
-    int32_t len = LoadU16(r, 2);
+    int32_t len = LoadU16(r, T_SHAPENAME::kLength);
     std::string s;
-    for (int32_t k = 0; k < 32 && 6 + k < len && r[6 + k]; ++k) s.push_back(char(r[6 + k]));
+    for (int32_t k = 0; k < T_SHAPENAME::kNameSize && T_SHAPENAME::kName + k < len && r[T_SHAPENAME::kName + k]; ++k)
+        s.push_back(char(r[T_SHAPENAME::kName + k]));
     return s;
 }
 
@@ -354,34 +356,34 @@ void Decompiler::Expression(const Ins& in, std::vector<int32_t>& st, std::vector
             return;
         }
         case KPLOP_FIXED_LITERAL:
-            leaf(kFixed, LoadI32(p, 1));
+            leaf(kFixed, LoadI32(p, KPLLITERAL_VALUE));
             return;
         case KPLOP_FLOAT_LITERAL:
-            leaf(kFloat, LoadI32(p, 1));
+            leaf(kFloat, LoadI32(p, KPLLITERAL_VALUE));
             return;
         case KPLOP_OBJNUM_LITERAL:
-            leaf(kObject, LoadU16(p, 1));
+            leaf(kObject, LoadU16(p, KPLLITERAL_VALUE));
             return;
         case KPLOP_STRING:
-            n.text.assign(reinterpret_cast<const char*>(p + 3), size_t(in.len - 3));
+            n.text.assign(reinterpret_cast<const char*>(p + KPLSTRING_TEXT), size_t(in.len - KPLSTRING_TEXT));
             leaf(kString, 0);
             return;
         case KPLOP_ALLOC:
-            leaf(kAlloc, in.len - 3);
+            leaf(kAlloc, in.len - KPLSTRING_TEXT);
             return;
         case KPLOP_TABLE:
         case KPLOP_TABLE_OBJ:
             n.kind = kTable;
             n.kids.push_back(pop());
             n.notation = op == KPLOP_TABLE_OBJ;
-            for (int32_t k = 0; k < p[1]; ++k) n.entries.push_back(LoadI32(p, 2 + 4 * k));
+            for (int32_t k = 0; k < p[KPLTABLE_COUNT]; ++k) n.entries.push_back(LoadI32(p, size_t(KPLTABLE_ENTRIES + 4 * k)));
             st.push_back(Add(n));
             return;
         case KPLOP_CALL16: {
             n.kind = kCall;
-            n.value = LoadU16(p, 1);
-            int32_t args = p[3] >> 4;
-            n.hasValue = (p[3] & 0x0F) != 0;
+            n.value = LoadU16(p, KPLCALL16_NUMBER);
+            int32_t args = p[KPLCALL16_ARITY] >> 4;
+            n.hasValue = (p[KPLCALL16_ARITY] & 0x0F) != 0;
             n.kids.resize(size_t(args));
             for (int32_t k = args - 1; k >= 0; --k) n.kids[size_t(k)] = pop();
             break;
@@ -1078,23 +1080,24 @@ void Decompiler::Statement(const Stmt& s, int32_t indent) {
 
 void Decompiler::Declarations(const uint8_t* decl, const uint8_t* init, int32_t indent) {
     if (!decl) return;
-    int32_t count = decl[1];
-    int32_t length = LoadI16(decl, 2);
-    const uint8_t* frame = decl + 4;
+    int32_t count = decl[DECL_COUNT];
+    int32_t length = LoadI16(decl, DECL_LENGTH);
+    const uint8_t* frame = decl + DECL_DESCRIPTORS;
     // Initial values by variable.
     std::vector<const uint8_t*> initial(size_t(count), nullptr);
     if (init) {
-        int32_t ilen = LoadI16(init, 2);
-        const uint8_t* e = init + 5;
-        const uint8_t* end = init + 4 + ilen;
-        int32_t entries = ilen >= 1 ? init[4] : 0;
+        int32_t ilen = LoadI16(init, DECL_LENGTH);
+        const uint8_t* e = init + INITVAL_ENTRIES;
+        const uint8_t* end = init + INITVAL_COUNT + ilen;
+        int32_t entries = ilen >= 1 ? init[INITVAL_COUNT] : 0;
         for (int32_t k = 0; k < entries; ++k) {
             if (e >= end) Bad();
             int32_t v = int8_t(*e++);
             if (v < 0 || v >= count) Bad();
-            uint8_t type = frame[3 * v];
+            uint8_t type = frame[kDeclDescriptorSize * v + DECLDESC_STORAGE];
             int32_t elements = 1;
-            if (!(type & kKplStoreScalar)) elements = LoadI16(frame, LoadI16(frame, 3 * v + 1));
+            if (!(type & kKplStoreScalar))
+                elements = LoadI16(frame, LoadI16(frame, size_t(kDeclDescriptorSize * v + DECLDESC_OFFSET)));
             int32_t size = KplElementSize(type) * elements;
             if (size < 0 || size > end - e) Bad();
             initial[size_t(v)] = e;
@@ -1105,9 +1108,9 @@ void Decompiler::Declarations(const uint8_t* decl, const uint8_t* init, int32_t 
     int32_t key = -1;
     Text t;
     for (int32_t v = 0; v < count; ++v) {
-        uint8_t type = frame[3 * v];
+        uint8_t type = frame[kDeclDescriptorSize * v + DECLDESC_STORAGE];
         int32_t storage = type & 7;
-        if (storage == KPLSTORE_NONE || 3 * count > length) Bad();
+        if (storage == KPLSTORE_NONE || kDeclDescriptorSize * count > length) Bad();
         int32_t k = type & 0x0F;
         if (k != key) {
             if (key >= 0) {
@@ -1126,8 +1129,8 @@ void Decompiler::Declarations(const uint8_t* decl, const uint8_t* init, int32_t 
             t.Add(", ");
         }
         int32_t elements = 0;
-        int32_t offset = LoadI16(frame, 3 * v + 1);
-        if (offset < 3 * count || offset >= length) Bad();
+        int32_t offset = LoadI16(frame, size_t(kDeclDescriptorSize * v + DECLDESC_OFFSET));
+        if (offset < kDeclDescriptorSize * count || offset >= length) Bad();
         if (!(type & kKplStoreScalar)) elements = LoadI16(frame, offset);
         std::string name = VarName(v);
         if (name.empty()) name = "v" + std::to_string(block_.base + v);
@@ -1196,9 +1199,10 @@ void Decompiler::Part(int32_t first, int32_t last, int32_t* varBase) {
     block_ = Block();
     block_.base = *varBase;
     if (decl) {
-        int32_t count = decl[1];
-        if (LoadI16(decl, 2) < 3 * count) Bad();
-        for (int32_t v = 0; v < count; ++v) block_.types.push_back(decl[4 + 3 * v]);
+        int32_t count = decl[DECL_COUNT];
+        if (LoadI16(decl, DECL_LENGTH) < kDeclDescriptorSize * count) Bad();
+        for (int32_t v = 0; v < count; ++v)
+            block_.types.push_back(decl[DECL_DESCRIPTORS + kDeclDescriptorSize * v + DECLDESC_STORAGE]);
         block_.names.assign(size_t(count), std::string());
         for (int32_t v = 0; v < count; ++v) {
             int32_t number = *varBase + v;

@@ -168,6 +168,22 @@ enum : int32_t {
 constexpr int32_t kKplDescriptorSize = 3;
 constexpr int32_t kKplMaxBlockVariables = 64;
 
+// Operands of instructions, offsets from the opcode: a literal's value; the
+// int16 length of a string or an allocation, then its bytes; a table's uint8
+// entry count, then its int32 entries; a 16-bit call's uint16 procedure
+// number and its arity (arguments << 4 | results). Declaration and
+// initial-value blocks (opcodes 15 and 16) are laid out by DECL_ and INITVAL_
+// (engine/core/world_db.h).
+enum : int32_t {
+    KPLLITERAL_VALUE = 1,
+    KPLSTRING_LENGTH = 1,
+    KPLSTRING_TEXT = 3,
+    KPLTABLE_COUNT = 1,
+    KPLTABLE_ENTRIES = 2,
+    KPLCALL16_NUMBER = 1,
+    KPLCALL16_ARITY = 3,
+};
+
 // ---- keyword records -------------------------------------------------------------------------
 // T_KPLKEYWORD: 27 bytes.
 enum : int32_t {
