@@ -7,6 +7,7 @@
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
@@ -15,6 +16,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/shell_services.h"
+#include "engine/shape/shape_data.h"
 
 uint8_t* gSelectedObject;
 uint16_t gWorldEditorFlags = 1;
@@ -31,10 +33,7 @@ uint8_t* gEditorLight;
 
 namespace {
 
-constexpr int32_t kWorldHeader = 256;
-constexpr int32_t kLayerEntry = 36;
-constexpr int32_t kLayerNameSize = 34;
-constexpr int16_t kLayerRecordType = 4;
+constexpr int32_t kWorldHeader = kChunkHeaderSize;
 
 // An object header's child/sibling link as offsets from the block start.
 struct Link {
@@ -102,9 +101,9 @@ uint8_t* WalkFirstRun(Visit visit) {
     if (q == nullptr || end == nullptr || q < gWorldBlock || q >= end) return nullptr;
     for (;;) {
         if (end - q < 2) return nullptr;
-        if (LoadU16(q, 0) == 0xFFFF) return q;
+        if (LoadU16(q, T_SHAPENAME::kKind) == kNameGroupEnd) return q;
         if (end - q < 4) return nullptr;
-        uint16_t len = LoadU16(q, 2);
+        uint16_t len = LoadU16(q, T_SHAPENAME::kLength);
         if (len < 4 || len > end - q) return nullptr;
         if (visit(q)) return q;
         q += len;
@@ -113,7 +112,7 @@ uint8_t* WalkFirstRun(Visit visit) {
 
 bool LayerNumberUsed(const uint8_t* record, int32_t count, const std::vector<uint16_t>& added, uint16_t n) {
     for (int32_t i = 0; i < count; ++i)
-        if (LoadU16(record, 6 + kLayerEntry * i) == n) return true;
+        if (LoadU16(record, size_t(LAYERREC_ENTRIES + kLayerEntry * i + LAYER_NUMBER)) == n) return true;
     return std::find(added.begin(), added.end(), n) != added.end();
 }
 
@@ -164,10 +163,10 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
     if (delta != 0) {
         if (gWorldRecordList && gWorldRecordList > dst) {
             gWorldRecordList += delta;
-            StoreI32(gWorldBlock, 240, static_cast<int32_t>(gWorldRecordList - gWorldBlock));
+            StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, static_cast<int32_t>(gWorldRecordList - gWorldBlock));
         }
-        int32_t stamp = LoadI32(gWorldBlock, 236);
-        if (stamp != 0 && stamp >= at) StoreI32(gWorldBlock, 236, stamp + delta);
+        int32_t stamp = LoadI32(gWorldBlock, CHUNK_STAMP_OFFSET);
+        if (stamp != 0 && stamp >= at) StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, stamp + delta);
         for (uint8_t*& v : gViewpointTable)
             if (v > dst && v < gWorldBlock + gWorldBlockUsed) v += delta;
         gWorldBlockUsed += delta;
@@ -197,12 +196,8 @@ int32_t gLinkUndoOld2;
 
 namespace {
 
-constexpr uint32_t kFlagsAHoldsNone = 0x200000;
 constexpr int32_t kMaxContainmentDepth = 32;
 constexpr uint8_t kWorldEditorKind = 0x20;
-// ROTATIONS: angles at +4, pivot at +18.
-constexpr int32_t kRotAngles = 4;
-constexpr int32_t kRotPivot = 18;
 constexpr int32_t kRotLength = 30;
 
 uint8_t* RootHeader() {
@@ -282,13 +277,13 @@ void RotatedBox(const uint8_t* h, int32_t mn[3], int32_t mx[3]) {
     T_MATRIX3 m{};
     int16_t code = 0;
     if (rot)
-        code = Mat3FromAnglesYXZ(LoadU16(rot, kRotAngles), LoadU16(rot, kRotAngles + 2), LoadU16(rot, kRotAngles + 4), &m);
+        code = Mat3FromAnglesYXZ(LoadU16(rot, ROT_ANGLES), LoadU16(rot, ROT_ANGLES + 2), LoadU16(rot, ROT_ANGLES + 4), &m);
     for (int k = 0; k < 8; ++k) {
         int32_t v[3] = {(k & 4) ? size[0] : 0, (k & 2) ? size[1] : 0, (k & 1) ? size[2] : 0};
         if (rot) {
             int32_t c[3];
             for (int i = 0; i < 3; ++i) {
-                c[i] = LoadI32(rot, size_t(kRotPivot + 4 * i));
+                c[i] = LoadI32(rot, size_t(ROT_PIVOT + 4 * i));
                 v[i] = int32_t(uint32_t(v[i]) - uint32_t(c[i]));
             }
             RotateVector32(v, &m, code);
@@ -343,7 +338,7 @@ void RebaseObjectPosition(int32_t, uint8_t* newParent, uint8_t* obj) {
     const uint8_t* rot = RotationsOf(obj);
     int32_t p[3], centre[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
-        if (rot) centre[i] = LoadI32(rot, size_t(kRotPivot + 4 * i));
+        if (rot) centre[i] = LoadI32(rot, size_t(ROT_PIVOT + 4 * i));
         p[i] = int32_t(uint32_t(LoadI32(obj, size_t(OBJ_POSITION + 4 * i))) + uint32_t(centre[i]));
     }
     // Through the parent's chain from the outermost ancestor down.
@@ -413,15 +408,16 @@ void RefreshObjectTextureMaps(int16_t) {}
 uint8_t* FindLayerRecord() {
     uint8_t* found = nullptr;
     WalkFirstRun([&](uint8_t* rec) {
-        if (LoadI16(rec, 0) != kLayerRecordType || LoadU16(rec, 2) < 6) return false;
+        if (LoadI16(rec, T_SHAPENAME::kKind) != kLayerRecordType || LoadU16(rec, T_SHAPENAME::kLength) < LAYERREC_ENTRIES)
+            return false;
         found = rec;
         return true;
     });
     gLayerCount = 0;
     if (found) {
         // Only the entries that lie inside the record count.
-        int32_t room = (LoadU16(found, 2) - 6) / kLayerEntry;
-        gLayerCount = static_cast<int16_t>(std::min<int32_t>(LoadU16(found, 4), room));
+        int32_t room = (LoadU16(found, T_SHAPENAME::kLength) - LAYERREC_ENTRIES) / kLayerEntry;
+        gLayerCount = static_cast<int16_t>(std::min<int32_t>(LoadU16(found, LAYERREC_COUNT), room));
     }
     return found;
 }
@@ -434,14 +430,15 @@ int16_t EnsureLayers(uint16_t countIn) {
     if (rec == nullptr) {
         uint8_t* endMark = WalkFirstRun([](uint8_t*) { return false; });
         if (endMark == nullptr) return -1;
-        uint8_t fresh[6 + 2 * kLayerEntry] = {};
-        StoreI16(fresh, 0, kLayerRecordType);
-        StoreU16(fresh, 2, sizeof fresh);
-        StoreU16(fresh, 4, 2);
-        StoreU16(fresh, 6, 0);
-        std::memcpy(fresh + 8, "Default", 7);
-        StoreU16(fresh, 6 + kLayerEntry, 1);
-        std::memcpy(fresh + 8 + kLayerEntry, "System", 6);
+        uint8_t fresh[LAYERREC_ENTRIES + 2 * kLayerEntry] = {};
+        StoreI16(fresh, T_SHAPENAME::kKind, kLayerRecordType);
+        StoreU16(fresh, T_SHAPENAME::kLength, sizeof fresh);
+        StoreU16(fresh, LAYERREC_COUNT, 2);
+        uint8_t* layer = fresh + LAYERREC_ENTRIES;
+        StoreU16(layer, LAYER_NUMBER, 0);
+        std::memcpy(layer + LAYER_NAME, "Default", 7);
+        StoreU16(layer + kLayerEntry, LAYER_NUMBER, 1);
+        std::memcpy(layer + kLayerEntry + LAYER_NAME, "System", 6);
         ReplaceWorldBytes(endMark, sizeof fresh, 0, gWorldBlock + gWorldBlockCapacity, fresh);
         if (gOutOfMemoryFlag) return -1;
         rec = FindLayerRecord();
@@ -456,18 +453,18 @@ int16_t EnsureLayers(uint16_t countIn) {
         while (n < 256 && LayerNumberUsed(rec, have, numbers, n)) ++n;
         numbers.push_back(n);
         uint8_t e[kLayerEntry] = {};
-        StoreU16(e, 0, n);
-        std::snprintf(reinterpret_cast<char*>(e + 2), kLayerNameSize, "Layer %d", i);
+        StoreU16(e, LAYER_NUMBER, n);
+        std::snprintf(reinterpret_cast<char*>(e + LAYER_NAME), kLayerNameSize, "Layer %d", i);
         entries.insert(entries.end(), e, e + kLayerEntry);
     }
-    int32_t oldLength = LoadU16(rec, 2);
+    int32_t oldLength = LoadU16(rec, T_SHAPENAME::kLength);
     int32_t recOffset = static_cast<int32_t>(rec - gWorldBlock);
-    ReplaceWorldBytes(rec + 6 + kLayerEntry * have, static_cast<int32_t>(entries.size()),
-                      oldLength - 6 - kLayerEntry * have, gWorldBlock + gWorldBlockCapacity, entries.data());
+    ReplaceWorldBytes(rec + LAYERREC_ENTRIES + kLayerEntry * have, static_cast<int32_t>(entries.size()),
+                      oldLength - LAYERREC_ENTRIES - kLayerEntry * have, gWorldBlock + gWorldBlockCapacity, entries.data());
     if (gOutOfMemoryFlag) return -1;
     rec = gWorldBlock + recOffset;
-    StoreU16(rec, 2, static_cast<uint16_t>(6 + kLayerEntry * count));
-    StoreU16(rec, 4, static_cast<uint16_t>(count));
+    StoreU16(rec, T_SHAPENAME::kLength, static_cast<uint16_t>(LAYERREC_ENTRIES + kLayerEntry * count));
+    StoreU16(rec, LAYERREC_COUNT, static_cast<uint16_t>(count));
     gLayerCount = static_cast<int16_t>(count);
     return 0;
 }
