@@ -18,13 +18,6 @@
 
 namespace {
 
-// Image chunk layout: the count at +256, then 8-byte records {uint16 width,
-// uint16 height (both & 0x3FFF), Ref32 pixels}.
-constexpr int32_t kImageBlockCount = 256;
-constexpr int32_t kImageBlockRecords = 258;
-constexpr int32_t kImageSlotSize = 8;
-constexpr int32_t kImageSlotPixels = 4;
-constexpr uint16_t kImageSideMask = 0x3FFF;
 
 char sLabelLine[kLabelLineChars + 1];
 char sTextRun[kTextRunChars + 1];
@@ -66,10 +59,10 @@ const uint8_t* ImageSlot(int16_t image, const uint8_t** blockStart, const uint8_
     const uint8_t* block = system ? gInterfaceImageBlock : gImageBlock;
     const int32_t used = system ? gInterfaceImageBlockUsed : gImageBlockUsed;
     const int32_t count = system ? InterfaceImageCount() : WorldImageCount();
-    if (!block || n < 1 || n >= count || kImageBlockRecords + int64_t(kImageSlotSize) * (n + 1) > used) return nullptr;
+    if (!block || n < 1 || n >= count || SPRT_RECORDS + int64_t(SPRT_RECORD_SIZE) * (n + 1) > used) return nullptr;
     *blockStart = block;
     *blockEnd = block + used;
-    return block + kImageBlockRecords + size_t(kImageSlotSize) * size_t(n);
+    return block + SPRT_RECORDS + size_t(SPRT_RECORD_SIZE) * size_t(n);
 }
 
 // Skips `count` shown characters of a label line; a marker before the next
@@ -117,9 +110,9 @@ void DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t colour) {
     const int16_t ends[2][2] = {{x0, y0}, {x1, y1}};
     for (int32_t i = 0; i < 2; ++i) {
         uint8_t* v = item + POLY_VERTICES + i * ps;
-        StoreI16(v, 0, ends[i][0]);
-        StoreI16(v, 2, ends[i][1]);
-        if (ps > 4) StoreU8(v, 4, 255);
+        StoreI16(v, VERTEX_X, ends[i][0]);
+        StoreI16(v, VERTEX_Y, ends[i][1]);
+        if (ps > VERTEX_MARK) StoreU8(v, VERTEX_MARK, 255);
     }
     AppendDisplayItem(DISPITEM_POLYGONS, item, uint16_t(POLY_VERTICES + 2 * ps), 0, 0);
 }
@@ -319,8 +312,8 @@ void BlitImageScaled(int16_t image, int16_t x0, int16_t y0, int16_t x1, int16_t 
     const uint8_t *blockStart, *blockEnd;
     const uint8_t* slot = ImageSlot(image, &blockStart, &blockEnd);
     if (!slot) return;
-    const int32_t width = LoadU16(slot, 0) & kImageSideMask, height = LoadU16(slot, 2) & kImageSideMask;
-    const auto* px = static_cast<const uint8_t*>(PtrOf(LoadU32(slot, kImageSlotPixels)));
+    const int32_t width = LoadU16(slot, SPRTREC_WIDTH) & kSprtSizeMask, height = LoadU16(slot, SPRTREC_HEIGHT) & kSprtSizeMask;
+    const auto* px = static_cast<const uint8_t*>(PtrOf(LoadU32(slot, SPRTREC_PIXELS)));
     if (!px || width == 0 || width > kMaxScaledImageWidth || height == 0 || height > kMaxScaledImageHeight) return;
     if (px < blockStart || blockEnd - px < int64_t(width) * height) return;  // pixels outside the block
     const int32_t bw = int16_t(x1 - x0 + 1), bh = int16_t(y1 - y0 + 1);
