@@ -117,7 +117,9 @@ TEST(DataSlots, PaletteBlockFollowsTheFlagsAndTheAnswer) {
         if (c.answer) HeadlessQueueAlertAnswer(c.answer);
         EXPECT_EQ(LoadDataSlotFile(e.file("pic.pcx").c_str(), 7, c.flags), c.result);
         EXPECT_EQ(HeadlessAlerts().size(), c.answer ? 1u : 0u);
-        if (c.answer) EXPECT_EQ(HeadlessAlerts()[0].text, Msg(2554));
+        if (c.answer) {
+            EXPECT_EQ(HeadlessAlerts()[0].text, Msg(2554));
+        }
         if (c.marker < 0) {
             EXPECT_EQ(gDataSlotLength[7], 0);
             continue;

@@ -177,7 +177,9 @@ TEST(FileCommands, EachPartLoadsSavesAndRenews) {
         HeadlessQueueFileChoice(e.file("IN.DAT"));
         ASSERT_EQ(k.load(), 0) << LastAlert();
         EXPECT_EQ(*k.used, int32_t(file.size()));
-        if (k.bit != CHUNKBIT_IMAGES) EXPECT_EQ(Data(BlockBytes(k)), Data(Masked(file, k)));  // images hold references
+        if (k.bit != CHUNKBIT_IMAGES) {
+            EXPECT_EQ(Data(BlockBytes(k)), Data(Masked(file, k)));  // images hold references
+        }
 
         gDirtyFlags |= k.bit;
         HeadlessQueueFileChoice(e.file(std::string("OUT") + k.name));
