@@ -1708,6 +1708,7 @@ int32_t CompileKpl(const char* source, int32_t sourceLength, uint8_t* output, in
             StoreI16(comments, at, kKplCommentsEnd);
         }
         if (size > 0) std::memcpy(output, c.code.data(), size_t(size));
+        KplCodeChanged();  // the output may be code a run has decoded
         return size;
     } catch (...) {
         gKplCompileErrorOffset = 0;

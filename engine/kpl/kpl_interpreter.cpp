@@ -38,20 +38,15 @@ KplHandler gKplExtensions[kKplExtensionSlots];
 uint8_t* gKplCodeStart;
 uint8_t* gKplCodeEnd;
 bool gKplUnderflow;
+KplCallFrame gKplCallFrames[kKplOwnerStackSize];
+int32_t gKplFastPath = 1;
+uint32_t gKplRangeVersion;
+uint32_t gKplCodeEpoch;
 
 namespace {
 
 bool sTableReady = false;
 bool sRunning = false;
-
-// The caller's code region and the loop depth at which a call's three saved
-// entries start; one per entry of gKplOwnerStack.
-struct CallFrame {
-    uint8_t* codeStart;
-    uint8_t* codeEnd;
-    int16_t loopBase;
-};
-CallFrame sFrames[kKplOwnerStackSize];
 
 // Places a run may reach through script pointers.
 enum RangeKind : uint8_t { kCode, kDeclarations, kBuffer, kData, kDataReadOnly };
@@ -70,12 +65,14 @@ struct RangeTable {
     void Clear() {
         count = 0;
         next = firstReused;
+        ++gKplRangeVersion;
     }
     void Add(uint8_t* lo, uint8_t* hi, RangeKind kind) {
         for (int i = 0; i < count; ++i) {
             const Range& r = ranges[i];
             if (r.lo == lo && r.hi == hi && r.kind == kind) return;
         }
+        ++gKplRangeVersion;
         if (count < capacity) {
             ranges[count++] = {lo, hi, kind};
             return;
@@ -159,13 +156,17 @@ const Range* EngineRangeHolding(const Range* ranges, int count, const uint8_t* a
     return nullptr;
 }
 
-void BudgetPump() {
+}  // namespace
+
+void KplBudgetPump() {
     PumpMessages();
     gKplStepBudget = kKplStepBudget;
+    // Whatever ran in the pump may have changed programs.
+    ++gKplCodeEpoch;
     if (KplAbortKeysHeld()) gKplStatus = KPLERR_ABORTED;
 }
 
-}  // namespace
+void KplCodeChanged() { ++gKplCodeEpoch; }
 
 // ---- tables ----------------------------------------------------------------------------------------
 void InvalidKplOpcode() { gKplStatus = KPLERR_INVALID_OPCODE; }
@@ -185,6 +186,7 @@ void InitKplOpcodeTable() {
     InstallKplStringBuiltins(gKplOpcodeHandlers);
     InstallKplQueryBuiltins(gKplOpcodeHandlers);
     InstallKplDdeBuiltins(gKplOpcodeHandlers);
+    KplNoteCoreHandlers();
     sTableReady = true;
 }
 
@@ -201,12 +203,46 @@ int16_t RunKplProgram(uint8_t* code, int32_t length) {
     gKplLocalFrame = nullptr;
     gKplResumeBlock = nullptr;
     gKplProgramOwner = gCurrentObjectNumber;
+    // Code may have changed since the last run: decoded forms are checked
+    // against their bytes again before use.
+    ++gKplCodeEpoch;
     sRun.Clear();
     sFields.Clear();
     gKplCodeStart = code;
     gKplCodeEnd = code + length;
     AddRunRange(gKplCodeStart, gKplCodeEnd, kCode);
     return ExecuteKplCode(code);
+}
+
+void KplPlainStep() {
+    uint8_t* ip = gKplIP;
+    if (ip < gKplCodeStart || ip >= gKplCodeEnd) {
+        gKplStatus = KPLERR_INVALID_OPCODE;
+        return;
+    }
+    gKplInstructionStart = ip;
+    uint32_t b = *ip;
+    gKplIP = ip + 1;
+    if (b < KPLOP_TWO_BYTE) {
+        gKplOpcodeHandlers[b]();
+    } else if (gKplIP >= gKplCodeEnd) {
+        gKplStatus = KPLERR_INVALID_OPCODE;
+    } else {
+        uint32_t c = *gKplIP++;
+        if (b == KPLOP_EXTENSION) {
+            if (KplHandler ext = gKplExtensions[c])
+                ext();
+            else
+                gKplStatus = KPLERR_INVALID_OPCODE;
+        } else {
+            uint32_t op = (b - 251) * 256 + c;
+            if (op >= static_cast<uint32_t>(kKplOpcodeSlots))
+                gKplStatus = KPLERR_INVALID_OPCODE;
+            else
+                gKplOpcodeHandlers[op]();
+        }
+    }
+    KplAfterInstruction();
 }
 
 int16_t ExecuteKplCode(uint8_t* code) {
@@ -217,43 +253,19 @@ int16_t ExecuteKplCode(uint8_t* code) {
     gKplIP = code;
     gKplStepBudget = kKplStepBudget;
     gKplUnderflow = false;
+    bool decoded = gKplFastPath && KplCoreHandlersInPlace();
     while (gKplStatus > 0) {
-        if ((gKplDebugFlags & KPLDEBUG_STEP) && gKplDebugCheck) {
+        bool stepping = (gKplDebugFlags & KPLDEBUG_STEP) && gKplDebugCheck;
+        if (decoded && !stepping) {
+            // Runs until the run ends or the debugger wants every instruction.
+            KplRunDecoded();
+            continue;
+        }
+        if (stepping) {
             gKplStatus = gKplDebugCheck(gKplStatus);
             if (gKplStatus <= 0) break;
         }
-        uint8_t* ip = gKplIP;
-        if (ip < gKplCodeStart || ip >= gKplCodeEnd) {
-            gKplStatus = KPLERR_INVALID_OPCODE;
-            break;
-        }
-        gKplInstructionStart = ip;
-        uint32_t b = *ip;
-        gKplIP = ip + 1;
-        if (b < KPLOP_TWO_BYTE) {
-            gKplOpcodeHandlers[b]();
-        } else if (gKplIP >= gKplCodeEnd) {
-            gKplStatus = KPLERR_INVALID_OPCODE;
-        } else {
-            uint32_t c = *gKplIP++;
-            if (b == KPLOP_EXTENSION) {
-                if (KplHandler ext = gKplExtensions[c])
-                    ext();
-                else
-                    gKplStatus = KPLERR_INVALID_OPCODE;
-            } else {
-                uint32_t op = (b - 251) * 256 + c;
-                if (op >= static_cast<uint32_t>(kKplOpcodeSlots))
-                    gKplStatus = KPLERR_INVALID_OPCODE;
-                else
-                    gKplOpcodeHandlers[op]();
-            }
-        }
-        if (gKplStackDepth > kKplStackSize - 1) gKplStatus = KPLERR_STACK_OVERFLOW;
-        if (gKplStackDepth < 0 || gKplUnderflow) {
-            gKplStatus = KPLERR_STACK_UNDERFLOW;
-            gKplUnderflow = false;
-        }
+        KplPlainStep();
     }
     // A failed program starts from its beginning at its next run.
     if (gKplStatus != 0 && gKplResumeBlock) StoreI32(gKplResumeBlock, KPLRESUME_OFFSET, 0);
@@ -325,11 +337,11 @@ void KplJump(int32_t displacement) {
 bool KplAbortKeysHeld() { return gKeyboardState && (gKeyboardState->modifiers & 3) == 3; }
 
 void KplBudgetStep() {
-    if (gKplStepBudget-- == 0) BudgetPump();
+    if (gKplStepBudget-- == 0) KplBudgetPump();
 }
 
 int32_t KplLoopEntriesAvailable() {
-    int32_t floor = gKplOwnerDepth > 0 ? sFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
+    int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
     int32_t n = gKplLoopDepth - floor;
     return n > 0 ? n : 0;
 }
@@ -338,13 +350,17 @@ int32_t KplLoopEntriesAvailable() {
 uint8_t* KplCodeStart() { return gKplCodeStart; }
 uint8_t* KplCodeEnd() { return gKplCodeEnd; }
 
-static bool ValidRegion(uint8_t* start, uint8_t* end, uint8_t* entry) {
+void KplAddCodeRange(uint8_t* start, uint8_t* end) { AddRunRange(start, end, kCode); }
+
+bool KplDataSpan(const uint8_t* a, uint8_t** lo, uint8_t** hi) { return DataHolding(a, 1, lo, hi); }
+
+bool KplValidRegion(uint8_t* start, uint8_t* end, uint8_t* entry) {
     return start && end > start && ArenaContains(start) && ArenaContains(end - 1) && entry >= start &&
            entry < end;
 }
 
 bool KplSwitchCode(uint8_t* start, uint8_t* end, uint8_t* entry) {
-    if (!ValidRegion(start, end, entry)) {
+    if (!KplValidRegion(start, end, entry)) {
         gKplStatus = KPLERR_INVALID_OPCODE;
         return false;
     }
@@ -364,11 +380,11 @@ bool KplEnterCall(uint8_t* start, uint8_t* end, uint8_t* entry, int32_t argCount
         gKplStatus = KPLERR_STACK_UNDERFLOW;
         return false;
     }
-    if (!ValidRegion(start, end, entry)) {
+    if (!KplValidRegion(start, end, entry)) {
         gKplStatus = KPLERR_INVALID_OPCODE;
         return false;
     }
-    sFrames[gKplOwnerDepth] = {gKplCodeStart, gKplCodeEnd, gKplLoopDepth};
+    gKplCallFrames[gKplOwnerDepth] = {gKplCodeStart, gKplCodeEnd, gKplLoopDepth};
     gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(gKplLocalFrame));
     gKplLoopStack[gKplLoopDepth++] = gKplFrameBase;
     gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(gKplIP));
@@ -381,7 +397,7 @@ bool KplEnterCall(uint8_t* start, uint8_t* end, uint8_t* entry, int32_t argCount
 
 bool KplReturnFromCall() {
     if (gKplOwnerDepth <= 0) return false;
-    const CallFrame f = sFrames[gKplOwnerDepth - 1];
+    const KplCallFrame f = gKplCallFrames[gKplOwnerDepth - 1];
     --gKplOwnerDepth;
     gKplProgramOwner = gKplOwnerStack[gKplOwnerDepth];
     if (gKplLoopDepth < f.loopBase + 3) {  // the frame's entries are gone
@@ -522,12 +538,14 @@ void AddKplDataRange(void* start, int32_t length, int32_t writable) {
     if (sEngineRangeCount >= kEngineRanges) return;
     auto lo = static_cast<uint8_t*>(start);
     sEngineRanges[sEngineRangeCount++] = {lo, lo + length, writable ? kData : kDataReadOnly};
+    ++gKplRangeVersion;
 }
 
 void RemoveKplDataRange(void* start) {
     for (int i = 0; i < sEngineRangeCount; ++i) {
         if (sEngineRanges[i].lo == start) {
             sEngineRanges[i] = sEngineRanges[--sEngineRangeCount];
+            ++gKplRangeVersion;
             return;
         }
     }

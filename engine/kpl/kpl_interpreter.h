@@ -80,6 +80,16 @@ int16_t RunKplProgram(uint8_t* code, int32_t length);
 // of the last RunKplProgram stays in force (the debugger continues runs).
 int16_t ExecuteKplCode(uint8_t* code);
 
+// The way runs execute: 1 (the default) dispatches on a decoded form of the
+// code, cached per code region and checked against the code bytes; 0 runs
+// the plain loop that fetches every instruction from the bytes. Both give the
+// same statuses, stacks, variables and message pumps; with the debugger's
+// per-instruction check on, runs take the plain loop.
+extern int32_t gKplFastPath;
+// Code bytes were written outside a run's own effects (a loader, an editor,
+// the compiler): decoded forms are checked against their bytes before reuse.
+void KplCodeChanged();
+
 // ---- the value stack ----------------------------------------------------------------------------
 // Push stores at the entry gKplStackDepth and increments the depth; an entry
 // beyond the 64 slots is not written (the loop then stops with -2).

@@ -101,6 +101,50 @@ void KplNoteBuffer(uint8_t* start, int32_t length);
 // Clears the run's call frames (resume restores a fresh loop stack).
 void KplClearCallFrames();
 
+// ---- the two ways of running code ------------------------------------------------------------
+// The caller's code region and the loop depth at which a call's three saved
+// entries start; one per entry of gKplOwnerStack.
+struct KplCallFrame {
+    uint8_t* codeStart;
+    uint8_t* codeEnd;
+    int16_t loopBase;
+};
+extern KplCallFrame gKplCallFrames[kKplOwnerStackSize];
+// Counts every change of the places a run may reach (kpl_interpreter.cpp):
+// what was learnt about a variable's place holds while it stays the same.
+extern uint32_t gKplRangeVersion;
+// Counts the moments code may have changed: each run's start, each message
+// pump and each KplCodeChanged. A decoded form is checked against its code
+// bytes once per epoch.
+extern uint32_t gKplCodeEpoch;
+// The checks after every instruction: the stack's bounds.
+inline void KplAfterInstruction() {
+    if (gKplStackDepth > kKplStackSize - 1) gKplStatus = KPLERR_STACK_OVERFLOW;
+    if (gKplStackDepth < 0 || gKplUnderflow) {
+        gKplStatus = KPLERR_STACK_UNDERFLOW;
+        gKplUnderflow = false;
+    }
+}
+// The plain loop's step: fetches, checks and executes the one instruction at
+// gKplIP through the opcode table, then KplAfterInstruction.
+void KplPlainStep();
+// The message pump of the step budget (KplBudgetStep when the budget is spent).
+void KplBudgetPump();
+// Whether [start, end) is a code region a run may enter at `entry`.
+bool KplValidRegion(uint8_t* start, uint8_t* end, uint8_t* entry);
+// Adds a code region to the places of the run (as KplSwitchCode does).
+void KplAddCodeRange(uint8_t* start, uint8_t* end);
+// The variable or buffer holding `a` as `index` finds it: false when none.
+bool KplDataSpan(const uint8_t* a, uint8_t** lo, uint8_t** hi);
+// The decoded way (kpl_decoded.cpp): runs from gKplIP until the status is no
+// longer positive or the debugger's per-instruction check is switched on,
+// with every effect of the plain loop.
+void KplRunDecoded();
+// Notes the handlers of the opcodes the decoded form runs by itself (after
+// the table is filled), and whether they are still the ones in the table.
+void KplNoteCoreHandlers();
+bool KplCoreHandlersInPlace();
+
 // An 8-byte NUL-padded name field as text: up to its first NUL, at most 8
 // characters.
 inline std::string KplFieldName(const uint8_t* p) {

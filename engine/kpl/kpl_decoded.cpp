@@ -1,0 +1,942 @@
+// The decoded way of running code. A code region is decoded once into a table
+// of operations, one for every instruction start a linear sweep finds; an
+// operation may stand for a short run of instructions that is frequent in
+// compiled programs (read a variable, compare with a literal and branch, add
+// a literal to a variable, ...). Every operation checks up front, on the
+// stack and the variables it is about to use, that it is on the common path
+// it was made for; when a check fails, or for any instruction it has no
+// operation of its own for (every built-in), it runs the instruction through
+// the opcode table exactly as the plain loop does. The effects of an
+// operation are those of its instructions in order: the same stack entries
+// (also those left above the top), variables, loop and call stacks, jumps
+// and budget steps, and so the same message pumps.
+//
+// A decoded form is keyed by its region's start and length and holds a copy
+// of the region's bytes; the bytes a run itself writes (variables, the
+// `init` flag, resume blocks, `alloc` buffers) are not compared. The copy is
+// compared again once per code epoch (every run, every message pump, every
+// KplCodeChanged), and a region whose bytes changed is decoded again.
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/world_db.h"
+#include "engine/kpl/kpl_builtins.h"
+#include "engine/kpl/kpl_decompiler.h"
+#include "engine/kpl/kpl_local.h"
+
+namespace {
+
+// ---- the handlers the decoded operations stand in for ---------------------------------------------
+enum : int32_t {
+    OP_VAR = 142,
+    OP_RETURN_VALUE = 133,
+    OP_PARAMETER = 449,  // 449..455: p1..p7
+};
+constexpr int32_t kReliedSlots[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  18, 22, 33, 40, 41, 42,  43,  44,
+                                    45, 46, 48, 49, 50, 51, 52, 66, 75, 76, 80, 81, 82, 83, 84,  85,  111,
+                                    113, 133, 142, 449, 450, 451, 452, 453, 454, 455, 240, 241, 242, 243, 244,
+                                    245, 246, 247, 248, 249, 250, 251};
+KplHandler sCoreHandlers[kKplOpcodeSlots];
+
+// ---- decoded operations -----------------------------------------------------------------------------
+enum Kind : uint8_t {
+    kGeneric,     // one instruction through the opcode table
+    kNop,         // do, endif
+    kLit,         // push literal a
+    kLoad,        // push the value of operand (src, a)
+    kRefVar,      // push the reference of variable a
+    kRefVarLoad,  // push the reference and the value of variable x
+    kArith,       // top two: arithmetic b
+    kArithAssignDrop,  // arithmetic b; =; drop   (hint: variable x)
+    kArithLit,    // literal a; arithmetic b
+    kLoadArithLit,// operand (src, x); literal a; arithmetic b
+    kCompare,     // top two: comparison b
+    kCompareJump, // comparison b; conditional jump
+    kLoadCompareJump,  // operand (src, x); literal a; comparison b; conditional jump
+    kCondJump,    // if, until, while
+    kJump,        // else, endwhile, exit
+    kAssignDrop,  // =; drop   (hint: variable x)
+    kAddAssignDrop,    // += or -= (b: 1 subtracts); drop   (hint: variable x)
+    kAddVar,      // variable x; literal a; += or -= (b); drop
+    kIndexVar,    // variable x (array); value of variable a; index
+    kRepeat,
+    kNext,
+    kCall16,      // call of world procedure a, c operand bytes in all
+    kReturnValue,
+};
+enum Source : uint8_t { kSrcVar, kSrcParam };
+enum Arith : uint8_t { kAdd, kSub, kMul, kDiv, kRem };
+enum Compare : uint8_t { kEq, kNe, kLt, kGt, kLe, kGe };
+
+struct Op {
+    Kind kind;
+    uint8_t src;    // Source of a kLoad* operand
+    uint8_t b;      // arithmetic, comparison, subtract
+    uint8_t lastLength;  // bytes of the last instruction (the jump of a fused branch)
+    int32_t at;     // offset of the first instruction
+    int32_t end;    // offset after the last instruction
+    int32_t next;   // operation at `end`, or -1
+    int32_t target; // operation at the jump target, or -1
+    int32_t targetAt;
+    int32_t a;
+    int32_t x;      // variable, parameter, or hint (-1 none)
+    int32_t slot;   // kGeneric: opcode slot (or 1024 + extension)
+};
+
+struct Block {
+    uint8_t* start = nullptr;
+    int32_t length = 0;
+    uint32_t epoch = 0;
+    std::vector<Op> ops;
+    std::vector<int32_t> opAt;  // offset -> operation, -1 where no instruction starts
+    std::vector<uint8_t> copy;
+    std::vector<std::pair<int32_t, int32_t>> stable;  // spans of `copy` compared
+};
+
+std::unordered_map<uint8_t*, std::unique_ptr<Block>> sBlocks;
+constexpr size_t kMaxBlocks = 4096;
+
+// ---- decoding ---------------------------------------------------------------------------------------
+struct Instruction {
+    int32_t at;
+    int32_t length;
+    int32_t slot;  // 0..767, 1024 + extension
+};
+
+int32_t SlotAt(const uint8_t* p, int32_t length) {
+    uint32_t b = p[0];
+    if (b < KPLOP_TWO_BYTE) return int32_t(b);
+    if (length < 2) return -1;
+    if (b == KPLOP_EXTENSION) return kKplExtensionOpcodeBase + p[1];
+    return int32_t((b - 251) * 256 + p[1]);
+}
+
+// The value of an integer literal instruction, as its handler pushes it.
+bool LiteralValue(const uint8_t* p, const Instruction& in, int32_t* v) {
+    switch (in.slot) {
+        case 40: case 46: *v = 0; return true;
+        case 41: *v = 1; return true;
+        case 42: *v = 2; return true;
+        case 43: case 45: *v = -1; return true;
+        case 44: *v = -2; return true;
+    }
+    if (in.slot < KPLOP_INT_LITERAL || in.slot > KPLOP_BINARY_LITERAL + 3) return false;
+    int32_t bytes = (in.slot - KPLOP_INT_LITERAL) % 4 + 1;
+    if (in.length != 1 + bytes) return false;
+    uint32_t u = 0;
+    for (int32_t i = bytes - 1; i >= 0; --i) u = (u << 8) | p[1 + i];
+    int32_t shift = 32 - 8 * bytes;
+    *v = static_cast<int32_t>(u << shift) >> shift;
+    return true;
+}
+
+int ArithOf(int32_t slot) { return slot >= 48 && slot <= 52 ? slot - 48 : -1; }
+int CompareOf(int32_t slot) { return slot >= 80 && slot <= 85 ? slot - 80 : -1; }
+bool IsCondJump(int32_t slot) { return slot == KPLOP_IF || slot == KPLOP_UNTIL || slot == KPLOP_WHILE; }
+bool IsJump(int32_t slot) { return slot == KPLOP_ELSE || slot == KPLOP_ENDWHILE || slot == KPLOP_EXIT; }
+
+// Bytes a run writes inside the region from the instruction at `p`: [from, to)
+// relative to p, or false.
+bool MutableSpan(const uint8_t* p, const Instruction& in, int32_t* from, int32_t* to) {
+    switch (in.slot) {
+        case KPLOP_DEFVAR: *from = 4; *to = in.length; return true;  // descriptors and storage
+        case KPLOP_INIT: *from = 1; *to = 2; return true;            // the done flag
+        case KPLOP_RESUME: *from = 1; *to = in.length; return true;  // offset and saved slots
+        case KPLOP_ALLOC: *from = 3; *to = in.length; return true;   // the buffer
+    }
+    (void)p;
+    return false;
+}
+
+void Decode(Block& blk) {
+    const uint8_t* code = blk.start;
+    const int32_t n = blk.length;
+    blk.ops.clear();
+    blk.opAt.assign(size_t(n), -1);
+    blk.copy.assign(code, code + n);
+    blk.stable.clear();
+    std::vector<Instruction> ins;
+    int32_t stableFrom = 0;
+    for (int32_t at = 0; at < n;) {
+        int32_t len = KplInstructionLengthIn(code + at, n - at);
+        if (len <= 0) break;
+        Instruction in{at, len, SlotAt(code + at, len)};
+        int32_t from, to;
+        if (MutableSpan(code + at, in, &from, &to) && from < to) {
+            if (at + from > stableFrom) blk.stable.push_back({stableFrom, at + from - stableFrom});
+            stableFrom = at + to;
+        }
+        ins.push_back(in);
+        // The twelve bytes of a procedure header are not executed.
+        at += in.slot == KPLOP_PROC ? std::min<int32_t>(KPLPROC_SIZE, n - at) : len;
+    }
+    if (n > stableFrom) blk.stable.push_back({stableFrom, n - stableFrom});
+
+    const int32_t count = int32_t(ins.size());
+    auto slot = [&](int32_t i) { return i < count ? ins[size_t(i)].slot : -1; };
+    auto lit = [&](int32_t i, int32_t* v) { return i < count && LiteralValue(code + ins[size_t(i)].at, ins[size_t(i)], v); };
+    // An operand: literal v then `var` (a variable's reference) / then a read.
+    auto refVar = [&](int32_t i, int32_t* v) { return lit(i, v) && slot(i + 1) == OP_VAR; };
+    auto load = [&](int32_t i, uint8_t* src, int32_t* x) -> int32_t {  // instructions used, 0 none
+        int32_t v;
+        if (refVar(i, &v) && slot(i + 2) == KPLOP_DEREF) {
+            *src = kSrcVar;
+            *x = v;
+            return 3;
+        }
+        int32_t s = slot(i);
+        if (s >= OP_PARAMETER && s <= OP_PARAMETER + 6 && slot(i + 1) == KPLOP_DEREF) {
+            *src = kSrcParam;
+            *x = s - OP_PARAMETER;
+            return 2;
+        }
+        return 0;
+    };
+    // Decode-time guess of which variable each stack entry refers to.
+    std::vector<int32_t> hints;
+    auto pushHint = [&](int32_t h) { hints.push_back(h); };
+    auto popHints = [&](size_t k) { hints.resize(hints.size() >= k ? hints.size() - k : 0); };
+    auto hintAt = [&](size_t fromTop) { return hints.size() > fromTop ? hints[hints.size() - 1 - fromTop] : -1; };
+
+    // The guesses follow the operations as they run one after the other;
+    // the operations decoded inside a fused run of instructions (entered
+    // only by a jump into it) work on a copy.
+    int32_t chain = 0;
+    std::vector<int32_t> saved;
+    for (int32_t i = 0; i < count; ++i) {
+        const Instruction& in = ins[size_t(i)];
+        const bool onChain = i == chain;
+        if (!onChain) saved = hints;
+        Op op{};
+        op.kind = kGeneric;
+        op.at = in.at;
+        op.slot = in.slot;
+        op.x = -1;
+        op.target = -1;
+        op.targetAt = -1;
+        int32_t used = 1;
+        int32_t v, w;
+        uint8_t src = 0;
+        int a, c;
+        const int32_t loaded = load(i, &src, &w);
+        auto jumpOf = [&](int32_t k) -> bool {  // the jump of instruction k: target inside the region
+            const Instruction& j = ins[size_t(k)];
+            if (j.length != 3) return false;
+            int64_t t = int64_t(j.at) + 3 + LoadI16(code, j.at + 1);
+            if (t < 0 || t >= n) return false;
+            op.targetAt = int32_t(t);
+            op.lastLength = 3;
+            return true;
+        };
+        if (loaded && lit(i + loaded, &v) && (c = CompareOf(slot(i + loaded + 1))) >= 0 &&
+            IsCondJump(slot(i + loaded + 2)) && jumpOf(i + loaded + 2)) {
+            op.kind = kLoadCompareJump, op.src = src, op.x = w, op.a = v, op.b = uint8_t(c);
+            used = loaded + 3;
+        } else if (loaded && lit(i + loaded, &v) && (a = ArithOf(slot(i + loaded + 1))) >= 0) {
+            op.kind = kLoadArithLit, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
+            used = loaded + 2;
+            pushHint(-1);
+        } else if (loaded) {
+            op.kind = kLoad, op.src = src, op.x = w;
+            used = loaded;
+            pushHint(-1);
+        } else if (refVar(i, &w) && lit(i + 2, &v) && (slot(i + 3) == 75 || slot(i + 3) == 76) &&
+                   slot(i + 4) == KPLOP_DROP) {
+            op.kind = kAddVar, op.x = w, op.a = v, op.b = slot(i + 3) == 76;
+            used = 5;
+        } else if (uint8_t s2; refVar(i, &w) && load(i + 2, &s2, &v) == 3 && slot(i + 5) == KPLOP_INDEX) {
+            op.kind = kIndexVar, op.x = w, op.a = v;
+            used = 6;
+            pushHint(w);
+        } else if (uint8_t s3; refVar(i, &w) && load(i + 2, &s3, &v) == 3 && v == w) {
+            op.kind = kRefVarLoad, op.x = w;
+            used = 5;
+            pushHint(w);
+            pushHint(-1);
+        } else if (refVar(i, &w)) {
+            op.kind = kRefVar, op.x = w;
+            used = 2;
+            pushHint(w);
+        } else if (lit(i, &v) && (a = ArithOf(slot(i + 1))) >= 0) {
+            op.kind = kArithLit, op.a = v, op.b = uint8_t(a);
+            used = 2;
+            popHints(1);
+            pushHint(-1);
+        } else if (lit(i, &v)) {
+            op.kind = kLit, op.a = v;
+            pushHint(-1);
+        } else if ((a = ArithOf(in.slot)) >= 0 && slot(i + 1) == KPLOP_ASSIGN && slot(i + 2) == KPLOP_DROP) {
+            op.kind = kArithAssignDrop, op.b = uint8_t(a), op.x = hintAt(2);
+            used = 3;
+            popHints(3);
+        } else if ((a = ArithOf(in.slot)) >= 0) {
+            op.kind = kArith, op.b = uint8_t(a);
+            popHints(2);
+            pushHint(-1);
+        } else if ((c = CompareOf(in.slot)) >= 0 && IsCondJump(slot(i + 1)) && jumpOf(i + 1)) {
+            op.kind = kCompareJump, op.b = uint8_t(c);
+            used = 2;
+            popHints(2);
+        } else if ((c = CompareOf(in.slot)) >= 0) {
+            op.kind = kCompare, op.b = uint8_t(c);
+            popHints(2);
+            pushHint(-1);
+        } else if (IsCondJump(in.slot) && jumpOf(i)) {
+            op.kind = kCondJump;
+            popHints(1);
+        } else if (IsJump(in.slot) && jumpOf(i)) {
+            op.kind = kJump;
+        } else if (in.slot == KPLOP_ASSIGN && slot(i + 1) == KPLOP_DROP) {
+            op.kind = kAssignDrop, op.x = hintAt(1);
+            used = 2;
+            popHints(2);
+        } else if ((in.slot == 75 || in.slot == 76) && slot(i + 1) == KPLOP_DROP) {
+            op.kind = kAddAssignDrop, op.x = hintAt(1), op.b = in.slot == 76;
+            used = 2;
+            popHints(2);
+        } else if (in.slot == KPLOP_DO || in.slot == KPLOP_ENDIF) {
+            op.kind = kNop;
+        } else if (in.slot == KPLOP_REPEAT) {
+            op.kind = kRepeat;
+            popHints(1);
+        } else if (in.slot == KPLOP_NEXT && jumpOf(i)) {
+            op.kind = kNext;
+        } else if (in.slot == KPLOP_CALL16 && in.length >= 5) {
+            op.kind = kCall16, op.a = LoadU16(code, in.at + 1);
+            hints.clear();
+        } else if (in.slot == OP_RETURN_VALUE) {
+            op.kind = kReturnValue;
+            hints.clear();
+        } else {
+            hints.clear();
+        }
+        if (op.kind != kLoadCompareJump && op.kind != kCompareJump && op.kind != kCondJump && op.kind != kJump &&
+            op.kind != kNext)
+            op.lastLength = uint8_t(std::min<int32_t>(ins[size_t(i + used - 1)].length, 255));
+        if (onChain)
+            chain = i + used;
+        else
+            hints.swap(saved);
+        const Instruction& last = ins[size_t(i + used - 1)];
+        op.end = last.at + last.length;
+        blk.opAt[size_t(in.at)] = int32_t(blk.ops.size());
+        blk.ops.push_back(op);
+    }
+    // `do` and `endif` do nothing: a jump or a step onto one goes on past it.
+    auto past = [&](int32_t k, int32_t* at) {
+        while (k >= 0 && blk.ops[size_t(k)].kind == kNop && blk.ops[size_t(k)].end < n &&
+               blk.opAt[size_t(blk.ops[size_t(k)].end)] >= 0) {
+            *at = blk.ops[size_t(k)].end;
+            k = blk.opAt[size_t(*at)];
+        }
+        return k;
+    };
+    for (Op& op : blk.ops) {
+        int32_t endAt = op.end;
+        op.next = op.end < n ? past(blk.opAt[size_t(op.end)], &endAt) : -1;
+        int32_t targetAt = op.targetAt;
+        if (op.targetAt >= 0) op.target = past(blk.opAt[size_t(op.targetAt)], &targetAt);
+        // A jump that lands where no instruction starts runs through the
+        // opcode table; so do the jumps of fused forms.
+        if (op.targetAt >= 0 && op.target < 0) op.kind = kGeneric;
+    }
+}
+
+bool Unchanged(const Block& blk) {
+    for (const auto& [from, size] : blk.stable)
+        if (std::memcmp(blk.start + from, blk.copy.data() + from, size_t(size)) != 0) return false;
+    return true;
+}
+
+// The decoded form of the running code region, checked in this epoch.
+Block* BlockFor(uint8_t* start, uint8_t* end) {
+    int32_t length = int32_t(end - start);
+    auto it = sBlocks.find(start);
+    Block* blk;
+    if (it == sBlocks.end()) {
+        auto made = std::make_unique<Block>();
+        blk = made.get();
+        sBlocks.emplace(start, std::move(made));
+        blk->start = start;
+        blk->length = length;
+        Decode(*blk);
+    } else {
+        blk = it->second.get();
+        if (blk->epoch == gKplCodeEpoch && blk->length == length) return blk;
+        if (blk->length != length || !Unchanged(*blk)) {
+            blk->length = length;
+            Decode(*blk);
+        }
+    }
+    blk->epoch = gKplCodeEpoch;
+    return blk;
+}
+
+// ---- what the decoded operations know about the variables in scope ---------------------------------
+// Filled for one declaration block in one range version and code epoch;
+// each variable is looked at when first used.
+struct VarInfo {
+    uint8_t state;   // 0 not yet looked at, 1 known
+    uint8_t read;    // storage code & 0x8F of its reads (char, short, long, signed or not)
+    bool pushable;   // `var` pushes its reference
+    bool readable;   // a read of its first element passes the access check
+    bool spanKnown;  // [loRef, loRef + span) is the data `index` and writes find it in
+    int16_t tag;     // its reference tag
+    int32_t ref;
+    uint32_t loRef;
+    uint32_t span;
+    uint8_t* data;
+    uint8_t* lo;
+};
+struct FrameInfo {
+    uint8_t* frame = nullptr;
+    uint32_t version = 0;
+    uint32_t epoch = 0;
+    bool valid = false;
+    VarInfo v[256];
+} sFrame;
+
+void CheckFrame() {
+    if (sFrame.valid && sFrame.frame == gKplLocalFrame && sFrame.version == gKplRangeVersion &&
+        sFrame.epoch == gKplCodeEpoch)
+        return;
+    sFrame.frame = gKplLocalFrame;
+    sFrame.version = gKplRangeVersion;
+    sFrame.epoch = gKplCodeEpoch;
+    sFrame.valid = true;
+    for (VarInfo& v : sFrame.v) v.state = 0;
+}
+
+int32_t ReadSize(uint8_t k) { return (k & 7) == KPLSTORE_CHAR ? 1 : (k & 7) == KPLSTORE_SHORT ? 2 : 4; }
+
+bool Accessible(uint8_t* a, int32_t size, int32_t write) {
+    int16_t status = gKplStatus;
+    bool ok = KplAccess(RefOf(a), size, write) != nullptr;
+    gKplStatus = status;
+    return ok;
+}
+
+[[gnu::noinline]] void LookAt(VarInfo& v, int32_t i) {
+    v = VarInfo{};
+    v.state = 1;
+    const uint8_t* frame = sFrame.frame;
+    uint8_t* data;
+    int32_t size;
+    if (frame == nullptr || i >= frame[-3] || !KplVariableSpan(frame, i, &data, &size)) return;
+    uint8_t type = frame[kKplDescriptorSize * i];
+    v.pushable = true;
+    v.tag = (type & kKplStoreScalar) ? type : static_cast<int16_t>(type | kKplStoreScalar);
+    v.ref = static_cast<int32_t>(RefOf(data));
+    v.data = data;
+    v.read = uint8_t(v.tag & 0x8F);
+    bool intRead = v.read == 0x00 || v.read == 0x08 || v.read == 0x01 || v.read == 0x09 || v.read == 0x03 ||
+                   v.read == 0x0B;
+    v.readable = intRead && v.ref != 0 && Accessible(data, ReadSize(v.read), 0);
+    uint8_t *lo, *hi;
+    if (v.ref != 0 && KplDataSpan(data, &lo, &hi) && hi - lo >= 4 && RefOf(lo) != 0) {
+        v.spanKnown = true;
+        v.lo = lo;
+        v.loRef = RefOf(lo);
+        v.span = uint32_t(hi - lo);
+    }
+}
+
+// Variable i of the frame in scope as `var` pushes it; null when `var` fails.
+inline const VarInfo* Var(int32_t i) {
+    if (uint32_t(i) >= 256) return nullptr;
+    VarInfo& v = sFrame.v[i];
+    if (v.state == 0) [[unlikely]]
+        LookAt(v, i);
+    return v.pushable ? &v : nullptr;
+}
+
+// A long place (tag with both reference bits, long storage, no pointer
+// variable) at `ref` inside the data of variable `hint`, so that a write of
+// four bytes passes the access check.
+inline uint8_t* LongPlace(int16_t tag, int32_t ref, int32_t hint) {
+    if ((tag & 0xE7) != 0x63) return nullptr;
+    const VarInfo* v = Var(hint);
+    if (!v || !v->spanKnown) return nullptr;
+    uint32_t off = uint32_t(ref) - v->loRef;
+    if (off > v->span - 4) return nullptr;
+    return v->lo + off;
+}
+
+inline int32_t ReadVar(const VarInfo& v) {
+    if (v.read == 0x03) [[likely]]
+        return LoadI32(v.data, 0);
+    switch (v.read) {
+        case 0x00: return static_cast<int8_t>(v.data[0]);
+        case 0x08: return v.data[0];
+        case 0x01: return LoadI16(v.data, 0);
+        case 0x09: return LoadU16(v.data, 0);
+        default: return LoadI32(v.data, 0);
+    }
+}
+
+inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// Integer arithmetic as the handlers do it on two integers; false where the
+// handler fails (division by zero).
+inline bool Arithmetic(uint8_t op, int32_t l, int32_t r, int32_t* out) {
+    switch (op) {
+        case kAdd: *out = Wrap(int64_t(l) + r); return true;
+        case kSub: *out = Wrap(int64_t(l) - r); return true;
+        case kMul: *out = Wrap(int64_t(l) * r); return true;
+        case kDiv:
+            if (r == 0) return false;
+            *out = (l == INT32_MIN && r == -1) ? INT32_MIN : l / r;
+            return true;
+        default:
+            if (r == 0) return false;
+            *out = r == -1 ? 0 : l % r;
+            return true;
+    }
+}
+
+inline bool Decide(uint8_t op, int32_t a, int32_t b) {
+    switch (op) {
+        case kEq: return a == b;
+        case kNe: return a != b;
+        case kLt: return a < b;
+        case kGt: return a > b;
+        case kLe: return a <= b;
+        default: return a >= b;
+    }
+}
+
+// ---- calls of world procedures ----------------------------------------------------------------------
+// The root program as the call instruction finds it, with its procedures'
+// entries; valid for one record in one epoch.
+struct RootInfo {
+    uint8_t* record = nullptr;
+    int32_t length = 0;
+    uint32_t epoch = 0;
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    uint8_t* frame = nullptr;
+    std::vector<int32_t> entries;    // offset of each procedure's body
+    std::vector<uint8_t> arguments;
+    uint32_t rangesNoted = 0;        // range version in which its ranges were noted (0: not)
+    Block* block = nullptr;
+} sRoot;
+
+// The root program's procedure n as CallWorldProcedure finds it; false where
+// that call fails.
+bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
+    uint8_t* record = GetObjectAttr(0, ATTR_PROGRAM);
+    if (!record) return false;
+    int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
+    if (record != sRoot.record || length != sRoot.length || sRoot.epoch != gKplCodeEpoch) {
+        sRoot.record = record;
+        sRoot.length = length;
+        sRoot.epoch = gKplCodeEpoch;
+        sRoot.entries.clear();
+        sRoot.arguments.clear();
+        sRoot.rangesNoted = 0;
+        sRoot.block = nullptr;
+        sRoot.frame = nullptr;
+        if (length <= 4) return false;
+        uint8_t* start = record + 4;
+        int64_t size = length - 4;
+        int64_t at = 0;
+        if (size - at >= 4 && start[at] == KPLOP_DEFVAR) {
+            sRoot.frame = start + at + 4;
+            at += 4 + static_cast<int64_t>(LoadI16(start, at + 2));
+        }
+        if (at >= 0 && size - at >= 4 && start[at] == KPLOP_INIT) at += 4 + static_cast<int64_t>(LoadI16(start, at + 2));
+        while (at >= 0 && size - at > KPLPROC_SIZE && start[at] == KPLOP_PROC) {
+            sRoot.entries.push_back(int32_t(at + KPLPROC_SIZE));
+            sRoot.arguments.push_back(uint8_t(start[at + KPLPROC_ARITY] >> 4));
+            at += 3 + static_cast<int64_t>(LoadU16(start, at + 1));
+        }
+        sRoot.start = start;
+        sRoot.end = start + size;
+        if (!KplValidRegion(start, sRoot.end, start)) sRoot.entries.clear();
+    }
+    if (n < 0 || n >= int32_t(sRoot.entries.size())) return false;
+    *entry = sRoot.start + sRoot.entries[size_t(n)];
+    *arguments = sRoot.arguments[size_t(n)];
+    return true;
+}
+
+// Where a call made on the decoded way returns to; one per call frame.
+struct FastReturn {
+    uint32_t run;
+    Block* block;
+    int32_t next;
+    uint8_t* ip;
+};
+FastReturn sReturns[kKplOwnerStackSize];
+uint32_t sRun = 0;
+
+}  // namespace
+
+void KplNoteCoreHandlers() {
+    static KplHandler scratch[kKplOpcodeSlots];
+    InstallKplCoreOps(scratch);
+    InstallKplControlBuiltins(scratch);
+    InstallKplBendBuiltins(scratch);
+    for (int32_t s : kReliedSlots) sCoreHandlers[s] = scratch[s];
+}
+
+bool KplCoreHandlersInPlace() {
+    for (int32_t s : kReliedSlots)
+        if (gKplOpcodeHandlers[s] != sCoreHandlers[s] || sCoreHandlers[s] == nullptr) return false;
+    return true;
+}
+
+namespace {
+
+// The running form and operation between the loop and its slow paths.
+Block* sBlk;
+int32_t sPc;
+
+// Takes the state from the globals after anything that may have changed it:
+// the operation at gKplIP of the running region (stepping the plain way where
+// no operation starts). False when the run ended or must go on in the plain
+// loop.
+bool Resync() {
+    for (;;) {
+        if (gKplStatus <= 0) return false;
+        if ((gKplDebugFlags & KPLDEBUG_STEP) && gKplDebugCheck) return false;
+        Block* blk = sBlk;
+        if (!blk || blk->start != gKplCodeStart || blk->start + blk->length != gKplCodeEnd ||
+            blk->epoch != gKplCodeEpoch)
+            sBlk = blk = BlockFor(gKplCodeStart, gKplCodeEnd);
+        CheckFrame();
+        int64_t off = gKplIP - gKplCodeStart;
+        if (off >= 0 && off < blk->length && (sPc = blk->opAt[size_t(off)]) >= 0) return true;
+        KplPlainStep();
+    }
+}
+
+// The op's first instruction through the opcode table (gKplStackDepth set).
+bool PlainFirst(const Op& op) {
+    gKplIP = sBlk->start + op.at;
+    KplPlainStep();
+    return Resync();
+}
+
+// A branch that left the region's operations or spent the step budget:
+// gKplIP at `toAt`, the pump when due (gKplStackDepth set).
+bool BranchSlow(const Op& op, int32_t toAt, bool pump) {
+    gKplIP = sBlk->start + toAt;
+    if (pump) {
+        gKplInstructionStart = sBlk->start + op.end - op.lastLength;
+        KplBudgetPump();
+        KplAfterInstruction();
+    }
+    return Resync();
+}
+
+}  // namespace
+
+void KplRunDecoded() {
+    ++sRun;
+    if (sBlocks.size() >= kMaxBlocks) {  // forms of code long gone: start afresh
+        sBlocks.clear();
+        sRoot = RootInfo{};
+    }
+    sBlk = nullptr;
+    if (!Resync()) return;
+    Block* blk = sBlk;
+    int32_t pc = sPc;
+    int16_t* const T = gKplStackTypes;
+    int32_t* const V = gKplStackValues;
+    int32_t d = gKplStackDepth;
+
+// After a slow path: the state it left, or the end of the decoded run.
+#define FW_RESUME(call)              \
+    do {                             \
+        gKplStackDepth = int16_t(d); \
+        sBlk = blk;                  \
+        if (!(call)) return;         \
+        blk = sBlk;                  \
+        pc = sPc;                    \
+        d = gKplStackDepth;          \
+    } while (0)
+// Goes on at the jump target (taken) or after the op, with a jump's budget step.
+#define FW_BRANCH(op, taken)                                                      \
+    do {                                                                          \
+        const bool taken_ = (taken);                                              \
+        pc = taken_ ? (op).target : (op).next;                                    \
+        const bool pump_ = gKplStepBudget-- == 0;                                 \
+        if (pump_ || pc < 0) [[unlikely]]                                         \
+            FW_RESUME(BranchSlow(op, taken_ ? (op).targetAt : (op).end, pump_)); \
+    } while (0)
+
+    for (;;) {
+        const Op& op = blk->ops[size_t(pc)];
+        switch (op.kind) {
+            case kNop:
+                break;
+            case kLit:
+                if (d > kKplStackSize - 2) goto slow;
+                T[d] = KPLTYPE_INT, V[d] = op.a, ++d;
+                break;
+            case kLoad: {
+                if (d > kKplStackSize - 2) goto slow;
+                int32_t value;
+                if (op.src == kSrcVar) {
+                    const VarInfo* v = Var(op.x);
+                    if (!v || !v->readable) goto slow;
+                    value = ReadVar(*v);
+                } else {
+                    int32_t s = gKplFrameBase + op.x;
+                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto slow;
+                    value = V[s];
+                }
+                T[d] = KPLTYPE_INT, V[d] = value, ++d;
+                break;
+            }
+            case kRefVar: {
+                const VarInfo* v = Var(op.x);
+                if (!v || d > kKplStackSize - 2) goto slow;
+                T[d] = v->tag, V[d] = v->ref, ++d;
+                break;
+            }
+            case kRefVarLoad: {
+                const VarInfo* v = Var(op.x);
+                if (!v || !v->readable || d > kKplStackSize - 3) goto slow;
+                T[d] = v->tag, V[d] = v->ref;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = ReadVar(*v);
+                d += 2;
+                break;
+            }
+            case kArith: {
+                int32_t r;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT ||
+                    !Arithmetic(op.b, V[d - 2], V[d - 1], &r))
+                    goto slow;
+                V[d - 2] = r, --d;
+                break;
+            }
+            case kArithAssignDrop: {
+                int32_t r;
+                uint8_t* a;
+                if (d < 3 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT ||
+                    !Arithmetic(op.b, V[d - 2], V[d - 1], &r) || !(a = LongPlace(T[d - 3], V[d - 3], op.x)))
+                    goto slow;
+                V[d - 2] = r;
+                StoreI32(a, 0, r);
+                T[d - 3] = KPLTYPE_INT, V[d - 3] = r;
+                d -= 3;
+                break;
+            }
+            case kArithLit: {
+                int32_t r;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !Arithmetic(op.b, V[d - 1], op.a, &r))
+                    goto slow;
+                T[d] = KPLTYPE_INT, V[d] = op.a;
+                V[d - 1] = r;
+                break;
+            }
+            case kLoadArithLit:
+            case kLoadCompareJump: {
+                if (d > kKplStackSize - 3) goto slow;
+                int32_t value;
+                if (op.src == kSrcVar) {
+                    const VarInfo* v = Var(op.x);
+                    if (!v || !v->readable) goto slow;
+                    value = ReadVar(*v);
+                } else {
+                    int32_t s = gKplFrameBase + op.x;
+                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto slow;
+                    value = V[s];
+                }
+                if (op.kind == kLoadArithLit) {
+                    int32_t r;
+                    if (!Arithmetic(op.b, value, op.a, &r)) goto slow;
+                    T[d] = KPLTYPE_INT, V[d] = r;
+                    T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
+                    ++d;
+                    break;
+                }
+                bool truth = Decide(op.b, value, op.a);
+                T[d] = KPLTYPE_INT, V[d] = truth ? -1 : 0;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
+                FW_BRANCH(op, !truth);
+                continue;
+            }
+            case kCompare:
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto slow;
+                V[d - 2] = Decide(op.b, V[d - 2], V[d - 1]) ? -1 : 0, --d;
+                break;
+            case kCompareJump: {
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto slow;
+                bool truth = Decide(op.b, V[d - 2], V[d - 1]);
+                V[d - 2] = truth ? -1 : 0;
+                d -= 2;
+                FW_BRANCH(op, !truth);
+                continue;
+            }
+            case kCondJump:
+                if (d < 1) goto slow;
+                --d;
+                FW_BRANCH(op, V[d] == 0);
+                continue;
+            case kJump:
+                FW_BRANCH(op, true);
+                continue;
+            case kAssignDrop: {
+                uint8_t* a;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op.x))) goto slow;
+                int32_t value = V[d - 1];
+                StoreI32(a, 0, value);
+                T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
+                d -= 2;
+                break;
+            }
+            case kAddAssignDrop: {
+                uint8_t* a;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op.x))) goto slow;
+                int64_t delta = op.b ? -int64_t(V[d - 1]) : int64_t(V[d - 1]);
+                int32_t value = Wrap(LoadI32(a, 0) + delta);
+                StoreI32(a, 0, value);
+                T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
+                d -= 2;
+                break;
+            }
+            case kAddVar: {
+                const VarInfo* v = Var(op.x);
+                uint8_t* a;
+                if (!v || d > kKplStackSize - 3 || !(a = LongPlace(v->tag, v->ref, op.x))) goto slow;
+                int64_t delta = op.b ? -int64_t(op.a) : int64_t(op.a);
+                int32_t value = Wrap(LoadI32(a, 0) + delta);
+                StoreI32(a, 0, value);
+                T[d] = KPLTYPE_INT, V[d] = value;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
+                break;
+            }
+            case kIndexVar: {
+                const VarInfo* p = Var(op.x);
+                const VarInfo* i = Var(op.a);
+                if (!p || !i || !i->readable || !p->spanKnown || d > kKplStackSize - 3 || p->ref == 0) goto slow;
+                int32_t element = (p->tag & 0x80) ? 4 : (p->tag & 7) == 0 ? 1 : ((p->tag & 7) == 1 || (p->tag & 7) == 2 || (p->tag & 7) == 6) ? 2 : 4;
+                int32_t index = ReadVar(*i);
+                int32_t q = Wrap(static_cast<int64_t>(p->ref) + static_cast<int64_t>(index) * element);
+                uint32_t off = uint32_t(q) - p->loRef;
+                if (off >= p->span || p->span - off < uint32_t(element)) goto slow;
+                T[d] = p->tag, V[d] = q;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = index;
+                ++d;
+                break;
+            }
+            case kRepeat: {
+                if (d < 1 || T[d - 1] != KPLTYPE_INT || gKplLoopDepth >= kKplLoopStackSize) goto slow;
+                int32_t n = V[--d];
+                gKplLoopStack[gKplLoopDepth++] = n < 0 ? 0 : n;
+                break;
+            }
+            case kNext: {
+                int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
+                if (gKplLoopDepth - floor < 1) goto slow;
+                int32_t& counter = gKplLoopStack[gKplLoopDepth - 1];
+                counter = Wrap(static_cast<int64_t>(counter) - 1);
+                bool again = counter > 0;
+                if (!again) --gKplLoopDepth;
+                FW_BRANCH(op, again);
+                continue;
+            }
+            case kCall16: {
+                uint8_t* entry;
+                int32_t arguments;
+                if (!RootProcedure(op.a, &entry, &arguments) || gKplLoopDepth > kKplLoopStackSize - 3 ||
+                    gKplOwnerDepth >= kKplOwnerStackSize || arguments > d)
+                    goto slow;
+                if (sRoot.rangesNoted != gKplRangeVersion) {
+                    // As the call notes them; no change once they are known.
+                    KplAddCodeRange(sRoot.start, sRoot.end);
+                    if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) goto slow;
+                    sRoot.rangesNoted = gKplRangeVersion;
+                }
+                const int32_t opEnd = op.end, opNext = op.next, opLast = op.lastLength;
+                if (!sRoot.block || sRoot.block->epoch != gKplCodeEpoch) sRoot.block = BlockFor(sRoot.start, sRoot.end);
+                int32_t into = sRoot.block->opAt[size_t(entry - sRoot.start)];
+                uint8_t* ret = blk->start + opEnd;
+                int32_t depth = gKplOwnerDepth;
+                gKplCallFrames[depth] = {gKplCodeStart, gKplCodeEnd, int16_t(gKplLoopDepth)};
+                gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(gKplLocalFrame));
+                gKplLoopStack[gKplLoopDepth++] = gKplFrameBase;
+                gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(ret));
+                gKplCallDepthMark = int16_t(d);
+                gKplOwnerStack[gKplOwnerDepth++] = gKplProgramOwner;
+                gKplProgramOwner = 0;
+                gKplFrameBase = static_cast<int16_t>(d - arguments);
+                gKplCodeStart = sRoot.start;
+                gKplCodeEnd = sRoot.end;
+                gKplIP = entry;
+                sReturns[depth] = {sRun, blk, opNext, ret};
+                if (sRoot.frame) gKplLocalFrame = sRoot.frame;
+                blk = sRoot.block;
+                CheckFrame();
+                if (gKplStepBudget-- == 0) [[unlikely]] {
+                    gKplInstructionStart = ret - opLast;
+                    FW_RESUME((KplBudgetPump(), Resync()));
+                    continue;
+                }
+                if (into < 0) [[unlikely]] {
+                    FW_RESUME(Resync());
+                    continue;
+                }
+                pc = into;
+                continue;
+            }
+            case kReturnValue: {
+                if (d < 1 || gKplOwnerDepth <= 0) goto slow;
+                int32_t depth = gKplOwnerDepth - 1;
+                const KplCallFrame f = gKplCallFrames[depth];
+                if (gKplLoopDepth < f.loopBase + 3) goto slow;
+                int32_t after = d - 1;
+                int32_t base = gKplFrameBase >= 0 && gKplFrameBase <= after ? gKplFrameBase : after;
+                if (base > kKplStackSize - 2) goto slow;
+                int16_t tag = T[d - 1];
+                int32_t value = V[d - 1];
+                gKplOwnerDepth = int16_t(depth);
+                gKplProgramOwner = gKplOwnerStack[depth];
+                gKplLoopDepth = f.loopBase;
+                auto frame = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[f.loopBase])));
+                int32_t savedBase = gKplLoopStack[f.loopBase + 1];
+                auto ret = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[f.loopBase + 2])));
+                gKplFrameBase = static_cast<int16_t>(savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0);
+                gKplLocalFrame = frame;
+                gKplCodeStart = f.codeStart;
+                gKplCodeEnd = f.codeEnd;
+                gKplIP = ret;
+                d = base;
+                T[d] = tag, V[d] = value, ++d;
+                CheckFrame();
+                const FastReturn& r = sReturns[depth];
+                if (r.run == sRun && r.ip == ret && r.block->start == f.codeStart &&
+                    r.block->start + r.block->length == f.codeEnd && r.block->epoch == gKplCodeEpoch && r.next >= 0 &&
+                    size_t(r.next) < r.block->ops.size() && r.block->ops[size_t(r.next)].at == ret - f.codeStart) {
+                    blk = r.block;
+                    pc = r.next;
+                    continue;
+                }
+                FW_RESUME(Resync());
+                continue;
+            }
+            case kGeneric:
+            default:
+                goto slow;
+        }
+        pc = op.next;
+        if (pc >= 0) [[likely]]
+            continue;
+        gKplIP = blk->start + op.end;
+        FW_RESUME(Resync());
+        continue;
+    slow:
+        FW_RESUME(PlainFirst(op));
+    }
+#undef FW_BRANCH
+#undef FW_RESUME
+}
