@@ -400,17 +400,28 @@ struct FrameInfo {
     uint32_t epoch = 0;
     bool valid = false;
     VarInfo v[256];
-} sFrame;
+};
+// A few blocks in turn (a procedure's and its callers').
+FrameInfo sFrames[4];
+int sFrameNext = 0;
+FrameInfo* sF = &sFrames[0];
 
 void CheckFrame() {
-    if (sFrame.valid && sFrame.frame == gKplLocalFrame && sFrame.version == gKplRangeVersion &&
-        sFrame.epoch == gKplCodeEpoch)
+    if (sF->valid && sF->frame == gKplLocalFrame && sF->version == gKplRangeVersion && sF->epoch == gKplCodeEpoch)
         return;
-    sFrame.frame = gKplLocalFrame;
-    sFrame.version = gKplRangeVersion;
-    sFrame.epoch = gKplCodeEpoch;
-    sFrame.valid = true;
-    for (VarInfo& v : sFrame.v) v.state = 0;
+    for (FrameInfo& f : sFrames) {
+        if (f.valid && f.frame == gKplLocalFrame && f.version == gKplRangeVersion && f.epoch == gKplCodeEpoch) {
+            sF = &f;
+            return;
+        }
+    }
+    sF = &sFrames[sFrameNext];
+    sFrameNext = (sFrameNext + 1) % 4;
+    sF->frame = gKplLocalFrame;
+    sF->version = gKplRangeVersion;
+    sF->epoch = gKplCodeEpoch;
+    sF->valid = true;
+    for (VarInfo& v : sF->v) v.state = 0;
 }
 
 int32_t ReadSize(uint8_t k) { return (k & 7) == KPLSTORE_CHAR ? 1 : (k & 7) == KPLSTORE_SHORT ? 2 : 4; }
@@ -425,7 +436,7 @@ bool Accessible(uint8_t* a, int32_t size, int32_t write) {
 [[gnu::noinline]] void LookAt(VarInfo& v, int32_t i) {
     v = VarInfo{};
     v.state = 1;
-    const uint8_t* frame = sFrame.frame;
+    const uint8_t* frame = sF->frame;
     uint8_t* data;
     int32_t size;
     if (frame == nullptr || i >= frame[-3] || !KplVariableSpan(frame, i, &data, &size)) return;
@@ -450,7 +461,7 @@ bool Accessible(uint8_t* a, int32_t size, int32_t write) {
 // Variable i of the frame in scope as `var` pushes it; null when `var` fails.
 inline const VarInfo* Var(int32_t i) {
     if (uint32_t(i) >= 256) return nullptr;
-    VarInfo& v = sFrame.v[i];
+    VarInfo& v = sF->v[i];
     if (v.state == 0) [[unlikely]]
         LookAt(v, i);
     return v.pushable ? &v : nullptr;
@@ -611,6 +622,10 @@ bool Resync() {
             blk->epoch != gKplCodeEpoch)
             sBlk = blk = BlockFor(gKplCodeStart, gKplCodeEnd);
         CheckFrame();
+        if (gKplStackDepth < 0 || gKplStackDepth > kKplStackSize - 1) {
+            KplPlainStep();
+            continue;
+        }
         int64_t off = gKplIP - gKplCodeStart;
         if (off >= 0 && off < blk->length && (sPc = blk->opAt[size_t(off)]) >= 0) return true;
         KplPlainStep();

@@ -1,0 +1,47 @@
+#!/bin/sh
+# The script interpreter beside Lua 5.4 on the same three programs (bench/lua
+# holds them in Lua; kpl_bench compiles them from their text), interleaved in
+# one run: ROUNDS rounds of each program in KPL and then in Lua, CPU time of
+# one thread. Prints each round, then per program the median milliseconds of
+# one run of the program in each and the ratio KPL / Lua.
+#
+#   bench/kpl_lua.sh BUILD_DIR [ROUNDS]      (a Release build; ROUNDS default 5)
+#
+# `scripts/setup bench` installs lua5.4; LUA names another interpreter.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?usage: bench/kpl_lua.sh BUILD_DIR [ROUNDS]}
+bench=$build/bench/kpl_bench
+rounds=${2:-5}
+LUA=${LUA:-lua5.4}
+tmp=$(mktemp)
+trap 'rm -f "$tmp"' EXIT
+
+# program in bench/lua, name in kpl_bench, units of work in one run
+set -- loop:Loop:100000 fib:Recursion:1094550 array:Array:100000
+r=1
+while [ "$r" -le "$rounds" ]; do
+  for p in "$@"; do
+    lua=${p%%:*}
+    rest=${p#*:}
+    name=${rest%%:*}
+    units=${rest#*:}
+    ns=$("$bench" --benchmark_filter="BM_Kpl$name\$" --benchmark_min_time=0.5 2>/dev/null |
+      awk -v n="$name" '$1 == n { print $2 }')
+    kpl=$(awk -v ns="$ns" -v u="$units" 'BEGIN { printf "%.3f", ns * u / 1e6 }')
+    ref=$(cd "$here/lua" && "$LUA" "$lua.lua" | sed -n 's/.*median_ms=\([0-9.]*\).*/\1/p')
+    echo "round $r  $name  KPL $kpl ms  Lua $ref ms"
+    echo "$name $kpl $ref" >>"$tmp"
+  done
+  r=$((r + 1))
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf '\n%-10s %14s %14s %8s\n' program "KPL ms/run" "Lua ms/run" ratio
+for p in "$@"; do
+  rest=${p#*:}
+  name=${rest%%:*}
+  k=$(awk -v n="$name" '$1 == n { print $2 }' "$tmp" | median)
+  l=$(awk -v n="$name" '$1 == n { print $3 }' "$tmp" | median)
+  awk -v n="$name" -v k="$k" -v l="$l" 'BEGIN { printf "%-10s %14.3f %14.3f %8.2f\n", n, k, l, k / l }'
+done
