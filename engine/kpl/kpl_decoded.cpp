@@ -64,11 +64,16 @@ enum Kind : uint8_t {
     kAssignDrop,  // =; drop   (hint: variable x)
     kAddAssignDrop,    // += or -= (b: 1 subtracts); drop   (hint: variable x)
     kAddVar,      // variable x; literal a; += or -= (b); drop
+    kAddVarJump,  // the same; then else, endwhile or exit
+    kAddVarNext,  // the same; then next
     kIndexVar,    // variable x (array); value of variable a; index
     kRepeat,
     kNext,
     kCall16,      // call of world procedure a, c operand bytes in all
     kReturnValue,
+    kLoadReturn,  // operand (src, x); return with value
+    kArithReturn, // arithmetic b; return with value
+    kKindCount,
 };
 enum Source : uint8_t { kSrcVar, kSrcParam };
 enum Arith : uint8_t { kAdd, kSub, kMul, kDiv, kRem };
@@ -92,6 +97,7 @@ struct Op {
 struct Block {
     uint8_t* start = nullptr;
     int32_t length = 0;
+    int32_t startRef = 0;  // RefOf(start): the region lies whole in the arena
     uint32_t epoch = 0;
     std::vector<Op> ops;
     std::vector<int32_t> opAt;  // offset -> operation, -1 where no instruction starts
@@ -182,7 +188,7 @@ void Decode(Block& blk) {
     auto slot = [&](int32_t i) { return i < count ? ins[size_t(i)].slot : -1; };
     auto lit = [&](int32_t i, int32_t* v) { return i < count && LiteralValue(code + ins[size_t(i)].at, ins[size_t(i)], v); };
     // An operand: literal v then `var` (a variable's reference) / then a read.
-    auto refVar = [&](int32_t i, int32_t* v) { return lit(i, v) && slot(i + 1) == OP_VAR; };
+    auto refVar = [&](int32_t i, int32_t* v) { return lit(i, v) && uint32_t(*v) < 256 && slot(i + 1) == OP_VAR; };
     auto load = [&](int32_t i, uint8_t* src, int32_t* x) -> int32_t {  // instructions used, 0 none
         int32_t v;
         if (refVar(i, &v) && slot(i + 2) == KPLOP_DEREF) {
@@ -242,6 +248,10 @@ void Decode(Block& blk) {
             op.kind = kLoadArithLit, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
             used = loaded + 2;
             pushHint(-1);
+        } else if (loaded && slot(i + loaded) == OP_RETURN_VALUE) {
+            op.kind = kLoadReturn, op.src = src, op.x = w;
+            used = loaded + 1;
+            hints.clear();
         } else if (loaded) {
             op.kind = kLoad, op.src = src, op.x = w;
             used = loaded;
@@ -250,6 +260,13 @@ void Decode(Block& blk) {
                    slot(i + 4) == KPLOP_DROP) {
             op.kind = kAddVar, op.x = w, op.a = v, op.b = slot(i + 3) == 76;
             used = 5;
+            if (IsJump(slot(i + 5)) && jumpOf(i + 5)) {
+                op.kind = kAddVarJump;
+                used = 6;
+            } else if (slot(i + 5) == KPLOP_NEXT && jumpOf(i + 5)) {
+                op.kind = kAddVarNext;
+                used = 6;
+            }
         } else if (uint8_t s2; refVar(i, &w) && load(i + 2, &s2, &v) == 3 && slot(i + 5) == KPLOP_INDEX) {
             op.kind = kIndexVar, op.x = w, op.a = v;
             used = 6;
@@ -275,6 +292,10 @@ void Decode(Block& blk) {
             op.kind = kArithAssignDrop, op.b = uint8_t(a), op.x = hintAt(2);
             used = 3;
             popHints(3);
+        } else if ((a = ArithOf(in.slot)) >= 0 && slot(i + 1) == OP_RETURN_VALUE) {
+            op.kind = kArithReturn, op.b = uint8_t(a);
+            used = 2;
+            hints.clear();
         } else if ((a = ArithOf(in.slot)) >= 0) {
             op.kind = kArith, op.b = uint8_t(a);
             popHints(2);
@@ -316,8 +337,7 @@ void Decode(Block& blk) {
         } else {
             hints.clear();
         }
-        if (op.kind != kLoadCompareJump && op.kind != kCompareJump && op.kind != kCondJump && op.kind != kJump &&
-            op.kind != kNext)
+        if (op.targetAt < 0)
             op.lastLength = uint8_t(std::min<int32_t>(ins[size_t(i + used - 1)].length, 255));
         if (onChain)
             chain = i + used;
@@ -365,6 +385,7 @@ Block* BlockFor(uint8_t* start, uint8_t* end) {
         sBlocks.emplace(start, std::move(made));
         blk->start = start;
         blk->length = length;
+        blk->startRef = static_cast<int32_t>(RefOf(start));
         Decode(*blk);
     } else {
         blk = it->second.get();
@@ -381,12 +402,16 @@ Block* BlockFor(uint8_t* start, uint8_t* end) {
 // ---- what the decoded operations know about the variables in scope ---------------------------------
 // Filled for one declaration block in one range version and code epoch;
 // each variable is looked at when first used.
+enum : uint8_t {
+    kLooked = 1,     // looked at (else nothing below holds)
+    kPushable = 2,   // `var` pushes its reference
+    kReadable = 4,   // a read through that reference passes the access check
+    kSpan = 8,       // [loRef, loRef + span) is the data `index` and writes find it in
+    kLongSelf = 16,  // a long place whose reference passes LongPlace
+};
 struct VarInfo {
-    uint8_t state;   // 0 not yet looked at, 1 known
+    uint8_t state;   // the flags above
     uint8_t read;    // storage code & 0x8F of its reads (char, short, long, signed or not)
-    bool pushable;   // `var` pushes its reference
-    bool readable;   // a read of its first element passes the access check
-    bool spanKnown;  // [loRef, loRef + span) is the data `index` and writes find it in
     int16_t tag;     // its reference tag
     int32_t ref;
     uint32_t loRef;
@@ -406,9 +431,7 @@ FrameInfo sFrames[4];
 int sFrameNext = 0;
 FrameInfo* sF = &sFrames[0];
 
-void CheckFrame() {
-    if (sF->valid && sF->frame == gKplLocalFrame && sF->version == gKplRangeVersion && sF->epoch == gKplCodeEpoch)
-        return;
+[[gnu::noinline]] void ChooseFrame() {
     for (FrameInfo& f : sFrames) {
         if (f.valid && f.frame == gKplLocalFrame && f.version == gKplRangeVersion && f.epoch == gKplCodeEpoch) {
             sF = &f;
@@ -423,6 +446,10 @@ void CheckFrame() {
     sF->valid = true;
     for (VarInfo& v : sF->v) v.state = 0;
 }
+inline void CheckFrame() {
+    if (!(sF->frame == gKplLocalFrame && sF->version == gKplRangeVersion && sF->epoch == gKplCodeEpoch && sF->valid))
+        [[unlikely]] ChooseFrame();
+}
 
 int32_t ReadSize(uint8_t k) { return (k & 7) == KPLSTORE_CHAR ? 1 : (k & 7) == KPLSTORE_SHORT ? 2 : 4; }
 
@@ -433,50 +460,57 @@ bool Accessible(uint8_t* a, int32_t size, int32_t write) {
     return ok;
 }
 
+inline uint8_t* LongPlace(int16_t tag, int32_t ref, const VarInfo& v);
+
 [[gnu::noinline]] void LookAt(VarInfo& v, int32_t i) {
     v = VarInfo{};
-    v.state = 1;
+    v.state = kLooked;
     const uint8_t* frame = sF->frame;
     uint8_t* data;
     int32_t size;
     if (frame == nullptr || i >= frame[-3] || !KplVariableSpan(frame, i, &data, &size)) return;
     uint8_t type = frame[kKplDescriptorSize * i];
-    v.pushable = true;
+    v.state |= kPushable;
     v.tag = (type & kKplStoreScalar) ? type : static_cast<int16_t>(type | kKplStoreScalar);
     v.ref = static_cast<int32_t>(RefOf(data));
     v.data = data;
     v.read = uint8_t(v.tag & 0x8F);
     bool intRead = v.read == 0x00 || v.read == 0x08 || v.read == 0x01 || v.read == 0x09 || v.read == 0x03 ||
                    v.read == 0x0B;
-    v.readable = intRead && v.ref != 0 && Accessible(data, ReadSize(v.read), 0);
+    if (intRead && v.ref != 0 && Accessible(data, ReadSize(v.read), 0)) v.state |= kReadable;
     uint8_t *lo, *hi;
     if (v.ref != 0 && KplDataSpan(data, &lo, &hi) && hi - lo >= 4 && RefOf(lo) != 0) {
-        v.spanKnown = true;
+        v.state |= kSpan;
         v.lo = lo;
         v.loRef = RefOf(lo);
         v.span = uint32_t(hi - lo);
+        if (LongPlace(v.tag, v.ref, v)) v.state |= kLongSelf;
     }
 }
 
-// Variable i of the frame in scope as `var` pushes it; null when `var` fails.
-inline const VarInfo* Var(int32_t i) {
-    if (uint32_t(i) >= 256) return nullptr;
-    VarInfo& v = sF->v[i];
+// Variable i of the frame in scope, looked at.
+inline const VarInfo& Var(int32_t i) {
+    VarInfo& v = sF->v[uint8_t(i)];
     if (v.state == 0) [[unlikely]]
-        LookAt(v, i);
-    return v.pushable ? &v : nullptr;
+        LookAt(v, uint8_t(i));
+    return v;
 }
+// Whether variable i has all of `flags`: (i is the byte of a literal that
+// `var` takes, so 0..255 on the decoded way; others never reach here).
+inline bool Has(const VarInfo& v, uint8_t flags) { return (v.state & flags) == flags; }
 
 // A long place (tag with both reference bits, long storage, no pointer
-// variable) at `ref` inside the data of variable `hint`, so that a write of
+// variable) at `ref` inside the data of variable `v`, so that a write of
 // four bytes passes the access check.
+inline uint8_t* LongPlace(int16_t tag, int32_t ref, const VarInfo& v) {
+    if ((tag & 0xE7) != 0x63 || !(v.state & kSpan)) return nullptr;
+    uint32_t off = uint32_t(ref) - v.loRef;
+    if (off > v.span - 4) return nullptr;
+    return v.lo + off;
+}
 inline uint8_t* LongPlace(int16_t tag, int32_t ref, int32_t hint) {
-    if ((tag & 0xE7) != 0x63) return nullptr;
-    const VarInfo* v = Var(hint);
-    if (!v || !v->spanKnown) return nullptr;
-    uint32_t off = uint32_t(ref) - v->loRef;
-    if (off > v->span - 4) return nullptr;
-    return v->lo + off;
+    if (uint32_t(hint) > 255) return nullptr;
+    return LongPlace(tag, ref, Var(hint));
 }
 
 inline int32_t ReadVar(const VarInfo& v) {
@@ -577,13 +611,29 @@ bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
     return true;
 }
 
+// Whether `return(value)` with `depth` entries stacked (the value on top)
+// leaves the call on the decoded way (else it fails or ends the run).
+inline bool ReturnFits(int32_t depth) {
+    if (depth < 1 || gKplOwnerDepth <= 0) return false;
+    const KplCallFrame& f = gKplCallFrames[gKplOwnerDepth - 1];
+    if (gKplLoopDepth < f.loopBase + 3) return false;
+    int32_t after = depth - 1;
+    int32_t base = gKplFrameBase >= 0 && gKplFrameBase <= after ? gKplFrameBase : after;
+    return base <= kKplStackSize - 2;
+}
+
 // Where a call made on the decoded way returns to; one per call frame.
 struct FastReturn {
     uint32_t run;
     Block* block;
     int32_t next;
     uint8_t* ip;
+    int32_t ipRef;      // as saved on the loop stack
+    uint8_t* frame;
+    int32_t frameRef;   // as saved on the loop stack
 };
+uint8_t* sLastFrame;  // RefOf of the local frame last saved by a call
+int32_t sLastFrameRef;
 FastReturn sReturns[kKplOwnerStackSize];
 uint32_t sRun = 0;
 
@@ -687,200 +737,270 @@ void KplRunDecoded() {
             FW_RESUME(BranchSlow(op, taken_ ? (op).targetAt : (op).end, pump_)); \
     } while (0)
 
-    for (;;) {
-        const Op& op = blk->ops[size_t(pc)];
-        switch (op.kind) {
-            case kNop:
-                break;
-            case kLit:
-                if (d > kKplStackSize - 2) goto slow;
-                T[d] = KPLTYPE_INT, V[d] = op.a, ++d;
-                break;
-            case kLoad: {
-                if (d > kKplStackSize - 2) goto slow;
+    // One dispatch per operation, at the end of each: each has its own
+    // prediction of what comes next.
+    static void* const kLabels[] = {
+        &&L_slow,
+        &&L_kNop,
+        &&L_kLit,
+        &&L_kLoad,
+        &&L_kRefVar,
+        &&L_kRefVarLoad,
+        &&L_kArith,
+        &&L_kArithAssignDrop,
+        &&L_kArithLit,
+        &&L_kLoadArithLit,
+        &&L_kCompare,
+        &&L_kCompareJump,
+        &&L_kLoadCompareJump,
+        &&L_kCondJump,
+        &&L_kJump,
+        &&L_kAssignDrop,
+        &&L_kAddAssignDrop,
+        &&L_kAddVar,
+        &&L_kAddVarJump,
+        &&L_kAddVarNext,
+        &&L_kIndexVar,
+        &&L_kRepeat,
+        &&L_kNext,
+        &&L_kCall16,
+        &&L_kReturnValue,
+        &&L_kLoadReturn,
+        &&L_kArithReturn};
+    static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
+    const Op* op;
+#define FW_DISPATCH                    \
+    do {                               \
+        op = &blk->ops[size_t(pc)];    \
+        goto* kLabels[op->kind];       \
+    } while (0)
+#define FW_NEXT                        \
+    do {                               \
+        pc = op->next;                 \
+        if (pc < 0) [[unlikely]]       \
+            goto past_end;             \
+        FW_DISPATCH;                   \
+    } while (0)
+
+    FW_DISPATCH;
+        L_kNop:
+                FW_NEXT;
+        L_kLit:
+                if (d > kKplStackSize - 2) goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = op->a, ++d;
+                FW_NEXT;
+        L_kLoad: {
+                if (d > kKplStackSize - 2) goto L_slow;
                 int32_t value;
-                if (op.src == kSrcVar) {
-                    const VarInfo* v = Var(op.x);
-                    if (!v || !v->readable) goto slow;
-                    value = ReadVar(*v);
+                if (op->src == kSrcVar) {
+                    const VarInfo& v = Var(op->x);
+                    if (!Has(v, kPushable | kReadable)) goto L_slow;
+                    value = ReadVar(v);
                 } else {
-                    int32_t s = gKplFrameBase + op.x;
-                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto slow;
+                    int32_t s = gKplFrameBase + op->x;
+                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
                     value = V[s];
                 }
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
-                break;
+                FW_NEXT;
             }
-            case kRefVar: {
-                const VarInfo* v = Var(op.x);
-                if (!v || d > kKplStackSize - 2) goto slow;
-                T[d] = v->tag, V[d] = v->ref, ++d;
-                break;
+        L_kRefVar: {
+                const VarInfo& v = Var(op->x);
+                if (!Has(v, kPushable) || d > kKplStackSize - 2) goto L_slow;
+                T[d] = v.tag, V[d] = v.ref, ++d;
+                FW_NEXT;
             }
-            case kRefVarLoad: {
-                const VarInfo* v = Var(op.x);
-                if (!v || !v->readable || d > kKplStackSize - 3) goto slow;
-                T[d] = v->tag, V[d] = v->ref;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = ReadVar(*v);
+        L_kRefVarLoad: {
+                const VarInfo& v = Var(op->x);
+                if (!Has(v, kPushable | kReadable) || d > kKplStackSize - 3) goto L_slow;
+                T[d] = v.tag, V[d] = v.ref;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = ReadVar(v);
                 d += 2;
-                break;
+                FW_NEXT;
             }
-            case kArith: {
+        L_kArith: {
                 int32_t r;
                 if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT ||
-                    !Arithmetic(op.b, V[d - 2], V[d - 1], &r))
-                    goto slow;
+                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r))
+                    goto L_slow;
                 V[d - 2] = r, --d;
-                break;
+                FW_NEXT;
             }
-            case kArithAssignDrop: {
+        L_kArithAssignDrop: {
                 int32_t r;
                 uint8_t* a;
                 if (d < 3 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT ||
-                    !Arithmetic(op.b, V[d - 2], V[d - 1], &r) || !(a = LongPlace(T[d - 3], V[d - 3], op.x)))
-                    goto slow;
+                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r) || !(a = LongPlace(T[d - 3], V[d - 3], op->x)))
+                    goto L_slow;
                 V[d - 2] = r;
                 StoreI32(a, 0, r);
                 T[d - 3] = KPLTYPE_INT, V[d - 3] = r;
                 d -= 3;
-                break;
+                FW_NEXT;
             }
-            case kArithLit: {
+        L_kArithLit: {
                 int32_t r;
-                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !Arithmetic(op.b, V[d - 1], op.a, &r))
-                    goto slow;
-                T[d] = KPLTYPE_INT, V[d] = op.a;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !Arithmetic(op->b, V[d - 1], op->a, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = op->a;
                 V[d - 1] = r;
-                break;
+                FW_NEXT;
             }
-            case kLoadArithLit:
-            case kLoadCompareJump: {
-                if (d > kKplStackSize - 3) goto slow;
+        L_kLoadArithLit:
+        L_kLoadCompareJump: {
+                if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value;
-                if (op.src == kSrcVar) {
-                    const VarInfo* v = Var(op.x);
-                    if (!v || !v->readable) goto slow;
-                    value = ReadVar(*v);
+                if (op->src == kSrcVar) {
+                    const VarInfo& v = Var(op->x);
+                    if (!Has(v, kPushable | kReadable)) goto L_slow;
+                    value = ReadVar(v);
                 } else {
-                    int32_t s = gKplFrameBase + op.x;
-                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto slow;
+                    int32_t s = gKplFrameBase + op->x;
+                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
                     value = V[s];
                 }
-                if (op.kind == kLoadArithLit) {
+                if (op->kind == kLoadArithLit) {
                     int32_t r;
-                    if (!Arithmetic(op.b, value, op.a, &r)) goto slow;
+                    if (!Arithmetic(op->b, value, op->a, &r)) goto L_slow;
                     T[d] = KPLTYPE_INT, V[d] = r;
-                    T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
+                    T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
                     ++d;
-                    break;
+                    FW_NEXT;
                 }
-                bool truth = Decide(op.b, value, op.a);
+                bool truth = Decide(op->b, value, op->a);
                 T[d] = KPLTYPE_INT, V[d] = truth ? -1 : 0;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
-                FW_BRANCH(op, !truth);
-                continue;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
+                FW_BRANCH(*op, !truth);
+                FW_DISPATCH;
             }
-            case kCompare:
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto slow;
-                V[d - 2] = Decide(op.b, V[d - 2], V[d - 1]) ? -1 : 0, --d;
-                break;
-            case kCompareJump: {
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto slow;
-                bool truth = Decide(op.b, V[d - 2], V[d - 1]);
+        L_kCompare:
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto L_slow;
+                V[d - 2] = Decide(op->b, V[d - 2], V[d - 1]) ? -1 : 0, --d;
+                FW_NEXT;
+        L_kCompareJump: {
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto L_slow;
+                bool truth = Decide(op->b, V[d - 2], V[d - 1]);
                 V[d - 2] = truth ? -1 : 0;
                 d -= 2;
-                FW_BRANCH(op, !truth);
-                continue;
+                FW_BRANCH(*op, !truth);
+                FW_DISPATCH;
             }
-            case kCondJump:
-                if (d < 1) goto slow;
+        L_kCondJump:
+                if (d < 1) goto L_slow;
                 --d;
-                FW_BRANCH(op, V[d] == 0);
-                continue;
-            case kJump:
-                FW_BRANCH(op, true);
-                continue;
-            case kAssignDrop: {
+                FW_BRANCH(*op, V[d] == 0);
+                FW_DISPATCH;
+        L_kJump:
+                FW_BRANCH(*op, true);
+                FW_DISPATCH;
+        L_kAssignDrop: {
                 uint8_t* a;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op.x))) goto slow;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op->x))) goto L_slow;
                 int32_t value = V[d - 1];
                 StoreI32(a, 0, value);
                 T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
                 d -= 2;
-                break;
+                FW_NEXT;
             }
-            case kAddAssignDrop: {
+        L_kAddAssignDrop: {
                 uint8_t* a;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op.x))) goto slow;
-                int64_t delta = op.b ? -int64_t(V[d - 1]) : int64_t(V[d - 1]);
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op->x))) goto L_slow;
+                int64_t delta = op->b ? -int64_t(V[d - 1]) : int64_t(V[d - 1]);
                 int32_t value = Wrap(LoadI32(a, 0) + delta);
                 StoreI32(a, 0, value);
                 T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
                 d -= 2;
-                break;
+                FW_NEXT;
             }
-            case kAddVar: {
-                const VarInfo* v = Var(op.x);
-                uint8_t* a;
-                if (!v || d > kKplStackSize - 3 || !(a = LongPlace(v->tag, v->ref, op.x))) goto slow;
-                int64_t delta = op.b ? -int64_t(op.a) : int64_t(op.a);
+        L_kAddVar:
+        L_kAddVarJump:
+        L_kAddVarNext: {
+                const VarInfo& v = Var(op->x);
+                if (!Has(v, kPushable | kLongSelf) || d > kKplStackSize - 3) goto L_slow;
+                uint8_t* a = v.data;
+                int64_t delta = op->b ? -int64_t(op->a) : int64_t(op->a);
                 int32_t value = Wrap(LoadI32(a, 0) + delta);
                 StoreI32(a, 0, value);
                 T[d] = KPLTYPE_INT, V[d] = value;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
-                break;
-            }
-            case kIndexVar: {
-                const VarInfo* p = Var(op.x);
-                const VarInfo* i = Var(op.a);
-                if (!p || !i || !i->readable || !p->spanKnown || d > kKplStackSize - 3 || p->ref == 0) goto slow;
-                int32_t element = (p->tag & 0x80) ? 4 : (p->tag & 7) == 0 ? 1 : ((p->tag & 7) == 1 || (p->tag & 7) == 2 || (p->tag & 7) == 6) ? 2 : 4;
-                int32_t index = ReadVar(*i);
-                int32_t q = Wrap(static_cast<int64_t>(p->ref) + static_cast<int64_t>(index) * element);
-                uint32_t off = uint32_t(q) - p->loRef;
-                if (off >= p->span || p->span - off < uint32_t(element)) goto slow;
-                T[d] = p->tag, V[d] = q;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = index;
-                ++d;
-                break;
-            }
-            case kRepeat: {
-                if (d < 1 || T[d - 1] != KPLTYPE_INT || gKplLoopDepth >= kKplLoopStackSize) goto slow;
-                int32_t n = V[--d];
-                gKplLoopStack[gKplLoopDepth++] = n < 0 ? 0 : n;
-                break;
-            }
-            case kNext: {
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
+                if (op->kind == kAddVar) FW_NEXT;
+                if (op->kind == kAddVarJump) {
+                    FW_BRANCH(*op, true);
+                    FW_DISPATCH;
+                }
+                // then `next`, as kNext
                 int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
-                if (gKplLoopDepth - floor < 1) goto slow;
+                if (gKplLoopDepth - floor < 1) {
+                    // the next instruction fails: the plain way from there
+                    pc = op->next;
+                    gKplIP = blk->start + op->end - op->lastLength;
+                    FW_RESUME(Resync());
+                    FW_DISPATCH;
+                }
                 int32_t& counter = gKplLoopStack[gKplLoopDepth - 1];
                 counter = Wrap(static_cast<int64_t>(counter) - 1);
                 bool again = counter > 0;
                 if (!again) --gKplLoopDepth;
-                FW_BRANCH(op, again);
-                continue;
+                FW_BRANCH(*op, again);
+                FW_DISPATCH;
             }
-            case kCall16: {
+        L_kIndexVar: {
+                const VarInfo& p = Var(op->x);
+                const VarInfo& i = Var(op->a);
+                if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable) || d > kKplStackSize - 3) goto L_slow;
+                int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
+                int32_t index = ReadVar(i);
+                int32_t q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
+                uint32_t off = uint32_t(q) - p.loRef;
+                if (off >= p.span || p.span - off < uint32_t(element)) goto L_slow;
+                T[d] = p.tag, V[d] = q;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = index;
+                ++d;
+                FW_NEXT;
+            }
+        L_kRepeat: {
+                if (d < 1 || T[d - 1] != KPLTYPE_INT || gKplLoopDepth >= kKplLoopStackSize) goto L_slow;
+                int32_t n = V[--d];
+                gKplLoopStack[gKplLoopDepth++] = n < 0 ? 0 : n;
+                FW_NEXT;
+            }
+        L_kNext: {
+                int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
+                if (gKplLoopDepth - floor < 1) goto L_slow;
+                int32_t& counter = gKplLoopStack[gKplLoopDepth - 1];
+                counter = Wrap(static_cast<int64_t>(counter) - 1);
+                bool again = counter > 0;
+                if (!again) --gKplLoopDepth;
+                FW_BRANCH(*op, again);
+                FW_DISPATCH;
+            }
+        L_kCall16: {
                 uint8_t* entry;
                 int32_t arguments;
-                if (!RootProcedure(op.a, &entry, &arguments) || gKplLoopDepth > kKplLoopStackSize - 3 ||
+                if (!RootProcedure(op->a, &entry, &arguments) || gKplLoopDepth > kKplLoopStackSize - 3 ||
                     gKplOwnerDepth >= kKplOwnerStackSize || arguments > d)
-                    goto slow;
+                    goto L_slow;
                 if (sRoot.rangesNoted != gKplRangeVersion) {
                     // As the call notes them; no change once they are known.
                     KplAddCodeRange(sRoot.start, sRoot.end);
-                    if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) goto slow;
+                    if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) goto L_slow;
                     sRoot.rangesNoted = gKplRangeVersion;
                 }
-                const int32_t opEnd = op.end, opNext = op.next, opLast = op.lastLength;
+                const int32_t opEnd = op->end, opNext = op->next, opLast = op->lastLength;
                 if (!sRoot.block || sRoot.block->epoch != gKplCodeEpoch) sRoot.block = BlockFor(sRoot.start, sRoot.end);
                 int32_t into = sRoot.block->opAt[size_t(entry - sRoot.start)];
                 uint8_t* ret = blk->start + opEnd;
                 int32_t depth = gKplOwnerDepth;
+                uint8_t* lf = gKplLocalFrame;
+                if (lf != sLastFrame) {
+                    sLastFrame = lf;
+                    sLastFrameRef = static_cast<int32_t>(RefOf(lf));
+                }
+                const int32_t retRef = blk->startRef + opEnd;
                 gKplCallFrames[depth] = {gKplCodeStart, gKplCodeEnd, int16_t(gKplLoopDepth)};
-                gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(gKplLocalFrame));
+                gKplLoopStack[gKplLoopDepth++] = sLastFrameRef;
                 gKplLoopStack[gKplLoopDepth++] = gKplFrameBase;
-                gKplLoopStack[gKplLoopDepth++] = static_cast<int32_t>(RefOf(ret));
+                gKplLoopStack[gKplLoopDepth++] = retRef;
                 gKplCallDepthMark = int16_t(d);
                 gKplOwnerStack[gKplOwnerDepth++] = gKplProgramOwner;
                 gKplProgramOwner = 0;
@@ -888,38 +1008,62 @@ void KplRunDecoded() {
                 gKplCodeStart = sRoot.start;
                 gKplCodeEnd = sRoot.end;
                 gKplIP = entry;
-                sReturns[depth] = {sRun, blk, opNext, ret};
+                sReturns[depth] = {sRun, blk, opNext, ret, retRef, lf, sLastFrameRef};
                 if (sRoot.frame) gKplLocalFrame = sRoot.frame;
                 blk = sRoot.block;
                 CheckFrame();
                 if (gKplStepBudget-- == 0) [[unlikely]] {
                     gKplInstructionStart = ret - opLast;
                     FW_RESUME((KplBudgetPump(), Resync()));
-                    continue;
+                    FW_DISPATCH;
                 }
                 if (into < 0) [[unlikely]] {
                     FW_RESUME(Resync());
-                    continue;
+                    FW_DISPATCH;
                 }
                 pc = into;
-                continue;
+                FW_DISPATCH;
             }
-            case kReturnValue: {
-                if (d < 1 || gKplOwnerDepth <= 0) goto slow;
+        L_kLoadReturn: {
+                if (d > kKplStackSize - 2 || !ReturnFits(d + 1)) goto L_slow;
+                int32_t value;
+                if (op->src == kSrcVar) {
+                    const VarInfo& v = Var(op->x);
+                    if (!Has(v, kPushable | kReadable)) goto L_slow;
+                    value = ReadVar(v);
+                } else {
+                    int32_t s = gKplFrameBase + op->x;
+                    if (s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
+                    value = V[s];
+                }
+                T[d] = KPLTYPE_INT, V[d] = value, ++d;
+                goto L_kReturnValue;
+            }
+        L_kArithReturn: {
+                int32_t r;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !ReturnFits(d - 1) ||
+                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r))
+                    goto L_slow;
+                V[d - 2] = r, --d;
+                goto L_kReturnValue;
+            }
+        L_kReturnValue: {
+                if (!ReturnFits(d)) goto L_slow;
                 int32_t depth = gKplOwnerDepth - 1;
                 const KplCallFrame f = gKplCallFrames[depth];
-                if (gKplLoopDepth < f.loopBase + 3) goto slow;
                 int32_t after = d - 1;
                 int32_t base = gKplFrameBase >= 0 && gKplFrameBase <= after ? gKplFrameBase : after;
-                if (base > kKplStackSize - 2) goto slow;
                 int16_t tag = T[d - 1];
                 int32_t value = V[d - 1];
                 gKplOwnerDepth = int16_t(depth);
                 gKplProgramOwner = gKplOwnerStack[depth];
                 gKplLoopDepth = f.loopBase;
-                auto frame = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[f.loopBase])));
+                const FastReturn& r = sReturns[depth];
+                const int32_t frameRef = gKplLoopStack[f.loopBase], retRef = gKplLoopStack[f.loopBase + 2];
+                const bool known = r.run == sRun && r.frameRef == frameRef && r.ipRef == retRef;
+                uint8_t* frame = known ? r.frame : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(frameRef)));
+                uint8_t* ret = known ? r.ip : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(retRef)));
                 int32_t savedBase = gKplLoopStack[f.loopBase + 1];
-                auto ret = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[f.loopBase + 2])));
                 gKplFrameBase = static_cast<int16_t>(savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0);
                 gKplLocalFrame = frame;
                 gKplCodeStart = f.codeStart;
@@ -928,30 +1072,25 @@ void KplRunDecoded() {
                 d = base;
                 T[d] = tag, V[d] = value, ++d;
                 CheckFrame();
-                const FastReturn& r = sReturns[depth];
-                if (r.run == sRun && r.ip == ret && r.block->start == f.codeStart &&
+                if (known && r.block->start == f.codeStart &&
                     r.block->start + r.block->length == f.codeEnd && r.block->epoch == gKplCodeEpoch && r.next >= 0 &&
                     size_t(r.next) < r.block->ops.size() && r.block->ops[size_t(r.next)].at == ret - f.codeStart) {
                     blk = r.block;
                     pc = r.next;
-                    continue;
+                    FW_DISPATCH;
                 }
                 FW_RESUME(Resync());
-                continue;
+                FW_DISPATCH;
             }
-            case kGeneric:
-            default:
-                goto slow;
-        }
-        pc = op.next;
-        if (pc >= 0) [[likely]]
-            continue;
-        gKplIP = blk->start + op.end;
-        FW_RESUME(Resync());
-        continue;
-    slow:
-        FW_RESUME(PlainFirst(op));
-    }
+past_end:
+    gKplIP = blk->start + op->end;
+    FW_RESUME(Resync());
+    FW_DISPATCH;
+L_slow:
+    FW_RESUME(PlainFirst(*op));
+    FW_DISPATCH;
+#undef FW_NEXT
+#undef FW_DISPATCH
 #undef FW_BRANCH
 #undef FW_RESUME
 }
