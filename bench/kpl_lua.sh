@@ -2,8 +2,9 @@
 # The script interpreter beside Lua 5.4 on the same three programs (bench/lua
 # holds them in Lua; kpl_bench compiles them from their text), interleaved in
 # one run: ROUNDS rounds of each program in KPL and then in Lua, CPU time of
-# one thread. Prints each round, then per program the median milliseconds of
-# one run of the program in each and the ratio KPL / Lua.
+# one thread. Prints each round, then per program the median over the rounds
+# of the milliseconds one run of the program takes in each and their ratio,
+# and the same of the fastest round of each (less disturbed by other load).
 #
 #   bench/kpl_lua.sh BUILD_DIR [ROUNDS]      (a Release build; ROUNDS default 5)
 #
@@ -37,11 +38,16 @@ while [ "$r" -le "$rounds" ]; do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '\n%-10s %14s %14s %8s\n' program "KPL ms/run" "Lua ms/run" ratio
+least() { sort -n | head -n 1; }
+printf '\n%-10s %12s %12s %7s   %12s %12s %7s\n' program "KPL median" "Lua median" ratio "KPL fastest" "Lua fastest" ratio
 for p in "$@"; do
   rest=${p#*:}
   name=${rest%%:*}
   k=$(awk -v n="$name" '$1 == n { print $2 }' "$tmp" | median)
   l=$(awk -v n="$name" '$1 == n { print $3 }' "$tmp" | median)
-  awk -v n="$name" -v k="$k" -v l="$l" 'BEGIN { printf "%-10s %14.3f %14.3f %8.2f\n", n, k, l, k / l }'
+  k1=$(awk -v n="$name" '$1 == n { print $2 }' "$tmp" | least)
+  l1=$(awk -v n="$name" '$1 == n { print $3 }' "$tmp" | least)
+  awk -v n="$name" -v k="$k" -v l="$l" -v k1="$k1" -v l1="$l1" \
+    'BEGIN { printf "%-10s %12.3f %12.3f %7.2f   %12.3f %12.3f %7.2f\n", n, k, l, k / l, k1, l1, k1 / l1 }'
 done
+echo "(milliseconds of CPU time per run of the program)"

@@ -17,8 +17,6 @@
 // compared again once per code epoch (every run, every message pump, every
 // KplCodeChanged), and a region whose bytes changed is decoded again.
 #include <cstring>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +69,7 @@ enum Kind : uint8_t {
     kNext,
     kCall16,      // call of world procedure a, c operand bytes in all
     kReturnValue,
+    kLoadArithLitCall,  // operand (src, x); literal a; arithmetic b; call of world procedure `proc`
     kLoadReturn,  // operand (src, x); return with value
     kArithReturn, // arithmetic b; return with value
     kKindCount,
@@ -92,6 +91,7 @@ struct Op {
     int32_t a;
     int32_t x;      // variable, parameter, or hint (-1 none)
     int32_t slot;   // kGeneric: opcode slot (or 1024 + extension)
+    int32_t proc;   // kLoadArithLitCall: the world procedure called
 };
 
 struct Block {
@@ -244,6 +244,12 @@ void Decode(Block& blk) {
             IsCondJump(slot(i + loaded + 2)) && jumpOf(i + loaded + 2)) {
             op.kind = kLoadCompareJump, op.src = src, op.x = w, op.a = v, op.b = uint8_t(c);
             used = loaded + 3;
+        } else if (loaded && lit(i + loaded, &v) && (a = ArithOf(slot(i + loaded + 1))) >= 0 &&
+                   slot(i + loaded + 2) == KPLOP_CALL16 && ins[size_t(i + loaded + 2)].length >= 5) {
+            op.kind = kLoadArithLitCall, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
+            op.proc = LoadU16(code, ins[size_t(i + loaded + 2)].at + 1);
+            used = loaded + 3;
+            hints.clear();
         } else if (loaded && lit(i + loaded, &v) && (a = ArithOf(slot(i + loaded + 1))) >= 0) {
             op.kind = kLoadArithLit, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
             used = loaded + 2;
@@ -574,11 +580,8 @@ struct RootInfo {
 
 // The root program's procedure n as CallWorldProcedure finds it; false where
 // that call fails.
-bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
-    uint8_t* record = GetObjectAttr(0, ATTR_PROGRAM);
-    if (!record) return false;
-    int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
-    if (record != sRoot.record || length != sRoot.length || sRoot.epoch != gKplCodeEpoch) {
+[[gnu::noinline]] void LookAtRoot(uint8_t* record, int32_t length) {
+    {
         sRoot.record = record;
         sRoot.length = length;
         sRoot.epoch = gKplCodeEpoch;
@@ -587,7 +590,7 @@ bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
         sRoot.rangesNoted = 0;
         sRoot.block = nullptr;
         sRoot.frame = nullptr;
-        if (length <= 4) return false;
+        if (length <= 4) return;  // no procedures
         uint8_t* start = record + 4;
         int64_t size = length - 4;
         int64_t at = 0;
@@ -605,6 +608,13 @@ bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
         sRoot.end = start + size;
         if (!KplValidRegion(start, sRoot.end, start)) sRoot.entries.clear();
     }
+}
+inline bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
+    uint8_t* record = GetObjectAttr(0, ATTR_PROGRAM);
+    if (!record) return false;
+    int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
+    if (record != sRoot.record || length != sRoot.length || sRoot.epoch != gKplCodeEpoch) [[unlikely]]
+        LookAtRoot(record, length);
     if (n < 0 || n >= int32_t(sRoot.entries.size())) return false;
     *entry = sRoot.start + sRoot.entries[size_t(n)];
     *arguments = sRoot.arguments[size_t(n)];
@@ -765,10 +775,13 @@ void KplRunDecoded() {
         &&L_kNext,
         &&L_kCall16,
         &&L_kReturnValue,
+        &&L_kLoadArithLitCall,
         &&L_kLoadReturn,
         &&L_kArithReturn};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
     const Op* op;
+    uint8_t* callEntry;  // of the call about to be made
+    int32_t callArguments;
 #define FW_DISPATCH                    \
     do {                               \
         op = &blk->ops[size_t(pc)];    \
@@ -974,11 +987,32 @@ void KplRunDecoded() {
                 FW_BRANCH(*op, again);
                 FW_DISPATCH;
             }
+        L_kLoadArithLitCall: {
+                // The argument's effects come first, so every check of the
+                // call is made before them.
+                if (d > kKplStackSize - 3) goto L_slow;
+                int32_t value, r;
+                if (op->src == kSrcVar) {
+                    const VarInfo& v = Var(op->x);
+                    if (!Has(v, kPushable | kReadable)) goto L_slow;
+                    value = ReadVar(v);
+                } else {
+                    int32_t s = gKplFrameBase + op->x;
+                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
+                    value = V[s];
+                }
+                if (!Arithmetic(op->b, value, op->a, &r) || !RootProcedure(op->proc, &callEntry, &callArguments) ||
+                    gKplLoopDepth > kKplLoopStackSize - 3 || gKplOwnerDepth >= kKplOwnerStackSize ||
+                    callArguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = r;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
+                ++d;
+                goto do_call;
+            }
         L_kCall16: {
-                uint8_t* entry;
-                int32_t arguments;
-                if (!RootProcedure(op->a, &entry, &arguments) || gKplLoopDepth > kKplLoopStackSize - 3 ||
-                    gKplOwnerDepth >= kKplOwnerStackSize || arguments > d)
+                if (!RootProcedure(op->a, &callEntry, &callArguments) || gKplLoopDepth > kKplLoopStackSize - 3 ||
+                    gKplOwnerDepth >= kKplOwnerStackSize || callArguments > d)
                     goto L_slow;
                 if (sRoot.rangesNoted != gKplRangeVersion) {
                     // As the call notes them; no change once they are known.
@@ -986,6 +1020,11 @@ void KplRunDecoded() {
                     if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) goto L_slow;
                     sRoot.rangesNoted = gKplRangeVersion;
                 }
+                goto do_call;
+            }
+        do_call: {
+                uint8_t* const entry = callEntry;
+                const int32_t arguments = callArguments;
                 const int32_t opEnd = op->end, opNext = op->next, opLast = op->lastLength;
                 if (!sRoot.block || sRoot.block->epoch != gKplCodeEpoch) sRoot.block = BlockFor(sRoot.start, sRoot.end);
                 int32_t into = sRoot.block->opAt[size_t(entry - sRoot.start)];
