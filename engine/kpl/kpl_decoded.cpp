@@ -531,7 +531,36 @@ inline int32_t ReadVar(const VarInfo& v) {
     }
 }
 
+// The value an operand (a variable's or a parameter's read) pushes, on the
+// fast path; false where its instructions would do anything else.
+inline bool Operand(const Op* op, const int16_t* T, const int32_t* V, int32_t d, int32_t* value) {
+    if (op->src == kSrcVar) {
+        const VarInfo& v = Var(op->x);
+        if (!Has(v, kPushable | kReadable)) return false;
+        *value = ReadVar(v);
+        return true;
+    }
+    int32_t s = gKplFrameBase + op->x;
+    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) return false;
+    *value = V[s];
+    return true;
+}
+
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+// `next` on the loop stack: whether a counter of the running procedure is
+// open, and counting it down (dropped at 0): whether the loop goes round.
+inline bool CounterOpen() {
+    int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
+    return gKplLoopDepth - floor >= 1;
+}
+inline bool CountDown() {
+    int32_t& counter = gKplLoopStack[gKplLoopDepth - 1];
+    counter = Wrap(static_cast<int64_t>(counter) - 1);
+    if (counter > 0) return true;
+    --gKplLoopDepth;
+    return false;
+}
 
 // Integer arithmetic as the handlers do it on two integers; false where the
 // handler fails (division by zero).
@@ -805,15 +834,7 @@ void KplRunDecoded() {
         L_kLoad: {
                 if (d > kKplStackSize - 2) goto L_slow;
                 int32_t value;
-                if (op->src == kSrcVar) {
-                    const VarInfo& v = Var(op->x);
-                    if (!Has(v, kPushable | kReadable)) goto L_slow;
-                    value = ReadVar(v);
-                } else {
-                    int32_t s = gKplFrameBase + op->x;
-                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
-                    value = V[s];
-                }
+                if (!Operand(op, T, V, d, &value)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 FW_NEXT;
             }
@@ -863,15 +884,7 @@ void KplRunDecoded() {
         L_kLoadCompareJump: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value;
-                if (op->src == kSrcVar) {
-                    const VarInfo& v = Var(op->x);
-                    if (!Has(v, kPushable | kReadable)) goto L_slow;
-                    value = ReadVar(v);
-                } else {
-                    int32_t s = gKplFrameBase + op->x;
-                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
-                    value = V[s];
-                }
+                if (!Operand(op, T, V, d, &value)) goto L_slow;
                 if (op->kind == kLoadArithLit) {
                     int32_t r;
                     if (!Arithmetic(op->b, value, op->a, &r)) goto L_slow;
@@ -942,19 +955,14 @@ void KplRunDecoded() {
                     FW_DISPATCH;
                 }
                 // then `next`, as kNext
-                int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
-                if (gKplLoopDepth - floor < 1) {
+                if (!CounterOpen()) {
                     // the next instruction fails: the plain way from there
                     pc = op->next;
                     gKplIP = blk->start + op->end - op->lastLength;
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
-                int32_t& counter = gKplLoopStack[gKplLoopDepth - 1];
-                counter = Wrap(static_cast<int64_t>(counter) - 1);
-                bool again = counter > 0;
-                if (!again) --gKplLoopDepth;
-                FW_BRANCH(*op, again);
+                FW_BRANCH(*op, CountDown());
                 FW_DISPATCH;
             }
         L_kIndexVar: {
@@ -978,13 +986,8 @@ void KplRunDecoded() {
                 FW_NEXT;
             }
         L_kNext: {
-                int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
-                if (gKplLoopDepth - floor < 1) goto L_slow;
-                int32_t& counter = gKplLoopStack[gKplLoopDepth - 1];
-                counter = Wrap(static_cast<int64_t>(counter) - 1);
-                bool again = counter > 0;
-                if (!again) --gKplLoopDepth;
-                FW_BRANCH(*op, again);
+                if (!CounterOpen()) goto L_slow;
+                FW_BRANCH(*op, CountDown());
                 FW_DISPATCH;
             }
         L_kLoadArithLitCall: {
@@ -992,15 +995,7 @@ void KplRunDecoded() {
                 // call is made before them.
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
-                if (op->src == kSrcVar) {
-                    const VarInfo& v = Var(op->x);
-                    if (!Has(v, kPushable | kReadable)) goto L_slow;
-                    value = ReadVar(v);
-                } else {
-                    int32_t s = gKplFrameBase + op->x;
-                    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
-                    value = V[s];
-                }
+                if (!Operand(op, T, V, d, &value)) goto L_slow;
                 if (!Arithmetic(op->b, value, op->a, &r) || !RootProcedure(op->proc, &callEntry, &callArguments) ||
                     gKplLoopDepth > kKplLoopStackSize - 3 || gKplOwnerDepth >= kKplOwnerStackSize ||
                     callArguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
@@ -1066,15 +1061,7 @@ void KplRunDecoded() {
         L_kLoadReturn: {
                 if (d > kKplStackSize - 2 || !ReturnFits(d + 1)) goto L_slow;
                 int32_t value;
-                if (op->src == kSrcVar) {
-                    const VarInfo& v = Var(op->x);
-                    if (!Has(v, kPushable | kReadable)) goto L_slow;
-                    value = ReadVar(v);
-                } else {
-                    int32_t s = gKplFrameBase + op->x;
-                    if (s < 0 || s >= d || (T[s] & kKplTagPointerBit)) goto L_slow;
-                    value = V[s];
-                }
+                if (!Operand(op, T, V, d, &value)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 goto L_kReturnValue;
             }

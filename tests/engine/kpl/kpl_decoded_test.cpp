@@ -247,6 +247,20 @@ public:
 
 int32_t FirstVariable(const uint8_t* block) { return LoadI32(block, 4 + LoadI16(block, 5)); }
 
+// Runs `code` placed at `block` (its bytes put back first) on the way `fast`
+// chooses, with `work` done by the first message pump of the run.
+int16_t RunWithPump(uint8_t* block, const std::vector<uint8_t>& code, int fast, std::function<void()> work) {
+    PumpHook hook;
+    hook.work = std::move(work);
+    SetLoopHost(&hook);
+    std::memcpy(block, code.data(), code.size());
+    gKplFastPath = fast;
+    int16_t status = RunKplProgram(block, int32_t(code.size()));
+    gKplFastPath = 1;
+    SetLoopHost(nullptr);
+    return status;
+}
+
 TEST(KplDecoded, ChangedCodeRunsAsItIsNow) {
     InstallLibrary();
     // Two programs of one length: the second in the first's place runs as the second.
@@ -272,21 +286,15 @@ TEST(KplDecoded, ChangedCodeRunsAsItIsNow) {
     std::vector<uint8_t> loop3 = Compile("long a, i; while (i < 8000) { i += 1; a += 7; }");
     ASSERT_EQ(loop.size(), loop3.size());
     uint8_t* looping = kplasm::PlaceCode(loop);
-    PumpHook hook;
-    SetLoopHost(&hook);
     for (int fast : {0, 1}) {
-        std::memcpy(looping, loop.data(), loop.size());
-        gKplFastPath = fast;
-        hook.work = [&] {
+        auto change = [&] {
             // The code, not the variables (they lie in the declaration block).
             size_t skip = 4 + size_t(LoadI16(looping, 2));
             std::memcpy(looping + skip, loop3.data() + skip, loop.size() - skip);
         };
-        EXPECT_EQ(RunKplProgram(looping, int32_t(loop.size())), 0);
+        EXPECT_EQ(RunWithPump(looping, loop, fast, change), 0);
         EXPECT_EQ(FirstVariable(looping), 5000 * 5 + 3000 * 7) << "fast " << fast;
     }
-    SetLoopHost(nullptr);
-    gKplFastPath = 1;
 }
 
 // ---- the debugger ------------------------------------------------------------------------------
@@ -317,18 +325,12 @@ TEST(KplDecoded, DebuggerSeesEveryInstruction) {
     // sees every instruction, the first one the jump that pumped led to.
     std::vector<uint8_t> loop = Compile("long i; while (i < 6000) i += 1;");
     uint8_t* looping = kplasm::PlaceCode(loop);
-    PumpHook hook;
-    SetLoopHost(&hook);
     for (int fast : {0, 1}) {
-        std::memcpy(looping, loop.data(), loop.size());
-        gKplFastPath = fast;
         gKplDebugFlags = 0;
         gSeen.clear();
-        hook.work = [] { gKplDebugFlags = KPLDEBUG_STEP; };
-        EXPECT_EQ(RunKplProgram(looping, int32_t(loop.size())), 0);
+        EXPECT_EQ(RunWithPump(looping, loop, fast, [] { gKplDebugFlags = KPLDEBUG_STEP; }), 0);
         seen[fast] = gSeen;
     }
-    SetLoopHost(nullptr);
     EXPECT_GT(seen[0].size(), 1000u);
     EXPECT_EQ(seen[0], seen[1]);
     gKplDebugFlags = 0;
