@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/bytes.h"
+#include "engine/dialogue/item_types.h"
 #include "engine/dialogue/resources.h"
 
 const char* const kDialItemTypeNames[kDialItemTypes] = {
@@ -37,7 +38,14 @@ const char* const kDialItemTypeNames[kDialItemTypes] = {
     "List Box",
 };
 
-T_ITEMHANDLER gDialItemHandlers[kDialItemTypes];
+T_ITEMHANDLER gDialItemHandlers[kDialItemTypes] = {
+    BackgroundRootItem, MenuRootItem,        DialogBoxRootItem, ToolboxRootItem, nullptr,
+    BoxControlItem,     TextControlItem,     ToggleButtonItem,  nullptr,         nullptr,
+    nullptr,            nullptr,             nullptr,           nullptr,         EnumeratedButtonItem,
+    nullptr,            nullptr,             nullptr,           nullptr,         RadioButtonItem,
+    CheckBoxItem,       CascadeEntryItem,    DropDownEntryItem, MenuEntryItem,   RadioEntryItem,
+    CheckEntryItem,     PaneItem,            TabItem,           nullptr,
+};
 
 uint8_t* gDispatchRoot;
 uint8_t* gDispatchItem;

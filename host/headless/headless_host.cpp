@@ -29,6 +29,7 @@ struct PasswordAnswer {
 std::deque<PasswordAnswer> gPasswords;
 std::string gLastPassword;
 std::deque<std::function<void()>> gPosted;
+std::deque<std::function<void()>> gEachPump;
 bool gQuit = false;
 int32_t gIdleCalls = 0;
 bool gMenusGreyedNow = false;
@@ -59,7 +60,15 @@ public:
 class HeadlessLoopHost : public ShellLoopHost {
 public:
     bool DispatchPending() override {
-        if (gPosted.empty()) return false;
+        if (gPosted.empty()) {
+            // One step of a script per pump; the pump then sees an empty queue.
+            if (!gEachPump.empty()) {
+                auto work = std::move(gEachPump.front());
+                gEachPump.pop_front();
+                work();
+            }
+            return false;
+        }
         while (!gPosted.empty()) {
             auto work = std::move(gPosted.front());
             gPosted.pop_front();
@@ -107,6 +116,8 @@ const std::string& HeadlessFatalText() { return gFatalText; }
 void HeadlessQueueFileChoice(const std::string& path) { gFileChoices.push_back(path); }
 void HeadlessQueuePassword(const std::string& text, bool cancel) { gPasswords.push_back({text, cancel}); }
 void HeadlessPost(std::function<void()> work) { gPosted.push_back(std::move(work)); }
+void HeadlessPostPerPump(std::function<void()> work) { gEachPump.push_back(std::move(work)); }
+int32_t HeadlessPerPumpLeft() { return int32_t(gEachPump.size()); }
 void HeadlessRequestQuit() { gQuit = true; }
 void HeadlessClearQuit() { gQuit = false; }
 int32_t HeadlessIdleCalls() { return gIdleCalls; }

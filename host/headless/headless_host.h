@@ -43,6 +43,11 @@ void HeadlessQueuePassword(const std::string& text, bool cancel = false);
 // stays until cleared). A step that answers 0 closes the frame, which here is
 // a quit request.
 void HeadlessPost(std::function<void()> work);
+// Work run one item per PumpMessages, after the work HeadlessPost queued (a
+// script of input steps for a modal loop that pumps once per pass); how many
+// items are left.
+void HeadlessPostPerPump(std::function<void()> work);
+int32_t HeadlessPerPumpLeft();
 void HeadlessRequestQuit();
 void HeadlessClearQuit();
 // Calls of the idle work so far; whether the menus are greyed now, and how
