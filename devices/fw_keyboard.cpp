@@ -19,11 +19,28 @@ std::deque<Key> gKeys;
 uint8_t gKeyRecord[3];
 uint8_t gWaiting;
 
+// The key-code-to-character table: the characters of the unshifted keys of a
+// PC keyboard (set-1 scan codes), for hot keys pressed with Alt and for key
+// names.
+void FillCharacterTable(uint8_t* table) {
+    static const char kRows[][2] = {
+        {0x01, 27}, {0x0E, 8}, {0x0F, 9}, {0x1C, 13}, {0x39, ' '},
+    };
+    static const struct {
+        uint8_t first;
+        const char* keys;
+    } kRuns[] = {{0x02, "1234567890-="}, {0x10, "qwertyuiop[]"}, {0x1E, "asdfghjkl;'`"}, {0x2B, "\\zxcvbnm,./"}};
+    for (const auto& r : kRows) table[uint8_t(r[0])] = uint8_t(r[1]);
+    for (const auto& run : kRuns)
+        for (int i = 0; run.keys[i]; ++i) table[run.first + i] = uint8_t(run.keys[i]);
+}
+
 void* Open(void* arg) {
     if (!arg) return gInfo;
     std::memset(&gState, 0, sizeof gState);
     gState.keyStates = gState.data;
     gState.charTable = gState.data + 256;
+    FillCharacterTable(gState.charTable);
     gKeys.clear();
     return &gState;
 }

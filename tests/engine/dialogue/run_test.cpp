@@ -16,6 +16,7 @@
 #include "engine/dialogue/input.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
+#include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 
 namespace {
@@ -49,9 +50,11 @@ struct RunByName : ::testing::Test {
             step();
         });
     }
-    // Moves onto the item, presses and releases the main button.
+    // Moves onto the item, presses and releases the main button. The pointer
+    // rests one pass after the move: leaving one region and entering the next
+    // are two polls.
     void Click(int16_t item) {
-        for (uint16_t buttons : {0, 1, 0})
+        for (uint16_t buttons : {0, 0, 1, 0})
             Step([item, buttons] {
                 int16_t x, y;
                 ItemCentre(item, &x, &y);
