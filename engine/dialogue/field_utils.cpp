@@ -266,7 +266,9 @@ int32_t NameToNumber(const char* text, int32_t kind) {
     bool whole = false;
     if (table && table < end) {
         NameTableForEach(table, end, recordKind, [&](uint8_t* record) {
-            if (whole || LoadU16(record, T_SHAPENAME::kLength) < T_SHAPENAME::kName) return;
+            if (whole || LoadU16(record, T_SHAPENAME::kLength) < T_SHAPENAME::kName ||
+                LoadI16(record, T_SHAPENAME::kSlot) < 0)
+                return;
             const std::string name = RecordName(record);
             if (name.size() < wanted) return;
             for (size_t k = 0; k < wanted; ++k)
@@ -274,7 +276,7 @@ int32_t NameToNumber(const char* text, int32_t kind) {
             const size_t left = name.size() - wanted;
             if (left < bestLeft) {
                 bestLeft = left;
-                best = LoadU16(record, T_SHAPENAME::kSlot);
+                best = LoadI16(record, T_SHAPENAME::kSlot);
                 whole = left == 0;
             }
         });
