@@ -18,6 +18,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/shell_state.h"
 
 namespace {
 
@@ -109,6 +110,16 @@ TEST_F(RunByName, UnknownNameCancelsAndOpensNothing) {
     EXPECT_EQ(RunDialogue(""), -1);
 }
 
+// A poll hands out the code the shell's view stored (a function-bar click)
+// once, and opens nothing.
+TEST_F(RunByName, APollReturnsTheShellsStoredCode) {
+    gDialogueResult = 0x46000050;
+    EXPECT_EQ(uint32_t(RunDialogue("")), 0x46000050u);
+    EXPECT_EQ(gDialogueResult, 0);
+    EXPECT_EQ(RunDialogue(nullptr), -1);
+    EXPECT_EQ(gOpenDialogueCount, 0);
+}
+
 TEST_F(RunByName, WithoutRedrawADialogueOpensAndAPollRunsIt) {
     static char page[] = "text";
     SetDialogueData(page, 0, sizeof page);
@@ -119,6 +130,35 @@ TEST_F(RunByName, WithoutRedrawADialogueOpensAndAPollRunsIt) {
     Click(5);
     EXPECT_EQ(uint32_t(RunDialogue("ALERT_HELP")), 0x58000001u);
     EXPECT_EQ(gOpenDialogueCount, 0);
+}
+
+// A sub-dialogue run while another dialogue has the focus is chained to it for
+// the run and hands the focus back when it is chosen.
+TEST_F(RunByName, SubDialogueChainsToTheFocusedDialogue) {
+    static char page[] = "A page of help.";
+    SetDialogueData(page, 0, sizeof page);
+    gDialogueRedraw = 0;
+    EXPECT_EQ(RunDialogue("ALERT_HELP"), -1);
+    gDialogueRedraw = 1;
+    ASSERT_EQ(gOpenDialogueCount, 1);
+    int16_t parent = -9, child = -9, count = 0;
+    Step([&] {
+        count = gOpenDialogueCount;
+        parent = gOpenDialogues[2].parent;
+        child = gOpenDialogues[1].child;
+    });
+    Click(4);  // "Block"
+    EXPECT_EQ(uint32_t(RunDialogue("EDIT_T_CPRBLCK")), 0x10000004u);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(parent, 1);
+    EXPECT_EQ(child, 2);
+    EXPECT_EQ(gOpenDialogueCount, 1);
+    EXPECT_EQ(gActiveDialogue, 1);
+    // The first dialogue runs on and answers Escape.
+    Key(SCAN_ESCAPE, 27);
+    EXPECT_EQ(uint32_t(RunDialogue("ALERT_HELP")), 0x58000002u);
+    EXPECT_EQ(gOpenDialogueCount, 0);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
 }
 
 TEST_F(RunByName, SelectorsReachSlotsAndLinks) {
