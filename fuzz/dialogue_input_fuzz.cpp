@@ -1,8 +1,9 @@
 // Fuzz driver for dialogues on the screen and their input: the input is a
 // "RESC" chunk (or the bytes after its header) that the engine's check
-// accepts. Every dialogue is opened with items that paint themselves with the
-// drawing primitives (frame, label text or image, edit field, field text,
-// input region), drawn, raised, hidden and refreshed, swept by the pointer
+// accepts. Every dialogue is opened twice: with items that paint themselves
+// with the drawing primitives (frame, label text or image, edit field, field
+// text, input region), then with the item types' own handlers; each time it is
+// drawn, raised, hidden and refreshed, swept by the pointer
 // with presses, releases and repeats, sent TAB, Shift+TAB, Enter and the hot
 // keys, and closed again. (Items may draw outside their dialogue, an edit
 // field's frame in a box lower than the font for one, so the screen is not
@@ -85,7 +86,7 @@ void Key(uint8_t code, uint8_t ch, uint8_t mods) {
     KeyboardDeviceKey(code, false, ch, mods);
 }
 
-void Exercise(uint8_t* block) {
+void Exercise(uint8_t* block, bool painted) {
     uint8_t data[64] = {};
     std::vector<uint8_t*> roots;
     for (int32_t pos = DIALRES_FIRST_BLOCK; LoadI16(block, size_t(pos)) != kDialEndMark;) {
@@ -123,7 +124,8 @@ void Exercise(uint8_t* block) {
         }
         HideFloatingDialogues(1);
         RefreshFloatingDialogues(1);
-        if (CloseAllDialogues() < 0) std::abort();  // the painted items never refuse
+        // The painted items never refuse to close; the item types' own may.
+        if (CloseAllDialogues() < 0 && painted) std::abort();
     }
 }
 
@@ -139,11 +141,16 @@ void Run(const uint8_t* bytes, size_t size) {
     const int32_t keptUsed = gWorldResourceBlockUsed;
     T_ITEMHANDLER keptHandlers[kDialItemTypes];
     std::memcpy(keptHandlers, gDialItemHandlers, sizeof keptHandlers);
-    for (T_ITEMHANDLER& h : gDialItemHandlers) h = Painter;
     gWorldResourceBlock = block;
     gWorldResourceBlockUsed = used;
+    // Once with every item painting itself, once with the item types' own
+    // handlers (buttons, menu entries, panes, roots).
+    for (T_ITEMHANDLER& h : gDialItemHandlers) h = Painter;
     ResetDialogueManager();
-    Exercise(block);
+    Exercise(block, true);
+    std::memcpy(gDialItemHandlers, keptHandlers, sizeof keptHandlers);
+    ResetDialogueManager();
+    Exercise(block, false);
     ResetDialogueManager();
     gWorldResourceBlock = keptBlock;
     gWorldResourceBlockUsed = keptUsed;
