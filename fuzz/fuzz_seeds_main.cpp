@@ -231,6 +231,11 @@ int main(int argc, char** argv) {
     const FuzzBytes resources = Home("SYSTEM.RSC");
     Seed("resource", "system.rsc", resources);
     Seed("dialogue_input", "system.rsc", resources);
+    // A hexadecimal field: typing, selecting with Shift+Left, cutting, pasting.
+    Seed("text_line", "hex.bin",
+         FuzzBytes{8, 'A', 'A', '-', 'F', '0', '-', '9', ';', 'M', 'a', '-', 'f', 'A', '-', 'F', 0, '1', '2', 0,
+                   'b', 0x30, 0, 'z', 0x2C, 0, 0, 0x4B, 1, 0, 0x4B, 1, 0, 0x2D, 4, 0, 0x47, 0, 0, 0x2F, 4,
+                   0, 0x2F, 4, 8, 0x0E, 0, 0, 0x53, 0, 0, 0x4F, 3});
     {
         std::string source, error;
         if (!DecompileResources(resources.data(), int32_t(resources.size()), &source, &error)) return 1;
