@@ -121,6 +121,20 @@ int32_t SetDialItemFlagsWord(uint8_t* dialogue, int32_t item, uint32_t flags) {
     return WithDialogue(dialogue, [&] { return dialogue ? SetCurrentDialItemFlags(item, flags) : 0; });
 }
 
+namespace {
+constexpr int32_t kLastItemSlot = 19;
+}  // namespace
+
+uint32_t GetDialItemSlot(uint8_t* dialogue, int32_t item, int32_t slot) {
+    const uint8_t* record = FindDialItem(dialogue, item);
+    return record && slot >= 1 && slot <= kLastItemSlot ? uint32_t(GetDialValue(record, slot)) : 0;
+}
+
+int32_t SetDialItemSlot(uint8_t* dialogue, int32_t item, int32_t slot, int32_t value) {
+    uint8_t* record = FindDialItem(dialogue, item);
+    return record && slot >= 1 && slot <= kLastItemSlot ? SetDialValue(record, slot, value) : 0;
+}
+
 uint32_t SetDialItemFlags(uint8_t* dialogue, int32_t item, uint32_t bits) {
     uint8_t* record = FindDialItem(dialogue, item);
     if (!record) return 0;

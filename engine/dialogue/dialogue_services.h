@@ -74,6 +74,14 @@ int32_t SetDialItemFlagsWord(uint8_t* dialogue, int32_t item, uint32_t flags);
 uint32_t SetDialItemFlags(uint8_t* dialogue, int32_t item, uint32_t bits);
 uint32_t ClearDialItemFlags(uint8_t* dialogue, int32_t item, uint32_t bits);
 
+// A value slot (1..19) of an item by number, past the selectors: the script
+// `dialog` built-in and the debugger place the caret and selection of a text
+// page through its slots 17..19 (selectors 17 and 18 are the item tree's
+// links). 0 when the item is absent or the slot outside 1..19; the write
+// gives SetDialValue's result.
+uint32_t GetDialItemSlot(uint8_t* dialogue, int32_t item, int32_t slot);
+int32_t SetDialItemSlot(uint8_t* dialogue, int32_t item, int32_t slot, int32_t value);
+
 constexpr int32_t kEditorMenuStateSize = 28;
 // Enables and disables the items of the three shared menus by the record; a
 // menu that is not found is skipped.

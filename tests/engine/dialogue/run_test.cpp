@@ -10,6 +10,7 @@
 #include <string>
 
 #include "devices/builtin_devices.h"
+#include "engine/core/bytes.h"
 #include "engine/core/startup.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"
@@ -181,6 +182,26 @@ TEST_F(RunByName, SelectorsReachSlotsAndLinks) {
     EXPECT_EQ(GetDialItemFlags(menu, 3) & 0x4000u, 0u);
     EXPECT_EQ(GetDialItemFlags(menu, 1) & 0x4000u, 0x4000u);
     EXPECT_EQ(GetDialItemFlags(other, 4) & 0x4000u, 0x4000u);
+}
+
+// The caret and selection of a text page are its slots 17..19, written into
+// the data block; selectors 17 and 18 stay the item tree's links.
+TEST_F(RunByName, TextPageCaretSlotsAreNotTheLinks) {
+    uint8_t* editor = FindDialogueByName("EDIT_T_TEXT2");
+    ASSERT_NE(editor, nullptr);
+    static uint8_t block[70];
+    SetDialogueData(block, 0, sizeof block);
+    const uint32_t link = GetDialItemValue(editor, 4, 17);
+    EXPECT_EQ(SetDialItemSlot(editor, 4, 17, 7), 1);
+    EXPECT_EQ(SetDialItemSlot(editor, 4, 18, 2), 1);
+    EXPECT_EQ(SetDialItemSlot(editor, 4, 19, 5), 1);
+    EXPECT_EQ(LoadI32(block, 12), 7);
+    EXPECT_EQ(LoadI32(block, 16), 2);
+    EXPECT_EQ(LoadI32(block, 20), 5);
+    EXPECT_EQ(GetDialItemSlot(editor, 4, 17), 7u);
+    EXPECT_EQ(GetDialItemValue(editor, 4, 17), link);
+    EXPECT_EQ(SetDialItemSlot(editor, 4, 20, 1), 0);
+    EXPECT_EQ(SetDialItemSlot(editor, 99, 17, 1), 0);
 }
 
 TEST(DialogueSelection, AccessorsWithoutASelectionEndTheProgram) {
