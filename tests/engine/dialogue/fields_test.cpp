@@ -12,16 +12,22 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "devices/builtin_devices.h"
 #include "engine/dialogue/caret.h"
 #include "engine/dialogue/drawing.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/field_utils.h"
 #include "engine/dialogue/focus.h"
+#include "engine/dialogue/input.h"
+#include "engine/dialogue/item_services.h"
+#include "engine/dialogue/items.h"
+#include "engine/dialogue/resources.h"
 #include "engine/dialogue/manager.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -182,6 +188,72 @@ TEST(FieldNames, ShapeNamesToNumbersAndBack) {
     StoreNameField(cube + T_SHAPENAME::kName, gEmptySlotName);
     EXPECT_STREQ(GetNumberedName(number, NAMEKIND_SHAPE), std::to_string(number).c_str());
     EXPECT_STREQ(GetNumberedName(4321, NAMEKIND_OBJECT), "4321");
+}
+
+// A shape-name field run by name: the field's own open step (its text state
+// and region) is the item type's, so a small field hands the shared focus
+// and input routines their state here.
+int32_t ShapeNameField(T_DIALMSG* m) {
+    switch (m->msg) {
+        case DIALMSG_OPEN: {
+            auto* line = static_cast<T_TEXTLINE*>(AllocItemBuffer(sizeof(T_TEXTLINE)));
+            if (!line) return 0;
+            line->columns = 12;
+            line->font = 6;
+            line->anchor = line->selEnd = -1;
+            AddItemRegion(m, 0, ACCEPT_EDITABLE_TEXT);
+            return 0;
+        }
+        case DIALMSG_FOCUS: return NameFieldFocus(m, SLOT_VALUE, NAMEKIND_SHAPE);
+        case DIALMSG_INPUT: return EditFieldInput(m);
+        default: return 0;
+    }
+}
+
+TEST(FieldNames, ANameFieldStoresTheNumberItsTextNames) {
+    ASSERT_EQ(InitEngine((BuildDataDir() + "/DEFAULT.KMX").c_str()), 0);
+    ResetDialogueManager();
+    const int32_t cupboard = StoreShapeInSlot(gEmptySlotShape, "cupboard", 50);
+    const int32_t cup = StoreShapeInSlot(gEmptySlotShape, "cup", 50);
+    ASSERT_GT(cupboard, 0);
+    ASSERT_GT(cup, cupboard);
+    UseWorldDialogues(
+        "dialogue NAME_FIELD dialog\n"
+        "    rect centre centre 120 44\n"
+        "    item 1 shapename\n"
+        "        rect 4 4 80 12\n"
+        "        style active\n"
+        "        value buffer int 0 bits 0 32\n"
+        "    item 2 text\n"
+        "        rect 4 22 54 15\n"
+        "        style default|report|frame-button|active\n"
+        "        label \"&OK\"\n"
+        "        action ok\n");
+    T_ITEMHANDLER kept = gDialItemHandlers[DIALITEM_SHAPE_NAME];
+    gDialItemHandlers[DIALITEM_SHAPE_NAME] = ShapeNameField;
+    static uint8_t block[4];
+    StoreI32(block, 0, cupboard);
+    SetDialogueData(block, 0, sizeof block);
+    // The field opens with "cupboard" selected. Delete empties it: an empty
+    // name names nothing, so Enter cannot take the focus to OK; "cu" then
+    // names "cup" (one character over), and Enter stores it.
+    const struct {
+        uint8_t scan, ch;
+    } keys[] = {{0x53, 0}, {0x1C, 13}, {0x2E, 'c'}, {0x16, 'u'}, {0x1C, 13}};
+    std::vector<std::string> texts;
+    for (const auto& k : keys)
+        HeadlessPostPerPump([k, &texts] {
+            const T_TEXTLINE* line = static_cast<const T_TEXTLINE*>(gOpenDialogues[1].items[1].buffer);
+            texts.push_back(line && line->text ? line->text : "<none>");
+            KeyboardDeviceKey(k.scan, true, k.ch, 0);
+        });
+    EXPECT_EQ(uint32_t(RunDialogue("NAME_FIELD")), 0x58000001u);
+    gDialItemHandlers[DIALITEM_SHAPE_NAME] = kept;
+    EXPECT_EQ(texts, (std::vector<std::string>{"cupboard", "", "", "c", "cu"}));
+    EXPECT_EQ(LoadI32(block, 0), cup);
+    EXPECT_EQ(gOpenDialogueCount, 0);
+    EXPECT_EQ(gCaretDialogue, 0);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
 }
 
 }  // namespace
