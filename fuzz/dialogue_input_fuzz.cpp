@@ -38,8 +38,7 @@ int32_t Painter(T_DIALMSG* m) {
         case DIALMSG_DRAW: {
             const uint32_t style = uint32_t(GetDialValue(m->item, SLOT_STYLE));
             if (style & ITEMFLAG_HIDDEN) return 0;
-            T_ITEMBOX box{m->x0, m->y0, m->x1, m->y1, ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_A)),
-                          ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_B)), style};
+            T_ITEMBOX box = ItemBoxOf(m);
             DrawItemFrame(&box);
             DrawItemLabel(&box, m->item, SLOT_LABEL);
             const int16_t font = int16_t(GetDialValue(m->item, SLOT_FONT));

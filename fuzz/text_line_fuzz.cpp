@@ -35,10 +35,12 @@ void Check(const T_TEXTLINE& line) {
 }
 
 void Run(const uint8_t* bytes, size_t size) {
-    if (size < 1 || size > 4096) return;
+    // Every run, the empty one too, shows the caret: its save area, kept for
+    // the program's life, is then part of the first run's arena.
+    if (size > 4096) return;
     const uint8_t* p = bytes;
     const uint8_t* end = bytes + size;
-    const int16_t capacity = int16_t(*p++ % 64);
+    const int16_t capacity = int16_t(size ? *p++ % 64 : 0);
     const std::string filter = TakeText(p, end);
     std::string start = TakeText(p, end);
     if (int32_t(start.size()) > capacity) start.resize(size_t(capacity));

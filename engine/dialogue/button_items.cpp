@@ -37,15 +37,6 @@ constexpr uint8_t kEtchedDark = 8, kEtchedLight = 15;
 
 uint32_t Style(const T_DIALMSG* m) { return uint32_t(GetDialValue(m->item, SLOT_STYLE)); }
 
-T_ITEMBOX BoxOf(const T_DIALMSG* m) {
-    return T_ITEMBOX{m->x0,
-                     m->y0,
-                     m->x1,
-                     m->y1,
-                     ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_A)),
-                     ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_B)),
-                     Style(m)};
-}
 
 bool ReportsOnRelease(uint32_t style) { return (style & kReportBits) == ITEMFLAG_REPORT; }
 
@@ -95,7 +86,7 @@ void VLine(int32_t x, int32_t y0, int32_t y1, uint8_t c) { DrawLine(int16_t(x), 
 // Frame and label, with the selected look: colours swapped (unless kept) and
 // the indented bit inverted for a framed item.
 void DrawSelectedLook(const T_DIALMSG* m, uint32_t style) {
-    T_ITEMBOX box = BoxOf(m);
+    T_ITEMBOX box = ItemBoxOf(m);
     box.style = style;
     if (style & ITEMFLAG_SELECTED) {
         if (!(style & ITEMFLAG_KEEPCOLOURS)) std::swap(box.foreground, box.background);
@@ -106,7 +97,7 @@ void DrawSelectedLook(const T_DIALMSG* m, uint32_t style) {
 }
 
 void DrawMarkAndLabel(const T_DIALMSG* m, int16_t onImage, int16_t offImage) {
-    T_ITEMBOX box = BoxOf(m);
+    T_ITEMBOX box = ItemBoxOf(m);
     if (box.style & ITEMFLAG_HIDDEN) return;
     DrawItemFrame(&box);
     const bool on = GetDialValue(m->item, SLOT_VALUE) == GetDialValue(m->item, SLOT_OWN);
@@ -317,7 +308,7 @@ int32_t EnumeratedButtonItem(T_DIALMSG* m) {
     switch (m->msg) {
         case DIALMSG_DRAW: {
             if (f & ITEMFLAG_HIDDEN) return 0;
-            T_ITEMBOX box = BoxOf(m);
+            T_ITEMBOX box = ItemBoxOf(m);
             DrawItemFrame(&box);
             const char* text = static_cast<const char*>(GetDialPointer(m->item, SLOT_LABEL));
             if (!text) return 1;
@@ -428,7 +419,7 @@ int32_t PaneItem(T_DIALMSG* m) {
     f = shown ? (f & ~kPaneHiddenBits) : (f | kPaneHiddenBits);
     SetDialValue(m->item, SLOT_STYLE, int32_t(f));
     if (m->msg == DIALMSG_DRAW && shown) {
-        T_ITEMBOX box = BoxOf(m);
+        T_ITEMBOX box = ItemBoxOf(m);
         box.style = f;
         DrawItemFrame(&box);
     }
@@ -441,7 +432,7 @@ int32_t TabItem(T_DIALMSG* m) {
         case DIALMSG_DRAW: {
             const uint32_t style = f & ~(ITEMFLAG_INDENTED | ITEMFLAG_FRAME_NORMAL);
             if (style & ITEMFLAG_HIDDEN) return 0;
-            T_ITEMBOX box = BoxOf(m);
+            T_ITEMBOX box = ItemBoxOf(m);
             const bool disabled = (style & ITEMFLAG_DISABLED) != 0;
             const uint8_t o = ResolveDialColour(disabled ? DIALCOLOUR_DISABLED_OUTLINE : DIALCOLOUR_BUTTON_RAISED_OUTER);
             const uint8_t i = disabled ? uint8_t(box.background) : ResolveDialColour(DIALCOLOUR_BUTTON_RAISED_INNER_TOP);

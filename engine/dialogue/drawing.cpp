@@ -571,3 +571,13 @@ uint32_t SetSubtreeRuntimeValue(uint32_t value) {
     }
     return value;
 }
+
+T_ITEMBOX ItemBoxOf(const T_DIALMSG* m) {
+    return T_ITEMBOX{m->x0,
+                     m->y0,
+                     m->x1,
+                     m->y1,
+                     ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_A)),
+                     ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_B)),
+                     uint32_t(GetDialValue(m->item, SLOT_STYLE))};
+}

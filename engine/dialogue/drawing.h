@@ -90,6 +90,9 @@ void DrawLine(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t colour);
 // Queues both diagonals of the box in the resolved colour.
 void DrawCross(int16_t x0, int16_t y0, int16_t x1, int16_t y1, int32_t colour);
 
+// The box of the item a message is for: its rectangle, its colours A and B
+// (slots 6 and 7) resolved, and its style word (slot 5).
+T_ITEMBOX ItemBoxOf(const T_DIALMSG* msg);
 // Outline (style 0x8), background and the frame the style chooses; shrinks
 // the box to the content. 1 when a frame was drawn (the sunken frame
 // included), 0 for a frameless box, which is only filled.

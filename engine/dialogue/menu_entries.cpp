@@ -91,13 +91,7 @@ bool Highlighted(const T_DIALMSG* m) {
 }
 
 int32_t Draw(const T_DIALMSG* m, Entry kind) {
-    T_ITEMBOX box{m->x0,
-                  m->y0,
-                  m->x1,
-                  m->y1,
-                  ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_A)),
-                  ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_B)),
-                  uint32_t(GetDialValue(m->item, SLOT_STYLE))};
+    T_ITEMBOX box = ItemBoxOf(m);
     if (box.style & ITEMFLAG_HIDDEN) return 0;
     if ((kind == Entry::Cascade || kind == Entry::DropDown) ? Highlighted(m) : TestItemStateBits(ENTRYSTATE_HIGHLIGHT))
         std::swap(box.foreground, box.background);

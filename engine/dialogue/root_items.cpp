@@ -16,13 +16,7 @@ namespace {
 constexpr uint32_t kToolFormBit = 0x1;  // root slot 12 of a dialog box: the tool-dialogue form
 
 int32_t DrawRootFrame(const T_DIALMSG* m) {
-    T_ITEMBOX box{m->x0,
-                  m->y0,
-                  m->x1,
-                  m->y1,
-                  ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_A)),
-                  ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_B)),
-                  uint32_t(GetDialValue(m->item, SLOT_STYLE))};
+    T_ITEMBOX box = ItemBoxOf(m);
     DrawItemFrame(&box);
     return 0;
 }

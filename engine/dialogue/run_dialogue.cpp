@@ -201,7 +201,9 @@ int32_t RunDialogueByName(const char* name) {
     RunScope scope;
     gDialogueScreenDirty = uint8_t(RefreshFloatingDialogues(0));
     if (gOpenDialogueCount > 0 && name && NamesOpenDialogue(name)) name = nullptr;
-    if (gDialogueRedraw) gDialogueScreenDirty = 1;
+    // With no dialogue open the dialogue layer has nothing to present: a poll
+    // of an empty table leaves the frame to its owner.
+    if (gDialogueRedraw && (gOpenDialogueCount > 0 || name)) gDialogueScreenDirty = 1;
     if (MfcDialogueForName(name, &result) == 1) return Finish(result);
     if (name && !OpenByName(name, &result)) return Finish(result);
     result = kDialogueNothing;

@@ -67,6 +67,10 @@ void DrawTextLine(T_TEXTLINE* line, int16_t ox, int16_t oy, int16_t first, int16
     if (char* cr = std::strchr(line->text, kCarriageReturn)) *cr = 0;
     if (line->capacity >= 0 && Length(line) > line->capacity) line->text[line->capacity] = 0;
     const int32_t n = Length(line);
+    // A cut text keeps its caret and selection inside it.
+    if (line->caret > n) line->caret = int16_t(n);
+    if (line->anchor > n) line->anchor = int16_t(n);
+    if (line->selEnd > n) line->selEnd = int16_t(n);
     if (first > last) std::swap(first, last);
     first = std::max<int16_t>(first, 0);
     if (last < 0 || last > line->columns - 1) last = int16_t(line->columns - 1);

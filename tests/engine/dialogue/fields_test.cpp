@@ -152,6 +152,13 @@ TEST_F(TextLineTest, CaretScrollsTheLineAndStandsBeforeItsCell) {
     EXPECT_EQ(SetTextLineCaret(&line, 1, 0), 1);
     EXPECT_EQ(line.scroll, 1);
     EXPECT_EQ(gCaret.shown, 1);
+    // Drawing cuts the text at a carriage return; the caret and selection stay inside it.
+    Line("ab\rcd", 20, 5, 1, 4);
+    DrawTextLine(&line, 0, 0, 0, 7, 2);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(line.caret, 2);
+    EXPECT_EQ(line.anchor, 1);
+    EXPECT_EQ(line.selEnd, 2);
 }
 
 TEST(FieldNames, ShapeNamesToNumbersAndBack) {

@@ -44,13 +44,7 @@ inline int32_t PaintedItem(T_DIALMSG* m) {
         case DIALMSG_DRAW: {
             const uint32_t style = uint32_t(GetDialValue(m->item, SLOT_STYLE));
             if (style & ITEMFLAG_HIDDEN) return 0;
-            T_ITEMBOX box{m->x0,
-                          m->y0,
-                          m->x1,
-                          m->y1,
-                          ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_A)),
-                          ResolveDialColour(GetDialValue(m->item, SLOT_COLOUR_B)),
-                          style};
+            T_ITEMBOX box = ItemBoxOf(m);
             DrawItemFrame(&box);
             DrawItemLabel(&box, m->item, SLOT_LABEL);
             AddItemRegion(m, 0, gPaintedKinds);

@@ -65,10 +65,8 @@ TEST_F(BeholderTest, DefaultWorldRunsAHundredFramesWithoutAllocating) {
     EXPECT_EQ(run.frames, 100);
     EXPECT_EQ(run.modeCode, MODE_STAY);
     EXPECT_EQ(run.frameUs.size(), 100u);
-    // Each frame is presented once by the host, and once more by the frame
-    // step's dialogue poll, which presents the dialogue layer; the first
-    // frame follows a cleared screen and skips the poll.
-    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 101 + 100);
+    // The frame step's dialogue poll presents nothing while no dialogue is open.
+    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 101);
     // The timings were measured: a frame of 0 ms counts as 55.
     ASSERT_GT(gFrameTimings.total, 0);
     EXPECT_FLOAT_EQ(gFrameTimings.frames, 1000.0f / float(gFrameTimings.total));
