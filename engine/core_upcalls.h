@@ -66,7 +66,7 @@ void CloseActiveDialogueChain();
 
 // ---- the script language (engine/kpl/kpl_interpreter.h, kpl_scheduler.h) -------------------------
 // Events run their programs; device libraries register extension handlers;
-// a world reset closes the scripts' conversations.
+// a world reset closes the scripts' conversations and file slots.
 using KplHandler = void (*)();
 extern KplHandler gKplExtensions[256];
 int16_t RunKplProgram(uint8_t* code, int32_t length);
@@ -78,6 +78,7 @@ const char* KplStatusText(int32_t status);
 // (gKplErrorText points at it).
 void SetKplErrorReport(const char* text);
 void ResetKplDde();
+void ResetKplFiles();
 
 // ---- the renderer (engine/run/display.h, transform.h) --------------------------------------------
 // A view change clears and presents the screens; a world reset relights.

@@ -122,6 +122,21 @@ void RefreshSoundsWindow();
 void RefreshTexturesWindow();
 void RefreshShapesWindow();
 
+// ---- Browser link streams ------------------------------------------------------
+
+// Documents read by URL through the link library. Without a browser (the
+// program stands alone) the link opens a local file named by a path or a
+// "file:" URL, for reading whatever the mode says; any other URL opens
+// nothing. The handle is the link's own: only these operations take it.
+// The stream, or null.
+void* LinkOpenStream(const char* urlOrPath, const char* mode);
+// 0 when the stream was closed (the handle is then gone), else non-zero.
+int32_t LinkCloseStream(void* stream);
+// Reads up to `count` items of `size` bytes into `buffer`: the items read.
+int32_t LinkReadStream(void* buffer, int32_t size, int32_t count, void* stream);
+// The next character (0..255), -1 at the end.
+int32_t LinkStreamOp6(void* stream);
+
 // ---- Shared page ------------------------------------------------------------------
 
 // The 4096-byte page the shell shares with other programs (1024 int32 words,

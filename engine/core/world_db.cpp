@@ -972,7 +972,9 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     if (gEditorKind == 0x10) CloseActiveDialogueChain();
     if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 
-    // 2. Libraries hear of the reset; then the scripts' DDE conversations.
+    // 2. The scripts' file slots; libraries hear of the reset; then the
+    // scripts' DDE conversations.
+    ResetKplFiles();
     CallApiCell(APICELL_WORLD_RESET_MIDDLE);
     ResetKplDde();
 

@@ -144,6 +144,19 @@ void InstallKplDisplayBuiltins(KplHandler* table);
 void InstallKplConsoleBuiltins(KplHandler* table);
 // The C-style string functions (kpl_string_ops.cpp).
 void InstallKplStringBuiltins(KplHandler* table);
+// The file stream slots, the file selector, removing and renaming
+// (kpl_file_ops.cpp). A stream slot holds a FILE*, or the link's stream
+// when its mode flag is set.
+constexpr int32_t kKplFileSlots = 8;
+extern void* gKplFiles[kKplFileSlots];
+extern uint8_t gKplFileModes[kKplFileSlots];
+void InstallKplFileBuiltins(KplHandler* table);
+// Closes every open slot (link streams through the link) and empties the
+// table; the world reset calls it.
+void ResetKplFiles();
+// Firing projectiles, shooting points, object texts, alerts and dialogues
+// (kpl_fire_ops.cpp); this installer also installs the file built-ins.
+void InstallKplFileAndFireBuiltins(KplHandler* table);
 // Version and capability answers, object properties, graphics
 // configurations, the horizon settings, autosounds and orientation
 // arithmetic (kpl_query_ops.cpp).

@@ -186,6 +186,7 @@ void InitKplOpcodeTable() {
     InstallKplStringBuiltins(gKplOpcodeHandlers);
     InstallKplQueryBuiltins(gKplOpcodeHandlers);
     InstallKplDdeBuiltins(gKplOpcodeHandlers);
+    InstallKplFileAndFireBuiltins(gKplOpcodeHandlers);
     KplNoteCoreHandlers();
     sTableReady = true;
 }
