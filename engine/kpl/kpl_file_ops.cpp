@@ -193,29 +193,49 @@ struct Transfer {
     int64_t Bytes() const { return int64_t(size) * count; }
 };
 
+// A buffer argument: a pointer of any storage type; another tag ends the run
+// with -8 and gives null.
+Ref32 PopBuffer() {
+    KplEntry e = KplPopRaw();
+    if (e.value == 0) return 0;
+    if (!(e.tag & kKplTagPointerBit)) {
+        gKplStatus = KPLERR_TYPE;
+        return 0;
+    }
+    return Ref32(e.value);
+}
+
 bool PopTransfer(Transfer* t) {
     t->slot = PopSlot();
     t->count = uint16_t(KplPopInt());
     t->size = uint16_t(KplPopInt());
-    t->buffer = PopKplString();
+    t->buffer = PopBuffer();
     return t->slot >= 0 && t->buffer != 0 && Running();
 }
 
-// The native address of the buffer when its place holds all `bytes` (and
-// may be written, for reading into it); null otherwise, the run going on.
-uint8_t* CheckedBuffer(Ref32 p, int64_t bytes, int32_t write) {
+// The native address of the buffer when its place holds all `bytes`, else
+// null (the run goes on). A place the program may write (a variable, an
+// `alloc` buffer) holds its whole length; for reading from a place it may
+// not write (a literal, a read-only field) only its text and the NUL count.
+uint8_t* CheckedBuffer(Ref32 p, int64_t bytes, bool intoBuffer) {
     if (bytes > INT32_MAX) return nullptr;
+    int32_t n = std::max<int32_t>(int32_t(bytes), 1);
     int16_t status = gKplStatus;
-    uint8_t* a = write ? KplAccess(p, std::max<int32_t>(int32_t(bytes), 1), 1) : nullptr;
-    if (!write && KplReadableBytes(p) >= std::max<int64_t>(bytes, 1)) a = static_cast<uint8_t*>(PtrOf(p));
+    uint8_t* a = KplAccess(p, n, 1);
     gKplStatus = status;
-    return a;
+    if (a || intoBuffer) return a;
+    int32_t readable = KplReadableBytes(p);
+    gKplStatus = status;
+    if (readable <= 0) return nullptr;
+    auto* text = static_cast<uint8_t*>(PtrOf(p));
+    size_t extent = std::min<size_t>(strnlen(reinterpret_cast<const char*>(text), size_t(readable)) + 1, size_t(readable));
+    return size_t(n) <= extent ? text : nullptr;
 }
 
 void OpFread() {
     Transfer t;
     if (!PopTransfer(&t)) return KplPushInt(-1);
-    uint8_t* into = CheckedBuffer(t.buffer, t.Bytes(), 1);
+    uint8_t* into = CheckedBuffer(t.buffer, t.Bytes(), true);
     if (!into) return KplPushInt(-1);
     FileAccess access;
     if (IsLink(t.slot)) return KplPushInt(LinkReadStream(into, t.size, t.count, gKplFiles[t.slot]));
@@ -225,7 +245,7 @@ void OpFread() {
 void OpFwrite() {
     Transfer t;
     if (!PopTransfer(&t) || IsLink(t.slot)) return KplPushInt(-1);
-    const uint8_t* from = CheckedBuffer(t.buffer, t.Bytes(), 0);
+    const uint8_t* from = CheckedBuffer(t.buffer, t.Bytes(), false);
     if (!from) return KplPushInt(-1);
     FileAccess access;
     KplPushInt(t.Bytes() == 0 ? 0 : int32_t(std::fwrite(from, size_t(t.size), size_t(t.count), Local(t.slot))));

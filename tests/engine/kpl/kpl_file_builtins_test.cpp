@@ -1,0 +1,199 @@
+// The file built-ins in compiled programs of a world saved in a folder of its
+// own, beside a folder outside it: round trips through the stream slots
+// checked against the files on disk, the slot table's limits, buffers too
+// short for a transfer, streams opened through the link, and every way a
+// program could reach a file outside its world's folder, which opens,
+// removes and renames nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "engine/kpl/kpl_builtins.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/world_open.h"
+#include "host/headless/headless_host.h"
+#include "tests/engine/kpl/kpl_display_world.h"
+#include "tests/support/test_support.h"
+
+using namespace kpltest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Text(const std::string& path) {
+    Bytes b = ReadBytes(path);
+    return std::string(b.begin(), b.end());
+}
+void Put(const std::string& path, const std::string& text) { WriteBytes(path, Bytes(text.begin(), text.end())); }
+
+struct FileCase {
+    std::string name;
+    std::string source;
+    std::vector<std::pair<const char*, int32_t>> vars;
+    std::function<void()> check = nullptr;
+    std::function<void()> setup = nullptr;
+};
+
+// The world "W" saved into <tmp>/world (with a subfolder "sub" and a
+// document "doc.txt" holding "Hi!"), a folder <tmp>/out beside it holding
+// "secret.txt", and a link <tmp>/world/link to the outside folder.
+class KplFiles : public ::testing::Test {
+protected:
+    TempDir tmp;
+    std::string world = tmp.file("world"), out = tmp.file("out");
+
+    void SetUp() override {
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        gWorldRecordList = nullptr;
+        fs::create_directories(world + "/sub");
+        fs::create_directories(out);
+        Put(world + "/doc.txt", "Hi!");
+        Put(out + "/secret.txt", "s");
+        fs::create_directory_symlink(out, world + "/link");
+        ASSERT_EQ(SaveWorldFile((world + "/W").c_str()), 0);
+    }
+
+    void Run(const std::vector<FileCase>& cases) {
+        for (const FileCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            if (c.setup) c.setup();
+            Compiled program = LoadProgramWorld(c.source);
+            EXPECT_EQ(RunFrames(1, 1), 0);
+            for (const auto& [name, value] : c.vars) EXPECT_EQ(Variable(1, program.names, name), value) << name;
+            if (c.check) c.check();
+        }
+    }
+};
+
+TEST_F(KplFiles, RoundTripsInTheWorldFolder) {
+    Run({
+        {"write, append, read back, seek and tell",
+         "long f, a, b, c, d, e, g, h, i, j, k; char t[8];"
+         " f = fopen(\"note.txt\", \"w\"); a = fputs(\"hello\", f); b = fwrite(\"AB\", 1, 2, f); c = fputc(33, f);"
+         " d = fclose(f);"
+         " f = fopen(\"note.txt\", \"r\"); e = fread(t, 1, 7, f); g = fgetc(f); h = fgetc(f); i = ftell(f);"
+         " j = fseek(f, 1, 0); k = fgetc(f); fclose(f);",
+         {{"f", 0}, {"b", 2}, {"c", 33}, {"d", 0}, {"e", 7}, {"g", '!'}, {"h", -1}, {"i", 8}, {"j", 0}, {"k", 'e'}},
+         [&] {
+             EXPECT_EQ(Text(world + "/note.txt"), "helloAB!");
+         }},
+        {"fseek from the end and from the current place; a bad origin",
+         "long f, a, b, c, d; f = fopen(\"doc.txt\", \"r\"); a = fseek(f, -1, 2); b = fgetc(f);"
+         " fseek(f, 0, 0); c = fseek(f, 1, 1); d = fseek(f, 0, 3); b = b * 256 + fgetc(f);",
+         {{"a", 0}, {"b", '!' * 256 + 'i'}, {"c", 0}, {"d", -1}}},
+        {"subfolders, either separator, an absolute path inside",
+         "long a, b, c; a = fopen(\"sub\\\\x.txt\", \"w\"); fputs(\"x\", a); b = fopen(\"SUB/Y.TXT\", \"w\");"
+         " c = fopen(\"" + world + "/sub/z.txt\", \"w\"); fputs(\"z\", c);",
+         {{"a", 0}, {"b", 1}, {"c", 2}},
+         [&] {
+             ResetKplFiles();
+             EXPECT_EQ(Text(world + "/sub/x.txt"), "x");
+             EXPECT_EQ(Text(world + "/sub/z.txt"), "z");
+         }},
+        {"remove and rename",
+         "long a, b, c; a = rename(\"doc.txt\", \"sub/moved.txt\"); b = remove(\"sub/moved.txt\");"
+         " c = remove(\"sub/moved.txt\");",
+         {{"a", 0}, {"b", 0}, {"c", -1}},
+         [&] {
+             EXPECT_FALSE(FileExists(world + "/doc.txt"));
+             EXPECT_FALSE(FileExists(world + "/sub/moved.txt"));
+         }},
+    });
+}
+
+// Eight streams fill the slots; the first free one is taken again; slots
+// outside 0..7, empty slots and null strings answer -1.
+TEST_F(KplFiles, SlotTable) {
+    Run({
+        {"eight, then none, then slot 3 again",
+         "long n[8], i, ninth, c, again; i = 0; repeat (8) { n[i] = fopen(\"doc.txt\", \"r\"); i += 1; }"
+         " ninth = fopen(\"doc.txt\", \"r\"); c = fclose(3); again = fopen(\"doc.txt\", \"r\");",
+         {{"n[0]", 0}, {"n[7]", 7}, {"ninth", -1}, {"c", 0}, {"again", 3}}},
+        {"bad slots and null strings",
+         "long a, b, c, d, e, g; a = fclose(-1); b = fclose(8); c = fgetc(5); d = fopen(null, \"r\");"
+         " e = fputs(null, 0); g = remove(null);",
+         {{"a", -1}, {"b", -1}, {"c", -1}, {"d", -1}, {"e", -1}, {"g", -1}}},
+        {"a missing file opens nothing",
+         "long a, b; a = fopen(\"none.txt\", \"r\"); b = fopen(\"doc.txt\", \"r\");", {{"a", -1}, {"b", 0}}},
+    });
+    // The world reset closes every slot.
+    EXPECT_NE(gKplFiles[0], nullptr);
+    worldtest::LoadWorld(Obj{0, {}, {}, -1, {}, {}});
+    for (void* slot : gKplFiles) EXPECT_EQ(slot, nullptr);
+}
+
+// A transfer needs size x count bytes of its buffer's place; a null, short
+// or unwritable buffer answers -1, moves nothing, and the program goes on.
+TEST_F(KplFiles, TransfersAreCheckedAgainstTheirBuffers) {
+    Run({
+        {"reads",
+         "long f, a, b, c, d, e, z; char t[4] = \"...\"; f = fopen(\"doc.txt\", \"r\"); a = fread(t, 2, 3, f);"
+         " b = fread(null, 1, 1, f); c = fread(\"xyz\", 1, 2, f); d = fread(t, 1, 4, f); e = fread(t, 0, 9, f); z = 1;",
+         {{"a", -1}, {"b", -1}, {"c", -1}, {"d", 3}, {"e", 0}, {"z", 1}},
+         nullptr},
+        {"writes",
+         "long f, a, b, c, d, z; long v = 0x44434241; f = fopen(\"w.txt\", \"w\"); a = fwrite(\"AB\", 2, 2, f);"
+         " b = fwrite(null, 1, 1, f); c = fwrite(\"AB\", 1, 3, f); d = fwrite(&v, 4, 1, f); fclose(f); z = 1;",
+         {{"a", -1}, {"b", -1}, {"c", 3}, {"d", 1}, {"z", 1}},
+         [&] { EXPECT_EQ(Text(world + "/w.txt"), std::string("AB\0ABCD", 7)); }},
+    });
+}
+
+// Streams opened with u or U go through the link: they read, and refuse to
+// write, seek or tell. Stand-alone the link opens local files and file: URLs.
+TEST_F(KplFiles, LinkStreams) {
+    Run({
+        {"read through the link",
+         "long f, a, b, c, d, e, g, h, k; char t[4]; f = fopen(\"doc.txt\", \"rU\"); a = fwrite(\"x\", 1, 1, f);"
+         " b = fputc(65, f); c = fputs(\"x\", f); d = fseek(f, 0, 0); e = ftell(f); g = fread(t, 1, 2, f);"
+         " h = fgetc(f); h = h * 256 + fgetc(f); k = fclose(f);",
+         {{"f", 0}, {"a", -1}, {"b", -1}, {"c", -1}, {"d", -1}, {"e", -1}, {"g", 2}, {"h", '!' * 256 - 1}, {"k", 0}},
+         [&] { EXPECT_EQ(Text(world + "/doc.txt"), "Hi!"); }},
+        {"file: URLs inside and outside; another scheme",
+         "long a, b, c, d; a = fopen(\"file://" + world + "/doc.txt\", \"ru\"); b = fopen(\"file:" + out +
+             "/secret.txt\", \"ru\"); c = fopen(\"http://localhost/doc.txt\", \"ru\");"
+             " d = fopen(\"file://" + world + "/sub/%2E%2E/doc.txt\", \"ru\");",
+         {{"a", 0}, {"b", -1}, {"c", -1}, {"d", -1}}},
+    });
+}
+
+// Paths outside the world's folder are refused whatever their form; a path
+// the user picked through the file selector is allowed for the rest of the
+// run, wherever it is.
+TEST_F(KplFiles, OnlyTheWorldFolderAndChosenPaths) {
+    Run({
+        {"outside paths",
+         "long a, b, c, d, e, f, g, h, i; a = fopen(\"" + out + "/secret.txt\", \"r\");"
+         " b = fopen(\"../out/new.txt\", \"w\"); c = fopen(\"sub/../doc.txt\", \"r\");"
+         " d = fopen(\"link/secret.txt\", \"r\"); e = fopen(\"link/new.txt\", \"w\");"
+         " f = remove(\"" + out + "/secret.txt\"); g = rename(\"doc.txt\", \"" + out + "/doc.txt\");"
+         " h = rename(\"link/secret.txt\", \"stolen.txt\"); i = fopen(\"" + world + "\", \"r\");",
+         {{"a", -1}, {"b", -1}, {"c", -1}, {"d", -1}, {"e", -1}, {"f", -1}, {"g", -1}, {"h", -1}, {"i", -1}},
+         [&] {
+             EXPECT_TRUE(FileExists(out + "/secret.txt"));
+             EXPECT_TRUE(FileExists(world + "/doc.txt"));
+             EXPECT_FALSE(FileExists(out + "/new.txt"));
+             EXPECT_FALSE(FileExists(out + "/doc.txt"));
+             EXPECT_FALSE(FileExists(world + "/stolen.txt"));
+         }},
+        {"a chosen path",
+         "char *p, *q; long f, g, h; p = fsel(\"\", \"pick.txt\", \"Pick a file\"); f = fopen(p, \"w\"); fputs(\"ok\", f);"
+         " fclose(f); g = fopen(\"" + out + "/other.txt\", \"w\"); q = fsel(\"\", \"x\", \"Pick\"); h = strlen(p);",
+         {{"f", 0}, {"g", -1}, {"q", 0}, {"h", int32_t((out + "/picked.txt").size())}},
+         [&] {
+             EXPECT_EQ(Text(out + "/picked.txt"), "ok");
+             EXPECT_FALSE(FileExists(out + "/other.txt"));
+         },
+         [&] {
+             HeadlessQueueFileChoice(out + "/picked.txt");
+             HeadlessQueueFileChoice("");
+         }},
+    });
+}
+
+}  // namespace
