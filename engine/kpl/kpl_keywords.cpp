@@ -275,7 +275,7 @@ const Def kDefs[] = {
     {401, "shootv shooto", "oi>R"},
     {408, "text", "o>S"},
     {409, "alert", "si>i"},
-    {410, "dialog,dialogue", "sr>i"},
+    {410, "dialog,dialogue", "ss>i"},
     // ---- bends, bubbles, cuboids, textures, parameters ----
     {403, "timg", "oi>i"},
     {416, "sxsize sysize szsize sxoff syoff szoff", "o>R"},
