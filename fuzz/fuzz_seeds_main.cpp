@@ -269,6 +269,7 @@ int main(int argc, char** argv) {
     Seed("paths", "wildcard", path(240, 1, "*.ZQL"));
     Seed("paths", "short-form", path(16, 0, "/~1/~2.KMX\\..\\X"));
     Seed("paths", "drive", path(0, 0, "c:\\worlds\\city.cfg"));
+    Seed("paths", "file-url", path(64, 0, "file://localhost/Worlds%20A/doc.txt"));
 
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;

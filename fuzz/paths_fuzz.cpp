@@ -1,7 +1,8 @@
 // The path layer and the shell's file name services over any path text, as
 // a world's configuration or a script hands it to them: short forms given
-// out and read back, the shell's splitter, wildcard matches and the locate
-// services on a folder with long names in both cases.
+// out and read back, the shell's splitter, wildcard matches, the locate
+// services on a folder with long names in both cases, and the local paths
+// of "file:" URLs.
 //
 // Input: byte 0 picks the buffer size (16 to 271 bytes), byte 1 bit 0 puts
 // the text under the long folder; the rest is the path text.
@@ -15,6 +16,7 @@
 
 #include "engine/shell_services.h"
 #include "fuzz/fuzz_engine.h"
+#include "platform/file_url.h"
 #include "platform/paths.h"
 #include "shell/core/file_services.h"
 
@@ -68,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(name.find_first_of(":\\/") == std::string::npos);
     std::string match;
     if (FindFirstMatch(text.c_str(), &match)) Check(!match.empty() && match.find('/') == std::string::npos);
+
+    std::string local;
+    if (FileUrlPath(text, &local)) {
+        Check(HasUrlScheme(text), text);
+        Check(!local.empty() && local[0] == '/' && local.find('\0') == std::string::npos, text);
+    }
 
     std::vector<char> out(capacity, 'x');
     out.back() = 0;
