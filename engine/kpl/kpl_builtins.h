@@ -151,8 +151,9 @@ constexpr int32_t kKplFileSlots = 8;
 extern void* gKplFiles[kKplFileSlots];
 extern uint8_t gKplFileModes[kKplFileSlots];
 void InstallKplFileBuiltins(KplHandler* table);
-// Closes every open slot (link streams through the link) and empties the
-// table; the world reset calls it.
+// Closes every open slot (link streams through the link), empties the
+// table and frees the block of the last `fsel` result; the world reset
+// calls it.
 void ResetKplFiles();
 // Firing projectiles, shooting points, object texts, alerts and dialogues
 // (kpl_fire_ops.cpp); this installer also installs the file built-ins.

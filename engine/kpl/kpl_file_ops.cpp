@@ -346,6 +346,8 @@ void ResetKplFiles() {
         gKplFiles[slot] = nullptr;
         gKplFileModes[slot] = 0;
     }
+    FreeMemory(gChosenPathBlock);
+    gChosenPathBlock = nullptr;
 }
 
 void InstallKplFileBuiltins(KplHandler* t) {
