@@ -141,6 +141,11 @@ TEST_F(KplFire, DialoguesByName) {
     EXPECT_EQ(gDialogueData, &block);
     EXPECT_EQ(gDialogueDataAfter, 4);
     EXPECT_EQ(SetScriptDialogueMode(mode), 0);
+
+    // A data block the program may not write (a literal) runs nothing.
+    program = LoadProgramWorld("long z; dialog(\"NO_SUCH\", \"abc\"); z = 1;");
+    EXPECT_EQ(RunFrames(1, 1), KPLERR_READ_ONLY);
+    EXPECT_EQ(Variable(1, program.names, "z"), 0);
 }
 
 }  // namespace
