@@ -699,8 +699,9 @@ void ResetProgramVariables(uint8_t* record, int32_t length) {
     if (record == nullptr || gKplInstructionLength == nullptr) return;
     if (length < 0) length = LoadU16(record, ATTRHEAD_LENGTH);
     uint8_t* end = record + length;
+    uint8_t* code = record + ATTRREC_DATA;  // variables lie in the code, never over the record's head
     uint8_t* block = nullptr;  // the current declaration block
-    for (uint8_t* pc = record + ATTRREC_DATA; pc < end && *pc != 0;) {
+    for (uint8_t* pc = code; pc < end && *pc != 0;) {
         int32_t len = gKplInstructionLength(pc);
         if (len <= 0 || len > end - pc) return;
         switch (*pc) {
@@ -713,7 +714,7 @@ void ResetProgramVariables(uint8_t* record, int32_t length) {
                 for (int32_t v = 0; v < n; ++v) {
                     uint8_t* data;
                     int32_t size;
-                    if (VariableSpan(pc, v, false, record, end, &data, &size)) std::memset(data, 0, size);
+                    if (VariableSpan(pc, v, false, code, end, &data, &size)) std::memset(data, 0, size);
                 }
                 block = pc;
                 break;
@@ -731,7 +732,7 @@ void ResetProgramVariables(uint8_t* record, int32_t length) {
                     int32_t v = *e++;
                     uint8_t* data;
                     int32_t size;
-                    if (v >= block[DECL_COUNT] || !VariableSpan(block, v, true, record, end, &data, &size)) break;
+                    if (v >= block[DECL_COUNT] || !VariableSpan(block, v, true, code, end, &data, &size)) break;
                     if (size > pc + len - e) break;
                     std::memcpy(data, e, size);
                     e += size;
