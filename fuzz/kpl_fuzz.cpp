@@ -127,7 +127,8 @@ void EmitInstruction(Asm& a, int depth) {
             if (Pick(2)) a.lit(Pick(2) ? Pick(300) : AnyInt()).op(66);  // an assignment through the result
             break;
         }
-        case 21: {  // a built-in of program control, state, time, sound, display, console, strings or queries
+        case 21: {  // a built-in of program control, state, time, sound, display, console, strings, queries,
+                    // files, firing, alerts or dialogues
             static const int kBuiltins[] = {128, 129, 130, 131, 132, 133, 136, 137, 138, 139, 140, 141, 142, 143, 144,
                                             145, 146, 150, 168, 169, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205,
                                             206, 207, 208, 214, 216, 217, 220, 224, 229, 230, 231, 232, 233, 234, 235,
@@ -138,7 +139,9 @@ void EmitInstruction(Asm& a, int depth) {
                                             640, 641, 642, 643, 644, 648, 652, 655, 656, 657, 658, 659, 660, 661, 662,
                                             666, 667, 668, 669, 670, 671, 672, 673, 674, 675, 676, 677, 678, 679, 680,
                                             681, 682, 683, 684, 712, 722, 744, 745, 746, 747, 748, 749, 750, 751, 752,
-                                            753, 757, 758, 759, 760, 761, 762, 763};
+                                            753, 757, 758, 759, 760, 761, 762, 763,
+                                            384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394, 395,
+                                            400, 401, 402, 408, 409, 410};
             for (int k = Pick(5); k > 0; --k) {
                 if (Pick(3) == 0)
                     a.obj(Pick(6));
