@@ -95,8 +95,8 @@ std::string AllowedHostPath(const std::string& path) {
     else if (!root.empty()) host = HostPath(root + "/" + path);
     std::string canonical = host.empty() || host[0] != '/' ? std::string() : Canonical(host);
     if (canonical.empty()) return {};
-    bool inside = !root.empty() && canonical.size() > root.size() + 1 &&
-                  canonical.compare(0, root.size(), root) == 0 && canonical[root.size()] == '/';
+    if (!root.empty() && root.back() != '/') root += '/';
+    bool inside = !root.empty() && canonical.size() > root.size() && canonical.compare(0, root.size(), root) == 0;
     return inside || gChosenPaths.count(canonical) ? canonical : std::string();
 }
 
