@@ -74,6 +74,9 @@ int16_t RunKplProgram(uint8_t* code, int32_t length);
 // (KPLERR_WORLD_LOADED); other statuses are 0 or an error KplStatusText names.
 constexpr int16_t kKplRunWorldLoaded = -32768;
 const char* KplStatusText(int32_t status);
+// Opens the world a run asked for once that run has returned (nothing when
+// none is pending).
+void FinishKplWorldLoad();
 // A failed mark function's report becomes the pending script error report
 // (gKplErrorText points at it).
 void SetKplErrorReport(const char* text);

@@ -26,11 +26,11 @@ struct LiveBlock {
 };
 
 // The bottom pages: page 0 stays unused so that Ref32 0 means null; page 1 is
-// the mapped page, page 2 the static tables; blocks come from page 3 on.
+// the mapped page, pages 2 to 4 the static tables; blocks come after them.
 constexpr size_t kArenaPage = 4096;
 constexpr size_t kMappedPageOffset = kArenaPage;
 constexpr size_t kStaticPageOffset = 2 * kArenaPage;
-constexpr size_t kFirstBlockOffset = 3 * kArenaPage;
+constexpr size_t kFirstBlockOffset = kStaticPageOffset + kArenaStaticSize;
 
 uint8_t* gArenaBase = nullptr;
 size_t gArenaTop = kFirstBlockOffset;

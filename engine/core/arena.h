@@ -53,16 +53,17 @@ size_t ArenaBytesInUse();
 uint64_t ArenaAllocationCount();
 bool ArenaContains(const void* p);
 
-// Two fixed pages at the bottom of the arena are never handed out as blocks
+// Two fixed areas at the bottom of the arena are never handed out as blocks
 // nor counted as in use, so that engine data that script references reach
 // has a Ref32 too:
 // - the mapped page: 4096 bytes, page-aligned, zeroed, over which the shell
 //   maps the shared page file (platform/shared_page.h);
-// - the static page: engine tables that live for the whole run (the script
-//   flags and counters, the picked object, the environment record), handed
-//   out once each at start-up by ArenaStatic.
+// - the static pages: engine tables that live for the whole run (the script
+//   flags and counters, the picked object, the environment record, the key
+//   bindings, the pointer image), handed out once each at start-up by
+//   ArenaStatic.
 constexpr size_t kArenaMappedPageSize = 4096;
-constexpr size_t kArenaStaticSize = 4096;
+constexpr size_t kArenaStaticSize = 3 * 4096;
 uint8_t* ArenaMappedPage();
 // `bytes` zeroed bytes of the static page at `alignment` (a power of two);
 // null when the page is used up.

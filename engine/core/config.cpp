@@ -122,7 +122,7 @@ uint8_t (&gEnvironmentCopy)[kEnvironmentSize] = ArenaStatic<uint8_t[kEnvironment
 uint8_t* gEnvironmentSource;
 uint8_t* gMarkFunctionTable[kMarkFunctionCount];
 int32_t gViewTypeCount;
-uint32_t gKeyFunctionTable[kKeyTableSize];
+uint32_t (&gKeyFunctionTable)[kKeyTableSize] = ArenaStatic<uint32_t[kKeyTableSize]>();
 int32_t gKeyTableNumber = -1;
 uint8_t* gIconSet;
 int32_t gIconSetNumber = -1;

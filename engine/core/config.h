@@ -413,7 +413,8 @@ extern uint8_t* gMarkFunctionTable[kMarkFunctionCount];  // entry + 5 of each ty
 extern int32_t gViewTypeCount;
 
 // ---- selections -----------------------------------------------------------------------------
-extern uint32_t gKeyFunctionTable[kKeyTableSize];
+// On the arena's static pages, so that scripts can hold references to entries.
+extern uint32_t (&gKeyFunctionTable)[kKeyTableSize];
 extern int32_t gKeyTableNumber;
 extern uint8_t* gIconSet;          // payload of the selected type-3 entry, or null
 extern int32_t gIconSetNumber;     // -1 = none

@@ -1,5 +1,7 @@
 #include "engine/core/engine_state.h"
 
+#include "engine/core/arena.h"
+
 int32_t gEngineReady;
 const char* gMessageText = "";
 int32_t gConfigFromFile;
@@ -56,7 +58,7 @@ int32_t gResourceWorkSize;
 
 std::string gLayoutSaveName;
 uint8_t* gPointerRecord;
-int16_t gPointerImage = -1;
+int16_t& gPointerImage = ArenaStatic<int16_t>() = -1;
 int16_t gDefaultPointerImage = -1;
 
 uint8_t* gVcaBuffer;

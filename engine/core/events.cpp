@@ -179,6 +179,7 @@ void RunMarkFunction(int32_t m) {
     int32_t length = ConfigEntryLength(entry) - 5;
     if (length <= 0) return;
     int16_t status = RunKplProgram(code, length);
+    if (status == kKplRunWorldLoaded) FinishKplWorldLoad();
     if (status == 0 || status == kKplRunWorldLoaded) return;
     SetKplErrorReport(FormatChecked(Msg(454), {KplStatusText(status), int(m & 127)}).c_str());
     gKplErrorTextReady = 1;

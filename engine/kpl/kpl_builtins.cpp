@@ -1,5 +1,7 @@
 #include "engine/kpl/kpl_builtins.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/bytes.h"
@@ -9,10 +11,62 @@
 
 namespace {
 
-// ROTATIONS: int32 x3 pivot at +18.
+// ROTATIONS: int16 x, y, z angles at +4, int32 x3 pivot at +18.
+constexpr int32_t kRotationAngles = 4;
 constexpr int32_t kRotationPivot = 18;
+constexpr int32_t kRotationLength = kRotationPivot + 12;
+constexpr int32_t kRotationReach = 0x4900;  // the largest offset the 16-bit rotation takes
+
+uint8_t* ParentHeader(const uint8_t* h) { return static_cast<uint8_t*>(PtrOf(LoadU32(h, OBJ_PARENT))); }
+
+// Turns the point about origin + pivot by the inverse of the record's angles.
+// The offset is halved while too long for the 16-bit rotation and doubled
+// back as often afterwards.
+void TurnBack(int64_t point[3], const int64_t origin[3], const uint8_t* rotations) {
+    int64_t centre[3], d[3];
+    for (int i = 0; i < 3; ++i) {
+        centre[i] = origin[i] + LoadI32(rotations, size_t(kRotationPivot + 4 * i));
+        d[i] = point[i] - centre[i];
+    }
+    int halvings = 0;
+    while (std::max({std::llabs(d[0]), std::llabs(d[1]), std::llabs(d[2])}) > kRotationReach) {
+        for (int64_t& v : d) v /= 2;
+        ++halvings;
+    }
+    int16_t p[4] = {int16_t(d[0]), int16_t(d[1]), 0, int16_t(d[2])};  // the rotation's point form
+    T_MATRIX3 m;
+    int16_t code = Mat3FromAnglesZXY(ANGLE16(-LoadU16(rotations, kRotationAngles)),
+                                     ANGLE16(-LoadU16(rotations, kRotationAngles + 2)),
+                                     ANGLE16(-LoadU16(rotations, kRotationAngles + 4)), &m);
+    RotateVector16(p, &m, code);
+    const int16_t turned[3] = {p[0], p[1], p[3]};
+    for (int i = 0; i < 3; ++i) point[i] = centre[i] + int64_t(turned[i]) * (int64_t(1) << halvings);
+}
 
 }  // namespace
+
+bool KplPointInsideObject(const int64_t point[3], uint32_t object) {
+    uint8_t* target = GetObjectHeader(object);
+    if (!target) return false;
+    uint8_t* chain[kMaxTreeDepth + 1];
+    int32_t n = 0;
+    for (uint8_t* h = target; h && n <= kMaxTreeDepth; h = ParentHeader(h)) chain[n++] = h;
+    int64_t p[3] = {point[0], point[1], point[2]}, origin[3] = {0, 0, 0};
+    for (int32_t k = n - 1; k >= 0; --k) {
+        const uint8_t* h = chain[k];
+        uint8_t* rotations = GetObjectAttr(LoadU16(h, OBJ_NUMBER), ATTR_ROTATIONS);
+        if (rotations && LoadU16(rotations, ATTRHEAD_LENGTH) < kRotationLength) rotations = nullptr;
+        bool restart = (LoadU32(h, OBJ_FLAGS_A) & kFlagsAMovable) && !rotations;
+        for (int i = 0; i < 3; ++i)
+            origin[i] = (restart ? 0 : origin[i]) + LoadI32(h, size_t(OBJ_POSITION + 4 * i));
+        if (rotations) TurnBack(p, origin, rotations);
+    }
+    for (int i = 0; i < 3; ++i) {
+        int64_t size = LoadI32(target, size_t(OBJ_SIZE + 4 * i));
+        if (p[i] < origin[i] || p[i] > origin[i] + size) return false;
+    }
+    return true;
+}
 
 uint8_t* ObjectArgumentNumbered(int32_t type, int32_t* object) {
     int32_t n = KplConvertValue(KplPopRaw(), KPLTYPE_OBJNUM);

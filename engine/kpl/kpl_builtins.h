@@ -62,6 +62,20 @@ int32_t KplIntegerBeside(KplEntry e, bool objectFound);
 // the angles LocalToWorldPosition gives for its chain (may be null).
 void KplWorldCentre(uint32_t object, int32_t p[3], ANGLE16 angles[3]);
 
+// Whether the point (world coordinates) lies inside the object's box, edges
+// included: the point is carried down the object's parent chain from the
+// root, turned back by every ROTATIONS record on the way (about its pivot,
+// halved while too long for the 16-bit rotation and doubled back after), and
+// the box starts at the sum of the positions passed (a Movable object
+// without rotations starts the sum again). False for a missing object.
+bool KplPointInsideObject(const int64_t point[3], uint32_t object);
+
+// ---- suspending ------------------------------------------------------------------------------------
+// Suspends the program as waitf does, to go on at `continueAt` in the next
+// frame; false with -17 when the run cannot keep a suspension (no resume
+// block passed, or inside a call).
+bool KplSuspendAt(const uint8_t* continueAt);
+
 // ---- handing out references ---------------------------------------------------------------------
 // Pushes a reference with `tag` to `size` bytes of engine data at `field`,
 // made reachable for the rest of the run (writable when the tag has 0x20);
@@ -164,3 +178,17 @@ void InstallKplFileAndFireBuiltins(KplHandler* table);
 void InstallKplQueryBuiltins(KplHandler* table);
 // The DDE client and the shell's execute (kpl_dde_ops.cpp).
 void InstallKplDdeBuiltins(KplHandler* table);
+// The mouse, the motion fields, user messages, key bindings and the pointer
+// (kpl_input_ops.cpp); it also installs the loading built-ins
+// (kpl_loading_ops.cpp) and the user, floating-point, name, containment and
+// shape-point built-ins (kpl_name_ops.cpp).
+void InstallKplInputBuiltins(KplHandler* table);
+void InstallKplLoadingBuiltins(KplHandler* table);
+void InstallKplNameBuiltins(KplHandler* table);
+
+// ---- a world load asked for by a program ------------------------------------------------------------
+// `loadkmx` does not replace the world under the running code: it checks the
+// file, ends the run with -32768 and leaves the load pending. Whoever ran the
+// program opens the world once the run has returned (the scheduler, mark
+// functions); FinishKplWorldLoad (core_upcalls.h) does it and does nothing
+// when no load is pending.

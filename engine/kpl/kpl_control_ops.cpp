@@ -284,6 +284,12 @@ void OpProp() { KplPush(KPLREF_RW_SHORT, static_cast<int32_t>(RefOf(&gPickedObje
 
 }  // namespace
 
+bool KplSuspendAt(const uint8_t* continueAt) {
+    uint8_t* block = SuspensionBlock();
+    if (block) Suspend(block, continueAt);
+    return block != nullptr;
+}
+
 void InstallKplControlBuiltins(KplHandler* t) {
     // Engine tables that stay in place: always reachable through references.
     AddKplDataRange(gKplFlags, sizeof gKplFlags, 1);

@@ -441,59 +441,10 @@ void OpViewpointField() {
 
 // vinside(obj): the eye carried down the object's parent chain from the root
 // and compared with the object's box.
-constexpr int32_t kRotationAngles = 4;  // ROTATIONS: int16 x, y, z
-constexpr int32_t kRotationPivot = 18;  // int32 x, y, z
-constexpr int32_t kRotationLength = kRotationPivot + 12;
-constexpr int32_t kRotationReach = 18688;
-
-uint8_t* ParentHeader(const uint8_t* h) { return static_cast<uint8_t*>(PtrOf(LoadU32(h, OBJ_PARENT))); }
-
-// Turns the eye about origin + pivot by the inverse of the record's angles.
-// The offset is halved while too long for the 16-bit rotation and doubled
-// back as often afterwards.
-void TurnEye(int64_t eye[3], const int64_t origin[3], const uint8_t* rotations) {
-    int64_t centre[3], d[3];
-    for (int i = 0; i < 3; ++i) {
-        centre[i] = origin[i] + LoadI32(rotations, size_t(kRotationPivot + 4 * i));
-        d[i] = eye[i] - centre[i];
-    }
-    int halvings = 0;
-    while (std::max({std::llabs(d[0]), std::llabs(d[1]), std::llabs(d[2])}) > kRotationReach) {
-        for (int64_t& v : d) v /= 2;
-        ++halvings;
-    }
-    int16_t p[4] = {int16_t(d[0]), int16_t(d[1]), 0, int16_t(d[2])};  // the rotation's point form
-    T_MATRIX3 m;
-    int16_t code = Mat3FromAnglesZXY(ANGLE16(-LoadU16(rotations, kRotationAngles)),
-                                     ANGLE16(-LoadU16(rotations, kRotationAngles + 2)),
-                                     ANGLE16(-LoadU16(rotations, kRotationAngles + 4)), &m);
-    RotateVector16(p, &m, code);
-    const int16_t turned[3] = {p[0], p[1], p[3]};
-    for (int i = 0; i < 3; ++i) eye[i] = centre[i] + int64_t(turned[i]) * (int64_t(1) << halvings);
-}
-
 bool EyeInside(uint32_t object) {
-    uint8_t* target = GetObjectHeader(object);
-    if (!target) return false;
-    uint8_t* chain[kMaxTreeDepth + 1];
-    int32_t n = 0;
-    for (uint8_t* h = target; h && n <= kMaxTreeDepth; h = ParentHeader(h)) chain[n++] = h;
-    int64_t eye[3], origin[3] = {0, 0, 0};
+    int64_t eye[3];
     for (int i = 0; i < 3; ++i) eye[i] = LoadI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i));
-    for (int32_t k = n - 1; k >= 0; --k) {
-        const uint8_t* h = chain[k];
-        uint8_t* rotations = GetObjectAttr(LoadU16(h, OBJ_NUMBER), ATTR_ROTATIONS);
-        if (rotations && LoadU16(rotations, ATTRHEAD_LENGTH) < kRotationLength) rotations = nullptr;
-        bool restart = (LoadU32(h, OBJ_FLAGS_A) & kFlagsAMovable) && !rotations;
-        for (int i = 0; i < 3; ++i)
-            origin[i] = (restart ? 0 : origin[i]) + LoadI32(h, size_t(OBJ_POSITION + 4 * i));
-        if (rotations) TurnEye(eye, origin, rotations);
-    }
-    for (int i = 0; i < 3; ++i) {
-        int64_t size = LoadI32(target, size_t(OBJ_SIZE + 4 * i));
-        if (eye[i] < origin[i] || eye[i] > origin[i] + size) return false;
-    }
-    return true;
+    return KplPointInsideObject(eye, object);
 }
 
 void OpVinside() {

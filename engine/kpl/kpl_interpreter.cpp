@@ -187,6 +187,7 @@ void InitKplOpcodeTable() {
     InstallKplQueryBuiltins(gKplOpcodeHandlers);
     InstallKplDdeBuiltins(gKplOpcodeHandlers);
     InstallKplFileAndFireBuiltins(gKplOpcodeHandlers);
+    InstallKplInputBuiltins(gKplOpcodeHandlers);
     KplNoteCoreHandlers();
     sTableReady = true;
 }

@@ -230,6 +230,9 @@ void RunProgramsOnTree(uint8_t* object, int32_t walk) {
     if (walk & 4)
         if (uint8_t* child = KplLinkedHeader(object, OBJ_CHILD)) Collect(child);
     RunList();
+    // A program that asked for another world has ended the walk; the world
+    // is opened now that no program runs.
+    FinishKplWorldLoad();
 }
 
 void RunObjectPrograms(uint8_t* root) { RunProgramsOnTree(root, 6); }

@@ -185,6 +185,30 @@ int32_t SelectDataSlotFile(int32_t slot, const char* title) {
     return LoadDataSlotFile(path, slot, -1);
 }
 
+int32_t ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes) {
+    std::string converted;
+    if (!InContainer(path, false)) {
+        if (LoadImageCodecLibrary() < 0) return -2;
+        converted = ConvertPicture(path);
+        if (converted.empty()) return -1;
+    }
+    const std::string& file = converted.empty() ? path : converted;
+    struct RemoveWhenDone {
+        const std::string& name;
+        ~RemoveWhenDone() {
+            if (!name.empty()) std::remove(name.c_str());
+        }
+    } removeConverted{converted};
+    gFileOpIsLoad = 1;
+    int32_t size = GetChunkFileSize(file.c_str(), nullptr, kReportQuiet);
+    if (size < 0) return -1;
+    bytes->assign(static_cast<size_t>(size) + 1, 0);
+    int32_t got = size > 0 ? LoadChunkFile(file.c_str(), bytes->data(), size, nullptr, kReportInteractive) : 0;
+    if (got < 0) return -1;
+    bytes->resize(static_cast<size_t>(got));
+    return 0;
+}
+
 int32_t LoadDataSlotFile(const char* path, int32_t slot, int32_t paletteFlags) {
     if (slot < 0 || slot >= kDataSlotCount || path == nullptr) return -1;
     BusyPointer busy;
@@ -193,26 +217,10 @@ int32_t LoadDataSlotFile(const char* path, int32_t slot, int32_t paletteFlags) {
     std::string resolved = ResolveDataPath(path, nullptr);
     SplitPathUpper(resolved.c_str(), &gDataFileDir, &gDataFileName);
 
-    // A picture file is read in the engine's picture form.
-    std::string converted;
-    if (!InContainer(resolved, false)) {
-        converted = ConvertPicture(resolved);
-        if (converted.empty()) return -1;
-    }
-    const std::string& file = converted.empty() ? resolved : converted;
-    struct RemoveWhenDone {
-        const std::string& name;
-        ~RemoveWhenDone() {
-            if (!name.empty()) std::remove(name.c_str());
-        }
-    } removeConverted{converted};
-
-    int32_t size = GetChunkFileSize(file.c_str(), nullptr, kReportQuiet);
-    if (size < 0) return -1;
     // Read beside the slot first: the slot changes only once the whole file is in.
-    std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
-    int32_t got = size > 0 ? LoadChunkFile(file.c_str(), bytes.data(), size, nullptr, kReportInteractive) : 0;
-    if (got < 0) return -1;
+    std::vector<uint8_t> bytes;
+    if (ReadPictureFile(resolved, &bytes) != 0) return -1;
+    int32_t got = static_cast<int32_t>(bytes.size());
 
     if (IsPcxWithPalette(bytes.data(), got)) {
         uint8_t& marker = bytes[static_cast<size_t>(got - kPcxPaletteBlock)];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Saves the preferences chunk (gConfigBlock) as a configuration file: over the
 // home folder's preferences file without a question while gSavingInPlace is
@@ -47,6 +48,11 @@ int32_t SelectDataSlotFile(int32_t slot, const char* title);
 // them were read (a failure, or a picture over the codec's limits, leaves it
 // as it was); Cancel in the palette question empties it. 0, or -1.
 int32_t LoadDataSlotFile(const char* path, int32_t slot, int32_t paletteFlags);
+// The whole of a picture file in the engine's picture form: a file outside a
+// world container is converted by the image codec through a temporary file
+// (removed again), a container member is read as it is. 0, -1 when it cannot
+// be converted or read, -2 when no image codec library can be loaded.
+int32_t ReadPictureFile(const std::string& path, std::vector<uint8_t>* bytes);
 
 // ---- the font ----------------------------------------------------------------------------------
 // The FONT chunk's layout (FONT_..., FONTREC_...) is in engine/core/display_device.h,
