@@ -111,10 +111,13 @@ void EmitInstruction(Asm& a, int depth) {
             a.here(last).here(end).op(3);
             break;
         }
-        case 22: {  // an object built-in (geometry, attributes, bends, textures, lights) with a few arguments
+        case 22: {  // an object built-in (geometry, attributes, bends, textures, lights, motion, names, messages)
+                    // with a few arguments
             static const int kRanges[][2] = {{256, 283}, {288, 294}, {296, 297}, {299, 322}, {328, 349},
                                              {362, 365}, {373, 376}, {379, 383}, {403, 403}, {416, 447},
-                                             {449, 470}, {472, 475}, {574, 604}, {723, 726}, {731, 734}, {737, 742}};
+                                             {449, 470}, {472, 475}, {574, 604}, {723, 726}, {731, 734}, {737, 742},
+                                             {193, 193}, {286, 286}, {295, 295}, {314, 314}, {396, 396}, {404, 407},
+                                             {480, 511}, {524, 529}, {541, 554}, {560, 563}};
             const int* r = kRanges[Pick(static_cast<int>(sizeof kRanges / sizeof kRanges[0]))];
             for (int k = Pick(7); k > 0; --k) {
                 switch (Pick(4)) {
@@ -128,7 +131,7 @@ void EmitInstruction(Asm& a, int depth) {
             break;
         }
         case 21: {  // a built-in of program control, state, time, sound, display, console, strings, queries,
-                    // files, firing, alerts or dialogues
+                    // files, firing, alerts, dialogues, the mouse, keys, users, floating point or the pointer
             static const int kBuiltins[] = {128, 129, 130, 131, 132, 133, 136, 137, 138, 139, 140, 141, 142, 143, 144,
                                             145, 146, 150, 168, 169, 196, 197, 198, 199, 200, 201, 202, 203, 204, 205,
                                             206, 207, 208, 214, 216, 217, 220, 224, 229, 230, 231, 232, 233, 234, 235,
@@ -141,7 +144,9 @@ void EmitInstruction(Asm& a, int depth) {
                                             681, 682, 683, 684, 712, 722, 744, 745, 746, 747, 748, 749, 750, 751, 752,
                                             753, 757, 758, 759, 760, 761, 762, 763,
                                             384, 385, 386, 387, 388, 389, 390, 391, 392, 393, 394, 395,
-                                            400, 401, 402, 408, 409, 410};
+                                            400, 401, 402, 408, 409, 410,
+                                            284, 285, 287, 352, 353, 354, 355, 356, 357, 358, 359, 360, 361, 366, 367,
+                                            476, 477, 478, 568, 569, 694, 695, 696, 697, 698, 702};
             for (int k = Pick(5); k > 0; --k) {
                 if (Pick(3) == 0)
                     a.obj(Pick(6));
