@@ -177,7 +177,10 @@ void FinishKplWorldLoad() {
     path.swap(gPendingWorld);
     StopAllSounds();
     PauseTimingForFileAccess(0);
+    int32_t kept = gLoadingFromScript;
+    gLoadingFromScript = 1;
     OpenWorldFile(path.c_str());
+    gLoadingFromScript = kept;
     ResumeTimingAfterFileAccess(0);
     SelectView(gMainViewNumber);
     MenuCaptionsFromDialogue(gCurrentMenuName);

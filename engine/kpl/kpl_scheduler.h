@@ -37,7 +37,8 @@ extern char (&gKplErrorReport)[kKplErrorReportSize];
 // object-program stage (gRunObjectProgramsEntry).
 void RunObjectPrograms(uint8_t* root);
 // Walk bits: 1 the object itself, 2 its following siblings with their
-// subtrees, 4 its children with their subtrees.
+// subtrees, 4 its children with their subtrees. A world a program asked for
+// (`loadkmx`, which ends the walk) is opened once the walk has ended.
 void RunProgramsOnTree(uint8_t* object, int32_t walk);
 
 // Wires the script language into the engine: builds the keyword table (so
