@@ -76,6 +76,19 @@ void Axes(KplHandler* t, int32_t op) {
     t[op + 5] = Dynamics<initial + 2 * step, ro>;
 }
 
+// The same fields in another order: the three current axes from `op`, then
+// the three initial ones.
+template <int32_t current, int32_t initial, int16_t rw, int16_t ro>
+void CurrentThenInitial(KplHandler* t, int32_t op) {
+    constexpr int32_t step = rw == KPLREF_RW_SHORT ? 2 : 4;
+    t[op] = Dynamics<current, rw>;
+    t[op + 1] = Dynamics<current + step, rw>;
+    t[op + 2] = Dynamics<current + 2 * step, rw>;
+    t[op + 3] = Dynamics<initial, ro>;
+    t[op + 4] = Dynamics<initial + step, ro>;
+    t[op + 5] = Dynamics<initial + 2 * step, ro>;
+}
+
 // setdrive(x, y, z, obj).
 void OpSetdrive() {
     uint8_t* rec = ObjectArgument(ATTR_DYNAMICS);
@@ -267,19 +280,8 @@ void InstallKplInputBuiltins(KplHandler* t) {
     Axes<DYN_LANDING, DYN_INITIAL_LANDING, KPLREF_RW_LONG, KPLREF_RO_LONG>(t, 524);
     t[541] = Dynamics<DYN_FIELD12, KPLREF_RW_LONG>;
     t[542] = Dynamics<DYN_INITIAL_FIELD12, KPLREF_RO_LONG>;
-    // Restitution and velocity: the three current axes, then the three initial ones.
-    t[543] = Dynamics<DYN_BOUNCE, KPLREF_RW_SHORT>;
-    t[544] = Dynamics<DYN_BOUNCE + 2, KPLREF_RW_SHORT>;
-    t[545] = Dynamics<DYN_BOUNCE + 4, KPLREF_RW_SHORT>;
-    t[546] = Dynamics<DYN_BOUNCE + 6, KPLREF_RO_SHORT>;
-    t[547] = Dynamics<DYN_BOUNCE + 8, KPLREF_RO_SHORT>;
-    t[548] = Dynamics<DYN_BOUNCE + 10, KPLREF_RO_SHORT>;
-    t[549] = Dynamics<DYN_DISPLACEMENT, KPLREF_RW_LONG>;
-    t[550] = Dynamics<DYN_DISPLACEMENT + 4, KPLREF_RW_LONG>;
-    t[551] = Dynamics<DYN_DISPLACEMENT + 8, KPLREF_RW_LONG>;
-    t[552] = Dynamics<DYN_DISPLACEMENT + 12, KPLREF_RO_LONG>;
-    t[553] = Dynamics<DYN_DISPLACEMENT + 16, KPLREF_RO_LONG>;
-    t[554] = Dynamics<DYN_DISPLACEMENT + 20, KPLREF_RO_LONG>;
+    CurrentThenInitial<DYN_BOUNCE, DYN_INITIAL_BOUNCE, KPLREF_RW_SHORT, KPLREF_RO_SHORT>(t, 543);
+    CurrentThenInitial<DYN_DISPLACEMENT, DYN_INITIAL_DISPLACEMENT, KPLREF_RW_LONG, KPLREF_RO_LONG>(t, 549);
     t[560] = OpSendmsg;
     t[561] = OpWaitmsg;
     t[562] = OpMsgrdy;
