@@ -5,6 +5,7 @@
 // queue's limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,29 @@ TEST(KplInput, KeyBindings) {
     KeyboardDeviceKey(kKeyA, false, 'a', 0);
     ASSERT_NE(gEventReadIndex, gEventWriteIndex);
     EXPECT_EQ(gEventRing[gEventReadIndex].code, 0x4D000007u);
+}
+
+// setktab loads a key table of the configuration in place of the bindings,
+// those a program made included; a number no entry has leaves none.
+TEST(KplInput, KeyTables) {
+    Engine e;
+    constexpr int kUp = 0x48;  // the shipped configuration binds the arrow keys
+    int32_t shipped = 0;
+    while (shipped < 64 && (SelectKeyTable(shipped) != 0 || gKeyFunctionTable[kUp] == 0)) ++shipped;
+    ASSERT_LT(shipped, 64);
+    const std::vector<uint32_t> table(gKeyFunctionTable, gKeyFunctionTable + kKeyTableSize);
+    struct {
+        int32_t number;
+        std::vector<uint32_t> expected;
+    } cases[] = {{shipped, table}, {999, std::vector<uint32_t>(kKeyTableSize, 0)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        std::fill(gKeyFunctionTable, gKeyFunctionTable + kKeyTableSize, 0u);
+        LoadProgramWorld("funckey(0x48) = 5; setktab(" + std::to_string(c.number) + ");");
+        ASSERT_EQ(RunFrames(1, 1), 0);
+        EXPECT_EQ(std::vector<uint32_t>(gKeyFunctionTable, gKeyFunctionTable + kKeyTableSize), c.expected);
+        EXPECT_EQ(gKeyTableNumber, c.number);
+    }
 }
 
 // The pointer's image, position and visibility, and the user numbers.
