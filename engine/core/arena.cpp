@@ -26,7 +26,8 @@ struct LiveBlock {
 };
 
 // The bottom pages: page 0 stays unused so that Ref32 0 means null; page 1 is
-// the mapped page, pages 2 to 4 the static tables; blocks come after them.
+// the mapped page, pages 2 to 4 the static page of tables; blocks come after
+// them.
 constexpr size_t kArenaPage = 4096;
 constexpr size_t kMappedPageOffset = kArenaPage;
 constexpr size_t kStaticPageOffset = 2 * kArenaPage;

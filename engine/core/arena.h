@@ -58,10 +58,10 @@ bool ArenaContains(const void* p);
 // has a Ref32 too:
 // - the mapped page: 4096 bytes, page-aligned, zeroed, over which the shell
 //   maps the shared page file (platform/shared_page.h);
-// - the static pages: engine tables that live for the whole run (the script
-//   flags and counters, the picked object, the environment record, the key
-//   bindings, the pointer image), handed out once each at start-up by
-//   ArenaStatic.
+// - the static page (three pages long): engine tables that live for the
+//   whole run (the script flags and counters, the picked object, the
+//   environment record, the key bindings, the pointer image), handed out once
+//   each at start-up by ArenaStatic.
 constexpr size_t kArenaMappedPageSize = 4096;
 constexpr size_t kArenaStaticSize = 3 * 4096;
 uint8_t* ArenaMappedPage();

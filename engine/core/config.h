@@ -413,7 +413,7 @@ extern uint8_t* gMarkFunctionTable[kMarkFunctionCount];  // entry + 5 of each ty
 extern int32_t gViewTypeCount;
 
 // ---- selections -----------------------------------------------------------------------------
-// On the arena's static pages, so that scripts can hold references to entries.
+// On the arena's static page, so that scripts can hold references to entries.
 extern uint32_t (&gKeyFunctionTable)[kKeyTableSize];
 extern int32_t gKeyTableNumber;
 extern uint8_t* gIconSet;          // payload of the selected type-3 entry, or null

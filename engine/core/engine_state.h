@@ -122,7 +122,7 @@ extern int32_t gResourceWorkSize;
 // ---- pointer (shared by start-up, the display back end and the pointer routines) -------------
 extern std::string gLayoutSaveName;   // save name of the world configuration
 extern uint8_t* gPointerRecord;       // image record of the current pointer image (IMAGEREC_X, IMAGEREC_Y its place)
-extern int16_t& gPointerImage;        // -1 none (arena static pages: scripts reference it)
+extern int16_t& gPointerImage;        // -1 none (arena static page: scripts reference it)
 extern int16_t gDefaultPointerImage;  // -1 none
 
 // ---- world open, save and new (shared with the pointer, the image and resource editors) --------
