@@ -26,7 +26,9 @@ TEST(FileUrl, LocalPathsOfFileUrls) {
         std::string path = "unchanged";
         bool local = FileUrlPath(c.url, &path);
         EXPECT_EQ(local, c.path != nullptr) << c.url;
-        if (c.path) EXPECT_EQ(path, c.path) << c.url;
+        if (c.path) {
+            EXPECT_EQ(path, c.path) << c.url;
+        }
     }
 }
 
