@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "devices/builtin_devices.h"
 #include "engine/core/bytes.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/manager.h"
 #include "engine/kpl/kpl_values.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
@@ -146,6 +148,41 @@ TEST_F(KplFire, DialoguesByName) {
     program = LoadProgramWorld("long z; dialog(\"NO_SUCH\", \"abc\"); z = 1;");
     EXPECT_EQ(RunFrames(1, 1), KPLERR_READ_ONLY);
     EXPECT_EQ(Variable(1, program.names, "z"), 0);
+}
+
+// A program runs the shipped help alert with its own buffer as the page; the
+// headless host's script presses a key while the dialogue is open, and the
+// program gets the button's result (Enter takes the default OK, Alt+N the
+// Next button, Escape cancels as it goes down).
+TEST_F(KplFire, DialogueAnsweredByTheUsersKey) {
+    struct {
+        const char* what;
+        uint8_t scan, ch, modifiers;
+        uint32_t result;
+        int steps;  // key down, and key up when the press alone does not answer
+    } cases[] = {
+        {"Enter", 0x1C, 13, 0, 0x58000001u, 2},
+        {"Alt+N", 0x31, 0, 0x08, 0x54000003u, 2},
+        {"Escape", 0x01, 27, 0, 0x58000002u, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetDialogueManager();
+        Compiled program = LoadProgramWorld("long r; char page[32]; strcpy(page, \"A page of help.\");"
+                                            " r = dialog(\"ALERT_HELP\", page);");
+        int32_t clock = 1000;
+        for (int step = 0; step < c.steps; ++step)
+            HeadlessPostPerPump([&clock, c, down = step == 0] {
+                clock += 500;
+                gTimingDeviceStatus->milliseconds = clock;
+                KeyboardDeviceKey(c.scan, down, c.ch, c.modifiers);
+            });
+        EXPECT_EQ(RunFrames(1, 1), 0);
+        EXPECT_EQ(uint32_t(Variable(1, program.names, "r")), c.result);
+        EXPECT_EQ(gOpenDialogueCount, 0);
+        EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+        KeyboardDeviceKey(c.scan, false, c.ch, c.modifiers);
+    }
 }
 
 }  // namespace
