@@ -26,18 +26,19 @@ void StoreNameField(uint8_t* field, const char* name);
 
 // ---- template body ----------------------------------------------------------------------------------
 #include "engine/core/bytes.h"
+#include "engine/shape/shape_data.h"
 
 template <typename Fn>
 void NameTableForEach(uint8_t* table, const uint8_t* end, uint16_t kind, Fn fn) {
     uint8_t* p = NameTableGroups(table, end);
     if (!p) return;
     while (p + 2 <= end) {
-        if (LoadU16(p, 0) == 0xFFFF) return;  // the empty group ends the table
-        while (p + 2 <= end && LoadU16(p, 0) != 0xFFFF) {
-            if (p + 4 > end) return;
-            uint16_t len = LoadU16(p, 2);
-            if (len < 4 || p + len > end) return;
-            if (LoadU16(p, 0) == kind) fn(p);
+        if (LoadU16(p, T_NAMERECORD::kKind) == kNameGroupEnd) return;  // the empty group ends the table
+        while (p + 2 <= end && LoadU16(p, T_NAMERECORD::kKind) != kNameGroupEnd) {
+            if (p + T_NAMERECORD::kHeadSize > end) return;
+            uint16_t len = LoadU16(p, T_NAMERECORD::kLength);
+            if (len < T_NAMERECORD::kHeadSize || p + len > end) return;
+            if (LoadU16(p, T_NAMERECORD::kKind) == kind) fn(p);
             p += len;
         }
         p += 2;

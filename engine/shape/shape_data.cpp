@@ -42,7 +42,7 @@ int32_t ShapeStoredLength(const uint8_t* shape, const uint8_t* limit) {
     const uint8_t* p = shape;
     for (;;) {
         if (limit && p + 2 > limit) return -1;
-        if (LoadI16(p, 0) == kShapeEndMark) break;
+        if (LoadI16(p, T_SHAPESECTION::kType) == kShapeEndMark) break;
         if (limit && p + 4 > limit) return -1;
         uint16_t len = LoadU16(p, T_SHAPESECTION::kLength);
         if (len < T_SHAPESECTION::kHeadSize) return -1;
@@ -56,8 +56,8 @@ int32_t ShapeStoredLength(const uint8_t* shape, const uint8_t* limit) {
 const uint8_t* FindShapeSection(const uint8_t* shape, int16_t type) {
     if (!shape) return nullptr;
     const uint8_t* p = shape;
-    while (LoadI16(p, 0) != kShapeEndMark) {
-        if (LoadI16(p, 0) == type) return p;
+    while (LoadI16(p, T_SHAPESECTION::kType) != kShapeEndMark) {
+        if (LoadI16(p, T_SHAPESECTION::kType) == type) return p;
         uint16_t len = LoadU16(p, T_SHAPESECTION::kLength);
         if (len < T_SHAPESECTION::kHeadSize) return nullptr;
         p += len;
@@ -84,10 +84,10 @@ const uint8_t* LocateShapePoint(const uint8_t* section, int32_t n, int32_t cell)
     const uint8_t* p = section + kPointsFirst;
     for (int32_t i = 8; i < n; ++i) {
         if (p + 2 > end) return nullptr;
-        p += PointRecordSize(LoadU16(p, 0), cells);
+        p += PointRecordSize(LoadU16(p, T_SHAPEPOINT::kKind), cells);
     }
     if (p + 2 > end) return nullptr;
-    uint16_t kind = LoadU16(p, 0);
+    uint16_t kind = LoadU16(p, T_SHAPEPOINT::kKind);
     if (!(kind & POINT_DYNAMIC)) cell = 1;
     if (p + PointRecordSize(kind, cells) > end) return nullptr;
     if ((kind & POINT_DYNAMIC) && cell > cells) return nullptr;
@@ -108,7 +108,7 @@ static bool PointPositionAt(const uint8_t* points, int32_t n, int32_t cell, cons
     }
     const uint8_t* rec = LocateShapePoint(points, n, cell);
     if (!rec) return false;
-    uint16_t kind = LoadU16(rec, 0);
+    uint16_t kind = LoadU16(rec, T_SHAPEPOINT::kKind);
     if (kind & POINT_NO_POSITION) return false;
     const uint8_t* d = rec + T_SHAPEPOINT::kData;
     if (kind & POINT_DYNAMIC) d += T_SHAPEPOINT::kCellData * (cell - 1);
@@ -120,7 +120,7 @@ static bool PointPositionAt(const uint8_t* points, int32_t n, int32_t cell, cons
             s[0] >>= 1, s[1] >>= 1, s[2] >>= 1;
             --k;
         }
-        for (int a = 0; a < 3; ++a) out[a] = static_cast<int32_t>((LoadI16(d, 2 * a) * s[a]) >> k);
+        for (int a = 0; a < 3; ++a) out[a] = static_cast<int32_t>((LoadI16(d, T_SHAPEPOINT::Coord(a)) * s[a]) >> k);
         return true;
     }
     case POINT_GEOMETRIC: {
@@ -128,10 +128,10 @@ static bool PointPositionAt(const uint8_t* points, int32_t n, int32_t cell, cons
         // keeps a shape whose points refer to each other from recursing forever.
         if (depth > kMaxShapePoints + 8) return false;
         int32_t a[3], b[3];
-        if (!PointPositionAt(points, LoadI16(d, 0), cell, size, a, depth + 1)) a[0] = a[1] = a[2] = 0;
-        if (!PointPositionAt(points, LoadI16(d, 2), cell, size, b, depth + 1)) b[0] = b[1] = b[2] = 0;
-        int shift = LoadU8(d, 4) & 31;
-        int mult = LoadU8(d, 5);
+        if (!PointPositionAt(points, LoadI16(d, GEOPOINT_BASE_A), cell, size, a, depth + 1)) a[0] = a[1] = a[2] = 0;
+        if (!PointPositionAt(points, LoadI16(d, GEOPOINT_BASE_B), cell, size, b, depth + 1)) b[0] = b[1] = b[2] = 0;
+        int shift = LoadU8(d, GEOPOINT_SHIFT) & 31;
+        int mult = LoadU8(d, GEOPOINT_FACTOR);
         for (int i = 0; i < 3; ++i) {
             int64_t diff = static_cast<int64_t>(b[i]) - a[i];
             if (mult) diff *= mult;
@@ -140,10 +140,10 @@ static bool PointPositionAt(const uint8_t* points, int32_t n, int32_t cell, cons
         return true;
     }
     case POINT_ABSOLUTE_UNSIGNED:
-        for (int i = 0; i < 3; ++i) out[i] = LoadU16(d, 2 * i);
+        for (int i = 0; i < 3; ++i) out[i] = LoadU16(d, T_SHAPEPOINT::Coord(i));
         return true;
     default:
-        for (int i = 0; i < 3; ++i) out[i] = LoadI16(d, 2 * i);
+        for (int i = 0; i < 3; ++i) out[i] = LoadI16(d, T_SHAPEPOINT::Coord(i));
         return true;
     }
 }
@@ -168,7 +168,7 @@ static int32_t Damaged(std::string* why, const std::string& text) {
 
 // Checks the data of one section against its own length.
 static bool CheckSection(const uint8_t* s, int32_t len, std::string* why) {
-    int16_t type = LoadI16(s, 0);
+    int16_t type = LoadI16(s, T_SHAPESECTION::kType);
     auto fail = [&](const char* what) {
         if (why) *why = std::string(what);
         return false;
@@ -202,15 +202,18 @@ static bool CheckSection(const uint8_t* s, int32_t len, std::string* why) {
         return true;
     }
     case SHAPE_SECTION_TEXT:
-        if (len < 5 || !std::memchr(s + 4, 0, len - 4)) return fail("a text section has no end");
+        if (len < T_SHAPESECTION::kData + 1 || !std::memchr(s + T_SHAPESECTION::kData, 0, len - T_SHAPESECTION::kData))
+            return fail("a text section has no end");
         return true;
     case SHAPE_SECTION_SIZE:
-        if (len < 16) return fail("a size section is too short");
+        if (len < kSizeSectionLength) return fail("a size section is too short");
         return true;
-    case SHAPE_SECTION_ANIMCOLOURS:
-        if (len < 8) return fail("an animated-colours section is too short");
-        if (8 + LoadU16(s, 4) * LoadU16(s, 6) > len) return fail("the animated colours do not fit their section");
+    case SHAPE_SECTION_ANIMCOLOURS: {
+        if (len < T_SHAPEANIMCOLOURS::kTable) return fail("an animated-colours section is too short");
+        int32_t table = LoadU16(s, T_SHAPEANIMCOLOURS::kColours) * LoadU16(s, T_SHAPEANIMCOLOURS::kSteps);
+        if (T_SHAPEANIMCOLOURS::kTable + table > len) return fail("the animated colours do not fit their section");
         return true;
+    }
     case SHAPE_SECTION_TEXTURES:
         if (len < kSectionRecords) return fail("a textures section is too short");
         if (kSectionRecords + T_SHAPETEXTURE::kSize * LoadU16(s, kSectionCount) > len)
@@ -234,20 +237,22 @@ int32_t CheckNameTable(const uint8_t* table, const uint8_t* end, std::string* wh
     const uint8_t* p = table;
     for (;;) {  // leading records up to the -1
         if (p + 2 > end) return Damaged(why, "the name table has no end");
-        if (LoadI16(p, 0) == -1) break;
-        if (p + 4 > end) return Damaged(why, "the name table has no end");
-        uint16_t len = LoadU16(p, 2);
-        if (len < 4 || len > end - p) return Damaged(why, "a name-table record does not fit the chunk");
+        if (LoadI16(p, T_NAMELEAD::kType) == kNameLeadEnd) break;
+        if (p + T_NAMELEAD::kHeadSize > end) return Damaged(why, "the name table has no end");
+        uint16_t len = LoadU16(p, T_NAMELEAD::kLength);
+        if (len < T_NAMELEAD::kHeadSize || len > end - p)
+            return Damaged(why, "a name-table record does not fit the chunk");
         p += len;
     }
     p += 2;
     for (;;) {  // groups
         if (p + 2 > end) return Damaged(why, "the name table has no end");
-        if (LoadU16(p, 0) == kNameGroupEnd) break;  // the empty group ends the table
-        while (LoadU16(p, 0) != kNameGroupEnd) {
-            if (p + 4 > end) return Damaged(why, "the name table has no end");
-            uint16_t kind = LoadU16(p, 0), len = LoadU16(p, 2);
-            if (len < 4 || len > end - p) return Damaged(why, "a name-table record does not fit the chunk");
+        if (LoadU16(p, T_NAMERECORD::kKind) == kNameGroupEnd) break;  // the empty group ends the table
+        while (LoadU16(p, T_NAMERECORD::kKind) != kNameGroupEnd) {
+            if (p + T_NAMERECORD::kHeadSize > end) return Damaged(why, "the name table has no end");
+            uint16_t kind = LoadU16(p, T_NAMERECORD::kKind), len = LoadU16(p, T_NAMERECORD::kLength);
+            if (len < T_NAMERECORD::kHeadSize || len > end - p)
+                return Damaged(why, "a name-table record does not fit the chunk");
             if (kind == NAME_KIND_SHAPE || kind == NAME_KIND_SOUND || kind == NAME_KIND_IMAGE) {
                 if (len < T_SHAPENAME::kSize) return Damaged(why, "a name record is too short");
                 if (!std::memchr(p + T_SHAPENAME::kName, 0, T_SHAPENAME::kNameSize))
@@ -286,12 +291,12 @@ int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) 
     int32_t shapes = 0;
     for (;;) {
         if (p + 2 > end) return Damaged(why, "the shape list has no end");
-        if (LoadI16(p, 0) == kShapeEndMark) break;
+        if (LoadI16(p, T_SHAPESECTION::kType) == kShapeEndMark) break;
         if (++shapes > kShapeTableEntries) return Damaged(why, "the chunk holds more than 5000 shapes");
         const uint8_t *edges = nullptr, *facets = nullptr;
         for (;;) {
             if (p + 2 > end) return Damaged(why, "a shape has no end");
-            if (LoadI16(p, 0) == kShapeEndMark) break;
+            if (LoadI16(p, T_SHAPESECTION::kType) == kShapeEndMark) break;
             if (p + 4 > end) return Damaged(why, "a shape has no end");
             uint16_t len = LoadU16(p, T_SHAPESECTION::kLength);
             if (len < T_SHAPESECTION::kHeadSize || len > end - p)
@@ -325,7 +330,7 @@ int32_t CountShapeSlots() {
     const uint8_t* end = gShapeBlock + gShapeBlockUsed;
     const uint8_t* p = gShapeBlock + kShapeChunkHeader;
     int32_t shapes = 0;
-    while (p + 2 <= end && LoadI16(p, 0) != kShapeEndMark && shapes < kShapeTableEntries) {
+    while (p + 2 <= end && LoadI16(p, T_SHAPESECTION::kType) != kShapeEndMark && shapes < kShapeTableEntries) {
         int32_t len = ShapeStoredLength(p, end);
         if (len < 0) break;
         p += len;

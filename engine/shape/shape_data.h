@@ -65,6 +65,8 @@ struct T_SHAPEPOINT {
     static constexpr int kData = 2;         // 6 bytes per cell
     static constexpr int kCellData = 6;
     static constexpr int kStaticSize = 8;
+    // Absolute and relative cell data: i16 (or u16) x, y, z; axis a at Coord(a).
+    static constexpr int Coord(int a) { return 2 * a; }
 };
 enum : uint16_t {
     POINT_ABSOLUTE = 0,
@@ -112,6 +114,16 @@ enum : uint8_t {
     FACET_TEXTURED = 0x80,
 };
 
+// Text section: a NUL-terminated text from the section data (T_SHAPESECTION::kData).
+// Size section: the box size as three i32 (x, y, z) from the section data, 16 bytes in all.
+constexpr int kSizeSectionLength = 16;
+// Animated-colours section: u16 colours per step, u16 steps, then the table.
+struct T_SHAPEANIMCOLOURS {
+    static constexpr int kColours = 4;
+    static constexpr int kSteps = 6;
+    static constexpr int kTable = 8;
+};
+
 // ---- T_SHAPETEXTURE, texture list, T_SHAPENORMALS -------------------------------------------------
 struct T_SHAPETEXTURE {
     static constexpr int kFacet = 0;        // word 0
@@ -137,6 +149,17 @@ struct T_SHAPENORMALS {
 // Leading records {i16 type; u16 length; data} ended by i16 -1, then groups
 // of records {u16 kind; u16 length incl. head; data} each ended by 0xFFFF;
 // a lone 0xFFFF ends the table.
+struct T_NAMELEAD {  // a leading record; an i16 -1 in kType ends them
+    static constexpr int kType = 0;    // i16
+    static constexpr int kLength = 2;  // u16, including this head
+    static constexpr int kHeadSize = 4;
+};
+constexpr int16_t kNameLeadEnd = -1;
+struct T_NAMERECORD {  // a record of a group; kNameGroupEnd in kKind ends the group
+    static constexpr int kKind = 0;    // u16
+    static constexpr int kLength = 2;  // u16, including this head
+    static constexpr int kHeadSize = 4;
+};
 struct T_SHAPENAME {
     static constexpr int kKind = 0;    // u16: 1 shape, 6 sound, 7 image
     static constexpr int kLength = 2;  // u16 38

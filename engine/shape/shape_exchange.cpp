@@ -103,7 +103,7 @@ static void FreeLoadedBlock() {
 // The list-end word of a checked chunk.
 static uint8_t* LoadedListEnd(uint8_t* chunk, int32_t length) {
     uint8_t* p = chunk + kShapeChunkHeader;
-    while (LoadI16(p, 0) != kShapeEndMark) p += ShapeStoredLength(p, chunk + length);
+    while (LoadI16(p, T_SHAPESECTION::kType) != kShapeEndMark) p += ShapeStoredLength(p, chunk + length);
     return p;
 }
 
@@ -123,7 +123,7 @@ static uint8_t* LoadedNameTable() {
 static uint8_t* LoadedShape(int32_t k, int32_t* length) {
     const uint8_t* end = gShapeLoadedBlock + gShapeLoadedLength;
     uint8_t* p = gShapeLoadedBlock + kShapeChunkHeader;
-    for (int32_t i = -1; LoadI16(p, 0) != kShapeEndMark; ++i) {
+    for (int32_t i = -1; LoadI16(p, T_SHAPESECTION::kType) != kShapeEndMark; ++i) {
         int32_t len = ShapeStoredLength(p, end);
         if (i == k) {
             *length = len;
@@ -211,8 +211,9 @@ uint8_t* LoadShapeChunkFile(const char* path, int32_t interactive) {
 // ---- merging --------------------------------------------------------------------------------------
 
 static void RemapColours(uint8_t* shape) {
-    for (uint8_t* s = shape; LoadI16(s, 0) != kShapeEndMark; s += LoadU16(s, T_SHAPESECTION::kLength)) {
-        int16_t type = LoadI16(s, 0);
+    for (uint8_t* s = shape; LoadI16(s, T_SHAPESECTION::kType) != kShapeEndMark;
+         s += LoadU16(s, T_SHAPESECTION::kLength)) {
+        int16_t type = LoadI16(s, T_SHAPESECTION::kType);
         int32_t len = LoadU16(s, T_SHAPESECTION::kLength);
         int32_t from = 0;
         if ((type == SHAPE_SECTION_COLOURS || type == 4) && len >= 5) from = 4;

@@ -70,16 +70,16 @@ void IndexShapeBlock() {
     const uint8_t* end = gShapeBlock + gShapeBlockUsed;
     uint8_t* p = gShapeBlock + kShapeChunkHeader;
     int32_t k = 0;
-    while (k < kShapeTableEntries && p + 2 <= end && LoadI16(p, 0) != kShapeEndMark) {
+    while (k < kShapeTableEntries && p + 2 <= end && LoadI16(p, T_SHAPESECTION::kType) != kShapeEndMark) {
         uint8_t* s = p;
         uint8_t *edges = nullptr, *facets = nullptr, *normals = nullptr;
         for (;;) {
             if (s + 2 > end) return;  // damaged: the shapes from here on stay unindexed
-            if (LoadI16(s, 0) == kShapeEndMark) break;
+            if (LoadI16(s, T_SHAPESECTION::kType) == kShapeEndMark) break;
             if (s + 4 > end) return;
             uint16_t len = LoadU16(s, T_SHAPESECTION::kLength);
             if (len < T_SHAPESECTION::kHeadSize || len > end - s) return;
-            int16_t type = LoadI16(s, 0);
+            int16_t type = LoadI16(s, T_SHAPESECTION::kType);
             if (type == SHAPE_SECTION_EDGES && !edges) edges = s + T_SHAPESECTION::kData;
             if (type == SHAPE_SECTION_FACETS && !facets) facets = s + T_SHAPESECTION::kData;
             if (type == SHAPE_SECTION_NORMALS && !normals) normals = s;
@@ -101,7 +101,7 @@ uint8_t* ShapeListEnd() {
     const uint8_t* end = gShapeBlock + gShapeBlockUsed;
     uint8_t* p = gShapeBlock + kShapeChunkHeader;
     for (int32_t k = 0; p + 2 <= end; ++k) {
-        if (LoadI16(p, 0) == kShapeEndMark) return p;
+        if (LoadI16(p, T_SHAPESECTION::kType) == kShapeEndMark) return p;
         int32_t len = ShapeStoredLength(p, end);
         if (len < 0 || k >= kShapeTableEntries) return nullptr;
         p += len;
@@ -130,13 +130,14 @@ static void DropUndoRecordFor(const uint8_t* dst) {
     if (!gUndoBuffer || !gUndoJournalTop || !gShapeBlock) return;
     uint8_t* top = gUndoJournalTop;
     uint8_t* last = gUndoBuffer + (gUndoBufferSize ? gUndoBufferSize : 4000) - 1;
-    if (top < gUndoBuffer || top + 14 > last) return;
-    if (static_cast<int8_t>(top[0]) <= 0) return;  // not a record
-    if (top[1] != kUndoShapeChunk && top[1] != kUndoShapeNames) return;
-    if (LoadI32(top, 10) != dst - gShapeBlock) return;
-    int32_t length = LoadI32(top, 2);
-    if (length < 0 || length > last - top - 14) return;
-    gUndoJournalTop = top + 14 + length;
+    if (top < gUndoBuffer || top + UNDOREC_HEADER_SIZE > last) return;
+    if (LoadI8(top, UNDOREC_GROUP) <= 0) return;  // not a record
+    uint8_t kind = LoadU8(top, UNDOREC_KIND);
+    if (kind != kUndoShapeChunk && kind != kUndoShapeNames) return;
+    if (LoadI32(top, UNDOREC_OFFSET) != dst - gShapeBlock) return;
+    int32_t length = LoadI32(top, UNDOREC_LENGTH);
+    if (length < 0 || length > last - top - UNDOREC_HEADER_SIZE) return;
+    gUndoJournalTop = top + UNDOREC_HEADER_SIZE + length;
 }
 
 int32_t ResizeShapeBlock(uint8_t* dst, int32_t newLen, int32_t oldLen, uint8_t* blockEnd,
