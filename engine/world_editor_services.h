@@ -87,6 +87,10 @@ void UpdateAutosounds(uint8_t* root, void* unused);
 extern int16_t gColourGridRow;    // colours per row of an open colour dialogue, else 0
 extern int16_t gColourGridMove;
 extern uint8_t* gHighlightList;   // {int16 count, int16 object numbers...} or null
+enum : int32_t {
+    HIGHLIGHT_COUNT = 0,    // int16
+    HIGHLIGHT_OBJECTS = 2,  // int16 object numbers (bit 15 ignored)
+};
 extern int16_t gHighlightObject;
 extern uint16_t gHighlightFlags;
 constexpr uint16_t kHighlightEditorBox = 0x02;  // the selected object gets the editor's box

@@ -270,6 +270,8 @@ enum : int32_t {
     DLE_FIRST_CHILD = 18,   // Ref32 first entry of the nested chain
     DLE_ORDER = 22,         // int16 order flags
 };
+constexpr int16_t kDrawListEnd = -1;  // the DLE_TYPE written after the last record
+
 
 // An item of an object record or a display list: {int16 kind (DISPITEM_...),
 // uint16 length with this head, data}; kind -1 ends the items. A polygon

@@ -75,9 +75,9 @@ void StartPolygon(uint8_t colour) {
 void PutVertex(Point p) {
     const int32_t ps = PointSize();
     std::memset(gPolygonWrite, 0, static_cast<size_t>(ps));
-    StoreI16(gPolygonWrite, 0, Clamp16(p.x));
-    StoreI16(gPolygonWrite, 2, Clamp16(p.y));
-    if (ps > 4) StoreU8(gPolygonWrite, 4, 255);
+    StoreI16(gPolygonWrite, VERTEX_X, Clamp16(p.x));
+    StoreI16(gPolygonWrite, VERTEX_Y, Clamp16(p.y));
+    if (ps > VERTEX_MARK) StoreU8(gPolygonWrite, VERTEX_MARK, 255);
     gPolygonWrite += ps;
     StoreU16(gPolygonRecord, POLY_COUNT, static_cast<uint16_t>(LoadU16(gPolygonRecord, POLY_COUNT) + 1));
 }

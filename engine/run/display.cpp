@@ -401,7 +401,7 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
             gDisplayListHeaders[list] = rec;
             gDisplayListUsed[list] = kDrawListHeaderSize;
             gDrawListWritePtrs[list] = rec + kDrawListHeaderSize;
-            StoreI16(gDrawListWritePtrs[list], 0, -1);
+            StoreI16(gDrawListWritePtrs[list], ITEM_KIND, DISPITEM_END);
             gDisplayListLastKind[list] = 0;
         }
         uint8_t*& w = gDrawListWritePtrs[list];
@@ -458,7 +458,7 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
                 break;
         }
         gDisplayListLastKind[list] = kind;
-        StoreI16(w, 0, -1);
+        StoreI16(w, ITEM_KIND, DISPITEM_END);
     }
     if (flush && gDisplayListHeaders[list] && gDrawListWritePtrs[list] != FrameStart(list)) FlushList(list);
 }

@@ -743,7 +743,7 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
     sEntryPtr = entry;
     // The edges' count word stands just before their records.
     sEdgeCount = std::min<int32_t>(
-        LoadU16(reinterpret_cast<const uint8_t*>(edges) - (kSectionRecords - kSectionCount), 0), kMaxRenderEdges);
+        LoadU16(reinterpret_cast<const uint8_t*>(edges) - kSectionRecords, kSectionCount), kMaxRenderEdges);
     FindEntryRecords(*entry);
     if (!sSection) return;
     ChooseSources();

@@ -278,7 +278,7 @@ void SelectShape(int16_t n) {
     }
     const uint8_t* points = FindDrawnShapeSection(record, SHAPE_SECTION_POINTS);
     int32_t pointCount = points ? LoadU16(points, kPointsCount) + 8 : 8;
-    int32_t edgeCount = edges ? LoadU16(edges, 0) : 0;
+    int32_t edgeCount = edges ? LoadU16(edges - kSectionCount, kSectionCount) : 0;  // edges: the count word
     if (pointCount > kMaxRenderPoints || edgeCount > kMaxRenderEdges) {
         record = nullptr;
         edges = nullptr;
@@ -402,9 +402,9 @@ void ObjectBox(const uint8_t* h, int32_t* box) {
 
 bool InHighlightList(uint16_t number) {
     if (!gHighlightList) return false;
-    int32_t count = LoadI16(gHighlightList, 0);
+    int32_t count = LoadI16(gHighlightList, HIGHLIGHT_COUNT);
     for (int32_t i = 0; i < count && i < kMaxObjects; ++i)
-        if ((LoadU16(gHighlightList, 2 + 2 * i) & 0x7FFF) == (number & 0x7FFF)) return true;
+        if ((LoadU16(gHighlightList, HIGHLIGHT_OBJECTS + 2 * i) & 0x7FFF) == (number & 0x7FFF)) return true;
     return false;
 }
 
@@ -622,9 +622,9 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
             }
         }
         entry = gCurrentDrawEntry;  // facet groups may have split the entry
-        StoreI16(sWrite, 0, -1);
+        StoreI16(sWrite, ITEM_KIND, DISPITEM_END);
         w = sWrite + 2;
-        StoreI16(w, 0, -1);
+        StoreI16(w, DLE_TYPE, kDrawListEnd);
         int16_t children = 0;
         uint8_t* child = FollowObjectLink(h, OBJ_CHILD);
         if (child && sWalkDepth < kMaxTreeDepth) {
@@ -636,7 +636,7 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
         }
         if (normal && children == 0 && !gCurrentEntryExtraItems && !EntryHasPrimitives(entry, w)) {
             w = entry;
-            StoreI16(w, 0, -1);
+            StoreI16(w, DLE_TYPE, kDrawListEnd);
             if (last) StoreU32(last, DLE_NEXT, 0);
         } else {
             last = entry;
@@ -645,7 +645,7 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
         leave();
         o = following;
     }
-    StoreI16(w, 0, -1);
+    StoreI16(w, DLE_TYPE, kDrawListEnd);
     *writePtr = w;
     return made;
 }
@@ -693,14 +693,14 @@ int32_t RenderView(uint8_t* root) {
     if (!list) return 0;
     for (int l = 1; l < 3; ++l) {
         gDrawListWritePtrs[l] = gDrawListBuffers[l];
-        if (gDrawListWritePtrs[l]) StoreI16(gDrawListWritePtrs[l], 0, -1);
+        if (gDrawListWritePtrs[l]) StoreI16(gDrawListWritePtrs[l], DLE_TYPE, kDrawListEnd);
     }
     std::memset(list, 0, kDrawEntryHeadSize);
     StoreU16(list, DLE_HEADER_LENGTH, kDrawEntryHeadSize);
     StoreI16(list, kDrawEntryHeadSize, DISPITEM_END);
     uint8_t* w = list + kDrawEntryHeadSize + 2;
     StoreU32(list, DLE_FIRST_CHILD, RefOf(w));
-    StoreI16(w, 0, -1);
+    StoreI16(w, DLE_TYPE, kDrawListEnd);
     gDrawListWritePtrs[0] = w;
     gObjectOriginX = gObjectOriginY = gObjectOriginZ = 0;
 
@@ -759,7 +759,7 @@ int32_t RenderView(uint8_t* root) {
         StoreU16(w, DLE_HEADER_LENGTH, kDrawEntryHeadSize);
         StoreI16(w, kDrawEntryHeadSize, DISPITEM_END);
         w += kDrawEntryHeadSize + 2;
-        StoreI16(w, 0, -1);
+        StoreI16(w, DLE_TYPE, kDrawListEnd);
     }
     if (uint8_t* next = FollowObjectLink(root, OBJ_SIBLING)) {
         uint8_t* siblings = w;
@@ -770,7 +770,7 @@ int32_t RenderView(uint8_t* root) {
         }
     }
     gDrawListWritePtrs[0] = w;
-    StoreI16(w, 0, -1);
+    StoreI16(w, DLE_TYPE, kDrawListEnd);
     return 0;
 }
 

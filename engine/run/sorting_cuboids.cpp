@@ -33,8 +33,8 @@ static void EntryBox(const uint8_t* entry, int32_t mn[3], int32_t mx[3]) {
     for (int i = 0; i < 3; ++i) {
         int32_t position = LoadI32(header, OBJ_POSITION + 4 * i);
         if (cuboid) {
-            mn[i] = Wrap32(static_cast<int64_t>(position) + LoadI32(cuboid, 4 + 4 * i));
-            mx[i] = Wrap32(static_cast<int64_t>(mn[i]) + LoadI32(cuboid, 16 + 4 * i));
+            mn[i] = Wrap32(static_cast<int64_t>(position) + LoadI32(cuboid, SORTBOX_OFFSET + 4 * i));
+            mx[i] = Wrap32(static_cast<int64_t>(mn[i]) + LoadI32(cuboid, SORTBOX_SIZE + 4 * i));
         } else {
             mn[i] = position;
             mx[i] = Wrap32(static_cast<int64_t>(position) + LoadI32(header, OBJ_SIZE + 4 * i));

@@ -129,12 +129,12 @@ int16_t* PointAt(uint16_t number) {
 
 // Data of a point record for the cell its animation shows.
 const uint8_t* PointData(const uint8_t* record) {
-    uint16_t kind = LoadU16(record, 0);
-    const uint8_t* data = record + 2;
-    if (!(kind & 0x8000)) return data;
+    uint16_t kind = LoadU16(record, T_SHAPEPOINT::kKind);
+    const uint8_t* data = record + T_SHAPEPOINT::kData;
+    if (!(kind & POINT_DYNAMIC)) return data;
     int32_t cell = 0;
     const uint8_t* anim = gCurrentAnimAttribute;
-    int32_t e = (kind >> 3) & 7;
+    int32_t e = (kind & POINT_CHANNEL_MASK) >> kPointChannelShift;
     const int32_t position = ATTRREC_ENTRIES + kAnimEntrySize * e + ANIM_POSITION;
     if (anim && e < LoadU16(anim, ATTRREC_COUNT) && position + 2 <= LoadU16(anim, ATTRHEAD_LENGTH)) {
         int32_t c = LoadU16(anim, size_t(position)) >> 8;
@@ -143,7 +143,7 @@ const uint8_t* PointData(const uint8_t* record) {
     // A cell beyond the shape's cells is held at the last one.
     if (cell > gPointCells - 1) cell = gPointCells - 1;
     if (cell < 0) cell = 0;
-    return data + 6 * cell;
+    return data + T_SHAPEPOINT::kCellData * cell;
 }
 
 int32_t CodesOver(const int16_t* first, int32_t count) {
@@ -266,7 +266,7 @@ uint16_t TransformObjectBox(const uint8_t* header, int16_t** writePtr) {
 }
 
 int16_t* TransformPoint(const uint8_t* record, int16_t* out) {
-    uint16_t kind = LoadU16(record, 0);
+    uint16_t kind = LoadU16(record, T_SHAPEPOINT::kKind);
     const uint8_t* data = PointData(record);
     bool bending = gCurrentBendAttribute != nullptr;
     switch (kind & 7) {
@@ -274,7 +274,8 @@ int16_t* TransformPoint(const uint8_t* record, int16_t* out) {
         case 3: {
             int32_t p[3];
             for (int i = 0; i < 3; ++i)
-                p[i] = (kind & 7) == 0 ? int32_t(LoadI16(data, size_t(2 * i))) : int32_t(LoadU16(data, size_t(2 * i)));
+                p[i] = (kind & 7) == 0 ? int32_t(LoadI16(data, size_t(T_SHAPEPOINT::Coord(i))))
+                                       : int32_t(LoadU16(data, size_t(T_SHAPEPOINT::Coord(i))));
             TransformAbsolute(p, bending, out);
             break;
         }
@@ -283,15 +284,16 @@ int16_t* TransformPoint(const uint8_t* record, int16_t* out) {
                 int32_t p[3];
                 const T_CORNER& c7 = gCornerTable[7];
                 const int32_t box[3] = {c7.x, c7.y, c7.z};
-                for (int i = 0; i < 3; ++i) p[i] = Wrap32((int64_t(LoadI16(data, size_t(2 * i))) * box[i]) >> 14);
+                for (int i = 0; i < 3; ++i)
+                    p[i] = Wrap32((int64_t(LoadI16(data, size_t(T_SHAPEPOINT::Coord(i)))) * box[i]) >> 14);
                 AppendCorner(p);
                 ApplyStack(p, gPartTransforms, gPartTransformDepth);
                 ToView(p, true, out);
                 if (gPlanView) PlanDepth(out, true);
             } else {
-                out[XP_X] = LoadI16(data, 0);
-                out[XP_Y] = LoadI16(data, 2);
-                out[XP_Z] = LoadI16(data, 4);
+                out[XP_X] = LoadI16(data, T_SHAPEPOINT::Coord(0));
+                out[XP_Y] = LoadI16(data, T_SHAPEPOINT::Coord(1));
+                out[XP_Z] = LoadI16(data, T_SHAPEPOINT::Coord(2));
                 RotateVector16(out, &gBoxAxes, kNotQuarterTurns);
                 out[XP_X] = int16_t(out[XP_X] + gBoxBase[0]);
                 out[XP_Y] = int16_t(out[XP_Y] + gBoxBase[1]);
@@ -301,8 +303,8 @@ int16_t* TransformPoint(const uint8_t* record, int16_t* out) {
             Finish(out);
             break;
         case 2: {
-            uint16_t a = LoadU16(data, 0), b = LoadU16(data, 2);
-            int32_t shift = data[4], factor = data[5];
+            uint16_t a = LoadU16(data, GEOPOINT_BASE_A), b = LoadU16(data, GEOPOINT_BASE_B);
+            int32_t shift = LoadU8(data, GEOPOINT_SHIFT), factor = LoadU8(data, GEOPOINT_FACTOR);
             const int16_t* pa = PointAt(a);
             const int16_t* pb = PointAt(b);
             auto lerp = [&](int32_t va, int32_t vb) {
@@ -413,8 +415,11 @@ uint16_t TransformShapePoints(const uint8_t* section, int16_t** writePtr) {
             }
         }
         const uint8_t* rec = section + at;
-        int32_t size = 8;
-        if (at + 2 <= length) size = (LoadU16(rec, 0) & 0x8000) ? 2 + 6 * gPointCells : 8;
+        int32_t size = T_SHAPEPOINT::kStaticSize;
+        if (at + 2 <= length)
+            size = (LoadU16(rec, T_SHAPEPOINT::kKind) & POINT_DYNAMIC)
+                       ? T_SHAPEPOINT::kData + T_SHAPEPOINT::kCellData * gPointCells
+                       : T_SHAPEPOINT::kStaticSize;
         if (at + 2 > length || at + size > length) {
             // The section ends early: the missing points sit at corner 0.
             std::memcpy(out, base, kViewPointWords * sizeof(int16_t));
@@ -667,11 +672,15 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget, int32_t depth) {
         uint8_t* record = known ? gShapeRecordTable[shape + 1] : nullptr;
         uint8_t* edgeSection = known ? gShapeSection1Table[shape + 1] : nullptr;
         uint8_t* facetSection = known ? gShapeSection2Table[shape + 1] : nullptr;
-        if (record && LoadI16(record, 0) == SHAPE_SECTION_POINTS && LoadU16(record, kPointsCount) + 8 > kViewPointCount)
+        if (record && LoadI16(record, T_SHAPESECTION::kType) == SHAPE_SECTION_POINTS &&
+            LoadU16(record, kPointsCount) + 8 > kViewPointCount)
             record = edgeSection = facetSection = nullptr;
-        if (edgeSection && LoadU16(edgeSection, 0) > kMaxShapeEdges) record = edgeSection = facetSection = nullptr;
+        // The edge and facet entries of the index point at the sections' count words.
+        if (edgeSection && LoadU16(edgeSection - kSectionCount, kSectionCount) > kMaxShapeEdges)
+            record = edgeSection = facetSection = nullptr;
         gCurrentShapeRecord = record;
-        gCurrentShapeEdges = edgeSection ? reinterpret_cast<int16_t*>(edgeSection + 2) : nullptr;
+        gCurrentShapeEdges =
+            edgeSection ? reinterpret_cast<int16_t*>(edgeSection + (kSectionRecords - kSectionCount)) : nullptr;
         gCurrentShapeFacets = facetSection;
 
         gObjectOriginX = Add32(gObjectOriginX, LoadI32(h, OBJ_POSITION));
@@ -690,19 +699,20 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget, int32_t depth) {
             TransformObjectBox(h, &write);
             TransformShapePoints(record, &write);
             gShadeCache = -1.0f;
-            int32_t facets = LoadU16(facetSection, 0);
-            int32_t edges = LoadU16(edgeSection, 0);
+            int32_t facets = LoadU16(facetSection - kSectionCount, kSectionCount);
+            int32_t edges = LoadU16(edgeSection - kSectionCount, kSectionCount);
             // The facet data runs from the count word to the section's end.
-            int32_t facetEnd = LoadU16(facetSection - 2, 0) - T_SHAPESECTION::kHeadSize;
+            int32_t facetEnd =
+                LoadU16(facetSection - kSectionCount, T_SHAPESECTION::kLength) - T_SHAPESECTION::kHeadSize;
             int32_t currentLength = LoadU16(current, ATTRHEAD_LENGTH);
             int32_t litLength = lit ? LoadU16(lit, ATTRHEAD_LENGTH) : 0;
-            int32_t at = 2;
+            int32_t at = kSectionRecords - kSectionCount;
             for (int32_t i = 0; i < facets; ++i) {
-                if (at + 4 > facetEnd) break;
+                if (at + T_SHAPEFACET::kEdgeRefs > facetEnd) break;
                 const uint8_t* f = facetSection + at;
-                int32_t n = f[0];
-                if (at + 4 + 2 * n > facetEnd) break;
-                at += 4 + 2 * n;
+                int32_t n = LoadU8(f, T_SHAPEFACET::kVertexCount);
+                if (at + T_SHAPEFACET::Size(n) > facetEnd) break;
+                at += T_SHAPEFACET::Size(n);
                 bool edgesOk = true;
                 for (int32_t j = 0; j < n; ++j)
                     if ((LoadU16(f, size_t(T_SHAPEFACET::kEdgeRefs + 2 * j)) & kEdgeRefIndex) >= edges) edgesOk = false;
