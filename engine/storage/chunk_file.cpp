@@ -152,7 +152,7 @@ int32_t ReadDirectory(FILE* f, int32_t* storedCount = nullptr) {
     int64_t fileLength = SizeOf(f);
     uint8_t countBytes[2];
     if (fileLength < 0 || !ReadAt(f, kContainerCountOffset, countBytes, 2)) return FILEERR_IO;
-    int32_t stored = LoadI16(countBytes, 0);
+    int32_t stored = LoadI16(countBytes, CONTDIR_COUNT);
     if (stored < 0) return FILEERR_BAD_CONTAINER;
     if (storedCount) *storedCount = stored;
     int32_t count = std::min(stored, kContainerMaxMembers);
@@ -168,8 +168,8 @@ int32_t ReadDirectory(FILE* f, int32_t* storedCount = nullptr) {
         const uint8_t* e = raw + i * kContainerEntrySize;
         if (!std::memchr(e, 0, kMemberNameSize)) return FILEERR_BAD_CONTAINER;
         std::memcpy(dir[i].name, e, kMemberNameSize);
-        dir[i].offset = LoadI32(e, kMemberNameSize);
-        dir[i].length = LoadI32(e, kMemberNameSize + 4);
+        dir[i].offset = LoadI32(e, CONTENTRY_OFFSET);
+        dir[i].length = LoadI32(e, CONTENTRY_LENGTH);
         if (dir[i].length < 0 || dir[i].offset < firstMember ||
             int64_t{dir[i].offset} + dir[i].length > fileLength)
             return FILEERR_BAD_CONTAINER;
@@ -726,11 +726,11 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         h[CHUNK_VERSION_MAJOR] = 5;
         h[CHUNK_VERSION_MINOR] = 10;
         WriteHeaderText(h, CHUNK_TEXT + 1, Msg(69), containerName.c_str(), 0);
-        uint8_t dir[2 + kContainerEntrySize] = {};
-        StoreI16(dir, 0, 1);
-        std::memcpy(dir + 2, member.c_str(), member.size());
-        StoreI32(dir, 2 + kMemberNameSize, kContainerDirOffset + kContainerEntrySize);
-        StoreI32(dir, 2 + kMemberNameSize + 4, length);
+        uint8_t dir[CONTDIR_ENTRIES + kContainerEntrySize] = {};
+        StoreI16(dir, CONTDIR_COUNT, 1);
+        std::memcpy(dir + CONTDIR_ENTRIES + CONTENTRY_NAME, member.c_str(), member.size());
+        StoreI32(dir, CONTDIR_ENTRIES + CONTENTRY_OFFSET, kContainerDirOffset + kContainerEntrySize);
+        StoreI32(dir, CONTDIR_ENTRIES + CONTENTRY_LENGTH, length);
 
         errno = 0;
         std::string temp = MakeUniqueTempFile(folder, "kmx");
@@ -827,13 +827,13 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         h[CHUNK_VERSION_MINOR] = 10;
         WriteHeaderText(h, CHUNK_TEXT + 1, Msg(69), containerName.c_str(), counter);
     }
-    std::vector<uint8_t> dir(2 + static_cast<size_t>(kContainerEntrySize) * count, 0);
-    StoreI16(dir.data(), 0, static_cast<int16_t>(count));
+    std::vector<uint8_t> dir(CONTDIR_ENTRIES + static_cast<size_t>(kContainerEntrySize) * count, 0);
+    StoreI16(dir.data(), CONTDIR_COUNT, static_cast<int16_t>(count));
     for (int32_t k = 0; k < count; ++k) {
-        uint8_t* e = dir.data() + 2 + k * kContainerEntrySize;
-        std::memcpy(e, newDir[k].name, kMemberNameSize);
-        StoreI32(e, kMemberNameSize, newDir[k].offset);
-        StoreI32(e, kMemberNameSize + 4, newDir[k].length);
+        uint8_t* e = dir.data() + CONTDIR_ENTRIES + k * kContainerEntrySize;
+        std::memcpy(e + CONTENTRY_NAME, newDir[k].name, kMemberNameSize);
+        StoreI32(e, CONTENTRY_OFFSET, newDir[k].offset);
+        StoreI32(e, CONTENTRY_LENGTH, newDir[k].length);
     }
 
     errno = 0;

@@ -32,6 +32,20 @@ constexpr int32_t kContainerEntrySize = 22;
 constexpr int32_t kContainerMaxMembers = 32;
 constexpr int32_t kMemberNameSize = 14;  // at most 13 characters and the terminator
 
+// The directory block from kContainerCountOffset, read and written in one piece.
+enum : int32_t {
+    CONTDIR_COUNT = 0,    // int16 member count
+    CONTDIR_ENTRIES = 2,  // kContainerEntrySize each
+};
+// A stored directory entry.
+enum : int32_t {
+    CONTENTRY_NAME = 0,     // char[kMemberNameSize], NUL-terminated
+    CONTENTRY_OFFSET = 14,  // int32 from the container's start
+    CONTENTRY_LENGTH = 18,  // int32
+};
+static_assert(CONTENTRY_LENGTH + 4 == kContainerEntrySize && CONTENTRY_OFFSET == kMemberNameSize);
+static_assert(kContainerCountOffset + CONTDIR_ENTRIES == kContainerDirOffset);
+
 // One directory entry as kept in memory (read and written field by field).
 struct T_CONTAINERENTRY {
     char name[kMemberNameSize];

@@ -14,6 +14,10 @@ namespace {
 
 // A record: int32 length, the name and its terminator, then the chunk's bytes
 // from 200 on. The first 200 bytes (banner and header text) are not kept.
+enum : int32_t {
+    CLIPREC_LENGTH = 0,  // int32, the whole record
+    CLIPREC_NAME = 4,
+};
 constexpr int32_t kSkipped = 200;
 constexpr int32_t kCopyPiece = 32000;
 
@@ -24,10 +28,10 @@ int32_t FindRecord(const char* name, int32_t* recordLength) {
     size_t nameLen = std::strlen(name);
     int32_t at = 0;
     while (gClipboardSize - at >= 5) {
-        int32_t len = LoadI32(gClipboardData, at);
-        if (len < 5 || len > gClipboardSize - at) return -1;
-        const char* stored = reinterpret_cast<const char*>(gClipboardData + at + 4);
-        size_t room = static_cast<size_t>(len - 4);
+        int32_t len = LoadI32(gClipboardData, at + CLIPREC_LENGTH);
+        if (len < CLIPREC_NAME + 1 || len > gClipboardSize - at) return -1;
+        const char* stored = reinterpret_cast<const char*>(gClipboardData + at + CLIPREC_NAME);
+        size_t room = static_cast<size_t>(len - CLIPREC_NAME);
         if (nameLen < room && std::memcmp(stored, name, nameLen + 1) == 0) {
             *recordLength = len;
             return at;
@@ -62,9 +66,9 @@ int32_t ClipboardPutChunk(const uint8_t* chunk, int32_t length, const char* name
     if (!grown) return -1;
     gClipboardData = grown;
     uint8_t* at = gClipboardData + gClipboardSize;
-    StoreI32(at, 0, static_cast<int32_t>(record));
-    std::memcpy(at + 4, name, static_cast<size_t>(nameLen) + 1);
-    uint8_t* dst = at + 4 + nameLen + 1;
+    StoreI32(at, CLIPREC_LENGTH, static_cast<int32_t>(record));
+    std::memcpy(at + CLIPREC_NAME, name, static_cast<size_t>(nameLen) + 1);
+    uint8_t* dst = at + CLIPREC_NAME + nameLen + 1;
     for (int32_t done = kSkipped; done < length;) {
         int32_t piece = std::min(kCopyPiece, length - done);
         std::memcpy(dst, chunk + done, static_cast<size_t>(piece));
@@ -85,7 +89,7 @@ int32_t ClipboardGetChunk(uint8_t* dest, int32_t capacity, const char* name) {
     if (capacity < data + kSkipped) data = capacity - kSkipped;
     std::memset(dest, 0, kSkipped);
     std::memcpy(dest, kChunkBanner, kChunkBannerSize);
-    std::memcpy(dest + kSkipped, gClipboardData + at + 4 + nameLen + 1, static_cast<size_t>(data));
+    std::memcpy(dest + kSkipped, gClipboardData + at + CLIPREC_NAME + nameLen + 1, static_cast<size_t>(data));
     return kSkipped + data;
 }
 

@@ -450,7 +450,7 @@ int32_t LoadSoundsFile(const char* path) {
 int32_t LoadSpritesFile(const char* path) {
     BusyPointer busy;
     if (LoadPartFile(gImagePart, path) < 0) return -1;
-    int32_t count = LoadI16(gImageBlock, 256);
+    int32_t count = LoadI16(gImageBlock, SPRT_COUNT);
     if (RegisterWorldImages() < 0) return -1;
     gImageCount = static_cast<int16_t>(count);
     for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)

@@ -176,8 +176,8 @@ struct RawDirectory {
     int32_t count = 0;   // entries read (at most 32)
     int32_t stored = 0;  // the count the container claims
     uint8_t entries[kContainerMaxMembers * kContainerEntrySize];
-    int32_t Offset(int32_t i) const { return LoadI32(entries, i * kContainerEntrySize + 14); }
-    int32_t Length(int32_t i) const { return LoadI32(entries, i * kContainerEntrySize + 18); }
+    int32_t Offset(int32_t i) const { return LoadI32(entries, i * kContainerEntrySize + CONTENTRY_OFFSET); }
+    int32_t Length(int32_t i) const { return LoadI32(entries, i * kContainerEntrySize + CONTENTRY_LENGTH); }
     int32_t Find(const std::string& name) const {
         for (int32_t i = 0; i < count; ++i) {
             if (MemberNameEquals(reinterpret_cast<const char*>(entries + i * kContainerEntrySize), name))
@@ -190,7 +190,7 @@ struct RawDirectory {
 bool ReadDirectory(FILE* f, RawDirectory* dir) {
     uint8_t countBytes[2];
     if (!ReadAt(f, kContainerCountOffset, countBytes, 2)) return false;
-    int32_t count = LoadI16(countBytes, 0);
+    int32_t count = LoadI16(countBytes, CONTDIR_COUNT);
     if (count < 0) count = 0;
     dir->stored = count;
     if (count > kContainerMaxMembers) count = kContainerMaxMembers;
@@ -500,9 +500,9 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
         for (int32_t i = 0; i < dir.count && delta != 0; ++i) {
             uint8_t* e = dir.entries + i * kContainerEntrySize;
             if (i == memberIndex)
-                StoreI32(e, 18, static_cast<int32_t>(newLength));
-            else if (LoadI32(e, 14) >= chunkEnd)
-                StoreI32(e, 14, static_cast<int32_t>(LoadI32(e, 14) + delta));
+                StoreI32(e, CONTENTRY_LENGTH, static_cast<int32_t>(newLength));
+            else if (LoadI32(e, CONTENTRY_OFFSET) >= chunkEnd)
+                StoreI32(e, CONTENTRY_OFFSET, static_cast<int32_t>(LoadI32(e, CONTENTRY_OFFSET) + delta));
         }
         int64_t dirEnd = kContainerDirOffset + static_cast<int64_t>(dir.count) * kContainerEntrySize;
         ok = ok && WriteBytesOut(dst, containerHeader, kChunkHeaderSize, &written) &&

@@ -60,18 +60,18 @@ bool SlotHasData(int32_t slot) { return gDataSlots[slot] != nullptr && gDataSlot
 int32_t ConfigEnd(const uint8_t* block, int32_t used) {
     if (CheckConfigEntries(block, used) < 0) return -1;
     int32_t at = kConfigEntriesStart;
-    while (LoadI16(block, at) >= 0) at += LoadI16(block, at + 2);
+    while (LoadI16(block, at + CFGENTRY_TYPE) >= 0) at += LoadI16(block, at + CFGENTRY_LENGTH);
     return at;
 }
 
 void PutNameRecord(uint8_t* at, int16_t type) {
     std::memset(at, 0, kNameRecord);
-    StoreI16(at, 0, type);
-    StoreI16(at, 2, kNameRecord);
+    StoreI16(at, CFGENTRY_TYPE, type);
+    StoreI16(at, CFGENTRY_LENGTH, kNameRecord);
 }
 
 void WriteName(uint8_t* record, const std::string& name) {
-    int32_t field = LoadI16(record, 2) - kConfigEntryHead;
+    int32_t field = LoadI16(record, CFGENTRY_LENGTH) - kConfigEntryHead;
     if (field <= 0) return;
     std::memset(record + kConfigEntryHead, 0, static_cast<size_t>(field));
     std::memcpy(record + kConfigEntryHead, name.data(), std::min<size_t>(name.size(), static_cast<size_t>(field)));
@@ -345,8 +345,8 @@ FILE* WriteHeaderAndDirectory(ContainerSave& save) {
         uint8_t* e = head.data() + kContainerDirOffset + kContainerEntrySize * i;
         const Member& m = save.members[static_cast<size_t>(i)];
         std::memcpy(e, m.name.data(), std::min<size_t>(m.name.size(), kMemberNameSize - 1));
-        StoreI32(e, kMemberNameSize, offset);
-        StoreI32(e, kMemberNameSize + 4, m.length);
+        StoreI32(e, CONTENTRY_OFFSET, offset);
+        StoreI32(e, CONTENTRY_LENGTH, m.length);
         offset += m.length;
     }
     PauseTimingForFileAccess(0);

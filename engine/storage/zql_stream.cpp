@@ -23,7 +23,7 @@ struct T_ZQLSTREAM {
     int32_t zlibStarted;
 };
 
-static const char kZqlMagic[3] = {'Z', 'Q', 'L'};
+static const char kZqlMagic[kZqlMagicSize] = {'Z', 'Q', 'L'};
 
 // Ends zlib, closes the file and frees the blocks; the file's close result.
 static int32_t ReleaseStream(T_ZQLSTREAM* s, int32_t* zlibResult) {
@@ -97,7 +97,7 @@ int32_t ZqlStatus(const T_ZQLSTREAM* s) { return s ? s->status : ZQL_FILE_ERROR;
 // Reads the header of a stream opened for reading: false when the magic does
 // not match; a header cut short or a header length below 8 sets ZQL_CORRUPT.
 static bool ZqlCheckHeader(T_ZQLSTREAM* s, int32_t* versionOut) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kZqlMagicSize; ++i) {  // the header is read in field order
         int32_t c = ZqlGetByte(s);
         if (c != static_cast<uint8_t>(kZqlMagic[i])) return false;
     }
@@ -158,9 +158,9 @@ T_ZQLSTREAM* ZqlOpen(const char* path, int32_t* versionOut, int32_t mode) {
     }
     if (s->writing) {
         uint8_t header[kZqlHeaderSize];
-        std::memcpy(header, kZqlMagic, 3);
-        StoreU32(header, 3, kZqlHeaderSize);
-        StoreU8(header, 7, kZqlVersion);
+        std::memcpy(header + ZQLHEAD_MAGIC, kZqlMagic, kZqlMagicSize);
+        StoreU32(header, ZQLHEAD_LENGTH, kZqlHeaderSize);
+        StoreU8(header, ZQLHEAD_VERSION, kZqlVersion);
         WriteOut(s, header, sizeof header);
     } else if (!ZqlCheckHeader(s, versionOut)) {
         ReleaseStream(s, nullptr);

@@ -12,6 +12,12 @@
 
 #include <cstdint>
 
+enum : int32_t {
+    ZQLHEAD_MAGIC = 0,    // "ZQL"
+    ZQLHEAD_LENGTH = 3,   // uint32
+    ZQLHEAD_VERSION = 7,  // byte
+};
+constexpr int32_t kZqlMagicSize = 3;
 constexpr int32_t kZqlBufferSize = 65536;
 constexpr int32_t kZqlHeaderSize = 8;
 constexpr uint8_t kZqlVersion = 1;
