@@ -110,8 +110,17 @@ extern T_DEVICEPARAMBLOCK gDeviceParamBlock;
 
 // Description record (operation 0 with null): status, type, a spare byte, a
 // 16-character name at +4, the set-up dialogue name (terminated) at +20.
+constexpr int kDeviceInfoStatus = 0;  // 0 when the device is ready
+constexpr int kDeviceInfoType = 2;    // byte
 constexpr int kDeviceInfoName = 4;
 constexpr int kDeviceInfoSetup = 20;
+
+// A proportional device's reading (operation 3): the button bits, then an
+// int16 per channel.
+enum : int32_t {
+    PROPREAD_BUTTONS = 0,   // uint32, bit b for button b
+    PROPREAD_CHANNELS = 4,  // int16 per channel
+};
 
 // A timer record: the timing device calls `callback` every `period` ms while
 // the record is started (period 0 = off). The two words are the device's.

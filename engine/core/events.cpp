@@ -239,18 +239,18 @@ void PollProportionalDevices() {
         int32_t channels = std::max<int32_t>(0, gProportionalDeviceStatus[d][0]);
         int32_t buttons = std::max<int32_t>(0, gProportionalDeviceStatus[d][1]);
         const uint8_t* handler = gProportionalDeviceHandlers[d];
-        if (gDeviceOpTables[cls][d] && handler && LoadI16(handler, 0) == 0) {
+        if (gDeviceOpTables[cls][d] && handler && LoadI16(handler, kDeviceInfoStatus) == 0) {
             auto* record = static_cast<const uint8_t*>(CallDeviceOp(cls, d, 3, nullptr));
             if (record) {
                 for (int32_t j = 0; j < channels; ++j) {
                     int32_t slot = channelBase + j;
                     if (slot >= kViewTypeChannelCount) break;  // no binding for it
-                    int16_t v = LoadI16(record, size_t(4 + 2 * j));
+                    int16_t v = LoadI16(record, size_t(PROPREAD_CHANNELS + 2 * j));
                     const uint8_t* rec = gViewTypeTable + VIEWTYPE_CHANNELS + kViewTypeChannelSize * slot;
                     if (v > 0) PostEvent(LoadU32(rec, VIEWTYPE_CHANNEL_POSITIVE), v);
                     else if (v < 0) PostEvent(LoadU32(rec, VIEWTYPE_CHANNEL_NEGATIVE), int16_t(-v));
                 }
-                uint32_t bits = LoadU32(record, 0);
+                uint32_t bits = LoadU32(record, PROPREAD_BUTTONS);
                 for (int32_t b = 0; b < 32; ++b) {
                     if (!(bits & (1u << b))) continue;
                     int32_t slot = buttonBase + b;

@@ -196,9 +196,9 @@ void ChooseMenuName() {
         int32_t d = gActiveDeviceUnits[DEVCLASS_PROPORTIONAL][i];
         if (d < 0 || d >= kDevicesPerClass) continue;
         uint8_t* handler = gProportionalDeviceHandlers[d];
-        if (handler == nullptr || handler[0] != 0) continue;
+        if (handler == nullptr || LoadU8(handler, kDeviceInfoStatus) != 0) continue;
         if (seen++ == 0 && gDeviceTypes[DEVCLASS_PROPORTIONAL][d] == 6) continue;
-        gCurrentMenuName[9] = static_cast<char>('0' + handler[2]);
+        gCurrentMenuName[9] = static_cast<char>('0' + LoadU8(handler, kDeviceInfoType));
         return;
     }
 }
