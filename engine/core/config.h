@@ -329,6 +329,7 @@ constexpr uint32_t kConfigFlagScriptErrorsStay = 0x4;     // the script-error wi
 constexpr uint32_t kConfigFlagCrosshair = 0x10;           // the crosshair is drawn at the view centre
 constexpr uint32_t kConfigFlagPickAtCrosshair = 0x20;     // picks and the pointer view go by the crosshair
 constexpr uint32_t kConfigFlagRateOption = 0x40;          // cleared on entry and by the frame-rate settings
+constexpr uint32_t kConfigFlagViewLayout = 0x80;          // a monitor option; a change lays the views out again
 constexpr uint32_t kConfigFlagRelight = 0x100;            // a world reset relights the world
 constexpr uint32_t kConfigFlagLighting = 0x200;           // real-time lighting
 constexpr uint32_t kConfigFlagHorizonUnscaled = 0x400;    // horizon bands keep their spacing at any zoom

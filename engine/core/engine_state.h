@@ -90,7 +90,24 @@ extern int32_t gShellBusy;          // the shell's busy flag (set while a file s
 
 // ---- frame step and instruments (shared by start-up, timers, the run loop) -------------------
 extern int32_t gInstrumentsDirty;     // instruments to redraw at the next present
-extern uint32_t gEngineStateFlags;    // ENGINE_... bits (pointer.h)
+extern uint32_t gEngineStateFlags;    // ENGINE_... bits
+// Bits of gEngineStateFlags. Bits 0-2 are the pointer mode the device panels
+// set (0x01 the key, 0x02 the held button, 0x04 a click toggles).
+enum : uint32_t {
+    ENGINE_HANDOVER_KEY = 0x01,        // the multi-window pointer key toggles the hand-over
+    ENGINE_HANDOVER_ON_BUTTON = 0x02,  // hand over while the hand-over button is held
+    ENGINE_HANDOVER_TOGGLE = 0x04,     // toggle the hand-over pointer on each click
+    ENGINE_HANDOVER_HELD = 0x08,       // shown because the button is held
+    ENGINE_HANDOVER_TOGGLED = 0x10,    // shown by a toggle
+    ENGINE_HANDOVER_ENABLED = 0x20,
+    ENGINE_TRACK_POINTER = 0x40,       // centre on the pointer, not the window's centre
+    ENGINE_ICONS_MAIN_BUTTON = 0x100,  // icons answer the main button while the pointer is away
+    ENGINE_ICONS_OTHER_BUTTON = 0x400, // the same for the other button
+    ENGINE_TOGGLE_PRESSED = 0x800,     // the toggle click is down
+    ENGINE_HANDOVER_PLACED = 0x1000,
+    ENGINE_POINTER_OUTSIDE_VIEW = 0x4000,  // set by the shell while the screen cursor is outside the view
+    ENGINE_MOVE_BAR_PRESS = 0x8000,    // set by the move bar while it handles a press
+};
 
 // ---- renderer work arrays (shared by the fixed-point helpers, the transform and facet output) ----
 // View-space point records: eight int16 each {x, y, zoomed depth, z, shift, 3 unused}.

@@ -311,8 +311,10 @@ void PollIcons() {
     if (!gIconSet || gIconsDisabled) return;
     uint32_t s = MouseButtons() & 0x03;
     uint32_t f = gEngineStateFlags;
-    if (f & (0x8000 | 0x4000 | 0x10 | 0x08)) {
-        bool ok = (s == 1 && (f & 0x100)) || (s == 2 && (f & 0x400)) || (s == 3 && (f & 0x500));
+    // The pointer is away: handed over, outside the view, or the move bar holds a press.
+    if (f & (ENGINE_MOVE_BAR_PRESS | ENGINE_POINTER_OUTSIDE_VIEW | ENGINE_HANDOVER_TOGGLED | ENGINE_HANDOVER_HELD)) {
+        bool ok = (s == 1 && (f & ENGINE_ICONS_MAIN_BUTTON)) || (s == 2 && (f & ENGINE_ICONS_OTHER_BUTTON)) ||
+                  (s == 3 && (f & (ENGINE_ICONS_MAIN_BUTTON | ENGINE_ICONS_OTHER_BUTTON)));
         if (!ok) return;
     }
     int16_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;

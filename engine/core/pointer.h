@@ -26,17 +26,7 @@ extern uint8_t gPointerMoveHeld;
 // The interface image drawn as the hand-over pointer in the other windows.
 constexpr int32_t kHandOverPointerImage = 24;
 
-// Bits of gEngineStateFlags used by the pointer and the input poll.
-enum : uint32_t {
-    ENGINE_HANDOVER_ON_BUTTON = 0x02,  // hand over while the hand-over button is held
-    ENGINE_HANDOVER_TOGGLE = 0x04,     // toggle the hand-over pointer on each click
-    ENGINE_HANDOVER_HELD = 0x08,       // shown because the button is held
-    ENGINE_HANDOVER_TOGGLED = 0x10,    // shown by a toggle
-    ENGINE_HANDOVER_ENABLED = 0x20,
-    ENGINE_TRACK_POINTER = 0x40,       // centre on the pointer, not the window's centre
-    ENGINE_TOGGLE_PRESSED = 0x800,     // the toggle click is down
-    ENGINE_HANDOVER_PLACED = 0x1000,
-};
+// The ENGINE_... bits of gEngineStateFlags are beside it in engine_state.h.
 
 // Outside the image editor increments the counter and returns it. In the
 // image editor: at 0 nothing happens; at -1 the pointer image is drawn into

@@ -604,7 +604,8 @@ int32_t Func_ToggleOption10(uint32_t) { return ToggleOption(GUARD_OPTION_10, 0x1
 int32_t Func_ToggleOption20(uint32_t) { return ToggleOption(GUARD_OPTION_20, 0x20); }
 
 int32_t Func_ToggleMultiWindowPointer(uint32_t) {
-    if (!IsLocalUserEvent() || !(gEngineStateFlags & 0x01) || (gEngineStateFlags & 0x8000)) return 0;
+    if (!IsLocalUserEvent() || !(gEngineStateFlags & ENGINE_HANDOVER_KEY) || (gEngineStateFlags & ENGINE_MOVE_BAR_PRESS))
+        return 0;
     if (!Guard(GUARD_POINTER)) return 0;
     ToggleHandOverPointer();
     return 0;
@@ -684,7 +685,7 @@ int32_t Func_StepDisplayMode(uint32_t code) {
     if (FunctionNumber(code) == 109) mode = mode >= highest ? 0 : mode + 1;
     else mode = mode <= 0 ? highest : mode - 1;
     HidePointerInOtherWindows();
-    gEngineStateFlags &= ~uint32_t(0x08 | 0x10);
+    gEngineStateFlags &= ~uint32_t(ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED);
     gDisplayMode = uint8_t(mode);
     RefreshViewLayout();
     MenuCaptionsFromDialogue(gCurrentMenuName);
@@ -936,9 +937,9 @@ int32_t Func_RestartWorld(uint32_t) {
     if (gWorldBlock) ResetWorldForRun(gWorldBlock + 256, gShapeBlock ? gShapeBlock + 256 : nullptr);
     gCurrentUser = user;
     if (InBeholder()) {
-        if (gEngineStateFlags & (0x08 | 0x10)) {
+        if (gEngineStateFlags & (ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED)) {
             HidePointerInOtherWindows();
-            gEngineStateFlags &= ~uint32_t(0x08 | 0x10);
+            gEngineStateFlags &= ~uint32_t(ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED);
         }
         gFrameEvents = gPendingFrameEvents;
         gPendingFrameEvents = 0;
@@ -1160,7 +1161,7 @@ int32_t Func_EditMonitor(uint32_t) {
     if (block.choice == 1) flags |= kChoice1;
     else if (block.choice == 2) flags |= kChoice2;
     gWorldConfigFlags = flags;
-    if ((before ^ flags) & 0x80) {
+    if ((before ^ flags) & kConfigFlagViewLayout) {
         for (int32_t n = 0; n < gViewCount && n < kMaxViews; ++n)
             if (uint8_t* v = ViewRecord(n)) ComputeViewRect(v);
         SelectView(gCurrentViewNumber);
