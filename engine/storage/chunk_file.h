@@ -33,10 +33,8 @@ constexpr int32_t kContainerMaxMembers = 32;
 constexpr int32_t kMemberNameSize = 14;  // at most 13 characters and the terminator
 
 // The directory block from kContainerCountOffset, read and written in one piece.
-enum : int32_t {
-    CONTDIR_COUNT = 0,    // int16 member count
-    CONTDIR_ENTRIES = 2,  // kContainerEntrySize each
-};
+constexpr int32_t CONTDIR_COUNT = 0;    // int16 member count
+constexpr int32_t CONTDIR_ENTRIES = 2;  // kContainerEntrySize each
 // A stored directory entry.
 enum : int32_t {
     CONTENTRY_NAME = 0,     // char[kMemberNameSize], NUL-terminated
