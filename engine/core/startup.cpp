@@ -350,7 +350,8 @@ void StopDisplayDevices() {
 
 void StartProportionalDevices() {
     const int cls = DEVCLASS_PROPORTIONAL;
-    std::snprintf(gPropMenuName, sizeof gPropMenuName, "%s", "PROP_MENU0");
+    // The menu the function bar and the menu function codes read.
+    std::snprintf(gCurrentMenuName, sizeof gCurrentMenuName, "%s", "PROP_MENU0");
     if (gViewTypeTable) std::memcpy(gPropParamRecord, gViewTypeTable, kPropParamSize);
     int16_t earlierCount = -1;  // response bytes the last opened device took
     bool named = false;
@@ -380,7 +381,7 @@ void StartProportionalDevices() {
         }
         if (!named && gDeviceTypes[cls][d] != 6) {
             named = true;
-            gPropMenuName[9] = char('0' + reinterpret_cast<uint8_t*>(status)[2]);
+            gCurrentMenuName[9] = char('0' + reinterpret_cast<uint8_t*>(status)[2]);
         }
     }
 }

@@ -26,7 +26,6 @@ uint8_t gViewTypeStore[kViewTypeTableSize];
 int16_t gScreenBounds[6];
 int16_t gWindowOrigins[kDevicesPerClass][2];
 uint8_t gPropParamRecord[kPropParamSize];
-char gPropMenuName[16] = "PROP_MENU0";
 void (*gHidePointerEntry)();
 void (*gShowPointerEntry)();
 

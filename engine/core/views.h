@@ -138,10 +138,10 @@ enum : int32_t {
 constexpr int32_t kViewTypeChannelCount = (kViewTypeTableSize - VIEWTYPE_CHANNELS) / kViewTypeChannelSize;
 
 // The proportional devices' parameter record (the first 276 bytes of the
-// view-type table, the device data at VIEWTYPE_DEVICE_DATA) and menu record.
+// view-type table, the device data at VIEWTYPE_DEVICE_DATA). Their menu name
+// is gCurrentMenuName (engine_state.h).
 constexpr int kPropParamSize = 276;
 extern uint8_t gPropParamRecord[kPropParamSize];
-extern char gPropMenuName[16];
 
 // Hiding and showing the engine's pointer around screen changes; the pointer
 // module sets these (while null the pointer is left alone).

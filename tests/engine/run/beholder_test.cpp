@@ -20,6 +20,7 @@
 #include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/png_writer.h"
+#include "shell/core/menu_captions.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -85,6 +86,26 @@ TEST_F(BeholderTest, DefaultWorldRunsAHundredFramesWithoutAllocating) {
     EXPECT_EQ(gEditorKind, 0);
     EXPECT_EQ(gTimingsWindowOpen, 0);
     EXPECT_TRUE(gWorldConfigFlags & 1);  // the timings window reopens next time
+}
+
+// The default world names no proportional device, so the Beholder mode gives
+// the frame's function bar the captions of PROP_MENU0: the labels of its
+// eight text items, in item order (content/dialogues/function_bar.dlg).
+TEST_F(BeholderTest, EnteringFillsTheFunctionBarFromItsMenu) {
+    ForgetShownMenuName();
+    for (int i = 0; i < kFunctionBarCaptions; ++i) SetFunctionBarCaption(i, "stale");
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    EXPECT_STREQ(gCurrentMenuName, "PROP_MENU0");
+    EXPECT_EQ(ShownMenuName(), "PROP_MENU0");
+    const char* const captions[kFunctionBarCaptions] = {"Help",   "Viewpt", "Level",   "Turn",
+                                                        "Detail", "Backgr", "Restart", "Exit"};
+    for (int i = 0; i < kFunctionBarCaptions; ++i) EXPECT_EQ(FunctionBarCaption(i), captions[i]) << "caption " << i;
+    // Entering again with the same menu copies nothing.
+    SetFunctionBarCaption(0, "kept");
+    EXPECT_EQ(LeaveBeholder(), MODE_STAY);
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    EXPECT_EQ(FunctionBarCaption(0), "kept");
+    EXPECT_EQ(LeaveBeholder(), MODE_STAY);
 }
 
 TEST(PngWriter, EncodesIndexedPixelsLosslessly) {
