@@ -18,6 +18,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -30,6 +31,7 @@ using namespace kplasm;
 namespace {
 
 FuzzSource* gSource;
+constexpr int kExitProgramFunction = 62;
 
 uint32_t Random() { return gSource->U32(); }
 int Pick(int n) { return gSource->Pick(n); }
@@ -272,6 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys.modifiers = 3;
     gKeyboardState = &keys;
     InstallTestExtensions();
+    // Function code 62 ends the program (after asking to save): the driver
+    // must live on, so here it does nothing.
+    gFunctionTable[kExitProgramFunction] = DoNothing;
     // What the engine keeps for the whole run (the attribute pool, large
     // enough for every generated world, and the tables a world reset makes
     // once) is made before the first run, so that only what a run keeps
