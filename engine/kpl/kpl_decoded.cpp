@@ -54,6 +54,7 @@ enum Kind : uint8_t {
     kArithAssignDrop,  // arithmetic b; =; drop   (hint: variable x)
     kArithLit,    // literal a; arithmetic b
     kLoadArithLit,// operand (src, x); literal a; arithmetic b
+    kLoadArithLit2,  // the same; then literal a2; arithmetic b2
     kCompare,     // top two: comparison b
     kCompareJump, // comparison b; conditional jump
     kLoadCompareJump,  // operand (src, x); literal a; comparison b; conditional jump
@@ -65,6 +66,7 @@ enum Kind : uint8_t {
     kAddVarJump,  // the same; then else, endwhile or exit
     kAddVarNext,  // the same; then next
     kIndexVar,    // variable x (array); value of variable a; index
+    kIndexAdd,    // the same; operand (src, a2); += or -= (b); drop
     kRepeat,
     kNext,
     kCall16,      // call of world procedure a, c operand bytes in all
@@ -83,6 +85,7 @@ struct Op {
     uint8_t src;    // Source of a kLoad* operand
     uint8_t b;      // arithmetic, comparison, subtract
     uint8_t lastLength;  // bytes of the last instruction (the jump of a fused branch)
+    uint8_t b2;     // kLoadArithLit2: the second arithmetic
     int32_t at;     // offset of the first instruction
     int32_t end;    // offset after the last instruction
     int32_t next;   // operation at `end`, or -1
@@ -92,6 +95,7 @@ struct Op {
     int32_t x;      // variable, parameter, or hint (-1 none)
     int32_t slot;   // kGeneric: opcode slot (or 1024 + extension)
     int32_t proc;   // kLoadArithLitCall: the world procedure called
+    int32_t a2;     // kLoadArithLit2: the second literal; kIndexAdd: the operand
 };
 
 struct Block {
@@ -253,6 +257,11 @@ void Decode(Block& blk) {
         } else if (loaded && lit(i + loaded, &v) && (a = ArithOf(slot(i + loaded + 1))) >= 0) {
             op.kind = kLoadArithLit, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
             used = loaded + 2;
+            int32_t v2;
+            if (lit(i + loaded + 2, &v2) && (c = ArithOf(slot(i + loaded + 3))) >= 0) {
+                op.kind = kLoadArithLit2, op.a2 = v2, op.b2 = uint8_t(c);
+                used = loaded + 4;
+            }
             pushHint(-1);
         } else if (loaded && slot(i + loaded) == OP_RETURN_VALUE) {
             op.kind = kLoadReturn, op.src = src, op.x = w;
@@ -276,7 +285,15 @@ void Decode(Block& blk) {
         } else if (uint8_t s2; refVar(i, &w) && load(i + 2, &s2, &v) == 3 && slot(i + 5) == KPLOP_INDEX) {
             op.kind = kIndexVar, op.x = w, op.a = v;
             used = 6;
-            pushHint(w);
+            int32_t x2;
+            const int32_t added = load(i + 6, &src, &x2);
+            if (added && (slot(i + 6 + added) == 75 || slot(i + 6 + added) == 76) &&
+                slot(i + 7 + added) == KPLOP_DROP) {
+                op.kind = kIndexAdd, op.src = src, op.a2 = x2, op.b = slot(i + 6 + added) == 76;
+                used = 8 + added;
+            } else {
+                pushHint(w);
+            }
         } else if (uint8_t s3; refVar(i, &w) && load(i + 2, &s3, &v) == 3 && v == w) {
             op.kind = kRefVarLoad, op.x = w;
             used = 5;
@@ -533,14 +550,14 @@ inline int32_t ReadVar(const VarInfo& v) {
 
 // The value an operand (a variable's or a parameter's read) pushes, on the
 // fast path; false where its instructions would do anything else.
-inline bool Operand(const Op* op, const int16_t* T, const int32_t* V, int32_t d, int32_t* value) {
-    if (op->src == kSrcVar) {
-        const VarInfo& v = Var(op->x);
+inline bool Operand(uint8_t src, int32_t x, const int16_t* T, const int32_t* V, int32_t d, int32_t* value) {
+    if (src == kSrcVar) {
+        const VarInfo& v = Var(x);
         if (!Has(v, kPushable | kReadable)) return false;
         *value = ReadVar(v);
         return true;
     }
-    int32_t s = gKplFrameBase + op->x;
+    int32_t s = gKplFrameBase + x;
     if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) return false;
     *value = V[s];
     return true;
@@ -789,6 +806,7 @@ void KplRunDecoded() {
         &&L_kArithAssignDrop,
         &&L_kArithLit,
         &&L_kLoadArithLit,
+        &&L_kLoadArithLit2,
         &&L_kCompare,
         &&L_kCompareJump,
         &&L_kLoadCompareJump,
@@ -800,6 +818,7 @@ void KplRunDecoded() {
         &&L_kAddVarJump,
         &&L_kAddVarNext,
         &&L_kIndexVar,
+        &&L_kIndexAdd,
         &&L_kRepeat,
         &&L_kNext,
         &&L_kCall16,
@@ -834,7 +853,7 @@ void KplRunDecoded() {
         L_kLoad: {
                 if (d > kKplStackSize - 2) goto L_slow;
                 int32_t value;
-                if (!Operand(op, T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 FW_NEXT;
             }
@@ -884,7 +903,7 @@ void KplRunDecoded() {
         L_kLoadCompareJump: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value;
-                if (!Operand(op, T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
                 if (op->kind == kLoadArithLit) {
                     int32_t r;
                     if (!Arithmetic(op->b, value, op->a, &r)) goto L_slow;
@@ -898,6 +917,17 @@ void KplRunDecoded() {
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
                 FW_BRANCH(*op, !truth);
                 FW_DISPATCH;
+            }
+        L_kLoadArithLit2: {
+                if (d > kKplStackSize - 3) goto L_slow;
+                int32_t value, r, r2;
+                if (!Operand(op->src, op->x, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
+                    !Arithmetic(op->b2, r, op->a2, &r2))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = r2;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a2;
+                ++d;
+                FW_NEXT;
             }
         L_kCompare:
                 if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto L_slow;
@@ -979,6 +1009,26 @@ void KplRunDecoded() {
                 ++d;
                 FW_NEXT;
             }
+        L_kIndexAdd: {
+                const VarInfo& p = Var(op->x);
+                const VarInfo& i = Var(op->a);
+                if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable) || d > kKplStackSize - 3) goto L_slow;
+                int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
+                int32_t index = ReadVar(i);
+                int32_t q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
+                uint32_t off = uint32_t(q) - p.loRef;
+                int32_t value;
+                uint8_t* a;
+                if (off >= p.span || p.span - off < uint32_t(element) || !(a = LongPlace(p.tag, q, p)) ||
+                    !Operand(op->src, op->a2, T, V, d, &value))
+                    goto L_slow;
+                int64_t delta = op->b ? -int64_t(value) : int64_t(value);
+                int32_t sum = Wrap(LoadI32(a, 0) + delta);
+                StoreI32(a, 0, sum);
+                T[d] = KPLTYPE_INT, V[d] = sum;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = value;
+                FW_NEXT;
+            }
         L_kRepeat: {
                 if (d < 1 || T[d - 1] != KPLTYPE_INT || gKplLoopDepth >= kKplLoopStackSize) goto L_slow;
                 int32_t n = V[--d];
@@ -995,7 +1045,7 @@ void KplRunDecoded() {
                 // call is made before them.
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
-                if (!Operand(op, T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
                 if (!Arithmetic(op->b, value, op->a, &r) || !RootProcedure(op->proc, &callEntry, &callArguments) ||
                     gKplLoopDepth > kKplLoopStackSize - 3 || gKplOwnerDepth >= kKplOwnerStackSize ||
                     callArguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
@@ -1061,7 +1111,7 @@ void KplRunDecoded() {
         L_kLoadReturn: {
                 if (d > kKplStackSize - 2 || !ReturnFits(d + 1)) goto L_slow;
                 int32_t value;
-                if (!Operand(op, T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 goto L_kReturnValue;
             }

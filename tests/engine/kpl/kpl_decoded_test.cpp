@@ -71,7 +71,10 @@ private:
         if (Pick(5) == 0) return "t[" + Index() + "]";
         return kPlaces[Pick(Pick(4) == 0 ? 8 : 5)];
     }
-    std::string Index() { return Pick(3) ? std::to_string(Pick(8)) : "(a % 9)"; }
+    std::string Index() {
+        static const char* const kIndexes[] = {"(a % 9)", "b", "k", "h"};
+        return Pick(3) ? std::to_string(Pick(8)) : kIndexes[Pick(4)];
+    }
     std::string Expression(int depth) {
         if (depth > 2 || Pick(3) == 0) {
             switch (Pick(5)) {
