@@ -565,6 +565,17 @@ inline bool Operand(uint8_t src, int32_t x, const int16_t* T, const int32_t* V, 
 
 inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
+// `index` of array variable p by the value of variable i, on the fast path:
+// the index read and the element's reference q, which lies whole in p's data.
+inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t* q) {
+    if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable)) return false;
+    int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
+    *index = ReadVar(i);
+    *q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(*index) * element);
+    uint32_t off = uint32_t(*q) - p.loRef;
+    return off < p.span && p.span - off >= uint32_t(element);
+}
+
 // `next` on the loop stack: whether a counter of the running procedure is
 // open, and counting it down (dropped at 0): whether the loop goes round.
 inline bool CounterOpen() {
@@ -997,13 +1008,8 @@ void KplRunDecoded() {
             }
         L_kIndexVar: {
                 const VarInfo& p = Var(op->x);
-                const VarInfo& i = Var(op->a);
-                if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable) || d > kKplStackSize - 3) goto L_slow;
-                int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
-                int32_t index = ReadVar(i);
-                int32_t q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
-                uint32_t off = uint32_t(q) - p.loRef;
-                if (off >= p.span || p.span - off < uint32_t(element)) goto L_slow;
+                int32_t index, q;
+                if (!Element(p, Var(op->a), &index, &q) || d > kKplStackSize - 3) goto L_slow;
                 T[d] = p.tag, V[d] = q;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = index;
                 ++d;
@@ -1011,15 +1017,9 @@ void KplRunDecoded() {
             }
         L_kIndexAdd: {
                 const VarInfo& p = Var(op->x);
-                const VarInfo& i = Var(op->a);
-                if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable) || d > kKplStackSize - 3) goto L_slow;
-                int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
-                int32_t index = ReadVar(i);
-                int32_t q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
-                uint32_t off = uint32_t(q) - p.loRef;
-                int32_t value;
+                int32_t index, q, value;
                 uint8_t* a;
-                if (off >= p.span || p.span - off < uint32_t(element) || !(a = LongPlace(p.tag, q, p)) ||
+                if (!Element(p, Var(op->a), &index, &q) || d > kKplStackSize - 3 || !(a = LongPlace(p.tag, q, p)) ||
                     !Operand(op->src, op->a2, T, V, d, &value))
                     goto L_slow;
                 int64_t delta = op->b ? -int64_t(value) : int64_t(value);
