@@ -46,8 +46,6 @@ int32_t gStepActive;
 uint32_t gFrames;
 
 constexpr uint32_t kInterlacedDisplay = 0x8000000;
-constexpr uint32_t kOutsideEngine = 0x08;
-constexpr uint32_t kPointerNotOverView = 0x4000;
 constexpr uint8_t kBeholderEditorKind = 0x10;
 constexpr int32_t kShellTimerMs = 5000;
 constexpr int32_t kTimingStartOp = 3;
@@ -304,12 +302,12 @@ void ViewStep(int32_t x, int32_t y) {
     if (gStepActive) return;
     gStepActive = 1;
     // 5-7. A plug-in whose host window went ends at once, saving nothing.
-    if (gMouseState) gMouseState->edgeX = (gEngineStateFlags & kOutsideEngine) ? 1 : 0;
+    if (gMouseState) gMouseState->edgeX = (gEngineStateFlags & ENGINE_HANDOVER_HELD) ? 1 : 0;
     if (gPluginMode && gFrame && !gFrame->HostWindowExists()) std::_Exit(1);
     if (!gFrame || gFrame->PointerOverView())
-        gEngineStateFlags &= ~kPointerNotOverView;
+        gEngineStateFlags &= ~ENGINE_POINTER_OUTSIDE_VIEW;
     else
-        gEngineStateFlags |= kPointerNotOverView;
+        gEngineStateFlags |= ENGINE_POINTER_OUTSIDE_VIEW;
     // 8-9.
     int32_t next = RunModeStep();
     PointerHelp();
