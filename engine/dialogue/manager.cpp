@@ -264,7 +264,8 @@ struct SavedDialogue {
     void* data;
     int32_t before, after;
 };
-constexpr int32_t kSavedHead = 8;  // int16 count, padded
+constexpr int32_t kSavedCount = 0;  // int16
+constexpr int32_t kSavedHead = 8;   // the count, padded
 
 }  // namespace
 
@@ -435,7 +436,7 @@ void* SaveOpenDialogues() {
         std::memcpy(list + kSavedHead + sizeof(SavedDialogue) * size_t(count), &e, sizeof e);
         ++count;
     }
-    StoreI16(list, 0, count);
+    StoreI16(list, kSavedCount, count);
     for (int16_t n = gOpenDialogueCount; n >= 1; --n) {
         if (!CloseDialogue(n, 0)) {
             FreeMemory(list);
@@ -449,7 +450,7 @@ int32_t ReopenDialogues(void* list) {
     if (!list) return 0;
     auto* bytes = static_cast<uint8_t*>(list);
     int32_t all = 1;
-    const int16_t count = LoadI16(bytes, 0);
+    const int16_t count = LoadI16(bytes, kSavedCount);
     for (int16_t i = 0; i < count; ++i) {
         SavedDialogue e;
         std::memcpy(&e, bytes + kSavedHead + sizeof(SavedDialogue) * size_t(i), sizeof e);
