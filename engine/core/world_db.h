@@ -118,6 +118,17 @@ enum : int32_t {
     ATTRREC_COUNT = 4,    // uint16, counted records
     ATTRREC_ENTRIES = 6,  // the first entry of a counted record
 };
+// ATTR_STANDARD: the object's name, NUL-ended unless it fills its bytes.
+enum : int32_t {
+    STD_NAME = 6,
+    STD_NAME_SIZE = 32,
+};
+// The triggered programs (frame, event, local and global trigger): the mask
+// of events they wait for, then their code.
+enum : int32_t {
+    TRIGPROG_EVENTS = 4,  // uint16
+    TRIGPROG_CODE = 6,
+};
 // ATTR_ROTATIONS and ATTR_ANGULAR_VELOCITY.
 enum : int32_t {
     ROT_ANGLES = 4,   // int16 x, y, z current (angular velocities: per frame)
@@ -337,6 +348,7 @@ enum : int32_t {
     DECLDESC_OFFSET = 1,     // int16
     kDeclDescriptorSize = 3,
     INITVAL_SWITCH = 1,      // uint8
+    INITVAL_LENGTH = 2,      // int16 bytes after this field (count, then entries)
     INITVAL_COUNT = 4,       // uint8
     INITVAL_ENTRIES = 5,
 };

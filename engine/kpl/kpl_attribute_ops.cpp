@@ -118,9 +118,9 @@ void OpAnicol() {
     uint8_t* rec = ObjectArgument(ATTR_ANIMATED_COLOURS);
     int32_t e = KplIntegerBeside(entry, rec != nullptr), r = KplIntegerBeside(row, rec != nullptr);
     int64_t at = -1;
-    if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= 8) {
-        int32_t rowLength = LoadU16(rec, 4), rows = LoadU16(rec, 6);
-        if (r >= 1 && r <= rows && e >= 1 && e <= rowLength) at = 8 + int64_t(rowLength) * (r - 1) + (e - 1);
+    if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= ANIMCOL_FIRST) {
+        int32_t rowLength = LoadU16(rec, ANIMCOL_PER_CEL), rows = LoadU16(rec, ANIMCOL_CELS);
+        if (r >= 1 && r <= rows && e >= 1 && e <= rowLength) at = ANIMCOL_FIRST + int64_t(rowLength) * (r - 1) + (e - 1);
     }
     bool inside = at >= 0 && at <= 0xFFFF;
     PushKplRecordField(inside ? rec : nullptr, inside ? static_cast<int32_t>(at) : 0, KPLREF_RW_UCHAR);

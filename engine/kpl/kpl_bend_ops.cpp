@@ -67,7 +67,7 @@ struct Placement {
 // else of the texture record; each lies whole inside its record or is none.
 Placement FindPlacement(uint32_t object, int32_t n) {
     uint8_t* map = GetObjectAttr(object, ATTR_TEXTURE_MAPPING);
-    if (map && LoadU16(map, ATTRHEAD_LENGTH) >= kMappingFirst && n >= 1 && n - 1 < LoadU16(map, 4)) {
+    if (map && LoadU16(map, ATTRHEAD_LENGTH) >= kMappingFirst && n >= 1 && n - 1 < LoadU16(map, ATTRREC_COUNT)) {
         int32_t length = LoadU16(map, ATTRHEAD_LENGTH);
         int32_t at = kMappingFirst;
         for (int32_t i = 1; i < n && at + 4 <= length; ++i) at += kMappingFixedSize + kMappingPointSize * LoadU16(map, size_t(at + 2));
@@ -103,8 +103,8 @@ void OpNumtxrs() {
     int32_t count = 0;
     for (int32_t type : {int32_t(ATTR_TEXTURE_MAPPING), int32_t(ATTR_TEXTURE)}) {
         const uint8_t* rec = object >= 0 ? GetObjectAttr(uint32_t(object), type) : nullptr;
-        if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= 6) {
-            count = LoadU16(rec, 4);
+        if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= ATTRREC_ENTRIES) {
+            count = LoadU16(rec, ATTRREC_COUNT);
             break;
         }
     }
@@ -118,9 +118,9 @@ void OpTimg() {
     int32_t n = KplPopInt();
     const uint8_t* rec = ObjectArgument(ATTR_TEXTURES_USED);
     int32_t image = -1;
-    if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= 6 && n >= 0 && n < LoadU16(rec, 4) &&
-        6 + 2 * (n + 1) <= LoadU16(rec, ATTRHEAD_LENGTH))
-        image = LoadI16(rec, size_t(6 + 2 * n));
+    if (rec && LoadU16(rec, ATTRHEAD_LENGTH) >= ATTRREC_ENTRIES && n >= 0 && n < LoadU16(rec, ATTRREC_COUNT) &&
+        ATTRREC_ENTRIES + 2 * (n + 1) <= LoadU16(rec, ATTRHEAD_LENGTH))
+        image = LoadI16(rec, size_t(ATTRREC_ENTRIES + 2 * n));
     KplPushInt(image < 0 ? -1 : image);
 }
 

@@ -651,10 +651,10 @@ int32_t Compiler::FindObjectByName(const std::string& name) const {
         if (gObjectAttrTop[n] < 0) continue;
         const uint8_t* r = FindObjectRecord(uint32_t(n), 0);
         if (!r) continue;
-        int32_t len = LoadU16(r, 2);
+        int32_t len = LoadU16(r, ATTRHEAD_LENGTH);
         int32_t k = 0;
         bool same = true;
-        for (; k < 32 && 6 + k < len && r[6 + k]; ++k) {
+        for (; k < STD_NAME_SIZE && STD_NAME + k < len && r[STD_NAME + k]; ++k) {
             if (k >= int32_t(name.size())) {
                 same = false;
                 break;

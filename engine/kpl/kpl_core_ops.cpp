@@ -242,8 +242,9 @@ void OpResume() {
 void OpDefvar() {
     uint8_t* ops = KplOperands(3);
     if (!ops) return;
-    int32_t count = ops[0], length = LoadI16(ops, 1);
-    uint8_t* frame = ops + 3;
+    const uint8_t* block = ops - 1;  // the opcode
+    int32_t count = block[DECL_COUNT], length = LoadI16(block, DECL_LENGTH);
+    uint8_t* frame = ops - 1 + DECL_DESCRIPTORS;
     if (length < 3 * count || gKplCodeEnd - frame < length || !KplNoteDeclarations(frame))
         return Fail(KPLERR_INVALID_OPCODE);
     gKplLocalFrame = frame;
@@ -253,16 +254,17 @@ void OpDefvar() {
 void OpInit() {
     uint8_t* ops = KplOperands(3);
     if (!ops) return;
-    int32_t length = LoadI16(ops, 1);
-    uint8_t* body = ops + 3;
+    uint8_t* block = ops - 1;  // the opcode
+    int32_t length = LoadI16(block, INITVAL_LENGTH);
+    uint8_t* body = ops - 1 + INITVAL_COUNT;
     if (length < 0 || gKplCodeEnd - body < length) return Fail(KPLERR_INVALID_OPCODE);
     uint8_t* next = body + length;
     gKplIP = next;
-    if (ops[0] != 0 || gKplLocalFrame == nullptr) return;
-    ops[0] = 1;
+    if (block[INITVAL_SWITCH] != 0 || gKplLocalFrame == nullptr) return;
+    block[INITVAL_SWITCH] = 1;
     if (length < 1) return;
-    int32_t entries = body[0];
-    uint8_t* e = body + 1;
+    int32_t entries = block[INITVAL_COUNT];
+    uint8_t* e = block + INITVAL_ENTRIES;
     for (int32_t j = 0; j < entries; ++j) {
         if (e >= next) return Fail(KPLERR_INVALID_OPCODE);
         int32_t v = static_cast<int8_t>(*e++);

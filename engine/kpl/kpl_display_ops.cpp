@@ -75,14 +75,14 @@ constexpr uint32_t kFogModeMask = 0x30;
 constexpr int kFogModeShift = 4;
 
 void OpExflags() { PushKplFieldReference(gEnvironment, 4, KPLREF_RW_LONG); }
-void OpGetzmode() { KplPushInt(gEnvironment ? int32_t(LoadU32(gEnvironment, 0) & kDepthModeMask) : 3); }
-void OpGetfmode() { KplPushInt(gEnvironment ? int32_t((LoadU32(gEnvironment, 0) & kFogModeMask) >> kFogModeShift) : 0); }
+void OpGetzmode() { KplPushInt(gEnvironment ? int32_t(LoadU32(gEnvironment, ENV_OPTIONS) & kDepthModeMask) : 3); }
+void OpGetfmode() { KplPushInt(gEnvironment ? int32_t((LoadU32(gEnvironment, ENV_OPTIONS) & kFogModeMask) >> kFogModeShift) : 0); }
 
 template <uint32_t mask, int shift>
 void OpSetMode() {
     int32_t mode = KplPopInt();
     if (!gEnvironment || mode < 0 || mode > 3) return;
-    StoreU32(gEnvironment, 0, (LoadU32(gEnvironment, 0) & ~mask) | (uint32_t(mode) << shift));
+    StoreU32(gEnvironment, ENV_OPTIONS, (LoadU32(gEnvironment, ENV_OPTIONS) & ~mask) | (uint32_t(mode) << shift));
 }
 
 // ---- world messages ---------------------------------------------------------------------------------
@@ -465,7 +465,7 @@ constexpr int32_t kViewTypeNameSize = 16;
 
 void OpVtype() {
     uint8_t* payload = gViewTypeNumber >= 0 ? gViewTypeEntry : nullptr;
-    int32_t length = payload && ArenaContains(payload) ? LoadI16(payload - kConfigEntryHead, 2) - kConfigEntryHead : 0;
+    int32_t length = payload && ArenaContains(payload) ? LoadI16(payload - kConfigEntryHead, CFGENTRY_LENGTH) - kConfigEntryHead : 0;
     int32_t span = std::min(kViewTypeNameSize, length - kViewTypeName);
     if (span <= 0) return KplPush(KPLTYPE_STRING, 0);
     KplNoteEngineField(payload + kViewTypeName, span, 0);

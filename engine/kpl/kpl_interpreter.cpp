@@ -5,6 +5,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/startup.h"
+#include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_local.h"
@@ -425,13 +426,13 @@ void KplClearCallFrames() { gKplOwnerDepth = 0; }
 // ---- data a script may reach ----------------------------------------------------------------------
 bool KplVariableSpan(const uint8_t* frame, int32_t v, uint8_t** data, int32_t* size) {
     if (frame == nullptr) return false;
-    int32_t count = frame[-3];
-    int32_t length = LoadI16(frame - 2, 0);
+    int32_t count = frame[DECL_COUNT - DECL_DESCRIPTORS];
+    int32_t length = LoadI16(frame - DECL_DESCRIPTORS, DECL_LENGTH);
     if (v < 0 || v >= count || length < 3 * count) return false;
     const uint8_t* end = frame + length;
     const uint8_t* d = frame + 3 * v;
-    uint8_t type = d[0];
-    const uint8_t* at = frame + LoadI16(d, 1);
+    uint8_t type = d[DECLDESC_STORAGE];
+    const uint8_t* at = frame + LoadI16(d, DECLDESC_OFFSET);
     if (at < frame + 3 * count || at >= end) return false;
     int32_t n = KplElementSize(type);
     if (!(type & kKplStoreScalar)) {
@@ -450,8 +451,8 @@ bool KplVariableSpan(const uint8_t* frame, int32_t v, uint8_t** data, int32_t* s
 bool KplNoteForeignDeclarations(uint8_t* frame, const uint8_t* limit) {
     if (frame == nullptr || limit == nullptr || !ArenaContains(frame - 3) || limit <= frame) return false;
     if (KplNoteDeclarations(frame)) return true;  // a block of the run's own code
-    int32_t count = frame[-3];
-    int32_t length = LoadI16(frame - 2, 0);
+    int32_t count = frame[DECL_COUNT - DECL_DESCRIPTORS];
+    int32_t length = LoadI16(frame - DECL_DESCRIPTORS, DECL_LENGTH);
     if (length < 3 * count || limit - frame < length) return false;
     sFields.Add(frame, frame + length, kDeclarations);
     return true;
@@ -467,8 +468,8 @@ bool KplNoteDeclarations(uint8_t* frame) {
     if (frame == nullptr) return false;
     const Range* code = CodeRangeHolding(frame - 3, frame);
     if (!code) return false;
-    int32_t count = frame[-3];
-    int32_t length = LoadI16(frame - 2, 0);
+    int32_t count = frame[DECL_COUNT - DECL_DESCRIPTORS];
+    int32_t length = LoadI16(frame - DECL_DESCRIPTORS, DECL_LENGTH);
     if (length < 3 * count || code->hi - frame < length) return false;
     AddRunRange(frame, frame + length, kDeclarations);
     return true;

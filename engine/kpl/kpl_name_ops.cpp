@@ -174,10 +174,10 @@ void OpComponentName() {
     int32_t number = n;
     if (list) {
         int32_t length = LoadU16(list, ATTRHEAD_LENGTH);
-        int32_t count = length >= 6 ? LoadU16(list, 4) : 0;
+        int32_t count = length >= ATTRREC_ENTRIES ? LoadU16(list, ATTRREC_COUNT) : 0;
         int32_t entry = sounds ? n - 1 : n, last = sounds ? count : count - 1;
-        if (n < 1 || n > last || 6 + 2 * entry + 2 > length) return PushName(nullptr);
-        number = LoadU16(list, size_t(6 + 2 * entry));
+        if (n < 1 || n > last || ATTRREC_ENTRIES + 2 * entry + 2 > length) return PushName(nullptr);
+        number = LoadU16(list, size_t(ATTRREC_ENTRIES + 2 * entry));
     }
     uint8_t* names = sounds ? NameList(gSoundBlock, gSoundBlockUsed) : NameList(gImageBlock, gImageBlockUsed);
     bool valid = names && number >= 0 && number <= 0xFFFF;

@@ -214,7 +214,7 @@ void OpSethoriz() {
 // ---- autosounds ------------------------------------------------------------------------------------------
 // ATTR_AUTOSOUNDS: +4 int16 count, 16-byte entries from +6: +0 flags (bits
 // 0-2 the trigger kind), +2 sound number.
-enum : int32_t { AUTOSND_COUNT = 4, AUTOSND_ENTRIES = 6, AUTOSND_ENTRY_SIZE = 16, AUTOSND_SOUND = 2 };
+enum : int32_t { AUTOSND_COUNT = 4, AUTOSND_ENTRIES = 6, AUTOSND_ENTRY_SIZE = 16, AUTOSND_TRIGGER = 0, AUTOSND_SOUND = 2 };
 constexpr uint16_t kTriggerKindMask = 7;
 
 void OpAutosnd() {
@@ -225,7 +225,7 @@ void OpAutosnd() {
     int64_t at = AUTOSND_ENTRIES + int64_t(AUTOSND_ENTRY_SIZE) * (int64_t(n) - 1);
     if (n < 1 || n > count || at + AUTOSND_ENTRY_SIZE > length) return KplPushInt(-1);
     const uint8_t* entry = record + at;
-    KplPushInt((LoadU16(entry, 0) & kTriggerKindMask) == 0 ? LoadI16(entry, AUTOSND_SOUND) : 0);
+    KplPushInt((LoadU16(entry, AUTOSND_TRIGGER) & kTriggerKindMask) == 0 ? LoadI16(entry, AUTOSND_SOUND) : 0);
 }
 
 // ---- orientation --------------------------------------------------------------------------------------

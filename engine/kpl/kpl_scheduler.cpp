@@ -113,8 +113,9 @@ void Report(uint16_t object, int16_t status) {
     std::string line;
     if (nameRec) {
         std::string name;
-        int32_t len = LoadU16(nameRec, 2);
-        for (int32_t k = 0; k < 32 && 6 + k < len && nameRec[6 + k]; ++k) name.push_back(char(nameRec[6 + k]));
+        int32_t len = LoadU16(nameRec, ATTRHEAD_LENGTH);
+        for (int32_t k = 0; k < STD_NAME_SIZE && STD_NAME + k < len && nameRec[STD_NAME + k]; ++k)
+            name.push_back(char(nameRec[STD_NAME + k]));
         line = FormatChecked(Msg(251), {text, name.c_str()});
     } else {
         line = FormatChecked(Msg(250), {text, int(object)});
@@ -172,10 +173,11 @@ int16_t RunTriggered(uint16_t object, uint8_t* h, uint16_t kind, uint32_t events
     uint32_t flagsA = LoadU32(h, OBJ_FLAGS_A);
     if (events == 0 && !(flagsA & pending)) return 0;
     uint8_t* rec = GetObjectAttr(object, kind);
-    if (!rec || LoadU16(rec, ATTRHEAD_LENGTH) < 6 || !((LoadU16(rec, 4) & events) || (flagsA & pending))) return 0;
+    if (!rec || LoadU16(rec, ATTRHEAD_LENGTH) < TRIGPROG_CODE || !((LoadU16(rec, TRIGPROG_EVENTS) & events) || (flagsA & pending)))
+        return 0;
     StoreU32(h, OBJ_FLAGS_A, flagsA | pending);
     gCurrentObjectNumber = object;
-    int16_t s = RunRecord(rec, 6, kind);
+    int16_t s = RunRecord(rec, TRIGPROG_CODE, kind);
     if (s == KPLERR_WORLD_LOADED) return s;
     if (!gKplResumeBlock)
         if (uint8_t* h2 = GetObjectHeader(object)) StoreU32(h2, OBJ_FLAGS_A, LoadU32(h2, OBJ_FLAGS_A) & ~pending);
