@@ -174,10 +174,11 @@ void OpCall8() {
 void OpCall16() {
     uint8_t* ops = KplOperands(4);
     if (!ops) return;
-    int32_t length = 4 + (ops[2] >> 4);  // index, arity, 0, one 0 per argument
+    const uint8_t* op = ops - 1;  // the opcode
+    int32_t length = 4 + (op[KPLCALL16_ARITY] >> 4);  // index, arity, 0, one 0 per argument
     if (!KplOperands(length)) return;
     gKplIP += length;
-    CallWorldProcedure(LoadU16(ops, 0));
+    CallWorldProcedure(LoadU16(op, KPLCALL16_NUMBER));
 }
 
 void OpSwitch() {
@@ -284,18 +285,20 @@ void OpTable() {
     if (!KplOperands(1 + 4 * n)) return;
     int32_t i = PopInt();
     if (i < 0 || i >= n) i = 0;
-    PushInt(n ? LoadI32(ops, 1 + 4 * i) : 0);
+    PushInt(n ? LoadI32(ops - 1, KPLTABLE_ENTRIES + 4 * i) : 0);
     gKplIP += 1 + 4 * n;
 }
 
 void PushInline(bool buffer) {
     uint8_t* ops = KplOperands(2);
     if (!ops) return;
-    int32_t length = LoadI16(ops, 0);
+    const uint8_t* op = ops - 1;  // the opcode
+    int32_t length = LoadI16(op, KPLSTRING_LENGTH);
+    uint8_t* text = ops - 1 + KPLSTRING_TEXT;
     if (length < 0) return Fail(KPLERR_INVALID_OPCODE);
     if (!KplOperands(2 + length)) return;
-    if (buffer) KplNoteBuffer(ops + 2, length);
-    KplPush(KPLTYPE_POINTER, static_cast<int32_t>(RefOf(ops + 2)));
+    if (buffer) KplNoteBuffer(text, length);
+    KplPush(KPLTYPE_POINTER, static_cast<int32_t>(RefOf(text)));
     gKplIP += 2 + length;
 }
 void OpString() { PushInline(false); }
