@@ -96,6 +96,8 @@ struct Op {
     int32_t slot;   // kGeneric: opcode slot (or 1024 + extension)
     int32_t proc;   // kLoadArithLitCall: the world procedure called
     int32_t a2;     // kLoadArithLit2: the second literal; kIndexAdd: the operand
+    const Op* nextOp;    // ops[next], or null
+    const Op* targetOp;  // ops[target], or null
 };
 
 struct Block {
@@ -103,6 +105,7 @@ struct Block {
     int32_t length = 0;
     int32_t startRef = 0;  // RefOf(start): the region lies whole in the arena
     uint32_t epoch = 0;
+    uint32_t generation = 0;  // moves with every decoding (operations held elsewhere are stale)
     std::vector<Op> ops;
     std::vector<int32_t> opAt;  // offset -> operation, -1 where no instruction starts
     std::vector<uint8_t> copy;
@@ -111,6 +114,7 @@ struct Block {
 
 std::unordered_map<uint8_t*, std::unique_ptr<Block>> sBlocks;
 constexpr size_t kMaxBlocks = 4096;
+uint32_t sDecodings = 0;
 
 // ---- decoding ---------------------------------------------------------------------------------------
 struct Instruction {
@@ -167,6 +171,7 @@ bool MutableSpan(const uint8_t* p, const Instruction& in, int32_t* from, int32_t
 void Decode(Block& blk) {
     const uint8_t* code = blk.start;
     const int32_t n = blk.length;
+    blk.generation = ++sDecodings;
     blk.ops.clear();
     blk.opAt.assign(size_t(n), -1);
     blk.copy.assign(code, code + n);
@@ -389,6 +394,10 @@ void Decode(Block& blk) {
         // opcode table; so do the jumps of fused forms.
         if (op.targetAt >= 0 && op.target < 0) op.kind = kGeneric;
     }
+    for (Op& op : blk.ops) {
+        op.nextOp = op.next >= 0 ? &blk.ops[size_t(op.next)] : nullptr;
+        op.targetOp = op.target >= 0 ? &blk.ops[size_t(op.target)] : nullptr;
+    }
 }
 
 bool Unchanged(const Block& blk) {
@@ -511,9 +520,9 @@ inline uint8_t* LongPlace(int16_t tag, int32_t ref, const VarInfo& v);
     }
 }
 
-// Variable i of the frame in scope, looked at.
-inline const VarInfo& Var(int32_t i) {
-    VarInfo& v = sF->v[uint8_t(i)];
+// Variable i of the frame in scope (`vars` is sF->v), looked at.
+inline const VarInfo& Var(VarInfo* vars, int32_t i) {
+    VarInfo& v = vars[uint8_t(i)];
     if (v.state == 0) [[unlikely]]
         LookAt(v, uint8_t(i));
     return v;
@@ -531,9 +540,9 @@ inline uint8_t* LongPlace(int16_t tag, int32_t ref, const VarInfo& v) {
     if (off > v.span - 4) return nullptr;
     return v.lo + off;
 }
-inline uint8_t* LongPlace(int16_t tag, int32_t ref, int32_t hint) {
+inline uint8_t* LongPlace(int16_t tag, int32_t ref, VarInfo* vars, int32_t hint) {
     if (uint32_t(hint) > 255) return nullptr;
-    return LongPlace(tag, ref, Var(hint));
+    return LongPlace(tag, ref, Var(vars, hint));
 }
 
 inline int32_t ReadVar(const VarInfo& v) {
@@ -548,17 +557,22 @@ inline int32_t ReadVar(const VarInfo& v) {
     }
 }
 
+// Where the running procedure's parameters start on the stack, or far below
+// it outside a procedure (so that no parameter is found).
+inline int32_t ParamBase() { return gKplOwnerDepth > 0 ? gKplFrameBase : INT32_MIN / 2; }
+
 // The value an operand (a variable's or a parameter's read) pushes, on the
 // fast path; false where its instructions would do anything else.
-inline bool Operand(uint8_t src, int32_t x, const int16_t* T, const int32_t* V, int32_t d, int32_t* value) {
+inline bool Operand(uint8_t src, int32_t x, VarInfo* vars, int32_t pb, const int16_t* T, const int32_t* V, int32_t d,
+                    int32_t* value) {
     if (src == kSrcVar) {
-        const VarInfo& v = Var(x);
+        const VarInfo& v = Var(vars, x);
         if (!Has(v, kPushable | kReadable)) return false;
         *value = ReadVar(v);
         return true;
     }
-    int32_t s = gKplFrameBase + x;
-    if (gKplOwnerDepth <= 0 || s < 0 || s >= d || (T[s] & kKplTagPointerBit)) return false;
+    int32_t s = pb + x;
+    if (uint32_t(s) >= uint32_t(d) || (T[s] & kKplTagPointerBit)) return false;
     *value = V[s];
     return true;
 }
@@ -667,7 +681,9 @@ struct RootInfo {
     }
 }
 inline bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
-    uint8_t* record = GetObjectAttr(0, ATTR_PROGRAM);
+    // GetObjectAttr(0, ATTR_PROGRAM), without the call
+    uint8_t** cells = gObjectAttrTable[0];
+    uint8_t* record = gObjectAttrTop[0] >= ATTR_PROGRAM && cells ? cells[ATTR_PROGRAM] : nullptr;
     if (!record) return false;
     int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
     if (record != sRoot.record || length != sRoot.length || sRoot.epoch != gKplCodeEpoch) [[unlikely]]
@@ -692,8 +708,9 @@ inline bool ReturnFits(int32_t depth) {
 // Where a call made on the decoded way returns to; one per call frame.
 struct FastReturn {
     uint32_t run;
+    uint32_t generation;  // of `block` when the call was made
     Block* block;
-    int32_t next;
+    const Op* next;
     uint8_t* ip;
     int32_t ipRef;      // as saved on the loop stack
     uint8_t* frame;
@@ -724,7 +741,7 @@ namespace {
 
 // The running form and operation between the loop and its slow paths.
 Block* sBlk;
-int32_t sPc;
+const Op* sOp;
 
 // Takes the state from the globals after anything that may have changed it:
 // the operation at gKplIP of the running region (stepping the plain way where
@@ -744,7 +761,11 @@ bool Resync() {
             continue;
         }
         int64_t off = gKplIP - gKplCodeStart;
-        if (off >= 0 && off < blk->length && (sPc = blk->opAt[size_t(off)]) >= 0) return true;
+        int32_t k;
+        if (off >= 0 && off < blk->length && (k = blk->opAt[size_t(off)]) >= 0) {
+            sOp = &blk->ops[size_t(k)];
+            return true;
+        }
         KplPlainStep();
     }
 }
@@ -779,29 +800,43 @@ void KplRunDecoded() {
     sBlk = nullptr;
     if (!Resync()) return;
     Block* blk = sBlk;
-    int32_t pc = sPc;
+    const Op* op = sOp;
     int16_t* const T = gKplStackTypes;
     int32_t* const V = gKplStackValues;
-    int32_t d = gKplStackDepth;
+    // Held here between slow paths: the stack depth, the step budget, the
+    // variables in scope and where the parameters start.
+    int32_t d, budget, pb;
+    VarInfo* vars;
+#define FW_LOAD()                 \
+    do {                          \
+        d = gKplStackDepth;       \
+        budget = gKplStepBudget;  \
+        vars = sF->v;             \
+        pb = ParamBase();         \
+    } while (0)
+    FW_LOAD();
 
 // After a slow path: the state it left, or the end of the decoded run.
 #define FW_RESUME(call)              \
     do {                             \
         gKplStackDepth = int16_t(d); \
+        gKplStepBudget = budget;     \
         sBlk = blk;                  \
         if (!(call)) return;         \
         blk = sBlk;                  \
-        pc = sPc;                    \
-        d = gKplStackDepth;          \
+        op = sOp;                    \
+        FW_LOAD();                   \
     } while (0)
 // Goes on at the jump target (taken) or after the op, with a jump's budget step.
-#define FW_BRANCH(op, taken)                                                      \
-    do {                                                                          \
-        const bool taken_ = (taken);                                              \
-        pc = taken_ ? (op).target : (op).next;                                    \
-        const bool pump_ = gKplStepBudget-- == 0;                                 \
-        if (pump_ || pc < 0) [[unlikely]]                                         \
-            FW_RESUME(BranchSlow(op, taken_ ? (op).targetAt : (op).end, pump_)); \
+#define FW_BRANCH(taken)                                                           \
+    do {                                                                           \
+        const bool taken_ = (taken);                                               \
+        const Op* to_ = taken_ ? op->targetOp : op->nextOp;                        \
+        const bool pump_ = budget-- == 0;                                          \
+        if (pump_ || !to_) [[unlikely]]                                            \
+            FW_RESUME(BranchSlow(*op, taken_ ? op->targetAt : op->end, pump_));    \
+        else                                                                       \
+            op = to_;                                                              \
     } while (0)
 
     // One dispatch per operation, at the end of each: each has its own
@@ -838,20 +873,16 @@ void KplRunDecoded() {
         &&L_kLoadReturn,
         &&L_kArithReturn};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
-    const Op* op;
     uint8_t* callEntry;  // of the call about to be made
     int32_t callArguments;
-#define FW_DISPATCH                    \
-    do {                               \
-        op = &blk->ops[size_t(pc)];    \
-        goto* kLabels[op->kind];       \
-    } while (0)
-#define FW_NEXT                        \
-    do {                               \
-        pc = op->next;                 \
-        if (pc < 0) [[unlikely]]       \
-            goto past_end;             \
-        FW_DISPATCH;                   \
+#define FW_DISPATCH goto* kLabels[op->kind]
+#define FW_NEXT                              \
+    do {                                     \
+        const Op* n_ = op->nextOp;           \
+        if (!n_) [[unlikely]]                \
+            goto past_end;                   \
+        op = n_;                             \
+        FW_DISPATCH;                         \
     } while (0)
 
     FW_DISPATCH;
@@ -864,18 +895,18 @@ void KplRunDecoded() {
         L_kLoad: {
                 if (d > kKplStackSize - 2) goto L_slow;
                 int32_t value;
-                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 FW_NEXT;
             }
         L_kRefVar: {
-                const VarInfo& v = Var(op->x);
+                const VarInfo& v = Var(vars, op->x);
                 if (!Has(v, kPushable) || d > kKplStackSize - 2) goto L_slow;
                 T[d] = v.tag, V[d] = v.ref, ++d;
                 FW_NEXT;
             }
         L_kRefVarLoad: {
-                const VarInfo& v = Var(op->x);
+                const VarInfo& v = Var(vars, op->x);
                 if (!Has(v, kPushable | kReadable) || d > kKplStackSize - 3) goto L_slow;
                 T[d] = v.tag, V[d] = v.ref;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = ReadVar(v);
@@ -894,7 +925,7 @@ void KplRunDecoded() {
                 int32_t r;
                 uint8_t* a;
                 if (d < 3 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT ||
-                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r) || !(a = LongPlace(T[d - 3], V[d - 3], op->x)))
+                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r) || !(a = LongPlace(T[d - 3], V[d - 3], vars, op->x)))
                     goto L_slow;
                 V[d - 2] = r;
                 StoreI32(a, 0, r);
@@ -910,29 +941,30 @@ void KplRunDecoded() {
                 V[d - 1] = r;
                 FW_NEXT;
             }
-        L_kLoadArithLit:
+        L_kLoadArithLit: {
+                if (d > kKplStackSize - 3) goto L_slow;
+                int32_t value, r;
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = r;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
+                ++d;
+                FW_NEXT;
+            }
         L_kLoadCompareJump: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value;
-                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
-                if (op->kind == kLoadArithLit) {
-                    int32_t r;
-                    if (!Arithmetic(op->b, value, op->a, &r)) goto L_slow;
-                    T[d] = KPLTYPE_INT, V[d] = r;
-                    T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
-                    ++d;
-                    FW_NEXT;
-                }
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
                 bool truth = Decide(op->b, value, op->a);
                 T[d] = KPLTYPE_INT, V[d] = truth ? -1 : 0;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
-                FW_BRANCH(*op, !truth);
+                FW_BRANCH(!truth);
                 FW_DISPATCH;
             }
         L_kLoadArithLit2: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r, r2;
-                if (!Operand(op->src, op->x, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
                     !Arithmetic(op->b2, r, op->a2, &r2))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = r2;
@@ -949,20 +981,20 @@ void KplRunDecoded() {
                 bool truth = Decide(op->b, V[d - 2], V[d - 1]);
                 V[d - 2] = truth ? -1 : 0;
                 d -= 2;
-                FW_BRANCH(*op, !truth);
+                FW_BRANCH(!truth);
                 FW_DISPATCH;
             }
         L_kCondJump:
                 if (d < 1) goto L_slow;
                 --d;
-                FW_BRANCH(*op, V[d] == 0);
+                FW_BRANCH(V[d] == 0);
                 FW_DISPATCH;
         L_kJump:
-                FW_BRANCH(*op, true);
+                FW_BRANCH(true);
                 FW_DISPATCH;
         L_kAssignDrop: {
                 uint8_t* a;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op->x))) goto L_slow;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], vars, op->x))) goto L_slow;
                 int32_t value = V[d - 1];
                 StoreI32(a, 0, value);
                 T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
@@ -971,7 +1003,7 @@ void KplRunDecoded() {
             }
         L_kAddAssignDrop: {
                 uint8_t* a;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], op->x))) goto L_slow;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], vars, op->x))) goto L_slow;
                 int64_t delta = op->b ? -int64_t(V[d - 1]) : int64_t(V[d - 1]);
                 int32_t value = Wrap(LoadI32(a, 0) + delta);
                 StoreI32(a, 0, value);
@@ -982,7 +1014,7 @@ void KplRunDecoded() {
         L_kAddVar:
         L_kAddVarJump:
         L_kAddVarNext: {
-                const VarInfo& v = Var(op->x);
+                const VarInfo& v = Var(vars, op->x);
                 if (!Has(v, kPushable | kLongSelf) || d > kKplStackSize - 3) goto L_slow;
                 uint8_t* a = v.data;
                 int64_t delta = op->b ? -int64_t(op->a) : int64_t(op->a);
@@ -992,35 +1024,34 @@ void KplRunDecoded() {
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
                 if (op->kind == kAddVar) FW_NEXT;
                 if (op->kind == kAddVarJump) {
-                    FW_BRANCH(*op, true);
+                    FW_BRANCH(true);
                     FW_DISPATCH;
                 }
                 // then `next`, as kNext
                 if (!CounterOpen()) {
                     // the next instruction fails: the plain way from there
-                    pc = op->next;
                     gKplIP = blk->start + op->end - op->lastLength;
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
-                FW_BRANCH(*op, CountDown());
+                FW_BRANCH(CountDown());
                 FW_DISPATCH;
             }
         L_kIndexVar: {
-                const VarInfo& p = Var(op->x);
+                const VarInfo& p = Var(vars, op->x);
                 int32_t index, q;
-                if (!Element(p, Var(op->a), &index, &q) || d > kKplStackSize - 3) goto L_slow;
+                if (!Element(p, Var(vars, op->a), &index, &q) || d > kKplStackSize - 3) goto L_slow;
                 T[d] = p.tag, V[d] = q;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = index;
                 ++d;
                 FW_NEXT;
             }
         L_kIndexAdd: {
-                const VarInfo& p = Var(op->x);
+                const VarInfo& p = Var(vars, op->x);
                 int32_t index, q, value;
                 uint8_t* a;
-                if (!Element(p, Var(op->a), &index, &q) || d > kKplStackSize - 3 || !(a = LongPlace(p.tag, q, p)) ||
-                    !Operand(op->src, op->a2, T, V, d, &value))
+                if (!Element(p, Var(vars, op->a), &index, &q) || d > kKplStackSize - 3 || !(a = LongPlace(p.tag, q, p)) ||
+                    !Operand(op->src, op->a2, vars, pb, T, V, d, &value))
                     goto L_slow;
                 int64_t delta = op->b ? -int64_t(value) : int64_t(value);
                 int32_t sum = Wrap(LoadI32(a, 0) + delta);
@@ -1037,7 +1068,7 @@ void KplRunDecoded() {
             }
         L_kNext: {
                 if (!CounterOpen()) goto L_slow;
-                FW_BRANCH(*op, CountDown());
+                FW_BRANCH(CountDown());
                 FW_DISPATCH;
             }
         L_kLoadArithLitCall: {
@@ -1045,7 +1076,7 @@ void KplRunDecoded() {
                 // call is made before them.
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
-                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
                 if (!Arithmetic(op->b, value, op->a, &r) || !RootProcedure(op->proc, &callEntry, &callArguments) ||
                     gKplLoopDepth > kKplLoopStackSize - 3 || gKplOwnerDepth >= kKplOwnerStackSize ||
                     callArguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
@@ -1064,39 +1095,57 @@ void KplRunDecoded() {
                     KplAddCodeRange(sRoot.start, sRoot.end);
                     if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) goto L_slow;
                     sRoot.rangesNoted = gKplRangeVersion;
+                    CheckFrame();
+                    vars = sF->v;
                 }
                 goto do_call;
             }
         do_call: {
                 uint8_t* const entry = callEntry;
                 const int32_t arguments = callArguments;
-                const int32_t opEnd = op->end, opNext = op->next, opLast = op->lastLength;
+                // Taken before the root's form is brought up to date, which
+                // may decode this very block again.
+                const int32_t opEnd = op->end, opLast = op->lastLength;
+                const Op* const opNext = op->nextOp;
+                const uint32_t generation = blk->generation;
                 if (!sRoot.block || sRoot.block->epoch != gKplCodeEpoch) sRoot.block = BlockFor(sRoot.start, sRoot.end);
-                int32_t into = sRoot.block->opAt[size_t(entry - sRoot.start)];
+                const int32_t into = sRoot.block->opAt[size_t(entry - sRoot.start)];
                 uint8_t* ret = blk->start + opEnd;
-                int32_t depth = gKplOwnerDepth;
-                uint8_t* lf = gKplLocalFrame;
+                // Everything read before anything is written: the stacks are
+                // plain arrays the compiler cannot tell from the counters.
+                const int32_t depth = gKplOwnerDepth;
+                const int32_t ld = gKplLoopDepth;
+                const int32_t callerBase = gKplFrameBase;
+                const uint16_t owner = gKplProgramOwner;
+                uint8_t* const lf = gKplLocalFrame;
                 if (lf != sLastFrame) {
                     sLastFrame = lf;
                     sLastFrameRef = static_cast<int32_t>(RefOf(lf));
                 }
+                const int32_t lfRef = sLastFrameRef;
                 const int32_t retRef = blk->startRef + opEnd;
-                gKplCallFrames[depth] = {gKplCodeStart, gKplCodeEnd, int16_t(gKplLoopDepth)};
-                gKplLoopStack[gKplLoopDepth++] = sLastFrameRef;
-                gKplLoopStack[gKplLoopDepth++] = gKplFrameBase;
-                gKplLoopStack[gKplLoopDepth++] = retRef;
+                gKplCallFrames[depth] = {gKplCodeStart, gKplCodeEnd, int16_t(ld)};
+                gKplLoopStack[ld] = lfRef;
+                gKplLoopStack[ld + 1] = callerBase;
+                gKplLoopStack[ld + 2] = retRef;
+                gKplLoopDepth = ld + 3;
                 gKplCallDepthMark = int16_t(d);
-                gKplOwnerStack[gKplOwnerDepth++] = gKplProgramOwner;
+                gKplOwnerStack[depth] = owner;
+                gKplOwnerDepth = int16_t(depth + 1);
                 gKplProgramOwner = 0;
-                gKplFrameBase = static_cast<int16_t>(d - arguments);
+                pb = d - arguments;
+                gKplFrameBase = static_cast<int16_t>(pb);
                 gKplCodeStart = sRoot.start;
                 gKplCodeEnd = sRoot.end;
                 gKplIP = entry;
-                sReturns[depth] = {sRun, blk, opNext, ret, retRef, lf, sLastFrameRef};
-                if (sRoot.frame) gKplLocalFrame = sRoot.frame;
+                sReturns[depth] = {sRun, generation, blk, opNext, ret, retRef, lf, lfRef};
+                if (sRoot.frame && sRoot.frame != lf) {
+                    gKplLocalFrame = sRoot.frame;
+                    CheckFrame();
+                    vars = sF->v;
+                }
                 blk = sRoot.block;
-                CheckFrame();
-                if (gKplStepBudget-- == 0) [[unlikely]] {
+                if (budget-- == 0) [[unlikely]] {
                     gKplInstructionStart = ret - opLast;
                     FW_RESUME((KplBudgetPump(), Resync()));
                     FW_DISPATCH;
@@ -1105,15 +1154,15 @@ void KplRunDecoded() {
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
-                pc = into;
+                op = &blk->ops[size_t(into)];
                 FW_DISPATCH;
             }
         L_kLoadReturn: {
-                if (d > kKplStackSize - 2 || !ReturnFits(d + 1)) goto L_slow;
                 int32_t value;
-                if (!Operand(op->src, op->x, T, V, d, &value)) goto L_slow;
+                if (d > kKplStackSize - 2 || !ReturnFits(d + 1) || !Operand(op->src, op->x, vars, pb, T, V, d, &value))
+                    goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
-                goto L_kReturnValue;
+                goto return_checked;
             }
         L_kArithReturn: {
                 int32_t r;
@@ -1121,38 +1170,48 @@ void KplRunDecoded() {
                     !Arithmetic(op->b, V[d - 2], V[d - 1], &r))
                     goto L_slow;
                 V[d - 2] = r, --d;
-                goto L_kReturnValue;
+                goto return_checked;
             }
-        L_kReturnValue: {
+        L_kReturnValue:
                 if (!ReturnFits(d)) goto L_slow;
-                int32_t depth = gKplOwnerDepth - 1;
-                const KplCallFrame f = gKplCallFrames[depth];
-                int32_t after = d - 1;
-                int32_t base = gKplFrameBase >= 0 && gKplFrameBase <= after ? gKplFrameBase : after;
-                int16_t tag = T[d - 1];
-                int32_t value = V[d - 1];
-                gKplOwnerDepth = int16_t(depth);
-                gKplProgramOwner = gKplOwnerStack[depth];
-                gKplLoopDepth = f.loopBase;
+        return_checked: {
+                const int32_t depth = gKplOwnerDepth - 1;
+                const KplCallFrame& f = gKplCallFrames[depth];
+                uint8_t* const codeStart = f.codeStart;
+                uint8_t* const codeEnd = f.codeEnd;
+                const int32_t lb = f.loopBase;
+                const int32_t frameRef = gKplLoopStack[lb], savedBase = gKplLoopStack[lb + 1],
+                              retRef = gKplLoopStack[lb + 2];
+                const int32_t fb = gKplFrameBase;
+                const uint16_t owner = gKplOwnerStack[depth];
+                const int32_t after = d - 1;
+                const int32_t base = fb >= 0 && fb <= after ? fb : after;
+                const int16_t tag = T[d - 1];
+                const int32_t value = V[d - 1];
                 const FastReturn& r = sReturns[depth];
-                const int32_t frameRef = gKplLoopStack[f.loopBase], retRef = gKplLoopStack[f.loopBase + 2];
                 const bool known = r.run == sRun && r.frameRef == frameRef && r.ipRef == retRef;
                 uint8_t* frame = known ? r.frame : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(frameRef)));
                 uint8_t* ret = known ? r.ip : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(retRef)));
-                int32_t savedBase = gKplLoopStack[f.loopBase + 1];
+                gKplOwnerDepth = int16_t(depth);
+                gKplProgramOwner = owner;
+                gKplLoopDepth = lb;
                 gKplFrameBase = static_cast<int16_t>(savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0);
-                gKplLocalFrame = frame;
-                gKplCodeStart = f.codeStart;
-                gKplCodeEnd = f.codeEnd;
+                pb = ParamBase();
+                gKplCodeStart = codeStart;
+                gKplCodeEnd = codeEnd;
                 gKplIP = ret;
                 d = base;
                 T[d] = tag, V[d] = value, ++d;
-                CheckFrame();
-                if (known && r.block->start == f.codeStart &&
-                    r.block->start + r.block->length == f.codeEnd && r.block->epoch == gKplCodeEpoch && r.next >= 0 &&
-                    size_t(r.next) < r.block->ops.size() && r.block->ops[size_t(r.next)].at == ret - f.codeStart) {
+                if (frame != gKplLocalFrame) {
+                    gKplLocalFrame = frame;
+                    CheckFrame();
+                    vars = sF->v;
+                }
+                // Straight on after the call when its block is as it was.
+                if (known && r.next && r.block->generation == r.generation && r.block->epoch == gKplCodeEpoch &&
+                    r.block->start == codeStart && r.block->start + r.block->length == codeEnd) {
                     blk = r.block;
-                    pc = r.next;
+                    op = r.next;
                     FW_DISPATCH;
                 }
                 FW_RESUME(Resync());
@@ -1169,4 +1228,5 @@ L_slow:
 #undef FW_DISPATCH
 #undef FW_BRANCH
 #undef FW_RESUME
+#undef FW_LOAD
 }
