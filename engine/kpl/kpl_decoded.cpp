@@ -16,6 +16,7 @@
 // `init` flag, resume blocks, `alloc` buffers) are not compared. The copy is
 // compared again once per code epoch (every run, every message pump, every
 // KplCodeChanged), and a region whose bytes changed is decoded again.
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -86,19 +87,22 @@ struct Op {
     uint8_t b;      // arithmetic, comparison, subtract
     uint8_t lastLength;  // bytes of the last instruction (the jump of a fused branch)
     uint8_t b2;     // kLoadArithLit2: the second arithmetic
+    bool negate;    // kLoadCompareJump: see lo
+    bool nextAdjacent;  // nextOp is the operation after this one
     int32_t at;     // offset of the first instruction
     int32_t end;    // offset after the last instruction
-    int32_t next;   // operation at `end`, or -1
-    int32_t target; // operation at the jump target, or -1
     int32_t targetAt;
     int32_t a;
     int32_t x;      // variable, parameter, or hint (-1 none)
     int32_t slot;   // kGeneric: opcode slot (or 1024 + extension)
     int32_t proc;   // kLoadArithLitCall: the world procedure called
     int32_t a2;     // kLoadArithLit2: the second literal; kIndexAdd: the operand
-    const Op* nextOp;    // ops[next], or null
-    const Op* targetOp;  // ops[target], or null
+    int32_t lo;     // kLoadCompareJump: the comparison holds where the
+    uint32_t span;  // operand lies in [lo, lo + span], unless `negate`
+    const Op* nextOp;    // the operation at `end` (past any do/endif), or null
+    const Op* targetOp;  // the operation at the jump target, or null
 };
+static_assert(sizeof(Op) <= 64);
 
 struct Block {
     uint8_t* start = nullptr;
@@ -148,6 +152,26 @@ bool LiteralValue(const uint8_t* p, const Instruction& in, int32_t* v) {
     int32_t shift = 32 - 8 * bytes;
     *v = static_cast<int32_t>(u << shift) >> shift;
     return true;
+}
+
+// A comparison of an operand with literal a as a range: true for v where
+// (v - lo, unsigned) <= span, unless negate.
+void CompareRange(uint8_t c, int32_t a, int32_t* lo, uint32_t* span, bool* negate) {
+    *negate = false;
+    switch (c) {
+        case kEq: *lo = a, *span = 0; return;
+        case kNe: *lo = a, *span = 0, *negate = true; return;
+        case kLt:
+            if (a == INT32_MIN) *lo = INT32_MIN, *span = UINT32_MAX, *negate = true;  // never
+            else *lo = INT32_MIN, *span = uint32_t(a - 1) - uint32_t(INT32_MIN);
+            return;
+        case kGt:
+            if (a == INT32_MAX) *lo = INT32_MIN, *span = UINT32_MAX, *negate = true;  // never
+            else *lo = a + 1, *span = uint32_t(INT32_MAX) - uint32_t(a + 1);
+            return;
+        case kLe: *lo = INT32_MIN, *span = uint32_t(a) - uint32_t(INT32_MIN); return;
+        default: *lo = a, *span = uint32_t(INT32_MAX) - uint32_t(a); return;
+    }
 }
 
 int ArithOf(int32_t slot) { return slot >= 48 && slot <= 52 ? slot - 48 : -1; }
@@ -224,6 +248,7 @@ void Decode(Block& blk) {
     // only by a jump into it) work on a copy.
     int32_t chain = 0;
     std::vector<int32_t> saved;
+    std::vector<bool> stepped;  // per operation: reached by stepping on from the start
     for (int32_t i = 0; i < count; ++i) {
         const Instruction& in = ins[size_t(i)];
         const bool onChain = i == chain;
@@ -233,7 +258,6 @@ void Decode(Block& blk) {
         op.at = in.at;
         op.slot = in.slot;
         op.x = -1;
-        op.target = -1;
         op.targetAt = -1;
         int32_t used = 1;
         int32_t v, w;
@@ -252,6 +276,7 @@ void Decode(Block& blk) {
         if (loaded && lit(i + loaded, &v) && (c = CompareOf(slot(i + loaded + 1))) >= 0 &&
             IsCondJump(slot(i + loaded + 2)) && jumpOf(i + loaded + 2)) {
             op.kind = kLoadCompareJump, op.src = src, op.x = w, op.a = v, op.b = uint8_t(c);
+            CompareRange(op.b, v, &op.lo, &op.span, &op.negate);
             used = loaded + 3;
         } else if (loaded && lit(i + loaded, &v) && (a = ArithOf(slot(i + loaded + 1))) >= 0 &&
                    slot(i + loaded + 2) == KPLOP_CALL16 && ins[size_t(i + loaded + 2)].length >= 5) {
@@ -375,6 +400,7 @@ void Decode(Block& blk) {
         op.end = last.at + last.length;
         blk.opAt[size_t(in.at)] = int32_t(blk.ops.size());
         blk.ops.push_back(op);
+        stepped.push_back(onChain);
     }
     // `do` and `endif` do nothing: a jump or a step onto one goes on past it.
     auto past = [&](int32_t k, int32_t* at) {
@@ -385,18 +411,38 @@ void Decode(Block& blk) {
         }
         return k;
     };
-    for (Op& op : blk.ops) {
+    std::vector<int32_t> next(blk.ops.size(), -1), target(blk.ops.size(), -1);
+    for (size_t k = 0; k < blk.ops.size(); ++k) {
+        Op& op = blk.ops[k];
         int32_t endAt = op.end;
-        op.next = op.end < n ? past(blk.opAt[size_t(op.end)], &endAt) : -1;
+        if (op.end < n) next[k] = past(blk.opAt[size_t(op.end)], &endAt);
         int32_t targetAt = op.targetAt;
-        if (op.targetAt >= 0) op.target = past(blk.opAt[size_t(op.targetAt)], &targetAt);
+        if (op.targetAt >= 0) target[k] = past(blk.opAt[size_t(op.targetAt)], &targetAt);
         // A jump that lands where no instruction starts runs through the
         // opcode table; so do the jumps of fused forms.
-        if (op.targetAt >= 0 && op.target < 0) op.kind = kGeneric;
+        if (op.targetAt >= 0 && target[k] < 0) op.kind = kGeneric;
     }
-    for (Op& op : blk.ops) {
-        op.nextOp = op.next >= 0 ? &blk.ops[size_t(op.next)] : nullptr;
-        op.targetOp = op.target >= 0 ? &blk.ops[size_t(op.target)] : nullptr;
+    // Laid out in the order a run steps through them, so that the next one
+    // is mostly the adjacent one; those inside fused runs and do/endif
+    // (reached only by jumps, or stepped past) go after.
+    const size_t total = blk.ops.size();
+    std::vector<int32_t> order, place(total);
+    order.reserve(total);
+    for (size_t k = 0; k < total; ++k)
+        if (stepped[k] && blk.ops[k].kind != kNop) order.push_back(int32_t(k));
+    for (size_t k = 0; k < total; ++k)
+        if (!(stepped[k] && blk.ops[k].kind != kNop)) order.push_back(int32_t(k));
+    for (size_t j = 0; j < total; ++j) place[size_t(order[j])] = int32_t(j);
+    std::vector<Op> laid(total);
+    for (size_t j = 0; j < total; ++j) laid[j] = blk.ops[size_t(order[j])];
+    blk.ops.swap(laid);
+    for (int32_t& k : blk.opAt)
+        if (k >= 0) k = place[size_t(k)];
+    for (size_t k = 0; k < total; ++k) {
+        Op& op = blk.ops[size_t(place[k])];
+        op.nextOp = next[k] >= 0 ? &blk.ops[size_t(place[size_t(next[k])])] : nullptr;
+        op.targetOp = target[k] >= 0 ? &blk.ops[size_t(place[size_t(target[k])])] : nullptr;
+        op.nextAdjacent = op.nextOp == &op + 1;
     }
 }
 
@@ -559,7 +605,7 @@ inline int32_t ReadVar(const VarInfo& v) {
 
 // Where the running procedure's parameters start on the stack, or far below
 // it outside a procedure (so that no parameter is found).
-inline int32_t ParamBase() { return gKplOwnerDepth > 0 ? gKplFrameBase : INT32_MIN / 2; }
+inline int32_t ParamBase(int32_t ownerDepth, int32_t frameBase) { return ownerDepth > 0 ? frameBase : INT32_MIN / 2; }
 
 // The value an operand (a variable's or a parameter's read) pushes, on the
 // fast path; false where its instructions would do anything else.
@@ -592,15 +638,15 @@ inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t*
 
 // `next` on the loop stack: whether a counter of the running procedure is
 // open, and counting it down (dropped at 0): whether the loop goes round.
-inline bool CounterOpen() {
-    int32_t floor = gKplOwnerDepth > 0 ? gKplCallFrames[gKplOwnerDepth - 1].loopBase + 3 : 0;
-    return gKplLoopDepth - floor >= 1;
+inline bool CounterOpen(int32_t ownerDepth, int32_t loopDepth) {
+    int32_t floor = ownerDepth > 0 ? gKplCallFrames[ownerDepth - 1].loopBase + 3 : 0;
+    return loopDepth - floor >= 1;
 }
-inline bool CountDown() {
-    int32_t& counter = gKplLoopStack[gKplLoopDepth - 1];
+inline bool CountDown(int32_t& loopDepth) {
+    int32_t& counter = gKplLoopStack[loopDepth - 1];
     counter = Wrap(static_cast<int64_t>(counter) - 1);
     if (counter > 0) return true;
-    --gKplLoopDepth;
+    --loopDepth;
     return false;
 }
 
@@ -643,8 +689,13 @@ struct RootInfo {
     uint8_t* start = nullptr;
     uint8_t* end = nullptr;
     uint8_t* frame = nullptr;
-    std::vector<int32_t> entries;    // offset of each procedure's body
-    std::vector<uint8_t> arguments;
+    struct Proc {
+        int32_t entry;      // offset of the body from `start`
+        int32_t arguments;
+        const Op* op;       // the operation there in `block`, or null
+    };
+    std::vector<Proc> procs;
+    uint32_t opsGeneration = 0;      // of `block` when the procedures' operations were noted
     uint32_t rangesNoted = 0;        // range version in which its ranges were noted (0: not)
     Block* block = nullptr;
 } sRoot;
@@ -656,8 +707,8 @@ struct RootInfo {
         sRoot.record = record;
         sRoot.length = length;
         sRoot.epoch = gKplCodeEpoch;
-        sRoot.entries.clear();
-        sRoot.arguments.clear();
+        sRoot.procs.clear();
+        sRoot.opsGeneration = 0;
         sRoot.rangesNoted = 0;
         sRoot.block = nullptr;
         sRoot.frame = nullptr;
@@ -671,37 +722,43 @@ struct RootInfo {
         }
         if (at >= 0 && size - at >= 4 && start[at] == KPLOP_INIT) at += 4 + static_cast<int64_t>(LoadI16(start, at + 2));
         while (at >= 0 && size - at > KPLPROC_SIZE && start[at] == KPLOP_PROC) {
-            sRoot.entries.push_back(int32_t(at + KPLPROC_SIZE));
-            sRoot.arguments.push_back(uint8_t(start[at + KPLPROC_ARITY] >> 4));
+            sRoot.procs.push_back({int32_t(at + KPLPROC_SIZE), start[at + KPLPROC_ARITY] >> 4, nullptr});
             at += 3 + static_cast<int64_t>(LoadU16(start, at + 1));
         }
         sRoot.start = start;
         sRoot.end = start + size;
-        if (!KplValidRegion(start, sRoot.end, start)) sRoot.entries.clear();
+        if (!KplValidRegion(start, sRoot.end, start)) sRoot.procs.clear();
     }
 }
-inline bool RootProcedure(int32_t n, uint8_t** entry, int32_t* arguments) {
+inline const RootInfo::Proc* RootProcedure(int32_t n) {
     // GetObjectAttr(0, ATTR_PROGRAM), without the call
     uint8_t** cells = gObjectAttrTable[0];
     uint8_t* record = gObjectAttrTop[0] >= ATTR_PROGRAM && cells ? cells[ATTR_PROGRAM] : nullptr;
-    if (!record) return false;
+    if (!record) return nullptr;
     int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
     if (record != sRoot.record || length != sRoot.length || sRoot.epoch != gKplCodeEpoch) [[unlikely]]
         LookAtRoot(record, length);
-    if (n < 0 || n >= int32_t(sRoot.entries.size())) return false;
-    *entry = sRoot.start + sRoot.entries[size_t(n)];
-    *arguments = sRoot.arguments[size_t(n)];
-    return true;
+    if (n < 0 || n >= int32_t(sRoot.procs.size())) return nullptr;
+    return &sRoot.procs[size_t(n)];
+}
+// The root program's decoded form, with its procedures' operations noted.
+[[gnu::noinline]] void NoteRootOps() {
+    Block* blk = sRoot.block;
+    for (RootInfo::Proc& p : sRoot.procs) {
+        int32_t k = blk->opAt[size_t(p.entry)];
+        p.op = k >= 0 ? &blk->ops[size_t(k)] : nullptr;
+    }
+    sRoot.opsGeneration = blk->generation;
 }
 
 // Whether `return(value)` with `depth` entries stacked (the value on top)
 // leaves the call on the decoded way (else it fails or ends the run).
-inline bool ReturnFits(int32_t depth) {
-    if (depth < 1 || gKplOwnerDepth <= 0) return false;
-    const KplCallFrame& f = gKplCallFrames[gKplOwnerDepth - 1];
-    if (gKplLoopDepth < f.loopBase + 3) return false;
+inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int32_t frameBase) {
+    if (depth < 1 || ownerDepth <= 0) return false;
+    const KplCallFrame& f = gKplCallFrames[ownerDepth - 1];
+    if (loopDepth < f.loopBase + 3) return false;
     int32_t after = depth - 1;
-    int32_t base = gKplFrameBase >= 0 && gKplFrameBase <= after ? gKplFrameBase : after;
+    int32_t base = frameBase >= 0 && frameBase <= after ? frameBase : after;
     return base <= kKplStackSize - 2;
 }
 
@@ -801,18 +858,24 @@ void KplRunDecoded() {
     if (!Resync()) return;
     Block* blk = sBlk;
     const Op* op = sOp;
-    int16_t* const T = gKplStackTypes;
+    // The tags follow the values in the stacks' one block, so one register
+    // reaches both.
     int32_t* const V = gKplStackValues;
-    // Held here between slow paths: the stack depth, the step budget, the
-    // variables in scope and where the parameters start.
-    int32_t d, budget, pb;
+    int16_t* const T = reinterpret_cast<int16_t*>(V + kKplStackSize);
+    assert(T == gKplStackTypes);
+    // Held here between slow paths: the depths of the value, owner and loop
+    // stacks, the frame base, the step budget, the variables in scope and
+    // where the parameters start.
+    int32_t d, od, ld, fb, budget;
     VarInfo* vars;
-#define FW_LOAD()                 \
-    do {                          \
-        d = gKplStackDepth;       \
-        budget = gKplStepBudget;  \
-        vars = sF->v;             \
-        pb = ParamBase();         \
+#define FW_LOAD()                   \
+    do {                            \
+        d = gKplStackDepth;         \
+        od = gKplOwnerDepth;        \
+        ld = gKplLoopDepth;         \
+        fb = gKplFrameBase;         \
+        budget = gKplStepBudget;    \
+        vars = sF->v;               \
     } while (0)
     FW_LOAD();
 
@@ -820,6 +883,9 @@ void KplRunDecoded() {
 #define FW_RESUME(call)              \
     do {                             \
         gKplStackDepth = int16_t(d); \
+        gKplOwnerDepth = int16_t(od);\
+        gKplLoopDepth = int16_t(ld); \
+        gKplFrameBase = int16_t(fb); \
         gKplStepBudget = budget;     \
         sBlk = blk;                  \
         if (!(call)) return;         \
@@ -828,15 +894,26 @@ void KplRunDecoded() {
         FW_LOAD();                   \
     } while (0)
 // Goes on at the jump target (taken) or after the op, with a jump's budget step.
+// The next operation is taken as the adjacent one where it is, so that no
+// load stands between one operation and the next.
 #define FW_BRANCH(taken)                                                           \
     do {                                                                           \
-        const bool taken_ = (taken);                                               \
-        const Op* to_ = taken_ ? op->targetOp : op->nextOp;                        \
         const bool pump_ = budget-- == 0;                                          \
-        if (pump_ || !to_) [[unlikely]]                                            \
-            FW_RESUME(BranchSlow(*op, taken_ ? op->targetAt : op->end, pump_));    \
-        else                                                                       \
-            op = to_;                                                              \
+        if (taken) {                                                               \
+            const Op* to_ = op->targetOp;                                          \
+            if (pump_ || !to_) [[unlikely]]                                        \
+                FW_RESUME(BranchSlow(*op, op->targetAt, pump_));                   \
+            else                                                                   \
+                op = to_;                                                          \
+        } else if (op->nextAdjacent && !pump_) [[likely]] {                        \
+            ++op;                                                                  \
+        } else {                                                                   \
+            const Op* to_ = op->nextOp;                                            \
+            if (pump_ || !to_) [[unlikely]]                                        \
+                FW_RESUME(BranchSlow(*op, op->end, pump_));                        \
+            else                                                                   \
+                op = to_;                                                          \
+        }                                                                          \
     } while (0)
 
     // One dispatch per operation, at the end of each: each has its own
@@ -873,11 +950,14 @@ void KplRunDecoded() {
         &&L_kLoadReturn,
         &&L_kArithReturn};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
-    uint8_t* callEntry;  // of the call about to be made
-    int32_t callArguments;
+    const RootInfo::Proc* callProc;  // of the call about to be made
 #define FW_DISPATCH goto* kLabels[op->kind]
 #define FW_NEXT                              \
     do {                                     \
+        if (op->nextAdjacent) [[likely]] {   \
+            ++op;                            \
+            FW_DISPATCH;                     \
+        }                                    \
         const Op* n_ = op->nextOp;           \
         if (!n_) [[unlikely]]                \
             goto past_end;                   \
@@ -895,7 +975,7 @@ void KplRunDecoded() {
         L_kLoad: {
                 if (d > kKplStackSize - 2) goto L_slow;
                 int32_t value;
-                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 FW_NEXT;
             }
@@ -944,7 +1024,7 @@ void KplRunDecoded() {
         L_kLoadArithLit: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
-                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r))
+                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = r;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
@@ -954,8 +1034,8 @@ void KplRunDecoded() {
         L_kLoadCompareJump: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value;
-                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
-                bool truth = Decide(op->b, value, op->a);
+                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
+                const bool truth = (uint32_t(value) - uint32_t(op->lo) <= op->span) != op->negate;
                 T[d] = KPLTYPE_INT, V[d] = truth ? -1 : 0;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
                 FW_BRANCH(!truth);
@@ -964,7 +1044,7 @@ void KplRunDecoded() {
         L_kLoadArithLit2: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r, r2;
-                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
+                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
                     !Arithmetic(op->b2, r, op->a2, &r2))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = r2;
@@ -1028,13 +1108,13 @@ void KplRunDecoded() {
                     FW_DISPATCH;
                 }
                 // then `next`, as kNext
-                if (!CounterOpen()) {
+                if (!CounterOpen(od, ld)) {
                     // the next instruction fails: the plain way from there
                     gKplIP = blk->start + op->end - op->lastLength;
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
-                FW_BRANCH(CountDown());
+                FW_BRANCH(CountDown(ld));
                 FW_DISPATCH;
             }
         L_kIndexVar: {
@@ -1051,7 +1131,7 @@ void KplRunDecoded() {
                 int32_t index, q, value;
                 uint8_t* a;
                 if (!Element(p, Var(vars, op->a), &index, &q) || d > kKplStackSize - 3 || !(a = LongPlace(p.tag, q, p)) ||
-                    !Operand(op->src, op->a2, vars, pb, T, V, d, &value))
+                    !Operand(op->src, op->a2, vars, ParamBase(od, fb), T, V, d, &value))
                     goto L_slow;
                 int64_t delta = op->b ? -int64_t(value) : int64_t(value);
                 int32_t sum = Wrap(LoadI32(a, 0) + delta);
@@ -1061,14 +1141,14 @@ void KplRunDecoded() {
                 FW_NEXT;
             }
         L_kRepeat: {
-                if (d < 1 || T[d - 1] != KPLTYPE_INT || gKplLoopDepth >= kKplLoopStackSize) goto L_slow;
+                if (d < 1 || T[d - 1] != KPLTYPE_INT || ld >= kKplLoopStackSize) goto L_slow;
                 int32_t n = V[--d];
-                gKplLoopStack[gKplLoopDepth++] = n < 0 ? 0 : n;
+                gKplLoopStack[ld++] = n < 0 ? 0 : n;
                 FW_NEXT;
             }
         L_kNext: {
-                if (!CounterOpen()) goto L_slow;
-                FW_BRANCH(CountDown());
+                if (!CounterOpen(od, ld)) goto L_slow;
+                FW_BRANCH(CountDown(ld));
                 FW_DISPATCH;
             }
         L_kLoadArithLitCall: {
@@ -1076,10 +1156,10 @@ void KplRunDecoded() {
                 // call is made before them.
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
-                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
-                if (!Arithmetic(op->b, value, op->a, &r) || !RootProcedure(op->proc, &callEntry, &callArguments) ||
-                    gKplLoopDepth > kKplLoopStackSize - 3 || gKplOwnerDepth >= kKplOwnerStackSize ||
-                    callArguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
+                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
+                if (!Arithmetic(op->b, value, op->a, &r) || !(callProc = RootProcedure(op->proc)) ||
+                    ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
+                    callProc->arguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = r;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
@@ -1087,8 +1167,8 @@ void KplRunDecoded() {
                 goto do_call;
             }
         L_kCall16: {
-                if (!RootProcedure(op->a, &callEntry, &callArguments) || gKplLoopDepth > kKplLoopStackSize - 3 ||
-                    gKplOwnerDepth >= kKplOwnerStackSize || callArguments > d)
+                if (!(callProc = RootProcedure(op->a)) || ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
+                    callProc->arguments > d)
                     goto L_slow;
                 if (sRoot.rangesNoted != gKplRangeVersion) {
                     // As the call notes them; no change once they are known.
@@ -1101,21 +1181,21 @@ void KplRunDecoded() {
                 goto do_call;
             }
         do_call: {
-                uint8_t* const entry = callEntry;
-                const int32_t arguments = callArguments;
+                uint8_t* const entry = sRoot.start + callProc->entry;
+                const int32_t arguments = callProc->arguments;
                 // Taken before the root's form is brought up to date, which
                 // may decode this very block again.
                 const int32_t opEnd = op->end, opLast = op->lastLength;
                 const Op* const opNext = op->nextOp;
                 const uint32_t generation = blk->generation;
                 if (!sRoot.block || sRoot.block->epoch != gKplCodeEpoch) sRoot.block = BlockFor(sRoot.start, sRoot.end);
-                const int32_t into = sRoot.block->opAt[size_t(entry - sRoot.start)];
+                if (sRoot.block->generation != sRoot.opsGeneration) [[unlikely]]
+                    NoteRootOps();
+                const Op* const into = callProc->op;
                 uint8_t* ret = blk->start + opEnd;
                 // Everything read before anything is written: the stacks are
                 // plain arrays the compiler cannot tell from the counters.
-                const int32_t depth = gKplOwnerDepth;
-                const int32_t ld = gKplLoopDepth;
-                const int32_t callerBase = gKplFrameBase;
+                const int32_t depth = od;
                 const uint16_t owner = gKplProgramOwner;
                 uint8_t* const lf = gKplLocalFrame;
                 if (lf != sLastFrame) {
@@ -1126,15 +1206,14 @@ void KplRunDecoded() {
                 const int32_t retRef = blk->startRef + opEnd;
                 gKplCallFrames[depth] = {gKplCodeStart, gKplCodeEnd, int16_t(ld)};
                 gKplLoopStack[ld] = lfRef;
-                gKplLoopStack[ld + 1] = callerBase;
+                gKplLoopStack[ld + 1] = fb;
                 gKplLoopStack[ld + 2] = retRef;
-                gKplLoopDepth = ld + 3;
+                ld += 3;
                 gKplCallDepthMark = int16_t(d);
                 gKplOwnerStack[depth] = owner;
-                gKplOwnerDepth = int16_t(depth + 1);
+                od = depth + 1;
                 gKplProgramOwner = 0;
-                pb = d - arguments;
-                gKplFrameBase = static_cast<int16_t>(pb);
+                fb = d - arguments;
                 gKplCodeStart = sRoot.start;
                 gKplCodeEnd = sRoot.end;
                 gKplIP = entry;
@@ -1150,39 +1229,38 @@ void KplRunDecoded() {
                     FW_RESUME((KplBudgetPump(), Resync()));
                     FW_DISPATCH;
                 }
-                if (into < 0) [[unlikely]] {
+                if (!into) [[unlikely]] {
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
-                op = &blk->ops[size_t(into)];
+                op = into;
                 FW_DISPATCH;
             }
         L_kLoadReturn: {
                 int32_t value;
-                if (d > kKplStackSize - 2 || !ReturnFits(d + 1) || !Operand(op->src, op->x, vars, pb, T, V, d, &value))
+                if (d > kKplStackSize - 2 || !ReturnFits(d + 1, od, ld, fb) || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 goto return_checked;
             }
         L_kArithReturn: {
                 int32_t r;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !ReturnFits(d - 1) ||
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !ReturnFits(d - 1, od, ld, fb) ||
                     !Arithmetic(op->b, V[d - 2], V[d - 1], &r))
                     goto L_slow;
                 V[d - 2] = r, --d;
                 goto return_checked;
             }
         L_kReturnValue:
-                if (!ReturnFits(d)) goto L_slow;
+                if (!ReturnFits(d, od, ld, fb)) goto L_slow;
         return_checked: {
-                const int32_t depth = gKplOwnerDepth - 1;
+                const int32_t depth = od - 1;
                 const KplCallFrame& f = gKplCallFrames[depth];
                 uint8_t* const codeStart = f.codeStart;
                 uint8_t* const codeEnd = f.codeEnd;
                 const int32_t lb = f.loopBase;
                 const int32_t frameRef = gKplLoopStack[lb], savedBase = gKplLoopStack[lb + 1],
                               retRef = gKplLoopStack[lb + 2];
-                const int32_t fb = gKplFrameBase;
                 const uint16_t owner = gKplOwnerStack[depth];
                 const int32_t after = d - 1;
                 const int32_t base = fb >= 0 && fb <= after ? fb : after;
@@ -1192,11 +1270,10 @@ void KplRunDecoded() {
                 const bool known = r.run == sRun && r.frameRef == frameRef && r.ipRef == retRef;
                 uint8_t* frame = known ? r.frame : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(frameRef)));
                 uint8_t* ret = known ? r.ip : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(retRef)));
-                gKplOwnerDepth = int16_t(depth);
+                od = depth;
                 gKplProgramOwner = owner;
-                gKplLoopDepth = lb;
-                gKplFrameBase = static_cast<int16_t>(savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0);
-                pb = ParamBase();
+                ld = lb;
+                fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
                 gKplCodeStart = codeStart;
                 gKplCodeEnd = codeEnd;
                 gKplIP = ret;
