@@ -698,10 +698,13 @@ struct RootInfo {
     uint32_t opsGeneration = 0;      // of `block` when the procedures' operations were noted
     uint32_t rangesNoted = 0;        // range version in which its ranges were noted (0: not)
     Block* block = nullptr;
+    uint64_t checkedAt = 0;          // sResumes when all of the above was last found current
 } sRoot;
+// Moves at the start of every run and after every slow path: between two
+// moves only the decoded operations run, and they move no record.
+uint64_t sResumes = 1;
 
-// The root program's procedure n as CallWorldProcedure finds it; false where
-// that call fails.
+// Reads the root program's record: its declarations and procedures.
 [[gnu::noinline]] void LookAtRoot(uint8_t* record, int32_t length) {
     {
         sRoot.record = record;
@@ -730,17 +733,6 @@ struct RootInfo {
         if (!KplValidRegion(start, sRoot.end, start)) sRoot.procs.clear();
     }
 }
-inline const RootInfo::Proc* RootProcedure(int32_t n) {
-    // GetObjectAttr(0, ATTR_PROGRAM), without the call
-    uint8_t** cells = gObjectAttrTable[0];
-    uint8_t* record = gObjectAttrTop[0] >= ATTR_PROGRAM && cells ? cells[ATTR_PROGRAM] : nullptr;
-    if (!record) return nullptr;
-    int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
-    if (record != sRoot.record || length != sRoot.length || sRoot.epoch != gKplCodeEpoch) [[unlikely]]
-        LookAtRoot(record, length);
-    if (n < 0 || n >= int32_t(sRoot.procs.size())) return nullptr;
-    return &sRoot.procs[size_t(n)];
-}
 // The root program's decoded form, with its procedures' operations noted.
 [[gnu::noinline]] void NoteRootOps() {
     Block* blk = sRoot.block;
@@ -749,6 +741,37 @@ inline const RootInfo::Proc* RootProcedure(int32_t n) {
         p.op = k >= 0 ? &blk->ops[size_t(k)] : nullptr;
     }
     sRoot.opsGeneration = blk->generation;
+}
+
+// Brings sRoot up to date with the root program as the call instruction
+// finds it; false where there is none, or where its decoded form would have
+// to be made again in place of the running one (`running`).
+[[gnu::noinline]] bool CheckRoot(const Block* running) {
+    // GetObjectAttr(0, ATTR_PROGRAM), without the call
+    uint8_t** cells = gObjectAttrTable[0];
+    uint8_t* record = gObjectAttrTop[0] >= ATTR_PROGRAM && cells ? cells[ATTR_PROGRAM] : nullptr;
+    if (!record) return false;
+    int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
+    if (record != sRoot.record || length != sRoot.length || sRoot.epoch != gKplCodeEpoch) LookAtRoot(record, length);
+    if (!sRoot.procs.empty()) {
+        const int32_t size = int32_t(sRoot.end - sRoot.start);
+        if (!sRoot.block || sRoot.block->epoch != gKplCodeEpoch || sRoot.block->length != size) {
+            auto it = sBlocks.find(sRoot.start);
+            if (it != sBlocks.end() && it->second.get() == running && running->length != size) return false;
+            sRoot.block = BlockFor(sRoot.start, sRoot.end);
+        }
+        if (sRoot.block->generation != sRoot.opsGeneration) NoteRootOps();
+    }
+    sRoot.checkedAt = sResumes;
+    return true;
+}
+// The root program's procedure n as CallWorldProcedure finds it; null where
+// that call fails.
+inline const RootInfo::Proc* RootProcedure(int32_t n, const Block* running) {
+    if (sRoot.checkedAt != sResumes) [[unlikely]]
+        if (!CheckRoot(running)) return nullptr;
+    if (uint32_t(n) >= sRoot.procs.size()) return nullptr;
+    return &sRoot.procs[size_t(n)];
 }
 
 // Whether `return(value)` with `depth` entries stacked (the value on top)
@@ -850,6 +873,7 @@ bool BranchSlow(const Op& op, int32_t toAt, bool pump) {
 
 void KplRunDecoded() {
     ++sRun;
+    ++sResumes;
     if (sBlocks.size() >= kMaxBlocks) {  // forms of code long gone: start afresh
         sBlocks.clear();
         sRoot = RootInfo{};
@@ -889,6 +913,7 @@ void KplRunDecoded() {
         gKplStepBudget = budget;     \
         sBlk = blk;                  \
         if (!(call)) return;         \
+        ++sResumes;                  \
         blk = sBlk;                  \
         op = sOp;                    \
         FW_LOAD();                   \
@@ -1157,7 +1182,7 @@ void KplRunDecoded() {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
                 if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
-                if (!Arithmetic(op->b, value, op->a, &r) || !(callProc = RootProcedure(op->proc)) ||
+                if (!Arithmetic(op->b, value, op->a, &r) || !(callProc = RootProcedure(op->proc, blk)) ||
                     ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
                     callProc->arguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
                     goto L_slow;
@@ -1167,7 +1192,7 @@ void KplRunDecoded() {
                 goto do_call;
             }
         L_kCall16: {
-                if (!(callProc = RootProcedure(op->a)) || ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
+                if (!(callProc = RootProcedure(op->a, blk)) || ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
                     callProc->arguments > d)
                     goto L_slow;
                 if (sRoot.rangesNoted != gKplRangeVersion) {
@@ -1183,14 +1208,9 @@ void KplRunDecoded() {
         do_call: {
                 uint8_t* const entry = sRoot.start + callProc->entry;
                 const int32_t arguments = callProc->arguments;
-                // Taken before the root's form is brought up to date, which
-                // may decode this very block again.
                 const int32_t opEnd = op->end, opLast = op->lastLength;
                 const Op* const opNext = op->nextOp;
                 const uint32_t generation = blk->generation;
-                if (!sRoot.block || sRoot.block->epoch != gKplCodeEpoch) sRoot.block = BlockFor(sRoot.start, sRoot.end);
-                if (sRoot.block->generation != sRoot.opsGeneration) [[unlikely]]
-                    NoteRootOps();
                 const Op* const into = callProc->op;
                 uint8_t* ret = blk->start + opEnd;
                 // Everything read before anything is written: the stacks are

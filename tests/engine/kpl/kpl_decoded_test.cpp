@@ -61,9 +61,10 @@ private:
     int Pick(int n) { return int(rng_() % uint32_t(n)); }
 
     std::string Number() {
-        static const char* const kEdges[] = {"0", "1", "2", "-1", "7", "100", "32767", "-32768", "2147483647",
-                                             "-2147483647", "65536", "1000000"};
-        if (Pick(3) == 0) return kEdges[Pick(12)];
+        static const char* const kEdges[] = {"0",           "1",           "2",     "-1",     "7",
+                                             "100",         "32767",       "-32768", "2147483647",
+                                             "-2147483647", "-2147483648", "65536",  "1000000"};
+        if (Pick(3) == 0) return kEdges[Pick(13)];
         return std::to_string(Pick(200) - 50);
     }
     std::string Place() {
@@ -143,6 +144,8 @@ struct Outcome {
 
     bool operator==(const Outcome&) const = default;
 };
+
+int32_t FirstVariable(const uint8_t* block) { return LoadI32(block, 4 + LoadI16(block, 5)); }
 
 uint8_t* RootCode() { return GetObjectAttr(0, ATTR_PROGRAM) + 4; }
 int32_t RootLength() { return LoadU16(GetObjectAttr(0, ATTR_PROGRAM), ATTRHEAD_LENGTH) - 4; }
@@ -226,6 +229,34 @@ TEST(KplDecoded, StackEdgesRunAlike) {
     }
 }
 
+// A variable compared with a literal, at the ends of the 32-bit range: the
+// branch goes as C++ decides the comparison, on both ways.
+TEST(KplDecoded, ComparisonsWithLiteralsAtTheEnds) {
+    InstallLibrary();
+    std::vector<uint8_t> rootImage(RootCode(), RootCode() + RootLength());
+    const char* const literals[] = {"-2147483648", "-1", "0", "2147483647"};
+    const int64_t literalValues[] = {INT32_MIN, -1, 0, INT32_MAX};
+    const int64_t values[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX - 1, INT32_MAX};
+    const char* const ops[] = {"<", ">", "<=", ">=", "==", "!="};
+    for (int o = 0; o < 6; ++o)
+        for (int l = 0; l < 4; ++l)
+            for (int64_t v : values) {
+                const int64_t w = literalValues[l];
+                const bool truth = o == 0 ? v < w : o == 1 ? v > w : o == 2 ? v <= w : o == 3 ? v >= w : o == 4 ? v == w : v != w;
+                std::string text = "long r, a; a = " + std::to_string(v) + "; if (a " + ops[o] + " " + literals[l] +
+                                   ") r = 1; else r = 2;";
+                std::vector<uint8_t> image = Compile(text);
+                if (image.empty()) continue;
+                uint8_t* block = kplasm::PlaceCode(image);
+                for (int fast = 0; fast < 2; ++fast) {
+                    Outcome out = RunOnce(block, image, rootImage, fast);
+                    EXPECT_EQ(out.status, 0) << text;
+                    EXPECT_EQ(FirstVariable(block), truth ? 1 : 2) << text << (fast ? " (decoded)" : " (plain)");
+                }
+                FreeMemory(block);
+            }
+}
+
 // ---- code that changes -------------------------------------------------------------------------
 // A loop host whose pump runs `work` once.
 class PumpHook : public ShellLoopHost {
@@ -247,8 +278,6 @@ public:
     void DiscardPendingInput() override {}
     void PostFrameClose() override {}
 };
-
-int32_t FirstVariable(const uint8_t* block) { return LoadI32(block, 4 + LoadI16(block, 5)); }
 
 // Runs `code` placed at `block` (its bytes put back first) on the way `fast`
 // chooses, with `work` done by the first message pump of the run.
