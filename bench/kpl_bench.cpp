@@ -123,13 +123,16 @@ void BM_NativeArray(benchmark::State& state) {
 BENCHMARK(BM_NativeArray)->Unit(benchmark::kMillisecond);
 
 // After the runs: CPU nanoseconds per unit of work for each program and its
-// C++ form, and the ratio.
+// C++ form, and the ratio (with --benchmark_repetitions, of the median
+// repetition).
 class PerIterationReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations == 0) continue;
-            std::string name = r.benchmark_name();
+            // With repetitions, the median of them stands for the program.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            std::string name = r.run_name.str();
             auto units = r.counters.find("units");
             if (units == r.counters.end() || units->second.value <= 0) continue;
             // CPU time per benchmark iteration, in ns, over the units of one run.

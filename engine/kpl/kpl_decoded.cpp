@@ -786,15 +786,16 @@ inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int
 }
 
 // Where a call made on the decoded way returns to; one per call frame.
+// Used only where no slow path ran between the call and its return, so that
+// nothing but decoded calls and returns of deeper frames touched the stacks
+// and no form was decoded again; else the return finds its way from the
+// loop stack.
 struct FastReturn {
-    uint32_t run;
-    uint32_t generation;  // of `block` when the call was made
-    Block* block;
-    const Op* next;
-    uint8_t* ip;
-    int32_t ipRef;      // as saved on the loop stack
-    uint8_t* frame;
-    int32_t frameRef;   // as saved on the loop stack
+    uint64_t resumes;  // sResumes when the call was made
+    Block* block;      // the caller's
+    const Op* next;    // the operation after the call, or null
+    uint8_t* ip;       // where the call returns to
+    uint8_t* frame;    // the caller's local frame
 };
 uint8_t* sLastFrame;  // RefOf of the local frame last saved by a call
 int32_t sLastFrameRef;
@@ -1210,7 +1211,6 @@ void KplRunDecoded() {
                 const int32_t arguments = callProc->arguments;
                 const int32_t opEnd = op->end, opLast = op->lastLength;
                 const Op* const opNext = op->nextOp;
-                const uint32_t generation = blk->generation;
                 const Op* const into = callProc->op;
                 uint8_t* ret = blk->start + opEnd;
                 // Everything read before anything is written: the stacks are
@@ -1237,7 +1237,7 @@ void KplRunDecoded() {
                 gKplCodeStart = sRoot.start;
                 gKplCodeEnd = sRoot.end;
                 gKplIP = entry;
-                sReturns[depth] = {sRun, generation, blk, opNext, ret, retRef, lf, lfRef};
+                sReturns[depth] = {sResumes, blk, opNext, ret, lf};
                 if (sRoot.frame && sRoot.frame != lf) {
                     gKplLocalFrame = sRoot.frame;
                     CheckFrame();
@@ -1287,9 +1287,9 @@ void KplRunDecoded() {
                 const int16_t tag = T[d - 1];
                 const int32_t value = V[d - 1];
                 const FastReturn& r = sReturns[depth];
-                const bool known = r.run == sRun && r.frameRef == frameRef && r.ipRef == retRef;
-                uint8_t* frame = known ? r.frame : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(frameRef)));
-                uint8_t* ret = known ? r.ip : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(retRef)));
+                const bool untouched = r.resumes == sResumes;
+                uint8_t* frame = untouched ? r.frame : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(frameRef)));
+                uint8_t* ret = untouched ? r.ip : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(retRef)));
                 od = depth;
                 gKplProgramOwner = owner;
                 ld = lb;
@@ -1304,9 +1304,7 @@ void KplRunDecoded() {
                     CheckFrame();
                     vars = sF->v;
                 }
-                // Straight on after the call when its block is as it was.
-                if (known && r.next && r.block->generation == r.generation && r.block->epoch == gKplCodeEpoch &&
-                    r.block->start == codeStart && r.block->start + r.block->length == codeEnd) {
+                if (untouched && r.next) [[likely]] {
                     blk = r.block;
                     op = r.next;
                     FW_DISPATCH;
