@@ -25,7 +25,8 @@ void OpFire() {
     int32_t gun, projectile;
     ObjectArgumentNumbered(ATTR_STANDARD, &gun);
     ObjectArgumentNumbered(ATTR_STANDARD, &projectile);
-    int32_t pair = int16_t(KplIntegerBeside(n, gun >= 0 && projectile >= 0) - 1);
+    // n - 1, wrapping, taken as a 16-bit number
+    int32_t pair = int16_t(uint32_t(KplIntegerBeside(n, gun >= 0 && projectile >= 0)) - 1u);
     if (gKplStatus <= 0 || gun < 0 || projectile < 0 || pair < 0) return;
     FireObject(uint32_t(gun), uint32_t(pair), uint32_t(projectile));
 }
