@@ -797,10 +797,9 @@ struct FastReturn {
     uint8_t* ip;       // where the call returns to
     uint8_t* frame;    // the caller's local frame
 };
-uint8_t* sLastFrame;  // RefOf of the local frame last saved by a call
+uint8_t* sLastFrame;  // the local frame last saved by a call, and its RefOf
 int32_t sLastFrameRef;
 FastReturn sReturns[kKplOwnerStackSize];
-uint32_t sRun = 0;
 
 }  // namespace
 
@@ -873,7 +872,6 @@ bool BranchSlow(const Op& op, int32_t toAt, bool pump) {
 }  // namespace
 
 void KplRunDecoded() {
-    ++sRun;
     ++sResumes;
     if (sBlocks.size() >= kMaxBlocks) {  // forms of code long gone: start afresh
         sBlocks.clear();
