@@ -360,23 +360,28 @@ bool Chooses(const T_DIALINPUT* e) {
     return e->kind == DIALINPUT_PRESS && FirstButton(e);
 }
 
+// A radio button's or check box's drawing and opening; true for input that
+// chooses the item (enabled, and a press or its key).
+bool MarkChosen(T_DIALMSG* m, uint32_t f, int16_t onImage, int16_t offImage) {
+    switch (m->msg) {
+        case DIALMSG_DRAW:
+            DrawMarkAndLabel(m, onImage, offImage);
+            return false;
+        case DIALMSG_OPEN:
+            AddItemRegion(m, 0, ACCEPT_PRESS_KEY);
+            return false;
+        case DIALMSG_INPUT:
+            return !(f & ITEMFLAG_DISABLED) && Chooses(m->event);
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 int32_t RadioButtonItem(T_DIALMSG* m) {
     const uint32_t f = Style(m);
-    switch (m->msg) {
-        case DIALMSG_DRAW:
-            DrawMarkAndLabel(m, kRadioOnImage, kRadioOffImage);
-            return 0;
-        case DIALMSG_OPEN:
-            AddItemRegion(m, 0, ACCEPT_PRESS_KEY);
-            return 0;
-        case DIALMSG_INPUT:
-            break;
-        default:
-            return 0;
-    }
-    if ((f & ITEMFLAG_DISABLED) || !Chooses(m->event)) return 0;
+    if (!MarkChosen(m, f, kRadioOnImage, kRadioOffImage)) return 0;
     const int32_t own = GetDialValue(m->item, SLOT_OWN);
     if (GetDialValue(m->item, SLOT_VALUE) == own) return 0;
     SetDialValue(m->item, SLOT_VALUE, own);
@@ -388,19 +393,7 @@ int32_t RadioButtonItem(T_DIALMSG* m) {
 
 int32_t CheckBoxItem(T_DIALMSG* m) {
     const uint32_t f = Style(m);
-    switch (m->msg) {
-        case DIALMSG_DRAW:
-            DrawMarkAndLabel(m, kCheckOnImage, kCheckOffImage);
-            return 0;
-        case DIALMSG_OPEN:
-            AddItemRegion(m, 0, ACCEPT_PRESS_KEY);
-            return 0;
-        case DIALMSG_INPUT:
-            break;
-        default:
-            return 0;
-    }
-    if ((f & ITEMFLAG_DISABLED) || !Chooses(m->event)) return 0;
+    if (!MarkChosen(m, f, kCheckOnImage, kCheckOffImage)) return 0;
     const int32_t on = GetDialValue(m->item, SLOT_ON), off = GetDialValue(m->item, SLOT_OFF);
     const int32_t v = GetDialValue(m->item, SLOT_VALUE);
     const int32_t next = v != on ? on : off;
