@@ -79,35 +79,98 @@ static bool EnsureMarks(int32_t n) {
 // The order is a stable insertion by repeated minimum search: the first
 // unplaced entry a is compared with every later entry b; each b that must be
 // drawn before a moves to stand directly before a, and the first b moved is
-// examined next. Only pairs whose silhouettes can overlap are compared: two
-// entries whose angular extents around the eye in the x-z plane are apart
-// compare as unordered (CompareEntryOrder gives 0 for them, which debug
-// builds check), so skipping them leaves the order as it was. The extents are
-// bucketed by angle, so that a chain of n entries costs about n times the
-// number of entries each one overlaps rather than n squared.
+// examined next. Every entry before the one examined is placed for good, so
+// "later" is "not yet placed" (and, where a depth buffer marks cycles, also
+// the placed entries still after a).
+//
+// Only the entries that can compare as ordered with a are compared. Such an
+// entry b reaches, along every axis, at least as far from the eye as a's
+// nearest point (on each axis the boxes overlap, or b lies beyond a, or a
+// straddles the eye); their boxes overlap, or along some axis b lies wholly
+// beyond a, away from the eye (a straddling the eye there counts from its
+// edge on that side); and their silhouettes meet: their angular extents
+// around the eye meet in the x-z and in the y-z plane. The entries of the
+// chain are kept in a tree of boxes (each node the box around its entries,
+// the least of their maxima and the greatest of their minima, and its
+// angular extents); a query descends only into nodes that may hold such an
+// entry and still hold one later than a. Skipping the others leaves the
+// order as the full comparison gives it (debug builds check every pair left
+// out), and a chain already close to its order costs about n log n.
+//
+// The chain is a linked list of sort record indices; each entry carries a
+// label that grows along the list, so that the entries found can be taken
+// in the order in which they stand.
+
+static int64_t Distance(const T_SORTRECORD& r);
 
 namespace {
 
-constexpr int32_t kAngleBuckets = 256;
-constexpr double kTurn = 4.0;          // a full turn in pseudo-angle units
-constexpr double kAngleMargin = 0.01;  // pseudo-angle units, well above the rounding of the exact test
+constexpr double kTurn = 4.0;           // a full turn in pseudo-angle units
+constexpr double kAngleMargin = 1e-5;   // pseudo-angle units on either side of an extent, for the float it is kept in
+constexpr double kRoundingShare = 1024;  // a quarter of 4096 (see PlaneExtent)
+constexpr int64_t kExactTestRange = 32767;  // coordinates the exact test takes as they are
+constexpr int32_t kNone = -1;           // no entry / no node
+constexpr int32_t kLeafEntries = 4;     // entries of a leaf of the box tree at most
+constexpr uint64_t kLabelStep = uint64_t(1) << 32;  // between the labels of a chain as first laid out
+constexpr uint64_t kLabelRoom = uint64_t(1) << 16;  // the least step a relabelled stretch of the chain gets
 
-// The angular extent of one sort record in the x-z plane, as seen from the
-// eye: a pseudo-angle (0..4 for a full turn, monotonic in the angle) of the
-// box's centre and the extent on either side of it. `all` when the entry must
-// be compared with every other one (its box reaches the eye's axis, it has
-// attachments, or it has no object).
+// The angular extent of a box in the plane of two axes (u across, v the
+// depth), as seen from the eye: a pseudo-angle (0..4 for a full turn,
+// monotonic in the angle) of the box's centre and the extent on either side
+// of it, margins included. `all` when the box reaches the eye's axis across
+// that plane (or lies in line with it), or its extent covers half a turn.
 struct T_EXTENT {
-    double centre, lo, hi;
+    float centre, lo, hi;
     bool all;
 };
 
-std::vector<T_EXTENT> sExtents;
-std::vector<int32_t> sOrder;      // chain position -> sort record
-std::vector<int32_t> sPosition;   // sort record -> chain position
-std::vector<uint8_t*> sEntries;   // sort record -> entry
-std::vector<int32_t> sBucketStart, sBucketEnd, sBucketItems, sEveryWhere;
-std::vector<uint64_t> sCandidates;  // one bit per chain position
+// How an entry takes part in the order.
+enum T_ENTRYKIND : uint8_t {
+    KIND_TREE,      // a box in the tree; compared with the entries the tree finds
+    KIND_EVERY,     // attachments, or a box whose bounds wrapped: compared with every entry, both ways
+    KIND_NOOBJECT,  // no object: never drawn after another entry, always before one that has an object
+};
+
+// An entry's box, or the boxes under a node of the tree.
+struct T_BOUNDS {
+    int32_t lo[3], hi[3];        // the box (around the node's entries)
+    int32_t minHi[3], maxLo[3];  // the least maximum and the greatest minimum of the node's entries
+    int64_t distance;            // the greatest distance (as the order measures it) of the node's entries
+    T_EXTENT xz, yz;
+};
+
+// The entry examined.
+struct T_QUERY {
+    T_BOUNDS box;
+    bool depthDevice;  // overlapping boxes are marked for the depth buffer, whatever their distance
+};
+
+struct T_NODE {
+    T_BOUNDS bounds;
+    int32_t right;         // the second child (the first follows the node), kNone in a leaf
+    int32_t first, count;  // a leaf's entries in sTreeItems
+    int32_t parent;
+};
+
+std::vector<uint8_t*> sEntries;     // sort record -> entry
+std::vector<int32_t> sNext, sPrev;  // the chain as it stands, kNone at its ends
+std::vector<uint64_t> sLabel;       // grows along the chain
+std::vector<uint8_t> sKind;         // T_ENTRYKIND
+std::vector<uint8_t> sRetired;      // 1 once no later entry is compared with it
+std::vector<T_BOUNDS> sBounds;      // of every entry of kind KIND_TREE
+std::vector<T_NODE> sNodes;         // the tree, each node before its children
+std::vector<int32_t> sAlive;        // node -> its entries not yet retired
+std::vector<int32_t> sTreeItems;    // entries of the tree, leaf by leaf
+std::vector<T_BOUNDS> sItemBounds;  // their boxes, in the same order
+std::vector<int32_t> sLeafOf;       // sort record -> its leaf
+std::vector<int32_t> sAlwaysFound;  // entries of kinds KIND_EVERY and KIND_NOOBJECT not yet retired
+std::vector<int32_t> sFound;        // the entries a query found
+std::vector<int32_t> sMoved;        // the entries one pass moves before the entry examined
+std::vector<int32_t> sStack;
+int32_t sHead;
+bool sDepthDevice;  // the device has a depth buffer and the depth mode lets it resolve pairs
+// The farthest coordinate of the chain's boxes from the eye (see PlaneExtent).
+int64_t sMagnitude;
 
 double PseudoAngle(double u, double v) {
     if (u >= 0) return v >= 0 ? u / (u + v) : 1 + -v / (u - v);
@@ -120,107 +183,286 @@ double WrapTurn(double a) {
     return a;
 }
 
-T_EXTENT ExtentOf(const T_SORTRECORD& r, const uint8_t* entry) {
+// The extent's margin covers the rounding of the exact test: where the
+// chain's coordinates pass 15 bits, it halves those of both boxes of a pair
+// until they fit, which can put the two points it compares, at distances p
+// and q from the eye, up to about (1/p + 1/q) x (farthest coordinate) / 4096
+// radians out of line (and a pseudo-angle moves no more than its angle); each
+// extent takes four times its share.
+T_EXTENT PlaneExtent(int32_t uLo, int32_t uHi, int32_t vLo, int32_t vHi) {
     T_EXTENT e{0, 0, 0, true};
-    if (!LoadU32(entry, DLE_HEADER) || r.attachments) return e;
-    if (r.minX <= 0 && r.maxX >= 0 && r.minZ <= 0 && r.maxZ >= 0) return e;
-    const double u[2] = {double(r.minX), double(r.maxX)}, v[2] = {double(r.minZ), double(r.maxZ)};
-    e.centre = PseudoAngle((u[0] + u[1]) / 2, (v[0] + v[1]) / 2);
-    e.lo = e.hi = 0;
+    if (uLo <= 0 && uHi >= 0 && vLo <= 0 && vHi >= 0) return e;
+    // A box with a side in line with the eye: the exact test may find it
+    // overlapping boxes in any direction.
+    if (uLo == 0 || uHi == 0 || vLo == 0 || vHi == 0) return e;
+    const double u[2] = {double(uLo), double(uHi)}, v[2] = {double(vLo), double(vHi)};
+    const double centre = PseudoAngle((u[0] + u[1]) / 2, (v[0] + v[1]) / 2);
+    double lo = 0, hi = 0;
     for (double cu : u)
         for (double cv : v) {
-            double d = WrapTurn(PseudoAngle(cu, cv) - e.centre);
-            e.lo = std::min(e.lo, d);
-            e.hi = std::max(e.hi, d);
+            double d = WrapTurn(PseudoAngle(cu, cv) - centre);
+            lo = std::min(lo, d);
+            hi = std::max(hi, d);
         }
-    e.lo -= kAngleMargin;
-    e.hi += kAngleMargin;
-    e.all = e.hi - e.lo >= kTurn / 2;
+    // The box's distance from the eye along the farther of the two axes.
+    const double du = uLo > 0 ? u[0] : uHi < 0 ? -u[1] : 0, dv = vLo > 0 ? v[0] : vHi < 0 ? -v[1] : 0;
+    const double margin =
+        kAngleMargin + (sMagnitude > kExactTestRange ? double(sMagnitude) / (kRoundingShare * std::max(du, dv)) : 0);
+    lo -= margin;
+    hi += margin;
+    e.all = hi - lo >= kTurn / 2;
+    e.centre = float(centre);
+    e.lo = float(lo);
+    e.hi = float(hi);
     return e;
 }
 
 bool ExtentsMeet(const T_EXTENT& a, const T_EXTENT& b) {
     if (a.all || b.all) return true;
-    double d = WrapTurn(b.centre - a.centre);
+    double d = double(b.centre) - a.centre;  // -4 < d < 4
+    if (d >= kTurn / 2) d -= kTurn;
+    if (d < -kTurn / 2) d += kTurn;
     for (double shift : {-kTurn, 0.0, kTurn})
         if (d + shift + b.lo <= a.hi && a.lo <= d + shift + b.hi) return true;
     return false;
 }
 
-int32_t BucketOf(double angle) {
-    double a = angle - kTurn * std::floor(angle / kTurn);
-    return std::min(kAngleBuckets - 1, static_cast<int32_t>(a * (kAngleBuckets / kTurn)));
+void CompleteExtents(T_BOUNDS& b) {
+    b.xz = PlaneExtent(b.lo[0], b.hi[0], b.lo[2], b.hi[2]);
+    b.yz = PlaneExtent(b.lo[1], b.hi[1], b.lo[2], b.hi[2]);
 }
 
-// Files every record with a bounded extent under the buckets it covers.
-void BuildBuckets(int32_t n) {
-    sBucketStart.assign(kAngleBuckets + 1, 0);
-    sEveryWhere.clear();
-    auto buckets = [](const T_EXTENT& e, int32_t* from, int32_t* count) {
-        *from = BucketOf(e.centre + e.lo);
-        *count = (BucketOf(e.centre + e.hi) - *from + kAngleBuckets) % kAngleBuckets + 1;
-    };
-    for (int32_t i = 0; i < n; ++i) {
-        if (sExtents[size_t(i)].all) {
-            sEveryWhere.push_back(i);
+// Whether an entry within the node `b` may have to be drawn before the entry
+// x (see the head of this section).
+bool NodeMayPrecede(const T_BOUNDS& b, const T_QUERY& q) {
+    const T_BOUNDS& x = q.box;
+    // Every entry wholly nearer the eye than x along one axis, or on the other side of it.
+    for (int i = 0; i < 3; ++i)
+        if ((x.lo[i] >= 0 && b.hi[i] < x.lo[i]) || (x.hi[i] < 0 && b.lo[i] > x.hi[i])) return false;
+    bool overlap = q.depthDevice || b.distance > x.distance;
+    for (int i = 0; i < 3 && overlap; ++i) overlap = b.lo[i] < x.hi[i] && x.lo[i] < b.hi[i];
+    if (!overlap) {
+        bool beyond = false;
+        for (int i = 0; i < 3; ++i)
+            beyond = beyond || (x.lo[i] < 0 && b.minHi[i] <= x.lo[i]) || (x.hi[i] >= 0 && b.maxLo[i] >= x.hi[i]);
+        if (!beyond) return false;
+    }
+    return ExtentsMeet(b.xz, x.xz) && ExtentsMeet(b.yz, x.yz);
+}
+
+// Whether the entry `b` may have to be drawn before the entry x: on every
+// axis their boxes overlap, or b lies wholly beyond x away from the eye (x
+// straddling the eye there counts from its edge on that side); boxes that
+// overlap on every axis go by their distance, others need their silhouettes
+// to meet.
+bool EntryMayPrecede(const T_BOUNDS& b, const T_QUERY& q) {
+    const T_BOUNDS& x = q.box;
+    bool overlap = true;
+    for (int i = 0; i < 3; ++i) {
+        if (b.lo[i] < x.hi[i] && x.lo[i] < b.hi[i]) continue;
+        overlap = false;
+        if (!((x.lo[i] < 0 && b.hi[i] <= x.lo[i]) || (x.hi[i] >= 0 && b.lo[i] >= x.hi[i]))) return false;
+    }
+    if (overlap) return q.depthDevice || b.distance > x.distance;
+    return ExtentsMeet(b.xz, x.xz) && ExtentsMeet(b.yz, x.yz);
+}
+
+// The entry's kind, and its box when it goes into the tree (the extents
+// follow once sMagnitude has seen every box).
+T_ENTRYKIND Classify(int32_t i) {
+    const T_SORTRECORD& r = gSortRecords[i];
+    if (!LoadU32(sEntries[size_t(i)], DLE_HEADER)) return KIND_NOOBJECT;
+    if (r.attachments || r.minX > r.maxX || r.minY > r.maxY || r.minZ > r.maxZ) return KIND_EVERY;
+    T_BOUNDS& b = sBounds[size_t(i)];
+    const int32_t lo[3] = {r.minX, r.minY, r.minZ}, hi[3] = {r.maxX, r.maxY, r.maxZ};
+    for (int k = 0; k < 3; ++k) {
+        b.lo[k] = b.maxLo[k] = lo[k];
+        b.hi[k] = b.minHi[k] = hi[k];
+        b.distance = Distance(r);
+        sMagnitude = std::max<int64_t>({sMagnitude, std::llabs(int64_t(lo[k])), std::llabs(int64_t(hi[k]))});
+    }
+    return KIND_TREE;
+}
+
+int64_t CentreOf(int32_t i, int axis) { return int64_t(sBounds[size_t(i)].lo[axis]) + sBounds[size_t(i)].hi[axis]; }
+
+// Builds the node over sTreeItems[first, first + count) and below it: halves
+// along the axis on which the entries' centres spread most.
+void BuildNode(int32_t first, int32_t count, int32_t parent) {
+    const int32_t id = int32_t(sNodes.size());
+    sNodes.push_back(T_NODE{});
+    sAlive.push_back(count);
+    T_NODE node{};
+    node.right = kNone;
+    node.first = first;
+    node.count = count;
+    node.parent = parent;
+    T_BOUNDS& nb = node.bounds;
+    for (int k = 0; k < 3; ++k) {
+        nb.lo[k] = nb.maxLo[k] = INT32_MAX;
+        nb.hi[k] = nb.minHi[k] = INT32_MIN;
+    }
+    nb.distance = INT64_MIN;
+    int64_t cLo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, cHi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+    for (int32_t q = first; q < first + count; ++q) {
+        const int32_t i = sTreeItems[size_t(q)];
+        const T_BOUNDS& b = sBounds[size_t(i)];
+        for (int k = 0; k < 3; ++k) {
+            nb.lo[k] = std::min(nb.lo[k], b.lo[k]);
+            nb.hi[k] = std::max(nb.hi[k], b.hi[k]);
+            nb.minHi[k] = std::min(nb.minHi[k], b.hi[k]);
+            nb.maxLo[k] = std::max(nb.maxLo[k], b.lo[k]);
+            nb.distance = std::max(nb.distance, b.distance);
+            cLo[k] = std::min(cLo[k], CentreOf(i, k));
+            cHi[k] = std::max(cHi[k], CentreOf(i, k));
+        }
+    }
+    CompleteExtents(nb);
+    if (count > kLeafEntries) {
+        int axis = 0;
+        for (int k = 1; k < 3; ++k)
+            if (cHi[k] - cLo[k] > cHi[axis] - cLo[axis]) axis = k;
+        const int32_t half = count / 2;
+        auto begin = sTreeItems.begin() + first;
+        std::nth_element(begin, begin + half, begin + count,
+                         [axis](int32_t a, int32_t b) { return CentreOf(a, axis) < CentreOf(b, axis); });
+        BuildNode(first, half, id);
+        node.right = int32_t(sNodes.size());
+        BuildNode(first + half, count - half, id);
+    } else {
+        for (int32_t q = first; q < first + count; ++q) sLeafOf[size_t(sTreeItems[size_t(q)])] = id;
+    }
+    sNodes[size_t(id)] = node;
+}
+
+// No entry examined later is compared with entry i any more.
+void Retire(int32_t i) {
+    if (sRetired[size_t(i)]) return;
+    sRetired[size_t(i)] = 1;
+    if (sKind[size_t(i)] == KIND_TREE)
+        for (int32_t n = sLeafOf[size_t(i)]; n != kNone; n = sNodes[size_t(n)].parent) --sAlive[size_t(n)];
+}
+
+// Fills sFound with the entries not yet retired, other than x, that may
+// compare as ordered with x, in the order in which they stand.
+void FindCandidates(int32_t x) {
+    sFound.clear();
+    if (sKind[size_t(x)] == KIND_NOOBJECT) return;  // compares as unordered with everything
+    for (size_t q = 0; q < sAlwaysFound.size();) {
+        const int32_t i = sAlwaysFound[q];
+        if (sRetired[size_t(i)]) {
+            sAlwaysFound[q] = sAlwaysFound.back();
+            sAlwaysFound.pop_back();
             continue;
         }
-        int32_t from, count;
-        buckets(sExtents[size_t(i)], &from, &count);
-        for (int32_t k = 0; k < count; ++k) ++sBucketStart[size_t((from + k) % kAngleBuckets) + 1];
+        if (i != x) sFound.push_back(i);
+        ++q;
     }
-    for (int32_t b = 0; b < kAngleBuckets; ++b) sBucketStart[size_t(b) + 1] += sBucketStart[size_t(b)];
-    sBucketItems.resize(size_t(sBucketStart[kAngleBuckets]));
-    std::vector<int32_t> fill(sBucketStart.begin(), sBucketStart.end() - 1);
-    for (int32_t i = 0; i < n; ++i) {
-        if (sExtents[size_t(i)].all) continue;
-        int32_t from, count;
-        buckets(sExtents[size_t(i)], &from, &count);
-        for (int32_t k = 0; k < count; ++k) sBucketItems[size_t(fill[size_t((from + k) % kAngleBuckets)]++)] = i;
-    }
-    sBucketEnd = std::move(fill);
-}
-
-// Marks the chain positions after `at` of the entries record `a` must be
-// compared with.
-void GatherCandidates(int32_t a, int32_t at, int32_t n) {
-    const size_t firstWord = size_t(at + 1) / 64;
-    std::fill(sCandidates.begin() + long(firstWord), sCandidates.end(), 0u);
-    auto mark = [](int32_t p) { sCandidates[size_t(p) / 64] |= uint64_t(1) << (p % 64); };
-    const T_EXTENT& ea = sExtents[size_t(a)];
-    if (ea.all) {
-        for (int32_t p = at + 1; p < n; ++p) mark(p);
-        return;
-    }
-    int32_t from = BucketOf(ea.centre + ea.lo);
-    int32_t count = (BucketOf(ea.centre + ea.hi) - from + kAngleBuckets) % kAngleBuckets + 1;
-    for (int32_t k = 0; k < count; ++k) {
-        int32_t b = (from + k) % kAngleBuckets;
-        for (int32_t q = sBucketStart[size_t(b)]; q < sBucketEnd[size_t(b)];) {
-            int32_t i = sBucketItems[size_t(q)];
-            int32_t p = sPosition[size_t(i)];
-            if (p < at) {
-                // Positions before the entry examined are placed for good:
-                // never compared again.
-                sBucketItems[size_t(q)] = sBucketItems[size_t(--sBucketEnd[size_t(b)])];
+    T_QUERY query;
+    const bool every = sKind[size_t(x)] == KIND_EVERY;
+    if (!every) query = T_QUERY{sBounds[size_t(x)], sDepthDevice};
+    if (!sNodes.empty()) {
+        sStack.clear();
+        sStack.push_back(0);
+        while (!sStack.empty()) {
+            const int32_t id = sStack.back();
+            sStack.pop_back();
+            if (sAlive[size_t(id)] == 0) continue;
+            const T_NODE& node = sNodes[size_t(id)];
+            if (!every && !NodeMayPrecede(node.bounds, query)) continue;
+            if (node.right != kNone) {
+                sStack.push_back(node.right);
+                sStack.push_back(id + 1);
                 continue;
             }
-            if (p > at && !(sCandidates[size_t(p) / 64] >> (p % 64) & 1) && ExtentsMeet(ea, sExtents[size_t(i)])) mark(p);
-            ++q;
+            for (int32_t q = node.first; q < node.first + node.count; ++q) {
+                const int32_t i = sTreeItems[size_t(q)];
+                if (i != x && !sRetired[size_t(i)] && (every || EntryMayPrecede(sItemBounds[size_t(q)], query)))
+                    sFound.push_back(i);
+            }
         }
     }
-    for (int32_t i : sEveryWhere)
-        if (sPosition[size_t(i)] > at) mark(sPosition[size_t(i)]);
+    std::sort(sFound.begin(), sFound.end(), [](int32_t a, int32_t b) { return sLabel[size_t(a)] < sLabel[size_t(b)]; });
 }
 
-// The first marked position after p, or n.
-int32_t NextCandidate(int32_t p, int32_t n) {
-    for (++p; p < n;) {
-        uint64_t word = sCandidates[size_t(p) / 64] >> (p % 64);
-        if (word) return p + __builtin_ctzll(word);
-        p = (p / 64 + 1) * 64;
+// Lays out the chain's entries, sorts them into kinds and builds the tree.
+void PrepareChain(uint8_t* first, int32_t n) {
+    sEntries.resize(size_t(n));
+    sNext.resize(size_t(n));
+    sPrev.resize(size_t(n));
+    sLabel.resize(size_t(n));
+    sKind.resize(size_t(n));
+    sRetired.assign(size_t(n), 0);
+    sBounds.resize(size_t(n));
+    sLeafOf.assign(size_t(n), kNone);
+    sTreeItems.clear();
+    sAlwaysFound.clear();
+    sMagnitude = 0;
+    int32_t count = 0;
+    for (uint8_t* e = first; e && count < n; e = Link(e, DLE_NEXT)) sEntries[size_t(count++)] = e;
+    assert(count == n);
+    for (int32_t i = 0; i < n; ++i) {
+        sPrev[size_t(i)] = i - 1;
+        sNext[size_t(i)] = i + 1 < n ? i + 1 : kNone;
+        sLabel[size_t(i)] = uint64_t(i + 1) * kLabelStep;
+        sKind[size_t(i)] = Classify(i);
+        (sKind[size_t(i)] == KIND_TREE ? sTreeItems : sAlwaysFound).push_back(i);
     }
-    return n;
+    for (int32_t i : sTreeItems) CompleteExtents(sBounds[size_t(i)]);
+    sHead = n > 0 ? 0 : kNone;
+    sNodes.clear();
+    sAlive.clear();
+    if (!sTreeItems.empty()) BuildNode(0, int32_t(sTreeItems.size()), kNone);
+    sItemBounds.resize(sTreeItems.size());
+    for (size_t q = 0; q < sTreeItems.size(); ++q) sItemBounds[q] = sBounds[size_t(sTreeItems[q])];
+}
+
+void Unlink(int32_t i) {
+    const int32_t p = sPrev[size_t(i)], q = sNext[size_t(i)];
+    (p == kNone ? sHead : sNext[size_t(p)]) = q;
+    if (q != kNone) sPrev[size_t(q)] = p;
+}
+
+// Gives the `count` entries strictly between `left` and `right` (kNone: the
+// chain's ends) evenly spaced labels.
+void SpreadLabels(int32_t left, int32_t right, int32_t count) {
+    const uint64_t lo = left == kNone ? 0 : sLabel[size_t(left)];
+    const uint64_t hi = right == kNone ? UINT64_MAX : sLabel[size_t(right)];
+    const uint64_t step = (hi - lo) / uint64_t(count + 1);
+    assert(step >= 1);
+    uint64_t label = lo;
+    for (int32_t i = left == kNone ? sHead : sNext[size_t(left)]; i != right; i = sNext[size_t(i)]) {
+        label += step;
+        sLabel[size_t(i)] = label;
+    }
+}
+
+// Puts the moved entries, in their order, directly before x, and labels them:
+// between x's neighbours when they leave room, else over the stretch around
+// them that, widened by doubling, leaves kLabelRoom between labels.
+void InsertBefore(int32_t x, const std::vector<int32_t>& moved) {
+    if (moved.empty()) return;
+    int32_t left = sPrev[size_t(x)];
+    for (int32_t i : moved) {
+        sPrev[size_t(i)] = sPrev[size_t(x)];
+        sNext[size_t(i)] = x;
+        (sPrev[size_t(x)] == kNone ? sHead : sNext[size_t(sPrev[size_t(x)])]) = i;
+        sPrev[size_t(x)] = i;
+    }
+    int32_t right = x, count = int32_t(moved.size());
+    const uint64_t lo = left == kNone ? 0 : sLabel[size_t(left)];
+    if (sLabel[size_t(right)] - lo > uint64_t(count)) {
+        SpreadLabels(left, right, count);
+        return;
+    }
+    for (int32_t widen = 1;; widen *= 2) {
+        for (int32_t s = 0; s < widen && left != kNone; ++s, ++count) left = sPrev[size_t(left)];
+        for (int32_t s = 0; s < widen && right != kNone; ++s, ++count) right = sNext[size_t(right)];
+        const uint64_t a = left == kNone ? 0 : sLabel[size_t(left)];
+        const uint64_t b = right == kNone ? UINT64_MAX : sLabel[size_t(right)];
+        if ((b - a) / uint64_t(count + 1) >= kLabelRoom || (left == kNone && right == kNone)) break;
+    }
+    SpreadLabels(left, right, count);
 }
 
 }  // namespace
@@ -228,40 +470,37 @@ int32_t NextCandidate(int32_t p, int32_t n) {
 // Orders the n entries from `first` (sort records built); returns the new first
 // entry, also stored into the holder's nested-chain link.
 static uint8_t* OrderChain(uint8_t* first, int32_t n, uint8_t* holder) {
-    sExtents.resize(size_t(n));
-    sOrder.resize(size_t(n));
-    sPosition.resize(size_t(n));
-    sEntries.resize(size_t(n));
-    sCandidates.assign(size_t(n + 63) / 64, 0u);
-    {
-        int32_t i = 0;
-        for (uint8_t* e = first; e && i < n; e = Link(e, DLE_NEXT), ++i) {
-            sEntries[size_t(i)] = e;
-            sOrder[size_t(i)] = i;
-            sPosition[size_t(i)] = i;
-            sExtents[size_t(i)] = ExtentOf(gSortRecords[i], e);
-        }
-    }
-    BuildBuckets(n);
+    sDepthDevice = DepthMode() != 3 && DeviceHasDepthBuffer();
+    PrepareChain(first, n);
     uint8_t* const firstPrev = Link(first, DLE_PREV);
-    const bool depthDevice = DepthMode() != 3 && DeviceHasDepthBuffer();
-    int32_t cursor = 0;
-    for (int32_t pass = 0; pass < n && cursor < n; ++pass) {
-        int32_t j = cursor;
-        while (j < n && (gPlacedMarks[j] & 1)) ++j;
-        if (j >= n) break;
-        uint8_t* a = sEntries[size_t(sOrder[size_t(j)])];
-        GatherCandidates(sOrder[size_t(j)], j, n);
+    // Where a depth buffer resolves cycles, the placed entries after the one
+    // examined still count; else an entry is retired once placed.
+    const bool depthDevice = sDepthDevice;
+    uint8_t* const placed = gPlacedMarks;
+    int32_t cursor = sHead;
+    while (true) {
+        while (cursor != kNone && (placed[cursor] & 1)) {
+            Retire(cursor);
+            cursor = sNext[size_t(cursor)];
+        }
+        if (cursor == kNone) break;
+        const int32_t x = cursor;
+        uint8_t* a = sEntries[size_t(x)];
+        FindCandidates(x);
 #ifndef NDEBUG
-        // Every pair left out compares as unordered.
-        for (int32_t p = j + 1; p < n; ++p) {
-            if (sCandidates[size_t(p) / 64] >> (p % 64) & 1) continue;
-            assert(CompareEntryOrder(a, sEntries[size_t(sOrder[size_t(p)])]) == 0);
+        // Every pair left out compares as unordered, or does not count.
+        {
+            std::vector<uint8_t> found(size_t(n), 0);
+            for (int32_t i : sFound) found[size_t(i)] = 1;
+            for (int32_t i = sNext[size_t(x)]; i != kNone; i = sNext[size_t(i)]) {
+                if (found[size_t(i)] || (!depthDevice && (placed[i] & 1))) continue;
+                assert(CompareEntryOrder(a, sEntries[size_t(i)]) == 0);
+            }
         }
 #endif
-        int32_t firstMovedAt = -1;
-        for (int32_t k = NextCandidate(j, n); k < n; k = NextCandidate(k, n)) {
-            uint8_t* b = sEntries[size_t(sOrder[size_t(k)])];
+        sMoved.clear();
+        for (int32_t k : sFound) {
+            uint8_t* b = sEntries[size_t(k)];
             int16_t r = CompareEntryOrder(a, b);
             int16_t fa = LoadI16(a, DLE_ORDER), fb = LoadI16(b, DLE_ORDER);
             if (r & 2) {
@@ -272,7 +511,7 @@ static uint8_t* OrderChain(uint8_t* first, int32_t n, uint8_t* holder) {
                 r = 0;
             }
             if (!(r & 1)) continue;
-            if (gPlacedMarks[k] & 1) {
+            if (placed[k] & 1) {
                 // A cycle: left in its order, resolved per pixel where a depth buffer exists.
                 if (depthDevice) {
                     AddOrder(a, ORDER_DEPTH_RESOLVE);
@@ -280,27 +519,22 @@ static uint8_t* OrderChain(uint8_t* first, int32_t n, uint8_t* holder) {
                 }
                 continue;
             }
-            // b moves from position k to stand directly before a (at j).
-            int32_t moved = sOrder[size_t(k)];
-            uint8_t mark = gPlacedMarks[k];
-            std::memmove(&sOrder[size_t(j) + 1], &sOrder[size_t(j)], size_t(k - j) * sizeof(int32_t));
-            std::memmove(gPlacedMarks + j + 1, gPlacedMarks + j, static_cast<size_t>(k - j));
-            sOrder[size_t(j)] = moved;
-            gPlacedMarks[j] = mark;
-            for (int32_t p = j; p <= k; ++p) sPosition[size_t(sOrder[size_t(p)])] = p;
-            if (firstMovedAt < 0) firstMovedAt = j;
-            ++j;
+            // b moves from its place to stand directly before a.
+            Unlink(k);
+            sMoved.push_back(k);
         }
-        gPlacedMarks[j] |= 1;
-        cursor = firstMovedAt < 0 ? j + 1 : firstMovedAt;
+        InsertBefore(x, sMoved);
+        placed[x] |= 1;
+        if (!depthDevice || sMoved.empty()) Retire(x);  // placed, or behind the cursor for good
+        cursor = sMoved.empty() ? sNext[size_t(x)] : sMoved.front();
     }
     // The chain's links in the new order.
-    for (int32_t p = 0; p < n; ++p) {
-        uint8_t* e = sEntries[size_t(sOrder[size_t(p)])];
-        SetLink(e, DLE_PREV, p > 0 ? sEntries[size_t(sOrder[size_t(p) - 1])] : firstPrev);
-        SetLink(e, DLE_NEXT, p + 1 < n ? sEntries[size_t(sOrder[size_t(p) + 1])] : nullptr);
+    for (int32_t i = sHead, p = kNone; i != kNone; p = i, i = sNext[size_t(i)]) {
+        uint8_t* e = sEntries[size_t(i)];
+        SetLink(e, DLE_PREV, p != kNone ? sEntries[size_t(p)] : firstPrev);
+        SetLink(e, DLE_NEXT, sNext[size_t(i)] != kNone ? sEntries[size_t(sNext[size_t(i)])] : nullptr);
     }
-    uint8_t* newFirst = sEntries[size_t(sOrder[0])];
+    uint8_t* newFirst = sEntries[size_t(sHead)];
     if (newFirst != first) SetLink(holder, DLE_FIRST_CHILD, newFirst);
     return newFirst;
 }
