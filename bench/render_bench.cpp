@@ -6,7 +6,7 @@
 // vertical field of view) in one 640 x 480 view on the software display. A
 // frame is the view clear, RenderView, SortDrawingList, the list replay and
 // the present, with a drawing list as large as the scene needs (400000 bytes,
-// doubled until a frame fits with the renderer's margin to spare).
+// doubled until the renderer leaves nothing out).
 // Takes options and scene names (typical, stress and fill when none):
 //   --seconds S   CPU seconds of frames per scene at most (default 3; at
 //                 least 5 frames, at most 500)
@@ -306,10 +306,8 @@ bool SizeDrawingList(uint32_t capacity) {
     return gDrawListBuffers[0] != nullptr;
 }
 
-// Whether the last RenderView reached the renderer's margin at the list's end.
-bool DrawingListFull() {
-    return gDrawListWritePtrs[0] + kDrawListMargin >= gDrawListBuffers[0] + gDrawListCapacity;
-}
+// Whether the last RenderView left something out for want of room in the list.
+bool DrawingListFull() { return gDrawListCutShort != 0; }
 
 bool ValidSceneName(const std::string& name) {
     if (name.empty()) return false;
