@@ -10,6 +10,7 @@
 // Takes options and scene names (typical, stress and fill when none):
 //   --seconds S   CPU seconds of frames per scene at most (default 3; at
 //                 least 5 frames, at most 500)
+//   --frames N    exactly N frames per scene (for counting instructions)
 // and prints per scene its facet count, the facets drawn in a frame, the
 // list's size, the frames timed, the median and minimum CPU time of the frame
 // in microseconds and the medians of its parts (render: clear and RenderView;
@@ -323,14 +324,17 @@ double Median(std::vector<double> v) {
 
 }  // namespace
 
-// render_bench [--seconds S] [SCENE...]
+// render_bench [--seconds S | --frames N] [SCENE...]
 int main(int argc, char** argv) {
     std::vector<std::string> names;
     double budgetUs = 3e6;
+    int fixedFrames = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--seconds" && i + 1 < argc) {
             budgetUs = std::atof(argv[++i]) * 1e6;
+        } else if (a == "--frames" && i + 1 < argc) {
+            fixedFrames = std::max(1, std::atoi(argv[++i]));
         } else {
             names.push_back(a);
         }
@@ -372,7 +376,8 @@ int main(int argc, char** argv) {
             if (!SizeDrawingList(std::min(2 * gDrawListCapacity, kMaxDrawListCapacity))) return 1;
             RenderView(root);
         }
-        constexpr int kMinFrames = 5, kMaxFrames = 500, kWarmFrames = 2;
+        const int kMinFrames = fixedFrames ? fixedFrames : 5, kMaxFrames = fixedFrames ? fixedFrames : 500;
+        constexpr int kWarmFrames = 2;
         std::vector<double> total, render, sort, draw;
         double spent = 0;
         for (int f = 0; f < kWarmFrames + kMaxFrames; ++f) {
@@ -391,7 +396,7 @@ int main(int argc, char** argv) {
             sort.push_back(t2 - t1);
             draw.push_back(t3 - t2);
             spent += t3 - t0;
-            if (int(total.size()) >= kMinFrames && spent > budgetUs) break;
+            if (int(total.size()) >= kMinFrames && (fixedFrames || spent > budgetUs)) break;
         }
         if (const char* dir = std::getenv("FW_RENDER_BENCH_PNG_DIR")) {
             T_DISPLAYSURFACE surface = DisplayDeviceSurface();

@@ -115,12 +115,13 @@ constexpr uint64_t kLabelStep = uint64_t(1) << 32;  // between the labels of a c
 constexpr uint64_t kLabelRoom = uint64_t(1) << 16;  // the least step a relabelled stretch of the chain gets
 
 // The angular extent of a box in the plane of two axes (u across, v the
-// depth), as seen from the eye: a pseudo-angle (0..4 for a full turn,
-// monotonic in the angle) of the box's centre and the extent on either side
-// of it, margins included. `all` when the box reaches the eye's axis across
-// that plane (or lies in line with it), or its extent covers half a turn.
+// depth), as seen from the eye, in pseudo-angles (0..4 for a full turn,
+// monotonic in the angle): where it starts (0 <= start < 4) and how wide it is
+// (under half a turn), margins included. `all` when the box reaches the eye's
+// axis across that plane (or lies in line with it), or its extent covers half
+// a turn.
 struct T_EXTENT {
-    float centre, lo, hi;
+    float start, width;
     bool all;
 };
 
@@ -139,11 +140,28 @@ struct T_BOUNDS {
     T_EXTENT xz, yz;
 };
 
-// The entry examined.
+// The entry examined, x, and along each axis the bounds of what may have to
+// be drawn before it: nothing wholly nearer the eye (max < nearMin or min >
+// nearMax); wholly beyond it (max <= farMax or min >= farMin). Bounds that
+// cannot apply on an axis are out of every coordinate's reach.
 struct T_QUERY {
     T_BOUNDS box;
+    int64_t nearMin[3], nearMax[3], farMax[3], farMin[3];
     bool depthDevice;  // overlapping boxes are marked for the depth buffer, whatever their distance
 };
+
+T_QUERY QueryFor(const T_BOUNDS& x, bool depthDevice) {
+    T_QUERY q;
+    q.box = x;
+    q.depthDevice = depthDevice;
+    for (int i = 0; i < 3; ++i) {
+        q.nearMin[i] = x.lo[i] >= 0 ? x.lo[i] : INT64_MIN;
+        q.nearMax[i] = x.hi[i] < 0 ? x.hi[i] : INT64_MAX;
+        q.farMax[i] = x.lo[i] < 0 ? x.lo[i] : INT64_MIN;
+        q.farMin[i] = x.hi[i] >= 0 ? x.hi[i] : INT64_MAX;
+    }
+    return q;
+}
 
 struct T_NODE {
     T_BOUNDS bounds;
@@ -160,7 +178,7 @@ std::vector<uint8_t> sRetired;      // 1 once no later entry is compared with it
 std::vector<T_BOUNDS> sBounds;      // of every entry of kind KIND_TREE
 std::vector<T_NODE> sNodes;         // the tree, each node before its children
 std::vector<int32_t> sAlive;        // node -> its entries not yet retired
-std::vector<int32_t> sTreeItems;    // entries of the tree, leaf by leaf
+std::vector<int32_t> sTreeItems;    // entries of the tree (leaf by leaf once it is built)
 std::vector<T_BOUNDS> sItemBounds;  // their boxes, in the same order
 std::vector<int32_t> sLeafOf;       // sort record -> its leaf
 std::vector<int32_t> sAlwaysFound;  // entries of kinds KIND_EVERY and KIND_NOOBJECT not yet retired
@@ -177,12 +195,6 @@ double PseudoAngle(double u, double v) {
     return v < 0 ? 2 + -u / (-u - v) : 3 + v / (v - u);
 }
 
-double WrapTurn(double a) {
-    while (a >= kTurn / 2) a -= kTurn;
-    while (a < -kTurn / 2) a += kTurn;
-    return a;
-}
-
 // The extent's margin covers the rounding of the exact test: where the
 // chain's coordinates pass 15 bits, it halves those of both boxes of a pair
 // until they fit, which can put the two points it compares, at distances p
@@ -190,20 +202,23 @@ double WrapTurn(double a) {
 // radians out of line (and a pseudo-angle moves no more than its angle); each
 // extent takes four times its share.
 T_EXTENT PlaneExtent(int32_t uLo, int32_t uHi, int32_t vLo, int32_t vHi) {
-    T_EXTENT e{0, 0, 0, true};
+    T_EXTENT e{0, 0, true};
     if (uLo <= 0 && uHi >= 0 && vLo <= 0 && vHi >= 0) return e;
     // A box with a side in line with the eye: the exact test may find it
     // overlapping boxes in any direction.
     if (uLo == 0 || uHi == 0 || vLo == 0 || vHi == 0) return e;
+    // The box spans less than half a turn: its corners lie within half a
+    // turn of the first one.
     const double u[2] = {double(uLo), double(uHi)}, v[2] = {double(vLo), double(vHi)};
-    const double centre = PseudoAngle((u[0] + u[1]) / 2, (v[0] + v[1]) / 2);
+    const double first = PseudoAngle(u[0], v[0]);
     double lo = 0, hi = 0;
-    for (double cu : u)
-        for (double cv : v) {
-            double d = WrapTurn(PseudoAngle(cu, cv) - centre);
-            lo = std::min(lo, d);
-            hi = std::max(hi, d);
-        }
+    for (int k = 1; k < 4; ++k) {
+        double d = PseudoAngle(u[k & 1], v[k >> 1]) - first;  // -4 < d < 4
+        if (d >= kTurn / 2) d -= kTurn;
+        else if (d < -kTurn / 2) d += kTurn;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
     // The box's distance from the eye along the farther of the two axes.
     const double du = uLo > 0 ? u[0] : uHi < 0 ? -u[1] : 0, dv = vLo > 0 ? v[0] : vHi < 0 ? -v[1] : 0;
     const double margin =
@@ -211,20 +226,21 @@ T_EXTENT PlaneExtent(int32_t uLo, int32_t uHi, int32_t vLo, int32_t vHi) {
     lo -= margin;
     hi += margin;
     e.all = hi - lo >= kTurn / 2;
-    e.centre = float(centre);
-    e.lo = float(lo);
-    e.hi = float(hi);
+    double start = first + lo;  // -2 < start < 4
+    if (start < 0) start += kTurn;
+    e.start = float(start);
+    e.width = float(hi - lo);
     return e;
 }
 
+// Whether the extents share a direction: b's end, taken round from a's
+// start, comes no farther than their widths together.
 bool ExtentsMeet(const T_EXTENT& a, const T_EXTENT& b) {
     if (a.all || b.all) return true;
-    double d = double(b.centre) - a.centre;  // -4 < d < 4
-    if (d >= kTurn / 2) d -= kTurn;
-    if (d < -kTurn / 2) d += kTurn;
-    for (double shift : {-kTurn, 0.0, kTurn})
-        if (d + shift + b.lo <= a.hi && a.lo <= d + shift + b.hi) return true;
-    return false;
+    double t = double(b.start) + b.width - a.start;  // -4 < t < 6
+    if (t < 0) t += kTurn;
+    else if (t >= kTurn) t -= kTurn;
+    return t <= double(a.width) + b.width;
 }
 
 void CompleteExtents(T_BOUNDS& b) {
@@ -237,14 +253,14 @@ void CompleteExtents(T_BOUNDS& b) {
 bool NodeMayPrecede(const T_BOUNDS& b, const T_QUERY& q) {
     const T_BOUNDS& x = q.box;
     // Every entry wholly nearer the eye than x along one axis, or on the other side of it.
-    for (int i = 0; i < 3; ++i)
-        if ((x.lo[i] >= 0 && b.hi[i] < x.lo[i]) || (x.hi[i] < 0 && b.lo[i] > x.hi[i])) return false;
+    bool nearer = false;
+    for (int i = 0; i < 3; ++i) nearer |= (b.hi[i] < q.nearMin[i]) | (b.lo[i] > q.nearMax[i]);
+    if (nearer) return false;
     bool overlap = q.depthDevice || b.distance > x.distance;
-    for (int i = 0; i < 3 && overlap; ++i) overlap = b.lo[i] < x.hi[i] && x.lo[i] < b.hi[i];
+    for (int i = 0; i < 3; ++i) overlap &= (b.lo[i] < x.hi[i]) & (x.lo[i] < b.hi[i]);
     if (!overlap) {
         bool beyond = false;
-        for (int i = 0; i < 3; ++i)
-            beyond = beyond || (x.lo[i] < 0 && b.minHi[i] <= x.lo[i]) || (x.hi[i] >= 0 && b.maxLo[i] >= x.hi[i]);
+        for (int i = 0; i < 3; ++i) beyond |= (b.minHi[i] <= q.farMax[i]) | (b.maxLo[i] >= q.farMin[i]);
         if (!beyond) return false;
     }
     return ExtentsMeet(b.xz, x.xz) && ExtentsMeet(b.yz, x.yz);
@@ -261,7 +277,7 @@ bool EntryMayPrecede(const T_BOUNDS& b, const T_QUERY& q) {
     for (int i = 0; i < 3; ++i) {
         if (b.lo[i] < x.hi[i] && x.lo[i] < b.hi[i]) continue;
         overlap = false;
-        if (!((x.lo[i] < 0 && b.hi[i] <= x.lo[i]) || (x.hi[i] >= 0 && b.lo[i] >= x.hi[i]))) return false;
+        if (!((b.hi[i] <= q.farMax[i]) | (b.lo[i] >= q.farMin[i]))) return false;
     }
     if (overlap) return q.depthDevice || b.distance > x.distance;
     return ExtentsMeet(b.xz, x.xz) && ExtentsMeet(b.yz, x.yz);
@@ -284,10 +300,27 @@ T_ENTRYKIND Classify(int32_t i) {
     return KIND_TREE;
 }
 
-int64_t CentreOf(int32_t i, int axis) { return int64_t(sBounds[size_t(i)].lo[axis]) + sBounds[size_t(i)].hi[axis]; }
+// An entry of the tree while it is built: its centre (twice over) and its index.
+struct T_BUILDITEM {
+    int64_t centre[3];
+    int32_t entry;
+};
+std::vector<T_BUILDITEM> sBuildItems;
 
-// Builds the node over sTreeItems[first, first + count) and below it: halves
-// along the axis on which the entries' centres spread most.
+// Widens the node's bounds by those of an entry or of a child.
+inline void Widen(T_BOUNDS& nb, const T_BOUNDS& b) {
+    for (int k = 0; k < 3; ++k) {
+        nb.lo[k] = std::min(nb.lo[k], b.lo[k]);
+        nb.hi[k] = std::max(nb.hi[k], b.hi[k]);
+        nb.minHi[k] = std::min(nb.minHi[k], b.minHi[k]);
+        nb.maxLo[k] = std::max(nb.maxLo[k], b.maxLo[k]);
+    }
+    nb.distance = std::max(nb.distance, b.distance);
+}
+
+// Builds the node over sBuildItems[first, first + count) and below it (a
+// node stands before its children): halves along the axis on which the
+// entries' centres spread most.
 void BuildNode(int32_t first, int32_t count, int32_t parent) {
     const int32_t id = int32_t(sNodes.size());
     sNodes.push_back(T_NODE{});
@@ -303,44 +336,80 @@ void BuildNode(int32_t first, int32_t count, int32_t parent) {
         nb.hi[k] = nb.minHi[k] = INT32_MIN;
     }
     nb.distance = INT64_MIN;
-    int64_t cLo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, cHi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
-    for (int32_t q = first; q < first + count; ++q) {
-        const int32_t i = sTreeItems[size_t(q)];
-        const T_BOUNDS& b = sBounds[size_t(i)];
-        for (int k = 0; k < 3; ++k) {
-            nb.lo[k] = std::min(nb.lo[k], b.lo[k]);
-            nb.hi[k] = std::max(nb.hi[k], b.hi[k]);
-            nb.minHi[k] = std::min(nb.minHi[k], b.hi[k]);
-            nb.maxLo[k] = std::max(nb.maxLo[k], b.lo[k]);
-            nb.distance = std::max(nb.distance, b.distance);
-            cLo[k] = std::min(cLo[k], CentreOf(i, k));
-            cHi[k] = std::max(cHi[k], CentreOf(i, k));
-        }
-    }
-    CompleteExtents(nb);
     if (count > kLeafEntries) {
+        int64_t cLo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, cHi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
+        for (int32_t q = first; q < first + count; ++q)
+            for (int k = 0; k < 3; ++k) {
+                cLo[k] = std::min(cLo[k], sBuildItems[size_t(q)].centre[k]);
+                cHi[k] = std::max(cHi[k], sBuildItems[size_t(q)].centre[k]);
+            }
         int axis = 0;
         for (int k = 1; k < 3; ++k)
             if (cHi[k] - cLo[k] > cHi[axis] - cLo[axis]) axis = k;
         const int32_t half = count / 2;
-        auto begin = sTreeItems.begin() + first;
-        std::nth_element(begin, begin + half, begin + count,
-                         [axis](int32_t a, int32_t b) { return CentreOf(a, axis) < CentreOf(b, axis); });
+        auto begin = sBuildItems.begin() + first;
+        std::nth_element(begin, begin + half, begin + count, [axis](const T_BUILDITEM& a, const T_BUILDITEM& b) {
+            return a.centre[axis] < b.centre[axis];
+        });
         BuildNode(first, half, id);
         node.right = int32_t(sNodes.size());
         BuildNode(first + half, count - half, id);
+        Widen(nb, sNodes[size_t(id) + 1].bounds);
+        Widen(nb, sNodes[size_t(node.right)].bounds);
     } else {
-        for (int32_t q = first; q < first + count; ++q) sLeafOf[size_t(sTreeItems[size_t(q)])] = id;
+        for (int32_t q = first; q < first + count; ++q) {
+            const int32_t i = sBuildItems[size_t(q)].entry;
+            sLeafOf[size_t(i)] = id;
+            Widen(nb, sBounds[size_t(i)]);
+        }
     }
+    CompleteExtents(nb);
     sNodes[size_t(id)] = node;
 }
 
-// No entry examined later is compared with entry i any more.
+// Narrows the node's box bounds to the entries below it not yet retired
+// (its angular extents stay as they were, wider than needed); false when
+// they stay as they were.
+bool Refit(int32_t id) {
+    T_NODE& node = sNodes[size_t(id)];
+    T_BOUNDS nb;
+    for (int k = 0; k < 3; ++k) {
+        nb.lo[k] = nb.maxLo[k] = INT32_MAX;
+        nb.hi[k] = nb.minHi[k] = INT32_MIN;
+    }
+    nb.distance = INT64_MIN;
+    if (node.right != kNone) {
+        for (int32_t c : {id + 1, node.right})
+            if (sAlive[size_t(c)] > 0) Widen(nb, sNodes[size_t(c)].bounds);
+    } else {
+        for (int32_t q = node.first; q < node.first + node.count; ++q)
+            if (!sRetired[size_t(sTreeItems[size_t(q)])]) Widen(nb, sItemBounds[size_t(q)]);
+    }
+    T_BOUNDS& old = node.bounds;
+    bool same = nb.distance == old.distance;
+    for (int k = 0; k < 3; ++k)
+        same = same && nb.lo[k] == old.lo[k] && nb.hi[k] == old.hi[k] && nb.minHi[k] == old.minHi[k] &&
+               nb.maxLo[k] == old.maxLo[k];
+    if (same) return false;
+    for (int k = 0; k < 3; ++k) {
+        old.lo[k] = nb.lo[k];
+        old.hi[k] = nb.hi[k];
+        old.minHi[k] = nb.minHi[k];
+        old.maxLo[k] = nb.maxLo[k];
+    }
+    old.distance = nb.distance;
+    return true;
+}
+
+// No entry examined later is compared with entry i any more: the counts of
+// the nodes above it drop, and their boxes narrow to what is left.
 void Retire(int32_t i) {
     if (sRetired[size_t(i)]) return;
     sRetired[size_t(i)] = 1;
-    if (sKind[size_t(i)] == KIND_TREE)
-        for (int32_t n = sLeafOf[size_t(i)]; n != kNone; n = sNodes[size_t(n)].parent) --sAlive[size_t(n)];
+    if (sKind[size_t(i)] != KIND_TREE) return;
+    bool narrowing = true;
+    for (int32_t n = sLeafOf[size_t(i)]; n != kNone; n = sNodes[size_t(n)].parent)
+        if (--sAlive[size_t(n)] > 0 && narrowing) narrowing = Refit(n);
 }
 
 // Fills sFound with the entries not yet retired, other than x, that may
@@ -360,7 +429,7 @@ void FindCandidates(int32_t x) {
     }
     T_QUERY query;
     const bool every = sKind[size_t(x)] == KIND_EVERY;
-    if (!every) query = T_QUERY{sBounds[size_t(x)], sDepthDevice};
+    if (!every) query = QueryFor(sBounds[size_t(x)], sDepthDevice);
     if (!sNodes.empty()) {
         sStack.clear();
         sStack.push_back(0);
@@ -412,9 +481,18 @@ void PrepareChain(uint8_t* first, int32_t n) {
     sHead = n > 0 ? 0 : kNone;
     sNodes.clear();
     sAlive.clear();
-    if (!sTreeItems.empty()) BuildNode(0, int32_t(sTreeItems.size()), kNone);
+    sBuildItems.resize(sTreeItems.size());
+    for (size_t q = 0; q < sTreeItems.size(); ++q) {
+        const T_BOUNDS& b = sBounds[size_t(sTreeItems[q])];
+        sBuildItems[q].entry = sTreeItems[q];
+        for (int k = 0; k < 3; ++k) sBuildItems[q].centre[k] = int64_t(b.lo[k]) + b.hi[k];
+    }
+    if (!sBuildItems.empty()) BuildNode(0, int32_t(sBuildItems.size()), kNone);
     sItemBounds.resize(sTreeItems.size());
-    for (size_t q = 0; q < sTreeItems.size(); ++q) sItemBounds[q] = sBounds[size_t(sTreeItems[q])];
+    for (size_t q = 0; q < sTreeItems.size(); ++q) {
+        sTreeItems[q] = sBuildItems[q].entry;
+        sItemBounds[q] = sBounds[size_t(sTreeItems[q])];
+    }
 }
 
 void Unlink(int32_t i) {
@@ -660,7 +738,7 @@ void RotatedBoxBounds(uint8_t* header, const int32_t lo[3], const int32_t size[3
     uint32_t parent = LoadU32(header, OBJ_PARENT);
     StoreU32(header, OBJ_PARENT, 0);
     uint32_t number = static_cast<uint16_t>(LoadI16(header, OBJ_NUMBER));
-    for (auto& p : c) LocalToWorldPosition(&p[0], &p[1], &p[2], number, 0, nullptr);
+    LocalToWorldPositions(c, 4, number, 0, nullptr);
     StoreU32(header, OBJ_PARENT, parent);
     for (int i = 0; i < 3; ++i) {
         int64_t dx = int64_t(c[1][i]) - c[0][i], dy = int64_t(c[2][i]) - c[0][i], dz = int64_t(c[3][i]) - c[0][i];
