@@ -83,19 +83,23 @@ static bool EnsureMarks(int32_t n) {
 // "later" is "not yet placed" (and, where a depth buffer marks cycles, also
 // the placed entries still after a).
 //
-// Only the entries that can compare as ordered with a are compared. Such an
-// entry b reaches, along every axis, at least as far from the eye as a's
-// nearest point (on each axis the boxes overlap, or b lies beyond a, or a
-// straddles the eye); their boxes overlap, or along some axis b lies wholly
-// beyond a, away from the eye (a straddling the eye there counts from its
-// edge on that side); and their silhouettes meet: their angular extents
-// around the eye meet in the x-z and in the y-z plane. The entries of the
-// chain are kept in a tree of boxes (each node the box around its entries,
-// the least of their maxima and the greatest of their minima, and its
-// angular extents); a query descends only into nodes that may hold such an
-// entry and still hold one later than a. Skipping the others leaves the
-// order as the full comparison gives it (debug builds check every pair left
-// out), and a chain already close to its order costs about n log n.
+// Only the entries that can compare as ordered with a are compared. Along
+// every axis such an entry b overlaps a, or lies wholly beyond it, away from
+// the eye (a straddling the eye there counts from its edge on that side).
+// Boxes that overlap on every axis go by their distance, so b must be the
+// farther (where a depth buffer resolves them, any such b counts); boxes apart on some axis must have silhouettes that meet: their
+// angular extents around the eye meet in the x-z and in the y-z plane (the
+// extents are widened to cover what the exact angular test cannot tell
+// apart, see PlaneExtent). The entries of the chain are kept in a tree of
+// boxes, each node with the box around its entries, the least of their
+// maxima, the greatest of their minima, their greatest distance and its
+// angular extents. A query skips a node whose entries still to come all lie
+// wholly nearer the eye than a along some axis, or none of which can overlap
+// a (and be farther) or lie beyond it, or whose extents miss a's; as entries
+// are placed, the nodes above them narrow to the entries still to come.
+// Skipping the others leaves the order as the full comparison gives it
+// (debug builds check every pair left out), and a chain already close to its
+// order costs about n log n.
 //
 // The chain is a linked list of sort record indices; each entry carries a
 // label that grows along the list, so that the entries found can be taken
@@ -294,9 +298,9 @@ T_ENTRYKIND Classify(int32_t i) {
     for (int k = 0; k < 3; ++k) {
         b.lo[k] = b.maxLo[k] = lo[k];
         b.hi[k] = b.minHi[k] = hi[k];
-        b.distance = Distance(r);
         sMagnitude = std::max<int64_t>({sMagnitude, std::llabs(int64_t(lo[k])), std::llabs(int64_t(hi[k]))});
     }
+    b.distance = Distance(r);
     return KIND_TREE;
 }
 

@@ -20,6 +20,18 @@ Obj SquareAhead(int number, int shape, std::array<int32_t, 3> at = {-100, -100, 
     return Obj{number, at, {200, 200, 0}, int16_t(shape), attrs};
 }
 
+// Renders the view twice with the once-only warning not yet shown; how many
+// "Drawing List too small!" warnings came.
+int ListWarningsOverTwoViews(uint8_t* root) {
+    gDrawListWarningShown = 0;
+    HeadlessClearAlerts();
+    RenderView(root);
+    RenderView(root);
+    int warnings = 0;
+    for (const HeadlessAlert& a : HeadlessAlerts()) warnings += a.text.rfind("Drawing List too small!", 0) == 0;
+    return warnings;
+}
+
 }  // namespace
 
 TEST(Renderer, ProjectsAFacetExactlyAndFillsIt) {
@@ -286,12 +298,7 @@ TEST(Renderer, DrawingListMarginLeavesObjectsOutAndWarnsOnce) {
     for (int i = 1; i <= 2000; ++i) many.push_back(SquareAhead(i, 0));
     uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, many});
     SetView({0, 0, 0});
-    HeadlessClearAlerts();
-    RenderView(root);
-    RenderView(root);
-    int warnings = 0;
-    for (const HeadlessAlert& a : HeadlessAlerts()) warnings += a.text.rfind("Drawing List too small!", 0) == 0;
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(ListWarningsOverTwoViews(root), 1);
     std::vector<Polygon> polys = ListPolygons();
     EXPECT_GT(polys.size(), 100u);
     EXPECT_LT(polys.size(), 2000u);
@@ -326,13 +333,7 @@ TEST(Renderer, ObjectCutShortByAFullDrawingListWarnsOnce) {
     ASSERT_EQ(ListPolygons().size(), size_t(kSide * kSide));  // all of it while the list has room
 
     gDrawListCapacity = 6000;
-    gDrawListWarningShown = 0;  // once while the program runs: this test's run
-    HeadlessClearAlerts();
-    RenderView(root);
-    RenderView(root);
-    int warnings = 0;
-    for (const HeadlessAlert& a : HeadlessAlerts()) warnings += a.text.rfind("Drawing List too small!", 0) == 0;
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(ListWarningsOverTwoViews(root), 1);
     const size_t drawn = ListPolygons().size();
     EXPECT_GT(drawn, 100u);
     EXPECT_LT(drawn, size_t(kSide * kSide));
