@@ -16,7 +16,7 @@ less that for a short one, over the frames between. Prints every round, then
 per scene the median over the rounds of each side, the median of the
 rounds' ratios (both sides of a round run close together, so the ratio moves
 least with other load on the machine), and each side's growth against the
-first scene.
+first scene; then the same from each side's fastest round.
 """
 import argparse
 import os
@@ -103,6 +103,14 @@ def main():
         ratio = statistics.median(x / y for x, y in rows[s])
         base = base or (a, b)
         print("%-9s %6d %10.0f %12.0f %7.3f %12.1f %16.1f" % (s, drawn[s], a, b, ratio, a / base[0], b / base[1]))
+    print("\nscene      best ours us  best llvmpipe us   ratio   ours growth   llvmpipe growth"
+          "   (the fastest round of each side)")
+    base = None
+    for s in args.scenes:
+        a = min(x for x, _ in rows[s])
+        b = min(y for _, y in rows[s])
+        base = base or (a, b)
+        print("%-9s %13.0f %17.0f %7.3f %12.1f %16.1f" % (s, a, b, a / b, a / base[0], b / base[1]))
 
 
 if __name__ == "__main__":

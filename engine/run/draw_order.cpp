@@ -114,7 +114,7 @@ constexpr double kAngleMargin = 1e-5;   // pseudo-angle units on either side of 
 constexpr double kRoundingShare = 1024;  // a quarter of 4096 (see PlaneExtent)
 constexpr int64_t kExactTestRange = 32767;  // coordinates the exact test takes as they are
 constexpr int32_t kNone = -1;           // no entry / no node
-constexpr int32_t kLeafEntries = 4;     // entries of a leaf of the box tree at most
+constexpr int32_t kLeafEntries = 16;    // entries of a leaf of the box tree at most
 constexpr uint64_t kLabelStep = uint64_t(1) << 32;  // between the labels of a chain as first laid out
 constexpr uint64_t kLabelRoom = uint64_t(1) << 16;  // the least step a relabelled stretch of the chain gets
 

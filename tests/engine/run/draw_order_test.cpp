@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "tests/engine/run/render_world.h"
@@ -317,12 +318,17 @@ TEST(DrawOrder, MatchesTheFullPairwiseOrderOnRandomChains) {
         int32_t reach;  // positions within this of the eye
         int32_t size;   // sizes up to this
         int crowd;      // percent of boxes put in one of a few crowds
-    } kinds[] = {{40, 3000, 2000, 30}, {120, 30000, 3000, 50}, {250, 2000000, 200000, 30}, {200, 100000, 40000, 10}};
+    } kinds[] = {{40, 3000, 2000, 30},
+                 {120, 30000, 3000, 50},
+                 {250, 2000000, 200000, 30},
+                 {200, 100000, 40000, 10},
+                 {1200, 60000, 3000, 20}};
+    constexpr int kKinds = int(std::size(kinds));
     int compared = 0, moved = 0, marked = 0;
-    for (int round = 0; round < 24; ++round) {
-        const auto& kind = kinds[round % 4];
-        const bool depthBuffer = round % 8 >= 4;
-        const uint32_t mode = uint32_t(round / 8) == 1 ? 1 : uint32_t(round / 8) == 2 ? 3 : 0;
+    for (int round = 0; round < 6 * kKinds; ++round) {
+        const auto& kind = kinds[round % kKinds];
+        const bool depthBuffer = round / kKinds % 2 == 1;
+        const uint32_t mode = round / (2 * kKinds) == 1 ? 1 : round / (2 * kKinds) == 2 ? 3 : 0;
         const std::array<int32_t, 3> eye = {int32_t(next(-kind.reach / 4, kind.reach / 4)),
                                             int32_t(next(-kind.reach / 4, kind.reach / 4)),
                                             int32_t(next(-kind.reach / 4, kind.reach / 4))};
