@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The renderer beside a rasteriser on the same scenes, in one run.
 
-  render_llvmpipe.py BUILD_DIR LPBENCH [--rounds R] [--seconds S] [SCENE...]
+  render_llvmpipe.py BUILD_DIR LPBENCH [--rounds R] [--seconds S] [--threads T] [SCENE...]
 
 BUILD_DIR is a Release build (its bench/render_bench); LPBENCH a program
 that draws a triangle file (format in scenes/make_scenes.py) and takes
-`FILE -n FRAMES -warm FRAMES -cull`, run on one thread (LP_NUM_THREADS=0).
+`FILE -n FRAMES -warm FRAMES -cull`, run with LP_NUM_THREADS=T (default 0:
+everything on the calling thread; 1 adds one rasterising thread, whose CPU
+time counts too).
 Scenes default to stress, stress4, stress16 and world30k; their triangle
 files are written next to a temporary copy on first use.
 
@@ -56,8 +58,8 @@ def ours(build, scene, seconds):
     sys.exit("render_bench printed no line for " + scene)
 
 
-def rasteriser(lpbench, tri, frames):
-    env = dict(os.environ, LP_NUM_THREADS="0")
+def rasteriser(lpbench, tri, frames, threads):
+    env = dict(os.environ, LP_NUM_THREADS=threads)
     short = child_cpu([lpbench, tri, "-n", "2", "-warm", "2", "-cull"], env)
     long = child_cpu([lpbench, tri, "-n", str(2 + frames), "-warm", "2", "-cull"], env)
     return max(0.0, long - short) / frames * 1e6
@@ -70,6 +72,7 @@ def main():
     ap.add_argument("scenes", nargs="*", default=["stress", "stress4", "stress16", "world30k"])
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--seconds", type=float, default=2.0, help="CPU seconds of frames a side spends on a scene")
+    ap.add_argument("--threads", default="0", help="LP_NUM_THREADS for the rasteriser")
     args = ap.parse_args()
     tris = {}
     tmp = os.path.join(tempfile.gettempdir(), "fw-render-llvmpipe")
@@ -83,7 +86,7 @@ def main():
     # Frames for the rasteriser: about the seconds asked, from a probe.
     frames = {}
     for s in args.scenes:
-        probe = rasteriser(args.lpbench, tris[s], 3)
+        probe = rasteriser(args.lpbench, tris[s], 3, args.threads)
         frames[s] = max(5, min(500, int(args.seconds * 1e6 / max(probe, 1.0))))
     rows = {s: [] for s in args.scenes}
     drawn = {}
@@ -91,7 +94,7 @@ def main():
     for r in range(1, args.rounds + 1):
         for s in args.scenes:
             drawn[s], a = ours(args.build, s, args.seconds)
-            b = rasteriser(args.lpbench, tris[s], frames[s])
+            b = rasteriser(args.lpbench, tris[s], frames[s], args.threads)
             rows[s].append((a, b))
             print("%5d  %-9s %10.0f %12.0f %7.3f" % (r, s, a, b, a / b), flush=True)
     print("\nscene      drawn    ours us   llvmpipe us   ratio   ours growth   llvmpipe growth"
