@@ -549,9 +549,12 @@ void InsertBefore(int32_t x, const std::vector<int32_t>& moved) {
 
 }  // namespace
 
-// Orders the n entries from `first` (sort records built); returns the new first
-// entry, also stored into the holder's nested-chain link.
-static uint8_t* OrderChain(uint8_t* first, int32_t n, uint8_t* holder) {
+// Orders the n entries from `first` (sort records built) and puts their
+// object numbers back; returns the new first entry, also stored into the
+// holder's nested-chain link, and appends the entries that hold a nested
+// chain to `nesting`. Entries are visited where they lie in memory, not in
+// their new order.
+static uint8_t* OrderChain(uint8_t* first, int32_t n, uint8_t* holder, std::vector<uint8_t*>* nesting) {
     sDepthDevice = DepthMode() != 3 && DeviceHasDepthBuffer();
     PrepareChain(first, n);
     uint8_t* const firstPrev = Link(first, DLE_PREV);
@@ -610,11 +613,14 @@ static uint8_t* OrderChain(uint8_t* first, int32_t n, uint8_t* holder) {
         if (!depthDevice || sMoved.empty()) Retire(x);  // placed, or behind the cursor for good
         cursor = sMoved.empty() ? sNext[size_t(x)] : sMoved.front();
     }
-    // The chain's links in the new order.
-    for (int32_t i = sHead, p = kNone; i != kNone; p = i, i = sNext[size_t(i)]) {
+    // The chain's links in the new order, and the object numbers back.
+    for (int32_t i = 0; i < n; ++i) {
         uint8_t* e = sEntries[size_t(i)];
+        const int32_t p = sPrev[size_t(i)], q = sNext[size_t(i)];
         SetLink(e, DLE_PREV, p != kNone ? sEntries[size_t(p)] : firstPrev);
-        SetLink(e, DLE_NEXT, sNext[size_t(i)] != kNone ? sEntries[size_t(sNext[size_t(i)])] : nullptr);
+        SetLink(e, DLE_NEXT, q != kNone ? sEntries[size_t(q)] : nullptr);
+        RestoreEntryNumbers(e, 1);
+        if (LoadU32(e, DLE_FIRST_CHILD)) nesting->push_back(e);
     }
     uint8_t* newFirst = sEntries[size_t(sHead)];
     if (newFirst != first) SetLink(holder, DLE_FIRST_CHILD, newFirst);
@@ -638,15 +644,19 @@ void SortEntryChain(uint8_t* first, uint8_t* parent) {
     gSortEyeY = Wrap32(int64_t(sEye[1]) - saveOrigin[1]);
     gSortEyeZ = Wrap32(int64_t(sEye[2]) - saveOrigin[2]);
 
+    // The entries holding nested chains: each chain is sorted on its own, so
+    // the order they are taken in does not matter.
+    std::vector<uint8_t*> nesting;
     if (marks && BuildSortRecords(first)) {
-        first = OrderChain(first, n, holder);
-        RestoreEntryNumbers(first, n);
+        first = OrderChain(first, n, holder, &nesting);
+    } else {
+        for (uint8_t* e = first; e; e = Link(e, DLE_NEXT))
+            if (LoadU32(e, DLE_FIRST_CHILD)) nesting.push_back(e);
     }
 
     // Nested chains, each in its parent's frame.
-    for (uint8_t* e = first; e; e = Link(e, DLE_NEXT)) {
+    for (uint8_t* e : nesting) {
         uint8_t* nested = Link(e, DLE_FIRST_CHILD);
-        if (!nested) continue;
         int32_t eye[3] = {sEye[0], sEye[1], sEye[2]};
         int32_t origin[3] = {gObjectOriginX, gObjectOriginY, gObjectOriginZ};
         uint8_t* header = Link(e, DLE_HEADER);
