@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The renderer beside a rasteriser on the same scenes, in one run.
 
-  render_llvmpipe.py BUILD_DIR LPBENCH [--rounds R] [--seconds S] [--threads T] [SCENE...]
+  render_llvmpipe.py BUILD_DIR LPBENCH [--rounds R] [--seconds S] [--threads T]
+                     [--before OTHER_BUILD_DIR] [SCENE...]
 
 BUILD_DIR is a Release build (its bench/render_bench); LPBENCH a program
 that draws a triangle file (format in scenes/make_scenes.py) and takes
@@ -9,7 +10,9 @@ that draws a triangle file (format in scenes/make_scenes.py) and takes
 everything on the calling thread; 1 adds one rasterising thread, whose CPU
 time counts too).
 Scenes default to stress, stress4, stress16 and world30k; their triangle
-files are written next to a temporary copy on first use.
+files are written next to a temporary copy on first use. With --before, each
+round also times a second build's render_bench (an earlier renderer, say) on
+the same scenes, and the tables show it beside the first.
 
 Each round runs, per scene, the renderer (the median CPU time of its frames,
 render_bench's own measure) and then the rasteriser, whose CPU time a frame
@@ -73,7 +76,8 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--seconds", type=float, default=2.0, help="CPU seconds of frames a side spends on a scene")
     ap.add_argument("--threads", default="0", help="LP_NUM_THREADS for the rasteriser")
-    args = ap.parse_args()
+    ap.add_argument("--before", help="a second build whose renderer is timed beside the first")
+    args = ap.parse_intermixed_args()
     tris = {}
     tmp = os.path.join(tempfile.gettempdir(), "fw-render-llvmpipe")
     os.makedirs(tmp, exist_ok=True)
@@ -89,32 +93,44 @@ def main():
         probe = rasteriser(args.lpbench, tris[s], 3, args.threads)
         frames[s] = max(5, min(500, int(args.seconds * 1e6 / max(probe, 1.0))))
     rows = {s: [] for s in args.scenes}
+    before = {s: [] for s in args.scenes}
     drawn = {}
-    print("round  scene       ours us   llvmpipe us   ratio")
+    print("round  scene       ours us   llvmpipe us   ratio" + ("   before us   ratio" if args.before else ""))
     for r in range(1, args.rounds + 1):
         for s in args.scenes:
+            line = ""
+            if args.before:
+                _, c = ours(args.before, s, args.seconds)
+                before[s].append(c)
             drawn[s], a = ours(args.build, s, args.seconds)
             b = rasteriser(args.lpbench, tris[s], frames[s], args.threads)
             rows[s].append((a, b))
-            print("%5d  %-9s %10.0f %12.0f %7.3f" % (r, s, a, b, a / b), flush=True)
-    print("\nscene      drawn    ours us   llvmpipe us   ratio   ours growth   llvmpipe growth"
-          "   (medians over %d rounds; ratio: median of the rounds' ratios)" % args.rounds)
-    base = None
-    for s in args.scenes:
-        a = statistics.median(x for x, _ in rows[s])
-        b = statistics.median(y for _, y in rows[s])
-        ratio = statistics.median(x / y for x, y in rows[s])
-        base = base or (a, b)
-        print("%-9s %6d %10.0f %12.0f %7.3f %12.1f %16.1f" % (s, drawn[s], a, b, ratio, a / base[0], b / base[1]))
-    print("\nscene      best ours us  best llvmpipe us   ratio   ours growth   llvmpipe growth"
-          "   (the fastest round of each side)")
-    base = None
-    for s in args.scenes:
-        a = min(x for x, _ in rows[s])
-        b = min(y for _, y in rows[s])
-        base = base or (a, b)
-        print("%-9s %13.0f %17.0f %7.3f %12.1f %16.1f" % (s, a, b, a / b, a / base[0], b / base[1]))
-
+            if args.before:
+                line = " %11.0f %7.3f" % (c, c / b)
+            print("%5d  %-9s %10.0f %12.0f %7.3f%s" % (r, s, a, b, a / b, line), flush=True)
+    for title, pick in (("medians over %d rounds; ratio: median of the rounds' ratios" % args.rounds, "median"),
+                        ("the fastest round of each side", "best")):
+        print("\nscene      drawn    ours us   llvmpipe us   ratio   ours growth   llvmpipe growth" +
+              ("   before us   ratio   before growth" if args.before else "") + "   (" + title + ")")
+        base = None
+        for s in args.scenes:
+            if pick == "median":
+                a = statistics.median(x for x, _ in rows[s])
+                b = statistics.median(y for _, y in rows[s])
+                ratio = statistics.median(x / y for x, y in rows[s])
+                c = statistics.median(before[s]) if args.before else 0
+                cratio = statistics.median(z / y for z, (_, y) in zip(before[s], rows[s])) if args.before else 0
+            else:
+                a = min(x for x, _ in rows[s])
+                b = min(y for _, y in rows[s])
+                ratio = a / b
+                c = min(before[s]) if args.before else 0
+                cratio = c / b
+            base = base or (a, b, c)
+            line = "%-9s %6d %10.0f %12.0f %7.3f %12.1f %16.1f" % (s, drawn[s], a, b, ratio, a / base[0], b / base[1])
+            if args.before:
+                line += " %11.0f %7.3f %15.1f" % (c, cratio, c / base[2])
+            print(line)
 
 if __name__ == "__main__":
     main()
