@@ -3,6 +3,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/shell_services.h"
 
 T_IMAGETABLEANSWER* gDeviceImageTableInfo[kDevicesPerClass];
@@ -12,15 +13,12 @@ int32_t gResourceEditIndex;
 
 namespace {
 
-// Replaces bytes inside one engine block, growing it by half again (or to
-// `grownTo` when given) while the bytes do not fit. 0, or -1 after the
-// out-of-memory alert with gOutOfMemoryFlag set and nothing changed.
-int16_t ReplaceInBlock(uint8_t** block, int32_t* capacity, int32_t* used, uint8_t* at, int32_t newLength,
-                       int32_t oldLength, const uint8_t* source, int32_t grownTo = 0) {
-    gOutOfMemoryFlag = 0;
-    if (*block == nullptr || at < *block || newLength < 0 || oldLength < 0 || at + oldLength > *block + *used) {
-        return -1;
-    }
+// Replaces bytes inside one engine block (a range the caller checked),
+// growing it by half again (or to `grownTo` when given) while the bytes do
+// not fit. 0, or -1 after the out-of-memory alert with gOutOfMemoryFlag set
+// and nothing changed.
+int16_t ReplaceBytes(uint8_t** block, int32_t* capacity, int32_t* used, uint8_t* at, int32_t newLength,
+                     int32_t oldLength, const uint8_t* source, int32_t grownTo) {
     int32_t offset = static_cast<int32_t>(at - *block);
     int32_t delta = newLength - oldLength;
     if (*used + delta > *capacity - 8) {
@@ -45,6 +43,22 @@ int16_t ReplaceInBlock(uint8_t** block, int32_t* capacity, int32_t* used, uint8_
     }
     *used += delta;
     return 0;
+}
+
+// ReplaceBytes on a block that dialogues may stand on: they are closed
+// before the bytes move, and those whose resource lies in the block are
+// found again by name afterwards. -1 without a change for a range outside
+// the block.
+int16_t ReplaceInBlock(uint8_t** block, int32_t* capacity, int32_t* used, uint8_t* at, int32_t newLength,
+                       int32_t oldLength, const uint8_t* source, int32_t grownTo = 0) {
+    gOutOfMemoryFlag = 0;
+    if (*block == nullptr || at < *block || newLength < 0 || oldLength < 0 || at + oldLength > *block + *used) {
+        return -1;
+    }
+    void* open = SaveDialoguesOnBlock(*block);
+    int16_t r = ReplaceBytes(block, capacity, used, at, newLength, oldLength, source, grownTo);
+    if (open) ReopenDialogues(open);
+    return r;
 }
 
 }  // namespace

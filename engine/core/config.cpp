@@ -789,16 +789,22 @@ static int32_t LoadResources(const uint8_t* e, ComponentBlock b, ComponentKind k
     return 0;
 }
 
+// The dialogues open on the block in use are closed before it is replaced
+// and found again by name in the new one (or in the old one when the load
+// failed).
 int32_t LoadConfigSystemResources(int32_t n) {
     uint8_t* e = FindConfigEntry(CFG_SYSTEM_RESOURCES, n, CONFIG_LAYOUT_THEN_PREFS);
     if (e == nullptr) return 0;
-    return LoadResources(e, {&gResourceBlock, &gResourceBlockCapacity, &gResourceBlockUsed}, COMP_SYSTEM_RESOURCES);
+    void* open = SaveDialoguesOnBlock(gResourceBlock);
+    int32_t r = LoadResources(e, {&gResourceBlock, &gResourceBlockCapacity, &gResourceBlockUsed}, COMP_SYSTEM_RESOURCES);
+    if (open != nullptr) ReopenDialogues(open);
+    return r;
 }
 
 int32_t LoadConfigWorldResources(int32_t n) {
     uint8_t* e = FindConfigEntry(CFG_WORLD_RESOURCES, n, CONFIG_LAYOUT_ONLY);
     if (e == nullptr) return -1;
-    void* open = SaveOpenDialogues();
+    void* open = SaveDialoguesOnBlock(gWorldResourceBlock);
     int32_t r = LoadResources(e, {&gWorldResourceBlock, &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed},
                               COMP_WORLD_RESOURCES);
     if (r == 0) gResourceCount = static_cast<int16_t>(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr));

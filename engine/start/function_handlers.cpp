@@ -1206,6 +1206,8 @@ void StoreNetRecord(const NetBlock& nb) {
     int32_t oldLength = existing ? ConfigEntryLength(existing) : 0;
     int32_t newLength = users > 1 ? kNetRecordSize : 0;
     if (!existing && newLength == 0) return;
+    // A mark function's variable lent to a dialogue moves with the bytes.
+    CloseDialoguesOnBlock(*b.block);
     // The block must keep 8 bytes beyond a growth.
     if (newLength > oldLength && *b.capacity - *b.used < newLength - oldLength + 8) {
         int32_t grown = *b.used + 36;

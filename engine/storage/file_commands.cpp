@@ -173,9 +173,11 @@ int32_t ReadChecked(const Part& p, const char* path, const char* id, int32_t fla
 }
 
 // Puts a checked chunk into the part's block, growing the block by the
-// part's rule when it is too small. 0, or -1 (out-of-memory alert; the block
+// part's rule when it is too small; the dialogues on the block (a data block
+// lent to one) are closed first. 0, or -1 (out-of-memory alert; the block
 // and its length as they were).
 int32_t Install(const Part& p, const std::vector<uint8_t>& chunk, int32_t n) {
+    CloseDialoguesOnBlock(*p.block);
     if (*p.capacity < n || *p.block == nullptr) {
         int64_t want = p.grow == Grow::HalfAgain ? int64_t(n) * 3 / 2 : p.grow == Grow::PlusThousand ? int64_t(n) + 1000 : n;
         void* grown = want <= 0x7FFFFEFF ? ReallocMemory(*p.block, static_cast<int32_t>(want)) : nullptr;
@@ -298,11 +300,13 @@ int32_t LoadThrough(const Part& p, int32_t (*loader)(const char*)) {
     return loader(c.path.empty() ? nullptr : c.path.c_str());
 }
 
-// The New of the parts without a built-in template: the block goes.
+// The New of the parts without a built-in template: the block goes, and
+// the dialogues on it with it.
 int32_t NewEmpty(const Part& p, int32_t chunkKind) {
     if (*p.block == nullptr) return -1;
     if (!AskSaveChanges(p)) return -1;
     ResetUndoJournal();
+    CloseDialoguesOnBlock(*p.block);
     FreeMemory(*p.block);
     *p.block = nullptr;
     *p.used = 0;
@@ -323,6 +327,7 @@ bool CopyTemplate(const Part& p, const uint8_t* data, int32_t length) {
     if (!AskSaveChanges(p)) return false;
     ResetUndoJournal();
     if (data == nullptr || length <= 0) return false;
+    CloseDialoguesOnBlock(*p.block);
     if (*p.capacity < length || *p.block == nullptr) {
         void* grown = ReallocMemory(*p.block, length);
         if (grown == nullptr) {
@@ -489,12 +494,14 @@ int32_t LoadResourcesFile(const char* path) {
             gMessageText = kVerifyFailed;
             return -1;
         }
+        void* open = SaveDialoguesOnBlock(*p.block);
         if (*p.block) FreeMemory(*p.block);
         *p.block = converted->block;
         *p.capacity = converted->capacity;
         *p.used = converted->used;
         FreeMemory(converted);
         gResourceCount = count;
+        if (open) ReopenDialogues(open);
     } else {
         std::vector<uint8_t> chunk;
         int32_t keptAccess = gChunkAccessFlags[ChunkKindIndex("RESC")];
@@ -509,7 +516,12 @@ int32_t LoadResourcesFile(const char* path) {
             if (!gLoadingFromScript) AlertBox(kVerifyFailed, 3, 1);
             return -1;
         }
-        if (Install(p, chunk, n) < 0) return -1;
+        // The dialogues on the old block are found again by name in the new
+        // one (or in the old one when it could not be replaced).
+        void* open = SaveDialoguesOnBlock(*p.block);
+        int32_t installed = Install(p, chunk, n);
+        if (open) ReopenDialogues(open);
+        if (installed < 0) return -1;
         gResourceCount = count;
     }
     NoteLoaded(p, path, nullptr);

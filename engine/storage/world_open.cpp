@@ -17,6 +17,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
@@ -69,6 +70,15 @@ bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) =
 void Free(uint8_t*& p) {
     if (p) FreeMemory(p);
     p = nullptr;
+}
+
+// The open world's chunk blocks go, after the dialogues on any of them (a
+// world resource or a data block lent from a world program) were closed.
+void FreeChunkBlocks() {
+    uint8_t** const blocks[] = {&gLayoutBlock,       &gWorldBlock,         &gShapeBlock, &gPaletteBlock,
+                                &gWorldMessageBlock, &gWorldResourceBlock, &gImageBlock, &gSoundBlock};
+    for (uint8_t** b : blocks) CloseDialoguesOnBlock(*b);
+    for (uint8_t** b : blocks) Free(*b);
 }
 
 // ---- the forms of a world file ------------------------------------------------------------
@@ -369,9 +379,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
 
     // 4. The chunk buffers.
     gEnvironment = gDefaultCnfgRecord36;
-    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
-                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
-        Free(*b);
+    FreeChunkBlocks();
     FreeVcaClipboard();
     for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
                        &gShapeBlockCapacity, &gShapeBlockUsed, &gPaletteBlockCapacity, &gPaletteBlockUsed,
@@ -877,9 +885,7 @@ void NewWorld() {
     gWorldStampResult = -1;
     ResetUndoJournal();
     ReloadPreferenceDevices();
-    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
-                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
-        Free(*b);
+    FreeChunkBlocks();
     if (gCurrentDisplayDevice >= 0 && gCurrentDisplayDevice < kDevicesPerClass)
         Free(gImageCaches[1][gCurrentDisplayDevice]);
     for (int32_t* n : {&gWorldMessageBlockCapacity, &gWorldMessageBlockUsed, &gWorldResourceBlockCapacity,
