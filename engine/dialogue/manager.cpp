@@ -351,8 +351,8 @@ struct BlockSpan {
 
 // Closes every dialogue whose root or data block lies in the block, each
 // with its chain, a refusal overruled; a selection in the block is
-// forgotten. With `saved`, the top-level ones whose
-// root lay in the block and whose data block does not are listed to reopen.
+// forgotten. With `saved`, the top-level ones whose root lay in the block
+// and whose data block does not are listed to reopen.
 int32_t CloseOnBlock(const void* block, std::vector<SavedDialogue>* saved) {
     const size_t size = ArenaBlockSize(block);
     if (size == 0) return 0;
@@ -370,7 +370,6 @@ int32_t CloseOnBlock(const void* block, std::vector<SavedDialogue>* saved) {
         CloseChain(n, true);
         closed += before - gOpenDialogueCount;
     }
-    if (closed > 0) gDialogueScreenDirty = 1;
     return closed;
 }
 
