@@ -78,6 +78,14 @@ private:
     QLocalSocket s_;
 };
 
+// What a new client is answered when it initiates on "Commands" (the
+// number of the conversation it gets).
+Lines NewClientInitiates() {
+    Client c;
+    EXPECT_TRUE(c.Connect());
+    return c.Say("INITIATE WBHL Commands", 2);
+}
+
 // The script conversation records settle on Qt's events (answers that
 // arrive outside the built-ins' waits).
 void PumpUntilFree(int conv) {
@@ -155,9 +163,7 @@ TEST(DdeSocket, OneConnectionCannotTakeThePool) {
     EXPECT_EQ(std::count(got.begin(), got.end(), "END-INITIATE"), 30);
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("ACK-INITIATE", 0) == 0; }),
               4);
-    Client other;
-    ASSERT_TRUE(other.Connect());
-    EXPECT_EQ(other.Say("INITIATE WBHL Commands", 2), (Lines{"ACK-INITIATE 4 WBHL Commands", "END-INITIATE"}));
+    EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 4 WBHL Commands", "END-INITIATE"}));
     StopDdeService();
 }
 
@@ -193,9 +199,7 @@ TEST(DdeSocket, AClientThatNeverReadsIsDropped) {
     ::close(fd);
     EXPECT_TRUE(dropped);
     // Its conversation was freed: the next client gets number 0.
-    Client next;
-    ASSERT_TRUE(next.Connect());
-    EXPECT_EQ(next.Say("INITIATE WBHL Commands", 2), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
+    EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
     StopDdeService();
 }
 
