@@ -27,6 +27,7 @@
 #include "engine/storage/zql_stream.h"
 #include "host/headless/headless_host.h"
 #include "platform/arj.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -220,6 +221,35 @@ TEST(WorldOpen, SavesRotateTwoBackupGenerations) {
     EXPECT_EQ(SaveWorldFile(p.c_str()), -1);
     EXPECT_EQ(ReadBytes(p), saves[2]);
     EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), saves[0]);
+}
+
+// Set Password first offers the open world's own file, in its folder and
+// with the world files listed; a new world has no file and offers the world
+// files of the folder the last world came from.
+TEST(WorldOpen, SetPasswordOffersTheOpenWorldsFile) {
+    Engine e;
+    std::string p = e.file("Harbour Town.zql");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    ASSERT_EQ(OpenWorldFile(p.c_str()), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_SetPassword(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    HeadlessFileDialog offered = HeadlessFileDialogs()[0];
+    EXPECT_EQ(offered.title, "Choose the World to Protect");
+    EXPECT_EQ(HostPath(offered.folder), e.work.path() + "/");
+    EXPECT_EQ(offered.name, "Harbour Town");
+    EXPECT_EQ(offered.filters.substr(0, offered.filters.find('\n')), "Fablewick Worlds (*.zql)|*.zql");
+    EXPECT_FALSE(offered.save);
+
+    ASSERT_EQ(FileCmd_New(), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_SetPassword(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    offered = HeadlessFileDialogs()[0];
+    EXPECT_EQ(HostPath(offered.folder), e.work.path() + "/");
+    EXPECT_EQ(offered.name, "");
 }
 
 // A protected world asks for its password on open; a wrong answer keeps the
