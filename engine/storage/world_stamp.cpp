@@ -38,7 +38,7 @@ constexpr int32_t kScrambledFrom = 4;     // bytes 0..3 (the key) stay plain
 constexpr int32_t kCheckedEnd = 640;      // the check words cover bytes 4..639
 constexpr int32_t kCopyPiece = 65000;
 constexpr int32_t kCreatedPermissions = 0x3E;
-constexpr uint32_t kSelectorTypes = 0x50000000;
+constexpr uint32_t kSelectorTypes = kWorldOpenFileTypes;  // the worlds and containers a stamp can go into
 const char kAutoDescription[] = "Automatically generated.";
 // The password field holds 20 bytes and an answer of 20 characters or more is
 // always a wrong try, so a longer new password could never be given back.

@@ -505,6 +505,39 @@ TEST(WorldOpen, PackedWorldsOpen) {
     }
 }
 
+// Open lists the compressed worlds, the world containers it reads as well
+// and all files, starting on the kind of the open world; Save As lists what
+// it writes, a compressed world, and all files. The shell's own Open (no file
+// to start on) starts on the compressed worlds.
+TEST(WorldOpen, OpenAndSaveAsOfferTheWorldKinds) {
+    Engine e;
+    const std::string worlds = "Fablewick Worlds (*.zql)|*.zql", containers = "World Containers (*.kmx)|*.kmx",
+                      all = "All Files (*.*)|*.*";
+    std::string p = e.file("CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_OpenWorld(), -1);
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_SaveWorldFile(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 2u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].filters, worlds + "\n" + containers + "\n" + all);
+    EXPECT_FALSE(HeadlessFileDialogs()[0].save);
+    EXPECT_EQ(HeadlessFileDialogs()[1].filters, worlds + "\n" + all);
+    EXPECT_TRUE(HeadlessFileDialogs()[1].save);
+    EXPECT_EQ(HeadlessFileDialogs()[1].name, "CITY");
+    EXPECT_EQ(WorldOpenDialogFilters(), worlds + "\n" + containers + "\n" + all);
+
+    p = e.file("TOWN.KMX");
+    ASSERT_GT(SaveWorldContainer(p.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0);
+    ASSERT_EQ(OpenWorldFile(p.c_str()), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_OpenWorld(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].filters, containers + "\n" + worlds + "\n" + all);
+}
+
 TEST(WorldOpen, NewAndOpenCommandsAskToSaveChanges) {
     Engine e;
     std::string p = e.file("CITY.ZQL");
