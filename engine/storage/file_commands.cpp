@@ -387,12 +387,13 @@ int32_t LoadPaletteFile(const char* path) {
             int32_t len = LoadU16(gPaletteBlock, at + 2);
             if (kind < 0 || len < 4 || len > gPaletteBlockUsed - at) break;
             if (kind == 0 && seen++ == number && len - 4 >= 768) {
+                // The world's palette changed: it is to be saved like any edit.
                 std::memcpy(gPaletteBlock + at + 4, rgb, sizeof rgb);
+                gDirtyFlags |= CHUNKBIT_PALETTE;
                 break;
             }
             at += len;
         }
-        gDirtyFlags &= ~CHUNKBIT_PALETTE;
         gPaletteNumber = -1;
         SelectPalette(number);
         return 0;

@@ -340,7 +340,9 @@ TEST(FileCommands, FunctionCodesReachTheCommands) {
     EXPECT_EQ(LoadU32(ReadBytes(e.file("BY.CODE")).data(), 244), LoadU32("PALT", 0));
 }
 
-// A picture the codec reads gives the current palette its colours.
+// A picture the codec reads gives the current palette its colours: the
+// palette block changed, so the palette counts as modified (its file names
+// stay, the picture is no palette file).
 TEST(FileCommands, PaletteFromAPicture) {
     Engine e;
     T_PICTURE p;
@@ -350,11 +352,14 @@ TEST(FileCommands, PaletteFromAPicture) {
     Bytes bmp;
     ASSERT_TRUE(EncodeBmp(p, &bmp));
     WriteBytes(e.file("COLOURS.BMP"), bmp);
-    gDirtyFlags = CHUNKBIT_PALETTE;
+    gDirtyFlags = 0;
+    const std::string name = gComponentName[COMP_PALETTE], saveName = gComponentSaveName[COMP_PALETTE];
     ASSERT_EQ(LoadPaletteFile(e.file("COLOURS.BMP").c_str()), 0);
     EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + 768), p.palette);
     EXPECT_EQ(Bytes(gPaletteBlock + 260, gPaletteBlock + 260 + 768), p.palette);  // the first colour record
-    EXPECT_EQ(gDirtyFlags, 0u);
+    EXPECT_EQ(gDirtyFlags, CHUNKBIT_PALETTE);
+    EXPECT_EQ(gComponentName[COMP_PALETTE], name);
+    EXPECT_EQ(gComponentSaveName[COMP_PALETTE], saveName);
 }
 
 // Save in the question saves first with its own selector; a load cancelled
