@@ -372,6 +372,41 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
     }
 }
 
+// A world whose palette file holds no colour table (only its shading
+// records) opens with the default colours and the file's shading.
+TEST(WorldOpen, APaletteWithoutColoursKeepsTheDefaultColours) {
+    Engine e;
+    std::string good = e.file("GOOD.ZQL");
+    ASSERT_EQ(SaveWorldFile(good.c_str()), 0);
+    Bytes kmx = ExpandedContainer(good);
+    Bytes palette(MembersOf(kmx)["GOOD.PAL"]);
+    ASSERT_GE(palette.size(), 256u);
+    palette.resize(256);
+    const std::pair<int16_t, size_t> records[] = {{1, 2048}, {2, 256}};
+    for (auto [kind, size] : records) {
+        Bytes r(4 + size, uint8_t(40 + kind));
+        StoreI16(r.data(), 0, kind);
+        StoreU16(r.data(), 2, uint16_t(r.size()));
+        palette.insert(palette.end(), r.begin(), r.end());
+    }
+    palette.insert(palette.end(), {0xFF, 0xFF});
+    const std::string path = e.file("PLAIN.KMX");
+    WriteBytes(path, kmx);
+    ASSERT_GT(SaveChunkFile((path + "\\GOOD.PAL").c_str(), palette.data(), int32_t(palette.size()), nullptr, 0), 0);
+
+    NewWorld();
+    std::vector<uint8_t> colours(gPaletteRgb, gPaletteRgb + 768);
+    for (uint8_t& c : colours) c = uint8_t(c ^ 0x55);
+    std::memcpy(gWorkingPalette, colours.data(), 768);  // colours of the world before
+    gPaletteRgb = gWorkingPalette;
+    HeadlessClearAlerts();
+    ASSERT_EQ(OpenWorldFile(path.c_str()), 0) << LastAlert();
+    EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + 768), Bytes(gDefaultPaletteData + 260, gDefaultPaletteData + 260 + 768));
+    EXPECT_EQ(gPaletteColourInfo[0], 41);
+    EXPECT_EQ(gPaletteColourInfo[2047], 41);
+    EXPECT_EQ(gPaletteShadeRanges[0], 42);
+}
+
 // Every save puts the new file in place by renaming it over the old one,
 // after the old one was linked to its backup name: the file's name is never
 // moved away or deleted, so a save killed at any moment leaves a whole file
