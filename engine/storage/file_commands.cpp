@@ -449,6 +449,43 @@ int32_t LoadSoundsFile(const char* path) {
     return 0;
 }
 
+int32_t ReplaceImageBlock(const uint8_t* chunk, int32_t length) {
+    // The new images go into a block of their own: the old one stays until
+    // the display took the new images, and comes back when it refused them.
+    const int32_t capacity = length + kImageBlockMargin;
+    auto* block = static_cast<uint8_t*>(AllocMemory(capacity));
+    if (block == nullptr) {
+        gMessageText = Msg(MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    std::memcpy(block, chunk, static_cast<size_t>(length));
+    uint8_t* const oldBlock = gImageBlock;
+    const int32_t oldCapacity = gImageBlockCapacity, oldUsed = gImageBlockUsed;
+    gImageBlock = block;
+    gImageBlockCapacity = capacity;
+    gImageBlockUsed = length;
+    if (RegisterWorldImages() < 0) {
+        static std::string reason;
+        reason = gMessageText ? gMessageText : "";
+        FreeMemory(block);
+        gImageBlock = oldBlock;
+        gImageBlockCapacity = oldCapacity;
+        gImageBlockUsed = oldUsed;
+        // The display had the old images before: it takes them back.
+        if (gImageBlock != nullptr) {
+            ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
+            RegisterWorldImages();
+        }
+        gMessageText = reason.c_str();
+        return -1;
+    }
+    if (oldBlock != nullptr) FreeMemory(oldBlock);
+    gImageCount = static_cast<int16_t>(LoadI16(gImageBlock, SPRT_COUNT));
+    for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
+        if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & 0x40)) ComputeViewRect(gViewTable[v]);
+    return 0;
+}
+
 int32_t LoadSpritesFile(const char* path) {
     if (path == nullptr) return -1;
     const Part& p = gImagePart;
@@ -458,44 +495,13 @@ int32_t LoadSpritesFile(const char* path) {
     std::vector<uint8_t> chunk;
     int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
     if (n < 0) return -1;
-    // The new images go into a block of their own: the old one stays until
-    // the display took the new images, and comes back when it refused them.
-    const int32_t capacity = n + kImageBlockMargin;
-    auto* block = static_cast<uint8_t*>(AllocMemory(capacity));
-    if (block == nullptr) {
+    if (ReplaceImageBlock(chunk.data(), n) < 0) {
         gChunkAccessFlags[kind] = access;
-        AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+        if (!gLoadingFromScript) AlertBox(gMessageText, 3, 1);
         return -1;
     }
-    std::memcpy(block, chunk.data(), static_cast<size_t>(n));
-    uint8_t* const oldBlock = gImageBlock;
-    const int32_t oldCapacity = gImageBlockCapacity, oldUsed = gImageBlockUsed;
-    gImageBlock = block;
-    gImageBlockCapacity = capacity;
-    gImageBlockUsed = n;
-    if (RegisterWorldImages() < 0) {
-        static std::string text;
-        text = gMessageText ? gMessageText : "";
-        FreeMemory(block);
-        gImageBlock = oldBlock;
-        gImageBlockCapacity = oldCapacity;
-        gImageBlockUsed = oldUsed;
-        gChunkAccessFlags[kind] = access;
-        // The display had the old images before: it takes them back.
-        if (gImageBlock != nullptr) {
-            ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
-            RegisterWorldImages();
-        }
-        gMessageText = text.c_str();
-        if (!gLoadingFromScript) AlertBox(text.c_str(), 3, 1);
-        return -1;
-    }
-    if (oldBlock != nullptr) FreeMemory(oldBlock);
     NoteLoaded(p, path, nullptr);
     gDirtyFlags &= ~p.bit;
-    gImageCount = static_cast<int16_t>(LoadI16(gImageBlock, SPRT_COUNT));
-    for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
-        if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & 0x40)) ComputeViewRect(gViewTable[v]);
     return 0;
 }
 
