@@ -503,7 +503,6 @@ static int32_t Damaged(std::string* why, const char* text) {
 
 int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why) {
     static const int32_t kNeed[3] = {768, 2048, 256};
-    bool colours = false;
     for (int32_t at = kChunkHeaderSize;;) {
         if (chunk == nullptr || used - at < 2) return Damaged(why, "the record list has no end");
         int16_t kind = LoadI16(chunk, at);
@@ -512,10 +511,9 @@ int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why) 
         int32_t len = LoadU16(chunk, at + 2);
         if (len < 4 || len > used - at) return Damaged(why, "a record runs past the end of the file");
         if (kind <= 2 && len - 4 < kNeed[kind]) return Damaged(why, "a record is shorter than its kind needs");
-        colours |= kind == 0;
         at += len;
     }
-    return colours ? 0 : Damaged(why, "it holds no colour table");
+    return 0;  // a palette without a colour table leaves the colours as they are
 }
 
 int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why) {

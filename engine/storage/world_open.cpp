@@ -44,7 +44,6 @@ namespace {
 constexpr int16_t kBusyPointer = -68;
 constexpr uint32_t kKeptConfigFlags = 0x14800000;
 constexpr uint32_t kSavedDirtyMask = 0x56F0;
-constexpr uint32_t kOpenTypeFlags = 0x50000000;
 constexpr const char* kUntitled = "Untitled";
 
 std::string Upper(std::string s) {
@@ -706,6 +705,8 @@ int32_t ReloadPreferenceDevices() {
 
 // ---- open --------------------------------------------------------------------------------------------
 
+std::string WorldOpenDialogFilters() { return BuildDialogFilters(kWorldOpenFileTypes, Msg(3040)); }
+
 int32_t FileCmd_OpenWorld() {
     gOpenCancelled = 0;
     if (AskSaveChanges() == RESULT_CANCEL) {
@@ -721,7 +722,7 @@ int32_t FileCmd_OpenWorld() {
         chosen = OpenWorldListDialog(nullptr);
     } else {
         chosen = SelectFile(gWorldFolder.c_str(), gWorldFilePath.empty() ? nullptr : gWorldFilePath.c_str(),
-                            "Open ZQL File", kOpenTypeFlags);
+                            "Open ZQL File", kWorldOpenFileTypes);
     }
     if (chosen == nullptr) return OpenWorldFile(nullptr);
     std::string choice = chosen;
@@ -824,7 +825,7 @@ int32_t FileCmd_SaveWorldFile() {
         folder += Msg(311);
         base += ".KMX";
     }
-    const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kOpenTypeFlags);
+    const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kWorldSaveFileTypes);
     int32_t r = SaveWorldFile(chosen);
     if (r == 0) AddToRecentFiles(gWorldFilePath.c_str());
     return r;
