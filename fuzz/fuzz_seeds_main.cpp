@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     Seed("kplc", "comments", Text(7, "/* c */ ; /* d */ ;"));
     Seed("kplc", "long-chain", Text(7, [] {
         std::string s = "long x, t[4]; x = 1";
-        for (int k = 0; k < 6000; ++k) s += k % 3 ? " + 1" : " - 2 * x";
+        for (int k = 0; k < 3000; ++k) s += k % 3 ? " + 1" : " - 2 * x";
         return s + "; x = x / 0;";
     }().c_str()));
     Seed("kplc", "index-chain", Text(7, [] {

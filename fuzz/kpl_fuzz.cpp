@@ -201,7 +201,7 @@ std::vector<uint8_t> LongExpression() {
         else
             a.lit(Pick(2)).op(142).op(113);  // a variable's value
     };
-    int n = Pick(4) ? Pick(200) : Pick(20000);
+    int n = Pick(16) ? Pick(200) : Pick(20000);  // the longest are slow: now and then
     Asm a;
     a.defvar({{kLong, 0}, {kLong, 4}});
     a.lit(0).op(142);

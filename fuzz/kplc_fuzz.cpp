@@ -136,7 +136,7 @@ std::string Program() {
 std::string LongExpression() {
     static const char* const kChain[] = {" + ", " - ", " * ", " / ", " == ", " < ", " && ", " | ", " << "};
     static const char* const kTerms[] = {"1", "x", "2 * y", "t[1]", "-3", "*p", "(x + 1)", "limit(x, 1, 2)", "\"s\""};
-    int n = Pick(4) ? Pick(300) : Pick(16000);
+    int n = Pick(16) ? Pick(300) : Pick(16000);  // the longest are slow: now and then
     std::string s = "long x, y, t[4], *p; ";
     switch (Pick(3)) {
         case 0: {

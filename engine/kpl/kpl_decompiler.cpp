@@ -220,25 +220,38 @@ private:
         }
     };
     // A piece of an expression's text still to be written: words as they
-    // stand, the mark check of a node, or a node's text in a slot, bare or as
-    // a primary (in parentheses unless it is one).
+    // stand (a range of the words' store), the mark check of a node, or a
+    // node's text in a slot, bare or as a primary (in parentheses unless it
+    // is one).
     struct Piece {
         enum Kind : uint8_t { kWords, kMark, kNode, kPrimary } kind;
         Slot slot;
-        int32_t id;
-        Text words;
+        int32_t at;      // the node; for words, where they start in the store
+        int32_t length;  // words: how many characters
     };
-    // The pieces of one node's text, in order.
+    // The pieces of one node's text, in order; its words go to the store.
     struct Pieces {
         std::vector<Piece>* list;
-        Text& Words() {
-            if (list->empty() || list->back().kind != Piece::kWords) list->push_back({Piece::kWords, kValue, -1, {}});
-            return list->back().words;
+        Text* store;
+        // The store's characters from `from` on belong to the words piece
+        // last in the list.
+        void Cover(size_t from) {
+            size_t to = store->s.size();
+            if (to == from) return;
+            Piece* last = list->empty() ? nullptr : &list->back();
+            if (last && last->kind == Piece::kWords && size_t(last->at) + size_t(last->length) == from)
+                last->length += int32_t(to - from);
+            else
+                list->push_back({Piece::kWords, kValue, int32_t(from), int32_t(to - from)});
         }
-        void Add(const std::string& t, char mask = 0) { Words().Add(t, mask); }
-        void Node(int32_t id, Slot slot) { list->push_back({Piece::kNode, slot, id, {}}); }
-        void Primary(int32_t id, Slot slot) { list->push_back({Piece::kPrimary, slot, id, {}}); }
-        void Mark(int32_t id) { list->push_back({Piece::kMark, kValue, id, {}}); }
+        void Add(const std::string& t, char mask = 0) {
+            size_t from = store->s.size();
+            store->Add(t, mask);
+            Cover(from);
+        }
+        void Node(int32_t id, Slot slot) { list->push_back({Piece::kNode, slot, id, 0}); }
+        void Primary(int32_t id, Slot slot) { list->push_back({Piece::kPrimary, slot, id, 0}); }
+        void Mark(int32_t id) { list->push_back({Piece::kMark, kValue, id, 0}); }
     };
     // The text of node `id` in the slot. Written piece by piece from a list
     // on the heap, not by recursion, so that an expression as deeply nested
@@ -845,27 +858,30 @@ int32_t Precedence(const Node& n) {
 }
 
 Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
-    Text out;
-    std::vector<Piece> todo{{Piece::kNode, slot, id, {}}};  // the next piece last
+    Text out, store;
+    std::vector<Piece> todo{{Piece::kNode, slot, id, 0}};  // the next piece last
     std::vector<Piece> parts;
     while (!todo.empty()) {
-        Piece p = std::move(todo.back());
+        Piece p = todo.back();
         todo.pop_back();
         parts.clear();
+        Pieces t{&parts, &store};
         switch (p.kind) {
-            case Piece::kWords: out.Add(p.words); continue;
-            case Piece::kMark: MarkIf(out, nodes_[size_t(p.id)]); continue;
+            case Piece::kWords:
+                out.s.append(store.s, size_t(p.at), size_t(p.length));
+                out.m.append(store.m, size_t(p.at), size_t(p.length));
+                continue;
+            case Piece::kMark: MarkIf(out, nodes_[size_t(p.at)]); continue;
             case Piece::kPrimary: {
-                Pieces t{&parts};
-                bool bare = IsPrimaryKind(nodes_[size_t(p.id)].kind) && !StartsWithSign(p.id, p.slot);
+                bool bare = IsPrimaryKind(nodes_[size_t(p.at)].kind) && !StartsWithSign(p.at, p.slot);
                 if (!bare) t.Add("(");
-                t.Node(p.id, p.slot);
+                t.Node(p.at, p.slot);
                 if (!bare) t.Add(")");
                 break;
             }
-            case Piece::kNode: Expand(p.id, p.slot, Pieces{&parts}); break;
+            case Piece::kNode: Expand(p.at, p.slot, t); break;
         }
-        for (auto it = parts.rbegin(); it != parts.rend(); ++it) todo.push_back(std::move(*it));
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
     }
     return out;
 }
@@ -940,7 +956,9 @@ void Decompiler::Expand(int32_t id, Slot slot, Pieces t) {
         case kString: {
             int32_t len = int32_t(n.text.size());
             if (len > 0 && n.text[size_t(len - 1)] == 0) --len;  // the terminating NUL
-            StringText(t.Words(), reinterpret_cast<const uint8_t*>(n.text.data()), len);
+            size_t from = t.store->s.size();
+            StringText(*t.store, reinterpret_cast<const uint8_t*>(n.text.data()), len);
+            t.Cover(from);
             break;
         }
         case kAlloc: t.Add("alloc(" + std::to_string(n.value) + ")"); break;
