@@ -216,10 +216,18 @@ int main(int argc, char** argv) {
     }
 
     // The script drivers take their bytes as choices; the text driver reads a
-    // first byte of 4 or more as "the rest is the text".
+    // first byte of 5, 6 or 7 as "the rest is the text", 4 as a long
+    // expression.
     Seed("kpl", "zeros", FuzzBytes(64, 0));
     Seed("kpl", "counting", [] {
         FuzzBytes b;
+        for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i * 37 + 11));
+        return b;
+    }());
+    // In a generated world, object 1's program an expression of 5000
+    // operators, each the left operand of the next, run by the scheduler.
+    Seed("kpl", "long-expression", [] {
+        FuzzBytes b{0, 0, 1, 0, 0x88, 0x13, 0, 0, 0};
         for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i * 37 + 11));
         return b;
     }());
@@ -227,6 +235,19 @@ int main(int argc, char** argv) {
     Seed("kplc", "procs", Text(7, "long y; y = twice(5); proc(helper, 1, 2); long q; q = p1 + p2; return(q);"));
     Seed("kplc", "switch", Text(7, "long x; fixed f = 1.5; switch (x); case 1: x = 2; case -4: x = 3; else x = 0;"));
     Seed("kplc", "generated", FuzzBytes{2, 9, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6});
+    Seed("kplc", "comments", Text(7, "/* c */ ; /* d */ ;"));
+    Seed("kplc", "long-chain", Text(7, [] {
+        std::string s = "long x, t[4]; x = 1";
+        for (int k = 0; k < 3000; ++k) s += k % 3 ? " + 1" : " - 2 * x";
+        return s + "; x = x / 0;";
+    }().c_str()));
+    Seed("kplc", "index-chain", Text(7, [] {
+        std::string s = "long t[4]; t[0]";
+        for (int k = 0; k < 3000; ++k) s += "[0]";
+        return s + " = 1;";
+    }().c_str()));
+    // The generator's long expression: 8000 additions of 1.
+    Seed("kplc", "long-generated", FuzzBytes{4, 1, 0, 0x40, 0x1F, 0, 0, 0});
 
     // Function calls {uint16 number, int16 value, byte user} on the sample world.
     auto calls = [](std::initializer_list<std::array<int, 3>> list) {
