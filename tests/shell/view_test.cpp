@@ -235,6 +235,56 @@ TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
     RunExitRoutines();
 }
 
+// The shipped default world walks with the keys the README names, from the
+// cursor block as from the keypad: Up and Down move the camera opposite ways
+// along the view, Left and Right turn it opposite ways, Page Up and Down move
+// it opposite ways in height, End takes it back to its viewpoint.
+TEST(View, TheDefaultWorldWalksWithTheCursorBlockAndTheKeypad) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    CWinKMXView* view = gMainFrame->View();
+    // The turn: the y rotation and its offset.
+    auto turn = [] { return std::array<int32_t, 2>{LoadI16(gCurrentView, VIEWREC_ROT_Y), LoadI16(gCurrentView, VIEWREC_ROT_OFFSET_Y)}; };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyPress(view, key, modifiers);
+        Passes(2);
+        QTest::keyRelease(view, key, modifiers);
+        Passes(1);
+    };
+    for (Qt::KeyboardModifiers block : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        SCOPED_TRACE(block ? "keypad" : "cursor block");
+        press(Qt::Key_End, block);
+        const std::array<int32_t, 3> home = Camera();
+        const std::array<int32_t, 2> ahead = turn();
+        // Each pair from the viewpoint: the first moves one way, the second as far the other.
+        const struct {
+            Qt::Key first, second;
+        } kPairs[] = {{Qt::Key_Up, Qt::Key_Down}, {Qt::Key_PageUp, Qt::Key_PageDown}};
+        for (const auto& p : kPairs) {
+            press(p.first, block);
+            const std::array<int32_t, 3> there = Camera();
+            EXPECT_NE(there, home) << p.first;
+            press(p.second, block);
+            press(p.second, block);
+            const std::array<int32_t, 3> back = Camera();
+            for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(back[axis] - home[axis], home[axis] - there[axis]) << p.first;
+            press(Qt::Key_End, block);
+            EXPECT_EQ(Camera(), home);
+        }
+        press(Qt::Key_Left, block);
+        const int32_t left = turn()[0] + turn()[1] - ahead[0] - ahead[1];
+        press(Qt::Key_Right, block);
+        press(Qt::Key_Right, block);
+        const int32_t right = turn()[0] + turn()[1] - ahead[0] - ahead[1];
+        EXPECT_NE(left, 0);
+        EXPECT_EQ(int16_t(right), int16_t(-left));
+        press(Qt::Key_End, block);
+    }
+    RunExitRoutines();
+}
+
 // The scan codes of keys by their Qt key where the platform gives none.
 TEST(View, KeysByTheirSet1ScanCodes) {
     const struct {
