@@ -751,5 +751,5 @@ void CWinKMXMainFrame::MessageBox(const char* caption, const char* text) {
 }
 
 void CWinKMXMainFrame::InvalidateView() {
-    if (view_) view_->update();
+    if (view_) view_->Redraw();
 }

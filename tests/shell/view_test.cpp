@@ -29,6 +29,7 @@
 #include "shell/application.h"
 #include "shell/core/command_line.h"
 #include "shell/core/frame_bars.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_commands.h"
@@ -147,9 +148,10 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     RunExitRoutines();
 }
 
-// A present outside a paint repaints the view at once; a present while the
-// view paints draws with that paint and asks for no second one.
-TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
+// A present repaints the view at once; a paint the window system asks for
+// shows the last presented frame and runs no engine code (no present, no
+// step).
+TEST(View, PresentRepaintsAtOnceAndPaintsOnlyShowTheFrame) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
     QApplication::processEvents();
@@ -161,9 +163,10 @@ TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
     ViewStep(gMouseState->x, gMouseState->y);  // no event is handled in between
     EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 1);
     EXPECT_EQ(counter.paints, 1);
-    // A paint the window system asks for presents once, inside the paint.
+    const uint32_t frames = ViewStepFrames();
     view->repaint();
-    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 2);
+    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 1);
+    EXPECT_EQ(ViewStepFrames(), frames);
     EXPECT_EQ(counter.paints, 2);
     // What the view shows is the presented 8-bit frame in the palette's colours.
     QImage presented = CWinKMXView::PresentedImage();
@@ -171,6 +174,39 @@ TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
     EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32),
               presented.convertToFormat(QImage::Format_RGB32));
     RunExitRoutines();
+}
+
+// Increase Resolution from the Settings menu: the display steps to its next
+// mode and the view moves to that mode's size, centred in its place with a
+// border, from the event loop; no paint runs inside another.
+TEST(View, ResolutionStepsResizeTheViewOutsidePaints) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    QtMessageHandler kept = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings.push_back(text.toStdString());
+    });
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    gMainFrame->resize(720, 560);
+    QApplication::processEvents();
+    Passes(2);
+    CWinKMXView* view = gMainFrame->View();
+    ASSERT_EQ(gDisplayMode, kFillDisplayMode);
+    const QSize place = view->parentWidget()->size();
+    ASSERT_GT(place.width(), 322);
+    ASSERT_GT(place.height(), 242);
+    // The fill mode is the highest: the next one is 0, 320 x 240.
+    gMainFrame->OnCommand(ID_INCREASE_RESOLUTION);
+    Passes(4);
+    EXPECT_EQ(gDisplayMode, 0);
+    EXPECT_EQ(view->size(), QSize(322, 242));
+    EXPECT_TRUE(view->Bordered());
+    EXPECT_EQ(QSize(DisplayDeviceSurface().width, DisplayDeviceSurface().height), QSize(320, 240));
+    EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(1, 1, 320, 240),
+              CWinKMXView::PresentedImage().convertToFormat(QImage::Format_RGB32));
+    RunExitRoutines();
+    qInstallMessageHandler(kept);
+    for (const std::string& w : warnings) EXPECT_EQ(w.find("paint"), std::string::npos) << w;
 }
 
 // Keys reach the keyboard device as set-1 scan codes, the mouse the pointer
