@@ -135,9 +135,9 @@ uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_
 // One pass with the pointer position in view pixels. Does nothing unless the
 // engine runs, the start-up is done, the display was sized and the shell is
 // neither busy nor printing; a nested call only stores the pointer position.
-// A step that asks for a mode leaves the current one and enters that one (the
-// plain Beholder code enters browser-style viewing); 0 closes the main frame;
-// any other answer keeps the mode.
+// A step that asks for a mode leaves the current one and enters that one (an
+// editor that cannot be entered leaves the program in browser-style viewing);
+// 0 closes the main frame; any other answer keeps the mode.
 void ViewStep(int32_t x, int32_t y);
 // Frames stepped in the Beholder family since the engine started.
 uint32_t ViewStepFrames();

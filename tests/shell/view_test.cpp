@@ -344,10 +344,11 @@ TEST(View, KeysByTheirSet1ScanCodes) {
     EXPECT_EQ(ScanCodeOfEvdev(200), 0);
 }
 
-// The mode a step asks for: the plain Beholder code enters browser-style
-// viewing, an editor not in the program leaves the program in browser-style
-// viewing, the current code leaves and enters again, and an answer that is
-// no mode keeps the mode.
+// The mode a step asks for: the Beholder code enters the Beholder, an editor
+// not in the program leaves the program in browser-style viewing, the
+// current code leaves and enters again, and an answer that is no mode keeps
+// the mode. The Beholder puts up the frame menu, browser-style viewing its
+// own menu and the status bar.
 TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
@@ -359,9 +360,11 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
     } kSteps[] = {
         {0x4D020026, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the start's world editor: not in the program
         {0, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},
-        {0x4D020025, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the Beholder: browser-style viewing again
-        {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the shape editor: not in the program
+        {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // the Beholder
+        {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // again: left and entered again
+        {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the shape editor: not in the program
         {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the sound editor
+        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // browser-style viewing
     };
     for (const auto& s : kSteps) {
         SCOPED_TRACE(s.posted);
@@ -370,8 +373,9 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         EXPECT_EQ(gModeCode, s.mode);
         EXPECT_EQ(gPreviousModeCode, s.previous);
         EXPECT_EQ(gModeSwitchComplete, 1);
-        // Browser-style viewing shows the status bar.
-        EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
+        EXPECT_EQ(gMainFrame->MenuShown(), s.mode == uint32_t(MODE_BEHOLDER) ? FindMenuResource(IDR_FRAME_MENU)
+                                                                              : FindMenuResource(kBrowserMenuName));
+        if (s.mode == uint32_t(MODE_BROWSER)) EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
     }
     // A refused editor comes back as the failure of its enter.
     EXPECT_NE(EnterMode(uint32_t(MODE_WORLD_EDITOR)), 0);
