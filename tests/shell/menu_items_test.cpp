@@ -209,32 +209,36 @@ TEST(MenuItems, EveryEnabledItemOfEveryMenuActs) {
         SCOPED_TRACE(s.name);
         std::vector<uint32_t> ids = MenuCommandIds(*s.menu);
         for (const T_TOOLBUTTON& b : FindToolBarResource(BAR_EDITOR_TOOLS)->buttons)
-            if (b.slot != T_TOOLSLOT::Separator) ids.push_back(b.id);
+            if (b.slot != T_TOOLSLOT::Separator && std::find(ids.begin(), ids.end(), b.id) == ids.end()) ids.push_back(b.id);
         for (uint32_t id : ids) {
             if (id == ID_APP_EXIT) continue;  // last
             SCOPED_TRACE(id);
+            // The menu item and the tool bar's button, each chosen in its turn.
             Enter(s);
-            gMainFrame->UpdateCommandUI();
-            std::vector<QAction*> actions = gMainFrame->ActionsFor(id);
-            ASSERT_FALSE(actions.empty());
-            QAction* a = actions.front();
-            if (!a->isEnabled()) {
-                ++greyed;
-                continue;
+            const size_t count = gMainFrame->ActionsFor(id).size();
+            ASSERT_GT(count, 0u);
+            for (size_t k = 0; k < count; ++k) {
+                Enter(s);
+                gMainFrame->UpdateCommandUI();
+                QAction* a = gMainFrame->ActionsFor(id)[k];
+                if (!a->isEnabled()) {
+                    ++greyed;
+                    continue;
+                }
+                const T_ACTS* acts = ActsOf(id);
+                if (!acts) {
+                    ADD_FAILURE() << "enabled, but nothing it does is known: " << a->text().toStdString();
+                    continue;
+                }
+                std::function<bool()> done = acts->arm(closer);
+                a->trigger();
+                Passes(4);
+                QApplication::processEvents();
+                std::string modals;
+                for (const std::string& m : closer.seen) modals += " " + m;
+                EXPECT_TRUE(done()) << a->text().toStdString() << " did nothing; modal windows seen:" << modals;
+                ++acted;
             }
-            const T_ACTS* acts = ActsOf(id);
-            if (!acts) {
-                ADD_FAILURE() << "enabled, but nothing it does is known: " << a->text().toStdString();
-                continue;
-            }
-            std::function<bool()> done = acts->arm(closer);
-            a->trigger();
-            Passes(4);
-            QApplication::processEvents();
-            std::string modals;
-            for (const std::string& m : closer.seen) modals += " " + m;
-            EXPECT_TRUE(done()) << a->text().toStdString() << " did nothing; modal windows seen:" << modals;
-            ++acted;
         }
     }
     EXPECT_GT(acted, 30);
