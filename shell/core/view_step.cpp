@@ -311,8 +311,7 @@ void ViewStep(int32_t x, int32_t y) {
     // 8-9.
     int32_t next = RunModeStep();
     PointerHelp();
-    // 10-12.
-    if (next == MODE_BEHOLDER) next = MODE_BROWSER;
+    // 10-12. The Beholder code enters the Beholder (Mode > Beholder asks for it).
     if (IsModeCode(next)) {
         SwitchMode(next);
     } else if (next == MODE_QUIT) {
