@@ -37,7 +37,7 @@ enum : int32_t {
     OP_RETURN_VALUE = 133,
     OP_PARAMETER = 449,  // 449..455: p1..p7
 };
-constexpr int32_t kReliedSlots[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  18, 22, 33, 40, 41, 42,  43,  44,
+constexpr int32_t kReliedSlots[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  18, 19, 22, 33, 40, 41, 42,  43,  44,
                                     45, 46, 48, 49, 50, 51, 52, 66, 75, 76, 80, 81, 82, 83, 84,  85,  111,
                                     113, 133, 142, 449, 450, 451, 452, 453, 454, 455, 240, 241, 242, 243, 244,
                                     245, 246, 247, 248, 249, 250, 251};
@@ -75,6 +75,10 @@ enum Kind : uint8_t {
     kLoadArithLitCall,  // operand (src, x); literal a; arithmetic b; call of world procedure `proc`
     kLoadReturn,  // operand (src, x); return with value
     kArithReturn, // arithmetic b; return with value
+    kLoadArith,   // operand (src, x); arithmetic b
+    kIndex,       // top two: index   (hint: variable x, the array)
+    kString,      // push the inline string whose text lies at offset a
+    kDrop,
     kKindCount,
 };
 enum Source : uint8_t { kSrcVar, kSrcParam };
@@ -242,6 +246,13 @@ void Decode(Block& blk) {
     auto pushHint = [&](int32_t h) { hints.push_back(h); };
     auto popHints = [&](size_t k) { hints.resize(hints.size() >= k ? hints.size() - k : 0); };
     auto hintAt = [&](size_t fromTop) { return hints.size() > fromTop ? hints[hints.size() - 1 - fromTop] : -1; };
+    // A call takes its arguments (as its arity byte gives them; `pushed` of
+    // them by the fused operation itself) and leaves its result in their place.
+    auto callHints = [&](const Instruction& call, size_t pushed) {
+        size_t arguments = call.length > KPLCALL16_ARITY ? code[call.at + KPLCALL16_ARITY] >> 4 : 0;
+        popHints(arguments > pushed ? arguments - pushed : 0);
+        pushHint(-1);
+    };
 
     // The guesses follow the operations as they run one after the other;
     // the operations decoded inside a fused run of instructions (entered
@@ -283,7 +294,7 @@ void Decode(Block& blk) {
             op.kind = kLoadArithLitCall, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
             op.proc = LoadU16(code, ins[size_t(i + loaded + 2)].at + 1);
             used = loaded + 3;
-            hints.clear();
+            callHints(ins[size_t(i + loaded + 2)], 1);
         } else if (loaded && lit(i + loaded, &v) && (a = ArithOf(slot(i + loaded + 1))) >= 0) {
             op.kind = kLoadArithLit, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
             used = loaded + 2;
@@ -292,6 +303,11 @@ void Decode(Block& blk) {
                 op.kind = kLoadArithLit2, op.a2 = v2, op.b2 = uint8_t(c);
                 used = loaded + 4;
             }
+            pushHint(-1);
+        } else if (loaded && (a = ArithOf(slot(i + loaded))) >= 0) {
+            op.kind = kLoadArith, op.src = src, op.x = w, op.b = uint8_t(a);
+            used = loaded + 1;
+            popHints(1);
             pushHint(-1);
         } else if (loaded && slot(i + loaded) == OP_RETURN_VALUE) {
             op.kind = kLoadReturn, op.src = src, op.x = w;
@@ -374,6 +390,17 @@ void Decode(Block& blk) {
             op.kind = kAddAssignDrop, op.x = hintAt(1), op.b = in.slot == 76;
             used = 2;
             popHints(2);
+        } else if (in.slot == KPLOP_INDEX && hintAt(1) >= 0) {
+            op.kind = kIndex, op.x = hintAt(1);
+            popHints(2);
+            pushHint(op.x);
+        } else if (in.slot == KPLOP_STRING && in.length >= KPLSTRING_TEXT &&
+                   LoadI16(code, in.at + KPLSTRING_LENGTH) == in.length - KPLSTRING_TEXT) {
+            op.kind = kString, op.a = in.at + KPLSTRING_TEXT;
+            pushHint(-1);
+        } else if (in.slot == KPLOP_DROP) {
+            op.kind = kDrop;
+            popHints(1);
         } else if (in.slot == KPLOP_DO || in.slot == KPLOP_ENDIF) {
             op.kind = kNop;
         } else if (in.slot == KPLOP_REPEAT) {
@@ -383,7 +410,7 @@ void Decode(Block& blk) {
             op.kind = kNext;
         } else if (in.slot == KPLOP_CALL16 && in.length >= 5) {
             op.kind = kCall16, op.a = LoadU16(code, in.at + 1);
-            hints.clear();
+            callHints(in, 0);
         } else if (in.slot == OP_RETURN_VALUE) {
             op.kind = kReturnValue;
             hints.clear();
@@ -627,13 +654,16 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 
 // `index` of array variable p by the value of variable i, on the fast path:
 // the index read and the element's reference q, which lies whole in p's data.
-inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t* q) {
-    if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable)) return false;
+inline bool ElementAt(const VarInfo& p, int32_t index, int32_t* q) {
     int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
-    *index = ReadVar(i);
-    *q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(*index) * element);
+    *q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
     uint32_t off = uint32_t(*q) - p.loRef;
     return off < p.span && p.span - off >= uint32_t(element);
+}
+inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t* q) {
+    if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable)) return false;
+    *index = ReadVar(i);
+    return ElementAt(p, *index, q);
 }
 
 // `next` on the loop stack: whether a counter of the running procedure is
@@ -851,9 +881,19 @@ bool Resync() {
 }
 
 // The op's first instruction through the opcode table (gKplStackDepth set).
+// Where that was the whole op and it went on to the next instruction in the
+// same region and code epoch, the next op is known.
 bool PlainFirst(const Op& op) {
-    gKplIP = sBlk->start + op.at;
+    Block* const blk = sBlk;
+    gKplIP = blk->start + op.at;
     KplPlainStep();
+    if (gKplIP == blk->start + op.end && op.nextOp && gKplStatus > 0 && !(gKplDebugFlags & KPLDEBUG_STEP) &&
+        gKplCodeStart == blk->start && gKplCodeEnd == blk->start + blk->length && blk->epoch == gKplCodeEpoch &&
+        gKplStackDepth >= 0 && gKplStackDepth <= kKplStackSize - 1) [[likely]] {
+        CheckFrame();
+        sOp = op.nextOp;
+        return true;
+    }
     return Resync();
 }
 
@@ -972,7 +1012,11 @@ void KplRunDecoded() {
         &&L_kReturnValue,
         &&L_kLoadArithLitCall,
         &&L_kLoadReturn,
-        &&L_kArithReturn};
+        &&L_kArithReturn,
+        &&L_kLoadArith,
+        &&L_kIndex,
+        &&L_kString,
+        &&L_kDrop};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
     const RootInfo::Proc* callProc;  // of the call about to be made
 #define FW_DISPATCH goto* kLabels[op->kind]
@@ -1164,6 +1208,34 @@ void KplRunDecoded() {
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = value;
                 FW_NEXT;
             }
+        L_kLoadArith: {
+                int32_t value, r;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT ||
+                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
+                    !Arithmetic(op->b, V[d - 1], value, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = value;
+                V[d - 1] = r;
+                FW_NEXT;
+            }
+        L_kIndex: {
+                // The array's own reference, as `var` pushed it, and an integer.
+                const VarInfo& p = Var(vars, op->x);
+                int32_t q;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !Has(p, kPushable | kSpan) || T[d - 2] != p.tag ||
+                    V[d - 2] != p.ref || !ElementAt(p, V[d - 1], &q))
+                    goto L_slow;
+                V[d - 2] = q, --d;
+                FW_NEXT;
+            }
+        L_kString:
+                if (d > kKplStackSize - 2) goto L_slow;
+                T[d] = KPLTYPE_POINTER, V[d] = blk->startRef + op->a, ++d;
+                FW_NEXT;
+        L_kDrop:
+                if (d < 1) goto L_slow;
+                --d;
+                FW_NEXT;
         L_kRepeat: {
                 if (d < 1 || T[d - 1] != KPLTYPE_INT || ld >= kKplLoopStackSize) goto L_slow;
                 int32_t n = V[--d];
