@@ -1,6 +1,7 @@
-// Speed of expanding a compressed world file as a world is opened
-// (DecompressWorldFile: the stream file expanded into a new work file in the
-// temporary folder). Beside it, zlib doing the same work on the same
+// Speed of expanding a compressed world file as a world is opened: the
+// stream file expanded into a new work file of its own
+// (ZqlDecompressToNewFile, which DecompressWorldFile calls after telling the
+// file's form and reading the work folder's setting). Beside it, zlib doing the same work on the same
 // deflate data: plain inflate (the stream file read, inflated and written in
 // 64 KB pieces, no check of the trailer) and zlib's own file layer (gzopen /
 // gzread of a gzip file holding that data with the same CRC-32 and length),
@@ -23,7 +24,6 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
-#include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"
 
 namespace {
@@ -127,8 +127,8 @@ void Remove(benchmark::State& state, const std::string& path) {
 void BM_Zql(benchmark::State& state) {
     const Files& f = FilesFor(state.range(0));
     for (auto _ : state) {
-        std::string work = f.stream, original;
-        if (DecompressWorldFile(&work, &original) != 0) {
+        std::string work;
+        if (ZqlDecompressToNewFile(f.stream.c_str(), f.folder, "world", ".KMX", &work) != 0) {
             state.SkipWithError("expansion failed");
             return;
         }
