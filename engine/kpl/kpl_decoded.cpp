@@ -79,9 +79,12 @@ enum Kind : uint8_t {
     kIndex,       // top two: index   (hint: variable x, the array)
     kString,      // push the inline string whose text lies at offset a
     kDrop,
+    kPush2,       // two operands (src, x) and (b2, a2), each a read or a literal
+    kArithLitReturn,   // literal a; arithmetic b; return with value
+    kLoadArithReturn,  // operand (src, x); arithmetic b; return with value
     kKindCount,
 };
-enum Source : uint8_t { kSrcVar, kSrcParam };
+enum Source : uint8_t { kSrcVar, kSrcParam, kSrcLit };
 enum Arith : uint8_t { kAdd, kSub, kMul, kDiv, kRem };
 enum Compare : uint8_t { kEq, kNe, kLt, kGt, kLe, kGe };
 
@@ -90,7 +93,7 @@ struct Op {
     uint8_t src;    // Source of a kLoad* operand
     uint8_t b;      // arithmetic, comparison, subtract
     uint8_t lastLength;  // bytes of the last instruction (the jump of a fused branch)
-    uint8_t b2;     // kLoadArithLit2: the second arithmetic
+    uint8_t b2;     // kLoadArithLit2: the second arithmetic; kPush2: the second Source
     bool negate;    // kLoadCompareJump: see lo
     bool nextAdjacent;  // nextOp is the operation after this one
     int32_t at;     // offset of the first instruction
@@ -100,7 +103,7 @@ struct Op {
     int32_t x;      // variable, parameter, or hint (-1 none)
     int32_t slot;   // kGeneric: opcode slot (or 1024 + extension)
     int32_t proc;   // kLoadArithLitCall: the world procedure called
-    int32_t a2;     // kLoadArithLit2: the second literal; kIndexAdd: the operand
+    int32_t a2;     // kLoadArithLit2: the second literal; kIndexAdd, kPush2: the (second) operand
     int32_t lo;     // kLoadCompareJump: the comparison holds where the
     uint32_t span;  // operand lies in [lo, lo + span], unless `negate`
     const Op* nextOp;    // the operation at `end` (past any do/endif), or null
@@ -241,6 +244,21 @@ void Decode(Block& blk) {
         }
         return 0;
     };
+    // A push that decodes as a plain kLoad or kLit (fused with nothing that
+    // follows it): its instructions, 0 where it is none.
+    auto plainPush = [&](int32_t k, uint8_t* src, int32_t* x) -> int32_t {
+        int32_t v;
+        if (const int32_t n = load(k, src, x)) {
+            const bool litNext = lit(k + n, &v);
+            if ((litNext && (CompareOf(slot(k + n + 1)) >= 0 || ArithOf(slot(k + n + 1)) >= 0)) ||
+                ArithOf(slot(k + n)) >= 0 || slot(k + n) == OP_RETURN_VALUE)
+                return 0;
+            return n;
+        }
+        if (!lit(k, x) || slot(k + 1) == OP_VAR || ArithOf(slot(k + 1)) >= 0) return 0;
+        *src = kSrcLit;
+        return 1;
+    };
     // Decode-time guess of which variable each stack entry refers to.
     std::vector<int32_t> hints;
     auto pushHint = [&](int32_t h) { hints.push_back(h); };
@@ -284,7 +302,14 @@ void Decode(Block& blk) {
             op.lastLength = 3;
             return true;
         };
-        if (loaded && lit(i + loaded, &v) && (c = CompareOf(slot(i + loaded + 1))) >= 0 &&
+        uint8_t src1 = 0, src2 = 0;
+        int32_t x1 = 0, x2 = 0, first = 0, second = 0;
+        if ((first = plainPush(i, &src1, &x1)) > 0 && (second = plainPush(i + first, &src2, &x2)) > 0) {
+            op.kind = kPush2, op.src = src1, op.x = x1, op.b2 = src2, op.a2 = x2;
+            used = first + second;
+            pushHint(-1);
+            pushHint(-1);
+        } else if (loaded && lit(i + loaded, &v) && (c = CompareOf(slot(i + loaded + 1))) >= 0 &&
             IsCondJump(slot(i + loaded + 2)) && jumpOf(i + loaded + 2)) {
             op.kind = kLoadCompareJump, op.src = src, op.x = w, op.a = v, op.b = uint8_t(c);
             CompareRange(op.b, v, &op.lo, &op.span, &op.negate);
@@ -304,6 +329,10 @@ void Decode(Block& blk) {
                 used = loaded + 4;
             }
             pushHint(-1);
+        } else if (loaded && (a = ArithOf(slot(i + loaded))) >= 0 && slot(i + loaded + 1) == OP_RETURN_VALUE) {
+            op.kind = kLoadArithReturn, op.src = src, op.x = w, op.b = uint8_t(a);
+            used = loaded + 2;
+            hints.clear();
         } else if (loaded && (a = ArithOf(slot(i + loaded))) >= 0) {
             op.kind = kLoadArith, op.src = src, op.x = w, op.b = uint8_t(a);
             used = loaded + 1;
@@ -349,6 +378,10 @@ void Decode(Block& blk) {
             op.kind = kRefVar, op.x = w;
             used = 2;
             pushHint(w);
+        } else if (lit(i, &v) && (a = ArithOf(slot(i + 1))) >= 0 && slot(i + 2) == OP_RETURN_VALUE) {
+            op.kind = kArithLitReturn, op.a = v, op.b = uint8_t(a);
+            used = 3;
+            hints.clear();
         } else if (lit(i, &v) && (a = ArithOf(slot(i + 1))) >= 0) {
             op.kind = kArithLit, op.a = v, op.b = uint8_t(a);
             used = 2;
@@ -642,6 +675,10 @@ inline bool Operand(uint8_t src, int32_t x, VarInfo* vars, int32_t pb, const int
         const VarInfo& v = Var(vars, x);
         if (!Has(v, kPushable | kReadable)) return false;
         *value = ReadVar(v);
+        return true;
+    }
+    if (src == kSrcLit) {
+        *value = x;
         return true;
     }
     int32_t s = pb + x;
@@ -1016,7 +1053,10 @@ void KplRunDecoded() {
         &&L_kLoadArith,
         &&L_kIndex,
         &&L_kString,
-        &&L_kDrop};
+        &&L_kDrop,
+        &&L_kPush2,
+        &&L_kArithLitReturn,
+        &&L_kLoadArithReturn};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
     const RootInfo::Proc* callProc;  // of the call about to be made
 #define FW_DISPATCH goto* kLabels[op->kind]
@@ -1236,6 +1276,37 @@ void KplRunDecoded() {
                 if (d < 1) goto L_slow;
                 --d;
                 FW_NEXT;
+        L_kPush2: {
+                // The first entry is in place before the second is read (a
+                // parameter may be the entry just pushed).
+                int32_t first, second;
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = first;
+                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second)) goto L_slow;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+                d += 2;
+                FW_NEXT;
+            }
+        L_kArithLitReturn: {
+                int32_t r;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
+                    !Arithmetic(op->b, V[d - 1], op->a, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = op->a;
+                V[d - 1] = r;
+                goto return_checked;
+            }
+        L_kLoadArithReturn: {
+                int32_t value, r;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
+                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
+                    !Arithmetic(op->b, V[d - 1], value, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = value;
+                V[d - 1] = r;
+                goto return_checked;
+            }
         L_kRepeat: {
                 if (d < 1 || T[d - 1] != KPLTYPE_INT || ld >= kKplLoopStackSize) goto L_slow;
                 int32_t n = V[--d];

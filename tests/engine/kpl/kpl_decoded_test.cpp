@@ -36,7 +36,7 @@ void InstallLibrary() {
     InitKplOpcodeTable();
     const std::string sq = "proc(sq, 1, 1); return(p1 * p1 + 1);";
     const std::string two = "proc(two, 1, 2); long q; q = p1 - p2; return(q * 3);";
-    const std::string three = "proc(three, 1, 3); return(p1 + p2 * p3);";
+    const std::string three = "proc(three, 1, 3); return(p1 + p2 * p3); proc(add, 1, 2); return(p1 + p2);";
     kplasm::InstallRootProgram(Compile(sq + two + three + "proc(fib, 1, 1); return(0);"));
     kplasm::InstallRootProgram(
         Compile(sq + two + three + "proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));"));
@@ -95,6 +95,7 @@ private:
         if (!cheap_ && Pick(10) == 0) return "two(" + Expression(depth + 1) + ", " + Expression(depth + 1) + ")";
         if (!cheap_ && Pick(12) == 0)
             return "three(" + Expression(depth + 1) + ", " + Expression(depth + 1) + ", " + Expression(depth + 1) + ")";
+        if (!cheap_ && Pick(12) == 0) return "add(" + Expression(depth + 1) + ", " + Expression(depth + 1) + ")";
         return "(" + Expression(depth + 1) + kOps[Pick(5)] + Expression(depth + 1) + ")";
     }
     std::string Condition() {
