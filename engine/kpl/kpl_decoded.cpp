@@ -27,6 +27,7 @@
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_decompiler.h"
+#include "engine/kpl/kpl_keywords.h"
 #include "engine/kpl/kpl_local.h"
 
 namespace {
@@ -82,6 +83,7 @@ enum Kind : uint8_t {
     kPush2,       // two operands (src, x) and (b2, a2), each a read or a literal
     kArithLitReturn,   // literal a; arithmetic b; return with value
     kLoadArithReturn,  // operand (src, x); arithmetic b; return with value
+    kPushCall,    // b (1 or 2) operands as kPush2; call of world procedure `proc`
     kKindCount,
 };
 enum Source : uint8_t { kSrcVar, kSrcParam, kSrcLit };
@@ -289,7 +291,7 @@ void Decode(Block& blk) {
         op.x = -1;
         op.targetAt = -1;
         int32_t used = 1;
-        int32_t v, w;
+        int32_t v = 0, w = 0;
         uint8_t src = 0;
         int a, c;
         const int32_t loaded = load(i, &src, &w);
@@ -304,7 +306,14 @@ void Decode(Block& blk) {
         };
         uint8_t src1 = 0, src2 = 0;
         int32_t x1 = 0, x2 = 0, first = 0, second = 0;
-        if ((first = plainPush(i, &src1, &x1)) > 0 && (second = plainPush(i + first, &src2, &x2)) > 0) {
+        auto isCall = [&](int32_t k) { return slot(k) == KPLOP_CALL16 && ins[size_t(k)].length >= 5; };
+        if ((first = plainPush(i, &src1, &x1)) > 0 &&
+            (isCall(i + first) || ((second = plainPush(i + first, &src2, &x2)) > 0 && isCall(i + first + second)))) {
+            op.kind = kPushCall, op.src = src1, op.x = x1, op.b2 = src2, op.a2 = x2, op.b = second > 0 ? 2 : 1;
+            used = first + second + 1;
+            op.proc = LoadU16(code, ins[size_t(i + used - 1)].at + KPLCALL16_NUMBER);
+            callHints(ins[size_t(i + used - 1)], op.b);
+        } else if (first > 0 && second > 0) {
             op.kind = kPush2, op.src = src1, op.x = x1, op.b2 = src2, op.a2 = x2;
             used = first + second;
             pushHint(-1);
@@ -447,6 +456,12 @@ void Decode(Block& blk) {
         } else if (in.slot == OP_RETURN_VALUE) {
             op.kind = kReturnValue;
             hints.clear();
+        } else if (const uint8_t* key = in.slot < kKplOpcodeSlots ? FindKplKeywordByOpcode(in.slot) : nullptr;
+                   key && KplKeywordClass(key) == KPLCLASS_ORDINARY) {
+            // A built-in function: its arguments go, its results come (as its
+            // keyword record gives them).
+            popHints(size_t(KplKeywordArgCount(key)));
+            for (int32_t r = 0; r < KplKeywordResults(key); ++r) pushHint(-1);
         } else {
             hints.clear();
         }
@@ -1056,7 +1071,8 @@ void KplRunDecoded() {
         &&L_kDrop,
         &&L_kPush2,
         &&L_kArithLitReturn,
-        &&L_kLoadArithReturn};
+        &&L_kLoadArithReturn,
+        &&L_kPushCall};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
     const RootInfo::Proc* callProc;  // of the call about to be made
 #define FW_DISPATCH goto* kLabels[op->kind]
@@ -1331,6 +1347,22 @@ void KplRunDecoded() {
                 T[d] = KPLTYPE_INT, V[d] = r;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
                 ++d;
+                goto do_call;
+            }
+        L_kPushCall: {
+                // As kLoadArithLitCall: every check of the call before the
+                // arguments' effects.
+                const int32_t pb = ParamBase(od, fb);
+                int32_t first, second = 0;
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, pb, T, V, d, &first)) goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = first;
+                if (op->b == 2 && !Operand(op->b2, op->a2, vars, pb, T, V, d + 1, &second)) goto L_slow;
+                const int32_t after = d + op->b;
+                if (!(callProc = RootProcedure(op->proc, blk)) || ld > kKplLoopStackSize - 3 ||
+                    od >= kKplOwnerStackSize || callProc->arguments > after || sRoot.rangesNoted != gKplRangeVersion)
+                    goto L_slow;
+                if (op->b == 2) T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+                d = after;
                 goto do_call;
             }
         L_kCall16: {
