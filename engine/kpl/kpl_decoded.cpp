@@ -84,6 +84,7 @@ enum Kind : uint8_t {
     kArithLitReturn,   // literal a; arithmetic b; return with value
     kLoadArithReturn,  // operand (src, x); arithmetic b; return with value
     kPushCall,    // b (1 or 2) operands as kPush2; call of world procedure `proc`
+    kLoad2Arith,  // operands (src, x) and (b2, a2), reads; arithmetic b
     kKindCount,
 };
 enum Source : uint8_t { kSrcVar, kSrcParam, kSrcLit };
@@ -317,6 +318,11 @@ void Decode(Block& blk) {
             op.kind = kPush2, op.src = src1, op.x = x1, op.b2 = src2, op.a2 = x2;
             used = first + second;
             pushHint(-1);
+            pushHint(-1);
+        } else if (int32_t loaded2; loaded && (loaded2 = load(i + loaded, &src2, &x2)) > 0 &&
+                                    (a = ArithOf(slot(i + loaded + loaded2))) >= 0) {
+            op.kind = kLoad2Arith, op.src = src, op.x = w, op.b2 = src2, op.a2 = x2, op.b = uint8_t(a);
+            used = loaded + loaded2 + 1;
             pushHint(-1);
         } else if (loaded && lit(i + loaded, &v) && (c = CompareOf(slot(i + loaded + 1))) >= 0 &&
             IsCondJump(slot(i + loaded + 2)) && jumpOf(i + loaded + 2)) {
@@ -1072,7 +1078,8 @@ void KplRunDecoded() {
         &&L_kPush2,
         &&L_kArithLitReturn,
         &&L_kLoadArithReturn,
-        &&L_kPushCall};
+        &&L_kPushCall,
+        &&L_kLoad2Arith};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
     const RootInfo::Proc* callProc;  // of the call about to be made
 #define FW_DISPATCH goto* kLabels[op->kind]
@@ -1302,6 +1309,18 @@ void KplRunDecoded() {
                 if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second)) goto L_slow;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
                 d += 2;
+                FW_NEXT;
+            }
+        L_kLoad2Arith: {
+                int32_t first, second, r;
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = first;
+                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second) ||
+                    !Arithmetic(op->b, first, second, &r))
+                    goto L_slow;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+                V[d] = r, ++d;
                 FW_NEXT;
             }
         L_kArithLitReturn: {
