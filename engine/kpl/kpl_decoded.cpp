@@ -1428,7 +1428,6 @@ void KplRunDecoded() {
                 fb = d - arguments;
                 gKplCodeStart = sRoot.start;
                 gKplCodeEnd = sRoot.end;
-                gKplIP = entry;
                 sReturns[depth] = {sResumes, blk, opNext, ret, lf};
                 if (sRoot.frame && sRoot.frame != lf) {
                     gKplLocalFrame = sRoot.frame;
@@ -1436,12 +1435,15 @@ void KplRunDecoded() {
                     vars = sF->v;
                 }
                 blk = sRoot.block;
+                // gKplIP is left to the slow paths, which set it before use.
                 if (budget-- == 0) [[unlikely]] {
+                    gKplIP = entry;
                     gKplInstructionStart = ret - opLast;
                     FW_RESUME((KplBudgetPump(), Resync()));
                     FW_DISPATCH;
                 }
                 if (!into) [[unlikely]] {
+                    gKplIP = entry;
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
@@ -1488,7 +1490,6 @@ void KplRunDecoded() {
                 fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
                 gKplCodeStart = codeStart;
                 gKplCodeEnd = codeEnd;
-                gKplIP = ret;
                 d = base;
                 T[d] = tag, V[d] = value, ++d;
                 if (frame != gKplLocalFrame) {
@@ -1501,6 +1502,7 @@ void KplRunDecoded() {
                     op = r.next;
                     FW_DISPATCH;
                 }
+                gKplIP = ret;
                 FW_RESUME(Resync());
                 FW_DISPATCH;
             }
