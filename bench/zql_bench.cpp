@@ -1,7 +1,8 @@
 // Speed of expanding a compressed world file as a world is opened: the
 // stream file expanded into a new work file of its own
-// (ZqlDecompressToNewFile, which DecompressWorldFile calls after telling the
-// file's form and reading the work folder's setting). Beside it, zlib doing the same work on the same
+// (ZqlDecompressToNewFile), and the whole of the world-open step around it
+// (DecompressWorldFile, which first tells the file's form and reads the work
+// folder's setting). Beside it, zlib doing the same work on the same
 // deflate data: plain inflate (the stream file read, inflated and written in
 // 64 KB pieces, no check of the trailer) and zlib's own file layer (gzopen /
 // gzread of a gzip file holding that data with the same CRC-32 and length),
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"
 
 namespace {
@@ -138,6 +140,19 @@ void BM_Zql(benchmark::State& state) {
     state.counters["stream"] = double(f.streamBytes);
 }
 
+void BM_World(benchmark::State& state) {
+    const Files& f = FilesFor(state.range(0));
+    for (auto _ : state) {
+        std::string work = f.stream, original;
+        if (DecompressWorldFile(&work, &original) != 0) {
+            state.SkipWithError("expansion failed");
+            return;
+        }
+        Remove(state, work);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void BM_Zlib(benchmark::State& state) {
     const Files& f = FilesFor(state.range(0));
     std::vector<uint8_t> piece(kPiece);
@@ -204,6 +219,7 @@ void BM_Inflate(benchmark::State& state) {
 void RegisterAll() {
     for (int64_t size : kSizes) {
         benchmark::RegisterBenchmark("BM_Zql", BM_Zql)->Arg(size)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_World", BM_World)->Arg(size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_Zlib", BM_Zlib)->Arg(size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_Inflate", BM_Inflate)->Arg(size)->Unit(benchmark::kMicrosecond);
     }
@@ -221,23 +237,25 @@ public:
             std::string name = r.run_name.function_name;
             int64_t size = std::stoll(r.run_name.args);
             double us = r.GetAdjustedCPUTime() * 1e6 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            (name == "BM_Zql" ? zql_ : name == "BM_Zlib" ? zlib_ : inflate_)[size] = us;
+            (name == "BM_Zql" ? zql_ : name == "BM_World" ? world_ : name == "BM_Zlib" ? zlib_ : inflate_)[size] = us;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%10s %10s %10s %10s %8s %8s\n", "size", "ZQL us", "gzread us", "inflate us", "/gzread",
-                    "/inflate");
+        std::printf("\n%9s %9s %9s %9s %9s   %-17s %-17s\n", "size", "ZQL us", "world us", "gzread us", "inflate us",
+                    "ZQL / gz / infl", "world / gz / infl");
         for (const auto& [size, t] : zql_) {
-            double z = zlib_.count(size) ? zlib_[size] : 0.0, i = inflate_.count(size) ? inflate_[size] : 0.0;
-            std::printf("%10lld %10.1f %10.1f %10.1f %8.2f %8.2f\n", static_cast<long long>(size), t, z, i,
-                        z > 0 ? t / z : 0.0, i > 0 ? t / i : 0.0);
+            double w = world_.count(size) ? world_[size] : 0.0, z = zlib_.count(size) ? zlib_[size] : 0.0,
+                   i = inflate_.count(size) ? inflate_[size] : 0.0;
+            auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+            std::printf("%9lld %9.1f %9.1f %9.1f %9.1f   %7.2f %7.2f   %7.2f %7.2f\n", static_cast<long long>(size), t,
+                        w, z, i, ratio(t, z), ratio(t, i), ratio(w, z), ratio(w, i));
         }
     }
 
 private:
-    std::map<int64_t, double> zql_, zlib_, inflate_;
+    std::map<int64_t, double> zql_, world_, zlib_, inflate_;
 };
 
 }  // namespace
