@@ -365,7 +365,10 @@ std::string MakeUniqueTempFolder(const std::string& folder, const char* kind) {
     return buf.data();
 }
 
-std::string MakeUniqueTempFile(const std::string& folder, const char* kind, const char* extension) {
+namespace {
+
+// Creates the file; its descriptor (-1 on failure) and path.
+int CreateUniqueTempFile(const std::string& folder, const char* kind, const char* extension, std::string* path) {
     std::string ext = extension ? extension : "";
     // The name must never end in a digit (see kTempFilePrefix).
     assert(!ext.empty() && !std::isdigit(static_cast<unsigned char>(ext.back())));
@@ -373,7 +376,27 @@ std::string MakeUniqueTempFile(const std::string& folder, const char* kind, cons
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     int fd = ::mkstemps(buf.data(), static_cast<int>(ext.size()));
-    if (fd < 0) return {};
-    ::close(fd);
-    return buf.data();
+    path->assign(fd < 0 ? "" : buf.data());
+    return fd;
+}
+
+}  // namespace
+
+std::string MakeUniqueTempFile(const std::string& folder, const char* kind, const char* extension) {
+    std::string path;
+    int fd = CreateUniqueTempFile(folder, kind, extension, &path);
+    if (fd >= 0) ::close(fd);
+    return path;
+}
+
+FILE* OpenUniqueTempFile(const std::string& folder, const char* kind, const char* extension, std::string* path) {
+    int fd = CreateUniqueTempFile(folder, kind, extension, path);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(path->c_str());
+        path->clear();
+    }
+    return f;
 }

@@ -68,6 +68,9 @@ constexpr const char* kTempFilePrefix = "fwtmp-";
 // first temporary file a process makes in a folder sweeps the folder first
 // (SweepStaleTempFiles).
 std::string MakeUniqueTempFile(const std::string& folder, const char* kind, const char* extension = ".tmp");
+// The same, with the new file open for writing ("wb") as it was made: no
+// second open of it by name. Null on failure (with `path` empty).
+FILE* OpenUniqueTempFile(const std::string& folder, const char* kind, const char* extension, std::string* path);
 // A new empty folder named like a temporary file (without extension) in
 // `folder`; its path, empty on failure.
 std::string MakeUniqueTempFolder(const std::string& folder, const char* kind);

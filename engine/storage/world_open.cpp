@@ -103,8 +103,9 @@ Form FormOf(const std::string& path) {
 }
 
 // A new file "<unique>.<ext>" in the "Tempdir" folder; "" when none can be made.
+constexpr const char* kWorkFileKind = "world";
 std::string NewWorkFile(const char* ext) {
-    return MakeUniqueTempFile(WorkFileFolder(), "world", (std::string(".") + ext).c_str());
+    return MakeUniqueTempFile(WorkFileFolder(), kWorkFileKind, (std::string(".") + ext).c_str());
 }
 
 // A plain container: our banner and the container tag.
@@ -553,18 +554,15 @@ int32_t DecompressWorldFile(std::string* path, std::string* original) {
     const char* failed = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
 
     if (form == Form::Stream) {
-        std::string work = NewWorkFile(clipArt ? "VCA" : "KMX");
-        if (work.empty()) {
-            gMessageText = failed;
-            return 2;
-        }
-        int32_t r = ZqlDecompressFile(path->c_str(), work.c_str());
+        // Expanded straight into the new work file, made as it is written.
+        std::string work;
+        int32_t r = ZqlDecompressToNewFile(path->c_str(), WorkFileFolder(), kWorkFileKind, clipArt ? ".VCA" : ".KMX",
+                                           &work);
         if (r == 0) {
             if (original) *original = *path;
             *path = work;
             return 0;
         }
-        std::remove(work.c_str());
         if (r != 1) {
             gMessageText = r == ZQL_CORRUPT ? (clipArt ? "Corrupt ZQM File" : "Corrupt ZQL File") : failed;
             return 2;
