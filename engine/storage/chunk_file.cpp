@@ -60,10 +60,11 @@ struct EngineBlock {
     ~EngineBlock() { FreeMemory(p); }
 };
 
-// A file closed on every way out; the error number of the failing call survives the close.
+// A regular file open for reading, closed on every way out; the error number
+// of the failing call survives the close.
 struct File {
     FILE* f = nullptr;
-    File(const std::string& path, const char* mode) : f(HostOpen(path, mode)) {}
+    explicit File(const std::string& path) : f(HostOpenForReading(path)) {}
     ~File() { Close(); }
     void Close() {
         if (!f) return;
@@ -255,7 +256,7 @@ int32_t ScriptMemberPosition(FILE* f, const std::string& member) {
 // Length of a script member's span ("Type:" to "End_File"), its start in
 // *start; -1 when the member is missing or the text is broken.
 int32_t MeasureScriptMember(const std::string& script, const std::string& member, int32_t* start) {
-    File f(script, "rb");
+    File f(script);
     if (!f.f) return -1;
     int32_t position = ScriptMemberPosition(f.f, member);
     if (position <= 0) return -1;
@@ -278,7 +279,7 @@ int32_t MeasureScriptMember(const std::string& script, const std::string& member
 
 // Is `member` (exactly, after upper-casing) in the container's directory?
 bool ContainerHasMemberExact(const std::string& container, const std::string& member) {
-    File f(container, "rb");
+    File f(container);
     uint8_t h[kChunkHeaderSize];
     if (!f.f || !ReadAt(f.f, 0, h, sizeof h) || !HasBanner(h) || !HeaderTagIs(h, ".KMX")) return false;
     if (ReadDirectory(f.f) != 0) return false;
@@ -286,7 +287,7 @@ bool ContainerHasMemberExact(const std::string& container, const std::string& me
 }
 
 bool ScriptListsMember(const std::string& script, const std::string& member) {
-    File f(script, "rb");
+    File f(script);
     return f.f && ScriptMemberPosition(f.f, member) > 0;
 }
 
@@ -308,7 +309,7 @@ int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
         int32_t length = GetFileLength(container.c_str());
         if (length < 0) return Fail(p, id, FILEERR_IO, flags);
         if (length < kChunkHeaderSize) return CheckEmptyHeader(p, ".KMX", flags);
-        File f(container, "rb");
+        File f(container);
         if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
         if (!IsContainerHeader(gChunkHeaderBuf)) {
             CheckChunkHeader(p.c_str(), gChunkHeaderBuf, ".KMX", flags);
@@ -347,7 +348,7 @@ int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
     int32_t length = GetFileLength(p.c_str());
     if (length < 0) return Fail(p, id, FILEERR_IO, flags);
     if (length < kChunkHeaderSize && id) return CheckEmptyHeader(p, id, flags == 1 ? 2 : flags);
-    File f(p, "rb");
+    File f(p);
     if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
     gSizeQueryActive = 1;
     int32_t r = CheckChunkHeader(p.c_str(), gChunkHeaderBuf, id, flags);
@@ -543,7 +544,7 @@ const char* ResolveDataPath(const char* nameIn, const char* id) {
             if (!result.empty() && !IsPathSeparator(result.back()) && result.back() != ':') result += '\\';
             result += up;
         }
-        File probe(result, "rb");
+        File probe(result);
         if (!probe.f) {
             char folder[129] = {};
             ReadSettingString("Preferences", "Path", ".", folder, sizeof folder, nullptr);
@@ -556,7 +557,7 @@ const char* ResolveDataPath(const char* nameIn, const char* id) {
 
     // A container named without a member: its first member of the id's kind.
     {
-        File f(result, "rb");
+        File f(result);
         uint8_t h[kChunkHeaderSize];
         if (f.f && ReadAt(f.f, 0, h, sizeof h) && HasBanner(h) && HeaderTagIs(h, ".KMX") &&
             ReadDirectory(f.f) == 0) {
@@ -620,7 +621,7 @@ int32_t LoadChunkFile(const char* path, uint8_t* buffer, int32_t capacity, const
     if (ms == std::string::npos) {
         if (id) {
             if (capacity < kChunkHeaderSize) return CheckEmptyHeader(p, id, flags);
-            File f(p, "rb");
+            File f(p);
             if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
             f.Close();
             if (CheckChunkHeader(p.c_str(), gChunkHeaderBuf, id, flags) < 0) return -1;
@@ -634,7 +635,7 @@ int32_t LoadChunkFile(const char* path, uint8_t* buffer, int32_t capacity, const
     if (id && capacity < kChunkHeaderSize) return CheckEmptyHeader(p, id, flags);
     std::string container = p.substr(0, ms + 4);
     std::string member = p.substr(ms + 5);
-    File f(container, "rb");
+    File f(container);
     if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
     if (!IsContainerHeader(gChunkHeaderBuf)) {
         CheckChunkHeader(p.c_str(), gChunkHeaderBuf, HeaderTagIs(gChunkHeaderBuf, ".KMX") ? ".KMX" : "KMX", flags);
@@ -762,7 +763,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     if (permission < 0) return -1;
     if (permission & 0x02) return Fail(p, id, FILEERR_ACCESS_DENIED, flags);
 
-    File src(container, "rb");
+    File src(container);
     uint8_t h[kChunkHeaderSize];
     if (!src.f || !ReadAt(src.f, 0, h, sizeof h)) return Fail(p, id, FILEERR_IO, flags);
     if (!IsContainerHeader(h)) {
@@ -888,7 +889,7 @@ int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flag
         return Fail(p, nullptr, FILEERR_ACCESS_DENIED, flags);
     }
     TimingPause pause;
-    File f(container, "rb");
+    File f(container);
     uint8_t h[kChunkHeaderSize];
     if (!f.f || !ReadAt(f.f, 0, h, sizeof h)) return Fail(p, nullptr, FILEERR_IO, flags);
     if (!IsContainerHeader(h)) {

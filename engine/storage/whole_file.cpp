@@ -204,7 +204,7 @@ std::string gChosenPath;
 int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity) {
     if (!path || (!buffer && capacity > 0)) return -1;
     TimingPause pause;
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return -1;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int32_t total = 0;
@@ -386,14 +386,7 @@ bool IsFileWriteProtected(const std::string& path) {
 int32_t GetFileLength(const char* path) {
     if (!path) return -1;
     TimingPause pause;
-    std::string host = HostPath(path);
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return -1;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
-    FILE* f = std::fopen(host.c_str(), "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return -1;
     long len = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
@@ -564,7 +557,7 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
         for (int m : {313, 314})
             if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
         std::string container = folder.substr(0, kmx + 4);
-        FILE* f = HostOpen(container, "rb");
+        FILE* f = HostOpenForReading(container);
         if (f) {
             uint8_t head[kContainerDirOffset];
             if (std::fread(head, 1, sizeof head, f) == sizeof head && TagEquals(head, CHUNK_TAG, ".KMX")) {
@@ -583,7 +576,7 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
     } else if (yvj != std::string::npos) {
         for (int m : {313, 314})
             if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
-        FILE* f = HostOpen(folder.substr(0, yvj + 4), "rb");
+        FILE* f = HostOpenForReading(folder.substr(0, yvj + 4));
         if (f) {
             const char* t = NextScriptToken(f);
             bool ok = t && ScriptTokenEquals(t, MsgOr(315, Msg(79)));

@@ -79,7 +79,7 @@ enum class Form { Missing, Plain, Stream, Packed };
 // or (for the compressed-world names) anything that is not one of our chunks,
 // since an archive may begin with a program.
 Form FormOf(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return Form::Missing;
     uint8_t head[kChunkBannerSize] = {};
     size_t n = std::fread(head, 1, sizeof head, f);
@@ -100,7 +100,7 @@ std::string NewWorkFile(const char* ext) {
 
 // A plain container: our banner and the container tag.
 bool IsContainerFile(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return false;
     uint8_t head[kChunkHeaderSize] = {};
     size_t n = std::fread(head, 1, sizeof head, f);

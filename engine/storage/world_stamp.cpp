@@ -214,7 +214,7 @@ int32_t ReadScriptStampNumbers(FILE* f, uint8_t* stamp) {
 
 // The stamp of a plain script text file.
 int32_t ReadScriptFileStamp(const char* path, const std::string& file, uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     if (!f) {
         ReportFileError(path, kStampId, FILEERR_IO, flags);
         return -1;
@@ -248,7 +248,7 @@ int32_t CheckReadStamp(FILE* f, const char* path, uint8_t* stamp, int32_t flags,
 // The stamps of a script container and, for a member, of the member's span.
 int32_t ReadScriptContainerStamp(const char* path, const std::string& file, const std::string& member,
                                  uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     if (!f) {
         ReportFileError(path, kStampId, FILEERR_IO, flags);
         return -1;
@@ -313,7 +313,7 @@ int32_t ReadScriptContainerStamp(const char* path, const std::string& file, cons
 
 // The stamp of a binary chunk file or container (no member).
 int32_t ReadPlainStamp(const char* path, const std::string& file, uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     uint8_t header[kChunkHeaderSize];
     if (!f || !ReadAt(f, 0, header, kChunkHeaderSize)) {
         if (f) std::fclose(f);
@@ -347,7 +347,7 @@ int32_t ReadPlainStamp(const char* path, const std::string& file, uint8_t* stamp
 // The container's stamp and, for a member, the member's stamp, ORed.
 int32_t ReadContainerStamp(const char* path, const std::string& file, const std::string& member,
                            uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     auto fail = [&](const char* id, int32_t code) {
         if (f) std::fclose(f);
         ReportFileError(path, id, code, flags);
@@ -421,7 +421,7 @@ std::string FolderOf(const std::string& path) {
 // The file rewritten with the stamp added, replaced or removed.
 int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, const std::string& member,
                      const uint8_t* stamp, int32_t flags) {
-    FILE* src = HostOpen(file, "rb");
+    FILE* src = HostOpenForReading(file);
     FILE* dst = nullptr;
     uint8_t* buffer = nullptr;
     std::string temp;

@@ -39,7 +39,7 @@ const char* const kClassNames[kDeviceClassCount] = {"keyboard", "pointing", "unk
 
 // Prints a container's members (name, tag, length); a plain chunk file prints its tag.
 void PrintContainer(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) {
         std::printf("  %s: not found\n", path.c_str());
         return;
