@@ -734,7 +734,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         StoreI32(dir, CONTDIR_ENTRIES + CONTENTRY_LENGTH, length);
 
         errno = 0;
-        std::string temp = MakeUniqueTempFile(folder, "kmx");
+        std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
         if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
         FILE* out = std::fopen(temp.c_str(), "wb");
         bool ok = out && WritePieces(out, h, kChunkHeaderSize) && WritePieces(out, dir, sizeof dir) &&
@@ -838,7 +838,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     }
 
     errno = 0;
-    std::string temp = MakeUniqueTempFile(folder, "kmx");
+    std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
     if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
     FILE* out = std::fopen(temp.c_str(), "wb");
     bool ok = out && WritePieces(out, h, sizeof h) && WritePieces(out, dir.data(), static_cast<int64_t>(dir.size()));

@@ -845,7 +845,8 @@ int32_t SaveWorldFile(const char* pathIn) {
         RestorePointer();
         return -1;
     }
-    if (shortPath != HostPath(longPath)) HostRename(shortPath, longPath);
+    // The short form names the same file as the long one (through a symbolic
+    // link, the file the link leads to): the save went there and the link stays.
 
     gWorldFileFullPath = shortPath;
     gWorldFilePath = longPath;

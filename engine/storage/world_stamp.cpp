@@ -413,11 +413,6 @@ bool WriteBytesOut(FILE* dst, const void* data, size_t n, int64_t* written) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
-}
-
 // The file rewritten with the stamp added, replaced or removed.
 int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, const std::string& member,
                      const uint8_t* stamp, int32_t flags) {
@@ -484,7 +479,7 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     const int64_t chunkEnd = chunkStart + chunkLength;
 
     // The new file is built beside the old one and takes its place only once complete.
-    temp = MakeUniqueTempFile(FolderOf(file), "stamp");
+    temp = MakeUniqueTempFile(ReplacementFolder(file), "stamp");
     if (temp.empty()) return finish(kStampId, FILEERR_IO);
     dst = HostOpen(temp, "wb");
     if (!dst) return finish(kStampId, FILEERR_IO);

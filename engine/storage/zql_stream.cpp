@@ -309,7 +309,7 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
     if (!plainPath || !streamPath) return 1;
     FILE* plain = HostOpenForReading(plainPath);
     if (!plain) return 1;
-    std::string temp = MakeUniqueTempFile(FolderOf(streamPath), "zql");
+    std::string temp = MakeUniqueTempFile(ReplacementFolder(streamPath), "zql");
     if (temp.empty()) {
         std::fclose(plain);
         return 2;

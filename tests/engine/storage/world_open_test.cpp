@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_stamp.h"
+#include "engine/storage/whole_file.h"
 #include "engine/storage/world_writer.h"
 #include "engine/storage/zql_stream.h"
 #include "host/headless/headless_host.h"
@@ -70,6 +72,13 @@ Bytes Body(Bytes chunk, bool world) {
                 if (at + OBJ_SIZE <= chunk.size()) std::fill(chunk.begin() + long(at) + OBJ_PARENT, chunk.begin() + long(at) + OBJ_SIZE, 0);
             }
     return Bytes(chunk.begin() + 256, chunk.end());
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Bytes WorldBytes() { return Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed); }
@@ -505,4 +514,76 @@ TEST(WorldOpen, NewAndOpenCommandsAskToSaveChanges) {
     EXPECT_EQ(FileCmd_New(), 0);
     EXPECT_EQ(gWorldFilePath, "");
     EXPECT_EQ(gDirtyFlags, 0u);
+}
+
+// A world saved through a symbolic link goes to the file the link leads to,
+// with its backups beside it; the link stays a link and names the world.
+TEST(WorldOpen, SavingThroughALinkWritesItsTarget) {
+    Engine e;
+    fs::create_directories(e.file("real"));
+    fs::create_directories(e.file("links"));
+    const std::string real = e.file("real/CITY.ZQL"), link = e.file("links/LINK.ZQL");
+    ASSERT_EQ(SaveWorldFile(real.c_str()), 0);
+    const Bytes first = ReadBytes(real);
+    ASSERT_EQ(::symlink("../real/CITY.ZQL", link.c_str()), 0);
+
+    ASSERT_EQ(OpenWorldFile(link.c_str()), 0);
+    uint8_t* object = GetObjectHeader(1);
+    ASSERT_NE(object, nullptr);
+    StoreI32(object, OBJ_POSITION, LoadI32(object, OBJ_POSITION) + 500);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    HeadlessClearAlerts();
+    ASSERT_EQ(SaveWorldFile(link.c_str()), 0) << LastAlert();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadBytes(real), first);
+    EXPECT_EQ(ReadBytes(e.file("real/CITY.ZQ1")), first);
+    EXPECT_EQ(Listing(e.file("links")), (std::vector<std::string>{"LINK.ZQL"}));
+    EXPECT_EQ(gWorldFilePath, link);
+    EXPECT_EQ(gDirtyFlags, 0u);
+
+    // The saved world is the changed one, read through the link or directly.
+    const int32_t moved = LoadI32(GetObjectHeader(1), OBJ_POSITION);
+    ASSERT_EQ(OpenWorldFile(real.c_str()), 0);
+    EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), moved);
+
+    // A link to a file not made yet: the world is made where it points.
+    ASSERT_EQ(::symlink("../real/LATER.ZQL", e.file("links/LATER.ZQL").c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(e.file("links/LATER.ZQL").c_str()), 0) << LastAlert();
+    EXPECT_TRUE(fs::is_symlink(e.file("links/LATER.ZQL")));
+    ASSERT_EQ(OpenWorldFile(e.file("real/LATER.ZQL").c_str()), 0);
+    EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), moved);
+}
+
+// A save whose replacement fails at any step, as a failing disk would make
+// it, is reported, and the world file and both its backups stay as they were.
+TEST(WorldOpen, AFailedReplacementKeepsTheWorldAndItsBackups) {
+    Engine e;
+    const std::string p = e.file("CITY.ZQL");
+    for (int i = 0; i < 3; ++i) {
+        gDirtyFlags |= CHUNKBIT_WORLD;
+        ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    }
+    const Bytes world = ReadBytes(p), one = ReadBytes(e.file("CITY.ZQ1")), two = ReadBytes(e.file("CITY.ZQ2"));
+    ASSERT_NE(world, one);
+    ASSERT_NE(one, two);
+    for (int32_t step : {REPLACESTEP_FLUSH_FILE, REPLACESTEP_HOLD_OLDEST, REPLACESTEP_SHIFT_BACKUP,
+                         REPLACESTEP_LINK_BACKUP, REPLACESTEP_FLUSH_BEFORE, REPLACESTEP_RENAME,
+                         REPLACESTEP_FLUSH_AFTER}) {
+        gDirtyFlags = CHUNKBIT_WORLD;
+        gFailReplaceStep = step;
+        HeadlessClearAlerts();
+        EXPECT_EQ(SaveWorldFile(p.c_str()), -1) << step;
+        gFailReplaceStep = REPLACESTEP_NONE;
+        EXPECT_FALSE(LastAlert().empty()) << step;
+        EXPECT_EQ(ReadBytes(p), world) << step;
+        EXPECT_EQ(ReadBytes(e.file("CITY.ZQ1")), one) << step;
+        EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), two) << step;
+        EXPECT_EQ(gDirtyFlags, CHUNKBIT_WORLD) << step;
+        EXPECT_EQ(Listing(e.work.path()), (std::vector<std::string>{"CITY.ZQ1", "CITY.ZQ2", "CITY.ZQL", "tmp"})) << step;
+        EXPECT_TRUE(e.TempdirEmpty()) << step;
+    }
+    // The next save rotates as usual.
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    EXPECT_EQ(ReadBytes(e.file("CITY.ZQ1")), world);
+    EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), one);
 }
