@@ -1009,12 +1009,9 @@ void RemoveAttribute33Records(int32_t object) {
         if (h == nullptr || LoadI16(h, OBJ_TOP_TYPE) <= 32) continue;
         uint8_t* rec = GetObjectAttr(static_cast<uint32_t>(n), 33);
         if (rec == nullptr) continue;
-        int32_t len = LoadU16(rec, ATTRHEAD_LENGTH);
-        int32_t headerOffset = static_cast<int32_t>(h - gWorldBlock);
-        ReplaceWorldBytes(rec, 0, len, gWorldBlock + gWorldBlockCapacity, nullptr);
+        // The cut rebuilds the index, which stores the object's shorter total length.
+        ReplaceWorldBytes(rec, 0, LoadU16(rec, ATTRHEAD_LENGTH), gWorldBlock + gWorldBlockCapacity, nullptr);
         if (gOutOfMemoryFlag) return;
-        uint8_t* moved = gWorldBlock + headerOffset;
-        StoreI16(moved, OBJ_RUN_LENGTH, static_cast<int16_t>(LoadI16(moved, OBJ_RUN_LENGTH) - len));
     }
 }
 

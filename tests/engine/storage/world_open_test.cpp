@@ -587,3 +587,53 @@ TEST(WorldOpen, AFailedReplacementKeepsTheWorldAndItsBackups) {
     EXPECT_EQ(ReadBytes(e.file("CITY.ZQ1")), world);
     EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), one);
 }
+
+// Each object's stored total length is the length of its records and end
+// mark, in every world the program saves, opened again or not. The default
+// world's root: its header (68), the viewpoints (4 + 2 + 54 + 99 x 4), the
+// colours (10), the light source (68) and the end mark (2), 604 bytes; the
+// anchor: its header and end mark, 70. Worlds that carry another value, as
+// earlier saves wrote 2 more, open as well; an object that loses a record of
+// type 33 on opening stores its shorter length.
+TEST(WorldOpen, SavedObjectsStoreTheLengthOfTheirRecords) {
+    Engine e;
+    constexpr int32_t kRoot = 256, kRootLength = 68 + (4 + 2 + 54 + 99 * 4) + 10 + 68 + 2, kAnchorLength = 68 + 2;
+    auto stored = [&](const std::string& zql, int32_t at) {
+        Bytes wld = MembersOf(ExpandedContainer(zql))["CITY.WLD"];
+        return wld.size() >= size_t(at + 6) ? int32_t(LoadU16(wld.data(), size_t(at) + OBJ_RUN_LENGTH)) : -1;
+    };
+    const std::string first = e.file("CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(first.c_str()), 0);
+    EXPECT_EQ(stored(first, kRoot), kRootLength);
+    EXPECT_EQ(stored(first, kRoot + kRootLength), kAnchorLength);
+    fs::create_directory(e.file("again"));
+    const std::string again = e.file("again/CITY.ZQL");
+    ASSERT_EQ(OpenWorldFile(first.c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(again.c_str()), 0);
+    EXPECT_EQ(stored(again, kRoot), kRootLength);
+    EXPECT_EQ(stored(again, kRoot + kRootLength), kAnchorLength);
+
+    // A container whose root carries 606 and whose anchor holds a record of type 33.
+    Bytes kmx = ExpandedContainer(first);
+    Bytes wld = MembersOf(kmx)["CITY.WLD"];
+    StoreU16(wld.data(), kRoot + OBJ_RUN_LENGTH, kRootLength + 2);
+    const size_t anchorEnd = size_t(kRoot + kRootLength + OBJ_HEADER_SIZE);
+    ASSERT_EQ(LoadI16(wld.data(), anchorEnd), -1);
+    const Bytes record = {33, 0, 8, 0, 1, 2, 3, 4};
+    wld.insert(wld.begin() + long(anchorEnd), record.begin(), record.end());
+    StoreU16(wld.data(), size_t(kRoot + kRootLength) + OBJ_RUN_LENGTH, kAnchorLength + 8);
+    StoreI32(wld.data(), CHUNK_TABLE_OFFSET, LoadI32(wld.data(), CHUNK_TABLE_OFFSET) + 8);
+    const std::string older = e.file("OLDER.KMX");
+    WriteBytes(older, kmx);
+    ASSERT_GT(SaveChunkFile((older + "\\CITY.WLD").c_str(), wld.data(), int32_t(wld.size()), nullptr, 0), 0);
+    HeadlessClearAlerts();
+    ASSERT_EQ(OpenWorldFile(older.c_str()), 0) << LastAlert();
+    EXPECT_EQ(LoadU16(GetObjectHeader(0), OBJ_RUN_LENGTH), kRootLength);
+    EXPECT_EQ(LoadU16(GetObjectHeader(1), OBJ_RUN_LENGTH), kAnchorLength);
+    EXPECT_EQ(LoadI16(GetObjectHeader(1), OBJ_HEADER_SIZE), -1);  // the record is gone
+    fs::create_directory(e.file("older"));
+    const std::string resaved = e.file("older/CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(resaved.c_str()), 0);
+    EXPECT_EQ(stored(resaved, kRoot), kRootLength);
+    EXPECT_EQ(stored(resaved, kRoot + kRootLength), kAnchorLength);
+}
