@@ -18,6 +18,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/whole_file.h"
 #include "platform/engine_text.h"
 #include "platform/paths.h"
@@ -90,11 +91,7 @@ const QCursor& ShellCursor(int32_t id) {
     return cursors.front().second;
 }
 
-std::string CWinKMXApp::HomeFolder() {
-    char path[1024];
-    ReadSettingString(kPreferencesSection, "Path", ".", path, sizeof path, nullptr);
-    return WithSeparator(path);
-}
+std::string CWinKMXApp::HomeFolder() { return WithSeparator(HomeFolderSetting()); }
 
 std::string CWinKMXApp::PictureFolder() { return HomeFolder() + "pictures/"; }
 

@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
+#include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
@@ -546,9 +547,15 @@ const char* ResolveDataPath(const char* nameIn, const char* id) {
         }
         File probe(result);
         if (!probe.f) {
-            char folder[129] = {};
-            ReadSettingString("Preferences", "Path", ".", folder, sizeof folder, nullptr);
-            result = std::string(folder) + "\\" + up;
+            // The home folder as start-up found it (the setting, or the
+            // default that took the place of a setting without the shipped files).
+            std::string folder = gPathPreference;
+            if (folder.empty()) {
+                char setting[129] = {};
+                ReadSettingString("Preferences", "Path", ".", setting, sizeof setting, nullptr);
+                folder = setting;
+            }
+            result = folder + "\\" + up;
             std::vector<char> shortForm(4096, 0);
             if (LocateFileShort(result.c_str(), shortForm.data(), static_cast<int32_t>(shortForm.size())))
                 result = shortForm.data();

@@ -289,7 +289,23 @@ int32_t WriteWholeFile(const char* path, const void* data, int32_t length) {
 std::string WorkFileFolder() {
     char folder[261] = {};
     ReadSettingString("Preferences", "Tempdir", "", folder, sizeof folder, "");
-    return folder;
+    if (!*folder) return {};
+    struct stat st;
+    std::string host = HostPath(folder);
+    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(host.c_str(), W_OK | X_OK) == 0)
+        return folder;
+    // A folder that cannot take work files gives way to the system's, and
+    // says so once for each such setting.
+    static std::string sReported;
+    if (sReported != folder) {
+        sReported = folder;
+        std::string text = FormatChecked(
+            "The folder of the setting \"Tempdir\", %s, cannot take work files. The system's temporary folder, %s, "
+            "is used.",
+            {folder, SystemTempFolder().c_str()});
+        AlertBox(text.c_str(), 3, 1);
+    }
+    return {};
 }
 
 // ---- replacing a file -----------------------------------------------------------------------
