@@ -150,6 +150,11 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
             SetDocumentPathName(gCommandLinePath, false);
             frame_->setWindowTitle(FromEngineText(gPluginName) + QStringLiteral(" - ") +
                                    FromEngineText(ShellString(IDS_PRODUCT_TITLE)));
+        } else if (HostExists(gCommandLinePath) && CommandLineNamesContainer()) {
+            // The engine started on its default world; the container opens
+            // at the mode's next step, as a file chosen with File Open.
+            OpenDocumentFile(gCommandLinePath);
+            gCommandLinePath[0] = 0;
         } else if (HostExists(gCommandLinePath)) {
             SetDocumentPathName(gCommandLinePath, true);
         } else {

@@ -751,7 +751,11 @@ int32_t OpenWorldFile(const char* pathIn) {
     std::string path = given, source;
     int32_t r = PrepareWorldFile(&path, &source);
     if (r == 2) {
-        AlertBox(gMessageText, 3, 1);
+        // The reason with the file's name (its long form).
+        std::string shown = ExpandShortPath(longForm);
+        if (shown.empty()) shown = longForm;
+        const char* format = *Msg(2545) ? Msg(2545) : "%s: %s";
+        AlertBox(FormatChecked(format, {shown.c_str(), gMessageText ? gMessageText : ""}).c_str(), 3, 1);
         return -1;
     }
     bool expanded = r == 0;

@@ -345,6 +345,9 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         HeadlessClearAlerts();
         EXPECT_EQ(OpenWorldFile(e.file(c.name).c_str()), -1) << c.name;
         EXPECT_NE(LastAlert().find(c.message), std::string::npos) << c.name << ": " << LastAlert();
+        // A world file that cannot be expanded is named with its reason.
+        if (std::strstr(c.message, "ZQL File"))
+            EXPECT_EQ(LastAlert(), e.file(c.name) + "\n\n" + c.message) << c.name;
         EXPECT_EQ(gWorldFilePath, good) << c.name;
         EXPECT_EQ(WorldBytes(), world) << c.name;
         EXPECT_TRUE(e.TempdirEmpty()) << c.name;
