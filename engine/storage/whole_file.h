@@ -52,7 +52,9 @@ constexpr int kMaxLinkHops = 40;
 // the folder flushed again. The target's name holds a complete file at every
 // moment. 0, or -1 with errno set after any step failed: every name is then
 // put back as it was (the old file under its name, its backups as they were)
-// and the temporary file removed.
+// and the temporary file removed. (The old file comes back after a failure
+// past the rename through its '1' link, or without backups through a second
+// link held for the save; a file system without links keeps the new file.)
 int32_t ReplaceFileWith(const std::string& temp, const std::string& target, bool keepBackups);
 // The steps of ReplaceFileWith that can fail. A test sets gFailReplaceStep to
 // one of them to make it fail with an I/O error as a failing disk would;
@@ -68,7 +70,7 @@ enum : int32_t {
     REPLACESTEP_FLUSH_AFTER,   // the folder flushed after the rename
 };
 extern int32_t gFailReplaceStep;
-// Length in bytes or -1.
+// Length in bytes, or -1 (also for anything but a regular file).
 int32_t GetFileLength(const char* path);
 // The permission bits a file written in place of `path` takes: those of the
 // existing file, or the usual ones of a new file (0666 less the umask).
