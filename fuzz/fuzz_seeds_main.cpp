@@ -266,6 +266,7 @@ int main(int argc, char** argv) {
     auto text = [](const char* t) { return FuzzBytes(t, t + std::strlen(t)); };
     Seed("command_line", "world", text("\"C:\\Worlds\\CITY.ZQL\" /frames 3"));
     Seed("command_line", "position", text("10,20,640,480"));
+    Seed("command_line", "headless", text("--frames\n25\n--png\nOUT.PNG\n--size\n640x480\nCITY.ZQL"));
 
     // What other programs send the DDE service: command strings and message lines.
     Seed("dde", "commands", text("[SetCounter(3,10)][ModCounter(3,-4)][GetCounter(3)][SetTrigger(1,35)]"

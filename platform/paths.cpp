@@ -260,6 +260,28 @@ FILE* HostOpen(const std::string& enginePath, const char* mode) {
     return f;
 }
 
+FILE* OpenRegularFileForReading(const std::string& hostPath) {
+    // O_NONBLOCK: the open of a named pipe with no writer returns at once.
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int refusal = 0;
+    if (::fstat(fd, &st) != 0) refusal = errno;
+    else if (S_ISDIR(st.st_mode)) refusal = EISDIR;
+    else if (!S_ISREG(st.st_mode)) refusal = ENXIO;
+    // Reads of a regular file then block as usual.
+    if (refusal == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) refusal = errno;
+    FILE* f = refusal == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (f == nullptr) {
+        if (refusal == 0) refusal = errno;
+        ::close(fd);
+        errno = refusal;
+    }
+    return f;
+}
+
+FILE* HostOpenForReading(const std::string& enginePath) { return OpenRegularFileForReading(HostPath(enginePath)); }
+
 bool HostExists(const std::string& enginePath) { return Exists(HostPath(enginePath)); }
 
 bool HostIsReadOnly(const std::string& enginePath) {

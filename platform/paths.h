@@ -48,6 +48,14 @@ std::string EngineFormOfPath(const std::string& hostPath, size_t capacity);
 std::string ExpandShortPath(const std::string& path);
 
 FILE* HostOpen(const std::string& enginePath, const char* mode);
+// Opens an existing regular file for reading ("rb"). The file is opened
+// without blocking and checked before anything is read, so a named pipe, a
+// device, a socket or a folder is refused at once instead of blocking the
+// program: null with errno EISDIR for a folder, ENXIO for anything else that
+// is not a regular file, or the error of the open.
+FILE* OpenRegularFileForReading(const std::string& hostPath);
+// The same for an engine path.
+FILE* HostOpenForReading(const std::string& enginePath);
 bool HostExists(const std::string& enginePath);
 bool HostIsReadOnly(const std::string& enginePath);  // exists and cannot be written
 int HostRemove(const std::string& enginePath);

@@ -151,7 +151,7 @@ T_ZQLSTREAM* ZqlOpen(const char* path, int32_t* versionOut, int32_t mode) {
     }
     s->zlibStarted = 1;
     errno = 0;
-    s->file = HostOpen(path, s->writing ? "wb" : "rb");
+    s->file = s->writing ? HostOpen(path, "wb") : HostOpenForReading(path);
     if (!s->file) {
         ReleaseStream(s, nullptr);
         return nullptr;
@@ -307,9 +307,9 @@ static std::string FolderOf(const std::string& path) {
 
 int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
     if (!plainPath || !streamPath) return 1;
-    FILE* plain = HostOpen(plainPath, "rb");
+    FILE* plain = HostOpenForReading(plainPath);
     if (!plain) return 1;
-    std::string temp = MakeUniqueTempFile(FolderOf(streamPath), "zql");
+    std::string temp = MakeUniqueTempFile(ReplacementFolder(streamPath), "zql");
     if (temp.empty()) {
         std::fclose(plain);
         return 2;

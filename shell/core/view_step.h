@@ -116,12 +116,14 @@ ViewFrame* CurrentViewFrame();
 
 // Starts the engine when the view window exists: InitEngine on the world of
 // the command line (none, or a container ".KMX" named there: the default
-// world), then StartEngineRun, the shell's 5-second timer (RedrawFrame) and
+// world; the application opens the container once the engine runs), then StartEngineRun, the shell's 5-second timer (RedrawFrame) and
 // the link library (gLinkLibrary). 1 when the engine runs; 0 when it did not
 // start (a message box with the engine's message captioned with the
 // command-line path; gEngineStarted cleared; a quit requested in plug-in
 // mode) or the link library failed (its message, then the program ends).
 int32_t StartEngine();
+// The command-line path names a container (its extension is ".KMX" in any case).
+bool CommandLineNamesContainer();
 // What StartEngine does after a successful InitEngine: the world reset for
 // running, view 1 selected, the random generator seeded from the local time,
 // pending input dropped, the Beholder mode entered, all display modes set to
