@@ -393,7 +393,7 @@ int32_t GetFileLength(const char* path) {
         errno = EISDIR;
         return -1;
     }
-    FILE* f = std::fopen(host.c_str(), "rb");
+    FILE* f = HostOpen(path, "rb");
     if (!f) return -1;
     long len = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
