@@ -488,7 +488,24 @@ void EndConfinement() {
 
 bool ConfinementInForce() { return gConfined != nullptr; }
 
+namespace {
+std::string gDefaultWorldFolderOverride;
+}
+
+std::string UseDefaultWorldFolder(const std::string& folder) {
+    std::string before = gDefaultWorldFolderOverride;
+    gDefaultWorldFolderOverride = folder;
+    return before;
+}
+
 std::string DefaultWorldFolder() {
+    if (!gDefaultWorldFolderOverride.empty()) {
+        std::error_code ec;
+        if (std::filesystem::create_directories(gDefaultWorldFolderOverride, ec))
+            ::chmod(gDefaultWorldFolderOverride.c_str(), 0700);
+        if (ec || !std::filesystem::is_directory(gDefaultWorldFolderOverride, ec)) return {};
+        return gDefaultWorldFolderOverride + "/";
+    }
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     std::string base = data && data[0] == '/' ? data : home && home[0] == '/' ? std::string(home) + "/.local/share" : "";

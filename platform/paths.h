@@ -123,6 +123,10 @@ std::string ReopenPathOf(FILE* f);
 // such folder and none can be made.
 constexpr const char* kDefaultWorldFolderName = "Halvorcast/Halvorcast 3D Fablewick/Default world";
 std::string DefaultWorldFolder();
+// Tests and tools with private settings: the built-in world's folder is
+// `folder` from now on (made as above); "" returns to the user's data folder.
+// The folder set before ("" for none).
+std::string UseDefaultWorldFolder(const std::string& folder);
 
 // ---- temporary files ----------------------------------------------------------
 // Every temporary file the program makes is named

@@ -264,13 +264,18 @@ TEST_F(KplFiles, ASwappedSubfolderNeverLeadsOutside) {
     EXPECT_GT(opened, 0);
 }
 
-// The built-in world, never saved, has a folder of its own in the user's
-// data folder, where its programs read and write; outside it nothing opens.
+// The built-in world, never saved, has a folder of its own, where its
+// programs read and write; outside it nothing opens. Without a folder set
+// for tests it lies in the user's data folder, open to the user only.
 TEST(KplFilesOfTheBuiltInWorld, HaveTheDefaultWorldFolder) {
     TempDir data;
+    const std::string folder = data.path() + "/Halvorcast/Halvorcast 3D Fablewick/Default world";
     const char* kept = std::getenv("XDG_DATA_HOME");
     std::string keptValue = kept ? kept : "";
     ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    std::string keptFolder = UseDefaultWorldFolder("");
+    EXPECT_EQ(DefaultWorldFolder(), folder + "/");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;
     gWorldFilePath.clear();  // as a start on the built-in world leaves it (earlier tests saved worlds)
@@ -282,10 +287,9 @@ TEST(KplFilesOfTheBuiltInWorld, HaveTheDefaultWorldFolder) {
     EXPECT_EQ(Variable(1, program.names, "f"), 0);
     EXPECT_EQ(Variable(1, program.names, "g"), -1);
     EXPECT_EQ(Variable(1, program.names, "h"), 0);
-    const std::string folder = data.path() + "/Halvorcast/Halvorcast 3D Fablewick/Default world";
     EXPECT_EQ(Text(folder + "/note.txt"), "kept");
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_FALSE(FileExists(data.path() + "/outside.txt"));
+    UseDefaultWorldFolder(keptFolder);
     if (kept) ::setenv("XDG_DATA_HOME", keptValue.c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
 }
