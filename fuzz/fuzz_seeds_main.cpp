@@ -258,7 +258,8 @@ int main(int argc, char** argv) {
          tagged(1, "key . 0\nkey # 1\nkey O 15\n\nimage 1 arrow\nhot 0 0\n#..\n#O#\n###\n"
               "image 69 check # the menu mark\n..#\n#.# # a row\n.#.\n"));
 
-    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long folder".
+    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long
+    // folder", bit 1 "under the world folder with links", bit 2 "append".
     auto path = [&](uint8_t room, uint8_t under, const char* t) {
         FuzzBytes b{room, under};
         FuzzBytes rest = text(t);
@@ -270,6 +271,15 @@ int main(int argc, char** argv) {
     Seed("paths", "short-form", path(16, 0, "/~1/~2.KMX\\..\\X"));
     Seed("paths", "drive", path(0, 0, "c:\\worlds\\city.cfg"));
     Seed("paths", "file-url", path(64, 0, "file://localhost/Worlds%20A/doc.txt"));
+    Seed("paths", "dangling-link", path(64, 6, "dangle"));
+    Seed("paths", "link-to-outside", path(64, 0, "flink"));
+    Seed("paths", "folder-link", path(64, 4, "dlink/secret.txt"));
+    Seed("paths", "parent-link", path(64, 2, "sub/up/flink"));
+    Seed("paths", "link-chain", path(64, 4, "sub/deep/far/made.txt"));
+    Seed("paths", "self-link", path(64, 2, "sub/loop"));
+    Seed("paths", "inside-link", path(64, 2, "inlink"));
+    Seed("paths", "case-and-dots", path(64, 6, "./SUB//inner.txt"));
+    Seed("paths", "new-file", path(64, 4, "sub\\deep\\new.txt"));
 
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;
