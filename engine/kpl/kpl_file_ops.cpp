@@ -389,6 +389,8 @@ std::string KplWorldFolder(std::string* spelt) {
 
 const std::set<std::string>& KplChosenPaths() { return gChosenPaths; }
 
+bool KplPathHasParentStep(const std::string& path) { return HasParentStep(path); }
+
 void ResetKplFiles() {
     for (int32_t slot = 0; slot < kKplFileSlots; ++slot) {
         if (!gKplFiles[slot]) continue;

@@ -94,6 +94,7 @@ struct ConfinedLoad {
 
 // Runs a loader confined, with file errors returned rather than shown.
 int32_t Quietly(int32_t (*loader)(const char*), const std::string& path) {
+    if (KplPathHasParentStep(path)) return -1;
     std::string shortened = Shortened(path);
     ConfinedLoad confined;
     if (!confined.held) return -1;
@@ -160,7 +161,7 @@ void OpDisplay() {
     std::string shortened = Shortened(path);
     std::vector<uint8_t> bytes;
     int32_t r = -1;
-    if (ConfinedLoad confined; confined.held) {
+    if (ConfinedLoad confined; confined.held && !KplPathHasParentStep(path)) {
         gFileOpIsLoad = 1;
         std::string resolved = ResolveDataPath(shortened.c_str(), nullptr);
         int32_t kept = gLoadingFromScript;
@@ -206,7 +207,7 @@ std::string WorldPath(const std::string& name) {
 void OpLoadkmx() {
     Ref32 p = PopKplString();
     std::string name;
-    if (p == 0 || gKplStatus < 0 || !KplReadText(p, &name)) return;
+    if (p == 0 || gKplStatus < 0 || !KplReadText(p, &name) || KplPathHasParentStep(name)) return;
     std::string path = Shortened(WorldPath(name));
     {
         ConfinedLoad confined;

@@ -21,6 +21,8 @@
 std::string KplWorldFolder(std::string* spelt = nullptr);
 // The canonical host paths the user chose through `fsel` during this run.
 const std::set<std::string>& KplChosenPaths();
+// The path has a ".." component (such a path is refused whatever it leads to).
+bool KplPathHasParentStep(const std::string& path);
 
 extern uint8_t* gKplCodeStart;  // code region of the running program
 extern uint8_t* gKplCodeEnd;

@@ -278,9 +278,9 @@ TEST(KplLoading, ComponentFiles) {
 }
 
 // The load built-ins read only inside the world's folder: good files
-// outside it, reached by an absolute path, a ".." or a link inside the
-// folder (to a file or a folder outside), load nothing and change nothing,
-// and no alert is shown.
+// outside it, reached by an absolute path or a link inside the folder (to a
+// file or a folder outside), and any path with a "..", load nothing and
+// change nothing, and no alert is shown.
 TEST(KplLoading, ComponentFilesOutsideTheWorldFolderAreRefused) {
     WorldInHome e;
     namespace fs = std::filesystem;
@@ -295,6 +295,8 @@ TEST(KplLoading, ComponentFilesOutsideTheWorldFolderAreRefused) {
     Bytes png;
     ASSERT_TRUE(EncodePng(picture, &png));
     WriteBytes(e.out + "/pic.png", png);
+    WriteBytes(home + "pic.png", png);  // reached only through a ".."
+    fs::create_directory(home + "sub");
     fs::create_directory_symlink(e.out, home + "away");
     fs::create_symlink(e.out + "/SYSTEM.MSG", home + "LINKED.MSG");
     const std::string away = e.out + "/";
@@ -303,6 +305,7 @@ TEST(KplLoading, ComponentFilesOutsideTheWorldFolderAreRefused) {
         "loadmsg(\"" + away + "SYSTEM.MSG\")",
         "loadmsg(\"" + home + "../out/SYSTEM.MSG\")",
         "loadmsg(\"away/SYSTEM.MSG\")",
+        "loadmsg(\"sub/../SYSTEM.MSG\")",
         "loadmsg(\"" + home + "away/SYSTEM.MSG\")",
         "loadmsg(\"LINKED.MSG\")",
         "loadfnt(\"" + away + "SYSTEM.FNT\")",
@@ -320,7 +323,7 @@ TEST(KplLoading, ComponentFilesOutsideTheWorldFolderAreRefused) {
         EXPECT_EQ(gDataSlotLength[4], 0);
         EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts().front().text;
     }
-    for (const std::string& path : {away + "pic.png", std::string("away/pic.png")}) {
+    for (const std::string& path : {away + "pic.png", std::string("away/pic.png"), std::string("sub/../pic.png")}) {
         SCOPED_TRACE(path);
         Compiled p = LoadProgramWorld("long r = 99; r = display(\"" + path + "\", 0);");
         ASSERT_EQ(RunFrames(1, 1), 0);
@@ -348,6 +351,7 @@ TEST(KplLoading, WholeWorldFromAProgram) {
         {"sub/DEEP.KMX", "DEEP.KMX"},
         {e.out + "/AWAY.KMX", ""},
         {"LINKED.KMX", ""},
+        {"sub/../OTHER.KMX", ""},
         {"MISSING.KMX", ""},
     };
     for (const Case& c : cases) {
