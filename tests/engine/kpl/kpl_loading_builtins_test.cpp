@@ -208,6 +208,17 @@ TEST(KplLoading, ShapePointsAndFacets) {
     for (const auto& [name, value] : expected) EXPECT_EQ(Variable(1, p.names, name), value) << name;
 }
 
+// A 4 x 2 picture as a PNG file's bytes; empty when it cannot be encoded.
+Bytes SmallPng() {
+    T_PICTURE picture;
+    picture.width = 4;
+    picture.height = 2;
+    picture.pixels.assign(8, 3);
+    picture.palette.assign(768, 9);
+    Bytes png;
+    return EncodePng(picture, &png) ? png : Bytes();
+}
+
 // The world saved into the shipped files' folder, so that its programs may
 // load them; a folder "out" beside it.
 struct WorldInHome : Engine {
@@ -223,13 +234,8 @@ struct WorldInHome : Engine {
 TEST(KplLoading, ComponentFiles) {
     WorldInHome e;
     const std::string home = e.home.path() + "/";
-    T_PICTURE picture;
-    picture.width = 4;
-    picture.height = 2;
-    picture.pixels.assign(8, 3);
-    picture.palette.assign(768, 9);
-    Bytes png;
-    ASSERT_TRUE(EncodePng(picture, &png));
+    const Bytes png = SmallPng();
+    ASSERT_FALSE(png.empty());
     WriteBytes(home + "pic.png", png);
     std::filesystem::create_directory(home + "sub");
     WriteBytes(home + "sub/pic.png", png);
@@ -287,13 +293,8 @@ TEST(KplLoading, ComponentFilesOutsideTheWorldFolderAreRefused) {
     const std::string home = e.home.path() + "/";
     for (const char* name : {"SYSTEM.SPR", "SYSTEM.MSG", "SYSTEM.FNT", "SYSTEM.RSC"})
         fs::copy_file(home + name, e.out + "/" + name);
-    T_PICTURE picture;
-    picture.width = 4;
-    picture.height = 2;
-    picture.pixels.assign(8, 3);
-    picture.palette.assign(768, 9);
-    Bytes png;
-    ASSERT_TRUE(EncodePng(picture, &png));
+    const Bytes png = SmallPng();
+    ASSERT_FALSE(png.empty());
     WriteBytes(e.out + "/pic.png", png);
     WriteBytes(home + "pic.png", png);  // reached only through a ".."
     fs::create_directory(home + "sub");
