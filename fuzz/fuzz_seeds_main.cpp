@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,26 @@ int main(int argc, char** argv) {
     Seed("paths", "inside-link", path(64, 2, "inlink"));
     Seed("paths", "case-and-dots", path(64, 6, "./SUB//inner.txt"));
     Seed("paths", "new-file", path(64, 4, "sub\\deep\\new.txt"));
+
+    // Shared MIME database files: byte 0 picks magic, globs2, aliases or subclasses.
+    auto mime = [&](uint8_t which, const std::string& t) {
+        FuzzBytes b{which};
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    Seed("mime", "magic", mime(0, std::string("MIME-Magic\0\n", 12) + "[70:application/pdf]\n>0=" +
+                                      std::string("\0\x05", 2) + "%PDF-\n[50:text/x-shellscript]\n>0=" +
+                                      std::string("\0\x02", 2) + "#!\n1>2=" + std::string("\0\x01", 2) +
+                                      "/&\xff~1+16\n"));
+    Seed("mime", "globs2", mime(1, "# glob\n50:text/plain:*.txt\n55:application/x-ms-dos-executable:*.EXE:cs\n"
+                                   "40:text/x-readme:README*\n"));
+    Seed("mime", "aliases", mime(2, "application/x-pdf application/pdf\ntext/x-alias text/plain\n"));
+    Seed("mime", "subclasses", mime(3, "a/b c/d\nc/d a/b\napplication/zip application/zip\n"));
+    {
+        std::ifstream in("/usr/share/mime/magic", std::ios::binary);
+        std::string system((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!system.empty()) Seed("mime", "system-magic", mime(0, system));
+    }
 
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;
