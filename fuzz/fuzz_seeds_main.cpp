@@ -18,6 +18,7 @@
 #include "content/resource_text.h"
 #include "devices/image_codec.h"
 #include "engine/core/bytes.h"
+#include "engine/storage/chunk_file.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
 #include "fuzz/fuzz_engine.h"
@@ -41,6 +42,29 @@ void Seed(const char* driver, const std::string& name, const FuzzBytes& bytes) {
 }
 
 FuzzBytes Home(const char* name) { return FuzzReadFile(FuzzHomeDir() + "/" + name); }
+
+// An image chunk with a shared palette, an image with its own palette and
+// one with a hot spot that uses the shared one, and an empty name list.
+FuzzBytes ImagesWithPalettes() {
+    FuzzBytes c(256, 0);
+    std::memcpy(c.data(), kChunkBanner, sizeof kChunkBanner);
+    std::memcpy(&c[244], "SPRT", 4);
+    c[254] = 5, c[255] = 10;
+    auto put16 = [&](int v) { c.insert(c.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto put32 = [&](uint32_t v) { put16(int(v & 0xFFFF)), put16(int(v >> 16)); };
+    const uint32_t shared = 282, own = shared + 768, hot = own + 6 + 768, names = hot + 8;
+    StoreU32(c.data(), 240, names);
+    put16(3);
+    put16(0), put16(0x8000), put32(0);
+    put16(3), put16(2 | 0x8000), put32(own);
+    put16(2 | 0x4000), put16(1), put32(hot);
+    for (int i = 0; i < 768; ++i) c.push_back(uint8_t(i * 5));
+    c.insert(c.end(), {0, 1, 2, 3, 4, 5});
+    for (int i = 0; i < 768; ++i) c.push_back(uint8_t(255 - i));
+    c.insert(c.end(), {7, 0, 1, 0, 0, 0, 0, 0});
+    put32(0xFFFFFFFF);
+    return c;
+}
 
 // LZ (SZDD) compression: groups of eight items after a flag byte (bit set: a
 // literal; clear: a match {low 8 bits of the window position, high 4 bits and
@@ -189,6 +213,8 @@ int main(int argc, char** argv) {
         Seed("file_loads", "slot-png", pick(6, png));
         Seed("file_loads", "world", pick(7, FuzzSampleMember(".WLD")));
         Seed("file_loads", "shapes", pick(8, FuzzSampleMember(".SHP")));
+        Seed("file_loads", "images-mapped", pick(9, FuzzSampleMember(".SPR")));
+        Seed("file_loads", "images-palettes-mapped", pick(9, ImagesWithPalettes()));
     }
 
     // The script drivers take their bytes as choices; the text driver reads a

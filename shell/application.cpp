@@ -19,6 +19,7 @@
 #include "engine/core/events.h"
 #include "engine/shell_services.h"
 #include "engine/storage/whole_file.h"
+#include "engine/storage/world_open.h"
 #include "platform/engine_text.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
@@ -210,6 +211,7 @@ void CWinKMXApp::OnFileNew() { SetDocumentPathName("", false); }
 
 void CWinKMXApp::OnFileOpen() {
     char path[kDocumentPathSize];
-    if (ShellChooseFile("Open", gWorldFolder.c_str(), nullptr, "Virtual World (*.zql)|*.zql", 0, path, sizeof path))
+    const std::string filters = WorldOpenDialogFilters();
+    if (ShellChooseFile("Open", gWorldFolder.c_str(), nullptr, filters.c_str(), 0, path, sizeof path))
         OpenDocumentFile(path);
 }

@@ -112,13 +112,14 @@ void OpLoadFile() {
     KplPushInt(PopPath(&path) ? Quietly(loader, path) : -1);
 }
 
-// loadimg(path, remap): the images, mapped to the palette when asked.
+// loadimg(path, remap): the images, mapped to the palette when asked; -1
+// when they cannot be (they stay loaded as the file holds them).
 void OpLoadimg() {
     int32_t remap = KplPopInt();
     std::string path;
     if (!PopPath(&path)) return KplPushInt(-1);
     int32_t r = Quietly(LoadSpritesFile, path);
-    if (r == 0 && remap != 0) RemapAllImagesToPalette();
+    if (r == 0 && remap != 0) r = RemapAllImagesToPalette();
     KplPushInt(r);
 }
 

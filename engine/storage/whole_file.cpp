@@ -197,6 +197,23 @@ std::string ExtensionOf(const std::string& name) {
 
 std::string gChosenPath;
 
+// The filter list ("description|wildcard" lines) with pair `initial` moved to
+// the front (the list as it is when there is no such pair).
+std::string LeadWithFilter(const std::string& filters, int32_t initial) {
+    if (initial <= 0) return filters;
+    size_t start = 0;
+    for (int32_t i = 0; i < initial && start != std::string::npos; ++i) {
+        start = filters.find('\n', start);
+        if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos || start >= filters.size()) return filters;
+    size_t end = filters.find('\n', start);
+    std::string pair = filters.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string rest = filters.substr(0, start - 1);
+    if (end != std::string::npos) rest += filters.substr(end);
+    return pair + "\n" + rest;
+}
+
 }  // namespace
 
 // ---- whole files -------------------------------------------------------------------------
@@ -678,6 +695,12 @@ std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* in
     return out;
 }
 
+std::string BuildDialogFilters(uint32_t typeBits, const char* defName) {
+    int32_t initial = -1;
+    std::string filters = BuildFileFilters(typeBits, defName, &initial);
+    return LeadWithFilter(filters, initial);
+}
+
 const char* SelectFile(const char* folder, const char* defName, const char* title, uint32_t typeBits) {
     std::string t = title ? title : "";
     if (t.find("Save ") == std::string::npos && t.find("Export ") == std::string::npos && gFileNameQueued) {
@@ -731,14 +754,15 @@ const char* RunFileDialog(const char* folderIn, const char* defNameIn, const cha
     // The name field starts with the default name up to its first dot.
     std::string nameField = def.substr(0, std::min<size_t>(def.find('.'), 255));
 
-    // The chosen filter is the initial one: the shell service reports no other.
+    // The dialog starts on its first filter, so the initial one leads. The
+    // chosen filter is the initial one: the shell service reports no other.
+    filters = LeadWithFilter(filters, initial);
     std::string chosenWild;
     if (initial >= 0) {
-        size_t start = 0;
-        for (int32_t i = 0; i < initial; ++i) start = filters.find('\n', start) + 1;
-        size_t bar = filters.find('|', start);
-        size_t end = filters.find('\n', start);
-        if (bar != std::string::npos) chosenWild = filters.substr(bar + 1, (end == std::string::npos ? filters.size() : end) - bar - 1);
+        size_t bar = filters.find('|');
+        size_t end = filters.find('\n');
+        if (bar != std::string::npos && bar < end)
+            chosenWild = filters.substr(bar + 1, (end == std::string::npos ? filters.size() : end) - bar - 1);
     }
 
     std::vector<char> out(4096, 0);

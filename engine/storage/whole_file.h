@@ -111,6 +111,9 @@ extern int32_t gFileListNoContainers;  // set by FileOperationsDialog
 // The filter list of a selector call: "description|wildcard" pairs separated
 // by '\n', and the index of the initial pair (-1 none).
 std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* initial);
+// The list a file dialog shows, which starts on its first filter: the list of
+// BuildFileFilters with its initial pair moved to the front.
+std::string BuildDialogFilters(uint32_t typeBits, const char* defName);
 
 // Chosen path (a static buffer) or null. A queued shell file name is taken at
 // once unless the title contains "Save " or "Export ".

@@ -17,6 +17,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
@@ -43,7 +44,6 @@ namespace {
 constexpr int16_t kBusyPointer = -68;
 constexpr uint32_t kKeptConfigFlags = 0x14800000;
 constexpr uint32_t kSavedDirtyMask = 0x56F0;
-constexpr uint32_t kOpenTypeFlags = 0x50000000;
 constexpr const char* kUntitled = "Untitled";
 
 std::string Upper(std::string s) {
@@ -69,6 +69,15 @@ bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) =
 void Free(uint8_t*& p) {
     if (p) FreeMemory(p);
     p = nullptr;
+}
+
+// The open world's chunk blocks go, after the dialogues on any of them (a
+// world resource or a data block lent from a world program) were closed.
+void FreeChunkBlocks() {
+    uint8_t** const blocks[] = {&gLayoutBlock,       &gWorldBlock,         &gShapeBlock, &gPaletteBlock,
+                                &gWorldMessageBlock, &gWorldResourceBlock, &gImageBlock, &gSoundBlock};
+    for (uint8_t** b : blocks) CloseDialoguesOnBlock(*b);
+    for (uint8_t** b : blocks) Free(*b);
 }
 
 // ---- the forms of a world file ------------------------------------------------------------
@@ -369,9 +378,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
 
     // 4. The chunk buffers.
     gEnvironment = gDefaultCnfgRecord36;
-    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
-                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
-        Free(*b);
+    FreeChunkBlocks();
     FreeVcaClipboard();
     for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
                        &gShapeBlockCapacity, &gShapeBlockUsed, &gPaletteBlockCapacity, &gPaletteBlockUsed,
@@ -698,6 +705,8 @@ int32_t ReloadPreferenceDevices() {
 
 // ---- open --------------------------------------------------------------------------------------------
 
+std::string WorldOpenDialogFilters() { return BuildDialogFilters(kWorldOpenFileTypes, Msg(3040)); }
+
 int32_t FileCmd_OpenWorld() {
     gOpenCancelled = 0;
     if (AskSaveChanges() == RESULT_CANCEL) {
@@ -713,7 +722,7 @@ int32_t FileCmd_OpenWorld() {
         chosen = OpenWorldListDialog(nullptr);
     } else {
         chosen = SelectFile(gWorldFolder.c_str(), gWorldFilePath.empty() ? nullptr : gWorldFilePath.c_str(),
-                            "Open ZQL File", kOpenTypeFlags);
+                            "Open ZQL File", kWorldOpenFileTypes);
     }
     if (chosen == nullptr) return OpenWorldFile(nullptr);
     std::string choice = chosen;
@@ -816,7 +825,7 @@ int32_t FileCmd_SaveWorldFile() {
         folder += Msg(311);
         base += ".KMX";
     }
-    const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kOpenTypeFlags);
+    const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kWorldSaveFileTypes);
     int32_t r = SaveWorldFile(chosen);
     if (r == 0) AddToRecentFiles(gWorldFilePath.c_str());
     return r;
@@ -877,9 +886,7 @@ void NewWorld() {
     gWorldStampResult = -1;
     ResetUndoJournal();
     ReloadPreferenceDevices();
-    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
-                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
-        Free(*b);
+    FreeChunkBlocks();
     if (gCurrentDisplayDevice >= 0 && gCurrentDisplayDevice < kDevicesPerClass)
         Free(gImageCaches[1][gCurrentDisplayDevice]);
     for (int32_t* n : {&gWorldMessageBlockCapacity, &gWorldMessageBlockUsed, &gWorldResourceBlockCapacity,

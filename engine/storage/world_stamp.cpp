@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
+#include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
@@ -37,7 +38,7 @@ constexpr int32_t kScrambledFrom = 4;     // bytes 0..3 (the key) stay plain
 constexpr int32_t kCheckedEnd = 640;      // the check words cover bytes 4..639
 constexpr int32_t kCopyPiece = 65000;
 constexpr int32_t kCreatedPermissions = 0x3E;
-constexpr uint32_t kSelectorTypes = 0x50000000;
+constexpr uint32_t kSelectorTypes = kWorldOpenFileTypes;  // the worlds and containers a stamp can go into
 const char kAutoDescription[] = "Automatically generated.";
 // The password field holds 20 bytes and an answer of 20 characters or more is
 // always a wrong try, so a longer new password could never be given back.
@@ -640,23 +641,31 @@ int32_t WriteWorldStamp(const char* path, uint8_t* stampOrNull, int32_t flags) {
 
 int32_t FileCmd_SetPassword() {
     gWorldStampResult = -1;
+    // The selector offers the previous choice, else the open world's own
+    // file, else the world files of the folder the last world came from (or
+    // of the configuration's folder).
+    std::string offerFolder = sPasswordFolder, offerName = sPasswordName;
+    if (offerName.empty() && !gWorldFilePath.empty()) SplitPath(gWorldFilePath.c_str(), &offerFolder, &offerName);
     std::string folder, defName;
-    if (sPasswordName.empty()) {
-        std::string dir = gDefaultDir;
-        size_t cut = FindMemberSeparator(dir, ".KMX");
-        if (cut == std::string::npos) cut = FindMemberSeparator(dir, ".YVJ");
-        if (cut != std::string::npos) {
-            dir = dir.substr(0, cut);
+    if (offerName.empty()) {
+        std::string dir = gWorldFolder;
+        if (dir.empty()) {
+            dir = gDefaultDir;
+            size_t cut = std::string::npos;
+            for (const char* ext : {".KMX", ".YVJ", ".ZQL"})
+                if (cut == std::string::npos) cut = FindMemberSeparator(dir, ext);
+            if (cut != std::string::npos) dir = dir.substr(0, cut);
             size_t sep = dir.find_last_of("\\/");
             dir = sep == std::string::npos ? std::string() : dir.substr(0, sep + 1);
+        } else if (!IsPathSeparator(dir.back())) {
+            dir += '/';
         }
-        folder = dir + Msg(311);
-        defName = gLayoutFileName.substr(0, gLayoutFileName.find('.')) + ".KMX";
+        folder = dir + Msg(3040);
     } else {
         std::string wildcard;
-        MakeWildcardFromExtension(sPasswordName.c_str(), &wildcard);  // "*.EXT"
-        folder = sPasswordFolder + Msg(318) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
-        defName = sPasswordName;
+        MakeWildcardFromExtension(offerName.c_str(), &wildcard);  // "*.EXT"
+        folder = offerFolder + Msg(318) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
+        defName = offerName;
     }
     const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(368), kSelectorTypes);
     if (!chosen) return -1;

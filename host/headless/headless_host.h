@@ -37,6 +37,15 @@ const std::string& HeadlessFatalText();
 
 // File selector answers: a path, or an empty string for cancel.
 void HeadlessQueueFileChoice(const std::string& path);
+// The file dialogs asked for, in order, as the shell service received them:
+// title, start folder, name field, filter pairs ("description|wildcard", one
+// a line) and whether it saves.
+struct HeadlessFileDialog {
+    std::string title, folder, name, filters;
+    bool save;
+};
+const std::vector<HeadlessFileDialog>& HeadlessFileDialogs();
+void HeadlessClearFileDialogs();
 // Password dialogs: a text, or nullopt-like empty with cancel = true.
 void HeadlessQueuePassword(const std::string& text, bool cancel = false);
 

@@ -1,8 +1,9 @@
 // fablewick-headless: starts the engine on the shipped files (or the world
 // named on the command line) with no windows, prints what it loaded, and
-// shuts down through the engine's exit routines. With --frames N it first runs
-// the world in the Beholder mode for N frames, as the shell does after
-// start-up; --png FILE writes the last presented frame. With --size WxH the
+// shuts down through the engine's exit routines. Before that it runs the
+// world in the Beholder mode for 100 frames (--frames N: N frames, 0 none),
+// as the shell does after start-up; --png FILE writes the last presented
+// frame (at least one frame is then run). With --size WxH the
 // frames are the view's steps in a window of that size, whose display the
 // view sizes as the program does (the display fills the window).
 //
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
     HeadlessStart("");
     const char* world = nullptr;
     const char* png = nullptr;
-    int frames = 0;
+    constexpr int kDefaultFrames = 100;
+    int frames = kDefaultFrames;
     int width = 0, height = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {

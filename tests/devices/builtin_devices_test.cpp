@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/shell_services.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -238,4 +241,22 @@ TEST_F(SilentSound, SilentVoicesRunOutByTheClock) {
     CallDeviceOp(DEVCLASS_SOUND, 0, 7, nullptr);
     EXPECT_EQ(SoundDeviceVoiceCount(), 0);
     FreeMemory(block);
+}
+
+// Without an audio device the program says so in one line; the audio
+// library's own search for the device (a name no machine has, through the
+// ALSA output) prints nothing.
+TEST(SoundDevice, AMissingAudioDeviceIsReportedOnce) {
+    TempDir dir;
+    const std::string err = dir.file("err.txt");
+    const std::string command = "XDG_CONFIG_HOME='" + dir.path() + "/user' XDG_CONFIG_DIRS='" + dir.path() +
+                                "/system' SDL_AUDIODRIVER=alsa AUDIODEV=fw-no-such-device '" +
+                                FW_HEADLESS_PROGRAM + "' --frames 2 --png '" + dir.file("f.png") + "' >/dev/null 2>'" +
+                                err + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<uint8_t> bytes = ReadBytes(err);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Sound: no audio output (", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }

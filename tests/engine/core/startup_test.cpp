@@ -233,6 +233,23 @@ TEST(Startup, StartsOnAWorldTheProgramSaved) {
     EXPECT_TRUE(saved.TempdirEmpty());
 }
 
+// The headless program runs the world for 100 frames unless told another
+// count, as the README says; --frames 0 runs none.
+TEST(Startup, HeadlessProgramRunsAHundredFramesByDefault) {
+    TempDir settings;
+    auto output = [&](const std::string& args) {
+        const std::string out = settings.file("out.txt");
+        std::string command = "XDG_CONFIG_HOME='" + settings.path() + "/user' XDG_CONFIG_DIRS='" + settings.path() +
+                              "/system' '" + FW_HEADLESS_PROGRAM + "' " + args + " >'" + out + "' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const Bytes bytes = ReadBytes(out);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_NE(output("").find("\nframes: 100, "), std::string::npos);
+    EXPECT_NE(output("--frames 3").find("\nframes: 3, "), std::string::npos);
+    EXPECT_EQ(output("--frames 0").find("frames:"), std::string::npos);
+}
+
 // The headless program named a saved world on its command line renders the
 // same frame as from the world it was saved from.
 TEST(Startup, HeadlessProgramRendersASavedWorld) {

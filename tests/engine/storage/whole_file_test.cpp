@@ -280,6 +280,19 @@ TEST_F(WholeFile, SelectorThroughTheShell) {
     HeadlessQueueFileChoice("");  // cancel
     EXPECT_EQ(SelectFile(dir.path().c_str(), "Unnamed.ZQL", "Open World", 0x50000000), nullptr);
 
+    // The dialog starts on its first filter: the initial one leads the list,
+    // and a bare name gets its extension.
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice(Path("PORT"));
+    chosen = SelectFile(dir.path().c_str(), "x.kmx", "Open World", 0x70000002);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::string(chosen), Path("PORT.kmx"));
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].filters, "Containers|*.kmx\nWorld chunks|*.wld\nWorlds|*.zql\nAll Files|*.*");
+    EXPECT_EQ(HeadlessFileDialogs()[0].name, "x");
+    EXPECT_EQ(BuildDialogFilters(0x70000002, "y.zql"), "Worlds|*.zql\nWorld chunks|*.wld\nContainers|*.kmx\nAll Files|*.*");
+    EXPECT_EQ(BuildDialogFilters(0x70000002, "y.txt"), "World chunks|*.wld\nWorlds|*.zql\nContainers|*.kmx\nAll Files|*.*");
+
     // A name the shell queued is taken by an open, never by a save.
     std::strcpy(gQueuedFileName, "/queued/CITY.KMX");
     gFileNameQueued = 1;

@@ -27,6 +27,7 @@
 #include "engine/storage/zql_stream.h"
 #include "host/headless/headless_host.h"
 #include "platform/arj.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -222,6 +223,35 @@ TEST(WorldOpen, SavesRotateTwoBackupGenerations) {
     EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), saves[0]);
 }
 
+// Set Password first offers the open world's own file, in its folder and
+// with the world files listed; a new world has no file and offers the world
+// files of the folder the last world came from.
+TEST(WorldOpen, SetPasswordOffersTheOpenWorldsFile) {
+    Engine e;
+    std::string p = e.file("Harbour Town.zql");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    ASSERT_EQ(OpenWorldFile(p.c_str()), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_SetPassword(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    HeadlessFileDialog offered = HeadlessFileDialogs()[0];
+    EXPECT_EQ(offered.title, "Choose the World to Protect");
+    EXPECT_EQ(HostPath(offered.folder), e.work.path() + "/");
+    EXPECT_EQ(offered.name, "Harbour Town");
+    EXPECT_EQ(offered.filters.substr(0, offered.filters.find('\n')), "Fablewick Worlds (*.zql)|*.zql");
+    EXPECT_FALSE(offered.save);
+
+    ASSERT_EQ(FileCmd_New(), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_SetPassword(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    offered = HeadlessFileDialogs()[0];
+    EXPECT_EQ(HostPath(offered.folder), e.work.path() + "/");
+    EXPECT_EQ(offered.name, "");
+}
+
 // A protected world asks for its password on open; a wrong answer keeps the
 // world's save refused, the right one allows it, and the stamp goes with it.
 TEST(WorldOpen, PasswordProtectedWorldAsksAndRefusesAWrongPassword) {
@@ -340,6 +370,41 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         EXPECT_EQ(WorldBytes(), world) << c.name;
         EXPECT_TRUE(e.TempdirEmpty()) << c.name;
     }
+}
+
+// A world whose palette file holds no colour table (only its shading
+// records) opens with the default colours and the file's shading.
+TEST(WorldOpen, APaletteWithoutColoursKeepsTheDefaultColours) {
+    Engine e;
+    std::string good = e.file("GOOD.ZQL");
+    ASSERT_EQ(SaveWorldFile(good.c_str()), 0);
+    Bytes kmx = ExpandedContainer(good);
+    Bytes palette(MembersOf(kmx)["GOOD.PAL"]);
+    ASSERT_GE(palette.size(), 256u);
+    palette.resize(256);
+    const std::pair<int16_t, size_t> records[] = {{1, 2048}, {2, 256}};
+    for (auto [kind, size] : records) {
+        Bytes r(4 + size, uint8_t(40 + kind));
+        StoreI16(r.data(), 0, kind);
+        StoreU16(r.data(), 2, uint16_t(r.size()));
+        palette.insert(palette.end(), r.begin(), r.end());
+    }
+    palette.insert(palette.end(), {0xFF, 0xFF});
+    const std::string path = e.file("PLAIN.KMX");
+    WriteBytes(path, kmx);
+    ASSERT_GT(SaveChunkFile((path + "\\GOOD.PAL").c_str(), palette.data(), int32_t(palette.size()), nullptr, 0), 0);
+
+    NewWorld();
+    std::vector<uint8_t> colours(gPaletteRgb, gPaletteRgb + 768);
+    for (uint8_t& c : colours) c = uint8_t(c ^ 0x55);
+    std::memcpy(gWorkingPalette, colours.data(), 768);  // colours of the world before
+    gPaletteRgb = gWorkingPalette;
+    HeadlessClearAlerts();
+    ASSERT_EQ(OpenWorldFile(path.c_str()), 0) << LastAlert();
+    EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + 768), Bytes(gDefaultPaletteData + 260, gDefaultPaletteData + 260 + 768));
+    EXPECT_EQ(gPaletteColourInfo[0], 41);
+    EXPECT_EQ(gPaletteColourInfo[2047], 41);
+    EXPECT_EQ(gPaletteShadeRanges[0], 42);
 }
 
 // Every save puts the new file in place by renaming it over the old one,
@@ -473,6 +538,39 @@ TEST(WorldOpen, PackedWorldsOpen) {
         EXPECT_EQ(Bytes(gShapeBlock + 256, gShapeBlock + gShapeBlockUsed), Bytes(shapes.begin() + 256, shapes.end()));
         EXPECT_TRUE(e.TempdirEmpty()) << name;
     }
+}
+
+// Open lists the compressed worlds, the world containers it reads as well
+// and all files, starting on the kind of the open world; Save As lists what
+// it writes, a compressed world, and all files. The shell's own Open (no file
+// to start on) starts on the compressed worlds.
+TEST(WorldOpen, OpenAndSaveAsOfferTheWorldKinds) {
+    Engine e;
+    const std::string worlds = "Fablewick Worlds (*.zql)|*.zql", containers = "World Containers (*.kmx)|*.kmx",
+                      all = "All Files (*.*)|*.*";
+    std::string p = e.file("CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_OpenWorld(), -1);
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_SaveWorldFile(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 2u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].filters, worlds + "\n" + containers + "\n" + all);
+    EXPECT_FALSE(HeadlessFileDialogs()[0].save);
+    EXPECT_EQ(HeadlessFileDialogs()[1].filters, worlds + "\n" + all);
+    EXPECT_TRUE(HeadlessFileDialogs()[1].save);
+    EXPECT_EQ(HeadlessFileDialogs()[1].name, "CITY");
+    EXPECT_EQ(WorldOpenDialogFilters(), worlds + "\n" + containers + "\n" + all);
+
+    p = e.file("TOWN.KMX");
+    ASSERT_GT(SaveWorldContainer(p.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0);
+    ASSERT_EQ(OpenWorldFile(p.c_str()), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_OpenWorld(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].filters, containers + "\n" + worlds + "\n" + all);
 }
 
 TEST(WorldOpen, NewAndOpenCommandsAskToSaveChanges) {
