@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -306,7 +308,8 @@ int main(int argc, char** argv) {
          tagged(1, "key . 0\nkey # 1\nkey O 15\n\nimage 1 arrow\nhot 0 0\n#..\n#O#\n###\n"
               "image 69 check # the menu mark\n..#\n#.# # a row\n.#.\n"));
 
-    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long folder".
+    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long
+    // folder", bit 1 "under the world folder with links", bit 2 "append".
     auto path = [&](uint8_t room, uint8_t under, const char* t) {
         FuzzBytes b{room, under};
         FuzzBytes rest = text(t);
@@ -318,6 +321,35 @@ int main(int argc, char** argv) {
     Seed("paths", "short-form", path(16, 0, "/~1/~2.KMX\\..\\X"));
     Seed("paths", "drive", path(0, 0, "c:\\worlds\\city.cfg"));
     Seed("paths", "file-url", path(64, 0, "file://localhost/Worlds%20A/doc.txt"));
+    Seed("paths", "dangling-link", path(64, 6, "dangle"));
+    Seed("paths", "link-to-outside", path(64, 0, "flink"));
+    Seed("paths", "folder-link", path(64, 4, "dlink/secret.txt"));
+    Seed("paths", "parent-link", path(64, 2, "sub/up/flink"));
+    Seed("paths", "link-chain", path(64, 4, "sub/deep/far/made.txt"));
+    Seed("paths", "self-link", path(64, 2, "sub/loop"));
+    Seed("paths", "inside-link", path(64, 2, "inlink"));
+    Seed("paths", "case-and-dots", path(64, 6, "./SUB//inner.txt"));
+    Seed("paths", "new-file", path(64, 4, "sub\\deep\\new.txt"));
+
+    // Shared MIME database files: byte 0 picks magic, globs2, aliases or subclasses.
+    auto mime = [&](uint8_t which, const std::string& t) {
+        FuzzBytes b{which};
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    Seed("mime", "magic", mime(0, std::string("MIME-Magic\0\n", 12) + "[70:application/pdf]\n>0=" +
+                                      std::string("\0\x05", 2) + "%PDF-\n[50:text/x-shellscript]\n>0=" +
+                                      std::string("\0\x02", 2) + "#!\n1>2=" + std::string("\0\x01", 2) +
+                                      "/&\xff~1+16\n"));
+    Seed("mime", "globs2", mime(1, "# glob\n50:text/plain:*.txt\n55:application/x-ms-dos-executable:*.EXE:cs\n"
+                                   "40:text/x-readme:README*\n"));
+    Seed("mime", "aliases", mime(2, "application/x-pdf application/pdf\ntext/x-alias text/plain\n"));
+    Seed("mime", "subclasses", mime(3, "a/b c/d\nc/d a/b\napplication/zip application/zip\n"));
+    {
+        std::ifstream in("/usr/share/mime/magic", std::ios::binary);
+        std::string system((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!system.empty()) Seed("mime", "system-magic", mime(0, system));
+    }
 
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;

@@ -11,12 +11,23 @@
 // Every run must end with a status of the interpreter's list and leave its
 // stacks within their bounds, and give back every engine block it took;
 // memory faults are the sanitizers' to report.
+//
+// The file and load built-ins get paths of a table as well, aimed at the
+// built-in world's folder laden with symbolic links (dangling, to a file, a
+// folder and a world outside it, to its own parent) and at the files outside
+// it: every stream left open must be a file inside the folder, nothing
+// outside may be made or changed, and no load may succeed (nothing loadable
+// lies inside, so a load that keeps an engine block read a file outside).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/core/arena.h"
 #include "engine/core/device_library.h"
@@ -24,10 +35,12 @@
 #include "engine/core/events.h"
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
+#include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/shell_services.h"
 #include "fuzz/fuzz_engine.h"
+#include "platform/paths.h"
 #include "testkit/kpl_asm.h"
 
 using namespace kplasm;
@@ -50,9 +63,92 @@ int32_t AnyInt() {
     }
 }
 
+// ---- the built-in world's folder, laden with links ------------------------------------------
+std::string gWorld, gOutside;
+std::vector<std::string> gPaths;
+const FuzzBytes kSecret{'s', 'e', 'c', 'r', 'e', 't'};
+
+void Link(const std::string& target, const std::string& at) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return;
+    std::filesystem::remove_all(at, ec);
+    std::filesystem::create_symlink(target, at, ec);
+}
+
+// The folder's links and the files outside, made again where a program
+// removed or renamed them.
+void LayLinks() {
+    if (gWorld.empty()) {
+        gWorld = DefaultWorldFolder();
+        if (gWorld.empty()) std::abort();
+        gWorld.pop_back();
+        gOutside = std::filesystem::canonical(FuzzWorkDir()).string() + "/kpl outside";
+        std::filesystem::create_directories(gOutside);
+        std::filesystem::create_directories(gWorld + "/sub");
+        for (const char* name : {"SYSTEM.MSG", "SYSTEM.SPR", "SYSTEM.FNT", "SYSTEM.RSC", "DEFAULT.KMX"})
+            std::filesystem::copy_file(FuzzHomeDir() + "/" + name, gOutside + "/" + name);
+        const std::string& home = FuzzHomeDir();
+        gPaths = {"dangle", "DANGLE", "flink", "away", "away/SYSTEM.MSG", "away/new.txt", "sub/up/flink",
+                  "sub/up/away/SYSTEM.FNT", "wlink.kmx", "../kpl outside/secret.txt", "note.txt", "sub\\note.txt",
+                  "SYSTEM.MSG", "DEFAULT.KMX", gOutside + "/secret.txt", gOutside + "/SYSTEM.MSG", gOutside + "/new.txt",
+                  gOutside + "/DEFAULT.KMX", home + "/SYSTEM.SPR", home + "/SYSTEM.RSC", gWorld + "/note.txt",
+                  gWorld + "/flink", gWorld + "/away/SYSTEM.MSG", gWorld + "/sub/../flink", "file://" + gOutside + "/secret.txt",
+                  "file://" + gWorld + "/dangle", ""};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(gWorld + "/sub", ec);
+    if (FuzzReadFile(gOutside + "/secret.txt") != kSecret) FuzzWriteFile("kpl outside/secret.txt", kSecret);
+    Link(gOutside + "/made.txt", gWorld + "/dangle");
+    Link(gOutside + "/secret.txt", gWorld + "/flink");
+    Link(gOutside, gWorld + "/away");
+    Link("..", gWorld + "/sub/up");
+    Link(gOutside + "/DEFAULT.KMX", gWorld + "/wlink.kmx");
+}
+
+void Escaped(const std::string& what) {
+    std::fprintf(stderr, "kpl_fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// Every open stream is a file inside the folder, and outside all is as laid.
+void CheckConfined() {
+    for (int32_t slot = 0; slot < kKplFileSlots; ++slot) {
+        if (!gKplFiles[slot]) continue;
+        char real[4096] = {};
+        int fd = ::fileno(static_cast<FILE*>(gKplFiles[slot]));
+        ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), real, sizeof real - 1);
+        if (n <= 0 || std::string(real).rfind(gWorld + "/", 0) != 0) Escaped(std::string("a stream reads ") + real);
+    }
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(gOutside)) {
+        (void)e;
+        ++entries;
+    }
+    if (entries != 6 || FuzzReadFile(gOutside + "/secret.txt") != kSecret) Escaped("a file outside was made or changed");
+}
+
+// A file or load built-in with paths of the table (or junk) and small numbers.
+void EmitPathBuiltin(Asm& a) {
+    auto path = [&] {
+        if (Pick(8) == 0) a.str(std::string(size_t(Pick(6)), char('a' + Pick(26))));
+        else a.str(gPaths[size_t(Pick(int(gPaths.size())))]);
+    };
+    static const char* const kModes[] = {"r", "w", "a", "r+", "w+", "rb", "ab", "ru", "U", "x", ""};
+    switch (Pick(12)) {
+        case 0: path(), a.str(kModes[Pick(11)]), a.op(384); break;  // fopen
+        case 1: path(), a.op(394); break;                            // remove
+        case 2: path(), path(), a.op(395); break;                    // rename
+        case 3: path(), a.lit(Pick(2)), a.op(512); break;            // loadimg
+        case 4: path(), a.lit(Pick(34) - 1), a.lit(Pick(3)), a.op(515); break;  // loadpic
+        case 5: path(), a.lit(Pick(2)), a.op(519); break;            // display
+        case 6: path(), a.op(688); break;                            // loadkmx
+        default: path(), a.op(513 + (Pick(6) == 0 ? 0 : Pick(2) ? 1 : 3 + Pick(3))); break;  // loadmsg, pal, rsc, snd, fnt
+    }
+}
+
 // One random but well-formed instruction (or a short group of them).
 void EmitInstruction(Asm& a, int depth) {
-    switch (Pick(24)) {
+    switch (Pick(25)) {
         case 0: a.lit(AnyInt()); break;
         case 1: a.fixedRaw(AnyInt()); break;
         case 2: {
@@ -162,6 +258,7 @@ void EmitInstruction(Asm& a, int depth) {
             a.op(kBuiltins[Pick(static_cast<int>(sizeof kBuiltins / sizeof kBuiltins[0]))]);
             break;
         }
+        case 23: EmitPathBuiltin(a); break;
         default: a.u8(Pick(256)); break;  // any byte at all
     }
 }
@@ -364,6 +461,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)warmed;
 
+    LayLinks();
     FuzzSource source(data, size);
     gSource = &source;
     // Object 1's program, run by the scheduler in the world.
@@ -390,6 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         FreeMemory(block);
+        CheckConfined();
     }
     if (!listed.empty()) {
         // A failure is reported with the lines of the program around it.
@@ -401,6 +500,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         gKplErrorTextReady = 0;
     }
+    ResetKplFiles();
     FreeMemory(gWorldBlock);
     gWorldBlock = nullptr;
     // Nothing but the attribute pool may stay from one run to the next.
