@@ -15,12 +15,15 @@
 
 #include "content/resource_text.h"
 #include "engine/core/engine_state.h"
+#include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int32_t kEnginePathSize = 1024;
 
 int Usage() {
     std::fprintf(stderr,
@@ -54,8 +57,16 @@ int Compile(const std::string& output, const std::vector<std::string>& inputs) {
     std::string error;
     if (!CompileResources(sources, &chunk, &error)) return Fail(error);
     const int32_t length = static_cast<int32_t>(chunk.size());
-    if (SaveChunkFile(output.c_str(), chunk.data(), length, "RESC", 0) != length)
+    // The engine's routines take names in upper case: the file is made under
+    // the name as given first, and written through the engine's form of it.
+    std::error_code ec;
+    const bool existed = fs::exists(output, ec);
+    char engineForm[kEnginePathSize];
+    if (!LocateFileCreate(output.c_str(), engineForm, sizeof engineForm)) return Fail("cannot write " + output);
+    if (SaveChunkFile(engineForm, chunk.data(), length, "RESC", 0) != length) {
+        if (!existed) fs::remove(output, ec);
         return Fail("cannot write " + output + (gMessageText ? std::string(": ") + gMessageText : std::string()));
+    }
     return 0;
 }
 

@@ -4,10 +4,14 @@
 // pitch, note off stops it; controller 7 sets the channel's volume, 10 and
 // 55 its pan). Without an audio device it stays open as a silent device: voices run
 // their course by the clock and answer queries the same way, so everything
-// above it behaves alike with or without sound hardware.
+// above it behaves alike with or without sound hardware; it says so once
+// on the standard error stream.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -117,13 +121,59 @@ void AudioCallback(void*, Uint8* stream, int len) {
     MixLocked(reinterpret_cast<int16_t*>(stream), len / 4);
 }
 
+// The ALSA library, which SDL's ALSA output loads, writes every step of a
+// failed device search to the standard error stream (eight lines on a
+// machine without a sound card). Its error handler is replaced by a silent
+// one before SDL starts: the library stays loaded, so SDL gets the same
+// instance. Nothing happens where the library is not installed.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaErrors() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set) set(IgnoreAlsaError);
+}
+
+// Said once per run: there is no sound output, and why.
+void ReportSilence(const char* why) {
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    std::fprintf(stderr, "Sound: no audio output (%s); sounds play silently.\n", why && *why ? why : "no device");
+}
+
+// Closing an SDL output device joins its audio thread, which first lets the
+// sound drain (it sleeps for two buffers, about 90 ms, after the buffer it
+// was waiting on): the program would stand still that long wherever it
+// closes the device, at exit too. So the device is paused, after which no
+// callback runs, and closed on a thread of its own that nothing waits for
+// (the process may end first); a later open waits for that close.
+SDL_Thread* gClosing;
+
+int CloseDevice(void* device) {
+    SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device)));
+    return 0;
+}
+
+void WaitForClose() {
+    if (gClosing) SDL_WaitThread(gClosing, nullptr);
+    gClosing = nullptr;
+}
+
 void OpenAudio() {
     gAudio = 0;
+    WaitForClose();
     // SDL's own handlers would turn SIGINT and SIGTERM into events nobody
     // reads: the program could no longer be stopped that way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SilenceAlsaErrors();
     if (!gSdlAudioUp) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return ReportSilence(SDL_GetError());
         gSdlAudioUp = true;
     }
     SDL_AudioSpec want{}, have{};
@@ -134,14 +184,21 @@ void OpenAudio() {
     want.callback = AudioCallback;
     gAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
+    else ReportSilence(SDL_GetError());
 }
 
-// Closes the output device only. The audio subsystem stays up until the
-// process ends: quitting it joins the library's device-watching thread, which
-// sleeps 100 ms at a time, and so would hold the program's exit for up to
-// that long after its last frame; a later open reuses it.
+// Closes the output device only, without waiting for it (see gClosing). The
+// audio subsystem stays up until the process ends: quitting it joins the
+// library's device-watching thread, which sleeps 100 ms at a time, and so
+// would hold the program's exit for up to that long after its last frame; a
+// later open reuses it.
 void CloseAudio() {
-    if (gAudio) SDL_CloseAudioDevice(gAudio);
+    if (gAudio) {
+        SDL_PauseAudioDevice(gAudio, 1);
+        WaitForClose();
+        gClosing = SDL_CreateThread(CloseDevice, "fw-audio-close", reinterpret_cast<void*>(uintptr_t(gAudio)));
+        if (!gClosing) SDL_CloseAudioDevice(gAudio);
+    }
     gAudio = 0;
 }
 

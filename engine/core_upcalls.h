@@ -35,8 +35,8 @@ int32_t FileCmd_SaveSystemResources();
 
 // ---- in-world dialogues (engine/dialogue/dialogue_services.h) ------------------------------------
 // The resource loaders convert and count the dialogues of a resource file and
-// keep the open dialogues over a reload; the history menu runs at the mouse;
-// a world reset closes the running chain.
+// keep the open dialogues on the block they replace over the reload; the
+// history menu runs at the mouse; a world reset closes the running chain.
 extern void* gDialogueData;
 extern int32_t gDialogueQuiet;
 // A function handler's dialogue gets its data block with its reach.
@@ -60,6 +60,7 @@ T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);
 int16_t CountResourceDialogues(const uint8_t* block, int32_t used);
 void ClearPendingDialogueSelection();
 void* SaveOpenDialogues();
+void* SaveDialoguesOnBlock(const void* block);
 int32_t ReopenDialogues(void* list);
 int32_t RunDialogueAtMouse(const char* name);
 void CloseActiveDialogueChain();

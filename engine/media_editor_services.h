@@ -31,7 +31,18 @@ int16_t StoreImageSlot(const uint8_t* image, const char* name, int32_t n);
 int16_t DeleteImageSlot(int32_t n);
 int16_t ResizeImageBlock(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t* blockEnd,
                          const uint8_t* source);
-void RemapAllImagesToPalette();
+// The image palette remapping. Each world image is mapped to the world
+// palette (gPaletteRgb): its pixels through the table of its own palette, or
+// of the shared palette (colour 0 then stays 0), when that palette differs
+// from the world's; then the world palette becomes the shared palette and
+// every own palette goes. The images are registered again and marked
+// modified. 0 (also when there are no images), or -1 with the images as they
+// were and the reason in gMessageText (a damaged image block, or no memory).
+int32_t RemapAllImagesToPalette();
+// Fills table[256]: entry i is the colour of the world palette (768 bytes
+// RGB) from 16 to 255 nearest to colour i of `palette` by the sum of the
+// three channel differences; ties keep the lowest number.
+void BuildRemapTable(const uint8_t* palette, const uint8_t* world, uint8_t* table);
 // Per display device, the answer of display operation 16 that the image
 // editor keeps; the entry array is an engine block.
 extern T_IMAGETABLEANSWER* gDeviceImageTableInfo[kDevicesPerClass];

@@ -3,9 +3,13 @@
 // form), and the bytes run as a command string on the "Commands" topic over
 // the sample world's objects, names, counters and markers, then are served
 // as the router serves them (initiates, requests, pokes, terminates; an
-// execute only on "Commands", since "System" opens worlds). The reply text
-// always stays inside its 99 characters. The world stays open between runs
-// (FuzzEndRun would put the default world back each time).
+// execute only on "Commands", since "System" opens worlds) for two clients
+// by the parity of the conversation number: client 1 reads everything,
+// client 2 never reads, its unread answers starting 2 KiB under the bound.
+// The reply text always stays inside its 99 characters; no client holds more
+// than its share of conversations; once client 2 is cut off nothing more is
+// sent to it and it holds no conversation. The world stays open between
+// runs (FuzzEndRun would put the default world back each time).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,7 +19,15 @@
 
 namespace {
 
-void Discard(uint32_t, const T_DDEMESSAGE&) {}
+constexpr uint32_t kReader = 1, kSilent = 2;
+constexpr int64_t kPiledUp = kDdeBacklogMax - 2048;
+int64_t gUnread;
+
+int64_t Sink(uint32_t client, const T_DDEMESSAGE& m) {
+    if (client != kSilent) return 0;
+    gUnread += int64_t(FormatDdeLine(m).size()) + 1;
+    return gUnread;
+}
 
 bool Same(const T_DDEMESSAGE& a, const T_DDEMESSAGE& b) {
     return a.kind == b.kind && a.conv == b.conv && a.word == b.word && a.name == b.name && a.topic == b.topic &&
@@ -26,6 +38,19 @@ void CheckReplies() {
     for (const T_DDECONVERSATION& c : gDdeConversations)
         if (c.replyPos < 0 || c.replyPos >= kDdeReplySize || strnlen(c.reply, kDdeReplySize) >= size_t(kDdeReplySize))
             __builtin_trap();
+}
+
+// After a message was routed: no client holds more than its share, the
+// silent client once cut off holds nothing, and if it was cut off before the
+// message, nothing more was sent to it.
+void CheckClients(bool silentWasCutOff, int64_t unreadBefore) {
+    for (uint32_t client : {kReader, kSilent}) {
+        int32_t held = 0;
+        for (const T_DDECONVERSATION& c : gDdeConversations) held += c.inUse && c.client == client ? 1 : 0;
+        if (held > kDdeConversationsPerClient) __builtin_trap();
+        if (client == kSilent && DdeClientCutOff(client) && held != 0) __builtin_trap();
+    }
+    if (silentWasCutOff && gUnread != unreadBefore) __builtin_trap();
 }
 
 }  // namespace
@@ -41,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return ok;
     }();
     (void)opened;
-    SetDdeSink(Discard);
+    SetDdeSink(Sink);
     StartDdeServer(nullptr);
-    OnDdeInitiate(1, "WBHL", "Commands");  // conversation 0
+    gUnread = kPiledUp;
+    OnDdeInitiate(kReader, "WBHL", "Commands");  // conversation 0
 
     std::string text(reinterpret_cast<const char*>(data), size);
     RunDdeCommandString(0, text);
@@ -59,12 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             bool opensWorlds = m.kind == DDE_EXECUTE && (m.conv >= kDdeConversationPool ||
                                                          !gDdeConversations[m.conv].inUse ||
                                                          gDdeConversations[m.conv].topic != 1);
+            const bool wasCutOff = DdeClientCutOff(kSilent);
+            const int64_t unread = gUnread;
             if (!opensWorlds) RouteDdeMessage(1 + (m.conv & 1), m);
             CheckReplies();
+            CheckClients(wasCutOff, unread);
         }
         if (end == std::string::npos) break;
         start = end + 1;
     }
+    DdeClientGone(kSilent);  // as the transport does when it drops the connection
     SetDdeSink(nullptr);
     return 0;
 }

@@ -8,6 +8,13 @@
 // keys, and closed again. (Items may draw outside their dialogue, an edit
 // field's frame in a box lower than the font for one, so the screen is not
 // compared; the pixel tests check what closing restores.)
+//
+// Then the block is reloaded under open dialogues, as File > Load and New
+// resources and a program's loadrsc do: dialogues of the block are opened
+// (one on a lent engine block, one chained), the resources are loaded from a
+// file and again from a larger one (the block moves), the lent block is
+// freed, the resources are emptied; the pointer sweeps what is open after
+// each step, and every open dialogue must stand on live blocks throughout.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +26,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/drawing.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/input.h"
@@ -28,6 +36,7 @@
 #include "engine/dialogue/stacking.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/file_commands.h"
 #include "fuzz/fuzz_engine.h"
 #include "host/headless/headless_host.h"
 
@@ -128,6 +137,97 @@ void Exercise(uint8_t* block, bool painted) {
     }
 }
 
+// Every open dialogue's root and every data block in the arena lie in live
+// engine blocks.
+void CheckLiveBlocks() {
+    for (int16_t n = 1; n <= gOpenDialogueCount; ++n) {
+        const T_OPENDIAL& d = gOpenDialogues[n];
+        if (ArenaBytesFrom(d.root) == 0) std::abort();
+        if (d.data && ArenaContains(d.data) && ArenaBytesFrom(d.data) == 0) std::abort();
+    }
+}
+
+// The pointer over each open dialogue, pressing and releasing.
+void Sweep() {
+    CheckLiveBlocks();
+    for (int16_t n = gOpenDialogueCount; n >= 1; --n) {
+        if (n > gOpenDialogueCount) continue;
+        const T_ITEMSTATE r = gOpenDialogues[n].items[0];
+        for (uint16_t buttons : {0, 1, 0}) Pass(int16_t((r.x0 + r.x1) / 2), int16_t((r.y0 + r.y1) / 2), buttons);
+    }
+    RefreshFloatingDialogues(1);
+    CheckLiveBlocks();
+}
+
+// Opens the first, second (chained to the first, on the first's lent block)
+// and last dialogue of the world's resources.
+void OpenSome(uint8_t* lent) {
+    std::vector<uint8_t*> roots;
+    for (int32_t pos = DIALRES_FIRST_BLOCK; LoadI16(gWorldResourceBlock, size_t(pos)) != kDialEndMark;) {
+        roots.push_back(gWorldResourceBlock + pos);
+        pos += GetDialValue(gWorldResourceBlock + pos, SLOT_ROOT_LENGTH);
+    }
+    if (roots.empty()) return;
+    SetDialogueData(lent + 16, 16, 48);
+    const int16_t first = OpenDialogue(roots.front(), 0, lent + 16);
+    if (first > 0) DrawDialogue(first, 0);
+    if (first > 0 && roots.size() > 1) {
+        SetDialogueData(lent + 16, 16, 48);
+        if (OpenDialogue(roots[1], first, lent + 16) > 0) DrawDialogue(gOpenDialogueCount, 0);
+    }
+    SetDialogueData(nullptr, 0, 0);
+    if (OpenDialogue(roots.back(), 0, nullptr) > 0) DrawDialogue(gOpenDialogueCount, 0);
+}
+
+// Small engine blocks taken until one lies right after `block` (or a few
+// dozen were taken), so that the block cannot grow where it stands.
+std::vector<void*> PinSpaceAfter(const uint8_t* block) {
+    constexpr int32_t kMostPins = 64;
+    std::vector<void*> pins;
+    const uint8_t* after = block + ArenaBlockSize(block) + kArenaGuard;
+    while (int32_t(pins.size()) < kMostPins) {
+        void* pin = AllocMemory(1);
+        if (!pin) break;
+        pins.push_back(pin);
+        if (pin == after) break;
+    }
+    return pins;
+}
+
+// The reloads (see the top). The world's resource block is empty after.
+void Reloads(const FuzzBytes& chunk) {
+    FuzzBytes copy = chunk, larger = chunk;
+    larger.resize(chunk.size() + 4096, 0);  // zeros after the end word: the block grows
+    const std::string file = FuzzWorkDir() + "/IN.RSC", big = FuzzWorkDir() + "/BIG.RSC";
+    if (SaveChunkFile(file.c_str(), copy.data(), int32_t(copy.size()), "RESC", 0) <= 0 ||
+        SaveChunkFile(big.c_str(), larger.data(), int32_t(larger.size()), "RESC", 0) <= 0)
+        return;
+    auto* lent = static_cast<uint8_t*>(AllocMemory(64));
+    if (!lent) return;
+    if (LoadResourcesFile(file.c_str()) == 0) {
+        std::vector<void*> pins = PinSpaceAfter(gWorldResourceBlock);
+        OpenSome(lent);
+        Sweep();
+        LoadResourcesFile(file.c_str());
+        Sweep();
+        LoadResourcesFile(big.c_str());
+        Sweep();
+        for (void* pin : pins) FreeMemory(pin);
+        CloseDialoguesOnBlock(lent);
+    }
+    FreeMemory(lent);
+    Sweep();
+    FileCmd_NewResources();
+    // What is left stands on the system resources (a cascade opened there).
+    for (int16_t n = 1; n <= gOpenDialogueCount; ++n) {
+        const uint8_t* root = gOpenDialogues[n].root;
+        if (root < gResourceBlock || root >= gResourceBlock + gResourceBlockUsed) std::abort();
+    }
+    Sweep();
+    CloseDialoguesOnBlock(gResourceBlock);
+    if (gOpenDialogueCount != 0) std::abort();
+}
+
 void Run(const uint8_t* bytes, size_t size) {
     if (size > (1u << 18)) return;
     FuzzBytes chunk = FuzzResourceChunk(bytes, size);
@@ -151,8 +251,19 @@ void Run(const uint8_t* bytes, size_t size) {
     ResetDialogueManager();
     Exercise(block, false);
     ResetDialogueManager();
+    // The reloads go through the resource part, which frees its block.
+    const int32_t keptCapacity = gWorldResourceBlockCapacity;
+    const int16_t keptCount = gResourceCount;
+    gWorldResourceBlock = nullptr;
+    gWorldResourceBlockCapacity = gWorldResourceBlockUsed = 0;
+    gDirtyFlags &= ~CHUNKBIT_RESOURCES;
+    Reloads(chunk);
+    ResetDialogueManager();
+    FreeMemory(gWorldResourceBlock);
     gWorldResourceBlock = keptBlock;
     gWorldResourceBlockUsed = keptUsed;
+    gWorldResourceBlockCapacity = keptCapacity;
+    gResourceCount = keptCount;
     std::memcpy(gDialItemHandlers, keptHandlers, sizeof keptHandlers);
     SetDialogueData(nullptr, 0, 0);
     FreeMemory(block);

@@ -1,18 +1,23 @@
 // Loads of one stored part: the first byte picks the loader, the rest is the
 // file it reads (a palette, messages, sounds, images, resources, a font, a
-// picture for a data slot, a world or shapes through their load commands).
+// picture for a data slot, a world or shapes through their load commands,
+// images mapped to the world palette after their load).
 // Whatever loads is run for a frame; then the default world, the shipped
 // font and an empty slot are put back.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
 #include "engine/storage/data_files.h"
 #include "engine/storage/file_commands.h"
 #include "engine/storage/world_open.h"
+#include "engine/storage/world_writer.h"
 #include "fuzz/fuzz_engine.h"
 #include "host/headless/headless_host.h"
 
@@ -29,6 +34,14 @@ int32_t LoadShapesCommand(const char* path) {
     HeadlessQueueFileChoice(path);
     return FileCmd_LoadShapes();
 }
+// The mapped images must still pass the check a load makes.
+int32_t LoadAndRemapImages(const char* path) {
+    if (LoadSpritesFile(path) != 0 || RemapAllImagesToPalette() != 0) return -1;
+    std::vector<int32_t> converted = ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
+    if (CheckImageChunk(gImageBlock, gImageBlockUsed, kWorldImageCount, nullptr) != 0) std::abort();
+    ImageOffsetsToRefs(gImageBlock, converted);
+    return 0;
+}
 
 struct Loader {
     const char* file;
@@ -38,6 +51,7 @@ const Loader kLoaders[] = {
     {"IN.PAL", LoadPaletteFile},  {"IN.MSG", LoadMessagesFile}, {"IN.SND", LoadSoundsFile},
     {"IN.SPR", LoadSpritesFile},  {"IN.RSC", LoadResourcesFile}, {"IN.FNT", LoadFontFile},
     {"IN.PCX", LoadSlot},         {"IN.WLD", LoadWorldCommand},  {"IN.SHP", LoadShapesCommand},
+    {"MAP.SPR", LoadAndRemapImages},
 };
 
 }  // namespace

@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "content/resource_text.h"
 #include "devices/image_codec.h"
 #include "engine/core/bytes.h"
+#include "engine/storage/chunk_file.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
 #include "fuzz/fuzz_engine.h"
@@ -39,6 +42,29 @@ void Seed(const char* driver, const std::string& name, const FuzzBytes& bytes) {
 }
 
 FuzzBytes Home(const char* name) { return FuzzReadFile(FuzzHomeDir() + "/" + name); }
+
+// An image chunk with a shared palette, an image with its own palette and
+// one with a hot spot that uses the shared one, and an empty name list.
+FuzzBytes ImagesWithPalettes() {
+    FuzzBytes c(256, 0);
+    std::memcpy(c.data(), kChunkBanner, sizeof kChunkBanner);
+    std::memcpy(&c[244], "SPRT", 4);
+    c[254] = 5, c[255] = 10;
+    auto put16 = [&](int v) { c.insert(c.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto put32 = [&](uint32_t v) { put16(int(v & 0xFFFF)), put16(int(v >> 16)); };
+    const uint32_t shared = 282, own = shared + 768, hot = own + 6 + 768, names = hot + 8;
+    StoreU32(c.data(), 240, names);
+    put16(3);
+    put16(0), put16(0x8000), put32(0);
+    put16(3), put16(2 | 0x8000), put32(own);
+    put16(2 | 0x4000), put16(1), put32(hot);
+    for (int i = 0; i < 768; ++i) c.push_back(uint8_t(i * 5));
+    c.insert(c.end(), {0, 1, 2, 3, 4, 5});
+    for (int i = 0; i < 768; ++i) c.push_back(uint8_t(255 - i));
+    c.insert(c.end(), {7, 0, 1, 0, 0, 0, 0, 0});
+    put32(0xFFFFFFFF);
+    return c;
+}
 
 // LZ (SZDD) compression: groups of eight items after a flag byte (bit set: a
 // literal; clear: a match {low 8 bits of the window position, high 4 bits and
@@ -187,13 +213,23 @@ int main(int argc, char** argv) {
         Seed("file_loads", "slot-png", pick(6, png));
         Seed("file_loads", "world", pick(7, FuzzSampleMember(".WLD")));
         Seed("file_loads", "shapes", pick(8, FuzzSampleMember(".SHP")));
+        Seed("file_loads", "images-mapped", pick(9, FuzzSampleMember(".SPR")));
+        Seed("file_loads", "images-palettes-mapped", pick(9, ImagesWithPalettes()));
     }
 
     // The script drivers take their bytes as choices; the text driver reads a
-    // first byte of 4 or more as "the rest is the text".
+    // first byte of 5, 6 or 7 as "the rest is the text", 4 as a long
+    // expression.
     Seed("kpl", "zeros", FuzzBytes(64, 0));
     Seed("kpl", "counting", [] {
         FuzzBytes b;
+        for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i * 37 + 11));
+        return b;
+    }());
+    // In a generated world, object 1's program an expression of 5000
+    // operators, each the left operand of the next, run by the scheduler.
+    Seed("kpl", "long-expression", [] {
+        FuzzBytes b{0, 0, 1, 0, 0x88, 0x13, 0, 0, 0};
         for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i * 37 + 11));
         return b;
     }());
@@ -201,6 +237,19 @@ int main(int argc, char** argv) {
     Seed("kplc", "procs", Text(7, "long y; y = twice(5); proc(helper, 1, 2); long q; q = p1 + p2; return(q);"));
     Seed("kplc", "switch", Text(7, "long x; fixed f = 1.5; switch (x); case 1: x = 2; case -4: x = 3; else x = 0;"));
     Seed("kplc", "generated", FuzzBytes{2, 9, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6});
+    Seed("kplc", "comments", Text(7, "/* c */ ; /* d */ ;"));
+    Seed("kplc", "long-chain", Text(7, [] {
+        std::string s = "long x, t[4]; x = 1";
+        for (int k = 0; k < 3000; ++k) s += k % 3 ? " + 1" : " - 2 * x";
+        return s + "; x = x / 0;";
+    }().c_str()));
+    Seed("kplc", "index-chain", Text(7, [] {
+        std::string s = "long t[4]; t[0]";
+        for (int k = 0; k < 3000; ++k) s += "[0]";
+        return s + " = 1;";
+    }().c_str()));
+    // The generator's long expression: 8000 additions of 1.
+    Seed("kplc", "long-generated", FuzzBytes{4, 1, 0, 0x40, 0x1F, 0, 0, 0});
 
     // Function calls {uint16 number, int16 value, byte user} on the sample world.
     auto calls = [](std::initializer_list<std::array<int, 3>> list) {
@@ -219,6 +268,7 @@ int main(int argc, char** argv) {
     auto text = [](const char* t) { return FuzzBytes(t, t + std::strlen(t)); };
     Seed("command_line", "world", text("\"C:\\Worlds\\CITY.ZQL\" /frames 3"));
     Seed("command_line", "position", text("10,20,640,480"));
+    Seed("command_line", "headless", text("--frames\n25\n--png\nOUT.PNG\n--size\n640x480\nCITY.ZQL"));
 
     // What other programs send the DDE service: command strings and message lines.
     Seed("dde", "commands", text("[SetCounter(3,10)][ModCounter(3,-4)][GetCounter(3)][SetTrigger(1,35)]"
@@ -258,7 +308,8 @@ int main(int argc, char** argv) {
          tagged(1, "key . 0\nkey # 1\nkey O 15\n\nimage 1 arrow\nhot 0 0\n#..\n#O#\n###\n"
               "image 69 check # the menu mark\n..#\n#.# # a row\n.#.\n"));
 
-    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long folder".
+    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long
+    // folder", bit 1 "under the world folder with links", bit 2 "append".
     auto path = [&](uint8_t room, uint8_t under, const char* t) {
         FuzzBytes b{room, under};
         FuzzBytes rest = text(t);
@@ -270,6 +321,35 @@ int main(int argc, char** argv) {
     Seed("paths", "short-form", path(16, 0, "/~1/~2.KMX\\..\\X"));
     Seed("paths", "drive", path(0, 0, "c:\\worlds\\city.cfg"));
     Seed("paths", "file-url", path(64, 0, "file://localhost/Worlds%20A/doc.txt"));
+    Seed("paths", "dangling-link", path(64, 6, "dangle"));
+    Seed("paths", "link-to-outside", path(64, 0, "flink"));
+    Seed("paths", "folder-link", path(64, 4, "dlink/secret.txt"));
+    Seed("paths", "parent-link", path(64, 2, "sub/up/flink"));
+    Seed("paths", "link-chain", path(64, 4, "sub/deep/far/made.txt"));
+    Seed("paths", "self-link", path(64, 2, "sub/loop"));
+    Seed("paths", "inside-link", path(64, 2, "inlink"));
+    Seed("paths", "case-and-dots", path(64, 6, "./SUB//inner.txt"));
+    Seed("paths", "new-file", path(64, 4, "sub\\deep\\new.txt"));
+
+    // Shared MIME database files: byte 0 picks magic, globs2, aliases or subclasses.
+    auto mime = [&](uint8_t which, const std::string& t) {
+        FuzzBytes b{which};
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    Seed("mime", "magic", mime(0, std::string("MIME-Magic\0\n", 12) + "[70:application/pdf]\n>0=" +
+                                      std::string("\0\x05", 2) + "%PDF-\n[50:text/x-shellscript]\n>0=" +
+                                      std::string("\0\x02", 2) + "#!\n1>2=" + std::string("\0\x01", 2) +
+                                      "/&\xff~1+16\n"));
+    Seed("mime", "globs2", mime(1, "# glob\n50:text/plain:*.txt\n55:application/x-ms-dos-executable:*.EXE:cs\n"
+                                   "40:text/x-readme:README*\n"));
+    Seed("mime", "aliases", mime(2, "application/x-pdf application/pdf\ntext/x-alias text/plain\n"));
+    Seed("mime", "subclasses", mime(3, "a/b c/d\nc/d a/b\napplication/zip application/zip\n"));
+    {
+        std::ifstream in("/usr/share/mime/magic", std::ios::binary);
+        std::string system((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!system.empty()) Seed("mime", "system-magic", mime(0, system));
+    }
 
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;

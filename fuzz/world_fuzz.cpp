@@ -1,15 +1,34 @@
 // World records: the bytes are the world member of the sample world, which
 // is opened and run for a few frames; objects are looked up, picked and
-// their points read, and the first viewpoints visited.
+// their points read, and the first viewpoints visited. Every object the index
+// holds must store its total length (its records and end mark), whatever
+// value the member carried.
 #include <cstdint>
+#include <cstdlib>
 
+#include "engine/core/bytes.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "fuzz/fuzz_engine.h"
 
+namespace {
+
+void CheckTotalLengths() {
+    for (uint32_t n = 0; n < uint32_t(kMaxObjects); ++n) {
+        const uint8_t* h = GetObjectHeader(n);
+        if (h == nullptr) continue;
+        const uint8_t* q = h;
+        while (LoadI16(q, ATTRHEAD_TYPE) >= 0) q += LoadU16(q, ATTRHEAD_LENGTH);
+        if (LoadU16(h, OBJ_RUN_LENGTH) != uint16_t(q + 2 - h)) std::abort();
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     if (FuzzOpenSampleWith(".WLD", data, size)) {
+        CheckTotalLengths();
         FuzzRunFrames(3);
         for (uint32_t n = 0; n < 4; ++n) {
             for (uint32_t kind = 0; kind < 3; ++kind) FindObjectRecord(n, kind);

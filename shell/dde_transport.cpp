@@ -93,14 +93,6 @@ bool WriteMessage(QLocalSocket* s, const T_DDEMESSAGE& m) {
 }
 
 // ---- the server's connections ----------------------------------------------------------------------------
-void ServeConnection(uint32_t id) {
-    auto it = gConnections.find(id);
-    if (it == gConnections.end() || !it->second) return;
-    QPointer<QLocalSocket> s = it->second;
-    T_DDEMESSAGE m;
-    while (s && TakeMessage(s, &m) == 1) RouteDdeMessage(id, m);
-}
-
 void ConnectionGone(uint32_t id) {
     auto it = gConnections.find(id);
     if (it == gConnections.end()) return;
@@ -108,6 +100,36 @@ void ConnectionGone(uint32_t id) {
     gConnections.erase(it);
     DdeClientGone(id);
     if (s) s->deleteLater();
+}
+
+// Drops a connection the server cut off (its peer left its answers unread);
+// the answers waiting for it go with it.
+void DropConnection(uint32_t id) {
+    auto it = gConnections.find(id);
+    if (it == gConnections.end()) return;
+    if (QPointer<QLocalSocket> s = it->second) {
+        s->disconnect();
+        s->abort();
+    }
+    ConnectionGone(id);
+}
+
+void DropCutOffConnections() {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, s] : gConnections)
+        if (DdeClientCutOff(id)) ids.push_back(id);
+    for (uint32_t id : ids) DropConnection(id);
+}
+
+void ServeConnection(uint32_t id) {
+    auto it = gConnections.find(id);
+    if (it == gConnections.end() || !it->second) return;
+    QPointer<QLocalSocket> s = it->second;
+    T_DDEMESSAGE m;
+    while (s && TakeMessage(s, &m) == 1) {
+        RouteDdeMessage(id, m);
+        if (DdeClientCutOff(id)) return DropConnection(id);
+    }
 }
 
 void AcceptPending() {
@@ -142,9 +164,14 @@ void ServeServerOnce() {
     }
 }
 
-void SendToConnection(uint32_t id, const T_DDEMESSAGE& m) {
+// The bytes left waiting on the connection: what the system's socket buffer
+// did not take because the peer does not read.
+int64_t SendToConnection(uint32_t id, const T_DDEMESSAGE& m) {
     auto it = gConnections.find(id);
-    if (it != gConnections.end()) WriteMessage(it->second, m);
+    if (it == gConnections.end() || !it->second) return 0;
+    QPointer<QLocalSocket> s = it->second;  // the write may see the peer go and forget the entry
+    WriteMessage(s, m);
+    return s ? s->bytesToWrite() : 0;
 }
 
 // ---- the window the commands act on -----------------------------------------------------------------------
@@ -336,7 +363,9 @@ void StopDdeService() {
 
 bool PostponeCloseForDde() {
     if (gCloseForced || !gServer || !gDdeServerActive) return false;
-    if (!TerminateDdeConversations()) return false;
+    int32_t some = TerminateDdeConversations();
+    DropCutOffConnections();  // a client the terminates pushed past its bound
+    if (!some || !gDdeServerActive) return false;
     // A client that never answers cannot keep the program open.
     if (!gCloseTimer) {
         gCloseTimer = new QTimer;

@@ -42,13 +42,9 @@ void ShowFatalMessage(const char* caption, const char* text) {
 
 int32_t ShellChooseFile(const char* title, const char* folder, const char* defName, const char* filters, int32_t save,
                         char* out, int32_t size) {
-    // "description|pattern" pairs, one a line, become Qt's "description (pattern)" filters.
+    // "description|pattern" pairs, one a line, become Qt's "description (patterns)" filters.
     QStringList list;
-    for (const QString& line : FromEngineText(filters).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QStringList parts = line.split(QLatin1Char('|'));
-        list << (parts.size() >= 2 ? QStringLiteral("%1 (%2)").arg(parts[0], parts[1].replace(QLatin1Char(';'), QLatin1Char(' ')))
-                                   : line);
-    }
+    for (const std::string& filter : FileDialogFilters(filters ? filters : "")) list << FromEngineText(filter.c_str());
     // Paths are file-system names: the folder may be a short form of the path layer.
     std::string start = folder && *folder ? HostPath(folder) : std::string();
     QFileDialog dialog(QApplication::activeWindow(), FromEngineText(title), QFile::decodeName(QByteArray::fromStdString(start)),

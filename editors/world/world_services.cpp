@@ -15,6 +15,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/shell_services.h"
 #include "engine/shape/shape_data.h"
 
@@ -127,6 +128,9 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
         gOutOfMemoryFlag = 1;
         return 0;
     }
+    // Dialogues on a data block in the world (a program's variable) close
+    // before the bytes move.
+    CloseDialoguesOnBlock(gWorldBlock);
     const int32_t at = static_cast<int32_t>(dst - gWorldBlock);
     const int32_t delta = newLength - oldLength;
     std::vector<Link> links = CollectLinks();

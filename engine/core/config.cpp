@@ -503,7 +503,6 @@ static int32_t Damaged(std::string* why, const char* text) {
 
 int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why) {
     static const int32_t kNeed[3] = {768, 2048, 256};
-    bool colours = false;
     for (int32_t at = kChunkHeaderSize;;) {
         if (chunk == nullptr || used - at < 2) return Damaged(why, "the record list has no end");
         int16_t kind = LoadI16(chunk, at);
@@ -512,10 +511,9 @@ int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why) 
         int32_t len = LoadU16(chunk, at + 2);
         if (len < 4 || len > used - at) return Damaged(why, "a record runs past the end of the file");
         if (kind <= 2 && len - 4 < kNeed[kind]) return Damaged(why, "a record is shorter than its kind needs");
-        colours |= kind == 0;
         at += len;
     }
-    return colours ? 0 : Damaged(why, "it holds no colour table");
+    return 0;  // a palette without a colour table leaves the colours as they are
 }
 
 int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why) {
@@ -789,16 +787,22 @@ static int32_t LoadResources(const uint8_t* e, ComponentBlock b, ComponentKind k
     return 0;
 }
 
+// The dialogues open on the block in use are closed before it is replaced
+// and found again by name in the new one (or in the old one when the load
+// failed).
 int32_t LoadConfigSystemResources(int32_t n) {
     uint8_t* e = FindConfigEntry(CFG_SYSTEM_RESOURCES, n, CONFIG_LAYOUT_THEN_PREFS);
     if (e == nullptr) return 0;
-    return LoadResources(e, {&gResourceBlock, &gResourceBlockCapacity, &gResourceBlockUsed}, COMP_SYSTEM_RESOURCES);
+    void* open = SaveDialoguesOnBlock(gResourceBlock);
+    int32_t r = LoadResources(e, {&gResourceBlock, &gResourceBlockCapacity, &gResourceBlockUsed}, COMP_SYSTEM_RESOURCES);
+    if (open != nullptr) ReopenDialogues(open);
+    return r;
 }
 
 int32_t LoadConfigWorldResources(int32_t n) {
     uint8_t* e = FindConfigEntry(CFG_WORLD_RESOURCES, n, CONFIG_LAYOUT_ONLY);
     if (e == nullptr) return -1;
-    void* open = SaveOpenDialogues();
+    void* open = SaveDialoguesOnBlock(gWorldResourceBlock);
     int32_t r = LoadResources(e, {&gWorldResourceBlock, &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed},
                               COMP_WORLD_RESOURCES);
     if (r == 0) gResourceCount = static_cast<int16_t>(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr));

@@ -234,8 +234,8 @@ void BindEnvironmentCopy();
 // damaged (<fault>)." and leaves its buffer, names and tables as they were.
 // (Worlds: CheckWorldChunk, world_db.h; shapes: CheckShapeChunk.)
 // Palette: records {int16 kind (negative ends), uint16 length, data} from
-// byte 256; kinds 0, 1 and 2 hold at least 768, 2048 and 256 data bytes;
-// at least one colour table (kind 0).
+// byte 256; kinds 0, 1 and 2 hold at least 768, 2048 and 256 data bytes.
+// A palette may hold no colour table (kind 0): the colours in force stay.
 int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why);
 // World messages: records {int16 number (negative ends), int16 length,
 // text} from byte 256, each at least 5 bytes with its text ending inside it.

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
+#include "engine/dialogue/caret.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/item_services.h"
@@ -74,6 +76,29 @@ struct BackgroundInit {
 } sBackgroundInit;
 
 bool InTable(int32_t n) { return n >= 1 && n <= gOpenDialogueCount; }
+
+void DropFocusOf(int16_t n);
+
+// Closes dialogue n and every one chained below it, farthest first; 1, or 0
+// when one refused. With `force` a dialogue whose focused item refuses is
+// closed all the same, the focus taken from it.
+int32_t CloseChain(int16_t n, bool force) {
+    for (;;) {
+        int16_t d = n;
+        for (int32_t steps = 0; steps < kMaxOpenDialogues && InTable(gOpenDialogues[d].child); ++steps)
+            d = gOpenDialogues[d].child;
+        if (!CloseDialogue(d, 0)) {
+            if (!force) return 0;
+            DropFocusOf(d);
+            if (!CloseDialogue(d, 0)) DialogueInternalError("Dialog could not be closed");
+        }
+        if (d == n) {
+            gDialogueScreenDirty = 1;
+            return 1;
+        }
+        if (d < n) --n;
+    }
+}
 
 // Sends a message of `code` to every item of dialogue n in number order, and
 // after a close message frees the item's private buffer.
@@ -267,6 +292,87 @@ struct SavedDialogue {
 constexpr int32_t kSavedCount = 0;  // int16
 constexpr int32_t kSavedHead = 8;   // the count, padded
 
+// The list of the saved entries as an engine block; null when memory runs out.
+void* SavedList(const std::vector<SavedDialogue>& entries) {
+    auto* list = static_cast<uint8_t*>(
+        AllocMemory(kSavedHead + int32_t(sizeof(SavedDialogue)) * std::max<int32_t>(int32_t(entries.size()), 1)));
+    if (!list) return nullptr;
+    StoreI16(list, kSavedCount, int16_t(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i)
+        std::memcpy(list + kSavedHead + sizeof(SavedDialogue) * i, &entries[i], sizeof(SavedDialogue));
+    return list;
+}
+
+// The entry that reopens dialogue n by its name on its data block; false for
+// a dialogue chained to another or a name of 20 characters or more.
+bool SavedEntryOf(int16_t n, SavedDialogue* e) {
+    const T_OPENDIAL& d = gOpenDialogues[n];
+    const char* name = DialogueName(d.root);
+    if (d.parent != 0 || !name || std::strlen(name) >= sizeof e->name) return false;
+    *e = {};
+    std::strncpy(e->name, name, sizeof e->name - 1);
+    e->data = d.data;
+    e->before = d.dataBefore;
+    e->after = d.dataAfter;
+    return true;
+}
+
+// Focus, the caret and the pointer records leave dialogue n without the
+// consent of the item that has the focus: focus goes to the background.
+void DropFocusOf(int16_t n) {
+    if (gCaretDialogue == n) {
+        HideCaret();
+        gCaretDialogue = 0;
+        gCaretItem = 0;
+    }
+    if (gActiveDialogue == n) {
+        gActiveDialogue = 0;
+        gActiveItem = 0;
+    }
+    ResetPointerState();
+}
+
+// The engine block [lo, hi) that dialogues must leave before it is freed,
+// replaced or moved.
+struct BlockSpan {
+    const uint8_t* lo;
+    const uint8_t* hi;
+    bool Holds(const void* p) const { return p >= lo && p < hi; }
+    // The data block's reach [data - before, data + after) meets the span
+    // (a block without a reach counts as its first byte).
+    bool MeetsData(const T_OPENDIAL& d) const {
+        if (!d.data) return false;
+        const auto* data = static_cast<const uint8_t*>(d.data);
+        const uint8_t* first = data - std::max(d.dataBefore, 0);
+        const uint8_t* end = data + std::max(d.dataAfter, 1);
+        return first < hi && end > lo;
+    }
+};
+
+// Closes every dialogue whose root or data block lies in the block, each
+// with its chain, a refusal overruled; a selection in the block is
+// forgotten. With `saved`, the top-level ones whose root lay in the block
+// and whose data block does not are listed to reopen.
+int32_t CloseOnBlock(const void* block, std::vector<SavedDialogue>* saved) {
+    const size_t size = ArenaBlockSize(block);
+    if (size == 0) return 0;
+    const BlockSpan span{static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + size};
+    if (span.Holds(gCurrentDial)) ClearPendingDialogueSelection();
+    int32_t closed = 0;
+    for (;;) {
+        int16_t n = 1;
+        while (n <= gOpenDialogueCount && !span.Holds(gOpenDialogues[n].root) && !span.MeetsData(gOpenDialogues[n]))
+            ++n;
+        if (n > gOpenDialogueCount) break;
+        SavedDialogue e;
+        if (saved && !span.MeetsData(gOpenDialogues[n]) && SavedEntryOf(n, &e)) saved->push_back(e);
+        const int16_t before = gOpenDialogueCount;
+        CloseChain(n, true);
+        closed += before - gOpenDialogueCount;
+    }
+    return closed;
+}
+
 }  // namespace
 
 void ResetDialogueManager() {
@@ -385,17 +491,7 @@ int32_t CloseDialogue(int16_t n, int32_t present) {
 
 int32_t CloseDialogueChain(int16_t n) {
     if (!InTable(n)) DialogueInternalError("Invalid dialog number passed to CloseDialogueChain");
-    for (;;) {
-        int16_t d = n;
-        for (int32_t steps = 0; steps < kMaxOpenDialogues && InTable(gOpenDialogues[d].child); ++steps)
-            d = gOpenDialogues[d].child;
-        if (!CloseDialogue(d, 0)) return 0;
-        if (d == n) {
-            gDialogueScreenDirty = 1;
-            return 1;
-        }
-        if (d < n) --n;
-    }
+    return CloseChain(n, false);
 }
 
 int32_t CloseDialogueByName(const char* name) {
@@ -420,23 +516,13 @@ int32_t CloseAllDialogues() {
 // ---- saving and reopening around a reload ---------------------------------------------------------
 
 void* SaveOpenDialogues() {
-    auto* list = static_cast<uint8_t*>(
-        AllocMemory(kSavedHead + int32_t(sizeof(SavedDialogue)) * std::max<int32_t>(gOpenDialogueCount, 1)));
-    if (!list) return nullptr;
-    int16_t count = 0;
+    std::vector<SavedDialogue> entries;
     for (int16_t n = 1; n <= gOpenDialogueCount; ++n) {
-        const T_OPENDIAL& d = gOpenDialogues[n];
-        const char* name = DialogueName(d.root);
-        if (d.parent != 0 || !name || std::strlen(name) >= 20) continue;
-        SavedDialogue e{};
-        std::strncpy(e.name, name, sizeof e.name - 1);
-        e.data = d.data;
-        e.before = d.dataBefore;
-        e.after = d.dataAfter;
-        std::memcpy(list + kSavedHead + sizeof(SavedDialogue) * size_t(count), &e, sizeof e);
-        ++count;
+        SavedDialogue e;
+        if (SavedEntryOf(n, &e)) entries.push_back(e);
     }
-    StoreI16(list, kSavedCount, count);
+    void* list = SavedList(entries);
+    if (!list) return nullptr;
     for (int16_t n = gOpenDialogueCount; n >= 1; --n) {
         if (!CloseDialogue(n, 0)) {
             FreeMemory(list);
@@ -444,6 +530,14 @@ void* SaveOpenDialogues() {
         }
     }
     return list;
+}
+
+int32_t CloseDialoguesOnBlock(const void* block) { return CloseOnBlock(block, nullptr); }
+
+void* SaveDialoguesOnBlock(const void* block) {
+    std::vector<SavedDialogue> entries;
+    if (CloseOnBlock(block, &entries) == 0 || entries.empty()) return nullptr;
+    return SavedList(entries);
 }
 
 int32_t ReopenDialogues(void* list) {
@@ -461,7 +555,12 @@ int32_t ReopenDialogues(void* list) {
             SetDialogueData(e.data, e.before, e.after);
             n = OpenDialogue(root, 0, e.data);
         }
-        if (n < 0) all = 0;
+        if (n < 0) {
+            all = 0;
+            continue;
+        }
+        DrawDialogue(n, 0);
+        gDialogueScreenDirty = 1;
     }
     FreeMemory(list);
     return all;

@@ -1,7 +1,8 @@
 // The dialogue manager: the table of open dialogues (at most six, record 0 the
 // built-in background), opening a dialogue from its resource with its item
 // index and layout, closing it alone, by name, with its chain or all together,
-// and saving and reopening the open dialogues around a resource reload.
+// saving and reopening the open dialogues around a resource reload, and
+// closing those on a block that is about to be freed, replaced or moved.
 //
 // A dialogue's number is its index in gOpenDialogues; numbers change when a
 // lower dialogue closes (the ones above move down) and when one is raised.
@@ -108,9 +109,25 @@ int32_t CloseAllDialogues();
 // reference}, then every dialogue closed. Null when memory runs out or a
 // dialogue refuses to close (the list is then freed).
 void* SaveOpenDialogues();
-// Reopens each saved dialogue on its data block and frees the list; 1 when all
-// reopened, 0 for a null list or when one is gone or fails to open.
+// Reopens each saved dialogue on its data block, draws it, and frees the
+// list; 1 when all reopened, 0 for a null list or when one is gone or fails
+// to open.
 int32_t ReopenDialogues(void* list);
+// Every path that frees, replaces or moves an engine block calls one of these
+// first, so that no open dialogue keeps a pointer into it. Each closes the
+// open dialogues whose root item or data block (with its reach) lies in the
+// live engine block `block`, each with the dialogues chained below it, without
+// presenting; a focused item that refuses to give up the focus is overruled
+// (focus and caret go to the background); a script's dialogue selection in
+// the block is forgotten. A pointer that is not the start of a live engine
+// block closes nothing.
+// The number of dialogues closed.
+int32_t CloseDialoguesOnBlock(const void* block);
+// For a resource block about to be replaced: also lists the closed top-level
+// dialogues whose root lay in the block (and whose data block does not) by
+// name, for ReopenDialogues to find them in the new block. The list, or null
+// when there is none (or memory ran out; they are closed either way).
+void* SaveDialoguesOnBlock(const void* block);
 // Exchanges the background region's pointer image; the old one.
 int16_t SetDialogueSavedPointer(int16_t image);
 void PlaceNextDialogue(int16_t x, int16_t y);

@@ -19,6 +19,7 @@
 #include "engine/shell_services.h"
 
 uint8_t gChainNextDialogue;
+uint8_t gRunShowedNothing;
 
 namespace {
 
@@ -159,6 +160,7 @@ bool OpenByName(const char* name, int32_t* result) {
     }
     uint8_t* root = FindResourceDialogue(name);
     if (!root) {
+        gRunShowedNothing = 1;
         *result = int32_t(kRunResultCancel);
         return false;
     }
@@ -175,6 +177,7 @@ bool OpenByName(const char* name, int32_t* result) {
     const int16_t n = OpenDialogue(root, gChainNextDialogue ? gActiveDialogue : 0, gDialogueData);
     gChainNextDialogue = 0;
     if (n < 1) {
+        gRunShowedNothing = 1;
         DialogueTrace("Failed to open new dialogue\n");
         *result = int32_t(kRunResultCancel);
         return false;
@@ -197,6 +200,7 @@ bool IsBackgroundPress(const T_DIALINPUT& e) {
 
 int32_t RunDialogueByName(const char* name) {
     int32_t result = kDialogueNothing;
+    gRunShowedNothing = 0;
     if (name && !name[0]) name = nullptr;
     RunScope scope;
     gDialogueScreenDirty = uint8_t(RefreshFloatingDialogues(0));

@@ -27,6 +27,10 @@ constexpr uint32_t kRunResultCloseFamily = 0x58000000;  // top byte of the codes
 // Set by ChainNextDialogue: the next dialogue a run opens is chained to the
 // focused dialogue. Cleared whenever a run returns.
 extern uint8_t gChainNextDialogue;
+// 1 when the last run by name showed nothing: the shell does not serve the
+// name and the resources hold no dialogue of that name, or it could not be
+// opened. Cleared by every run.
+extern uint8_t gRunShowedNothing;
 
 // The run (see above). A null or empty name polls what is open.
 int32_t RunDialogueByName(const char* name);

@@ -150,6 +150,9 @@ void RunScriptWindows() {
             PostDialogueResult(r);
             gKplErrorPending = 1;
             if (r == 0x46000158 || r == 0x4600015A || r == 0x4D020026 || !(gWorldConfigFlags & kConfigFlagScriptErrorsStay)) break;
+            // A window that neither the shell nor the resources provide
+            // cannot give one of those results: it is asked again next frame.
+            if (gRunShowedNothing) break;
         }
     }
     SetDialogueData(gBeholderDialogueBlock, 0, sizeof gBeholderDialogueBlock);

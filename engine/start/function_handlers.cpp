@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -35,6 +34,7 @@
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/world_stamp.h"
+#include "platform/paths.h"
 
 const ANGLE16 gTurnSteps[kStepTableSize] = {183, 364, 911, 1821, 2731, 5462, 10923, 16384};
 const int32_t gMoveSteps[kStepTableSize] = {50, 100, 500, 1000, 5000, 10000, 50000, 100000};
@@ -1074,9 +1074,13 @@ int32_t Func_FileOperations(uint32_t) {
     if (gFileOperationsPattern[0]) {
         SplitPath(gFileOperationsPattern, &folder, &pattern);
     } else {
-        char cwd[240];
-        folder = getcwd(cwd, sizeof cwd) ? std::string(cwd) + "\\" : std::string();
+        // The current folder in the engine's form: a name holding what the
+        // engine reads as a separator, or a path too long for the pattern,
+        // goes by its short form.
+        std::string cwd = HostCurrentDir();
+        if (cwd.empty() || !IsPathSeparator(cwd.back())) cwd += '/';
         pattern = Msg(309);
+        folder = EngineFormOfPath(cwd, sizeof gFileOperationsPattern - pattern.size());
     }
     const char* chosen = FileOperationsDialog(folder.c_str(), pattern.c_str(), 0x40000000);
     if (chosen) {
@@ -1206,6 +1210,8 @@ void StoreNetRecord(const NetBlock& nb) {
     int32_t oldLength = existing ? ConfigEntryLength(existing) : 0;
     int32_t newLength = users > 1 ? kNetRecordSize : 0;
     if (!existing && newLength == 0) return;
+    // A mark function's variable lent to a dialogue moves with the bytes.
+    CloseDialoguesOnBlock(*b.block);
     // The block must keep 8 bytes beyond a growth.
     if (newLength > oldLength && *b.capacity - *b.used < newLength - oldLength + 8) {
         int32_t grown = *b.used + 36;

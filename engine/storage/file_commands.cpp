@@ -34,6 +34,7 @@ enum : int32_t {
     MSG_OUT_OF_MEMORY = 2551,
 };
 constexpr int32_t kReportInteractive = 1;
+constexpr int32_t kImageBlockMargin = 1000;  // room a loaded image block gets beyond its chunk
 constexpr int32_t kReportQuiet = 2;
 constexpr const char* kConvertFailed = "Failed to convert resource file";
 constexpr const char* kVerifyFailed = "Failed to verify resource file";
@@ -173,9 +174,11 @@ int32_t ReadChecked(const Part& p, const char* path, const char* id, int32_t fla
 }
 
 // Puts a checked chunk into the part's block, growing the block by the
-// part's rule when it is too small. 0, or -1 (out-of-memory alert; the block
+// part's rule when it is too small; the dialogues on the block (a data block
+// lent to one) are closed first. 0, or -1 (out-of-memory alert; the block
 // and its length as they were).
 int32_t Install(const Part& p, const std::vector<uint8_t>& chunk, int32_t n) {
+    CloseDialoguesOnBlock(*p.block);
     if (*p.capacity < n || *p.block == nullptr) {
         int64_t want = p.grow == Grow::HalfAgain ? int64_t(n) * 3 / 2 : p.grow == Grow::PlusThousand ? int64_t(n) + 1000 : n;
         void* grown = want <= 0x7FFFFEFF ? ReallocMemory(*p.block, static_cast<int32_t>(want)) : nullptr;
@@ -298,11 +301,13 @@ int32_t LoadThrough(const Part& p, int32_t (*loader)(const char*)) {
     return loader(c.path.empty() ? nullptr : c.path.c_str());
 }
 
-// The New of the parts without a built-in template: the block goes.
+// The New of the parts without a built-in template: the block goes, and
+// the dialogues on it with it.
 int32_t NewEmpty(const Part& p, int32_t chunkKind) {
     if (*p.block == nullptr) return -1;
     if (!AskSaveChanges(p)) return -1;
     ResetUndoJournal();
+    CloseDialoguesOnBlock(*p.block);
     FreeMemory(*p.block);
     *p.block = nullptr;
     *p.used = 0;
@@ -323,6 +328,7 @@ bool CopyTemplate(const Part& p, const uint8_t* data, int32_t length) {
     if (!AskSaveChanges(p)) return false;
     ResetUndoJournal();
     if (data == nullptr || length <= 0) return false;
+    CloseDialoguesOnBlock(*p.block);
     if (*p.capacity < length || *p.block == nullptr) {
         void* grown = ReallocMemory(*p.block, length);
         if (grown == nullptr) {
@@ -386,12 +392,13 @@ int32_t LoadPaletteFile(const char* path) {
             int32_t len = LoadU16(gPaletteBlock, at + 2);
             if (kind < 0 || len < 4 || len > gPaletteBlockUsed - at) break;
             if (kind == 0 && seen++ == number && len - 4 >= 768) {
+                // The world's palette changed: it is to be saved like any edit.
                 std::memcpy(gPaletteBlock + at + 4, rgb, sizeof rgb);
+                gDirtyFlags |= CHUNKBIT_PALETTE;
                 break;
             }
             at += len;
         }
-        gDirtyFlags &= ~CHUNKBIT_PALETTE;
         gPaletteNumber = -1;
         SelectPalette(number);
         return 0;
@@ -447,14 +454,59 @@ int32_t LoadSoundsFile(const char* path) {
     return 0;
 }
 
-int32_t LoadSpritesFile(const char* path) {
-    BusyPointer busy;
-    if (LoadPartFile(gImagePart, path) < 0) return -1;
-    int32_t count = LoadI16(gImageBlock, SPRT_COUNT);
-    if (RegisterWorldImages() < 0) return -1;
-    gImageCount = static_cast<int16_t>(count);
+int32_t ReplaceImageBlock(const uint8_t* chunk, int32_t length) {
+    // The new images go into a block of their own: the old one stays until
+    // the display took the new images, and comes back when it refused them.
+    const int32_t capacity = length + kImageBlockMargin;
+    auto* block = static_cast<uint8_t*>(AllocMemory(capacity));
+    if (block == nullptr) {
+        gMessageText = Msg(MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    std::memcpy(block, chunk, static_cast<size_t>(length));
+    uint8_t* const oldBlock = gImageBlock;
+    const int32_t oldCapacity = gImageBlockCapacity, oldUsed = gImageBlockUsed;
+    gImageBlock = block;
+    gImageBlockCapacity = capacity;
+    gImageBlockUsed = length;
+    if (RegisterWorldImages() < 0) {
+        static std::string reason;
+        reason = gMessageText ? gMessageText : "";
+        FreeMemory(block);
+        gImageBlock = oldBlock;
+        gImageBlockCapacity = oldCapacity;
+        gImageBlockUsed = oldUsed;
+        // The display had the old images before: it takes them back.
+        if (gImageBlock != nullptr) {
+            ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
+            RegisterWorldImages();
+        }
+        gMessageText = reason.c_str();
+        return -1;
+    }
+    if (oldBlock != nullptr) FreeMemory(oldBlock);
+    gImageCount = static_cast<int16_t>(LoadI16(gImageBlock, SPRT_COUNT));
     for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
         if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & 0x40)) ComputeViewRect(gViewTable[v]);
+    return 0;
+}
+
+int32_t LoadSpritesFile(const char* path) {
+    if (path == nullptr) return -1;
+    const Part& p = gImagePart;
+    BusyPointer busy;
+    const int32_t kind = ChunkKindIndex(p.id);
+    const int32_t access = gChunkAccessFlags[kind];
+    std::vector<uint8_t> chunk;
+    int32_t n = ReadChecked(p, path, p.id, kReportInteractive, &chunk);
+    if (n < 0) return -1;
+    if (ReplaceImageBlock(chunk.data(), n) < 0) {
+        gChunkAccessFlags[kind] = access;
+        if (!gLoadingFromScript) AlertBox(gMessageText, 3, 1);
+        return -1;
+    }
+    NoteLoaded(p, path, nullptr);
+    gDirtyFlags &= ~p.bit;
     return 0;
 }
 
@@ -489,12 +541,14 @@ int32_t LoadResourcesFile(const char* path) {
             gMessageText = kVerifyFailed;
             return -1;
         }
+        void* open = SaveDialoguesOnBlock(*p.block);
         if (*p.block) FreeMemory(*p.block);
         *p.block = converted->block;
         *p.capacity = converted->capacity;
         *p.used = converted->used;
         FreeMemory(converted);
         gResourceCount = count;
+        if (open) ReopenDialogues(open);
     } else {
         std::vector<uint8_t> chunk;
         int32_t keptAccess = gChunkAccessFlags[ChunkKindIndex("RESC")];
@@ -509,7 +563,12 @@ int32_t LoadResourcesFile(const char* path) {
             if (!gLoadingFromScript) AlertBox(kVerifyFailed, 3, 1);
             return -1;
         }
-        if (Install(p, chunk, n) < 0) return -1;
+        // The dialogues on the old block are found again by name in the new
+        // one (or in the old one when it could not be replaced).
+        void* open = SaveDialoguesOnBlock(*p.block);
+        int32_t installed = Install(p, chunk, n);
+        if (open) ReopenDialogues(open);
+        if (installed < 0) return -1;
         gResourceCount = count;
     }
     NoteLoaded(p, path, nullptr);

@@ -58,9 +58,15 @@ int32_t LoadPaletteFile(const char* path);
 int32_t LoadMessagesFile(const char* path);
 // Sounds, then handed to every active sound device.
 int32_t LoadSoundsFile(const char* path);
-// World images, then registered with the display devices; -1 (the new images
-// kept) when a display refuses them.
+// World images, then registered with the display devices; -1 when a display
+// refuses them, with the images loaded before back in place (the reason in
+// gMessageText, and in an alert unless gLoadingFromScript).
 int32_t LoadSpritesFile(const char* path);
+// Puts an image chunk as it lies on disk (CheckImageChunk passed it) in place
+// of the image block and registers it with the display devices. 0 (the old
+// block freed), or -1 with the old block back in place and registered and
+// the reason in gMessageText (nothing is shown).
+int32_t ReplaceImageBlock(const uint8_t* chunk, int32_t length);
 // World resources: the older form is converted first (a file that cannot be
 // converted is refused with "Failed to convert resource file"), then every
 // dialogue is counted; a block that is not a chain of dialogues is refused

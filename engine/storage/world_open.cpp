@@ -17,6 +17,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
@@ -43,7 +44,6 @@ namespace {
 constexpr int16_t kBusyPointer = -68;
 constexpr uint32_t kKeptConfigFlags = 0x14800000;
 constexpr uint32_t kSavedDirtyMask = 0x56F0;
-constexpr uint32_t kOpenTypeFlags = 0x50000000;
 constexpr const char* kUntitled = "Untitled";
 
 std::string Upper(std::string s) {
@@ -71,6 +71,15 @@ void Free(uint8_t*& p) {
     p = nullptr;
 }
 
+// The open world's chunk blocks go, after the dialogues on any of them (a
+// world resource or a data block lent from a world program) were closed.
+void FreeChunkBlocks() {
+    uint8_t** const blocks[] = {&gLayoutBlock,       &gWorldBlock,         &gShapeBlock, &gPaletteBlock,
+                                &gWorldMessageBlock, &gWorldResourceBlock, &gImageBlock, &gSoundBlock};
+    for (uint8_t** b : blocks) CloseDialoguesOnBlock(*b);
+    for (uint8_t** b : blocks) Free(*b);
+}
+
 // ---- the forms of a world file ------------------------------------------------------------
 
 enum class Form { Missing, Plain, Stream, Packed };
@@ -79,7 +88,7 @@ enum class Form { Missing, Plain, Stream, Packed };
 // or (for the compressed-world names) anything that is not one of our chunks,
 // since an archive may begin with a program.
 Form FormOf(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return Form::Missing;
     uint8_t head[kChunkBannerSize] = {};
     size_t n = std::fread(head, 1, sizeof head, f);
@@ -94,13 +103,14 @@ Form FormOf(const std::string& path) {
 }
 
 // A new file "<unique>.<ext>" in the "Tempdir" folder; "" when none can be made.
+constexpr const char* kWorkFileKind = "world";
 std::string NewWorkFile(const char* ext) {
-    return MakeUniqueTempFile(WorkFileFolder(), "world", (std::string(".") + ext).c_str());
+    return MakeUniqueTempFile(WorkFileFolder(), kWorkFileKind, (std::string(".") + ext).c_str());
 }
 
 // A plain container: our banner and the container tag.
 bool IsContainerFile(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return false;
     uint8_t head[kChunkHeaderSize] = {};
     size_t n = std::fread(head, 1, sizeof head, f);
@@ -369,9 +379,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
 
     // 4. The chunk buffers.
     gEnvironment = gDefaultCnfgRecord36;
-    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
-                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
-        Free(*b);
+    FreeChunkBlocks();
     FreeVcaClipboard();
     for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
                        &gShapeBlockCapacity, &gShapeBlockUsed, &gPaletteBlockCapacity, &gPaletteBlockUsed,
@@ -546,18 +554,15 @@ int32_t DecompressWorldFile(std::string* path, std::string* original) {
     const char* failed = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
 
     if (form == Form::Stream) {
-        std::string work = NewWorkFile(clipArt ? "VCA" : "KMX");
-        if (work.empty()) {
-            gMessageText = failed;
-            return 2;
-        }
-        int32_t r = ZqlDecompressFile(path->c_str(), work.c_str());
+        // Expanded straight into the new work file, made as it is written.
+        std::string work;
+        int32_t r = ZqlDecompressToNewFile(path->c_str(), WorkFileFolder(), kWorkFileKind, clipArt ? ".VCA" : ".KMX",
+                                           &work);
         if (r == 0) {
             if (original) *original = *path;
             *path = work;
             return 0;
         }
-        std::remove(work.c_str());
         if (r != 1) {
             gMessageText = r == ZQL_CORRUPT ? (clipArt ? "Corrupt ZQM File" : "Corrupt ZQL File") : failed;
             return 2;
@@ -698,6 +703,8 @@ int32_t ReloadPreferenceDevices() {
 
 // ---- open --------------------------------------------------------------------------------------------
 
+std::string WorldOpenDialogFilters() { return BuildDialogFilters(kWorldOpenFileTypes, Msg(3040)); }
+
 int32_t FileCmd_OpenWorld() {
     gOpenCancelled = 0;
     if (AskSaveChanges() == RESULT_CANCEL) {
@@ -713,7 +720,7 @@ int32_t FileCmd_OpenWorld() {
         chosen = OpenWorldListDialog(nullptr);
     } else {
         chosen = SelectFile(gWorldFolder.c_str(), gWorldFilePath.empty() ? nullptr : gWorldFilePath.c_str(),
-                            "Open ZQL File", kOpenTypeFlags);
+                            "Open ZQL File", kWorldOpenFileTypes);
     }
     if (chosen == nullptr) return OpenWorldFile(nullptr);
     std::string choice = chosen;
@@ -751,7 +758,11 @@ int32_t OpenWorldFile(const char* pathIn) {
     std::string path = given, source;
     int32_t r = PrepareWorldFile(&path, &source);
     if (r == 2) {
-        AlertBox(gMessageText, 3, 1);
+        // The reason with the file's name (its long form).
+        std::string shown = ExpandShortPath(longForm);
+        if (shown.empty()) shown = longForm;
+        const char* format = *Msg(2545) ? Msg(2545) : "%s: %s";
+        AlertBox(FormatChecked(format, {shown.c_str(), gMessageText ? gMessageText : ""}).c_str(), 3, 1);
         return -1;
     }
     bool expanded = r == 0;
@@ -816,7 +827,7 @@ int32_t FileCmd_SaveWorldFile() {
         folder += Msg(311);
         base += ".KMX";
     }
-    const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kOpenTypeFlags);
+    const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kWorldSaveFileTypes);
     int32_t r = SaveWorldFile(chosen);
     if (r == 0) AddToRecentFiles(gWorldFilePath.c_str());
     return r;
@@ -845,7 +856,8 @@ int32_t SaveWorldFile(const char* pathIn) {
         RestorePointer();
         return -1;
     }
-    if (shortPath != HostPath(longPath)) HostRename(shortPath, longPath);
+    // The short form names the same file as the long one (through a symbolic
+    // link, the file the link leads to): the save went there and the link stays.
 
     gWorldFileFullPath = shortPath;
     gWorldFilePath = longPath;
@@ -877,9 +889,7 @@ void NewWorld() {
     gWorldStampResult = -1;
     ResetUndoJournal();
     ReloadPreferenceDevices();
-    for (uint8_t** b : {&gLayoutBlock, &gWorldBlock, &gShapeBlock, &gPaletteBlock, &gWorldMessageBlock,
-                        &gWorldResourceBlock, &gImageBlock, &gSoundBlock})
-        Free(*b);
+    FreeChunkBlocks();
     if (gCurrentDisplayDevice >= 0 && gCurrentDisplayDevice < kDevicesPerClass)
         Free(gImageCaches[1][gCurrentDisplayDevice]);
     for (int32_t* n : {&gWorldMessageBlockCapacity, &gWorldMessageBlockUsed, &gWorldResourceBlockCapacity,
@@ -1008,12 +1018,9 @@ void RemoveAttribute33Records(int32_t object) {
         if (h == nullptr || LoadI16(h, OBJ_TOP_TYPE) <= 32) continue;
         uint8_t* rec = GetObjectAttr(static_cast<uint32_t>(n), 33);
         if (rec == nullptr) continue;
-        int32_t len = LoadU16(rec, ATTRHEAD_LENGTH);
-        int32_t headerOffset = static_cast<int32_t>(h - gWorldBlock);
-        ReplaceWorldBytes(rec, 0, len, gWorldBlock + gWorldBlockCapacity, nullptr);
+        // The cut rebuilds the index, which stores the object's shorter total length.
+        ReplaceWorldBytes(rec, 0, LoadU16(rec, ATTRHEAD_LENGTH), gWorldBlock + gWorldBlockCapacity, nullptr);
         if (gOutOfMemoryFlag) return;
-        uint8_t* moved = gWorldBlock + headerOffset;
-        StoreI16(moved, OBJ_RUN_LENGTH, static_cast<int16_t>(LoadI16(moved, OBJ_RUN_LENGTH) - len));
     }
 }
 

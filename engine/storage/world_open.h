@@ -17,6 +17,15 @@ extern int32_t gOpenWorldHasStamp;      // the open world's container stamp is i
 extern int32_t gOpenCancelled;          // the last open ended because the user cancelled
 extern int32_t gOpenFromWorldList;      // Open chooses through the shell's world list
 
+// The file kinds the selector offers (type bits of SelectFile): Open lists
+// the compressed worlds, the world containers it reads as well, and all
+// files; Save writes a compressed world and lists those and all files.
+constexpr uint32_t kWorldOpenFileTypes = 0x50001000;
+constexpr uint32_t kWorldSaveFileTypes = 0x50000000;
+// The filter list of an Open dialog with no file to start on (the shell's
+// own Open): the Open command's kinds, starting on the compressed worlds.
+std::string WorldOpenDialogFilters();
+
 // ---- commands -----------------------------------------------------------------------------
 // New (function code 326): 0, or -1 when the save-changes question was cancelled.
 int32_t FileCmd_New();

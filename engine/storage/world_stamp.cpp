@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
+#include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
@@ -37,7 +38,7 @@ constexpr int32_t kScrambledFrom = 4;     // bytes 0..3 (the key) stay plain
 constexpr int32_t kCheckedEnd = 640;      // the check words cover bytes 4..639
 constexpr int32_t kCopyPiece = 65000;
 constexpr int32_t kCreatedPermissions = 0x3E;
-constexpr uint32_t kSelectorTypes = 0x50000000;
+constexpr uint32_t kSelectorTypes = kWorldOpenFileTypes;  // the worlds and containers a stamp can go into
 const char kAutoDescription[] = "Automatically generated.";
 // The password field holds 20 bytes and an answer of 20 characters or more is
 // always a wrong try, so a longer new password could never be given back.
@@ -214,7 +215,7 @@ int32_t ReadScriptStampNumbers(FILE* f, uint8_t* stamp) {
 
 // The stamp of a plain script text file.
 int32_t ReadScriptFileStamp(const char* path, const std::string& file, uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     if (!f) {
         ReportFileError(path, kStampId, FILEERR_IO, flags);
         return -1;
@@ -248,7 +249,7 @@ int32_t CheckReadStamp(FILE* f, const char* path, uint8_t* stamp, int32_t flags,
 // The stamps of a script container and, for a member, of the member's span.
 int32_t ReadScriptContainerStamp(const char* path, const std::string& file, const std::string& member,
                                  uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     if (!f) {
         ReportFileError(path, kStampId, FILEERR_IO, flags);
         return -1;
@@ -313,7 +314,7 @@ int32_t ReadScriptContainerStamp(const char* path, const std::string& file, cons
 
 // The stamp of a binary chunk file or container (no member).
 int32_t ReadPlainStamp(const char* path, const std::string& file, uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     uint8_t header[kChunkHeaderSize];
     if (!f || !ReadAt(f, 0, header, kChunkHeaderSize)) {
         if (f) std::fclose(f);
@@ -347,7 +348,7 @@ int32_t ReadPlainStamp(const char* path, const std::string& file, uint8_t* stamp
 // The container's stamp and, for a member, the member's stamp, ORed.
 int32_t ReadContainerStamp(const char* path, const std::string& file, const std::string& member,
                            uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     auto fail = [&](const char* id, int32_t code) {
         if (f) std::fclose(f);
         ReportFileError(path, id, code, flags);
@@ -413,15 +414,10 @@ bool WriteBytesOut(FILE* dst, const void* data, size_t n, int64_t* written) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
-}
-
 // The file rewritten with the stamp added, replaced or removed.
 int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, const std::string& member,
                      const uint8_t* stamp, int32_t flags) {
-    FILE* src = HostOpen(file, "rb");
+    FILE* src = HostOpenForReading(file);
     FILE* dst = nullptr;
     uint8_t* buffer = nullptr;
     std::string temp;
@@ -484,7 +480,7 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     const int64_t chunkEnd = chunkStart + chunkLength;
 
     // The new file is built beside the old one and takes its place only once complete.
-    temp = MakeUniqueTempFile(FolderOf(file), "stamp");
+    temp = MakeUniqueTempFile(ReplacementFolder(file), "stamp");
     if (temp.empty()) return finish(kStampId, FILEERR_IO);
     dst = HostOpen(temp, "wb");
     if (!dst) return finish(kStampId, FILEERR_IO);
@@ -640,23 +636,31 @@ int32_t WriteWorldStamp(const char* path, uint8_t* stampOrNull, int32_t flags) {
 
 int32_t FileCmd_SetPassword() {
     gWorldStampResult = -1;
+    // The selector offers the previous choice, else the open world's own
+    // file, else the world files of the folder the last world came from (or
+    // of the configuration's folder).
+    std::string offerFolder = sPasswordFolder, offerName = sPasswordName;
+    if (offerName.empty() && !gWorldFilePath.empty()) SplitPath(gWorldFilePath.c_str(), &offerFolder, &offerName);
     std::string folder, defName;
-    if (sPasswordName.empty()) {
-        std::string dir = gDefaultDir;
-        size_t cut = FindMemberSeparator(dir, ".KMX");
-        if (cut == std::string::npos) cut = FindMemberSeparator(dir, ".YVJ");
-        if (cut != std::string::npos) {
-            dir = dir.substr(0, cut);
+    if (offerName.empty()) {
+        std::string dir = gWorldFolder;
+        if (dir.empty()) {
+            dir = gDefaultDir;
+            size_t cut = std::string::npos;
+            for (const char* ext : {".KMX", ".YVJ", ".ZQL"})
+                if (cut == std::string::npos) cut = FindMemberSeparator(dir, ext);
+            if (cut != std::string::npos) dir = dir.substr(0, cut);
             size_t sep = dir.find_last_of("\\/");
             dir = sep == std::string::npos ? std::string() : dir.substr(0, sep + 1);
+        } else if (!IsPathSeparator(dir.back())) {
+            dir += '/';
         }
-        folder = dir + Msg(311);
-        defName = gLayoutFileName.substr(0, gLayoutFileName.find('.')) + ".KMX";
+        folder = dir + Msg(3040);
     } else {
         std::string wildcard;
-        MakeWildcardFromExtension(sPasswordName.c_str(), &wildcard);  // "*.EXT"
-        folder = sPasswordFolder + Msg(318) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
-        defName = sPasswordName;
+        MakeWildcardFromExtension(offerName.c_str(), &wildcard);  // "*.EXT"
+        folder = offerFolder + Msg(318) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
+        defName = offerName;
     }
     const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(368), kSelectorTypes);
     if (!chosen) return -1;

@@ -22,6 +22,7 @@ std::deque<uint32_t> gAlertAnswers;
 std::vector<HeadlessAlert> gAlertLog;
 std::string gFatalText;
 std::deque<std::string> gFileChoices;
+std::vector<HeadlessFileDialog> gFileDialogs;
 struct PasswordAnswer {
     std::string text;
     bool cancel;
@@ -102,7 +103,10 @@ HeadlessLoopHost gLoopHostObject;
 // ---- headless control -----------------------------------------------------------
 
 void HeadlessStart(const std::string& settingsFolder) {
-    if (!settingsFolder.empty()) SettingsUseFolder(settingsFolder);
+    if (!settingsFolder.empty()) {
+        SettingsUseFolder(settingsFolder);
+        UseDefaultWorldFolder(settingsFolder + "/Default world");
+    }
     SettingsSetHostDefault("Preferences", "Path", FW_DATA_DIR);
     SetDialogRunner(&gRunner);
     SetLoopHost(&gLoopHostObject);
@@ -114,6 +118,8 @@ void HeadlessClearAlerts() { gAlertLog.clear(); }
 ScriptedDialogRunner& HeadlessDialogs() { return gRunner; }
 const std::string& HeadlessFatalText() { return gFatalText; }
 void HeadlessQueueFileChoice(const std::string& path) { gFileChoices.push_back(path); }
+const std::vector<HeadlessFileDialog>& HeadlessFileDialogs() { return gFileDialogs; }
+void HeadlessClearFileDialogs() { gFileDialogs.clear(); }
 void HeadlessQueuePassword(const std::string& text, bool cancel) { gPasswords.push_back({text, cancel}); }
 void HeadlessPost(std::function<void()> work) { gPosted.push_back(std::move(work)); }
 void HeadlessPostPerPump(std::function<void()> work) { gEachPump.push_back(std::move(work)); }
@@ -136,8 +142,10 @@ void ShowFatalMessage(const char* caption, const char* text) {
 }
 
 
-int32_t ShellChooseFile(const char*, const char*, const char*, const char*, int32_t, char* out,
-                        int32_t size) {
+int32_t ShellChooseFile(const char* title, const char* folder, const char* defName, const char* filters,
+                        int32_t save, char* out, int32_t size) {
+    auto text = [](const char* t) { return std::string(t ? t : ""); };
+    gFileDialogs.push_back({text(title), text(folder), text(defName), text(filters), save != 0});
     if (gFileChoices.empty()) return 0;
     std::string p = gFileChoices.front();
     gFileChoices.pop_front();

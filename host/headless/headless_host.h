@@ -18,7 +18,8 @@ struct HeadlessAlert {
     uint32_t answer;
 };
 
-// Points the settings at `folder`, registers the build's home folder as the
+// Points the settings at `folder` (and the built-in world's folder at its
+// subfolder "Default world"; platform/paths.h), registers the build's home folder as the
 // default of Preferences/Path, and installs the scripted dialog runner and
 // the headless main-loop host. Call once before the engine starts.
 void HeadlessStart(const std::string& settingsFolder);
@@ -36,6 +37,15 @@ const std::string& HeadlessFatalText();
 
 // File selector answers: a path, or an empty string for cancel.
 void HeadlessQueueFileChoice(const std::string& path);
+// The file dialogs asked for, in order, as the shell service received them:
+// title, start folder, name field, filter pairs ("description|wildcard", one
+// a line) and whether it saves.
+struct HeadlessFileDialog {
+    std::string title, folder, name, filters;
+    bool save;
+};
+const std::vector<HeadlessFileDialog>& HeadlessFileDialogs();
+void HeadlessClearFileDialogs();
 // Password dialogs: a text, or nullopt-like empty with cancel = true.
 void HeadlessQueuePassword(const std::string& text, bool cancel = false);
 

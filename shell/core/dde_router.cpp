@@ -146,7 +146,9 @@ std::string FormatDdeLine(const T_DDEMESSAGE& m) {
 
 // ---- routing ------------------------------------------------------------------------------------------
 
-int32_t RouteDdeMessage(uint32_t client, const T_DDEMESSAGE& m) {
+namespace {
+
+int32_t Route(uint32_t client, const T_DDEMESSAGE& m) {
     switch (m.kind) {
         case DDE_INITIATE:
             OnDdeInitiate(client, m.name, m.topic);
@@ -174,6 +176,17 @@ int32_t RouteDdeMessage(uint32_t client, const T_DDEMESSAGE& m) {
         default:
             return 0;
     }
+}
+
+}  // namespace
+
+int32_t RouteDdeMessage(uint32_t client, const T_DDEMESSAGE& m) {
+    if (DdeClientCutOff(client)) return 0;  // its connection is being dropped
+    int32_t taken = Route(client, m);
+    if (!DdeClientCutOff(client)) return taken;
+    // The answers piled up unread: the client's conversations end now.
+    EndDdeConversationsOf(client);
+    return 0;
 }
 
 int32_t RouteDdeClientMessage(int32_t slot, const T_DDEMESSAGE& m) {

@@ -33,6 +33,8 @@ namespace {
 
 DdeTarget* gDdeTarget;
 DdeSendFn gDdeSend;
+// Connections cut off for not reading, until the transport reports them gone.
+std::vector<uint32_t> gDdeCutOff;
 
 // ---- name tables ----------------------------------------------------------------------------------
 enum : int32_t { TOPIC_SYSTEM, TOPIC_COMMANDS, kTopicCount };
@@ -61,7 +63,6 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
 
 void Send(uint32_t client, int32_t kind, int32_t conv, uint32_t word, const std::string& name,
           const std::string& text = {}, const std::string& topic = {}) {
-    if (!gDdeSend) return;
     T_DDEMESSAGE m;
     m.kind = kind;
     m.conv = conv;
@@ -69,7 +70,7 @@ void Send(uint32_t client, int32_t kind, int32_t conv, uint32_t word, const std:
     m.name = name;
     m.text = text;
     m.topic = topic;
-    gDdeSend(client, m);
+    SendDdeMessage(client, m);
 }
 
 T_DDECONVERSATION* Find(uint32_t client, int32_t conv) {
@@ -81,6 +82,12 @@ T_DDECONVERSATION* Find(uint32_t client, int32_t conv) {
 int32_t LiveConversations() {
     int32_t n = 0;
     for (const T_DDECONVERSATION& c : gDdeConversations) n += c.inUse ? 1 : 0;
+    return n;
+}
+
+int32_t ClientConversations(uint32_t client) {
+    int32_t n = 0;
+    for (const T_DDECONVERSATION& c : gDdeConversations) n += c.inUse && c.client == client ? 1 : 0;
     return n;
 }
 
@@ -422,7 +429,17 @@ bool ItemData(const T_DDECONVERSATION& c, const std::string& item, std::string* 
 void SetDdeSink(DdeSendFn send) { gDdeSend = send; }
 
 void SendDdeMessage(uint32_t client, const T_DDEMESSAGE& message) {
-    if (gDdeSend) gDdeSend(client, message);
+    if (!gDdeSend || DdeClientCutOff(client)) return;
+    if (gDdeSend(client, message) > kDdeBacklogMax) gDdeCutOff.push_back(client);
+}
+
+bool DdeClientCutOff(uint32_t client) {
+    return std::find(gDdeCutOff.begin(), gDdeCutOff.end(), client) != gDdeCutOff.end();
+}
+
+void EndDdeConversationsOf(uint32_t client) {
+    for (T_DDECONVERSATION& c : gDdeConversations)
+        if (c.inUse && c.client == client) Release(c);
 }
 
 // ---- the server ---------------------------------------------------------------------------------------
@@ -430,6 +447,7 @@ void SendDdeMessage(uint32_t client, const T_DDEMESSAGE& message) {
 void StartDdeServer(DdeTarget* target) {
     gDdeTarget = target;
     for (T_DDECONVERSATION& c : gDdeConversations) c = {};
+    gDdeCutOff.clear();
     gDdeServerTerminating = 0;
     gDdeBusy = 0;
     gDdeServerActive = 1;
@@ -454,6 +472,7 @@ void OnDdeInitiate(uint32_t client, const std::string& application, const std::s
     if (gDdeServerActive && !gDdeServerTerminating && ours) {
         for (int32_t t = 0; t < kTopicCount; ++t) {
             if (!topic.empty() && !SameIgnoringCase(topic, kTopicNames[t])) continue;
+            if (ClientConversations(client) >= kDdeConversationsPerClient) break;  // its share is taken
             int32_t i = 0;
             while (i < kDdeConversationPool && gDdeConversations[i].inUse) ++i;
             if (i == kDdeConversationPool) continue;  // the pool is full: not opened
@@ -474,8 +493,8 @@ int32_t OnDdeTerminate(uint32_t client, int32_t conv) {
 }
 
 void DdeClientGone(uint32_t client) {
-    for (T_DDECONVERSATION& c : gDdeConversations)
-        if (c.inUse && c.client == client) Release(c);
+    EndDdeConversationsOf(client);
+    gDdeCutOff.erase(std::remove(gDdeCutOff.begin(), gDdeCutOff.end(), client), gDdeCutOff.end());
 }
 
 void OnDdeRequest(uint32_t client, int32_t conv, const std::string& item, uint32_t format) {

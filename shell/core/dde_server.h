@@ -38,6 +38,13 @@ constexpr int32_t kDdeTokenMax = 129;       // a longer run of name characters g
 constexpr int32_t kDdeMaxArguments = 10;
 constexpr int32_t kDdeArgumentBufferSize = 300;  // the argument texts of one command with their zeros
 constexpr int32_t kDdeLineMax = 16384;      // a longer line ends its connection
+// One connection holds at most this many conversations; its initiates past
+// them open nothing (the pool stays open to other programs).
+constexpr int32_t kDdeConversationsPerClient = 4;
+// Bytes of messages the server lets wait on a connection whose peer does not
+// read them (beyond what the system's socket buffer holds); past it the
+// connection is dropped.
+constexpr int64_t kDdeBacklogMax = 64 * 1024;
 extern const char kDdeServiceName[];         // "WBHL"
 
 // Token kinds (their names appear in syntax replies).
@@ -68,11 +75,17 @@ public:
     virtual void PostClose() = 0;
 };
 
-// Where the server's messages go: the transport's connection `client`.
-using DdeSendFn = void (*)(uint32_t client, const T_DDEMESSAGE& message);
+// Where the server's messages go: the transport's connection `client`. The
+// sink answers the bytes now waiting on that connection unread by its peer.
+using DdeSendFn = int64_t (*)(uint32_t client, const T_DDEMESSAGE& message);
 void SetDdeSink(DdeSendFn send);
-// Sends a message to a server connection through the sink (nothing without one).
+// Sends a message to a server connection through the sink (nothing without
+// one, nor to a connection cut off). A connection whose unread bytes pass
+// kDdeBacklogMax is cut off: nothing more is sent to it or taken from it,
+// its conversations end when the message being routed is done, and the
+// transport drops it (then DdeClientGone forgets it).
 void SendDdeMessage(uint32_t client, const T_DDEMESSAGE& message);
+bool DdeClientCutOff(uint32_t client);
 
 // ---- the conversation pool -------------------------------------------------------------------------
 struct T_DDECONVERSATION {
@@ -89,7 +102,8 @@ extern int32_t gDdeServerTerminating;
 extern int32_t gDdeBusy;
 
 // ---- the server -------------------------------------------------------------------------------------
-// The pool emptied, the target set, not terminating, active.
+// The pool emptied, no connection cut off, the target set, not terminating,
+// active.
 void StartDdeServer(DdeTarget* target);
 // At the frame's close: every conversation gets a terminate (state 2); 1 when
 // some existed (the close waits for their answers, the last one closes the
@@ -98,14 +112,19 @@ int32_t TerminateDdeConversations();
 // Opens one conversation per matching topic of the service (an empty
 // application selects "WBHL", an empty topic every topic) and acknowledges
 // each; then END-INITIATE. Nothing but END-INITIATE while inactive or
-// terminating, for another application, or when the pool is full.
+// terminating, for another application, when the pool is full or the
+// connection holds kDdeConversationsPerClient conversations.
 void OnDdeInitiate(uint32_t client, const std::string& application, const std::string& topic);
 // The client's terminate: 0 when it has no such conversation; else frees it,
 // answers with a terminate unless it answered the server's own, and closes
 // the target when that was the last answer awaited at shutdown.
 int32_t OnDdeTerminate(uint32_t client, int32_t conv);
-// The connection is gone: its conversations end as if each had answered.
+// The connection is gone: its conversations end as if each had answered,
+// and a cut-off mark of its number is forgotten.
 void DdeClientGone(uint32_t client);
+// The connection's conversations end as if each had answered; it stays as
+// it is otherwise.
+void EndDdeConversationsOf(uint32_t client);
 // DATA for a known item and format 0 or 1 of the conversation's topic, else a
 // negative ACK.
 void OnDdeRequest(uint32_t client, int32_t conv, const std::string& item, uint32_t format);
@@ -128,7 +147,9 @@ int32_t LookupDdeObject(const char* parameter);
 
 // ---- the router ---------------------------------------------------------------------------------------
 // A message that arrived on server connection `client`: 1 when the server
-// (or, for an execute on "System", the program's own open command) took it.
+// (or, for an execute on "System", the program's own open command) took it;
+// 0 for a connection cut off, whose conversations have ended when this
+// returns.
 int32_t RouteDdeMessage(uint32_t client, const T_DDEMESSAGE& message);
 // A message that arrived on the script client's connection `slot` outside
 // its waits: an initiate's answer connects the conversation, advise data

@@ -146,3 +146,37 @@ int32_t LocateFileCreate(const char* path, char* out, int32_t size) {
     }
     return LocateFileShort(path, out, size);
 }
+
+std::vector<std::string> FileDialogFilters(const std::string& pairs) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < pairs.size()) {
+        size_t end = pairs.find('\n', start);
+        if (end == std::string::npos) end = pairs.size();
+        std::string line = pairs.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        size_t bar = line.find('|');
+        if (bar == std::string::npos) {
+            out.push_back(line);
+            continue;
+        }
+        std::string description = line.substr(0, bar);
+        if (!description.empty() && description.back() == ')') {
+            size_t open = description.rfind('(');
+            if (open != std::string::npos) description.erase(open);
+        }
+        while (!description.empty() && description.back() == ' ') description.pop_back();
+        std::string patterns;
+        for (size_t at = bar + 1; at <= line.size();) {
+            size_t next = line.find(';', at);
+            if (next == std::string::npos) next = line.size();
+            std::string pattern = line.substr(at, next - at);
+            if (pattern == "*.*") pattern = "*";
+            if (!pattern.empty()) patterns += (patterns.empty() ? "" : " ") + pattern;
+            at = next + 1;
+        }
+        out.push_back(description.empty() ? patterns : description + " (" + patterns + ")");
+    }
+    return out;
+}

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The buffer LocateFile writes into holds this many bytes.
 constexpr int32_t kLocateFileOut = 260;
@@ -36,3 +37,11 @@ int32_t FindFirstMatch(const char* pattern, std::string* name);
 // (with a separator) when the name is a ".CFG" or ".KMX" name, else the
 // configuration folder gDefaultDir.
 void SplitShellPath(const char* path, std::string* folder, std::string* name);
+
+// The filters a file dialog shows for the engine's filter list (its
+// "description|wildcard" pairs, one a line): "description (patterns)", where
+// the patterns in brackets that the description may already end in give way
+// to the pair's own, several patterns are parted by blanks (the list parts
+// them by ';'), and the all-files wildcard "*.*" reads "*", which matches
+// names without a dot too. A line without '|' is kept as it is.
+std::vector<std::string> FileDialogFilters(const std::string& pairs);

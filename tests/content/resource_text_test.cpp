@@ -3,7 +3,10 @@
 // trip chunk -> text -> chunk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,4 +273,29 @@ TEST(ResourceDecompiler, DamagedChunksAreRefusedWithTheEnginesReason) {
     StoreI16(textRoot.data(), 256, 6);  // a text item where the root stands
     EXPECT_FALSE(DecompileResources(textRoot.data(), int32_t(textRoot.size()), &text, &error));
     EXPECT_NE(error.find("root item"), std::string::npos) << error;
+}
+
+// The command-line tool writes its output under the name given, case and
+// blanks kept, reads it back under that name, and leaves no file behind when
+// it cannot write.
+TEST(ResourceTool, WritesTheFileNameAsGiven) {
+    TempDir dir;
+    const std::string source = std::string(FW_SOURCE_DIR) + "/content/dialogues/function_bar.dlg";
+    const std::string out = dir.file("Menu Bar.rsc"), text = dir.file("back.dlg");
+    auto run = [&](const std::string& args) {
+        return std::system(("'" + std::string(FW_RESC_PROGRAM) + "' " + args + " 2>'" + dir.file("err.txt") + "'").c_str());
+    };
+    ASSERT_EQ(run("compile '" + out + "' '" + source + "'"), 0);
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path())) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Menu Bar.rsc", "err.txt"}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ReadBytes(out).data()) + 244, 4), "RESC");
+
+    ASSERT_EQ(run("decompile '" + out + "' '" + text + "'"), 0);
+    const Bytes back = ReadBytes(text);
+    EXPECT_NE(std::string(back.begin(), back.end()).find("dialogue PROP_MENU0"), std::string::npos);
+
+    EXPECT_NE(run("compile '" + dir.file("no folder/x.rsc") + "' '" + source + "'"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no folder")));
 }

@@ -5,13 +5,18 @@
 // run's private folder.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -73,6 +78,14 @@ private:
     QLocalSocket s_;
 };
 
+// What a new client is answered when it initiates on "Commands" (the
+// number of the conversation it gets).
+Lines NewClientInitiates() {
+    Client c;
+    EXPECT_TRUE(c.Connect());
+    return c.Say("INITIATE WBHL Commands", 2);
+}
+
 // The script conversation records settle on Qt's events (answers that
 // arrive outside the built-ins' waits).
 void PumpUntilFree(int conv) {
@@ -132,6 +145,61 @@ TEST(DdeSocket, ClientConversationsOverTheSocket) {
     PumpUntil([] { return gDdeServerActive == 0; });
     EXPECT_EQ(gDdeServerActive, 0);
     EXPECT_FALSE(PostponeCloseForDde());
+    StopDdeService();
+}
+
+// One connection holds at most four conversations: initiates on every topic
+// past them open nothing, and the pool stays open to other clients.
+TEST(DdeSocket, OneConnectionCannotTakeThePool) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_TRUE(StartDdeService());
+    Client greedy;
+    ASSERT_TRUE(greedy.Connect());
+    std::string initiates = "INITIATE  ";
+    for (int i = 1; i < 30; ++i) initiates += "\nINITIATE  ";
+    Lines got = greedy.Say(initiates, 34);  // 30 ends and 4 acknowledgements
+    Lines more = greedy.Read(1000, 300);
+    got.insert(got.end(), more.begin(), more.end());
+    EXPECT_EQ(std::count(got.begin(), got.end(), "END-INITIATE"), 30);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("ACK-INITIATE", 0) == 0; }),
+              4);
+    EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 4 WBHL Commands", "END-INITIATE"}));
+    StopDdeService();
+}
+
+// A client that sends and never reads: once the answers waiting for it pass
+// the bound, the program drops its connection and its conversations end,
+// instead of keeping every answer.
+TEST(DdeSocket, AClientThatNeverReadsIsDropped) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_TRUE(StartDdeService());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = DdeSocketPath("WBHL");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::string batch = "INITIATE WBHL System\n";
+    for (int i = 0; i < 1000; ++i) batch += "REQUEST 0 1 Help\n";
+    // Each batch asks for about 90 KB of answers; 200 batches are far past
+    // any bound.
+    bool dropped = false;
+    for (int b = 0; b < 200 && !dropped; ++b) {
+        size_t sent = 0;
+        while (sent < batch.size() && !dropped) {
+            ssize_t n = ::send(fd, batch.data() + sent, batch.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) sent += size_t(n);
+            else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) dropped = true;
+            QCoreApplication::processEvents();
+        }
+        PumpUntil([] { return false; }, 5);
+    }
+    ::close(fd);
+    EXPECT_TRUE(dropped);
+    // Its conversation was freed: the next client gets number 0.
+    EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
     StopDdeService();
 }
 

@@ -800,8 +800,6 @@ TEST_F(ConfigTest, DamagedPaletteMessagesAndShapesAreRefusedByName) {
          chunk("PALT", {record(0, 104, 100)}), "a record is shorter than its kind needs"},
         {1, "PALT", "Palette", LoadConfigPalette, &gPaletteBlock, &gPaletteBlockUsed, palette,
          chunk("PALT", {record(0, 772, 768), record(2, 260, 256)}, false), "the record list has no end"},
-        {1, "PALT", "Palette", LoadConfigPalette, &gPaletteBlock, &gPaletteBlockUsed, palette,
-         chunk("PALT", {record(2, 260, 256)}), "it holds no colour table"},
         {11, "MESS", "Message", LoadConfigWorldMessages, &gWorldMessageBlock, &gWorldMessageBlockUsed, messages,
          chunk("MESS", {text(3, "three"), text(4, "four", 200)}), "a message runs past the end of the file"},
         {11, "MESS", "Message", LoadConfigWorldMessages, &gWorldMessageBlock, &gWorldMessageBlockUsed, messages,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "engine/shell_services.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
+#include "platform/paths.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/world_builder.h"
 
@@ -779,6 +781,29 @@ TEST_F(FunctionsTest, TheMenuFunctionsStopQuietlyWithoutTheirMenu) {
     for (uint32_t n = 128; n <= 159; ++n) EXPECT_EQ(Fn(n), 0);
     EXPECT_EQ(Offsets(), (P3{1, 2, 3}));
     EXPECT_EQ(gEventLoopResult, 0u);
+}
+
+// File Operations starts in the current folder, whatever its name holds
+// (a '\\' is part of a Linux name, not a separator), and then in the folder
+// of the file chosen last.
+TEST_F(FunctionsTest, FileOperationsStartInTheCurrentFolderThenTheLastChoice) {
+    TempDir dir;
+    const std::string odd = dir.file("Worlds\\Old"), other = dir.file("Other");
+    std::filesystem::create_directories(odd);
+    std::filesystem::create_directories(other);
+    WriteBytes(other + "/NOTES.TXT", {1});
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::current_path(odd);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice(other + "/NOTES.TXT");
+    Fn(298);
+    HeadlessQueueFileChoice("");
+    Fn(298);
+    std::filesystem::current_path(kept);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 2u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].title, "File Operations");
+    EXPECT_EQ(HostPath(HeadlessFileDialogs()[0].folder), odd + "/");
+    EXPECT_EQ(HostPath(HeadlessFileDialogs()[1].folder), other + "/");
 }
 
 TEST_F(FunctionsTest, ShellFeaturesGoToTheShellServices) {

@@ -13,6 +13,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/item_services.h"
 #include "engine/dialogue/items.h"
@@ -282,6 +283,53 @@ TEST_F(DialogueManager, SaveAndReopenAroundAReload) {
     ASSERT_EQ(gOpenDialogueCount, 1);
     EXPECT_EQ(NameOf(1), "D");
     EXPECT_EQ(ReopenDialogues(nullptr), 0);
+}
+
+// Before a block goes: the dialogues whose data block (with its reach) or
+// resource lies in it close, chains with them, a refusing focused item
+// overruled; the others stay. Those whose resource lay there are listed by
+// name on their data blocks, unless the data block lay there too.
+TEST_F(DialogueManager, DialoguesOnABlockThatGoes) {
+    UseWorldDialogues(Sevens());
+    auto* lent = static_cast<uint8_t*>(AllocMemory(64));
+    auto* other = static_cast<uint8_t*>(AllocMemory(64));
+    ASSERT_EQ(Open("A"), 1);
+    ASSERT_EQ(Open("B", 1), 2);  // chained to A
+    SetDialogueData(other + 8, 8, 8);
+    ASSERT_EQ(Open("C", 0, other + 8), 3);
+    SetDialogueData(lent + 60, 0, 4);
+    ASSERT_EQ(Open("D", 0, lent + 60), 4);
+    SetDialogueData(other, 0, 64);
+    ASSERT_EQ(Open("E", 4, other), 5);  // chained to D
+    SetDialogueData(nullptr, 0, 0);
+    VU2_FindDial("C");
+    // Only the reach counts: C's reach ends at other + 16, the block starts 256 further.
+    EXPECT_EQ(CloseDialoguesOnBlock(other + 256), 0);  // not a block
+    EXPECT_EQ(CloseDialoguesOnBlock(lent), 2);         // D and the E chained to it
+    EXPECT_EQ(gOpenDialogueCount, 3);
+    EXPECT_EQ(NameOf(3), "C");
+    ASSERT_EQ(SetDialogueFocus(1, 1), 1);
+    gRefuseFocusItem = 1;
+    void* saved = SaveDialoguesOnBlock(gWorldResourceBlock);
+    gRefuseFocusItem = -1;
+    EXPECT_EQ(gOpenDialogueCount, 0);
+    EXPECT_EQ(gActiveDialogue, 0);
+    EXPECT_EQ(gActiveItem, 0);
+    EXPECT_EQ(gCurrentDial, nullptr);  // the selection went with its block
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(ReopenDialogues(saved), 1);
+    ASSERT_EQ(gOpenDialogueCount, 2);  // B was chained: not listed
+    EXPECT_EQ(NameOf(1), "A");
+    EXPECT_EQ(NameOf(2), "C");
+    EXPECT_EQ(gOpenDialogues[2].data, other + 8);
+    EXPECT_EQ(gOpenDialogues[2].dataBefore, 8);
+    // A dialogue whose data block lies in the block is closed and not listed.
+    EXPECT_EQ(SaveDialoguesOnBlock(other), nullptr);
+    EXPECT_EQ(gOpenDialogueCount, 1);
+    EXPECT_EQ(SaveDialoguesOnBlock(nullptr), nullptr);
+    EXPECT_EQ(CloseAllDialogues(), 1);
+    FreeMemory(lent);
+    FreeMemory(other);
 }
 
 TEST_F(DialogueManager, DataBlockOfAnOpenDialogueAndOwnerTags) {

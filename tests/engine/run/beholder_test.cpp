@@ -20,6 +20,8 @@
 #include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/png_writer.h"
+#include "engine/kpl/kpl_scheduler.h"
+#include "shell/core/main_loop.h"
 #include "shell/core/menu_captions.h"
 #include "tests/support/test_support.h"
 
@@ -45,6 +47,20 @@ int32_t AskForWorldEditor(uint32_t code) {
     if (code == 0x12345678) gNextModeCode = MODE_WORLD_EDITOR;
     return 0;
 }
+
+// The shell drops waiting input each time the engine asks it for a dialogue
+// by name while no framework dialog is open: the count of those asks.
+struct CountingLoopHost : ShellLoopHost {
+    int32_t asks = 0;
+    bool DispatchPending() override { return false; }
+    bool QuitPending() override { return false; }
+    bool FrameworkIdle(int32_t) override { return false; }
+    void GreyMenus(bool) override {}
+    int32_t RunFrameworkLoop() override { return 0; }
+    int32_t ExitInstance() override { return 0; }
+    void DiscardPendingInput() override { ++asks; }
+    void PostFrameClose() override {}
+};
 
 }  // namespace
 
@@ -218,4 +234,29 @@ TEST_F(BeholderTest, TimingsOfAZeroFrameCountAs55Milliseconds) {
 TEST_F(BeholderTest, AnUnselectableViewRefusesEntry) {
     EXPECT_EQ(EnterBeholder(int16_t(kMaxViews + 5)), 0);
     EXPECT_EQ(gEditorKind, 16);
+}
+
+// With "script errors stay" on, the frame step runs the error window until
+// it gives one of its own results; a window that neither the resources nor
+// the shell provide answers Cancel at once, and the frame goes on after one
+// run of it.
+TEST_F(BeholderTest, AMissingScriptErrorWindowRunsOncePerFrame) {
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    HeadlessRunFrames(1);  // the first frame after entry only draws the cleared screens
+    gWorldConfigFlags &= ~kConfigFlagShowTimings;
+    gWorldConfigFlags |= kConfigFlagScriptErrorsStay;
+    std::strcpy(gKplErrorReport, "Division by zero");
+    gKplErrorText = gKplErrorReport;
+    gKplErrorTextReady = 1;
+    ShellLoopHost* kept = LoopHost();
+    CountingLoopHost counting;
+    SetLoopHost(&counting);
+    HeadlessFrameRun run = HeadlessRunFrames(1);
+    SetLoopHost(kept);
+    EXPECT_EQ(run.frames, 1);
+    EXPECT_EQ(counting.asks, 1);
+    EXPECT_EQ(gKplErrorPending, 1);
+    EXPECT_TRUE(gWorldConfigFlags & kConfigFlagScriptErrorsStay);
+    LeaveBeholder();
+    EXPECT_EQ(gKplErrorPending, 0);
 }

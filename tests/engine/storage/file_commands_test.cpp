@@ -293,6 +293,42 @@ TEST(FileCommands, LoadedPartsAreInUse) {
     EXPECT_EQ(Data(Bytes(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed)), Data(Resources()));
 }
 
+// Images the display cannot take (nine of the largest size, more than its
+// image memory may hold) are refused: the images loaded before stay, in the
+// block and with the display, and the refusal is reported.
+TEST(FileCommands, ImagesTheDisplayRefusesLeaveTheImagesAsTheyWere) {
+    Engine e;
+    WriteBytes(e.file("I.SPR"), Images(256 + 18));
+    ASSERT_EQ(LoadSpritesFile(e.file("I.SPR").c_str()), 0);
+    gDirtyFlags = CHUNKBIT_IMAGES;
+    const Bytes before(gImageBlock, gImageBlock + gImageBlockUsed);
+
+    Bytes huge;
+    Put16(huge, 10);
+    huge.insert(huge.end(), 8, 0);
+    for (int m = 1; m < 10; ++m) {
+        Put16(huge, 0x3FFF);
+        Put16(huge, 0x3FFF);
+        Put32(huge, 0);  // no pixels stored: the display still converts 16383 x 16383 each
+    }
+    WriteBytes(e.file("HUGE.SPR"), Chunk("SPRT", huge));
+    HeadlessClearAlerts();
+    EXPECT_EQ(LoadSpritesFile(e.file("HUGE.SPR").c_str()), -1);
+    EXPECT_EQ(gImageCount, 2);
+    ASSERT_NE(gImageBlock, nullptr);
+    EXPECT_EQ(Bytes(gImageBlock, gImageBlock + gImageBlockUsed), before);
+    EXPECT_EQ(gDirtyFlags, CHUNKBIT_IMAGES);
+    EXPECT_EQ(gComponentName[COMP_WORLD_IMAGES], "I.SPR");
+    uint8_t* table = gWindowImageTables[gCurrentDisplayDevice];
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(LoadU16(table, 22 + 4), 3);  // image 1 is still with the display
+    EXPECT_EQ(LoadU16(table, 22 + 6), 2);
+    EXPECT_EQ(LoadI16(table, 22 + 8), 1);  // and its hot spot
+    EXPECT_EQ(LoadU16(table, 2 * 22 + 4), 0);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "ERROR: Not enough memory for the display's image tables");
+}
+
 // The function codes reach the commands; the empty codes do nothing.
 TEST(FileCommands, FunctionCodesReachTheCommands) {
     Engine e;
@@ -304,7 +340,9 @@ TEST(FileCommands, FunctionCodesReachTheCommands) {
     EXPECT_EQ(LoadU32(ReadBytes(e.file("BY.CODE")).data(), 244), LoadU32("PALT", 0));
 }
 
-// A picture the codec reads gives the current palette its colours.
+// A picture the codec reads gives the current palette its colours: the
+// palette block changed, so the palette counts as modified (its file names
+// stay, the picture is no palette file).
 TEST(FileCommands, PaletteFromAPicture) {
     Engine e;
     T_PICTURE p;
@@ -314,11 +352,14 @@ TEST(FileCommands, PaletteFromAPicture) {
     Bytes bmp;
     ASSERT_TRUE(EncodeBmp(p, &bmp));
     WriteBytes(e.file("COLOURS.BMP"), bmp);
-    gDirtyFlags = CHUNKBIT_PALETTE;
+    gDirtyFlags = 0;
+    const std::string name = gComponentName[COMP_PALETTE], saveName = gComponentSaveName[COMP_PALETTE];
     ASSERT_EQ(LoadPaletteFile(e.file("COLOURS.BMP").c_str()), 0);
     EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + 768), p.palette);
     EXPECT_EQ(Bytes(gPaletteBlock + 260, gPaletteBlock + 260 + 768), p.palette);  // the first colour record
-    EXPECT_EQ(gDirtyFlags, 0u);
+    EXPECT_EQ(gDirtyFlags, CHUNKBIT_PALETTE);
+    EXPECT_EQ(gComponentName[COMP_PALETTE], name);
+    EXPECT_EQ(gComponentSaveName[COMP_PALETTE], saveName);
 }
 
 // Save in the question saves first with its own selector; a load cancelled

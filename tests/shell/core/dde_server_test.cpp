@@ -33,7 +33,15 @@ struct Sent {
     T_DDEMESSAGE m;
 };
 std::vector<Sent> gSent;
-void Capture(uint32_t client, const T_DDEMESSAGE& m) { gSent.push_back({client, m}); }
+// A client that never reads: the bytes of the lines sent to it pile up.
+uint32_t gSilentClient;
+int64_t gUnread;
+int64_t Capture(uint32_t client, const T_DDEMESSAGE& m) {
+    gSent.push_back({client, m});
+    if (client != gSilentClient) return 0;
+    gUnread += int64_t(FormatDdeLine(m).size()) + 1;
+    return gUnread;
+}
 
 // The window: what the commands did to it.
 struct Recorder : DdeTarget {
@@ -303,6 +311,64 @@ TEST_F(DdeServer, BusyPoolAndTerminateRules) {
     EXPECT_TRUE(gSent.empty());
     EXPECT_EQ(window.calls, std::vector<std::string>{"close"});
     EXPECT_EQ(gDdeServerActive, 0);
+}
+
+// A connection holds four conversations at most; its further initiates
+// open nothing while another client's still do.
+TEST_F(DdeServer, ConversationsPerConnection) {
+    gSent.clear();
+    for (int i = 0; i < 3; ++i) OnDdeInitiate(11, "", "");  // 2, 2, then none
+    std::vector<int32_t> opened;
+    for (const Sent& s : gSent)
+        if (s.m.kind == DDE_ACK_INITIATE) opened.push_back(s.m.conv);
+    EXPECT_EQ(opened, (std::vector<int32_t>{2, 3, 4, 5}));
+    EXPECT_EQ(gSent.size(), 7u);  // and three END-INITIATEs
+    gSent.clear();
+    OnDdeInitiate(12, "", "System");
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[0].m.conv, 6);
+}
+
+// A client that leaves its answers unread is cut off once they pass 64 KiB:
+// the message that passed the bound is the last sent to it, its
+// conversations end when that message's routing is done, what it sends is
+// ignored until the transport reports it gone; other clients go on.
+TEST_F(DdeServer, AClientThatDoesNotReadIsCutOff) {
+    gSilentClient = 9;
+    gUnread = 0;
+    OnDdeInitiate(9, "", "");  // conversations 2 and 3
+    T_DDEMESSAGE request;
+    request.kind = DDE_REQUEST;
+    request.conv = 2;
+    request.word = DDE_FORMAT_TEXT;
+    request.name = "Help";
+    int32_t routed = 0;
+    int64_t lastBefore = 0;
+    while (!DdeClientCutOff(9) && routed < 100000) {
+        lastBefore = gUnread;
+        gSent.clear();
+        int32_t taken = RouteDdeMessage(9, request);
+        ++routed;
+        EXPECT_EQ(taken, DdeClientCutOff(9) ? 0 : 1);
+    }
+    ASSERT_TRUE(DdeClientCutOff(9));
+    EXPECT_LE(lastBefore, 65536);  // not cut off while at or under the bound
+    EXPECT_GT(gUnread, 65536);
+    EXPECT_EQ(gSent.size(), 1u);
+    EXPECT_FALSE(gDdeConversations[2].inUse);
+    EXPECT_FALSE(gDdeConversations[3].inUse);
+    EXPECT_TRUE(gDdeConversations[0].inUse && gDdeConversations[1].inUse);  // client 7's
+    const int64_t unread = gUnread;
+    gSent.clear();
+    T_DDEMESSAGE initiate;
+    initiate.kind = DDE_INITIATE;
+    EXPECT_EQ(RouteDdeMessage(9, initiate), 0);
+    EXPECT_TRUE(gSent.empty());
+    EXPECT_EQ(gUnread, unread);
+    EXPECT_EQ(Request(0, "Status"), "Ready");
+    DdeClientGone(9);
+    EXPECT_FALSE(DdeClientCutOff(9));
+    gSilentClient = 0;
 }
 
 // Messages in their line form and back; lines that are no message.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/engine_state.h"
 #include "engine/shell_services.h"
@@ -146,4 +148,19 @@ TEST(FileNames, WildcardsAndTheShellSplitter) {
         EXPECT_EQ(folder, c.folder);
         EXPECT_EQ(n, c.name);
     }
+}
+
+// The engine's filter pairs as a file dialog shows them: the patterns once,
+// in brackets after the description; "*.*" as "*", which also lists names
+// without a dot.
+TEST(FileNames, FileDialogFiltersNameEachPatternOnce) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"Fablewick Worlds (*.zql)|*.zql\nAll Files (*.*)|*.*", {"Fablewick Worlds (*.zql)", "All Files (*)"}},
+        {"Worlds|*.kmx;*.zql", {"Worlds (*.kmx *.zql)"}},
+        {"txt Files (*.txt)|*.txt", {"txt Files (*.txt)"}},
+        {"Pictures (*.bmp)|*.pcx\n\nplain line", {"Pictures (*.pcx)", "plain line"}},
+        {"|*.wld", {"*.wld"}},
+        {"", {}},
+    };
+    for (const auto& [pairs, shown] : cases) EXPECT_EQ(FileDialogFilters(pairs), shown) << pairs;
 }
