@@ -309,7 +309,9 @@ TEST(DrawOrder, MatchesTheFullPairwiseOrderOnRandomChains) {
     uint32_t seed = 2024;
     auto next = [&](int64_t lo, int64_t hi) {
         seed = seed * 1664525u + 1013904223u;
-        uint64_t wide = (uint64_t(seed) << 32) | (seed = seed * 1664525u + 1013904223u);
+        const uint64_t high = seed;
+        seed = seed * 1664525u + 1013904223u;
+        const uint64_t wide = (high << 32) | seed;
         return lo + int64_t(wide % uint64_t(hi - lo + 1));
     };
     auto chance = [&](int percent) { return next(0, 99) < percent; };
