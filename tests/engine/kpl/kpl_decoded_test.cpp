@@ -250,28 +250,32 @@ TEST(KplDecoded, StackEdgesRunAlike) {
     }
 }
 
-// A long run of pushes (100,000 reads of a variable, three instructions
-// each, fused in pairs) is decoded whole and runs as on the plain loop: the
-// stack overflows at its 65th entry. Decoding such code takes time in
-// proportion to its length; in proportion to its square, as it once did, it
-// takes minutes here.
-TEST(KplDecoded, ThousandsOfPushesDecodeAndRunAlike) {
+// Long runs of code are decoded whole and run as on the plain loop: 100,000
+// reads of a variable (three instructions each, fused in pairs), alone or
+// after 100,000 `do`s (each stepped past to the next operation); the stack
+// overflows at its 65th entry. Decoding such code takes time in proportion
+// to its length; in proportion to its square, as it once did, it takes
+// minutes here.
+TEST(KplDecoded, LongRunsDecodeAndRunAlike) {
     InstallLibrary();
     std::vector<uint8_t> rootImage(RootCode(), RootCode() + RootLength());
     std::vector<uint8_t> read = Compile("long a; a;");
     std::vector<uint8_t> empty = Compile("long a;");
     ASSERT_EQ(read.size(), empty.size() + 4);  // literal 0, `var`, dereference, drop
     const std::vector<uint8_t> push(read.end() - 5, read.end() - 2);
-    std::vector<uint8_t> image(empty.begin(), empty.end() - 1);
-    for (int k = 0; k < 100000; ++k) image.insert(image.end(), push.begin(), push.end());
-    image.push_back(0);
-    uint8_t* block = kplasm::PlaceCode(image);
-    Outcome plain = RunOnce(block, image, rootImage, 0);
-    Outcome fast = RunOnce(block, image, rootImage, 1);
-    EXPECT_EQ(plain.status, KPLERR_STACK_OVERFLOW);
-    EXPECT_EQ(plain.depth, kKplStackSize);
-    EXPECT_TRUE(plain == fast) << "status " << plain.status << " / " << fast.status;
-    FreeMemory(block);
+    for (int dos : {0, 100000}) {
+        std::vector<uint8_t> image(empty.begin(), empty.end() - 1);
+        image.insert(image.end(), size_t(dos), uint8_t(KPLOP_DO));
+        for (int k = 0; k < 100000; ++k) image.insert(image.end(), push.begin(), push.end());
+        image.push_back(0);
+        uint8_t* block = kplasm::PlaceCode(image);
+        Outcome plain = RunOnce(block, image, rootImage, 0);
+        Outcome fast = RunOnce(block, image, rootImage, 1);
+        EXPECT_EQ(plain.status, KPLERR_STACK_OVERFLOW) << dos;
+        EXPECT_EQ(plain.depth, kKplStackSize) << dos;
+        EXPECT_TRUE(plain == fast) << dos << ": status " << plain.status << " / " << fast.status;
+        FreeMemory(block);
+    }
 }
 
 // A variable compared with a literal, at the ends of the 32-bit range: the
