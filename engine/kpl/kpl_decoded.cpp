@@ -816,6 +816,7 @@ struct RootInfo {
         int32_t entry;      // offset of the body from `start`
         int32_t arguments;
         const Op* op;       // the operation there in `block`, or null
+        bool leaf;          // its body is a leaf (LeafBody)
     };
     std::vector<Proc> procs;
     uint32_t opsGeneration = 0;      // of `block` when the procedures' operations were noted
@@ -848,7 +849,7 @@ uint64_t sResumes = 1;
         }
         if (at >= 0 && size - at >= 4 && start[at] == KPLOP_INIT) at += 4 + static_cast<int64_t>(LoadI16(start, at + 2));
         while (at >= 0 && size - at > KPLPROC_SIZE && start[at] == KPLOP_PROC) {
-            sRoot.procs.push_back({int32_t(at + KPLPROC_SIZE), start[at + KPLPROC_ARITY] >> 4, nullptr});
+            sRoot.procs.push_back({int32_t(at + KPLPROC_SIZE), start[at + KPLPROC_ARITY] >> 4, nullptr, false});
             at += 3 + static_cast<int64_t>(LoadU16(start, at + 1));
         }
         sRoot.start = start;
@@ -856,12 +857,39 @@ uint64_t sResumes = 1;
         if (!KplValidRegion(start, sRoot.end, start)) sRoot.procs.clear();
     }
 }
+// Whether the operations from `op` on, stepped through one after the other,
+// are a leaf body: a few that only push parameters and literals and compute
+// on the stack (no variable, no jump, no call, nothing through the opcode
+// table), ended by a return with a value. Such a body touches nothing but the
+// value stack on its fast paths, so a call of it needs no more of a frame
+// than the loop stack's entries until one of its operations leaves them.
+bool LeafBody(const Op* op) {
+    constexpr int kMostOps = 16;
+    for (int k = 0; op && k < kMostOps; ++k, op = op->nextOp) {
+        const bool reads = op->src != kSrcVar;
+        switch (op->kind) {
+            case kArithReturn: case kArithLitReturn: case kReturnValue: return true;
+            case kLoadArithReturn: case kLoadReturn: return reads;
+            case kLit: case kArith: case kArithLit: case kCompare: break;
+            case kLoad: case kLoadArith: case kLoadArithLit: case kLoadArithLit2:
+                if (!reads) return false;
+                break;
+            case kPush2: case kLoad2Arith:
+                if (!reads || op->b2 == kSrcVar) return false;
+                break;
+            default: return false;
+        }
+    }
+    return false;
+}
+
 // The root program's decoded form, with its procedures' operations noted.
 [[gnu::noinline]] void NoteRootOps() {
     Block* blk = sRoot.block;
     for (RootInfo::Proc& p : sRoot.procs) {
         int32_t k = blk->opAt[size_t(p.entry)];
         p.op = k >= 0 ? &blk->ops[size_t(k)] : nullptr;
+        p.leaf = LeafBody(p.op);
     }
     sRoot.opsGeneration = blk->generation;
 }
@@ -923,6 +951,35 @@ struct FastReturn {
 uint8_t* sLastFrame;  // the local frame last saved by a call, and its RefOf
 int32_t sLastFrameRef;
 FastReturn sReturns[kKplOwnerStackSize];
+
+// The call of a leaf body in progress on the decoded way (depth 0: none). Its
+// frame holds the loop stack's three entries, the owner stack's entry and the
+// loop base; the rest of the frame (the caller's code region, the program
+// owner, the procedures' declarations, the code region of the root program)
+// is made only when a slow path comes inside the body (MakeLeafFrame), and
+// the return takes the caller's state from here.
+struct LeafCall {
+    int32_t depth;     // owner depth inside the call
+    Block* block;      // the caller's
+    const Op* next;    // the operation after the call
+    int32_t frameBase; // the caller's
+};
+LeafCall sLeaf;
+
+// The rest of the leaf call's frame, as a call made on the decoded way makes
+// it; from here on the call returns as any other (its fast return is out of
+// date once the slow path ran, so the return reads the loop stack).
+[[gnu::noinline]] void MakeLeafFrame() {
+    const int32_t depth = sLeaf.depth - 1;
+    KplCallFrame& f = gKplCallFrames[depth];
+    f.codeStart = sLeaf.block->start;
+    f.codeEnd = sLeaf.block->start + sLeaf.block->length;
+    gKplProgramOwner = 0;
+    gKplCodeStart = sRoot.start;
+    gKplCodeEnd = sRoot.end;
+    if (sRoot.frame) gKplLocalFrame = sRoot.frame;
+    sLeaf.depth = 0;
+}
 
 }  // namespace
 
@@ -1038,6 +1095,7 @@ void KplRunDecoded() {
 // After a slow path: the state it left, or the end of the decoded run.
 #define FW_RESUME(call)              \
     do {                             \
+        if (sLeaf.depth) MakeLeafFrame(); \
         gKplStackDepth = int16_t(d); \
         gKplOwnerDepth = int16_t(od);\
         gKplLoopDepth = int16_t(ld); \
@@ -1434,6 +1492,31 @@ void KplRunDecoded() {
                 goto do_call;
             }
         do_call: {
+                if (callProc->leaf && budget != 0 && op->nextOp) [[likely]] {
+                    // A leaf body: of its frame, what the plain call leaves
+                    // behind it (the loop stack's entries, the owner stack's);
+                    // the rest only when a slow path comes inside it.
+                    const int32_t depth = od;
+                    uint8_t* const lf = gKplLocalFrame;
+                    if (lf != sLastFrame) {
+                        sLastFrame = lf;
+                        sLastFrameRef = static_cast<int32_t>(RefOf(lf));
+                    }
+                    gKplCallFrames[depth].loopBase = int16_t(ld);
+                    gKplLoopStack[ld] = sLastFrameRef;
+                    gKplLoopStack[ld + 1] = fb;
+                    gKplLoopStack[ld + 2] = blk->startRef + op->end;
+                    ld += 3;
+                    gKplCallDepthMark = int16_t(d);
+                    gKplOwnerStack[depth] = gKplProgramOwner;
+                    sLeaf = {depth + 1, blk, op->nextOp, fb};
+                    od = depth + 1;
+                    fb = d - callProc->arguments;
+                    --budget;
+                    blk = sRoot.block;
+                    op = callProc->op;
+                    FW_DISPATCH;
+                }
                 uint8_t* const entry = sRoot.start + callProc->entry;
                 const int32_t arguments = callProc->arguments;
                 const int32_t opEnd = op->end, opLast = op->lastLength;
@@ -1503,6 +1586,24 @@ void KplRunDecoded() {
         L_kReturnValue:
                 if (!ReturnFits(d, od, ld, fb)) goto L_slow;
         return_checked: {
+                if (od == sLeaf.depth) [[likely]] {
+                    // The return of a leaf body whose frame was never made:
+                    // the caller's state from the leaf record.
+                    const int32_t after = d - 1;
+                    const int32_t base = fb >= 0 && fb <= after ? fb : after;
+                    const int16_t tag = T[d - 1];
+                    const int32_t value = V[d - 1];
+                    const int32_t saved = sLeaf.frameBase;
+                    od -= 1;
+                    ld -= 3;  // the body moves no loop counter
+                    fb = saved >= 0 && saved <= kKplStackSize ? saved : 0;
+                    d = base;
+                    T[d] = tag, V[d] = value, ++d;
+                    blk = sLeaf.block;
+                    op = sLeaf.next;
+                    sLeaf.depth = 0;
+                    FW_DISPATCH;
+                }
                 const int32_t depth = od - 1;
                 const KplCallFrame& f = gKplCallFrames[depth];
                 uint8_t* const codeStart = f.codeStart;
