@@ -925,12 +925,26 @@ inline const RootInfo::Proc* RootProcedure(int32_t n, const Block* running) {
     return &sRoot.procs[size_t(n)];
 }
 
+// The call of a leaf body in progress on the decoded way (depth 0: none). Its
+// frame holds the loop stack's three entries and the owner stack's entry;
+// the rest of the frame (the caller's code region, the program
+// owner, the procedures' declarations, the code region of the root program)
+// is made only when a slow path comes inside the body (MakeLeafFrame), and
+// the return takes the caller's state from here.
+struct LeafCall {
+    int32_t depth;     // owner depth inside the call
+    Block* block;      // the caller's
+    const Op* next;    // the operation after the call
+    int32_t frameBase; // the caller's
+};
+LeafCall sLeaf;
+
 // Whether `return(value)` with `depth` entries stacked (the value on top)
-// leaves the call on the decoded way (else it fails or ends the run).
+// leaves the call on the decoded way (else it fails or ends the run). A leaf
+// body moves no loop counter: its frame's entries are all there.
 inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int32_t frameBase) {
     if (depth < 1 || ownerDepth <= 0) return false;
-    const KplCallFrame& f = gKplCallFrames[ownerDepth - 1];
-    if (loopDepth < f.loopBase + 3) return false;
+    if (ownerDepth != sLeaf.depth && loopDepth < gKplCallFrames[ownerDepth - 1].loopBase + 3) return false;
     int32_t after = depth - 1;
     int32_t base = frameBase >= 0 && frameBase <= after ? frameBase : after;
     return base <= kKplStackSize - 2;
@@ -952,28 +966,12 @@ uint8_t* sLastFrame;  // the local frame last saved by a call, and its RefOf
 int32_t sLastFrameRef;
 FastReturn sReturns[kKplOwnerStackSize];
 
-// The call of a leaf body in progress on the decoded way (depth 0: none). Its
-// frame holds the loop stack's three entries, the owner stack's entry and the
-// loop base; the rest of the frame (the caller's code region, the program
-// owner, the procedures' declarations, the code region of the root program)
-// is made only when a slow path comes inside the body (MakeLeafFrame), and
-// the return takes the caller's state from here.
-struct LeafCall {
-    int32_t depth;     // owner depth inside the call
-    Block* block;      // the caller's
-    const Op* next;    // the operation after the call
-    int32_t frameBase; // the caller's
-};
-LeafCall sLeaf;
-
 // The rest of the leaf call's frame, as a call made on the decoded way makes
 // it; from here on the call returns as any other (its fast return is out of
 // date once the slow path ran, so the return reads the loop stack).
-[[gnu::noinline]] void MakeLeafFrame() {
+[[gnu::noinline]] void MakeLeafFrame(int32_t loopDepth) {
     const int32_t depth = sLeaf.depth - 1;
-    KplCallFrame& f = gKplCallFrames[depth];
-    f.codeStart = sLeaf.block->start;
-    f.codeEnd = sLeaf.block->start + sLeaf.block->length;
+    gKplCallFrames[depth] = {sLeaf.block->start, sLeaf.block->start + sLeaf.block->length, int16_t(loopDepth - 3)};
     gKplProgramOwner = 0;
     gKplCodeStart = sRoot.start;
     gKplCodeEnd = sRoot.end;
@@ -1095,7 +1093,7 @@ void KplRunDecoded() {
 // After a slow path: the state it left, or the end of the decoded run.
 #define FW_RESUME(call)              \
     do {                             \
-        if (sLeaf.depth) MakeLeafFrame(); \
+        if (sLeaf.depth) MakeLeafFrame(ld); \
         gKplStackDepth = int16_t(d); \
         gKplOwnerDepth = int16_t(od);\
         gKplLoopDepth = int16_t(ld); \
@@ -1502,7 +1500,6 @@ void KplRunDecoded() {
                         sLastFrame = lf;
                         sLastFrameRef = static_cast<int32_t>(RefOf(lf));
                     }
-                    gKplCallFrames[depth].loopBase = int16_t(ld);
                     gKplLoopStack[ld] = sLastFrameRef;
                     gKplLoopStack[ld + 1] = fb;
                     gKplLoopStack[ld + 2] = blk->startRef + op->end;
