@@ -225,6 +225,18 @@ TEST(KplDecoded, RandomProgramsRunAlikeOnBothWays) {
     EXPECT_GT(statuses[-KPLERR_READ_ONLY], 0);
 }
 
+// The program `text` run both ways from the same state: it ends, and alike.
+void ExpectRunsAlike(const std::string& text, const std::vector<uint8_t>& rootImage) {
+    std::vector<uint8_t> image = Compile(text);
+    if (image.empty()) return;
+    uint8_t* block = kplasm::PlaceCode(image);
+    Outcome plain = RunOnce(block, image, rootImage, 0);
+    Outcome fast = RunOnce(block, image, rootImage, 1);
+    EXPECT_NE(plain.status, KPLERR_RUNNING) << text;
+    EXPECT_TRUE(plain == fast) << text << " status " << plain.status << " / " << fast.status;
+    FreeMemory(block);
+}
+
 // Stack entries at the edges: a run that fills the stack through nested
 // calls and one that ends with a deep expression agree to the last entry.
 TEST(KplDecoded, StackEdgesRunAlike) {
@@ -239,16 +251,7 @@ TEST(KplDecoded, StackEdgesRunAlike) {
         "long a; repeat (70) a += 1; a = two(a, 5) + sq(a) / 0;",
         "long t[4], i; i = 3; t[i] = 5; t[i + 1] = 6;",
     };
-    for (const char* text : programs) {
-        std::vector<uint8_t> image = Compile(text);
-        if (image.empty()) continue;
-        uint8_t* block = kplasm::PlaceCode(image);
-        Outcome plain = RunOnce(block, image, rootImage, 0);
-        Outcome fast = RunOnce(block, image, rootImage, 1);
-        EXPECT_NE(plain.status, KPLERR_RUNNING) << text;
-        EXPECT_TRUE(plain == fast) << text << " status " << plain.status << " / " << fast.status;
-        FreeMemory(block);
-    }
+    for (const char* text : programs) ExpectRunsAlike(text, rootImage);
 }
 
 // Procedures whose bodies only compute on their parameters are called
@@ -271,16 +274,7 @@ TEST(KplDecoded, ProcedureBodiesLeavingTheirFastPathRunAlike) {
         deep,
         "long a; repeat (6000) a = add(a, 1); a = three(a, 2, 3);",
     };
-    for (const std::string& text : programs) {
-        std::vector<uint8_t> image = Compile(text);
-        if (image.empty()) continue;
-        uint8_t* block = kplasm::PlaceCode(image);
-        Outcome plain = RunOnce(block, image, rootImage, 0);
-        Outcome fast = RunOnce(block, image, rootImage, 1);
-        EXPECT_NE(plain.status, KPLERR_RUNNING) << text;
-        EXPECT_TRUE(plain == fast) << text << " status " << plain.status << " / " << fast.status;
-        FreeMemory(block);
-    }
+    for (const std::string& text : programs) ExpectRunsAlike(text, rootImage);
 }
 
 // Long runs of code are decoded whole and run as on the plain loop: 100,000
