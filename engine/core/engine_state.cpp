@@ -48,7 +48,7 @@ uint8_t gClipCodes[kViewPointCount];
 uint8_t* gDrawListWritePtrs[3];
 
 uint8_t gOutOfMemoryFlag;
-uint8_t gEditorKind;
+EditorKind gEditorKind;
 uint8_t* gShapeEditBuffer;
 int32_t gShapeEditUsed;
 uint8_t* gSoundEditBuffer;

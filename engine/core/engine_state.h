@@ -137,8 +137,9 @@ enum EditorKind : uint8_t {
     EDITOR_RESOURCE = 0x70,
     EDITOR_SOUND = 0x80,
 };
-// The active mode family, an EditorKind.
-extern uint8_t gEditorKind;
+// The active mode family. Scripts reach it as a byte through the API table,
+// so it may hold a value no enumerator names.
+extern EditorKind gEditorKind;
 // Editors' work buffers that the undo journal replays into; each editor
 // allocates its own (null while it has none).
 extern uint8_t* gShapeEditBuffer;   // the shape under edit, at most 500,000 bytes

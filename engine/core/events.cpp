@@ -154,7 +154,7 @@ bool IsPickingCode(uint32_t code) {
 // window of the view under it.
 int16_t PickUnderPointer() {
     int32_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;
-    if (gEditorKind == 0x10 && gPointerViewIndex > 0 && gPointerViewIndex < kMaxViews &&
+    if (gEditorKind == EDITOR_BEHOLDER && gPointerViewIndex > 0 && gPointerViewIndex < kMaxViews &&
         gViewTable[gPointerViewIndex]) {
         int d = LoadI16(gViewTable[gPointerViewIndex], VIEWREC_DISPLAY);
         if (d >= 0 && d < gDisplayDeviceCount && d < kDevicesPerClass) {
@@ -227,7 +227,7 @@ void PollPointerHandOver() {
 }
 
 void PollProportionalDevices() {
-    if (gEditorKind != 0x10 && gEditorKind != 0x20 && gEditorKind != 0x30) return;
+    if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_WORLD && gEditorKind != EDITOR_SHAPE) return;
     if (!gViewTypeTable) return;
     const int cls = DEVCLASS_PROPORTIONAL;
     int32_t channelBase = 0, buttonBase = 0;
@@ -463,7 +463,7 @@ void PollInput() {
     PollHeldRepeat();
     MoveBarUpdate();
     PostEvent(0, 0);
-    if (!(gEditorKind == 0x10 && silenced))
+    if (!(gEditorKind == EDITOR_BEHOLDER && silenced))
         CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentClass0Device, 3, nullptr);
 }
 

@@ -627,7 +627,7 @@ T_PICKRESULT* PickAtPoint(int16_t x, int16_t y, T_PICKRESULT* out, uint16_t skip
     out->facet = 0;
     T_SCREENDESC* screen = CurrentScreen();
     if (screen && (screen->flags & SCREEN_PICKS)) {
-        bool runtime = gEditorKind == 0x10;
+        bool runtime = gEditorKind == EDITOR_BEHOLDER;
         if (runtime && gPointerViewIndex == -1) return out;
         uint8_t saved[kViewRecordSize];
         std::memcpy(saved, gCurrentView, sizeof saved);

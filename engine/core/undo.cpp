@@ -58,7 +58,6 @@ constexpr int32_t kSoundChunkWord = 240;
 // The six horizon colour bytes of the root's attribute 1.
 constexpr int32_t kHorizonColours = 4;
 constexpr int32_t kLayoutCommit = 0x4D00A017;
-constexpr uint8_t kEditorKindLayout = 64;
 
 std::string sResultText;
 uint8_t* sRedoEnd;  // one past the redo buffer's last byte
@@ -523,10 +522,10 @@ void ResetUndoJournal() {
 int32_t UndoGroupFor(int32_t group) {
     if (group != UNDO_GROUP_CURRENT) return group;
     switch (gEditorKind) {
-        case 0x10: return UNDO_GROUP_BEHOLDER;
-        case 0x20: return UNDO_GROUP_WORLD;
-        case 0x30: return UNDO_GROUP_SHAPE;
-        case 0x60: return UNDO_GROUP_IMAGE;
+        case EDITOR_BEHOLDER: return UNDO_GROUP_BEHOLDER;
+        case EDITOR_WORLD: return UNDO_GROUP_WORLD;
+        case EDITOR_SHAPE: return UNDO_GROUP_SHAPE;
+        case EDITOR_IMAGE: return UNDO_GROUP_IMAGE;
         default: return UNDO_GROUP_CURRENT;
     }
 }
@@ -688,7 +687,7 @@ const char* RedoLastStep(int32_t group) {
 // ---- the save-changes question ----------------------------------------------------------------------
 
 uint32_t AskSaveChanges() {
-    if (gEditorKind == kEditorKindLayout) DispatchLayoutCommand(kLayoutCommit);
+    if (gEditorKind == EDITOR_LAYOUT) DispatchLayoutCommand(kLayoutCommit);
     if ((gDirtyFlags & CHUNKBIT_STORED_PARTS) == 0) return RESULT_OK;
     uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), 2, 6);
     if (answer != RESULT_OK) return answer;

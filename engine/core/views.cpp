@@ -53,12 +53,6 @@ struct DefaultWindowInit {
     }
 } gDefaultWindowInit;
 
-// Editor kinds that change what the screen updates do.
-constexpr uint8_t kRunTimeMode = 0x10;
-constexpr uint8_t kWorldEditor = 0x20;
-constexpr uint8_t kShapeEditor = 0x30;
-constexpr uint8_t kLayoutEditor = 0x40;
-
 void HidePointerNow() {
     if (gHidePointerEntry) gHidePointerEntry();
 }
@@ -299,7 +293,7 @@ void UpdateConsoles(int32_t view, int32_t force) {
     // 1. The screens cleared (and shown at once outside the run-time and the
     // layout editor).
     ClearAllScreens();
-    if (gEditorKind == kRunTimeMode || gEditorKind == kLayoutEditor) {
+    if (gEditorKind == EDITOR_BEHOLDER || gEditorKind == EDITOR_LAYOUT) {
         gInstrumentsDirty = 1;
         gScreenCleared = 1;
     } else {
@@ -320,7 +314,7 @@ void UpdateConsoles(int32_t view, int32_t force) {
 
     // 3. Per active display the first visible view of the chain placed on it
     // that has a background picture.
-    if (gEditorKind == kRunTimeMode) {
+    if (gEditorKind == EDITOR_BEHOLDER) {
         for (int i = 0; i < gDisplayDeviceCount && i < kDevicesPerClass; ++i) {
             int32_t slot = -1;
             ForChain(start, [&](int32_t, uint8_t* v) {
@@ -393,11 +387,11 @@ int16_t SwitchDisplayMode(int32_t mode) {
 
     // 4. The background of the view in front.
     uint8_t* background = nullptr;
-    if (gEditorKind == kWorldEditor || gEditorKind == kShapeEditor) {
+    if (gEditorKind == EDITOR_WORLD || gEditorKind == EDITOR_SHAPE) {
         background = gCurrentView;
     } else {
         background = ViewRecord(FirstVisible(gMainViewNumber));
-        if (gEditorKind == 0 || gEditorKind == kRunTimeMode) IconSetBounds();
+        if (gEditorKind == EDITOR_NONE || gEditorKind == EDITOR_BEHOLDER) IconSetBounds();
     }
     int32_t slot = background ? PictureSlot(background) : -1;
     if (slot >= 0) {

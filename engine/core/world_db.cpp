@@ -972,8 +972,8 @@ static void ApplyLayoutEntriesForRun() {
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     ++gWorldResetCount;
     // 1. Dialogues and layers.
-    if (gEditorKind == 0x10) CloseActiveDialogueChain();
-    if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+    if (gEditorKind == EDITOR_BEHOLDER) CloseActiveDialogueChain();
+    if (gEditorKind != EDITOR_WORLD) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 
     // 2. The scripts' file slots; libraries hear of the reset; then the
     // scripts' DDE conversations.
@@ -1051,7 +1051,7 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     // chain from the main view ends at: the user's own when several share the
     // world). The chain walk stops after gViewCount steps, so a looping chain
     // cannot hang the reset.
-    if (!(gEditorKind == 0x20 && gPlanView != 0)) {
+    if (!(gEditorKind == EDITOR_WORLD && gPlanView != 0)) {
         int32_t last = gMainViewNumber;
         for (int32_t steps = 0; steps <= gViewCount && last >= 0 && last < gViewCount && gViewTable[last]; ++steps) {
             if (!(gViewTable[last][VIEWREC_FLAGS] & (VIEWFLAG_HIDDEN | VIEWFLAG_IMAGE))) break;

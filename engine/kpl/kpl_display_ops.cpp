@@ -35,8 +35,6 @@ namespace {
 
 inline void Fail(int16_t status) { gKplStatus = status; }
 
-constexpr uint8_t kRunTimeMode = 16;
-
 // ---- display state ------------------------------------------------------------------------------
 void OpFrmrate() {
     // A frame shorter than the clock can measure counts as one millisecond.
@@ -427,7 +425,7 @@ void OpSetvp() {
     int32_t n = FromOne(KplPopInt());
     if (gKplStatus <= 0) return;
     GoToViewpoint(n);
-    if (gEditorKind != kRunTimeMode || gCurrentUser != gLocalUser) return;
+    if (gEditorKind != EDITOR_BEHOLDER || gCurrentUser != gLocalUser) return;
     const uint8_t* vp = ViewpointRecord(LoadI16(gCurrentView, VIEWREC_VIEWPOINT));
     if (vp && LoadI16(vp, VIEWPOINT_OBJECT) != -1) StepViewPath();
 }

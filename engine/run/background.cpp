@@ -375,7 +375,7 @@ void DrawViewBackground() {
 }
 
 void UpdateInstruments(int16_t view) {
-    if (gEditorKind != 16 && gEditorKind != 64) return;
+    if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_LAYOUT) return;
     uint8_t* v = ViewRecord(view);
     if (!v) return;
     const int32_t count = ViewInstrumentCount(v);

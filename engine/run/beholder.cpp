@@ -241,7 +241,7 @@ int32_t FrameClockMs() {
 }
 
 int32_t EnterBeholder(int16_t view) {
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     if (SelectView(view) != 0) return 0;
     if (uint8_t* rec = ViewRecord(gCurrentViewNumber); rec && rec != gCurrentView)
         std::memcpy(rec, gCurrentView, kViewRecordSize);
@@ -280,7 +280,7 @@ int32_t LeaveBeholder() {
     gKplPrintOpen = 0;
     gKplErrorPending = 0;
     ClearAllScreens();
-    gEditorKind = 0;
+    gEditorKind = EDITOR_NONE;
     if (gNextModeCode == 1) gNextModeCode = 0;
     return gNextModeCode;
 }

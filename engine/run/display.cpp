@@ -476,7 +476,7 @@ void ReplayDrawingList(uint8_t* record) {
                 break;
             }
         uint32_t flags = gWorldConfigFlags;
-        if (gEditorKind != 16 && gEditorKind != 64) flags &= ~kConfigFlagInterlace;
+        if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_LAYOUT) flags &= ~kConfigFlagInterlace;
         request = {record, record, length, gPolygonSkipCount, flags};
         CallDisplayOp(DISPOP_LIST, &request);
         return;

@@ -365,7 +365,7 @@ void MoveOne(uint8_t* h) {
     // 3. Animations.
     if (b & MOVEB_ANIMATIONS_RUN) StepAnimations(GetObjectAttr(NumberOf(h), ATTR_ANIMATIONS));
     // 4. View paths, with the root.
-    if (NumberOf(h) == 0 && gEditorKind == 16 && gCurrentUser == gLocalUser) StepViewPaths();
+    if (NumberOf(h) == 0 && gEditorKind == EDITOR_BEHOLDER && gCurrentUser == gLocalUser) StepViewPaths();
 }
 
 // Every object from `first` on, its siblings and all their descendants, in

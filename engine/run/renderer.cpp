@@ -677,7 +677,7 @@ uint32_t CurrentViewpointObject() {
 }
 
 int32_t RenderView(uint8_t* root) {
-    if (gEditorKind != 48) {
+    if (gEditorKind != EDITOR_SHAPE) {
         if (gWorldConfigFlags & kConfigFlagShapelessAsBoxes) {
             gShapeRecordTable[0] = sSolidBox.record;
             gShapeSection1Table[0] = reinterpret_cast<uint8_t*>(sSolidBox.edges) - 2;
@@ -778,7 +778,7 @@ int32_t RenderView(uint8_t* root) {
 
 void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
     if (!h || !entry) return;
-    if (gEditorKind == 48) {
+    if (gEditorKind == EDITOR_SHAPE) {
         if (sDecoratedThisFrame) return;
         sDecoratedThisFrame = 1;
     }
@@ -792,7 +792,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
     // Boxes of objects whose boxes follow their rotation are drawn as the
     // axis-aligned box of the turned corners.
     const bool turnedBoxes = (flagsA & FLAGA_HAS_ROTATIONS) && HasTurn(h);
-    if (gEditorKind == 32) {
+    if (gEditorKind == EDITOR_WORLD) {
         bool listed = InHighlightList(number);
         if (listed || static_cast<int16_t>(number) == gHighlightObject) {
             uint8_t colour = listed ? 11 : 9;
@@ -832,7 +832,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
             }
         }
     }
-    if ((gWorldConfigFlags & kConfigFlagSelectionBox) && gEditorKind == 32 && gSelectedObject == h) {
+    if ((gWorldConfigFlags & kConfigFlagSelectionBox) && gEditorKind == EDITOR_WORLD && gSelectedObject == h) {
         if (gHighlightFlags & kHighlightEditorBox)
             DrawEditorBox(entry, box);
         else

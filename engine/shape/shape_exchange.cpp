@@ -18,7 +18,6 @@ constexpr int kMsgExportHeader = 626;   // header text: file name, counter, 5, 1
 constexpr int kMsgLoadingShapes = 628;  // status while a shape file is read
 constexpr int kMsgChooseShapes = 629;   // title of the pick list of loaded shapes
 constexpr int kMsgOutOfMemory = 2551;
-constexpr uint8_t kShapeEditorKind = 48;
 
 // ---- comparing -----------------------------------------------------------------------------------
 
@@ -88,7 +87,7 @@ uint8_t* BuildShapeList(const char* title, int32_t flags, int32_t preselected) {
     uint8_t* list = ListNamedShapes(gShapeNameTable, gShapeBlock + gShapeBlockUsed, CountIndexedShapes());
     if (!list) return nullptr;
     RunShapePickList(title, list, flags, preselected);
-    if (gEditorKind == kShapeEditorKind) IndexCurrentShapeSections();
+    if (gEditorKind == EDITOR_SHAPE) IndexCurrentShapeSections();
     return list;
 }
 

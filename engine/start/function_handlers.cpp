@@ -56,17 +56,12 @@ namespace {
 
 // ---- modes, users and guards ---------------------------------------------------------------------
 
-constexpr uint8_t kKindBeholder = 0x10;
-constexpr uint8_t kKindWorldEditor = 0x20;
-constexpr uint8_t kKindShapeEditor = 0x30;
-constexpr uint8_t kKindLayoutEditor = 0x40;
-
 constexpr uint32_t kMovedFlags = 0x200000 | 0x400000;
 
 uint32_t FunctionNumber(uint32_t code) { return code & 0xFFFF; }
 bool SingleUser() { return gNumUsers <= 1; }
-bool InBeholder() { return gEditorKind == kKindBeholder; }
-bool InBeholderOrLayout() { return gEditorKind == kKindBeholder || gEditorKind == kKindLayoutEditor; }
+bool InBeholder() { return gEditorKind == EDITOR_BEHOLDER; }
+bool InBeholderOrLayout() { return gEditorKind == EDITOR_BEHOLDER || gEditorKind == EDITOR_LAYOUT; }
 bool UserInRange() { return gCurrentUser >= 0 && gCurrentUser < kViewSlots; }
 
 // The last action of each toggle (ms of the timing device, 0 = never).
@@ -571,7 +566,7 @@ int32_t Func_CycleBackground(uint32_t) {
     int32_t mode = gBackgroundMode + 1;
     if (mode > 5) mode = 0;
     if ((mode == 4 || mode == 5) && !backdrop) mode = 0;
-    if (gEditorKind == kKindShapeEditor) {
+    if (gEditorKind == EDITOR_SHAPE) {
         if (mode == 3) mode = backdrop ? 4 : 2;
         else if (mode != 2 && mode != 4) mode = 2;
     }
@@ -951,7 +946,7 @@ int32_t Func_RestartWorld(uint32_t) {
         if (UserInRange()) gViewViewpoints[gCurrentUser] = LoadI16(gCurrentView, VIEWREC_VIEWPOINT);
         PlaceEyeAtViewpoint();
         MenuCaptionsFromDialogue(gCurrentMenuName);
-    } else if (gEditorKind == kKindWorldEditor) {
+    } else if (gEditorKind == EDITOR_WORLD) {
         gViewTypeNumber = 255;
         GoToViewpoint(LoadI16(gCurrentView, VIEWREC_VIEWPOINT));
     }
@@ -1453,7 +1448,7 @@ int32_t Func_EditMarkFunctions(uint32_t) {
 int32_t Func_ActivateMenuItem(uint32_t code) {
     // A menu item that runs a menu item again goes no deeper than this.
     static int32_t depth = 0;
-    if (gEditorKind != kKindBeholder && gEditorKind != kKindWorldEditor) return 0;
+    if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_WORLD) return 0;
     if (depth >= 4) return 0;
     uint8_t* dialogue = VU2_FindDial(gCurrentMenuName);
     if (!dialogue) return 0;  // no menu dialogue: nothing to activate

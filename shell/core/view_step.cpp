@@ -46,7 +46,6 @@ int32_t gStepActive;
 uint32_t gFrames;
 
 constexpr uint32_t kInterlacedDisplay = 0x8000000;
-constexpr uint8_t kBeholderEditorKind = 0x10;
 constexpr int32_t kShellTimerMs = 5000;
 constexpr int32_t kTimingStartOp = 3;
 constexpr int32_t kBorder = 1;  // the view window's border, each side
@@ -232,7 +231,7 @@ bool ModeAvailable(uint32_t code) {
 }
 
 int32_t StartEngine() {
-    gEditorKind = kBeholderEditorKind;
+    gEditorKind = EDITOR_BEHOLDER;
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_CONFIGURATION));
     if (gEngineRunning) return 1;
     if (gFrame) {

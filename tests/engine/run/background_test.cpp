@@ -209,7 +209,7 @@ void RecordCell79(uint8_t* record) { gCell79Record = record; }
 TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
     StartEngine();
     SetView({0, 0, 0});
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     char* text = static_cast<char*>(AllocMemory(16));
     std::strcpy(text, "HI");
     struct Case {
@@ -254,7 +254,7 @@ TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
     EXPECT_NE(std::count(hex.begin(), hex.end(), 14), 0);
     EXPECT_EQ(Region(0, 50, 60, 90), std::vector<uint8_t>(61 * 41, 9));
     // Outside the run-time view and the layout editor instruments stay as they are.
-    gEditorKind = 32;
+    gEditorKind = EDITOR_WORLD;
     gInstrumentVariables[2] = 6;
     FillScreen(9);
     UpdateInstruments(view);
@@ -264,7 +264,7 @@ TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
 TEST(Instruments, BarsAndDialsFillTheirRectangleAndRedrawEachFrame) {
     StartEngine();
     SetView({0, 0, 0});
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     struct Case {
         std::array<int, 5> record;  // x, y, width, height, kind
         int32_t value;
@@ -305,7 +305,7 @@ TEST(Instruments, BarsAndDialsFillTheirRectangleAndRedrawEachFrame) {
 TEST(Instruments, ImagesReplaceTheirPreviousImageAndOtherKindsGoToTheLibraryCell) {
     StartEngine();
     SetView({0, 0, 0});
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     // Images 1 (2 x 2) and 2 (1 x 1) of the current display, with save areas.
     uint8_t* table = static_cast<uint8_t*>(AllocMemory(3 * kImageRecordSize));
     uint8_t* pixels = static_cast<uint8_t*>(AllocMemory(8));
