@@ -282,8 +282,8 @@ void InitApiVectors();
 // The empty routine of the callback cells (any arguments, returns at once).
 void ApiDoNothing();
 // Calls a callback cell without arguments (cells 83 to 100); a cell still
-// null before the first fill does nothing. Cells called with arguments (78,
-// 79) skip the empty routine instead (IsEmptyCallback).
+// null before the first fill does nothing. Cells called with arguments
+// (78, 79) skip the empty routine instead (IsEmptyCallback).
 inline void CallApiCell(int32_t cell) {
     if (void* f = gApiVectors[cell]) reinterpret_cast<void (*)()>(f)();
 }

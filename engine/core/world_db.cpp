@@ -971,20 +971,20 @@ static void ApplyLayoutEntriesForRun() {
 
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     ++gWorldResetCount;
-    // 1. Dialogues and layers.
+    // Close the Beholder's dialogues; outside the world editor show every layer.
     if (gEditorKind == EDITOR_BEHOLDER) CloseActiveDialogueChain();
     if (gEditorKind != EDITOR_WORLD) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 
-    // 2. The scripts' file slots; libraries hear of the reset; then the
+    // Close the scripts' file slots; libraries hear of the reset; then end the
     // scripts' DDE conversations.
     ResetKplFiles();
     CallApiCell(APICELL_WORLD_RESET_MIDDLE);
     ResetKplDde();
 
-    // 3. The shape tables.
+    // Index the shape tables.
     IndexShapeBlock();
 
-    // 4, 5. The attribute pool and the index tables.
+    // Empty the attribute pool and the index tables.
     if (GrowAttributePool() < 0) {
         gMessageText = Msg(239);
         FatalError(-1);
@@ -998,10 +998,10 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     std::memset(gViewpointTable, 0, sizeof gViewpointTable);
     gCameraOrbitStale = 1;
 
-    // 6. The index.
+    // Index the world's objects.
     if (worldData != nullptr) BuildObjectIndex(worldData, nullptr);
 
-    // 7. The root and the horizon.
+    // The root spans the whole world; the horizon comes from its colours.
     if (uint8_t* root = GetObjectAttr(0, ATTR_STANDARD)) {
         for (int32_t c = 0; c < 3; ++c) {
             StoreI32(root, OBJ_POSITION + 4 * c, 0);
@@ -1026,28 +1026,29 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
         gHorizonSetting5 = 1;
     }
 
-    // 8. The script message queue, flags and counters.
+    // Empty the script message queue and clear the flags and counters.
     ResetKplMessageQueue();
     std::memset(gKplFlags, 0, sizeof gKplFlags);
     std::memset(gCounters, 0, sizeof gCounters);
     gFrameEvents = 0;
 
-    // 9. The environment's current values from its initial ones.
+    // Set the environment's current values from its initial ones.
     if (gEnvironment != nullptr) {
         for (int32_t at : {ENV_FOG_START, ENV_FOG_END, ENV_FOG_DENSITY, ENV_FOG_COLOUR, ENV_AMBIENT})
             std::memmove(gEnvironment + at, gEnvironment + at + 4, 4);  // each initial value follows its field
     }
 
-    // 10, 11. Mark functions, then the layout block's settings, views and instruments.
+    // Reset the mark functions, then apply the layout block's settings, views
+    // and instruments.
     ResetMarkFunctions(gConfigBlock, gConfigBlockUsed);
     ResetMarkFunctions(gLayoutBlock, gLayoutBlockUsed);
     ApplyLayoutEntriesForRun();
 
-    // 12, 14. Viewpoints of the view slots and users.
+    // Each view slot starts at its own viewpoint; the local user is current.
     for (int32_t i = 0; i < kViewSlots; ++i) gViewViewpoints[i] = static_cast<int16_t>(i);
     gCurrentUser = gLocalUser;
 
-    // 13. Every view takes its camera from its starting viewpoint (the view the
+    // Every view takes its camera from its starting viewpoint (the view the
     // chain from the main view ends at: the user's own when several share the
     // world). The chain walk stops after gViewCount steps, so a looping chain
     // cannot hang the reset.
@@ -1084,10 +1085,10 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
         if (gCurrentUser >= 0 && gCurrentUser < kViewSlots) gViewViewpoints[gCurrentUser] = gCurrentUser;
     }
 
-    // 15. Relight the whole world when the configuration asks for it.
+    // Relight the whole world when the configuration asks for it.
     if ((gWorldConfigFlags & kConfigFlagRelight) && worldData != nullptr) RelightWorld(worldData, 0);
 
-    // 16. The first-frame event.
+    // Post the first-frame event.
     gPendingFrameEvents = 1;
     gFrameEvents = 1;
     CallApiCell(APICELL_WORLD_RESET_END);

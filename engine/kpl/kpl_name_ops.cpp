@@ -160,8 +160,8 @@ uint8_t* NameList(uint8_t* block, int32_t used) {
 }
 
 // sndname(obj, n): entry n (from 1 to the count) of the object's sounds-used
-// list; imgname(obj, n): entry n (from 1 to count - 1, entries counted from
-// 0) of its textures-used list; without a list, n itself. The name of that
+// list; imgname(obj, n): entry n (from 1 to count - 1, entries counted
+// from 0) of its textures-used list; without a list, n itself. The name of that
 // number in the sound or image chunk's list; null when no chunk is loaded.
 template <bool sounds>
 void OpComponentName() {

@@ -110,7 +110,7 @@ void DrawHorizonIn(const int32_t rect[4]) {
     const int32_t aspectY = ViewWord(VIEWREC_ASPECT_Y) ? ViewWord(VIEWREC_ASPECT_Y) : 0x4000;
     const int32_t scale = ViewWord(VIEWREC_SCALE);
 
-    // 1. The orientation: the viewpoint object's world angles, then the
+    // The orientation: the viewpoint object's world angles, then the
     // rotation offsets.
     ANGLE16 world[3] = {0, 0, 0};
     if (!gPlanView) {
@@ -124,7 +124,7 @@ void DrawHorizonIn(const int32_t rect[4]) {
                       LoadU16(gCurrentView, kViewRotOffsets + 4), &m2);
     Mat3Multiply(&m1, &m2, &m);
 
-    // 2. The turned x axis and forward axis; x in the forward's horizontal frame.
+    // The turned x axis and forward axis; x in the forward's horizontal frame.
     int16_t a[4] = {0x4000, 0, 0, 0}, f[4] = {0, 0, 0, 0x4000};
     RotateVector16(a, &m, kNotQuarterTurns);
     RotateVector16(f, &m, kNotQuarterTurns);
@@ -133,17 +133,17 @@ void DrawHorizonIn(const int32_t rect[4]) {
     int32_t ax = a[0];
     if (length != 0) ax = (a[0] * fz - a[3] * fx) / length;
 
-    // 3. The colour of a view no band line crosses.
+    // The colour of a view no band line crosses.
     const uint8_t whole = fy >= 0 ? ground : sky;
 
-    // 4. Pitch, roll and the horizon's offset from the centre.
+    // Pitch, roll and the horizon's offset from the centre.
     const ANGLE16 pitch = Atan2Angle(fy, length);
     const ANGLE16 roll = static_cast<ANGLE16>(Atan2Angle(a[1], -ax) + 0x8000);
     const int64_t sinR = SinAngle(roll), cosR = CosAngle(roll), sinP = SinAngle(pitch), cosP = CosAngle(pitch);
     const int64_t hx = (((sinR * sinP) >> 14) * aspectX + 0x2000) >> 14;
     const int64_t hy = (((cosR * sinP) >> 14) * aspectY + 0x2000) >> 14;
     const int64_t d = (cosP * scale + 0x2000) >> 14;
-    // 5. Band spacing and the lines' direction. A scale of 0 or below has no
+    // Band spacing and the lines' direction. A scale of 0 or below has no
     // horizon line: the view takes one colour.
     const int64_t sc = (gWorldConfigFlags & kConfigFlagHorizonUnscaled) ? 0x4000 : scale;
     if (scale <= 0 || sc <= 0 || d <= 0) {
@@ -154,7 +154,7 @@ void DrawHorizonIn(const int32_t rect[4]) {
     const int64_t stepX = ((sinR * w + 0x2000) >> 6) / sc, stepY = ((cosR * h + 0x2000) >> 6) / sc;
     const int64_t dirX = (cosR * w + 0x2000) >> 14, dirY = (h * sinR + 0x2000) >> 14;
 
-    // 6, 7. The band lines from the top one (sky side) down; a region is
+    // The band lines from the top one (sky side) down; a region is
     // filled above each line that crosses the view, its colour changing after
     // every line, also after lines that miss the view.
     const int64_t x0 = hx * hw / d - stepX * groundLines + cx;

@@ -290,13 +290,13 @@ int32_t LeaveBeholder() {
 static uint8_t* WorldRoot() { return gWorldBlock ? gWorldBlock + 256 : nullptr; }
 
 int32_t BeholderFrameStep() {
-    // 1. The first display, the current view.
+    // The first display and the current view.
     gWorldConfigFlags &= ~kConfigFlagRateOption;
     if (gDisplayDeviceCount > 0) gCurrentDisplayDevice = gDisplayDeviceList[0];
     gPointerPickCached = 0;
     LoadView(ViewRecord(gCurrentViewNumber));
     gNextModeCode = MODE_STAY;
-    // 2-4. Input.
+    // Input.
     CallApiCell(APICELL_FRAME_START);
     PollInput();
     CallApiCell(APICELL_AFTER_POLL);
@@ -306,7 +306,7 @@ int32_t BeholderFrameStep() {
         PostEvent(0x4600003A, 0);
         gPointerToggleAtStart = 0;
     }
-    // 5-6. Events: exchanged in a shared world, else taken locally.
+    // Events: exchanged in a shared world, else taken locally.
     int nd = gCurrentNetworkDevice;
     if (gNumUsers > 1 && nd >= 0 && nd < kDevicesPerClass && gDeviceOpTables[DEVCLASS_NETWORK][0]) {
         ExchangeEvents();
@@ -314,7 +314,7 @@ int32_t BeholderFrameStep() {
         while (gEventReadIndex != gEventWriteIndex && gNextModeCode == MODE_STAY)
             if (!DrainOnce()) break;
     }
-    // 7-9. Sounds, motion and programs.
+    // Sounds, motion and programs.
     if (gUpdateAutosoundsEntry) gUpdateAutosoundsEntry(GetObjectHeader(0), 0);
     if (gNextModeCode == MODE_STAY) {
         Stamp(STAMP_FRAME_START);
@@ -329,7 +329,7 @@ int32_t BeholderFrameStep() {
     }
     CallApiCell(APICELL_AFTER_PROGRAMS);
     StoreView();
-    // 10. The view under the pointer. View chains are followed at most
+    // The view under the pointer. View chains are followed at most
     // kMaxViews steps, so a cyclic chain cannot hang the frame.
     if (gWorldConfigFlags & kConfigFlagPickAtCrosshair) {
         gPointerViewIndex = gCurrentViewNumber;
@@ -351,7 +351,7 @@ int32_t BeholderFrameStep() {
             v = LoadI16(rec, VIEWREC_NEXT);
         }
     }
-    // 11. Every visible view of the chain.
+    // Every visible view of the chain.
     bool first = true, pointerViewMet = false;
     uint8_t* keptFrameStart = nullptr;
     uint8_t* keptBuffer = nullptr;

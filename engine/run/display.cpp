@@ -387,7 +387,7 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
         int32_t textChars = 0;
         int32_t size = ItemSize(kind, data, length, &textChars);
         if (size < 0) return;
-        // Room: the Part's margin, and never past the end of the buffer.
+        // Room: a safety margin behind the item, and never past the end of the buffer.
         uint8_t *bufStart, *bufEnd;
         uint8_t* start = FrameStart(list);
         if (!BufferRange(start, &bufStart, &bufEnd)) return;

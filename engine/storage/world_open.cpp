@@ -144,8 +144,8 @@ void EmptyDataSlots() {
     }
 }
 
-// Step 5 of the open (and the same in a new world): slots, tables, numbers,
-// folders and default names.
+// Empties what a world leaves behind, for an open and a new world alike:
+// data slots, tables, numbers, folders and default names.
 void ResetWorldTables() {
     EmptyDataSlots();
     std::fill(std::begin(gWorldMessageTable), std::end(gWorldMessageTable), nullptr);
@@ -186,7 +186,7 @@ void WriteBackCurrentView() {
         std::memcpy(gViewTable[gCurrentViewNumber], gCurrentView, kViewRecordSize);
 }
 
-// Steps 16 of the open and 6 of the new world: views, layout, reset.
+// Settles a freshly opened or new world: views, screen layout, run reset.
 void SettleViewsAndWorld() {
     for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
         if (gViewTable[v]) ComputeViewRect(gViewTable[v]);
@@ -771,7 +771,7 @@ int32_t OpenWorldFile(const char* pathIn) {
         return -1;
     }
 
-    // 2. From here the world is replaced.
+    // From here the world is replaced.
     gWorldFileFullPath = given;
     gWorldFilePath = longForm;
     ShowBusyPointer();
@@ -884,8 +884,8 @@ int32_t FileCmd_New() {
 }
 
 void NewWorld() {
-    // 1. The undo journal reset, the preferences' devices back, the open
-    // world's chunk buffers and tables freed.
+    // Reset the undo journal, bring the preferences' devices back and free
+    // the open world's chunk buffers and tables.
     gWorldStampResult = -1;
     ResetUndoJournal();
     ReloadPreferenceDevices();
@@ -902,11 +902,11 @@ void NewWorld() {
     gViewPathDataSize = 0;
     ResetWorldTables();
 
-    // 2. No sounds for the devices, no message lines.
+    // Take the sounds from the devices and clear the message lines.
     HandSoundBlockToDevices(nullptr);
     AddMessageLine(nullptr);
 
-    // 3. The preferences' records alone (or the built-in view), the
+    // Bind the preferences' records alone (or the built-in view), the
     // environment and the device records.
     gEnvironment = gDefaultCnfgRecord36;
     gConfigFromFile = 0;
@@ -925,7 +925,7 @@ void NewWorld() {
     AssignDeviceRecords();
     ApplyDeviceSettings();
 
-    // 4. Sizes of the built-in components.
+    // Size the blocks for the built-in components.
     gLayoutBlockUsed = gLayoutBlockCapacity = gDefaultConfigLength;
     gWorldBlockUsed = gDefaultWorldLength;
     gWorldBlockCapacity = gDefaultWorldLength < 15000 ? 30000 : gDefaultWorldLength + 15000;
@@ -938,7 +938,7 @@ void NewWorld() {
     if (gLayoutBlock && gDefaultConfigData)
         std::memcpy(gLayoutBlock, gDefaultConfigData, static_cast<size_t>(gDefaultConfigLength));
 
-    // 5. Names and folders.
+    // Default names and folders.
     gWorldFileFullPath.clear();
     gWorldFilePath.clear();
     SetDocumentTitle(kUntitled);
@@ -951,14 +951,14 @@ void NewWorld() {
     ResetComponentNames();
     gComponentName[COMP_DATA] = gComponentSaveName[COMP_DATA] = Msg(373);
 
-    // 6. The built-in world, shapes and palette.
+    // Copy in the built-in world, shapes and palette.
     LoadConfigWorld(0);
     LoadConfigShapes(0);
     PointPaletteAtDefault();
     LoadConfigPalette(0);
     SettleViewsAndWorld();
 
-    // 7. A loaded, unchanged, unstamped world; the editors' windows refreshed.
+    // Mark the world loaded, unchanged and unstamped; refresh the editors' windows.
     std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
     gSelectedObject = nullptr;
     gDirtyFlags = 0;
