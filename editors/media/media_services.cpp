@@ -10,6 +10,7 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
@@ -39,7 +40,7 @@ int16_t ReplaceBytes(uint8_t** block, int32_t* capacity, int32_t* used, uint8_t*
         int32_t sourceOffset = sourceInside ? static_cast<int32_t>(source - *block) : 0;
         void* grown = ReallocMemory(*block, want);
         if (grown == nullptr) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             gOutOfMemoryFlag = 1;
             return -1;
         }

@@ -10,6 +10,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -123,9 +124,7 @@ static_assert(CountNames() == kCommandNameCount, "the name table holds 818 recor
 
 // The names' texts come from the system message file: the first 703 records
 // take messages 1499 to 2201 in table order, the rest 2848 on.
-constexpr int32_t kFirstNameMessage = 1499;
 constexpr int32_t kFirstBlockNames = 703;
-constexpr int32_t kSecondNameMessage = 2848;
 
 struct NameTableInit {
     NameTableInit() {
@@ -134,8 +133,8 @@ struct NameTableInit {
             for (uint32_t c = r.first; c <= r.last; ++c, ++i) {
                 T_COMMANDNAME& rec = gCommandNameTable[i];
                 rec.code = r.base + c;
-                rec.message = int16_t(i < kFirstBlockNames ? kFirstNameMessage + i
-                                                           : kSecondNameMessage + (i - kFirstBlockNames));
+                rec.message = int16_t(i < kFirstBlockNames ? MSG_COMMAND_NAMES_FIRST + i
+                                                           : MSG_COMMAND_NAMES_SECOND + (i - kFirstBlockNames));
                 rec.flags = r.flags;
             }
         gCommandNameCount = int16_t(i);
@@ -181,7 +180,7 @@ void RunMarkFunction(int32_t m) {
     int16_t status = RunKplProgram(code, length);
     if (status == kKplRunWorldLoaded) FinishKplWorldLoad();
     if (status == 0 || status == kKplRunWorldLoaded) return;
-    SetKplErrorReport(FormatChecked(Msg(454), {KplStatusText(status), int(m & 127)}).c_str());
+    SetKplErrorReport(FormatChecked(Msg(MSG_USER_FUNCTION_ERROR), {KplStatusText(status), int(m & 127)}).c_str());
     gKplErrorTextReady = 1;
 }
 
@@ -488,11 +487,11 @@ int16_t NoteLastEventCode(uint32_t code, int16_t value) {
 
 const char* GetEventCodeName(uint32_t code) {
     if (code >= FunctionCode(0x4000) && code <= FunctionCode(0x7FFF)) {
-        gCodeNameText = FormatChecked(Msg(658), {int((code >> 8) & 63), int(int8_t(code & 0xFF))});
+        gCodeNameText = FormatChecked(Msg(MSG_FLAG_EVENT_NAME), {int((code >> 8) & 63), int(int8_t(code & 0xFF))});
     } else if (int32_t i = FindCommandName(code); i >= 0) {
         gCodeNameText = Msg(gCommandNameTable[i].message);
     } else {
-        gCodeNameText = FormatChecked(Msg(849), {unsigned(code)});
+        gCodeNameText = FormatChecked(Msg(MSG_UNNAMED_CODE), {unsigned(code)});
     }
     return gCodeNameText.c_str();
 }

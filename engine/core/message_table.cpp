@@ -1,3 +1,4 @@
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 
 #include <cstdio>
@@ -115,12 +116,12 @@ int32_t LoadSystemMessages(int32_t n) {
     // Load into a fresh block so that a failure leaves the current texts whole.
     uint8_t* fresh = capacity > 0 ? static_cast<uint8_t*>(AllocMemory(capacity)) : nullptr;
     if (!fresh) {
-        gMessageText = Msg(122);
+        gMessageText = Msg(MSG_NO_MEMORY_SYSTEM_MESSAGES);
         if (!gEngineReady) FatalError(-1);
         return -1;
     }
     gFileErrorText.clear();
-    int32_t got = LoadChunkFile(name.c_str(), fresh, capacity, Msg(9), gEngineReady);
+    int32_t got = LoadChunkFile(name.c_str(), fresh, capacity, Msg(MSG_TAG_MESSAGES), gEngineReady);
     if (got < 0) {
         FreeMemory(fresh);
         return MessageLoadFailed();
@@ -131,7 +132,8 @@ int32_t LoadSystemMessages(int32_t n) {
     if (FillMessageTable(fresh, size_t(got)) < 0) {
         std::memcpy(gMessageTable, saved, sizeof saved);
         FreeMemory(fresh);
-        gMessageLoadError = std::string(Msg(84)) + Msg(68) + Msg(85) + name + Msg(86);
+        gMessageLoadError = std::string(Msg(MSG_FILE_ERROR_PREFIX)) + Msg(MSG_KIND_MESSAGE) + Msg(MSG_FILE_ERROR_FILE) +
+                            name + Msg(MSG_REASON_INVALID);
         gFileErrorText.clear();
         gMessageText = gMessageLoadError.c_str();
         if (!gEngineReady) FatalError(-1);

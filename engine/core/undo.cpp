@@ -11,6 +11,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/views.h"
@@ -32,23 +33,6 @@ uint8_t* gRedoTop;
 namespace {
 
 constexpr int32_t kMovePiece = 32000;
-
-// Texts of the journal.
-enum : int32_t {
-    MSG_STEP_NAMES = 1413,      // + step code 1 to 46
-    MSG_NOTHING_TO_REDO = 1460,
-    MSG_NOTHING_UNDONE = 1461,
-    MSG_UNDO_PROGRESS = 1462,   // step name, records left
-    MSG_UNDONE = 1463,
-    MSG_UNDONE_SUFFIX = 1464,
-    MSG_UNDO_WILL_BE_LOST = 2541,
-    MSG_NOTHING_TO_UNDO = 2542,
-    MSG_UNDO_ELSEWHERE = 2543,  // the name of the group's editor
-    MSG_SAVE_CHANGES = 2547,
-    MSG_OUT_OF_MEMORY = 2551,
-    MSG_UNDO_DAMAGED = 2557,
-    MSG_UNDO_GROUP_NAMES = 2558,
-};
 
 // The world header word holding the offset of the record list, and the shape
 // and sound chunk words that move with their blocks.
@@ -173,7 +157,7 @@ const char* SetResult(const std::string& text) {
 }
 
 std::string StepName(int32_t code) {
-    if (code >= 1 && code <= UNDO_STEP_REDO) return Msg(MSG_STEP_NAMES + code);
+    if (code >= 1 && code <= UNDO_STEP_REDO) return Msg(MSG_UNDO_STEP_NAMES + code);
     return {};
 }
 
@@ -365,10 +349,10 @@ void Finish(const AfterReplay& after) {
 const char* Fail(int32_t group) {
     bool empty = !HasJournal() || *gUndoJournalTop == UNDO_GROUP_END;
     if (empty) {
-        AlertBox(Msg(MSG_NOTHING_TO_UNDO), 3, 1);
+        AlertBox(Msg(MSG_NOTHING_TO_UNDO), ALERT_ERROR, ALERT_BUTTONS_OK);
     } else {
         std::string name = GroupName(*gUndoJournalTop);
-        AlertBox(FormatChecked(Msg(MSG_UNDO_ELSEWHERE), {name.c_str()}).c_str(), 3, 1);
+        AlertBox(FormatChecked(Msg(MSG_UNDO_ELSEWHERE), {name.c_str()}).c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     }
     return SetResult(Msg(MSG_NOTHING_UNDONE));
 }
@@ -557,7 +541,7 @@ int16_t CheckUndoRoom(int32_t length) {
     int64_t need = length;
     if (length == -1 && *gUndoJournalTop != UNDO_GROUP_END) need = gUndoBufferSize;
     if (need <= int64_t(gUndoBufferSize) - 2) return 1;
-    if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), 2, 3) == RESULT_CANCEL) return 0;
+    if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return 0;
     ResetUndoJournal();
     if (length >= 0) gUndoFlags |= UNDOFLAG_STEP_LOST;
     return 1;
@@ -592,7 +576,7 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom) {
 void DiscardLastUndoStep(int32_t group) {
     group = UndoGroupFor(group);
     if (!HasJournal() || !IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group)) {
-        AlertBox(Msg(MSG_NOTHING_TO_UNDO), 3, 1);
+        AlertBox(Msg(MSG_NOTHING_TO_UNDO), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
     uint8_t* end = JournalEnd();
@@ -620,7 +604,7 @@ const char* UndoLastStep(int32_t group) {
 
     std::vector<Record> records;
     if (!ReadStep(gUndoJournalTop, end, &records)) {
-        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         ResetUndoJournal();
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
@@ -629,7 +613,7 @@ const char* UndoLastStep(int32_t group) {
     int64_t alloc = size + 1024;
     uint8_t* redo = alloc <= INT32_MAX ? static_cast<uint8_t*>(AllocMemory(int32_t(alloc))) : nullptr;
     if (redo == nullptr) {
-        AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
     redo[alloc - 1] = 0;
@@ -645,7 +629,7 @@ const char* UndoLastStep(int32_t group) {
     gRedoTop = inverse;
     sRedoEnd = redo + alloc;
     if (!r.ok) {
-        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
     if (r.noRedo) FreeRedo();
@@ -665,7 +649,8 @@ const char* RedoLastStep(int32_t group) {
     if (HasJournal()) {
         if (size > int64_t(gUndoBufferSize) - 2) {
             // The inverse cannot be kept: the redo goes on without undo when the user agrees.
-            if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), 2, 3) == RESULT_CANCEL) return SetResult(Msg(MSG_NOTHING_UNDONE));
+            if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL)
+                return SetResult(Msg(MSG_NOTHING_UNDONE));
             ResetUndoJournal();
         } else if (!MakeRoom(size)) {
             ResetUndoJournal();
@@ -678,7 +663,7 @@ const char* RedoLastStep(int32_t group) {
     if (inverse) gUndoJournalTop = inverse;
     FreeRedo();
     if (!r.ok) {
-        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
     return SetResult(DoneText(r));
@@ -689,7 +674,7 @@ const char* RedoLastStep(int32_t group) {
 uint32_t AskSaveChanges() {
     if (gEditorKind == EDITOR_LAYOUT) DispatchLayoutCommand(kLayoutCommit);
     if ((gDirtyFlags & CHUNKBIT_STORED_PARTS) == 0) return RESULT_OK;
-    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), 2, 6);
+    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), ALERT_WARNING, ALERT_BUTTONS_SAVE_DISCARD_CANCEL);
     if (answer != RESULT_OK) return answer;
     bool failed = false;
     if ((gDirtyFlags & CHUNKBIT_STORED_PARTS & ~uint32_t(CHUNKBIT_PREFERENCES | CHUNKBIT_RESOURCE_FILE)) != 0 &&

@@ -13,6 +13,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
@@ -177,7 +178,7 @@ int32_t GrowAttributePool() {
         pool = ReallocMemory(gAttrPointerPool, capacity * kCell);
     }
     if (pool == nullptr) {
-        AlertBox(Msg(2551), 3, 3);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK_CANCEL);
         return -1;
     }
     gAttrPointerPool = static_cast<uint8_t**>(pool);
@@ -986,7 +987,7 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
 
     // Empty the attribute pool and the index tables.
     if (GrowAttributePool() < 0) {
-        gMessageText = Msg(239);
+        gMessageText = Msg(MSG_ATTRIBUTE_POOL_FULL);
         FatalError(-1);
     }
     gAttrPoolCursor = 0;

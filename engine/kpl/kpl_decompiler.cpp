@@ -10,6 +10,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -916,7 +917,7 @@ bool Decompiler::StartsWithSign(int32_t id, Slot slot) const {
 
 std::string Decompiler::ProcedureName(const Node& n) const {
     std::string name = n.value < int32_t(procNames_.size()) ? procNames_[size_t(n.value)] : std::string();
-    return name.empty() ? std::string(Msg(kKplMissingProcedureMessage)) : name;
+    return name.empty() ? std::string(Msg(MSG_KPL_MISSING_PROCEDURE)) : name;
 }
 
 // The pieces of one node: its words, with its operands as nodes to write.
@@ -944,7 +945,7 @@ void Decompiler::Expand(int32_t id, Slot slot, Pieces t) {
         }
         case kObject: {
             std::string name = gConfigDisplayMode ? std::string() : ObjectName(n.value);
-            bool byName = !name.empty() && name != Msg(kKplDefaultObjectNameMessage) &&
+            bool byName = !name.empty() && name != Msg(MSG_DEFAULT_OBJECT_NAME) &&
                           name.find_first_of("'\r\n") == std::string::npos && ObjectByName(name) == n.value &&
                           n.value <= 32700;
             if (byName)
@@ -978,7 +979,7 @@ void Decompiler::Expand(int32_t id, Slot slot, Pieces t) {
         case kGvar: {
             const Node& o = nodes_[size_t(n.kids[0])];
             std::string name = gConfigDisplayMode ? std::string() : ObjectName(o.value);
-            bool byName = !name.empty() && name != Msg(kKplDefaultObjectNameMessage) &&
+            bool byName = !name.empty() && name != Msg(MSG_DEFAULT_OBJECT_NAME) &&
                           name.find_first_of("'\r\n") == std::string::npos && ObjectByName(name) == o.value;
             if (byName)
                 t.Add("'" + name + "'", 2);
@@ -1457,7 +1458,7 @@ int32_t DecompileKpl(const uint8_t* code, int32_t codeLength, char* output, int3
         if (mark >= 0) gKplDecompiledMark = output + mark;
         return 0;
     }
-    const char* failed = Msg(kKplDecompileFailedMessage);
+    const char* failed = Msg(MSG_KPL_CANNOT_DECOMPILE);
     size_t n = std::min(std::strlen(failed), size_t(outputCapacity - 1));
     std::memcpy(output, failed, n);
     output[n] = 0;

@@ -60,7 +60,7 @@ bool ListHasRoom(const uint8_t* w) {
 void WarnListTooSmall() {
     if (gDrawListWarningShown) return;
     gDrawListWarningShown = 1;
-    AlertBox(kDrawListTooSmall, 2, 1);
+    AlertBox(kDrawListTooSmall, ALERT_WARNING, ALERT_BUTTONS_OK);
 }
 
 bool LayerHidden(const uint8_t* h) {

@@ -6,6 +6,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
@@ -25,7 +26,6 @@ int32_t gShapeChunkLengthMark;
 
 static int32_t sIndexedShapes;  // entries the last index filled
 
-constexpr int kMsgOutOfMemory = 2551;
 // Undo data kinds of the shape chunk and its name table.
 constexpr uint8_t kUndoShapeChunk = 16;
 constexpr uint8_t kUndoShapeNames = 17;
@@ -159,7 +159,7 @@ int32_t ResizeShapeBlock(uint8_t* dst, int32_t newLen, int32_t oldLen, uint8_t* 
         uint8_t* oldBlock = gShapeBlock;
         void* block = grown > 0x7FFFFEFF ? nullptr : ReallocMemory(gShapeBlock, static_cast<int32_t>(grown));
         if (!block) {
-            AlertBox(Msg(kMsgOutOfMemory), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             DropUndoRecordFor(dst);
             // The undo journal's step functions (closing and undoing the
             // partial step) are not available yet; nothing else is rolled back.

@@ -15,6 +15,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -1074,7 +1075,7 @@ int32_t Func_FileOperations(uint32_t) {
         // goes by its short form.
         std::string cwd = HostCurrentDir();
         if (cwd.empty() || !IsPathSeparator(cwd.back())) cwd += '/';
-        pattern = Msg(309);
+        pattern = Msg(MSG_WILDCARD_ALL);
         folder = EngineFormOfPath(cwd, sizeof gFileOperationsPattern - pattern.size());
     }
     const char* chosen = FileOperationsDialog(folder.c_str(), pattern.c_str(), 0x40000000);
@@ -1083,14 +1084,14 @@ int32_t Func_FileOperations(uint32_t) {
         SplitPath(chosen, &chosenFolder, &name);
         folder = chosenFolder;
     }
-    std::snprintf(gFileOperationsPattern, sizeof gFileOperationsPattern, "%s%s", folder.c_str(), Msg(309));
+    std::snprintf(gFileOperationsPattern, sizeof gFileOperationsPattern, "%s%s", folder.c_str(), Msg(MSG_WILDCARD_ALL));
     return 0;
 }
 
 int32_t Func_ShowHelp(uint32_t) {
     const uint8_t* record = GetObjectAttr(0, ATTR_TEXT);
     if (!record) {
-        AlertBox(Msg(2632), 1, 1);
+        AlertBox(Msg(MSG_NO_HELP_TEXT), ALERT_INFO, ALERT_BUTTONS_OK);
         return 0;
     }
     int32_t length = LoadU16(record, ATTRHEAD_LENGTH) - 4;
@@ -1098,7 +1099,7 @@ int32_t Func_ShowHelp(uint32_t) {
     // The pages in a block of their own: the world's text stays as it is.
     char* text = static_cast<char*>(AllocMemory(length + 1));
     if (!text) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return 0;
     }
     std::memcpy(text, record + 4, size_t(length));
@@ -1212,7 +1213,7 @@ void StoreNetRecord(const NetBlock& nb) {
         int32_t grown = *b.used + 36;
         auto* block = static_cast<uint8_t*>(ReallocMemory(*b.block, grown));
         if (!block) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return;
         }
         *b.block = block;
@@ -1224,7 +1225,7 @@ void StoreNetRecord(const NetBlock& nb) {
     int32_t usedFromAt = int32_t(*b.block + *b.used - at);
     if (ReplaceBlockBytes(at, newLength, oldLength, *b.block + *b.capacity, newLength ? nb.record : nullptr,
                           usedFromAt) != 0) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
     *b.used += newLength - oldLength;

@@ -12,6 +12,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
@@ -202,7 +203,7 @@ int32_t FindMember(const std::string& name, bool exact = false) {
 // written here); the rest of the text area up to 199 is zero.
 void WriteHeaderText(uint8_t* h, int32_t at, const char* kind, const char* name, int32_t counter) {
     std::memset(h + CHUNK_TEXT, 0, 200 - CHUNK_TEXT);
-    std::string text = FormatChecked(Msg(220), {kind, name, counter, 5, 10});
+    std::string text = FormatChecked(Msg(MSG_CHUNK_HEADER_TEXT), {kind, name, counter, 5, 10});
     size_t n = std::min<size_t>(text.size(), static_cast<size_t>(200 - at - 1));
     std::memcpy(h + at, text.data(), n);
 }
@@ -235,10 +236,10 @@ bool CopyPieces(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* b
 // the member's 1-based position, 0 when not listed, -1 when the text is broken.
 int32_t ScriptMemberPosition(FILE* f, const std::string& member) {
     const char* t = NextScriptToken(f);
-    if (!t || !ScriptTokenEquals(t, Msg(79))) return -1;
+    if (!t || !ScriptTokenEquals(t, Msg(MSG_SCRIPT_TYPE))) return -1;
     t = NextScriptToken(f);
-    if (!t || !ScriptTokenEquals(t, Msg(116))) return -1;
-    while ((t = NextScriptToken(f)) != nullptr && !ScriptTokenEquals(t, Msg(80))) {
+    if (!t || !ScriptTokenEquals(t, Msg(MSG_PATH_CONTAINER_EXT))) return -1;
+    while ((t = NextScriptToken(f)) != nullptr && !ScriptTokenEquals(t, Msg(MSG_SCRIPT_NUM_FILES))) {
     }
     if (!t) return -1;
     t = NextScriptToken(f);
@@ -246,7 +247,7 @@ int32_t ScriptMemberPosition(FILE* f, const std::string& member) {
     if (count < 0) return -1;
     for (int32_t k = 1; k <= count; ++k) {
         t = NextScriptToken(f);
-        if (!t || !ScriptTokenEquals(t, Msg(81))) return -1;
+        if (!t || !ScriptTokenEquals(t, Msg(MSG_SCRIPT_FILE))) return -1;
         t = NextScriptToken(f);
         if (!t) return -1;
         if (ScriptTokenEquals(t, member.c_str())) return k;
@@ -264,11 +265,11 @@ int32_t MeasureScriptMember(const std::string& script, const std::string& member
     long spanStart = 0, spanEnd = 0;
     for (int32_t s = 0; s < position; ++s) {
         const char* t;
-        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(79))) {
+        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(MSG_SCRIPT_TYPE))) {
         }
         if (!t) return -1;
         spanStart = std::max(0L, std::ftell(f.f) - 6);
-        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(82))) {
+        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(MSG_SCRIPT_END_FILE))) {
         }
         if (!t) return -1;
         spanEnd = std::ftell(f.f);
@@ -360,24 +361,24 @@ int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
 // Reason text of a code for the non-interactive report (built-in pieces).
 const char* ReasonText(int32_t code) {
     switch (code) {
-    case 9: return Msg(87);
-    case 10: return Msg(89);
-    case 11: return Msg(90);
-    case 14: return Msg(91);
-    case 15: return Msg(92);
-    case 16: return Msg(93);
-    case 17: return Msg(94);
-    case 19: return Msg(95);
-    case 20: return Msg(96);
-    case 21: return Msg(88);
-    case 22: return Msg(97);
-    case 23: return Msg(98);
-    case 24: return Msg(99);
-    case 25: return Msg(100);
-    case 26: return Msg(101);
-    case 27: return Msg(102);
-    case 28: return Msg(103);
-    default: return Msg(86);
+    case FILEERR_NOT_FOUND: return Msg(MSG_REASON_NOT_FOUND);
+    case FILEERR_TOO_LARGE: return Msg(MSG_REASON_TOO_LARGE);
+    case FILEERR_IO: return Msg(MSG_REASON_IO);
+    case FILEERR_NO_MEMORY: return Msg(MSG_REASON_NO_MEMORY);
+    case FILEERR_DIR_FULL: return Msg(MSG_REASON_DIR_FULL);
+    case FILEERR_DISASSEMBLE: return Msg(MSG_REASON_DISASSEMBLE);
+    case FILEERR_NO_DATA: return Msg(MSG_REASON_NO_DATA);
+    case FILEERR_WRITE_PROTECTED: return Msg(MSG_REASON_WRITE_PROTECTED);
+    case FILEERR_DISK_FULL: return Msg(MSG_REASON_DISK_FULL);
+    case FILEERR_PATH_NOT_FOUND: return Msg(MSG_REASON_PATH_NOT_FOUND);
+    case FILEERR_OBSOLETE: return Msg(MSG_REASON_OBSOLETE);
+    case FILEERR_SAVE_YVJ: return Msg(MSG_REASON_SAVE_YVJ);
+    case FILEERR_SAVE_YAJ: return Msg(MSG_REASON_SAVE_YAJ);
+    case FILEERR_SCRIPT_TO_KMX: return Msg(MSG_REASON_SCRIPT_TO_KMX);
+    case FILEERR_COPYRIGHT_SCRIPT: return Msg(MSG_REASON_COPYRIGHT_SCRIPT);
+    case FILEERR_BAD_COPYRIGHT: return Msg(MSG_REASON_BAD_COPYRIGHT);
+    case FILEERR_ACCESS_DENIED: return Msg(MSG_REASON_ACCESS_DENIED);
+    default: return Msg(MSG_REASON_INVALID);
     }
 }
 
@@ -385,8 +386,8 @@ bool Interactive(int32_t flags) { return (flags & 0xFF) != 0; }
 
 // Asks the replace question for `name`; false on Cancel.
 bool ConfirmReplace(const std::string& name) {
-    std::string text = FormatChecked(Msg(2546), {name.c_str()});
-    return AlertBox(text.c_str(), 2, 3) != RESULT_CANCEL;
+    std::string text = FormatChecked(Msg(MSG_FMT_REPLACE_FILE), {name.c_str()});
+    return AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_CANCEL;
 }
 
 }  // namespace
@@ -394,17 +395,17 @@ bool ConfirmReplace(const std::string& name) {
 // ---- kinds ---------------------------------------------------------------------------------
 
 const char* ChunkKindName(const char* id) {
-    if (!id) return Msg(70);
-    if (IdIs(id, "CNFG")) return Msg(60);
-    if (IdIs(id, "WRLD")) return Msg(61);
-    if (IdIs(id, "SHAP")) return Msg(62);
-    if (IdIs(id, "PALT")) return Msg(63);
+    if (!id) return Msg(MSG_KIND_BINARY);
+    if (IdIs(id, "CNFG")) return Msg(MSG_KIND_CONFIG);
+    if (IdIs(id, "WRLD")) return Msg(MSG_KIND_WORLD);
+    if (IdIs(id, "SHAP")) return Msg(MSG_KIND_SHAPE);
+    if (IdIs(id, "PALT")) return Msg(MSG_KIND_PALETTE);
     if (IdIs(id, "FONT")) return "FONT";
-    if (IdIs(id, "RESC") || IdIs(id, "RSRC")) return Msg(65);
-    if (IdIs(id, "SPRT")) return Msg(66);
-    if (IdIs(id, "DDRV")) return Msg(67);
-    if (IdIs(id, "MESS")) return Msg(68);
-    if (IdIs(id, ".KMX")) return Msg(69);
+    if (IdIs(id, "RESC") || IdIs(id, "RSRC")) return Msg(MSG_KIND_RESOURCE);
+    if (IdIs(id, "SPRT")) return Msg(MSG_KIND_IMAGE);
+    if (IdIs(id, "DDRV")) return Msg(MSG_KIND_DEVICES);
+    if (IdIs(id, "MESS")) return Msg(MSG_KIND_MESSAGE);
+    if (IdIs(id, ".KMX")) return Msg(MSG_KIND_CONTAINER);
     return "";
 }
 
@@ -419,7 +420,7 @@ int32_t ChunkKindIndex(const char* id) {
     if (IdIs(id, "RESC") || IdIs(id, "RSRC")) return 9;
     if (IdIs(id, "MESS")) return 10;
     if (IdIs(id, "SOUN")) return 12;
-    if (*Msg(394) && IdIs(id, Msg(394))) return 13;
+    if (*Msg(MSG_THUMBNAIL_TAG) && IdIs(id, Msg(MSG_THUMBNAIL_TAG))) return 13;
     return 11;
 }
 
@@ -456,8 +457,8 @@ int32_t CheckChunkHeader(const char* path, const uint8_t* header, const char* id
     if (version < minimum) return Fail(p, id, FILEERR_OBSOLETE, flags);
     if (version > kChunkVersion && flags == 1 && !gSizeQueryActive && gNewerVersionPrompt != 2) {
         if (gNewerVersionPrompt == 1) gNewerVersionPrompt = 2;
-        std::string text = FormatChecked(Msg(2552), {p.c_str()});
-        if (AlertBox(text.c_str(), 2, 3) == RESULT_CANCEL) return -1;
+        std::string text = FormatChecked(Msg(MSG_NEWER_VERSION), {p.c_str()});
+        if (AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return -1;
     }
     return 0;
 }
@@ -494,14 +495,15 @@ int32_t ReportFileError(const char* path, const char* id, int32_t code, int32_t 
         std::string shown = LocateFile(p.c_str(), located) ? std::string(located) : p;
         shown = shown.substr(NameStart(shown));
         char reason[81] = {};
-        GetBackslashField(code, reason, sizeof reason, Msg(2555));
+        GetBackslashField(code, reason, sizeof reason, Msg(MSG_FILE_ERROR_GROUP));
         if (!reason[0]) std::snprintf(reason, sizeof reason, "%s", ReasonText(code));
         std::string text;
-        if (*Msg(2545)) text = FormatChecked(Msg(2545), {shown.c_str(), reason});
-        else text = std::string(Msg(84)) + ChunkKindName(id) + Msg(85) + p + reason;
-        return static_cast<int32_t>(AlertBox(text.c_str(), 3, 1));
+        if (*Msg(MSG_FMT_FILE_ERROR_BOX)) text = FormatChecked(Msg(MSG_FMT_FILE_ERROR_BOX), {shown.c_str(), reason});
+        else text = std::string(Msg(MSG_FILE_ERROR_PREFIX)) + ChunkKindName(id) + Msg(MSG_FILE_ERROR_FILE) + p + reason;
+        return static_cast<int32_t>(AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK));
     }
-    gFileErrorText = std::string(Msg(84)) + ChunkKindName(id) + Msg(85) + p + ReasonText(code);
+    gFileErrorText =
+        std::string(Msg(MSG_FILE_ERROR_PREFIX)) + ChunkKindName(id) + Msg(MSG_FILE_ERROR_FILE) + p + ReasonText(code);
     gMessageText = gFileErrorText.c_str();
     return 0;
 }
@@ -733,7 +735,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         std::memcpy(h + CHUNK_TAG, ".KMX", 4);
         h[CHUNK_VERSION_MAJOR] = 5;
         h[CHUNK_VERSION_MINOR] = 10;
-        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(69), containerName.c_str(), 0);
+        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(MSG_KIND_CONTAINER), containerName.c_str(), 0);
         uint8_t dir[CONTDIR_ENTRIES + kContainerEntrySize] = {};
         StoreI16(dir, CONTDIR_COUNT, 1);
         std::memcpy(dir + CONTDIR_ENTRIES + CONTENTRY_NAME, member.c_str(), member.size());
@@ -833,7 +835,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     if (VersionOf(h) <= kChunkVersion) {
         h[CHUNK_VERSION_MAJOR] = 5;
         h[CHUNK_VERSION_MINOR] = 10;
-        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(69), containerName.c_str(), counter);
+        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(MSG_KIND_CONTAINER), containerName.c_str(), counter);
     }
     std::vector<uint8_t> dir(CONTDIR_ENTRIES + static_cast<size_t>(kContainerEntrySize) * count, 0);
     StoreI16(dir.data(), CONTDIR_COUNT, static_cast<int16_t>(count));

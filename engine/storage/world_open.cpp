@@ -10,6 +10,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -126,11 +127,11 @@ bool IsContainerFile(const std::string& path) {
 // slot name holds ("NOTNAMED" cut to seven characters when the digit and
 // extension would not fit).
 std::string DefaultSlotName(int32_t n) {
-    std::string t = Msg(137);
+    std::string t = Msg(MSG_DATA_SLOT_NAME_PATTERN);
     std::string ext = ExtensionOf(t);
     std::string stem = t.substr(0, t.size() - ext.size());
     if (stem.size() > 7) stem.resize(7);
-    char digit = static_cast<char>(Msg(138)[0] ? Msg(138)[0] + n : '1' + n);
+    char digit = static_cast<char>(Msg(MSG_HIGHEST_BINARY_DIGIT)[0] ? Msg(MSG_HIGHEST_BINARY_DIGIT)[0] + n : '1' + n);
     std::string name = stem + digit + ext;
     if (name.size() > 12) name.resize(12);
     return name;
@@ -168,7 +169,10 @@ void ResetComponentNames() {
     const struct {
         ComponentKind kind;
         int message;
-    } names[] = {{COMP_SOUNDS, 130}, {COMP_WORLD_MESSAGES, 131}, {COMP_WORLD_RESOURCES, 132}, {COMP_WORLD_IMAGES, 134}};
+    } names[] = {{COMP_SOUNDS, MSG_DEFAULT_SOUND_NAME},
+                 {COMP_WORLD_MESSAGES, MSG_DEFAULT_MESSAGE_NAME},
+                 {COMP_WORLD_RESOURCES, MSG_DEFAULT_RESOURCE_NAME},
+                 {COMP_WORLD_IMAGES, MSG_DEFAULT_IMAGE_NAME}};
     for (const auto& n : names) gComponentName[n.kind] = gComponentSaveName[n.kind] = Msg(n.message);
 }
 
@@ -323,7 +327,7 @@ bool CheckWorldBeforeLoading(const std::string& path) {
     std::string resolved = ResolveDataPath(path.c_str(), "CNFG");
     uint8_t* scratch = static_cast<uint8_t*>(AllocMemory(size + 1000));
     if (scratch == nullptr) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
     // The header and banner were checked by the measure; the stamp (and its
@@ -333,7 +337,7 @@ bool CheckWorldBeforeLoading(const std::string& path) {
     gRelaxedLoading = 1;
     int32_t got = LoadChunkFile(path.c_str(), scratch, size + 1000, "CNFG", 2);
     bool ok = got >= 0 && CheckConfigEntries(scratch, got) >= 0;
-    if (got >= 0 && !ok) AlertBox((path + "\n\n" + gMessageText).c_str(), 3, 1);
+    if (got >= 0 && !ok) AlertBox((path + "\n\n" + gMessageText).c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     if (ok) {
         // Names are looked up where the loader will look them up.
         std::string keepDir = gDefaultDir;
@@ -349,11 +353,11 @@ bool CheckWorldBeforeLoading(const std::string& path) {
             palette |= type == CFG_PALETTE;
         }
         if (ok && (!world || !shapes || !palette)) {
-            AlertBox(Msg(2549), 3, 1);
+            AlertBox(Msg(MSG_WORLD_INCOMPLETE), ALERT_ERROR, ALERT_BUTTONS_OK);
             ok = false;
         }
         if (const char* damaged = ok ? CheckNamedComponents(scratch, got) : nullptr) {
-            AlertBox(damaged, 3, 1);
+            AlertBox(damaged, ALERT_ERROR, ALERT_BUTTONS_OK);
             ok = false;
         }
         gDefaultDir = keepDir;
@@ -633,7 +637,7 @@ int32_t BindConfigRecords(uint8_t* chunk, int32_t used) {
     gViewTable[0] = gDefaultWindow;
     if (chunk == nullptr) return 0;
     if (CheckConfigEntries(chunk, used) < 0) {
-        AlertBox(gMessageText, 3, 1);
+        AlertBox(gMessageText, ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     for (uint8_t* e = ConfigFirstEntry(chunk, used); e != nullptr; e = ConfigNextEntry(chunk, used, e)) {
@@ -703,7 +707,9 @@ int32_t ReloadPreferenceDevices() {
 
 // ---- open --------------------------------------------------------------------------------------------
 
-std::string WorldOpenDialogFilters() { return BuildDialogFilters(kWorldOpenFileTypes, Msg(3040)); }
+std::string WorldOpenDialogFilters() {
+    return BuildDialogFilters(kWorldOpenFileTypes, Msg(MSG_COMPRESSED_WORLD_WILDCARD));
+}
 
 int32_t FileCmd_OpenWorld() {
     gOpenCancelled = 0;
@@ -747,12 +753,13 @@ int32_t OpenWorldFile(const char* pathIn) {
     std::string wildcard;
     MakeWildcardFromExtension(given.c_str(), &wildcard);
     Form form = FormOf(given);
-    bool worldName = EqualNoCase(wildcard, Msg(3040));
+    bool worldName = EqualNoCase(wildcard, Msg(MSG_COMPRESSED_WORLD_WILDCARD));
     bool worldContent =
         form == Form::Stream ||
         (form == Form::Plain && (IsContainerFile(given) || GetChunkFileSize(given.c_str(), "CNFG", 0) > 0));
     if (!gOpenFromWorldList && !worldName && !worldContent) {
-        AlertBox(FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()}).c_str(), 3, 1);
+        std::string text = FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()});
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     std::string path = given, source;
@@ -761,8 +768,9 @@ int32_t OpenWorldFile(const char* pathIn) {
         // The reason with the file's name (its long form).
         std::string shown = ExpandShortPath(longForm);
         if (shown.empty()) shown = longForm;
-        const char* format = *Msg(2545) ? Msg(2545) : "%s: %s";
-        AlertBox(FormatChecked(format, {shown.c_str(), gMessageText ? gMessageText : ""}).c_str(), 3, 1);
+        const char* format = *Msg(MSG_FMT_FILE_ERROR_BOX) ? Msg(MSG_FMT_FILE_ERROR_BOX) : "%s: %s";
+        std::string text = FormatChecked(format, {shown.c_str(), gMessageText ? gMessageText : ""});
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     bool expanded = r == 0;
@@ -804,7 +812,7 @@ int32_t OpenWorldFile(const char* pathIn) {
 
 int32_t FileCmd_SaveWorldFile() {
     std::string folder = gWorldFolder;
-    for (const char* sep : {".KMX\\", ".YVJ\\", Msg(3044)}) {
+    for (const char* sep : {".KMX\\", ".YVJ\\", Msg(MSG_COMPRESSED_WORLD_MEMBER_SEP)}) {
         if (!*sep) continue;
         std::string up = Upper(folder);
         size_t at = up.find(Upper(sep));
@@ -820,11 +828,11 @@ int32_t FileCmd_SaveWorldFile() {
     std::string base = defName.substr(0, defName.find('.'));
     std::string wildcard;
     MakeWildcardFromExtension(defName.c_str(), &wildcard);
-    if (EqualNoCase(wildcard, Msg(3040))) {
-        folder += Msg(3040);
-        base += Msg(3043);
+    if (EqualNoCase(wildcard, Msg(MSG_COMPRESSED_WORLD_WILDCARD))) {
+        folder += Msg(MSG_COMPRESSED_WORLD_WILDCARD);
+        base += Msg(MSG_COMPRESSED_WORLD_EXT);
     } else {
-        folder += Msg(311);
+        folder += Msg(MSG_WILDCARD_CONTAINER);
         base += ".KMX";
     }
     const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kWorldSaveFileTypes);
@@ -837,7 +845,7 @@ int32_t SaveWorldFile(const char* pathIn) {
     if (pathIn == nullptr) return -1;
     ShowBusyPointer();
     std::string longPath = pathIn;
-    if (!EqualNoCase(ExtensionOf(longPath), Msg(3043))) longPath += Msg(3043);
+    if (!EqualNoCase(ExtensionOf(longPath), Msg(MSG_COMPRESSED_WORLD_EXT))) longPath += Msg(MSG_COMPRESSED_WORLD_EXT);
     uint32_t selection = CHUNKBIT_WHOLE_WORLD;
     if (EqualNoCase(ExtensionOf(longPath), ".KMX")) selection |= CHUNKBIT_THUMBNAIL;
 
@@ -944,12 +952,12 @@ void NewWorld() {
     SetDocumentTitle(kUntitled);
     {
         std::string folder, name;
-        SplitPathUpper(Msg(372), &folder, &name);
+        SplitPathUpper(Msg(MSG_NEW_WORLD_CONFIG_NAME), &folder, &name);
         gDefaultDir = folder;
         gLayoutFileName = name;
     }
     ResetComponentNames();
-    gComponentName[COMP_DATA] = gComponentSaveName[COMP_DATA] = Msg(373);
+    gComponentName[COMP_DATA] = gComponentSaveName[COMP_DATA] = Msg(MSG_NEW_WORLD_DATA_NAME);
 
     // Copy in the built-in world, shapes and palette.
     LoadConfigWorld(0);

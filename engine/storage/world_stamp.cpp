@@ -8,6 +8,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
@@ -655,14 +656,14 @@ int32_t FileCmd_SetPassword() {
         } else if (!IsPathSeparator(dir.back())) {
             dir += '/';
         }
-        folder = dir + Msg(3040);
+        folder = dir + Msg(MSG_COMPRESSED_WORLD_WILDCARD);
     } else {
         std::string wildcard;
         MakeWildcardFromExtension(offerName.c_str(), &wildcard);  // "*.EXT"
-        folder = offerFolder + Msg(318) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
+        folder = offerFolder + Msg(MSG_WILDCARD_ANY) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
         defName = offerName;
     }
-    const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(368), kSelectorTypes);
+    const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(MSG_CHOOSE_WORLD_TO_PROTECT), kSelectorTypes);
     if (!chosen) return -1;
     const std::string choice = chosen;
 
@@ -689,15 +690,15 @@ int32_t FileCmd_SetPassword() {
 
     if (permission & STAMP_PERM_NO_PASSWORD_CHANGE) {
         char reason[81];
-        GetBackslashField(FILEERR_ACCESS_DENIED, reason, sizeof reason, Msg(2555));
-        std::string text = FormatChecked(Msg(2545), {sPasswordName.c_str(), reason});
-        AlertBox(text.c_str(), 2, 1);
+        GetBackslashField(FILEERR_ACCESS_DENIED, reason, sizeof reason, Msg(MSG_FILE_ERROR_GROUP));
+        std::string text = FormatChecked(Msg(MSG_FMT_FILE_ERROR_BOX), {sPasswordName.c_str(), reason});
+        AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK);
     } else {
         const char* newText = nullptr;
         if (SetWorldPassword(&newText)) {
             size_t length = newText ? std::strlen(newText) : 0;
             if (length >= static_cast<size_t>(STAMP_PASSWORD_SIZE)) {
-                AlertBox(kPasswordTooLong, 2, 1);
+                AlertBox(kPasswordTooLong, ALERT_WARNING, ALERT_BUTTONS_OK);
             } else if (length > 0) {
                 if (LoadI32(gWorldStamp, STAMP_PRESENCE) == 0) {
                     CopyName(gWorldStamp, STAMP_NAME1, gShellUserName);
