@@ -1078,7 +1078,7 @@ int32_t Func_FileOperations(uint32_t) {
         pattern = Msg(MSG_WILDCARD_ALL);
         folder = EngineFormOfPath(cwd, sizeof gFileOperationsPattern - pattern.size());
     }
-    const char* chosen = FileOperationsDialog(folder.c_str(), pattern.c_str(), 0x40000000);
+    const char* chosen = FileOperationsDialog(folder.c_str(), pattern.c_str(), FILETYPE_ALL);
     if (chosen) {
         std::string chosenFolder, name;
         SplitPath(chosen, &chosenFolder, &name);

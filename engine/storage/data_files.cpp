@@ -26,11 +26,11 @@
 
 namespace {
 
-constexpr uint32_t kFontFileTypes = 0x40000010;
-constexpr uint32_t kPictureFileTypes = 0x403F0000;
+constexpr uint32_t kFontFileTypes = FILETYPE_ALL | FILETYPE_FONT;
+constexpr uint32_t kPictureFileTypes = FILETYPE_ALL | FILETYPE_PICTURES;
 constexpr int32_t kReportQuiet = 2;
-constexpr uint32_t kConfigFileTypes = 0x40000400;
-constexpr uint32_t kResourceFileTypes = 0x40000800;
+constexpr uint32_t kConfigFileTypes = FILETYPE_ALL | FILETYPE_CONFIG;
+constexpr uint32_t kResourceFileTypes = FILETYPE_ALL | FILETYPE_RESOURCE;
 constexpr int32_t kReportInteractive = 1;
 
 bool HasDot(const std::string& path) {

@@ -178,32 +178,32 @@ struct FileTypeRow {
     int wildcard;
 };
 const FileTypeRow kFileTypes[26] = {
-    {0x1000, MSG_DESC_CONTAINER, MSG_WILDCARD_CONTAINER},
-    {0x400, MSG_DESC_CONFIG, MSG_CONFIG_WILDCARD},
-    {0x4000, MSG_DESC_DEVICE, MSG_DEVICE_WILDCARD},
-    {0x10, MSG_DESC_FONT, MSG_FONT_WILDCARD},
-    {0x100, MSG_DESC_MESSAGE, MSG_MESSAGE_WILDCARD},
-    {0x8, MSG_DESC_PALETTE, MSG_PALETTE_WILDCARD},
-    {0x800, MSG_DESC_RESOURCE, MSG_RESOURCE_WILDCARD},
-    {0x4000000, MSG_DESC_VRML, MSG_VRML_WILDCARD},
-    {0x4, MSG_DESC_SHAPE, MSG_SHAPE_WILDCARD},
-    {0x8000, MSG_DESC_SOUND, MSG_SOUND_WILDCARD},
-    {0x40, MSG_DESC_IMAGE, MSG_IMAGE_WILDCARD},
-    {0x2000000, MSG_DESC_CLIP_ART, MSG_CLIP_ART_WILDCARD},
-    {0x2, MSG_DESC_WORLD, MSG_WORLD_WILDCARD},
-    {0x200000, MSG_DESC_JPEG, MSG_JPEG_WILDCARD},
-    {0x10000, MSG_DESC_PCX, MSG_PICTURE_WILDCARD},
-    {0x20000, MSG_DESC_BMP, MSG_BMP_WILDCARD},
-    {0x100000, MSG_DESC_GIF, MSG_GIF_WILDCARD},
-    {0x40000, MSG_DESC_TGA, MSG_TGA_WILDCARD},
-    {0x80000, MSG_DESC_TIFF, MSG_TIFF_WILDCARD},
-    {0x1000000, MSG_DESC_SCRIPT_CONTAINER, MSG_SCRIPT_CONTAINER_WILDCARD},
-    {0x8000000, MSG_DESC_DXF, MSG_DXF_WILDCARD},
-    {0x800000, MSG_DESC_RAW, MSG_RAW_WILDCARD},
-    {0x400000, MSG_DESC_WAVE, MSG_WAVE_WILDCARD},
-    {0x10000000, MSG_DESC_COMPRESSED_WORLD, MSG_COMPRESSED_WORLD_WILDCARD},
-    {0x20000000, MSG_DESC_COMPRESSED_CLIP_ART, MSG_COMPRESSED_CLIP_ART_WILDCARD},
-    {0x40000000, MSG_DESC_ALL_FILES, MSG_WILDCARD_ALL},
+    {FILETYPE_CONTAINER, MSG_DESC_CONTAINER, MSG_WILDCARD_CONTAINER},
+    {FILETYPE_CONFIG, MSG_DESC_CONFIG, MSG_CONFIG_WILDCARD},
+    {FILETYPE_DEVICE, MSG_DESC_DEVICE, MSG_DEVICE_WILDCARD},
+    {FILETYPE_FONT, MSG_DESC_FONT, MSG_FONT_WILDCARD},
+    {FILETYPE_MESSAGE, MSG_DESC_MESSAGE, MSG_MESSAGE_WILDCARD},
+    {FILETYPE_PALETTE, MSG_DESC_PALETTE, MSG_PALETTE_WILDCARD},
+    {FILETYPE_RESOURCE, MSG_DESC_RESOURCE, MSG_RESOURCE_WILDCARD},
+    {FILETYPE_VRML, MSG_DESC_VRML, MSG_VRML_WILDCARD},
+    {FILETYPE_SHAPE, MSG_DESC_SHAPE, MSG_SHAPE_WILDCARD},
+    {FILETYPE_SOUND, MSG_DESC_SOUND, MSG_SOUND_WILDCARD},
+    {FILETYPE_IMAGE, MSG_DESC_IMAGE, MSG_IMAGE_WILDCARD},
+    {FILETYPE_CLIP_ART, MSG_DESC_CLIP_ART, MSG_CLIP_ART_WILDCARD},
+    {FILETYPE_WORLD, MSG_DESC_WORLD, MSG_WORLD_WILDCARD},
+    {FILETYPE_JPEG, MSG_DESC_JPEG, MSG_JPEG_WILDCARD},
+    {FILETYPE_PCX, MSG_DESC_PCX, MSG_PICTURE_WILDCARD},
+    {FILETYPE_BMP, MSG_DESC_BMP, MSG_BMP_WILDCARD},
+    {FILETYPE_GIF, MSG_DESC_GIF, MSG_GIF_WILDCARD},
+    {FILETYPE_TGA, MSG_DESC_TGA, MSG_TGA_WILDCARD},
+    {FILETYPE_TIFF, MSG_DESC_TIFF, MSG_TIFF_WILDCARD},
+    {FILETYPE_SCRIPT_CONTAINER, MSG_DESC_SCRIPT_CONTAINER, MSG_SCRIPT_CONTAINER_WILDCARD},
+    {FILETYPE_DXF, MSG_DESC_DXF, MSG_DXF_WILDCARD},
+    {FILETYPE_RAW, MSG_DESC_RAW, MSG_RAW_WILDCARD},
+    {FILETYPE_WAVE, MSG_DESC_WAVE, MSG_WAVE_WILDCARD},
+    {FILETYPE_COMPRESSED_WORLD, MSG_DESC_COMPRESSED_WORLD, MSG_COMPRESSED_WORLD_WILDCARD},
+    {FILETYPE_COMPRESSED_CLIP_ART, MSG_DESC_COMPRESSED_CLIP_ART, MSG_COMPRESSED_CLIP_ART_WILDCARD},
+    {FILETYPE_ALL, MSG_DESC_ALL_FILES, MSG_WILDCARD_ALL},
 };
 
 // The extension of a name part ("" when it has none).
@@ -816,7 +816,7 @@ std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* in
         out += description + "|" + wildcard;
         return count++;
     };
-    if (typeBits != 0 && typeBits != 0x40000000) {
+    if (typeBits != 0 && typeBits != FILETYPE_ALL) {
         for (const FileTypeRow& row : kFileTypes) {
             if (!(typeBits & row.bit)) continue;
             std::string wild = Lower(Msg(row.wildcard));
@@ -830,7 +830,7 @@ std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* in
         if (!defExt.empty()) {
             std::string wild = "*." + defExt;
             init = add(FormatChecked("%s Files (%s)", {defExt.c_str(), wild.c_str()}), wild);
-            if (typeBits == 0x40000000) add(Msg(MSG_DESC_ALL_FILES), Lower(Msg(MSG_WILDCARD_ALL)));
+            if (typeBits == FILETYPE_ALL) add(Msg(MSG_DESC_ALL_FILES), Lower(Msg(MSG_WILDCARD_ALL)));
         } else {
             init = add(Msg(MSG_DESC_ALL_FILES), Lower(Msg(MSG_WILDCARD_ALL)));
         }
@@ -870,7 +870,7 @@ const char* RunFileDialog(const char* folderIn, const char* defNameIn, const cha
         if (EndsWithNoCase(folder, ext)) {
             folder.resize(folder.size() - 5);
             folder.resize(NameStart(folder));
-            typeBits = (typeBits & ~(0x20000000u | 0x10000000u | 0x1000u)) | 0x10000000u;
+            typeBits = (typeBits & ~uint32_t(FILETYPE_WORLD_FILES)) | FILETYPE_COMPRESSED_WORLD;
             break;
         }
     }
@@ -886,11 +886,11 @@ const char* RunFileDialog(const char* folderIn, const char* defNameIn, const cha
                                                     ::strcasecmp(def.c_str(), worldWild.c_str()) == 0)) ||
                             (!containerWild.empty() && (::strcasecmp(defWild.c_str(), containerWild.c_str()) == 0 ||
                                                         ::strcasecmp(def.c_str(), containerWild.c_str()) == 0));
-        if (worldDefault && (typeBits & 0x20000000u) && typeBits != 0x40000000u) {
+        if (worldDefault && (typeBits & FILETYPE_COMPRESSED_CLIP_ART) && typeBits != FILETYPE_ALL) {
             int32_t at = 0;
             for (const FileTypeRow& row : kFileTypes) {
                 if (!(typeBits & row.bit)) continue;
-                if (row.bit == 0x20000000u) initial = at;
+                if (row.bit == FILETYPE_COMPRESSED_CLIP_ART) initial = at;
                 ++at;
             }
         }
