@@ -1,3 +1,4 @@
+#include "engine/core/fixed_math.h"
 #include "engine/core/undo.h"
 
 #include <algorithm>
@@ -694,7 +695,6 @@ enum : int32_t {
 };
 constexpr int32_t kFrontDistance = 10000;
 
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 void SnapEditPosition(int32_t* x, int32_t* y, int32_t* z, int32_t, int32_t, int32_t, int32_t viewType,

@@ -18,6 +18,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
@@ -211,7 +212,7 @@ uint8_t* ShapeSection(int32_t n, int16_t type, int32_t* length, bool firstOnly) 
 int16_t ToShapeUnits(int32_t v, int32_t size) {
     if (size == 0) return 0;
     int64_t u = (int64_t(v) * 16384 + 8192) / size;
-    return int16_t(std::clamp<int64_t>(u, INT16_MIN, INT16_MAX));
+    return Clamp16(u);
 }
 
 // setppos(obj, point, cell, x, y, z): moves a relative point of the shape.

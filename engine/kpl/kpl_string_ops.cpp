@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/core/arena.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/kpl/kpl_builtins.h"
@@ -62,7 +63,7 @@ void OpAtol() {
     std::string s;
     if (!PopStrings(&p, 1) || !ReadAll(&p, &s, 1)) return KplPushInt(0);
     long long v = std::strtoll(s.c_str(), nullptr, 10);
-    KplPushInt(int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
+    KplPushInt(Clamp32(v));
 }
 
 // Writes `text` and its NUL into the buffer and answers the buffer.

@@ -25,7 +25,6 @@ constexpr int32_t kViewOffsets = 66;
 constexpr int32_t kViewRotOffsets = 84;
 
 int32_t ViewWord(int32_t field) { return LoadI16(gCurrentView, static_cast<size_t>(field)); }
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 int32_t PointSize() { return std::clamp<int32_t>(gDrawListPointSize, 4, 20); }
 
 // ---- horizon --------------------------------------------------------------------------------------

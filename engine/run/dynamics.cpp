@@ -25,9 +25,6 @@ constexpr int32_t kAnimationEntry = kAnimEntrySize;
 // Nested groups deeper than this are not descended into by the probes.
 constexpr int32_t kMaxGroupDepth = 64;
 
-inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-inline int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
-inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
 uint16_t NumberOf(const uint8_t* h) { return LoadU16(h, OBJ_NUMBER); }
 uint32_t FlagsA(const uint8_t* h) { return LoadU32(h, OBJ_FLAGS_A); }

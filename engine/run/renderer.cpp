@@ -45,8 +45,6 @@ constexpr const char* kDrawListTooSmall =
 inline int16_t ViewWord(int32_t off) { return LoadI16(gCurrentView, static_cast<size_t>(off)); }
 inline int32_t Eye(int i) { return LoadI32(gCurrentView, static_cast<size_t>(VIEWREC_EYE + 4 * i)); }
 inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-inline int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 uint16_t NumberOf(const uint8_t* h) { return static_cast<uint16_t>(LoadI16(h, OBJ_NUMBER)); }
 uint8_t* Attr(const uint8_t* h, int32_t type) { return GetObjectAttr(NumberOf(h), type); }
