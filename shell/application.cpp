@@ -48,7 +48,6 @@ namespace {
 
 constexpr int kIdleNice = 19;
 constexpr int kHighNice = -10;
-constexpr uint32_t kSwitchToWorldEditor = 0x4D020026;
 
 // The cursor set: the standard shapes stand in for the program's own cursors.
 struct T_CURSORROW {
@@ -170,7 +169,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gHelpFolder = QCoreApplication::applicationDirPath().toStdString();
     // Started: the first step switches to the world editor.
     gStartupDone = 1;
-    PostEvent(kSwitchToWorldEditor, 0);
+    PostEvent(kCodeSwitchToWorldEditor, 0);
     return true;
 }
 

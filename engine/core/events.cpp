@@ -145,7 +145,7 @@ std::string gCodeNameText;
 
 // Functions whose value becomes the object under the pointer.
 bool IsPickingCode(uint32_t code) {
-    return code == FunctionCode(50) || (code >= FunctionCode(0x110) && code <= FunctionCode(0x11F));
+    return code == kCodeTriggerObjectEvent || (code >= kCodePickEventFirst && code <= kCodePickEventLast);
 }
 
 // The object under the pointer (0 when none); the facet goes to the user's
@@ -273,31 +273,31 @@ bool PollKeys() {
     for (int k = 0; k < 256; ++k) {
         uint8_t b = keys[k];
         bool posts;
-        if (!(b & 0x02)) {
-            b &= uint8_t(~0x0C);
+        if (!(b & KEYSTATE_DOWN)) {
+            b &= uint8_t(~(KEYSTATE_FLUSHED | KEYSTATE_POSTED));
             keys[k] = b;
             continue;
         }
-        if (b & 0x04) {
-            b &= uint8_t(~0x06);
-            posts = !(b & 0x08);
+        if (b & KEYSTATE_FLUSHED) {
+            b &= uint8_t(~(KEYSTATE_DOWN | KEYSTATE_FLUSHED));
+            posts = !(b & KEYSTATE_POSTED);
         } else {
             posts = true;
         }
         if (!posts) {
-            keys[k] = uint8_t(b & ~0x08);
+            keys[k] = uint8_t(b & ~KEYSTATE_POSTED);
             continue;
         }
         int page = 0;
-        if (b & 0x40) silenced = true;
-        else page = (b & 0x20) ? 512 : (b & 0x10) ? 256 : 0;
-        keys[k] = uint8_t(b | 0x08);
+        if (b & KEYSTATE_SILENCE) silenced = true;
+        else page = (b & KEYSTATE_PAGE_512) ? 512 : (b & KEYSTATE_PAGE_256) ? 256 : 0;
+        keys[k] = uint8_t(b | KEYSTATE_POSTED);
         if (silenced) continue;
         int slot = page + k;
         if (slot >= kKeyTableSize) continue;  // outside the binding table
         uint32_t code = gKeyFunctionTable[slot];
         if (code == 0) continue;
-        if (code == FunctionCode(46)) {
+        if (code == kCodeRepeatLastEvent) {
             if (gLastNotedEventCode) PostEvent(gLastNotedEventCode, gLastNotedEventValue);
         } else {
             PostEvent(code, 0);
@@ -384,7 +384,7 @@ int16_t PostEvent(uint32_t code, int16_t value) {
     // A full ring keeps what it holds: the newest event is refused.
     if (uint16_t((gEventWriteIndex - gEventReadIndex) & (kEventRingSize - 1)) >= kEventRingMaxPending) return -1;
     if (IsPickingCode(code)) value = PickUnderPointer();
-    if (code >= FunctionCode(8) && code < FunctionCode(8 + 16) && value == 0)
+    if (code >= kCodeThrustFirst && code < kCodeThrustEnd && value == 0)
         value = int16_t(std::min<int32_t>(gDefaultMoveStep, 0x7FFF));
     gEventRing[gEventWriteIndex & (kEventRingSize - 1)] = {code, value};
     gEventWriteIndex = uint16_t((gEventWriteIndex + 1) & (kEventRingSize - 1));

@@ -149,7 +149,9 @@ void RunScriptWindows() {
             else gWorldConfigFlags &= ~kConfigFlagScriptErrorsStay;
             PostDialogueResult(r);
             gKplErrorPending = 1;
-            if (r == 0x46000158 || r == 0x4600015A || r == 0x4D020026 || !(gWorldConfigFlags & kConfigFlagScriptErrorsStay)) break;
+            if (r == kCodeCloseKplErrorWindow || r == kCodeFlagKplErrorObject || r == kCodeSwitchToWorldEditor ||
+                !(gWorldConfigFlags & kConfigFlagScriptErrorsStay))
+                break;
             // A window that neither the shell nor the resources provide
             // cannot give one of those results: it is asked again next frame.
             if (gRunShowedNothing) break;
@@ -303,7 +305,7 @@ int32_t BeholderFrameStep() {
     gFrameEvents = gPendingFrameEvents;
     gPendingFrameEvents = 0;
     if (gPointerToggleAtStart == 1 && gInstrumentsDirty == 0) {
-        PostEvent(0x4600003A, 0);
+        PostEvent(kCodeToggleHandoverPointer, 0);
         gPointerToggleAtStart = 0;
     }
     // Events: exchanged in a shared world, else taken locally.
@@ -340,7 +342,7 @@ int32_t BeholderFrameStep() {
             uint8_t* rec = ViewRecord(v);
             if (!rec) break;
             int16_t display = LoadI16(rec, VIEWREC_DISPLAY);
-            if (!(LoadU16(rec, VIEWREC_FLAGS) & 0x44) && display < gDisplayDeviceCount && gMouseState) {
+            if (!(LoadU16(rec, VIEWREC_FLAGS) & (VIEWFLAG_HIDDEN | VIEWFLAG_IMAGE)) && display < gDisplayDeviceCount && gMouseState) {
                 int d = display >= 0 ? gDisplayDeviceList[display] : gCurrentDisplayDevice;
                 int x = gMouseState->x, y = gMouseState->y;
                 if (d >= 0 && d < kDevicesPerClass) x -= gWindowOrigins[d][0], y -= gWindowOrigins[d][1];

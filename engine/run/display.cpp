@@ -137,7 +137,7 @@ void ReplayPolygonBatch(uint8_t* batch, uint8_t* itemEnd, uint8_t* record, bool*
         uint8_t* p = batch + 6;
         for (uint16_t i = 0; i < count; ++i) {
             if (itemEnd - p < POLY_VERTICES) break;
-            int32_t n = LoadU16(p, POLY_COUNT) & 0x7FFF;
+            int32_t n = LoadU16(p, POLY_COUNT) & kPolyCountMask;
             int32_t size = POLY_VERTICES + n * ps;
             if (itemEnd - p < size) break;
             bool before = (LoadU8(p, POLY_FLAGS) & POLYFLAG_BEFORE_CHILDREN) != 0;
@@ -148,7 +148,7 @@ void ReplayPolygonBatch(uint8_t* batch, uint8_t* itemEnd, uint8_t* record, bool*
                 uint8_t* polygon = p + size;
                 if (i + 1 >= count) break;  // a texture record with no polygon behind it
                 if (itemEnd - polygon < POLY_VERTICES) break;
-                int32_t pn = LoadU16(polygon, POLY_COUNT) & 0x7FFF;
+                int32_t pn = LoadU16(polygon, POLY_COUNT) & kPolyCountMask;
                 int32_t psize = POLY_VERTICES + pn * ps;
                 if (itemEnd - polygon < psize) break;
                 if (before == (pass == 0) && !DrawTexturedPolygon(p, polygon)) DrawPolygonItem(polygon);
@@ -504,7 +504,7 @@ void DrawOverlayMarks() {
         QueueRect(int16_t(cx + 3), cy, int16_t(cx + 8), cy, 8);
     }
     DrawViewPath();
-    if (LoadU8(gCurrentView, VIEWREC_FLAGS) & 0x10) {
+    if (LoadU8(gCurrentView, VIEWREC_FLAGS) & VIEWFLAG_NO_TEXT) {
         int16_t l = ViewWord(VIEWREC_LEFT), r = ViewWord(VIEWREC_RIGHT), t = ViewWord(VIEWREC_TOP), b = ViewWord(VIEWREC_BOTTOM);
         QueueRect(l, t, l, b, 1);
         QueueRect(r, t, r, b, 1);

@@ -14,6 +14,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
@@ -1539,7 +1540,7 @@ int32_t Func_FlagKplErrorObject(uint32_t) {
     if (gKplErrorObject >= 0)
         if (uint8_t* header = GetObjectHeader(uint32_t(gKplErrorObject)))
             StoreU32(header, OBJ_FLAGS_B, LoadU32(header, OBJ_FLAGS_B) | kFlagsBProgramsOff);
-    Func_CloseKplErrorWindow(FunctionCode(344));
+    Func_CloseKplErrorWindow(kCodeCloseKplErrorWindow);
     gKplErrorObject = -1;
     return 0;
 }

@@ -506,7 +506,7 @@ int32_t ReplaceImageBlock(const uint8_t* chunk, int32_t length) {
     if (oldBlock != nullptr) FreeMemory(oldBlock);
     gImageCount = static_cast<int16_t>(LoadI16(gImageBlock, SPRT_COUNT));
     for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
-        if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & 0x40)) ComputeViewRect(gViewTable[v]);
+        if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & VIEWFLAG_IMAGE)) ComputeViewRect(gViewTable[v]);
     return 0;
 }
 

@@ -694,7 +694,8 @@ int32_t RefreshConfigRecords(uint8_t* chunk, int32_t used) {
 
 int32_t ReloadPreferenceDevices() {
     for (int32_t slot = kDeviceSlotCount - 1; slot >= 0; --slot)
-        if (gDeviceLibraries[slot].module != 0 && !(gDeviceLibraries[slot].flags & 1)) UnloadDeviceLibrary(slot);
+        if (gDeviceLibraries[slot].module != 0 && !(gDeviceLibraries[slot].flags & LIBSLOT_KEEP))
+            UnloadDeviceLibrary(slot);
     uint8_t* layout = gLayoutBlock;
     int32_t layoutUsed = gLayoutBlockUsed;
     gLayoutBlock = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/device_library.h"
 #include "engine/core/startup.h"
 #include "engine/shell_services.h"
 #include "shell/core/main_loop.h"
@@ -59,7 +60,7 @@ std::string Cut(const char* s, size_t max) {
 void SetKeyStates(bool onlyNonZero) {
     if (!gKeyboardState || !gKeyboardState->keyStates) return;
     for (int i = 0; i < 256; ++i)
-        if (!onlyNonZero || gKeyboardState->keyStates[i]) gKeyboardState->keyStates[i] = 4;
+        if (!onlyNonZero || gKeyboardState->keyStates[i]) gKeyboardState->keyStates[i] = KEYSTATE_FLUSHED;
 }
 
 }  // namespace
