@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/chunk_header.h"
+
 // ---- entry types ------------------------------------------------------------------------
 enum : int16_t {
     CFG_GENERAL = 0,            // general settings
@@ -54,7 +56,7 @@ enum : int16_t {
     CFG_ENVIRONMENT = 36,       // 98-byte environment record
 };
 
-constexpr int32_t kConfigEntriesStart = 256;
+constexpr int32_t kConfigEntriesStart = kChunkHeaderSize;
 constexpr int32_t kConfigEntryHead = 4;
 // The head of every entry.
 enum : int32_t {
@@ -425,6 +427,19 @@ extern uint8_t gWorkingPalette[768];
 extern uint8_t* gPaletteRgb;
 extern uint8_t* gPaletteColourInfo;
 extern uint8_t* gPaletteShadeRanges;
+// A palette chunk holds records {int16 kind, uint16 length with the head,
+// data} from the chunk header on: kind 0 the RGB triples, 1 the colour
+// information, 2 the shade ranges. The built-in palette holds one of each in
+// that order, so their data stand at fixed offsets.
+constexpr int32_t kPaletteRecordHead = 4;
+constexpr int32_t kPaletteRgbBytes = 768;
+constexpr int32_t kPaletteColourInfoBytes = 2048;
+constexpr int32_t kPaletteShadeRangeBytes = 256;
+constexpr int32_t kDefaultPaletteRgb = kChunkHeaderSize + kPaletteRecordHead;
+constexpr int32_t kDefaultPaletteColourInfo = kDefaultPaletteRgb + kPaletteRgbBytes + kPaletteRecordHead;
+constexpr int32_t kDefaultPaletteShadeRanges = kDefaultPaletteColourInfo + kPaletteColourInfoBytes + kPaletteRecordHead;
+constexpr int32_t kDefaultPaletteMinLength = kDefaultPaletteShadeRanges + kPaletteShadeRangeBytes;
+static_assert(kDefaultPaletteRgb == 260 && kDefaultPaletteColourInfo == 1032 && kDefaultPaletteShadeRanges == 3084);
 
 // ---- loaded components ----------------------------------------------------------------------
 extern uint8_t* gWorldRecordList;  // typed-record list of the world, or null

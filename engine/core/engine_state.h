@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/chunk_header.h"
+
 // ---- start-up ------------------------------------------------------------------
 extern int32_t gEngineReady;      // 1 once InitEngine has finished; never cleared
 extern const char* gMessageText;  // the text FatalError shows / the last non-interactive error
@@ -53,8 +55,8 @@ FW_BLOCK(Sound)            // SOUN
 // the pixels. The pixels field is an offset from the chunk's start on disk
 // and a Ref32 while loaded (0 = no image).
 enum : int32_t {
-    SPRT_COUNT = 256,
-    SPRT_RECORDS = 258,
+    SPRT_COUNT = kChunkHeaderSize,
+    SPRT_RECORDS = SPRT_COUNT + 2,
     SPRT_RECORD_SIZE = 8,
     SPRTREC_WIDTH = 0,
     SPRTREC_HEIGHT = 2,

@@ -1,4 +1,3 @@
-#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 
 #include <cstdio>
@@ -6,8 +5,10 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/startup.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
@@ -77,8 +78,8 @@ void ResetMessageTable() {
 }
 
 int32_t FillMessageTable(const uint8_t* block, size_t size) {
-    if (!block || size < 256) return -1;
-    size_t at = 256;
+    if (!block || size < kChunkHeaderSize) return -1;
+    size_t at = kChunkHeaderSize;
     int32_t taken = 0;
     while (at + 2 <= size) {
         int16_t number = LoadI16(block, at);

@@ -1,4 +1,3 @@
-#include "engine/core/fixed_math.h"
 #include "engine/core/undo.h"
 
 #include <algorithm>
@@ -8,9 +7,11 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
@@ -37,9 +38,9 @@ constexpr int32_t kMovePiece = 32000;
 
 // The world header word holding the offset of the record list, and the shape
 // and sound chunk words that move with their blocks.
-constexpr int32_t kWorldRecordListOffset = 240;
-constexpr int32_t kShapeNameTableOffset = 240;
-constexpr int32_t kSoundChunkWord = 240;
+constexpr int32_t kWorldRecordListOffset = CHUNK_TABLE_OFFSET;
+constexpr int32_t kShapeNameTableOffset = CHUNK_TABLE_OFFSET;
+constexpr int32_t kSoundChunkWord = CHUNK_TABLE_OFFSET;
 // The six horizon colour bytes of the root's attribute 1.
 constexpr int32_t kHorizonColours = 4;
 constexpr int32_t kLayoutCommit = 0x4D00A017;

@@ -167,7 +167,7 @@ int32_t CountAttributeSlots(const uint8_t* object) {
 }
 
 int32_t GrowAttributePool() {
-    int32_t need = (gWorldBlock ? CountAttributeSlots(gWorldBlock + 256) : 0) + 48;
+    int32_t need = (gWorldBlock ? CountAttributeSlots(gWorldBlock + kChunkHeaderSize) : 0) + 48;
     if (gAttrPointerPool != nullptr && need < gAttributePoolCapacity) return 0;
     int32_t capacity = need < gAttributePoolCapacity ? gAttributePoolCapacity : need * 3 / 2;
     constexpr int32_t kCell = static_cast<int32_t>(sizeof(uint8_t*));
@@ -454,7 +454,7 @@ void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
 // ---- checking a world chunk ---------------------------------------------------------------------
 namespace {
 
-constexpr int32_t kWorldData = 256;  // the objects start behind the chunk header
+constexpr int32_t kWorldData = kChunkHeaderSize;  // the objects start behind the chunk header
 
 int32_t Refuse(std::string* why, const std::string& text) {
     if (why) *why = text;

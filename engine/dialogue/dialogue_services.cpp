@@ -1,6 +1,7 @@
 #include "engine/dialogue/dialogue_services.h"
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
@@ -209,7 +210,7 @@ const char* KeyBindingText(uint32_t code) {
 }
 
 T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length) {
-    if (block == nullptr || length < 256 || !TagEquals(block, 244, "RSRC")) {
+    if (block == nullptr || length < kChunkHeaderSize || !TagEquals(block, CHUNK_TAG, "RSRC")) {
         gMessageText = "File is not a resource file";
         return nullptr;
     }

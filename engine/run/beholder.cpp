@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
@@ -289,7 +290,7 @@ int32_t LeaveBeholder() {
 
 // The world root: the world chunk's data behind its header. Taken where it
 // is used, since a command the frame drains may load another world.
-static uint8_t* WorldRoot() { return gWorldBlock ? gWorldBlock + 256 : nullptr; }
+static uint8_t* WorldRoot() { return gWorldBlock ? gWorldBlock + kChunkHeaderSize : nullptr; }
 
 int32_t BeholderFrameStep() {
     // The first display and the current view.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
@@ -49,7 +50,7 @@ uint8_t* Linked(const uint8_t* h, int32_t field) {
     if (offset == 0) return nullptr;
     const uint8_t* target = h + offset;
     if (gWorldBlock && h >= gWorldBlock && h < gWorldBlock + gWorldBlockUsed) {
-        if (target < gWorldBlock + 256 || target + OBJ_HEADER_SIZE > gWorldBlock + gWorldBlockUsed) return nullptr;
+        if (target < gWorldBlock + kChunkHeaderSize || target + OBJ_HEADER_SIZE > gWorldBlock + gWorldBlockUsed) return nullptr;
     }
     return const_cast<uint8_t*>(target);
 }

@@ -224,8 +224,8 @@ void LoadBuiltInDefaults() {
     gDefaultShapeData = LoadDefaultChunk(container, "SHAP", &gDefaultShapeLength);
     gDefaultPaletteData = LoadDefaultChunk(container, "PALT", &gDefaultPaletteLength);
     gDefaultConfigData = LoadDefaultChunk(container, "CNFG", &gDefaultConfigLength);
-    // The palette pointers reach up to byte 3084 + 256.
-    if (gDefaultPaletteLength < 3084 + 256) Fatal(("ERROR: Palette file " + container + " invalid.").c_str());
+    // The palette pointers reach up to the end of the shade ranges.
+    if (gDefaultPaletteLength < kDefaultPaletteMinLength) Fatal(("ERROR: Palette file " + container + " invalid.").c_str());
     if (CheckConfigEntries(gDefaultConfigData, gDefaultConfigLength) < 0)
         Fatal(("ERROR: Configuration file " + container + " invalid.").c_str());
     gDefaultCnfgRecord36 = nullptr;
@@ -494,9 +494,9 @@ void StartKeyboardAndFont() {
     StartKeyboardDevice();
     RegisterExitRoutine(StopKeyboardDevice);
     LoadConfigFont(0);
-    gPaletteRgb = gDefaultPaletteData + 260;
-    gPaletteColourInfo = gDefaultPaletteData + 1032;
-    gPaletteShadeRanges = gDefaultPaletteData + 3084;
+    gPaletteRgb = gDefaultPaletteData + kDefaultPaletteRgb;
+    gPaletteColourInfo = gDefaultPaletteData + kDefaultPaletteColourInfo;
+    gPaletteShadeRanges = gDefaultPaletteData + kDefaultPaletteShadeRanges;
 }
 
 // The displays; when none opens, a second try with the active devices

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/chunk_header.h"
 #include "engine/media_editor_services.h"
 #include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
@@ -931,7 +932,8 @@ int32_t Func_StoreCurrentView(uint32_t) {
 int32_t Func_RestartWorld(uint32_t) {
     StopAllSounds();
     int16_t user = gCurrentUser;
-    if (gWorldBlock) ResetWorldForRun(gWorldBlock + 256, gShapeBlock ? gShapeBlock + 256 : nullptr);
+    if (gWorldBlock)
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock ? gShapeBlock + kChunkHeaderSize : nullptr);
     gCurrentUser = user;
     if (InBeholder()) {
         if (gEngineStateFlags & (ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED)) {

@@ -180,9 +180,9 @@ void ResetComponentNames() {
 
 void PointPaletteAtDefault() {
     if (gDefaultPaletteData == nullptr) return;
-    gPaletteRgb = gDefaultPaletteData + 260;
-    gPaletteColourInfo = gDefaultPaletteData + 1032;
-    gPaletteShadeRanges = gDefaultPaletteData + 3084;
+    gPaletteRgb = gDefaultPaletteData + kDefaultPaletteRgb;
+    gPaletteColourInfo = gDefaultPaletteData + kDefaultPaletteColourInfo;
+    gPaletteShadeRanges = gDefaultPaletteData + kDefaultPaletteShadeRanges;
 }
 
 void WriteBackCurrentView() {
