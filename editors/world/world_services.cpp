@@ -12,6 +12,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
@@ -145,7 +146,7 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
         if (want <= gWorldBlockCapacity) want = gWorldBlockUsed + delta + 8;
         void* grown = ReallocMemory(gWorldBlock, want);
         if (grown == nullptr) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             gOutOfMemoryFlag = 1;
             return gWorldBlock - oldBase;
         }
@@ -201,7 +202,6 @@ int32_t gLinkUndoOld2;
 namespace {
 
 constexpr int32_t kMaxContainmentDepth = 32;
-constexpr uint8_t kWorldEditorKind = 0x20;
 constexpr int32_t kRotLength = 30;
 
 uint8_t* RootHeader() {
@@ -222,7 +222,7 @@ uint8_t* ParentHeader(const uint8_t* h) {
 void SetParent(uint8_t* h, const uint8_t* parent) { StoreU32(h, OBJ_PARENT, parent ? RefOf(parent) : 0); }
 
 void MarkWorldChanged() {
-    if (gEditorKind == kWorldEditorKind) gDirtyFlags |= CHUNKBIT_WORLD;
+    if (gEditorKind == EDITOR_WORLD) gDirtyFlags |= CHUNKBIT_WORLD;
 }
 
 // Points the link `field` of h at `target` (0 for none), recording the change.

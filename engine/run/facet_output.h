@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/core/display_device.h"
+
 // Facet attribute bits.
 enum : uint8_t {
     FACET_GROUP_CONTINUES = 0x01,

@@ -413,7 +413,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     if (size < 0) return false;
     gLayoutBlock = static_cast<uint8_t*>(AllocMemory(size + 1000));
     if (gLayoutBlock == nullptr) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
     gLayoutBlockCapacity = size + 1000;
@@ -475,7 +475,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
 
     // 13. The component buffers.
     if (gWorldBlockCapacity == 0 || gShapeBlockCapacity == 0 || gPaletteBlockCapacity == 0) {
-        AlertBox(Msg(2549), 3, 1);
+        AlertBox(Msg(MSG_WORLD_INCOMPLETE), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
     for (int32_t* cap : {&gWorldBlockCapacity, &gShapeBlockCapacity})
@@ -495,7 +495,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         if (b.capacity <= 0) continue;
         *b.block = static_cast<uint8_t*>(AllocMemory(b.capacity));
         if (*b.block == nullptr) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return false;
         }
     }
