@@ -196,8 +196,8 @@ int16_t DeleteObjectByNumber(int32_t) { return -1; }
 // ---- the object tree -------------------------------------------------------------------------------
 uint8_t* gLinkUndoWord;
 int32_t gLinkUndoOld;
-uint8_t* gLinkUndoWord2;
-int32_t gLinkUndoOld2;
+uint8_t* gLinkUndoSiblingWord;
+int32_t gLinkUndoSiblingOld;
 
 namespace {
 
@@ -229,7 +229,7 @@ void MarkWorldChanged() {
 void SetLink(uint8_t* h, int32_t field, const uint8_t* target) {
     gLinkUndoWord = h + field;
     gLinkUndoOld = LoadI32(h, field);
-    gLinkUndoWord2 = nullptr;
+    gLinkUndoSiblingWord = nullptr;
     StoreI32(h, field, target ? int32_t(target - h) : 0);
 }
 
@@ -331,8 +331,8 @@ void UnlinkObject(uint8_t* obj) {
             prev = following;
         }
     }
-    gLinkUndoWord2 = obj + OBJ_SIBLING;
-    gLinkUndoOld2 = LoadI32(obj, OBJ_SIBLING);
+    gLinkUndoSiblingWord = obj + OBJ_SIBLING;
+    gLinkUndoSiblingOld = LoadI32(obj, OBJ_SIBLING);
     StoreI32(obj, OBJ_SIBLING, 0);
     MarkWorldChanged();
 }

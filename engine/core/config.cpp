@@ -35,7 +35,7 @@ int32_t gDefaultMoveStep = 1000;
 int16_t gDefaultTurnStep = 911;
 uint32_t gConfigUndoBufferSize;
 uint32_t gUndoBufferSize;
-int16_t gSettingsWord41;
+int16_t gKeptSettingsWord;
 uint16_t gInputPollPeriod = 100;
 uint16_t gMinFrameTime = 50;
 uint16_t gConfigDrawListPointSize = 4;
@@ -116,8 +116,8 @@ void BindDefaultSettings() {
 }
 int16_t gNumUsers = 1;
 int16_t gLocalUser;
-uint8_t* gCnfgRecord31;
-uint8_t* gCnfgRecord33;
+uint8_t* gKeyboardDeviceRecord;
+uint8_t* gDeviceList;
 uint8_t* gEnvironment;
 uint8_t (&gEnvironmentCopy)[kEnvironmentSize] = ArenaStatic<uint8_t[kEnvironmentSize]>();
 uint8_t* gEnvironmentSource;
@@ -366,7 +366,7 @@ void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFF0000u) | low);
     Field(e, len, GENERAL_TURN_STEP, &gDefaultTurnStep);
     if (Field(e, len, GENERAL_UNDO_SIZE, &gConfigUndoBufferSize) && gConfigUndoBufferSize == 0) gConfigUndoBufferSize = 4000;
-    Field(e, len, GENERAL_SETTINGS_WORD, &gSettingsWord41);
+    Field(e, len, GENERAL_KEPT_SETTINGS_WORD, &gKeptSettingsWord);
     uint16_t high;
     if (Field(e, len, GENERAL_MOVE_STEP_HIGH, &high))
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFFu) |
@@ -474,10 +474,10 @@ int32_t ApplyConfigEntries(uint8_t* block, int32_t used) {
                 gNetworkParams.thirdValue = LoadU32(e, USERS_THIRD_VALUE);
                 break;
             case CFG_KEYBOARD_RECORD:
-                gCnfgRecord31 = e + kConfigEntryHead;
+                gKeyboardDeviceRecord = e + kConfigEntryHead;
                 break;
             case CFG_DEVICE_LIST:
-                gCnfgRecord33 = e + kConfigEntryHead;
+                gDeviceList = e + kConfigEntryHead;
                 break;
             case CFG_ENVIRONMENT:
                 gEnvironment = e + kConfigEntryHead;
@@ -1173,7 +1173,7 @@ int32_t SelectKeyTable(int32_t n) {
 // Calls `visit(class, record)` for every record of the device list.
 template <typename Visit>
 static void WalkDeviceList(Visit visit) {
-    uint8_t* list = gCnfgRecord33;
+    uint8_t* list = gDeviceList;
     if (list == nullptr) return;
     // The list was checked with its configuration entry; its length is the entry's.
     int32_t len = ConfigEntryLength(list - kConfigEntryHead) - kConfigEntryHead;
@@ -1215,7 +1215,7 @@ static void ForMatchingDevices(int32_t cls, const uint8_t* rec, Visit visit) {
 
 void AssignDeviceRecords() {
     std::memset(gActiveDeviceCounts, 0, sizeof gActiveDeviceCounts);
-    if (gCnfgRecord33 == nullptr) {
+    if (gDeviceList == nullptr) {
         for (int32_t cls : {DEVCLASS_KEYBOARD, DEVCLASS_POINTING, DEVCLASS_DISPLAY, DEVCLASS_TIMING}) {
             gDeviceFlags[cls][0] |= DEVFLAG_ENABLED;
             AppendActive(cls, 0);
@@ -1241,7 +1241,7 @@ void AssignDeviceRecords() {
 
 void SelectActiveDevices() {
     std::memset(gActiveDeviceCounts, 0, sizeof gActiveDeviceCounts);
-    if (gCnfgRecord33 == nullptr) {
+    if (gDeviceList == nullptr) {
         for (int32_t cls = 0; cls < kDeviceClassCount; ++cls)
             for (int32_t d = 0; d < kDevicesPerClass; ++d)
                 if (gDeviceOpTables[cls][d] != nullptr && (gDeviceFlags[cls][d] & DEVFLAG_ENABLED)) AppendActive(cls, d);

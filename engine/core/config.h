@@ -86,7 +86,7 @@ enum : int32_t {
     GENERAL_MOVE_STEP_LOW = 31,     // uint16
     GENERAL_TURN_STEP = 33,         // int16
     GENERAL_UNDO_SIZE = 37,         // uint32
-    GENERAL_SETTINGS_WORD = 41,     // int16
+    GENERAL_KEPT_SETTINGS_WORD = 41,  // int16
     GENERAL_MOVE_STEP_HIGH = 43,    // uint16
     GENERAL_POLL_PERIOD = 45,       // uint16
     GENERAL_MIN_FRAME_TIME = 47,    // uint16
@@ -298,7 +298,7 @@ extern uint32_t& gWorldConfigFlags;      // +27
 extern int32_t gDefaultMoveStep;         // +31 low word, +43 high word (initial 1000)
 extern int16_t gDefaultTurnStep;         // +33 (initial 911)
 extern uint32_t gConfigUndoBufferSize;   // +37 (0 becomes 4000)
-extern int16_t gSettingsWord41;          // +41
+extern int16_t gKeptSettingsWord;        // +41, not read by the engine: kept for writing back
 extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
 extern uint16_t gMinFrameTime;           // +47 (0 becomes 50, at most kMaxMinFrameTime)
 extern uint16_t gConfigDrawListPointSize;  // +49 (4 to 20, initial 4)
@@ -405,9 +405,9 @@ extern int16_t gLocalUser;      // 0
 // The wait time, second period and third value go to gNetworkParams.
 
 // ---- kept records ---------------------------------------------------------------------------
-extern uint8_t* gCnfgRecord31;  // keyboard device record payload
-extern uint8_t* gCnfgRecord33;  // device list payload
-extern uint8_t* gEnvironment;   // active environment record (98 bytes)
+extern uint8_t* gKeyboardDeviceRecord;  // keyboard device record payload (type 31)
+extern uint8_t* gDeviceList;            // device list payload (type 33), null without one
+extern uint8_t* gEnvironment;           // active environment record (98 bytes)
 extern uint8_t (&gEnvironmentCopy)[kEnvironmentSize];  // on the arena's static page
 extern uint8_t* gEnvironmentSource;
 // Used whenever no configuration holds an environment record.

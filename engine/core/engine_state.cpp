@@ -69,7 +69,7 @@ int16_t gPlanView;
 int16_t gPlanViewKind;
 int16_t gViewType = 5;
 int32_t gSavedPerspectiveX, gSavedPerspectiveY, gSavedPerspectiveZ;
-int16_t gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3;
+int16_t gSavedPerspectiveAngleX, gSavedPerspectiveAngleY, gSavedPerspectiveAngleZ;
 int16_t gPointerViewIndex = -1;
 int32_t gPointerPickCached;
 

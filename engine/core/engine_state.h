@@ -173,7 +173,7 @@ extern int16_t gViewType;  // 0 plan, 1 to 4 the elevations, 5 perspective
 // The perspective camera kept while a plan or elevation view is shown: camera
 // offsets and rotation offsets.
 extern int32_t gSavedPerspectiveX, gSavedPerspectiveY, gSavedPerspectiveZ;
-extern int16_t gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3;
+extern int16_t gSavedPerspectiveAngleX, gSavedPerspectiveAngleY, gSavedPerspectiveAngleZ;
 // The view that pointer coordinates refer to (-1 = none).
 extern int16_t gPointerViewIndex;
 // Set once the pick at the pointer was made this frame; the frame step clears it.

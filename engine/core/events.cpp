@@ -463,7 +463,7 @@ void PollInput() {
     MoveBarUpdate();
     PostEvent(0, 0);
     if (!(gEditorKind == EDITOR_BEHOLDER && silenced))
-        CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentClass0Device, 3, nullptr);
+        CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentKeyboardDevice, 3, nullptr);
 }
 
 // ---- names and history ---------------------------------------------------------------------------------

@@ -717,10 +717,10 @@ bool EnterViewpoint(int32_t n) {
         if (LoadU16(vp, VP_ANGLE_SWITCH) != 0 && angleAt + kVpTurnSize <= length &&
             (LoadU16(vp, size_t(angleAt + VPTURN_TARGET)) & kVpTurnNoTarget)) {
             uint8_t* angle = vp + angleAt;
-            gSavedPerspectiveAngle1 = LoadI16(angle, VPTURN_ANGLES);
-            gSavedPerspectiveAngle2 = LoadI16(angle, VPTURN_ANGLES + 2);
-            gSavedPerspectiveAngle3 = LoadI16(angle, VPTURN_ANGLES + 4);
-            SetRotOffsets(gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3);
+            gSavedPerspectiveAngleX = LoadI16(angle, VPTURN_ANGLES);
+            gSavedPerspectiveAngleY = LoadI16(angle, VPTURN_ANGLES + 2);
+            gSavedPerspectiveAngleZ = LoadI16(angle, VPTURN_ANGLES + 4);
+            SetRotOffsets(gSavedPerspectiveAngleX, gSavedPerspectiveAngleY, gSavedPerspectiveAngleZ);
             int16_t s = LoadI16(angle, VPTURN_SCALE);
             if (s != -1 && s != -2) {
                 if (s < kMinScale || s > kMaxScale) StoreI16(angle, VPTURN_SCALE, s = kDefaultScale);

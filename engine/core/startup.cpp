@@ -34,7 +34,7 @@ int32_t gDefaultWorldLength;
 int32_t gDefaultShapeLength;
 int32_t gDefaultPaletteLength;
 int32_t gDefaultConfigLength;
-uint8_t* gDefaultCnfgRecord36;
+uint8_t* gDefaultEnvironment;
 
 std::string gConfigFileName;
 std::string gConfigSaveName;
@@ -268,17 +268,17 @@ void StartKeyboardDevice() {
     const int cls = DEVCLASS_KEYBOARD;
     EnsureActiveDevice(cls);
     int d = gActiveDeviceUnits[cls][0];
-    gCurrentClass0Device = int16_t(d);
+    gCurrentKeyboardDevice = int16_t(d);
     if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) FatalMsg(MSG_NO_KEYBOARD_DEVICE);
     gDeviceParamBlock.data = DeviceDataLength(cls, d) > 0 ? DeviceData(cls, d) : nullptr;
     auto* state = static_cast<T_KEYBOARDSTATE*>(CallDeviceOp(cls, d, 0, &gDeviceParamBlock));
     if (!state || state->status != 0) FatalMsg(MSG_NO_KEYBOARD_DEVICE);
     gDeviceOpened[cls][d] = true;
     gKeyboardState = state;
-    if (gCnfgRecord31) {
+    if (gKeyboardDeviceRecord) {
         // The payload's own length bounds the copy.
-        int32_t len = ConfigEntryLength(gCnfgRecord31 - kConfigEntryHead) - kConfigEntryHead;
-        std::memcpy(state->data, gCnfgRecord31, size_t(std::clamp(len, 0, kKeyboardRecordSize)));
+        int32_t len = ConfigEntryLength(gKeyboardDeviceRecord - kConfigEntryHead) - kConfigEntryHead;
+        std::memcpy(state->data, gKeyboardDeviceRecord, size_t(std::clamp(len, 0, kKeyboardRecordSize)));
     }
     T_KEYBOARDCONFIG config = {gKeyboardConfig[0], gKeyboardConfig[1]};
     CallDeviceOp(cls, d, 1, &config);
@@ -422,7 +422,7 @@ void StopPointerDevice() {
 
 void StartSoundDevices() {
     const int cls = DEVCLASS_SOUND;
-    if (gCnfgRecord33) {
+    if (gDeviceList) {
         for (int i = 0; i < gSoundDeviceCount; ++i) {
             int d = gSoundDeviceList[i];
             if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) continue;

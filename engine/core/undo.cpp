@@ -34,7 +34,7 @@ uint8_t* gRedoTop;
 
 namespace {
 
-constexpr int32_t kMovePiece = 32000;
+constexpr int32_t kMoveSlice = 32000;
 
 // The world header word holding the offset of the record list, and the shape
 // and sound chunk words that move with their blocks.
@@ -97,13 +97,13 @@ void WriteHeader(uint8_t* p, uint8_t group, uint8_t kind, int32_t length, int32_
     StoreI32(p, UNDOREC_OFFSET, offset);
 }
 
-void CopyInPieces(uint8_t* to, const uint8_t* from, int64_t count) {
+void CopyInSlices(uint8_t* to, const uint8_t* from, int64_t count) {
     while (count > 0) {
-        int32_t piece = int32_t(std::min<int64_t>(count, kMovePiece));
-        std::memmove(to, from, size_t(piece));
-        to += piece;
-        from += piece;
-        count -= piece;
+        int32_t slice = int32_t(std::min<int64_t>(count, kMoveSlice));
+        std::memmove(to, from, size_t(slice));
+        to += slice;
+        from += slice;
+        count -= slice;
     }
 }
 
@@ -139,9 +139,9 @@ bool MakeRoom(int64_t need) {
         uint8_t* from = gUndoJournalTop;
         uint8_t* to = gUndoJournalTop + dropped;
         while (keep > 0) {
-            int32_t piece = int32_t(std::min<int64_t>(keep, kMovePiece));
-            keep -= piece;
-            std::memmove(to + keep, from + keep, size_t(piece));
+            int32_t slice = int32_t(std::min<int64_t>(keep, kMoveSlice));
+            keep -= slice;
+            std::memmove(to + keep, from + keep, size_t(slice));
         }
         gUndoJournalTop += dropped;
     }
@@ -334,11 +334,11 @@ void ReloadHorizonColours() {
     uint8_t* a = GetObjectAttr(0, 1);
     if (a == nullptr || LoadU16(a, ATTRHEAD_LENGTH) < kHorizonColours + 6) return;
     gHorizonSkyColour = a[kHorizonColours];
-    gHorizonSetting1 = a[kHorizonColours + 1];
-    gHorizonSetting2 = a[kHorizonColours + 2];
+    gHorizonSkyBands = a[kHorizonColours + 1];
+    gHorizonSkyBandStep = a[kHorizonColours + 2];
     gHorizonGroundColour = a[kHorizonColours + 3];
-    gHorizonSetting4 = a[kHorizonColours + 4];
-    gHorizonSetting5 = a[kHorizonColours + 5];
+    gHorizonGroundBands = a[kHorizonColours + 4];
+    gHorizonGroundBandStep = a[kHorizonColours + 5];
 }
 
 void Finish(const AfterReplay& after) {
@@ -469,18 +469,18 @@ int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* 
         if (delta < 0) {
             // Shrink: bytes from at + (oldLen - newLen) up to blockEnd move down
             // to `at`, front to back.
-            CopyInPieces(at, at - delta, blockEnd - (at - delta));
+            CopyInSlices(at, at - delta, blockEnd - (at - delta));
         } else {
             // Grow: bytes from `at` to blockEnd - growth move up, back to front.
             int64_t count = span - delta;
             while (count > 0) {
-                int32_t piece = int32_t(std::min<int64_t>(count, kMovePiece));
-                count -= piece;
-                std::memmove(at + count + delta, at + count, size_t(piece));
+                int32_t slice = int32_t(std::min<int64_t>(count, kMoveSlice));
+                count -= slice;
+                std::memmove(at + count + delta, at + count, size_t(slice));
             }
         }
     }
-    if (src && newLen > 0) CopyInPieces(at, src, newLen);
+    if (src && newLen > 0) CopyInSlices(at, src, newLen);
     return 0;
 }
 
@@ -572,7 +572,7 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom) {
         return;
     }
     gUndoJournalTop -= need;
-    if (length > 0) CopyInPieces(gUndoJournalTop + headerRoom, src, length);
+    if (length > 0) CopyInSlices(gUndoJournalTop + headerRoom, src, length);
 }
 
 void DiscardLastUndoStep(int32_t group) {

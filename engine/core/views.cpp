@@ -497,7 +497,7 @@ int16_t SelectViewType(int32_t n) {
                 // The timing status record's address does not fit the 32-bit
                 // cell; its clock value stands there.
                 StoreU32(gViewTypeStore, VIEWTYPE_CLOCK, gTimingDeviceStatus ? uint32_t(gTimingDeviceStatus->milliseconds) : 0);
-                if (gCnfgRecord33) {
+                if (gDeviceList) {
                     std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
                     GiveTableToProportionalDevices();
                 }
@@ -508,7 +508,7 @@ int16_t SelectViewType(int32_t n) {
                     uint32_t v = LoadU32(data, size_t(off));
                     if (v) StoreU32(gViewTypeStore, size_t(off), v);
                 }
-                if (gCnfgRecord33) {
+                if (gDeviceList) {
                     std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
                     GiveTableToProportionalDevices();
                 }

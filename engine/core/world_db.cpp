@@ -32,9 +32,9 @@ uint8_t* gViewpointPoints[kMaxViewpoints];
 uint8_t* gViewPathData;
 int32_t gViewPathDataSize;
 uint8_t& gHorizonSkyColour = ArenaStatic<uint8_t>();
-uint8_t gHorizonSetting1, gHorizonSetting2;
+uint8_t gHorizonSkyBands, gHorizonSkyBandStep;
 uint8_t& gHorizonGroundColour = ArenaStatic<uint8_t>();
-uint8_t gHorizonSetting4, gHorizonSetting5;
+uint8_t gHorizonGroundBands, gHorizonGroundBandStep;
 uint8_t& gInitialAmbientLight = ArenaStatic<uint8_t>();
 uint8_t& gAmbientLight = ArenaStatic<uint8_t>();
 uint32_t gLayerVisibility[8];
@@ -1013,18 +1013,18 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     if (horizon != nullptr && LoadU16(horizon, ATTRHEAD_LENGTH) >= ATTRREC_DATA + 6) {
         const uint8_t* h = horizon + ATTRREC_DATA;  // the root keeps the horizon in its first six colours
         gHorizonSkyColour = h[0];
-        gHorizonSetting1 = h[1];
-        gHorizonSetting2 = h[2];
+        gHorizonSkyBands = h[1];
+        gHorizonSkyBandStep = h[2];
         gHorizonGroundColour = h[3];
-        gHorizonSetting4 = h[4];
-        gHorizonSetting5 = h[5];
+        gHorizonGroundBands = h[4];
+        gHorizonGroundBandStep = h[5];
     } else {
         gHorizonSkyColour = 216;
-        gHorizonSetting1 = 7;
-        gHorizonSetting2 = 1;
+        gHorizonSkyBands = 7;
+        gHorizonSkyBandStep = 1;
         gHorizonGroundColour = 200;
-        gHorizonSetting4 = 3;
-        gHorizonSetting5 = 1;
+        gHorizonGroundBands = 3;
+        gHorizonGroundBandStep = 1;
     }
 
     // Empty the script message queue and clear the flags and counters.

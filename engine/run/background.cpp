@@ -101,8 +101,8 @@ void FillWhole(const int32_t rect[4], uint8_t colour) {
 // The horizon over `rect`, the part of the current view on the screen.
 void DrawHorizonIn(const int32_t rect[4]) {
     const uint8_t sky = gHorizonSkyColour, ground = gHorizonGroundColour;
-    const int32_t skyLines = gHorizonSetting1, skyStep = gHorizonSetting2;
-    const int32_t groundLines = gHorizonSetting4, groundStep = gHorizonSetting5;
+    const int32_t skyLines = gHorizonSkyBands, skyStep = gHorizonSkyBandStep;
+    const int32_t groundLines = gHorizonGroundBands, groundStep = gHorizonGroundBandStep;
     const int32_t hw = ViewWord(VIEWREC_HALF_WIDTH), hh = ViewWord(VIEWREC_HALF_HEIGHT);
     const int32_t cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
     const int32_t aspectX = ViewWord(VIEWREC_ASPECT_X) ? ViewWord(VIEWREC_ASPECT_X) : 0x4000;

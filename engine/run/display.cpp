@@ -21,7 +21,7 @@
 
 T_SPANLIST gSpanList;
 uint8_t gPolygonRecord[kPolygonRecordSize];
-uint8_t gPolygonRecord2[kPolygonRecordSize];
+uint8_t gFillPolygonRecord[kPolygonRecordSize];
 uint8_t* gDisplayListHeaders[3];
 uint8_t* gPolygonBatch[3];
 uint8_t* gRectBatch[3];
@@ -545,15 +545,15 @@ void ClearViewBackground() {
 void FillScreenRect(int16_t l, int16_t t, int16_t r, int16_t b, uint8_t colour) {
     if (CurrentScreenFlags() & SCREEN_FILLS_POLYGONS) {
         int32_t ps = PointSize();
-        std::memset(gPolygonRecord2, 0, sizeof gPolygonRecord2);
-        StoreU8(gPolygonRecord2, POLY_COLOUR, colour);
-        StoreU16(gPolygonRecord2, POLY_COUNT, 4);
+        std::memset(gFillPolygonRecord, 0, sizeof gFillPolygonRecord);
+        StoreU8(gFillPolygonRecord, POLY_COLOUR, colour);
+        StoreU16(gFillPolygonRecord, POLY_COUNT, 4);
         const int16_t corners[4][2] = {{l, t}, {l, b}, {r, b}, {r, t}};
         for (int i = 0; i < 4; ++i) {
-            StoreI16(gPolygonRecord2, size_t(POLY_VERTICES + i * ps), corners[i][0]);
-            StoreI16(gPolygonRecord2, size_t(POLY_VERTICES + i * ps + 2), corners[i][1]);
+            StoreI16(gFillPolygonRecord, size_t(POLY_VERTICES + i * ps), corners[i][0]);
+            StoreI16(gFillPolygonRecord, size_t(POLY_VERTICES + i * ps + 2), corners[i][1]);
         }
-        CallDisplayOp(DISPOP_POLYGON, gPolygonRecord2);
+        CallDisplayOp(DISPOP_POLYGON, gFillPolygonRecord);
         return;
     }
     // Lines and columns past the span list (or the screen) are not cleared.

@@ -147,7 +147,7 @@ void DrawPolygonItem(const uint8_t* item) {
     if (n == 2) {
         // A disc: centre and radius become a three-point ellipse.
         int32_t ps = PointSize();
-        uint8_t* e = gPolygonRecord2;
+        uint8_t* e = gFillPolygonRecord;
         std::memset(e, 0, size_t(POLY_VERTICES + 3 * ps));
         StoreU8(e, POLY_FLAGS, flags);
         StoreU8(e, POLY_COLOUR, LoadU8(item, POLY_COLOUR));

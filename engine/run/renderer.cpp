@@ -267,12 +267,12 @@ int32_t sOverlaysThisFrame;
 // Sets gCurrentShape* for shape number n.
 void SelectShape(int16_t n) {
     uint8_t* record = gShapeRecordTable[0];
-    uint8_t* edges = gShapeSection1Table[0];
-    uint8_t* facets = gShapeSection2Table[0];
+    uint8_t* edges = gShapeEdgeSections[0];
+    uint8_t* facets = gShapeFacetSections[0];
     if (n >= 0 && n <= kMaxShapeNumber) {
         record = gShapeRecordIndex[n] ? gShapeRecordIndex[n] : gShapeRecordTable[0];
-        edges = gShapeSection1Table[n + 1];
-        facets = gShapeSection2Table[n + 1];
+        edges = gShapeEdgeSections[n + 1];
+        facets = gShapeFacetSections[n + 1];
     }
     const uint8_t* points = FindDrawnShapeSection(record, SHAPE_SECTION_POINTS);
     int32_t pointCount = points ? LoadU16(points, kPointsCount) + 8 : 8;
@@ -678,13 +678,13 @@ int32_t RenderView(uint8_t* root) {
     if (gEditorKind != EDITOR_SHAPE) {
         if (gWorldConfigFlags & kConfigFlagShapelessAsBoxes) {
             gShapeRecordTable[0] = sSolidBox.record;
-            gShapeSection1Table[0] = reinterpret_cast<uint8_t*>(sSolidBox.edges) - 2;
-            gShapeSection2Table[0] = sSolidBox.facets;
+            gShapeEdgeSections[0] = reinterpret_cast<uint8_t*>(sSolidBox.edges) - 2;
+            gShapeFacetSections[0] = sSolidBox.facets;
         } else {
             gShapeRecordTable[0] = (gShapeBlock && gShapeBlockUsed > kShapeChunkHeader + 2) ? gShapeBlock + kShapeChunkHeader
                                                                                                : nullptr;
-            gShapeSection1Table[0] = nullptr;
-            gShapeSection2Table[0] = nullptr;
+            gShapeEdgeSections[0] = nullptr;
+            gShapeFacetSections[0] = nullptr;
         }
     }
     uint8_t* list = gDrawListBuffers[0];
@@ -706,13 +706,13 @@ int32_t RenderView(uint8_t* root) {
         static T_VIEWRENDERREQUEST request;
         request = {root,
                    static_cast<int16_t>(CurrentViewpointObject()),
-                   gShapeSection1Table,
-                   gShapeSection2Table,
+                   gShapeEdgeSections,
+                   gShapeFacetSections,
                    gDrawListWritePtrs,
                    gViewType,
                    gPlanView,
                    gPlanViewKind,
-                   gShapeType11Table,
+                   gShapeNormalSections,
                    gShapeViewOptions,
                    nullptr,
                    nullptr};

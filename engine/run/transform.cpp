@@ -669,8 +669,8 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget, int32_t depth) {
         int32_t shape = LoadI16(h, OBJ_SHAPE);
         bool known = shape >= -1 && shape <= kMaxShapeNumber;
         uint8_t* record = known ? gShapeRecordTable[shape + 1] : nullptr;
-        uint8_t* edgeSection = known ? gShapeSection1Table[shape + 1] : nullptr;
-        uint8_t* facetSection = known ? gShapeSection2Table[shape + 1] : nullptr;
+        uint8_t* edgeSection = known ? gShapeEdgeSections[shape + 1] : nullptr;
+        uint8_t* facetSection = known ? gShapeFacetSections[shape + 1] : nullptr;
         if (record && LoadI16(record, T_SHAPESECTION::kType) == SHAPE_SECTION_POINTS &&
             LoadU16(record, kPointsCount) + 8 > kViewPointCount)
             record = edgeSection = facetSection = nullptr;

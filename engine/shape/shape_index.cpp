@@ -14,9 +14,9 @@
 #include "engine/shell_services.h"
 
 uint8_t* gShapeRecordTable[kShapeTableEntries];
-uint8_t* gShapeSection1Table[kShapeTableEntries];
-uint8_t* gShapeSection2Table[kShapeTableEntries];
-uint8_t* gShapeType11Table[kShapeTableEntries];
+uint8_t* gShapeEdgeSections[kShapeTableEntries];
+uint8_t* gShapeFacetSections[kShapeTableEntries];
+uint8_t* gShapeNormalSections[kShapeTableEntries];
 uint8_t** const gShapeRecordIndex = &gShapeRecordTable[1];
 uint8_t* gShapeEditSections[12];
 uint8_t* gShapeLoadedBlock;
@@ -58,9 +58,9 @@ int32_t ShapeListCount(const uint8_t* list) {
 
 void IndexShapeBlock() {
     std::memset(gShapeRecordTable, 0, sizeof gShapeRecordTable);
-    std::memset(gShapeSection1Table, 0, sizeof gShapeSection1Table);
-    std::memset(gShapeSection2Table, 0, sizeof gShapeSection2Table);
-    std::memset(gShapeType11Table, 0, sizeof gShapeType11Table);
+    std::memset(gShapeEdgeSections, 0, sizeof gShapeEdgeSections);
+    std::memset(gShapeFacetSections, 0, sizeof gShapeFacetSections);
+    std::memset(gShapeNormalSections, 0, sizeof gShapeNormalSections);
     sIndexedShapes = 0;
     gShapeNameTable = nullptr;
     if (!gShapeBlock || gShapeBlockUsed < kShapeChunkHeader + 2) return;
@@ -86,9 +86,9 @@ void IndexShapeBlock() {
             s += len;
         }
         gShapeRecordTable[k] = p;
-        gShapeSection1Table[k] = edges;
-        gShapeSection2Table[k] = facets;
-        gShapeType11Table[k] = normals;
+        gShapeEdgeSections[k] = edges;
+        gShapeFacetSections[k] = facets;
+        gShapeNormalSections[k] = normals;
         sIndexedShapes = ++k;
         p = s + 2;
     }

@@ -176,7 +176,7 @@ void ZeroEngineTables() {
     gConfigUndoBufferSize = 0;
     gViewPathData = nullptr;
     gViewPathDataSize = 0;
-    gCnfgRecord31 = nullptr;
+    gKeyboardDeviceRecord = nullptr;
     std::memset(gWindowSystemImageTables, 0, sizeof gWindowSystemImageTables);
     std::memset(gWindowImageTables, 0, sizeof gWindowImageTables);
     gRelaxedLoading = 1;  // no world stamps are read until the buffers stand
@@ -228,11 +228,11 @@ void LoadBuiltInDefaults() {
     if (gDefaultPaletteLength < kDefaultPaletteMinLength) Fatal(("ERROR: Palette file " + container + " invalid.").c_str());
     if (CheckConfigEntries(gDefaultConfigData, gDefaultConfigLength) < 0)
         Fatal(("ERROR: Configuration file " + container + " invalid.").c_str());
-    gDefaultCnfgRecord36 = nullptr;
+    gDefaultEnvironment = nullptr;
     ForEachEntry(gDefaultConfigData, gDefaultConfigLength, [](uint8_t* e) {
-        if (!gDefaultCnfgRecord36 && ConfigEntryType(e) == CFG_ENVIRONMENT &&
+        if (!gDefaultEnvironment && ConfigEntryType(e) == CFG_ENVIRONMENT &&
             ConfigEntryLength(e) >= kConfigEntryHead + kEnvironmentSize)
-            gDefaultCnfgRecord36 = e + kConfigEntryHead;
+            gDefaultEnvironment = e + kConfigEntryHead;
     });
 }
 
@@ -382,7 +382,7 @@ void NameComponents() {
 // world keeps at least the preferences' view types, views and drawing-list
 // capacity, and the preferences' own option bits.
 void ApplyStartupSettings() {
-    gEnvironment = gDefaultCnfgRecord36;
+    gEnvironment = gDefaultEnvironment;
     int32_t prefViewTypes = 0, prefViews = 1;
     uint32_t prefDrawList = gConfigDrawListCapacity;
     constexpr uint32_t kPrefsFlagBits = (1u << 23) | (1u << 26) | (1u << 28);
@@ -801,5 +801,5 @@ void FreeEngineBuffers() {
     Free(gDefaultShapeData);
     Free(gDefaultPaletteData);
     Free(gDefaultConfigData);
-    gDefaultCnfgRecord36 = nullptr;
+    gDefaultEnvironment = nullptr;
 }

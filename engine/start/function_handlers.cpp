@@ -773,9 +773,9 @@ int32_t Func_AttachViewOffsets(uint32_t) {
     gSavedPerspectiveX = p[0];
     gSavedPerspectiveY = p[1];
     gSavedPerspectiveZ = p[2];
-    gSavedPerspectiveAngle1 = int16_t(x);
-    gSavedPerspectiveAngle2 = int16_t(y);
-    gSavedPerspectiveAngle3 = int16_t(z);
+    gSavedPerspectiveAngleX = int16_t(x);
+    gSavedPerspectiveAngleY = int16_t(y);
+    gSavedPerspectiveAngleZ = int16_t(z);
     MarkViewpointChanged();
     return 0;
 }
@@ -784,26 +784,26 @@ namespace {
 
 bool CameraIsSavedPerspective() {
     return Offset(AX) == gSavedPerspectiveX && Offset(AY) == gSavedPerspectiveY && Offset(AZ) == gSavedPerspectiveZ &&
-           int16_t(Angle(AX)) == gSavedPerspectiveAngle1 && int16_t(Angle(AY)) == gSavedPerspectiveAngle2 &&
-           int16_t(Angle(AZ)) == gSavedPerspectiveAngle3;
+           int16_t(Angle(AX)) == gSavedPerspectiveAngleX && int16_t(Angle(AY)) == gSavedPerspectiveAngleY &&
+           int16_t(Angle(AZ)) == gSavedPerspectiveAngleZ;
 }
 
 void TakeSavedPerspective() {
     SetOffset(AX, gSavedPerspectiveX);
     SetOffset(AY, gSavedPerspectiveY);
     SetOffset(AZ, gSavedPerspectiveZ);
-    SetAngle(AX, gSavedPerspectiveAngle1);
-    SetAngle(AY, gSavedPerspectiveAngle2);
-    SetAngle(AZ, gSavedPerspectiveAngle3);
+    SetAngle(AX, gSavedPerspectiveAngleX);
+    SetAngle(AY, gSavedPerspectiveAngleY);
+    SetAngle(AZ, gSavedPerspectiveAngleZ);
 }
 
 void SaveCameraAsPerspective() {
     gSavedPerspectiveX = Offset(AX);
     gSavedPerspectiveY = Offset(AY);
     gSavedPerspectiveZ = Offset(AZ);
-    gSavedPerspectiveAngle1 = int16_t(Angle(AX));
-    gSavedPerspectiveAngle2 = int16_t(Angle(AY));
-    gSavedPerspectiveAngle3 = int16_t(Angle(AZ));
+    gSavedPerspectiveAngleX = int16_t(Angle(AX));
+    gSavedPerspectiveAngleY = int16_t(Angle(AY));
+    gSavedPerspectiveAngleZ = int16_t(Angle(AZ));
 }
 
 void RememberPlanDistance() {

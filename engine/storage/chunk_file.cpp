@@ -45,7 +45,7 @@ int32_t gTempFileCount;
 
 namespace {
 
-constexpr int32_t kPiece = 65000;
+constexpr int32_t kSlice = 65000;
 // A damaged container directory (negative count, unterminated name, members
 // outside the file or overlapping) is reported as " invalid.".
 constexpr int32_t FILEERR_BAD_CONTAINER = 13;
@@ -208,26 +208,26 @@ void WriteHeaderText(uint8_t* h, int32_t at, const char* kind, const char* name,
     std::memcpy(h + at, text.data(), n);
 }
 
-bool WritePieces(FILE* f, const uint8_t* data, int64_t length) {
+bool WriteSlices(FILE* f, const uint8_t* data, int64_t length) {
     for (int64_t done = 0; done < length;) {
-        size_t piece = static_cast<size_t>(std::min<int64_t>(kPiece, length - done));
+        size_t slice = static_cast<size_t>(std::min<int64_t>(kSlice, length - done));
         errno = 0;
-        if (std::fwrite(data + done, 1, piece, f) != piece) return false;
-        done += static_cast<int64_t>(piece);
+        if (std::fwrite(data + done, 1, slice, f) != slice) return false;
+        done += static_cast<int64_t>(slice);
     }
     return true;
 }
 
 // Copies `length` bytes at `offset` of src to dst through `buffer` (size bytes).
-bool CopyPieces(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* buffer, int32_t size) {
+bool CopySlices(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* buffer, int32_t size) {
     errno = 0;
     if (::fseeko(src, offset, SEEK_SET) != 0) return false;
     for (int64_t done = 0; done < length;) {
-        size_t piece = static_cast<size_t>(std::min<int64_t>(size, length - done));
+        size_t slice = static_cast<size_t>(std::min<int64_t>(size, length - done));
         errno = 0;
-        if (std::fread(buffer, 1, piece, src) != piece) return false;
-        if (std::fwrite(buffer, 1, piece, dst) != piece) return false;
-        done += static_cast<int64_t>(piece);
+        if (std::fread(buffer, 1, slice, src) != slice) return false;
+        if (std::fwrite(buffer, 1, slice, dst) != slice) return false;
+        done += static_cast<int64_t>(slice);
     }
     return true;
 }
@@ -300,8 +300,9 @@ int32_t CheckEmptyHeader(const std::string& path, const char* id, int32_t flags)
     return -1;
 }
 
-// Measures an already resolved path (GetChunkFileSize from step 3 on). A
-// script member leaves `p` and gResolvedPath cut after the script's name.
+// Measures an already resolved path: what GetChunkFileSize does once the path
+// is resolved. A script member leaves `p` and gResolvedPath cut after the
+// script's name.
 int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
     TimingPause pause;
     size_t ms = MemberSeparator(p);
@@ -358,7 +359,7 @@ int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
     return r < 0 ? -1 : length;
 }
 
-// Reason text of a code for the non-interactive report (built-in pieces).
+// Reason text of a code for the non-interactive report (built-in slices).
 const char* ReasonText(int32_t code) {
     switch (code) {
     case FILEERR_NOT_FOUND: return Msg(MSG_REASON_NOT_FOUND);
@@ -664,10 +665,10 @@ int32_t LoadChunkFile(const char* path, uint8_t* buffer, int32_t capacity, const
     if (::fseeko(f.f, e.offset, SEEK_SET) != 0) return Fail(p, id, FILEERR_IO, flags);
     int32_t total = 0;
     while (total < e.length) {
-        size_t piece = static_cast<size_t>(std::min(kPiece, e.length - total));
-        size_t got = std::fread(buffer + total, 1, piece, f.f);
+        size_t slice = static_cast<size_t>(std::min(kSlice, e.length - total));
+        size_t got = std::fread(buffer + total, 1, slice, f.f);
         total += static_cast<int32_t>(got);
-        if (got < piece) break;
+        if (got < slice) break;
     }
     if (total != e.length) return Fail(p, id, FILEERR_IO, flags);
     gChunkAccessFlags[kind] = permission;
@@ -746,8 +747,8 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
         if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
         FILE* out = std::fopen(temp.c_str(), "wb");
-        bool ok = out && WritePieces(out, h, kChunkHeaderSize) && WritePieces(out, dir, sizeof dir) &&
-                  WritePieces(out, bytes, length) && std::fflush(out) == 0;
+        bool ok = out && WriteSlices(out, h, kChunkHeaderSize) && WriteSlices(out, dir, sizeof dir) &&
+                  WriteSlices(out, bytes, length) && std::fflush(out) == 0;
         int e = errno;
         if (out && std::fclose(out) != 0 && ok) {
             ok = false;
@@ -850,10 +851,10 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
     if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
     FILE* out = std::fopen(temp.c_str(), "wb");
-    bool ok = out && WritePieces(out, h, sizeof h) && WritePieces(out, dir.data(), static_cast<int64_t>(dir.size()));
+    bool ok = out && WriteSlices(out, h, sizeof h) && WriteSlices(out, dir.data(), static_cast<int64_t>(dir.size()));
     for (int32_t k = 0; ok && k < count; ++k) {
-        if (k == written) ok = WritePieces(out, bytes, length);
-        else ok = CopyPieces(src.f, oldDir[k].offset, oldDir[k].length, out, copy.p, std::max(largest, 1));
+        if (k == written) ok = WriteSlices(out, bytes, length);
+        else ok = CopySlices(src.f, oldDir[k].offset, oldDir[k].length, out, copy.p, std::max(largest, 1));
     }
     if (ok) ok = std::fflush(out) == 0 && ::ftello(out) == offset;
     int e = errno;
@@ -908,7 +909,7 @@ int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flag
     if (int32_t code = ReadDirectory(f.f)) return Fail(p, nullptr, code, flags);
     int32_t i = FindMember(member);
     if (i < 0) return Fail(p, nullptr, FILEERR_NOT_FOUND, flags);
-    EngineBlock buffer(kPiece);
+    EngineBlock buffer(kSlice);
     if (!buffer.p) {
         errno = 0;
         return Fail(p, nullptr, FILEERR_NO_MEMORY, flags);
@@ -919,7 +920,7 @@ int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flag
     std::string temp = MakeUniqueTempFile(tempDir ? tempDir : "", "member");
     if (temp.empty()) return Fail(p, nullptr, FILEERR_IO, flags);
     FILE* dst = std::fopen(temp.c_str(), "wb");
-    bool ok = dst && CopyPieces(f.f, gContainerDir[i].offset, gContainerDir[i].length, dst, buffer.p, kPiece);
+    bool ok = dst && CopySlices(f.f, gContainerDir[i].offset, gContainerDir[i].length, dst, buffer.p, kSlice);
     int e = errno;
     if (dst && std::fclose(dst) != 0 && ok) {
         ok = false;

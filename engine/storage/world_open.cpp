@@ -265,7 +265,7 @@ void RefreshGeneralSettings(uint8_t* e, int32_t len) {
     PutField(e, len, GENERAL_MOVE_STEP_LOW, static_cast<uint16_t>(gDefaultMoveStep & 0xFFFF));
     PutField(e, len, GENERAL_TURN_STEP, gDefaultTurnStep);
     PutField(e, len, GENERAL_UNDO_SIZE, gConfigUndoBufferSize);
-    PutField(e, len, GENERAL_SETTINGS_WORD, gSettingsWord41);
+    PutField(e, len, GENERAL_KEPT_SETTINGS_WORD, gKeptSettingsWord);
     PutField(e, len, GENERAL_MOVE_STEP_HIGH, static_cast<uint16_t>(static_cast<uint32_t>(gDefaultMoveStep) >> 16));
     PutField(e, len, GENERAL_POLL_PERIOD, gInputPollPeriod);
     PutField(e, len, GENERAL_MIN_FRAME_TIME, gMinFrameTime);
@@ -370,7 +370,8 @@ bool CheckWorldBeforeLoading(const std::string& path) {
 // Everything after the file was checked; false fails the open (the caller
 // then makes a new world).
 bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
-    // 3. The world's own device libraries go.
+    // Unload the world's own device libraries; the preferences are hidden
+    // meanwhile, so that none is loaded again.
     {
         uint8_t* prefs = gConfigBlock;
         int32_t prefsUsed = gConfigBlockUsed;
@@ -381,8 +382,8 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         gConfigBlockUsed = prefsUsed;
     }
 
-    // 4. The chunk buffers.
-    gEnvironment = gDefaultCnfgRecord36;
+    // Free the chunk buffers and forget their sizes.
+    gEnvironment = gDefaultEnvironment;
     FreeChunkBlocks();
     FreeVcaClipboard();
     for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
@@ -401,13 +402,13 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     gIconSetNumber = -1;
     ChooseMenuName();
 
-    // 5. The world's tables and component names back to their defaults, the
-    // message lines emptied.
+    // Put the world's tables and component names back to their defaults and
+    // empty the message lines.
     ResetWorldTables();
     ResetComponentNames();
     AddMessageLine(nullptr);
 
-    // 8. The configuration chunk.
+    // Make room for the configuration chunk.
     std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
     int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
     if (size < 0) return false;
@@ -418,14 +419,14 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     }
     gLayoutBlockCapacity = size + 1000;
 
-    // 9. The configuration chunk loaded (the newer-version question allowed).
+    // Load the configuration chunk, allowing the newer-version question.
     gWorldLoaded = 0;
     gNewerVersionPrompt = 1;
     int32_t got = LoadChunkFile(path.c_str(), gLayoutBlock, gLayoutBlockCapacity, "CNFG", 1);
     if (got < 0) return false;
     gLayoutBlockUsed = got;
 
-    // 10. The configuration's folder and name; its device records.
+    // Take the configuration's folder and name, then its device records.
     {
         std::string folder, name;
         SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
@@ -434,7 +435,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     }
     LoadConfigDevices();
 
-    // 11. The container's stamp.
+    // Read the container's stamp.
     size_t sep = FindMemberSeparator(gDefaultDir, ".KMX");
     if (sep == std::string::npos) sep = FindMemberSeparator(gDefaultDir, ".YVJ");
     int32_t stampResult = 0;
@@ -449,13 +450,13 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         gWorldLoaded = 1;
     }
 
-    // 12. The records of both configurations.
+    // Bind the records of the preferences, then of the world's configuration.
     uint32_t keptFlags = gWorldConfigFlags & kKeptConfigFlags;
     int32_t viewTypes = 0, views = 1;
     gBindPreferencesOnly = 1;
     BindDefaultSettings();
-    gCnfgRecord31 = nullptr;
-    gCnfgRecord33 = nullptr;
+    gKeyboardDeviceRecord = nullptr;
+    gDeviceList = nullptr;
     if (gConfigBlock) {
         BindConfigRecords(gConfigBlock, gConfigBlockUsed);
         viewTypes = gViewTypeCount;
@@ -468,12 +469,12 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     gViewCount = std::max(gViewCount, views);
     gWorldConfigFlags = (gWorldConfigFlags & ~kKeptConfigFlags) | keptFlags;
     gKeepSoundsOnPaletteChange = (gWorldConfigFlags & kConfigFlagKeepSounds) ? 1 : 0;
-    if (gCnfgRecord31 && gKeyboardState)
-        std::memcpy(gKeyboardState->data, gCnfgRecord31, kKeyboardRecordSize);
+    if (gKeyboardDeviceRecord && gKeyboardState)
+        std::memcpy(gKeyboardState->data, gKeyboardDeviceRecord, kKeyboardRecordSize);
     AssignDeviceRecords();
     ApplyDeviceSettings();
 
-    // 13. The component buffers.
+    // Allocate the component buffers, each with room to grow.
     if (gWorldBlockCapacity == 0 || gShapeBlockCapacity == 0 || gPaletteBlockCapacity == 0) {
         AlertBox(Msg(MSG_WORLD_INCOMPLETE), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
@@ -500,7 +501,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         }
     }
 
-    // 14. The components.
+    // Load the components.
     if (LoadConfigWorld(0) < 0 || LoadConfigShapes(0) < 0) return false;
     if (LoadConfigWorldMessages(0) < 0 || LoadConfigSounds(0) < 0) return false;
     HandSoundBlockToDevices(gSoundBlock);
@@ -509,19 +510,19 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     PointPaletteAtDefault();
     if (LoadConfigPalette(0) < 0) return false;
 
-    // 15. Back from a temporary container.
+    // Remove the expanded temporary copy and go back to the source's name.
     if (expanded) {
         DeleteFileAndRename(&path, source);
         gDefaultDir = source + "\\";
     }
 
-    // 16. Views and world settled, a layer for every layer in use, nothing
-    // selected.
+    // Settle the views and the world, make a layer for every layer in use and
+    // select nothing.
     SettleViewsAndWorld();
     EnsureLayers(static_cast<uint16_t>(HighestLayerInUse() + 1));
     gSelectedObject = nullptr;
 
-    // 17. The world is loaded and unchanged; every chunk kind takes the stamp
+    // Mark the world loaded and unchanged; every chunk kind takes the stamp
     // result.
     gDirtyFlags = 0;
     gWorldLoaded = 1;
@@ -660,8 +661,8 @@ int32_t BindConfigRecords(uint8_t* chunk, int32_t used) {
             case CFG_WORLD_IMAGES: ok = MeasureInto(e, &gImageBlockCapacity); break;
             case CFG_INPUT_TIMING: gCnfgSettings = e + kConfigEntryHead; break;
             case CFG_SOUNDS: ok = MeasureInto(e, &gSoundBlockCapacity); break;
-            case CFG_KEYBOARD_RECORD: gCnfgRecord31 = e + kConfigEntryHead; break;
-            case CFG_DEVICE_LIST: gCnfgRecord33 = e + kConfigEntryHead; break;
+            case CFG_KEYBOARD_RECORD: gKeyboardDeviceRecord = e + kConfigEntryHead; break;
+            case CFG_DEVICE_LIST: gDeviceList = e + kConfigEntryHead; break;
             case CFG_ENVIRONMENT: gEnvironment = e + kConfigEntryHead; break;
             default: break;
         }
@@ -917,11 +918,11 @@ void NewWorld() {
 
     // Bind the preferences' records alone (or the built-in view), the
     // environment and the device records.
-    gEnvironment = gDefaultCnfgRecord36;
+    gEnvironment = gDefaultEnvironment;
     gConfigFromFile = 0;
     gBindPreferencesOnly = 1;
     BindDefaultSettings();
-    gCnfgRecord33 = nullptr;
+    gDeviceList = nullptr;
     if (gConfigBlock) {
         BindConfigRecords(gConfigBlock, gConfigBlockUsed);
     } else {

@@ -433,7 +433,7 @@ TEST_F(FunctionsTest, AttachingTheOffsetsMakesAWorldCameraOfViewpoint100) {
     EXPECT_EQ(Offsets(), (P3{5010, 20, 7030}));
     EXPECT_EQ(Angles(), (A3{0x1000, 0, 0}));
     EXPECT_EQ(gSavedPerspectiveY, 20);
-    EXPECT_EQ(gSavedPerspectiveAngle1, 0x1000);
+    EXPECT_EQ(gSavedPerspectiveAngleX, 0x1000);
     EXPECT_EQ(ControlledObject(), 2);  // the user still controls the same object
 }
 
