@@ -30,7 +30,7 @@ enum MessageNumber : int32_t {
     MSG_SCRIPT_FILE = 81,       // "File:"
     MSG_SCRIPT_END_FILE = 82,   // "End_File"
 
-    // ---- built in: the pieces of a file error without the system messages ----
+    // ---- built in: the fragments of a file error without the system messages ----
     MSG_FILE_ERROR_PREFIX = 84,  // "ERROR: ", then the kind name
     MSG_FILE_ERROR_FILE = 85,    // " file ", then the path and the reason
     MSG_REASON_INVALID = 86,

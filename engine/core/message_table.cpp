@@ -39,13 +39,13 @@ const char* const kBuiltIn[kFirstFileMessage] = {
     "", "", "", "", "", "", "", "",
     // 79-83 script-file keywords
     "Type:", "NumFiles:", "File:", "End_File", "FileInformation",
-    // 84-103 file-error pieces
+    // 84-103 file-error fragments
     "ERROR: ", " file ", " invalid.", " not found.", " path not found.", " too large.", ".",
     " - out of memory.", " - KMX directory full.", " - can't disassemble.", " - no data to save.",
     " - write protected.", " - disk full.", " format is obsolete.", " can't save to .YVJ script file.",
     " can't save to .YAJ script file.", " can't save script to .KMX file.",
     " can't copyright script file.", " invalid copyright.", " access denied.",
-    // 104-117 path pieces
+    // 104-117 path fragments
     ".KMX\\", ".VCA\\", ".YVJ\\", ".YAJ\\", "\\", ".", ".YVJ", ".YAJ", "___KMX__.KMX", "___KMX__.YVJ",
     "NOTNAMED", ":", ".KMX", ".CFG",
     // 118-124 start-up texts

@@ -32,7 +32,7 @@ constexpr int32_t kContainerEntrySize = 22;
 constexpr int32_t kContainerMaxMembers = 32;
 constexpr int32_t kMemberNameSize = 14;  // at most 13 characters and the terminator
 
-// The directory block from kContainerCountOffset, read and written in one piece.
+// The directory block from kContainerCountOffset, read and written at once.
 constexpr int32_t CONTDIR_COUNT = 0;    // int16 member count
 constexpr int32_t CONTDIR_ENTRIES = 2;  // kContainerEntrySize each
 // A stored directory entry.

@@ -245,7 +245,7 @@ int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity) {
     int32_t total = 0;
     bool failed = false;
     while (total < capacity) {
-        size_t want = static_cast<size_t>(std::min<int32_t>(kFilePiece, capacity - total));
+        size_t want = static_cast<size_t>(std::min<int32_t>(kFileSlice, capacity - total));
         errno = 0;
         size_t got = std::fread(out + total, 1, want, f);
         total += static_cast<int32_t>(got);
@@ -292,7 +292,7 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length, b
     int32_t total = 0;
     bool failed = false;
     while (total < length) {
-        size_t want = static_cast<size_t>(std::min<int32_t>(kFilePiece, length - total));
+        size_t want = static_cast<size_t>(std::min<int32_t>(kFileSlice, length - total));
         errno = 0;
         size_t put = std::fwrite(in + total, 1, want, f);
         total += static_cast<int32_t>(put);

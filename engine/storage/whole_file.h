@@ -11,7 +11,7 @@
 
 // ---- whole files -------------------------------------------------------------------------
 
-constexpr int32_t kFilePiece = 65000;  // every read and write moves at most this many bytes
+constexpr int32_t kFileSlice = 65000;  // every read and write moves at most this many bytes
 
 // Bytes read (the file's length when it is shorter than the capacity), or -1
 // when the file cannot be opened or fails to close.

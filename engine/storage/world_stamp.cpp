@@ -37,7 +37,7 @@ constexpr uint8_t kStampAddendC = 0xA7;  // C grows by (k3 XOR B) + this after e
 
 constexpr int32_t kScrambledFrom = 4;     // bytes 0..3 (the key) stay plain
 constexpr int32_t kCheckedEnd = 640;      // the check words cover bytes 4..639
-constexpr int32_t kCopyPiece = 65000;
+constexpr int32_t kCopySlice = 65000;
 constexpr int32_t kCreatedPermissions = 0x3E;
 constexpr uint32_t kSelectorTypes = kWorldOpenFileTypes;  // the worlds and containers a stamp can go into
 const char kAutoDescription[] = "Automatically generated.";
@@ -400,7 +400,7 @@ bool CopyRange(FILE* src, FILE* dst, int64_t from, int64_t to, uint8_t* buffer, 
     if (to <= from) return to == from;
     if (fseeko(src, static_cast<off_t>(from), SEEK_SET) != 0) return false;
     for (int64_t left = to - from; left > 0;) {
-        size_t n = static_cast<size_t>(left < kCopyPiece ? left : kCopyPiece);
+        size_t n = static_cast<size_t>(left < kCopySlice ? left : kCopySlice);
         if (std::fread(buffer, 1, n, src) != n) return false;
         if (std::fwrite(buffer, 1, n, dst) != n) return false;
         left -= static_cast<int64_t>(n);
@@ -464,7 +464,7 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     if (oldOffset != 0 && (oldOffset < kChunkHeaderSize || oldOffset > chunkLength - kWorldStampSize))
         return finish(kStampId, FILEERR_BAD_COPYRIGHT);
 
-    buffer = static_cast<uint8_t*>(AllocMemory(kCopyPiece));
+    buffer = static_cast<uint8_t*>(AllocMemory(kCopySlice));
     if (!buffer) return finish(kStampId, FILEERR_NO_MEMORY);
 
     // The chunk's new stamp offset and length.

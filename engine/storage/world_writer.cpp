@@ -78,12 +78,12 @@ void WriteName(uint8_t* record, const std::string& name) {
     std::memcpy(record + kConfigEntryHead, name.data(), std::min<size_t>(name.size(), static_cast<size_t>(field)));
 }
 
-bool WritePieces(FILE* f, const uint8_t* data, int32_t length) {
+bool WriteSlices(FILE* f, const uint8_t* data, int32_t length) {
     for (int32_t done = 0; done < length;) {
-        size_t piece = static_cast<size_t>(std::min(kFilePiece, length - done));
+        size_t slice = static_cast<size_t>(std::min(kFileSlice, length - done));
         errno = 0;
-        if (std::fwrite(data + done, 1, piece, f) != piece) return false;
-        done += static_cast<int32_t>(piece);
+        if (std::fwrite(data + done, 1, slice, f) != slice) return false;
+        done += static_cast<int32_t>(slice);
     }
     return true;
 }
@@ -359,7 +359,7 @@ FILE* WriteHeaderAndDirectory(ContainerSave& save) {
         FailWrite(save, nullptr);
         return nullptr;
     }
-    if (!WritePieces(out, head.data(), static_cast<int32_t>(head.size()))) {
+    if (!WriteSlices(out, head.data(), static_cast<int32_t>(head.size()))) {
         FailWrite(save, out);
         return nullptr;
     }
@@ -460,7 +460,7 @@ int32_t WriteConfigurationMember(ContainerSave& save, FILE* out) {
     }
     StoreU16(cfg, at, 0xFFFF);
     NameStoredParts(save, cfg);
-    bool ok = WritePieces(out, cfg, save.configSize);
+    bool ok = WriteSlices(out, cfg, save.configSize);
     FreeMemory(cfg);
     return ok ? 0 : FailWrite(save, out);
 }
@@ -474,7 +474,7 @@ int32_t WriteChunkMembers(ContainerSave& save, FILE* out) {
         bool images = m.data == gImageBlock;
         std::vector<int32_t> converted;
         if (images) converted = ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
-        bool ok = WritePieces(out, m.data, m.length);
+        bool ok = WriteSlices(out, m.data, m.length);
         if (images) ImageOffsetsToRefs(gImageBlock, converted);
         if (!ok) return FailWrite(save, out);
     }

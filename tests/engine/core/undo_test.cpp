@@ -64,7 +64,7 @@ TEST(ReplaceBlockBytes, SourceInsideTheBlockMovesWithIt) {
     EXPECT_EQ(b[14], 10);
 }
 
-TEST(ReplaceBlockBytes, LargeMovesCrossThePieceSize) {
+TEST(ReplaceBlockBytes, LargeMovesCrossTheSliceSize) {
     const size_t size = 100000;
     std::vector<uint8_t> b = Block(size);
     std::vector<uint8_t> expect(b.begin(), b.begin() + 5);
