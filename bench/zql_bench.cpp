@@ -4,7 +4,7 @@
 // (DecompressWorldFile, which first tells the file's form and reads the work
 // folder's setting). Beside it, zlib doing the same work on the same
 // deflate data: plain inflate (the stream file read, inflated and written in
-// 64 KB pieces, no check of the trailer) and zlib's own file layer (gzopen /
+// 64 KB slices, no check of the trailer) and zlib's own file layer (gzopen /
 // gzread of a gzip file holding that data with the same CRC-32 and length),
 // each writing a new plain file. Every expansion writes a file that did not
 // exist (removed again outside the timing). Containers of 80 KB (a small world), 1 MB and
@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int64_t kSizes[] = {80 * 1024, 1024 * 1024, 8 * 1024 * 1024};
-constexpr int32_t kPiece = 65536;
+constexpr int32_t kSlice = 65536;
 constexpr int32_t kRecordSize = 32;
 constexpr int32_t kGzipHeaderSize = 10;
 constexpr int32_t kTrailerSize = 8;
@@ -71,9 +71,9 @@ std::vector<uint8_t> WorldLikeBytes(int64_t size) {
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t piece[kPiece];
+        uint8_t slice[kSlice];
         size_t n;
-        while ((n = std::fread(piece, 1, sizeof piece, f)) > 0) bytes.insert(bytes.end(), piece, piece + n);
+        while ((n = std::fread(slice, 1, sizeof slice, f)) > 0) bytes.insert(bytes.end(), slice, slice + n);
         std::fclose(f);
     }
     return bytes;
@@ -158,15 +158,15 @@ void BM_World(benchmark::State& state) {
 
 void BM_Zlib(benchmark::State& state) {
     const Files& f = FilesFor(state.range(0));
-    std::vector<uint8_t> piece(kPiece);
+    std::vector<uint8_t> slice(kSlice);
     for (auto _ : state) {
         std::string name = NewName(f);
         gzFile in = gzopen(f.gzip.c_str(), "rb");
         FILE* out = std::fopen(name.c_str(), "wb");
         int64_t total = 0;
         int n;
-        while (in && out && (n = gzread(in, piece.data(), kPiece)) > 0) {
-            std::fwrite(piece.data(), 1, size_t(n), out);
+        while (in && out && (n = gzread(in, slice.data(), kSlice)) > 0) {
+            std::fwrite(slice.data(), 1, size_t(n), out);
             total += n;
         }
         if (out) std::fclose(out);
@@ -179,11 +179,11 @@ void BM_Zlib(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-// Plain zlib inflate of the stream file's deflate data: read in pieces,
-// inflated in pieces and written, no check of the trailer.
+// Plain zlib inflate of the stream file's deflate data: read in slices,
+// inflated in slices and written, no check of the trailer.
 void BM_Inflate(benchmark::State& state) {
     const Files& f = FilesFor(state.range(0));
-    std::vector<uint8_t> in(kPiece), outPiece(kPiece);
+    std::vector<uint8_t> in(kSlice), outSlice(kSlice);
     for (auto _ : state) {
         std::string name = NewName(f);
         FILE* src = std::fopen(f.stream.c_str(), "rb");
@@ -194,15 +194,15 @@ void BM_Inflate(benchmark::State& state) {
         int64_t total = 0;
         while (skipped && out && zr == Z_OK) {
             if (zs.avail_in == 0) {
-                zs.avail_in = uInt(std::fread(in.data(), 1, kPiece, src));
+                zs.avail_in = uInt(std::fread(in.data(), 1, kSlice, src));
                 zs.next_in = in.data();
                 if (zs.avail_in == 0) break;
             }
-            zs.next_out = outPiece.data();
-            zs.avail_out = kPiece;
+            zs.next_out = outSlice.data();
+            zs.avail_out = kSlice;
             zr = inflate(&zs, Z_NO_FLUSH);
-            size_t n = kPiece - zs.avail_out;
-            std::fwrite(outPiece.data(), 1, n, out);
+            size_t n = kSlice - zs.avail_out;
+            std::fwrite(outSlice.data(), 1, n, out);
             total += int64_t(n);
         }
         inflateEnd(&zs);

@@ -420,7 +420,7 @@ void* Palette(void* arg) {
 void* Polygon(void* arg) {
     auto* item = static_cast<const uint8_t*>(arg);
     if (!item) return nullptr;
-    int32_t n = LoadU16(item, POLY_COUNT) & 0x7FFF;
+    int32_t n = LoadU16(item, POLY_COUNT) & kPolyCountMask;
     if (n < 3) return nullptr;
     uint8_t colour = item[POLY_COLOUR];
     auto vx = [&](int32_t i) { return LoadI16(item, size_t(POLY_VERTICES + i * gPointSize)); };

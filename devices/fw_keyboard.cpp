@@ -86,10 +86,10 @@ T_DEVICEOPS gOps = [] {
 void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifiers) {
     if (!gState.keyStates) return;
     if (down) {
-        gState.keyStates[scanCode] |= 0x02;
+        gState.keyStates[scanCode] |= KEYSTATE_DOWN;
         gKeys.push_back({ch, scanCode, modifiers});
     } else {
-        gState.keyStates[scanCode] &= uint8_t(~0x02);
+        gState.keyStates[scanCode] &= uint8_t(~KEYSTATE_DOWN);
     }
     gState.modifiers = modifiers;
 }

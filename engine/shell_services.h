@@ -21,10 +21,26 @@ constexpr uint32_t RESULT_OK = 0x58000001;
 constexpr uint32_t RESULT_CANCEL = 0x58000002;
 constexpr uint32_t RESULT_THIRD = 0x58000003;  // "Continue", "&Discard", "&Leave"
 
-// Modal alert. Message types 1 and 2 are captioned with the product title, all
-// others with the error title. Button kinds: 1 (and anything outside 1..7) OK;
-// 2 Cancel; 3, 4 OK/Cancel; 5 OK/Continue/Cancel; 6 Save/Discard/Cancel;
-// 7 Remap/Leave/Cancel. A call while an alert is open answers Cancel at once.
+// Message types of an alert: information and warnings (questions among them)
+// are captioned with the product title, errors (and any other number) with
+// the error title.
+enum AlertType : int32_t {
+    ALERT_INFO = 1,
+    ALERT_WARNING = 2,
+    ALERT_ERROR = 3,
+};
+// Button kinds of an alert; any number outside 1..7 shows OK alone.
+enum AlertButtons : int32_t {
+    ALERT_BUTTONS_OK = 1,
+    ALERT_BUTTONS_CANCEL = 2,
+    ALERT_BUTTONS_OK_CANCEL = 3,  // 4 shows the same
+    ALERT_BUTTONS_OK_CONTINUE_CANCEL = 5,
+    ALERT_BUTTONS_SAVE_DISCARD_CANCEL = 6,
+    ALERT_BUTTONS_REMAP_LEAVE_CANCEL = 7,
+};
+
+// Modal alert of an AlertType with AlertButtons; scripts and device libraries
+// may pass any number. A call while an alert is open answers Cancel at once.
 uint32_t AlertBox(const char* text, int32_t messageType, int32_t buttonKind);
 
 // Handles waiting messages once: 0 after a quit request, else 1.

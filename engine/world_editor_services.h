@@ -52,8 +52,8 @@ void RebaseObjectPosition(int32_t depth, uint8_t* newParent, uint8_t* object);
 // null).
 extern uint8_t* gLinkUndoWord;
 extern int32_t gLinkUndoOld;
-extern uint8_t* gLinkUndoWord2;
-extern int32_t gLinkUndoOld2;
+extern uint8_t* gLinkUndoSiblingWord;
+extern int32_t gLinkUndoSiblingOld;
 // Recomputes the facet texture-mapping records of the object's subtree.
 void RefreshObjectTextureMaps(int16_t object);
 

@@ -486,7 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Pick(3) == 0) listed = Pick(3) ? LongExpression(kRecordRoom) : RandomProgram();
         InstallRandomWorld(RandomRoot(), listed);
     }
-    gEditorKind = Pick(2) ? 16 : 0;  // the run-time view, where the console built-ins act
+    gEditorKind = Pick(2) ? EDITOR_BEHOLDER : EDITOR_NONE;  // the run-time view, where the console built-ins act
     for (int runs = 1 + Pick(4); runs > 0; --runs) {
         std::vector<uint8_t> code = Pick(8) ? RandomProgram() : LongExpression(kNoRoomLimit);
         uint8_t* block = PlaceCode(code);

@@ -1,5 +1,5 @@
 // The ZQL stream: the bytes are a stream file, expanded into a plain file
-// (from its name and from the file already open) and read piece by piece
+// (from its name and from the file already open) and read slice by slice
 // through the stream calls. What expands must come
 // back the same after compressing it again.
 #include <cstdint>
@@ -48,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int32_t version = 0;
     if (T_ZQLSTREAM* s = ZqlOpen(stream.c_str(), &version, 0)) {
-        uint8_t piece[1000];
+        uint8_t slice[1000];
         int32_t want = 1 + int32_t(size % 997);
-        for (int guard = 0; guard < 100000 && ZqlRead(s, piece, want) > 0; ++guard) {
+        for (int guard = 0; guard < 100000 && ZqlRead(s, slice, want) > 0; ++guard) {
         }
         ZqlClose(s);
     }

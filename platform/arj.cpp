@@ -416,14 +416,14 @@ bool ExtractMember(FILE* f, const Member& m, const std::string& target, std::str
     if (m.method == kMethodStored) {
         std::vector<unsigned char> buffer(65536);
         for (uint32_t done = 0; !reason && done < m.packed;) {
-            size_t piece = std::min<size_t>(buffer.size(), m.packed - done);
-            if (std::fread(buffer.data(), 1, piece, f) != piece) {
+            size_t slice = std::min<size_t>(buffer.size(), m.packed - done);
+            if (std::fread(buffer.data(), 1, slice, f) != slice) {
                 reason = kCutShort;
                 break;
             }
-            sum = ArjCrc32(sum, buffer.data(), piece);
-            if (std::fwrite(buffer.data(), 1, piece, out) != piece) reason = kCannotWrite;
-            done += uint32_t(piece);
+            sum = ArjCrc32(sum, buffer.data(), slice);
+            if (std::fwrite(buffer.data(), 1, slice, out) != slice) reason = kCannotWrite;
+            done += uint32_t(slice);
         }
     } else {
         BitInput in(f, m.packed);

@@ -48,7 +48,6 @@ namespace {
 
 constexpr int kIdleNice = 19;
 constexpr int kHighNice = -10;
-constexpr uint32_t kSwitchToWorldEditor = 0x4D020026;
 
 // The cursor set: the standard shapes stand in for the program's own cursors.
 struct T_CURSORROW {
@@ -106,29 +105,29 @@ void CWinKMXApp::RegisterHomeFolder() {
 }
 
 bool CWinKMXApp::InitInstance(const std::string& commandLine) {
-    // 1. The queued file, the time zone.
+    // Clear the queued file; take the time zone.
     gQueuedFileName[0] = 0;
     gFileNameQueued = 0;
     tzset();
-    // 2-3. The start-up preferences and the command line.
+    // Read the start-up preferences and apply the command line.
     ReadStartupPreferences();
     T_COMMANDLINE cl = ParseCommandLine(commandLine);
     for (const std::string& p : cl.problems) std::fprintf(stderr, "fablewick: %s\n", p.c_str());
     ApplyCommandLine(cl);
     if (gIdlePriority) setpriority(PRIO_PROCESS, 0, kIdleNice);
-    // 4. Busy until the engine runs; the recent files.
+    // Busy until the engine runs; load the recent files.
     gShellBusy = 1;
     LoadRecentFiles();
-    // 8-10. The cursor set; the frame and its view, whose creation starts the engine.
+    // Set the cursor; create the frame and its view, whose creation starts the engine.
     ShellCursor(CURSOR_ARROW);
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_BUILDING));
     frame_ = std::make_unique<CWinKMXMainFrame>();
     if (frame_->OnCreate() != 0) return false;
     StartDdeService();
     frame_->show();
-    // 11. The browser-style viewing menu.
+    // Put up the browser-style viewing menu.
     frame_->PutUpEngineMenu(kBrowserMenuName);
-    // 12-13. The world folder and the user's own clip-art folder.
+    // Find the world folder and the user's own clip-art folder.
     if (gWorldFolder.empty()) {
         QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         gWorldFolder = docs.isEmpty() ? gDefaultDir : WithSeparator(docs.toStdString());
@@ -136,16 +135,16 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     char warehouse[1024];
     ReadSettingString(kPreferencesSection, "WarehousePath", ".", warehouse, sizeof warehouse, nullptr);
     gWarehousePath = WithSeparator(warehouse) + "Objects/My Objects/";
-    // 14. A plug-in whose engine did not start ends here.
+    // A plug-in whose engine did not start ends here.
     if (!gEngineStarted && gPluginMode) return false;
-    // 17-18. The remembered maximised or minimised window; the last viewpoint command.
+    // Restore a maximised or minimised window; select the last viewpoint command.
     std::string position = ReadPreference("Position", "none");
     T_WINDOWRECT unused{};
     T_POSITIONKIND kind = ParsePosition(position, &unused);
     if (kind == T_POSITIONKIND::Maximised) frame_->showMaximized();
     if (kind == T_POSITIONKIND::Minimised) frame_->showMinimized();
     SelectEditorButton(gViewpointButton);
-    // 19. The world of the command line.
+    // Open the world the command line names.
     if (gEngineStarted && (gCommandLinePath[0] || !gPluginName.empty())) {
         if (!gPluginName.empty()) {
             SetDocumentPathName(gCommandLinePath, false);
@@ -164,13 +163,13 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
             gCommandLinePath[0] = 0;
         }
     }
-    // 21. The wait cursor ends.
+    // End the wait cursor.
     DoWaitCursor(0);
-    // 23. The help folder: the program's own folder.
+    // Help is found in the program's own folder.
     gHelpFolder = QCoreApplication::applicationDirPath().toStdString();
-    // 25. Started; the first step switches to the world editor.
+    // Started: the first step switches to the world editor.
     gStartupDone = 1;
-    PostEvent(kSwitchToWorldEditor, 0);
+    PostEvent(kCodeSwitchToWorldEditor, 0);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
@@ -39,7 +40,7 @@ int16_t ReplaceBytes(uint8_t** block, int32_t* capacity, int32_t* used, uint8_t*
         int32_t sourceOffset = sourceInside ? static_cast<int32_t>(source - *block) : 0;
         void* grown = ReallocMemory(*block, want);
         if (grown == nullptr) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             gOutOfMemoryFlag = 1;
             return -1;
         }
@@ -75,14 +76,14 @@ int16_t ReplaceInBlock(uint8_t** block, int32_t* capacity, int32_t* used, uint8_
 }  // namespace
 
 // ---- layout editor ----------------------------------------------------------------------------
-// The layout editor is not built yet: its list edits refuse.
+// Stand-ins until the layout editor lands: each list edit refuses (-1) and
+// changes nothing; with no layout ever under edit the commands do nothing.
 int16_t AddViewRecord(const uint8_t*, int32_t) { return -1; }
 int16_t RemoveViewRecord(int32_t) { return -1; }
 int16_t SetViewListEntry(const uint8_t*, int32_t, int32_t) { return -1; }
 int16_t ClearViewListEntry(int32_t, int32_t) { return -1; }
 int16_t AddIconToList(const uint8_t*, int32_t, int32_t, int32_t) { return -1; }
 int16_t DeleteIconFromList(int32_t, int32_t) { return -1; }
-// No layout is ever being edited, so there is nothing to commit.
 void DispatchLayoutCommand(uint32_t) {}
 void Launch_EDIT_USERKPL(uint8_t*) {}
 
@@ -95,6 +96,7 @@ int16_t ResizeLayoutBlock(uint8_t* at, int32_t newLength, int32_t oldLength, con
 }
 
 // ---- image editor ------------------------------------------------------------------------------
+// Stand-ins until the image editor lands: storing or deleting a slot refuses (-1).
 int16_t StoreImageSlot(const uint8_t*, const char*, int32_t) { return -1; }
 int16_t DeleteImageSlot(int32_t) { return -1; }
 
@@ -256,11 +258,14 @@ void ReleaseDeviceImageTableInfo(int32_t device) {
 }
 
 // ---- sound editor --------------------------------------------------------------------------------
+// Stand-ins until the sound editor lands: the slot store and the transform refuse (-1).
 int16_t StoreSoundSlot(const uint8_t*, const char*, int32_t) { return -1; }
 int16_t DeleteSoundSlot(int32_t) { return -1; }
 int16_t ComputeFft(const float*, float*, int32_t, int32_t) { return -1; }
 
 // ---- resource editor -------------------------------------------------------------------------------
+// Stand-ins until the resource editor lands: adding, deleting, importing and
+// saving refuse (-1, or null for the import).
 int16_t AddResourceToWorld(const uint8_t*) { return -1; }
 int16_t DeleteResourceByName(const char*) { return -1; }
 uint8_t* ResourceEditorImport(const char*, int32_t) { return nullptr; }

@@ -12,6 +12,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
@@ -145,7 +146,7 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
         if (want <= gWorldBlockCapacity) want = gWorldBlockUsed + delta + 8;
         void* grown = ReallocMemory(gWorldBlock, want);
         if (grown == nullptr) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             gOutOfMemoryFlag = 1;
             return gWorldBlock - oldBase;
         }
@@ -195,13 +196,12 @@ int16_t DeleteObjectByNumber(int32_t) { return -1; }
 // ---- the object tree -------------------------------------------------------------------------------
 uint8_t* gLinkUndoWord;
 int32_t gLinkUndoOld;
-uint8_t* gLinkUndoWord2;
-int32_t gLinkUndoOld2;
+uint8_t* gLinkUndoSiblingWord;
+int32_t gLinkUndoSiblingOld;
 
 namespace {
 
 constexpr int32_t kMaxContainmentDepth = 32;
-constexpr uint8_t kWorldEditorKind = 0x20;
 constexpr int32_t kRotLength = 30;
 
 uint8_t* RootHeader() {
@@ -222,14 +222,14 @@ uint8_t* ParentHeader(const uint8_t* h) {
 void SetParent(uint8_t* h, const uint8_t* parent) { StoreU32(h, OBJ_PARENT, parent ? RefOf(parent) : 0); }
 
 void MarkWorldChanged() {
-    if (gEditorKind == kWorldEditorKind) gDirtyFlags |= CHUNKBIT_WORLD;
+    if (gEditorKind == EDITOR_WORLD) gDirtyFlags |= CHUNKBIT_WORLD;
 }
 
 // Points the link `field` of h at `target` (0 for none), recording the change.
 void SetLink(uint8_t* h, int32_t field, const uint8_t* target) {
     gLinkUndoWord = h + field;
     gLinkUndoOld = LoadI32(h, field);
-    gLinkUndoWord2 = nullptr;
+    gLinkUndoSiblingWord = nullptr;
     StoreI32(h, field, target ? int32_t(target - h) : 0);
 }
 
@@ -331,8 +331,8 @@ void UnlinkObject(uint8_t* obj) {
             prev = following;
         }
     }
-    gLinkUndoWord2 = obj + OBJ_SIBLING;
-    gLinkUndoOld2 = LoadI32(obj, OBJ_SIBLING);
+    gLinkUndoSiblingWord = obj + OBJ_SIBLING;
+    gLinkUndoSiblingOld = LoadI32(obj, OBJ_SIBLING);
     StoreI32(obj, OBJ_SIBLING, 0);
     MarkWorldChanged();
 }

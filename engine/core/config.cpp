@@ -13,6 +13,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
@@ -34,7 +35,7 @@ int32_t gDefaultMoveStep = 1000;
 int16_t gDefaultTurnStep = 911;
 uint32_t gConfigUndoBufferSize;
 uint32_t gUndoBufferSize;
-int16_t gSettingsWord41;
+int16_t gKeptSettingsWord;
 uint16_t gInputPollPeriod = 100;
 uint16_t gMinFrameTime = 50;
 uint16_t gConfigDrawListPointSize = 4;
@@ -115,8 +116,8 @@ void BindDefaultSettings() {
 }
 int16_t gNumUsers = 1;
 int16_t gLocalUser;
-uint8_t* gCnfgRecord31;
-uint8_t* gCnfgRecord33;
+uint8_t* gKeyboardDeviceRecord;
+uint8_t* gDeviceList;
 uint8_t* gEnvironment;
 uint8_t (&gEnvironmentCopy)[kEnvironmentSize] = ArenaStatic<uint8_t[kEnvironmentSize]>();
 uint8_t* gEnvironmentSource;
@@ -365,7 +366,7 @@ void ApplyGeneralSettingFields(const uint8_t* e, int32_t len) {
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFF0000u) | low);
     Field(e, len, GENERAL_TURN_STEP, &gDefaultTurnStep);
     if (Field(e, len, GENERAL_UNDO_SIZE, &gConfigUndoBufferSize) && gConfigUndoBufferSize == 0) gConfigUndoBufferSize = 4000;
-    Field(e, len, GENERAL_SETTINGS_WORD, &gSettingsWord41);
+    Field(e, len, GENERAL_KEPT_SETTINGS_WORD, &gKeptSettingsWord);
     uint16_t high;
     if (Field(e, len, GENERAL_MOVE_STEP_HIGH, &high))
         gDefaultMoveStep = static_cast<int32_t>((static_cast<uint32_t>(gDefaultMoveStep) & 0xFFFFu) |
@@ -473,10 +474,10 @@ int32_t ApplyConfigEntries(uint8_t* block, int32_t used) {
                 gNetworkParams.thirdValue = LoadU32(e, USERS_THIRD_VALUE);
                 break;
             case CFG_KEYBOARD_RECORD:
-                gCnfgRecord31 = e + kConfigEntryHead;
+                gKeyboardDeviceRecord = e + kConfigEntryHead;
                 break;
             case CFG_DEVICE_LIST:
-                gCnfgRecord33 = e + kConfigEntryHead;
+                gDeviceList = e + kConfigEntryHead;
                 break;
             case CFG_ENVIRONMENT:
                 gEnvironment = e + kConfigEntryHead;
@@ -880,14 +881,14 @@ static int32_t RegisterImages(bool world, uint8_t* const* tables, uint8_t* block
         gCurrentDisplayDevice = d;
         T_IMAGETABLEREQUEST request{static_cast<int16_t>(count), block + SPRT_RECORDS, 1};
         auto* answer = static_cast<T_IMAGETABLEANSWER*>(CallDeviceOp(DEVCLASS_DISPLAY, d, 16, &request));
-        if (answer == nullptr || answer->status != 0) return Fail(Msg(188));
+        if (answer == nullptr || answer->status != 0) return Fail(Msg(MSG_DISPLAY_REFUSED_IMAGES));
         gImageTableAnswers[world][d] = answer;
         if (count > 0 && answer->pairs) gScreenCaptureSize[d] = answer->pairs[0];
         uint64_t total = 0;
         for (int32_t m = 1; m < count; ++m) total += answer->pairs[2 * m];
-        if (total > 0x7FFFFEFF) return Fail(Msg(177));
+        if (total > 0x7FFFFEFF) return Fail(Msg(MSG_NO_MEMORY_IMAGE_TABLES));
         void* cache = ReallocMemory(gImageCaches[world][d], static_cast<int32_t>(total));
-        if (cache == nullptr && total > 0) return Fail(Msg(177));
+        if (cache == nullptr && total > 0) return Fail(Msg(MSG_NO_MEMORY_IMAGE_TABLES));
         if (cache != nullptr) gImageCaches[world][d] = static_cast<uint8_t*>(cache);
         uint8_t* next = gImageCaches[world][d];
         if (tables[i] == nullptr) continue;
@@ -957,7 +958,7 @@ int32_t LoadConfigWorldImages(int32_t n) { return LoadImages(n, true); }
 
 // ---- data slots ----------------------------------------------------------------------------------
 static std::string DefaultSlotName(int32_t slot) {
-    std::string name = std::string(Msg(186)) + "." + "BIN";
+    std::string name = std::string(Msg(MSG_DATA_SLOT_STEM)) + "." + "BIN";
     if (name.size() > 7) name[7] = static_cast<char>('1' + slot);
     return name;
 }
@@ -969,7 +970,7 @@ static int32_t LoadDataSlot(int32_t slot, const uint8_t* e) {
     if (size > 0) {
         if (gDataSlotCapacity[slot] < size) {
             void* grown = ReallocMemory(gDataSlots[slot], size);
-            if (grown == nullptr) return Fail(Msg(187));
+            if (grown == nullptr) return Fail(Msg(MSG_NO_MEMORY_DATA_SLOT));
             gDataSlots[slot] = static_cast<uint8_t*>(grown);
             gDataSlotCapacity[slot] = size;
         }
@@ -1064,7 +1065,7 @@ int32_t LoadImageCodecLibrary() {
         if (info.function != nullptr) info.function(0x4DA471C, nullptr);
         return CodecEntriesSet() ? 0 : -1;
     }
-    std::string path = gHomeDir + Msg(147);
+    std::string path = gHomeDir + Msg(MSG_IMAGE_CODEC_LIBRARY);
     int16_t slot = LoadDeviceLibrary(path.c_str(), 0, 0);
     if (slot < 0) {
         sCodecSlot = -1;
@@ -1172,7 +1173,7 @@ int32_t SelectKeyTable(int32_t n) {
 // Calls `visit(class, record)` for every record of the device list.
 template <typename Visit>
 static void WalkDeviceList(Visit visit) {
-    uint8_t* list = gCnfgRecord33;
+    uint8_t* list = gDeviceList;
     if (list == nullptr) return;
     // The list was checked with its configuration entry; its length is the entry's.
     int32_t len = ConfigEntryLength(list - kConfigEntryHead) - kConfigEntryHead;
@@ -1214,7 +1215,7 @@ static void ForMatchingDevices(int32_t cls, const uint8_t* rec, Visit visit) {
 
 void AssignDeviceRecords() {
     std::memset(gActiveDeviceCounts, 0, sizeof gActiveDeviceCounts);
-    if (gCnfgRecord33 == nullptr) {
+    if (gDeviceList == nullptr) {
         for (int32_t cls : {DEVCLASS_KEYBOARD, DEVCLASS_POINTING, DEVCLASS_DISPLAY, DEVCLASS_TIMING}) {
             gDeviceFlags[cls][0] |= DEVFLAG_ENABLED;
             AppendActive(cls, 0);
@@ -1240,7 +1241,7 @@ void AssignDeviceRecords() {
 
 void SelectActiveDevices() {
     std::memset(gActiveDeviceCounts, 0, sizeof gActiveDeviceCounts);
-    if (gCnfgRecord33 == nullptr) {
+    if (gDeviceList == nullptr) {
         for (int32_t cls = 0; cls < kDeviceClassCount; ++cls)
             for (int32_t d = 0; d < kDevicesPerClass; ++d)
                 if (gDeviceOpTables[cls][d] != nullptr && (gDeviceFlags[cls][d] & DEVFLAG_ENABLED)) AppendActive(cls, d);
@@ -1262,9 +1263,9 @@ void ApplyDeviceSettings() {
     for (int32_t cls : kNotice) {
         if (!DeviceClassChanged(cls)) continue;
         char className[64];
-        GetBackslashField(cls, className, sizeof className, Msg(2635));
-        std::string text = FormatChecked(Msg(2634), {static_cast<const char*>(className)});
-        AlertBox(text.c_str(), 1, 1);
+        GetBackslashField(cls, className, sizeof className, Msg(MSG_DEVICE_CLASS_NAMES));
+        std::string text = FormatChecked(Msg(MSG_DEVICE_SETTINGS_AT_RESTART), {static_cast<const char*>(className)});
+        AlertBox(text.c_str(), ALERT_INFO, ALERT_BUTTONS_OK);
     }
     if (DeviceClassChanged(DEVCLASS_PROPORTIONAL)) {
         StopProportionalDevices();
@@ -1287,7 +1288,7 @@ void ShowPendingMessage() {
     if (gPendingMessageFormat == nullptr) return;
     CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 4, &gTimerRecords[0]);
     std::string text = FormatChecked(gPendingMessageFormat, {gPendingMessageArgs[0], gPendingMessageArgs[1]});
-    if (AlertBox(text.c_str(), 3, 3) == RESULT_OK) {
+    if (AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK_CANCEL) == RESULT_OK) {
         gPendingMessageFormat = nullptr;
     } else {
         CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 3, &gTimerRecords[0]);

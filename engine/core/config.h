@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/chunk_header.h"
+
 // ---- entry types ------------------------------------------------------------------------
 enum : int16_t {
     CFG_GENERAL = 0,            // general settings
@@ -54,7 +56,7 @@ enum : int16_t {
     CFG_ENVIRONMENT = 36,       // 98-byte environment record
 };
 
-constexpr int32_t kConfigEntriesStart = 256;
+constexpr int32_t kConfigEntriesStart = kChunkHeaderSize;
 constexpr int32_t kConfigEntryHead = 4;
 // The head of every entry.
 enum : int32_t {
@@ -84,7 +86,7 @@ enum : int32_t {
     GENERAL_MOVE_STEP_LOW = 31,     // uint16
     GENERAL_TURN_STEP = 33,         // int16
     GENERAL_UNDO_SIZE = 37,         // uint32
-    GENERAL_SETTINGS_WORD = 41,     // int16
+    GENERAL_KEPT_SETTINGS_WORD = 41,  // int16
     GENERAL_MOVE_STEP_HIGH = 43,    // uint16
     GENERAL_POLL_PERIOD = 45,       // uint16
     GENERAL_MIN_FRAME_TIME = 47,    // uint16
@@ -296,7 +298,7 @@ extern uint32_t& gWorldConfigFlags;      // +27
 extern int32_t gDefaultMoveStep;         // +31 low word, +43 high word (initial 1000)
 extern int16_t gDefaultTurnStep;         // +33 (initial 911)
 extern uint32_t gConfigUndoBufferSize;   // +37 (0 becomes 4000)
-extern int16_t gSettingsWord41;          // +41
+extern int16_t gKeptSettingsWord;        // +41, not read by the engine: kept for writing back
 extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
 extern uint16_t gMinFrameTime;           // +47 (0 becomes 50, at most kMaxMinFrameTime)
 extern uint16_t gConfigDrawListPointSize;  // +49 (4 to 20, initial 4)
@@ -403,9 +405,9 @@ extern int16_t gLocalUser;      // 0
 // The wait time, second period and third value go to gNetworkParams.
 
 // ---- kept records ---------------------------------------------------------------------------
-extern uint8_t* gCnfgRecord31;  // keyboard device record payload
-extern uint8_t* gCnfgRecord33;  // device list payload
-extern uint8_t* gEnvironment;   // active environment record (98 bytes)
+extern uint8_t* gKeyboardDeviceRecord;  // keyboard device record payload (type 31)
+extern uint8_t* gDeviceList;            // device list payload (type 33), null without one
+extern uint8_t* gEnvironment;           // active environment record (98 bytes)
 extern uint8_t (&gEnvironmentCopy)[kEnvironmentSize];  // on the arena's static page
 extern uint8_t* gEnvironmentSource;
 // Used whenever no configuration holds an environment record.
@@ -425,6 +427,19 @@ extern uint8_t gWorkingPalette[768];
 extern uint8_t* gPaletteRgb;
 extern uint8_t* gPaletteColourInfo;
 extern uint8_t* gPaletteShadeRanges;
+// A palette chunk holds records {int16 kind, uint16 length with the head,
+// data} from the chunk header on: kind 0 the RGB triples, 1 the colour
+// information, 2 the shade ranges. The built-in palette holds one of each in
+// that order, so their data stand at fixed offsets.
+constexpr int32_t kPaletteRecordHead = 4;
+constexpr int32_t kPaletteRgbBytes = 768;
+constexpr int32_t kPaletteColourInfoBytes = 2048;
+constexpr int32_t kPaletteShadeRangeBytes = 256;
+constexpr int32_t kDefaultPaletteRgb = kChunkHeaderSize + kPaletteRecordHead;
+constexpr int32_t kDefaultPaletteColourInfo = kDefaultPaletteRgb + kPaletteRgbBytes + kPaletteRecordHead;
+constexpr int32_t kDefaultPaletteShadeRanges = kDefaultPaletteColourInfo + kPaletteColourInfoBytes + kPaletteRecordHead;
+constexpr int32_t kDefaultPaletteMinLength = kDefaultPaletteShadeRanges + kPaletteShadeRangeBytes;
+static_assert(kDefaultPaletteRgb == 260 && kDefaultPaletteColourInfo == 1032 && kDefaultPaletteShadeRanges == 3084);
 
 // ---- loaded components ----------------------------------------------------------------------
 extern uint8_t* gWorldRecordList;  // typed-record list of the world, or null

@@ -9,6 +9,7 @@
 
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
@@ -97,30 +98,31 @@ std::string HostFolderOf(const std::string& hostPath) {
 // name and the reason), else the text of message 390 and the reason is left in
 // gMessageText for the caller.
 void ReportLoadFailure(const std::string& name, const std::string& reason, int32_t report) {
-    std::string text = FormatChecked(Msg(390), {name.c_str()});
+    std::string text = FormatChecked(Msg(MSG_DEVICE_LOAD_FAILED), {name.c_str()});
     if (text.empty()) text = "Cannot load the device library " + name;
     if (report) {
         std::string box;
-        if (*Msg(2545)) box = FormatChecked(Msg(2545), {name.c_str(), reason.c_str()});
+        if (*Msg(MSG_FMT_FILE_ERROR_BOX)) box = FormatChecked(Msg(MSG_FMT_FILE_ERROR_BOX), {name.c_str(), reason.c_str()});
         if (box.empty()) box = text + "\n\n" + reason;
-        AlertBox(box.c_str(), 3, 1);
+        AlertBox(box.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     }
     gLoadFailureText = text + ": " + reason;
     gMessageText = gLoadFailureText.c_str();
 }
 
-// The file-error reason of a library that cannot be loaded (field 30 of the
-// file-error group).
+// The file-error reason of a library that cannot be loaded: its field of the
+// file-error group.
+constexpr int32_t kLibraryLoadReasonField = 30;
 std::string LoadReason() {
     char reason[81] = {};
-    GetBackslashField(30, reason, sizeof reason, Msg(2555));
+    GetBackslashField(kLibraryLoadReasonField, reason, sizeof reason, Msg(MSG_FILE_ERROR_GROUP));
     return reason[0] ? std::string(reason) : std::string("The device library cannot be loaded.");
 }
 
 // The boxes of a missing or refusing entry point.
 void EntryPointBox(const char* caption) {
     std::string text = std::string(caption) + ": APIEntryPoint";
-    AlertBox(text.c_str(), 3, 1);
+    AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     gLoadFailureText = text;
     gMessageText = gLoadFailureText.c_str();
 }

@@ -92,7 +92,7 @@ inline int16_t (&gSoundDeviceList)[kDevicesPerClass] = gActiveDeviceUnits[DEVCLA
 inline int16_t& gSoundDeviceCount = gActiveDeviceCounts[DEVCLASS_SOUND];
 inline int16_t& gCurrentSoundDevice = gCurrentDevice[DEVCLASS_SOUND];
 inline int16_t& gCurrentTimingDevice = gCurrentDevice[DEVCLASS_TIMING];
-inline int16_t& gCurrentClass0Device = gCurrentDevice[DEVCLASS_KEYBOARD];
+inline int16_t& gCurrentKeyboardDevice = gCurrentDevice[DEVCLASS_KEYBOARD];
 inline int16_t& gCurrentPointerDevice = gCurrentDevice[DEVCLASS_POINTING];
 inline int16_t& gCurrentProportionalDevice = gCurrentDevice[DEVCLASS_PROPORTIONAL];
 inline int16_t& gCurrentNetworkDevice = gCurrentDevice[DEVCLASS_NETWORK];
@@ -145,6 +145,16 @@ struct T_KEYBOARDSTATE {
     uint8_t modifiers;     // +48: 1/2 shift, 4 ctrl, 8 alt
     uint8_t heldFlags;     // +49: bit 0x10 a key is held
     uint8_t data[512];     // the storage keyStates and charTable point into
+};
+// Bits of a key-state byte. The keyboard device sets and clears the down
+// bit; the input poll keeps the others.
+enum : uint8_t {
+    KEYSTATE_DOWN = 0x02,
+    KEYSTATE_FLUSHED = 0x04,  // input was flushed (an alert or modal dialog): the next press is taken once
+    KEYSTATE_POSTED = 0x08,   // this press has posted its binding
+    KEYSTATE_PAGE_256 = 0x10, // the binding comes from page 256 of the key table
+    KEYSTATE_PAGE_512 = 0x20, // the binding comes from page 512
+    KEYSTATE_SILENCE = 0x40,  // a press ends the scan without posting
 };
 // Keyboard configuration (operation 1): the two words of the general settings.
 struct T_KEYBOARDCONFIG {
@@ -207,8 +217,13 @@ struct T_DEVICESLOT {
     uint32_t module;         // 0 free, 0xFFFFFFFF in use without a library, else loaded
     char loadedPath[80];
     char name[80];
-    int16_t flags;           // kind byte; bit 0 keep until exit; bit 1 preferences/codec
+    int16_t flags;           // the kind byte and the LIBSLOT_ bits
     T_LIBRARYINFO info;
+};
+// Bits of a library slot's flags.
+enum : int16_t {
+    LIBSLOT_KEEP = 0x0001,         // kept until exit: a world change does not unload it
+    LIBSLOT_PREFERENCES = 0x0002,  // loaded for the preferences or as the image codec
 };
 constexpr uint32_t kSlotNoLibrary = 0xFFFFFFFFu;
 
@@ -282,8 +297,8 @@ void InitApiVectors();
 // The empty routine of the callback cells (any arguments, returns at once).
 void ApiDoNothing();
 // Calls a callback cell without arguments (cells 83 to 100); a cell still
-// null before the first fill does nothing. Cells called with arguments (78,
-// 79) skip the empty routine instead (IsEmptyCallback).
+// null before the first fill does nothing. Cells called with arguments
+// (78, 79) skip the empty routine instead (IsEmptyCallback).
 inline void CallApiCell(int32_t cell) {
     if (void* f = gApiVectors[cell]) reinterpret_cast<void (*)()>(f)();
 }

@@ -293,7 +293,8 @@ enum : int32_t {
     POLY_COUNT = 4,
     POLY_VERTICES = 6,
 };
-constexpr uint16_t kPolyCountMask = 0x7FFF;
+constexpr uint16_t kPolyCountMask = 0x7FFF;   // the count word's vertex count
+constexpr uint16_t kPolyWholeView = 0x8000;   // the count word's whole-view bit
 // A vertex: int16 x, y on the screen, byte 255, then int32 depth (the
 // vertex sizes from 10 up).
 enum : int32_t {

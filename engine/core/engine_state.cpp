@@ -48,7 +48,7 @@ uint8_t gClipCodes[kViewPointCount];
 uint8_t* gDrawListWritePtrs[3];
 
 uint8_t gOutOfMemoryFlag;
-uint8_t gEditorKind;
+EditorKind gEditorKind;
 uint8_t* gShapeEditBuffer;
 int32_t gShapeEditUsed;
 uint8_t* gSoundEditBuffer;
@@ -69,7 +69,7 @@ int16_t gPlanView;
 int16_t gPlanViewKind;
 int16_t gViewType = 5;
 int32_t gSavedPerspectiveX, gSavedPerspectiveY, gSavedPerspectiveZ;
-int16_t gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3;
+int16_t gSavedPerspectiveAngleX, gSavedPerspectiveAngleY, gSavedPerspectiveAngleZ;
 int16_t gPointerViewIndex = -1;
 int32_t gPointerPickCached;
 

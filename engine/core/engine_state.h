@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/chunk_header.h"
+
 // ---- start-up ------------------------------------------------------------------
 extern int32_t gEngineReady;      // 1 once InitEngine has finished; never cleared
 extern const char* gMessageText;  // the text FatalError shows / the last non-interactive error
@@ -53,8 +55,8 @@ FW_BLOCK(Sound)            // SOUN
 // the pixels. The pixels field is an offset from the chunk's start on disk
 // and a Ref32 while loaded (0 = no image).
 enum : int32_t {
-    SPRT_COUNT = 256,
-    SPRT_RECORDS = 258,
+    SPRT_COUNT = kChunkHeaderSize,
+    SPRT_RECORDS = SPRT_COUNT + 2,
     SPRT_RECORD_SIZE = 8,
     SPRTREC_WIDTH = 0,
     SPRTREC_HEIGHT = 2,
@@ -137,8 +139,9 @@ enum EditorKind : uint8_t {
     EDITOR_RESOURCE = 0x70,
     EDITOR_SOUND = 0x80,
 };
-// The active mode family, an EditorKind.
-extern uint8_t gEditorKind;
+// The active mode family. Scripts reach it as a byte through the API table,
+// so it may hold a value no enumerator names.
+extern EditorKind gEditorKind;
 // Editors' work buffers that the undo journal replays into; each editor
 // allocates its own (null while it has none).
 extern uint8_t* gShapeEditBuffer;   // the shape under edit, at most 500,000 bytes
@@ -170,7 +173,7 @@ extern int16_t gViewType;  // 0 plan, 1 to 4 the elevations, 5 perspective
 // The perspective camera kept while a plan or elevation view is shown: camera
 // offsets and rotation offsets.
 extern int32_t gSavedPerspectiveX, gSavedPerspectiveY, gSavedPerspectiveZ;
-extern int16_t gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3;
+extern int16_t gSavedPerspectiveAngleX, gSavedPerspectiveAngleY, gSavedPerspectiveAngleZ;
 // The view that pointer coordinates refer to (-1 = none).
 extern int16_t gPointerViewIndex;
 // Set once the pick at the pointer was made this frame; the frame step clears it.

@@ -10,6 +10,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -123,9 +124,7 @@ static_assert(CountNames() == kCommandNameCount, "the name table holds 818 recor
 
 // The names' texts come from the system message file: the first 703 records
 // take messages 1499 to 2201 in table order, the rest 2848 on.
-constexpr int32_t kFirstNameMessage = 1499;
 constexpr int32_t kFirstBlockNames = 703;
-constexpr int32_t kSecondNameMessage = 2848;
 
 struct NameTableInit {
     NameTableInit() {
@@ -134,8 +133,8 @@ struct NameTableInit {
             for (uint32_t c = r.first; c <= r.last; ++c, ++i) {
                 T_COMMANDNAME& rec = gCommandNameTable[i];
                 rec.code = r.base + c;
-                rec.message = int16_t(i < kFirstBlockNames ? kFirstNameMessage + i
-                                                           : kSecondNameMessage + (i - kFirstBlockNames));
+                rec.message = int16_t(i < kFirstBlockNames ? MSG_COMMAND_NAMES_FIRST + i
+                                                           : MSG_COMMAND_NAMES_SECOND + (i - kFirstBlockNames));
                 rec.flags = r.flags;
             }
         gCommandNameCount = int16_t(i);
@@ -146,7 +145,7 @@ std::string gCodeNameText;
 
 // Functions whose value becomes the object under the pointer.
 bool IsPickingCode(uint32_t code) {
-    return code == FunctionCode(50) || (code >= FunctionCode(0x110) && code <= FunctionCode(0x11F));
+    return code == kCodeTriggerObjectEvent || (code >= kCodePickEventFirst && code <= kCodePickEventLast);
 }
 
 // The object under the pointer (0 when none); the facet goes to the user's
@@ -154,7 +153,7 @@ bool IsPickingCode(uint32_t code) {
 // window of the view under it.
 int16_t PickUnderPointer() {
     int32_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;
-    if (gEditorKind == 0x10 && gPointerViewIndex > 0 && gPointerViewIndex < kMaxViews &&
+    if (gEditorKind == EDITOR_BEHOLDER && gPointerViewIndex > 0 && gPointerViewIndex < kMaxViews &&
         gViewTable[gPointerViewIndex]) {
         int d = LoadI16(gViewTable[gPointerViewIndex], VIEWREC_DISPLAY);
         if (d >= 0 && d < gDisplayDeviceCount && d < kDevicesPerClass) {
@@ -181,7 +180,7 @@ void RunMarkFunction(int32_t m) {
     int16_t status = RunKplProgram(code, length);
     if (status == kKplRunWorldLoaded) FinishKplWorldLoad();
     if (status == 0 || status == kKplRunWorldLoaded) return;
-    SetKplErrorReport(FormatChecked(Msg(454), {KplStatusText(status), int(m & 127)}).c_str());
+    SetKplErrorReport(FormatChecked(Msg(MSG_USER_FUNCTION_ERROR), {KplStatusText(status), int(m & 127)}).c_str());
     gKplErrorTextReady = 1;
 }
 
@@ -227,7 +226,7 @@ void PollPointerHandOver() {
 }
 
 void PollProportionalDevices() {
-    if (gEditorKind != 0x10 && gEditorKind != 0x20 && gEditorKind != 0x30) return;
+    if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_WORLD && gEditorKind != EDITOR_SHAPE) return;
     if (!gViewTypeTable) return;
     const int cls = DEVCLASS_PROPORTIONAL;
     int32_t channelBase = 0, buttonBase = 0;
@@ -274,31 +273,31 @@ bool PollKeys() {
     for (int k = 0; k < 256; ++k) {
         uint8_t b = keys[k];
         bool posts;
-        if (!(b & 0x02)) {
-            b &= uint8_t(~0x0C);
+        if (!(b & KEYSTATE_DOWN)) {
+            b &= uint8_t(~(KEYSTATE_FLUSHED | KEYSTATE_POSTED));
             keys[k] = b;
             continue;
         }
-        if (b & 0x04) {
-            b &= uint8_t(~0x06);
-            posts = !(b & 0x08);
+        if (b & KEYSTATE_FLUSHED) {
+            b &= uint8_t(~(KEYSTATE_DOWN | KEYSTATE_FLUSHED));
+            posts = !(b & KEYSTATE_POSTED);
         } else {
             posts = true;
         }
         if (!posts) {
-            keys[k] = uint8_t(b & ~0x08);
+            keys[k] = uint8_t(b & ~KEYSTATE_POSTED);
             continue;
         }
         int page = 0;
-        if (b & 0x40) silenced = true;
-        else page = (b & 0x20) ? 512 : (b & 0x10) ? 256 : 0;
-        keys[k] = uint8_t(b | 0x08);
+        if (b & KEYSTATE_SILENCE) silenced = true;
+        else page = (b & KEYSTATE_PAGE_512) ? 512 : (b & KEYSTATE_PAGE_256) ? 256 : 0;
+        keys[k] = uint8_t(b | KEYSTATE_POSTED);
         if (silenced) continue;
         int slot = page + k;
         if (slot >= kKeyTableSize) continue;  // outside the binding table
         uint32_t code = gKeyFunctionTable[slot];
         if (code == 0) continue;
-        if (code == FunctionCode(46)) {
+        if (code == kCodeRepeatLastEvent) {
             if (gLastNotedEventCode) PostEvent(gLastNotedEventCode, gLastNotedEventValue);
         } else {
             PostEvent(code, 0);
@@ -385,7 +384,7 @@ int16_t PostEvent(uint32_t code, int16_t value) {
     // A full ring keeps what it holds: the newest event is refused.
     if (uint16_t((gEventWriteIndex - gEventReadIndex) & (kEventRingSize - 1)) >= kEventRingMaxPending) return -1;
     if (IsPickingCode(code)) value = PickUnderPointer();
-    if (code >= FunctionCode(8) && code < FunctionCode(8 + 16) && value == 0)
+    if (code >= kCodeThrustFirst && code < kCodeThrustEnd && value == 0)
         value = int16_t(std::min<int32_t>(gDefaultMoveStep, 0x7FFF));
     gEventRing[gEventWriteIndex & (kEventRingSize - 1)] = {code, value};
     gEventWriteIndex = uint16_t((gEventWriteIndex + 1) & (kEventRingSize - 1));
@@ -463,8 +462,8 @@ void PollInput() {
     PollHeldRepeat();
     MoveBarUpdate();
     PostEvent(0, 0);
-    if (!(gEditorKind == 0x10 && silenced))
-        CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentClass0Device, 3, nullptr);
+    if (!(gEditorKind == EDITOR_BEHOLDER && silenced))
+        CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentKeyboardDevice, 3, nullptr);
 }
 
 // ---- names and history ---------------------------------------------------------------------------------
@@ -488,11 +487,11 @@ int16_t NoteLastEventCode(uint32_t code, int16_t value) {
 
 const char* GetEventCodeName(uint32_t code) {
     if (code >= FunctionCode(0x4000) && code <= FunctionCode(0x7FFF)) {
-        gCodeNameText = FormatChecked(Msg(658), {int((code >> 8) & 63), int(int8_t(code & 0xFF))});
+        gCodeNameText = FormatChecked(Msg(MSG_FLAG_EVENT_NAME), {int((code >> 8) & 63), int(int8_t(code & 0xFF))});
     } else if (int32_t i = FindCommandName(code); i >= 0) {
         gCodeNameText = Msg(gCommandNameTable[i].message);
     } else {
-        gCodeNameText = FormatChecked(Msg(849), {unsigned(code)});
+        gCodeNameText = FormatChecked(Msg(MSG_UNNAMED_CODE), {unsigned(code)});
     }
     return gCodeNameText.c_str();
 }

@@ -36,6 +36,19 @@ constexpr uint32_t kFunctionCodeFamily = 0x46000000;
 constexpr uint32_t kModeCodeFamily = 0x4D000000;
 constexpr uint32_t kAttributeCodeFamily = 0x57000000;
 constexpr uint32_t FunctionCode(uint32_t n) { return kFunctionCodeFamily + n; }
+// Function codes the engine posts, runs or tests by name.
+constexpr uint32_t kCodeThrustFirst = FunctionCode(8);        // to FunctionCode(23): the value defaults to the move step
+constexpr uint32_t kCodeThrustEnd = FunctionCode(8 + 16);
+constexpr uint32_t kCodeRepeatLastEvent = FunctionCode(46);
+constexpr uint32_t kCodeTriggerObjectEvent = FunctionCode(50);  // the value becomes the object picked
+constexpr uint32_t kCodeToggleHandoverPointer = FunctionCode(58);
+constexpr uint32_t kCodeRestartWorld = FunctionCode(63);
+constexpr uint32_t kCodePickEventFirst = FunctionCode(0x110);  // to kCodePickEventLast: picking trigger events
+constexpr uint32_t kCodePickEventLast = FunctionCode(0x11F);
+constexpr uint32_t kCodeOpenWorld = FunctionCode(320);
+constexpr uint32_t kCodeCloseKplErrorWindow = FunctionCode(344);
+constexpr uint32_t kCodeFlagKplErrorObject = FunctionCode(346);
+constexpr uint32_t kCodeSwitchToWorldEditor = kModeCodeFamily + 0x20026;  // the mode command
 
 // ---- code names ----------------------------------------------------------------------------
 #pragma pack(push, 1)

@@ -44,6 +44,16 @@ extern const int16_t (&gSineTable)[kSineTableSize];
 // Entry k = round(16384 tan(2 pi k / 8192)), k = 0 .. 1024 (entry 1024 = 16384).
 extern const int16_t (&gTangentTable)[kTangentTableSize];
 
+// Saturating narrowing: v held to the range of the narrower type.
+constexpr int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
+}
+constexpr int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+// |v| of a 64-bit value; v is never INT64_MIN (the callers' values are sums of 32-bit ones).
+constexpr int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+
 // sin(a) = entry a >> 3; cos(a) = entry ((a + 0x4000) mod 65536) >> 3.
 inline FIXED2_14 SinAngle(ANGLE16 a) { return gSineTable[a >> 3]; }
 inline FIXED2_14 CosAngle(ANGLE16 a) { return gSineTable[static_cast<ANGLE16>(a + 0x4000) >> 3]; }

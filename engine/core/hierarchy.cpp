@@ -633,7 +633,7 @@ T_PICKRESULT* PickAtPoint(int16_t x, int16_t y, T_PICKRESULT* out, uint16_t skip
     out->facet = 0;
     T_SCREENDESC* screen = CurrentScreen();
     if (screen && (screen->flags & SCREEN_PICKS)) {
-        bool runtime = gEditorKind == 0x10;
+        bool runtime = gEditorKind == EDITOR_BEHOLDER;
         if (runtime && gPointerViewIndex == -1) return out;
         uint8_t saved[kViewRecordSize];
         std::memcpy(saved, gCurrentView, sizeof saved);
@@ -723,10 +723,10 @@ bool EnterViewpoint(int32_t n) {
         if (LoadU16(vp, VP_ANGLE_SWITCH) != 0 && angleAt + kVpTurnSize <= length &&
             (LoadU16(vp, size_t(angleAt + VPTURN_TARGET)) & kVpTurnNoTarget)) {
             uint8_t* angle = vp + angleAt;
-            gSavedPerspectiveAngle1 = LoadI16(angle, VPTURN_ANGLES);
-            gSavedPerspectiveAngle2 = LoadI16(angle, VPTURN_ANGLES + 2);
-            gSavedPerspectiveAngle3 = LoadI16(angle, VPTURN_ANGLES + 4);
-            SetRotOffsets(gSavedPerspectiveAngle1, gSavedPerspectiveAngle2, gSavedPerspectiveAngle3);
+            gSavedPerspectiveAngleX = LoadI16(angle, VPTURN_ANGLES);
+            gSavedPerspectiveAngleY = LoadI16(angle, VPTURN_ANGLES + 2);
+            gSavedPerspectiveAngleZ = LoadI16(angle, VPTURN_ANGLES + 4);
+            SetRotOffsets(gSavedPerspectiveAngleX, gSavedPerspectiveAngleY, gSavedPerspectiveAngleZ);
             int16_t s = LoadI16(angle, VPTURN_SCALE);
             if (s != -1 && s != -2) {
                 if (s < kMinScale || s > kMaxScale) StoreI16(angle, VPTURN_SCALE, s = kDefaultScale);

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/startup.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
@@ -37,13 +39,13 @@ const char* const kBuiltIn[kFirstFileMessage] = {
     "", "", "", "", "", "", "", "",
     // 79-83 script-file keywords
     "Type:", "NumFiles:", "File:", "End_File", "FileInformation",
-    // 84-103 file-error pieces
+    // 84-103 file-error fragments
     "ERROR: ", " file ", " invalid.", " not found.", " path not found.", " too large.", ".",
     " - out of memory.", " - KMX directory full.", " - can't disassemble.", " - no data to save.",
     " - write protected.", " - disk full.", " format is obsolete.", " can't save to .YVJ script file.",
     " can't save to .YAJ script file.", " can't save script to .KMX file.",
     " can't copyright script file.", " invalid copyright.", " access denied.",
-    // 104-117 path pieces
+    // 104-117 path fragments
     ".KMX\\", ".VCA\\", ".YVJ\\", ".YAJ\\", "\\", ".", ".YVJ", ".YAJ", "___KMX__.KMX", "___KMX__.YVJ",
     "NOTNAMED", ":", ".KMX", ".CFG",
     // 118-124 start-up texts
@@ -76,8 +78,8 @@ void ResetMessageTable() {
 }
 
 int32_t FillMessageTable(const uint8_t* block, size_t size) {
-    if (!block || size < 256) return -1;
-    size_t at = 256;
+    if (!block || size < kChunkHeaderSize) return -1;
+    size_t at = kChunkHeaderSize;
     int32_t taken = 0;
     while (at + 2 <= size) {
         int16_t number = LoadI16(block, at);
@@ -115,12 +117,12 @@ int32_t LoadSystemMessages(int32_t n) {
     // Load into a fresh block so that a failure leaves the current texts whole.
     uint8_t* fresh = capacity > 0 ? static_cast<uint8_t*>(AllocMemory(capacity)) : nullptr;
     if (!fresh) {
-        gMessageText = Msg(122);
+        gMessageText = Msg(MSG_NO_MEMORY_SYSTEM_MESSAGES);
         if (!gEngineReady) FatalError(-1);
         return -1;
     }
     gFileErrorText.clear();
-    int32_t got = LoadChunkFile(name.c_str(), fresh, capacity, Msg(9), gEngineReady);
+    int32_t got = LoadChunkFile(name.c_str(), fresh, capacity, Msg(MSG_TAG_MESSAGES), gEngineReady);
     if (got < 0) {
         FreeMemory(fresh);
         return MessageLoadFailed();
@@ -131,7 +133,8 @@ int32_t LoadSystemMessages(int32_t n) {
     if (FillMessageTable(fresh, size_t(got)) < 0) {
         std::memcpy(gMessageTable, saved, sizeof saved);
         FreeMemory(fresh);
-        gMessageLoadError = std::string(Msg(84)) + Msg(68) + Msg(85) + name + Msg(86);
+        gMessageLoadError = std::string(Msg(MSG_FILE_ERROR_PREFIX)) + Msg(MSG_KIND_MESSAGE) + Msg(MSG_FILE_ERROR_FILE) +
+                            name + Msg(MSG_REASON_INVALID);
         gFileErrorText.clear();
         gMessageText = gMessageLoadError.c_str();
         if (!gEngineReady) FatalError(-1);

@@ -1,5 +1,6 @@
 #include "engine/core/number_text.h"
 
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 
 // ---- digit characters --------------------------------------------------------------------------
@@ -10,12 +11,12 @@ static char MessageChar(int n, char fallback) {
     return text[0] ? text[0] : fallback;
 }
 
-static char ZeroDigit() { return MessageChar(329, '0'); }
-static char MinusSign() { return MessageChar(330, '-'); }
-static char HighestDecimal() { return MessageChar(331, '9'); }
-static int32_t LetterDistance() { return static_cast<uint8_t>(MessageChar(332, 7)); }
-static char HighestHex() { return MessageChar(333, 'F'); }
-static char HighestBinary() { return MessageChar(138, '1'); }
+static char ZeroDigit() { return MessageChar(MSG_ZERO_DIGIT, '0'); }
+static char MinusSign() { return MessageChar(MSG_MINUS_SIGN, '-'); }
+static char HighestDecimal() { return MessageChar(MSG_HIGHEST_DECIMAL, '9'); }
+static int32_t LetterDistance() { return static_cast<uint8_t>(MessageChar(MSG_LETTER_DIGIT_DISTANCE, 7)); }
+static char HighestHex() { return MessageChar(MSG_HIGHEST_HEX, 'F'); }
+static char HighestBinary() { return MessageChar(MSG_HIGHEST_BINARY_DIGIT, '1'); }
 
 // ---- weight tables ----------------------------------------------------------------------------------
 

@@ -18,9 +18,7 @@ uint8_t gPointerMoveHeld;
 
 namespace {
 
-constexpr uint8_t kImageEditor = 0x60;
-
-bool InImageEditor() { return gEditorKind == kImageEditor; }
+bool InImageEditor() { return gEditorKind == EDITOR_IMAGE; }
 
 int32_t ActiveDisplayCount() { return std::clamp<int32_t>(gDisplayDeviceCount, 0, kDevicesPerClass); }
 

@@ -15,6 +15,7 @@
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/undo.h"
@@ -33,7 +34,7 @@ int32_t gDefaultWorldLength;
 int32_t gDefaultShapeLength;
 int32_t gDefaultPaletteLength;
 int32_t gDefaultConfigLength;
-uint8_t* gDefaultCnfgRecord36;
+uint8_t* gDefaultEnvironment;
 
 std::string gConfigFileName;
 std::string gConfigSaveName;
@@ -206,14 +207,14 @@ void ShowNetworkWait(int32_t value) {
     int32_t shown = (value ? value : int32_t(gNetworkParams.waitTime)) / 1000;
     if (shown == gLastWaitShown) return;
     gLastWaitShown = shown;
-    gNetworkText = FormatChecked(Msg(198), {shown});
+    gNetworkText = FormatChecked(Msg(MSG_NETWORK_WAIT), {shown});
     SetSplashText(gNetworkText.c_str());
 }
 
 void ShowNetworkMessage(int16_t a, int32_t b) {
     // The on-screen message ring belongs to the run loop; until it exists the
     // formatted text is kept as the last message.
-    gNetworkText = FormatChecked(Msg(209), {int(a), b});
+    gNetworkText = FormatChecked(Msg(MSG_NETWORK_MESSAGE), {int(a), b});
 }
 
 // ---- CPU ----------------------------------------------------------------------------------------
@@ -249,11 +250,11 @@ void StartTimingDevice() {
     EnsureActiveDevice(cls);
     int d = gActiveDeviceUnits[cls][0];
     gCurrentTimingDevice = int16_t(d);
-    if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) FatalMsg(161);
+    if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) FatalMsg(MSG_NO_TIMING_DEVICE);
     // The timing device gets its own device-list data (or none).
     gDeviceParamBlock.data = DeviceDataLength(cls, d) > 0 ? DeviceData(cls, d) : nullptr;
     auto* opened = static_cast<int32_t*>(CallDeviceOp(cls, d, 0, &gDeviceParamBlock));
-    if (!opened || LoadI32(opened, 0) != 0) FatalMsg(161);
+    if (!opened || LoadI32(opened, 0) != 0) FatalMsg(MSG_NO_TIMING_DEVICE);
     gDeviceOpened[cls][d] = true;
     gTimingDeviceStatus = static_cast<T_TIMINGSTATUS*>(CallDeviceOp(cls, d, 1, nullptr));
 }
@@ -267,17 +268,17 @@ void StartKeyboardDevice() {
     const int cls = DEVCLASS_KEYBOARD;
     EnsureActiveDevice(cls);
     int d = gActiveDeviceUnits[cls][0];
-    gCurrentClass0Device = int16_t(d);
-    if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) FatalMsg(170);
+    gCurrentKeyboardDevice = int16_t(d);
+    if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) FatalMsg(MSG_NO_KEYBOARD_DEVICE);
     gDeviceParamBlock.data = DeviceDataLength(cls, d) > 0 ? DeviceData(cls, d) : nullptr;
     auto* state = static_cast<T_KEYBOARDSTATE*>(CallDeviceOp(cls, d, 0, &gDeviceParamBlock));
-    if (!state || state->status != 0) FatalMsg(170);
+    if (!state || state->status != 0) FatalMsg(MSG_NO_KEYBOARD_DEVICE);
     gDeviceOpened[cls][d] = true;
     gKeyboardState = state;
-    if (gCnfgRecord31) {
+    if (gKeyboardDeviceRecord) {
         // The payload's own length bounds the copy.
-        int32_t len = ConfigEntryLength(gCnfgRecord31 - kConfigEntryHead) - kConfigEntryHead;
-        std::memcpy(state->data, gCnfgRecord31, size_t(std::clamp(len, 0, kKeyboardRecordSize)));
+        int32_t len = ConfigEntryLength(gKeyboardDeviceRecord - kConfigEntryHead) - kConfigEntryHead;
+        std::memcpy(state->data, gKeyboardDeviceRecord, size_t(std::clamp(len, 0, kKeyboardRecordSize)));
     }
     T_KEYBOARDCONFIG config = {gKeyboardConfig[0], gKeyboardConfig[1]};
     CallDeviceOp(cls, d, 1, &config);
@@ -393,7 +394,7 @@ void StartPointerDevice() {
     EnsureActiveDevice(cls);
     int d = gActiveDeviceUnits[cls][0];
     gCurrentPointerDevice = int16_t(d);
-    if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) FatalMsg(178);
+    if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) FatalMsg(MSG_NO_POINTER_DEVICE);
     gDeviceParamBlock.data = DeviceDataLength(cls, d) > 0 ? DeviceData(cls, d) : nullptr;
     gPointerOpenRecord = static_cast<T_POINTEROPEN*>(CallDeviceOp(cls, d, 0, &gDeviceParamBlock));
     gDeviceOpened[cls][d] = true;
@@ -421,7 +422,7 @@ void StopPointerDevice() {
 
 void StartSoundDevices() {
     const int cls = DEVCLASS_SOUND;
-    if (gCnfgRecord33) {
+    if (gDeviceList) {
         for (int i = 0; i < gSoundDeviceCount; ++i) {
             int d = gSoundDeviceList[i];
             if (d < 0 || d >= kDevicesPerClass || !gDeviceOpTables[cls][d]) continue;

@@ -32,7 +32,7 @@ extern int32_t gDefaultConfigLength;
 // Payload of the first environment entry (type 36) of the default
 // configuration; null when it has none (the configuration then supplies its
 // built-in default record).
-extern uint8_t* gDefaultCnfgRecord36;
+extern uint8_t* gDefaultEnvironment;
 
 // ---- names ---------------------------------------------------------------------------
 extern std::string gConfigFileName;   // "LEW.CFG"

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/views.h"
@@ -31,34 +34,16 @@ uint8_t* gRedoTop;
 
 namespace {
 
-constexpr int32_t kMovePiece = 32000;
-
-// Texts of the journal.
-enum : int32_t {
-    MSG_STEP_NAMES = 1413,      // + step code 1 to 46
-    MSG_NOTHING_TO_REDO = 1460,
-    MSG_NOTHING_UNDONE = 1461,
-    MSG_UNDO_PROGRESS = 1462,   // step name, records left
-    MSG_UNDONE = 1463,
-    MSG_UNDONE_SUFFIX = 1464,
-    MSG_UNDO_WILL_BE_LOST = 2541,
-    MSG_NOTHING_TO_UNDO = 2542,
-    MSG_UNDO_ELSEWHERE = 2543,  // the name of the group's editor
-    MSG_SAVE_CHANGES = 2547,
-    MSG_OUT_OF_MEMORY = 2551,
-    MSG_UNDO_DAMAGED = 2557,
-    MSG_UNDO_GROUP_NAMES = 2558,
-};
+constexpr int32_t kMoveSlice = 32000;
 
 // The world header word holding the offset of the record list, and the shape
 // and sound chunk words that move with their blocks.
-constexpr int32_t kWorldRecordListOffset = 240;
-constexpr int32_t kShapeNameTableOffset = 240;
-constexpr int32_t kSoundChunkWord = 240;
+constexpr int32_t kWorldRecordListOffset = CHUNK_TABLE_OFFSET;
+constexpr int32_t kShapeNameTableOffset = CHUNK_TABLE_OFFSET;
+constexpr int32_t kSoundChunkWord = CHUNK_TABLE_OFFSET;
 // The six horizon colour bytes of the root's attribute 1.
 constexpr int32_t kHorizonColours = 4;
 constexpr int32_t kLayoutCommit = 0x4D00A017;
-constexpr uint8_t kEditorKindLayout = 64;
 
 std::string sResultText;
 uint8_t* sRedoEnd;  // one past the redo buffer's last byte
@@ -112,13 +97,13 @@ void WriteHeader(uint8_t* p, uint8_t group, uint8_t kind, int32_t length, int32_
     StoreI32(p, UNDOREC_OFFSET, offset);
 }
 
-void CopyInPieces(uint8_t* to, const uint8_t* from, int64_t count) {
+void CopyInSlices(uint8_t* to, const uint8_t* from, int64_t count) {
     while (count > 0) {
-        int32_t piece = int32_t(std::min<int64_t>(count, kMovePiece));
-        std::memmove(to, from, size_t(piece));
-        to += piece;
-        from += piece;
-        count -= piece;
+        int32_t slice = int32_t(std::min<int64_t>(count, kMoveSlice));
+        std::memmove(to, from, size_t(slice));
+        to += slice;
+        from += slice;
+        count -= slice;
     }
 }
 
@@ -154,9 +139,9 @@ bool MakeRoom(int64_t need) {
         uint8_t* from = gUndoJournalTop;
         uint8_t* to = gUndoJournalTop + dropped;
         while (keep > 0) {
-            int32_t piece = int32_t(std::min<int64_t>(keep, kMovePiece));
-            keep -= piece;
-            std::memmove(to + keep, from + keep, size_t(piece));
+            int32_t slice = int32_t(std::min<int64_t>(keep, kMoveSlice));
+            keep -= slice;
+            std::memmove(to + keep, from + keep, size_t(slice));
         }
         gUndoJournalTop += dropped;
     }
@@ -174,7 +159,7 @@ const char* SetResult(const std::string& text) {
 }
 
 std::string StepName(int32_t code) {
-    if (code >= 1 && code <= UNDO_STEP_REDO) return Msg(MSG_STEP_NAMES + code);
+    if (code >= 1 && code <= UNDO_STEP_REDO) return Msg(MSG_UNDO_STEP_NAMES + code);
     return {};
 }
 
@@ -349,11 +334,11 @@ void ReloadHorizonColours() {
     uint8_t* a = GetObjectAttr(0, 1);
     if (a == nullptr || LoadU16(a, ATTRHEAD_LENGTH) < kHorizonColours + 6) return;
     gHorizonSkyColour = a[kHorizonColours];
-    gHorizonSetting1 = a[kHorizonColours + 1];
-    gHorizonSetting2 = a[kHorizonColours + 2];
+    gHorizonSkyBands = a[kHorizonColours + 1];
+    gHorizonSkyBandStep = a[kHorizonColours + 2];
     gHorizonGroundColour = a[kHorizonColours + 3];
-    gHorizonSetting4 = a[kHorizonColours + 4];
-    gHorizonSetting5 = a[kHorizonColours + 5];
+    gHorizonGroundBands = a[kHorizonColours + 4];
+    gHorizonGroundBandStep = a[kHorizonColours + 5];
 }
 
 void Finish(const AfterReplay& after) {
@@ -366,10 +351,10 @@ void Finish(const AfterReplay& after) {
 const char* Fail(int32_t group) {
     bool empty = !HasJournal() || *gUndoJournalTop == UNDO_GROUP_END;
     if (empty) {
-        AlertBox(Msg(MSG_NOTHING_TO_UNDO), 3, 1);
+        AlertBox(Msg(MSG_NOTHING_TO_UNDO), ALERT_ERROR, ALERT_BUTTONS_OK);
     } else {
         std::string name = GroupName(*gUndoJournalTop);
-        AlertBox(FormatChecked(Msg(MSG_UNDO_ELSEWHERE), {name.c_str()}).c_str(), 3, 1);
+        AlertBox(FormatChecked(Msg(MSG_UNDO_ELSEWHERE), {name.c_str()}).c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     }
     return SetResult(Msg(MSG_NOTHING_UNDONE));
 }
@@ -484,18 +469,18 @@ int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* 
         if (delta < 0) {
             // Shrink: bytes from at + (oldLen - newLen) up to blockEnd move down
             // to `at`, front to back.
-            CopyInPieces(at, at - delta, blockEnd - (at - delta));
+            CopyInSlices(at, at - delta, blockEnd - (at - delta));
         } else {
             // Grow: bytes from `at` to blockEnd - growth move up, back to front.
             int64_t count = span - delta;
             while (count > 0) {
-                int32_t piece = int32_t(std::min<int64_t>(count, kMovePiece));
-                count -= piece;
-                std::memmove(at + count + delta, at + count, size_t(piece));
+                int32_t slice = int32_t(std::min<int64_t>(count, kMoveSlice));
+                count -= slice;
+                std::memmove(at + count + delta, at + count, size_t(slice));
             }
         }
     }
-    if (src && newLen > 0) CopyInPieces(at, src, newLen);
+    if (src && newLen > 0) CopyInSlices(at, src, newLen);
     return 0;
 }
 
@@ -523,10 +508,10 @@ void ResetUndoJournal() {
 int32_t UndoGroupFor(int32_t group) {
     if (group != UNDO_GROUP_CURRENT) return group;
     switch (gEditorKind) {
-        case 0x10: return UNDO_GROUP_BEHOLDER;
-        case 0x20: return UNDO_GROUP_WORLD;
-        case 0x30: return UNDO_GROUP_SHAPE;
-        case 0x60: return UNDO_GROUP_IMAGE;
+        case EDITOR_BEHOLDER: return UNDO_GROUP_BEHOLDER;
+        case EDITOR_WORLD: return UNDO_GROUP_WORLD;
+        case EDITOR_SHAPE: return UNDO_GROUP_SHAPE;
+        case EDITOR_IMAGE: return UNDO_GROUP_IMAGE;
         default: return UNDO_GROUP_CURRENT;
     }
 }
@@ -558,7 +543,7 @@ int16_t CheckUndoRoom(int32_t length) {
     int64_t need = length;
     if (length == -1 && *gUndoJournalTop != UNDO_GROUP_END) need = gUndoBufferSize;
     if (need <= int64_t(gUndoBufferSize) - 2) return 1;
-    if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), 2, 3) == RESULT_CANCEL) return 0;
+    if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return 0;
     ResetUndoJournal();
     if (length >= 0) gUndoFlags |= UNDOFLAG_STEP_LOST;
     return 1;
@@ -587,13 +572,13 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom) {
         return;
     }
     gUndoJournalTop -= need;
-    if (length > 0) CopyInPieces(gUndoJournalTop + headerRoom, src, length);
+    if (length > 0) CopyInSlices(gUndoJournalTop + headerRoom, src, length);
 }
 
 void DiscardLastUndoStep(int32_t group) {
     group = UndoGroupFor(group);
     if (!HasJournal() || !IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group)) {
-        AlertBox(Msg(MSG_NOTHING_TO_UNDO), 3, 1);
+        AlertBox(Msg(MSG_NOTHING_TO_UNDO), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
     uint8_t* end = JournalEnd();
@@ -621,7 +606,7 @@ const char* UndoLastStep(int32_t group) {
 
     std::vector<Record> records;
     if (!ReadStep(gUndoJournalTop, end, &records)) {
-        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         ResetUndoJournal();
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
@@ -630,7 +615,7 @@ const char* UndoLastStep(int32_t group) {
     int64_t alloc = size + 1024;
     uint8_t* redo = alloc <= INT32_MAX ? static_cast<uint8_t*>(AllocMemory(int32_t(alloc))) : nullptr;
     if (redo == nullptr) {
-        AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
     redo[alloc - 1] = 0;
@@ -646,7 +631,7 @@ const char* UndoLastStep(int32_t group) {
     gRedoTop = inverse;
     sRedoEnd = redo + alloc;
     if (!r.ok) {
-        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
     if (r.noRedo) FreeRedo();
@@ -666,7 +651,8 @@ const char* RedoLastStep(int32_t group) {
     if (HasJournal()) {
         if (size > int64_t(gUndoBufferSize) - 2) {
             // The inverse cannot be kept: the redo goes on without undo when the user agrees.
-            if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), 2, 3) == RESULT_CANCEL) return SetResult(Msg(MSG_NOTHING_UNDONE));
+            if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL)
+                return SetResult(Msg(MSG_NOTHING_UNDONE));
             ResetUndoJournal();
         } else if (!MakeRoom(size)) {
             ResetUndoJournal();
@@ -679,7 +665,7 @@ const char* RedoLastStep(int32_t group) {
     if (inverse) gUndoJournalTop = inverse;
     FreeRedo();
     if (!r.ok) {
-        AlertBox(Msg(MSG_UNDO_DAMAGED), 3, 1);
+        AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
         return SetResult(Msg(MSG_NOTHING_UNDONE));
     }
     return SetResult(DoneText(r));
@@ -688,9 +674,9 @@ const char* RedoLastStep(int32_t group) {
 // ---- the save-changes question ----------------------------------------------------------------------
 
 uint32_t AskSaveChanges() {
-    if (gEditorKind == kEditorKindLayout) DispatchLayoutCommand(kLayoutCommit);
+    if (gEditorKind == EDITOR_LAYOUT) DispatchLayoutCommand(kLayoutCommit);
     if ((gDirtyFlags & CHUNKBIT_STORED_PARTS) == 0) return RESULT_OK;
-    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), 2, 6);
+    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), ALERT_WARNING, ALERT_BUTTONS_SAVE_DISCARD_CANCEL);
     if (answer != RESULT_OK) return answer;
     bool failed = false;
     if ((gDirtyFlags & CHUNKBIT_STORED_PARTS & ~uint32_t(CHUNKBIT_PREFERENCES | CHUNKBIT_RESOURCE_FILE)) != 0 &&
@@ -710,7 +696,6 @@ enum : int32_t {
 };
 constexpr int32_t kFrontDistance = 10000;
 
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 }  // namespace
 
 void SnapEditPosition(int32_t* x, int32_t* y, int32_t* z, int32_t, int32_t, int32_t, int32_t viewType,

@@ -53,12 +53,6 @@ struct DefaultWindowInit {
     }
 } gDefaultWindowInit;
 
-// Editor kinds that change what the screen updates do.
-constexpr uint8_t kRunTimeMode = 0x10;
-constexpr uint8_t kWorldEditor = 0x20;
-constexpr uint8_t kShapeEditor = 0x30;
-constexpr uint8_t kLayoutEditor = 0x40;
-
 void HidePointerNow() {
     if (gHidePointerEntry) gHidePointerEntry();
 }
@@ -244,7 +238,7 @@ void ComputeViewRect(uint8_t* view) {
 }
 
 int16_t SelectView(int32_t n) {
-    // 1, 2. Past hidden views, then past image views, along the next links;
+    // Move past hidden views, then past image views, along the next links;
     // the current view number follows the walk.
     gCurrentViewNumber = int16_t(n);
     uint8_t* v = nullptr;
@@ -263,10 +257,10 @@ int16_t SelectView(int32_t n) {
     }
     if (!v) return -1;
 
-    // 3. The view's rectangle on its screen.
+    // Compute the view's rectangle on its screen.
     ComputeViewRect(v);
 
-    // 4. Icon set and key table with the view's display current.
+    // Select the icon set and key table with the view's display current.
     int16_t previous = gCurrentDisplayDevice;
     int16_t display = LoadI16(v, VIEWREC_DISPLAY);
     if (display != -2 && display >= 0 && display < kDevicesPerClass) gCurrentDisplayDevice = display;
@@ -285,21 +279,21 @@ int16_t SelectView(int32_t n) {
         SelectKeyTable(keys);
     gCurrentDisplayDevice = previous;
 
-    // 5. The view becomes the current view (unless it keeps the current one).
+    // The view becomes the current view (unless it keeps the current one).
     if (LoadI16(v, VIEWREC_HALF_WIDTH) != -2) {
         std::memcpy(gCurrentView, v, kViewRecordSize);
         gCurrentViewEntry = v;
     }
-    // 6. The screens and the chain's instruments.
+    // Update the screens and the chain's instruments.
     UpdateConsoles(n, 0);
     return 0;
 }
 
 void UpdateConsoles(int32_t view, int32_t force) {
-    // 1. The screens cleared (and shown at once outside the run-time and the
+    // Clear the screens (and show them at once outside the run-time and the
     // layout editor).
     ClearAllScreens();
-    if (gEditorKind == kRunTimeMode || gEditorKind == kLayoutEditor) {
+    if (gEditorKind == EDITOR_BEHOLDER || gEditorKind == EDITOR_LAYOUT) {
         gInstrumentsDirty = 1;
         gScreenCleared = 1;
     } else {
@@ -307,7 +301,7 @@ void UpdateConsoles(int32_t view, int32_t force) {
         if (CurrentScreenFlags() & SCREEN_CLEAR_TWICE) ClearAllScreens();
     }
 
-    // 2. The chain starts at the view, or (bit 15) at the view that owns the
+    // The chain starts at the view, or (bit 15) at the view that owns the
     // background before the current one.
     int32_t start = view & 0x7FFF;
     if (view & 0x8000) {
@@ -318,9 +312,9 @@ void UpdateConsoles(int32_t view, int32_t force) {
         });
     }
 
-    // 3. Per active display the first visible view of the chain placed on it
+    // Per active display the first visible view of the chain placed on it
     // that has a background picture.
-    if (gEditorKind == kRunTimeMode) {
+    if (gEditorKind == EDITOR_BEHOLDER) {
         for (int i = 0; i < gDisplayDeviceCount && i < kDevicesPerClass; ++i) {
             int32_t slot = -1;
             ForChain(start, [&](int32_t, uint8_t* v) {
@@ -338,14 +332,14 @@ void UpdateConsoles(int32_t view, int32_t force) {
         }
     }
 
-    // 4. Every instrument of the chain to be drawn again.
+    // Mark every instrument of the chain to be drawn again.
     MarkChainInstruments(start);
 }
 
 int16_t SwitchDisplayMode(int32_t mode) {
     int d = gCurrentDisplayDevice;
     if (d < 0 || d >= kDevicesPerClass) return -1;
-    // 1. The mode: 0 with bit 7, else at most the screen's highest; the same
+    // The mode: 0 with bit 7, else at most the screen's highest; the same
     // mode changes nothing.
     T_SCREENDESC* screen = gScreenTable[d];
     if (mode & 0x80)
@@ -354,7 +348,7 @@ int16_t SwitchDisplayMode(int32_t mode) {
         mode = std::min<int32_t>(mode, screen ? screen->highestMode : 0);
     if (mode == gDisplayMode) return -1;
 
-    // 2. The device switches with the pointer hidden and the open dialogues
+    // The device switches with the pointer hidden and the open dialogues
     // kept; the pointer comes back at the centre of the new screen.
     HidePointerNow();
     void* dialogues = SaveOpenDialogues();
@@ -382,7 +376,7 @@ int16_t SwitchDisplayMode(int32_t mode) {
     }
     ShowPointerNow();
 
-    // 3. Every view again from its initial words.
+    // Set every view again from its initial words.
     auto reset = [](uint8_t* v) {
         std::memcpy(v, v + VIEWREC_INITIAL, 8);
         ComputeViewRect(v);
@@ -391,13 +385,13 @@ int16_t SwitchDisplayMode(int32_t mode) {
         if (gViewTable[v]) reset(gViewTable[v]);
     reset(gCurrentView);
 
-    // 4. The background of the view in front.
+    // Draw the background of the view in front.
     uint8_t* background = nullptr;
-    if (gEditorKind == kWorldEditor || gEditorKind == kShapeEditor) {
+    if (gEditorKind == EDITOR_WORLD || gEditorKind == EDITOR_SHAPE) {
         background = gCurrentView;
     } else {
         background = ViewRecord(FirstVisible(gMainViewNumber));
-        if (gEditorKind == 0 || gEditorKind == kRunTimeMode) IconSetBounds();
+        if (gEditorKind == EDITOR_NONE || gEditorKind == EDITOR_BEHOLDER) IconSetBounds();
     }
     int32_t slot = background ? PictureSlot(background) : -1;
     if (slot >= 0) {
@@ -410,10 +404,10 @@ int16_t SwitchDisplayMode(int32_t mode) {
         gInstrumentsDirty = 1;
     }
 
-    // 5. Every instrument of the current chain to be drawn again.
+    // Mark every instrument of the current chain to be drawn again.
     MarkChainInstruments(gCurrentViewNumber);
 
-    // 6. The save buffer follows the screen: a full-screen capture fits it.
+    // The save buffer follows the screen: a full-screen capture fits it.
     uint8_t* record = gWindowSystemImageTables[d];
     if (record) {
         int32_t size = std::max(1, int(gScreenWidth[d])) * std::max(1, int(gScreenHeight[d]));
@@ -503,7 +497,7 @@ int16_t SelectViewType(int32_t n) {
                 // The timing status record's address does not fit the 32-bit
                 // cell; its clock value stands there.
                 StoreU32(gViewTypeStore, VIEWTYPE_CLOCK, gTimingDeviceStatus ? uint32_t(gTimingDeviceStatus->milliseconds) : 0);
-                if (gCnfgRecord33) {
+                if (gDeviceList) {
                     std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
                     GiveTableToProportionalDevices();
                 }
@@ -514,7 +508,7 @@ int16_t SelectViewType(int32_t n) {
                     uint32_t v = LoadU32(data, size_t(off));
                     if (v) StoreU32(gViewTypeStore, size_t(off), v);
                 }
-                if (gCnfgRecord33) {
+                if (gDeviceList) {
                     std::memcpy(gPropParamRecord, gViewTypeStore, kPropParamSize);
                     GiveTableToProportionalDevices();
                 }

@@ -13,6 +13,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
@@ -31,9 +32,9 @@ uint8_t* gViewpointPoints[kMaxViewpoints];
 uint8_t* gViewPathData;
 int32_t gViewPathDataSize;
 uint8_t& gHorizonSkyColour = ArenaStatic<uint8_t>();
-uint8_t gHorizonSetting1, gHorizonSetting2;
+uint8_t gHorizonSkyBands, gHorizonSkyBandStep;
 uint8_t& gHorizonGroundColour = ArenaStatic<uint8_t>();
-uint8_t gHorizonSetting4, gHorizonSetting5;
+uint8_t gHorizonGroundBands, gHorizonGroundBandStep;
 uint8_t& gInitialAmbientLight = ArenaStatic<uint8_t>();
 uint8_t& gAmbientLight = ArenaStatic<uint8_t>();
 uint32_t gLayerVisibility[8];
@@ -166,7 +167,7 @@ int32_t CountAttributeSlots(const uint8_t* object) {
 }
 
 int32_t GrowAttributePool() {
-    int32_t need = (gWorldBlock ? CountAttributeSlots(gWorldBlock + 256) : 0) + 48;
+    int32_t need = (gWorldBlock ? CountAttributeSlots(gWorldBlock + kChunkHeaderSize) : 0) + 48;
     if (gAttrPointerPool != nullptr && need < gAttributePoolCapacity) return 0;
     int32_t capacity = need < gAttributePoolCapacity ? gAttributePoolCapacity : need * 3 / 2;
     constexpr int32_t kCell = static_cast<int32_t>(sizeof(uint8_t*));
@@ -177,7 +178,7 @@ int32_t GrowAttributePool() {
         pool = ReallocMemory(gAttrPointerPool, capacity * kCell);
     }
     if (pool == nullptr) {
-        AlertBox(Msg(2551), 3, 3);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK_CANCEL);
         return -1;
     }
     gAttrPointerPool = static_cast<uint8_t**>(pool);
@@ -453,7 +454,7 @@ void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
 // ---- checking a world chunk ---------------------------------------------------------------------
 namespace {
 
-constexpr int32_t kWorldData = 256;  // the objects start behind the chunk header
+constexpr int32_t kWorldData = kChunkHeaderSize;  // the objects start behind the chunk header
 
 int32_t Refuse(std::string* why, const std::string& text) {
     if (why) *why = text;
@@ -971,22 +972,22 @@ static void ApplyLayoutEntriesForRun() {
 
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     ++gWorldResetCount;
-    // 1. Dialogues and layers.
-    if (gEditorKind == 0x10) CloseActiveDialogueChain();
-    if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+    // Close the Beholder's dialogues; outside the world editor show every layer.
+    if (gEditorKind == EDITOR_BEHOLDER) CloseActiveDialogueChain();
+    if (gEditorKind != EDITOR_WORLD) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 
-    // 2. The scripts' file slots; libraries hear of the reset; then the
+    // Close the scripts' file slots; libraries hear of the reset; then end the
     // scripts' DDE conversations.
     ResetKplFiles();
     CallApiCell(APICELL_WORLD_RESET_MIDDLE);
     ResetKplDde();
 
-    // 3. The shape tables.
+    // Index the shape tables.
     IndexShapeBlock();
 
-    // 4, 5. The attribute pool and the index tables.
+    // Empty the attribute pool and the index tables.
     if (GrowAttributePool() < 0) {
-        gMessageText = Msg(239);
+        gMessageText = Msg(MSG_ATTRIBUTE_POOL_FULL);
         FatalError(-1);
     }
     gAttrPoolCursor = 0;
@@ -998,10 +999,10 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     std::memset(gViewpointTable, 0, sizeof gViewpointTable);
     gCameraOrbitStale = 1;
 
-    // 6. The index.
+    // Index the world's objects.
     if (worldData != nullptr) BuildObjectIndex(worldData, nullptr);
 
-    // 7. The root and the horizon.
+    // The root spans the whole world; the horizon comes from its colours.
     if (uint8_t* root = GetObjectAttr(0, ATTR_STANDARD)) {
         for (int32_t c = 0; c < 3; ++c) {
             StoreI32(root, OBJ_POSITION + 4 * c, 0);
@@ -1012,46 +1013,47 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     if (horizon != nullptr && LoadU16(horizon, ATTRHEAD_LENGTH) >= ATTRREC_DATA + 6) {
         const uint8_t* h = horizon + ATTRREC_DATA;  // the root keeps the horizon in its first six colours
         gHorizonSkyColour = h[0];
-        gHorizonSetting1 = h[1];
-        gHorizonSetting2 = h[2];
+        gHorizonSkyBands = h[1];
+        gHorizonSkyBandStep = h[2];
         gHorizonGroundColour = h[3];
-        gHorizonSetting4 = h[4];
-        gHorizonSetting5 = h[5];
+        gHorizonGroundBands = h[4];
+        gHorizonGroundBandStep = h[5];
     } else {
         gHorizonSkyColour = 216;
-        gHorizonSetting1 = 7;
-        gHorizonSetting2 = 1;
+        gHorizonSkyBands = 7;
+        gHorizonSkyBandStep = 1;
         gHorizonGroundColour = 200;
-        gHorizonSetting4 = 3;
-        gHorizonSetting5 = 1;
+        gHorizonGroundBands = 3;
+        gHorizonGroundBandStep = 1;
     }
 
-    // 8. The script message queue, flags and counters.
+    // Empty the script message queue and clear the flags and counters.
     ResetKplMessageQueue();
     std::memset(gKplFlags, 0, sizeof gKplFlags);
     std::memset(gCounters, 0, sizeof gCounters);
     gFrameEvents = 0;
 
-    // 9. The environment's current values from its initial ones.
+    // Set the environment's current values from its initial ones.
     if (gEnvironment != nullptr) {
         for (int32_t at : {ENV_FOG_START, ENV_FOG_END, ENV_FOG_DENSITY, ENV_FOG_COLOUR, ENV_AMBIENT})
             std::memmove(gEnvironment + at, gEnvironment + at + 4, 4);  // each initial value follows its field
     }
 
-    // 10, 11. Mark functions, then the layout block's settings, views and instruments.
+    // Reset the mark functions, then apply the layout block's settings, views
+    // and instruments.
     ResetMarkFunctions(gConfigBlock, gConfigBlockUsed);
     ResetMarkFunctions(gLayoutBlock, gLayoutBlockUsed);
     ApplyLayoutEntriesForRun();
 
-    // 12, 14. Viewpoints of the view slots and users.
+    // Each view slot starts at its own viewpoint; the local user is current.
     for (int32_t i = 0; i < kViewSlots; ++i) gViewViewpoints[i] = static_cast<int16_t>(i);
     gCurrentUser = gLocalUser;
 
-    // 13. Every view takes its camera from its starting viewpoint (the view the
+    // Every view takes its camera from its starting viewpoint (the view the
     // chain from the main view ends at: the user's own when several share the
     // world). The chain walk stops after gViewCount steps, so a looping chain
     // cannot hang the reset.
-    if (!(gEditorKind == 0x20 && gPlanView != 0)) {
+    if (!(gEditorKind == EDITOR_WORLD && gPlanView != 0)) {
         int32_t last = gMainViewNumber;
         for (int32_t steps = 0; steps <= gViewCount && last >= 0 && last < gViewCount && gViewTable[last]; ++steps) {
             if (!(gViewTable[last][VIEWREC_FLAGS] & (VIEWFLAG_HIDDEN | VIEWFLAG_IMAGE))) break;
@@ -1084,10 +1086,10 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
         if (gCurrentUser >= 0 && gCurrentUser < kViewSlots) gViewViewpoints[gCurrentUser] = gCurrentUser;
     }
 
-    // 15. Relight the whole world when the configuration asks for it.
+    // Relight the whole world when the configuration asks for it.
     if ((gWorldConfigFlags & kConfigFlagRelight) && worldData != nullptr) RelightWorld(worldData, 0);
 
-    // 16. The first-frame event.
+    // Post the first-frame event.
     gPendingFrameEvents = 1;
     gFrameEvents = 1;
     CallApiCell(APICELL_WORLD_RESET_END);

@@ -455,9 +455,9 @@ extern int32_t gViewPathDataSize;
 // variables and styles lie on the arena's static page, so that script
 // references to them are Ref32 values.
 extern uint8_t& gHorizonSkyColour;
-extern uint8_t gHorizonSetting1, gHorizonSetting2;
+extern uint8_t gHorizonSkyBands, gHorizonSkyBandStep;
 extern uint8_t& gHorizonGroundColour;
-extern uint8_t gHorizonSetting4, gHorizonSetting5;
+extern uint8_t gHorizonGroundBands, gHorizonGroundBandStep;
 extern uint8_t& gInitialAmbientLight;
 extern uint8_t& gAmbientLight;
 extern uint32_t gLayerVisibility[8];  // a set bit n hides layer n

@@ -1,9 +1,11 @@
 #include "engine/dialogue/dialogue_services.h"
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/startup.h"
 #include "engine/dialogue/items.h"
@@ -171,16 +173,18 @@ void RefreshEditorMenus(const uint8_t* record) {
 namespace {
 
 constexpr int32_t kKeyBank = 256;
-constexpr int32_t kEnterKeyNameMessage = 425;
 constexpr uint8_t kCarriageReturn = 13;
 char sKeyText[64];
 
 // The message naming a key code without a character (0 none).
 int32_t KeyNameMessage(int32_t key) {
     const int32_t code = key & 0x7F;
-    if (code >= 59 && code <= 68) return 410 + code - 59;
-    if (code == 87 || code == 88) return 420 + code - 87;
-    static const int16_t kCursor[] = {399, 406, 400, 0, 408, 401, 409, 0, 402, 407, 403, 404, 405};
+    if (code >= 59 && code <= 68) return MSG_KEY_F1 + code - 59;
+    if (code == 87 || code == 88) return MSG_KEY_F11 + code - 87;
+    static const int16_t kCursor[] = {MSG_KEY_HOME, MSG_KEY_UP,    MSG_KEY_PAGE_UP,   0,
+                                      MSG_KEY_LEFT, MSG_KEY_CENTRE, MSG_KEY_RIGHT,    0,
+                                      MSG_KEY_END,  MSG_KEY_DOWN,  MSG_KEY_PAGE_DOWN, MSG_KEY_INSERT,
+                                      MSG_KEY_DELETE};
     if (code >= 71 && code <= 83) return kCursor[code - 71];
     if (code >= 103 && code <= 115) return kCursor[code - 103];
     return 0;
@@ -198,7 +202,7 @@ const char* KeyBindingText(uint32_t code) {
     std::string text = kBanks[entry / kKeyBank];
     const int32_t key = entry & 0xFF;
     const uint8_t ch = gKeyboardState && gKeyboardState->charTable ? gKeyboardState->charTable[key] : 0;
-    if (ch == kCarriageReturn) text += Msg(kEnterKeyNameMessage);
+    if (ch == kCarriageReturn) text += Msg(MSG_KEY_ENTER);
     else if (ch) text += char(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
     else if (const int32_t message = KeyNameMessage(key)) text += Msg(message);
     std::snprintf(sKeyText, sizeof sKeyText, "%s", text.c_str());
@@ -206,7 +210,7 @@ const char* KeyBindingText(uint32_t code) {
 }
 
 T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length) {
-    if (block == nullptr || length < 256 || !TagEquals(block, 244, "RSRC")) {
+    if (block == nullptr || length < kChunkHeaderSize || !TagEquals(block, CHUNK_TAG, "RSRC")) {
         gMessageText = "File is not a resource file";
         return nullptr;
     }
@@ -224,6 +228,7 @@ int16_t CountResourceDialogues(const uint8_t* block, int32_t used) {
     return static_cast<int16_t>(count);
 }
 
+// Stand-ins until the pick-list dialogue lands: nothing is chosen (null).
 void* PickFromList(void*, int32_t, int32_t, void*) { return nullptr; }
 void* PickFromListWithDefault(void*, int32_t, int32_t, uint32_t, void*) { return nullptr; }
 

@@ -105,7 +105,8 @@ struct T_PICKENTRY {
     int32_t value;
     uint8_t flags;  // bit 0: hidden when the list flags have bit 2
 };
-// The pick list "EDIT_PICKLIST": the chosen entry or null.
+// The pick list "EDIT_PICKLIST": the chosen entry or null. Until the list
+// dialogue lands both answer null, as a cancelled list does.
 void* PickFromList(void* listData, int32_t entries, int32_t flags, void* filter);
 void* PickFromListWithDefault(void* listData, int32_t entries, int32_t flags, uint32_t preselected,
                               void* filter);

@@ -10,6 +10,7 @@
 
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -211,7 +212,6 @@ int32_t SetDialogueClipboard(const char* text, int32_t length) {
 
 namespace {
 
-constexpr int32_t kDefaultObjectNameMessage = 423;
 constexpr int32_t kNameFieldBuffer = 256;
 constexpr int16_t kNameFieldCapacity = 32;
 constexpr uint8_t kTextQueueMode = 2;  // text items on display list 0
@@ -238,7 +238,7 @@ const char* GetNumberedName(int32_t number, int32_t kind) {
     if (record && LoadU16(record, T_SHAPENAME::kLength) > T_SHAPENAME::kName &&
         LoadI16(record, T_SHAPENAME::kSlot) >= 0) {
         const std::string name = RecordName(record);
-        const bool unnamed = kind == NAMEKIND_OBJECT ? name == Msg(kDefaultObjectNameMessage) : name == gEmptySlotName;
+        const bool unnamed = kind == NAMEKIND_OBJECT ? name == Msg(MSG_DEFAULT_OBJECT_NAME) : name == gEmptySlotName;
         if (!unnamed) {
             std::snprintf(sNumberedName, sizeof sNumberedName, "%s", name.c_str());
             return sNumberedName;

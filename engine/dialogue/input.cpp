@@ -90,12 +90,12 @@ uint16_t ReadMousePosition(int16_t* x, int16_t* y) {
 
 int32_t DialogueKeyWaiting() {
     int32_t ask = 1;
-    auto* waiting = static_cast<uint8_t*>(CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentClass0Device, 3, &ask));
+    auto* waiting = static_cast<uint8_t*>(CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentKeyboardDevice, 3, &ask));
     return waiting && *waiting ? 1 : 0;
 }
 
 void ReadDialogueKey(uint8_t* character, uint8_t* keyCode, uint8_t* modifiers) {
-    auto* key = static_cast<uint8_t*>(CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentClass0Device, 4, nullptr));
+    auto* key = static_cast<uint8_t*>(CallDeviceOp(DEVCLASS_KEYBOARD, gCurrentKeyboardDevice, 4, nullptr));
     *character = key ? key[0] : 0;
     *keyCode = key ? key[1] : 0;
     *modifiers = key ? key[2] : 0;

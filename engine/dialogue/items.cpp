@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/bytes.h"
+#include "engine/core/fixed_math.h"
 #include "engine/dialogue/item_types.h"
 #include "engine/dialogue/resources.h"
 
@@ -101,10 +102,9 @@ void DrawDialItem(uint8_t* item, int16_t px0, int16_t py0, int16_t px1, int16_t 
     int64_t h = static_cast<int16_t>(GetDialValue(item, SLOT_HEIGHT));
     PlaceDialAxis(&x, &w, int64_t(px1) - px0 + 1);
     PlaceDialAxis(&y, &h, int64_t(py1) - py0 + 1);
-    auto clamp16 = [](int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); };
-    msg.x0 = clamp16(px0 + x);
-    msg.y0 = clamp16(py0 + y);
-    msg.x1 = clamp16(px0 + x + w - 1);
-    msg.y1 = clamp16(py0 + y + h - 1);
+    msg.x0 = Clamp16(px0 + x);
+    msg.y0 = Clamp16(py0 + y);
+    msg.x1 = Clamp16(px0 + x + w - 1);
+    msg.y1 = Clamp16(py0 + y + h - 1);
     DialItemDispatch(&msg);
 }

@@ -8,6 +8,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/startup.h"
 #include "engine/dialogue/caret.h"
 #include "engine/dialogue/dialogue_services.h"
@@ -159,7 +160,6 @@ T_ITEMSTATE* BuildItemIndex(uint8_t* root, int16_t* indexSize) {
     return index;
 }
 
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 struct Layout {
     T_ITEMSTATE* index;

@@ -21,12 +21,11 @@
 
 namespace {
 
-constexpr uint8_t kRunTimeMode = 16;
 constexpr uint32_t kFunctionCodeBase = 0x46000000;
 constexpr uint32_t kResolutionUp = 109;
 constexpr uint32_t kResolutionDown = 110;
 
-bool RunTime() { return gEditorKind == kRunTimeMode && gKplStatus > 0; }
+bool RunTime() { return gEditorKind == EDITOR_BEHOLDER && gKplStatus > 0; }
 
 uint16_t Flags(const uint8_t* v) { return LoadU16(v, VIEWREC_FLAGS); }
 bool StartsGroup(const uint8_t* v) { return (Flags(v) & VIEWFLAG_BACKGROUND_OWNER) != 0; }
@@ -111,7 +110,7 @@ void OpSetcsize() {
 
 template <int32_t offset, int16_t tag>
 void OpViewField() {
-    PushKplFieldReference(gEditorKind == kRunTimeMode ? gCurrentView + offset : nullptr, 2, tag);
+    PushKplFieldReference(gEditorKind == EDITOR_BEHOLDER ? gCurrentView + offset : nullptr, 2, tag);
 }
 
 // ascale: the aspect from the width and height words, r = w * 16384 / h

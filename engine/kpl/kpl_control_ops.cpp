@@ -22,10 +22,6 @@ namespace {
 constexpr int32_t kFlagCount = 256;
 constexpr int32_t kCounterCount = 64;
 constexpr int32_t kSharedWords = 1024;
-constexpr uint32_t kRestartWorldCode = 0x4600003F;
-constexpr uint32_t kPickTriggerCode = 0x46000032;
-constexpr uint32_t kPickEventFirst = 0x46000110;
-constexpr uint32_t kPickEventLast = 0x4600011F;
 
 inline void Fail(int16_t status) { gKplStatus = status; }
 
@@ -254,7 +250,7 @@ void OpCall() {
 // ---- function codes --------------------------------------------------------------------------------
 // Codes that act on an object take the one under the pointer first.
 void PickForCode(uint32_t code) {
-    if (code != kPickTriggerCode && (code < kPickEventFirst || code > kPickEventLast)) return;
+    if (code != kCodeTriggerObjectEvent && (code < kCodePickEventFirst || code > kCodePickEventLast)) return;
     T_PICKRESULT pick;
     gPickedObject = PickAtPointer(&pick)->object;
 }
@@ -266,9 +262,9 @@ void OpObey() {
     PickForCode(code);
     uint32_t resets = gWorldResetCount;
     const uint8_t* world = gWorldBlock;
-    if (code == kRestartWorldCode) gPendingFrameEvents = gFrameEvents;  // the restarted world's first events
+    if (code == kCodeRestartWorld) gPendingFrameEvents = gFrameEvents;  // the restarted world's first events
     DispatchFunctionCode(code);
-    if (code == kRestartWorldCode || resets != gWorldResetCount || world != gWorldBlock) {
+    if (code == kCodeRestartWorld || resets != gWorldResetCount || world != gWorldBlock) {
         gKplStatus = KPLERR_WORLD_LOADED;
         gKplResumeBlock = nullptr;
     }

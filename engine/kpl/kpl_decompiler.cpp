@@ -10,6 +10,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -219,45 +220,45 @@ private:
             m += t.m;
         }
     };
-    // A piece of an expression's text still to be written: words as they
+    // A fragment of an expression's text still to be written: words as they
     // stand (a range of the words' store), the mark check of a node, or a
     // node's text in a slot, bare or as a primary (in parentheses unless it
     // is one).
-    struct Piece {
+    struct Fragment {
         enum Kind : uint8_t { kWords, kMark, kNode, kPrimary } kind;
         Slot slot;
         int32_t at;      // the node; for words, where they start in the store
         int32_t length;  // words: how many characters
     };
-    // The pieces of one node's text, in order; its words go to the store.
-    struct Pieces {
-        std::vector<Piece>* list;
+    // The fragments of one node's text, in order; its words go to the store.
+    struct Fragments {
+        std::vector<Fragment>* list;
         Text* store;
-        // The store's characters from `from` on belong to the words piece
+        // The store's characters from `from` on belong to the words fragment
         // last in the list.
         void Cover(size_t from) {
             size_t to = store->s.size();
             if (to == from) return;
-            Piece* last = list->empty() ? nullptr : &list->back();
-            if (last && last->kind == Piece::kWords && size_t(last->at) + size_t(last->length) == from)
+            Fragment* last = list->empty() ? nullptr : &list->back();
+            if (last && last->kind == Fragment::kWords && size_t(last->at) + size_t(last->length) == from)
                 last->length += int32_t(to - from);
             else
-                list->push_back({Piece::kWords, kValue, int32_t(from), int32_t(to - from)});
+                list->push_back({Fragment::kWords, kValue, int32_t(from), int32_t(to - from)});
         }
         void Add(const std::string& t, char mask = 0) {
             size_t from = store->s.size();
             store->Add(t, mask);
             Cover(from);
         }
-        void Node(int32_t id, Slot slot) { list->push_back({Piece::kNode, slot, id, 0}); }
-        void Primary(int32_t id, Slot slot) { list->push_back({Piece::kPrimary, slot, id, 0}); }
-        void Mark(int32_t id) { list->push_back({Piece::kMark, kValue, id, 0}); }
+        void Node(int32_t id, Slot slot) { list->push_back({Fragment::kNode, slot, id, 0}); }
+        void Primary(int32_t id, Slot slot) { list->push_back({Fragment::kPrimary, slot, id, 0}); }
+        void Mark(int32_t id) { list->push_back({Fragment::kMark, kValue, id, 0}); }
     };
-    // The text of node `id` in the slot. Written piece by piece from a list
+    // The text of node `id` in the slot. Written fragment by fragment from a list
     // on the heap, not by recursion, so that an expression as deeply nested
     // as a program can hold (a chain of 30,000 additions) costs no stack.
     Text Print(int32_t id, Slot slot);
-    void Expand(int32_t id, Slot slot, Pieces t);
+    void Expand(int32_t id, Slot slot, Fragments t);
     bool PointsAt(const Node& n, Slot slot) const;
     bool StartsWithSign(int32_t id, Slot slot) const;
     std::string ProcedureName(const Node& n) const;
@@ -859,27 +860,27 @@ int32_t Precedence(const Node& n) {
 
 Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
     Text out, store;
-    std::vector<Piece> todo{{Piece::kNode, slot, id, 0}};  // the next piece last
-    std::vector<Piece> parts;
+    std::vector<Fragment> todo{{Fragment::kNode, slot, id, 0}};  // the next fragment last
+    std::vector<Fragment> parts;
     while (!todo.empty()) {
-        Piece p = todo.back();
+        Fragment p = todo.back();
         todo.pop_back();
         parts.clear();
-        Pieces t{&parts, &store};
+        Fragments t{&parts, &store};
         switch (p.kind) {
-            case Piece::kWords:
+            case Fragment::kWords:
                 out.s.append(store.s, size_t(p.at), size_t(p.length));
                 out.m.append(store.m, size_t(p.at), size_t(p.length));
                 continue;
-            case Piece::kMark: MarkIf(out, nodes_[size_t(p.at)]); continue;
-            case Piece::kPrimary: {
+            case Fragment::kMark: MarkIf(out, nodes_[size_t(p.at)]); continue;
+            case Fragment::kPrimary: {
                 bool bare = IsPrimaryKind(nodes_[size_t(p.at)].kind) && !StartsWithSign(p.at, p.slot);
                 if (!bare) t.Add("(");
                 t.Node(p.at, p.slot);
                 if (!bare) t.Add(")");
                 break;
             }
-            case Piece::kNode: Expand(p.at, p.slot, t); break;
+            case Fragment::kNode: Expand(p.at, p.slot, t); break;
         }
         todo.insert(todo.end(), parts.rbegin(), parts.rend());
     }
@@ -916,11 +917,11 @@ bool Decompiler::StartsWithSign(int32_t id, Slot slot) const {
 
 std::string Decompiler::ProcedureName(const Node& n) const {
     std::string name = n.value < int32_t(procNames_.size()) ? procNames_[size_t(n.value)] : std::string();
-    return name.empty() ? std::string(Msg(kKplMissingProcedureMessage)) : name;
+    return name.empty() ? std::string(Msg(MSG_KPL_MISSING_PROCEDURE)) : name;
 }
 
-// The pieces of one node: its words, with its operands as nodes to write.
-void Decompiler::Expand(int32_t id, Slot slot, Pieces t) {
+// The fragments of one node: its words, with its operands as nodes to write.
+void Decompiler::Expand(int32_t id, Slot slot, Fragments t) {
     const Node& n = nodes_[size_t(id)];  // printing adds no nodes
     if (PointsAt(n, slot)) {
         t.Add("*");
@@ -944,7 +945,7 @@ void Decompiler::Expand(int32_t id, Slot slot, Pieces t) {
         }
         case kObject: {
             std::string name = gConfigDisplayMode ? std::string() : ObjectName(n.value);
-            bool byName = !name.empty() && name != Msg(kKplDefaultObjectNameMessage) &&
+            bool byName = !name.empty() && name != Msg(MSG_DEFAULT_OBJECT_NAME) &&
                           name.find_first_of("'\r\n") == std::string::npos && ObjectByName(name) == n.value &&
                           n.value <= 32700;
             if (byName)
@@ -978,7 +979,7 @@ void Decompiler::Expand(int32_t id, Slot slot, Pieces t) {
         case kGvar: {
             const Node& o = nodes_[size_t(n.kids[0])];
             std::string name = gConfigDisplayMode ? std::string() : ObjectName(o.value);
-            bool byName = !name.empty() && name != Msg(kKplDefaultObjectNameMessage) &&
+            bool byName = !name.empty() && name != Msg(MSG_DEFAULT_OBJECT_NAME) &&
                           name.find_first_of("'\r\n") == std::string::npos && ObjectByName(name) == o.value;
             if (byName)
                 t.Add("'" + name + "'", 2);
@@ -1457,7 +1458,7 @@ int32_t DecompileKpl(const uint8_t* code, int32_t codeLength, char* output, int3
         if (mark >= 0) gKplDecompiledMark = output + mark;
         return 0;
     }
-    const char* failed = Msg(kKplDecompileFailedMessage);
+    const char* failed = Msg(MSG_KPL_CANNOT_DECOMPILE);
     size_t n = std::min(std::strlen(failed), size_t(outputCapacity - 1));
     std::memcpy(output, failed, n);
     output[n] = 0;

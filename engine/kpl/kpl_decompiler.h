@@ -12,11 +12,9 @@
 
 #include <cstdint>
 
-// Message of the text written when a program cannot be shown. Editors compare
-// a decompiled text with Msg(kKplDecompileFailedMessage) to refuse editing.
-constexpr int32_t kKplDecompileFailedMessage = 429;
-constexpr int32_t kKplMissingProcedureMessage = 430;
-constexpr int32_t kKplDefaultObjectNameMessage = 423;
+// The text written when a program cannot be shown is Msg(MSG_KPL_CANNOT_DECOMPILE)
+// (engine/core/message_numbers.h); editors compare a decompiled text with it
+// to refuse editing.
 constexpr int32_t kKplLineWidth = 64;
 constexpr uint8_t kKplMarkByte = 15;
 

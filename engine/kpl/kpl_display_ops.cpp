@@ -19,6 +19,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/startup.h"
 #include "engine/core/views.h"
@@ -34,8 +35,6 @@
 namespace {
 
 inline void Fail(int16_t status) { gKplStatus = status; }
-
-constexpr uint8_t kRunTimeMode = 16;
 
 // ---- display state ------------------------------------------------------------------------------
 void OpFrmrate() {
@@ -102,21 +101,6 @@ constexpr int32_t kPrintLineSize = 40;
 constexpr int32_t kPrintWidth = kPrintLineSize - 1;
 char gPrintRing[kPrintLines][kPrintLineSize];
 int32_t gPrintLine;
-
-// Message numbers of the print formats.
-enum : int32_t {
-    MSG_PRINT_UNSIGNED = 259,
-    MSG_PRINT_INTEGER = 260,
-    MSG_PRINT_OBJECT = 261,
-    MSG_PRINT_FIXED = 262,
-    MSG_PRINT_FLOAT_WIDE = 263,
-    MSG_PRINT_FLOAT = 264,
-    MSG_PRINT_POINTER = 265,          // + storage code 0..5
-    MSG_PRINT_POINTER_POINTER = 271,  // + storage code 0..5
-    MSG_PRINT_NULL_POINTER = 277,     // + storage code 0..5
-    MSG_PRINT_NULL_POINTER_POINTER = 283,  // + storage code 1..5 (char uses 277)
-    MSG_PRINT_OTHER = 289,
-};
 
 // The line is padded with blanks to its width, the window's line pointers
 // are rebuilt from the oldest line to the newest, and the next line becomes
@@ -427,7 +411,7 @@ void OpSetvp() {
     int32_t n = FromOne(KplPopInt());
     if (gKplStatus <= 0) return;
     GoToViewpoint(n);
-    if (gEditorKind != kRunTimeMode || gCurrentUser != gLocalUser) return;
+    if (gEditorKind != EDITOR_BEHOLDER || gCurrentUser != gLocalUser) return;
     const uint8_t* vp = ViewpointRecord(LoadI16(gCurrentView, VIEWREC_VIEWPOINT));
     if (vp && LoadI16(vp, VIEWPOINT_OBJECT) != -1) StepViewPath();
 }

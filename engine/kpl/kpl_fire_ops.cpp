@@ -66,7 +66,6 @@ int32_t AlertAnswer(uint32_t result) {
     return 1;
 }
 
-constexpr int32_t kAlertMessageType = 1;  // captioned with the product title
 constexpr int32_t kNullAlertMessage = 0;
 
 void OpAlert() {
@@ -81,7 +80,7 @@ void OpAlert() {
     std::string text = Msg(kNullAlertMessage);
     if (message != 0 && !KplReadText(message, &text)) return KplPushInt(0);
     gKplAlertShowing = true;
-    uint32_t result = AlertBox(text.c_str(), kAlertMessageType, AlertButtonKind(kind));
+    uint32_t result = AlertBox(text.c_str(), ALERT_INFO, AlertButtonKind(kind));
     gKplAlertShowing = false;
     KplPushInt(AlertAnswer(result));
 }

@@ -7,6 +7,7 @@
 #include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -20,7 +21,6 @@ constexpr int32_t kRotX = 4;
 constexpr int32_t kRotY = 6;
 constexpr uint32_t kFlagsBSkippedByClosest = kFlagsBInvisible | kFlagsBKilled;
 
-inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 inline int32_t Degrees(ANGLE16 a) { return UnitsToFixedDegrees(static_cast<int16_t>(a)); }
 inline void PushObject(int32_t n) { KplPush(KPLTYPE_OBJNUM, n); }
 inline uint16_t NumberOf(const uint8_t* h) { return LoadU16(h, OBJ_NUMBER); }

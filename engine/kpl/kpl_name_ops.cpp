@@ -18,6 +18,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
@@ -160,8 +161,8 @@ uint8_t* NameList(uint8_t* block, int32_t used) {
 }
 
 // sndname(obj, n): entry n (from 1 to the count) of the object's sounds-used
-// list; imgname(obj, n): entry n (from 1 to count - 1, entries counted from
-// 0) of its textures-used list; without a list, n itself. The name of that
+// list; imgname(obj, n): entry n (from 1 to count - 1, entries counted
+// from 0) of its textures-used list; without a list, n itself. The name of that
 // number in the sound or image chunk's list; null when no chunk is loaded.
 template <bool sounds>
 void OpComponentName() {
@@ -211,7 +212,7 @@ uint8_t* ShapeSection(int32_t n, int16_t type, int32_t* length, bool firstOnly) 
 int16_t ToShapeUnits(int32_t v, int32_t size) {
     if (size == 0) return 0;
     int64_t u = (int64_t(v) * 16384 + 8192) / size;
-    return int16_t(std::clamp<int64_t>(u, INT16_MIN, INT16_MAX));
+    return Clamp16(u);
 }
 
 // setppos(obj, point, cell, x, y, z): moves a relative point of the shape.

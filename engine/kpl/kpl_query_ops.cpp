@@ -171,8 +171,8 @@ void OpGethoriz() {
     int32_t world = KplPopInt();
     Ref32 buffer = PopKplString();
     if (gKplStatus <= 0) return;
-    uint8_t b[kHorizonBytes] = {gHorizonSkyColour,    gHorizonSetting1, gHorizonSetting2, gHorizonGroundColour,
-                                gHorizonSetting4,     gHorizonSetting5, gBackgroundColour,
+    uint8_t b[kHorizonBytes] = {gHorizonSkyColour,    gHorizonSkyBands, gHorizonSkyBandStep, gHorizonGroundColour,
+                                gHorizonGroundBands,     gHorizonGroundBandStep, gBackgroundColour,
                                 uint8_t((gBackgroundMode & 7) | ((gWorldConfigFlags & kHorizonOption) ? kModeOptionBit : 0))};
     if (world)
         if (const uint8_t* root = RootHorizon()) std::memcpy(b, root, 6);
@@ -192,15 +192,15 @@ void OpSethoriz() {
     auto band = [](uint8_t v) { return v <= 8; };
     auto step = [](uint8_t v) { return int8_t(v) >= -2 && int8_t(v) <= 2; };
     gHorizonSkyColour = b[0];
-    if (band(b[1])) gHorizonSetting1 = b[1];
-    if (step(b[2])) gHorizonSetting2 = b[2];
+    if (band(b[1])) gHorizonSkyBands = b[1];
+    if (step(b[2])) gHorizonSkyBandStep = b[2];
     gHorizonGroundColour = b[3];
-    if (band(b[4])) gHorizonSetting4 = b[4];
-    if (step(b[5])) gHorizonSetting5 = b[5];
+    if (band(b[4])) gHorizonGroundBands = b[4];
+    if (step(b[5])) gHorizonGroundBandStep = b[5];
     if (world)
         if (uint8_t* root = RootHorizon()) {
-            const uint8_t settings[6] = {gHorizonSkyColour,    gHorizonSetting1, gHorizonSetting2,
-                                         gHorizonGroundColour, gHorizonSetting4, gHorizonSetting5};
+            const uint8_t settings[6] = {gHorizonSkyColour,    gHorizonSkyBands, gHorizonSkyBandStep,
+                                         gHorizonGroundColour, gHorizonGroundBands, gHorizonGroundBandStep};
             std::memcpy(root, settings, 6);
         }
     gBackgroundColour = b[6];

@@ -7,6 +7,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
@@ -116,9 +117,9 @@ void Report(uint16_t object, int16_t status) {
         int32_t len = LoadU16(nameRec, ATTRHEAD_LENGTH);
         for (int32_t k = 0; k < STD_NAME_SIZE && STD_NAME + k < len && nameRec[STD_NAME + k]; ++k)
             name.push_back(char(nameRec[STD_NAME + k]));
-        line = FormatChecked(Msg(251), {text, name.c_str()});
+        line = FormatChecked(Msg(MSG_KPL_ERROR_OBJECT_NAME), {text, name.c_str()});
     } else {
-        line = FormatChecked(Msg(250), {text, int(object)});
+        line = FormatChecked(Msg(MSG_KPL_ERROR_OBJECT_NUMBER), {text, int(object)});
     }
     if (gKplErrorTextReady) {
         AppendText("\r\n" + line);

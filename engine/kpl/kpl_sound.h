@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-// MIDI pieces of the messages.
+// MIDI status bytes and controller numbers of the messages.
 enum : uint8_t {
     MIDI_CONTROLLER = 0xB0,
     MIDI_PROGRAM = 0xC0,

@@ -17,14 +17,13 @@
 #include <string>
 
 #include "engine/core/arena.h"
+#include "engine/core/fixed_math.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_local.h"
 
 namespace {
-
-constexpr int32_t kMsgFloatFormat = 290;
-constexpr int32_t kMsgIntegerFormat = 291;
 
 void PushNullString() { KplPush(KPLTYPE_NULL_STRING, 0); }
 void PushString(Ref32 p) { KplPush(KPLTYPE_STRING, int32_t(p)); }
@@ -64,7 +63,7 @@ void OpAtol() {
     std::string s;
     if (!PopStrings(&p, 1) || !ReadAll(&p, &s, 1)) return KplPushInt(0);
     long long v = std::strtoll(s.c_str(), nullptr, 10);
-    KplPushInt(int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX)));
+    KplPushInt(Clamp32(v));
 }
 
 // Writes `text` and its NUL into the buffer and answers the buffer.
@@ -76,14 +75,14 @@ void OpFtoa() {
     float x = PopKplFloat(KPLTYPE_FLOAT);
     Ref32 buffer;
     if (!PopStrings(&buffer, 1)) return PushNullString();
-    WriteString(buffer, FormatChecked(Msg(kMsgFloatFormat), {double(x)}));
+    WriteString(buffer, FormatChecked(Msg(MSG_FLOAT_FORMAT), {double(x)}));
 }
 
 void OpLtoa() {
     int32_t n = KplPopInt();
     Ref32 buffer;
     if (!PopStrings(&buffer, 1)) return PushNullString();
-    WriteString(buffer, FormatChecked(Msg(kMsgIntegerFormat), {n}));
+    WriteString(buffer, FormatChecked(Msg(MSG_INTEGER_FORMAT), {n}));
 }
 
 // ---- copying and appending ---------------------------------------------------------------------------

@@ -25,7 +25,6 @@ constexpr int32_t kViewOffsets = 66;
 constexpr int32_t kViewRotOffsets = 84;
 
 int32_t ViewWord(int32_t field) { return LoadI16(gCurrentView, static_cast<size_t>(field)); }
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 int32_t PointSize() { return std::clamp<int32_t>(gDrawListPointSize, 4, 20); }
 
 // ---- horizon --------------------------------------------------------------------------------------
@@ -102,15 +101,15 @@ void FillWhole(const int32_t rect[4], uint8_t colour) {
 // The horizon over `rect`, the part of the current view on the screen.
 void DrawHorizonIn(const int32_t rect[4]) {
     const uint8_t sky = gHorizonSkyColour, ground = gHorizonGroundColour;
-    const int32_t skyLines = gHorizonSetting1, skyStep = gHorizonSetting2;
-    const int32_t groundLines = gHorizonSetting4, groundStep = gHorizonSetting5;
+    const int32_t skyLines = gHorizonSkyBands, skyStep = gHorizonSkyBandStep;
+    const int32_t groundLines = gHorizonGroundBands, groundStep = gHorizonGroundBandStep;
     const int32_t hw = ViewWord(VIEWREC_HALF_WIDTH), hh = ViewWord(VIEWREC_HALF_HEIGHT);
     const int32_t cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
     const int32_t aspectX = ViewWord(VIEWREC_ASPECT_X) ? ViewWord(VIEWREC_ASPECT_X) : 0x4000;
     const int32_t aspectY = ViewWord(VIEWREC_ASPECT_Y) ? ViewWord(VIEWREC_ASPECT_Y) : 0x4000;
     const int32_t scale = ViewWord(VIEWREC_SCALE);
 
-    // 1. The orientation: the viewpoint object's world angles, then the
+    // The orientation: the viewpoint object's world angles, then the
     // rotation offsets.
     ANGLE16 world[3] = {0, 0, 0};
     if (!gPlanView) {
@@ -124,7 +123,7 @@ void DrawHorizonIn(const int32_t rect[4]) {
                       LoadU16(gCurrentView, kViewRotOffsets + 4), &m2);
     Mat3Multiply(&m1, &m2, &m);
 
-    // 2. The turned x axis and forward axis; x in the forward's horizontal frame.
+    // The turned x axis and forward axis; x in the forward's horizontal frame.
     int16_t a[4] = {0x4000, 0, 0, 0}, f[4] = {0, 0, 0, 0x4000};
     RotateVector16(a, &m, kNotQuarterTurns);
     RotateVector16(f, &m, kNotQuarterTurns);
@@ -133,17 +132,17 @@ void DrawHorizonIn(const int32_t rect[4]) {
     int32_t ax = a[0];
     if (length != 0) ax = (a[0] * fz - a[3] * fx) / length;
 
-    // 3. The colour of a view no band line crosses.
+    // The colour of a view no band line crosses.
     const uint8_t whole = fy >= 0 ? ground : sky;
 
-    // 4. Pitch, roll and the horizon's offset from the centre.
+    // Pitch, roll and the horizon's offset from the centre.
     const ANGLE16 pitch = Atan2Angle(fy, length);
     const ANGLE16 roll = static_cast<ANGLE16>(Atan2Angle(a[1], -ax) + 0x8000);
     const int64_t sinR = SinAngle(roll), cosR = CosAngle(roll), sinP = SinAngle(pitch), cosP = CosAngle(pitch);
     const int64_t hx = (((sinR * sinP) >> 14) * aspectX + 0x2000) >> 14;
     const int64_t hy = (((cosR * sinP) >> 14) * aspectY + 0x2000) >> 14;
     const int64_t d = (cosP * scale + 0x2000) >> 14;
-    // 5. Band spacing and the lines' direction. A scale of 0 or below has no
+    // Band spacing and the lines' direction. A scale of 0 or below has no
     // horizon line: the view takes one colour.
     const int64_t sc = (gWorldConfigFlags & kConfigFlagHorizonUnscaled) ? 0x4000 : scale;
     if (scale <= 0 || sc <= 0 || d <= 0) {
@@ -154,7 +153,7 @@ void DrawHorizonIn(const int32_t rect[4]) {
     const int64_t stepX = ((sinR * w + 0x2000) >> 6) / sc, stepY = ((cosR * h + 0x2000) >> 6) / sc;
     const int64_t dirX = (cosR * w + 0x2000) >> 14, dirY = (h * sinR + 0x2000) >> 14;
 
-    // 6, 7. The band lines from the top one (sky side) down; a region is
+    // The band lines from the top one (sky side) down; a region is
     // filled above each line that crosses the view, its colour changing after
     // every line, also after lines that miss the view.
     const int64_t x0 = hx * hw / d - stepX * groundLines + cx;
@@ -375,7 +374,7 @@ void DrawViewBackground() {
 }
 
 void UpdateInstruments(int16_t view) {
-    if (gEditorKind != 16 && gEditorKind != 64) return;
+    if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_LAYOUT) return;
     uint8_t* v = ViewRecord(view);
     if (!v) return;
     const int32_t count = ViewInstrumentCount(v);

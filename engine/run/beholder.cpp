@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
@@ -149,7 +150,9 @@ void RunScriptWindows() {
             else gWorldConfigFlags &= ~kConfigFlagScriptErrorsStay;
             PostDialogueResult(r);
             gKplErrorPending = 1;
-            if (r == 0x46000158 || r == 0x4600015A || r == 0x4D020026 || !(gWorldConfigFlags & kConfigFlagScriptErrorsStay)) break;
+            if (r == kCodeCloseKplErrorWindow || r == kCodeFlagKplErrorObject || r == kCodeSwitchToWorldEditor ||
+                !(gWorldConfigFlags & kConfigFlagScriptErrorsStay))
+                break;
             // A window that neither the shell nor the resources provide
             // cannot give one of those results: it is asked again next frame.
             if (gRunShowedNothing) break;
@@ -241,7 +244,7 @@ int32_t FrameClockMs() {
 }
 
 int32_t EnterBeholder(int16_t view) {
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     if (SelectView(view) != 0) return 0;
     if (uint8_t* rec = ViewRecord(gCurrentViewNumber); rec && rec != gCurrentView)
         std::memcpy(rec, gCurrentView, kViewRecordSize);
@@ -280,33 +283,33 @@ int32_t LeaveBeholder() {
     gKplPrintOpen = 0;
     gKplErrorPending = 0;
     ClearAllScreens();
-    gEditorKind = 0;
+    gEditorKind = EDITOR_NONE;
     if (gNextModeCode == 1) gNextModeCode = 0;
     return gNextModeCode;
 }
 
 // The world root: the world chunk's data behind its header. Taken where it
 // is used, since a command the frame drains may load another world.
-static uint8_t* WorldRoot() { return gWorldBlock ? gWorldBlock + 256 : nullptr; }
+static uint8_t* WorldRoot() { return gWorldBlock ? gWorldBlock + kChunkHeaderSize : nullptr; }
 
 int32_t BeholderFrameStep() {
-    // 1. The first display, the current view.
+    // The first display and the current view.
     gWorldConfigFlags &= ~kConfigFlagRateOption;
     if (gDisplayDeviceCount > 0) gCurrentDisplayDevice = gDisplayDeviceList[0];
     gPointerPickCached = 0;
     LoadView(ViewRecord(gCurrentViewNumber));
     gNextModeCode = MODE_STAY;
-    // 2-4. Input.
+    // Input.
     CallApiCell(APICELL_FRAME_START);
     PollInput();
     CallApiCell(APICELL_AFTER_POLL);
     gFrameEvents = gPendingFrameEvents;
     gPendingFrameEvents = 0;
     if (gPointerToggleAtStart == 1 && gInstrumentsDirty == 0) {
-        PostEvent(0x4600003A, 0);
+        PostEvent(kCodeToggleHandoverPointer, 0);
         gPointerToggleAtStart = 0;
     }
-    // 5-6. Events: exchanged in a shared world, else taken locally.
+    // Events: exchanged in a shared world, else taken locally.
     int nd = gCurrentNetworkDevice;
     if (gNumUsers > 1 && nd >= 0 && nd < kDevicesPerClass && gDeviceOpTables[DEVCLASS_NETWORK][0]) {
         ExchangeEvents();
@@ -314,7 +317,7 @@ int32_t BeholderFrameStep() {
         while (gEventReadIndex != gEventWriteIndex && gNextModeCode == MODE_STAY)
             if (!DrainOnce()) break;
     }
-    // 7-9. Sounds, motion and programs.
+    // Sounds, motion and programs.
     if (gUpdateAutosoundsEntry) gUpdateAutosoundsEntry(GetObjectHeader(0), 0);
     if (gNextModeCode == MODE_STAY) {
         Stamp(STAMP_FRAME_START);
@@ -329,7 +332,7 @@ int32_t BeholderFrameStep() {
     }
     CallApiCell(APICELL_AFTER_PROGRAMS);
     StoreView();
-    // 10. The view under the pointer. View chains are followed at most
+    // The view under the pointer. View chains are followed at most
     // kMaxViews steps, so a cyclic chain cannot hang the frame.
     if (gWorldConfigFlags & kConfigFlagPickAtCrosshair) {
         gPointerViewIndex = gCurrentViewNumber;
@@ -340,7 +343,7 @@ int32_t BeholderFrameStep() {
             uint8_t* rec = ViewRecord(v);
             if (!rec) break;
             int16_t display = LoadI16(rec, VIEWREC_DISPLAY);
-            if (!(LoadU16(rec, VIEWREC_FLAGS) & 0x44) && display < gDisplayDeviceCount && gMouseState) {
+            if (!(LoadU16(rec, VIEWREC_FLAGS) & (VIEWFLAG_HIDDEN | VIEWFLAG_IMAGE)) && display < gDisplayDeviceCount && gMouseState) {
                 int d = display >= 0 ? gDisplayDeviceList[display] : gCurrentDisplayDevice;
                 int x = gMouseState->x, y = gMouseState->y;
                 if (d >= 0 && d < kDevicesPerClass) x -= gWindowOrigins[d][0], y -= gWindowOrigins[d][1];
@@ -351,7 +354,7 @@ int32_t BeholderFrameStep() {
             v = LoadI16(rec, VIEWREC_NEXT);
         }
     }
-    // 11. Every visible view of the chain.
+    // Every visible view of the chain.
     bool first = true, pointerViewMet = false;
     uint8_t* keptFrameStart = nullptr;
     uint8_t* keptBuffer = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/run/beholder.h"
@@ -27,7 +28,7 @@ void SwitchMode() {
 
 void OpenWorld() {
     LeaveBeholder();
-    DispatchFunctionCode(FunctionCode(320));
+    DispatchFunctionCode(kCodeOpenWorld);
     EnterBeholder(gMainViewNumber);
 }
 
@@ -72,7 +73,7 @@ const T_COMMANDENTRY gBeholderCommands[kBeholderCommandCount] = {
     {0x4D02001F, RunFunction<337>, 0},
     {0x4D02002F, BeholderCmd_EditPalette, 0},
     {0x4D020025, SwitchMode<MODE_BEHOLDER>, 0},
-    {0x4D020026, SwitchMode<MODE_WORLD_EDITOR>, 0},
+    {kCodeSwitchToWorldEditor, SwitchMode<MODE_WORLD_EDITOR>, 0},
     {0x4D020027, SwitchMode<MODE_SHAPE_EDITOR>, 0},
     {0x4D020029, SwitchMode<MODE_IMAGE_EDITOR>, 0},
     {0x4D02002A, SwitchMode<MODE_SOUND_EDITOR>, 0},

@@ -2,6 +2,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/views.h"
 #include "engine/shape/shape_data.h"
 
@@ -52,10 +53,6 @@ static int32_t PlaneDistance(const int16_t* p, int32_t bit) {
 
 // Moves p towards q onto the planes of its code, in the fixed plane order.
 // Returns false when the segment turns out to lie outside one plane.
-static int16_t ClampToI16(int64_t v) {
-    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
-}
-
 static bool ClipEnd(int16_t* p, int32_t& codeP, const int16_t* q, int32_t codeQ) {
     static const int32_t kOrder[5] = {CLIP_LEFT, CLIP_RIGHT, CLIP_BOTTOM, CLIP_TOP, CLIP_BEHIND};
     // Each step lands on the segment's part inside one more plane; the bound
@@ -77,7 +74,7 @@ static bool ClipEnd(int16_t* p, int32_t& codeP, const int16_t* q, int32_t codeQ)
         // point is clamped to the 16-bit field rather than wrapped.
         int16_t moved[3];
         for (int i = 0; i < 3; ++i)
-            moved[i] = ClampToI16(int64_t(p[i]) + (int64_t(q[i]) - p[i]) * dp / den);
+            moved[i] = Clamp16(int64_t(p[i]) + (int64_t(q[i]) - p[i]) * dp / den);
         switch (bit) {
             case CLIP_LEFT: moved[0] = Negate(moved[2]); break;
             case CLIP_RIGHT: moved[0] = moved[2]; break;
@@ -94,17 +91,15 @@ static bool ClipEnd(int16_t* p, int32_t& codeP, const int16_t* q, int32_t codeQ)
     return true;
 }
 
-static void ProjectPoint(const int16_t* p, int16_t* sx, int16_t* sy) {
-    int32_t halfWidth = LoadI16(gCurrentView, VIEWREC_HALF_WIDTH), halfHeight = LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
-    int32_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
-    int32_t z = p[2];
-    if (z > 0) {
-        *sx = ClampToI16(cx + int64_t(p[0]) * halfWidth / z);
-        *sy = ClampToI16(cy - int64_t(p[1]) * halfHeight / z);
-    } else {
+void ProjectToScreen(int32_t x, int32_t y, int32_t zs, int16_t* sx, int16_t* sy) {
+    const int32_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
+    if (zs <= 0) {
         *sx = static_cast<int16_t>(cx);
         *sy = static_cast<int16_t>(cy);
+        return;
     }
+    *sx = Clamp16(cx + int64_t(x) * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH) / zs);
+    *sy = Clamp16(cy - int64_t(y) * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / zs);
 }
 
 int32_t ClipEdgeToView(int32_t a, int32_t b, int16_t* out) {
@@ -129,8 +124,8 @@ int32_t ClipEdgeToView(int32_t a, int32_t b, int16_t* out) {
         gClipEndA[i] = pa[i];
         gClipEndB[i] = pb[i];
     }
-    ProjectPoint(pa, &out[0], &out[1]);
-    ProjectPoint(pb, &out[2], &out[3]);
+    ProjectToScreen(pa[0], pa[1], pa[2], &out[0], &out[1]);
+    ProjectToScreen(pb[0], pb[1], pb[2], &out[2], &out[3]);
     return 1;
 }
 

@@ -21,6 +21,11 @@ enum : uint8_t {
 int32_t ComputeClipCode(int32_t x, int32_t y, int32_t z);
 int32_t ComputeClipCodes(const int16_t* points, uint8_t* codes, int32_t count);
 
+// Screen position of the view-space point (x, y, zoomed depth zs) in the
+// current view (gCurrentView), each coordinate held to int16; a point at or
+// behind the eye (zs <= 0) lands on the view's centre.
+void ProjectToScreen(int32_t x, int32_t y, int32_t zs, int16_t* sx, int16_t* sy);
+
 // Clips the edge between transformed points a and b (gTransformedPoints, codes
 // in gClipCodes) against the view pyramid and projects it with the current
 // view (gCurrentView). Returns 1 with out = {xA, yA, xB, yB} on screen and the

@@ -21,7 +21,7 @@
 
 T_SPANLIST gSpanList;
 uint8_t gPolygonRecord[kPolygonRecordSize];
-uint8_t gPolygonRecord2[kPolygonRecordSize];
+uint8_t gFillPolygonRecord[kPolygonRecordSize];
 uint8_t* gDisplayListHeaders[3];
 uint8_t* gPolygonBatch[3];
 uint8_t* gRectBatch[3];
@@ -137,7 +137,7 @@ void ReplayPolygonBatch(uint8_t* batch, uint8_t* itemEnd, uint8_t* record, bool*
         uint8_t* p = batch + 6;
         for (uint16_t i = 0; i < count; ++i) {
             if (itemEnd - p < POLY_VERTICES) break;
-            int32_t n = LoadU16(p, POLY_COUNT) & 0x7FFF;
+            int32_t n = LoadU16(p, POLY_COUNT) & kPolyCountMask;
             int32_t size = POLY_VERTICES + n * ps;
             if (itemEnd - p < size) break;
             bool before = (LoadU8(p, POLY_FLAGS) & POLYFLAG_BEFORE_CHILDREN) != 0;
@@ -148,7 +148,7 @@ void ReplayPolygonBatch(uint8_t* batch, uint8_t* itemEnd, uint8_t* record, bool*
                 uint8_t* polygon = p + size;
                 if (i + 1 >= count) break;  // a texture record with no polygon behind it
                 if (itemEnd - polygon < POLY_VERTICES) break;
-                int32_t pn = LoadU16(polygon, POLY_COUNT) & 0x7FFF;
+                int32_t pn = LoadU16(polygon, POLY_COUNT) & kPolyCountMask;
                 int32_t psize = POLY_VERTICES + pn * ps;
                 if (itemEnd - polygon < psize) break;
                 if (before == (pass == 0) && !DrawTexturedPolygon(p, polygon)) DrawPolygonItem(polygon);
@@ -387,7 +387,7 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
         int32_t textChars = 0;
         int32_t size = ItemSize(kind, data, length, &textChars);
         if (size < 0) return;
-        // Room: the Part's margin, and never past the end of the buffer.
+        // Room: a safety margin behind the item, and never past the end of the buffer.
         uint8_t *bufStart, *bufEnd;
         uint8_t* start = FrameStart(list);
         if (!BufferRange(start, &bufStart, &bufEnd)) return;
@@ -476,7 +476,7 @@ void ReplayDrawingList(uint8_t* record) {
                 break;
             }
         uint32_t flags = gWorldConfigFlags;
-        if (gEditorKind != 16 && gEditorKind != 64) flags &= ~kConfigFlagInterlace;
+        if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_LAYOUT) flags &= ~kConfigFlagInterlace;
         request = {record, record, length, gPolygonSkipCount, flags};
         CallDisplayOp(DISPOP_LIST, &request);
         return;
@@ -504,7 +504,7 @@ void DrawOverlayMarks() {
         QueueRect(int16_t(cx + 3), cy, int16_t(cx + 8), cy, 8);
     }
     DrawViewPath();
-    if (LoadU8(gCurrentView, VIEWREC_FLAGS) & 0x10) {
+    if (LoadU8(gCurrentView, VIEWREC_FLAGS) & VIEWFLAG_NO_TEXT) {
         int16_t l = ViewWord(VIEWREC_LEFT), r = ViewWord(VIEWREC_RIGHT), t = ViewWord(VIEWREC_TOP), b = ViewWord(VIEWREC_BOTTOM);
         QueueRect(l, t, l, b, 1);
         QueueRect(r, t, r, b, 1);
@@ -545,15 +545,15 @@ void ClearViewBackground() {
 void FillScreenRect(int16_t l, int16_t t, int16_t r, int16_t b, uint8_t colour) {
     if (CurrentScreenFlags() & SCREEN_FILLS_POLYGONS) {
         int32_t ps = PointSize();
-        std::memset(gPolygonRecord2, 0, sizeof gPolygonRecord2);
-        StoreU8(gPolygonRecord2, POLY_COLOUR, colour);
-        StoreU16(gPolygonRecord2, POLY_COUNT, 4);
+        std::memset(gFillPolygonRecord, 0, sizeof gFillPolygonRecord);
+        StoreU8(gFillPolygonRecord, POLY_COLOUR, colour);
+        StoreU16(gFillPolygonRecord, POLY_COUNT, 4);
         const int16_t corners[4][2] = {{l, t}, {l, b}, {r, b}, {r, t}};
         for (int i = 0; i < 4; ++i) {
-            StoreI16(gPolygonRecord2, size_t(POLY_VERTICES + i * ps), corners[i][0]);
-            StoreI16(gPolygonRecord2, size_t(POLY_VERTICES + i * ps + 2), corners[i][1]);
+            StoreI16(gFillPolygonRecord, size_t(POLY_VERTICES + i * ps), corners[i][0]);
+            StoreI16(gFillPolygonRecord, size_t(POLY_VERTICES + i * ps + 2), corners[i][1]);
         }
-        CallDisplayOp(DISPOP_POLYGON, gPolygonRecord2);
+        CallDisplayOp(DISPOP_POLYGON, gFillPolygonRecord);
         return;
     }
     // Lines and columns past the span list (or the screen) are not cleared.

@@ -14,11 +14,12 @@
 #include "engine/core/fixed_math.h"
 
 // ---- polygon records ------------------------------------------------------------------------------
-// Polygon records serve the rectangle and view clears and the horizon's
-// bands: a head and up to 12 vertices of the largest vertex size.
+// Polygon records: a head and up to 12 vertices of the largest vertex size.
 constexpr int kPolygonRecordSize = POLY_VERTICES + 12 * 20;
+// The horizon's bands and areas and the 2D layer's filled rectangles.
 extern uint8_t gPolygonRecord[kPolygonRecordSize];
-extern uint8_t gPolygonRecord2[kPolygonRecordSize];
+// The screen rectangles FillScreenRect clears and the ellipse of a 2D disc.
+extern uint8_t gFillPolygonRecord[kPolygonRecordSize];
 
 // ---- span list ---------------------------------------------------------------------------------
 // The span list the back end fills (layout in display_device.h).

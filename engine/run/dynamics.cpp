@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
@@ -25,9 +26,6 @@ constexpr int32_t kAnimationEntry = kAnimEntrySize;
 // Nested groups deeper than this are not descended into by the probes.
 constexpr int32_t kMaxGroupDepth = 64;
 
-inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-inline int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
-inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
 uint16_t NumberOf(const uint8_t* h) { return LoadU16(h, OBJ_NUMBER); }
 uint32_t FlagsA(const uint8_t* h) { return LoadU32(h, OBJ_FLAGS_A); }
@@ -52,7 +50,7 @@ uint8_t* Linked(const uint8_t* h, int32_t field) {
     if (offset == 0) return nullptr;
     const uint8_t* target = h + offset;
     if (gWorldBlock && h >= gWorldBlock && h < gWorldBlock + gWorldBlockUsed) {
-        if (target < gWorldBlock + 256 || target + OBJ_HEADER_SIZE > gWorldBlock + gWorldBlockUsed) return nullptr;
+        if (target < gWorldBlock + kChunkHeaderSize || target + OBJ_HEADER_SIZE > gWorldBlock + gWorldBlockUsed) return nullptr;
     }
     return const_cast<uint8_t*>(target);
 }
@@ -279,7 +277,7 @@ void StepAnimations(uint8_t* rec) {
 
 void MotionStep(uint8_t* h, uint8_t* d) {
     int64_t disp[3];
-    // 1. Velocities clamped to their maximum speeds.
+    // Clamp the velocities to their maximum speeds.
     for (int i = 0; i < 3; ++i) {
         int64_t most = Vec(d, DYN_MAX_SPEED, i);
         most = most == 0 ? kMaxAxisValue : std::min<int64_t>(Abs64(most), INT32_MAX);
@@ -287,16 +285,16 @@ void MotionStep(uint8_t* h, uint8_t* d) {
         int32_t clamped = static_cast<int32_t>(std::clamp<int64_t>(v, -most, most));
         if (clamped != v) SetVec(d, DYN_VELOCITY, i, clamped);
     }
-    // 2. Turned by the reference object.
+    // Turn the velocity by the reference object.
     int32_t v[3] = {Vec(d, DYN_VELOCITY, 0), Vec(d, DYN_VELOCITY, 1), Vec(d, DYN_VELOCITY, 2)};
     TurnByReference(h, d, v);
     for (int i = 0; i < 3; ++i) disp[i] = v[i];
-    // 3. Gravity.
+    // Gravity adds to the fall speed unless the object rests.
     const uint32_t flags = LoadU32(d, DYN_FLAGS);
     if (!(flags & DYNF_RESTING))
         StoreI16(d, DYN_FALL_SPEED, Clamp16(int64_t(LoadI16(d, DYN_FALL_SPEED)) - LoadI16(d, DYN_GRAVITY)));
     disp[1] += LoadI16(d, DYN_FALL_SPEED);
-    // 4. Accelerations, decayed by friction.
+    // Add the accelerations, decayed by friction.
     for (int i = 0; i < 3; ++i) {
         int32_t a = Vec(d, DYN_ACCELERATION, i);
         if (flags & DYNF_ONE_FRAME_ACCEL) {
@@ -313,7 +311,7 @@ void MotionStep(uint8_t* h, uint8_t* d) {
         }
         disp[i] += a;
     }
-    // 5. The move.
+    // Move by the sum, with collisions.
     int32_t move[3];
     for (int i = 0; i < 3; ++i) {
         move[i] = Clamp32(disp[i]);
@@ -352,20 +350,20 @@ void StepViewPaths() {
 
 void MoveOne(uint8_t* h) {
     const uint32_t b = FlagsB(h);
-    // 1. Dynamics.
+    // The motion step of an active dynamics record.
     if (!(b & MOVEB_DYNAMICS_OFF))
         if (uint8_t* d = Dynamics(h); d && (LoadU32(d, DYN_FLAGS) & DYNF_ACTIVE)) MotionStep(h, d);
-    // 2. Angular velocity (16-bit angles wrap).
+    // Turn by the angular velocity (16-bit angles wrap).
     if (!(b & MOVEB_ANGULAR_OFF)) {
         const uint8_t* av = Record(h, ATTR_ANGULAR_VELOCITY, kRotationsLength);
         uint8_t* rot = Record(h, ATTR_ROTATIONS, kRotationsLength);
         if (av && rot)
             for (size_t at = 4; at <= 8; at += 2) StoreU16(rot, at, static_cast<uint16_t>(LoadU16(rot, at) + LoadU16(av, at)));
     }
-    // 3. Animations.
+    // Step the animations.
     if (b & MOVEB_ANIMATIONS_RUN) StepAnimations(GetObjectAttr(NumberOf(h), ATTR_ANIMATIONS));
-    // 4. View paths, with the root.
-    if (NumberOf(h) == 0 && gEditorKind == 16 && gCurrentUser == gLocalUser) StepViewPaths();
+    // Step the view paths, with the root.
+    if (NumberOf(h) == 0 && gEditorKind == EDITOR_BEHOLDER && gCurrentUser == gLocalUser) StepViewPaths();
 }
 
 // Every object from `first` on, its siblings and all their descendants, in
@@ -561,7 +559,7 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
     if (!d) return;
     const uint32_t flagsB = FlagsB(h);
     uint32_t flags = LoadU32(d, DYN_FLAGS);
-    // 1. The velocity (cleared for a mover that clears it at each move); a mover
+    // The velocity (cleared for a mover that clears it at each move); a mover
     // without collision tests just moves.
     int32_t velocity[3] = {Vec(d, DYN_VELOCITY, 0), Vec(d, DYN_VELOCITY, 1), Vec(d, DYN_VELOCITY, 2)};
     if (flags & DYNF_CLEAR_VELOCITY)
@@ -571,7 +569,7 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
         for (int i = 0; i < 3; ++i) SetVec(h, OBJ_POSITION, i, int64_t(Vec(h, OBJ_POSITION, i)) + asked[i]);
         return;
     }
-    // 2. The rolling child: the first visible child's rotation.
+    // The rolling child: the first visible child's rotation.
     uint8_t* roller = nullptr;
     if (!(flags & (DYNF_NO_ROLLING | DYNF_CLEAR_VELOCITY))) {
         int32_t guard = 0;
@@ -581,7 +579,7 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
                 break;
             }
     }
-    // 3. The probe, and one slide along a blocking face.
+    // The probe, and one slide along a blocking face.
     int32_t move[3] = {dx, dy, dz};
     T_CONTACT c;
     ProbeCollision(h, move[0], move[1], move[2], &c);
@@ -606,7 +604,7 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
         if (c.face == FACE_TOP) SettleGravity(d);
         ProbeCollision(h, move[0], move[1], move[2], &c);
     }
-    // 4. The contact.
+    // Record the contact with the object hit.
     flags = LoadU32(d, DYN_FLAGS);
     int32_t standingOn = -1;
     const bool contact = c.hitObject >= 0;
@@ -660,7 +658,7 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
         }
         StoreI16(d, DYN_FALL_SPEED, 0);
     }
-    // 5, 6. Support.
+    // Without support the object falls again.
     bool supported = true;
     if (!contact && !(flagsB & MOVEB_NO_HIT_RECORD) && !TestStepUpUnder(h, c.remaining)) {
         supported = false;
@@ -677,9 +675,9 @@ void MoveObjectWithCollision(uint8_t* h, int32_t dx, int32_t dy, int32_t dz) {
             StoreU16(roller, ROT_ANGLES + 4, 0);
         }
     }
-    // 7. The move that the collisions left.
+    // Move by what the collisions left.
     for (int i = 0; i < 3; ++i) SetVec(h, OBJ_POSITION, i, int64_t(Vec(h, OBJ_POSITION, i)) + c.remaining[i]);
-    // 8. Rolling.
+    // Roll the rolling child by the forward velocity.
     flags = LoadU32(d, DYN_FLAGS);
     const int32_t vz = Vec(d, DYN_VELOCITY, 2);
     if (!(flags & DYNF_CLEAR_VELOCITY) && roller && LoadI16(d, DYN_GRAVITY) != 0 &&
@@ -795,7 +793,7 @@ void StepViewPath() {
         for (int i = 0; i < 3; ++i) out[i] = LoadI32(points, size_t(12 * f + 4 * i));
     };
 
-    // 2. Position.
+    // The position along the point list.
     if (points) {
         int64_t p[3];
         point(frame, p);
@@ -810,7 +808,7 @@ void StepViewPath() {
     }
     if (turns <= 0) return;
 
-    // 3. Orientation.
+    // The orientation between the two nearest turn keys.
     KeyPair k = ChooseKeys(vp + turnsAt, kVpTurnSize, turns, frame, length);
     const uint8_t* keyRec[2] = {vp + turnsAt + kVpTurnSize * k.prev, vp + turnsAt + kVpTurnSize * k.next};
     int32_t eye[3] = {Offset(0), Offset(1), Offset(2)};
@@ -863,7 +861,7 @@ void StepViewPath() {
     }
     for (int i = 0; i < 3; ++i) StoreU16(gCurrentView, size_t(VIEWREC_ROT_OFFSETS + 2 * i), result[i]);
 
-    // 4. Scale.
+    // The scale between the same keys.
     auto scaleOf = [&](const uint8_t* key) -> int32_t {
         uint16_t s = LoadU16(key, VPTURN_SCALE);
         if (s == 0xFFFF) return -1;

@@ -67,8 +67,6 @@ int32_t sGroupSize;
 int16_t sOutline[3 * (2 * 2048 + 8)];
 
 inline int32_t PointSize() { return std::clamp<int32_t>(gDrawListPointSize, 4, 20); }
-inline int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
-inline int32_t ClampI32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // The edge reference of a facet's vertex v.
 uint16_t FacetEdgeRef(const uint8_t* facet, int32_t v) { return LoadU16(facet, T_SHAPEFACET::kEdgeRefs + 2 * v); }
@@ -98,25 +96,13 @@ int32_t PointCode(int32_t p) {
     return gClipCodes[p];
 }
 
-// Screen position of a view-space (x, y, zoomed depth), clamped into int16.
-void Project(int32_t x, int32_t y, int32_t zs, int16_t* sx, int16_t* sy) {
-    int32_t cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
-    if (zs <= 0) {
-        *sx = static_cast<int16_t>(cx);
-        *sy = static_cast<int16_t>(cy);
-        return;
-    }
-    *sx = ClampI16(cx + static_cast<int64_t>(x) * ViewWord(VIEWREC_HALF_WIDTH) / zs);
-    *sy = ClampI16(cy - static_cast<int64_t>(y) * ViewWord(VIEWREC_HALF_HEIGHT) / zs);
-}
-
-int32_t PointDepth(const int16_t* r) { return ClampI32(static_cast<int64_t>(r[XP_Z]) * (int64_t(1) << std::clamp<int16_t>(r[XP_SHIFT], 0, 31))); }
+int32_t PointDepth(const int16_t* r) { return Clamp32(static_cast<int64_t>(r[XP_Z]) * (int64_t(1) << std::clamp<int16_t>(r[XP_SHIFT], 0, 31))); }
 
 // View depth of a clipped point from its zoomed depth.
 int32_t DepthFromZoomed(int32_t zs, int32_t shift) {
     int32_t scale = ViewWord(VIEWREC_SCALE);
     int64_t z = scale > 0 ? static_cast<int64_t>(zs) * 16384 / scale : zs;
-    return ClampI32(z * (int64_t(1) << std::clamp(shift, 0, 31)));
+    return Clamp32(z * (int64_t(1) << std::clamp(shift, 0, 31)));
 }
 
 void ProjectedPoint(int32_t p, int16_t* sx, int16_t* sy) {
@@ -127,7 +113,7 @@ void ProjectedPoint(int32_t p, int16_t* sx, int16_t* sy) {
     }
     if (!(p & 0x8000)) {
         int16_t* c = gProjectedCache + 2 * p;
-        if (c[0] < 0) Project(r[XP_X], r[XP_Y], r[XP_DEPTH], &c[0], &c[1]);
+        if (c[0] < 0) ProjectToScreen(r[XP_X], r[XP_Y], r[XP_DEPTH], &c[0], &c[1]);
         // A projection that lands left of the screen is never cached as such.
         if (c[0] >= 0) {
             *sx = c[0];
@@ -135,7 +121,7 @@ void ProjectedPoint(int32_t p, int16_t* sx, int16_t* sy) {
             return;
         }
     }
-    Project(r[XP_X], r[XP_Y], r[XP_DEPTH], sx, sy);
+    ProjectToScreen(r[XP_X], r[XP_Y], r[XP_DEPTH], sx, sy);
 }
 
 // ---- list writing --------------------------------------------------------------------------------
@@ -423,8 +409,8 @@ const EdgeClip& ClipEdge(int32_t e, const int16_t* edges) {
     }
     // Project again from the clipped ends so that a far-off end is clamped,
     // never wrapped, into its 16-bit field.
-    Project(c.view[0][0], c.view[0][1], c.view[0][2], &c.screen[0], &c.screen[1]);
-    Project(c.view[1][0], c.view[1][1], c.view[1][2], &c.screen[2], &c.screen[3]);
+    ProjectToScreen(c.view[0][0], c.view[0][1], c.view[0][2], &c.screen[0], &c.screen[1]);
+    ProjectToScreen(c.view[1][0], c.view[1][1], c.view[1][2], &c.screen[2], &c.screen[3]);
     return c;
 }
 
@@ -510,12 +496,12 @@ int32_t CornerOnFacetPlane(int32_t corner, int16_t* out) {
             for (int64_t& q : nrm) q /= 2;
         int64_t den = nrm[0] * dx + nrm[1] * dy + nrm[2];
         int64_t num = nrm[0] * a[0] + nrm[1] * a[1] + nrm[2] * a[2];
-        zs = den != 0 ? ClampI32(num / den) : a[2];
+        zs = den != 0 ? Clamp32(num / den) : a[2];
     }
     if (out) {
-        out[0] = ClampI16(dx * zs);
-        out[1] = ClampI16(dy * zs);
-        out[2] = ClampI16(zs);
+        out[0] = Clamp16(dx * zs);
+        out[1] = Clamp16(dy * zs);
+        out[2] = Clamp16(zs);
     }
     return zs;
 }

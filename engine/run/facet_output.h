@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/core/display_device.h"
+
 // Facet attribute bits.
 enum : uint8_t {
     FACET_GROUP_CONTINUES = 0x01,
@@ -23,7 +25,7 @@ enum : uint8_t {
     FACET_TAKE_FACING = 0x40,
 };
 // Vertex count of a polygon that covers the whole view in one plain colour.
-constexpr uint16_t kWholeViewPolygon = 0x8004;
+constexpr uint16_t kWholeViewPolygon = kPolyWholeView | 4;
 constexpr int32_t kMaxSortedGroup = 2500;
 
 // Per-point projection cache of the quick path: {int16 x, y}, x < 0 = not yet.

@@ -127,9 +127,9 @@ void AddSpanPoint(int32_t x, int32_t y) {
 
 void DrawPolygonItem(const uint8_t* item) {
     uint16_t countWord = LoadU16(item, POLY_COUNT);
-    if (countWord & 0x8000) --gPolygonSkipCount;
+    if (countWord & kPolyWholeView) --gPolygonSkipCount;
     if (gPolygonSkipCount > 0) return;
-    int32_t n = countWord & 0x7FFF;
+    int32_t n = countWord & kPolyCountMask;
     uint8_t flags = LoadU8(item, POLY_FLAGS);
     if (!(flags & POLYFLAG_ELLIPSE)) {
         if (n == 0) return;
@@ -147,7 +147,7 @@ void DrawPolygonItem(const uint8_t* item) {
     if (n == 2) {
         // A disc: centre and radius become a three-point ellipse.
         int32_t ps = PointSize();
-        uint8_t* e = gPolygonRecord2;
+        uint8_t* e = gFillPolygonRecord;
         std::memset(e, 0, size_t(POLY_VERTICES + 3 * ps));
         StoreU8(e, POLY_FLAGS, flags);
         StoreU8(e, POLY_COLOUR, LoadU8(item, POLY_COLOUR));
@@ -171,7 +171,7 @@ void ScanConvertPolygon(const uint8_t* item) {
     }
     int32_t top, bottom;
     StartRange(&top, &bottom);
-    int32_t n = LoadU16(item, POLY_COUNT) & 0x7FFF;
+    int32_t n = LoadU16(item, POLY_COUNT) & kPolyCountMask;
     if (n == 0) return;
     int32_t t = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -228,7 +228,7 @@ void ScanConvertPolygon(const uint8_t* item) {
 }
 
 void ScanConvertEllipse(const uint8_t* item) {
-    int32_t n = LoadU16(item, POLY_COUNT) & 0x7FFF;
+    int32_t n = LoadU16(item, POLY_COUNT) & kPolyCountMask;
     if (n < 2) return;
     int32_t cx = VertexX(item, 0), cy = VertexY(item, 0);
     int64_t ux = VertexX(item, 1) - cx, uy = VertexY(item, 1) - cy;

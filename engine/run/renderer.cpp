@@ -46,8 +46,6 @@ constexpr const char* kDrawListTooSmall =
 inline int16_t ViewWord(int32_t off) { return LoadI16(gCurrentView, static_cast<size_t>(off)); }
 inline int32_t Eye(int i) { return LoadI32(gCurrentView, static_cast<size_t>(VIEWREC_EYE + 4 * i)); }
 inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-inline int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-inline int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
 uint16_t NumberOf(const uint8_t* h) { return static_cast<uint16_t>(LoadI16(h, OBJ_NUMBER)); }
 uint8_t* Attr(const uint8_t* h, int32_t type) { return GetObjectAttr(NumberOf(h), type); }
@@ -61,7 +59,7 @@ bool ListHasRoom(const uint8_t* w) {
 void WarnListTooSmall() {
     if (gDrawListWarningShown) return;
     gDrawListWarningShown = 1;
-    AlertBox(kDrawListTooSmall, 2, 1);
+    AlertBox(kDrawListTooSmall, ALERT_WARNING, ALERT_BUTTONS_OK);
 }
 
 // Every object, facet or item the view left out for want of room says so
@@ -277,12 +275,12 @@ int32_t sOverlaysThisFrame;
 // Sets gCurrentShape* for shape number n.
 void SelectShape(int16_t n) {
     uint8_t* record = gShapeRecordTable[0];
-    uint8_t* edges = gShapeSection1Table[0];
-    uint8_t* facets = gShapeSection2Table[0];
+    uint8_t* edges = gShapeEdgeSections[0];
+    uint8_t* facets = gShapeFacetSections[0];
     if (n >= 0 && n <= kMaxShapeNumber) {
         record = gShapeRecordIndex[n] ? gShapeRecordIndex[n] : gShapeRecordTable[0];
-        edges = gShapeSection1Table[n + 1];
-        facets = gShapeSection2Table[n + 1];
+        edges = gShapeEdgeSections[n + 1];
+        facets = gShapeFacetSections[n + 1];
     }
     const uint8_t* points = FindDrawnShapeSection(record, SHAPE_SECTION_POINTS);
     int32_t pointCount = points ? LoadU16(points, kPointsCount) + 8 : 8;
@@ -690,16 +688,16 @@ uint32_t CurrentViewpointObject() {
 }
 
 int32_t RenderView(uint8_t* root) {
-    if (gEditorKind != 48) {
+    if (gEditorKind != EDITOR_SHAPE) {
         if (gWorldConfigFlags & kConfigFlagShapelessAsBoxes) {
             gShapeRecordTable[0] = sSolidBox.record;
-            gShapeSection1Table[0] = reinterpret_cast<uint8_t*>(sSolidBox.edges) - 2;
-            gShapeSection2Table[0] = sSolidBox.facets;
+            gShapeEdgeSections[0] = reinterpret_cast<uint8_t*>(sSolidBox.edges) - 2;
+            gShapeFacetSections[0] = sSolidBox.facets;
         } else {
             gShapeRecordTable[0] = (gShapeBlock && gShapeBlockUsed > kShapeChunkHeader + 2) ? gShapeBlock + kShapeChunkHeader
                                                                                                : nullptr;
-            gShapeSection1Table[0] = nullptr;
-            gShapeSection2Table[0] = nullptr;
+            gShapeEdgeSections[0] = nullptr;
+            gShapeFacetSections[0] = nullptr;
         }
     }
     uint8_t* list = gDrawListBuffers[0];
@@ -722,13 +720,13 @@ int32_t RenderView(uint8_t* root) {
         static T_VIEWRENDERREQUEST request;
         request = {root,
                    static_cast<int16_t>(CurrentViewpointObject()),
-                   gShapeSection1Table,
-                   gShapeSection2Table,
+                   gShapeEdgeSections,
+                   gShapeFacetSections,
                    gDrawListWritePtrs,
                    gViewType,
                    gPlanView,
                    gPlanViewKind,
-                   gShapeType11Table,
+                   gShapeNormalSections,
                    gShapeViewOptions,
                    nullptr,
                    nullptr};
@@ -792,7 +790,7 @@ int32_t RenderView(uint8_t* root) {
 
 void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
     if (!h || !entry) return;
-    if (gEditorKind == 48) {
+    if (gEditorKind == EDITOR_SHAPE) {
         if (sDecoratedThisFrame) return;
         sDecoratedThisFrame = 1;
     }
@@ -806,7 +804,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
     // Boxes of objects whose boxes follow their rotation are drawn as the
     // axis-aligned box of the turned corners.
     const bool turnedBoxes = (flagsA & FLAGA_HAS_ROTATIONS) && HasTurn(h);
-    if (gEditorKind == 32) {
+    if (gEditorKind == EDITOR_WORLD) {
         bool listed = InHighlightList(number);
         if (listed || static_cast<int16_t>(number) == gHighlightObject) {
             uint8_t colour = listed ? 11 : 9;
@@ -846,7 +844,7 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
             }
         }
     }
-    if ((gWorldConfigFlags & kConfigFlagSelectionBox) && gEditorKind == 32 && gSelectedObject == h) {
+    if ((gWorldConfigFlags & kConfigFlagSelectionBox) && gEditorKind == EDITOR_WORLD && gSelectedObject == h) {
         if (gHighlightFlags & kHighlightEditorBox)
             DrawEditorBox(entry, box);
         else

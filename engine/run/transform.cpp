@@ -7,6 +7,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -40,8 +41,6 @@ constexpr int32_t kIdentity[9] = {0x4000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000};
 inline int32_t Add32(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Sub32(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 inline int32_t Wrap32(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
-inline int16_t Clamp16(int64_t v) { return int16_t(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
 int32_t Eye(int i) { return LoadI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i)); }
 int32_t Origin(int i) { return i == 0 ? gObjectOriginX : i == 1 ? gObjectOriginY : gObjectOriginZ; }
@@ -670,8 +669,8 @@ void BakeChain(uint8_t* object, int8_t force, int32_t& budget, int32_t depth) {
         int32_t shape = LoadI16(h, OBJ_SHAPE);
         bool known = shape >= -1 && shape <= kMaxShapeNumber;
         uint8_t* record = known ? gShapeRecordTable[shape + 1] : nullptr;
-        uint8_t* edgeSection = known ? gShapeSection1Table[shape + 1] : nullptr;
-        uint8_t* facetSection = known ? gShapeSection2Table[shape + 1] : nullptr;
+        uint8_t* edgeSection = known ? gShapeEdgeSections[shape + 1] : nullptr;
+        uint8_t* facetSection = known ? gShapeFacetSections[shape + 1] : nullptr;
         if (record && LoadI16(record, T_SHAPESECTION::kType) == SHAPE_SECTION_POINTS &&
             LoadU16(record, kPointsCount) + 8 > kViewPointCount)
             record = edgeSection = facetSection = nullptr;

@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/chunk_header.h"
+
 // ---- the chunk ----------------------------------------------------------------------------
-constexpr int32_t kShapeChunkHeader = 256;   // the shapes start here
-constexpr int32_t kShapeStampField = 236;    // int32 offset of a world stamp, 0 none
-constexpr int32_t kShapeNameTableField = 240;  // int32 offset of the name table, 0 none
+constexpr int32_t kShapeChunkHeader = kChunkHeaderSize;       // the shapes start here
+constexpr int32_t kShapeStampField = CHUNK_STAMP_OFFSET;      // int32 offset of a world stamp, 0 none
+constexpr int32_t kShapeNameTableField = CHUNK_TABLE_OFFSET;  // int32 offset of the name table, 0 none
 constexpr int32_t kShapeCounterField = 250;  // int32 save counter
 constexpr int32_t kShapeHeaderText = 48;     // header text, up to byte 199
 constexpr int32_t kShapeHeaderTextEnd = 200;

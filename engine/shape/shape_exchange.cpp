@@ -7,18 +7,12 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core_upcalls.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape_editor_services.h"
 #include "engine/shell_services.h"
-
-constexpr int kMsgNameNumber = 504;     // format with one integer: the clash suffix
-constexpr int kMsgExportHeader = 626;   // header text: file name, counter, 5, 10
-constexpr int kMsgLoadingShapes = 628;  // status while a shape file is read
-constexpr int kMsgChooseShapes = 629;   // title of the pick list of loaded shapes
-constexpr int kMsgOutOfMemory = 2551;
-constexpr uint8_t kShapeEditorKind = 48;
 
 // ---- comparing -----------------------------------------------------------------------------------
 
@@ -88,7 +82,7 @@ uint8_t* BuildShapeList(const char* title, int32_t flags, int32_t preselected) {
     uint8_t* list = ListNamedShapes(gShapeNameTable, gShapeBlock + gShapeBlockUsed, CountIndexedShapes());
     if (!list) return nullptr;
     RunShapePickList(title, list, flags, preselected);
-    if (gEditorKind == kShapeEditorKind) IndexCurrentShapeSections();
+    if (gEditorKind == EDITOR_SHAPE) IndexCurrentShapeSections();
     return list;
 }
 
@@ -135,13 +129,13 @@ static uint8_t* LoadedShape(int32_t k, int32_t* length) {
 }
 
 uint8_t* LoadShapeChunkFile(const char* path, int32_t interactive) {
-    if (interactive) ShowShapeStatusMessage(Msg(kMsgLoadingShapes), 0);
+    if (interactive) ShowShapeStatusMessage(Msg(MSG_LOADING_SHAPES), 0);
     int32_t size = GetChunkFileSize(path, "SHAP", 2);
     if (size < 0) return nullptr;
     FreeLoadedBlock();
     gShapeLoadedBlock = static_cast<uint8_t*>(AllocMemory(size));
     if (!gShapeLoadedBlock) {
-        AlertBox(Msg(kMsgOutOfMemory), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return nullptr;
     }
     int32_t n = LoadChunkFile(path, gShapeLoadedBlock, size, "SHAP", 1);
@@ -160,7 +154,7 @@ uint8_t* LoadShapeChunkFile(const char* path, int32_t interactive) {
     }
     if (!sound) {
         std::string text = std::string(path ? path : "") + ": damaged shape file (" + why + ").";
-        AlertBox(text.c_str(), 3, 1);
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
         FreeLoadedBlock();
         return nullptr;
     }
@@ -182,7 +176,7 @@ uint8_t* LoadShapeChunkFile(const char* path, int32_t interactive) {
 
     uint8_t* list = ListNamedShapes(LoadedNameTable(), gShapeLoadedBlock + gShapeLoadedLength, 0);
     if (!list) {
-        AlertBox(Msg(kMsgOutOfMemory), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         FreeLoadedBlock();
         return nullptr;
     }
@@ -193,7 +187,7 @@ uint8_t* LoadShapeChunkFile(const char* path, int32_t interactive) {
         gShapeBlock = gShapeLoadedBlock;
         gShapeBlockUsed = gShapeBlockCapacity = gShapeLoadedLength;
         IndexShapeBlock();
-        RunShapePickList(Msg(kMsgChooseShapes), list, 0, -2);
+        RunShapePickList(Msg(MSG_CHOOSE_SHAPES), list, 0, -2);
         gShapeBlock = block;
         gShapeBlockUsed = used;
         gShapeBlockCapacity = capacity;
@@ -245,7 +239,7 @@ static void NumberName(uint8_t* field, int32_t i) {
     if (const char* bracket = std::strchr(name, '[')) at = static_cast<size_t>(bracket - name);
     size_t limit = i > 99 ? 26 : i > 9 ? 27 : 28;
     at = std::min(at, limit);
-    std::string text = std::string(name, at) + FormatChecked(Msg(kMsgNameNumber), {i});
+    std::string text = std::string(name, at) + FormatChecked(Msg(MSG_NAME_NUMBER), {i});
     StoreNameField(field, text.c_str());
 }
 
@@ -367,7 +361,7 @@ uint8_t* BuildShapeBlockForExport(uint8_t* list, int32_t* outLength) {
     total += 262;
     auto* block = total > 0x7FFFFEFF ? nullptr : static_cast<uint8_t*>(AllocMemory(static_cast<int32_t>(total)));
     if (!block) {
-        AlertBox(Msg(kMsgOutOfMemory), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return nullptr;
     }
 
@@ -375,7 +369,7 @@ uint8_t* BuildShapeBlockForExport(uint8_t* list, int32_t* outLength) {
     StoreI32(block, kShapeStampField, 0);
     int32_t counter = LoadI32(block, kShapeCounterField) + 1;
     StoreI32(block, kShapeCounterField, counter);
-    std::string text = FormatChecked(Msg(kMsgExportHeader),
+    std::string text = FormatChecked(Msg(MSG_SHAPE_EXPORT_HEADER),
                                      {gComponentName[COMP_SHAPES].c_str(), counter, 5, 10});
     std::memset(block + kShapeHeaderText, 0, kShapeHeaderTextEnd - kShapeHeaderText);
     std::memcpy(block + kShapeHeaderText, text.data(),

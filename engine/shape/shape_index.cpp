@@ -6,6 +6,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
@@ -13,9 +14,9 @@
 #include "engine/shell_services.h"
 
 uint8_t* gShapeRecordTable[kShapeTableEntries];
-uint8_t* gShapeSection1Table[kShapeTableEntries];
-uint8_t* gShapeSection2Table[kShapeTableEntries];
-uint8_t* gShapeType11Table[kShapeTableEntries];
+uint8_t* gShapeEdgeSections[kShapeTableEntries];
+uint8_t* gShapeFacetSections[kShapeTableEntries];
+uint8_t* gShapeNormalSections[kShapeTableEntries];
 uint8_t** const gShapeRecordIndex = &gShapeRecordTable[1];
 uint8_t* gShapeEditSections[12];
 uint8_t* gShapeLoadedBlock;
@@ -25,7 +26,6 @@ int32_t gShapeChunkLengthMark;
 
 static int32_t sIndexedShapes;  // entries the last index filled
 
-constexpr int kMsgOutOfMemory = 2551;
 // Undo data kinds of the shape chunk and its name table.
 constexpr uint8_t kUndoShapeChunk = 16;
 constexpr uint8_t kUndoShapeNames = 17;
@@ -58,9 +58,9 @@ int32_t ShapeListCount(const uint8_t* list) {
 
 void IndexShapeBlock() {
     std::memset(gShapeRecordTable, 0, sizeof gShapeRecordTable);
-    std::memset(gShapeSection1Table, 0, sizeof gShapeSection1Table);
-    std::memset(gShapeSection2Table, 0, sizeof gShapeSection2Table);
-    std::memset(gShapeType11Table, 0, sizeof gShapeType11Table);
+    std::memset(gShapeEdgeSections, 0, sizeof gShapeEdgeSections);
+    std::memset(gShapeFacetSections, 0, sizeof gShapeFacetSections);
+    std::memset(gShapeNormalSections, 0, sizeof gShapeNormalSections);
     sIndexedShapes = 0;
     gShapeNameTable = nullptr;
     if (!gShapeBlock || gShapeBlockUsed < kShapeChunkHeader + 2) return;
@@ -86,9 +86,9 @@ void IndexShapeBlock() {
             s += len;
         }
         gShapeRecordTable[k] = p;
-        gShapeSection1Table[k] = edges;
-        gShapeSection2Table[k] = facets;
-        gShapeType11Table[k] = normals;
+        gShapeEdgeSections[k] = edges;
+        gShapeFacetSections[k] = facets;
+        gShapeNormalSections[k] = normals;
         sIndexedShapes = ++k;
         p = s + 2;
     }
@@ -159,7 +159,7 @@ int32_t ResizeShapeBlock(uint8_t* dst, int32_t newLen, int32_t oldLen, uint8_t* 
         uint8_t* oldBlock = gShapeBlock;
         void* block = grown > 0x7FFFFEFF ? nullptr : ReallocMemory(gShapeBlock, static_cast<int32_t>(grown));
         if (!block) {
-            AlertBox(Msg(kMsgOutOfMemory), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             DropUndoRecordFor(dst);
             // The undo journal's step functions (closing and undoing the
             // partial step) are not available yet; nothing else is rolled back.

@@ -11,9 +11,9 @@
 
 // ---- per-shape tables (entry n + 1 for shape n = -1..4999; null = absent) ------------------
 extern uint8_t* gShapeRecordTable[kShapeTableEntries];    // start of the shape's first section
-extern uint8_t* gShapeSection1Table[kShapeTableEntries];  // edges section data (the count word)
-extern uint8_t* gShapeSection2Table[kShapeTableEntries];  // facets section data (the count word)
-extern uint8_t* gShapeType11Table[kShapeTableEntries];    // first type-11 section
+extern uint8_t* gShapeEdgeSections[kShapeTableEntries];    // edges section data (the count word)
+extern uint8_t* gShapeFacetSections[kShapeTableEntries];   // facets section data (the count word)
+extern uint8_t* gShapeNormalSections[kShapeTableEntries];  // first normals section, from its head
 extern uint8_t** const gShapeRecordIndex;                 // &gShapeRecordTable[1]
 
 // Section pointers of the shape under edit (types 0, 1, 2, 3, 5, 6, 7, 8, 9,

@@ -14,6 +14,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -175,12 +176,12 @@ void ZeroEngineTables() {
     gConfigUndoBufferSize = 0;
     gViewPathData = nullptr;
     gViewPathDataSize = 0;
-    gCnfgRecord31 = nullptr;
+    gKeyboardDeviceRecord = nullptr;
     std::memset(gWindowSystemImageTables, 0, sizeof gWindowSystemImageTables);
     std::memset(gWindowImageTables, 0, sizeof gWindowImageTables);
     gRelaxedLoading = 1;  // no world stamps are read until the buffers stand
     gWorldStampResult = -1;
-    gMessageText = Msg(123);
+    gMessageText = Msg(MSG_TERMINATED_NORMALLY);
 }
 
 // The preferences file's name, the home folder (setting "Path"; a setting
@@ -188,7 +189,7 @@ void ZeroEngineTables() {
 // folder used), and the temporary files that earlier runs, killed or
 // crashed, left behind.
 void FindHomeFolder() {
-    gConfigFileName = Upper(std::string("LEW") + "." + Msg(20));
+    gConfigFileName = Upper(std::string("LEW") + "." + Msg(MSG_EXT_CONFIG));
     gConfigSaveName = gConfigFileName;
     std::string refused;
     gPathPreference = HomeFolderSetting(&refused);
@@ -196,7 +197,7 @@ void FindHomeFolder() {
         std::string text = FormatChecked(
             "The folder of the setting \"Path\", %s, holds no DEFAULT.KMX. The program's own folder, %s, is used.",
             {refused.c_str(), gPathPreference.c_str()});
-        AlertBox(text.c_str(), 3, 1);
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     }
     gConfigFileDir = gPathPreference;
     if (!EndsWithSeparator(gConfigFileDir)) gConfigFileDir += "\\";
@@ -223,15 +224,15 @@ void LoadBuiltInDefaults() {
     gDefaultShapeData = LoadDefaultChunk(container, "SHAP", &gDefaultShapeLength);
     gDefaultPaletteData = LoadDefaultChunk(container, "PALT", &gDefaultPaletteLength);
     gDefaultConfigData = LoadDefaultChunk(container, "CNFG", &gDefaultConfigLength);
-    // The palette pointers reach up to byte 3084 + 256.
-    if (gDefaultPaletteLength < 3084 + 256) Fatal(("ERROR: Palette file " + container + " invalid.").c_str());
+    // The palette pointers reach up to the end of the shade ranges.
+    if (gDefaultPaletteLength < kDefaultPaletteMinLength) Fatal(("ERROR: Palette file " + container + " invalid.").c_str());
     if (CheckConfigEntries(gDefaultConfigData, gDefaultConfigLength) < 0)
         Fatal(("ERROR: Configuration file " + container + " invalid.").c_str());
-    gDefaultCnfgRecord36 = nullptr;
+    gDefaultEnvironment = nullptr;
     ForEachEntry(gDefaultConfigData, gDefaultConfigLength, [](uint8_t* e) {
-        if (!gDefaultCnfgRecord36 && ConfigEntryType(e) == CFG_ENVIRONMENT &&
+        if (!gDefaultEnvironment && ConfigEntryType(e) == CFG_ENVIRONMENT &&
             ConfigEntryLength(e) >= kConfigEntryHead + kEnvironmentSize)
-            gDefaultCnfgRecord36 = e + kConfigEntryHead;
+            gDefaultEnvironment = e + kConfigEntryHead;
     });
 }
 
@@ -242,7 +243,7 @@ void LoadPreferences() {
     int32_t size = GetChunkFileSize(prefs.c_str(), "CNFG", 0);
     if (size <= 0) return;
     gConfigBlock = Alloc(size);
-    if (!gConfigBlock) FatalMsg(119);
+    if (!gConfigBlock) FatalMsg(MSG_NO_MEMORY_PREFERENCES);
     gConfigBlockCapacity = gConfigBlockUsed = size;
     if (LoadChunkFile(prefs.c_str(), gConfigBlock, size, "CNFG", 0) < 0) FatalChunk();
 }
@@ -255,7 +256,7 @@ bool FindWorldConfiguration(StartWorld& world) {
     std::string& path = world.path;
     gCompressedWorldName.clear();
     if (path.empty()) {
-        world.configPath = Msg(126);
+        world.configPath = Msg(MSG_DEFAULT_CONFIG_NAME);
         gLayoutBlockUsed = gDefaultConfigLength;
         gWorldBlockCapacity = gDefaultWorldLength;
         gShapeBlockCapacity = gDefaultShapeLength;
@@ -307,7 +308,7 @@ void LoadLayoutBlock(const StartWorld& world) {
     gLayoutSaveDir = folder;
     gLayoutSaveName = name;
     gLayoutBlock = Alloc(gLayoutBlockCapacity);
-    if (!gLayoutBlock) FatalMsg(120);
+    if (!gLayoutBlock) FatalMsg(MSG_NO_MEMORY_CONFIGURATION);
     if (!gConfigFromFile) {
         std::memcpy(gLayoutBlock, gDefaultConfigData, size_t(gDefaultConfigLength));
         return;
@@ -333,10 +334,10 @@ void LoadStartupMessages() {
     };
     ForEachEntry(gLayoutBlock, gLayoutBlockUsed, measure);
     ForEachEntry(gConfigBlock, gConfigBlockUsed, measure);
-    if (!found) FatalMsg(121);
+    if (!found) FatalMsg(MSG_NO_SYSTEM_MESSAGES);
     gSystemMessageBlockCapacity = largest + 1000;
     gSystemMessageBlock = Alloc(gSystemMessageBlockCapacity);
-    if (!gSystemMessageBlock) FatalMsg(122);
+    if (!gSystemMessageBlock) FatalMsg(MSG_NO_MEMORY_SYSTEM_MESSAGES);
     LoadSystemMessages(0);
 }
 
@@ -344,15 +345,21 @@ void LoadStartupMessages() {
 // save to.
 void NameComponents() {
     if (!gConfigFromFile) {
-        gLayoutFileName = Msg(126);
+        gLayoutFileName = Msg(MSG_DEFAULT_CONFIG_NAME);
         gLayoutSaveName = gLayoutFileName;
     }
     const struct {
         ComponentKind kind;
         int message;
-    } names[] = {{COMP_WORLD, 127},         {COMP_SHAPES, 128},          {COMP_DATA, 129},
-                 {COMP_SOUNDS, 130},        {COMP_WORLD_MESSAGES, 131},  {COMP_WORLD_RESOURCES, 132},
-                 {COMP_PALETTE, 133},       {COMP_WORLD_IMAGES, 134},    {COMP_FONT, 135}};
+    } names[] = {{COMP_WORLD, MSG_DEFAULT_WORLD_NAME},
+                 {COMP_SHAPES, MSG_DEFAULT_SHAPE_NAME},
+                 {COMP_DATA, MSG_DEFAULT_DATA_NAME},
+                 {COMP_SOUNDS, MSG_DEFAULT_SOUND_NAME},
+                 {COMP_WORLD_MESSAGES, MSG_DEFAULT_MESSAGE_NAME},
+                 {COMP_WORLD_RESOURCES, MSG_DEFAULT_RESOURCE_NAME},
+                 {COMP_PALETTE, MSG_DEFAULT_PALETTE_NAME},
+                 {COMP_WORLD_IMAGES, MSG_DEFAULT_IMAGE_NAME},
+                 {COMP_FONT, MSG_DEFAULT_FONT_NAME}};
     for (const auto& n : names) gComponentName[n.kind] = gComponentSaveName[n.kind] = Msg(n.message);
     for (ComponentKind k : {COMP_WORLD_MESSAGES, COMP_WORLD_RESOURCES, COMP_WORLD_IMAGES, COMP_SOUNDS, COMP_DATA}) {
         gComponentDir[k] = gDefaultDir;
@@ -375,7 +382,7 @@ void NameComponents() {
 // world keeps at least the preferences' view types, views and drawing-list
 // capacity, and the preferences' own option bits.
 void ApplyStartupSettings() {
-    gEnvironment = gDefaultCnfgRecord36;
+    gEnvironment = gDefaultEnvironment;
     int32_t prefViewTypes = 0, prefViews = 1;
     uint32_t prefDrawList = gConfigDrawListCapacity;
     constexpr uint32_t kPrefsFlagBits = (1u << 23) | (1u << 26) | (1u << 28);
@@ -409,12 +416,12 @@ void RegisterLibraryUnloads() {
 // Every component the engine cannot run without has a capacity; the world
 // and shape blocks get room to grow.
 void CheckComponentCapacities() {
-    if (!gWorldBlockCapacity) FatalMsg(149);
-    if (!gShapeBlockCapacity) FatalMsg(150);
-    if (!gPaletteBlockCapacity) FatalMsg(151);
-    if (!gResourceBlockCapacity) FatalMsg(152);
-    if (!gFontBlockCapacity) FatalMsg(153);
-    if (!gInterfaceImageBlockCapacity) FatalMsg(154);
+    if (!gWorldBlockCapacity) FatalMsg(MSG_NO_WORLD_FILE);
+    if (!gShapeBlockCapacity) FatalMsg(MSG_NO_SHAPE_FILE);
+    if (!gPaletteBlockCapacity) FatalMsg(MSG_NO_PALETTE_FILE);
+    if (!gResourceBlockCapacity) FatalMsg(MSG_NO_RESOURCE_FILE);
+    if (!gFontBlockCapacity) FatalMsg(MSG_NO_FONT_FILE);
+    if (!gInterfaceImageBlockCapacity) FatalMsg(MSG_NO_INTERFACE_IMAGE_FILE);
     for (int32_t* cap : {&gWorldBlockCapacity, &gShapeBlockCapacity}) *cap = *cap < 15000 ? 30000 : *cap + 15000;
 }
 
@@ -425,26 +432,26 @@ void CheckComponentCapacities() {
 void AllocateWorkBuffers() {
     SizeStartupBuffers();
     gUndoBuffer = Alloc(int32_t(gUndoBufferSize));
-    if (!gUndoBuffer) FatalMsg(155);
+    if (!gUndoBuffer) FatalMsg(MSG_NO_MEMORY_UNDO);
     gUndoJournalTop = gUndoBuffer + gUndoBufferSize - 1;
     *gUndoJournalTop = 0xFF;
     if (gAttributePoolCapacity <= 0) gAttributePoolCapacity = 5000;
     gAttrPointerPool = reinterpret_cast<uint8_t**>(Alloc(int32_t(gAttributePoolCapacity * sizeof(uint8_t*))));
-    if (!gAttrPointerPool) FatalMsg(156);
+    if (!gAttrPointerPool) FatalMsg(MSG_NO_MEMORY_OBJECT_INDEX);
     gDeviceScratch = Alloc(1000);
     gDeviceScratchSize = gDeviceScratch ? 1000 : 0;
     gDrawListBuffers[0] = Alloc(int32_t(2 * gDrawListCapacity));
     gDrawListBuffers[1] = Alloc(int32_t(gDrawListCapacity));
     gDrawListBuffers[2] = Alloc(int32_t(gDrawListCapacity));
-    if (!gDrawListBuffers[0] || !gDrawListBuffers[1] || !gDrawListBuffers[2]) FatalMsg(157);
+    if (!gDrawListBuffers[0] || !gDrawListBuffers[1] || !gDrawListBuffers[2]) FatalMsg(MSG_NO_MEMORY_DRAW_LISTS);
     gDrawListEnd = gDrawListBuffers[0] + gDrawListCapacity;
     const struct {
         uint8_t** block;
         int32_t* capacity;
         int message;
-    } early[] = {{&gResourceBlock, &gResourceBlockCapacity, 158},
-                 {&gFontBlock, &gFontBlockCapacity, 159},
-                 {&gInterfaceImageBlock, &gInterfaceImageBlockCapacity, 160}};
+    } early[] = {{&gResourceBlock, &gResourceBlockCapacity, MSG_NO_MEMORY_RESOURCES},
+                 {&gFontBlock, &gFontBlockCapacity, MSG_NO_MEMORY_FONT},
+                 {&gInterfaceImageBlock, &gInterfaceImageBlockCapacity, MSG_NO_MEMORY_INTERFACE_IMAGES}};
     for (const auto& b : early) {
         *b.capacity += 1000;
         *b.block = Alloc(*b.capacity);
@@ -487,9 +494,9 @@ void StartKeyboardAndFont() {
     StartKeyboardDevice();
     RegisterExitRoutine(StopKeyboardDevice);
     LoadConfigFont(0);
-    gPaletteRgb = gDefaultPaletteData + 260;
-    gPaletteColourInfo = gDefaultPaletteData + 1032;
-    gPaletteShadeRanges = gDefaultPaletteData + 3084;
+    gPaletteRgb = gDefaultPaletteData + kDefaultPaletteRgb;
+    gPaletteColourInfo = gDefaultPaletteData + kDefaultPaletteColourInfo;
+    gPaletteShadeRanges = gDefaultPaletteData + kDefaultPaletteShadeRanges;
 }
 
 // The displays; when none opens, a second try with the active devices
@@ -514,7 +521,7 @@ void AllocateImageTables() {
         int d = gDisplayDeviceList[i];
         gWindowSystemImageTables[d] = Alloc(kSystemImageCount * kImageRecordSize);
         gWindowImageTables[d] = Alloc(kWorldImageCount * kImageRecordSize);
-        if (!gWindowSystemImageTables[d] || !gWindowImageTables[d]) FatalMsg(177);
+        if (!gWindowSystemImageTables[d] || !gWindowImageTables[d]) FatalMsg(MSG_NO_MEMORY_IMAGE_TABLES);
         for (auto [table, count] : {std::pair{gWindowSystemImageTables[d], kSystemImageCount},
                                     std::pair{gWindowImageTables[d], kWorldImageCount}})
             for (int r = 0; r < count; ++r)
@@ -548,7 +555,7 @@ void ShowPointerAndFirstFrame() {
         int d = gDisplayDeviceList[i];
         int32_t size = std::max(1, int(gScreenWidth[d])) * std::max(1, int(gScreenHeight[d]));
         gWindowSaveBuffers[d] = Alloc(size);
-        if (!gWindowSaveBuffers[d]) FatalMsg(177);
+        if (!gWindowSaveBuffers[d]) FatalMsg(MSG_NO_MEMORY_IMAGE_TABLES);
         uint8_t* rec = gWindowSystemImageTables[d];
         StoreI16(rec, IMAGEREC_WIDTH, 0);
         StoreI16(rec, IMAGEREC_HEIGHT, 0);
@@ -569,7 +576,7 @@ void ShowPointerAndFirstFrame() {
     gInstrumentsDirty = 1;
     PresentFrame();
     gInstrumentsDirty = 0;
-    gMessageText = Msg(123);
+    gMessageText = Msg(MSG_TERMINATED_NORMALLY);
 }
 
 // The stamps of the world's container and of its configuration.
@@ -606,13 +613,13 @@ void AllocateComponentBlocksAndStartSound() {
         int32_t* capacity;
         int message;
         bool always;
-    } blocks[] = {{&gWorldBlock, &gWorldBlockCapacity, 180, true},
-                  {&gShapeBlock, &gShapeBlockCapacity, 181, true},
-                  {&gPaletteBlock, &gPaletteBlockCapacity, 175, true},
-                  {&gWorldMessageBlock, &gWorldMessageBlockCapacity, 182, false},
-                  {&gWorldResourceBlock, &gWorldResourceBlockCapacity, 183, false},
-                  {&gImageBlock, &gImageBlockCapacity, 184, false},
-                  {&gSoundBlock, &gSoundBlockCapacity, 185, false}};
+    } blocks[] = {{&gWorldBlock, &gWorldBlockCapacity, MSG_NO_MEMORY_WORLD, true},
+                  {&gShapeBlock, &gShapeBlockCapacity, MSG_NO_MEMORY_SHAPES, true},
+                  {&gPaletteBlock, &gPaletteBlockCapacity, MSG_NO_MEMORY_PALETTE, true},
+                  {&gWorldMessageBlock, &gWorldMessageBlockCapacity, MSG_NO_MEMORY_WORLD_MESSAGES, false},
+                  {&gWorldResourceBlock, &gWorldResourceBlockCapacity, MSG_NO_MEMORY_WORLD_RESOURCES, false},
+                  {&gImageBlock, &gImageBlockCapacity, MSG_NO_MEMORY_IMAGES, false},
+                  {&gSoundBlock, &gSoundBlockCapacity, MSG_NO_MEMORY_SOUNDS, false}};
     for (const auto& b : blocks) {
         if (!b.always && *b.capacity == 0) continue;
         *b.capacity += 1000;
@@ -664,7 +671,7 @@ void StartNetwork() {
             RegisterExitRoutine(NetworkClose);
             multi = true;
         } else {
-            gNetworkFailure = FormatChecked(Msg(174), {-int(e)});
+            gNetworkFailure = FormatChecked(Msg(MSG_NETWORK_START_FAILED), {-int(e)});
             gMessageText = gNetworkFailure.c_str();
             if (e <= -100) FatalError(-1);
         }
@@ -794,5 +801,5 @@ void FreeEngineBuffers() {
     Free(gDefaultShapeData);
     Free(gDefaultPaletteData);
     Free(gDefaultConfigData);
-    gDefaultCnfgRecord36 = nullptr;
+    gDefaultEnvironment = nullptr;
 }

@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/chunk_header.h"
 #include "engine/media_editor_services.h"
 #include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -56,17 +59,12 @@ namespace {
 
 // ---- modes, users and guards ---------------------------------------------------------------------
 
-constexpr uint8_t kKindBeholder = 0x10;
-constexpr uint8_t kKindWorldEditor = 0x20;
-constexpr uint8_t kKindShapeEditor = 0x30;
-constexpr uint8_t kKindLayoutEditor = 0x40;
-
 constexpr uint32_t kMovedFlags = 0x200000 | 0x400000;
 
 uint32_t FunctionNumber(uint32_t code) { return code & 0xFFFF; }
 bool SingleUser() { return gNumUsers <= 1; }
-bool InBeholder() { return gEditorKind == kKindBeholder; }
-bool InBeholderOrLayout() { return gEditorKind == kKindBeholder || gEditorKind == kKindLayoutEditor; }
+bool InBeholder() { return gEditorKind == EDITOR_BEHOLDER; }
+bool InBeholderOrLayout() { return gEditorKind == EDITOR_BEHOLDER || gEditorKind == EDITOR_LAYOUT; }
 bool UserInRange() { return gCurrentUser >= 0 && gCurrentUser < kViewSlots; }
 
 // The last action of each toggle (ms of the timing device, 0 = never).
@@ -571,7 +569,7 @@ int32_t Func_CycleBackground(uint32_t) {
     int32_t mode = gBackgroundMode + 1;
     if (mode > 5) mode = 0;
     if ((mode == 4 || mode == 5) && !backdrop) mode = 0;
-    if (gEditorKind == kKindShapeEditor) {
+    if (gEditorKind == EDITOR_SHAPE) {
         if (mode == 3) mode = backdrop ? 4 : 2;
         else if (mode != 2 && mode != 4) mode = 2;
     }
@@ -775,9 +773,9 @@ int32_t Func_AttachViewOffsets(uint32_t) {
     gSavedPerspectiveX = p[0];
     gSavedPerspectiveY = p[1];
     gSavedPerspectiveZ = p[2];
-    gSavedPerspectiveAngle1 = int16_t(x);
-    gSavedPerspectiveAngle2 = int16_t(y);
-    gSavedPerspectiveAngle3 = int16_t(z);
+    gSavedPerspectiveAngleX = int16_t(x);
+    gSavedPerspectiveAngleY = int16_t(y);
+    gSavedPerspectiveAngleZ = int16_t(z);
     MarkViewpointChanged();
     return 0;
 }
@@ -786,26 +784,26 @@ namespace {
 
 bool CameraIsSavedPerspective() {
     return Offset(AX) == gSavedPerspectiveX && Offset(AY) == gSavedPerspectiveY && Offset(AZ) == gSavedPerspectiveZ &&
-           int16_t(Angle(AX)) == gSavedPerspectiveAngle1 && int16_t(Angle(AY)) == gSavedPerspectiveAngle2 &&
-           int16_t(Angle(AZ)) == gSavedPerspectiveAngle3;
+           int16_t(Angle(AX)) == gSavedPerspectiveAngleX && int16_t(Angle(AY)) == gSavedPerspectiveAngleY &&
+           int16_t(Angle(AZ)) == gSavedPerspectiveAngleZ;
 }
 
 void TakeSavedPerspective() {
     SetOffset(AX, gSavedPerspectiveX);
     SetOffset(AY, gSavedPerspectiveY);
     SetOffset(AZ, gSavedPerspectiveZ);
-    SetAngle(AX, gSavedPerspectiveAngle1);
-    SetAngle(AY, gSavedPerspectiveAngle2);
-    SetAngle(AZ, gSavedPerspectiveAngle3);
+    SetAngle(AX, gSavedPerspectiveAngleX);
+    SetAngle(AY, gSavedPerspectiveAngleY);
+    SetAngle(AZ, gSavedPerspectiveAngleZ);
 }
 
 void SaveCameraAsPerspective() {
     gSavedPerspectiveX = Offset(AX);
     gSavedPerspectiveY = Offset(AY);
     gSavedPerspectiveZ = Offset(AZ);
-    gSavedPerspectiveAngle1 = int16_t(Angle(AX));
-    gSavedPerspectiveAngle2 = int16_t(Angle(AY));
-    gSavedPerspectiveAngle3 = int16_t(Angle(AZ));
+    gSavedPerspectiveAngleX = int16_t(Angle(AX));
+    gSavedPerspectiveAngleY = int16_t(Angle(AY));
+    gSavedPerspectiveAngleZ = int16_t(Angle(AZ));
 }
 
 void RememberPlanDistance() {
@@ -934,7 +932,8 @@ int32_t Func_StoreCurrentView(uint32_t) {
 int32_t Func_RestartWorld(uint32_t) {
     StopAllSounds();
     int16_t user = gCurrentUser;
-    if (gWorldBlock) ResetWorldForRun(gWorldBlock + 256, gShapeBlock ? gShapeBlock + 256 : nullptr);
+    if (gWorldBlock)
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock ? gShapeBlock + kChunkHeaderSize : nullptr);
     gCurrentUser = user;
     if (InBeholder()) {
         if (gEngineStateFlags & (ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED)) {
@@ -951,7 +950,7 @@ int32_t Func_RestartWorld(uint32_t) {
         if (UserInRange()) gViewViewpoints[gCurrentUser] = LoadI16(gCurrentView, VIEWREC_VIEWPOINT);
         PlaceEyeAtViewpoint();
         MenuCaptionsFromDialogue(gCurrentMenuName);
-    } else if (gEditorKind == kKindWorldEditor) {
+    } else if (gEditorKind == EDITOR_WORLD) {
         gViewTypeNumber = 255;
         GoToViewpoint(LoadI16(gCurrentView, VIEWREC_VIEWPOINT));
     }
@@ -1079,23 +1078,23 @@ int32_t Func_FileOperations(uint32_t) {
         // goes by its short form.
         std::string cwd = HostCurrentDir();
         if (cwd.empty() || !IsPathSeparator(cwd.back())) cwd += '/';
-        pattern = Msg(309);
+        pattern = Msg(MSG_WILDCARD_ALL);
         folder = EngineFormOfPath(cwd, sizeof gFileOperationsPattern - pattern.size());
     }
-    const char* chosen = FileOperationsDialog(folder.c_str(), pattern.c_str(), 0x40000000);
+    const char* chosen = FileOperationsDialog(folder.c_str(), pattern.c_str(), FILETYPE_ALL);
     if (chosen) {
         std::string chosenFolder, name;
         SplitPath(chosen, &chosenFolder, &name);
         folder = chosenFolder;
     }
-    std::snprintf(gFileOperationsPattern, sizeof gFileOperationsPattern, "%s%s", folder.c_str(), Msg(309));
+    std::snprintf(gFileOperationsPattern, sizeof gFileOperationsPattern, "%s%s", folder.c_str(), Msg(MSG_WILDCARD_ALL));
     return 0;
 }
 
 int32_t Func_ShowHelp(uint32_t) {
     const uint8_t* record = GetObjectAttr(0, ATTR_TEXT);
     if (!record) {
-        AlertBox(Msg(2632), 1, 1);
+        AlertBox(Msg(MSG_NO_HELP_TEXT), ALERT_INFO, ALERT_BUTTONS_OK);
         return 0;
     }
     int32_t length = LoadU16(record, ATTRHEAD_LENGTH) - 4;
@@ -1103,7 +1102,7 @@ int32_t Func_ShowHelp(uint32_t) {
     // The pages in a block of their own: the world's text stays as it is.
     char* text = static_cast<char*>(AllocMemory(length + 1));
     if (!text) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return 0;
     }
     std::memcpy(text, record + 4, size_t(length));
@@ -1217,7 +1216,7 @@ void StoreNetRecord(const NetBlock& nb) {
         int32_t grown = *b.used + 36;
         auto* block = static_cast<uint8_t*>(ReallocMemory(*b.block, grown));
         if (!block) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return;
         }
         *b.block = block;
@@ -1229,7 +1228,7 @@ void StoreNetRecord(const NetBlock& nb) {
     int32_t usedFromAt = int32_t(*b.block + *b.used - at);
     if (ReplaceBlockBytes(at, newLength, oldLength, *b.block + *b.capacity, newLength ? nb.record : nullptr,
                           usedFromAt) != 0) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
     *b.used += newLength - oldLength;
@@ -1453,7 +1452,7 @@ int32_t Func_EditMarkFunctions(uint32_t) {
 int32_t Func_ActivateMenuItem(uint32_t code) {
     // A menu item that runs a menu item again goes no deeper than this.
     static int32_t depth = 0;
-    if (gEditorKind != kKindBeholder && gEditorKind != kKindWorldEditor) return 0;
+    if (gEditorKind != EDITOR_BEHOLDER && gEditorKind != EDITOR_WORLD) return 0;
     if (depth >= 4) return 0;
     uint8_t* dialogue = VU2_FindDial(gCurrentMenuName);
     if (!dialogue) return 0;  // no menu dialogue: nothing to activate
@@ -1543,7 +1542,7 @@ int32_t Func_FlagKplErrorObject(uint32_t) {
     if (gKplErrorObject >= 0)
         if (uint8_t* header = GetObjectHeader(uint32_t(gKplErrorObject)))
             StoreU32(header, OBJ_FLAGS_B, LoadU32(header, OBJ_FLAGS_B) | kFlagsBProgramsOff);
-    Func_CloseKplErrorWindow(FunctionCode(344));
+    Func_CloseKplErrorWindow(kCodeCloseKplErrorWindow);
     gKplErrorObject = -1;
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
@@ -44,7 +45,7 @@ int32_t gTempFileCount;
 
 namespace {
 
-constexpr int32_t kPiece = 65000;
+constexpr int32_t kSlice = 65000;
 // A damaged container directory (negative count, unterminated name, members
 // outside the file or overlapping) is reported as " invalid.".
 constexpr int32_t FILEERR_BAD_CONTAINER = 13;
@@ -202,31 +203,31 @@ int32_t FindMember(const std::string& name, bool exact = false) {
 // written here); the rest of the text area up to 199 is zero.
 void WriteHeaderText(uint8_t* h, int32_t at, const char* kind, const char* name, int32_t counter) {
     std::memset(h + CHUNK_TEXT, 0, 200 - CHUNK_TEXT);
-    std::string text = FormatChecked(Msg(220), {kind, name, counter, 5, 10});
+    std::string text = FormatChecked(Msg(MSG_CHUNK_HEADER_TEXT), {kind, name, counter, 5, 10});
     size_t n = std::min<size_t>(text.size(), static_cast<size_t>(200 - at - 1));
     std::memcpy(h + at, text.data(), n);
 }
 
-bool WritePieces(FILE* f, const uint8_t* data, int64_t length) {
+bool WriteSlices(FILE* f, const uint8_t* data, int64_t length) {
     for (int64_t done = 0; done < length;) {
-        size_t piece = static_cast<size_t>(std::min<int64_t>(kPiece, length - done));
+        size_t slice = static_cast<size_t>(std::min<int64_t>(kSlice, length - done));
         errno = 0;
-        if (std::fwrite(data + done, 1, piece, f) != piece) return false;
-        done += static_cast<int64_t>(piece);
+        if (std::fwrite(data + done, 1, slice, f) != slice) return false;
+        done += static_cast<int64_t>(slice);
     }
     return true;
 }
 
 // Copies `length` bytes at `offset` of src to dst through `buffer` (size bytes).
-bool CopyPieces(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* buffer, int32_t size) {
+bool CopySlices(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* buffer, int32_t size) {
     errno = 0;
     if (::fseeko(src, offset, SEEK_SET) != 0) return false;
     for (int64_t done = 0; done < length;) {
-        size_t piece = static_cast<size_t>(std::min<int64_t>(size, length - done));
+        size_t slice = static_cast<size_t>(std::min<int64_t>(size, length - done));
         errno = 0;
-        if (std::fread(buffer, 1, piece, src) != piece) return false;
-        if (std::fwrite(buffer, 1, piece, dst) != piece) return false;
-        done += static_cast<int64_t>(piece);
+        if (std::fread(buffer, 1, slice, src) != slice) return false;
+        if (std::fwrite(buffer, 1, slice, dst) != slice) return false;
+        done += static_cast<int64_t>(slice);
     }
     return true;
 }
@@ -235,10 +236,10 @@ bool CopyPieces(FILE* src, int64_t offset, int64_t length, FILE* dst, uint8_t* b
 // the member's 1-based position, 0 when not listed, -1 when the text is broken.
 int32_t ScriptMemberPosition(FILE* f, const std::string& member) {
     const char* t = NextScriptToken(f);
-    if (!t || !ScriptTokenEquals(t, Msg(79))) return -1;
+    if (!t || !ScriptTokenEquals(t, Msg(MSG_SCRIPT_TYPE))) return -1;
     t = NextScriptToken(f);
-    if (!t || !ScriptTokenEquals(t, Msg(116))) return -1;
-    while ((t = NextScriptToken(f)) != nullptr && !ScriptTokenEquals(t, Msg(80))) {
+    if (!t || !ScriptTokenEquals(t, Msg(MSG_PATH_CONTAINER_EXT))) return -1;
+    while ((t = NextScriptToken(f)) != nullptr && !ScriptTokenEquals(t, Msg(MSG_SCRIPT_NUM_FILES))) {
     }
     if (!t) return -1;
     t = NextScriptToken(f);
@@ -246,7 +247,7 @@ int32_t ScriptMemberPosition(FILE* f, const std::string& member) {
     if (count < 0) return -1;
     for (int32_t k = 1; k <= count; ++k) {
         t = NextScriptToken(f);
-        if (!t || !ScriptTokenEquals(t, Msg(81))) return -1;
+        if (!t || !ScriptTokenEquals(t, Msg(MSG_SCRIPT_FILE))) return -1;
         t = NextScriptToken(f);
         if (!t) return -1;
         if (ScriptTokenEquals(t, member.c_str())) return k;
@@ -264,11 +265,11 @@ int32_t MeasureScriptMember(const std::string& script, const std::string& member
     long spanStart = 0, spanEnd = 0;
     for (int32_t s = 0; s < position; ++s) {
         const char* t;
-        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(79))) {
+        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(MSG_SCRIPT_TYPE))) {
         }
         if (!t) return -1;
         spanStart = std::max(0L, std::ftell(f.f) - 6);
-        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(82))) {
+        while ((t = NextScriptToken(f.f)) != nullptr && !ScriptTokenEquals(t, Msg(MSG_SCRIPT_END_FILE))) {
         }
         if (!t) return -1;
         spanEnd = std::ftell(f.f);
@@ -299,8 +300,9 @@ int32_t CheckEmptyHeader(const std::string& path, const char* id, int32_t flags)
     return -1;
 }
 
-// Measures an already resolved path (GetChunkFileSize from step 3 on). A
-// script member leaves `p` and gResolvedPath cut after the script's name.
+// Measures an already resolved path: what GetChunkFileSize does once the path
+// is resolved. A script member leaves `p` and gResolvedPath cut after the
+// script's name.
 int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
     TimingPause pause;
     size_t ms = MemberSeparator(p);
@@ -357,27 +359,27 @@ int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
     return r < 0 ? -1 : length;
 }
 
-// Reason text of a code for the non-interactive report (built-in pieces).
+// Reason text of a code for the non-interactive report (built-in slices).
 const char* ReasonText(int32_t code) {
     switch (code) {
-    case 9: return Msg(87);
-    case 10: return Msg(89);
-    case 11: return Msg(90);
-    case 14: return Msg(91);
-    case 15: return Msg(92);
-    case 16: return Msg(93);
-    case 17: return Msg(94);
-    case 19: return Msg(95);
-    case 20: return Msg(96);
-    case 21: return Msg(88);
-    case 22: return Msg(97);
-    case 23: return Msg(98);
-    case 24: return Msg(99);
-    case 25: return Msg(100);
-    case 26: return Msg(101);
-    case 27: return Msg(102);
-    case 28: return Msg(103);
-    default: return Msg(86);
+    case FILEERR_NOT_FOUND: return Msg(MSG_REASON_NOT_FOUND);
+    case FILEERR_TOO_LARGE: return Msg(MSG_REASON_TOO_LARGE);
+    case FILEERR_IO: return Msg(MSG_REASON_IO);
+    case FILEERR_NO_MEMORY: return Msg(MSG_REASON_NO_MEMORY);
+    case FILEERR_DIR_FULL: return Msg(MSG_REASON_DIR_FULL);
+    case FILEERR_DISASSEMBLE: return Msg(MSG_REASON_DISASSEMBLE);
+    case FILEERR_NO_DATA: return Msg(MSG_REASON_NO_DATA);
+    case FILEERR_WRITE_PROTECTED: return Msg(MSG_REASON_WRITE_PROTECTED);
+    case FILEERR_DISK_FULL: return Msg(MSG_REASON_DISK_FULL);
+    case FILEERR_PATH_NOT_FOUND: return Msg(MSG_REASON_PATH_NOT_FOUND);
+    case FILEERR_OBSOLETE: return Msg(MSG_REASON_OBSOLETE);
+    case FILEERR_SAVE_YVJ: return Msg(MSG_REASON_SAVE_YVJ);
+    case FILEERR_SAVE_YAJ: return Msg(MSG_REASON_SAVE_YAJ);
+    case FILEERR_SCRIPT_TO_KMX: return Msg(MSG_REASON_SCRIPT_TO_KMX);
+    case FILEERR_COPYRIGHT_SCRIPT: return Msg(MSG_REASON_COPYRIGHT_SCRIPT);
+    case FILEERR_BAD_COPYRIGHT: return Msg(MSG_REASON_BAD_COPYRIGHT);
+    case FILEERR_ACCESS_DENIED: return Msg(MSG_REASON_ACCESS_DENIED);
+    default: return Msg(MSG_REASON_INVALID);
     }
 }
 
@@ -385,8 +387,8 @@ bool Interactive(int32_t flags) { return (flags & 0xFF) != 0; }
 
 // Asks the replace question for `name`; false on Cancel.
 bool ConfirmReplace(const std::string& name) {
-    std::string text = FormatChecked(Msg(2546), {name.c_str()});
-    return AlertBox(text.c_str(), 2, 3) != RESULT_CANCEL;
+    std::string text = FormatChecked(Msg(MSG_FMT_REPLACE_FILE), {name.c_str()});
+    return AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_CANCEL;
 }
 
 }  // namespace
@@ -394,17 +396,17 @@ bool ConfirmReplace(const std::string& name) {
 // ---- kinds ---------------------------------------------------------------------------------
 
 const char* ChunkKindName(const char* id) {
-    if (!id) return Msg(70);
-    if (IdIs(id, "CNFG")) return Msg(60);
-    if (IdIs(id, "WRLD")) return Msg(61);
-    if (IdIs(id, "SHAP")) return Msg(62);
-    if (IdIs(id, "PALT")) return Msg(63);
+    if (!id) return Msg(MSG_KIND_BINARY);
+    if (IdIs(id, "CNFG")) return Msg(MSG_KIND_CONFIG);
+    if (IdIs(id, "WRLD")) return Msg(MSG_KIND_WORLD);
+    if (IdIs(id, "SHAP")) return Msg(MSG_KIND_SHAPE);
+    if (IdIs(id, "PALT")) return Msg(MSG_KIND_PALETTE);
     if (IdIs(id, "FONT")) return "FONT";
-    if (IdIs(id, "RESC") || IdIs(id, "RSRC")) return Msg(65);
-    if (IdIs(id, "SPRT")) return Msg(66);
-    if (IdIs(id, "DDRV")) return Msg(67);
-    if (IdIs(id, "MESS")) return Msg(68);
-    if (IdIs(id, ".KMX")) return Msg(69);
+    if (IdIs(id, "RESC") || IdIs(id, "RSRC")) return Msg(MSG_KIND_RESOURCE);
+    if (IdIs(id, "SPRT")) return Msg(MSG_KIND_IMAGE);
+    if (IdIs(id, "DDRV")) return Msg(MSG_KIND_DEVICES);
+    if (IdIs(id, "MESS")) return Msg(MSG_KIND_MESSAGE);
+    if (IdIs(id, ".KMX")) return Msg(MSG_KIND_CONTAINER);
     return "";
 }
 
@@ -419,7 +421,7 @@ int32_t ChunkKindIndex(const char* id) {
     if (IdIs(id, "RESC") || IdIs(id, "RSRC")) return 9;
     if (IdIs(id, "MESS")) return 10;
     if (IdIs(id, "SOUN")) return 12;
-    if (*Msg(394) && IdIs(id, Msg(394))) return 13;
+    if (*Msg(MSG_THUMBNAIL_TAG) && IdIs(id, Msg(MSG_THUMBNAIL_TAG))) return 13;
     return 11;
 }
 
@@ -456,8 +458,8 @@ int32_t CheckChunkHeader(const char* path, const uint8_t* header, const char* id
     if (version < minimum) return Fail(p, id, FILEERR_OBSOLETE, flags);
     if (version > kChunkVersion && flags == 1 && !gSizeQueryActive && gNewerVersionPrompt != 2) {
         if (gNewerVersionPrompt == 1) gNewerVersionPrompt = 2;
-        std::string text = FormatChecked(Msg(2552), {p.c_str()});
-        if (AlertBox(text.c_str(), 2, 3) == RESULT_CANCEL) return -1;
+        std::string text = FormatChecked(Msg(MSG_NEWER_VERSION), {p.c_str()});
+        if (AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return -1;
     }
     return 0;
 }
@@ -494,14 +496,15 @@ int32_t ReportFileError(const char* path, const char* id, int32_t code, int32_t 
         std::string shown = LocateFile(p.c_str(), located) ? std::string(located) : p;
         shown = shown.substr(NameStart(shown));
         char reason[81] = {};
-        GetBackslashField(code, reason, sizeof reason, Msg(2555));
+        GetBackslashField(code, reason, sizeof reason, Msg(MSG_FILE_ERROR_GROUP));
         if (!reason[0]) std::snprintf(reason, sizeof reason, "%s", ReasonText(code));
         std::string text;
-        if (*Msg(2545)) text = FormatChecked(Msg(2545), {shown.c_str(), reason});
-        else text = std::string(Msg(84)) + ChunkKindName(id) + Msg(85) + p + reason;
-        return static_cast<int32_t>(AlertBox(text.c_str(), 3, 1));
+        if (*Msg(MSG_FMT_FILE_ERROR_BOX)) text = FormatChecked(Msg(MSG_FMT_FILE_ERROR_BOX), {shown.c_str(), reason});
+        else text = std::string(Msg(MSG_FILE_ERROR_PREFIX)) + ChunkKindName(id) + Msg(MSG_FILE_ERROR_FILE) + p + reason;
+        return static_cast<int32_t>(AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK));
     }
-    gFileErrorText = std::string(Msg(84)) + ChunkKindName(id) + Msg(85) + p + ReasonText(code);
+    gFileErrorText =
+        std::string(Msg(MSG_FILE_ERROR_PREFIX)) + ChunkKindName(id) + Msg(MSG_FILE_ERROR_FILE) + p + ReasonText(code);
     gMessageText = gFileErrorText.c_str();
     return 0;
 }
@@ -662,10 +665,10 @@ int32_t LoadChunkFile(const char* path, uint8_t* buffer, int32_t capacity, const
     if (::fseeko(f.f, e.offset, SEEK_SET) != 0) return Fail(p, id, FILEERR_IO, flags);
     int32_t total = 0;
     while (total < e.length) {
-        size_t piece = static_cast<size_t>(std::min(kPiece, e.length - total));
-        size_t got = std::fread(buffer + total, 1, piece, f.f);
+        size_t slice = static_cast<size_t>(std::min(kSlice, e.length - total));
+        size_t got = std::fread(buffer + total, 1, slice, f.f);
         total += static_cast<int32_t>(got);
-        if (got < piece) break;
+        if (got < slice) break;
     }
     if (total != e.length) return Fail(p, id, FILEERR_IO, flags);
     gChunkAccessFlags[kind] = permission;
@@ -733,7 +736,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         std::memcpy(h + CHUNK_TAG, ".KMX", 4);
         h[CHUNK_VERSION_MAJOR] = 5;
         h[CHUNK_VERSION_MINOR] = 10;
-        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(69), containerName.c_str(), 0);
+        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(MSG_KIND_CONTAINER), containerName.c_str(), 0);
         uint8_t dir[CONTDIR_ENTRIES + kContainerEntrySize] = {};
         StoreI16(dir, CONTDIR_COUNT, 1);
         std::memcpy(dir + CONTDIR_ENTRIES + CONTENTRY_NAME, member.c_str(), member.size());
@@ -744,8 +747,8 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
         if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
         FILE* out = std::fopen(temp.c_str(), "wb");
-        bool ok = out && WritePieces(out, h, kChunkHeaderSize) && WritePieces(out, dir, sizeof dir) &&
-                  WritePieces(out, bytes, length) && std::fflush(out) == 0;
+        bool ok = out && WriteSlices(out, h, kChunkHeaderSize) && WriteSlices(out, dir, sizeof dir) &&
+                  WriteSlices(out, bytes, length) && std::fflush(out) == 0;
         int e = errno;
         if (out && std::fclose(out) != 0 && ok) {
             ok = false;
@@ -833,7 +836,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     if (VersionOf(h) <= kChunkVersion) {
         h[CHUNK_VERSION_MAJOR] = 5;
         h[CHUNK_VERSION_MINOR] = 10;
-        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(69), containerName.c_str(), counter);
+        WriteHeaderText(h, CHUNK_TEXT + 1, Msg(MSG_KIND_CONTAINER), containerName.c_str(), counter);
     }
     std::vector<uint8_t> dir(CONTDIR_ENTRIES + static_cast<size_t>(kContainerEntrySize) * count, 0);
     StoreI16(dir.data(), CONTDIR_COUNT, static_cast<int16_t>(count));
@@ -848,10 +851,10 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
     if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
     FILE* out = std::fopen(temp.c_str(), "wb");
-    bool ok = out && WritePieces(out, h, sizeof h) && WritePieces(out, dir.data(), static_cast<int64_t>(dir.size()));
+    bool ok = out && WriteSlices(out, h, sizeof h) && WriteSlices(out, dir.data(), static_cast<int64_t>(dir.size()));
     for (int32_t k = 0; ok && k < count; ++k) {
-        if (k == written) ok = WritePieces(out, bytes, length);
-        else ok = CopyPieces(src.f, oldDir[k].offset, oldDir[k].length, out, copy.p, std::max(largest, 1));
+        if (k == written) ok = WriteSlices(out, bytes, length);
+        else ok = CopySlices(src.f, oldDir[k].offset, oldDir[k].length, out, copy.p, std::max(largest, 1));
     }
     if (ok) ok = std::fflush(out) == 0 && ::ftello(out) == offset;
     int e = errno;
@@ -906,7 +909,7 @@ int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flag
     if (int32_t code = ReadDirectory(f.f)) return Fail(p, nullptr, code, flags);
     int32_t i = FindMember(member);
     if (i < 0) return Fail(p, nullptr, FILEERR_NOT_FOUND, flags);
-    EngineBlock buffer(kPiece);
+    EngineBlock buffer(kSlice);
     if (!buffer.p) {
         errno = 0;
         return Fail(p, nullptr, FILEERR_NO_MEMORY, flags);
@@ -917,7 +920,7 @@ int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flag
     std::string temp = MakeUniqueTempFile(tempDir ? tempDir : "", "member");
     if (temp.empty()) return Fail(p, nullptr, FILEERR_IO, flags);
     FILE* dst = std::fopen(temp.c_str(), "wb");
-    bool ok = dst && CopyPieces(f.f, gContainerDir[i].offset, gContainerDir[i].length, dst, buffer.p, kPiece);
+    bool ok = dst && CopySlices(f.f, gContainerDir[i].offset, gContainerDir[i].length, dst, buffer.p, kSlice);
     int e = errno;
     if (dst && std::fclose(dst) != 0 && ok) {
         ok = false;

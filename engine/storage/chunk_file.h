@@ -26,13 +26,13 @@ constexpr int32_t kChunkBannerSize = 48;
 extern const char kChunkBanner[48];
 constexpr uint16_t kChunkVersion = 0x050A;  // 5.10, major * 256 + minor
 
-constexpr int32_t kContainerCountOffset = 256;  // int16 member count
-constexpr int32_t kContainerDirOffset = 258;    // first directory entry
+constexpr int32_t kContainerCountOffset = kChunkHeaderSize;    // int16 member count
+constexpr int32_t kContainerDirOffset = kContainerCountOffset + 2;  // first directory entry
 constexpr int32_t kContainerEntrySize = 22;
 constexpr int32_t kContainerMaxMembers = 32;
 constexpr int32_t kMemberNameSize = 14;  // at most 13 characters and the terminator
 
-// The directory block from kContainerCountOffset, read and written in one piece.
+// The directory block from kContainerCountOffset, read and written at once.
 constexpr int32_t CONTDIR_COUNT = 0;    // int16 member count
 constexpr int32_t CONTDIR_ENTRIES = 2;  // kContainerEntrySize each
 // A stored directory entry.

@@ -19,7 +19,7 @@ enum : int32_t {
     CLIPREC_NAME = 4,
 };
 constexpr int32_t kSkipped = 200;
-constexpr int32_t kCopyPiece = 32000;
+constexpr int32_t kCopySlice = 32000;
 
 // Offset of the first record stored under `name` (compared exactly), -1 when
 // none. Records that do not fit the store end the walk.
@@ -70,10 +70,10 @@ int32_t ClipboardPutChunk(const uint8_t* chunk, int32_t length, const char* name
     std::memcpy(at + CLIPREC_NAME, name, static_cast<size_t>(nameLen) + 1);
     uint8_t* dst = at + CLIPREC_NAME + nameLen + 1;
     for (int32_t done = kSkipped; done < length;) {
-        int32_t piece = std::min(kCopyPiece, length - done);
-        std::memcpy(dst, chunk + done, static_cast<size_t>(piece));
-        dst += piece;
-        done += piece;
+        int32_t slice = std::min(kCopySlice, length - done);
+        std::memcpy(dst, chunk + done, static_cast<size_t>(slice));
+        dst += slice;
+        done += slice;
     }
     gClipboardSize = newSize;
     return static_cast<int32_t>(record);

@@ -11,6 +11,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -25,26 +26,11 @@
 
 namespace {
 
-enum : int32_t {
-    MSG_CONFIG_WILDCARD = 348,
-    MSG_SAVE_PREFERENCES = 350,
-    MSG_RESOURCE_WILDCARD = 362,
-    MSG_SAVE_SYSTEM_RESOURCES = 363,
-    MSG_FONT_WILDCARD = 351,
-    MSG_SAVE_FONT = 352,
-    MSG_ANY_RUN = 318,
-    MSG_LOAD_DATA_SLOT = 367,
-    MSG_LOAD_DATA_SLOT_ALT = 2324,
-    MSG_REPLACE_FILE = 2546,
-    MSG_OUT_OF_MEMORY = 2551,
-    MSG_SLOT_PALETTE = 2554,
-    MSG_IMAGE_IN_CONTAINER = 2612,
-};
-constexpr uint32_t kFontFileTypes = 0x40000010;
-constexpr uint32_t kPictureFileTypes = 0x403F0000;
+constexpr uint32_t kFontFileTypes = FILETYPE_ALL | FILETYPE_FONT;
+constexpr uint32_t kPictureFileTypes = FILETYPE_ALL | FILETYPE_PICTURES;
 constexpr int32_t kReportQuiet = 2;
-constexpr uint32_t kConfigFileTypes = 0x40000400;
-constexpr uint32_t kResourceFileTypes = 0x40000800;
+constexpr uint32_t kConfigFileTypes = FILETYPE_ALL | FILETYPE_CONFIG;
+constexpr uint32_t kResourceFileTypes = FILETYPE_ALL | FILETYPE_RESOURCE;
 constexpr int32_t kReportInteractive = 1;
 
 bool HasDot(const std::string& path) {
@@ -185,13 +171,13 @@ int32_t FileCmd_SaveSystemResources() {
 // ---- data slots ----------------------------------------------------------------------------------
 
 int32_t PromptLoadDataSlot(int32_t slot) { return SelectDataSlotFile(slot, Msg(MSG_LOAD_DATA_SLOT)); }
-int32_t PromptLoadDataSlotAlt(int32_t slot) { return SelectDataSlotFile(slot, Msg(MSG_LOAD_DATA_SLOT_ALT)); }
+int32_t PromptLoadDataSlotAlt(int32_t slot) { return SelectDataSlotFile(slot, Msg(MSG_LOAD_DATA_SLOT_PICTURE)); }
 
 int32_t SelectDataSlotFile(int32_t slot, const char* title) {
     if (slot < 0 || slot >= kDataSlotCount) return -1;
-    std::string pattern = gDataFileDirAsTyped + Msg(MSG_ANY_RUN);
+    std::string pattern = gDataFileDirAsTyped + Msg(MSG_WILDCARD_ANY);
     size_t dot = gDataFileName.rfind('.');
-    pattern += dot == std::string::npos ? std::string(".") + Msg(MSG_ANY_RUN) : gDataFileName.substr(dot);
+    pattern += dot == std::string::npos ? std::string(".") + Msg(MSG_WILDCARD_ANY) : gDataFileName.substr(dot);
     const char* chosen = SelectFile(pattern.c_str(), gDataFileNameAsTyped.c_str(), title, kPictureFileTypes);
     char located[1024];
     const char* path = nullptr;
@@ -240,7 +226,7 @@ int32_t LoadDataSlotFile(const char* path, int32_t slot, int32_t paletteFlags) {
         uint8_t& marker = bytes[static_cast<size_t>(got - kPcxPaletteBlock)];
         uint32_t low = static_cast<uint32_t>(paletteFlags) & 0xFFFF;
         if (low & kSlotPaletteAsk) {
-            uint32_t answer = AlertBox(Msg(MSG_SLOT_PALETTE), 2, 7);
+            uint32_t answer = AlertBox(Msg(MSG_SLOT_PALETTE), ALERT_WARNING, ALERT_BUTTONS_REMAP_LEAVE_CANCEL);
             if (answer == RESULT_CANCEL) {
                 gDataSlotLength[slot] = 0;
                 return -1;
@@ -253,7 +239,7 @@ int32_t LoadDataSlotFile(const char* path, int32_t slot, int32_t paletteFlags) {
     if (gDataSlotCapacity[slot] < got) {
         void* grown = ReallocMemory(gDataSlots[slot], got);
         if (grown == nullptr) {
-            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return -1;
         }
         gDataSlots[slot] = static_cast<uint8_t*>(grown);
@@ -307,14 +293,14 @@ int32_t LoadFontFile(const char* path) {
         SplitPathUpper(path, &folder, &name);
         text = "ERROR: Font file " + name + " is damaged (" + why + ").";
         gMessageText = text.c_str();
-        if (!gLoadingFromScript) AlertBox(text.c_str(), 3, 1);
+        if (!gLoadingFromScript) AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
         return fail();
     }
     if (got <= 0) return fail();
     if (gFontBlockCapacity < got) {
         void* grown = ReallocMemory(gFontBlock, got + 1000);
         if (grown == nullptr) {
-            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return fail();
         }
         gFontBlock = static_cast<uint8_t*>(grown);
@@ -387,7 +373,7 @@ int32_t SaveImageFile(const T_SAVERECT* rect, const uint8_t* pixels, const uint8
     if (path == nullptr || *path == 0 || rect == nullptr) return -2;
     if (palette == nullptr) palette = gPaletteRgb;
     if (InContainer(path, true)) {
-        AlertBox(Msg(MSG_IMAGE_IN_CONTAINER), 3, 1);
+        AlertBox(Msg(MSG_IMAGE_IN_CONTAINER), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     gFileOpIsLoad = 0;
@@ -398,7 +384,8 @@ int32_t SaveImageFile(const T_SAVERECT* rect, const uint8_t* pixels, const uint8
         }
         std::string folder, name;
         SplitPath(path, &folder, &name);
-        if (AlertBox(FormatChecked(Msg(MSG_REPLACE_FILE), {name.c_str()}).c_str(), 2, 3) == RESULT_CANCEL) return -1;
+        std::string question = FormatChecked(Msg(MSG_FMT_REPLACE_FILE), {name.c_str()});
+        if (AlertBox(question.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return -1;
     }
     if (LoadImageCodecLibrary() < 0) return -1;
     auto* record = static_cast<CodecRecord*>(CodecPrepare()(rect->width, rect->height, 8));

@@ -13,6 +13,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -29,10 +30,6 @@
 
 namespace {
 
-enum : int32_t {
-    MSG_SAVE_CHANGES = 2547,
-    MSG_OUT_OF_MEMORY = 2551,
-};
 constexpr int32_t kReportInteractive = 1;
 constexpr int32_t kImageBlockMargin = 1000;  // room a loaded image block gets beyond its chunk
 constexpr int32_t kReportQuiet = 2;
@@ -91,40 +88,62 @@ int32_t CheckResources(const uint8_t* chunk, int32_t used, std::string* why) {
     return -1;
 }
 
-
-Part gWorldPart = {"World", "WRLD", ".WLD", "NOTNAMED.WLD", CHUNKBIT_WORLD, &gWorldBlock, &gWorldBlockCapacity,
-                   &gWorldBlockUsed, &gComponentDir[COMP_WORLD], &gComponentName[COMP_WORLD],
-                   &gComponentSaveDir[COMP_WORLD], &gComponentSaveName[COMP_WORLD], 339, 340, 341, 0x40000002,
-                   0x50000000, Grow::HalfAgain, CheckWorldChunk, FileCmd_SaveWorld};
-Part gShapePart = {"Shape", "SHAP", ".SHP", "NOTNAMED.SHP", CHUNKBIT_SHAPES, &gShapeBlock, &gShapeBlockCapacity,
-                   &gShapeBlockUsed, &gComponentDir[COMP_SHAPES], &gComponentName[COMP_SHAPES],
-                   &gComponentSaveDir[COMP_SHAPES], &gComponentSaveName[COMP_SHAPES], 342, 343, 344, 0x40000004,
-                   0x70001004, Grow::HalfAgain, CheckShapeChunk, FileCmd_SaveShapes};
-Part gPalettePart = {"Palette", "PALT", ".PAL", "NOTNAMED.PAL", CHUNKBIT_PALETTE, &gPaletteBlock,
-                     &gPaletteBlockCapacity, &gPaletteBlockUsed, &gComponentDir[COMP_PALETTE],
-                     &gComponentName[COMP_PALETTE], &gComponentSaveDir[COMP_PALETTE],
-                     &gComponentSaveName[COMP_PALETTE], 345, 346, 347, 0x40000008, 0x723F1008, Grow::PlusThousand,
-                     CheckPaletteChunk, FileCmd_SavePalette};
-Part gLayoutPart = {"Configuration", "CNFG", ".CFG", nullptr, CHUNKBIT_CONFIG, &gLayoutBlock, nullptr,
-                    &gLayoutBlockUsed, &gDefaultDir, &gLayoutFileName, &gLayoutSaveDir, &gLayoutSaveName, 348, 349,
-                    0, 0x40000400, 0, Grow::Exact, nullptr, FileCmd_SaveLayout};
-Part gMessagePart = {"Message", "MESS", ".MSG", "NOTNAMED.MSG", CHUNKBIT_MESSAGES, &gWorldMessageBlock,
-                     &gWorldMessageBlockCapacity, &gWorldMessageBlockUsed, &gComponentDir[COMP_WORLD_MESSAGES],
-                     &gComponentName[COMP_WORLD_MESSAGES], &gComponentSaveDir[COMP_WORLD_MESSAGES],
-                     &gComponentSaveName[COMP_WORLD_MESSAGES], 353, 354, 355, 0x40000100, 0x40000100, Grow::Exact,
-                     CheckWorldMessageChunk, FileCmd_SaveMessages};
-Part gSoundPart = {"Sound", "SOUN", ".SND", "NOTNAMED.SND", CHUNKBIT_SOUNDS, &gSoundBlock, &gSoundBlockCapacity,
-                   &gSoundBlockUsed, &gComponentDir[COMP_SOUNDS], &gComponentName[COMP_SOUNDS],
-                   &gComponentSaveDir[COMP_SOUNDS], &gComponentSaveName[COMP_SOUNDS], 356, 357, 358, 0x40008000,
-                   0x70009000, Grow::PlusThousand, CheckSounds, FileCmd_SaveSounds};
-Part gImagePart = {"Image", "SPRT", ".SPR", "NOTNAMED.SPR", CHUNKBIT_IMAGES, &gImageBlock, &gImageBlockCapacity,
-                   &gImageBlockUsed, &gComponentDir[COMP_WORLD_IMAGES], &gComponentName[COMP_WORLD_IMAGES],
-                   &gComponentSaveDir[COMP_WORLD_IMAGES], &gComponentSaveName[COMP_WORLD_IMAGES], 359, 360, 361,
-                   0x40000040, 0x70001040, Grow::PlusThousand, CheckImages, FileCmd_SaveSprites};
-Part gResourcePart = {"Resource", "RESC", ".RSC", "NOTNAMED.RSC", CHUNKBIT_RESOURCES, &gWorldResourceBlock,
-                      &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed, &gComponentDir[COMP_WORLD_RESOURCES],
-                      &gComponentName[COMP_WORLD_RESOURCES], &gComponentSaveDir[COMP_WORLD_RESOURCES],
-                      &gComponentSaveName[COMP_WORLD_RESOURCES], 362, 364, 365, 0x40000800, 0x70001800,
+Part gWorldPart = {"World", "WRLD", ".WLD", "NOTNAMED.WLD", CHUNKBIT_WORLD,
+                   &gWorldBlock, &gWorldBlockCapacity, &gWorldBlockUsed,
+                   &gComponentDir[COMP_WORLD], &gComponentName[COMP_WORLD],
+                   &gComponentSaveDir[COMP_WORLD], &gComponentSaveName[COMP_WORLD],
+                   MSG_WORLD_WILDCARD, MSG_SAVE_WORLD, MSG_LOAD_WORLD,
+                   FILETYPE_ALL | FILETYPE_WORLD, FILETYPE_ALL | FILETYPE_COMPRESSED_WORLD,
+                   Grow::HalfAgain, CheckWorldChunk, FileCmd_SaveWorld};
+Part gShapePart = {"Shape", "SHAP", ".SHP", "NOTNAMED.SHP", CHUNKBIT_SHAPES,
+                   &gShapeBlock, &gShapeBlockCapacity, &gShapeBlockUsed,
+                   &gComponentDir[COMP_SHAPES], &gComponentName[COMP_SHAPES],
+                   &gComponentSaveDir[COMP_SHAPES], &gComponentSaveName[COMP_SHAPES],
+                   MSG_SHAPE_WILDCARD, MSG_SAVE_SHAPES, MSG_LOAD_SHAPES,
+                   FILETYPE_ALL | FILETYPE_SHAPE, FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_SHAPE,
+                   Grow::HalfAgain, CheckShapeChunk, FileCmd_SaveShapes};
+Part gPalettePart = {"Palette", "PALT", ".PAL", "NOTNAMED.PAL", CHUNKBIT_PALETTE,
+                     &gPaletteBlock, &gPaletteBlockCapacity, &gPaletteBlockUsed,
+                     &gComponentDir[COMP_PALETTE], &gComponentName[COMP_PALETTE],
+                     &gComponentSaveDir[COMP_PALETTE], &gComponentSaveName[COMP_PALETTE],
+                     MSG_PALETTE_WILDCARD, MSG_SAVE_PALETTE, MSG_LOAD_PALETTE,
+                     FILETYPE_ALL | FILETYPE_PALETTE,
+                     FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_PICTURES | FILETYPE_CLIP_ART | FILETYPE_PALETTE,
+                     Grow::PlusThousand, CheckPaletteChunk, FileCmd_SavePalette};
+Part gLayoutPart = {"Configuration", "CNFG", ".CFG", nullptr, CHUNKBIT_CONFIG,
+                    &gLayoutBlock, nullptr, &gLayoutBlockUsed,
+                    &gDefaultDir, &gLayoutFileName,
+                    &gLayoutSaveDir, &gLayoutSaveName,
+                    MSG_CONFIG_WILDCARD, MSG_SAVE_CONFIGURATION, 0,
+                    FILETYPE_ALL | FILETYPE_CONFIG, 0,
+                    Grow::Exact, nullptr, FileCmd_SaveLayout};
+Part gMessagePart = {"Message", "MESS", ".MSG", "NOTNAMED.MSG", CHUNKBIT_MESSAGES,
+                     &gWorldMessageBlock, &gWorldMessageBlockCapacity, &gWorldMessageBlockUsed,
+                     &gComponentDir[COMP_WORLD_MESSAGES], &gComponentName[COMP_WORLD_MESSAGES],
+                     &gComponentSaveDir[COMP_WORLD_MESSAGES], &gComponentSaveName[COMP_WORLD_MESSAGES],
+                     MSG_MESSAGE_WILDCARD, MSG_SAVE_MESSAGES, MSG_LOAD_MESSAGES,
+                     FILETYPE_ALL | FILETYPE_MESSAGE, FILETYPE_ALL | FILETYPE_MESSAGE,
+                     Grow::Exact, CheckWorldMessageChunk, FileCmd_SaveMessages};
+Part gSoundPart = {"Sound", "SOUN", ".SND", "NOTNAMED.SND", CHUNKBIT_SOUNDS,
+                   &gSoundBlock, &gSoundBlockCapacity, &gSoundBlockUsed,
+                   &gComponentDir[COMP_SOUNDS], &gComponentName[COMP_SOUNDS],
+                   &gComponentSaveDir[COMP_SOUNDS], &gComponentSaveName[COMP_SOUNDS],
+                   MSG_SOUND_WILDCARD, MSG_SAVE_SOUNDS, MSG_LOAD_SOUNDS,
+                   FILETYPE_ALL | FILETYPE_SOUND, FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_SOUND,
+                   Grow::PlusThousand, CheckSounds, FileCmd_SaveSounds};
+Part gImagePart = {"Image", "SPRT", ".SPR", "NOTNAMED.SPR", CHUNKBIT_IMAGES,
+                   &gImageBlock, &gImageBlockCapacity, &gImageBlockUsed,
+                   &gComponentDir[COMP_WORLD_IMAGES], &gComponentName[COMP_WORLD_IMAGES],
+                   &gComponentSaveDir[COMP_WORLD_IMAGES], &gComponentSaveName[COMP_WORLD_IMAGES],
+                   MSG_IMAGE_WILDCARD, MSG_SAVE_IMAGES, MSG_LOAD_IMAGES,
+                   FILETYPE_ALL | FILETYPE_IMAGE, FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_IMAGE,
+                   Grow::PlusThousand, CheckImages, FileCmd_SaveSprites};
+Part gResourcePart = {"Resource", "RESC", ".RSC", "NOTNAMED.RSC", CHUNKBIT_RESOURCES,
+                      &gWorldResourceBlock, &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed,
+                      &gComponentDir[COMP_WORLD_RESOURCES], &gComponentName[COMP_WORLD_RESOURCES],
+                      &gComponentSaveDir[COMP_WORLD_RESOURCES], &gComponentSaveName[COMP_WORLD_RESOURCES],
+                      MSG_RESOURCE_WILDCARD, MSG_SAVE_RESOURCES, MSG_LOAD_RESOURCES,
+                      FILETYPE_ALL | FILETYPE_RESOURCE, FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_RESOURCE,
                       Grow::PlusThousand, CheckResources, FileCmd_SaveResources};
 
 // ---- shared steps ------------------------------------------------------------------------------
@@ -132,7 +151,7 @@ Part gResourcePart = {"Resource", "RESC", ".RSC", "NOTNAMED.RSC", CHUNKBIT_RESOU
 // The save-changes question: false when the user cancelled.
 bool AskSaveChanges(const Part& p) {
     if (!(gDirtyFlags & p.bit)) return true;
-    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), 2, 6);
+    uint32_t answer = AlertBox(Msg(MSG_SAVE_CHANGES), ALERT_WARNING, ALERT_BUTTONS_SAVE_DISCARD_CANCEL);
     if (answer == RESULT_CANCEL) return false;
     if (answer == RESULT_OK) p.save();
     return true;
@@ -147,7 +166,7 @@ int32_t RefuseDamaged(const Part& p, const char* path, const std::string& why) {
     SplitPathUpper(path, &folder, &name);
     text = std::string("ERROR: ") + p.kind + " file " + name + " is damaged (" + why + ").";
     gMessageText = text.c_str();
-    if (!gLoadingFromScript) AlertBox(text.c_str(), 3, 1);
+    if (!gLoadingFromScript) AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     return -1;
 }
 
@@ -183,7 +202,7 @@ int32_t Install(const Part& p, const std::vector<uint8_t>& chunk, int32_t n) {
         int64_t want = p.grow == Grow::HalfAgain ? int64_t(n) * 3 / 2 : p.grow == Grow::PlusThousand ? int64_t(n) + 1000 : n;
         void* grown = want <= 0x7FFFFEFF ? ReallocMemory(*p.block, static_cast<int32_t>(want)) : nullptr;
         if (grown == nullptr) {
-            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return -1;
         }
         *p.block = static_cast<uint8_t*>(grown);
@@ -332,7 +351,7 @@ bool CopyTemplate(const Part& p, const uint8_t* data, int32_t length) {
     if (*p.capacity < length || *p.block == nullptr) {
         void* grown = ReallocMemory(*p.block, length);
         if (grown == nullptr) {
-            AlertBox(Msg(MSG_OUT_OF_MEMORY), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return false;
         }
         *p.block = static_cast<uint8_t*>(grown);
@@ -487,7 +506,7 @@ int32_t ReplaceImageBlock(const uint8_t* chunk, int32_t length) {
     if (oldBlock != nullptr) FreeMemory(oldBlock);
     gImageCount = static_cast<int16_t>(LoadI16(gImageBlock, SPRT_COUNT));
     for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
-        if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & 0x40)) ComputeViewRect(gViewTable[v]);
+        if (gViewTable[v] != nullptr && (gViewTable[v][VIEWREC_FLAGS] & VIEWFLAG_IMAGE)) ComputeViewRect(gViewTable[v]);
     return 0;
 }
 
@@ -502,7 +521,7 @@ int32_t LoadSpritesFile(const char* path) {
     if (n < 0) return -1;
     if (ReplaceImageBlock(chunk.data(), n) < 0) {
         gChunkAccessFlags[kind] = access;
-        if (!gLoadingFromScript) AlertBox(gMessageText, 3, 1);
+        if (!gLoadingFromScript) AlertBox(gMessageText, ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     NoteLoaded(p, path, nullptr);
@@ -531,7 +550,7 @@ int32_t LoadResourcesFile(const char* path) {
         T_CONVERTEDRESOURCE* converted = ConvertResourceFile(old.data(), got);
         if (converted == nullptr) {
             gMessageText = kConvertFailed;
-            if (!gLoadingFromScript) AlertBox(kConvertFailed, 3, 1);
+            if (!gLoadingFromScript) AlertBox(kConvertFailed, ALERT_ERROR, ALERT_BUTTONS_OK);
             return -1;
         }
         int16_t count = CountResourceDialogues(converted->block, converted->used);
@@ -560,7 +579,7 @@ int32_t LoadResourcesFile(const char* path) {
         if (count < 0) {
             gChunkAccessFlags[ChunkKindIndex("RESC")] = keptAccess;
             gMessageText = kVerifyFailed;
-            if (!gLoadingFromScript) AlertBox(kVerifyFailed, 3, 1);
+            if (!gLoadingFromScript) AlertBox(kVerifyFailed, ALERT_ERROR, ALERT_BUTTONS_OK);
             return -1;
         }
         // The dialogues on the old block are found again by name in the new

@@ -14,6 +14,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core_upcalls.h"
@@ -62,11 +63,11 @@ bool EndsWithNoCase(const std::string& s, const char* tail) {
 
 // The wildcard marks; the usual characters when the message file lacks them.
 char AnyRunMark() {
-    const char* m = Msg(318);
+    const char* m = Msg(MSG_WILDCARD_ANY);
     return *m ? *m : '*';
 }
 char AnyCharMark() {
-    const char* m = Msg(319);
+    const char* m = Msg(MSG_WILDCARD_ONE);
     return *m ? *m : '?';
 }
 
@@ -178,15 +179,32 @@ struct FileTypeRow {
     int wildcard;
 };
 const FileTypeRow kFileTypes[26] = {
-    {0x1000, 2229, 311},      {0x400, 2237, 348},       {0x4000, 2240, 378},
-    {0x10, 2238, 351},        {0x100, 2235, 353},       {0x8, 2232, 345},
-    {0x800, 2236, 362},       {0x4000000, 2242, 2244},  {0x4, 2231, 342},
-    {0x8000, 2234, 356},      {0x40, 2233, 359},        {0x2000000, 2241, 498},
-    {0x2, 2230, 339},         {0x200000, 2215, 2389},   {0x10000, 2239, 366},
-    {0x20000, 2212, 2390},    {0x100000, 2213, 2391},   {0x40000, 2214, 2393},
-    {0x80000, 2216, 2392},    {0x1000000, 2245, 2246},  {0x8000000, 2268, 2269},
-    {0x800000, 2253, 2255},   {0x400000, 2252, 2254},   {0x10000000, 3039, 3040},
-    {0x20000000, 3041, 3042}, {0x40000000, 2243, 309},
+    {FILETYPE_CONTAINER, MSG_DESC_CONTAINER, MSG_WILDCARD_CONTAINER},
+    {FILETYPE_CONFIG, MSG_DESC_CONFIG, MSG_CONFIG_WILDCARD},
+    {FILETYPE_DEVICE, MSG_DESC_DEVICE, MSG_DEVICE_WILDCARD},
+    {FILETYPE_FONT, MSG_DESC_FONT, MSG_FONT_WILDCARD},
+    {FILETYPE_MESSAGE, MSG_DESC_MESSAGE, MSG_MESSAGE_WILDCARD},
+    {FILETYPE_PALETTE, MSG_DESC_PALETTE, MSG_PALETTE_WILDCARD},
+    {FILETYPE_RESOURCE, MSG_DESC_RESOURCE, MSG_RESOURCE_WILDCARD},
+    {FILETYPE_VRML, MSG_DESC_VRML, MSG_VRML_WILDCARD},
+    {FILETYPE_SHAPE, MSG_DESC_SHAPE, MSG_SHAPE_WILDCARD},
+    {FILETYPE_SOUND, MSG_DESC_SOUND, MSG_SOUND_WILDCARD},
+    {FILETYPE_IMAGE, MSG_DESC_IMAGE, MSG_IMAGE_WILDCARD},
+    {FILETYPE_CLIP_ART, MSG_DESC_CLIP_ART, MSG_CLIP_ART_WILDCARD},
+    {FILETYPE_WORLD, MSG_DESC_WORLD, MSG_WORLD_WILDCARD},
+    {FILETYPE_JPEG, MSG_DESC_JPEG, MSG_JPEG_WILDCARD},
+    {FILETYPE_PCX, MSG_DESC_PCX, MSG_PICTURE_WILDCARD},
+    {FILETYPE_BMP, MSG_DESC_BMP, MSG_BMP_WILDCARD},
+    {FILETYPE_GIF, MSG_DESC_GIF, MSG_GIF_WILDCARD},
+    {FILETYPE_TGA, MSG_DESC_TGA, MSG_TGA_WILDCARD},
+    {FILETYPE_TIFF, MSG_DESC_TIFF, MSG_TIFF_WILDCARD},
+    {FILETYPE_SCRIPT_CONTAINER, MSG_DESC_SCRIPT_CONTAINER, MSG_SCRIPT_CONTAINER_WILDCARD},
+    {FILETYPE_DXF, MSG_DESC_DXF, MSG_DXF_WILDCARD},
+    {FILETYPE_RAW, MSG_DESC_RAW, MSG_RAW_WILDCARD},
+    {FILETYPE_WAVE, MSG_DESC_WAVE, MSG_WAVE_WILDCARD},
+    {FILETYPE_COMPRESSED_WORLD, MSG_DESC_COMPRESSED_WORLD, MSG_COMPRESSED_WORLD_WILDCARD},
+    {FILETYPE_COMPRESSED_CLIP_ART, MSG_DESC_COMPRESSED_CLIP_ART, MSG_COMPRESSED_CLIP_ART_WILDCARD},
+    {FILETYPE_ALL, MSG_DESC_ALL_FILES, MSG_WILDCARD_ALL},
 };
 
 // The extension of a name part ("" when it has none).
@@ -228,7 +246,7 @@ int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity) {
     int32_t total = 0;
     bool failed = false;
     while (total < capacity) {
-        size_t want = static_cast<size_t>(std::min<int32_t>(kFilePiece, capacity - total));
+        size_t want = static_cast<size_t>(std::min<int32_t>(kFileSlice, capacity - total));
         errno = 0;
         size_t got = std::fread(out + total, 1, want, f);
         total += static_cast<int32_t>(got);
@@ -275,7 +293,7 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length, b
     int32_t total = 0;
     bool failed = false;
     while (total < length) {
-        size_t want = static_cast<size_t>(std::min<int32_t>(kFilePiece, length - total));
+        size_t want = static_cast<size_t>(std::min<int32_t>(kFileSlice, length - total));
         errno = 0;
         size_t put = std::fwrite(in + total, 1, want, f);
         total += static_cast<int32_t>(put);
@@ -330,7 +348,7 @@ std::string WorkFileFolder() {
             "The folder of the setting \"Tempdir\", %s, cannot take work files. The system's temporary folder, %s, "
             "is used.",
             {folder, SystemTempFolder().c_str()});
-        AlertBox(text.c_str(), 3, 1);
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     }
     return {};
 }
@@ -714,7 +732,7 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
     size_t yvj = FindMemberSeparator(folder, ".YVJ");
     if (kmx != std::string::npos) {
         // A container used as a folder: its members are the files.
-        for (int m : {313, 314})
+        for (int m : {MSG_CURRENT_FOLDER, MSG_PARENT_FOLDER})
             if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
         std::string container = folder.substr(0, kmx + 4);
         FILE* f = HostOpenForReading(container);
@@ -734,17 +752,17 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
             std::fclose(f);
         }
     } else if (yvj != std::string::npos) {
-        for (int m : {313, 314})
+        for (int m : {MSG_CURRENT_FOLDER, MSG_PARENT_FOLDER})
             if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
         FILE* f = HostOpenForReading(folder.substr(0, yvj + 4));
         if (f) {
             const char* t = NextScriptToken(f);
-            bool ok = t && ScriptTokenEquals(t, MsgOr(315, Msg(79)));
+            bool ok = t && ScriptTokenEquals(t, MsgOr(MSG_TOKEN_TYPE, Msg(MSG_SCRIPT_TYPE)));
             t = ok ? NextScriptToken(f) : nullptr;
             ok = t && ScriptTokenEquals(t, ".KMX");
             int32_t count = -1;
             while (ok && (t = NextScriptToken(f)) != nullptr) {
-                if (ScriptTokenEquals(t, MsgOr(316, Msg(80)))) {
+                if (ScriptTokenEquals(t, MsgOr(MSG_TOKEN_NUM_FILES, Msg(MSG_SCRIPT_NUM_FILES)))) {
                     t = NextScriptToken(f);
                     count = t ? ScriptTokenNumber(t) : -1;
                     break;
@@ -752,7 +770,7 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
             }
             for (int32_t i = 0; i < count; ++i) {
                 t = NextScriptToken(f);
-                if (!t || !ScriptTokenEquals(t, MsgOr(317, Msg(81)))) break;
+                if (!t || !ScriptTokenEquals(t, MsgOr(MSG_TOKEN_FILE, Msg(MSG_SCRIPT_FILE)))) break;
                 t = NextScriptToken(f);
                 if (!t) break;
                 std::string n = t;
@@ -770,8 +788,8 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
             entries.emplace_back(n, AttributesOf(it->path().string(), n));
         }
         entries.emplace_back("..", FILEATTR_FOLDER);
-        std::string containerWild = Lower(MsgOr(311, "*.KMX"));
-        std::string scriptWild = Lower(MsgOr(312, "*.YVJ"));
+        std::string containerWild = Lower(MsgOr(MSG_WILDCARD_CONTAINER, "*.KMX"));
+        std::string scriptWild = Lower(MsgOr(MSG_WILDCARD_SCRIPT_CONTAINER, "*.YVJ"));
         bool listContainers = !gFileListNoContainers && ::strcasecmp(pattern.c_str(), containerWild.c_str()) != 0 &&
                               ::strcasecmp(pattern.c_str(), scriptWild.c_str()) != 0;
         for (auto& [n, a] : entries)
@@ -808,7 +826,7 @@ std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* in
         out += description + "|" + wildcard;
         return count++;
     };
-    if (typeBits != 0 && typeBits != 0x40000000) {
+    if (typeBits != 0 && typeBits != FILETYPE_ALL) {
         for (const FileTypeRow& row : kFileTypes) {
             if (!(typeBits & row.bit)) continue;
             std::string wild = Lower(Msg(row.wildcard));
@@ -822,9 +840,9 @@ std::string BuildFileFilters(uint32_t typeBits, const char* defName, int32_t* in
         if (!defExt.empty()) {
             std::string wild = "*." + defExt;
             init = add(FormatChecked("%s Files (%s)", {defExt.c_str(), wild.c_str()}), wild);
-            if (typeBits == 0x40000000) add(Msg(2243), Lower(Msg(309)));
+            if (typeBits == FILETYPE_ALL) add(Msg(MSG_DESC_ALL_FILES), Lower(Msg(MSG_WILDCARD_ALL)));
         } else {
-            init = add(Msg(2243), Lower(Msg(309)));
+            init = add(Msg(MSG_DESC_ALL_FILES), Lower(Msg(MSG_WILDCARD_ALL)));
         }
     }
     if (initial) *initial = init;
@@ -862,7 +880,7 @@ const char* RunFileDialog(const char* folderIn, const char* defNameIn, const cha
         if (EndsWithNoCase(folder, ext)) {
             folder.resize(folder.size() - 5);
             folder.resize(NameStart(folder));
-            typeBits = (typeBits & ~(0x20000000u | 0x10000000u | 0x1000u)) | 0x10000000u;
+            typeBits = (typeBits & ~uint32_t(FILETYPE_WORLD_FILES)) | FILETYPE_COMPRESSED_WORLD;
             break;
         }
     }
@@ -873,16 +891,16 @@ const char* RunFileDialog(const char* folderIn, const char* defNameIn, const cha
     if (!save) {
         std::string defWild;
         MakeWildcardFromExtension(def.c_str(), &defWild);
-        std::string worldWild = Msg(3040), containerWild = Msg(311);
+        std::string worldWild = Msg(MSG_COMPRESSED_WORLD_WILDCARD), containerWild = Msg(MSG_WILDCARD_CONTAINER);
         bool worldDefault = (!worldWild.empty() && (::strcasecmp(defWild.c_str(), worldWild.c_str()) == 0 ||
                                                     ::strcasecmp(def.c_str(), worldWild.c_str()) == 0)) ||
                             (!containerWild.empty() && (::strcasecmp(defWild.c_str(), containerWild.c_str()) == 0 ||
                                                         ::strcasecmp(def.c_str(), containerWild.c_str()) == 0));
-        if (worldDefault && (typeBits & 0x20000000u) && typeBits != 0x40000000u) {
+        if (worldDefault && (typeBits & FILETYPE_COMPRESSED_CLIP_ART) && typeBits != FILETYPE_ALL) {
             int32_t at = 0;
             for (const FileTypeRow& row : kFileTypes) {
                 if (!(typeBits & row.bit)) continue;
-                if (row.bit == 0x20000000u) initial = at;
+                if (row.bit == FILETYPE_COMPRESSED_CLIP_ART) initial = at;
                 ++at;
             }
         }

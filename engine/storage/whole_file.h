@@ -11,7 +11,7 @@
 
 // ---- whole files -------------------------------------------------------------------------
 
-constexpr int32_t kFilePiece = 65000;  // every read and write moves at most this many bytes
+constexpr int32_t kFileSlice = 65000;  // every read and write moves at most this many bytes
 
 // Bytes read (the file's length when it is shorter than the capacity), or -1
 // when the file cannot be opened or fails to close.
@@ -132,6 +132,41 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
 
 extern int32_t gFileDialogRunning;     // a selector is open
 extern int32_t gFileListNoContainers;  // set by FileOperationsDialog
+
+// File-type bits of the file selector (typeBits of SelectFile and the filter
+// builders): each bit offers one kind of file, with its description and
+// wildcard from the system messages.
+enum : uint32_t {
+    FILETYPE_WORLD = 0x2,
+    FILETYPE_SHAPE = 0x4,
+    FILETYPE_PALETTE = 0x8,
+    FILETYPE_FONT = 0x10,
+    FILETYPE_IMAGE = 0x40,
+    FILETYPE_MESSAGE = 0x100,
+    FILETYPE_CONFIG = 0x400,
+    FILETYPE_RESOURCE = 0x800,
+    FILETYPE_CONTAINER = 0x1000,
+    FILETYPE_DEVICE = 0x4000,
+    FILETYPE_SOUND = 0x8000,
+    FILETYPE_PCX = 0x10000,
+    FILETYPE_BMP = 0x20000,
+    FILETYPE_TGA = 0x40000,
+    FILETYPE_TIFF = 0x80000,
+    FILETYPE_GIF = 0x100000,
+    FILETYPE_JPEG = 0x200000,
+    FILETYPE_WAVE = 0x400000,
+    FILETYPE_RAW = 0x800000,
+    FILETYPE_SCRIPT_CONTAINER = 0x1000000,
+    FILETYPE_CLIP_ART = 0x2000000,
+    FILETYPE_VRML = 0x4000000,
+    FILETYPE_DXF = 0x8000000,
+    FILETYPE_COMPRESSED_WORLD = 0x10000000,
+    FILETYPE_COMPRESSED_CLIP_ART = 0x20000000,
+    FILETYPE_ALL = 0x40000000,  // all files; alone, the selector offers only them
+    FILETYPE_PICTURES = FILETYPE_PCX | FILETYPE_BMP | FILETYPE_TGA | FILETYPE_TIFF | FILETYPE_GIF | FILETYPE_JPEG,
+    // What may hold a world: compressed worlds and clip art, and containers.
+    FILETYPE_WORLD_FILES = FILETYPE_COMPRESSED_WORLD | FILETYPE_COMPRESSED_CLIP_ART | FILETYPE_CONTAINER,
+};
 
 // The filter list of a selector call: "description|wildcard" pairs separated
 // by '\n', and the index of the initial pair (-1 none).

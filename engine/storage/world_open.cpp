@@ -10,6 +10,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/startup.h"
@@ -133,11 +134,11 @@ bool IsContainerFile(const std::string& path) {
 // slot name holds ("NOTNAMED" cut to seven characters when the digit and
 // extension would not fit).
 std::string DefaultSlotName(int32_t n) {
-    std::string t = Msg(137);
+    std::string t = Msg(MSG_DATA_SLOT_NAME_PATTERN);
     std::string ext = ExtensionOf(t);
     std::string stem = t.substr(0, t.size() - ext.size());
     if (stem.size() > 7) stem.resize(7);
-    char digit = static_cast<char>(Msg(138)[0] ? Msg(138)[0] + n : '1' + n);
+    char digit = static_cast<char>(Msg(MSG_HIGHEST_BINARY_DIGIT)[0] ? Msg(MSG_HIGHEST_BINARY_DIGIT)[0] + n : '1' + n);
     std::string name = stem + digit + ext;
     if (name.size() > 12) name.resize(12);
     return name;
@@ -151,8 +152,8 @@ void EmptyDataSlots() {
     }
 }
 
-// Step 5 of the open (and the same in a new world): slots, tables, numbers,
-// folders and default names.
+// Empties what a world leaves behind, for an open and a new world alike:
+// data slots, tables, numbers, folders and default names.
 void ResetWorldTables() {
     EmptyDataSlots();
     std::fill(std::begin(gWorldMessageTable), std::end(gWorldMessageTable), nullptr);
@@ -175,7 +176,10 @@ void ResetComponentNames() {
     const struct {
         ComponentKind kind;
         int message;
-    } names[] = {{COMP_SOUNDS, 130}, {COMP_WORLD_MESSAGES, 131}, {COMP_WORLD_RESOURCES, 132}, {COMP_WORLD_IMAGES, 134}};
+    } names[] = {{COMP_SOUNDS, MSG_DEFAULT_SOUND_NAME},
+                 {COMP_WORLD_MESSAGES, MSG_DEFAULT_MESSAGE_NAME},
+                 {COMP_WORLD_RESOURCES, MSG_DEFAULT_RESOURCE_NAME},
+                 {COMP_WORLD_IMAGES, MSG_DEFAULT_IMAGE_NAME}};
     for (const auto& n : names) gComponentName[n.kind] = gComponentSaveName[n.kind] = Msg(n.message);
 }
 
@@ -183,9 +187,9 @@ void ResetComponentNames() {
 
 void PointPaletteAtDefault() {
     if (gDefaultPaletteData == nullptr) return;
-    gPaletteRgb = gDefaultPaletteData + 260;
-    gPaletteColourInfo = gDefaultPaletteData + 1032;
-    gPaletteShadeRanges = gDefaultPaletteData + 3084;
+    gPaletteRgb = gDefaultPaletteData + kDefaultPaletteRgb;
+    gPaletteColourInfo = gDefaultPaletteData + kDefaultPaletteColourInfo;
+    gPaletteShadeRanges = gDefaultPaletteData + kDefaultPaletteShadeRanges;
 }
 
 void WriteBackCurrentView() {
@@ -193,7 +197,7 @@ void WriteBackCurrentView() {
         std::memcpy(gViewTable[gCurrentViewNumber], gCurrentView, kViewRecordSize);
 }
 
-// Steps 16 of the open and 6 of the new world: views, layout, reset.
+// Settles a freshly opened or new world: views, screen layout, run reset.
 void SettleViewsAndWorld() {
     for (int32_t v = 0; v < gViewCount && v < kMaxViews; ++v)
         if (gViewTable[v]) ComputeViewRect(gViewTable[v]);
@@ -268,7 +272,7 @@ void RefreshGeneralSettings(uint8_t* e, int32_t len) {
     PutField(e, len, GENERAL_MOVE_STEP_LOW, static_cast<uint16_t>(gDefaultMoveStep & 0xFFFF));
     PutField(e, len, GENERAL_TURN_STEP, gDefaultTurnStep);
     PutField(e, len, GENERAL_UNDO_SIZE, gConfigUndoBufferSize);
-    PutField(e, len, GENERAL_SETTINGS_WORD, gSettingsWord41);
+    PutField(e, len, GENERAL_KEPT_SETTINGS_WORD, gKeptSettingsWord);
     PutField(e, len, GENERAL_MOVE_STEP_HIGH, static_cast<uint16_t>(static_cast<uint32_t>(gDefaultMoveStep) >> 16));
     PutField(e, len, GENERAL_POLL_PERIOD, gInputPollPeriod);
     PutField(e, len, GENERAL_MIN_FRAME_TIME, gMinFrameTime);
@@ -330,7 +334,7 @@ bool CheckWorldBeforeLoading(const std::string& path) {
     std::string resolved = ResolveDataPath(path.c_str(), "CNFG");
     uint8_t* scratch = static_cast<uint8_t*>(AllocMemory(size + 1000));
     if (scratch == nullptr) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
     // The header and banner were checked by the measure; the stamp (and its
@@ -340,7 +344,7 @@ bool CheckWorldBeforeLoading(const std::string& path) {
     gRelaxedLoading = 1;
     int32_t got = LoadChunkFile(path.c_str(), scratch, size + 1000, "CNFG", 2);
     bool ok = got >= 0 && CheckConfigEntries(scratch, got) >= 0;
-    if (got >= 0 && !ok) AlertBox((path + "\n\n" + gMessageText).c_str(), 3, 1);
+    if (got >= 0 && !ok) AlertBox((path + "\n\n" + gMessageText).c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     if (ok) {
         // Names are looked up where the loader will look them up.
         std::string keepDir = gDefaultDir;
@@ -356,11 +360,11 @@ bool CheckWorldBeforeLoading(const std::string& path) {
             palette |= type == CFG_PALETTE;
         }
         if (ok && (!world || !shapes || !palette)) {
-            AlertBox(Msg(2549), 3, 1);
+            AlertBox(Msg(MSG_WORLD_INCOMPLETE), ALERT_ERROR, ALERT_BUTTONS_OK);
             ok = false;
         }
         if (const char* damaged = ok ? CheckNamedComponents(scratch, got) : nullptr) {
-            AlertBox(damaged, 3, 1);
+            AlertBox(damaged, ALERT_ERROR, ALERT_BUTTONS_OK);
             ok = false;
         }
         gDefaultDir = keepDir;
@@ -373,7 +377,8 @@ bool CheckWorldBeforeLoading(const std::string& path) {
 // Everything after the file was checked; false fails the open (the caller
 // then makes a new world).
 bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
-    // 3. The world's own device libraries go.
+    // Unload the world's own device libraries; the preferences are hidden
+    // meanwhile, so that none is loaded again.
     {
         uint8_t* prefs = gConfigBlock;
         int32_t prefsUsed = gConfigBlockUsed;
@@ -384,8 +389,8 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         gConfigBlockUsed = prefsUsed;
     }
 
-    // 4. The chunk buffers.
-    gEnvironment = gDefaultCnfgRecord36;
+    // Free the chunk buffers and forget their sizes.
+    gEnvironment = gDefaultEnvironment;
     FreeChunkBlocks();
     FreeVcaClipboard();
     for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
@@ -404,31 +409,31 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     gIconSetNumber = -1;
     ChooseMenuName();
 
-    // 5. The world's tables and component names back to their defaults, the
-    // message lines emptied.
+    // Put the world's tables and component names back to their defaults and
+    // empty the message lines.
     ResetWorldTables();
     ResetComponentNames();
     AddMessageLine(nullptr);
 
-    // 8. The configuration chunk.
+    // Make room for the configuration chunk.
     std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
     int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
     if (size < 0) return false;
     gLayoutBlock = static_cast<uint8_t*>(AllocMemory(size + 1000));
     if (gLayoutBlock == nullptr) {
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
     gLayoutBlockCapacity = size + 1000;
 
-    // 9. The configuration chunk loaded (the newer-version question allowed).
+    // Load the configuration chunk, allowing the newer-version question.
     gWorldLoaded = 0;
     gNewerVersionPrompt = 1;
     int32_t got = LoadChunkFile(path.c_str(), gLayoutBlock, gLayoutBlockCapacity, "CNFG", 1);
     if (got < 0) return false;
     gLayoutBlockUsed = got;
 
-    // 10. The configuration's folder and name; its device records.
+    // Take the configuration's folder and name, then its device records.
     {
         std::string folder, name;
         SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
@@ -437,7 +442,7 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     }
     LoadConfigDevices();
 
-    // 11. The container's stamp.
+    // Read the container's stamp.
     size_t sep = FindMemberSeparator(gDefaultDir, ".KMX");
     if (sep == std::string::npos) sep = FindMemberSeparator(gDefaultDir, ".YVJ");
     int32_t stampResult = 0;
@@ -452,13 +457,13 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         gWorldLoaded = 1;
     }
 
-    // 12. The records of both configurations.
+    // Bind the records of the preferences, then of the world's configuration.
     uint32_t keptFlags = gWorldConfigFlags & kKeptConfigFlags;
     int32_t viewTypes = 0, views = 1;
     gBindPreferencesOnly = 1;
     BindDefaultSettings();
-    gCnfgRecord31 = nullptr;
-    gCnfgRecord33 = nullptr;
+    gKeyboardDeviceRecord = nullptr;
+    gDeviceList = nullptr;
     if (gConfigBlock) {
         BindConfigRecords(gConfigBlock, gConfigBlockUsed);
         viewTypes = gViewTypeCount;
@@ -471,14 +476,14 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     gViewCount = std::max(gViewCount, views);
     gWorldConfigFlags = (gWorldConfigFlags & ~kKeptConfigFlags) | keptFlags;
     gKeepSoundsOnPaletteChange = (gWorldConfigFlags & kConfigFlagKeepSounds) ? 1 : 0;
-    if (gCnfgRecord31 && gKeyboardState)
-        std::memcpy(gKeyboardState->data, gCnfgRecord31, kKeyboardRecordSize);
+    if (gKeyboardDeviceRecord && gKeyboardState)
+        std::memcpy(gKeyboardState->data, gKeyboardDeviceRecord, kKeyboardRecordSize);
     AssignDeviceRecords();
     ApplyDeviceSettings();
 
-    // 13. The component buffers.
+    // Allocate the component buffers, each with room to grow.
     if (gWorldBlockCapacity == 0 || gShapeBlockCapacity == 0 || gPaletteBlockCapacity == 0) {
-        AlertBox(Msg(2549), 3, 1);
+        AlertBox(Msg(MSG_WORLD_INCOMPLETE), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
     for (int32_t* cap : {&gWorldBlockCapacity, &gShapeBlockCapacity})
@@ -498,12 +503,12 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         if (b.capacity <= 0) continue;
         *b.block = static_cast<uint8_t*>(AllocMemory(b.capacity));
         if (*b.block == nullptr) {
-            AlertBox(Msg(2551), 3, 1);
+            AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return false;
         }
     }
 
-    // 14. The components.
+    // Load the components.
     if (LoadConfigWorld(0) < 0 || LoadConfigShapes(0) < 0) return false;
     if (LoadConfigWorldMessages(0) < 0 || LoadConfigSounds(0) < 0) return false;
     HandSoundBlockToDevices(gSoundBlock);
@@ -512,19 +517,19 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     PointPaletteAtDefault();
     if (LoadConfigPalette(0) < 0) return false;
 
-    // 15. Back from a temporary container.
+    // Remove the expanded temporary copy and go back to the source's name.
     if (expanded) {
         DeleteFileAndRename(&path, source);
         gDefaultDir = source + "\\";
     }
 
-    // 16. Views and world settled, a layer for every layer in use, nothing
-    // selected.
+    // Settle the views and the world, make a layer for every layer in use and
+    // select nothing.
     SettleViewsAndWorld();
     EnsureLayers(static_cast<uint16_t>(HighestLayerInUse() + 1));
     gSelectedObject = nullptr;
 
-    // 17. The world is loaded and unchanged; every chunk kind takes the stamp
+    // Mark the world loaded and unchanged; every chunk kind takes the stamp
     // result.
     gDirtyFlags = 0;
     gWorldLoaded = 1;
@@ -643,7 +648,7 @@ int32_t BindConfigRecords(uint8_t* chunk, int32_t used) {
     gViewTable[0] = gDefaultWindow;
     if (chunk == nullptr) return 0;
     if (CheckConfigEntries(chunk, used) < 0) {
-        AlertBox(gMessageText, 3, 1);
+        AlertBox(gMessageText, ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     for (uint8_t* e = ConfigFirstEntry(chunk, used); e != nullptr; e = ConfigNextEntry(chunk, used, e)) {
@@ -666,8 +671,8 @@ int32_t BindConfigRecords(uint8_t* chunk, int32_t used) {
             case CFG_WORLD_IMAGES: ok = MeasureInto(e, &gImageBlockCapacity); break;
             case CFG_INPUT_TIMING: gCnfgSettings = e + kConfigEntryHead; break;
             case CFG_SOUNDS: ok = MeasureInto(e, &gSoundBlockCapacity); break;
-            case CFG_KEYBOARD_RECORD: gCnfgRecord31 = e + kConfigEntryHead; break;
-            case CFG_DEVICE_LIST: gCnfgRecord33 = e + kConfigEntryHead; break;
+            case CFG_KEYBOARD_RECORD: gKeyboardDeviceRecord = e + kConfigEntryHead; break;
+            case CFG_DEVICE_LIST: gDeviceList = e + kConfigEntryHead; break;
             case CFG_ENVIRONMENT: gEnvironment = e + kConfigEntryHead; break;
             default: break;
         }
@@ -700,7 +705,8 @@ int32_t RefreshConfigRecords(uint8_t* chunk, int32_t used) {
 
 int32_t ReloadPreferenceDevices() {
     for (int32_t slot = kDeviceSlotCount - 1; slot >= 0; --slot)
-        if (gDeviceLibraries[slot].module != 0 && !(gDeviceLibraries[slot].flags & 1)) UnloadDeviceLibrary(slot);
+        if (gDeviceLibraries[slot].module != 0 && !(gDeviceLibraries[slot].flags & LIBSLOT_KEEP))
+            UnloadDeviceLibrary(slot);
     uint8_t* layout = gLayoutBlock;
     int32_t layoutUsed = gLayoutBlockUsed;
     gLayoutBlock = nullptr;
@@ -713,7 +719,9 @@ int32_t ReloadPreferenceDevices() {
 
 // ---- open --------------------------------------------------------------------------------------------
 
-std::string WorldOpenDialogFilters() { return BuildDialogFilters(kWorldOpenFileTypes, Msg(3040)); }
+std::string WorldOpenDialogFilters() {
+    return BuildDialogFilters(kWorldOpenFileTypes, Msg(MSG_COMPRESSED_WORLD_WILDCARD));
+}
 
 int32_t FileCmd_OpenWorld() {
     gOpenCancelled = 0;
@@ -757,12 +765,13 @@ int32_t OpenWorldFile(const char* pathIn) {
     std::string wildcard;
     MakeWildcardFromExtension(given.c_str(), &wildcard);
     Form form = FormOf(given);
-    bool worldName = EqualNoCase(wildcard, Msg(3040));
+    bool worldName = EqualNoCase(wildcard, Msg(MSG_COMPRESSED_WORLD_WILDCARD));
     bool worldContent =
         form == Form::Stream ||
         (form == Form::Plain && (IsContainerFile(given) || GetChunkFileSize(given.c_str(), "CNFG", 0) > 0));
     if (!gOpenFromWorldList && !worldName && !worldContent) {
-        AlertBox(FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()}).c_str(), 3, 1);
+        std::string text = FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()});
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     std::string path = given, source;
@@ -771,8 +780,9 @@ int32_t OpenWorldFile(const char* pathIn) {
         // The reason with the file's name (its long form).
         std::string shown = ExpandShortPath(longForm);
         if (shown.empty()) shown = longForm;
-        const char* format = *Msg(2545) ? Msg(2545) : "%s: %s";
-        AlertBox(FormatChecked(format, {shown.c_str(), gMessageText ? gMessageText : ""}).c_str(), 3, 1);
+        const char* format = *Msg(MSG_FMT_FILE_ERROR_BOX) ? Msg(MSG_FMT_FILE_ERROR_BOX) : "%s: %s";
+        std::string text = FormatChecked(format, {shown.c_str(), gMessageText ? gMessageText : ""});
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     bool expanded = r == 0;
@@ -781,7 +791,7 @@ int32_t OpenWorldFile(const char* pathIn) {
         return -1;
     }
 
-    // 2. From here the world is replaced.
+    // From here the world is replaced.
     gWorldFileFullPath = given;
     gWorldFilePath = longForm;
     ShowBusyPointer();
@@ -814,7 +824,7 @@ int32_t OpenWorldFile(const char* pathIn) {
 
 int32_t FileCmd_SaveWorldFile() {
     std::string folder = gWorldFolder;
-    for (const char* sep : {".KMX\\", ".YVJ\\", Msg(3044)}) {
+    for (const char* sep : {".KMX\\", ".YVJ\\", Msg(MSG_COMPRESSED_WORLD_MEMBER_SEP)}) {
         if (!*sep) continue;
         std::string up = Upper(folder);
         size_t at = up.find(Upper(sep));
@@ -830,11 +840,11 @@ int32_t FileCmd_SaveWorldFile() {
     std::string base = defName.substr(0, defName.find('.'));
     std::string wildcard;
     MakeWildcardFromExtension(defName.c_str(), &wildcard);
-    if (EqualNoCase(wildcard, Msg(3040))) {
-        folder += Msg(3040);
-        base += Msg(3043);
+    if (EqualNoCase(wildcard, Msg(MSG_COMPRESSED_WORLD_WILDCARD))) {
+        folder += Msg(MSG_COMPRESSED_WORLD_WILDCARD);
+        base += Msg(MSG_COMPRESSED_WORLD_EXT);
     } else {
-        folder += Msg(311);
+        folder += Msg(MSG_WILDCARD_CONTAINER);
         base += ".KMX";
     }
     const char* chosen = SelectFile(folder.c_str(), base.c_str(), "Save ZQL File", kWorldSaveFileTypes);
@@ -847,7 +857,7 @@ int32_t SaveWorldFile(const char* pathIn) {
     if (pathIn == nullptr) return -1;
     ShowBusyPointer();
     std::string longPath = pathIn;
-    if (!EqualNoCase(ExtensionOf(longPath), Msg(3043))) longPath += Msg(3043);
+    if (!EqualNoCase(ExtensionOf(longPath), Msg(MSG_COMPRESSED_WORLD_EXT))) longPath += Msg(MSG_COMPRESSED_WORLD_EXT);
     uint32_t selection = CHUNKBIT_WHOLE_WORLD;
     if (EqualNoCase(ExtensionOf(longPath), ".KMX")) selection |= CHUNKBIT_THUMBNAIL;
 
@@ -894,8 +904,8 @@ int32_t FileCmd_New() {
 }
 
 void NewWorld() {
-    // 1. The undo journal reset, the preferences' devices back, the open
-    // world's chunk buffers and tables freed.
+    // Reset the undo journal, bring the preferences' devices back and free
+    // the open world's chunk buffers and tables.
     gWorldStampResult = -1;
     ResetUndoJournal();
     ReloadPreferenceDevices();
@@ -912,17 +922,17 @@ void NewWorld() {
     gViewPathDataSize = 0;
     ResetWorldTables();
 
-    // 2. No sounds for the devices, no message lines.
+    // Take the sounds from the devices and clear the message lines.
     HandSoundBlockToDevices(nullptr);
     AddMessageLine(nullptr);
 
-    // 3. The preferences' records alone (or the built-in view), the
+    // Bind the preferences' records alone (or the built-in view), the
     // environment and the device records.
-    gEnvironment = gDefaultCnfgRecord36;
+    gEnvironment = gDefaultEnvironment;
     gConfigFromFile = 0;
     gBindPreferencesOnly = 1;
     BindDefaultSettings();
-    gCnfgRecord33 = nullptr;
+    gDeviceList = nullptr;
     if (gConfigBlock) {
         BindConfigRecords(gConfigBlock, gConfigBlockUsed);
     } else {
@@ -935,7 +945,7 @@ void NewWorld() {
     AssignDeviceRecords();
     ApplyDeviceSettings();
 
-    // 4. Sizes of the built-in components.
+    // Size the blocks for the built-in components.
     gLayoutBlockUsed = gLayoutBlockCapacity = gDefaultConfigLength;
     gWorldBlockUsed = gDefaultWorldLength;
     gWorldBlockCapacity = gDefaultWorldLength < 15000 ? 30000 : gDefaultWorldLength + 15000;
@@ -948,27 +958,27 @@ void NewWorld() {
     if (gLayoutBlock && gDefaultConfigData)
         std::memcpy(gLayoutBlock, gDefaultConfigData, static_cast<size_t>(gDefaultConfigLength));
 
-    // 5. Names and folders.
+    // Default names and folders.
     gWorldFileFullPath.clear();
     gWorldFilePath.clear();
     SetDocumentTitle(kUntitled);
     {
         std::string folder, name;
-        SplitPathUpper(Msg(372), &folder, &name);
+        SplitPathUpper(Msg(MSG_NEW_WORLD_CONFIG_NAME), &folder, &name);
         gDefaultDir = folder;
         gLayoutFileName = name;
     }
     ResetComponentNames();
-    gComponentName[COMP_DATA] = gComponentSaveName[COMP_DATA] = Msg(373);
+    gComponentName[COMP_DATA] = gComponentSaveName[COMP_DATA] = Msg(MSG_NEW_WORLD_DATA_NAME);
 
-    // 6. The built-in world, shapes and palette.
+    // Copy in the built-in world, shapes and palette.
     LoadConfigWorld(0);
     LoadConfigShapes(0);
     PointPaletteAtDefault();
     LoadConfigPalette(0);
     SettleViewsAndWorld();
 
-    // 7. A loaded, unchanged, unstamped world; the editors' windows refreshed.
+    // Mark the world loaded, unchanged and unstamped; refresh the editors' windows.
     std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
     gSelectedObject = nullptr;
     gDirtyFlags = 0;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/storage/whole_file.h"
+
 // ---- state ------------------------------------------------------------------------------
 extern std::string gWorldFileFullPath;  // the short path of the open world ("" for a new world)
 extern int32_t gOpenWorldHasStamp;      // the open world's container stamp is in force
@@ -20,8 +22,8 @@ extern int32_t gOpenFromWorldList;      // Open chooses through the shell's worl
 // The file kinds the selector offers (type bits of SelectFile): Open lists
 // the compressed worlds, the world containers it reads as well, and all
 // files; Save writes a compressed world and lists those and all files.
-constexpr uint32_t kWorldOpenFileTypes = 0x50001000;
-constexpr uint32_t kWorldSaveFileTypes = 0x50000000;
+constexpr uint32_t kWorldOpenFileTypes = FILETYPE_ALL | FILETYPE_COMPRESSED_WORLD | FILETYPE_CONTAINER;
+constexpr uint32_t kWorldSaveFileTypes = FILETYPE_ALL | FILETYPE_COMPRESSED_WORLD;
 // The filter list of an Open dialog with no file to start on (the shell's
 // own Open): the Open command's kinds, starting on the compressed worlds.
 std::string WorldOpenDialogFilters();

@@ -8,6 +8,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/startup.h"
@@ -36,7 +37,7 @@ constexpr uint8_t kStampAddendC = 0xA7;  // C grows by (k3 XOR B) + this after e
 
 constexpr int32_t kScrambledFrom = 4;     // bytes 0..3 (the key) stay plain
 constexpr int32_t kCheckedEnd = 640;      // the check words cover bytes 4..639
-constexpr int32_t kCopyPiece = 65000;
+constexpr int32_t kCopySlice = 65000;
 constexpr int32_t kCreatedPermissions = 0x3E;
 constexpr uint32_t kSelectorTypes = kWorldOpenFileTypes;  // the worlds and containers a stamp can go into
 const char kAutoDescription[] = "Automatically generated.";
@@ -399,7 +400,7 @@ bool CopyRange(FILE* src, FILE* dst, int64_t from, int64_t to, uint8_t* buffer, 
     if (to <= from) return to == from;
     if (fseeko(src, static_cast<off_t>(from), SEEK_SET) != 0) return false;
     for (int64_t left = to - from; left > 0;) {
-        size_t n = static_cast<size_t>(left < kCopyPiece ? left : kCopyPiece);
+        size_t n = static_cast<size_t>(left < kCopySlice ? left : kCopySlice);
         if (std::fread(buffer, 1, n, src) != n) return false;
         if (std::fwrite(buffer, 1, n, dst) != n) return false;
         left -= static_cast<int64_t>(n);
@@ -463,7 +464,7 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     if (oldOffset != 0 && (oldOffset < kChunkHeaderSize || oldOffset > chunkLength - kWorldStampSize))
         return finish(kStampId, FILEERR_BAD_COPYRIGHT);
 
-    buffer = static_cast<uint8_t*>(AllocMemory(kCopyPiece));
+    buffer = static_cast<uint8_t*>(AllocMemory(kCopySlice));
     if (!buffer) return finish(kStampId, FILEERR_NO_MEMORY);
 
     // The chunk's new stamp offset and length.
@@ -655,14 +656,14 @@ int32_t FileCmd_SetPassword() {
         } else if (!IsPathSeparator(dir.back())) {
             dir += '/';
         }
-        folder = dir + Msg(3040);
+        folder = dir + Msg(MSG_COMPRESSED_WORLD_WILDCARD);
     } else {
         std::string wildcard;
         MakeWildcardFromExtension(offerName.c_str(), &wildcard);  // "*.EXT"
-        folder = offerFolder + Msg(318) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
+        folder = offerFolder + Msg(MSG_WILDCARD_ANY) + (wildcard.size() > 1 ? wildcard.substr(1) : std::string());
         defName = offerName;
     }
-    const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(368), kSelectorTypes);
+    const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(MSG_CHOOSE_WORLD_TO_PROTECT), kSelectorTypes);
     if (!chosen) return -1;
     const std::string choice = chosen;
 
@@ -689,15 +690,15 @@ int32_t FileCmd_SetPassword() {
 
     if (permission & STAMP_PERM_NO_PASSWORD_CHANGE) {
         char reason[81];
-        GetBackslashField(FILEERR_ACCESS_DENIED, reason, sizeof reason, Msg(2555));
-        std::string text = FormatChecked(Msg(2545), {sPasswordName.c_str(), reason});
-        AlertBox(text.c_str(), 2, 1);
+        GetBackslashField(FILEERR_ACCESS_DENIED, reason, sizeof reason, Msg(MSG_FILE_ERROR_GROUP));
+        std::string text = FormatChecked(Msg(MSG_FMT_FILE_ERROR_BOX), {sPasswordName.c_str(), reason});
+        AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK);
     } else {
         const char* newText = nullptr;
         if (SetWorldPassword(&newText)) {
             size_t length = newText ? std::strlen(newText) : 0;
             if (length >= static_cast<size_t>(STAMP_PASSWORD_SIZE)) {
-                AlertBox(kPasswordTooLong, 2, 1);
+                AlertBox(kPasswordTooLong, ALERT_WARNING, ALERT_BUTTONS_OK);
             } else if (length > 0) {
                 if (LoadI32(gWorldStamp, STAMP_PRESENCE) == 0) {
                     CopyName(gWorldStamp, STAMP_NAME1, gShellUserName);

@@ -12,6 +12,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/undo.h"
@@ -77,12 +78,12 @@ void WriteName(uint8_t* record, const std::string& name) {
     std::memcpy(record + kConfigEntryHead, name.data(), std::min<size_t>(name.size(), static_cast<size_t>(field)));
 }
 
-bool WritePieces(FILE* f, const uint8_t* data, int32_t length) {
+bool WriteSlices(FILE* f, const uint8_t* data, int32_t length) {
     for (int32_t done = 0; done < length;) {
-        size_t piece = static_cast<size_t>(std::min(kFilePiece, length - done));
+        size_t slice = static_cast<size_t>(std::min(kFileSlice, length - done));
         errno = 0;
-        if (std::fwrite(data + done, 1, piece, f) != piece) return false;
-        done += static_cast<int32_t>(piece);
+        if (std::fwrite(data + done, 1, slice, f) != slice) return false;
+        done += static_cast<int32_t>(slice);
     }
     return true;
 }
@@ -201,8 +202,8 @@ bool ConfirmReplacement(ContainerSave& save) {
         return false;
     }
     if (!gSavingInPlace) {
-        std::string text = FormatChecked(Msg(2546), {save.name83.c_str()});
-        if (AlertBox(text.c_str(), 2, 3) == RESULT_CANCEL) return false;
+        std::string text = FormatChecked(Msg(MSG_FMT_REPLACE_FILE), {save.name83.c_str()});
+        if (AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return false;
     }
     save.existed = true;
     return true;
@@ -212,7 +213,7 @@ bool ConfirmReplacement(ContainerSave& save) {
 // false when the user declined it.
 bool ChooseThumbnail(const ContainerSave& save) {
     if (!(save.selection & CHUNKBIT_THUMBNAIL)) return true;
-    int32_t size = GetChunkFileSize(save.target, Msg(394), 0);
+    int32_t size = GetChunkFileSize(save.target, Msg(MSG_THUMBNAIL_TAG), 0);
     if (size > 0) LoadVcaClipboard(save.target, size);
     else FreeVcaClipboard();
     int16_t pointer = gPointerImage;
@@ -233,7 +234,7 @@ bool MeasureConfiguration(ContainerSave& save) {
         if (SlotHasData(s)) slotsNeeded = s + 1;
     save.layoutEnd = ConfigEnd(gLayoutBlock, gLayoutBlockUsed);
     if (save.layoutEnd < 0) {
-        AlertBox(gMessageText, 3, 1);
+        AlertBox(gMessageText, ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
     for (uint8_t* e = ConfigFirstEntry(gLayoutBlock, gLayoutBlockUsed); e;
@@ -283,7 +284,7 @@ bool ListMembers(ContainerSave& save) {
                    {CHUNKBIT_PALETTE, gPaletteBlock, gPaletteBlockUsed, "PALT", gChunkExtTable[EXT_PAL]},
                    {CHUNKBIT_MESSAGES, gWorldMessageBlock, gWorldMessageBlockUsed, "MESS", gChunkExtTable[EXT_MSG]},
                    {CHUNKBIT_SOUNDS, gSoundBlock, gSoundBlockUsed, "SOUN", gChunkExtTable[EXT_SND]},
-                   {CHUNKBIT_THUMBNAIL, gVcaBuffer, ThumbnailLength(), Msg(394), "THM"},
+                   {CHUNKBIT_THUMBNAIL, gVcaBuffer, ThumbnailLength(), Msg(MSG_THUMBNAIL_TAG), "THM"},
                    {CHUNKBIT_RESOURCES, gWorldResourceBlock, gWorldResourceBlockUsed, "RESC", gChunkExtTable[EXT_RSC]},
                    {CHUNKBIT_IMAGES, gImageBlock, gImageBlockUsed, "SPRT", gChunkExtTable[EXT_SPR]}};
     for (const auto& c : kChunks)
@@ -337,7 +338,8 @@ FILE* WriteHeaderAndDirectory(ContainerSave& save) {
     StoreU32(head.data(), CHUNK_COUNTER, save.counter);
     head[CHUNK_VERSION_MAJOR] = 5;
     head[CHUNK_VERSION_MINOR] = 10;
-    std::string text = FormatChecked(Msg(220), {Msg(69), save.name83.c_str(), static_cast<int>(save.counter), 5, 10});
+    std::string text = FormatChecked(Msg(MSG_CHUNK_HEADER_TEXT),
+                                     {Msg(MSG_KIND_CONTAINER), save.name83.c_str(), static_cast<int>(save.counter), 5, 10});
     std::memcpy(head.data() + CHUNK_TEXT, text.data(), std::min<size_t>(text.size(), 200 - CHUNK_TEXT - 1));
     StoreI16(head.data(), kContainerCountOffset, static_cast<int16_t>(count));
     int32_t offset = kContainerDirOffset + kContainerEntrySize * count;
@@ -357,7 +359,7 @@ FILE* WriteHeaderAndDirectory(ContainerSave& save) {
         FailWrite(save, nullptr);
         return nullptr;
     }
-    if (!WritePieces(out, head.data(), static_cast<int32_t>(head.size()))) {
+    if (!WriteSlices(out, head.data(), static_cast<int32_t>(head.size()))) {
         FailWrite(save, out);
         return nullptr;
     }
@@ -433,7 +435,7 @@ int32_t WriteConfigurationMember(ContainerSave& save, FILE* out) {
         std::fclose(out);
         HostRemove(save.temp);
         ResumeTimingAfterFileAccess(0);
-        AlertBox(Msg(2551), 3, 1);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     std::memset(cfg, 0, static_cast<size_t>(save.configSize));
@@ -458,7 +460,7 @@ int32_t WriteConfigurationMember(ContainerSave& save, FILE* out) {
     }
     StoreU16(cfg, at, 0xFFFF);
     NameStoredParts(save, cfg);
-    bool ok = WritePieces(out, cfg, save.configSize);
+    bool ok = WriteSlices(out, cfg, save.configSize);
     FreeMemory(cfg);
     return ok ? 0 : FailWrite(save, out);
 }
@@ -472,7 +474,7 @@ int32_t WriteChunkMembers(ContainerSave& save, FILE* out) {
         bool images = m.data == gImageBlock;
         std::vector<int32_t> converted;
         if (images) converted = ImageRefsToOffsets(gImageBlock, gImageBlockUsed);
-        bool ok = WritePieces(out, m.data, m.length);
+        bool ok = WriteSlices(out, m.data, m.length);
         if (images) ImageOffsetsToRefs(gImageBlock, converted);
         if (!ok) return FailWrite(save, out);
     }

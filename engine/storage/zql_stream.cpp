@@ -337,27 +337,27 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
         HostRemove(temp);
         return 2;
     }
-    auto* piece = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
+    auto* slice = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
     int32_t result = 0;
-    // Written in whole pieces: no second buffer in between.
+    // Written in whole slices: no second buffer in between.
     std::setvbuf(plain, nullptr, _IONBF, 0);
-    if (!piece) {
+    if (!slice) {
         result = 5;
     } else {
         for (;;) {
-            size_t n = std::fread(piece, 1, kZqlBufferSize, plain);
+            size_t n = std::fread(slice, 1, kZqlBufferSize, plain);
             if (n == 0) {
                 // A read error is not the end of the data: the stream would be short.
                 if (std::ferror(plain)) result = 1;
                 break;
             }
-            int32_t written = ZqlWrite(s, piece, static_cast<int32_t>(n));
+            int32_t written = ZqlWrite(s, slice, static_cast<int32_t>(n));
             if (written != static_cast<int32_t>(n) || s->status != 0) {
                 result = 3;
                 break;
             }
         }
-        FreeMemory(piece);
+        FreeMemory(slice);
     }
     if (std::fclose(plain) != 0 && result == 0) result = 4;
     if (result == 0) {
@@ -373,22 +373,22 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
 // Expands the open stream into `plain`, a file open for writing, and closes
 // both: 0, or ZqlDecompressFile's failure codes.
 static int32_t ExpandInto(T_ZQLSTREAM* s, FILE* plain) {
-    auto* piece = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
+    auto* slice = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
     int32_t result = 0;
-    // Written in whole pieces: no second buffer in between.
+    // Written in whole slices: no second buffer in between.
     std::setvbuf(plain, nullptr, _IONBF, 0);
-    if (!piece) {
+    if (!slice) {
         result = 3;
     } else {
         for (;;) {
-            int32_t n = ZqlRead(s, piece, kZqlBufferSize);
+            int32_t n = ZqlRead(s, slice, kZqlBufferSize);
             if (n <= 0) break;
-            if (std::fwrite(piece, 1, static_cast<size_t>(n), plain) != static_cast<size_t>(n)) {
+            if (std::fwrite(slice, 1, static_cast<size_t>(n), plain) != static_cast<size_t>(n)) {
                 result = 3;
                 break;
             }
         }
-        FreeMemory(piece);
+        FreeMemory(slice);
     }
     if (std::fclose(plain) != 0 && result == 0) result = 4;
     int32_t closeResult = ZqlClose(s);

@@ -7,7 +7,7 @@
 //   8  raw deflate data (no zlib header or checksum)
 //   end-8  uint32 CRC-32 of the uncompressed bytes
 //   end-4  uint32 number of uncompressed bytes (modulo 2^32)
-// Both directions work in 65536-byte pieces through one buffer each.
+// Both directions work in 65536-byte slices through one buffer each.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/core/device_library.h"
 #include "engine/core/startup.h"
 #include "engine/shell_services.h"
 #include "shell/core/main_loop.h"
@@ -59,17 +60,19 @@ std::string Cut(const char* s, size_t max) {
 void SetKeyStates(bool onlyNonZero) {
     if (!gKeyboardState || !gKeyboardState->keyStates) return;
     for (int i = 0; i < 256; ++i)
-        if (!onlyNonZero || gKeyboardState->keyStates[i]) gKeyboardState->keyStates[i] = 4;
+        if (!onlyNonZero || gKeyboardState->keyStates[i]) gKeyboardState->keyStates[i] = KEYSTATE_FLUSHED;
 }
 
 }  // namespace
 
 AlertModel::AlertModel(const char* text, int32_t messageType, int32_t buttonKind)
     : message_(text ? text : "Bad String"), type_(messageType), kind_(buttonKind) {
-    title_ = messageType == 1 || messageType == 2 ? Cut(ShellString(IDS_PRODUCT_TITLE), kAlertTitleMax)
-                                                  : Cut(ShellString(IDS_ERROR_TITLE), kAlertErrorTitleMax);
+    const bool productTitle = messageType == ALERT_INFO || messageType == ALERT_WARNING;
+    title_ = productTitle ? Cut(ShellString(IDS_PRODUCT_TITLE), kAlertTitleMax)
+                          : Cut(ShellString(IDS_ERROR_TITLE), kAlertErrorTitleMax);
     for (int i = 0; i < kAlertButtons; ++i) results_[i] = -1;
-    const T_ALERTKIND& k = kKinds[buttonKind >= 2 && buttonKind <= 7 ? buttonKind : 1];
+    const bool known = buttonKind >= ALERT_BUTTONS_CANCEL && buttonKind <= ALERT_BUTTONS_REMAP_LEAVE_CANCEL;
+    const T_ALERTKIND& k = kKinds[known ? buttonKind : ALERT_BUTTONS_OK];
     for (int b = 0; b < k.count; ++b) {
         captions_[k.buttons[b].index] = k.buttons[b].caption;
         results_[k.buttons[b].index] = int32_t(k.buttons[b].result);

@@ -248,7 +248,7 @@ int32_t ShellExecuteDocument(int32_t verb, const char* file, const char*, const 
     std::string shown, url;
     int32_t refused = Resolve(verb, file ? file : "", folder ? folder : "", &shown, &url);
     if (refused) return refused;
-    if (AlertBox(ShellExecuteQuestion(shown).c_str(), 2, 3) != RESULT_OK) return SHEXEC_REFUSED;
+    if (AlertBox(ShellExecuteQuestion(shown).c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) return SHEXEC_REFUSED;
     if (!gDesktopOpen || !gDesktopOpen(url)) return SHEXEC_NO_ASSOCIATION;
     return SHEXEC_DONE;
 }

@@ -108,10 +108,10 @@ void Release(T_DDECONVERSATION& c) {
 constexpr char kOverflow[] = "Overflow";
 
 bool AppendReply(T_DDECONVERSATION& c, const std::string& reply) {
-    std::string piece = (c.replyPos > 0 ? ";" : "") + reply;
-    if (c.replyPos + int32_t(piece.size()) < kDdeReplySize) {
-        std::memcpy(c.reply + c.replyPos, piece.data(), piece.size());
-        c.replyPos += int32_t(piece.size());
+    std::string part = (c.replyPos > 0 ? ";" : "") + reply;
+    if (c.replyPos + int32_t(part.size()) < kDdeReplySize) {
+        std::memcpy(c.reply + c.replyPos, part.data(), part.size());
+        c.replyPos += int32_t(part.size());
         c.reply[c.replyPos] = 0;
         return true;
     }

@@ -21,7 +21,6 @@ int32_t gAutosoundPurgeUnused = 1;
 
 namespace {
 
-constexpr uint8_t kRuntimeViewerKind = 16;
 constexpr int32_t kResultOk = int32_t(RESULT_OK);
 constexpr int32_t kResultCancel = int32_t(RESULT_CANCEL);
 
@@ -32,7 +31,7 @@ std::vector<T_BRIDGEDIALOG>& Dialogs() {
 
 // The run-time viewer shows its timings window: input is then not flushed
 // around the second table's launchers.
-bool ViewerShowsTimings() { return gEditorKind == kRuntimeViewerKind && (gWorldConfigFlags & kConfigFlagShowTimings); }
+bool ViewerShowsTimings() { return gEditorKind == EDITOR_BEHOLDER && (gWorldConfigFlags & kConfigFlagShowTimings); }
 
 int32_t HandOutResult(int32_t* result) {
     if (result) *result = gDialogueResult;

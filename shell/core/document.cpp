@@ -84,15 +84,16 @@ int32_t DocumentOpen(const char* path) {
 }
 
 void DocumentLoad() {
-    // 1-2. No viewpoint command is current; the step pauses.
+    // No viewpoint command is current; the view step pauses.
     SelectEditorButton(-1);
     gShellBusy = 1;
     gIconSet = nullptr;
     gCommandLinePath[0] = 0;
-    // 3-4. The path, as the splash shows it, queued for the engine.
+    // Show the path on the splash and queue it for the engine.
     if (!gPluginMode) SetSplashText(gDocumentPath);
     QueueFile(gDocumentPath);
-    // 5-9.
+    // Open the file (or let the running editor open it) with the display's
+    // interlace kept; the menu captions follow the new world.
     bool interlaced = (gWorldConfigFlags & kInterlacedDisplay) != 0;
     ForgetShownMenuName();
     if (EditorOpensItself()) {
@@ -103,7 +104,7 @@ void DocumentLoad() {
     }
     MenuCaptionsFromDialogue(gCurrentMenuName);
     if (interlaced) gWorldConfigFlags |= kInterlacedDisplay;
-    // 10-11.
+    // Resume the step on view 1 with the world's palette chosen again.
     gShellBusy = 0;
     gCurrentViewNumber = 1;
     gPaletteNumber = -1;

@@ -2,11 +2,11 @@
 // events and one step of the engine:
 //
 //   while the engine runs:
-//     1. the current sound device's per-pass poll (operation 7, argument 0),
-//        skipped when no sound device is open;
-//     2. PumpMessages; 0 (quit) ends the loop through the application's exit;
-//     3. unless gSkipViewStep: the view's step with the pointer position
-//        (when the pointer record exists), and gPassCount + 1.
+//     - the current sound device's per-pass poll (operation 7, argument 0),
+//       skipped when no sound device is open;
+//     - PumpMessages; 0 (quit) ends the loop through the application's exit;
+//     - unless gSkipViewStep: the view's step with the pointer position
+//       (when the pointer record exists), and gPassCount + 1.
 //   when the engine does not run (or stops): the framework's own loop.
 //
 // PumpMessages handles what is waiting (a quit request stays waiting and

@@ -312,12 +312,11 @@ const T_KEYCOMMAND* KeyCommand(uint32_t id) {
     return nullptr;
 }
 
-constexpr uint8_t kBeholderKind = 0x10;  // gEditorKind while a viewing mode runs
 constexpr uint8_t kFinestTextureDetail = 0, kCoarsestTextureDetail = 4;
 
 // The dialogue the display options open: the Beholder's, or the editors'.
 bool DisplayOptionsDialogueExists() {
-    return FindDialogueByName(gEditorKind == kBeholderKind ? "EDIT_MONITOR" : "EDIT_W_MONI") != nullptr;
+    return FindDialogueByName(gEditorKind == EDITOR_BEHOLDER ? "EDIT_MONITOR" : "EDIT_W_MONI") != nullptr;
 }
 
 // The proportional control set-up opens the dialogue its view type names,

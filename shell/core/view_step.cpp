@@ -46,7 +46,6 @@ int32_t gStepActive;
 uint32_t gFrames;
 
 constexpr uint32_t kInterlacedDisplay = 0x8000000;
-constexpr uint8_t kBeholderEditorKind = 0x10;
 constexpr int32_t kShellTimerMs = 5000;
 constexpr int32_t kTimingStartOp = 3;
 constexpr int32_t kBorder = 1;  // the view window's border, each side
@@ -232,7 +231,7 @@ bool ModeAvailable(uint32_t code) {
 }
 
 int32_t StartEngine() {
-    gEditorKind = kBeholderEditorKind;
+    gEditorKind = EDITOR_BEHOLDER;
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_CONFIGURATION));
     if (gEngineRunning) return 1;
     if (gFrame) {
@@ -289,30 +288,33 @@ int32_t StartEngineRun() {
 }
 
 void ViewStep(int32_t x, int32_t y) {
-    // 1-2.
+    // No step before the engine runs and the view is sized, nor while the
+    // shell is busy or prints; a skipped step only presents the frame.
     if (!gEngineRunning || !gStartupDone || !gViewSized || gShellBusy || gPrinting) return;
     if (gSkipViewStep) {
         CallDisplayOp(DISPOP_PRESENT, nullptr);
         return;
     }
-    // 3-4. The pointer position; a nested step ends here.
+    // Hand the pointer position to the engine; a nested step ends here.
     if (gMouseState) {
         gMouseState->x = int16_t(x);
         gMouseState->y = int16_t(gWorldConfigFlags & kInterlacedDisplay ? y / 2 : y);
     }
     if (gStepActive) return;
     gStepActive = 1;
-    // 5-7. A plug-in whose host window went ends at once, saving nothing.
+    // Note the held hand-over and whether the pointer is over the view. A
+    // plug-in whose host window went ends at once, saving nothing.
     if (gMouseState) gMouseState->edgeX = (gEngineStateFlags & ENGINE_HANDOVER_HELD) ? 1 : 0;
     if (gPluginMode && gFrame && !gFrame->HostWindowExists()) std::_Exit(1);
     if (!gFrame || gFrame->PointerOverView())
         gEngineStateFlags &= ~ENGINE_POINTER_OUTSIDE_VIEW;
     else
         gEngineStateFlags |= ENGINE_POINTER_OUTSIDE_VIEW;
-    // 8-9.
+    // One step of the mode that runs, then the pointer's help text.
     int32_t next = RunModeStep();
     PointerHelp();
-    // 10-12. The Beholder code enters the Beholder (Mode > Beholder asks for it).
+    // A mode code switches modes (Mode > Beholder asks for the Beholder); the
+    // quit code closes the frame.
     if (IsModeCode(next)) {
         SwitchMode(next);
     } else if (next == MODE_QUIT) {

@@ -210,9 +210,9 @@ TEST(ApiVectors, CellsStandWhereLibrariesLookForThem) {
     } data[] = {
         {APICELL_WORLD_BLOCK, &gWorldBlock},
         {APICELL_CURRENT_VIEW, gCurrentView},
-        {APICELL_CURRENT_CLASS0_DEVICE, &gCurrentDevice[0]},
+        {APICELL_CURRENT_KEYBOARD_DEVICE, &gCurrentDevice[0]},
         {APICELL_CURRENT_DISPLAY_DEVICE, &gCurrentDevice[3]},
-        {APICELL_CURRENT_CLASS5_DEVICE, &gCurrentDevice[5]},
+        {APICELL_CURRENT_PROPORTIONAL_DEVICE, &gCurrentDevice[5]},
         {APICELL_CURRENT_NETWORK_DEVICE, &gCurrentDevice[8]},
         {APICELL_CURRENT_SOUND_DEVICE, &gCurrentDevice[6]},
         {APICELL_LOADING_SLOT, &gLoadingSlot},

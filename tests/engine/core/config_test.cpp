@@ -547,14 +547,14 @@ TEST_F(ConfigTest, DeviceListAssignsRecordsAndKeepsOneDisplay) {
     PutI16(list, -1);
     UsePrefs(Config({Entry(33, list)}));
     ASSERT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
-    ASSERT_NE(gCnfgRecord33, nullptr);
+    ASSERT_NE(gDeviceList, nullptr);
 
     AssignDeviceRecords();
     EXPECT_EQ(gActiveDeviceCounts[DEVCLASS_DISPLAY], 1);
     EXPECT_EQ(gActiveDeviceUnits[DEVCLASS_DISPLAY][0], 1);  // type 8 is device 1
     EXPECT_EQ(gWindowOrigins[1][0], 320);
     EXPECT_EQ(gWindowOrigins[1][1], 32);
-    EXPECT_EQ(gDeviceSettings[DEVCLASS_DISPLAY][0], gCnfgRecord33 + 6 + 9 + 5);
+    EXPECT_EQ(gDeviceSettings[DEVCLASS_DISPLAY][0], gDeviceList + 6 + 9 + 5);
     EXPECT_EQ(gActiveDeviceCounts[DEVCLASS_SOUND], 0);
     // The sound device was enabled before: its running bit remembers it.
     EXPECT_EQ(gDeviceFlags[DEVCLASS_SOUND][0], DEVFLAG_RUNNING);
@@ -565,10 +565,10 @@ TEST_F(ConfigTest, DeviceListAssignsRecordsAndKeepsOneDisplay) {
     SelectActiveDevices();
     EXPECT_EQ(gActiveDeviceCounts[DEVCLASS_SOUND], 1);
     EXPECT_EQ(gDirtyFlags & CHUNKBIT_PREFERENCES, CHUNKBIT_PREFERENCES);
-    EXPECT_EQ(gCnfgRecord33[6 + 3 * 5 + 4 + 6 + 2], DEVFLAG_ENABLED);
+    EXPECT_EQ(gDeviceList[6 + 3 * 5 + 4 + 6 + 2], DEVFLAG_ENABLED);
 
     // Without a device list the four basic devices are the active ones.
-    gCnfgRecord33 = nullptr;
+    gDeviceList = nullptr;
     AssignDeviceRecords();
     for (int cls : {DEVCLASS_KEYBOARD, DEVCLASS_POINTING, DEVCLASS_DISPLAY, DEVCLASS_TIMING})
         EXPECT_EQ(gActiveDeviceCounts[cls], 1) << cls;

@@ -433,7 +433,7 @@ TEST_F(FunctionsTest, AttachingTheOffsetsMakesAWorldCameraOfViewpoint100) {
     EXPECT_EQ(Offsets(), (P3{5010, 20, 7030}));
     EXPECT_EQ(Angles(), (A3{0x1000, 0, 0}));
     EXPECT_EQ(gSavedPerspectiveY, 20);
-    EXPECT_EQ(gSavedPerspectiveAngle1, 0x1000);
+    EXPECT_EQ(gSavedPerspectiveAngleX, 0x1000);
     EXPECT_EQ(ControlledObject(), 2);  // the user still controls the same object
 }
 
@@ -469,7 +469,7 @@ TEST_F(FunctionsTest, StoringTheViewStepsThroughTheChainAndItsGroups) {
     gViewCount = 4;
     gMainViewNumber = 1;
     gCurrentViewNumber = 1;
-    gEditorKind = 0x10;
+    gEditorKind = EDITOR_BEHOLDER;
     std::memcpy(gCurrentView, records[0], kViewRecordSize);
     SetCamera({7, 8, 9}, {0, 0, 0});
     auto hidden = [&] {
@@ -511,7 +511,7 @@ TEST_F(FunctionsTest, StoringTheViewStepsThroughTheChainAndItsGroups) {
     EXPECT_EQ(gPlanView, 0);
 
     // Only the Beholder and the layout editor store views.
-    gEditorKind = 0x20;
+    gEditorKind = EDITOR_WORLD;
     clock.milliseconds = 5000;
     Fn(113);
     EXPECT_EQ(gCurrentViewNumber, 1);
@@ -569,13 +569,14 @@ TEST_F(FunctionsTest, ScaleDetailAndTextureDetailStopAtTheirLimits) {
 TEST_F(FunctionsTest, BackgroundModesCycleByEditorAndBackdrop) {
     struct Case {
         int mode;
-        uint8_t editorKind;
+        EditorKind editorKind;
         bool backdrop;
         int expect;
     } cases[] = {
-        {3, 0x30, true, 4}, {3, 0x30, false, 2},  // the shape editor keeps 2 and 4
-        {2, 0x30, true, 4}, {2, 0x30, false, 2}, {5, 0x30, true, 2},
-        {0, 0x10, false, 1}, {3, 0x10, false, 0}, {3, 0x10, true, 4}, {4, 0x10, true, 5}, {5, 0x10, true, 0},
+        {3, EDITOR_SHAPE, true, 4}, {3, EDITOR_SHAPE, false, 2},  // the shape editor keeps 2 and 4
+        {2, EDITOR_SHAPE, true, 4}, {2, EDITOR_SHAPE, false, 2}, {5, EDITOR_SHAPE, true, 2},
+        {0, EDITOR_BEHOLDER, false, 1}, {3, EDITOR_BEHOLDER, false, 0}, {3, EDITOR_BEHOLDER, true, 4},
+        {4, EDITOR_BEHOLDER, true, 5}, {5, EDITOR_BEHOLDER, true, 0},
     };
     for (const Case& c : cases) {
         gBackgroundMode = uint8_t(c.mode);
@@ -775,7 +776,7 @@ TEST_F(FunctionsTest, ScriptWindowsCloseAndTheFailedObjectStops) {
 }
 
 TEST_F(FunctionsTest, TheMenuFunctionsStopQuietlyWithoutTheirMenu) {
-    gEditorKind = 0x10;
+    gEditorKind = EDITOR_BEHOLDER;
     std::strcpy(gCurrentMenuName, "MENU_NONE");
     SetCamera({1, 2, 3}, {0, 0, 0});
     for (uint32_t n = 128; n <= 159; ++n) EXPECT_EQ(Fn(n), 0);
@@ -808,7 +809,7 @@ TEST_F(FunctionsTest, FileOperationsStartInTheCurrentFolderThenTheLastChoice) {
 
 TEST_F(FunctionsTest, ShellFeaturesGoToTheShellServices) {
     HeadlessClearShellCalls();
-    gEditorKind = 0x10;
+    gEditorKind = EDITOR_BEHOLDER;
     for (uint32_t n : {72u, 265u, 266u, 267u, 299u, 301u, 302u}) Fn(n);
     gModeCode = uint32_t(MODE_BROWSER);  // no frame to hide in browser-style viewing
     clock.milliseconds += 1000;

@@ -21,7 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint8_t kImageEditor = 0x60;
 constexpr int kW = 5, kH = 4, kHotX = 2, kHotY = 1;
 
 // A world image file: image 0 empty, image 1 a 5 x 4 picture with holes
@@ -94,7 +93,7 @@ protected:
 }  // namespace
 
 TEST_F(PointerTest, ShownHiddenAndMovedPointerRestoresTheBackgroundExactly) {
-    gEditorKind = kImageEditor;
+    gEditorKind = EDITOR_IMAGE;
     PointerDeviceSet(100, 60, 0);
     StoreI16(gPointerRecord, IMAGEREC_X, 100);
     StoreI16(gPointerRecord, IMAGEREC_Y, 60);
@@ -162,7 +161,7 @@ TEST_F(PointerTest, InvalidOrCurrentImagesChangeNothing) {
     ASSERT_EQ(SetPointerImage(1), 0);
     ASSERT_EQ(SetPointerImage(-1), 0);
     EXPECT_EQ(gPointerRecord, gWindowSystemImageTables[gCurrentDisplayDevice] + kImageRecordSize);
-    gEditorKind = kImageEditor;
+    gEditorKind = EDITOR_IMAGE;
     gPointerVisible = -3;  // a hide would show in the counter
     EXPECT_EQ(SetPointerImage(-1), 0);
     EXPECT_EQ(gPointerVisible, -3);
@@ -182,7 +181,7 @@ TEST_F(PointerTest, OutsideTheImageEditorTheCounterJustCounts) {
 }
 
 TEST_F(PointerTest, HandOverPointerWithOneWindowOnlyHidesAndShows) {
-    gEditorKind = kImageEditor;
+    gEditorKind = EDITOR_IMAGE;
     ASSERT_EQ(SetPointerImage(1), 0);
     const Bytes shown = Presented();
     // Not shown or not enabled: nothing happens.

@@ -98,7 +98,7 @@ TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
     EXPECT_EQ(std::memcmp(gShapeBlock, gDefaultShapeData, size_t(gDefaultShapeLength)), 0);
     EXPECT_EQ(std::memcmp(gPaletteRgb, gDefaultPaletteData + 260, 768), 0);
     EXPECT_EQ(gLayoutBlockUsed, gDefaultConfigLength);
-    EXPECT_NE(gDefaultCnfgRecord36, nullptr);
+    EXPECT_NE(gDefaultEnvironment, nullptr);
     EXPECT_EQ(gEnvironment, gEnvironmentCopy);
 
     // The system messages came from the file; the built-in ones stay.
@@ -180,7 +180,7 @@ TEST(Startup, DefaultConfigurationWithoutEnvironmentGetsTheDefaultRecord) {
     WriteBytes(home.file("DEFAULT.KMX"), kmx);
 
     ASSERT_EQ(InitEngine(nullptr), 0);
-    EXPECT_EQ(gDefaultCnfgRecord36, nullptr);
+    EXPECT_EQ(gDefaultEnvironment, nullptr);
     EXPECT_EQ(gEnvironment, gEnvironmentCopy);
     EXPECT_EQ(std::memcmp(gEnvironmentCopy, kDefaultEnvironmentRecord, kEnvironmentSize), 0);
 }

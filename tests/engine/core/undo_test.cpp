@@ -64,7 +64,7 @@ TEST(ReplaceBlockBytes, SourceInsideTheBlockMovesWithIt) {
     EXPECT_EQ(b[14], 10);
 }
 
-TEST(ReplaceBlockBytes, LargeMovesCrossThePieceSize) {
+TEST(ReplaceBlockBytes, LargeMovesCrossTheSliceSize) {
     const size_t size = 100000;
     std::vector<uint8_t> b = Block(size);
     std::vector<uint8_t> expect(b.begin(), b.begin() + 5);
@@ -140,7 +140,7 @@ struct Journal : ::testing::Test {
         gUndoBuffer = static_cast<uint8_t*>(AllocMemory(4000));
         ResetUndoJournal();
         HeadlessClearAlerts();
-        gEditorKind = 0x20;
+        gEditorKind = EDITOR_WORLD;
     }
     void TearDown() override { RunExitRoutines(); }
 
@@ -215,7 +215,7 @@ TEST_F(Journal, EditsOfEachBlockUndoAndRedoToIdenticalBytes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        gEditorKind = c.group == UNDO_GROUP_IMAGE ? 0x60 : 0x20;
+        gEditorKind = c.group == UNDO_GROUP_IMAGE ? EDITOR_IMAGE : EDITOR_WORLD;
         Bytes before = c.snapshot();
         BeginUndoStep();
         c.edit();
@@ -265,15 +265,15 @@ TEST_F(Journal, UndoTakesOnlyTheCurrentGroupsNewestStep) {
     RecordUndoStepHeader(0);
 
     // The world editor cannot undo past the image editor's newer step.
-    gEditorKind = 0x20;
+    gEditorKind = EDITOR_WORLD;
     EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Nothing undone");
     EXPECT_EQ(LastAlert(), "The last change was made in the image editor; undo it there.");
     EXPECT_BYTES(World(), world1);
     // The image editor's own: an unnamed step.
-    gEditorKind = 0x60;
+    gEditorKind = EDITOR_IMAGE;
     EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Undone");
     EXPECT_BYTES(Images(), images0);
-    gEditorKind = 0x20;
+    gEditorKind = EDITOR_WORLD;
     EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Delete points undone");
     EXPECT_BYTES(World(), world0);
     // Nothing left: the alert and message 1461.
@@ -381,7 +381,7 @@ TEST_F(Journal, BuffersOfEditorsNotYetBuiltReplayByTheirLayout) {
     StoreI32(gSoundBlock, 240, LoadI32(gSoundBlock, 240) - 30);
     RecordUndoStepHeader(2);
     Bytes s1(shapeEdit.begin(), shapeEdit.begin() + 700), w1 = work, so1(gSoundBlock, gSoundBlock + 1024);
-    gEditorKind = 0x30;
+    gEditorKind = EDITOR_SHAPE;
     EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_CURRENT)), "Shape edit undone");
     EXPECT_EQ(Bytes(shapeEdit.begin(), shapeEdit.begin() + 600), Bytes(s0.begin(), s0.begin() + 600));
     EXPECT_EQ(gShapeEditUsed, 600);

@@ -252,7 +252,7 @@ TEST(Views, UpdateConsolesMarksInstrumentsAndDrawsBackgrounds) {
     StoreI16(views[2], VIEWREC_PICTURE_SLOT, 3);
     gDisplayDeviceCount = 1;
     gDisplayDeviceList[0] = 0;
-    gEditorKind = 0x10;
+    gEditorKind = EDITOR_BEHOLDER;
     UpdateConsoles(1, 0);
     EXPECT_EQ(gLastBackgroundSlot, 3);
     EXPECT_EQ(gScreenCleared, 1);
@@ -264,7 +264,7 @@ TEST(Views, UpdateConsolesMarksInstrumentsAndDrawsBackgrounds) {
     EXPECT_EQ(gLastBackgroundSlot, -1);
     gDataSlots[3] = nullptr;
     gDataSlotLength[3] = 0;
-    gEditorKind = 0;
+    gEditorKind = EDITOR_NONE;
 }
 
 TEST(Views, ScreenLayoutSpansEveryDisplay) {

@@ -101,7 +101,7 @@ TEST(WorldDb, IndexOverARootWithoutChildren) {
     EXPECT_EQ(LoadI32(root, OBJ_POSITION), 0);
     EXPECT_EQ(LoadI32(root, OBJ_SIZE + 8), 0x7FFFFFFF);
     EXPECT_EQ(gHorizonSkyColour, 1);
-    EXPECT_EQ(gHorizonSetting5, 6);
+    EXPECT_EQ(gHorizonGroundBandStep, 6);
     EXPECT_EQ(gObjectShapeDirty[0], 255);
     EXPECT_EQ(gFrameEvents, 1u);
 }

@@ -97,7 +97,7 @@ TEST(KplConsoles, ProgramsAtTheEdges) {
              EXPECT_TRUE(LoadU16(gCurrentView, VIEWREC_FLAGS) & VIEWFLAG_HIDDEN);  // consoff acts in any mode
              EXPECT_EQ(Word(VIEWREC_CENTRE_X), 110);
          },
-         [] { gEditorKind = 0; }},
+         [] { gEditorKind = EDITOR_NONE; }},
         // ---- size, centre, aspect, zoom ----
         {"setcsize and the size words",
          "long a, b, c, d, e, f, g, h, n; setcsize(100, 80, 50, 40); a = xconsize; b = yconsize; c = xconcent;"
@@ -175,7 +175,7 @@ TEST(KplConsoles, ProgramsAtTheEdges) {
         SCOPED_TRACE(c.name);
         Compiled program = LoadProgramWorld(c.source);
         InstallViews(kGroups);
-        gEditorKind = 16;
+        gEditorKind = EDITOR_BEHOLDER;
         gScreenCleared = 0;
         gInstrumentsDirty = 0;
         ClearScreensTo(1);

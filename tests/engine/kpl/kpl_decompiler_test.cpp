@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/startup.h"
 #include "engine/kpl/kpl_compiler.h"
@@ -223,7 +224,7 @@ TEST(KplDecompiler, MarksTheInstruction) {
 
 TEST(KplDecompiler, FailuresGiveTheMessageText) {
     ASSERT_EQ(InitEngine(nullptr), 0);
-    std::string failed = Msg(kKplDecompileFailedMessage);
+    std::string failed = Msg(MSG_KPL_CANNOT_DECOMPILE);
     ASSERT_FALSE(failed.empty());
     int32_t status;
     // An extension keyword whose library is not loaded.

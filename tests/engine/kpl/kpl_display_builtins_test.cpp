@@ -145,7 +145,7 @@ protected:
         Compiled program = LoadProgramWorld(source, {Viewpoints()}, {}, Boxes());
         InstallViews(kViews);
         InstallMessages();
-        gEditorKind = 16;
+        gEditorKind = EDITOR_BEHOLDER;
         gKplPrintPending = 0;
         return program;
     }

@@ -74,19 +74,19 @@ std::vector<Obj> Objects() {
 
 void SetHorizon() {
     gHorizonSkyColour = 216;
-    gHorizonSetting1 = 7;
-    gHorizonSetting2 = 1;
+    gHorizonSkyBands = 7;
+    gHorizonSkyBandStep = 1;
     gHorizonGroundColour = 200;
-    gHorizonSetting4 = 3;
-    gHorizonSetting5 = 1;
+    gHorizonGroundBands = 3;
+    gHorizonGroundBandStep = 1;
     gBackgroundColour = 33;
     gBackgroundMode = 2;
     gWorldConfigFlags = 0x400;
 }
 const uint8_t* RootHorizon() { return GetObjectAttr(0, ATTR_CURRENT_COLOURS) + 4; }
 Bytes HorizonGlobals() {
-    return {gHorizonSkyColour, gHorizonSetting1,  gHorizonSetting2, gHorizonGroundColour,
-            gHorizonSetting4,  gHorizonSetting5, gBackgroundColour, gBackgroundMode};
+    return {gHorizonSkyColour, gHorizonSkyBands,  gHorizonSkyBandStep, gHorizonGroundColour,
+            gHorizonGroundBands,  gHorizonGroundBandStep, gBackgroundColour, gBackgroundMode};
 }
 
 struct Case {

@@ -17,11 +17,11 @@ namespace {
 // per sky line, ground 50 rising by 5 per ground line from 50 - 2 x 5.
 void SetHorizon() {
     gHorizonSkyColour = 100;
-    gHorizonSetting1 = 2;
-    gHorizonSetting2 = 10;
+    gHorizonSkyBands = 2;
+    gHorizonSkyBandStep = 10;
     gHorizonGroundColour = 50;
-    gHorizonSetting4 = 2;
-    gHorizonSetting5 = 5;
+    gHorizonGroundBands = 2;
+    gHorizonGroundBandStep = 5;
     gBackgroundMode = BACKGROUND_HORIZON;
 }
 
@@ -201,15 +201,15 @@ std::vector<uint8_t> Region(int x0, int y0, int x1, int y1) {
     return out;
 }
 
-uint8_t* gCell79Record;
-void RecordCell79(uint8_t* record) { gCell79Record = record; }
+uint8_t* gInstrumentCallRecord;
+void RecordInstrumentCall(uint8_t* record) { gInstrumentCallRecord = record; }
 
 }  // namespace
 
 TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
     StartEngine();
     SetView({0, 0, 0});
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     char* text = static_cast<char*>(AllocMemory(16));
     std::strcpy(text, "HI");
     struct Case {
@@ -254,7 +254,7 @@ TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
     EXPECT_NE(std::count(hex.begin(), hex.end(), 14), 0);
     EXPECT_EQ(Region(0, 50, 60, 90), std::vector<uint8_t>(61 * 41, 9));
     // Outside the run-time view and the layout editor instruments stay as they are.
-    gEditorKind = 32;
+    gEditorKind = EDITOR_WORLD;
     gInstrumentVariables[2] = 6;
     FillScreen(9);
     UpdateInstruments(view);
@@ -264,7 +264,7 @@ TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
 TEST(Instruments, BarsAndDialsFillTheirRectangleAndRedrawEachFrame) {
     StartEngine();
     SetView({0, 0, 0});
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     struct Case {
         std::array<int, 5> record;  // x, y, width, height, kind
         int32_t value;
@@ -305,7 +305,7 @@ TEST(Instruments, BarsAndDialsFillTheirRectangleAndRedrawEachFrame) {
 TEST(Instruments, ImagesReplaceTheirPreviousImageAndOtherKindsGoToTheLibraryCell) {
     StartEngine();
     SetView({0, 0, 0});
-    gEditorKind = 16;
+    gEditorKind = EDITOR_BEHOLDER;
     // Images 1 (2 x 2) and 2 (1 x 1) of the current display, with save areas.
     uint8_t* table = static_cast<uint8_t*>(AllocMemory(3 * kImageRecordSize));
     uint8_t* pixels = static_cast<uint8_t*>(AllocMemory(8));
@@ -320,7 +320,7 @@ TEST(Instruments, ImagesReplaceTheirPreviousImageAndOtherKindsGoToTheLibraryCell
     }
     gWindowImageTables[gCurrentDisplayDevice] = table;
     gImageCount = 3;
-    gApiVectors[kInstrumentCell] = reinterpret_cast<void*>(&RecordCell79);
+    gApiVectors[kInstrumentCell] = reinterpret_cast<void*>(&RecordInstrumentCall);
     int16_t view = AddViewWithInstruments({{50, 50, 0, 0, INSTRUMENT_IMAGE}, {90, 90, 8, 8, 12}});
     gInstrumentVariables[0] = 1;
     gInstrumentStyles[0] = Style(0x12, 0, 0, 0);  // remove the previous image; draw into the frame
@@ -330,7 +330,7 @@ TEST(Instruments, ImagesReplaceTheirPreviousImageAndOtherKindsGoToTheLibraryCell
     EXPECT_EQ(Region(50, 50, 51, 51), (std::vector<uint8_t>{5, 6, 7, 8}));
     EXPECT_EQ(LoadI16(Instrument(view, 0), INSTR_WIDTH), 2);  // the image's size
     EXPECT_EQ(LoadI16(Instrument(view, 0), INSTR_HEIGHT), 2);
-    EXPECT_EQ(gCell79Record, Instrument(view, 1));
+    EXPECT_EQ(gInstrumentCallRecord, Instrument(view, 1));
     // Image 2 in place of image 1: image 1 is taken away first.
     gInstrumentVariables[0] = 2;
     UpdateInstruments(view);

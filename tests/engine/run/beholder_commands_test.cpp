@@ -68,7 +68,7 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
         EXPECT_EQ(gBeholderCommands[i].flags, 0) << i;
         gNextModeCode = MODE_STAY;
         gFallbackCode = 0;
-        gEditorKind = 16;
+        gEditorKind = EDITOR_BEHOLDER;
         const uint32_t before = r.what >= 0 ? Uses(FunctionCode(uint32_t(r.what))) : 0;
         BeginUndoStep();  // something for a new world to forget
         DispatchBeholderCommand(r.code);
@@ -87,7 +87,7 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
                 if (r.what >= 0) {
                     EXPECT_EQ(Uses(FunctionCode(uint32_t(r.what))), before + 1) << std::hex << r.code;
                 }
-                EXPECT_EQ(gEditorKind, 16) << std::hex << r.code;
+                EXPECT_EQ(gEditorKind, EDITOR_BEHOLDER) << std::hex << r.code;
                 EXPECT_EQ(gNextModeCode, MODE_STAY);
                 if (r.what < 0) {  // a new world starts with an empty undo journal
                     EXPECT_EQ(gUndoJournalTop, gUndoBuffer + gUndoBufferSize - 1) << std::hex << r.code;

@@ -67,7 +67,7 @@ struct CountingLoopHost : ShellLoopHost {
 TEST_F(BeholderTest, DefaultWorldRunsAHundredFramesWithoutAllocating) {
     gWorldConfigFlags |= 1;  // show timings: the frame step measures them
     ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
-    EXPECT_EQ(gEditorKind, 16);
+    EXPECT_EQ(gEditorKind, EDITOR_BEHOLDER);
     int presents = DisplayDeviceSurface().presentCount;
 
     // The first frame may size the drawing order's work arrays (they grow
@@ -99,7 +99,7 @@ TEST_F(BeholderTest, DefaultWorldRunsAHundredFramesWithoutAllocating) {
     EXPECT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8), 0);
 
     EXPECT_EQ(LeaveBeholder(), MODE_STAY);
-    EXPECT_EQ(gEditorKind, 0);
+    EXPECT_EQ(gEditorKind, EDITOR_NONE);
     EXPECT_EQ(gTimingsWindowOpen, 0);
     EXPECT_TRUE(gWorldConfigFlags & 1);  // the timings window reopens next time
 }
@@ -233,7 +233,7 @@ TEST_F(BeholderTest, TimingsOfAZeroFrameCountAs55Milliseconds) {
 
 TEST_F(BeholderTest, AnUnselectableViewRefusesEntry) {
     EXPECT_EQ(EnterBeholder(int16_t(kMaxViews + 5)), 0);
-    EXPECT_EQ(gEditorKind, 16);
+    EXPECT_EQ(gEditorKind, EDITOR_BEHOLDER);
 }
 
 // With "script errors stay" on, the frame step runs the error window until

@@ -32,14 +32,14 @@ const std::set<Vertex> kTurnedCubeBox = {{100, 100}, {115, 100}, {100, 90}, {115
 TEST(Decorations, BoxesOfTurnedObjectsAreAxisAlignedAroundTheTurnedCorners) {
     struct Case {
         const char* what;
-        uint8_t editorKind;
+        EditorKind editorKind;
         uint32_t options;
         uint32_t flagsA;
         bool child;  // the cube is the unturned child of a turned parent
     } cases[] = {
-        {"highlight", 32, 0, 0x800000, false},
-        {"sorting box", 16, 0x1000, 0x800000, false},
-        {"collision box", 16, 0x2000, 0, true},
+        {"highlight", EDITOR_WORLD, 0, 0x800000, false},
+        {"sorting box", EDITOR_BEHOLDER, 0x1000, 0x800000, false},
+        {"collision box", EDITOR_BEHOLDER, 0x2000, 0, true},
     };
     for (const Case& c : cases) {
         StartEngine();
@@ -61,7 +61,7 @@ TEST(Decorations, TheEditorBoxDrawsTheDragGuideWhileItIsActive) {
     LoadShapes({});
     uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {-50, -50, 1000}, {100, 100, 100}}}});
     SetView({0, 0, 0});
-    gEditorKind = 32;
+    gEditorKind = EDITOR_WORLD;
     gWorldConfigFlags = 0x800000;
     gSelectedObject = GetObjectHeader(1);
     gHighlightFlags = 2;

@@ -59,16 +59,16 @@ TEST(ShapeTemplate, DefaultContainerShapesIndexAsBuiltIn) {
     const uint8_t* size6 = FindShapeSection(group, SHAPE_SECTION_SIZE);
     ASSERT_NE(size6, nullptr);
     EXPECT_EQ(LoadI32(size6, 4), 10000);
-    EXPECT_EQ(gShapeSection1Table[0], nullptr);
-    EXPECT_EQ(gShapeSection2Table[0], nullptr);
+    EXPECT_EQ(gShapeEdgeSections[0], nullptr);
+    EXPECT_EQ(gShapeFacetSections[0], nullptr);
     EXPECT_EQ(ShapeStoredLength(group, nullptr), 26);
 
     // Shape 0: 12 edges over the corners, 6 facets of 4 references, colours, size.
-    const uint8_t* edges = gShapeSection1Table[1];
+    const uint8_t* edges = gShapeEdgeSections[1];
     ASSERT_NE(edges, nullptr);
     EXPECT_EQ(Words(edges, 25), (std::vector<uint16_t>{12, 0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7, 7, 6, 6, 4,
                                                        0, 4, 1, 5, 2, 6, 3, 7}));
-    const uint8_t* facets = gShapeSection2Table[1];
+    const uint8_t* facets = gShapeFacetSections[1];
     ASSERT_NE(facets, nullptr);
     EXPECT_EQ(LoadU16(facets, 0), 6);
     const uint16_t r = 0x8000;

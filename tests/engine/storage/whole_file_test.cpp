@@ -50,7 +50,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(WholeFile, ReadAndWriteInPieces) {
+TEST_F(WholeFile, ReadAndWriteInSlices) {
     Bytes data = Pattern(65000 * 2 + 1);
     ASSERT_EQ(WriteWholeFile(Path("BIG.BIN").c_str(), data.data(), static_cast<int32_t>(data.size())), 130001);
     EXPECT_EQ(ReadBytes(Path("BIG.BIN")), data);

@@ -318,7 +318,7 @@ TEST_F(Bridge, InputFlushRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.viewerTimings ? " viewer" : "") + (c.toolWindow ? " window" : ""));
-        gEditorKind = c.viewerTimings ? 16 : 32;
+        gEditorKind = c.viewerTimings ? EDITOR_BEHOLDER : EDITOR_WORLD;
         gWorldConfigFlags = c.viewerTimings ? kConfigFlagShowTimings : 0;
         gEditorDialogWnd = c.toolWindow;
         int during = -1;

@@ -28,7 +28,7 @@ TEST(EngineStart, StartsOnceAndAPlugInNeedsTheLinkLibrary) {
     EXPECT_STREQ(gCommandLinePath, "/some/where/City.Kmx");
     EXPECT_EQ(gEngineRunning, 1);
     EXPECT_EQ(gEngineStarted, 1);
-    EXPECT_EQ(gEditorKind, 0x10);
+    EXPECT_EQ(gEditorKind, EDITOR_BEHOLDER);
     EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
     EXPECT_EQ(gDisplayMode, 3);
     EXPECT_EQ(gConfigDisplayMode, 3);

@@ -31,7 +31,7 @@ void StartWorld() {
     gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(&FrameEnd);
 }
 
-// A chain of `n` pieces of work, each posting the next; the last runs `last`.
+// A chain of `n` jobs, each posting the next; the last runs `last`.
 void PostChain(int n, std::function<void()> last) {
     if (n <= 1) {
         HeadlessPost(std::move(last));
@@ -66,9 +66,9 @@ TEST(MainLoop, StepsEveryPassAndIdlesOncePerEmptyQueue) {
     EXPECT_EQ(PumpMessages(), 0);
 }
 
-// A chain of 40 pieces of work keeps the queue busy for three passes (16
+// A chain of 40 jobs keeps the queue busy for three passes (16
 // rounds each at most); the view step waits while gSkipViewStep is set, and
-// the pass counter with it. The last piece clears it in pass 3, which then
+// the pass counter with it. The last job clears it in pass 3, which then
 // idles and steps; step 2 asks to quit.
 TEST(MainLoop, SkippedStepsDoNotCountAndBusyQueuesDoNotStopTheLoop) {
     StartWorld();

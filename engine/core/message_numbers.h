@@ -1,0 +1,286 @@
+// The numbers of the engine's texts that the code addresses by name: Msg(n),
+// FatalMsg(n) and the tables that hold a message number. Numbers 0 to 138 are
+// built into the table (engine/core/message_table.cpp); from 139 on the texts
+// come from the system message file (content/messages.txt), which says what
+// each conversion receives. A message whose number is a base takes the
+// offset the comment names.
+#pragma once
+
+#include <cstdint>
+
+enum MessageNumber : int32_t {
+    // ---- built in: chunk tags, extensions and kind names ----
+    MSG_TAG_MESSAGES = 9,  // "MESS"
+    MSG_EXT_CONFIG = 20,   // "CFG"
+    MSG_KIND_CONFIG = 60,
+    MSG_KIND_WORLD = 61,
+    MSG_KIND_SHAPE = 62,
+    MSG_KIND_PALETTE = 63,
+    MSG_KIND_FONT = 64,
+    MSG_KIND_RESOURCE = 65,
+    MSG_KIND_IMAGE = 66,
+    MSG_KIND_DEVICES = 67,
+    MSG_KIND_MESSAGE = 68,
+    MSG_KIND_CONTAINER = 69,
+    MSG_KIND_BINARY = 70,
+
+    // ---- built in: the keywords of a script container ----
+    MSG_SCRIPT_TYPE = 79,       // "Type:"
+    MSG_SCRIPT_NUM_FILES = 80,  // "NumFiles:"
+    MSG_SCRIPT_FILE = 81,       // "File:"
+    MSG_SCRIPT_END_FILE = 82,   // "End_File"
+
+    // ---- built in: the fragments of a file error without the system messages ----
+    MSG_FILE_ERROR_PREFIX = 84,  // "ERROR: ", then the kind name
+    MSG_FILE_ERROR_FILE = 85,    // " file ", then the path and the reason
+    MSG_REASON_INVALID = 86,
+    MSG_REASON_NOT_FOUND = 87,
+    MSG_REASON_PATH_NOT_FOUND = 88,
+    MSG_REASON_TOO_LARGE = 89,
+    MSG_REASON_IO = 90,
+    MSG_REASON_NO_MEMORY = 91,
+    MSG_REASON_DIR_FULL = 92,
+    MSG_REASON_DISASSEMBLE = 93,
+    MSG_REASON_NO_DATA = 94,
+    MSG_REASON_WRITE_PROTECTED = 95,
+    MSG_REASON_DISK_FULL = 96,
+    MSG_REASON_OBSOLETE = 97,
+    MSG_REASON_SAVE_YVJ = 98,
+    MSG_REASON_SAVE_YAJ = 99,
+    MSG_REASON_SCRIPT_TO_KMX = 100,
+    MSG_REASON_COPYRIGHT_SCRIPT = 101,
+    MSG_REASON_BAD_COPYRIGHT = 102,
+    MSG_REASON_ACCESS_DENIED = 103,
+    MSG_PATH_CONTAINER_EXT = 116,  // ".KMX"
+
+    // ---- built in: start-up failures and default names ----
+    MSG_NO_MEMORY_PREFERENCES = 119,
+    MSG_NO_MEMORY_CONFIGURATION = 120,
+    MSG_NO_SYSTEM_MESSAGES = 121,
+    MSG_NO_MEMORY_SYSTEM_MESSAGES = 122,
+    MSG_TERMINATED_NORMALLY = 123,
+    MSG_DEFAULT_CONFIG_NAME = 126,  // "NOTNAMED.CFG"
+    MSG_DEFAULT_WORLD_NAME = 127,
+    MSG_DEFAULT_SHAPE_NAME = 128,
+    MSG_DEFAULT_DATA_NAME = 129,
+    MSG_DEFAULT_SOUND_NAME = 130,
+    MSG_DEFAULT_MESSAGE_NAME = 131,
+    MSG_DEFAULT_RESOURCE_NAME = 132,
+    MSG_DEFAULT_PALETTE_NAME = 133,
+    MSG_DEFAULT_IMAGE_NAME = 134,
+    MSG_DEFAULT_FONT_NAME = 135,
+    MSG_DATA_SLOT_NAME_PATTERN = 137,  // "NOTNAMEDn.BIN"
+    MSG_HIGHEST_BINARY_DIGIT = 138,
+
+    // ---- start-up and the configuration ----
+    MSG_IMAGE_CODEC_LIBRARY = 147,
+    MSG_NO_WORLD_FILE = 149,
+    MSG_NO_SHAPE_FILE = 150,
+    MSG_NO_PALETTE_FILE = 151,
+    MSG_NO_RESOURCE_FILE = 152,
+    MSG_NO_FONT_FILE = 153,
+    MSG_NO_INTERFACE_IMAGE_FILE = 154,
+    MSG_NO_MEMORY_UNDO = 155,
+    MSG_NO_MEMORY_OBJECT_INDEX = 156,
+    MSG_NO_MEMORY_DRAW_LISTS = 157,
+    MSG_NO_MEMORY_RESOURCES = 158,
+    MSG_NO_MEMORY_FONT = 159,
+    MSG_NO_MEMORY_INTERFACE_IMAGES = 160,
+    MSG_NO_TIMING_DEVICE = 161,
+    MSG_NO_KEYBOARD_DEVICE = 170,
+    MSG_NETWORK_START_FAILED = 174,  // the failure code
+    MSG_NO_MEMORY_PALETTE = 175,
+    MSG_NO_MEMORY_IMAGE_TABLES = 177,
+    MSG_NO_POINTER_DEVICE = 178,
+    MSG_NO_MEMORY_WORLD = 180,
+    MSG_NO_MEMORY_SHAPES = 181,
+    MSG_NO_MEMORY_WORLD_MESSAGES = 182,
+    MSG_NO_MEMORY_WORLD_RESOURCES = 183,
+    MSG_NO_MEMORY_IMAGES = 184,
+    MSG_NO_MEMORY_SOUNDS = 185,
+    MSG_DATA_SLOT_STEM = 186,
+    MSG_NO_MEMORY_DATA_SLOT = 187,
+    MSG_DISPLAY_REFUSED_IMAGES = 188,
+    MSG_NETWORK_WAIT = 198,     // seconds left
+    MSG_NETWORK_MESSAGE = 209,  // a 16-bit and a 32-bit number
+    MSG_CHUNK_HEADER_TEXT = 220,  // kind name, file name, save counter, version
+    MSG_ATTRIBUTE_POOL_FULL = 239,
+
+    // ---- script run errors and the print window ----
+    MSG_KPL_ERROR_OBJECT_NUMBER = 250,  // status text, object number
+    MSG_KPL_ERROR_OBJECT_NAME = 251,    // status text, object name
+    MSG_PRINT_UNSIGNED = 259,
+    MSG_PRINT_INTEGER = 260,
+    MSG_PRINT_OBJECT = 261,
+    MSG_PRINT_FIXED = 262,
+    MSG_PRINT_FLOAT_WIDE = 263,
+    MSG_PRINT_FLOAT = 264,
+    MSG_PRINT_POINTER = 265,               // + storage code 0..5
+    MSG_PRINT_POINTER_POINTER = 271,       // + storage code 0..5
+    MSG_PRINT_NULL_POINTER = 277,          // + storage code 0..5
+    MSG_PRINT_NULL_POINTER_POINTER = 283,  // + storage code 1..5 (char uses 277)
+    MSG_PRINT_OTHER = 289,
+    MSG_FLOAT_FORMAT = 290,
+    MSG_INTEGER_FORMAT = 291,
+
+    // ---- file selector: wildcards, marks and tokens ----
+    MSG_WILDCARD_ALL = 309,               // "*.*"
+    MSG_WILDCARD_CONTAINER = 311,         // "*.KMX"
+    MSG_WILDCARD_SCRIPT_CONTAINER = 312,  // "*.YVJ"
+    MSG_CURRENT_FOLDER = 313,             // "."
+    MSG_PARENT_FOLDER = 314,              // ".."
+    MSG_TOKEN_TYPE = 315,                 // the script keywords as the file selector reads them
+    MSG_TOKEN_NUM_FILES = 316,
+    MSG_TOKEN_FILE = 317,
+    MSG_WILDCARD_ANY = 318,  // "*"
+    MSG_WILDCARD_ONE = 319,  // "?"
+
+    // ---- number text ----
+    MSG_ZERO_DIGIT = 329,
+    MSG_MINUS_SIGN = 330,
+    MSG_HIGHEST_DECIMAL = 331,
+    MSG_LETTER_DIGIT_DISTANCE = 332,  // from the character after the highest decimal digit
+    MSG_HIGHEST_HEX = 333,
+
+    // ---- File commands: wildcard, save prompt, load prompt ----
+    MSG_WORLD_WILDCARD = 339,
+    MSG_SAVE_WORLD = 340,
+    MSG_LOAD_WORLD = 341,
+    MSG_SHAPE_WILDCARD = 342,
+    MSG_SAVE_SHAPES = 343,
+    MSG_LOAD_SHAPES = 344,
+    MSG_PALETTE_WILDCARD = 345,
+    MSG_SAVE_PALETTE = 346,
+    MSG_LOAD_PALETTE = 347,
+    MSG_CONFIG_WILDCARD = 348,
+    MSG_SAVE_CONFIGURATION = 349,
+    MSG_SAVE_PREFERENCES = 350,
+    MSG_FONT_WILDCARD = 351,
+    MSG_SAVE_FONT = 352,
+    MSG_MESSAGE_WILDCARD = 353,
+    MSG_SAVE_MESSAGES = 354,
+    MSG_LOAD_MESSAGES = 355,
+    MSG_SOUND_WILDCARD = 356,
+    MSG_SAVE_SOUNDS = 357,
+    MSG_LOAD_SOUNDS = 358,
+    MSG_IMAGE_WILDCARD = 359,
+    MSG_SAVE_IMAGES = 360,
+    MSG_LOAD_IMAGES = 361,
+    MSG_RESOURCE_WILDCARD = 362,
+    MSG_SAVE_SYSTEM_RESOURCES = 363,
+    MSG_SAVE_RESOURCES = 364,
+    MSG_LOAD_RESOURCES = 365,
+    MSG_PICTURE_WILDCARD = 366,  // "*.PCX"
+    MSG_LOAD_DATA_SLOT = 367,
+    MSG_CHOOSE_WORLD_TO_PROTECT = 368,
+    MSG_NEW_WORLD_CONFIG_NAME = 372,
+    MSG_NEW_WORLD_DATA_NAME = 373,
+    MSG_DEVICE_WILDCARD = 378,
+    MSG_DEVICE_LOAD_FAILED = 390,  // file name
+    MSG_THUMBNAIL_TAG = 394,       // the clip-art thumbnail chunk's tag
+
+    // ---- key names of the key bindings ----
+    MSG_KEY_HOME = 399,
+    MSG_KEY_PAGE_UP = 400,
+    MSG_KEY_CENTRE = 401,
+    MSG_KEY_END = 402,
+    MSG_KEY_PAGE_DOWN = 403,
+    MSG_KEY_INSERT = 404,
+    MSG_KEY_DELETE = 405,
+    MSG_KEY_UP = 406,
+    MSG_KEY_DOWN = 407,
+    MSG_KEY_LEFT = 408,
+    MSG_KEY_RIGHT = 409,
+    MSG_KEY_F1 = 410,   // to F10 at 419
+    MSG_KEY_F11 = 420,  // and F12 at 421
+    MSG_DEFAULT_OBJECT_NAME = 423,
+    MSG_KEY_ENTER = 425,
+
+    // ---- scripts, shapes and event names ----
+    MSG_KPL_CANNOT_DECOMPILE = 429,
+    MSG_KPL_MISSING_PROCEDURE = 430,
+    MSG_USER_FUNCTION_ERROR = 454,   // error text, function number
+    MSG_CLIP_ART_WILDCARD = 498,     // "*.VCA"
+    MSG_NAME_NUMBER = 504,           // the suffix that tells clashing names apart
+    MSG_SHAPE_EXPORT_HEADER = 626,   // file name, counter, version
+    MSG_LOADING_SHAPES = 628,
+    MSG_CHOOSE_SHAPES = 629,
+    MSG_FLAG_EVENT_NAME = 658,       // flag number, value
+    MSG_UNNAMED_CODE = 849,          // the code
+    MSG_COMMAND_NAMES_FIRST = 1499,  // the first block of command names, to 2201
+    MSG_COMMAND_NAMES_SECOND = 2848, // the rest of the command names
+
+    // ---- undo ----
+    MSG_UNDO_STEP_NAMES = 1413,  // + step code 1 to 46
+    MSG_NOTHING_TO_REDO = 1460,
+    MSG_NOTHING_UNDONE = 1461,
+    MSG_UNDO_PROGRESS = 1462,  // step name, records left
+    MSG_UNDONE = 1463,
+    MSG_UNDONE_SUFFIX = 1464,
+
+    // ---- file selector: descriptions of the file types, and their wildcards ----
+    MSG_DESC_BMP = 2212,
+    MSG_DESC_GIF = 2213,
+    MSG_DESC_TGA = 2214,
+    MSG_DESC_JPEG = 2215,
+    MSG_DESC_TIFF = 2216,
+    MSG_DESC_CONTAINER = 2229,
+    MSG_DESC_WORLD = 2230,
+    MSG_DESC_SHAPE = 2231,
+    MSG_DESC_PALETTE = 2232,
+    MSG_DESC_IMAGE = 2233,
+    MSG_DESC_SOUND = 2234,
+    MSG_DESC_MESSAGE = 2235,
+    MSG_DESC_RESOURCE = 2236,
+    MSG_DESC_CONFIG = 2237,
+    MSG_DESC_FONT = 2238,
+    MSG_DESC_PCX = 2239,
+    MSG_DESC_DEVICE = 2240,
+    MSG_DESC_CLIP_ART = 2241,
+    MSG_DESC_VRML = 2242,
+    MSG_DESC_ALL_FILES = 2243,
+    MSG_VRML_WILDCARD = 2244,
+    MSG_DESC_SCRIPT_CONTAINER = 2245,
+    MSG_SCRIPT_CONTAINER_WILDCARD = 2246,
+    MSG_DESC_WAVE = 2252,
+    MSG_DESC_RAW = 2253,
+    MSG_WAVE_WILDCARD = 2254,
+    MSG_RAW_WILDCARD = 2255,
+    MSG_DESC_DXF = 2268,
+    MSG_DXF_WILDCARD = 2269,
+    MSG_LOAD_DATA_SLOT_PICTURE = 2324,
+    MSG_JPEG_WILDCARD = 2389,
+    MSG_BMP_WILDCARD = 2390,
+    MSG_GIF_WILDCARD = 2391,
+    MSG_TIFF_WILDCARD = 2392,
+    MSG_TGA_WILDCARD = 2393,
+
+    // ---- alerts ----
+    MSG_UNDO_WILL_BE_LOST = 2541,
+    MSG_NOTHING_TO_UNDO = 2542,
+    MSG_UNDO_ELSEWHERE = 2543,    // the name of the group's editor
+    MSG_FMT_FILE_ERROR_BOX = 2545,  // file name, reason
+    MSG_FMT_REPLACE_FILE = 2546,    // file or member name
+    MSG_SAVE_CHANGES = 2547,
+    MSG_WORLD_NOT_EDITABLE = 2548,
+    MSG_WORLD_INCOMPLETE = 2549,  // no world, shapes or palette named
+    MSG_OUT_OF_MEMORY = 2551,
+    MSG_NEWER_VERSION = 2552,     // file name
+    MSG_SLOT_PALETTE = 2554,
+    MSG_FILE_ERROR_GROUP = 2555,  // the reasons, one field per file-error code
+    MSG_UNDO_DAMAGED = 2557,
+    MSG_UNDO_GROUP_NAMES = 2558,  // one field per undo group
+    MSG_NO_CURRENT_OBJECT = 2590,
+    MSG_IMAGE_IN_CONTAINER = 2612,
+    MSG_NO_HELP_TEXT = 2632,
+    MSG_DEVICE_SETTINGS_AT_RESTART = 2634,  // device class name
+    MSG_DEVICE_CLASS_NAMES = 2635,          // one field per device class
+
+    // ---- world files ----
+    MSG_DESC_COMPRESSED_WORLD = 3039,
+    MSG_COMPRESSED_WORLD_WILDCARD = 3040,  // "*.ZQL"
+    MSG_DESC_COMPRESSED_CLIP_ART = 3041,
+    MSG_COMPRESSED_CLIP_ART_WILDCARD = 3042,
+    MSG_COMPRESSED_WORLD_EXT = 3043,        // ".ZQL"
+    MSG_COMPRESSED_WORLD_MEMBER_SEP = 3044, // ".ZQL\"
+};
