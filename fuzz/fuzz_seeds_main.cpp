@@ -18,6 +18,8 @@
 #include "content/resource_text.h"
 #include "devices/image_codec.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/world_db.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
@@ -42,6 +44,32 @@ void Seed(const char* driver, const std::string& name, const FuzzBytes& bytes) {
 }
 
 FuzzBytes Home(const char* name) { return FuzzReadFile(FuzzHomeDir() + "/" + name); }
+
+// The sample world's header over a root with `children` objects that each
+// carry one record of type `type`: with 256 of type 32767 the objects need
+// just more attribute cells than the engine holds.
+FuzzBytes WorldOfHighTypes(int children, int16_t type) {
+    FuzzBytes w(FuzzSampleMember(".WLD").begin(), FuzzSampleMember(".WLD").begin() + kChunkHeaderSize);
+    StoreI32(w.data(), CHUNK_TABLE_OFFSET, 0);
+    auto header = [&](int16_t number, int32_t child, int32_t sibling) {
+        size_t at = w.size();
+        w.resize(at + OBJ_HEADER_SIZE, 0);
+        StoreU16(w.data(), at + ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
+        StoreI16(w.data(), at + OBJ_NUMBER, number);
+        StoreI16(w.data(), at + OBJ_SHAPE, -1);
+        StoreI32(w.data(), at + OBJ_CHILD, child);
+        StoreI32(w.data(), at + OBJ_SIBLING, sibling);
+    };
+    auto put16 = [&](int v) { w.insert(w.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    header(0, OBJ_HEADER_SIZE + 2, 0);
+    put16(-1);
+    constexpr int32_t kChildSize = OBJ_HEADER_SIZE + 4 + 2;
+    for (int n = 1; n <= children; ++n) {
+        header(int16_t(n), 0, n < children ? kChildSize : 0);
+        put16(type), put16(4), put16(-1);
+    }
+    return w;
+}
 
 // An image chunk with a shared palette, an image with its own palette and
 // one with a hot spot that uses the shared one, and an empty name list.
@@ -181,6 +209,7 @@ int main(int argc, char** argv) {
     Seed("images", "system.spr", Home("SYSTEM.SPR"));
     Seed("sounds", "sample.snd", FuzzSampleMember(".SND"));
     Seed("world", "sample.wld", FuzzSampleMember(".WLD"));
+    Seed("world", "high-types.wld", WorldOfHighTypes(256, 32767));
 
     // Pictures of every format the codec reads, with odd widths and long runs.
     {

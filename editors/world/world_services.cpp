@@ -81,9 +81,12 @@ int32_t Moved(int32_t off, int32_t dst, int32_t oldLength, int32_t delta) {
 }
 
 void RebuildObjectTables() {
-    if (GrowAttributePool() < 0) return;
+    // A pool that cannot grow (the alert was shown) indexes the objects it
+    // holds; the old arrays point into bytes the edit may have moved.
+    GrowAttributePool();
     gAttrPoolCursor = 0;
-    std::memset(gAttrPointerPool, 0, sizeof(uint8_t*) * static_cast<size_t>(gAttributePoolCapacity));
+    if (gAttrPointerPool != nullptr)
+        std::memset(gAttrPointerPool, 0, sizeof(uint8_t*) * static_cast<size_t>(gAttributePoolCapacity));
     for (int16_t& top : gObjectAttrTop) top = -1;
     std::memset(gObjectAttrTable, 0, sizeof gObjectAttrTable);
     if (gWorldBlock != nullptr && gWorldBlockUsed >= kWorldHeader + OBJ_HEADER_SIZE)

@@ -167,15 +167,22 @@ int32_t CountAttributeSlots(const uint8_t* object) {
 }
 
 int32_t GrowAttributePool() {
-    int32_t need = (gWorldBlock ? CountAttributeSlots(gWorldBlock + kChunkHeaderSize) : 0) + 48;
+    const int32_t need = (gWorldBlock ? CountAttributeSlots(gWorldBlock + kChunkHeaderSize) : 0) + kAttributePoolSpare;
     if (gAttrPointerPool != nullptr && need < gAttributePoolCapacity) return 0;
-    int32_t capacity = need < gAttributePoolCapacity ? gAttributePoolCapacity : need * 3 / 2;
     constexpr int32_t kCell = static_cast<int32_t>(sizeof(uint8_t*));
+    static_assert(kMaxAttributePoolCells <= INT32_MAX / kCell, "the pool's size must fit its allocation");
     void* pool = nullptr;
-    if (capacity <= 0x7FFFFEFF / kCell) pool = ReallocMemory(gAttrPointerPool, capacity * kCell);
-    if (pool == nullptr && capacity != need) {
-        capacity = need;
+    int32_t capacity = need;
+    if (need <= kMaxAttributePoolCells) {
+        if (need < gAttributePoolCapacity)
+            capacity = gAttributePoolCapacity;
+        else
+            capacity = static_cast<int32_t>(std::min<int64_t>(int64_t(need) * 3 / 2, kMaxAttributePoolCells));
         pool = ReallocMemory(gAttrPointerPool, capacity * kCell);
+        if (pool == nullptr && capacity != need) {
+            capacity = need;
+            pool = ReallocMemory(gAttrPointerPool, capacity * kCell);
+        }
     }
     if (pool == nullptr) {
         AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK_CANCEL);
@@ -578,6 +585,7 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
     std::vector<Span> spans;
     std::vector<bool> seen(kMaxObjects, false);
     std::vector<const uint8_t*> reached(kMaxObjects, nullptr);
+    int64_t slots = 0;  // the attribute cells the index will take
     while (!stack.empty()) {
         Pending p = stack.back();
         stack.pop_back();
@@ -599,6 +607,7 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
         std::string fault = RunFault(p.obj, end, &runEnd);
         if (!fault.empty()) return Refuse(why, who + ": " + fault);
         spans.push_back({p.obj - chunk, runEnd - chunk, number});
+        slots += ScanRun(p.obj, end, &runEnd) + 1;
         // The sibling goes on the stack first, so the children come first.
         for (int32_t field : {OBJ_SIBLING, OBJ_CHILD}) {
             int32_t off = LoadI32(p.obj, field);
@@ -620,6 +629,10 @@ int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why) {
         if (spans[i].from < spans[i - 1].to)
             return Refuse(why, "object " + std::to_string(spans[i].number) + " lies inside the records of object " +
                                    std::to_string(spans[i - 1].number));
+    constexpr int32_t kMostSlots = kMaxAttributePoolCells - kAttributePoolSpare;
+    if (slots > kMostSlots)
+        return Refuse(why, "its objects need " + std::to_string(slots) + " attribute slots, more than the " +
+                               std::to_string(kMostSlots) + " the engine holds");
     int32_t table = LoadI32(chunk, CHUNK_TABLE_OFFSET);
     if (table > 0 && table < used) {
         if (const char* f = RecordListFault(chunk + table, end)) return Refuse(why, f);
@@ -985,13 +998,12 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     // Index the shape tables.
     IndexShapeBlock();
 
-    // Empty the attribute pool and the index tables.
-    if (GrowAttributePool() < 0) {
-        gMessageText = Msg(MSG_ATTRIBUTE_POOL_FULL);
-        FatalError(-1);
-    }
+    // Empty the attribute pool and the index tables. A pool that cannot grow
+    // to the world (the alert was shown) indexes the objects it holds.
+    if (GrowAttributePool() < 0) gMessageText = Msg(MSG_ATTRIBUTE_POOL_FULL);
     gAttrPoolCursor = 0;
-    std::memset(gAttrPointerPool, 0, sizeof(uint8_t*) * static_cast<size_t>(gAttributePoolCapacity));
+    if (gAttrPointerPool != nullptr)
+        std::memset(gAttrPointerPool, 0, sizeof(uint8_t*) * static_cast<size_t>(gAttributePoolCapacity));
     std::memset(gObjectShapeDirty, 255, sizeof gObjectShapeDirty);
     for (int16_t& top : gObjectAttrTop) top = -1;
     std::memset(gObjectAttrTable, 0, sizeof gObjectAttrTable);

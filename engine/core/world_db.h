@@ -394,6 +394,14 @@ extern uint8_t gObjectShapeDirty[kMaxObjects];   // 255 after reset
 extern uint8_t** gAttrPointerPool;
 extern int32_t gAttributePoolCapacity;  // in pointers (5000 at start)
 extern int32_t gAttrPoolCursor;         // next free cell
+// Each object takes (its highest record type + 1) cells, and the pool keeps
+// kAttributePoolSpare more. Record types are 16-bit, so a world may ask for a
+// billion cells; the pool stops at kMaxAttributePoolCells (64 MiB of pointers,
+// a sixteenth of the engine arena), eight times what the largest world the
+// editors make needs (kMaxObjects objects of every known type). A world that
+// needs more is refused as damaged before it is loaded (CheckWorldChunk).
+constexpr int32_t kAttributePoolSpare = 48;
+constexpr int32_t kMaxAttributePoolCells = 8 * 1024 * 1024;
 
 // The object's record of `type`, or null (number out of range, type above
 // the object's highest, or absent).
@@ -404,11 +412,17 @@ inline uint8_t* GetObjectHeader(uint32_t object) { return GetObjectAttr(object, 
 // ---- reset and index ------------------------------------------------------------------------
 // worldData = world block + 256, shapeData = shape block + 256. Every reset
 // counts in gWorldResetCount, so code that ran something which may have
-// replaced the world (a function code, a load) can tell.
+// replaced the world (a function code, a load) can tell. When the pool cannot
+// grow to the world (GrowAttributePool alerted), the reset goes on with the
+// pool it has: the objects that fit are indexed in walk order, the rest (and
+// their subtrees) are left out.
 extern uint32_t gWorldResetCount;
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData);
 void BuildObjectIndex(uint8_t* object, uint8_t* parent);
 int32_t CountAttributeSlots(const uint8_t* object);
+// Makes the pool hold the world's cells and the spare (growing it by half
+// again, up to kMaxAttributePoolCells): 0, or -1 after the no-memory alert
+// (the world needs more than the limit, or no memory), the pool unchanged.
 int32_t GrowAttributePool();
 // The compiled program starts 4 bytes into the record; `length` is the
 // record's length (-1: the attribute length at +2).
@@ -499,8 +513,9 @@ constexpr int32_t kMaxTreeDepth = 1000;
 // below 32700 and the tree is at most kMaxTreeDepth levels deep; counted
 // records (animations, animated colours, attachments, bending, viewpoints,
 // collision cuboids, texture records, texture mappings, texture and sound
-// lists) hold the entries they count. The typed-record list at header +240,
-// when its offset lies inside the chunk, runs to its end inside it.
+// lists) hold the entries they count; the objects' attribute cells fit the
+// pool's limit. The typed-record list at header +240, when its offset lies
+// inside the chunk, runs to its end inside it.
 // 0, or -1 with a short description of the first fault in *why.
 int32_t CheckWorldChunk(const uint8_t* chunk, int32_t used, std::string* why);
 

@@ -690,6 +690,10 @@ TEST_F(ConfigTest, DamagedWorldIsRefusedByNameAndTheWorldStays) {
     Obj deep{1000};
     for (int n = 999; n >= 1; --n) deep = Obj{n, {}, {}, -1, {}, {deep}};
     const Obj tooDeep{0, {}, {}, -1, {}, {deep}};
+    // 257 objects under the root with a record of type 32767: 1 + 257 * 32768
+    // attribute slots, past the 8 Mi pool less its 48 spare cells.
+    Obj manySlots{0};
+    for (int n = 1; n <= 257; ++n) manySlots.children.push_back(Obj{n, {}, {}, -1, {Attr(32767, {})}});
 
     struct Case {
         const char* fault;
@@ -728,6 +732,7 @@ TEST_F(ConfigTest, DamagedWorldIsRefusedByNameAndTheWorldStays) {
         {"object 3: its texture-mapping record counts more entries than it holds",
          withAttrs(3, {Attr(ATTR_TEXTURE_MAPPING, worldtest::Cat({worldtest::I16s({1, 0}), Bytes(18, 0)}))}), nullptr},
         {"the object tree is more than 1000 levels deep", tooDeep, nullptr},
+        {"its objects need 8421377 attribute slots, more than the 8388560 the engine holds", manySlots, nullptr},
         {"a record of the record list runs past the end of the data", base,
          [&](Bytes& c) {  // the list's two end words become a header record
              StoreU16(c.data(), c.size() - 4, 1);

@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "host/headless/headless_host.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -189,6 +190,42 @@ TEST(WorldDb, PoolGrowsByHalfWhenTheWorldFillsIt) {
     // A second reset needs nothing more.
     ResetWorldForRun(gWorldBlock + 256, nullptr);
     EXPECT_EQ(gAttributePoolCapacity, 7572);
+}
+
+// The pool holds at most kMaxAttributePoolCells cells, 48 of them spare. A
+// world at that limit is indexed whole. A reset past it (a world no load
+// checked) goes on: the alert says there is no room, the pool stays as it was
+// and holds the objects that fit in walk order; the rest are left out.
+TEST(WorldDb, PoolStopsAtItsLimitAndTheResetGoesOn) {
+    // The root (1 cell), 255 objects of highest type 32767 and one of 32718:
+    // 1 + 255 * 32768 + 32719 = 8,388,560 cells, 8 Mi less the spare.
+    std::vector<Obj> kids;
+    for (int i = 1; i <= 255; ++i) kids.push_back({i, {Attr(32767, {})}});
+    kids.push_back({256, {Attr(32718, {})}});
+    gAttributePoolCapacity = 5000;
+    gAttrPointerPool = static_cast<uint8_t**>(AllocMemory(5000 * sizeof(uint8_t*)));
+    HeadlessClearAlerts();
+    LoadWorld(Layout({0, {}, kids}));
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_EQ(gAttributePoolCapacity, 8 * 1024 * 1024);
+    EXPECT_EQ(gAttrPoolCursor, 8388560);
+    EXPECT_NE(GetObjectAttr(256, 32718), nullptr);
+    FreeMemory(gWorldBlock);
+
+    // 32,699 objects of highest type 32767 under the root ask for 1,071,480,833
+    // cells (8 GiB of pointers).
+    kids.clear();
+    for (int i = 1; i < kMaxObjects; ++i) kids.push_back({i, {Attr(32767, {})}});
+    LoadWorld(Layout({0, {}, kids}));
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(gAttributePoolCapacity, 8 * 1024 * 1024);
+    // 1 + 256 * 32768 cells do not fit, so objects 1 to 255 are indexed.
+    EXPECT_EQ(gAttrPoolCursor, 1 + 255 * 32768);
+    EXPECT_NE(GetObjectAttr(0, ATTR_STANDARD), nullptr);
+    EXPECT_NE(GetObjectAttr(255, 32767), nullptr);
+    EXPECT_EQ(GetObjectAttr(256, ATTR_STANDARD), nullptr);
+    EXPECT_EQ(GetObjectAttr(32699, ATTR_STANDARD), nullptr);
+    HeadlessClearAlerts();
 }
 
 // A VIEWPOINTS record with one viewpoint attached to object 0.

@@ -33,6 +33,7 @@
 #include "platform/settings.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -347,6 +348,14 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
     StoreI32(links.data(), 256 + OBJ_CHILD, OBJ_HEADER_SIZE + 4);
     Bytes palette = m["GOOD.PAL"];
     StoreU16(palette.data(), 256 + 2, 0xFFF0);
+    // The world's objects replaced by a root and 257 children, each with a
+    // record of type 32767: more attribute cells than the engine holds.
+    worldtest::Obj manySlots{0};
+    for (int n = 1; n <= 257; ++n) manySlots.children.push_back({n, {}, {}, -1, {worldtest::Attr(32767, {})}});
+    Bytes slots(m["GOOD.WLD"].begin(), m["GOOD.WLD"].begin() + 256);
+    Bytes objects = worldtest::Layout(manySlots);
+    slots.insert(slots.end(), objects.begin(), objects.end());
+    StoreI32(slots.data(), CHUNK_TABLE_OFFSET, 0);
     std::vector<Case> cases = {
         {"CUT.ZQL", cut, "Corrupt ZQL File"},
         {"FLIP.ZQL", flipped, "Corrupt ZQL File"},
@@ -360,6 +369,10 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         {"BADLINKS.KMX", links,
          "ERROR: World file GOOD.WLD is damaged (the child link of object 0 points back into its own records or "
          "before them).",
+         "GOOD.WLD"},
+        {"SLOTS.KMX", slots,
+         "ERROR: World file GOOD.WLD is damaged (its objects need 8421377 attribute slots, more than the 8388560 "
+         "the engine holds).",
          "GOOD.WLD"},
         {"BADPALETTE.KMX", palette, "ERROR: Palette file GOOD.PAL is damaged (a record runs past the end of the file).",
          "GOOD.PAL"},
