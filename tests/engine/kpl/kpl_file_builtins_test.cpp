@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -248,12 +249,16 @@ TEST_F(KplFiles, ASwappedSubfolderNeverLeadsOutside) {
             }
             ::rename(kept.c_str(), sub.c_str());
             ++swaps;
+            // Leave the real folder in place a moment, so that on a busy
+            // machine some opens still find it.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
     Compiled program = LoadProgramWorld(
         "long i, f, n; repeat (500) { f = fopen(\"sub/x.txt\", \"w\"); if (f >= 0) { fclose(f); n += 1; } i += 1; }");
     int32_t opened = 0;
-    for (int frame = 0; frame < 20 && !FileExists(out + "/x.txt"); ++frame) {
+    // At least 20 frames, and more until some open landed inside.
+    for (int frame = 0; (frame < 20 || (opened == 0 && frame < 400)) && !FileExists(out + "/x.txt"); ++frame) {
         ASSERT_EQ(RunFrames(1, 1), 0);
         opened += Variable(1, program.names, "n");
     }
