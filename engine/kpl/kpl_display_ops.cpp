@@ -29,6 +29,7 @@
 #include "engine/run/beholder.h"
 #include "engine/run/dynamics.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "platform/clock.h"
 
 namespace {

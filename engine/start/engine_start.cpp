@@ -24,6 +24,7 @@
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/world_stamp.h"

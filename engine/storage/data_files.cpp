@@ -19,6 +19,7 @@
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "platform/paths.h"

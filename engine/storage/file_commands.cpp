@@ -8,6 +8,7 @@
 
 #include "engine/media_editor_services.h"
 #include "engine/shape/shape_data.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"

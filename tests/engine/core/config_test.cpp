@@ -16,6 +16,7 @@
 #include "engine/core/views.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 

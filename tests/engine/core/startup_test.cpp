@@ -25,6 +25,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/storage/world_open.h"
 #include "host/headless/frame_runner.h"
 #include "engine/storage/world_stamp.h"

@@ -18,6 +18,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/support/test_support.h"
 

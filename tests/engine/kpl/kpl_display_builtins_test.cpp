@@ -21,6 +21,7 @@
 #include "engine/run/display.h"
 #include "engine/run/layer2d.h"
 #include "engine/start/engine_start.h"
+#include "engine/storage/component_loaders.h"
 #include "host/headless/frame_runner.h"
 #include "platform/clock.h"
 #include "tests/engine/kpl/kpl_display_world.h"
