@@ -10,8 +10,9 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
-#include "engine/core/startup.h"
+#include "engine/core/world_clock.h"
 #include "engine/core/views.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 
 int16_t gKeyboardConfig[2] = {4, 1};
@@ -537,14 +538,9 @@ void ApplyDeviceSettings() {
         std::string text = FormatChecked(Msg(2634), {static_cast<const char*>(className)});
         AlertBox(text.c_str(), 1, 1);
     }
-    if (DeviceClassChanged(DEVCLASS_PROPORTIONAL)) {
-        StopProportionalDevices();
-        StartProportionalDevices();
-    }
-    if (DeviceClassChanged(DEVCLASS_SOUND)) {
-        StopSoundDevices();
-        StartSoundDevices();
-    }
+    // RestartDevices is start-up's (engine/start/device_start.h).
+    if (DeviceClassChanged(DEVCLASS_PROPORTIONAL)) RestartDevices(DEVCLASS_PROPORTIONAL);
+    if (DeviceClassChanged(DEVCLASS_SOUND)) RestartDevices(DEVCLASS_SOUND);
     std::memcpy(gSavedActiveDeviceUnits, gActiveDeviceUnits, sizeof gSavedActiveDeviceUnits);
     std::memcpy(gSavedActiveDeviceCounts, gActiveDeviceCounts, sizeof gSavedActiveDeviceCounts);
     for (int32_t cls = 0; cls < kDeviceClassCount; ++cls)

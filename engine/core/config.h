@@ -255,7 +255,7 @@ extern int16_t gSettingsWord41;          // +41
 extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
 extern uint16_t gMinFrameTime;           // +47 (0 becomes 50, at most kMaxMinFrameTime)
 extern uint16_t gConfigDrawListPointSize;  // +49 (4 to 20, initial 4)
-extern uint16_t& gTimeScale;             // +51 (0 becomes 256)
+// +51, the in-world clock's rate: gTimeScale (engine/core/world_clock.h).
 extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
 
 // Takes the general-settings fields from +13 on (all but the four timer

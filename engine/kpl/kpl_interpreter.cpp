@@ -4,7 +4,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
 #include "engine/kpl/kpl_builtins.h"

@@ -9,7 +9,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/run/display.h"
 #include "engine/run/layer2d.h"
 #include "engine/shell_services.h"

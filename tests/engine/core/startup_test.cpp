@@ -1,4 +1,5 @@
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_clock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

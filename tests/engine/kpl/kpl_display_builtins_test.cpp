@@ -16,6 +16,7 @@
 #include "devices/builtin_devices.h"
 #include "engine/core/arena.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/world_clock.h"
 #include "engine/kpl/kpl_values.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
