@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -342,9 +343,11 @@ int32_t LoadConfigShapes(int32_t n) {
 }
 
 int32_t LoadConfigPalette(int32_t n) {
+    const T_PALETTEPOINTERS kept = DetachPalettePointers(gPaletteBlock, gPaletteBlockCapacity);
     int32_t r = LoadComponent(CFG_PALETTE, n, CONFIG_LAYOUT_THEN_PREFS, "PALT",
                               {&gPaletteBlock, &gPaletteBlockCapacity, &gPaletteBlockUsed}, COMP_PALETTE,
                               &kPaletteCheck, gDefaultPaletteData, gDefaultPaletteLength);
+    if (r != 0) RestorePalettePointers(kept);  // the block holds what it held
     if (r < 0) return r;
     if (r == 0) {
         gPaletteNumber = -1;
@@ -740,6 +743,32 @@ int32_t SelectPalette(int32_t n) {
         at += len;
     }
     return found[0] ? 0 : -1;
+}
+
+void PointPaletteAtDefault() {
+    if (gDefaultPaletteData == nullptr) return;
+    gPaletteRgb = gDefaultPaletteData + kDefaultPaletteRgbAt;
+    gPaletteColourInfo = gDefaultPaletteData + kDefaultPaletteColourInfoAt;
+    gPaletteShadeRanges = gDefaultPaletteData + kDefaultPaletteShadeRangesAt;
+}
+
+T_PALETTEPOINTERS DetachPalettePointers(const uint8_t* block, int32_t capacity) {
+    const T_PALETTEPOINTERS kept{gPaletteRgb, gPaletteColourInfo, gPaletteShadeRanges};
+    if (block == nullptr || capacity <= 0) return kept;
+    const auto inside = [&](const uint8_t* p) {
+        return std::less_equal<>()(block, p) && std::less<>()(p, block + capacity);
+    };
+    const auto fallback = [](int32_t at) { return gDefaultPaletteData ? gDefaultPaletteData + at : nullptr; };
+    if (inside(gPaletteRgb)) gPaletteRgb = fallback(kDefaultPaletteRgbAt);
+    if (inside(gPaletteColourInfo)) gPaletteColourInfo = fallback(kDefaultPaletteColourInfoAt);
+    if (inside(gPaletteShadeRanges)) gPaletteShadeRanges = fallback(kDefaultPaletteShadeRangesAt);
+    return kept;
+}
+
+void RestorePalettePointers(const T_PALETTEPOINTERS& kept) {
+    gPaletteRgb = kept.rgb;
+    gPaletteColourInfo = kept.colourInfo;
+    gPaletteShadeRanges = kept.shadeRanges;
 }
 
 // ---- the system message file ---------------------------------------------------

@@ -81,3 +81,29 @@ int32_t LoadSystemMessages(int32_t n);
 // and shade ranges (kind 2) are pointed at. 0 when palette n has a colour
 // table, else -1 (0 at once when n is already selected).
 int32_t SelectPalette(int32_t n);
+
+// Where the built-in palette (gDefaultPaletteData) keeps its three records'
+// data: after the 256-byte header, each record's 4-byte head, then 768 bytes
+// of colours, 2048 of colour information and 256 of shade ranges.
+constexpr int32_t kDefaultPaletteRgbAt = 256 + 4;
+constexpr int32_t kDefaultPaletteColourInfoAt = kDefaultPaletteRgbAt + 768 + 4;
+constexpr int32_t kDefaultPaletteShadeRangesAt = kDefaultPaletteColourInfoAt + 2048 + 4;
+
+// Points gPaletteRgb, gPaletteColourInfo and gPaletteShadeRanges at the
+// built-in palette's records (nothing without a built-in palette).
+void PointPaletteAtDefault();
+
+// The palette pointers as they stand.
+struct T_PALETTEPOINTERS {
+    uint8_t* rgb;
+    uint8_t* colourInfo;
+    uint8_t* shadeRanges;
+};
+// Before the palette block [block, block + capacity) is freed, grown or
+// refilled: each palette pointer into it is pointed at the built-in
+// palette's record of its kind (null without a built-in palette), since the
+// palette that takes its place may lack that kind and SelectPalette points
+// only at the kinds it finds. Returns the pointers as they were, for a
+// change that fails and leaves the block as it was.
+T_PALETTEPOINTERS DetachPalettePointers(const uint8_t* block, int32_t capacity);
+void RestorePalettePointers(const T_PALETTEPOINTERS& kept);

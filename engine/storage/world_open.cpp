@@ -79,6 +79,7 @@ void FreeChunkBlocks() {
     uint8_t** const blocks[] = {&gLayoutBlock,       &gWorldBlock,         &gShapeBlock, &gPaletteBlock,
                                 &gWorldMessageBlock, &gWorldResourceBlock, &gImageBlock, &gSoundBlock};
     for (uint8_t** b : blocks) CloseDialoguesOnBlock(*b);
+    DetachPalettePointers(gPaletteBlock, gPaletteBlockCapacity);
     for (uint8_t** b : blocks) Free(*b);
 }
 
@@ -175,13 +176,6 @@ void ResetComponentNames() {
 }
 
 // Each active sound device gets its operation 1 with the sound block (or null).
-
-void PointPaletteAtDefault() {
-    if (gDefaultPaletteData == nullptr) return;
-    gPaletteRgb = gDefaultPaletteData + 260;
-    gPaletteColourInfo = gDefaultPaletteData + 1032;
-    gPaletteShadeRanges = gDefaultPaletteData + 3084;
-}
 
 void WriteBackCurrentView() {
     if (gCurrentViewNumber >= 0 && gCurrentViewNumber < gViewCount && gViewTable[gCurrentViewNumber])
