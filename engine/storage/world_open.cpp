@@ -359,21 +359,22 @@ bool CheckWorldBeforeLoading(const std::string& path) {
     return ok;
 }
 
-// Everything after the file was checked; false fails the open (the caller
-// then makes a new world).
-bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
-    // 3. The world's own device libraries go.
-    {
-        uint8_t* prefs = gConfigBlock;
-        int32_t prefsUsed = gConfigBlockUsed;
-        gConfigBlock = nullptr;
-        gConfigBlockUsed = 0;
-        ReloadPreferenceDevices();
-        gConfigBlock = prefs;
-        gConfigBlockUsed = prefsUsed;
-    }
+// The world's own device libraries go: the devices are reloaded from the
+// preferences block alone.
+void DropWorldDevices() {
+    uint8_t* prefs = gConfigBlock;
+    int32_t prefsUsed = gConfigBlockUsed;
+    gConfigBlock = nullptr;
+    gConfigBlockUsed = 0;
+    ReloadPreferenceDevices();
+    gConfigBlock = prefs;
+    gConfigBlockUsed = prefsUsed;
+}
 
-    // 4. The chunk buffers.
+// The chunk buffers of the open world go, with the caches and tables kept
+// on them; the world's tables and component names go back to their
+// defaults and the message lines are emptied.
+void FreeOpenWorld() {
     gEnvironment = gDefaultCnfgRecord36;
     FreeChunkBlocks();
     FreeVcaClipboard();
@@ -392,14 +393,15 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     gIconSet = nullptr;
     gIconSetNumber = -1;
     ChooseMenuName();
-
-    // 5. The world's tables and component names back to their defaults, the
-    // message lines emptied.
     ResetWorldTables();
     ResetComponentNames();
     AddMessageLine(nullptr);
+}
 
-    // 8. The configuration chunk.
+// The configuration chunk read into a fresh layout block (the newer-version
+// question allowed), its folder and name noted and its device records
+// loaded. False when it cannot be read or there is no memory.
+bool LoadLayoutBlock(const std::string& path) {
     std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
     int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
     if (size < 0) return false;
@@ -409,39 +411,43 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         return false;
     }
     gLayoutBlockCapacity = size + 1000;
-
-    // 9. The configuration chunk loaded (the newer-version question allowed).
     gWorldLoaded = 0;
     gNewerVersionPrompt = 1;
     int32_t got = LoadChunkFile(path.c_str(), gLayoutBlock, gLayoutBlockCapacity, "CNFG", 1);
     if (got < 0) return false;
     gLayoutBlockUsed = got;
-
-    // 10. The configuration's folder and name; its device records.
-    {
-        std::string folder, name;
-        SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
-        gDefaultDir = folder;
-        gLayoutFileName = name;
-    }
+    std::string folder, name;
+    SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
+    gDefaultDir = folder;
+    gLayoutFileName = name;
     LoadConfigDevices();
+    return true;
+}
 
-    // 11. The container's stamp.
+// The stamp of the container the world came from (none outside one): its
+// read result in *stampResult. False when the stamp refuses the open.
+bool ReadContainerStamp(const std::string& source, bool expanded, int32_t* stampResult) {
+    *stampResult = 0;
     size_t sep = FindMemberSeparator(gDefaultDir, ".KMX");
     if (sep == std::string::npos) sep = FindMemberSeparator(gDefaultDir, ".YVJ");
-    int32_t stampResult = 0;
-    if (sep != std::string::npos) {
-        std::string container = gDefaultDir.substr(0, sep + 4);
-        stampResult = ReadWorldStamp(container.c_str(), gOpenWorldStamp, 1);
-        if (stampResult < 0) return false;
-        gOpenWorldHasStamp = LoadI32(gOpenWorldStamp, STAMP_PRESENCE) != 0;
-        NoteLoadedWorldStamp(expanded ? source.c_str() : container.c_str(), gOpenWorldStamp, stampResult);
-    } else {
+    if (sep == std::string::npos) {
         gOpenWorldHasStamp = 0;
         gWorldLoaded = 1;
+        return true;
     }
+    std::string container = gDefaultDir.substr(0, sep + 4);
+    *stampResult = ReadWorldStamp(container.c_str(), gOpenWorldStamp, 1);
+    if (*stampResult < 0) return false;
+    gOpenWorldHasStamp = LoadI32(gOpenWorldStamp, STAMP_PRESENCE) != 0;
+    NoteLoadedWorldStamp(expanded ? source.c_str() : container.c_str(), gOpenWorldStamp, *stampResult);
+    return true;
+}
 
-    // 12. The records of both configurations.
+// The records of both configurations bound (the preferences first, the
+// layout over them), the kept flags and the view counts carried over, the
+// keyboard record and the device records applied. False when the layout's
+// records are refused.
+bool BindBothConfigurations() {
     uint32_t keptFlags = gWorldConfigFlags & kKeptConfigFlags;
     int32_t viewTypes = 0, views = 1;
     gBindPreferencesOnly = 1;
@@ -464,8 +470,13 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         std::memcpy(gKeyboardState->data, gCnfgRecord31, kKeyboardRecordSize);
     AssignDeviceRecords();
     ApplyDeviceSettings();
+    return true;
+}
 
-    // 13. The component buffers.
+// The component buffers at the capacities the configuration measured, with
+// room to grow. False (with an alert) when a required one was not measured
+// or there is no memory.
+bool AllocateComponentBlocks() {
     if (gWorldBlockCapacity == 0 || gShapeBlockCapacity == 0 || gPaletteBlockCapacity == 0) {
         AlertBox(Msg(2549), 3, 1);
         return false;
@@ -491,34 +502,54 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
             return false;
         }
     }
+    return true;
+}
 
-    // 14. The components.
+// The components the configuration names, each into its buffer. False when
+// one fails.
+bool LoadComponents() {
     if (LoadConfigWorld(0) < 0 || LoadConfigShapes(0) < 0) return false;
     if (LoadConfigWorldMessages(0) < 0 || LoadConfigSounds(0) < 0) return false;
     HandSoundBlockToDevices(gSoundBlock);
     if (FindConfigEntry(CFG_WORLD_RESOURCES, 0, CONFIG_LAYOUT_ONLY) && LoadConfigWorldResources(0) < 0) return false;
     if (LoadDataSlots() < 0 || LoadConfigWorldImages(0) < 0) return false;
     PointPaletteAtDefault();
-    if (LoadConfigPalette(0) < 0) return false;
+    return LoadConfigPalette(0) >= 0;
+}
 
-    // 15. Back from a temporary container.
-    if (expanded) {
-        DeleteFileAndRename(&path, source);
-        gDefaultDir = source + "\\";
-    }
+// Back from a temporary container: the expanded files go and the world's
+// folder is the one it came from.
+void LeaveTemporaryContainer(std::string& path, const std::string& source) {
+    DeleteFileAndRename(&path, source);
+    gDefaultDir = source + "\\";
+}
 
-    // 16. Views and world settled, a layer for every layer in use, nothing
-    // selected.
+// Views and world settled, a layer for every layer in use, nothing selected;
+// the world is loaded and unchanged, and every chunk kind takes the stamp
+// result.
+void SettleLoadedWorld(int32_t stampResult) {
     SettleViewsAndWorld();
     EnsureLayers(static_cast<uint16_t>(HighestLayerInUse() + 1));
     gSelectedObject = nullptr;
-
-    // 17. The world is loaded and unchanged; every chunk kind takes the stamp
-    // result.
     gDirtyFlags = 0;
     gWorldLoaded = 1;
     gNewerVersionPrompt = 0;
     for (int32_t& f : gChunkAccessFlags) f |= stampResult;
+}
+
+// Everything after the file was checked; false fails the open (the caller
+// then makes a new world).
+bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
+    DropWorldDevices();
+    FreeOpenWorld();
+    if (!LoadLayoutBlock(path)) return false;
+    int32_t stampResult = 0;
+    if (!ReadContainerStamp(source, expanded, &stampResult)) return false;
+    if (!BindBothConfigurations()) return false;
+    if (!AllocateComponentBlocks()) return false;
+    if (!LoadComponents()) return false;
+    if (expanded) LeaveTemporaryContainer(path, source);
+    SettleLoadedWorld(stampResult);
     return true;
 }
 
