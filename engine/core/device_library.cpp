@@ -204,6 +204,7 @@ void* CallDeviceOp(int32_t cls, int32_t dev, int32_t op, void* arg) {
         return nullptr;
     T_DEVICEOPS* t = gDeviceOpTables[cls][dev];
     if (!t || !t->op[op]) return nullptr;
+    // The table is the library's own, handed over by RegisterDeviceOps from its APIEntryPoint.
     return t->op[op](arg);
 }
 

@@ -434,6 +434,7 @@ int32_t DispatchFunctionCode(uint32_t code) {
         return 0;
     }
     if (n < uint32_t(kFunctionCount)) {
+        // gFunctionTable is filled by BuildFunctionTable (engine/start/function_handlers.cpp).
         T_COMMANDHANDLER f = gFunctionTable[n];
         return f ? f(code) : 0;
     }

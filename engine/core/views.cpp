@@ -60,6 +60,7 @@ constexpr uint8_t kShapeEditor = 0x30;
 constexpr uint8_t kLayoutEditor = 0x40;
 
 void HidePointerNow() {
+    // The pointer entries have no filler in the engine: a host or a test may set them.
     if (gHidePointerEntry) gHidePointerEntry();
 }
 void ShowPointerNow() {

@@ -247,6 +247,8 @@ void KplPlainStep() {
     gKplInstructionStart = ip;
     uint32_t b = *ip;
     gKplIP = ip + 1;
+    // gKplOpcodeHandlers is filled by InitKplOpcodeTable; gKplExtensions by
+    // RegisterKplFunction (engine/core/device_library.cpp).
     if (b < KPLOP_TWO_BYTE) {
         gKplOpcodeHandlers[b]();
     } else if (gKplIP >= gKplCodeEnd) {

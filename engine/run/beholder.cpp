@@ -315,6 +315,7 @@ int32_t BeholderFrameStep() {
             if (!DrainOnce()) break;
     }
     // 7-9. Sounds, motion and programs.
+    // gUpdateAutosoundsEntry has no filler yet: it stays null until the sound editor lands.
     if (gUpdateAutosoundsEntry) gUpdateAutosoundsEntry(GetObjectHeader(0), 0);
     if (gNextModeCode == MODE_STAY) {
         Stamp(STAMP_FRAME_START);
@@ -324,6 +325,7 @@ int32_t BeholderFrameStep() {
         if (gRunDynamicsEntry && WorldRoot()) gRunDynamicsEntry(WorldRoot());
         Stamp(STAMP_AFTER_DYNAMICS);
         CallApiCell(APICELL_BEFORE_PROGRAMS);
+        // gRunObjectProgramsEntry is set by InstallKplLanguage (engine/kpl/kpl_scheduler.cpp).
         if (gRunObjectProgramsEntry && WorldRoot()) gRunObjectProgramsEntry(WorldRoot());
         Stamp(STAMP_AFTER_PROGRAMS);
     }

@@ -93,7 +93,7 @@ int32_t DispatchBeholderCommand(uint32_t code) {
         if (e.code != code) continue;
         if (int32_t(code) == gLastBeholderCommand && Now() < gBeholderRepeatGuard) return 0;
         gLastBeholderCommand = int32_t(code);
-        e.handler();
+        e.handler();  // gBeholderCommands is filled by its initialiser above
         if (e.flags & CMDF_WAIT_RELEASE) {
             gBeholderRepeatGuard = Now() + 250;
             while (gMouseState && (gMouseState->buttons & 3))
