@@ -315,7 +315,7 @@ int32_t BeholderFrameStep() {
             if (!DrainOnce()) break;
     }
     // 7-9. Sounds, motion and programs.
-    // gUpdateAutosoundsEntry has no filler yet: it stays null until the sound editor lands.
+    // Nothing sets gUpdateAutosoundsEntry yet; while it is null no autosound is updated.
     if (gUpdateAutosoundsEntry) gUpdateAutosoundsEntry(GetObjectHeader(0), 0);
     if (gNextModeCode == MODE_STAY) {
         Stamp(STAMP_FRAME_START);
