@@ -14,7 +14,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/views.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/start/engine_start.h"

@@ -84,6 +84,11 @@ void SetKplErrorReport(const char* text);
 void ResetKplDde();
 void ResetKplFiles();
 
+// ---- start-up: devices (engine/start/device_start.h) ------------------------------------------
+// A configuration that changes the active proportional or sound devices
+// restarts that class.
+void RestartDevices(int32_t cls);
+
 // ---- the renderer (engine/run/display.h, transform.h) --------------------------------------------
 // A view change clears and presents the screens; a world reset relights.
 void ClearAllScreens();

@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/storage/data_files.h"
 #include "engine/storage/file_commands.h"
 #include "engine/storage/world_open.h"

@@ -33,7 +33,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_interpreter.h"

@@ -7,6 +7,7 @@
 
 #include "engine/core/config.h"
 #include "engine/core/message_table.h"
+#include "engine/storage/component_loaders.h"
 #include "fuzz/fuzz_engine.h"
 
 namespace {

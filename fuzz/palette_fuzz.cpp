@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/core/config.h"
+#include "engine/storage/component_loaders.h"
 #include "fuzz/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

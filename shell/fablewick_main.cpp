@@ -8,7 +8,7 @@
 // copy and ends.
 #include <QApplication>
 
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "platform/paths.h"
 #include "shell/application.h"
 #include "shell/core/command_line.h"

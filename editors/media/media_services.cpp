@@ -15,6 +15,7 @@
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/shell_services.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/storage/file_commands.h"
 #include "engine/storage/world_writer.h"
 

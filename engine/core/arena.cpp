@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <map>
 
@@ -68,9 +69,13 @@ size_t TakeFree(size_t extent) {
 }
 
 void GiveBack(size_t off, size_t extent) {
+    assert(off >= kFirstBlockOffset && off + extent <= gArenaTop);
     auto next = gFreeBlocks.lower_bound(off);
+    // A block given back overlaps no free range: no block is freed twice.
+    assert(next == gFreeBlocks.end() || off + extent <= next->first);
     if (next != gFreeBlocks.begin()) {
         auto prev = std::prev(next);
+        assert(prev->first + prev->second <= off);
         if (prev->first + prev->second == off) {
             off = prev->first;
             extent += prev->second;
@@ -128,6 +133,9 @@ void* ArenaAlloc(size_t bytes, size_t requested) {
     LiveBlock b{RoundUp(bytes), Requested(bytes, requested)};
     size_t off = TakeFree(Extent(b.size));
     if (!off) return nullptr;
+    // A block lies wholly below the top, above the static pages, and its
+    // usable part within its rounded size.
+    assert(off >= kFirstBlockOffset && off + Extent(b.size) <= gArenaTop && b.requested <= b.size);
     gLiveBlocks.emplace(off, b);
     gArenaInUse += b.size;
     uint8_t* p = gArenaBase + off;
@@ -145,6 +153,7 @@ void ArenaFree(void* block) {
     if (it == gLiveBlocks.end()) return;
     size_t size = it->second.size;
     gLiveBlocks.erase(it);
+    assert(gArenaInUse >= size);
     gArenaInUse -= size;
     FW_POISON(gArenaBase + off, Extent(size));
     GiveBack(off, Extent(size));

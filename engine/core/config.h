@@ -1,21 +1,20 @@
 // The world configuration: the entry list of the two configuration blocks
 // (the layout block read from the world or configuration file, and the
 // preferences block read from LEW.CFG), the rule that picks an entry, the
-// application of the general settings, and the loaders that bring the
-// components the configuration names into their buffers.
+// application of the general settings, the settings and records the
+// configurations give, and the selection of key tables and icon sets. The
+// loaders that bring the components a configuration names into their
+// buffers are storage's (engine/storage/component_loaders.h).
 //
 // Both blocks are CNFG chunks: a 256-byte header, then from byte 256 entries
 // {int16 type, int16 length including the 4-byte head, payload}, ended by an
 // entry whose type is negative. Entry offsets below count from the entry's
 // first byte.
-//
-// Failures follow the start-up rule: while gEngineReady is 0 a load failure
-// ends the process (FatalError); once it is 1 the call returns a negative
-// value and leaves the previous buffer contents.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "engine/core/chunk_header.h"
@@ -211,71 +210,27 @@ enum ConfigOrder : int32_t {
 // *fromPrefs (when given) says which block it came from.
 uint8_t* FindConfigEntry(int32_t type, int32_t n, ConfigOrder order, int32_t* fromPrefs = nullptr);
 
+// A field of type T at byte `at` of an entry of `len` bytes, when it lies
+// inside the entry: true with *out set; false with *out left as it was.
+template <typename T>
+bool ConfigEntryField(const uint8_t* entry, int32_t len, int32_t at, T* out) {
+    if (at + static_cast<int32_t>(sizeof(T)) > len) return false;
+    std::memcpy(out, entry + at, sizeof(T));
+    return true;
+}
+
 // The file name an entry names (its payload, up to the first zero byte or its
 // end), for entries of the file-name types.
 std::string ConfigEntryName(const uint8_t* entry);
 
-// ---- applying a block -----------------------------------------------------------------
-// Applies one block's list: the view-type count becomes 0, the view count 1
-// and view 0 the default view, then every entry in order (general settings,
-// chunk sizes into the capacities, views, device libraries of types 6/32,
-// mark functions, view types, input timing, users, records 31/33/36).
-// A damaged list is refused before anything is applied. 0, or -1 after start.
-int32_t ApplyConfigEntries(uint8_t* block, int32_t used);
-
+// ---- the environment -------------------------------------------------------------------
 // Start-up's environment step: copies the 98-byte record gEnvironment points
 // at (the built-in default record when none was configured) into
 // gEnvironmentCopy, keeps the source in gEnvironmentSource and points
 // gEnvironment at the copy.
 void BindEnvironmentCopy();
 
-// ---- checks of the chunks the loaders read ------------------------------------------------
-// Each checks a chunk of `used` bytes the way its loader and the code after
-// it read it: 0, or -1 with a short description of the first fault in *why.
-// A loader refuses a chunk that fails with "ERROR: <kind> file NAME is
-// damaged (<fault>)." and leaves its buffer, names and tables as they were.
-// (Worlds: CheckWorldChunk, world_db.h; shapes: CheckShapeChunk.)
-// Palette: records {int16 kind (negative ends), uint16 length, data} from
-// byte 256; kinds 0, 1 and 2 hold at least 768, 2048 and 256 data bytes.
-// A palette may hold no colour table (kind 0): the colours in force stay.
-int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why);
-// World messages: records {int16 number (negative ends), int16 length,
-// text} from byte 256, each at least 5 bytes with its text ending inside it.
-int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why);
-// Images: int16 count (at most `records`) at 256, count records of 8 bytes
-// {uint16 width, uint16 height, uint32 pixel offset} from 258; the pixels of
-// each (and its hot spot, bit 14 of the width) inside the file.
-int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std::string* why);
-// Before a world replaces the open one: reads the world, shape, palette,
-// world-message and world-resource files that a configuration block's first entries of those
-// types name (resolved as the loaders resolve them) and checks each as its
-// loader will. Null, or the refusal text of the first damaged file (files
-// that cannot be read are left to the caller's measure).
-const char* CheckNamedComponents(uint8_t* block, int32_t used);
-
-// ---- component loaders -----------------------------------------------------------------
-int32_t LoadConfigWorld(int32_t n);
-int32_t LoadConfigShapes(int32_t n);
-int32_t LoadConfigPalette(int32_t n);
-int32_t LoadConfigFont(int32_t n);
-int32_t LoadConfigWorldMessages(int32_t n);
-int32_t LoadConfigSystemResources(int32_t n);
-int32_t LoadConfigWorldResources(int32_t n);
-int32_t LoadConfigInterfaceImages(int32_t n);
-int32_t LoadConfigWorldImages(int32_t n);
-int32_t LoadConfigSounds(int32_t n);
-int32_t LoadDataSlots();
-// Fills gWorldMessageTable from a message chunk CheckWorldMessageChunk passed
-// (emptied first; a later record of a number wins; numbers from 200 on get no
-// entry).
-void FillWorldMessages(uint8_t* block, int32_t used);
-// Hands the world image block (a chunk CheckImageChunk passed, as it lies on
-// disk) to the display devices as LoadConfigWorldImages does. 0, or -1.
-int32_t RegisterWorldImages();
-int32_t LoadConfigDevices();
-
 // ---- selectors ----------------------------------------------------------------------------
-int32_t SelectPalette(int32_t n);
 int32_t SelectIconSet(int32_t n);
 int32_t SelectKeyTable(int32_t n);
 int32_t LoadImageCodecLibrary();
@@ -302,7 +257,7 @@ extern int16_t gKeptSettingsWord;        // +41, not read by the engine: kept fo
 extern uint16_t gInputPollPeriod;        // +45 (0 becomes 100)
 extern uint16_t gMinFrameTime;           // +47 (0 becomes 50, at most kMaxMinFrameTime)
 extern uint16_t gConfigDrawListPointSize;  // +49 (4 to 20, initial 4)
-extern uint16_t& gTimeScale;             // +51 (0 becomes 256)
+// +51, the in-world clock's rate: gTimeScale (engine/core/world_clock.h).
 extern int32_t gKeepSoundsOnPaletteChange;  // bit 22 of gWorldConfigFlags
 
 // Takes the general-settings fields from +13 on (all but the four timer

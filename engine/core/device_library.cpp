@@ -12,7 +12,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/core/display_device.h"
 #include "engine/core_upcalls.h"
@@ -206,6 +206,7 @@ void* CallDeviceOp(int32_t cls, int32_t dev, int32_t op, void* arg) {
         return nullptr;
     T_DEVICEOPS* t = gDeviceOpTables[cls][dev];
     if (!t || !t->op[op]) return nullptr;
+    // The table is the library's own, handed over by RegisterDeviceOps from its APIEntryPoint.
     return t->op[op](arg);
 }
 

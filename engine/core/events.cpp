@@ -13,7 +13,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/core/display_device.h"
@@ -433,6 +433,7 @@ int32_t DispatchFunctionCode(uint32_t code) {
         return 0;
     }
     if (n < uint32_t(kFunctionCount)) {
+        // gFunctionTable is filled by BuildFunctionTable (engine/start/function_handlers.cpp).
         T_COMMANDHANDLER f = gFunctionTable[n];
         return f ? f(code) : 0;
     }

@@ -6,12 +6,6 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
-#include "engine/core/config.h"
-#include "engine/core/engine_state.h"
-#include "engine/core/message_numbers.h"
-#include "engine/core/startup.h"
-#include "engine/core_upcalls.h"
-#include "engine/shell_services.h"
 
 const char* gMessageTable[kMessageCount];
 
@@ -94,62 +88,6 @@ int32_t FillMessageTable(const uint8_t* block, size_t size) {
         at += len;
     }
     return -1;  // no end mark inside the block
-}
-
-// ---- the system message file ---------------------------------------------------
-
-static std::string gMessageLoadError;
-
-static int32_t MessageLoadFailed() {
-    if (!gFileErrorText.empty()) {
-        gMessageLoadError = gFileErrorText;
-        gMessageText = gMessageLoadError.c_str();
-    }
-    if (!gEngineReady) FatalError(-1);
-    return -1;
-}
-
-int32_t LoadSystemMessages(int32_t n) {
-    uint8_t* entry = FindConfigEntry(CFG_SYSTEM_MESSAGES, n, CONFIG_LAYOUT_THEN_PREFS);
-    if (!entry) return 0;
-    std::string name = ConfigEntryName(entry);
-    int32_t capacity = gSystemMessageBlockCapacity;
-    // Load into a fresh block so that a failure leaves the current texts whole.
-    uint8_t* fresh = capacity > 0 ? static_cast<uint8_t*>(AllocMemory(capacity)) : nullptr;
-    if (!fresh) {
-        gMessageText = Msg(MSG_NO_MEMORY_SYSTEM_MESSAGES);
-        if (!gEngineReady) FatalError(-1);
-        return -1;
-    }
-    gFileErrorText.clear();
-    int32_t got = LoadChunkFile(name.c_str(), fresh, capacity, Msg(MSG_TAG_MESSAGES), gEngineReady);
-    if (got < 0) {
-        FreeMemory(fresh);
-        return MessageLoadFailed();
-    }
-    const char* saved[kMessageCount];
-    std::memcpy(saved, gMessageTable, sizeof saved);
-    ResetMessageTable();
-    if (FillMessageTable(fresh, size_t(got)) < 0) {
-        std::memcpy(gMessageTable, saved, sizeof saved);
-        FreeMemory(fresh);
-        gMessageLoadError = std::string(Msg(MSG_FILE_ERROR_PREFIX)) + Msg(MSG_KIND_MESSAGE) + Msg(MSG_FILE_ERROR_FILE) +
-                            name + Msg(MSG_REASON_INVALID);
-        gFileErrorText.clear();
-        gMessageText = gMessageLoadError.c_str();
-        if (!gEngineReady) FatalError(-1);
-        return -1;
-    }
-    FreeMemory(gSystemMessageBlock);
-    gSystemMessageBlock = fresh;
-    gSystemMessageBlockUsed = got;
-    std::string folder, file;
-    SplitPathUpper(name.c_str(), &folder, &file);
-    gComponentDir[COMP_SYSTEM_MESSAGES] = folder;
-    gComponentName[COMP_SYSTEM_MESSAGES] = file;
-    gComponentSaveDir[COMP_SYSTEM_MESSAGES] = folder;
-    gComponentSaveName[COMP_SYSTEM_MESSAGES] = file;
-    return 0;
 }
 
 // ---- checked formatting --------------------------------------------------------

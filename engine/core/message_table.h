@@ -49,11 +49,3 @@ std::string FormatChecked(const char* format, std::initializer_list<FormatArg> a
 
 // The same into a fixed buffer (always terminated); returns the length written.
 int FormatCheckedInto(char* out, size_t size, const char* format, std::initializer_list<FormatArg> args);
-
-// Loads the n-th system message file the configuration names (entry type 29,
-// layout block first) into gSystemMessageBlock and points the table at its
-// records; every entry a previous file filled is reset first, so no entry
-// points into replaced text. No such entry: 0, nothing changes. A load
-// failure or a damaged record list keeps the previous table and block and
-// returns -1 once gEngineReady is set; before that it is FatalError.
-int32_t LoadSystemMessages(int32_t n);

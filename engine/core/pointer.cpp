@@ -7,7 +7,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/display_device.h"
 #include "engine/shell_services.h"

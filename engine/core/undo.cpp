@@ -62,6 +62,13 @@ int32_t AddressNumber(const uint8_t* p) {
 bool HasJournal() { return gUndoBuffer != nullptr && gUndoBufferSize >= 2 && gUndoJournalTop != nullptr; }
 uint8_t* JournalEnd() { return gUndoBuffer + gUndoBufferSize - 1; }  // the end mark
 
+// The journal's shape, which every change keeps: its top lies inside the
+// buffer and the buffer's last byte holds the end mark.
+[[maybe_unused]] bool JournalIntact() {
+    return !HasJournal() ||
+           (gUndoJournalTop >= gUndoBuffer && gUndoJournalTop <= JournalEnd() && *JournalEnd() == UNDO_GROUP_END);
+}
+
 bool IsRecord(uint8_t group) { return int8_t(group) > 0; }
 
 // A record header read from the bytes at p, or false when it does not fit
@@ -523,6 +530,7 @@ void BeginUndoStep() {
         return;
     }
     *--gUndoJournalTop = UNDO_GROUP_SEPARATOR;
+    assert(JournalIntact());
 }
 
 void RecordUndoStepHeader(int32_t code) {
@@ -572,6 +580,7 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom) {
         return;
     }
     gUndoJournalTop -= need;
+    assert(JournalIntact());
     if (length > 0) CopyInSlices(gUndoJournalTop + headerRoom, src, length);
 }
 
@@ -592,6 +601,7 @@ void DiscardLastUndoStep(int32_t group) {
         p += r.size();
     }
     gUndoJournalTop = p;
+    assert(JournalIntact());
 }
 
 // ---- replaying ----------------------------------------------------------------------------------------
@@ -627,6 +637,7 @@ const char* UndoLastStep(int32_t group) {
     uint8_t* after = last.at + last.size();
     if (after < end && *after == UNDO_GROUP_SEPARATOR) ++after;
     gUndoJournalTop = after;
+    assert(JournalIntact());
     gRedoBuffer = redo;
     gRedoTop = inverse;
     sRedoEnd = redo + alloc;
@@ -663,6 +674,7 @@ const char* RedoLastStep(int32_t group) {
     }
     ReplayResult r = Replay(group, records, inverse, UNDO_STEP_REDO);
     if (inverse) gUndoJournalTop = inverse;
+    assert(JournalIntact());
     FreeRedo();
     if (!r.ok) {
         AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);

@@ -8,7 +8,7 @@
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
@@ -54,6 +54,7 @@ struct DefaultWindowInit {
 } gDefaultWindowInit;
 
 void HidePointerNow() {
+    // The pointer entries have no filler in the engine: a host or a test may set them.
     if (gHidePointerEntry) gHidePointerEntry();
 }
 void ShowPointerNow() {

@@ -15,7 +15,7 @@
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core_upcalls.h"
 #include "engine/shape/shape_index.h"
@@ -718,7 +718,7 @@ void ResetProgramVariables(uint8_t* record, int32_t length) {
     uint8_t* code = record + ATTRREC_DATA;  // variables lie in the code, never over the record's head
     uint8_t* block = nullptr;  // the current declaration block
     for (uint8_t* pc = code; pc < end && *pc != 0;) {
-        int32_t len = gKplInstructionLength(pc);
+        int32_t len = gKplInstructionLength(pc);  // set by InstallKplLanguage (engine/kpl/kpl_scheduler.cpp)
         if (len <= 0 || len > end - pc) return;
         switch (*pc) {
             case PROGOP_SUSPEND:

@@ -5,7 +5,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/drawing.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/manager.h"

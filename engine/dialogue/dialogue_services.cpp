@@ -7,7 +7,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/items.h"
 
 #include <cstdio>

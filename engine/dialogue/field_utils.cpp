@@ -13,7 +13,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/caret.h"
 #include "engine/dialogue/drawing.h"

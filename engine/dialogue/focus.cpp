@@ -4,7 +4,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/caret.h"
 #include "engine/dialogue/input.h"
 #include "engine/dialogue/item_services.h"

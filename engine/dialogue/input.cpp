@@ -7,7 +7,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/item_services.h"
 #include "engine/dialogue/items.h"

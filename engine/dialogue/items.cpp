@@ -68,6 +68,7 @@ int32_t DialItemDispatch(T_DIALMSG* msg) {
     gDispatchItem = msg->item;
     gDispatchDialogue = msg->dialogue;
     gDispatchItemNumber = msg->itemNumber;
+    // gDialItemHandlers is filled by its initialiser above.
     const int32_t result = gDialItemHandlers[type](msg);
     --gDispatchDepth;
     gDispatchRoot = keptRoot;

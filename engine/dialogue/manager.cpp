@@ -9,7 +9,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/caret.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"

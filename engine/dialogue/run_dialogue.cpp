@@ -6,7 +6,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/input.h"

@@ -17,11 +17,12 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/world_clock.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
@@ -30,6 +31,7 @@
 #include "engine/run/beholder.h"
 #include "engine/run/dynamics.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "platform/clock.h"
 
 namespace {

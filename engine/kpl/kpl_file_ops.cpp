@@ -28,7 +28,7 @@
 
 #include "engine/core/arena.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/core_upcalls.h"
 #include "engine/kpl/kpl_builtins.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
 #include "engine/kpl/kpl_builtins.h"
@@ -247,6 +247,8 @@ void KplPlainStep() {
     gKplInstructionStart = ip;
     uint32_t b = *ip;
     gKplIP = ip + 1;
+    // gKplOpcodeHandlers is filled by InitKplOpcodeTable; gKplExtensions by
+    // RegisterKplFunction (engine/core/device_library.cpp).
     if (b < KPLOP_TWO_BYTE) {
         gKplOpcodeHandlers[b]();
     } else if (gKplIP >= gKplCodeEnd) {

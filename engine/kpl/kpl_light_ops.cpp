@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/world_db.h"
@@ -135,7 +136,7 @@ void OpReslscol() {
 
 // Bakes the lighting of the world's object tree into the objects' colours.
 void OpRelight() {
-    if (gWorldBlock && gWorldBlockUsed >= 256 + OBJ_HEADER_SIZE) RelightWorld(gWorldBlock + 256, 0);
+    if (gWorldBlock && gWorldBlockUsed >= kChunkHeaderSize + OBJ_HEADER_SIZE) RelightWorld(gWorldBlock + kChunkHeaderSize, 0);
 }
 
 // ---- ambient light and fog ----------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/events.h"
-#include "engine/core/startup.h"
+#include "engine/core/world_clock.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_local.h"

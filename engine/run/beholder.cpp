@@ -11,7 +11,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -318,6 +318,7 @@ int32_t BeholderFrameStep() {
             if (!DrainOnce()) break;
     }
     // Sounds, motion and programs.
+    // Nothing sets gUpdateAutosoundsEntry yet; while it is null no autosound is updated.
     if (gUpdateAutosoundsEntry) gUpdateAutosoundsEntry(GetObjectHeader(0), 0);
     if (gNextModeCode == MODE_STAY) {
         Stamp(STAMP_FRAME_START);
@@ -327,6 +328,7 @@ int32_t BeholderFrameStep() {
         if (gRunDynamicsEntry && WorldRoot()) gRunDynamicsEntry(WorldRoot());
         Stamp(STAMP_AFTER_DYNAMICS);
         CallApiCell(APICELL_BEFORE_PROGRAMS);
+        // gRunObjectProgramsEntry is set by InstallKplLanguage (engine/kpl/kpl_scheduler.cpp).
         if (gRunObjectProgramsEntry && WorldRoot()) gRunObjectProgramsEntry(WorldRoot());
         Stamp(STAMP_AFTER_PROGRAMS);
     }

@@ -4,7 +4,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
@@ -94,7 +94,7 @@ int32_t DispatchBeholderCommand(uint32_t code) {
         if (e.code != code) continue;
         if (int32_t(code) == gLastBeholderCommand && Now() < gBeholderRepeatGuard) return 0;
         gLastBeholderCommand = int32_t(code);
-        e.handler();
+        e.handler();  // gBeholderCommands is filled by its initialiser above
         if (e.flags & CMDF_WAIT_RELEASE) {
             gBeholderRepeatGuard = Now() + 250;
             while (gMouseState && (gMouseState->buttons & 3))

@@ -4,6 +4,7 @@
 #include "engine/run/facet_output.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/layer2d.h"
@@ -458,6 +459,11 @@ void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t 
                 break;
         }
         gDisplayListLastKind[list] = kind;
+        // The open record's count of bytes is where the next item goes, and
+        // the room kept before each append leaves the end mark and the
+        // margin inside the buffer.
+        assert(w - gDisplayListHeaders[list] == gDisplayListUsed[list]);
+        assert(gDisplayListUsed[list] + kItemHeadSize + kListMargin <= limit);
         StoreI16(w, ITEM_KIND, DISPITEM_END);
     }
     if (flush && gDisplayListHeaders[list] && gDrawListWritePtrs[list] != FrameStart(list)) FlushList(list);

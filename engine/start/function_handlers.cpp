@@ -20,7 +20,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"

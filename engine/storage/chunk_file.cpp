@@ -15,7 +15,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"

@@ -8,6 +8,7 @@
 
 #include "engine/media_editor_services.h"
 #include "engine/shape/shape_data.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/world_editor_services.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -16,7 +17,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -198,10 +199,12 @@ int32_t ReadChecked(const Part& p, const char* path, const char* id, int32_t fla
 // and its length as they were).
 int32_t Install(const Part& p, const std::vector<uint8_t>& chunk, int32_t n) {
     CloseDialoguesOnBlock(*p.block);
+    const T_PALETTEPOINTERS kept = DetachPalettePointers(*p.block, *p.capacity);
     if (*p.capacity < n || *p.block == nullptr) {
         int64_t want = p.grow == Grow::HalfAgain ? int64_t(n) * 3 / 2 : p.grow == Grow::PlusThousand ? int64_t(n) + 1000 : n;
         void* grown = want <= 0x7FFFFEFF ? ReallocMemory(*p.block, static_cast<int32_t>(want)) : nullptr;
         if (grown == nullptr) {
+            RestorePalettePointers(kept);
             AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return -1;
         }
@@ -348,9 +351,11 @@ bool CopyTemplate(const Part& p, const uint8_t* data, int32_t length) {
     ResetUndoJournal();
     if (data == nullptr || length <= 0) return false;
     CloseDialoguesOnBlock(*p.block);
+    const T_PALETTEPOINTERS kept = DetachPalettePointers(*p.block, *p.capacity);
     if (*p.capacity < length || *p.block == nullptr) {
         void* grown = ReallocMemory(*p.block, length);
         if (grown == nullptr) {
+            RestorePalettePointers(kept);
             AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return false;
         }

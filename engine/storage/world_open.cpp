@@ -13,7 +13,8 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_clock.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -25,6 +26,7 @@
 #include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/world_writer.h"
@@ -78,6 +80,7 @@ void FreeChunkBlocks() {
     uint8_t** const blocks[] = {&gLayoutBlock,       &gWorldBlock,         &gShapeBlock, &gPaletteBlock,
                                 &gWorldMessageBlock, &gWorldResourceBlock, &gImageBlock, &gSoundBlock};
     for (uint8_t** b : blocks) CloseDialoguesOnBlock(*b);
+    DetachPalettePointers(gPaletteBlock, gPaletteBlockCapacity);
     for (uint8_t** b : blocks) Free(*b);
 }
 
@@ -184,13 +187,6 @@ void ResetComponentNames() {
 }
 
 // Each active sound device gets its operation 1 with the sound block (or null).
-
-void PointPaletteAtDefault() {
-    if (gDefaultPaletteData == nullptr) return;
-    gPaletteRgb = gDefaultPaletteData + kDefaultPaletteRgb;
-    gPaletteColourInfo = gDefaultPaletteData + kDefaultPaletteColourInfo;
-    gPaletteShadeRanges = gDefaultPaletteData + kDefaultPaletteShadeRanges;
-}
 
 void WriteBackCurrentView() {
     if (gCurrentViewNumber >= 0 && gCurrentViewNumber < gViewCount && gViewTable[gCurrentViewNumber])
@@ -374,22 +370,22 @@ bool CheckWorldBeforeLoading(const std::string& path) {
     return ok;
 }
 
-// Everything after the file was checked; false fails the open (the caller
-// then makes a new world).
-bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
-    // Unload the world's own device libraries; the preferences are hidden
-    // meanwhile, so that none is loaded again.
-    {
-        uint8_t* prefs = gConfigBlock;
-        int32_t prefsUsed = gConfigBlockUsed;
-        gConfigBlock = nullptr;
-        gConfigBlockUsed = 0;
-        ReloadPreferenceDevices();
-        gConfigBlock = prefs;
-        gConfigBlockUsed = prefsUsed;
-    }
+// The world's own device libraries go: the devices are reloaded from the
+// preferences block alone.
+void DropWorldDevices() {
+    uint8_t* prefs = gConfigBlock;
+    int32_t prefsUsed = gConfigBlockUsed;
+    gConfigBlock = nullptr;
+    gConfigBlockUsed = 0;
+    ReloadPreferenceDevices();
+    gConfigBlock = prefs;
+    gConfigBlockUsed = prefsUsed;
+}
 
-    // Free the chunk buffers and forget their sizes.
+// The chunk buffers of the open world go, with the caches and tables kept
+// on them; the world's tables and component names go back to their
+// defaults and the message lines are emptied.
+void FreeOpenWorld() {
     gEnvironment = gDefaultEnvironment;
     FreeChunkBlocks();
     FreeVcaClipboard();
@@ -408,14 +404,15 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
     gIconSet = nullptr;
     gIconSetNumber = -1;
     ChooseMenuName();
-
-    // Put the world's tables and component names back to their defaults and
-    // empty the message lines.
     ResetWorldTables();
     ResetComponentNames();
     AddMessageLine(nullptr);
+}
 
-    // Make room for the configuration chunk.
+// The configuration chunk read into a fresh layout block (the newer-version
+// question allowed), its folder and name noted and its device records
+// loaded. False when it cannot be read or there is no memory.
+bool LoadLayoutBlock(const std::string& path) {
     std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
     int32_t size = GetChunkFileSize(path.c_str(), "CNFG", 1);
     if (size < 0) return false;
@@ -425,39 +422,43 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         return false;
     }
     gLayoutBlockCapacity = size + 1000;
-
-    // Load the configuration chunk, allowing the newer-version question.
     gWorldLoaded = 0;
     gNewerVersionPrompt = 1;
     int32_t got = LoadChunkFile(path.c_str(), gLayoutBlock, gLayoutBlockCapacity, "CNFG", 1);
     if (got < 0) return false;
     gLayoutBlockUsed = got;
-
-    // Take the configuration's folder and name, then its device records.
-    {
-        std::string folder, name;
-        SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
-        gDefaultDir = folder;
-        gLayoutFileName = name;
-    }
+    std::string folder, name;
+    SplitPathUpper(ResolveDataPath(path.c_str(), "CNFG"), &folder, &name);
+    gDefaultDir = folder;
+    gLayoutFileName = name;
     LoadConfigDevices();
+    return true;
+}
 
-    // Read the container's stamp.
+// The stamp of the container the world came from (none outside one): its
+// read result in *stampResult. False when the stamp refuses the open.
+bool ReadContainerStamp(const std::string& source, bool expanded, int32_t* stampResult) {
+    *stampResult = 0;
     size_t sep = FindMemberSeparator(gDefaultDir, ".KMX");
     if (sep == std::string::npos) sep = FindMemberSeparator(gDefaultDir, ".YVJ");
-    int32_t stampResult = 0;
-    if (sep != std::string::npos) {
-        std::string container = gDefaultDir.substr(0, sep + 4);
-        stampResult = ReadWorldStamp(container.c_str(), gOpenWorldStamp, 1);
-        if (stampResult < 0) return false;
-        gOpenWorldHasStamp = LoadI32(gOpenWorldStamp, STAMP_PRESENCE) != 0;
-        NoteLoadedWorldStamp(expanded ? source.c_str() : container.c_str(), gOpenWorldStamp, stampResult);
-    } else {
+    if (sep == std::string::npos) {
         gOpenWorldHasStamp = 0;
         gWorldLoaded = 1;
+        return true;
     }
+    std::string container = gDefaultDir.substr(0, sep + 4);
+    *stampResult = ReadWorldStamp(container.c_str(), gOpenWorldStamp, 1);
+    if (*stampResult < 0) return false;
+    gOpenWorldHasStamp = LoadI32(gOpenWorldStamp, STAMP_PRESENCE) != 0;
+    NoteLoadedWorldStamp(expanded ? source.c_str() : container.c_str(), gOpenWorldStamp, *stampResult);
+    return true;
+}
 
-    // Bind the records of the preferences, then of the world's configuration.
+// The records of both configurations bound (the preferences first, the
+// layout over them), the kept flags and the view counts carried over, the
+// keyboard record and the device records applied. False when the layout's
+// records are refused.
+bool BindBothConfigurations() {
     uint32_t keptFlags = gWorldConfigFlags & kKeptConfigFlags;
     int32_t viewTypes = 0, views = 1;
     gBindPreferencesOnly = 1;
@@ -480,8 +481,13 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
         std::memcpy(gKeyboardState->data, gKeyboardDeviceRecord, kKeyboardRecordSize);
     AssignDeviceRecords();
     ApplyDeviceSettings();
+    return true;
+}
 
-    // Allocate the component buffers, each with room to grow.
+// The component buffers at the capacities the configuration measured, with
+// room to grow. False (with an alert) when a required one was not measured
+// or there is no memory.
+bool AllocateComponentBlocks() {
     if (gWorldBlockCapacity == 0 || gShapeBlockCapacity == 0 || gPaletteBlockCapacity == 0) {
         AlertBox(Msg(MSG_WORLD_INCOMPLETE), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
@@ -507,34 +513,54 @@ bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
             return false;
         }
     }
+    return true;
+}
 
-    // Load the components.
+// The components the configuration names, each into its buffer. False when
+// one fails.
+bool LoadComponents() {
     if (LoadConfigWorld(0) < 0 || LoadConfigShapes(0) < 0) return false;
     if (LoadConfigWorldMessages(0) < 0 || LoadConfigSounds(0) < 0) return false;
     HandSoundBlockToDevices(gSoundBlock);
     if (FindConfigEntry(CFG_WORLD_RESOURCES, 0, CONFIG_LAYOUT_ONLY) && LoadConfigWorldResources(0) < 0) return false;
     if (LoadDataSlots() < 0 || LoadConfigWorldImages(0) < 0) return false;
     PointPaletteAtDefault();
-    if (LoadConfigPalette(0) < 0) return false;
+    return LoadConfigPalette(0) >= 0;
+}
 
-    // Remove the expanded temporary copy and go back to the source's name.
-    if (expanded) {
-        DeleteFileAndRename(&path, source);
-        gDefaultDir = source + "\\";
-    }
+// Back from a temporary container: the expanded files go and the world's
+// folder is the one it came from.
+void LeaveTemporaryContainer(std::string& path, const std::string& source) {
+    DeleteFileAndRename(&path, source);
+    gDefaultDir = source + "\\";
+}
 
-    // Settle the views and the world, make a layer for every layer in use and
-    // select nothing.
+// Views and world settled, a layer for every layer in use, nothing selected;
+// the world is loaded and unchanged, and every chunk kind takes the stamp
+// result.
+void SettleLoadedWorld(int32_t stampResult) {
     SettleViewsAndWorld();
     EnsureLayers(static_cast<uint16_t>(HighestLayerInUse() + 1));
     gSelectedObject = nullptr;
-
-    // Mark the world loaded and unchanged; every chunk kind takes the stamp
-    // result.
     gDirtyFlags = 0;
     gWorldLoaded = 1;
     gNewerVersionPrompt = 0;
     for (int32_t& f : gChunkAccessFlags) f |= stampResult;
+}
+
+// Everything after the file was checked; false fails the open (the caller
+// then makes a new world).
+bool LoadWorld(std::string& path, const std::string& source, bool expanded) {
+    DropWorldDevices();
+    FreeOpenWorld();
+    if (!LoadLayoutBlock(path)) return false;
+    int32_t stampResult = 0;
+    if (!ReadContainerStamp(source, expanded, &stampResult)) return false;
+    if (!BindBothConfigurations()) return false;
+    if (!AllocateComponentBlocks()) return false;
+    if (!LoadComponents()) return false;
+    if (expanded) LeaveTemporaryContainer(path, source);
+    SettleLoadedWorld(stampResult);
     return true;
 }
 

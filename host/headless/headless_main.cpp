@@ -25,7 +25,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/beholder.h"

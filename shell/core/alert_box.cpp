@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/core/device_library.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/shell_services.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shell_strings.h"

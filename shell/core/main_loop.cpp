@@ -2,7 +2,7 @@
 
 #include "devices/builtin_devices.h"
 #include "engine/core/device_library.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/shell_services.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"

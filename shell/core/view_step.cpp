@@ -15,7 +15,7 @@
 #include "engine/core/events.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/number_text.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/background.h"

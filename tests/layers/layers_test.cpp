@@ -1,13 +1,17 @@
 // Every include in the tree follows the layering rules that docs/architecture.md
 // states in its "layers" block: a file may include only headers of the folders
 // its rule names, a module's private header (*_local.h) only from its own
-// folder, and every quoted include names a file of the tree.
+// folder, and every quoted include names a file of the tree. Within a folder
+// the includes point one way: no circle runs through its modules, except in
+// the folders the "tangled" block still lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,6 +194,81 @@ std::vector<std::string> Breaks(const fs::path& root, const Rules& rules) {
     return breaks;
 }
 
+// ---- circles within a folder ---------------------------------------------------------------------
+
+// The folders of the first ```tangled block, one a line ('#' starts a
+// comment): those whose modules still include each other in a circle.
+std::set<std::string> ReadTangled(const std::string& docPath) {
+    std::set<std::string> out;
+    std::ifstream doc(docPath);
+    std::string line;
+    bool inside = false;
+    while (std::getline(doc, line)) {
+        if (!inside) {
+            inside = line == "```tangled";
+            continue;
+        }
+        if (line.rfind("```", 0) == 0) break;
+        std::istringstream words(line.substr(0, line.find('#')));
+        for (std::string w; words >> w;) out.insert(w);
+    }
+    return out;
+}
+
+// A module is a file's path without its extension (a.h and a.cpp are one).
+std::string ModuleOf(const std::string& file) { return file.substr(0, file.rfind('.')); }
+
+// The circles among the modules of each folder, one line each: a module
+// includes another when one of its files includes a file of the other. Each
+// strongly connected set of two or more modules is one circle, its modules
+// in order.
+std::map<std::string, std::vector<std::string>> Circles(const fs::path& root) {
+    std::map<std::string, std::set<std::string>> edges;  // module -> modules of its folder it includes
+    for (const std::string& file : SourceFiles(root)) {
+        const std::string from = ModuleOf(file);
+        edges[from];
+        for (const Include& inc : IncludesOf(root / file)) {
+            if (!inc.quoted || FolderOf(inc.target) != FolderOf(file) || !fs::exists(root / inc.target)) continue;
+            const std::string to = ModuleOf(inc.target);
+            if (to != from) edges[from].insert(to);
+        }
+    }
+    // Tarjan's strongly connected sets, by an explicit walk.
+    std::map<std::string, int> index, low;
+    std::vector<std::string> stack;
+    std::set<std::string> onStack;
+    std::map<std::string, std::vector<std::string>> circles;  // folder -> its circles
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& v) {
+        index[v] = low[v] = next++;
+        stack.push_back(v);
+        onStack.insert(v);
+        for (const std::string& w : edges[v]) {
+            if (!index.count(w)) {
+                visit(w);
+                low[v] = std::min(low[v], low[w]);
+            } else if (onStack.count(w)) {
+                low[v] = std::min(low[v], index[w]);
+            }
+        }
+        if (low[v] != index[v]) return;
+        std::vector<std::string> set;
+        std::string w;
+        do {
+            w = stack.back();
+            stack.pop_back();
+            onStack.erase(w);
+            set.push_back(w);
+        } while (w != v);
+        if (set.size() < 2) return;
+        std::sort(set.begin(), set.end());
+        circles[FolderOf(v)].push_back(Join(set));
+    };
+    for (const auto& [module, to] : edges)
+        if (!index.count(module)) visit(module);
+    return circles;
+}
+
 std::string DocPath() { return SourceDir() + "/docs/architecture.md"; }
 
 TEST(Layers, EveryIncludeFollowsTheRules) {
@@ -246,6 +325,48 @@ TEST(Layers, CheckerFindsEachKindOfBreak) {
         "mid/private.cpp:1: low/a_local.h is private to low",
     };
     EXPECT_EQ(Breaks(root, rules), want);
+}
+
+// No folder but the listed ones has a circle of includes; a listed folder
+// that lost its last circle leaves the list.
+TEST(Layers, IncludesWithinAFolderPointOneWay) {
+    const std::set<std::string> tangled = ReadTangled(DocPath());
+    const auto circles = Circles(SourceDir());
+    for (const auto& [folder, list] : circles) {
+        if (tangled.count(folder)) continue;
+        std::string report;
+        for (const std::string& c : list) report += "  " + c + "\n";
+        ADD_FAILURE() << folder << ": its modules include each other in a circle:\n" << report;
+    }
+    for (const std::string& folder : tangled)
+        EXPECT_TRUE(circles.count(folder)) << folder << " has no circle left: take it off the tangled list";
+}
+
+// The circle finder on a small tree: a mutual pair and a longer circle are
+// found, a chain and includes of other folders are not.
+TEST(Layers, CircleFinderFindsPairsAndLongerCircles) {
+    TempDir dir;
+    fs::path root = dir.path();
+    auto write = [&](const std::string& name, const std::string& text) {
+        fs::create_directories((root / name).parent_path());
+        std::ofstream(root / name) << text;
+    };
+    write("pair/a.h", "#include \"pair/b.h\"\n");
+    write("pair/b.h", "#pragma once\n");
+    write("pair/b.cpp", "#include \"pair/b.h\"\n#include \"pair/a.h\"\n");  // b.cpp closes the pair
+    write("ring/x.cpp", "#include \"ring/y.h\"\n");
+    write("ring/y.h", "#include \"ring/z.h\"\n");
+    write("ring/z.h", "#pragma once\n");
+    write("ring/z.cpp", "#include \"ring/x.h\"\n");
+    write("ring/x.h", "#pragma once\n");
+    write("chain/p.cpp", "#include \"chain/q.h\"\n#include \"ring/x.h\"\n");
+    write("chain/q.h", "#include \"chain/r.h\"\n");
+    write("chain/r.h", "#include \"pair/a.h\"\n");
+    const std::map<std::string, std::vector<std::string>> want = {
+        {"pair", {"pair/a pair/b"}},
+        {"ring", {"ring/x ring/y ring/z"}},
+    };
+    EXPECT_EQ(Circles(root), want);
 }
 
 TEST(Layers, RulesOutsideABlockAreRefused) {

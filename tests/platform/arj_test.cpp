@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"

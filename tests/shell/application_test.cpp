@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/device_library.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"

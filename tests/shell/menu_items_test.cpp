@@ -23,7 +23,7 @@
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/events.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"

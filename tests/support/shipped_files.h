@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/bytes.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/zql_stream.h"
 #include "platform/paths.h"

@@ -8,7 +8,7 @@
 #include "engine/world_editor_services.h"
 #include "engine/core/arena.h"
 #include "engine/core/config.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/start/engine_start.h"
 #include "tests/support/world_builder.h"
 

@@ -12,10 +12,12 @@
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_clock.h"
 #include "engine/core/views.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 

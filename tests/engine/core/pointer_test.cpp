@@ -9,12 +9,13 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/run/display.h"
 #include "engine/run/layer2d.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "tests/support/test_support.h"
 
 namespace {

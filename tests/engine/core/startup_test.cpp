@@ -1,4 +1,5 @@
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_clock.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "host/headless/frame_runner.h"

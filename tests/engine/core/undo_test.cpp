@@ -86,7 +86,7 @@ TEST(ReplaceBlockBytes, LargeMovesCrossTheSliceSize) {
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/media_editor_services.h"
 #include "engine/shell_services.h"

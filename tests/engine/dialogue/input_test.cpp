@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/config.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/stacking.h"
 #include "host/headless/headless_host.h"

@@ -12,7 +12,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/item_services.h"

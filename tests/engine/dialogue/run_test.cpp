@@ -11,7 +11,7 @@
 
 #include "devices/builtin_devices.h"
 #include "engine/core/bytes.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/input.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/drawing.h"
 #include "engine/dialogue/input.h"

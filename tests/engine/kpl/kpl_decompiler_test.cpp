@@ -10,7 +10,7 @@
 
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"

@@ -14,7 +14,7 @@
 #include "engine/core/config.h"
 #include "engine/core/events.h"
 #include "engine/core/pointer.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/start/engine_start.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "engine/core/device_library.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "host/headless/headless_host.h"
 #include "testkit/kpl_asm.h"
 

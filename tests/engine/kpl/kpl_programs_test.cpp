@@ -19,7 +19,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/world_clock.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_compiler.h"

@@ -12,7 +12,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_decompiler.h"

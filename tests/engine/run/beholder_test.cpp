@@ -13,7 +13,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/run/display.h"
 #include "engine/run/renderer.h"

@@ -12,7 +12,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"

@@ -14,7 +14,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/run/background.h"

@@ -14,7 +14,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"

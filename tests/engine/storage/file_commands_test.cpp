@@ -17,7 +17,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
@@ -361,6 +361,46 @@ TEST(FileCommands, PaletteFromAPicture) {
     EXPECT_EQ(gComponentName[COMP_PALETTE], name);
     EXPECT_EQ(gComponentSaveName[COMP_PALETTE], saveName);
 }
+
+// A palette file with colours only (no colour information, kind 1, and no
+// shade ranges, kind 2) after one with all three: the two pointers leave the
+// old records, which the load refills or frees, for the built-in palette's
+// (its records follow the 256-byte header: 4 + 768 bytes of colours, then
+// 4 + 2048 of colour information, then the shade ranges). Both when the new
+// file fits the block and when the block grows.
+// Engine globals start fresh in each test's process: one test per size.
+class PaletteWithoutInformationOrShades : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(PaletteWithoutInformationOrShades, FallsBackToTheBuiltInOnes) {
+    {
+        const size_t pad = GetParam();
+        Engine e;
+        ASSERT_GE(gPaletteBlockUsed, 3084 + 256);
+        ASSERT_EQ(gPaletteColourInfo, gPaletteBlock + 1032);  // the shipped palette has all three kinds
+        ASSERT_EQ(gPaletteShadeRanges, gPaletteBlock + 3084);
+        Bytes d;
+        Put16(d, 0);
+        Put16(d, 4 + 768);
+        for (int i = 0; i < 768; ++i) d.push_back(uint8_t(i / 3));
+        if (pad > 0) {  // a record of a kind nobody reads makes the file outgrow the block
+            Put16(d, 9);
+            Put16(d, int(4 + pad));
+            d.insert(d.end(), pad, 0xEE);
+        }
+        Put16(d, -1);
+        WriteBytes(e.file("PLAIN.PAL"), Chunk("PALT", d));
+        ASSERT_EQ(LoadPaletteFile(e.file("PLAIN.PAL").c_str()), 0) << LastAlert();
+        EXPECT_EQ(gWorkingPalette[767], 255);
+        EXPECT_EQ(gPaletteColourInfo, gDefaultPaletteData + 1032);
+        EXPECT_EQ(gPaletteShadeRanges, gDefaultPaletteData + 3084);
+        EXPECT_EQ(Bytes(gPaletteColourInfo, gPaletteColourInfo + 2048),
+                  Bytes(gDefaultPaletteData + 1032, gDefaultPaletteData + 3080));
+        EXPECT_EQ(Bytes(gPaletteShadeRanges, gPaletteShadeRanges + 256),
+                  Bytes(gDefaultPaletteData + 3084, gDefaultPaletteData + 3340));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(FileCommands, PaletteWithoutInformationOrShades,
+                         ::testing::Values(size_t(0), size_t(60000)));
 
 // Save in the question saves first with its own selector; a load cancelled
 // afterwards keeps that save.

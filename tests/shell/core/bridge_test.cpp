@@ -8,7 +8,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/startup.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"

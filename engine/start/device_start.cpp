@@ -1,93 +1,27 @@
-#include "engine/core/startup.h"
+#include "engine/start/device_start.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
+#include "engine/core/world_clock.h"
 #include "engine/core/world_db.h"
+#include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
-#include "platform/paths.h"
-
-// ---- globals --------------------------------------------------------------------------------
-
-uint8_t* gDefaultWorldData;
-uint8_t* gDefaultShapeData;
-uint8_t* gDefaultPaletteData;
-uint8_t* gDefaultConfigData;
-int32_t gDefaultWorldLength;
-int32_t gDefaultShapeLength;
-int32_t gDefaultPaletteLength;
-int32_t gDefaultConfigLength;
-uint8_t* gDefaultEnvironment;
-
-std::string gConfigFileName;
-std::string gConfigSaveName;
-std::string gWorldFilePath;
-std::string gCompressedWorldName;
-std::string gPathPreference;
-
-int32_t gCpuInfo;
-T_TIMINGSTATUS* gTimingDeviceStatus;
-T_KEYBOARDSTATE* gKeyboardState;
-T_MOUSESTATE* gMouseState;
-T_POINTEROPEN* gPointerOpenRecord;
-uint8_t* gProportionalDeviceHandlers[kDevicesPerClass];
-int16_t gProportionalDeviceStatus[kDevicesPerClass][2];
-uint8_t* gDeviceScratch;
-int32_t gDeviceScratchSize;
-int32_t gConfigStampResult;
-
-T_NETWORKPARAMS gNetworkParams = {0, 0, 30000, 1500, nullptr, nullptr, 100, nullptr, nullptr, -1};
-
-static void SetTimerFlag2() { gPendingFrameEvents |= 2; }
-static void SetTimerFlag4() { gPendingFrameEvents |= 4; }
-static void SetTimerFlag8() { gPendingFrameEvents |= 8; }
-static void SetTimerFlag16() { gPendingFrameEvents |= 16; }
-
-T_TIMERRECORD gTimerRecords[5] = {
-    {1000, {0, 0}, AdvanceWorldClock},
-    {0, {0, 0}, SetTimerFlag2},
-    {0, {0, 0}, SetTimerFlag4},
-    {0, {0, 0}, SetTimerFlag8},
-    {0, {0, 0}, SetTimerFlag16},
-};
-
-uint16_t gClockYear;
-uint8_t gClockMonth;
-uint8_t gClockDay = 1;
-uint8_t gClockHours;
-uint8_t gClockMinutes;
-uint8_t gClockSeconds;
-uint32_t gClockFraction;
 
 namespace {
-
-constexpr const char* kFatalCaption = "Halvorcast";
-
-// ---- exit routines ----
-std::vector<T_EXITROUTINE> gExitRoutines;
-bool gExitRunning = false;
-bool gFatalRunning = false;
-
-// Texts that gMessageText points at.
-std::string gNetworkText;
-int32_t gLastWaitShown = -1;
 
 T_DISPLAYREQUEST gModeRequest;
 
@@ -127,108 +61,6 @@ void StopClass(int cls) {
 }
 
 }  // namespace
-
-// Per-device records the open operations get.
-T_DISPLAYPARAMS gDisplayParams[kDevicesPerClass];
-
-// ---- exit ---------------------------------------------------------------------------------------
-
-void RegisterExitRoutine(T_EXITROUTINE routine) {
-    if (routine) gExitRoutines.push_back(routine);
-}
-
-void RunExitRoutines() {
-    if (gExitRunning) return;
-    gExitRunning = true;
-    while (!gExitRoutines.empty()) {
-        T_EXITROUTINE r = gExitRoutines.back();
-        gExitRoutines.pop_back();
-        r();
-    }
-    gExitRunning = false;
-}
-
-void FatalError(int32_t status) {
-    if (!gFatalRunning) {
-        gFatalRunning = true;
-        const char* text = gMessageText ? gMessageText : "";
-        ShowFatalMessage(kFatalCaption, text);
-        RunExitRoutines();
-    }
-    std::exit(status);
-}
-
-// ---- the in-world clock --------------------------------------------------------------------------
-
-int32_t DaysInMonth(int32_t yearSince1900, int32_t month) {
-    static const int8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 0 || month > 11) return 31;
-    if (month != 1) return kDays[month];
-    int32_t y = 1900 + yearSince1900;
-    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return leap ? 29 : 28;
-}
-
-void AdvanceWorldClock() {
-    gClockFraction += gTimeScale ? gTimeScale : 256;
-    uint32_t add = gClockFraction >> 8;
-    gClockFraction &= 0xFF;
-    uint32_t seconds = gClockSeconds + add;
-    uint32_t minutes = gClockMinutes + seconds / 60;
-    gClockSeconds = uint8_t(seconds % 60);
-    uint32_t hours = gClockHours + minutes / 60;
-    gClockMinutes = uint8_t(minutes % 60);
-    uint32_t days = hours / 24;
-    gClockHours = uint8_t(hours % 24);
-    while (days--) {
-        if (++gClockDay > DaysInMonth(gClockYear, gClockMonth)) {
-            gClockDay = 1;
-            if (++gClockMonth > 11) {
-                gClockMonth = 0;
-                if (gClockYear < 0xFFFF) ++gClockYear;  // held at the last year rather than wrapping
-            }
-        }
-    }
-}
-
-void SetWorldClock(int32_t yearSince1900, int32_t month, int32_t day, int32_t hours, int32_t minutes,
-                   int32_t seconds) {
-    gClockYear = uint16_t(std::clamp(yearSince1900, 0, 0xFFFF));
-    gClockMonth = uint8_t(std::clamp(month, 0, 11));
-    gClockDay = uint8_t(std::clamp(day, 1, int(DaysInMonth(gClockYear, gClockMonth))));
-    gClockHours = uint8_t(std::clamp(hours, 0, 23));
-    gClockMinutes = uint8_t(std::clamp(minutes, 0, 59));
-    gClockSeconds = uint8_t(std::clamp(seconds, 0, 59));
-}
-
-// ---- network callbacks -----------------------------------------------------------------------------
-
-void ShowNetworkWait(int32_t value) {
-    int32_t shown = (value ? value : int32_t(gNetworkParams.waitTime)) / 1000;
-    if (shown == gLastWaitShown) return;
-    gLastWaitShown = shown;
-    gNetworkText = FormatChecked(Msg(MSG_NETWORK_WAIT), {shown});
-    SetSplashText(gNetworkText.c_str());
-}
-
-void ShowNetworkMessage(int16_t a, int32_t b) {
-    // The on-screen message ring belongs to the run loop; until it exists the
-    // formatted text is kept as the last message.
-    gNetworkText = FormatChecked(Msg(MSG_NETWORK_MESSAGE), {int(a), b});
-}
-
-// ---- CPU ----------------------------------------------------------------------------------------
-
-void DetectCpu() {
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d)) {
-        gCpuInfo = int32_t((a >> 8) & 0xF) + ((d & (1u << 23)) ? 0x10 : 0);
-        return;
-    }
-#endif
-    gCpuInfo = 4;
-}
 
 // ---- device starts --------------------------------------------------------------------------------
 
@@ -302,7 +134,7 @@ int32_t StartDisplayDevices() {
         p.colourInfo = gPaletteColourInfo;
         p.deviceWord = DeviceDataLength(cls, d) > 5 ? LoadI16(DeviceRecord(cls, d), 9) : int16_t(-1);
         p.options = (gKeepSoundsOnPaletteChange ? 1u : 0u) | (gBackgroundPalette ? 2u : 0u);
-        p.fontRecords = gFontBlock ? gFontBlock + 256 : nullptr;
+        p.fontRecords = gFontBlock ? gFontBlock + kChunkHeaderSize : nullptr;
         p.reallocMemory = ReallocMemory;
         p.drawListCapacity = gDrawListCapacity;
         p.pathPreference = gPathPreference.c_str();
@@ -470,3 +302,13 @@ void StartSerialDevices() {
 }
 
 void StopSerialDevices() { StopClass(DEVCLASS_SERIAL); }
+
+void RestartDevices(int32_t cls) {
+    if (cls == DEVCLASS_PROPORTIONAL) {
+        StopProportionalDevices();
+        StartProportionalDevices();
+    } else if (cls == DEVCLASS_SOUND) {
+        StopSoundDevices();
+        StartSoundDevices();
+    }
+}

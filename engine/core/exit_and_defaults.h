@@ -1,7 +1,6 @@
-// What start-up (engine/start/engine_start.h) and shut-down build on: the
-// exit routines and FatalError, the engine's unrecoverable-error exit; the
-// built-in defaults and names start-up fills; the start and stop routine of
-// every device class; the timer records and the in-world clock.
+// The exit routines and FatalError, the engine's unrecoverable-error exit;
+// the built-in defaults and names start-up fills; the records the devices
+// were opened with and gave back, and the network device's callbacks.
 #pragma once
 
 #include <cstdint>
@@ -75,53 +74,8 @@ struct T_NETWORKPARAMS {
 };
 extern T_NETWORKPARAMS gNetworkParams;
 
-// ---- timers and the in-world clock ---------------------------------------------------------
-// Record 0 drives the in-world clock every second; records 1 to 4 set bits
-// 2, 4, 8 and 16 of gPendingFrameEvents while their period is not 0.
-extern T_TIMERRECORD gTimerRecords[5];
-inline T_TIMERRECORD& gTimerRecord1 = gTimerRecords[1];
-inline T_TIMERRECORD& gTimerRecord2 = gTimerRecords[2];
-inline T_TIMERRECORD& gTimerRecord3 = gTimerRecords[3];
-inline T_TIMERRECORD& gTimerRecord4 = gTimerRecords[4];
-
-// Year since 1900 (16 bits, so years after 2155 still count), month 0-11,
-// day 1-31, hours, minutes, seconds, and the 1/256-second accumulator.
-extern uint16_t gClockYear;
-extern uint8_t gClockMonth;
-extern uint8_t gClockDay;
-extern uint8_t gClockHours;
-extern uint8_t gClockMinutes;
-extern uint8_t gClockSeconds;
-extern uint32_t gClockFraction;
-
-void AdvanceWorldClock();
-// Sets the in-world clock from a local date and time.
-void SetWorldClock(int32_t yearSince1900, int32_t month, int32_t day, int32_t hours,
-                   int32_t minutes, int32_t seconds);
-// Days in month 0-11 of a year counted from 1900 (Gregorian leap years).
-int32_t DaysInMonth(int32_t yearSince1900, int32_t month);
-
 void ShowNetworkWait(int32_t value);
 void ShowNetworkMessage(int16_t a, int32_t b);
-
-// ---- device starts and stops ------------------------------------------------------------------
-// Asks every device of class `cls` for its description and keeps its type,
-// name and setup dialogue.
-void QueryDevices(int cls);
-void StartTimingDevice();
-void StopTimingDevice();
-void StartKeyboardDevice();
-void StopKeyboardDevice();
-int32_t StartDisplayDevices();
-void StopDisplayDevices();
-void StartProportionalDevices();
-void StopProportionalDevices();
-void StartPointerDevice();
-void StopPointerDevice();
-void StartSoundDevices();
-void StopSoundDevices();
-void StartSerialDevices();
-void StopSerialDevices();
 
 // The configuration stamp result that start-up ORs into gChunkAccessFlags.
 extern int32_t gConfigStampResult;
