@@ -405,26 +405,14 @@ bool Refit(int32_t id) {
     return true;
 }
 
-// Whether a node's bounds rest on the entry's: a bound of the entry is one
-// of the node's. A node's bounds are those of its entries still to come, so
-// one that rests on none of the entry's keeps them all once it goes.
-bool BoundsRestOn(const T_BOUNDS& node, const T_BOUNDS& b) {
-    bool on = node.distance == b.distance;
-    for (int k = 0; k < 3; ++k)
-        on |= (node.lo[k] == b.lo[k]) | (node.hi[k] == b.hi[k]) | (node.minHi[k] == b.minHi[k]) |
-              (node.maxLo[k] == b.maxLo[k]);
-    return on;
-}
-
 // No entry examined later is compared with entry i any more: the counts of
 // the nodes above it drop, and their boxes narrow to what is left.
 void Retire(int32_t i) {
     if (sRetired[size_t(i)]) return;
     sRetired[size_t(i)] = 1;
     if (sKind[size_t(i)] != KIND_TREE) return;
-    const int32_t leaf = sLeafOf[size_t(i)];
-    bool narrowing = BoundsRestOn(sNodes[size_t(leaf)].bounds, sBounds[size_t(i)]);
-    for (int32_t n = leaf; n != kNone; n = sNodes[size_t(n)].parent)
+    bool narrowing = true;
+    for (int32_t n = sLeafOf[size_t(i)]; n != kNone; n = sNodes[size_t(n)].parent)
         if (--sAlive[size_t(n)] > 0 && narrowing) narrowing = Refit(n);
 }
 
