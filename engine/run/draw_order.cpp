@@ -311,6 +311,19 @@ struct T_BUILDITEM {
 };
 std::vector<T_BUILDITEM> sBuildItems;
 
+// Bounds around no entry, for Widen to grow: the box, the greatest minimum
+// and the greatest distance start at their least, the least maximum at its
+// greatest.
+T_BOUNDS EmptyBounds() {
+    T_BOUNDS nb{};
+    for (int k = 0; k < 3; ++k) {
+        nb.lo[k] = nb.minHi[k] = INT32_MAX;
+        nb.hi[k] = nb.maxLo[k] = INT32_MIN;
+    }
+    nb.distance = INT64_MIN;
+    return nb;
+}
+
 // Widens the node's bounds by those of an entry or of a child.
 inline void Widen(T_BOUNDS& nb, const T_BOUNDS& b) {
     for (int k = 0; k < 3; ++k) {
@@ -335,11 +348,7 @@ void BuildNode(int32_t first, int32_t count, int32_t parent) {
     node.count = count;
     node.parent = parent;
     T_BOUNDS& nb = node.bounds;
-    for (int k = 0; k < 3; ++k) {
-        nb.lo[k] = nb.maxLo[k] = INT32_MAX;
-        nb.hi[k] = nb.minHi[k] = INT32_MIN;
-    }
-    nb.distance = INT64_MIN;
+    nb = EmptyBounds();
     if (count > kLeafEntries) {
         int64_t cLo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, cHi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
         for (int32_t q = first; q < first + count; ++q)
@@ -371,17 +380,13 @@ void BuildNode(int32_t first, int32_t count, int32_t parent) {
     sNodes[size_t(id)] = node;
 }
 
-// Narrows the node's box bounds to the entries below it not yet retired
-// (its angular extents stay as they were, wider than needed); false when
-// they stay as they were.
+// Narrows the node's box and greatest distance to the entries below it not
+// yet retired; false when they stay as they were. Its least maximum and
+// greatest minimum stay as built (entries leaving only raise the one and
+// lower the other), as do its angular extents: both stay wider than needed.
 bool Refit(int32_t id) {
     T_NODE& node = sNodes[size_t(id)];
-    T_BOUNDS nb;
-    for (int k = 0; k < 3; ++k) {
-        nb.lo[k] = nb.maxLo[k] = INT32_MAX;
-        nb.hi[k] = nb.minHi[k] = INT32_MIN;
-    }
-    nb.distance = INT64_MIN;
+    T_BOUNDS nb = EmptyBounds();
     if (node.right != kNone) {
         for (int32_t c : {id + 1, node.right})
             if (sAlive[size_t(c)] > 0) Widen(nb, sNodes[size_t(c)].bounds);
@@ -391,15 +396,11 @@ bool Refit(int32_t id) {
     }
     T_BOUNDS& old = node.bounds;
     bool same = nb.distance == old.distance;
-    for (int k = 0; k < 3; ++k)
-        same = same && nb.lo[k] == old.lo[k] && nb.hi[k] == old.hi[k] && nb.minHi[k] == old.minHi[k] &&
-               nb.maxLo[k] == old.maxLo[k];
+    for (int k = 0; k < 3; ++k) same = same && nb.lo[k] == old.lo[k] && nb.hi[k] == old.hi[k];
     if (same) return false;
     for (int k = 0; k < 3; ++k) {
         old.lo[k] = nb.lo[k];
         old.hi[k] = nb.hi[k];
-        old.minHi[k] = nb.minHi[k];
-        old.maxLo[k] = nb.maxLo[k];
     }
     old.distance = nb.distance;
     return true;

@@ -573,13 +573,22 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
             position[i] = LoadI32(h, OBJ_POSITION + 4 * i);
             *origin[i] = Wrap32(int64_t(*origin[i]) + position[i]);
         }
+        const bool cullable = !(LoadU32(h, OBJ_FLAGS_A) & kFlagsANeverCulled);
+        // Most objects outside the view are culled here, before their
+        // rotation and box are transformed; the box test below decides the rest.
+        if (cullable && ObjectSurelyOutsideView(h)) {
+            gTransformedPointCount = 0;
+            for (int i = 0; i < 3; ++i) *origin[i] = Wrap32(int64_t(*origin[i]) - position[i]);
+            o = following;
+            continue;
+        }
         const int32_t pushed = PushObjectRotation(h);
         auto leave = [&]() {
             for (int i = 0; i < 3; ++i) *origin[i] = Wrap32(int64_t(*origin[i]) - position[i]);
             if (pushed) PopObjectRotation();
         };
         uint16_t codes = TransformObjectBox(h, &pw);
-        if ((codes & 0xFF) && !(LoadU32(h, OBJ_FLAGS_A) & kFlagsANeverCulled)) {
+        if ((codes & 0xFF) && cullable) {
             gTransformedPointCount = 0;
             leave();
             o = following;

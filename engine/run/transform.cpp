@@ -154,6 +154,38 @@ int32_t CodesOver(const int16_t* first, int32_t count) {
     return ComputeClipCodes(first, gClipCodes + index, count);
 }
 
+// The object's ROTATIONS record when it turns the object (a whole record
+// with angles not all 0), else null.
+const uint8_t* TurningRecord(const uint8_t* header) {
+    const uint8_t* rec = GetObjectAttr(LoadU16(header, OBJ_NUMBER), ATTR_ROTATIONS);
+    if (!rec || LoadU16(rec, ATTRHEAD_LENGTH) < ROT_MIN_LENGTH) return nullptr;
+    if (!LoadU16(rec, ROT_ANGLES) && !LoadU16(rec, ROT_ANGLES + 2) && !LoadU16(rec, ROT_ANGLES + 4)) return nullptr;
+    return rec;
+}
+
+// The shift of an object turned by `rec` with nothing turned above it; v is
+// the vector from the eye to the pivot.
+int32_t RotationShiftFor(const uint8_t* header, const uint8_t* rec, const int32_t v[3]) {
+    int64_t m = 0;
+    for (int i = 0; i < 3; ++i) {
+        int32_t s = LoadI32(header, size_t(OBJ_SIZE + 4 * i));
+        int32_t c = LoadI32(rec, size_t(ROT_PIVOT + 4 * i));
+        int32_t half = s >> 1;
+        m += Abs64(v[i]) + (c < half ? int64_t(half) - c : int64_t(c));
+    }
+    return ShiftFor(m);
+}
+
+// The shift of an unturned object with nothing turned above it.
+int32_t BoxShiftFor(const int32_t size[3]) {
+    int64_t m = 0;
+    for (int i = 0; i < 3; ++i) {
+        int64_t v = Abs64(int64_t(Origin(i)) - Eye(i)) + size[i];
+        if (v > m) m = v;
+    }
+    return ShiftFor(m);
+}
+
 bool RoomFor(const int16_t* at, int32_t points) {
     const int16_t* end = nullptr;
     if (at >= gTransformedPoints && at <= gTransformedPoints + kViewPointCount * kViewPointWords)
@@ -169,24 +201,14 @@ bool RoomFor(const int16_t* at, int32_t points) {
 
 int32_t PushObjectRotation(const uint8_t* header) {
     if (!header) return 0;
-    uint8_t* rec = GetObjectAttr(LoadU16(header, OBJ_NUMBER), ATTR_ROTATIONS);
-    if (!rec || LoadU16(rec, ATTRHEAD_LENGTH) < ROT_MIN_LENGTH) return 0;
+    const uint8_t* rec = TurningRecord(header);
+    if (!rec) return 0;
     ANGLE16 a[3];
     for (int i = 0; i < 3; ++i) a[i] = LoadU16(rec, size_t(ROT_ANGLES + 2 * i));
-    if (!a[0] && !a[1] && !a[2]) return 0;
     if (gObjectRotationDepth >= kMaxObjectRotations) return 0;
     int32_t v[3];
     for (int i = 0; i < 3; ++i) v[i] = Add32(Sub32(Origin(i), Eye(i)), LoadI32(rec, size_t(ROT_PIVOT + 4 * i)));
-    if (gObjectRotationDepth == 0) {
-        int64_t m = 0;
-        for (int i = 0; i < 3; ++i) {
-            int32_t s = LoadI32(header, size_t(OBJ_SIZE + 4 * i));
-            int32_t c = LoadI32(rec, size_t(ROT_PIVOT + 4 * i));
-            int32_t half = s >> 1;
-            m += Abs64(v[i]) + (c < half ? int64_t(half) - c : int64_t(c));
-        }
-        gRotationShift = ShiftFor(m);
-    }
+    if (gObjectRotationDepth == 0) gRotationShift = RotationShiftFor(header, rec, v);
     T_ROTATIONENTRY& e = gObjectRotationStack[gObjectRotationDepth++];
     e.x = int16_t(v[0] >> gRotationShift);
     e.y = int16_t(v[1] >> gRotationShift);
@@ -202,6 +224,116 @@ void PopObjectRotation() {
 
 // ---- box and points --------------------------------------------------------------------------------
 
+// The quick test works in doubles on the same shifted coordinates as the
+// point transforms. Against the exact corners it allows: the shifts' floor
+// (under one unit per coordinate before the view rotation, five for the
+// corners made as sums of axis columns), the object rotation's fixed-point
+// matrix (its norm stays well within 1 + 1/256) and rounding, and the view
+// rotation's rounding (half a unit per coordinate, two and a half for the
+// summed corners).
+namespace {
+constexpr int64_t kQuickTestRange = int64_t(1) << 29;  // eye-relative coordinates, sizes and pivots within this
+constexpr double kQuickNormGrowth = 1.0 + 1.0 / 256;    // the turned box's reach grows by at most this
+constexpr double kQuickReachSlack = 16;                  // units added to the reach, before and after the growth
+constexpr double kQuickViewSlack = 4;                    // units a view coordinate may round by
+constexpr double kQuickInt16Room = 32000;                // shifted coordinates stay below this in magnitude
+
+// The view matrix's rows as numbers and the five sides of the view pyramid
+// (z - x, z + x, z - y, z + y, z: each negative outside), kept for the matrix
+// they were made from.
+struct T_QUICKPLANES {
+    T_MATRIX3 matrix;
+    bool made;
+    double row[3][3], rowLength[3];
+    double side[5][3], sideLength[5], sideSlack[5];
+};
+T_QUICKPLANES sQuickPlanes;
+
+const T_QUICKPLANES& QuickPlanes() {
+    T_QUICKPLANES& q = sQuickPlanes;
+    if (q.made && std::memcmp(&q.matrix, &gViewMatrix, sizeof q.matrix) == 0) return q;
+    q.matrix = gViewMatrix;
+    q.made = true;
+    for (int r = 0; r < 3; ++r) {
+        double l2 = 0;
+        for (int j = 0; j < 3; ++j) {
+            q.row[r][j] = gViewMatrix.m[r * 3 + j] / double(kFixedOne);
+            l2 += q.row[r][j] * q.row[r][j];
+        }
+        q.rowLength[r] = std::sqrt(l2);
+    }
+    for (int s = 0; s < 5; ++s) {
+        const int axis = s / 2;              // 2: z alone
+        const double sign = s & 1 ? 1 : -1;  // z - x, z + x, ...
+        double l2 = 0;
+        for (int j = 0; j < 3; ++j) {
+            q.side[s][j] = q.row[2][j] + (axis < 2 ? sign * q.row[axis][j] : 0);
+            l2 += q.side[s][j] * q.side[s][j];
+        }
+        q.sideLength[s] = std::sqrt(l2);
+        q.sideSlack[s] = axis < 2 ? 2 * kQuickViewSlack : kQuickViewSlack;
+    }
+    return q;
+}
+
+}  // namespace
+
+bool ObjectSurelyOutsideView(const uint8_t* header) {
+    if (!header || gObjectRotationDepth != 0 || gDrawingDecoration || gPlanView) return false;
+    const uint8_t* rec = TurningRecord(header);
+    int32_t size[3];
+    int64_t rel[3];
+    for (int i = 0; i < 3; ++i) {
+        size[i] = LoadI32(header, size_t(OBJ_SIZE + 4 * i));
+        rel[i] = int64_t(Origin(i)) - Eye(i);
+        if (Abs64(rel[i]) >= kQuickTestRange || Abs64(size[i]) >= kQuickTestRange) return false;
+    }
+    // The ball: around the pivot for a turned box (reaching its farthest
+    // corner), around the centre for another.
+    double centre[3], reach2 = 0;
+    int32_t k;
+    if (rec) {
+        int32_t v[3];
+        for (int i = 0; i < 3; ++i) {
+            const int64_t pivot = LoadI32(rec, size_t(ROT_PIVOT + 4 * i));
+            if (Abs64(pivot) >= kQuickTestRange) return false;
+            v[i] = int32_t(rel[i] + pivot);
+            centre[i] = double(v[i]);
+            const double reach = double(std::max(Abs64(pivot), Abs64(size[i] - pivot)));
+            reach2 += reach * reach;
+        }
+        k = RotationShiftFor(header, rec, v);
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            centre[i] = double(rel[i]) + double(size[i]) / 2;
+            reach2 += double(size[i]) * double(size[i]) / 4;
+        }
+        k = BoxShiftFor(size);
+    }
+    const T_QUICKPLANES& q = QuickPlanes();
+    const double scale = 1.0 / double(uint64_t(1) << k);
+    double c[3];
+    for (int i = 0; i < 3; ++i) c[i] = centre[i] * scale;
+    const double rho = kQuickNormGrowth * (std::sqrt(reach2) * scale + kQuickReachSlack) + kQuickReachSlack;
+    // Every coordinate of the transforms stays clear of 16-bit wrapping.
+    for (int r = 0; r < 3; ++r) {
+        const double at = q.row[r][0] * c[0] + q.row[r][1] * c[1] + q.row[r][2] * c[2];
+        if (std::fabs(c[r]) + rho >= kQuickInt16Room ||
+            std::fabs(at) + q.rowLength[r] * rho + kQuickViewSlack >= kQuickInt16Room)
+            return false;
+    }
+    // Outside a side when even the ball's reach towards the inside stays out.
+    bool outside = false;
+    for (int s = 0; s < 5 && !outside; ++s)
+        outside = q.side[s][0] * c[0] + q.side[s][1] * c[1] + q.side[s][2] * c[2] + q.sideLength[s] * rho +
+                      q.sideSlack[s] <
+                  0;
+    if (!outside) return false;
+    gRotationShift = k;
+    gPartTransformDepth = 0;
+    return true;
+}
+
 uint16_t TransformObjectBox(const uint8_t* header, int16_t** writePtr) {
     gCornerCount = 0;
     gPartTransformDepth = 0;
@@ -209,14 +341,7 @@ uint16_t TransformObjectBox(const uint8_t* header, int16_t** writePtr) {
     if (!header || !RoomFor(out, 8)) return 0xFFFF;
     int32_t size[3];
     for (int i = 0; i < 3; ++i) size[i] = LoadI32(header, size_t(OBJ_SIZE + 4 * i));
-    if (gObjectRotationDepth == 0 && !gDrawingDecoration) {
-        int64_t m = 0;
-        for (int i = 0; i < 3; ++i) {
-            int64_t v = Abs64(int64_t(Origin(i)) - Eye(i)) + size[i];
-            if (v > m) m = v;
-        }
-        gRotationShift = ShiftFor(m);
-    }
+    if (gObjectRotationDepth == 0 && !gDrawingDecoration) gRotationShift = BoxShiftFor(size);
 
     int16_t* corner[8];
     for (int i = 0; i < 8; ++i) corner[i] = out + i * kViewPointWords;

@@ -98,6 +98,16 @@ void PopObjectRotation();
 // Returns (OR of their clip codes) << 8 | (AND of their clip codes); the walk
 // culls the object when the low byte is not 0.
 uint16_t TransformObjectBox(const uint8_t* header, int16_t** writePtr);
+// Whether the box test of TransformObjectBox would surely cull the object
+// `header` (the walk's current object, its position already added to the
+// origin, before PushObjectRotation): its box, turned by its own rotation
+// about the pivot, lies in a ball wholly outside one side of the view
+// pyramid, farther than the rounding of the point transforms can move a
+// corner. Answers false whenever it cannot tell (rotated ancestors, plan
+// view, a decoration, coordinates too large for the margin). On true, sets
+// gRotationShift as PushObjectRotation and TransformObjectBox would and
+// writes no points.
+bool ObjectSurelyOutsideView(const uint8_t* header);
 // Transforms the points of the shape's point section (at its type word; null
 // or another section type: none) after the corners at *writePtr. Returns the
 // codes over all count + 8 points as above.

@@ -118,6 +118,30 @@ TEST(Renderer, ClipsAtEachViewEdgeOntoTheViewBorder) {
     EXPECT_TRUE(ListPolygons().empty());
 }
 
+// A square wholly right of the view, turned about its corner far enough to
+// reach back across the right edge, is drawn up to that edge; unturned it is
+// culled.
+TEST(Renderer, TurnedObjectReachingIntoTheViewIsDrawn) {
+    StartEngine();
+    LoadShapes({QuadShape(20)});
+    for (int turn : {0, 0x6000, 0x8000}) {
+        std::vector<Bytes> attrs;
+        if (turn) attrs.push_back(Rotations(0, 0, turn));
+        uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, {1100, -100, 1000}, attrs)}});
+        SetView({0, 0, 0});
+        RenderView(root);
+        std::vector<Polygon> polys = ListPolygons();
+        if (!turn) {
+            EXPECT_TRUE(polys.empty());
+            continue;
+        }
+        ASSERT_EQ(polys.size(), 1u) << turn;
+        bool onRightBorder = false;
+        for (auto [x, y] : polys[0].vertices) onRightBorder |= x == 200;
+        EXPECT_TRUE(onRightBorder) << turn;
+    }
+}
+
 TEST(Renderer, NearPlaneCornersAndWholeViewPolygons) {
     StartEngine();
     // A floor below the eye from behind it to far ahead: clipped at the near

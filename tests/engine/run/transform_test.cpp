@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "engine/core/bytes.h"
@@ -89,6 +91,65 @@ TEST(Transform, FarObjectsShiftAndKeepTheirLayout) {
     EXPECT_EQ(At(0), (P3{0, 0, 12500}));
     EXPECT_EQ(At(7), (P3{2, 2, 12502}));
     // The projection's ratio x / depth is kept: 16 / 100000 ~ 2 / 12500.
+}
+
+// The quick cull answers "outside" only where the box test culls too, with
+// the shift the box test takes; random boxes, turned or not, about random
+// pivots, at distances that take every shift from 0 to 5, many near the
+// sides of the view, under a plain and a turned, squeezed view.
+TEST(Transform, QuickCullOnlyWhereTheBoxTestCulls) {
+    std::mt19937 rng(7);
+    auto uniform = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    std::vector<Obj> objects;
+    constexpr int kObjects = 60;
+    for (int n = 1; n <= kObjects; ++n) {
+        Obj o{n, {}, {uniform(-3000, 3000), uniform(-3000, 3000), uniform(-3000, 3000)}};
+        const int turn = n % 3;  // none, quarter turns, any angles
+        if (turn == 1) o.attrs.push_back(Rotations(uniform(0, 3) * 0x4000, uniform(0, 3) * 0x4000, 0x4000));
+        if (turn == 2)
+            o.attrs.push_back(Rotations(uniform(0, 0xFFFF), uniform(0, 0xFFFF), uniform(0, 0xFFFF),
+                                        {uniform(-4000, 4000), uniform(-4000, 4000), uniform(-4000, 4000)}));
+        objects.push_back(o);
+    }
+    LoadWorld(Obj{0, {}, {}, -1, {}, objects});
+    int quick = 0, culled = 0;
+    for (int view = 0; view < 2; ++view) {
+        PlainView();
+        if (view == 1) {
+            T_MATRIX3 turn;
+            Mat3FromAnglesZXY(0x1800, 0xE000, 0x0900, &turn);
+            T_MATRIX3 squeeze{{0x3000, 0, 0, 0, 0x4000, 0, 0, 0, 0x4000}};
+            Mat3Multiply(&squeeze, &turn, &gViewMatrix);
+        }
+        for (int k = 0; k < 4000; ++k) {
+            const uint8_t* h = GetObjectHeader(uint32_t(uniform(1, kObjects)));
+            // A direction near a side of the view (or anywhere), at a distance from 1,000 to 500,000.
+            const double distance = 1000 * std::pow(500.0, uniform(0, 1000) / 1000.0);
+            double d[3] = {uniform(-1000, 1000) / 1000.0, uniform(-1000, 1000) / 1000.0, 1};
+            d[uniform(0, 1)] = uniform(0, 1) ? d[2] : -d[2];
+            if (k % 4 == 0) d[2] = uniform(-1000, 1000) / 1000.0;
+            gObjectOriginX = int32_t(distance * d[0]);
+            gObjectOriginY = int32_t(distance * d[1]);
+            gObjectOriginZ = int32_t(distance * d[2]);
+            gObjectRotationDepth = 0;
+            const bool surely = ObjectSurelyOutsideView(h);
+            const int32_t shift = gRotationShift;
+            const int32_t pushed = PushObjectRotation(h);
+            int16_t* w = gTransformedPoints;
+            const bool boxCulled = (TransformObjectBox(h, &w) & 0xFF) != 0;
+            if (pushed) PopObjectRotation();
+            quick += surely;
+            culled += boxCulled;
+            if (surely) {
+                ASSERT_TRUE(boxCulled) << "object " << LoadI16(h, OBJ_NUMBER) << " at " << gObjectOriginX << ","
+                                       << gObjectOriginY << "," << gObjectOriginZ << " view " << view;
+                EXPECT_EQ(shift, gRotationShift);
+            }
+        }
+    }
+    // The quick cull takes more than half of what the box test culls, though
+    // most boxes here lie close to a side.
+    EXPECT_GT(quick, culled / 2);
 }
 
 // Shape 0: the points a walk transforms after the corners.
