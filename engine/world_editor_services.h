@@ -17,6 +17,10 @@ extern int16_t gLayerCount;  // entries of the layer record, 0 when there is non
 // Bit 0x01 the object manipulator is on, 0x02 texture manipulation is on; the
 // whole word is kept as the "ManipulatorMode" preference.
 extern uint16_t gWorldEditorFlags;
+enum : uint16_t {
+    WEFLAG_OBJECT_DRAGGING = 0x01,
+    WEFLAG_TEXTURE_MANIPULATION = 0x02,
+};
 
 // Replaces oldLength bytes at dst (inside gWorldBlock) by newLength bytes from
 // source (null inserts zeros), growing the block by half again while it is

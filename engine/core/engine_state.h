@@ -124,8 +124,20 @@ extern uint8_t* gDrawListWritePtrs[3];
 // Set to 1 by a chunk resize helper that could not grow its block (after the
 // out-of-memory alert); callers test it after every resize and give up.
 extern uint8_t gOutOfMemoryFlag;
-// The active editor's kind: 32 world, 48 shape, 64 layout, 96 image,
-// 112 resource, 128 sound; 0 outside the editors.
+// The mode family that runs (gEditorKind): the run-time viewer (the Beholder
+// and browser-style viewing) or one of the editors; 0 between modes.
+enum EditorKind : uint8_t {
+    EDITOR_NONE = 0x00,
+    EDITOR_BEHOLDER = 0x10,  // the run-time viewer
+    EDITOR_WORLD = 0x20,
+    EDITOR_SHAPE = 0x30,
+    EDITOR_LAYOUT = 0x40,
+    EDITOR_KEYBOARD = 0x50,
+    EDITOR_IMAGE = 0x60,
+    EDITOR_RESOURCE = 0x70,
+    EDITOR_SOUND = 0x80,
+};
+// The active mode family, an EditorKind.
 extern uint8_t gEditorKind;
 // Editors' work buffers that the undo journal replays into; each editor
 // allocates its own (null while it has none).

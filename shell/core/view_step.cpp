@@ -8,6 +8,8 @@
 #include <string>
 
 #include "devices/builtin_devices.h"
+#include "editors/world/world_editor.h"
+#include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -55,7 +57,8 @@ constexpr int32_t kSmallestClient = 10;
 // One row per mode: the editor's enter, leave and tick (null: the editor is
 // not in the program), and the bars its entering shows. The viewing modes
 // run the Beholder step. The layout, keyboard and resource editors have no
-// enter or leave of their own; their modes are refused until their editors exist.
+// enter or leave of their own; their modes, and the editors not in the
+// program yet, are refused.
 struct T_MODEROW {
     uint32_t code;
     bool available;
@@ -69,7 +72,8 @@ struct T_MODEROW {
 const T_MODEROW kModes[] = {
     {uint32_t(MODE_BEHOLDER), true, nullptr, nullptr, nullptr, 0, 0},
     {uint32_t(MODE_BROWSER), true, nullptr, nullptr, nullptr, 0, 0},
-    {uint32_t(MODE_WORLD_EDITOR), false, nullptr, nullptr, nullptr, BAR_WORLD_TOOLS, BAR_WORLD_STATUS},
+    {uint32_t(MODE_WORLD_EDITOR), true, EnterWorldEditor, LeaveWorldEditorMode, WorldEditorTick, BAR_WORLD_TOOLS,
+     BAR_WORLD_STATUS},
     {uint32_t(MODE_SHAPE_EDITOR), false, nullptr, nullptr, nullptr, BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
     {uint32_t(MODE_IMAGE_EDITOR), false, nullptr, nullptr, nullptr, BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
     {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
@@ -211,9 +215,11 @@ void LockAndUnlockSurface() {
     CallDisplayOp(DISPOP_SURFACE, locked);
 }
 
-// The redraw of the current mode after the sizing (the editors' own redraws
-// come with the editors; the viewing modes draw at their next step).
-void RedrawMode() {}
+// The redraw of the current mode after the sizing (the viewing modes draw at
+// their next step).
+void RedrawMode() {
+    if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) RedrawWorldView();
+}
 
 }  // namespace
 
