@@ -227,6 +227,31 @@ TEST_F(Relocation, RemovedBytesAndTheOldEnd) {
     EXPECT_EQ(H(3), nullptr);
 }
 
+// Resume offsets that cross the change: one of object 1 (before the change)
+// pointing forward past it grows by the change; one of object 3 (after the
+// change) pointing back to just before it shrinks by the change, also when
+// its target lies within the change's length of it; one that does not cross
+// stays.
+TEST_F(Relocation, ResumeOffsetsAcrossTheChange) {
+    Build();
+    uint8_t* at = H(2) + OBJ_HEADER_SIZE;
+    uint8_t* oneField = Program(1) + PROG_RESUME + 1;
+    uint8_t* threeField = Program(3) + PROG_RESUME + 1;
+    const uint8_t* forwardTarget = H(3);   // after the change
+    const uint8_t* backTarget = at - 2;    // before it, close to it
+    StoreI32(oneField, 0, int32_t(forwardTarget - oneField));
+    StoreI32(threeField, 0, int32_t(backTarget - threeField));
+    const int32_t backOffset = LoadI32(threeField, 0);
+    const Bytes text = TextRecord(40);
+    ReplaceWorldBytes(at, 40, 0, nullptr, text.data());
+    ASSERT_EQ(gOutOfMemoryFlag, 0);
+    oneField = Program(1) + PROG_RESUME + 1;
+    threeField = Program(3) + PROG_RESUME + 1;
+    EXPECT_EQ(oneField + LoadI32(oneField, 0), H(3));
+    EXPECT_EQ(LoadI32(threeField, 0), backOffset - 40);
+    EXPECT_EQ(threeField + LoadI32(threeField, 0), H(2) + OBJ_HEADER_SIZE - 2);
+}
+
 // Growth: by half again, as many times as the change needs; a viewpoint
 // record exactly at the change stays where it is, one after it moves.
 TEST_F(Relocation, GrowsByHalfAgainAndMovesWhatLiesAfter) {
