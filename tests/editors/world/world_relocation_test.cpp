@@ -84,11 +84,11 @@ struct Relocation : ::testing::Test {
     // state inside object 1's program.
     static void PointAtTheLongOfOne() {
         const Ref32 target = RefOf(LongOf(1));
-        StoreI16(Program(3), PROG_SAVED_TAG, int16_t(KPLTYPE_POINTER | KPLSTORE_LONG));
+        StoreI16(Program(3), PROG_SAVED_TAG, int16_t(int32_t(KPLTYPE_POINTER) | int32_t(KPLSTORE_LONG)));
         StoreU32(Program(3), PROG_SAVED_VALUE, target);
         StoreU32(Program(3), PROG_LOOP_WORD, target);
         StoreU32(Program(3), PROG_POINTER, target);
-        gKplStackTypes[0] = int16_t(KPLTYPE_REFERENCE | KPLSTORE_LONG);
+        gKplStackTypes[0] = int16_t(int32_t(KPLTYPE_REFERENCE) | int32_t(KPLSTORE_LONG));
         gKplStackValues[0] = int32_t(target);
         gKplStackTypes[1] = KPLTYPE_INT;
         gKplStackValues[1] = int32_t(target);  // an integer that happens to look like the address
@@ -166,7 +166,7 @@ TEST_F(Relocation, TheBlockMovesWhileARecordGrows) {
     Build();
     const Ref32 inThree = RefOf(LongOf(3));
     const Ref32 inOne = RefOf(LongOf(1));
-    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(KPLTYPE_REFERENCE | KPLSTORE_LONG);
+    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(int32_t(KPLTYPE_REFERENCE) | int32_t(KPLSTORE_LONG));
     gKplStackValues[0] = int32_t(inOne);
     gKplStackValues[1] = int32_t(inThree);
     gKplStackDepth = 2;
@@ -201,7 +201,7 @@ TEST_F(Relocation, RemovedBytesAndTheOldEnd) {
     uint8_t* text = GetObjectAttr(3, ATTR_TEXT);
     ASSERT_NE(text, nullptr);
     const int32_t oldUsed = gWorldBlockUsed;
-    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(KPLTYPE_POINTER | KPLSTORE_CHAR);
+    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(int32_t(KPLTYPE_POINTER) | int32_t(KPLSTORE_CHAR));
     gKplStackValues[0] = int32_t(RefOf(text + 6));                            // inside the removed record
     gKplStackValues[1] = int32_t(RefOf(gWorldBlock + oldUsed - 2));           // object 3's end word, the last bytes
     gKplStackDepth = 2;
