@@ -175,3 +175,17 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
     }
     EXPECT_FALSE(ModeAvailable(MODE_NONE));
 }
+
+// Each button of the world editor's tool bar carries a command of the world
+// editor's menu map: a button the map lacks would do nothing there.
+TEST(CommandRouting, TheWorldToolBarCarriesWorldEditorCommands) {
+    size_t rows = 0;
+    const T_MENUCOMMANDMAP* map = MenuMapOf(uint32_t(MODE_WORLD_EDITOR), &rows);
+    ASSERT_NE(map, nullptr);
+    const T_TOOLBARRESOURCE* bar = FindToolBarResource(174);
+    ASSERT_NE(bar, nullptr);
+    for (const T_TOOLBUTTON& b : bar->buttons) {
+        if (b.slot != T_TOOLSLOT::Button) continue;
+        EXPECT_TRUE(std::any_of(map, map + rows, [&](const T_MENUCOMMANDMAP& r) { return r.menuId == b.id; })) << b.id;
+    }
+}
