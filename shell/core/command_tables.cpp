@@ -591,6 +591,18 @@ const std::vector<T_ACCELERATOR> kAccelerators = {
     {"Shift+F1", ID_CONTEXT_HELP},
 };
 
+bool CommandInProgram(uint32_t id) {
+    static const uint32_t kNotInProgram[] = {
+        ID_SELECT_VIEWPOINT, ID_VIEW_WAREHOUSE, ID_VIEW_SOUNDS,     ID_VIEW_TEXTURES,       ID_VIEW_SHAPES,
+        ID_HIDE_WINDOW_FRAME, ID_PREFERENCES,   ID_HELP_INDEX,      ID_DEFAULT_HELP,        ID_HELP_FINDER,
+        ID_HELP_USING,       ID_HELP,           ID_REFERENCE_BOOKS, ID_TUTORIALS,           ID_APP_ABOUT,
+        ID_SHARED_WORLDS_PAGE, ID_MORE_VIRTUAL, ID_FILE_PRINT,      ID_FILE_PRINT_PREVIEW,  ID_FILE_PRINT_SETUP,
+    };
+    for (uint32_t n : kNotInProgram)
+        if (n == id) return false;
+    return true;
+}
+
 T_COMMANDTEXT CommandText(uint32_t id) {
     if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) id = ID_FILE_MRU_FIRST;
     for (int i = 0; i < 10; ++i)
