@@ -35,16 +35,9 @@
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
 
 namespace {
-
-// One pass of the main loop: the pump, then the view's step.
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
 
 // Closes every modal window that comes up and notes its class.
 class ModalCloser : public QObject {

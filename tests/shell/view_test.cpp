@@ -43,19 +43,6 @@
 
 namespace {
 
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
-}
-
-// One pass of the main loop: the pump, then the view's step.
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
-
 // The camera: the position offsets (x, y, z) of the working view.
 std::array<int32_t, 3> Camera() { return {LoadI32(gCurrentView, 66), LoadI32(gCurrentView, 70), LoadI32(gCurrentView, 74)}; }
 
@@ -123,7 +110,7 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     MakeWorld(world);
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(world)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     // The Beholder's frames are compared: the start's switch to the world
     // editor is dropped.
     gEventReadIndex = gEventWriteIndex;
@@ -383,8 +370,12 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
                                                                              : FindMenuResource(kBrowserMenuName);
         EXPECT_EQ(gMainFrame->MenuShown(), menu);
         // Browser-style viewing shows the status bar, the world editor its own.
-        if (s.mode == uint32_t(MODE_BROWSER)) EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
-        if (s.mode == uint32_t(MODE_WORLD_EDITOR)) EXPECT_FALSE(gMainFrame->BarVisible(BAR_STATUS));
+        if (s.mode == uint32_t(MODE_BROWSER)) {
+            EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
+        }
+        if (s.mode == uint32_t(MODE_WORLD_EDITOR)) {
+            EXPECT_FALSE(gMainFrame->BarVisible(BAR_STATUS));
+        }
         EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), s.mode == uint32_t(MODE_WORLD_EDITOR));
     }
     // A refused editor comes back as the failure of its enter.
