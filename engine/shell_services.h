@@ -128,6 +128,10 @@ const char* AskWorldPassword();
 int32_t SetWorldPassword(const char** textOut);
 const char* OpenWorldListDialog(void* unused);
 void NewWorldFromList();
+// The Getting Started dialog the first entry to the world editor offers
+// (nothing when the program was started with a world or the user switched
+// it off); its choice is posted as a command.
+void ShowGettingStarted();
 
 // ---- Clip-art buffer and resource windows --------------------------------------
 

@@ -551,13 +551,14 @@ void ApplyDeviceSettings() {
         }
 }
 
-void ShowPendingMessage() {
-    if (gPendingMessageFormat == nullptr) return;
+int32_t ShowPendingMessage() {
+    if (gPendingMessageFormat == nullptr) return 0;
     CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 4, &gTimerRecords[0]);
     std::string text = FormatChecked(gPendingMessageFormat, {gPendingMessageArgs[0], gPendingMessageArgs[1]});
     if (AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK_CANCEL) == RESULT_OK) {
         gPendingMessageFormat = nullptr;
-    } else {
-        CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 3, &gTimerRecords[0]);
+        return 1;
     }
+    CallDeviceOp(DEVCLASS_TIMING, gCurrentTimingDevice, 3, &gTimerRecords[0]);
+    return 0;
 }

@@ -237,7 +237,10 @@ int32_t LoadImageCodecLibrary();
 void AssignDeviceRecords();
 void SelectActiveDevices();
 void ApplyDeviceSettings();
-void ShowPendingMessage();
+// Shows the pending message (gPendingMessageFormat) with OK and Cancel: OK
+// forgets it and answers 1; Cancel keeps it for later and answers 0, as does
+// a call with no message pending.
+int32_t ShowPendingMessage();
 
 // ---- general settings (type 0) ---------------------------------------------------------------
 // Those declared as references lie on the arena's static page, so that script
@@ -282,6 +285,7 @@ constexpr uint16_t kMaxMinFrameTime = 1000;  // ms
 
 // Option bits of gWorldConfigFlags (general settings +27).
 constexpr uint32_t kConfigFlagShowTimings = 0x1;          // the frame-timings window is shown
+constexpr uint32_t kConfigFlagPauseOnError = 0x2;         // the world editor's script-error window waits for the user
 constexpr uint32_t kConfigFlagScriptErrorsStay = 0x4;     // the script-error window stays open
 constexpr uint32_t kConfigFlagCrosshair = 0x10;           // the crosshair is drawn at the view centre
 constexpr uint32_t kConfigFlagPickAtCrosshair = 0x20;     // picks and the pointer view go by the crosshair

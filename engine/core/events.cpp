@@ -520,9 +520,9 @@ void PushCommandHistory(uint32_t code, T_COMMANDHISTORY* history) {
 
 uint32_t ShowCommandHistory(T_COMMANDHISTORY* history) {
     if (!history) return 0;
-    static std::string texts[5];
-    size_t longest = 0;
-    for (int32_t k = 0; k < 5; ++k) {
+    std::string texts[kHistoryMenuEntries];
+    size_t longest = 0, textBytes = 0;
+    for (int32_t k = 0; k < kHistoryMenuEntries; ++k) {
         uint32_t code = history->codes[k];
         int32_t i = FindCommandName(code);
         if (i >= 0) {
@@ -535,20 +535,28 @@ uint32_t ShowCommandHistory(T_COMMANDHISTORY* history) {
             texts[k] = buf;
         }
         longest = std::max(longest, texts[k].size());
+        textBytes += texts[k].size() + 1;
     }
-    // The menu reads {int16 width; 5 text pointers; the history's address}.
-    struct {
-        int16_t width;
-        const char* texts[5];
-        T_COMMANDHISTORY* history;
-    } block;
-    block.width = int16_t(std::max<size_t>(80, 6 * (longest + 5)));
-    for (int32_t k = 0; k < 5; ++k) block.texts[k] = texts[k].c_str();
-    block.history = history;
+    // The menu's block, a copy of the history and the texts lie in one engine
+    // block, so that the menu reaches them through Ref32 fields.
+    const size_t size = kHistoryMenuBlockSize + sizeof(T_COMMANDHISTORY) + textBytes;
+    auto* block = static_cast<uint8_t*>(AllocMemory(int32_t(size)));
+    if (!block) return 0;
+    auto* copy = block + kHistoryMenuBlockSize;
+    std::memcpy(copy, history, sizeof(T_COMMANDHISTORY));
+    char* text = reinterpret_cast<char*>(copy + sizeof(T_COMMANDHISTORY));
+    StoreI16(block, HISTMENU_WIDTH, int16_t(std::max<size_t>(80, 6 * (longest + 5))));
+    for (int32_t k = 0; k < kHistoryMenuEntries; ++k) {
+        std::memcpy(text, texts[k].c_str(), texts[k].size() + 1);
+        StoreU32(block, size_t(HISTMENU_TEXTS + 4 * k), RefOf(text));
+        text += texts[k].size() + 1;
+    }
+    StoreU32(block, HISTMENU_HISTORY, RefOf(copy));
     void* kept = gDialogueData;
-    SetDialogueData(&block, 0, sizeof block);
+    SetDialogueData(block, 0, kHistoryMenuBlockSize);
     uint32_t r = uint32_t(RunDialogueAtMouse("MENU_HISTORY"));
     gDialogueData = kept;
-    if (r >= kModeCodeFamily && r <= kModeCodeFamily + 4) return history->codes[r - kModeCodeFamily];
+    FreeMemory(block);
+    if (r >= kModeCodeFamily && r < kModeCodeFamily + kHistoryMenuEntries) return history->codes[r - kModeCodeFamily];
     return r;
 }

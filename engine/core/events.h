@@ -83,9 +83,20 @@ extern uint32_t gLastNotedEventCode;
 extern int16_t gLastNotedEventValue;
 
 // ---- command history (one record per editor), newest first --------------------------------
+constexpr int32_t kHistoryMenuEntries = 5;
 struct T_COMMANDHISTORY {
-    uint32_t codes[5];
-    uint32_t menuIds[5];
+    uint32_t codes[kHistoryMenuEntries];
+    uint32_t menuIds[kHistoryMenuEntries];
+};
+// The data block of the history menu "MENU_HISTORY" (an engine block): the
+// menu's width, the Ref32 of each entry's text, and the Ref32 of a copy of
+// the history (whose menu ids follow its codes). Entry k answers
+// 0x4D000000 + k.
+enum : int32_t {
+    HISTMENU_WIDTH = 0,     // int16 pixels
+    HISTMENU_TEXTS = 2,     // Ref32 x5
+    HISTMENU_HISTORY = 22,  // Ref32 of a T_COMMANDHISTORY
+    kHistoryMenuBlockSize = 26,
 };
 
 // ---- usage counts ---------------------------------------------------------------------------
@@ -120,6 +131,11 @@ struct T_COMMANDENTRY {
 // After the handler, repeats are ignored for 250 ms and the dispatcher waits
 // until no pointer button is held.
 constexpr uint16_t CMDF_WAIT_RELEASE = 1;
+// The command's button is not lit while its handler runs.
+constexpr uint16_t CMDF_NO_BUTTON_LIGHT = 2;
+// The repeat request is left as it is before the handler, so that the handler
+// can ask to run again while the held-input key stays down.
+constexpr uint16_t CMDF_REPEAT = 4;
 
 constexpr int32_t kFunctionCount = 352;
 // Entry n runs function code n (the handlers are in engine/start/function_handlers.h,
@@ -157,6 +173,8 @@ int32_t FindCommandName(uint32_t code);
 // The display name of a code; one static buffer, overwritten by the next call.
 const char* GetEventCodeName(uint32_t code);
 void PushCommandHistory(uint32_t code, T_COMMANDHISTORY* history);
+// Runs the history menu at the pointer: the chosen entry's code, 0 when no
+// memory, else the menu's answer (-1 nothing, a cancel).
 uint32_t ShowCommandHistory(T_COMMANDHISTORY* history);
 void CountFunctionCodeUse(uint32_t code);
 

@@ -418,7 +418,12 @@ inline uint8_t* GetObjectHeader(uint32_t object) { return GetObjectAttr(object, 
 // their subtrees) are left out.
 extern uint32_t gWorldResetCount;
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData);
-void BuildObjectIndex(uint8_t* object, uint8_t* parent);
+// Indexes the tree from `object` (entries, parent pointers, highest types,
+// walk order) and resets each record for a run; with `resetRecords` false the
+// records are only indexed, as the world editor's rebuild after an edit
+// needs (the objects' run state, program variables and suspended programs
+// stay as they are).
+void BuildObjectIndex(uint8_t* object, uint8_t* parent, bool resetRecords = true);
 int32_t CountAttributeSlots(const uint8_t* object);
 // Makes the pool hold the world's cells and the spare (growing it by half
 // again, up to kMaxAttributePoolCells): 0, or -1 after the no-memory alert

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editors/world/world_commands.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
@@ -414,7 +415,10 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
     }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         ui.claimed = true;
-        ui.enabled = EngineCodeActs(row->code);
+        // In the world editor also the commands whose work is not in the
+        // program yet.
+        ui.enabled = EngineCodeActs(row->code) &&
+                     (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(row->code));
         return ui;
     }
     if (const T_KEYCOMMAND* k = KeyCommand(id)) {

@@ -37,7 +37,8 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute);
 // The state the view gives a command's menu item or button. Grey: a row of
 // the current mode's menu map whose engine code would do nothing now (the
 // window or dialogue it opens is not in the program or not in the world, a
-// step has nowhere to go, there is no device to reset), a key-bound command
+// step has nowhere to go, there is no device to reset; in the world editor
+// a command whose work is not in the program yet), a key-bound command
 // (Reset World, Zoom In and Out, the step sizes) whose key the world leaves
 // unbound, and a command of another mode's menu map. The mode items are
 // checked for the current mode and grey for editors not in the program or

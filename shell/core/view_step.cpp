@@ -8,6 +8,8 @@
 #include <string>
 
 #include "devices/builtin_devices.h"
+#include "editors/world/world_editor.h"
+#include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -54,7 +56,8 @@ constexpr int32_t kSmallestClient = 10;
 // One row per mode: the editor's enter, leave and tick (null: the editor is
 // not in the program), and the bars its entering shows. The viewing modes
 // run the Beholder step. The layout, keyboard and resource editors have no
-// enter or leave of their own; their modes are refused until their editors exist.
+// enter or leave of their own; their modes, and the editors not in the
+// program yet, are refused.
 struct T_MODEROW {
     uint32_t code;
     bool available;
@@ -68,7 +71,8 @@ struct T_MODEROW {
 const T_MODEROW kModes[] = {
     {uint32_t(MODE_BEHOLDER), true, nullptr, nullptr, nullptr, 0, 0},
     {uint32_t(MODE_BROWSER), true, nullptr, nullptr, nullptr, 0, 0},
-    {uint32_t(MODE_WORLD_EDITOR), false, nullptr, nullptr, nullptr, BAR_WORLD_TOOLS, BAR_WORLD_STATUS},
+    {uint32_t(MODE_WORLD_EDITOR), true, EnterWorldEditor, LeaveWorldEditorMode, WorldEditorTick, BAR_WORLD_TOOLS,
+     BAR_WORLD_STATUS},
     {uint32_t(MODE_SHAPE_EDITOR), false, nullptr, nullptr, nullptr, BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
     {uint32_t(MODE_IMAGE_EDITOR), false, nullptr, nullptr, nullptr, BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
     {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
@@ -152,6 +156,10 @@ void PointerHelp() {
 void SwitchMode(int32_t next) {
     if (uint32_t(next) != gModeCode) gPreviousModeCode = gModeCode;
     if (gFrameHidden && gFrame) gFrame->ToggleFrameHidden();
+    // A command the shell left for the next step (the open of a file named
+    // on the command line) goes to the new mode: the menus and bars the
+    // modes close and open on the way do not take it.
+    const int32_t pending = gDialogueResult;
     LeaveMode(gModeCode);
     gModeCode = uint32_t(next);
     if (!gFrameHidden && gFrame) gFrame->EnableMenuBar();
@@ -159,6 +167,7 @@ void SwitchMode(int32_t next) {
         gModeCode = uint32_t(MODE_BROWSER);
         EnterMode(gModeCode);
     }
+    if (gDialogueResult == 0) gDialogueResult = pending;
     int32_t w = 0, h = 0;
     if (gFrame) gFrame->ViewClientSize(&w, &h);
     SizeDisplayToView(w, h);
@@ -204,9 +213,11 @@ void LockAndUnlockSurface() {
     CallDisplayOp(DISPOP_SURFACE, locked);
 }
 
-// The redraw of the current mode after the sizing (the editors' own redraws
-// come with the editors; the viewing modes draw at their next step).
-void RedrawMode() {}
+// The redraw of the current mode after the sizing (the viewing modes draw at
+// their next step).
+void RedrawMode() {
+    if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) RedrawWorldView();
+}
 
 }  // namespace
 

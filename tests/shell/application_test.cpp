@@ -15,6 +15,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/device_library.h"
+#include "engine/core/events.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/storage/zql_stream.h"
@@ -25,6 +26,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -33,11 +35,6 @@ std::string Setting(const char* section, const char* name) {
     std::string v;
     SettingsRead(section, name, v);
     return v;
-}
-
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
 }
 
 int gFrames;
@@ -60,7 +57,7 @@ TEST(Program, OpensTheWorldOfTheCommandLineRunsAndClosesCleanly) {
     ASSERT_EQ(ZqlCompressFile((BuildDataDir() + "/DEFAULT.KMX").c_str(), world.c_str()), 0);
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(world)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     EXPECT_EQ(gEngineRunning, 1);
     EXPECT_EQ(gStartupDone, 1);
     EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
@@ -70,6 +67,9 @@ TEST(Program, OpensTheWorldOfTheCommandLineRunsAndClosesCleanly) {
     EXPECT_TRUE(gMainFrame->isVisible());
     EXPECT_TRUE(gMainFrame->HasMenuBarItems());
 
+    // The Beholder's frames are counted: the start's switch to the world
+    // editor is dropped.
+    gEventReadIndex = gEventWriteIndex;
     gCloseAfter = 4;
     gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(&CountAndClose);
     EXPECT_EQ(app.Run(), 0);

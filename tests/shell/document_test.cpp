@@ -30,21 +30,10 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
-}
-
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
 
 // The x position of the default world's object 1.
 int32_t ObjectX() {
@@ -112,6 +101,10 @@ TEST(Document, FileOpenSaveAsAndNewThroughTheFileDialog) {
     ASSERT_TRUE(app.InitInstance(""));
     QApplication::processEvents();
     Passes(2);
+    // The program starts in the world editor; the user goes to browser-style viewing.
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    gMainFrame->OnCommand(33323);
+    Passes(2);
     ASSERT_EQ(gModeCode, uint32_t(MODE_BROWSER));
     EXPECT_EQ(gMainFrame->windowTitle(), "Halvorcast 3D Fablewick");
     const int32_t x0 = ObjectX();
@@ -158,7 +151,7 @@ TEST(Document, TheRecentFileListKeepsTheLastFourWorldsAcrossRestarts) {
     }
     for (const std::string& world : worlds) {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(Line(world)));
+        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
         RunExitRoutines();
     }
     CWinKMXApp app;
@@ -199,7 +192,7 @@ TEST(Document, AContainerNamedOnTheCommandLineOpens) {
     RunExitRoutines();
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(kmx)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(kmx)));
     QApplication::processEvents();
     // The first steps switch modes; the open follows.
     for (int i = 0; i < 10 && gFileNameQueued; ++i) Passes(1);
@@ -222,7 +215,7 @@ TEST(Document, ARefusedWorldIsNamedAndTheTitleStays) {
     WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2)));
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(good)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(good)));
     QApplication::processEvents();
     Passes(2);
     ASSERT_EQ(gMainFrame->windowTitle(), Title("GOOD.ZQL"));

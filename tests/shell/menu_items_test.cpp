@@ -35,16 +35,9 @@
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
 
 namespace {
-
-// One pass of the main loop: the pump, then the view's step.
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
 
 // Closes every modal window that comes up and notes its class.
 class ModalCloser : public QObject {
@@ -146,6 +139,7 @@ const std::vector<T_ACTS>& Acts() {
         {ID_NORMAL_PRIORITY, [](ModalCloser&) { return [] { return gMainFrame->ActionsFor(ID_NORMAL_PRIORITY)[0]->isChecked(); }; }},
         {ID_MODE_BEHOLDER, EntersMode(uint32_t(MODE_BEHOLDER))},
         {ID_MODE_BROWSER, EntersMode(uint32_t(MODE_BROWSER))},
+        {ID_MODE_WORLD, EntersMode(uint32_t(MODE_WORLD_EDITOR))},
         {ID_CONTEXT_HELP,
          [](ModalCloser&) {
              return [] {
@@ -281,6 +275,7 @@ std::function<std::function<bool()>(ModalCloser&)> BringsTheCameraBack() {
 TEST(MenuItems, ItemsOfKeysFollowTheWorldsKeyTable) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();
     gMainFrame->show();
     QApplication::processEvents();
     Passes(2);

@@ -43,19 +43,6 @@
 
 namespace {
 
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
-}
-
-// One pass of the main loop: the pump, then the view's step.
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
-
 // The camera: the position offsets (x, y, z) of the working view.
 std::array<int32_t, 3> Camera() { return {LoadI32(gCurrentView, 66), LoadI32(gCurrentView, 70), LoadI32(gCurrentView, 74)}; }
 
@@ -123,7 +110,10 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     MakeWorld(world);
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(world)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    // The Beholder's frames are compared: the start's switch to the world
+    // editor is dropped.
+    gEventReadIndex = gEventWriteIndex;
     gMainFrame->resize(720, 560);
     QApplication::processEvents();
     const QSize client = gMainFrame->View()->ClientSize();
@@ -136,7 +126,7 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(frameEnd);
     app.Run();
     EXPECT_EQ(frames, 6);
-    EXPECT_EQ(gModeCode, uint32_t(MODE_BROWSER));  // the world editor is not in the program
+    EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
     QImage shown = gMainFrame->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.size(), client);
 
@@ -154,6 +144,7 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
 TEST(View, PresentRepaintsAtOnceAndPaintsOnlyShowTheFrame) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();  // the Beholder's steps present
     QApplication::processEvents();
     Passes(2);
     PaintCounter counter;
@@ -187,6 +178,7 @@ TEST(View, ResolutionStepsResizeTheViewOutsidePaints) {
     });
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();
     gMainFrame->resize(720, 560);
     QApplication::processEvents();
     Passes(2);
@@ -278,6 +270,7 @@ TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
 TEST(View, TheDefaultWorldWalksWithTheCursorBlockAndTheKeypad) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();
     QApplication::processEvents();
     Passes(2);
     CWinKMXView* view = gMainFrame->View();
@@ -358,10 +351,13 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         uint32_t posted;  // 0: nothing, the step answers -1
         uint32_t mode, previous;
     } kSteps[] = {
-        {0x4D020026, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the start's world editor: not in the program
-        {0, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},
+        {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},      // the start's switch to the world editor
+        {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},
+        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_WORLD_EDITOR)},  // the editor's browser-style viewing
         {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // the Beholder
         {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // again: left and entered again
+        {0x4D020026, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},  // the world editor
+        {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_WORLD_EDITOR)},  // its Beholder
         {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the shape editor: not in the program
         {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the sound editor
         {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // browser-style viewing
@@ -373,12 +369,21 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         EXPECT_EQ(gModeCode, s.mode);
         EXPECT_EQ(gPreviousModeCode, s.previous);
         EXPECT_EQ(gModeSwitchComplete, 1);
-        EXPECT_EQ(gMainFrame->MenuShown(), s.mode == uint32_t(MODE_BEHOLDER) ? FindMenuResource(IDR_FRAME_MENU)
-                                                                              : FindMenuResource(kBrowserMenuName));
-        if (s.mode == uint32_t(MODE_BROWSER)) EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
+        const T_MENURESOURCE* menu = s.mode == uint32_t(MODE_BEHOLDER)       ? FindMenuResource(IDR_FRAME_MENU)
+                                     : s.mode == uint32_t(MODE_WORLD_EDITOR) ? FindMenuResource(kWorldEditorMenuName)
+                                                                             : FindMenuResource(kBrowserMenuName);
+        EXPECT_EQ(gMainFrame->MenuShown(), menu);
+        // Browser-style viewing shows the status bar, the world editor its own.
+        if (s.mode == uint32_t(MODE_BROWSER)) {
+            EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
+        }
+        if (s.mode == uint32_t(MODE_WORLD_EDITOR)) {
+            EXPECT_FALSE(gMainFrame->BarVisible(BAR_STATUS));
+        }
+        EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), s.mode == uint32_t(MODE_WORLD_EDITOR));
     }
     // A refused editor comes back as the failure of its enter.
-    EXPECT_NE(EnterMode(uint32_t(MODE_WORLD_EDITOR)), 0);
+    EXPECT_NE(EnterMode(uint32_t(MODE_SHAPE_EDITOR)), 0);
     EXPECT_EQ(EnterMode(MODE_LAYOUT_EDITOR), kModeCannotStart);
     EXPECT_EQ(gModeSwitchComplete, 1);
     RunExitRoutines();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "editors/world/world_commands.h"
 #include "engine/core/config.h"
 #include "engine/core/events.h"
 #include "engine/run/beholder.h"
@@ -160,7 +161,7 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
         bool enabled;
     } kItems[] = {
         {ID_MODE_BEHOLDER, uint32_t(MODE_BEHOLDER), true}, {ID_MODE_BROWSER, uint32_t(MODE_BROWSER), true},
-        {ID_MODE_WORLD, uint32_t(MODE_WORLD_EDITOR), false}, {ID_MODE_SHAPE, uint32_t(MODE_SHAPE_EDITOR), false},
+        {ID_MODE_WORLD, uint32_t(MODE_WORLD_EDITOR), true},  {ID_MODE_SHAPE, uint32_t(MODE_SHAPE_EDITOR), false},
         {ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR), false}, {ID_MODE_SOUND, uint32_t(MODE_SOUND_EDITOR), false},
         {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR, false},         {ID_MODE_KEYS, MODE_KEYS_EDITOR, false},
         {ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR, false},
@@ -214,12 +215,28 @@ TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
         EXPECT_EQ(ui.enabled, r.enabled);
     }
     gTextureDetail = keptDetail;
-    // The world editor's own Undo is its.
+    // The world editor's own Undo is its: claimed by its map, and grey while
+    // the editor's undo is not in the program.
     gModeCode = uint32_t(MODE_WORLD_EDITOR);
-    EXPECT_TRUE(ViewCommandUI(ID_EDIT_UNDO).enabled);
+    EXPECT_TRUE(ViewCommandUI(ID_EDIT_UNDO).claimed);
+    EXPECT_EQ(ViewCommandUI(ID_EDIT_UNDO).enabled, WorldCommandAvailable(0x4D020019));
     // Ids no map carries are the frame's to decide.
     gModeCode = uint32_t(MODE_BROWSER);
     EXPECT_FALSE(ViewCommandUI(ID_VIEW_WAREHOUSE).claimed);
     EXPECT_FALSE(CommandInProgram(ID_VIEW_WAREHOUSE));
     EXPECT_TRUE(CommandInProgram(ID_VIEW_MOVE_BAR));
+}
+
+// Each button of the world editor's tool bar carries a command of the world
+// editor's menu map: a button the map lacks would do nothing there.
+TEST(CommandRouting, TheWorldToolBarCarriesWorldEditorCommands) {
+    size_t rows = 0;
+    const T_MENUCOMMANDMAP* map = MenuMapOf(uint32_t(MODE_WORLD_EDITOR), &rows);
+    ASSERT_NE(map, nullptr);
+    const T_TOOLBARRESOURCE* bar = FindToolBarResource(174);
+    ASSERT_NE(bar, nullptr);
+    for (const T_TOOLBUTTON& b : bar->buttons) {
+        if (b.slot != T_TOOLSLOT::Button) continue;
+        EXPECT_TRUE(std::any_of(map, map + rows, [&](const T_MENUCOMMANDMAP& r) { return r.menuId == b.id; })) << b.id;
+    }
 }

@@ -1,0 +1,407 @@
+#include "editors/world/world_commands.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "editors/world/world_editor.h"
+#include "editors/world/world_tree.h"
+#include "editors/world/world_view.h"
+#include "engine/core/arena.h"
+#include "engine/core/config.h"
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_clock.h"
+#include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/world_open.h"
+
+uint32_t gLastCommandCode;
+uint32_t gPreviousCommandCode;
+int32_t gCommandNesting;
+uint8_t gCommandRepeat;
+uint32_t gDebounceCommand;
+int32_t gDebounceUntil;
+T_COMMANDHISTORY gWorldCommandHistory;
+uint8_t gHistoryMenuSetting = 1;
+uint8_t* gCommandObjectRecord;
+
+namespace {
+
+// The code that no dispatch runs.
+constexpr uint32_t kNoCommand = 0xFFFFFFFFu;
+// The pointer's two buttons (bits of its button word) and the keyboard's
+// Ctrl bit (modifier byte) and held-input bit (held byte).
+constexpr uint16_t kPointerButtons = 0x03;
+constexpr uint8_t kCtrlModifier = 0x04;
+constexpr uint8_t kInputHeld = 0x10;
+// Alert: the product's caption, an OK button.
+constexpr int32_t kAlertInformation = 1;
+constexpr int32_t kAlertOk = 1;
+constexpr const char* kToolsMenu = "MENU_W_TOOLS";
+// The function code that opens a world file.
+constexpr uint32_t kFuncOpenWorld = 320;
+constexpr const char* kNotAvailableFormat = "\"%s\" is not available in this version of the world editor.";
+
+// A row of the table with the command's name.
+struct T_WORLDCOMMANDROW {
+    uint32_t code;
+    void (*handler)();
+    uint16_t flags;
+    const char* name;
+};
+
+constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
+    {WORLDCMD_ADD_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Add..."},
+    {WORLDCMD_ADOPT_NEW_CHILD, WorldCmd_NotAvailable, 0, "Adopt new child"},
+    {WORLDCMD_ADD_ATTACHMENTS, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Add Attachments..."},
+    {WORLDCMD_UNGROUP_CHILDREN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Ungroup all children"},
+    {COMMONCMD_NEW_WORLD_CHUNK, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "New world chunk"},
+    {WORLDCMD_COPY_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Copy..."},
+    {WORLDCMD_CREATE, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE|CMDF_REPEAT, "Create..."},
+    {WORLDCMD_CUT_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Cut..."},
+    {WORLDCMD_DELETE, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Delete"},
+    {WORLDCMD_SHOW_ALL_OBJECTS, WorldCmd_NotAvailable, 0, "Show All Objects"},
+    {WORLDCMD_DUPLICATE, WorldCmd_NotAvailable, CMDF_REPEAT, "Duplicate"},
+    {WORLDCMD_DUPLICATE_REPLACEMENT, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Duplicate Replacement"},
+    {WORLDCMD_CLONE, WorldCmd_NotAvailable, 0, "Clone"},
+    {WORLDCMD_EAST_ELEVATION, WorldCmd_NotAvailable, 0, "East Elevation"},
+    {WORLDCMD_SHOW_SELECTED_OBJECTS, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Show Selected Objects"},
+    {COMMONCMD_SAVE_CLIP_ART, WorldCmd_NotAvailable, 0, "Save VCA..."},
+    {WORLDCMD_COLOUR_FACETS, WorldCmd_NotAvailable, 0, "Color Facets..."},
+    {WORLDCMD_FLIP_FACETS, WorldCmd_NotAvailable, 0, "Flip Facets..."},
+    {WORLDCMD_LOOK_AT_OBJECT, WorldCmd_NotAvailable, 0, "Look At Object..."},
+    {WORLDCMD_PLAY_OPTIONS, WorldCmd_NotAvailable, 0, "Play Options..."},
+    {WORLDCMD_DECOMPILE_OBJECT_NUMBERS, WorldCmd_NotAvailable, 0, "Decompile Object Numbers"},
+    {WORLDCMD_DECOMPILE_OBJECT_NAMES, WorldCmd_NotAvailable, 0, "Decompile Object Names"},
+    {WORLDCMD_PLAY, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Play"},
+    {WORLDCMD_GROUP_ENCLOSED, WorldCmd_NotAvailable, 0, "Group all enclosed objects"},
+    {WORLDCMD_GRID_SETTINGS, WorldCmd_NotAvailable, 0, "Grid Settings..."},
+    {WORLDCMD_GRID_ON, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Grid On"},
+    {WORLDCMD_GRID_SNAP, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Grid Snap"},
+    {WORLDCMD_HORIZON, WorldCmd_NotAvailable, 0, "Horizon..."},
+    {COMMONCMD_LOAD_CLIP_ART, WorldCmd_NotAvailable, 0, "Load VCA..."},
+    {COMMONCMD_LOAD_WORLD_CHUNK, WorldCmd_NotAvailable, 0, "Load world chunk"},
+    {WORLDCMD_LOAD_BACKDROP, WorldCmd_NotAvailable, 0, "Load Backdrop..."},
+    {WORLDCMD_MOVE_BACKDROP, WorldCmd_NotAvailable, 0, "Move Backdrop"},
+    {WORLDCMD_CLEAR_BACKDROP, WorldCmd_NotAvailable, 0, "Clear Backdrop"},
+    {WORLDCMD_AMBIENT_LIGHT, WorldCmd_NotAvailable, 0, "Ambient Light..."},
+    {WORLDCMD_FOG, WorldCmd_NotAvailable, 0, "Fog..."},
+    {WORLDCMD_POSITION_AND_SIZE, WorldCmd_NotAvailable, 0, "Position and Size..."},
+    {WORLDCMD_ROTATE_OBJECT, WorldCmd_NotAvailable, 0, "Rotate Object"},
+    {WORLDCMD_SHOW_GROUP_OBJECTS, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Show Group Objects"},
+    {WORLDCMD_NORTH_ELEVATION, WorldCmd_NotAvailable, 0, "North Elevation"},
+    {WORLDCMD_SELECT_BY_NAME, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "By Name..."},
+    {WORLDCMD_FLAGS, WorldCmd_NotAvailable, 0, "Flags..."},
+    {WORLDCMD_SHOW_OVERLAPPING_OBJECTS, WorldCmd_NotAvailable, 0, "Show Overlapping Objects"},
+    {COMMONCMD_PALETTE, WorldCmd_NotAvailable, 0, "Palette..."},
+    {WORLDCMD_PASTE_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste..."},
+    {WORLDCMD_VIEW_ATTRIBUTE_CLIPBOARD, WorldCmd_NotAvailable, 0, "View Clipboard..."},
+    {WORLDCMD_PERSPECTIVE, WorldCmd_NotAvailable, 0, "Perspective"},
+    {WORLDCMD_SELECT_AND_DRAG, WorldCmd_NotAvailable, CMDF_REPEAT, "Select and Drag"},
+    {WORLDCMD_PLACE_CURRENT, WorldCmd_NotAvailable, CMDF_REPEAT, "Place Current"},
+    {WORLDCMD_PLAN, WorldCmd_NotAvailable, 0, "Plan"},
+    {WORLDCMD_RENAME, WorldCmd_NotAvailable, 0, "Rename"},
+    {WORLDCMD_RESIZE_BOX, WorldCmd_NotAvailable, 0, "Resize box"},
+    {COMMONCMD_SAVE_WORLD_CHUNK_AS, WorldCmd_NotAvailable, 0, "Save world chunk as"},
+    {WORLDCMD_SELECT_AT_POINTER, WorldCmd_NotAvailable, 0, "Select at pointer"},
+    {WORLDCMD_HISTORY_MENU, WorldCmd_HistoryMenu, 0, "Command history"},
+    {WORLDCMD_SET_SHAPE_TYPE, WorldCmd_NotAvailable, 0, "Set Shape Type..."},
+    {WORLDCMD_SOUTH_ELEVATION, WorldCmd_NotAvailable, 0, "South Elevation"},
+    {COMMONCMD_UNDO, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Undo"},
+    {WORLDCMD_REDO, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Redo"},
+    {WORLDCMD_VIEWPOINTS, WorldCmd_NotAvailable, 0, "Viewpoints..."},
+    {WORLDCMD_WEST_ELEVATION, WorldCmd_NotAvailable, 0, "West Elevation"},
+    {WORLDCMD_NUDGE_FIRST, WorldCmd_NotAvailable, 0, "Keyboard nudge 1"},
+    {WORLDCMD_NUDGE_FIRST + 1, WorldCmd_NotAvailable, 0, "Keyboard nudge 2"},
+    {WORLDCMD_NUDGE_FIRST + 2, WorldCmd_NotAvailable, 0, "Keyboard nudge 3"},
+    {WORLDCMD_NUDGE_FIRST + 3, WorldCmd_NotAvailable, 0, "Keyboard nudge 4"},
+    {WORLDCMD_NUDGE_FIRST + 4, WorldCmd_NotAvailable, 0, "Keyboard nudge 5"},
+    {WORLDCMD_NUDGE_FIRST + 5, WorldCmd_NotAvailable, 0, "Keyboard nudge 6"},
+    {WORLDCMD_NUDGE_FIRST + 6, WorldCmd_NotAvailable, 0, "Keyboard nudge 7"},
+    {WORLDCMD_NUDGE_FIRST + 7, WorldCmd_NotAvailable, 0, "Keyboard nudge 8"},
+    {WORLDCMD_NUDGE_FIRST + 8, WorldCmd_NotAvailable, 0, "Keyboard nudge 9"},
+    {WORLDCMD_NUDGE_FIRST + 9, WorldCmd_NotAvailable, 0, "Keyboard nudge 10"},
+    {WORLDCMD_NUDGE_FIRST + 10, WorldCmd_NotAvailable, 0, "Keyboard nudge 11"},
+    {WORLDCMD_NUDGE_FIRST + 11, WorldCmd_NotAvailable, 0, "Keyboard nudge 12"},
+    {WORLDCMD_NUDGE_FIRST + 13, WorldCmd_NotAvailable, 0, "Keyboard nudge 14"},
+    {WORLDCMD_NUDGE_FIRST + 12, WorldCmd_NotAvailable, 0, "Keyboard nudge 13"},
+    {WORLDCMD_NUDGE_FIRST + 15, WorldCmd_NotAvailable, 0, "Keyboard nudge 16"},
+    {WORLDCMD_NUDGE_FIRST + 14, WorldCmd_NotAvailable, 0, "Keyboard nudge 15"},
+    {WORLDCMD_NUDGE_LAST, WorldCmd_NotAvailable, 0, "Keyboard nudge 18"},
+    {WORLDCMD_NUDGE_FIRST + 16, WorldCmd_NotAvailable, 0, "Keyboard nudge 17"},
+    {WORLDCMD_NEXT_SIBLING, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Next Sibling"},
+    {WORLDCMD_PREVIOUS_SIBLING, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Previous Sibling"},
+    {WORLDCMD_CHILD, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Child"},
+    {WORLDCMD_PARENT, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Parent"},
+    {ATTRCMD_ANIMATIONS, WorldCmd_NotAvailable, 0, "Animations..."},
+    {ATTRCMD_ATTACHMENTS, WorldCmd_NotAvailable, 0, "Edit Attachments..."},
+    {ATTRCMD_SHOOT, WorldCmd_NotAvailable, 0, "Edit list attribute 12"},
+    {ATTRCMD_BENDING, WorldCmd_NotAvailable, 0, "Bending..."},
+    {ATTRCMD_COLLISION_CUBOIDS, WorldCmd_NotAvailable, 0, "Collision Cuboids..."},
+    {ATTRCMD_FACET_TEXTURES, WorldCmd_NotAvailable, 0, "Edit list attribute 26"},
+    {ATTRCMD_ANIMATED_COLOURS, WorldCmd_NotAvailable, 0, "Animated Colors..."},
+    {ATTRCMD_TEXTURES_USED, WorldCmd_NotAvailable, 0, "Textures Used..."},
+    {ATTRCMD_SOUNDS_USED, WorldCmd_NotAvailable, 0, "Sounds Used..."},
+    {ATTRCMD_AUTOSOUNDS, WorldCmd_NotAvailable, 0, "Autosounds..."},
+    {WORLDCMD_OBJECT_LIGHTING, WorldCmd_NotAvailable, 0, "Object Lighting..."},
+    {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste Again..."},
+    {WORLDCMD_DEBUG_OPTIONS, WorldCmd_NotAvailable, 0, "Debug Options..."},
+    {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},
+    {WORLDCMD_REMAP_COLOURS, WorldCmd_NotAvailable, 0, "Remap Colors..."},
+    {WORLDCMD_SYSTEM_COLOURS, WorldCmd_NotAvailable, 0, "System Colors..."},
+    {WORLDCMD_EXCLUDE_CHILDREN, WorldCmd_NotAvailable, 0, "Exclude specific children"},
+    {WORLDCMD_EDIT_LAYERS, WorldCmd_NotAvailable, 0, "Edit Layers..."},
+    {WORLDCMD_WORLD_INFORMATION, WorldCmd_NotAvailable, 0, "World Information"},
+    {COMMONCMD_SHAPE_EDITOR, SetExitToShapeEditor, 0, "Shape Editor"},
+    {COMMONCMD_BEHOLDER, SetExitToBeholder, 0, "Beholder"},
+    {COMMONCMD_IMAGE_EDITOR, SetExitToImageEditor, 0, "Image Editor"},
+    {COMMONCMD_SOUND_EDITOR, SetExitToSoundEditor, 0, "Sound Editor"},
+    {COMMONCMD_EXIT, SetExitToClose, 0, "Exit"},
+    {COMMONCMD_BROWSER_VIEW, SetExitToBrowserView, 0, "Browser View"},
+    {COMMONCMD_OPEN, WorldCmd_Open, 0, "Open..."},
+    {COMMONCMD_SAVE_WORLD, WorldCmd_NotAvailable, 0, "Save..."},
+    {COMMONCMD_SAVE_AS, WorldCmd_NotAvailable, 0, "Save As..."},
+    {COMMONCMD_NEW, WorldCmd_NotAvailable, 0, "New"},
+    {COMMONCMD_PRINT_SETUP, WorldCmd_NotAvailable, 0, "Print Setup..."},
+    {COMMONCMD_PRINT, WorldCmd_NotAvailable, 0, "Print"},
+    {COMMONCMD_FILE_OPERATIONS, WorldCmd_NotAvailable, 0, "File Operations"},
+    {COMMONCMD_SET_PASSWORD, WorldCmd_NotAvailable, 0, "Set Password..."},
+    {COMMONCMD_OPEN_PALETTE, WorldCmd_NotAvailable, 0, "Open palette file"},
+    {COMMONCMD_OPEN_MESSAGES, WorldCmd_NotAvailable, 0, "Open messages file"},
+    {COMMONCMD_OPEN_APPLICATION, WorldCmd_NotAvailable, 0, "Open application file"},
+    {COMMONCMD_SAVE_PALETTE_AS, WorldCmd_NotAvailable, 0, "Save palette file as"},
+    {COMMONCMD_SAVE_MESSAGES_AS, WorldCmd_NotAvailable, 0, "Save messages file as"},
+    {COMMONCMD_SAVE_FONT, WorldCmd_NotAvailable, 0, "Save font file"},
+    {COMMONCMD_SAVE_PREFERENCES_AS, WorldCmd_NotAvailable, 0, "Save preferences file as"},
+    {COMMONCMD_CLEAR_PALETTE, WorldCmd_NotAvailable, 0, "Clear palette file"},
+    {COMMONCMD_CLEAR_MESSAGES, WorldCmd_NotAvailable, 0, "Clear messages file"},
+    {COMMONCMD_CLEAR_APPLICATIONS, WorldCmd_NotAvailable, 0, "Clear applications"},
+    {COMMONCMD_EDIT_WORLD_SCRIPT, WorldCmd_NotAvailable, 0, "Edit world as script"},
+    {COMMONCMD_EDIT_PALETTE_SCRIPT, WorldCmd_NotAvailable, 0, "Edit palette as script"},
+    {COMMONCMD_EDIT_MESSAGES_SCRIPT, WorldCmd_NotAvailable, 0, "Edit messages as script"},
+    {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, WorldCmd_NotAvailable, 0, "Edit configuration as script"},
+    {COMMONCMD_EDIT_PREFERENCES_SCRIPT, WorldCmd_NotAvailable, 0, "Edit preferences as script"},
+    {COMMONCMD_DEVICE_SETUP, WorldCmd_NotAvailable, 0, "Setup..."},
+    {COMMONCMD_PROPORTIONAL_SETUP, WorldCmd_NotAvailable, 0, "Proportional Control Setup"},
+    {COMMONCMD_RESET_PROPORTIONAL, WorldCmd_NotAvailable, 0, "Reset Proportional Devices"},
+    {COMMONCMD_FUNCTION_108, WorldCmd_NotAvailable, 0, "Function 108"},
+    {COMMONCMD_ABOUT, WorldCmd_NotAvailable, 0, "About"},
+    {WORLDCMD_LINK, WorldCmd_NotAvailable, 0, "Link..."},
+    {WORLDCMD_PROPERTIES, WorldCmd_NotAvailable, 0, "Properties..."},
+    {WORLDCMD_DEFINE_PROPERTIES, WorldCmd_NotAvailable, 0, "Define Properties..."},
+    {WORLDCMD_APPLY_TEXTURE, WorldCmd_NotAvailable, 0, "Apply texture"},
+    {WORLDCMD_IMPORT_VRML, WorldCmd_NotAvailable, 0, "Import VRML..."},
+    {WORLDCMD_EXPORT_VRML, WorldCmd_NotAvailable, 0, "Export VRML..."},
+    {WORLDCMD_TIDY_WORLD, WorldCmd_NotAvailable, 0, "Tidy World"},
+    {WORLDCMD_CUT_OBJECT, WorldCmd_NotAvailable, 0, "Cut Object"},
+    {WORLDCMD_COPY_OBJECT, WorldCmd_NotAvailable, 0, "Copy Object"},
+    {WORLDCMD_PASTE_OBJECT, WorldCmd_NotAvailable, 0, "Paste Object"},
+    {WORLDCMD_CLEAR_SELECTION, WorldCmd_NotAvailable, 0, "Clear Selection"},
+    {WORLDCMD_MANIPULATE_TEXTURES, WorldCmd_NotAvailable, 0, "Manipulate Textures..."},
+    {WORLDCMD_OBJECT_DRAGGING, WorldCmd_NotAvailable, 0, "Object Dragging"},
+    {WORLDCMD_PASTE_TO_MULTIPLE, WorldCmd_NotAvailable, 0, "Paste to Multiple Objects..."},
+    {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_NotAvailable, 0, "Texture Coordinates..."},
+    {WORLDCMD_EXCLUDE_FROM_PARENT, WorldCmd_NotAvailable, 0, "Exclude from parent"},
+    {WORLDCMD_TOP_LEVEL_OBJECT, WorldCmd_NotAvailable, 0, "Top level object"},
+    {WORLDCMD_SELECT_NEW_PARENT, WorldCmd_NotAvailable, 0, "Select new parent"},
+    {WORLDCMD_INCLUDE_IN_ENCLOSING, WorldCmd_NotAvailable, 0, "Include in enclosing object"},
+    {WORLDCMD_WRAP_CHILDREN, WorldCmd_NotAvailable, 0, "Wrap around all children"},
+    {WORLDCMD_DRAG_CHILDREN, WorldCmd_NotAvailable, 0, "Drag Children"},
+    {WORLDCMD_SINGLE_SHOT_OPTIONS, WorldCmd_NotAvailable, 0, "Single Shot Options..."},
+};
+
+template <std::size_t... I>
+constexpr std::array<T_COMMANDENTRY, sizeof...(I)> Entries(std::index_sequence<I...>) {
+    return {{{kRows[I].code, kRows[I].handler, kRows[I].flags}...}};
+}
+
+int32_t TimingCount() { return gTimingDeviceStatus ? gTimingDeviceStatus->milliseconds : 0; }
+
+bool PointerButtonDown() { return gMouseState && (gMouseState->buttons & kPointerButtons); }
+
+bool InputHeld() { return gKeyboardState && (gKeyboardState->heldFlags & kInputHeld); }
+
+// The current object's record as the command will see it.
+void RefreshCommandObjectRecord() {
+    if (gCurrentObject == -1) return;
+    gCommandObjectRecord = gCurrentObject >= 0 && gCurrentObject < kMaxObjects ? GetObjectHeader(uint32_t(gCurrentObject)) : nullptr;
+}
+
+void ShowNotAvailable(const char* name) {
+    char text[160];
+    std::snprintf(text, sizeof text, kNotAvailableFormat, name);
+    AlertBox(text, kAlertInformation, kAlertOk);
+}
+
+// Edits the current object's record of the attribute type the code names.
+void AttributeCommand() {
+    char name[48];
+    std::snprintf(name, sizeof name, "Edit attribute %d", int(int16_t(gLastCommandCode & 0xFFFF)));
+    ShowNotAvailable(name);
+}
+
+// A code no row holds: attribute commands go to the attribute editor, all
+// others to the editing-functions library (callback cell 78).
+void DispatchUnlisted(uint32_t code) {
+    gCommandRepeat = 0;
+    if ((code & 0xFF000000u) != kAttributeCodeFamily) {
+        CallCommandFallback(code);
+        return;
+    }
+    if (gCommandNesting == 0) PushCommandHistory(code, &gWorldCommandHistory);
+    LightCommandButton(code, true);
+    AttributeCommand();
+    LightCommandButton(code, false);
+}
+
+// One run of a listed command (steps 5.1 to 5.6).
+void RunRow(const T_COMMANDENTRY& row, uint32_t code) {
+    if (!(row.flags & CMDF_REPEAT)) gCommandRepeat = 0;
+    const bool light = !(row.flags & CMDF_NO_BUTTON_LIGHT);
+    if (gCommandNesting == 0) {
+        PushCommandHistory(code, &gWorldCommandHistory);
+        if (light) LightCommandButton(code, true);
+    }
+    ++gCommandNesting;
+    if (gDebounceCommand == code && TimingCount() < gDebounceUntil) {
+        // A repeat within the debounce time: lit and unlit, not run.
+        LightCommandButton(code, false);
+        --gCommandNesting;
+        return;
+    }
+    gDebounceCommand = code;
+    const int16_t remembered = gCurrentObject;
+    row.handler();
+    // A cancelled pick keeps the selection.
+    if (code == WORLDCMD_SELECT_BY_NAME && gCurrentObject == -1) gCurrentObject = remembered;
+    if (row.flags & CMDF_WAIT_RELEASE) {
+        gDebounceUntil = TimingCount() + kDebounceCounts;
+        while (PointerButtonDown())
+            if (!PumpMessages()) break;
+    } else {
+        gDebounceUntil = 0;
+    }
+    --gCommandNesting;
+    if (gCommandNesting == 0 && light) LightCommandButton(code, false);
+}
+
+// The light bitmap and bit of a code; null for codes without a button.
+uint8_t* LightBit(uint32_t code, uint8_t* mask) {
+    uint8_t* bitmap = nullptr;
+    uint32_t n = 0;
+    if (code >= kWorldCommandBase && code < kWorldCommandBase + kWorldCommandSpan) {
+        bitmap = gWorldMenuBlock + WMENU_WORLD_LIGHTS;
+        n = code - kWorldCommandBase;
+    } else if (code >= kCommonCommandBase && code < kCommonCommandBase + kCommonCommandSpan) {
+        bitmap = gCommonCommandLights;
+        n = code - kCommonCommandBase;
+    } else if (code >= kAttributeCommandBase && code < kAttributeCommandBase + kAttributeCommandSpan) {
+        bitmap = gWorldMenuBlock + WMENU_ATTRIBUTE_LIGHTS;
+        n = code - kAttributeCommandBase;
+    } else {
+        return nullptr;
+    }
+    *mask = uint8_t(1u << (n & 7));
+    return bitmap + (n >> 3);
+}
+
+}  // namespace
+
+const std::array<T_COMMANDENTRY, kWorldCommandCount> gWorldCommandTable =
+    Entries(std::make_index_sequence<kWorldCommandCount>());
+
+const T_COMMANDENTRY* FindWorldCommand(uint32_t code) {
+    for (const T_COMMANDENTRY& row : gWorldCommandTable)
+        if (row.code == code) return &row;
+    return nullptr;
+}
+
+const char* WorldCommandName(uint32_t code) {
+    for (const T_WORLDCOMMANDROW& row : kRows)
+        if (row.code == code) return row.name;
+    return nullptr;
+}
+
+bool WorldCommandAvailable(uint32_t code) {
+    if ((code & 0xFF000000u) == kFunctionCodeFamily) return true;
+    if (const T_COMMANDENTRY* row = FindWorldCommand(code)) return row->handler != WorldCmd_NotAvailable;
+    if ((code & 0xFF000000u) == kAttributeCodeFamily) return false;
+    return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback);
+}
+
+int32_t DispatchWorldCommand(uint32_t code) {
+    // 1-2.
+    if (ShowPendingMessage() != 0 || code == kNoCommand) return 0;
+    CountFunctionCodeUse(code);
+    gPreviousCommandCode = gLastCommandCode;
+    gLastCommandCode = code;
+    // 3-7. The command, and its repeats while the held-input key stays down.
+    for (;;) {
+        RefreshCommandObjectRecord();
+        const uint32_t current = gLastCommandCode;
+        const T_COMMANDENTRY* row = FindWorldCommand(current);
+        if (!row) {
+            DispatchUnlisted(current);
+            return 0;
+        }
+        RunRow(*row, current);
+        if (!gCommandRepeat || !InputHeld()) return 0;
+    }
+}
+
+void LightCommandButton(uint32_t code, bool on) {
+    if (gWorldEditorExitCode != MODE_STAY) return;
+    uint8_t mask = 0;
+    uint8_t* byte = LightBit(code, &mask);
+    if (!byte) return;
+    if (on) *byte |= mask;
+    else *byte &= uint8_t(~mask);
+    RunDialogue(kToolsMenu);
+}
+
+void WorldCmd_HistoryMenu() {
+    const bool ctrl = gKeyboardState && (gKeyboardState->modifiers & kCtrlModifier);
+    if (ctrl != (gHistoryMenuSetting == 0)) return;
+    const uint32_t code = ShowCommandHistory(&gWorldCommandHistory);
+    NoteLastEventCode(code, 0);
+    // The chosen command is recorded and lit as a top-level command.
+    --gCommandNesting;
+    DispatchWorldCommand(code);
+    ++gCommandNesting;
+}
+
+void WorldCmd_Open() {
+    // The mode is left and entered again around the open, so that its
+    // buffers, menus and camera are made anew for the world that opens.
+    ExitWorldEditor();
+    DispatchFunctionCode(kFunctionCodeFamily + kFuncOpenWorld);
+    if (EnterWorldEditor() != 0) {
+        // The mode could not come back (its alert said why): the viewer runs.
+        gWorldEditorExitCode = MODE_BEHOLDER;
+        return;
+    }
+    if (gOpenCancelled) return;
+    // A new world: nothing selected, no display filter, every layer shown.
+    SetCurrentObject(-1);
+    gWorldMenuBlock[WMENU_STATUS] |= WMSTATUS_NO_OBJECT;
+    gDisplayFilterMode = 0;
+    gWorldMenuBlock[WMENU_FILTER] = 0;
+    std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+}
+
+void WorldCmd_NotAvailable() {
+    const char* name = WorldCommandName(gLastCommandCode);
+    ShowNotAvailable(name ? name : "This command");
+}
+
+void SetExitToBeholder() { gWorldEditorExitCode = MODE_BEHOLDER; }
+void SetExitToShapeEditor() { gWorldEditorExitCode = MODE_SHAPE_EDITOR; }
+void SetExitToImageEditor() { gWorldEditorExitCode = MODE_IMAGE_EDITOR; }
+void SetExitToSoundEditor() { gWorldEditorExitCode = MODE_SOUND_EDITOR; }
+void SetExitToBrowserView() { gWorldEditorExitCode = MODE_BROWSER; }
+void SetExitToClose() { gWorldEditorExitCode = MODE_QUIT; }

@@ -1,0 +1,81 @@
+// Editing the object tree of the world block: the current object, byte
+// replacement with growth and relocation, the object index, linking and
+// unlinking objects, positions re-expressed for a new parent, rotated boxes
+// and subtree counts. ReplaceWorldBytes, UnlinkObject, LinkObjectIntoTree,
+// RebaseObjectPosition and the link-undo record are the engine's services
+// (engine/world_editor_services.h).
+//
+// The world block: a 256-byte chunk header, then the object tree (the root,
+// object 0, first; Movable objects, flags A bit 29, follow it in the root's
+// sibling chain), then the world's typed-record list (header +240 its
+// offset). An object is its header (T_OBJHEADER, engine/core/world_db.h) and
+// its attribute records up to an end word; its links (OBJ_CHILD, OBJ_SIBLING)
+// are byte offsets from its header and may point backward.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- the current object ------------------------------------------------------------------------
+// The current object: -1 none, 0 the root (by number only: gSelectedObject
+// is then null), else an object whose header is gSelectedObject.
+extern int16_t gCurrentObject;
+extern int16_t gDragObject;      // the object the drag code works on
+extern int16_t gSnapshotObject;  // the object whose subtree the drag snapshot holds
+
+// Makes n current: a number without a header (a free slot, 32700 or more)
+// makes all three numbers -1; n <= 0 leaves gSelectedObject null. The drag
+// snapshot is taken again when n is not the drag object.
+void SetCurrentObject(int16_t n);
+// Keeps the selection when the selected object is n or one of n's
+// ancestors (the root is never compared); else SetCurrentObject (n).
+void SelectObjectUnlessAncestorCurrent(int16_t n);
+int16_t GetDragObject();
+int16_t GetSnapshotObject();
+// Takes the drag snapshot of the drag object's subtree.
+void TakeDragSnapshot();
+
+// ---- relocation -----------------------------------------------------------------------------------
+// After bytes at `at` (an address in the moved block) changed length by
+// `change` and the block moved by `displacement`, corrects every address
+// into the block that the world and the script language hold: the script
+// run's instruction pointer, local frame and resume block, the referencing
+// value-stack entries, the resume offsets, saved values and loop words of
+// suspended programs, the addresses held in programs' pointer variables,
+// the text addresses of speech bubbles, and the objects' child and sibling
+// links. An address of the old layout, inside the old block's used bytes
+// (`oldUsed`), moves by the displacement when it lay before the change and
+// by the displacement plus the change otherwise; one inside bytes the
+// change removed becomes 0 (a link to removed bytes becomes "none").
+// Marks the world modified. `firstObject` is the root's header.
+void RelocateWorldLinks(uint8_t* at, int32_t change, ptrdiff_t displacement, int32_t oldUsed, uint8_t* firstObject);
+
+// ---- the object index ------------------------------------------------------------------------------
+// Rebuilds the object index from the tree that starts at the root (grows the
+// attribute pool first: when it cannot grow, message 239 becomes the pending
+// message and the program ends with exit status -1) and tells the display
+// device that the object tables changed.
+void RebuildObjectTables();
+
+// ---- links ---------------------------------------------------------------------------------------------
+// Links an unlinked object at the end of the root's children (its first
+// child when the root has none), or of the top level when it is Movable.
+void LinkObjectAtTopLevel(uint8_t* header);
+// Writes the last link change into the undo journal (world group, kind 0):
+// each changed word as it was before the change.
+void RecordUnlinkUndo();
+
+// ---- boxes and counts --------------------------------------------------------------------------------
+// Levels below the object (0 for a leaf).
+int16_t SubtreeDepth(const uint8_t* header);
+// The object's box in its parent's frame: position .. position + size on each
+// axis; with a rotations record (ATTR_ROTATIONS; null for none) the bounds
+// of the box's eight corners turned about the record's centre.
+void RotatedBox(const uint8_t* header, const uint8_t* rotations, int32_t* minX, int32_t* maxX, int32_t* minY,
+                int32_t* maxY, int32_t* minZ, int32_t* maxZ);
+// Objects in the subtree, the object included; adds each object's record
+// bytes to gSubtreeRecordBytes and its name records' bytes to
+// gSubtreeNameBytes (the caller clears both first).
+int32_t CountSubtreeObjects(const uint8_t* header);
+extern int32_t gSubtreeRecordBytes;
+extern int32_t gSubtreeNameBytes;
