@@ -19,6 +19,7 @@
 #include "engine/core_upcalls.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 
 uint8_t** gObjectAttrTable[kMaxObjects];
 int16_t gObjectAttrTop[kMaxObjects];
@@ -971,7 +972,10 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     ++gWorldResetCount;
     // 1. Dialogues and layers.
     if (gEditorKind == 0x10) CloseActiveDialogueChain();
-    if (gEditorKind != 0x20) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+    if (gEditorKind != 0x20) {
+        FreeDisplayFilterList();
+        std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+    }
 
     // 2. The scripts' file slots; libraries hear of the reset; then the
     // scripts' DDE conversations.
