@@ -31,6 +31,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
+#include "shell/core/world_dialogs.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
 #include "shell/qt_loop_host.h"
@@ -109,8 +110,9 @@ void CWinKMXApp::RegisterHomeFolder() {
 }
 
 bool CWinKMXApp::InitInstance(const std::string& commandLine) {
-    // 1. The queued file, the time zone.
+    // 1. The queued file, the time zone; the framework dialogs the bridge serves.
     gQueuedFileName[0] = 0;
+    RegisterWorldEditorDialogs();
     gFileNameQueued = 0;
     tzset();
     // 2-3. The start-up preferences and the command line.
