@@ -1,10 +1,10 @@
 // The world editor's services that the engine core, storage, run-time and
 // script code call, and the editor data the renderer reads. Declared here, on
 // the engine's side, and defined by the world editor (editors/world): the
-// engine never includes an editor's header. The editor itself is not built
-// yet: byte replacement in the world block, the layer record and the selected
-// object are real; the rest is the least behaviour callers may rely on
-// (operations that need the editor answer -1 or do nothing).
+// engine never includes an editor's header. The object tree services, byte
+// replacement in the world block, the layer record and the selected object
+// are real; services whose editor commands are not in the program yet give
+// the least behaviour callers may rely on (they answer -1 or do nothing).
 #pragma once
 
 #include <cstddef>
@@ -24,10 +24,14 @@ enum : uint16_t {
 
 // Replaces oldLength bytes at dst (inside gWorldBlock) by newLength bytes from
 // source (null inserts zeros), growing the block by half again while it is
-// full. Keeps the record list, the stamp offset, the viewpoint table and the
-// objects' child and sibling links pointing at the same bytes, then rebuilds
-// the object index. Returns how far the block moved (0 when it did not); on
-// failure the out-of-memory alert, gOutOfMemoryFlag = 1 and nothing changed.
+// full. Keeps pointing at the same bytes: the record list (when it starts at
+// or after dst), the stamp offset, the viewpoint table, the objects' child
+// and sibling links and the addresses the script language holds into the
+// world (editors/world/world_tree.h, RelocateWorldLinks); then indexes the
+// objects again without resetting them. Returns how far the block moved (0
+// when it did not). When the block cannot grow: the out-of-memory alert,
+// the undo step in progress is closed and undone (so what the operation
+// changed before is rolled back), gOutOfMemoryFlag = 1.
 ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, uint8_t* bufferEnd,
                             const uint8_t* source);
 

@@ -1,11 +1,41 @@
 // World records: the bytes are the world member of the sample world, which
 // is opened and run for a few frames; objects are looked up, picked and
-// their points read, and the first viewpoints visited.
+// their points read, and the first viewpoints visited. Then the world is
+// edited as the world editor edits it (records inserted into objects and
+// removed again, the block growing and moving), which relocates the links
+// and the addresses inside the objects' programs, and run again.
 #include <cstdint>
+#include <vector>
 
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
+#include "engine/world_editor_services.h"
 #include "fuzz/fuzz_engine.h"
+
+namespace {
+
+// A text record of `length` bytes.
+std::vector<uint8_t> TextRecord(int32_t length) {
+    std::vector<uint8_t> r(size_t(length), 'x');
+    StoreI16(r.data(), ATTRHEAD_TYPE, ATTR_TEXT);
+    StoreU16(r.data(), ATTRHEAD_LENGTH, uint16_t(length));
+    return r;
+}
+
+// Inserts a record behind the object's header, then takes it out again.
+void EditObject(uint32_t n, int32_t length) {
+    uint8_t* h = GetObjectHeader(n);
+    if (!h) return;
+    const std::vector<uint8_t> text = TextRecord(length);
+    const int32_t at = int32_t(h - gWorldBlock) + LoadU16(h, ATTRHEAD_LENGTH);
+    ReplaceWorldBytes(gWorldBlock + at, length, 0, gWorldBlock + gWorldBlockCapacity, text.data());
+    if (gOutOfMemoryFlag) return;
+    ReplaceWorldBytes(gWorldBlock + at, 0, length, gWorldBlock + gWorldBlockCapacity, nullptr);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
@@ -19,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         T_PICKRESULT pick;
         for (int16_t at : {0, 80, 160}) PickAtPoint(at, at, &pick, 0);
         for (int32_t v = 0; v < 3; ++v) GoToViewpoint(v);
+        FuzzRunFrames(1);
+        EditObject(0, 8);
+        EditObject(1, 4096);  // more than the block's room: it grows
+        EditObject(2, 6);
         FuzzRunFrames(1);
     }
     FuzzEndRun();

@@ -19,6 +19,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/manager.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
@@ -280,6 +281,9 @@ bool DrainInput() {
         RedrawWorldView();
         gRedrawThroughMenus = keptThroughMenus;
         gRedrawNoPresent = keptNoPresent;
+        // The next poll of the menus presents the frame; with the menus on the
+        // shell's frame no dialogue in the world does, so it is presented here.
+        if (gOpenDialogueCount == 0) PresentFrame();
     }
     return true;
 }

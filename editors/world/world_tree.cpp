@@ -183,7 +183,7 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
     while (ReplaceBlockBytes(gWorldBlock + at, newLength, oldLength, gWorldBlock + gWorldBlockCapacity, source,
                              gWorldBlockUsed - at) < 0) {
         int64_t want = int64_t(gWorldBlockCapacity) + gWorldBlockCapacity / 2;
-        if (want < int64_t(gWorldBlockUsed) + delta + 8) want = int64_t(gWorldBlockUsed) + delta + 8;
+        if (want <= gWorldBlockCapacity) want = int64_t(gWorldBlockUsed) + delta + 8;  // a block too small to grow by half
         void* grown = want <= INT32_MAX ? ReallocMemory(gWorldBlock, int32_t(want)) : nullptr;
         if (grown == nullptr) {
             GiveUpGrowing(at);
@@ -232,7 +232,7 @@ void RebuildObjectTables() {
     std::memset(gAttrPointerPool, 0, sizeof(uint8_t*) * size_t(gAttributePoolCapacity));
     for (int16_t& top : gObjectAttrTop) top = -1;
     std::memset(gObjectAttrTable, 0, sizeof gObjectAttrTable);
-    if (uint8_t* root = RootHeader()) BuildObjectIndex(root, nullptr);
+    if (uint8_t* root = RootHeader()) BuildObjectIndex(root, nullptr, false);
     gDirtyFlags |= CHUNKBIT_WORLD;
     // The current display device learns that the object tables changed.
     if (gCurrentDisplayDevice >= 0) CallDisplayOp(DISPOP_WORLD_CHANGED, nullptr);

@@ -388,10 +388,10 @@ static void ResetRecord(uint8_t* header, uint8_t* rec, int16_t type, uint8_t** c
 }
 
 // Indexes one object: enters its records into an array at the pool cursor,
-// resets them, and fills the index entries and the header's run-time fields.
+// resets them (when asked), and fills the index entries and the header's run-time fields.
 // False when the object cannot be indexed (damaged run, number out of range,
 // pool too small); it and its children are then left out.
-static bool IndexOneObject(uint8_t* obj, uint8_t* parent, const uint8_t* end) {
+static bool IndexOneObject(uint8_t* obj, uint8_t* parent, const uint8_t* end, bool resetRecords) {
     const uint8_t* runEnd = nullptr;
     int32_t top = ScanRun(obj, end, &runEnd);
     int16_t number = LoadI16(obj, OBJ_NUMBER);
@@ -403,7 +403,7 @@ static bool IndexOneObject(uint8_t* obj, uint8_t* parent, const uint8_t* end) {
     for (uint8_t* q = obj; LoadI16(q, ATTRHEAD_TYPE) >= 0; q += LoadU16(q, ATTRHEAD_LENGTH)) {
         int16_t type = LoadI16(q, ATTRHEAD_TYPE);
         cells[type] = q;
-        ResetRecord(obj, q, type, cells);
+        if (resetRecords) ResetRecord(obj, q, type, cells);
     }
     StoreI16(obj, OBJ_RUN_LENGTH, static_cast<int16_t>((runEnd - obj) + 2));
     gObjectAttrTable[number] = cells;
@@ -421,7 +421,7 @@ static bool IndexOneObject(uint8_t* obj, uint8_t* parent, const uint8_t* end) {
 // go round in a circle whatever the links hold.
 static uint16_t sWalkOrder[kMaxObjects];
 
-void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
+void BuildObjectIndex(uint8_t* object, uint8_t* parent, bool resetRecords) {
     const uint8_t* end = UsedEndOf(object);
     if (end == nullptr) return;
     const uint8_t* start = object;
@@ -440,7 +440,7 @@ void BuildObjectIndex(uint8_t* object, uint8_t* parent) {
         if (p.obj == nullptr || !HeaderFits(p.obj, start, end) || visited >= kMaxObjects) continue;
         if (!FirstVisit(seen, p.obj, start)) continue;
         ++visited;
-        bool indexed = IndexOneObject(p.obj, p.parent, end);
+        bool indexed = IndexOneObject(p.obj, p.parent, end, resetRecords);
         if (indexed) sWalkOrder[LoadU16(p.obj, OBJ_NUMBER)] = static_cast<uint16_t>(visited);
         if (uint8_t* sibling = FollowLink(p.obj, OBJ_SIBLING, start, end)) stack.push_back({sibling, p.parent});
         if (indexed) {

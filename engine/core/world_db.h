@@ -407,7 +407,12 @@ inline uint8_t* GetObjectHeader(uint32_t object) { return GetObjectAttr(object, 
 // replaced the world (a function code, a load) can tell.
 extern uint32_t gWorldResetCount;
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData);
-void BuildObjectIndex(uint8_t* object, uint8_t* parent);
+// Indexes the tree from `object` (entries, parent pointers, highest types,
+// walk order) and resets each record for a run; with `resetRecords` false the
+// records are only indexed, as the world editor's rebuild after an edit
+// needs (the objects' run state, program variables and suspended programs
+// stay as they are).
+void BuildObjectIndex(uint8_t* object, uint8_t* parent, bool resetRecords = true);
 int32_t CountAttributeSlots(const uint8_t* object);
 int32_t GrowAttributePool();
 // The compiled program starts 4 bytes into the record; `length` is the

@@ -153,10 +153,13 @@ int32_t Focus(const T_DIALMSG* m, bool submenu) {
         SetDialogueFlags(DIALFLAG_EDITING);
         if (!submenu || m->relation != FOCUS_BELOW_IN_CHAIN) RequestDialogueRedraw();
     } else if (m->phase == FOCUS_LEAVING && TestItemStateBits(ENTRYSTATE_HIGHLIGHT)) {
-        ClearItemStateBits(ENTRYSTATE_HIGHLIGHT);
+        // The entry is redrawn before its submenu closes: closing a dialogue
+        // below this one in the table (a raised menu) renumbers this one.
+        ClearItemStateBits(ENTRYSTATE_HIGHLIGHT | ENTRYSTATE_OPENING);
         ClearDialogueFlags(DIALFLAG_EDITING);
-        if (submenu && m->relation != FOCUS_BELOW_IN_CHAIN) CloseChild(m);
         if (!submenu || m->relation != FOCUS_BELOW_IN_CHAIN) RequestDialogueRedraw();
+        if (submenu && m->relation != FOCUS_BELOW_IN_CHAIN) CloseChild(m);
+        return 0;
     }
     ClearItemStateBits(ENTRYSTATE_OPENING);
     return 0;

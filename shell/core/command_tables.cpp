@@ -113,6 +113,242 @@ T_MENUITEM HelpPopup() {
     });
 }
 
+// ---- the world editor's menu ----------------------------------------------------------------------
+
+T_MENUITEM WorldFilePopup() {
+    return Popup("&File", {
+        Item(ID_FILE_NEW, "&New"),
+        Item(ID_FILE_OPEN, "&Open..."),
+        Item(ID_FILE_SAVE, "&Save"),
+        Item(ID_FILE_SAVE_AS, "Save &As..."),
+        Separator(),
+        Item(ID_LOAD_SELECTION, "&Load Clip Art..."),
+        Item(ID_SAVE_SELECTION, "Sa&ve Clip Art..."),
+        Item(ID_IMPORT_VRML, "&Import VRML..."),
+        Item(ID_EXPORT_VRML, "&Export VRML..."),
+        Separator(),
+        Popup("&World Chunk", {
+            Item(ID_WORLD_LOAD_CHUNK, "&Load..."),
+            Item(ID_WORLD_SAVE_CHUNK_AS, "&Save As..."),
+            Item(ID_WORLD_NEW_CHUNK, "&New"),
+        }),
+        Popup("&Other Files", {
+            Item(ID_OPEN_PALETTE_FILE, "Open &Palette..."),
+            Item(ID_OPEN_MESSAGES_FILE, "Open &Messages..."),
+            Item(ID_OPEN_APPLICATION_FILE, "Open &Application..."),
+            Separator(),
+            Item(ID_SAVE_PALETTE_FILE_AS, "Save Pa&lette As..."),
+            Item(ID_SAVE_MESSAGES_FILE_AS, "Save M&essages As..."),
+            Item(ID_SAVE_FONT_FILE, "Save &Font"),
+            Item(ID_SAVE_PREFERENCES_AS, "Save P&references As..."),
+            Separator(),
+            Item(ID_CLEAR_PALETTE_FILE, "&Clear Palette"),
+            Item(ID_CLEAR_MESSAGES_FILE, "Clear Messa&ges"),
+            Item(ID_CLEAR_APPLICATIONS, "Clear Appl&ications"),
+        }),
+        Item(ID_EDITOR_FILE_OPERATIONS, "File &Operations..."),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set &Password..."),
+        Item(ID_WORLD_INFORMATION, "World In&formation..."),
+        Separator(),
+        Item(ID_EDITOR_PRINT, "P&rint"),
+        Item(ID_EDITOR_PRINT_SETUP, "Print Se&tup..."),
+        Separator(),
+        Item(ID_FILE_MRU_FIRST, "Recent File"),
+        Separator(),
+        Item(ID_EDITOR_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM WorldEditPopup() {
+    return Popup("&Edit", {
+        Item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+        Separator(),
+        Item(ID_CUT_OBJECT, "Cu&t Object\tCtrl+X"),
+        Item(ID_COPY_OBJECT, "&Copy Object\tCtrl+C"),
+        Item(ID_PASTE_OBJECT, "&Paste Object\tCtrl+V"),
+        Item(ID_CLEAR_SELECTION, "Clear &Selection\tEsc"),
+        Separator(),
+        Item(ID_CUT_ATTRIBUTES, "Cut Attri&butes...\tShift+X"),
+        Item(ID_COPY_ATTRIBUTES, "C&opy Attributes...\tShift+C"),
+        Item(ID_ADD_ATTRIBUTES, "&Add Attributes..."),
+        Item(ID_PASTE_ATTRIBUTES, "Paste Attribut&es...\tShift+V"),
+        Item(ID_PASTE_AGAIN, "Paste A&gain...\tCtrl+A"),
+        Item(ID_PASTE_TO_MULTIPLE, "Paste to &Multiple Objects..."),
+        Item(ID_VIEW_ATTRIBUTE_CLIPBOARD, "&View Clipboard..."),
+        Separator(),
+        Item(ID_TIDY_WORLD, "T&idy World"),
+        Separator(),
+        Popup("Edit as Sc&ript", {
+            Item(ID_EDIT_WORLD_SCRIPT, "&World"),
+            Item(ID_EDIT_PALETTE_SCRIPT, "&Palette"),
+            Item(ID_EDIT_MESSAGES_SCRIPT, "&Messages"),
+            Item(ID_EDIT_CONFIGURATION_SCRIPT, "&Configuration"),
+            Item(ID_EDIT_PREFERENCES_SCRIPT, "P&references"),
+        }),
+    });
+}
+
+T_MENUITEM WorldObjectPopup() {
+    return Popup("&Object", {
+        Item(ID_CREATE_OBJECT, "&Create...\tCtrl+N"),
+        Item(ID_DUPLICATE_OBJECT, "&Duplicate\tCtrl+D"),
+        Item(ID_DUPLICATE_REPLACEMENT, "Duplicate Re&placement\tShift+D"),
+        Item(ID_CLONE_OBJECT, "Cl&one"),
+        Item(ID_DELETE_OBJECT, "De&lete\tDel"),
+        Item(ID_RENAME_OBJECT, "&Rename\tCtrl+R"),
+        Separator(),
+        Popup("&Select", {
+            Item(ID_SELECT_BY_NAME, "By &Name..."),
+            Item(ID_SELECT_PARENT, "&Parent\tCtrl+Up"),
+            Item(ID_SELECT_CHILD, "&Child\tCtrl+Down"),
+            Item(ID_SELECT_NEXT_SIBLING, "Ne&xt Sibling\tCtrl+Right"),
+            Item(ID_SELECT_PREVIOUS_SIBLING, "Pre&vious Sibling\tCtrl+Left"),
+        }),
+        Popup("&Hierarchy", {
+            Item(ID_GROUP_ENCLOSED, "&Group All Enclosed Objects\tCtrl+G"),
+            Item(ID_ADOPT_NEW_CHILD, "&Adopt New Child"),
+            Item(ID_UNGROUP_CHILDREN, "&Ungroup All Children\tCtrl+U"),
+            Item(ID_EXCLUDE_CHILDREN, "&Exclude Specific Children"),
+            Item(ID_EXCLUDE_FROM_PARENT, "Exclude from &Parent"),
+            Item(ID_TOP_LEVEL_OBJECT, "&Top Level Object"),
+            Item(ID_SELECT_NEW_PARENT, "Select &New Parent"),
+            Item(ID_INCLUDE_IN_ENCLOSING, "&Include in Enclosing Object\tCtrl+I"),
+            Item(ID_WRAP_CHILDREN, "&Wrap Around All Children"),
+        }),
+        Separator(),
+        Item(ID_OBJECT_FLAGS, "&Flags...\tCtrl+F"),
+        Item(ID_POSITION_AND_SIZE, "Position and &Size...\tCtrl+P"),
+        Item(ID_ROTATE_OBJECT, "Ro&tate Object\tShift+R"),
+        Item(ID_SELECT_AND_DRAG, "Select and Dra&g"),
+        Item(ID_PLACE_CURRENT, "Place C&urrent"),
+        Separator(),
+        Item(ID_LINK, "Lin&k..."),
+        Item(ID_PROPERTIES, "Propert&ies..."),
+        Item(ID_DEFINE_PROPERTIES, "D&efine Properties..."),
+    });
+}
+
+T_MENUITEM WorldAttributesPopup() {
+    return Popup("&Attributes", {
+        Item(ID_STANDARD_ATTRIBUTES, "&Standard..."),
+        Item(ID_INITIAL_POSITION, "Initial &Position..."),
+        Item(ID_INITIAL_SIZE, "Initial Si&ze..."),
+        Item(ID_ROTATIONS, "&Rotations..."),
+        Item(ID_ANGULAR_VELOCITY, "Angular &Velocity..."),
+        Item(ID_DYNAMICS, "D&ynamics..."),
+        Item(ID_COLLISION_CUBOIDS, "&Collision Cuboids..."),
+        Item(ID_SORTING_CUBOID, "Sor&ting Cuboid..."),
+        Item(ID_ANIMATIONS, "&Animations...\tShift+A"),
+        Item(ID_BENDING, "&Bending..."),
+        Separator(),
+        Item(ID_ADD_ATTACHMENTS, "Add Attac&hments..."),
+        Item(ID_EDIT_ATTACHMENTS, "&Edit Attachments..."),
+        Separator(),
+        Item(ID_PROGRAM, "Pro&gram..."),
+        Item(ID_LOCAL_TRIGGER_PROGRAM, "&Local Trigger Program..."),
+        Item(ID_GLOBAL_TRIGGER_PROGRAM, "Gl&obal Trigger Program..."),
+        Item(ID_TEXT_ATTRIBUTE, "Te&xt..."),
+        Item(ID_SPEECH_BUBBLE, "Speech B&ubble..."),
+        Separator(),
+        Item(ID_SOUNDS_USED, "Sou&nds Used..."),
+        Item(ID_AUTOSOUNDS, "Autos&ounds..."),
+    });
+}
+
+T_MENUITEM WorldColourPopup() {
+    return Popup("&World", {
+        Item(ID_SHAPE_TYPE, "Set Shape &Type..."),
+        Item(ID_DISTANCE_INSTANCE, "Distance &Instance..."),
+        Item(ID_DISTANCE_EDITOR, "Distance &Editor..."),
+        Separator(),
+        Item(ID_CURRENT_COLOURS, "&Current Colors..."),
+        Item(ID_INITIAL_COLOURS, "I&nitial Colors..."),
+        Item(ID_LIT_COLOURS, "&Lit Colors..."),
+        Item(ID_INITIAL_LIT_COLOURS, "Initial Lit C&olors..."),
+        Item(ID_ANIMATED_COLOURS, "&Animated Colors..."),
+        Item(ID_COLOUR_FACETS, "Color &Facets...\tShift+F"),
+        Item(ID_FLIP_FACETS, "Fli&p Facets..."),
+        Item(ID_REMAP_COLOURS, "&Remap Colors..."),
+        Separator(),
+        Item(ID_APPLY_TEXTURE, "Appl&y Texture..."),
+        Item(ID_TEXTURE_COORDINATES, "Texture Coor&dinates...\tCtrl+T"),
+        Item(ID_FACET_TEXTURES, "Facet &Textures..."),
+        Item(ID_TEXTURES_USED, "Textures &Used..."),
+        Separator(),
+        Item(ID_LIGHT_SOURCE, "Li&ght Source..."),
+        Item(ID_OBJECT_LIGHTING, "Object Lig&hting...\tCtrl+L"),
+        Item(ID_AMBIENT_LIGHT, "A&mbient Light..."),
+        Item(ID_FOG, "Fo&g..."),
+        Item(ID_HORIZON, "Hori&zon..."),
+        Item(ID_WORLD_PALETTE, "Pal&ette..."),
+        Item(ID_SYSTEM_COLOURS, "&System Colors..."),
+        Separator(),
+        Item(ID_WORLD_VIEWPOINTS, "&Viewpoints..."),
+        Item(ID_EDIT_LAYERS, "Edit La&yers..."),
+    });
+}
+
+T_MENUITEM WorldViewPopup() {
+    return Popup("&View", {
+        Item(ID_VIEW_PERSPECTIVE, "&Perspective"),
+        Item(ID_VIEW_PLAN, "P&lan"),
+        Item(ID_VIEW_NORTH, "&North Elevation"),
+        Item(ID_VIEW_SOUTH, "&South Elevation"),
+        Item(ID_VIEW_EAST, "&East Elevation"),
+        Item(ID_VIEW_WEST, "&West Elevation"),
+        Item(ID_LOOK_AT_OBJECT, "Loo&k At Object..."),
+        Separator(),
+        Item(ID_SHOW_ALL_OBJECTS, "Show &All Objects"),
+        Item(ID_SHOW_SELECTED_OBJECTS, "Show Se&lected Objects\tShift+O"),
+        Item(ID_SHOW_OVERLAPPING_OBJECTS, "Show &Overlapping Objects"),
+        Item(ID_SHOW_GROUP_OBJECTS, "Show &Group Objects\tShift+G"),
+        Separator(),
+        Item(ID_VIEW_TOOLBAR, "Tool&bar"),
+        Item(ID_VIEW_EDITOR_TOOLBAR, "E&ditor Toolbar"),
+        Item(ID_VIEW_MOVE_BAR, "&Move Bar"),
+        Item(ID_HIDE_WINDOW_FRAME, "&Hide Window Frame"),
+        Separator(),
+        Item(ID_VIEW_WAREHOUSE, "&Warehouse"),
+        Item(ID_VIEW_SOUNDS, "So&unds"),
+        Item(ID_VIEW_TEXTURES, "&Textures"),
+        Item(ID_VIEW_SHAPES, "S&hapes"),
+    });
+}
+
+T_MENUITEM WorldSettingsPopup() {
+    return Popup("&Settings", {
+        Popup("&Display Mode", {Item(ID_DISPLAY_MODE_DUMMY, "Dummy")}),
+        Item(ID_DISPLAY_OPTIONS, "Display &Options..."),
+        Separator(),
+        Item(ID_GRID_ON, "&Grid On"),
+        Item(ID_GRID_SNAP, "Grid S&nap"),
+        Item(ID_GRID_SETTINGS, "Grid Se&ttings..."),
+        Separator(),
+        Item(ID_PLAY, "Pla&y"),
+        Item(ID_PLAY_OPTIONS, "Play Op&tions..."),
+        Item(ID_SINGLE_SHOT_OPTIONS, "Single S&hot Options..."),
+        Item(ID_OBJECT_DRAGGING, "&Object Dragging"),
+        Item(ID_DRAG_CHILDREN, "Drag Ch&ildren"),
+        Item(ID_MANIPULATE_TEXTURES, "Manipulate Te&xtures..."),
+        Separator(),
+        Item(ID_LOAD_BACKDROP, "&Load Backdrop..."),
+        Item(ID_MOVE_BACKDROP, "&Move Backdrop"),
+        Item(ID_CLEAR_BACKDROP, "&Clear Backdrop"),
+        Separator(),
+        Item(ID_DEBUG_OPTIONS, "Debug O&ptions..."),
+        Item(ID_SCRIPT_DEBUGGER, "Script De&bugger..."),
+        Item(ID_DECOMPILE_NAMES, "Decompile Object N&ames"),
+        Item(ID_DECOMPILE_NUMBERS, "Decompile Object N&umbers"),
+        Separator(),
+        Item(ID_DEVICE_SETUP, "&Devices..."),
+        Item(ID_PROPORTIONAL_SETUP, "Proportional Control &Setup..."),
+        Item(ID_RESET_PROPORTIONAL, "Reset Proportional De&vices"),
+        Separator(),
+        Item(ID_PREFERENCES, "P&references..."),
+    });
+}
+
 const std::vector<T_MENURESOURCE>& MenuResources() {
     static const std::vector<T_MENURESOURCE> menus = {
         {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
@@ -140,6 +376,10 @@ const std::vector<T_MENURESOURCE>& MenuResources() {
                     Item(ID_APP_ABOUT, "&About Halvorcast 3D Fablewick..."),
                 })}},
         {0, kBrowserMenuName, {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
+        {0,
+         kWorldEditorMenuName,
+         {WorldFilePopup(), WorldEditPopup(), WorldObjectPopup(), WorldAttributesPopup(), WorldColourPopup(),
+          WorldViewPopup(), WorldSettingsPopup(), ModePopup(), HelpPopup()}},
     };
     return menus;
 }

@@ -1,5 +1,6 @@
 #include "shell/core/view_commands.h"
 
+#include "editors/world/world_commands.h"
 #include "engine/core/config.h"
 #include "engine/core/events.h"
 #include "engine/core/startup.h"
@@ -327,7 +328,11 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         ui.checked = gUseSystemPalette != 0;
         return ui;
     }
-    if (FindRow(id)) ui.claimed = true;
+    if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
+        ui.claimed = true;
+        // The world editor's commands whose work is not in the program are grey.
+        if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) ui.enabled = WorldCommandAvailable(row->code);
+    }
     return ui;
 }
 

@@ -34,7 +34,8 @@ enum class T_VIEWROUTE : uint8_t {
 // view's own commands (run when `execute`).
 T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute);
 
-// The state the view gives a command's menu item or button.
+// The state the view gives a command's menu item or button. In the world
+// editor a mapped command whose work is not in the program yet is disabled.
 struct T_COMMANDUI {
     bool claimed = false;  // the view decides this item's state
     bool enabled = true;

@@ -15,6 +15,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/startup.h"
 #include "engine/core/device_library.h"
+#include "engine/core/events.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/storage/zql_stream.h"
@@ -70,6 +71,9 @@ TEST(Program, OpensTheWorldOfTheCommandLineRunsAndClosesCleanly) {
     EXPECT_TRUE(gMainFrame->isVisible());
     EXPECT_TRUE(gMainFrame->HasMenuBarItems());
 
+    // The Beholder's frames are counted: the start's switch to the world
+    // editor is dropped.
+    gEventReadIndex = gEventWriteIndex;
     gCloseAfter = 4;
     gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(&CountAndClose);
     EXPECT_EQ(app.Run(), 0);

@@ -94,6 +94,10 @@ TEST(Document, FileOpenSaveAsAndNewThroughTheFileDialog) {
     ASSERT_TRUE(app.InitInstance(""));
     QApplication::processEvents();
     Passes(2);
+    // The program starts in the world editor; the user goes to browser-style viewing.
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    gMainFrame->OnCommand(33323);
+    Passes(2);
     ASSERT_EQ(gModeCode, uint32_t(MODE_BROWSER));
     EXPECT_EQ(gMainFrame->windowTitle(), "Halvorcast 3D Fablewick");
     const int32_t x0 = ObjectX();

@@ -123,6 +123,9 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
 
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(Line(world)));
+    // The Beholder's frames are compared: the start's switch to the world
+    // editor is dropped.
+    gEventReadIndex = gEventWriteIndex;
     gMainFrame->resize(720, 560);
     QApplication::processEvents();
     const QSize client = gMainFrame->View()->ClientSize();
@@ -135,7 +138,7 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     gApiVectors[APICELL_FRAME_END] = reinterpret_cast<void*>(frameEnd);
     app.Run();
     EXPECT_EQ(frames, 6);
-    EXPECT_EQ(gModeCode, uint32_t(MODE_BROWSER));  // the world editor is not in the program
+    EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
     QImage shown = gMainFrame->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.size(), client);
 
@@ -152,6 +155,7 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
 TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    gEventReadIndex = gEventWriteIndex;  // the Beholder's steps present: no switch to the world editor
     QApplication::processEvents();
     Passes(2);
     PaintCounter counter;
@@ -271,9 +275,9 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         uint32_t posted;  // 0: nothing, the step answers -1
         uint32_t mode, previous;
     } kSteps[] = {
-        {0x4D020026, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the start's world editor: not in the program
-        {0, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},
-        {0x4D020025, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the Beholder: browser-style viewing again
+        {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},      // the start's switch to the world editor
+        {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},
+        {0x4D020025, uint32_t(MODE_BROWSER), uint32_t(MODE_WORLD_EDITOR)},  // the Beholder: browser-style viewing
         {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the shape editor: not in the program
         {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the sound editor
     };
@@ -284,11 +288,13 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         EXPECT_EQ(gModeCode, s.mode);
         EXPECT_EQ(gPreviousModeCode, s.previous);
         EXPECT_EQ(gModeSwitchComplete, 1);
-        // Browser-style viewing shows the status bar.
-        EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
+        // Browser-style viewing shows the status bar, the world editor its own.
+        const bool browser = s.mode == uint32_t(MODE_BROWSER);
+        EXPECT_EQ(gMainFrame->BarVisible(BAR_STATUS), browser);
+        EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), !browser);
     }
     // A refused editor comes back as the failure of its enter.
-    EXPECT_NE(EnterMode(uint32_t(MODE_WORLD_EDITOR)), 0);
+    EXPECT_NE(EnterMode(uint32_t(MODE_SHAPE_EDITOR)), 0);
     EXPECT_EQ(EnterMode(MODE_LAYOUT_EDITOR), kModeCannotStart);
     EXPECT_EQ(gModeSwitchComplete, 1);
     RunExitRoutines();

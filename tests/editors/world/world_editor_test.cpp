@@ -28,6 +28,7 @@
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/beholder.h"
+#include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
@@ -310,6 +311,41 @@ TEST_F(WorldEditor, InWorldMenusNameTheirColours) {
             EXPECT_NE(GetDialItemValue(root, item, 7), 0u) << "item " << item;
         }
     }
+}
+
+// The in-world menu bar: a click on "Mode" drops its menu down, a click on
+// "Beholder" there is the command the next tick runs.
+TEST_F(WorldEditor, InWorldMenuBarChoosesACommand) {
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    // Moves onto the item of the named dialogue, presses and releases there.
+    auto click = [](const char* name, int16_t item) {
+        for (uint16_t buttons : {0, 0, 1, 0})
+            HeadlessPostPerPump([name, item, buttons] {
+                const uint8_t* root = FindDialogueByName(name);
+                for (int32_t d = 1; d <= gOpenDialogueCount; ++d) {
+                    if (gOpenDialogues[d].root != root) continue;
+                    const T_ITEMSTATE& s = gOpenDialogues[d].items[item];
+                    gTimingDeviceStatus->milliseconds += 500;
+                    PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
+                }
+            });
+    };
+    auto tickUntil = [](auto done) {
+        int32_t r = -1;
+        // One pass of the main loop: the pump (the pointer moves), then the tick.
+        for (int i = 0; i < 40 && !done(r); ++i) {
+            PumpMessages();
+            r = WorldEditorTick();
+        }
+        return r;
+    };
+    // The drop-down runs until a choice: both clicks are queued at once.
+    click("MENU_W_MAIN", 6);  // Mode
+    click("MENU_W_MODE", 1);  // Beholder
+    EXPECT_EQ(tickUntil([](int32_t r) { return r != -1; }), 0x4D000001);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_FALSE(DialogueIsOpen("MENU_W_MODE"));
+    ExitWorldEditor();
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// The world editor in the Qt program, as a user reaches it: the program
+// started on a world the test made, Mode > World Editor from the menu bar,
+// ticks, the editor's menu with what it cannot do yet greyed, and back to
+// viewing through the editor's own Mode menu with the world as it was.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <string>
+#include <vector>
+
+#include "editors/world/world_editor.h"
+#include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/events.h"
+#include "engine/core/startup.h"
+#include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/world_open.h"
+#include "shell/application.h"
+#include "shell/core/command_line.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/frame_bars.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Line(const std::string& path) {
+    const char* argv[] = {"fablewick", path.c_str()};
+    return CommandLineText(2, argv);
+}
+
+void Passes(int n) {
+    for (int i = 0; i < n; ++i) {
+        PumpMessages();
+        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
+    }
+}
+
+// The default world with its first object moved, saved where the test says.
+void MakeWorld(const std::string& path) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    uint8_t* object = GetObjectHeader(1);
+    ASSERT_NE(object, nullptr);
+    StoreI32(object, OBJ_POSITION, LoadI32(object, OBJ_POSITION) + 600);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+// The menu-bar action of a command id (searched through the popups).
+QAction* MenuAction(uint32_t id) {
+    std::vector<QMenu*> menus;
+    for (QAction* top : gMainFrame->menuBar()->actions())
+        if (top->menu()) menus.push_back(top->menu());
+    for (size_t i = 0; i < menus.size(); ++i)
+        for (QAction* a : menus[i]->actions()) {
+            if (a->menu()) menus.push_back(a->menu());
+            else if (a->data().toUInt() == id) return a;
+        }
+    return nullptr;
+}
+
+// Opens the popups (as a user does before choosing) so that their items'
+// states are brought up to date.
+void ShowMenus() {
+    for (QAction* top : gMainFrame->menuBar()->actions())
+        if (top->menu()) emit top->menu()->aboutToShow();
+}
+
+std::vector<uint8_t> WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
+
+}  // namespace
+
+TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
+    TempDir dir;
+    const std::string world = dir.file("Edited World.ZQL");
+    MakeWorld(world);
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(Line(world)));
+    gMainFrame->resize(800, 600);
+    QApplication::processEvents();
+    Passes(2);  // the start goes to the world editor; the user goes to browser-style viewing first
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    gMainFrame->OnCommand(ID_MODE_BROWSER);
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BROWSER));
+    const std::vector<uint8_t> before = WorldBytes();
+    const uint32_t dirty = gDirtyFlags;
+
+    // Mode > World Editor of the menu bar, and its tool button.
+    QAction* item = MenuAction(ID_MODE_WORLD);
+    ASSERT_NE(item, nullptr);
+    ShowMenus();
+    EXPECT_TRUE(item->isEnabled());
+    auto* tools = gMainFrame->Bar(BAR_EDITOR_TOOLS) ? qobject_cast<QToolBar*>(gMainFrame->Bar(BAR_EDITOR_TOOLS)) : nullptr;
+    ASSERT_NE(tools, nullptr);
+    bool button = false;
+    for (QAction* a : tools->actions()) button |= a->data().toUInt() == ID_MODE_WORLD;
+    EXPECT_TRUE(button);
+    item->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    EXPECT_EQ(gEditorKind, EDITOR_WORLD);
+    // Its menu, tool bar and status bar are up.
+    EXPECT_NE(MenuAction(ID_CREATE_OBJECT), nullptr);
+    EXPECT_TRUE(gMainFrame->BarVisible(BAR_WORLD_TOOLS));
+    EXPECT_TRUE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
+    ShowMenus();
+    EXPECT_TRUE(MenuAction(ID_MODE_WORLD)->isChecked());
+    // Commands whose work is not in the program yet are grey; the modes act.
+    EXPECT_FALSE(MenuAction(ID_CREATE_OBJECT)->isEnabled());
+    EXPECT_FALSE(MenuAction(ID_FILE_OPEN)->isEnabled());
+    EXPECT_TRUE(MenuAction(ID_MODE_BEHOLDER)->isEnabled());
+    EXPECT_TRUE(MenuAction(ID_DISPLAY_OPTIONS)->isEnabled());  // a function code
+
+    // Ticks with nothing to do keep the mode and the world.
+    Passes(10);
+    EXPECT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    EXPECT_EQ(WorldBytes(), before);
+
+    // Mode > Beholder of the editor's menu leaves it for the viewer.
+    MenuAction(ID_MODE_BEHOLDER)->trigger();
+    Passes(2);
+    EXPECT_EQ(gModeCode, uint32_t(MODE_BROWSER));
+    EXPECT_EQ(gEditorKind, EDITOR_BEHOLDER);
+    EXPECT_EQ(gWorldEditBuffer, nullptr);
+    EXPECT_FALSE(gMainFrame->BarVisible(BAR_WORLD_TOOLS));
+    EXPECT_FALSE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(gDirtyFlags, dirty);
+    RunExitRoutines();
+}
