@@ -324,6 +324,8 @@ const char* WorldCommandName(uint32_t code) {
 
 bool WorldCommandAvailable(uint32_t code) {
     if ((code & 0xFF000000u) == kFunctionCodeFamily) return true;
+    // Look At Object chooses its object through Select By Name.
+    if (code == WORLDCMD_LOOK_AT_OBJECT) code = WORLDCMD_SELECT_BY_NAME;
     if (const T_COMMANDENTRY* row = FindWorldCommand(code)) return row->handler != WorldCmd_NotAvailable;
     if ((code & 0xFF000000u) == kAttributeCodeFamily) return false;
     return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback);

@@ -169,14 +169,11 @@ void ShowPlanView(int16_t type) {
     SetViewType(type);
 }
 
-// Runs Select By Name: the object chosen, or -1 when nothing was chosen
-// (also while the command is not in the program: it then says so).
+// Runs Select By Name: the object chosen, or -1 when nothing was chosen.
 int16_t ChooseByName() {
     const T_COMMANDENTRY* row = FindWorldCommand(WORLDCMD_SELECT_BY_NAME);
     if (!row) return -1;
-    const bool available = WorldCommandAvailable(WORLDCMD_SELECT_BY_NAME);
     row->handler();
-    if (!available || gCurrentObject < 0) return -1;
     return gCurrentObject;
 }
 
@@ -237,6 +234,11 @@ bool LookAtObject(int16_t n) {
 }
 
 void WorldCmd_LookAtObject() {
+    // The object is chosen by name: without that command, nothing moves.
+    if (!WorldCommandAvailable(WORLDCMD_SELECT_BY_NAME)) {
+        WorldCmd_NotAvailable();
+        return;
+    }
     WorldCmd_Perspective();
     DispatchFunctionCode(kAttachViewOffsets);
     const int16_t remembered = gCurrentObject;

@@ -65,9 +65,10 @@ const std::set<uint32_t> kWaitRelease = {
     0x4D00807D, 0x4D008074, 0x4D00804A, 0x4D008000, 0x4D00807F, 0x4D020019, 0x4D008098, 0x4D0080A8, 0x4D0080A7,
     0x4D0080A9, 0x4D0080AA, 0x4D00809E};
 const std::set<uint32_t> kRepeat = {0x4D008020, 0x4D008050, 0x4D008021, 0x4D008073};
-// The rows of the world view's commands (world_view_test.cpp tests them).
+// The rows of the world view's commands (world_view_test.cpp tests them);
+// Look At Object waits for Select By Name, which chooses its object.
 const std::set<uint32_t> kViewRows = {0x4D008029, 0x4D00802A, 0x4D00802B, 0x4D00802C, 0x4D00802D, 0x4D00802E,
-                                      0x4D00807C, 0x4D00802F, 0x4D00807D, 0x4D008074, 0x4D00804A, 0x4D008097,
+                                      0x4D00802F, 0x4D00807D, 0x4D008074, 0x4D00804A, 0x4D008097,
                                       0x4D00809A, 0x4D00809F, 0x4D008028, 0x4D00809D, 0x4D00806C};
 // The rows that are the mode's own: the mode they leave for.
 const std::map<uint32_t, int32_t> kExits = {
