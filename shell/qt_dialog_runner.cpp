@@ -97,6 +97,13 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
     // Frames stay behind the controls they hold.
     for (auto& c : out.controls)
         if (qobject_cast<QGroupBox*>(c.second)) c.second->lower();
+    // A label without an id in front of an edit names it: its mnemonic
+    // shows underlined and puts the focus into the edit.
+    for (size_t i = 0; i + 1 < tmpl.controls.size(); ++i) {
+        const T_DLGCONTROL& c = tmpl.controls[i];
+        if (c.kind != T_CONTROLKIND::Static || c.id != -1 || tmpl.controls[i + 1].kind != T_CONTROLKIND::Edit) continue;
+        if (auto* label = qobject_cast<QLabel*>(out.controls[i].second)) label->setBuddy(out.controls[i + 1].second);
+    }
     return out;
 }
 
