@@ -1,4 +1,4 @@
-// Speed of compiled script programs: three programs compiled from their text
+// Speed of compiled script programs: six programs compiled from their text
 // and run by the interpreter, each beside the same work written as plain C++
 // over the same 32-bit values. Reported in CPU nanoseconds per iteration of
 // the program's unit of work (a loop step, a procedure call, an element
@@ -9,9 +9,18 @@
 //              procedure library (the root object's program):
 //              proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));
 //   array:     long a[100], i; repeat (R) { i = 0; repeat (100) { a[i] += i; i += 1; } }
+//   grid:      long a[1024], i, j; repeat (R) { i = 0; repeat (32) { j = 0; repeat (32) {
+//                  a[i * 32 + j] += f(i, j); j += 1; } i += 1; } }
+//              with proc(f, 1, 2); return(p1 * 2 + p2);   (unit: an element update)
+//   calls:     long s, i; repeat (N) { s = add3(mix(s, i), i, 3); i += 1; }
+//              with proc(mix, 1, 2); return((p1 + p2) % 1000);
+//                   proc(add3, 1, 3); return(p1 + p2 * p3);   (unit: a call)
+//   strings:   char s[64], t[16]; long n, i; repeat (N) { strcpy(s, "item "); ltoa(t, i);
+//                  strcat(s, t); strcat(s, ", "); n += strlen(s); i += 1; }   (unit: a string built)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +35,11 @@ constexpr int32_t kLoopCount = 100000;
 constexpr int32_t kFibCalls = 50;
 constexpr int32_t kFibCallsPerRun = kFibCalls * 21891;  // calls of fib(20): 2 fib(21) - 1 each
 constexpr int32_t kArrayRounds = 1000;
+constexpr int32_t kGridRounds = 100;
+constexpr int32_t kGridUnits = kGridRounds * 1024;
+constexpr int32_t kCallRounds = 100000;
+constexpr int32_t kCallUnits = kCallRounds * 2;
+constexpr int32_t kStringRounds = 100000;
 
 std::vector<uint8_t> Compile(const std::string& text) {
     std::vector<uint8_t> code(65536);
@@ -45,8 +59,23 @@ const std::string kFib = "long x; repeat (" + std::to_string(kFibCalls) + ") x =
 const std::string kArray = "long a[100], i; repeat (" + std::to_string(kArrayRounds) +
                            ") { i = 0; repeat (100) { a[i] += i; i += 1; } }";
 
-// The library calls itself, so it is compiled a second time once its first
-// form is stored and `fib` can be found by name.
+const std::string kGridLibrary = "proc(f, 1, 2); return(p1 * 2 + p2);";
+const std::string kGrid = "long a[1024], i, j; repeat (" + std::to_string(kGridRounds) +
+                          ") { i = 0; repeat (32) { j = 0; repeat (32) { a[i * 32 + j] += f(i, j); j += 1; } i += 1; } }";
+const std::string kCallLibrary = "proc(mix, 1, 2); return((p1 + p2) % 1000); proc(add3, 1, 3); return(p1 + p2 * p3);";
+const std::string kCalls = "long s, i; i = 0; s = 0; repeat (" + std::to_string(kCallRounds) +
+                           ") { s = add3(mix(s, i), i, 3); i += 1; }";
+const std::string kStrings = "char s[64], t[16]; long n, i; i = 0; n = 0; repeat (" + std::to_string(kStringRounds) +
+                             ") { strcpy(s, \"item \"); ltoa(t, i); strcat(s, t); strcat(s, \", \"); n += strlen(s); "
+                             "i += 1; }";
+
+// The world's procedure library: a library that calls itself is compiled a
+// second time once its first form is stored and its names can be found.
+void InstallLibrary(const std::string& library) {
+    InitKplOpcodeTable();
+    kplasm::InstallRootProgram(Compile(library));
+    kplasm::InstallRootProgram(Compile(library));
+}
 void InstallFibLibrary() {
     InitKplOpcodeTable();
     kplasm::InstallRootProgram(Compile("proc(fib, 1, 1); return(0);"));
@@ -79,6 +108,21 @@ BENCHMARK(BM_KplRecursion)->Unit(benchmark::kMillisecond);
 
 void BM_KplArray(benchmark::State& state) { RunProgram(state, kArray, int64_t(kArrayRounds) * 100); }
 BENCHMARK(BM_KplArray)->Unit(benchmark::kMillisecond);
+
+void BM_KplGrid(benchmark::State& state) {
+    InstallLibrary(kGridLibrary);
+    RunProgram(state, kGrid, kGridUnits);
+}
+BENCHMARK(BM_KplGrid)->Unit(benchmark::kMillisecond);
+
+void BM_KplCalls(benchmark::State& state) {
+    InstallLibrary(kCallLibrary);
+    RunProgram(state, kCalls, kCallUnits);
+}
+BENCHMARK(BM_KplCalls)->Unit(benchmark::kMillisecond);
+
+void BM_KplStrings(benchmark::State& state) { RunProgram(state, kStrings, kStringRounds); }
+BENCHMARK(BM_KplStrings)->Unit(benchmark::kMillisecond);
 
 // ---- references: the same work in C++ ----------------------------------------------------------
 void BM_NativeLoop(benchmark::State& state) {
@@ -121,6 +165,65 @@ void BM_NativeArray(benchmark::State& state) {
     state.counters["units"] = kArrayRounds * 100;
 }
 BENCHMARK(BM_NativeArray)->Unit(benchmark::kMillisecond);
+
+int32_t F(int32_t x, int32_t y) {
+    benchmark::DoNotOptimize(x);
+    return x * 2 + y;
+}
+void BM_NativeGrid(benchmark::State& state) {
+    static int32_t a[1024];
+    for (auto _ : state) {
+        std::memset(a, 0, sizeof a);
+        for (int r = 0; r < kGridRounds; ++r)
+            for (int32_t i = 0; i < 32; ++i)
+                for (int32_t j = 0; j < 32; ++j) {
+                    a[i * 32 + j] += F(i, j);
+                    benchmark::ClobberMemory();
+                }
+        benchmark::DoNotOptimize(a);
+    }
+    state.SetItemsProcessed(state.iterations() * kGridUnits);
+    state.counters["units"] = kGridUnits;
+}
+BENCHMARK(BM_NativeGrid)->Unit(benchmark::kMillisecond);
+
+int32_t Mix(int32_t x, int32_t y) {
+    benchmark::DoNotOptimize(x);
+    return (x + y) % 1000;
+}
+int32_t Add3(int32_t x, int32_t y, int32_t z) {
+    benchmark::DoNotOptimize(x);
+    return x + y * z;
+}
+void BM_NativeCalls(benchmark::State& state) {
+    for (auto _ : state) {
+        int32_t s = 0;
+        for (int32_t i = 0; i < kCallRounds; ++i) s = Add3(Mix(s, i), i, 3);
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(state.iterations() * kCallUnits);
+    state.counters["units"] = kCallUnits;
+}
+BENCHMARK(BM_NativeCalls)->Unit(benchmark::kMillisecond);
+
+void BM_NativeStrings(benchmark::State& state) {
+    char s[64], t[16];
+    for (auto _ : state) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < kStringRounds; ++i) {
+            std::strcpy(s, "item ");
+            std::snprintf(t, sizeof t, "%d", i);
+            std::strcat(s, t);
+            std::strcat(s, ", ");
+            benchmark::DoNotOptimize(s);
+            n += int32_t(std::strlen(s));
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetItemsProcessed(state.iterations() * kStringRounds);
+    state.counters["units"] = kStringRounds;
+}
+BENCHMARK(BM_NativeStrings)->Unit(benchmark::kMillisecond);
 
 // After the runs: CPU nanoseconds per unit of work for each program and its
 // C++ form, and the ratio (with --benchmark_repetitions, of the median

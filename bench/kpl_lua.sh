@@ -1,5 +1,5 @@
 #!/bin/sh
-# The script interpreter beside Lua 5.4 on the same three programs (bench/lua
+# The script interpreter beside Lua 5.4 on the same six programs (bench/lua
 # holds them in Lua; kpl_bench compiles them from their text), interleaved in
 # one run: ROUNDS rounds of each program in KPL and then in Lua, CPU time of
 # one thread. Each side gives the median of its repeated runs (kpl_bench the
@@ -23,7 +23,8 @@ tmp=$(mktemp)
 trap 'rm -f "$tmp"' EXIT
 
 # program in bench/lua, name in kpl_bench, units of work in one run
-set -- loop:Loop:100000 fib:Recursion:1094550 array:Array:100000
+set -- loop:Loop:100000 fib:Recursion:1094550 array:Array:100000 grid:Grid:102400 calls:Calls:200000 \
+  strings:Strings:100000
 r=1
 while [ "$r" -le "$rounds" ]; do
   for p in "$@"; do

@@ -86,11 +86,15 @@ Bytes DefaultView() {
 // The view-type table (type 15): 1536 bytes, no input codes bound yet.
 Bytes DefaultViewType() { return ConfigEntry(15, Bytes(1536, 0)); }
 
-// Key table 0 (type 4): the cursor block walks and looks around. Keys are PC
-// set-1 scan codes; codes are function codes 0x46000000 + n.
+// Key table 0 (type 4): the arrows walk and turn, Page Up/Down go up and
+// down, Home levels the view and End goes back to the viewpoint. Keys are PC
+// set-1 scan codes: each key of the keypad and its twin in the separate
+// cursor block (the keypad code + 0x20, which keyboards without a keypad
+// send). Codes are function codes 0x46000000 + n.
 Bytes DefaultKeyTable() {
+    constexpr int16_t kCursorBlock = 0x20;  // the cursor block's code over the keypad's
     static constexpr struct {
-        int16_t key;
+        int16_t key;  // on the keypad
         uint32_t function;
     } kBindings[] = {
         {0x48, 77},  // Up: forward
@@ -103,11 +107,12 @@ Bytes DefaultKeyTable() {
         {0x4F, 80},  // End: back to the viewpoint
     };
     Bytes p;
-    PutI16(p, static_cast<int16_t>(std::size(kBindings)));
-    for (const auto& b : kBindings) {
-        PutI16(p, b.key);
-        PutU32(p, 0x46000000u + b.function);
-    }
+    PutI16(p, static_cast<int16_t>(2 * std::size(kBindings)));
+    for (int16_t block : {int16_t(0), kCursorBlock})
+        for (const auto& b : kBindings) {
+            PutI16(p, static_cast<int16_t>(b.key + block));
+            PutU32(p, 0x46000000u + b.function);
+        }
     return ConfigEntry(4, p);
 }
 

@@ -8,6 +8,7 @@
 #include "devices/image_codec.h"
 #include "engine/core/device_library.h"
 #include "engine/storage/whole_file.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ int16_t gLibraryStatus;
 // picture the codec takes.
 bool ReadPictureFile(const char* path, std::vector<uint8_t>* out) {
     if (path == nullptr) return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = OpenRegularFileForReading(path);
     if (f == nullptr) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(f) : -1;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -146,8 +147,27 @@ void ReportSilence(const char* why) {
     std::fprintf(stderr, "Sound: no audio output (%s); sounds play silently.\n", why && *why ? why : "no device");
 }
 
+// Closing an SDL output device joins its audio thread, which first lets the
+// sound drain (it sleeps for two buffers, about 90 ms, after the buffer it
+// was waiting on): the program would stand still that long wherever it
+// closes the device, at exit too. So the device is paused, after which no
+// callback runs, and closed on a thread of its own that nothing waits for
+// (the process may end first); a later open waits for that close.
+SDL_Thread* gClosing;
+
+int CloseDevice(void* device) {
+    SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device)));
+    return 0;
+}
+
+void WaitForClose() {
+    if (gClosing) SDL_WaitThread(gClosing, nullptr);
+    gClosing = nullptr;
+}
+
 void OpenAudio() {
     gAudio = 0;
+    WaitForClose();
     // SDL's own handlers would turn SIGINT and SIGTERM into events nobody
     // reads: the program could no longer be stopped that way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -167,12 +187,18 @@ void OpenAudio() {
     else ReportSilence(SDL_GetError());
 }
 
-// Closes the output device only. The audio subsystem stays up until the
-// process ends: quitting it joins the library's device-watching thread, which
-// sleeps 100 ms at a time, and so would hold the program's exit for up to
-// that long after its last frame; a later open reuses it.
+// Closes the output device only, without waiting for it (see gClosing). The
+// audio subsystem stays up until the process ends: quitting it joins the
+// library's device-watching thread, which sleeps 100 ms at a time, and so
+// would hold the program's exit for up to that long after its last frame; a
+// later open reuses it.
 void CloseAudio() {
-    if (gAudio) SDL_CloseAudioDevice(gAudio);
+    if (gAudio) {
+        SDL_PauseAudioDevice(gAudio, 1);
+        WaitForClose();
+        gClosing = SDL_CreateThread(CloseDevice, "fw-audio-close", reinterpret_cast<void*>(uintptr_t(gAudio)));
+        if (!gClosing) SDL_CloseAudioDevice(gAudio);
+    }
     gAudio = 0;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -216,10 +218,18 @@ int main(int argc, char** argv) {
     }
 
     // The script drivers take their bytes as choices; the text driver reads a
-    // first byte of 4 or more as "the rest is the text".
+    // first byte of 5, 6 or 7 as "the rest is the text", 4 as a long
+    // expression.
     Seed("kpl", "zeros", FuzzBytes(64, 0));
     Seed("kpl", "counting", [] {
         FuzzBytes b;
+        for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i * 37 + 11));
+        return b;
+    }());
+    // In a generated world, object 1's program an expression of 5000
+    // operators, each the left operand of the next, run by the scheduler.
+    Seed("kpl", "long-expression", [] {
+        FuzzBytes b{0, 0, 1, 0, 0x88, 0x13, 0, 0, 0};
         for (int i = 0; i < 256; ++i) b.push_back(uint8_t(i * 37 + 11));
         return b;
     }());
@@ -227,6 +237,19 @@ int main(int argc, char** argv) {
     Seed("kplc", "procs", Text(7, "long y; y = twice(5); proc(helper, 1, 2); long q; q = p1 + p2; return(q);"));
     Seed("kplc", "switch", Text(7, "long x; fixed f = 1.5; switch (x); case 1: x = 2; case -4: x = 3; else x = 0;"));
     Seed("kplc", "generated", FuzzBytes{2, 9, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6});
+    Seed("kplc", "comments", Text(7, "/* c */ ; /* d */ ;"));
+    Seed("kplc", "long-chain", Text(7, [] {
+        std::string s = "long x, t[4]; x = 1";
+        for (int k = 0; k < 3000; ++k) s += k % 3 ? " + 1" : " - 2 * x";
+        return s + "; x = x / 0;";
+    }().c_str()));
+    Seed("kplc", "index-chain", Text(7, [] {
+        std::string s = "long t[4]; t[0]";
+        for (int k = 0; k < 3000; ++k) s += "[0]";
+        return s + " = 1;";
+    }().c_str()));
+    // The generator's long expression: 8000 additions of 1.
+    Seed("kplc", "long-generated", FuzzBytes{4, 1, 0, 0x40, 0x1F, 0, 0, 0});
 
     // Function calls {uint16 number, int16 value, byte user} on the sample world.
     auto calls = [](std::initializer_list<std::array<int, 3>> list) {
@@ -245,6 +268,7 @@ int main(int argc, char** argv) {
     auto text = [](const char* t) { return FuzzBytes(t, t + std::strlen(t)); };
     Seed("command_line", "world", text("\"C:\\Worlds\\CITY.ZQL\" /frames 3"));
     Seed("command_line", "position", text("10,20,640,480"));
+    Seed("command_line", "headless", text("--frames\n25\n--png\nOUT.PNG\n--size\n640x480\nCITY.ZQL"));
 
     // What other programs send the DDE service: command strings and message lines.
     Seed("dde", "commands", text("[SetCounter(3,10)][ModCounter(3,-4)][GetCounter(3)][SetTrigger(1,35)]"
@@ -284,7 +308,8 @@ int main(int argc, char** argv) {
          tagged(1, "key . 0\nkey # 1\nkey O 15\n\nimage 1 arrow\nhot 0 0\n#..\n#O#\n###\n"
               "image 69 check # the menu mark\n..#\n#.# # a row\n.#.\n"));
 
-    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long folder".
+    // Path texts: byte 0 the buffer size less 16, byte 1 bit 0 "under the long
+    // folder", bit 1 "under the world folder with links", bit 2 "append".
     auto path = [&](uint8_t room, uint8_t under, const char* t) {
         FuzzBytes b{room, under};
         FuzzBytes rest = text(t);
@@ -296,6 +321,35 @@ int main(int argc, char** argv) {
     Seed("paths", "short-form", path(16, 0, "/~1/~2.KMX\\..\\X"));
     Seed("paths", "drive", path(0, 0, "c:\\worlds\\city.cfg"));
     Seed("paths", "file-url", path(64, 0, "file://localhost/Worlds%20A/doc.txt"));
+    Seed("paths", "dangling-link", path(64, 6, "dangle"));
+    Seed("paths", "link-to-outside", path(64, 0, "flink"));
+    Seed("paths", "folder-link", path(64, 4, "dlink/secret.txt"));
+    Seed("paths", "parent-link", path(64, 2, "sub/up/flink"));
+    Seed("paths", "link-chain", path(64, 4, "sub/deep/far/made.txt"));
+    Seed("paths", "self-link", path(64, 2, "sub/loop"));
+    Seed("paths", "inside-link", path(64, 2, "inlink"));
+    Seed("paths", "case-and-dots", path(64, 6, "./SUB//inner.txt"));
+    Seed("paths", "new-file", path(64, 4, "sub\\deep\\new.txt"));
+
+    // Shared MIME database files: byte 0 picks magic, globs2, aliases or subclasses.
+    auto mime = [&](uint8_t which, const std::string& t) {
+        FuzzBytes b{which};
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    };
+    Seed("mime", "magic", mime(0, std::string("MIME-Magic\0\n", 12) + "[70:application/pdf]\n>0=" +
+                                      std::string("\0\x05", 2) + "%PDF-\n[50:text/x-shellscript]\n>0=" +
+                                      std::string("\0\x02", 2) + "#!\n1>2=" + std::string("\0\x01", 2) +
+                                      "/&\xff~1+16\n"));
+    Seed("mime", "globs2", mime(1, "# glob\n50:text/plain:*.txt\n55:application/x-ms-dos-executable:*.EXE:cs\n"
+                                   "40:text/x-readme:README*\n"));
+    Seed("mime", "aliases", mime(2, "application/x-pdf application/pdf\ntext/x-alias text/plain\n"));
+    Seed("mime", "subclasses", mime(3, "a/b c/d\nc/d a/b\napplication/zip application/zip\n"));
+    {
+        std::ifstream in("/usr/share/mime/magic", std::ios::binary);
+        std::string system((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!system.empty()) Seed("mime", "system-magic", mime(0, system));
+    }
 
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;

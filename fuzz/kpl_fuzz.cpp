@@ -2,18 +2,32 @@
 // generator of programs: pure bytes, sequences of well-formed instructions
 // (literals, jumps, loops, declarations and initialisers, tables, strings,
 // calls, resume blocks, assignments through forged pointers), and byte flips
-// of those, with the object built-ins among them; a generated root program
-// serves the calls, alone or in a generated world of objects with records.
+// of those, with the object built-ins among them; expressions as long as a
+// program can hold (chains of operators either way, runs of unary operators,
+// indexes of indexes); a generated root program serves the calls, alone or in
+// a generated world of objects with records, where object 1's program may
+// run through the scheduler, whose failure report lists the program.
 // The engine runs on the shipped files, in the run-time view or outside it.
 // Every run must end with a status of the interpreter's list and leave its
 // stacks within their bounds, and give back every engine block it took;
 // memory faults are the sanitizers' to report.
+//
+// The file and load built-ins get paths of a table as well, aimed at the
+// built-in world's folder laden with symbolic links (dangling, to a file, a
+// folder and a world outside it, to its own parent) and at the files outside
+// it: every stream left open must be a file inside the folder, nothing
+// outside may be made or changed, and no load may succeed (nothing loadable
+// lies inside, so a load that keeps an engine block read a file outside).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/core/arena.h"
 #include "engine/core/device_library.h"
@@ -21,9 +35,12 @@
 #include "engine/core/events.h"
 #include "engine/core/startup.h"
 #include "engine/core/world_db.h"
+#include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_interpreter.h"
+#include "engine/kpl/kpl_scheduler.h"
 #include "engine/shell_services.h"
 #include "fuzz/fuzz_engine.h"
+#include "platform/paths.h"
 #include "testkit/kpl_asm.h"
 
 using namespace kplasm;
@@ -46,9 +63,92 @@ int32_t AnyInt() {
     }
 }
 
+// ---- the built-in world's folder, laden with links ------------------------------------------
+std::string gWorld, gOutside;
+std::vector<std::string> gPaths;
+const FuzzBytes kSecret{'s', 'e', 'c', 'r', 'e', 't'};
+
+void Link(const std::string& target, const std::string& at) {
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) return;
+    std::filesystem::remove_all(at, ec);
+    std::filesystem::create_symlink(target, at, ec);
+}
+
+// The folder's links and the files outside, made again where a program
+// removed or renamed them.
+void LayLinks() {
+    if (gWorld.empty()) {
+        gWorld = DefaultWorldFolder();
+        if (gWorld.empty()) std::abort();
+        gWorld.pop_back();
+        gOutside = std::filesystem::canonical(FuzzWorkDir()).string() + "/kpl outside";
+        std::filesystem::create_directories(gOutside);
+        std::filesystem::create_directories(gWorld + "/sub");
+        for (const char* name : {"SYSTEM.MSG", "SYSTEM.SPR", "SYSTEM.FNT", "SYSTEM.RSC", "DEFAULT.KMX"})
+            std::filesystem::copy_file(FuzzHomeDir() + "/" + name, gOutside + "/" + name);
+        const std::string& home = FuzzHomeDir();
+        gPaths = {"dangle", "DANGLE", "flink", "away", "away/SYSTEM.MSG", "away/new.txt", "sub/up/flink",
+                  "sub/up/away/SYSTEM.FNT", "wlink.kmx", "../kpl outside/secret.txt", "note.txt", "sub\\note.txt",
+                  "SYSTEM.MSG", "DEFAULT.KMX", gOutside + "/secret.txt", gOutside + "/SYSTEM.MSG", gOutside + "/new.txt",
+                  gOutside + "/DEFAULT.KMX", home + "/SYSTEM.SPR", home + "/SYSTEM.RSC", gWorld + "/note.txt",
+                  gWorld + "/flink", gWorld + "/away/SYSTEM.MSG", gWorld + "/sub/../flink", "file://" + gOutside + "/secret.txt",
+                  "file://" + gWorld + "/dangle", ""};
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(gWorld + "/sub", ec);
+    if (FuzzReadFile(gOutside + "/secret.txt") != kSecret) FuzzWriteFile("kpl outside/secret.txt", kSecret);
+    Link(gOutside + "/made.txt", gWorld + "/dangle");
+    Link(gOutside + "/secret.txt", gWorld + "/flink");
+    Link(gOutside, gWorld + "/away");
+    Link("..", gWorld + "/sub/up");
+    Link(gOutside + "/DEFAULT.KMX", gWorld + "/wlink.kmx");
+}
+
+void Escaped(const std::string& what) {
+    std::fprintf(stderr, "kpl_fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// Every open stream is a file inside the folder, and outside all is as laid.
+void CheckConfined() {
+    for (int32_t slot = 0; slot < kKplFileSlots; ++slot) {
+        if (!gKplFiles[slot]) continue;
+        char real[4096] = {};
+        int fd = ::fileno(static_cast<FILE*>(gKplFiles[slot]));
+        ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), real, sizeof real - 1);
+        if (n <= 0 || std::string(real).rfind(gWorld + "/", 0) != 0) Escaped(std::string("a stream reads ") + real);
+    }
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(gOutside)) {
+        (void)e;
+        ++entries;
+    }
+    if (entries != 6 || FuzzReadFile(gOutside + "/secret.txt") != kSecret) Escaped("a file outside was made or changed");
+}
+
+// A file or load built-in with paths of the table (or junk) and small numbers.
+void EmitPathBuiltin(Asm& a) {
+    auto path = [&] {
+        if (Pick(8) == 0) a.str(std::string(size_t(Pick(6)), char('a' + Pick(26))));
+        else a.str(gPaths[size_t(Pick(int(gPaths.size())))]);
+    };
+    static const char* const kModes[] = {"r", "w", "a", "r+", "w+", "rb", "ab", "ru", "U", "x", ""};
+    switch (Pick(12)) {
+        case 0: path(), a.str(kModes[Pick(11)]), a.op(384); break;  // fopen
+        case 1: path(), a.op(394); break;                            // remove
+        case 2: path(), path(), a.op(395); break;                    // rename
+        case 3: path(), a.lit(Pick(2)), a.op(512); break;            // loadimg
+        case 4: path(), a.lit(Pick(34) - 1), a.lit(Pick(3)), a.op(515); break;  // loadpic
+        case 5: path(), a.lit(Pick(2)), a.op(519); break;            // display
+        case 6: path(), a.op(688); break;                            // loadkmx
+        default: path(), a.op(513 + (Pick(6) == 0 ? 0 : Pick(2) ? 1 : 3 + Pick(3))); break;  // loadmsg, pal, rsc, snd, fnt
+    }
+}
+
 // One random but well-formed instruction (or a short group of them).
 void EmitInstruction(Asm& a, int depth) {
-    switch (Pick(24)) {
+    switch (Pick(25)) {
         case 0: a.lit(AnyInt()); break;
         case 1: a.fixedRaw(AnyInt()); break;
         case 2: {
@@ -158,6 +258,7 @@ void EmitInstruction(Asm& a, int depth) {
             a.op(kBuiltins[Pick(static_cast<int>(sizeof kBuiltins / sizeof kBuiltins[0]))]);
             break;
         }
+        case 23: EmitPathBuiltin(a); break;
         default: a.u8(Pick(256)); break;  // any byte at all
     }
 }
@@ -181,11 +282,76 @@ std::vector<uint8_t> RandomProgram() {
     return code;
 }
 
+// An expression of up to 20,000 operators assigned to variable 0, and now and
+// then a division by zero after it, so that the run fails past it. Shapes:
+// each operator the left operand of the next (as the compiler writes a + b +
+// c), the right operand (as no source can be written), a run of unary
+// operators, an index of indexes, and a random mix.
+std::vector<uint8_t> LongExpression() {
+    static const int kBinary[] = {48, 49, 50, 51, 52, 54, 55, 80, 81, 82, 83, 84, 85, 96, 97, 98, 104, 105, 107};
+    static const int kUnary[] = {68, 86, 99, 106};
+    auto binary = [] { return kBinary[Pick(int(sizeof kBinary / sizeof kBinary[0]))]; };
+    auto unary = [] { return kUnary[Pick(int(sizeof kUnary / sizeof kUnary[0]))]; };
+    auto leaf = [](Asm& a) {
+        if (Pick(3))
+            a.lit(Pick(3) ? Pick(9) - 2 : AnyInt());
+        else
+            a.lit(Pick(2)).op(142).op(113);  // a variable's value
+    };
+    int n = Pick(16) ? Pick(200) : Pick(20000);  // the longest are slow: now and then
+    Asm a;
+    a.defvar({{kLong, 0}, {kLong, 4}});
+    a.lit(0).op(142);
+    switch (Pick(5)) {
+        case 0:
+            leaf(a);
+            for (int k = 0; k < n; ++k) {
+                leaf(a);
+                a.op(binary());
+            }
+            break;
+        case 1:
+            for (int k = 0; k <= n; ++k) leaf(a);
+            for (int k = 0; k < n; ++k) a.op(binary());
+            break;
+        case 2:
+            leaf(a);
+            for (int k = 0; k < n; ++k) a.op(unary());
+            break;
+        case 3:
+            a.lit(1).op(142);
+            for (int k = 0; k < n; ++k) a.lit(Pick(6) - 1).op(111);
+            a.op(113);
+            break;
+        default: {
+            int depth = 0;
+            for (int k = 0; k < n; ++k) {
+                if (depth < 1 || Pick(3) == 0) {
+                    leaf(a);
+                    ++depth;
+                } else if (Pick(4) == 0) {
+                    a.op(unary());
+                } else if (depth >= 2) {
+                    a.op(binary());
+                    --depth;
+                }
+            }
+            if (depth == 0) leaf(a), ++depth;
+            for (; depth > 1; --depth) a.op(binary());
+            break;
+        }
+    }
+    a.op(66).op(33);
+    if (Pick(2)) a.lit(0).op(142).lit(0).op(142).op(113).lit(0).op(51).op(66).op(33);
+    return a.finish();
+}
+
 // A world for the object built-ins: the root with `rootProgram`, objects 1 to
 // 9 under it (some nested, 8 and 9 movable at the top level), each with a
 // few records of the kinds the built-ins reach, of random lengths and
-// contents (counts that overrun their records included).
-void InstallRandomWorld(const std::vector<uint8_t>& rootProgram) {
+// contents (counts that overrun their records included); object 1 with
+// `program` as its program when that is not empty.
+void InstallRandomWorld(const std::vector<uint8_t>& rootProgram, const std::vector<uint8_t>& program) {
     static const int16_t kTypes[] = {1, 2, 3, 4, 5, 7, 10, 14, 15, 16, 18, 20, 21, 22, 26, 27, 28, 32};
     auto header = [](int number, uint32_t flagsA) {
         std::vector<uint8_t> h(OBJ_HEADER_SIZE, 0);
@@ -217,6 +383,7 @@ void InstallRandomWorld(const std::vector<uint8_t>& rootProgram) {
     size_t previous = 256;  // the object built last (offset in `world`)
     for (int n = 1; n <= 9; ++n) {
         std::vector<uint8_t> o = header(n, n >= 8 ? kFlagsAMovable : 0);
+        if (n == 1 && !program.empty()) record(o, ATTR_PROGRAM, program);
         for (int k = Pick(5); k > 0; --k) {
             int16_t type = kTypes[Pick(static_cast<int>(sizeof kTypes / sizeof kTypes[0]))];
             std::vector<uint8_t> payload(static_cast<size_t>(Pick(5) ? gAttrMinLength[type] - 4 + Pick(40) : Pick(12)));
@@ -294,15 +461,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)warmed;
 
+    LayLinks();
     FuzzSource source(data, size);
     gSource = &source;
-    if (Pick(2))
+    // Object 1's program, run by the scheduler in the world.
+    std::vector<uint8_t> listed;
+    if (Pick(2)) {
         InstallRootProgram(RandomRoot());
-    else
-        InstallRandomWorld(RandomRoot());
+    } else {
+        if (Pick(3) == 0) listed = Pick(3) ? LongExpression() : RandomProgram();
+        InstallRandomWorld(RandomRoot(), listed);
+    }
     gEditorKind = Pick(2) ? 16 : 0;  // the run-time view, where the console built-ins act
     for (int runs = 1 + Pick(4); runs > 0; --runs) {
-        std::vector<uint8_t> code = RandomProgram();
+        std::vector<uint8_t> code = Pick(8) ? RandomProgram() : LongExpression();
         uint8_t* block = PlaceCode(code);
         gCurrentObjectNumber = static_cast<uint16_t>(Pick(4));
         int16_t status = RunKplProgram(block, static_cast<int32_t>(code.size()));
@@ -316,7 +488,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         FreeMemory(block);
+        CheckConfined();
     }
+    if (!listed.empty()) {
+        // A failure is reported with the lines of the program around it.
+        gKplErrorTextReady = 0;
+        if (uint8_t* one = GetObjectHeader(1)) RunProgramsOnTree(one, 1);
+        if (strnlen(gKplErrorReport, kKplErrorReportSize) == size_t(kKplErrorReportSize)) {
+            std::fprintf(stderr, "kpl_fuzz: the failure report has no end inside its room\n");
+            std::abort();
+        }
+        gKplErrorTextReady = 0;
+    }
+    ResetKplFiles();
     FreeMemory(gWorldBlock);
     gWorldBlock = nullptr;
     // Nothing but the attribute pool may stay from one run to the next.

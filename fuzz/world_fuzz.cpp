@@ -1,10 +1,13 @@
 // World records: the bytes are the world member of the sample world, which
 // is opened and run for a few frames; objects are looked up, picked and
-// their points read, and the first viewpoints visited. Then the world is
-// edited as the world editor edits it (records inserted into objects and
-// removed again, the block growing and moving), which relocates the links
-// and the addresses inside the objects' programs, and run again.
+// their points read, and the first viewpoints visited. Every object the index
+// holds must store its total length (its records and end mark), whatever
+// value the member carried. Then the world is edited as the world editor
+// edits it (records inserted into objects and removed again, the block
+// growing and moving), which relocates the links and the addresses inside
+// the objects' programs, and run again.
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/core/bytes.h"
@@ -15,6 +18,16 @@
 #include "fuzz/fuzz_engine.h"
 
 namespace {
+
+void CheckTotalLengths() {
+    for (uint32_t n = 0; n < uint32_t(kMaxObjects); ++n) {
+        const uint8_t* h = GetObjectHeader(n);
+        if (h == nullptr) continue;
+        const uint8_t* q = h;
+        while (LoadI16(q, ATTRHEAD_TYPE) >= 0) q += LoadU16(q, ATTRHEAD_LENGTH);
+        if (LoadU16(h, OBJ_RUN_LENGTH) != uint16_t(q + 2 - h)) std::abort();
+    }
+}
 
 // A text record of `length` bytes.
 std::vector<uint8_t> TextRecord(int32_t length) {
@@ -40,6 +53,7 @@ void EditObject(uint32_t n, int32_t length) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     if (FuzzOpenSampleWith(".WLD", data, size)) {
+        CheckTotalLengths();
         FuzzRunFrames(3);
         for (uint32_t n = 0; n < 4; ++n) {
             for (uint32_t kind = 0; kind < 3; ++kind) FindObjectRecord(n, kind);

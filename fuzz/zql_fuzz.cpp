@@ -13,7 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     std::string stream = FuzzWriteFile("FUZZ.ZQL", data, size);
     std::string plain = FuzzWorkDir() + "/FUZZ.KMX";
-    if (ZqlDecompressFile(stream.c_str(), plain.c_str()) == 0) {
+    const int32_t result = ZqlDecompressFile(stream.c_str(), plain.c_str());
+    // Expanded into a new file of its own: the same answer and bytes, and
+    // nothing left behind when it fails.
+    std::string made;
+    const int32_t resultNew = ZqlDecompressToNewFile(stream.c_str(), FuzzWorkDir(), "world", ".KMX", &made);
+    if (resultNew != result || made.empty() != (result != 0) ||
+        (result == 0 && FuzzReadFile(made) != FuzzReadFile(plain))) {
+        std::fprintf(stderr, "zql_fuzz: expanding into a new file differs (%d, %d)\n", int(result), int(resultNew));
+        std::abort();
+    }
+    if (!made.empty()) std::remove(made.c_str());
+    if (result == 0) {
         FuzzBytes expanded = FuzzReadFile(plain);
         std::string again = FuzzWorkDir() + "/AGAIN.ZQL", back = FuzzWorkDir() + "/BACK.KMX";
         if (ZqlCompressFile(plain.c_str(), again.c_str()) != 0 || ZqlDecompressFile(again.c_str(), back.c_str()) != 0 ||

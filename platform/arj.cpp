@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace {
 
 constexpr unsigned char kMark0 = 0x60, kMark1 = 0xEA;
@@ -471,7 +473,7 @@ std::string ArjExtractAll(const std::string& archiveIn, std::string* error) {
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) archive += ".ARJ";
 
     Archive a;
-    a.f = std::fopen(archive.c_str(), "rb");
+    a.f = OpenRegularFileForReading(archive);
     if (!a.f) {
         Fail(error, "the archive cannot be opened");
         return {};

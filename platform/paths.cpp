@@ -254,10 +254,302 @@ size_t FindMemberSeparator(const std::string& path, const char* ext) {
     return std::string::npos;
 }
 
+
+// ---- opening inside a folder without following links ------------------------------------------
+
+namespace {
+
+// The components of a relative path; false for an absolute path or a "..".
+bool SplitRelative(const std::string& relative, std::vector<std::string>* parts) {
+    if (relative.empty() || IsPathSeparator(relative[0])) return false;
+    std::string cur;
+    for (size_t i = 0; i <= relative.size(); ++i) {
+        if (i == relative.size() || IsPathSeparator(relative[i])) {
+            if (cur == "..") return false;
+            if (!cur.empty() && cur != ".") parts->push_back(cur);
+            cur.clear();
+        } else {
+            cur += relative[i];
+        }
+    }
+    return !parts->empty();
+}
+
+// The entry of the open folder `fd` named `name`: exactly, else the first
+// equal to it without regard to case; empty when none.
+std::string MatchEntryAt(int fd, const std::string& name) {
+    struct stat st;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return {};
+    DIR* d = ::fdopendir(listing);
+    if (!d) {
+        ::close(listing);
+        return {};
+    }
+    std::string found;
+    while (dirent* e = ::readdir(d)) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// Walks the folders of `parts` but the last inside `folderFd`: the last
+// folder's descriptor (a new one) and the last name as matched, else -1.
+int WalkToParent(int folderFd, const std::vector<std::string>& parts, std::string* name) {
+    int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        std::string entry = MatchEntryAt(fd, parts[i]);
+        int next = ::openat(fd, (entry.empty() ? parts[i] : entry).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int e = errno;
+        ::close(fd);
+        errno = e;
+        fd = next;
+    }
+    if (fd < 0) {
+        // A link where a folder should be: O_DIRECTORY | O_NOFOLLOW reports ENOTDIR.
+        if (errno == ENOTDIR) errno = ELOOP;
+        return -1;
+    }
+    std::string entry = MatchEntryAt(fd, parts.back());
+    *name = entry.empty() ? parts.back() : entry;
+    return fd;
+}
+
+// open(2) flags of an fopen mode, and the mode fdopen takes; false for a
+// mode fopen refuses.
+bool ModeFlags(const char* mode, int* flags, std::string* fdMode) {
+    if (!mode) return false;
+    bool plus = std::strchr(mode, '+') != nullptr, excl = std::strchr(mode, 'x') != nullptr;
+    switch (mode[0]) {
+        case 'r': *flags = plus ? O_RDWR : O_RDONLY; break;
+        case 'w': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+        case 'a': *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+        default: return false;
+    }
+    if (excl && mode[0] != 'r') *flags |= O_EXCL;
+    *fdMode = std::string(1, mode[0]) + (plus ? "+" : "");
+    return true;
+}
+
+}  // namespace
+
+int OpenParentBeneath(int folderFd, const std::string& relative, std::string* name) {
+    std::vector<std::string> parts;
+    if (!SplitRelative(relative, &parts)) {
+        errno = EACCES;
+        return -1;
+    }
+    return WalkToParent(folderFd, parts, name);
+}
+
+int OpenBeneath(int folderFd, const std::string& relative, int flags, mode_t mode) {
+    std::string name;
+    int parent = OpenParentBeneath(folderFd, relative, &name);
+    if (parent < 0) return -1;
+    // Non-blocking, so that a pipe or a device is refused rather than waited on.
+    int fd = ::openat(parent, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
+    int e = errno;
+    ::close(parent);
+    if (fd < 0) {
+        errno = e;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (flags & O_CREAT) ForgetLookups();
+    return fd;
+}
+
+FILE* FopenBeneath(int folderFd, const std::string& relative, const char* mode) {
+    int flags = 0;
+    std::string fdMode;
+    if (!ModeFlags(mode, &flags, &fdMode)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = OpenBeneath(folderFd, relative, flags);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, fdMode.c_str());
+    if (!f) ::close(fd);
+    return f;
+}
+
+int RemoveBeneath(int folderFd, const std::string& relative) {
+    std::string name;
+    int parent = OpenParentBeneath(folderFd, relative, &name);
+    if (parent < 0) return -1;
+    int r = ::unlinkat(parent, name.c_str(), 0);
+    if (r != 0 && errno == EISDIR) r = ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    int e = errno;
+    ::close(parent);
+    ForgetLookups();
+    errno = e;
+    return r;
+}
+
+int RenameBeneath(int fromFolderFd, const std::string& from, int toFolderFd, const std::string& to) {
+    std::string fromName, toName;
+    int a = OpenParentBeneath(fromFolderFd, from, &fromName);
+    if (a < 0) return -1;
+    int b = OpenParentBeneath(toFolderFd, to, &toName);
+    int r = b < 0 ? -1 : ::renameat(a, fromName.c_str(), b, toName.c_str());
+    int e = errno;
+    ::close(a);
+    if (b >= 0) ::close(b);
+    ForgetLookups();
+    errno = e;
+    return r;
+}
+
+bool PathBelow(const std::string& folder, const std::string& host, std::string* relative) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    if (f.empty() || f[0] != '/') return false;
+    if (f != "/") f += '/';
+    if (host.size() <= f.size() || host.compare(0, f.size(), f) != 0) return false;
+    *relative = host.substr(f.size());
+    return true;
+}
+
+// ---- confined opening -------------------------------------------------------------------------
+
+namespace {
+
+struct T_CONFINED {
+    int fd = -1;
+    std::string roots[2];                    // the folder's canonical path, and as spelt
+    const std::set<std::string>* allowed = nullptr;
+    bool outside = false;
+    std::vector<std::string> temps;          // temporary files and folders made meanwhile
+};
+thread_local T_CONFINED* gConfined;
+
+void NoteTemp(const std::string& path) {
+    if (gConfined && !path.empty()) gConfined->temps.push_back(path);
+}
+
+FILE* ConfinedOpen(const std::string& enginePath, const char* mode) {
+    std::string host = HostPath(enginePath);
+    if (!host.empty() && host[0] != '/') host = Join(HostCurrentDir(), host);
+    std::string relative;
+    for (const std::string& root : gConfined->roots)
+        if (!root.empty() && PathBelow(root, host, &relative)) return FopenBeneath(gConfined->fd, relative, mode);
+    bool open = gConfined->outside;
+    for (const std::string& temp : gConfined->temps)
+        open = open || host == temp || PathBelow(temp, host, &relative);
+    if (!open && gConfined->allowed) {
+        std::error_code ec;
+        std::string canonical = std::filesystem::weakly_canonical(host, ec).string();
+        open = !ec && gConfined->allowed->count(canonical);
+    }
+    if (!open) {
+        errno = EACCES;
+        return nullptr;
+    }
+    // A file opened only to be read must be a regular one (a named pipe
+    // would block the open).
+    if (std::strcmp(mode, "rb") == 0 || std::strcmp(mode, "r") == 0) return OpenRegularFileForReading(host);
+    return std::fopen(host.c_str(), mode);
+}
+
+}  // namespace
+
+bool BeginConfinement(const T_CONFINEMENT& confinement) {
+    if (gConfined) return false;
+    std::string folder = ExistingHostPath(confinement.folder);
+    int fd = folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    gConfined = new T_CONFINED;
+    gConfined->fd = fd;
+    gConfined->roots[0] = folder;
+    if (!confinement.spelt.empty()) {
+        std::string spelt = HostPath(confinement.spelt);
+        if (!spelt.empty() && spelt[0] == '/' && spelt != folder) gConfined->roots[1] = spelt;
+    }
+    gConfined->allowed = confinement.allowed;
+    gConfined->outside = confinement.outside;
+    return true;
+}
+
+void EndConfinement() {
+    if (!gConfined) return;
+    ::close(gConfined->fd);
+    delete gConfined;
+    gConfined = nullptr;
+}
+
+bool ConfinementInForce() { return gConfined != nullptr; }
+
+namespace {
+std::string gDefaultWorldFolderOverride;
+}
+
+std::string UseDefaultWorldFolder(const std::string& folder) {
+    std::string before = gDefaultWorldFolderOverride;
+    gDefaultWorldFolderOverride = folder;
+    return before;
+}
+
+std::string DefaultWorldFolder() {
+    if (!gDefaultWorldFolderOverride.empty()) {
+        std::error_code ec;
+        if (std::filesystem::create_directories(gDefaultWorldFolderOverride, ec))
+            ::chmod(gDefaultWorldFolderOverride.c_str(), 0700);
+        if (ec || !std::filesystem::is_directory(gDefaultWorldFolderOverride, ec)) return {};
+        return gDefaultWorldFolderOverride + "/";
+    }
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base = data && data[0] == '/' ? data : home && home[0] == '/' ? std::string(home) + "/.local/share" : "";
+    if (base.empty()) return {};
+    std::string folder = base + "/" + kDefaultWorldFolderName;
+    std::error_code ec;
+    if (std::filesystem::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
+    if (ec || !std::filesystem::is_directory(folder, ec)) return {};
+    return folder + "/";
+}
+
+std::string ReopenPathOf(FILE* f) { return "/proc/self/fd/" + std::to_string(::fileno(f)); }
+
 FILE* HostOpen(const std::string& enginePath, const char* mode) {
-    FILE* f = std::fopen(HostPath(enginePath).c_str(), mode);
+    FILE* f = gConfined ? ConfinedOpen(enginePath, mode) : std::fopen(HostPath(enginePath).c_str(), mode);
     if (f && std::strpbrk(mode, "wa+")) ForgetLookups();
     return f;
+}
+
+FILE* OpenRegularFileForReading(const std::string& hostPath) {
+    // O_NONBLOCK: the open of a named pipe with no writer returns at once.
+    int fd = ::open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    int refusal = 0;
+    if (::fstat(fd, &st) != 0) refusal = errno;
+    else if (S_ISDIR(st.st_mode)) refusal = EISDIR;
+    else if (!S_ISREG(st.st_mode)) refusal = ENXIO;
+    // Reads of a regular file then block as usual.
+    if (refusal == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) refusal = errno;
+    FILE* f = refusal == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (f == nullptr) {
+        if (refusal == 0) refusal = errno;
+        ::close(fd);
+        errno = refusal;
+    }
+    return f;
+}
+
+FILE* HostOpenForReading(const std::string& enginePath) {
+    return gConfined ? ConfinedOpen(enginePath, "rb") : OpenRegularFileForReading(HostPath(enginePath));
 }
 
 bool HostExists(const std::string& enginePath) { return Exists(HostPath(enginePath)); }
@@ -362,10 +654,14 @@ std::string MakeUniqueTempFolder(const std::string& folder, const char* kind) {
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!::mkdtemp(buf.data())) return {};
+    NoteTemp(buf.data());
     return buf.data();
 }
 
-std::string MakeUniqueTempFile(const std::string& folder, const char* kind, const char* extension) {
+namespace {
+
+// Creates the file; its descriptor (-1 on failure) and path.
+int CreateUniqueTempFile(const std::string& folder, const char* kind, const char* extension, std::string* path) {
     std::string ext = extension ? extension : "";
     // The name must never end in a digit (see kTempFilePrefix).
     assert(!ext.empty() && !std::isdigit(static_cast<unsigned char>(ext.back())));
@@ -373,7 +669,28 @@ std::string MakeUniqueTempFile(const std::string& folder, const char* kind, cons
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     int fd = ::mkstemps(buf.data(), static_cast<int>(ext.size()));
-    if (fd < 0) return {};
-    ::close(fd);
-    return buf.data();
+    path->assign(fd < 0 ? "" : buf.data());
+    if (fd >= 0) NoteTemp(*path);
+    return fd;
+}
+
+}  // namespace
+
+std::string MakeUniqueTempFile(const std::string& folder, const char* kind, const char* extension) {
+    std::string path;
+    int fd = CreateUniqueTempFile(folder, kind, extension, &path);
+    if (fd >= 0) ::close(fd);
+    return path;
+}
+
+FILE* OpenUniqueTempFile(const std::string& folder, const char* kind, const char* extension, std::string* path) {
+    int fd = CreateUniqueTempFile(folder, kind, extension, path);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(path->c_str());
+        path->clear();
+    }
+    return f;
 }

@@ -59,6 +59,10 @@ void SettingsSetHostDefault(const std::string& section, const std::string& name,
 bool SettingsRead(const std::string& section, const std::string& name, std::string& out) {
     if (ReadScope(QSettings::UserScope, section, name, out)) return true;
     if (ReadScope(QSettings::SystemScope, section, name, out)) return true;
+    return SettingsReadHostDefault(section, name, out);
+}
+
+bool SettingsReadHostDefault(const std::string& section, const std::string& name, std::string& out) {
     auto it = HostDefaults().find(Lower(section) + "\n" + Lower(name));
     if (it == HostDefaults().end()) return false;
     out = it->second;

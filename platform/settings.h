@@ -16,6 +16,9 @@ void SettingsUseFolder(const std::string& folder);
 void SettingsSetHostDefault(const std::string& section, const std::string& name,
                             const std::string& value);
 bool SettingsRead(const std::string& section, const std::string& name, std::string& out);
+// The host's default alone (what SettingsRead gives when neither scope has a
+// value); false when the host registered none.
+bool SettingsReadHostDefault(const std::string& section, const std::string& name, std::string& out);
 // The user's scope only (no machine value, no host default).
 bool SettingsReadUser(const std::string& section, const std::string& name, std::string& out);
 void SettingsWrite(const std::string& section, const std::string& name, const std::string& value);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/paths.h"
+
 static const unsigned char kSzddSignature[8] = {'S', 'Z', 'D', 'D', 0x88, 0xF0, 0x27, 0x33};
 
 bool IsSzddData(const unsigned char* bytes, size_t length) {
@@ -15,7 +17,7 @@ bool IsSzddData(const unsigned char* bytes, size_t length) {
 
 // A plain file goes across byte for byte.
 static int CopyFile(const std::string& source, const std::string& target) {
-    FILE* in = std::fopen(source.c_str(), "rb");
+    FILE* in = OpenRegularFileForReading(source);
     if (!in) return SZDD_CANNOT_READ;
     FILE* out = std::fopen(target.c_str(), "wb");
     if (!out) {
@@ -42,7 +44,7 @@ static int CopyFile(const std::string& source, const std::string& target) {
 
 int ExpandLzFile(const std::string& source, const std::string& target) {
     unsigned char head[sizeof kSzddSignature] = {};
-    FILE* probe = std::fopen(source.c_str(), "rb");
+    FILE* probe = OpenRegularFileForReading(source);
     if (!probe) return SZDD_CANNOT_READ;
     size_t got = std::fread(head, 1, sizeof head, probe);
     std::fclose(probe);

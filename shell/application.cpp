@@ -18,6 +18,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "platform/engine_text.h"
@@ -92,11 +93,7 @@ const QCursor& ShellCursor(int32_t id) {
     return cursors.front().second;
 }
 
-std::string CWinKMXApp::HomeFolder() {
-    char path[1024];
-    ReadSettingString(kPreferencesSection, "Path", ".", path, sizeof path, nullptr);
-    return WithSeparator(path);
-}
+std::string CWinKMXApp::HomeFolder() { return WithSeparator(HomeFolderSetting()); }
 
 std::string CWinKMXApp::PictureFolder() { return HomeFolder() + "pictures/"; }
 
@@ -156,6 +153,11 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
             SetDocumentPathName(gCommandLinePath, false);
             frame_->setWindowTitle(FromEngineText(gPluginName) + QStringLiteral(" - ") +
                                    FromEngineText(ShellString(IDS_PRODUCT_TITLE)));
+        } else if (HostExists(gCommandLinePath) && CommandLineNamesContainer()) {
+            // The engine started on its default world; the container opens
+            // at the mode's next step, as a file chosen with File Open.
+            OpenDocumentFile(gCommandLinePath);
+            gCommandLinePath[0] = 0;
         } else if (HostExists(gCommandLinePath)) {
             SetDocumentPathName(gCommandLinePath, true);
         } else {

@@ -589,6 +589,10 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
 }
 
 void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
+    if (!CommandInProgram(id)) {
+        a->setEnabled(false);
+        return;
+    }
     T_COMMANDUI ui = ViewCommandUI(id);
     if (ui.claimed) {
         a->setEnabled(ui.enabled);
@@ -600,7 +604,8 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
     }
     int vp = ViewpointIndex(id);
     if (vp >= 0) {
-        a->setEnabled(m_ButtonEnabled[vp] && !ShellBlocked());
+        // Like the command: in a world of one user only a viewpoint whose digit key is bound.
+        a->setEnabled(m_ButtonEnabled[vp] && !ShellBlocked() && (gNumUsers > 1 || ViewpointKeyBound(vp)));
         a->setChecked(a->isEnabled() && vp == m_nCurrentEditorButton);
         return;
     }
@@ -610,9 +615,14 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
             break;
         case ID_VIEW_TOOLBAR: {
             int32_t bar = CurrentEditorToolBar(gModeCode);
+            a->setEnabled(bar != 0);  // a mode without a tool bar has nothing to show
             a->setChecked(bar && BarVisible(bar));
             break;
         }
+        case ID_VIEW_FUNCTION_BAR:
+            // Shown only for more than one proportional device: otherwise there is nothing to toggle.
+            a->setEnabled(gFunctionBarShown || gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 1);
+            break;
         case ID_VIEW_EDITOR_TOOLBAR:
             a->setChecked(BarVisible(BAR_EDITOR_TOOLS));
             break;
@@ -751,5 +761,5 @@ void CWinKMXMainFrame::MessageBox(const char* caption, const char* text) {
 }
 
 void CWinKMXMainFrame::InvalidateView() {
-    if (view_) view_->update();
+    if (view_) view_->Redraw();
 }

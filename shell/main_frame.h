@@ -106,6 +106,8 @@ public:
     void EnableMenuBar() override;
     void SetFrameMenu();   // the frame's own menu (128)
     bool HasMenuBarItems() const;
+    // The menu resource the menu bar shows (null: none).
+    const T_MENURESOURCE* MenuShown() const { return menuShown_; }
     void CheckFrameMenuItem(uint32_t id, bool check);
     void EnableFrameMenuItem(uint32_t id, bool enable);
     // The File menu's recent-file entries follow the list.

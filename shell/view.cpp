@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "devices/builtin_devices.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr uint16_t kLeft = 0x1, kRight = 0x2, kMiddle = 0x4;
 constexpr int kBorder = 1;
-bool gPresenting;  // a repaint asked for by a present
 
 uint16_t ButtonBits(Qt::MouseButtons b) {
     uint16_t bits = 0;
@@ -94,16 +94,13 @@ void CWinKMXView::DrawPresented(QPainter& p) {
 void CWinKMXView::OnPresent() {
     CWinKMXView* v = gViewObject;
     if (!v) return;
-    if (v->painter_) {
-        v->DrawPresented(*v->painter_);
-        return;
-    }
-    gPresenting = true;
-    v->repaint();
-    gPresenting = false;
+    // Shown at once; a present that reaches a paint under way waits for the next one.
+    if (v->painting_) v->update();
+    else v->repaint();
 }
 
 void CWinKMXView::paintEvent(QPaintEvent*) {
+    painting_ = true;
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (bordered_) {
@@ -111,12 +108,13 @@ void CWinKMXView::paintEvent(QPaintEvent*) {
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     DrawPresented(p);
-    if (gPresenting) return;
-    // A paint the window system asked for: the view's own drawing, whose
-    // present draws with this painter.
-    painter_ = &p;
-    ViewOnDraw();
-    painter_ = nullptr;
+    p.end();
+    painting_ = false;
+}
+
+void CWinKMXView::Redraw() {
+    update();
+    QTimer::singleShot(0, this, [] { ViewOnDraw(); });
 }
 
 void CWinKMXView::resizeEvent(QResizeEvent* e) {

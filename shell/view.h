@@ -10,9 +10,11 @@
 //     runs one view step at once; a button change the window system lost is
 //     made up at the next move;
 //   - the wheel adds its turn (120 a notch) to gWheelDelta.
-// Present: a present outside a paint repaints the view at once (so a frame
-// is on the screen when the step ends); a present while the view paints
-// draws the frame with the painter of that paint.
+// Painting only shows the last presented frame: no engine code runs inside a
+// paint. A present repaints the view at once (so a frame is on the screen
+// when the step ends). The view's own drawing (a pending layout sizes the
+// display and steps, else the display presents) runs from the event loop
+// after Redraw, never inside a paint.
 #pragma once
 
 #include <QImage>
@@ -37,6 +39,9 @@ public:
     bool Bordered() const { return bordered_; }
     // The client size: the widget less its border.
     QSize ClientSize() const;
+    // The view is painted again and its own drawing runs soon (from the
+    // event loop, outside any paint).
+    void Redraw();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -60,7 +65,7 @@ private:
     void Key(QKeyEvent* e, bool down);
 
     bool bordered_ = false;
-    QPainter* painter_ = nullptr;  // set while the view paints
+    bool painting_ = false;  // a paint is under way
 };
 
 extern CWinKMXView* gViewObject;

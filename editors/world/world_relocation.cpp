@@ -80,16 +80,15 @@ void RelocateSuspend(const Change& c, uint8_t* ins, const uint8_t* end) {
     uint8_t* field = ins + 1 + KPLRESUME_OFFSET;
     if (end - field < KPLRESUME_SLOTS) return;
     const int32_t offset = LoadI32(field, 0);
-    if (offset != 0) {
-        // The field and its target compared in the block as it is now.
-        const int64_t f = field - gWorldBlock, target = f + offset;
-        int32_t corrected = offset;
-        if (f < c.at && target >= c.at) {
-            corrected = c.change < 0 && target < int64_t(c.at) - c.change ? 0 : offset + c.change;
-        } else if (f >= c.at && target < c.at) {
-            corrected = offset - c.change;
-        }
-        StoreI32(field, 0, corrected);
+    const int64_t f = field - gWorldBlock;
+    const bool inserted = c.change > 0 && f >= c.at && f < int64_t(c.at) + c.change;
+    if (offset != 0 && !inserted) {
+        // The target is found from the field's old place, and the offset
+        // leads from the field's place now to the target's; a target inside
+        // removed bytes leaves no resume point. Inserted code keeps its own
+        // offsets.
+        const int64_t target = NewOffset(c, (f < c.at ? f : f - c.change) + offset);
+        StoreI32(field, 0, target < 0 ? 0 : int32_t(target - f));
     }
     const int32_t values = field[KPLRESUME_VALUES], loops = field[KPLRESUME_LOOPS];
     uint8_t* slot = field + KPLRESUME_SLOTS;

@@ -1,5 +1,6 @@
 #include "engine/core/hierarchy.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/core/arena.h"
@@ -265,7 +266,9 @@ bool RawPoint(uint32_t object, const uint8_t* header, uint32_t selector, bool be
     const uint8_t* section = PointSection(header);
     if (!section) return false;
     int32_t cells;
-    const uint8_t* rec = PointRecord(section, int32_t(selector) - 8, &cells);
+    // Selector 8 + n names point n; a selector too large for a point number finds none.
+    uint32_t index = selector - 8;
+    const uint8_t* rec = index <= uint32_t(INT32_MAX) ? PointRecord(section, int32_t(index), &cells) : nullptr;
     if (!rec) return false;
     uint16_t kind = LoadU16(rec, T_SHAPEPOINT::kKind);
     const uint8_t* data = rec + T_SHAPEPOINT::kData;

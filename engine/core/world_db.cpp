@@ -405,7 +405,9 @@ static bool IndexOneObject(uint8_t* obj, uint8_t* parent, const uint8_t* end, bo
         cells[type] = q;
         if (resetRecords) ResetRecord(obj, q, type, cells);
     }
-    StoreI16(obj, OBJ_RUN_LENGTH, static_cast<int16_t>((runEnd - obj) + 2));
+    // The object's total length: its records and the end mark. A world file
+    // may carry any value here (older saves wrote 2 more); it is not read.
+    StoreU16(obj, OBJ_RUN_LENGTH, static_cast<uint16_t>(runEnd - obj));
     gObjectAttrTable[number] = cells;
     StoreU32(obj, OBJ_ATTRS, RefOf(cells));
     gObjectAttrTop[number] = static_cast<int16_t>(top);

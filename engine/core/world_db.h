@@ -58,7 +58,7 @@ extern const char* const gAttrDialogueNames[kAttrTypeCount];  // "" for types 30
 enum : int32_t {
     ATTRHEAD_TYPE = 0,      // int16, negative ends the object's run
     ATTRHEAD_LENGTH = 2,    // uint16, including the head
-    OBJ_RUN_LENGTH = 4,     // int16
+    OBJ_RUN_LENGTH = 4,     // uint16 total length: the records and the end mark (run-time)
     OBJ_NUMBER = 6,         // int16
     OBJ_CHILD = 8,          // int32 offset to the first child's header, 0 = none
     OBJ_SIBLING = 12,       // int32 offset to the next sibling's header, 0 = last

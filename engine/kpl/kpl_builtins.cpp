@@ -163,4 +163,14 @@ bool KplWriteBytes(Ref32 p, const void* bytes, int32_t n) {
     return true;
 }
 
+bool KplWritePadded(Ref32 p, const std::string& text, int32_t n) {
+    if (n <= 0) return true;
+    uint8_t* a = KplAccess(p, n, 1);  // the room first: n may be far larger than any place
+    if (!a) return false;
+    size_t copy = std::min(strnlen(text.c_str(), text.size()), size_t(n));
+    std::memmove(a, text.data(), copy);
+    std::memset(a + copy, 0, size_t(n) - copy);
+    return true;
+}
+
 Ref32 PopKplString() { return PopKplPointer(KPLTYPE_POINTER); }

@@ -127,6 +127,11 @@ bool KplReadText(Ref32 p, std::string* text);
 // -3 when the bytes would reach code (a literal, or past a variable's end into
 // the program) or a read-only field, -12 elsewhere. n <= 0 writes nothing.
 bool KplWriteBytes(Ref32 p, const void* bytes, int32_t n);
+// C's strncpy into the `n` bytes at script pointer `p`: the characters of
+// `text` before its first NUL, at most n, then NULs to fill the n bytes.
+// Checked like KplWriteBytes before anything is written (or made), so a
+// count far past the place's end costs nothing. n <= 0 writes nothing.
+bool KplWritePadded(Ref32 p, const std::string& text, int32_t n);
 // Pops a string argument: a character pointer of any kind (a literal, a char
 // array or pointer variable, a reference to one), null as 0; another tag
 // ends the run with -8 and gives 0.

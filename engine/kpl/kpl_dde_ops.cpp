@@ -138,15 +138,6 @@ int32_t WaitForAnswer(int32_t c, Answer answer) {
     }
 }
 
-// strncpy of `text` (up to its first zero) into `length` bytes at `buffer`.
-bool CopyLikeStrncpy(Ref32 buffer, int32_t length, const std::string& text) {
-    if (length <= 0) return true;
-    std::string bytes(size_t(length), '\0');
-    size_t n = std::min(strnlen(text.c_str(), text.size()), size_t(length));
-    std::memcpy(bytes.data(), text.data(), n);
-    return KplWriteBytes(buffer, bytes.data(), length);
-}
-
 // A buffer argument must be a writable place of `length` bytes.
 bool BufferWritable(Ref32 buffer, int32_t length) {
     if (length <= 0) return true;
@@ -216,7 +207,7 @@ void OpDdeGet() {
         result = WaitForAnswer(c, [&](const T_DDEMESSAGE& m) {
             if (m.kind == DDE_ACK) return refused = true;
             if (m.kind != DDE_DATA) return false;
-            CopyLikeStrncpy(a.string, a.length, m.text);
+            KplWritePadded(a.string, m.text, a.length);
             gKplDdeTransactions[t].newData = a.string;
             if (m.word & DDE_FLAG_ACKREQ) DdeClientPost(c, Message(DDE_ACK, c, DDE_ACK_POSITIVE, m.name));
             return true;

@@ -27,6 +27,7 @@
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_decompiler.h"
+#include "engine/kpl/kpl_keywords.h"
 #include "engine/kpl/kpl_local.h"
 
 namespace {
@@ -37,7 +38,7 @@ enum : int32_t {
     OP_RETURN_VALUE = 133,
     OP_PARAMETER = 449,  // 449..455: p1..p7
 };
-constexpr int32_t kReliedSlots[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  18, 22, 33, 40, 41, 42,  43,  44,
+constexpr int32_t kReliedSlots[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  18, 19, 22, 33, 40, 41, 42,  43,  44,
                                     45, 46, 48, 49, 50, 51, 52, 66, 75, 76, 80, 81, 82, 83, 84,  85,  111,
                                     113, 133, 142, 449, 450, 451, 452, 453, 454, 455, 240, 241, 242, 243, 244,
                                     245, 246, 247, 248, 249, 250, 251};
@@ -75,9 +76,18 @@ enum Kind : uint8_t {
     kLoadArithLitCall,  // operand (src, x); literal a; arithmetic b; call of world procedure `proc`
     kLoadReturn,  // operand (src, x); return with value
     kArithReturn, // arithmetic b; return with value
+    kLoadArith,   // operand (src, x); arithmetic b
+    kIndex,       // top two: index   (hint: variable x, the array)
+    kString,      // push the inline string whose text lies at offset a
+    kDrop,
+    kPush2,       // two operands (src, x) and (b2, a2), each a read or a literal
+    kArithLitReturn,   // literal a; arithmetic b; return with value
+    kLoadArithReturn,  // operand (src, x); arithmetic b; return with value
+    kPushCall,    // b (1 or 2) operands as kPush2; call of world procedure `proc`
+    kLoad2Arith,  // operands (src, x) and (b2, a2), reads; arithmetic b
     kKindCount,
 };
-enum Source : uint8_t { kSrcVar, kSrcParam };
+enum Source : uint8_t { kSrcVar, kSrcParam, kSrcLit };
 enum Arith : uint8_t { kAdd, kSub, kMul, kDiv, kRem };
 enum Compare : uint8_t { kEq, kNe, kLt, kGt, kLe, kGe };
 
@@ -86,7 +96,7 @@ struct Op {
     uint8_t src;    // Source of a kLoad* operand
     uint8_t b;      // arithmetic, comparison, subtract
     uint8_t lastLength;  // bytes of the last instruction (the jump of a fused branch)
-    uint8_t b2;     // kLoadArithLit2: the second arithmetic
+    uint8_t b2;     // kLoadArithLit2: the second arithmetic; kPush2: the second Source
     bool negate;    // kLoadCompareJump: see lo
     bool nextAdjacent;  // nextOp is the operation after this one
     int32_t at;     // offset of the first instruction
@@ -96,7 +106,7 @@ struct Op {
     int32_t x;      // variable, parameter, or hint (-1 none)
     int32_t slot;   // kGeneric: opcode slot (or 1024 + extension)
     int32_t proc;   // kLoadArithLitCall: the world procedure called
-    int32_t a2;     // kLoadArithLit2: the second literal; kIndexAdd: the operand
+    int32_t a2;     // kLoadArithLit2: the second literal; kIndexAdd, kPush2: the (second) operand
     int32_t lo;     // kLoadCompareJump: the comparison holds where the
     uint32_t span;  // operand lies in [lo, lo + span], unless `negate`
     const Op* nextOp;    // the operation at `end` (past any do/endif), or null
@@ -237,11 +247,33 @@ void Decode(Block& blk) {
         }
         return 0;
     };
+    // A push that decodes as a plain kLoad or kLit (fused with nothing that
+    // follows it): its instructions, 0 where it is none.
+    auto plainPush = [&](int32_t k, uint8_t* src, int32_t* x) -> int32_t {
+        int32_t v;
+        if (const int32_t n = load(k, src, x)) {
+            const bool litNext = lit(k + n, &v);
+            if ((litNext && (CompareOf(slot(k + n + 1)) >= 0 || ArithOf(slot(k + n + 1)) >= 0)) ||
+                ArithOf(slot(k + n)) >= 0 || slot(k + n) == OP_RETURN_VALUE)
+                return 0;
+            return n;
+        }
+        if (!lit(k, x) || slot(k + 1) == OP_VAR || ArithOf(slot(k + 1)) >= 0) return 0;
+        *src = kSrcLit;
+        return 1;
+    };
     // Decode-time guess of which variable each stack entry refers to.
     std::vector<int32_t> hints;
     auto pushHint = [&](int32_t h) { hints.push_back(h); };
     auto popHints = [&](size_t k) { hints.resize(hints.size() >= k ? hints.size() - k : 0); };
     auto hintAt = [&](size_t fromTop) { return hints.size() > fromTop ? hints[hints.size() - 1 - fromTop] : -1; };
+    // A call takes its arguments (as its arity byte gives them; `pushed` of
+    // them by the fused operation itself) and leaves its result in their place.
+    auto callHints = [&](const Instruction& call, size_t pushed) {
+        size_t arguments = call.length > KPLCALL16_ARITY ? code[call.at + KPLCALL16_ARITY] >> 4 : 0;
+        popHints(arguments > pushed ? arguments - pushed : 0);
+        pushHint(-1);
+    };
 
     // The guesses follow the operations as they run one after the other;
     // the operations decoded inside a fused run of instructions (entered
@@ -260,7 +292,7 @@ void Decode(Block& blk) {
         op.x = -1;
         op.targetAt = -1;
         int32_t used = 1;
-        int32_t v, w;
+        int32_t v = 0, w = 0;
         uint8_t src = 0;
         int a, c;
         const int32_t loaded = load(i, &src, &w);
@@ -273,7 +305,26 @@ void Decode(Block& blk) {
             op.lastLength = 3;
             return true;
         };
-        if (loaded && lit(i + loaded, &v) && (c = CompareOf(slot(i + loaded + 1))) >= 0 &&
+        uint8_t src1 = 0, src2 = 0;
+        int32_t x1 = 0, x2 = 0, first = 0, second = 0;
+        auto isCall = [&](int32_t k) { return slot(k) == KPLOP_CALL16 && ins[size_t(k)].length >= 5; };
+        if ((first = plainPush(i, &src1, &x1)) > 0 &&
+            (isCall(i + first) || ((second = plainPush(i + first, &src2, &x2)) > 0 && isCall(i + first + second)))) {
+            op.kind = kPushCall, op.src = src1, op.x = x1, op.b2 = src2, op.a2 = x2, op.b = second > 0 ? 2 : 1;
+            used = first + second + 1;
+            op.proc = LoadU16(code, ins[size_t(i + used - 1)].at + KPLCALL16_NUMBER);
+            callHints(ins[size_t(i + used - 1)], op.b);
+        } else if (first > 0 && second > 0) {
+            op.kind = kPush2, op.src = src1, op.x = x1, op.b2 = src2, op.a2 = x2;
+            used = first + second;
+            pushHint(-1);
+            pushHint(-1);
+        } else if (int32_t loaded2; loaded && (loaded2 = load(i + loaded, &src2, &x2)) > 0 &&
+                                    (a = ArithOf(slot(i + loaded + loaded2))) >= 0) {
+            op.kind = kLoad2Arith, op.src = src, op.x = w, op.b2 = src2, op.a2 = x2, op.b = uint8_t(a);
+            used = loaded + loaded2 + 1;
+            pushHint(-1);
+        } else if (loaded && lit(i + loaded, &v) && (c = CompareOf(slot(i + loaded + 1))) >= 0 &&
             IsCondJump(slot(i + loaded + 2)) && jumpOf(i + loaded + 2)) {
             op.kind = kLoadCompareJump, op.src = src, op.x = w, op.a = v, op.b = uint8_t(c);
             CompareRange(op.b, v, &op.lo, &op.span, &op.negate);
@@ -283,7 +334,7 @@ void Decode(Block& blk) {
             op.kind = kLoadArithLitCall, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
             op.proc = LoadU16(code, ins[size_t(i + loaded + 2)].at + 1);
             used = loaded + 3;
-            hints.clear();
+            callHints(ins[size_t(i + loaded + 2)], 1);
         } else if (loaded && lit(i + loaded, &v) && (a = ArithOf(slot(i + loaded + 1))) >= 0) {
             op.kind = kLoadArithLit, op.src = src, op.x = w, op.a = v, op.b = uint8_t(a);
             used = loaded + 2;
@@ -292,6 +343,15 @@ void Decode(Block& blk) {
                 op.kind = kLoadArithLit2, op.a2 = v2, op.b2 = uint8_t(c);
                 used = loaded + 4;
             }
+            pushHint(-1);
+        } else if (loaded && (a = ArithOf(slot(i + loaded))) >= 0 && slot(i + loaded + 1) == OP_RETURN_VALUE) {
+            op.kind = kLoadArithReturn, op.src = src, op.x = w, op.b = uint8_t(a);
+            used = loaded + 2;
+            hints.clear();
+        } else if (loaded && (a = ArithOf(slot(i + loaded))) >= 0) {
+            op.kind = kLoadArith, op.src = src, op.x = w, op.b = uint8_t(a);
+            used = loaded + 1;
+            popHints(1);
             pushHint(-1);
         } else if (loaded && slot(i + loaded) == OP_RETURN_VALUE) {
             op.kind = kLoadReturn, op.src = src, op.x = w;
@@ -333,6 +393,10 @@ void Decode(Block& blk) {
             op.kind = kRefVar, op.x = w;
             used = 2;
             pushHint(w);
+        } else if (lit(i, &v) && (a = ArithOf(slot(i + 1))) >= 0 && slot(i + 2) == OP_RETURN_VALUE) {
+            op.kind = kArithLitReturn, op.a = v, op.b = uint8_t(a);
+            used = 3;
+            hints.clear();
         } else if (lit(i, &v) && (a = ArithOf(slot(i + 1))) >= 0) {
             op.kind = kArithLit, op.a = v, op.b = uint8_t(a);
             used = 2;
@@ -374,6 +438,17 @@ void Decode(Block& blk) {
             op.kind = kAddAssignDrop, op.x = hintAt(1), op.b = in.slot == 76;
             used = 2;
             popHints(2);
+        } else if (in.slot == KPLOP_INDEX && hintAt(1) >= 0) {
+            op.kind = kIndex, op.x = hintAt(1);
+            popHints(2);
+            pushHint(op.x);
+        } else if (in.slot == KPLOP_STRING && in.length >= KPLSTRING_TEXT &&
+                   LoadI16(code, in.at + KPLSTRING_LENGTH) == in.length - KPLSTRING_TEXT) {
+            op.kind = kString, op.a = in.at + KPLSTRING_TEXT;
+            pushHint(-1);
+        } else if (in.slot == KPLOP_DROP) {
+            op.kind = kDrop;
+            popHints(1);
         } else if (in.slot == KPLOP_DO || in.slot == KPLOP_ENDIF) {
             op.kind = kNop;
         } else if (in.slot == KPLOP_REPEAT) {
@@ -383,10 +458,16 @@ void Decode(Block& blk) {
             op.kind = kNext;
         } else if (in.slot == KPLOP_CALL16 && in.length >= 5) {
             op.kind = kCall16, op.a = LoadU16(code, in.at + 1);
-            hints.clear();
+            callHints(in, 0);
         } else if (in.slot == OP_RETURN_VALUE) {
             op.kind = kReturnValue;
             hints.clear();
+        } else if (const uint8_t* key = in.slot < kKplOpcodeSlots ? FindKplKeywordByOpcode(in.slot) : nullptr;
+                   key && KplKeywordClass(key) == KPLCLASS_ORDINARY) {
+            // A built-in function: its arguments go, its results come (as its
+            // keyword record gives them).
+            popHints(size_t(KplKeywordArgCount(key)));
+            for (int32_t r = 0; r < KplKeywordResults(key); ++r) pushHint(-1);
         } else {
             hints.clear();
         }
@@ -617,6 +698,10 @@ inline bool Operand(uint8_t src, int32_t x, VarInfo* vars, int32_t pb, const int
         *value = ReadVar(v);
         return true;
     }
+    if (src == kSrcLit) {
+        *value = x;
+        return true;
+    }
     int32_t s = pb + x;
     if (uint32_t(s) >= uint32_t(d) || (T[s] & kKplTagPointerBit)) return false;
     *value = V[s];
@@ -627,13 +712,16 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 
 // `index` of array variable p by the value of variable i, on the fast path:
 // the index read and the element's reference q, which lies whole in p's data.
-inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t* q) {
-    if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable)) return false;
+inline bool ElementAt(const VarInfo& p, int32_t index, int32_t* q) {
     int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
-    *index = ReadVar(i);
-    *q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(*index) * element);
+    *q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
     uint32_t off = uint32_t(*q) - p.loRef;
     return off < p.span && p.span - off >= uint32_t(element);
+}
+inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t* q) {
+    if (!Has(p, kPushable | kSpan) || !Has(i, kPushable | kReadable)) return false;
+    *index = ReadVar(i);
+    return ElementAt(p, *index, q);
 }
 
 // `next` on the loop stack: whether a counter of the running procedure is
@@ -851,9 +939,19 @@ bool Resync() {
 }
 
 // The op's first instruction through the opcode table (gKplStackDepth set).
+// Where that was the whole op and it went on to the next instruction in the
+// same region and code epoch, the next op is known.
 bool PlainFirst(const Op& op) {
-    gKplIP = sBlk->start + op.at;
+    Block* const blk = sBlk;
+    gKplIP = blk->start + op.at;
     KplPlainStep();
+    if (gKplIP == blk->start + op.end && op.nextOp && gKplStatus > 0 && !(gKplDebugFlags & KPLDEBUG_STEP) &&
+        gKplCodeStart == blk->start && gKplCodeEnd == blk->start + blk->length && blk->epoch == gKplCodeEpoch &&
+        gKplStackDepth >= 0 && gKplStackDepth <= kKplStackSize - 1) [[likely]] {
+        CheckFrame();
+        sOp = op.nextOp;
+        return true;
+    }
     return Resync();
 }
 
@@ -972,7 +1070,16 @@ void KplRunDecoded() {
         &&L_kReturnValue,
         &&L_kLoadArithLitCall,
         &&L_kLoadReturn,
-        &&L_kArithReturn};
+        &&L_kArithReturn,
+        &&L_kLoadArith,
+        &&L_kIndex,
+        &&L_kString,
+        &&L_kDrop,
+        &&L_kPush2,
+        &&L_kArithLitReturn,
+        &&L_kLoadArithReturn,
+        &&L_kPushCall,
+        &&L_kLoad2Arith};
     static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
     const RootInfo::Proc* callProc;  // of the call about to be made
 #define FW_DISPATCH goto* kLabels[op->kind]
@@ -1164,6 +1271,77 @@ void KplRunDecoded() {
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = value;
                 FW_NEXT;
             }
+        L_kLoadArith: {
+                int32_t value, r;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT ||
+                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
+                    !Arithmetic(op->b, V[d - 1], value, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = value;
+                V[d - 1] = r;
+                FW_NEXT;
+            }
+        L_kIndex: {
+                // The array's own reference, as `var` pushed it, and an integer.
+                const VarInfo& p = Var(vars, op->x);
+                int32_t q;
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || !Has(p, kPushable | kSpan) || T[d - 2] != p.tag ||
+                    V[d - 2] != p.ref || !ElementAt(p, V[d - 1], &q))
+                    goto L_slow;
+                V[d - 2] = q, --d;
+                FW_NEXT;
+            }
+        L_kString:
+                if (d > kKplStackSize - 2) goto L_slow;
+                T[d] = KPLTYPE_POINTER, V[d] = blk->startRef + op->a, ++d;
+                FW_NEXT;
+        L_kDrop:
+                if (d < 1) goto L_slow;
+                --d;
+                FW_NEXT;
+        L_kPush2: {
+                // The first entry is in place before the second is read (a
+                // parameter may be the entry just pushed).
+                int32_t first, second;
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = first;
+                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second)) goto L_slow;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+                d += 2;
+                FW_NEXT;
+            }
+        L_kLoad2Arith: {
+                int32_t first, second, r;
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = first;
+                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second) ||
+                    !Arithmetic(op->b, first, second, &r))
+                    goto L_slow;
+                T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+                V[d] = r, ++d;
+                FW_NEXT;
+            }
+        L_kArithLitReturn: {
+                int32_t r;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
+                    !Arithmetic(op->b, V[d - 1], op->a, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = op->a;
+                V[d - 1] = r;
+                goto return_checked;
+            }
+        L_kLoadArithReturn: {
+                int32_t value, r;
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
+                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
+                    !Arithmetic(op->b, V[d - 1], value, &r))
+                    goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = value;
+                V[d - 1] = r;
+                goto return_checked;
+            }
         L_kRepeat: {
                 if (d < 1 || T[d - 1] != KPLTYPE_INT || ld >= kKplLoopStackSize) goto L_slow;
                 int32_t n = V[--d];
@@ -1188,6 +1366,22 @@ void KplRunDecoded() {
                 T[d] = KPLTYPE_INT, V[d] = r;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
                 ++d;
+                goto do_call;
+            }
+        L_kPushCall: {
+                // As kLoadArithLitCall: every check of the call before the
+                // arguments' effects.
+                const int32_t pb = ParamBase(od, fb);
+                int32_t first, second = 0;
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, pb, T, V, d, &first)) goto L_slow;
+                T[d] = KPLTYPE_INT, V[d] = first;
+                if (op->b == 2 && !Operand(op->b2, op->a2, vars, pb, T, V, d + 1, &second)) goto L_slow;
+                const int32_t after = d + op->b;
+                if (!(callProc = RootProcedure(op->proc, blk)) || ld > kKplLoopStackSize - 3 ||
+                    od >= kKplOwnerStackSize || callProc->arguments > after || sRoot.rangesNoted != gKplRangeVersion)
+                    goto L_slow;
+                if (op->b == 2) T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+                d = after;
                 goto do_call;
             }
         L_kCall16: {
@@ -1234,7 +1428,6 @@ void KplRunDecoded() {
                 fb = d - arguments;
                 gKplCodeStart = sRoot.start;
                 gKplCodeEnd = sRoot.end;
-                gKplIP = entry;
                 sReturns[depth] = {sResumes, blk, opNext, ret, lf};
                 if (sRoot.frame && sRoot.frame != lf) {
                     gKplLocalFrame = sRoot.frame;
@@ -1242,12 +1435,15 @@ void KplRunDecoded() {
                     vars = sF->v;
                 }
                 blk = sRoot.block;
+                // gKplIP is left to the slow paths, which set it before use.
                 if (budget-- == 0) [[unlikely]] {
+                    gKplIP = entry;
                     gKplInstructionStart = ret - opLast;
                     FW_RESUME((KplBudgetPump(), Resync()));
                     FW_DISPATCH;
                 }
                 if (!into) [[unlikely]] {
+                    gKplIP = entry;
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
@@ -1294,7 +1490,6 @@ void KplRunDecoded() {
                 fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
                 gKplCodeStart = codeStart;
                 gKplCodeEnd = codeEnd;
-                gKplIP = ret;
                 d = base;
                 T[d] = tag, V[d] = value, ++d;
                 if (frame != gKplLocalFrame) {
@@ -1307,6 +1502,7 @@ void KplRunDecoded() {
                     op = r.next;
                     FW_DISPATCH;
                 }
+                gKplIP = ret;
                 FW_RESUME(Resync());
                 FW_DISPATCH;
             }

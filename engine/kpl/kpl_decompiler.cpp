@@ -1,6 +1,7 @@
 #include "engine/kpl/kpl_decompiler.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -218,8 +219,48 @@ private:
             m += t.m;
         }
     };
+    // A piece of an expression's text still to be written: words as they
+    // stand (a range of the words' store), the mark check of a node, or a
+    // node's text in a slot, bare or as a primary (in parentheses unless it
+    // is one).
+    struct Piece {
+        enum Kind : uint8_t { kWords, kMark, kNode, kPrimary } kind;
+        Slot slot;
+        int32_t at;      // the node; for words, where they start in the store
+        int32_t length;  // words: how many characters
+    };
+    // The pieces of one node's text, in order; its words go to the store.
+    struct Pieces {
+        std::vector<Piece>* list;
+        Text* store;
+        // The store's characters from `from` on belong to the words piece
+        // last in the list.
+        void Cover(size_t from) {
+            size_t to = store->s.size();
+            if (to == from) return;
+            Piece* last = list->empty() ? nullptr : &list->back();
+            if (last && last->kind == Piece::kWords && size_t(last->at) + size_t(last->length) == from)
+                last->length += int32_t(to - from);
+            else
+                list->push_back({Piece::kWords, kValue, int32_t(from), int32_t(to - from)});
+        }
+        void Add(const std::string& t, char mask = 0) {
+            size_t from = store->s.size();
+            store->Add(t, mask);
+            Cover(from);
+        }
+        void Node(int32_t id, Slot slot) { list->push_back({Piece::kNode, slot, id, 0}); }
+        void Primary(int32_t id, Slot slot) { list->push_back({Piece::kPrimary, slot, id, 0}); }
+        void Mark(int32_t id) { list->push_back({Piece::kMark, kValue, id, 0}); }
+    };
+    // The text of node `id` in the slot. Written piece by piece from a list
+    // on the heap, not by recursion, so that an expression as deeply nested
+    // as a program can hold (a chain of 30,000 additions) costs no stack.
     Text Print(int32_t id, Slot slot);
-    Text PrintPrimary(int32_t id, Slot slot);
+    void Expand(int32_t id, Slot slot, Pieces t);
+    bool PointsAt(const Node& n, Slot slot) const;
+    bool StartsWithSign(int32_t id, Slot slot) const;
+    std::string ProcedureName(const Node& n) const;
     void MarkIf(Text& t, const Node& n) {
         if (markAt_ >= 0 && !marked_ && (n.at == markAt_ || n.readAt == markAt_)) {
             t.Add(std::string(1, char(kKplMarkByte)));
@@ -816,37 +857,82 @@ int32_t Precedence(const Node& n) {
     return KplKeywordPrecedence(n.rec);
 }
 
-Decompiler::Text Decompiler::PrintPrimary(int32_t id, Slot slot) {
-    Text inner = Print(id, slot);
-    const Node& n = nodes_[size_t(id)];
-    char first = inner.s.empty() ? 0 : inner.s[0];
-    if (first == char(kKplMarkByte) && inner.s.size() > 1) first = inner.s[1];
-    if (IsPrimaryKind(n.kind) && first != '&' && first != '-') return inner;
-    Text t;
-    t.Add("(");
-    t.Add(inner);
-    t.Add(")");
-    return t;
+Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
+    Text out, store;
+    std::vector<Piece> todo{{Piece::kNode, slot, id, 0}};  // the next piece last
+    std::vector<Piece> parts;
+    while (!todo.empty()) {
+        Piece p = todo.back();
+        todo.pop_back();
+        parts.clear();
+        Pieces t{&parts, &store};
+        switch (p.kind) {
+            case Piece::kWords:
+                out.s.append(store.s, size_t(p.at), size_t(p.length));
+                out.m.append(store.m, size_t(p.at), size_t(p.length));
+                continue;
+            case Piece::kMark: MarkIf(out, nodes_[size_t(p.at)]); continue;
+            case Piece::kPrimary: {
+                bool bare = IsPrimaryKind(nodes_[size_t(p.at)].kind) && !StartsWithSign(p.at, p.slot);
+                if (!bare) t.Add("(");
+                t.Node(p.at, p.slot);
+                if (!bare) t.Add(")");
+                break;
+            }
+            case Piece::kNode: Expand(p.at, p.slot, t); break;
+        }
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    }
+    return out;
 }
 
-Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
+// Where a reference is wanted, a value that was read (a pointer variable's
+// value, a dereference, pointer arithmetic) is the place it points at:
+// written `*p`, `**p`, `*(p + 1)`.
+bool Decompiler::PointsAt(const Node& n, Slot slot) const {
+    return slot == kReference &&
+           ((n.readable && n.read) || n.kind == kBinary || (n.kind == kUnary && KplKeywordOpcode(n.rec) == KPLOP_DEREF));
+}
+
+// Whether the text of a node of a primary kind begins with '&' or '-', so
+// that as a primary it needs parentheses. Only a reference left unread (as a
+// value) and a name can; an index begins with its base, itself a primary.
+bool Decompiler::StartsWithSign(int32_t id, Slot slot) const {
+    const Node& n = nodes_[size_t(id)];
+    if (PointsAt(n, slot)) return false;
+    bool unread = n.readable && !n.read;
+    if (unread && slot == kValue) return true;
+    if (unread && slot == kIndexBase && n.kind != kIndex) return false;
+    std::string name;
+    if (n.kind == kVar) name = n.text;
+    if (n.kind == kCall) name = ProcedureName(n);
+    if (n.kind == kKeyword) {
+        char word[9];
+        KplKeywordName(n.rec, word);
+        name = word;
+    }
+    return !name.empty() && (name[0] == '&' || name[0] == '-');
+}
+
+std::string Decompiler::ProcedureName(const Node& n) const {
+    std::string name = n.value < int32_t(procNames_.size()) ? procNames_[size_t(n.value)] : std::string();
+    return name.empty() ? std::string(Msg(kKplMissingProcedureMessage)) : name;
+}
+
+// The pieces of one node: its words, with its operands as nodes to write.
+void Decompiler::Expand(int32_t id, Slot slot, Pieces t) {
     const Node& n = nodes_[size_t(id)];  // printing adds no nodes
-    Text t;
-    // Where a reference is wanted, a value that was read (a pointer
-    // variable's value, a dereference, pointer arithmetic) is the place it
-    // points at: written `*p`, `**p`, `*(p + 1)`.
-    if (slot == kReference && ((n.readable && n.read) || n.kind == kBinary ||
-                               (n.kind == kUnary && KplKeywordOpcode(n.rec) == KPLOP_DEREF))) {
+    if (PointsAt(n, slot)) {
         t.Add("*");
-        t.Add(PrintPrimary(id, kValue));
-        return t;
+        t.Primary(id, kValue);
+        return;
     }
     // A reference the compiler would have read, left unread.
     bool amp = n.readable && !n.read && slot == kValue;
     bool paren = n.readable && !n.read && slot == kIndexBase && n.kind != kIndex;
     if (paren) t.Add("(");
     if (amp || paren) t.Add("&");
-    if (n.kind != kBinary) MarkIf(t, n);
+    if (n.kind != kBinary) t.Mark(id);
     switch (n.kind) {
         case kInt: t.Add(IntText(n.value, n.notation)); break;
         case kFixed: t.Add(FixedText(n.value)); break;
@@ -870,13 +956,15 @@ Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
         case kString: {
             int32_t len = int32_t(n.text.size());
             if (len > 0 && n.text[size_t(len - 1)] == 0) --len;  // the terminating NUL
-            StringText(t, reinterpret_cast<const uint8_t*>(n.text.data()), len);
+            size_t from = t.store->s.size();
+            StringText(*t.store, reinterpret_cast<const uint8_t*>(n.text.data()), len);
+            t.Cover(from);
             break;
         }
         case kAlloc: t.Add("alloc(" + std::to_string(n.value) + ")"); break;
         case kTable: {
             t.Add("table(");
-            t.Add(Print(n.kids[0], kValue));
+            t.Node(n.kids[0], kValue);
             t.Add(") {");
             for (size_t k = 0; k < n.entries.size(); ++k) {
                 if (k) t.Add(", ");
@@ -900,14 +988,12 @@ Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
             break;
         }
         case kCall: {
-            std::string name = n.value < int32_t(procNames_.size()) ? procNames_[size_t(n.value)] : std::string();
-            if (name.empty()) name = Msg(kKplMissingProcedureMessage);
-            t.Add(name);
+            t.Add(ProcedureName(n));
             if (!n.kids.empty()) {
                 t.Add("(");
                 for (size_t k = 0; k < n.kids.size(); ++k) {
                     if (k) t.Add(", ");
-                    t.Add(Print(n.kids[k], kValue));
+                    t.Node(n.kids[k], kValue);
                 }
                 t.Add(")");
             }
@@ -922,16 +1008,16 @@ Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
                 for (size_t k = 0; k < n.kids.size(); ++k) {
                     if (k) t.Add(", ");
                     uint8_t want = KplKeywordArgType(n.rec, int32_t(k));
-                    t.Add(Print(n.kids[k], want == KPLARG_REFERENCE ? kReference : kValue));
+                    t.Node(n.kids[k], want == KPLARG_REFERENCE ? kReference : kValue);
                 }
                 t.Add(")");
             }
             break;
         }
         case kIndex: {
-            t.Add(PrintPrimary(n.kids[0], kIndexBase));
+            t.Primary(n.kids[0], kIndexBase);
             t.Add("[");
-            t.Add(Print(n.kids[1], kValue));
+            t.Node(n.kids[1], kValue);
             t.Add("]");
             break;
         }
@@ -940,7 +1026,7 @@ Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
             KplKeywordName(n.rec, name);
             uint8_t want = KplKeywordArgType(n.rec, 0);
             t.Add(name);
-            t.Add(PrintPrimary(n.kids[0], want == KPLARG_REFERENCE ? kReference : kValue));
+            t.Primary(n.kids[0], want == KPLARG_REFERENCE ? kReference : kValue);
             break;
         }
         case kBinary: {
@@ -955,20 +1041,19 @@ Decompiler::Text Decompiler::Print(int32_t id, Slot slot) {
             bool pl = Precedence(l) > p || (right && Precedence(l) == p);
             bool pr = Precedence(r) > p || (!right && Precedence(r) == p);
             if (pl) t.Add("(");
-            t.Add(Print(n.kids[0], wl == KPLARG_REFERENCE ? kReference : kValue));
+            t.Node(n.kids[0], wl == KPLARG_REFERENCE ? kReference : kValue);
             if (pl) t.Add(")");
             t.Add(" ");
-            MarkIf(t, n);
+            t.Mark(id);
             t.Add(name);
             t.Add(" ");
             if (pr) t.Add("(");
-            t.Add(Print(n.kids[1], wr == KPLARG_REFERENCE ? kReference : kValue));
+            t.Node(n.kids[1], wr == KPLARG_REFERENCE ? kReference : kValue);
             if (pr) t.Add(")");
             break;
         }
     }
     if (paren) t.Add(")");
-    return t;
 }
 
 // ---- text of statements ----------------------------------------------------------------------------
@@ -1259,7 +1344,10 @@ bool Decompiler::Run(std::string* out, int32_t* markAt) {
             Part(headers[h] + 1, h + 1 < headers.size() ? headers[h + 1] : endIndex, &varBase);
         }
         FlushComments(INT32_MAX, 0);
-        if (lines_.empty() && length_ > 0) AddText(0, ";");
+        // A program of empty statements (its final end alone) is written as
+        // one, after its comments: comments alone compile to no program.
+        if (length_ > 0 && std::all_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.comment; }))
+            AddText(0, ";");
     } catch (const Fail&) {
         return false;
     }
@@ -1275,28 +1363,34 @@ bool Decompiler::Run(std::string* out, int32_t* markAt) {
 // string literal the literal is closed and reopened).
 std::string Decompiler::Layout() const {
     std::string out;
+    const size_t width = size_t(kKplLineWidth);
     for (const Line& l : lines_) {
-        std::string text = std::string(size_t(2 * l.indent), ' ') + l.text;
-        std::string mask = std::string(size_t(2 * l.indent), char(0)) + l.mask;
         if (l.text.empty()) {
             out += "\r\n";
             continue;
         }
         size_t lead = size_t(2 * l.indent);
         const std::string cont(lead + 4, ' ');
-        const size_t width = size_t(kKplLineWidth);
-        auto closing = [&](size_t k) { return text[k] == '"' && mask[k] == 1; };
-        while (!l.comment && text.size() > width) {
+        // What is left of the line: `pre` (its indentation, and a quote that
+        // reopens a split literal) before the text from `at` on. Kept so, a
+        // line of any length is broken in time proportional to its length.
+        std::string pre(lead, ' '), preMask(lead, char(0));
+        size_t at = 0;
+        auto size = [&] { return pre.size() + l.text.size() - at; };
+        auto ch = [&](size_t k) { return k < pre.size() ? pre[k] : l.text[at + k - pre.size()]; };
+        auto mask = [&](size_t k) { return k < pre.size() ? preMask[k] : l.mask[at + k - pre.size()]; };
+        auto closing = [&](size_t k) { return ch(k) == '"' && mask(k) == 1; };
+        while (!l.comment && size() > width) {
             size_t cut = 0;  // split between cut - 1 and cut
             bool inString = false, dropBlank = false;
-            for (size_t k = std::min(width, text.size() - 1); k > lead; --k) {
-                if (text[k] != ' ') continue;
-                if (mask[k] == 0) {
+            for (size_t k = std::min(width, size() - 1); k > lead; --k) {
+                if (ch(k) != ' ') continue;
+                if (mask(k) == 0) {
                     cut = k;
                     dropBlank = true;
                     break;
                 }
-                if (mask[k] == 1 && k + 2 <= width && k + 1 < text.size() && !closing(k + 1)) {
+                if (mask(k) == 1 && k + 2 <= width && k + 1 < size() && !closing(k + 1)) {
                     cut = k + 1;
                     inString = true;
                     break;
@@ -1305,8 +1399,8 @@ std::string Decompiler::Layout() const {
             if (cut == 0) {
                 // No blank to break at: split a string literal that runs past the width.
                 for (size_t k = width - 1; k > lead + 1; --k) {
-                    bool inside = (mask[k - 1] == 1 || mask[k - 1] == 3) && !closing(k - 1) && !(text[k - 1] == '"' && mask[k - 1] == 1);
-                    if (inside && mask[k] == 1 && !closing(k)) {
+                    bool inside = (mask(k - 1) == 1 || mask(k - 1) == 3) && !closing(k - 1) && !(ch(k - 1) == '"' && mask(k - 1) == 1);
+                    if (inside && mask(k) == 1 && !closing(k)) {
                         cut = k;
                         inString = true;
                         break;
@@ -1314,21 +1408,24 @@ std::string Decompiler::Layout() const {
                 }
             }
             if (cut == 0) break;
-            std::string head = text.substr(0, cut);
-            std::string rest = text.substr(dropBlank ? cut + 1 : cut);
-            std::string restMask = mask.substr(dropBlank ? cut + 1 : cut);
+            assert(cut >= pre.size());  // the break falls after the indentation
+            size_t restAt = at + (cut - pre.size()) + (dropBlank ? 1 : 0);
+            if (cont.size() + (inString ? 1 : 0) + (l.text.size() - restAt) >= size()) break;  // no progress
+            for (size_t k = 0; k < cut; ++k) out += ch(k);
+            if (inString) out += '"';
+            out += "\r\n";
+            pre = cont;
+            preMask.assign(cont.size(), char(0));
             if (inString) {
-                head += '"';
-                rest.insert(rest.begin(), '"');
-                restMask.insert(restMask.begin(), char(1));
+                pre += '"';
+                preMask += char(1);
             }
-            if (cont.size() + rest.size() >= text.size()) break;  // no progress
-            out += head + "\r\n";
-            text = cont + rest;
-            mask = std::string(cont.size(), char(0)) + restMask;
+            at = restAt;
             lead = cont.size();
         }
-        out += text + "\r\n";
+        out += pre;
+        out.append(l.text, at, std::string::npos);
+        out += "\r\n";
     }
     return out;
 }

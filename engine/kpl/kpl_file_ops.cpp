@@ -2,15 +2,21 @@
 // semantics, the engine's file selector, and removing and renaming files.
 //
 // A world's program may come from anywhere, so every path it names is held
-// to the world's own folder: a relative path is taken inside the folder of
-// the current world, an absolute one must lie inside that folder or one of
-// its subfolders (after links are followed), and a path with a ".."
-// component is refused whatever it leads to. The paths the user picked
-// through `fsel` during this run are allowed wherever they are. A refused
-// path opens, removes or renames nothing and answers -1.
+// to the world's own folder (KplWorldFolder): a relative path is taken
+// inside it, an absolute one must lie below it as written, and a path with a
+// ".." component is refused whatever it leads to. The path is then opened
+// from the folder's descriptor one component at a time without following
+// links, so a link inside the folder, dangling or not, opens nothing, and a
+// folder swapped for a link between the check and the open cannot lead
+// outside. The paths the user picked through `fsel` during this run are
+// allowed wherever they are. A refused path opens, removes or renames
+// nothing and answers -1.
 //
 // A mode with u or U opens the stream through the browser link
 // (engine/shell_services.h); such a stream can only be read.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -22,6 +28,7 @@
 
 #include "engine/core/arena.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/core_upcalls.h"
 #include "engine/kpl/kpl_builtins.h"
@@ -70,34 +77,45 @@ bool IsAbsolute(const std::string& path) {
     return !path.empty() && IsPathSeparator(path[0]);
 }
 
-// The canonical folder of the current world: the folder of its file (of the
-// container when the world is a member of one); empty when there is none.
-std::string WorldRoot() {
-    std::string folder = gWorldFolder;
-    for (const char* ext : {".KMX", ".ZQL", ".VCA"}) {
-        size_t at = FindMemberSeparator(folder, ext);
-        if (at == std::string::npos) continue;
-        folder.resize(at);
-        size_t cut = folder.find_last_of("\\/");
-        folder.resize(cut == std::string::npos ? 0 : cut + 1);
+// The folder a program's path leads into, open, and the rest of the path
+// inside it (for a file the user chose: its folder and its name); no folder
+// when the path is refused.
+struct Target {
+    int folder = -1;
+    std::string relative;
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() {
+        if (folder >= 0) ::close(folder);
     }
-    if (folder.empty()) return {};
-    return ExistingHostPath(folder);
-}
+    bool Refused() const { return folder < 0; }
+};
 
-// The host path a program's `path` stands for when the program may touch
-// it, else empty.
-std::string AllowedHostPath(const std::string& path) {
-    if (path.empty() || HasParentStep(path)) return {};
-    std::string root = WorldRoot();
-    std::string host;
-    if (IsAbsolute(path)) host = HostPath(path);
-    else if (!root.empty()) host = HostPath(root + "/" + path);
+// Where a program's `path` leads: inside the world's folder (a relative path,
+// or an absolute one below the folder as the engine spells it or as it
+// really is), else to a file the user chose, else nowhere.
+void FindTarget(const std::string& path, Target* t) {
+    if (path.empty() || HasParentStep(path)) return;
+    std::string spelt;
+    std::string root = KplWorldFolder(&spelt);
+    std::string relative = path;
+    bool inside = !root.empty() && !IsAbsolute(path);
+    if (!inside && !root.empty() && IsAbsolute(path)) {
+        std::string host = HostPath(path);
+        inside = PathBelow(root, host, &relative) || (!spelt.empty() && PathBelow(HostPath(spelt), host, &relative));
+    }
+    if (inside) {
+        t->folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        t->relative = relative;
+        return;
+    }
+    std::string host = IsAbsolute(path) ? HostPath(path) : std::string();
     std::string canonical = host.empty() || host[0] != '/' ? std::string() : Canonical(host);
-    if (canonical.empty()) return {};
-    if (!root.empty() && root.back() != '/') root += '/';
-    bool inside = !root.empty() && canonical.size() > root.size() && canonical.compare(0, root.size(), root) == 0;
-    return inside || gChosenPaths.count(canonical) ? canonical : std::string();
+    if (canonical.empty() || !gChosenPaths.count(canonical)) return;
+    size_t cut = canonical.rfind('/');
+    t->folder = ::open(cut == 0 ? "/" : canonical.substr(0, cut).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    t->relative = canonical.substr(cut + 1);
 }
 
 // ---- the bracket of every file access ---------------------------------------------------------------
@@ -142,19 +160,29 @@ int32_t OpenStream(const std::string& path, const std::string& mode) {
     bool link = mode.find_first_of("uU") != std::string::npos;
     std::string local = path;
     bool localFile = !link || !HasUrlScheme(path) || FileUrlPath(path, &local);
-    std::string target = path;
-    if (localFile) {
-        target = AllowedHostPath(local);
-        if (target.empty()) return -1;
-    }
     FileAccess access;
-    if (link) {
+    if (link && !localFile) {
+        // Another scheme: the link itself fetches it.
         gKplFileModes[slot] = 1;
-        gKplFiles[slot] = LinkOpenStream(target.c_str(), mode.c_str());
+        gKplFiles[slot] = LinkOpenStream(path.c_str(), mode.c_str());
         if (!gKplFiles[slot]) gKplFileModes[slot] = 0;
-    } else {
-        gKplFiles[slot] = HostOpen(target, mode.c_str());
+        return gKplFiles[slot] ? slot : -1;
     }
+    Target target;
+    FindTarget(local, &target);
+    if (target.Refused()) return -1;
+    if (link) {
+        // A local file through the link: opened here, read through the
+        // descriptor, so the link reads what was checked.
+        FILE* f = FopenBeneath(target.folder, target.relative, "rb");
+        if (!f) return -1;
+        gKplFileModes[slot] = 1;
+        gKplFiles[slot] = LinkOpenStream(ReopenPathOf(f).c_str(), mode.c_str());
+        std::fclose(f);
+        if (!gKplFiles[slot]) gKplFileModes[slot] = 0;
+        return gKplFiles[slot] ? slot : -1;
+    }
+    gKplFiles[slot] = FopenBeneath(target.folder, target.relative, mode.c_str());
     return gKplFiles[slot] ? slot : -1;
 }
 
@@ -319,10 +347,11 @@ void OpFsel() {
 void OpRemove() {
     std::string path;
     if (!PopText(&path) || !Running()) return KplPushInt(-1);
-    std::string host = AllowedHostPath(path);
-    if (host.empty()) return KplPushInt(-1);
+    Target t;
+    FindTarget(path, &t);
+    if (t.Refused()) return KplPushInt(-1);
     FileAccess access;
-    KplPushInt(HostRemove(host) == 0 ? 0 : -1);
+    KplPushInt(RemoveBeneath(t.folder, t.relative) == 0 ? 0 : -1);
 }
 
 void OpRename() {
@@ -330,13 +359,37 @@ void OpRename() {
     bool haveTo = PopText(&to);
     bool haveFrom = PopText(&from);
     if (!haveFrom || !haveTo || !Running()) return KplPushInt(-1);
-    std::string a = AllowedHostPath(from), b = AllowedHostPath(to);
-    if (a.empty() || b.empty()) return KplPushInt(-1);
+    Target a, b;
+    FindTarget(from, &a);
+    FindTarget(to, &b);
+    if (a.Refused() || b.Refused()) return KplPushInt(-1);
     FileAccess access;
-    KplPushInt(HostRename(a, b) == 0 ? 0 : -1);
+    KplPushInt(RenameBeneath(a.folder, a.relative, b.folder, b.relative) == 0 ? 0 : -1);
 }
 
 }  // namespace
+
+std::string KplWorldFolder(std::string* spelt) {
+    std::string folder = gWorldFolder;
+    if (gWorldFilePath.empty()) {
+        folder = DefaultWorldFolder();
+    } else {
+        // A world inside a container: the container's folder.
+        for (const char* ext : {".KMX", ".ZQL", ".VCA"}) {
+            size_t at = FindMemberSeparator(folder, ext);
+            if (at == std::string::npos) continue;
+            folder.resize(at);
+            size_t cut = folder.find_last_of("\\/");
+            folder.resize(cut == std::string::npos ? 0 : cut + 1);
+        }
+    }
+    if (spelt) *spelt = folder;
+    return folder.empty() ? std::string() : ExistingHostPath(folder);
+}
+
+const std::set<std::string>& KplChosenPaths() { return gChosenPaths; }
+
+bool KplPathHasParentStep(const std::string& path) { return HasParentStep(path); }
 
 void ResetKplFiles() {
     for (int32_t slot = 0; slot < kKplFileSlots; ++slot) {

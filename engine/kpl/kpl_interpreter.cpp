@@ -114,6 +114,37 @@ bool EnsureStacks() {
     return true;
 }
 
+// The first variable of the declaration block at `frame` whose data holds
+// [a, a + size), as KplVariableSpan finds the variables' data.
+bool VariableHolding(const uint8_t* frame, const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
+    const int32_t count = frame[DECL_COUNT - DECL_DESCRIPTORS];
+    const int32_t length = LoadI16(frame - DECL_DESCRIPTORS, DECL_LENGTH);
+    if (length < 3 * count) return false;
+    const uint8_t* const end = frame + length;
+    const uint8_t* const storage = frame + 3 * count;
+    for (int32_t v = 0; v < count; ++v) {
+        const uint8_t* d = frame + 3 * v;
+        const uint8_t type = d[DECLDESC_STORAGE];
+        const uint8_t* at = frame + LoadI16(d, DECLDESC_OFFSET);
+        if (at < storage || at >= end) continue;
+        int32_t n = KplElementSize(type);
+        if (!(type & kKplStoreScalar)) {
+            if (end - at < 2) continue;
+            const int32_t elements = LoadI16(at, 0);
+            if (elements < 0) continue;
+            at += 2;
+            n *= elements;
+        }
+        if (n > end - at) continue;
+        if (a >= at && a + size <= at + n) {
+            *lo = const_cast<uint8_t*>(at);
+            *hi = const_cast<uint8_t*>(at + n);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The variable or buffer holding [a, a + size): its data range. False when
 // [a, a + size) lies in none.
 bool DataHoldingIn(const Range* ranges, int count, const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
@@ -126,18 +157,8 @@ bool DataHoldingIn(const Range* ranges, int count, const uint8_t* a, int32_t siz
                 *hi = r.hi;
                 return true;
             }
-        } else if (r.kind == kDeclarations) {
-            int32_t count = r.lo[-3];
-            for (int32_t v = 0; v < count; ++v) {
-                uint8_t* data;
-                int32_t n;
-                if (!KplVariableSpan(r.lo, v, &data, &n)) continue;
-                if (a >= data && a + size <= data + n) {
-                    *lo = data;
-                    *hi = data + n;
-                    return true;
-                }
-            }
+        } else if (r.kind == kDeclarations && VariableHolding(r.lo, a, size, lo, hi)) {
+            return true;
         }
     }
     return false;

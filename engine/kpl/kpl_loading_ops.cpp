@@ -3,7 +3,16 @@
 // and a picture file shown on the current display.
 //
 // Component loaders run while gLoadingFromScript is set, so that their file
-// errors come back as results instead of alerts. A world load never replaces
+// errors come back as results instead of alerts.
+//
+// Every file a loader opens for a program is held to the world's folder as
+// the file built-ins' paths are (kpl_file_ops.cpp): while it runs, a
+// confinement (platform/paths.h) opens paths below the folder from its
+// descriptor without following links, and refuses paths elsewhere except
+// the files the user chose through `fsel`. A relative path with a folder in
+// it is taken inside the world's folder; a bare name is looked for where
+// the loaders look for it (beside the configuration), and then held to the
+// folder too. A refused file loads nothing: the loader's error comes back. A world load never replaces
 // the world under the running program: `loadkmx` checks the file, ends the
 // run with -32768 and leaves the load pending, and whoever ran the program
 // opens the world once the run has returned (FinishKplWorldLoad).
@@ -30,6 +39,7 @@
 #include "engine/storage/file_commands.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -45,18 +55,52 @@ bool PopPath(std::string* path) {
     return p != 0 && gKplStatus > 0 && KplReadText(p, path);
 }
 
-// The short form of an existing path; the path unchanged when nothing is
-// there (the loader then reports the missing file).
+bool IsBareName(const std::string& path) { return path.find_first_of("\\/:") == std::string::npos; }
+
+// The short form of an existing path, a relative path with a folder in it
+// taken inside the world's folder; a bare name, or a path where nothing is
+// (the loader then reports the missing file), unchanged.
 std::string Shortened(const std::string& path) {
+    if (IsBareName(path)) return path;
+    std::string full = path;
+    if (!IsPathSeparator(path[0]) && path.find(':') == std::string::npos) {
+        std::string folder = KplWorldFolder();
+        if (folder.empty()) return path;
+        full = folder + "/" + path;
+    }
     char out[kPathSize];
-    return LocateFileShort(path.c_str(), out, sizeof out) ? std::string(out) : path;
+    return LocateFileShort(full.c_str(), out, sizeof out) ? std::string(out) : full;
 }
 
-// Runs a loader with file errors returned rather than shown.
+// Holds the files opened while it stands to the world's folder (see the
+// top of the file); with `outside`, paths outside the folder open as usual
+// and only those below it are held to no links. `held` is false when the
+// world has no folder: nothing may be loaded then.
+struct ConfinedLoad {
+    bool held = false;
+    explicit ConfinedLoad(bool outside = false) {
+        T_CONFINEMENT c;
+        c.folder = KplWorldFolder(&c.spelt);
+        c.allowed = &KplChosenPaths();
+        c.outside = outside;
+        held = !c.folder.empty() && BeginConfinement(c);
+    }
+    ~ConfinedLoad() {
+        if (held) EndConfinement();
+    }
+    ConfinedLoad(const ConfinedLoad&) = delete;
+    ConfinedLoad& operator=(const ConfinedLoad&) = delete;
+};
+
+// Runs a loader confined, with file errors returned rather than shown.
 int32_t Quietly(int32_t (*loader)(const char*), const std::string& path) {
+    if (KplPathHasParentStep(path)) return -1;
+    std::string shortened = Shortened(path);
+    ConfinedLoad confined;
+    if (!confined.held) return -1;
     int32_t kept = gLoadingFromScript;
     gLoadingFromScript = 1;
-    int32_t r = loader(Shortened(path).c_str());
+    int32_t r = loader(shortened.c_str());
     gLoadingFromScript = kept;
     return r;
 }
@@ -79,6 +123,9 @@ void OpLoadimg() {
     KplPushInt(r);
 }
 
+// The slot and flags of the loadpic under way.
+int32_t gLoadpicSlot, gLoadpicFlags;
+
 // loadpic(path, slot, flags): into data slot 1..32, below 1 the first empty
 // one; the slot number, -1 when there is no such slot, or the loader's error.
 void OpLoadpic() {
@@ -89,10 +136,9 @@ void OpLoadpic() {
         for (int32_t i = 0; i < kDataSlotCount && slot < 1; ++i)
             if (!gDataSlots[i] || gDataSlotLength[i] <= 0) slot = i + 1;
     if (slot < 1 || slot > kDataSlotCount) return KplPushInt(-1);
-    int32_t kept = gLoadingFromScript;
-    gLoadingFromScript = 1;
-    int32_t r = LoadDataSlotFile(Shortened(path).c_str(), slot - 1, flags);
-    gLoadingFromScript = kept;
+    gLoadpicSlot = slot - 1;
+    gLoadpicFlags = flags;
+    int32_t r = Quietly([](const char* p) { return LoadDataSlotFile(p, gLoadpicSlot, gLoadpicFlags); }, path);
     if (r != 0) return KplPushInt(r);
     if (gBackgroundImage == slot - 1) {
         gBackgroundImage = -1;
@@ -113,13 +159,17 @@ void OpDisplay() {
     int32_t keepPalette = KplPopInt();
     std::string path;
     if (!PopPath(&path)) return KplPushInt(kDisplayNoPath);
-    gFileOpIsLoad = 1;
-    std::string resolved = Shortened(ResolveDataPath(path.c_str(), nullptr));
+    std::string shortened = Shortened(path);
     std::vector<uint8_t> bytes;
-    int32_t kept = gLoadingFromScript;
-    gLoadingFromScript = 1;
-    int32_t r = ReadPictureFile(resolved, &bytes);
-    gLoadingFromScript = kept;
+    int32_t r = -1;
+    if (ConfinedLoad confined; confined.held && !KplPathHasParentStep(path)) {
+        gFileOpIsLoad = 1;
+        std::string resolved = ResolveDataPath(shortened.c_str(), nullptr);
+        int32_t kept = gLoadingFromScript;
+        gLoadingFromScript = 1;
+        r = ReadPictureFile(resolved, &bytes);
+        gLoadingFromScript = kept;
+    }
     if (r != 0 || bytes.empty()) return KplPushInt(r == -2 ? kDisplayNoCodec : kDisplayUnreadable);
     if (keepPalette == 0 && bytes.size() >= size_t(kPcxPaletteBlock)) bytes[bytes.size() - kPcxPaletteBlock] = 0;
     auto* data = static_cast<uint8_t*>(AllocMemory(int32_t(bytes.size())));
@@ -158,12 +208,14 @@ std::string WorldPath(const std::string& name) {
 void OpLoadkmx() {
     Ref32 p = PopKplString();
     std::string name;
-    if (p == 0 || gKplStatus < 0 || !KplReadText(p, &name)) return;
+    if (p == 0 || gKplStatus < 0 || !KplReadText(p, &name) || KplPathHasParentStep(name)) return;
     std::string path = Shortened(WorldPath(name));
-    if (FILE* f = std::fopen(path.c_str(), "rb"))
+    {
+        ConfinedLoad confined;
+        FILE* f = confined.held ? HostOpen(path, "rb") : nullptr;
+        if (!f) return;
         std::fclose(f);
-    else
-        return;
+    }
     gPendingWorld = path;
     gKplStatus = KPLERR_WORLD_LOADED;
     if (gKplResumeBlock) StoreI32(gKplResumeBlock, KPLRESUME_OFFSET, 0);
@@ -180,7 +232,11 @@ void FinishKplWorldLoad() {
     PauseTimingForFileAccess(0);
     int32_t kept = gLoadingFromScript;
     gLoadingFromScript = 1;
-    OpenWorldFile(path.c_str());
+    {
+        // What was checked is what opens: below the old world's folder no link is followed.
+        ConfinedLoad confined(true);
+        if (confined.held) OpenWorldFile(path.c_str());
+    }
     gLoadingFromScript = kept;
     ResumeTimingAfterFileAccess(0);
     SelectView(gMainViewNumber);

@@ -6,11 +6,23 @@
 
 #include <bit>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/kpl/kpl_interpreter.h"
+
+// ---- where a world's programs may touch files (kpl_file_ops.cpp) ----------------------------
+// The folder of the current world, canonical: the folder of its file (of the
+// container when the world is a member of one), for the built-in world
+// (never saved) DefaultWorldFolder(); "" when there is none. *spelt, when
+// given, gets the folder as the engine spells it.
+std::string KplWorldFolder(std::string* spelt = nullptr);
+// The canonical host paths the user chose through `fsel` during this run.
+const std::set<std::string>& KplChosenPaths();
+// The path has a ".." component (such a path is refused whatever it leads to).
+bool KplPathHasParentStep(const std::string& path);
 
 extern uint8_t* gKplCodeStart;  // code region of the running program
 extern uint8_t* gKplCodeEnd;

@@ -106,9 +106,7 @@ void OpStrncpy() {
         gKplStatus = KPLERR_NOT_REFERENCE;
         return;
     }
-    std::string bytes(size_t(n), '\0');
-    std::memcpy(bytes.data(), s[1].data(), std::min(s[1].size(), size_t(n)));
-    if (KplWriteBytes(p[0], bytes.data(), n)) PushString(p[0]);
+    if (KplWritePadded(p[0], s[1], n)) PushString(p[0]);
 }
 
 // strcat(d, s), strncat(d, s, n): the text (at most n characters) and a NUL

@@ -1,5 +1,7 @@
 #include "engine/start/engine_start.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include "engine/storage/world_open.h"
 #include "engine/storage/world_stamp.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -131,6 +134,14 @@ uint8_t* LoadDefaultChunk(const std::string& container, const char* id, int32_t*
     return block;
 }
 
+// The folder holds the shipped DEFAULT.KMX as a regular file.
+bool HoldsShippedFiles(const std::string& folder) {
+    std::string p = folder;
+    if (!EndsWithSeparator(p)) p += "/";
+    struct stat st;
+    return ::stat(HostPath(p + "DEFAULT.KMX").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // ---- the steps of InitEngine, in their order --------------------------------------------------------
 
 // The path named on the command line when a file answers to it (the path
@@ -173,15 +184,20 @@ void ZeroEngineTables() {
     gMessageText = Msg(123);
 }
 
-// The preferences file's name, the home folder (setting "Path"), and the
-// temporary files that earlier runs, killed or crashed, left behind.
+// The preferences file's name, the home folder (setting "Path"; a setting
+// whose folder lacks the shipped files is reported and the host's default
+// folder used), and the temporary files that earlier runs, killed or
+// crashed, left behind.
 void FindHomeFolder() {
     gConfigFileName = Upper(std::string("LEW") + "." + Msg(20));
     gConfigSaveName = gConfigFileName;
-    {
-        char buf[kPathPreferenceSize + 1];
-        ReadSettingString("Preferences", "Path", ".", buf, sizeof buf, "");
-        gPathPreference = buf;
+    std::string refused;
+    gPathPreference = HomeFolderSetting(&refused);
+    if (!refused.empty()) {
+        std::string text = FormatChecked(
+            "The folder of the setting \"Path\", %s, holds no DEFAULT.KMX. The program's own folder, %s, is used.",
+            {refused.c_str(), gPathPreference.c_str()});
+        AlertBox(text.c_str(), 3, 1);
     }
     gConfigFileDir = gPathPreference;
     if (!EndsWithSeparator(gConfigFileDir)) gConfigFileDir += "\\";
@@ -690,6 +706,18 @@ void MarkEngineReady() {
 }
 
 }  // namespace
+
+std::string HomeFolderSetting(std::string* refused) {
+    char buf[kPathPreferenceSize + 1];
+    ReadSettingString("Preferences", "Path", ".", buf, sizeof buf, "");
+    std::string setting = buf, fallback;
+    if (refused) refused->clear();
+    if (HoldsShippedFiles(setting) || !SettingsReadHostDefault("Preferences", "Path", fallback) ||
+        fallback.size() > size_t(kPathPreferenceSize) || !HoldsShippedFiles(fallback))
+        return setting;
+    if (refused) *refused = setting;
+    return fallback;
+}
 
 int16_t InitEngine(const char* pathArg) {
     DetectCpu();

@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
+#include "engine/core/startup.h"
 #include "engine/core/undo.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
@@ -60,10 +61,11 @@ struct EngineBlock {
     ~EngineBlock() { FreeMemory(p); }
 };
 
-// A file closed on every way out; the error number of the failing call survives the close.
+// A regular file open for reading, closed on every way out; the error number
+// of the failing call survives the close.
 struct File {
     FILE* f = nullptr;
-    File(const std::string& path, const char* mode) : f(HostOpen(path, mode)) {}
+    explicit File(const std::string& path) : f(HostOpenForReading(path)) {}
     ~File() { Close(); }
     void Close() {
         if (!f) return;
@@ -255,7 +257,7 @@ int32_t ScriptMemberPosition(FILE* f, const std::string& member) {
 // Length of a script member's span ("Type:" to "End_File"), its start in
 // *start; -1 when the member is missing or the text is broken.
 int32_t MeasureScriptMember(const std::string& script, const std::string& member, int32_t* start) {
-    File f(script, "rb");
+    File f(script);
     if (!f.f) return -1;
     int32_t position = ScriptMemberPosition(f.f, member);
     if (position <= 0) return -1;
@@ -278,7 +280,7 @@ int32_t MeasureScriptMember(const std::string& script, const std::string& member
 
 // Is `member` (exactly, after upper-casing) in the container's directory?
 bool ContainerHasMemberExact(const std::string& container, const std::string& member) {
-    File f(container, "rb");
+    File f(container);
     uint8_t h[kChunkHeaderSize];
     if (!f.f || !ReadAt(f.f, 0, h, sizeof h) || !HasBanner(h) || !HeaderTagIs(h, ".KMX")) return false;
     if (ReadDirectory(f.f) != 0) return false;
@@ -286,7 +288,7 @@ bool ContainerHasMemberExact(const std::string& container, const std::string& me
 }
 
 bool ScriptListsMember(const std::string& script, const std::string& member) {
-    File f(script, "rb");
+    File f(script);
     return f.f && ScriptMemberPosition(f.f, member) > 0;
 }
 
@@ -308,7 +310,7 @@ int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
         int32_t length = GetFileLength(container.c_str());
         if (length < 0) return Fail(p, id, FILEERR_IO, flags);
         if (length < kChunkHeaderSize) return CheckEmptyHeader(p, ".KMX", flags);
-        File f(container, "rb");
+        File f(container);
         if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
         if (!IsContainerHeader(gChunkHeaderBuf)) {
             CheckChunkHeader(p.c_str(), gChunkHeaderBuf, ".KMX", flags);
@@ -347,7 +349,7 @@ int32_t MeasureResolved(std::string& p, const char* id, int32_t flags) {
     int32_t length = GetFileLength(p.c_str());
     if (length < 0) return Fail(p, id, FILEERR_IO, flags);
     if (length < kChunkHeaderSize && id) return CheckEmptyHeader(p, id, flags == 1 ? 2 : flags);
-    File f(p, "rb");
+    File f(p);
     if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
     gSizeQueryActive = 1;
     int32_t r = CheckChunkHeader(p.c_str(), gChunkHeaderBuf, id, flags);
@@ -543,11 +545,17 @@ const char* ResolveDataPath(const char* nameIn, const char* id) {
             if (!result.empty() && !IsPathSeparator(result.back()) && result.back() != ':') result += '\\';
             result += up;
         }
-        File probe(result, "rb");
+        File probe(result);
         if (!probe.f) {
-            char folder[129] = {};
-            ReadSettingString("Preferences", "Path", ".", folder, sizeof folder, nullptr);
-            result = std::string(folder) + "\\" + up;
+            // The home folder as start-up found it (the setting, or the
+            // default that took the place of a setting without the shipped files).
+            std::string folder = gPathPreference;
+            if (folder.empty()) {
+                char setting[129] = {};
+                ReadSettingString("Preferences", "Path", ".", setting, sizeof setting, nullptr);
+                folder = setting;
+            }
+            result = folder + "\\" + up;
             std::vector<char> shortForm(4096, 0);
             if (LocateFileShort(result.c_str(), shortForm.data(), static_cast<int32_t>(shortForm.size())))
                 result = shortForm.data();
@@ -556,7 +564,7 @@ const char* ResolveDataPath(const char* nameIn, const char* id) {
 
     // A container named without a member: its first member of the id's kind.
     {
-        File f(result, "rb");
+        File f(result);
         uint8_t h[kChunkHeaderSize];
         if (f.f && ReadAt(f.f, 0, h, sizeof h) && HasBanner(h) && HeaderTagIs(h, ".KMX") &&
             ReadDirectory(f.f) == 0) {
@@ -620,7 +628,7 @@ int32_t LoadChunkFile(const char* path, uint8_t* buffer, int32_t capacity, const
     if (ms == std::string::npos) {
         if (id) {
             if (capacity < kChunkHeaderSize) return CheckEmptyHeader(p, id, flags);
-            File f(p, "rb");
+            File f(p);
             if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
             f.Close();
             if (CheckChunkHeader(p.c_str(), gChunkHeaderBuf, id, flags) < 0) return -1;
@@ -634,7 +642,7 @@ int32_t LoadChunkFile(const char* path, uint8_t* buffer, int32_t capacity, const
     if (id && capacity < kChunkHeaderSize) return CheckEmptyHeader(p, id, flags);
     std::string container = p.substr(0, ms + 4);
     std::string member = p.substr(ms + 5);
-    File f(container, "rb");
+    File f(container);
     if (!f.f || !ReadAt(f.f, 0, gChunkHeaderBuf, kChunkHeaderSize)) return Fail(p, id, FILEERR_IO, flags);
     if (!IsContainerHeader(gChunkHeaderBuf)) {
         CheckChunkHeader(p.c_str(), gChunkHeaderBuf, HeaderTagIs(gChunkHeaderBuf, ".KMX") ? ".KMX" : "KMX", flags);
@@ -733,7 +741,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
         StoreI32(dir, CONTDIR_ENTRIES + CONTENTRY_LENGTH, length);
 
         errno = 0;
-        std::string temp = MakeUniqueTempFile(folder, "kmx");
+        std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
         if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
         FILE* out = std::fopen(temp.c_str(), "wb");
         bool ok = out && WritePieces(out, h, kChunkHeaderSize) && WritePieces(out, dir, sizeof dir) &&
@@ -762,7 +770,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     if (permission < 0) return -1;
     if (permission & 0x02) return Fail(p, id, FILEERR_ACCESS_DENIED, flags);
 
-    File src(container, "rb");
+    File src(container);
     uint8_t h[kChunkHeaderSize];
     if (!src.f || !ReadAt(src.f, 0, h, sizeof h)) return Fail(p, id, FILEERR_IO, flags);
     if (!IsContainerHeader(h)) {
@@ -837,7 +845,7 @@ int32_t SaveChunkFile(const char* path, uint8_t* data, int32_t length, const cha
     }
 
     errno = 0;
-    std::string temp = MakeUniqueTempFile(folder, "kmx");
+    std::string temp = MakeUniqueTempFile(ReplacementFolder(container), "kmx");
     if (temp.empty()) return Fail(p, id, FILEERR_IO, flags);
     FILE* out = std::fopen(temp.c_str(), "wb");
     bool ok = out && WritePieces(out, h, sizeof h) && WritePieces(out, dir.data(), static_cast<int64_t>(dir.size()));
@@ -888,7 +896,7 @@ int32_t ExtractMemberToTempFile(const char* path, std::string* out, int32_t flag
         return Fail(p, nullptr, FILEERR_ACCESS_DENIED, flags);
     }
     TimingPause pause;
-    File f(container, "rb");
+    File f(container);
     uint8_t h[kChunkHeaderSize];
     if (!f.f || !ReadAt(f.f, 0, h, sizeof h)) return Fail(p, nullptr, FILEERR_IO, flags);
     if (!IsContainerHeader(h)) {

@@ -101,8 +101,22 @@ struct CodecRecord {
 // file: its name, or empty when the codec is missing or cannot read it.
 std::string ConvertPicture(const std::string& path) {
     if (LoadImageCodecLibrary() < 0) return {};
+    // The codec opens files by name itself: under a confinement it is handed
+    // the file the confinement opened.
+    std::string source = path;
+    struct Opened {
+        FILE* f = nullptr;
+        ~Opened() {
+            if (f) std::fclose(f);
+        }
+    } opened;
+    if (ConfinementInForce()) {
+        opened.f = HostOpen(path, "rb");
+        if (!opened.f) return {};
+        source = ReopenPathOf(opened.f);
+    }
     CodecRecord record{};
-    if (CodecLoad()(path.c_str(), &record) != 0) return {};
+    if (CodecLoad()(source.c_str(), &record) != 0) return {};
     std::string temp = MakeUniqueTempFile(WorkFileFolder(), "picture", ".PCX");
     int32_t saved = temp.empty() ? -1 : CodecSave()(temp.c_str(), &record, 3);
     CodecFree()(&record);

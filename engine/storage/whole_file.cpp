@@ -221,7 +221,7 @@ std::string LeadWithFilter(const std::string& filters, int32_t initial) {
 int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity) {
     if (!path || (!buffer && capacity > 0)) return -1;
     TimingPause pause;
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return -1;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int32_t total = 0;
@@ -257,10 +257,8 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length, b
         errno = EACCES;
         return -1;
     }
-    std::string folder = target.substr(0, NameStart(target));
-    if (folder.empty()) folder = ".";
     errno = 0;
-    std::string temp = MakeUniqueTempFile(folder, "file");
+    std::string temp = MakeUniqueTempFile(ReplacementFolder(target), "file");
     if (temp.empty()) {
         if (errno == 0) errno = EACCES;
         return -1;
@@ -308,7 +306,23 @@ int32_t WriteWholeFile(const char* path, const void* data, int32_t length) {
 std::string WorkFileFolder() {
     char folder[261] = {};
     ReadSettingString("Preferences", "Tempdir", "", folder, sizeof folder, "");
-    return folder;
+    if (!*folder) return {};
+    struct stat st;
+    std::string host = HostPath(folder);
+    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(host.c_str(), W_OK | X_OK) == 0)
+        return folder;
+    // A folder that cannot take work files gives way to the system's, and
+    // says so once for each such setting.
+    static std::string sReported;
+    if (sReported != folder) {
+        sReported = folder;
+        std::string text = FormatChecked(
+            "The folder of the setting \"Tempdir\", %s, cannot take work files. The system's temporary folder, %s, "
+            "is used.",
+            {folder, SystemTempFolder().c_str()});
+        AlertBox(text.c_str(), 3, 1);
+    }
+    return {};
 }
 
 // ---- replacing a file -----------------------------------------------------------------------
@@ -319,7 +333,16 @@ std::string BackupName(const std::string& path, char generation) {
     return p;
 }
 
+int32_t gFailReplaceStep = REPLACESTEP_NONE;
+
 namespace {
+
+// The step fails as the test hook asks, with an I/O error.
+bool StepFails(int32_t step) {
+    if (gFailReplaceStep != step) return false;
+    errno = EIO;
+    return true;
+}
 
 // Flushes a file or folder (host path) to the disk: false when that fails (a
 // file system that cannot flush counts as flushed).
@@ -339,49 +362,159 @@ std::string HostFolderOf(const std::string& host) {
     return cut == 0 ? "/" : host.substr(0, cut);
 }
 
+bool Exists(const std::string& host) {
+    struct stat st;
+    return ::lstat(host.c_str(), &st) == 0;
+}
+
 // A copy of `from` under the name `to` (host paths), complete before it takes the name.
 bool CopyToBackup(const std::string& from, const std::string& to) {
     std::string temp = MakeUniqueTempFile(HostFolderOf(to), "backup");
     if (temp.empty()) return false;
     std::error_code ec;
     fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec) errno = ec.value();
     if (ec || !SyncToDisk(temp, false) || std::rename(temp.c_str(), to.c_str()) != 0) {
+        int e = errno;
         std::remove(temp.c_str());
+        errno = e;
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-void RotateBackups(const std::string& path) {
-    if (path.empty() || IsPathSeparator(path.back())) return;
-    std::string host = HostPath(path);
-    std::string one = HostPath(BackupName(path, '1'));
-    std::string two = HostPath(BackupName(path, '2'));
-    std::remove(two.c_str());
-    std::rename(one.c_str(), two.c_str());
-    if (::link(host.c_str(), one.c_str()) != 0 && errno != ENOENT) CopyToBackup(host, one);
+// A free name in `folder` for a file this process holds for a moment.
+std::string HeldName(const std::string& folder) {
+    std::string name = MakeUniqueTempFile(folder, "held");
+    if (!name.empty()) ::unlink(name.c_str());
+    return name;
 }
 
-int32_t ReplaceFileWith(const std::string& temp, const std::string& target, bool keepBackups) {
-    std::string host = HostPath(target);
-    ::chmod(temp.c_str(), ReplacementFileMode(target));
-    std::string folder = HostFolderOf(host);
-    int e = 0;
-    if (!SyncToDisk(temp, false)) {
-        e = errno;
-    } else {
-        if (keepBackups && HostExists(target)) RotateBackups(target);
-        SyncToDisk(folder, true);
-        if (std::rename(temp.c_str(), host.c_str()) != 0) e = errno;
+// One replacement of a file, as its steps see it: every step that changes a
+// name is noted, so that a failure can put every name back as it was.
+struct Replacement {
+    std::string temp;    // the finished new file
+    std::string target;  // the file it replaces (links followed)
+    std::string folder;
+    std::string one = {}, two = {};  // the backup names
+    std::string heldOld = {};        // the old file under a second name while it is replaced (no backups)
+    std::string heldTwo = {};        // the old '2' backup, kept until the save has succeeded
+    bool shifted = false;            // the old '1' backup is named '2'
+    bool linked = false;             // '1' names the old file (a link or a copy)
+    bool renamed = false;            // the new file has the target's name
+    int error = 0;                   // the first failure
+
+    bool Failed() {
+        if (error == 0) error = errno ? errno : EIO;
+        return false;
     }
-    if (e != 0) {
-        std::remove(temp.c_str());
-        errno = e;
+
+    // The old '1' becomes '2' (the old '2' held aside until the end) and '1'
+    // names the old file: a second link to it, or a copy where the file
+    // system has no links.
+    bool RotateBackups() {
+        one = HostPath(BackupName(target, '1'));
+        two = HostPath(BackupName(target, '2'));
+        if (Exists(one)) {
+            if (Exists(two)) {
+                heldTwo = HeldName(folder);
+                if (heldTwo.empty() || StepFails(REPLACESTEP_HOLD_OLDEST) ||
+                    std::rename(two.c_str(), heldTwo.c_str()) != 0) {
+                    heldTwo.clear();
+                    return Failed();
+                }
+            }
+            if (StepFails(REPLACESTEP_SHIFT_BACKUP) || std::rename(one.c_str(), two.c_str()) != 0) return Failed();
+            shifted = true;
+        }
+        if (StepFails(REPLACESTEP_LINK_BACKUP) ||
+            (::link(target.c_str(), one.c_str()) != 0 && !CopyToBackup(target, one)))
+            return Failed();
+        linked = true;
+        return true;
+    }
+
+    // Without backups the old file keeps a second name until the new one is
+    // safely in place (none where the file system has no links).
+    void HoldOldFile() {
+        heldOld = HeldName(folder);
+        if (!heldOld.empty() && ::link(target.c_str(), heldOld.c_str()) != 0) heldOld.clear();
+    }
+
+    bool FlushFolder(int32_t step) { return (!StepFails(step) && SyncToDisk(folder, true)) || Failed(); }
+
+    bool Rename() {
+        if (StepFails(REPLACESTEP_RENAME) || std::rename(temp.c_str(), target.c_str()) != 0) return Failed();
+        renamed = true;
+        return true;
+    }
+
+    // Every name back as it was, newest change first; -1 with the first error.
+    int32_t Undo() {
+        if (renamed) {
+            const std::string& old = linked ? one : heldOld;
+            if (!old.empty() && std::rename(old.c_str(), target.c_str()) == 0) {
+                if (linked) linked = false;
+                else heldOld.clear();
+            }
+        } else {
+            std::remove(temp.c_str());
+        }
+        if (linked) ::unlink(one.c_str());
+        if (shifted) std::rename(two.c_str(), one.c_str());
+        if (!heldTwo.empty()) std::rename(heldTwo.c_str(), two.c_str());
+        if (!heldOld.empty()) ::unlink(heldOld.c_str());
+        SyncToDisk(folder, true);
+        errno = error;
         return -1;
     }
-    SyncToDisk(folder, true);
+
+    // The names held for the undo, let go once the save has succeeded.
+    void Release() {
+        if (!heldTwo.empty()) ::unlink(heldTwo.c_str());
+        if (!heldOld.empty()) ::unlink(heldOld.c_str());
+    }
+};
+
+}  // namespace
+
+std::string ReplacementTarget(const std::string& path) {
+    std::string host = HostPath(path);
+    // A chain of links is followed to its end; a link to a missing file gives
+    // the name it points at.
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        struct stat st;
+        if (::lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1, 0);
+        ssize_t n = ::readlink(host.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0) break;
+        std::string to(buf.data(), static_cast<size_t>(n));
+        host = to[0] == '/' ? to : HostFolderOf(host) + "/" + to;
+    }
+    return host;
+}
+
+std::string ReplacementFolder(const std::string& path) { return HostFolderOf(ReplacementTarget(path)); }
+
+int32_t ReplaceFileWith(const std::string& temp, const std::string& target, bool keepBackups) {
+    Replacement r{temp, ReplacementTarget(target), {}};
+    r.folder = HostFolderOf(r.target);
+    ::chmod(temp.c_str(), ReplacementFileMode(r.target));
+    // The new file is complete on the disk before any name changes.
+    if (StepFails(REPLACESTEP_FLUSH_FILE) || !SyncToDisk(temp, false)) {
+        r.Failed();
+        return r.Undo();
+    }
+    if (Exists(r.target)) {
+        if (keepBackups) {
+            if (!r.RotateBackups()) return r.Undo();
+        } else {
+            r.HoldOldFile();
+        }
+    }
+    if (!r.FlushFolder(REPLACESTEP_FLUSH_BEFORE) || !r.Rename() || !r.FlushFolder(REPLACESTEP_FLUSH_AFTER))
+        return r.Undo();
+    r.Release();
     return 0;
 }
 
@@ -403,14 +536,7 @@ bool IsFileWriteProtected(const std::string& path) {
 int32_t GetFileLength(const char* path) {
     if (!path) return -1;
     TimingPause pause;
-    std::string host = HostPath(path);
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return -1;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return -1;
-    }
-    FILE* f = std::fopen(host.c_str(), "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return -1;
     long len = -1;
     if (std::fseek(f, 0, SEEK_END) == 0) len = std::ftell(f);
@@ -581,7 +707,7 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
         for (int m : {313, 314})
             if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
         std::string container = folder.substr(0, kmx + 4);
-        FILE* f = HostOpen(container, "rb");
+        FILE* f = HostOpenForReading(container);
         if (f) {
             uint8_t head[kContainerDirOffset];
             if (std::fread(head, 1, sizeof head, f) == sizeof head && TagEquals(head, CHUNK_TAG, ".KMX")) {
@@ -600,7 +726,7 @@ char** BuildFileSelectorList(const char* pathPattern, char* buffer, int32_t size
     } else if (yvj != std::string::npos) {
         for (int m : {313, 314})
             if (*Msg(m)) out.Add(LISTENTRY_FOLDER, Msg(m));
-        FILE* f = HostOpen(folder.substr(0, yvj + 4), "rb");
+        FILE* f = HostOpenForReading(folder.substr(0, yvj + 4));
         if (f) {
             const char* t = NextScriptToken(f);
             bool ok = t && ScriptTokenEquals(t, MsgOr(315, Msg(79)));

@@ -17,16 +17,17 @@ constexpr int32_t kFilePiece = 65000;  // every read and write moves at most thi
 // when the file cannot be opened or fails to close.
 int32_t ReadWholeFile(const char* path, void* buffer, int32_t capacity);
 // The length, or -1 when the file cannot be created or fewer bytes were
-// written. The bytes go to a temporary file in the same folder that replaces
-// the target only once complete (ReplaceFileWith), so a failed write leaves the
-// old file as it was.
+// written. The bytes go to a temporary file beside the target (a symbolic
+// link's target) that replaces it only once complete (ReplaceFileWith), so a
+// failed write leaves the old file as it was.
 int32_t WriteWholeFile(const char* path, const void* data, int32_t length);
 // The same, keeping the two backup generations of the old file when asked.
 int32_t WriteFileReplacing(const char* path, const void* data, int32_t length, bool keepBackups);
 
 // The folder of the setting "Tempdir" (section "Preferences") where work files
 // (expanded worlds, temporary containers) go; empty for the system's
-// temporary folder.
+// temporary folder, also when the setting names no folder that can be
+// written (reported once per run and setting).
 std::string WorkFileFolder();
 
 // ---- replacing a file ---------------------------------------------------------------------
@@ -34,19 +35,42 @@ std::string WorkFileFolder();
 // The name of a backup generation: the path with its last character replaced
 // by `generation` ('1' or '2'): CITY.KMX gives CITY.KM1 and CITY.KM2.
 std::string BackupName(const std::string& path, char generation);
-// The backup generations of a file that is about to be replaced: deletes the
-// '2' file, renames the '1' file to '2' and makes the file's '1' name a hard
-// link to it (a copy where the file system has no links); the file itself
-// keeps its name. Failures are ignored.
-void RotateBackups(const std::string& path);
-// Puts the finished file `temp` (in the target's folder) in the place of
-// `target`: it takes the target's permission bits and is flushed to the disk;
-// with keepBackups and an existing target the backups rotate (RotateBackups);
-// then `temp` is renamed over the target and the folder flushed. The target's
-// name holds a complete file at every moment. 0, or -1 with errno set (the
-// temporary file is then removed and the target untouched).
+// The file a save to `path` replaces (a host path): the path itself, or for a
+// symbolic link the file it leads to (followed through a chain of links; a
+// link to a missing file gives the name it points at). The link stays a link.
+std::string ReplacementTarget(const std::string& path);
+// The folder of ReplacementTarget: where the temporary file of a save to
+// `path` is made, so that it can be renamed over the target.
+std::string ReplacementFolder(const std::string& path);
+constexpr int kMaxLinkHops = 40;
+// Puts the finished file `temp` (made in ReplacementFolder(target)) in the
+// place of the target (ReplacementTarget): it takes the target's permission
+// bits and is flushed to the disk; then, with keepBackups and an existing
+// target, the backups rotate (the '2' file gives way to the '1' file, and '1'
+// becomes a hard link to the old file, or a copy where the file system has no
+// links); then the folder is flushed, `temp` is renamed over the target and
+// the folder flushed again. The target's name holds a complete file at every
+// moment. 0, or -1 with errno set after any step failed: every name is then
+// put back as it was (the old file under its name, its backups as they were)
+// and the temporary file removed. (The old file comes back after a failure
+// past the rename through its '1' link, or without backups through a second
+// link held for the save; a file system without links keeps the new file.)
 int32_t ReplaceFileWith(const std::string& temp, const std::string& target, bool keepBackups);
-// Length in bytes or -1.
+// The steps of ReplaceFileWith that can fail. A test sets gFailReplaceStep to
+// one of them to make it fail with an I/O error as a failing disk would;
+// REPLACESTEP_NONE in normal runs.
+enum : int32_t {
+    REPLACESTEP_NONE,
+    REPLACESTEP_FLUSH_FILE,    // the new file flushed
+    REPLACESTEP_HOLD_OLDEST,   // the old '2' backup set aside
+    REPLACESTEP_SHIFT_BACKUP,  // '1' renamed to '2'
+    REPLACESTEP_LINK_BACKUP,   // '1' made to name the old file
+    REPLACESTEP_FLUSH_BEFORE,  // the folder flushed before the rename
+    REPLACESTEP_RENAME,        // the new file renamed over the target
+    REPLACESTEP_FLUSH_AFTER,   // the folder flushed after the rename
+};
+extern int32_t gFailReplaceStep;
+// Length in bytes, or -1 (also for anything but a regular file).
 int32_t GetFileLength(const char* path);
 // The permission bits a file written in place of `path` takes: those of the
 // existing file, or the usual ones of a new file (0666 less the umask).

@@ -88,7 +88,7 @@ enum class Form { Missing, Plain, Stream, Packed };
 // or (for the compressed-world names) anything that is not one of our chunks,
 // since an archive may begin with a program.
 Form FormOf(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return Form::Missing;
     uint8_t head[kChunkBannerSize] = {};
     size_t n = std::fread(head, 1, sizeof head, f);
@@ -103,13 +103,14 @@ Form FormOf(const std::string& path) {
 }
 
 // A new file "<unique>.<ext>" in the "Tempdir" folder; "" when none can be made.
+constexpr const char* kWorkFileKind = "world";
 std::string NewWorkFile(const char* ext) {
-    return MakeUniqueTempFile(WorkFileFolder(), "world", (std::string(".") + ext).c_str());
+    return MakeUniqueTempFile(WorkFileFolder(), kWorkFileKind, (std::string(".") + ext).c_str());
 }
 
 // A plain container: our banner and the container tag.
 bool IsContainerFile(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) return false;
     uint8_t head[kChunkHeaderSize] = {};
     size_t n = std::fread(head, 1, sizeof head, f);
@@ -555,18 +556,15 @@ int32_t DecompressWorldFile(std::string* path, std::string* original) {
     const char* failed = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
 
     if (form == Form::Stream) {
-        std::string work = NewWorkFile(clipArt ? "VCA" : "KMX");
-        if (work.empty()) {
-            gMessageText = failed;
-            return 2;
-        }
-        int32_t r = ZqlDecompressFile(path->c_str(), work.c_str());
+        // Expanded straight into the new work file, made as it is written.
+        std::string work;
+        int32_t r = ZqlDecompressToNewFile(path->c_str(), WorkFileFolder(), kWorkFileKind, clipArt ? ".VCA" : ".KMX",
+                                           &work);
         if (r == 0) {
             if (original) *original = *path;
             *path = work;
             return 0;
         }
-        std::remove(work.c_str());
         if (r != 1) {
             gMessageText = r == ZQL_CORRUPT ? (clipArt ? "Corrupt ZQM File" : "Corrupt ZQL File") : failed;
             return 2;
@@ -762,7 +760,11 @@ int32_t OpenWorldFile(const char* pathIn) {
     std::string path = given, source;
     int32_t r = PrepareWorldFile(&path, &source);
     if (r == 2) {
-        AlertBox(gMessageText, 3, 1);
+        // The reason with the file's name (its long form).
+        std::string shown = ExpandShortPath(longForm);
+        if (shown.empty()) shown = longForm;
+        const char* format = *Msg(2545) ? Msg(2545) : "%s: %s";
+        AlertBox(FormatChecked(format, {shown.c_str(), gMessageText ? gMessageText : ""}).c_str(), 3, 1);
         return -1;
     }
     bool expanded = r == 0;
@@ -856,7 +858,8 @@ int32_t SaveWorldFile(const char* pathIn) {
         RestorePointer();
         return -1;
     }
-    if (shortPath != HostPath(longPath)) HostRename(shortPath, longPath);
+    // The short form names the same file as the long one (through a symbolic
+    // link, the file the link leads to): the save went there and the link stays.
 
     gWorldFileFullPath = shortPath;
     gWorldFilePath = longPath;
@@ -1017,12 +1020,9 @@ void RemoveAttribute33Records(int32_t object) {
         if (h == nullptr || LoadI16(h, OBJ_TOP_TYPE) <= 32) continue;
         uint8_t* rec = GetObjectAttr(static_cast<uint32_t>(n), 33);
         if (rec == nullptr) continue;
-        int32_t len = LoadU16(rec, ATTRHEAD_LENGTH);
-        int32_t headerOffset = static_cast<int32_t>(h - gWorldBlock);
-        ReplaceWorldBytes(rec, 0, len, gWorldBlock + gWorldBlockCapacity, nullptr);
+        // The cut rebuilds the index, which stores the object's shorter total length.
+        ReplaceWorldBytes(rec, 0, LoadU16(rec, ATTRHEAD_LENGTH), gWorldBlock + gWorldBlockCapacity, nullptr);
         if (gOutOfMemoryFlag) return;
-        uint8_t* moved = gWorldBlock + headerOffset;
-        StoreI16(moved, OBJ_RUN_LENGTH, static_cast<int16_t>(LoadI16(moved, OBJ_RUN_LENGTH) - len));
     }
 }
 

@@ -215,7 +215,7 @@ int32_t ReadScriptStampNumbers(FILE* f, uint8_t* stamp) {
 
 // The stamp of a plain script text file.
 int32_t ReadScriptFileStamp(const char* path, const std::string& file, uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     if (!f) {
         ReportFileError(path, kStampId, FILEERR_IO, flags);
         return -1;
@@ -249,7 +249,7 @@ int32_t CheckReadStamp(FILE* f, const char* path, uint8_t* stamp, int32_t flags,
 // The stamps of a script container and, for a member, of the member's span.
 int32_t ReadScriptContainerStamp(const char* path, const std::string& file, const std::string& member,
                                  uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     if (!f) {
         ReportFileError(path, kStampId, FILEERR_IO, flags);
         return -1;
@@ -314,7 +314,7 @@ int32_t ReadScriptContainerStamp(const char* path, const std::string& file, cons
 
 // The stamp of a binary chunk file or container (no member).
 int32_t ReadPlainStamp(const char* path, const std::string& file, uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     uint8_t header[kChunkHeaderSize];
     if (!f || !ReadAt(f, 0, header, kChunkHeaderSize)) {
         if (f) std::fclose(f);
@@ -348,7 +348,7 @@ int32_t ReadPlainStamp(const char* path, const std::string& file, uint8_t* stamp
 // The container's stamp and, for a member, the member's stamp, ORed.
 int32_t ReadContainerStamp(const char* path, const std::string& file, const std::string& member,
                            uint8_t* stamp, int32_t flags) {
-    FILE* f = HostOpen(file, "rb");
+    FILE* f = HostOpenForReading(file);
     auto fail = [&](const char* id, int32_t code) {
         if (f) std::fclose(f);
         ReportFileError(path, id, code, flags);
@@ -414,15 +414,10 @@ bool WriteBytesOut(FILE* dst, const void* data, size_t n, int64_t* written) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    size_t cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? std::string(".") : path.substr(0, cut + 1);
-}
-
 // The file rewritten with the stamp added, replaced or removed.
 int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, const std::string& member,
                      const uint8_t* stamp, int32_t flags) {
-    FILE* src = HostOpen(file, "rb");
+    FILE* src = HostOpenForReading(file);
     FILE* dst = nullptr;
     uint8_t* buffer = nullptr;
     std::string temp;
@@ -485,7 +480,7 @@ int32_t RewriteStamp(const char* path, const std::string& file, bool isMember, c
     const int64_t chunkEnd = chunkStart + chunkLength;
 
     // The new file is built beside the old one and takes its place only once complete.
-    temp = MakeUniqueTempFile(FolderOf(file), "stamp");
+    temp = MakeUniqueTempFile(ReplacementFolder(file), "stamp");
     if (temp.empty()) return finish(kStampId, FILEERR_IO);
     dst = HostOpen(temp, "wb");
     if (!dst) return finish(kStampId, FILEERR_IO);

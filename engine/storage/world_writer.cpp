@@ -497,7 +497,9 @@ int32_t CompressOverTarget(ContainerSave& save, FILE* out) {
         HostRemove(BackupName(save.temp, '1'));
         save.total += kWorldStampSize;
     }
-    std::string stream = MakeUniqueTempFile(save.folder, "zql");
+    char located[260] = {};
+    std::string name = save.existed && LocateFile(save.target, located) ? std::string(located) : std::string(save.target);
+    std::string stream = MakeUniqueTempFile(ReplacementFolder(name), "zql");
     if (stream.empty()) return FailWrite(save, nullptr);
     if (ZqlCompressFile(save.temp.c_str(), stream.c_str()) != 0) {
         int e = errno;
@@ -505,8 +507,6 @@ int32_t CompressOverTarget(ContainerSave& save, FILE* out) {
         errno = e ? e : EIO;
         return FailWrite(save, nullptr);
     }
-    char located[260] = {};
-    std::string name = save.existed && LocateFile(save.target, located) ? std::string(located) : std::string(save.target);
     if (ReplaceFileWith(stream, name, save.existed) != 0) return FailWrite(save, nullptr);
     HostRemove(save.temp);
     ResumeTimingAfterFileAccess(0);

@@ -151,7 +151,7 @@ T_ZQLSTREAM* ZqlOpen(const char* path, int32_t* versionOut, int32_t mode) {
     }
     s->zlibStarted = 1;
     errno = 0;
-    s->file = HostOpen(path, s->writing ? "wb" : "rb");
+    s->file = s->writing ? HostOpen(path, "wb") : HostOpenForReading(path);
     if (!s->file) {
         ReleaseStream(s, nullptr);
         return nullptr;
@@ -307,9 +307,9 @@ static std::string FolderOf(const std::string& path) {
 
 int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
     if (!plainPath || !streamPath) return 1;
-    FILE* plain = HostOpen(plainPath, "rb");
+    FILE* plain = HostOpenForReading(plainPath);
     if (!plain) return 1;
-    std::string temp = MakeUniqueTempFile(FolderOf(streamPath), "zql");
+    std::string temp = MakeUniqueTempFile(ReplacementFolder(streamPath), "zql");
     if (temp.empty()) {
         std::fclose(plain);
         return 2;
@@ -352,18 +352,9 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
     return result;
 }
 
-int32_t ZqlDecompressFile(const char* streamPath, const char* plainPath) {
-    if (!streamPath || !plainPath) return 1;
-    int32_t version = 0;
-    T_ZQLSTREAM* s = ZqlOpen(streamPath, &version, 0);
-    if (!s) return 1;
-    std::string temp = MakeUniqueTempFile(FolderOf(plainPath), "unzql");
-    FILE* plain = temp.empty() ? nullptr : HostOpen(temp, "wb");
-    if (!plain) {
-        if (!temp.empty()) HostRemove(temp);
-        ZqlClose(s);
-        return 2;
-    }
+// Expands the open stream into `plain`, a file open for writing, and closes
+// both: 0, or ZqlDecompressFile's failure codes.
+static int32_t ExpandInto(T_ZQLSTREAM* s, FILE* plain) {
     auto* piece = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
     int32_t result = 0;
     if (!piece) {
@@ -382,7 +373,42 @@ int32_t ZqlDecompressFile(const char* streamPath, const char* plainPath) {
     if (std::fclose(plain) != 0 && result == 0) result = 4;
     int32_t closeResult = ZqlClose(s);
     if (result == 0) result = closeResult;
+    return result;
+}
+
+int32_t ZqlDecompressFile(const char* streamPath, const char* plainPath) {
+    if (!streamPath || !plainPath) return 1;
+    int32_t version = 0;
+    T_ZQLSTREAM* s = ZqlOpen(streamPath, &version, 0);
+    if (!s) return 1;
+    std::string temp;
+    FILE* plain = OpenUniqueTempFile(FolderOf(plainPath), "unzql", ".tmp", &temp);
+    if (!plain) {
+        ZqlClose(s);
+        return 2;
+    }
+    int32_t result = ExpandInto(s, plain);
     if (result == 0 && HostRename(temp, plainPath) != 0) result = 2;
     if (result != 0) HostRemove(temp);
+    return result;
+}
+
+int32_t ZqlDecompressToNewFile(const char* streamPath, const std::string& folder, const char* kind,
+                               const char* extension, std::string* made) {
+    made->clear();
+    if (!streamPath) return 1;
+    int32_t version = 0;
+    T_ZQLSTREAM* s = ZqlOpen(streamPath, &version, 0);
+    if (!s) return 1;
+    FILE* plain = OpenUniqueTempFile(folder, kind, extension, made);
+    if (!plain) {
+        ZqlClose(s);
+        return 2;
+    }
+    int32_t result = ExpandInto(s, plain);
+    if (result != 0) {
+        HostRemove(*made);
+        made->clear();
+    }
     return result;
 }

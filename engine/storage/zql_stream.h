@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 enum : int32_t {
     ZQLHEAD_MAGIC = 0,    // "ZQL"
@@ -73,3 +74,10 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath);
 // closed; else the negative status of the stream (ZQL_CORRUPT, ZQL_FILE_ERROR
 // or a zlib code). The plain file appears under its name only on success.
 int32_t ZqlDecompressFile(const char* streamPath, const char* plainPath);
+// Expands a stream file into a new file of its own, made with a unique name
+// as MakeUniqueTempFile makes one (in `folder`, of `kind`, with `extension`)
+// and written as it is made: no second file and no renaming. Its path goes
+// to `made` on success; on failure nothing is left and `made` is empty.
+// The results of ZqlDecompressFile (2: the new file cannot be made).
+int32_t ZqlDecompressToNewFile(const char* streamPath, const std::string& folder, const char* kind,
+                               const char* extension, std::string* made);

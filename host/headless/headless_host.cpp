@@ -104,7 +104,10 @@ HeadlessLoopHost gLoopHostObject;
 // ---- headless control -----------------------------------------------------------
 
 void HeadlessStart(const std::string& settingsFolder) {
-    if (!settingsFolder.empty()) SettingsUseFolder(settingsFolder);
+    if (!settingsFolder.empty()) {
+        SettingsUseFolder(settingsFolder);
+        UseDefaultWorldFolder(settingsFolder + "/Default world");
+    }
     SettingsSetHostDefault("Preferences", "Path", FW_DATA_DIR);
     SetDialogRunner(&gRunner);
     SetLoopHost(&gLoopHostObject);

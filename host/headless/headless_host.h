@@ -18,7 +18,8 @@ struct HeadlessAlert {
     uint32_t answer;
 };
 
-// Points the settings at `folder`, registers the build's home folder as the
+// Points the settings at `folder` (and the built-in world's folder at its
+// subfolder "Default world"; platform/paths.h), registers the build's home folder as the
 // default of Preferences/Path, and installs the scripted dialog runner and
 // the headless main-loop host. Call once before the engine starts.
 void HeadlessStart(const std::string& settingsFolder);

@@ -1,21 +1,26 @@
 // fablewick-headless: starts the engine on the shipped files (or the world
 // named on the command line) with no windows, prints what it loaded, and
-// shuts down through the engine's exit routines. Before that it runs the
-// world in the Beholder mode for 100 frames (--frames N: N frames, 0 none),
-// as the shell does after start-up; --png FILE writes the last presented
-// frame (at least one frame is then run). With --size WxH the
+// shuts down through the engine's exit routines; the alerts of the run go to
+// the error output. Before that it runs the world in the Beholder mode for
+// 100 frames (--frames N: N frames, 0 none), as the shell does after
+// start-up; --png FILE writes the last presented frame (at least one frame
+// is then run). With --size WxH the
 // frames are the view's steps in a window of that size, whose display the
 // view sizes as the program does (the display fills the window); with
 // --world-editor as well, the first step switches to the world editor, as
 // the program's start does, and the frames are the editor's ticks.
 //
 //   fablewick-headless [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]
+//
+// Arguments it cannot use (host/headless/headless_args.h) end it with exit
+// status 2, a world it cannot open with 1, both with a message.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
@@ -29,6 +34,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/frame_runner.h"
+#include "host/headless/headless_args.h"
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
 #include "devices/builtin_devices.h"
@@ -44,7 +50,7 @@ const char* const kClassNames[kDeviceClassCount] = {"keyboard", "pointing", "unk
 
 // Prints a container's members (name, tag, length); a plain chunk file prints its tag.
 void PrintContainer(const std::string& path) {
-    FILE* f = HostOpen(path, "rb");
+    FILE* f = HostOpenForReading(path);
     if (!f) {
         std::printf("  %s: not found\n", path.c_str());
         return;
@@ -120,38 +126,37 @@ int RunFrames(int frames, const char* png, int width, int height, bool worldEdit
     return written ? 0 : 1;
 }
 
+// The alerts shown so far, from the one numbered `from`, on the error output;
+// the number shown.
+size_t PrintAlerts(size_t from) {
+    const std::vector<HeadlessAlert>& alerts = HeadlessAlerts();
+    for (size_t i = from; i < alerts.size(); ++i) std::fprintf(stderr, "fablewick-headless: %s\n", alerts[i].text.c_str());
+    return alerts.size();
+}
+
 int main(int argc, char** argv) {
     HeadlessStart("");
-    const char* world = nullptr;
-    const char* png = nullptr;
-    constexpr int kDefaultFrames = 100;
-    int frames = kDefaultFrames;
-    int width = 0, height = 0;
-    bool worldEditor = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frames = std::atoi(argv[++i]);
-        } else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
-            png = argv[++i];
-        } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
-                   std::sscanf(argv[i + 1], "%dx%d", &width, &height) == 2 && width > 10 && height > 10) {
-            ++i;
-        } else if (std::strcmp(argv[i], "--world-editor") == 0) {
-            worldEditor = true;
-        } else if (argv[i][0] == '-') {
-            std::fprintf(stderr, "usage: %s [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]\n", argv[0]);
-            return 2;
-        } else {
-            world = argv[i];
-        }
-    }
-    if (worldEditor && width <= 0) {
-        std::fprintf(stderr, "--world-editor needs --size: the editor runs in the view's steps\n");
+    const T_HEADLESSARGS args = ParseHeadlessArgs(argc, argv);
+    if (!args.error.empty()) {
+        std::fprintf(stderr,
+                     "fablewick-headless: %s\nusage: %s [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]\n",
+                     args.error.c_str(), argv[0]);
         return 2;
     }
-    if (png && frames <= 0) frames = 1;
+    const char* world = args.world.empty() ? nullptr : args.world.c_str();
+    const char* png = args.png.empty() ? nullptr : args.png.c_str();
+    const int frames = args.frames, width = args.width, height = args.height;
     if (InitEngine(world) != 0) {
+        PrintAlerts(0);
         std::fprintf(stderr, "%s\n", gMessageText ? gMessageText : "");
+        RunExitRoutines();
+        return 1;
+    }
+    size_t alertsShown = PrintAlerts(0);
+    // The engine starts on its built-in world when no file answers to the
+    // name given; here that is an error.
+    if (world && !gConfigFromFile) {
+        std::fprintf(stderr, "fablewick-headless: %s: no world file of that name\n", world);
         RunExitRoutines();
         return 1;
     }
@@ -178,7 +183,8 @@ int main(int argc, char** argv) {
             for (int i = 0; i < gActiveDeviceCounts[cls]; ++i) active |= gActiveDeviceUnits[cls][i] == d;
             std::printf("  %-12s %2d  %-16.16s%s\n", kClassNames[cls], d, name, active ? "  active" : "");
         }
-    int status = frames > 0 ? RunFrames(frames, png, width, height, worldEditor) : 0;
+    int status = frames > 0 ? RunFrames(frames, png, width, height, args.worldEditor) : 0;
+    PrintAlerts(alertsShown);
     RunExitRoutines();
     return status;
 }

@@ -395,11 +395,14 @@ T_TOOLBUTTON Button(uint32_t id, const char* picture) { return {T_TOOLSLOT::Butt
 T_TOOLBUTTON Gap() { return {T_TOOLSLOT::Separator, 0, nullptr}; }
 T_TOOLBUTTON Placeholder(uint32_t id, const char* picture = nullptr) { return {T_TOOLSLOT::Placeholder, id, picture}; }
 
-std::vector<T_TOOLBUTTON> ViewDirectionButtons() {
-    return {Button(ID_VIEW_PLAN, "view_plan"),           Button(ID_VIEW_NORTH, "view_north"),
-            Button(ID_VIEW_SOUTH, "view_south"),         Button(ID_VIEW_EAST, "view_east"),
-            Button(ID_VIEW_WEST, "view_west"),           Button(ID_VIEW_UNDERSIDE, "view_underside"),
-            Button(ID_VIEW_PERSPECTIVE, "view_perspective")};
+// The view directions; the world editor has no view from below.
+std::vector<T_TOOLBUTTON> ViewDirectionButtons(bool underside) {
+    std::vector<T_TOOLBUTTON> buttons = {Button(ID_VIEW_PLAN, "view_plan"), Button(ID_VIEW_NORTH, "view_north"),
+                                         Button(ID_VIEW_SOUTH, "view_south"), Button(ID_VIEW_EAST, "view_east"),
+                                         Button(ID_VIEW_WEST, "view_west")};
+    if (underside) buttons.push_back(Button(ID_VIEW_UNDERSIDE, "view_underside"));
+    buttons.push_back(Button(ID_VIEW_PERSPECTIVE, "view_perspective"));
+    return buttons;
 }
 
 std::vector<T_TOOLBUTTON> Join(std::vector<std::vector<T_TOOLBUTTON>> groups) {
@@ -418,7 +421,7 @@ const std::vector<T_TOOLBARRESOURCE>& ToolBarResources() {
                     {Button(ID_OBJECT_DRAGGING, "object_dragging"), Button(ID_DRAG_CHILDREN, "drag_children"),
                      Button(ID_MANIPULATE_TEXTURES, "manipulate_textures")},
                     {Button(ID_GRID_ON, "grid_on"), Button(ID_GRID_SNAP, "grid_snap")},
-                    ViewDirectionButtons(),
+                    ViewDirectionButtons(false),
                     {Button(ID_SHOW_ALL_OBJECTS, "show_all"), Button(ID_SHOW_SELECTED_OBJECTS, "show_selected"),
                      Button(ID_SHOW_OVERLAPPING_OBJECTS, "show_overlapping"),
                      Button(ID_SHOW_GROUP_OBJECTS, "show_groups")},
@@ -428,7 +431,7 @@ const std::vector<T_TOOLBARRESOURCE>& ToolBarResources() {
                     {Button(ID_EDIT_UNDO, "undo")},
                     {Button(ID_SHOW_ALL_POINTS, "show_all_points"), Button(ID_SHOW_SELECTED_POINTS, "show_selected_points"),
                      Button(ID_ORTHOGONAL_SUB_VIEWS, "sub_views")},
-                    ViewDirectionButtons()})},
+                    ViewDirectionButtons(true)})},
         {168, Join({{Button(ID_LOAD_SELECTION, "load_selection"), Placeholder(ID_SPIN_PLACEHOLDER),
                      Button(ID_SAVE_SELECTION, "save_selection")},
                     {Button(ID_EDIT_UNDO, "undo")},
@@ -587,6 +590,18 @@ const std::vector<T_ACCELERATOR> kAccelerators = {
     {"F1", ID_HELP},
     {"Shift+F1", ID_CONTEXT_HELP},
 };
+
+bool CommandInProgram(uint32_t id) {
+    static const uint32_t kNotInProgram[] = {
+        ID_SELECT_VIEWPOINT, ID_VIEW_WAREHOUSE, ID_VIEW_SOUNDS,     ID_VIEW_TEXTURES,       ID_VIEW_SHAPES,
+        ID_HIDE_WINDOW_FRAME, ID_PREFERENCES,   ID_HELP_INDEX,      ID_DEFAULT_HELP,        ID_HELP_FINDER,
+        ID_HELP_USING,       ID_HELP,           ID_REFERENCE_BOOKS, ID_TUTORIALS,           ID_APP_ABOUT,
+        ID_SHARED_WORLDS_PAGE, ID_MORE_VIRTUAL, ID_FILE_PRINT,      ID_FILE_PRINT_PREVIEW,  ID_FILE_PRINT_SETUP,
+    };
+    for (uint32_t n : kNotInProgram)
+        if (n == id) return false;
+    return true;
+}
 
 T_COMMANDTEXT CommandText(uint32_t id) {
     if (id >= ID_FILE_MRU_FIRST && id <= ID_FILE_MRU_LAST) id = ID_FILE_MRU_FIRST;

@@ -311,6 +311,12 @@ struct T_ACCELERATOR {
 constexpr int32_t IDR_ACCELERATORS = 128;
 extern const std::vector<T_ACCELERATOR> kAccelerators;
 
+// False for a command whose window or service is not in the program yet
+// (the frame greys its items): Select Viewpoint, the Warehouse and the
+// world's sound, texture and shape palettes, Hide Window Frame, Preferences,
+// help, About, the pages of the maker's site and printing.
+bool CommandInProgram(uint32_t id);
+
 // The status-bar prompt and the tool tip of a command (the empty text when it has none).
 struct T_COMMANDTEXT {
     const char* prompt;

@@ -8,8 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
 #include "engine/shell_services.h"
 #include "platform/paths.h"
+#include "shell/core/mime_types.h"
 
 namespace {
 
@@ -49,6 +52,73 @@ bool IsProgram(const std::string& path) {
         if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return true;
     }
     return false;
+}
+
+// The types a file may have to be opened: documents, pictures, sounds and
+// films whose programs show them and run nothing they hold.
+constexpr const char* kDocumentTypes[] = {
+    "text/plain",
+    "text/markdown",
+    "text/csv",
+    "text/tab-separated-values",
+    "application/rtf",
+    "application/pdf",
+    "application/vnd.oasis.opendocument.text",
+    "application/vnd.oasis.opendocument.spreadsheet",
+    "application/vnd.oasis.opendocument.presentation",
+    "application/vnd.oasis.opendocument.graphics",
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+    "application/msword",
+    "application/vnd.ms-excel",
+    "application/vnd.ms-powerpoint",
+    "image/png",
+    "image/jpeg",
+    "image/gif",
+    "image/bmp",
+    "image/webp",
+    "image/tiff",
+    "image/vnd.zbrush.pcx",
+    "image/x-pcx",
+    "audio/mpeg",
+    "audio/x-wav",
+    "audio/wav",
+    "audio/flac",
+    "audio/x-flac",
+    "audio/x-vorbis+ogg",
+    "audio/ogg",
+    "audio/mp4",
+    "video/mp4",
+    "video/webm",
+    "video/mpeg",
+    "video/quicktime",
+    "video/x-msvideo",
+    "video/x-matroska",
+};
+
+bool IsDocumentType(const std::string& type) {
+    if (type.empty()) return false;
+    for (const char* t : kDocumentTypes)
+        if (CanonicalMimeType(t) == type) return true;
+    return false;
+}
+
+// A file plainly a document: its name gives a document type in the shared
+// MIME database, and its first bytes give none or a document type or a type
+// the name's type belongs to (an office document is a zip archive).
+bool IsDocument(const std::string& path) {
+    std::string byName = MimeTypeOfName(path);
+    if (!IsDocumentType(byName)) return false;
+    std::vector<uint8_t> head(MimeMagicExtent());
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        head.resize(std::fread(head.data(), 1, head.size(), f));
+        std::fclose(f);
+    } else {
+        return false;
+    }
+    std::string byContent = MimeTypeOfContent(head);
+    return byContent.empty() || IsDocumentType(byContent) || MimeTypeIsA(byName, byContent);
 }
 
 bool IsFolder(const std::string& path) {
@@ -100,6 +170,7 @@ int32_t Resolve(int32_t verb, const std::string& file, const std::string& folder
     }
     if (IsProgram(path)) return SHEXEC_REFUSED;
     if (verb == VERB_PRINT) return SHEXEC_NO_ASSOCIATION;
+    if (!IsFolder(path) && !IsDocument(path)) return SHEXEC_REFUSED;
     *shown = path;
     *url = FileUrl(path);
     return 0;
@@ -127,7 +198,50 @@ void DdeClientClose(int32_t slot) {
 }
 
 std::string ShellExecuteQuestion(const std::string& target) {
-    return "A program of this world asks to open:\n\n" + target + "\n\nOpen it?";
+    return "A program of this world asks to open:\n\n" + EscapedForQuestion(target) + "\n\nOpen it?";
+}
+
+std::string EscapedForQuestion(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        auto next = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        // Line and paragraph separators, the next-line mark, marks and
+        // overrides of the writing direction (UTF-8), written as \uXXXX.
+        uint32_t code = 0;
+        size_t length = 0;
+        if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+            code = next(1);
+            length = 2;
+        } else if (c == 0xE2 && next(1) == 0x80 && ((next(2) >= 0x8E && next(2) <= 0x8F) || (next(2) >= 0xA8 && next(2) <= 0xAE))) {
+            code = 0x2000 + (next(2) - 0x80);
+            length = 3;
+        } else if (c == 0xE2 && next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9) {
+            code = 0x2040 + (next(2) - 0x80);
+            length = 3;
+        }
+        if (length) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 15];
+            i += length - 1;
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
 }
 
 int32_t ShellExecuteDocument(int32_t verb, const char* file, const char*, const char* folder, int32_t) {

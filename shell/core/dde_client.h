@@ -9,8 +9,13 @@
 // file answers 2, a missing folder 3; a program (a file anyone may execute,
 // one that starts with "#!" or the ELF mark, a desktop entry) is never
 // started and answers 5; "print" answers 31 (nothing here prints a
-// document); the user is asked, with the target shown, and a No answers 5;
-// then the desktop opener: 42 when it opened the target, else 31.
+// document); a file (not a folder) opens only when it is plainly a document:
+// its type by name in the desktop's shared MIME database (mime_types.h) is
+// one of a list of document, picture, sound and film types, and its type by
+// content is none, one of those, or one its type by name belongs to; any
+// other answers 5 (so no runtime the desktop knows gets a program, whatever
+// its name); the user is asked, with the target shown escaped, and a No
+// answers 5; then the desktop opener: 42 when it opened the target, else 31.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +40,11 @@ using DesktopOpenFn = bool (*)(const std::string& url);
 // Null: nothing opens (31).
 void SetDesktopOpener(DesktopOpenFn open);
 
-// The question's text for a target.
+// The question's text for a target, the target escaped (EscapedForQuestion).
 std::string ShellExecuteQuestion(const std::string& target);
+// `text` with nothing that could break a line or turn the writing direction:
+// a backslash becomes "\\", line feed, return and tab "\n", "\r", "\t",
+// other control characters "\xHH", and (in UTF-8) the next-line mark, the
+// line and paragraph separators and the direction marks, embeddings,
+// overrides and isolates "\uXXXX".
+std::string EscapedForQuestion(const std::string& text);

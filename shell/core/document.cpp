@@ -119,7 +119,8 @@ void OpenDocumentFile(const char* path) {
         gCommandLinePath[0] = 0;
         return;
     }
-    SetDocumentPathName("Untitled", false);
+    // The title changes only when the world opens (a refused file leaves the
+    // open world and its title as they were).
     QueueFile(path ? path : "");
     gDialogueResult = OpenCommandForMode();
 }

@@ -33,7 +33,8 @@ void DocumentLoad();
 // The application's open of a file (File Open, the recent files, another
 // program): before the engine runs, the command-line path becomes the
 // document's path; afterwards the file is queued for the engine and the
-// mode's next step opens it (0x4D020000 in the Beholder, else 0x4D02000B).
+// mode's next step opens it (0x4D020000 in the Beholder, else 0x4D02000B);
+// the title follows once the world has opened.
 void OpenDocumentFile(const char* path);
 // Recent-file command n (0 = the newest): the entry is queued for the engine
 // in the form its buffer holds and opened by the mode's next step as above.

@@ -12,7 +12,7 @@ void* LinkOpenStream(const char* urlOrPath, const char* mode) {
     if (urlOrPath == nullptr || *urlOrPath == '\0') return nullptr;
     std::string path = urlOrPath;
     if (HasUrlScheme(path) && !FileUrlPath(path, &path)) return nullptr;
-    return HostOpen(path, "rb");
+    return HostOpenForReading(path);
 }
 
 int32_t LinkCloseStream(void* stream) {

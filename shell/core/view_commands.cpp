@@ -1,9 +1,16 @@
 #include "shell/core/view_commands.h"
 
+#include <cstring>
+
 #include "editors/world/world_commands.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
+#include "engine/core/display_device.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/startup.h"
+#include "engine/core/views.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
@@ -286,6 +293,85 @@ bool OwnCommand(uint32_t id, bool execute) {
     }
 }
 
+// ---- what a command needs to act ------------------------------------------------------------------
+
+// The key each of the view's key-bound commands stands in for: the command
+// does what the key does, so it does nothing in a world that leaves the key
+// unbound.
+struct T_KEYCOMMAND {
+    uint32_t id;
+    uint8_t scanCode;
+};
+const T_KEYCOMMAND kKeyCommands[] = {
+    {ID_RESET_WORLD, SCAN_F12},    {ID_ZOOM_IN, SCAN_PERIOD},  {ID_ZOOM_OUT, SCAN_COMMA},
+    {ID_MOVEMENT_STEP_SIZE, SCAN_S}, {ID_ANGULAR_STEP_SIZE, SCAN_T},
+};
+
+const T_KEYCOMMAND* KeyCommand(uint32_t id) {
+    for (const T_KEYCOMMAND& k : kKeyCommands)
+        if (k.id == id) return &k;
+    return nullptr;
+}
+
+constexpr uint8_t kBeholderKind = 0x10;  // gEditorKind while a viewing mode runs
+constexpr uint8_t kFinestTextureDetail = 0, kCoarsestTextureDetail = 4;
+
+// The dialogue the display options open: the Beholder's, or the editors'.
+bool DisplayOptionsDialogueExists() {
+    return FindDialogueByName(gEditorKind == kBeholderKind ? "EDIT_MONITOR" : "EDIT_W_MONI") != nullptr;
+}
+
+// The proportional control set-up opens the dialogue its view type names,
+// in a world of one user whose icons post.
+bool ProportionalSetupDialogueExists() {
+    if (gNumUsers > 1 || !gViewTypeTable || gIconsDisabled) return false;
+    char name[kViewTypeNameSize + 1] = {};
+    std::memcpy(name, gViewTypeTable + VIEWTYPE_NAME, kViewTypeNameSize);
+    return name[0] && FindDialogueByName(name);
+}
+
+// An engine command code of a menu map acts in the current state: the
+// window or dialogue it opens is in the program, and a step it makes has
+// somewhere to go.
+bool EngineCodeActs(uint32_t code) {
+    switch (code) {
+        case FunctionCode(126):  // display options
+            return DisplayOptionsDialogueExists();
+        case FunctionCode(270):  // frame rates
+            return FindDialogueByName("EDIT_RATES") != nullptr;
+        case FunctionCode(268):  // finer texture detail
+            return gTextureDetail > kFinestTextureDetail;
+        case FunctionCode(269):  // coarser texture detail
+            return gTextureDetail < kCoarsestTextureDetail;
+        case FunctionCode(109):  // the display's next and previous modes
+        case FunctionCode(110): {
+            const T_SCREENDESC* screen = CurrentScreen();
+            return screen && screen->highestMode >= 1;
+        }
+        case 0x4D020023:  // proportional control set-up
+            return ProportionalSetupDialogueExists();
+        case 0x4D02002E:  // reset the proportional devices
+            return gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 0;
+        // Not in the program yet: the device set-up window, the interlaced
+        // display and the viewpoint editor.
+        case FunctionCode(72):
+        case 0x4D020022:
+        case FunctionCode(301):
+        case 0x43000105:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// Some mode's menu map carries the id (it is an editor's command).
+bool InAnyMenuMap(uint32_t id) {
+    for (const T_MODEMAP& m : kModeMaps)
+        for (size_t i = 0; i < m.count; ++i)
+            if (m.rows[i].menuId == id) return true;
+    return false;
+}
+
 }  // namespace
 
 const T_MENUCOMMANDMAP* MenuMapOf(uint32_t modeCode, size_t* rows) {
@@ -330,8 +416,21 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
     }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         ui.claimed = true;
-        // The world editor's commands whose work is not in the program are grey.
-        if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) ui.enabled = WorldCommandAvailable(row->code);
+        // In the world editor also the commands whose work is not in the
+        // program yet.
+        ui.enabled = EngineCodeActs(row->code) &&
+                     (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(row->code));
+        return ui;
+    }
+    if (const T_KEYCOMMAND* k = KeyCommand(id)) {
+        ui.claimed = true;
+        ui.enabled = IsKeyBound(k->scanCode, false, false) != 0;
+        return ui;
+    }
+    // Another mode's command: nothing in this mode handles it.
+    if (InAnyMenuMap(id)) {
+        ui.claimed = true;
+        ui.enabled = false;
     }
     return ui;
 }

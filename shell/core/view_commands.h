@@ -34,8 +34,15 @@ enum class T_VIEWROUTE : uint8_t {
 // view's own commands (run when `execute`).
 T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute);
 
-// The state the view gives a command's menu item or button. In the world
-// editor a mapped command whose work is not in the program yet is disabled.
+// The state the view gives a command's menu item or button. Grey: a row of
+// the current mode's menu map whose engine code would do nothing now (the
+// window or dialogue it opens is not in the program or not in the world, a
+// step has nowhere to go, there is no device to reset; in the world editor
+// a command whose work is not in the program yet), a key-bound command
+// (Reset World, Zoom In and Out, the step sizes) whose key the world leaves
+// unbound, and a command of another mode's menu map. The mode items are
+// checked for the current mode and grey for editors not in the program or
+// parts that may not be edited.
 struct T_COMMANDUI {
     bool claimed = false;  // the view decides this item's state
     bool enabled = true;

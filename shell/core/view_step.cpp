@@ -134,12 +134,6 @@ bool StartLinkLibrary() {
     return false;
 }
 
-bool CommandLineNamesContainer() {
-    std::string wildcard;
-    if (MakeWildcardFromExtension(gCommandLinePath, &wildcard) <= 0) return false;
-    return strcasecmp(wildcard.c_str(), "*.kmx") == 0;
-}
-
 // Runs the step function of the current mode; the next mode code.
 int32_t RunModeStep() {
     const T_MODEROW* row = ModeRow(gModeCode);
@@ -232,6 +226,12 @@ uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_
     return s << 3;
 }
 
+bool CommandLineNamesContainer() {
+    std::string wildcard;
+    if (MakeWildcardFromExtension(gCommandLinePath, &wildcard) <= 0) return false;
+    return strcasecmp(wildcard.c_str(), "*.kmx") == 0;
+}
+
 bool ModeAvailable(uint32_t code) {
     const T_MODEROW* row = ModeRow(code);
     return row && row->available;
@@ -247,8 +247,9 @@ int32_t StartEngine() {
         gFrame->ViewClientSize(&w, &h);
         gFrame->SetDisplayWindowSize(w, h);
     }
-    if (gCommandLinePath[0] && CommandLineNamesContainer()) gCommandLinePath[0] = 0;
-    if (InitEngine(gCommandLinePath[0] ? gCommandLinePath : nullptr) != 0) {
+    // A container named on the command line is not handed to the engine's
+    // start: the application opens it once the engine runs, as File Open does.
+    if (InitEngine(gCommandLinePath[0] && !CommandLineNamesContainer() ? gCommandLinePath : nullptr) != 0) {
         if (gFrame) gFrame->MessageBox(gCommandLinePath, gMessageText ? gMessageText : "");
         gEngineStarted = 0;
         if (gPluginMode) {
@@ -317,8 +318,7 @@ void ViewStep(int32_t x, int32_t y) {
     // 8-9.
     int32_t next = RunModeStep();
     PointerHelp();
-    // 10-12.
-    if (next == MODE_BEHOLDER) next = MODE_BROWSER;
+    // 10-12. The Beholder code enters the Beholder (Mode > Beholder asks for it).
     if (IsModeCode(next)) {
         SwitchMode(next);
     } else if (next == MODE_QUIT) {

@@ -101,7 +101,8 @@ public:
     virtual void RedrawFrame() = 0;
     // A message box owned by the view.
     virtual void MessageBox(const char* caption, const char* text) = 0;
-    // The view is painted again (soon, not at once).
+    // The view is painted again and ViewOnDraw runs (soon, not at once, and
+    // never inside a paint of the window system).
     virtual void InvalidateView() = 0;
 
 private:
@@ -115,12 +116,14 @@ ViewFrame* CurrentViewFrame();
 
 // Starts the engine when the view window exists: InitEngine on the world of
 // the command line (none, or a container ".KMX" named there: the default
-// world), then StartEngineRun, the shell's 5-second timer (RedrawFrame) and
+// world; the application opens the container once the engine runs), then StartEngineRun, the shell's 5-second timer (RedrawFrame) and
 // the link library (gLinkLibrary). 1 when the engine runs; 0 when it did not
 // start (a message box with the engine's message captioned with the
 // command-line path; gEngineStarted cleared; a quit requested in plug-in
 // mode) or the link library failed (its message, then the program ends).
 int32_t StartEngine();
+// The command-line path names a container (its extension is ".KMX" in any case).
+bool CommandLineNamesContainer();
 // What StartEngine does after a successful InitEngine: the world reset for
 // running, view 1 selected, the random generator seeded from the local time,
 // pending input dropped, the Beholder mode entered, all display modes set to
@@ -134,9 +137,9 @@ uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_
 // One pass with the pointer position in view pixels. Does nothing unless the
 // engine runs, the start-up is done, the display was sized and the shell is
 // neither busy nor printing; a nested call only stores the pointer position.
-// A step that asks for a mode leaves the current one and enters that one (the
-// plain Beholder code enters browser-style viewing); 0 closes the main frame;
-// any other answer keeps the mode.
+// A step that asks for a mode leaves the current one and enters that one (an
+// editor that cannot be entered leaves the program in browser-style viewing);
+// 0 closes the main frame; any other answer keeps the mode.
 void ViewStep(int32_t x, int32_t y);
 // Frames stepped in the Beholder family since the engine started.
 uint32_t ViewStepFrames();
@@ -153,7 +156,7 @@ void SizeDisplayToView(int32_t width, int32_t height);
 
 // ---- the view window's own events ---------------------------------------------------------------------
 
-// Set by RefreshViewLayout: the next paint sizes the display first.
+// Set by RefreshViewLayout: the view's next drawing sizes the display first.
 extern int32_t gViewLayoutPending;
 // The view window changed size: the display is sized to it again and presented
 // (not while a mode switch runs or the sizing itself moves the view).
@@ -162,7 +165,8 @@ void ViewOnSize(int32_t width, int32_t height);
 // the view again and the view goes to its viewpoint (the user's in a shared
 // world, else the view's starting viewpoint).
 void ViewOnUpdate();
-// The view window is painted: a pending layout sizes the display and steps;
+// The view's drawing (after InvalidateView; outside any paint, since it may
+// move the view and present): a pending layout sizes the display and steps;
 // otherwise a sized display (or one while the shell is busy) is presented.
 void ViewOnDraw();
 

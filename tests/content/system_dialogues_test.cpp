@@ -3,6 +3,7 @@
 // opens on the screen with the items the engine addresses by number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
+#include "devices/builtin_devices.h"
+#include "engine/core/arena.h"
+#include "engine/dialogue/stacking.h"
+#include "engine/run/display.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
@@ -114,6 +119,113 @@ TEST(SystemDialogues, EveryLookedUpNameIsShippedAndOpens) {
     // The function bar's items follow each other as siblings, the last ending the chain.
     uint8_t* bar = FindResourceDialogue("PROP_MENU0");
     for (int n = 1; n <= 8; ++n) EXPECT_EQ(LoadI16(FindDialItem(bar, n), ITEMREC_SIBLING), n == 8 ? -1 : n + 1);
+}
+
+namespace {
+
+// The item's label is a text: one in its record (a Value text) or one a
+// BufPtr slot reaches, not an image number.
+bool IsTextLabel(const uint8_t* item) {
+    const uint16_t flags = LoadU16(item, size_t(DialSlotOffset(SLOT_LABEL)));
+    const uint16_t kind = DialValueKind(flags);
+    return DialValueType(flags) == DIALTYPE_POINTER && (kind == DIALKIND_VALUE || kind == DIALKIND_BUFPTR);
+}
+
+// The screen as a plain copy.
+std::vector<uint8_t> Screen() {
+    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    return std::vector<uint8_t>(s.pixels, s.pixels + size_t(s.width) * size_t(s.height));
+}
+
+}  // namespace
+
+// Every shipped dialogue drawn on the screen: each item of a type the
+// dialogues draw that carries a text label puts the pixels of its text inside
+// its box, that is, its box looks different when the label's characters are
+// all blanks (a label in colour 0 draws nothing); and every item names both
+// its colours. Labels a BufPtr slot reaches are given a text through the
+// dialogue's data block. Item types the dialogues do not draw yet are left
+// out.
+TEST(SystemDialogues, EveryLabelShowsInsideItsItem) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    // The engine's own colour information: colour 0 is the one that draws nothing.
+    const int width = DisplayDeviceSurface().width, height = DisplayDeviceSurface().height;
+    constexpr uint8_t kUnusedColour = 200;  // what the screen shows under the dialogues
+    constexpr int32_t kReachBefore = 64, kReachAfter = 512;
+    static const char kText[] = "Wide Label 123";
+    auto* text = static_cast<char*>(AllocMemory(sizeof kText));
+    ASSERT_NE(text, nullptr);
+    int dialogues = 0, labels = 0;
+    for (uint8_t* root = gResourceBlock + DIALRES_FIRST_BLOCK; LoadI16(root, ITEMREC_TYPE) != kDialEndMark;
+         root += GetDialValue(root, SLOT_ROOT_LENGTH)) {
+        const char* name = static_cast<const char*>(GetDialPointer(root, SLOT_ROOT_NAME));
+        SCOPED_TRACE(name);
+        ++dialogues;
+        std::vector<uint8_t> block(size_t(kReachBefore + kReachAfter), 0);
+        uint8_t* data = block.data() + kReachBefore;
+        // The labelled items and the characters to blank.
+        struct Label {
+            int16_t number;
+            char* characters;
+        };
+        std::vector<Label> shown;
+        for (uint8_t* item = root; LoadI16(item, ITEMREC_TYPE) != kDialEndMark; item += LoadU16(item, ITEMREC_LENGTH)) {
+            // Every item names both its colours (0 would draw nothing).
+            EXPECT_NE(GetDialValue(item, SLOT_COLOUR_A), 0) << "item " << LoadI16(item, ITEMREC_NUMBER);
+            EXPECT_NE(GetDialValue(item, SLOT_COLOUR_B), 0) << "item " << LoadI16(item, ITEMREC_NUMBER);
+            const int16_t type = LoadI16(item, ITEMREC_TYPE);
+            if (item == root || !IsTextLabel(item) || !gDialItemHandlers[type]) continue;
+            if (uint32_t(GetDialValue(item, SLOT_STYLE)) & ITEMFLAG_HIDDEN) continue;
+            if (DialValueKind(LoadU16(item, size_t(DialSlotOffset(SLOT_LABEL)))) == DIALKIND_BUFPTR) {
+                const uint32_t field = LoadU32(item, size_t(DialSlotOffset(SLOT_LABEL) + 2));
+                const int32_t offset = int32_t(field << 8) >> 8;  // bits 0-23, signed
+                ASSERT_TRUE(offset >= -kReachBefore && offset + 4 <= kReachAfter);
+                StoreU32(data, size_t(offset), RefOf(text));
+                shown.push_back({LoadI16(item, ITEMREC_NUMBER), text});
+            } else {
+                shown.push_back({LoadI16(item, ITEMREC_NUMBER), static_cast<char*>(GetDialPointer(item, SLOT_LABEL))});
+            }
+        }
+        // Drawn with its labels, then with every label's characters blanks.
+        std::strcpy(text, kText);
+        std::vector<std::string> kept;
+        for (const Label& l : shown) kept.emplace_back(l.characters);
+        auto draw = [&](bool blanks, std::vector<T_ITEMSTATE>* boxes) {
+            for (size_t i = 0; i < shown.size(); ++i)
+                if (blanks) std::memset(shown[i].characters, ' ', kept[i].size());
+                else std::memcpy(shown[i].characters, kept[i].c_str(), kept[i].size());
+            std::memset(const_cast<uint8_t*>(DisplayDeviceSurface().pixels), kUnusedColour, size_t(width) * size_t(height));
+            DialogueDataScope scope(data, kReachBefore, kReachAfter);
+            const int16_t n = OpenDialogue(root, 0, data);
+            EXPECT_EQ(n, 1);
+            if (n != 1) return std::vector<uint8_t>{};
+            DrawDialogue(n, 1);
+            std::vector<uint8_t> screen = Screen();
+            if (boxes) boxes->assign(gOpenDialogues[n].items, gOpenDialogues[n].items + gOpenDialogues[n].indexSize);
+            CloseDialogue(n, 0);
+            return screen;
+        };
+        std::vector<T_ITEMSTATE> boxes;
+        const std::vector<uint8_t> labelled = draw(false, &boxes);
+        const std::vector<uint8_t> blanked = draw(true, nullptr);
+        draw(false, nullptr);
+        ASSERT_FALSE(labelled.empty());
+        ASSERT_FALSE(blanked.empty());
+        for (const Label& l : shown) {
+            ++labels;
+            ASSERT_LT(l.number, int16_t(boxes.size()));
+            const T_ITEMSTATE& b = boxes[size_t(l.number)];
+            int differing = 0;
+            for (int y = std::max<int>(b.y0, 0); y <= std::min<int>(b.y1, height - 1); ++y)
+                for (int x = std::max<int>(b.x0, 0); x <= std::min<int>(b.x1, width - 1); ++x)
+                    differing += labelled[size_t(y) * size_t(width) + size_t(x)] != blanked[size_t(y) * size_t(width) + size_t(x)];
+            EXPECT_GT(differing, 0) << "item " << l.number << " shows no text in (" << b.x0 << ", " << b.y0 << ") - (" << b.x1
+                                    << ", " << b.y1 << ")";
+        }
+    }
+    EXPECT_GE(dialogues, 14);
+    EXPECT_GT(labels, 60);
+    FreeMemory(text);
 }
 
 TEST(SystemDialogues, ShippedResourcesDecompileAndCompileToTheSameBytes) {

@@ -260,3 +260,27 @@ TEST(SoundDevice, AMissingAudioDeviceIsReportedOnce) {
     EXPECT_EQ(text.rfind("Sound: no audio output (", 0), 0u) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
+
+// With an output device (SDL's dummy driver): closing hands the device to a
+// close of its own without waiting for it; opening again at once waits for
+// that close and plays on a new device; so does closing twice in a row.
+TEST(Sound, ClosedDeviceOpensAgainAtOnce) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<int8_t> tone(1000, 20);
+    uint8_t* block = SoundBlock({tone});
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_NE(LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND), nullptr) << round;
+        ASSERT_FALSE(SoundDeviceIsSilent()) << round;
+        CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
+        int32_t h = *static_cast<int32_t*>(Send({0xC0, 0x01, 0x90, 64, 100}));
+        T_SOUNDCONTROL loop = {h, SOUNDCTL_LOOP, 1};
+        ASSERT_NE(CallDeviceOp(DEVCLASS_SOUND, 0, 6, &loop), nullptr) << round;
+        EXPECT_EQ(SoundDeviceVoiceCount(), 1) << round;
+        CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+        EXPECT_TRUE(SoundDeviceIsSilent()) << round;
+        EXPECT_EQ(SoundDeviceVoiceCount(), 0) << round;
+        if (round == 2) CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+    }
+    FreeMemory(block);
+    unsetenv("SDL_AUDIODRIVER");
+}

@@ -26,6 +26,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -34,11 +35,6 @@ std::string Setting(const char* section, const char* name) {
     std::string v;
     SettingsRead(section, name, v);
     return v;
-}
-
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
 }
 
 int gFrames;
@@ -61,7 +57,7 @@ TEST(Program, OpensTheWorldOfTheCommandLineRunsAndClosesCleanly) {
     ASSERT_EQ(ZqlCompressFile((BuildDataDir() + "/DEFAULT.KMX").c_str(), world.c_str()), 0);
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(world)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     EXPECT_EQ(gEngineRunning, 1);
     EXPECT_EQ(gStartupDone, 1);
     EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));

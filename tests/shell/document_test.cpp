@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include <string>
@@ -18,6 +20,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
+#include "engine/storage/world_writer.h"
 #include "platform/paths.h"
 #include "shell/application.h"
 #include "shell/core/command_line.h"
@@ -27,21 +30,10 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
-}
-
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
 
 // The x position of the default world's object 1.
 int32_t ObjectX() {
@@ -75,6 +67,21 @@ void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
         *shown = true;
         dialog->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+// The next alert the program shows is answered with OK; its text goes to
+// `text` (the alert is looked for until it is up).
+void AnswerAlert(QString* text, int tries = 200) {
+    QTimer::singleShot(10, [text, tries] {
+        QWidget* alert = QApplication::activeModalWidget();
+        auto* label = alert ? alert->findChild<QLabel*>(QStringLiteral("ctl1008")) : nullptr;
+        if (!label) {
+            if (tries > 0) AnswerAlert(text, tries - 1);
+            return;
+        }
+        *text = label->text();
+        alert->findChild<QPushButton*>(QStringLiteral("ctl1042"))->click();
     });
 }
 
@@ -144,7 +151,7 @@ TEST(Document, TheRecentFileListKeepsTheLastFourWorldsAcrossRestarts) {
     }
     for (const std::string& world : worlds) {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(Line(world)));
+        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
         RunExitRoutines();
     }
     CWinKMXApp app;
@@ -167,5 +174,59 @@ TEST(Document, TheRecentFileListKeepsTheLastFourWorldsAcrossRestarts) {
     gMainFrame->OnCommand(ID_FILE_MRU_FIRST + 3);
     EXPECT_EQ(HostPath(gQueuedFileName), worlds[1]);
     EXPECT_EQ(gDialogueResult, 0x4D02000B);  // every other mode's Open
+    RunExitRoutines();
+}
+
+// A world container named on the command line, as the desktop starts the
+// program for a double-clicked .KMX, opens once the engine runs, as File Open
+// opens it: its world is shown, the title names it and it heads the recent
+// files.
+TEST(Document, AContainerNamedOnTheCommandLineOpens) {
+    TempDir dir;
+    const std::string kmx = dir.file("My City.KMX");
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    const int32_t x0 = ObjectX();
+    StoreI32(GetObjectHeader(1), OBJ_POSITION, x0 + 700);
+    ASSERT_GT(SaveWorldContainer(kmx.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0);
+    RunExitRoutines();
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(kmx)));
+    QApplication::processEvents();
+    // The first steps switch modes; the open follows.
+    for (int i = 0; i < 10 && gFileNameQueued; ++i) Passes(1);
+    EXPECT_EQ(gFileNameQueued, 0);
+    EXPECT_EQ(ObjectX(), x0 + 700);
+    EXPECT_EQ(HostPath(gWorldFilePath), kmx);
+    EXPECT_EQ(gMainFrame->windowTitle(), Title("My City.KMX"));
+    ASSERT_FALSE(RecentFiles().empty());
+    EXPECT_EQ(RecentFiles().front(), kmx);
+    RunExitRoutines();
+}
+
+// A damaged world chosen to open is refused with its name; the world that was
+// open stays, and so does its title.
+TEST(Document, ARefusedWorldIsNamedAndTheTitleStays) {
+    TempDir dir;
+    const std::string good = dir.file("GOOD.ZQL"), cut = dir.file("CUT.ZQL");
+    MakeWorld(good, 300);
+    const std::vector<uint8_t> bytes = ReadBytes(good);
+    WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2)));
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(good)));
+    QApplication::processEvents();
+    Passes(2);
+    ASSERT_EQ(gMainFrame->windowTitle(), Title("GOOD.ZQL"));
+    const int32_t x = ObjectX();
+    QString alert;
+    AnswerAlert(&alert);
+    OpenDocumentFile(cut.c_str());
+    Passes(2);
+    EXPECT_EQ(alert, QString::fromStdString(cut + "\n\nCorrupt ZQL File"));
+    EXPECT_EQ(gMainFrame->windowTitle(), Title("GOOD.ZQL"));
+    EXPECT_EQ(ObjectX(), x);
+    EXPECT_EQ(HostPath(gWorldFilePath), good);
     RunExitRoutines();
 }

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/config.h"
 #include "engine/shell_services.h"
 #include "platform/settings.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/preferences.h"
+#include "shell/core/view_commands.h"
 #include "shell/main_frame.h"
 
 namespace {
@@ -155,19 +157,27 @@ TEST(MainFrame, ViewpointCommandsFollowTheButtonStates) {
     int16_t values[100];
     for (int16_t& v : values) v = 0;
     values[5] = -1;
+    // The world binds the digit keys of viewpoints 1 to 9 ('1' to '9'), not
+    // that of viewpoint 10 ('0').
+    for (uint8_t scan = SCAN_1; scan < SCAN_1 + 9; ++scan) gKeyFunctionTable[scan] = 0x460000A0u + (scan - SCAN_1);
     // The first call takes the states as they are (the engine's start made
     // one already: the test's is the first one again).
     gViewpointKeyCheckOff = 1;
     frame.SetFrameButtonStates(values);
     EXPECT_EQ(frame.ButtonEnabled(4), 1);
     EXPECT_EQ(frame.ButtonEnabled(5), 0);
+    EXPECT_EQ(frame.ButtonEnabled(9), 1);
     EXPECT_EQ(frame.SelectEditorButton(3), 3);
     EXPECT_EQ(frame.CurrentEditorButton(), 3);
     frame.UpdateCommandUI();
     EXPECT_TRUE(frame.ActionsFor(kViewpointCommands[3])[0]->isChecked());
     EXPECT_FALSE(frame.ActionsFor(kViewpointCommands[4])[0]->isChecked());
+    EXPECT_TRUE(frame.ActionsFor(kViewpointCommands[4])[0]->isEnabled());
     EXPECT_FALSE(frame.ActionsFor(kViewpointCommands[5])[0]->isEnabled());
-    // Later calls keep only viewpoints whose digit key the world binds (none here).
+    // The command does nothing without its key in a world of one user: its item is grey.
+    EXPECT_FALSE(frame.ActionsFor(kViewpointCommands[9])[0]->isEnabled());
+    // Later calls keep only viewpoints whose digit key the world binds.
+    for (uint8_t scan = SCAN_1; scan < SCAN_1 + 9; ++scan) gKeyFunctionTable[scan] = 0;
     frame.SetFrameButtonStates(values);
     EXPECT_EQ(frame.ButtonEnabled(3), 0);
     EXPECT_EQ(frame.ButtonEnabled(10), 1);

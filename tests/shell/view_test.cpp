@@ -29,6 +29,7 @@
 #include "shell/application.h"
 #include "shell/core/command_line.h"
 #include "shell/core/frame_bars.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_commands.h"
@@ -41,19 +42,6 @@
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
-}
-
-// One pass of the main loop: the pump, then the view's step.
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
 
 // The camera: the position offsets (x, y, z) of the working view.
 std::array<int32_t, 3> Camera() { return {LoadI32(gCurrentView, 66), LoadI32(gCurrentView, 70), LoadI32(gCurrentView, 74)}; }
@@ -122,7 +110,7 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     MakeWorld(world);
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(world)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     // The Beholder's frames are compared: the start's switch to the world
     // editor is dropped.
     gEventReadIndex = gEventWriteIndex;
@@ -150,9 +138,10 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     RunExitRoutines();
 }
 
-// A present outside a paint repaints the view at once; a present while the
-// view paints draws with that paint and asks for no second one.
-TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
+// A present repaints the view at once; a paint the window system asks for
+// shows the last presented frame and runs no engine code (no present, no
+// step).
+TEST(View, PresentRepaintsAtOnceAndPaintsOnlyShowTheFrame) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
     gEventReadIndex = gEventWriteIndex;  // the Beholder's steps present: no switch to the world editor
@@ -165,9 +154,10 @@ TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
     ViewStep(gMouseState->x, gMouseState->y);  // no event is handled in between
     EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 1);
     EXPECT_EQ(counter.paints, 1);
-    // A paint the window system asks for presents once, inside the paint.
+    const uint32_t frames = ViewStepFrames();
     view->repaint();
-    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 2);
+    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 1);
+    EXPECT_EQ(ViewStepFrames(), frames);
     EXPECT_EQ(counter.paints, 2);
     // What the view shows is the presented 8-bit frame in the palette's colours.
     QImage presented = CWinKMXView::PresentedImage();
@@ -175,6 +165,39 @@ TEST(View, PresentRepaintsAtOnceAndDrawsInsideAPaint) {
     EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32),
               presented.convertToFormat(QImage::Format_RGB32));
     RunExitRoutines();
+}
+
+// Increase Resolution from the Settings menu: the display steps to its next
+// mode and the view moves to that mode's size, centred in its place with a
+// border, from the event loop; no paint runs inside another.
+TEST(View, ResolutionStepsResizeTheViewOutsidePaints) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    QtMessageHandler kept = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings.push_back(text.toStdString());
+    });
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    gMainFrame->resize(720, 560);
+    QApplication::processEvents();
+    Passes(2);
+    CWinKMXView* view = gMainFrame->View();
+    ASSERT_EQ(gDisplayMode, kFillDisplayMode);
+    const QSize place = view->parentWidget()->size();
+    ASSERT_GT(place.width(), 322);
+    ASSERT_GT(place.height(), 242);
+    // The fill mode is the highest: the next one is 0, 320 x 240.
+    gMainFrame->OnCommand(ID_INCREASE_RESOLUTION);
+    Passes(4);
+    EXPECT_EQ(gDisplayMode, 0);
+    EXPECT_EQ(view->size(), QSize(322, 242));
+    EXPECT_TRUE(view->Bordered());
+    EXPECT_EQ(QSize(DisplayDeviceSurface().width, DisplayDeviceSurface().height), QSize(320, 240));
+    EXPECT_EQ(view->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(1, 1, 320, 240),
+              CWinKMXView::PresentedImage().convertToFormat(QImage::Format_RGB32));
+    RunExitRoutines();
+    qInstallMessageHandler(kept);
+    for (const std::string& w : warnings) EXPECT_EQ(w.find("paint"), std::string::npos) << w;
 }
 
 // Keys reach the keyboard device as set-1 scan codes, the mouse the pointer
@@ -239,6 +262,56 @@ TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
     RunExitRoutines();
 }
 
+// The shipped default world walks with the keys the README names, from the
+// cursor block as from the keypad: Up and Down move the camera opposite ways
+// along the view, Left and Right turn it opposite ways, Page Up and Down move
+// it opposite ways in height, End takes it back to its viewpoint.
+TEST(View, TheDefaultWorldWalksWithTheCursorBlockAndTheKeypad) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    CWinKMXView* view = gMainFrame->View();
+    // The turn: the y rotation and its offset.
+    auto turn = [] { return std::array<int32_t, 2>{LoadI16(gCurrentView, VIEWREC_ROT_Y), LoadI16(gCurrentView, VIEWREC_ROT_OFFSET_Y)}; };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTest::keyPress(view, key, modifiers);
+        Passes(2);
+        QTest::keyRelease(view, key, modifiers);
+        Passes(1);
+    };
+    for (Qt::KeyboardModifiers block : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        SCOPED_TRACE(block ? "keypad" : "cursor block");
+        press(Qt::Key_End, block);
+        const std::array<int32_t, 3> home = Camera();
+        const std::array<int32_t, 2> ahead = turn();
+        // Each pair from the viewpoint: the first moves one way, the second as far the other.
+        const struct {
+            Qt::Key first, second;
+        } kPairs[] = {{Qt::Key_Up, Qt::Key_Down}, {Qt::Key_PageUp, Qt::Key_PageDown}};
+        for (const auto& p : kPairs) {
+            press(p.first, block);
+            const std::array<int32_t, 3> there = Camera();
+            EXPECT_NE(there, home) << p.first;
+            press(p.second, block);
+            press(p.second, block);
+            const std::array<int32_t, 3> back = Camera();
+            for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(back[axis] - home[axis], home[axis] - there[axis]) << p.first;
+            press(Qt::Key_End, block);
+            EXPECT_EQ(Camera(), home);
+        }
+        press(Qt::Key_Left, block);
+        const int32_t left = turn()[0] + turn()[1] - ahead[0] - ahead[1];
+        press(Qt::Key_Right, block);
+        press(Qt::Key_Right, block);
+        const int32_t right = turn()[0] + turn()[1] - ahead[0] - ahead[1];
+        EXPECT_NE(left, 0);
+        EXPECT_EQ(int16_t(right), int16_t(-left));
+        press(Qt::Key_End, block);
+    }
+    RunExitRoutines();
+}
+
 // The scan codes of keys by their Qt key where the platform gives none.
 TEST(View, KeysByTheirSet1ScanCodes) {
     const struct {
@@ -262,10 +335,11 @@ TEST(View, KeysByTheirSet1ScanCodes) {
     EXPECT_EQ(ScanCodeOfEvdev(200), 0);
 }
 
-// The mode a step asks for: the plain Beholder code enters browser-style
-// viewing, an editor not in the program leaves the program in browser-style
-// viewing, the current code leaves and enters again, and an answer that is
-// no mode keeps the mode.
+// The mode a step asks for: the Beholder code enters the Beholder, an editor
+// not in the program leaves the program in browser-style viewing, the
+// current code leaves and enters again, and an answer that is no mode keeps
+// the mode. The Beholder puts up the frame menu, browser-style viewing its
+// own menu and the status bar.
 TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
@@ -277,9 +351,12 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
     } kSteps[] = {
         {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},      // the start's switch to the world editor
         {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},
-        {0x4D020025, uint32_t(MODE_BROWSER), uint32_t(MODE_WORLD_EDITOR)},  // the Beholder: browser-style viewing
-        {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the shape editor: not in the program
+        {0x4D020025, uint32_t(MODE_BROWSER), uint32_t(MODE_WORLD_EDITOR)},  // the editor's Beholder: browser-style viewing
+        {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // the Beholder
+        {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // again: left and entered again
+        {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the shape editor: not in the program
         {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the sound editor
+        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // browser-style viewing
     };
     for (const auto& s : kSteps) {
         SCOPED_TRACE(s.posted);
@@ -288,10 +365,18 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         EXPECT_EQ(gModeCode, s.mode);
         EXPECT_EQ(gPreviousModeCode, s.previous);
         EXPECT_EQ(gModeSwitchComplete, 1);
+        const T_MENURESOURCE* menu = s.mode == uint32_t(MODE_BEHOLDER)       ? FindMenuResource(IDR_FRAME_MENU)
+                                     : s.mode == uint32_t(MODE_WORLD_EDITOR) ? FindMenuResource(kWorldEditorMenuName)
+                                                                             : FindMenuResource(kBrowserMenuName);
+        EXPECT_EQ(gMainFrame->MenuShown(), menu);
         // Browser-style viewing shows the status bar, the world editor its own.
-        const bool browser = s.mode == uint32_t(MODE_BROWSER);
-        EXPECT_EQ(gMainFrame->BarVisible(BAR_STATUS), browser);
-        EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), !browser);
+        if (s.mode == uint32_t(MODE_BROWSER)) {
+            EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
+        }
+        if (s.mode == uint32_t(MODE_WORLD_EDITOR)) {
+            EXPECT_FALSE(gMainFrame->BarVisible(BAR_STATUS));
+        }
+        EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), s.mode == uint32_t(MODE_WORLD_EDITOR));
     }
     // A refused editor comes back as the failure of its enter.
     EXPECT_NE(EnterMode(uint32_t(MODE_SHAPE_EDITOR)), 0);

@@ -32,20 +32,9 @@
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
 #include "tests/support/test_support.h"
+#include "tests/support/shell_test_support.h"
 
 namespace {
-
-std::string Line(const std::string& path) {
-    const char* argv[] = {"fablewick", path.c_str()};
-    return CommandLineText(2, argv);
-}
-
-void Passes(int n) {
-    for (int i = 0; i < n; ++i) {
-        PumpMessages();
-        if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
-    }
-}
 
 // The default world with its first object moved, saved where the test says.
 void MakeWorld(const std::string& path) {
@@ -89,7 +78,7 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     MakeWorld(world);
 
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(Line(world)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     gMainFrame->resize(800, 600);
     QApplication::processEvents();
     Passes(2);  // the start goes to the world editor; the user goes to browser-style viewing first

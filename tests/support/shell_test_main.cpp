@@ -12,6 +12,7 @@
 #include "shell/core/dialog_framework.h"
 #include "shell/dde_transport.h"
 #include "shell/qt_dialog_runner.h"
+#include "platform/paths.h"
 #include "shell/qt_loop_host.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     TempDir settings;
     gSettings = &settings;
     SettingsUseFolder(settings.path());
+    UseDefaultWorldFolder(settings.path() + "/Default world");
     SetDdeSocketFolder(settings.path() + "/dde");  // no test run shares another's sockets
     CWinKMXApp::RegisterHomeFolder();
     QtDialogRunner runner;

@@ -14,6 +14,7 @@
 #include "engine/core/startup.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/zql_stream.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/test_support.h"
 
@@ -45,6 +46,18 @@ struct ShippedEngine {
     ~ShippedEngine() { RunExitRoutines(); }
     std::string file(const std::string& name) const { return work.file(name); }
     bool TempdirEmpty() const { return std::filesystem::is_empty(work.file("tmp")); }
+};
+
+// The built-in world (never saved) with its folder at `folder` while this
+// stands, so that its programs may load the files there.
+struct BuiltInWorldFolder {
+    std::string kept;
+    explicit BuiltInWorldFolder(const std::string& folder) : kept(UseDefaultWorldFolder(folder)) {
+        gWorldFilePath.clear();
+    }
+    ~BuiltInWorldFolder() { UseDefaultWorldFolder(kept); }
+    BuiltInWorldFolder(const BuiltInWorldFolder&) = delete;
+    BuiltInWorldFolder& operator=(const BuiltInWorldFolder&) = delete;
 };
 
 // Offset of the terminating entry of a configuration chunk.

@@ -100,6 +100,7 @@ Bytes BlockAsStored() {
 
 struct Remap : ::testing::Test {
     ShippedEngine e;
+    BuiltInWorldFolder folder{e.work.path()};  // where Write puts the files programs load
     Bytes world = WorldGreys();
     void SetUp() override {
         std::memcpy(gWorkingPalette, world.data(), kPalette);

@@ -138,6 +138,44 @@ TEST_F(WorldEditor, AWorldThatRefusesEditingSendsTheUserBack) {
     ExitWorldEditor();
 }
 
+// Entering is refused, with nothing of the mode left allocated, when the
+// main menu resource is missing or when the work buffers cannot be had (the
+// out-of-memory alert); the shell then runs the Beholder.
+TEST_F(WorldEditor, EnteringIsRefusedWithoutItsMenuOrItsBuffers) {
+    uint8_t* iconSet = gIconSet;
+    char* name = static_cast<char*>(GetDialPointer(FindDialogueByName("MENU_W_MAIN"), 9));
+    ASSERT_NE(name, nullptr);
+    name[0] = 'X';  // no resource of that name now
+    EXPECT_EQ(EnterWorldEditor(), 0x4D000001);
+    name[0] = 'M';
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_EQ(gWorldEditBuffer, nullptr);
+    EXPECT_EQ(gIconSet, iconSet);
+    EXPECT_FALSE(DialogueIsOpen("MENU_W_MAIN"));
+
+    std::vector<void*> fillers;
+    for (int32_t size = 1 << 29; size >= 256; size /= 2)
+        while (void* p = AllocMemory(size)) fillers.push_back(p);
+    const int32_t result = EnterWorldEditor();
+    for (void* p : fillers) FreeMemory(p);
+    EXPECT_EQ(result, 0x4D000001);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "There is not enough memory for this.");
+    EXPECT_EQ(gWorldEditBuffer, nullptr);
+    EXPECT_EQ(gWorldEditBuffer2, nullptr);
+    EXPECT_EQ(gIconSet, iconSet);
+    EXPECT_FALSE(DialogueIsOpen("MENU_W_MAIN"));
+}
+
+// A drained result word of 1 (function code 127) closes the program: the
+// tick returns 0 and redraws nothing more.
+TEST_F(WorldEditor, ADrainedResultWordOfOneClosesTheProgram) {
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    EXPECT_EQ(TickWith(0x4600007F), 0);
+    EXPECT_EQ(gWorldEditorExitCode, 0);
+    ExitWorldEditor();
+}
+
 // Every row's code, posted as an input event and drained by a tick, reaches
 // its handler: the mode's own commands set the exit code; the view's commands
 // change nothing of the world; every other command says that it is not

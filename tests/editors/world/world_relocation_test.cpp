@@ -84,11 +84,11 @@ struct Relocation : ::testing::Test {
     // state inside object 1's program.
     static void PointAtTheLongOfOne() {
         const Ref32 target = RefOf(LongOf(1));
-        StoreI16(Program(3), PROG_SAVED_TAG, int16_t(KPLTYPE_POINTER | KPLSTORE_LONG));
+        StoreI16(Program(3), PROG_SAVED_TAG, int16_t(int32_t(KPLTYPE_POINTER) | int32_t(KPLSTORE_LONG)));
         StoreU32(Program(3), PROG_SAVED_VALUE, target);
         StoreU32(Program(3), PROG_LOOP_WORD, target);
         StoreU32(Program(3), PROG_POINTER, target);
-        gKplStackTypes[0] = int16_t(KPLTYPE_REFERENCE | KPLSTORE_LONG);
+        gKplStackTypes[0] = int16_t(int32_t(KPLTYPE_REFERENCE) | int32_t(KPLSTORE_LONG));
         gKplStackValues[0] = int32_t(target);
         gKplStackTypes[1] = KPLTYPE_INT;
         gKplStackValues[1] = int32_t(target);  // an integer that happens to look like the address
@@ -166,7 +166,7 @@ TEST_F(Relocation, TheBlockMovesWhileARecordGrows) {
     Build();
     const Ref32 inThree = RefOf(LongOf(3));
     const Ref32 inOne = RefOf(LongOf(1));
-    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(KPLTYPE_REFERENCE | KPLSTORE_LONG);
+    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(int32_t(KPLTYPE_REFERENCE) | int32_t(KPLSTORE_LONG));
     gKplStackValues[0] = int32_t(inOne);
     gKplStackValues[1] = int32_t(inThree);
     gKplStackDepth = 2;
@@ -201,7 +201,7 @@ TEST_F(Relocation, RemovedBytesAndTheOldEnd) {
     uint8_t* text = GetObjectAttr(3, ATTR_TEXT);
     ASSERT_NE(text, nullptr);
     const int32_t oldUsed = gWorldBlockUsed;
-    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(KPLTYPE_POINTER | KPLSTORE_CHAR);
+    gKplStackTypes[0] = gKplStackTypes[1] = int16_t(int32_t(KPLTYPE_POINTER) | int32_t(KPLSTORE_CHAR));
     gKplStackValues[0] = int32_t(RefOf(text + 6));                            // inside the removed record
     gKplStackValues[1] = int32_t(RefOf(gWorldBlock + oldUsed - 2));           // object 3's end word, the last bytes
     gKplStackDepth = 2;
@@ -225,6 +225,31 @@ TEST_F(Relocation, RemovedBytesAndTheOldEnd) {
     ASSERT_EQ(gOutOfMemoryFlag, 0);
     EXPECT_EQ(LoadI32(H(1), OBJ_SIBLING), 0);
     EXPECT_EQ(H(3), nullptr);
+}
+
+// Resume offsets that cross the change: one of object 1 (before the change)
+// pointing forward past it grows by the change; one of object 3 (after the
+// change) pointing back to just before it shrinks by the change, also when
+// its target lies within the change's length of it; one that does not cross
+// stays.
+TEST_F(Relocation, ResumeOffsetsAcrossTheChange) {
+    Build();
+    uint8_t* at = H(2) + OBJ_HEADER_SIZE;
+    uint8_t* oneField = Program(1) + PROG_RESUME + 1;
+    uint8_t* threeField = Program(3) + PROG_RESUME + 1;
+    const uint8_t* forwardTarget = H(3);   // after the change
+    const uint8_t* backTarget = at - 2;    // before it, close to it
+    StoreI32(oneField, 0, int32_t(forwardTarget - oneField));
+    StoreI32(threeField, 0, int32_t(backTarget - threeField));
+    const int32_t backOffset = LoadI32(threeField, 0);
+    const Bytes text = TextRecord(40);
+    ReplaceWorldBytes(at, 40, 0, nullptr, text.data());
+    ASSERT_EQ(gOutOfMemoryFlag, 0);
+    oneField = Program(1) + PROG_RESUME + 1;
+    threeField = Program(3) + PROG_RESUME + 1;
+    EXPECT_EQ(oneField + LoadI32(oneField, 0), H(3));
+    EXPECT_EQ(LoadI32(threeField, 0), backOffset - 40);
+    EXPECT_EQ(threeField + LoadI32(threeField, 0), H(2) + OBJ_HEADER_SIZE - 2);
 }
 
 // Growth: by half again, as many times as the change needs; a viewpoint

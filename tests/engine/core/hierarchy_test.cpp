@@ -175,6 +175,10 @@ TEST(Hierarchy, ObjectPointsOfEveryKind) {
         {1, 14, true, {0, 0, 0}},  // beyond the points
         {3, 8, true, {0, 0, 0}},   // shape without a point section
         {40000, 0, true, {0, 0, 0}},
+        // Selectors near 2^31 find no point.
+        {1, 0x80000000u, true, {0, 0, 0}},
+        {1, 0x80000007u, true, {0, 0, 0}},
+        {1, 0xFFFFFFFFu, true, {0, 0, 0}},
         // A quarter turn about z around corner 0 bends point 8 only; the
         // interpolated point uses the bent ends.
         {2, 8, true, {-20, -10, 30}},

@@ -1,6 +1,7 @@
 #include "engine/core/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "host/headless/frame_runner.h"
 #include "engine/storage/world_stamp.h"
 #include "host/headless/headless_host.h"
+#include "platform/paths.h"
 #include "platform/settings.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -140,6 +142,9 @@ TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
 TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
     ShippedHome home;
     std::filesystem::remove(home.file("DEFAULT.KMX"));
+    // The program's own folder lacks it too.
+    TempDir none;
+    SettingsSetHostDefault("Preferences", "Path", none.path());
     EXPECT_EXIT(InitEngine(nullptr), testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
 }
 
@@ -548,4 +553,93 @@ TEST(WorldClock, TimingDeviceCallsTheClockFromThePoll) {
     // Poll until the 1000 ms timer has fired once (the poll runs on this thread).
     while (gClockSeconds == before && TimingNowMs() - start < 5000) TimingDevicePoll();
     EXPECT_NE(gClockSeconds, before);
+}
+
+// A "Path" setting whose folder holds no DEFAULT.KMX (a missing folder, a
+// folder of other files, a file) is reported with its value, and the program
+// starts on its own folder.
+TEST(Startup, ABadPathSettingFallsBackToTheProgramsFolder) {
+    TempDir other;
+    WriteBytes(other.file("NOTES.TXT"), {1});
+    for (const std::string& bad : {std::string("/no/such/folder"), other.path(), other.file("NOTES.TXT")}) {
+        SettingsWrite("Preferences", "Path", bad);
+        HeadlessClearAlerts();
+        ASSERT_EQ(InitEngine(nullptr), 0) << bad;
+        EXPECT_EQ(ExistingHostPath(gHomeDir), ExistingHostPath(BuildDataDir())) << bad;
+        ASSERT_EQ(HeadlessAlerts().size(), 1u) << bad;
+        EXPECT_NE(HeadlessAlerts()[0].text.find("\"Path\", " + bad + ","), std::string::npos) << HeadlessAlerts()[0].text;
+        EXPECT_EQ(gWorldBlockUsed, gDefaultWorldLength);
+        RunExitRoutines();
+    }
+}
+
+// A "Tempdir" setting that names no folder that can take work files gives
+// way to the system's temporary folder, once reported: compressed worlds
+// still save and open, and their work files go there and are removed.
+TEST(Startup, ABadTempdirSettingFallsBackToTheSystemFolder) {
+    ShippedHome home;
+    TempDir work, system;
+    ASSERT_EQ(::setenv("TMPDIR", system.path().c_str(), 1), 0);
+    WriteBytes(work.file("FILE"), {1});
+    for (const std::string& bad : {work.file("missing"), work.file("FILE")}) {
+        SettingsWrite("Preferences", "Tempdir", bad);
+        HeadlessClearAlerts();
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        const std::string zql = work.file("CITY.ZQL");
+        ASSERT_EQ(SaveWorldFile(zql.c_str()), 0);
+        ASSERT_EQ(OpenWorldFile(zql.c_str()), 0);
+        EXPECT_EQ(gWorldFilePath, zql);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u) << bad;
+        EXPECT_NE(HeadlessAlerts()[0].text.find("\"Tempdir\", " + bad + ","), std::string::npos)
+            << HeadlessAlerts()[0].text;
+        RunExitRoutines();
+        EXPECT_TRUE(Listing(system.path()).empty()) << bad;
+        std::filesystem::remove(zql);
+    }
+}
+
+// fablewick-headless says what is wrong with its arguments or its world and
+// ends with a failure; a damaged setting is reported and the run goes on. A
+// named pipe given as the world is refused, never waited on.
+TEST(Startup, HeadlessProgramRefusesWhatItCannotUse) {
+    TempDir settings, work;
+    ASSERT_EQ(::mkfifo(work.file("PIPE.ZQL").c_str(), 0644), 0);
+    SettingsUseFolder(settings.path());
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"'" + work.file("GONE.ZQL") + "'", 1, work.file("GONE.ZQL") + ": no world file of that name"},
+        {"'" + work.file("PIPE.ZQL") + "'", 255, work.file("PIPE.ZQL")},
+        {"--frames -5", 2, "--frames takes a whole number from 0 to 1000000, not \"-5\""},
+        {"--frames many", 2, "not \"many\""},
+        {"--frames 99999999999", 2, "not \"99999999999\""},
+        {"--frames", 2, "--frames needs a value"},
+        {"--size 640x", 2, "--size takes WIDTHxHEIGHT"},
+        {"--png '" + work.file("a.png") + "' --frames 1 a.zql b.zql", 2, "more than one world"},
+        {"--fast", 2, "unknown option \"--fast\""},
+    };
+    auto run = [&](const std::string& args, int* status) {
+        std::string command = "XDG_CONFIG_HOME='" + settings.path() + "/user' XDG_CONFIG_DIRS='" + settings.path() +
+                              "/system' timeout 60 '" + FW_HEADLESS_PROGRAM + "' " + args + " >'" +
+                              work.file("out.txt") + "' 2>&1";
+        int raw = std::system(command.c_str());
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const Bytes out = ReadBytes(work.file("out.txt"));
+        return std::string(out.begin(), out.end());
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        std::string out = run(c.args, &status);
+        EXPECT_EQ(status, c.status) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+    }
+    SettingsWrite("Preferences", "Path", "/no/such/folder");
+    int status = -1;
+    std::string out = run("--frames 1", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("fablewick-headless: The folder of the setting \"Path\", /no/such/folder,"), std::string::npos)
+        << out;
 }

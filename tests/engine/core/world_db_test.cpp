@@ -91,8 +91,9 @@ TEST(WorldDb, IndexOverARootWithoutChildren) {
     EXPECT_EQ(GetObjectAttr(1, 0), nullptr);
     EXPECT_EQ(GetObjectAttr(40000, 0), nullptr);
     EXPECT_EQ(GetObjectAttr(0xFFFFFFFFu, 0), nullptr);
-    // Run-time header fields: run length, no parent, the array as a reference.
-    EXPECT_EQ(LoadI16(root, OBJ_RUN_LENGTH), 68 + 10 + 16 + 2 + 2);
+    // Run-time header fields: total length (the header, two records and the
+    // end mark), no parent, the array as a reference.
+    EXPECT_EQ(LoadU16(root, OBJ_RUN_LENGTH), 68 + 10 + 16 + 2);
     EXPECT_EQ(LoadU32(root, OBJ_PARENT), 0u);
     EXPECT_EQ(PtrOf(LoadU32(root, OBJ_ATTRS)), gObjectAttrTable[0]);
     EXPECT_EQ(LoadI16(root, OBJ_TOP_TYPE), 21);

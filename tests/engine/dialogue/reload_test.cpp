@@ -53,6 +53,7 @@ char gLabel[8] = "tool";
 
 struct DialoguesOverReloads : ::testing::Test {
     ShippedEngine e;
+    BuiltInWorldFolder folder{e.home.path()};  // programs load the files made there
     std::string withToolbox, withoutToolbox, world;
 
     void SetUp() override {

@@ -36,22 +36,25 @@ void InstallLibrary() {
     InitKplOpcodeTable();
     const std::string sq = "proc(sq, 1, 1); return(p1 * p1 + 1);";
     const std::string two = "proc(two, 1, 2); long q; q = p1 - p2; return(q * 3);";
-    kplasm::InstallRootProgram(Compile(sq + two + "proc(fib, 1, 1); return(0);"));
+    const std::string three = "proc(three, 1, 3); return(p1 + p2 * p3); proc(add, 1, 2); return(p1 + p2);";
+    kplasm::InstallRootProgram(Compile(sq + two + three + "proc(fib, 1, 1); return(0);"));
     kplasm::InstallRootProgram(
-        Compile(sq + two + "proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));"));
+        Compile(sq + two + three + "proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));"));
     RunKplProgram(kplasm::PlaceCode({0}), 1);  // the value stack exists from here on
 }
 
 // ---- the generator -----------------------------------------------------------------------------
-// Programs over long, char, short and fixed variables and a long array, with
-// arithmetic that may divide by zero, indexes that may leave the array,
-// nested ifs and loops, procedure calls and long-running loops that pump.
+// Programs over long, char, short and fixed variables, a long array and a
+// string, with arithmetic that may divide by zero, indexes (literal, read or
+// computed) that may leave the array, nested ifs and loops, procedure calls
+// of one to three arguments, string built-ins whose writes may not fit, and
+// long-running loops that pump.
 class Generator {
 public:
     explicit Generator(uint32_t seed) : rng_(seed) {}
 
     std::string Program() {
-        std::string s = "long a, b, c, d, e, w, u, t[8]; char k; short h; fixed f;";
+        std::string s = "long a, b, c, d, e, w, u, t[8]; char k; short h; fixed f; char s[12];";
         int n = 2 + Pick(6);
         for (int i = 0; i < n; ++i) s += Statement(0);
         return s;
@@ -73,8 +76,9 @@ private:
         return kPlaces[Pick(Pick(4) == 0 ? 8 : 5)];
     }
     std::string Index() {
-        static const char* const kIndexes[] = {"(a % 9)", "b", "k", "h"};
-        return Pick(3) ? std::to_string(Pick(8)) : kIndexes[Pick(4)];
+        static const char* const kIndexes[] = {"(a % 9)", "b", "k", "h", "(b % 4) * 2 + (c % 2)", "c * 3 + d"};
+        if (Pick(4) == 0) return Expression(2);
+        return Pick(3) ? std::to_string(Pick(8)) : kIndexes[Pick(6)];
     }
     std::string Expression(int depth) {
         if (depth > 2 || Pick(3) == 0) {
@@ -89,6 +93,9 @@ private:
         if (!cheap_ && Pick(8) == 0) return "sq(" + Expression(depth + 1) + ")";
         if (!cheap_ && Pick(10) == 0) return "fib(" + Expression(depth + 1) + " % 9)";
         if (!cheap_ && Pick(10) == 0) return "two(" + Expression(depth + 1) + ", " + Expression(depth + 1) + ")";
+        if (!cheap_ && Pick(12) == 0)
+            return "three(" + Expression(depth + 1) + ", " + Expression(depth + 1) + ", " + Expression(depth + 1) + ")";
+        if (!cheap_ && Pick(12) == 0) return "add(" + Expression(depth + 1) + ", " + Expression(depth + 1) + ")";
         return "(" + Expression(depth + 1) + kOps[Pick(5)] + Expression(depth + 1) + ")";
     }
     std::string Condition() {
@@ -96,7 +103,7 @@ private:
         return Expression(1) + kCompare[Pick(6)] + Expression(2);
     }
     std::string Statement(int depth) {
-        int kinds = depth > 2 ? 4 : 8;
+        int kinds = depth > 2 ? 4 : 9;
         switch (Pick(kinds)) {
             case 0: case 1: return Place() + " = " + Expression(0) + "; ";
             case 2: return Place() + (Pick(2) ? " += " : " -= ") + Expression(1) + "; ";
@@ -113,7 +120,20 @@ private:
                     return "w = 0; while (w < " + std::to_string(long_ ? 6000 : 40) + ") { w += 1; " + body + "} ";
                 }
                 return "b += c; ";
-            default: return "do { " + Statement(depth + 1) + "u += 1; } until (u > " + std::to_string(Pick(30)) + "); ";
+            case 7: return "do { " + Statement(depth + 1) + "u += 1; } until (u > " + std::to_string(Pick(30)) + "); ";
+            default: return Text();
+        }
+    }
+    // String built-ins on `s` (twelve bytes): appends that may not fit.
+    std::string Text() {
+        static const char* const kWords[] = {"", "a", "xyz", "hello"};
+        std::string word = std::string("\"") + kWords[Pick(4)] + "\"";
+        switch (Pick(5)) {
+            case 0: return "strcpy(s, " + word + "); ";
+            case 1: return "strcat(s, " + word + "); ";
+            case 2: return "ltoa(s, " + Expression(1) + "); ";
+            case 3: return Place() + " = strlen(s); ";
+            default: return Place() + " += strlen(" + word + "); ";
         }
     }
     std::string Block(int depth) {
@@ -201,6 +221,7 @@ TEST(KplDecoded, RandomProgramsRunAlikeOnBothWays) {
     EXPECT_GT(statuses[0], 100);
     EXPECT_GT(statuses[-KPLERR_DIVIDE_BY_ZERO], 0);
     EXPECT_GT(statuses[-KPLERR_BAD_VARIABLE], 0);
+    EXPECT_GT(statuses[-KPLERR_READ_ONLY], 0);
 }
 
 // Stack entries at the edges: a run that fills the stack through nested

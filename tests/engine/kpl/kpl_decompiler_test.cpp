@@ -52,17 +52,21 @@ std::string Decompile(const Program& p, int32_t* status = nullptr) {
 
 // Compile, decompile, compile again: the same code, and the second text
 // equals the first.
-void ExpectRoundTrip(const std::string& source, bool withNames = true) {
+void ExpectRoundTrip(const std::string& source, bool withNames = true, int32_t capacity = 32000) {
     Program a = Compile(source);
     ASSERT_GT(a.result, 0) << source << "\nerror " << -a.result << " at " << gKplCompileErrorOffset;
     int32_t status;
-    std::string text = withNames ? Decompile(a, &status) : Decompile(a.code, nullptr, nullptr, &status);
+    auto decompile = [&](const Program& p, int32_t* s) {
+        return Decompile(p.code, withNames ? p.comments.data() : nullptr, withNames ? p.names.data() : nullptr, s,
+                         capacity);
+    };
+    std::string text = decompile(a, &status);
     ASSERT_EQ(status, 0) << source;
     Program b = Compile(text);
     ASSERT_GT(b.result, 0) << text << "\nerror " << -b.result << " at " << gKplCompileErrorOffset << ": "
                            << text.substr(size_t(gKplCompileErrorOffset), 40);
     EXPECT_EQ(a.code, b.code) << source << "\n----\n" << text;
-    std::string again = withNames ? Decompile(b) : Decompile(b.code, nullptr, nullptr);
+    std::string again = decompile(b, &status);
     EXPECT_EQ(text, again);
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find("\r\n", start);
@@ -138,6 +142,9 @@ TEST(KplDecompiler, RoundTrips) {
         "aaaaaaa = bbbbbbb + ccccccc + ddddddd + eeeeeee + fffffff + ggggggg + hhhhhhh + iiiiiii + jjjjjjj;",
         "long a; if (a) if (a) if (a) if (a) { setpal(1, 0, 255, 255, 255); setpals(0, 10, 0, 1, 2, 3); }",
         "fopen(\"f\", \"r\"); ddeget(1, \"item\", alloc(20), 20); shexec(0, \"a\", \"b\", \"c\", 1);",
+        // Empty statements compile to nothing: a program of comments and
+        // empty statements is the final end alone.
+        "/* c */ ;", ";", "/* a */ ; /* b */ ;", "long x; /* c */ ;",
     };
     for (const char* s : programs) ExpectRoundTrip(s);
     // Without the name records the variables are declared v<n> and used as var(n).
@@ -145,6 +152,30 @@ TEST(KplDecompiler, RoundTrips) {
     Program p = Compile("long a, b[3]; a = b[1]; proc(p, 0, 0); long c; c = 1;");
     EXPECT_EQ(Decompile(p.code, nullptr, nullptr),
               "long   v0, v1[3];\r\nvar(0) = (&var(1))[1];\r\n\r\nproc(p, 0, 0);\r\nlong   v2;\r\nvar(0) = 1;\r\n");
+}
+
+TEST(KplDecompiler, ProgramOfCommentsKeepsAStatement) {
+    Program p = Compile("/* c */ ;");
+    ASSERT_EQ(p.code, (std::vector<uint8_t>{0}));
+    EXPECT_EQ(Decompile(p), "/* c */\r\n;\r\n");
+}
+
+// Expressions as long as a program can hold: chains of operators of one
+// precedence (each the left operand of the next), with products on their
+// right, and indexes of indexes. Their texts are longer than an editor's
+// room, so they are written into a larger one.
+TEST(KplDecompiler, LongExpressionsRoundTrip) {
+    auto chain = [](const std::string& head, const std::string& term, int terms, const std::string& tail) {
+        std::string s = head;
+        for (int k = 0; k < terms; ++k) s += term;
+        return s + tail;
+    };
+    const std::string sources[] = {
+        chain("long a; a = 1", " + 1 - 2", 15500, ";"),
+        chain("long a, b; a = b", " + 1 * 2", 10000, " == 0;"),
+        chain("long t[4]; t[0]", "[1 + 0]", 12000, " = 1;"),
+    };
+    for (const std::string& s : sources) ExpectRoundTrip(s, true, 1 << 20);
 }
 
 TEST(KplDecompiler, NormalisedNotations) {

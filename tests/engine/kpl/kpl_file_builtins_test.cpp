@@ -5,11 +5,14 @@
 // program could reach a file outside its world's folder, which opens,
 // removes and renames nothing.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine_state.h"
@@ -17,6 +20,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "host/headless/headless_host.h"
+#include "platform/paths.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 #include "tests/support/test_support.h"
 
@@ -194,6 +198,100 @@ TEST_F(KplFiles, OnlyTheWorldFolderAndChosenPaths) {
              HeadlessQueueFileChoice("");
          }},
     });
+}
+
+// Links inside the world's folder are never followed, whatever they point
+// at: a dangling one (whose target an open would create outside), one to a
+// file outside, one to a file inside, one in a subfolder; neither by a
+// relative nor by an absolute path. Removing or renaming a link acts on the
+// link itself.
+TEST_F(KplFiles, LinksInsideTheFolderAreNotFollowed) {
+    fs::create_symlink(out + "/made.txt", world + "/dangle");
+    fs::create_symlink(out + "/secret.txt", world + "/flink");
+    fs::create_symlink(world + "/doc.txt", world + "/inlink");
+    fs::create_symlink(out + "/deep.txt", world + "/sub/deep");
+    Run({
+        {"opens",
+         "long a, b, c, d, e, f, g, h; a = fopen(\"dangle\", \"w\"); b = fopen(\"DANGLE\", \"a+\");"
+         " c = fopen(\"" + world + "/dangle\", \"w\"); d = fopen(\"flink\", \"r\"); e = fopen(\"inlink\", \"r\");"
+         " f = fopen(\"sub/deep\", \"w\"); g = fopen(\"dangle\", \"rU\"); h = fopen(\"flink\", \"r+\");",
+         {{"a", -1}, {"b", -1}, {"c", -1}, {"d", -1}, {"e", -1}, {"f", -1}, {"g", -1}, {"h", -1}},
+         [&] {
+             EXPECT_FALSE(FileExists(out + "/made.txt"));
+             EXPECT_FALSE(FileExists(out + "/deep.txt"));
+             EXPECT_EQ(Text(out + "/secret.txt"), "s");
+         }},
+        {"remove and rename act on the link",
+         "long a, b; a = rename(\"flink\", \"sub/moved\"); b = remove(\"sub/moved\");",
+         {{"a", 0}, {"b", 0}},
+         [&] {
+             EXPECT_FALSE(fs::exists(fs::symlink_status(world + "/flink")));
+             EXPECT_FALSE(fs::exists(fs::symlink_status(world + "/sub/moved")));
+             EXPECT_EQ(Text(out + "/secret.txt"), "s");
+         }},
+    });
+}
+
+// A subfolder swapped back and forth for a link to the outside while the
+// program opens a file in it: the open either lands inside or fails, never
+// outside.
+TEST_F(KplFiles, ASwappedSubfolderNeverLeadsOutside) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    const std::string sub = world + "/sub", kept = world + "/sub.kept";
+    std::thread swapper([&] {
+        while (!stop) {
+            if (::rename(sub.c_str(), kept.c_str()) != 0) continue;
+            if (::symlink(out.c_str(), sub.c_str()) == 0) {
+                std::this_thread::yield();
+                ::unlink(sub.c_str());
+            }
+            ::rename(kept.c_str(), sub.c_str());
+            ++swaps;
+        }
+    });
+    Compiled program = LoadProgramWorld(
+        "long i, f, n; repeat (500) { f = fopen(\"sub/x.txt\", \"w\"); if (f >= 0) { fclose(f); n += 1; } i += 1; }");
+    int32_t opened = 0;
+    for (int frame = 0; frame < 20 && !FileExists(out + "/x.txt"); ++frame) {
+        ASSERT_EQ(RunFrames(1, 1), 0);
+        opened += Variable(1, program.names, "n");
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_FALSE(FileExists(out + "/x.txt"));
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(opened, 0);
+}
+
+// The built-in world, never saved, has a folder of its own, where its
+// programs read and write; outside it nothing opens. Without a folder set
+// for tests it lies in the user's data folder, open to the user only.
+TEST(KplFilesOfTheBuiltInWorld, HaveTheDefaultWorldFolder) {
+    TempDir data;
+    const std::string folder = data.path() + "/Halvorcast/Halvorcast 3D Fablewick/Default world";
+    const char* kept = std::getenv("XDG_DATA_HOME");
+    std::string keptValue = kept ? kept : "";
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    std::string keptFolder = UseDefaultWorldFolder("");
+    EXPECT_EQ(DefaultWorldFolder(), folder + "/");
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    gWorldRecordList = nullptr;
+    gWorldFilePath.clear();  // as a start on the built-in world leaves it (earlier tests saved worlds)
+    gWorldFolder = data.path() + "/";  // as the desktop sets it: where Open starts
+    Compiled program = LoadProgramWorld(
+        "long f, g, h; f = fopen(\"note.txt\", \"w\"); fputs(\"kept\", f); fclose(f);"
+        " g = fopen(\"" + data.path() + "/outside.txt\", \"w\"); h = fopen(\"note.txt\", \"r\"); fclose(h);");
+    EXPECT_EQ(RunFrames(1, 1), 0);
+    EXPECT_EQ(Variable(1, program.names, "f"), 0);
+    EXPECT_EQ(Variable(1, program.names, "g"), -1);
+    EXPECT_EQ(Variable(1, program.names, "h"), 0);
+    EXPECT_EQ(Text(folder + "/note.txt"), "kept");
+    EXPECT_FALSE(FileExists(data.path() + "/outside.txt"));
+    UseDefaultWorldFolder(keptFolder);
+    if (kept) ::setenv("XDG_DATA_HOME", keptValue.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -208,20 +208,38 @@ TEST(KplLoading, ShapePointsAndFacets) {
     for (const auto& [name, value] : expected) EXPECT_EQ(Variable(1, p.names, name), value) << name;
 }
 
-// Component files the project's tools wrote, loaded from a program: each
-// loader's result comes back to the program, errors without an alert.
-TEST(KplLoading, ComponentFiles) {
-    Engine e;
-    const std::string home = e.home.path() + "/";
+// A 4 x 2 picture as a PNG file's bytes; empty when it cannot be encoded.
+Bytes SmallPng() {
     T_PICTURE picture;
     picture.width = 4;
     picture.height = 2;
     picture.pixels.assign(8, 3);
     picture.palette.assign(768, 9);
     Bytes png;
-    ASSERT_TRUE(EncodePng(picture, &png));
-    WriteBytes(e.file("pic.png"), png);
-    const std::string pic = e.file("pic.png");
+    return EncodePng(picture, &png) ? png : Bytes();
+}
+
+// The world saved into the shipped files' folder, so that its programs may
+// load them; a folder "out" beside it.
+struct WorldInHome : Engine {
+    std::string out = file("out");
+    WorldInHome() {
+        std::filesystem::create_directory(out);
+        EXPECT_EQ(SaveWorldFile(home.file("W").c_str()), 0);
+    }
+};
+
+// Component files the project's tools wrote, loaded from a program: each
+// loader's result comes back to the program, errors without an alert.
+TEST(KplLoading, ComponentFiles) {
+    WorldInHome e;
+    const std::string home = e.home.path() + "/";
+    const Bytes png = SmallPng();
+    ASSERT_FALSE(png.empty());
+    WriteBytes(home + "pic.png", png);
+    std::filesystem::create_directory(home + "sub");
+    WriteBytes(home + "sub/pic.png", png);
+    const std::string pic = home + "pic.png";
     struct Case {
         std::string call;
         int32_t result;
@@ -230,7 +248,7 @@ TEST(KplLoading, ComponentFiles) {
     } cases[] = {
         {"loadimg(\"" + home + "SYSTEM.SPR\", 1)", 0, [] { EXPECT_EQ(gImageCount, InterfaceImageCount()); }},
         {"loadmsg(\"" + home + "SYSTEM.MSG\")", 0},
-        {"loadfnt(\"" + home + "SYSTEM.FNT\")", 0},
+        {"loadfnt(\"SYSTEM.FNT\")", 0},
         {"loadrsc(\"" + home + "SYSTEM.RSC\")", 0},
         {"loadsnd(\"" + home + "SYSTEM.MSG\")", -1},
         {"loadpal(\"" + home + "NONE.PAL\")", -1},
@@ -244,7 +262,7 @@ TEST(KplLoading, ComponentFiles) {
              for (int i = 0; i < kDataSlotCount; ++i) ASSERT_EQ(LoadDataSlotFile(pic.c_str(), i, 1), 0);
          }},
         {"loadpic(\"" + pic + "\", 33, 0)", -1},
-        {"loadpic(\"" + pic + "\", 7, 0)", 7,
+        {"loadpic(\"sub/pic.png\", 7, 0)", 7,
          [] {
              EXPECT_EQ(gBackgroundImage, -1);
              EXPECT_GT(gDataSlotLength[6], 0);
@@ -265,19 +283,76 @@ TEST(KplLoading, ComponentFiles) {
     }
 }
 
+// The load built-ins read only inside the world's folder: good files
+// outside it, reached by an absolute path or a link inside the folder (to a
+// file or a folder outside), and any path with a "..", load nothing and
+// change nothing, and no alert is shown.
+TEST(KplLoading, ComponentFilesOutsideTheWorldFolderAreRefused) {
+    WorldInHome e;
+    namespace fs = std::filesystem;
+    const std::string home = e.home.path() + "/";
+    for (const char* name : {"SYSTEM.SPR", "SYSTEM.MSG", "SYSTEM.FNT", "SYSTEM.RSC"})
+        fs::copy_file(home + name, e.out + "/" + name);
+    const Bytes png = SmallPng();
+    ASSERT_FALSE(png.empty());
+    WriteBytes(e.out + "/pic.png", png);
+    WriteBytes(home + "pic.png", png);  // reached only through a ".."
+    fs::create_directory(home + "sub");
+    fs::create_directory_symlink(e.out, home + "away");
+    fs::create_symlink(e.out + "/SYSTEM.MSG", home + "LINKED.MSG");
+    const std::string away = e.out + "/";
+    const std::string calls[] = {
+        "loadimg(\"" + away + "SYSTEM.SPR\", 1)",
+        "loadmsg(\"" + away + "SYSTEM.MSG\")",
+        "loadmsg(\"" + home + "../out/SYSTEM.MSG\")",
+        "loadmsg(\"away/SYSTEM.MSG\")",
+        "loadmsg(\"sub/../SYSTEM.MSG\")",
+        "loadmsg(\"" + home + "away/SYSTEM.MSG\")",
+        "loadmsg(\"LINKED.MSG\")",
+        "loadfnt(\"" + away + "SYSTEM.FNT\")",
+        "loadrsc(\"" + away + "SYSTEM.RSC\")",
+        "loadpic(\"" + away + "pic.png\", 5, 0)",
+        "loadpic(\"away/pic.png\", 5, 0)",
+    };
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        gDataSlotLength[4] = 0;
+        Compiled p = LoadProgramWorld("long r = 99; r = " + call + ";");
+        HeadlessClearAlerts();
+        ASSERT_EQ(RunFrames(1, 1), 0);
+        EXPECT_EQ(Variable(1, p.names, "r"), -1);
+        EXPECT_EQ(gDataSlotLength[4], 0);
+        EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts().front().text;
+    }
+    for (const std::string& path : {away + "pic.png", std::string("away/pic.png"), std::string("sub/../pic.png")}) {
+        SCOPED_TRACE(path);
+        Compiled p = LoadProgramWorld("long r = 99; r = display(\"" + path + "\", 0);");
+        ASSERT_EQ(RunFrames(1, 1), 0);
+        EXPECT_EQ(Variable(1, p.names, "r"), -3);
+    }
+}
+
 // loadkmx ends the run where it stands (the statement after it never runs)
 // and the world is opened once the program has returned; a name that
-// cannot be opened changes nothing and the program goes on.
+// cannot be opened, or lies outside the world's folder, changes nothing
+// and the program goes on.
 TEST(KplLoading, WholeWorldFromAProgram) {
-    Engine e;
-    std::filesystem::copy_file(BuildDataDir() + "/DEFAULT.KMX", e.home.file("OTHER.KMX"));
-    std::filesystem::copy_file(BuildDataDir() + "/DEFAULT.KMX", e.file("AWAY.KMX"));
+    WorldInHome e;
+    namespace fs = std::filesystem;
+    fs::copy_file(BuildDataDir() + "/DEFAULT.KMX", e.home.file("OTHER.KMX"));
+    fs::create_directory(e.home.file("sub"));
+    fs::copy_file(BuildDataDir() + "/DEFAULT.KMX", e.home.file("sub/DEEP.KMX"));
+    fs::copy_file(BuildDataDir() + "/DEFAULT.KMX", e.out + "/AWAY.KMX");
+    fs::create_symlink(e.out + "/AWAY.KMX", e.home.file("LINKED.KMX"));
     struct Case {
         std::string name;
         std::string opened;  // empty: nothing is loaded
     } cases[] = {
         {"OTHER.KMX", "OTHER.KMX"},
-        {e.file("AWAY.KMX"), "AWAY.KMX"},
+        {"sub/DEEP.KMX", "DEEP.KMX"},
+        {e.out + "/AWAY.KMX", ""},
+        {"LINKED.KMX", ""},
+        {"sub/../OTHER.KMX", ""},
         {"MISSING.KMX", ""},
     };
     for (const Case& c : cases) {

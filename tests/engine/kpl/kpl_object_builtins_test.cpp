@@ -212,6 +212,17 @@ TEST_F(KplObjectBuiltins, Table) {
          "long x, y, z, p, q, r, s, t, u; offset(#3, 7, &x, &y, &z); offset(#3, 4, &p, &q, &r); s = 1;"
          " offset(#3, 8, &s, &t, &u);",
          0, {{"x", 20}, {"y", 20}, {"z", 20}, {"p", 20}, {"q", 0}, {"r", 0}, {"s", 0}}},
+        // Object 3 given a shape whose one point is (10, -20, 30): selectors near
+        // 2^31 (negative as script numbers) find no point.
+        {"offset: a shape point, and none for selectors near 2^31",
+         "long x, y, z, p, q, r, s, t, u; offset(#3, 8, &x, &y, &z); p = 1; offset(#3, 0x80000000, &p, &q, &r);"
+         " s = 1; offset(#3, 0x80000007, &s, &t, &u);",
+         0, {{"x", 10}, {"y", -20}, {"z", 30}, {"p", 0}, {"s", 0}},
+         nullptr,
+         [] {
+             LoadShapes({Section(SHAPE_SECTION_POINTS, I16s({1, 0, 0, 10, -20, 30}))});
+             StoreI16(H(3), OBJ_SHAPE, 0);
+         }},
         // Candidates: 6 at (2050, 50, 50), 2150 away; 7 at (2550, 50, 50).
         {"closest top-level object", "long a, b, c, d, e; a = int(closest(#1, -1)); b = int(closest(#1, 2150));"
                                      " c = int(closest(#1, 2151)); d = int(closest(#1, 0)); kill(#6); e = int(closest(#1, -1));",

@@ -26,8 +26,8 @@ using namespace kplasm;
 namespace {
 
 std::vector<uint8_t> Code(const std::string& text) {
-    std::vector<uint8_t> out(8192);
-    int32_t n = CompileKpl(text.data(), int32_t(text.size()), out.data(), 8192, nullptr, 0, nullptr, 0);
+    std::vector<uint8_t> out(65536);
+    int32_t n = CompileKpl(text.data(), int32_t(text.size()), out.data(), int32_t(out.size()), nullptr, 0, nullptr, 0);
     EXPECT_GT(n, 0) << text << ": error " << -n << " at " << gKplCompileErrorOffset;
     out.resize(n > 0 ? size_t(n) : 0);
     return out;
@@ -237,6 +237,42 @@ TEST_F(KplScheduler, FailuresAreReported) {
     report = gKplErrorText;
     EXPECT_EQ(report, second + "\r\nlong   v0;\r\nvar(0) = 1;\r\nvar(0) = var(0) " + mark + "/ 0;\r\nvar(0) = 2;\r\n")
         << report;
+}
+
+// A program with an expression of 31,000 terms (as long as a program can
+// hold) that fails at run time: the report is made without the listing, whose
+// text does not fit its room. An expression of 2,012 terms fits: the report
+// shows the last lines of its wrapped text before the failing line.
+TEST_F(KplScheduler, FailuresAfterLongExpressionsAreReported) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    InstallKplLanguage();
+    SetUp();
+    gWorldRecordList = nullptr;
+    auto failing = [](int terms) {
+        std::string s = "long a;\r\na = 1";
+        for (int k = 1; k < terms; ++k) s += " + 1";
+        return Code(s + ";\r\na = a / 0;");
+    };
+    std::vector<uint8_t*> w = BuildWorld({
+        {0, -1, {}},
+        {1, 0, {{ATTR_PROGRAM, failing(31000)}}},
+        {2, 0, {{ATTR_PROGRAM, failing(2012)}}},
+    });
+    gKplErrorTextReady = 0;
+    Frame(w[0]);
+    ASSERT_TRUE(gKplErrorTextReady);
+    std::string first = FormatChecked(Msg(250), {KplStatusText(KPLERR_DIVIDE_BY_ZERO), 1});
+    std::string second = FormatChecked(Msg(250), {KplStatusText(KPLERR_DIVIDE_BY_ZERO), 2});
+    EXPECT_EQ(std::string(gKplErrorText), first + "\r\n" + second);
+    // The text "var(0) = 1 + 1 + ...;" breaks after 14 terms, then after
+    // every 15 (lines of 63 characters, four blanks of indentation): 3 terms
+    // on the last line.
+    std::string full = "    1";
+    for (int k = 1; k < 15; ++k) full += " + 1";
+    gKplErrorTextReady = 0;
+    RunProgramsOnTree(w[2], 1);
+    EXPECT_EQ(std::string(gKplErrorText), second + "\r\n" + full + " +\r\n    1 + 1 + 1;\r\nvar(0) = var(0) " +
+                                              std::string(1, char(kKplMarkByte)) + "/ 0;\r\n");
 }
 
 TEST_F(KplScheduler, ReplacedWorldEndsTheWalk) {

@@ -4,8 +4,12 @@
 // of the destination array or land in a literal are refused whole; reads stop
 // at the end of their source array.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -117,6 +121,29 @@ TEST(KplStrings, HandWorkedResults) {
             EXPECT_EQ(std::string(b.begin(), b.end()), bytes) << name;
         }
     }
+}
+
+// Runs object 1's program under a limit of 256 MiB more address space than
+// the process holds, and ends the process: 0 when the run ended with `status`
+// and z still 1 (nothing after the call ran), 1 when not, 2 when no limit could be set.
+[[noreturn]] void RunUnderMemoryLimit(const Compiled& program, int16_t status) {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = pages * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(256) << 20);
+    if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    bool refused = RunFrames(1, 1) == status && Variable(1, program.names, "z") == 1;
+    std::_Exit(refused ? 0 : 1);
+}
+
+// strncpy with a count of 2^31 - 1 is refused like any count past its array,
+// without first making that many bytes.
+TEST(KplStrings, HugeCountIsRefusedBeforeAnythingIsMade) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    gWorldRecordList = nullptr;
+    Compiled program = LoadProgramWorld("char d[8] = \"zzzzzzz\"; long z; z = 1; strncpy(d, \"ab\", 2147483647); z = 2;");
+    EXPECT_EXIT(RunUnderMemoryLimit(program, KPLERR_NOT_REFERENCE), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -545,3 +546,36 @@ TEST(ChunkKinds, NamesAndIndices) {
 }
 
 }  // namespace
+
+// A named pipe, a socket or a folder in place of a chunk file or a container
+// is refused at once, with the file's name, and never blocks the program (a
+// hang ends the test through the alarm).
+TEST_F(ChunkFile, SpecialFilesAreRefusedWithoutBlocking) {
+    ::alarm(30);
+    ASSERT_EQ(::mkfifo(Path("PIPE.WLD").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(Path("PIPE.KMX").c_str(), 0644), 0);
+    std::filesystem::create_directory(Path("DIR.WLD"));
+    const std::vector<std::string> plain = {Path("PIPE.WLD"), Path("DIR.WLD")};
+    for (const std::string& p : plain) {
+        EXPECT_EQ(GetFileLength(p.c_str()), -1) << p;
+        uint8_t b[16];
+        EXPECT_EQ(ReadWholeFile(p.c_str(), b, sizeof b), -1) << p;
+        EXPECT_EQ(GetChunkFileSize(p.c_str(), "WRLD", 0), -1) << p;
+        EXPECT_NE(gFileErrorText.find(p), std::string::npos) << gFileErrorText;
+        EXPECT_TRUE(Load(p, "WRLD").empty()) << p;
+        EXPECT_NE(gFileErrorText.find(p), std::string::npos) << gFileErrorText;
+    }
+    EXPECT_TRUE(Load(Path("PIPE.KMX") + "\\A.WLD", "WRLD").empty());
+    EXPECT_NE(gFileErrorText.find(Path("PIPE.KMX")), std::string::npos) << gFileErrorText;
+    std::string copy;
+    EXPECT_EQ(ExtractMemberToTempFile((Path("PIPE.KMX") + "\\A.WLD").c_str(), &copy, 0), -1);
+    char listing[4096];
+    EXPECT_EQ(BuildFileSelectorList((Path("PIPE.KMX") + "\\*.*").c_str(), listing, sizeof listing)[0], nullptr);
+
+    // Interactive: the alert names the file.
+    HeadlessClearAlerts();
+    EXPECT_TRUE(Load(Path("PIPE.WLD"), "WRLD", 1).empty());
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "Cannot use PIPE.WLD: <reason 11>");
+    ::alarm(0);
+}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -311,3 +313,49 @@ TEST_F(WholeFile, SelectorThroughTheShell) {
 }
 
 }  // namespace
+
+// Writing through a symbolic link replaces the file the link leads to (through
+// a chain of relative links, and creating the file a dangling link names);
+// the links stay links.
+TEST_F(WholeFile, WritingThroughALinkReplacesItsTarget) {
+    std::filesystem::create_directories(Path("real"));
+    std::filesystem::create_directories(Path("links"));
+    WriteBytes(Path("real/A.BIN"), Bytes(10, 1));
+    ASSERT_EQ(::symlink("../real/A.BIN", Path("links/B.BIN").c_str()), 0);
+    ASSERT_EQ(::symlink("B.BIN", Path("links/C.BIN").c_str()), 0);
+    ASSERT_EQ(::symlink("../real/NEW.BIN", Path("links/D.BIN").c_str()), 0);
+
+    ASSERT_EQ(WriteWholeFile(Path("links/C.BIN").c_str(), "one", 3), 3);
+    EXPECT_EQ(ReadBytes(Path("real/A.BIN")), Bytes({'o', 'n', 'e'}));
+    ASSERT_EQ(WriteFileReplacing(Path("links/B.BIN").c_str(), "two", 3, true), 3);
+    EXPECT_EQ(ReadBytes(Path("real/A.BIN")), Bytes({'t', 'w', 'o'}));
+    EXPECT_EQ(ReadBytes(Path("real/A.BI1")), Bytes({'o', 'n', 'e'}));  // the backup beside the real file
+    ASSERT_EQ(WriteWholeFile(Path("links/D.BIN").c_str(), "new", 3), 3);
+    EXPECT_EQ(ReadBytes(Path("real/NEW.BIN")), Bytes({'n', 'e', 'w'}));
+    for (const char* link : {"links/B.BIN", "links/C.BIN", "links/D.BIN"})
+        EXPECT_TRUE(std::filesystem::is_symlink(Path(link))) << link;
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(Path("links"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"B.BIN", "C.BIN", "D.BIN"}));
+}
+
+// A write whose replacement fails at any step, as a failing disk would make
+// it, reports the failure and leaves the old file under its name and nothing
+// else behind.
+TEST_F(WholeFile, AFailedReplacementLeavesTheOldFile) {
+    const Bytes old = Pattern(100);
+    WriteBytes(Path("OLD.BIN"), old);
+    for (int32_t step : {REPLACESTEP_FLUSH_FILE, REPLACESTEP_FLUSH_BEFORE, REPLACESTEP_RENAME, REPLACESTEP_FLUSH_AFTER}) {
+        gFailReplaceStep = step;
+        errno = 0;
+        EXPECT_EQ(WriteWholeFile(Path("OLD.BIN").c_str(), "new", 3), -1) << step;
+        EXPECT_EQ(errno, EIO) << step;
+        EXPECT_EQ(ReadBytes(Path("OLD.BIN")), old) << step;
+        std::vector<std::string> names;
+        for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, (std::vector<std::string>{"OLD.BIN"})) << step;
+    }
+    gFailReplaceStep = REPLACESTEP_NONE;
+    EXPECT_EQ(WriteWholeFile(Path("OLD.BIN").c_str(), "new", 3), 3);
+}

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_stamp.h"
+#include "engine/storage/whole_file.h"
 #include "engine/storage/world_writer.h"
 #include "engine/storage/zql_stream.h"
 #include "host/headless/headless_host.h"
@@ -71,6 +73,13 @@ Bytes Body(Bytes chunk, bool world) {
                 if (at + OBJ_SIZE <= chunk.size()) std::fill(chunk.begin() + long(at) + OBJ_PARENT, chunk.begin() + long(at) + OBJ_SIZE, 0);
             }
     return Bytes(chunk.begin() + 256, chunk.end());
+}
+
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& f : fs::directory_iterator(dir)) names.push_back(f.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 Bytes WorldBytes() { return Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed); }
@@ -366,6 +375,9 @@ TEST(WorldOpen, BadFilesAreRefusedAndTheCurrentWorldStays) {
         HeadlessClearAlerts();
         EXPECT_EQ(OpenWorldFile(e.file(c.name).c_str()), -1) << c.name;
         EXPECT_NE(LastAlert().find(c.message), std::string::npos) << c.name << ": " << LastAlert();
+        // A world file that cannot be expanded is named with its reason.
+        if (std::strstr(c.message, "ZQL File"))
+            EXPECT_EQ(LastAlert(), e.file(c.name) + "\n\n" + c.message) << c.name;
         EXPECT_EQ(gWorldFilePath, good) << c.name;
         EXPECT_EQ(WorldBytes(), world) << c.name;
         EXPECT_TRUE(e.TempdirEmpty()) << c.name;
@@ -603,4 +615,126 @@ TEST(WorldOpen, NewAndOpenCommandsAskToSaveChanges) {
     EXPECT_EQ(FileCmd_New(), 0);
     EXPECT_EQ(gWorldFilePath, "");
     EXPECT_EQ(gDirtyFlags, 0u);
+}
+
+// A world saved through a symbolic link goes to the file the link leads to,
+// with its backups beside it; the link stays a link and names the world.
+TEST(WorldOpen, SavingThroughALinkWritesItsTarget) {
+    Engine e;
+    fs::create_directories(e.file("real"));
+    fs::create_directories(e.file("links"));
+    const std::string real = e.file("real/CITY.ZQL"), link = e.file("links/LINK.ZQL");
+    ASSERT_EQ(SaveWorldFile(real.c_str()), 0);
+    const Bytes first = ReadBytes(real);
+    ASSERT_EQ(::symlink("../real/CITY.ZQL", link.c_str()), 0);
+
+    ASSERT_EQ(OpenWorldFile(link.c_str()), 0);
+    uint8_t* object = GetObjectHeader(1);
+    ASSERT_NE(object, nullptr);
+    StoreI32(object, OBJ_POSITION, LoadI32(object, OBJ_POSITION) + 500);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    HeadlessClearAlerts();
+    ASSERT_EQ(SaveWorldFile(link.c_str()), 0) << LastAlert();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(ReadBytes(real), first);
+    EXPECT_EQ(ReadBytes(e.file("real/CITY.ZQ1")), first);
+    EXPECT_EQ(Listing(e.file("links")), (std::vector<std::string>{"LINK.ZQL"}));
+    EXPECT_EQ(gWorldFilePath, link);
+    EXPECT_EQ(gDirtyFlags, 0u);
+
+    // The saved world is the changed one, read through the link or directly.
+    const int32_t moved = LoadI32(GetObjectHeader(1), OBJ_POSITION);
+    ASSERT_EQ(OpenWorldFile(real.c_str()), 0);
+    EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), moved);
+
+    // A link to a file not made yet: the world is made where it points.
+    ASSERT_EQ(::symlink("../real/LATER.ZQL", e.file("links/LATER.ZQL").c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(e.file("links/LATER.ZQL").c_str()), 0) << LastAlert();
+    EXPECT_TRUE(fs::is_symlink(e.file("links/LATER.ZQL")));
+    ASSERT_EQ(OpenWorldFile(e.file("real/LATER.ZQL").c_str()), 0);
+    EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), moved);
+}
+
+// A save whose replacement fails at any step, as a failing disk would make
+// it, is reported, and the world file and both its backups stay as they were.
+TEST(WorldOpen, AFailedReplacementKeepsTheWorldAndItsBackups) {
+    Engine e;
+    const std::string p = e.file("CITY.ZQL");
+    for (int i = 0; i < 3; ++i) {
+        gDirtyFlags |= CHUNKBIT_WORLD;
+        ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    }
+    const Bytes world = ReadBytes(p), one = ReadBytes(e.file("CITY.ZQ1")), two = ReadBytes(e.file("CITY.ZQ2"));
+    ASSERT_NE(world, one);
+    ASSERT_NE(one, two);
+    for (int32_t step : {REPLACESTEP_FLUSH_FILE, REPLACESTEP_HOLD_OLDEST, REPLACESTEP_SHIFT_BACKUP,
+                         REPLACESTEP_LINK_BACKUP, REPLACESTEP_FLUSH_BEFORE, REPLACESTEP_RENAME,
+                         REPLACESTEP_FLUSH_AFTER}) {
+        gDirtyFlags = CHUNKBIT_WORLD;
+        gFailReplaceStep = step;
+        HeadlessClearAlerts();
+        EXPECT_EQ(SaveWorldFile(p.c_str()), -1) << step;
+        gFailReplaceStep = REPLACESTEP_NONE;
+        EXPECT_FALSE(LastAlert().empty()) << step;
+        EXPECT_EQ(ReadBytes(p), world) << step;
+        EXPECT_EQ(ReadBytes(e.file("CITY.ZQ1")), one) << step;
+        EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), two) << step;
+        EXPECT_EQ(gDirtyFlags, CHUNKBIT_WORLD) << step;
+        EXPECT_EQ(Listing(e.work.path()), (std::vector<std::string>{"CITY.ZQ1", "CITY.ZQ2", "CITY.ZQL", "tmp"})) << step;
+        EXPECT_TRUE(e.TempdirEmpty()) << step;
+    }
+    // The next save rotates as usual.
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    EXPECT_EQ(ReadBytes(e.file("CITY.ZQ1")), world);
+    EXPECT_EQ(ReadBytes(e.file("CITY.ZQ2")), one);
+}
+
+// Each object's stored total length is the length of its records and end
+// mark, in every world the program saves, opened again or not. The default
+// world's root: its header (68), the viewpoints (4 + 2 + 54 + 99 x 4), the
+// colours (10), the light source (68) and the end mark (2), 604 bytes; the
+// anchor: its header and end mark, 70. Worlds that carry another value, as
+// earlier saves wrote 2 more, open as well; an object that loses a record of
+// type 33 on opening stores its shorter length.
+TEST(WorldOpen, SavedObjectsStoreTheLengthOfTheirRecords) {
+    Engine e;
+    constexpr int32_t kRoot = 256, kRootLength = 68 + (4 + 2 + 54 + 99 * 4) + 10 + 68 + 2, kAnchorLength = 68 + 2;
+    auto stored = [&](const std::string& zql, int32_t at) {
+        Bytes wld = MembersOf(ExpandedContainer(zql))["CITY.WLD"];
+        return wld.size() >= size_t(at + 6) ? int32_t(LoadU16(wld.data(), size_t(at) + OBJ_RUN_LENGTH)) : -1;
+    };
+    const std::string first = e.file("CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(first.c_str()), 0);
+    EXPECT_EQ(stored(first, kRoot), kRootLength);
+    EXPECT_EQ(stored(first, kRoot + kRootLength), kAnchorLength);
+    fs::create_directory(e.file("again"));
+    const std::string again = e.file("again/CITY.ZQL");
+    ASSERT_EQ(OpenWorldFile(first.c_str()), 0);
+    ASSERT_EQ(SaveWorldFile(again.c_str()), 0);
+    EXPECT_EQ(stored(again, kRoot), kRootLength);
+    EXPECT_EQ(stored(again, kRoot + kRootLength), kAnchorLength);
+
+    // A container whose root carries 606 and whose anchor holds a record of type 33.
+    Bytes kmx = ExpandedContainer(first);
+    Bytes wld = MembersOf(kmx)["CITY.WLD"];
+    StoreU16(wld.data(), kRoot + OBJ_RUN_LENGTH, kRootLength + 2);
+    const size_t anchorEnd = size_t(kRoot + kRootLength + OBJ_HEADER_SIZE);
+    ASSERT_EQ(LoadI16(wld.data(), anchorEnd), -1);
+    const Bytes record = {33, 0, 8, 0, 1, 2, 3, 4};
+    wld.insert(wld.begin() + long(anchorEnd), record.begin(), record.end());
+    StoreU16(wld.data(), size_t(kRoot + kRootLength) + OBJ_RUN_LENGTH, kAnchorLength + 8);
+    StoreI32(wld.data(), CHUNK_TABLE_OFFSET, LoadI32(wld.data(), CHUNK_TABLE_OFFSET) + 8);
+    const std::string older = e.file("OLDER.KMX");
+    WriteBytes(older, kmx);
+    ASSERT_GT(SaveChunkFile((older + "\\CITY.WLD").c_str(), wld.data(), int32_t(wld.size()), nullptr, 0), 0);
+    HeadlessClearAlerts();
+    ASSERT_EQ(OpenWorldFile(older.c_str()), 0) << LastAlert();
+    EXPECT_EQ(LoadU16(GetObjectHeader(0), OBJ_RUN_LENGTH), kRootLength);
+    EXPECT_EQ(LoadU16(GetObjectHeader(1), OBJ_RUN_LENGTH), kAnchorLength);
+    EXPECT_EQ(LoadI16(GetObjectHeader(1), OBJ_HEADER_SIZE), -1);  // the record is gone
+    fs::create_directory(e.file("older"));
+    const std::string resaved = e.file("older/CITY.ZQL");
+    ASSERT_EQ(SaveWorldFile(resaved.c_str()), 0);
+    EXPECT_EQ(stored(resaved, kRoot), kRootLength);
+    EXPECT_EQ(stored(resaved, kRoot + kRootLength), kAnchorLength);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/storage/zql_stream.h"
+#include "platform/paths.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -71,6 +72,14 @@ TEST(ZqlStream, RoundTripsEmptySmallAndLargeFiles) {
         ASSERT_EQ(ZqlDecompressFile(dir.file("src.zql").c_str(), dir.file("out.kmx").c_str()), 0) << size;
         EXPECT_EQ(ReadBytes(dir.file("out.kmx")), plain) << size;
         EXPECT_EQ(FilesIn(dir.path()), 3u) << "no temporary files are left";
+        // Into a new file of its own, named as the program's temporary files are.
+        std::string made;
+        ASSERT_EQ(ZqlDecompressToNewFile(dir.file("src.zql").c_str(), dir.path(), "world", ".KMX", &made), 0) << size;
+        EXPECT_EQ(std::filesystem::path(made).parent_path(), std::filesystem::path(dir.path()));
+        EXPECT_TRUE(IsOwnTempName(made)) << made;
+        EXPECT_EQ(made.substr(made.size() - 4), ".KMX");
+        EXPECT_EQ(ReadBytes(made), plain) << size;
+        EXPECT_EQ(FilesIn(dir.path()), 4u);
     }
 }
 
@@ -154,6 +163,10 @@ TEST(ZqlStream, DamagedStreamsAreRefusedAndLeaveNoOutput) {
         EXPECT_EQ(ZqlDecompressFile(dir.file("bad.zql").c_str(), dir.file("old.kmx").c_str()), c.result)
             << c.what;
         EXPECT_EQ(ReadBytes(dir.file("old.kmx")), old) << c.what << ": an existing target stays as it was";
+        std::string made = "x";
+        EXPECT_EQ(ZqlDecompressToNewFile(dir.file("bad.zql").c_str(), dir.path(), "world", ".KMX", &made), c.result)
+            << c.what;
+        EXPECT_EQ(made, "") << c.what;
         EXPECT_EQ(FilesIn(dir.path()), before) << c.what << ": no temporary file is left";
     }
     EXPECT_EQ(ZqlDecompressFile(dir.file("missing.zql").c_str(), dir.file("new.kmx").c_str()), 1);
@@ -186,10 +199,14 @@ TEST(ZqlStream, FullDiskFailsBothDirectionsAndKeepsTargets) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     int32_t c = ZqlCompressFile(dir.file("big.kmx").c_str(), dir.file("old.zql").c_str());
     int32_t d = ZqlDecompressFile(dir.file("big.zql").c_str(), dir.file("out.kmx").c_str());
+    std::string made;
+    int32_t e = ZqlDecompressToNewFile(dir.file("big.zql").c_str(), dir.path(), "world", ".KMX", &made);
     setrlimit(RLIMIT_FSIZE, &lim);
 
     EXPECT_TRUE(c == 3 || c == 5) << c;
     EXPECT_EQ(d, 3);
+    EXPECT_EQ(e, 3);
+    EXPECT_EQ(made, "");
     EXPECT_EQ(ReadBytes(dir.file("old.zql")), oldStream);
     EXPECT_FALSE(FileExists(dir.file("out.kmx")));
     EXPECT_EQ(FilesIn(dir.path()), before);

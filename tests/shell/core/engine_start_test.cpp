@@ -17,13 +17,15 @@
 #include "tests/support/test_support.h"
 
 // The engine starts once, on the default world when the command line names
-// a container, in the Beholder mode with every display mode filling the view.
+// a container (which the application opens afterwards, so its path stays),
+// in the Beholder mode with every display mode filling the view.
 // The link library: without it a plug-in ends; the program runs on.
 TEST(EngineStart, StartsOnceAndAPlugInNeedsTheLinkLibrary) {
     std::strcpy(gCommandLinePath, "/some/where/City.Kmx");
     gShellBusy = 1;
     ASSERT_EQ(StartEngine(), 1);
-    EXPECT_EQ(gCommandLinePath[0], 0);  // not handed to the engine
+    EXPECT_EQ(gConfigFromFile, 0);  // not handed to the engine's start
+    EXPECT_STREQ(gCommandLinePath, "/some/where/City.Kmx");
     EXPECT_EQ(gEngineRunning, 1);
     EXPECT_EQ(gEngineStarted, 1);
     EXPECT_EQ(gEditorKind, 0x10);

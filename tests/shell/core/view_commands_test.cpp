@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "editors/world/world_commands.h"
 #include "engine/core/config.h"
 #include "engine/core/events.h"
 #include "engine/run/beholder.h"
@@ -139,10 +140,12 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
         gKeyFunctionTable[k.key] = 0;
         EXPECT_EQ(ViewOnCmdMsg(k.id, true), T_VIEWROUTE::Handled);
         EXPECT_TRUE(Posted().empty());
+        EXPECT_FALSE(ViewCommandUI(k.id).enabled);  // it would do nothing: grey
         gKeyFunctionTable[k.key + 256] = FunctionCode(5);  // the Shift bank does not count
         EXPECT_EQ(ViewOnCmdMsg(k.id, true), T_VIEWROUTE::Handled);
         EXPECT_TRUE(Posted().empty());
         gKeyFunctionTable[k.key] = FunctionCode(5);
+        EXPECT_TRUE(ViewCommandUI(k.id).enabled);
         EXPECT_EQ(ViewOnCmdMsg(k.id, true), T_VIEWROUTE::Handled);
         EXPECT_EQ(Posted(), std::vector<uint32_t>{FunctionCode(k.function)});
     }
@@ -174,4 +177,66 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
         EXPECT_EQ(ViewCommandUI(item.id).checked, item.mode == uint32_t(MODE_BROWSER));
     }
     EXPECT_FALSE(ModeAvailable(MODE_NONE));
+}
+
+// A row of the viewing modes' menu map is grey while its code would do
+// nothing: the window it opens is not in the program, the dialogue it runs is
+// not in the resources (none are loaded here), a texture detail step is at
+// its end, there is no proportional device to reset. A command of another
+// mode's map is grey; the file commands are not.
+TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
+    gModeCode = uint32_t(MODE_BROWSER);
+    const uint8_t keptDetail = gTextureDetail;
+    const struct {
+        uint32_t id;
+        uint8_t textureDetail;
+        bool enabled;
+    } kRows[] = {
+        {ID_FILE_OPEN, 0, true},
+        {ID_WORLD_INFORMATION, 0, true},
+        {ID_VIEWPOINTS, 0, false},            // the viewpoint editor
+        {ID_DEVICE_SETUP, 0, false},          // the device set-up window
+        {ID_INTERLACE_DISPLAY, 0, false},     // interlacing
+        {ID_DISPLAY_OPTIONS, 0, false},       // EDIT_MONITOR
+        {ID_FRAME_RATES, 0, false},           // EDIT_RATES
+        {ID_PROPORTIONAL_SETUP, 0, false},    // no view type
+        {ID_RESET_PROPORTIONAL, 0, false},    // no proportional device
+        {ID_INCREASE_TEXTURE_DETAIL, 0, false},
+        {ID_INCREASE_TEXTURE_DETAIL, 1, true},
+        {ID_DECREASE_TEXTURE_DETAIL, 3, true},
+        {ID_DECREASE_TEXTURE_DETAIL, 4, false},
+        {ID_EDIT_UNDO, 0, false},             // the editors' Undo
+    };
+    for (const auto& r : kRows) {
+        SCOPED_TRACE(r.id);
+        gTextureDetail = r.textureDetail;
+        T_COMMANDUI ui = ViewCommandUI(r.id);
+        EXPECT_TRUE(ui.claimed);
+        EXPECT_EQ(ui.enabled, r.enabled);
+    }
+    gTextureDetail = keptDetail;
+    // The world editor's own Undo is its: claimed by its map, and grey while
+    // the editor's undo is not in the program.
+    gModeCode = uint32_t(MODE_WORLD_EDITOR);
+    EXPECT_TRUE(ViewCommandUI(ID_EDIT_UNDO).claimed);
+    EXPECT_EQ(ViewCommandUI(ID_EDIT_UNDO).enabled, WorldCommandAvailable(0x4D020019));
+    // Ids no map carries are the frame's to decide.
+    gModeCode = uint32_t(MODE_BROWSER);
+    EXPECT_FALSE(ViewCommandUI(ID_VIEW_WAREHOUSE).claimed);
+    EXPECT_FALSE(CommandInProgram(ID_VIEW_WAREHOUSE));
+    EXPECT_TRUE(CommandInProgram(ID_VIEW_MOVE_BAR));
+}
+
+// Each button of the world editor's tool bar carries a command of the world
+// editor's menu map: a button the map lacks would do nothing there.
+TEST(CommandRouting, TheWorldToolBarCarriesWorldEditorCommands) {
+    size_t rows = 0;
+    const T_MENUCOMMANDMAP* map = MenuMapOf(uint32_t(MODE_WORLD_EDITOR), &rows);
+    ASSERT_NE(map, nullptr);
+    const T_TOOLBARRESOURCE* bar = FindToolBarResource(174);
+    ASSERT_NE(bar, nullptr);
+    for (const T_TOOLBUTTON& b : bar->buttons) {
+        if (b.slot != T_TOOLSLOT::Button) continue;
+        EXPECT_TRUE(std::any_of(map, map + rows, [&](const T_MENUCOMMANDMAP& r) { return r.menuId == b.id; })) << b.id;
+    }
 }

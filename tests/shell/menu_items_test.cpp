@@ -1,0 +1,314 @@
+// Every item of the menus the program puts up, and the buttons of the editor
+// tool bar, as a new user meets them on the shipped default world: an item
+// that is not grey acts when chosen. Each enabled item must be one whose
+// effect the table below knows and shows; greyed items are left alone.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+#include <QWhatsThis>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devices/builtin_devices.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/display_device.h"
+#include "engine/core/events.h"
+#include "engine/core/startup.h"
+#include "engine/core/views.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/document.h"
+#include "shell/core/frame_bars.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_commands.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
+
+namespace {
+
+// Closes every modal window that comes up and notes its class.
+class ModalCloser : public QObject {
+public:
+    std::vector<std::string> seen;
+    ModalCloser() {
+        timer_.setInterval(5);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w) return;
+            seen.push_back(w->metaObject()->className());
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            else w->close();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+// The camera's turn: its rotation and rotation offsets.
+std::array<uint8_t, 12> Turn() {
+    std::array<uint8_t, 12> t{};
+    std::memcpy(t.data(), gCurrentView + VIEWREC_ROTATION, t.size());
+    return t;
+}
+
+// What an enabled item does, seen from outside: `arm` runs before the item
+// is chosen and gives the check that holds afterwards.
+struct T_ACTS {
+    uint32_t id;
+    std::function<std::function<bool()>(ModalCloser&)> arm;
+};
+
+// A modal window of the class comes up (and is cancelled).
+std::function<std::function<bool()>(ModalCloser&)> Modal(const char* className) {
+    return [className](ModalCloser& closer) {
+        closer.seen.clear();
+        return [&closer, className] {
+            for (const std::string& s : closer.seen)
+                if (s == className) return true;
+            return false;
+        };
+    };
+}
+
+// A state flips.
+std::function<std::function<bool()>(ModalCloser&)> Flips(std::function<bool()> state) {
+    return [state](ModalCloser&) {
+        const bool was = state();
+        return [state, was] { return state() != was; };
+    };
+}
+
+// A value changes. The engine ignores a repeat of these commands within a
+// quarter of a second (a held key's): the check waits that long first.
+std::function<std::function<bool()>(ModalCloser&)> Changes(std::function<int()> value) {
+    return [value](ModalCloser&) {
+        constexpr int kRepeatGuardMs = 250;
+        QTest::qWait(kRepeatGuardMs + 10);
+        const int was = value();
+        return [value, was] { return value() != was; };
+    };
+}
+
+std::function<std::function<bool()>(ModalCloser&)> EntersMode(uint32_t mode) {
+    return [mode](ModalCloser&) { return [mode] { return gModeCode == mode; }; };
+}
+
+const std::vector<T_ACTS>& Acts() {
+    static const std::vector<T_ACTS> acts = {
+        // The file commands ask for a template or a file (Set Password for the
+        // world to protect); the world has never been saved, so Save asks for a name.
+        {ID_FILE_NEW, Modal("QFileDialog")},
+        {ID_FILE_OPEN, Modal("QFileDialog")},
+        {ID_FILE_SAVE, Modal("QFileDialog")},
+        {ID_FILE_SAVE_AS, Modal("QFileDialog")},
+        {ID_SET_PASSWORD, Modal("QFileDialog")},
+        // The default world holds no help text: an alert box says so.
+        {ID_WORLD_INFORMATION, Modal("CPermanentDialog")},
+        // Level: the camera tilted first comes back level.
+        {ID_LEVEL,
+         [](ModalCloser&) {
+             const std::array<uint8_t, 12> level = Turn();
+             PostEvent(FunctionCode(67), 0);  // tilt
+             Passes(2);
+             EXPECT_NE(Turn(), level);
+             return [level] { return Turn() == level; };
+         }},
+        {ID_VIEW_EDITOR_TOOLBAR, Flips([] { return gMainFrame->BarVisible(BAR_EDITOR_TOOLS); })},
+        {ID_VIEW_MOVE_BAR, Flips([] { return gMainFrame->BarVisible(BAR_MOVE); })},
+        {ID_USE_SYSTEM_PALETTE, Flips([] { return gUseSystemPalette != 0; })},
+        {ID_INCREASE_RESOLUTION, Changes([] { return int(gDisplayMode); })},
+        {ID_DECREASE_RESOLUTION, Changes([] { return int(gDisplayMode); })},
+        {ID_INCREASE_TEXTURE_DETAIL, Changes([] { return int(gTextureDetail); })},
+        {ID_DECREASE_TEXTURE_DETAIL, Changes([] { return int(gTextureDetail); })},
+        {ID_HIGH_PRIORITY, [](ModalCloser&) { return [] { return gMainFrame->ActionsFor(ID_HIGH_PRIORITY)[0]->isChecked(); }; }},
+        {ID_NORMAL_PRIORITY, [](ModalCloser&) { return [] { return gMainFrame->ActionsFor(ID_NORMAL_PRIORITY)[0]->isChecked(); }; }},
+        {ID_MODE_BEHOLDER, EntersMode(uint32_t(MODE_BEHOLDER))},
+        {ID_MODE_BROWSER, EntersMode(uint32_t(MODE_BROWSER))},
+        {ID_CONTEXT_HELP,
+         [](ModalCloser&) {
+             return [] {
+                 const bool entered = QWhatsThis::inWhatsThisMode();
+                 QWhatsThis::leaveWhatsThisMode();
+                 return entered;
+             };
+         }},
+    };
+    return acts;
+}
+
+const T_ACTS* ActsOf(uint32_t id) {
+    for (const T_ACTS& a : Acts())
+        if (a.id == id) return &a;
+    return nullptr;
+}
+
+// The menus and modes a user meets: the Beholder's frame menu, the viewer
+// menu a world can ask for in the Beholder, and browser-style viewing's menu.
+struct T_SETUP {
+    const char* name;
+    uint32_t mode;
+    bool viewerMenu;
+    const T_MENURESOURCE* menu;
+};
+
+// The world's option that asks for the viewer menu in the Beholder.
+constexpr uint32_t kViewerMenuOption = 0x80000;
+
+void Enter(const T_SETUP& s) {
+    if (((gWorldConfigFlags & kViewerMenuOption) != 0) != s.viewerMenu) {
+        gWorldConfigFlags ^= kViewerMenuOption;
+        if (gModeCode == uint32_t(MODE_BEHOLDER)) gMainFrame->ApplyViewerMenuState(true);
+    }
+    if (gModeCode != s.mode) {
+        PostEvent(s.mode == uint32_t(MODE_BEHOLDER) ? 0x4D020025 : 0x4D020030, 0);
+        Passes(2);
+    }
+    ASSERT_EQ(gModeCode, s.mode);
+    ASSERT_EQ(gMainFrame->MenuShown(), s.menu);
+}
+
+}  // namespace
+
+TEST(MenuItems, EveryEnabledItemOfEveryMenuActs) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    gMainFrame->show();
+    QApplication::processEvents();
+    Passes(2);
+    ASSERT_TRUE(RecentFiles().empty());
+    ModalCloser closer;
+    const T_SETUP setups[] = {
+        {"Beholder", uint32_t(MODE_BEHOLDER), false, FindMenuResource(IDR_FRAME_MENU)},
+        {"viewer menu", uint32_t(MODE_BEHOLDER), true, FindMenuResource(IDR_VIEWER_MENU)},
+        {"browser-style viewing", uint32_t(MODE_BROWSER), false, FindMenuResource(kBrowserMenuName)},
+    };
+    int acted = 0, greyed = 0;
+    for (const T_SETUP& s : setups) {
+        SCOPED_TRACE(s.name);
+        std::vector<uint32_t> ids = MenuCommandIds(*s.menu);
+        for (const T_TOOLBUTTON& b : FindToolBarResource(BAR_EDITOR_TOOLS)->buttons)
+            if (b.slot != T_TOOLSLOT::Separator && std::find(ids.begin(), ids.end(), b.id) == ids.end()) ids.push_back(b.id);
+        for (uint32_t id : ids) {
+            if (id == ID_APP_EXIT) continue;  // last
+            SCOPED_TRACE(id);
+            // The menu item and the tool bar's button, each chosen in its turn.
+            Enter(s);
+            const size_t count = gMainFrame->ActionsFor(id).size();
+            ASSERT_GT(count, 0u);
+            for (size_t k = 0; k < count; ++k) {
+                Enter(s);
+                gMainFrame->UpdateCommandUI();
+                QAction* a = gMainFrame->ActionsFor(id)[k];
+                if (!a->isEnabled()) {
+                    ++greyed;
+                    continue;
+                }
+                const T_ACTS* acts = ActsOf(id);
+                if (!acts) {
+                    ADD_FAILURE() << "enabled, but nothing it does is known: " << a->text().toStdString();
+                    continue;
+                }
+                std::function<bool()> done = acts->arm(closer);
+                a->trigger();
+                Passes(4);
+                QApplication::processEvents();
+                std::string modals;
+                for (const std::string& m : closer.seen) modals += " " + m;
+                EXPECT_TRUE(done()) << a->text().toStdString() << " did nothing; modal windows seen:" << modals;
+                ++acted;
+            }
+        }
+    }
+    EXPECT_GT(acted, 30);
+    EXPECT_GT(greyed, 30);
+    // Exit closes the program.
+    Enter(setups[0]);
+    gMainFrame->UpdateCommandUI();
+    QAction* exit = gMainFrame->ActionsFor(ID_APP_EXIT).front();
+    ASSERT_TRUE(exit->isEnabled());
+    exit->trigger();
+    EXPECT_FALSE(gMainFrame->isVisible());
+    RunExitRoutines();
+}
+
+namespace {
+
+// The camera's position offsets from its viewpoint.
+std::array<int32_t, 3> Offsets() {
+    return {LoadI32(gCurrentView, VIEWREC_OFFSETS), LoadI32(gCurrentView, VIEWREC_OFFSETS + 4),
+            LoadI32(gCurrentView, VIEWREC_OFFSETS + 8)};
+}
+
+// The camera walked away from where it stood; the check that it is back.
+std::function<std::function<bool()>(ModalCloser&)> BringsTheCameraBack() {
+    return [](ModalCloser&) {
+        const std::array<int32_t, 3> home = Offsets();
+        PostEvent(FunctionCode(77), 0);  // forward
+        Passes(2);
+        EXPECT_NE(Offsets(), home);
+        return [home] { return Offsets() == home; };
+    };
+}
+
+}  // namespace
+
+// The items that stand for a key (Reset World F12, Zoom In '.', Zoom Out ',',
+// the step sizes S and T, Viewpoint 1 the digit 1) are grey while the
+// world's key table leaves their key unbound, as the shipped default world
+// does, and act once a world binds it.
+TEST(MenuItems, ItemsOfKeysFollowTheWorldsKeyTable) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    gMainFrame->show();
+    QApplication::processEvents();
+    Passes(2);
+    ModalCloser closer;
+    const struct {
+        uint32_t id;
+        uint8_t scanCode;
+        std::function<std::function<bool()>(ModalCloser&)> arm;
+    } kItems[] = {
+        {ID_RESET_WORLD, SCAN_F12, BringsTheCameraBack()},
+        {ID_ZOOM_IN, SCAN_PERIOD, Changes([] { return int(LoadI16(gCurrentView, VIEWREC_SCALE)); })},
+        {ID_ZOOM_OUT, SCAN_COMMA, Changes([] { return int(LoadI16(gCurrentView, VIEWREC_SCALE)); })},
+        {ID_MOVEMENT_STEP_SIZE, SCAN_S, Changes([] { return int(gDefaultMoveStep); })},
+        {ID_ANGULAR_STEP_SIZE, SCAN_T, Changes([] { return int(gDefaultTurnStep); })},
+        {ID_VIEWPOINT_1, SCAN_1, BringsTheCameraBack()},
+    };
+    for (const auto& item : kItems) {
+        SCOPED_TRACE(item.id);
+        QAction* a = gMainFrame->ActionsFor(item.id).front();
+        gMainFrame->UpdateCommandUI();
+        EXPECT_FALSE(a->isEnabled());
+        gKeyFunctionTable[item.scanCode] = FunctionCode(0);  // any binding
+        // The world's viewpoints handed to the frame again, as a world's load
+        // does: the first is there.
+        int16_t viewpoints[100];
+        std::fill(std::begin(viewpoints), std::end(viewpoints), int16_t(-1));
+        viewpoints[0] = 0;
+        gMainFrame->SetFrameButtonStates(viewpoints);
+        gMainFrame->UpdateCommandUI();
+        ASSERT_TRUE(a->isEnabled());
+        std::function<bool()> done = item.arm(closer);
+        a->trigger();
+        Passes(2);
+        EXPECT_TRUE(done());
+        gKeyFunctionTable[item.scanCode] = 0;
+    }
+    RunExitRoutines();
+}
