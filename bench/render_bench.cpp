@@ -1,16 +1,24 @@
 // The 3D renderer over the benchmark scenes (FW_BENCH_SCENES_DIR: typical,
-// stress, fill). Each scene becomes a world (one object per box with a box
-// shape; the quads in objects of up to 500 facets), seen from the scenes'
-// camera (eye at the origin looking down -z, y up, 60 degrees vertical field
-// of view) in one 640 x 480 view on the software display. A frame is the view
-// clear, RenderView, SortDrawingList, the list replay and the present, with
-// a drawing list of 400000 bytes.
-// Takes scene names (all three when none), and prints per scene its facet
-// count, the facets drawn in a frame, and the median and minimum CPU time of
-// the frame in microseconds; with FW_RENDER_BENCH_PNG_DIR set, also writes
-// each scene's last frame there.
+// stress, fill, and the scaled stress4, stress16 and world30k that
+// scenes/make_scenes.py writes). Each scene becomes a world (one object per
+// box with a box shape; the quads in objects of up to 500 facets), seen from
+// the scenes' camera (eye at the origin looking down -z, y up, 60 degrees
+// vertical field of view) in one 640 x 480 view on the software display. A
+// frame is the view clear, RenderView, SortDrawingList, the list replay and
+// the present, with a drawing list as large as the scene needs (400000 bytes,
+// doubled until the renderer leaves nothing out).
+// Takes options and scene names (typical, stress and fill when none):
+//   --seconds S   CPU seconds of frames per scene at most (default 3; at
+//                 least 5 frames, at most 500)
+//   --frames N    exactly N frames per scene (for counting instructions)
+// and prints per scene its facet count, the facets drawn in a frame, the
+// list's size, the frames timed, the median and minimum CPU time of the frame
+// in microseconds and the medians of its parts (render: clear and RenderView;
+// sort; draw: replay and present); with FW_RENDER_BENCH_PNG_DIR set, also
+// writes each scene's last frame there.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -290,16 +298,51 @@ double ThreadCpuMicroseconds() {
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
+// Gives drawing list 0 `capacity` bytes (buffer 0 holds twice that).
+bool SizeDrawingList(uint32_t capacity) {
+    FreeMemory(gDrawListBuffers[0]);
+    gDrawListCapacity = capacity;
+    gDrawListBuffers[0] = static_cast<uint8_t*>(AllocMemory(int32_t(2 * capacity)));
+    gDrawListEnd = gDrawListBuffers[0] ? gDrawListBuffers[0] + capacity : nullptr;
+    return gDrawListBuffers[0] != nullptr;
+}
+
+// Whether the last RenderView left something out for want of room in the list.
+bool DrawingListFull() { return gDrawListCutShort != 0; }
+
+bool ValidSceneName(const std::string& name) {
+    if (name.empty()) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return std::filesystem::exists(std::string(FW_BENCH_SCENES_DIR) + "/" + name + ".txt");
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
-// render_bench [SCENE...]: the named scenes (typical, stress, fill), or all three.
+// render_bench [--seconds S | --frames N] [SCENE...]
 int main(int argc, char** argv) {
     std::vector<std::string> names;
-    for (int i = 1; i < argc; ++i) names.emplace_back(argv[i]);
+    double budgetUs = 3e6;
+    int fixedFrames = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--seconds" && i + 1 < argc) {
+            budgetUs = std::atof(argv[++i]) * 1e6;
+        } else if (a == "--frames" && i + 1 < argc) {
+            fixedFrames = std::max(1, std::atoi(argv[++i]));
+        } else {
+            names.push_back(a);
+        }
+    }
     if (names.empty()) names = {"typical", "stress", "fill"};
     for (const std::string& name : names)
-        if (name != "typical" && name != "stress" && name != "fill") {
-            std::fprintf(stderr, "unknown scene %s (typical, stress or fill)\n", name.c_str());
+        if (!ValidSceneName(name)) {
+            std::fprintf(stderr, "unknown scene %s (a NAME.txt of %s)\n", name.c_str(), FW_BENCH_SCENES_DIR);
             return 2;
         }
     std::string settings = (std::filesystem::temp_directory_path() / "fw-render-bench-XXXXXX").string();
@@ -310,15 +353,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     SwitchDisplayMode(1);
-    // A drawing list as large as the stress scene needs ("DrawSize" 400000).
-    gDrawListCapacity = 400000;
-    FreeMemory(gDrawListBuffers[0]);
-    gDrawListBuffers[0] = static_cast<uint8_t*>(AllocMemory(int32_t(2 * gDrawListCapacity)));
-    gDrawListEnd = gDrawListBuffers[0] + gDrawListCapacity;
-    if (!gDrawListBuffers[0]) return 1;
+    constexpr uint32_t kFirstListSize = 400000;
+    if (!SizeDrawingList(kFirstListSize)) return 1;
     gWorldConfigFlags &= ~0x200u;  // the scenes carry no light sources
-    std::printf("scene     facets   drawn  frames  median us     min us   (%dx%d, CPU time a frame)\n",
+    std::printf("scene      facets   drawn    list  frames  median us     min us  render us  sort us  draw us"
+                "   (%dx%d, CPU time a frame)\n",
                 gScreenWidth[gCurrentDisplayDevice], gScreenHeight[gCurrentDisplayDevice]);
+    std::fflush(stdout);
     for (const std::string& name : names) {
         std::vector<Box> boxes;
         std::vector<Quad> quads;
@@ -329,27 +370,44 @@ int main(int argc, char** argv) {
         }
         SetCamera();
         uint8_t* root = gWorldBlock + 256;
-        const int frames = name == "stress" ? 200 : 500;
-        std::vector<double> us;
-        for (int f = 0; f < frames + 5; ++f) {
+        ClearAllScreens();
+        RenderView(root);
+        while (DrawingListFull() && gDrawListCapacity < kMaxDrawListCapacity) {
+            if (!SizeDrawingList(std::min(2 * gDrawListCapacity, kMaxDrawListCapacity))) return 1;
+            RenderView(root);
+        }
+        const int kMinFrames = fixedFrames ? fixedFrames : 5, kMaxFrames = fixedFrames ? fixedFrames : 500;
+        constexpr int kWarmFrames = 2;
+        std::vector<double> total, render, sort, draw;
+        double spent = 0;
+        for (int f = 0; f < kWarmFrames + kMaxFrames; ++f) {
             double t0 = ThreadCpuMicroseconds();
             ClearAllScreens();
             RenderView(root);
+            double t1 = ThreadCpuMicroseconds();
             gDrawListFrameStart[0] = SortDrawingList();
+            double t2 = ThreadCpuMicroseconds();
             ReplayDrawingList(gDrawListFrameStart[0]);
             PresentFrame();
-            double t1 = ThreadCpuMicroseconds();
-            if (f >= 5) us.push_back(t1 - t0);
+            double t3 = ThreadCpuMicroseconds();
+            if (f < kWarmFrames) continue;
+            total.push_back(t3 - t0);
+            render.push_back(t1 - t0);
+            sort.push_back(t2 - t1);
+            draw.push_back(t3 - t2);
+            spent += t3 - t0;
+            if (int(total.size()) >= kMinFrames && (fixedFrames || spent > budgetUs)) break;
         }
         if (const char* dir = std::getenv("FW_RENDER_BENCH_PNG_DIR")) {
             T_DISPLAYSURFACE surface = DisplayDeviceSurface();
             WriteIndexedPng(std::string(dir) + "/" + name + ".png", surface.width, surface.height, surface.presented,
                             surface.palette);
         }
-        std::sort(us.begin(), us.end());
         const size_t facets = 6 * boxes.size() + quads.size();
-        std::printf("%-9s %6zu %7d %7d %10.1f %10.1f\n", name.c_str(), facets, gFacetCount, frames, us[us.size() / 2],
-                    us.front());
+        std::printf("%-9s %7zu %7d %7u %7zu %10.1f %10.1f %10.1f %8.1f %8.1f%s\n", name.c_str(), facets, gFacetCount,
+                    gDrawListCapacity, total.size(), Median(total), *std::min_element(total.begin(), total.end()),
+                    Median(render), Median(sort), Median(draw), DrawingListFull() ? "  (list full)" : "");
+        std::fflush(stdout);
     }
     return 0;
 }

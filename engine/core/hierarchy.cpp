@@ -79,15 +79,14 @@ int32_t CollectChain(uint8_t* header) {
 
 // ---- positions and angles ---------------------------------------------------------------------
 
-void LocalToWorldPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object, int32_t mask, ANGLE16* angles) {
+void LocalToWorldPositions(int32_t (*points)[3], int32_t count, uint32_t object, int32_t mask, ANGLE16* angles) {
     uint8_t* header = GetObjectHeader(object);
     ANGLE16 out[3] = {0, 0, 0};
     if (!header) {
-        *x = *y = *z = 0;
+        for (int32_t p = 0; p < count; ++p) points[p][0] = points[p][1] = points[p][2] = 0;
         if (angles) angles[0] = angles[1] = angles[2] = 0;
         return;
     }
-    int32_t v[3] = {*x, *y, *z};
     bool first = true;
     int32_t steps = 0;
     for (uint8_t* h = header; h && steps < kMaxObjects; h = ParentOf(h), ++steps) {
@@ -102,21 +101,28 @@ void LocalToWorldPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object, i
                 if (!(mask & bit)) out[i] = ANGLE16(out[i] - a[i]);
             }
             int32_t pivot[3];
-            for (int i = 0; i < 3; ++i) {
-                pivot[i] = LoadI32(rec, size_t(ROT_PIVOT + 4 * i));
-                v[i] = Sub32(v[i], pivot[i]);
-            }
+            for (int i = 0; i < 3; ++i) pivot[i] = LoadI32(rec, size_t(ROT_PIVOT + 4 * i));
             T_MATRIX3 r;
             int16_t code = Mat3FromAnglesYXZ(a[0], a[1], a[2], &r);
-            RotateVector32(v, &r, code);
-            for (int i = 0; i < 3; ++i) v[i] = Add32(v[i], pivot[i]);
+            for (int32_t p = 0; p < count; ++p) {
+                int32_t* v = points[p];
+                for (int i = 0; i < 3; ++i) v[i] = Sub32(v[i], pivot[i]);
+                RotateVector32(v, &r, code);
+                for (int i = 0; i < 3; ++i) v[i] = Add32(v[i], pivot[i]);
+            }
         }
-        for (int i = 0; i < 3; ++i) v[i] = Add32(v[i], LoadI32(h, size_t(OBJ_POSITION + 4 * i)));
+        for (int32_t p = 0; p < count; ++p)
+            for (int i = 0; i < 3; ++i) points[p][i] = Add32(points[p][i], LoadI32(h, size_t(OBJ_POSITION + 4 * i)));
     }
-    *x = v[0];
-    *y = v[1];
-    *z = v[2];
     if (angles) std::memcpy(angles, out, sizeof out);
+}
+
+void LocalToWorldPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object, int32_t mask, ANGLE16* angles) {
+    int32_t v[1][3] = {{*x, *y, *z}};
+    LocalToWorldPositions(v, 1, object, mask, angles);
+    *x = v[0][0];
+    *y = v[0][1];
+    *z = v[0][2];
 }
 
 void WorldToLocalPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object) {

@@ -21,6 +21,8 @@
 // (x, y, z; may be null) gets the negated sums of the used rotation angles.
 // With no such object everything becomes 0.
 void LocalToWorldPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object, int32_t mask, ANGLE16* angles);
+// The same for `count` points at once.
+void LocalToWorldPositions(int32_t (*points)[3], int32_t count, uint32_t object, int32_t mask, ANGLE16* angles);
 // Expresses a world position relative to the object.
 void WorldToLocalPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object);
 // The object's orientation in world terms.

@@ -27,7 +27,7 @@ enum : int16_t {
 
 extern T_SORTRECORD* gSortRecords;  // engine block, grows by 80 records
 extern int32_t gSortRecordCapacity;
-extern uint8_t* gPlacedMarks;       // engine block, one byte per chain position
+extern uint8_t* gPlacedMarks;       // engine block, one byte per entry of the chain sorted (bit 0 = placed)
 extern int32_t gPlacedMarkCapacity;
 extern int32_t gSortEyeX, gSortEyeY, gSortEyeZ;
 extern int16_t gSortAllForDepth;

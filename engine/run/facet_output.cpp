@@ -169,11 +169,17 @@ void CloseSection() {
 // list has no room left.
 bool Reserve(int32_t bytes) {
     uint8_t* limit = ListLimit();
-    if (!limit || *sWritePtr + bytes + 8 > limit) return false;
+    if (!limit || *sWritePtr + bytes + 8 > limit) {
+        NoteDrawListFull();
+        return false;
+    }
     if (*sWritePtr - sSection + bytes > kMaxPrimitiveSection) {
         CloseSection();
         OpenSection();
-        if (*sWritePtr + bytes + 8 > limit) return false;
+        if (*sWritePtr + bytes + 8 > limit) {
+            NoteDrawListFull();
+            return false;
+        }
     }
     return true;
 }
@@ -548,7 +554,10 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
     uint8_t* start = *sWritePtr;
     int16_t sectionCount = LoadI16(sSection, ITEM_COUNT);
     uint8_t* limit = ListLimit();
-    if (!limit || start + POLY_VERTICES + 64 + (map ? TEXREC_POINTS : 0) > limit) return 0;
+    if (!limit || start + POLY_VERTICES + 64 + (map ? TEXREC_POINTS : 0) > limit) {
+        NoteDrawListFull();
+        return 0;
+    }
     if (*sWritePtr - sSection + POLY_VERTICES + (n + 8) * ps + (map ? TEXREC_POINTS + kTexRecPointSize * (n + 8) : 0) > kMaxPrimitiveSection) {
         CloseSection();
         OpenSection();
@@ -606,7 +615,10 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
         const uint8_t* firstV = sOut.polygon + POLY_VERTICES;
         if (LoadI16(firstV, VERTEX_X) == sOut.lastX && LoadI16(firstV, VERTEX_Y) == sOut.lastY) --sOut.count;
     }
-    if (sOut.full) sOut.count = 0;
+    if (sOut.full) {
+        NoteDrawListFull();
+        sOut.count = 0;
+    }
 
     uint16_t countWord = static_cast<uint16_t>(sOut.count);
     if (sOut.count == 0) {
@@ -638,6 +650,7 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
         int32_t polygonBytes = POLY_VERTICES + sOut.count * ps;
         uint8_t* moved = polygon + extra * ps;
         if (moved + polygonBytes + 8 > limit) {
+            NoteDrawListFull();
             *sWritePtr = start;
             StoreI16(sSection, ITEM_COUNT, sectionCount);
             StoreI16(start, ITEM_KIND, DISPITEM_END);
@@ -721,7 +734,10 @@ void SplitEntry() {
     uint8_t* limit = ListLimit();
     int32_t attachBytes = sAttach ? LoadU16(sAttach, ITEM_LENGTH) : 0;
     uint8_t* fresh = *sWritePtr + 2;
-    if (!limit || fresh + kDrawEntryHeadSize + attachBytes + 16 > limit) return;
+    if (!limit || fresh + kDrawEntryHeadSize + attachBytes + 16 > limit) {
+        NoteDrawListFull();
+        return;
+    }
     std::memcpy(fresh, entry, kDrawEntryHeadSize);
     if (sAttach) std::memcpy(fresh + kDrawEntryHeadSize, sAttach, static_cast<size_t>(attachBytes));
     StoreU32(fresh, DLE_NEXT, LoadU32(entry, DLE_NEXT));

@@ -35,6 +35,7 @@ uint8_t* gCurrentShapeFacets;
 uint8_t* gCurrentDrawEntry;
 int32_t gCurrentEntryExtraItems;
 int32_t gDrawListWarningShown;
+int32_t gDrawListCutShort;
 
 namespace {
 
@@ -61,6 +62,13 @@ void WarnListTooSmall() {
     if (gDrawListWarningShown) return;
     gDrawListWarningShown = 1;
     AlertBox(kDrawListTooSmall, 2, 1);
+}
+
+// Every object, facet or item the view left out for want of room says so
+// through NoteDrawListFull; the warning comes once the view is rendered.
+int32_t FinishView(int32_t result) {
+    if (gDrawListCutShort) WarnListTooSmall();
+    return result;
 }
 
 bool LayerHidden(const uint8_t* h) {
@@ -326,7 +334,10 @@ uint8_t* sWrite;  // the list-0 write position while an object's items are emitt
 // Where the entry's items end (its -1 mark): the current write position.
 uint8_t* AppendRecord(int16_t kind, int32_t length) {
     uint8_t* limit = ListLimit();
-    if (!limit || sWrite + length + 8 > limit) return nullptr;
+    if (!limit || sWrite + length + 8 > limit) {
+        NoteDrawListFull();
+        return nullptr;
+    }
     uint8_t* r = sWrite;
     StoreI16(r, ITEM_KIND, kind);
     StoreU16(r, ITEM_LENGTH, static_cast<uint16_t>(length));
@@ -540,12 +551,12 @@ int16_t WalkObjects(uint8_t* object, uint8_t** writePtr, int16_t invisibleMode) 
             if (!(flagsA & kFlagsANotDrawn)) {
                 h = SelectDistanceInstance(o);
                 if (h && ListHasRoom(w)) normal = true;
-                else if (h) WarnListTooSmall();
+                else if (h) NoteDrawListFull();
             }
         } else if (gWorldConfigFlags & kConfigFlagShowInvisibleObjects) {
             h = SelectDistanceInstance(o);
             if (h && ListHasRoom(w)) hidden = true;
-            else if (h) WarnListTooSmall();
+            else if (h) NoteDrawListFull();
         }
         if (!normal && !hidden) {
             o = following;
@@ -670,6 +681,8 @@ struct T_VIEWRENDERREQUEST {
 
 }  // namespace
 
+void NoteDrawListFull() { gDrawListCutShort = 1; }
+
 uint32_t CurrentViewpointObject() {
     int32_t vpn = (gCurrentUser >= 0 && gCurrentUser < kViewSlots) ? gViewViewpoints[gCurrentUser] : -1;
     const uint8_t* vp = ViewpointRecord(vpn);
@@ -691,6 +704,7 @@ int32_t RenderView(uint8_t* root) {
     }
     uint8_t* list = gDrawListBuffers[0];
     if (!list) return 0;
+    gDrawListCutShort = 0;
     for (int l = 1; l < 3; ++l) {
         gDrawListWritePtrs[l] = gDrawListBuffers[l];
         if (gDrawListWritePtrs[l]) StoreI16(gDrawListWritePtrs[l], DLE_TYPE, kDrawListEnd);
@@ -718,7 +732,7 @@ int32_t RenderView(uint8_t* root) {
                    gShapeViewOptions,
                    nullptr,
                    nullptr};
-        return static_cast<int32_t>(reinterpret_cast<intptr_t>(CallDisplayOp(DISPOP_VIEW, &request)));
+        return FinishView(static_cast<int32_t>(reinterpret_cast<intptr_t>(CallDisplayOp(DISPOP_VIEW, &request))));
     }
 
     gObjectRotationDepth = 0;
@@ -749,7 +763,7 @@ int32_t RenderView(uint8_t* root) {
     }
 
     gRotationShift = 0;
-    if (!root || GetObjectHeader(NumberOf(root)) != root) return 0;
+    if (!root || GetObjectHeader(NumberOf(root)) != root) return FinishView(0);
     sWalkDepth = 0;
     int16_t made = 0;
     if (uint8_t* first = FollowObjectLink(root, OBJ_CHILD)) made = WalkObjects(first, &w, 0);
@@ -771,7 +785,7 @@ int32_t RenderView(uint8_t* root) {
     }
     gDrawListWritePtrs[0] = w;
     StoreI16(w, DLE_TYPE, kDrawListEnd);
-    return 0;
+    return FinishView(0);
 }
 
 // ---- per-object emitters ---------------------------------------------------------------------------
@@ -1035,7 +1049,10 @@ void AddShapeEditorOverlays() {
     const int32_t ps = std::clamp<int32_t>(gDrawListPointSize, 4, 20);
     auto line = [&](int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
         uint8_t* limit = ListLimit();
-        if (!limit || sWrite + POLY_VERTICES + 2 * ps + 8 > limit - kDrawListMargin + 4000) return;
+        if (!limit || sWrite + POLY_VERTICES + 2 * ps + 8 > limit - kDrawListMargin + 4000) {
+            NoteDrawListFull();
+            return;
+        }
         if (section + LoadU16(section, ITEM_LENGTH) != sWrite ||
             sWrite - section + POLY_VERTICES + 2 * ps > kMaxPrimitiveSection) {
             // text went in between, or the section is full

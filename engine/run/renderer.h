@@ -62,6 +62,12 @@ extern uint8_t* gCurrentDrawEntry;
 extern int32_t gCurrentEntryExtraItems;
 // Set once the "Drawing List too small!" warning was shown.
 extern int32_t gDrawListWarningShown;
+// Set while the view being rendered has left out something for want of room
+// in drawing list 0 (an object, a facet, a text or an image item).
+extern int32_t gDrawListCutShort;
+// Notes that drawing list 0 had no room for what the renderer meant to write:
+// RenderView then shows the warning (once while the program runs).
+void NoteDrawListFull();
 
 // ---- the walk ---------------------------------------------------------------------------------------
 // Builds drawing list 0 for the current view (gCurrentView, the current

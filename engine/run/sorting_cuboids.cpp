@@ -8,6 +8,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/world_db.h"
+#include "engine/run/renderer.h"
 
 // Sums that may pass 32 bits wrap as 32-bit hardware does.
 static inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -44,11 +45,15 @@ static void EntryBox(const uint8_t* entry, int32_t mn[3], int32_t mx[3]) {
 
 // Copies the entry (its head and records up to and including its -1 mark) to
 // the write position of drawing list 0 when it fits before the buffer's end;
-// the list's end mark then stands behind the copy. Returns the copy or null.
+// the list's end mark then stands behind the copy. Returns the copy or null
+// (a copy that does not fit is noted as left out for want of room).
 static uint8_t* CopyEntryToList0(const uint8_t* entry) {
     uint8_t* dest = gDrawListWritePtrs[0];
     uint8_t* bufferEnd = gDrawListBuffers[0] ? gDrawListBuffers[0] + gDrawListCapacity : nullptr;
-    if (!dest || !bufferEnd || dest >= bufferEnd) return nullptr;
+    if (!dest || !bufferEnd || dest >= bufferEnd) {
+        NoteDrawListFull();
+        return nullptr;
+    }
     size_t limit = static_cast<size_t>(bufferEnd - dest);
     size_t length = 0;
     while (true) {
@@ -60,9 +65,12 @@ static uint8_t* CopyEntryToList0(const uint8_t* entry) {
         uint16_t recordLength = LoadU16(entry, length + 2);
         if (recordLength < 4) return nullptr;
         length += recordLength;
-        if (length + 2 > limit) return nullptr;
+        if (length + 2 > limit) break;
     }
-    if (length + 2 > limit) return nullptr;
+    if (length + 2 > limit) {
+        NoteDrawListFull();
+        return nullptr;
+    }
     std::memmove(dest, entry, length);
     StoreI16(dest, length, -1);
     gDrawListWritePtrs[0] = dest + length;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "tests/engine/run/render_world.h"
 
@@ -178,4 +181,263 @@ TEST(DrawOrder, PlaneAngularOverlap) {
     for (const Case& c : cases)
         EXPECT_EQ(PlaneAngularOverlap(c.a[0], c.a[1], c.a[2], c.a[3], c.b[0], c.b[1], c.b[2], c.b[3]), c.expected)
             << c.a[0] << " " << c.b[0];
+}
+
+namespace {
+
+// One entry of a hand-laid drawing list: the object it draws (its number and
+// whether the entry points at its header), the objects its attachment record
+// names (bit 15 the flag), and its order flags.
+struct ListEntry {
+    int object;
+    bool header;
+    std::vector<int> attached;
+    int16_t flags;
+};
+
+// Lays the entries out as chain 0 of drawing list 0, in their order.
+void LayList(const std::vector<ListEntry>& entries) {
+    uint8_t* list = gDrawListBuffers[0];
+    std::memset(list, 0, kDrawEntryHeadSize);
+    StoreU16(list, DLE_HEADER_LENGTH, kDrawEntryHeadSize);
+    StoreI16(list, kDrawEntryHeadSize, -1);
+    uint8_t* w = list + kDrawEntryHeadSize + 2;
+    uint8_t* previous = nullptr;
+    for (const ListEntry& le : entries) {
+        std::memset(w, 0, kDrawEntryHeadSize);
+        StoreU16(w, DLE_HEADER_LENGTH, kDrawEntryHeadSize);
+        StoreI16(w, DLE_OBJECT, int16_t(le.object));
+        StoreU32(w, DLE_HEADER, le.header ? RefOf(GetObjectHeader(uint16_t(le.object))) : 0);
+        StoreU32(w, DLE_PREV, RefOf(previous));
+        StoreI16(w, DLE_ORDER, le.flags);
+        StoreU32(previous ? previous : list, previous ? DLE_NEXT : DLE_FIRST_CHILD, RefOf(w));
+        uint32_t at = kDrawEntryHeadSize;
+        if (!le.attached.empty()) {
+            StoreI16(w, at + DRAWREC_KIND, DRAWREC_ATTACHMENTS);
+            StoreU16(w, at + DRAWREC_LENGTH, uint16_t(DRAWREC_DATA + 2 * le.attached.size()));
+            for (size_t i = 0; i < le.attached.size(); ++i) StoreU16(w, at + DRAWREC_DATA + 2 * i, uint16_t(le.attached[i]));
+            at += DRAWREC_DATA + 2 * uint32_t(le.attached.size());
+        }
+        StoreI16(w, at, -1);
+        previous = w;
+        w += at + 2;
+    }
+    StoreI16(w, DLE_TYPE, kDrawListEnd);
+}
+
+// Each entry of chain 0 as it stands: its place in the list as laid (which
+// tells entries of one object apart) and its order flags.
+std::vector<std::pair<long, int16_t>> ChainNow() {
+    std::vector<std::pair<long, int16_t>> out;
+    for (const uint8_t* e = Link(gDrawListBuffers[0], DLE_FIRST_CHILD); e; e = Link(e, DLE_NEXT))
+        out.emplace_back(long(e - gDrawListBuffers[0]), LoadI16(e, DLE_ORDER));
+    return out;
+}
+
+// The order as the drawing order defines it, every pair compared: the first
+// unplaced entry a meets every later entry b in turn; a b that must be drawn
+// before a and is not placed moves to stand directly before a; a placed one
+// is a cycle, marked for the depth buffer where one resolves it; the first b
+// moved is examined next. Leaves the list's links as they were.
+std::vector<std::pair<long, int16_t>> FullPairwiseOrder() {
+    std::vector<uint8_t*> v;
+    for (uint8_t* e = Link(gDrawListBuffers[0], DLE_FIRST_CHILD); e; e = Link(e, DLE_NEXT)) v.push_back(e);
+    const int n = int(v.size());
+    const uint32_t mode = LoadU32(gEnvironment, ENV_OPTIONS) & kEnvDepthModeBits;
+    const bool depthDevice = mode != 3 && (CurrentScreen()->flags & SCREEN_DEPTH_BUFFER);
+    auto add = [](uint8_t* e, int16_t bits) { StoreI16(e, DLE_ORDER, int16_t(LoadI16(e, DLE_ORDER) | bits)); };
+    if (mode == 1)
+        for (uint8_t* e : v) add(e, ORDER_DEPTH_RESOLVE);
+    const int32_t eye[3] = {LoadI32(gCurrentView, VIEWREC_EYE), LoadI32(gCurrentView, VIEWREC_EYE + 4),
+                            LoadI32(gCurrentView, VIEWREC_EYE + 8)};
+    gSortEyeX = eye[0] - gObjectOriginX;
+    gSortEyeY = eye[1] - gObjectOriginY;
+    gSortEyeZ = eye[2] - gObjectOriginZ;
+    EXPECT_EQ(BuildSortRecords(v[0]), 1);
+    std::vector<uint8_t> placed(size_t(n), 0);
+    int cursor = 0;
+    for (int pass = 0; pass < n; ++pass) {
+        int j = cursor;
+        while (j < n && placed[size_t(j)]) ++j;
+        if (j >= n) break;
+        uint8_t* a = v[size_t(j)];
+        int firstMoved = -1;
+        for (int k = j + 1; k < n; ++k) {
+            uint8_t* b = v[size_t(k)];
+            int16_t r = CompareEntryOrder(a, b);
+            const int16_t fa = LoadI16(a, DLE_ORDER), fb = LoadI16(b, DLE_ORDER);
+            if (r & 2) {
+                add(a, ORDER_DEPTH_RESOLVE);
+                add(b, ORDER_DEPTH_RESOLVE);
+            } else if ((fa & fb & ORDER_DEPTH_RESOLVE) && !((fa | fb) & ORDER_BY_DISTANCE)) {
+                r = 0;
+            }
+            if (!(r & 1)) continue;
+            if (placed[size_t(k)]) {
+                if (depthDevice) {
+                    add(a, ORDER_DEPTH_RESOLVE);
+                    add(b, ORDER_DEPTH_RESOLVE);
+                }
+                continue;
+            }
+            std::rotate(v.begin() + j, v.begin() + k, v.begin() + k + 1);
+            std::rotate(placed.begin() + j, placed.begin() + k, placed.begin() + k + 1);
+            if (firstMoved < 0) firstMoved = j;
+            ++j;
+        }
+        placed[size_t(j)] = 1;
+        cursor = firstMoved < 0 ? j + 1 : firstMoved;
+    }
+    RestoreEntryNumbers(Link(gDrawListBuffers[0], DLE_FIRST_CHILD), n);
+    std::vector<std::pair<long, int16_t>> out;
+    for (uint8_t* e : v) out.emplace_back(long(e - gDrawListBuffers[0]), LoadI16(e, DLE_ORDER));
+    return out;
+}
+
+}  // namespace
+
+// Random chains, sorted, against the order every pair compared gives: boxes
+// near and far around the eye (coordinates small enough for the exact test
+// to take them as they are, and large enough that it halves them), crowds of
+// overlapping boxes, boxes with a side in line with the eye, turned boxes,
+// sorting boxes, flat and inside-out boxes,
+// entries without an object, attachments, two entries of one object, entries
+// already marked, on a plain device and on one with a depth buffer in each
+// depth mode. The order and every entry's order flags must agree.
+TEST(DrawOrder, MatchesTheFullPairwiseOrderOnRandomChains) {
+    StartEngine();
+    uint32_t seed = 2024;
+    auto next = [&](int64_t lo, int64_t hi) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint64_t high = seed;
+        seed = seed * 1664525u + 1013904223u;
+        const uint64_t wide = (high << 32) | seed;
+        return lo + int64_t(wide % uint64_t(hi - lo + 1));
+    };
+    auto chance = [&](int percent) { return next(0, 99) < percent; };
+    const struct {
+        int objects;
+        int32_t reach;  // positions within this of the eye
+        int32_t size;   // sizes up to this
+        int crowd;      // percent of boxes put in one of a few crowds
+    } kinds[] = {{40, 3000, 2000, 30},
+                 {120, 30000, 3000, 50},
+                 {250, 2000000, 200000, 30},
+                 {200, 100000, 40000, 10},
+                 {1200, 60000, 3000, 20}};
+    constexpr int kKinds = int(std::size(kinds));
+    int compared = 0, moved = 0, marked = 0;
+    for (int round = 0; round < 6 * kKinds; ++round) {
+        const auto& kind = kinds[round % kKinds];
+        const bool depthBuffer = round / kKinds % 2 == 1;
+        const uint32_t mode = round / (2 * kKinds) == 1 ? 1 : round / (2 * kKinds) == 2 ? 3 : 0;
+        const std::array<int32_t, 3> eye = {int32_t(next(-kind.reach / 4, kind.reach / 4)),
+                                            int32_t(next(-kind.reach / 4, kind.reach / 4)),
+                                            int32_t(next(-kind.reach / 4, kind.reach / 4))};
+        std::vector<Obj> objects;
+        std::array<int64_t, 3> crowds[3];
+        for (auto& c : crowds)
+            for (auto& v : c) v = next(-kind.reach, kind.reach);
+        for (int i = 1; i <= kind.objects; ++i) {
+            Obj o{i};
+            const bool inCrowd = chance(kind.crowd);
+            const auto& c = crowds[next(0, 2)];
+            for (int k = 0; k < 3; ++k) {
+                o.position[k] = int32_t(inCrowd ? c[size_t(k)] + next(-kind.size, kind.size) : next(-kind.reach, kind.reach));
+                o.size[k] = int32_t(chance(5) ? 0 : chance(3) ? -next(1, kind.size) : next(1, kind.size));
+            }
+            if (chance(8)) {  // a side in line with the eye
+                const size_t k = size_t(next(0, 2));
+                o.position[k] = chance(50) ? eye[k] : eye[k] - o.size[k];
+            }
+            if (chance(15)) {
+                o.flagsA |= FLAGA_HAS_ROTATIONS;
+                const int a[3] = {int(next(-32768, 32767)), int(next(-32768, 32767)), int(next(-32768, 32767))};
+                o.attrs.push_back(Attr(ATTR_ROTATIONS, Cat({I16s({a[0], a[1], a[2], a[0], a[1], a[2], 0}),
+                                                            I32s({o.size[0] / 2, o.size[1] / 2, o.size[2] / 2})})));
+            }
+            if (chance(8))
+                o.attrs.push_back(Attr(ATTR_SORTING_CUBOID,
+                                       I32s({int32_t(next(-kind.size, 0)), int32_t(next(-kind.size, 0)),
+                                             int32_t(next(-kind.size, 0)), int32_t(next(0, 2 * kind.size)),
+                                             int32_t(next(0, 2 * kind.size)), int32_t(next(0, 2 * kind.size))})));
+            objects.push_back(o);
+        }
+        LoadWorld(Obj{0, {}, {}, -1, {}, objects});
+        std::vector<ListEntry> entries;
+        for (int i = 1; i <= kind.objects; ++i) {
+            ListEntry le{i, !chance(4), {}, int16_t(chance(10) ? ORDER_BY_DISTANCE : 0)};
+            if (chance(5))
+                for (int64_t k = next(1, 3); k > 0; --k)
+                    le.attached.push_back(int(next(1, kind.objects)) | (chance(50) ? 0x8000 : 0));
+            if (chance(5)) le.flags |= ORDER_DEPTH_RESOLVE;
+            entries.push_back(le);
+            if (chance(3)) entries.push_back(ListEntry{i, true, {}, 0});  // a second instance of the object
+        }
+        for (int k = 0; k < 3; ++k) StoreI32(gCurrentView, size_t(VIEWREC_EYE + 4 * k), eye[size_t(k)]);
+        if (depthBuffer)
+            CurrentScreen()->flags |= SCREEN_DEPTH_BUFFER;
+        else
+            CurrentScreen()->flags &= ~SCREEN_DEPTH_BUFFER;
+        StoreU32(gEnvironment, ENV_OPTIONS, (LoadU32(gEnvironment, ENV_OPTIONS) & ~kEnvDepthModeBits) | mode);
+        gObjectOriginX = gObjectOriginY = gObjectOriginZ = 0;
+
+        LayList(entries);
+        const std::vector<std::pair<long, int16_t>> laid = ChainNow();
+        const std::vector<std::pair<long, int16_t>> expected = FullPairwiseOrder();
+        LayList(entries);
+        SortDrawingList();
+        EXPECT_EQ(ChainNow(), expected) << "round " << round;
+        // The links run both ways, and every object number is back.
+        const uint8_t* previous = nullptr;
+        for (const uint8_t* e = Link(gDrawListBuffers[0], DLE_FIRST_CHILD); e; e = Link(e, DLE_NEXT)) {
+            EXPECT_EQ(Link(e, DLE_PREV), previous);
+            previous = e;
+        }
+        for (size_t i = 0; i < laid.size(); ++i)
+            EXPECT_EQ(LoadI16(gDrawListBuffers[0] + laid[i].first, DLE_OBJECT), entries[i].object);
+        compared += int(expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            moved += expected[i].first != laid[i].first;
+            marked += (expected[i].second & ~laid[i].second & ORDER_DEPTH_RESOLVE) != 0;
+        }
+    }
+    // The rounds reorder a good share of their entries and mark some.
+    EXPECT_GT(moved, compared / 10);
+    EXPECT_GT(marked, 20);
+    CurrentScreen()->flags &= ~SCREEN_DEPTH_BUFFER;
+}
+
+// Pairs the exact test finds overlapping though their silhouettes lie well
+// apart: a box with a side in line with the eye, and a box close to the eye
+// beside one so far away that the test halves the coordinates of both until
+// the near one's are a few units. The full comparison draws the second box of
+// each chain first, and so does the sort.
+TEST(DrawOrder, PairsTheExactTestCannotTellApartAreCompared) {
+    StartEngine();
+    struct Case {
+        const char* what;
+        std::array<int32_t, 3> position[2], size[2];
+    } cases[] = {
+        // x -67..0 (in line with the eye) and z 219..287, 17 degrees to the left
+        // at most; the other 57 degrees to the right.
+        {"in line", {{-67, -50, 219}, {18381, -50, 11715}}, {{67, 100, 68}, {588, 100, 588}}},
+        // x -102..8, z 55..166 against a box over a million units away, 0.6
+        // radians apart.
+        {"halved", {{-102, -100, 55}, {1153247, -1000000, 868988}}, {{110, 200, 111}, {364846, 2000000, 364845}}},
+    };
+    for (const Case& c : cases) {
+        LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, c.position[0], c.size[0]}, Obj{2, c.position[1], c.size[1]}}});
+        for (int k = 0; k < 3; ++k) StoreI32(gCurrentView, size_t(VIEWREC_EYE + 4 * k), 0);
+        const std::vector<ListEntry> entries = {{1, true, {}, 0}, {2, true, {}, 0}};
+        LayList(entries);
+        const std::vector<std::pair<long, int16_t>> laid = ChainNow();
+        LayList(entries);
+        const std::vector<std::pair<long, int16_t>> expected = FullPairwiseOrder();
+        ASSERT_EQ(expected.size(), 2u);
+        EXPECT_EQ(expected[0].first, laid[1].first) << c.what;  // the second box first
+        LayList(entries);
+        SortDrawingList();
+        EXPECT_EQ(ChainNow(), expected) << c.what;
+    }
 }

@@ -20,6 +20,18 @@ Obj SquareAhead(int number, int shape, std::array<int32_t, 3> at = {-100, -100, 
     return Obj{number, at, {200, 200, 0}, int16_t(shape), attrs};
 }
 
+// Renders the view twice with the once-only warning not yet shown; how many
+// "Drawing List too small!" warnings came.
+int ListWarningsOverTwoViews(uint8_t* root) {
+    gDrawListWarningShown = 0;
+    HeadlessClearAlerts();
+    RenderView(root);
+    RenderView(root);
+    int warnings = 0;
+    for (const HeadlessAlert& a : HeadlessAlerts()) warnings += a.text.rfind("Drawing List too small!", 0) == 0;
+    return warnings;
+}
+
 }  // namespace
 
 TEST(Renderer, ProjectsAFacetExactlyAndFillsIt) {
@@ -286,15 +298,45 @@ TEST(Renderer, DrawingListMarginLeavesObjectsOutAndWarnsOnce) {
     for (int i = 1; i <= 2000; ++i) many.push_back(SquareAhead(i, 0));
     uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, many});
     SetView({0, 0, 0});
-    HeadlessClearAlerts();
-    RenderView(root);
-    RenderView(root);
-    int warnings = 0;
-    for (const HeadlessAlert& a : HeadlessAlerts()) warnings += a.text.rfind("Drawing List too small!", 0) == 0;
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(ListWarningsOverTwoViews(root), 1);
     std::vector<Polygon> polys = ListPolygons();
     EXPECT_GT(polys.size(), 100u);
     EXPECT_LT(polys.size(), 2000u);
+    EXPECT_LE(gDrawListWritePtrs[0], gDrawListBuffers[0] + gDrawListCapacity);
+}
+
+// One object whose facets need more room than the list has left after its
+// start: it is drawn in part, and the warning comes once all the same.
+TEST(Renderer, ObjectCutShortByAFullDrawingListWarnsOnce) {
+    StartEngine();
+    // A 20 x 20 grid of quads over the whole view, 400 polygons of about 22 bytes.
+    constexpr int kSide = 20;
+    std::vector<std::array<int, 3>> points;
+    for (int i = 0; i <= kSide; ++i)
+        for (int j = 0; j <= kSide; ++j) points.push_back({100 * i, 100 * j, 0});
+    auto point = [](int i, int j) { return 8 + i * (kSide + 1) + j; };
+    std::vector<std::array<int, 2>> edges;
+    std::vector<Facet> facets;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j) {
+            const int e = int(edges.size());
+            edges.push_back({point(i, j), point(i + 1, j)});
+            edges.push_back({point(i + 1, j), point(i + 1, j + 1)});
+            edges.push_back({point(i + 1, j + 1), point(i, j + 1)});
+            edges.push_back({point(i, j + 1), point(i, j)});
+            facets.push_back({0, int(facets.size()) + 1, {e, e + 1, e + 2, e + 3}});
+        }
+    LoadShapes({ShapeOf(edges, facets, Bytes(facets.size(), 12), points)});
+    uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {-1000, -1000, 1000}, {2000, 2000, 0}, 0}}});
+    SetView({0, 0, 0});
+    RenderView(root);
+    ASSERT_EQ(ListPolygons().size(), size_t(kSide * kSide));  // all of it while the list has room
+
+    gDrawListCapacity = 6000;
+    EXPECT_EQ(ListWarningsOverTwoViews(root), 1);
+    const size_t drawn = ListPolygons().size();
+    EXPECT_GT(drawn, 100u);
+    EXPECT_LT(drawn, size_t(kSide * kSide));
     EXPECT_LE(gDrawListWritePtrs[0], gDrawListBuffers[0] + gDrawListCapacity);
 }
 
