@@ -155,8 +155,9 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
                                    FromEngineText(ShellString(IDS_PRODUCT_TITLE)));
         } else if (HostExists(gCommandLinePath) && CommandLineNamesContainer()) {
             // The engine started on its default world; the container opens
-            // at the mode's next step, as a file chosen with File Open.
-            OpenDocumentFile(gCommandLinePath);
+            // at the next step, as a file chosen with File Open: the step of
+            // the world editor, which the start's first step enters.
+            OpenDocumentFile(gCommandLinePath, uint32_t(MODE_WORLD_EDITOR));
             gCommandLinePath[0] = 0;
         } else if (HostExists(gCommandLinePath)) {
             SetDocumentPathName(gCommandLinePath, true);

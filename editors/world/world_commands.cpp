@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "editors/world/world_editor.h"
@@ -16,6 +17,7 @@
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
+#include "engine/storage/world_open.h"
 
 uint32_t gLastCommandCode;
 uint32_t gPreviousCommandCode;
@@ -40,6 +42,8 @@ constexpr uint8_t kInputHeld = 0x10;
 constexpr int32_t kAlertInformation = 1;
 constexpr int32_t kAlertOk = 1;
 constexpr const char* kToolsMenu = "MENU_W_TOOLS";
+// The function code that opens a world file.
+constexpr uint32_t kFuncOpenWorld = 320;
 constexpr const char* kNotAvailableFormat = "\"%s\" is not available in this version of the world editor.";
 
 // A row of the table with the command's name.
@@ -158,7 +162,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {COMMONCMD_SOUND_EDITOR, SetExitToSoundEditor, 0, "Sound Editor"},
     {COMMONCMD_EXIT, SetExitToClose, 0, "Exit"},
     {COMMONCMD_BROWSER_VIEW, SetExitToBrowserView, 0, "Browser View"},
-    {COMMONCMD_OPEN, WorldCmd_NotAvailable, 0, "Open..."},
+    {COMMONCMD_OPEN, WorldCmd_Open, 0, "Open..."},
     {COMMONCMD_SAVE_WORLD, WorldCmd_NotAvailable, 0, "Save..."},
     {COMMONCMD_SAVE_AS, WorldCmd_NotAvailable, 0, "Save As..."},
     {COMMONCMD_NEW, WorldCmd_NotAvailable, 0, "New"},
@@ -370,6 +374,25 @@ void WorldCmd_HistoryMenu() {
     --gCommandNesting;
     DispatchWorldCommand(code);
     ++gCommandNesting;
+}
+
+void WorldCmd_Open() {
+    // The mode is left and entered again around the open, so that its
+    // buffers, menus and camera are made anew for the world that opens.
+    ExitWorldEditor();
+    DispatchFunctionCode(kFunctionCodeFamily + kFuncOpenWorld);
+    if (EnterWorldEditor() != 0) {
+        // The mode could not come back (its alert said why): the viewer runs.
+        gWorldEditorExitCode = MODE_BEHOLDER;
+        return;
+    }
+    if (gOpenCancelled) return;
+    // A new world: nothing selected, no display filter, every layer shown.
+    SetCurrentObject(-1);
+    gWorldMenuBlock[WMENU_STATUS] |= WMSTATUS_NO_OBJECT;
+    gDisplayFilterMode = 0;
+    gWorldMenuBlock[WMENU_FILTER] = 0;
+    std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 }
 
 void WorldCmd_NotAvailable() {

@@ -228,6 +228,11 @@ void LightCommandButton(uint32_t code, bool on);
 
 // The command-history menu of the view's second button.
 void WorldCmd_HistoryMenu();
+// Open...: leaves the mode, opens a world file (function code 320) and
+// enters the mode again; unless the open was cancelled, nothing is selected,
+// no display filter is in force and every layer is shown. When the mode
+// cannot be entered again the tick leaves for the Beholder.
+void WorldCmd_Open();
 // Every command whose work is not in the program yet: the alert that says so.
 void WorldCmd_NotAvailable();
 

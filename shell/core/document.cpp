@@ -58,7 +58,7 @@ void QueueFile(const std::string& path) {
     gFileNameQueued = 1;
 }
 
-int32_t OpenCommandForMode() { return gModeCode == uint32_t(MODE_BEHOLDER) ? kCommandOpenViewer : kCommandOpen; }
+int32_t OpenCommandForMode(uint32_t mode) { return mode == uint32_t(MODE_BEHOLDER) ? kCommandOpenViewer : kCommandOpen; }
 
 bool EditorOpensItself() {
     return gModeCode == uint32_t(MODE_WORLD_EDITOR) || gModeCode == uint32_t(MODE_SHAPE_EDITOR) ||
@@ -113,7 +113,7 @@ void DocumentLoad() {
 
 // ---- the application's opens ------------------------------------------------------------------------------
 
-void OpenDocumentFile(const char* path) {
+void OpenDocumentFile(const char* path, uint32_t mode) {
     if (!gEngineRunning) {
         SetDocumentPathName(gCommandLinePath, true);
         gCommandLinePath[0] = 0;
@@ -122,13 +122,13 @@ void OpenDocumentFile(const char* path) {
     // The title changes only when the world opens (a refused file leaves the
     // open world and its title as they were).
     QueueFile(path ? path : "");
-    gDialogueResult = OpenCommandForMode();
+    gDialogueResult = OpenCommandForMode(mode);
 }
 
 bool OpenRecentFile(int32_t n) {
     if (n < 0 || n >= int32_t(gRecent.size())) return false;
     QueueFile(gRecent[size_t(n)]);
-    gDialogueResult = OpenCommandForMode();
+    gDialogueResult = OpenCommandForMode(gModeCode);
     return true;
 }
 

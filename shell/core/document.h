@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/shell_state.h"
+
 constexpr int32_t kDocumentPathSize = 256;
 extern char gDocumentPath[kDocumentPathSize];  // the path the document last opened
 
@@ -34,8 +36,10 @@ void DocumentLoad();
 // program): before the engine runs, the command-line path becomes the
 // document's path; afterwards the file is queued for the engine and the
 // mode's next step opens it (0x4D020000 in the Beholder, else 0x4D02000B);
-// the title follows once the world has opened.
-void OpenDocumentFile(const char* path);
+// the title follows once the world has opened. `mode` is the mode whose
+// step takes the open: the current one, or the one a switch already asked
+// for will enter first.
+void OpenDocumentFile(const char* path, uint32_t mode = gModeCode);
 // Recent-file command n (0 = the newest): the entry is queued for the engine
 // in the form its buffer holds and opened by the mode's next step as above.
 // False when there is no entry n.

@@ -157,6 +157,10 @@ void PointerHelp() {
 void SwitchMode(int32_t next) {
     if (uint32_t(next) != gModeCode) gPreviousModeCode = gModeCode;
     if (gFrameHidden && gFrame) gFrame->ToggleFrameHidden();
+    // A command the shell left for the next step (the open of a file named
+    // on the command line) goes to the new mode: the menus and bars the
+    // modes close and open on the way do not take it.
+    const int32_t pending = gDialogueResult;
     LeaveMode(gModeCode);
     gModeCode = uint32_t(next);
     if (!gFrameHidden && gFrame) gFrame->EnableMenuBar();
@@ -164,6 +168,7 @@ void SwitchMode(int32_t next) {
         gModeCode = uint32_t(MODE_BROWSER);
         EnterMode(gModeCode);
     }
+    if (gDialogueResult == 0) gDialogueResult = pending;
     int32_t w = 0, h = 0;
     if (gFrame) gFrame->ViewClientSize(&w, &h);
     SizeDisplayToView(w, h);

@@ -139,6 +139,7 @@ const std::vector<T_ACTS>& Acts() {
         {ID_NORMAL_PRIORITY, [](ModalCloser&) { return [] { return gMainFrame->ActionsFor(ID_NORMAL_PRIORITY)[0]->isChecked(); }; }},
         {ID_MODE_BEHOLDER, EntersMode(uint32_t(MODE_BEHOLDER))},
         {ID_MODE_BROWSER, EntersMode(uint32_t(MODE_BROWSER))},
+        {ID_MODE_WORLD, EntersMode(uint32_t(MODE_WORLD_EDITOR))},
         {ID_CONTEXT_HELP,
          [](ModalCloser&) {
              return [] {
@@ -274,6 +275,7 @@ std::function<std::function<bool()>(ModalCloser&)> BringsTheCameraBack() {
 TEST(MenuItems, ItemsOfKeysFollowTheWorldsKeyTable) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();
     gMainFrame->show();
     QApplication::processEvents();
     Passes(2);

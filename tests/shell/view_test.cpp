@@ -144,7 +144,7 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
 TEST(View, PresentRepaintsAtOnceAndPaintsOnlyShowTheFrame) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
-    gEventReadIndex = gEventWriteIndex;  // the Beholder's steps present: no switch to the world editor
+    StayInTheViewer();  // the Beholder's steps present
     QApplication::processEvents();
     Passes(2);
     PaintCounter counter;
@@ -178,6 +178,7 @@ TEST(View, ResolutionStepsResizeTheViewOutsidePaints) {
     });
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();
     gMainFrame->resize(720, 560);
     QApplication::processEvents();
     Passes(2);
@@ -269,6 +270,7 @@ TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
 TEST(View, TheDefaultWorldWalksWithTheCursorBlockAndTheKeypad) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();
     QApplication::processEvents();
     Passes(2);
     CWinKMXView* view = gMainFrame->View();
@@ -351,9 +353,11 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
     } kSteps[] = {
         {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},      // the start's switch to the world editor
         {0, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},
-        {0x4D020025, uint32_t(MODE_BROWSER), uint32_t(MODE_WORLD_EDITOR)},  // the editor's Beholder: browser-style viewing
+        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_WORLD_EDITOR)},  // the editor's browser-style viewing
         {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // the Beholder
         {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // again: left and entered again
+        {0x4D020026, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},  // the world editor
+        {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_WORLD_EDITOR)},  // its Beholder
         {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the shape editor: not in the program
         {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the sound editor
         {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // browser-style viewing

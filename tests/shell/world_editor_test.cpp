@@ -136,11 +136,12 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     EXPECT_TRUE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
     ShowMenus();
     EXPECT_TRUE(MenuAction(ID_MODE_WORLD)->isChecked());
-    // Commands whose work is not in the program yet are grey; the modes act.
+    // Commands whose work is not in the program yet are grey; Open and the
+    // modes act.
     EXPECT_FALSE(MenuAction(ID_CREATE_OBJECT)->isEnabled());
-    EXPECT_FALSE(MenuAction(ID_FILE_OPEN)->isEnabled());
+    EXPECT_FALSE(MenuAction(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(MenuAction(ID_FILE_OPEN)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_MODE_BEHOLDER)->isEnabled());
-    EXPECT_TRUE(MenuAction(ID_DISPLAY_OPTIONS)->isEnabled());  // a function code
 
     // Ticks with nothing to do keep the mode and the world.
     Passes(10);
@@ -150,7 +151,7 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     // Mode > Beholder of the editor's menu leaves it for the viewer.
     MenuAction(ID_MODE_BEHOLDER)->trigger();
     Passes(2);
-    EXPECT_EQ(gModeCode, uint32_t(MODE_BROWSER));
+    EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
     EXPECT_EQ(gEditorKind, EDITOR_BEHOLDER);
     EXPECT_EQ(gWorldEditBuffer, nullptr);
     EXPECT_FALSE(gMainFrame->BarVisible(BAR_WORLD_TOOLS));

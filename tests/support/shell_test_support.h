@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/core/events.h"
 #include "engine/core/startup.h"
 #include "engine/shell_services.h"
 #include "shell/core/command_line.h"
@@ -25,3 +26,7 @@ inline void Passes(int n) {
         if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
     }
 }
+
+// The program's start asks for the world editor with its first event; a
+// test of the viewing modes drops that event and stays in the Beholder.
+inline void StayInTheViewer() { gEventReadIndex = gEventWriteIndex; }

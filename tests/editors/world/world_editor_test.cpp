@@ -31,7 +31,10 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
+#include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -203,9 +206,12 @@ TEST_F(WorldEditor, EveryRowReachesItsHandlerOrSaysItIsNotAvailable) {
             EXPECT_EQ(result, exit->second);
             EXPECT_TRUE(HeadlessAlerts().empty());
             EXPECT_TRUE(WorldCommandAvailable(row.code));
-        } else if (row.code == 0x4D0080AE) {
+        } else if (row.code == 0x4D0080AE || row.code == 0x4D02000B) {
+            // The history menu (shut with Ctrl down); Open with no file chosen.
             EXPECT_EQ(result, -1);
             EXPECT_TRUE(HeadlessAlerts().empty());
+            EXPECT_TRUE(WorldCommandAvailable(row.code));
+            EXPECT_NE(gWorldEditBuffer, nullptr);
         } else if (kViewRows.count(row.code)) {
             EXPECT_EQ(result, -1);
             EXPECT_TRUE(WorldCommandAvailable(row.code));
@@ -226,6 +232,37 @@ TEST_F(WorldEditor, EveryRowReachesItsHandlerOrSaysItIsNotAvailable) {
     }
     EXPECT_EQ(seen.size(), 157u);
     gKeyboardState->modifiers = 0;
+    ExitWorldEditor();
+}
+
+// Open... leaves the mode, opens the chosen world and enters the mode again
+// on it: the world is the file's, nothing is selected and every layer shows.
+TEST_F(WorldEditor, OpenEntersTheModeAgainOnTheOpenedWorld) {
+    TempDir dir;
+    const std::string path = dir.file("MOVED.ZQL");
+    uint8_t* object = GetObjectHeader(1);
+    ASSERT_NE(object, nullptr);
+    const int32_t x = LoadI32(object, OBJ_POSITION);
+    StoreI32(object, OBJ_POSITION, x + 600);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    StoreI32(object, OBJ_POSITION, x);
+    gDirtyFlags = 0;
+
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    SetCurrentObject(1);
+    gLayerVisibility[0] = 0x04;
+    HeadlessQueueFileChoice(path);
+    EXPECT_EQ(TickWith(0x4D02000B), -1);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), x + 600);
+    EXPECT_EQ(gCurrentObject, -1);
+    EXPECT_EQ(gSelectedObject, nullptr);
+    EXPECT_EQ(gLayerVisibility[0], 0u);
+    EXPECT_EQ(gEditorKind, EDITOR_WORLD);
+    EXPECT_NE(gWorldEditBuffer, nullptr);
+    for (const char* name : {"MENU_W_MAIN", "MENU_W_TOOLS", "MENU_W_STATUS"}) EXPECT_TRUE(DialogueIsOpen(name)) << name;
+    EXPECT_EQ(WorldEditorTick(), -1);
     ExitWorldEditor();
 }
 

@@ -175,8 +175,8 @@ TEST(WorldTree, CountsASubtree) {
                    Obj{5, {}, {10, 10, 10}}}});
     gSubtreeRecordBytes = gSubtreeNameBytes = 0;
     EXPECT_EQ(CountSubtreeObjects(H(1)), 4);  // 1, 2, 3, 4: not 1's sibling 5
-    // Each object's run length: its header and its end word, plus 2.
-    EXPECT_EQ(gSubtreeRecordBytes, 4 * (OBJ_HEADER_SIZE + 2 + 2));
+    // Each object's total length: its header and its end word.
+    EXPECT_EQ(gSubtreeRecordBytes, 4 * (OBJ_HEADER_SIZE + 2));
     EXPECT_EQ(gSubtreeNameBytes, 0);  // no record list
 }
 

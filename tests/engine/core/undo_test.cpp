@@ -246,7 +246,10 @@ TEST_F(Journal, LaterRecordsOfAGrowingStepAreShiftedForRedo) {
     EXPECT_BYTES(World(), before);
     RedoLastStep(UNDO_GROUP_WORLD);
     EXPECT_BYTES(World(), after);
-    EXPECT_EQ(LoadI32(Child(), OBJ_POSITION), -1);
+    // The initial position changed in its record; the object's current
+    // position stays, for an edit does not reset the object for a run.
+    EXPECT_EQ(LoadI32(Child(), OBJ_HEADER_SIZE + 20 + 4), -1);
+    EXPECT_EQ(LoadI32(Child(), OBJ_POSITION), 1);
     EXPECT_EQ(LoadI32(Child(), OBJ_HEADER_SIZE + 36 + 4), 99);
     UndoLastStep(UNDO_GROUP_WORLD);
     EXPECT_BYTES(World(), before);
