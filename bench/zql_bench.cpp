@@ -10,13 +10,16 @@
 // exist (removed again outside the timing). Containers of 80 KB (a small world), 1 MB and
 // 8 MB, made of world-like records (small coordinates, flags, a few names)
 // that compress about as well as real worlds. Reported in CPU time, each
-// size's two forms one after the other, and the ratio of ZQL to zlib (with
-// --benchmark_repetitions, of the median repetitions).
+// size's forms one after the other, and the ratio of ZQL to zlib (with
+// --benchmark_repetitions, of the fastest repetitions: the figure least moved
+// by other load on a shared machine; best with
+// --benchmark_enable_random_interleaving=true).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -216,23 +219,27 @@ void BM_Inflate(benchmark::State& state) {
 
 // Each size's ZQL and zlib runs one after the other, so that both meet the
 // machine in nearly the same state.
+// With repetitions, the fastest of them as one more aggregate.
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
 void RegisterAll() {
     for (int64_t size : kSizes) {
-        benchmark::RegisterBenchmark("BM_Zql", BM_Zql)->Arg(size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_World", BM_World)->Arg(size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_Zlib", BM_Zlib)->Arg(size)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_Inflate", BM_Inflate)->Arg(size)->Unit(benchmark::kMicrosecond);
+        using Fn = void (*)(benchmark::State&);
+        const std::pair<const char*, Fn> forms[] = {
+            {"BM_Zql", BM_Zql}, {"BM_World", BM_World}, {"BM_Zlib", BM_Zlib}, {"BM_Inflate", BM_Inflate}};
+        for (auto [name, fn] : forms)
+            benchmark::RegisterBenchmark(name, fn)->Arg(size)->Unit(benchmark::kMicrosecond)->ComputeStatistics(
+                "min", Fastest);
     }
 }
 
-// After the runs: per size, CPU microseconds of one expansion in each and
-// their ratio.
+// After the runs: per size, CPU microseconds of one expansion in each (the
+// fastest repetition) and their ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations == 0) continue;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "min") continue;
             if (r.run_type != Run::RT_Aggregate && r.repetitions > 1) continue;
             std::string name = r.run_name.function_name;
             int64_t size = std::stoll(r.run_name.args);

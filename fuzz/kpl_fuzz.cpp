@@ -282,12 +282,19 @@ std::vector<uint8_t> RandomProgram() {
     return code;
 }
 
+// The most a record holds (a program's code, say): its length field is 16
+// bits and counts the record's 4-byte head.
+constexpr size_t kRecordHead = 4;
+constexpr size_t kRecordRoom = 0xFFFF - kRecordHead;
+constexpr size_t kNoRoomLimit = SIZE_MAX;
+
 // An expression of up to 20,000 operators assigned to variable 0, and now and
-// then a division by zero after it, so that the run fails past it. Shapes:
+// then a division by zero after it, so that the run fails past it; no longer
+// than `room` bytes (operators stop where one more would not fit). Shapes:
 // each operator the left operand of the next (as the compiler writes a + b +
 // c), the right operand (as no source can be written), a run of unary
 // operators, an index of indexes, and a random mix.
-std::vector<uint8_t> LongExpression() {
+std::vector<uint8_t> LongExpression(size_t room) {
     static const int kBinary[] = {48, 49, 50, 51, 52, 54, 55, 80, 81, 82, 83, 84, 85, 96, 97, 98, 104, 105, 107};
     static const int kUnary[] = {68, 86, 99, 106};
     auto binary = [] { return kBinary[Pick(int(sizeof kBinary / sizeof kBinary[0]))]; };
@@ -300,32 +307,40 @@ std::vector<uint8_t> LongExpression() {
     };
     int n = Pick(16) ? Pick(200) : Pick(20000);  // the longest are slow: now and then
     Asm a;
+    // No room for one more leaf and its operator (at most 6 bytes), the
+    // `pending` operators still to close the expression, and the tail (the
+    // last operator of an index, the assignment, a division by zero and the
+    // end: 13 bytes, 16 kept).
+    constexpr size_t kStep = 6, kTail = 16;
+    auto full = [&](size_t pending) { return a.b.size() + kStep + pending + kTail > room; };
     a.defvar({{kLong, 0}, {kLong, 4}});
     a.lit(0).op(142);
     switch (Pick(5)) {
         case 0:
             leaf(a);
-            for (int k = 0; k < n; ++k) {
+            for (int k = 0; k < n && !full(0); ++k) {
                 leaf(a);
                 a.op(binary());
             }
             break;
-        case 1:
-            for (int k = 0; k <= n; ++k) leaf(a);
-            for (int k = 0; k < n; ++k) a.op(binary());
+        case 1: {
+            int leaves = 0;
+            for (; leaves <= n && !full(size_t(leaves)); ++leaves) leaf(a);
+            for (int k = 1; k < leaves; ++k) a.op(binary());
             break;
+        }
         case 2:
             leaf(a);
-            for (int k = 0; k < n; ++k) a.op(unary());
+            for (int k = 0; k < n && !full(0); ++k) a.op(unary());
             break;
         case 3:
             a.lit(1).op(142);
-            for (int k = 0; k < n; ++k) a.lit(Pick(6) - 1).op(111);
+            for (int k = 0; k < n && !full(0); ++k) a.lit(Pick(6) - 1).op(111);
             a.op(113);
             break;
         default: {
             int depth = 0;
-            for (int k = 0; k < n; ++k) {
+            for (int k = 0; k < n && !full(size_t(depth)); ++k) {
                 if (depth < 1 || Pick(3) == 0) {
                     leaf(a);
                     ++depth;
@@ -366,10 +381,14 @@ void InstallRandomWorld(const std::vector<uint8_t>& rootProgram, const std::vect
         return h;
     };
     auto record = [](std::vector<uint8_t>& o, int16_t type, const std::vector<uint8_t>& payload) {
+        if (payload.size() > kRecordRoom) {  // its length would wrap: the generator's own fault
+            std::fprintf(stderr, "kpl_fuzz: a record of %zu bytes does not fit its length\n", payload.size());
+            std::abort();
+        }
         size_t at = o.size();
-        o.resize(at + 4);
+        o.resize(at + kRecordHead);
         StoreI16(o.data() + at, 0, type);
-        StoreU16(o.data() + at, 2, static_cast<uint16_t>(4 + payload.size()));
+        StoreU16(o.data() + at, 2, static_cast<uint16_t>(kRecordHead + payload.size()));
         o.insert(o.end(), payload.begin(), payload.end());
     };
     auto end = [](std::vector<uint8_t>& o) { o.push_back(0xFF), o.push_back(0xFF); };
@@ -444,15 +463,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Function code 62 ends the program (after asking to save): the driver
     // must live on, so here it does nothing.
     gFunctionTable[kExitProgramFunction] = DoNothing;
-    // What the engine keeps for the whole run (the attribute pool, large
-    // enough for every generated world, and the tables a world reset makes
-    // once) is made before the first run, so that only what a run keeps
-    // itself is counted below.
+    // The tables a world reset makes once and keeps for the whole run are
+    // made before the first run, so that only what a run keeps itself is
+    // counted below.
     static const bool warmed = [] {
-        constexpr int32_t kCells = 4096;
-        gAttrPointerPool =
-            static_cast<uint8_t**>(ReallocMemory(gAttrPointerPool, kCells * static_cast<int32_t>(sizeof(uint8_t*))));
-        gAttributePoolCapacity = kCells;
         InstallRootProgram({0});
         ResetWorldForRun(gWorldBlock + 256, nullptr);
         FreeMemory(gWorldBlock);
@@ -469,12 +483,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Pick(2)) {
         InstallRootProgram(RandomRoot());
     } else {
-        if (Pick(3) == 0) listed = Pick(3) ? LongExpression() : RandomProgram();
+        if (Pick(3) == 0) listed = Pick(3) ? LongExpression(kRecordRoom) : RandomProgram();
         InstallRandomWorld(RandomRoot(), listed);
     }
     gEditorKind = Pick(2) ? 16 : 0;  // the run-time view, where the console built-ins act
     for (int runs = 1 + Pick(4); runs > 0; --runs) {
-        std::vector<uint8_t> code = Pick(8) ? RandomProgram() : LongExpression();
+        std::vector<uint8_t> code = Pick(8) ? RandomProgram() : LongExpression(kNoRoomLimit);
         uint8_t* block = PlaceCode(code);
         gCurrentObjectNumber = static_cast<uint16_t>(Pick(4));
         int16_t status = RunKplProgram(block, static_cast<int32_t>(code.size()));
@@ -503,10 +517,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetKplFiles();
     FreeMemory(gWorldBlock);
     gWorldBlock = nullptr;
-    // Nothing but the attribute pool may stay from one run to the next.
-    static const size_t baseline = ArenaBytesInUse();
-    if (ArenaBytesInUse() > baseline) {
-        std::fprintf(stderr, "kpl_fuzz: a run kept %zu bytes of engine memory\n", ArenaBytesInUse() - baseline);
+    // Nothing may stay from one run to the next but the attribute pool, which
+    // grows to fit the largest world a reset has indexed (a record type as
+    // high as 32767 asks for that many cells) and stays that large.
+    const size_t held = ArenaBytesInUse() - ArenaBlockSize(gAttrPointerPool);
+    static const size_t baseline = held;
+    if (held > baseline) {
+        std::fprintf(stderr, "kpl_fuzz: a run kept %zu bytes of engine memory\n", held - baseline);
         std::abort();
     }
     return 0;

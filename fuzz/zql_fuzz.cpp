@@ -1,5 +1,6 @@
 // The ZQL stream: the bytes are a stream file, expanded into a plain file
-// and read piece by piece through the stream calls. What expands must come
+// (from its name and from the file already open) and read piece by piece
+// through the stream calls. What expands must come
 // back the same after compressing it again.
 #include <cstdint>
 #include <cstdio>
@@ -24,6 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (!made.empty()) std::remove(made.c_str());
+    // The same from the file already open (as a world is opened): the same
+    // answer and bytes again.
+    if (FILE* open = std::fopen(stream.c_str(), "rb")) {
+        std::setvbuf(open, nullptr, _IONBF, 0);
+        const int32_t resultOpen = ZqlDecompressToNewFile(open, FuzzWorkDir(), "world", ".KMX", &made);
+        if (resultOpen != result || made.empty() != (result != 0) ||
+            (result == 0 && FuzzReadFile(made) != FuzzReadFile(plain))) {
+            std::fprintf(stderr, "zql_fuzz: expanding an open file differs (%d, %d)\n", int(result), int(resultOpen));
+            std::abort();
+        }
+        if (!made.empty()) std::remove(made.c_str());
+    }
     if (result == 0) {
         FuzzBytes expanded = FuzzReadFile(plain);
         std::string again = FuzzWorkDir() + "/AGAIN.ZQL", back = FuzzWorkDir() + "/BACK.KMX";

@@ -537,8 +537,9 @@ FILE* OpenRegularFileForReading(const std::string& hostPath) {
     if (::fstat(fd, &st) != 0) refusal = errno;
     else if (S_ISDIR(st.st_mode)) refusal = EISDIR;
     else if (!S_ISREG(st.st_mode)) refusal = ENXIO;
-    // Reads of a regular file then block as usual.
-    if (refusal == 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) refusal = errno;
+    // Reads of a regular file then block as usual (of the flags F_SETFL
+    // sets, the open gave only O_NONBLOCK).
+    if (refusal == 0 && ::fcntl(fd, F_SETFL, 0) != 0) refusal = errno;
     FILE* f = refusal == 0 ? ::fdopen(fd, "rb") : nullptr;
     if (f == nullptr) {
         if (refusal == 0) refusal = errno;

@@ -12,6 +12,8 @@ namespace {
 const char* kOrganisation = "Halvorcast";
 const char* kApplication = "Halvorcast 3D Fablewick";
 
+uint64_t sChanges = 0;
+
 std::map<std::string, std::string>& HostDefaults() {
     static std::map<std::string, std::string> m;
     return m;
@@ -46,6 +48,7 @@ bool ReadScope(QSettings::Scope scope, const std::string& section, const std::st
 }  // namespace
 
 void SettingsUseFolder(const std::string& folder) {
+    ++sChanges;
     QString f = QString::fromLocal8Bit(folder.c_str());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, f + "/user");
     QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, f + "/system");
@@ -53,6 +56,7 @@ void SettingsUseFolder(const std::string& folder) {
 
 void SettingsSetHostDefault(const std::string& section, const std::string& name,
                             const std::string& value) {
+    ++sChanges;
     HostDefaults()[Lower(section) + "\n" + Lower(name)] = value;
 }
 
@@ -78,6 +82,7 @@ void SettingsWrite(const std::string& section, const std::string& name, const st
 }
 
 void SettingsWriteAll(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
+    ++sChanges;
     QSettings s(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
     s.setFallbacksEnabled(false);
     // Keep the spelling of a section and of values that are already there.
@@ -95,3 +100,5 @@ void SettingsWriteAll(const std::string& section, const std::vector<std::pair<st
     s.endGroup();
     s.sync();
 }
+
+uint64_t SettingsChangeCount() { return sChanges; }

@@ -5,6 +5,7 @@
 // the settings files hold them in Unicode (engine_text.h converts).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,3 +25,8 @@ bool SettingsReadUser(const std::string& section, const std::string& name, std::
 void SettingsWrite(const std::string& section, const std::string& name, const std::string& value);
 // Several values of one section in one write of the settings file.
 void SettingsWriteAll(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values);
+// A count that moves whenever this program changes what SettingsRead may give
+// (a write, another folder, a host default), so that a value read once may be
+// kept while the count stays. A settings file changed by another program is
+// not seen.
+uint64_t SettingsChangeCount();

@@ -16,6 +16,7 @@
 // `init` flag, resume blocks, `alloc` buffers) are not compared. The copy is
 // compared again once per code epoch (every run, every message pump, every
 // KplCodeChanged), and a region whose bytes changed is decoded again.
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <memory>
@@ -202,6 +203,42 @@ bool MutableSpan(const uint8_t* p, const Instruction& in, int32_t* from, int32_t
     return false;
 }
 
+// Decode-time guesses of which variable each stack entry refers to (-1
+// none). The changes an operation makes are held apart until Keep: entries
+// of the kept stack it took away and those it pushed, so that dropping them
+// (for an operation reached only by a jump) costs no copy of the stack.
+class Hints {
+public:
+    // An operation's changes start afresh on the kept stack.
+    void Begin() {
+        taken_ = 0;
+        pushed_.clear();
+    }
+    void Push(int32_t h) { pushed_.push_back(h); }
+    // Takes k entries (those there are where fewer).
+    void Pop(size_t k) {
+        const size_t own = std::min(k, pushed_.size());
+        pushed_.resize(pushed_.size() - own);
+        taken_ = std::min(kept_.size(), taken_ + (k - own));
+    }
+    void Clear() { Pop(kept_.size() + pushed_.size()); }
+    int32_t At(size_t fromTop) const {
+        if (fromTop < pushed_.size()) return pushed_[pushed_.size() - 1 - fromTop];
+        const size_t below = kept_.size() - taken_, k = fromTop - pushed_.size();
+        return k < below ? kept_[below - 1 - k] : -1;
+    }
+    // The operation's changes become the kept stack.
+    void Keep() {
+        kept_.resize(kept_.size() - taken_);
+        kept_.insert(kept_.end(), pushed_.begin(), pushed_.end());
+        Begin();
+    }
+
+private:
+    std::vector<int32_t> kept_, pushed_;
+    size_t taken_ = 0;
+};
+
 void Decode(Block& blk) {
     const uint8_t* code = blk.start;
     const int32_t n = blk.length;
@@ -263,10 +300,10 @@ void Decode(Block& blk) {
         return 1;
     };
     // Decode-time guess of which variable each stack entry refers to.
-    std::vector<int32_t> hints;
-    auto pushHint = [&](int32_t h) { hints.push_back(h); };
-    auto popHints = [&](size_t k) { hints.resize(hints.size() >= k ? hints.size() - k : 0); };
-    auto hintAt = [&](size_t fromTop) { return hints.size() > fromTop ? hints[hints.size() - 1 - fromTop] : -1; };
+    Hints hints;
+    auto pushHint = [&](int32_t h) { hints.Push(h); };
+    auto popHints = [&](size_t k) { hints.Pop(k); };
+    auto hintAt = [&](size_t fromTop) { return hints.At(fromTop); };
     // A call takes its arguments (as its arity byte gives them; `pushed` of
     // them by the fused operation itself) and leaves its result in their place.
     auto callHints = [&](const Instruction& call, size_t pushed) {
@@ -276,15 +313,14 @@ void Decode(Block& blk) {
     };
 
     // The guesses follow the operations as they run one after the other;
-    // the operations decoded inside a fused run of instructions (entered
-    // only by a jump into it) work on a copy.
+    // the changes of an operation decoded inside a fused run of instructions
+    // (entered only by a jump into it) are dropped after it.
     int32_t chain = 0;
-    std::vector<int32_t> saved;
     std::vector<bool> stepped;  // per operation: reached by stepping on from the start
     for (int32_t i = 0; i < count; ++i) {
         const Instruction& in = ins[size_t(i)];
         const bool onChain = i == chain;
-        if (!onChain) saved = hints;
+        hints.Begin();
         Op op{};
         op.kind = kGeneric;
         op.at = in.at;
@@ -347,7 +383,7 @@ void Decode(Block& blk) {
         } else if (loaded && (a = ArithOf(slot(i + loaded))) >= 0 && slot(i + loaded + 1) == OP_RETURN_VALUE) {
             op.kind = kLoadArithReturn, op.src = src, op.x = w, op.b = uint8_t(a);
             used = loaded + 2;
-            hints.clear();
+            hints.Clear();
         } else if (loaded && (a = ArithOf(slot(i + loaded))) >= 0) {
             op.kind = kLoadArith, op.src = src, op.x = w, op.b = uint8_t(a);
             used = loaded + 1;
@@ -356,7 +392,7 @@ void Decode(Block& blk) {
         } else if (loaded && slot(i + loaded) == OP_RETURN_VALUE) {
             op.kind = kLoadReturn, op.src = src, op.x = w;
             used = loaded + 1;
-            hints.clear();
+            hints.Clear();
         } else if (loaded) {
             op.kind = kLoad, op.src = src, op.x = w;
             used = loaded;
@@ -396,7 +432,7 @@ void Decode(Block& blk) {
         } else if (lit(i, &v) && (a = ArithOf(slot(i + 1))) >= 0 && slot(i + 2) == OP_RETURN_VALUE) {
             op.kind = kArithLitReturn, op.a = v, op.b = uint8_t(a);
             used = 3;
-            hints.clear();
+            hints.Clear();
         } else if (lit(i, &v) && (a = ArithOf(slot(i + 1))) >= 0) {
             op.kind = kArithLit, op.a = v, op.b = uint8_t(a);
             used = 2;
@@ -412,7 +448,7 @@ void Decode(Block& blk) {
         } else if ((a = ArithOf(in.slot)) >= 0 && slot(i + 1) == OP_RETURN_VALUE) {
             op.kind = kArithReturn, op.b = uint8_t(a);
             used = 2;
-            hints.clear();
+            hints.Clear();
         } else if ((a = ArithOf(in.slot)) >= 0) {
             op.kind = kArith, op.b = uint8_t(a);
             popHints(2);
@@ -461,7 +497,7 @@ void Decode(Block& blk) {
             callHints(in, 0);
         } else if (in.slot == OP_RETURN_VALUE) {
             op.kind = kReturnValue;
-            hints.clear();
+            hints.Clear();
         } else if (const uint8_t* key = in.slot < kKplOpcodeSlots ? FindKplKeywordByOpcode(in.slot) : nullptr;
                    key && KplKeywordClass(key) == KPLCLASS_ORDINARY) {
             // A built-in function: its arguments go, its results come (as its
@@ -469,36 +505,35 @@ void Decode(Block& blk) {
             popHints(size_t(KplKeywordArgCount(key)));
             for (int32_t r = 0; r < KplKeywordResults(key); ++r) pushHint(-1);
         } else {
-            hints.clear();
+            hints.Clear();
         }
         if (op.targetAt < 0)
             op.lastLength = uint8_t(std::min<int32_t>(ins[size_t(i + used - 1)].length, 255));
-        if (onChain)
+        if (onChain) {
             chain = i + used;
-        else
-            hints.swap(saved);
+            hints.Keep();
+        }
         const Instruction& last = ins[size_t(i + used - 1)];
         op.end = last.at + last.length;
         blk.opAt[size_t(in.at)] = int32_t(blk.ops.size());
         blk.ops.push_back(op);
         stepped.push_back(onChain);
     }
-    // `do` and `endif` do nothing: a jump or a step onto one goes on past it.
-    auto past = [&](int32_t k, int32_t* at) {
-        while (k >= 0 && blk.ops[size_t(k)].kind == kNop && blk.ops[size_t(k)].end < n &&
-               blk.opAt[size_t(blk.ops[size_t(k)].end)] >= 0) {
-            *at = blk.ops[size_t(k)].end;
-            k = blk.opAt[size_t(*at)];
-        }
-        return k;
-    };
+    // `do` and `endif` do nothing: a jump or a step onto one goes on past it,
+    // to the operation `landing` holds (the operations lie in the order of
+    // their offsets, and a run of them is followed from its end).
+    std::vector<int32_t> landing(blk.ops.size());
+    for (size_t k = blk.ops.size(); k-- > 0;) {
+        const Op& op = blk.ops[k];
+        const int32_t after = op.kind == kNop && op.end < n ? blk.opAt[size_t(op.end)] : -1;
+        landing[k] = after >= 0 ? landing[size_t(after)] : int32_t(k);
+    }
+    auto past = [&](int32_t k) { return k >= 0 ? landing[size_t(k)] : k; };
     std::vector<int32_t> next(blk.ops.size(), -1), target(blk.ops.size(), -1);
     for (size_t k = 0; k < blk.ops.size(); ++k) {
         Op& op = blk.ops[k];
-        int32_t endAt = op.end;
-        if (op.end < n) next[k] = past(blk.opAt[size_t(op.end)], &endAt);
-        int32_t targetAt = op.targetAt;
-        if (op.targetAt >= 0) target[k] = past(blk.opAt[size_t(op.targetAt)], &targetAt);
+        if (op.end < n) next[k] = past(blk.opAt[size_t(op.end)]);
+        if (op.targetAt >= 0) target[k] = past(blk.opAt[size_t(op.targetAt)]);
         // A jump that lands where no instruction starts runs through the
         // opcode table; so do the jumps of fused forms.
         if (op.targetAt >= 0 && target[k] < 0) op.kind = kGeneric;
@@ -781,6 +816,7 @@ struct RootInfo {
         int32_t entry;      // offset of the body from `start`
         int32_t arguments;
         const Op* op;       // the operation there in `block`, or null
+        bool leaf;          // its body is a leaf (LeafBody)
     };
     std::vector<Proc> procs;
     uint32_t opsGeneration = 0;      // of `block` when the procedures' operations were noted
@@ -813,7 +849,7 @@ uint64_t sResumes = 1;
         }
         if (at >= 0 && size - at >= 4 && start[at] == KPLOP_INIT) at += 4 + static_cast<int64_t>(LoadI16(start, at + 2));
         while (at >= 0 && size - at > KPLPROC_SIZE && start[at] == KPLOP_PROC) {
-            sRoot.procs.push_back({int32_t(at + KPLPROC_SIZE), start[at + KPLPROC_ARITY] >> 4, nullptr});
+            sRoot.procs.push_back({int32_t(at + KPLPROC_SIZE), start[at + KPLPROC_ARITY] >> 4, nullptr, false});
             at += 3 + static_cast<int64_t>(LoadU16(start, at + 1));
         }
         sRoot.start = start;
@@ -821,12 +857,39 @@ uint64_t sResumes = 1;
         if (!KplValidRegion(start, sRoot.end, start)) sRoot.procs.clear();
     }
 }
+// Whether the operations from `op` on, stepped through one after the other,
+// are a leaf body: a few that only push parameters and literals and compute
+// on the stack (no variable, no jump, no call, nothing through the opcode
+// table), ended by a return with a value. Such a body touches nothing but the
+// value stack on its fast paths, so a call of it needs no more of a frame
+// than the loop stack's entries until one of its operations leaves them.
+bool LeafBody(const Op* op) {
+    constexpr int kMostOps = 16;
+    for (int k = 0; op && k < kMostOps; ++k, op = op->nextOp) {
+        const bool reads = op->src != kSrcVar;
+        switch (op->kind) {
+            case kArithReturn: case kArithLitReturn: case kReturnValue: return true;
+            case kLoadArithReturn: case kLoadReturn: return reads;
+            case kLit: case kArith: case kArithLit: case kCompare: break;
+            case kLoad: case kLoadArith: case kLoadArithLit: case kLoadArithLit2:
+                if (!reads) return false;
+                break;
+            case kPush2: case kLoad2Arith:
+                if (!reads || op->b2 == kSrcVar) return false;
+                break;
+            default: return false;
+        }
+    }
+    return false;
+}
+
 // The root program's decoded form, with its procedures' operations noted.
 [[gnu::noinline]] void NoteRootOps() {
     Block* blk = sRoot.block;
     for (RootInfo::Proc& p : sRoot.procs) {
         int32_t k = blk->opAt[size_t(p.entry)];
         p.op = k >= 0 ? &blk->ops[size_t(k)] : nullptr;
+        p.leaf = LeafBody(p.op);
     }
     sRoot.opsGeneration = blk->generation;
 }
@@ -862,12 +925,26 @@ inline const RootInfo::Proc* RootProcedure(int32_t n, const Block* running) {
     return &sRoot.procs[size_t(n)];
 }
 
+// The call of a leaf body in progress on the decoded way (depth 0: none). Its
+// frame holds the loop stack's three entries and the owner stack's entry;
+// the rest of the frame (the caller's code region, the program
+// owner, the procedures' declarations, the code region of the root program)
+// is made only when a slow path comes inside the body (MakeLeafFrame), and
+// the return takes the caller's state from here.
+struct LeafCall {
+    int32_t depth;     // owner depth inside the call
+    Block* block;      // the caller's
+    const Op* next;    // the operation after the call
+    int32_t frameBase; // the caller's
+};
+LeafCall sLeaf;
+
 // Whether `return(value)` with `depth` entries stacked (the value on top)
-// leaves the call on the decoded way (else it fails or ends the run).
+// leaves the call on the decoded way (else it fails or ends the run). A leaf
+// body moves no loop counter: its frame's entries are all there.
 inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int32_t frameBase) {
     if (depth < 1 || ownerDepth <= 0) return false;
-    const KplCallFrame& f = gKplCallFrames[ownerDepth - 1];
-    if (loopDepth < f.loopBase + 3) return false;
+    if (ownerDepth != sLeaf.depth && loopDepth < gKplCallFrames[ownerDepth - 1].loopBase + 3) return false;
     int32_t after = depth - 1;
     int32_t base = frameBase >= 0 && frameBase <= after ? frameBase : after;
     return base <= kKplStackSize - 2;
@@ -888,6 +965,19 @@ struct FastReturn {
 uint8_t* sLastFrame;  // the local frame last saved by a call, and its RefOf
 int32_t sLastFrameRef;
 FastReturn sReturns[kKplOwnerStackSize];
+
+// The rest of the leaf call's frame, as a call made on the decoded way makes
+// it; from here on the call returns as any other (its fast return is out of
+// date once the slow path ran, so the return reads the loop stack).
+[[gnu::noinline]] void MakeLeafFrame(int32_t loopDepth) {
+    const int32_t depth = sLeaf.depth - 1;
+    gKplCallFrames[depth] = {sLeaf.block->start, sLeaf.block->start + sLeaf.block->length, int16_t(loopDepth - 3)};
+    gKplProgramOwner = 0;
+    gKplCodeStart = sRoot.start;
+    gKplCodeEnd = sRoot.end;
+    if (sRoot.frame) gKplLocalFrame = sRoot.frame;
+    sLeaf.depth = 0;
+}
 
 }  // namespace
 
@@ -1003,6 +1093,7 @@ void KplRunDecoded() {
 // After a slow path: the state it left, or the end of the decoded run.
 #define FW_RESUME(call)              \
     do {                             \
+        if (sLeaf.depth) MakeLeafFrame(ld); \
         gKplStackDepth = int16_t(d); \
         gKplOwnerDepth = int16_t(od);\
         gKplLoopDepth = int16_t(ld); \
@@ -1399,6 +1490,30 @@ void KplRunDecoded() {
                 goto do_call;
             }
         do_call: {
+                if (callProc->leaf && budget != 0 && op->nextOp) [[likely]] {
+                    // A leaf body: of its frame, what the plain call leaves
+                    // behind it (the loop stack's entries, the owner stack's);
+                    // the rest only when a slow path comes inside it.
+                    const int32_t depth = od;
+                    uint8_t* const lf = gKplLocalFrame;
+                    if (lf != sLastFrame) {
+                        sLastFrame = lf;
+                        sLastFrameRef = static_cast<int32_t>(RefOf(lf));
+                    }
+                    gKplLoopStack[ld] = sLastFrameRef;
+                    gKplLoopStack[ld + 1] = fb;
+                    gKplLoopStack[ld + 2] = blk->startRef + op->end;
+                    ld += 3;
+                    gKplCallDepthMark = int16_t(d);
+                    gKplOwnerStack[depth] = gKplProgramOwner;
+                    sLeaf = {depth + 1, blk, op->nextOp, fb};
+                    od = depth + 1;
+                    fb = d - callProc->arguments;
+                    --budget;
+                    blk = sRoot.block;
+                    op = callProc->op;
+                    FW_DISPATCH;
+                }
                 uint8_t* const entry = sRoot.start + callProc->entry;
                 const int32_t arguments = callProc->arguments;
                 const int32_t opEnd = op->end, opLast = op->lastLength;
@@ -1468,6 +1583,24 @@ void KplRunDecoded() {
         L_kReturnValue:
                 if (!ReturnFits(d, od, ld, fb)) goto L_slow;
         return_checked: {
+                if (od == sLeaf.depth) [[likely]] {
+                    // The return of a leaf body whose frame was never made:
+                    // the caller's state from the leaf record.
+                    const int32_t after = d - 1;
+                    const int32_t base = fb >= 0 && fb <= after ? fb : after;
+                    const int16_t tag = T[d - 1];
+                    const int32_t value = V[d - 1];
+                    const int32_t saved = sLeaf.frameBase;
+                    od -= 1;
+                    ld -= 3;  // the body moves no loop counter
+                    fb = saved >= 0 && saved <= kKplStackSize ? saved : 0;
+                    d = base;
+                    T[d] = tag, V[d] = value, ++d;
+                    blk = sLeaf.block;
+                    op = sLeaf.next;
+                    sLeaf.depth = 0;
+                    FW_DISPATCH;
+                }
                 const int32_t depth = od - 1;
                 const KplCallFrame& f = gKplCallFrames[depth];
                 uint8_t* const codeStart = f.codeStart;

@@ -20,6 +20,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 
 FILE* gScriptFile;
 int32_t gFileDialogRunning;
@@ -304,8 +305,17 @@ int32_t WriteWholeFile(const char* path, const void* data, int32_t length) {
 }
 
 std::string WorkFileFolder() {
-    char folder[261] = {};
-    ReadSettingString("Preferences", "Tempdir", "", folder, sizeof folder, "");
+    // The setting is read once and again only after the settings changed
+    // (reading them costs far more than the checks of the folder below).
+    static char folder[261];
+    static uint64_t sReadAt = 0;
+    static bool sRead = false;
+    if (!sRead || sReadAt != SettingsChangeCount()) {
+        folder[0] = 0;
+        ReadSettingString("Preferences", "Tempdir", "", folder, sizeof folder, "");
+        sReadAt = SettingsChangeCount();
+        sRead = true;
+    }
     if (!*folder) return {};
     struct stat st;
     std::string host = HostPath(folder);

@@ -27,7 +27,8 @@ int32_t WriteFileReplacing(const char* path, const void* data, int32_t length, b
 // The folder of the setting "Tempdir" (section "Preferences") where work files
 // (expanded worlds, temporary containers) go; empty for the system's
 // temporary folder, also when the setting names no folder that can be
-// written (reported once per run and setting).
+// written (reported once per run and setting). The setting is read again
+// only after the program changed its settings (SettingsChangeCount).
 std::string WorkFileFolder();
 
 // ---- replacing a file ---------------------------------------------------------------------

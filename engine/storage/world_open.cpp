@@ -86,14 +86,21 @@ enum class Form { Missing, Plain, Stream, Packed };
 
 // Decided by the first bytes: the stream magic, the LZ or archive signature,
 // or (for the compressed-world names) anything that is not one of our chunks,
-// since an archive may begin with a program.
-Form FormOf(const std::string& path) {
+// since an archive may begin with a program. A stream is handed out in
+// `stream` (when given) still open, unbuffered and back at its start, so that
+// it is expanded without opening it again.
+Form FormOf(const std::string& path, FILE** stream = nullptr) {
     FILE* f = HostOpenForReading(path);
     if (!f) return Form::Missing;
+    std::setvbuf(f, nullptr, _IONBF, 0);  // only the head is read here
     uint8_t head[kChunkBannerSize] = {};
     size_t n = std::fread(head, 1, sizeof head, f);
+    if (n >= 3 && std::memcmp(head, "ZQL", 3) == 0) {
+        if (stream && std::fseek(f, 0, SEEK_SET) == 0) *stream = f;
+        else std::fclose(f);
+        return Form::Stream;
+    }
     std::fclose(f);
-    if (n >= 3 && std::memcmp(head, "ZQL", 3) == 0) return Form::Stream;
     if (IsSzddData(head, n)) return Form::Packed;
     if (n >= 4 && head[0] == 0x60 && head[1] == 0xEA) return Form::Packed;
     std::string ext = Upper(ExtensionOf(path));
@@ -550,16 +557,19 @@ void HandSoundBlockToDevices(uint8_t* block) {
 
 int32_t DecompressWorldFile(std::string* path, std::string* original) {
     if (path == nullptr || path->empty()) return 1;
-    Form form = FormOf(*path);
+    FILE* stream = nullptr;
+    Form form = FormOf(*path, &stream);
     if (form == Form::Missing || form == Form::Plain) return 1;
     bool clipArt = Upper(ExtensionOf(*path)) == ".ZQM";
     const char* failed = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
 
     if (form == Form::Stream) {
-        // Expanded straight into the new work file, made as it is written.
+        // Expanded straight into the new work file, made as it is written,
+        // from the file as it was opened to be told.
         std::string work;
-        int32_t r = ZqlDecompressToNewFile(path->c_str(), WorkFileFolder(), kWorkFileKind, clipArt ? ".VCA" : ".KMX",
-                                           &work);
+        const char* ext = clipArt ? ".VCA" : ".KMX";
+        int32_t r = stream ? ZqlDecompressToNewFile(stream, WorkFileFolder(), kWorkFileKind, ext, &work)
+                           : ZqlDecompressToNewFile(path->c_str(), WorkFileFolder(), kWorkFileKind, ext, &work);
         if (r == 0) {
             if (original) *original = *path;
             *path = work;

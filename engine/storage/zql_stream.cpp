@@ -122,12 +122,18 @@ static bool ZqlCheckHeader(T_ZQLSTREAM* s, int32_t* versionOut) {
     return true;
 }
 
-T_ZQLSTREAM* ZqlOpen(const char* path, int32_t* versionOut, int32_t mode) {
+// A stream on `path`, or for reading (mode 0) on the file `open` already open
+// at its start (closed on failure; best unbuffered, as the stream reads in
+// whole buffers of its own).
+static T_ZQLSTREAM* OpenStream(const char* path, FILE* open, int32_t* versionOut, int32_t mode) {
     if (versionOut) *versionOut = 0;
-    if (!path) return nullptr;
     auto* s = static_cast<T_ZQLSTREAM*>(AllocMemory(sizeof(T_ZQLSTREAM)));
-    if (!s) return nullptr;
+    if (!s) {
+        if (open) std::fclose(open);
+        return nullptr;
+    }
     std::memset(s, 0, sizeof *s);
+    s->file = open;
     s->crc = crc32(0L, Z_NULL, 0);
     s->writing = mode != 0 ? 1 : 0;
     s->buffer = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
@@ -151,7 +157,11 @@ T_ZQLSTREAM* ZqlOpen(const char* path, int32_t* versionOut, int32_t mode) {
     }
     s->zlibStarted = 1;
     errno = 0;
-    s->file = s->writing ? HostOpen(path, "wb") : HostOpenForReading(path);
+    if (!s->file) {
+        s->file = s->writing ? HostOpen(path, "wb") : HostOpenForReading(path);
+        // Read in whole buffers of our own: no second buffer in between.
+        if (s->file && !s->writing) std::setvbuf(s->file, nullptr, _IONBF, 0);
+    }
     if (!s->file) {
         ReleaseStream(s, nullptr);
         return nullptr;
@@ -167,6 +177,12 @@ T_ZQLSTREAM* ZqlOpen(const char* path, int32_t* versionOut, int32_t mode) {
         return nullptr;
     }
     return s;
+}
+
+T_ZQLSTREAM* ZqlOpen(const char* path, int32_t* versionOut, int32_t mode) {
+    if (versionOut) *versionOut = 0;
+    if (!path) return nullptr;
+    return OpenStream(path, nullptr, versionOut, mode);
 }
 
 int32_t ZqlRead(T_ZQLSTREAM* s, uint8_t* buffer, int32_t count) {
@@ -323,6 +339,8 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
     }
     auto* piece = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
     int32_t result = 0;
+    // Written in whole pieces: no second buffer in between.
+    std::setvbuf(plain, nullptr, _IONBF, 0);
     if (!piece) {
         result = 5;
     } else {
@@ -357,6 +375,8 @@ int32_t ZqlCompressFile(const char* plainPath, const char* streamPath) {
 static int32_t ExpandInto(T_ZQLSTREAM* s, FILE* plain) {
     auto* piece = static_cast<uint8_t*>(AllocMemory(kZqlBufferSize));
     int32_t result = 0;
+    // Written in whole pieces: no second buffer in between.
+    std::setvbuf(plain, nullptr, _IONBF, 0);
     if (!piece) {
         result = 3;
     } else {
@@ -393,12 +413,8 @@ int32_t ZqlDecompressFile(const char* streamPath, const char* plainPath) {
     return result;
 }
 
-int32_t ZqlDecompressToNewFile(const char* streamPath, const std::string& folder, const char* kind,
-                               const char* extension, std::string* made) {
-    made->clear();
-    if (!streamPath) return 1;
-    int32_t version = 0;
-    T_ZQLSTREAM* s = ZqlOpen(streamPath, &version, 0);
+static int32_t ExpandToNewFile(T_ZQLSTREAM* s, const std::string& folder, const char* kind, const char* extension,
+                               std::string* made) {
     if (!s) return 1;
     FILE* plain = OpenUniqueTempFile(folder, kind, extension, made);
     if (!plain) {
@@ -411,4 +427,20 @@ int32_t ZqlDecompressToNewFile(const char* streamPath, const std::string& folder
         made->clear();
     }
     return result;
+}
+
+int32_t ZqlDecompressToNewFile(const char* streamPath, const std::string& folder, const char* kind,
+                               const char* extension, std::string* made) {
+    made->clear();
+    if (!streamPath) return 1;
+    int32_t version = 0;
+    return ExpandToNewFile(ZqlOpen(streamPath, &version, 0), folder, kind, extension, made);
+}
+
+int32_t ZqlDecompressToNewFile(FILE* stream, const std::string& folder, const char* kind, const char* extension,
+                               std::string* made) {
+    made->clear();
+    if (!stream) return 1;
+    int32_t version = 0;
+    return ExpandToNewFile(OpenStream(nullptr, stream, &version, 0), folder, kind, extension, made);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 enum : int32_t {
@@ -81,3 +82,8 @@ int32_t ZqlDecompressFile(const char* streamPath, const char* plainPath);
 // The results of ZqlDecompressFile (2: the new file cannot be made).
 int32_t ZqlDecompressToNewFile(const char* streamPath, const std::string& folder, const char* kind,
                                const char* extension, std::string* made);
+// The same for a stream file already open for reading at its start (so that
+// whoever looked at its first bytes need not open it again); the file is
+// closed in every case.
+int32_t ZqlDecompressToNewFile(FILE* stream, const std::string& folder, const char* kind, const char* extension,
+                               std::string* made);

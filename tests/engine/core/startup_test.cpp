@@ -25,6 +25,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "host/headless/frame_runner.h"
 #include "engine/storage/world_stamp.h"
@@ -596,6 +597,33 @@ TEST(Startup, ABadTempdirSettingFallsBackToTheSystemFolder) {
         EXPECT_TRUE(Listing(system.path()).empty()) << bad;
         std::filesystem::remove(zql);
     }
+}
+
+// A "Tempdir" setting changed in a run holds from the next work file on,
+// and a bad value is reported once however often it is asked for (and again
+// once set anew after a good one).
+TEST(Startup, ATempdirSettingChangedInARunHoldsFromTheNextWorkFile) {
+    ShippedHome home;
+    TempDir first, second;
+    SettingsWrite("Preferences", "Tempdir", first.path());
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(WorkFileFolder(), first.path());
+    EXPECT_EQ(WorkFileFolder(), first.path());
+    SettingsWrite("Preferences", "Tempdir", second.path());
+    EXPECT_EQ(WorkFileFolder(), second.path());
+    for (const std::string& bad : {first.file("missing"), first.file("other")}) {
+        HeadlessClearAlerts();
+        SettingsWrite("Preferences", "Tempdir", bad);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(WorkFileFolder(), "") << bad;
+        ASSERT_EQ(HeadlessAlerts().size(), 1u) << bad;
+        EXPECT_NE(HeadlessAlerts()[0].text.find("\"Tempdir\", " + bad + ","), std::string::npos)
+            << HeadlessAlerts()[0].text;
+    }
+    SettingsWrite("Preferences", "Tempdir", "");
+    EXPECT_EQ(WorkFileFolder(), "");
+    SettingsWrite("Preferences", "Tempdir", second.path());
+    EXPECT_EQ(WorkFileFolder(), second.path());
+    RunExitRoutines();
 }
 
 // fablewick-headless says what is wrong with its arguments or its world and

@@ -36,7 +36,8 @@ void InstallLibrary() {
     InitKplOpcodeTable();
     const std::string sq = "proc(sq, 1, 1); return(p1 * p1 + 1);";
     const std::string two = "proc(two, 1, 2); long q; q = p1 - p2; return(q * 3);";
-    const std::string three = "proc(three, 1, 3); return(p1 + p2 * p3); proc(add, 1, 2); return(p1 + p2);";
+    const std::string three = "proc(three, 1, 3); return(p1 + p2 * p3); proc(add, 1, 2); return(p1 + p2); "
+                              "proc(quot, 1, 2); return(p1 / p2); proc(same, 1, 1); return(p1);";
     kplasm::InstallRootProgram(Compile(sq + two + three + "proc(fib, 1, 1); return(0);"));
     kplasm::InstallRootProgram(
         Compile(sq + two + three + "proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));"));
@@ -224,6 +225,18 @@ TEST(KplDecoded, RandomProgramsRunAlikeOnBothWays) {
     EXPECT_GT(statuses[-KPLERR_READ_ONLY], 0);
 }
 
+// The program `text` run both ways from the same state: it ends, and alike.
+void ExpectRunsAlike(const std::string& text, const std::vector<uint8_t>& rootImage) {
+    std::vector<uint8_t> image = Compile(text);
+    if (image.empty()) return;
+    uint8_t* block = kplasm::PlaceCode(image);
+    Outcome plain = RunOnce(block, image, rootImage, 0);
+    Outcome fast = RunOnce(block, image, rootImage, 1);
+    EXPECT_NE(plain.status, KPLERR_RUNNING) << text;
+    EXPECT_TRUE(plain == fast) << text << " status " << plain.status << " / " << fast.status;
+    FreeMemory(block);
+}
+
 // Stack entries at the edges: a run that fills the stack through nested
 // calls and one that ends with a deep expression agree to the last entry.
 TEST(KplDecoded, StackEdgesRunAlike) {
@@ -238,14 +251,56 @@ TEST(KplDecoded, StackEdgesRunAlike) {
         "long a; repeat (70) a += 1; a = two(a, 5) + sq(a) / 0;",
         "long t[4], i; i = 3; t[i] = 5; t[i + 1] = 6;",
     };
-    for (const char* text : programs) {
-        std::vector<uint8_t> image = Compile(text);
-        if (image.empty()) continue;
+    for (const char* text : programs) ExpectRunsAlike(text, rootImage);
+}
+
+// Procedures whose bodies only compute on their parameters are called
+// without the whole of a frame until a body leaves its fast path: there a
+// division by zero, a pointer argument (refused by `+`, returned by another
+// body whose caller goes on), a stack that fills inside the body,
+// and the step budget running out at the call itself (every second step of
+// the loop is a call, the 10,001st among them) run as on the plain loop, and
+// a body that left its fast path returns to where it was called.
+TEST(KplDecoded, ProcedureBodiesLeavingTheirFastPathRunAlike) {
+    InstallLibrary();
+    std::vector<uint8_t> rootImage(RootCode(), RootCode() + RootLength());
+    std::string deep = "long a; a = ";
+    for (int k = 1; k <= 61; ++k) deep += std::to_string(k) + " + (";
+    deep += "sq(5)" + std::string(61, ')') + ";";
+    const std::string programs[] = {
+        "long a, b; a = quot(7, 2) + quot(9, b);",
+        "long a; char s[8]; a = 1 + add(s, 2); a = a + quot(a, 3);",
+        "long a; char s[8]; same(s); a = add(a, 1) + quot(5, 2);",
+        deep,
+        "long a; repeat (6000) a = add(a, 1); a = three(a, 2, 3);",
+    };
+    for (const std::string& text : programs) ExpectRunsAlike(text, rootImage);
+}
+
+// Long runs of code are decoded whole and run as on the plain loop: 100,000
+// reads of a variable (three instructions each, fused in pairs), alone or
+// after 100,000 `do`s (each stepped past to the next operation); the stack
+// overflows at its 65th entry. Decoding such code takes time in proportion
+// to its length; in proportion to its square, as it once did, it takes
+// minutes here.
+TEST(KplDecoded, LongRunsDecodeAndRunAlike) {
+    InstallLibrary();
+    std::vector<uint8_t> rootImage(RootCode(), RootCode() + RootLength());
+    std::vector<uint8_t> read = Compile("long a; a;");
+    std::vector<uint8_t> empty = Compile("long a;");
+    ASSERT_EQ(read.size(), empty.size() + 4);  // literal 0, `var`, dereference, drop
+    const std::vector<uint8_t> push(read.end() - 5, read.end() - 2);
+    for (int dos : {0, 100000}) {
+        std::vector<uint8_t> image(empty.begin(), empty.end() - 1);
+        image.insert(image.end(), size_t(dos), uint8_t(KPLOP_DO));
+        for (int k = 0; k < 100000; ++k) image.insert(image.end(), push.begin(), push.end());
+        image.push_back(0);
         uint8_t* block = kplasm::PlaceCode(image);
         Outcome plain = RunOnce(block, image, rootImage, 0);
         Outcome fast = RunOnce(block, image, rootImage, 1);
-        EXPECT_NE(plain.status, KPLERR_RUNNING) << text;
-        EXPECT_TRUE(plain == fast) << text << " status " << plain.status << " / " << fast.status;
+        EXPECT_EQ(plain.status, KPLERR_STACK_OVERFLOW) << dos;
+        EXPECT_EQ(plain.depth, kKplStackSize) << dos;
+        EXPECT_TRUE(plain == fast) << dos << ": status " << plain.status << " / " << fast.status;
         FreeMemory(block);
     }
 }
