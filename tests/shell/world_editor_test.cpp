@@ -170,7 +170,7 @@ TEST(WorldEditorProgram, ShowsTheFrameTheHeadlessEditorDraws) {
 
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-    gEventReadIndex = gEventWriteIndex;  // the start's switch: the user makes it below
+    StayInTheViewer();  // the start's switch: the user makes it below
     gMainFrame->resize(720, 560);
     QApplication::processEvents();
 
