@@ -215,8 +215,10 @@ TEST_F(WorldEditor, EveryRowReachesItsHandlerOrSaysItIsNotAvailable) {
         } else if (kViewRows.count(row.code)) {
             EXPECT_EQ(result, -1);
             EXPECT_TRUE(WorldCommandAvailable(row.code));
-            // A display filter works through the objects' layers: removed, they are as they were.
+            // A display filter works through the objects' layers: removed, they
+            // are as they were; a plan view ends with Perspective, as leaving does.
             DispatchWorldCommand(0x4D00809D);
+            DispatchWorldCommand(0x4D00802A);
         } else {
             EXPECT_EQ(result, -1);
             ASSERT_EQ(HeadlessAlerts().size(), 1u);
