@@ -13,25 +13,6 @@
 namespace {
 
 enum : int32_t {
-    PCX_MAKER = 0,
-    PCX_VERSION = 1,
-    PCX_ENCODING = 2,
-    PCX_BITS = 3,
-    PCX_XMIN = 4,
-    PCX_YMIN = 6,
-    PCX_XMAX = 8,
-    PCX_YMAX = 10,
-    PCX_HRES = 12,
-    PCX_VRES = 14,
-    PCX_PLANES = 65,
-    PCX_ROW_BYTES = 66,
-    PCX_PALETTE_KIND = 68,
-    PCX_HEAD = 128,
-};
-constexpr size_t kPcxPaletteBlock = 769;
-constexpr uint8_t kPcxPaletteMark = 12;
-
-enum : int32_t {
     BMP_SIZE = 2,
     BMP_PIXEL_OFFSET = 10,
     BMP_INFO = 14,  // information head, offsets below from its start
@@ -80,50 +61,7 @@ bool PictureValid(const T_PICTURE& p) {
 // ---- PCX ---------------------------------------------------------------------------------------
 
 bool DecodePcx(const uint8_t* d, size_t size, T_PICTURE* out, std::string* why) {
-    if (size < PCX_HEAD || d[PCX_MAKER] != 10) return Refuse(why, "it is not a PCX picture");
-    if (d[PCX_ENCODING] != 1 || d[PCX_BITS] != 8 || d[PCX_PLANES] != 1)
-        return Refuse(why, "it is not an 8-bit PCX picture");
-    int64_t w = int64_t(LoadI16(d, PCX_XMAX)) - LoadI16(d, PCX_XMIN) + 1;
-    int64_t h = int64_t(LoadI16(d, PCX_YMAX)) - LoadI16(d, PCX_YMIN) + 1;
-    if (w < 1 || h < 1) return Refuse(why, "the picture has no pixels");
-    if (!SizeAllowed(w, h)) return Refuse(why, "the picture is too large");
-    size_t rowBytes = LoadU16(d, PCX_ROW_BYTES);
-    if (rowBytes < size_t(w)) return Refuse(why, "its rows are shorter than its width");
-    // The palette block ends the file when its marker stands 769 bytes from the end.
-    size_t end = size;
-    bool palette = size >= PCX_HEAD + kPcxPaletteBlock && d[size - kPcxPaletteBlock] == kPcxPaletteMark;
-    if (palette) end = size - kPcxPaletteBlock;
-    // Every two bytes of data give at most 63 pixels: a file too short for
-    // its rows is refused before anything is made.
-    size_t total = rowBytes * size_t(h);
-    if (end < PCX_HEAD || total > (end - PCX_HEAD) * 63) return Refuse(why, "the pixel data ends early");
-    std::vector<uint8_t> pixels(size_t(w) * size_t(h));
-    size_t at = PCX_HEAD, filled = 0;
-    while (filled < total) {
-        if (at >= end) return Refuse(why, "the pixel data ends early");
-        uint8_t b = d[at++];
-        size_t run = 1;
-        if (b >= 0xC0) {
-            run = b & 0x3F;
-            if (at >= end) return Refuse(why, "the pixel data ends early");
-            b = d[at++];
-        }
-        if (run > total - filled) return Refuse(why, "a run goes past the end of the picture");
-        // The padding at the end of each row is dropped.
-        for (size_t left = run; left > 0;) {
-            size_t y = filled / rowBytes, x = filled % rowBytes;
-            size_t n = std::min(left, rowBytes - x);
-            if (x < size_t(w)) std::memset(&pixels[y * size_t(w) + x], b, std::min(n, size_t(w) - x));
-            filled += n;
-            left -= n;
-        }
-    }
-    out->width = int32_t(w);
-    out->height = int32_t(h);
-    out->pixels = std::move(pixels);
-    out->palette.clear();
-    if (palette) out->palette.assign(d + size - 768, d + size);
-    return true;
+    return DecodePcxPicture(d, size, &out->width, &out->height, &out->pixels, &out->palette, why);
 }
 
 bool EncodePcx(const T_PICTURE& p, std::vector<uint8_t>* out) {

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/pcx_picture.h"
+
 // The image record the codec and the engine exchange.
 struct T_IMAGEFILEDESC {
     uint8_t* pixels;   // rows of `stride` bytes, top first
@@ -34,10 +36,8 @@ struct T_IMAGEFILEDESC {
     uint8_t prepared;      // made by the prepare entry (its record is freed too)
 };
 
-// Largest picture: 16383 pixels a side (the 14-bit image sizes) and at most
-// kMaxImagePixels pixels.
-constexpr int32_t kMaxImageSide = 0x3FFF;
-constexpr int32_t kMaxImagePixels = 16 << 20;
+// The picture limits (kMaxImageSide, kMaxImagePixels) and the PCX layout
+// are in platform/pcx_picture.h.
 
 // Formats of the save entry.
 enum : int32_t { IMAGEFMT_BMP = 0, IMAGEFMT_PNG = 1, IMAGEFMT_PCX = 3 };

@@ -75,6 +75,10 @@ int16_t EnsureLayers(uint16_t count);
 // more is reset to 0 on the way.
 int16_t HighestLayerInUse();
 
+// Frees the world editor's display-filter list (a world reset outside the
+// editor: its object numbers belong to the world that was open).
+void FreeDisplayFilterList();
+
 // ---- dialogues and prompts ------------------------------------------------------------------
 void RunPaletteDialogue(const char* name);
 void RunFacetColourDialogue(const char* name);

@@ -32,6 +32,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
+#include "shell/core/world_dialogs.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
 #include "shell/qt_loop_host.h"
@@ -105,8 +106,10 @@ void CWinKMXApp::RegisterHomeFolder() {
 }
 
 bool CWinKMXApp::InitInstance(const std::string& commandLine) {
-    // Clear the queued file; take the time zone.
+    // Clear the queued file; take the time zone; register the framework
+    // dialogs the bridge serves.
     gQueuedFileName[0] = 0;
+    RegisterWorldEditorDialogs();
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.

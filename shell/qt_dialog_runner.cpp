@@ -1,13 +1,20 @@
 #include "shell/qt_dialog_runner.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <optional>
 
 #include "platform/engine_text.h"
 #include "shell/qt_dialog_bases.h"
@@ -40,9 +47,11 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
     DialogBaseUnits(font, &out.baseX, &out.baseY);
     T_PIXELRECT size = DialogUnitsToPixels(0, 0, tmpl.width, tmpl.height, out.baseX, out.baseY);
     parent->resize(size.width, size.height);
+    QButtonGroup* radios = nullptr;  // the group of the run of radio buttons being built
     for (const T_DLGCONTROL& c : tmpl.controls) {
         QWidget* w = nullptr;
         QString caption = FromEngineText(c.caption);
+        if (c.kind != T_CONTROLKIND::RadioButton) radios = nullptr;
         switch (c.kind) {
             case T_CONTROLKIND::Static:
             case T_CONTROLKIND::StaticCentre: {
@@ -65,12 +74,35 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::Edit:
                 w = new QLineEdit(caption, parent);
                 break;
+            case T_CONTROLKIND::CheckBox:
+                w = new QCheckBox(caption, parent);
+                break;
+            case T_CONTROLKIND::RadioButton: {
+                auto* radio = new QRadioButton(caption, parent);
+                if (!radios) radios = new QButtonGroup(parent);
+                radios->addButton(radio);
+                w = radio;
+                break;
+            }
+            case T_CONTROLKIND::GroupBox:
+                w = new QGroupBox(caption, parent);
+                break;
         }
         T_PIXELRECT r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, out.baseX, out.baseY);
         w->setGeometry(r.x, r.y, r.width, r.height);
         w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
         w->setVisible(c.visible);
         out.controls.push_back({c.id, w});
+    }
+    // Frames stay behind the controls they hold.
+    for (auto& c : out.controls)
+        if (qobject_cast<QGroupBox*>(c.second)) c.second->lower();
+    // A label without an id in front of an edit names it: its mnemonic
+    // shows underlined and puts the focus into the edit.
+    for (size_t i = 0; i + 1 < tmpl.controls.size(); ++i) {
+        const T_DLGCONTROL& c = tmpl.controls[i];
+        if (c.kind != T_CONTROLKIND::Static || c.id != -1 || tmpl.controls[i + 1].kind != T_CONTROLKIND::Edit) continue;
+        if (auto* label = qobject_cast<QLabel*>(out.controls[i].second)) label->setBuddy(out.controls[i + 1].second);
     }
     return out;
 }
@@ -87,14 +119,15 @@ public:
         Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (model.Base() == T_DIALOGBASE::DialogWithHelp || model.Base() == T_DIALOGBASE::PersistentDialog)
             flags |= Qt::WindowContextHelpButtonHint;
+        if (!tmpl.titleBar) flags = Qt::Dialog | Qt::FramelessWindowHint;
         setWindowFlags(flags);
         setObjectName(QStringLiteral("dlg%1").arg(tmpl.number));
         setWindowTitle(FromEngineText(tmpl.caption));
         widgets_ = BuildTemplateWidgets(tmpl, this);
         setFixedSize(size());
         for (auto& c : widgets_.controls)
-            if (auto* b = qobject_cast<QPushButton*>(c.second))
-                QObject::connect(b, &QPushButton::clicked, this, [this, b] { Command(IdOf(b)); });
+            if (auto* b = qobject_cast<QAbstractButton*>(c.second))
+                QObject::connect(b, &QAbstractButton::clicked, this, [this, b] { Command(IdOf(b)); });
         model_.OnInit(*this);
     }
 
@@ -109,15 +142,50 @@ public:
         QWidget* w = widgets_.Find(id);
         QString t = FromEngineText(text);
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
-        if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(t);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+        if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
     }
     std::string Text(int32_t id) const override {
         QWidget* w = widgets_.Find(id);
         if (auto* l = qobject_cast<QLabel*>(w)) return ToEngineText(l->text());
-        if (auto* b = qobject_cast<QPushButton*>(w)) return ToEngineText(b->text());
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) return ToEngineText(b->text());
         if (auto* e = qobject_cast<QLineEdit*>(w)) return ToEngineText(e->text());
+        if (auto* g = qobject_cast<QGroupBox*>(w)) return ToEngineText(g->title());
         return {};
+    }
+    void SetCheck(int32_t id, bool checked) override {
+        auto* b = qobject_cast<QAbstractButton*>(widgets_.Find(id));
+        if (!b) return;
+        // An exclusive group keeps one button checked: clearing the checked one takes the group apart for a moment.
+        QButtonGroup* group = b->group();
+        const bool exclusive = group && group->exclusive();
+        if (exclusive && !checked) group->setExclusive(false);
+        b->setChecked(checked);
+        if (exclusive && !checked) group->setExclusive(true);
+    }
+    bool Checked(int32_t id) const override {
+        auto* b = qobject_cast<QAbstractButton*>(widgets_.Find(id));
+        return b && b->isChecked();
+    }
+    void LimitText(int32_t id, int32_t chars) override {
+        if (auto* e = qobject_cast<QLineEdit*>(widgets_.Find(id))) e->setMaxLength(chars);
+    }
+    void SetFocus(int32_t id) override {
+        QWidget* w = widgets_.Find(id);
+        if (!w) return;
+        w->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    }
+    T_RECT32 WindowRect() const override { return pendingRect_ ? *pendingRect_ : CPermanentDialog::WindowRect(); }
+    // Before the window first shows, the rectangle waits until the class's
+    // saved placement was applied: the model's placement comes after it.
+    void SetWindowRect(const T_RECT32& rect) override {
+        if (shown_) Place(rect);
+        else pendingRect_ = rect;
+    }
+    void SetControlSize(int32_t id, int32_t width, int32_t height) override {
+        if (QWidget* w = widgets_.Find(id)) w->resize(width, height);
     }
     void Show(int32_t id, bool show) override {
         if (QWidget* w = widgets_.Find(id)) w->setVisible(show);
@@ -134,6 +202,12 @@ public:
     }
 
 protected:
+    void OnInitDialog() override {
+        CPermanentDialog::OnInitDialog();
+        shown_ = true;
+        if (pendingRect_) Place(*pendingRect_);
+        pendingRect_.reset();
+    }
     void reject() override { Command(IDCANCEL); }
     void accept() override { Command(IDOK); }
     void closeEvent(QCloseEvent* e) override {
@@ -155,6 +229,12 @@ protected:
     }
 
 private:
+    // The window is of a fixed size: a new size becomes the fixed one.
+    void Place(const T_RECT32& rect) {
+        const int frameW = frameGeometry().width() - width(), frameH = frameGeometry().height() - height();
+        setFixedSize(std::max(1, rect.right - rect.left - frameW), std::max(1, rect.bottom - rect.top - frameH));
+        MoveToRect(rect);
+    }
     int32_t IdOf(QWidget* w) const {
         for (const auto& c : widgets_.controls)
             if (c.second == w) return c.first;
@@ -173,6 +253,8 @@ private:
 
     DialogModel& model_;
     T_QTCONTROLS widgets_;
+    std::optional<T_RECT32> pendingRect_;
+    bool shown_ = false;
     bool ended_ = false;
     int32_t endCode_ = -1;
 };

@@ -211,7 +211,8 @@ const T_COMMANDENTRY* FindWorldCommand(uint32_t code);
 // Whether the command does something now: a row whose handler is in the
 // program, a function code, or a code for the editing-functions library when
 // one filled its callback cell. Attribute commands wait for the attribute
-// editor. The menus grey what is not available.
+// editor; Look At Object waits for Select By Name, which chooses its object.
+// The menus grey what is not available.
 bool WorldCommandAvailable(uint32_t code);
 
 // ---- dispatching ----------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "engine/core_upcalls.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 
 uint8_t** gObjectAttrTable[kMaxObjects];
 int16_t gObjectAttrTop[kMaxObjects];
@@ -985,9 +986,13 @@ static void ApplyLayoutEntriesForRun() {
 
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     ++gWorldResetCount;
-    // Close the Beholder's dialogues; outside the world editor show every layer.
+    // Close the Beholder's dialogues; outside the world editor drop the
+    // display filters and show every layer.
     if (gEditorKind == EDITOR_BEHOLDER) CloseActiveDialogueChain();
-    if (gEditorKind != EDITOR_WORLD) std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+    if (gEditorKind != EDITOR_WORLD) {
+        FreeDisplayFilterList();
+        std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
+    }
 
     // Close the scripts' file slots; libraries hear of the reset; then end the
     // scripts' DDE conversations.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -16,6 +18,8 @@
 #include "engine/run/display.h"
 #include "engine/run/layer2d.h"
 #include "engine/run/renderer.h"
+#include "engine/shell_services.h"
+#include "platform/pcx_picture.h"
 
 T_BACKGROUNDPICTURE gBackgroundPictures[kBackgroundPictureCount];
 
@@ -203,9 +207,58 @@ void DrawHorizonIn(const int32_t rect[4]) {
 
 // ---- background picture -------------------------------------------------------------------------
 
+// The data-slot pictures decoded for the background-picture slots: the data
+// slot's block and length they came from, and the engine block holding the
+// image record and the pixels (null when the picture did not decode).
+struct T_SLOTPICTURE {
+    const uint8_t* source;
+    int32_t length;
+    uint8_t* block;
+};
+T_SLOTPICTURE gSlotPictures[kDataSlotCount];
+
+void DropSlotPicture(int32_t n) {
+    T_SLOTPICTURE& d = gSlotPictures[n];
+    if (d.block && gBackgroundPictures[n].slot == d.block) {
+        gBackgroundPictures[n].slot = nullptr;
+        gBackgroundPictures[n].pixels = nullptr;
+    }
+    FreeMemory(d.block);
+    d = {};
+}
+
+// Background-picture slot n shows data slot n's picture, decoded once per
+// block and length of the data slot.
+void TakeSlotPicture(int32_t n) {
+    T_BACKGROUNDPICTURE& p = gBackgroundPictures[n];
+    T_SLOTPICTURE& d = gSlotPictures[n];
+    if (p.pixels && p.slot != d.block) return;  // a picture of its own
+    const uint8_t* data = gDataSlots[n];
+    const int32_t length = gDataSlotLength[n];
+    if (data == d.source && length == d.length) return;
+    DropSlotPicture(n);
+    d.source = data;
+    d.length = length;
+    if (!data || length <= 0) return;
+    int32_t w = 0, h = 0;
+    std::vector<uint8_t> pixels, palette;
+    std::string why;
+    if (!DecodePcxPicture(data, size_t(length), &w, &h, &pixels, &palette, &why) || w > INT16_MAX || h > INT16_MAX) return;
+    d.block = static_cast<uint8_t*>(AllocMemory(int32_t(kImageRecordSize + pixels.size())));
+    if (!d.block) return;
+    std::memset(d.block, 0, kImageRecordSize);
+    StoreI16(d.block, IMAGEREC_WIDTH, int16_t(w));
+    StoreI16(d.block, IMAGEREC_HEIGHT, int16_t(h));
+    std::memcpy(d.block + kImageRecordSize, pixels.data(), pixels.size());
+    StoreU32(d.block, IMAGEREC_PIXELS, RefOf(d.block + kImageRecordSize));
+    p.slot = d.block;
+    p.pixels = d.block + kImageRecordSize;
+}
+
 void DrawBackgroundPicture() {
     const int32_t n = ViewWord(VIEWREC_BACKDROP);
     if (n < 0 || n >= kBackgroundPictureCount) return;
+    if (n < kDataSlotCount) TakeSlotPicture(n);
     const T_BACKGROUNDPICTURE& p = gBackgroundPictures[n];
     if (!p.pixels || !p.slot) return;
     const int32_t left = ViewWord(VIEWREC_LEFT), right = ViewWord(VIEWREC_RIGHT);
@@ -353,6 +406,10 @@ void DrawHorizon() {
 }
 
 }  // namespace
+
+void ForgetBackgroundPicture(int32_t n) {
+    if (n >= 0 && n < kDataSlotCount) DropSlotPicture(n);
+}
 
 // ---- interfaces ------------------------------------------------------------------------------------
 

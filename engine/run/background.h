@@ -42,6 +42,14 @@ struct T_BACKGROUNDPICTURE {
     int16_t offsetY;
 };
 extern T_BACKGROUNDPICTURE gBackgroundPictures[kBackgroundPictureCount];
+// A slot below 32 whose pointers are not set shows the picture of the data
+// slot of its number: when it is drawn, the data slot's bytes (the engine's
+// picture form, platform/pcx_picture.h) are decoded into an engine block that
+// holds the slot's image record and pixels. A new block or length in the data
+// slot is decoded again; a picture that does not decode draws nothing.
+// Frees the decoded copy of slot n's data-slot picture (the slot's offsets
+// stay), so that the next drawing decodes the data slot again.
+void ForgetBackgroundPicture(int32_t n);
 // The picture last sent to the device (-1 none); shared with the console
 // redraw of the views.
 inline int16_t& gBackgroundImage = gLastBackgroundSlot;

@@ -259,16 +259,7 @@ void QueueRect(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
 }
 
 void QueueSegment(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
-    uint8_t item[POLY_VERTICES + 2 * 20] = {};
-    int32_t ps = PointSize();
-    StoreU8(item, POLY_FLAGS, 0);
-    StoreU8(item, POLY_COLOUR, colour);
-    StoreU16(item, POLY_COUNT, 2);
-    StoreI16(item, int32_t{POLY_VERTICES} + VERTEX_X, int16_t(x0));
-    StoreI16(item, int32_t{POLY_VERTICES} + VERTEX_Y, int16_t(y0));
-    StoreI16(item, size_t(POLY_VERTICES + ps + VERTEX_X), int16_t(x1));
-    StoreI16(item, size_t(POLY_VERTICES + ps + VERTEX_Y), int16_t(y1));
-    AppendDisplayItem(DISPITEM_POLYGONS, item, uint16_t(POLY_VERTICES + 2 * ps), 0, 2);
+    AppendLineItem(int16_t(x0), int16_t(y0), int16_t(x1), int16_t(y1), colour, 2);
 }
 
 int32_t Clamp32(int64_t v, int32_t lo, int32_t hi) { return int32_t(std::clamp<int64_t>(v, lo, hi)); }
@@ -381,6 +372,25 @@ void DrawAxes() {
 }
 
 }  // namespace
+
+// The renderer starts its lists over: a display record still open on them
+// would point at bytes the new frame writes over.
+void CloseDisplayRecords() {
+    for (int16_t list = 0; list < 3; ++list) CloseList(list);
+}
+
+void AppendLineItem(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, int16_t list) {
+    uint8_t item[POLY_VERTICES + 2 * 20] = {};
+    int32_t ps = PointSize();
+    StoreU8(item, POLY_FLAGS, 0);
+    StoreU8(item, POLY_COLOUR, colour);
+    StoreU16(item, POLY_COUNT, 2);
+    StoreI16(item, int32_t{POLY_VERTICES} + VERTEX_X, x0);
+    StoreI16(item, int32_t{POLY_VERTICES} + VERTEX_Y, y0);
+    StoreI16(item, size_t(POLY_VERTICES + ps + VERTEX_X), x1);
+    StoreI16(item, size_t(POLY_VERTICES + ps + VERTEX_Y), y1);
+    AppendDisplayItem(DISPITEM_POLYGONS, item, uint16_t(POLY_VERTICES + 2 * ps), 0, list);
+}
 
 void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t flush, int16_t list) {
     if (list < 0 || list > 2 || !gDrawListBuffers[list]) return;

@@ -39,8 +39,14 @@ extern int16_t gPolygonSkipCount;
 // is taken from the text), for kind 3 a 22-byte image record, for kinds 1/5
 // one polygon item, for 6/7 one 10-byte rectangle.
 void AppendDisplayItem(int16_t kind, const void* data, uint16_t length, uint8_t flush, int16_t list);
+// Appends a line from (x0, y0) to (x1, y1) on the screen in `colour` to
+// display list `list` (a polygon item of two vertices).
+void AppendLineItem(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour, int16_t list);
 // Draws a list from its first object record on the current device.
 void ReplayDrawingList(uint8_t* record);
+// Closes the open display record of every list without drawing it (the
+// renderer calls it as it starts its lists over).
+void CloseDisplayRecords();
 // After the 3D pass of a view: overlay marks, then list 1, list 0, list 2.
 void DrawFrameLists();
 // Queues the overlay marks of the current view on list 2.

@@ -712,6 +712,7 @@ int32_t RenderView(uint8_t* root) {
     uint8_t* list = gDrawListBuffers[0];
     if (!list) return 0;
     gDrawListCutShort = 0;
+    CloseDisplayRecords();
     for (int l = 1; l < 3; ++l) {
         gDrawListWritePtrs[l] = gDrawListBuffers[l];
         if (gDrawListWritePtrs[l]) StoreI16(gDrawListWritePtrs[l], DLE_TYPE, kDrawListEnd);

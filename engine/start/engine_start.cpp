@@ -24,6 +24,7 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_scheduler.h"
+#include "engine/run/background.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
@@ -797,6 +798,7 @@ void FreeEngineBuffers() {
     gDeviceScratchSize = 0;
     Free(gConfigBlock);
     for (int i = 0; i < kDataSlotCount; ++i) {
+        ForgetBackgroundPicture(i);
         Free(gDataSlots[i]);
         gDataSlotLength[i] = gDataSlotCapacity[i] = 0;
     }

@@ -575,6 +575,8 @@ uint8_t* LinkedInWorld(uint8_t* header, int32_t field) {
 
 }  // namespace
 
+std::string DefaultDataSlotName(int32_t n) { return DefaultSlotName(n); }
+
 void HandSoundBlockToDevices(uint8_t* block) {
     for (int32_t i = 0; i < gSoundDeviceCount && i < kDevicesPerClass; ++i) {
         gCurrentSoundDevice = gSoundDeviceList[i];

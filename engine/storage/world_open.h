@@ -44,6 +44,9 @@ int32_t OpenWorldFile(const char* path);
 int32_t SaveWorldFile(const char* path);
 // Replaces the world by the built-in templates.
 void NewWorld();
+// The name an empty data slot n has (the template of message 137 with its
+// eighth character replaced by '1' + n, at most 12 characters).
+std::string DefaultDataSlotName(int32_t n);
 
 // Expands a compressed or packed world into a temporary container. 0 expanded
 // (*path becomes the file to load and *original the file it came from), 1 not

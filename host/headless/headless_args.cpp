@@ -48,6 +48,8 @@ T_HEADLESSARGS ParseHeadlessArgs(int argc, const char* const* argv) {
             if (!ParseSize(value, &a.width, &a.height))
                 a.error = "--size takes WIDTHxHEIGHT, each from " + std::to_string(kMinHeadlessSide) + " to " +
                           std::to_string(kMaxHeadlessSide) + ", not \"" + value + "\"";
+        } else if (arg == "--world-editor") {
+            a.worldEditor = true;
         } else if (!arg.empty() && arg[0] == '-') {
             a.error = "unknown option \"" + arg + "\"";
         } else if (arg.empty()) {
@@ -58,6 +60,7 @@ T_HEADLESSARGS ParseHeadlessArgs(int argc, const char* const* argv) {
             a.world = arg;
         }
     }
+    if (a.error.empty() && a.worldEditor && a.width == 0) a.error = "--world-editor needs --size: the editor runs in the view's steps";
     if (a.error.empty() && !a.png.empty() && a.frames == 0) a.frames = 1;
     return a;
 }

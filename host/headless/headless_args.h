@@ -1,10 +1,11 @@
 // The arguments of fablewick-headless:
 //
-//   fablewick-headless [--frames N] [--png FILE] [--size WxH] [WORLD]
+//   fablewick-headless [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]
 //
 // N is a whole number of frames from 0 to kMaxHeadlessFrames; W and H whole
 // numbers of pixels from kMinHeadlessSide to kMaxHeadlessSide; at most one
-// WORLD. Anything else is refused with a text that says what is wrong.
+// WORLD; --world-editor only with --size (the editor runs in the view's
+// steps). Anything else is refused with a text that says what is wrong.
 #pragma once
 
 #include <string>
@@ -20,6 +21,7 @@ struct T_HEADLESSARGS {
     int frames = kDefaultHeadlessFrames;  // --frames 0 with a picture takes one frame
     int width = 0;      // 0: the frames are not the view's steps in a window
     int height = 0;
+    bool worldEditor = false;  // the first of the view's steps switches to the world editor
     std::string error;  // empty when the arguments are sound
 };
 

@@ -11,6 +11,7 @@
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shared_page_service.h"
+#include "shell/core/world_dialogs.h"
 
 #ifndef FW_DATA_DIR
 #define FW_DATA_DIR "data"
@@ -110,6 +111,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     SettingsSetHostDefault("Preferences", "Path", FW_DATA_DIR);
     SetDialogRunner(&gRunner);
     SetLoopHost(&gLoopHostObject);
+    RegisterWorldEditorDialogs();
 }
 
 void HeadlessQueueAlertAnswer(uint32_t answer) { gAlertAnswers.push_back(answer); }

@@ -6,9 +6,11 @@
 // start-up; --png FILE writes the last presented frame (at least one frame
 // is then run). With --size WxH the
 // frames are the view's steps in a window of that size, whose display the
-// view sizes as the program does (the display fills the window).
+// view sizes as the program does (the display fills the window); with
+// --world-editor as well, the first step switches to the world editor, as
+// the program's start does, and the frames are the editor's ticks.
 //
-//   fablewick-headless [--frames N] [--png FILE] [--size WxH] [WORLD]
+//   fablewick-headless [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]
 //
 // Arguments it cannot use (host/headless/headless_args.h) end it with exit
 // status 2, a world it cannot open with 1, both with a message.
@@ -36,6 +38,8 @@
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
 #include "devices/builtin_devices.h"
+#include "editors/world/world_commands.h"
+#include "engine/core/events.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 
@@ -96,27 +100,30 @@ HeadlessFrameRun RunViewSteps(int frames, int width, int height) {
 
 // Runs the world as the shell does once the engine is up (the world reset
 // for running, the first view, the random generator seeded from the local
-// time, the Beholder mode entered), then frame by frame.
-int RunFrames(int frames, const char* png, int width, int height) {
+// time, the Beholder mode entered), then frame by frame; the view's first
+// step switches to the world editor when `worldEditor` asks for it.
+int RunFrames(int frames, const char* png, int width, int height, bool worldEditor) {
     if (width > 0) DisplayDeviceSetWindowSize(width, height);
     if (StartEngineRun() != 1) {
         std::fprintf(stderr, "the Beholder mode could not be entered\n");
         return 1;
     }
+    if (worldEditor) PostEvent(COMMONCMD_WORLD_EDITOR, 0);
     HeadlessFrameRun run = width > 0 ? RunViewSteps(frames, width, height) : HeadlessRunFrames(frames);
     int64_t total = 0;
     for (int64_t us : run.frameUs) total += us;
     std::printf("frames: %d, %.1f ms per frame\n", run.frames,
                 run.frames ? double(total) / 1000.0 / run.frames : 0.0);
-    LeaveBeholder();
+    // The frame is written before the mode is left: leaving an editor clears the screen.
+    bool written = true;
     if (png) {
-        if (!HeadlessWritePresentedPng(png)) {
-            std::fprintf(stderr, "cannot write %s\n", png);
-            return 1;
-        }
-        std::printf("frame written to %s\n", png);
+        written = HeadlessWritePresentedPng(png);
+        if (written) std::printf("frame written to %s\n", png);
+        else std::fprintf(stderr, "cannot write %s\n", png);
     }
-    return 0;
+    if (gModeCode == uint32_t(MODE_BEHOLDER) || gModeCode == uint32_t(MODE_BROWSER)) LeaveBeholder();
+    else LeaveMode(gModeCode);
+    return written ? 0 : 1;
 }
 
 // The alerts shown so far, from the one numbered `from`, on the error output;
@@ -131,7 +138,8 @@ int main(int argc, char** argv) {
     HeadlessStart("");
     const T_HEADLESSARGS args = ParseHeadlessArgs(argc, argv);
     if (!args.error.empty()) {
-        std::fprintf(stderr, "fablewick-headless: %s\nusage: %s [--frames N] [--png FILE] [--size WxH] [WORLD]\n",
+        std::fprintf(stderr,
+                     "fablewick-headless: %s\nusage: %s [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]\n",
                      args.error.c_str(), argv[0]);
         return 2;
     }
@@ -175,7 +183,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < gActiveDeviceCounts[cls]; ++i) active |= gActiveDeviceUnits[cls][i] == d;
             std::printf("  %-12s %2d  %-16.16s%s\n", kClassNames[cls], d, name, active ? "  active" : "");
         }
-    int status = frames > 0 ? RunFrames(frames, png, width, height) : 0;
+    int status = frames > 0 ? RunFrames(frames, png, width, height, args.worldEditor) : 0;
     PrintAlerts(alertsShown);
     RunExitRoutines();
     return status;

@@ -10,16 +10,24 @@ int32_t Scale(int32_t v, int32_t base, int32_t divisor) {
 }
 
 bool IsButton(T_CONTROLKIND k) { return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton; }
+bool IsClickable(T_CONTROLKIND k) {
+    return IsButton(k) || k == T_CONTROLKIND::CheckBox || k == T_CONTROLKIND::RadioButton;
+}
 
 // The controls of a scripted dialog.
 class ScriptedControls : public DialogControls {
 public:
-    explicit ScriptedControls(const T_DLGTEMPLATE& t) : title_(t.caption ? t.caption : "") {
-        for (const T_DLGCONTROL& c : t.controls) controls_.push_back({c, c.id, c.caption ? c.caption : "", c.visible});
+    ScriptedControls(const T_DLGTEMPLATE& t, const T_RECT32& window) : title_(t.caption ? t.caption : ""), window_(window) {
+        for (const T_DLGCONTROL& c : t.controls) {
+            T_SCRIPTEDCONTROL s{c, c.id, c.caption ? c.caption : "", c.visible};
+            s.width = c.width;
+            s.height = c.height;
+            controls_.push_back(s);
+        }
     }
     void SetTitle(const std::string& title) override { title_ = title; }
     void SetText(int32_t id, const std::string& text) override {
-        if (T_SCRIPTEDCONTROL* c = Find(id)) c->text = text;
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->text = c->textLimit >= 0 ? text.substr(0, size_t(c->textLimit)) : text;
     }
     std::string Text(int32_t id) const override {
         for (const T_SCRIPTEDCONTROL& c : controls_)
@@ -35,10 +43,34 @@ public:
     void SetId(int32_t id, int32_t newId) override {
         if (T_SCRIPTEDCONTROL* c = Find(id)) c->id = newId;
     }
-    // A press reaches the model only from a visible, enabled button.
-    bool CanPress(int32_t id) {
+    void SetCheck(int32_t id, bool checked) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->checked = checked;
+    }
+    bool Checked(int32_t id) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return c.checked;
+        return false;
+    }
+    void LimitText(int32_t id, int32_t chars) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) {
+            c->textLimit = chars;
+            SetText(id, c->text);
+        }
+    }
+    void SetFocus(int32_t id) override { focus_ = id; }
+    T_RECT32 WindowRect() const override { return window_; }
+    void SetWindowRect(const T_RECT32& rect) override { window_ = rect; }
+    void SetControlSize(int32_t id, int32_t width, int32_t height) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->width = width, c->height = height;
+    }
+    // A press reaches the model only from a visible, enabled button, check box
+    // or radio button; the last two change their state first.
+    bool Press(int32_t id) {
         T_SCRIPTEDCONTROL* c = Find(id);
-        return c && IsButton(c->control.kind) && c->visible && c->enabled;
+        if (!c || !IsClickable(c->control.kind) || !c->visible || !c->enabled) return false;
+        if (c->control.kind == T_CONTROLKIND::CheckBox) c->checked = !c->checked;
+        if (c->control.kind == T_CONTROLKIND::RadioButton) CheckRadio(c);
+        return true;
     }
     // The id Enter would press: the visible default button, else the first visible button.
     int32_t DefaultButton() const {
@@ -47,6 +79,12 @@ public:
         for (const T_SCRIPTEDCONTROL& c : controls_)
             if (IsButton(c.control.kind) && c.visible && c.enabled) return c.id;
         return 0;
+    }
+    // The Enter key: the visible default button, else OK.
+    int32_t EnterCommand() const {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.control.kind == T_CONTROLKIND::DefPushButton && c.visible && c.enabled) return c.id;
+        return IDOK;
     }
     const std::string& Title() const { return title_; }
     const std::vector<T_SCRIPTEDCONTROL>& All() const { return controls_; }
@@ -57,8 +95,17 @@ private:
             if (c.id == id) return &c;
         return nullptr;
     }
+    // Checks the radio button and clears the others of its run in the template.
+    void CheckRadio(T_SCRIPTEDCONTROL* c) {
+        size_t i = size_t(c - controls_.data()), first = i, last = i;
+        while (first > 0 && controls_[first - 1].control.kind == T_CONTROLKIND::RadioButton) --first;
+        while (last + 1 < controls_.size() && controls_[last + 1].control.kind == T_CONTROLKIND::RadioButton) ++last;
+        for (size_t k = first; k <= last; ++k) controls_[k].checked = k == i;
+    }
     std::string title_;
     std::vector<T_SCRIPTEDCONTROL> controls_;
+    T_RECT32 window_;
+    int32_t focus_ = 0;
 };
 
 }  // namespace
@@ -78,14 +125,13 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
         script = std::move(scripts_.front());
         scripts_.pop_front();
     }
-    ScriptedControls controls(tmpl);
     const T_DIALOGBASE base = model.Base();
     const std::string className = model.RuntimeClassName();
-    const T_RECT32 opened = OpeningPlacement(base, className, {0, 0, tmpl.width, tmpl.height}, nullptr);
-    T_RECT32 window = opened;
+    ScriptedControls controls(tmpl, OpeningPlacement(base, className, {0, 0, tmpl.width, tmpl.height}, nullptr));
     DialogModel* outer = running_;
     running_ = &model;
     model.OnInit(controls);
+    const T_RECT32 opened = controls.WindowRect();
     int32_t result = -1;
     bool ended = false;
     auto command = [&](int32_t id) { ended = model.OnCommand(controls, id, &result); };
@@ -93,16 +139,19 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
         if (ended) break;
         switch (a.kind) {
             case T_DIALOGACTION::Press:
-                if (controls.CanPress(a.id)) command(a.id);
+                if (controls.Press(a.id)) command(a.id);
                 break;
             case T_DIALOGACTION::Escape:
                 command(IDCANCEL);
+                break;
+            case T_DIALOGACTION::Enter:
+                command(controls.EnterCommand());
                 break;
             case T_DIALOGACTION::SetText:
                 controls.SetText(a.id, a.text);
                 break;
             case T_DIALOGACTION::Move:
-                window = a.rect;
+                controls.SetWindowRect(a.rect);
                 break;
         }
     }
@@ -113,6 +162,7 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
     if (!ended) command(IDCANCEL);
     if (!ended) result = -1;
     if (base == T_DIALOGBASE::PersistentDialog && result == IDOK) ResetPersistentPosition();
+    const T_RECT32 window = controls.WindowRect();
     RecordPlacement(base, className, window);
     running_ = outer;
     runs_.push_back({tmpl.number, controls.Title(), controls.All(), result, opened, window});

@@ -30,6 +30,10 @@ enum class T_CONTROLKIND : uint8_t {
     PushButton,
     DefPushButton,  // the button Enter presses
     Edit,
+    CheckBox,     // a click toggles it, then its command
+    RadioButton,  // a click checks it and clears the others of its group, then its command;
+                  // a run of radio buttons in the template is one group
+    GroupBox,     // a frame with a caption around other controls
 };
 
 struct T_DLGCONTROL {
@@ -47,6 +51,7 @@ struct T_DLGTEMPLATE {
     int16_t fontPoints;
     const char* fontFamily;
     std::vector<T_DLGCONTROL> controls;
+    bool titleBar = true;  // false: a bare window with no caption or frame
 };
 
 struct T_PIXELRECT {
@@ -68,6 +73,18 @@ public:
     virtual void Enable(int32_t id, bool enable) = 0;
     // Gives a control a new id; later commands from it carry the new one.
     virtual void SetId(int32_t id, int32_t newId) = 0;
+    // Check boxes and radio buttons.
+    virtual void SetCheck(int32_t id, bool checked) = 0;
+    virtual bool Checked(int32_t id) const = 0;
+    // An edit takes at most `chars` characters (longer text is cut).
+    virtual void LimitText(int32_t id, int32_t chars) = 0;
+    // The keyboard focus goes to the control; an edit's text is selected.
+    virtual void SetFocus(int32_t id) = 0;
+    // The dialog window's rectangle (screen coordinates) and a new one for it.
+    virtual T_RECT32 WindowRect() const = 0;
+    virtual void SetWindowRect(const T_RECT32& rect) = 0;
+    // A control's size, its top-left corner kept.
+    virtual void SetControlSize(int32_t id, int32_t width, int32_t height) = 0;
 };
 
 class DialogModel {
@@ -102,7 +119,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -112,6 +129,8 @@ inline T_DIALOGACTION DialogEscape() { return {T_DIALOGACTION::Escape, 0, {}}; }
 inline T_DIALOGACTION DialogSetText(int32_t id, std::string text) { return {T_DIALOGACTION::SetText, id, std::move(text)}; }
 // The user moves (or sizes) the dialog's window to `rect` (screen coordinates).
 inline T_DIALOGACTION DialogMove(T_RECT32 rect) { return {T_DIALOGACTION::Move, 0, {}, rect}; }
+// The Enter key: the visible default button, else OK.
+inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }
 
 // The state of one control of a scripted dialog.
 struct T_SCRIPTEDCONTROL {
@@ -120,10 +139,13 @@ struct T_SCRIPTEDCONTROL {
     std::string text;
     bool visible;
     bool enabled = true;
+    bool checked = false;
+    int32_t textLimit = -1;  // characters an edit takes (-1: any number)
+    int32_t width = 0, height = 0;  // as the template gives it, or as the model sized it
 };
 
 // One finished run: what the dialog showed when it ended, its result, and
-// where its window opened and was when it closed.
+// where its window opened (as its model placed it) and was when it closed.
 struct T_SCRIPTEDRUN {
     int32_t templateNumber;
     std::string title;
@@ -135,10 +157,13 @@ struct T_SCRIPTEDRUN {
 
 // Plays, for each run, the next queued script. The window opens at the
 // template's size with its top-left corner at (0, 0), placed as its base
-// says (dialog_bases.h), and its rectangle is recorded when it closes. A script of nothing (or one
-// that does not end the dialog) is followed by the default action: the
-// template's default button when it is visible, else the first visible push
-// button, else Escape. A dialog that still does not end gives -1.
+// says (dialog_bases.h), and its rectangle is recorded when it closes. A
+// press of a check box toggles it and of a radio button checks it (clearing
+// the others of its group) before the command goes to the model; setting an
+// edit's text keeps to its limit. A script of nothing (or one that does not
+// end the dialog) is followed by the default action: the template's default
+// button when it is visible, else the first visible push button, else
+// Escape. A dialog that still does not end gives -1.
 class ScriptedDialogRunner : public DialogRunner {
 public:
     void Queue(std::vector<T_DIALOGACTION> script);

@@ -367,6 +367,9 @@ int32_t EnterMode(uint32_t code) {
             f->Memory().RestoreToolBar(*f, BAR_EDITOR_TOOLS, false);
             if (code == uint32_t(MODE_WORLD_EDITOR) || code == uint32_t(MODE_SHAPE_EDITOR)) f->Memory().ShowMoveBar(*f, false);
         }
+        // The editor's view is drawn once it is up: a host whose view keeps
+        // its size gets no size handler's redraw.
+        if (result == 0) RedrawMode();
     } else if (row && !row->available) {
         result = kModeCannotStart;
     }

@@ -1,15 +1,18 @@
 // The world editor in the Qt program, as a user reaches it: the program
 // started on a world the test made, Mode > World Editor from the menu bar,
 // ticks, the editor's menu with what it cannot do yet greyed, and back to
-// viewing through the editor's own Mode menu with the world as it was.
+// viewing through the editor's own Mode menu with the world as it was; the
+// view shows the picture the headless host's world editor draws.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "shell/view.h"
 #include "tests/support/test_support.h"
 #include "tests/support/shell_test_support.h"
 
@@ -70,6 +74,29 @@ void ShowMenus() {
 }
 
 std::vector<uint8_t> WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
+
+// The headless host's world-editor frame of a world after `frames` view steps
+// in a window of `size` (the first step switches to the editor), as RGB; an
+// empty name is the default world.
+QImage HeadlessEditorFrame(const TempDir& dir, const std::string& world, int frames, QSize size) {
+    const std::string png = dir.file("editor.png");
+    std::remove(png.c_str());
+    const std::string command = "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" + ShellTestSettingsFolder() +
+                                "/user' XDG_CONFIG_DIRS='" + ShellTestSettingsFolder() + "/system' '" +
+                                FW_HEADLESS_PROGRAM + "' --world-editor --frames " + std::to_string(frames) +
+                                " --size " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                                " --png '" + png + "' " + (world.empty() ? std::string() : "'" + world + "'") + " >'" + dir.file("out.txt") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
 
 }  // namespace
 
@@ -132,5 +159,46 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     EXPECT_FALSE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
     EXPECT_EQ(WorldBytes(), before);
     EXPECT_EQ(gDirtyFlags, dirty);
+    RunExitRoutines();
+}
+
+// The editor's view after Mode > World Editor and some ticks is the picture
+// the headless host's world editor draws of the same world.
+TEST(WorldEditorProgram, ShowsTheFrameTheHeadlessEditorDraws) {
+    TempDir dir;
+    const std::string world = dir.file("Viewed World.ZQL");
+    MakeWorld(world);
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    StayInTheViewer();  // the start's switch: the user makes it below
+    gMainFrame->resize(720, 560);
+    QApplication::processEvents();
+
+    // Two passes in the Beholder, then Mode > World Editor and eight ticks.
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    QAction* item = MenuAction(ID_MODE_WORLD);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    Passes(8);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    // The editor's bars took room: the view's size now.
+    const QSize client = gMainFrame->View()->ClientSize();
+    ASSERT_GT(client.width(), 100);
+    const QImage shown = gMainFrame->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), client);
+
+    // The headless host draws the editor's menus into the view, where the
+    // program has them on its frame: the view is compared inside them (right
+    // of the tool panel, below the menu bar, above the status lines).
+    const QRect inside(client.width() * 15 / 100, client.height() / 10, client.width() * 85 / 100,
+                       client.height() * 78 / 100);
+    const QImage headless = HeadlessEditorFrame(dir, world, 10, client);
+    ASSERT_EQ(headless.size(), shown.size());
+    EXPECT_EQ(DifferingPixels(shown.copy(inside), headless.copy(inside)), 0);
+    // What is compared shows the test's world: its moved object puts it apart from the default world's.
+    const QImage standard = HeadlessEditorFrame(dir, "", 10, client);
+    EXPECT_GT(DifferingPixels(shown.copy(inside), standard.copy(inside)), 0);
     RunExitRoutines();
 }

@@ -69,6 +69,11 @@ const std::set<uint32_t> kWaitRelease = {
     0x4D00807D, 0x4D008074, 0x4D00804A, 0x4D008000, 0x4D00807F, 0x4D020019, 0x4D008098, 0x4D0080A8, 0x4D0080A7,
     0x4D0080A9, 0x4D0080AA, 0x4D00809E};
 const std::set<uint32_t> kRepeat = {0x4D008020, 0x4D008050, 0x4D008021, 0x4D008073};
+// The rows of the world view's commands (world_view_test.cpp tests them);
+// Look At Object waits for Select By Name, which chooses its object.
+const std::set<uint32_t> kViewRows = {0x4D008029, 0x4D00802A, 0x4D00802B, 0x4D00802C, 0x4D00802D, 0x4D00802E,
+                                      0x4D00802F, 0x4D00807D, 0x4D008074, 0x4D00804A, 0x4D008097,
+                                      0x4D00809A, 0x4D00809F, 0x4D008028, 0x4D00809D, 0x4D00806C};
 // The rows that are the mode's own: the mode they leave for.
 const std::map<uint32_t, int32_t> kExits = {
     {0x4D020027, 0x4D000003}, {0x4D020025, 0x4D000001}, {0x4D020029, 0x4D000006},
@@ -176,9 +181,10 @@ TEST_F(WorldEditor, ADrainedResultWordOfOneClosesTheProgram) {
 }
 
 // Every row's code, posted as an input event and drained by a tick, reaches
-// its handler: the mode's own commands set the exit code; every other
-// command says that it is not available and changes nothing (no bytes, no
-// modified mark, no undo step). The flags are the description's.
+// its handler: the mode's own commands set the exit code; the view's commands
+// change nothing of the world; every other command says that it is not
+// available and changes nothing (no bytes, no modified mark, no undo step).
+// The flags are the description's.
 TEST_F(WorldEditor, EveryRowReachesItsHandlerOrSaysItIsNotAvailable) {
     ASSERT_EQ(EnterWorldEditor(), 0);
     gKeyboardState->modifiers = 0x04;  // Ctrl down: the history menu stays shut
@@ -207,6 +213,13 @@ TEST_F(WorldEditor, EveryRowReachesItsHandlerOrSaysItIsNotAvailable) {
             EXPECT_TRUE(HeadlessAlerts().empty());
             EXPECT_TRUE(WorldCommandAvailable(row.code));
             EXPECT_NE(gWorldEditBuffer, nullptr);
+        } else if (kViewRows.count(row.code)) {
+            EXPECT_EQ(result, -1);
+            EXPECT_TRUE(WorldCommandAvailable(row.code));
+            // A display filter works through the objects' layers: removed, they
+            // are as they were; a plan view ends with Perspective, as leaving does.
+            DispatchWorldCommand(0x4D00809D);
+            DispatchWorldCommand(0x4D00802A);
         } else {
             EXPECT_EQ(result, -1);
             ASSERT_EQ(HeadlessAlerts().size(), 1u);
