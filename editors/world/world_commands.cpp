@@ -337,12 +337,12 @@ bool WorldCommandAvailable(uint32_t code) {
 }
 
 int32_t DispatchWorldCommand(uint32_t code) {
-    // 1-2.
+    // A pending message takes the turn; otherwise the code is counted and kept as the last command.
     if (ShowPendingMessage() != 0 || code == kNoCommand) return 0;
     CountFunctionCodeUse(code);
     gPreviousCommandCode = gLastCommandCode;
     gLastCommandCode = code;
-    // 3-7. The command, and its repeats while the held-input key stays down.
+    // The command, and its repeats while the held-input key stays down.
     for (;;) {
         RefreshCommandObjectRecord();
         const uint32_t current = gLastCommandCode;

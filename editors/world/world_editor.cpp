@@ -330,14 +330,14 @@ uint8_t gRedrawNoPresent;
 uint8_t gEditorKindMirror;
 
 int32_t EnterWorldEditor() {
-    // 1-2.
+    // The world editor becomes the current editor; it needs the main menu.
     gEditorKind = EDITOR_WORLD;
     gEditorKindMirror = EDITOR_WORLD;
     SetCurrentObject(gCurrentObject);
     ApplyDisplayFilter();
     gRedrawNoPresent = 0;
     if (FindDialogueByName(kMainMenu) == nullptr) return MODE_BEHOLDER;
-    // 3-4. The work buffers; the editor's icon set.
+    // The work buffers and the editor's icon set.
     if (!AllocateWorkBuffers()) return MODE_BEHOLDER;
     gSavedIconSet = gIconSet;
     gWorldStatusBlock = gWorldEditBuffer2 + kWorldStatusBlockOffset;
@@ -347,22 +347,22 @@ int32_t EnterWorldEditor() {
     for (int32_t b = 0; b < 4; ++b)
         StoreU32(gWorldEditorIconEntry + kConfigEntryHead + ICONSET_RECORDS, size_t(ICON_CODES + 4 * b), kIconCodes[b]);
     gIconSet = gWorldEditorIconEntry + kConfigEntryHead;
-    // 5-8. Options, engine state, instruments, key table.
+    // Options, engine state, instruments and the key table.
     TakeOptionFlags();
     gSavedEngineStateFlags &= ~kHandOverShown;
     gEngineStateFlags = gSavedEngineStateFlags;
     gSavedInstrumentsDirty = gInstrumentsDirty;
     gInstrumentsDirty = 1;
     SelectKeyTable(kWorldEditorKeyTable);
-    // 9-12. The camera, the background and the icon.
+    // The camera, the background and the icon.
     BorrowCamera();
     SetUpBackground();
     SetUpIcon();
-    // 13-15. The menu area and the menus.
+    // The menu area and the menus.
     FillMenuArea();
     RefreshEditorMenus(gWorldMenuRecord);
     OpenMenus();
-    // 16.
+    // The getting-started window, once, when it is due.
     if (gShowGettingStartedOnce) {
         ShowGettingStarted();
         gShowGettingStartedOnce = 0;
@@ -371,20 +371,20 @@ int32_t EnterWorldEditor() {
 }
 
 int32_t WorldEditorTick() {
-    // 1. A world that refuses editing sends the user back to the Beholder.
+    // A world that refuses editing sends the user back to the Beholder.
     if (WorldRefusesEditing()) return RefuseEditing();
-    // 2. The block in force between ticks carries the world block's free space.
+    // The block in force between ticks carries the world block's free space.
     gWorldEditorExitCode = MODE_STAY;
     gPointerPickCached = 0;
     void* block = gWorldStatusBlock;
     SetDialogueData(block, 0, kWorldEditBufferSize - kWorldStatusBlockOffset);
     if (gWorldStatusBlock) StoreI32(gWorldStatusBlock, 0, gWorldBlockCapacity - gWorldBlockUsed);
-    // 3-5. The script windows.
+    // The script windows.
     RunPrintWindow();
     RunErrorWindow();
     gKplPrintPending = 0;
     gKplErrorTextReady = 0;
-    // 6-8. A menu choice, or the input events.
+    // A menu choice, or the input events.
     const int32_t c = PollMenus(block);
     if (c <= 0) {
         if (!DrainInput()) {
@@ -395,24 +395,24 @@ int32_t WorldEditorTick() {
         YieldPass();
         return gWorldEditorExitCode;
     }
-    // 9-10.
+    // The tools take their steps and the pass ends.
     RunToolSteps();
     YieldPass();
     return gWorldEditorExitCode;
 }
 
 int32_t ExitWorldEditor() {
-    // 1-2. The texture tool's window and a plan or elevation view end.
+    // The texture tool's window and a plan or elevation view end.
     if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) CloseDialogueByName(kTextureToolWindow);
     if (gPlanView) {
         DispatchWorldCommand(WORLDCMD_PERSPECTIVE);
         gPlanView = 0;
     }
-    // 3. The backdrop mode is kept for the next visit.
+    // The backdrop mode is kept for the next visit.
     gEditorBackdropMode = gBackgroundMode;
     if (gBackgroundMode > kLastPlainBackgroundMode && gSavedBackgroundMode <= kLastPlainBackgroundMode)
         gBackgroundMode = gSavedBackgroundMode;
-    // 4-5.
+    // The pointer hides in other windows; options, engine state, instruments and icons go back.
     HidePointerInOtherWindows();
     gSavedEngineStateFlags = gEngineStateFlags & ~kHandOverShown;
     gInstrumentsDirty = gSavedInstrumentsDirty;
@@ -421,13 +421,13 @@ int32_t ExitWorldEditor() {
     gOptionFlagsAtEntry = (gOptionFlagsAtEntry & ~kWorldOwnedConfigFlags) | (gWorldConfigFlags & kWorldOwnedConfigFlags);
     gWorldConfigFlags = gOptionFlagsAtEntry;
     gIconSet = gSavedIconSet;
-    // 6-7.
+    // The current object is set again without the display filter, and the editor's windows close.
     SetCurrentObject(gCurrentObject);
     LiftDisplayFilter();
     CloseWorldEditorWindows();
-    // 8. The camera goes back to the view it came from.
+    // The camera goes back to the view it came from.
     if (uint8_t* rec = ViewRecord(gWorldEditorViewNumber)) CopyCamera(rec, gCurrentView);
-    // 9.
+    // No editor is current any more, and the sounds stop.
     gEditorKind = EDITOR_NONE;
     StopAllSounds();
     return gWorldEditorExitCode;

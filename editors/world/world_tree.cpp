@@ -176,7 +176,7 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
     const bool sourceInside = source != nullptr && source >= gWorldBlock && source < gWorldBlock + gWorldBlockCapacity;
     const ptrdiff_t sourceOffset = sourceInside ? source - gWorldBlock : 0;
 
-    // 1-2. Replace; while the block is too small, grow it by half again.
+    // Replace; while the block is too small, grow it by half again.
     while (ReplaceBlockBytes(gWorldBlock + at, newLength, oldLength, gWorldBlock + gWorldBlockCapacity, source,
                              gWorldBlockUsed - at) < 0) {
         int64_t want = int64_t(gWorldBlockCapacity) + gWorldBlockCapacity / 2;
@@ -200,7 +200,7 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
     if (source == nullptr && newLength > 0) std::memset(dst, 0, size_t(newLength));
     const ptrdiff_t moved = gWorldBlock - oldBase;
 
-    // 3. What lies at or after the change moves with it.
+    // What lies at or after the change moves with it.
     if (delta != 0) {
         const int32_t oldUsed = gWorldBlockUsed;
         if (gWorldRecordList && gWorldRecordList >= dst) {
@@ -214,7 +214,7 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
             if (v && v > dst) v += delta;
         RelocateWorldLinks(dst, delta, moved, oldUsed, gWorldBlock + kWorldHeader);
     }
-    // 4-5.
+    // The object tables are rebuilt; a moved block also renews the current object.
     RebuildObjectTables();
     if (moved != 0) SetCurrentObject(gCurrentObject);
     return moved;

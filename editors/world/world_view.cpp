@@ -449,7 +449,7 @@ void FillWorldStatus() {
 }
 
 int32_t RedrawWorldView() {
-    // 1-5. Motion, programs, the picture and the grid.
+    // Motion, programs, the picture and the grid.
     if (uint8_t* root = WorldRoot()) {
         RunMotion(root);
         RunPrograms(root);
@@ -465,11 +465,11 @@ int32_t RedrawWorldView() {
         DrawFrameLists();
         UpdateInstruments(0);
     }
-    // 6-8. The prompt, the status fields, the view type and the options.
+    // The prompt, the status fields, the view type and the options.
     CountDownPrompt();
     FillWorldStatus();
     ShowViewTypeAndOptions();
-    // 9.
+    // The frame goes out through the dialogue when menus are up, otherwise straight to the screen.
     if (gRedrawThroughMenus & kRedrawThroughMenusBit) return RunDialogue(nullptr);
     if (!gRedrawNoPresent) PresentFrame();
     return 0;

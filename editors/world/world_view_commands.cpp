@@ -136,15 +136,16 @@ void EncodePlanDistance(int64_t d) {
 
 // Plan (type 0) and the four elevations (1 to 4).
 void ShowPlanView(int16_t type) {
-    // 1-2.
+    // Nothing to do when this view is already up; leaving the perspective keeps its camera
+    // and swaps in the plan-view commands.
     if (gPlanView && gViewType == type) return;
     if (!gPlanView) {
         SaveCamera();
         SetPlanViewCommands();
     }
-    // 3. No current object: the root, by number.
+    // No current object: the root, by number.
     if (gCurrentObject == -1) SetCurrentObject(0);
-    // 4. The target and the distance.
+    // The target and the distance.
     int64_t target[3];
     int64_t d = kRootPlanDistance;
     const uint8_t* h = gCurrentObject > 0 ? GetObjectHeader(uint32_t(gCurrentObject)) : nullptr;
@@ -157,14 +158,14 @@ void ShowPlanView(int16_t type) {
     }
     // A plan distance of 0 would read as "no plan view".
     d = std::clamp<int64_t>(d, 1, INT32_MAX);
-    // 5. The camera.
+    // The camera.
     const T_PLANVIEW& v = kPlanViews[type];
     target[v.axis] += v.sign * d;
     for (int i = 0; i < 3; ++i) {
         StoreI32(gCurrentView, size_t(VIEWREC_OFFSETS + 4 * i), Fit32(target[i]));
         StoreU16(gCurrentView, size_t(VIEWREC_ROT_OFFSETS + 2 * i), v.angles[i]);
     }
-    // 6.
+    // The distance and the view type are recorded.
     EncodePlanDistance(d);
     gViewType = type;
     SetViewType(type);
