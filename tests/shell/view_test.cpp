@@ -53,28 +53,6 @@ uint32_t Dispatched(uint32_t code) {
     return 0;
 }
 
-// The headless host's frame of a world (null: the default world) after
-// `frames` view steps in a window of `size`, as an RGB image.
-QImage HeadlessFrame(const TempDir& dir, const char* world, int frames, QSize size) {
-    const std::string png = dir.file("headless.png");
-    std::remove(png.c_str());
-    std::string command = "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" + ShellTestSettingsFolder() + "/user' XDG_CONFIG_DIRS='" +
-                          ShellTestSettingsFolder() + "/system' '" + FW_HEADLESS_PROGRAM + "' --frames " +
-                          std::to_string(frames) + " --size " + std::to_string(size.width()) + "x" +
-                          std::to_string(size.height()) + " --png '" + png + "' " +
-                          (world ? "'" + std::string(world) + "'" : std::string()) + " >'" + dir.file("out.txt") + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-}
-
-int DifferingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
-    return differing;
-}
-
 // The default world with its first object moved, saved where the test says.
 void MakeWorld(const std::string& path) {
     ASSERT_EQ(InitEngine(nullptr), 0);
@@ -130,11 +108,11 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     QImage shown = gMainFrame->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.size(), client);
 
-    const QImage headless = HeadlessFrame(dir, world.c_str(), 6, client);
+    const QImage headless = HeadlessFrame(dir, world, 6, client);
     ASSERT_EQ(headless.size(), shown.size());
     EXPECT_EQ(DifferingPixels(shown, headless), 0);
     // The picture is the test's world: the moved object puts it apart from the default world's.
-    EXPECT_GT(DifferingPixels(shown, HeadlessFrame(dir, nullptr, 6, client)), 0);
+    EXPECT_GT(DifferingPixels(shown, HeadlessFrame(dir, "", 6, client)), 0);
     RunExitRoutines();
 }
 

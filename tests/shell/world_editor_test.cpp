@@ -75,29 +75,6 @@ void ShowMenus() {
 
 std::vector<uint8_t> WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
 
-// The headless host's world-editor frame of a world after `frames` view steps
-// in a window of `size` (the first step switches to the editor), as RGB; an
-// empty name is the default world.
-QImage HeadlessEditorFrame(const TempDir& dir, const std::string& world, int frames, QSize size) {
-    const std::string png = dir.file("editor.png");
-    std::remove(png.c_str());
-    const std::string command = "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" + ShellTestSettingsFolder() +
-                                "/user' XDG_CONFIG_DIRS='" + ShellTestSettingsFolder() + "/system' '" +
-                                FW_HEADLESS_PROGRAM + "' --world-editor --frames " + std::to_string(frames) +
-                                " --size " + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                                " --png '" + png + "' " + (world.empty() ? std::string() : "'" + world + "'") + " >'" + dir.file("out.txt") + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
-}
-
-int DifferingPixels(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return -1;
-    int differing = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
-    return differing;
-}
-
 }  // namespace
 
 TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
@@ -194,11 +171,11 @@ TEST(WorldEditorProgram, ShowsTheFrameTheHeadlessEditorDraws) {
     // of the tool panel, below the menu bar, above the status lines).
     const QRect inside(client.width() * 15 / 100, client.height() / 10, client.width() * 85 / 100,
                        client.height() * 78 / 100);
-    const QImage headless = HeadlessEditorFrame(dir, world, 10, client);
+    const QImage headless = HeadlessFrame(dir, world, 10, client, true);
     ASSERT_EQ(headless.size(), shown.size());
     EXPECT_EQ(DifferingPixels(shown.copy(inside), headless.copy(inside)), 0);
     // What is compared shows the test's world: its moved object puts it apart from the default world's.
-    const QImage standard = HeadlessEditorFrame(dir, "", 10, client);
+    const QImage standard = HeadlessFrame(dir, "", 10, client, true);
     EXPECT_GT(DifferingPixels(shown.copy(inside), standard.copy(inside)), 0);
     RunExitRoutines();
 }

@@ -1,8 +1,14 @@
 // What the Qt program's tests share: the folder their settings live in, the
-// command line that opens a file, and passes of the main loop.
+// command line that opens a file, passes of the main loop, and the headless
+// host's picture of a world to compare the program's view with.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <QImage>
+#include <gtest/gtest.h>
 
 #include "engine/core/events.h"
 #include "engine/core/exit_and_defaults.h"
@@ -10,6 +16,7 @@
 #include "engine/shell_services.h"
 #include "shell/core/command_line.h"
 #include "shell/core/view_step.h"
+#include "tests/support/test_support.h"
 
 // The user scope's settings are <folder>/user/Halvorcast/Halvorcast 3D Fablewick.ini.
 const std::string& ShellTestSettingsFolder();
@@ -31,3 +38,30 @@ inline void Passes(int n) {
 // The program's start asks for the world editor with its first event; a
 // test of the viewing modes drops that event and stays in the Beholder.
 inline void StayInTheViewer() { gEventReadIndex = gEventWriteIndex; }
+
+// The headless host's frame of a world (an empty name: the default world)
+// after `frames` view steps in a window of `size`, as RGB; with `worldEditor`
+// the first step switches to the world editor.
+inline QImage HeadlessFrame(const TempDir& dir, const std::string& world, int frames, QSize size,
+                            bool worldEditor = false) {
+    const std::string png = dir.file("headless.png");
+    std::remove(png.c_str());
+    const std::string command = "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" + ShellTestSettingsFolder() +
+                                "/user' XDG_CONFIG_DIRS='" + ShellTestSettingsFolder() + "/system' '" +
+                                FW_HEADLESS_PROGRAM + "'" + (worldEditor ? " --world-editor" : "") + " --frames " +
+                                std::to_string(frames) + " --size " + std::to_string(size.width()) + "x" +
+                                std::to_string(size.height()) + " --png '" + png + "' " +
+                                (world.empty() ? std::string() : "'" + world + "'") + " >'" + dir.file("out.txt") +
+                                "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that differ between two pictures of one size; -1 when the sizes differ.
+inline int DifferingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
+}
