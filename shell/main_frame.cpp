@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QStatusTipEvent>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStatusBar>
@@ -23,6 +25,7 @@
 
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
@@ -41,7 +44,10 @@
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
+#include "shell/core/status_panes.h"
 #include "shell/dde_transport.h"
+#include "shell/editor_status_bar.h"
+#include "shell/frame_control_bars.h"
 #include "shell/view.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
@@ -56,14 +62,7 @@ constexpr int kBarsStateVersion = 1;
 constexpr uint32_t kTimingsWindowOpen = 0x1;
 constexpr int32_t kSoundStopAllOp = 4;
 
-// The status panes the frame draws itself: id and the sample text that sizes it.
-struct T_STATUSPANE {
-    int32_t id;
-    const char* sample;
-};
-const T_STATUSPANE kStatusPanes[] = {
-    {0x9003, "00.0"}, {0x9004, "000000"}, {0x9005, "000"}, {0x9000, "0000x000"}, {0x9002, "00:00 PM"},
-};
+constexpr int kPaneRefreshMs = 1000;
 
 QString BarName(int32_t id) { return QStringLiteral("bar%1").arg(id); }
 std::string BarKey(int32_t id) { return "Bar" + std::to_string(id); }
@@ -97,6 +96,7 @@ int ViewpointIndex(uint32_t id) {
 bool ViewpointKeyBound(int i) { return IsKeyBound(uint8_t(i < 9 ? SCAN_1 + i : SCAN_0), false, false) != 0; }
 
 constexpr uint32_t kViewerMenuOption = 0x80000;
+constexpr uint32_t kWorldConfigHiddenFrameClears = 0x10000000;
 
 // The black place the view sits in; its size changes reach the frame.
 class CViewPlace : public QWidget {
@@ -221,6 +221,24 @@ QToolBar* CWinKMXMainFrame::CreateToolBar(const T_BARDEF& def) {
         }
         // A run of placeholders of one id is one slot; placeholders without a
         // picture wait for their embedded control.
+        if (b.slot == T_TOOLSLOT::Placeholder && b.id != lastPlaceholder) {
+            // The controls that cover placeholders: the spin, the colour swatch, the large Undo button.
+            QWidget* control = nullptr;
+            if (b.id == ID_SPIN_PLACEHOLDER) {
+                if (const T_SPINCODES* codes = FindSpinCodes(def.id)) control = new CSpinControl(*codes, bar);
+            } else if (b.id == ID_SWATCH_FIRST) {
+                control = new CColourSwatch(bar);
+            } else if (b.id == ID_EDIT_UNDO && def.id == BAR_EDITOR_TOOLS) {
+                control = new CUndoButton(bar);
+            }
+            if (control) {
+                QAction* a = bar->addWidget(control);
+                a->setData(b.id);
+                idleControls_.push_back(control);
+                lastPlaceholder = b.id;
+                continue;
+            }
+        }
         if (b.slot == T_TOOLSLOT::Placeholder && (b.id == lastPlaceholder || !b.picture)) {
             lastPlaceholder = b.id;
             continue;
@@ -242,16 +260,18 @@ QToolBar* CWinKMXMainFrame::CreateDialogBar(const T_BARDEF& def) {
     bar->setAllowedAreas(Qt::BottomToolBarArea);
     bar->setMovable(false);
     bar->setFloatable(false);
-    auto* content = new QWidget(bar);
-    content->setObjectName(QStringLiteral("content%1").arg(def.id));
+    QWidget* content = nullptr;
     if (def.kind == T_BARKIND::MoveBar) {
+        content = new QWidget(bar);
+        content->setObjectName(QStringLiteral("content%1").arg(def.id));
         content->setFixedHeight(kMoveBarHeight);
         bar->setWindowTitle(FromEngineText(ShellString(IDS_MOVE_BAR)));
+    } else if (def.id == BAR_FUNCTION) {
+        content = new CFunctionBar(bar);
     } else {
-        const T_DLGTEMPLATE* tmpl = def.id == BAR_FUNCTION ? &kFunctionBarTemplate : EditorStatusTemplate(def.id);
-        if (!tmpl) return nullptr;
-        BuildTemplateWidgets(*tmpl, content);
-        content->setMinimumSize(content->size());
+        auto* status = new CEditorStatusBar(def.id, bar);
+        if (!status->Valid()) return nullptr;
+        content = status;
     }
     bar->addWidget(content);
     addToolBarBreak(Qt::BottomToolBarArea);
@@ -268,10 +288,82 @@ void CWinKMXMainFrame::CreateStatusPanes() {
         pane->setObjectName(QStringLiteral("pane%1").arg(p.id));
         pane->setAlignment(Qt::AlignCenter);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        pane->setFixedWidth(fm.horizontalAdvance(QString::fromLatin1(p.sample)) + 4);
+        pane->setFixedWidth(fm.horizontalAdvance(QString::fromLatin1(p.sample)) + kStatusPanePadding);
         status->addPermanentWidget(pane);
         panes_.push_back(pane);
     }
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &CWinKMXMainFrame::RefreshStatusPanes);
+    timer->start(kPaneRefreshMs);
+}
+
+QLabel* CWinKMXMainFrame::Pane(int32_t id) const {
+    for (QLabel* p : panes_)
+        if (p->objectName() == QStringLiteral("pane%1").arg(id)) return p;
+    return nullptr;
+}
+
+void CWinKMXMainFrame::RefreshStatusPanes() {
+    if (!gEngineRunning || panes_.size() != size_t(kStatusPaneCount)) return;
+    T_PANETEXTS t = CurrentPaneTexts();
+    for (int i = 0; i < kStatusPaneCount; ++i) {
+        const QString text = QString::fromStdString(t.text[i]);
+        if (panes_[size_t(i)]->text() != text) panes_[size_t(i)]->setText(text);
+    }
+}
+
+CEditorStatusBar* CWinKMXMainFrame::EditorStatusBar(int32_t id) const {
+    for (int32_t bar : kEditorStatusBars)
+        if (bar == id && Bar(id)) return Bar(id)->findChild<CEditorStatusBar*>(QStringLiteral("content%1").arg(id));
+    return nullptr;
+}
+
+void CWinKMXMainFrame::SetStatusBlock(int32_t barId, const uint8_t* block) {
+    if (CEditorStatusBar* b = EditorStatusBar(barId)) b->SetStatusBlock(block);
+}
+
+void CWinKMXMainFrame::UpdateEditorStatusBar() {
+    if (CEditorStatusBar* b = EditorStatusBar(StatusBarOfMode(gModeCode))) b->Refresh();
+}
+
+void CWinKMXMainFrame::SetSwatchSources(const uint8_t* left, const uint8_t* right) {
+    if (Bar(BAR_IMAGE_TOOLS))
+        if (auto* swatch = Bar(BAR_IMAGE_TOOLS)->findChild<CColourSwatch*>()) swatch->SetColourSources(left, right);
+}
+
+void CWinKMXMainFrame::SetMessageString(const QString& text) {
+    const std::string prompt = StatusPrompt(text.toLocal8Bit().constData());
+    if (!gPluginMode && gModeCode != uint32_t(MODE_BEHOLDER) && gModeCode != uint32_t(MODE_BROWSER))
+        if (CEditorStatusBar* b = EditorStatusBar(PromptStatusBarOfMode(gModeCode)))
+            b->SetMessage(prompt.empty() ? nullptr : prompt.c_str());
+    if (QStatusBar* status = gPluginMode ? nullptr : statusBar()) {
+        if (prompt.empty())
+            status->clearMessage();
+        else
+            status->showMessage(QString::fromLocal8Bit(prompt.c_str()));
+    }
+}
+
+uint32_t CWinKMXMainFrame::HelpHitTest() const { return FrameHelpId(gModeCode); }
+
+bool CWinKMXMainFrame::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) {
+        SetMessageString(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void CWinKMXMainFrame::moveEvent(QMoveEvent* e) {
+    QMainWindow::moveEvent(e);
+    // A display that draws at screen places takes its mode again at the new place.
+    if (!gEngineRunning || !(CurrentScreenFlags() & SCREEN_RESEND_MODE)) return;
+    gDisplayMode = gConfigDisplayMode;
+    T_DISPLAYREQUEST request{};
+    request.pointSize = int16_t(gDrawListPointSize);
+    request.code = DISPREQ_RESEND_MODE;
+    request.mode = gDisplayMode;
+    CallDisplayOp(DISPOP_REQUEST, &request);
 }
 
 QAction* CWinKMXMainFrame::MakeAction(uint32_t id, const QString& text, QObject* parent) {
@@ -578,6 +670,9 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
             CheckFrameMenuItem(ID_NORMAL_PRIORITY, id == ID_NORMAL_PRIORITY);
             if (gApp) gApp->OnCommand(id);
             break;
+        case ID_HIDE_WINDOW_FRAME:
+            ToggleFrameHidden();
+            break;
         case ID_CONTEXT_HELP:
             QWhatsThis::enterWhatsThisMode();
             break;
@@ -640,6 +735,11 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
 void CWinKMXMainFrame::UpdateCommandUI() {
     for (const auto& [id, a] : menuActions_) UpdateAction(a, id);
     for (const auto& [id, a] : barActions_) UpdateAction(a, id);
+    for (QWidget* c : idleControls_) {
+        if (auto* spin = dynamic_cast<CSpinControl*>(c)) spin->IdleUpdate();
+        else if (auto* swatch = dynamic_cast<CColourSwatch*>(c)) swatch->IdleUpdate();
+        else if (auto* undo = dynamic_cast<CUndoButton*>(c)) undo->IdleUpdate();
+    }
 }
 
 // ---- viewpoint commands ------------------------------------------------------------------------------------
@@ -754,7 +854,46 @@ void CWinKMXMainFrame::EnableToolTips(bool enable) {
 
 void CWinKMXMainFrame::SetDisplayWindowSize(int32_t width, int32_t height) { DisplayDeviceSetWindowSize(width, height); }
 
-void CWinKMXMainFrame::RedrawFrame() { update(); }
+void CWinKMXMainFrame::RedrawFrame() {
+    update();
+    RefreshStatusPanes();
+}
+
+void CWinKMXMainFrame::ToggleFrameHidden() {
+    gFrameHidden = !gFrameHidden;
+    gWorldConfigFlags &= ~(kWorldConfigHiddenFrameClears | kViewerMenuOption);
+    if (gFrameHidden) gWorldConfigFlags |= kViewerMenuOption;
+    update();
+    if (!hiddenStyleTaken_) {
+        hiddenFlags_ = windowFlags();
+        hiddenStyleTaken_ = true;
+    }
+    if (gFrameHidden) {
+        hiddenWasMaximised_ = isMaximized();
+        hiddenGeometry_ = saveGeometry();
+        HideMainBars();
+        // The window keeps its sizing border: only the caption and its buttons go.
+        setWindowFlags(hiddenFlags_ | Qt::FramelessWindowHint);
+        ReleaseEngineMenu();
+        menuUp_ = MenuUp::None;
+        BuildMenuBar(nullptr);
+        show();
+    } else {
+        setWindowFlags(hiddenFlags_);
+        restoreGeometry(hiddenGeometry_);
+        show();
+        if (hiddenWasMaximised_) showMaximized();
+        RestoreMainBars(false);
+        ReleaseEngineMenu();
+        if (viewerBarsHidden_ || menuUp_ == MenuUp::Viewer)
+            ApplyViewerMenuState(true);
+        else
+            SetFrameMenu();
+        RefreshViewLayout();
+        if (menuUp_ == MenuUp::Frame) CheckFrameMenuItem(ID_HIDE_WINDOW_FRAME, gFrameHidden != 0);
+    }
+    repaint();
+}
 
 void CWinKMXMainFrame::MessageBox(const char* caption, const char* text) {
     QMessageBox::critical(view_, FromEngineText(caption), FromEngineText(text));

@@ -48,6 +48,7 @@ class QMenu;
 class QStatusBar;
 class QToolBar;
 
+class CEditorStatusBar;
 class CWinKMXMainFrame;
 class CWinKMXView;
 extern CWinKMXMainFrame* gMainFrame;
@@ -138,14 +139,33 @@ public:
     void SetStandardCursor() override;
     void EnableToolTips(bool enable) override;
     void SetDisplayWindowSize(int32_t width, int32_t height) override;
-    void ToggleFrameHidden() override {}
+    // "Hide Window Frame" (33004): the frame loses its caption, borders, menu
+    // and main bars, and gets them back as they were.
+    void ToggleFrameHidden() override;
+    // Repaints the frame and fills the status panes again.
     void RedrawFrame() override;
     void MessageBox(const char* caption, const char* text) override;
     void InvalidateView() override;
     // The view place changed size: the view fills it again and sizes the display.
     void PlaceResized();
 
+    // ---- status panes, editor status bars and the bars' own controls -----------------------------
+    void SetStatusBlock(int32_t barId, const uint8_t* block) override;
+    void UpdateEditorStatusBar() override;
+    void SetSwatchSources(const uint8_t* left, const uint8_t* right) override;
+    // Fills the five panes from the engine's state (while the engine runs).
+    void RefreshStatusPanes();
+    QLabel* Pane(int32_t id) const;
+    CEditorStatusBar* EditorStatusBar(int32_t id) const;
+    // The status prompt of a command or a fly-by text: "Ready" shows
+    // nothing; in an editor mode it goes to the editor status bar's message.
+    void SetMessageString(const QString& text);
+    // The help topic of the frame in the current mode (0x20000 + resource).
+    uint32_t HelpHitTest() const;
+
 protected:
+    bool event(QEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
@@ -175,6 +195,11 @@ private:
     int32_t m_ButtonEnabled[100] = {};
     int32_t m_nCurrentEditorButton = 0;
     bool ddeClosePending_ = false;  // the close waits for DDE conversations to end
+    // What hiding the frame changed, put back when it shows again.
+    bool hiddenStyleTaken_ = false, hiddenWasMaximised_ = false;
+    Qt::WindowFlags hiddenFlags_;
+    QByteArray hiddenGeometry_;
+    std::vector<QWidget*> idleControls_;  // the bars' spin, swatch and Undo controls
 };
 
 // The viewpoint key test is skipped on the first SetFrameButtonStates.

@@ -115,10 +115,13 @@ int32_t SetWorldPassword(const char** textOut) {
     return 1;
 }
 
+// "Hide Window Frame" for the engine: the frame's command 33004.
+void HideWindowFrame() {
+    if (gMainFrame) gMainFrame->OnCommand(ID_HIDE_WINDOW_FRAME);
+}
+
 // The window services the function codes reach whose windows the frame does
-// not have yet (frame hiding, interlace, printing, device set-up, About):
-// nothing is shown.
-void HideWindowFrame() {}
+// not have yet (interlace, printing, device set-up, About): nothing is shown.
 void ToggleInterlace() {}
 void PrinterSetup() {}
 void RequestPrint() {}

@@ -313,7 +313,7 @@ extern const std::vector<T_ACCELERATOR> kAccelerators;
 
 // False for a command whose window or service is not in the program yet
 // (the frame greys its items): Select Viewpoint, the Warehouse and the
-// world's sound, texture and shape palettes, Hide Window Frame, Preferences,
+// world's sound, texture and shape palettes, Preferences,
 // help, About, the pages of the maker's site and printing.
 bool CommandInProgram(uint32_t id);
 

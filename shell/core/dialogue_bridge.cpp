@@ -67,6 +67,10 @@ int32_t RunDialog(const char* className, BridgeDialog& dialog) {
 
 uint8_t* DataBlock() { return static_cast<uint8_t*>(gDialogueData); }
 
+// The image editor's left and right colour indices in its tool-box data block.
+constexpr int32_t kSwatchLeftColour = 40;
+constexpr int32_t kSwatchRightColour = 41;
+
 // ---- launchers ----------------------------------------------------------------------------------
 
 // The engine menus and the modes' bars of the main frame. The tool bars show
@@ -95,10 +99,19 @@ void LaunchFrame(const T_BRIDGEROW&, const char* name) {
     };
     for (const Bar& b : kBars) {
         if (n != b.name) continue;
-        if (b.tools)
+        if (b.id == BAR_IMAGE_TOOLS) {
+            // The swatch shows the image editor's left and right colours.
+            const uint8_t* block = DataBlock();
+            bool reached = block && gDialogueDataReachOf == block && gDialogueDataAfter > kSwatchRightColour;
+            f->SetSwatchSources(reached ? block + kSwatchLeftColour : nullptr,
+                                reached ? block + kSwatchRightColour : nullptr);
+        }
+        if (b.tools) {
             f->Memory().RestoreToolBar(*f, b.id, true);
-        else
+        } else {
+            f->SetStatusBlock(b.id, DataBlock());
             f->ShowBar(b.id, true, false);
+        }
         return;
     }
 }
@@ -455,6 +468,7 @@ bool BridgeRowServed(const T_BRIDGEROW& row) {
 
 int32_t MfcDialogueForName(const char* name, int32_t* result) {
     bool wasIdle = false;
+    if (ViewFrame* f = CurrentViewFrame()) f->UpdateEditorStatusBar();
     if (!name || !*name) {
         // The poll: the open tool window's launcher, else a pending result once.
         if (!gEditorDialogWnd) return gDialogueResult ? HandOutResult(result) : 0;

@@ -104,6 +104,14 @@ public:
     // The view is painted again and ViewOnDraw runs (soon, not at once, and
     // never inside a paint of the window system).
     virtual void InvalidateView() = 0;
+    // An editor status bar (276, 270, 273, 271, 424, 425) takes the engine's
+    // status block; null leaves it without one.
+    virtual void SetStatusBlock(int32_t barId, const uint8_t* block) { (void)barId, (void)block; }
+    // The current mode's editor status bar shows its block's values again.
+    virtual void UpdateEditorStatusBar() {}
+    // The image tool bar's colour swatch reads the left and right colour
+    // indices from these bytes (null: no colours).
+    virtual void SetSwatchSources(const uint8_t* left, const uint8_t* right) { (void)left, (void)right; }
 
 private:
     FrameBarMemory memory_;
