@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include <string>
 #include <vector>
@@ -25,13 +26,13 @@ std::string Setting(const char* section, const char* name) {
 }
 
 // The command ids a tool bar's table puts on the bar: its buttons, and one
-// slot for each run of placeholders that has a picture of its own.
+// slot for each run of placeholders (the control that covers them).
 std::vector<uint32_t> TableButtons(int32_t id) {
     std::vector<uint32_t> ids;
     uint32_t lastPlaceholder = 0;
     for (const T_TOOLBUTTON& b : FindToolBarResource(id)->buttons) {
         if (b.slot == T_TOOLSLOT::Button) ids.push_back(b.id);
-        if (b.slot == T_TOOLSLOT::Placeholder && b.picture && b.id != lastPlaceholder) ids.push_back(b.id);
+        if (b.slot == T_TOOLSLOT::Placeholder && b.id != lastPlaceholder) ids.push_back(b.id);
         lastPlaceholder = b.slot == T_TOOLSLOT::Placeholder ? b.id : 0;
     }
     return ids;
@@ -61,7 +62,7 @@ TEST(MainFrame, CreationMakesEveryBarAndRestoresRememberedVisibility) {
         for (QAction* a : static_cast<QToolBar*>(frame.Bar(id))->actions()) {
             if (a->isSeparator()) continue;
             ids.push_back(a->data().toUInt());
-            EXPECT_FALSE(a->icon().isNull()) << id << " " << a->data().toUInt();
+            if (!qobject_cast<QWidgetAction*>(a)) EXPECT_FALSE(a->icon().isNull()) << id << " " << a->data().toUInt();
         }
         EXPECT_EQ(ids, TableButtons(id)) << id;
     }

@@ -130,6 +130,15 @@ const std::vector<T_ACTS>& Acts() {
          }},
         {ID_VIEW_EDITOR_TOOLBAR, Flips([] { return gMainFrame->BarVisible(BAR_EDITOR_TOOLS); })},
         {ID_VIEW_MOVE_BAR, Flips([] { return gMainFrame->BarVisible(BAR_MOVE); })},
+        // The frame loses its menu and bars; the check shows it again.
+        {ID_HIDE_WINDOW_FRAME,
+         [](ModalCloser&) {
+             return [] {
+                 const bool hidden = gFrameHidden && !gMainFrame->HasMenuBarItems();
+                 if (gFrameHidden) gMainFrame->ToggleFrameHidden();
+                 return hidden && gMainFrame->HasMenuBarItems();
+             };
+         }},
         {ID_USE_SYSTEM_PALETTE, Flips([] { return gUseSystemPalette != 0; })},
         {ID_INCREASE_RESOLUTION, Changes([] { return int(gDisplayMode); })},
         {ID_DECREASE_RESOLUTION, Changes([] { return int(gDisplayMode); })},
@@ -203,7 +212,8 @@ TEST(MenuItems, EveryEnabledItemOfEveryMenuActs) {
         SCOPED_TRACE(s.name);
         std::vector<uint32_t> ids = MenuCommandIds(*s.menu);
         for (const T_TOOLBUTTON& b : FindToolBarResource(BAR_EDITOR_TOOLS)->buttons)
-            if (b.slot != T_TOOLSLOT::Separator && std::find(ids.begin(), ids.end(), b.id) == ids.end()) ids.push_back(b.id);
+            // (The large Undo button over the placeholders is a control of its own.)
+            if (b.slot == T_TOOLSLOT::Button && std::find(ids.begin(), ids.end(), b.id) == ids.end()) ids.push_back(b.id);
         for (uint32_t id : ids) {
             if (id == ID_APP_EXIT) continue;  // last
             SCOPED_TRACE(id);
