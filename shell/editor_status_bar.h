@@ -28,6 +28,8 @@ using T_STATUSREFRESH = void (*)(CEditorStatusBar& bar);
 void SetEditorStatusRefresh(int32_t barId, T_STATUSREFRESH refresh);
 
 class CEditorStatusBar : public QWidget {
+    Q_OBJECT
+
 public:
     // Builds the bar of template `barId`; false from Valid() for an unknown id.
     CEditorStatusBar(int32_t barId, QWidget* parent);

@@ -29,6 +29,8 @@ class QLabel;
 // ---- function bar ---------------------------------------------------------------------------
 
 class CFunctionBar : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CFunctionBar(QWidget* parent);
     QLabel* Caption(int k) const { return captions_[k]; }
@@ -55,6 +57,8 @@ struct T_SPINCODES {
 const T_SPINCODES* FindSpinCodes(int32_t barId);
 
 class CSpinControl : public QWidget {
+    Q_OBJECT
+
 public:
     CSpinControl(const T_SPINCODES& codes, QWidget* parent);
     void NextItem();
@@ -75,6 +79,8 @@ private:
 // ---- colour swatch ----------------------------------------------------------------------------
 
 class CColourSwatch : public QWidget {
+    Q_OBJECT
+
 public:
     explicit CColourSwatch(QWidget* parent);
     // Places the swatch over `rect` of its parent and computes its squares.
@@ -107,6 +113,8 @@ private:
 // ---- editor tool bar's Undo button ---------------------------------------------------------------
 
 class CUndoButton : public QWidget {
+    Q_OBJECT
+
 public:
     enum : int32_t { Up = 0, PressedInside = 1, PressedOutside = 2, Disabled = 4 };
     explicit CUndoButton(QWidget* parent);

@@ -26,13 +26,15 @@ std::string Setting(const char* section, const char* name) {
 }
 
 // The command ids a tool bar's table puts on the bar: its buttons, and one
-// slot for each run of placeholders (the control that covers them).
+// slot for each run of placeholders (the control that covers them; the
+// colour swatch covers 33340 to 33343).
 std::vector<uint32_t> TableButtons(int32_t id) {
     std::vector<uint32_t> ids;
     uint32_t lastPlaceholder = 0;
     for (const T_TOOLBUTTON& b : FindToolBarResource(id)->buttons) {
+        const bool swatchRest = b.id > ID_SWATCH_FIRST && b.id <= ID_SWATCH_LAST;
         if (b.slot == T_TOOLSLOT::Button) ids.push_back(b.id);
-        if (b.slot == T_TOOLSLOT::Placeholder && b.id != lastPlaceholder) ids.push_back(b.id);
+        if (b.slot == T_TOOLSLOT::Placeholder && b.id != lastPlaceholder && !swatchRest) ids.push_back(b.id);
         lastPlaceholder = b.slot == T_TOOLSLOT::Placeholder ? b.id : 0;
     }
     return ids;
