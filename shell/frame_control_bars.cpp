@@ -73,8 +73,10 @@ CFunctionBar::CFunctionBar(QWidget* parent) : QWidget(parent) {
         label->installEventFilter(this);
         captions_[k] = label;
     }
+    // The cells share the bar's whole width.
     const int rowHeight = fontMetrics().height() + 6;
     setMinimumSize(330, 2 * (rowHeight + 4) + 15);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QRect CFunctionBar::CaptionRect(int k, QSize client) {

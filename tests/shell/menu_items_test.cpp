@@ -136,7 +136,11 @@ const std::vector<T_ACTS>& Acts() {
              return [] {
                  const bool hidden = gFrameHidden && !gMainFrame->HasMenuBarItems();
                  if (gFrameHidden) gMainFrame->ToggleFrameHidden();
-                 return hidden && gMainFrame->HasMenuBarItems();
+                 const bool shown = gMainFrame->HasMenuBarItems();
+                 // Shown again the frame has its own menu; browser-style
+                 // viewing puts its menu up as when it is entered.
+                 if (gModeCode == uint32_t(MODE_BROWSER)) gMainFrame->PutUpEngineMenu(kBrowserMenuName);
+                 return hidden && shown;
              };
          }},
         {ID_USE_SYSTEM_PALETTE, Flips([] { return gUseSystemPalette != 0; })},
