@@ -1,8 +1,9 @@
 // The program on the default world in the Beholder: its menus and tool bars
 // as the tables give them, the function bar with two proportional devices,
 // the status panes with the engine's values, and the bars as the user left
-// them after a restart. With FW_SHOT set to a file name the screen is
-// written there once every bar is up (run under Xvfb with the xcb platform).
+// them after a restart. With FW_SHOT (FW_SHOT_EDITOR) set to a file name the
+// screen is written there once the Beholder's (the world editor's) bars are
+// up (run under Xvfb with the xcb platform).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -195,6 +196,13 @@ TEST(ProgramBars, TheBarsAsTheUserLeftThemSurviveARestart) {
         EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
         Choose(ID_MODE_WORLD, uint32_t(MODE_WORLD_EDITOR));
         EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_TOOLS), shown);
+        if (const char* shot = std::getenv("FW_SHOT_EDITOR"); shot && shown) {
+            gMainFrame->resize(1000, 700);
+            QTest::qWait(300);
+            Passes(3);
+            QTest::qWait(300);
+            std::system(("import -window root '" + std::string(shot) + "'").c_str());
+        }
         gDirtyFlags = 0;
         gMainFrame->close();
         RunExitRoutines();
