@@ -171,13 +171,16 @@ CColourSwatch::CColourSwatch(QWidget* parent) : QWidget(parent) {
 
 void CColourSwatch::Create(const QRect& rect) {
     setGeometry(rect);
-    const int w = rect.width(), h = rect.height(), a = w * 3 / 5, b = h * 3 / 5;
-    left_ = QRect(QPoint(4, 4), QPoint(a + 4 - 1, b + 4 - 1));
-    right_ = QRect(QPoint(w - a - 4, h - b - 4), QPoint(w - 4 - 1, h - 4 - 1));
+    PlaceSquares();
 }
 
 void CColourSwatch::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    PlaceSquares();
+}
+
+void CColourSwatch::PlaceSquares() {
+    // Each square three fifths of the swatch, 4 pixels in from opposite corners.
     const int w = width(), h = height(), a = w * 3 / 5, b = h * 3 / 5;
     left_ = QRect(QPoint(4, 4), QPoint(a + 4 - 1, b + 4 - 1));
     right_ = QRect(QPoint(w - a - 4, h - b - 4), QPoint(w - 4 - 1, h - 4 - 1));

@@ -104,6 +104,7 @@ private:
         uint32_t rgb = 0;
     };
     Seen Read(const uint8_t* source) const;
+    void PlaceSquares();
     const uint8_t* leftSource_ = nullptr;
     const uint8_t* rightSource_ = nullptr;
     QRect left_, right_;

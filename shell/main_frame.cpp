@@ -332,7 +332,8 @@ void CWinKMXMainFrame::SetSwatchSources(const uint8_t* left, const uint8_t* righ
 }
 
 void CWinKMXMainFrame::SetMessageString(const QString& text) {
-    const std::string prompt = StatusPrompt(text.toLocal8Bit().constData());
+    const std::string engineText = ToEngineText(text);
+    const std::string prompt = StatusPrompt(engineText.c_str());
     if (!gPluginMode && gModeCode != uint32_t(MODE_BEHOLDER) && gModeCode != uint32_t(MODE_BROWSER))
         if (CEditorStatusBar* b = EditorStatusBar(PromptStatusBarOfMode(gModeCode)))
             b->SetMessage(prompt.empty() ? nullptr : prompt.c_str());
@@ -340,7 +341,7 @@ void CWinKMXMainFrame::SetMessageString(const QString& text) {
         if (prompt.empty())
             status->clearMessage();
         else
-            status->showMessage(QString::fromLocal8Bit(prompt.c_str()));
+            status->showMessage(FromEngineText(prompt));
     }
 }
 

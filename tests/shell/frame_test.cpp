@@ -64,7 +64,9 @@ TEST(MainFrame, CreationMakesEveryBarAndRestoresRememberedVisibility) {
         for (QAction* a : static_cast<QToolBar*>(frame.Bar(id))->actions()) {
             if (a->isSeparator()) continue;
             ids.push_back(a->data().toUInt());
-            if (!qobject_cast<QWidgetAction*>(a)) EXPECT_FALSE(a->icon().isNull()) << id << " " << a->data().toUInt();
+            if (!qobject_cast<QWidgetAction*>(a)) {
+                EXPECT_FALSE(a->icon().isNull()) << id << " " << a->data().toUInt();
+            }
         }
         EXPECT_EQ(ids, TableButtons(id)) << id;
     }

@@ -88,7 +88,9 @@ TEST(ProgramBars, TheBeholderShowsTheTablesMenusFunctionBarAndStatusPanes) {
     for (uint32_t id : MenuCommandIds(*menu)) {
         QAction* a = Item(id);
         ASSERT_NE(a, nullptr) << id;
-        if (!CommandInProgram(id)) EXPECT_FALSE(a->isEnabled()) << id;
+        if (!CommandInProgram(id)) {
+            EXPECT_FALSE(a->isEnabled()) << id;
+        }
     }
     // No proportional device: "Function Bar" is grey and the bar hidden.
     ASSERT_LE(gActiveDeviceCounts[DEVCLASS_PROPORTIONAL], 1);
@@ -101,7 +103,9 @@ TEST(ProgramBars, TheBeholderShowsTheTablesMenusFunctionBarAndStatusPanes) {
     for (int32_t bar : kRememberedToolBars) {
         EXPECT_FALSE(gMainFrame->BarVisible(bar)) << bar;
         for (const T_TOOLBUTTON& b : FindToolBarResource(bar)->buttons)
-            if (b.slot == T_TOOLSLOT::Button) EXPECT_FALSE(gMainFrame->ActionsFor(b.id).empty()) << bar << " " << b.id;
+            if (b.slot == T_TOOLSLOT::Button) {
+                EXPECT_FALSE(gMainFrame->ActionsFor(b.id).empty()) << bar << " " << b.id;
+            }
     }
     EXPECT_TRUE(gMainFrame->BarVisible(BAR_STATUS));
 
