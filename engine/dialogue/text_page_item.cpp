@@ -293,7 +293,6 @@ Action Decode(uint16_t c, uint16_t k, uint16_t mods) {
         if (k == PKEY_DELETE || k == PKEY_BLOCK_DELETE) return (mods & TEXTMOD_SHIFT) ? Action::Cut : Action::Delete;
         if ((k == PKEY_INSERT || k == PKEY_BLOCK_INSERT) && (mods & TEXTMOD_SHIFT)) return Action::Paste;
         if (k == PKEY_PAD_COPY) return Action::Copy;
-        return Action::Navigate;
     }
     if (mods & TEXTMOD_CTRL) {
         if (k == PKEY_COPY_C) return Action::Copy;
@@ -301,6 +300,7 @@ Action Decode(uint16_t c, uint16_t k, uint16_t mods) {
         if (k == PKEY_PASTE_V) return Action::Paste;
         return Action::Navigate;
     }
+    if (c == 0) return Action::Navigate;
     if (mods & TEXTMOD_ALT) return Action::Return;
     return Action::Type;
 }
