@@ -97,35 +97,33 @@ void DrawHScrollArrows(T_ITEMBOX* box) {
     Arrow(box, ITEMFLAG_ALIGN_RIGHT | ITEMFLAG_ALIGN_BOTTOM, SCROLLIMAGE_RIGHT, SCROLLSTATE_RIGHT_HELD);
 }
 
+namespace {
+
+// The thumb on a track of `track` pixels for `visible` of `total` units shown
+// from `first` on: its share of the track, at least kMinScrollThumb and short
+// of the whole track; the whole track when everything shows.
+void PlaceThumb(bool hasText, int32_t track, int32_t visible, int32_t total, int32_t first, int16_t* thumb) {
+    if (hasText && visible < total && track > 1) {
+        const int32_t k = std::clamp<int32_t>(int32_t(int64_t(visible) * track / total), kMinScrollThumb, track - 1);
+        const int32_t start = int32_t(int64_t(track - k) * std::clamp(first, 0, total - visible) / (total - visible));
+        thumb[0] = Clamp16(start);
+        thumb[1] = Clamp16(start + k - 1);
+    } else {
+        thumb[0] = 0;
+        thumb[1] = Clamp16(track - 1);
+    }
+}
+
+}  // namespace
+
 void ComputeScrollThumbs(T_TEXTPAGE* page, int32_t th, int32_t tv) {
     if (!page) return;
-    if (page->hasVBar) {
-        const int32_t v = page->visibleLines, t = page->totalLines;
-        if (page->text && v < t && tv > 1) {
-            const int32_t k = std::clamp<int32_t>(int32_t(int64_t(v) * tv / t), kMinScrollThumb, tv - 1);
-            const int32_t start = int32_t(int64_t(tv - k) * std::clamp(page->topLine, 0, t - v) / (t - v));
-            page->vThumb[0] = Clamp16(start);
-            page->vThumb[1] = Clamp16(start + k - 1);
-        } else {
-            page->vThumb[0] = 0;
-            page->vThumb[1] = Clamp16(tv - 1);
-        }
-    } else {
-        page->vThumb[0] = page->vThumb[1] = -1;
-    }
+    if (page->hasVBar) PlaceThumb(page->text != nullptr, tv, page->visibleLines, page->totalLines, page->topLine, page->vThumb);
+    else page->vThumb[0] = page->vThumb[1] = -1;
     if (page->hasHBar) {
         int32_t w = page->lineWidth;
-        const int32_t u = page->visibleColumns;
-        if (w == u || w == 0) ++w;
-        if (page->text && u < w && th > 1) {
-            const int32_t k = std::clamp<int32_t>(int32_t(int64_t(th) * u / w), kMinScrollThumb, th - 1);
-            const int32_t start = int32_t(int64_t(std::clamp<int32_t>(page->firstColumn, 0, w - u)) * (th - k) / (w - u));
-            page->hThumb[0] = Clamp16(start);
-            page->hThumb[1] = Clamp16(start + k - 1);
-        } else {
-            page->hThumb[0] = 0;
-            page->hThumb[1] = Clamp16(th - 1);
-        }
+        if (w == page->visibleColumns || w == 0) ++w;
+        PlaceThumb(page->text != nullptr, th, page->visibleColumns, w, page->firstColumn, page->hThumb);
     } else {
         page->hThumb[0] = page->hThumb[1] = -1;
     }
