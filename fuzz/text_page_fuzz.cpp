@@ -95,10 +95,11 @@ void Check(const T_TEXTPAGE* page, const char* text, int32_t room, int32_t longe
 }
 
 void Run(const uint8_t* bytes, size_t size) {
-    if (size < 1 || size > 8192) return;
+    FuzzShowEveryCaret();
+    if (size > 8192) return;
     const uint8_t* p = bytes;
     const uint8_t* stop = bytes + size;
-    const uint8_t shape = *p++;
+    const uint8_t shape = size ? *p++ : 0;
     std::string start;
     while (p < stop && *p) start.push_back(char(*p++));
     if (p < stop) ++p;

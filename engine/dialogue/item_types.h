@@ -63,5 +63,7 @@ int32_t ObjectNameItem(T_DIALMSG* msg);
 int32_t ShapeNameItem(T_DIALMSG* msg);
 int32_t NumberFieldItem(T_DIALMSG* msg);
 int32_t TextPageItem(T_DIALMSG* msg);
-// The sliders are declared with their drawing in engine/dialogue/scroll_bars.h.
+// The sliders (horizontal, vertical), drawn and driven by engine/dialogue/scroll_bars.h.
+int32_t SliderHItem(T_DIALMSG* msg);
+int32_t SliderVItem(T_DIALMSG* msg);
 

@@ -6,7 +6,6 @@
 #include "engine/core/fixed_math.h"
 #include "engine/dialogue/item_types.h"
 #include "engine/dialogue/resources.h"
-#include "engine/dialogue/scroll_bars.h"
 
 const char* const kDialItemTypeNames[kDialItemTypes] = {
     "<Type 0>",

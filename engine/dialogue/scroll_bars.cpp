@@ -8,6 +8,7 @@
 #include "engine/dialogue/field_utils.h"
 #include "engine/dialogue/input.h"
 #include "engine/dialogue/item_services.h"
+#include "engine/dialogue/item_types.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/text_page.h"
 #include "engine/run/layer2d.h"

@@ -67,7 +67,3 @@ void DrawSlider(const T_DIALMSG* msg, int32_t type);
 // A slider's answer to an input event on a track from pixel `start` to `end`
 // with the pointer at `pointer`: ITEM_CHANGED when the value changed, else 0.
 int32_t SliderInput(T_DIALMSG* msg, int32_t start, int32_t end, int32_t pointer, int32_t type);
-
-// The slider item types.
-int32_t SliderHItem(T_DIALMSG* msg);
-int32_t SliderVItem(T_DIALMSG* msg);
