@@ -229,6 +229,8 @@ void Reloads(const FuzzBytes& chunk) {
 }
 
 void Run(const uint8_t* bytes, size_t size) {
+    // Fields and pages show the caret.
+    FuzzShowEveryCaret();
     if (size > (1u << 18)) return;
     FuzzBytes chunk = FuzzResourceChunk(bytes, size);
     const int32_t used = static_cast<int32_t>(chunk.size());

@@ -16,6 +16,8 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/caret.h"
+#include "engine/dialogue/items.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"
@@ -326,6 +328,19 @@ static size_t BytesHeld() {
         for (uint8_t* b : kind) less(b);
     for (uint8_t* b : gDataSlots) less(b);
     return held;
+}
+
+void FuzzShowEveryCaret() {
+    constexpr int16_t kCaretImages = 6;
+    const T_CARET kept = gCaret;
+    HideCaret();
+    for (int16_t k = 0; k < kCaretImages; ++k) {
+        gCaret.kind = CARET_IMAGE;
+        gCaret.value = int16_t(-(DIALIMAGE_CARET - k));
+        ShowCaret();
+        HideCaret();
+    }
+    gCaret = kept;
 }
 
 void FuzzEndRun() {

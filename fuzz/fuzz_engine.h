@@ -29,6 +29,10 @@ using FuzzBytes = std::vector<uint8_t>;
 FuzzBytes FuzzResourceChunk(const uint8_t* bytes, size_t size);
 
 void FuzzStartEngine();
+// Shows and hides each of the dialogue system's caret images once, so that
+// the caret's save area, which grows to the largest caret shown and is kept
+// for the program's life, is made in the run that calls this first.
+void FuzzShowEveryCaret();
 // Host paths of the home folder (the shipped files), the work folder (the
 // drivers' files) and the "Tempdir" folder.
 const std::string& FuzzHomeDir();

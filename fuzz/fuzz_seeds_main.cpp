@@ -310,6 +310,47 @@ int main(int argc, char** argv) {
     const FuzzBytes resources = Home("SYSTEM.RSC");
     Seed("resource", "system.rsc", resources);
     Seed("dialogue_input", "system.rsc", resources);
+    {
+        // Every item type that takes typed input, and the sliders.
+        Bytes chunk;
+        std::string error;
+        if (!CompileResources({{"editable.dlg",
+                                "dialogue EDITABLE dialog\n    rect 10 10 260 200\n    escape cancel\n"
+                                "    item 1 number\n        rect 4 4 60 15\n        style active|frame-editable\n"
+                                "        label \"N: ____\"\n        value buffer int 0 bits 0 16\n"
+                                "        min -5\n        max 500\n        format 0x100400\n"
+                                "    item 2 textline\n        rect 70 4 60 15\n        style active|align-right\n"
+                                "        label \"______\"\n        text buffer text 8\n        capacity 30\n"
+                                "        filter \"Aa-z;Ma-zA-Z\"\n"
+                                "    item 3 objectname\n        rect 4 24 60 15\n        style active\n"
+                                "        label \"____\"\n        value buffer int 2 bits 0 16\n"
+                                "    item 4 shapename\n        rect 70 24 60 15\n        style hidden\n"
+                                "        label \"____\"\n        value buffer int 4 bits 0 16\n"
+                                "    item 5 hslider\n        rect 4 44 100 10\n        style active|report\n"
+                                "        value buffer float 40\n        end-a 10\n        end-b -10\n"
+                                "        step 0\n        span 2.5\n        min-handle 4\n"
+                                "    item 6 vslider\n        rect 110 44 10 60\n        style active|frame-normal\n"
+                                "        value buffer int 44 bits 0 32\n        end-b 7\n        step 2\n"
+                                "        min-handle 6\n        page 3\n"
+                                "    item 7 textpage\n        rect 4 110 -4 -4\n        style active|frame-editable\n"
+                                "        text buffer text 8\n        capacity 40\n        line-width 50\n"
+                                "        caret buffer int 36 bits 0 16\n        font 6\n"}},
+                              &chunk, &error))
+            return 1;
+        Seed("dialogue_input", "editable.rsc", FuzzBytes(chunk.begin(), chunk.end()));
+        // Each page, a text across lines, then keys, presses, drags and scroll-bar events.
+        Seed("text_page", "keys.bin",
+             FuzzBytes{0x41, 'o', 'n', 'e', 13, 't', 'w', 'o', ' ', 'w', 'o', 'r', 'd', 's', 13, 13, 'x', 0,
+                       0, 0, 0x4F, 4, 0, 1, 'a', 0x1E, 0, 0, 2, 13, 0x1C, 0, 0, 0, 0, 0x48, 1, 0,
+                       0, 3, 0x2E, 4, 0, 0, 22, 0x2F, 4, 0, 0, 0, 0x51, 0, 0, 1, 8, 0x0E, 0, 0,
+                       0x13, 0, 0, 0, 1, 0x14, 30, 0, 0, 1, 0x25, 9, 0, 0, 2, 0x16, 0, 0, 0, 3,
+                       0x17, 0, 0, 0, 4, 0x28, 0, 0, 4, 0, 0, 0, 0x53, 1, 0});
+        Seed("text_page", "narrow.bin",
+             FuzzBytes{0x06, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q',
+                       'r', 's', 't', 'u', 'v', 'w', 'x', 'y', 'z', 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I',
+                       'J', 'K', 'L', 'M', 'N', 'O', 0, 0, 0, 0x4F, 4, 0, 0x13, 0, 0, 0, 5, 0x13, 0, 0, 0, 6,
+                       0x14, 10, 0, 0, 3, 0x17, 0, 0, 0, 3, 0, 9, 0x0F, 0, 0, 0, 'q', 0x10, 0, 0});
+    }
     // A hexadecimal field: typing, selecting with Shift+Left, cutting, pasting.
     Seed("text_line", "hex.bin",
          FuzzBytes{8, 'A', 'A', '-', 'F', '0', '-', '9', ';', 'M', 'a', '-', 'f', 'A', '-', 'F', 0, '1', '2', 0,

@@ -192,6 +192,10 @@ void BuildCharFilter(const char* text, uint8_t* map) {
     }
 }
 
+void DefaultCharFilter(uint8_t* map) {
+    if (map) DefaultFilter(map);
+}
+
 int32_t SetDialogueClipboard(const char* text, int32_t length) {
     if (gEditorClipboard) FreeMemory(gEditorClipboard);
     gEditorClipboard = nullptr;

@@ -37,6 +37,8 @@ int32_t CharIndex(char character, const char* text);
 const char* FormatDialNumber(uint32_t format, const uint8_t* item, int32_t slot);
 // Fills the 256-byte map from the filter text.
 void BuildCharFilter(const char* text, uint8_t* map);
+// The default filter of a text field: everything but NUL, TAB, LF and CR.
+void DefaultCharFilter(uint8_t* map);
 // Replaces the clipboard by `length` characters of the text (kind 5); 1, or
 // 0 without memory (the old clipboard is gone then).
 int32_t SetDialogueClipboard(const char* text, int32_t length);

@@ -1,8 +1,9 @@
 // The handlers of the item types: root items (the background, menu, dialog box
-// and toolbox roots), menu entries (plain, radio, check, cascade and drop-down)
-// and the simple items (group box, text control or push button, toggle
-// button, enumerated button, radio button, check box, pane and tab). Each is
-// a T_ITEMHANDLER; gDialItemHandlers holds them by type.
+// and toolbox roots), menu entries (plain, radio, check, cascade and drop-down),
+// the simple items (group box, text control or push button, toggle
+// button, enumerated button, radio button, check box, pane and tab) and the
+// editable fields and text page. Each is a T_ITEMHANDLER; gDialItemHandlers
+// holds them by type.
 #pragma once
 
 #include <cstdint>
@@ -54,4 +55,15 @@ int32_t RadioButtonItem(T_DIALMSG* msg);
 int32_t CheckBoxItem(T_DIALMSG* msg);
 int32_t PaneItem(T_DIALMSG* msg);
 int32_t TabItem(T_DIALMSG* msg);
+
+// Editable fields: the text line, the object and shape name fields and the
+// number field; the multi-line text page.
+int32_t TextLineItem(T_DIALMSG* msg);
+int32_t ObjectNameItem(T_DIALMSG* msg);
+int32_t ShapeNameItem(T_DIALMSG* msg);
+int32_t NumberFieldItem(T_DIALMSG* msg);
+int32_t TextPageItem(T_DIALMSG* msg);
+// The sliders (horizontal, vertical), drawn and driven by engine/dialogue/scroll_bars.h.
+int32_t SliderHItem(T_DIALMSG* msg);
+int32_t SliderVItem(T_DIALMSG* msg);
 

@@ -41,9 +41,9 @@ const char* const kDialItemTypeNames[kDialItemTypes] = {
 
 T_ITEMHANDLER gDialItemHandlers[kDialItemTypes] = {
     BackgroundRootItem, MenuRootItem,        DialogBoxRootItem, ToolboxRootItem, nullptr,
-    BoxControlItem,     TextControlItem,     ToggleButtonItem,  nullptr,         nullptr,
-    nullptr,            nullptr,             nullptr,           nullptr,         EnumeratedButtonItem,
-    nullptr,            nullptr,             nullptr,           nullptr,         RadioButtonItem,
+    BoxControlItem,     TextControlItem,     ToggleButtonItem,  TextLineItem,    ObjectNameItem,
+    ShapeNameItem,      nullptr,             SliderHItem,       SliderVItem,     EnumeratedButtonItem,
+    nullptr,            TextPageItem,        nullptr,           NumberFieldItem, RadioButtonItem,
     CheckBoxItem,       CascadeEntryItem,    DropDownEntryItem, MenuEntryItem,   RadioEntryItem,
     CheckEntryItem,     PaneItem,            TabItem,           nullptr,
 };

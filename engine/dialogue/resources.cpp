@@ -202,6 +202,12 @@ int32_t StoreSlot(uint8_t* item, int32_t slot, uint32_t bits) {
             const int32_t offset = static_cast<int16_t>(static_cast<uint16_t>(value + b.rowOffset));
             const int32_t start = FieldStart(value), width = FieldWidth(value);
             if (DialValueKind(flags) == DIALKIND_BUFFER) {
+                // A float field is the 32-bit float at the offset, as it is read.
+                if (type == DIALTYPE_FLOAT) {
+                    if (!InReach(b, offset, 4)) return 0;
+                    StoreU32(b.data + offset, 0, bits);
+                    return 1;
+                }
                 if (!InReach(b, offset, BitFieldBytes(start, width))) return 0;
                 WriteBitField(b.data, start, width, offset, bits);
                 return 1;
