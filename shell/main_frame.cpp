@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontMetrics>
@@ -19,6 +20,7 @@
 #include <QToolBar>
 #include <QWhatsThis>
 
+#include <cstdio>
 #include <functional>
 
 #include "engine/core/config.h"
@@ -32,6 +34,7 @@
 #include "platform/engine_text.h"
 #include "platform/settings.h"
 #include "shell/application.h"
+#include "shell/plugin_window.h"
 #include "shell/core/bar_templates.h"
 #include "shell/core/menu_captions.h"
 #include "shell/core/preferences.h"
@@ -138,6 +141,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {
+    if (gPluginMode) DetachFromHostWindow(this);
     SetFunctionBarSink(nullptr);
     SetRecentFilesListener(nullptr);
     if (CurrentViewFrame() == this) SetViewFrame(nullptr);
@@ -150,6 +154,9 @@ CWinKMXMainFrame::~CWinKMXMainFrame() {
 // ---- creation ------------------------------------------------------------------------------------
 
 int32_t CWinKMXMainFrame::OnCreate() {
+    // A plug-in's frame is a child of the host window that covers it.
+    if (gPluginMode && !EmbedInHostWindow(this, gHostWindow))
+        std::fprintf(stderr, "fablewick: the host window %#lx cannot be joined\n", (unsigned long)gHostWindow);
     gMainFrame = this;
     gMainFrameWnd = reinterpret_cast<uintptr_t>(this);
     SetViewFrame(this);
@@ -682,6 +689,19 @@ bool CWinKMXMainFrame::OnClose() {
     CloseSharedPage();
     gModeSwitchComplete = 1;
     return true;
+}
+
+bool CWinKMXMainFrame::HostWindowExists() const {
+    constexpr qint64 kHostCheckMs = 100;
+    static QElapsedTimer lastCheck;
+    static bool alive = true;
+    if (lastCheck.isValid() && lastCheck.elapsed() < kHostCheckMs) return alive;
+    lastCheck.start();
+    int32_t w = 0, h = 0;
+    alive = HostWindowAlive(gHostWindow);
+    if (alive && HostWindowSize(gHostWindow, &w, &h) && (w != width() || h != height()))
+        const_cast<CWinKMXMainFrame*>(this)->setGeometry(0, 0, w, h);
+    return alive;
 }
 
 void CWinKMXMainFrame::closeEvent(QCloseEvent* e) {

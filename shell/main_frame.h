@@ -138,6 +138,9 @@ public:
     void SetStandardCursor() override;
     void EnableToolTips(bool enable) override;
     void SetDisplayWindowSize(int32_t width, int32_t height) override;
+    // In plug-in mode: the host window still exists (asked of the display at
+    // most every kHostCheckMs; the frame follows the host's size then too).
+    bool HostWindowExists() const override;
     void ToggleFrameHidden() override {}
     void RedrawFrame() override;
     void MessageBox(const char* caption, const char* text) override;
