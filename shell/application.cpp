@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QStandardPaths>
 
@@ -133,7 +132,6 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     frame_->show();
     // Put up the browser-style viewing menu.
     frame_->PutUpEngineMenu(kBrowserMenuName);
-    if (gPluginMode) frame_->menuBar()->hide();  // a plug-in's frame has no menu
     // Find the world folder and the user's own clip-art folder.
     if (gWorldFolder.empty()) {
         QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

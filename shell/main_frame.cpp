@@ -188,6 +188,8 @@ int32_t CWinKMXMainFrame::OnCreate() {
         return true;
     });
     if (!gPluginMode) CreateStatusPanes();
+    if (gPluginMode)
+        for (const T_BARDEF& def : kFrameBars) ShowBar(def.id, false, false);
     Bar(BAR_FUNCTION)->setWindowTitle(FromEngineText(ShellString(IDS_FUNCTION_BAR)));
     if (gPluginMode) return 0;
 
@@ -309,7 +311,8 @@ bool CWinKMXMainFrame::BarVisible(int32_t id) const {
 }
 
 void CWinKMXMainFrame::ShowBar(int32_t id, bool show, bool) {
-    if (QWidget* b = Bar(id)) b->setVisible(show);
+    // A plug-in's frame shows only its view: the host owns the space.
+    if (QWidget* b = Bar(id)) b->setVisible(show && !gPluginMode);
 }
 
 void CWinKMXMainFrame::FitMoveBar() {}
@@ -430,7 +433,7 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
                 it->second->setEnabled(state.first);
                 if (it->second->isCheckable()) it->second->setChecked(state.second);
             }
-    mb->setVisible(true);
+    mb->setVisible(!gPluginMode);  // a plug-in's frame has no menu
     if (gMenusGreyed) GreyMenus(true);
 }
 
