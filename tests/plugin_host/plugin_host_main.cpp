@@ -3,14 +3,15 @@
 // that window, and starts the program with "/plugin:" and the window's number
 // and a world. It answers the link: URLs to open are written to the log,
 // streams of "http://example.test/NAME" are served from the --serve folder.
-// Once the world's program left its words in the shared page and a click
-// reached a hyperlink, it saves a picture of the screen and closes its
-// window, and reports whether the program ended.
+// Once the world's program left its words in the shared page it saves a
+// picture of its window, grows the window and saves a picture of the screen
+// ("-grown" added to the name); once a click reached a hyperlink it closes
+// its window and reports whether the program ended.
 //
 //   fw-plugin-host --program PATH --world PATH --serve FOLDER --log PATH --shot PNG
 //
 // Log lines: "hello", "url URL TARGET", "open URL", "share W0 W1 W2",
-// "shot PATH", "exit CODE" (the program ended) or "still running", "timeout".
+// "shot PATH", "grown PATH", "closed", "exit CODE" (the program ended) or "still running", "timeout".
 // Exit status 0 when the program ended after the window closed.
 
 #include <QApplication>
@@ -37,6 +38,8 @@ namespace {
 
 constexpr int kDeadlineMs = 45000;
 constexpr int kEndWaitMs = 10000;
+constexpr int kGrownWidth = 800, kGrownHeight = 560;
+constexpr int kGrownTicks = 5;  // ticks between growing the window and its picture
 constexpr const char* kServedPrefix = "http://example.test/";
 
 struct Options {
@@ -189,7 +192,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     bool wordsSeen = false, closed = false;
-    int clicks = 0;
+    int clicks = 0, ticksSinceGrown = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         bool urlSeen = false;
@@ -202,8 +205,15 @@ int main(int argc, char** argv) {
                 QPixmap shot = window->screen()->grabWindow(0, 0, 0, 640, 480);
                 shot.save(o.shot);
                 Log("shot " + o.shot);
+                // The plug-in follows the host's size.
+                window->resize(kGrownWidth, kGrownHeight);
             }
-        } else if (!urlSeen && clicks < 40) {
+        } else if (++ticksSinceGrown == kGrownTicks) {
+            QString grown = o.shot;
+            grown.replace(QStringLiteral(".png"), QStringLiteral("-grown.png"));
+            window->screen()->grabWindow(0).save(grown);
+            Log("grown " + grown);
+        } else if (ticksSinceGrown > kGrownTicks && !urlSeen && clicks < 40) {
             // A click over the view, a different place each time.
             int x = 80 + (clicks * 97) % 480, y = 60 + (clicks * 53) % 360;
             ++clicks;

@@ -1,6 +1,6 @@
 // Plug-in mode on a real X11 display (Xvfb): the test host shows a window and
 // starts the program with "/plugin:" and that window; the program's frame
-// shows the world inside the host's window, a click on an object with an
+// shows the world inside the host's window and follows its size, a click on an object with an
 // anchor sends its URL to the host, the world's program reads a file the host
 // serves through a "u" stream and leaves what it read in the shared page,
 // and closing the host's window ends the program.
@@ -155,4 +155,15 @@ TEST(PluginMode, TheProgramRunsInsideTheHostWindow) {
         for (int x = 0; x < 640; x += 4, ++total)
             if ((picture.pixel(x, y) & 0xFFFFFF) == hostColour) ++host;
     EXPECT_LT(host, total / 20) << host << " of " << total << " pixels show the host";
+    // Grown to 800 x 560, the host is still covered: the world follows its size.
+    std::string grownPath = shot;
+    grownPath.replace(grownPath.size() - 4, 4, "-grown.png");
+    QImage grown(QString::fromStdString(grownPath));
+    ASSERT_FALSE(grown.isNull()) << grownPath;
+    host = total = 0;
+    for (int y = 0; y < 560; y += 4)
+        for (int x = 0; x < 800; x += 4, ++total)
+            if ((grown.pixel(x, y) & 0xFFFFFF) == hostColour) ++host;
+    EXPECT_LT(host, total / 20) << host << " of " << total << " pixels of the grown window show the host";
+    EXPECT_NE(grown.pixel(900, 700) & 0xFFFFFF, grown.pixel(700, 500) & 0xFFFFFF);  // the screen beyond it is not the world
 }
