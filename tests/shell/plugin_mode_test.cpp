@@ -132,8 +132,13 @@ TEST(PluginMode, TheProgramRunsInsideTheHostWindow) {
     const char* shotDir = std::getenv("FW_PLUGIN_SHOT_DIR");
     const std::string shot = shotDir ? std::string(shotDir) + "/i60-plugin.png" : dir.file("shot.png");
     const std::string log = dir.file("host.log");
+    // Qt's X11 platform keeps a D-Bus block until exit; the leak check of
+    // the host leaves that library's blocks out and nothing else.
+    const std::string suppressions = dir.file("lsan.supp");
+    WriteBytes(suppressions, {'l', 'e', 'a', 'k', ':', 'l', 'i', 'b', 'd', 'b', 'u', 's', '\n'});
     const std::string command =
-        "env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy XDG_RUNTIME_DIR='" + runtime + "' XDG_CONFIG_HOME='" +
+        "env QT_QPA_PLATFORM=xcb SDL_AUDIODRIVER=dummy LSAN_OPTIONS=suppressions='" + suppressions +
+        "' XDG_RUNTIME_DIR='" + runtime + "' XDG_CONFIG_HOME='" +
         ShellTestSettingsFolder() + "/user' XDG_CONFIG_DIRS='" + ShellTestSettingsFolder() +
         "/system' xvfb-run -a -s '-screen 0 1024x768x24' '" + FW_PLUGIN_HOST_PROGRAM + "' --program '" + FW_PROGRAM +
         "' --world '" + world + "' --serve '" + served + "' --log '" + log + "' --shot '" + shot + "' >'" +
