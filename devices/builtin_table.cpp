@@ -1,5 +1,6 @@
 #include "devices/builtin_devices.h"
 #include "devices/image_codec.h"
+#include "devices/link_library.h"
 #include "engine/core/device_library.h"
 
 const T_BUILTINLIBRARY gBuiltInLibraries[] = {
@@ -9,5 +10,6 @@ const T_BUILTINLIBRARY gBuiltInLibraries[] = {
     {"FWDISP.DEV", DisplayLibraryEntry},
     {"FWSOUND.DEV", SoundLibraryEntry},
     {"FWIMAGE.DEV", ImageCodecLibraryEntry},
+    {"FWLINK.DEV", LinkLibraryEntry},
     {nullptr, nullptr},
 };

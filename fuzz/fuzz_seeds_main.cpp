@@ -17,6 +17,7 @@
 
 #include "content/resource_text.h"
 #include "devices/image_codec.h"
+#include "devices/link_protocol.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/world_db.h"
@@ -292,6 +293,33 @@ int main(int argc, char** argv) {
                                        {111, 0, 0}, {113, 0, 0}, {87, 0, 0}, {77, 0, 0}, {160, 0, 0}, {97, 0, 1}}));
     Seed("functions", "objects", calls({{1, 0, 0}, {8, 0, 0}, {17, 5, 0}, {48, 0, 0}, {50, 1, 0}, {275, 2, 0},
                                         {49, 0, 0}, {63, 0, 0}, {118, 0, 0}, {120, 0, 0}, {296, 0, 0}, {346, 0, 0}}));
+
+    // The host's answers to the link library: the greeting, a URL opened, a
+    // stream with a few bytes, the end of the stream.
+    {
+        FuzzBytes b;
+        auto put = [&b](uint16_t kind, const std::vector<uint8_t>& body) {
+            std::vector<uint8_t> m = LinkMessage(kind, body);
+            b.insert(b.end(), m.begin(), m.end());
+        };
+        put(LINKMSG_OK, {});
+        put(LINKMSG_OK, {});
+        put(LINKMSG_STREAM, LinkNumbersBody(7));
+        put(LINKMSG_DATA, {'H', 'i', '!', '\n'});
+        put(LINKMSG_DATA, {});
+        put(LINKMSG_COUNT, LinkNumbersBody(10));
+        put(LINKMSG_FAIL, {});
+        put(LINKMSG_OK, {});
+        Seed("link", "answers", b);
+        FuzzBytes q;
+        std::vector<uint8_t> texts;
+        LinkTextsBody("http://example.test/a.txt", "ru", &texts);
+        for (const auto& m : {LinkMessage(LINKMSG_HELLO, LinkNumbersBody(kLinkVersion)),
+                              LinkMessage(LINKMSG_OPEN_STREAM, texts), LinkMessage(LINKMSG_READ, LinkNumbersBody(1, 512)),
+                              LinkMessage(LINKMSG_CLOSE, LinkNumbersBody(1))})
+            q.insert(q.end(), m.begin(), m.end());
+        Seed("link", "questions", q);
+    }
 
     // The shell's command line and window position texts.
     auto text = [](const char* t) { return FuzzBytes(t, t + std::strlen(t)); };

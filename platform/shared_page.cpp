@@ -1,11 +1,12 @@
 #include "platform/shared_page.h"
 
+#include "platform/private_folder.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 
 static void PutPrivatePage(void* where) {
@@ -22,12 +23,8 @@ static bool Extend(int fd) {
 bool MapSharedPageFile(const std::string& hostPath, void* where, bool* created) {
     if (created) *created = false;
     if (where == nullptr || reinterpret_cast<uintptr_t>(where) % kSharedPageSize != 0) return false;
-    int fd = open(hostPath.c_str(), O_RDWR | O_CLOEXEC);
     bool isNew = false;
-    if (fd < 0 && errno == ENOENT) {
-        fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        isNew = fd >= 0;
-    }
+    int fd = OpenPrivateFile(hostPath, &isNew);
     if (fd < 0) return false;
     bool ok = Extend(fd);
     if (ok) {

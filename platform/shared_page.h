@@ -7,7 +7,8 @@
 // Stored layout: the file's first 4096 bytes, 1024 little-endian int32 words.
 // A missing file is created (readable and writable by its owner only) and
 // zero-filled; a shorter file is extended with zeros, so no access past its
-// end can fault.
+// end can fault. A file of another user, one that others may read or write,
+// or a link is refused (OpenPrivateFile, platform/private_folder.h).
 #pragma once
 
 #include <cstddef>

@@ -35,6 +35,7 @@
 #include "shell/core/world_dialogs.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
+#include "shell/plugin_window.h"
 #include "shell/qt_loop_host.h"
 
 #ifndef FW_DATA_DIR
@@ -117,6 +118,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     T_COMMANDLINE cl = ParseCommandLine(commandLine);
     for (const std::string& p : cl.problems) std::fprintf(stderr, "fablewick: %s\n", p.c_str());
     ApplyCommandLine(cl);
+    if (gPluginMode) gHostTopWindow = TopLevelWindowOf(gHostWindow);
     if (gIdlePriority) setpriority(PRIO_PROCESS, 0, kIdleNice);
     // Busy until the engine runs; load the recent files.
     gShellBusy = 1;
@@ -171,9 +173,10 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     DoWaitCursor(0);
     // Help is found in the program's own folder.
     gHelpFolder = QCoreApplication::applicationDirPath().toStdString();
-    // Started: the first step switches to the world editor.
+    // Started: the first step switches to the world editor (standing alone).
     gStartupDone = 1;
-    PostEvent(kCodeSwitchToWorldEditor, 0);
+    // A plug-in shows its world in the viewer; it has no menu to leave an editor by.
+    if (!gPluginMode) PostEvent(kCodeSwitchToWorldEditor, 0);
     return true;
 }
 

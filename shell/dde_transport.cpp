@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/kpl/kpl_dde.h"
+#include "platform/private_folder.h"
 #include "shell/core/dde_client.h"
 #include "shell/core/dde_server.h"
 #include "shell/main_frame.h"
@@ -55,11 +56,7 @@ std::string SocketFolder() {
         if (runtime.isEmpty()) return {};
         folder = QFile::encodeName(runtime).toStdString() + "/fablewick-dde";
     }
-    ::mkdir(folder.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
-    return folder;
+    return MakeFolderPrivate(folder) ? folder : std::string();
 }
 
 // ---- lines on a socket ---------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFontMetrics>
@@ -21,6 +22,7 @@
 #include <QToolBar>
 #include <QWhatsThis>
 
+#include <cstdio>
 #include <functional>
 
 #include "engine/core/config.h"
@@ -35,6 +37,7 @@
 #include "platform/engine_text.h"
 #include "platform/settings.h"
 #include "shell/application.h"
+#include "shell/plugin_window.h"
 #include "shell/core/bar_templates.h"
 #include "shell/core/menu_captions.h"
 #include "shell/core/preferences.h"
@@ -138,6 +141,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {
+    if (gPluginMode) DetachFromHostWindow(this);
     SetFunctionBarSink(nullptr);
     SetRecentFilesListener(nullptr);
     if (CurrentViewFrame() == this) SetViewFrame(nullptr);
@@ -150,6 +154,9 @@ CWinKMXMainFrame::~CWinKMXMainFrame() {
 // ---- creation ------------------------------------------------------------------------------------
 
 int32_t CWinKMXMainFrame::OnCreate() {
+    // A plug-in's frame is a child of the host window that covers it.
+    if (gPluginMode && !EmbedInHostWindow(this, gHostWindow))
+        std::fprintf(stderr, "fablewick: the host window %#lx cannot be joined\n", (unsigned long)gHostWindow);
     gMainFrame = this;
     gMainFrameWnd = reinterpret_cast<uintptr_t>(this);
     SetViewFrame(this);
@@ -181,6 +188,8 @@ int32_t CWinKMXMainFrame::OnCreate() {
         return true;
     });
     if (!gPluginMode) CreateStatusPanes();
+    if (gPluginMode)
+        for (const T_BARDEF& def : kFrameBars) ShowBar(def.id, false, false);
     Bar(BAR_FUNCTION)->setWindowTitle(FromEngineText(ShellString(IDS_FUNCTION_BAR)));
     if (gPluginMode) return 0;
 
@@ -395,7 +404,8 @@ bool CWinKMXMainFrame::BarVisible(int32_t id) const {
 }
 
 void CWinKMXMainFrame::ShowBar(int32_t id, bool show, bool) {
-    if (QWidget* b = Bar(id)) b->setVisible(show);
+    // A plug-in's frame shows only its view: the host owns the space.
+    if (QWidget* b = Bar(id)) b->setVisible(show && !gPluginMode);
 }
 
 void CWinKMXMainFrame::FitMoveBar() {}
@@ -516,7 +526,7 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
                 it->second->setEnabled(state.first);
                 if (it->second->isCheckable()) it->second->setChecked(state.second);
             }
-    mb->setVisible(true);
+    mb->setVisible(!gPluginMode);  // a plug-in's frame has no menu
     if (gMenusGreyed) GreyMenus(true);
 }
 
@@ -783,6 +793,19 @@ bool CWinKMXMainFrame::OnClose() {
     CloseSharedPage();
     gModeSwitchComplete = 1;
     return true;
+}
+
+bool CWinKMXMainFrame::HostWindowExists() const {
+    constexpr qint64 kHostCheckMs = 100;
+    static QElapsedTimer lastCheck;
+    static bool alive = true;
+    if (lastCheck.isValid() && lastCheck.elapsed() < kHostCheckMs) return alive;
+    lastCheck.start();
+    int32_t w = 0, h = 0;
+    alive = HostWindowAlive(gHostWindow);
+    if (alive && HostWindowSize(gHostWindow, &w, &h) && (w != width() || h != height()))
+        const_cast<CWinKMXMainFrame*>(this)->setGeometry(0, 0, w, h);
+    return alive;
 }
 
 void CWinKMXMainFrame::closeEvent(QCloseEvent* e) {

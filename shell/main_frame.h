@@ -139,6 +139,9 @@ public:
     void SetStandardCursor() override;
     void EnableToolTips(bool enable) override;
     void SetDisplayWindowSize(int32_t width, int32_t height) override;
+    // In plug-in mode: the host window still exists (asked of the display at
+    // most every kHostCheckMs; the frame follows the host's size then too).
+    bool HostWindowExists() const override;
     // "Hide Window Frame" (33004): the frame loses its caption, borders, menu
     // and main bars, and gets them back as they were.
     void ToggleFrameHidden() override;

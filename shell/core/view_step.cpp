@@ -8,6 +8,7 @@
 #include <string>
 
 #include "devices/builtin_devices.h"
+#include "devices/link_library.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
@@ -26,7 +27,9 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
+#include "shell/core/anchors.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/link_streams.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
@@ -118,7 +121,15 @@ void StartShellTimer() {
 // title), then the program ends. Outside plug-in mode a missing link library
 // only costs the plug-in services, so the program runs on without it.
 bool StartLinkLibrary() {
+    SetLinkHostReady(false);
     gLinkLibrary = FindLibraryInfo(kLinkLibraryName);
+    if (!gLinkLibrary && gPluginMode) {
+        // The built-in link library, kept for the whole run, speaks to the host of "/plugin:".
+        LinkDeviceSetHost(gHostWindow);
+        int16_t slot = LoadDeviceLibrary(kLinkLibraryFile, 0, 0);
+        if (slot >= 0) gDeviceLibraries[slot].flags |= LIBSLOT_KEEP;
+        gLinkLibrary = FindLibraryInfo(kLinkLibraryName);
+    }
     const char* failure = nullptr;
     if (!gLinkLibrary) {
         if (gPluginMode) failure = "Error Loading ZARIDODA.DLL";
@@ -127,10 +138,23 @@ bool StartLinkLibrary() {
     } else if (gPluginMode && !gLinkLibrary->function(kLinkInitialise, nullptr)) {
         failure = "Error Loading VI3REZ.DLL";
     }
+    SetLinkHostReady(gPluginMode && !failure);
     if (!failure) return true;
     if (gFrame) gFrame->MessageBox(ShellString(IDS_PRODUCT_TITLE), failure);
     if (ShellLoopHost* host = LoopHost()) host->PostFrameClose();
     return false;
+}
+
+constexpr uint16_t kLeftButton = 0x0001;  // bit 0 of the pointer record's buttons
+
+// A plug-in follows the anchor of the object a left press lands on in a
+// viewing mode: the host opens its address.
+void FollowPressedAnchor() {
+    static uint16_t previousButtons;
+    uint16_t buttons = gMouseState ? gMouseState->buttons : 0;
+    bool pressed = (buttons & kLeftButton) && !(previousButtons & kLeftButton);
+    previousButtons = buttons;
+    if (pressed && IsViewingMode(gModeCode) && LinkHostReady()) FollowAnchorAtPointer();
 }
 
 // Runs the step function of the current mode; the next mode code.
@@ -324,6 +348,7 @@ void ViewStep(int32_t x, int32_t y) {
     // One step of the mode that runs, then the pointer's help text.
     int32_t next = RunModeStep();
     PointerHelp();
+    FollowPressedAnchor();
     // A mode code switches modes (Mode > Beholder asks for the Beholder); the
     // quit code closes the frame.
     if (IsModeCode(next)) {

@@ -58,6 +58,7 @@ extern int32_t gWheelDelta;          // sum of the wheel turns received (120 a n
 // the name), found when the engine starts.
 extern T_LIBRARYINFO* gLinkLibrary;
 constexpr const char* kLinkLibraryName = "ZARIDODA";
+constexpr const char* kLinkLibraryFile = "FWLINK.DEV";  // the built-in library loaded in plug-in mode
 constexpr uint32_t kLinkInitialise = 1;  // the entry's request: initialise the plug-in side
 
 // What the step needs of the view window and of the main frame. The Qt

@@ -1,0 +1,249 @@
+// fw-plugin-host: a small program that hosts fablewick as a plug-in, for the
+// X11 test of plug-in mode. It shows a window, listens on the link socket of
+// that window, and starts the program with "/plugin:" and the window's number
+// and a world. It answers the link: URLs to open are written to the log,
+// streams of "http://example.test/NAME" are served from the --serve folder.
+// Once the world's program left its words in the shared page it saves a
+// picture of its window, grows the window and saves a picture of the screen
+// ("-grown" added to the name); once a click reached a hyperlink it closes
+// its window and reports whether the program ended.
+//
+//   fw-plugin-host --program PATH --world PATH --serve FOLDER --log PATH --shot PNG
+//
+// Log lines: "hello", "url URL TARGET", "open URL", "share W0 W1 W2",
+// "shot PATH", "grown PATH", "closed", "exit CODE" (the program ended) or "still running", "timeout".
+// Exit status 0 when the program ended after the window closed.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <cstring>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "devices/link_protocol.h"
+#include "engine/core/bytes.h"
+#include "platform/private_folder.h"
+
+namespace {
+
+constexpr int kDeadlineMs = 45000;
+constexpr int kEndWaitMs = 10000;
+constexpr int kGrownWidth = 800, kGrownHeight = 560;
+constexpr int kGrownTicks = 5;  // ticks between growing the window and its picture
+constexpr const char* kServedPrefix = "http://example.test/";
+
+struct Options {
+    QString program, world, serve, log, shot;
+};
+
+QFile gLog;
+void Log(const QString& line) {
+    gLog.write((line + "\n").toUtf8());
+    gLog.flush();
+    std::fprintf(stderr, "plugin-host: %s\n", qPrintable(line));
+}
+
+// One connection of the plug-in: bytes in, questions answered.
+class Link : public QObject {
+public:
+    Link(QLocalSocket* s, const QString& folder) : socket_(s), folder_(folder) {
+        connect(s, &QLocalSocket::readyRead, this, [this] { Serve(); });
+    }
+    bool urlSeen = false;
+
+private:
+    void Answer(uint16_t kind, const std::vector<uint8_t>& body = {}) {
+        std::vector<uint8_t> m = LinkMessage(kind, body);
+        socket_->write(reinterpret_cast<const char*>(m.data()), qint64(m.size()));
+    }
+    void Serve() {
+        QByteArray more = socket_->readAll();
+        in_.insert(in_.end(), more.begin(), more.end());
+        while (in_.size() >= kLinkHeaderSize) {
+            uint32_t length = 0;
+            T_LINKMESSAGE m;
+            if (!LinkHeaderBodyLength(in_.data(), &length, &m.kind)) {
+                Log("bad message");
+                socket_->abort();
+                return;
+            }
+            if (in_.size() < kLinkHeaderSize + length) return;
+            m.body.assign(in_.begin() + kLinkHeaderSize, in_.begin() + long(kLinkHeaderSize + length));
+            in_.erase(in_.begin(), in_.begin() + long(kLinkHeaderSize + length));
+            T_LINKQUESTION q;
+            if (!LinkDecodeQuestion(m, &q)) {
+                Answer(LINKMSG_FAIL);
+                continue;
+            }
+            Take(q);
+        }
+    }
+    void Take(const T_LINKQUESTION& q) {
+        switch (q.kind) {
+        case LINKMSG_HELLO:
+            Log("hello");
+            return Answer(q.number == kLinkVersion ? LINKMSG_OK : LINKMSG_FAIL);
+        case LINKMSG_OPEN_URL:
+            Log(QStringLiteral("url %1 %2").arg(QString::fromStdString(q.text1), QString::fromStdString(q.text2)));
+            urlSeen = true;
+            return Answer(LINKMSG_OK);
+        case LINKMSG_OPEN_STREAM: {
+            Log("open " + QString::fromStdString(q.text1));
+            QString url = QString::fromStdString(q.text1);
+            QString name = url.mid(int(std::strlen(kServedPrefix)));
+            static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
+            auto f = std::make_unique<QFile>(folder_ + "/" + name);
+            if (!url.startsWith(kServedPrefix) || !plain.match(name).hasMatch() || !f->open(QIODevice::ReadOnly))
+                return Answer(LINKMSG_FAIL);
+            files_[++lastStream_] = std::move(f);
+            return Answer(LINKMSG_STREAM, LinkNumbersBody(lastStream_));
+        }
+        case LINKMSG_READ: {
+            auto it = files_.find(q.stream);
+            if (it == files_.end()) return Answer(LINKMSG_FAIL);
+            QByteArray b = it->second->read(q.number);
+            return Answer(LINKMSG_DATA, std::vector<uint8_t>(b.begin(), b.end()));
+        }
+        case LINKMSG_CLOSE:
+            return Answer(files_.erase(q.stream) ? LINKMSG_OK : LINKMSG_FAIL);
+        default:
+            return Answer(LINKMSG_FAIL);  // nothing is written to this host
+        }
+    }
+
+    QLocalSocket* socket_;
+    QString folder_;
+    std::vector<uint8_t> in_;
+    std::map<uint32_t, std::unique_ptr<QFile>> files_;
+    uint32_t lastStream_ = 0;
+};
+
+Options ParseOptions(const QStringList& args) {
+    Options o;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const QString& k = args[i];
+        const QString& v = args[i + 1];
+        if (k == "--program") o.program = v;
+        else if (k == "--world") o.world = v;
+        else if (k == "--serve") o.serve = v;
+        else if (k == "--log") o.log = v;
+        else if (k == "--shot") o.shot = v;
+    }
+    return o;
+}
+
+// The words 0 to 2 of the page the host shares with its plug-in.
+bool SharedWords(WId window, int32_t* w) {
+    QFile page(QString::fromStdString(PrivateRuntimeFolder("fablewick-share")) + "/VODeviz:" +
+               QString::number(qulonglong(window), 16));
+    if (!page.open(QIODevice::ReadOnly)) return false;
+    QByteArray b = page.read(12);
+    if (b.size() < 12) return false;
+    for (int i = 0; i < 3; ++i) w[i] = LoadI32(b.constData(), size_t(4 * i));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Options o = ParseOptions(app.arguments());
+    gLog.setFileName(o.log);
+    if (o.program.isEmpty() || o.world.isEmpty() || !gLog.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "usage: fw-plugin-host --program P --world W --serve DIR --log LOG --shot PNG\n");
+        return 64;
+    }
+    auto* window = new QWidget;
+    window->setWindowTitle(QStringLiteral("Plug-in host"));
+    window->setGeometry(0, 0, 640, 480);
+    window->setStyleSheet(QStringLiteral("background: #203040"));
+    window->show();
+    const WId wid = window->winId();
+
+    // The link socket of this window.
+    std::string folder;
+    if (!LinkSocketFolder(&folder)) return Log("no socket folder"), 65;
+    QString socketPath = QString::fromStdString(folder + "/" + LinkSocketName(uintptr_t(wid)));
+    QFile::remove(socketPath);
+    QLocalServer server;
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server.listen(socketPath)) return Log("cannot listen on " + socketPath), 66;
+    std::vector<std::unique_ptr<Link>> links;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* s = server.nextPendingConnection()) links.push_back(std::make_unique<Link>(s, o.serve));
+    });
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(o.program, {QStringLiteral("/plugin:%1").arg(qulonglong(wid)), o.world});
+
+    // The steps: wait for the words, then click over the view until a
+    // hyperlink arrives, take the picture, close the window.
+    QElapsedTimer clock;
+    clock.start();
+    bool wordsSeen = false, closed = false;
+    int clicks = 0, ticksSinceGrown = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        bool urlSeen = false;
+        for (auto& l : links) urlSeen |= l->urlSeen;
+        if (!wordsSeen) {
+            int32_t w[3] = {};
+            if (SharedWords(wid, w) && w[0] != 0) {
+                wordsSeen = true;
+                Log(QStringLiteral("share %1 %2 %3").arg(w[0]).arg(w[1]).arg(w[2]));
+                QPixmap shot = window->screen()->grabWindow(0, 0, 0, 640, 480);
+                shot.save(o.shot);
+                Log("shot " + o.shot);
+                // The plug-in follows the host's size.
+                window->resize(kGrownWidth, kGrownHeight);
+            }
+        } else if (++ticksSinceGrown == kGrownTicks) {
+            QString grown = o.shot;
+            grown.replace(QStringLiteral(".png"), QStringLiteral("-grown.png"));
+            window->screen()->grabWindow(0).save(grown);
+            Log("grown " + grown);
+        } else if (ticksSinceGrown > kGrownTicks && !urlSeen && clicks < 40) {
+            // A click over the view, a different place each time.
+            int x = 80 + (clicks * 97) % 480, y = 60 + (clicks * 53) % 360;
+            ++clicks;
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(x), QString::number(y),
+                               QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                               QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")});
+        }
+        if (wordsSeen && urlSeen && !closed) {
+            closed = true;
+            delete window;  // the host's window goes, and the plug-in's with it
+            window = nullptr;
+            Log("closed");
+            if (!program.waitForFinished(kEndWaitMs)) {
+                Log("still running");
+                program.kill();
+                program.waitForFinished(2000);
+                app.exit(3);
+                return;
+            }
+            Log(QStringLiteral("exit %1").arg(program.exitCode()));
+            app.exit(0);
+        }
+        if (clock.elapsed() > kDeadlineMs) {
+            Log("timeout");
+            program.kill();
+            program.waitForFinished(2000);
+            app.exit(2);
+        }
+    });
+    tick.start(300);
+    return app.exec();
+}
