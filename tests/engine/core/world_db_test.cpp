@@ -1,4 +1,5 @@
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 
 #include <gtest/gtest.h>
 
