@@ -18,6 +18,7 @@
 #include "engine/core/world_db.h"
 #include "engine/dialogue/caret.h"
 #include "engine/dialogue/items.h"
+#include "engine/core/world_reset.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"

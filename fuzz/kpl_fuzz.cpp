@@ -35,6 +35,7 @@
 #include "engine/core/events.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_scheduler.h"

@@ -7,14 +7,11 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
-#include "engine/core/exit_and_defaults.h"
-#include "engine/core/world_db.h"
-#include "engine/core/display_device.h"
+#include "engine/core/exit_routines.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 #include "platform/paths.h"

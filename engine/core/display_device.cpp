@@ -8,6 +8,7 @@ uint8_t* gWindowImageTables[kDevicesPerClass];
 uint8_t* gWindowSaveBuffers[kDevicesPerClass];
 uint8_t* gWindowWorkBuffers[kDevicesPerClass];
 uint8_t gDisplayMode;
+int16_t gWindowOrigins[kDevicesPerClass][2];
 uint8_t* gDrawListBuffers[3];
 uint8_t* gDrawListEnd;
 uint8_t* gDrawListFrameStart[3];

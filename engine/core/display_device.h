@@ -395,6 +395,8 @@ extern uint8_t* gWindowImageTables[kDevicesPerClass];
 extern uint8_t* gWindowSaveBuffers[kDevicesPerClass];
 extern uint8_t* gWindowWorkBuffers[kDevicesPerClass];
 extern uint8_t gDisplayMode;
+// Each display's screen origin {x, y} from the device list (0, 0 when it gives none).
+extern int16_t gWindowOrigins[kDevicesPerClass][2];
 
 // The current display's descriptor (null when none is open).
 T_SCREENDESC* CurrentScreen();

@@ -91,3 +91,6 @@ uint8_t gKplErrorPending;
 char* gKplPrintLines[10];
 
 uint16_t gCurrentObjectNumber;
+
+uint32_t gFrameEvents;
+uint32_t gPendingFrameEvents;

@@ -198,5 +198,11 @@ extern uint8_t gKplPrintOpen;             // the print window "KPL_PRINT" is ope
 extern uint8_t gKplErrorPending;          // the error window "KPL_ERROR" is open
 extern char* gKplPrintLines[10];          // the print window's line pointers, oldest first
 
+// The frame events of this frame (bit 0 the world's first frame, bits 1-4
+// the timers 1 to 4), and those posted for the next one; a world reset posts
+// the first-frame event.
+extern uint32_t gFrameEvents;
+extern uint32_t gPendingFrameEvents;
+
 // The object being drawn, or whose program runs.
 extern uint16_t gCurrentObjectNumber;

@@ -38,7 +38,6 @@ uint32_t gEventLoopResult;
 uint32_t gCurrentEventCode;
 int16_t& gPickedObject = ArenaStatic<int16_t>();
 int16_t gActivatedObject;
-int16_t gPointerTrack[2];
 
 namespace {
 

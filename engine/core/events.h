@@ -113,9 +113,6 @@ extern int16_t& gPickedObject;      // the value of the event being handled (are
 // built-in `actobj` takes it and clears it.
 extern int16_t gActivatedObject;
 
-// The point the hand-over pointers are centred on {x, y}.
-extern int16_t gPointerTrack[2];
-
 // ---- built-in functions -------------------------------------------------------------------------
 // Function handlers, drain handlers and the command fallback all take the
 // code they were called with.

@@ -1,7 +1,5 @@
 #include "engine/core/exit_and_defaults.h"
 
-#include <cstdlib>
-#include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -46,13 +44,6 @@ T_NETWORKPARAMS gNetworkParams = {0, 0, 30000, 1500, nullptr, nullptr, 100, null
 
 namespace {
 
-constexpr const char* kFatalCaption = "Halvorcast";
-
-// ---- exit routines ----
-std::vector<T_EXITROUTINE> gExitRoutines;
-bool gExitRunning = false;
-bool gFatalRunning = false;
-
 // Texts that gMessageText points at.
 std::string gNetworkText;
 int32_t gLastWaitShown = -1;
@@ -61,33 +52,6 @@ int32_t gLastWaitShown = -1;
 
 // Per-device records the open operations get.
 T_DISPLAYPARAMS gDisplayParams[kDevicesPerClass];
-
-// ---- exit ---------------------------------------------------------------------------------------
-
-void RegisterExitRoutine(T_EXITROUTINE routine) {
-    if (routine) gExitRoutines.push_back(routine);
-}
-
-void RunExitRoutines() {
-    if (gExitRunning) return;
-    gExitRunning = true;
-    while (!gExitRoutines.empty()) {
-        T_EXITROUTINE r = gExitRoutines.back();
-        gExitRoutines.pop_back();
-        r();
-    }
-    gExitRunning = false;
-}
-
-void FatalError(int32_t status) {
-    if (!gFatalRunning) {
-        gFatalRunning = true;
-        const char* text = gMessageText ? gMessageText : "";
-        ShowFatalMessage(kFatalCaption, text);
-        RunExitRoutines();
-    }
-    std::exit(status);
-}
 
 // ---- network callbacks -----------------------------------------------------------------------------
 

@@ -1,23 +1,14 @@
-// The exit routines and FatalError, the engine's unrecoverable-error exit;
-// the built-in defaults and names start-up fills; the records the devices
-// were opened with and gave back, and the network device's callbacks.
+// The built-in defaults and names start-up fills; the records the devices
+// were opened with and gave back, and the network device's callbacks. The
+// exit routines and FatalError are in exit_routines.h, which this header
+// brings along for the many callers that use both.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "engine/core/device_library.h"
-
-// Shows gMessageText in the unrecoverable-error box, runs the exit routines
-// (last registered first) and ends the process with `status`.
-[[noreturn]] void FatalError(int32_t status);
-
-// Exit routines: registered in order, run last first, each at most once.
-using T_EXITROUTINE = void (*)();
-void RegisterExitRoutine(T_EXITROUTINE routine);
-// Orderly shut-down: runs the registered routines, newest first, and empties
-// the list. A call made while they run returns at once.
-void RunExitRoutines();
+#include "engine/core/exit_routines.h"
 
 // ---- built-in defaults (kept for the whole run) ---------------------------------------------
 extern uint8_t* gDefaultWorldData;

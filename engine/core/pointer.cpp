@@ -6,11 +6,12 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/events.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/display_device.h"
 #include "engine/shell_services.h"
+
+int16_t gPointerTrack[2];
 
 int8_t gPointerVisible = -1;
 uint8_t gPointerHiddenForDraw;

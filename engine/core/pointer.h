@@ -23,6 +23,9 @@ extern uint8_t gPointerHiddenForDraw;
 // MovePointerImage then only moves the record, without hiding and showing.
 extern uint8_t gPointerMoveHeld;
 
+// The point the hand-over pointers are centred on {x, y}.
+extern int16_t gPointerTrack[2];
+
 // The interface image drawn as the hand-over pointer in the other windows.
 constexpr int32_t kHandOverPointerImage = 24;
 

@@ -1,6 +1,8 @@
-// The undo journal, the byte-block editing primitive, the save-changes
-// question, the edit position under the pointer, and the calls that quiet the
-// sound and timing devices around disk work.
+// Recording and replaying the undo journal, the save-changes question, the
+// edit position under the pointer, and the calls that quiet the sound and
+// timing devices around disk work. The journal's layout, its state and the
+// byte-block editing primitive are in undo_journal.h, which this header
+// brings along.
 //
 // The journal (gUndoBuffer, gUndoBufferSize bytes) fills downward:
 // gUndoJournalTop points at its newest byte and the last byte of the buffer
@@ -23,86 +25,7 @@
 
 #include <cstdint>
 
-// ---- stored layout ------------------------------------------------------------------------
-enum : int32_t {
-    UNDOREC_GROUP = 0,
-    UNDOREC_KIND = 1,
-    UNDOREC_LENGTH = 2,
-    UNDOREC_AUX = 6,
-    UNDOREC_OFFSET = 10,
-    UNDOREC_HEADER_SIZE = 14,
-};
-
-// Groups: the editor a step belongs to.
-enum UNDO_GROUP : uint8_t {
-    UNDO_GROUP_SEPARATOR = 0,  // one byte: the oldest byte of a step
-    UNDO_GROUP_WORLD = 1,
-    UNDO_GROUP_SHAPE = 2,
-    UNDO_GROUP_BEHOLDER = 3,
-    UNDO_GROUP_CURRENT = 4,    // given by a caller: the current editor's group
-    UNDO_GROUP_IMAGE = 6,
-    UNDO_GROUP_RESOURCE = 7,
-    UNDO_GROUP_SOUND = 8,
-    UNDO_GROUP_ANY = 127,      // a step header that matches every group
-    UNDO_GROUP_END = 0xFF,     // end mark of the journal
-};
-
-// Kinds: the block a record's offset is relative to, and how it is replayed.
-enum UNDO_KIND : uint8_t {
-    UNDO_KIND_WORLD = 0,             // gWorldBlock through ReplaceWorldBytes
-    UNDO_KIND_WORLD_RECORDS = 1,     // as 0, the record list held one byte lower
-    UNDO_KIND_WORLD_HORIZON = 2,     // as 0, then the horizon colours are reloaded
-    UNDO_KIND_WORLD_VIEWPOINTS = 3,  // as 0, then the viewpoint tables are rebuilt
-    UNDO_KIND_SHAPES = 16,           // gShapeBlock; the name table moves with the change
-    UNDO_KIND_SHAPE_NAMES = 17,      // gShapeBlock; the name table stays
-    UNDO_KIND_SHAPE_EDIT = 18,       // gShapeEditBuffer
-    UNDO_KIND_ADDRESS = 112,         // a recorded address: bytes swapped in place
-    UNDO_KIND_STEP = 113,            // step header: offset = step code
-    UNDO_KIND_PALETTE = 114,         // palette refresh marker
-    UNDO_KIND_IMAGES = 115,          // gImageBlock through the image block resizer
-    UNDO_KIND_RESOURCES = 116,       // the world's resource block through its resizer
-    UNDO_KIND_RESOURCE_WORK = 117,   // gResourceWork through its resizer
-    UNDO_KIND_SOUNDS = 118,          // gSoundBlock; the int32 at 240 moves with the change
-    UNDO_KIND_SOUND_NAMES = 119,     // gSoundBlock; the int32 at 240 stays
-    UNDO_KIND_SOUND_EDIT = 120,      // gSoundEditBuffer
-};
-
-// Step codes (the offset of a kind-113 header). Code c from 1 to 46 is named
-// by message 1413 + c; 0 and 47 have no name.
-enum : int32_t {
-    UNDO_STEP_CREATE = 24,      // 24 to 26: no redo after undoing them
-    UNDO_STEP_DUPLICATE = 25,
-    UNDO_STEP_DELETE = 26,
-    UNDO_STEP_UNDO = 45,        // heads the inverse step an undo writes
-    UNDO_STEP_REDO = 46,        // heads the inverse step a redo writes
-    UNDO_STEP_LAST = 47,
-};
-
-// gUndoFlags bits.
-enum : uint8_t {
-    UNDOFLAG_STEP_LOST = 0x01,  // the step being recorded is lost
-    UNDOFLAG_OFF = 0x02,        // recording switched off
-};
-
-// The shape editor's edit buffer holds at most this many bytes.
-constexpr int32_t kShapeEditBufferSize = 500000;
-
-// ---- state ------------------------------------------------------------------------------------
-extern uint8_t* gUndoBuffer;
-extern uint8_t* gUndoJournalTop;
-extern uint8_t gUndoFlags;
-extern int32_t gUndoSuspendCount;
-extern uint8_t* gRedoBuffer;  // engine block, null when there is nothing to redo
-extern uint8_t* gRedoTop;
-
-// ---- block editing ----------------------------------------------------------------------------
-// Replaces the oldLen bytes at `at` by newLen bytes from src, moving what
-// follows within the block that ends at blockEnd. usedFromAt is the number of
-// bytes in use from `at` on, the old range included. 0, or -1 with nothing
-// changed when the block would grow and blockEnd - at - usedFromAt is less
-// than the growth + 8. A src inside (at, blockEnd) is moved with the bytes.
-int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* blockEnd,
-                          const uint8_t* src, int32_t usedFromAt);
+#include "engine/core/undo_journal.h"
 
 // ---- recording --------------------------------------------------------------------------------
 // 0 increments the suspend count; nonzero decrements it (not below 0).

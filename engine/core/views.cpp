@@ -9,7 +9,6 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
-#include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 
@@ -24,7 +23,8 @@ uint8_t* gViewTypeEntry;
 int16_t gViewTypeNumber = -1;
 uint8_t gViewTypeStore[kViewTypeTableSize];
 int16_t gScreenBounds[6];
-int16_t gWindowOrigins[kDevicesPerClass][2];
+uint32_t (&gInstrumentStyles)[kInstrumentCount] = ArenaStatic<uint32_t[kInstrumentCount]>();
+uint32_t (&gInstrumentVariables)[kInstrumentCount] = ArenaStatic<uint32_t[kInstrumentCount]>();
 uint8_t gPropParamRecord[kPropParamSize];
 void (*gHidePointerEntry)();
 void (*gShowPointerEntry)();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/world_db.h"
+#include "engine/core/engine_state.h"
 
 static void SetTimerFlag2() { gPendingFrameEvents |= 2; }
 static void SetTimerFlag4() { gPendingFrameEvents |= 4; }

@@ -410,14 +410,10 @@ uint8_t* GetObjectAttr(uint32_t object, int32_t type);
 inline uint8_t* GetObjectHeader(uint32_t object) { return GetObjectAttr(object, ATTR_STANDARD); }
 
 // ---- reset and index ------------------------------------------------------------------------
-// worldData = world block + 256, shapeData = shape block + 256. Every reset
-// counts in gWorldResetCount, so code that ran something which may have
-// replaced the world (a function code, a load) can tell. When the pool cannot
-// grow to the world (GrowAttributePool alerted), the reset goes on with the
-// pool it has: the objects that fit are indexed in walk order, the rest (and
-// their subtrees) are left out.
+// Every world reset (ResetWorldForRun, engine/core/world_reset.h) counts
+// here, so code that ran something which may have replaced the world (a
+// function code, a load) can tell.
 extern uint32_t gWorldResetCount;
-void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData);
 // Indexes the tree from `object` (entries, parent pointers, highest types,
 // walk order) and resets each record for a run; with `resetRecords` false the
 // records are only indexed, as the world editor's rebuild after an edit
@@ -425,6 +421,8 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData);
 // stay as they are).
 void BuildObjectIndex(uint8_t* object, uint8_t* parent, bool resetRecords = true);
 int32_t CountAttributeSlots(const uint8_t* object);
+// Marks every indexed object whose shape number is n for a rebuild.
+void MarkObjectsUsingShape(int32_t n);
 // Makes the pool hold the world's cells and the spare (growing it by half
 // again, up to kMaxAttributePoolCells): 0, or -1 after the no-memory alert
 // (the world needs more than the limit, or no memory), the pool unchanged.
@@ -485,11 +483,6 @@ extern int32_t gCameraOrbitStale;
 // references to them are Ref32 values like any other.
 extern uint8_t (&gKplFlags)[256];
 extern uint8_t (&gCounters)[256];  // 64 int32 counters
-extern uint32_t gFrameEvents;
-extern uint32_t gPendingFrameEvents;
-constexpr int32_t kInstrumentCount = 100;
-extern uint32_t (&gInstrumentStyles)[kInstrumentCount];
-extern uint32_t (&gInstrumentVariables)[kInstrumentCount];
 constexpr int32_t kViewSlots = 25;
 extern int16_t gViewViewpoints[kViewSlots];
 extern int16_t gCurrentUser;

@@ -1,5 +1,4 @@
 #include "engine/shape/name_table.h"
-#include "engine/shape/shape_data.h"
 
 #include <cstring>
 
@@ -26,7 +25,7 @@ uint8_t* NameTableFind(uint8_t* table, const uint8_t* end, uint16_t number, uint
             uint16_t k = LoadU16(p, T_NAMERECORD::kKind);
             uint16_t len = LoadU16(p, T_NAMERECORD::kLength);
             if (len < T_NAMERECORD::kHeadSize || p + len > end) return nullptr;
-            if (NumbersItsGroup(k) && len >= T_SHAPENAME::kSlot + 2) current = LoadU16(p, T_SHAPENAME::kSlot);
+            if (NumbersItsGroup(k) && len >= T_NAMERECORD::kNumber + 2) current = LoadU16(p, T_NAMERECORD::kNumber);
             if (k == kind && current == number) return p;
             p += len;
         }

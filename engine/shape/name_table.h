@@ -1,10 +1,40 @@
-// The name table shared by the shape, image and sound chunks (layout in
-// shape_data.h): bounded walks, look-up by number and kind, and insertion of
+// The name table shared by the shape, image and sound chunks: its stored
+// layout, bounded walks, look-up by number and kind, and insertion of
 // a new group. Every walk stops at `end`; a table that does not fit answers
 // as though the record were absent.
 #pragma once
 
 #include <cstdint>
+
+// ---- stored layout ----------------------------------------------------------------
+// Leading records {i16 type; u16 length; data} ended by i16 -1, then groups
+// of records {u16 kind; u16 length incl. head; data} each ended by 0xFFFF;
+// a lone 0xFFFF ends the table.
+struct T_NAMELEAD {  // a leading record; an i16 -1 in kType ends them
+    static constexpr int kType = 0;    // i16
+    static constexpr int kLength = 2;  // u16, including this head
+    static constexpr int kHeadSize = 4;
+};
+constexpr int16_t kNameLeadEnd = -1;
+struct T_NAMERECORD {  // a record of a group; kNameGroupEnd in kKind ends the group
+    static constexpr int kKind = 0;    // u16
+    static constexpr int kLength = 2;  // u16, including this head
+    static constexpr int kHeadSize = 4;
+    static constexpr int kNumber = 4;  // u16 the group's number, in the kinds NumbersItsGroup names
+};
+enum : uint16_t {
+    NAME_KIND_OBJECT = 0,
+    NAME_KIND_SHAPE = 1,
+    NAME_KIND_PROGRAM_VARIABLES = 2,
+    NAME_KIND_PROGRAM_SYMBOLS = 3,
+    NAME_KIND_SOUND = 6,
+    NAME_KIND_IMAGE = 7,
+};
+constexpr uint16_t kNameGroupEnd = 0xFFFF;
+// Records of these kinds set the number of the group they stand in.
+inline bool NumbersItsGroup(uint16_t kind) {
+    return kind == NAME_KIND_OBJECT || kind == NAME_KIND_SHAPE || kind == NAME_KIND_SOUND || kind == NAME_KIND_IMAGE;
+}
 
 // The first group of the table (after the leading records' -1), or null when
 // the leading records do not end inside [table, end).
@@ -26,7 +56,6 @@ void StoreNameField(uint8_t* field, const char* name);
 
 // ---- template body ----------------------------------------------------------------------------------
 #include "engine/core/bytes.h"
-#include "engine/shape/shape_data.h"
 
 template <typename Fn>
 void NameTableForEach(uint8_t* table, const uint8_t* end, uint16_t kind, Fn fn) {

@@ -6,7 +6,6 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/shape/name_table.h"
-#include "engine/shape/shape_index.h"
 
 // {0, 8, 0, 1} {1, 6, 0} {2, 6, 0} {3, 4} {7, 5, 0} {5, 5, 0}
 // {6, 16, 10000, 10000, 10000} {9, 6, 0} {10, 8, 1, 0} -1
@@ -321,96 +320,4 @@ int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) 
     int32_t stamp = LoadI32(chunk, kShapeStampField);
     if (stamp < 0 || stamp > length) return Damaged(why, "the stamp offset lies outside the chunk");
     return 0;
-}
-
-// ---- slot services ---------------------------------------------------------------------------------
-
-int32_t CountShapeSlots() {
-    if (!gShapeBlock || gShapeBlockUsed < kShapeChunkHeader + 2) return 0;
-    const uint8_t* end = gShapeBlock + gShapeBlockUsed;
-    const uint8_t* p = gShapeBlock + kShapeChunkHeader;
-    int32_t shapes = 0;
-    while (p + 2 <= end && LoadI16(p, T_SHAPESECTION::kType) != kShapeEndMark && shapes < kShapeTableEntries) {
-        int32_t len = ShapeStoredLength(p, end);
-        if (len < 0) break;
-        p += len;
-        ++shapes;
-    }
-    return shapes > 1 ? shapes - 1 : 0;
-}
-
-static bool IsEmptySlotName(const uint8_t* record) {
-    return record && LoadU16(record, T_SHAPENAME::kLength) >= T_SHAPENAME::kSize &&
-           std::strncmp(reinterpret_cast<const char*>(record + T_SHAPENAME::kName), gEmptySlotName, 32) == 0;
-}
-
-int32_t StoreShapeInSlot(const uint8_t* shape, const char* name, int32_t n) {
-    gOutOfMemoryFlag = 0;
-    if (!gShapeBlock || !shape) return -1;
-    int32_t length = ShapeStoredLength(shape, nullptr);
-    if (length < 2) return -1;
-    char nameCopy[32];  // the name may lie in the chunk, which can move
-    StoreNameField(reinterpret_cast<uint8_t*>(nameCopy), name);
-
-    IndexShapeBlock();
-    int32_t count = CountIndexedShapes();
-    uint8_t* used = gShapeBlock + gShapeBlockUsed;
-    int32_t slot = -2;
-    if (n >= 0 && n <= kMaxShapeNumber && n + 1 < count) {
-        slot = n;
-    } else {
-        for (int32_t k = 0; k < count; ++k) {
-            if (IsEmptySlotName(NameTableFind(gShapeNameTable, used, static_cast<uint16_t>(k - 1),
-                                              NAME_KIND_SHAPE))) {
-                slot = k - 1;
-                break;
-            }
-        }
-    }
-    uint8_t* dst;
-    int32_t oldLength;
-    if (slot != -2) {
-        dst = gShapeRecordTable[slot + 1];
-        oldLength = ShapeStoredLength(dst, used);
-        if (oldLength < 0) return -1;
-    } else {
-        slot = count - 1;
-        if (slot > kMaxShapeNumber) return -1;
-        dst = ShapeListEnd();
-        if (!dst) return -1;
-        oldLength = 0;
-    }
-    ResizeShapeBlock(dst, length, oldLength, gShapeBlock + gShapeBlockCapacity, shape);
-    if (gOutOfMemoryFlag) return -1;
-
-    IndexShapeBlock();
-    uint8_t* record = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed,
-                                    static_cast<uint16_t>(slot), NAME_KIND_SHAPE);
-    if (record && LoadU16(record, T_SHAPENAME::kLength) >= T_SHAPENAME::kSize) {
-        StoreU16(record, T_SHAPENAME::kSlot, static_cast<uint16_t>(slot));
-        StoreNameField(record + T_SHAPENAME::kName, nameCopy);
-    } else {
-        uint8_t group[kNewNameGroupSize];
-        StoreU16(group, T_SHAPENAME::kKind, NAME_KIND_SHAPE);
-        StoreU16(group, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
-        StoreU16(group, T_SHAPENAME::kSlot, static_cast<uint16_t>(slot));
-        StoreNameField(group + T_SHAPENAME::kName, nameCopy);
-        StoreU16(group, T_SHAPENAME::kSize, kNameGroupEnd);
-        if (InsertShapeNameGroup(group, kNewNameGroupSize) != 0) {
-            IndexShapeBlock();
-            return -1;
-        }
-    }
-    gDirtyFlags |= CHUNKBIT_SHAPES;
-    IndexShapeBlock();
-    return slot;
-}
-
-int16_t StoreShapeSlot(const uint8_t* shape, const char* name, int32_t n) {
-    return static_cast<int16_t>(StoreShapeInSlot(shape, name, n));
-}
-
-int16_t ClearShapeSlot(int32_t n) {
-    if (n < 0 || n > kMaxShapeNumber) return -1;
-    return StoreShapeInSlot(gEmptySlotShape, gEmptySlotName, n) == n ? 0 : -1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/chunk_header.h"
+#include "engine/shape/name_table.h"
 
 // ---- the chunk ----------------------------------------------------------------------------
 constexpr int32_t kShapeChunkHeader = kChunkHeaderSize;       // the shapes start here
@@ -147,21 +148,7 @@ struct T_SHAPENORMALS {
     static constexpr int kMaxPerSection = 10920;
 };
 
-// ---- the name table and T_SHAPENAME ----------------------------------------------------------------
-// Leading records {i16 type; u16 length; data} ended by i16 -1, then groups
-// of records {u16 kind; u16 length incl. head; data} each ended by 0xFFFF;
-// a lone 0xFFFF ends the table.
-struct T_NAMELEAD {  // a leading record; an i16 -1 in kType ends them
-    static constexpr int kType = 0;    // i16
-    static constexpr int kLength = 2;  // u16, including this head
-    static constexpr int kHeadSize = 4;
-};
-constexpr int16_t kNameLeadEnd = -1;
-struct T_NAMERECORD {  // a record of a group; kNameGroupEnd in kKind ends the group
-    static constexpr int kKind = 0;    // u16
-    static constexpr int kLength = 2;  // u16, including this head
-    static constexpr int kHeadSize = 4;
-};
+// ---- T_SHAPENAME: a shape's record in the name table (engine/shape/name_table.h) ----------------
 struct T_SHAPENAME {
     static constexpr int kKind = 0;    // u16: 1 shape, 6 sound, 7 image
     static constexpr int kLength = 2;  // u16 38
@@ -170,19 +157,6 @@ struct T_SHAPENAME {
     static constexpr int kSize = 38;
     static constexpr int kNameSize = 32;
 };
-enum : uint16_t {
-    NAME_KIND_OBJECT = 0,
-    NAME_KIND_SHAPE = 1,
-    NAME_KIND_PROGRAM_VARIABLES = 2,
-    NAME_KIND_PROGRAM_SYMBOLS = 3,
-    NAME_KIND_SOUND = 6,
-    NAME_KIND_IMAGE = 7,
-};
-constexpr uint16_t kNameGroupEnd = 0xFFFF;
-// Records of these kinds set the number of the group they stand in.
-inline bool NumbersItsGroup(uint16_t kind) {
-    return kind == NAME_KIND_OBJECT || kind == NAME_KIND_SHAPE || kind == NAME_KIND_SOUND || kind == NAME_KIND_IMAGE;
-}
 constexpr int32_t kNewNameGroupSize = 40;  // a name record and its group end
 
 // ---- fixed shapes ----------------------------------------------------------------------------------
@@ -226,14 +200,3 @@ int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why);
 // with `why` set. `tableEnd` (optional) receives the position after it.
 int32_t CheckNameTable(const uint8_t* table, const uint8_t* end, std::string* why,
                        const uint8_t** tableEnd);
-
-// ---- slot services (device-library cells 393 and 394) ----------------------------------------------
-// 1 + the highest shape number (0..4999) that has a shape; 0 when none.
-int32_t CountShapeSlots();
-// Stores the shape at `shape` under `name` and returns the slot used, or -1
-// (slot number beyond 4999, a malformed shape, or the chunk could not grow).
-int32_t StoreShapeInSlot(const uint8_t* shape, const char* name, int32_t n);
-// The same service under its service-table name.
-int16_t StoreShapeSlot(const uint8_t* shape, const char* name, int32_t n);
-// Frees slot n (0..4999): 0 when slot n was freed, else -1.
-int16_t ClearShapeSlot(int32_t n);

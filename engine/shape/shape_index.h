@@ -44,8 +44,6 @@ void IndexShapeBlock();
 // Re-points the edited shape's entries at the edit buffer (least form: the
 // shape editor's edit buffer does not exist yet, so there is nothing to do).
 void IndexCurrentShapeSections();
-// Marks every indexed object whose shape number is n for a rebuild.
-void MarkObjectsUsingShape(int32_t n);
 // Number of shapes the last IndexShapeBlock found (shape -1 included).
 int32_t CountIndexedShapes();
 // The list-end word of gShapeBlock (the -1 after the last shape), or null
@@ -67,3 +65,14 @@ int32_t ResizeShapeBlock(uint8_t* dst, int32_t newLen, int32_t oldLen, uint8_t* 
 int32_t InsertShapeNameGroup(const uint8_t* group, int32_t length);
 // Creates an empty name table when the chunk has none; 0 or -1.
 int32_t EnsureShapeNameTable();
+
+// ---- slot services (device-library cells 393 and 394) ----------------------------------------------
+// 1 + the highest shape number (0..4999) that has a shape; 0 when none.
+int32_t CountShapeSlots();
+// Stores the shape at `shape` under `name` and returns the slot used, or -1
+// (slot number beyond 4999, a malformed shape, or the chunk could not grow).
+int32_t StoreShapeInSlot(const uint8_t* shape, const char* name, int32_t n);
+// The same service under its service-table name.
+int16_t StoreShapeSlot(const uint8_t* shape, const char* name, int32_t n);
+// Frees slot n (0..4999): 0 when slot n was freed, else -1.
+int16_t ClearShapeSlot(int32_t n);

@@ -39,6 +39,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_decompiler.h"

@@ -21,6 +21,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"

@@ -18,6 +18,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/core_upcalls.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/media_editor_services.h"

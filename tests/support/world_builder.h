@@ -11,6 +11,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"

@@ -12,6 +12,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/config.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_reset.h"
 #include "engine/start/engine_start.h"
 #include "tests/support/world_builder.h"
 

@@ -20,6 +20,7 @@
 #include "engine/core/world_clock.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"

@@ -17,6 +17,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"

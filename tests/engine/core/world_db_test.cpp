@@ -1,4 +1,6 @@
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
+#include "engine/core/views.h"
 
 #include <gtest/gtest.h>
 

@@ -25,6 +25,7 @@
 #include "engine/dialogue/manager.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"

@@ -15,6 +15,7 @@
 #include "engine/core/events.h"
 #include "engine/core/pointer.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_reset.h"
 #include "engine/start/engine_start.h"
 #include "tests/engine/kpl/kpl_display_world.h"
 

@@ -18,6 +18,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/config.h"
 #include "engine/core/pointer.h"
+#include "engine/core/world_reset.h"
 #include "engine/shell_services.h"
 #include "engine/storage/data_files.h"
 #include "engine/storage/world_open.h"

@@ -8,6 +8,7 @@
 #include "engine/core/message_table.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_exchange.h"
+#include "engine/shape/shape_index.h"
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
 #include "tests/engine/shape/shape_test_chunks.h"

@@ -15,6 +15,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/shape/shape_data.h"
 #include "engine/start/engine_start.h"
 #include "shell/core/dde_server.h"
