@@ -40,6 +40,9 @@ enum : int32_t {
     TEXT_AREA_SIZE = TEXT_VARIABLES + kKplDebugVariableSlots * kVariableField,
 };
 uint8_t* sTextArea;
+// Step over: the stack depth and the call nesting it runs back to.
+int16_t sOverDepth;
+int16_t sOverCalls;
 
 char* TextField(int32_t offset) { return reinterpret_cast<char*>(sTextArea + offset); }
 
@@ -398,7 +401,8 @@ void Show(const Stop& s) {
     Names names = FindNames();
     bool countsAsOne;
     Store(TextField(TEXT_INSTRUCTION), kInstructionField, InstructionText(s.position, names, &countsAsOne));
-    if (countsAsOne) gKplDebugSkip = 1;
+    // The access counts as one step where the program stands, not where the user browses.
+    if (countsAsOne && s.position == gKplIP) gKplDebugSkip = 1;
     StoreU16(b, KPLDBG_OBJECT, gCurrentObjectNumber);
     StoreU32(b, KPLDBG_INSTRUCTION, RefOf(sTextArea + TEXT_INSTRUCTION));
     StoreI16(b, KPLDBG_STATUS, s.status);
@@ -561,7 +565,14 @@ void Converse(Stop& s) {
         switch (r) {
             case KPLDBG_RUN: ClearObjectMarks(kFlagsBDebug); return;
             case KPLDBG_OFF: ClearObjectMarks(kFlagsBDebug | kFlagsBDebugInitial); return;
-            case KPLDBG_LINE: gKplDebugMode = KPLDBGMODE_OVER; gKplDebugSkip = 0; return;
+            case KPLDBG_LINE:
+                gKplDebugMode = KPLDBGMODE_OVER;
+                gKplDebugSkip = 0;
+                // Statements of the main part start on an empty stack; a
+                // procedure's at the depth of its call.
+                sOverDepth = gKplOwnerDepth > 0 ? gKplCallDepthMark : 0;
+                sOverCalls = gKplOwnerDepth;
+                return;
             case KPLDBG_CONTINUE: gKplDebugMode = KPLDBGMODE_TO_END; gKplDebugSkip = 0; return;
             case KPLDBG_GO_TO:
                 gKplDebugMode = KPLDBGMODE_RUN_TO;
@@ -591,7 +602,8 @@ bool PassesWithoutStopping() {
     uint8_t* ip = gKplIP;
     switch (gKplDebugMode) {
         case KPLDBGMODE_OVER:
-            if (gKplStackDepth > gKplCallDepthMark) return true;
+            // The rest of the statement and every call it makes.
+            if (gKplOwnerDepth > sOverCalls || gKplStackDepth > sOverDepth) return true;
             break;
         case KPLDBGMODE_RUN_TO:
             if (gKplDebugRunTo && ip != gKplDebugRunTo) return true;

@@ -93,7 +93,7 @@ constexpr int32_t kKplDebugVisibleRows = 8;
 // ---- state kept between stops -----------------------------------------------------------------------
 enum : int16_t {
     KPLDBGMODE_STOP = 0,     // stop at the next instruction
-    KPLDBGMODE_OVER = 1,     // run on while the stack is deeper than at the last call
+    KPLDBGMODE_OVER = 1,     // run on through the rest of the statement and the calls it makes
     KPLDBGMODE_RUN_TO = 2,   // run to gKplDebugRunTo
     KPLDBGMODE_TO_END = 3,   // run to the program's final `end`
 };
