@@ -39,6 +39,7 @@ enum : int32_t {
     TEXT_VARIABLES = TEXT_STACK + kKplDebugStackSlots * kStackField,
     TEXT_AREA_SIZE = TEXT_VARIABLES + kKplDebugVariableSlots * kVariableField,
 };
+// Lives, like the debug block, while the debugger is stopped.
 uint8_t* sTextArea;
 // Step over: the stack depth and the call nesting it runs back to.
 int16_t sOverDepth;
@@ -627,18 +628,22 @@ bool PassesWithoutStopping() {
 
 int16_t KplDebugCheck(int16_t status) {
     if (PassesWithoutStopping()) return status;
-    if (!sTextArea) {
-        sTextArea = static_cast<uint8_t*>(AllocMemory(TEXT_AREA_SIZE));
-        if (!sTextArea) return status;
-        std::memset(sTextArea, 0, TEXT_AREA_SIZE);
-    }
     auto* block = static_cast<uint8_t*>(AllocMemory(kKplDebugBlockSize));
-    if (!block) return status;
+    sTextArea = static_cast<uint8_t*>(AllocMemory(TEXT_AREA_SIZE));
+    if (!block || !sTextArea) {
+        if (block) FreeMemory(block);
+        if (sTextArea) FreeMemory(sTextArea);
+        sTextArea = nullptr;
+        return status;
+    }
     std::memset(block, 0, kKplDebugBlockSize);
+    std::memset(sTextArea, 0, TEXT_AREA_SIZE);
     uint8_t* savedStart = gKplInstructionStart;
     Stop s{block, gKplIP, status};
     Converse(s);
     gKplInstructionStart = savedStart;
+    FreeMemory(sTextArea);
+    sTextArea = nullptr;
     FreeMemory(block);
     return status;
 }

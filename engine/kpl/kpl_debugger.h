@@ -23,7 +23,7 @@
 //   +1294  char[]  the listing (lines end CR LF; byte 15 before the marked instruction)
 //   +17594 84-byte work area
 // Every text lies in the debugger's text area, an engine block of fixed
-// fields that it keeps for the process; no text runs past its field.
+// fields allocated and freed with the debug block; no text runs past its field.
 //
 // The inspection block of "DEBUG_VARS" (n values): +0 Ref32 the declaration
 // text, +4 int16 n, +6 n x Ref32 the value texts, then the texts in fields of
