@@ -397,6 +397,19 @@ void FillVariables(uint8_t* block, const Names& names) {
     }
 }
 
+// A "DEBUG_KPL" dialogue of the resources shows the listing in its item 18:
+// the text page's selection and caret go to the mark.
+constexpr int32_t kListingItem = 18;
+constexpr uint32_t kListingItemStyle = 0x2000;
+void MarkInEngineDialogue(int32_t mark) {
+    uint8_t* dial = FindDialogueByName("DEBUG_KPL");
+    if (!dial) return;
+    SetDialItemSlot(dial, kListingItem, 17, mark);
+    SetDialItemSlot(dial, kListingItem, 18, mark);
+    SetDialItemSlot(dial, kListingItem, 19, mark + 1);
+    SetDialItemFlags(dial, kListingItem, kListingItemStyle);
+}
+
 void Show(const Stop& s) {
     uint8_t* b = s.block;
     Names names = FindNames();
@@ -417,6 +430,7 @@ void Show(const Stop& s) {
     if (length > 0 && gKplDecompiledMark && gKplDecompiledMark >= listing && gKplDecompiledMark < listing + length)
         percent = int32_t((gKplDecompiledMark - listing) * 100 / length);
     StoreI16(b, KPLDBG_PERCENT, int16_t(percent));
+    MarkInEngineDialogue(length > 0 && gKplDecompiledMark ? int32_t(gKplDecompiledMark - listing) : 0);
 }
 
 // ---- browsing -----------------------------------------------------------------------------------
