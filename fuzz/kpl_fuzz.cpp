@@ -12,6 +12,11 @@
 // stacks within their bounds, and give back every engine block it took;
 // memory faults are the sanitizers' to report.
 //
+// Part of the inputs run with the source debugger on for every program: its
+// stops are answered with presses and picks the fuzzer chooses (the debug,
+// options and variable dialogs share the list), and after a number of stops
+// with Off.
+//
 // The file and load built-ins get paths of a table as well, aimed at the
 // built-in world's folder laden with symbolic links (dangling, to a file, a
 // folder and a world outside it, to its own parent) and at the files outside
@@ -37,11 +42,13 @@
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
 #include "engine/kpl/kpl_builtins.h"
+#include "engine/kpl/kpl_debugger.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/shell_services.h"
 #include "fuzz/fuzz_engine.h"
 #include "platform/paths.h"
+#include "shell/core/debug_dialogs.h"
 #include "testkit/kpl_asm.h"
 
 using namespace kplasm;
@@ -441,6 +448,40 @@ std::vector<uint8_t> RandomRoot() {
     return code;
 }
 
+// Answers every dialog the debugger opens with a script of the fuzzer's
+// choice; once the stops are used up, with Off (and OK for the others).
+class DebugAnswers : public DialogRunner {
+public:
+    int32_t stopsLeft = 0;
+    int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) override {
+        static const int32_t kIds[] = {IDC_DBG_STEP, IDC_DBG_LINE, IDC_DBG_PREVIOUS, IDC_DBG_NEXT, IDC_DBG_OPTIONS,
+                                       IDC_DBG_CONTINUE, IDC_DBG_GO_TO, IDC_DBG_RUN, IDC_DBG_OFF, IDCANCEL,
+                                       IDC_DBGOPT_ALL, IDC_DBGOPT_SOME, IDC_DBGOPT_NONE, IDC_DBGOPT_HEX,
+                                       IDC_DBGOPT_DECIMAL, IDC_DBGOPT_ASCII, IDC_DBGOPT_NUMBERS, IDC_DBGOPT_STRINGS,
+                                       IDC_DBGOPT_POINTERS, IDOK};
+        std::vector<T_DIALOGACTION> script;
+        if (--stopsLeft > 0) {
+            for (int k = 1 + Pick(3); k > 0; --k) {
+                switch (Pick(4)) {
+                    case 0: script.push_back(DialogSelect(IDC_DBG_LISTING, Pick(40))); break;
+                    case 1: script.push_back(DialogSelect(IDC_DBG_VARIABLES, Pick(12))); break;
+                    default: script.push_back(DialogPress(kIds[Pick(int(sizeof kIds / sizeof kIds[0]))])); break;
+                }
+            }
+        }
+        script.push_back(DialogPress(IDC_DBG_OFF));
+        script.push_back(DialogPress(IDOK));
+        inner_.Queue(script);
+        int32_t r = inner_.RunModal(tmpl, model);
+        inner_.ClearRuns();
+        return r;
+    }
+
+private:
+    ScriptedDialogRunner inner_;
+};
+DebugAnswers gDebugAnswers;
+
 bool KnownStatus(int16_t s) {
     static const int16_t kStatuses[] = {0, -1, -2, -3, -5, -6, -7, -8, -9, -10, -11, -12, -14, -15, -16, -17, -18,
                                         -30, -32768};
@@ -488,10 +529,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         InstallRandomWorld(RandomRoot(), listed);
     }
     gEditorKind = Pick(2) ? EDITOR_BEHOLDER : EDITOR_NONE;  // the run-time view, where the console built-ins act
+    DialogRunner* runner = CurrentDialogRunner();
+    const bool debugging = Pick(4) == 0;
+    if (debugging) {
+        SetDialogRunner(&gDebugAnswers);
+        gDebugAnswers.stopsLeft = 1 + Pick(40);
+        gKplDebugFlags = KPLDEBUG_ALL | (Random() & (KPLDEBUG_STRINGS | KPLDEBUG_CHARS | KPLDEBUG_HEX));
+        gKplDebugMode = int16_t(Pick(4));
+        gKplDebugSkip = int16_t(Pick(3));
+        gKplDebugStackScroll = int16_t(Pick(3) ? 0 : AnyInt());
+        gKplDebugVarScroll = int16_t(Pick(3) ? 0 : AnyInt());
+    }
     for (int runs = 1 + Pick(4); runs > 0; --runs) {
         std::vector<uint8_t> code = Pick(8) ? RandomProgram() : LongExpression(kNoRoomLimit);
         uint8_t* block = PlaceCode(code);
         gCurrentObjectNumber = static_cast<uint16_t>(Pick(4));
+        if (debugging) gKplDebugFlags |= KPLDEBUG_STEP;
         int16_t status = RunKplProgram(block, static_cast<int32_t>(code.size()));
         if (Pick(4) == 0 && KnownStatus(status)) status = RunKplProgram(block, static_cast<int32_t>(code.size()));
         if (!KnownStatus(status) || gKplStackDepth < 0 || gKplLoopDepth < 0 || gKplLoopDepth > kKplLoopStackSize ||
@@ -514,6 +567,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         gKplErrorTextReady = 0;
+    }
+    if (debugging) {
+        SetDialogRunner(runner);
+        gKplDebugFlags = 0;
+        gKplDebugRunTo = nullptr;
+        gKplDebugMode = KPLDBGMODE_STOP;
     }
     ResetKplFiles();
     FreeMemory(gWorldBlock);

@@ -32,6 +32,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
+#include "shell/core/debug_dialogs.h"
 #include "shell/core/world_dialogs.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
@@ -111,6 +112,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     // dialogs the bridge serves.
     gQueuedFileName[0] = 0;
     RegisterWorldEditorDialogs();
+    RegisterDebugDialogs();
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -87,6 +88,9 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::GroupBox:
                 w = new QGroupBox(caption, parent);
                 break;
+            case T_CONTROLKIND::ListBox:
+                w = new QListWidget(parent);
+                break;
         }
         T_PIXELRECT r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, out.baseX, out.baseY);
         w->setGeometry(r.x, r.y, r.width, r.height);
@@ -125,9 +129,12 @@ public:
         setWindowTitle(FromEngineText(tmpl.caption));
         widgets_ = BuildTemplateWidgets(tmpl, this);
         setFixedSize(size());
-        for (auto& c : widgets_.controls)
+        for (auto& c : widgets_.controls) {
             if (auto* b = qobject_cast<QAbstractButton*>(c.second))
                 QObject::connect(b, &QAbstractButton::clicked, this, [this, b] { Command(IdOf(b)); });
+            if (auto* l = qobject_cast<QListWidget*>(c.second))
+                QObject::connect(l, &QListWidget::itemClicked, this, [this, l] { Command(IdOf(l)); });
+        }
         model_.OnInit(*this);
     }
 
@@ -145,6 +152,10 @@ public:
         if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
         if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
+        if (auto* l = qobject_cast<QListWidget*>(w)) {
+            l->clear();
+            if (!t.isEmpty()) l->addItems(t.split(QLatin1Char('\n')));
+        }
     }
     std::string Text(int32_t id) const override {
         QWidget* w = widgets_.Find(id);
@@ -152,7 +163,37 @@ public:
         if (auto* b = qobject_cast<QAbstractButton*>(w)) return ToEngineText(b->text());
         if (auto* e = qobject_cast<QLineEdit*>(w)) return ToEngineText(e->text());
         if (auto* g = qobject_cast<QGroupBox*>(w)) return ToEngineText(g->title());
+        if (auto* l = qobject_cast<QListWidget*>(w)) {
+            QStringList rows;
+            for (int i = 0; i < l->count(); ++i) rows << l->item(i)->text();
+            return ToEngineText(rows.join(QLatin1Char('\n')));
+        }
         return {};
+    }
+    int32_t ListRow(int32_t id) const override {
+        auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
+        return l ? l->currentRow() : -1;
+    }
+    void SetListRow(int32_t id, int32_t row) override {
+        auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
+        if (!l) return;
+        if (row >= 0 && row < l->count()) {
+            l->setCurrentRow(row);
+            l->scrollToItem(l->item(row));
+        } else {
+            l->setCurrentRow(-1);
+            l->clearSelection();
+        }
+    }
+    int32_t ListTop(int32_t id) const override {
+        auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
+        if (!l || l->count() == 0) return 0;
+        QListWidgetItem* item = l->itemAt(2, 2);
+        return item ? l->row(item) : 0;
+    }
+    void SetListTop(int32_t id, int32_t top) override {
+        auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
+        if (l && top >= 0 && top < l->count()) l->scrollToItem(l->item(top), QAbstractItemView::PositionAtTop);
     }
     void SetCheck(int32_t id, bool checked) override {
         auto* b = qobject_cast<QAbstractButton*>(widgets_.Find(id));

@@ -11,6 +11,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/core_upcalls.h"
+#include "engine/kpl/kpl_debugger.h"
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_keywords.h"
@@ -244,4 +245,5 @@ void InstallKplLanguage() {
     InitKplKeywords();
     gKplInstructionLength = KplInstructionLength;
     gRunObjectProgramsEntry = RunObjectPrograms;
+    gKplDebugCheck = KplDebugCheck;
 }

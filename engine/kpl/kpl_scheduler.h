@@ -44,5 +44,6 @@ void RunProgramsOnTree(uint8_t* object, int32_t walk);
 // Wires the script language into the engine: builds the keyword table (so
 // device libraries can register keywords), installs the instruction-length
 // hook of the program-variable reset and the object-program stage of the
-// Beholder frame step. Call once at start-up, before device libraries load.
+// Beholder frame step and the source debugger's per-instruction check. Call
+// once at start-up, before device libraries load.
 void InstallKplLanguage();

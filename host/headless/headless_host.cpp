@@ -11,6 +11,7 @@
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shared_page_service.h"
+#include "shell/core/debug_dialogs.h"
 #include "shell/core/world_dialogs.h"
 
 #ifndef FW_DATA_DIR
@@ -112,6 +113,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     SetDialogRunner(&gRunner);
     SetLoopHost(&gLoopHostObject);
     RegisterWorldEditorDialogs();
+    RegisterDebugDialogs();
 }
 
 void HeadlessQueueAlertAnswer(uint32_t answer) { gAlertAnswers.push_back(answer); }

@@ -63,6 +63,32 @@ public:
     void SetControlSize(int32_t id, int32_t width, int32_t height) override {
         if (T_SCRIPTEDCONTROL* c = Find(id)) c->width = width, c->height = height;
     }
+    int32_t ListRow(int32_t id) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return c.row;
+        return -1;
+    }
+    void SetListRow(int32_t id, int32_t row) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->row = row;
+    }
+    int32_t ListTop(int32_t id) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return c.top;
+        return 0;
+    }
+    void SetListTop(int32_t id, int32_t top) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->top = top;
+    }
+    // A pick reaches the model only from a visible, enabled list box with that row.
+    bool Select(int32_t id, int32_t row) {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (!c || c->control.kind != T_CONTROLKIND::ListBox || !c->visible || !c->enabled || row < 0) return false;
+        int32_t rows = c->text.empty() ? 0 : 1;
+        for (char ch : c->text) rows += ch == '\n';
+        if (row >= rows) return false;
+        c->row = row;
+        return true;
+    }
     // A press reaches the model only from a visible, enabled button, check box
     // or radio button; the last two change their state first.
     bool Press(int32_t id) {
@@ -152,6 +178,9 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
                 break;
             case T_DIALOGACTION::Move:
                 controls.SetWindowRect(a.rect);
+                break;
+            case T_DIALOGACTION::Select:
+                if (controls.Select(a.id, a.rect.left)) command(a.id);
                 break;
         }
     }

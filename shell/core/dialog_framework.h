@@ -34,6 +34,7 @@ enum class T_CONTROLKIND : uint8_t {
     RadioButton,  // a click checks it and clears the others of its group, then its command;
                   // a run of radio buttons in the template is one group
     GroupBox,     // a frame with a caption around other controls
+    ListBox,      // rows of text (SetText gives them, one per line); picking a row sends its command
 };
 
 struct T_DLGCONTROL {
@@ -85,6 +86,11 @@ public:
     virtual void SetWindowRect(const T_RECT32& rect) = 0;
     // A control's size, its top-left corner kept.
     virtual void SetControlSize(int32_t id, int32_t width, int32_t height) = 0;
+    // List boxes: the selected row (-1 none) and the first visible row.
+    virtual int32_t ListRow(int32_t) const { return -1; }
+    virtual void SetListRow(int32_t, int32_t) {}
+    virtual int32_t ListTop(int32_t) const { return 0; }
+    virtual void SetListTop(int32_t, int32_t) {}
 };
 
 class DialogModel {
@@ -119,7 +125,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -129,6 +135,8 @@ inline T_DIALOGACTION DialogEscape() { return {T_DIALOGACTION::Escape, 0, {}}; }
 inline T_DIALOGACTION DialogSetText(int32_t id, std::string text) { return {T_DIALOGACTION::SetText, id, std::move(text)}; }
 // The user moves (or sizes) the dialog's window to `rect` (screen coordinates).
 inline T_DIALOGACTION DialogMove(T_RECT32 rect) { return {T_DIALOGACTION::Move, 0, {}, rect}; }
+// The user picks row `row` of list box `id` (its command follows).
+inline T_DIALOGACTION DialogSelect(int32_t id, int32_t row) { return {T_DIALOGACTION::Select, id, {}, {row, 0, 0, 0}}; }
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }
 
@@ -142,6 +150,7 @@ struct T_SCRIPTEDCONTROL {
     bool checked = false;
     int32_t textLimit = -1;  // characters an edit takes (-1: any number)
     int32_t width = 0, height = 0;  // as the template gives it, or as the model sized it
+    int32_t row = -1, top = 0;      // list boxes: the selected and the first visible row
 };
 
 // One finished run: what the dialog showed when it ended, its result, and

@@ -401,7 +401,7 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_VIEWFRAME", T_BRIDGEKIND::ModalOk, "CEditWVPPSelFrameDlg", 245, LaunchModal},
     {"DEBUG_OPTS", T_BRIDGEKIND::ModalOk, "CEditWKPLDbgDlg", 234, LaunchModal},
     {"EDIT_W_GRID", T_BRIDGEKIND::ModalOk, "CEditWGridDlg", 219, LaunchModal},
-    {"DEBUG_KPL", T_BRIDGEKIND::Polled, "CEditWDbgKPLDlg", 209, nullptr},
+    {"DEBUG_KPL", T_BRIDGEKIND::Polled, "CEditWDbgKPLDlg", 209, LaunchModal},
     {"DEBUG_VARS", T_BRIDGEKIND::ModalOk, "CEditWVarDispDlg", 242, LaunchModal},
     {"EDIT_NEWSOUND", T_BRIDGEKIND::ModalOk, "CEditNewSoundDlg", 278, LaunchModal},
     {"EDIT_N_SPTCH", T_BRIDGEKIND::ModalOk, "CEditNSPitchDlg", 279, LaunchModal},
