@@ -109,12 +109,6 @@ uint8_t* ShapeListEnd() {
     return nullptr;
 }
 
-void IndexCurrentShapeSections() {
-    // Least form: the edit buffer and the object under edit belong to the
-    // shape editor's mode, which does not exist yet; with no shape under edit
-    // there is nothing to re-point.
-}
-
 void MarkObjectsUsingShape(int32_t n) {
     for (int32_t object = 0; object < kMaxObjects; ++object) {
         uint8_t* header = GetObjectHeader(static_cast<uint32_t>(object));
