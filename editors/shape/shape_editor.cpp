@@ -155,11 +155,11 @@ void AdjustConfigFlags() {
 
 bool AllocateBuffers() {
     gShapeEditBuffer = static_cast<uint8_t*>(AllocMemory(kShapeEditBufferSize));
-    gShapeEditObject = static_cast<uint8_t*>(AllocMemory(kShapeEditObjectSize));
-    if (gShapeEditBuffer && gShapeEditObject) return true;
-    FreeMemory(gShapeEditBuffer);
-    FreeMemory(gShapeEditObject);
-    gShapeEditBuffer = gShapeEditObject = nullptr;
+    gShapeEditName = static_cast<char*>(AllocMemory(kShapeEditNameSize));
+    if (gShapeEditBuffer && gShapeEditName) return true;
+    FreeShapeEditBuffer();
+    FreeMemory(gShapeEditName);
+    gShapeEditName = nullptr;
     AlertBox(Msg(kMsgOutOfMemory), ALERT_ERROR, ALERT_BUTTONS_OK);
     return false;
 }
@@ -176,15 +176,15 @@ void EmptyPointSelection() {
 }
 
 // The copy: its header from the selected object (or the default object), the
-// editor's animation and textures-used attributes, its end mark and name.
-void BuildEditObject() {
-    uint8_t* o = gShapeEditObject;
-    std::memset(o, 0, kShapeEditObjectSize);
+// editor's animation and textures-used attributes and its end mark, appended
+// to the world block (the object index and the renderer reach objects there
+// only). False when the block cannot grow (the out-of-memory alert was shown).
+bool BuildEditObject() {
+    uint8_t o[kShapeEditObjectSize] = {};
     StoreU16(o, ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
     StoreI16(o, OBJ_NUMBER, kDefaultObjectNumber);
     for (int a = 0; a < 3; ++a) StoreI32(o, size_t(OBJ_SIZE + 4 * a), kDefaultObjectSize);
     StoreI16(o, OBJ_SHAPE, 0);
-    gShapeOriginalObject = gSelectedObject;
     if (gSelectedObject) std::memcpy(o, gSelectedObject, OBJ_HEADER_SIZE);
     StoreI16(o, ATTRHEAD_TYPE, ATTR_STANDARD);
     StoreU16(o, ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
@@ -208,9 +208,29 @@ void BuildEditObject() {
     StoreU16(used, ATTRHEAD_LENGTH, 8);
     StoreU16(used, ATTRREC_COUNT, 1);
     StoreI16(o, SEOBJ_END, -1);
-    StoreU16(o, OBJ_RUN_LENGTH, SEOBJ_END + 2);
-    gShapeEditName = reinterpret_cast<char*>(o + SEOBJ_NAME);
-    gSelectedObject = o;
+    StoreU16(o, OBJ_RUN_LENGTH, kShapeEditObjectSize);
+    // The block may move as it grows: the selected object is found again by its offset.
+    const ptrdiff_t original = gSelectedObject ? gSelectedObject - gWorldBlock : -1;
+    const int32_t at = gWorldBlockUsed;
+    const uint16_t dirty = gDirtyFlags;
+    ReplaceWorldBytes(gWorldBlock + at, kShapeEditObjectSize, 0, gWorldBlock + gWorldBlockCapacity, o);
+    gDirtyFlags = dirty;
+    if (gOutOfMemoryFlag) return false;
+    gShapeOriginalObject = original >= 0 ? gWorldBlock + original : nullptr;
+    gShapeEditObject = gWorldBlock + at;
+    std::memset(gShapeEditName, 0, kShapeEditNameSize);
+    gSelectedObject = gShapeEditObject;
+    return true;
+}
+
+// Takes the copy out of the world block again.
+void RemoveEditObject() {
+    const ptrdiff_t original = gShapeOriginalObject ? gShapeOriginalObject - gWorldBlock : -1;
+    const uint16_t dirty = gDirtyFlags;
+    ReplaceWorldBytes(gShapeEditObject, 0, kShapeEditObjectSize, gWorldBlock + gWorldBlockCapacity, nullptr);
+    gDirtyFlags = dirty;
+    gShapeOriginalObject = original >= 0 ? gWorldBlock + original : nullptr;
+    gShapeEditObject = nullptr;
 }
 
 bool NamedEmpty(int32_t n) {
@@ -307,14 +327,12 @@ void RestoreState() {
 }
 
 void UnlinkCopy() {
-    gSelectedObject = gShapeOriginalObject;
     if (uint8_t* root = Root()) {
         StoreI32(root, OBJ_CHILD, gSaved.rootChild);
         StoreI32(root, OBJ_SIBLING, gSaved.rootSibling);
-        const uint16_t dirty = gDirtyFlags;
-        RebuildObjectTables();
-        gDirtyFlags = dirty;
     }
+    RemoveEditObject();
+    gSelectedObject = gShapeOriginalObject;
 }
 
 void CloseMenus() {
@@ -441,7 +459,16 @@ int32_t EnterShapeEditor() {
     EmptyPointSelection();
     if (Settings()) gBackgroundColour = Settings()[SETTINGS_SHAPE_BACKGROUND];
     SelectKeyTable(kShapeKeyTable);
-    BuildEditObject();
+    if (!gWorldBlock || !BuildEditObject()) {
+        FreeShapeEditBuffer();
+        FreeMemory(gShapeEditName);
+        gShapeEditName = nullptr;
+        gIconSet = gSaved.iconSet;
+        gWorldConfigFlags = gSaved.worldConfigFlags;
+        gShapeViewOptions = 0;
+        gEditorKind = EDITOR_NONE;
+        return MODE_BEHOLDER;
+    }
     ChooseShape();
     LinkCopy();
     gShapeEditModified = 0;
@@ -514,8 +541,7 @@ int32_t ExitShapeEditor() {
     SelectViewType(gSaved.viewTypeNumber);
     CloseMenus();
     if (gShapeEditorExitCode != int32_t(MODE_SHAPE_EDITOR)) ClearAllScreens();
-    FreeMemory(gShapeEditObject);
-    gShapeEditObject = nullptr;
+    FreeMemory(gShapeEditName);
     gShapeEditName = nullptr;
     gEditorKind = EDITOR_NONE;
     gShapeViewOptions = 0;

@@ -5,15 +5,17 @@
 //
 // The editor works on a copy of the selected object (gShapeEditObject), which
 // is linked into the world as the root's only child while the editor runs, so
-// that the renderer draws exactly the object under edit. The copy is one
-// engine block laid out as an object run:
+// that the renderer draws exactly the object under edit. The copy is appended
+// to the world block's used bytes on entry (objects are reached there only)
+// and taken out again on leaving; it is laid out as an object run:
 //
 //     0  T_OBJHEADER (68 bytes), copied from the selected object
 //    68  animation attribute (type 7): count word 7, seven 14-byte channels
 //        {byte first cell, byte last cell, u16 current cell x 256, u16 256, 8 x 0}
 //   172  textures-used attribute (type 28) in its empty form {28, 8, 1, 0}
 //   180  end mark -1
-//   182  gShapeEditName, 32 bytes (its Ref32 goes to the status bar)
+// The name of the shape under edit (gShapeEditName, 32 bytes) is an engine
+// block of its own: its Ref32 goes to the status bar.
 //
 // The in-world menus MENU_S_MAIN, MENU_S_TOOLS and MENU_S_STATUS get the menu
 // area as their data block (T_SHAPEMENUDATA, offsets below; the negative ones
@@ -50,14 +52,14 @@ enum : int32_t {
     SEOBJ_ANIMATION = 68,
     SEOBJ_TEXTURES_USED = 172,
     SEOBJ_END = 180,
-    SEOBJ_NAME = 182,
-    kShapeEditObjectSize = 214,
+    kShapeEditObjectSize = 182,
+    kShapeEditNameSize = 32,
     kShapeAnimChannels = 7,
     kShapeAnimAttrLength = 4 + 2 + kShapeAnimChannels * 14,
 };
 extern uint8_t* gShapeEditObject;      // the copy under edit (null outside the editor)
 extern uint8_t* gShapeOriginalObject;  // the object selected on entry, null none
-extern char* gShapeEditName;           // inside gShapeEditObject; "" when the slot has no name
+extern char* gShapeEditName;           // "" when the slot has no name
 extern uint8_t gShapeEditModified;     // the buffer differs from the stored shape
 
 // ---- the menu area -------------------------------------------------------------------------------

@@ -102,10 +102,20 @@ struct ShapeEditor : ::testing::Test {
         LoadNamedShape(shape);
         // Object 1 of the world, 1000 a side with shape 0; the world editor's current object.
         LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {5000, 0, 0}, {1000, 1000, 1000}, 0}}});
+        // The built world has no record list, and room for the editor's copy of
+        // the object (the run-time parent links stay where they are).
+        gWorldRecordList = nullptr;
+        gWorldBlock = static_cast<uint8_t*>(ReallocMemory(gWorldBlock, gWorldBlockUsed + 1024));
+        gWorldBlockCapacity = gWorldBlockUsed + 1024;
+        ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
         gTimingDeviceStatus->milliseconds = 1000;
         SetCurrentObject(1);
         ASSERT_NE(gSelectedObject, nullptr);
+        // The views' kinds as the program starts (they are kept from one use of the editor to the next).
+        const uint8_t kinds[4] = {SVIEW_PERSPECTIVE, SVIEW_SOUTH | SVIEW_HIDDEN, SVIEW_WEST | SVIEW_HIDDEN, SVIEW_PLAN | SVIEW_HIDDEN};
+        std::memcpy(gShapeViewKinds, kinds, sizeof kinds);
         original = ChunkBytes();
+        world.assign(gWorldBlock, gWorldBlock + gWorldBlockUsed);
         ASSERT_EQ(EnterShapeEditor(), 0);
         HeadlessClearAlerts();
     }
@@ -113,17 +123,17 @@ struct ShapeEditor : ::testing::Test {
         if (gShapeEditObject) ExitShapeEditor();
         RunExitRoutines();
     }
-    std::vector<uint8_t> original;
+    std::vector<uint8_t> original, world;
 };
 
-// Entering copies the stored shape as it is and adds the program, textures and
-// texture list in their empty forms; the shape's index entries and the copy's
+// Entering copies the stored shape as it is and adds the text, program,
+// textures and texture list in their empty forms; the shape's index entries and the copy's
 // colour slot point into the buffer; an object without children takes the
 // shape's stored size.
 TEST_F(ShapeEditor, EnteringCopiesTheShapeIntoTheEditBuffer) {
     Start(TidyShape());
-    const Bytes expected = Cat({TidyShape(), Bytes{7, 0, 5, 0, 0}, Bytes{9, 0, 6, 0, 0, 0}, Bytes{10, 0, 8, 0, 1, 0, 0, 0},
-                                I16s({-1})});
+    const Bytes expected = Cat({TidyShape(), Bytes{5, 0, 5, 0, 0}, Bytes{7, 0, 5, 0, 0}, Bytes{9, 0, 6, 0, 0, 0},
+                                Bytes{10, 0, 8, 0, 1, 0, 0, 0}, I16s({-1})});
     ASSERT_EQ(gShapeEditUsed, int32_t(expected.size()));
     EXPECT_EQ(Bytes(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed), expected);
     EXPECT_EQ(gShapeRecordTable[1], gShapeEditBuffer);
@@ -160,7 +170,6 @@ TEST_F(ShapeEditor, EnteringCopiesTheShapeIntoTheEditBuffer) {
 // world and the original object's record are as they were.
 TEST_F(ShapeEditor, LeavingWithACommitWritesTheUnchangedShapeBackByteForByte) {
     Start(TidyShape());
-    const std::vector<uint8_t> world(gWorldBlock, gWorldBlock + gWorldBlockUsed);
     gShapeEditModified = 1;
     gShapeEditorExitCode = MODE_WORLD_EDITOR;
     ExitShapeEditor();
@@ -240,12 +249,13 @@ TEST_F(ShapeEditor, ViewCommandsPlaceTheCameras) {
     }
     // The same elevation again changes nothing; Reset View in the west
     // elevation keeps it, with the eye at the reset distance.
+    // (The commands work on the working copy of the main view, as the tick hands it.)
     Command(SHAPECMD_EAST);
-    StoreI32(gShapeViews[0], VIEWREC_OFFSETS + 4, 1600);
+    StoreI32(gCurrentView, VIEWREC_OFFSETS + 4, 1600);
     Command(SHAPECMD_EAST);
     EXPECT_EQ(Eye(0), (V3{10000, 1600, 2000}));
     Command(SHAPECMD_WEST);
-    StoreI32(gShapeViews[0], VIEWREC_OFFSETS, -20000);
+    StoreI32(gCurrentView, VIEWREC_OFFSETS, -20000);
     Command(SHAPECMD_RESET_VIEW);
     EXPECT_EQ(gShapeViewKinds[0], SVIEW_WEST);
     EXPECT_EQ(Eye(0), (V3{-8000, 1500, 2000}));
@@ -275,33 +285,33 @@ TEST_F(ShapeEditor, SubViewsToggleAndLieInACornerOfTheMainView) {
     Start(TidyShape());
     const T_SCREENDESC* screen = CurrentScreen();
     ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(screen->width, 640);
-    ASSERT_EQ(screen->height, 480);
-    // Main view: half sizes 318 x 238 about (320, 240); sub-views 79 x 59.
-    EXPECT_EQ(Rect(0), (std::array<int, 4>{2, 2, 638, 478}));
+    ASSERT_EQ(screen->width, 320);
+    ASSERT_EQ(screen->height, 240);
+    // Main view: half sizes 158 x 118 about (160, 120); sub-views 39 x 29.
+    EXPECT_EQ(Rect(0), (std::array<int, 4>{2, 2, 318, 238}));
     Command(SHAPECMD_SUB_VIEWS);
     EXPECT_EQ(gShapeViewKinds[1], SVIEW_SOUTH);
     EXPECT_EQ(gShapeViewKinds[2], SVIEW_WEST);
     EXPECT_EQ(gShapeViewKinds[3], SVIEW_PLAN);
     EXPECT_TRUE(gShapeMenuFlags & SMFLAG_SUB_VIEWS);
     // View 1 in the bottom right corner, view 2 to its left, view 3 above it.
-    EXPECT_EQ(Rect(1), (std::array<int, 4>{480, 360, 638, 478}));
-    EXPECT_EQ(Rect(2), (std::array<int, 4>{320, 360, 478, 478}));
-    EXPECT_EQ(Rect(3), (std::array<int, 4>{480, 240, 638, 358}));
+    EXPECT_EQ(Rect(1), (std::array<int, 4>{240, 180, 318, 238}));
+    EXPECT_EQ(Rect(2), (std::array<int, 4>{160, 180, 238, 238}));
+    EXPECT_EQ(Rect(3), (std::array<int, 4>{240, 120, 318, 178}));
     // View 2 east: view 1 moves to the left edge, view 2 to its right.
     Command(SHAPECMD_SIDE_SUB_VIEW);
     EXPECT_EQ(gShapeViewKinds[2], SVIEW_EAST);
     EXPECT_EQ(Eye(2)[0], 1000 + 9000);
     EXPECT_EQ(Turn(2), (A3{0, 0x4000, 0}));
-    EXPECT_EQ(Rect(1), (std::array<int, 4>{2, 360, 160, 478}));
-    EXPECT_EQ(Rect(2), (std::array<int, 4>{162, 360, 320, 478}));
+    EXPECT_EQ(Rect(1), (std::array<int, 4>{2, 180, 80, 238}));
+    EXPECT_EQ(Rect(2), (std::array<int, 4>{82, 180, 160, 238}));
     // View 3 from below: views 1 and 2 to the top, view 3 under view 1.
     Command(SHAPECMD_TOP_SUB_VIEW);
     EXPECT_EQ(gShapeViewKinds[3], SVIEW_PERSPECTIVE);
     EXPECT_EQ(Eye(3)[1], 1500 - 9000);
     EXPECT_EQ(Turn(3), (A3{0xC000, 0, 0}));
-    EXPECT_EQ(Rect(1), (std::array<int, 4>{2, 2, 160, 120}));
-    EXPECT_EQ(Rect(3), (std::array<int, 4>{2, 122, 160, 240}));
+    EXPECT_EQ(Rect(1), (std::array<int, 4>{2, 2, 80, 60}));
+    EXPECT_EQ(Rect(3), (std::array<int, 4>{2, 62, 80, 120}));
     Command(SHAPECMD_SUB_VIEWS);
     EXPECT_FALSE(gShapeMenuFlags & SMFLAG_SUB_VIEWS);
     EXPECT_TRUE(gShapeViewKinds[1] & SVIEW_HIDDEN);
@@ -321,8 +331,12 @@ TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     DispatchShapeCommand(0x4D020027);           // Shape Editor: the fallback, nothing visible
     DispatchShapeCommand(SHAPECMD_SIDE_SUB_VIEW);
     EXPECT_EQ(gShapeViewKinds[2], SVIEW_WEST);
-    // The history holds the top-level commands, newest first.
-    EXPECT_EQ(gShapeCommandHistory.codes[0], uint32_t(SHAPECMD_SIDE_SUB_VIEW));
+    // The history holds the top-level commands that have a menu item, newest
+    // first: Perspective, not the Reset View it runs inside.
+    gModeCode = uint32_t(MODE_SHAPE_EDITOR);
+    Command(SHAPECMD_PERSPECTIVE);
+    EXPECT_EQ(gShapeCommandHistory.codes[0], uint32_t(SHAPECMD_PERSPECTIVE));
+    EXPECT_NE(gShapeCommandHistory.codes[1], uint32_t(SHAPECMD_RESET_VIEW));
     // A command whose work is not in the program yet.
     const std::vector<uint8_t> before(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
     Command(0x4D009010);  // Points > Delete
