@@ -1,6 +1,8 @@
 #include "editors/shape/shape_edit_buffer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "editors/shape/shape_editor.h"
 #include "engine/core/bytes.h"
@@ -81,16 +83,20 @@ int32_t EdgeCount() { return Section(SHAPE_SECTION_EDGES) ? LoadU16(Section(SHAP
 
 // Calls fn(record) for every facet record that lies whole inside its section;
 // fn returns how far the walk moves on (the record's size, or 0 to look at
-// the same place again after it removed the record).
+// the same place again after it removed the record). Removals change only
+// bytes at and after the record, so the walk keeps its place.
 template <typename Fn>
 void ForEachFacet(Fn fn) {
-    for (int32_t i = 0; Section(SHAPE_SECTION_FACETS) && i < FacetCount();) {
+    uint8_t* f = Section(SHAPE_SECTION_FACETS) ? Section(SHAPE_SECTION_FACETS) + kSectionRecords : nullptr;
+    for (int32_t i = 0; f && Section(SHAPE_SECTION_FACETS) && i < FacetCount();) {
         uint8_t* s = Section(SHAPE_SECTION_FACETS);
         uint8_t* end = s + SectionLength(s);
-        uint8_t* f = s + kSectionRecords;
-        for (int32_t k = 0; k < i && f < end; ++k) f += T_SHAPEFACET::Size(f[T_SHAPEFACET::kVertexCount]);
         if (f + T_SHAPEFACET::kEdgeRefs > end || f + T_SHAPEFACET::Size(f[T_SHAPEFACET::kVertexCount]) > end) return;
-        if (fn(f) != 0) ++i;
+        const int32_t step = fn(f);
+        if (step != 0) {
+            f += step;
+            ++i;
+        }
     }
 }
 
@@ -194,22 +200,21 @@ void ShowAllCells(uint8_t* object) {
 }
 
 // ---- the commit's tidy -------------------------------------------------------------------------------
-bool EdgeUsed(int32_t e) {
-    bool used = false;
+// Edges no facet (other than a mesh head) refers to go, the highest first, so
+// that the numbers below stay as the one walk over the facets found them.
+void DropUnusedEdges() {
+    std::vector<uint8_t> used(size_t(EdgeCount()), 0);
     ForEachFacet([&](uint8_t* f) {
         const int32_t n = f[T_SHAPEFACET::kVertexCount];
         if (!IsMeshHead(f))
-            for (int32_t k = 0; k < n && !used; ++k)
-                used = (LoadU16(f, size_t(T_SHAPEFACET::kEdgeRefs + 2 * k)) & kEdgeRefIndex) == e;
+            for (int32_t k = 0; k < n; ++k) {
+                const size_t e = LoadU16(f, size_t(T_SHAPEFACET::kEdgeRefs + 2 * k)) & kEdgeRefIndex;
+                if (e < used.size()) used[e] = 1;
+            }
         return T_SHAPEFACET::Size(n);
     });
-    return used;
-}
-
-void DropUnusedEdges() {
-    for (int32_t e = 0; e < EdgeCount();)
-        if (EdgeUsed(e)) ++e;
-        else DeleteShapeEdge(e);
+    for (int32_t e = int32_t(used.size()) - 1; e >= 0; --e)
+        if (!used[size_t(e)]) DeleteShapeEdge(e);
 }
 
 int32_t HighestFacetNumber() {

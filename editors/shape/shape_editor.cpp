@@ -499,7 +499,9 @@ int32_t ShapeEditorTick() {
     }
     if (ShapeEditingRefused()) return RefuseEditing();
     gShapeEditorExitCode = MODE_STAY;
-    SetupShapeEditorViews();
+    // A resized or cleared screen shows the views again even when nothing happens.
+    const bool redraw = SetupShapeEditorViews() || gScreenCleared;
+    gScreenCleared = 0;
     gPointerPickCached = 0;
     // The open menus run once: a choice replaces whatever input waits.
     int32_t chosen;
@@ -525,6 +527,7 @@ int32_t ShapeEditorTick() {
         RedrawShapeEditor(0);
     } else {
         gEventReadIndex = gEventWriteIndex;
+        if (redraw) RedrawShapeEditor(0);
     }
     SetMenuData();
     std::this_thread::yield();

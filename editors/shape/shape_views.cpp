@@ -14,6 +14,7 @@
 #include "engine/core/events.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/manager.h"
 #include "engine/run/background.h"
 #include "engine/run/clipping.h"
 #include "engine/run/display.h"
@@ -354,7 +355,17 @@ void LoadShapeView(int32_t i) { LoadView(i); }
 void StoreShapeView(int32_t i) { StoreView(i); }
 
 // ---- layout and entry ----------------------------------------------------------------------------------
-void SetupShapeEditorViews() {
+bool SetupShapeEditorViews() {
+    static int32_t laidOutWidth = -1, laidOutHeight = -1;
+    int32_t W = 0, H = 0;
+    ScreenSize(&W, &H);
+    const bool changed = W != laidOutWidth || H != laidOutHeight;
+    laidOutWidth = W, laidOutHeight = H;
+    FitViewsToScreen();
+    return changed;
+}
+
+void FitViewsToScreen() {
     uint8_t kept[kViewRecordSize];
     std::memcpy(kept, gCurrentView, kViewRecordSize);
     LayOut();
@@ -410,6 +421,8 @@ void PostWheelZoom() {
 // ---- the redraw ----------------------------------------------------------------------------------------
 void RedrawShapeEditor(int32_t refresh) {
     if (gShapeScriptMode || !gShapeEditObject || ShapeEditingRefused()) return;
+    // The views fit the screen as it is now (the display may have been resized since the tick).
+    FitViewsToScreen();
     ClampCurrentCell();
     gCaptureObjectNumber = LoadI16(gShapeEditObject, OBJ_NUMBER);
     gCapturePointBuffer = gShapeTransformedPoints;
@@ -441,7 +454,10 @@ void RedrawShapeEditor(int32_t refresh) {
         gDrawListFrameStart[0] = SortDrawingList();
     }
     FillStatusValues();
+    // The open in-world menus present the frame when they redraw; with the
+    // menus on the shell's frame nothing in the world does, so it is presented here.
     if (refresh) RunDialogue(nullptr);
+    if (gOpenDialogueCount == 0) PresentFrame();
 }
 
 void FitShapeViewsToObject() {

@@ -61,8 +61,11 @@ enum : int16_t {
 void LoadShapeView(int32_t i);
 void StoreShapeView(int32_t i);
 // Lays the four views out on the current screen (every tick) and sizes the
-// editor's icon to the whole screen.
-void SetupShapeEditorViews();
+// editor's icon to the whole screen; true when the screen's size differs from
+// the last layout's.
+bool SetupShapeEditorViews();
+// The same layout without noting the screen's size (the redraw's own).
+void FitViewsToScreen();
 // The views as entering makes them: view 0 from the default view record,
 // views 1 to 3 from it by the layout, the main view perspective.
 void SetUpShapeViewsOnEntry();
