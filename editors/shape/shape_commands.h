@@ -13,10 +13,9 @@
 
 #include <cstdint>
 
+#include "editors/shape/shape_editor.h"
 #include "engine/core/events.h"
 
-constexpr uint32_t kCommonCommandCodeBase = 0x4D020000;  // + n < 64
-constexpr uint32_t kCommonCommandCodeSpan = 64;
 
 constexpr int32_t kShapeCommandCount = 141;
 // The row of a code, or null.

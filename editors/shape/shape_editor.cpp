@@ -3,9 +3,6 @@
 #include <cstring>
 #include <thread>
 
-#include "editors/shape/shape_commands.h"
-#include "editors/shape/shape_edit_buffer.h"
-#include "editors/shape/shape_views.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -296,6 +293,21 @@ int32_t RefuseEditing() {
     return MODE_BEHOLDER;
 }
 
+// Entering stops half way: what it set up so far goes back; the Beholder instead.
+int32_t AbandonEntry() {
+    FreeShapeEditBuffer();
+    FreeMemory(gShapeEditName);
+    gShapeEditName = nullptr;
+    gIconSet = gSaved.iconSet;
+    gWorldConfigFlags = gSaved.worldConfigFlags;
+    gInstrumentsDirty = gSaved.instrumentsDirty;
+    gBackgroundColour = gSaved.backgroundColour;
+    SelectViewType(gSaved.viewTypeNumber);
+    gShapeViewOptions = 0;
+    gEditorKind = EDITOR_NONE;
+    return MODE_BEHOLDER;
+}
+
 bool EventPending() {
     const T_EVENT& e = gEventRing[gEventReadIndex & (kEventRingSize - 1)];
     return gEventReadIndex != gEventWriteIndex && e.code != 0;
@@ -449,26 +461,11 @@ int32_t EnterShapeEditor() {
     AdjustConfigFlags();
     SelectViewType(kShapeViewTypeTable);
     gInstrumentsDirty = 1;
-    if (!AllocateBuffers()) {
-        gIconSet = gSaved.iconSet;
-        gWorldConfigFlags = gSaved.worldConfigFlags;
-        gShapeViewOptions = 0;
-        gEditorKind = EDITOR_NONE;
-        return MODE_BEHOLDER;
-    }
+    if (!AllocateBuffers()) return AbandonEntry();
     EmptyPointSelection();
     if (Settings()) gBackgroundColour = Settings()[SETTINGS_SHAPE_BACKGROUND];
     SelectKeyTable(kShapeKeyTable);
-    if (!gWorldBlock || !BuildEditObject()) {
-        FreeShapeEditBuffer();
-        FreeMemory(gShapeEditName);
-        gShapeEditName = nullptr;
-        gIconSet = gSaved.iconSet;
-        gWorldConfigFlags = gSaved.worldConfigFlags;
-        gShapeViewOptions = 0;
-        gEditorKind = EDITOR_NONE;
-        return MODE_BEHOLDER;
-    }
+    if (!gWorldBlock || !BuildEditObject()) return AbandonEntry();
     ChooseShape();
     LinkCopy();
     gShapeEditModified = 0;

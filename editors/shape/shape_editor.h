@@ -179,3 +179,20 @@ bool ShapeEditingRefused();
 int32_t ShapeCellCount();
 // Points of the shape beyond the corners (0 without a points section).
 int32_t ShapeStoredPointCount();
+
+// ---- what the mode uses of the editor's other modules (declared with them too) ------------------
+const T_COMMANDENTRY* FindShapeCommand(uint32_t code);
+void CopyShapeToEditBuffer(int32_t recordUndo);
+void CommitShapeEditBuffer();
+bool SetupShapeEditorViews();
+void SetUpShapeViewsOnEntry();
+void LoadShapeView(int32_t i);
+void StoreShapeView(int32_t i);
+void RedrawShapeEditor(int32_t refresh);
+void PostWheelZoom();
+extern uint8_t gShapeBackgroundMode;
+constexpr uint32_t kCommonCommandCodeBase = 0x4D020000;  // + n < 64
+constexpr uint32_t kCommonCommandCodeSpan = 64;
+constexpr int32_t kFacetSelectionSlots = 4096;
+extern int16_t gFacetSelection[kFacetSelectionSlots];
+extern int16_t gFacetSelectionHead;

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "engine/core/engine_state.h"
+#include "editors/shape/shape_editor.h"
 #include "engine/core/views.h"
 
 // View kinds (gShapeViewKinds); bit 7 set hides the view.
@@ -46,9 +47,6 @@ extern uint8_t gShapePointClipCodes[kViewPointCount];
 // The facet selection: a link per facet number (-1 not selected, the next
 // selected, -2 the end), the head (-2 empty), and whether only facets facing
 // the viewer are outlined.
-constexpr int32_t kFacetSelectionSlots = 4096;
-extern int16_t gFacetSelection[kFacetSelectionSlots];
-extern int16_t gFacetSelectionHead;
 extern uint8_t gFacetSelectionFrontOnly;
 // The main view's kind in the settings numbering (settings word 89).
 enum : int16_t {
