@@ -20,6 +20,6 @@ extern int32_t gShapeStatusCount;
 extern uint8_t gShapeStatusFlags;
 constexpr uint8_t kShapeStatusMessage = 0x04;
 
-// Shows (text) or clears (null) the status message. Least form: the record is
-// kept; the status dialogue joins with the shape editor's mode.
+// Shows (text) or clears (null) the status message; while the shape editor
+// runs its status line redraws at once.
 void ShowShapeStatusMessage(const char* text, int32_t count);

@@ -1,3 +1,5 @@
+#include "editors/shape/shape_editor.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/shape_editor_services.h"
 
 int16_t gCaptureObjectNumber = -1;
@@ -9,14 +11,17 @@ int32_t gShapeStatusCount;
 uint8_t gShapeStatusFlags;
 
 void ShowShapeStatusMessage(const char* text, int32_t count) {
-    // Least form: the status dialogue and its redraw belong to the shape
-    // editor's mode; the record is kept for it.
     if (text) {
         gShapeStatusText = text;
         gShapeStatusCount = count;
-        gShapeStatusFlags |= kShapeStatusMessage;
+        SetShapeMenuFlags(SMFLAG_MESSAGE, 0);
+        // The status line shows the message at once while the editor runs.
+        if (gShapeEditObject) {
+            DialogueDataScope scope(gShapeMenuData, kShapeMenuBefore, kShapeMenuAfter);
+            RunDialogue(nullptr);
+        }
     } else {
         gShapeStatusCount = 0;
-        gShapeStatusFlags &= static_cast<uint8_t>(~kShapeStatusMessage);
+        SetShapeMenuFlags(0, SMFLAG_MESSAGE);
     }
 }

@@ -108,12 +108,6 @@ uint8_t* ShapeListEnd() {
     return nullptr;
 }
 
-void IndexCurrentShapeSections() {
-    // Least form: the edit buffer and the object under edit belong to the
-    // shape editor's mode, which does not exist yet; with no shape under edit
-    // there is nothing to re-point.
-}
-
 // ---- resizing -----------------------------------------------------------------------------------------
 
 // Drops the newest undo record when it saved shape-chunk bytes at `dst`: the

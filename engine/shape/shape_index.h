@@ -41,8 +41,9 @@ int32_t ShapeListCount(const uint8_t* list);  // entries before the null name
 // stays inside the used bytes and indexes at most 5001 shapes; shapes past a
 // damaged one are left out.
 void IndexShapeBlock();
-// Re-points the edited shape's entries at the edit buffer (least form: the
-// shape editor's edit buffer does not exist yet, so there is nothing to do).
+// Re-points the edited shape's entries and the attribute slots of the object
+// under edit at the edit buffer; nothing outside the shape editor. Defined by
+// the shape editor (editors/shape).
 void IndexCurrentShapeSections();
 // Number of shapes the last IndexShapeBlock found (shape -1 included).
 int32_t CountIndexedShapes();

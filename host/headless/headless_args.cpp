@@ -50,6 +50,8 @@ T_HEADLESSARGS ParseHeadlessArgs(int argc, const char* const* argv) {
                           std::to_string(kMaxHeadlessSide) + ", not \"" + value + "\"";
         } else if (arg == "--world-editor") {
             a.worldEditor = true;
+        } else if (arg == "--shape-editor") {
+            a.shapeEditor = true;
         } else if (!arg.empty() && arg[0] == '-') {
             a.error = "unknown option \"" + arg + "\"";
         } else if (arg.empty()) {
@@ -61,6 +63,8 @@ T_HEADLESSARGS ParseHeadlessArgs(int argc, const char* const* argv) {
         }
     }
     if (a.error.empty() && a.worldEditor && a.width == 0) a.error = "--world-editor needs --size: the editor runs in the view's steps";
+    if (a.error.empty() && a.shapeEditor && a.width == 0) a.error = "--shape-editor needs --size: the editor runs in the view's steps";
+    if (a.error.empty() && a.shapeEditor && a.worldEditor) a.error = "--world-editor and --shape-editor both ask for the first step";
     if (a.error.empty() && !a.png.empty() && a.frames == 0) a.frames = 1;
     return a;
 }

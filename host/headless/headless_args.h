@@ -22,6 +22,7 @@ struct T_HEADLESSARGS {
     int width = 0;      // 0: the frames are not the view's steps in a window
     int height = 0;
     bool worldEditor = false;  // the first of the view's steps switches to the world editor
+    bool shapeEditor = false;  // the first of the view's steps switches to the shape editor
     std::string error;  // empty when the arguments are sound
 };
 

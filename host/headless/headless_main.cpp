@@ -8,9 +8,11 @@
 // frames are the view's steps in a window of that size, whose display the
 // view sizes as the program does (the display fills the window); with
 // --world-editor as well, the first step switches to the world editor, as
-// the program's start does, and the frames are the editor's ticks.
+// the program's start does, and the frames are the editor's ticks; with
+// --shape-editor the first step switches to the shape editor (on its default
+// object, as Mode > Shape Editor does from the viewer).
 //
-//   fablewick-headless [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]
+//   fablewick-headless [--frames N] [--png FILE] [--size WxH [--world-editor | --shape-editor]] [WORLD]
 //
 // Arguments it cannot use (host/headless/headless_args.h) end it with exit
 // status 2, a world it cannot open with 1, both with a message.
@@ -101,14 +103,15 @@ HeadlessFrameRun RunViewSteps(int frames, int width, int height) {
 // Runs the world as the shell does once the engine is up (the world reset
 // for running, the first view, the random generator seeded from the local
 // time, the Beholder mode entered), then frame by frame; the view's first
-// step switches to the world editor when `worldEditor` asks for it.
-int RunFrames(int frames, const char* png, int width, int height, bool worldEditor) {
+// step switches to the world editor or the shape editor when asked to.
+int RunFrames(int frames, const char* png, int width, int height, bool worldEditor, bool shapeEditor) {
     if (width > 0) DisplayDeviceSetWindowSize(width, height);
     if (StartEngineRun() != 1) {
         std::fprintf(stderr, "the Beholder mode could not be entered\n");
         return 1;
     }
     if (worldEditor) PostEvent(COMMONCMD_WORLD_EDITOR, 0);
+    if (shapeEditor) PostEvent(COMMONCMD_SHAPE_EDITOR, 0);
     HeadlessFrameRun run = width > 0 ? RunViewSteps(frames, width, height) : HeadlessRunFrames(frames);
     int64_t total = 0;
     for (int64_t us : run.frameUs) total += us;
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
     const T_HEADLESSARGS args = ParseHeadlessArgs(argc, argv);
     if (!args.error.empty()) {
         std::fprintf(stderr,
-                     "fablewick-headless: %s\nusage: %s [--frames N] [--png FILE] [--size WxH [--world-editor]] [WORLD]\n",
+                     "fablewick-headless: %s\nusage: %s [--frames N] [--png FILE] [--size WxH [--world-editor | --shape-editor]] [WORLD]\n",
                      args.error.c_str(), argv[0]);
         return 2;
     }
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
             for (int i = 0; i < gActiveDeviceCounts[cls]; ++i) active |= gActiveDeviceUnits[cls][i] == d;
             std::printf("  %-12s %2d  %-16.16s%s\n", kClassNames[cls], d, name, active ? "  active" : "");
         }
-    int status = frames > 0 ? RunFrames(frames, png, width, height, args.worldEditor) : 0;
+    int status = frames > 0 ? RunFrames(frames, png, width, height, args.worldEditor, args.shapeEditor) : 0;
     PrintAlerts(alertsShown);
     RunExitRoutines();
     return status;

@@ -349,6 +349,183 @@ T_MENUITEM WorldSettingsPopup() {
     });
 }
 
+// The shape editor's menu bar (the engine menu "MENU_S_MAIN").
+T_MENUITEM ShapeFilePopup() {
+    return Popup("&File", {
+        Item(ID_FILE_NEW, "&New"),
+        Item(ID_FILE_OPEN, "&Open..."),
+        Item(ID_FILE_SAVE, "&Save"),
+        Item(ID_FILE_SAVE_AS, "Save &As..."),
+        Separator(),
+        Item(ID_LOAD_SELECTION, "&Load Shapes..."),
+        Item(ID_SAVE_SELECTION, "Sa&ve Shapes..."),
+        Popup("S&hape File", {
+            Item(32877, "&Open..."),
+            Item(32878, "&Save As..."),
+            Item(32876, "&New"),
+        }),
+        Popup("&Other Files", {
+            Item(ID_OPEN_PALETTE_FILE, "Open &Palette..."),
+            Item(ID_OPEN_MESSAGES_FILE, "Open &Messages..."),
+            Item(ID_OPEN_APPLICATION_FILE, "Open &Application..."),
+            Separator(),
+            Item(ID_SAVE_PALETTE_FILE_AS, "Save Pa&lette As..."),
+            Item(ID_SAVE_MESSAGES_FILE_AS, "Save M&essages As..."),
+            Item(ID_SAVE_FONT_FILE, "Save &Font"),
+            Item(ID_SAVE_PREFERENCES_AS, "Save P&references As..."),
+            Separator(),
+            Item(ID_CLEAR_PALETTE_FILE, "&Clear Palette"),
+            Item(ID_CLEAR_MESSAGES_FILE, "Clear Messa&ges"),
+            Item(ID_CLEAR_APPLICATIONS, "Clear Appl&ications"),
+        }),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set Passwor&d..."),
+        Item(ID_WORLD_INFORMATION, "World &Information..."),
+        Separator(),
+        Item(32870, "&Print"),
+        Item(32871, "Print Se&tup..."),
+        Separator(),
+        Item(ID_FILE_MRU_FIRST, "Recent File"),
+        Separator(),
+        Item(ID_APP_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM ShapeEditPopup() {
+    return Popup("&Edit", {
+        Item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+        Item(32820, "&Discard Changes"),
+        Separator(),
+        Item(32826, "&Purge Unused Shapes"),
+        Separator(),
+        Item(32831, "Edit Shape File as &Script..."),
+        Item(32829, "Edit &Palette as Script..."),
+        Item(32828, "Edit &Messages as Script..."),
+        Item(32827, "Edit &Configuration as Script..."),
+        Item(32830, "Edit P&references as Script..."),
+    });
+}
+
+T_MENUITEM ShapeShapePopup() {
+    return Popup("&Shape", {
+        Item(33044, "&Select..."),
+        Item(33040, "&Next"),
+        Item(33041, "&Previous"),
+        Separator(),
+        Item(33035, "&Create..."),
+        Item(33037, "D&uplicate..."),
+        Item(33036, "&Delete..."),
+        Item(33043, "&Rename..."),
+        Separator(),
+        Item(33045, "Shape Si&ze..."),
+        Item(33058, "&Wrap Bounding Cube"),
+        Popup("&Transform", {
+            Item(33046, "Reflect &X"),
+            Item(33049, "Reflect &Y"),
+            Item(33051, "Reflect &Z"),
+            Item(33047, "Reflect X to Y"),
+            Item(33048, "Reflect X to Z"),
+            Item(33050, "Reflect Y to Z"),
+            Separator(),
+            Item(33052, "Rotate X+"),
+            Item(33053, "Rotate X-"),
+            Item(33054, "Rotate Y+"),
+            Item(33055, "Rotate Y-"),
+            Item(33056, "Rotate Z+"),
+            Item(33057, "Rotate Z-"),
+        }),
+        Separator(),
+        Item(33034, "&Animation..."),
+        Item(33033, "Animated C&olors..."),
+        Item(33326, "Nor&mals..."),
+        Separator(),
+        Item(33039, "Edit &Text..."),
+        Item(33038, "Edit &KPL..."),
+        Item(33042, "Re&build from KPL"),
+        Separator(),
+        Popup("&Verify", {
+            Item(33420, "&Current Shape"),
+            Item(33421, "&All Shapes"),
+        }),
+    });
+}
+
+T_MENUITEM ShapePointsPopup() {
+    return Popup("&Points", {
+        Item(32950, "Create &Relative..."),
+        Item(32949, "Create &Geometric"),
+        Item(32951, "&Delete"),
+        Item(32958, "&Purge Unused"),
+        Item(32957, "P&osition..."),
+        Item(32952, "D&rag"),
+        Separator(),
+        Item(32960, "&Static to Dynamic"),
+        Item(32953, "D&ynamic to Static"),
+        Item(32955, "Geometric to Re&lative"),
+        Item(32954, "&Flip Geometric"),
+        Item(32959, "Reor&der"),
+        Separator(),
+        Item(32948, "&Copy Geometric Network"),
+        Item(32956, "P&aste Geometric Network"),
+    });
+}
+
+T_MENUITEM ShapeFacetsPopup() {
+    return Popup("F&acets", {
+        Item(32837, "&Create"),
+        Item(32838, "Create &Mesh..."),
+        Item(32840, "&Extrude and Spin..."),
+        Item(32839, "&Delete"),
+        Separator(),
+        Item(32841, "&Facet Editor..."),
+        Item(32836, "C&olor Facets..."),
+        Item(32842, "Fl&ip Facets..."),
+        Item(32843, "&Light Facets..."),
+    });
+}
+
+T_MENUITEM ShapeViewPopup() {
+    return Popup("&View", {
+        Item(ID_VIEW_PERSPECTIVE, "&Perspective"),
+        Popup("&Elevation", {
+            Item(ID_VIEW_PLAN, "P&lan"),
+            Item(ID_VIEW_NORTH, "&North Elevation"),
+            Item(ID_VIEW_SOUTH, "&South Elevation"),
+            Item(ID_VIEW_EAST, "&East Elevation"),
+            Item(ID_VIEW_WEST, "&West Elevation"),
+            Item(ID_VIEW_UNDERSIDE, "&Underside"),
+        }),
+        Item(33103, "&Reset View"),
+        Item(ID_ORTHOGONAL_SUB_VIEWS, "&Orthogonal Sub-Views"),
+        Separator(),
+        Item(ID_SHOW_ALL_POINTS, "Show &All Points"),
+        Item(ID_SHOW_SELECTED_POINTS, "Show &Selected Points"),
+        Separator(),
+        Item(ID_VIEW_TOOLBAR, "Tool&bar"),
+        Item(ID_VIEW_EDITOR_TOOLBAR, "E&ditor Toolbar"),
+        Item(ID_HIDE_WINDOW_FRAME, "&Hide Window Frame"),
+    });
+}
+
+T_MENUITEM ShapeSettingsPopup() {
+    return Popup("Se&ttings", {
+        Popup("&Display Mode", {Item(ID_DISPLAY_MODE_DUMMY, "Dummy")}),
+        Item(33011, "&Options..."),
+        Item(33028, "S&tep Size"),
+        Separator(),
+        Item(ID_LOAD_BACKDROP, "&Load Backdrop..."),
+        Item(ID_MOVE_BACKDROP, "&Move Backdrop"),
+        Item(ID_CLEAR_BACKDROP, "&Clear Backdrop"),
+        Separator(),
+        Item(ID_WORLD_PALETTE, "&Palette..."),
+        Item(ID_SYSTEM_COLOURS, "&System Colors..."),
+        Separator(),
+        Item(ID_DEVICE_SETUP, "S&etup..."),
+        Item(ID_PROPORTIONAL_SETUP, "Proportional Control &Setup..."),
+        Item(ID_RESET_PROPORTIONAL, "&Reset Proportional Devices"),
+    });
+}
+
 const std::vector<T_MENURESOURCE>& MenuResources() {
     static const std::vector<T_MENURESOURCE> menus = {
         {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
@@ -380,6 +557,10 @@ const std::vector<T_MENURESOURCE>& MenuResources() {
          kWorldEditorMenuName,
          {WorldFilePopup(), WorldEditPopup(), WorldObjectPopup(), WorldAttributesPopup(), WorldColourPopup(),
           WorldViewPopup(), WorldSettingsPopup(), ModePopup(), HelpPopup()}},
+        {0,
+         kShapeEditorMenuName,
+         {ShapeFilePopup(), ShapeEditPopup(), ShapeShapePopup(), ShapePointsPopup(), ShapeFacetsPopup(),
+          ShapeViewPopup(), ShapeSettingsPopup(), ModePopup(), HelpPopup()}},
     };
     return menus;
 }

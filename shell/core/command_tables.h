@@ -280,6 +280,7 @@ constexpr int32_t IDR_FRAME_MENU = 128;
 constexpr int32_t IDR_VIEWER_MENU = 166;
 constexpr const char* kBrowserMenuName = "MENU_LUMISET_EDITOR";
 constexpr const char* kWorldEditorMenuName = "MENU_W_MAIN";
+constexpr const char* kShapeEditorMenuName = "MENU_S_MAIN";
 
 // Null when no menu resource has that number / name (exact comparison).
 const T_MENURESOURCE* FindMenuResource(int32_t number);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editors/shape/shape_commands.h"
 #include "editors/world/world_commands.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -418,7 +419,8 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         // In the world editor also the commands whose work is not in the
         // program yet.
         ui.enabled = EngineCodeActs(row->code) &&
-                     (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(row->code));
+                     (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(row->code)) &&
+                     (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(row->code));
         return ui;
     }
     if (const T_KEYCOMMAND* k = KeyCommand(id)) {

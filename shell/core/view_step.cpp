@@ -9,6 +9,8 @@
 
 #include "devices/builtin_devices.h"
 #include "devices/link_library.h"
+#include "editors/shape/shape_editor.h"
+#include "editors/shape/shape_views.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
@@ -77,7 +79,8 @@ const T_MODEROW kModes[] = {
     {uint32_t(MODE_BROWSER), true, nullptr, nullptr, nullptr, 0, 0},
     {uint32_t(MODE_WORLD_EDITOR), true, EnterWorldEditor, LeaveWorldEditorMode, WorldEditorTick, BAR_WORLD_TOOLS,
      BAR_WORLD_STATUS},
-    {uint32_t(MODE_SHAPE_EDITOR), false, nullptr, nullptr, nullptr, BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
+    {uint32_t(MODE_SHAPE_EDITOR), true, EnterShapeEditor, LeaveShapeEditorMode, ShapeEditorTick, BAR_SHAPE_TOOLS,
+     BAR_SHAPE_STATUS},
     {uint32_t(MODE_IMAGE_EDITOR), false, nullptr, nullptr, nullptr, BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
     {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
     {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
@@ -242,6 +245,7 @@ void LockAndUnlockSurface() {
 // their next step).
 void RedrawMode() {
     if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) RedrawWorldView();
+    if (gModeCode == uint32_t(MODE_SHAPE_EDITOR)) RedrawShapeEditor(0);
 }
 
 }  // namespace

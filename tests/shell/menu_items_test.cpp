@@ -153,6 +153,7 @@ const std::vector<T_ACTS>& Acts() {
         {ID_MODE_BEHOLDER, EntersMode(uint32_t(MODE_BEHOLDER))},
         {ID_MODE_BROWSER, EntersMode(uint32_t(MODE_BROWSER))},
         {ID_MODE_WORLD, EntersMode(uint32_t(MODE_WORLD_EDITOR))},
+        {ID_MODE_SHAPE, EntersMode(uint32_t(MODE_SHAPE_EDITOR))},
         {ID_CONTEXT_HELP,
          [](ModalCloser&) {
              return [] {

@@ -337,9 +337,9 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_BROWSER)},  // again: left and entered again
         {0x4D020026, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},  // the world editor
         {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_WORLD_EDITOR)},  // its Beholder
-        {0x4D020027, uint32_t(MODE_BROWSER), uint32_t(MODE_BEHOLDER)},  // the shape editor: not in the program
-        {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // the sound editor
-        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_BROWSER)},   // browser-style viewing
+        {0x4D020027, uint32_t(MODE_SHAPE_EDITOR), uint32_t(MODE_BEHOLDER)},  // the shape editor
+        {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_SHAPE_EDITOR)},   // the sound editor: not in the program
+        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_SHAPE_EDITOR)},  // browser-style viewing: no switch
     };
     for (const auto& s : kSteps) {
         SCOPED_TRACE(s.posted);
@@ -350,6 +350,7 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         EXPECT_EQ(gModeSwitchComplete, 1);
         const T_MENURESOURCE* menu = s.mode == uint32_t(MODE_BEHOLDER)       ? FindMenuResource(IDR_FRAME_MENU)
                                      : s.mode == uint32_t(MODE_WORLD_EDITOR) ? FindMenuResource(kWorldEditorMenuName)
+                                     : s.mode == uint32_t(MODE_SHAPE_EDITOR) ? FindMenuResource(kShapeEditorMenuName)
                                                                              : FindMenuResource(kBrowserMenuName);
         EXPECT_EQ(gMainFrame->MenuShown(), menu);
         // Browser-style viewing shows the status bar, the world editor its own.
@@ -362,7 +363,6 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), s.mode == uint32_t(MODE_WORLD_EDITOR));
     }
     // A refused editor comes back as the failure of its enter.
-    EXPECT_NE(EnterMode(uint32_t(MODE_SHAPE_EDITOR)), 0);
     EXPECT_EQ(EnterMode(MODE_LAYOUT_EDITOR), kModeCannotStart);
     EXPECT_EQ(gModeSwitchComplete, 1);
     RunExitRoutines();

@@ -40,21 +40,27 @@ inline void Passes(int n) {
 inline void StayInTheViewer() { gEventReadIndex = gEventWriteIndex; }
 
 // The headless host's frame of a world (an empty name: the default world)
-// after `frames` view steps in a window of `size`, as RGB; with `worldEditor`
-// the first step switches to the world editor.
-inline QImage HeadlessFrame(const TempDir& dir, const std::string& world, int frames, QSize size,
-                            bool worldEditor = false) {
+// after `frames` view steps in a window of `size`, as RGB; `editorOption`
+// ("--world-editor" or "--shape-editor", or empty) has the first step switch
+// to that editor.
+inline QImage HeadlessEditorFrame(const TempDir& dir, const std::string& world, int frames, QSize size,
+                                  const std::string& editorOption) {
     const std::string png = dir.file("headless.png");
     std::remove(png.c_str());
     const std::string command = "SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME='" + ShellTestSettingsFolder() +
                                 "/user' XDG_CONFIG_DIRS='" + ShellTestSettingsFolder() + "/system' '" +
-                                FW_HEADLESS_PROGRAM + "'" + (worldEditor ? " --world-editor" : "") + " --frames " +
-                                std::to_string(frames) + " --size " + std::to_string(size.width()) + "x" +
-                                std::to_string(size.height()) + " --png '" + png + "' " +
+                                FW_HEADLESS_PROGRAM + "'" + (editorOption.empty() ? "" : " " + editorOption) +
+                                " --frames " + std::to_string(frames) + " --size " + std::to_string(size.width()) +
+                                "x" + std::to_string(size.height()) + " --png '" + png + "' " +
                                 (world.empty() ? std::string() : "'" + world + "'") + " >'" + dir.file("out.txt") +
                                 "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+}
+// The same, with `worldEditor` switching to the world editor.
+inline QImage HeadlessFrame(const TempDir& dir, const std::string& world, int frames, QSize size,
+                            bool worldEditor = false) {
+    return HeadlessEditorFrame(dir, world, frames, size, worldEditor ? "--world-editor" : "");
 }
 
 // Pixels that differ between two pictures of one size; -1 when the sizes differ.

@@ -1,0 +1,35 @@
+// The shape editor's command table: 141 rows of T_COMMANDENTRY searched from
+// the first to the last by DispatchShapeCommand (no code occurs twice, there
+// is no end row). Codes 0x4D009000 + n are the shape editor's own commands,
+// 0x4D020000 + n the commands every editor shares, 0x54000000 + n the cell
+// commands of the animation dialogue. Row flags: CMDF_WAIT_RELEASE and
+// CMDF_NO_BUTTON_LIGHT (engine/core/events.h).
+//
+// Commands whose editing work is not in the program yet hold the handler
+// ShapeCmd_NotAvailable: it says so in an alert box (not while a shape
+// program drives the editor) and changes nothing; the menus grey them
+// (ShapeCommandAvailable).
+#pragma once
+
+#include <cstdint>
+
+#include "editors/shape/shape_editor.h"
+#include "engine/core/events.h"
+
+
+constexpr int32_t kShapeCommandCount = 141;
+// The row of a code, or null.
+const T_COMMANDENTRY* FindShapeCommand(uint32_t code);
+// The row at index i (0 .. kShapeCommandCount - 1).
+const T_COMMANDENTRY& ShapeCommandRow(int32_t i);
+// The command's name as the menus show it; null for a code no row holds.
+const char* ShapeCommandName(uint32_t code);
+// Whether the command does something now: a row whose handler is in the
+// program, a function code, or a code the editing-functions library serves.
+bool ShapeCommandAvailable(uint32_t code);
+
+// The command-history menu of the view's second button: the chosen command
+// runs as a top-level command (it lights and moves to the front of the history).
+void RepeatFromCommandHistory();
+// Every command whose work is not in the program yet: the alert that says so.
+void ShapeCmd_NotAvailable();

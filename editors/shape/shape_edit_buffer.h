@@ -1,0 +1,56 @@
+// The shape editor's edit buffer: the shape under edit is copied out of the
+// shape chunk into gShapeEditBuffer (kShapeEditBufferSize bytes, one T_SHAPE
+// ended by its -1 mark, gShapeEditUsed bytes in use), every command works on
+// that copy, and the commit writes it back with a tidy: edges no facet uses,
+// empty sections and stale colour and texture data are dropped.
+//
+// While the buffer is in use, the shape's entries of the shape index and the
+// attribute slots 1, 10, 23, 26 and 28 of the object under edit point into it
+// (IndexCurrentShapeSections, after every change of the buffer's layout).
+#pragma once
+
+#include <cstdint>
+
+// The length the shape had in the chunk when it was copied (sections and end
+// mark); the commit replaces exactly that many bytes.
+extern int32_t gShapeStoredLength;
+// The shape number the buffer was copied from (-1 .. 4999).
+extern int32_t gShapeEditNumber;
+
+// System messages of the copy's refusals.
+enum : int32_t {
+    MSG_SHAPE_TOO_MANY_EDGES = 2574,
+    MSG_SHAPE_TOO_MANY_POINTS = 2577,
+    MSG_SHAPE_TOO_LONG = 2581,
+};
+
+// Loads the shape of gSelectedObject into the buffer. A stored shape with
+// 2041 or more points, 2049 or more edges or longer than 499,900 bytes gives
+// its alert (OK) and an empty buffer; the chunk keeps the stored shape. The
+// sections the shape lacks are added in their empty forms. With recordUndo
+// the old and new buffer, the object's box size and the name are journalled.
+void CopyShapeToEditBuffer(int32_t recordUndo);
+// Writes the buffer back in place of the stored shape after the tidy, names
+// the slot and copies the shape in again. When the chunk cannot grow the
+// commit stops (out-of-memory alert, gOutOfMemoryFlag); the buffer keeps the
+// tidied shape and the chunk its old one.
+void CommitShapeEditBuffer();
+
+// Removes edge e: references above e move down, facets that use it go
+// (journalling off around them). No undo record of its own: callers journal
+// the whole buffer first.
+void DeleteShapeEdge(int32_t e);
+// Removes a facet record (its 4 + 2n bytes journalled); a mesh group that
+// held it shrinks to (a x b - 1, 1).
+void DeleteShapeFacet(uint8_t* facet);
+// Deletes the selected points (corners are only unselected), the edges and
+// facets that use them, and geometric points built on them.
+void DeleteSelectedPoints();
+// Journals every selected point from 8 up before a move.
+void SaveSelectedPointsForUndo();
+// Moves the selected points of the selection head's kind in the current cell.
+void MoveSelectedPoints(int32_t dx, int32_t dy, int32_t dz);
+
+// Left, right, top, bottom, the corner lists and the aspect of gCurrentView
+// from its half sizes and centre.
+void SetViewRectFromHalfSizes();

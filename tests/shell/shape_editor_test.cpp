@@ -1,0 +1,185 @@
+// The shape editor in the Qt program, as a user reaches it: from the world
+// editor with an object chosen, Mode > Shape Editor, its menu with what it
+// cannot do yet greyed, a view command from the menu, back to the world
+// editor, the world saved and the program started again on it with the shape
+// as it was; and the editor's view is the picture the headless host's shape
+// editor draws.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <string>
+#include <vector>
+
+#include "editors/shape/shape_editor.h"
+#include "editors/shape/shape_views.h"
+#include "editors/world/world_tree.h"
+#include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/world_open.h"
+#include "engine/world_editor_services.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/frame_bars.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kResetViewItem = 33103;
+constexpr uint32_t kDeletePointsItem = 32951;
+
+// The default world saved where the test says.
+void MakeWorld(const std::string& path) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+QAction* MenuAction(uint32_t id) {
+    std::vector<QMenu*> menus;
+    for (QAction* top : gMainFrame->menuBar()->actions())
+        if (top->menu()) menus.push_back(top->menu());
+    for (size_t i = 0; i < menus.size(); ++i)
+        for (QAction* a : menus[i]->actions()) {
+            if (a->menu()) menus.push_back(a->menu());
+            else if (a->data().toUInt() == id) return a;
+        }
+    return nullptr;
+}
+
+void ShowMenus() {
+    for (QAction* top : gMainFrame->menuBar()->actions())
+        if (top->menu()) emit top->menu()->aboutToShow();
+}
+
+std::vector<uint8_t> ShapeChunk() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
+
+// The stored bytes of shape n.
+std::vector<uint8_t> StoredShape(int n) {
+    IndexShapeBlock();
+    const uint8_t* s = gShapeRecordTable[n + 1];
+    if (!s) return {};
+    const int32_t length = ShapeStoredLength(s, gShapeBlock + gShapeBlockUsed);
+    return length > 0 ? std::vector<uint8_t>(s, s + length) : std::vector<uint8_t>{};
+}
+
+}  // namespace
+
+TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact) {
+    TempDir dir;
+    const std::string world = dir.file("Shaped World.ZQL");
+    const std::string saved = dir.file("Saved Shapes.ZQL");
+    MakeWorld(world);
+    std::vector<uint8_t> shapeBefore, savedChunk;
+    int16_t shapeNumber = -1;
+    {
+        CWinKMXApp app;
+        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+        gMainFrame->resize(800, 600);
+        QApplication::processEvents();
+        Passes(2);  // the start goes to the world editor
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        // The user picks object 1 and chooses Mode > Shape Editor.
+        SetCurrentObject(1);
+        ASSERT_NE(gSelectedObject, nullptr);
+        shapeNumber = LoadI16(gSelectedObject, OBJ_SHAPE);
+        ASSERT_GE(shapeNumber, 0);
+        shapeBefore = StoredShape(shapeNumber);
+        ASSERT_FALSE(shapeBefore.empty());
+        MenuAction(ID_MODE_SHAPE)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+        EXPECT_EQ(gEditorKind, EDITOR_SHAPE);
+        EXPECT_EQ(LoadI16(gShapeEditObject, OBJ_SHAPE), shapeNumber);
+        EXPECT_TRUE(gMainFrame->BarVisible(BAR_SHAPE_TOOLS));
+        // Its menu: the view commands act, what is not in the program yet is grey.
+        ASSERT_NE(MenuAction(kResetViewItem), nullptr);
+        ShowMenus();
+        EXPECT_TRUE(MenuAction(ID_MODE_SHAPE)->isChecked());
+        EXPECT_TRUE(MenuAction(ID_VIEW_PLAN)->isEnabled());
+        EXPECT_FALSE(MenuAction(kDeletePointsItem)->isEnabled());
+        // View > Elevation > Plan from the menu bar.
+        MenuAction(ID_VIEW_PLAN)->trigger();
+        Passes(3);
+        EXPECT_EQ(gShapeViewKinds[0], SVIEW_PLAN);
+        // The commit runs on leaving as after an edit; Mode > World Editor.
+        gShapeEditModified = 1;
+        MenuAction(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        EXPECT_EQ(gShapeEditBuffer, nullptr);
+        EXPECT_EQ(gEditorKind, EDITOR_WORLD);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        savedChunk = ShapeChunk();
+        RunExitRoutines();
+    }
+    // Started again on the saved world: the shape chunk as it was saved, the
+    // shape's points, edges and facets as before the edit.
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(saved)));
+    QApplication::processEvents();
+    Passes(2);
+    EXPECT_EQ(ShapeChunk(), savedChunk);
+    const std::vector<uint8_t> shapeAfter = StoredShape(shapeNumber);
+    for (int16_t type : {SHAPE_SECTION_POINTS, SHAPE_SECTION_EDGES, SHAPE_SECTION_FACETS}) {
+        const uint8_t* a = FindShapeSection(shapeBefore.data(), type);
+        const uint8_t* b = FindShapeSection(shapeAfter.data(), type);
+        ASSERT_EQ(a == nullptr, b == nullptr) << type;
+        if (a) EXPECT_EQ(std::vector<uint8_t>(a, a + LoadU16(a, 2)), std::vector<uint8_t>(b, b + LoadU16(b, 2))) << type;
+    }
+    RunExitRoutines();
+}
+
+// The editor's view after Mode > Shape Editor and some ticks is the picture
+// the headless host's shape editor draws of the same world.
+TEST(ShapeEditorProgram, ShowsTheFrameTheHeadlessEditorDraws) {
+    TempDir dir;
+    const std::string world = dir.file("Viewed Shapes.ZQL");
+    MakeWorld(world);
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    StayInTheViewer();
+    gMainFrame->resize(720, 560);
+    QApplication::processEvents();
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    MenuAction(ID_MODE_SHAPE)->trigger();
+    Passes(8);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+    const QSize client = gMainFrame->View()->ClientSize();
+    ASSERT_GT(client.width(), 100);
+    const QImage shown = gMainFrame->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), client);
+
+    // The headless host draws the editor's menus into the view, where the
+    // program has them on its frame: the view is compared inside them.
+    const QRect inside(client.width() * 15 / 100, client.height() / 10, client.width() * 85 / 100,
+                       client.height() * 78 / 100);
+    const QImage headless = HeadlessEditorFrame(dir, world, 10, client, "--shape-editor");
+    ASSERT_EQ(headless.size(), shown.size());
+    EXPECT_EQ(DifferingPixels(shown.copy(inside), headless.copy(inside)), 0);
+    // The view shows the shape: it differs from the world viewer's picture.
+    const QImage viewer = HeadlessFrame(dir, world, 10, client);
+    EXPECT_GT(DifferingPixels(shown.copy(inside), viewer.copy(inside)), 0);
+    RunExitRoutines();
+}
