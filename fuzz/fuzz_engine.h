@@ -5,7 +5,8 @@
 //
 // A driver is fuzz/<name>_fuzz.cpp defining LLVMFuzzerTestOneInput. Built with
 // clang and -fsanitize=fuzzer it runs under libFuzzer; in the normal build
-// fuzz/replay_main.cpp gives it a main that replays files.
+// every driver is linked into fw-fuzz-replay (fuzz/replay_main.cpp), which
+// replays files through the driver named on its command line.
 //
 // Every run ends with FuzzEndRun: the default world is put back, the alerts,
 // extracted copies and work files are dropped, and the engine arena must hold

@@ -1,9 +1,12 @@
-// The main of a fuzz driver outside libFuzzer (the normal GCC build): runs
-// the driver once on each file named, and on every file of each folder
-// named, so the drivers are built and exercised with the project.
+// fw-fuzz-replay, the fuzz drivers outside libFuzzer (the normal GCC build):
+// every driver is linked in, its entry point renamed FuzzEntry_<name> when it
+// is compiled. Runs the driver NAME once on each file named, and on every file
+// of each folder named, so the drivers are built and exercised with the
+// project.
 //
-//   NAME_fuzz FILE|FOLDER...
-//   NAME_fuzz --random SECONDS [SEED]
+//   fw-fuzz-replay NAME FILE|FOLDER...
+//   fw-fuzz-replay NAME --random SECONDS [SEED]
+//   fw-fuzz-replay --list
 //
 // --random feeds buffers of random bytes (1 to 4096) for the given time: a
 // rough search where clang's libFuzzer is not at hand.
@@ -20,11 +23,28 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+using FuzzEntry = int (*)(const uint8_t* data, size_t size);
+
+// The drivers' entry points and the table of them by name: the build defines
+// FW_FUZZ_DRIVERS as FW_FUZZ_DRIVER(name) for each driver.
+#define FW_FUZZ_DRIVER(name) extern "C" int FuzzEntry_##name(const uint8_t* data, size_t size);
+FW_FUZZ_DRIVERS
+#undef FW_FUZZ_DRIVER
 
 namespace fs = std::filesystem;
 
 namespace {
+
+struct Driver {
+    const char* name;
+    FuzzEntry entry;
+};
+
+#define FW_FUZZ_DRIVER(name) {#name, FuzzEntry_##name},
+const Driver kDrivers[] = {FW_FUZZ_DRIVERS};
+#undef FW_FUZZ_DRIVER
+
+FuzzEntry gDriver = nullptr;  // the driver named on the command line
 
 int RunFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
@@ -33,7 +53,7 @@ int RunFile(const fs::path& path) {
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    gDriver(bytes.data(), bytes.size());
     return 0;
 }
 
@@ -45,7 +65,7 @@ int RunRandom(double seconds, uint32_t seed) {
     while (std::chrono::steady_clock::now() < until) {
         buffer.resize(1 + rng() % 4096);
         for (uint8_t& b : buffer) b = uint8_t(rng());
-        LLVMFuzzerTestOneInput(buffer.data(), buffer.size());
+        gDriver(buffer.data(), buffer.size());
         ++runs;
     }
     std::printf("%llu random inputs in %.0f s, seed %u: clean\n", static_cast<unsigned long long>(runs), seconds, seed);
@@ -55,16 +75,28 @@ int RunRandom(double seconds, uint32_t seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE|FOLDER...\n       %s --random SECONDS [SEED]\n", argv[0], argv[0]);
+    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+        for (const Driver& d : kDrivers) std::printf("%s\n", d.name);
+        return 0;
+    }
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: %s NAME FILE|FOLDER...\n       %s NAME --random SECONDS [SEED]\n       %s --list\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
-    if (std::strcmp(argv[1], "--random") == 0) {
-        if (argc < 3) return 2;
-        return RunRandom(std::atof(argv[2]), argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 0)) : 1);
+    for (const Driver& d : kDrivers)
+        if (std::strcmp(d.name, argv[1]) == 0) gDriver = d.entry;
+    if (!gDriver) {
+        std::fprintf(stderr, "%s: no driver %s (--list names them)\n", argv[0], argv[1]);
+        return 2;
+    }
+    if (std::strcmp(argv[2], "--random") == 0) {
+        if (argc < 4) return 2;
+        return RunRandom(std::atof(argv[3]), argc > 4 ? uint32_t(std::strtoul(argv[4], nullptr, 0)) : 1);
     }
     int failed = 0, runs = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         fs::path p = argv[i];
         std::error_code ec;
         if (fs::is_directory(p, ec)) {
@@ -77,6 +109,6 @@ int main(int argc, char** argv) {
             failed += RunFile(p), ++runs;
         }
     }
-    std::printf("%s: %d inputs replayed\n", fs::path(argv[0]).filename().c_str(), runs);
+    std::printf("%s %s: %d inputs replayed\n", fs::path(argv[0]).filename().c_str(), argv[1], runs);
     return failed ? 1 : 0;
 }
