@@ -22,6 +22,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"

@@ -23,6 +23,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/run/beholder.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"

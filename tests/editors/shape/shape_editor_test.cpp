@@ -16,6 +16,7 @@
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_views.h"
 #include "editors/world/world_tree.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
@@ -23,6 +24,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/run/beholder.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
@@ -107,7 +109,7 @@ struct ShapeEditor : ::testing::Test {
         gWorldRecordList = nullptr;
         gWorldBlock = static_cast<uint8_t*>(ReallocMemory(gWorldBlock, gWorldBlockUsed + 1024));
         gWorldBlockCapacity = gWorldBlockUsed + 1024;
-        ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         gTimingDeviceStatus->milliseconds = 1000;
         SetCurrentObject(1);
         ASSERT_NE(gSelectedObject, nullptr);
@@ -179,7 +181,7 @@ TEST_F(ShapeEditor, LeavingWithACommitWritesTheUnchangedShapeBackByteForByte) {
     EXPECT_EQ(LoadI32(gSelectedObject, OBJ_POSITION), 5000);
     EXPECT_EQ(gShapeEditBuffer, nullptr);
     EXPECT_EQ(gEditorKind, EDITOR_NONE);
-    EXPECT_EQ(gShapeRecordTable[1], gShapeBlock + 256 + kEmptySlotShapeSize);
+    EXPECT_EQ(gShapeRecordTable[1], gShapeBlock + kChunkHeaderSize + kEmptySlotShapeSize);
 }
 
 // The commit's tidy: the edge no facet uses, the colours past the highest
@@ -190,7 +192,7 @@ TEST_F(ShapeEditor, CommitDropsUnusedEdgesSurplusColoursAndEmptyText) {
     const Bytes tidied = Cat({PointsSection(), Section(1, I16s({3, 0, 4, 4, 8, 8, 0})),
                               Section(2, Cat({I16s({1}), Bytes{3, 0}, I16s({1, 0, 1, 2})})), Section(3, Bytes{7}),
                               SizeSection(), I16s({-1})});
-    const uint8_t* stored = gShapeBlock + 256 + kEmptySlotShapeSize;
+    const uint8_t* stored = gShapeBlock + kChunkHeaderSize + kEmptySlotShapeSize;
     EXPECT_EQ(Bytes(stored, stored + tidied.size()), tidied);
     EXPECT_EQ(LoadI16(stored + tidied.size(), 0), -1);  // the list end follows
     EXPECT_STREQ(gShapeEditName, "Wedge");

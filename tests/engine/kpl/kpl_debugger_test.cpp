@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/chunk_header.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/kpl/kpl_debugger.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_scheduler.h"
@@ -55,10 +57,10 @@ void LoadWorldWithNames(const Obj& root, const std::vector<Bytes>& groups) {
     int32_t size = int32_t(256 + objects.size() + records.size());
     gWorldBlock = static_cast<uint8_t*>(AllocMemory(size));
     gWorldBlockCapacity = gWorldBlockUsed = size;
-    std::memcpy(gWorldBlock + 256, objects.data(), objects.size());
-    std::memcpy(gWorldBlock + 256 + objects.size(), records.data(), records.size());
-    gWorldRecordList = gWorldBlock + 256 + objects.size();
-    ResetWorldForRun(gWorldBlock + 256, nullptr);
+    std::memcpy(gWorldBlock + kChunkHeaderSize, objects.data(), objects.size());
+    std::memcpy(gWorldBlock + kChunkHeaderSize + objects.size(), records.data(), records.size());
+    gWorldRecordList = gWorldBlock + kChunkHeaderSize + objects.size();
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, nullptr);
 }
 
 // What one stop of the debugger window showed.
