@@ -19,9 +19,6 @@
 // stamps); start-up reports the last chunk error.
 int32_t LoadChunkFile(const char* path, uint8_t* buffer, int32_t capacity, const char* id, int32_t flags);
 int32_t GetChunkFileSize(const char* path, const char* id, int32_t flags);
-const char* ResolveDataPath(const char* name, const char* id);
-extern std::string gFileErrorText;
-extern int32_t gRelaxedLoading;
 
 // ---- storage: paths (engine/storage/whole_file.h) ------------------------------------------------
 const char* SplitPathUpper(const char* path, std::string* folder, std::string* name);
@@ -34,33 +31,12 @@ int32_t FileCmd_SaveConfig();
 int32_t FileCmd_SaveSystemResources();
 
 // ---- in-world dialogues (engine/dialogue/dialogue_services.h) ------------------------------------
-// The resource loaders convert and count the dialogues of a resource file and
-// keep the open dialogues on the block they replace over the reload; the
-// history menu runs at the mouse; a world reset closes the running chain.
+// A reload keeps the open dialogues over the block it replaces; the history
+// menu runs at the mouse; a world reset closes the running chain.
 extern void* gDialogueData;
-extern int32_t gDialogueQuiet;
 // A function handler's dialogue gets its data block with its reach.
 void SetDialogueData(void* data, int32_t before, int32_t after);
-// Why a resource block was refused: a fixed text and the offset of the record
-// at fault.
-struct T_RESOURCEFAULT {
-    const char* what;
-    int32_t at;
-};
-// The resource loaders check a whole block before it takes the place of the
-// one in use.
-int32_t VerifyResourceBlock(const uint8_t* block, int32_t used, T_RESOURCEFAULT* fault);
-// Result of ConvertResourceFile: the new block and its sizes.
-struct T_CONVERTEDRESOURCE {
-    uint8_t* block;
-    int32_t capacity;
-    int32_t used;
-};
-T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);
-int16_t CountResourceDialogues(const uint8_t* block, int32_t used);
-void ClearPendingDialogueSelection();
 void* SaveOpenDialogues();
-void* SaveDialoguesOnBlock(const void* block);
 int32_t ReopenDialogues(void* list);
 int32_t RunDialogueAtMouse(const char* name);
 void CloseActiveDialogueChain();

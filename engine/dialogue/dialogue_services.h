@@ -91,7 +91,12 @@ void RefreshEditorMenus(const uint8_t* record);
 // the code is 0 or not bound. A shared buffer, valid until the next call.
 const char* KeyBindingText(uint32_t code);
 
-// T_CONVERTEDRESOURCE (engine/core_upcalls.h): the new block and its sizes.
+// Result of ConvertResourceFile: the new block and its sizes.
+struct T_CONVERTEDRESOURCE {
+    uint8_t* block;
+    int32_t capacity;
+    int32_t used;
+};
 // Converts an old-form resource chunk ("RSRC", version below 4) into the
 // current form in a new block; null with gMessageText set to the reason.
 T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);

@@ -238,7 +238,12 @@ int32_t ReadOpenDialValue(int32_t dialogue, int32_t item, int32_t slot);
 void* ReadOpenDialPointer(int32_t dialogue, int32_t item, int32_t slot);
 
 // ---- checking a resource block -----------------------------------------------------------------
-// T_RESOURCEFAULT (engine/core_upcalls.h): why a block was refused.
+// Why a resource block was refused: a fixed text and the offset of the record
+// at fault.
+struct T_RESOURCEFAULT {
+    const char* what;
+    int32_t at;
+};
 // Checks a whole resource block of `used` bytes before the engine uses it:
 // every block walks from its root to its end word inside the block and the
 // used size; roots are of a root type (1..3), hold the root bit, at least 12
