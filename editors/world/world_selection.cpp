@@ -358,35 +358,30 @@ void WorldCmd_Rename() {
     uint8_t record[kObjectNameRecordSize] = {};
     uint8_t* place = FindObjectNameRecord(n);
     const bool fresh = place == nullptr;
-    int32_t oldLength = 0;
     if (fresh) {
         StoreI16(record, OBJNAMEREC_KIND, NAME_KIND_OBJECT);
         StoreU16(record, OBJNAMEREC_LENGTH, kObjectNameRecordSize);
         StoreI16(record, OBJNAMEREC_NUMBER, n);
     } else {
-        oldLength = LoadU16(place, OBJNAMEREC_LENGTH);
         std::memcpy(record, place, kObjectNameRecordSize);
-        // A longer record keeps its further bytes: only the name part is edited.
     }
     if (!AskForNewName(record)) return;
     if (fresh && !(place = NewGroupPlace())) return;
-    const int32_t placeOffset = int32_t(place - gWorldBlock);
     BeginUndoStep();
     if (fresh) {
-        const uint8_t endMark[kEndMarkSize] = {0xFF, 0xFF};
-        SaveUndoBytes(kGroupWorld, kKindRecords, 0, kEndMarkSize, place);
-        ReplaceRecordBytes(place, kEndMarkSize, 0, endMark);
-        if (gOutOfMemoryFlag) return;
-    }
-    place = gWorldBlock + placeOffset;
-    // The record's bytes beyond the name record stay as they are.
-    const int32_t newLength = fresh ? kObjectNameRecordSize : oldLength;
-    if (!fresh) {
+        // The new record and its group's end mark go in as one change: two
+        // insertions at the same place would come back in the wrong order
+        // on redo, where the journal moves an insertion at that place past
+        // the other.
+        uint8_t group[kObjectNameRecordSize + kEndMarkSize];
+        std::memcpy(group, record, kObjectNameRecordSize);
+        StoreU16(group, kObjectNameRecordSize, kRecordListEnd);
+        SaveUndoBytes(kGroupWorld, kKindRecords, 0, sizeof group, place);
+        ReplaceRecordBytes(place, sizeof group, 0, group);
+    } else {
+        // A longer record keeps its bytes beyond the name.
         SaveUndoBytes(kGroupWorld, kKindRecords, kObjectNameRecordSize, kObjectNameRecordSize, place);
         ReplaceRecordBytes(place, kObjectNameRecordSize, kObjectNameRecordSize, record);
-    } else {
-        SaveUndoBytes(kGroupWorld, kKindRecords, 0, newLength, place);
-        ReplaceRecordBytes(place, newLength, 0, record);
     }
     if (!gOutOfMemoryFlag) RecordUndoStepHeader(kRenameStepCode);
 }

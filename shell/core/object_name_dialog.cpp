@@ -18,7 +18,6 @@ const T_DLGTEMPLATE kObjectNameTemplate = {
 void ObjectNameDialog::OnInit(DialogControls& c) {
     c.LimitText(IDC_OBJECT_NAME, kObjectNameSize);
     c.SetText(IDC_OBJECT_NAME, nameText);
-    c.Enable(IDOK, !nameText.empty());
     c.SetFocus(IDC_OBJECT_NAME);
 }
 
