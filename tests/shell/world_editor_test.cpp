@@ -114,10 +114,10 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     EXPECT_TRUE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
     ShowMenus();
     EXPECT_TRUE(MenuAction(ID_MODE_WORLD)->isChecked());
-    // Commands whose work is not in the program yet are grey; Open and the
-    // modes act.
+    // Commands whose work is not in the program yet are grey; Open, Save and
+    // the modes act.
     EXPECT_FALSE(MenuAction(ID_CREATE_OBJECT)->isEnabled());
-    EXPECT_FALSE(MenuAction(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(MenuAction(ID_FILE_SAVE)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_FILE_OPEN)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_MODE_BEHOLDER)->isEnabled());
 
