@@ -73,8 +73,6 @@ void ForgetWorldState() {
     SetCurrentObject(-1);
     gWorldMenuBlock[WMENU_STATUS] |= WMSTATUS_NO_OBJECT;
     FreeDisplayFilterList();
-    gDisplayFilterMode = FILTER_NONE;
-    gWorldMenuBlock[WMENU_FILTER] = FILTER_NONE;
     std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 }
 

@@ -43,29 +43,13 @@
 
 namespace {
 
+// The default world, saved where the test says.
 void MakeWorld(const std::string& path) {
     ASSERT_EQ(InitEngine(nullptr), 0);
     ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
     gDirtyFlags |= CHUNKBIT_WORLD;
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();
-}
-
-QAction* MenuAction(uint32_t id) {
-    std::vector<QMenu*> menus;
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) menus.push_back(top->menu());
-    for (size_t i = 0; i < menus.size(); ++i)
-        for (QAction* a : menus[i]->actions()) {
-            if (a->menu()) menus.push_back(a->menu());
-            else if (a->data().toUInt() == id) return a;
-        }
-    return nullptr;
-}
-
-void ShowMenus() {
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) emit top->menu()->aboutToShow();
 }
 
 // A point of the view over an object other than the root in the frame last
