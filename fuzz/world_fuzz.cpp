@@ -69,6 +69,10 @@ void NameAndDelete() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
+    // The script's value stack (made on its first push and kept) exists
+    // before the first run ends, so that the delete's count is no growth.
+    PushKplValue(0, 0);
+    gKplStackDepth = 0;
     if (FuzzOpenSampleWith(".WLD", data, size)) {
         CheckTotalLengths();
         FuzzRunFrames(3);
