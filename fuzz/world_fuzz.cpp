@@ -5,7 +5,8 @@
 // value the member carried. Then the world is edited as the world editor
 // edits it (records inserted into objects and removed again, the block
 // growing and moving), which relocates the links and the addresses inside
-// the objects' programs, and run again.
+// the objects' programs, and run again; the object names are listed and
+// looked up, and object 1 is deleted with its subtree as a script does it.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
+#include "editors/world/world_selection.h"
+#include "editors/world/world_tree.h"
+#include "engine/kpl/kpl_interpreter.h"
 #include "engine/world_editor_services.h"
 #include "fuzz/fuzz_engine.h"
 
@@ -48,10 +52,27 @@ void EditObject(uint32_t n, int32_t length) {
     ReplaceWorldBytes(gWorldBlock + at, 0, length, gWorldBlock + gWorldBlockCapacity, nullptr);
 }
 
+// The world editor's walks of the record list (the name list, names looked
+// up) and a script's delete of an object with its subtree and name group.
+void NameAndDelete() {
+    for (const T_PICKENTRY& e : BuildObjectNameList())
+        if (e.text) FindObjectByName(e.text);
+    FindObjectNameRecord(1);
+    gKplObjectCall = 1;
+    SetCurrentObject(1);
+    if (gCurrentObject == 1) WorldCmd_Delete();
+    gKplObjectCall = 0;
+    gKplStackDepth = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
+    // The script's value stack (made on its first push and kept) exists
+    // before the first run ends, so that the delete's count is no growth.
+    PushKplValue(0, 0);
+    gKplStackDepth = 0;
     if (FuzzOpenSampleWith(".WLD", data, size)) {
         CheckTotalLengths();
         FuzzRunFrames(3);
@@ -67,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EditObject(0, 8);
         EditObject(1, 4096);  // more than the block's room: it grows
         EditObject(2, 6);
+        FuzzRunFrames(1);
+        NameAndDelete();
         FuzzRunFrames(1);
     }
     FuzzEndRun();

@@ -53,26 +53,6 @@ void MakeWorld(const std::string& path) {
     RunExitRoutines();
 }
 
-// The menu-bar action of a command id (searched through the popups).
-QAction* MenuAction(uint32_t id) {
-    std::vector<QMenu*> menus;
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) menus.push_back(top->menu());
-    for (size_t i = 0; i < menus.size(); ++i)
-        for (QAction* a : menus[i]->actions()) {
-            if (a->menu()) menus.push_back(a->menu());
-            else if (a->data().toUInt() == id) return a;
-        }
-    return nullptr;
-}
-
-// Opens the popups (as a user does before choosing) so that their items'
-// states are brought up to date.
-void ShowMenus() {
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) emit top->menu()->aboutToShow();
-}
-
 std::vector<uint8_t> WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
 
 }  // namespace
@@ -114,10 +94,10 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     EXPECT_TRUE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
     ShowMenus();
     EXPECT_TRUE(MenuAction(ID_MODE_WORLD)->isChecked());
-    // Commands whose work is not in the program yet are grey; Open and the
-    // modes act.
+    // Commands whose work is not in the program yet are grey; Open, Save and
+    // the modes act.
     EXPECT_FALSE(MenuAction(ID_CREATE_OBJECT)->isEnabled());
-    EXPECT_FALSE(MenuAction(ID_FILE_SAVE)->isEnabled());
+    EXPECT_TRUE(MenuAction(ID_FILE_SAVE)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_FILE_OPEN)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_MODE_BEHOLDER)->isEnabled());
 

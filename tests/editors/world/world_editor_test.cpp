@@ -195,6 +195,12 @@ TEST_F(WorldEditor, EveryRowReachesItsHandlerOrSaysItIsNotAvailable) {
         EXPECT_EQ((row.flags & CMDF_WAIT_RELEASE) != 0, kWaitRelease.count(row.code) == 1);
         EXPECT_EQ((row.flags & CMDF_REPEAT) != 0, kRepeat.count(row.code) == 1);
         EXPECT_EQ(row.flags & CMDF_NO_BUTTON_LIGHT, 0);
+        // Selection, naming, deletion, the File commands and the forwarded
+        // commands have tests of their own (world_selection_test.cpp,
+        // world_file_commands_test.cpp).
+        if (row.handler != WorldCmd_NotAvailable && !kExits.count(row.code) && !kViewRows.count(row.code) &&
+            row.code != 0x4D0080AE && row.code != 0x4D02000B)
+            continue;
         const std::vector<uint8_t> world = WorldBytes();
         const uint32_t dirty = gDirtyFlags;
         uint8_t* undoTop = gUndoJournalTop;

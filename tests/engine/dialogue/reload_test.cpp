@@ -119,9 +119,9 @@ TEST_F(DialoguesOverReloads, ResourceAndWorldPathsUnderAnOpenToolbox) {
         SCOPED_TRACE(c.what);
         UseWorldDialogues(kToolbox);
         OpenToolbox();
-        const uint8_t* before = gWorldResourceBlock;
         c.path(this);
-        EXPECT_NE(gWorldResourceBlock, before);  // the block the toolbox stood in is gone
+        // The new block may lie where the freed one was (the allocator reuses
+        // it when the sizes fit): what counts is where the toolbox stands now.
         if (c.foundAgain) {
             EXPECT_TRUE(ToolboxInWorldResources());
             EXPECT_EQ(gOpenDialogues[1].data, gLabel);
