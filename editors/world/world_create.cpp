@@ -443,15 +443,13 @@ struct T_DUPLICATE {
     int32_t mode;
     int16_t source;
     bool heldAtStart;
-    int32_t savedChild;  // Duplicate Replacement: the source's first-child link while it copies
+    int32_t savedChild;  // the source's first-child link (Duplicate Replacement clears it while it copies)
     int32_t objects;
     int16_t* map;
     bool mapAllocated;
 };
 
 void Refuse(const T_DUPLICATE& d) {
-    if (d.mode == DUP_REPLACEMENT)
-        if (uint8_t* h = GetObjectHeader(uint16_t(d.source))) StoreI32(h, OBJ_CHILD, d.savedChild);
     if (d.mapAllocated) FreeMemory(d.map);
     if (gKplObjectCall) PushResult(0);
 }
@@ -534,13 +532,15 @@ void DuplicateObject(int32_t mode) {
     }
     // Count what the copy needs.
     const int32_t freeNumbers = CountFreeObjectNumbers();
-    if (mode == DUP_REPLACEMENT) {
-        d.savedChild = LoadI32(src, OBJ_CHILD);
-        StoreI32(src, OBJ_CHILD, 0);
-    }
+    // Duplicate Replacement counts and copies the object alone: its child
+    // link is cleared for the count and the copy only, so that the index
+    // keeps its children meanwhile.
+    d.savedChild = LoadI32(src, OBJ_CHILD);
+    if (mode == DUP_REPLACEMENT) StoreI32(src, OBJ_CHILD, 0);
     gSubtreeRecordBytes = gSubtreeNameBytes = 0;
     gRenumberCount = 0;
     d.objects = CountSubtreeObjects(src);
+    StoreI32(src, OBJ_CHILD, d.savedChild);
     gLightProgressCount = int16_t(std::min<int32_t>(d.objects, INT16_MAX));
     if (d.objects >= freeNumbers) {
         if (!gKplObjectCall) AlertBox(Msg(kMsgNoFreeNumber), ALERT_ERROR, ALERT_BUTTONS_OK);
@@ -591,9 +591,9 @@ void DuplicateObject(int32_t mode) {
 
     // The copy into the two rooms.
     src = GetObjectHeader(uint16_t(d.source));
+    if (mode == DUP_REPLACEMENT && src) StoreI32(src, OBJ_CHILD, 0);
     uint8_t* copy = CopySubtree(src, gWorldBlock + placeOffset, nameOffset >= 0 ? gWorldBlock + nameOffset : nullptr, 0);
     if (mode == DUP_REPLACEMENT && src) StoreI32(src, OBJ_CHILD, d.savedChild);
-    d.mode = mode == DUP_REPLACEMENT ? DUP_CLONE : mode;  // the child link is back
     if (!copy) {
         if (!gKplObjectCall) {
             TakeStepBack(UNDO_STEP_DUPLICATE);

@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
+#include "engine/kpl/kpl_decompiler.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
@@ -63,8 +64,6 @@ constexpr int32_t kTableEntrySize = 4;
 constexpr int32_t kOperand = 1;
 constexpr int32_t kTextLength = 1;
 constexpr int32_t kText = 3;
-// Attachments: the count at +4, entries from +8.
-constexpr int32_t kAttachEntriesAt = 8;
 // The numbers of the textures-used and sounds-used lists.
 constexpr int32_t kUsedListEntries = ATTRREC_ENTRIES;
 // Dialogue items: value slot 9's flags and value; an integer value slot.
@@ -202,9 +201,8 @@ uint8_t* CopyOneObject(uint8_t* src) {
 // [code, end) whose length fits.
 template <typename Visit>
 void ForEachInstruction(uint8_t* code, const uint8_t* end, Visit visit) {
-    if (!gKplInstructionLength) return;
     for (uint8_t* p = code; p < end;) {
-        const int32_t len = gKplInstructionLength(p);
+        const int32_t len = KplInstructionLengthIn(p, end - p);
         if (len <= 0 || len > end - p) return;
         visit(p, len);
         p += len;
@@ -239,10 +237,10 @@ void RenumberObjectReferences(uint8_t* h, const int16_t* map, int16_t count) {
     if (uint8_t* r = RecordOf(h, ATTR_ATTACHMENTS); r) {
         const int32_t length = LoadU16(r, ATTRHEAD_LENGTH);
         const int32_t n = length >= ATTRREC_COUNT + 2 ? LoadU16(r, ATTRREC_COUNT) : 0;
-        for (int32_t i = 0; i < n && kAttachEntriesAt + kAttachEntrySize * (i + 1) <= length; ++i) {
-            uint8_t* e = r + kAttachEntriesAt + kAttachEntrySize * i;
-            const int16_t v = LoadI16(e, 0);
-            StoreI16(e, 0, MapPairs(map, count, v, &found));
+        for (int32_t i = 0; i < n && ATTRREC_ENTRIES + kAttachEntrySize * (i + 1) <= length; ++i) {
+            uint8_t* e = r + ATTRREC_ENTRIES + kAttachEntrySize * i;
+            const int16_t v = LoadI16(e, ATTACH_OBJECT);
+            StoreI16(e, ATTACH_OBJECT, MapPairs(map, count, v, &found));
             if (!found) ReportUnmapped(self, v, MISSREF_ATTACHMENT);
         }
     }
