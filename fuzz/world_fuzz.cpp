@@ -5,7 +5,11 @@
 // value the member carried. Then the world is edited as the world editor
 // edits it (records inserted into objects and removed again, the block
 // growing and moving), which relocates the links and the addresses inside
-// the objects' programs, and run again.
+// the objects' programs, and run again. Last, objects are copied with their
+// subtrees (the copies' references and the object numbers inside their
+// programs renumbered), made for a shape, replaced by prepared records and
+// deleted, as scripts and device libraries do; the world must still pass the
+// load's check, and runs again.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
+#include "engine/kpl/kpl_interpreter.h"
+#include "engine/kpl/kpl_values.h"
 #include "engine/world_editor_services.h"
 #include "fuzz/fuzz_engine.h"
 
@@ -48,6 +54,37 @@ void EditObject(uint32_t n, int32_t length) {
     ReplaceWorldBytes(gWorldBlock + at, 0, length, gWorldBlock + gWorldBlockCapacity, nullptr);
 }
 
+// The result a script's copy pushes.
+int32_t CloneForScript(uint32_t n) {
+    gKplObjectCall = 1;
+    SelectObjectForScript(int16_t(n));
+    DuplicateObject(1);
+    gKplObjectCall = 0;
+    return PopKplValue(KPLTYPE_OBJNUM);
+}
+
+void CheckWorld() {
+    if (CheckWorldChunk(gWorldBlock, gWorldBlockUsed, nullptr) != 0) std::abort();
+    CheckTotalLengths();
+}
+
+void MakeAndDeleteObjects() {
+    const int32_t first = CloneForScript(1);
+    const int32_t second = CloneForScript(2);
+    CheckWorld();
+    const int16_t types[] = {1, 2, 3, 7, 10, 15, 18, 20, 22, 23, 24, 26, -1};
+    const int16_t made = CreateObjectForShape(int16_t(first % 7), types, 13);
+    CheckWorld();
+    if (const uint8_t* h = GetObjectHeader(1)) {
+        const std::vector<uint8_t> records(h, h + LoadU16(h, OBJ_RUN_LENGTH));
+        InsertObjectRecords(records.data(), "again", second > 0 ? second : -1);
+        CheckWorld();
+    }
+    for (int32_t n : {first, int32_t(made), second})
+        if (n > 0) DeleteObjectByNumber(n);
+    CheckWorld();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EditObject(0, 8);
         EditObject(1, 4096);  // more than the block's room: it grows
         EditObject(2, 6);
+        FuzzRunFrames(1);
+        MakeAndDeleteObjects();
         FuzzRunFrames(1);
     }
     FuzzEndRun();

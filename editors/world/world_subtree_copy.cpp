@@ -523,7 +523,7 @@ uint32_t ReportMissingReference(int16_t object, int16_t number, int16_t kind) {
         for (T_MISSINGREFERENCE& e : gMissingReferences) e = {-1, -1, 0};
         return 0;
     }
-    if (!gReportMissingReferences || kind < 0 || kind > MISSREF_DISTANCE) return 0;
+    if (!gReportMissingReferences || gKplObjectCall || kind < 0 || kind > MISSREF_DISTANCE) return 0;
     const uint16_t bit = uint16_t(1u << kind);
     T_MISSINGREFERENCE* freeEntry = nullptr;
     for (T_MISSINGREFERENCE& e : gMissingReferences) {

@@ -114,7 +114,8 @@ uint8_t* RenumberItemValues(uint8_t* items, const uint8_t* end, const int16_t* m
 
 // Reports once per object, number and kind that a copied object refers to
 // an object outside the copy (alert 2605 with OK and Cancel; Cancel stops
-// further reports). Returns the alert's answer, 0 when nothing was shown.
+// further reports); nothing is shown for a script's or device's call.
+// Returns the alert's answer, 0 when nothing was shown.
 uint32_t ReportMissingReference(int16_t object, int16_t number, int16_t kind);
 
 // The clip-art packer: the subtree (the root packs as its header alone, its
