@@ -104,7 +104,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_VIEW_ATTRIBUTE_CLIPBOARD, WorldCmd_NotAvailable, 0, "View Clipboard..."},
     {WORLDCMD_PERSPECTIVE, WorldCmd_Perspective, 0, "Perspective"},
     {WORLDCMD_SELECT_AND_DRAG, WorldCmd_NotAvailable, CMDF_REPEAT, "Select and Drag"},
-    {WORLDCMD_PLACE_CURRENT, WorldCmd_NotAvailable, CMDF_REPEAT, "Place Current"},
+    {WORLDCMD_PLACE_CURRENT, WorldCmd_PlaceCurrent, CMDF_REPEAT, "Place Current"},
     {WORLDCMD_PLAN, WorldCmd_Plan, 0, "Plan"},
     {WORLDCMD_RENAME, WorldCmd_NotAvailable, 0, "Rename"},
     {WORLDCMD_RESIZE_BOX, WorldCmd_NotAvailable, 0, "Resize box"},

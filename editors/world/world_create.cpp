@@ -69,6 +69,9 @@ constexpr uint8_t kInputHeld = 0x10;
 constexpr uint16_t kEndMark = 0xFFFF;
 constexpr int32_t kEndMarkSize = 2;
 constexpr int32_t kLinkWordSize = 4;
+constexpr int32_t kPositionBytes = 12;
+// The undo step of Select and Drag and Place Current.
+constexpr int32_t UNDO_STEP_PLACE = 27;
 // Attribute types of an object created for a shape: those above this are refused.
 constexpr int16_t kLastCreatableType = 39;
 constexpr int32_t kCreatableSlots = kLastCreatableType + 1;
@@ -634,6 +637,42 @@ void DuplicateObject(int32_t mode) {
     }
     if (d.mapAllocated) FreeMemory(d.map);
     gRenumberMap = nullptr;
+}
+
+void WorldCmd_PlaceCurrent() {
+    uint8_t* h = gCurrentObject > 0 ? GetObjectHeader(uint16_t(gCurrentObject)) : nullptr;
+    if (!h) return ShowNoCurrentObject();
+    const int16_t number = gCurrentObject;
+    gCommandRepeat = 1;
+    EnsurePlanView();
+    BeginUndoStep();
+    h = GetObjectHeader(uint16_t(number));
+    if (!h) return;
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, kPositionBytes, kPositionBytes, h + OBJ_POSITION);
+    SuspendDialogueInput();
+    const int32_t viewType = gPlanView ? gViewType : 0;
+    bool first = true;
+    while (!(Buttons() & kBothButtons)) {
+        h = GetObjectHeader(uint16_t(number));
+        if (!h) break;
+        UnlinkObject(h);
+        if (first) RecordUnlinkUndo();
+        first = false;
+        int32_t p[3];
+        SnapEditPosition(&p[0], &p[1], &p[2], LoadI32(h, OBJ_SIZE), LoadI32(h, OBJ_SIZE + 4), LoadI32(h, OBJ_SIZE + 8),
+                         viewType, gGridSnapStep, number);
+        for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), p[i]);
+        LinkObjectIntoTree(h);
+        FillWorldStatus();
+        RedrawWorldView();
+        if (!PumpMessages()) break;
+    }
+    WaitButtonsUp(kBothButtons);
+    ResumeDialogueInput();
+    if (!first) RecordUnlinkUndo();
+    RebuildObjectTables();
+    SetCurrentObject(number);
+    RecordUndoStepHeader(UNDO_STEP_PLACE);
 }
 
 void WorldCmd_Duplicate() { DuplicateObject(DUP_PLACE); }

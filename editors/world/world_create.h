@@ -32,6 +32,9 @@ void WorldCmd_Create();
 void WorldCmd_Duplicate();
 void WorldCmd_DuplicateReplacement();
 void WorldCmd_Clone();
+// Moves the current object (not the root) with the pointer in the plan or
+// elevation view until a button goes down; one undo step (code 27).
+void WorldCmd_PlaceCurrent();
 
 // Copies the current object (mode 0 Duplicate: placed with the pointer; 1
 // Clone: the subtree, linked as the object's next sibling; 2 Duplicate

@@ -542,3 +542,137 @@ uint32_t ReportMissingReference(int16_t object, int16_t number, int16_t kind) {
     if (answer == RESULT_CANCEL) gReportMissingReferences = 0;
     return answer;
 }
+
+// ---- packing for clip-art ------------------------------------------------------------------------------------
+
+namespace {
+
+struct PackState {
+    uint8_t* end;
+    bool full;
+    std::vector<std::pair<uint8_t*, int32_t>> packed;  // source header, offset of the copy from the destination
+    uint8_t* dest;
+};
+
+bool PackBytes(PackState& s, const uint8_t* from, int32_t n) {
+    if (s.full || s.end - gPackCursor < n) {
+        s.full = true;
+        return false;
+    }
+    std::memmove(gPackCursor, from, size_t(n));
+    gPackCursor += n;
+    return true;
+}
+
+// The distinct sound numbers of the copy's programs join gProgramSoundList;
+// their variables go back to their initial values.
+void ListProgramSounds(uint8_t* copy) {
+    for (int16_t type : {ATTR_PROGRAM, ATTR_LOCAL_TRIGGER_PROGRAM, ATTR_GLOBAL_TRIGGER_PROGRAM}) {
+        uint8_t* rec = RecordOf(copy, type);
+        if (!rec) continue;
+        ResetProgramVariables(rec);
+    }
+    ForEachProgram(copy, [](uint8_t* code, const uint8_t* end) {
+        ForEachInstruction(code, end, [](uint8_t* p, int32_t len) {
+            int32_t sound = -1;
+            if (p[0] == kOpSound8 && len >= kOperand + 1) sound = p[kOperand];
+            else if (p[0] == kOpSound16 && len >= kOperand + 2) sound = LoadI16(p, kOperand);
+            if (sound < 0) return;
+            for (int32_t i = 0; i < gProgramSoundCount; ++i)
+                if (gProgramSoundList[i] == sound) return;
+            if (gProgramSoundCount < kProgramSoundListSize) gProgramSoundList[gProgramSoundCount++] = int16_t(sound);
+        });
+    });
+}
+
+// Packs the chain from `src` (only `src` at depth 0); the first copy, or null.
+uint8_t* PackChain(PackState& s, uint8_t* src, int32_t depth, int32_t minima[3]) {
+    uint8_t* first = nullptr;
+    uint8_t* previous = nullptr;
+    for (int32_t steps = 0; src && steps < kMaxObjects && !s.full; ++steps) {
+        const bool rootAlone = depth == 0 && LoadI16(src, OBJ_NUMBER) == 0;
+        const int32_t length = rootAlone ? LoadU16(src, ATTRHEAD_LENGTH) + kEndMarkSize : LoadU16(src, OBJ_RUN_LENGTH);
+        uint8_t* copy = gPackCursor;
+        if (rootAlone) {
+            if (!PackBytes(s, src, length - kEndMarkSize)) return nullptr;
+            const uint8_t mark[kEndMarkSize] = {0xFF, 0xFF};
+            if (!PackBytes(s, mark, kEndMarkSize)) return nullptr;
+            StoreU16(copy, OBJ_RUN_LENGTH, uint16_t(length));
+        } else if (!PackBytes(s, src, length)) {
+            return nullptr;
+        }
+        StoreI32(copy, OBJ_CHILD, 0);
+        StoreI32(copy, OBJ_SIBLING, 0);
+        s.packed.push_back({src, int32_t(copy - s.dest)});
+        ++gPackedObjectCount;
+        ListProgramSounds(copy);
+        if (depth == 1)
+            for (int i = 0; i < 3; ++i)
+                StoreI32(copy, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(LoadI32(copy, size_t(OBJ_POSITION + 4 * i))) - uint32_t(minima[i])));
+        if (previous) StoreI32(previous, OBJ_SIBLING, int32_t(copy - previous));
+        if (!first) first = copy;
+        if (uint8_t* child = Linked(src, OBJ_CHILD); child && depth + 1 < kMaxTreeDepth) {
+            int32_t childMinima[3] = {0, 0, 0};
+            if (rootAlone) {
+                // The root's box shrinks round its children, which then lie from its lower corner.
+                int32_t mn[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, mx[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+                int32_t children = 0;
+                for (uint8_t* c = child; c && children < kMaxObjects; c = Linked(c, OBJ_SIBLING), ++children) {
+                    int32_t lo[3], hi[3];
+                    const uint8_t* rot = RecordOf(c, ATTR_ROTATIONS);
+                    if (rot && LoadU16(rot, ATTRHEAD_LENGTH) < ROT_MIN_LENGTH) rot = nullptr;
+                    RotatedBox(c, rot, &lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2]);
+                    for (int i = 0; i < 3; ++i) mn[i] = std::min(mn[i], lo[i]), mx[i] = std::max(mx[i], hi[i]);
+                }
+                for (int i = 0; i < 3; ++i) {
+                    childMinima[i] = mn[i];
+                    StoreI32(copy, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(LoadI32(copy, size_t(OBJ_POSITION + 4 * i))) + uint32_t(mn[i])));
+                    StoreI32(copy, size_t(OBJ_SIZE + 4 * i), int32_t(uint32_t(mx[i]) - uint32_t(mn[i])));
+                }
+                gPackMinX = mn[0], gPackMinY = mn[1], gPackMinZ = mn[2];
+            }
+            uint8_t* childCopy = PackChain(s, child, depth + 1, childMinima);
+            if (!childCopy) return nullptr;
+            StoreI32(copy, OBJ_CHILD, int32_t(childCopy - copy));
+        }
+        if (depth == 0) return copy;
+        previous = copy;
+        src = Linked(src, OBJ_SIBLING);
+    }
+    return s.full ? nullptr : first;
+}
+
+}  // namespace
+
+int32_t PackSubtreeForClipArt(uint8_t* source, uint8_t* dest, uint8_t* destEnd, int32_t depth, uint8_t** endOut) {
+    if (!source || !dest || destEnd <= dest || depth != 0) return -1;
+    gPackCursor = dest;
+    gPackedObjectCount = 0;
+    gPackMinX = gPackMinY = gPackMinZ = 0;
+    gProgramSoundCount = 0;
+    PackState s{destEnd, false, {}, dest};
+    int32_t minima[3] = {0, 0, 0};
+    if (!PackChain(s, source, 0, minima)) return -1;
+    const uint8_t mark[kEndMarkSize] = {0xFF, 0xFF};
+    uint8_t* objectsEnd = gPackCursor;
+    if (!PackBytes(s, mark, kEndMarkSize)) return -1;
+    if (endOut) *endOut = objectsEnd;
+    // The name groups in the order of the objects, numbered from 1.
+    int16_t position = 0;
+    for (const auto& [src, offset] : s.packed) {
+        ++position;
+        const int16_t old = LoadI16(src, OBJ_NUMBER);
+        if (!gClipboardTarget && gRenumberMap && gRenumberCount < kRenumberMapValues) {
+            gRenumberMap[gRenumberCount++] = old;
+            gRenumberMap[gRenumberCount++] = position;
+        }
+        uint8_t* group = FindObjectRecord(uint16_t(old), NAME_KIND_OBJECT);
+        uint8_t* groupEnd = group ? GroupEnd(group) : nullptr;
+        if (!groupEnd) continue;
+        uint8_t* to = gPackCursor;
+        if (!PackBytes(s, group, int32_t(groupEnd - group) + kEndMarkSize)) return -1;
+        if (!gClipboardTarget) StoreI16(to, T_SHAPENAME::kSlot, position);
+    }
+    if (!PackBytes(s, mark, kEndMarkSize)) return -1;
+    return int32_t(gPackCursor - dest);
+}

@@ -122,8 +122,10 @@ uint32_t ReportMissingReference(int16_t object, int16_t number, int16_t kind);
 // box shrunk round its children) into `dest`, objects numbered from 1, the
 // end mark's address through endOut, then the name groups; the packed
 // programs' variables are reset and their sound references listed in
-// gProgramSoundList. `destEnd` bounds the writing. Returns the bytes
-// written, or -1 when they would not fit.
+// gProgramSoundList; with a renumbering map set, {old number, position}
+// pairs are appended (not for the clipboard, whose numbers stay). `destEnd`
+// bounds the writing. Call with depth 0. Returns the bytes written, or -1
+// when they would not fit.
 int32_t PackSubtreeForClipArt(uint8_t* source, uint8_t* dest, uint8_t* destEnd, int32_t depth, uint8_t** endOut);
 extern uint8_t* gPackCursor;
 extern int16_t gPackedObjectCount;

@@ -391,3 +391,81 @@ TEST_F(CreateWorld, DeviceServiceDeletesWithoutTouchingTheValueStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Packing the root for clip-art: its header alone, its box shrunk round its
+// children (1 at (1000, 0, 1000) size 500 with child 2, and 3 at (50000, 0,
+// 50000) size 800: x and z from 1000 to 50800, y from 0 to 800), the
+// children's positions from the box's lower corner, numbered 1, 2, 3, 4 in
+// the order packed (the root, 1, its child 2, then 3); a copied name cut to
+// 30 characters keeps its new number.
+TEST_F(CreateWorld, PackingTheRootShrinksItsBoxRoundTheChildren) {
+    std::vector<uint8_t> out(4096, 0xEE);
+    int16_t map[16];
+    gRenumberMap = map;
+    gRenumberCount = 0;
+    uint8_t* end = nullptr;
+    const int32_t written = PackSubtreeForClipArt(H(0), out.data(), out.data() + out.size(), 0, &end);
+    ASSERT_GT(written, 0);
+    EXPECT_EQ(gPackedObjectCount, 4);
+    const uint8_t* root = out.data();
+    EXPECT_EQ(LoadU16(root, OBJ_RUN_LENGTH), 70);
+    EXPECT_EQ(LoadI32(root, OBJ_POSITION), 1000);
+    EXPECT_EQ(LoadI32(root, OBJ_POSITION + 8), 1000);
+    EXPECT_EQ(LoadI32(root, OBJ_SIZE), 49800);
+    EXPECT_EQ(LoadI32(root, OBJ_SIZE + 4), 800);
+    const uint8_t* first = root + LoadI32(root, OBJ_CHILD);
+    EXPECT_EQ(LoadI16(first, OBJ_NUMBER), 1);
+    EXPECT_EQ(LoadI32(first, OBJ_POSITION), 0);
+    const uint8_t* lidCopy = first + LoadI32(first, OBJ_CHILD);
+    EXPECT_EQ(LoadI32(lidCopy, OBJ_POSITION), 10);  // a grandchild keeps its place in its parent
+    const uint8_t* far = first + LoadI32(first, OBJ_SIBLING);
+    EXPECT_EQ(LoadI16(far, OBJ_NUMBER), 3);
+    EXPECT_EQ(LoadI32(far, OBJ_POSITION), 49000);
+    EXPECT_EQ(LoadI32(far, OBJ_SIBLING), 0);
+    EXPECT_EQ(LoadI16(end, 0), -1);
+    EXPECT_EQ(std::vector<int16_t>(map, map + gRenumberCount), (std::vector<int16_t>{0, 1, 1, 2, 2, 3, 3, 4}));
+    // The name groups follow, numbered by position: "Box[1]" is object 2 of the file.
+    const uint8_t* groups = end + 2;
+    EXPECT_EQ(LoadI16(groups, 4), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(groups + 6), "World");
+    EXPECT_EQ(LoadI16(groups + 40, 4), 2);
+    EXPECT_EQ(LoadI16(out.data(), size_t(written - 2)), -1);
+    gRenumberMap = nullptr;
+
+    // A 30-character name copied as 4: the ending moves left into it.
+    uint8_t* rec = FindObjectRecord(3, 0);
+    std::memcpy(rec + 6, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd", 31);
+    SetCurrentObject(3);
+    Command(WORLDCMD_CLONE);
+    EXPECT_EQ(NameOf(4), "ABCDEFGHIJKLMNOPQRSTUVWXYZa[4]");
+}
+
+}  // namespace
+
+namespace {
+
+// Place Current in the plan view of object 3: 3 follows the pointer (the
+// view's centre: under the camera in x and z) until the main button goes
+// down; undo puts it back to the byte.
+TEST_F(CreateWorld, PlaceCurrentMovesTheObjectUnderThePointer) {
+    SetCurrentObject(3);
+    Command(WORLDCMD_PLAN);
+    const int16_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
+    const int32_t camX = LoadI32(gCurrentView, 66), camZ = LoadI32(gCurrentView, 74);
+    // The object is moved off the view's centre first, so that the move shows.
+    PointerDeviceSet(cx, cy, 0);
+    HeadlessPostPerPump([=] { PointerDeviceSet(cx, cy, 1); });
+    HeadlessPostPerPump([=] { PointerDeviceSet(cx, cy, 0); });
+    StoreI32(H(3), OBJ_POSITION, 70000);
+    const Bytes moved = WorldBytes();
+    Command(WORLDCMD_PLACE_CURRENT);
+    EXPECT_EQ(Pos(3, 0), camX);
+    EXPECT_EQ(Pos(3, 2), camZ);
+    EXPECT_EQ(gCurrentObject, 3);
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(WorldBytes(), moved);
+}
+
+}  // namespace
