@@ -409,21 +409,7 @@ void AddNewObjectToFilter(uint8_t* header) {
         pending.pop_back();
         const int16_t layer = LoadI16(h, OBJ_LAYER);
         if (gDisplayFilterList && gDisplayFilterMode != FILTER_NONE) {
-            const int32_t count = LoadI16(gDisplayFilterList, FILTER_COUNT);
-            const int32_t capacity = int32_t(ArenaRequestedSize(gDisplayFilterList) / kFilterEntrySize);
-            bool room = count < capacity;
-            if (!room && count < INT16_MAX)
-                if (void* grown = ReallocMemory(gDisplayFilterList, (count + 1) * kFilterEntrySize)) {
-                    gDisplayFilterList = static_cast<uint8_t*>(grown);
-                    room = true;
-                }
-            if (room) {
-                uint8_t* e = gDisplayFilterList + size_t(count) * kFilterEntrySize;
-                StoreI16(e, FILTER_OBJECT, LoadI16(h, OBJ_NUMBER));
-                StoreI16(e, FILTER_LAYER, layer);
-                StoreI16(gDisplayFilterList, FILTER_COUNT, int16_t(count + 1));
-                StoreI16(h, OBJ_LAYER, kFilterLayer);
-            }
+            if (AppendToDisplayFilter(LoadI16(h, OBJ_NUMBER), layer)) StoreI16(h, OBJ_LAYER, kFilterLayer);
         } else if (layer >= 0 && layer < 256) {
             gLayerVisibility[layer >> 5] &= ~(1u << (layer & 31));
         }
@@ -453,6 +439,7 @@ struct T_DUPLICATE {
 };
 
 void Refuse(const T_DUPLICATE& d) {
+    gRenumberMap = nullptr;
     if (d.mapAllocated) FreeMemory(d.map);
     if (gKplObjectCall) PushResult(0);
 }
@@ -611,6 +598,7 @@ void DuplicateObject(int32_t mode) {
             SetCurrentObject(0);
             PushResult(0);
         }
+        gRenumberMap = nullptr;
         if (d.mapAllocated) FreeMemory(d.map);
         return;
     }
@@ -620,6 +608,7 @@ void DuplicateObject(int32_t mode) {
 
     if (mode == DUP_PLACE) {
         if (!PlaceCopy(d, copy)) {
+            gRenumberMap = nullptr;
             if (d.mapAllocated) FreeMemory(d.map);
             return;
         }
@@ -849,14 +838,8 @@ int32_t RecordRunLength(const uint8_t* records, size_t room) {
 uint8_t* NameGroupOf(int16_t number, int32_t* length) {
     uint8_t* group = gWorldRecordList ? FindObjectRecord(uint16_t(number), NAME_KIND_OBJECT) : nullptr;
     if (!group) return nullptr;
-    const uint8_t* end = gWorldBlock + gWorldBlockUsed;
-    uint8_t* r = group;
-    while (end - r >= kEndMarkSize && LoadU16(r, 0) != kEndMark) {
-        const uint16_t len = end - r >= T_NAMERECORD::kHeadSize ? LoadU16(r, T_NAMERECORD::kLength) : 0;
-        if (len < T_NAMERECORD::kHeadSize || len > end - r) return nullptr;
-        r += len;
-    }
-    if (end - r < kEndMarkSize) return nullptr;
+    uint8_t* r = NameGroupEnd(group);
+    if (!r) return nullptr;
     *length = int32_t(r - group) + kEndMarkSize;
     return group;
 }

@@ -115,8 +115,7 @@ int16_t MapPairs(const int16_t* map, int16_t count, int16_t v, bool* found) {
     return v;
 }
 
-// The end of an object's name group (its end mark), or null when it runs off the block.
-uint8_t* GroupEnd(uint8_t* group) {
+uint8_t* GroupEndOf(uint8_t* group) {
     const uint8_t* end = WorldEnd();
     uint8_t* r = group;
     while (end - r >= kEndMarkSize && LoadU16(r, T_NAMERECORD::kKind) != kEndMark) {
@@ -143,23 +142,6 @@ void RenameCopy(uint8_t* record, int16_t number) {
     std::memcpy(name, text.data(), text.size());
 }
 
-// The display filter in force takes the copy in with the source's layer.
-void AddCopyToFilter(int16_t number, int16_t layer) {
-    if (!gDisplayFilterList || gDisplayFilterMode == FILTER_NONE) return;
-    const int32_t count = LoadI16(gDisplayFilterList, FILTER_COUNT);
-    const int32_t capacity = int32_t(ArenaRequestedSize(gDisplayFilterList) / kFilterEntrySize);
-    if (count >= INT16_MAX) return;
-    if (count >= capacity) {
-        void* grown = ReallocMemory(gDisplayFilterList, (count + 1) * kFilterEntrySize);
-        if (!grown) return;
-        gDisplayFilterList = static_cast<uint8_t*>(grown);
-    }
-    uint8_t* e = gDisplayFilterList + size_t(count) * kFilterEntrySize;
-    StoreI16(e, FILTER_OBJECT, number);
-    StoreI16(e, FILTER_LAYER, layer);
-    StoreI16(gDisplayFilterList, FILTER_COUNT, int16_t(count + 1));
-}
-
 // Copies one object (not its children) to the cursors; null when no number is left.
 uint8_t* CopyOneObject(uint8_t* src) {
     const int32_t n = LowestFreeObjectNumber(gNextFreeNumber);
@@ -177,9 +159,9 @@ uint8_t* CopyOneObject(uint8_t* src) {
         gRenumberMap[gRenumberCount++] = old;
         gRenumberMap[gRenumberCount++] = int16_t(n);
     }
-    AddCopyToFilter(int16_t(n), LoadI16(src, OBJ_LAYER));
+    if (gDisplayFilterList && gDisplayFilterMode != FILTER_NONE) AppendToDisplayFilter(int16_t(n), LoadI16(src, OBJ_LAYER));
     if (uint8_t* group = FindObjectRecord(uint16_t(old), NAME_KIND_OBJECT); group && gCopyNameCursor) {
-        if (uint8_t* groupEnd = GroupEnd(group)) {
+        if (uint8_t* groupEnd = NameGroupEnd(group)) {
             const int32_t bytes = int32_t(groupEnd - group) + kEndMarkSize;
             uint8_t* to = gCopyNameCursor;
             std::memmove(to, group, size_t(bytes));
@@ -350,6 +332,25 @@ void RenumberOne(uint8_t* h, const void* map, int16_t count, int16_t kind) {
 
 // ---- helpers ---------------------------------------------------------------------------------------------
 
+uint8_t* NameGroupEnd(uint8_t* group) { return GroupEndOf(group); }
+
+bool AppendToDisplayFilter(int16_t number, int16_t layer) {
+    if (!gDisplayFilterList) return false;
+    const int32_t count = LoadI16(gDisplayFilterList, FILTER_COUNT);
+    const int32_t capacity = int32_t(ArenaRequestedSize(gDisplayFilterList) / kFilterEntrySize);
+    if (count < 1 || count >= INT16_MAX) return false;
+    if (count >= capacity) {
+        void* grown = ReallocMemory(gDisplayFilterList, (count + 1) * kFilterEntrySize);
+        if (!grown) return false;
+        gDisplayFilterList = static_cast<uint8_t*>(grown);
+    }
+    uint8_t* e = gDisplayFilterList + size_t(count) * kFilterEntrySize;
+    StoreI16(e, FILTER_OBJECT, number);
+    StoreI16(e, FILTER_LAYER, layer);
+    StoreI16(gDisplayFilterList, FILTER_COUNT, int16_t(count + 1));
+    return true;
+}
+
 uint8_t* ObjectTreeEnd() {
     if (!gWorldBlock) return nullptr;
     if (gWorldRecordList && gWorldRecordList >= gWorldBlock + kChunkHeaderSize && gWorldRecordList <= WorldEnd())
@@ -371,7 +372,7 @@ uint8_t* RecordListEndMark() {
             q += kEndMarkSize;
             continue;
         }
-        uint8_t* groupEnd = GroupEnd(q);
+        uint8_t* groupEnd = NameGroupEnd(q);
         if (!groupEnd) return nullptr;
         if (leading) {
             q = groupEnd;
@@ -667,7 +668,7 @@ int32_t PackSubtreeForClipArt(uint8_t* source, uint8_t* dest, uint8_t* destEnd, 
             gRenumberMap[gRenumberCount++] = position;
         }
         uint8_t* group = FindObjectRecord(uint16_t(old), NAME_KIND_OBJECT);
-        uint8_t* groupEnd = group ? GroupEnd(group) : nullptr;
+        uint8_t* groupEnd = group ? NameGroupEnd(group) : nullptr;
         if (!groupEnd) continue;
         uint8_t* to = gPackCursor;
         if (!PackBytes(s, group, int32_t(groupEnd - group) + kEndMarkSize)) return -1;

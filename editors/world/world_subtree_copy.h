@@ -146,3 +146,9 @@ uint8_t* RecordListEndMark();
 int32_t LowestFreeObjectNumber(int32_t from);
 // Object numbers not in use (0..32699).
 int32_t CountFreeObjectNumbers();
+// The end mark of the name group at `group`, or null when the group runs off
+// the world block.
+uint8_t* NameGroupEnd(uint8_t* group);
+// Appends {number, layer} to the display filter list, growing it; false
+// without a list or memory.
+bool AppendToDisplayFilter(int16_t number, int16_t layer);
