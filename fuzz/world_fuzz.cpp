@@ -11,7 +11,9 @@
 // deleted, as scripts and device libraries do; the world must still pass the
 // load's check, and runs again.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "engine/core/bytes.h"
@@ -63,26 +65,30 @@ int32_t CloneForScript(uint32_t n) {
     return PopKplValue(KPLTYPE_OBJNUM);
 }
 
-void CheckWorld() {
-    if (CheckWorldChunk(gWorldBlock, gWorldBlockUsed, nullptr) != 0) std::abort();
+void CheckWorld(const char* after) {
+    std::string why;
+    if (CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why) != 0) {
+        std::fprintf(stderr, "world_fuzz: after %s the world fails its check: %s\n", after, why.c_str());
+        std::abort();
+    }
     CheckTotalLengths();
 }
 
 void MakeAndDeleteObjects() {
     const int32_t first = CloneForScript(1);
     const int32_t second = CloneForScript(2);
-    CheckWorld();
+    CheckWorld("the copies");
     const int16_t types[] = {1, 2, 3, 7, 10, 15, 18, 20, 22, 23, 24, 26, -1};
     const int16_t made = CreateObjectForShape(int16_t(first % 7), types, 13);
-    CheckWorld();
+    CheckWorld("the object made for a shape");
     if (const uint8_t* h = GetObjectHeader(1)) {
         const std::vector<uint8_t> records(h, h + LoadU16(h, OBJ_RUN_LENGTH));
         InsertObjectRecords(records.data(), "again", second > 0 ? second : -1);
-        CheckWorld();
+        CheckWorld("the replaced records");
     }
     for (int32_t n : {first, int32_t(made), second})
         if (n > 0) DeleteObjectByNumber(n);
-    CheckWorld();
+    CheckWorld("the deletes");
 }
 
 }  // namespace

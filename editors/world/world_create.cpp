@@ -697,7 +697,8 @@ std::vector<uint8_t> BuildShapeObject(int16_t number, int16_t index, const bool 
             length = colourCount + ATTRREC_DATA;
         if (type == ATTR_ANIMATED_COLOURS) length = animated ? animLen : ANIMCOL_FIRST + colourCount * cells;
         if (type == ATTR_STANDARD) length = OBJ_HEADER_SIZE;
-        length = std::max<int32_t>(length, ATTRREC_DATA);
+        // Never below the type's minimum, which a load asks of every record.
+        length = std::max<int32_t>(length, type < kAttrTypeCount ? int32_t(gAttrMinLength[type]) : int32_t(ATTRREC_DATA));
         if (length > UINT16_MAX) length = UINT16_MAX;
         const size_t at = out.size();
         out.resize(at + size_t(length), 0);
@@ -713,7 +714,7 @@ std::vector<uint8_t> BuildShapeObject(int16_t number, int16_t index, const bool 
                 break;
             case ATTR_CURRENT_COLOURS:
             case ATTR_INITIAL_COLOURS:
-                if (colours) std::memcpy(r + ATTRREC_DATA, colours + kSectionHead, size_t(length - ATTRREC_DATA));
+                if (colours) std::memcpy(r + ATTRREC_DATA, colours + kSectionHead, size_t(std::min(length, colourLen) - ATTRREC_DATA));
                 break;
             case ATTR_ROTATIONS:
                 if (length >= ROT_PIVOT + 12)
@@ -728,7 +729,7 @@ std::vector<uint8_t> BuildShapeObject(int16_t number, int16_t index, const bool 
                 }
                 break;
             case ATTR_ANIMATED_COLOURS:
-                if (animated) std::memcpy(r + ATTRREC_DATA, animated + kSectionHead, size_t(length - ATTRREC_DATA));
+                if (animated) std::memcpy(r + ATTRREC_DATA, animated + kSectionHead, size_t(std::min(length, animLen) - ATTRREC_DATA));
                 else if (length >= ANIMCOL_FIRST) {
                     StoreU16(r, ANIMCOL_PER_CEL, uint16_t(colourCount));
                     StoreU16(r, ANIMCOL_CELS, uint16_t(cells));

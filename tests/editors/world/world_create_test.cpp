@@ -469,3 +469,20 @@ TEST_F(CreateWorld, PlaceCurrentMovesTheObjectUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object made for a shape without colours still gets records as long as
+// a load asks of their types (the colour records 6 bytes, the animated
+// colours 8), so the world it is in stays loadable.
+TEST_F(CreateWorld, AnObjectForAShapeWithoutColoursIsLoadable) {
+    const int16_t types[] = {1, 2, 10, 23, 24, -1};
+    const int16_t n = CreateObjectForShape(1, types, 6);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(LoadU16(GetObjectAttr(4, ATTR_CURRENT_COLOURS), 2), 6);
+    EXPECT_EQ(LoadU16(GetObjectAttr(4, ATTR_ANIMATED_COLOURS), 2), 8);
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+}
+
+}  // namespace
