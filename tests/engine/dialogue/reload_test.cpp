@@ -124,7 +124,9 @@ TEST_F(DialoguesOverReloads, ResourceAndWorldPathsUnderAnOpenToolbox) {
         OpenToolbox();
         const uint8_t* before = gWorldResourceBlock;
         c.path(this);
-        if (c.newBlock) EXPECT_NE(gWorldResourceBlock, before);  // the block the toolbox stood in is gone
+        if (c.newBlock) {
+            EXPECT_NE(gWorldResourceBlock, before);  // the block the toolbox stood in is gone
+        }
         if (c.foundAgain) {
             EXPECT_TRUE(ToolboxInWorldResources());
             EXPECT_EQ(gOpenDialogues[1].data, gLabel);
@@ -149,9 +151,6 @@ TEST_F(DialoguesOverReloads, AProgramsToolboxOnItsOwnArray) {
         std::string source;  // after the toolbox is opened on b
         std::function<void()> after;
         bool foundAgain;
-        // A load may grow the block where it lies (the arena decides), so only
-        // the paths that always put a new block in place are asked to move it.
-        bool newBlock;
     } cases[] = {
         {"New world", "", [] { EXPECT_EQ(FileCmd_NewWorld(), 0); }, false},
         {"loadrsc", "r = loadrsc(\"" + toolsPath + "\");", nullptr, true},
