@@ -95,6 +95,10 @@ void MakeAndDeleteObjects() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
+    // The script value stack, made on first use and kept for the whole run,
+    // exists from the first run on (the copies push their results on it).
+    PushKplValue(KPLTYPE_INT, 0);
+    PopKplValue(KPLTYPE_INT);
     if (FuzzOpenSampleWith(".WLD", data, size)) {
         CheckTotalLengths();
         FuzzRunFrames(3);
