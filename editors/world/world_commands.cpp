@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "editors/world/world_create.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_selection.h"
@@ -64,13 +65,13 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_UNGROUP_CHILDREN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Ungroup all children"},
     {COMMONCMD_NEW_WORLD_CHUNK, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "New world chunk"},
     {WORLDCMD_COPY_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Copy..."},
-    {WORLDCMD_CREATE, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE|CMDF_REPEAT, "Create..."},
+    {WORLDCMD_CREATE, WorldCmd_Create, CMDF_WAIT_RELEASE|CMDF_REPEAT, "Create..."},
     {WORLDCMD_CUT_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Cut..."},
     {WORLDCMD_DELETE, WorldCmd_Delete, CMDF_WAIT_RELEASE, "Delete"},
     {WORLDCMD_SHOW_ALL_OBJECTS, WorldCmd_ShowAllObjects, 0, "Show All Objects"},
-    {WORLDCMD_DUPLICATE, WorldCmd_NotAvailable, CMDF_REPEAT, "Duplicate"},
-    {WORLDCMD_DUPLICATE_REPLACEMENT, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Duplicate Replacement"},
-    {WORLDCMD_CLONE, WorldCmd_NotAvailable, 0, "Clone"},
+    {WORLDCMD_DUPLICATE, WorldCmd_Duplicate, CMDF_REPEAT, "Duplicate"},
+    {WORLDCMD_DUPLICATE_REPLACEMENT, WorldCmd_DuplicateReplacement, CMDF_WAIT_RELEASE, "Duplicate Replacement"},
+    {WORLDCMD_CLONE, WorldCmd_Clone, 0, "Clone"},
     {WORLDCMD_EAST_ELEVATION, WorldCmd_EastElevation, 0, "East Elevation"},
     {WORLDCMD_SHOW_SELECTED_OBJECTS, WorldCmd_ShowSelectedObjects, CMDF_WAIT_RELEASE, "Show Selected Objects"},
     {COMMONCMD_SAVE_CLIP_ART, WorldCmd_NotAvailable, 0, "Save VCA..."},
@@ -105,7 +106,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_VIEW_ATTRIBUTE_CLIPBOARD, WorldCmd_NotAvailable, 0, "View Clipboard..."},
     {WORLDCMD_PERSPECTIVE, WorldCmd_Perspective, 0, "Perspective"},
     {WORLDCMD_SELECT_AND_DRAG, WorldCmd_NotAvailable, CMDF_REPEAT, "Select and Drag"},
-    {WORLDCMD_PLACE_CURRENT, WorldCmd_NotAvailable, CMDF_REPEAT, "Place Current"},
+    {WORLDCMD_PLACE_CURRENT, WorldCmd_PlaceCurrent, CMDF_REPEAT, "Place Current"},
     {WORLDCMD_PLAN, WorldCmd_Plan, 0, "Plan"},
     {WORLDCMD_RENAME, WorldCmd_Rename, 0, "Rename"},
     {WORLDCMD_RESIZE_BOX, WorldCmd_NotAvailable, 0, "Resize box"},

@@ -418,7 +418,7 @@ void WorldCmd_Delete() {
         const std::string done = FormatChecked(Msg(MSG_DELETE_DONE), {k, k == 1 ? "" : Msg(MSG_PLURAL_ENDING)});
         ShowEditorPrompt(done.c_str(), 1);
     }
-    gCurrentObject = -1;
+    SetCurrentObject(-1);
     if (!gKplObjectCall) RecordUndoStepHeader(UNDO_STEP_DELETE);
 }
 

@@ -49,8 +49,10 @@ constexpr int32_t kRenameStepCode = 28;
 
 // ---- state -----------------------------------------------------------------------------------
 extern int32_t gSelectListMode;       // the Select By Name list's mode for one call (1 otherwise)
-extern int16_t gLightProgressCount;   // objects still to delete in the running delete
-extern uint8_t gKplObjectCall;        // a script's built-in runs the command (see the head)
+extern int16_t gLightProgressCount;   // objects still to delete or copy in the running command
+// A script's built-in or a device service runs the command (see the head);
+// the copy and creation workers keep quiet the same way.
+extern uint8_t gKplObjectCall;
 
 // ---- selection -------------------------------------------------------------------------------
 // Only while the main pointer button is down: the object under the pointer
