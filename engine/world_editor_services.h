@@ -35,8 +35,37 @@ enum : uint16_t {
 ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, uint8_t* bufferEnd,
                             const uint8_t* source);
 
-int16_t AddObjectRecord(const uint8_t* record, const char* name, int32_t n);
+// Puts a prepared object (records starting with a header, ended by a
+// negative type) into the world as object n (negative: the lowest free
+// number), named `name` (at most 31 characters; null: "Object[n]"): an
+// existing object of that number is replaced where it lies, keeping its
+// children. The number, or -1 for records without a header, no free number
+// or a world that cannot grow (nothing changed). No undo is recorded.
+int16_t InsertObjectRecords(const uint8_t* records, const char* name, int32_t n);
+// Deletes object n with its subtree, without a dialogue or undo, and pushes
+// nothing on the script value stack (a device library calls it outside any
+// program). 0, or -1 when there is no such object.
 int16_t DeleteObjectByNumber(int32_t n);
+
+// ---- the script built-ins that make and delete objects -----------------------------------------
+// Set while a script built-in or device service runs the editor's workers:
+// no dialogue, prompt or undo record; results go onto the value stack.
+extern uint8_t gKplObjectCall;
+// Makes object n current (a number without an object: none).
+void SelectObjectForScript(int16_t n);
+// Copies the current object: mode 1 (Clone) its subtree, linked as its next
+// sibling. With gKplObjectCall set it pushes the copy's number (0 when it
+// cannot copy).
+void DuplicateObject(int32_t mode);
+// A new object for a shape with the listed attribute types (see
+// editors/world/world_create.h): its number, 0 when none could be made, -1
+// for a bad type list (gKplStatus -8).
+int16_t CreateObjectForShape(int16_t index, const int16_t* types, int32_t count);
+// The world editor's Delete of the current object with its subtree. With
+// gKplObjectCall set (a script's built-in) it shows nothing, records no undo
+// and pushes the count of objects deleted (0 for no object or the root);
+// nothing is current afterwards.
+void WorldCmd_Delete();
 // Takes the object (with its subtree) out of its sibling chain: the link that
 // led to it (its parent's first-child link, or its previous sibling's
 // next-sibling link; the chain of a top-level object starts at the root)

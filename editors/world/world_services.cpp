@@ -64,11 +64,6 @@ bool LayerNumberUsed(const uint8_t* record, int32_t count, const std::vector<uin
 
 }  // namespace
 
-// Objects are made and deleted by the editor's creation and deletion
-// commands; until they exist these refuse.
-int16_t AddObjectRecord(const uint8_t*, const char*, int32_t) { return -1; }
-int16_t DeleteObjectByNumber(int32_t) { return -1; }
-
 // Texture-mapping records are made by the world editor's texture tools; until
 // they exist there are none to recompute.
 void RefreshObjectTextureMaps(int16_t) {}

@@ -134,6 +134,9 @@ enum MessageNumber : int32_t {
     MSG_TOKEN_FILE = 317,
     MSG_WILDCARD_ANY = 318,  // "*"
     MSG_WILDCARD_ONE = 319,  // "?"
+    MSG_PLURAL_ENDING = 320,     // the plural ending of a count
+    MSG_DELETE_DONE = 492,       // the delete's result: count, plural ending
+    MSG_DELETE_PROGRESS = 520,   // objects still to delete
 
     // ---- number text ----
     MSG_ZERO_DIGIT = 329,
@@ -271,6 +274,9 @@ enum MessageNumber : int32_t {
     MSG_UNDO_DAMAGED = 2557,
     MSG_UNDO_GROUP_NAMES = 2558,  // one field per undo group
     MSG_NO_CURRENT_OBJECT = 2590,
+    MSG_NAME_IN_USE = 2591,
+    MSG_ROOT_NOT_DELETABLE = 2592,
+    MSG_DELETE_CONFIRM = 2601,  // the number of objects
     MSG_IMAGE_IN_CONTAINER = 2612,
     MSG_NO_HELP_TEXT = 2632,
     MSG_DEVICE_SETTINGS_AT_RESTART = 2634,  // device class name

@@ -190,6 +190,9 @@ void InstallKplDdeBuiltins(KplHandler* table);
 void InstallKplInputBuiltins(KplHandler* table);
 void InstallKplLoadingBuiltins(KplHandler* table);
 void InstallKplNameBuiltins(KplHandler* table);
+// Making, copying and deleting objects through the world editor's workers
+// (kpl_object_edit_ops.cpp).
+void InstallKplObjectEditBuiltins(KplHandler* table);
 
 // ---- a world load asked for by a program ------------------------------------------------------------
 // `loadkmx` does not replace the world under the running code: it checks the

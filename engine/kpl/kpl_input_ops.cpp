@@ -295,4 +295,5 @@ void InstallKplInputBuiltins(KplHandler* t) {
     t[698] = OpMouseon;
     InstallKplLoadingBuiltins(t);
     InstallKplNameBuiltins(t);
+    InstallKplObjectEditBuiltins(t);
 }

@@ -815,7 +815,7 @@ void InitApiVectors() {
     v[APICELL_POINTER_TRACK] = Cell(gPointerTrack);
     v[APICELL_STORE_PALETTE] = Svc<FWAPI_StorePalette>(&StorePalette);
     v[APICELL_DELETE_PALETTE] = Svc<FWAPI_DeleteNumbered>(&DeletePalette);
-    v[APICELL_ADD_OBJECT_RECORD] = Svc<FWAPI_StoreNamed>(&AddObjectRecord);
+    v[APICELL_ADD_OBJECT_RECORD] = Svc<FWAPI_StoreNamed>(&InsertObjectRecords);
     v[APICELL_DELETE_OBJECT_BY_NUMBER] = Svc<FWAPI_DeleteNumbered>(&DeleteObjectByNumber);
     v[APICELL_STORE_SHAPE_SLOT] = Svc<FWAPI_StoreNamed>(&StoreShapeSlot);
     v[APICELL_CLEAR_SHAPE_SLOT] = Svc<FWAPI_DeleteNumbered>(&ClearShapeSlot);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editors/world/world_editor.h"
+#include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"
@@ -52,26 +53,6 @@ void MakeWorld(const std::string& path) {
     gDirtyFlags |= CHUNKBIT_WORLD;
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();
-}
-
-// The menu-bar action of a command id (searched through the popups).
-QAction* MenuAction(uint32_t id) {
-    std::vector<QMenu*> menus;
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) menus.push_back(top->menu());
-    for (size_t i = 0; i < menus.size(); ++i)
-        for (QAction* a : menus[i]->actions()) {
-            if (a->menu()) menus.push_back(a->menu());
-            else if (a->data().toUInt() == id) return a;
-        }
-    return nullptr;
-}
-
-// Opens the popups (as a user does before choosing) so that their items'
-// states are brought up to date.
-void ShowMenus() {
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) emit top->menu()->aboutToShow();
 }
 
 std::vector<uint8_t> WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
@@ -115,10 +96,11 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     EXPECT_TRUE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
     ShowMenus();
     EXPECT_TRUE(MenuAction(ID_MODE_WORLD)->isChecked());
-    // Commands whose work is not in the program yet are grey; Open and the
-    // modes act.
-    EXPECT_FALSE(MenuAction(ID_CREATE_OBJECT)->isEnabled());
-    EXPECT_FALSE(MenuAction(ID_FILE_SAVE)->isEnabled());
+    // Commands whose work is not in the program yet are grey; Open, Save,
+    // Clone and the modes act.
+    EXPECT_FALSE(MenuAction(ID_TIDY_WORLD)->isEnabled());
+    EXPECT_TRUE(MenuAction(ID_CLONE_OBJECT)->isEnabled());
+    EXPECT_TRUE(MenuAction(ID_FILE_SAVE)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_FILE_OPEN)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_MODE_BEHOLDER)->isEnabled());
 
@@ -178,5 +160,71 @@ TEST(WorldEditorProgram, ShowsTheFrameTheHeadlessEditorDraws) {
     // What is compared shows the test's world: its moved object puts it apart from the default world's.
     const QImage standard = HeadlessFrame(dir, "", 10, client, true);
     EXPECT_GT(DifferingPixels(shown.copy(inside), standard.copy(inside)), 0);
+    RunExitRoutines();
+}
+
+// The object's name, or "" without a name record.
+static std::string NameOf(uint32_t n) {
+    const uint8_t* rec = FindObjectRecord(n, 0);
+    return rec ? std::string(reinterpret_cast<const char*>(rec + 6)) : "";
+}
+
+// Mode > World Editor, the first object made current, Edit > Clone: the copy
+// takes the lowest free number and the original's shape and place. Mode >
+// Beholder and File > Save write it; the program started again on the saved
+// world finds it by its name with that shape and place.
+TEST(WorldEditorProgram, ACloneMadeFromTheMenuIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Cloned World.ZQL");
+    MakeWorld(world);
+    std::string name;
+    int16_t shape = 0;
+    int32_t place[3] = {};
+    uint32_t copy = 0;
+    {
+        CWinKMXApp app;
+        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+        gMainFrame->resize(800, 600);
+        QApplication::processEvents();
+        Passes(2);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        while (GetObjectHeader(copy)) ++copy;  // the lowest free number
+        const uint8_t* original = GetObjectHeader(1);
+        ASSERT_NE(original, nullptr);
+        shape = LoadI16(original, OBJ_SHAPE);
+        for (int i = 0; i < 3; ++i) place[i] = LoadI32(original, size_t(OBJ_POSITION + 4 * i));
+        const std::string base = NameOf(1).substr(0, NameOf(1).rfind('['));
+        name = base + "[" + std::to_string(copy) + "]";
+        // The selection commands choose the object a user clicks; here it is made current directly.
+        SetCurrentObject(1);
+        ShowMenus();
+        QAction* clone = MenuAction(ID_CLONE_OBJECT);
+        ASSERT_NE(clone, nullptr);
+        ASSERT_TRUE(clone->isEnabled());
+        clone->trigger();
+        Passes(2);
+        ASSERT_NE(GetObjectHeader(copy), nullptr);
+        EXPECT_EQ(NameOf(copy), name);
+        MenuAction(ID_MODE_BEHOLDER)->trigger();
+        Passes(2);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+        ShowMenus();
+        QAction* save = MenuAction(ID_FILE_SAVE);
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+        Passes(2);
+        EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    Passes(2);
+    uint32_t found = 0;
+    for (uint32_t n = 1; n < uint32_t(kMaxObjects) && !found; ++n)
+        if (GetObjectHeader(n) && NameOf(n) == name) found = n;
+    ASSERT_EQ(found, copy) << name;
+    const uint8_t* h = GetObjectHeader(found);
+    EXPECT_EQ(LoadI16(h, OBJ_SHAPE), shape);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadI32(h, size_t(OBJ_POSITION + 4 * i)), place[i]) << i;
     RunExitRoutines();
 }

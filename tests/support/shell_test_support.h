@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "engine/core/events.h"
@@ -16,6 +20,7 @@
 #include "engine/shell_services.h"
 #include "shell/core/command_line.h"
 #include "shell/core/view_step.h"
+#include "shell/main_frame.h"
 #include "tests/support/test_support.h"
 
 // The user scope's settings are <folder>/user/Halvorcast/Halvorcast 3D Fablewick.ini.
@@ -70,4 +75,24 @@ inline int DifferingPixels(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
     return differing;
+}
+
+// The main frame's menu-bar action of a command id (searched through the popups).
+inline QAction* MenuAction(uint32_t id) {
+    std::vector<QMenu*> menus;
+    for (QAction* top : gMainFrame->menuBar()->actions())
+        if (top->menu()) menus.push_back(top->menu());
+    for (size_t i = 0; i < menus.size(); ++i)
+        for (QAction* a : menus[i]->actions()) {
+            if (a->menu()) menus.push_back(a->menu());
+            else if (a->data().toUInt() == id) return a;
+        }
+    return nullptr;
+}
+
+// Opens the popups (as a user does before choosing) so that their items'
+// states are brought up to date.
+inline void ShowMenus() {
+    for (QAction* top : gMainFrame->menuBar()->actions())
+        if (top->menu()) emit top->menu()->aboutToShow();
 }

@@ -106,14 +106,17 @@ TEST_F(DialoguesOverReloads, ResourceAndWorldPathsUnderAnOpenToolbox) {
         const char* what;
         std::function<void(DialoguesOverReloads*)> path;
         bool foundAgain;
+        // A load may grow the block where it lies (the arena decides), so only
+        // the paths that always put a new block in place are asked to move it.
+        bool newBlock;
     } cases[] = {
         {"Load resources holding the toolbox", [](auto* t) { EXPECT_EQ(LoadResourcesFile(t->withToolbox.c_str()), 0); },
-         true},
+         true, false},
         {"Load resources without it", [](auto* t) { EXPECT_EQ(LoadResourcesFile(t->withoutToolbox.c_str()), 0); },
-         false},
-        {"New resources", [](auto*) { EXPECT_EQ(FileCmd_NewResources(), 0); }, false},
-        {"Open a world", [](auto* t) { EXPECT_EQ(OpenWorldFile(t->world.c_str()), 0); }, false},
-        {"New world", [](auto*) { NewWorld(); }, false},
+         false, false},
+        {"New resources", [](auto*) { EXPECT_EQ(FileCmd_NewResources(), 0); }, false, true},
+        {"Open a world", [](auto* t) { EXPECT_EQ(OpenWorldFile(t->world.c_str()), 0); }, false, true},
+        {"New world", [](auto*) { NewWorld(); }, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,7 +124,9 @@ TEST_F(DialoguesOverReloads, ResourceAndWorldPathsUnderAnOpenToolbox) {
         OpenToolbox();
         const uint8_t* before = gWorldResourceBlock;
         c.path(this);
-        EXPECT_NE(gWorldResourceBlock, before);  // the block the toolbox stood in is gone
+        if (c.newBlock) {
+            EXPECT_NE(gWorldResourceBlock, before);  // the block the toolbox stood in is gone
+        }
         if (c.foundAgain) {
             EXPECT_TRUE(ToolboxInWorldResources());
             EXPECT_EQ(gOpenDialogues[1].data, gLabel);
