@@ -55,23 +55,6 @@ void MakeWorld(const std::string& path) {
     RunExitRoutines();
 }
 
-QAction* MenuAction(uint32_t id) {
-    std::vector<QMenu*> menus;
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) menus.push_back(top->menu());
-    for (size_t i = 0; i < menus.size(); ++i)
-        for (QAction* a : menus[i]->actions()) {
-            if (a->menu()) menus.push_back(a->menu());
-            else if (a->data().toUInt() == id) return a;
-        }
-    return nullptr;
-}
-
-void ShowMenus() {
-    for (QAction* top : gMainFrame->menuBar()->actions())
-        if (top->menu()) emit top->menu()->aboutToShow();
-}
-
 std::vector<uint8_t> ShapeChunk() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
 
 // The stored bytes of shape n.

@@ -28,6 +28,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"

@@ -18,6 +18,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_clock.h"
 #include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
