@@ -141,6 +141,21 @@ void OutOfRoom() {
     if (!gKplObjectCall) AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
 }
 
+// The most index cells one object of any records can take (a record type is
+// a signed 16-bit number).
+constexpr int64_t kMaxObjectCells = int64_t(INT16_MAX) + 1;
+
+// Whether the object index can take `cells` more cells: a world past the
+// index's limit would lose objects from the index (and their numbers would
+// look free) and could not be opened again. Says so when it cannot.
+bool IndexTakes(int64_t cells) {
+    const uint8_t* root = gWorldBlock ? gWorldBlock + kChunkHeaderSize : nullptr;
+    const int64_t need = (root ? CountAttributeSlots(root) : 0) + cells + kAttributePoolSpare;
+    if (need <= kMaxAttributePoolCells) return true;
+    if (!gKplObjectCall) AlertBox(Msg(MSG_ATTRIBUTE_POOL_FULL), ALERT_ERROR, ALERT_BUTTONS_OK);
+    return false;
+}
+
 // Replaces bytes of the record list with the list's start held one byte
 // lower, so that a change at its very start leaves it where it is.
 void ReplaceRecordListBytes(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source) {
@@ -349,6 +364,7 @@ void WorldCmd_Create() {
         return;
     }
     // The name, the object and a record list when there is none: all room first.
+    if (!IndexTakes(kCreatableSlots)) return;
     if (!ReserveWorldRoom(kNewNameGroupSize + kNewObjectTotal + 2 * kEndMarkSize)) {
         OutOfRoom();
         return;
@@ -528,13 +544,17 @@ void DuplicateObject(int32_t mode) {
     // keeps its children meanwhile.
     d.savedChild = LoadI32(src, OBJ_CHILD);
     if (mode == DUP_REPLACEMENT) StoreI32(src, OBJ_CHILD, 0);
-    gSubtreeRecordBytes = gSubtreeNameBytes = 0;
+    gSubtreeRecordBytes = gSubtreeNameBytes = gSubtreeAttributeCells = 0;
     gRenumberCount = 0;
     d.objects = CountSubtreeObjects(src);
     StoreI32(src, OBJ_CHILD, d.savedChild);
     gLightProgressCount = int16_t(std::min<int32_t>(d.objects, INT16_MAX));
     if (d.objects >= freeNumbers) {
         if (!gKplObjectCall) AlertBox(Msg(kMsgNoFreeNumber), ALERT_ERROR, ALERT_BUTTONS_OK);
+        if (!gKplObjectCall) ApplyDisplayFilter();
+        return Refuse(d);
+    }
+    if (!IndexTakes(gSubtreeAttributeCells)) {
         if (!gKplObjectCall) ApplyDisplayFilter();
         return Refuse(d);
     }
@@ -800,6 +820,7 @@ int16_t CreateObjectForShape(int16_t index, const int16_t* types, int32_t count)
     char name[T_SHAPENAME::kNameSize];
     FormatCheckedInto(name, sizeof name, kNewObjectName, {number});
     const bool hadList = gWorldRecordList != nullptr;
+    if (!IndexTakes(kCreatableSlots)) return 0;
     if (!ReserveWorldRoom(int64_t(object.size()) + kNewNameGroupSize + (hadList ? 0 : 2 * kEndMarkSize))) return 0;
     if (!InsertNameGroup(int16_t(number), name)) return 0;
     uint8_t* at = ObjectTreeEnd();
@@ -864,6 +885,7 @@ int16_t InsertObjectRecords(const uint8_t* records, const char* name, int32_t nu
     char text[T_SHAPENAME::kNameSize] = {};
     if (name) std::memcpy(text, name, strnlen(name, T_SHAPENAME::kNameSize - 1));
     else FormatCheckedInto(text, sizeof text, kNewObjectName, {number});
+    if (!IndexTakes(kMaxObjectCells)) return -1;
     if (!ReserveWorldRoom(int64_t(length) + kNewNameGroupSize + 2 * kEndMarkSize)) return -1;
     // The name: the object's group is replaced, else a new group comes first.
     int32_t groupLength = 0;

@@ -29,6 +29,7 @@ int16_t gDragObject = -1;
 int16_t gSnapshotObject = -1;
 int32_t gSubtreeRecordBytes;
 int32_t gSubtreeNameBytes;
+int32_t gSubtreeAttributeCells;
 uint8_t* gLinkUndoWord;
 int32_t gLinkUndoOld;
 uint8_t* gLinkUndoSiblingWord;
@@ -420,6 +421,7 @@ int32_t CountSubtreeObjects(const uint8_t* h) {
         pending.pop_back();
         ++count;
         gSubtreeRecordBytes += LoadU16(o, OBJ_RUN_LENGTH);
+        gSubtreeAttributeCells += std::max<int32_t>(LoadI16(o, OBJ_TOP_TYPE), 0) + 1;
         // The object's group of named records: up to its end word, and the word.
         if (const uint8_t* rec = FindObjectRecord(LoadU16(o, OBJ_NUMBER), 0)) {
             const uint8_t* r = rec;

@@ -79,3 +79,6 @@ void RotatedBox(const uint8_t* header, const uint8_t* rotations, int32_t* minX, 
 int32_t CountSubtreeObjects(const uint8_t* header);
 extern int32_t gSubtreeRecordBytes;
 extern int32_t gSubtreeNameBytes;
+// The index cells the counted objects take (each its highest record type + 1;
+// cleared by the caller with the two above).
+extern int32_t gSubtreeAttributeCells;
