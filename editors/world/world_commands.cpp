@@ -332,8 +332,9 @@ const char* WorldCommandName(uint32_t code) {
 
 bool WorldCommandAvailable(uint32_t code) {
     if ((code & 0xFF000000u) == kFunctionCodeFamily) return true;
-    // Look At Object chooses its object through Select By Name.
-    if (code == WORLDCMD_LOOK_AT_OBJECT) code = WORLDCMD_SELECT_BY_NAME;
+    // Look At Object chooses its object through Select By Name, and Create
+    // the new object's shape from the same kind of pick list.
+    if (code == WORLDCMD_LOOK_AT_OBJECT || code == WORLDCMD_CREATE) code = WORLDCMD_SELECT_BY_NAME;
     // Link edits the link attribute; Export VRML is the editing-functions library's work.
     if (code == WORLDCMD_LINK) return WorldCommandAvailable(kAttributeCommandBase + 13);
     if (code == WORLDCMD_EXPORT_VRML) return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback);

@@ -357,6 +357,9 @@ void WorldCmd_Create() {
         AlertBox(Msg(kMsgNoFreeNumber), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
+    // The new object's shape is chosen from a pick list; without one the
+    // command says it is not available instead of asking for a name in vain.
+    if (!WorldCommandAvailable(WORLDCMD_CREATE)) return WorldCmd_NotAvailable();
     uint8_t group[kNewNameGroupSize];
     MakeNameGroup(group, int16_t(number), "");
     if (!AskNewObjectName(group)) {

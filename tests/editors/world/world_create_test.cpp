@@ -263,6 +263,20 @@ TEST_F(CreateWorld, SaveAndReopenKeepTheClone) {
     std::filesystem::remove(path);
 }
 
+// Create picks the new object's shape from a pick list; while the engine has
+// none, the command is grey and, reached by a key, says it is not available
+// without asking for a name or changing the world.
+TEST_F(CreateWorld, CreateWithoutAPickListSaysItIsNotAvailable) {
+    LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {}, {500, 500, 500}, 0}}});
+    AttachRecordList({NameGroup(1, "Box")});
+    const Bytes before = WorldBytes();
+    EXPECT_FALSE(WorldCommandAvailable(WORLDCMD_CREATE));
+    HeadlessClearAlerts();
+    Command(WORLDCMD_CREATE);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"\"Create...\" is not available in this version of the world editor."});
+    EXPECT_EQ(WorldBytes(), before);
+}
+
 // Without a free number for every copied object, or without memory for the
 // world block to grow, the copy is refused and the world stays as it was.
 TEST_F(CreateWorld, RefusesWithoutFreeNumbersOrMemory) {
