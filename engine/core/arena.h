@@ -20,11 +20,16 @@ using Ref32 = uint32_t;  // offset into the arena; 0 is null
 // Blocks are multiples of this and aligned to it.
 constexpr size_t kArenaGrain = 256;
 
+// Guard zones come with AddressSanitizer. The sanitizer build defines
+// FW_ARENA_GUARDS for every file, including the test programs, whose own code
+// is compiled without the sanitizer, so that all agree on the layout.
+#if !defined(FW_ARENA_GUARDS)
 #if defined(__SANITIZE_ADDRESS__)
 #define FW_ARENA_GUARDS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define FW_ARENA_GUARDS 1
+#endif
 #endif
 #endif
 #ifdef FW_ARENA_GUARDS
