@@ -680,7 +680,9 @@ void DeleteSelectedPoints() {
         uint8_t* rec = d >= kFirstStoredPoint ? StoredPointRecord(d) : nullptr;
         UnselectHead();
         if (!rec) continue;  // a corner (or no stored point) is only unselected
-        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, PointRecordBytes(rec), 0, rec);
+        // No record of its own: the callers journal the whole buffer around
+        // the deletion, and a record inside that pair would be replayed into
+        // the emptied buffer and stop the undo there.
         uint8_t* points = Section(SHAPE_SECTION_POINTS);
         StoreU16(points, kPointsCount, uint16_t(LoadU16(points, kPointsCount) - 1));
         CutFromSection(points, rec, PointRecordBytes(rec));
