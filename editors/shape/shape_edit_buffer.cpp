@@ -536,6 +536,201 @@ void DeleteShapeEdge(int32_t e) {
     IndexCurrentShapeSections();
 }
 
+// ---- point primitives ----------------------------------------------------------------------------------
+namespace {
+
+constexpr int16_t kSelectionEnd = -2;
+constexpr int16_t kNotSelected = -1;
+constexpr int32_t kFirstStoredPoint = 8;
+// Relative coordinates are fractions of the box in 1/16384.
+constexpr int64_t kRelativeOne = 16384;
+constexpr int32_t kMaxGeometricMultiplier = 255;
+
+int32_t PointCells() {
+    const uint8_t* p = Section(SHAPE_SECTION_POINTS);
+    return p ? LoadU16(p, kPointsCells) : 0;
+}
+
+int32_t PointRecordBytes(const uint8_t* record) {
+    return (LoadU16(record, T_SHAPEPOINT::kKind) & POINT_DYNAMIC) ? 2 + T_SHAPEPOINT::kCellData * PointCells()
+                                                                     : T_SHAPEPOINT::kStaticSize;
+}
+
+// The record of stored point n (8 and up) in the buffer, or null.
+uint8_t* StoredPointRecord(int32_t n) {
+    return const_cast<uint8_t*>(LocateShapePoint(Section(SHAPE_SECTION_POINTS), n, 1));
+}
+
+// The data of a point record for `cell` (the only cell of a static point), or null past the record's cells.
+uint8_t* PointCellData(uint8_t* record, int32_t cell) {
+    if (!(LoadU16(record, T_SHAPEPOINT::kKind) & POINT_DYNAMIC)) return record + T_SHAPEPOINT::kData;
+    if (cell < 1 || cell > PointCells()) return nullptr;
+    return record + T_SHAPEPOINT::kData + T_SHAPEPOINT::kCellData * (cell - 1);
+}
+
+void SelectPoint(int32_t p) {
+    gPointSelectionLinks[p] = gShapeSelectionHead < 0 ? kSelectionEnd : gShapeSelectionHead;
+    gShapeSelectionHead = int16_t(p);
+    ++gShapeSelectionCount;
+}
+
+void UnselectHead() {
+    const int32_t p = gShapeSelectionHead;
+    gShapeSelectionHead = gPointSelectionLinks[p];
+    gPointSelectionLinks[p] = kNotSelected;
+    --gShapeSelectionCount;
+}
+
+// Calls fn(number) for every selected point, most recent first; a damaged
+// list (a link out of range, or more links than points) ends the walk.
+template <typename Fn>
+void ForEachSelectedPoint(Fn fn) {
+    int32_t p = gShapeSelectionHead;
+    for (int32_t visited = 0; p >= 0 && p < kShapePointSlots && visited < kShapePointSlots; ++visited) {
+        fn(p);
+        p = gPointSelectionLinks[p];
+    }
+}
+
+// Takes point d out of the numbering of the selection and display arrays.
+void ShiftSelectionDown(int32_t d) {
+    for (int16_t& link : gPointSelectionLinks)
+        if (link > d) --link;
+    std::memmove(&gPointSelectionLinks[d], &gPointSelectionLinks[d + 1],
+                 sizeof(int16_t) * size_t(kShapePointSlots - 1 - d));
+    std::memmove(&gShapePointShown[d], &gShapePointShown[d + 1], size_t(kShapePointSlots - 1 - d));
+    gPointSelectionLinks[kShapePointSlots - 1] = kNotSelected;
+    gShapePointShown[kShapePointSlots - 1] = 255;
+    if (gShapeSelectionHead > d) --gShapeSelectionHead;
+}
+
+// Edges that end at d go (with the facets that use them); ends above d move down.
+void DropEdgesOfPoint(int32_t d) {
+    for (int32_t e = 0; e < EdgeCount();) {
+        uint8_t* edge = Section(SHAPE_SECTION_EDGES) + kSectionRecords + T_SHAPEEDGE::kSize * e;
+        if (edge + T_SHAPEEDGE::kSize > Section(SHAPE_SECTION_EDGES) + SectionLength(Section(SHAPE_SECTION_EDGES)))
+            return;
+        const int32_t a = LoadU16(edge, T_SHAPEEDGE::kPointA), b = LoadU16(edge, T_SHAPEEDGE::kPointB);
+        if (a == d || b == d) {
+            DeleteShapeEdge(e);
+            continue;
+        }
+        if (a > d) StoreU16(edge, T_SHAPEEDGE::kPointA, uint16_t(a - 1));
+        if (b > d) StoreU16(edge, T_SHAPEEDGE::kPointB, uint16_t(b - 1));
+        ++e;
+    }
+}
+
+// Geometric points built on d join the selection (a later pass deletes them);
+// in the others, base numbers above d move down.
+void FollowGeometricBases(int32_t d) {
+    const int32_t count = ShapeStoredPointCount();
+    for (int32_t n = kFirstStoredPoint; n < count + kFirstStoredPoint; ++n) {
+        uint8_t* rec = StoredPointRecord(n);
+        if (!rec) return;
+        if ((LoadU16(rec, T_SHAPEPOINT::kKind) & POINT_KIND_MASK) != POINT_GEOMETRIC) continue;
+        const int32_t cells = (LoadU16(rec, T_SHAPEPOINT::kKind) & POINT_DYNAMIC) ? PointCells() : 1;
+        bool onD = false;
+        for (int32_t c = 1; c <= cells; ++c) {
+            const uint8_t* data = PointCellData(rec, c);
+            onD = onD || LoadI16(data, GEOPOINT_BASE_A) == d || LoadI16(data, GEOPOINT_BASE_B) == d;
+        }
+        if (onD) {
+            if (gPointSelectionLinks[n] == kNotSelected) SelectPoint(n);
+            continue;
+        }
+        for (int32_t c = 1; c <= cells; ++c) {
+            uint8_t* data = PointCellData(rec, c);
+            for (const int field : {GEOPOINT_BASE_A, GEOPOINT_BASE_B}) {
+                const int16_t base = LoadI16(data, size_t(field));
+                if (base > d) StoreI16(data, size_t(field), int16_t(base - 1));
+            }
+        }
+    }
+}
+
+// One geometric step along the point's line: the fraction multiplier / 2^shift
+// moves by 1 / 2^exponent and is kept in lowest terms. False when the
+// multiplier would not fit its byte (the point stays).
+bool StepGeometric(uint8_t* data, int32_t direction, int32_t exponent) {
+    int32_t m = data[GEOPOINT_FACTOR] == 0 ? 1 : data[GEOPOINT_FACTOR];
+    int32_t shift = data[GEOPOINT_SHIFT];
+    for (; shift < exponent; ++shift) m *= 2;
+    m += direction;
+    if (m == 0) m = 1;
+    for (; shift > 0 && m != 1 && m % 2 == 0; --shift) m /= 2;
+    if (m > kMaxGeometricMultiplier) return false;
+    data[GEOPOINT_SHIFT] = uint8_t(shift);
+    data[GEOPOINT_FACTOR] = uint8_t(m == 1 ? 0 : m);
+    return true;
+}
+
+int32_t RelativeStep(int32_t d, int32_t size) {
+    const int64_t s = size == 0 ? 1 : size;
+    return int32_t((d * kRelativeOne + s / 2) / s);
+}
+
+}  // namespace
+
+void DeleteSelectedPoints() {
+    for (int32_t guard = 0; gShapeSelectionHead >= 0 && gShapeSelectionHead < kShapePointSlots &&
+                            guard < 2 * kShapePointSlots;
+         ++guard) {
+        const int32_t d = gShapeSelectionHead;
+        uint8_t* rec = d >= kFirstStoredPoint ? StoredPointRecord(d) : nullptr;
+        UnselectHead();
+        if (!rec) continue;  // a corner (or no stored point) is only unselected
+        // No record of its own: the callers journal the whole buffer around
+        // the deletion, and a record inside that pair would be replayed into
+        // the emptied buffer and stop the undo there.
+        uint8_t* points = Section(SHAPE_SECTION_POINTS);
+        StoreU16(points, kPointsCount, uint16_t(LoadU16(points, kPointsCount) - 1));
+        CutFromSection(points, rec, PointRecordBytes(rec));
+        IndexCurrentShapeSections();
+        ShiftSelectionDown(d);
+        DropEdgesOfPoint(d);
+        FollowGeometricBases(d);
+    }
+}
+
+void SaveSelectedPointsForUndo() {
+    ForEachSelectedPoint([](int32_t p) {
+        if (p < kFirstStoredPoint) return;
+        if (uint8_t* rec = StoredPointRecord(p)) {
+            const int32_t size = PointRecordBytes(rec);
+            SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, size, size, rec);
+        }
+    });
+}
+
+void MoveSelectedPoints(int32_t dx, int32_t dy, int32_t dz) {
+    int16_t headKind = 0;
+    if (gShapeSelectionHead < 0 || !GetShapePointData(gShapeSelectionHead, gShapeCurrentCell, &headKind)) return;
+    const int32_t kind = headKind & POINT_KIND_MASK;
+    const int32_t size[3] = {LoadI32(gSelectedObject, OBJ_SIZE), LoadI32(gSelectedObject, OBJ_SIZE + 4),
+                             LoadI32(gSelectedObject, OBJ_SIZE + 8)};
+    const int32_t delta[3] = {dx, dy, dz};
+    const int32_t exponent = LoadI16(gCnfgSettings, SETTINGS_GEOMETRIC_STEP);
+    ForEachSelectedPoint([&](int32_t p) {
+        if (p < kFirstStoredPoint) return;
+        uint8_t* rec = StoredPointRecord(p);
+        if (!rec || (LoadU16(rec, T_SHAPEPOINT::kKind) & POINT_KIND_MASK) != kind) return;
+        uint8_t* data = PointCellData(rec, gShapeCurrentCell);
+        if (!data) return;
+        if (kind == POINT_GEOMETRIC) {
+            if (!StepGeometric(data, dy > 0 ? 1 : dy < 0 ? -1 : 0, exponent)) return;
+        } else {
+            for (int a = 0; a < 3; ++a) {
+                const int32_t step = kind == POINT_RELATIVE ? RelativeStep(delta[a], size[a]) : delta[a];
+                const size_t at = size_t(T_SHAPEPOINT::Coord(a));
+                StoreI16(data, at, int16_t(LoadI16(data, at) + step));
+            }
+        }
+        gShapeEditModified = 1;
+    });
+    MarkObjectsUsingShape(gShapeEditNumber);
+}
+
 // ---- the view rectangle ---------------------------------------------------------------------------------
 void SetViewRectFromHalfSizes() {
     uint8_t* v = gCurrentView;

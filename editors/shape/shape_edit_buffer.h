@@ -44,11 +44,17 @@ void DeleteShapeEdge(int32_t e);
 // held it shrinks to (a x b - 1, 1).
 void DeleteShapeFacet(uint8_t* facet);
 // Deletes the selected points (corners are only unselected), the edges and
-// facets that use them, and geometric points built on them.
+// facets that use them, and geometric points built on them; the numbers
+// above each deleted point move down in the edges, the geometric points and
+// the selection and display arrays. No undo record of its own: callers
+// journal the whole buffer before and after.
 void DeleteSelectedPoints();
 // Journals every selected point from 8 up before a move.
 void SaveSelectedPointsForUndo();
-// Moves the selected points of the selection head's kind in the current cell.
+// Moves the selected points of the selection head's kind in the current cell:
+// relative points by the step in object units, absolute ones by the step,
+// geometric ones one geometric step along their line by the sign of dy (a
+// step whose multiplier would not fit its byte leaves the point).
 void MoveSelectedPoints(int32_t dx, int32_t dy, int32_t dz);
 
 // Left, right, top, bottom, the corner lists and the aspect of gCurrentView

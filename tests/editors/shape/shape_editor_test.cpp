@@ -3,7 +3,7 @@
 // buffer and points the index at it; leaving with a commit writes it back
 // (tidied); the view commands place the cameras as worked out by hand; the
 // four views lie on the screen as the layout rules give them; the dispatcher's
-// repeat guard, lights and history.
+// repeat guard, lights and history; deleting and moving the selected points.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -22,6 +22,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
@@ -360,6 +361,144 @@ TEST_F(ShapeEditor, TickLeavesForTheChosenMode) {
     EXPECT_EQ(ShapeEditorTick(), MODE_WORLD_EDITOR);
     EXPECT_EQ(ExitShapeEditor(), MODE_WORLD_EDITOR);
     EXPECT_EQ(ChunkBytes(), original);
+}
+
+// ---- the point primitives --------------------------------------------------------------------------
+
+// The sections the copy adds behind a shape that has colours and a size.
+Bytes AddedSections() {
+    return Cat({Bytes{5, 0, 5, 0, 0}, Bytes{7, 0, 5, 0, 0}, Bytes{9, 0, 6, 0, 0, 0}, Bytes{10, 0, 8, 0, 1, 0, 0, 0},
+                I16s({-1})});
+}
+Bytes BufferBytes() { return Bytes(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed); }
+// Geometric data's last word: the shift byte, then the multiplier byte.
+int ShiftMult(int shift, int mult) { return shift | mult << 8; }
+
+void SelectInOrder(std::initializer_list<int> points) {
+    for (int16_t& link : gPointSelectionLinks) link = -1;
+    gShapeSelectionHead = -2;
+    gShapeSelectionCount = 0;
+    for (int p : points) {
+        gPointSelectionLinks[p] = gShapeSelectionHead < 0 ? -2 : gShapeSelectionHead;
+        gShapeSelectionHead = int16_t(p);
+        ++gShapeSelectionCount;
+    }
+}
+
+// Points 8 (0: 10, 20, 30), 9 (0: 40, 50, 60), 10 (0: 70, 80, 90), 11
+// (geometric on 9 and 10), 12 (0: 1, 2, 3), 13 (geometric on 12 and corner 0);
+// edges 0-8, 8-9, 9-0, 8-10, 10-12, 10-13, 0-10; facet 1 on the first three,
+// facet 2 on 0-8, 8-10 and 10-0 (the last one reversed).
+Bytes NetworkShape() {
+    return Cat({Section(0, I16s({6, 1, 0, 10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 2, 9, 10, ShiftMult(1, 0), 0, 1, 2,
+                                 3, 2, 12, 0, ShiftMult(1, 3)})),
+                Section(1, I16s({7, 0, 8, 8, 9, 9, 0, 8, 10, 10, 12, 10, 13, 0, 10})),
+                Section(2, Cat({I16s({2}), Bytes{3, 0}, I16s({1, 0, 1, 2}), Bytes{3, 0}, I16s({2, 0, 3, 0x8006})})),
+                Section(3, Bytes{5, 6}), SizeSection()});
+}
+
+// Deleting points 12 and 9 (corner 0 selected too): geometric point 13 built
+// on 12 and point 11 built on 9 go with them; edges 8-9, 9-0, 10-12 and 10-13
+// go, and facet 1 with them; the points above each deleted one move down, in
+// the edges and the facet's references alike. The corner is only unselected,
+// and the display flags follow the renumbering. Undone inside a step that
+// journals the whole buffer around it, as the Delete command does, the shape
+// comes back byte for byte.
+TEST_F(ShapeEditor, DeletingSelectedPointsTakesTheirEdgesFacetsAndGeometricPoints) {
+    Start(NetworkShape());
+    const Bytes before = BufferBytes();
+    SelectInOrder({0, 9, 12});
+    gShapePointShown[10] = 0;
+    BeginUndoStep();
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, gShapeEditBuffer);
+    DeleteSelectedPoints();
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 0, gShapeEditUsed, gShapeEditBuffer);
+    RecordUndoStepHeader(6);
+    const Bytes expected =
+        Cat({Section(0, I16s({2, 1, 0, 10, 20, 30, 0, 70, 80, 90})), Section(1, I16s({3, 0, 8, 8, 9, 0, 9})),
+             Section(2, Cat({I16s({1}), Bytes{3, 0}, I16s({2, 0, 1, 0x8002})})), Section(3, Bytes{5, 6}), SizeSection(),
+             AddedSections()});
+    EXPECT_EQ(BufferBytes(), expected);
+    EXPECT_LT(gShapeSelectionHead, 0);
+    EXPECT_EQ(gShapeSelectionCount, 0);
+    for (int p = 0; p < kShapePointSlots; ++p) ASSERT_EQ(gPointSelectionLinks[p], -1) << p;
+    EXPECT_EQ((A3{gShapePointShown[8], gShapePointShown[9], gShapePointShown[10]}), (A3{255, 0, 255}));
+    EXPECT_EQ(ShapeStoredPointCount(), 2);
+    EXPECT_EQ(gShapeEdgeSections[1], gShapeEditBuffer + 24 + 4);
+    UndoLastStep(UNDO_GROUP_SHAPE);
+    EXPECT_EQ(BufferBytes(), before);
+    EXPECT_EQ(gShapeEdgeSections[1], gShapeEditBuffer + 56 + 4);
+}
+
+// Points 8 (relative 8192, 16384, 0), 9 (absolute 100, 200, 300), 10 (relative,
+// one record per cell: 1000, 2000, 3000 and 1100, 2100, 3100) and 11
+// (geometric, half way from 8 to 9); two cells; the box 2000 x 3000 x 4000.
+Bytes MovingShape() {
+    return Cat({Section(0, I16s({4, 2, 1, 8192, 16384, 0, 0, 100, 200, 300, 0x8001, 1000, 2000, 3000, 1100, 2100, 3100,
+                                 2, 8, 9, ShiftMult(1, 0)})),
+                SizeSection()});
+}
+A3 Coords(int point, int cell) {
+    const uint8_t* d = GetShapePointData(point, cell, nullptr);
+    return {LoadI16(d, 0), LoadI16(d, 2), LoadI16(d, 4)};
+}
+
+// A move changes the current cell of the selected points of the head's kind
+// only: relative steps (100, -50, 7) become (100 x 16384 + 1000) / 2000 = 819,
+// (-50 x 16384 + 1500) / 3000 = -272 (toward zero) and (7 x 16384 + 2000) / 4000
+// = 29; absolute points move by the step itself. Journalled before the move,
+// undo gives the buffer back byte for byte.
+TEST_F(ShapeEditor, MovingSelectedPointsChangesTheCurrentCellOfTheHeadsKind) {
+    Start(MovingShape());
+    const Bytes before = BufferBytes();
+    SelectInOrder({9, 8, 10});
+    gShapeCurrentCell = 2;
+    gShapeEditModified = 0;
+    BeginUndoStep();
+    SaveSelectedPointsForUndo();
+    RecordUndoStepHeader(1);
+    MoveSelectedPoints(100, -50, 7);
+    EXPECT_EQ(Coords(8, 2), (A3{8192 + 819, 16384 - 272, 29}));
+    EXPECT_EQ(Coords(10, 1), (A3{1000, 2000, 3000}));
+    EXPECT_EQ(Coords(10, 2), (A3{1100 + 819, 2100 - 272, 3100 + 29}));
+    EXPECT_EQ(Coords(9, 1), (A3{100, 200, 300}));
+    EXPECT_EQ(gShapeEditModified, 1);
+    UndoLastStep(UNDO_GROUP_SHAPE);
+    EXPECT_EQ(BufferBytes(), before);
+    // An absolute head: only the absolute point moves.
+    SelectInOrder({9});
+    MoveSelectedPoints(5, -6, 7);
+    EXPECT_EQ(Coords(9, 1), (A3{105, 194, 307}));
+    EXPECT_EQ(Coords(8, 1), (A3{8192, 16384, 0}));
+    EXPECT_EQ(Coords(10, 2), (A3{1100, 2100, 3100}));
+}
+
+// A geometric point moves along its line by one step of 1 / 2^exponent (the
+// sign of dy only), kept in lowest terms, a multiplier of 1 stored as 0. A
+// multiplier that would pass its byte leaves the point as it is.
+TEST_F(ShapeEditor, MovingAGeometricPointStepsItsFraction) {
+    Start(MovingShape());
+    struct Case {
+        int exponent, shift, mult, dy, wantShift, wantMult;
+    };
+    const Case cases[] = {
+        {4, 1, 0, 1, 4, 9},    // 1/2 + 1/16 = 9/16
+        {4, 1, 0, -1, 4, 7},   // 1/2 - 1/16 = 7/16
+        {3, 3, 3, 5, 1, 0},    // 3/8 + 1/8 = 1/2
+        {3, 3, 1, -2, 3, 0},   // 1/8 - 1/8 = 0, taken as 1/8
+        {3, 2, 3, 0, 2, 3},    // no step: 3/4 stays
+        {8, 0, 255, 1, 0, 255},  // 255 + 1/256 does not fit
+    };
+    SelectInOrder({11});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.shift << " " << c.mult << " " << c.dy);
+        StoreI16(gCnfgSettings, SETTINGS_GEOMETRIC_STEP, int16_t(c.exponent));
+        uint8_t* d = const_cast<uint8_t*>(GetShapePointData(11, 1, nullptr));
+        d[4] = uint8_t(c.shift), d[5] = uint8_t(c.mult);
+        MoveSelectedPoints(0, c.dy, 0);
+        EXPECT_EQ((std::array<int, 2>{d[4], d[5]}), (std::array<int, 2>{c.wantShift, c.wantMult}));
+        EXPECT_EQ((std::array<int, 2>{LoadI16(d, 0), LoadI16(d, 2)}), (std::array<int, 2>{8, 9}));
+    }
 }
 
 }  // namespace
