@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     UseLocaleFreeNumbers();
     ::testing::InitGoogleTest(&argc, argv);
+    InstallTestWatchdog(FW_TEST_TIMEOUT);
     TempDir settings;
     gSettings = &settings;
     SettingsUseFolder(settings.path());

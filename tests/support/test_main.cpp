@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    InstallTestWatchdog(FW_TEST_TIMEOUT);
     TempDir settings;
     HeadlessStart(settings.path());
     return RUN_ALL_TESTS();

@@ -1,8 +1,13 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -38,3 +43,40 @@ bool FileExists(const std::string& path) {
 std::string BuildDataDir() { return FW_BUILD_DATA_DIR; }
 std::string TestDataDir() { return FW_TEST_DATA_DIR; }
 std::string SourceDir() { return FW_SOURCE_DIR; }
+
+namespace {
+
+char gRunningTest[512];
+size_t gRunningTestLength;
+
+void TestTookTooLong(int) {
+    static const char kPrefix[] = "\nThis test did not end in time: ";
+    (void)!::write(2, kPrefix, sizeof kPrefix - 1);
+    (void)!::write(2, gRunningTest, gRunningTestLength);
+    (void)!::write(2, "\n", 1);
+    ::_exit(1);
+}
+
+class Watchdog : public ::testing::EmptyTestEventListener {
+public:
+    explicit Watchdog(unsigned seconds) : seconds_(seconds) {}
+    void OnTestStart(const ::testing::TestInfo& info) override {
+        std::string name = std::string(info.test_suite_name()) + "." + info.name();
+        gRunningTestLength = std::min(name.size(), sizeof gRunningTest);
+        std::memcpy(gRunningTest, name.data(), gRunningTestLength);
+        ::alarm(seconds_);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { ::alarm(0); }
+
+private:
+    unsigned seconds_;
+};
+
+}  // namespace
+
+void InstallTestWatchdog(unsigned seconds) {
+    struct sigaction action {};
+    action.sa_handler = TestTookTooLong;
+    ::sigaction(SIGALRM, &action, nullptr);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
+}

@@ -30,3 +30,8 @@ std::string BuildDataDir();
 std::string TestDataDir();
 // The root of the source tree.
 std::string SourceDir();
+
+// Ends the process with a message naming the test when one test runs longer
+// than the given seconds: the tests of a suite share a process, so a hang is
+// caught per test rather than by the time limit of the whole suite.
+void InstallTestWatchdog(unsigned seconds);
