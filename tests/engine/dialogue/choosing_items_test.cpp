@@ -51,9 +51,15 @@ struct Scripted : ::testing::Test {
         ASSERT_EQ(InitEngine(nullptr), 0);
         ResetDialogueManager();
     }
+    // Steps queued and run: a run that ends before its script leaves steps
+    // behind for the next test.
+    int posted = 0, ran = 0;
+    void TearDown() override { EXPECT_EQ(ran, posted) << "steps of the script were not run"; }
     static const T_ITEMSTATE& Item(int16_t item) { return gOpenDialogues[gOpenDialogueCount].items[item]; }
     void Step(std::function<void()> step) {
+        ++posted;
         HeadlessPostPerPump([this, step] {
+            ++ran;
             clock += 500;
             gTimingDeviceStatus->milliseconds = int32_t(clock);
             step();
@@ -660,6 +666,8 @@ TEST_F(ObjectView, VerticalDragsTurnTheElevationAndShiftDragsMoveTheCamera) {
     PointerAt(1, 60, 0, 1);
     PointerAt(1, 60, 120, 1);
     PointerAt(1, 60, 120, 0);
+    EXPECT_EQ(uint32_t(RunDialogue("VIEW")), 0x10000001u);  // chosen on release
+    EXPECT_EQ(Slot(1), 0.0f);
     // With Shift, up by 40 pixels (a third): 1 - 3 * (-40) / 120 = 2 times as
     // far; then down by 60: 1 - 3 * 60 / 120 is below a half, so halved.
     float distance[2] = {};
@@ -670,9 +678,7 @@ TEST_F(ObjectView, VerticalDragsTurnTheElevationAndShiftDragsMoveTheCamera) {
     PointerAt(1, 60, 100, 1, SHIFT);
     Step([&] { distance[1] = Slot(3); });
     PointerAt(1, 60, 100, 0, 0);
-    Key(SC_ESCAPE, 27);
-    RunDialogue("VIEW");
-    EXPECT_EQ(Slot(1), 0.0f);
+    EXPECT_EQ(uint32_t(RunDialogue("VIEW")), 0x10000001u);
     EXPECT_EQ(distance[0], 2000.0f);
     EXPECT_EQ(distance[1], 1000.0f);
 }
