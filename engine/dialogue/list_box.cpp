@@ -260,10 +260,7 @@ int32_t ListBoxItem(T_DIALMSG* m) {
             }
             return ListInput(m);
         case DIALMSG_FOCUS:
-            if (m->phase == FOCUS_LEAVING && TestItemStateBits(SCROLLSTATE_VDRAG)) {
-                ClearItemStateBits(SCROLLSTATE_VDRAG);
-                gItemCapture = 0;
-            }
+            EndDragOnFocusLoss(m);
             return ITEM_HANDLED;
         default:
             return ITEM_HANDLED;
