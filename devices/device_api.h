@@ -128,7 +128,10 @@ typedef void (*FWAPI_LocalToWorldPosition)(int32_t* x, int32_t* y, int32_t* z, u
 typedef uint16_t (*FWAPI_VectorToAngles)(int32_t x, int32_t y, int32_t z, uint16_t* pitch);  /* cell 51 */
 typedef void (*FWAPI_GetObjectPoint)(uint32_t object, uint32_t selector, int32_t* x, int32_t* y, int32_t* z);  /* cell 52 */
 typedef int32_t (*FWAPI_GoToViewpoint)(int32_t n);  /* cell 53 */
-typedef void* (*FWAPI_PickFromList)(void* listData, int32_t entries, int32_t flags, void* filter);  /* cell 54 */
+/* The pick list: entries are {const char* text; int32_t value; uint8_t flags;}
+   ended by a null text; rebuild is null or entries* (*)(entries*). The marked
+   entries come back at the front of the array (null: cancelled). */
+typedef void* (*FWAPI_PickFromList)(const char* title, void* entries, int32_t flags, void* rebuild);  /* cell 54 */
 typedef int32_t (*FWAPI_ReturnZero)(void);  /* cell 55 */
 typedef uint8_t* (*FWAPI_FindDialogueByName)(const char* name);  /* cell 58 */
 typedef int32_t (*FWAPI_NameCall)(const char* name);  /* cell 59 */

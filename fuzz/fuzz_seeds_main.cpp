@@ -366,6 +366,31 @@ int main(int argc, char** argv) {
                               &chunk, &error))
             return 1;
         Seed("dialogue_input", "editable.rsc", FuzzBytes(chunk.begin(), chunk.end()));
+        // The items that choose and show: a colour chart in range mode, a
+        // scroll box over rows of records, a list box with a scroll bar and
+        // an object view (its object slot reads the data block).
+        chunk.clear();
+        if (!CompileResources({{"choosing.dlg",
+                                "dialogue CHOOSING dialog\n    rect 10 10 260 200\n    escape cancel\n"
+                                "    item 1 colourchart\n        rect 4 4 64 32\n        style active|report\n"
+                                "        first buffer int 0 bits 0 16\n        columns 8\n        rows 4\n"
+                                "        last buffer int 2 bits 0 16\n"
+                                "    item 2 scrollbox\n        rect 80 4 100 40\n        style active|frame-editable|indented\n"
+                                "        offset buffer int 4 bits 0 32\n        max 27\n        step 9\n        span 20\n"
+                                "        min-thumb 4\n        page 18\n        extra 1\n"
+                                "        item 3 toggle\n            rect 1 1 -12 9\n            style active\n"
+                                "            value buffer int 9 bits 1 1\n            on 1\n            off 0\n"
+                                "        item 4 toggle\n            rect 1 10 -12 9\n            style active\n"
+                                "            value buffer int 18 bits 1 1\n            on 1\n            off 0\n"
+                                "    item 5 list\n        rect 4 50 90 30\n        style active|frame-normal|report\n"
+                                "        label \"a\\rb\\rc\\rd\\re\\rf\"\n        value buffer int 8 bits 0 16\n"
+                                "        first 0\n        last 5\n        font 6\n"
+                                "    item 6 objecttree\n        rect 100 50 60 60\n        style active|report\n"
+                                "        object bufptr text 12\n        elevation 100\n        heading 2000\n"
+                                "        distance 500\n"}},
+                              &chunk, &error))
+            return 1;
+        Seed("dialogue_input", "choosing.rsc", FuzzBytes(chunk.begin(), chunk.end()));
         // Each page, a text across lines, then keys, presses, drags and scroll-bar events.
         Seed("text_page", "keys.bin",
              FuzzBytes{0x41, 'o', 'n', 'e', 13, 't', 'w', 'o', ' ', 'w', 'o', 'r', 'd', 's', 13, 13, 'x', 0,

@@ -274,8 +274,8 @@ std::vector<T_PICKENTRY> BuildObjectNameList() {
 void WorldCmd_Select() {
     if (gDialogueData) StoreI16(static_cast<uint8_t*>(gDialogueData), 0, gCurrentObject);
     std::vector<T_PICKENTRY> list = BuildObjectNameList();
-    auto* chosen = static_cast<T_PICKENTRY*>(PickFromListWithDefault(
-        list.data(), int32_t(list.size() - 1), kSelectListFlags, uint32_t(uint16_t(gCurrentObject)), nullptr));
+    T_PICKENTRY* chosen =
+        PickFromListWithDefault(nullptr, list.data(), kSelectListFlags, uint32_t(uint16_t(gCurrentObject)), nullptr);
     if (chosen && chosen->text && chosen->text[0]) {
         gCurrentObject = int16_t(chosen->value);
         if (gCurrentObject < 0 || gCurrentObject >= kMaxObjects || !GetObjectHeader(uint32_t(gCurrentObject))) {

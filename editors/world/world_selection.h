@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/pick_lists.h"
 
 // ---- stored layout ---------------------------------------------------------------------------
 enum : int32_t {

@@ -228,8 +228,4 @@ int16_t CountResourceDialogues(const uint8_t* block, int32_t used) {
     return static_cast<int16_t>(count);
 }
 
-// Stand-ins until the pick-list dialogue lands: nothing is chosen (null).
-void* PickFromList(void*, int32_t, int32_t, void*) { return nullptr; }
-void* PickFromListWithDefault(void*, int32_t, int32_t, uint32_t, void*) { return nullptr; }
-
 int32_t DialogueNullService() { return 0; }

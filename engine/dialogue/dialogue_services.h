@@ -104,17 +104,5 @@ T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);
 // whole check of VerifyResourceBlock; -1 with gMessageText naming the fault.
 int16_t CountResourceDialogues(const uint8_t* block, int32_t used);
 
-// An entry of a pick list; a list ends with an entry whose text is null.
-struct T_PICKENTRY {
-    const char* text;
-    int32_t value;
-    uint8_t flags;  // bit 0: hidden when the list flags have bit 2
-};
-// The pick list "EDIT_PICKLIST": the chosen entry or null. Until the list
-// dialogue lands both answer null, as a cancelled list does.
-void* PickFromList(void* listData, int32_t entries, int32_t flags, void* filter);
-void* PickFromListWithDefault(void* listData, int32_t entries, int32_t flags, uint32_t preselected,
-                              void* filter);
-
 // The routine behind service cell 407: returns 0.
 int32_t DialogueNullService();

@@ -9,6 +9,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/fixed_math.h"
 #include "engine/core/pointer.h"
 #include "engine/dialogue/input.h"
 #include "engine/dialogue/manager.h"
@@ -230,6 +231,20 @@ int32_t OutsetItemBox(T_ITEMBOX* b) {
     const int16_t w = FrameWidth(b->style);
     Shrink(b, -w);
     return w != 0;
+}
+
+void GrowItemBox(T_ITEMBOX* b) {
+    b->x0 = Clamp16(b->x0 - 1);
+    b->y0 = Clamp16(b->y0 - 1);
+    b->x1 = Clamp16(b->x1 + 1);
+    b->y1 = Clamp16(b->y1 + 1);
+}
+
+void OutlineItemBox(const T_ITEMBOX* b, int32_t colour) {
+    DrawLine(b->x0, b->y0, b->x1, b->y0, colour);
+    DrawLine(b->x0, b->y1, b->x1, b->y1, colour);
+    DrawLine(b->x0, b->y0, b->x0, b->y1, colour);
+    DrawLine(b->x1, b->y0, b->x1, b->y1, colour);
 }
 
 // ---- labels --------------------------------------------------------------------------------------

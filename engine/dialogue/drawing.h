@@ -101,6 +101,11 @@ int32_t DrawItemFrame(T_ITEMBOX* box);
 // editable and sunken 3, none 0); 1 when the width is not 0.
 int32_t InsetItemBox(T_ITEMBOX* box);
 int32_t OutsetItemBox(T_ITEMBOX* box);
+// Grows the box by one pixel on each side (the content of a frame that a
+// list or scroll box draws its own outline over).
+void GrowItemBox(T_ITEMBOX* box);
+// One-pixel lines in the resolved colour along the box's four edges.
+void OutlineItemBox(const T_ITEMBOX* box, int32_t colour);
 // Background fill, or the placeholder (fill and cross) for a transparent box
 // with style 0x2000.
 void FillItemBackground(const T_ITEMBOX* box);

@@ -8,6 +8,7 @@
 #include "engine/core/device_library.h"
 #include "engine/core/pointer.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/fixed_math.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/item_services.h"
 #include "engine/dialogue/items.h"
@@ -65,6 +66,11 @@ void AddDialogueRegion(const T_DIALREGION* region) {
     }
     d->regions[d->regionsUsed++] = *region;
     ++s->regionCount;
+}
+
+void AddItemRegionAt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t code, int16_t image, uint16_t kinds) {
+    const T_DIALREGION region{Clamp16(x0), Clamp16(y0), Clamp16(x1), Clamp16(y1), code, image, kinds};
+    AddDialogueRegion(&region);
 }
 
 T_DIALREGION* FindItemRegion(int16_t code) {

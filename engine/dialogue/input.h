@@ -129,5 +129,7 @@ void ResetPointerState();
 // (nothing outside dispatch, when the item's run of regions does not end at the
 // list's end, or when the list cannot grow).
 void AddDialogueRegion(const T_DIALREGION* region);
+// The same for a rectangle (coordinates limited to 16 bits), code, pointer image and kinds.
+void AddItemRegionAt(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int16_t code, int16_t image, uint16_t kinds);
 // For the item being dispatched: its first region with that code, or null.
 T_DIALREGION* FindItemRegion(int16_t code);

@@ -67,3 +67,14 @@ int32_t TextPageItem(T_DIALMSG* msg);
 int32_t SliderHItem(T_DIALMSG* msg);
 int32_t SliderVItem(T_DIALMSG* msg);
 
+// Items that choose and show: the colour chart (one colour or a run picked by
+// the pointer), the scroll box (scrolls the records its children show), the
+// list box (a selected line of a text) and the object view (an object's
+// subtree rendered by a camera the user turns by dragging).
+int32_t ColourChartItem(T_DIALMSG* msg);
+int32_t ScrollBoxItem(T_DIALMSG* msg);
+int32_t ListBoxItem(T_DIALMSG* msg);
+int32_t ObjectTreeItem(T_DIALMSG* msg);
+// Set while the palette dialogues want the lit-colour ranges marked on colour charts.
+extern uint8_t gShowShadeMarks;
+

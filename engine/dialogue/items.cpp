@@ -42,10 +42,10 @@ const char* const kDialItemTypeNames[kDialItemTypes] = {
 T_ITEMHANDLER gDialItemHandlers[kDialItemTypes] = {
     BackgroundRootItem, MenuRootItem,        DialogBoxRootItem, ToolboxRootItem, nullptr,
     BoxControlItem,     TextControlItem,     ToggleButtonItem,  TextLineItem,    ObjectNameItem,
-    ShapeNameItem,      nullptr,             SliderHItem,       SliderVItem,     EnumeratedButtonItem,
-    nullptr,            TextPageItem,        nullptr,           NumberFieldItem, RadioButtonItem,
+    ShapeNameItem,      ColourChartItem,     SliderHItem,       SliderVItem,     EnumeratedButtonItem,
+    ScrollBoxItem,      TextPageItem,        ObjectTreeItem,    NumberFieldItem, RadioButtonItem,
     CheckBoxItem,       CascadeEntryItem,    DropDownEntryItem, MenuEntryItem,   RadioEntryItem,
-    CheckEntryItem,     PaneItem,            TabItem,           nullptr,
+    CheckEntryItem,     PaneItem,            TabItem,           ListBoxItem,
 };
 
 uint8_t* gDispatchRoot;

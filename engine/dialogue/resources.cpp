@@ -411,10 +411,13 @@ uint32_t WriteBitField(uint8_t* base, int32_t start, int32_t width, int32_t offs
 namespace {
 // The item of an open dialogue, with gDialogueData and its reach set to that
 // dialogue's data block until the scope ends.
+// The item is read as it is shown: through its dialogue's data block and
+// with its row offset (the dispatch context names it for the read).
 struct OpenItemScope {
     void* data = gDialogueData;
     int32_t before = gDialogueDataBefore, after = gDialogueDataAfter;
     const void* of = gDialogueDataReachOf;
+    int16_t dispatchDialogue = gDispatchDialogue, dispatchItem = gDispatchItemNumber;
     uint8_t* item = nullptr;
     OpenItemScope(int32_t dialogue, int32_t number) {
         if (dialogue < 0 || dialogue > gOpenDialogueCount) return;
@@ -422,12 +425,16 @@ struct OpenItemScope {
         if (!d.items || number < 0 || number >= d.indexSize) return;
         item = d.items[number].item;
         SetDialogueData(d.data, d.dataBefore, d.dataAfter);
+        gDispatchDialogue = int16_t(dialogue);
+        gDispatchItemNumber = int16_t(number);
     }
     ~OpenItemScope() {
         gDialogueData = data;
         gDialogueDataBefore = before;
         gDialogueDataAfter = after;
         gDialogueDataReachOf = of;
+        gDispatchDialogue = dispatchDialogue;
+        gDispatchItemNumber = dispatchItem;
     }
 };
 }  // namespace

@@ -293,6 +293,12 @@ int32_t SliderInput(T_DIALMSG* m, int32_t start, int32_t end, int32_t pointer, i
     return ITEM_CHANGED;
 }
 
+void EndDragOnFocusLoss(const T_DIALMSG* m) {
+    if (m->phase != FOCUS_LEAVING || !TestItemStateBits(SCROLLSTATE_VDRAG)) return;
+    ClearItemStateBits(SCROLLSTATE_VDRAG);
+    gItemCapture = 0;
+}
+
 namespace {
 
 int32_t SliderItem(T_DIALMSG* m, int32_t type) {
@@ -312,10 +318,7 @@ int32_t SliderItem(T_DIALMSG* m, int32_t type) {
             return type == DIALITEM_SLIDER_V ? SliderInput(m, m->y0, m->y1, m->event->y, type)
                                              : SliderInput(m, m->x0, m->x1, m->event->x, type);
         case DIALMSG_FOCUS:
-            if (m->phase == FOCUS_LEAVING && TestItemStateBits(SCROLLSTATE_VDRAG)) {
-                ClearItemStateBits(SCROLLSTATE_VDRAG);
-                    gItemCapture = 0;
-            }
+            EndDragOnFocusLoss(m);
             return 0;
         default:
             return 0;

@@ -64,6 +64,9 @@ void DrawSliderHandleH(const T_ITEMBOX* box, int32_t a, int32_t b);
 void DrawSliderHandleV(const T_ITEMBOX* box, int32_t a, int32_t b);
 // The whole slider of a draw message (type 12 horizontal, 13 vertical).
 void DrawSlider(const T_DIALMSG* msg, int32_t type);
+// The focus message of an item that drags a thumb or handle: losing the
+// focus while dragging ends the drag and lets the pointer go.
+void EndDragOnFocusLoss(const T_DIALMSG* msg);
 // A slider's answer to an input event on a track from pixel `start` to `end`
 // with the pointer at `pointer`: ITEM_CHANGED when the value changed, else 0.
 int32_t SliderInput(T_DIALMSG* msg, int32_t start, int32_t end, int32_t pointer, int32_t type);

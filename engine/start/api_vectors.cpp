@@ -41,6 +41,7 @@
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -100,6 +101,9 @@ void* Svc(F* f) {
 void ResetProgramVariablesCell(uint8_t* record, int32_t length) { ResetProgramVariables(record, length); }
 void ExitProgramCell(int32_t status) { ExitProgram(status); }
 int32_t RunDialogueCell(const char* name) { return RunDialogue(name); }
+void* PickFromListCell(const char* title, void* entries, int32_t flags, void* rebuild) {
+    return PickFromList(title, static_cast<T_PICKENTRY*>(entries), flags, reinterpret_cast<T_PICKREBUILD>(rebuild));
+}
 uint32_t AlertBoxCell(const char* text, int32_t type, int32_t buttons) { return AlertBox(text, type, buttons); }
 char* GetBackslashFieldCell(int32_t n, char* buffer, int32_t size, const char* text) {
     return GetBackslashField(n, buffer, size, text);
@@ -516,7 +520,7 @@ void InitApiVectors() {
     v[APICELL_VECTOR_TO_ANGLES] = Svc<FWAPI_VectorToAngles>(&VectorToAngles);
     v[APICELL_GET_OBJECT_POINT] = Svc<FWAPI_GetObjectPoint>(&GetObjectPoint);
     v[APICELL_GO_TO_VIEWPOINT] = Svc<FWAPI_GoToViewpoint>(&GoToViewpoint);
-    v[APICELL_PICK_FROM_LIST] = Svc<FWAPI_PickFromList>(&PickFromList);
+    v[APICELL_PICK_FROM_LIST] = Svc<FWAPI_PickFromList>(&PickFromListCell);
     v[APICELL_RETURN_ZERO] = Svc<FWAPI_ReturnZero>(&ReturnZero);
     v[APICELL_FIND_DIALOGUE_BY_NAME] = Svc<FWAPI_FindDialogueByName>(&FindDialogueByName);
     v[APICELL_MENU_CAPTIONS_FROM_DIALOGUE] = Svc<FWAPI_NameCall>(&MenuCaptionsFromDialogue);

@@ -26,6 +26,7 @@
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/beholder.h"
@@ -1372,7 +1373,7 @@ int32_t PickViewType() {
     }
     for (size_t i = 0; i < list.size(); ++i) list[i].text = names[i].c_str();
     list.push_back({nullptr, 0, 0});
-    auto* chosen = static_cast<T_PICKENTRY*>(PickFromList(list.data(), int32_t(list.size() - 1), 0, nullptr));
+    T_PICKENTRY* chosen = PickFromList(nullptr, list.data(), 0, nullptr);
     return chosen && chosen->text ? chosen->value : -1;
 }
 
@@ -1391,8 +1392,7 @@ void ChooseBindingCode(int32_t k) {
     for (size_t i = 0; i < list.size(); ++i) list[i].text = names[i].c_str();
     list.push_back({nullptr, 0, 0});
     uint32_t previous = LoadU32(gMarkFunctionBlock, size_t(kMarkCodes + 4 * k));
-    auto* chosen = static_cast<T_PICKENTRY*>(
-        PickFromListWithDefault(list.data(), int32_t(list.size() - 1), 0, previous, nullptr));
+    T_PICKENTRY* chosen = PickFromListWithDefault(nullptr, list.data(), 0, previous, nullptr);
     if (!chosen || !chosen->text) return;
     uint32_t code = uint32_t(chosen->value);
     if (code >= FunctionCode(0x4000) && code <= FunctionCode(0x7FFF)) {

@@ -212,9 +212,11 @@ TEST(SystemDialogues, EveryLabelShowsInsideItsItem) {
         ASSERT_FALSE(labelled.empty());
         ASSERT_FALSE(blanked.empty());
         for (const Label& l : shown) {
-            ++labels;
             ASSERT_LT(l.number, int16_t(boxes.size()));
             const T_ITEMSTATE& b = boxes[size_t(l.number)];
+            // A scroll box hides the rows past its records (the lists here have one).
+            if (uint32_t(GetDialValue(b.item, SLOT_STYLE)) & ITEMFLAG_HIDDEN) continue;
+            ++labels;
             int differing = 0;
             for (int y = std::max<int>(b.y0, 0); y <= std::min<int>(b.y1, height - 1); ++y)
                 for (int x = std::max<int>(b.x0, 0); x <= std::min<int>(b.x1, width - 1); ++x)

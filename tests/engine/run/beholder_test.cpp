@@ -15,6 +15,8 @@
 #include "engine/core/events.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/items.h"
 #include "engine/run/display.h"
 #include "engine/run/renderer.h"
 #include "engine/start/engine_start.h"
@@ -121,6 +123,22 @@ TEST_F(BeholderTest, EnteringFillsTheFunctionBarFromItsMenu) {
     EXPECT_EQ(LeaveBeholder(), MODE_STAY);
     ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
     EXPECT_EQ(FunctionBarCaption(0), "kept");
+    EXPECT_EQ(LeaveBeholder(), MODE_STAY);
+}
+
+// The function-bar menu of the default world: function 132 chooses the
+// fifth entry of PROP_MENU0 ("Detail"), which runs its action, function 112
+// (the next detail level); the entry is lit while it runs and plain after.
+TEST_F(BeholderTest, AFunctionBarEntryRunsItsAction) {
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    ASSERT_STREQ(gCurrentMenuName, "PROP_MENU0");
+    const int16_t detail = gDetailLevel;
+    DispatchFunctionCode(FunctionCode(132));
+    EXPECT_EQ(gDetailLevel, detail == 10 ? -10 : detail + 1);
+    EXPECT_EQ(GetDialItemFlags(FindDialogueByName("PROP_MENU0"), 5) & ITEMFLAG_SELECTED, 0u);
+    // An entry past the menu's last chooses nothing.
+    DispatchFunctionCode(FunctionCode(140));
+    EXPECT_EQ(gDetailLevel, detail == 10 ? -10 : detail + 1);
     EXPECT_EQ(LeaveBeholder(), MODE_STAY);
 }
 
