@@ -155,10 +155,6 @@ void SelectObjectUnlessAncestorCurrent(int16_t n) {
 int16_t GetDragObject() { return gDragObject; }
 int16_t GetSnapshotObject() { return gSnapshotObject; }
 
-// The drag snapshot comes with object dragging; until then there is nothing
-// to keep for it.
-void TakeDragSnapshot() {}
-
 // ---- the world block ----------------------------------------------------------------------------
 
 ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, uint8_t*, const uint8_t* source) {
