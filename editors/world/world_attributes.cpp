@@ -221,10 +221,9 @@ void NewRecordDefaults(int16_t type, const uint8_t* h, uint8_t* b) {
 uint8_t* LayerEntry(int32_t n) {
     uint8_t* rec = FindLayerRecord();
     if (!rec) return nullptr;
-    const int32_t count = LoadU16(rec, LAYERREC_COUNT);
-    for (int32_t i = 0; i < count; ++i) {
+    // FindLayerRecord counts only the entries inside the record.
+    for (int32_t i = 0; i < gLayerCount; ++i) {
         uint8_t* e = rec + LAYERREC_ENTRIES + i * kLayerEntry;
-        if (e + kLayerEntry > gWorldBlock + gWorldBlockUsed) break;
         if (LoadU16(e, LAYER_NUMBER) == n) return e;
     }
     return nullptr;

@@ -135,7 +135,7 @@ public:
         const int16_t layer = LoadI16(b, OBJ_LAYER);
         std::string layerName;
         if (const uint8_t* rec = FindLayerRecord())
-            for (int32_t i = 0, n = LoadU16(rec, LAYERREC_COUNT); i < n; ++i) {
+            for (int32_t i = 0; i < gLayerCount; ++i) {
                 const uint8_t* e = rec + LAYERREC_ENTRIES + i * kLayerEntry;
                 if (LoadU16(e, LAYER_NUMBER) != uint16_t(layer)) continue;
                 const char* t = reinterpret_cast<const char*>(e + LAYER_NAME);
