@@ -132,22 +132,16 @@ bool FitsLimits(int32_t recordLength, int32_t extra, const uint8_t* header, int3
     return false;
 }
 
-// Replaces `oldLength` bytes at header + `offset` by the bytes of `source`
-// and corrects the header's total length; false when memory ran out (the
-// step is rolled back).
+// Replaces `oldLength` bytes at header + `offset` by the bytes of `source`;
+// false when memory ran out (the step is rolled back).
 bool StoreRecord(int16_t object, int32_t offset, int32_t oldLength, int32_t newLength, const uint8_t* source) {
     uint8_t* h = GetObjectHeader(uint32_t(object));
     if (!h) return false;
     uint8_t* at = h + offset;
     SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, at);
     ReplaceWorldBytes(at, newLength, oldLength, gWorldBlock + gWorldBlockUsed, source);
-    if (gOutOfMemoryFlag) return false;
-    h = GetObjectHeader(uint32_t(object));
-    if (newLength != oldLength) {
-        SaveUndo(h + OBJ_RUN_LENGTH, 2);
-        StoreU16(h, OBJ_RUN_LENGTH, uint16_t(LoadU16(h, OBJ_RUN_LENGTH) + newLength - oldLength));
-    }
-    return true;
+    // The index rebuilt by the replacement gives the header its new total length.
+    return !gOutOfMemoryFlag;
 }
 
 void SetRotationsFlag(int16_t object, bool on) {
@@ -271,7 +265,7 @@ void FinishStandard(uint8_t* b, EditStep& step) {
         StoreI32(h, OBJ_SIBLING, 0);
         {
             DialogueDataScope scope(change, 0, kSizeChangeSize);
-            ScaleObjectToSizeBlock(h, false, percent != 100);
+            ScaleObjectToSizeBlock(h, false, percent != 100, true);
         }
         StoreI32(h, OBJ_SIBLING, sibling);
         const int16_t layer = LoadI16(b, OBJ_LAYER);

@@ -234,9 +234,11 @@ struct SizeScaler {
         for (int i = 0; i < 3; ++i) StoreI32(p, size_t(4 * i), PositionRule(LoadI32(p, size_t(4 * i)), i));
     }
 
+    uint8_t* sizeSetElsewhere = nullptr;  // an object whose box size the caller writes
+
     void Chain(uint8_t* h, bool positions, int32_t depth) {
         for (; h && depth < kMaxTreeDepth; h = FollowObjectLink(h, OBJ_SIBLING)) {
-            Sizes(h + OBJ_SIZE);
+            if (h != sizeSetElsewhere) Sizes(h + OBJ_SIZE);
             if (uint8_t* r = Record(h, ATTR_INITIAL_SIZE, 16)) Sizes(r + INITVAL_XYZ);
             if (LoadI16(h, OBJ_NUMBER) != 0 && positions) {
                 Positions(h + OBJ_POSITION);
@@ -276,11 +278,15 @@ struct SizeScaler {
 
 }  // namespace
 
-void TakeDragSnapshot() {
+void FreeDragSnapshot() {
     if (gDragSnapshot) FreeMemory(gDragSnapshot);
     gDragSnapshot = nullptr;
     gSnapshotCapacity = 0;
     gSnapshotCount = 0;
+}
+
+void TakeDragSnapshot() {
+    FreeDragSnapshot();
     if (gSnapshotObject < 0) return;
     uint8_t* h = gSnapshotObject < kMaxObjects ? GetObjectHeader(uint32_t(gSnapshotObject)) : nullptr;
     if (!h) {
@@ -349,7 +355,7 @@ int32_t SnapshotStillFits() {
                                true);
 }
 
-void ScaleObjectToSizeBlock(uint8_t* header, bool scalePositions, bool scaleDistances) {
+void ScaleObjectToSizeBlock(uint8_t* header, bool scalePositions, bool scaleDistances, bool ownSizeSet) {
     const uint8_t* b = static_cast<const uint8_t*>(gDialogueData);
     if (!b || !header) return;
     SizeScaler s{};
@@ -358,6 +364,7 @@ void ScaleObjectToSizeBlock(uint8_t* header, bool scalePositions, bool scaleDist
         s.oldSize[i] = LoadI32(b, size_t(SIZECHANGE_OLD + 4 * i));
     }
     s.distances = scaleDistances;
+    if (ownSizeSet) s.sizeSetElsewhere = header;
     s.Chain(header, scalePositions, 0);
     gDirtyFlags |= CHUNKBIT_WORLD;
 }

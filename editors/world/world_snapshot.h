@@ -47,6 +47,8 @@ extern int16_t gSnapshotCount;  // records filled
 // its subtree (no undo). A free slot clears the selection; no memory shows
 // the out-of-memory alert and leaves no snapshot.
 void TakeDragSnapshot();
+// Frees the snapshot (the editor's exit).
+void FreeDragSnapshot();
 // Fills snapshot records from index gSnapshotCount upward for the object and
 // its descendants (not its siblings), at most `limit` siblings per level.
 // With `recordUndo` each object's box size and position (24 bytes) and its
@@ -70,4 +72,8 @@ int32_t SnapshotStillFits();
 // `scaleDistances`, by the x factor), sorting and collision cuboids. A scaled
 // value is value x new / old truncated toward zero; a size equal to old
 // becomes new. Each group is saved to the undo journal before it changes.
-void ScaleObjectToSizeBlock(uint8_t* header, bool scalePositions, bool scaleDistances);
+// With `ownSizeSet` the object's own box size is left to the caller, who
+// writes it with the rest of its header (one undo record for those bytes:
+// the journal replays a step's records in one order both ways, so no two of
+// them may cover the same bytes).
+void ScaleObjectToSizeBlock(uint8_t* header, bool scalePositions, bool scaleDistances, bool ownSizeSet = false);
