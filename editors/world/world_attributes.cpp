@@ -43,7 +43,6 @@ constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
 // The types whose "from the object" button ends the edit on any other result.
 constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
-constexpr const char* kNotAvailableFormat = "\"%s\" is not available in this version of the world editor.";
 // The style bit of an in-world dialogue item that greys it.
 constexpr uint32_t kDialItemStyleDisabled = 0x4000;
 constexpr int32_t kMsgChooseShape = 493;
@@ -339,7 +338,7 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
             return true;
         }
         if (result == ATTRRESULT_PICK_LAYER) {
-            AlertBox(FormatChecked(kNotAvailableFormat, {"Choose a layer"}).c_str(), ALERT_INFO, ALERT_BUTTONS_OK);
+            ShowNotAvailable("Choose a layer");
             return true;
         }
         return false;
@@ -367,7 +366,7 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
             return true;
         }
         case ATTR_DISTANCE_INSTANCE:
-            AlertBox(FormatChecked(kNotAvailableFormat, {"Distance from the view"}).c_str(), ALERT_INFO, ALERT_BUTTONS_OK);
+            ShowNotAvailable("Distance from the view");
             return true;
         default: Alert(MSG_UNKNOWN_DIALOGUE); return true;
     }
@@ -389,7 +388,7 @@ int32_t AttributeCommand() {
     if (!Current() && gCurrentObject != 0) return int32_t(Alert(MSG_NO_CURRENT_OBJECT));
     if (type < 0 || type >= kAttrTypeCount || !AttributeEditingAvailable(type)) {
         const std::string name = "Editing " + TypeName(type);
-        AlertBox(FormatChecked(kNotAvailableFormat, {name.c_str()}).c_str(), ALERT_INFO, ALERT_BUTTONS_OK);
+        ShowNotAvailable(name.c_str());
         return 0;
     }
     if (IsListAttribute(type)) return EditListAttribute(type, gAttrDialogueNames[type]);

@@ -236,12 +236,6 @@ void RefreshCommandObjectRecord() {
     gCommandObjectRecord = gCurrentObject >= 0 && gCurrentObject < kMaxObjects ? GetObjectHeader(uint32_t(gCurrentObject)) : nullptr;
 }
 
-void ShowNotAvailable(const char* name) {
-    char text[160];
-    std::snprintf(text, sizeof text, kNotAvailableFormat, name);
-    AlertBox(text, kAlertInformation, kAlertOk);
-}
-
 // A code no row holds: attribute commands go to the attribute editor, all
 // others to the editing-functions library (callback cell 78).
 void DispatchUnlisted(uint32_t code) {
@@ -311,6 +305,12 @@ uint8_t* LightBit(uint32_t code, uint8_t* mask) {
 
 const std::array<T_COMMANDENTRY, kWorldCommandCount> gWorldCommandTable =
     Entries(std::make_index_sequence<kWorldCommandCount>());
+
+void ShowNotAvailable(const char* name) {
+    char text[160];
+    std::snprintf(text, sizeof text, kNotAvailableFormat, name);
+    AlertBox(text, kAlertInformation, kAlertOk);
+}
 
 const T_COMMANDENTRY* FindWorldCommand(uint32_t code) {
     for (const T_COMMANDENTRY& row : gWorldCommandTable)
