@@ -2,8 +2,9 @@
 // Attributes > Initial Size... from the menu bar, the question whether to
 // make the record answered OK, a number typed into the dialog, OK; File >
 // Save in the viewer; the program started again finds the record with the
-// typed number. With FW_SHOT_DIR set (the test run under Xvfb) the open
-// dialog is photographed there with ImageMagick's import.
+// typed number. With FW_SHOT_FILE set (the test run under Xvfb) the screen
+// with the open dialog is photographed into that file with ImageMagick's
+// import.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -66,11 +67,10 @@ struct User {
             if (auto* x = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_ISIZE_X))) {
                 ++dialogs;
                 x->setText(QStringLiteral("4321"));
-                if (const char* dir = std::getenv("FW_SHOT_DIR")) {
+                if (const char* shot = std::getenv("FW_SHOT_FILE")) {
                     QApplication::processEvents();
-                    QProcess::execute(QStringLiteral("import"),
-                                      {QStringLiteral("-window"), QStringLiteral("root"),
-                                       QString::fromLocal8Bit(dir) + QStringLiteral("/initial_size_dialog.png")});
+                    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                                 QString::fromLocal8Bit(shot)});
                 }
                 if (QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("ctl1"))) ok->click();
                 return;
