@@ -385,12 +385,12 @@ bool AttributeEditingAvailable(int32_t type) { return In(kEditableTypes, type); 
 
 int32_t AttributeCommand() {
     const int16_t type = int16_t(gLastCommandCode & 0xFFFF);
-    if (!Current() && gCurrentObject != 0) return int32_t(Alert(MSG_NO_CURRENT_OBJECT));
     if (type < 0 || type >= kAttrTypeCount || !AttributeEditingAvailable(type)) {
         const std::string name = "Editing " + TypeName(type);
         ShowNotAvailable(name.c_str());
         return 0;
     }
+    if (!Current() && gCurrentObject != 0) return int32_t(Alert(MSG_NO_CURRENT_OBJECT));
     if (IsListAttribute(type)) return EditListAttribute(type, gAttrDialogueNames[type]);
     return EditAttribute(type, gAttrDialogueNames[type]);
 }
