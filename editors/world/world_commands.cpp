@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "editors/world/world_attributes.h"
 #include "editors/world/world_create.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
@@ -99,7 +100,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_SHOW_GROUP_OBJECTS, WorldCmd_ShowGroupObjects, CMDF_WAIT_RELEASE, "Show Group Objects"},
     {WORLDCMD_NORTH_ELEVATION, WorldCmd_NorthElevation, 0, "North Elevation"},
     {WORLDCMD_SELECT_BY_NAME, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "By Name..."},
-    {WORLDCMD_FLAGS, WorldCmd_NotAvailable, 0, "Flags..."},
+    {WORLDCMD_FLAGS, WorldCmd_Flags, 0, "Flags..."},
     {WORLDCMD_SHOW_OVERLAPPING_OBJECTS, WorldCmd_ShowOverlappingObjects, 0, "Show Overlapping Objects"},
     {COMMONCMD_PALETTE, WorldCmd_NotAvailable, 0, "Palette..."},
     {WORLDCMD_PASTE_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste..."},
@@ -141,16 +142,16 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_PREVIOUS_SIBLING, WorldCmd_PreviousSibling, CMDF_WAIT_RELEASE, "Previous Sibling"},
     {WORLDCMD_CHILD, WorldCmd_Child, CMDF_WAIT_RELEASE, "Child"},
     {WORLDCMD_PARENT, WorldCmd_Parent, CMDF_WAIT_RELEASE, "Parent"},
-    {ATTRCMD_ANIMATIONS, WorldCmd_NotAvailable, 0, "Animations..."},
-    {ATTRCMD_ATTACHMENTS, WorldCmd_NotAvailable, 0, "Edit Attachments..."},
-    {ATTRCMD_SHOOT, WorldCmd_NotAvailable, 0, "Edit list attribute 12"},
-    {ATTRCMD_BENDING, WorldCmd_NotAvailable, 0, "Bending..."},
-    {ATTRCMD_COLLISION_CUBOIDS, WorldCmd_NotAvailable, 0, "Collision Cuboids..."},
-    {ATTRCMD_FACET_TEXTURES, WorldCmd_NotAvailable, 0, "Edit list attribute 26"},
-    {ATTRCMD_ANIMATED_COLOURS, WorldCmd_NotAvailable, 0, "Animated Colors..."},
-    {ATTRCMD_TEXTURES_USED, WorldCmd_NotAvailable, 0, "Textures Used..."},
-    {ATTRCMD_SOUNDS_USED, WorldCmd_NotAvailable, 0, "Sounds Used..."},
-    {ATTRCMD_AUTOSOUNDS, WorldCmd_NotAvailable, 0, "Autosounds..."},
+    {ATTRCMD_ANIMATIONS, ListAttributeCommand, 0, "Animations..."},
+    {ATTRCMD_ATTACHMENTS, ListAttributeCommand, 0, "Edit Attachments..."},
+    {ATTRCMD_SHOOT, ListAttributeCommand, 0, "Edit list attribute 12"},
+    {ATTRCMD_BENDING, ListAttributeCommand, 0, "Bending..."},
+    {ATTRCMD_COLLISION_CUBOIDS, ListAttributeCommand, 0, "Collision Cuboids..."},
+    {ATTRCMD_FACET_TEXTURES, ListAttributeCommand, 0, "Edit list attribute 26"},
+    {ATTRCMD_ANIMATED_COLOURS, ListAttributeCommand, 0, "Animated Colors..."},
+    {ATTRCMD_TEXTURES_USED, ListAttributeCommand, 0, "Textures Used..."},
+    {ATTRCMD_SOUNDS_USED, ListAttributeCommand, 0, "Sounds Used..."},
+    {ATTRCMD_AUTOSOUNDS, ListAttributeCommand, 0, "Autosounds..."},
     {WORLDCMD_OBJECT_LIGHTING, WorldCmd_NotAvailable, 0, "Object Lighting..."},
     {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste Again..."},
     {WORLDCMD_DEBUG_OPTIONS, WorldCmd_NotAvailable, 0, "Debug Options..."},
@@ -235,19 +236,6 @@ void RefreshCommandObjectRecord() {
     gCommandObjectRecord = gCurrentObject >= 0 && gCurrentObject < kMaxObjects ? GetObjectHeader(uint32_t(gCurrentObject)) : nullptr;
 }
 
-void ShowNotAvailable(const char* name) {
-    char text[160];
-    std::snprintf(text, sizeof text, kNotAvailableFormat, name);
-    AlertBox(text, kAlertInformation, kAlertOk);
-}
-
-// Edits the current object's record of the attribute type the code names.
-void AttributeCommand() {
-    char name[48];
-    std::snprintf(name, sizeof name, "Edit attribute %d", int(int16_t(gLastCommandCode & 0xFFFF)));
-    ShowNotAvailable(name);
-}
-
 // A code no row holds: attribute commands go to the attribute editor, all
 // others to the editing-functions library (callback cell 78).
 void DispatchUnlisted(uint32_t code) {
@@ -318,6 +306,12 @@ uint8_t* LightBit(uint32_t code, uint8_t* mask) {
 const std::array<T_COMMANDENTRY, kWorldCommandCount> gWorldCommandTable =
     Entries(std::make_index_sequence<kWorldCommandCount>());
 
+void ShowNotAvailable(const char* name) {
+    char text[160];
+    std::snprintf(text, sizeof text, kNotAvailableFormat, name);
+    AlertBox(text, kAlertInformation, kAlertOk);
+}
+
 const T_COMMANDENTRY* FindWorldCommand(uint32_t code) {
     for (const T_COMMANDENTRY& row : gWorldCommandTable)
         if (row.code == code) return &row;
@@ -338,8 +332,9 @@ bool WorldCommandAvailable(uint32_t code) {
     // Link edits the link attribute; Export VRML is the editing-functions library's work.
     if (code == WORLDCMD_LINK) return WorldCommandAvailable(kAttributeCommandBase + 13);
     if (code == WORLDCMD_EXPORT_VRML) return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback);
+    // The attribute editors: the types whose dialogue the program has.
+    if ((code & 0xFF000000u) == kAttributeCodeFamily) return AttributeEditingAvailable(int32_t(code & 0xFFFF));
     if (const T_COMMANDENTRY* row = FindWorldCommand(code)) return row->handler != WorldCmd_NotAvailable;
-    if ((code & 0xFF000000u) == kAttributeCodeFamily) return false;
     return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback);
 }
 

@@ -214,6 +214,8 @@ const T_COMMANDENTRY* FindWorldCommand(uint32_t code);
 // editor; Look At Object waits for Select By Name, which chooses its object.
 // The menus grey what is not available.
 bool WorldCommandAvailable(uint32_t code);
+// Says in an alert that the named work is not available in this version.
+void ShowNotAvailable(const char* name);
 
 // ---- dispatching ----------------------------------------------------------------------------
 // Runs one command (see the file's head); the drain's handler too. Drops the

@@ -1,4 +1,5 @@
 #include "editors/world/world_editor.h"
+#include "editors/world/world_snapshot.h"
 
 #include <cstring>
 #include <thread>
@@ -434,6 +435,7 @@ int32_t ExitWorldEditor() {
 }
 
 void CloseWorldEditorWindows() {
+    FreeDragSnapshot();
     FreeMemory(gWorldEditBuffer);
     FreeMemory(gWorldEditBuffer2);
     // The block left in force between ticks goes with its buffer.

@@ -4,6 +4,7 @@
 
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
+#include "editors/world/world_snapshot.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/config.h"
@@ -93,8 +94,8 @@ void SaveThrough(uint32_t functionCode) {
 
 void WorldCmd_Undo() {
     ShowEditorPrompt(UndoLastStep(UNDO_GROUP_WORLD), kUndoPromptRedraws);
-    // The subtree the drag snapshot held may have changed.
-    TakeDragSnapshot();
+    // The snapshot stays while the subtree is still the one it holds, in proportion with it.
+    if (!SnapshotStillFits()) TakeDragSnapshot();
     RedrawWorldView();
 }
 

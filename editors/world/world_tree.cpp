@@ -1,4 +1,5 @@
 #include "editors/world/world_tree.h"
+#include "editors/world/world_snapshot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -140,7 +141,8 @@ void SetCurrentObject(int16_t n) {
     }
     const int16_t previous = gDragObject;
     gCurrentObject = gDragObject = gSnapshotObject = n;
-    if (n != previous) TakeDragSnapshot();
+    // A new drag object, or none captured yet (the editor entered again).
+    if (n != previous || gSnapshotCount == 0) TakeDragSnapshot();
 }
 
 void SelectObjectUnlessAncestorCurrent(int16_t n) {
@@ -154,10 +156,6 @@ void SelectObjectUnlessAncestorCurrent(int16_t n) {
 
 int16_t GetDragObject() { return gDragObject; }
 int16_t GetSnapshotObject() { return gSnapshotObject; }
-
-// The drag snapshot comes with object dragging; until then there is nothing
-// to keep for it.
-void TakeDragSnapshot() {}
 
 // ---- the world block ----------------------------------------------------------------------------
 

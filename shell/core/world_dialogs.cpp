@@ -9,6 +9,7 @@
 #include "engine/core/bytes.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
+#include "shell/core/attribute_dialogs.h"
 #include "shell/core/object_name_dialog.h"
 
 const T_DLGTEMPLATE kGridSettingsTemplate = {
@@ -146,4 +147,5 @@ bool EditBoxDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endCode) {
 void RegisterWorldEditorDialogs() {
     RegisterBridgeDialog({"CEditWGridDlg", &kGridSettingsTemplate, MakeGridSettings, nullptr});
     RegisterObjectNameDialog();
+    RegisterAttributeDialogs();
 }

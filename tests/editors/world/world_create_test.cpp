@@ -321,10 +321,11 @@ TEST_F(CreateWorld, RefusesWhenTheWorldCannotGrow) {
     AttachRecordList({NameGroup(1, "Box")}, 0);
     const Bytes before = WorldBytes();
     const uint8_t* top = gUndoJournalTop;
+    // Made current (its drag snapshot taken) while there is memory.
+    SetCurrentObject(1);
     std::vector<void*> fillers;
     for (int32_t size = 1 << 24; size >= 256; size /= 2)
         while (void* p = AllocMemory(size)) fillers.push_back(p);
-    SetCurrentObject(1);
     Command(WORLDCMD_CLONE);
     EXPECT_EQ(CreateObjectForShape(0, nullptr, 0), 0);
     EXPECT_EQ(InsertObjectRecords(H(1), "Again", -1), -1);

@@ -1,0 +1,762 @@
+#include "editors/world/world_attributes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editors/world/world_commands.h"
+#include "editors/world/world_editor.h"
+#include "editors/world/world_snapshot.h"
+#include "editors/world/world_tree.h"
+#include "editors/world/world_view.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/core/number_text.h"
+#include "engine/core/undo.h"
+#include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/resources.h"
+#include "engine/dialogue/run_dialogue.h"
+#include "engine/shape/shape_exchange.h"
+#include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
+
+namespace {
+
+constexpr int32_t kTypeNameSize = 81;
+constexpr int32_t kMaxRunLength = 0xFFFF;  // the object's total-length word
+// Types a new record of which may be made on the world root.
+constexpr int16_t kRootCreatable[] = {ATTR_PROGRAM, ATTR_LOCAL_TRIGGER_PROGRAM, ATTR_GLOBAL_TRIGGER_PROGRAM,
+                                      ATTR_TEXT, ATTR_LIGHT_SOURCE, ATTR_VIEWPOINTS};
+// The rescale snapshot is taken again after these are stored.
+constexpr int16_t kSnapshotTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
+                                      ATTR_INITIAL_POSITION, ATTR_DYNAMICS, ATTR_SORTING_CUBOID};
+// The types whose dialogue and steps the program has.
+constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        ATTR_ANGULAR_VELOCITY,
+                                      ATTR_INITIAL_SIZE, ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID,
+                                      ATTR_ATTACHMENTS};
+// The types whose "from the object" button ends the edit on any other result.
+constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
+                                        ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
+// The style bit of an in-world dialogue item that greys it.
+constexpr uint32_t kDialItemStyleDisabled = 0x4000;
+constexpr int32_t kMsgChooseShape = 493;
+constexpr int16_t kListTypes[] = {ATTR_ANIMATIONS, ATTR_ANIMATED_COLOURS, ATTR_ATTACHMENTS, ATTR_SHOOT,
+                                  ATTR_BENDING, ATTR_COLLISION_CUBOIDS, ATTR_TEXTURE, ATTR_TEXTURES_USED,
+                                  ATTR_SOUNDS_USED, ATTR_AUTOSOUNDS};
+
+// Fields the editor presets or converts.
+enum : int32_t {
+    XYZ_FIELDS = 4,                   // INITIAL_SIZE, INITIAL_POSITION: int32 x3
+    DIST_OBJECT = 12,                 // DISTANCE_INSTANCE: int16 the instance's object
+    BUBBLE_CLEARED = 22,              // SPEECH_BUBBLE: int16 past the record, cleared in the block
+    DYN_FLAGS = 4, DYN_INITIAL_FLAGS = 8,
+    DYN_GRAVITY = 28, DYN_INITIAL_GRAVITY = 30,
+    LIGHT_RANGE = 4, LIGHT_RANGE2 = 8, LIGHT_WORD = 12, LIGHT_LEVELS = 54, LIGHT_LEVELS2 = 56, LIGHT_BYTES = 58,
+};
+constexpr uint32_t kDynamicsEditedBit = 0x80000000u;
+constexpr uint32_t kNewDynamicsFlags = 0x80000001u;
+constexpr int16_t kNewDynamicsGravity = 98;
+constexpr int32_t kNewLightRange = 80000;
+constexpr uint16_t kNewLightWord = 0xC400;
+constexpr int16_t kNewLightLevel = 200;
+constexpr uint8_t kNewBubbleByte = 15;
+// The six dynamics fractions (2.14) shown as percentages.
+constexpr int32_t kDynFractions[6] = {108, 114, 144, 146, 150, 152};
+constexpr int32_t kFixed14 = 16384;
+// A 0.01 of single precision, as the size percentage is applied with.
+constexpr float kPercentStep = 0.01f;
+
+// New attachment, animation, texture and autosound entries.
+constexpr int16_t kFixedOne = 256;
+
+uint8_t* Block() { return gWorldStatusBlock; }
+
+bool Contains(const int16_t* begin, const int16_t* end, int32_t t) {
+    for (const int16_t* p = begin; p != end; ++p)
+        if (*p == t) return true;
+    return false;
+}
+template <size_t N>
+bool In(const int16_t (&list)[N], int32_t t) {
+    return Contains(list, list + N, t);
+}
+
+std::string TypeName(int32_t type) {
+    char name[kTypeNameSize] = {};
+    GetBackslashField(type, name, kTypeNameSize - 1, Msg(MSG_ATTRIBUTE_TYPE_NAMES));
+    return name;
+}
+uint32_t Alert(int32_t message) { return AlertBox(Msg(message), ALERT_ERROR, ALERT_BUTTONS_OK); }
+uint32_t AlertNamed(int32_t message, int32_t type, int32_t kind, int32_t buttons) {
+    const std::string text = FormatChecked(Msg(message), {TypeName(type).c_str()});
+    return AlertBox(text.c_str(), kind, buttons);
+}
+
+uint8_t* Current() {
+    return gCurrentObject >= 0 && gCurrentObject < kMaxObjects ? GetObjectHeader(uint32_t(gCurrentObject)) : nullptr;
+}
+void LoadXyz(const uint8_t* p, int32_t at, int32_t v[3]) {
+    for (int i = 0; i < 3; ++i) v[i] = LoadI32(p, size_t(at + 4 * i));
+}
+void StoreXyz(uint8_t* p, int32_t at, const int32_t v[3]) {
+    for (int i = 0; i < 3; ++i) StoreI32(p, size_t(at + 4 * i), v[i]);
+}
+void SaveUndo(const uint8_t* p, int32_t length) { SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, length, length, p); }
+
+// The undo step of one edit, opened at its first change.
+struct EditStep {
+    bool open = false;
+    void Begin() {
+        if (!open) BeginUndoStep();
+        open = true;
+    }
+    void End(int32_t code) {
+        if (open) RecordUndoStepHeader(code);
+        open = false;
+    }
+};
+
+// The record that fits the block and the object: else the message, false.
+bool FitsLimits(int32_t recordLength, int32_t extra, const uint8_t* header, int32_t change) {
+    if (recordLength + extra <= kAttributeBlockRoom &&
+        int32_t(LoadU16(header, OBJ_RUN_LENGTH)) + change <= kMaxRunLength)
+        return true;
+    Alert(MSG_ATTRIBUTE_TOO_LONG);
+    return false;
+}
+
+// Replaces `oldLength` bytes at header + `offset` by the bytes of `source`;
+// false when memory ran out (the step is rolled back).
+bool StoreRecord(int16_t object, int32_t offset, int32_t oldLength, int32_t newLength, const uint8_t* source) {
+    uint8_t* h = GetObjectHeader(uint32_t(object));
+    if (!h) return false;
+    uint8_t* at = h + offset;
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, at);
+    ReplaceWorldBytes(at, newLength, oldLength, gWorldBlock + gWorldBlockUsed, source);
+    // The index rebuilt by the replacement gives the header its new total length.
+    return !gOutOfMemoryFlag;
+}
+
+void SetRotationsFlag(int16_t object, bool on) {
+    uint8_t* h = GetObjectHeader(uint32_t(object));
+    if (!h) return;
+    SaveUndo(h + OBJ_FLAGS_A, 4);
+    const uint32_t a = LoadU32(h, OBJ_FLAGS_A);
+    StoreU32(h, OBJ_FLAGS_A, on ? a | FLAGA_HAS_ROTATIONS : a & ~FLAGA_HAS_ROTATIONS);
+}
+
+// Half the object's size on each axis.
+void HalfSize(const uint8_t* h, int32_t v[3]) {
+    LoadXyz(h, OBJ_SIZE, v);
+    for (int i = 0; i < 3; ++i) v[i] /= 2;
+}
+
+// The defaults of a new record in the block (already zeroed, head set).
+void NewRecordDefaults(int16_t type, const uint8_t* h, uint8_t* b) {
+    int32_t v[3];
+    switch (type) {
+        case ATTR_ROTATIONS:
+            HalfSize(h, v);
+            StoreXyz(b, ROT_PIVOT, v);
+            break;
+        case ATTR_DISTANCE_INSTANCE: {
+            const int32_t d = (LoadI32(h, OBJ_SIZE) | LoadI32(h, OBJ_SIZE + 4) | LoadI32(h, OBJ_SIZE + 8)) << 5;
+            StoreI32(b, DISTINST_KEEP_PASSED, d);
+            StoreI32(b, DISTINST_PASS, (d * 17) >> 4);
+            break;
+        }
+        case ATTR_LOCAL_TRIGGER_PROGRAM:
+        case ATTR_GLOBAL_TRIGGER_PROGRAM:
+            StoreI16(b, TRIGPROG_EVENTS, -1);
+            b[TRIGPROG_CODE] = 0;
+            break;
+        case ATTR_LIGHT_SOURCE:
+            StoreI32(b, LIGHT_RANGE, kNewLightRange);
+            StoreI32(b, LIGHT_RANGE2, kNewLightRange);
+            StoreU16(b, LIGHT_WORD, kNewLightWord);
+            StoreI16(b, LIGHT_LEVELS, kNewLightLevel);
+            StoreI16(b, LIGHT_LEVELS2, kNewLightLevel);
+            std::memset(b + LIGHT_BYTES, 0xFF, 6);
+            break;
+        case ATTR_INITIAL_SIZE:
+            LoadXyz(h, OBJ_SIZE, v);
+            StoreXyz(b, XYZ_FIELDS, v);
+            break;
+        case ATTR_SPEECH_BUBBLE:
+            b[BUBBLE_TEXT_COLOUR] = kNewBubbleByte;
+            StoreI16(b, BUBBLE_MESSAGE, -1);
+            break;
+        case ATTR_INITIAL_POSITION:
+            LoadXyz(h, OBJ_POSITION, v);
+            StoreXyz(b, XYZ_FIELDS, v);
+            break;
+        case ATTR_DYNAMICS:
+            StoreU32(b, DYN_FLAGS, kNewDynamicsFlags);
+            StoreU32(b, DYN_INITIAL_FLAGS, kNewDynamicsFlags);
+            StoreI16(b, DYN_GRAVITY, kNewDynamicsGravity);
+            StoreI16(b, DYN_INITIAL_GRAVITY, kNewDynamicsGravity);
+            break;
+        case ATTR_SORTING_CUBOID:
+            LoadXyz(h, OBJ_SIZE, v);
+            StoreXyz(b, SORTBOX_SIZE, v);
+            break;
+        default: break;
+    }
+}
+
+// The entry of layer n in the layer record, or null.
+uint8_t* LayerEntry(int32_t n) {
+    uint8_t* rec = FindLayerRecord();
+    if (!rec) return nullptr;
+    // FindLayerRecord counts only the entries inside the record.
+    for (int32_t i = 0; i < gLayerCount; ++i) {
+        uint8_t* e = rec + LAYERREC_ENTRIES + i * kLayerEntry;
+        if (LoadU16(e, LAYER_NUMBER) == n) return e;
+    }
+    return nullptr;
+}
+
+void PrepareStandard(uint8_t* b) {
+    StoreI16(b, ATTRDLG_PERCENT, 100);
+    StoreI16(b, ATTRDLG_OPTIONS, 0);
+    const int16_t layer = LoadI16(b, OBJ_LAYER);
+    if (gLayerCount == 0 || FindLayerRecord() == nullptr || gLayerCount < layer) EnsureLayers(uint16_t(HighestLayerInUse() + 1));
+    uint8_t* e = LayerEntry(layer);
+    StoreU32(b, ATTRDLG_LAYER_NAME, e ? RefOf(e + LAYER_NAME) : 0);
+}
+
+// Standard attributes on OK: the children kept in place or rescaled with the
+// object, the percentage applied, the layer passed down.
+void FinishStandard(uint8_t* b, EditStep& step) {
+    const int16_t number = LoadI16(b, OBJ_NUMBER);
+    uint8_t* h = GetObjectHeader(uint32_t(number));
+    if (!h) return;
+    const bool childrenStay = LoadI16(b, ATTRDLG_OPTIONS) & kAttrOptionChildrenStay;
+    const int16_t percent = LoadI16(b, ATTRDLG_PERCENT);
+    step.Begin();
+    if (childrenStay)
+        for (uint8_t* c = FollowObjectLink(h, OBJ_CHILD); c; c = FollowObjectLink(c, OBJ_SIBLING)) {
+            SaveUndo(c + OBJ_POSITION, 12);
+            for (int i = 0; i < 3; ++i) {
+                const size_t at = size_t(OBJ_POSITION + 4 * i);
+                StoreI32(c, at, LoadI32(c, at) + LoadI32(h, at) - LoadI32(b, at));
+            }
+        }
+    if (percent != 100)
+        for (int i = 0; i < 3; ++i) {
+            const size_t at = size_t(OBJ_SIZE + 4 * i);
+            StoreI32(b, at, int32_t((long double)(int64_t(LoadI32(h, at)) * percent) * kPercentStep));
+        }
+    if (!childrenStay) {
+        uint8_t change[kSizeChangeSize];
+        for (int i = 0; i < 3; ++i) {
+            StoreI32(change, size_t(SIZECHANGE_NEW + 4 * i), LoadI32(b, size_t(OBJ_SIZE + 4 * i)));
+            StoreI32(change, size_t(SIZECHANGE_OLD + 4 * i), LoadI32(h, size_t(OBJ_SIZE + 4 * i)));
+        }
+        // Only the object and its subtree: its sibling link is cut around the call.
+        const int32_t sibling = LoadI32(h, OBJ_SIBLING);
+        StoreI32(h, OBJ_SIBLING, 0);
+        {
+            DialogueDataScope scope(change, 0, kSizeChangeSize);
+            ScaleObjectToSizeBlock(h, false, percent != 100, true);
+        }
+        StoreI32(h, OBJ_SIBLING, sibling);
+        const int16_t layer = LoadI16(b, OBJ_LAYER);
+        if (layer != LoadI16(h, OBJ_LAYER))
+            if (uint8_t* c = FollowObjectLink(h, OBJ_CHILD)) {
+                struct Walk {
+                    static void Run(uint8_t* x, int16_t layer, int32_t depth) {
+                        for (; x && depth < kMaxTreeDepth; x = FollowObjectLink(x, OBJ_SIBLING)) {
+                            SaveUndo(x + OBJ_LAYER, 2);
+                            StoreI16(x, OBJ_LAYER, layer);
+                            if (uint8_t* y = FollowObjectLink(x, OBJ_CHILD)) Run(y, layer, depth + 1);
+                        }
+                    }
+                };
+                Walk::Run(c, layer, 0);
+            }
+    }
+}
+
+// The per-type step on OK; false when the edit ends without storing.
+bool FinishRecord(int16_t type, uint8_t* b, EditStep& step) {
+    switch (type) {
+        case ATTR_STANDARD: FinishStandard(b, step); return true;
+        case ATTR_DISTANCE_INSTANCE:
+            if (LoadI16(b, DIST_OBJECT) == gCurrentObject) {
+                Alert(MSG_DISTANCE_OWN_OBJECT);
+                return false;
+            }
+            StoreI32(b, DISTINST_PASS, (LoadI32(b, DISTINST_KEEP_PASSED) * 17) >> 4);
+            return true;
+        case ATTR_SPEECH_BUBBLE: {
+            const int16_t n = int16_t(LoadI16(b, BUBBLE_MESSAGE) - 1);
+            StoreI16(b, BUBBLE_MESSAGE, n);
+            // The message's address is resolved when the world runs; the editor keeps none.
+            StoreU32(b, BUBBLE_TEXT, 0);
+            return true;
+        }
+        case ATTR_DYNAMICS: {
+            StoreU32(b, DYN_FLAGS, LoadU32(b, DYN_FLAGS) | kDynamicsEditedBit);
+            StoreU32(b, DYN_INITIAL_FLAGS, LoadU32(b, DYN_INITIAL_FLAGS) | kDynamicsEditedBit);
+            auto back = [b](int32_t at) { StoreI16(b, size_t(at), int16_t((LoadI16(b, size_t(at)) * kFixed14 + 50) / 100)); };
+            for (int32_t at : kDynFractions) back(at);
+            StoreI16(b, 148, LoadI16(b, 144));
+            StoreI16(b, 112, LoadI16(b, 108));
+            StoreI16(b, 110, 0);
+            StoreI16(b, 154, LoadI16(b, 150));
+            StoreI16(b, 118, LoadI16(b, 114));
+            StoreI16(b, 116, 0);
+            b[ATTRDLG_DYNAMICS_BYTE] = 0;
+            return true;
+        }
+        default: return true;
+    }
+}
+
+// A result other than OK, Cancel and Delete: true to run the dialogue again.
+bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
+    int32_t v[3];
+    if (type == ATTR_STANDARD) {
+        if (result == ATTRRESULT_PICK_SHAPE) {
+            uint8_t* list = BuildShapeList(Msg(kMsgChooseShape), 1, LoadI16(b, OBJ_SHAPE));
+            if (list && LoadU32(list, 0) != 0) StoreI16(b, OBJ_SHAPE, int16_t(LoadI32(list, 4)));
+            if (list) FreeMemory(list);
+            return true;
+        }
+        if (result == ATTRRESULT_FROM_OBJECT) {
+            if (const uint8_t* r = GetObjectAttr(uint32_t(LoadI16(b, OBJ_NUMBER)), ATTR_INITIAL_POSITION)) {
+                LoadXyz(r, XYZ_FIELDS, v);
+                StoreXyz(b, OBJ_POSITION, v);
+            }
+            return true;
+        }
+        if (result == ATTRRESULT_PICK_LAYER) {
+            ShowNotAvailable("Choose a layer");
+            return true;
+        }
+        return false;
+    }
+    const bool fromObject = result == ATTRRESULT_FROM_OBJECT;
+    if (In(kFromObjectTypes, type) && !fromObject) return false;
+    switch (type) {
+        case ATTR_ROTATIONS:
+            HalfSize(h, v);
+            StoreXyz(b, ROT_PIVOT, v);
+            return true;
+        case ATTR_INITIAL_SIZE:
+            LoadXyz(h, OBJ_SIZE, v);
+            StoreXyz(b, XYZ_FIELDS, v);
+            return true;
+        case ATTR_INITIAL_POSITION:
+            LoadXyz(h, OBJ_POSITION, v);
+            StoreXyz(b, XYZ_FIELDS, v);
+            return true;
+        case ATTR_SORTING_CUBOID: {
+            LoadXyz(h, OBJ_SIZE, v);
+            StoreXyz(b, SORTBOX_SIZE, v);
+            const int32_t zero[3] = {};
+            StoreXyz(b, SORTBOX_OFFSET, zero);
+            return true;
+        }
+        case ATTR_DISTANCE_INSTANCE:
+            ShowNotAvailable("Distance from the view");
+            return true;
+        default: Alert(MSG_UNKNOWN_DIALOGUE); return true;
+    }
+}
+
+// Runs the dialogue of the block once.
+uint32_t RunPass(const char* name, uint8_t* b, int32_t before) {
+    DialogueDataScope scope(b, before, kAttributeBlockRoom);
+    return uint32_t(RunDialogue(name));
+}
+
+}  // namespace
+
+bool IsListAttribute(int32_t type) { return In(kListTypes, type); }
+bool AttributeEditingAvailable(int32_t type) { return In(kEditableTypes, type); }
+
+int32_t AttributeCommand() {
+    const int16_t type = int16_t(gLastCommandCode & 0xFFFF);
+    if (type < 0 || type >= kAttrTypeCount || !AttributeEditingAvailable(type)) {
+        const std::string name = "Editing " + TypeName(type);
+        ShowNotAvailable(name.c_str());
+        return 0;
+    }
+    if (!Current() && gCurrentObject != 0) return int32_t(Alert(MSG_NO_CURRENT_OBJECT));
+    if (IsListAttribute(type)) return EditListAttribute(type, gAttrDialogueNames[type]);
+    return EditAttribute(type, gAttrDialogueNames[type]);
+}
+
+int32_t EditAttribute(int16_t type, const char* dialogueName) {
+    uint8_t* b = Block();
+    uint8_t* h = Current();
+    if (!b || !h || type < 0 || type >= kAttrTypeCount) return int32_t(Alert(MSG_NO_CURRENT_OBJECT));
+    const int16_t object = gCurrentObject;
+    if (object == 0 && type <= ATTR_INITIAL_COLOURS) return int32_t(Alert(MSG_ROOT_NOT_EDITABLE));
+    const int32_t minimum = gAttrMinLength[type];
+    int32_t oldLength = 0, newLength = minimum, offset = 0;
+    if (const uint8_t* r = GetObjectAttr(uint32_t(object), type)) {
+        oldLength = LoadU16(r, ATTRHEAD_LENGTH);
+        newLength = oldLength < minimum ? minimum : oldLength;
+        if (!FitsLimits(newLength, 0, h, newLength - oldLength)) return 0;
+        std::memset(b, 0, size_t(newLength));
+        std::memcpy(b, r, size_t(oldLength));
+        StoreU16(b, ATTRHEAD_LENGTH, uint16_t(newLength));
+        offset = int32_t(r - h);
+    } else {
+        if (object == 0 && !In(kRootCreatable, type))
+            return int32_t(AlertNamed(MSG_FMT_NOT_ON_ROOT, type, ALERT_ERROR, ALERT_BUTTONS_OK));
+        const uint32_t answer = AlertNamed(MSG_FMT_CREATE_ATTRIBUTE, type, ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL);
+        if (answer != RESULT_OK) return int32_t(answer);
+        if (!FitsLimits(minimum, 0, h, minimum)) return 0;
+        offset = LoadU16(h, ATTRHEAD_LENGTH);
+        std::memset(b, 0, size_t(minimum));
+        StoreI16(b, ATTRHEAD_TYPE, type);
+        StoreU16(b, ATTRHEAD_LENGTH, uint16_t(minimum));
+        NewRecordDefaults(type, h, b);
+        if (type == ATTR_ROTATIONS) {
+            BeginUndoStep();
+            SetRotationsFlag(object, true);
+            RecordUndoStepHeader(UNDOSTEP_HEADER_FLAGS);
+        }
+        if (type == ATTR_ANGULAR_VELOCITY && !GetObjectAttr(uint32_t(object), ATTR_ROTATIONS)) {
+            // The turn needs a rotations record: made first, pivot at the box centre.
+            if (!FitsLimits(minimum, 0, h, minimum + ROT_MIN_LENGTH)) return 0;
+            uint8_t rot[ROT_MIN_LENGTH] = {};
+            StoreI16(rot, ATTRHEAD_TYPE, ATTR_ROTATIONS);
+            StoreU16(rot, ATTRHEAD_LENGTH, ROT_MIN_LENGTH);
+            int32_t v[3];
+            HalfSize(h, v);
+            StoreXyz(rot, ROT_PIVOT, v);
+            BeginUndoStep();
+            const bool stored = StoreRecord(object, offset, 0, ROT_MIN_LENGTH, rot);
+            if (!stored) return 0;
+            RecordUndoStepHeader(UNDOSTEP_ROTATIONS_FOR_VELOCITY);
+            BeginUndoStep();
+            SetRotationsFlag(object, true);
+            RecordUndoStepHeader(UNDOSTEP_HEADER_FLAGS);
+            h = Current();
+        }
+    }
+    // Preparation for the dialogue.
+    int32_t before = 0;
+    if (type == ATTR_STANDARD) {
+        PrepareStandard(b);
+        before = -ATTRDLG_LAYER_NAME;
+        h = Current();
+    } else if (type == ATTR_SPEECH_BUBBLE) {
+        StoreI16(b, BUBBLE_MESSAGE, int16_t(LoadI16(b, BUBBLE_MESSAGE) + 1));
+        StoreI16(b, BUBBLE_CLEARED, 0);
+    } else if (type == ATTR_DYNAMICS) {
+        b[ATTRDLG_DYNAMICS_BYTE] = 0;
+        before = 1;
+        for (int32_t at : kDynFractions) StoreI16(b, size_t(at), int16_t((LoadI16(b, size_t(at)) * 100 + 8192) >> 14));
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", dialogueName);
+    EditStep step;
+    uint32_t result = 0;
+    for (;;) {
+        result = RunPass(name, b, before);
+        if (gRunShowedNothing) {
+            Alert(MSG_UNKNOWN_DIALOGUE);
+            break;
+        }
+        h = Current();
+        if (!h) break;
+        if (result == RESULT_OK) {
+            if (!FinishRecord(type, b, step)) break;
+            step.Begin();
+            newLength = LoadU16(b, ATTRHEAD_LENGTH);
+            if (newLength < minimum || newLength > kAttributeBlockRoom || !FitsLimits(newLength, 0, h, newLength - oldLength))
+                break;
+            if (!StoreRecord(object, offset, oldLength, newLength, b)) return int32_t(result);
+            if (type == ATTR_LIGHT_SOURCE) RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
+            if (In(kSnapshotTypes, type)) TakeDragSnapshot();
+            RedrawWorldView();
+            break;
+        }
+        if (result == ATTRRESULT_DELETE) {
+            if (oldLength > 0) {
+                step.Begin();
+                if (!StoreRecord(object, offset, oldLength, 0, nullptr)) return int32_t(result);
+                if (type == ATTR_ROTATIONS) SetRotationsFlag(object, false);
+                if (type == ATTR_LIGHT_SOURCE) RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
+                if (In(kSnapshotTypes, type)) TakeDragSnapshot();
+            }
+            RedrawWorldView();
+            break;
+        }
+        if (result == RESULT_CANCEL || result == RESULT_THIRD || result == 0) break;
+        if (!OtherResult(type, result, b, h)) break;
+    }
+    step.End(UNDOSTEP_ATTRIBUTE_EDITED);
+    return int32_t(result);
+}
+
+// ---- the list attributes ------------------------------------------------------------------------
+
+namespace {
+
+struct ListLayout {
+    int32_t head;       // bytes before the first entry
+    int32_t entry;      // bytes per entry
+    int32_t countAt;    // the uint16 count
+    int32_t countBias;  // the stored count less the entries shown (TEXTURES_USED: its fixed entry 0)
+};
+
+ListLayout LayoutOf(int16_t type, const uint8_t* record) {
+    switch (type) {
+        case ATTR_ANIMATED_COLOURS: return {8, record ? LoadU16(record, 4) : 0, 6, 0};
+        case ATTR_TEXTURES_USED: return {8, 2, 4, 1};
+        default: return {ATTRREC_ENTRIES, gAttrMinLength[type] - ATTRREC_ENTRIES, ATTRREC_COUNT, 0};
+    }
+}
+
+void NewListDefaults(int16_t type, std::vector<uint8_t>& rec, const ListLayout& l) {
+    uint8_t* e = rec.data() + l.head;
+    switch (type) {
+        case ATTR_ANIMATIONS:
+            e[0] = 1;
+            e[1] = 1;
+            for (int32_t at : {2, 4, 6, 8}) StoreI16(e, size_t(at), kFixedOne);
+            e[10] = 1;
+            e[11] = 1;
+            break;
+        case ATTR_TEXTURE:
+            for (int32_t at : {4, 6, 16, 18}) StoreI16(e, size_t(at), kFixedOne);
+            break;
+        case ATTR_AUTOSOUNDS:
+            StoreI16(e, 0, 17);
+            StoreU16(e, 2, 1);
+            StoreI16(e, 4, 64);
+            StoreI16(e, 6, 1);
+            StoreI32(e, 8, 127);
+            StoreI32(e, 12, -1);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void ListAttributeCommand() {
+    const int16_t type = int16_t(gLastCommandCode & 0xFFFF);
+    if (gCurrentObject == 0) {
+        AlertNamed(MSG_FMT_NOT_ON_ROOT, type, ALERT_ERROR, ALERT_BUTTONS_OK);
+        return;
+    }
+    if (!Current()) {
+        Alert(MSG_NO_CURRENT_OBJECT);
+        return;
+    }
+    AttributeCommand();
+}
+
+int32_t EditListAttribute(int16_t type, const char* dialogueName) {
+    uint8_t* b = Block();
+    uint8_t* h = Current();
+    if (!b || !h) return int32_t(Alert(MSG_NO_CURRENT_OBJECT));
+    if (gCurrentObject == 0) return int32_t(AlertNamed(MSG_FMT_NOT_ON_ROOT, type, ALERT_ERROR, ALERT_BUTTONS_OK));
+    const int16_t object = gCurrentObject;
+    gInstrumentsDirty = 1;
+    uint8_t* dialogue = FindDialogueByName(dialogueName);
+    const uint8_t* stored = GetObjectAttr(uint32_t(object), type);
+    ListLayout l = LayoutOf(type, stored);
+    if (l.entry <= 0) return int32_t(Alert(MSG_NO_ENTRY_SIZE));
+    std::vector<uint8_t> rec;
+    int32_t oldLength = 0, offset = 0;
+    if (stored) {
+        oldLength = LoadU16(stored, ATTRHEAD_LENGTH);
+        if (!FitsLimits(oldLength, ATTRDLG_ENTRY + l.entry, h, 0)) return 0;
+        rec.assign(stored, stored + oldLength);
+        offset = int32_t(stored - h);
+    } else {
+        const uint32_t answer = AlertNamed(MSG_FMT_CREATE_ATTRIBUTE, type, ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL);
+        if (answer != RESULT_OK) return int32_t(answer);
+        const int32_t length = l.head + l.entry;
+        if (!FitsLimits(length, ATTRDLG_ENTRY + l.entry, h, length)) return 0;
+        rec.assign(size_t(length > gAttrMinLength[type] ? length : gAttrMinLength[type]), 0);
+        rec.resize(size_t(length));
+        StoreI16(rec.data(), ATTRHEAD_TYPE, type);
+        StoreU16(rec.data(), ATTRHEAD_LENGTH, uint16_t(length));
+        StoreU16(rec.data(), size_t(l.countAt), uint16_t(1 + l.countBias));
+        offset = LoadU16(h, ATTRHEAD_LENGTH);
+        NewListDefaults(type, rec, l);
+    }
+    // The entries the record holds (as many as its bytes carry).
+    auto count = [&]() {
+        const int32_t n = int32_t(LoadU16(rec.data(), size_t(l.countAt))) - l.countBias;
+        const int32_t room = (int32_t(rec.size()) - l.head) / l.entry;
+        return n < room ? (n > 0 ? n : 0) : room;
+    };
+    auto setCount = [&](int32_t n) {
+        StoreU16(rec.data(), size_t(l.countAt), uint16_t(n + l.countBias));
+        StoreU16(rec.data(), ATTRHEAD_LENGTH, uint16_t(rec.size()));
+    };
+    rec.resize(size_t(l.head + count() * l.entry));
+    setCount(count());
+    if (count() == 0) return 0;
+    int32_t c = 0;
+    auto entryAt = [&](int32_t i) { return rec.data() + l.head + i * l.entry; };
+    auto keep = [&]() { std::memcpy(entryAt(c), b + ATTRDLG_ENTRY, size_t(l.entry)); };
+    auto insertAt = [&](int32_t i) {
+        if (!FitsLimits(int32_t(rec.size()) + l.entry, ATTRDLG_ENTRY + l.entry, h,
+                        int32_t(rec.size()) + l.entry - oldLength))
+            return false;
+        rec.insert(rec.begin() + l.head + i * l.entry, b + ATTRDLG_ENTRY, b + ATTRDLG_ENTRY + l.entry);
+        setCount(count() + 1);
+        return true;
+    };
+    char name[64];
+    std::snprintf(name, sizeof name, "%s", dialogueName);
+    uint32_t result = 0;
+    for (;;) {
+        const int32_t n = count();
+        StoreI16(b, ATTRDLG_ENTRY_NUMBER, int16_t(c + 1));
+        StoreI16(b, ATTRDLG_PERCENT, int16_t(n));
+        std::memcpy(b + ATTRDLG_ENTRY, entryAt(c), size_t(l.entry));
+        if (dialogue) {
+            ClearDialItemFlags(dialogue, 5, kDialItemStyleDisabled);
+            ClearDialItemFlags(dialogue, 6, kDialItemStyleDisabled);
+            if (c == 0) SetDialItemFlags(dialogue, 5, kDialItemStyleDisabled);
+            if (c == n - 1) SetDialItemFlags(dialogue, 6, kDialItemStyleDisabled);
+        }
+        ChainNextDialogue();
+        result = RunPass(name, b, -ATTRDLG_PERCENT);
+        if (gRunShowedNothing) {
+            Alert(MSG_UNKNOWN_DIALOGUE);
+            return int32_t(result);
+        }
+        h = Current();
+        if (!h) return int32_t(result);
+        if (result == RESULT_OK) {
+            keep();
+            const int32_t newLength = int32_t(rec.size());
+            if (!FitsLimits(newLength, 0, h, newLength - oldLength)) return int32_t(result);
+            BeginUndoStep();
+            if (!StoreRecord(object, offset, oldLength, newLength, rec.data())) return int32_t(result);
+            RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
+            if (type == ATTR_ANIMATIONS && oldLength == 0) {
+                // A new animation list starts the object's animation at once.
+                BeginUndoStep();
+                uint8_t* hh = GetObjectHeader(uint32_t(object));
+                SaveUndo(hh + OBJ_FLAGS_B, 4);
+                StoreU32(hh, OBJ_FLAGS_B, LoadU32(hh, OBJ_FLAGS_B) | 0x0C000000u);
+                RecordUndoStepHeader(UNDOSTEP_HEADER_FLAGS);
+            }
+            TakeDragSnapshot();
+            RedrawWorldView();
+            return int32_t(result);
+        }
+        if (result == RESULT_CANCEL) return int32_t(result);
+        switch (result) {
+            case ATTRRESULT_PREVIOUS:
+                keep();
+                if (c > 0) --c;
+                break;
+            case ATTRRESULT_NEXT:
+                keep();
+                if (c < n - 1) ++c;
+                break;
+            case ATTRRESULT_INSERT_BEFORE:
+                keep();
+                insertAt(c);
+                break;
+            case ATTRRESULT_INSERT_AFTER:
+                keep();
+                if (insertAt(c + 1)) ++c;
+                break;
+            case ATTRRESULT_INSERT_FIRST:
+                keep();
+                if (insertAt(0)) c = 0;
+                break;
+            case ATTRRESULT_INSERT_LAST:
+                keep();
+                if (insertAt(n)) c = n;
+                break;
+            case ATTRRESULT_DELETE:
+            case ATTRRESULT_DELETE_PURGE:
+                if (n > 1) {
+                    rec.erase(rec.begin() + l.head + c * l.entry, rec.begin() + l.head + (c + 1) * l.entry);
+                    setCount(n - 1);
+                    if (c > n - 2) c = n - 2;
+                    break;
+                }
+                // The last entry: the whole record goes.
+                if (oldLength > 0) {
+                    BeginUndoStep();
+                    if (!StoreRecord(object, offset, oldLength, 0, nullptr)) return int32_t(result);
+                    RecordUndoStepHeader(UNDOSTEP_LIST_RECORD_DELETED);
+                    TakeDragSnapshot();
+                }
+                RedrawWorldView();
+                return int32_t(result);
+            default:
+                // Steps of the colour, texture and sound lists (shape transfers,
+                // pick lists) belong to their own dialogues; this one reruns.
+                if ((result & 0xFFFFFFF0u) == ATTRRESULT_COLOUR_CHANGED) {
+                    keep();
+                    StoreI16(b, ATTRDLG_OPTIONS, int16_t(LoadI16(b, ATTRDLG_OPTIONS) + int16_t(result & 0xF)));
+                }
+                break;
+        }
+    }
+}
+
+// ---- flags ---------------------------------------------------------------------------------------------
+
+void WorldCmd_Flags() {
+    if (gCurrentObject == 0) {
+        Alert(MSG_ROOT_NOT_EDITABLE);
+        return;
+    }
+    uint8_t* h = Current();
+    uint8_t* b = Block();
+    if (!h || !b) {
+        Alert(MSG_NO_CURRENT_OBJECT);
+        return;
+    }
+    const int16_t object = gCurrentObject;
+    std::memcpy(b, h, OBJ_HEADER_SIZE);
+    uint32_t result;
+    {
+        DialogueDataScope scope(b, 0, OBJ_HEADER_SIZE);
+        result = uint32_t(RunDialogue("EDIT_W_INVF"));
+    }
+    if (gRunShowedNothing) {
+        Alert(MSG_UNKNOWN_DIALOGUE);
+        return;
+    }
+    h = Current();
+    if (result != RESULT_OK || !h) return;
+    BeginUndoStep();
+    SaveUndo(h + OBJ_FLAGS_A, 8);
+    const uint32_t oldA = LoadU32(h, OBJ_FLAGS_A);
+    std::memcpy(h + OBJ_FLAGS_A, b + OBJ_FLAGS_A, 8);
+    if ((oldA ^ LoadU32(h, OBJ_FLAGS_A)) & kFlagsAMovable) {
+        // The object keeps its world place while it moves to its new parent.
+        int32_t x = 0, y = 0, z = 0;
+        LocalToWorldPosition(&x, &y, &z, uint32_t(object), 0, nullptr);
+        UnlinkObject(h);
+        RecordUnlinkUndo();
+        SaveUndo(h + OBJ_POSITION, 12);
+        StoreI32(h, OBJ_POSITION, x);
+        StoreI32(h, OBJ_POSITION + 4, y);
+        StoreI32(h, OBJ_POSITION + 8, z);
+        LinkObjectIntoTree(h);
+        RecordUnlinkUndo();
+    }
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    RecordUndoStepHeader(UNDOSTEP_HEADER_FLAGS);
+    TakeDragSnapshot();
+    RedrawWorldView();
+}
