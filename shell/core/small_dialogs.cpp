@@ -98,8 +98,8 @@ constexpr int16_t kTimingsRowHeight = 11;
 constexpr int16_t kTimingsTop = 16;
 
 T_DLGTEMPLATE MakeTimingsTemplate() {
-    T_DLGTEMPLATE t{IDD_TIMINGS, "Timings", 176, 116, 8, "Sans Serif", {}};
-    t.controls.push_back({T_CONTROLKIND::GroupBox, IDC_TIMINGS_DETAILS, "Details", 7, 4, 162, 78});
+    T_DLGTEMPLATE t{IDD_TIMINGS, "Timings", 176, 118, 8, "Sans Serif", {}};
+    t.controls.push_back({T_CONTROLKIND::GroupBox, IDC_TIMINGS_DETAILS, "Details", 7, 4, 162, 88});
     // Two columns of five rows (the ten ms values), then Facets and Frames in full width.
     for (int i = 0; i < 10; ++i) {
         const TimingRow& r = kTimingRows[i];
@@ -118,9 +118,9 @@ T_DLGTEMPLATE MakeTimingsTemplate() {
     t.controls.push_back({T_CONTROLKIND::Static, -1, "Frames:", 13, int16_t(y + kTimingsRowHeight), 28, 8});
     t.controls.push_back({T_CONTROLKIND::Static, 2883, "0.0", 43, int16_t(y + kTimingsRowHeight), 40, 8});
     t.controls.push_back({T_CONTROLKIND::Static, -1, "/s", 85, int16_t(y + kTimingsRowHeight), 14, 8});
-    t.controls.push_back({T_CONTROLKIND::Static, -1, "&Update every", 7, 93, 50, 8});
-    t.controls.push_back({T_CONTROLKIND::Edit, IDC_TIMINGS_INTERVAL, "", 58, 91, 30, 12});
-    t.controls.push_back({T_CONTROLKIND::Static, -1, "frames", 92, 93, 30, 8});
+    t.controls.push_back({T_CONTROLKIND::Static, -1, "&Update every", 7, 100, 50, 8});
+    t.controls.push_back({T_CONTROLKIND::Edit, IDC_TIMINGS_INTERVAL, "", 58, 98, 30, 12});
+    t.controls.push_back({T_CONTROLKIND::Static, -1, "frames", 92, 100, 30, 8});
     return t;
 }
 const T_DLGTEMPLATE kTimingsTemplate = MakeTimingsTemplate();
@@ -315,9 +315,8 @@ public:
         interval = countdown = value <= 0 ? kTimingsOff : value;
         shownInterval_ = std::to_string(interval);
         c.SetText(IDC_TIMINGS_INTERVAL, shownInterval_);
+        // The "Inst:" row stays hidden; the details frame is laid out without it.
         for (int32_t id : {IDC_TIMINGS_INST_LABEL, IDC_TIMINGS_INST, IDC_TIMINGS_INST_UNIT}) c.Show(id, false);
-        // The details frame loses the height of the hidden row.
-        c.SetControlSize(IDC_TIMINGS_DETAILS, 162, 78 - kTimingsRowHeight);
         ClearTimingSums();
     }
     bool OnCommand(DialogControls&, int32_t id, int32_t* end) override {

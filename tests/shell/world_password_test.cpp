@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
+#include "engine/dialogue/resources.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
@@ -27,6 +29,7 @@
 #include "engine/storage/world_open.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/world_writer.h"
+#include "engine/storage/zql_stream.h"
 #include "shell/application.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/polled_launchers.h"
@@ -40,13 +43,15 @@ namespace {
 constexpr int32_t kWorldKind = 2;  // the world's entry of gChunkAccessFlags
 constexpr int32_t kLocked = STAMP_PERM_NO_SAVE | STAMP_PERM_NO_EDIT | STAMP_PERM_NO_PASSWORD_CHANGE;
 
-// The default world, saved at `path` and protected by `password` (saving,
-// editing and password changes refused without it).
-void MakeProtectedWorld(const std::string& path, const std::string& password) {
+// The default world, saved as a container at `path` and protected by
+// `password` (saving, editing and password changes refused without it).
+void MakeProtectedWorld(const TempDir& dir, const std::string& path, const std::string& password) {
     ASSERT_EQ(InitEngine(nullptr), 0);
     ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
     gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    const std::string stream = dir.file("saved.ZQL");
+    ASSERT_EQ(SaveWorldFile(stream.c_str()), 0);
+    ASSERT_EQ(ZqlDecompressFile(stream.c_str(), path.c_str()), 0);
     std::vector<uint8_t> stamp(kWorldStampSize, 0);
     std::strcpy(reinterpret_cast<char*>(&stamp[STAMP_NAME1]), "Ada");
     std::memcpy(&stamp[STAMP_PASSWORD], password.data(), password.size());
@@ -112,8 +117,8 @@ void OpenThroughTheMenu(const std::string& path, PasswordAnswers* answers) {
 // no editing) and the file as it was.
 TEST(WorldPassword, AskedAtOpenThroughTheDialog) {
     TempDir dir;
-    const std::string path = dir.file("Guarded.ZQL");
-    MakeProtectedWorld(path, "rosebud");
+    const std::string path = dir.file("GUARDED.KMX");
+    MakeProtectedWorld(dir, path, "rosebud");
     const std::vector<uint8_t> before = ReadBytes(path);
     const std::string clear = "rosebud";
     EXPECT_EQ(std::search(before.begin(), before.end(), clear.begin(), clear.end()), before.end());
@@ -164,7 +169,10 @@ TEST(TimingsWindow, ShowsTheFrameRecord) {
     EXPECT_EQ(text(2883), "23.8");
     EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("ctl2876"))->isVisible());
     if (const char* shots = std::getenv("FW_SHOTS")) {
-        window->grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/timings-window.png"));
+        // Under a real X server: the screen as the user sees it.
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        const std::string command = std::string("import -window root '") + shots + "/timings-window.png'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
     }
     ASSERT_EQ(MfcDialogueForName("~MENU_V_TIMES", &result), 1);
     EXPECT_EQ(result, 0x58000002);

@@ -41,8 +41,8 @@ enum class Style { Flags, Pressed };
 struct StandInSpec {
     Style style;
     std::vector<int32_t> buttons;
-    std::vector<int32_t> checks;
-    std::vector<int32_t> edits;
+    std::vector<int32_t> checks = {};
+    std::vector<int32_t> edits = {};
 };
 
 int gRefreshes = 0;
