@@ -139,6 +139,31 @@ private:
     int32_t focus_ = 0;
 };
 
+// Plays one action on the controls; `command` takes the commands it sends.
+template <typename Command>
+void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command) {
+    switch (a.kind) {
+        case T_DIALOGACTION::Press:
+            if (controls.Press(a.id)) command(a.id);
+            break;
+        case T_DIALOGACTION::Escape:
+            command(IDCANCEL);
+            break;
+        case T_DIALOGACTION::Enter:
+            command(controls.EnterCommand());
+            break;
+        case T_DIALOGACTION::SetText:
+            controls.SetText(a.id, a.text);
+            break;
+        case T_DIALOGACTION::Move:
+            controls.SetWindowRect(a.rect);
+            break;
+        case T_DIALOGACTION::Select:
+            if (controls.Select(a.id, a.rect.left)) command(a.id);
+            break;
+    }
+}
+
 // The controls as a run records them: a password edit's text becomes marks.
 std::vector<T_SCRIPTEDCONTROL> Recorded(const std::vector<T_SCRIPTEDCONTROL>& all) {
     std::vector<T_SCRIPTEDCONTROL> out = all;
@@ -182,26 +207,7 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
     auto command = [&](int32_t id) { ended = model.OnCommand(controls, id, &result); };
     for (const T_DIALOGACTION& a : script) {
         if (ended) break;
-        switch (a.kind) {
-            case T_DIALOGACTION::Press:
-                if (controls.Press(a.id)) command(a.id);
-                break;
-            case T_DIALOGACTION::Escape:
-                command(IDCANCEL);
-                break;
-            case T_DIALOGACTION::Enter:
-                command(controls.EnterCommand());
-                break;
-            case T_DIALOGACTION::SetText:
-                controls.SetText(a.id, a.text);
-                break;
-            case T_DIALOGACTION::Move:
-                controls.SetWindowRect(a.rect);
-                break;
-            case T_DIALOGACTION::Select:
-                if (controls.Select(a.id, a.rect.left)) command(a.id);
-                break;
-        }
+        Play(controls, a, command);
     }
     if (!ended) {
         int32_t button = controls.DefaultButton();
@@ -251,26 +257,7 @@ void ScriptedModelessWindow::Act(const T_DIALOGACTION& a) {
     auto command = [&](int32_t id) {
         if (model_.OnCommand(controls, id, &end)) visible_ = false;
     };
-    switch (a.kind) {
-        case T_DIALOGACTION::Press:
-            if (controls.Press(a.id)) command(a.id);
-            break;
-        case T_DIALOGACTION::Escape:
-            command(IDCANCEL);
-            break;
-        case T_DIALOGACTION::Enter:
-            command(controls.EnterCommand());
-            break;
-        case T_DIALOGACTION::SetText:
-            controls.SetText(a.id, a.text);
-            break;
-        case T_DIALOGACTION::Move:
-            controls.SetWindowRect(a.rect);
-            break;
-        case T_DIALOGACTION::Select:
-            if (controls.Select(a.id, a.rect.left)) command(a.id);
-            break;
-    }
+    Play(controls, a, command);
 }
 
 std::unique_ptr<ModelessWindow> ScriptedDialogRunner::CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) {
