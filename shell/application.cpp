@@ -33,6 +33,8 @@
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
 #include "shell/core/debug_dialogs.h"
+#include "shell/core/polled_launchers.h"
+#include "shell/core/small_dialogs.h"
 #include "shell/core/world_dialogs.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
@@ -79,6 +81,9 @@ std::string WithSeparator(std::string folder) {
 CWinKMXApp::CWinKMXApp() { gApp = this; }
 
 CWinKMXApp::~CWinKMXApp() {
+    // The tool windows go before the frame and the toolkit.
+    ClosePolledWindows();
+    CloseProgressLog();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
 }
@@ -113,6 +118,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gQueuedFileName[0] = 0;
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
+    RegisterSmallDialogs();
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.

@@ -155,6 +155,7 @@ public:
     // ---- status panes, editor status bars and the bars' own controls -----------------------------
     void SetStatusBlock(int32_t barId, const uint8_t* block) override;
     void UpdateEditorStatusBar() override;
+    bool FrameMinimised() const override { return isMinimized(); }
     void SetSwatchSources(const uint8_t* left, const uint8_t* right) override;
     // Fills the five panes from the engine's state (while the engine runs).
     void RefreshStatusPanes();

@@ -11,10 +11,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 #include "platform/engine_text.h"
@@ -75,6 +82,18 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::Edit:
                 w = new QLineEdit(caption, parent);
                 break;
+            case T_CONTROLKIND::TextView: {
+                auto* view = new QPlainTextEdit(parent);
+                view->setReadOnly(true);
+                w = view;
+                break;
+            }
+            case T_CONTROLKIND::PasswordEdit: {
+                auto* edit = new QLineEdit(parent);
+                edit->setEchoMode(QLineEdit::Password);
+                w = edit;
+                break;
+            }
             case T_CONTROLKIND::CheckBox:
                 w = new QCheckBox(caption, parent);
                 break;
@@ -105,7 +124,8 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
     // shows underlined and puts the focus into the edit.
     for (size_t i = 0; i + 1 < tmpl.controls.size(); ++i) {
         const T_DLGCONTROL& c = tmpl.controls[i];
-        if (c.kind != T_CONTROLKIND::Static || c.id != -1 || tmpl.controls[i + 1].kind != T_CONTROLKIND::Edit) continue;
+        if (c.kind != T_CONTROLKIND::Static || c.id != -1 || (tmpl.controls[i + 1].kind != T_CONTROLKIND::Edit && tmpl.controls[i + 1].kind != T_CONTROLKIND::PasswordEdit))
+            continue;
         if (auto* label = qobject_cast<QLabel*>(out.controls[i].second)) label->setBuddy(out.controls[i + 1].second);
     }
     return out;
@@ -113,13 +133,31 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
 
 namespace {
 
+// A text view's new text (CR LF line ends shown as lines), the user's
+// selection and scroll position kept where the text still reaches.
+void SetViewText(QPlainTextEdit* view, QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (view->toPlainText() == text) return;
+    QTextCursor cursor = view->textCursor();
+    const int anchor = cursor.anchor(), position = cursor.position();
+    const int scroll = view->verticalScrollBar()->value();
+    const bool atEnd = scroll == view->verticalScrollBar()->maximum();
+    view->setPlainText(text);
+    const int length = int(text.size());
+    cursor = view->textCursor();
+    cursor.setPosition(std::min(anchor, length));
+    cursor.setPosition(std::min(position, length), QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(atEnd ? view->verticalScrollBar()->maximum() : scroll);
+}
+
 // A modal dialog over a model: buttons, Enter, Escape and the close box
 // become commands; the model decides when it ends. It stands on the base the
 // model names and keeps its placement under the model's class name.
 class TemplateDialog : public CPermanentDialog, public DialogControls {
 public:
-    TemplateDialog(const T_DLGTEMPLATE& tmpl, DialogModel& model, QWidget* owner)
-        : CPermanentDialog(tmpl.number, owner), model_(model) {
+    TemplateDialog(const T_DLGTEMPLATE& tmpl, DialogModel& model, QWidget* owner, bool modeless = false)
+        : CPermanentDialog(tmpl.number, owner), model_(model), modeless_(modeless) {
         Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (model.Base() == T_DIALOGBASE::DialogWithHelp || model.Base() == T_DIALOGBASE::PersistentDialog)
             flags |= Qt::WindowContextHelpButtonHint;
@@ -151,6 +189,7 @@ public:
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+        if (auto* v = qobject_cast<QPlainTextEdit*>(w)) SetViewText(v, t);
         if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
         if (auto* l = qobject_cast<QListWidget*>(w)) {
             l->clear();
@@ -162,6 +201,7 @@ public:
         if (auto* l = qobject_cast<QLabel*>(w)) return ToEngineText(l->text());
         if (auto* b = qobject_cast<QAbstractButton*>(w)) return ToEngineText(b->text());
         if (auto* e = qobject_cast<QLineEdit*>(w)) return ToEngineText(e->text());
+        if (auto* v = qobject_cast<QPlainTextEdit*>(w)) return ToEngineText(v->toPlainText());
         if (auto* g = qobject_cast<QGroupBox*>(w)) return ToEngineText(g->title());
         if (auto* l = qobject_cast<QListWidget*>(w)) {
             QStringList rows;
@@ -173,6 +213,13 @@ public:
     int32_t ListRow(int32_t id) const override {
         auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
         return l ? l->currentRow() : -1;
+    }
+    void CopyText(int32_t id) override {
+        QString text;
+        if (auto* v = qobject_cast<QPlainTextEdit*>(widgets_.Find(id))) text = v->toPlainText();
+        else if (auto* e = qobject_cast<QLineEdit*>(widgets_.Find(id)); e && e->echoMode() == QLineEdit::Normal) text = e->text();
+        else return;
+        QGuiApplication::clipboard()->setText(text);
     }
     void SetListRow(int32_t id, int32_t row) override {
         auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
@@ -252,6 +299,12 @@ protected:
     void reject() override { Command(IDCANCEL); }
     void accept() override { Command(IDOK); }
     void closeEvent(QCloseEvent* e) override {
+        if (modeless_) {
+            // The close box is the model's Cancel; a window it ends is only hidden.
+            Command(IDCANCEL);
+            if (isVisible()) e->ignore();
+            return;
+        }
         if (!ended_) Command(IDCANCEL);
         if (ended_)
             e->accept();
@@ -284,6 +337,10 @@ private:
     void Command(int32_t id) {
         if (ended_) return;
         int32_t code = 0;
+        if (modeless_) {
+            if (model_.OnCommand(*this, id, &code)) hide();
+            return;
+        }
         if (model_.OnCommand(*this, id, &code)) {
             ended_ = true;
             endCode_ = code;
@@ -293,6 +350,7 @@ private:
     }
 
     DialogModel& model_;
+    bool modeless_;
     T_QTCONTROLS widgets_;
     std::optional<T_RECT32> pendingRect_;
     bool shown_ = false;
@@ -300,7 +358,32 @@ private:
     int32_t endCode_ = -1;
 };
 
+// The modeless window: the dialog lives until this object goes (or Qt
+// destroys it first, which Exists then reports).
+class QtModelessWindow : public ModelessWindow {
+public:
+    QtModelessWindow(const T_DLGTEMPLATE& tmpl, DialogModel& model)
+        : dialog_(new TemplateDialog(tmpl, model, nullptr, true)) {}
+    ~QtModelessWindow() override { delete dialog_.data(); }
+    bool Exists() const override { return !dialog_.isNull(); }
+    bool Visible() const override { return dialog_ && dialog_->isVisible(); }
+    void Show(bool show) override {
+        if (dialog_) dialog_->setVisible(show);
+    }
+    DialogControls& Controls() override {
+        assert(dialog_);
+        return *dialog_;
+    }
+
+private:
+    QPointer<TemplateDialog> dialog_;
+};
+
 }  // namespace
+
+std::unique_ptr<ModelessWindow> QtDialogRunner::CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) {
+    return std::make_unique<QtModelessWindow>(tmpl, model);
+}
 
 int32_t QtDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) {
     TemplateDialog dialog(tmpl, model, QApplication::activeWindow());

@@ -29,4 +29,6 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent);
 class QtDialogRunner : public DialogRunner {
 public:
     int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
+    // A window with no owner, beside the frame.
+    std::unique_ptr<ModelessWindow> CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
 };

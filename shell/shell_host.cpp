@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "shell/core/file_services.h"
 #include "shell/core/shell_strings.h"
+#include "shell/core/small_dialogs.h"
 #include "shell/main_frame.h"
 
 namespace {
@@ -30,7 +31,6 @@ void CopyOut(char* out, int32_t size, const std::string& s) {
 }
 
 int gWaitCursorDepth;
-std::string gPasswordText;
 
 }  // namespace
 
@@ -96,24 +96,9 @@ void DoWaitCursor(int32_t start) {
     }
 }
 
-const char* AskWorldPassword() {
-    bool ok = false;
-    QString text = QInputDialog::getText(QApplication::activeWindow(), FromEngineText(ShellString(IDS_PRODUCT_TITLE)),
-                                         QStringLiteral("Password:"), QLineEdit::Password, QString(), &ok);
-    if (!ok) return nullptr;
-    gPasswordText = ToEngineText(text);
-    return gPasswordText.c_str();
-}
-
-int32_t SetWorldPassword(const char** textOut) {
-    bool ok = false;
-    QString text = QInputDialog::getText(QApplication::activeWindow(), FromEngineText(ShellString(IDS_PRODUCT_TITLE)),
-                                         QStringLiteral("New password:"), QLineEdit::Password, QString(), &ok);
-    if (!ok) return 0;
-    gPasswordText = ToEngineText(text);
-    if (textOut) *textOut = gPasswordText.empty() ? nullptr : gPasswordText.c_str();
-    return 1;
-}
+// The world password dialogs of the shell (shell/core/small_dialogs.h).
+const char* AskWorldPassword() { return AskWorldPasswordDialog(); }
+int32_t SetWorldPassword(const char** textOut) { return SetWorldPasswordDialog(textOut); }
 
 // "Hide Window Frame" for the engine: the frame's command 33004.
 void HideWindowFrame() {

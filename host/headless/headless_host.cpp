@@ -12,6 +12,7 @@
 #include "shell/core/main_loop.h"
 #include "shell/core/shared_page_service.h"
 #include "shell/core/debug_dialogs.h"
+#include "shell/core/small_dialogs.h"
 #include "shell/core/world_dialogs.h"
 
 #ifndef FW_DATA_DIR
@@ -114,6 +115,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     SetLoopHost(&gLoopHostObject);
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
+    RegisterSmallDialogs();
 }
 
 void HeadlessQueueAlertAnswer(uint32_t answer) { gAlertAnswers.push_back(answer); }

@@ -1,5 +1,9 @@
 #include "shell/core/dialog_framework.h"
 
+#include <algorithm>
+
+std::string gScriptedClipboardText;
+
 namespace {
 
 DialogRunner* gDialogRunner;
@@ -58,6 +62,7 @@ public:
         }
     }
     void SetFocus(int32_t id) override { focus_ = id; }
+    void CopyText(int32_t id) override { gScriptedClipboardText = Text(id); }
     T_RECT32 WindowRect() const override { return window_; }
     void SetWindowRect(const T_RECT32& rect) override { window_ = rect; }
     void SetControlSize(int32_t id, int32_t width, int32_t height) override {
@@ -134,6 +139,45 @@ private:
     int32_t focus_ = 0;
 };
 
+// Plays one action on the controls; `command` takes the commands it sends.
+template <typename Command>
+void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command) {
+    switch (a.kind) {
+        case T_DIALOGACTION::Press:
+            if (controls.Press(a.id)) command(a.id);
+            break;
+        case T_DIALOGACTION::Escape:
+            command(IDCANCEL);
+            break;
+        case T_DIALOGACTION::Enter:
+            command(controls.EnterCommand());
+            break;
+        case T_DIALOGACTION::SetText:
+            controls.SetText(a.id, a.text);
+            break;
+        case T_DIALOGACTION::Move:
+            controls.SetWindowRect(a.rect);
+            break;
+        case T_DIALOGACTION::Select:
+            if (controls.Select(a.id, a.rect.left)) command(a.id);
+            break;
+    }
+}
+
+// The controls as a run records them: a password edit's text becomes marks.
+std::vector<T_SCRIPTEDCONTROL> Recorded(const std::vector<T_SCRIPTEDCONTROL>& all) {
+    std::vector<T_SCRIPTEDCONTROL> out = all;
+    for (T_SCRIPTEDCONTROL& c : out)
+        if (c.control.kind == T_CONTROLKIND::PasswordEdit) c.text.assign(c.text.size(), '*');
+    return out;
+}
+
+// The scripted modeless windows not yet deleted, oldest first.
+std::vector<ScriptedModelessWindow*>& OpenModeless() {
+    static std::vector<ScriptedModelessWindow*> open;
+    return open;
+}
+
 }  // namespace
 
 T_PIXELRECT DialogUnitsToPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t baseX, int32_t baseY) {
@@ -163,26 +207,7 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
     auto command = [&](int32_t id) { ended = model.OnCommand(controls, id, &result); };
     for (const T_DIALOGACTION& a : script) {
         if (ended) break;
-        switch (a.kind) {
-            case T_DIALOGACTION::Press:
-                if (controls.Press(a.id)) command(a.id);
-                break;
-            case T_DIALOGACTION::Escape:
-                command(IDCANCEL);
-                break;
-            case T_DIALOGACTION::Enter:
-                command(controls.EnterCommand());
-                break;
-            case T_DIALOGACTION::SetText:
-                controls.SetText(a.id, a.text);
-                break;
-            case T_DIALOGACTION::Move:
-                controls.SetWindowRect(a.rect);
-                break;
-            case T_DIALOGACTION::Select:
-                if (controls.Select(a.id, a.rect.left)) command(a.id);
-                break;
-        }
+        Play(controls, a, command);
     }
     if (!ended) {
         int32_t button = controls.DefaultButton();
@@ -194,6 +219,54 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
     const T_RECT32 window = controls.WindowRect();
     RecordPlacement(base, className, window);
     running_ = outer;
-    runs_.push_back({tmpl.number, controls.Title(), controls.All(), result, opened, window});
+    runs_.push_back({tmpl.number, controls.Title(), Recorded(controls.All()), result, opened, window});
     return result;
+}
+
+// ---- scripted modeless windows --------------------------------------------------------------
+
+struct ScriptedModelessWindow::State {
+    ScriptedControls controls;
+};
+
+ScriptedModelessWindow::ScriptedModelessWindow(const T_DLGTEMPLATE& tmpl, DialogModel& model)
+    : state_(std::make_unique<State>(State{ScriptedControls(tmpl, {0, 0, tmpl.width, tmpl.height})})),
+      model_(model),
+      number_(tmpl.number) {
+    model_.OnInit(state_->controls);
+    OpenModeless().push_back(this);
+}
+
+ScriptedModelessWindow::~ScriptedModelessWindow() {
+    auto& open = OpenModeless();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+DialogControls& ScriptedModelessWindow::Controls() { return state_->controls; }
+
+const T_SCRIPTEDCONTROL* ScriptedModelessWindow::Control(int32_t id) const {
+    for (const T_SCRIPTEDCONTROL& c : state_->controls.All())
+        if (c.id == id) return &c;
+    return nullptr;
+}
+
+void ScriptedModelessWindow::Act(const T_DIALOGACTION& a) {
+    if (destroyed_ || !visible_) return;
+    ScriptedControls& controls = state_->controls;
+    int32_t end = 0;
+    auto command = [&](int32_t id) {
+        if (model_.OnCommand(controls, id, &end)) visible_ = false;
+    };
+    Play(controls, a, command);
+}
+
+std::unique_ptr<ModelessWindow> ScriptedDialogRunner::CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) {
+    return std::make_unique<ScriptedModelessWindow>(tmpl, model);
+}
+
+ScriptedModelessWindow* ScriptedDialogRunner::Modeless(int32_t number) const {
+    const auto& open = OpenModeless();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if ((*it)->TemplateNumber() == number) return *it;
+    return nullptr;
 }

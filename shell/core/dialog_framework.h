@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ enum class T_CONTROLKIND : uint8_t {
                   // a run of radio buttons in the template is one group
     GroupBox,     // a frame with a caption around other controls
     ListBox,      // rows of text (SetText gives them, one per line); picking a row sends its command
+    PasswordEdit, // an edit that shows a mark for every character, never the text
+    TextView,     // read-only lines of text that the user may select and scroll
 };
 
 struct T_DLGCONTROL {
@@ -86,6 +89,8 @@ public:
     virtual void SetWindowRect(const T_RECT32& rect) = 0;
     // A control's size, its top-left corner kept.
     virtual void SetControlSize(int32_t id, int32_t width, int32_t height) = 0;
+    // Puts the control's whole text on the clipboard (the user's selection kept).
+    virtual void CopyText(int32_t) {}
     // List boxes: the selected row (-1 none) and the first visible row.
     virtual int32_t ListRow(int32_t) const { return -1; }
     virtual void SetListRow(int32_t, int32_t) {}
@@ -111,11 +116,29 @@ public:
     virtual bool OnCommand(DialogControls& controls, int32_t id, int32_t* endCode) = 0;
 };
 
+// A modeless window of a template over a model, kept open beside the view
+// while the engine runs: the user's presses reach the model while messages
+// are pumped. A command the model ends the dialog with hides the window (it
+// still exists); deleting the object destroys the window.
+class ModelessWindow {
+public:
+    virtual ~ModelessWindow() = default;
+    // False once the window was destroyed behind the owner's back.
+    virtual bool Exists() const = 0;
+    virtual bool Visible() const = 0;
+    virtual void Show(bool show) = 0;
+    // The controls; only while the window exists.
+    virtual DialogControls& Controls() = 0;
+};
+
 class DialogRunner {
 public:
     virtual ~DialogRunner() = default;
     // Runs the dialog modally; its end code.
     virtual int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) = 0;
+    // Creates the dialog's modeless window (not shown yet; the model's OnInit
+    // has run); null when this runner has no windows of that kind.
+    virtual std::unique_ptr<ModelessWindow> CreateModeless(const T_DLGTEMPLATE&, DialogModel&) { return nullptr; }
 };
 
 // The runner the shell's dialogs use (installed by the host).
@@ -173,10 +196,43 @@ struct T_SCRIPTEDRUN {
 // end the dialog) is followed by the default action: the template's default
 // button when it is visible, else the first visible push button, else
 // Escape. A dialog that still does not end gives -1.
+// A scripted modeless window: a test acts on it between two polls as the
+// user would (Act plays one action: a press of a hidden or disabled control
+// does nothing; a command that ends the dialog hides the window), and may
+// destroy it behind its owner's back. Password edits are recorded as marks.
+// What the scripted controls' CopyText put on the clipboard last.
+extern std::string gScriptedClipboardText;
+
+class ScriptedModelessWindow : public ModelessWindow {
+public:
+    ScriptedModelessWindow(const T_DLGTEMPLATE& tmpl, DialogModel& model);
+    ~ScriptedModelessWindow() override;
+    bool Exists() const override { return !destroyed_; }
+    bool Visible() const override { return !destroyed_ && visible_; }
+    void Show(bool show) override { visible_ = show; }
+    DialogControls& Controls() override;
+    void Act(const T_DIALOGACTION& action);
+    void Destroy() { destroyed_ = true; }
+    int32_t TemplateNumber() const { return number_; }
+    // The state of control `id` (null for none).
+    const T_SCRIPTEDCONTROL* Control(int32_t id) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    DialogModel& model_;
+    int32_t number_;
+    bool visible_ = false;
+    bool destroyed_ = false;
+};
+
 class ScriptedDialogRunner : public DialogRunner {
 public:
     void Queue(std::vector<T_DIALOGACTION> script);
     int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
+    std::unique_ptr<ModelessWindow> CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
+    // The newest modeless window of template `number` that has not been deleted (null for none).
+    ScriptedModelessWindow* Modeless(int32_t number) const;
     const std::vector<T_SCRIPTEDRUN>& Runs() const { return runs_; }
     void ClearRuns() { runs_.clear(); }
     // The model of the run in progress (null between runs).

@@ -13,6 +13,7 @@
 #include "engine/shell_services.h"
 #include "platform/clock.h"
 #include "shell/core/alert_box.h"
+#include "shell/core/polled_launchers.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 
@@ -304,7 +305,7 @@ const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows] = {
     {"EDIT_W_INV", T_BRIDGEKIND::ModalOwn, "CEditWStdAttInvDlg", 220, LaunchModal},
     {"EDIT_W_INVF", T_BRIDGEKIND::ModalOwn, "CEditWFlagsDlg", 217, LaunchModal},
     {"EDIT_W_REMAP", T_BRIDGEKIND::MediaDialog, "CEditCRemapDlg", 291, LaunchOwnDialog},
-    {"EDIT_W_ROTBOX", T_BRIDGEKIND::Polled, "CEditWRotBoxDlg", 233, nullptr},
+    {"EDIT_W_ROTBOX", T_BRIDGEKIND::Polled, "CEditWRotBoxDlg", 233, LaunchRotateBox},
     {"EDIT_W_COL", T_BRIDGEKIND::MediaDialog, "CEditWColDlg", 362, LaunchOwnDialog},
     {"EDIT_W_LIT", T_BRIDGEKIND::MediaDialog, "CEditWLitColDlg", 368, LaunchOwnDialog},
     {"EDIT_W_DLC", T_BRIDGEKIND::MediaDialog, "CEditWInitLitColDlg", 370, LaunchOwnDialog},
@@ -326,7 +327,7 @@ const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows] = {
     {"EDIT_PALETTE", T_BRIDGEKIND::MediaDialog, "CEditPalDlg", 185, LaunchOwnDialog},
     {"EDIT_S_FACORD", T_BRIDGEKIND::MediaDialog, "CEditSFacetDlg", 193, LaunchOwnDialog},
     {"EDIT_N_NAME", T_BRIDGEKIND::MediaDialog, "CSoundName", 184, LaunchOwnDialog},
-    {"EDIT_W_MOVBOX", T_BRIDGEKIND::Polled, "CEditWMoveBoxMainDlg", 228, nullptr},
+    {"EDIT_W_MOVBOX", T_BRIDGEKIND::Polled, "CEditWMoveBoxMainDlg", 228, LaunchMoveBox},
     {"EDIT_S_ANICON", T_BRIDGEKIND::MediaDialog, "CEditSAniCon", 188, LaunchOwnDialog},
     {"EDIT_S_ANIM", T_BRIDGEKIND::MediaDialog, "CEditSAnim", 189, LaunchOwnDialog},
     {"EDIT_S_ATTRIBS", T_BRIDGEKIND::MediaDialog, "CEditSAttribs", 190, LaunchOwnDialog},
@@ -341,7 +342,7 @@ const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows] = {
     {"EDIT_S_TXR", T_BRIDGEKIND::MediaDialog, "CEditSTxr", 200, LaunchOwnDialog},
     {"EDIT_S_SYSCOL", T_BRIDGEKIND::MediaDialog, "CEditSSysColsDlg", 385, LaunchOwnDialog},
     {"VRML_Options", T_BRIDGEKIND::ModalOwn, "CEditWExpVRML", 216, LaunchModal},
-    {"VRML_EXPORT", T_BRIDGEKIND::Polled, "CEditWVRMLExportDlg", 302, nullptr},
+    {"VRML_EXPORT", T_BRIDGEKIND::Polled, "CEditWVRMLExportDlg", 302, LaunchVrmlExport},
     {"EDIT_K_TABLE", T_BRIDGEKIND::MediaDialog, "CEditKeyDialog", 388, LaunchOwnDialog},
     {"EDIT_MARKFUNC", T_BRIDGEKIND::MediaDialog, "CMarkerSetDialog", 389, LaunchOwnDialog},
     {"EDIT_USERKPL", T_BRIDGEKIND::MediaDialog, "CUserKPLDialog", 391, LaunchOwnDialog},
@@ -381,9 +382,9 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_ANI", T_BRIDGEKIND::ModalPreset, "CEditWAnimDlg", 206, LaunchModal},
     {"EDIT_W_BEN", T_BRIDGEKIND::ModalPreset, "CEditWBendDlg", 207, LaunchModal},
     {"EDIT_LIGHTOPTS", T_BRIDGEKIND::ModalSpecial, "CEditWAddColourDlg", 203, LaunchColourAttributes},
-    {"EDIT_FACDIR", T_BRIDGEKIND::Polled, "CEditWFlipFacDlg", 218, nullptr},
-    {"EDIT_LIGHTOBJ", T_BRIDGEKIND::Polled, "CEditWLightObjectDlg", 223, nullptr},
-    {"EDIT_LIGHTSHAPE", T_BRIDGEKIND::Polled, "CEditWLightObjectDlg", 223, nullptr},
+    {"EDIT_FACDIR", T_BRIDGEKIND::Polled, "CEditWFlipFacDlg", 218, LaunchFlipFacets},
+    {"EDIT_LIGHTOBJ", T_BRIDGEKIND::Polled, "CEditWLightObjectDlg", 223, LaunchLightObject},
+    {"EDIT_LIGHTSHAPE", T_BRIDGEKIND::Polled, "CEditWLightObjectDlg", 223, LaunchLightObject},
     {"EDIT_W_LIG", T_BRIDGEKIND::ModalPreset, "CEditWLightSourceDlg", 224, LaunchModal},
     {"EDIT_W_AMBIENT", T_BRIDGEKIND::ModalPreset, "CEditWAmbientDlg", 204, LaunchModal},
     {"EDIT_W_TXR", T_BRIDGEKIND::ModalPreset, "CEditWTexturesDlg", 240, LaunchModal},
@@ -396,8 +397,8 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_MONI", T_BRIDGEKIND::ModalSpecial, "CEditWDispOptsDlg", 210, LaunchDisplayOptions},
     {"EDIT_MONITOR", T_BRIDGEKIND::ModalSpecial, "CEditWDispOptsDlg", 210, LaunchDisplayOptions},
     {"EDIT_W_UPFLAGS", T_BRIDGEKIND::ModalOk, "CEditWPlayOptsDlg", 231, LaunchModal},
-    {"EDIT_VIEWPOINT", T_BRIDGEKIND::Polled, "CEditWViewPointDlg", 243, nullptr},
-    {"EDIT_VIEWPATH", T_BRIDGEKIND::Polled, "CEditWVPPathDlg", 244, nullptr},
+    {"EDIT_VIEWPOINT", T_BRIDGEKIND::Polled, "CEditWViewPointDlg", 243, LaunchViewpoint},
+    {"EDIT_VIEWPATH", T_BRIDGEKIND::Polled, "CEditWVPPathDlg", 244, LaunchViewPath},
     {"EDIT_VIEWFRAME", T_BRIDGEKIND::ModalOk, "CEditWVPPSelFrameDlg", 245, LaunchModal},
     {"DEBUG_OPTS", T_BRIDGEKIND::ModalOk, "CEditWKPLDbgDlg", 234, LaunchModal},
     {"EDIT_W_GRID", T_BRIDGEKIND::ModalOk, "CEditWGridDlg", 219, LaunchModal},
@@ -416,8 +417,8 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_P_BRUSH", T_BRIDGEKIND::ModalOk, "CEditPBrushDlg", 288, LaunchModal},
     {"EDIT_P_SPRAYCAN", T_BRIDGEKIND::ModalOk, "CEditPSprayCanDlg", 289, LaunchModal},
     {"MENU_HISTORY", T_BRIDGEKIND::HistoryMenu, nullptr, 0, LaunchHistoryMenu},
-    {"EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, nullptr},
-    {"~EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, nullptr},
+    {"EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, LaunchDistanceEditor},
+    {"~EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, LaunchDistanceEditor},
     {"EDIT_W_LAYERS", T_BRIDGEKIND::ModalPreset, "CEditLayersDlg", 300, LaunchModal},
     {"CONV_MAIN", T_BRIDGEKIND::Sheet, "CPropertySheetWithQuestionMark", 0, nullptr},
     {"DXF_PROGRESS", T_BRIDGEKIND::Polled, "CEditDxfProgDlg", 374, nullptr},
@@ -431,12 +432,12 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_LIGHTOPTS2", T_BRIDGEKIND::ModalSpecial, "CEditWAddColour2Dlg", 495, LaunchColourAttributes},
     {"EDIT_W_ASN", T_BRIDGEKIND::ModalSpecial, "CEditAutosoundDlg", 533, LaunchAutosound},
     {"EDIT_SINGLESHOT", T_BRIDGEKIND::ModalSpecial, "CEditSingleShotDlg", 582, LaunchSingleShot},
-    {"KPL_PRINT", T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, nullptr},
-    {"~KPL_PRINT", T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, nullptr},
-    {"KPL_ERROR", T_BRIDGEKIND::Polled, "CKPLErrorDlg", 295, nullptr},
-    {"~KPL_ERROR", T_BRIDGEKIND::Polled, "CKPLErrorDlg", 295, nullptr},
-    {"MENU_V_TIMES", T_BRIDGEKIND::Polled, nullptr, 0, nullptr},
-    {"~MENU_V_TIMES", T_BRIDGEKIND::Polled, nullptr, 0, nullptr},
+    {"KPL_PRINT", T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, LaunchKplPrint},
+    {"~KPL_PRINT", T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, LaunchKplPrint},
+    {"KPL_ERROR", T_BRIDGEKIND::Polled, "CKPLErrorDlg", 295, LaunchKplError},
+    {"~KPL_ERROR", T_BRIDGEKIND::Polled, "CKPLErrorDlg", 295, LaunchKplError},
+    {"MENU_V_TIMES", T_BRIDGEKIND::Polled, "CTimingsPanelDlg", 574, LaunchTimings},
+    {"~MENU_V_TIMES", T_BRIDGEKIND::Polled, "CTimingsPanelDlg", 574, LaunchTimings},
     {"EDIT_RATES", T_BRIDGEKIND::ModalOk, "CEditFrameRates", 447, LaunchModal},
 };
 

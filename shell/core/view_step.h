@@ -113,6 +113,8 @@ public:
     // The image tool bar's colour swatch reads the left and right colour
     // indices from these bytes (null: no colours).
     virtual void SetSwatchSources(const uint8_t* left, const uint8_t* right) { (void)left, (void)right; }
+    // The frame is minimised (tool windows it owns then stay hidden).
+    virtual bool FrameMinimised() const { return false; }
 
 private:
     FrameBarMemory memory_;

@@ -1,0 +1,720 @@
+#include "shell/core/polled_launchers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/resources.h"
+#include "engine/shell_services.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+
+int32_t gRotBoxHeldCommand;
+int32_t gMoveBoxHeldCommand;
+int32_t gHeldButtonRepeats;
+uint8_t gRotBoxPreviewPending;
+int32_t gRotBoxPreviewRedraws;
+
+int32_t PolledDialog::SliderPosition(DialogControls& controls, int32_t id) {
+    return int32_t(std::strtol(controls.Text(id).c_str(), nullptr, 10));
+}
+
+namespace {
+
+constexpr int32_t kResultOk = 0x58000001;
+constexpr int32_t kResultCancel = 0x58000002;
+constexpr int32_t kNothing = -1;
+constexpr int32_t kPressedNone = -1;
+constexpr int32_t kPressedAwaitingPick = -2;
+
+// ---- the data block -------------------------------------------------------------------------
+
+uint8_t* Data() { return static_cast<uint8_t*>(gDialogueData); }
+
+// The data block reaches `need` bytes from `offset` (which may lie before it).
+bool Room(int32_t offset, int32_t need) {
+    uint8_t* data = Data();
+    if (!data) return false;
+    if (offset < 0 && DialDataRoom(data + offset) < -offset) return false;
+    return DialDataRoom(data + offset) >= need;
+}
+
+// The text a Ref32 field names, read no further than its engine block.
+std::string RefText(Ref32 r) {
+    const char* p = PtrAs<const char>(r);
+    if (!r || !ArenaContains(p)) return {};
+    return std::string(p, strnlen(p, ArenaBytesFrom(p)));
+}
+
+// The object's name, or "-1" for a negative number or one that names no object.
+std::string ObjectNameOr(int32_t object) {
+    const uint8_t* rec = object >= 0 ? FindObjectRecord(uint32_t(object), ATTR_STANDARD) : nullptr;
+    if (!rec) return "-1";
+    const int32_t length = LoadU16(rec, ATTRHEAD_LENGTH);
+    std::string name;
+    for (int32_t k = 0; k < STD_NAME_SIZE && STD_NAME + k < length && rec[STD_NAME + k]; ++k)
+        name.push_back(char(rec[STD_NAME + k]));
+    return name;
+}
+
+// ---- the window slot ------------------------------------------------------------------------
+
+struct Slot {
+    std::unique_ptr<PolledDialog> dialog;
+    std::unique_ptr<ModelessWindow> window;
+
+    bool Open() const { return dialog != nullptr; }
+    bool Gone() const { return !window || !window->Exists(); }
+    bool GoneOrHidden() const { return Gone() || !window->Visible(); }
+    uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(window.get()); }
+    DialogControls& Controls() { return window->Controls(); }
+    // Destroys the window and deletes the dialog.
+    void Close() {
+        window.reset();
+        dialog.reset();
+    }
+};
+
+// A new dialog of the class and its window (not shown); false, with the
+// slot left empty, when the class, the runner or the window is missing.
+bool Create(Slot& slot, const char* className, const char* name) {
+    const T_BRIDGEDIALOG* d = FindBridgeDialog(className);
+    DialogRunner* runner = CurrentDialogRunner();
+    if (!d || !d->make || !d->tmpl || !runner) return false;
+    std::unique_ptr<BridgeDialog> made = d->make(name);
+    auto* polled = dynamic_cast<PolledDialog*>(made.get());
+    if (!polled) return false;
+    made.release();
+    slot.dialog.reset(polled);
+    slot.dialog->pressed = kPressedNone;
+    slot.window = runner->CreateModeless(*d->tmpl, *slot.dialog);
+    if (!slot.window) {
+        slot.dialog.reset();
+        return false;
+    }
+    return true;
+}
+
+// A new window for the slot's dialog object (the boxes keep theirs for the run).
+bool Recreate(Slot& slot, const char* className) {
+    const T_BRIDGEDIALOG* d = FindBridgeDialog(className);
+    DialogRunner* runner = CurrentDialogRunner();
+    if (!d || !d->tmpl || !runner) return false;
+    slot.window.reset();
+    slot.window = runner->CreateModeless(*d->tmpl, *slot.dialog);
+    return slot.window != nullptr;
+}
+
+// Pointer buttons 0 and 1 into gLastInputModifiers; either down is reported.
+void PointerRule() {
+    const uint8_t buttons = gMouseState ? uint8_t(gMouseState->buttons & 3) : 0;
+    gLastInputModifiers = buttons;
+    if (buttons) gDialogueResult = kPolledPointerDown;
+}
+
+void NothingIsMinusOne() {
+    if (gDialogueResult == 0) gDialogueResult = kNothing;
+}
+
+bool IsClose(const char* name) { return name[0] == '~'; }
+
+bool FrameMinimised() {
+    ViewFrame* f = CurrentViewFrame();
+    return f && f->FrameMinimised();
+}
+
+Slot sFlip, sLight, sVrml, sRotBox, sMoveBox, sViewpoint, sViewPath, sDistance, sPrint, sError, sTimings;
+
+}  // namespace
+
+void ClosePolledWindows() {
+    for (Slot* s : {&sFlip, &sLight, &sVrml, &sRotBox, &sMoveBox, &sViewpoint, &sViewPath, &sDistance, &sPrint,
+                    &sError, &sTimings})
+        s->Close();
+}
+
+// ---- flip facets ------------------------------------------------------------------------------
+
+void LaunchFlipFacets(const T_BRIDGEROW& row, const char* name) {
+    gPointerPickCached = 0;
+    PumpMessages();
+    Slot& s = sFlip;
+    if (!s.Open()) {
+        if (!Create(s, row.dialogClass, name)) return;
+        s.window->Show(true);
+        gEditorDialogWnd = s.Handle();
+    } else if (s.Gone()) {
+        s.Close();
+        gDialogueResult = kResultOk;
+        gEditorDialogWnd = 0;
+        return;
+    }
+    PolledDialog& d = *s.dialog;
+    if (d.undoFlag) {
+        d.undoFlag = 0;
+        gDialogueResult = kFlipUndo;
+    } else if (d.doneFlag) {
+        s.window->Show(false);
+        s.Close();
+        gDialogueResult = kResultOk;
+        gEditorDialogWnd = 0;
+    } else {
+        PointerRule();
+    }
+    NothingIsMinusOne();
+}
+
+// ---- light object -----------------------------------------------------------------------------
+
+void LaunchLightObject(const T_BRIDGEROW& row, const char* name) {
+    PumpMessages();
+    Slot& s = sLight;
+    if (!s.Open()) {
+        if (!Create(s, row.dialogClass, name)) return;
+        s.Controls().SetTitle(gEditorKind == EDITOR_SHAPE ? "Light Facets" : "Light Object");
+        s.window->Show(true);
+        gEditorDialogWnd = s.Handle();
+    } else if (s.Gone()) {
+        s.Close();
+        gDialogueResult = kResultOk;
+        gEditorDialogWnd = 0;
+        return;
+    }
+    PolledDialog& d = *s.dialog;
+    if (!d.doneFlag && !d.cancelFlag) {
+        PointerRule();
+        if (Room(0, LIGHTBLOCK_SIZE)) {
+            DialogControls& c = s.Controls();
+            uint8_t* data = Data();
+            data[LIGHTBLOCK_AMBIENT] = uint8_t(d.SliderPosition(c, IDC_LIGHT_AMBIENT));
+            StoreI16(data, LIGHTBLOCK_AZIMUTH, int16_t(d.SliderPosition(c, IDC_LIGHT_AZIMUTH)));
+            StoreI16(data, LIGHTBLOCK_ELEVATION, int16_t(-d.SliderPosition(c, IDC_LIGHT_ELEVATION)));
+            StoreI16(data, LIGHTBLOCK_BRIGHTNESS, int16_t(d.SliderPosition(c, IDC_LIGHT_BRIGHTNESS)));
+        }
+    } else {
+        gDialogueResult = d.doneFlag ? kResultOk : kResultCancel;
+        s.window->Show(false);
+        s.Close();
+        gEditorDialogWnd = 0;
+    }
+    NothingIsMinusOne();
+}
+
+// ---- VRML export progress ---------------------------------------------------------------------
+
+void LaunchVrmlExport(const T_BRIDGEROW& row, const char* name) {
+    static int16_t sPass = -1;
+    PumpMessages();
+    Slot& s = sVrml;
+    const int16_t pass = Room(VRMLBLOCK_PASS, 2) ? LoadI16(Data(), VRMLBLOCK_PASS) : int16_t(-1);
+    // A new export run replaces the window of the last one.
+    if (s.Open() && pass != sPass) s.Close();
+    if (!s.Open()) {
+        if (!Create(s, row.dialogClass, name)) return;
+        s.window->Show(true);
+        gEditorDialogWnd = s.Handle();
+        sPass = pass;
+        gDialogueResult = kNothing;
+        return;
+    }
+    if (!s.Gone() && !s.dialog->doneFlag) {
+        if (sPass == 0 && Room(VRMLBLOCK_OBJECT, 2))
+            s.Controls().SetText(IDC_VRML_OBJECT, ObjectNameOr(LoadI16(Data(), VRMLBLOCK_OBJECT)));
+        gDialogueResult = kNothing;
+        return;
+    }
+    s.Close();
+    gEditorDialogWnd = 0;
+    sPass = -1;
+    gDialogueResult = kResultOk;
+}
+
+// ---- rotate and move boxes --------------------------------------------------------------------
+
+namespace {
+
+struct BoxState {
+    int32_t started = 0;
+    int32_t remembered = 0;
+};
+
+void RedrawRotBoxPreview() {
+    ++gRotBoxPreviewRedraws;
+    gRotBoxPreviewPending = 0;
+}
+
+void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
+    static BoxState sRot, sMove;
+    static int32_t sPreviewCounter = 0;
+    Slot& s = rotate ? sRotBox : sMoveBox;
+    BoxState& st = rotate ? sRot : sMove;
+    int32_t& held = rotate ? gRotBoxHeldCommand : gMoveBoxHeldCommand;
+    if (!gEditorDialogWnd) {
+        // The first request: the one object of the run, its window shown again or made anew.
+        if (!s.Open()) {
+            if (!Create(s, row.dialogClass, name)) return;
+        } else if (s.Gone() && !Recreate(s, row.dialogClass)) {
+            return;
+        }
+        s.window->Show(true);
+        st.started = 0;
+        st.remembered = 0;
+        gEditorDialogWnd = s.Handle();
+        return;
+    }
+    if (!s.Open() || s.GoneOrHidden()) {
+        gEditorDialogWnd = 0;
+        return;
+    }
+    if (rotate) PointerRule();
+    if (held == 0 && gHeldButtonRepeats <= 0) {
+        st.started = 0;
+        gHeldButtonRepeats = 0;
+    } else {
+        if (held != 0) st.remembered = held;
+        if (!st.started) {
+            DelayWithMessages(uint32_t(gRepeatDelay > 0 ? gRepeatDelay : 0));
+            gDialogueResult = held;
+            if (rotate) gRotBoxPreviewPending = 1;
+            st.started = 1;
+        }
+        if (rotate) sPreviewCounter = gHeldButtonRepeats == 1 ? 1 : 0;
+        if (gHeldButtonRepeats > 0) {
+            if (st.remembered) gDialogueResult = st.remembered;
+            --gHeldButtonRepeats;
+            if (rotate && gHeldButtonRepeats == 0) gRotBoxPreviewPending = 1;
+        }
+    }
+    if (rotate) {
+        if (gRotBoxPreviewPending || sPreviewCounter) {
+            RedrawRotBoxPreview();
+            if (sPreviewCounter && ++sPreviewCounter >= 3) sPreviewCounter = 0;
+        }
+    } else {
+        PointerRule();
+    }
+    PumpMessages();
+}
+
+}  // namespace
+
+void LaunchRotateBox(const T_BRIDGEROW& row, const char* name) { LaunchBox(row, name, true); }
+void LaunchMoveBox(const T_BRIDGEROW& row, const char* name) { LaunchBox(row, name, false); }
+
+// ---- viewpoint and viewpoint-path editors -----------------------------------------------------
+
+namespace {
+
+struct ControlResult {
+    int32_t control;
+    int32_t result;
+    enum After : uint8_t { Close, Pick, Clear } after;
+};
+
+const ControlResult kViewpointControls[] = {
+    {IDOK, kResultOk, ControlResult::Close},
+    {IDCANCEL, kResultCancel, ControlResult::Close},
+    {IDC_VP_PATH, 0x4300002D, ControlResult::Close},
+    {1605, 0x58000004, ControlResult::Clear},
+    {1602, 0x43000022, ControlResult::Pick},
+    {1603, 0x43000023, ControlResult::Pick},
+    {1924, 0x4300002C, ControlResult::Pick},
+    {1920, 0x43000025, ControlResult::Clear},
+    {1921, 0x43000024, ControlResult::Clear},
+    {1922, 0x4300002B, ControlResult::Clear},
+    {1923, 0x43000028, ControlResult::Clear},
+    {1070, 0x43000029, ControlResult::Clear},
+    {1925, 0x4300002A, ControlResult::Clear},
+    {IDC_VP_XLOCK, 0x46000073, ControlResult::Clear},
+    {IDC_VP_YLOCK, 0x46000074, ControlResult::Clear},
+    {IDC_VP_ZLOCK, 0x46000075, ControlResult::Clear},
+    {IDC_VP_INITIAL, 0x4300003A, ControlResult::Clear},
+};
+
+const ControlResult kViewPathControls[] = {
+    {IDOK, kResultOk, ControlResult::Close},
+    {IDCANCEL, kResultCancel, ControlResult::Close},
+    {1499, 0x43000038, ControlResult::Pick},
+    {1686, 0x4300002C, ControlResult::Pick},
+    {IDC_VPP_TARGET_SELECT, 0x43000032, ControlResult::Pick},
+    {1601, 0x43000039, ControlResult::Clear},
+    {1511, 0x43000034, ControlResult::Clear},
+    {1459, 0x43000033, ControlResult::Clear},
+    {1926, 0x4300002B, ControlResult::Clear},
+    {1055, 0x4300002E, ControlResult::Clear},
+    {1652, 0x4300002F, ControlResult::Clear},
+};
+
+// The path editor's radio buttons, with the byte each writes and its value.
+struct PathRadio {
+    int32_t control;
+    int32_t offset;
+    uint8_t value;
+};
+const PathRadio kPathRadios[] = {
+    {1508, VPPBLOCK_POSITION_TYPE, 0}, {1507, VPPBLOCK_POSITION_TYPE, 1}, {1506, VPPBLOCK_POSITION_TYPE, 2},
+    {1570, VPPBLOCK_ROTATION_TYPE, 0}, {1573, VPPBLOCK_ROTATION_TYPE, 1}, {1572, VPPBLOCK_ROTATION_TYPE, 2},
+    {1571, VPPBLOCK_ROTATION_TYPE, 3},
+};
+
+// The dialog's copies of the data it shows; on creation they match no data,
+// so the first poll fills every control.
+struct ViewCache {
+    int32_t bytes[4];
+    int32_t words[4];
+    void Forget() {
+        for (int32_t& b : bytes) b = 255 + 1;
+        for (int32_t& w : words) w = -2 - 0x10000;
+    }
+};
+ViewCache sViewpointCache, sViewPathCache;
+
+void RefreshViewpoint(DialogControls& c) {
+    if (!Room(0, VPBLOCK_SIZE)) return;
+    const uint8_t* data = Data();
+    ViewCache& k = sViewpointCache;
+    const int32_t number = int8_t(data[VPBLOCK_NUMBER]);
+    if (k.bytes[0] != data[VPBLOCK_NUMBER]) {
+        c.SetText(IDC_VP_NUMBER, std::to_string(number));
+        k.bytes[0] = data[VPBLOCK_NUMBER];
+    }
+    if (k.bytes[1] != data[VPBLOCK_LOCKS]) {
+        c.SetCheck(IDC_VP_XLOCK, data[VPBLOCK_LOCKS] & 4);
+        c.SetCheck(IDC_VP_YLOCK, data[VPBLOCK_LOCKS] & 2);
+        c.SetCheck(IDC_VP_ZLOCK, data[VPBLOCK_LOCKS] & 1);
+        k.bytes[1] = data[VPBLOCK_LOCKS];
+    }
+    if (k.bytes[2] != data[VPBLOCK_TEXT_COUNT]) {
+        c.SetText(IDC_VP_NAME, RefText(LoadU32(data, VPBLOCK_TEXT)));
+        k.bytes[2] = data[VPBLOCK_TEXT_COUNT];
+    }
+    const int16_t attached = LoadI16(data, VPBLOCK_ATTACHED), controlled = LoadI16(data, VPBLOCK_CONTROLLED);
+    if (k.words[0] != attached) c.SetText(IDC_VP_ATTACHED, ObjectNameOr(attached)), k.words[0] = attached;
+    if (k.words[1] != controlled) c.SetText(IDC_VP_CONTROLLED, ObjectNameOr(controlled)), k.words[1] = controlled;
+    const uint8_t* view = gViewTable[1];
+    c.SetCheck(IDC_VP_INITIAL, view && number - 1 == LoadI16(view, VIEWREC_START_VIEWPOINT));
+}
+
+void RefreshViewPath(DialogControls& c) {
+    if (!Room(0, VPPBLOCK_SIZE)) return;
+    const uint8_t* data = Data();
+    ViewCache& k = sViewPathCache;
+    if (k.bytes[0] != data[VPPBLOCK_KEY]) {
+        c.SetText(IDC_VPP_KEY, std::to_string(int8_t(data[VPPBLOCK_KEY])));
+        k.bytes[0] = data[VPPBLOCK_KEY];
+    }
+    if (k.bytes[1] != data[VPPBLOCK_POSITION_TYPE]) {
+        for (const PathRadio& r : kPathRadios)
+            if (r.offset == VPPBLOCK_POSITION_TYPE) c.SetCheck(r.control, r.value == data[VPPBLOCK_POSITION_TYPE]);
+        k.bytes[1] = data[VPPBLOCK_POSITION_TYPE];
+    }
+    if (k.bytes[2] != data[VPPBLOCK_ROTATION_TYPE]) {
+        const uint8_t type = data[VPPBLOCK_ROTATION_TYPE];
+        for (const PathRadio& r : kPathRadios)
+            if (r.offset == VPPBLOCK_ROTATION_TYPE) c.SetCheck(r.control, r.value == type);
+        for (int32_t id : {IDC_VPP_TARGET_LABEL, IDC_VPP_TARGET, IDC_VPP_TARGET_SELECT}) c.Enable(id, type == 1);
+        k.bytes[2] = type;
+    }
+    const int16_t v14 = LoadI16(data, VPPBLOCK_VALUE14), v12 = LoadI16(data, VPPBLOCK_VALUE12);
+    const int16_t target = LoadI16(data, VPPBLOCK_TARGET);
+    if (k.words[0] != v14) c.SetText(IDC_VPP_VALUE14, std::to_string(v14)), k.words[0] = v14;
+    if (k.words[1] != v12) c.SetText(IDC_VPP_VALUE12, std::to_string(v12)), k.words[1] = v12;
+    if (k.words[2] != target) c.SetText(IDC_VPP_TARGET, ObjectNameOr(target)), k.words[2] = target;
+}
+
+// The engine has filled the pick's target words.
+bool PickTaken(bool path) {
+    if (path) return !Room(VPPBLOCK_TARGET, 2) || LoadI16(Data(), VPPBLOCK_TARGET) != -2;
+    if (!Room(0, VPBLOCK_SIZE)) return true;
+    return LoadI16(Data(), VPBLOCK_ATTACHED) != -2 && LoadI16(Data(), VPBLOCK_CONTROLLED) != -2;
+}
+
+void LaunchViewEditor(const T_BRIDGEROW& row, const char* name, bool path) {
+    PumpMessages();
+    Slot& s = path ? sViewPath : sViewpoint;
+    ViewCache& cache = path ? sViewPathCache : sViewpointCache;
+    if (!s.Open()) {
+        if (!Create(s, row.dialogClass, name)) return;
+        cache.Forget();
+        if (!path) s.Controls().Show(IDC_VP_INITIAL, true);
+        s.window->Show(true);
+        gEditorDialogWnd = s.Handle();
+    } else if (s.Gone()) {
+        s.Close();
+        gDialogueResult = kResultOk;
+        gEditorDialogWnd = 0;
+        return;
+    }
+    PolledDialog& d = *s.dialog;
+    DialogControls& c = s.Controls();
+    if (d.pressed == kPressedAwaitingPick) {
+        if (PickTaken(path)) {
+            d.pressed = kPressedNone;
+            s.window->Show(true);
+        } else {
+            PointerRule();
+        }
+    } else if (d.pressed == kPressedNone) {
+        if (path)
+            RefreshViewPath(c);
+        else
+            RefreshViewpoint(c);
+        PointerRule();
+    } else {
+        const int32_t control = d.pressed;
+        gDialogueResult = kNothing;
+        d.pressed = kPressedNone;
+        bool found = false;
+        const ControlResult* first = path ? std::begin(kViewPathControls) : std::begin(kViewpointControls);
+        const ControlResult* last = path ? std::end(kViewPathControls) : std::end(kViewpointControls);
+        for (const ControlResult* r = first; r != last; ++r) {
+            if (r->control != control) continue;
+            gDialogueResult = r->result;
+            if (r->after == ControlResult::Close) {
+                s.window->Show(false);
+                s.Close();
+                gEditorDialogWnd = 0;
+            } else if (r->after == ControlResult::Pick) {
+                s.window->Show(false);
+                d.pressed = kPressedAwaitingPick;
+            }
+            found = true;
+            break;
+        }
+        if (!found && path && Room(0, VPPBLOCK_SIZE)) {
+            for (const PathRadio& r : kPathRadios)
+                if (r.control == control) Data()[r.offset] = r.value;
+        }
+    }
+    NothingIsMinusOne();
+}
+
+}  // namespace
+
+void LaunchViewpoint(const T_BRIDGEROW& row, const char* name) { LaunchViewEditor(row, name, false); }
+void LaunchViewPath(const T_BRIDGEROW& row, const char* name) { LaunchViewEditor(row, name, true); }
+
+// ---- distance editor --------------------------------------------------------------------------
+
+namespace {
+
+int16_t sDistanceStep = 0;
+
+// The table entry the current distance value selects is in use (bit 31 of its first word set).
+bool CurrentEntryInUse() {
+    const int32_t value = LoadI16(Data(), DISTBLOCK_VALUE);
+    if (value < 0) return false;
+    const int32_t at = DISTBLOCK_ENTRIES + (value / 10) * kDistanceEntrySize;
+    return Room(at, 4) && (LoadU32(Data(), at) & 0x80000000u);
+}
+
+// One step of the sequence that walks the levels between from and to.
+void DistanceStep(PolledDialog& d) {
+    uint8_t* data = Data();
+    auto setValue = [&](int32_t v) { StoreI16(data, DISTBLOCK_VALUE, int16_t(v)); };
+    switch (sDistanceStep) {
+        case 0:
+            if (d.toLevel < 0) {
+                setValue(d.fromLevel * 10);
+                d.fromLevel = d.toLevel;
+                sDistanceStep = 0;
+            } else {
+                setValue(d.toLevel * 10);
+                sDistanceStep = 1;
+            }
+            gDialogueResult = kDistanceStep;
+            break;
+        case 1:
+            gDialogueResult = kDistanceList;
+            sDistanceStep = 2;
+            break;
+        case 2:
+            if (d.fromLevel > 0) {
+                setValue((d.fromLevel < d.toLevel ? d.fromLevel - 1 : d.fromLevel) * 10);
+                d.toLevel = d.fromLevel;
+                sDistanceStep = 0;
+            } else {
+                setValue(0);
+                d.toLevel = 1;
+                sDistanceStep = 3;
+            }
+            gDialogueResult = kDistanceStep;
+            break;
+        case 3:
+            setValue(0);
+            gDialogueResult = kDistanceStep;
+            sDistanceStep = 4;
+            break;
+        case 4:
+            gDialogueResult = kDistanceList;
+            sDistanceStep = 5;
+            break;
+        case 5:
+            setValue(10);
+            gDialogueResult = kDistanceStep;
+            sDistanceStep = 6;
+            break;
+        case 6:
+            setValue(0);
+            d.toLevel = d.fromLevel;
+            gDialogueResult = kDistanceStep;
+            sDistanceStep = 7;
+            break;
+        default:
+            StoreU16(data, DISTBLOCK_FLAGS, uint16_t(LoadU16(data, DISTBLOCK_FLAGS) | 1));
+            sDistanceStep = 0;
+            break;
+    }
+}
+
+}  // namespace
+
+void LaunchDistanceEditor(const T_BRIDGEROW& row, const char* name) {
+    if (gDialogueResult == 0) PumpMessages();
+    Slot& s = sDistance;
+    const bool close = IsClose(name);
+    if (!s.Open()) {
+        if (close || !Create(s, row.dialogClass, name)) return;
+        s.window->Show(true);
+        gEditorDialogWnd = s.Handle();
+        s.dialog->pressed = kPressedNone;
+    } else if (s.Gone() || s.dialog->pressed == IDCANCEL || close) {
+        s.Close();
+        gEditorDialogWnd = 0;
+        gDialogueResult = kResultCancel;
+        return;
+    } else if (Room(DISTBLOCK_FLAGS, -DISTBLOCK_FLAGS + DISTBLOCK_ENTRIES)) {
+        PolledDialog& d = *s.dialog;
+        if (d.fromLevel == d.toLevel && sDistanceStep <= 0) {
+            if (!CurrentEntryInUse()) {
+                gDialogueResult = kDistanceStep;
+            } else if (d.pressed != kPressedNone) {
+                struct Code {
+                    int32_t control, result;
+                };
+                static const Code kCodes[] = {{IDOK, kResultOk},
+                                              {IDC_DIST_SCALE, 0x4D000004},
+                                              {IDC_DIST_INSERT, 0x4D000001},
+                                              {IDC_DIST_DELETE, 0x4D000002},
+                                              {IDC_DIST_UNDO, 0x4D000005}};
+                for (const Code& k : kCodes)
+                    if (k.control == d.pressed) gDialogueResult = k.result;
+                s.Controls().SetFocus(IDC_DIST_LIST);
+                d.pressed = kPressedNone;
+                if (gDialogueResult == kResultOk ||
+                    (gDialogueResult == 0x4D000002 && LoadI16(Data(), DISTBLOCK_COUNT) == 1)) {
+                    s.Close();
+                    gEditorDialogWnd = 0;
+                    return;
+                }
+            }
+        } else {
+            DistanceStep(d);
+        }
+    }
+    if (s.Open() && !s.Gone() && Room(DISTBLOCK_FLAGS, 2) && (LoadU16(Data(), DISTBLOCK_FLAGS) & 1) &&
+        sDistanceStep == 0)
+        s.dialog->Refresh(s.Controls());
+}
+
+// ---- KPL print and error windows --------------------------------------------------------------
+
+void LaunchKplPrint(const T_BRIDGEROW& row, const char* name) {
+    Slot& s = sPrint;
+    if (IsClose(name)) {
+        if (s.Open()) {
+            if (!s.Gone()) s.window->Show(false);
+            s.Close();
+        }
+        gKplPrintOpen = 0;
+        gDialogueResult = kResultCancel;
+        return;
+    }
+    // The window survives its own Close (it is only hidden) and shows again on the next print.
+    if (s.Open() && s.Gone()) s.Close();
+    if (!s.Open() && !Create(s, row.dialogClass, name)) return;
+    s.dialog->Refresh(s.Controls());
+    if (!FrameMinimised()) s.window->Show(true);
+    if (gDialogueResult == 0) PumpMessages();
+}
+
+namespace {
+
+// The error text with every CR not followed by LF turned into CR LF.
+std::string ErrorText() {
+    uint8_t* data = Data();
+    if (!data) return {};
+    const int32_t room = DialDataRoom(data);
+    if (room <= 0) return {};
+    const char* text = reinterpret_cast<const char*>(data);
+    const size_t n = strnlen(text, size_t(room));
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out.push_back(text[i]);
+        if (text[i] == '\r' && (i + 1 >= n || text[i + 1] != '\n')) out.push_back('\n');
+    }
+    return out;
+}
+
+}  // namespace
+
+void LaunchKplError(const T_BRIDGEROW& row, const char* name) {
+    Slot& s = sError;
+    const bool close = IsClose(name);
+    if (gDialogueResult == 0 && !close) PumpMessages();
+    if (!s.Open()) {
+        if (close || !Create(s, row.dialogClass, name)) return;
+        if (!FrameMinimised()) s.window->Show(true);
+        gEditorDialogWnd = s.Handle();
+        s.dialog->pressed = kPressedNone;
+        DialogControls& c = s.Controls();
+        c.SetCheck(IDC_KPLERR_PAUSE, Room(KPLERRBLOCK_FLAGS, 1) && (Data()[KPLERRBLOCK_FLAGS] & 1));
+        c.SetText(IDC_KPLERR_TEXT, ErrorText());
+        return;
+    }
+    if (!s.Gone() && !close) {
+        PolledDialog& d = *s.dialog;
+        const int32_t pressed = d.pressed;
+        if (pressed == kPressedNone) return;
+        if (pressed == IDCANCEL || pressed == IDC_KPLERR_PAUSE) gDialogueResult = kKplErrorClose;
+        if (pressed == IDC_KPLERR_STOP) gDialogueResult = kKplErrorStop;
+        if (pressed == IDC_KPLERR_EDITOR) gDialogueResult = kKplErrorEditor;
+        if (pressed == IDC_KPLERR_PAUSE && Room(KPLERRBLOCK_FLAGS, 1))
+            Data()[KPLERRBLOCK_FLAGS] = s.Controls().Checked(IDC_KPLERR_PAUSE) ? 1 : 0;
+        d.pressed = kPressedNone;
+        if (gDialogueResult <= 0) return;
+    } else {
+        gDialogueResult = kResultCancel;
+    }
+    s.Close();
+    gKplErrorPending = 0;
+    gEditorDialogWnd = 0;
+}
+
+// ---- timings window ---------------------------------------------------------------------------
+
+void LaunchTimings(const T_BRIDGEROW& row, const char* name) {
+    Slot& s = sTimings;
+    const bool close = IsClose(name);
+    if (close && !s.Open()) return;
+    if (!s.Open()) {
+        if (!Create(s, row.dialogClass, name)) return;
+        s.window->Show(true);
+    } else if (s.GoneOrHidden() || close) {
+        s.Close();
+        gWorldConfigFlags &= ~kConfigFlagShowTimings;
+        gDialogueResult = kResultCancel;
+    }
+    if (s.Open()) s.dialog->Refresh(s.Controls());
+}

@@ -1,0 +1,181 @@
+// The program's own password dialog when a protected world is opened, and
+// the run-time viewer's timings window, as Qt windows offscreen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
+#include "engine/dialogue/resources.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
+#include "engine/storage/world_stamp.h"
+#include "engine/storage/world_writer.h"
+#include "engine/storage/zql_stream.h"
+#include "shell/application.h"
+#include "shell/core/dialogue_bridge.h"
+#include "shell/core/polled_launchers.h"
+#include "shell/core/small_dialogs.h"
+#include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr int32_t kWorldKind = 2;  // the world's entry of gChunkAccessFlags
+constexpr int32_t kLocked = STAMP_PERM_NO_SAVE | STAMP_PERM_NO_EDIT | STAMP_PERM_NO_PASSWORD_CHANGE;
+
+// The default world, saved as a container at `path` and protected by
+// `password` (saving, editing and password changes refused without it).
+void MakeProtectedWorld(const TempDir& dir, const std::string& path, const std::string& password) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    const std::string stream = dir.file("saved.ZQL");
+    ASSERT_EQ(SaveWorldFile(stream.c_str()), 0);
+    ASSERT_EQ(ZqlDecompressFile(stream.c_str(), path.c_str()), 0);
+    std::vector<uint8_t> stamp(kWorldStampSize, 0);
+    std::strcpy(reinterpret_cast<char*>(&stamp[STAMP_NAME1]), "Ada");
+    std::memcpy(&stamp[STAMP_PASSWORD], password.data(), password.size());
+    StoreI32(stamp.data(), STAMP_PERMISSION, STAMP_PERM_PASSWORD | kLocked);
+    ASSERT_EQ(WriteWorldStamp(path.c_str(), stamp.data(), 0), 0);
+    RunExitRoutines();
+}
+
+void ChooseInFileDialog(const std::string& path, int tries = 200) {
+    QTimer::singleShot(10, [path, tries] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries > 0) ChooseInFileDialog(path, tries - 1);
+            return;
+        }
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+// Answers the program's Enter Password dialogs with `answers` in turn (the
+// last one again once they run out), counting them; the edit must hide the text.
+struct PasswordAnswers {
+    std::vector<std::string> answers;
+    int asked = 0;
+    bool hidden = true;
+    bool stop = false;
+};
+void AnswerPasswords(PasswordAnswers* a) {
+    QTimer::singleShot(10, [a] {
+        if (a->stop) return;
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog && dialog->objectName() == "dlg567") {
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl2827"));
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ctl1"));
+            if (edit && ok) {
+                a->hidden = a->hidden && edit->echoMode() == QLineEdit::Password && edit->maxLength() == 19;
+                const std::string& text = a->answers[std::min<size_t>(size_t(a->asked), a->answers.size() - 1)];
+                edit->setText(QString::fromStdString(text));
+                ++a->asked;
+                ok->click();
+            }
+        }
+        AnswerPasswords(a);
+    });
+}
+
+// Opens `path` through File Open in the browser-style mode, the password
+// dialogs answered by `answers`.
+void OpenThroughTheMenu(const std::string& path, PasswordAnswers* answers) {
+    AnswerPasswords(answers);
+    ChooseInFileDialog(path);
+    gMainFrame->OnCommand(57601);
+    Passes(3);
+    answers->stop = true;
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+// A protected world asks for its password through the program's dialog: the
+// right one opens it unlocked; three wrong ones leave it locked (no saving,
+// no editing) and the file as it was.
+TEST(WorldPassword, AskedAtOpenThroughTheDialog) {
+    TempDir dir;
+    const std::string path = dir.file("GUARDED.KMX");
+    MakeProtectedWorld(dir, path, "rosebud");
+    const std::vector<uint8_t> before = ReadBytes(path);
+    const std::string clear = "rosebud";
+    EXPECT_EQ(std::search(before.begin(), before.end(), clear.begin(), clear.end()), before.end());
+
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    gMainFrame->OnCommand(33323);  // browser-style viewing
+    Passes(2);
+
+    PasswordAnswers wrong{{"tulip", "daisy", "ROSEBUD"}};
+    OpenThroughTheMenu(path, &wrong);
+    EXPECT_EQ(wrong.asked, 3);
+    EXPECT_TRUE(wrong.hidden);
+    EXPECT_EQ(gChunkAccessFlags[kWorldKind] & kLocked, kLocked);
+    EXPECT_EQ(ReadBytes(path), before);
+
+    PasswordAnswers right{{"rosebud"}};
+    OpenThroughTheMenu(path, &right);
+    EXPECT_GE(right.asked, 1);
+    EXPECT_EQ(gChunkAccessFlags[kWorldKind] & kLocked, 0);
+    EXPECT_EQ(ReadBytes(path), before);
+    RunExitRoutines();
+}
+
+// The timings window as the run-time viewer opens it through the bridge:
+// its values after one frame at interval 1; a picture under /work/shots
+// when FW_SHOTS names a folder.
+TEST(TimingsWindow, ShowsTheFrameRecord) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    QApplication::processEvents();
+    Passes(2);
+    T_FRAMETIMINGS t{3, 5, 2, 9, 4, 1, 6, 12, 0, 42, 1234, 29380, 23.8f};
+    SetDialogueData(&t, 0, sizeof t);
+    int32_t result = 0;
+    ASSERT_EQ(MfcDialogueForName("MENU_V_TIMES", &result), 1);
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "dlg574" && w->isVisible()) window = w;
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    auto text = [&](int id) { return window->findChild<QLabel*>(QStringLiteral("ctl%1").arg(id))->text(); };
+    EXPECT_EQ(text(2871), "3");
+    EXPECT_EQ(text(2880), "42");
+    EXPECT_EQ(text(2882), "29380");
+    EXPECT_EQ(text(2883), "23.8");
+    EXPECT_FALSE(window->findChild<QLabel*>(QStringLiteral("ctl2876"))->isVisible());
+    if (const char* shots = std::getenv("FW_SHOTS")) {
+        // Under a real X server: the screen as the user sees it.
+        for (int i = 0; i < 20; ++i) QApplication::processEvents();
+        const std::string command = std::string("import -window root '") + shots + "/timings-window.png'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    ASSERT_EQ(MfcDialogueForName("~MENU_V_TIMES", &result), 1);
+    EXPECT_EQ(result, 0x58000002);
+    SetDialogueData(nullptr, 0, 0);
+    RunExitRoutines();
+}
