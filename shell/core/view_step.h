@@ -35,6 +35,8 @@
 #include "engine/run/beholder.h"
 #include "shell/core/frame_bars.h"
 
+struct T_CURSORPICTURE;
+
 constexpr uint32_t MODE_LAYOUT_EDITOR = 0x4D000004;
 constexpr uint32_t MODE_KEYS_EDITOR = 0x4D000005;
 constexpr uint32_t MODE_RESOURCE_EDITOR = 0x4D000007;
@@ -113,6 +115,18 @@ public:
     // The image tool bar's colour swatch reads the left and right colour
     // indices from these bytes (null: no colours).
     virtual void SetSwatchSources(const uint8_t* left, const uint8_t* right) { (void)left, (void)right; }
+
+    // ---- the pointer's look (shell/core/pointer_help.h)
+    // The view's cursor by id (CURSORID_BUILT: the picture SetBuiltCursor gave last).
+    virtual void SetViewCursor(int32_t id) { (void)id; }
+    // The picture of the built cursor (null: there is none any more).
+    virtual void SetBuiltCursor(const T_CURSORPICTURE* picture) { (void)picture; }
+    // The frame's message line shows engine text; empty: the idle message.
+    virtual void SetMessageLine(const char* text) { (void)text; }
+    // The view's tool tip shows `text` at the pointer, or hides when it is empty.
+    virtual void UpdateToolTip(const char* text) { (void)text; }
+    // Puts engine text on the clipboard (a failure is ignored).
+    virtual void CopyText(const char* text) { (void)text; }
 
 private:
     FrameBarMemory memory_;
