@@ -430,6 +430,7 @@ void LeaveMode(uint32_t code) {
     } else if (code == uint32_t(MODE_BROWSER)) {
         if (f) {
             f->SetStandardCursor();
+            gCurrentCursor = CURSORID_ARROW;
             f->EnableToolTips(false);
             f->ShowBar(BAR_STATUS, false, false);
             f->Memory().HideMoveBar(*f);
