@@ -35,6 +35,7 @@
 #include "shell/core/debug_dialogs.h"
 #include "shell/core/world_dialogs.h"
 #include "shell/view_cursors.h"
+#include "shell/view_print.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
 #include "shell/plugin_window.h"
@@ -213,6 +214,12 @@ void CWinKMXApp::OnCommand(uint32_t id) {
             break;
         case ID_FILE_PRINT_SETUP:
             PrinterSetup();
+            break;
+        case ID_FILE_PRINT:
+            RequestPrint();
+            break;
+        case ID_FILE_PRINT_PREVIEW:
+            ShowPrintPreview();
             break;
         default:
             break;

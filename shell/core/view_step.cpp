@@ -54,7 +54,6 @@ ViewFrame* gFrame;
 int32_t gStepActive;
 uint32_t gFrames;
 
-constexpr uint32_t kInterlacedDisplay = 0x8000000;
 constexpr int32_t kShellTimerMs = 5000;
 constexpr int32_t kTimingStartOp = 3;
 constexpr int32_t kBorder = 1;  // the view window's border, each side

@@ -42,6 +42,8 @@ constexpr uint32_t MODE_KEYS_EDITOR = 0x4D000005;
 constexpr uint32_t MODE_RESOURCE_EDITOR = 0x4D000007;
 constexpr uint32_t MODE_NONE = 0x4D000009;
 constexpr int32_t kFillDisplayMode = 3;
+// gWorldConfigFlags: interlaced display (the view halves the pointer's y).
+constexpr uint32_t kInterlacedDisplay = 0x8000000;
 // The enter functions' "cannot start" answer.
 constexpr int32_t kModeCannotStart = 0x4D000001;
 // Function code 160 + n goes to viewpoint n.
