@@ -179,17 +179,25 @@ const T_POINTERHELP* HandleHelp(int32_t handle) {
     return nullptr;
 }
 
-void WorldEditorPointerHelp() {
-    const T_POINTERHELP* help = nullptr;
-    T_PICKRESULT pick{0, 0};
-    const bool rightDown = gMouseState && (gMouseState->buttons & kRightButton);
-    if (!(gEngineStateFlags & kNoPickStateFlags) && !rightDown) PickAtPointer(&pick);
+const T_POINTERHELP* WorldEditorHelpFor(const T_PICKRESULT& pick) {
     const uint16_t code = uint16_t(pick.facet);
     if ((gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) && pick.object == GetDragObject() && code >= kHandlePickCode)
-        help = HandleHelp(MapDragHandle(code));
-    if (!help && (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) && pick.object > 0 &&
+        if (const T_POINTERHELP* help = HandleHelp(MapDragHandle(code))) return help;
+    if ((gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) && pick.object > 0 &&
         FacetHasAppliedTexture(pick.object, pick.facet) && GetObjectAttr(uint32_t(pick.object), ATTR_TEXTURE_MAPPING))
-        help = TextureToolHelp(gTextureManipTool);
+        return TextureToolHelp(gTextureManipTool);
+    return nullptr;
+}
+
+void WorldEditorPointerHelp() {
+    T_PICKRESULT pick{0, 0};
+    const bool rightDown = gMouseState && (gMouseState->buttons & kRightButton);
+    if (!(gEngineStateFlags & kNoPickStateFlags) && !rightDown) {
+        // The editor's frames do not renew the cached pick: it is made at the pointer now.
+        gPointerPickCached = 0;
+        PickAtPointer(&pick);
+    }
+    const T_POINTERHELP* help = WorldEditorHelpFor(pick);
     SetViewCursor(help ? help->cursor : gDefaultCursor);
     ShowStatusHelp(help ? help->title : "", help ? help->text : "");
 }

@@ -92,10 +92,18 @@ struct T_POINTERHELP {
 const T_POINTERHELP* TextureToolHelp(int32_t tool);
 const T_POINTERHELP* HandleHelp(int32_t handle);
 
+// The world editor's help for a pick: a handle of the drag object with the
+// manipulator on (handle codes from kHandlePickCode in the pick's facet
+// half), else the texture tool over a facet with an applied texture with
+// texture manipulation on; null for the plain state.
+struct T_PICKRESULT;
+const T_POINTERHELP* WorldEditorHelpFor(const T_PICKRESULT& pick);
+
 // The world editor's help at the pointer (run by the step in that mode):
 // the handle under the pointer with the manipulator on, else the texture
 // tool over a textured facet with texture manipulation on, else the default
-// cursor and no text.
+// cursor and no text. The pick is made afresh at the pointer (not under
+// engine state bits 0xC018 or with the right button down).
 void WorldEditorPointerHelp();
 
 // The browser-style viewing mode's help for the picked object (0 or less:
