@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -101,8 +102,8 @@ bool OnPath(const char* program) {
 // Browser-style viewing on a world whose root carries an anchor and whose one
 // object a description: over the object the link cursor and the object's
 // description (the root's address and target behind it), over nothing the
-// arrow and the idle message; Copy Link Location puts the address on the
-// clipboard.
+// arrow and the idle message; the right button there opens the link popup,
+// whose Copy Link Location puts the address on the clipboard.
 TEST(ViewPointer, CursorAndHelpAtViewPositionsInBrowserViewing) {
     TempDir dir;
     const std::string world = dir.file("Anchors.ZQL");
@@ -144,7 +145,15 @@ TEST(ViewPointer, CursorAndHelpAtViewPositionsInBrowserViewing) {
     QTest::mouseMove(view, onObject);
     EXPECT_STREQ(gAnchorAddress, "/next.html");  // no plug-in base outside plug-in mode
     EXPECT_STREQ(gAnchorTarget, "_top");
-    gMainFrame->OnCommand(ID_LINK_COPY_LOCATION);
+    // The right button over the link opens the link popup; its last item copies the address.
+    QTest::mouseClick(view, Qt::RightButton, {}, onObject);
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("linkMenu"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("&Copy Link Location"));
+    menu->actions()[2]->trigger();
+    menu->close();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/next.html"));
     RunExitRoutines();
 }
