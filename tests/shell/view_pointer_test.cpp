@@ -264,6 +264,12 @@ TEST(ViewPointer, PrintPreviewHoldsTheStepAndReleasesIt) {
         auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
         if (!preview) return;
         printingWhileOpen = gPrinting;
+        // Under an X server, FW_PREVIEW_SHOT names a PNG file for a picture of the screen with the preview.
+        if (const char* shot = std::getenv("FW_PREVIEW_SHOT")) {
+            preview->resize(900, 700);
+            QTest::qWait(1500);
+            std::system(("import -window root '" + std::string(shot) + "'").c_str());
+        }
         framesWhileOpen[0] = ViewStepFrames();
         Passes(2);
         framesWhileOpen[1] = ViewStepFrames();
