@@ -193,9 +193,9 @@ void WorldEditorPointerHelp() {
     T_PICKRESULT pick{0, 0};
     const bool rightDown = gMouseState && (gMouseState->buttons & kRightButton);
     if (!(gEngineStateFlags & kNoPickStateFlags) && !rightDown) {
-        // The editor's frames do not renew the cached pick: it is made at the pointer now.
-        gPointerPickCached = 0;
-        PickAtPointer(&pick);
+        // The editor's frames do not renew the engine's cached pick: the help
+        // picks at the pointer itself and leaves that cache as it was.
+        if (gMouseState) PickAtPoint(gMouseState->x, gMouseState->y, &pick, kPickSkipNone);
     }
     const T_POINTERHELP* help = WorldEditorHelpFor(pick);
     SetViewCursor(help ? help->cursor : gDefaultCursor);
