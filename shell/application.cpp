@@ -36,6 +36,8 @@
 #include "shell/core/polled_launchers.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/world_dialogs.h"
+#include "shell/view_cursors.h"
+#include "shell/view_print.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
 #include "shell/plugin_window.h"
@@ -54,7 +56,8 @@ namespace {
 constexpr int kIdleNice = 19;
 constexpr int kHighNice = -10;
 
-// The cursor set: the standard shapes stand in for the program's own cursors.
+// The cursor set: the engine's cursors are our own drawn pictures
+// (shell/view_cursors.h); the standard shapes serve the others.
 struct T_CURSORROW {
     int32_t id;
     Qt::CursorShape shape;
@@ -91,7 +94,7 @@ CWinKMXApp::~CWinKMXApp() {
 const QCursor& ShellCursor(int32_t id) {
     static const std::vector<std::pair<int32_t, QCursor>> cursors = [] {
         std::vector<std::pair<int32_t, QCursor>> set;
-        for (const T_CURSORROW& r : kCursorSet) set.emplace_back(r.id, QCursor(r.shape));
+        for (const T_CURSORROW& r : kCursorSet) set.emplace_back(r.id, DrawnCursor(r.id, r.shape));
         return set;
     }();
     for (const auto& [cid, cursor] : cursors)
@@ -217,6 +220,12 @@ void CWinKMXApp::OnCommand(uint32_t id) {
             break;
         case ID_FILE_PRINT_SETUP:
             PrinterSetup();
+            break;
+        case ID_FILE_PRINT:
+            RequestPrint();
+            break;
+        case ID_FILE_PRINT_PREVIEW:
+            ShowPrintPreview();
             break;
         default:
             break;

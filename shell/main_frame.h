@@ -139,6 +139,12 @@ public:
     void SetStandardCursor() override;
     void EnableToolTips(bool enable) override;
     void SetDisplayWindowSize(int32_t width, int32_t height) override;
+    // The pointer's look over the view (shell/core/pointer_help.h).
+    void SetViewCursor(int32_t id) override;
+    void SetBuiltCursor(const T_CURSORPICTURE* picture) override;
+    void SetMessageLine(const char* text) override;
+    void UpdateToolTip(const char* text) override;
+    void CopyText(const char* text) override;
     // In plug-in mode: the host window still exists (asked of the display at
     // most every kHostCheckMs; the frame follows the host's size then too).
     bool HostWindowExists() const override;

@@ -106,9 +106,6 @@ void HideWindowFrame() {
 }
 
 // The window services the function codes reach whose windows the frame does
-// not have yet (interlace, printing, device set-up, About): nothing is shown.
-void ToggleInterlace() {}
-void PrinterSetup() {}
-void RequestPrint() {}
+// not have yet (device set-up, About): nothing is shown.
 void RunDeviceSetup(int32_t) {}
 void RunAboutDialog() {}

@@ -1,6 +1,7 @@
 #include "shell/view.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -10,7 +11,10 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/shell_services.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/pointer_help.h"
 #include "shell/core/view_step.h"
+#include "shell/main_frame.h"
 #include "shell/key_codes.h"
 #include "platform/engine_text.h"
 
@@ -167,6 +171,26 @@ void CWinKMXView::mousePressEvent(QMouseEvent* e) {
 
 void CWinKMXView::mouseReleaseEvent(QMouseEvent* e) {
     if (uint16_t bit = ButtonBit(e->button())) ButtonUp(bit, ClientPoint(e->position()));
+    // The right button over a link in browser-style viewing: the link popup.
+    if (e->button() == Qt::RightButton && gModeCode == uint32_t(MODE_BROWSER) && gCurrentCursor == CURSORID_LINK &&
+        gAnchorAddress[0])
+        ShowLinkMenu(e->globalPosition().toPoint());
+}
+
+void CWinKMXView::ShowLinkMenu(QPoint at) {
+    if (!linkMenu_) {
+        linkMenu_ = new QMenu(this);
+        linkMenu_->setObjectName(QStringLiteral("linkMenu"));
+        const std::pair<const char*, uint32_t> kItems[] = {
+            {"&Open", ID_LINK_OPEN}, {"Open in &New Window", ID_LINK_OPEN_NEW_WINDOW}, {"&Copy Link Location", ID_LINK_COPY_LOCATION}};
+        for (const auto& [text, id] : kItems) {
+            const uint32_t command = id;
+            connect(linkMenu_->addAction(QString::fromLatin1(text)), &QAction::triggered, this, [command] {
+                if (gMainFrame) gMainFrame->OnCommand(command);
+            });
+        }
+    }
+    linkMenu_->popup(at);
 }
 
 void CWinKMXView::mouseMoveEvent(QMouseEvent* e) {

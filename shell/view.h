@@ -9,7 +9,10 @@
 //     (bit 0 left, 1 right, 2 middle), and every press, release and move
 //     runs one view step at once; a button change the window system lost is
 //     made up at the next move;
-//   - the wheel adds its turn (120 a notch) to gWheelDelta.
+//   - the wheel adds its turn (120 a notch) to gWheelDelta;
+//   - the right button released over a link in browser-style viewing opens
+//     the link popup (Open, Open in New Window, Copy Link Location).
+// The pointer's shape and help follow the step (shell/core/pointer_help.h).
 // Painting only shows the last presented frame: no engine code runs inside a
 // paint. A present repaints the view at once (so a frame is on the screen
 // when the step ends). The view's own drawing (a pending layout sizes the
@@ -22,6 +25,7 @@
 
 #include <cstdint>
 
+class QMenu;
 class QPainter;
 
 class CWinKMXView : public QWidget {
@@ -63,9 +67,12 @@ private:
     void ButtonDown(uint16_t bit, QPoint at);
     void ButtonUp(uint16_t bit, QPoint at);
     void Key(QKeyEvent* e, bool down);
+    // The link popup (Open, Open in New Window, Copy Link Location) at a screen point.
+    void ShowLinkMenu(QPoint at);
 
     bool bordered_ = false;
     bool painting_ = false;  // a paint is under way
+    QMenu* linkMenu_ = nullptr;  // made on first use
 };
 
 extern CWinKMXView* gViewObject;

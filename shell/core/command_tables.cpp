@@ -769,7 +769,7 @@ bool CommandInProgram(uint32_t id) {
         ID_SELECT_VIEWPOINT, ID_VIEW_WAREHOUSE, ID_VIEW_SOUNDS,     ID_VIEW_TEXTURES,       ID_VIEW_SHAPES,
         ID_PREFERENCES,   ID_HELP_INDEX,      ID_DEFAULT_HELP,        ID_HELP_FINDER,
         ID_HELP_USING,       ID_HELP,           ID_REFERENCE_BOOKS, ID_TUTORIALS,           ID_APP_ABOUT,
-        ID_SHARED_WORLDS_PAGE, ID_MORE_VIRTUAL, ID_FILE_PRINT,      ID_FILE_PRINT_PREVIEW,  ID_FILE_PRINT_SETUP,
+        ID_SHARED_WORLDS_PAGE, ID_MORE_VIRTUAL,
     };
     for (uint32_t n : kNotInProgram)
         if (n == id) return false;

@@ -22,7 +22,6 @@ char gDocumentPath[kDocumentPathSize];
 
 namespace {
 
-constexpr uint32_t kInterlacedDisplay = 0x8000000;
 constexpr int32_t kCommandOpenViewer = 0x4D020000;
 constexpr int32_t kCommandOpen = 0x4D02000B;
 constexpr uint32_t kOpenWorldFunction = 320;

@@ -7,7 +7,6 @@ void SetSplashText(const char*) {}
 int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
 void RefreshMoveBar() {}
 void MoveBarUpdate() {}
-void CursorFromSprite(void*, int32_t) {}
 void ShowGettingStarted() {}
 
 void LoadVcaClipboard(const char*, int32_t) {}

@@ -17,6 +17,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/pointer_help.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 
@@ -282,6 +283,11 @@ bool OwnCommand(uint32_t id, bool execute) {
             return true;
         case ID_LEVEL:
             if (execute) PostFunction(64);
+            return true;
+        case ID_LINK_OPEN:
+        case ID_LINK_OPEN_NEW_WINDOW:
+        case ID_LINK_COPY_LOCATION:
+            if (execute) LinkPopupCommand(id);
             return true;
         case ID_USE_SYSTEM_PALETTE:
             if (execute) {

@@ -34,6 +34,7 @@
 #include "shell/core/command_tables.h"
 #include "shell/core/link_streams.h"
 #include "shell/core/main_loop.h"
+#include "shell/core/pointer_help.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/shell_strings.h"
 
@@ -53,7 +54,6 @@ ViewFrame* gFrame;
 int32_t gStepActive;
 uint32_t gFrames;
 
-constexpr uint32_t kInterlacedDisplay = 0x8000000;
 constexpr int32_t kShellTimerMs = 5000;
 constexpr int32_t kTimingStartOp = 3;
 constexpr int32_t kBorder = 1;  // the view window's border, each side
@@ -175,10 +175,18 @@ int32_t RunModeStep() {
     return next;
 }
 
-// The pointer help of the step: the standard cursor (the browser's anchors
-// and the world editor's cursors come with those parts).
+// The pointer help of the step: the world editor's tool cursors, the
+// browser's anchors at the picked object, else the default cursor.
 void PointerHelp() {
-    if (gFrame) gFrame->SetStandardCursor();
+    if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) {
+        WorldEditorPointerHelp();
+    } else if (gModeCode == uint32_t(MODE_BROWSER)) {
+        T_PICKRESULT pick{0, 0};
+        PickAtPointer(&pick);
+        AnchorPointerHelp(pick.object);
+    } else {
+        SetViewCursor(gDefaultCursor);
+    }
 }
 
 void SwitchMode(int32_t next) {
@@ -274,6 +282,7 @@ int32_t StartEngine() {
     gEditorKind = EDITOR_BEHOLDER;
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_CONFIGURATION));
     if (gEngineRunning) return 1;
+    ResetPointerHelp();
     if (gFrame) {
         gViewWnd = gViewWndCopy = gFrame->ViewHandle();
         int32_t w = 0, h = 0;
@@ -420,6 +429,7 @@ void LeaveMode(uint32_t code) {
     } else if (code == uint32_t(MODE_BROWSER)) {
         if (f) {
             f->SetStandardCursor();
+            gCurrentCursor = CURSORID_ARROW;
             f->EnableToolTips(false);
             f->ShowBar(BAR_STATUS, false, false);
             f->Memory().HideMoveBar(*f);

@@ -35,11 +35,15 @@
 #include "engine/run/beholder.h"
 #include "shell/core/frame_bars.h"
 
+struct T_CURSORPICTURE;
+
 constexpr uint32_t MODE_LAYOUT_EDITOR = 0x4D000004;
 constexpr uint32_t MODE_KEYS_EDITOR = 0x4D000005;
 constexpr uint32_t MODE_RESOURCE_EDITOR = 0x4D000007;
 constexpr uint32_t MODE_NONE = 0x4D000009;
 constexpr int32_t kFillDisplayMode = 3;
+// gWorldConfigFlags: interlaced display (the view halves the pointer's y).
+constexpr uint32_t kInterlacedDisplay = 0x8000000;
 // The enter functions' "cannot start" answer.
 constexpr int32_t kModeCannotStart = 0x4D000001;
 // Function code 160 + n goes to viewpoint n.
@@ -115,6 +119,18 @@ public:
     virtual void SetSwatchSources(const uint8_t* left, const uint8_t* right) { (void)left, (void)right; }
     // The frame is minimised (tool windows it owns then stay hidden).
     virtual bool FrameMinimised() const { return false; }
+
+    // ---- the pointer's look (shell/core/pointer_help.h)
+    // The view's cursor by id (CURSORID_BUILT: the picture SetBuiltCursor gave last).
+    virtual void SetViewCursor(int32_t id) { (void)id; }
+    // The picture of the built cursor (null: there is none any more).
+    virtual void SetBuiltCursor(const T_CURSORPICTURE* picture) { (void)picture; }
+    // The frame's message line shows engine text; empty: the idle message.
+    virtual void SetMessageLine(const char* text) { (void)text; }
+    // The view's tool tip shows `text` at the pointer, or hides when it is empty.
+    virtual void UpdateToolTip(const char* text) { (void)text; }
+    // Puts engine text on the clipboard (a failure is ignored).
+    virtual void CopyText(const char* text) { (void)text; }
 
 private:
     FrameBarMemory memory_;

@@ -35,50 +35,7 @@ namespace {
 
 using worldtest::Attr;
 using worldtest::Bytes;
-
-// The object headers of the world block's tree (offsets from the root).
-void CollectHeaders(const uint8_t* base, size_t at, std::vector<size_t>* out) {
-    for (size_t o = at;;) {
-        out->push_back(o);
-        int32_t child = LoadI32(base + o, OBJ_CHILD);
-        if (child > 0) CollectHeaders(base, o + size_t(child), out);
-        int32_t sibling = LoadI32(base + o, OBJ_SIBLING);
-        if (sibling <= 0) return;
-        o += size_t(sibling);
-    }
-}
-
-// Puts an attribute record at the end of an object's records; every link
-// that jumps over the new bytes grows by their size.
-void InsertAttribute(int number, const Bytes& record) {
-    uint8_t* root = gWorldBlock + kChunkHeaderSize;
-    std::vector<size_t> headers;
-    CollectHeaders(root, 0, &headers);
-    size_t at = SIZE_MAX;
-    for (size_t h : headers)
-        if (LoadI16(root + h, OBJ_NUMBER) == number) {
-            at = h + OBJ_HEADER_SIZE;
-            while (LoadI16(root + at, ATTRHEAD_TYPE) >= 0) at += LoadU16(root + at, ATTRHEAD_LENGTH);
-        }
-    ASSERT_NE(at, SIZE_MAX) << "no object " << number;
-    for (size_t h : headers)
-        for (int link : {OBJ_CHILD, OBJ_SIBLING}) {
-            int32_t l = LoadI32(root + h, link);
-            if (l > 0 && h < at && h + size_t(l) > at) StoreI32(root + h, link, l + int32_t(record.size()));
-        }
-    Bytes block(gWorldBlock, gWorldBlock + gWorldBlockUsed);
-    block.insert(block.begin() + long(kChunkHeaderSize + at), record.begin(), record.end());
-    // The typed-record list behind the objects moves with them.
-    int32_t table = LoadI32(block.data(), CHUNK_TABLE_OFFSET);
-    if (table > int32_t(kChunkHeaderSize + at)) table += int32_t(record.size());
-    StoreI32(block.data(), CHUNK_TABLE_OFFSET, table);
-    FreeMemory(gWorldBlock);
-    gWorldBlock = static_cast<uint8_t*>(AllocMemory(int32_t(block.size())));
-    std::memcpy(gWorldBlock, block.data(), block.size());
-    gWorldBlockUsed = gWorldBlockCapacity = int32_t(block.size());
-    if (gWorldRecordList) gWorldRecordList = gWorldBlock + table;
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-}
+using worldtest::InsertAttribute;
 
 Bytes Text(const std::string& t) { return Bytes(t.begin(), t.end() + 1); }
 

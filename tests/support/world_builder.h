@@ -4,11 +4,17 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
@@ -123,6 +129,51 @@ inline uint8_t* LoadWorld(const Obj& root, const std::vector<Obj>& topLevel = {}
     std::memcpy(gWorldBlock + 256, objects.data(), objects.size());
     ResetWorldForRun(gWorldBlock + 256, gShapeBlock ? gShapeBlock + 256 : nullptr);
     return gWorldBlock + 256;
+}
+
+// The object headers of the world block's tree (offsets from the root).
+inline void CollectHeaders(const uint8_t* base, size_t at, std::vector<size_t>* out) {
+    for (size_t o = at;;) {
+        out->push_back(o);
+        int32_t child = LoadI32(base + o, OBJ_CHILD);
+        if (child > 0) CollectHeaders(base, o + size_t(child), out);
+        int32_t sibling = LoadI32(base + o, OBJ_SIBLING);
+        if (sibling <= 0) return;
+        o += size_t(sibling);
+    }
+}
+
+// Puts an attribute record at the end of an object's records in the loaded
+// world block; every link that jumps over the new bytes grows by their size,
+// and the world is reset for running.
+inline void InsertAttribute(int number, const Bytes& record) {
+    uint8_t* root = gWorldBlock + kChunkHeaderSize;
+    std::vector<size_t> headers;
+    CollectHeaders(root, 0, &headers);
+    size_t at = SIZE_MAX;
+    for (size_t h : headers)
+        if (LoadI16(root + h, OBJ_NUMBER) == number) {
+            at = h + OBJ_HEADER_SIZE;
+            while (LoadI16(root + at, ATTRHEAD_TYPE) >= 0) at += LoadU16(root + at, ATTRHEAD_LENGTH);
+        }
+    ASSERT_NE(at, SIZE_MAX) << "no object " << number;
+    for (size_t h : headers)
+        for (int link : {OBJ_CHILD, OBJ_SIBLING}) {
+            int32_t l = LoadI32(root + h, link);
+            if (l > 0 && h < at && h + size_t(l) > at) StoreI32(root + h, link, l + int32_t(record.size()));
+        }
+    Bytes block(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    block.insert(block.begin() + long(kChunkHeaderSize + at), record.begin(), record.end());
+    // The typed-record list behind the objects moves with them.
+    int32_t table = LoadI32(block.data(), CHUNK_TABLE_OFFSET);
+    if (table > int32_t(kChunkHeaderSize + at)) table += int32_t(record.size());
+    StoreI32(block.data(), CHUNK_TABLE_OFFSET, table);
+    FreeMemory(gWorldBlock);
+    gWorldBlock = static_cast<uint8_t*>(AllocMemory(int32_t(block.size())));
+    std::memcpy(gWorldBlock, block.data(), block.size());
+    gWorldBlockUsed = gWorldBlockCapacity = int32_t(block.size());
+    if (gWorldRecordList) gWorldRecordList = gWorldBlock + table;
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
 }
 
 }  // namespace worldtest
