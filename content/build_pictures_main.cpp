@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const T_PICTUREFILE& p : BarPictures())
         ok &= Save(p.image, out + QStringLiteral("/pictures/") + QString::fromStdString(p.name) + QStringLiteral(".png"));
+    ok &= Save(SplashPicture(), out + QStringLiteral("/pictures/splash.png"));
     for (int size : kIconSizes) {
         QString dir = out + QStringLiteral("/icons/hicolor/%1x%1/").arg(size);
         ok &= Save(ProgramIcon(size), dir + QStringLiteral("apps/fablewick.png"));
