@@ -123,7 +123,7 @@ void DrawBoxThumbnail(const ClipArt& c, std::vector<uint8_t>* pixels, std::vecto
     // Corner points and the three visible faces.
     double P[8][2];
     for (int i = 0; i < 8; ++i) project(i & 1 ? sx : 0, i & 2 ? sy : 0, i & 4 ? sz : 0, &P[i][0], &P[i][1]);
-    const int faces[3][4] = {{2, 3, 7, 6}, {0, 2, 6, 4}, {0, 1, 3, 2}};  // top (y = sy), z-side, x-side
+    const int faces[3][4] = {{2, 3, 7, 6}, {4, 5, 7, 6}, {1, 3, 7, 5}};  // top (y = sy), the near z and x sides
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
     for (auto& p : P) minX = std::min(minX, p[0]), maxX = std::max(maxX, p[0]), minY = std::min(minY, p[1]),
                       maxY = std::max(maxY, p[1]);
