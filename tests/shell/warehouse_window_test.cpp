@@ -20,6 +20,7 @@
 #include "shell/splash_window.h"
 #include "shell/warehouse_window.h"
 #include "tests/support/shell_test_support.h"
+#include "tests/support/shipped_files.h"
 
 namespace fs = std::filesystem;
 
@@ -192,8 +193,7 @@ TEST(SplashWindow, ShowsWhileTheProgramStartsAndKeepsItsHiddenWindow) {
 }
 
 TEST(SplashWindow, WithoutItsPictureItIsAnEmptyBorderedWindow) {
-    TempDir home;
-    SettingsWrite("Preferences", "Path", home.path());
+    ShippedHome home;  // the engine's files without the pictures
     CreateSplashWindow();
     ASSERT_NE(gSplashDialog, nullptr);
     EXPECT_FALSE(gSplashDialog->HasPicture());
