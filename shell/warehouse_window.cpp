@@ -1,5 +1,6 @@
 #include "shell/warehouse_window.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -218,8 +219,11 @@ int32_t CToolPaletteDlg::GetItemExtent(int32_t, T_DRAGEXTENT* out) {
 
 void CToolPaletteDlg::ShowIfWasVisible(bool useRemembered) {
     if (useRemembered && !m_bWasVisible) return;
+    // Shown without taking the activation from the window that has it.
+    QWidget* active = QApplication::activeWindow();
     setAttribute(Qt::WA_ShowWithoutActivating);
     show();
+    if (active && QApplication::activeWindow() != active) active->activateWindow();
 }
 
 void CToolPaletteDlg::HideRemembering(bool remember) {
