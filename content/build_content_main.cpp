@@ -18,6 +18,7 @@
 
 #include "content/content_chunks.h"
 #include "content/resource_text.h"
+#include "content/warehouse_content.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/storage/chunk_file.h"
@@ -130,9 +131,12 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    if (status == 0 && !BuildWarehouse(staging + "/" + kWarehouseFolder, &error))
+        status = Fail("the Warehouse: " + error);
     if (status == 0) {
+        fs::remove_all(output / kWarehouseFolder, ec);
         for (const char* name : {kDefaultContainer, kPreferencesFile, kSystemMessageFile, kSystemResourceFile,
-                                 kSystemFontFile, kInterfaceImageFile}) {
+                                 kSystemFontFile, kInterfaceImageFile, kWarehouseFolder}) {
             fs::rename(fs::path(staging) / name, output / name, ec);
             if (ec) {
                 status = Fail(std::string("cannot move ") + name + " into place: " + ec.message());

@@ -2,11 +2,13 @@
 //
 //   fw-picture-builder <output folder>
 //
-// Writes pictures/<name>.png (the tool-bar buttons) and
+// Writes pictures/<name>.png (the tool-bar buttons and the start-up picture
+// "splash.png", whose text needs the offscreen platform's fonts) and
 // icons/hicolor/<size>x<size>/{apps,mimetypes}/ the program icon
 // "fablewick.png" and the document icon "fablewick-world.png".
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QString>
 
 #include <cstdio>
@@ -32,10 +34,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
+    QGuiApplication app(argc, argv);
     QString out = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
     for (const T_PICTUREFILE& p : BarPictures())
         ok &= Save(p.image, out + QStringLiteral("/pictures/") + QString::fromStdString(p.name) + QStringLiteral(".png"));
+    ok &= Save(SplashPicture(), out + QStringLiteral("/pictures/splash.png"));
     for (int size : kIconSizes) {
         QString dir = out + QStringLiteral("/icons/hicolor/%1x%1/").arg(size);
         ok &= Save(ProgramIcon(size), dir + QStringLiteral("apps/fablewick.png"));

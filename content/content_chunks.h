@@ -65,3 +65,4 @@ constexpr const char* kSystemMessageFile = "SYSTEM.MSG";
 constexpr const char* kSystemResourceFile = "SYSTEM.RSC";
 constexpr const char* kSystemFontFile = "SYSTEM.FNT";
 constexpr const char* kInterfaceImageFile = "SYSTEM.SPR";
+constexpr const char* kWarehouseFolder = "Warehouse";  // the shipped Warehouse

@@ -5,7 +5,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -485,4 +487,42 @@ std::vector<T_PICTUREFILE> BarPictures() {
 }
 
 QImage ProgramIcon(int size) { return Render(size, size, size / 64.0, DrawProgramIcon); }
+
+QImage SplashPicture() {
+    QImage img(kSplashWidth, kSplashHeight, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A night sky over a dark ground; the status line sits on the black band at the foot.
+    QLinearGradient sky(0, 0, 0, 430);
+    sky.setColorAt(0, QColor(18, 24, 48));
+    sky.setColorAt(1, QColor(60, 84, 140));
+    p.fillRect(QRect(0, 0, kSplashWidth, 430), sky);
+    p.fillRect(QRect(0, 430, kSplashWidth, kSplashHeight - 430), Qt::black);
+    // A grid floor running to the horizon.
+    p.setPen(QPen(QColor(120, 170, 230, 140), 1));
+    for (int i = -12; i <= 12; ++i) p.drawLine(QPointF(kSplashWidth / 2.0, 250), QPointF(kSplashWidth / 2.0 + i * 60, 430));
+    for (int k = 0; k < 8; ++k) {
+        double y = 250 + 180 * (1 - 1.0 / (1 + k * 0.6));
+        p.drawLine(QPointF(0, y), QPointF(kSplashWidth, y));
+    }
+    // The sign, large, above the floor.
+    p.save();
+    p.translate(kSplashWidth / 2.0 - 96, 40);
+    p.scale(3.0, 3.0);
+    DrawSign(p);
+    p.restore();
+    QFont title = p.font();
+    title.setPixelSize(34);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 300, kSplashWidth, 50), Qt::AlignCenter, QStringLiteral("3D Fablewick"));
+    QFont sub = title;
+    sub.setPixelSize(14);
+    sub.setBold(false);
+    p.setFont(sub);
+    p.setPen(QColor(200, 210, 230));
+    p.drawText(QRect(0, 350, kSplashWidth, 24), Qt::AlignCenter, QStringLiteral("Build worlds. Walk through them."));
+    return img;
+}
 QImage DocumentIcon(int size) { return Render(size, size, size / 64.0, DrawDocumentIcon); }

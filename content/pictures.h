@@ -17,3 +17,7 @@ std::vector<T_PICTUREFILE> BarPictures();
 // The icons at `size` x `size` pixels.
 QImage ProgramIcon(int size);
 QImage DocumentIcon(int size);
+// The start-up picture the splash window shows (pictures/splash.png).
+constexpr int kSplashWidth = 480;
+constexpr int kSplashHeight = 472;
+QImage SplashPicture();

@@ -5,6 +5,7 @@
 // files, and a few script programs.
 //
 //   fw-fuzz-seeds OUTPUT      (writes OUTPUT/<driver>/<seed>)
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +23,11 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/world_db.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/thumbnail_record.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
 #include "fuzz/fuzz_engine.h"
+#include "host/headless/headless_host.h"
 #include "testkit/arj_encoder.h"
 
 namespace fs = std::filesystem;
@@ -172,6 +175,24 @@ int main(int argc, char** argv) {
     Seed("open", "default.kmx", defaultKmx);
     Seed("open", "sample.arj", arjStored);
 
+    // The Warehouse: a shipped clip-art file, its thumbnail record packed and
+    // expanded, and its world chunk.
+    {
+        const FuzzBytes beacon = FuzzReadFile(std::string(HeadlessDataDir()) + "/Warehouse/Objects/Markers/BEACON.VCA");
+        Seed("warehouse", "beacon.vca", beacon);
+        for (const FuzzMember& m : FuzzContainerMembers(beacon)) {
+            if (m.bytes.size() <= size_t(kChunkHeaderSize)) continue;
+            if (m.name == "NOTNAMED.THM") {
+                FuzzBytes packed(m.bytes.begin() + kChunkHeaderSize, m.bytes.end());
+                Seed("warehouse", "packed.thm", packed);
+                packed.resize(std::max<size_t>(packed.size(), kThumbRecordSpace));
+                if (ExpandThumbnail(packed.data(), int32_t(m.bytes.size()) - kChunkHeaderSize, int32_t(packed.size())))
+                    Seed("warehouse", "expanded.thm", FuzzBytes(packed.begin(), packed.begin() + kThumbRecordSpace));
+            } else if (m.name == "BEACON.WLD") {
+                Seed("warehouse", "beacon.wld", m.bytes);
+            }
+        }
+    }
     Seed("chunk", "sample.kmx", kmx);
     Seed("chunk", "default.kmx", defaultKmx);
     Seed("chunk", "lew.cfg", prefs);

@@ -42,6 +42,7 @@
 #include "shell/main_frame.h"
 #include "shell/plugin_window.h"
 #include "shell/qt_loop_host.h"
+#include "shell/splash_window.h"
 
 #ifndef FW_DATA_DIR
 #define FW_DATA_DIR "data"
@@ -109,10 +110,11 @@ std::string CWinKMXApp::PictureFolder() { return HomeFolder() + "pictures/"; }
 void CWinKMXApp::RegisterHomeFolder() {
     // An installed program keeps its files in ../share/fablewick beside its own folder.
     QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/fablewick");
-    if (QFileInfo::exists(installed + QStringLiteral("/DEFAULT.KMX")))
-        SettingsSetHostDefault(kPreferencesSection, "Path", QDir(installed).canonicalPath().toStdString());
-    else
-        SettingsSetHostDefault(kPreferencesSection, "Path", FW_DATA_DIR);
+    std::string home = FW_DATA_DIR;
+    if (QFileInfo::exists(installed + QStringLiteral("/DEFAULT.KMX"))) home = QDir(installed).canonicalPath().toStdString();
+    SettingsSetHostDefault(kPreferencesSection, "Path", home);
+    // The Warehouse the program ships, until the user names another.
+    SettingsSetHostDefault(kPreferencesSection, "WarehousePath", WithSeparator(home) + "Warehouse/");
 }
 
 bool CWinKMXApp::InitInstance(const std::string& commandLine) {
@@ -180,8 +182,9 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
             gCommandLinePath[0] = 0;
         }
     }
-    // End the wait cursor.
+    // End the wait cursor; the splash window goes.
     DoWaitCursor(0);
+    CloseSplash();
     // Help is found in the program's own folder.
     gHelpFolder = QCoreApplication::applicationDirPath().toStdString();
     // Started: the first step switches to the world editor (standing alone).

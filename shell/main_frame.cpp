@@ -51,6 +51,8 @@
 #include "shell/dde_transport.h"
 #include "shell/editor_status_bar.h"
 #include "shell/frame_control_bars.h"
+#include "shell/splash_window.h"
+#include "shell/warehouse_window.h"
 #include "shell/view.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
@@ -77,6 +79,7 @@ bool IsToggleCommand(uint32_t id) {
         case ID_VIEW_MOVE_BAR:
         case ID_VIEW_FUNCTION_BAR:
         case ID_HIDE_WINDOW_FRAME:
+        case ID_VIEW_WAREHOUSE:
         case ID_HIGH_PRIORITY:
         case ID_NORMAL_PRIORITY:
         case ID_INTERLACE_DISPLAY:
@@ -142,6 +145,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {
     if (gPluginMode) DetachFromHostWindow(this);
+    DestroySplash();
     SetFunctionBarSink(nullptr);
     SetRecentFilesListener(nullptr);
     if (CurrentViewFrame() == this) SetViewFrame(nullptr);
@@ -159,6 +163,7 @@ int32_t CWinKMXMainFrame::OnCreate() {
         std::fprintf(stderr, "fablewick: the host window %#lx cannot be joined\n", (unsigned long)gHostWindow);
     gMainFrame = this;
     gMainFrameWnd = reinterpret_cast<uintptr_t>(this);
+    if (!gPluginMode) CreateSplashWindow();
     SetViewFrame(this);
     SetRecentFilesListener([] {
         if (gMainFrame) gMainFrame->RefreshRecentFiles();
@@ -191,6 +196,8 @@ int32_t CWinKMXMainFrame::OnCreate() {
     if (gPluginMode)
         for (const T_BARDEF& def : kFrameBars) ShowBar(def.id, false, false);
     Bar(BAR_FUNCTION)->setWindowTitle(FromEngineText(ShellString(IDS_FUNCTION_BAR)));
+    warehouse_ = new CWarehouseDlg;
+    warehouse_->CreateWindowFor(this, gPluginMode ? 0 : 1);
     if (gPluginMode) return 0;
 
     MenuCaptionsFromDialogue(gCurrentMenuName);
@@ -684,6 +691,10 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
         case ID_HIDE_WINDOW_FRAME:
             ToggleFrameHidden();
             break;
+        case ID_VIEW_WAREHOUSE:
+            if (warehouse_ && warehouse_->isVisible()) warehouse_->HideRemembering(false);
+            else if (warehouse_) warehouse_->ShowIfWasVisible(false);
+            break;
         case ID_CONTEXT_HELP:
             QWhatsThis::enterWhatsThisMode();
             break;
@@ -732,6 +743,9 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
         case ID_VIEW_EDITOR_TOOLBAR:
             a->setChecked(BarVisible(BAR_EDITOR_TOOLS));
             break;
+        case ID_VIEW_WAREHOUSE:
+            a->setChecked(warehouse_ && warehouse_->isVisible());
+            break;
         case ID_FILE_MRU_FIRST:
             a->setEnabled(!RecentFiles().empty());  // the placeholder of an empty list is grey
             break;
@@ -744,6 +758,7 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
 }
 
 void CWinKMXMainFrame::UpdateCommandUI() {
+    if (warehouse_) warehouse_->IdleUpdate();
     for (const auto& [id, a] : menuActions_) UpdateAction(a, id);
     for (const auto& [id, a] : barActions_) UpdateAction(a, id);
     for (QWidget* c : idleControls_) {
@@ -925,4 +940,12 @@ void CWinKMXMainFrame::MessageBox(const char* caption, const char* text) {
 
 void CWinKMXMainFrame::InvalidateView() {
     if (view_) view_->Redraw();
+}
+
+// ---- tool palettes ---------------------------------------------------------------------------------------
+
+void CWinKMXMainFrame::PalettesFollowEditor(bool entering) {
+    if (!warehouse_) return;
+    if (entering) warehouse_->ShowIfWasVisible(true);
+    else warehouse_->HideRemembering(true);
 }

@@ -49,6 +49,7 @@ class QStatusBar;
 class QToolBar;
 
 class CEditorStatusBar;
+class CWarehouseDlg;
 class CWinKMXMainFrame;
 class CWinKMXView;
 extern CWinKMXMainFrame* gMainFrame;
@@ -157,6 +158,9 @@ public:
     void InvalidateView() override;
     // The view place changed size: the view fills it again and sizes the display.
     void PlaceResized();
+    void PalettesFollowEditor(bool entering) override;
+    // The Warehouse window (a tool palette, created with the frame).
+    CWarehouseDlg* Warehouse() const { return warehouse_; }
 
     // ---- status panes, editor status bars and the bars' own controls -----------------------------
     void SetStatusBlock(int32_t barId, const uint8_t* block) override;
@@ -210,6 +214,7 @@ private:
     Qt::WindowFlags hiddenFlags_;
     QByteArray hiddenGeometry_;
     std::vector<QWidget*> idleControls_;  // the bars' spin, swatch and Undo controls
+    CWarehouseDlg* warehouse_ = nullptr;  // owned by the frame as its child
 };
 
 // The viewpoint key test is skipped on the first SetFrameButtonStates.

@@ -178,6 +178,8 @@ void SetFrameButtonStates(const int16_t*) {}
 int16_t SelectEditorButton(int16_t index) { return index; }
 void SetDocumentTitle(const char*) {}
 void DoWaitCursor(int32_t) {}
+// No splash window without windows.
+void SetSplashText(const char*) {}
 
 const char* AskWorldPassword() {
     if (gPasswords.empty()) return nullptr;

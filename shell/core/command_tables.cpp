@@ -766,7 +766,7 @@ const std::vector<T_ACCELERATOR> kAccelerators = {
 
 bool CommandInProgram(uint32_t id) {
     static const uint32_t kNotInProgram[] = {
-        ID_SELECT_VIEWPOINT, ID_VIEW_WAREHOUSE, ID_VIEW_SOUNDS,     ID_VIEW_TEXTURES,       ID_VIEW_SHAPES,
+        ID_SELECT_VIEWPOINT, ID_VIEW_SOUNDS,     ID_VIEW_TEXTURES,       ID_VIEW_SHAPES,
         ID_PREFERENCES,   ID_HELP_INDEX,      ID_DEFAULT_HELP,        ID_HELP_FINDER,
         ID_HELP_USING,       ID_HELP,           ID_REFERENCE_BOOKS, ID_TUTORIALS,           ID_APP_ABOUT,
         ID_SHARED_WORLDS_PAGE, ID_MORE_VIRTUAL,

@@ -377,8 +377,8 @@ constexpr int32_t IDR_ACCELERATORS = 128;
 extern const std::vector<T_ACCELERATOR> kAccelerators;
 
 // False for a command whose window or service is not in the program yet
-// (the frame greys its items): Select Viewpoint, the Warehouse and the
-// world's sound, texture and shape palettes, Preferences,
+// (the frame greys its items): Select Viewpoint, the world's sound,
+// texture and shape palettes, Preferences,
 // help, About, the pages of the maker's site and printing.
 bool CommandInProgram(uint32_t id);
 

@@ -3,14 +3,11 @@
 // builds the window defines the service itself and the line here goes.
 #include "engine/shell_services.h"
 
-void SetSplashText(const char*) {}
 int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
 void RefreshMoveBar() {}
 void MoveBarUpdate() {}
 void ShowGettingStarted() {}
 
-void LoadVcaClipboard(const char*, int32_t) {}
-void FreeVcaClipboard() {}
 int32_t LoadSaveVcaThumbnail(const char*) { return 0; }
 void RefreshSoundsWindow() {}
 void RefreshTexturesWindow() {}

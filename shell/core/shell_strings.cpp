@@ -21,6 +21,8 @@ const T_STRINGROW kStrings[] = {
     {IDS_SPLASH_BUILDING, "Building initial world..."},
     {IDS_SPLASH_INITIALISING, "Initializing world data..."},
     {IDS_SPLASH_DONE, "all done."},
+    {IDS_BUILDING_WAREHOUSES, "Building Warehouses..."},
+    {IDS_OUT_OF_MEMORY, "Not enough memory."},
     {IDS_MOVE_BAR, "Movement"},
 };
 

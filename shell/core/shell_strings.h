@@ -14,6 +14,8 @@ enum : int32_t {
     IDS_SPLASH_BUILDING = 61457,
     IDS_SPLASH_INITIALISING = 61458,
     IDS_SPLASH_DONE = 61459,
+    IDS_BUILDING_WAREHOUSES = 61491,
+    IDS_OUT_OF_MEMORY = 61492,    // the engine's out-of-memory alert
     IDS_MOVE_BAR = 61462,         // "Movement"
 };
 

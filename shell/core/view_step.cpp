@@ -405,6 +405,7 @@ int32_t EnterMode(uint32_t code) {
             f->Memory().RestoreToolBar(*f, row->toolBar, false);
             f->Memory().RestoreToolBar(*f, BAR_EDITOR_TOOLS, false);
             if (code == uint32_t(MODE_WORLD_EDITOR) || code == uint32_t(MODE_SHAPE_EDITOR)) f->Memory().ShowMoveBar(*f, false);
+            if (code == uint32_t(MODE_WORLD_EDITOR)) f->PalettesFollowEditor(true);
         }
         // The editor's view is drawn once it is up: a host whose view keeps
         // its size gets no size handler's redraw.
@@ -441,6 +442,7 @@ void LeaveMode(uint32_t code) {
             f->Memory().HideToolBar(*f, BAR_EDITOR_TOOLS);
             f->ShowBar(row->statusBar, false, false);
             if (code != uint32_t(MODE_IMAGE_EDITOR) && code != uint32_t(MODE_SOUND_EDITOR)) f->Memory().HideMoveBar(*f);
+            if (code == uint32_t(MODE_WORLD_EDITOR)) f->PalettesFollowEditor(false);
         }
         row->leave();
     }

@@ -106,6 +106,9 @@ public:
     virtual void RedrawFrame() = 0;
     // A message box owned by the view.
     virtual void MessageBox(const char* caption, const char* text) = 0;
+    // The tool palettes follow the world editor: shown again as they were
+    // when it is entered, hidden (remembering) when it is left.
+    virtual void PalettesFollowEditor(bool /*entering*/) {}
     // The view is painted again and ViewOnDraw runs (soon, not at once, and
     // never inside a paint of the window system).
     virtual void InvalidateView() = 0;

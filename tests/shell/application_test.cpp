@@ -85,12 +85,17 @@ TEST(Program, OpensTheWorldOfTheCommandLineRunsAndClosesCleanly) {
 
 TEST(Program, AMissingWorldIsReportedAndTheDefaultWorldRuns) {
     QString shown;
-    QTimer::singleShot(0, [&] {
+    // The start passes events before the report (the Warehouse follows its
+    // folder): the box is answered on the first pass that finds it open.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             shown = box->text();
             box->accept();
+            answer.stop();
         }
     });
+    answer.start(10);
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance("/no/such/folder/GONE.ZQL"));
     EXPECT_EQ(shown, "File Not Found");

@@ -15,6 +15,10 @@ set(expected
   share/fablewick/LEW.CFG
   share/fablewick/SYSTEM.MSG
   share/fablewick/pictures/file_open.png
+  share/fablewick/pictures/splash.png
+  share/fablewick/Warehouse/Objects/Blocks/CRATE.VCA
+  share/fablewick/Warehouse/Sounds/Tones/BEEP.WAV
+  share/fablewick/Warehouse/Textures/Patterns/BRICKS.PCX
   share/applications/fablewick.desktop
   share/mime/packages/fablewick.xml
   share/icons/hicolor/16x16/apps/fablewick.png

@@ -35,6 +35,7 @@
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
+#include "shell/warehouse_window.h"
 #include "tests/support/shell_test_support.h"
 
 namespace {
@@ -133,6 +134,7 @@ const std::vector<T_ACTS>& Acts() {
          }},
         {ID_VIEW_EDITOR_TOOLBAR, Flips([] { return gMainFrame->BarVisible(BAR_EDITOR_TOOLS); })},
         {ID_VIEW_MOVE_BAR, Flips([] { return gMainFrame->BarVisible(BAR_MOVE); })},
+        {ID_VIEW_WAREHOUSE, Flips([] { return gMainFrame->Warehouse()->isVisible(); })},
         // The frame loses its menu and bars; the check shows it again.
         {ID_HIDE_WINDOW_FRAME,
          [](ModalCloser&) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shell/core/preferences.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStatusBar>
@@ -185,6 +187,8 @@ TEST(View, ResolutionStepsResizeTheViewOutsidePaints) {
 // icon that covers the view reach the engine as the camera moves bound to
 // them (x for the key, z for the left button) and move the camera.
 TEST(View, KeysAndTheMouseReachTheDevicesAndMoveTheCamera) {
+    // The Warehouse palette stays out of the way of the pointer over the view.
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
     QApplication::processEvents();

@@ -5,6 +5,8 @@
 // object is found by its new name.
 #include <gtest/gtest.h>
 
+#include "shell/core/preferences.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -80,6 +82,8 @@ void WhenModalShows(std::function<void(QWidget*)> act) {
 }  // namespace
 
 TEST(WorldSelectionProgram, SelectRenameSaveAndFindAgain) {
+    // The Warehouse palette stays out of the way of the pointer over the view.
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
     const std::string world = dir.file("Named World.ZQL");
     MakeWorld(world);

@@ -1,0 +1,356 @@
+// The Warehouse the program ships: clip-art objects (containers with a world,
+// its shapes and a thumbnail), textures (PCX pictures drawn here) and sounds
+// (WAV files synthesised here), in category folders.
+#include "content/warehouse_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "content/content_chunks.h"
+#include "devices/image_codec.h"
+#include "engine/core/bytes.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/core/world_db.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/thumbnail_record.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- clip-art objects ----
+
+struct ClipArt {
+    const char* category;
+    const char* name;      // file stem, upper case (8 characters at most)
+    int32_t size[3];       // x, y, z in world units
+    uint8_t rgb[3];        // the thumbnail's face colour
+    uint8_t facetColour;   // the shape's colour index
+    bool turned;           // carries a ROTATIONS record
+    int16_t angles[3];
+    uint32_t helpId;
+};
+
+const ClipArt kClipArt[] = {
+    {"Blocks", "CRATE", {10000, 10000, 10000}, {150, 100, 50}, 120, false, {}, 1001},
+    {"Blocks", "PILLAR", {4000, 30000, 4000}, {190, 190, 200}, 7, false, {}, 1002},
+    {"Blocks", "SLAB", {30000, 2000, 20000}, {110, 110, 120}, 8, false, {}, 1003},
+    {"Markers", "BEACON", {6000, 16000, 6000}, {230, 60, 40}, 4, true, {0, 8192, 0}, 2001},
+    {"Markers", "POST", {2000, 12000, 2000}, {60, 160, 70}, 2, false, {}, 0},
+};
+
+// One object record {type 0, length 68, ...} for object 1 with shape 0.
+void PutObject(Bytes& b, const int32_t size[3]) {
+    PutI16(b, 0);
+    PutU16(b, OBJ_HEADER_SIZE);
+    PutI16(b, 0);  // run length (run-time)
+    PutI16(b, 1);  // object number
+    PutI32(b, 0);  // first child
+    PutI32(b, 0);  // next sibling
+    PutU32(b, 0);  // parent (run-time)
+    PutU32(b, 0);  // attribute array (run-time)
+    PutI16(b, 0);  // highest attribute type (run-time)
+    for (int a = 0; a < 3; ++a) PutI32(b, size[a]);
+    for (int a = 0; a < 3; ++a) PutI32(b, 0);  // position
+    PutU32(b, 0);                               // reserved
+    PutI16(b, 0);                               // shape 0
+    PutI16(b, 0);                               // layer
+    PutU32(b, 0);                               // flags A
+    PutU32(b, 0);                               // flags B
+    PutI16(b, 0);                               // run-time word
+}
+
+// The ROTATIONS record: current angles, initial angles, then three 32-bit
+// values (the turning centre, half of each size).
+void PutRotations(Bytes& b, const ClipArt& c) {
+    PutI16(b, ATTR_ROTATIONS);
+    PutU16(b, 30);
+    for (int a = 0; a < 3; ++a) PutI16(b, c.angles[a]);
+    for (int a = 0; a < 3; ++a) PutI16(b, c.angles[a]);
+    PutI16(b, 0);
+    for (int a = 0; a < 3; ++a) PutI32(b, c.size[a] / 2);
+}
+
+Bytes ClipArtWorld(const ClipArt& c) {
+    Bytes d;
+    PutObject(d, c.size);
+    if (c.turned) PutRotations(d, c);
+    PutI16(d, -1);  // end of the object's records
+    PutI16(d, -1);  // end of the object tree
+    int32_t table = 256 + static_cast<int32_t>(d.size());
+    PutI16(d, -1);  // no typed records
+    return MakeChunk("WRLD", std::string("\n\n\rClip-art world ") + c.name + " \n\r\x1A", table, d);
+}
+
+// The default cube with every facet in the object's colour.
+Bytes ClipArtShapes(const ClipArt& c) {
+    Bytes shapes = BuildDefaultShapes();
+    // The cube's colour section holds six facet colours {3, 10, c x 6}.
+    for (size_t i = 256; i + 10 <= shapes.size(); ++i) {
+        if (shapes[i] == 3 && shapes[i + 1] == 0 && shapes[i + 2] == 10 && shapes[i + 3] == 0) {
+            std::memset(shapes.data() + i + 4, c.facetColour, 6);
+            break;
+        }
+    }
+    return shapes;
+}
+
+// A 48 x 48 picture of the box seen from above and the front left: the top
+// face light, the left face in the colour, the right face dark, on a
+// see-through ground.
+void DrawBoxThumbnail(const ClipArt& c, std::vector<uint8_t>* pixels, std::vector<uint8_t>* rgb,
+                      std::vector<uint8_t>* transparent) {
+    pixels->assign(2304, 0);
+    transparent->assign(2304, 1);
+    rgb->assign(768, 0);
+    const double shade[3] = {1.3, 1.0, 0.6};  // top, left, right
+    for (int f = 0; f < 3; ++f)
+        for (int k = 0; k < 3; ++k)
+            (*rgb)[3 * (f + 1) + k] = static_cast<uint8_t>(std::min(255.0, c.rgb[k] * shade[f]));
+    double sx = c.size[0], sy = c.size[1], sz = c.size[2];
+    double scale = 40.0 / (std::max({sx + sz, sy + (sx + sz) / 2}));
+    const double cos30 = std::cos(kPi / 6), sin30 = 0.5;
+    auto project = [&](double x, double y, double z, double* px, double* py) {
+        *px = (x - z) * cos30 * scale;
+        *py = (-y + (x + z) * sin30) * scale;
+    };
+    // Corner points and the three visible faces.
+    double P[8][2];
+    for (int i = 0; i < 8; ++i) project(i & 1 ? sx : 0, i & 2 ? sy : 0, i & 4 ? sz : 0, &P[i][0], &P[i][1]);
+    const int faces[3][4] = {{2, 3, 7, 6}, {4, 5, 7, 6}, {1, 3, 7, 5}};  // top (y = sy), the near z and x sides
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (auto& p : P) minX = std::min(minX, p[0]), maxX = std::max(maxX, p[0]), minY = std::min(minY, p[1]),
+                      maxY = std::max(maxY, p[1]);
+    double ox = 24 - (minX + maxX) / 2, oy = 24 - (minY + maxY) / 2;
+    for (int row = 0; row < 48; ++row)
+        for (int col = 0; col < 48; ++col) {
+            double x = col + 0.5 - ox, y = row + 0.5 - oy;
+            for (int f = 0; f < 3; ++f) {
+                bool inside = true;
+                double sign = 0;
+                for (int e = 0; e < 4 && inside; ++e) {
+                    const double* a = P[faces[f][e]];
+                    const double* b = P[faces[f][(e + 1) % 4]];
+                    double cross = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+                    if (cross != 0) {
+                        if (sign == 0) sign = cross;
+                        else if ((cross > 0) != (sign > 0)) inside = false;
+                    }
+                }
+                if (inside && sign != 0) {
+                    (*pixels)[row * 48 + col] = static_cast<uint8_t>(f + 1);
+                    (*transparent)[row * 48 + col] = 0;
+                    break;
+                }
+            }
+        }
+}
+
+Bytes ThumbnailChunk(const ClipArt& c) {
+    std::vector<uint8_t> pixels, rgb, transparent;
+    DrawBoxThumbnail(c, &pixels, &rgb, &transparent);
+    Bytes record(kThumbRecordSpace);
+    BuildExpandedThumbnail(record.data(), pixels.data(), rgb.data(), transparent.data());
+    PackThumbnail(record.data());
+    // The clip-art form counts the record without its end word.
+    record.resize(LoadU16(record.data(), THUMB_LENGTH));
+    return MakeChunk(Msg(MSG_THUMBNAIL_TAG), "\n\n\rThumbnail \n\r\x1A", 0, record);
+}
+
+bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) {
+    std::string container = (folder / (std::string(c.name) + ".VCA")).string() + "\\";
+    struct Member {
+        std::string name;
+        const char* id;
+        Bytes data;
+    };
+    std::vector<Member> members = {
+        {std::string(c.name) + ".WLD", "WRLD", ClipArtWorld(c)},
+        {std::string(c.name) + ".SHP", "SHAP", ClipArtShapes(c)},
+        {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), ThumbnailChunk(c)},
+    };
+    for (Member& m : members) {
+        std::string path = container + m.name;
+        auto length = static_cast<int32_t>(m.data.size());
+        if (SaveChunkFile(path.c_str(), m.data.data(), length, m.id, 0) != length) {
+            *error = "cannot write " + path;
+            return false;
+        }
+    }
+    // Adding a member keeps the container's earlier forms as backups: not shipped.
+    std::error_code ec;
+    for (const char* backup : {".VC1", ".VC2"}) fs::remove(folder / (std::string(c.name) + backup), ec);
+    return true;
+}
+
+// ---- textures ----
+
+struct Texture {
+    const char* category;
+    const char* name;
+    int pattern;
+};
+const Texture kTextures[] = {
+    {"Patterns", "BRICKS", 0},
+    {"Patterns", "CHECKS", 1},
+    {"Nature", "GRASS", 2},
+    {"Nature", "WATER", 3},
+};
+
+T_PICTURE DrawTexture(const Texture& t) {
+    T_PICTURE p;
+    p.width = p.height = 64;
+    p.pixels.assign(64 * 64, 0);
+    p.palette.assign(768, 0);
+    // 64 shades of one hue per pattern, a second hue from index 64.
+    const uint8_t base[4][2][3] = {{{170, 70, 50}, {200, 200, 190}},
+                                   {{30, 30, 30}, {230, 230, 230}},
+                                   {{40, 140, 40}, {90, 190, 60}},
+                                   {{20, 70, 160}, {120, 190, 240}}};
+    for (int h = 0; h < 2; ++h)
+        for (int s = 0; s < 64; ++s)
+            for (int k = 0; k < 3; ++k)
+                p.palette[3 * (h * 64 + s) + k] = static_cast<uint8_t>(base[t.pattern][h][k] * (0.7 + 0.3 * s / 63.0));
+    uint32_t seed = 64u + static_cast<uint32_t>(t.pattern);
+    auto noise = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % 64);
+    };
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            int hue = 0, shade = noise();
+            switch (t.pattern) {
+                case 0: {  // bricks of 16 x 8 with mortar lines, every other row shifted
+                    int bx = (x + ((y / 8) % 2) * 8) % 16;
+                    hue = (y % 8 == 7 || bx == 15) ? 1 : 0;
+                    break;
+                }
+                case 1:  // checks of 8 x 8
+                    hue = ((x / 8) + (y / 8)) % 2;
+                    shade = 48;
+                    break;
+                case 2:  // blades: lighter streaks
+                    hue = (noise() < 8) ? 1 : 0;
+                    break;
+                default:  // ripples
+                    hue = (static_cast<int>(std::sin((x + 2 * y) * 0.35) * 4 + 4) > 6) ? 1 : 0;
+                    shade = 32 + static_cast<int>(std::sin(x * 0.2 + y * 0.1) * 31);
+                    break;
+            }
+            p.pixels[y * 64 + x] = static_cast<uint8_t>(hue * 64 + shade);
+        }
+    return p;
+}
+
+// ---- sounds ----
+
+struct Sound {
+    const char* category;
+    const char* name;
+    int kind;
+};
+const Sound kSounds[] = {
+    {"Tones", "BEEP", 0},
+    {"Tones", "CHIME", 1},
+    {"Effects", "WHOOSH", 2},
+};
+
+constexpr int kSampleRate = 11025;
+
+std::vector<uint8_t> Synthesise(const Sound& s) {
+    int count = kSampleRate * (s.kind == 0 ? 3 : 8) / 10;
+    std::vector<uint8_t> samples(static_cast<size_t>(count));
+    uint32_t seed = 7;
+    double low = 0;
+    for (int i = 0; i < count; ++i) {
+        double t = static_cast<double>(i) / kSampleRate;
+        double fade = 1.0 - static_cast<double>(i) / count;
+        double v = 0;
+        if (s.kind == 0) {
+            v = std::sin(2 * kPi * 880 * t) * std::min(1.0, fade * 8);
+        } else if (s.kind == 1) {
+            v = (std::sin(2 * kPi * 660 * t) + 0.5 * std::sin(2 * kPi * 990 * t)) / 1.5 * fade * fade;
+        } else {
+            seed = seed * 1103515245u + 12345u;
+            double white = ((seed >> 16) % 2001) / 1000.0 - 1.0;
+            double cut = 0.05 + 0.4 * std::sin(kPi * i / count);  // the sweep opens and closes
+            low += cut * (white - low);
+            v = low * std::sin(kPi * i / count) * 1.5;
+        }
+        samples[static_cast<size_t>(i)] = static_cast<uint8_t>(128 + std::lround(std::clamp(v, -1.0, 1.0) * 100));
+    }
+    return samples;
+}
+
+// A RIFF WAVE file: 8-bit mono PCM.
+Bytes WaveFile(const std::vector<uint8_t>& samples) {
+    Bytes b;
+    auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
+    auto n = static_cast<uint32_t>(samples.size());
+    tag("RIFF");
+    PutU32(b, 36 + n);
+    tag("WAVE");
+    tag("fmt ");
+    PutU32(b, 16);
+    PutU16(b, 1);  // PCM
+    PutU16(b, 1);  // mono
+    PutU32(b, kSampleRate);
+    PutU32(b, kSampleRate);  // bytes a second
+    PutU16(b, 1);            // block align
+    PutU16(b, 8);            // bits
+    tag("data");
+    PutU32(b, n);
+    b.insert(b.end(), samples.begin(), samples.end());
+    return b;
+}
+
+bool WriteBytes(const fs::path& path, const Bytes& bytes, std::string* error) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!f) *error = "cannot write " + path.string();
+    return static_cast<bool>(f);
+}
+
+}  // namespace
+
+bool BuildWarehouse(const std::string& folder, std::string* error) {
+    const fs::path root = folder;
+    std::error_code ec;
+    for (const ClipArt& c : kClipArt) {
+        fs::path dir = root / "Objects" / c.category;
+        fs::create_directories(dir, ec);
+        if (!WriteClipArt(dir, c, error)) return false;
+    }
+    // The descriptions of the objects that have one.
+    for (const char* category : {"Blocks", "Markers"}) {
+        std::string text;
+        for (const ClipArt& c : kClipArt)
+            if (std::strcmp(c.category, category) == 0 && c.helpId)
+                text += std::string(c.name) + ".VCA\n" + std::to_string(c.helpId) + "\n";
+        if (!WriteBytes(root / "Objects" / category / "vca.txt", Bytes(text.begin(), text.end()), error))
+            return false;
+    }
+    fs::create_directories(root / "Objects" / "My Objects", ec);
+    for (const Texture& t : kTextures) {
+        fs::path dir = root / "Textures" / t.category;
+        fs::create_directories(dir, ec);
+        Bytes pcx;
+        if (!EncodePcx(DrawTexture(t), &pcx)) {
+            *error = std::string("cannot encode ") + t.name;
+            return false;
+        }
+        if (!WriteBytes(dir / (std::string(t.name) + ".PCX"), pcx, error)) return false;
+    }
+    for (const Sound& s : kSounds) {
+        fs::path dir = root / "Sounds" / s.category;
+        fs::create_directories(dir, ec);
+        if (!WriteBytes(dir / (std::string(s.name) + ".WAV"), WaveFile(Synthesise(s)), error)) return false;
+    }
+    return true;
+}
