@@ -106,7 +106,9 @@ int32_t PaletteColour(int c) {
 }
 
 struct Converter {
-    dimeModel model;
+    // The model's records come from its own memory handler and go with it
+    // (the library's own deletes of some records do not match their allocation).
+    dimeModel model{true};
     std::vector<std::string> blockNames;
 
     // The facet colour of an entity in a block on layer `blockLayer`.
@@ -318,6 +320,10 @@ void* Function(uint32_t request, void* arg) {
 FWAPI_LIBRARYINFO gInfo = {DXFCONV_NAME, 0, Function};
 
 }  // namespace
+
+// dime keeps what it had read of a damaged drawing when the read fails; those
+// blocks are the library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdime.so\n"; }
 
 void* DxfLibraryEntry(void*, void* apiVectors, int32_t request) {
     auto** cells = static_cast<void**>(apiVectors);

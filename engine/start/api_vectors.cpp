@@ -889,7 +889,6 @@ void InitApiVectors() {
     v[APICELL_SPARE_DIR2] = PathText(559);
     v[APICELL_SPARE_NAME2] = PathText(560);
     // The drawing-exchange host: its services and its state.
-    InitDxfHost();
     v[APICELL_DXF_BUILD_SHAPES] = Svc<FWAPI_DxfBuildShapes>(&BuildDxfShapes);
     v[APICELL_DXF_ASK_INTERRUPTED] = Svc<FWAPI_DxfAskInterrupted>(&AskDxfInterrupted);
     v[APICELL_DXF_REPORT_ERROR] = Svc<FWAPI_DxfReportError>(&ReportDxfError);

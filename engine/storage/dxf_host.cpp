@@ -19,8 +19,6 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
-#include "engine/core/views.h"
-#include "engine/core/world_reset.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
@@ -33,7 +31,9 @@ int16_t gDxfProgressMode;
 int32_t gDxfUnusedWord;
 int32_t gDxfFacetCount;
 uint8_t* gDxfFacets;
-uint8_t gDxfSubdivision[32];
+// 12.0 (unused), facet limit 50, levels 1, 1, 1, merge limit 8, 0.
+uint8_t gDxfSubdivision[32] = {0, 0, 0, 0, 0, 0, 0x28, 0x40, 50, 0, 0, 0, 1, 0, 0, 0,
+                               1, 0, 0, 0, 1, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0};
 char gDxfItemName[kDxfTextSize] = "NULL";
 uint8_t* gDxfBlocks;
 int16_t gDxfBuiltBlocks;
@@ -55,6 +55,13 @@ char gDxfText[kDxfTextSize];
 char gDxfFileName[kDxfTextSize];
 const uint8_t* gDxfPalette;
 void* gDxfAllocTable[kDxfAllocSlots];
+namespace {
+// Every slot starts free.
+const bool kAllocTableFree = [] {
+    for (auto& s : gDxfAllocTable) s = reinterpret_cast<void*>(intptr_t(-1));
+    return true;
+}();
+}  // namespace
 
 namespace {
 
@@ -580,10 +587,9 @@ uint8_t* RemoveDxfInsert(const char* name, int32_t n) {
 // ---- the end of a conversion -------------------------------------------------------------------------
 
 void FinishDxfConversion() {
+    // The world is not touched before a conversion completes, so an abandoned
+    // one leaves it as it was; only the record list pointers are derived anew.
     if (gDxfState == DXFSTATE_ABANDON && gWorldBlock) {
-        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock ? gShapeBlock + kChunkHeaderSize : nullptr);
-        if (gCurrentViewNumber >= 0 && gCurrentViewNumber < gViewCount && gViewTable[gCurrentViewNumber])
-            std::memcpy(gViewTable[gCurrentViewNumber], gCurrentView, kViewRecordSize);
         int32_t table = LoadI32(gWorldBlock, CHUNK_TABLE_OFFSET);
         if (table > 0 && table < gWorldBlockUsed) gWorldRecordList = gWorldBlock + table;
         if (gShapeBlock) {
@@ -606,16 +612,6 @@ void FinishDxfConversion() {
     gDxfLayerCount = 0;
 }
 
-void InitDxfHost() {
-    StoreI32(gDxfSubdivision, DXFSUB_FACET_LIMIT, 50);
-    for (int a = 0; a < 3; ++a) StoreI32(gDxfSubdivision, DXFSUB_LEVELS + 4 * a, 1);
-    StoreI32(gDxfSubdivision, DXFSUB_MERGE_LIMIT, 8);
-    fwbytes::Store<double>(gDxfSubdivision, 0, 12.0);
-    gDxfUnitScale = 1.0;
-    gDxfOptions = kDxfOptionsInitial;
-    std::strcpy(gDxfItemName, "NULL");
-    for (auto& s : gDxfAllocTable) s = kFreeSlot;
-}
 
 int32_t RunDxfConverter(const char* path) {
     T_LIBRARYINFO* info = FindLibraryInfo(kDxfConverterInfo);

@@ -242,9 +242,6 @@ void FinishDxfConversion();
 int32_t DxfFacetColour(const uint8_t* block, int32_t colour);
 // Position of the layer named `name` plus 2, 0 when not listed.
 int32_t FindDxfLayerNumber(const char* name);
-// Sets the subdivision parameters, the unit scale and the options to their
-// starting values (the program start does this once).
-void InitDxfHost();
 
 // The converter library and its request (the built-in "FWDXF.DEV").
 constexpr const char* kDxfConverterFile = "FWDXF.DEV";
