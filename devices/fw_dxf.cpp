@@ -325,6 +325,11 @@ FWAPI_LIBRARYINFO gInfo = {DXFCONV_NAME, 0, Function};
 // blocks are the library's, not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdime.so\n"; }
 
+// The registration cell holds the engine's function, whose record type has
+// the public record's layout under the engine's own name.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 void* DxfLibraryEntry(void*, void* apiVectors, int32_t request) {
     auto** cells = static_cast<void**>(apiVectors);
     gStatus = 0;

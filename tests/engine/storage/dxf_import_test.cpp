@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -383,6 +384,90 @@ TEST(DxfHost, AllocationTableAndRecordLists) {
     EXPECT_EQ(RemoveDxfFacet(0), 1);
     EXPECT_EQ(LoadU8(gDxfFacets, 0), 4);
     EXPECT_EQ(gDxfFacetBytes, 4 * kDxfVertexSize + kDxfFacetHead);
+}
+
+// Counts, indices and records the converter hands over are checked: a bad one
+// is a conversion error that abandons everything.
+TEST(DxfHost, HostileRecordsAbandonTheConversion) {
+    auto square = [](uint8_t* rec) {
+        const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int v = 0; v < 4; ++v) {
+            fwbytes::Store<double>(rec, kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X, xy[v][0]);
+            fwbytes::Store<double>(rec, kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X + 8, xy[v][1]);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool (*run)(void (*square)(uint8_t*));
+    } cases[] = {
+        {"facet of 300 corners", [](auto) { return AddDxfFacet(300) == nullptr; }},
+        {"facet count byte raised past the list",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             uint8_t* f = AddDxfFacet(4);
+             sq(f);
+             StoreU8(f, DXFFACET_COUNT, 200);
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"coordinate not a number",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             uint8_t* f = AddDxfFacet(4);
+             sq(f);
+             fwbytes::Store<double>(f, kDxfFacetHead + DXFVERTEX_X, std::nan(""));
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"facet colour out of range",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             uint8_t* f = AddDxfFacet(4);
+             sq(f);
+             StoreI32(f, DXFFACET_COLOUR, 999);
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"block record not in the table",
+         [](auto) {
+             uint8_t* b = AddDxfBlock();
+             AddDxfFacet(2);
+             return BuildDxfShapes(b + 1) == -1;
+         }},
+        {"insert naming block 7 of 1",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             sq(AddDxfFacet(4));
+             StoreI32(AddDxfInsert("NULL"), DXFINSERT_BLOCK, 7);
+             if (BuildDxfShapes(b) != 0) return false;
+             return ExpandDxfBlockInsert(FindDxfBlock("NULL"), 0, 0, nullptr) == nullptr;
+         }},
+        {"insert count raised past its array",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             sq(AddDxfFacet(4));
+             AddDxfInsert("NULL");
+             StoreI16(b, DXFBLOCK_INSERT_COUNT, 500);
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"parent offset not an object",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             sq(AddDxfFacet(4));
+             if (BuildDxfShapes(b) != 0) return false;
+             return ExpandDxfBlockInsert(FindDxfBlock("NULL"), 12, 0, nullptr) == nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        ResetDxfState();
+        HeadlessClearAlerts();
+        EXPECT_TRUE(c.run(square));
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find("DXF Error"), std::string::npos);
+        EXPECT_EQ(gDxfState, DXFSTATE_ABANDON);
+        EXPECT_EQ(gDxfBlocks, nullptr);
+        EXPECT_EQ(gDxfFacets, nullptr);
+        EXPECT_EQ(AskDxfInterrupted(), DXFSTATE_ABANDON);
+    }
 }
 
 TEST(DxfHost, GreyMatchesTheGreyRamp) {
