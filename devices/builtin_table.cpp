@@ -1,4 +1,5 @@
 #include "devices/builtin_devices.h"
+#include "devices/dxf_library.h"
 #include "devices/image_codec.h"
 #include "devices/link_library.h"
 #include "engine/core/device_library.h"
@@ -11,5 +12,6 @@ const T_BUILTINLIBRARY gBuiltInLibraries[] = {
     {"FWSOUND.DEV", SoundLibraryEntry},
     {"FWIMAGE.DEV", ImageCodecLibraryEntry},
     {"FWLINK.DEV", LinkLibraryEntry},
+    {"FWDXF.DEV", DxfLibraryEntry},
     {nullptr, nullptr},
 };

@@ -180,6 +180,28 @@ typedef int16_t (*FWAPI_ComputeFft)(const float* input, float* output, int32_t n
 typedef uint32_t (*FWAPI_AlertBox)(const char* text, int32_t messageType, int32_t buttonKind);  /* cell 422 */
 typedef char* (*FWAPI_GetBackslashField)(int32_t n, char* buffer, int32_t size, const char* text);  /* cell 423 */
 
+/* The drawing-exchange host's services (cells 427 to 449). Records are
+ * little-endian and packed; their pointer fields are 32-bit references the
+ * host resolves, so a converter reaches blocks through these services and the
+ * native pointers of the state cells. */
+typedef int32_t (*FWAPI_DxfBuildShapes)(uint8_t* block);  /* cell 427 */
+typedef int16_t (*FWAPI_DxfAskInterrupted)(void);  /* cell 428 */
+typedef void (*FWAPI_DxfReportError)(const char* format, ...);  /* cell 429 */
+typedef int32_t (*FWAPI_DxfProgress)(void);  /* cells 430, 431 */
+typedef void (*FWAPI_DxfVoid)(void);  /* cells 432, 433 */
+typedef int32_t (*FWAPI_DxfResetState)(void);  /* cell 434 */
+typedef void* (*FWAPI_DxfAlloc)(int32_t count, int32_t size);  /* cell 435 */
+typedef void* (*FWAPI_DxfRealloc)(void* p, int32_t size);  /* cell 436 */
+typedef uint8_t* (*FWAPI_DxfFindBlock)(const char* name);  /* cells 437, 447, 448 */
+typedef uint8_t* (*FWAPI_DxfExpandBlockInsert)(uint8_t* block, int32_t parent, int32_t previous, uint8_t* parentBlock);  /* cell 438 */
+typedef int32_t (*FWAPI_DxfFree)(void* p);  /* cell 439 */
+typedef int32_t (*FWAPI_DxfShowStatus)(const char* format, ...);  /* cell 440 */
+typedef int32_t (*FWAPI_DxfNearestColour)(int32_t r, int32_t g, int32_t b, int32_t w);  /* cell 441 */
+typedef uint8_t* (*FWAPI_DxfAddFacet)(int32_t n);  /* cell 442 */
+typedef int32_t (*FWAPI_DxfRemoveNumbered)(int32_t n);  /* cells 443, 445 */
+typedef uint8_t* (*FWAPI_DxfAddRecord)(void);  /* cells 444, 446 */
+typedef uint8_t* (*FWAPI_DxfRemoveInsert)(const char* name, int32_t n);  /* cell 449 */
+
 /* ---- cell numbers ------------------------------------------------------------------ */
 
 enum {
@@ -229,6 +251,50 @@ enum {
     APICELL_FIRST_DXF_HOST = 427,
     APICELL_FIRST_DXF_CONVERTER = 450,
     APICELL_FIRST_DXF_STATE = 457,
+    /* The host's services, in slot order from 427 (FWAPI_Dxf* types below). */
+    APICELL_DXF_BUILD_SHAPES = 427,
+    APICELL_DXF_ASK_INTERRUPTED = 428,
+    APICELL_DXF_REPORT_ERROR = 429,
+    APICELL_DXF_OPEN_PROGRESS = 430,
+    APICELL_DXF_UPDATE_PROGRESS = 431,
+    APICELL_DXF_CLOSE_PROGRESS = 432,
+    APICELL_DXF_FREE_ALL = 433,
+    APICELL_DXF_RESET_STATE = 434,
+    APICELL_DXF_ALLOC = 435,
+    APICELL_DXF_REALLOC = 436,
+    APICELL_DXF_FIND_BLOCK = 437,
+    APICELL_DXF_EXPAND_BLOCK_INSERT = 438,
+    APICELL_DXF_FREE = 439,
+    APICELL_DXF_SHOW_STATUS = 440,
+    APICELL_DXF_NEAREST_COLOUR = 441,
+    APICELL_DXF_ADD_FACET = 442,
+    APICELL_DXF_REMOVE_FACET = 443,
+    APICELL_DXF_ADD_LAYER = 444,
+    APICELL_DXF_REMOVE_LAYER = 445,
+    APICELL_DXF_ADD_BLOCK = 446,
+    APICELL_DXF_DELETE_BLOCK = 447,
+    APICELL_DXF_ADD_INSERT = 448,
+    APICELL_DXF_REMOVE_INSERT = 449,
+    /* Filled by a converter: called (block, parent block) before a block's
+       objects are built, and (no arguments) when the user skips an object. */
+    APICELL_DXF_INSERT_CALLBACK = 454,
+    APICELL_DXF_SKIP_CALLBACK = 455,
+    /* The host's state: data cells. */
+    APICELL_DXF_PROGRESS_MODE = 457,   /* int16 */
+    APICELL_DXF_FACET_COUNT = 459,     /* int32 */
+    APICELL_DXF_FACETS = 460,          /* uint8_t* (native) */
+    APICELL_DXF_SUBDIVISION = 461,     /* 32-byte record */
+    APICELL_DXF_ITEM_NAME = 462,       /* char[256] */
+    APICELL_DXF_BLOCKS = 463,          /* uint8_t* (native) */
+    APICELL_DXF_BUILT_BLOCKS = 464,    /* int16 */
+    APICELL_DXF_UNIT_SCALE = 465,      /* double */
+    APICELL_DXF_LAYERS = 466,          /* uint8_t* (native) */
+    APICELL_DXF_LAYER_COUNT = 467,     /* int32 */
+    APICELL_DXF_LAST_OBJECT = 468,     /* int32 */
+    APICELL_DXF_INSERT_OFFSET_X = 469, /* int32, 470 y, 471 z */
+    APICELL_DXF_ACTIVITY = 472,        /* int8 */
+    APICELL_DXF_OPTIONS = 473,         /* uint32 */
+    APICELL_DXF_PERCENT = 474,         /* int32 */
 
     /* Service and data cells. */
     APICELL_RESET_WORLD_FOR_RUN = 0,

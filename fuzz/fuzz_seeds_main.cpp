@@ -29,6 +29,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "host/headless/headless_host.h"
 #include "testkit/arj_encoder.h"
+#include "testkit/dxf_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -192,6 +193,20 @@ int main(int argc, char** argv) {
                 Seed("warehouse", "beacon.wld", m.bytes);
             }
         }
+    }
+    {
+        // Drawings: a cube with layers, and a block inserted with scale, rotation and a mirror.
+        auto text = [](const std::string& s) { return FuzzBytes(s.begin(), s.end()); };
+        DxfWriter cube;
+        cube.Layers({{"0", 7}, {"RED", 1}}).Section("ENTITIES");
+        DxfUnitCube(cube).EndSection();
+        Seed("dxf", "cube.dxf", text(cube.End()));
+        DxfWriter blocks;
+        blocks.Section("BLOCKS").Block("B", {0, 0, 0}).Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}).EndBlock();
+        blocks.EndSection().Section("ENTITIES").Insert("B", {10, 0, 0}, {1, 1, 1}, 0);
+        blocks.Insert("B", {20, 0, 0}, {2, 2, 2}, 90).Insert("B", {30, 0, 0}, {-1, 1, 1}, 0);
+        blocks.Polyface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}});
+        Seed("dxf", "blocks.dxf", text(blocks.EndSection().End()));
     }
     Seed("chunk", "sample.kmx", kmx);
     Seed("chunk", "default.kmx", defaultKmx);

@@ -59,6 +59,7 @@
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/clipboard_file.h"
 #include "engine/storage/data_files.h"
+#include "engine/storage/dxf_host.h"
 #include "engine/storage/file_commands.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_writer.h"
@@ -891,6 +892,48 @@ void InitApiVectors() {
     v[APICELL_SPARE_NAME1] = PathText(558);
     v[APICELL_SPARE_DIR2] = PathText(559);
     v[APICELL_SPARE_NAME2] = PathText(560);
+    // The drawing-exchange host: its services and its state.
+    v[APICELL_DXF_BUILD_SHAPES] = Svc<FWAPI_DxfBuildShapes>(&BuildDxfShapes);
+    v[APICELL_DXF_ASK_INTERRUPTED] = Svc<FWAPI_DxfAskInterrupted>(&AskDxfInterrupted);
+    v[APICELL_DXF_REPORT_ERROR] = Svc<FWAPI_DxfReportError>(&ReportDxfError);
+    v[APICELL_DXF_OPEN_PROGRESS] = Svc<FWAPI_DxfProgress>(&OpenDxfProgress);
+    v[APICELL_DXF_UPDATE_PROGRESS] = Svc<FWAPI_DxfProgress>(&UpdateDxfProgress);
+    v[APICELL_DXF_CLOSE_PROGRESS] = Svc<FWAPI_DxfVoid>(&CloseDxfProgress);
+    v[APICELL_DXF_FREE_ALL] = Svc<FWAPI_DxfVoid>(&DxfFreeAll);
+    v[APICELL_DXF_RESET_STATE] = Svc<FWAPI_DxfResetState>(&ResetDxfState);
+    v[APICELL_DXF_ALLOC] = Svc<FWAPI_DxfAlloc>(&DxfAlloc);
+    v[APICELL_DXF_REALLOC] = Svc<FWAPI_DxfRealloc>(&DxfRealloc);
+    v[APICELL_DXF_FIND_BLOCK] = Svc<FWAPI_DxfFindBlock>(&FindDxfBlock);
+    v[APICELL_DXF_EXPAND_BLOCK_INSERT] = Svc<FWAPI_DxfExpandBlockInsert>(&ExpandDxfBlockInsert);
+    v[APICELL_DXF_FREE] = Svc<FWAPI_DxfFree>(&DxfFree);
+    v[APICELL_DXF_SHOW_STATUS] = Svc<FWAPI_DxfShowStatus>(&ShowDxfStatus);
+    v[APICELL_DXF_NEAREST_COLOUR] = Svc<FWAPI_DxfNearestColour>(&NearestPaletteColour);
+    v[APICELL_DXF_ADD_FACET] = Svc<FWAPI_DxfAddFacet>(&AddDxfFacet);
+    v[APICELL_DXF_REMOVE_FACET] = Svc<FWAPI_DxfRemoveNumbered>(&RemoveDxfFacet);
+    v[APICELL_DXF_ADD_LAYER] = Svc<FWAPI_DxfAddRecord>(&AddDxfLayer);
+    v[APICELL_DXF_REMOVE_LAYER] = Svc<FWAPI_DxfRemoveNumbered>(&RemoveDxfLayer);
+    v[APICELL_DXF_ADD_BLOCK] = Svc<FWAPI_DxfAddRecord>(&AddDxfBlock);
+    v[APICELL_DXF_DELETE_BLOCK] = Svc<FWAPI_DxfFindBlock>(&DeleteDxfBlock);
+    v[APICELL_DXF_ADD_INSERT] = Svc<FWAPI_DxfFindBlock>(&AddDxfInsert);
+    v[APICELL_DXF_REMOVE_INSERT] = Svc<FWAPI_DxfRemoveInsert>(&RemoveDxfInsert);
+    v[APICELL_DXF_PROGRESS_MODE] = Cell(&gDxfProgressMode);
+    v[APICELL_FIRST_DXF_STATE + 1] = Cell(&gDxfUnusedWord);
+    v[APICELL_DXF_FACET_COUNT] = Cell(&gDxfFacetCount);
+    v[APICELL_DXF_FACETS] = Cell(&gDxfFacets);
+    v[APICELL_DXF_SUBDIVISION] = Cell(gDxfSubdivision);
+    v[APICELL_DXF_ITEM_NAME] = Cell(gDxfItemName);
+    v[APICELL_DXF_BLOCKS] = Cell(&gDxfBlocks);
+    v[APICELL_DXF_BUILT_BLOCKS] = Cell(&gDxfBuiltBlocks);
+    v[APICELL_DXF_UNIT_SCALE] = Cell(&gDxfUnitScale);
+    v[APICELL_DXF_LAYERS] = Cell(&gDxfLayers);
+    v[APICELL_DXF_LAYER_COUNT] = Cell(&gDxfLayerCount);
+    v[APICELL_DXF_LAST_OBJECT] = Cell(&gDxfLastObject);
+    v[APICELL_DXF_INSERT_OFFSET_X] = Cell(&gDxfInsertOffsetX);
+    v[APICELL_DXF_INSERT_OFFSET_X + 1] = Cell(&gDxfInsertOffsetY);
+    v[APICELL_DXF_INSERT_OFFSET_X + 2] = Cell(&gDxfInsertOffsetZ);
+    v[APICELL_DXF_ACTIVITY] = Cell(&gDxfActivity);
+    v[APICELL_DXF_OPTIONS] = Cell(&gDxfOptions);
+    v[APICELL_DXF_PERCENT] = Cell(&gDxfPercent);
     // Callback cells a library has not filled hold the empty routine.
     for (int c = 0; c < kApiVectorCells; ++c)
         if (IsCallbackCell(c) && !v[c]) v[c] = Cell(&ApiDoNothing);

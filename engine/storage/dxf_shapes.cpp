@@ -1,0 +1,672 @@
+// Facets of a drawing block to shapes: shape-unit points, shared edges with a
+// direction, built facets, the block's sub-object tree and one stored shape
+// per sub-object that holds facets.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shell_services.h"
+#include "engine/storage/dxf_local.h"
+
+uint8_t* gDxfCurrentBlock;
+int16_t gDxfLightPosition[3];
+int16_t gDxfNodeCount;
+int32_t gDxfVertexCount;
+int32_t gDxfEdgeCount;
+int32_t gDxfFaceCount;
+
+uint8_t* gDxfShapes;
+int32_t gDxfShapeBytes;
+uint8_t* gDxfShapeNames;
+int32_t gDxfShapeNameBytes;
+int32_t gDxfShapeCount;
+
+namespace {
+
+constexpr int32_t kCornerPoints = 8;
+constexpr uint32_t kEdgeReversed = 0x80000000u;
+constexpr uint16_t kShapeEdgeReversed = 0x8000;
+constexpr uint8_t kFaceMeshHeader = 0x10;
+constexpr int32_t kSizeSectionValue = 1000;
+constexpr int32_t kOneObjectPairs = 12;
+
+struct Point {
+    int16_t x, y, z;
+};
+struct Face {
+    uint8_t flags = 0;
+    int32_t colour = 0;
+    std::vector<uint32_t> edges;  // edge index, kEdgeReversed when used backwards
+};
+
+std::vector<Point> sPoints;
+std::vector<uint32_t> sEdges;  // first point + 8 in the low half, second in the high half
+std::vector<Face> sFaces;
+double sScale[3];
+
+void Clear() {
+    sPoints.clear();
+    sEdges.clear();
+    sFaces.clear();
+    gDxfVertexCount = gDxfEdgeCount = gDxfFaceCount = 0;
+}
+
+double LoadD(const uint8_t* b, int32_t off) { return fwbytes::Load<double>(b, off); }
+void StoreD(uint8_t* b, int32_t off, double v) { fwbytes::Store<double>(b, off, v); }
+
+uint16_t EdgeFrom(uint32_t ref) {
+    uint32_t e = sEdges[ref & ~kEdgeReversed];
+    return (ref & kEdgeReversed) ? uint16_t(e >> 16) : uint16_t(e & 0xFFFF);
+}
+
+// Checks the facet list the converter filled: every record inside the
+// list's length and every coordinate finite.
+bool FacetListSound() {
+    if (gDxfFacetCount < 0 || gDxfFacetBytes < 0 || (gDxfFacetCount > 0 && !gDxfFacets)) return false;
+    int32_t off = 0;
+    for (int32_t i = 0; i < gDxfFacetCount; ++i) {
+        if (off + kDxfFacetHead > gDxfFacetBytes) return false;
+        int32_t n = LoadU8(gDxfFacets, off);
+        int32_t size = n * kDxfVertexSize + kDxfFacetHead;
+        if (off + size > gDxfFacetBytes) return false;
+        for (int32_t v = 0; v < n; ++v)
+            for (int a = 0; a < 3; ++a)
+                if (!std::isfinite(LoadD(gDxfFacets, off + kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X + 8 * a)))
+                    return false;
+        off += size;
+    }
+    return true;
+}
+
+// Step 2 of the build: the block's box over its facets and inserts.
+void ComputeBox(uint8_t* block, uint8_t* inserts, int32_t insertCount) {
+    for (int a = 0; a < 3; ++a) {
+        StoreD(block, DXFBLOCK_MAX + 8 * a, -__DBL_MAX__);
+        StoreD(block, DXFBLOCK_MIN + 8 * a, __DBL_MAX__);
+    }
+    auto extend = [&](const uint8_t* p) {
+        for (int a = 0; a < 3; ++a) {
+            double v = LoadD(p, 8 * a);
+            if (!std::isfinite(v)) continue;
+            StoreD(block, DXFBLOCK_MAX + 8 * a, std::max(LoadD(block, DXFBLOCK_MAX + 8 * a), v));
+            StoreD(block, DXFBLOCK_MIN + 8 * a, std::min(LoadD(block, DXFBLOCK_MIN + 8 * a), v));
+        }
+    };
+    int32_t off = 0;
+    for (int32_t i = 0; i < gDxfFacetCount; ++i) {
+        int32_t n = LoadU8(gDxfFacets, off);
+        for (int32_t v = 0; v < n; ++v) extend(gDxfFacets + off + kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X);
+        off += n * kDxfVertexSize + kDxfFacetHead;
+    }
+    for (int32_t k = 0; k < insertCount; ++k) extend(inserts + k * kDxfInsertSize + DXFINSERT_AT);
+}
+
+// Shape-unit coordinate of a drawing coordinate on an axis; a flat axis
+// (no extent) puts every point at 0.
+int16_t ShapeUnit(double v, double min, double scale) {
+    double u = (v - min) * scale;
+    if (!std::isfinite(u) || u < 0) return 0;
+    return int16_t(std::min(u, kDxfShapeUnits));
+}
+
+// The point, edge and facet lists (activity 2). False when stopped or failed.
+bool BuildLists(uint8_t* block) {
+    gDxfActivity = DXFACT_FACET_LIST;
+    double min[3], max[3];
+    for (int a = 0; a < 3; ++a) {
+        min[a] = LoadD(block, DXFBLOCK_MIN + 8 * a);
+        max[a] = LoadD(block, DXFBLOCK_MAX + 8 * a);
+    }
+    double half[3] = {(max[0] - min[0]) / 2, (max[1] - min[1]) / 2, (max[2] - min[2]) / 2};
+    std::map<std::tuple<int, int16_t, int16_t, int16_t>, int32_t> pointAt;
+    std::map<std::pair<uint16_t, uint16_t>, int32_t> edgeAt;
+    int32_t off = 0;
+    for (int32_t i = 0; i < gDxfFacetCount; ++i) {
+        if (AskDxfInterrupted() != 0) return false;
+        uint8_t* rec = gDxfFacets + off;
+        int32_t n = LoadU8(rec, DXFFACET_COUNT);
+        off += n * kDxfVertexSize + kDxfFacetHead;
+        Face face;
+        face.colour = LoadI32(rec, DXFFACET_COLOUR);
+        if (face.colour < 0 || face.colour > 256) {
+            ReportDxfError("Facet %d has colour %d", i + 1, face.colour);
+            return false;
+        }
+        if (LoadI16(rec, DXFFACET_KIND) == DXFFACET_KIND_MESH) {
+            // A mesh header keeps the mesh's rows and columns.
+            face.flags = kFaceMeshHeader;
+            for (int32_t v = 0; v < std::min(n, 2); ++v) {
+                double x = LoadD(rec, kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X);
+                face.edges.push_back(uint32_t(int32_t(std::clamp(x, -1e9, 1e9))));
+            }
+            sFaces.push_back(std::move(face));
+            continue;
+        }
+        std::vector<uint16_t> numbers(static_cast<size_t>(n));
+        for (int32_t v = 0; v < n; ++v) {
+            uint8_t* vx = rec + kDxfFacetHead + v * kDxfVertexSize;
+            double d[3];
+            int16_t s[3];
+            for (int a = 0; a < 3; ++a) {
+                d[a] = LoadD(vx, DXFVERTEX_X + 8 * a);
+                s[a] = ShapeUnit(d[a], min[a], sScale[a]);
+            }
+            int octant = int(d[0] - min[0] > half[0]) | int(d[1] - min[1] > half[1]) << 4 |
+                         int(d[2] - min[2] > half[2]) << 8;
+            auto key = std::make_tuple(octant, s[0], s[1], s[2]);
+            auto found = pointAt.find(key);
+            int32_t p;
+            if (found != pointAt.end()) {
+                p = found->second;
+            } else {
+                if (int32_t(sPoints.size()) >= kDxfMaxPoints) {
+                    ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
+                    return false;
+                }
+                p = int32_t(sPoints.size());
+                sPoints.push_back({s[0], s[1], s[2]});
+                pointAt.emplace(key, p);
+            }
+            numbers[size_t(v)] = uint16_t(p + kCornerPoints);
+            StoreI16(vx, DXFVERTEX_POINT, int16_t(p));
+        }
+        for (int32_t v = 0; v < n; ++v) {
+            uint16_t a = numbers[size_t(v)], b = numbers[size_t((v + 1) % n)];
+            if (a == b) continue;
+            auto fwd = edgeAt.find({a, b});
+            if (fwd != edgeAt.end()) {
+                face.edges.push_back(uint32_t(fwd->second));
+                continue;
+            }
+            auto back = edgeAt.find({b, a});
+            if (back != edgeAt.end()) {
+                face.edges.push_back(uint32_t(back->second) | kEdgeReversed);
+                continue;
+            }
+            int32_t e = int32_t(sEdges.size());
+            sEdges.push_back(uint32_t(a) | uint32_t(b) << 16);
+            edgeAt.emplace(std::make_pair(a, b), e);
+            face.edges.push_back(uint32_t(e));
+        }
+        if (face.edges.empty()) continue;
+        if (int32_t(face.edges.size()) > kDxfMaxFacetEdges) {
+            char text[160];
+            std::snprintf(text, sizeof text, "Facet number %d of %d has %d lines", int(sFaces.size()),
+                          int(gDxfFacetCount), int(face.edges.size()));
+            AlertBox(text, ALERT_WARNING, ALERT_BUTTONS_OK);
+            gDxfState = DXFSTATE_ABANDON;
+            return false;
+        }
+        sFaces.push_back(std::move(face));
+        gDxfVertexCount = int32_t(sPoints.size());
+        gDxfEdgeCount = int32_t(sEdges.size());
+        gDxfFaceCount = int32_t(sFaces.size());
+    }
+    gDxfVertexCount = int32_t(sPoints.size());
+    gDxfEdgeCount = int32_t(sEdges.size());
+    gDxfFaceCount = int32_t(sFaces.size());
+    return true;
+}
+
+// ---- sub-object nodes ------------------------------------------------------------------------------
+
+struct Node {
+    int16_t kind = DXFNODE_KIND_GROUP, parent = -1, child = -1, sibling = -1;
+    int16_t origin[3] = {0, 0, 0}, position[3] = {0, 0, 0};
+    double factor[3] = {1.0, 1.0, 1.0};
+    int16_t shape = -1;
+    std::vector<int32_t> facets;  // 1-based built facet numbers
+};
+
+void ComputeBounds(std::vector<Node>& nodes, int32_t j) {
+    Node& n = nodes[size_t(j)];
+    int32_t lo[3] = {0x4000, 0x4000, 0x4000}, hi[3] = {0, 0, 0};
+    for (int32_t f : n.facets) {
+        if (f < 1) continue;
+        for (uint32_t ref : sFaces[size_t(f - 1)].edges) {
+            if (sFaces[size_t(f - 1)].flags & kFaceMeshHeader) break;
+            uint32_t e = sEdges[ref & ~kEdgeReversed];
+            for (uint16_t p : {uint16_t(e & 0xFFFF), uint16_t(e >> 16)}) {
+                const Point& q = sPoints[size_t(p - kCornerPoints)];
+                const int16_t c[3] = {q.x, q.y, q.z};
+                for (int a = 0; a < 3; ++a) {
+                    lo[a] = std::min<int32_t>(lo[a], c[a]);
+                    hi[a] = std::max<int32_t>(hi[a], c[a]);
+                }
+            }
+        }
+    }
+    for (int a = 0; a < 3; ++a) {
+        if (hi[a] < lo[a]) hi[a] = lo[a] = 0;
+        n.origin[a] = int16_t(lo[a]);
+        n.factor[a] = double(hi[a] - lo[a]) / kDxfShapeUnits;
+        int32_t pos = lo[a];
+        for (int32_t p = n.parent; p >= 0; p = nodes[size_t(p)].parent) pos -= nodes[size_t(p)].position[a];
+        n.position[a] = int16_t(pos);
+    }
+}
+
+std::vector<Node> BuildTree(uint8_t* block, bool hasInserts) {
+    std::vector<Node> nodes(1);
+    nodes[0].kind = DXFNODE_KIND_FACETS;
+    if (!(gDxfOptions & DXFOPT_ONE_OBJECT))
+        for (int32_t f = 1; f <= int32_t(sFaces.size()); ++f) nodes[0].facets.push_back(f);
+    ComputeBounds(nodes, 0);
+    if (hasInserts) {
+        Node holder = nodes[0];
+        holder.parent = 0;
+        holder.child = holder.sibling = -1;
+        Node group;
+        group.child = 1;
+        for (int a = 0; a < 3; ++a) {
+            double m = LoadD(block, DXFBLOCK_MIN + 8 * a);
+            group.origin[a] = int16_t(std::clamp(m, -32768.0, 32767.0));
+        }
+        for (double& f : group.factor) f = 0.0;
+        nodes = {group, holder};
+        for (double& f : nodes[0].factor) f = 1.0;
+        ComputeBounds(nodes, 1);
+    }
+    return nodes;
+}
+
+// ---- storing the shapes ----------------------------------------------------------------------------
+
+double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+// 256 times the cosine between a facet's normal and the way to the light.
+int32_t Intensity(const Face& f, const double light[3]) {
+    if (f.edges.size() < 3) return 256;
+    uint16_t a = EdgeFrom(f.edges[0]);
+    uint32_t e1 = sEdges[f.edges[1] & ~kEdgeReversed];
+    uint16_t shared = EdgeFrom(f.edges[1]);
+    uint16_t c = (f.edges[1] & kEdgeReversed) ? uint16_t(e1 & 0xFFFF) : uint16_t(e1 >> 16);
+    const Point& pa = sPoints[size_t(a - kCornerPoints)];
+    const Point& pb = sPoints[size_t(shared - kCornerPoints)];
+    const Point& pc = sPoints[size_t(c - kCornerPoints)];
+    double u[3] = {double(pa.x - pb.x), double(pa.y - pb.y), double(pa.z - pb.z)};
+    double v[3] = {double(pc.x - pb.x), double(pc.y - pb.y), double(pc.z - pb.z)};
+    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double l[3] = {light[0] - pb.x, light[1] - pb.y, light[2] - pb.z};
+    double ln = Length(n), ll = Length(l);
+    if (ln == 0 || ll == 0) return 0;
+    return int32_t(256.0 * (n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / (ln * ll));
+}
+
+void PutI16(std::vector<uint8_t>& out, int32_t v) {
+    out.push_back(uint8_t(v & 0xFF));
+    out.push_back(uint8_t((v >> 8) & 0xFF));
+}
+void PutI32(std::vector<uint8_t>& out, int32_t v) {
+    PutI16(out, v & 0xFFFF);
+    PutI16(out, int32_t(uint32_t(v) >> 16));
+}
+
+// Stores the shape of node j: its own points, edges, facets and colours.
+// False when it failed (reported).
+bool StoreNodeShape(uint8_t* block, Node& node, int32_t j, uint8_t* pairs, const double light[3]) {
+    std::vector<uint16_t> points;  // global point numbers + 8
+    std::vector<uint32_t> edges;   // local point numbers + 8, packed
+    std::map<uint16_t, uint16_t> localPoint;
+    std::map<uint32_t, uint16_t> localEdge;
+    std::vector<std::vector<uint16_t>> facets;
+    std::vector<int32_t> facetNumbers;
+    for (int32_t f : node.facets) {
+        if (f < 1) continue;
+        const Face& face = sFaces[size_t(f - 1)];
+        if (face.flags & kFaceMeshHeader) continue;
+        std::vector<uint16_t> refs;
+        for (uint32_t ref : face.edges) {
+            uint32_t e = sEdges[ref & ~kEdgeReversed];
+            uint16_t ends[2];
+            for (int k = 0; k < 2; ++k) {
+                uint16_t p = k == 0 ? uint16_t(e & 0xFFFF) : uint16_t(e >> 16);
+                auto it = localPoint.find(p);
+                if (it == localPoint.end()) {
+                    if (int32_t(points.size()) >= kDxfMaxShapePoints) {
+                        ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
+                        return false;
+                    }
+                    it = localPoint.emplace(p, uint16_t(points.size() + kCornerPoints)).first;
+                    points.push_back(p);
+                }
+                ends[k] = it->second;
+            }
+            uint32_t packed = uint32_t(ends[0]) | uint32_t(ends[1]) << 16;
+            auto it = localEdge.find(packed);
+            if (it == localEdge.end()) {
+                if (int32_t(edges.size()) >= kDxfMaxShapeEdges) {
+                    ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_EDGES));
+                    return false;
+                }
+                it = localEdge.emplace(packed, uint16_t(edges.size())).first;
+                edges.push_back(packed);
+            }
+            refs.push_back(uint16_t(it->second | ((ref & kEdgeReversed) ? kShapeEdgeReversed : 0)));
+        }
+        uint8_t* pair = pairs + (f - 1) * 4;
+        StoreI16(pair, 0, int16_t(face.colour));
+        StoreI16(pair, 2, int16_t(std::clamp(Intensity(face, light), -32768, 32767)));
+        facets.push_back(std::move(refs));
+        facetNumbers.push_back(f);
+    }
+    if (facets.empty()) return true;
+    node.kind = DXFNODE_KIND_FACETS;
+    node.shape = int16_t(gDxfShapeCount);
+    std::vector<uint8_t> out;
+    // Points, relative to the node's box.
+    PutI16(out, SHAPE_SECTION_POINTS);
+    PutI16(out, int32_t(8 * points.size() + 8));
+    PutI16(out, int32_t(points.size()));
+    PutI16(out, 0);
+    for (uint16_t p : points) {
+        const Point& q = sPoints[size_t(p - kCornerPoints)];
+        const int16_t c[3] = {q.x, q.y, q.z};
+        PutI16(out, 1);
+        for (int a = 0; a < 3; ++a) {
+            double r = node.factor[a] > 0 ? (c[a] - node.origin[a]) / node.factor[a] : 0.0;
+            PutI16(out, int32_t(std::clamp(r, 0.0, kDxfShapeUnits)));
+        }
+    }
+    PutI16(out, SHAPE_SECTION_EDGES);
+    PutI16(out, int32_t(4 * edges.size() + 6));
+    PutI16(out, int32_t(edges.size()));
+    for (uint32_t e : edges) PutI32(out, int32_t(e));
+    int32_t facetBytes = 6;
+    for (const auto& f : facets) facetBytes += int32_t(2 * f.size() + 4);
+    PutI16(out, SHAPE_SECTION_FACETS);
+    PutI16(out, facetBytes);
+    PutI16(out, int32_t(facets.size()));
+    for (size_t k = 0; k < facets.size(); ++k) {
+        out.push_back(uint8_t(facets[k].size()));
+        out.push_back(0);
+        PutI16(out, int32_t(k + 1));
+        for (uint16_t r : facets[k]) PutI16(out, r);
+    }
+    int32_t c = (int32_t(facets.size()) + 2) & ~1;
+    PutI16(out, SHAPE_SECTION_COLOURS);
+    PutI16(out, c + 4);
+    for (size_t k = 0; k < size_t(c); ++k) {
+        if (k < facets.size()) {
+            const uint8_t* pair = pairs + (facetNumbers[k] - 1) * 4;
+            out.push_back(DxfColourByte(block, LoadI16(pair, 0), LoadI16(pair, 2), int32_t(facets[k].size())));
+        } else {
+            out.push_back(0);
+        }
+    }
+    PutI16(out, SHAPE_SECTION_SIZE);
+    PutI16(out, 16);
+    for (int a = 0; a < 3; ++a) PutI32(out, kSizeSectionValue);
+    PutI16(out, kShapeEndMark);
+    if (!StartDxfShapeLists() || !AppendDxfBytes(gDxfShapes, gDxfShapeBytes, out.data(), int32_t(out.size()))) {
+        ReportDxfError("%s", Msg(MSG_DXF_NO_MEMORY_BUILD));
+        return false;
+    }
+    // The name: the block's, cut to leave room for ":SubOb000".
+    char name[kDxfRecordNameSize] = {};
+    const char* blockName = reinterpret_cast<const char*>(block + DXFBLOCK_NAME);
+    size_t len = strnlen(blockName, 31);
+    if (len > 23) len = 23;
+    std::snprintf(name, sizeof name, "%.*s:SubOb%3.3d", int(len), blockName, int(j % 1000));
+    uint8_t rec[kDxfNameRecordSize] = {};
+    StoreI16(rec, 0, 1);
+    StoreI16(rec, 2, kDxfNameRecordSize - 2);
+    StoreI16(rec, 4, int16_t(gDxfShapeCount));
+    std::memcpy(rec + 6, name, kDxfRecordNameSize);
+    StoreI16(rec, 38, -1);
+    if (!AppendDxfBytes(gDxfShapeNames, gDxfShapeNameBytes, rec, kDxfNameRecordSize)) {
+        ReportDxfError("%s", Msg(MSG_DXF_NO_MEMORY_BUILD));
+        return false;
+    }
+    ++gDxfShapeCount;
+    return true;
+}
+
+// Writes the nodes into an arena block (their facet lists too) for the block.
+uint8_t* StoreNodes(const std::vector<Node>& nodes) {
+    auto* out = static_cast<uint8_t*>(AllocMemory(int32_t(nodes.size()) * kDxfNodeSize));
+    if (!out) return nullptr;
+    std::memset(out, 0, nodes.size() * kDxfNodeSize);
+    for (size_t j = 0; j < nodes.size(); ++j) {
+        const Node& n = nodes[j];
+        uint8_t* r = out + j * kDxfNodeSize;
+        StoreI16(r, DXFNODE_KIND, n.kind);
+        StoreI16(r, DXFNODE_PARENT, n.parent);
+        StoreI16(r, DXFNODE_CHILD, n.child);
+        StoreI16(r, DXFNODE_SIBLING, n.sibling);
+        for (int a = 0; a < 3; ++a) {
+            StoreI16(r, DXFNODE_ORIGIN + 2 * a, n.origin[a]);
+            StoreI16(r, DXFNODE_POSITION + 2 * a, n.position[a]);
+            StoreD(r, DXFNODE_FACTOR + 8 * a, n.factor[a]);
+        }
+        StoreI16(r, DXFNODE_SHAPE, n.shape);
+        StoreI32(r, DXFNODE_FACETS, int32_t(n.facets.size()));
+        if (!n.facets.empty()) {
+            auto* list = static_cast<uint8_t*>(AllocMemory(int32_t(n.facets.size()) * 4));
+            if (!list) {
+                StoreI32(r, DXFNODE_FACETS, 0);
+                FreeMemory(out);
+                return nullptr;
+            }
+            for (size_t k = 0; k < n.facets.size(); ++k) StoreI32(list, int32_t(4 * k), n.facets[k]);
+            StoreU32(r, DXFNODE_LIST, RefOf(list));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- shared helpers ----------------------------------------------------------------------------------
+
+void ResetDxfBuildState() { Clear(); gDxfNodeCount = 0; }
+void ForgetDxfBuildLists() { Clear(); }
+
+bool AppendDxfBytes(uint8_t*& list, int32_t& length, const void* bytes, int32_t n) {
+    auto* grown = static_cast<uint8_t*>(std::realloc(list, size_t(length + n)));
+    if (!grown) return false;
+    list = grown;
+    std::memcpy(list + length, bytes, size_t(n));
+    length += n;
+    return true;
+}
+
+bool StartDxfShapeLists() {
+    if (gDxfShapes && gDxfShapeNames) return true;
+    static const uint8_t kEnd[2] = {0xFF, 0xFF};
+    if (!gDxfShapes && !AppendDxfBytes(gDxfShapes, gDxfShapeBytes, kEnd, 2)) return false;
+    if (!gDxfShapeNames) {
+        uint8_t rec[2 + kDxfNameRecordSize] = {0xFF, 0xFF};
+        StoreI16(rec, 2, 1);
+        StoreI16(rec, 4, kDxfNameRecordSize - 2);
+        StoreI16(rec, 6, -1);
+        StoreI16(rec, 2 + 38, -1);
+        if (!AppendDxfBytes(gDxfShapeNames, gDxfShapeNameBytes, rec, int32_t(sizeof rec))) return false;
+    }
+    return true;
+}
+
+uint8_t* DxfShapeRun(int32_t s, int32_t* length) {
+    if (!gDxfShapes) return nullptr;
+    int32_t off = 0;
+    for (int32_t k = -1; off + 2 <= gDxfShapeBytes; ++k) {
+        int32_t start = off;
+        while (off + 2 <= gDxfShapeBytes && LoadI16(gDxfShapes, off) != kShapeEndMark) {
+            if (off + 4 > gDxfShapeBytes) return nullptr;
+            int32_t len = LoadU16(gDxfShapes, off + 2);
+            if (len < 4) return nullptr;
+            off += len;
+        }
+        if (off + 2 > gDxfShapeBytes) return nullptr;
+        off += 2;
+        if (k == s) {
+            if (length) *length = off - start;
+            return gDxfShapes + start;
+        }
+    }
+    return nullptr;
+}
+
+const char* DxfShapeName(int32_t s) {
+    static char name[kDxfRecordNameSize + 1];
+    name[0] = 0;
+    for (int32_t off = 2; off + kDxfNameRecordSize <= gDxfShapeNameBytes; off += kDxfNameRecordSize)
+        if (LoadI16(gDxfShapeNames, off + 4) == s) {
+            std::memcpy(name, gDxfShapeNames + off + 6, kDxfRecordNameSize);
+            name[kDxfRecordNameSize] = 0;
+            break;
+        }
+    return name;
+}
+
+uint8_t DxfColourByte(const uint8_t* block, int32_t colour, int32_t intensity, int32_t edges) {
+    int32_t c = DxfFacetColour(block, colour) & 0xFF;
+    if (!(LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_SHADE) || edges <= 2 || !gDxfPalette) return uint8_t(c);
+    auto ramp = [](int32_t k) { return k >= 0 && k < 256 ? int32_t(gDxfPalette[kDefaultPaletteShadeRanges + k]) : 0; };
+    int32_t first = c;
+    while (first > 0 && ramp(first - 1) != 0) --first;
+    int32_t middle = first + ramp(first) / 2;
+    int32_t shaded = middle - int32_t(intensity / 256.0 * ramp(middle));
+    return uint8_t(std::clamp(shaded, 0, 255));
+}
+
+void FreeDxfOutputLists() {
+    std::free(gDxfShapes);
+    std::free(gDxfShapeNames);
+    gDxfShapes = gDxfShapeNames = nullptr;
+    gDxfShapeBytes = gDxfShapeNameBytes = gDxfShapeCount = 0;
+    std::free(gDxfObjects);
+    std::free(gDxfObjectNames);
+    gDxfObjects = gDxfObjectNames = nullptr;
+    gDxfObjectBytes = gDxfObjectNameBytes = gDxfObjectCount = 0;
+}
+
+void FreeDxfBlockBuild(uint8_t* block) {
+    int32_t count = LoadI16(block, DXFBLOCK_NODE_COUNT);
+    auto* nodes = PtrAs<uint8_t>(LoadU32(block, DXFBLOCK_NODES));
+    if (nodes && count > 0 && ArenaRequestedSize(nodes) >= size_t(count) * kDxfNodeSize) {
+        for (int32_t j = 0; j < count; ++j)
+            if (auto* list = PtrAs<uint8_t>(LoadU32(nodes + j * kDxfNodeSize, DXFNODE_LIST))) FreeMemory(list);
+    }
+    if (nodes) FreeMemory(nodes);
+    if (auto* pairs = PtrAs<uint8_t>(LoadU32(block, DXFBLOCK_PAIRS))) FreeMemory(pairs);
+    StoreU32(block, DXFBLOCK_NODES, 0);
+    StoreU32(block, DXFBLOCK_PAIRS, 0);
+    StoreI16(block, DXFBLOCK_NODE_COUNT, 0);
+}
+
+// ---- the service ---------------------------------------------------------------------------------------
+
+int32_t BuildDxfShapes(uint8_t* block) {
+    if (DxfBlockIndex(block) < 0 || !std::memchr(block + DXFBLOCK_NAME, 0, kDxfNameSize) ||
+        !std::memchr(block + DXFBLOCK_LAYER, 0, kDxfNameSize)) {
+        ReportDxfError("A block that is not in the block table");
+        return -1;
+    }
+    if (!FacetListSound()) {
+        ReportDxfError("The facet list is damaged");
+        return -1;
+    }
+    if (!(LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_UNBUILT)) {
+        ReportDxfError("Block %s is built twice", reinterpret_cast<const char*>(block + DXFBLOCK_NAME));
+        return -1;
+    }
+    gDxfCurrentBlock = block;
+    int32_t insertCount = LoadI16(block, DXFBLOCK_INSERT_COUNT);
+    uint8_t* inserts = DxfInsertArray(block);
+    if (insertCount != 0 && !inserts) {
+        ReportDxfError("Block %s has %d inserts", reinterpret_cast<const char*>(block + DXFBLOCK_NAME), insertCount);
+        return -1;
+    }
+    if (gDxfFacetCount == 0 && !inserts) return kDxfNothingToBuild;
+    ComputeBox(block, inserts, inserts ? insertCount : 0);
+    for (int a = 0; a < 3; ++a) {
+        double extent = LoadD(block, DXFBLOCK_MAX + 8 * a) - LoadD(block, DXFBLOCK_MIN + 8 * a);
+        sScale[a] = extent > 0 && std::isfinite(extent) ? kDxfShapeUnits / extent : 0.0;
+    }
+    Clear();
+    if (gDxfFacetCount > 0 && !BuildLists(block)) {
+        Clear();
+        return -1;
+    }
+    std::vector<Node> nodes;
+    if (!sFaces.empty() || (gDxfOptions & DXFOPT_ONE_OBJECT)) {
+        nodes = BuildTree(block, inserts != nullptr);
+    } else {
+        nodes.resize(1);
+    }
+    gDxfNodeCount = int16_t(nodes.size());
+    // Storing the shapes (activity 3).
+    gDxfActivity = DXFACT_STORE_SHAPE;
+    UpdateDxfProgress();
+    double light[3];
+    for (int a = 0; a < 3; ++a) light[a] = gDxfLightPosition[a] * sScale[a] / kDxfShapeUnits;
+    bool one = gDxfOptions & DXFOPT_ONE_OBJECT;
+    int32_t pairCount = one ? kOneObjectPairs : int32_t(sFaces.size());
+    auto* pairs = static_cast<uint8_t*>(AllocMemory(std::max(pairCount, 1) * 4));
+    if (!pairs) {
+        ReportDxfError("%s", Msg(MSG_DXF_NO_MEMORY_BUILD));
+        return -1;
+    }
+    std::memset(pairs, 0, size_t(std::max(pairCount, 1)) * 4);
+    if (one) {
+        for (int32_t k = 0; k < kOneObjectPairs; ++k) StoreI16(pairs, 4 * k + 2, 256);
+        nodes.back().facets.clear();
+        for (int32_t k = 1; k <= kOneObjectPairs; ++k) nodes.back().facets.push_back(k);
+    }
+    bool ok = true;
+    for (size_t j = 0; j < nodes.size() && ok; ++j) {
+        if (nodes[j].kind != DXFNODE_KIND_FACETS) continue;
+        if (AskDxfInterrupted() != 0) {
+            ok = false;
+            break;
+        }
+        if (!one) nodes[j].kind = DXFNODE_KIND_INERT;
+        if (!one && !nodes[j].facets.empty()) ok = StoreNodeShape(block, nodes[j], int32_t(j), pairs, light);
+        if (!ok) break;
+        if (nodes[j].shape < 0) {
+            // Nothing stored for this node.
+            Node& n = nodes[j];
+            n.kind = one ? DXFNODE_KIND_FACETS : DXFNODE_KIND_INERT;
+            if (!one) n.facets.clear();
+            for (int a = 0; a < 3; ++a) {
+                n.position[a] = int16_t(std::clamp(LoadD(block, DXFBLOCK_BASE + 8 * a), -32768.0, 32767.0));
+                n.factor[a] = 1.0;
+            }
+            n.shape = one ? 1 : -1;
+        }
+    }
+    if (!ok || gDxfState != DXFSTATE_RUNNING || DxfBlockIndex(block) < 0) {
+        FreeMemory(pairs);
+        Clear();
+        return -1;
+    }
+    uint8_t* stored = StoreNodes(nodes);
+    if (!stored) {
+        FreeMemory(pairs);
+        ReportDxfError("%s", Msg(MSG_DXF_NO_MEMORY_BUILD));
+        return -1;
+    }
+    StoreU32(block, DXFBLOCK_NODES, RefOf(stored));
+    StoreI16(block, DXFBLOCK_NODE_COUNT, int16_t(std::max<size_t>(nodes.size(), 1)));
+    for (int a = 0; a < 3; ++a) StoreD(block, DXFBLOCK_SCALE + 8 * a, sScale[a]);
+    StoreU16(block, DXFBLOCK_FLAGS, uint16_t(LoadU16(block, DXFBLOCK_FLAGS) & ~DXFBLOCKF_UNBUILT));
+    StoreI32(block, DXFBLOCK_BUILT_FACETS, int32_t(sFaces.size()));
+    StoreU32(block, DXFBLOCK_PAIRS, RefOf(pairs));
+    ++gDxfBuiltBlocks;
+    DxfFreeAll();
+    gDxfFacets = nullptr;
+    gDxfFacetBytes = gDxfFacetCount = 0;
+    return 0;
+}

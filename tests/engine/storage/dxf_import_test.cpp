@@ -1,0 +1,498 @@
+#include "engine/storage/dxf_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/world_db.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/dxf_local.h"
+#include "host/headless/headless_host.h"
+#include "tests/support/shipped_files.h"
+#include "tests/support/test_support.h"
+#include "testkit/dxf_writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Engine {
+    TempDir home, work;
+    Engine() {
+        UseShippedFilesAsHome(home);
+        EXPECT_EQ(InitEngine(nullptr), 0);
+        gDxfUnitScale = 1000.0;
+    }
+    ~Engine() {
+        FinishDxfConversion();
+        RunExitRoutines();
+    }
+    std::string Write(const std::string& text) {
+        std::string path = work.path() + "/T.DXF";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+};
+
+// A shape run of the output list, read section by section.
+struct Shape {
+    std::vector<std::array<int16_t, 3>> points;
+    std::vector<std::pair<uint16_t, uint16_t>> edges;
+    std::vector<std::vector<uint16_t>> facets;
+    std::vector<uint8_t> colours;
+};
+
+Shape ReadShape(int32_t s) {
+    Shape out;
+    int32_t length = 0;
+    const uint8_t* run = DxfShapeRun(s, &length);
+    EXPECT_NE(run, nullptr) << "shape " << s;
+    if (!run) return out;
+    for (int32_t off = 0; LoadI16(run, off) != -1;) {
+        int32_t type = LoadI16(run, off), len = LoadU16(run, off + 2);
+        const uint8_t* sec = run + off;
+        if (type == 0)
+            for (int32_t p = 0; p < LoadU16(sec, 4); ++p)
+                out.points.push_back({LoadI16(sec, 10 + 8 * p), LoadI16(sec, 12 + 8 * p), LoadI16(sec, 14 + 8 * p)});
+        if (type == 1)
+            for (int32_t e = 0; e < LoadU16(sec, 4); ++e) out.edges.push_back({LoadU16(sec, 6 + 4 * e), LoadU16(sec, 8 + 4 * e)});
+        if (type == 2)
+            for (int32_t f = 0, at = 6; f < LoadU16(sec, 4); ++f) {
+                int32_t n = sec[at];
+                std::vector<uint16_t> refs;
+                for (int32_t k = 0; k < n; ++k) refs.push_back(LoadU16(sec, at + 4 + 2 * k));
+                out.facets.push_back(refs);
+                at += 4 + 2 * n;
+            }
+        if (type == 3) out.colours.assign(sec + 4, sec + len);
+        off += len;
+    }
+    return out;
+}
+
+// Each edge of a closed surface is used exactly once each way.
+void ExpectClosedSurface(const Shape& s) {
+    std::vector<int> forward(s.edges.size()), backward(s.edges.size());
+    for (const auto& f : s.facets)
+        for (uint16_t r : f) ((r & 0x8000) ? backward : forward)[r & 0x7FFF]++;
+    for (size_t e = 0; e < s.edges.size(); ++e) {
+        EXPECT_EQ(forward[e], 1) << "edge " << e;
+        EXPECT_EQ(backward[e], 1) << "edge " << e;
+    }
+}
+
+struct Object {
+    int32_t offset, number, child, sibling, shape, layer;
+    int32_t pos[3], size[3];
+    std::vector<std::pair<int16_t, std::vector<uint8_t>>> records;  // type, bytes after the head
+};
+
+std::vector<Object> ReadObjects() {
+    std::vector<Object> out;
+    for (int32_t off = gDxfRootLength; off < gDxfObjectBytes;) {
+        const uint8_t* h = gDxfObjects + off;
+        Object o{off, LoadI16(h, OBJ_NUMBER), LoadI32(h, OBJ_CHILD), LoadI32(h, OBJ_SIBLING), LoadI16(h, OBJ_SHAPE),
+                 LoadI16(h, OBJ_LAYER), {}, {}, {}};
+        for (int a = 0; a < 3; ++a) {
+            o.pos[a] = LoadI32(h, OBJ_POSITION + 4 * a);
+            o.size[a] = LoadI32(h, OBJ_SIZE + 4 * a);
+        }
+        for (int32_t r = OBJ_HEADER_SIZE; LoadI16(h, r) != -1;) {
+            int32_t len = LoadU16(h, r + 2);
+            o.records.push_back({LoadI16(h, r), std::vector<uint8_t>(h + r + 4, h + r + len)});
+            r += len;
+        }
+        out.push_back(o);
+        off += LoadU16(h, OBJ_RUN_LENGTH);
+    }
+    return out;
+}
+
+std::string ObjectName(int32_t i) {
+    return std::string(reinterpret_cast<const char*>(gDxfObjectNames + i * kDxfNameRecordSize + 6),
+                       strnlen(reinterpret_cast<const char*>(gDxfObjectNames + i * kDxfNameRecordSize + 6), 32));
+}
+
+// The averaged RGB of a palette colour (its four shading colours), as the host matches them.
+std::array<int, 3> ColourRgb(int c) {
+    std::array<int, 3> rgb{};
+    const uint8_t* shade = gPaletteBlock + kDefaultPaletteColourInfo + c * 8;
+    for (int k = 0; k < 4; ++k)
+        for (int a = 0; a < 3; ++a) rgb[a] += gPaletteBlock[kDefaultPaletteRgb + shade[k] * 3 + a];
+    for (int& v : rgb) v /= 4;
+    return rgb;
+}
+
+Bytes WorldBytes() {
+    Bytes b(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    b.insert(b.end(), gShapeBlock, gShapeBlock + gShapeBlockUsed);
+    return b;
+}
+
+// ---- drawings through the converter -------------------------------------------------------------
+
+TEST(DxfImport, CubeOfFacesGivesOneClosedShapeAndOneObject) {
+    Engine e;
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    DxfUnitCube(w).EndSection();
+    ASSERT_EQ(RunDxfConverter(e.Write(w.End()).c_str()), 0);
+
+    ASSERT_EQ(gDxfShapeCount, 1);
+    Shape s = ReadShape(0);
+    EXPECT_EQ(s.points.size(), 8u);
+    EXPECT_EQ(s.edges.size(), 12u);
+    EXPECT_EQ(s.facets.size(), 6u);
+    std::set<std::array<int16_t, 3>> corners(s.points.begin(), s.points.end());
+    for (int16_t x : {0, 16384})
+        for (int16_t y : {0, 16384})
+            for (int16_t z : {0, 16384}) EXPECT_TRUE(corners.count({x, y, z})) << x << "," << y << "," << z;
+    ExpectClosedSurface(s);
+    EXPECT_STREQ(DxfShapeName(0), "*MODEL:SubOb000");
+
+    // One object: unit scale 1000, box 0..1, base 0: position 0, size 1000.
+    std::vector<Object> objs = ReadObjects();
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_EQ(objs[0].number, 1);
+    EXPECT_EQ(objs[0].shape, 0);
+    EXPECT_EQ(objs[0].layer, 2);  // layer "0", the first listed
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(objs[0].pos[a], 0);
+        EXPECT_EQ(objs[0].size[a], 1000);
+    }
+    EXPECT_EQ(LoadI32(gDxfObjects, OBJ_CHILD), gDxfRootLength);
+    ASSERT_EQ(objs[0].records.size(), 1u);
+    EXPECT_EQ(objs[0].records[0].first, ATTR_CURRENT_COLOURS);
+    EXPECT_EQ(objs[0].records[0].second.size(), 6u);
+    EXPECT_EQ(ObjectName(0), "*MODEL[001]");
+}
+
+TEST(DxfImport, PolyfaceMeshGivesATetrahedron) {
+    Engine e;
+    DxfWriter w;
+    w.Section("ENTITIES").Polyface({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 2}},
+                                   {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}});
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+    Shape s = ReadShape(0);
+    EXPECT_EQ(s.points.size(), 4u);
+    EXPECT_EQ(s.edges.size(), 6u);
+    ASSERT_EQ(s.facets.size(), 4u);
+    for (const auto& f : s.facets) EXPECT_EQ(f.size(), 3u);
+    ExpectClosedSurface(s);
+    std::set<std::array<int16_t, 3>> pts(s.points.begin(), s.points.end());
+    EXPECT_EQ(pts, (std::set<std::array<int16_t, 3>>{{0, 0, 0}, {16384, 0, 0}, {0, 16384, 0}, {0, 0, 16384}}));
+    std::vector<Object> objs = ReadObjects();
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_EQ(objs[0].size[0], 2000);
+}
+
+TEST(DxfImport, BlockInsertedWithScaleRotationAndMirror) {
+    Engine e;
+    DxfWriter w;
+    w.Section("BLOCKS").Block("B", {0, 0, 0}).Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}).EndBlock().EndSection();
+    w.Section("ENTITIES").Insert("B", {10, 0, 0}, {1, 1, 1}, 0).Insert("B", {20, 0, 0}, {2, 2, 2}, 90);
+    w.Insert("B", {30, 0, 0}, {-1, 1, 1}, 0).Insert("B", {40, 0, 0}, {-1, 1, 1}, 0).EndSection();
+    ASSERT_EQ(RunDxfConverter(e.Write(w.End()).c_str()), 0);
+
+    // Shapes: the block's square and one mirrored copy, shared by both mirrored inserts.
+    ASSERT_EQ(gDxfShapeCount, 2);
+    EXPECT_STREQ(DxfShapeName(0), "B:SubOb000");
+    EXPECT_STREQ(DxfShapeName(1), "B:SubOb000(-X+Y+Z)");
+    Shape square = ReadShape(0), mirrored = ReadShape(1);
+    ASSERT_EQ(square.points.size(), 4u);
+    for (size_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(mirrored.points[p][0], 16384 - square.points[p][0]);
+        EXPECT_EQ(mirrored.points[p][1], square.points[p][1]);
+    }
+    ASSERT_EQ(square.facets.size(), 1u);
+    EXPECT_EQ(square.facets[0], (std::vector<uint16_t>{0, 1, 2, 3}));
+    EXPECT_EQ(mirrored.facets[0], (std::vector<uint16_t>{0x8003, 0x8002, 0x8001, 0x8000}));
+
+    // Objects: the drawing's group, then the four inserts as its children.
+    std::vector<Object> o = ReadObjects();
+    ASSERT_EQ(o.size(), 5u);
+    EXPECT_EQ(o[0].shape, -1);
+    EXPECT_EQ(o[0].pos[0], 10000);  // the box of the insertion points starts at x 10
+    EXPECT_EQ(o[0].size[0], 30000);
+    EXPECT_EQ(o[0].child, o[1].offset - o[0].offset);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(o[k].sibling, o[k + 1].offset - o[k].offset);
+    EXPECT_EQ(o[4].sibling, 0);
+    struct Want {
+        int32_t pos0, size0, size1, shape;
+    } want[4] = {{10000, 1000, 1000, 0}, {20000, 2000, 2000, 0}, {29000, 1000, 1000, 1}, {39000, 1000, 1000, 1}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(o[k + 1].pos[0], want[k].pos0);
+        EXPECT_EQ(o[k + 1].pos[1], 0);
+        EXPECT_EQ(o[k + 1].size[0], want[k].size0);
+        EXPECT_EQ(o[k + 1].size[1], want[k].size1);
+        EXPECT_EQ(o[k + 1].size[2], 0);
+        EXPECT_EQ(o[k + 1].shape, want[k].shape);
+        EXPECT_EQ(ObjectName(k + 1), "B[00" + std::to_string(k + 2) + "]");
+    }
+    // The rotated insert: 90 degrees about z is 16384, and its extents.
+    ASSERT_EQ(o[2].records.size(), 3u);
+    EXPECT_EQ(o[2].records[0].first, ATTR_ROTATIONS);
+    const uint8_t* rot = o[2].records[0].second.data();
+    EXPECT_EQ(LoadI16(rot, 0), 0);
+    EXPECT_EQ(LoadI16(rot, 4), 16384);
+    EXPECT_EQ(LoadI16(rot, 10), 16384);
+    EXPECT_EQ(o[2].records[1].first, ATTR_SORTING_CUBOID);
+    EXPECT_EQ(LoadI32(o[2].records[1].second.data(), 12), 2000);
+    EXPECT_EQ(o[1].records.size(), 1u);  // colours only
+}
+
+TEST(DxfImport, LayerColoursReachFacetsAndObjects) {
+    Engine e;
+    DxfWriter w;
+    w.Layers({{"0", 7}, {"RED", 1}, {"BLUE", 5}}).Section("ENTITIES");
+    w.Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}, "RED", 256);  // by layer RED
+    w.Face({0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {1, 1, 1}, "0", 5);      // blue itself
+    w.Face({0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {1, 1, 2}, "0", 256);    // by the block's layer "0"
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+
+    ASSERT_EQ(gDxfLayerCount, 3);
+    EXPECT_STREQ(reinterpret_cast<const char*>(gDxfLayers + kDxfLayerSize), "RED");
+    auto red = ColourRgb(LoadI32(gDxfLayers, kDxfLayerSize + DXFLAYER_COLOUR));
+    EXPECT_GT(red[0], 150);
+    EXPECT_LT(red[1], 80);
+    EXPECT_LT(red[2], 80);
+    Shape s = ReadShape(0);
+    ASSERT_EQ(s.facets.size(), 3u);
+    auto c0 = ColourRgb(s.colours[0]), c1 = ColourRgb(s.colours[1]), c2 = ColourRgb(s.colours[2]);
+    EXPECT_EQ(s.colours[0], LoadI32(gDxfLayers, kDxfLayerSize + DXFLAYER_COLOUR));
+    EXPECT_GT(c0[0], c0[2] + 80);                                   // red
+    EXPECT_GT(c1[2], c1[0] + 80);                                   // blue
+    EXPECT_EQ(s.colours[2], LoadI32(gDxfLayers, DXFLAYER_COLOUR));  // layer "0"
+    EXPECT_GT(c2[0] + c2[1] + c2[2], 500);                          // white
+    std::vector<Object> o = ReadObjects();
+    ASSERT_EQ(o.size(), 1u);
+    EXPECT_EQ(o[0].records[0].second, (std::vector<uint8_t>{s.colours[0], s.colours[1], s.colours[2]}));
+}
+
+// A damaged drawing or one the user stops leaves the world byte for byte as it was.
+TEST(DxfImport, FailedOrStoppedImportLeavesTheWorld) {
+    struct Case {
+        const char* what;
+        std::string drawing;
+        bool stop;
+    };
+    DxfWriter bad;
+    bad.Section("ENTITIES").Polyface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 9}}).EndSection();
+    DxfWriter good;
+    good.Section("BLOCKS").Block("B", {0, 0, 0}).Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}).EndBlock();
+    good.EndSection().Section("ENTITIES").Insert("B", {5, 0, 0}, {1, 1, 1}, 0).Insert("B", {9, 0, 0}, {1, 1, 1}, 0);
+    good.EndSection();
+    std::string goodText = good.End();
+    const Case cases[] = {
+        {"mesh face naming a missing vertex", bad.End(), false},
+        {"truncated drawing", goodText.substr(0, goodText.size() / 2), false},
+        {"not a drawing", "\x01\x02garbage", false},
+        {"stopped and abandoned", goodText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        Bytes before = WorldBytes();
+        static bool stop;
+        stop = c.stop;
+        if (c.stop) {
+            // A stop request arrives while the first insert is expanded; the answer is Abort.
+            gApiVectors[APICELL_DXF_INSERT_CALLBACK] = reinterpret_cast<void*>(+[](uint8_t*, uint8_t*) {
+                if (stop) gDxfStopRequested = 1;
+            });
+            gDxfProgressMode = 2;
+            HeadlessQueueAlertAnswer(RESULT_CANCEL);
+        }
+        HeadlessClearAlerts();
+        EXPECT_EQ(RunDxfConverter(e.Write(c.drawing).c_str()), -1);
+        FinishDxfConversion();
+        gApiVectors[APICELL_DXF_INSERT_CALLBACK] = nullptr;
+        EXPECT_EQ(WorldBytes(), before);
+        EXPECT_EQ(gDxfObjects, nullptr);
+        EXPECT_EQ(gDxfShapes, nullptr);
+        EXPECT_EQ(gDxfBlocks, nullptr);
+        ASSERT_FALSE(HeadlessAlerts().empty());
+        const std::string& text = HeadlessAlerts().back().text;
+        if (c.stop)
+            EXPECT_NE(text.find("Data Conversion Interrupted"), std::string::npos);
+        else
+            EXPECT_NE(text.find("An error has occured during the conversion."), std::string::npos) << text;
+    }
+}
+
+// ---- host services on their own -------------------------------------------------------------------
+
+TEST(DxfHost, FormatterAndStatusText) {
+    Engine e;
+    FormatDxfText("%5.2f|%.2f|%d|%s|%%|%q", 3.14159, 7, "ab");
+    EXPECT_STREQ(gDxfText, " 3.14|.2f|7|ab|%|q");
+    ShowDxfStatus("ten chars!");
+    EXPECT_EQ(std::string(gDxfText), "ten chars!" + std::string(22, ' '));
+    std::string longText(400, 'x');
+    FormatDxfText("%s", longText.c_str());
+    EXPECT_EQ(std::strlen(gDxfText), 255u);
+}
+
+TEST(DxfHost, AllocationTableAndRecordLists) {
+    Engine e;
+    ResetDxfState();
+    for (int i = 0; i < kDxfAllocSlots; ++i) ASSERT_NE(DxfAlloc(1, 8), nullptr);
+    EXPECT_EQ(DxfAlloc(1, 8), reinterpret_cast<void*>(intptr_t(-1)));
+    EXPECT_EQ(DxfAlloc(-1, 8), nullptr);
+    int untracked;
+    EXPECT_EQ(DxfRealloc(&untracked, 16), nullptr);
+    DxfFreeAll();
+
+    // Deleting a block removes exactly the inserts of it; the others still name theirs.
+    ResetDxfState();
+    for (const char* n : {"A", "B", "C"}) std::strcpy(reinterpret_cast<char*>(AddDxfBlock()), n);
+    auto insert = [](const char* into, int32_t target) { StoreI32(AddDxfInsert(into), DXFINSERT_BLOCK, target); };
+    insert("A", 2);
+    insert("A", 3);
+    insert("C", 2);
+    insert("C", 1);
+    ASSERT_NE(DeleteDxfBlock("B"), nullptr);
+    EXPECT_EQ(gDxfBlockCount, 2);
+    uint8_t* a = FindDxfBlock("A");
+    uint8_t* c = FindDxfBlock("C");
+    ASSERT_EQ(LoadI16(a, DXFBLOCK_INSERT_COUNT), 1);
+    EXPECT_EQ(LoadI32(DxfInsertArray(a), DXFINSERT_BLOCK), 2);  // C, now second
+    ASSERT_EQ(LoadI16(c, DXFBLOCK_INSERT_COUNT), 1);
+    EXPECT_EQ(LoadI32(DxfInsertArray(c), DXFINSERT_BLOCK), 1);  // A
+    EXPECT_EQ(FindDxfBlock("a"), nullptr);                       // names are case-sensitive
+    EXPECT_EQ(RemoveDxfInsert("A", 5), DxfInsertArray(a));
+    EXPECT_EQ(LoadI16(a, DXFBLOCK_INSERT_COUNT), 1);
+
+    AddDxfLayer();
+    AddDxfLayer();
+    EXPECT_EQ(RemoveDxfLayer(3), 3);
+    EXPECT_EQ(RemoveDxfLayer(1), 1);
+    EXPECT_EQ(RemoveDxfFacet(0), 0);
+    AddDxfFacet(3);
+    AddDxfFacet(4);
+    EXPECT_EQ(RemoveDxfFacet(0), 1);
+    EXPECT_EQ(LoadU8(gDxfFacets, 0), 4);
+    EXPECT_EQ(gDxfFacetBytes, 4 * kDxfVertexSize + kDxfFacetHead);
+}
+
+// Counts, indices and records the converter hands over are checked: a bad one
+// is a conversion error that abandons everything.
+TEST(DxfHost, HostileRecordsAbandonTheConversion) {
+    auto square = [](uint8_t* rec) {
+        const double xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int v = 0; v < 4; ++v) {
+            fwbytes::Store<double>(rec, kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X, xy[v][0]);
+            fwbytes::Store<double>(rec, kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X + 8, xy[v][1]);
+        }
+    };
+    struct Case {
+        const char* what;
+        bool (*run)(void (*square)(uint8_t*));
+    } cases[] = {
+        {"facet of 300 corners", [](auto) { return AddDxfFacet(300) == nullptr; }},
+        {"facet count byte raised past the list",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             uint8_t* f = AddDxfFacet(4);
+             sq(f);
+             StoreU8(f, DXFFACET_COUNT, 200);
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"coordinate not a number",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             uint8_t* f = AddDxfFacet(4);
+             sq(f);
+             fwbytes::Store<double>(f, kDxfFacetHead + DXFVERTEX_X, std::nan(""));
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"facet colour out of range",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             uint8_t* f = AddDxfFacet(4);
+             sq(f);
+             StoreI32(f, DXFFACET_COLOUR, 999);
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"block record not in the table",
+         [](auto) {
+             uint8_t* b = AddDxfBlock();
+             AddDxfFacet(2);
+             return BuildDxfShapes(b + 1) == -1;
+         }},
+        {"insert naming block 7 of 1",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             sq(AddDxfFacet(4));
+             StoreI32(AddDxfInsert("NULL"), DXFINSERT_BLOCK, 7);
+             if (BuildDxfShapes(b) != 0) return false;
+             return ExpandDxfBlockInsert(FindDxfBlock("NULL"), 0, 0, nullptr) == nullptr;
+         }},
+        {"insert count raised past its array",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             sq(AddDxfFacet(4));
+             AddDxfInsert("NULL");
+             StoreI16(b, DXFBLOCK_INSERT_COUNT, 500);
+             return BuildDxfShapes(b) == -1;
+         }},
+        {"parent offset not an object",
+         [](auto sq) {
+             uint8_t* b = AddDxfBlock();
+             sq(AddDxfFacet(4));
+             if (BuildDxfShapes(b) != 0) return false;
+             return ExpandDxfBlockInsert(FindDxfBlock("NULL"), 12, 0, nullptr) == nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        ResetDxfState();
+        HeadlessClearAlerts();
+        EXPECT_TRUE(c.run(square));
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find("DXF Error"), std::string::npos);
+        EXPECT_EQ(gDxfState, DXFSTATE_ABANDON);
+        EXPECT_EQ(gDxfBlocks, nullptr);
+        EXPECT_EQ(gDxfFacets, nullptr);
+        EXPECT_EQ(AskDxfInterrupted(), DXFSTATE_ABANDON);
+    }
+}
+
+TEST(DxfHost, GreyMatchesTheGreyRamp) {
+    Engine e;
+    gDxfPalette = gPaletteBlock;
+    int32_t c = NearestPaletteColour(128, 128, 128, 0);
+    EXPECT_GE(c, 16);
+    EXPECT_LE(c, 47);
+}
+
+TEST(DxfHost, StopInModeOneAbandonsWithoutAsking) {
+    Engine e;
+    ResetDxfState();
+    HeadlessClearAlerts();
+    gDxfProgressMode = 1;
+    gDxfStopRequested = 1;
+    EXPECT_EQ(AskDxfInterrupted(), DXFSTATE_ABANDON);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_EQ(AskDxfInterrupted(), DXFSTATE_ABANDON);  // stays until the next reset
+    ResetDxfState();
+    gDxfProgressMode = 2;
+    gDxfStopRequested = 1;
+    HeadlessQueueAlertAnswer(RESULT_OK);  // Retry
+    EXPECT_EQ(AskDxfInterrupted(), DXFSTATE_RUNNING);
+    EXPECT_EQ(HeadlessAlerts().size(), 1u);
+}
+
+}  // namespace
