@@ -44,7 +44,7 @@
 namespace {
 
 constexpr uint32_t kResetViewItem = 33103;
-constexpr uint32_t kDeletePointsItem = 32951;
+constexpr uint32_t kReflectXItem = 33046;
 
 // The default world saved where the test says.
 void MakeWorld(const std::string& path) {
@@ -100,7 +100,7 @@ TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_SHAPE)->isChecked());
         EXPECT_TRUE(MenuAction(ID_VIEW_PLAN)->isEnabled());
-        EXPECT_FALSE(MenuAction(kDeletePointsItem)->isEnabled());
+        EXPECT_FALSE(MenuAction(kReflectXItem)->isEnabled());
         // View > Elevation > Plan from the menu bar.
         MenuAction(ID_VIEW_PLAN)->trigger();
         Passes(3);
