@@ -7,6 +7,7 @@
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_facet_commands.h"
 #include "editors/shape/shape_point_commands.h"
+#include "editors/shape/shape_slot_commands.h"
 #include "editors/shape/shape_views.h"
 #include "engine/core/device_library.h"
 #include "engine/core/exit_and_defaults.h"
@@ -42,8 +43,8 @@ constexpr T_SHAPECOMMANDROW kRows[kShapeCommandCount] = {
     {0x4D020003, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "New shape file"},
     {0x4D020004, ShapeCmd_NotAvailable, 0, "Load Selection"},
     {0x4D020005, ShapeCmd_NotAvailable, 0, "Save Selection"},
-    {0x4D020019, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Undo"},
-    {0x4D02001A, ShapeCmd_NotAvailable, 0, "Discard Changes"},
+    {0x4D020019, UndoShapeStep, CMDF_WAIT_RELEASE, "Undo"},
+    {0x4D02001A, DiscardShapeChanges, 0, "Discard Changes"},
     {0x4D020021, ShapeCmd_NotAvailable, 0, "System Colors..."},
     {0x4D020025, SetExit<MODE_BEHOLDER>, 0, "switch to the Beholder mode"},
     {0x4D020026, SetExit<MODE_WORLD_EDITOR>, 0, "World Editor"},
@@ -96,8 +97,8 @@ constexpr T_SHAPECOMMANDROW kRows[kShapeCommandCount] = {
     {0x4D00900E, DeleteFacetAtPointer, CMDF_WAIT_RELEASE, "Delete"},
     {0x4D00900F, CreateFacetFromSelection, CMDF_WAIT_RELEASE, "Create"},
     {0x4D009010, DeleteSelectedPointsCmd, CMDF_WAIT_RELEASE, "Delete"},
-    {0x4D009014, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Next"},
-    {0x4D009015, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Previous"},
+    {0x4D009014, SelectNextShape, CMDF_WAIT_RELEASE, "Next"},
+    {0x4D009015, SelectPreviousShape, CMDF_WAIT_RELEASE, "Previous"},
     {0x4D009016, CreateRelativePoint, 0, "Create Relative..."},
     {0x4D009017, ShapeCmd_NotAvailable, 0, "Rename..."},
     {0x4D009018, ShapeCmd_NotAvailable, 0, "Select..."},

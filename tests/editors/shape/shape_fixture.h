@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/shape/shape_edit_buffer.h"
@@ -30,18 +32,24 @@ namespace shapetest {
 
 using namespace worldtest;
 
-// A shape chunk: header, shape -1 (the empty slot), shape 0, the list end, and
-// a name table naming shape 0.
-inline void LoadNamedShape(const Bytes& shape) {
+// A shape chunk: header, shape -1 (the empty slot), shapes 0, 1, ... with
+// their end marks, the list end, and a name table naming each of them.
+inline void LoadShapeChunk(const std::vector<std::pair<std::string, Bytes>>& shapes) {
     Bytes chunk(256, 0);
     chunk.insert(chunk.end(), gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
-    chunk.insert(chunk.end(), shape.begin(), shape.end());
-    chunk.push_back(0xFF), chunk.push_back(0xFF);  // shape 0's end mark
+    for (const auto& [name, shape] : shapes) {
+        chunk.insert(chunk.end(), shape.begin(), shape.end());
+        chunk.push_back(0xFF), chunk.push_back(0xFF);  // the shape's end mark
+    }
     chunk.push_back(0xFF), chunk.push_back(0xFF);  // the list end
     const int32_t table = int32_t(chunk.size());
-    Bytes name(32, 0);
-    std::memcpy(name.data(), "Wedge", 5);
-    const Bytes names = Cat({I16s({-1}), I16s({1, 38, 0}), name, I16s({-1}), I16s({-1})});
+    Bytes names = I16s({-1});
+    for (size_t n = 0; n < shapes.size(); ++n) {
+        Bytes name(32, 0);
+        std::memcpy(name.data(), shapes[n].first.data(), shapes[n].first.size());
+        names = Cat({names, I16s({1, 38, int(n)}), name, I16s({-1})});
+    }
+    names = Cat({names, I16s({-1})});
     chunk.insert(chunk.end(), names.begin(), names.end());
     StoreI32(chunk.data(), 240, table);
     gShapeBlock = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
@@ -49,6 +57,7 @@ inline void LoadNamedShape(const Bytes& shape) {
     gShapeBlockUsed = gShapeBlockCapacity = int32_t(chunk.size());
     IndexShapeBlock();
 }
+inline void LoadNamedShape(const Bytes& shape) { LoadShapeChunk({{"Wedge", shape}}); }
 
 inline std::vector<uint8_t> ChunkBytes() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
 
@@ -59,11 +68,13 @@ inline void Command(uint32_t code) {
 }
 
 struct ShapeEditor : ::testing::Test {
-    void Start(const Bytes& shape) {
+    void Start(const Bytes& shape) { StartOn({{"Wedge", shape}}, 0); }
+    // The editor on shape `shapeNumber` of a chunk of named shapes.
+    void StartOn(const std::vector<std::pair<std::string, Bytes>>& shapes, int shapeNumber) {
         ASSERT_EQ(InitEngine(nullptr), 0);
-        LoadNamedShape(shape);
-        // Object 1 of the world, 1000 a side with shape 0; the world editor's current object.
-        LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {5000, 0, 0}, {1000, 1000, 1000}, 0}}});
+        LoadShapeChunk(shapes);
+        // Object 1 of the world, 1000 a side with the shape; the world editor's current object.
+        LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {5000, 0, 0}, {1000, 1000, 1000}, shapeNumber}}});
         // The built world has no record list, and room for the editor's copy of
         // the object (the run-time parent links stay where they are).
         gWorldRecordList = nullptr;

@@ -12,6 +12,7 @@
 #include "editors/shape/shape_facet_commands.h"
 #include "editors/shape/shape_fragments.h"
 #include "editors/shape/shape_point_commands.h"
+#include "editors/shape/shape_slot_commands.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/message_table.h"
@@ -502,6 +503,40 @@ TEST_F(ShapeEditor, FragmentPastePastThePointLimitIsRefused) {
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_EQ(HeadlessAlerts()[0].text, Msg(2582));
     EXPECT_EQ(BufferBytes(), before);
+}
+
+// ---- shape slots -------------------------------------------------------------------------------------------
+
+// Shapes b, A and c (0, 1, 2) with A under edit: Next gives b, Previous from
+// A wraps to c (names compare without regard to case); from c, Next wraps
+// round to A. Each change is an undo step that gives A back.
+TEST_F(ShapeEditor, NextAndPreviousFollowTheNameOrder) {
+    auto shape = [](int x) { return Cat({Section(0, I16s({1, 1, 0, x, 0, 0})), Size()}); };
+    StartOn({{"b", shape(1)}, {"A", shape(2)}, {"c", shape(3)}}, 1);
+    auto x8 = [] { return LoadI16(GetShapePointData(8, 1, nullptr), 0); };
+    ASSERT_EQ(x8(), 2);
+    Command(0x4D009014);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 0);
+    EXPECT_STREQ(gShapeEditName, "b");
+    EXPECT_EQ(x8(), 1);
+    Command(0x4D020019);  // Undo
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
+    EXPECT_EQ(x8(), 2);
+    Command(0x4D009015);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 2);
+    EXPECT_STREQ(gShapeEditName, "c");
+    Command(0x4D009014);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
+    EXPECT_STREQ(gShapeEditName, "A");
+}
+
+TEST(ShapeNames, CompareWithoutCaseThenByBytes) {
+    EXPECT_LT(CompareListNames("A", "b"), 0);
+    EXPECT_GT(CompareListNames("c", "B"), 0);
+    EXPECT_LT(CompareListNames("ABC", "abc"), 0);
+    EXPECT_EQ(CompareListNames("abc", "abc"), 0);
+    EXPECT_LT(CompareListNames("ab", "abc"), 0);
+    EXPECT_LT(CompareListNames("zz", std::string(7, '\x7F').c_str()), 0);
 }
 
 }  // namespace
