@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QCursor>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -48,7 +50,6 @@ namespace {
 constexpr uint32_t kResetViewItem = 33103;
 constexpr uint32_t kReflectXItem = 33046;
 constexpr uint32_t kCreateGeometricItem = 32949;
-constexpr uint32_t kMovePlusYItem = 32964;
 
 // The default world saved where the test says.
 void MakeWorld(const std::string& path) {
@@ -207,16 +208,23 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
             ASSERT_EQ(gShapePointClipCodes[corner], 0);
             const QPoint at(LoadI16(gCurrentView, VIEWREC_CENTRE_X) + r[0] * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH) / r[2],
                             LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - r[1] * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / r[2]);
-            QTest::mousePress(gMainFrame->View(), Qt::LeftButton, {}, at);
-            Passes(2);
-            QTest::mouseRelease(gMainFrame->View(), Qt::LeftButton, {}, at);
+            // The press reaches the editor's icon; the click's own loop waits
+            // for the release.
+            QWidget* view = gMainFrame->View();
+            QCursor::setPos(view->mapToGlobal(at));
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            QTimer::singleShot(200, view, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
             Passes(3);
+            QTest::qWait(300);
+            Passes(2);
             ASSERT_EQ(gShapeSelectionHead, corner);
         }
         MenuAction(kCreateGeometricItem)->trigger();
         Passes(3);
         ASSERT_EQ(gShapeSelectionHead, 8);
-        MenuAction(kMovePlusYItem)->trigger();
+        // +Y as the editor's tool box posts it (the frame's shape tool bar
+        // has no point-move buttons yet).
+        PostEvent(0x4D009004, 0);
         Passes(3);
         MenuAction(ID_MODE_WORLD)->trigger();
         Passes(3);
