@@ -82,7 +82,6 @@ void PaletteGrid::CopyAnchorTo(int32_t from, int32_t to) {
     const int32_t size = rgb ? kRgbBytes : kInfoBytes;
     const int32_t group = UndoGroupFor(UNDO_GROUP_CURRENT);
     BeginUndoStep();
-    SaveUndoBytes(group, UNDO_KIND_PALETTE, 0, 0, table);
     SaveUndoBytes(group, UNDO_KIND_ADDRESS, size, size, table + size * to);
     RecordUndoStepHeader(rgb ? kPaletteCopyRgbStep : kPaletteCopyInfoStep);
     // Only the colours of an information entry, not its clear bytes.

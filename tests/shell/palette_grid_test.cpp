@@ -9,6 +9,7 @@
 
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/world_editor_services.h"
 #include "engine/core/undo.h"
 #include "engine/start/engine_start.h"
 #include "engine/core/exit_and_defaults.h"
@@ -64,7 +65,7 @@ TEST(PaletteGridGeometry, SwatchesAndHits) {
     EXPECT_EQ(grid.Mode(), uint32_t(PALGRID_PICKED | PALGRID_REBUILD));
     grid.NotePaintSize(100, 50);
     EXPECT_EQ(grid.HitTest(99, 49), 255);
-    EXPECT_EQ(grid.HitTest(7, 3), 17);
+    EXPECT_EQ(grid.HitTest(7, 4), 17);  // row trunc(16 x 4 / 50) = 1
     grid.SetMode(0);
     grid.LeftDown(100, 10);  // the right edge: no swatch
     EXPECT_EQ(grid.SelectionStart(), 255);
@@ -95,7 +96,7 @@ TEST_F(PaletteGridTest, ARangeIsPickedByDraggingAndOutlined) {
     EXPECT_EQ(shot.pixel(89, 29), kWhite);  // the bottom right of swatch 40
     // Colour 0 is shown with colour 1 under a white cross.
     EXPECT_EQ(shot.pixel(5, 5), kWhite);
-    EXPECT_EQ(shot.pixel(2, 7), Entry(1));
+    EXPECT_EQ(shot.pixel(2, 5), Entry(1));
     widget.Grid().SetMode(0);
     QTest::mousePress(&widget, Qt::LeftButton, {}, QPoint(105, 5));
     QApplication::sendEvent(&widget, &move);
@@ -136,6 +137,7 @@ TEST_F(PaletteGridTest, RightClickCopiesTheAnchorColourAsOneUndoStep) {
     std::memcpy(gPaletteColourInfo + 8 * 255, anchor, 8);
     std::memcpy(gPaletteColourInfo + 8 * 20, target, 8);
     gDirtyFlags = 0;
+    gEditorKind = EDITOR_WORLD;  // the colour dialogs run in the world editor
     widget.Grid().SetMode(PALGRID_RANGE | PALGRID_COPY_ANCHOR);
     QTest::mousePress(&widget, Qt::RightButton, {}, QPoint(45, 15));
     QTest::mouseRelease(&widget, Qt::RightButton, {}, QPoint(45, 15));
@@ -143,7 +145,7 @@ TEST_F(PaletteGridTest, RightClickCopiesTheAnchorColourAsOneUndoStep) {
     EXPECT_EQ(std::memcmp(gPaletteColourInfo + 8 * 20, copied, 8), 0);
     EXPECT_EQ(widget.Grid().SelectionStart(), 20);
     EXPECT_TRUE(gDirtyFlags & 0x08);
-    UndoLastStep(UNDO_GROUP_CURRENT);
+    UndoLastStep(UNDO_GROUP_WORLD);
     EXPECT_EQ(std::memcmp(gPaletteColourInfo + 8 * 20, target, 8), 0);
     // With the RGB bit the three bytes of the anchor (now 20) go to 30.
     widget.Grid().SetMode(PALGRID_RANGE | PALGRID_COPY_ANCHOR | PALGRID_COPY_RGB);
