@@ -369,6 +369,17 @@ void WriteName(int32_t n) {
 
 }  // namespace
 
+bool ReplaceShapeBufferBytes(uint8_t* at, int32_t newLen, int32_t oldLen, const uint8_t* src) {
+    if (!gShapeEditBuffer || at < Buffer() || at + oldLen > Buffer() + gShapeEditUsed || newLen < 0 || oldLen < 0)
+        return false;
+    return ReplaceInBuffer(at, newLen, oldLen, src);
+}
+
+int32_t ShapeHighestFacetNumber() { return HighestFacetNumber(); }
+
+void JournalShapeBufferBefore() { SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, Buffer()); }
+void JournalShapeBufferAfter() { SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 0, gShapeEditUsed, Buffer()); }
+
 // ---- the index entries of the shape under edit --------------------------------------------------------
 void IndexCurrentShapeSections() {
     std::memset(gShapeEditSections, 0, sizeof gShapeEditSections);

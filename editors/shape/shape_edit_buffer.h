@@ -57,6 +57,17 @@ void SaveSelectedPointsForUndo();
 // step whose multiplier would not fit its byte leaves the point).
 void MoveSelectedPoints(int32_t dx, int32_t dy, int32_t dz);
 
+// Replaces oldLen bytes at `at` (inside the used part) by newLen bytes from
+// src, or zeros when src is null; false when the buffer has no room (nothing
+// changed). Callers fix the section's length and count words and re-index.
+bool ReplaceShapeBufferBytes(uint8_t* at, int32_t newLen, int32_t oldLen, const uint8_t* src);
+// The highest facet number of the shape under edit (0 without facets).
+int32_t ShapeHighestFacetNumber();
+// The whole buffer journalled around a change that moves its sections: the
+// bytes before (an open step is the caller's), and the bytes after.
+void JournalShapeBufferBefore();
+void JournalShapeBufferAfter();
+
 // Left, right, top, bottom, the corner lists and the aspect of gCurrentView
 // from its half sizes and centre.
 void SetViewRectFromHalfSizes();

@@ -30,6 +30,7 @@ uint8_t gShapeViewKinds[kShapeViewCount] = {SVIEW_PERSPECTIVE, SVIEW_SOUTH | SVI
                                             SVIEW_PLAN | SVIEW_HIDDEN};
 int16_t gShapePlanDistance;
 uint8_t gShapeBackgroundMode = 2;
+T_SHAPEOVERLAY gShapeOverlay;
 int16_t gShapeTransformedPoints[kViewPointCount * kViewPointWords];
 uint8_t gShapePointClipCodes[kViewPointCount];
 int16_t gFacetSelection[kFacetSelectionSlots];
@@ -260,6 +261,14 @@ void DrawView(int32_t i) {
     if (i == 0) {
         ComputeClipCodes(gShapeTransformedPoints, gShapePointClipCodes, std::clamp(gTransformedPointCount, 0, kViewPointCount));
         OutlineSelectedFacets();
+        if (gShapeOverlay.active) {
+            const T_SHAPEOVERLAY& o = gShapeOverlay;
+            AppendLineItem(o.x0, o.y0, o.x1, o.y0, o.colour, 1);
+            AppendLineItem(o.x1, o.y0, o.x1, o.y1, o.colour, 1);
+            AppendLineItem(o.x1, o.y1, o.x0, o.y1, o.colour, 1);
+            AppendLineItem(o.x0, o.y1, o.x0, o.y0, o.colour, 1);
+            AppendDisplayItem(-1, nullptr, 0, 1, 1);
+        }
     }
 }
 

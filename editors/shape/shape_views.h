@@ -55,6 +55,15 @@ enum : int16_t {
     SETVIEW_UNDERSIDE = 6,
 };
 
+// A rectangle outline the redraw draws over the main view: the rubber band of
+// a pick, or the marker of a point being placed. Drawn while `active`.
+struct T_SHAPEOVERLAY {
+    bool active;
+    int16_t x0, y0, x1, y1;
+    uint8_t colour;
+};
+extern T_SHAPEOVERLAY gShapeOverlay;
+
 // Copies view i into gCurrentView, and back.
 void LoadShapeView(int32_t i);
 void StoreShapeView(int32_t i);

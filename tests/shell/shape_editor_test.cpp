@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QCursor>
+#include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "editors/shape/shape_views.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
+#include "engine/core/config.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
@@ -44,7 +48,8 @@
 namespace {
 
 constexpr uint32_t kResetViewItem = 33103;
-constexpr uint32_t kDeletePointsItem = 32951;
+constexpr uint32_t kReflectXItem = 33046;
+constexpr uint32_t kCreateGeometricItem = 32949;
 
 // The default world saved where the test says.
 void MakeWorld(const std::string& path) {
@@ -100,7 +105,7 @@ TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_SHAPE)->isChecked());
         EXPECT_TRUE(MenuAction(ID_VIEW_PLAN)->isEnabled());
-        EXPECT_FALSE(MenuAction(kDeletePointsItem)->isEnabled());
+        EXPECT_FALSE(MenuAction(kReflectXItem)->isEnabled());
         // View > Elevation > Plan from the menu bar.
         MenuAction(ID_VIEW_PLAN)->trigger();
         Passes(3);
@@ -165,5 +170,76 @@ TEST(ShapeEditorProgram, ShowsTheFrameTheHeadlessEditorDraws) {
     // The view shows the shape: it differs from the world viewer's picture.
     const QImage viewer = HeadlessFrame(dir, world, 10, client);
     EXPECT_GT(DifferingPixels(shown.copy(inside), viewer.copy(inside)), 0);
+    RunExitRoutines();
+}
+
+// A user makes and moves a point: from the world editor, Mode > Shape
+// Editor; clicks on corners 0 and 7 in the view pick them, Points > Create
+// Geometric makes point 8 half way between them, Points > +Y moves it one
+// geometric step (1/8) along its line to 5/8; back to the world editor, the
+// world saved, the program started again on it: the stored shape's points
+// are {2, 0, 7, shift 3, multiplier 5}.
+TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Moved Point.ZQL");
+    const std::string saved = dir.file("Moved Point Saved.ZQL");
+    MakeWorld(world);
+    int16_t shapeNumber = -1;
+    {
+        CWinKMXApp app;
+        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+        gMainFrame->resize(800, 600);
+        QApplication::processEvents();
+        Passes(2);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        SetCurrentObject(1);
+        ASSERT_NE(gSelectedObject, nullptr);
+        shapeNumber = LoadI16(gSelectedObject, OBJ_SHAPE);
+        MenuAction(ID_MODE_SHAPE)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+        ASSERT_EQ(ShapeStoredPointCount(), 0);
+        // Corners and stored points can be picked; the geometric step is 1/8.
+        StoreU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS, LoadU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS) | 0x11);
+        StoreI16(gCnfgSettings, SETTINGS_GEOMETRIC_STEP, 3);
+        RedrawShapeEditor(0);
+        for (int corner : {0, 7}) {
+            const int16_t* r = gShapeTransformedPoints + corner * kViewPointWords;
+            ASSERT_EQ(gShapePointClipCodes[corner], 0);
+            const QPoint at(LoadI16(gCurrentView, VIEWREC_CENTRE_X) + r[0] * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH) / r[2],
+                            LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - r[1] * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / r[2]);
+            // The press reaches the editor's icon; the click's own loop waits
+            // for the release.
+            QWidget* view = gMainFrame->View();
+            QCursor::setPos(view->mapToGlobal(at));
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            QTimer::singleShot(200, view, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
+            Passes(3);
+            QTest::qWait(300);
+            Passes(2);
+            ASSERT_EQ(gShapeSelectionHead, corner);
+        }
+        MenuAction(kCreateGeometricItem)->trigger();
+        Passes(3);
+        ASSERT_EQ(gShapeSelectionHead, 8);
+        // +Y as the editor's tool box posts it (the frame's shape tool bar
+        // has no point-move buttons yet).
+        PostEvent(0x4D009004, 0);
+        Passes(3);
+        MenuAction(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(saved)));
+    QApplication::processEvents();
+    Passes(2);
+    const std::vector<uint8_t> after = StoredShape(shapeNumber);
+    const uint8_t* points = FindShapeSection(after.data(), SHAPE_SECTION_POINTS);
+    ASSERT_NE(points, nullptr);
+    const std::vector<uint8_t> expected = {0, 0, 16, 0, 1, 0, 1, 0, 2, 0, 0, 0, 7, 0, 3, 5};
+    EXPECT_EQ(std::vector<uint8_t>(points, points + LoadU16(points, 2)), expected);
     RunExitRoutines();
 }

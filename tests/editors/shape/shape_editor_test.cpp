@@ -33,8 +33,10 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "tests/support/world_builder.h"
+#include "tests/editors/shape/shape_fixture.h"
 
 using namespace worldtest;
+using namespace shapetest;
 
 namespace {
 
@@ -58,28 +60,6 @@ Bytes UntidyShape() {
                 Section(5, Bytes{0}), SizeSection()});
 }
 
-// A shape chunk: header, shape -1 (the empty slot), shape 0, the list end, and
-// a name table naming shape 0.
-void LoadNamedShape(const Bytes& shape) {
-    Bytes chunk(256, 0);
-    chunk.insert(chunk.end(), gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
-    chunk.insert(chunk.end(), shape.begin(), shape.end());
-    chunk.push_back(0xFF), chunk.push_back(0xFF);  // shape 0's end mark
-    chunk.push_back(0xFF), chunk.push_back(0xFF);  // the list end
-    const int32_t table = int32_t(chunk.size());
-    Bytes name(32, 0);
-    std::memcpy(name.data(), "Wedge", 5);
-    const Bytes names = Cat({I16s({-1}), I16s({1, 38, 0}), name, I16s({-1}), I16s({-1})});
-    chunk.insert(chunk.end(), names.begin(), names.end());
-    StoreI32(chunk.data(), 240, table);
-    gShapeBlock = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
-    std::memcpy(gShapeBlock, chunk.data(), chunk.size());
-    gShapeBlockUsed = gShapeBlockCapacity = int32_t(chunk.size());
-    IndexShapeBlock();
-}
-
-std::vector<uint8_t> ChunkBytes() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
-
 V3 Eye(int view) {
     return {LoadI32(gShapeViews[view], VIEWREC_OFFSETS), LoadI32(gShapeViews[view], VIEWREC_OFFSETS + 4),
             LoadI32(gShapeViews[view], VIEWREC_OFFSETS + 8)};
@@ -92,42 +72,6 @@ std::array<int, 4> Rect(int view) {
     return {LoadI16(gShapeViews[view], VIEWREC_LEFT), LoadI16(gShapeViews[view], VIEWREC_TOP),
             LoadI16(gShapeViews[view], VIEWREC_RIGHT), LoadI16(gShapeViews[view], VIEWREC_BOTTOM)};
 }
-
-// A command as a user gives it, past the repeat guard of the one before.
-void Command(uint32_t code) {
-    gTimingDeviceStatus->milliseconds += 1000;
-    DispatchShapeCommand(code);
-}
-
-struct ShapeEditor : ::testing::Test {
-    void Start(const Bytes& shape) {
-        ASSERT_EQ(InitEngine(nullptr), 0);
-        LoadNamedShape(shape);
-        // Object 1 of the world, 1000 a side with shape 0; the world editor's current object.
-        LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {5000, 0, 0}, {1000, 1000, 1000}, 0}}});
-        // The built world has no record list, and room for the editor's copy of
-        // the object (the run-time parent links stay where they are).
-        gWorldRecordList = nullptr;
-        gWorldBlock = static_cast<uint8_t*>(ReallocMemory(gWorldBlock, gWorldBlockUsed + 1024));
-        gWorldBlockCapacity = gWorldBlockUsed + 1024;
-        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-        gTimingDeviceStatus->milliseconds = 1000;
-        SetCurrentObject(1);
-        ASSERT_NE(gSelectedObject, nullptr);
-        // The views' kinds as the program starts (they are kept from one use of the editor to the next).
-        const uint8_t kinds[4] = {SVIEW_PERSPECTIVE, SVIEW_SOUTH | SVIEW_HIDDEN, SVIEW_WEST | SVIEW_HIDDEN, SVIEW_PLAN | SVIEW_HIDDEN};
-        std::memcpy(gShapeViewKinds, kinds, sizeof kinds);
-        original = ChunkBytes();
-        world.assign(gWorldBlock, gWorldBlock + gWorldBlockUsed);
-        ASSERT_EQ(EnterShapeEditor(), 0);
-        HeadlessClearAlerts();
-    }
-    void TearDown() override {
-        if (gShapeEditObject) ExitShapeEditor();
-        RunExitRoutines();
-    }
-    std::vector<uint8_t> original, world;
-};
 
 // Entering copies the stored shape as it is and adds the text, program,
 // textures and texture list in their empty forms; the shape's index entries and the copy's
@@ -342,11 +286,11 @@ TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     EXPECT_NE(gShapeCommandHistory.codes[1], uint32_t(SHAPECMD_RESET_VIEW));
     // A command whose work is not in the program yet.
     const std::vector<uint8_t> before(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
-    Command(0x4D009010);  // Points > Delete
+    Command(0x4D009038);  // Reflect X
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_NE(HeadlessAlerts()[0].text.find("Delete"), std::string::npos);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("Reflect X"), std::string::npos);
     EXPECT_EQ(std::vector<uint8_t>(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed), before);
-    EXPECT_FALSE(ShapeCommandAvailable(0x4D009010));
+    EXPECT_FALSE(ShapeCommandAvailable(0x4D009038));
     EXPECT_TRUE(ShapeCommandAvailable(SHAPECMD_RESET_VIEW));
     // No light stays on after a command.
     for (int i = 0; i < 16; ++i) EXPECT_EQ(gShapeMenuData[SMENU_LIGHTS + i], 0) << i;
@@ -364,26 +308,6 @@ TEST_F(ShapeEditor, TickLeavesForTheChosenMode) {
 }
 
 // ---- the point primitives --------------------------------------------------------------------------
-
-// The sections the copy adds behind a shape that has colours and a size.
-Bytes AddedSections() {
-    return Cat({Bytes{5, 0, 5, 0, 0}, Bytes{7, 0, 5, 0, 0}, Bytes{9, 0, 6, 0, 0, 0}, Bytes{10, 0, 8, 0, 1, 0, 0, 0},
-                I16s({-1})});
-}
-Bytes BufferBytes() { return Bytes(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed); }
-// Geometric data's last word: the shift byte, then the multiplier byte.
-int ShiftMult(int shift, int mult) { return shift | mult << 8; }
-
-void SelectInOrder(std::initializer_list<int> points) {
-    for (int16_t& link : gPointSelectionLinks) link = -1;
-    gShapeSelectionHead = -2;
-    gShapeSelectionCount = 0;
-    for (int p : points) {
-        gPointSelectionLinks[p] = gShapeSelectionHead < 0 ? -2 : gShapeSelectionHead;
-        gShapeSelectionHead = int16_t(p);
-        ++gShapeSelectionCount;
-    }
-}
 
 // Points 8 (0: 10, 20, 30), 9 (0: 40, 50, 60), 10 (0: 70, 80, 90), 11
 // (geometric on 9 and 10), 12 (0: 1, 2, 3), 13 (geometric on 12 and corner 0);

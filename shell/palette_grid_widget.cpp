@@ -1,0 +1,109 @@
+#include "shell/palette_grid_widget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "engine/core/config.h"
+
+namespace {
+
+constexpr int32_t kRgbBytes = 3;
+constexpr int kTickHeight = 3;
+
+QRgb PaletteColour(int32_t index) {
+    // Colour 0 is shown with the pixel of colour 1.
+    const int32_t shown = index == 0 ? 1 : index;
+    if (!gPaletteRgb) return qRgb(0, 0, 0);
+    const uint8_t* p = gPaletteRgb + kRgbBytes * shown;
+    return qRgb(p[0], p[1], p[2]);
+}
+
+}  // namespace
+
+PaletteGridWidget::PaletteGridWidget(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PaletteGridWidget::ReloadGridBitmap() {
+    rendering_ = QImage();
+    update();
+}
+
+void PaletteGridWidget::BuildRendering() {
+    const int w = width(), h = height();
+    rendering_ = QImage(w, h, QImage::Format_RGB32);
+    rendering_.fill(Qt::black);
+    QPainter painter(&rendering_);
+    for (int32_t i = 0; i < kPaletteGridColours; ++i) {
+        const T_GRIDRECT r = PaletteGrid::SwatchRect(i, w, h);
+        const PaletteGrid::Swatch s = grid_.SwatchColours(i);
+        if (s.plain) {
+            painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(PaletteColour(s.colour[0])));
+        } else {
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    rendering_.setPixel(x, y, PaletteColour(s.colour[(x & 1) + 2 * (y & 1)]));
+        }
+        if (s.crossed) {
+            painter.setPen(Qt::white);
+            painter.drawLine(r.left, r.top, r.right - 1, r.bottom - 1);
+            painter.drawLine(r.right - 1, r.top, r.left, r.bottom - 1);
+        }
+    }
+    // Shade-range marks: a line through the middles of each run of colours
+    // with a range, a tick at the run's first swatch and after its last one.
+    if ((grid_.Mode() & PALGRID_DITHER) && (grid_.Mode() & PALGRID_MARKS) && gPaletteShadeRanges) {
+        painter.setPen(Qt::white);
+        for (int32_t i = 0; i < kPaletteGridColours;) {
+            if (!gPaletteShadeRanges[i]) {
+                ++i;
+                continue;
+            }
+            int32_t last = i;
+            while (last + 1 < kPaletteGridColours && gPaletteShadeRanges[last + 1]) ++last;
+            auto middle = [&](int32_t k) {
+                const T_GRIDRECT r = PaletteGrid::SwatchRect(std::min(k, kPaletteGridColours - 1), w, h);
+                return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            };
+            for (int32_t k = i; k < last; ++k)
+                if (k / kPaletteGridSide == (k + 1) / kPaletteGridSide) painter.drawLine(middle(k), middle(k + 1));
+            for (int32_t k : {i, last + 1}) {
+                const QPoint m = middle(k);
+                painter.drawLine(m.x(), m.y() - kTickHeight / 2, m.x(), m.y() + kTickHeight / 2);
+            }
+            i = last + 1;
+        }
+    }
+}
+
+void PaletteGridWidget::paintEvent(QPaintEvent*) {
+    grid_.NotePaintSize(width(), height());
+    if (rendering_.isNull() || rendering_.size() != size() || (grid_.Mode() & PALGRID_REBUILD)) {
+        grid_.ClearModeBits(PALGRID_REBUILD);
+        BuildRendering();
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, rendering_);
+    painter.setPen(Qt::white);
+    for (const T_GRIDLINE& l : grid_.SelectionOutline(width(), height())) painter.drawLine(l.x0, l.y0, l.x1, l.y1);
+}
+
+void PaletteGridWidget::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && grid_.LeftDown(p.x(), p.y())) repaint();
+    else if (event->button() == Qt::RightButton && grid_.RightDown(p.x(), p.y())) repaint();
+    QWidget::mousePressEvent(event);
+}
+
+void PaletteGridWidget::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (grid_.MouseMove(p.x(), p.y(), event->buttons() == Qt::LeftButton)) repaint();
+    QWidget::mouseMoveEvent(event);
+}
+
+void PaletteGridWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
+        if (grid_.ButtonUp()) repaint();
+    QWidget::mouseReleaseEvent(event);
+}
