@@ -25,27 +25,28 @@ constexpr uint32_t kOk = 0x58000001, kCancel = 0x58000002;
 constexpr int32_t kNothing = -1;
 constexpr int32_t kShownMessageSize = 256;
 
-// The engine's texts every record may refer to: the shared find and
-// replacement buffers, the message line shown while the editor runs, and the
-// empty text that fields which are not set refer to.
-struct T_TEXTEDITSHARED {
+// The texts an editor run refers to, in an engine block for the run: the
+// find and replacement buffers (kept between runs in sFind and sReplace) and
+// the message line shown.
+struct T_TEXTEDITRUN {
     char find[kSearchBufferSize];
     char replace[kSearchBufferSize];
     char shown[kShownMessageSize];
-    char empty[2];
 };
-T_TEXTEDITSHARED& Shared() {
-    static T_TEXTEDITSHARED& shared = ArenaStatic<T_TEXTEDITSHARED>();
-    return shared;
-}
+char sFind[kSearchBufferSize];
+char sReplace[kSearchBufferSize];
 
-Ref32 RefOrEmpty(const char* text) { return RefOf(text ? text : Shared().empty); }
+// A record holds an empty text after its fields, for the fields not set.
+constexpr int32_t kRecordEmptyText = TEXTEDIT_SIZE;
+constexpr int32_t kRecordBlockSize = TEXTEDIT_SIZE + 2;
+
+Ref32 RefOrEmpty(uint8_t* record, const char* text) { return RefOf(text ? text : reinterpret_cast<char*>(record + kRecordEmptyText)); }
 
 // A text field of the record; the empty text for a reference that is not set
 // or does not lie in an engine block.
 const char* TextField(const uint8_t* record, int32_t field) {
     const char* text = PtrAs<const char>(LoadU32(record, field));
-    return text && ArenaContains(text) ? text : Shared().empty;
+    return text && ArenaBytesFrom(text) > 0 ? text : "";
 }
 char* EditedText(uint8_t* record) {
     char* text = PtrAs<char>(LoadU32(record, TEXTEDIT_TEXT));
@@ -73,8 +74,7 @@ uint32_t Notice(int32_t message, int32_t buttons) { return AlertBox(Msg(message)
 
 // The line the message item shows during the run, by the message mode; a
 // list line is shown once.
-void PrepareShownMessage(uint8_t* record) {
-    char* shown = Shared().shown;
+void PrepareShownMessage(uint8_t* record, char* shown) {
     shown[0] = 0;
     const char* text = TextField(record, TEXTEDIT_MESSAGE);
     const int16_t mode = LoadI16(record, TEXTEDIT_MESSAGE_MODE);
@@ -128,7 +128,7 @@ void FocusPage() {
 }  // namespace
 
 uint8_t* NewTextEditRecord(const char* title, char* text, int32_t capacity, uint16_t searchFlags) {
-    auto* record = static_cast<uint8_t*>(AllocMemory(TEXTEDIT_SIZE));
+    auto* record = static_cast<uint8_t*>(AllocMemory(kRecordBlockSize));
     if (!record) return nullptr;
     if (FindResourceDialogue(kEditorName[1])) StoreU8(record, TEXTEDIT_VARIANT, 2);
     else if (FindResourceDialogue(kEditorName[0])) StoreU8(record, TEXTEDIT_VARIANT, 1);
@@ -136,17 +136,17 @@ uint8_t* NewTextEditRecord(const char* title, char* text, int32_t capacity, uint
         FreeMemory(record);
         return nullptr;
     }
-    StoreU32(record, TEXTEDIT_TITLE, RefOrEmpty(title));
-    StoreU32(record, TEXTEDIT_TEXT, RefOrEmpty(text));
+    StoreU32(record, TEXTEDIT_TITLE, RefOrEmpty(record, title));
+    StoreU32(record, TEXTEDIT_TEXT, RefOrEmpty(record, text));
     StoreI32(record, TEXTEDIT_POSITION, 0);
     Select(record, -1, -1);
     StoreI32(record, TEXTEDIT_CAPACITY, text ? capacity : 0);
-    StoreU32(record, TEXTEDIT_MESSAGE, RefOrEmpty(nullptr));
-    StoreU32(record, TEXTEDIT_MESSAGE_VALUE, RefOrEmpty(nullptr));
-    StoreU32(record, TEXTEDIT_MESSAGE_VALUE_B, RefOrEmpty(nullptr));
+    StoreU32(record, TEXTEDIT_MESSAGE, RefOrEmpty(record, nullptr));
+    StoreU32(record, TEXTEDIT_MESSAGE_VALUE, RefOrEmpty(record, nullptr));
+    StoreU32(record, TEXTEDIT_MESSAGE_VALUE_B, RefOrEmpty(record, nullptr));
     StoreI16(record, TEXTEDIT_MESSAGE_MODE, TEXTMSG_TEXT);
-    StoreU32(record, TEXTEDIT_FIND, RefOrEmpty(nullptr));
-    StoreU32(record, TEXTEDIT_REPLACE, RefOrEmpty(nullptr));
+    StoreU32(record, TEXTEDIT_FIND, RefOrEmpty(record, nullptr));
+    StoreU32(record, TEXTEDIT_REPLACE, RefOrEmpty(record, nullptr));
     StoreU16(record, TEXTEDIT_FLAGS, searchFlags);
     return record;
 }
@@ -163,7 +163,7 @@ void InitTextEditRange(uint8_t* record, int32_t position, int32_t selStart, int3
 
 void SetTextEditMessageFromList(uint8_t* record, const char* list, int16_t number, int16_t valueA, int16_t valueB) {
     if (!record) return;
-    StoreU32(record, TEXTEDIT_MESSAGE, RefOrEmpty(list));
+    StoreU32(record, TEXTEDIT_MESSAGE, RefOrEmpty(record, list));
     StoreI16(record, TEXTEDIT_MESSAGE_LINE, number);
     StoreI16(record, TEXTEDIT_LIST_VALUE_A, valueA);
     StoreI16(record, TEXTEDIT_LIST_VALUE_B, valueB);
@@ -172,22 +172,26 @@ void SetTextEditMessageFromList(uint8_t* record, const char* list, int16_t numbe
 
 void SetTextEditMessage(uint8_t* record, const char* text, const char* valueA, const char* valueB) {
     if (!record) return;
-    StoreU32(record, TEXTEDIT_MESSAGE, RefOrEmpty(text));
-    StoreU32(record, TEXTEDIT_MESSAGE_VALUE, RefOrEmpty(valueA));
-    StoreU32(record, TEXTEDIT_MESSAGE_VALUE_B, RefOrEmpty(valueB));
+    StoreU32(record, TEXTEDIT_MESSAGE, RefOrEmpty(record, text));
+    StoreU32(record, TEXTEDIT_MESSAGE_VALUE, RefOrEmpty(record, valueA));
+    StoreU32(record, TEXTEDIT_MESSAGE_VALUE_B, RefOrEmpty(record, valueB));
     StoreI16(record, TEXTEDIT_MESSAGE_MODE, TEXTMSG_TEXT);
 }
 
 int32_t RunTextEditor(uint8_t* record) {
     if (!record) return static_cast<int32_t>(kCancel);
+    auto* run = static_cast<T_TEXTEDITRUN*>(AllocMemory(sizeof(T_TEXTEDITRUN)));
+    if (!run) return static_cast<int32_t>(kCancel);
+    std::memcpy(run->find, sFind, sizeof sFind);
+    std::memcpy(run->replace, sReplace, sizeof sReplace);
     DialogueDataScope data(record, 0, TEXTEDIT_SIZE);
-    StoreU32(record, TEXTEDIT_FIND, RefOf(Shared().find));
-    StoreU32(record, TEXTEDIT_REPLACE, RefOf(Shared().replace));
+    StoreU32(record, TEXTEDIT_FIND, RefOf(run->find));
+    StoreU32(record, TEXTEDIT_REPLACE, RefOf(run->replace));
     // The message item shows the prepared line for the run; the caller's
     // message comes back afterwards.
     const uint32_t message = LoadU32(record, TEXTEDIT_MESSAGE);
-    PrepareShownMessage(record);
-    StoreU32(record, TEXTEDIT_MESSAGE, RefOf(Shared().shown));
+    PrepareShownMessage(record, run->shown);
+    StoreU32(record, TEXTEDIT_MESSAGE, RefOf(run->shown));
     const char* name = kEditorName[LoadU8(record, TEXTEDIT_VARIANT) == 1 ? 0 : 1];
     int32_t r;
     for (;;) {
@@ -208,7 +212,15 @@ int32_t RunTextEditor(uint8_t* record) {
             FocusPage();
         }
     }
+    // The search texts are kept for the next run; the record no longer
+    // refers to the run's block.
+    std::memcpy(sFind, run->find, sizeof sFind);
+    std::memcpy(sReplace, run->replace, sizeof sReplace);
+    sFind[kSearchBufferSize - 1] = sReplace[kSearchBufferSize - 1] = 0;
     StoreU32(record, TEXTEDIT_MESSAGE, message);
+    StoreU32(record, TEXTEDIT_FIND, RefOrEmpty(record, nullptr));
+    StoreU32(record, TEXTEDIT_REPLACE, RefOrEmpty(record, nullptr));
+    FreeMemory(run);
     return r;
 }
 

@@ -427,7 +427,7 @@ TEST_F(Scripted, ConvertedOldDialogueRuns) {
     oldres::Writer w(1, 4);
     w.Dialogue(0, 0, "OLD_FORM");
     w.Set(0, {.type = 2, .x = 20, .y = 20, .width = 200, .height = 80, .child = 1, .style = 0x800});
-    w.Set(1, {.type = 1, .x = 10, .y = 50, .width = 40, .height = 12, .sibling = 2, .style = 0x8000, .font = 10,
+    w.Set(1, {.type = 1, .x = 10, .y = 50, .width = 40, .height = 12, .sibling = 2, .style = 0x8040, .font = 10,
               .data = w.Text("OK"), .label = int32_t(kOk)});
     w.Set(2, {.type = 5, .x = 10, .y = 10, .width = 120, .height = 12, .sibling = 3, .style = 0x8000, .font = 10,
               .data = w.EdInfo(7, 8, 0, 0, 0, 0, 0, "Name ________")});

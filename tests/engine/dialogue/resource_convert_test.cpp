@@ -14,6 +14,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
