@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kEditorName[] = {"EDIT_T_TEXT1", "EDIT_T_TEXT2"};
 constexpr const char* kPrintChoiceName = "EDIT_T_CPRBLCK";
 constexpr const char* kReplaceQuestionName = "EDIT_T_CREP";
+constexpr const char* kFindName = "EDIT_T_FIND";
+constexpr const char* kReplaceName = "EDIT_T_REPL";
 constexpr const char* kWrapQuestion = "Continue searching at\r start of text?";
 constexpr uint32_t kOk = 0x58000001, kCancel = 0x58000002;
 constexpr int32_t kNothing = -1;
@@ -199,6 +201,16 @@ int32_t RunTextEditor(uint8_t* record) {
         const uint32_t code = static_cast<uint32_t>(r);
         if (code == kTextEditPrint) {
             PrintFromEditor(record);
+        } else if (code == kTextEditFind || code == kTextEditReplace) {
+            // The search texts and flags are asked for on the record itself.
+            const bool replace = code == kTextEditReplace;
+            ChainNextDialogue();
+            if (static_cast<uint32_t>(RunDialogueByName(replace ? kReplaceName : kFindName)) == kOk) {
+                if (replace) FindReplaceDialogue(record, run->find, run->replace);
+                else FindNextInText(record, run->find);
+            }
+        } else if (code == kTextEditFindNext) {
+            FindNextInText(record, run->find);
         } else if (r == kNothing) {
             // Nothing could be shown or read: waiting would never end.
             if (gRunShowedNothing || gDialogueInputSuspended || !gDialogueRedraw) break;

@@ -68,6 +68,9 @@ constexpr uint32_t kTextEditPrint = 0x10000003;       // item 3 of the editor
 constexpr uint32_t kTextEditPrintBlock = 0x10000004;  // "EDIT_T_CPRBLCK": the marked block
 constexpr uint32_t kTextEditPrintWhole = 0x10000005;  // "EDIT_T_CPRBLCK": the whole text
 constexpr uint32_t kTextEditClose = 0x54000001;       // closes the editor's chain
+constexpr uint32_t kTextEditFind = 0x10000007;        // item 7: "EDIT_T_FIND", then find next
+constexpr uint32_t kTextEditFindNext = 0x10000008;    // item 8: find next
+constexpr uint32_t kTextEditReplace = 0x10000009;     // item 9: "EDIT_T_REPL", then find and replace
 constexpr int16_t kTextEditPageItem = 4;              // the text page gets the focus back
 
 // A new record (an engine block) for `text` (an engine-block text of at most
@@ -84,7 +87,8 @@ void SetTextEditMessageFromList(uint8_t* record, const char* list, int16_t numbe
 void SetTextEditMessage(uint8_t* record, const char* text, const char* valueA, const char* valueB);
 
 // Runs the editor on the record until OK, Cancel or a close (kTextEditClose),
-// handling Print in between; the last result code, 0x58000002 for a null
+// handling Print and the search buttons (find, find next, replace on the
+// record's find and replacement texts) in between; the last result code, 0x58000002 for a null
 // record. -1 when the editor could not be shown (input suspended, nothing to
 // show): the run does not wait for input that cannot come.
 int32_t RunTextEditor(uint8_t* record);

@@ -406,6 +406,46 @@ TEST_F(TextEditor, RunTextEditorPrintsAndShowsTheMessageLine) {
     FreeTextEditRecord(edit);
 }
 
+// The editor's search buttons: Find asks for the text and selects the first
+// match, Find Next the next one; Replace asks for both texts and the flags
+// (here: replace all), goes past the end and, offered, on from the top.
+TEST_F(TextEditor, SearchButtonsFindAndReplace) {
+    Start("one two three two", 64);
+    uint8_t* edit = NewTextEditRecord(nullptr, text, 64, 0);
+    ASSERT_NE(edit, nullptr);
+    HeadlessClearAlerts();
+    int32_t selection[4] = {};
+    Click(7);
+    Type("two");
+    Click(6);
+    Step([&] {
+        selection[0] = LoadI32(edit, TEXTEDIT_SEL_START);
+        selection[1] = LoadI32(edit, TEXTEDIT_SEL_END);
+    });
+    Click(8);
+    Step([&] {
+        selection[2] = LoadI32(edit, TEXTEDIT_SEL_START);
+        selection[3] = LoadI32(edit, TEXTEDIT_SEL_END);
+    });
+    Click(9);
+    Click(4);
+    Type("2");
+    Click(9);
+    Click(10);
+    Click(5);
+    EXPECT_EQ(uint32_t(RunTextEditor(edit)), kOk);
+    EXPECT_EQ(selection[0], 4);
+    EXPECT_EQ(selection[1], 7);
+    EXPECT_EQ(selection[2], 14);
+    EXPECT_EQ(selection[3], 17);
+    EXPECT_STREQ(text, "one 2 three 2");
+    EXPECT_EQ(LoadU16(edit, TEXTEDIT_FLAGS), SEARCH_REPLACE_ALL);
+    ASSERT_EQ(HeadlessAlerts().size(), 2u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "Continue searching at\r start of text?");
+    EXPECT_EQ(HeadlessAlerts()[1].text, Msg(MSG_TEXT_REPLACED));
+    FreeTextEditRecord(edit);
+}
+
 // Find and replace asking per match ("EDIT_T_CREP"): replace, skip, cancel.
 TEST_F(TextEditor, ReplaceAsksForEachMatch) {
     Start("x x x", 64);
