@@ -348,7 +348,7 @@ int32_t ConvertEditable(Converter& c, const uint8_t* oldItem, uint32_t* style, i
             SetInt(c, SLOT_17, e.param);
             SetInt(c, SLOT_15, 0);
             SetInt(c, SLOT_16, 8);
-            SetInt(c, SLOT_18, LoadU8(e.at, EDINFO_TEXT));
+            SetInt(c, SLOT_18, offset + EDINFO_TEXT < c.oldSize ? LoadU8(e.at, EDINFO_TEXT) : 0);
             if (*style & kToolboxChooseBits) c.toolbox = true;
             return SIZE_SCROLL;
         case EDKIND_COLOUR_TEXT:
