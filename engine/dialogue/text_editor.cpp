@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -78,21 +79,23 @@ uint32_t Notice(int32_t message, int32_t buttons) { return AlertBox(Msg(message)
 // list line is shown once.
 void PrepareShownMessage(uint8_t* record, char* shown) {
     shown[0] = 0;
-    const char* text = TextField(record, TEXTEDIT_MESSAGE);
+    const char* field = TextField(record, TEXTEDIT_MESSAGE);
+    const std::string text(field, strnlen(field, ArenaBytesFrom(field)));
     const int16_t mode = LoadI16(record, TEXTEDIT_MESSAGE_MODE);
+    size_t from = 0, length = 0;
     if (mode == TEXTMSG_TEXT) {
-        std::strncpy(shown, text, kShownMessageSize - 1);
-        shown[kShownMessageSize - 1] = 0;
+        length = text.size();
     } else if (mode == TEXTMSG_LIST_LINE) {
-        for (int16_t n = LoadI16(record, TEXTEDIT_MESSAGE_LINE); n > 0 && *text; --n) {
-            text = std::strchr(text, '\r');
-            text = text ? text + 1 : "";
+        for (int16_t n = LoadI16(record, TEXTEDIT_MESSAGE_LINE); n > 0 && from < text.size(); --n) {
+            const size_t end = text.find('\r', from);
+            from = end == std::string::npos ? text.size() : end + 1;
         }
-        const size_t length = std::min<size_t>(std::strcspn(text, "\r"), kShownMessageSize - 1);
-        std::memcpy(shown, text, length);
-        shown[length] = 0;
+        length = std::min(text.find('\r', from), text.size()) - from;
         StoreI16(record, TEXTEDIT_MESSAGE_MODE, TEXTMSG_NONE);
     }
+    length = std::min<size_t>(length, kShownMessageSize - 1);
+    std::memcpy(shown, text.data() + from, length);
+    shown[length] = 0;
 }
 
 // Printing a block of the text. There is no printing back end for texts: the
