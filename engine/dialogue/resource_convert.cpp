@@ -184,12 +184,11 @@ void LabelStep(Converter& c, const uint8_t* oldItem, uint32_t style, int32_t siz
 
 // Grows the item by b on every side (b may be negative).
 void ResizeStep(Converter& c, int32_t b) {
-    for (int32_t s : {SLOT_X, SLOT_Y}) {
-        const int32_t v = static_cast<int32_t>(c.value[s]);
-        if (v >= b) c.value[s] = static_cast<uint32_t>(v - b);
-    }
-    c.value[SLOT_WIDTH] = static_cast<uint32_t>(static_cast<int32_t>(c.value[SLOT_WIDTH]) + 2 * b);
-    c.value[SLOT_HEIGHT] = static_cast<uint32_t>(static_cast<int32_t>(c.value[SLOT_HEIGHT]) + 2 * b);
+    const uint32_t grow = static_cast<uint32_t>(b);  // slot words wrap as 32-bit values
+    for (int32_t s : {SLOT_X, SLOT_Y})
+        if (static_cast<int32_t>(c.value[s]) >= b) c.value[s] -= grow;
+    c.value[SLOT_WIDTH] += 2 * grow;
+    c.value[SLOT_HEIGHT] += 2 * grow;
 }
 
 // A root: dialogue box or menu; slot 9 names the dialogue (pool offset 0).
@@ -460,8 +459,8 @@ int32_t ConvertByType(Converter& c, const uint8_t* oldItem, int32_t j, uint32_t*
                         b = -2;
                     }
                 } else {
-                    if (framed) d += 2;
-                    b = d - 3;
+                    if (framed) d = static_cast<int32_t>(static_cast<uint32_t>(d) + 2);
+                    b = static_cast<int32_t>(static_cast<uint32_t>(d) - 3);
                 }
                 if (d != 0) *style |= ITEMFLAG_FRAME_NORMAL;
                 ResizeStep(c, b);
@@ -633,13 +632,14 @@ void AdjustFrames(Converter& c, int32_t n) {
         auto move = [&](int32_t by) {
             for (int32_t s : {SLOT_X, SLOT_Y}) {
                 const int32_t v = SlotValue(item, s);
-                if (v != kDialCentre) StoreSlotValue(item, s, std::max(v + by, 0));
+                if (v != kDialCentre) StoreSlotValue(item, s, static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + by, 0, INT32_MAX)));
             }
         };
         if (parent && (Style(parent) & kFramedBits)) move(kFrameInset);
         if (Style(item) & kFramedBits) {
-            StoreSlotValue(item, SLOT_WIDTH, SlotValue(item, SLOT_WIDTH) + 2 * kFrameInset);
-            StoreSlotValue(item, SLOT_HEIGHT, SlotValue(item, SLOT_HEIGHT) + 2 * kFrameInset);
+            for (int32_t s : {SLOT_WIDTH, SLOT_HEIGHT})
+                StoreU32(item, DialSlotOffset(s) + DIALVALUE_VALUE,
+                         LoadU32(item, DialSlotOffset(s) + DIALVALUE_VALUE) + 2 * kFrameInset);
             if (j != 0) move(-kFrameInset);
         }
     }
