@@ -30,6 +30,7 @@
 #include "host/headless/headless_host.h"
 #include "testkit/arj_encoder.h"
 #include "testkit/dxf_writer.h"
+#include "testkit/old_resource_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -368,6 +369,29 @@ int main(int argc, char** argv) {
                                  "[Getmarker(2)][ShowWindow(hide)][MoveWindow(0x10,010,640,480)]"));
     Seed("dde", "lines", text("INITIATE WBHL \nEXECUTE 1 [SetMarker(1,-5)]\nREQUEST 1 1 Result\n"
                               "REQUEST 0 0 Topics\nPOKE 1 Result a%20b\nTERMINATE 0\n"));
+
+    // Old-layout resources for the converter: a dialogue with an item of
+    // every old type and edit-info kind, and a toolbox.
+    {
+        oldres::Writer w(2, 32);
+        w.Dialogue(0, 0, "EVERY_KIND");
+        w.Dialogue(1, 30, "TOOLS");
+        w.Set(0, {.type = 2, .width = 300, .height = 200, .child = 1, .style = 0x800});
+        int32_t k = 1;
+        for (int16_t type : {1, 2, 3, 7, 9}) {
+            w.Set(k, {.type = type, .x = 4, .y = int16_t(4 * k), .width = 60, .height = 10,
+                      .sibling = uint8_t(k + 1), .style = 0x2, .data = type == 1 ? w.Text("Text\rtwo") : 3,
+                      .label = w.Text("EVERY_KIND")});
+            ++k;
+        }
+        for (uint8_t kind = 0; kind <= 20; ++kind, ++k)
+            w.Set(k, {.type = 5, .x = 70, .y = int16_t(4 * k), .width = 100, .height = 12,
+                      .sibling = uint8_t(kind < 20 ? k + 1 : kOldNoItem), .style = 0x10000,
+                      .data = w.EdInfo(uint8_t(kind | (kind & 1 ? 0x80 : 0)), 3, 1, 4, 12, 0, 50, "a\\b ___")});
+        w.Set(30, {.type = 6, .width = 40, .height = 20, .child = 1});
+        w.Set(31, {.type = 1, .width = 20, .height = 10, .style = 0x8000, .data = w.Text("T"), .label = 5});
+        Seed("resource_convert", "every_kind.rsrc", w.Build());
+    }
 
     // Dialogue resources: the shipped system resources, and their text form
     // for the resource compiler.

@@ -294,6 +294,12 @@ enum MessageNumber : int32_t {
     MSG_DEVICE_SETTINGS_AT_RESTART = 2634,  // device class name
     MSG_DEVICE_CLASS_NAMES = 2635,          // one field per device class
 
+    // ---- the text editor ----
+    MSG_TEXT_PRINT_WHOLE = 2979,  // no block marked: print the whole text?
+    MSG_TEXT_PRINT_FAILED = 2980,
+    MSG_TEXT_NOT_FOUND = 2981,
+    MSG_TEXT_REPLACED = 2982,     // the search through the text is done
+
     // ---- world files ----
     MSG_DESC_COMPRESSED_WORLD = 3039,
     MSG_COMPRESSED_WORLD_WILDCARD = 3040,  // "*.ZQL"

@@ -209,15 +209,6 @@ const char* KeyBindingText(uint32_t code) {
     return sKeyText;
 }
 
-T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length) {
-    if (block == nullptr || length < kChunkHeaderSize || !TagEquals(block, CHUNK_TAG, "RSRC")) {
-        gMessageText = "File is not a resource file";
-        return nullptr;
-    }
-    gMessageText = "Cannot convert this version resource file";
-    return nullptr;
-}
-
 int16_t CountResourceDialogues(const uint8_t* block, int32_t used) {
     T_RESOURCEFAULT fault{};
     int32_t count = VerifyResourceBlock(block, used, &fault);

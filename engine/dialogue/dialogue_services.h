@@ -19,6 +19,7 @@
 
 #include "engine/core_upcalls.h"
 #include "engine/dialogue/manager.h"
+#include "engine/dialogue/resource_convert.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/run_dialogue.h"
 
@@ -91,15 +92,8 @@ void RefreshEditorMenus(const uint8_t* record);
 // the code is 0 or not bound. A shared buffer, valid until the next call.
 const char* KeyBindingText(uint32_t code);
 
-// Result of ConvertResourceFile: the new block and its sizes.
-struct T_CONVERTEDRESOURCE {
-    uint8_t* block;
-    int32_t capacity;
-    int32_t used;
-};
-// Converts an old-form resource chunk ("RSRC", version below 4) into the
-// current form in a new block; null with gMessageText set to the reason.
-T_CONVERTEDRESOURCE* ConvertResourceFile(const uint8_t* block, int32_t length);
+// ConvertResourceFile (resource_convert.h) converts an old-form resource
+// chunk ("RSRC", version below 4) into the current form in a new block.
 // Number of dialogue blocks of a resource chunk of `used` bytes, after the
 // whole check of VerifyResourceBlock; -1 with gMessageText naming the fault.
 int16_t CountResourceDialogues(const uint8_t* block, int32_t used);

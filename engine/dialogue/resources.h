@@ -104,7 +104,7 @@ enum : uint16_t {
 };
 inline uint16_t DialValueType(uint16_t flags) { return flags & DIALVALUE_TYPE_MASK; }
 inline uint16_t DialValueKind(uint16_t flags) { return (flags & DIALVALUE_KIND_MASK) >> kDialKindShift; }
-inline uint16_t DialValueFlags(uint16_t kind, uint16_t type) {
+constexpr uint16_t DialValueFlags(uint16_t kind, uint16_t type) {
     return static_cast<uint16_t>((kind << kDialKindShift) | (type & DIALVALUE_TYPE_MASK));
 }
 

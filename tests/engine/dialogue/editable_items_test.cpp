@@ -24,10 +24,14 @@
 #include "engine/dialogue/stacking.h"
 #include "engine/dialogue/text_line.h"
 #include "engine/dialogue/text_page.h"
+#include "engine/dialogue/text_editor.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/engine/dialogue/screen_support.h"
+#include "testkit/old_resource_writer.h"
 
 namespace {
 
@@ -368,6 +372,121 @@ TEST_F(TextEditor, DraggingTheVerticalThumbScrolls) {
     EXPECT_EQ(uint32_t(RunDialogue("EDIT_T_TEXT2")), kCancel);
     EXPECT_EQ(top, 16);
     EXPECT_EQ(gItemCapture, 0);
+}
+
+// The editor run on its record: the list message's line shows (once), Print
+// with no block marked asks first and, printing not being available, reports
+// the failure; the editor comes back until OK.
+TEST_F(TextEditor, RunTextEditorPrintsAndShowsTheMessageLine) {
+    auto engineText = [](const char* s) {
+        char* p = static_cast<char*>(AllocMemory(int32_t(std::strlen(s) + 1)));
+        std::strcpy(p, s);
+        return p;
+    };
+    char* body = engineText("alpha");
+    char* list = engineText("first\rsecond\rthird");
+    uint8_t* edit = NewTextEditRecord(engineText("Notes"), body, 64, 0);
+    ASSERT_NE(edit, nullptr);
+    SetTextEditMessageFromList(edit, list, 1, 0, 255);
+    std::string shown[2];
+    Step([&] { shown[0] = static_cast<const char*>(ReadOpenDialPointer(1, 2, SLOT_LABEL)); });
+    Click(3);
+    HeadlessClearAlerts();
+    HeadlessQueueAlertAnswer(kOk);
+    Step([&] { shown[1] = static_cast<const char*>(ReadOpenDialPointer(1, 2, SLOT_LABEL)); });
+    Click(5);
+    EXPECT_EQ(uint32_t(RunTextEditor(edit)), kOk);
+    EXPECT_EQ(shown[0], "second");
+    EXPECT_EQ(shown[1], "second");
+    EXPECT_EQ(LoadI16(edit, TEXTEDIT_MESSAGE_MODE), TEXTMSG_NONE);
+    EXPECT_EQ(LoadU32(edit, TEXTEDIT_MESSAGE), RefOf(list));
+    ASSERT_EQ(HeadlessAlerts().size(), 2u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_TEXT_PRINT_WHOLE));
+    EXPECT_EQ(HeadlessAlerts()[1].text, Msg(MSG_TEXT_PRINT_FAILED));
+    FreeTextEditRecord(edit);
+}
+
+// The editor's search buttons: Find asks for the text and selects the first
+// match, Find Next the next one; Replace asks for both texts and the flags
+// (here: replace all), goes past the end and, offered, on from the top.
+TEST_F(TextEditor, SearchButtonsFindAndReplace) {
+    Start("one two three two", 64);
+    uint8_t* edit = NewTextEditRecord(nullptr, text, 64, 0);
+    ASSERT_NE(edit, nullptr);
+    HeadlessClearAlerts();
+    int32_t selection[4] = {};
+    Click(7);
+    Type("two");
+    Click(6);
+    Step([&] {
+        selection[0] = LoadI32(edit, TEXTEDIT_SEL_START);
+        selection[1] = LoadI32(edit, TEXTEDIT_SEL_END);
+    });
+    Click(8);
+    Step([&] {
+        selection[2] = LoadI32(edit, TEXTEDIT_SEL_START);
+        selection[3] = LoadI32(edit, TEXTEDIT_SEL_END);
+    });
+    Click(9);
+    Click(4);
+    Type("2");
+    Click(9);
+    Click(10);
+    Click(5);
+    EXPECT_EQ(uint32_t(RunTextEditor(edit)), kOk);
+    EXPECT_EQ(selection[0], 4);
+    EXPECT_EQ(selection[1], 7);
+    EXPECT_EQ(selection[2], 14);
+    EXPECT_EQ(selection[3], 17);
+    EXPECT_STREQ(text, "one 2 three 2");
+    EXPECT_EQ(LoadU16(edit, TEXTEDIT_FLAGS), SEARCH_REPLACE_ALL);
+    ASSERT_EQ(HeadlessAlerts().size(), 2u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "Continue searching at\r start of text?");
+    EXPECT_EQ(HeadlessAlerts()[1].text, Msg(MSG_TEXT_REPLACED));
+    FreeTextEditRecord(edit);
+}
+
+// Find and replace asking per match ("EDIT_T_CREP"): replace, skip, cancel.
+TEST_F(TextEditor, ReplaceAsksForEachMatch) {
+    Start("x x x", 64);
+    uint8_t* edit = record;
+    HeadlessClearAlerts();
+    for (int16_t button : {2, 3, 4}) Click(button);
+    EXPECT_EQ(uint32_t(FindReplaceDialogue(edit, "x", "yy")), kCancel);
+    EXPECT_STREQ(text, "yy x x");
+    EXPECT_EQ(LoadI32(edit, TEXTEDIT_SEL_START), 5);  // the cancelled match
+    EXPECT_EQ(LoadI32(edit, TEXTEDIT_SEL_END), 6);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+}
+
+// ---- a dialogue converted from the old layout -----------------------------------------------------
+
+// Focus starts in its text line (the first of its TAB ring), typing fills the
+// data block, a click sets the toggle, and its OK text ends the run.
+TEST_F(Scripted, ConvertedOldDialogueRuns) {
+    oldres::Writer w(1, 4);
+    w.Dialogue(0, 0, "OLD_FORM");
+    w.Set(0, {.type = 2, .x = 20, .y = 20, .width = 200, .height = 80, .child = 1, .style = 0x800});
+    w.Set(1, {.type = 1, .x = 10, .y = 50, .width = 40, .height = 12, .sibling = 2, .style = 0x8040, .font = 10,
+              .data = w.Text("OK"), .label = int32_t(kOk)});
+    w.Set(2, {.type = 5, .x = 10, .y = 10, .width = 120, .height = 12, .sibling = 3, .style = 0x8000, .font = 10,
+              .data = w.EdInfo(7, 8, 0, 0, 0, 0, 0, "Name ________")});
+    w.Set(3, {.type = 5, .x = 10, .y = 30, .width = 60, .height = 12, .style = 0x8000, .font = 10,
+              .data = w.EdInfo(4, 0, 0, 1, 8, 0, 1, "Lit")});
+    const std::vector<uint8_t> old = w.Build();
+    T_CONVERTEDRESOURCE* converted = ConvertResourceFile(old.data(), int32_t(old.size()));
+    ASSERT_NE(converted, nullptr) << gConvertMessage;
+    UseWorldResources(std::vector<uint8_t>(converted->block, converted->block + converted->used));
+    FreeMemory(converted->block);
+    FreeMemory(converted);
+    uint8_t data[16] = {};
+    SetDialogueData(data, 0, sizeof data);
+    Type("Ann");
+    Click(3);
+    Click(1);
+    EXPECT_EQ(uint32_t(RunDialogue("OLD_FORM")), kOk);
+    EXPECT_STREQ(reinterpret_cast<char*>(data), "Ann");
+    EXPECT_EQ(data[8], 1);
 }
 
 // ---- sliders --------------------------------------------------------------------------------------

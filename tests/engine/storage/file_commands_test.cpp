@@ -26,6 +26,8 @@
 #include "platform/settings.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
+#include "testkit/old_resource_writer.h"
+#include "engine/dialogue/dialogue_services.h"
 
 namespace fs = std::filesystem;
 
@@ -291,6 +293,35 @@ TEST(FileCommands, LoadedPartsAreInUse) {
     EXPECT_STREQ(gMessageText, "Failed to convert resource file");
     EXPECT_EQ(gResourceCount, count);
     EXPECT_EQ(Data(Bytes(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed)), Data(Resources()));
+}
+
+// An old-layout resource file is converted as it loads; a damaged one is
+// refused and the resources in use stay as they were.
+TEST(FileCommands, OldResourceFilesConvertOrLeaveTheResourcesAsTheyWere) {
+    Engine e;
+    oldres::Writer w(1, 2);
+    w.HeaderFrom(Resources());
+    w.Dialogue(0, 0, "OLD_ONE");
+    w.Set(0, {.type = 2, .width = 80, .height = 40, .child = 1});
+    w.Set(1, {.type = 1, .x = 4, .y = 4, .width = 60, .height = 10, .data = w.Text("Converted")});
+    const Bytes old = w.Build();
+    WriteBytes(e.file("OLD.RSC"), old);
+    ASSERT_EQ(LoadResourcesFile(e.file("OLD.RSC").c_str()), 0) << gMessageText;
+    EXPECT_EQ(gResourceCount, 1);
+    uint8_t* root = FindDialogueByName("OLD_ONE");
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GetDialPointer(FindDialItem(root, 1), SLOT_LABEL)), "Converted");
+    const Bytes kept(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed);
+
+    Bytes damaged = old;
+    damaged[OLDRES_DIRECTORY + OLDDIR_SIZE + OLDITEM_CHILD] = 9;  // the root's child lies past the file
+    WriteBytes(e.file("BAD.RSC"), damaged);
+    HeadlessClearAlerts();
+    EXPECT_EQ(LoadResourcesFile(e.file("BAD.RSC").c_str()), -1);
+    EXPECT_STREQ(gMessageText, "Failed to convert resource file");
+    EXPECT_STREQ(gConvertMessage, "Item record exceeds resource size");
+    EXPECT_EQ(gResourceCount, 1);
+    EXPECT_EQ(Bytes(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed), kept);
 }
 
 // Images the display cannot take (nine of the largest size, more than its
