@@ -252,3 +252,11 @@ constexpr uint32_t kDxfConvertRequest = 0;
 // failed or was stopped (reported; the lists are emptied), -2 without a
 // converter. The caller takes the lists and ends with FinishDxfConversion.
 int32_t RunDxfConverter(const char* path);
+
+// The block's insert array when its count and reference agree with the
+// arena block behind it; null otherwise (or when it has none).
+uint8_t* DxfInsertArray(uint8_t* block);
+// The name of a shape in gDxfShapeNames, "" when absent.
+const char* DxfShapeName(int32_t s);
+// Shape s's run in gDxfShapes (s = -1 the first) and its length with the end mark; null when absent.
+uint8_t* DxfShapeRun(int32_t s, int32_t* length);

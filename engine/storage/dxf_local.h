@@ -27,9 +27,6 @@ extern int32_t gDxfFaceCount;
 
 // The block record's index in gDxfBlocks, -1 when `block` is not the start of one.
 int32_t DxfBlockIndex(const uint8_t* block);
-// The block's insert array when its count and reference agree with the
-// arena block behind it; null otherwise (or when it has none).
-uint8_t* DxfInsertArray(uint8_t* block);
 // Byte offset of facet record i in gDxfFacets, -1 when the list is damaged.
 int32_t DxfFacetOffset(int32_t i);
 // An alert captioned within its text; the answer.
@@ -46,12 +43,8 @@ void FreeDxfOutputLists();
 void FreeDxfBlockBuild(uint8_t* block);
 // Appends bytes to an output list (C heap); false when out of memory.
 bool AppendDxfBytes(uint8_t*& list, int32_t& length, const void* bytes, int32_t n);
-// Shape s's run in gDxfShapes (s = -1 the first) and its length with the end mark; null when absent.
-uint8_t* DxfShapeRun(int32_t s, int32_t* length);
 // Puts shape -1 at the start of the shape lists when they are empty.
 bool StartDxfShapeLists();
-// The name of a shape in gDxfShapeNames, "" when absent.
-const char* DxfShapeName(int32_t s);
 // The colour byte of a facet colour, shaded by intensity with DXFBLOCKF_SHADE.
 uint8_t DxfColourByte(const uint8_t* block, int32_t colour, int32_t intensity, int32_t edges);
 // The shape-copying and object services of the block expansion.

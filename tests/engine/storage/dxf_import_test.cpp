@@ -16,7 +16,6 @@
 #include "engine/core/world_db.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
-#include "engine/storage/dxf_local.h"
 #include "host/headless/headless_host.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
