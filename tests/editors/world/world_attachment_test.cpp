@@ -2,7 +2,8 @@
 // the Edit Attachments dialog's Select chooses the attached object from the
 // in-world name list (pointer scripted through the headless host), OK stores
 // the record, undo and redo give it back byte for byte, and in the viewer the
-// attached child follows its turning and moving host frame by frame.
+// attached child follows its turning and moving host frame by frame while the
+// host's drawn entry lists it.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -21,6 +22,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
@@ -28,6 +30,7 @@
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/pick_lists.h"
 #include "engine/run/beholder.h"
+#include "engine/run/renderer.h"
 #include "engine/start/engine_start.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/frame_runner.h"
@@ -130,6 +133,28 @@ struct Attachment : ::testing::Test {
         };
         HeadlessPostPerPump(*next);
     }
+    // The object numbers of the kind-4 record of `object`'s entry in drawing
+    // list 0 (empty when the object was not drawn or carries none).
+    static std::vector<int> DrawnAttachments(int16_t object) {
+        std::vector<int> found;
+        std::function<void(const uint8_t*)> walk = [&](const uint8_t* e) {
+            for (int guard = 0; e && guard < 10000; ++guard, e = Link(e, DLE_NEXT)) {
+                if (LoadU32(e, DLE_HEADER) && LoadI16(e, DLE_OBJECT) == object) {
+                    for (uint32_t at = LoadU16(e, DLE_HEADER_LENGTH); LoadI16(e, at + DRAWREC_KIND) != -1;
+                         at += LoadU16(e, at + DRAWREC_LENGTH)) {
+                        if (LoadI16(e, at + DRAWREC_KIND) != DRAWREC_ATTACHMENTS) continue;
+                        for (uint32_t k = DRAWREC_DATA; k + 2 <= LoadU16(e, at + DRAWREC_LENGTH); k += 2)
+                            found.push_back(LoadU16(e, at + k));
+                        break;
+                    }
+                }
+                walk(Link(e, DLE_FIRST_CHILD));
+            }
+        };
+        walk(Link(gDrawListBuffers[0], DLE_FIRST_CHILD));
+        return found;
+    }
+    static uint8_t* Link(const uint8_t* e, int32_t field) { return static_cast<uint8_t*>(PtrOf(LoadU32(e, field))); }
     static Point WorldOrigin(int16_t object) {
         int32_t p[1][3] = {{0, 0, 0}};
         LocalToWorldPositions(p, 1, uint32_t(object), 0, nullptr);
@@ -171,7 +196,8 @@ TEST_F(Attachment, ChosenByNameAndFollowingItsHostInTheViewer) {
     // The viewer: the Table turns half a turn about its centre (2000, 2000,
     // 2000) each frame and the test moves it 300 along x before each. The
     // Vase's corner (500, 500, 500) in the Table is at (500, 500, 500) or,
-    // turned, at (3500, 500, 3500); the Table's position is added.
+    // turned, at (3500, 500, 3500); the Table's position is added. The
+    // Table's entry in the drawing list carries the Vase.
     ExitWorldEditor();
     ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
     ASSERT_EQ(LoadU16(GetObjectAttr(kTable, ATTR_ROTATIONS), ROT_ANGLES + 2), 0);
@@ -185,6 +211,9 @@ TEST_F(Attachment, ChosenByNameAndFollowingItsHostInTheViewer) {
         EXPECT_EQ(LoadU16(GetObjectAttr(kTable, ATTR_ROTATIONS), ROT_ANGLES + 2), frame % 2 ? 32768 : 0);
         EXPECT_EQ(WorldOrigin(kVase), expected[frame - 1]);
         EXPECT_EQ(WorldOrigin(kLamp), (Point{8000, 0, 8000}));
+        const std::vector<int> drawn = DrawnAttachments(kTable);
+        ASSERT_EQ(drawn.size(), 1u);  // length (1 + 2) x 2: the head and one word
+        EXPECT_EQ(drawn[0] & 0x7FFF, kVase);
     }
     LeaveBeholder();
     ASSERT_EQ(EnterWorldEditor(), 0);
