@@ -9,6 +9,21 @@
 // horizontally, flip vertically, move in steps, scale in steps, rotate in
 // steps, delete (initially 1).
 extern int32_t gTextureManipTool;
+// The texture manipulator's other settings (preferences kept for the next run):
+// which facets a click affects (0 single, 1 colour range, 2 all; initially 1),
+// whether the anchor's subtree is acted on too and whether unused
+// textures-used entries are purged after Delete (0/1, initially 1), the steps
+// of the fixed-ratio scale (1 to 1000 percent, initially 100), of the
+// fixed-ratio move (-100 to 100 percent of the image, initially 0) and of the
+// fixed-angle rotation (-360 to 360 degrees, initially 90).
+extern int32_t gTextureMappingFacetSelection;
+extern int32_t gTextureMappingAllChildren;
+extern int32_t gTextureMappingPurge;
+extern int32_t gTextureManipScaleU;
+extern int32_t gTextureManipScaleV;
+extern int32_t gTextureManipMoveU;
+extern int32_t gTextureManipMoveV;
+extern int32_t gTextureManipRotateStep;
 
 constexpr uint16_t kNoDragHandle = 0xFFFF;
 // The drag handle number (1 to 42) of a bounding-box pick code: codes below
