@@ -1,6 +1,5 @@
 #include "editors/shape/shape_slot_commands.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
@@ -47,10 +47,10 @@ int32_t Pass(const std::string& current, int32_t skip, bool next) {
         const int32_t slot = int16_t(LoadU16(rec, T_SHAPENAME::kSlot));
         const std::string name = NameOf(rec);
         if (slot == skip || name == gEmptySlotName) return;
-        const bool take = next ? CompareListNames(name.c_str(), current.c_str()) >= 0 &&
-                                     CompareListNames(name.c_str(), best.c_str()) <= 0
-                               : CompareListNames(name.c_str(), current.c_str()) <= 0 &&
-                                     CompareListNames(name.c_str(), best.c_str()) >= 0;
+        const bool take = next ? CompareShapeNames(name.c_str(), current.c_str()) >= 0 &&
+                                     CompareShapeNames(name.c_str(), best.c_str()) <= 0
+                               : CompareShapeNames(name.c_str(), current.c_str()) <= 0 &&
+                                     CompareShapeNames(name.c_str(), best.c_str()) >= 0;
         if (take) {
             best = name;
             found = slot;
@@ -96,15 +96,10 @@ void ChangeShape(bool next) {
 
 }  // namespace
 
-int32_t CompareListNames(const char* a, const char* b) {
-    const size_t la = strnlen(a, kNameBytes), lb = strnlen(b, kNameBytes);
-    for (size_t i = 0; i < la && i < lb; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (la != lb) return la < lb ? -1 : 1;
-    const int plain = std::memcmp(a, b, la);
-    return plain < 0 ? -1 : plain > 0 ? 1 : 0;
+int32_t CompareShapeNames(const char* a, const char* b) {
+    // A stored name fills its field without an end byte when it is that long.
+    const std::string na(a, strnlen(a, kNameBytes)), nb(b, strnlen(b, kNameBytes));
+    return CompareListNames(na.c_str(), nb.c_str());
 }
 
 void SelectNextShape() { ChangeShape(true); }
