@@ -4,9 +4,6 @@
 #include "engine/core/world_db.h"
 
 int32_t gTextureManipTool = 1;
-int32_t gTextureMappingFacetSelection = 1;
-int32_t gTextureMappingAllChildren = 1;
-int32_t gTextureMappingPurge = 1;
 int32_t gTextureManipScaleU = 100;
 int32_t gTextureManipScaleV = 100;
 int32_t gTextureManipMoveU = 0;

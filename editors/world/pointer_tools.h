@@ -9,16 +9,11 @@
 // horizontally, flip vertically, move in steps, scale in steps, rotate in
 // steps, delete (initially 1).
 extern int32_t gTextureManipTool;
-// The texture manipulator's other settings (preferences kept for the next run):
-// which facets a click affects (0 single, 1 colour range, 2 all; initially 1),
-// whether the anchor's subtree is acted on too and whether unused
-// textures-used entries are purged after Delete (0/1, initially 1), the steps
-// of the fixed-ratio scale (1 to 1000 percent, initially 100), of the
-// fixed-ratio move (-100 to 100 percent of the image, initially 0) and of the
-// fixed-angle rotation (-360 to 360 degrees, initially 90).
-extern int32_t gTextureMappingFacetSelection;
-extern int32_t gTextureMappingAllChildren;
-extern int32_t gTextureMappingPurge;
+// The texture manipulator's steps: of the fixed-ratio scale (1 to 1000
+// percent, initially 100), of the fixed-ratio move (-100 to 100 percent of
+// the image, initially 0) and of the fixed-angle rotation (-360 to 360
+// degrees, initially 90). Its facet selection, children and purge settings
+// are the texture-mapping preferences of the shell (shell/core/shell_state.h).
 extern int32_t gTextureManipScaleU;
 extern int32_t gTextureManipScaleV;
 extern int32_t gTextureManipMoveU;
