@@ -4,6 +4,11 @@
 #include "engine/core/world_db.h"
 
 int32_t gTextureManipTool = 1;
+int32_t gTextureManipScaleU = 100;
+int32_t gTextureManipScaleV = 100;
+int32_t gTextureManipMoveU = 0;
+int32_t gTextureManipMoveV = 0;
+int32_t gTextureManipRotateStep = 90;
 
 namespace {
 

@@ -9,6 +9,16 @@
 // horizontally, flip vertically, move in steps, scale in steps, rotate in
 // steps, delete (initially 1).
 extern int32_t gTextureManipTool;
+// The texture manipulator's steps: of the fixed-ratio scale (1 to 1000
+// percent, initially 100), of the fixed-ratio move (-100 to 100 percent of
+// the image, initially 0) and of the fixed-angle rotation (-360 to 360
+// degrees, initially 90). Its facet selection, children and purge settings
+// are the texture-mapping preferences of the shell (shell/core/shell_state.h).
+extern int32_t gTextureManipScaleU;
+extern int32_t gTextureManipScaleV;
+extern int32_t gTextureManipMoveU;
+extern int32_t gTextureManipMoveV;
+extern int32_t gTextureManipRotateStep;
 
 constexpr uint16_t kNoDragHandle = 0xFFFF;
 // The drag handle number (1 to 42) of a bounding-box pick code: codes below

@@ -33,6 +33,7 @@ int32_t gGridSpacing = 10000;
 int32_t gGridLineCount = 30;
 int16_t gGridDisplayList = kGridAfterWorld;
 uint8_t gGridLineColour = 13;
+uint8_t gWorldViewOptions = 0;
 int32_t gGridSnapStep;
 uint8_t* gDisplayFilterList;
 uint8_t gDisplayFilterMode;

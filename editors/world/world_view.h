@@ -93,6 +93,11 @@ extern int16_t& gBackdropOffsetY;
 // gRedrawThroughMenus it ends with a poll of the open menus (whose result it
 // returns), with gRedrawNoPresent it leaves presenting to its caller. 0 then.
 int32_t RedrawWorldView();
+// The world view's option byte: bit 0 is cleared while the texture
+// manipulator is open and follows the object manipulator's bit of
+// gWorldEditorFlags when it closes.
+extern uint8_t gWorldViewOptions;
+constexpr uint8_t kViewOptionManipulator = 0x01;
 // The view's rotation with its aspect scale (rotations, then rotation
 // offsets, then the aspect factors), as the renderer builds it.
 void BuildGridViewMatrix(T_MATRIX3* out);

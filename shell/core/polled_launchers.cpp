@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,13 +11,17 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "editors/world/pointer_tools.h"
+#include "editors/world/world_view.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/view_record.h"
 #include "engine/core/views.h"
+#include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 
@@ -87,14 +92,18 @@ struct Slot {
 };
 
 // A new dialog of the class and its window (not shown); false, with the
-// slot left empty, when the class, the runner or the window is missing.
-bool Create(Slot& slot, const char* className, const char* name) {
+// slot left empty, when the class, the runner or the window is missing or
+// `prepare` refuses the dialog. `prepare` fills the dialog before its window
+// is made.
+bool Create(Slot& slot, const char* className, const char* name,
+            const std::function<bool(PolledDialog&)>& prepare = {}) {
     const T_BRIDGEDIALOG* d = FindBridgeDialog(className);
     DialogRunner* runner = CurrentDialogRunner();
     if (!d || !d->make || !d->tmpl || !runner) return false;
     std::unique_ptr<BridgeDialog> made = d->make(name);
     auto* polled = dynamic_cast<PolledDialog*>(made.get());
     if (!polled) return false;
+    if (prepare && !prepare(*polled)) return false;
     made.release();
     slot.dialog.reset(polled);
     slot.dialog->pressed = kPressedNone;
@@ -134,13 +143,13 @@ bool FrameMinimised() {
     return f && f->FrameMinimised();
 }
 
-Slot sFlip, sLight, sVrml, sRotBox, sMoveBox, sViewpoint, sViewPath, sDistance, sPrint, sError, sTimings;
+Slot sFlip, sLight, sVrml, sRotBox, sMoveBox, sViewpoint, sViewPath, sDistance, sPrint, sError, sTimings, sTexture;
 
 }  // namespace
 
 void ClosePolledWindows() {
     for (Slot* s : {&sFlip, &sLight, &sVrml, &sRotBox, &sMoveBox, &sViewpoint, &sViewPath, &sDistance, &sPrint,
-                    &sError, &sTimings})
+                    &sError, &sTimings, &sTexture})
         s->Close();
 }
 
@@ -717,4 +726,89 @@ void LaunchTimings(const T_BRIDGEROW& row, const char* name) {
         gDialogueResult = kResultCancel;
     }
     if (s.Open()) s.dialog->Refresh(s.Controls());
+}
+
+// ---- texture manipulator ----------------------------------------------------------------------
+
+namespace {
+
+uint16_t sSavedEditorFlags = 0;
+
+void SettingsToDialog(TextureManipDialog& d) {
+    d.facetSelection = gTextureMappingFacetSelection;
+    d.toolIndex = gTextureManipTool - 1;
+    d.allChildren = gTextureMappingAllChildren;
+    d.purge = gTextureMappingPurge;
+    d.scaleU = gTextureManipScaleU;
+    d.scaleV = gTextureManipScaleV;
+    d.moveU = gTextureManipMoveU;
+    d.moveV = gTextureManipMoveV;
+    d.rotateStep = gTextureManipRotateStep;
+}
+
+void DialogToSettings(const TextureManipDialog& d) {
+    gTextureMappingFacetSelection = d.facetSelection;
+    gTextureManipTool = d.toolIndex + 1;
+    gTextureMappingAllChildren = d.allChildren;
+    gTextureMappingPurge = d.purge;
+    gTextureManipScaleU = d.scaleU;
+    gTextureManipScaleV = d.scaleV;
+    gTextureManipMoveU = d.moveU;
+    gTextureManipMoveV = d.moveV;
+    gTextureManipRotateStep = d.rotateStep;
+}
+
+}  // namespace
+
+bool Launch_MANIP_TEXTURE(const char* name) {
+    Slot& s = sTexture;
+    const bool close = name && IsClose(name);
+    if (!s.Open()) {
+        if (close) return true;
+        // The window is made first, so that a class that is not there leaves
+        // the editor's flags as they are.
+        const bool made = Create(s, kTextureManipClass, name ? name : "MANIP_TEXTURE", [](PolledDialog& p) {
+            auto* t = dynamic_cast<TextureManipDialog*>(&p);
+            if (t) SettingsToDialog(*t);
+            return t != nullptr;
+        });
+        if (!made) return false;
+        gWorldViewOptions &= uint8_t(~kViewOptionManipulator);
+        sSavedEditorFlags = gWorldEditorFlags;
+        gWorldEditorFlags = WEFLAG_TEXTURE_MANIPULATION;
+        RedrawWorldView();
+        s.window->Show(true);
+    } else {
+        const int16_t action = s.dialog->action;
+        if (close || s.Gone() || action == TEXMANIP_ACTION_CLOSE || action == TEXMANIP_ACTION_CLOSE_2) {
+            s.Close();
+            gWorldEditorFlags = uint16_t((gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) | sSavedEditorFlags);
+            if (gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING)
+                gWorldViewOptions |= kViewOptionManipulator;
+            else
+                gWorldViewOptions &= uint8_t(~kViewOptionManipulator);
+            RedrawWorldView();
+            return true;
+        }
+    }
+    auto& d = static_cast<TextureManipDialog&>(*s.dialog);
+    if (d.action != TEXMANIP_ACTION_NONE) {
+        // The user changed a setting or pressed Undo.
+        DialogToSettings(d);
+        if (d.action == TEXMANIP_ACTION_UNDO) {
+            UndoLastStep(UNDO_GROUP_WORLD);
+            RedrawWorldView();
+        }
+        d.action = TEXMANIP_ACTION_NONE;
+        return true;
+    }
+    // The world editor changed these meanwhile: the window shows them again.
+    if (d.facetSelection != gTextureMappingFacetSelection || d.allChildren != gTextureMappingAllChildren ||
+        d.purge != gTextureMappingPurge) {
+        d.facetSelection = gTextureMappingFacetSelection;
+        d.allChildren = gTextureMappingAllChildren;
+        d.purge = gTextureMappingPurge;
+        d.UpdateControls(s.Controls());
+    }
+    return true;
 }

@@ -126,6 +126,38 @@ public:
     virtual int32_t SliderPosition(DialogControls& controls, int32_t id);
 };
 
+// The texture manipulator's dialog ("CManipTextureDlg"): its copies of the
+// nine tool settings, the tool as its "&Mode:" list index (one less than
+// gTextureManipTool). Its handlers set `action` when the user changes a
+// setting (any value but those below), presses Close (1 or 2) or Undo (3).
+class TextureManipDialog : public PolledDialog {
+public:
+    int32_t facetSelection = 0, toolIndex = 0, allChildren = 0, purge = 0;
+    int32_t scaleU = 0, scaleV = 0, moveU = 0, moveV = 0, rotateStep = 0;
+    // Shows the copies in the controls.
+    virtual void UpdateControls(DialogControls&) {}
+};
+constexpr const char* kTextureManipClass = "CManipTextureDlg";
+enum : int16_t {
+    TEXMANIP_ACTION_NONE = 0,
+    TEXMANIP_ACTION_CLOSE = 1,
+    TEXMANIP_ACTION_CLOSE_2 = 2,
+    TEXMANIP_ACTION_UNDO = 3,
+};
+
+// The texture manipulator, called by the world editor itself (it has no row):
+// "MANIP_TEXTURE" opens the window or polls it, a name beginning "~" closes
+// it. Opening turns texture manipulation on (gWorldEditorFlags = 2, bit 0 of
+// gWorldViewOptions cleared, the flags saved); closing, by name, by the
+// window's Close or by the window being destroyed, gives back the saved
+// flags joined with the object manipulator's bit as it is then. A poll
+// after the user changed something copies the dialog's nine values into the
+// settings (Undo also undoes the newest world step); an idle poll shows the
+// facet selection, children and purge settings again when the world editor
+// changed them. false, with nothing changed, when the dialog class is not
+// registered or its window cannot be made (the next call tries again).
+bool Launch_MANIP_TEXTURE(const char* name);
+
 // The launchers, as the bridge's rows name them.
 void LaunchFlipFacets(const T_BRIDGEROW& row, const char* name);
 void LaunchLightObject(const T_BRIDGEROW& row, const char* name);

@@ -17,10 +17,14 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "editors/world/pointer_tools.h"
+#include "editors/world/world_view.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/preferences.h"
@@ -511,6 +515,193 @@ TEST_F(Polled, TimingsWindowAveragesAndCloses) {
     EXPECT_EQ(ReadPreference("TimingsUpdate", ""), "-12345");
     EXPECT_EQ(Ask("MENU_V_TIMES"), 0);
     EXPECT_EQ(Window(IDD_TIMINGS)->Control(IDC_TIMINGS_INTERVAL)->text, "-12345");
+}
+
+// ---- texture manipulator ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t IDD_MANIP_TEXTURE = 570;
+// The stand-in's buttons: Close (action 1), Done (action 2), Undo (action 3),
+// and Apply, which takes the values the user typed (gTyped) as the real
+// dialog's controls would, with action 4 (a setting changed).
+constexpr int32_t kTexClose = 1, kTexDone = 2, kTexUndo = 3001, kTexApply = 3002;
+
+struct TexValues {
+    int32_t facet, toolIndex, children, purge, scaleU, scaleV, moveU, moveV, rotate;
+};
+TexValues gTyped{};
+TexValues gShownAtInit{};
+int gTexUpdates = 0;
+
+class TextureStandIn : public TextureManipDialog {
+public:
+    TextureStandIn() { sLast = this; }
+    ~TextureStandIn() override { sLast = nullptr; }
+    void OnInit(DialogControls&) override { gShownAtInit = Values(); }
+    bool OnCommand(DialogControls&, int32_t id, int32_t*) override {
+        if (id == kTexClose) action = 1;
+        if (id == kTexDone) action = 2;
+        if (id == kTexUndo) action = 3;
+        if (id == kTexApply) {
+            facetSelection = gTyped.facet, toolIndex = gTyped.toolIndex, allChildren = gTyped.children;
+            purge = gTyped.purge, scaleU = gTyped.scaleU, scaleV = gTyped.scaleV, moveU = gTyped.moveU;
+            moveV = gTyped.moveV, rotateStep = gTyped.rotate;
+            action = 4;
+        }
+        return false;
+    }
+    void UpdateControls(DialogControls&) override { ++gTexUpdates; }
+    TexValues Values() const {
+        return {facetSelection, toolIndex, allChildren, purge, scaleU, scaleV, moveU, moveV, rotateStep};
+    }
+    static TextureStandIn* sLast;
+};
+TextureStandIn* TextureStandIn::sLast = nullptr;
+
+void RegisterTextureStandIn() {
+    static const T_DLGTEMPLATE t = [] {
+        T_DLGTEMPLATE d{IDD_MANIP_TEXTURE, "Manipulate Textures", 300, 200, 8, "Sans Serif", {}};
+        int16_t y = 0;
+        for (int32_t id : {kTexClose, kTexDone, kTexUndo, kTexApply})
+            d.controls.push_back({T_CONTROLKIND::PushButton, id, "b", 0, y += 14, 40, 12});
+        return d;
+    }();
+    RegisterBridgeDialog({kTextureManipClass, &t,
+                          [](const char*) -> std::unique_ptr<BridgeDialog> { return std::make_unique<TextureStandIn>(); },
+                          nullptr});
+}
+
+bool operator==(const TexValues& a, const TexValues& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void SetSettings(const TexValues& v) {
+    gTextureMappingFacetSelection = v.facet, gTextureManipTool = v.toolIndex + 1;
+    gTextureMappingAllChildren = v.children, gTextureMappingPurge = v.purge;
+    gTextureManipScaleU = v.scaleU, gTextureManipScaleV = v.scaleV;
+    gTextureManipMoveU = v.moveU, gTextureManipMoveV = v.moveV, gTextureManipRotateStep = v.rotate;
+}
+TexValues Settings() {
+    return {gTextureMappingFacetSelection, gTextureManipTool - 1, gTextureMappingAllChildren, gTextureMappingPurge,
+            gTextureManipScaleU, gTextureManipScaleV, gTextureManipMoveU, gTextureManipMoveV, gTextureManipRotateStep};
+}
+
+class TextureManip : public Polled {
+protected:
+    void SetUp() override {
+        Polled::SetUp();
+        gTexUpdates = 0;
+        gWorldEditorFlags = 1;
+        gWorldViewOptions = 0x81;
+        // Tool 4 (flip horizontally): list index 3.
+        SetSettings({1, 3, 1, 0, 150, 50, -10, 20, 45});
+        if (!gUndoBuffer) {
+            gUndoBufferSize = 4000;
+            gUndoBuffer = static_cast<uint8_t*>(AllocMemory(4000));
+        }
+        ResetUndoJournal();
+    }
+};
+
+}  // namespace
+
+// Opening turns texture manipulation on and hands the dialog the settings
+// (the tool as its list index); a change copies the nine values back (tool =
+// index + 1); Undo also takes back the newest world step; an idle poll shows
+// the three settings the world editor changed meanwhile, once.
+TEST_F(TextureManip, OpenCopyBackUndoAndRefresh) {
+    if (!FindBridgeDialog(kTextureManipClass)) {
+        // Not available while its dialog class is missing: nothing opens, the flags stay.
+        EXPECT_FALSE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+        EXPECT_EQ(Window(IDD_MANIP_TEXTURE), nullptr);
+        EXPECT_EQ(gWorldEditorFlags, 1);
+        EXPECT_EQ(gWorldViewOptions, 0x81);
+    }
+    RegisterTextureStandIn();
+    EXPECT_TRUE(Launch_MANIP_TEXTURE("~MANIP_TEXTURE"));  // a close with nothing open opens nothing
+    EXPECT_EQ(Window(IDD_MANIP_TEXTURE), nullptr);
+
+    ASSERT_TRUE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+    ScriptedModelessWindow* w = Window(IDD_MANIP_TEXTURE);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Visible());
+    EXPECT_EQ(gEditorDialogWnd, 0u);
+    EXPECT_EQ(gWorldEditorFlags, 2);
+    EXPECT_EQ(gWorldViewOptions, 0x80);
+    EXPECT_TRUE((gShownAtInit == TexValues{1, 3, 1, 0, 150, 50, -10, 20, 45})) << "filled before its window";
+    EXPECT_TRUE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+    EXPECT_EQ(gTexUpdates, 0);
+
+    // The user picks "Delete" (index 8) and new steps.
+    gTyped = {2, 8, 0, 1, 200, 300, 5, -5, -90};
+    w->Act(DialogPress(kTexApply));
+    EXPECT_TRUE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+    EXPECT_EQ(gTextureManipTool, 9);
+    EXPECT_TRUE((Settings() == TexValues{2, 8, 0, 1, 200, 300, 5, -5, -90}));
+    EXPECT_EQ(TextureStandIn::sLast->action, 0);
+
+    // Undo: one world step recorded over four bytes, taken back by the poll.
+    uint8_t bytes[4] = {1, 2, 3, 4};
+    BeginUndoStep();
+    ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_ADDRESS, 4, 4, bytes), 1);
+    std::memset(bytes, 9, 4);
+    RecordUndoStepHeader(1);
+    w->Act(DialogPress(kTexUndo));
+    EXPECT_TRUE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[3], 4);
+    EXPECT_EQ(TextureStandIn::sLast->action, 0);
+    EXPECT_EQ(gWorldEditorFlags, 2) << "Undo does not close";
+
+    // The world editor changes the facet selection and purge: shown once.
+    gTextureMappingFacetSelection = 0;
+    gTextureMappingPurge = 0;
+    gTextureManipScaleU = 77;  // not one of the three: the dialog keeps its own
+    EXPECT_TRUE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+    EXPECT_EQ(gTexUpdates, 1);
+    EXPECT_TRUE((TextureStandIn::sLast->Values() == TexValues{0, 8, 0, 0, 200, 300, 5, -5, -90}));
+    EXPECT_TRUE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+    EXPECT_EQ(gTexUpdates, 1);
+}
+
+// Every way of closing gives back the saved editor flags joined with the
+// object manipulator's bit as it is at the close, and bit 0 of the view
+// options follows that bit.
+TEST_F(TextureManip, CloseRestoresTheEditorFlags) {
+    RegisterTextureStandIn();
+    enum How { ByName, CloseButton, DoneButton, Destroyed };
+    struct Case {
+        How how;
+        uint16_t atOpen, atClose, restored;
+        uint8_t options;
+    } cases[] = {
+        {ByName, 0x0, 0x3, 0x1, 0x81},       // dragging turned on meanwhile stays on
+        {CloseButton, 0x1, 0x2, 0x1, 0x81},  // the saved dragging bit comes back
+        {DoneButton, 0x0, 0x2, 0x0, 0x80},
+        {Destroyed, 0x4, 0x3, 0x5, 0x81},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        gWorldEditorFlags = c.atOpen;
+        gWorldViewOptions = 0x81;
+        ASSERT_TRUE(Launch_MANIP_TEXTURE("MANIP_TEXTURE"));
+        ScriptedModelessWindow* w = Window(IDD_MANIP_TEXTURE);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(gWorldViewOptions, 0x80);
+        gWorldEditorFlags = c.atClose;
+        gWorldViewOptions = 0x81;
+        const char* name = "MANIP_TEXTURE";
+        if (c.how == ByName) name = "~MANIP_TEXTURE";
+        if (c.how == CloseButton) w->Act(DialogPress(kTexClose));
+        if (c.how == DoneButton) w->Act(DialogPress(kTexDone));
+        if (c.how == Destroyed) w->Destroy();
+        const TexValues before = Settings();
+        EXPECT_TRUE(Launch_MANIP_TEXTURE(name));
+        EXPECT_EQ(Window(IDD_MANIP_TEXTURE), nullptr);
+        EXPECT_EQ(TextureStandIn::sLast, nullptr) << "the dialog object is deleted";
+        EXPECT_EQ(gWorldEditorFlags, c.restored);
+        EXPECT_EQ(gWorldViewOptions, c.options);
+        EXPECT_TRUE(Settings() == before) << "a close copies nothing back";
+    }
 }
 
 // Every polled row has its launcher but the DXF progress windows', which
