@@ -71,7 +71,7 @@ struct Slots : ShapeEditor {
         const uint8_t* rec = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed, uint16_t(slot), NAME_KIND_SHAPE);
         return rec ? std::string(reinterpret_cast<const char*>(rec + T_SHAPENAME::kName)) : "(none)";
     }
-    void SetUp() override { ResetUndoJournal(); }
+    void SetUp() override { HeadlessDialogs().ClearRuns(); }
 };
 
 // Rename refuses an empty name (2575) and another slot's name (2576), asking
