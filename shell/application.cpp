@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/core/command_line.h"
+#include "shell/core/shape_name_dialog.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/document.h"
 #include "shell/core/main_loop.h"
@@ -123,6 +124,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gQueuedFileName[0] = 0;
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
+    RegisterShapeNameDialog();
     RegisterSmallDialogs();
     gFileNameQueued = 0;
     tzset();

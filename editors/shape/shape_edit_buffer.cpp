@@ -345,7 +345,13 @@ uint8_t* StoredPlace(int32_t n) {
     return gShapeStoredLength == 0 ? ShapeListEnd() : nullptr;
 }
 
-void WriteName(int32_t n) {
+void WriteName(int32_t n) { WriteShapeSlotName(n, gShapeEditName); }
+
+}  // namespace
+
+void WriteShapeSlotName(int32_t n, const char* name) {
+    char copy[T_SHAPENAME::kNameSize];  // the name may lie in the chunk, which can move
+    StoreNameField(reinterpret_cast<uint8_t*>(copy), name);
     if (n < 0 || EnsureShapeNameTable() != 0) return;
     uint8_t* rec = NameRecordOf(n);
     if (!rec) {
@@ -364,10 +370,8 @@ void WriteName(int32_t n) {
     } else {
         SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_NAMES, T_SHAPENAME::kSize, T_SHAPENAME::kSize, rec);
     }
-    StoreNameField(rec + T_SHAPENAME::kName, gShapeEditName);
+    std::memcpy(rec + T_SHAPENAME::kName, copy, sizeof copy);
 }
-
-}  // namespace
 
 bool ReplaceShapeBufferBytes(uint8_t* at, int32_t newLen, int32_t oldLen, const uint8_t* src) {
     if (!gShapeEditBuffer || at < Buffer() || at + oldLen > Buffer() + gShapeEditUsed || newLen < 0 || oldLen < 0)

@@ -36,6 +36,10 @@ void CopyShapeToEditBuffer(int32_t recordUndo);
 // tidied shape and the chunk its old one.
 void CommitShapeEditBuffer();
 
+// Names slot n (0..4999) in the chunk's name table, creating the table and
+// the slot's name group when missing; the group and the record are journalled.
+void WriteShapeSlotName(int32_t n, const char* name);
+
 // Removes edge e: references above e move down, facets that use it go
 // (journalling off around them). No undo record of its own: callers journal
 // the whole buffer first.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editors/shape/shape_edit_buffer.h"
 #include "editors/shape/shape_editor.h"
@@ -10,16 +11,21 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/dialogue/resources.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shape_editor_services.h"
+#include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
 
 char gShapeSavedName[32];
+const char* const kShapeSlotsFullText = "Every shape number up to 4999 is in use: no shape was added.";
 
 namespace {
 
@@ -47,10 +53,10 @@ int32_t Pass(const std::string& current, int32_t skip, bool next) {
         const int32_t slot = int16_t(LoadU16(rec, T_SHAPENAME::kSlot));
         const std::string name = NameOf(rec);
         if (slot == skip || name == gEmptySlotName) return;
-        const bool take = next ? CompareShapeNames(name.c_str(), current.c_str()) >= 0 &&
-                                     CompareShapeNames(name.c_str(), best.c_str()) <= 0
-                               : CompareShapeNames(name.c_str(), current.c_str()) <= 0 &&
-                                     CompareShapeNames(name.c_str(), best.c_str()) >= 0;
+        const bool take = next ? CompareListNames(name.c_str(), current.c_str()) >= 0 &&
+                                     CompareListNames(name.c_str(), best.c_str()) <= 0
+                               : CompareListNames(name.c_str(), current.c_str()) <= 0 &&
+                                     CompareListNames(name.c_str(), best.c_str()) >= 0;
         if (take) {
             best = name;
             found = slot;
@@ -94,13 +100,126 @@ void ChangeShape(bool next) {
     gShapeMarkedCell = 0;
 }
 
-}  // namespace
 
-int32_t CompareShapeNames(const char* a, const char* b) {
-    // A stored name fills its field without an end byte when it is that long.
-    const std::string na(a, strnlen(a, kNameBytes)), nb(b, strnlen(b, kNameBytes));
-    return CompareListNames(na.c_str(), nb.c_str());
+// The kind-1 name record of slot n (-1 .. 4999), or null.
+uint8_t* SlotNameRecord(int32_t n) {
+    if (!gShapeNameTable || !gShapeBlock) return nullptr;
+    uint8_t* rec = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed, uint16_t(n), NAME_KIND_SHAPE);
+    return rec && LoadU16(rec, T_SHAPENAME::kLength) >= T_SHAPENAME::kSize ? rec : nullptr;
 }
+
+// Whether a slot other than the one under edit bears `name` (exact bytes).
+bool NameOfAnotherSlot(const char* name) {
+    bool taken = false;
+    if (!gShapeNameTable || !gShapeBlock) return false;
+    const int32_t own = LoadI16(gSelectedObject, OBJ_SHAPE);
+    NameTableForEach(gShapeNameTable, gShapeBlock + gShapeBlockUsed, NAME_KIND_SHAPE, [&](uint8_t* rec) {
+        if (LoadU16(rec, T_SHAPENAME::kLength) < T_SHAPENAME::kSize) return;
+        if (int16_t(LoadU16(rec, T_SHAPENAME::kSlot)) == own) return;
+        if (std::strncmp(reinterpret_cast<const char*>(rec + T_SHAPENAME::kName), name, kNameBytes) == 0) taken = true;
+    });
+    return taken;
+}
+
+void SaveWord(void* p) { SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, 4, 4, static_cast<uint8_t*>(p)); }
+
+// Copies the records of `kind` (a program's tables) from slot `from`'s name
+// group into slot `to`'s, replacing one it has or going at its group's end.
+void CopySlotRecord(int32_t from, int32_t to, uint16_t kind) {
+    const uint8_t* end = gShapeBlock + gShapeBlockUsed;
+    const uint8_t* source = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed, uint16_t(from), kind);
+    if (!source) return;
+    const std::vector<uint8_t> copy(source, source + LoadU16(source, T_NAMERECORD::kLength));
+    uint8_t* at = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed, uint16_t(to), kind);
+    int32_t oldLength = at ? LoadU16(at, T_NAMERECORD::kLength) : 0;
+    if (!at) {
+        uint8_t* rec = SlotNameRecord(to);
+        at = rec ? NameTableGroupEnd(rec, end) : nullptr;
+        if (!at) return;
+    }
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_NAMES, oldLength, int32_t(copy.size()), at);
+    ResizeShapeBlock(at, int32_t(copy.size()), oldLength, gShapeBlock + gShapeBlockCapacity, copy.data());
+    IndexShapeBlock();
+}
+
+// Create and Duplicate: a free slot (the first named "__EMPTY", from shape
+// -1) or a new one after the last shape takes the new-shape template and is
+// named "__EMPTY"; the user names it. A cancelled name takes the step back.
+void AddShape(bool duplicate) {
+    ClearPointSelection();
+    BeginUndoStep();
+    CommitShapeEditBuffer();
+    IndexShapeBlock();
+    const int32_t count = CountIndexedShapes();
+    int32_t slot = -2, oldLength = 0;
+    uint8_t* place = nullptr;
+    for (int32_t k = -1; k + 1 < count; ++k) {
+        uint8_t* rec = SlotNameRecord(k);
+        if (rec && gShapeRecordTable[k + 1] &&
+            std::strncmp(reinterpret_cast<const char*>(rec + T_SHAPENAME::kName), gEmptySlotName, kNameBytes) == 0) {
+            slot = k;
+            place = gShapeRecordTable[k + 1];
+            oldLength = ShapeStoredLength(place, gShapeBlock + gShapeBlockUsed);
+            break;
+        }
+    }
+    if (slot == -2) {
+        slot = count - 1;
+        place = ShapeListEnd();
+    }
+    if (slot > kMaxShapeNumber || !place || oldLength < 0) {
+        if (!gShapeScriptMode) AlertBox(kShapeSlotsFullText, ALERT_ERROR, ALERT_BUTTONS_OK);
+        return;
+    }
+    uint8_t* object = gSelectedObject;
+    const int32_t old = LoadI16(object, OBJ_SHAPE);
+    SaveWord(object + OBJ_SHAPE);
+    SaveWord(&gShapeStoredLength);
+    SaveWord(&gShapeEditUsed);
+    SaveWord(&gShapeEditNumber);
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kNameBytes, kNameBytes, reinterpret_cast<uint8_t*>(gShapeEditName));
+    if (!duplicate) StoreI16(object, OBJ_SHAPE, int16_t(slot));
+    JournalShapeBufferBefore();
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPES, oldLength, kNewShapeTemplateSize, place);
+    ResizeShapeBlock(place, kNewShapeTemplateSize, oldLength, gShapeBlock + gShapeBlockCapacity, gNewShapeTemplate);
+    if (gOutOfMemoryFlag) {
+        StoreI16(object, OBJ_SHAPE, int16_t(old));
+        IndexShapeBlock();
+        IndexCurrentShapeSections();
+        RecordUndoStepHeader(kShapeStepCreate);
+        return;
+    }
+    IndexShapeBlock();
+    WriteShapeSlotName(slot, gEmptySlotName);
+    IndexShapeBlock();
+    CopyShapeToEditBuffer(0);
+    JournalShapeBufferAfter();
+    ResetShapeView();
+    if (!duplicate) {
+        ShowAllPoints();
+        std::memset(gShapeEditName, 0, kNameBytes);
+    } else {
+        // The buffer holds the old shape under its old name; the next commit
+        // writes it into the new slot, along with the old slot's programs.
+        CopySlotRecord(old, slot, NAME_KIND_PROGRAM_SYMBOLS);
+        CopySlotRecord(old, slot, NAME_KIND_PROGRAM_VARIABLES);
+        StoreI16(object, OBJ_SHAPE, int16_t(slot));
+        gShapeEditNumber = slot;
+        gShapeStoredLength = kNewShapeTemplateSize;
+        IndexShapeBlock();
+        IndexCurrentShapeSections();
+    }
+    gShapeMarkedCell = 0;
+    const bool named = RenameShape(0);
+    RecordUndoStepHeader(kShapeStepCreate);
+    if (!named) {
+        UndoLastStep(UNDO_GROUP_SHAPE);
+        gShapeEditModified = 0;
+        FitShapeViewsToObject();
+    }
+}
+
+}  // namespace
 
 void SelectNextShape() { ChangeShape(true); }
 void SelectPreviousShape() { ChangeShape(false); }
@@ -119,4 +238,63 @@ void DiscardShapeChanges() {
     CopyShapeToEditBuffer(0);
     ResetUndoJournal();
     RedrawShapeEditor(1);
+}
+
+bool RenameShape(int32_t recordUndo) {
+    char text[kNameBytes] = {};
+    std::memcpy(text, gShapeEditName, kNameBytes - 1);
+    bool accepted = false;
+    {
+        DialogueDataScope scope(text, 0, kNameBytes);
+        while (uint32_t(RunDialogue("EDIT_S_SHNAM")) == RESULT_OK) {
+            text[kNameBytes - 1] = 0;
+            if (!text[0]) {
+                AlertBox(Msg(MSG_SHAPE_NAME_EMPTY), ALERT_ERROR, ALERT_BUTTONS_OK);
+            } else if (NameOfAnotherSlot(text)) {
+                AlertBox(Msg(MSG_SHAPE_NAME_TAKEN), ALERT_ERROR, ALERT_BUTTONS_OK);
+            } else {
+                accepted = true;
+                break;
+            }
+        }
+    }
+    if (accepted) {
+        if (recordUndo) BeginUndoStep();
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kNameBytes, kNameBytes, reinterpret_cast<uint8_t*>(gShapeEditName));
+        if (recordUndo) SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, 1, 1, &gShapeEditModified);
+        std::memcpy(gShapeEditName, text, kNameBytes);
+        gShapeEditModified = 1;
+        if (recordUndo) RecordUndoStepHeader(kShapeStepRename);
+    }
+    RedrawShapeEditor(1);
+    return accepted;
+}
+
+void RenameShapeCmd() { RenameShape(1); }
+
+void CreateShape() { AddShape(false); }
+void DuplicateShape() { AddShape(true); }
+
+void DeleteCurrentShape() {
+    ClearPointSelection();
+    BeginUndoStep();
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kNameBytes, kNameBytes, reinterpret_cast<uint8_t*>(gShapeEditName));
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, 1, 1, &gShapeEditModified);
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, kNewShapeTemplateSize, gShapeEditBuffer);
+    if (!ReplaceShapeBufferBytes(gShapeEditBuffer, kNewShapeTemplateSize, gShapeEditUsed, gNewShapeTemplate)) return;
+    IndexCurrentShapeSections();
+    gShapeEditModified = 1;
+    std::memcpy(gShapeSavedName, gShapeEditName, kNameBytes);
+    StoreNameField(reinterpret_cast<uint8_t*>(gShapeEditName), gEmptySlotName);
+    RecordUndoStepHeader(kShapeStepDelete);
+    // The commit frees the slot and the order moves on from the deleted
+    // shape's name: one more step, as Next makes it.
+    BeginUndoStep();
+    HoldUndoSteps(1);
+    CommitShapeEditBuffer();
+    ChangeShape(true);
+    HoldUndoSteps(0);
+    RecordUndoStepHeader(kShapeStepDelete);
+    gShapeMarkedCell = 0;
+    ShowAllPoints();
 }

@@ -474,8 +474,17 @@ int32_t UndoGroupFor(int32_t group) {
     }
 }
 
+namespace {
+int32_t sUndoStepHolds = 0;
+}  // namespace
+
+void HoldUndoSteps(int32_t hold) {
+    if (hold) ++sUndoStepHolds;
+    else if (sUndoStepHolds > 0) --sUndoStepHolds;
+}
+
 void BeginUndoStep() {
-    if (!Recording() || !HasJournal()) return;
+    if (!Recording() || !HasJournal() || sUndoStepHolds > 0) return;
     if (!MakeRoom(1)) {
         LoseStep();
         return;

@@ -35,8 +35,13 @@ int32_t SuspendUndoRecording(int32_t resume);
 void DisableUndoRecording(int32_t off);
 // Empties the journal: top at the end mark, suspend count 0, lost bit cleared.
 void ResetUndoJournal();
-// Opens a step (pushes its separator) unless recording is suspended or off.
+// Opens a step (pushes its separator) unless recording is suspended or off,
+// or steps are held.
 void BeginUndoStep();
+// Nonzero holds step boundaries, 0 lets them go again (holds count): while
+// held, BeginUndoStep opens no step, so the records of the commands a command
+// runs join the step it opened.
+void HoldUndoSteps(int32_t hold);
 // Names the current step with a step code.
 void RecordUndoStepHeader(int32_t code);
 // 1 when a change of `length` bytes can be recorded (the journal less 2

@@ -8,6 +8,7 @@
 #include "engine/shell_services.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "shell/core/shape_name_dialog.h"
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shared_page_service.h"
@@ -115,6 +116,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     SetLoopHost(&gLoopHostObject);
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
+    RegisterShapeNameDialog();
     RegisterSmallDialogs();
 }
 

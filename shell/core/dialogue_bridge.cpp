@@ -120,6 +120,23 @@ void LaunchFrame(const T_BRIDGEROW&, const char* name) {
 // Rows whose launcher comes with their dialog.
 void LaunchOwnDialog(const T_BRIDGEROW& row, const char* name) { FindBridgeDialog(row.dialogClass)->launch(name); }
 
+// The shape's name: the data block holds the name (32 bytes, NUL-terminated);
+// OK writes the typed text back zero-filled, an empty one too.
+void LaunchShapeName(const T_BRIDGEROW& row, const char* name) {
+    constexpr int32_t kShapeNameField = 32;
+    gDialogueResult = kResultCancel;
+    uint8_t* data = DataBlock();
+    if (!data) return;
+    char* field = reinterpret_cast<char*>(data);
+    std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);
+    dialog->nameText.assign(field, strnlen(field, kShapeNameField - 1));
+    if (RunDialog(row.dialogClass, *dialog) != IDOK) return;
+    const std::string text = dialog->nameText.substr(0, kShapeNameField - 1);
+    std::memset(field, 0, kShapeNameField);
+    std::memcpy(field, text.data(), text.size());
+    gDialogueResult = kResultOk;
+}
+
 // The common modal form.
 void LaunchModal(const T_BRIDGEROW& row, const char* name) {
     if (row.kind != T_BRIDGEKIND::ModalOwn) gDialogueResult = kResultCancel;
@@ -338,7 +355,7 @@ const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows] = {
     {"EDIT_S_MESHSIZE", T_BRIDGEKIND::MediaDialog, "CEditSMeshSize", 196, LaunchOwnDialog},
     {"EDIT_S_OPTS", T_BRIDGEKIND::MediaDialog, "CEditSOpts", 197, LaunchOwnDialog},
     {"EDIT_S_REL", T_BRIDGEKIND::MediaDialog, "CEditSRel", 198, LaunchOwnDialog},
-    {"EDIT_S_SHNAM", T_BRIDGEKIND::MediaDialog, "CEditSShnam", 199, LaunchOwnDialog},
+    {"EDIT_S_SHNAM", T_BRIDGEKIND::ModalSpecial, "CEditSShnam", 199, LaunchShapeName},
     {"EDIT_S_TXR", T_BRIDGEKIND::MediaDialog, "CEditSTxr", 200, LaunchOwnDialog},
     {"EDIT_S_SYSCOL", T_BRIDGEKIND::MediaDialog, "CEditSSysColsDlg", 385, LaunchOwnDialog},
     {"VRML_Options", T_BRIDGEKIND::ModalOwn, "CEditWExpVRML", 216, LaunchModal},

@@ -18,6 +18,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/field_utils.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/run/transform.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape_editor_services.h"
@@ -531,12 +532,12 @@ TEST_F(ShapeEditor, NextAndPreviousFollowTheNameOrder) {
 }
 
 TEST(ShapeNames, CompareWithoutCaseThenByBytes) {
-    EXPECT_LT(CompareShapeNames("A", "b"), 0);
-    EXPECT_GT(CompareShapeNames("c", "B"), 0);
-    EXPECT_LT(CompareShapeNames("ABC", "abc"), 0);
-    EXPECT_EQ(CompareShapeNames("abc", "abc"), 0);
-    EXPECT_LT(CompareShapeNames("ab", "abc"), 0);
-    EXPECT_LT(CompareShapeNames("zz", std::string(7, '\x7F').c_str()), 0);
+    EXPECT_LT(CompareListNames("A", "b"), 0);
+    EXPECT_GT(CompareListNames("c", "B"), 0);
+    EXPECT_LT(CompareListNames("ABC", "abc"), 0);
+    EXPECT_EQ(CompareListNames("abc", "abc"), 0);
+    EXPECT_LT(CompareListNames("ab", "abc"), 0);
+    EXPECT_LT(CompareListNames("zz", std::string(7, '\x7F').c_str()), 0);
 }
 
 }  // namespace

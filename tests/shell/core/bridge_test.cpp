@@ -55,7 +55,7 @@ const ExpectedRow kRows[] = {
     {"EDIT_S_ANIM", C}, {"EDIT_S_ATTRIBS", C}, {"EDIT_S_CUBE", C},
     {"EDIT_S_EXTRUDE", C}, {"EDIT_S_GEOM", C}, {"EDIT_S_MESHPNT", C},
     {"EDIT_S_MESHSIZE", C}, {"EDIT_S_OPTS", C}, {"EDIT_S_REL", C},
-    {"EDIT_S_SHNAM", C}, {"EDIT_S_TXR", C}, {"EDIT_S_SYSCOL", C},
+    {"EDIT_S_SHNAM", MS}, {"EDIT_S_TXR", C}, {"EDIT_S_SYSCOL", C},
     {"VRML_Options", MO}, {"VRML_EXPORT", P}, {"EDIT_K_TABLE", C},
     {"EDIT_MARKFUNC", C}, {"EDIT_USERKPL", C}, {"EDIT_E_NAME", C},
     {"EDIT_E_HOTKEY", C}, {"EDIT_C_ICON", C}, {"EDIT_C_CONS", C},
