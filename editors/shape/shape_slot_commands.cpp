@@ -47,10 +47,10 @@ int32_t Pass(const std::string& current, int32_t skip, bool next) {
         const int32_t slot = int16_t(LoadU16(rec, T_SHAPENAME::kSlot));
         const std::string name = NameOf(rec);
         if (slot == skip || name == gEmptySlotName) return;
-        const bool take = next ? CompareListNames(name.c_str(), current.c_str()) >= 0 &&
-                                     CompareListNames(name.c_str(), best.c_str()) <= 0
-                               : CompareListNames(name.c_str(), current.c_str()) <= 0 &&
-                                     CompareListNames(name.c_str(), best.c_str()) >= 0;
+        const bool take = next ? CompareShapeNames(name.c_str(), current.c_str()) >= 0 &&
+                                     CompareShapeNames(name.c_str(), best.c_str()) <= 0
+                               : CompareShapeNames(name.c_str(), current.c_str()) <= 0 &&
+                                     CompareShapeNames(name.c_str(), best.c_str()) >= 0;
         if (take) {
             best = name;
             found = slot;
@@ -96,7 +96,7 @@ void ChangeShape(bool next) {
 
 }  // namespace
 
-int32_t CompareListNames(const char* a, const char* b) {
+int32_t CompareShapeNames(const char* a, const char* b) {
     const size_t la = strnlen(a, kNameBytes), lb = strnlen(b, kNameBytes);
     for (size_t i = 0; i < la && i < lb; ++i) {
         const int ca = std::tolower(static_cast<unsigned char>(a[i])), cb = std::tolower(static_cast<unsigned char>(b[i]));

@@ -10,7 +10,7 @@ constexpr int32_t kShapeStepShapeChange = 5;
 
 // Name order: case-insensitive, ties broken by plain byte comparison; names
 // are read up to 32 bytes. Negative, 0 or positive.
-int32_t CompareListNames(const char* a, const char* b);
+int32_t CompareShapeNames(const char* a, const char* b);
 
 extern char gShapeSavedName[32];  // the name before a delete made the slot "__EMPTY"
 

@@ -531,12 +531,12 @@ TEST_F(ShapeEditor, NextAndPreviousFollowTheNameOrder) {
 }
 
 TEST(ShapeNames, CompareWithoutCaseThenByBytes) {
-    EXPECT_LT(CompareListNames("A", "b"), 0);
-    EXPECT_GT(CompareListNames("c", "B"), 0);
-    EXPECT_LT(CompareListNames("ABC", "abc"), 0);
-    EXPECT_EQ(CompareListNames("abc", "abc"), 0);
-    EXPECT_LT(CompareListNames("ab", "abc"), 0);
-    EXPECT_LT(CompareListNames("zz", std::string(7, '\x7F').c_str()), 0);
+    EXPECT_LT(CompareShapeNames("A", "b"), 0);
+    EXPECT_GT(CompareShapeNames("c", "B"), 0);
+    EXPECT_LT(CompareShapeNames("ABC", "abc"), 0);
+    EXPECT_EQ(CompareShapeNames("abc", "abc"), 0);
+    EXPECT_LT(CompareShapeNames("ab", "abc"), 0);
+    EXPECT_LT(CompareShapeNames("zz", std::string(7, '\x7F').c_str()), 0);
 }
 
 }  // namespace
