@@ -40,6 +40,11 @@ void* SaveOpenDialogues();
 int32_t ReopenDialogues(void* list);
 int32_t RunDialogueAtMouse(const char* name);
 void CloseActiveDialogueChain();
+// The shape pick list over a shape list of 9-byte entries {Ref32 name, int32
+// shape number, uint8 flags} ended by a null name (engine/dialogue/pick_lists.h,
+// PickShape): the chosen entries are written to the front, ended by a null
+// name (Cancel: a null first name); returns how many were chosen.
+int32_t RunShapePickList(const char* title, uint8_t* list, int32_t flags, int32_t preselected);
 
 // ---- the script language (engine/kpl/kpl_interpreter.h, kpl_scheduler.h) -------------------------
 // Events run their programs; device libraries register extension handlers;

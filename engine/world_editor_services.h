@@ -41,6 +41,9 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
 // existing object of that number is replaced where it lies, keeping its
 // children. The number, or -1 for records without a header, no free number
 // or a world that cannot grow (nothing changed). No undo is recorded.
+// Rebuilds the object index from the tree that starts at the root
+// (editors/world/world_tree.h); marks the world modified.
+void RebuildObjectTables();
 int16_t InsertObjectRecords(const uint8_t* records, const char* name, int32_t n);
 // Deletes object n with its subtree, without a dialogue or undo, and pushes
 // nothing on the script value stack (a device library calls it outside any

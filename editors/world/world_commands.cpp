@@ -99,7 +99,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_ROTATE_OBJECT, WorldCmd_NotAvailable, 0, "Rotate Object"},
     {WORLDCMD_SHOW_GROUP_OBJECTS, WorldCmd_ShowGroupObjects, CMDF_WAIT_RELEASE, "Show Group Objects"},
     {WORLDCMD_NORTH_ELEVATION, WorldCmd_NorthElevation, 0, "North Elevation"},
-    {WORLDCMD_SELECT_BY_NAME, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "By Name..."},
+    {WORLDCMD_SELECT_BY_NAME, WorldCmd_Select, CMDF_WAIT_RELEASE, "By Name..."},
     {WORLDCMD_FLAGS, WorldCmd_Flags, 0, "Flags..."},
     {WORLDCMD_SHOW_OVERLAPPING_OBJECTS, WorldCmd_ShowOverlappingObjects, 0, "Show Overlapping Objects"},
     {COMMONCMD_PALETTE, WorldCmd_NotAvailable, 0, "Palette..."},
@@ -326,9 +326,6 @@ const char* WorldCommandName(uint32_t code) {
 
 bool WorldCommandAvailable(uint32_t code) {
     if ((code & 0xFF000000u) == kFunctionCodeFamily) return true;
-    // Look At Object chooses its object through Select By Name, and Create
-    // the new object's shape from the same kind of pick list.
-    if (code == WORLDCMD_LOOK_AT_OBJECT || code == WORLDCMD_CREATE) code = WORLDCMD_SELECT_BY_NAME;
     // Link edits the link attribute; Export VRML is the editing-functions library's work.
     if (code == WORLDCMD_LINK) return WorldCommandAvailable(kAttributeCommandBase + 13);
     if (code == WORLDCMD_EXPORT_VRML) return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback);

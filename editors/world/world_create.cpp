@@ -23,6 +23,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/run_dialogue.h"
 #include "engine/kpl/kpl_interpreter.h"
@@ -313,8 +314,8 @@ bool AskNewObjectName(uint8_t* group) {
 }
 
 // The shape the user picks (its number), or false when none is picked.
-bool PickShape(int16_t* shape) {
-    uint8_t* list = BuildShapeList(Msg(kMsgChooseShape), 1, -1);
+bool ChooseShape(int16_t* shape) {
+    uint8_t* list = BuildShapeList(Msg(kMsgChooseShape), PICKFLAG_PRESELECT, int32_t(kNoPreselection));
     const bool picked = list && ShapeListName(list, 0) != nullptr;
     if (picked) *shape = int16_t(ShapeListNumber(list, 0));
     FreeMemory(list);
@@ -357,9 +358,6 @@ void WorldCmd_Create() {
         AlertBox(Msg(kMsgNoFreeNumber), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
-    // The new object's shape is chosen from a pick list; without one the
-    // command says it is not available instead of asking for a name in vain.
-    if (!WorldCommandAvailable(WORLDCMD_CREATE)) return WorldCmd_NotAvailable();
     uint8_t group[kNewNameGroupSize];
     MakeNameGroup(group, int16_t(number), "");
     if (!AskNewObjectName(group)) {
@@ -383,7 +381,7 @@ void WorldCmd_Create() {
     ReplaceRecordListBytes(place, kNewNameGroupSize, 0, group);
     if (gOutOfMemoryFlag) return;
     int16_t shape = 0;
-    if (!PickShape(&shape)) {
+    if (!ChooseShape(&shape)) {
         TakeStepBack(UNDO_STEP_CREATE);
         RedrawWorldView();
         return;

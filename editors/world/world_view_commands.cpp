@@ -236,11 +236,6 @@ bool LookAtObject(int16_t n) {
 }
 
 void WorldCmd_LookAtObject() {
-    // The object is chosen by name: without that command, nothing moves.
-    if (!WorldCommandAvailable(WORLDCMD_SELECT_BY_NAME)) {
-        WorldCmd_NotAvailable();
-        return;
-    }
     WorldCmd_Perspective();
     DispatchFunctionCode(kAttachViewOffsets);
     const int16_t remembered = gCurrentObject;

@@ -6,11 +6,18 @@
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/world_db.h"
+#include "engine/core_upcalls.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/run_dialogue.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 
 namespace {
 
@@ -168,6 +175,130 @@ T_PICKENTRY* PickFromList(const char* title, T_PICKENTRY* entries, int32_t flags
 T_PICKENTRY* PickFromListWithDefault(const char* title, T_PICKENTRY* entries, int32_t flags, uint32_t preselected,
                                      T_PICKREBUILD rebuild) {
     return RunPickListDialogue(title, entries, flags, "EDIT_PICKLIST", preselected, nullptr, rebuild);
+}
+
+namespace {
+
+// The preview object: a bare header and its end mark, put behind the world's
+// used bytes while the shape list runs.
+constexpr int32_t kPreviewBytes = OBJ_HEADER_SIZE + 2;
+constexpr int32_t kPreviewDefaultSize = 10000;  // a shape without a size section
+constexpr int32_t kSizeSectionBytes = T_SHAPESECTION::kHeadSize + 12;
+constexpr int32_t kFirstShapeNumber = -1;
+constexpr uint32_t kShapeNumberBits = 0xFFFF;
+
+// Where the preview object lies (an offset into the world block; 0: none).
+int32_t sPreviewAt = 0;
+
+uint8_t* PreviewHeader() { return sPreviewAt && gWorldBlock ? gWorldBlock + sPreviewAt : nullptr; }
+
+// The highest object number no object has, or -1.
+int32_t HighestFreeObjectNumber() {
+    for (int32_t n = kMaxObjects - 1; n > 0; --n)
+        if (!GetObjectHeader(uint32_t(n))) return n;
+    return -1;
+}
+
+// The fill callback of the shape list: the entry's shape and size go into
+// the preview object, the sum of the size into the preview's distance, and
+// the block's preview slot points at the object (a null entry clears it).
+void FillShapePreview(uint8_t* entry, uint8_t* root) {
+    uint8_t* block = static_cast<uint8_t*>(gDialogueData);
+    uint8_t* preview = PreviewHeader();
+    if (!entry || !preview) {
+        if (block) StoreU32(block, PICKBLOCK_PREVIEW, 0);
+        return;
+    }
+    const int16_t shape = int16_t(uint32_t(LoadI32(entry, PICKENTRY_VALUE)) & kShapeNumberBits);
+    StoreI16(preview, OBJ_SHAPE, shape);
+    const uint8_t* record = shape >= kFirstShapeNumber && shape < kShapeTableEntries + kFirstShapeNumber
+                                ? gShapeRecordIndex[shape]
+                                : nullptr;
+    const uint8_t* size = record ? FindShapeSection(record, SHAPE_SECTION_SIZE) : nullptr;
+    if (size && LoadU16(size, T_SHAPESECTION::kLength) < kSizeSectionBytes) size = nullptr;
+    uint32_t sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int32_t v = size ? LoadI32(size, size_t(T_SHAPESECTION::kData + 4 * i)) : kPreviewDefaultSize;
+        StoreI32(preview, size_t(OBJ_SIZE + 4 * i), v);
+        sum += uint32_t(v);
+    }
+    SetDialItemValue(root, PICKITEM_SHAPE_PREVIEW, kPreviewDistanceSelector, sum);
+    if (block) StoreU32(block, PICKBLOCK_PREVIEW, RefOf(preview));
+}
+
+// Gives the world's root the preview object as its only child for as long as
+// it lives; the root's links, the index and the modified bits come back.
+class ShapePreviewScope {
+public:
+    ShapePreviewScope() {
+        if (!gWorldBlock || gWorldBlockUsed < kChunkHeaderSize + OBJ_HEADER_SIZE) return;
+        if (int64_t(gWorldBlockUsed) + kPreviewBytes > gWorldBlockCapacity) return;
+        const int32_t number = HighestFreeObjectNumber();
+        if (number < 0) return;
+        dirty_ = gDirtyFlags;
+        used_ = gWorldBlockUsed;
+        uint8_t* root = gWorldBlock + kChunkHeaderSize;
+        child_ = LoadI32(root, OBJ_CHILD);
+        sibling_ = LoadI32(root, OBJ_SIBLING);
+        uint8_t* preview = gWorldBlock + used_;
+        std::memset(preview, 0, kPreviewBytes);
+        StoreU16(preview, ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
+        StoreU16(preview, OBJ_RUN_LENGTH, kPreviewBytes);
+        StoreI16(preview, OBJ_NUMBER, int16_t(number));
+        for (int i = 0; i < 3; ++i) StoreI32(preview, size_t(OBJ_SIZE + 4 * i), kPreviewDefaultSize);
+        StoreU16(preview, OBJ_HEADER_SIZE, 0xFFFF);
+        StoreI32(root, OBJ_CHILD, used_ - kChunkHeaderSize);
+        StoreI32(root, OBJ_SIBLING, 0);
+        gWorldBlockUsed = used_ + kPreviewBytes;
+        sPreviewAt = used_;
+        RebuildObjectTables();
+    }
+    ~ShapePreviewScope() {
+        if (!sPreviewAt) return;
+        sPreviewAt = 0;
+        if (gWorldBlock) {
+            uint8_t* root = gWorldBlock + kChunkHeaderSize;
+            StoreI32(root, OBJ_CHILD, child_);
+            StoreI32(root, OBJ_SIBLING, sibling_);
+            std::memset(gWorldBlock + used_, 0, kPreviewBytes);
+            gWorldBlockUsed = used_;
+            RebuildObjectTables();
+        }
+        gDirtyFlags = dirty_;
+    }
+    ShapePreviewScope(const ShapePreviewScope&) = delete;
+    ShapePreviewScope& operator=(const ShapePreviewScope&) = delete;
+
+private:
+    uint32_t dirty_ = 0;
+    int32_t used_ = 0;
+    int32_t child_ = 0;
+    int32_t sibling_ = 0;
+};
+
+}  // namespace
+
+T_PICKENTRY* PickShape(const char* title, T_PICKENTRY* entries, int32_t flags, uint32_t preselected) {
+    if (!FindDialogueByName("EDIT_SHAPELIST") || !entries || !entries[0].text) return nullptr;
+    const ShapePreviewScope preview;
+    return RunPickListDialogue(title, entries, flags, "EDIT_SHAPELIST", preselected, FillShapePreview, nullptr);
+}
+
+int32_t RunShapePickList(const char* title, uint8_t* list, int32_t flags, int32_t preselected) {
+    if (!list) return 0;
+    const int32_t count = ShapeListCount(list);
+    std::vector<T_PICKENTRY> entries;
+    entries.reserve(size_t(count) + 1);
+    for (int32_t i = 0; i < count; ++i)
+        entries.push_back({ShapeListName(list, i), ShapeListNumber(list, i),
+                           uint8_t(list[size_t(i) * kShapeListEntrySize + PICKENTRY_FLAGS])});
+    entries.push_back({nullptr, 0, 0});
+    const T_PICKENTRY* chosen = PickShape(title, entries.data(), flags, uint32_t(preselected));
+    int32_t out = 0;
+    for (; chosen && chosen[out].text; ++out)
+        SetShapeListEntry(list, out, chosen[out].text, chosen[out].value, chosen[out].flags);
+    SetShapeListEntry(list, out, nullptr, 0, 0);
+    return out;
 }
 
 int32_t CompareListNames(const char* a, const char* b) {

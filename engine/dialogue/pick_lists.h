@@ -93,6 +93,21 @@ T_PICKENTRY* PickFromList(const char* title, T_PICKENTRY* entries, int32_t flags
 T_PICKENTRY* PickFromListWithDefault(const char* title, T_PICKENTRY* entries, int32_t flags, uint32_t preselected,
                                      T_PICKREBUILD rebuild);
 
+// The shape pick list ("EDIT_SHAPELIST"): entries are {shape name, shape
+// number}. While it runs the world's root object has one child only, a
+// preview object kept behind the world's used bytes; the preselected entry's
+// shape and size go into it, item 18 is given the sum of the size as its
+// distance and the block's preview slot (-4) points at it. Afterwards the
+// root's links, the object index and the world's modified bits are as they
+// were. A world without room behind its used bytes or without a free object
+// number shows the list without a preview.
+T_PICKENTRY* PickShape(const char* title, T_PICKENTRY* entries, int32_t flags, uint32_t preselected);
+// Item 18 of the shape pick list (the preview) and its distance selector.
+enum : int32_t {
+    PICKITEM_SHAPE_PREVIEW = 18,
+    kPreviewDistanceSelector = 36,
+};
+
 // -1, 0 or 1: names compared with both lowered to lower case, the first
 // difference deciding and a name that ends first sorting first; names equal
 // apart from case by their bytes (upper case first).

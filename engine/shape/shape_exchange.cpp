@@ -68,15 +68,6 @@ static uint8_t* ListNamedShapes(uint8_t* table, const uint8_t* end, int32_t minE
     return list;
 }
 
-// The shape pick list ("EDIT_SHAPELIST"): leaves the chosen entries at the
-// front of the list, ended by a null name; on Cancel the first entry has a
-// null name. Least form: the dialogue system offers no shape pick list yet,
-// so it answers as a dialogue whose resource is missing: Cancel.
-static uint32_t RunShapePickList(const char* title, uint8_t* list, int32_t flags, int32_t preselected) {
-    SetShapeListEntry(list, 0, nullptr, 0, 0);
-    return RESULT_CANCEL;
-}
-
 uint8_t* BuildShapeList(const char* title, int32_t flags, int32_t preselected) {
     IndexShapeBlock();
     uint8_t* list = ListNamedShapes(gShapeNameTable, gShapeBlock + gShapeBlockUsed, CountIndexedShapes());

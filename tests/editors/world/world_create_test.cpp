@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,21 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/core/view_record.h"
 #include "engine/core/views.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/pick_lists.h"
+#include "engine/dialogue/resources.h"
+#include "engine/shape/name_table.h"
 #include "engine/kpl/kpl_decompiler.h"
 #include "engine/kpl/kpl_interpreter.h"
+#include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/object_name_dialog.h"
 #include "tests/engine/kpl/kpl_world_programs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
@@ -263,18 +272,201 @@ TEST_F(CreateWorld, SaveAndReopenKeepTheClone) {
     std::filesystem::remove(path);
 }
 
-// Create picks the new object's shape from a pick list; while the engine has
-// none, the command is grey and, reached by a key, says it is not available
-// without asking for a name or changing the world.
-TEST_F(CreateWorld, CreateWithoutAPickListSaysItIsNotAvailable) {
-    LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {}, {500, 500, 500}, 0}}});
-    AttachRecordList({NameGroup(1, "Box")});
+// ---- the pick lists: Create, Select By Name, Look At Object ------------------------------------
+
+// Names the test shapes in the shape chunk's name table, one group each in
+// the order given: {slot, name}.
+void NameTestShapes(const std::vector<std::pair<int, const char*>>& names) {
+    Bytes table = {0xFF, 0xFF};  // no leading records
+    for (const auto& [slot, name] : names) {
+        Bytes r(T_SHAPENAME::kSize, 0);
+        StoreU16(r.data(), T_SHAPENAME::kKind, NAME_KIND_SHAPE);
+        StoreU16(r.data(), T_SHAPENAME::kLength, T_SHAPENAME::kSize);
+        StoreU16(r.data(), T_SHAPENAME::kSlot, uint16_t(slot));
+        std::memcpy(r.data() + T_SHAPENAME::kName, name, std::strlen(name));
+        table.insert(table.end(), r.begin(), r.end());
+        table.push_back(0xFF), table.push_back(0xFF);
+    }
+    table.push_back(0xFF), table.push_back(0xFF);
+    const int32_t at = gShapeBlockUsed;
+    gShapeBlock = static_cast<uint8_t*>(ReallocMemory(gShapeBlock, at + int32_t(table.size())));
+    std::memcpy(gShapeBlock + at, table.data(), table.size());
+    gShapeBlockUsed = gShapeBlockCapacity = at + int32_t(table.size());
+    StoreI32(gShapeBlock, CHUNK_TABLE_OFFSET, at);
+    IndexShapeBlock();
+}
+
+const T_ITEMSTATE& OpenItem(int16_t item) { return gOpenDialogues[gOpenDialogueCount].items[item]; }
+// Whether the top in-world dialogue is a pick list (the shape list when `shapes`).
+bool PickListOpen(bool shapes) {
+    return gOpenDialogueCount > 0 && OpenItem(PICKITEM_LIST).item &&
+           (OpenItem(PICKITEM_SHAPE_PREVIEW).item != nullptr) == shapes;
+}
+bool NoDialogueOpen() { return gOpenDialogueCount == 0; }
+
+// Input steps run one per pump, the first of them once `ready` holds (the
+// commands pump before and between their dialogues).
+void PostWhen(std::function<bool()> ready, std::vector<std::function<void()>> steps, int waits = 0) {
+    HeadlessPostPerPump([=] {
+        if (!ready() && waits < 2000) return PostWhen(ready, steps, waits + 1);
+        for (const auto& step : steps) HeadlessPostPerPump(step);
+    });
+}
+// A click of the main button in the middle of an item of the top dialogue.
+std::vector<std::function<void()>> ClickItem(int16_t item) {
+    std::vector<std::function<void()>> steps;
+    for (uint16_t buttons : {0, 0, 1, 0})
+        steps.push_back([=] {
+            const T_ITEMSTATE& s = OpenItem(item);
+            PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
+        });
+    return steps;
+}
+std::vector<std::function<void()>> Then(std::vector<std::function<void()>> a, std::vector<std::function<void()>> b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::function<void()> KeyStep(uint8_t scan, uint8_t ch, uint8_t modifiers = 0) {
+    return [=] { KeyboardDeviceKey(scan, true, ch, modifiers); };
+}
+constexpr uint8_t kScanEscape = 0x01;
+constexpr int16_t kOkItem = 2;
+
+// Create in the plan view of object 3: the name "Crate", then entry 2 of the
+// shape list by the pointer (the names are listed in table order, so entry 2
+// is "Cube", shape 0), then a click at the view's centre places it. Object 4
+// (the lowest free number) has shape 0, the size of shape 0's size section
+// and lies under the camera above 3's centre at 3's height (0); undo takes
+// the object and its name away again to the byte.
+TEST_F(CreateWorld, CreatePicksTheShapeFromTheListAndUndoesToTheByte) {
+    NameTestShapes({{1, "Bare"}, {0, "Cube"}});
+    EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_CREATE));
+    SetCurrentObject(3);
+    Command(WORLDCMD_PLAN);
+    ASSERT_NE(gPlanView, 0);
     const Bytes before = WorldBytes();
-    EXPECT_FALSE(WorldCommandAvailable(WORLDCMD_CREATE));
+    const int16_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
+    HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, "Crate"), DialogPress(IDOK)});
+    PostWhen([] { return PickListOpen(true); }, Then(ClickItem(PICKITEM_FIRST_ROW + 1), ClickItem(kOkItem)));
+    PostWhen(NoDialogueOpen, {[=] { PointerDeviceSet(cx, cy, 0); }, [=] { PointerDeviceSet(cx, cy, 1); },
+                              [=] { PointerDeviceSet(cx, cy, 0); }});
     HeadlessClearAlerts();
     Command(WORLDCMD_CREATE);
-    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"\"Create...\" is not available in this version of the world editor."});
+    EXPECT_TRUE(AlertTexts().empty());
+    ASSERT_EQ(gCurrentObject, 4);
+    const uint8_t* h = H(4);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(LoadI16(h, OBJ_SHAPE), 0);
+    EXPECT_EQ(LoadU16(h, ATTRHEAD_LENGTH), 68);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadI32(h, size_t(OBJ_SIZE + 4 * i)), 2000 + 1000 * i) << i;
+    EXPECT_EQ(Pos(4, 0), 50400);
+    EXPECT_EQ(Pos(4, 1), 0);
+    EXPECT_EQ(Pos(4, 2), 50400);
+    EXPECT_EQ(NameOf(4), "Crate");
+    UndoLastStep(UNDO_GROUP_WORLD);
     EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(H(4), nullptr);
+}
+
+// Cancelling the shape list after naming leaves nothing behind.
+TEST_F(CreateWorld, CreateWithoutAShapeLeavesNothing) {
+    NameTestShapes({{0, "Cube"}});
+    SetCurrentObject(3);
+    Command(WORLDCMD_PLAN);
+    const Bytes before = WorldBytes();
+    HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, "Crate"), DialogPress(IDOK)});
+    PostWhen([] { return PickListOpen(true); }, {KeyStep(kScanEscape, 27)});
+    Command(WORLDCMD_CREATE);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(H(4), nullptr);
+    EXPECT_EQ(NameOf(4), "");
+}
+
+// The shape list with a preselected shape: while it runs the world's root
+// has the preview object as its only child, with the preselected shape and
+// its size, the preview's distance is the sum of the size and the block's
+// preview slot points at it; afterwards the world's bytes, links and
+// modified bits are as before.
+TEST_F(CreateWorld, TheShapeListPreviewsThePreselectedShapeAndLeavesTheWorldAlone) {
+    const Bytes before = WorldBytes();
+    gDirtyFlags = 0;
+    const int child = Linked(0, OBJ_CHILD);
+    std::vector<T_PICKENTRY> entries = {{"Bare", 1, 0}, {"Cube", 0, 0}, {nullptr, 0, 0}};
+    int rootChild = -1, rootChildSibling = -1, shape = -1;
+    int32_t size[3] = {};
+    bool slotPointsAtPreview = false;
+    PostWhen([] { return PickListOpen(true); },
+             {[&] {
+                  rootChild = Linked(0, OBJ_CHILD);
+                  rootChildSibling = Linked(rootChild, OBJ_SIBLING);
+                  const uint8_t* p = H(rootChild);
+                  if (!p) return;
+                  shape = LoadI16(p, OBJ_SHAPE);
+                  for (int i = 0; i < 3; ++i) size[i] = LoadI32(p, size_t(OBJ_SIZE + 4 * i));
+                  const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
+                  slotPointsAtPreview = block && PtrAs<const uint8_t>(LoadU32(block + PICKBLOCK_PREVIEW, 0)) == p;
+              },
+              KeyStep(kScanEscape, 27)});
+    EXPECT_EQ(PickShape("Shapes", entries.data(), PICKFLAG_PRESELECT, 0), nullptr);
+    EXPECT_EQ(rootChild, kMaxObjects - 1);
+    EXPECT_EQ(rootChildSibling, -1);
+    EXPECT_EQ(shape, 0);
+    EXPECT_EQ(size[0], 2000);
+    EXPECT_EQ(size[1], 3000);
+    EXPECT_EQ(size[2], 4000);
+    EXPECT_TRUE(slotPointsAtPreview);
+    EXPECT_EQ(GetDialItemValue(FindDialogueByName("EDIT_SHAPELIST"), PICKITEM_SHAPE_PREVIEW, kPreviewDistanceSelector),
+              9000u);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(Linked(0, OBJ_CHILD), child);
+    EXPECT_EQ(H(kMaxObjects - 1), nullptr);
+    EXPECT_EQ(gDirtyFlags, 0u);
+}
+
+// Select By Name lists the named objects in group order (World, Box[1], Lid,
+// Far): a row chosen by the pointer becomes the current object; Escape keeps
+// the one before.
+TEST_F(CreateWorld, SelectByNameChoosesByPointerAndEscapeKeepsTheSelection) {
+    EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_SELECT_BY_NAME));
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> steps;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"third row by the pointer", Then(ClickItem(PICKITEM_FIRST_ROW + 2), ClickItem(kOkItem)), 2},
+        {"Escape", {KeyStep(kScanEscape, 27)}, 1},
+    };
+    for (const Case& c : cases) {
+        SetCurrentObject(1);
+        PostWhen([] { return PickListOpen(false); }, c.steps);
+        Command(WORLDCMD_SELECT_BY_NAME);
+        EXPECT_EQ(gCurrentObject, c.expected) << c.what;
+        // The button's release after OK may be left over: it runs here.
+        for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
+        EXPECT_EQ(HeadlessPerPumpLeft(), 0) << c.what;
+    }
+}
+
+// Look At Object chooses Far (3: at (50000, 0, 50000), 800 cubed) by name
+// and aims the view at its centre (50400, 400, 50400) from a camera the sum
+// of its size (2400) above and twice that to the south, where the eye is
+// once the view is drawn.
+TEST_F(CreateWorld, LookAtObjectLooksAtTheObjectChosenByName) {
+    EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_LOOK_AT_OBJECT));
+    PostWhen([] { return PickListOpen(false); }, Then(ClickItem(PICKITEM_FIRST_ROW + 3), ClickItem(kOkItem)));
+    Command(WORLDCMD_LOOK_AT_OBJECT);
+    EXPECT_EQ(gPlanView, 0);
+    const int32_t eye[3] = {LoadI32(gCurrentView, VIEWREC_EYE), LoadI32(gCurrentView, VIEWREC_EYE + 4),
+                            LoadI32(gCurrentView, VIEWREC_EYE + 8)};
+    const int32_t cam[3] = {LoadI32(gCurrentView, VIEWREC_OFFSETS), LoadI32(gCurrentView, VIEWREC_OFFSETS + 4),
+                            LoadI32(gCurrentView, VIEWREC_OFFSETS + 8)};
+    EXPECT_EQ(eye[0], 50400);
+    EXPECT_EQ(eye[1], 400 + 2400);
+    EXPECT_EQ(eye[2], 50400 - 4800);
+    EXPECT_EQ(cam[0], 50400);
+    EXPECT_EQ(cam[1], 400 + 2400);
+    EXPECT_EQ(cam[2], 50400 - 4800);
 }
 
 // Without a free number for every copied object, or without memory for the
