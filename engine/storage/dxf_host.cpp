@@ -124,12 +124,12 @@ void FormatInto(const char* format, va_list args) {
                 f = end - 1;
                 continue;
             }
-            char spec[24] = "%";
-            std::memcpy(spec + 1, f, size_t(end - f) + 1);
-            spec[end - f + 2] = 0;
+            char conversion[24] = "%";
+            std::memcpy(conversion + 1, f, size_t(end - f) + 1);
+            conversion[end - f + 2] = 0;
             // Widths are bounded by the buffer; a larger one is cut there.
-            int n = *end == 'd' ? std::snprintf(buffer, sizeof buffer, spec, va_arg(args, int32_t))
-                                : std::snprintf(buffer, sizeof buffer, spec, va_arg(args, double));
+            int n = *end == 'd' ? std::snprintf(buffer, sizeof buffer, conversion, va_arg(args, int32_t))
+                                : std::snprintf(buffer, sizeof buffer, conversion, va_arg(args, double));
             put(buffer, std::min(size_t(std::max(n, 0)), sizeof buffer - 1));
             f = end;
         } else {

@@ -42,7 +42,7 @@ constexpr int32_t kCancel = 0x58000002;
 //          flip facets and VRML export read the done flag for both.
 //   Pressed: every button and check box stores its id as the pressed control.
 enum class Style { Flags, Pressed };
-struct StandInSpec {
+struct StandInControls {
     Style style;
     std::vector<int32_t> buttons;
     std::vector<int32_t> checks = {};
@@ -84,18 +84,18 @@ private:
 std::deque<T_DLGTEMPLATE> gTemplates;
 std::deque<Style> gStyles;
 
-void RegisterStandIn(const char* className, int32_t number, const StandInSpec& spec) {
+void RegisterStandIn(const char* className, int32_t number, const StandInControls& controls) {
     T_DLGTEMPLATE t{number, "Stand-in", 300, 200, 8, "Sans Serif", {}};
     int16_t y = 0;
-    for (int32_t id : spec.buttons) t.controls.push_back({T_CONTROLKIND::PushButton, id, "b", 0, y += 14, 40, 12});
-    for (int32_t id : spec.checks) t.controls.push_back({T_CONTROLKIND::CheckBox, id, "c", 50, y += 14, 40, 12});
-    for (int32_t id : spec.edits) t.controls.push_back({T_CONTROLKIND::Edit, id, "", 100, y += 14, 40, 12});
+    for (int32_t id : controls.buttons) t.controls.push_back({T_CONTROLKIND::PushButton, id, "b", 0, y += 14, 40, 12});
+    for (int32_t id : controls.checks) t.controls.push_back({T_CONTROLKIND::CheckBox, id, "c", 50, y += 14, 40, 12});
+    for (int32_t id : controls.edits) t.controls.push_back({T_CONTROLKIND::Edit, id, "", 100, y += 14, 40, 12});
     gTemplates.push_back(t);
     static std::unique_ptr<BridgeDialog> (*const makers[2])(const char*) = {
         [](const char*) -> std::unique_ptr<BridgeDialog> { return std::make_unique<StandIn>(Style::Flags); },
         [](const char*) -> std::unique_ptr<BridgeDialog> { return std::make_unique<StandIn>(Style::Pressed); },
     };
-    RegisterBridgeDialog({className, &gTemplates.back(), makers[spec.style == Style::Pressed], nullptr});
+    RegisterBridgeDialog({className, &gTemplates.back(), makers[controls.style == Style::Pressed], nullptr});
 }
 
 ScriptedDialogRunner& Dialogs() { return HeadlessDialogs(); }
