@@ -33,8 +33,12 @@ public:
 
     bool DispatchPending() override {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Input waiting when a flush was asked for is dropped by this pass;
+        // what comes after it is the user's next input and is kept (a pump
+        // that always finds work, as under an animated dialogue, must not
+        // drop input for ever).
         bool handled = loop_.processEvents(QEventLoop::AllEvents);
-        if (!handled) dropInput_ = false;
+        dropInput_ = false;
         return handled;
     }
     bool QuitPending() override { return gQuitRequested; }

@@ -31,6 +31,8 @@
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
@@ -71,6 +73,18 @@ int16_t ObjectInView(QPoint* at) {
     return 0;
 }
 
+// A click of the main button at `at` on the view, as a hand makes it: the
+// pointer comes to rest there first, the button goes down a moment later
+// (the view's step runs at once) and comes up while the step waits for it.
+void ClickView(QPoint at) {
+    QWidget* view = gMainFrame->View();
+    QTest::mouseMove(view, at);
+    QTimer::singleShot(100, [view, at] {
+        QTimer::singleShot(50, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
+        QTest::mousePress(view, Qt::LeftButton, {}, at);
+    });
+}
+
 // Runs `act` on the modal dialog once one shows.
 void WhenModalShows(std::function<void(QWidget*)> act) {
     QTimer::singleShot(10, [act] {
@@ -103,16 +117,8 @@ TEST(WorldSelectionProgram, SelectRenameSaveAndFindAgain) {
         QPoint at;
         chosen = ObjectInView(&at);
         ASSERT_GT(chosen, 0) << "no object in view";
-        QWidget* view = gMainFrame->View();
-        QTest::mouseMove(view, at);
-        // The press runs the view's step at once; the button comes up while
-        // the command waits for it.
-        QTimer::singleShot(50, [view, at] {
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &release);
-        });
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
+        ClickView(at);
+        QTest::qWait(400);
         Passes(2);
         ASSERT_EQ(gCurrentObject, chosen);
 
@@ -140,5 +146,139 @@ TEST(WorldSelectionProgram, SelectRenameSaveAndFindAgain) {
     ASSERT_TRUE(again.InitInstance(CommandLineFor(world)));
     Passes(3);
     EXPECT_EQ(FindObjectByName("Beacon"), chosen);
+    RunExitRoutines();
+}
+
+namespace {
+
+// The view's point for a point of its client area (inside the border the
+// world editor draws round it).
+QPoint FromClient(QPoint client) {
+    QWidget* view = gMainFrame->View();
+    const QSize inner = gMainFrame->View()->ClientSize();
+    return client + QPoint((view->width() - inner.width()) / 2, (view->height() - inner.height()) / 2);
+}
+
+// The middle of an item of the top in-world dialogue.
+QPoint ItemCentre(int16_t item) {
+    const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+    return FromClient(QPoint((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2));
+}
+
+// Runs `act` once `ready` holds, polling on the event loop.
+void When(std::function<bool()> ready, std::function<void()> act, int tries = 0) {
+    QTimer::singleShot(20, [=] {
+        if (ready() || tries > 500) act();
+        else When(ready, act, tries + 1);
+    });
+}
+
+// The pick list's OK item.
+constexpr int16_t kPickOkItem = 2;
+
+// Whether the user has marked the visible row `row` of the open pick list.
+bool RowMarked(int16_t row) {
+    const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
+    if (gOpenDialogueCount == 0 || !block) return false;
+    const int32_t first = LoadI32(block, PICKBLOCK_FIRST_ROW) / PICKBLOCK_ENTRY_SIZE;
+    return block[PICKBLOCK_ENTRY_SIZE * (first + row + 1) + PICKENTRY_FLAGS] & PICKENTRY_USER_MARK;
+}
+
+// The row of the open shape list that stands for `shape`; -1 when the
+// visible rows do not hold it.
+int16_t ShapeListRow(int16_t shape) {
+    const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
+    if (!block) return -1;
+    const int32_t first = LoadI32(block, PICKBLOCK_FIRST_ROW) / PICKBLOCK_ENTRY_SIZE;
+    for (int32_t row = 0; row <= PICKITEM_LAST_ROW - PICKITEM_FIRST_ROW; ++row) {
+        const uint8_t* entry = block + PICKBLOCK_ENTRY_SIZE * (first + row + 1);
+        if (LoadU32(entry, PICKENTRY_NAME) != 0 && LoadI32(entry, PICKENTRY_VALUE) == shape) return int16_t(row);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// Object > Create in the Qt program: the name dialog takes "Crate", the
+// shape list's row for the shape of an object in view is clicked and OK
+// pressed, then a click in the plan view places the new object. Saved and
+// started again, "Crate" is there with that shape, where it was placed.
+TEST(WorldSelectionProgram, CreateNameSaveAndFindAgain) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Created World.ZQL");
+    MakeWorld(world);
+    int16_t created = -1, shape = -1;
+    int32_t placed[3] = {};
+    {
+        CWinKMXApp app;
+        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+        gMainFrame->resize(800, 600);
+        QApplication::processEvents();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ShowMenus();
+        ASSERT_TRUE(MenuAction(ID_CREATE_OBJECT)->isEnabled());
+
+        // The shape to choose: that of an object the user can see.
+        QPoint at;
+        const int16_t seen = ObjectInView(&at);
+        ASSERT_GT(seen, 0) << "no object in view";
+        shape = LoadI16(GetObjectHeader(uint16_t(seen)), OBJ_SHAPE);
+        ASSERT_GE(shape, 0);
+
+        // The name dialog: "Crate", OK.
+        WhenModalShows([](QWidget* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_OBJECT_NAME));
+            ASSERT_NE(edit, nullptr);
+            edit->setText("Crate");
+            dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(1))->click();
+        });
+        // The shape list: the shape's row, then OK; then a click at the plan
+        // view's centre places the object.
+        bool listed = false;
+        const auto shapeListOpen = [] {
+            return gOpenDialogueCount > 0 && gOpenDialogues[gOpenDialogueCount].items[PICKITEM_SHAPE_PREVIEW].item;
+        };
+        When(shapeListOpen, [&] {
+            const int16_t row = ShapeListRow(shape);
+            listed = row >= 0;
+            if (!listed) return QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
+            // The row is marked by its click; then OK, then the place.
+            QTimer::singleShot(300, [row] { ClickView(ItemCentre(int16_t(PICKITEM_FIRST_ROW + row))); });
+            When([row] { return RowMarked(row); }, [] {
+                QTimer::singleShot(200, [] { ClickView(ItemCentre(kPickOkItem)); });
+                When([] { return gOpenDialogueCount == 0; }, [] {
+                    const QSize size = gMainFrame->View()->ClientSize();
+                    QTimer::singleShot(200, [size] { ClickView(FromClient(QPoint(size.width() / 2, size.height() / 2))); });
+                });
+            });
+        });
+        const int32_t before = FindObjectByName("Crate");
+        MenuAction(ID_CREATE_OBJECT)->trigger();
+        Passes(3);
+        ASSERT_TRUE(listed) << "the shape is not among the shape list's first rows";
+        EXPECT_EQ(before, -1);
+        created = int16_t(FindObjectByName("Crate"));
+        ASSERT_GT(created, 0);
+        EXPECT_EQ(gCurrentObject, created);
+        const uint8_t* h = GetObjectHeader(uint16_t(created));
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(LoadI16(h, OBJ_SHAPE), shape);
+        for (int i = 0; i < 3; ++i) placed[i] = LoadI32(h, size_t(OBJ_POSITION + 4 * i));
+
+        MenuAction(ID_FILE_SAVE)->trigger();
+        Passes(3);
+        EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
+        RunExitRoutines();
+    }
+    CWinKMXApp again;
+    ASSERT_TRUE(again.InitInstance(CommandLineFor(world)));
+    Passes(3);
+    ASSERT_EQ(FindObjectByName("Crate"), created);
+    const uint8_t* h = GetObjectHeader(uint16_t(created));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(LoadI16(h, OBJ_SHAPE), shape);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadI32(h, size_t(OBJ_POSITION + 4 * i)), placed[i]) << i;
     RunExitRoutines();
 }
