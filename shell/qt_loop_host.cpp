@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
+#include <QWindow>
 
 #include "shell/application.h"
 #include "shell/main_frame.h"
@@ -63,11 +65,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Quit) gQuitRequested = true;
-        if (dropInput_ && IsInput(e->type())) return true;
+        if (dropInput_ && IsInput(e->type()) && !ForModalShownSince(watched)) return true;
         return QObject::eventFilter(watched, e);
     }
 
 private:
+    // Input for the modal dialog on screen is the user's answer to it, never
+    // input left over from before it opened (a dialog is flushed for just
+    // before it shows, and runs its own loop, so the flag would outlive it).
+    static bool ForModalShownSince(QObject* watched) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return false;
+        if (auto* w = qobject_cast<QWidget*>(watched)) return w->window() == modal;
+        if (auto* win = qobject_cast<QWindow*>(watched)) return win == modal->windowHandle();
+        return false;
+    }
+
     QEventLoop loop_;
     bool dropInput_ = false;
 };

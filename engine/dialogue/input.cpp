@@ -263,6 +263,10 @@ void PollDialogueInput(T_DIALINPUT* event) {
     } else {
         HitTest(&n);
         moved = moved && (n.kinds & DIALINPUT_MOVE);
+        // A button pressed as the pointer crosses into another region is
+        // reported by the next poll, inside the new region: a pointer that
+        // jumps and presses between two polls still presses where it landed.
+        if (!SameRegion(n, p)) n.buttons &= p.buttons;
         belongs = n;
         if (!SameRegion(n, p)) {
             if (!DialogueOwnedByCurrentMode(p.dialogue)) {

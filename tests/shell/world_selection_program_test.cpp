@@ -128,8 +128,9 @@ TEST(WorldSelectionProgram, SelectRenameSaveAndFindAgain) {
             shown = dialog->objectName() == QStringLiteral("dlg%1").arg(IDD_OBJECT_NAME);
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_OBJECT_NAME));
             ASSERT_NE(edit, nullptr);
-            edit->setText("Beacon");
-            dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(1))->click();
+            // Typed and clicked as a user does, through the program's input.
+            QTest::keyClicks(edit, "Beacon");
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(1)), Qt::LeftButton);
         });
         MenuAction(ID_RENAME_OBJECT)->trigger();
         Passes(3);
@@ -231,8 +232,9 @@ TEST(WorldSelectionProgram, CreateNameSaveAndFindAgain) {
         WhenModalShows([](QWidget* dialog) {
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_OBJECT_NAME));
             ASSERT_NE(edit, nullptr);
-            edit->setText("Crate");
-            dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(1))->click();
+            // Typed and clicked as a user does, through the program's input.
+            QTest::keyClicks(edit, "Crate");
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(1)), Qt::LeftButton);
         });
         // The shape list: the shape's row, then OK; then a click at the plan
         // view's centre places the object.

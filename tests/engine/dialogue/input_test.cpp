@@ -121,6 +121,11 @@ TEST_F(Input, PointerEventsFollowTheTimings) {
         {3060, 30, 60, 0, DIALINPUT_NONE, -1, 0},
         // Outside every dialogue: the background.
         {3070, 300, 200, 0, DIALINPUT_ENTER, 0, 0},
+        // A jump into an item with the button going down between two polls:
+        // the crossing first, then the press inside the item.
+        {3080, 75, 30, 1, DIALINPUT_LEAVE, 0, 0},
+        {3090, 75, 30, 1, DIALINPUT_ENTER, 2, 0},
+        {3100, 75, 30, 1, DIALINPUT_PRESS, 2, 1},
     };
     for (const Step& s : steps) {
         const T_DIALINPUT e = Poll(s.t, s.x, s.y, s.buttons);
