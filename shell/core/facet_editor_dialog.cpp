@@ -1,6 +1,8 @@
 #include "shell/core/facet_editor_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "editors/shape/facet_editor.h"
 #include "editors/shape/facet_tree.h"
@@ -273,6 +275,7 @@ int32_t CEditSFacetDlg::PickFacetColour(int32_t number) {
         return 0;
     }
     uint8_t colour[1] = {row->colour};
+    const std::string keptName = gEditorDialogName;
     const uintptr_t window = gEditorDialogWnd;
     gEditorDialogWnd = 0;
     int32_t result = 0;
@@ -286,6 +289,7 @@ int32_t CEditSFacetDlg::PickFacetColour(int32_t number) {
         }
     }
     gEditorDialogWnd = window;
+    std::snprintf(gEditorDialogName, kEditorDialogNameSize, "%s", keptName.c_str());
     if (sWindow) sWindow->Show(true);
     RedrawTree();
     RedrawFacetShapeViews();
