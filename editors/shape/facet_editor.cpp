@@ -69,15 +69,17 @@ void ServeViewInput() {
         PostWheelZoom();
         PollInput();
     }
+    // Only a pass that ran input redraws: an idle pass leaves the shell's queue empty.
     if (gEventReadIndex != gEventWriteIndex && gEventRing[gEventReadIndex & (kEventRingSize - 1)].code != 0) {
         void* data = gDialogueData;
         LoadShapeView(0);
         DrainEvents(DispatchShapeCommand);
         StoreShapeView(0);
         gDialogueData = data;
+        gEventReadIndex = gEventWriteIndex;
+        RedrawShapeEditor(0);
     }
     gEventReadIndex = gEventWriteIndex;
-    RedrawShapeEditor(0);
 }
 
 void PickFacet() {

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,12 @@ std::vector<std::vector<uint8_t>> StoredFacets(int n) {
     return records;
 }
 
+// A mouse event as the window system delivers it to the control.
+void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
 }  // namespace
 
 TEST(FacetEditorProgram, AFacetDraggedToTheTopIsStoredFirstAfterARestart) {
@@ -100,33 +108,48 @@ TEST(FacetEditorProgram, AFacetDraggedToTheTopIsStoredFirstAfterARestart) {
         QAction* facetEditor = MenuAction(ID_SHAPE_FACET_EDITOR);
         ASSERT_NE(facetEditor, nullptr);
         EXPECT_TRUE(facetEditor->isEnabled());
-        // What the user does while the editor's loop runs the window.
+        // What the user does while the editor's loop runs the window. Input
+        // that reaches the program right after the window opens is dropped
+        // with what led to it, as after every engine dialogue: the user then
+        // presses again.
         bool dragged = false, closed = false;
-        QTimer::singleShot(50, [&] {
+        std::function<void()> drag, close;
+        drag = [&] {
             FacetTreeWidget* tree = OpenFacetTreeWidget();
             ASSERT_NE(tree, nullptr);
             QWidget* window = OpenFacetEditorWidget();
-            window->resize(420, 520);
-            QApplication::processEvents();
+            if (window->width() != 420) window->resize(420, 520);
             const int rh = tree->View().RowHeight();
             const int last = int(gFacetNodes.size()) - 1;
             const QPoint from(tree->View().N() + 40, kFacetTreeHeader + rh * last + rh / 2);
-            QTest::mousePress(tree, Qt::LeftButton, {}, from);
-            QTest::mouseMove(tree, QPoint(from.x() - 8, 10));
-            QTest::mouseRelease(tree, Qt::LeftButton, {}, QPoint(from.x() - 8, 10));
+            const QPoint to(from.x() - 8, 10);
+            SendMouse(tree, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            if (SelectedRowCount() == 0) {
+                QTimer::singleShot(20, drag);
+                return;
+            }
+            SendMouse(tree, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+            SendMouse(tree, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
             dragged = true;
             if (const char* shot = std::getenv("FW_FACET_EDITOR_SHOT")) {
                 window->raise();
-                for (int i = 0; i < 20; ++i) QApplication::processEvents();
+                QTest::qWait(300);
                 std::system((std::string("import -window root '") + shot + "'").c_str());
             }
-            QTimer::singleShot(50, [&closed, window] {
-                auto* close = window->findChild<QPushButton*>(QStringLiteral("ctl1"));
-                ASSERT_NE(close, nullptr);
-                QTest::mouseClick(close, Qt::LeftButton);
+            QTimer::singleShot(20, close);
+        };
+        close = [&] {
+            QWidget* window = OpenFacetEditorWidget();
+            if (!window || !window->isVisible()) {
                 closed = true;
-            });
-        });
+                return;
+            }
+            auto* button = window->findChild<QPushButton*>(QStringLiteral("ctl1"));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTimer::singleShot(20, close);
+        };
+        QTimer::singleShot(20, drag);
         facetEditor->trigger();
         for (int i = 0; i < 20 && !closed; ++i) Passes(1);
         EXPECT_TRUE(dragged);
