@@ -241,13 +241,12 @@ struct FacetEditor : ShapeEditor {
         FreeFacetRows();
         ShapeEditor::TearDown();
     }
-    // Runs the facet editor command; `steps` run one per message pump, then OK.
+    // Runs the facet editor command; `steps` run one per message pump, then Close.
     void Run(std::vector<std::function<void()>> steps) {
         for (auto& s : steps) HeadlessPostPerPump(s);
-        for (int i = 0; i < 3; ++i)
-            HeadlessPostPerPump([] {
-                if (ScriptedModelessWindow* w = Window()) w->Act(DialogPress(IDOK));
-            });
+        HeadlessPostPerPump([] {
+            if (ScriptedModelessWindow* w = Window()) w->Act(DialogPress(IDOK));
+        });
         Command(0x4D00902E);
     }
 };
@@ -336,4 +335,28 @@ TEST_F(FacetEditor, TheRendererDrawsTheNewOrderWhereTwoFacetsOverlap) {
         RunExitRoutines();
     }
     ASSERT_EQ(InitEngine(nullptr), 0);
+}
+
+TEST_F(FacetEditor, SelectAllThenFlipFlipsEveryRecordOnceAndSkipsFolders) {
+    Start(FacetShape({{0x00, 1}, {0x01, 2, {4, 0x8005, 6}}, {0x00, 3}}));
+    Run({[&] {
+        Window()->Act(DialogPress(IDC_FACET_SELECT_ALL));
+        EXPECT_EQ(SelectedRowCount(), 4);  // the mesh group's folder too
+        Window()->Act(DialogPress(IDC_FACET_FLIP));
+    }});
+    EXPECT_EQ(FacetSectionNow(), Records({{0x00, 1, {0x8003, 0x8002, 0x8001, 0x8000}},
+                                          {0x01, 2, {0x8006, 5, 0x8004}},
+                                          {0x00, 3, {0x8003, 0x8002, 0x8001, 0x8000}}}));
+}
+
+TEST_F(FacetEditor, ReopeningAfterACloseRestoresTheLastWindowRectangle) {
+    Start(FacetShape({{0x00, 1}, {0x00, 2}}));
+    const T_RECT32 moved{120, 80, 520, 580};
+    Run({[&] { Window()->Act(DialogMove(moved)); }});
+    T_RECT32 reopened{};
+    Run({[&] { reopened = Window()->Controls().WindowRect(); }});
+    EXPECT_EQ(reopened.left, moved.left);
+    EXPECT_EQ(reopened.top, moved.top);
+    EXPECT_EQ(reopened.right, moved.right);
+    EXPECT_EQ(reopened.bottom, moved.bottom);
 }
