@@ -212,6 +212,19 @@ TEST_F(FacetTree, DragsFollowTheFolderRule) {
     EXPECT_EQ(SelectedRowCount(), 3);
 }
 
+TEST_F(FacetTree, CtrlXLeavesAFolderOfOneUntilCtrlVDissolvesIt) {
+    Load({{0x00, 1}, {0x01, 2}, {0x00, 3}});
+    Tree t;
+    t.Click(2);  // facet 2, the group's second member
+    t.view.Key(T_FTKEY::X, false, true);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{1, 4, 2, 0}, {0, 1, 2, 1}, {0, 3, 0, 0}}));
+    EXPECT_EQ(FacetSectionNow(), Records({{0x00, 1}, {0x00, 3}}));
+    // Nothing is selected: the paste goes to the top, then the folder of one dissolves.
+    t.view.Key(T_FTKEY::V, false, true);
+    EXPECT_EQ(Rows(), (std::vector<Row>{{0, 2, 0, 0}, {0, 1, 0, 0}, {0, 3, 0, 0}}));
+    EXPECT_EQ(FacetSectionNow(), Records({{0x00, 2}, {0x00, 1}, {0x00, 3}}));
+}
+
 TEST_F(FacetTree, FlipReversesTheEdgeReferencesOfTheSelectedFacets) {
     Load({{0x00, 1, {5, 0x8007, 9}}, {0x00, 2}});
     SelectFacetRow(RowOf(1), true);
