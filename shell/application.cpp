@@ -26,6 +26,8 @@
 #include "platform/settings.h"
 #include "shell/core/command_line.h"
 #include "shell/core/shape_name_dialog.h"
+#include "shell/core/facet_editor_dialog.h"
+#include "shell/facet_editor_window.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/document.h"
 #include "shell/core/main_loop.h"
@@ -88,6 +90,7 @@ CWinKMXApp::CWinKMXApp() { gApp = this; }
 CWinKMXApp::~CWinKMXApp() {
     // The tool windows go before the frame and the toolkit.
     ClosePolledWindows();
+    CloseFacetEditorWindow();
     CloseProgressLog();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
@@ -126,6 +129,8 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterSmallDialogs();
+    RegisterFacetEditorDialog();
+    InstallFacetEditorWindow();
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.

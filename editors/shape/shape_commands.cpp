@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "editors/shape/facet_editor.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_facet_commands.h"
 #include "editors/shape/shape_point_commands.h"
@@ -119,7 +120,7 @@ constexpr T_SHAPECOMMANDROW kRows[kShapeCommandCount] = {
     {0x4D00902B, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "copy marked cell"},
     {0x4D00902C, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "tween from marked cell"},
     {0x4D00902D, ShapeCmd_NotAvailable, 0, "Color Facets..."},
-    {0x4D00902E, ShapeCmd_NotAvailable, 0, "Facet Editor..."},
+    {0x4D00902E, RunFacetEditor, 0, "Facet Editor..."},
     {0x4D00902F, ResetShapeView, 0, "Reset View"},
     {0x4D009032, ShowSelectedPointsOnly, CMDF_WAIT_RELEASE, "Show Selected Points"},
     {0x4D009033, ShowAllPoints, CMDF_WAIT_RELEASE, "Show All Points"},

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/core/shape_name_dialog.h"
+#include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shared_page_service.h"
@@ -118,6 +119,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterSmallDialogs();
+    RegisterFacetEditorDialog();
 }
 
 void HeadlessQueueAlertAnswer(uint32_t answer) { gAlertAnswers.push_back(answer); }
