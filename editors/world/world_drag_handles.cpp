@@ -373,6 +373,20 @@ void UpdateDropLine(const uint8_t* h) {
     StoreI16(gDropLine, DROP_OBJECT, under);
 }
 
+void DrawDropLine() {
+    const int32_t length = LoadI32(gDropLine, DROP_LENGTH);
+    const uint8_t* h = gDragObject > 0 && gDragObject < kMaxObjects ? GetObjectHeader(uint32_t(gDragObject)) : nullptr;
+    if (length == 0 || !h || gPlanView) return;
+    int32_t a[3] = {LoadI32(gDropLine, DROP_X), LoadI32(gDropLine, DROP_Y), LoadI32(gDropLine, DROP_Z)};
+    int32_t b[3] = {a[0], Clamp32(int64_t(a[1]) - length), a[2]};
+    // From the parent's frame into the world's.
+    if (const uint8_t* p = Parent(h)) {
+        LocalToWorldPosition(&a[0], &a[1], &a[2], uint32_t(NumberOf(p)), 0, nullptr);
+        LocalToWorldPosition(&b[0], &b[1], &b[2], uint32_t(NumberOf(p)), 0, nullptr);
+    }
+    DrawGridLine3D(a[0], a[1], a[2], b[0], b[1], b[2]);
+}
+
 int32_t CheckDragCollision(const uint8_t* h, bool restart, bool record) {
     if (record) StoreI16(gPlacementTrail, TRAIL_COUNT, 0);
     if (restart) gDragContactList.clear();

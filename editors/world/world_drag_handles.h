@@ -7,7 +7,7 @@
 // and the handle box's corners on screen.
 //
 // The drop line (gDropLine, read while dragging):
-//   +0  int32 x3  bottom centre of the dragged object (world coordinates)
+//   +0  int32 x3  bottom centre of the dragged object (in its parent's frame)
 //   +12 int32     drop length: its bottom y minus the y of the surface below (0: no line)
 //   +16 int32 x4  min x, max x, min z, max z of that surface
 //   +32 int16     number of the object below (0 none)
@@ -98,6 +98,10 @@ enum : int32_t {
 void GetObjectExtents(const uint8_t* header, int32_t flags, int32_t mn[3], int32_t mx[3]);
 // Fills gDropLine for the object.
 void UpdateDropLine(const uint8_t* header);
+// Draws the drop line of the object being dragged (nothing while its length
+// is 0): from the bottom centre straight down by the drop length, in the
+// grid's colour and display list.
+void DrawDropLine();
 // 1 when the object now overlaps something (another object at its level, the
 // floor of its frame, or the outside of its enclosing object's box) that it
 // did not overlap when the test was restarted. `restart` empties the contact

@@ -297,6 +297,26 @@ TEST_F(ObjectDrag, SecondButtonSlidesAlongTheFloor) {
     EXPECT_EQ(World(), before);
 }
 
+// Edit > Object Dragging turns the handles off (no pick finds one) and on.
+TEST_F(ObjectDrag, ObjectDraggingCommandHidesAndShowsTheHandles) {
+    int16_t x, y;
+    ASSERT_TRUE(FindHandle(37, &x, &y));
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(WORLDCMD_OBJECT_DRAGGING);
+    EXPECT_EQ(gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING, 0);
+    EXPECT_EQ(gRenderOptionFlags & RENDEROPT_HANDLES, 0);
+    EXPECT_FALSE(FindHandle(37, &x, &y));
+    gMouseState->x = x, gMouseState->y = y, gMouseState->buttons = 1;
+    const Block before = World();
+    Tick();
+    gMouseState->buttons = 0;
+    EXPECT_EQ(World(), before);
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(WORLDCMD_OBJECT_DRAGGING);
+    Tick();
+    EXPECT_TRUE(FindHandle(37, &x, &y));
+}
+
 // The handle box: every axis at least max(128, largest / 16), centred.
 TEST(HandleBox, FlatAndSmallBoxesAreWidenedAboutTheirCentre) {
     struct Case {
