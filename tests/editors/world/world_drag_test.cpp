@@ -284,6 +284,13 @@ TEST_F(ObjectDrag, SecondButtonSlidesAlongTheFloor) {
     const double t = kEye[1] / ((py - cy) * S() / (Ay() * H()));
     const double hitX = kEye[0] + t * (px - cx) * S() / (Ax() * W()), hitZ = kEye[2] + t;
     gHistoryMenuSetting = 1;
+    // Without Ctrl the button belongs to the command history.
+    gMouseState->x = px, gMouseState->y = py, gMouseState->buttons = 2;
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    Tick();
+    gMouseState->buttons = 0;
+    HeadlessClearAlerts();
+    EXPECT_EQ(World(), before);
     gKeyboardState->modifiers = 0x04;
     gMouseState->x = px, gMouseState->y = py, gMouseState->buttons = 2;
     HeadlessPostPerPump([] { gMouseState->buttons = 0; });
