@@ -141,3 +141,14 @@ constexpr uint16_t kHighlightEditorBox = 0x02;  // the selected object gets the 
 extern int32_t gDragGuide[6][3];  // six points (world coordinates) drawn with the editor box
 extern int32_t gDragGuideActive;  // non-zero while a drag shows its guide
 extern uint8_t* gEditorLight;     // a light-source record while the editor relights, else null
+// The world view's drawing options: bit 0 the drag handles are drawn around
+// the selected object (Object Dragging on), bit 1 the surface under a dragged
+// object is the floor, bit 2 Drag Children is off.
+extern uint8_t& gRenderOptionFlags;
+enum : uint8_t {
+    RENDEROPT_HANDLES = 0x01,
+    RENDEROPT_DROP_ON_FLOOR = 0x02,
+    RENDEROPT_NO_DRAG_CHILDREN = 0x04,
+};
+// The drag handles' pick codes: kHandleFacetBase + handle number (1 to 66).
+constexpr uint16_t kHandleFacetBase = 0xF000;

@@ -7,6 +7,7 @@
 
 #include "editors/world/world_attributes.h"
 #include "editors/world/world_create.h"
+#include "editors/world/world_drag_handles.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_selection.h"
@@ -207,7 +208,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_PASTE_OBJECT, WorldCmd_NotAvailable, 0, "Paste Object"},
     {WORLDCMD_CLEAR_SELECTION, WorldCmd_NotAvailable, 0, "Clear Selection"},
     {WORLDCMD_MANIPULATE_TEXTURES, WorldCmd_NotAvailable, 0, "Manipulate Textures..."},
-    {WORLDCMD_OBJECT_DRAGGING, WorldCmd_NotAvailable, 0, "Object Dragging"},
+    {WORLDCMD_OBJECT_DRAGGING, ToggleObjectDragging, 0, "Object Dragging"},
     {WORLDCMD_PASTE_TO_MULTIPLE, WorldCmd_NotAvailable, 0, "Paste to Multiple Objects..."},
     {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_NotAvailable, 0, "Texture Coordinates..."},
     {WORLDCMD_EXCLUDE_FROM_PARENT, WorldCmd_NotAvailable, 0, "Exclude from parent"},

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "editors/world/world_commands.h"
+#include "editors/world/world_drag_handles.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
@@ -302,8 +303,9 @@ bool RunChosenCommand(uint32_t c) {
 
 // The per-tick steps of the dragging and texture tools.
 void RunToolSteps() {
-    // The drag handles and the texture tool come with their commands; until
-    // then their bits of gWorldEditorFlags have no step to run.
+    // The texture tool's step comes with its command; until then its bit of
+    // gWorldEditorFlags has no step to run.
+    if (gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) TrackObjectHandles();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/world/world_drag_handles.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
@@ -463,6 +464,7 @@ int32_t RedrawWorldView() {
             if (gPlanView) DrawPlanGrid();
             else DrawGroundGrid();
         }
+        DrawDropLine();
         DrawFrameLists();
         UpdateInstruments(0);
     }

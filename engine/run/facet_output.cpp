@@ -17,6 +17,7 @@
 #include "engine/run/renderer.h"
 #include "engine/run/transform.h"
 #include "engine/shape/shape_data.h"
+#include "engine/world_editor_services.h"
 
 int16_t gProjectedCache[2 * 2048];
 int32_t gPreviousFacing;
@@ -258,6 +259,8 @@ void ChooseSources() {
 }
 
 uint8_t TableColour(const uint8_t* table, int32_t count, uint16_t facetNumber) {
+    // A marker's handle facets take their colours by handle number.
+    if (gMarkerColourSection && facetNumber >= kHandleFacetBase) facetNumber = uint16_t(facetNumber - kHandleFacetBase);
     int32_t i = facetNumber == 0 ? 0 : facetNumber - 1;
     return (table && i < count) ? table[i] : 0;
 }

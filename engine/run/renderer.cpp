@@ -79,7 +79,7 @@ bool LayerHidden(const uint8_t* h) {
 
 // A shape laid out in a static buffer: sections {type, length, data}, -1 end.
 struct BuiltInShape {
-    uint8_t bytes[2048];
+    uint8_t bytes[4096];
     int32_t used;
     uint8_t* record;
     int16_t* edges;      // behind the count word
@@ -263,7 +263,108 @@ BuiltInShape MakeEditorBox(bool guide) {
     return s;
 }
 
+// The drag handles: one quad per handle lying on a face of the box (points
+// as fractions of the box, 0x4000 the whole size). Face-corner and face-
+// centre handles face outwards; edge handles are strips along the middle of
+// their edge on one of its two faces, seen from both sides.
+constexpr int32_t kHandleCount = 42;
+constexpr int32_t kHandleColourCount = 68;
+// Corners of the edge handles 1 to 12 and the axis each edge runs along.
+constexpr uint8_t kEdgeHandleCorners[12][3] = {{0, 1, 2}, {0, 4, 0}, {4, 5, 2}, {1, 5, 0}, {3, 1, 1}, {2, 3, 2},
+                                               {2, 0, 1}, {2, 6, 0}, {6, 4, 1}, {6, 7, 2}, {7, 5, 1}, {3, 7, 0}};
+// Side masks (bit 2 max x, bit 1 max y, bit 0 max z) and drag planes (0 x-y,
+// 1 x-z, 2 y-z) of the face-corner handles 13 to 36.
+constexpr uint8_t kCornerHandleMasks[24] = {2, 6, 4, 0, 3, 2, 7, 6, 1, 3, 7, 5, 0, 1, 4, 5, 5, 7, 6, 4, 0, 2, 3, 1};
+constexpr uint8_t kCornerHandlePlanes[24] = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2};
+// The face-centre handles 37 to 42: the face's normal axis and side.
+constexpr uint8_t kCentreHandleFaces[6][2] = {{2, 0}, {1, 1}, {2, 1}, {1, 0}, {0, 0}, {0, 1}};
+// Default colours of handles 1 to 68.
+constexpr uint8_t DefaultHandleColour(int32_t h) {
+    return h <= 12 ? 10 : h <= 16 ? 13 : h <= 20 ? 7 : h <= 24 ? 13 : h <= 28 ? 7 : h <= 36 ? 8 : h <= 42 ? 4 : h <= 66 ? 0 : 9;
+}
+
+BuiltInShape MakeDragHandles() {
+    BuiltInShape s{};
+    constexpr int32_t kPoints = 4 * kHandleCount;
+    std::array<uint16_t, 2 + 4 * kPoints> points{};
+    std::array<uint16_t, 1 + 2 * kPoints> edges{};
+    std::array<uint16_t, 1 + 6 * kHandleCount> facets{};
+    points[0] = kPoints;
+    int32_t n = 0;
+    // A quad on the plane `axis` = `at`, spanning [u0, u1] x [v0, v1] on the
+    // two other axes (lower axis first); `outward` is the side its front faces.
+    auto quad = [&](int32_t handle, int32_t axis, int32_t at, const int32_t u[2], const int32_t v[2], bool outwardMax,
+                    uint8_t attributes) {
+        const int32_t ua = axis == 0 ? 1 : 0, va = axis == 2 ? 1 : 2;
+        // The front faces the side where the turn u, v of its vertices runs clockwise.
+        const bool reverse = (axis == 1) != outwardMax;
+        const int32_t order[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const int32_t first = n;
+        for (int32_t k = 0; k < 4; ++k) {
+            const int32_t* o = order[reverse ? 3 - k : k];
+            int32_t f[3];
+            f[axis] = at;
+            f[ua] = u[o[0]];
+            f[va] = v[o[1]];
+            points[2 + 4 * n] = 1;
+            for (int i = 0; i < 3; ++i) points[3 + 4 * n + i] = static_cast<uint16_t>(f[i]);
+            ++n;
+        }
+        const int32_t e = edges[0];
+        for (int32_t k = 0; k < 4; ++k) {
+            edges[1 + 2 * (e + k)] = static_cast<uint16_t>(8 + first + k);
+            edges[2 + 2 * (e + k)] = static_cast<uint16_t>(8 + first + (k + 1) % 4);
+        }
+        edges[0] = static_cast<uint16_t>(e + 4);
+        uint16_t* f = &facets[1 + 6 * facets[0]];
+        f[0] = static_cast<uint16_t>(4 | attributes << 8);
+        f[1] = static_cast<uint16_t>(kHandleFacetBase + handle);
+        for (int32_t k = 0; k < 4; ++k) f[2 + k] = static_cast<uint16_t>(e + k);
+        ++facets[0];
+    };
+    constexpr int32_t kWhole = 0x4000;
+    constexpr int32_t kMiddle[2] = {0x1A00, 0x2600};
+    constexpr int32_t kNearMin[2] = {0x200, 0xA00}, kNearMax[2] = {0x3600, 0x3E00};
+    constexpr int32_t kStripMin[2] = {0, 0x600}, kStripMax[2] = {0x3A00, kWhole};
+    constexpr uint8_t kBothSides = 0x02;
+    for (int32_t h = 1; h <= 12; ++h) {
+        const uint8_t* e = kEdgeHandleCorners[h - 1];
+        const int32_t axis = e[2], c = e[0];
+        const int32_t o1 = axis == 0 ? 1 : 0, o2 = axis == 2 ? 1 : 2;
+        const bool max1 = (c >> (2 - o1)) & 1, max2 = (c >> (2 - o2)) & 1;
+        // On the face across o1, a strip from the edge inwards along o2.
+        const int32_t* along = kMiddle;
+        const int32_t* across = max2 ? kStripMax : kStripMin;
+        const int32_t* u = axis < o2 ? along : across;
+        const int32_t* v = axis < o2 ? across : along;
+        quad(h, o1, max1 ? kWhole : 0, u, v, max1, kBothSides);
+    }
+    for (int32_t h = 13; h <= 36; ++h) {
+        const int32_t mask = kCornerHandleMasks[h - 13], plane = kCornerHandlePlanes[h - 13];
+        const int32_t axis = plane == 0 ? 2 : plane == 1 ? 1 : 0;
+        const int32_t ua = axis == 0 ? 1 : 0, va = axis == 2 ? 1 : 2;
+        const bool maxN = (mask >> (2 - axis)) & 1;
+        quad(h, axis, maxN ? kWhole : 0, (mask >> (2 - ua)) & 1 ? kNearMax : kNearMin,
+             (mask >> (2 - va)) & 1 ? kNearMax : kNearMin, maxN, 0);
+    }
+    for (int32_t h = 37; h <= 42; ++h) {
+        const uint8_t* face = kCentreHandleFaces[h - 37];
+        quad(h, face[0], face[1] ? kWhole : 0, kMiddle, kMiddle, face[1] != 0, 0);
+    }
+    PutSection(s, SHAPE_SECTION_POINTS, points.data(), 2 + 4 * n);
+    PutSection(s, SHAPE_SECTION_EDGES, edges.data(), 1 + 2 * edges[0]);
+    PutSection(s, SHAPE_SECTION_FACETS, facets.data(), 1 + 6 * facets[0]);
+    uint8_t colours[kHandleColourCount];
+    for (int32_t h = 1; h <= kHandleColourCount; ++h) colours[h - 1] = DefaultHandleColour(h);
+    PutBytes(s, SHAPE_SECTION_COLOURS, colours, kHandleColourCount);
+    StoreI16(s.bytes, static_cast<size_t>(s.used), -1);
+    s.used += 2;
+    s.record = s.bytes;
+    return s;
+}
+
 BuiltInShape sWireBox = MakeWireBox();
+BuiltInShape sDragHandles = MakeDragHandles();
 BuiltInShape sEditorBox = MakeEditorBox(false);
 BuiltInShape sEditorBoxGuide = MakeEditorBox(true);
 BuiltInShape sSolidBox = MakeSolidBox();
@@ -798,6 +899,27 @@ int32_t RenderView(uint8_t* root) {
 
 // ---- per-object emitters ---------------------------------------------------------------------------
 
+namespace {
+
+// The box the drag handles sit on: every axis at least max(128, largest
+// size / 16), widened about the box's centre.
+std::array<int32_t, 6> HandleBoxOf(const int32_t* box) {
+    std::array<int32_t, 6> wide{};
+    const int32_t least = std::max(std::max({box[3], box[4], box[5]}) / 16, 128);
+    for (int i = 0; i < 3; ++i) {
+        const int32_t size = box[3 + i];
+        wide[i] = box[i];
+        wide[3 + i] = size;
+        if (size < least) {
+            wide[i] = Wrap32(int64_t(box[i]) - (int64_t(least) - size) / 2);
+            wide[3 + i] = least;
+        }
+    }
+    return wide;
+}
+
+}  // namespace
+
 void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
     if (!h || !entry) return;
     if (gEditorKind == EDITOR_SHAPE) {
@@ -860,6 +982,8 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
         else
             DrawMarker(sWireBox, box, SettingsColour(27));
     }
+    if (gEditorKind == EDITOR_WORLD && (gRenderOptionFlags & RENDEROPT_HANDLES) && gSelectedObject == h)
+        DrawDragHandles(HandleBoxOf(box).data());
     if ((gWorldConfigFlags & kConfigFlagShowInvisibleObjects) && (invisibleMode || (LoadU32(h, OBJ_FLAGS_B) & kFlagsBInvisible)))
         DrawMarker(sWireBox, box, SettingsColour(28));
 }
@@ -867,6 +991,12 @@ void AddObjectDecorations(uint8_t* h, uint8_t* entry, int16_t invisibleMode) {
 void DrawMarkerShape(int32_t shape, const int32_t* box, uint8_t colour) {
     if (!box) return;
     DrawMarker(shape == MARKER_EDITOR_BOX ? (gDragGuideActive ? sEditorBoxGuide : sEditorBox) : sWireBox, box, colour);
+}
+
+uint8_t* DragHandleShape() { return sDragHandles.record; }
+
+void DrawDragHandles(const int32_t* box) {
+    if (box) DrawMarker(sDragHandles, box, 0);
 }
 
 void DrawEditorBox(uint8_t*, const int32_t* box) {

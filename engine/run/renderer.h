@@ -93,6 +93,14 @@ enum : int32_t {
 // box: int32 origin x, y, z relative to the object, then size x, y, z.
 void DrawMarkerShape(int32_t shape, const int32_t* box, uint8_t colour);
 void DrawEditorBox(uint8_t* entry, const int32_t* box);
+// The built-in shape of the drag handles (sections, then -1): facets numbered
+// kHandleFacetBase + handle (edges 1-12, face corners 13-36, face centres
+// 37-42); its colour section holds one colour per handle (68 bytes), the
+// colours the handles are drawn in.
+uint8_t* DragHandleShape();
+// Draws the drag handles over `box` (as DrawMarkerShape) into the current
+// entry.
+void DrawDragHandles(const int32_t* box);
 void AddShapeEditorOverlays();
 // line: {x0, y0, x1, y1} on screen.
 void AddLinePrimitive(const int16_t* line, uint8_t colour);

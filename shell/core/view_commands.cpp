@@ -16,6 +16,7 @@
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/world_editor_services.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/pointer_help.h"
 #include "shell/core/shell_state.h"
@@ -427,6 +428,11 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         ui.enabled = EngineCodeActs(row->code) &&
                      (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(row->code)) &&
                      (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(row->code));
+        // Object Dragging shows whether it is on.
+        if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && row->code == WORLDCMD_OBJECT_DRAGGING) {
+            ui.checkable = true;
+            ui.checked = (gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) != 0;
+        }
         return ui;
     }
     if (const T_KEYCOMMAND* k = KeyCommand(id)) {

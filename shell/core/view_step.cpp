@@ -44,7 +44,6 @@ int32_t gSizingMove;
 uint8_t gViewerDisplayMode;
 uint16_t gLastDisplayMode;
 int16_t gViewpointButton;
-int32_t gWheelDelta;
 int32_t gViewLayoutPending;
 T_LIBRARYINFO* gLinkLibrary;
 

@@ -57,7 +57,7 @@ extern int32_t gSizingMove;          // the sizing is moving the view window
 extern uint8_t gViewerDisplayMode;   // display mode of the viewing modes (Beholder, browser, layout)
 extern uint16_t gLastDisplayMode;    // display mode the sizing last switched to
 extern int16_t gViewpointButton;     // the viewpoint of the last StepWithFunctionCode
-extern int32_t gWheelDelta;          // sum of the wheel turns received (120 a notch)
+extern int32_t gWheelDelta;          // sum of the wheel turns received (120 a notch); the world editor's drags own it
 // The link library's registration (null when no loaded library registered
 // the name), found when the engine starts.
 extern T_LIBRARYINFO* gLinkLibrary;
