@@ -199,3 +199,33 @@ TEST_F(Slots, DeleteFreesTheSlotAndMovesOn) {
 }
 
 }  // namespace
+
+// A step that commits a shape the user shortened: Next after deleting a point
+// of A. Undo gives chunk, buffer and object back; redo the state after, byte
+// for byte, with no alert; a second round does the same.
+TEST_F(Slots, CommitOfAShortenedShapeIsUndoneAndRedone) {
+    const Bytes two = Cat({Section(0, I16s({2, 1, 0, 4, 0, 0, 0, 6, 0, 0})), Section(6, I32s({1000, 1000, 1000}))});
+    StartOn({{"b", Shape(1)}, {"A", two}, {"c", Shape(3)}}, 1);
+    ResetUndoJournal();
+    SelectInOrder({9});
+    Command(0x4D009010);  // Delete Points
+    const Bytes edited = BufferBytes();
+    Command(kNext);
+    const Bytes chunkAfter = ChunkBytes(), bufferAfter = BufferBytes(), worldAfter(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    ASSERT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 0);
+    ASSERT_LT(chunkAfter.size(), original.size());
+    for (int round = 0; round < 2; ++round) {
+        UndoLastStep(UNDO_GROUP_SHAPE);
+        EXPECT_EQ(ChunkBytes(), original);
+        EXPECT_EQ(BufferBytes(), edited);
+        EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
+        EXPECT_STREQ(gShapeEditName, "A");
+        RedoLastStep(UNDO_GROUP_SHAPE);
+        EXPECT_EQ(ChunkBytes(), chunkAfter);
+        EXPECT_EQ(BufferBytes(), bufferAfter);
+        EXPECT_EQ(Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed), worldAfter);
+        EXPECT_STREQ(gShapeEditName, "b");
+        EXPECT_TRUE(HeadlessAlerts().empty()) << AlertTexts().front();
+    }
+    ExpectSoundChunk();
+}
