@@ -455,19 +455,22 @@ void DuplicateShape() { AddShape(true); }
 void DeleteCurrentShape() {
     ClearPointSelection();
     BeginUndoStep();
+    // The commit and the move to the next shape join this step.
+    HoldUndoSteps(1);
     SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kNameBytes, kNameBytes, reinterpret_cast<uint8_t*>(gShapeEditName));
     SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, 1, 1, &gShapeEditModified);
     SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, kNewShapeTemplateSize, gShapeEditBuffer);
-    if (!ReplaceShapeBufferBytes(gShapeEditBuffer, kNewShapeTemplateSize, gShapeEditUsed, gNewShapeTemplate)) return;
+    if (!ReplaceShapeBufferBytes(gShapeEditBuffer, kNewShapeTemplateSize, gShapeEditUsed, gNewShapeTemplate)) {
+        HoldUndoSteps(0);
+        RecordUndoStepHeader(kShapeStepDelete);
+        return;
+    }
     IndexCurrentShapeSections();
     gShapeEditModified = 1;
     std::memcpy(gShapeSavedName, gShapeEditName, kNameBytes);
     StoreNameField(reinterpret_cast<uint8_t*>(gShapeEditName), gEmptySlotName);
-    RecordUndoStepHeader(kShapeStepDelete);
     // The commit frees the slot and the order moves on from the deleted
-    // shape's name: one more step, as Next makes it.
-    BeginUndoStep();
-    HoldUndoSteps(1);
+    // shape's name, as Next does.
     CommitShapeEditBuffer();
     ChangeShape(true);
     HoldUndoSteps(0);
