@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/core/command_line.h"
+#include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/document.h"
@@ -88,6 +89,7 @@ CWinKMXApp::CWinKMXApp() { gApp = this; }
 CWinKMXApp::~CWinKMXApp() {
     // The tool windows go before the frame and the toolkit.
     ClosePolledWindows();
+    CloseFacetColourWindow();
     CloseProgressLog();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
@@ -125,6 +127,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterFacetColourDialog();
     RegisterSmallDialogs();
     gFileNameQueued = 0;
     tzset();

@@ -8,6 +8,7 @@
 #include "engine/shell_services.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"
@@ -117,6 +118,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterFacetColourDialog();
     RegisterSmallDialogs();
 }
 
