@@ -128,6 +128,7 @@ void SetAutosoundFocusObject(int16_t object, int32_t flags);
 void UpdateAutosounds(uint8_t* root, void* unused);
 
 // ---- data the renderer reads ---------------------------------------------------------------------
+extern uint16_t gColourDialogueObject;  // the object whose facet colours a colour dialogue edits, 0 none
 extern int16_t gColourGridRow;    // colours per row of an open colour dialogue, else 0
 extern int16_t gColourGridMove;
 extern uint8_t* gHighlightList;   // {int16 count, int16 object numbers...} or null

@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "shell/core/command_line.h"
+#include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/facet_editor_window.h"
@@ -91,6 +92,7 @@ CWinKMXApp::~CWinKMXApp() {
     // The tool windows go before the frame and the toolkit.
     ClosePolledWindows();
     CloseFacetEditorWindow();
+    CloseFacetColourWindow();
     CloseProgressLog();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
@@ -128,6 +130,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterFacetColourDialog();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
     InstallFacetEditorWindow();

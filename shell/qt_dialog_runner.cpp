@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "platform/engine_text.h"
+#include "shell/palette_grid_widget.h"
 #include "shell/qt_dialog_bases.h"
 
 QWidget* T_QTCONTROLS::Find(int32_t id) const {
@@ -109,6 +110,9 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
                 break;
             case T_CONTROLKIND::ListBox:
                 w = new QListWidget(parent);
+                break;
+            case T_CONTROLKIND::PaletteGrid:
+                w = new PaletteGridWidget(parent);
                 break;
         }
         T_PIXELRECT r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, out.baseX, out.baseY);
@@ -213,6 +217,13 @@ public:
     int32_t ListRow(int32_t id) const override {
         auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
         return l ? l->currentRow() : -1;
+    }
+    PaletteGrid* Grid(int32_t id) override {
+        auto* g = dynamic_cast<PaletteGridWidget*>(widgets_.Find(id));
+        return g ? &g->Grid() : nullptr;
+    }
+    void Redraw(int32_t id) override {
+        if (auto* g = dynamic_cast<PaletteGridWidget*>(widgets_.Find(id))) g->repaint();
     }
     void CopyText(int32_t id) override {
         QString text;

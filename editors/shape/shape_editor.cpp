@@ -284,6 +284,17 @@ void OpenMenus() {
 
 void SetMenuData() { SetDialogueData(gShapeMenuData, kShapeMenuBefore, kShapeMenuAfter); }
 
+}  // namespace
+
+bool ShapeEditorRootLinks(int32_t* child, int32_t* sibling) {
+    if (!gShapeEditObject) return false;
+    *child = gSaved.rootChild;
+    *sibling = gSaved.rootSibling;
+    return true;
+}
+
+namespace {
+
 // ---- the tick -----------------------------------------------------------------------------------------------
 int32_t RefuseEditing() {
     ClearAllScreens();

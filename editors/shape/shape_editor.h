@@ -179,6 +179,9 @@ bool ShapeEditingRefused();
 int32_t ShapeCellCount();
 // Points of the shape beyond the corners (0 without a points section).
 int32_t ShapeStoredPointCount();
+// The root's first-child and next-sibling links as they were before the copy
+// became its only child (the world's real tree); false outside the editor.
+bool ShapeEditorRootLinks(int32_t* child, int32_t* sibling);
 
 // ---- what the mode uses of the editor's other modules (declared with them too) ------------------
 const T_COMMANDENTRY* FindShapeCommand(uint32_t code);

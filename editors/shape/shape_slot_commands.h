@@ -16,6 +16,12 @@ constexpr int32_t kShapeStepDelete = 0;
 enum : int32_t {
     MSG_SHAPE_NAME_EMPTY = 2575,
     MSG_SHAPE_NAME_TAKEN = 2576,
+    MSG_SHAPE_CHOOSE = 629,       // the title of the shape list
+    MSG_PURGE_MARKING = 636,      // status while the used shapes are marked
+    MSG_PURGE_REMOVING = 637,     // ... while the unused ones are removed
+    MSG_PURGE_RENUMBERING = 638,  // ... while names and objects are renumbered
+    MSG_PURGE_REPORT = 639,       // format: the number removed, the plural ending
+    MSG_PLURAL_SUFFIX = 320,
 };
 // Told when every shape number up to 4999 is in use.
 extern const char* const kShapeSlotsFullText;
@@ -28,6 +34,13 @@ void CreateShape();          // 0x4D00901A
 void DuplicateShape();       // 0x4D00904A
 void RenameShapeCmd();       // 0x4D009017
 void DeleteCurrentShape();   // 0x4D00901B
+void SelectShapeByName();    // 0x4D009018
+// 0x4D009065: after the user agrees that undo is lost, removes every shape
+// 0 .. 4999 that no object of the world's real tree uses, with its name
+// group, and numbers the rest 0, 1, ... in their old order; the objects and
+// name records follow. Numbers past the last stored shape are left as they
+// are. The editor goes to shape 0 and the journal is emptied.
+void PurgeUnusedShapes();
 void UndoShapeStep();        // 0x4D020019
 void DiscardShapeChanges();  // 0x4D02001A
 

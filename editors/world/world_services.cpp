@@ -25,6 +25,7 @@ uint16_t gWorldEditorFlags = 1;
 int16_t gLayerCount;
 char gEditorPromptText[257];
 int16_t gColourGridRow;
+uint16_t gColourDialogueObject;
 int16_t gColourGridMove;
 uint8_t* gHighlightList;
 int16_t gHighlightObject;

@@ -30,7 +30,6 @@ namespace {
 // The world header word holding the offset of the record list, and the shape
 // and sound chunk words that move with their blocks.
 constexpr int32_t kWorldRecordListOffset = CHUNK_TABLE_OFFSET;
-constexpr int32_t kShapeNameTableOffset = CHUNK_TABLE_OFFSET;
 constexpr int32_t kSoundChunkWord = CHUNK_TABLE_OFFSET;
 // The six horizon colour bytes of the root's attribute 1.
 constexpr int32_t kHorizonColours = 4;
@@ -230,19 +229,13 @@ bool ApplyRecord(const Record& r, uint8_t* at, AfterReplay* after) {
         case UNDO_KIND_WORLD_HORIZON: after->horizon = true; return ReplaceWorld(r, at);
         case UNDO_KIND_WORLD_VIEWPOINTS: after->viewpoints = true; return ReplaceWorld(r, at);
         case UNDO_KIND_SHAPES:
-        case UNDO_KIND_SHAPE_NAMES: {
-            int32_t off = int32_t(at - gShapeBlock);
-            if (ReplaceBlockBytes(at, r.length, r.aux, gShapeBlock + gShapeBlockCapacity, r.data(),
-                                  gShapeBlockUsed - off) < 0)
-                return false;
-            gShapeBlockUsed += delta;
-            if (r.kind == UNDO_KIND_SHAPES && gShapeNameTable != nullptr) {
-                gShapeNameTable += delta;
-                StoreI32(gShapeBlock, kShapeNameTableOffset, int32_t(gShapeNameTable - gShapeBlock));
-            }
+        case UNDO_KIND_SHAPE_NAMES:
+            // The chunk grows as a change of its own would (a step that shortened
+            // it may leave no room to spare); the name table's offset follows a
+            // change in front of it.
+            ResizeShapeBlock(at, r.length, r.aux, gShapeBlock + gShapeBlockCapacity, r.data());
             after->shapes = true;
-            return true;
-        }
+            return gOutOfMemoryFlag == 0;
         case UNDO_KIND_SHAPE_EDIT: {
             int32_t off = int32_t(at - gShapeEditBuffer);
             if (ReplaceBlockBytes(at, r.length, r.aux, gShapeEditBuffer + kShapeEditBufferSize, r.data(),
@@ -295,23 +288,6 @@ bool ApplyRecord(const Record& r, uint8_t* at, AfterReplay* after) {
     }
 }
 
-// After a record changed its block's size: the inverse records written before
-// it (from the inverse step's start up to it) of the same kind whose offsets
-// lie at or beyond its offset move by the change.
-void AdjustOffsets(uint8_t* inverseStart, const Record& written) {
-    int32_t change = written.aux - written.length;
-    if (change == 0) return;
-    for (uint8_t* p = inverseStart; p < written.at;) {
-        Record r;
-        bool ok = ReadRecord(p, written.at, &r);
-        assert(ok);
-        if (!ok) return;
-        if (r.kind == written.kind && r.kind != UNDO_KIND_STEP && r.offset >= written.offset)
-            StoreI32(p, UNDOREC_OFFSET, r.offset + change);
-        p += r.size();
-    }
-}
-
 void ShowProgress(int32_t group, const std::string& name, int32_t left) {
     std::string text = FormatChecked(Msg(MSG_UNDO_PROGRESS), {name.c_str(), left});
     if (group == UNDO_GROUP_WORLD) ShowEditorPrompt(text.c_str(), 0);
@@ -359,25 +335,29 @@ bool ReadStep(uint8_t* top, const uint8_t* limit, std::vector<Record>* records) 
     return true;
 }
 
-// Replays the newest step at *top (inside [.., limit)) and writes its inverse
-// at `inverse` (null: the inverse is not kept). Returns the step's name and
-// sets *noRedo; false when a record turned out damaged or stale (the replay
-// stopped there; what was replayed stays, with its inverse).
+// Replays the records of a step (newest first) and writes its inverse into
+// the `size` bytes at `inverse` (null: the inverse is not kept). The inverse
+// of each record goes in front of the ones written before it, so the inverse
+// step holds its records in the order opposite to the replay: replaying it
+// later puts each record back on the block exactly as this replay found it,
+// and no offset needs to move. Sets *noRedo from the step's code; ok is false
+// when a record turned out damaged or stale (the replay stopped there; what
+// was replayed stays, with its inverse).
 struct ReplayResult {
     bool ok = true;
     std::string name;
     bool named = false;
     bool noRedo = false;
-    uint8_t* inverseEnd = nullptr;  // where the inverse step's separator went
+    uint8_t* inverseStart = nullptr;  // the inverse step's first byte (its step header)
 };
 
-ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* inverse, int32_t inverseCode) {
+ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* inverse, int64_t size,
+                    int32_t inverseCode) {
     ReplayResult out;
-    uint8_t* w = inverse;
-    if (w) {
-        WriteHeader(w, UNDO_GROUP_ANY, UNDO_KIND_STEP, 0, 0, inverseCode);
-        w += UNDOREC_HEADER_SIZE;
-    }
+    // The inverse records fill the region from its separator toward its start;
+    // the step header goes in front of the last one written.
+    uint8_t* w = inverse ? inverse + size - 1 : nullptr;
+    if (w) *w = UNDO_GROUP_SEPARATOR;
     AfterReplay after;
     int32_t left = int32_t(records.size());
     for (const Record& r : records) {
@@ -395,12 +375,10 @@ ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* 
             break;
         }
         if (w) {
+            w -= UNDOREC_HEADER_SIZE + r.aux;
+            assert(w >= inverse + UNDOREC_HEADER_SIZE);
             WriteHeader(w, r.group, r.kind, r.aux, r.length, r.offset);
             std::memcpy(w + UNDOREC_HEADER_SIZE, at, size_t(r.aux));
-            Record written;
-            ReadRecord(w, w + UNDOREC_HEADER_SIZE + r.aux, &written);
-            if (r.kind != UNDO_KIND_WORLD_HORIZON) AdjustOffsets(inverse, written);
-            w += written.size();
         }
         if (!ApplyRecord(r, at, &after)) {
             out.ok = false;
@@ -408,8 +386,12 @@ ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* 
         }
     }
     Finish(after);
-    if (w) *w = UNDO_GROUP_SEPARATOR;
-    out.inverseEnd = w;
+    if (w) {
+        w -= UNDOREC_HEADER_SIZE;
+        assert(w >= inverse);
+        WriteHeader(w, UNDO_GROUP_ANY, UNDO_KIND_STEP, 0, 0, inverseCode);
+    }
+    out.inverseStart = w;
     return out;
 }
 
@@ -591,7 +573,7 @@ const char* UndoLastStep(int32_t group) {
     redo[alloc - 1] = 0;
     uint8_t* inverse = redo + alloc - 1 - size;
 
-    ReplayResult r = Replay(group, records, inverse, UNDO_STEP_UNDO);
+    ReplayResult r = Replay(group, records, inverse, size, UNDO_STEP_UNDO);
     // The step (and its separator) leaves the journal, replayed or damaged.
     const Record& last = records.back();
     uint8_t* after = last.at + last.size();
@@ -599,7 +581,7 @@ const char* UndoLastStep(int32_t group) {
     gUndoJournalTop = after;
     assert(JournalIntact());
     gRedoBuffer = redo;
-    gRedoTop = inverse;
+    gRedoTop = r.inverseStart;
     sRedoEnd = redo + alloc;
     if (!r.ok) {
         AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
@@ -632,8 +614,8 @@ const char* RedoLastStep(int32_t group) {
             inverse = gUndoJournalTop - size;
         }
     }
-    ReplayResult r = Replay(group, records, inverse, UNDO_STEP_REDO);
-    if (inverse) gUndoJournalTop = inverse;
+    ReplayResult r = Replay(group, records, inverse, size, UNDO_STEP_REDO);
+    if (inverse) gUndoJournalTop = r.inverseStart;
     assert(JournalIntact());
     FreeRedo();
     if (!r.ok) {

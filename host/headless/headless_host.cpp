@@ -8,6 +8,7 @@
 #include "engine/shell_services.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -118,6 +119,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterFacetColourDialog();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
 }

@@ -1,6 +1,9 @@
 #include "shell/core/dialog_framework.h"
 
 #include <algorithm>
+#include <map>
+
+#include "shell/core/palette_grid.h"
 
 std::string gScriptedClipboardText;
 
@@ -28,6 +31,14 @@ public:
             s.height = c.height;
             controls_.push_back(s);
         }
+    }
+    PaletteGrid* Grid(int32_t id) override {
+        for (size_t i = 0; i < controls_.size(); ++i)
+            if (controls_[i].id == id && controls_[i].control.kind == T_CONTROLKIND::PaletteGrid) return &grids_[i];
+        return nullptr;
+    }
+    void Redraw(int32_t id) override {
+        if (PaletteGrid* g = Grid(id)) g->ClearModeBits(PALGRID_REBUILD);
     }
     void SetTitle(const std::string& title) override { title_ = title; }
     void SetText(int32_t id, const std::string& text) override {
@@ -135,6 +146,7 @@ private:
     }
     std::string title_;
     std::vector<T_SCRIPTEDCONTROL> controls_;
+    std::map<size_t, PaletteGrid> grids_;  // by control index
     T_RECT32 window_;
     int32_t focus_ = 0;
 };

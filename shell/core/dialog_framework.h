@@ -21,6 +21,8 @@
 
 #include "shell/core/dialog_bases.h"
 
+class PaletteGrid;
+
 // Command ids every dialog knows.
 constexpr int32_t IDOK = 1;
 constexpr int32_t IDCANCEL = 2;  // also what Escape and the close box send
@@ -38,6 +40,7 @@ enum class T_CONTROLKIND : uint8_t {
     ListBox,      // rows of text (SetText gives them, one per line); picking a row sends its command
     PasswordEdit, // an edit that shows a mark for every character, never the text
     TextView,     // read-only lines of text that the user may select and scroll
+    PaletteGrid,  // the world's 256 colours as a 16 x 16 grid of swatches (shell/core/palette_grid.h)
 };
 
 struct T_DLGCONTROL {
@@ -96,6 +99,11 @@ public:
     virtual void SetListRow(int32_t, int32_t) {}
     virtual int32_t ListTop(int32_t) const { return 0; }
     virtual void SetListTop(int32_t, int32_t) {}
+    // Palette grids: the grid's state (null for another kind of control), and
+    // a repaint of the control from it (the cached picture too when the
+    // grid's mode asks for a rebuild).
+    virtual PaletteGrid* Grid(int32_t) { return nullptr; }
+    virtual void Redraw(int32_t) {}
 };
 
 class DialogModel {

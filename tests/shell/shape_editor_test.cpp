@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@
 #include "engine/storage/world_open.h"
 #include "engine/world_editor_services.h"
 #include "shell/application.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/facet_colour_dialog.h"
+#include "shell/core/palette_grid.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
@@ -241,5 +245,50 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
     ASSERT_NE(points, nullptr);
     const std::vector<uint8_t> expected = {0, 0, 16, 0, 1, 0, 1, 0, 2, 0, 0, 0, 7, 0, 3, 5};
     EXPECT_EQ(std::vector<uint8_t>(points, points + LoadU16(points, 2)), expected);
+    RunExitRoutines();
+}
+
+// The Facet Color picker beside the shape editor: the engine's request opens
+// its window on the colour in the data block, and each swatch of its grid
+// shows the palette entry (or the dither pattern) of its colour.
+TEST(ShapeEditorProgram, FacetColourPickerShowsThePalette) {
+    TempDir dir;
+    const std::string world = dir.file("Coloured Facets.ZQL");
+    MakeWorld(world);
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    QApplication::processEvents();
+    Passes(2);
+    SetCurrentObject(1);
+    MenuAction(ID_MODE_SHAPE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+
+    uint8_t colour = 37;
+    SetDialogueData(&colour, 0, 1);
+    int32_t result = 0;
+    ASSERT_EQ(MfcDialogueForName("EDIT_C_FAC", &result), 1);
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("dlg182") && w->isVisible()) dialog = w;
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    auto* grid = dialog->findChild<QWidget*>(QStringLiteral("ctl1162"));
+    ASSERT_NE(grid, nullptr);
+    const QImage shown = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    PaletteGrid logic;
+    logic.SetMode(kFacetColourGridMode);
+    auto rgb = [](int32_t i) {
+        const int32_t c = i == 0 ? 1 : i;  // colour 0 shows as colour 1
+        return qRgb(gPaletteRgb[3 * c], gPaletteRgb[3 * c + 1], gPaletteRgb[3 * c + 2]);
+    };
+    for (int32_t i : {5, 100, 200, 255}) {
+        const T_GRIDRECT r = PaletteGrid::SwatchRect(i, shown.width(), shown.height());
+        const int x = (r.left + r.right) / 2 & ~1, y = (r.top + r.bottom) / 2 & ~1;  // an even position
+        const PaletteGrid::Swatch s = logic.SwatchColours(i);
+        EXPECT_EQ(shown.pixel(x, y), rgb(s.colour[0])) << i;
+    }
+    if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
     RunExitRoutines();
 }

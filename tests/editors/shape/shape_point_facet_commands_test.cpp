@@ -23,6 +23,7 @@
 #include "engine/shape/shape_data.h"
 #include "engine/shape_editor_services.h"
 #include "tests/editors/shape/shape_fixture.h"
+#include "tests/engine/run/render_world.h"
 
 using namespace shapetest;
 
@@ -541,3 +542,30 @@ TEST(ShapeNames, CompareWithoutCaseThenByBytes) {
 }
 
 }  // namespace
+
+// The world viewer draws a shape as the editor left it: points 8 to 11 (in
+// object units) over the left half of the box's z = 0 face, no facet; the user selects them in
+// order and creates a facet (colour 12), leaves the editor. Seen from 1000
+// in front of the face's centre, the box spans pixels 50 to 150 across and
+// down: the new facet fills x 50..100 and nothing lies right of it.
+TEST_F(ShapeEditor, TheViewerDrawsTheCreatedFacet) {
+    Start(Cat({Section(0, I16s({4, 1, 0, 0, 0, 0, 0, 500, 0, 0, 0, 500, 1000, 0, 0, 0, 1000, 0})),
+               Section(6, I32s({1000, 1000, 1000}))}));
+    uint8_t* root = gWorldBlock + kChunkHeaderSize;
+    auto draw = [&] {
+        gWorldConfigFlags = 0;
+        gDetailLevel = 0;
+        rendertest::SetView({5500, 500, -1000});
+        rendertest::DrawFrame(root);
+    };
+    gShapeFacetColour = 12;
+    SelectInOrder({8, 9, 10, 11});
+    Command(0x4D00900F);  // Create Facet
+    ExitShapeEditor();
+    draw();
+    EXPECT_EQ(rendertest::Pixel(75, 100), 12);
+    EXPECT_EQ(rendertest::Pixel(55, 60), 12);
+    EXPECT_EQ(rendertest::Pixel(95, 140), 12);
+    EXPECT_NE(rendertest::Pixel(125, 100), 12);
+    EXPECT_NE(rendertest::Pixel(75, 160), 12);
+}

@@ -4,10 +4,14 @@
 // redo byte for byte, and the shape checker accepting every chunk.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "devices/builtin_devices.h"
 #include "editors/shape/shape_slot_commands.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/shape/shape_data.h"
@@ -182,20 +186,161 @@ TEST_F(Slots, DuplicateCopiesTheShapeUnderANewName) {
 }
 
 // Delete frees the slot (template, "__EMPTY") and moves on to the shape whose
-// name follows the deleted one's.
+// name follows the deleted one's; one undo gives chunk, buffer, name and
+// object back, redo the state after, byte for byte.
 TEST_F(Slots, DeleteFreesTheSlotAndMovesOn) {
     StartOn({{"b", Shape(1)}, {"A", Shape(2)}, {"c", Shape(3)}}, 1);
     ResetUndoJournal();
-    DeleteCurrentShape();  // the menu item stays greyed until its undo gives the slot back
+    const Bytes before = BufferBytes();
+    Command(0x4D00901B);
     EXPECT_EQ(StoredName(1), "__EMPTY");
     EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 0);
     EXPECT_STREQ(gShapeEditName, "b");
+    // Slot 1 holds the committed template in place of shape A: the commit
+    // drops its empty sections and gives its size the object's.
+    const Bytes expected = Chunk({{"b", Shape(1)}, {"__EMPTY", Section(6, I32s({1000, 1000, 1000}))}, {"c", Shape(3)}});
+    EXPECT_EQ(ChunkBytes(), expected);
     ExpectSoundChunk();
+    const Bytes bufferAfter = BufferBytes();
+    UndoLastStep(UNDO_GROUP_SHAPE);
+    EXPECT_EQ(ChunkBytes(), original);
+    EXPECT_EQ(BufferBytes(), before);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
+    EXPECT_STREQ(gShapeEditName, "A");
+    RedoLastStep(UNDO_GROUP_SHAPE);
+    EXPECT_EQ(ChunkBytes(), expected);
+    EXPECT_EQ(BufferBytes(), bufferAfter);
+    EXPECT_STREQ(gShapeEditName, "b");
+    EXPECT_TRUE(HeadlessAlerts().empty());
     // The freed slot is left out of the order from then on.
     Command(kNext);
     EXPECT_STREQ(gShapeEditName, "c");
     Command(kNext);
     EXPECT_STREQ(gShapeEditName, "b");
+}
+
+// A step that commits a shape the user shortened: Next after deleting a point
+// of A. Undo gives chunk, buffer and object back; redo the state after, byte
+// for byte, with no alert; a second round does the same.
+TEST_F(Slots, CommitOfAShortenedShapeIsUndoneAndRedone) {
+    const Bytes two = Cat({Section(0, I16s({2, 1, 0, 4, 0, 0, 0, 6, 0, 0})), Section(6, I32s({1000, 1000, 1000}))});
+    StartOn({{"b", Shape(1)}, {"A", two}, {"c", Shape(3)}}, 1);
+    ResetUndoJournal();
+    SelectInOrder({9});
+    Command(0x4D009010);  // Delete Points
+    const Bytes edited = BufferBytes();
+    Command(kNext);
+    const Bytes chunkAfter = ChunkBytes(), bufferAfter = BufferBytes(), worldAfter(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    ASSERT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 0);
+    ASSERT_LT(chunkAfter.size(), original.size());
+    for (int round = 0; round < 2; ++round) {
+        UndoLastStep(UNDO_GROUP_SHAPE);
+        EXPECT_EQ(ChunkBytes(), original);
+        EXPECT_EQ(BufferBytes(), edited);
+        EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
+        EXPECT_STREQ(gShapeEditName, "A");
+        RedoLastStep(UNDO_GROUP_SHAPE);
+        EXPECT_EQ(ChunkBytes(), chunkAfter);
+        EXPECT_EQ(BufferBytes(), bufferAfter);
+        EXPECT_EQ(Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed), worldAfter);
+        EXPECT_STREQ(gShapeEditName, "b");
+        EXPECT_TRUE(HeadlessAlerts().empty()) << AlertTexts().front();
+    }
+    ExpectSoundChunk();
+}
+
+// The pick list as a user works it: steps posted one per pump once the
+// shape list is open.
+bool ShapeListOpen() {
+    return gOpenDialogueCount > 0 && gOpenDialogues[gOpenDialogueCount].items[PICKITEM_LIST].item &&
+           gOpenDialogues[gOpenDialogueCount].items[PICKITEM_SHAPE_PREVIEW].item;
+}
+void WhenListOpen(std::vector<std::function<void()>> steps, int waits = 0) {
+    HeadlessPostPerPump([=] {
+        if (!ShapeListOpen() && waits < 2000) return WhenListOpen(steps, waits + 1);
+        for (const auto& step : steps) HeadlessPostPerPump(step);
+    });
+}
+void ClickItem(std::vector<std::function<void()>>* steps, int16_t item) {
+    for (uint16_t buttons : {0, 0, 1, 0})
+        steps->push_back([=] {
+            const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+            PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
+        });
+}
+constexpr int16_t kPickOkItem = 2;
+constexpr uint32_t kSelect = 0x4D009018, kPurge = 0x4D009065;
+
+// Select by name lists the names in table order (b, A, c); the third row and
+// OK take shape 2; undo gives A and its buffer back; Escape changes nothing.
+TEST_F(Slots, SelectTakesTheShapeChosenFromTheList) {
+    StartOn({{"b", Shape(1)}, {"A", Shape(2)}, {"c", Shape(3)}}, 1);
+    ResetUndoJournal();
+    const Bytes before = BufferBytes();
+    std::vector<std::function<void()>> steps;
+    ClickItem(&steps, PICKITEM_FIRST_ROW + 2);
+    ClickItem(&steps, kPickOkItem);
+    WhenListOpen(steps);
+    Command(kSelect);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 2);
+    EXPECT_STREQ(gShapeEditName, "c");
+    EXPECT_EQ(LoadI16(GetShapePointData(8, 1, nullptr), 0), 3);
+    UndoLastStep(UNDO_GROUP_SHAPE);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
+    EXPECT_STREQ(gShapeEditName, "A");
+    EXPECT_EQ(BufferBytes(), before);
+    EXPECT_EQ(ChunkBytes(), original);
+
+    WhenListOpen({[] { KeyboardDeviceKey(0x01, true, 27, 0); }});
+    Command(kSelect);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
+    EXPECT_EQ(BufferBytes(), before);
+}
+
+// Shapes 0 to 4 with only 1 (the object under edit) and 3 (the root) in use:
+// the others go with their names, 1 becomes 0 and 3 becomes 1, the objects
+// follow, and the editor is on shape 0. Cancel at the question changes nothing.
+TEST_F(Slots, PurgeKeepsTheUsedShapesInOrder) {
+    StartOn({{"s0", Shape(10)}, {"s1", Shape(11)}, {"s2", Shape(12)}, {"s3", Shape(13)}, {"s4", Shape(14)}}, 1);
+    uint8_t* root = gWorldBlock + kChunkHeaderSize;
+    StoreI16(root, OBJ_SHAPE, 3);
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    Command(kPurge);
+    EXPECT_EQ(ChunkBytes(), original);
+
+    Command(kPurge);
+    IndexShapeBlock();
+    EXPECT_EQ(CountIndexedShapes(), 3);  // -1, 0 and 1
+    EXPECT_EQ(StoredName(0), "s1");
+    EXPECT_EQ(StoredName(1), "s3");
+    for (int slot : {2, 3, 4}) EXPECT_EQ(StoredName(slot), "(none)") << slot;
+    // Shape 1 is old shape 3, stored as it was; the name groups in their old order.
+    const int32_t length = ShapeStoredLength(gShapeRecordTable[2], gShapeBlock + gShapeBlockUsed);
+    EXPECT_EQ(Bytes(gShapeRecordTable[2], gShapeRecordTable[2] + length), Cat({Shape(13), I16s({-1})}));
+    const int32_t table = LoadI32(gShapeBlock, 240);
+    EXPECT_EQ(Bytes(gShapeBlock + table, gShapeBlock + gShapeBlockUsed),
+              Cat({I16s({-1}), Group(0, "s1"), Group(1, "s3"), I16s({-1})}));
+    EXPECT_EQ(LoadI16(root, OBJ_SHAPE), 1);
+    EXPECT_EQ(LoadI16(gShapeOriginalObject, OBJ_SHAPE), 0);
+    EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 0);
+    EXPECT_STREQ(gShapeEditName, "s1");
+    EXPECT_EQ(LoadI16(GetShapePointData(8, 1, nullptr), 0), 11);
+    EXPECT_EQ(gDirtyFlags & (CHUNKBIT_WORLD | CHUNKBIT_SHAPES), uint32_t(CHUNKBIT_WORLD | CHUNKBIT_SHAPES));
+    ExpectSoundChunk();
+}
+
+// A shape number past the last stored shape (the root's 9 here) lies outside
+// the purge map: it marks nothing and is kept as it stands.
+TEST_F(Slots, PurgeLeavesNumbersPastTheLastShapeAlone) {
+    StartOn({{"s0", Shape(10)}, {"s1", Shape(11)}}, 1);
+    uint8_t* root = gWorldBlock + kChunkHeaderSize;
+    StoreI16(root, OBJ_SHAPE, 9);
+    Command(kPurge);
+    EXPECT_EQ(LoadI16(root, OBJ_SHAPE), 9);
+    EXPECT_EQ(LoadI16(gShapeOriginalObject, OBJ_SHAPE), 0);
+    EXPECT_EQ(StoredName(0), "s1");
+    EXPECT_EQ(StoredName(1), "(none)");
+    ExpectSoundChunk();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/core/undo.h"
+#include "engine/shape/shape_index.h"
 
 #include <gtest/gtest.h>
 
@@ -165,19 +166,12 @@ void WorldChange(uint8_t* at, int32_t oldLen, const Bytes& now, int kind = UNDO_
     ReplaceWorldBytes(at, int32_t(now.size()), oldLen, gWorldBlock + gWorldBlockCapacity, now.data());
 }
 
+// One recorded shape-chunk change, made as the editors make it (the chunk
+// grows as needed and its name-table offset follows).
 void ShapeChange(int32_t offset, int32_t oldLen, const Bytes& now) {
-    uint8_t* at = gShapeBlock + offset;
-    ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPE_NAMES, oldLen, int32_t(now.size()), at), 1);
-    if (gShapeBlockCapacity - gShapeBlockUsed < int32_t(now.size()) + 8) {
-        gShapeBlock = static_cast<uint8_t*>(ReallocMemory(gShapeBlock, gShapeBlockUsed + 4096));
-        gShapeBlockCapacity = gShapeBlockUsed + 4096;
-        at = gShapeBlock + offset;
-        gShapeNameTable = nullptr;
-    }
-    ASSERT_EQ(ReplaceBlockBytes(at, int32_t(now.size()), oldLen, gShapeBlock + gShapeBlockCapacity, now.data(),
-                                gShapeBlockUsed - offset),
-              0);
-    gShapeBlockUsed += int32_t(now.size()) - oldLen;
+    ASSERT_EQ(SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPE_NAMES, oldLen, int32_t(now.size()), gShapeBlock + offset), 1);
+    ResizeShapeBlock(gShapeBlock + offset, int32_t(now.size()), oldLen, gShapeBlock + gShapeBlockCapacity, now.data());
+    ASSERT_EQ(gOutOfMemoryFlag, 0);
 }
 
 void ImageChange(int32_t offset, int32_t oldLen, const Bytes& now) {

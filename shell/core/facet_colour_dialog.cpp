@@ -1,0 +1,178 @@
+#include "shell/core/facet_colour_dialog.h"
+
+#include <memory>
+
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/device_library.h"
+#include "engine/core/display_device.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_db.h"
+#include "engine/dialogue/resources.h"
+#include "engine/shell_services.h"
+#include "engine/storage/component_loaders.h"
+#include "engine/world_editor_services.h"
+#include "shell/core/palette_grid.h"
+#include "shell/core/shell_state.h"
+
+const T_DLGTEMPLATE kFacetColourTemplate = {
+    IDD_FACET_COLOUR,
+    "Facet Color",
+    200,
+    142,
+    8,
+    "Sans Serif",
+    {
+        {T_CONTROLKIND::PaletteGrid, IDC_FACCOL_GRID, "", 7, 7, 128, 128},
+        {T_CONTROLKIND::DefPushButton, IDOK, "Close", 143, 7, 50, 14},
+        {T_CONTROLKIND::CheckBox, IDC_FACCOL_INVIS, "&Invis", 143, 28, 50, 10},
+        {T_CONTROLKIND::PushButton, IDC_FACCOL_UNDO, "&Undo", 143, 44, 50, 14},
+        {T_CONTROLKIND::PushButton, IDC_FACCOL_PREVIOUS, "&Previous", 143, 62, 50, 14},
+        {T_CONTROLKIND::PushButton, IDC_FACCOL_NEXT, "&Next", 143, 80, 50, 14},
+    },
+};
+
+namespace {
+
+constexpr int32_t kResultOk = 0x58000001;
+constexpr int32_t kNothing = -1;
+constexpr uint8_t kPointerButtons = 0x3;
+
+struct Picker {
+    std::unique_ptr<FacetColourDialog> dialog;
+    std::unique_ptr<ModelessWindow> window;
+    int32_t shown = -1;     // the colour the grid shows for the engine
+    int32_t seenStart = -1;  // the grid's selection start at the last poll
+    uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(window.get()); }
+};
+Picker sPicker;
+
+uint8_t* ColourByte() {
+    auto* data = static_cast<uint8_t*>(gDialogueData);
+    return data && DialDataRoom(data) >= 1 ? data : nullptr;
+}
+
+// The object whose colours are edited has animation cells to step through.
+bool ObjectHasCells() {
+    if (gColourDialogueObject == 0) return false;
+    const uint8_t* a = GetObjectAttr(gColourDialogueObject, ATTR_ANIMATIONS);
+    return a && LoadU16(a, ATTRHEAD_LENGTH) > kAnimationsSingleCellByte && a[kAnimationsSingleCellByte] != 1;
+}
+
+void CloseWindow() {
+    if (sPicker.window && gEditorDialogWnd == sPicker.Handle()) gEditorDialogWnd = 0;
+    sPicker.window.reset();
+    gColourGridRow = 0;
+}
+
+// The window closed by the user (Close or its close box) goes for good.
+bool ClosedByUser() {
+    if (!sPicker.window || (sPicker.window->Exists() && sPicker.window->Visible())) return false;
+    CloseWindow();
+    return true;
+}
+
+void Open(const char* name) {
+    if (!sPicker.dialog) sPicker.dialog = std::make_unique<FacetColourDialog>();
+    DialogRunner* runner = CurrentDialogRunner();
+    uint8_t* colour = ColourByte();
+    if (!runner || !colour) return;
+    sPicker.window = runner->CreateModeless(kFacetColourTemplate, *sPicker.dialog);
+    if (!sPicker.window) return;
+    DialogControls& c = sPicker.window->Controls();
+    PaletteGrid* grid = c.Grid(IDC_FACCOL_GRID);
+    sPicker.shown = sPicker.seenStart = *colour;
+    if (grid) {
+        grid->SetSelection(*colour);
+        grid->SetMode(kFacetColourGridMode);
+        ReselectPalette(*grid, gPaletteNumber);
+    }
+    c.SetCheck(IDC_FACCOL_INVIS, (gWorldConfigFlags & kConfigFlagInvisibleFacets) != 0);
+    const bool cells = ObjectHasCells();
+    c.Enable(IDC_FACCOL_NEXT, cells);
+    c.Enable(IDC_FACCOL_PREVIOUS, cells);
+    sPicker.window->Show(true);
+    c.Redraw(IDC_FACCOL_GRID);
+    gEditorDialogWnd = sPicker.Handle();
+    gColourGridRow = kPaletteGridSide;
+}
+
+void Poll() {
+    DialogControls& c = sPicker.window->Controls();
+    PaletteGrid* grid = c.Grid(IDC_FACCOL_GRID);
+    uint8_t* colour = ColourByte();
+    if (grid && colour) {
+        if (grid->SelectionStart() != sPicker.seenStart) {
+            sPicker.seenStart = grid->SelectionStart();
+            if (sPicker.seenStart >= 0 && sPicker.seenStart < kPaletteGridColours) {
+                *colour = uint8_t(sPicker.seenStart);
+                sPicker.shown = *colour;
+            }
+        }
+        if (*colour != sPicker.shown) {
+            // The engine changed the colour (a facet was picked in the view).
+            sPicker.shown = *colour;
+            grid->SetSelection(*colour);
+            sPicker.seenStart = grid->SelectionStart();
+            c.Redraw(IDC_FACCOL_GRID);
+        }
+        if (grid->Mode() & PALGRID_REBUILD) c.Redraw(IDC_FACCOL_GRID);
+    }
+    if (gMouseState && (gMouseState->buttons & kPointerButtons)) gDialogueResult = kFacetColourPick;
+}
+
+}  // namespace
+
+bool FacetColourDialog::OnCommand(DialogControls&, int32_t id, int32_t* endCode) {
+    switch (id) {
+        case IDC_FACCOL_INVIS: gDialogueResult = kFacetColourInvis; return false;
+        case IDC_FACCOL_NEXT: gDialogueResult = kFacetColourNext; return false;
+        case IDC_FACCOL_PREVIOUS: gDialogueResult = kFacetColourPrevious; return false;
+        case IDC_FACCOL_UNDO: gDialogueResult = kFacetColourUndo; return false;
+        case IDOK:
+        case IDCANCEL:
+            gDialogueResult = kResultOk;
+            *endCode = IDOK;
+            return true;
+        default: return false;
+    }
+}
+
+void LaunchFacetColour(const char* name) {
+    if (ClosedByUser()) {
+        if (gDialogueResult == 0) gDialogueResult = kResultOk;
+        return;
+    }
+    if (!sPicker.window) {
+        Open(name);
+    } else {
+        Poll();
+        PumpMessages();
+        // Closed while the messages were handled: the window goes at once.
+        ClosedByUser();
+    }
+    if (gDialogueResult == 0) gDialogueResult = kNothing;
+}
+
+void CloseFacetColourWindow() { CloseWindow(); }
+
+bool ReselectPalette(PaletteGrid& grid, int32_t number) {
+    if (SelectPalette(number) != 0) return false;
+    grid.SetMode(grid.Mode() | PALGRID_REBUILD);
+    if (gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0) {
+        T_PALETTERANGE palette{0, kPaletteGridColours, gPaletteRgb};
+        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_PALETTE, &palette);
+        T_PALETTERANGE shading{0, kPaletteGridColours, gPaletteColourInfo};
+        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_SHADING, &shading);
+    }
+    return true;
+}
+
+namespace {
+std::unique_ptr<BridgeDialog> MakeFacetColour(const char*) { return std::make_unique<FacetColourDialog>(); }
+}  // namespace
+
+void RegisterFacetColourDialog() {
+    RegisterBridgeDialog({"CEditCSetCol", &kFacetColourTemplate, MakeFacetColour, LaunchFacetColour});
+}
