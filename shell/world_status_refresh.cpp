@@ -11,7 +11,7 @@
 
 namespace {
 
-enum : int { FIELD_NAME, FIELD_SHAPE, FIELD_LETTERS, FIELD_NAVIGATION, FIELD_NUMBER, FIELD_POSITION, FIELD_SIZE };
+enum : int { FIELD_NAME, FIELD_SHAPE, FIELD_LETTERS, FIELD_NUMBER, FIELD_SPARE, FIELD_POSITION, FIELD_SIZE };
 // The longest text a slot's text is read to.
 constexpr size_t kSlotTextMax = 256;
 
@@ -41,16 +41,17 @@ std::string WorldStatusPrompt(const unsigned char* block) {
 void RefreshWorldStatusBar(CEditorStatusBar& bar) {
     const uint8_t* block = bar.StatusBlock();
     if (!block) return;
-    const bool none = block[WMENU_STATUS] & WMSTATUS_NO_OBJECT;
+    // The prompt takes the line's place while it shows.
+    const std::string prompt = WorldStatusPrompt(block);
+    const bool none = (block[WMENU_STATUS] & WMSTATUS_NO_OBJECT) || !prompt.empty();
     auto set = [&](int field, const std::string& text) { bar.SetFieldText(field, none ? "" : text.c_str()); };
     set(FIELD_NAME, SlotText(block, WMENU_OBJECT_NAME));
     set(FIELD_SHAPE, SlotText(block, WMENU_SHAPE_NAME));
     set(FIELD_LETTERS, SlotText(block, WMENU_ATTRIBUTE_LETTERS));
-    set(FIELD_NAVIGATION, SlotText(block, WMENU_NAVIGATION));
+    set(FIELD_SPARE, "");
     set(FIELD_NUMBER, std::to_string(LoadI32(block, WMENU_OBJECT_NUMBER)));
     set(FIELD_POSITION, Triple(block, WMENU_POSITION));
     set(FIELD_SIZE, Triple(block, WMENU_SIZE));
-    const std::string prompt = WorldStatusPrompt(block);
     bar.SetMessage(prompt.empty() ? nullptr : prompt.c_str());
 }
 

@@ -3,8 +3,9 @@
 // prompt's visible bit is set, the prompt text over them.
 //
 // Fields: the object's name, its shape's name, its attribute letters, its
-// navigation characters, its number, its position and its box size (each
-// "x, y, z"); no object current (the area's no-object bit) leaves them empty.
+// number, its position and its box size (each "x, y, z"); no object current
+// (the area's no-object bit) leaves them empty, and so does a prompt, which
+// shows in their place.
 #pragma once
 
 #include <string>
