@@ -73,31 +73,28 @@ std::vector<const uint8_t*> Chain(const uint8_t* h) {
     return chain;
 }
 
-// Turns v by the rotation of each record of the chain in the given order:
-// Mat3FromAnglesYXZ of the angles (negated when `inverse`), or with
-// `zxy` Mat3FromAnglesZXY.
-void Turn(int32_t v[3], const std::vector<const uint8_t*>& chain, bool rootFirst, bool negate, bool zxy) {
-    const size_t n = chain.size();
-    for (size_t k = 0; k < n; ++k) {
-        const uint8_t* rot = RotationsOf(chain[rootFirst ? n - 1 - k : k]);
-        if (!rot) continue;
-        uint16_t a[3];
-        for (int i = 0; i < 3; ++i) a[i] = uint16_t(negate ? -Angle(rot, i) : Angle(rot, i));
-        T_MATRIX3 m{};
-        const int16_t code = zxy ? Mat3FromAnglesZXY(a[0], a[1], a[2], &m) : Mat3FromAnglesYXZ(a[0], a[1], a[2], &m);
-        RotateVector32(v, &m, code);
-    }
+// Turns v by one ROTATIONS record: Mat3FromAnglesYXZ of its angles, or with
+// `zxy` Mat3FromAnglesZXY; the angles negated with `negate`.
+void TurnByRecord(int32_t v[3], const uint8_t* rot, bool negate, bool zxy) {
+    uint16_t a[3];
+    for (int i = 0; i < 3; ++i) a[i] = uint16_t(negate ? -Angle(rot, i) : Angle(rot, i));
+    T_MATRIX3 m{};
+    const int16_t code = zxy ? Mat3FromAnglesZXY(a[0], a[1], a[2], &m) : Mat3FromAnglesYXZ(a[0], a[1], a[2], &m);
+    RotateVector32(v, &m, code);
 }
 
-// The object's own rotation (or its inverse) applied to v.
+// Turns v by the record of each object of the chain that has one, the object
+// first or (`rootFirst`) the root first.
+void Turn(int32_t v[3], const std::vector<const uint8_t*>& chain, bool rootFirst, bool negate, bool zxy) {
+    const size_t n = chain.size();
+    for (size_t k = 0; k < n; ++k)
+        if (const uint8_t* rot = RotationsOf(chain[rootFirst ? n - 1 - k : k])) TurnByRecord(v, rot, negate, zxy);
+}
+
+// The object's own rotation applied to v, or its inverse (Mat3FromAnglesZXY
+// of the negated angles).
 void TurnByOwn(int32_t v[3], const uint8_t* h, bool inverse) {
-    const uint8_t* rot = RotationsOf(h);
-    if (!rot) return;
-    uint16_t a[3];
-    for (int i = 0; i < 3; ++i) a[i] = uint16_t(inverse ? -Angle(rot, i) : Angle(rot, i));
-    T_MATRIX3 m{};
-    const int16_t code = inverse ? Mat3FromAnglesZXY(a[0], a[1], a[2], &m) : Mat3FromAnglesYXZ(a[0], a[1], a[2], &m);
-    RotateVector32(v, &m, code);
+    if (const uint8_t* rot = RotationsOf(h)) TurnByRecord(v, rot, inverse, inverse);
 }
 
 // The 16-bit sum of one axis' current angle over the object and its ancestors.

@@ -28,8 +28,9 @@ namespace {
 enum : int16_t { PLACE_POINTER = 0, PLACE_PASTE = 1, PLACE_DRAG = 2, PLACE_DROP = 3, PLACE_CHILD_DRAG = 4 };
 enum : int32_t { FACE_NONE = -1, FACE_LOW_Z = 0, FACE_LOW_X = 1, FACE_LOW_Y = 2, FACE_HIGH_Z = 3, FACE_HIGH_X = 4,
                  FACE_HIGH_Y = 5 };
-// Flags B bits that keep an object out of the search and the overlap test.
-constexpr uint32_t kSkipFlagsB = 0x80000000u | 0x02000000u;
+// Flags B bits that keep an object out of the search and the overlap test:
+// invisible, or an instance the eye is beyond (bit 25).
+constexpr uint32_t kSkipFlagsB = kFlagsBInvisible | kFlagsBDistancePassed;
 // The modifier (Alt) that leaves an overlapping object at its target.
 constexpr uint8_t kKeepOverlapModifier = 0x08;
 // The distance-instance record's switch distance.
