@@ -117,9 +117,18 @@ void RunFacetColourDialogue(const char* name);
 void RunFacetDirectionDialogue(const char* name);
 void RunHorizonDialogue(const char* name);
 void RunViewpointDialogue(const char* name);
-// Shows (up to 256 characters) or, with null, clears the editor's prompt line.
+// The prompt line of the world editor's status line (its menu area's prompt
+// item: the visible status bit, the text slot and the number slot, which
+// holds the redraws the prompt stays for). With a text: copies at most 256
+// characters of it into gEditorPromptText (always terminated), sets the
+// visible bit, points the text slot at the buffer, stores the 16-bit value
+// in the number slot and runs the dialogues once (RunDialogue with no name),
+// which refreshes the status line. With null: clears the visible bit and
+// both slots.
 void ShowEditorPrompt(const char* text, int32_t value);
-extern char gEditorPromptText[257];
+constexpr int32_t kEditorPromptMax = 256;
+// On the arena's static page, so that the text slot can hold its Ref32.
+extern char (&gEditorPromptText)[kEditorPromptMax + 1];
 int16_t StorePalette(const uint8_t* records, int32_t n);
 int16_t DeletePalette(int32_t n);
 

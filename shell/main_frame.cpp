@@ -1,3 +1,4 @@
+#include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
 
 #include <QAction>
@@ -141,6 +142,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     view_ = new CWinKMXView(place_);
     setCentralWidget(place_);
     setDockOptions(QMainWindow::AnimatedDocks);
+    InstallWorldStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {

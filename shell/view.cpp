@@ -12,6 +12,7 @@
 #include "engine/shell_services.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/nudge_keys.h"
 #include "shell/core/pointer_help.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
@@ -132,6 +133,10 @@ void CWinKMXView::resizeEvent(QResizeEvent* e) {
 
 void CWinKMXView::Key(QKeyEvent* e, bool down) {
     if (!down && e->isAutoRepeat()) return;  // a held key repeats its down only
+    if (down && NudgeKey(e)) {
+        e->accept();
+        return;
+    }
     uint8_t scan = ScanCodeOfKeyEvent(*e);
     if (scan == 0) {
         e->ignore();
@@ -139,6 +144,23 @@ void CWinKMXView::Key(QKeyEvent* e, bool down) {
     }
     KeyboardDeviceKey(scan, down, down ? CharacterOf(*e) : 0, ModifierBits(e->modifiers()));
     e->accept();
+}
+
+// Ctrl with an arrow or Page Up/Down: the world editor's step commands.
+bool CWinKMXView::NudgeKey(QKeyEvent* e) {
+    const Qt::KeyboardModifiers m = e->modifiers();
+    if (!(m & Qt::ControlModifier)) return false;
+    T_NUDGEKEY key;
+    switch (e->key()) {
+        case Qt::Key_Up: key = T_NUDGEKEY::Up; break;
+        case Qt::Key_Down: key = T_NUDGEKEY::Down; break;
+        case Qt::Key_Left: key = T_NUDGEKEY::Left; break;
+        case Qt::Key_Right: key = T_NUDGEKEY::Right; break;
+        case Qt::Key_PageUp: key = T_NUDGEKEY::PageUp; break;
+        case Qt::Key_PageDown: key = T_NUDGEKEY::PageDown; break;
+        default: return false;
+    }
+    return PostNudgeKey(key, m & Qt::ShiftModifier, m & Qt::AltModifier);
 }
 
 void CWinKMXView::keyPressEvent(QKeyEvent* e) { Key(e, true); }

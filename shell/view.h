@@ -67,6 +67,8 @@ private:
     void ButtonDown(uint16_t bit, QPoint at);
     void ButtonUp(uint16_t bit, QPoint at);
     void Key(QKeyEvent* e, bool down);
+    // A step key of the world editor (shell/core/nudge_keys.h): true when taken.
+    bool NudgeKey(QKeyEvent* e);
     // The link popup (Open, Open in New Window, Copy Link Location) at a screen point.
     void ShowLinkMenu(QPoint at);
 

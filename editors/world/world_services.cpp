@@ -23,7 +23,6 @@
 uint8_t* gSelectedObject;
 uint16_t gWorldEditorFlags = 1;
 int16_t gLayerCount;
-char gEditorPromptText[257];
 int16_t gColourGridRow;
 uint16_t gColourDialogueObject;
 int16_t gColourGridMove;
@@ -161,10 +160,6 @@ void RunFacetColourDialogue(const char*) {}
 void RunFacetDirectionDialogue(const char*) {}
 void RunHorizonDialogue(const char*) {}
 void RunViewpointDialogue(const char*) {}
-
-void ShowEditorPrompt(const char* text, int32_t) {
-    std::snprintf(gEditorPromptText, sizeof gEditorPromptText, "%s", text ? text : "");
-}
 
 int16_t StorePalette(const uint8_t*, int32_t) { return -1; }
 int16_t DeletePalette(int32_t) { return -1; }

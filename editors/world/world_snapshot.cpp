@@ -15,6 +15,7 @@
 #include "engine/shell_services.h"
 
 int16_t gSnapshotCount;
+uint32_t gSnapshotTakes;
 
 namespace {
 
@@ -287,6 +288,7 @@ void FreeDragSnapshot() {
 
 void TakeDragSnapshot() {
     FreeDragSnapshot();
+    ++gSnapshotTakes;
     if (gSnapshotObject < 0) return;
     uint8_t* h = gSnapshotObject < kMaxObjects ? GetObjectHeader(uint32_t(gSnapshotObject)) : nullptr;
     if (!h) {
@@ -302,6 +304,16 @@ void TakeDragSnapshot() {
     }
     gSnapshotCapacity = count + 1;
     CaptureSnapshotRecords(h, count + 1, false);
+}
+
+bool AllocDragSnapshot(int32_t records) {
+    FreeDragSnapshot();
+    ++gSnapshotTakes;
+    if (records < 1) return false;
+    gDragSnapshot = static_cast<T_DRAGSNAPSHOT*>(AllocMemory(int32_t(sizeof(T_DRAGSNAPSHOT)) * records));
+    if (!gDragSnapshot) return false;
+    gSnapshotCapacity = records;
+    return true;
 }
 
 void CaptureSnapshotRecords(uint8_t* header, int32_t limit, bool recordUndo) {

@@ -42,6 +42,8 @@ enum : int32_t {
 };
 
 extern int16_t gSnapshotCount;  // records filled
+// Counts the snapshots taken, so that a user of one can tell it was replaced.
+extern uint32_t gSnapshotTakes;
 
 // Frees the old snapshot; with a snapshot object whose slot is held, captures
 // its subtree (no undo). A free slot clears the selection; no memory shows
@@ -49,6 +51,9 @@ extern int16_t gSnapshotCount;  // records filled
 void TakeDragSnapshot();
 // Frees the snapshot (the editor's exit).
 void FreeDragSnapshot();
+// Frees the old snapshot and makes room for `records` empty records; false
+// (no snapshot) when the memory cannot be had.
+bool AllocDragSnapshot(int32_t records);
 // Fills snapshot records from index gSnapshotCount upward for the object and
 // its descendants (not its siblings), at most `limit` siblings per level.
 // With `recordUndo` each object's box size and position (24 bytes) and its

@@ -260,7 +260,9 @@ void FillObjectFields(const uint8_t* h, int16_t number) {
 void CountDownPrompt() {
     const int16_t left = LoadI16(gWorldMenuBlock, WMENU_PROMPT_REDRAWS);
     if (left < 1) {
+        // The prompt has had its redraws: the line shows nothing.
         gWorldMenuBlock[WMENU_STATUS] &= uint8_t(~WMSTATUS_PROMPT);
+        StoreU32(gWorldMenuBlock, WMENU_PROMPT, 0);
         return;
     }
     StoreI16(gWorldMenuBlock, WMENU_PROMPT_REDRAWS, int16_t(left - 1));
