@@ -32,7 +32,6 @@
 uint8_t* gDragHandleColours;
 uint8_t gDefaultHandleColours[kHandleColourCount];
 uint8_t gDropLine[kDropLineSize];
-uint8_t gPlacementTrail[kTrailSize];
 std::vector<uint32_t> gDragContactList;
 int16_t gPlacementDragActive;
 int32_t gWheelDelta;
@@ -186,10 +185,13 @@ void RunSecondButtonDrag() {
                     SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, kPositionBytes, kPositionBytes, ip + ATTRREC_DATA);
             RecordUndoStepHeader(kDragUndoStep);
         }
-        StoreI16(gPlacementTrail, TRAIL_COUNT, 0);
+        StoreI16(PlacementTrailBytes(), TRAIL_COUNT, 0);
         const uint8_t* parent = Parent(h);
         const bool underRoot = !parent || NumberOf(parent) == 0;
-        SlideObjectOnFloor(h, gMouseState->x, gMouseState->y, underRoot ? kPlaceOnRootFloor : kPlaceOnParentFloor);
+        gPastePointX = gMouseState->x;
+        gPastePointY = gMouseState->y;
+        gPlacementMode = underRoot ? kPlaceOnRootFloor : kPlaceOnParentFloor;
+        SettleInsertedObject(h);
         if (uint8_t* moved = GetObjectHeader(uint32_t(gSnapshotObject))) UpdateDropLine(moved);
         RedrawWorldView();
         if (!PumpMessages()) break;
@@ -388,7 +390,7 @@ void DrawDropLine() {
 }
 
 int32_t CheckDragCollision(const uint8_t* h, bool restart, bool record) {
-    if (record) StoreI16(gPlacementTrail, TRAIL_COUNT, 0);
+    if (record) StoreI16(PlacementTrailBytes(), TRAIL_COUNT, 0);
     if (restart) gDragContactList.clear();
     else
         for (uint32_t& e : gDragContactList) e &= ~kContactSeen;
@@ -400,10 +402,10 @@ int32_t CheckDragCollision(const uint8_t* h, bool restart, bool record) {
                 return;
             }
         if (record) {
-            int16_t count = LoadI16(gPlacementTrail, TRAIL_COUNT);
-            if (count == 0) StoreI16(gPlacementTrail, TRAIL_OBJECTS, NumberOf(h)), count = 1;
-            if (count < kTrailEntries) StoreU16(gPlacementTrail, size_t(TRAIL_OBJECTS + 2 * count++), n);
-            StoreI16(gPlacementTrail, TRAIL_COUNT, count);
+            int16_t count = LoadI16(PlacementTrailBytes(), TRAIL_COUNT);
+            if (count == 0) StoreI16(PlacementTrailBytes(), TRAIL_OBJECTS, NumberOf(h)), count = 1;
+            if (count < kTrailEntries) StoreU16(PlacementTrailBytes(), size_t(TRAIL_OBJECTS + 2 * count++), n);
+            StoreI16(PlacementTrailBytes(), TRAIL_COUNT, count);
         }
         if (restart) {
             if (gDragContactList.size() == gDragContactList.capacity()) gDragContactList.reserve(gDragContactList.size() + kContactGrowth);
@@ -449,11 +451,11 @@ int32_t CheckDragSnap(const uint8_t* h, bool start) {
         }
     }
     // Face stops against the objects the probe touched.
-    const int16_t count = std::min<int16_t>(LoadI16(gPlacementTrail, TRAIL_COUNT), kTrailEntries);
+    const int16_t count = std::min<int16_t>(LoadI16(PlacementTrailBytes(), TRAIL_COUNT), kTrailEntries);
     if (start) sSnap.faceBits.assign(size_t(std::max<int16_t>(count, 1)), 0);
     for (int16_t t = 1; t < count; ++t) {
         int32_t a[3], b[3];
-        if (!TrailBox(h, LoadU16(gPlacementTrail, size_t(TRAIL_OBJECTS + 2 * t)), a, b)) continue;
+        if (!TrailBox(h, LoadU16(PlacementTrailBytes(), size_t(TRAIL_OBJECTS + 2 * t)), a, b)) continue;
         uint32_t bits = 0;
         if (!start && size_t(t) >= sSnap.faceBits.size()) continue;
         const uint32_t kept = start ? 0 : sSnap.faceBits[size_t(t)];
@@ -626,7 +628,7 @@ void TrackObjectHandles() {
         StoreI32(gDropLine, DROP_LENGTH, 0);
     }
     if (gPlacementDragActive && !SecondButtonDragWanted()) {
-        StoreI16(gPlacementTrail, TRAIL_COUNT, 0);
+        StoreI16(PlacementTrailBytes(), TRAIL_COUNT, 0);
         gPlacementDragActive = 0;
         RedrawWorldView();
     }

@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "editors/world/world_placement.h"
+
 // ---- handles ----------------------------------------------------------------------------------
 constexpr int32_t kHandleColourCount = 68;
 constexpr int32_t kLastEdgeHandle = 12;
@@ -64,9 +66,10 @@ enum : int32_t {
     kTrailSize = 2 + 2 * kTrailEntries,
 };
 constexpr uint16_t kTrailEnclosingHit = 0x8000;
-// A hit on the floor of the object's frame.
-constexpr int16_t kFloorHit = 0x7FFF;
-extern uint8_t gPlacementTrail[kTrailSize];
+// The hit list's bytes (gPlacementTrail of the placement code, read and
+// written through the byte helpers).
+inline uint8_t* PlacementTrailBytes() { return reinterpret_cast<uint8_t*>(gPlacementTrail); }
+static_assert(sizeof gPlacementTrail == kTrailSize);
 
 // Object numbers the drag touched when its collision test was restarted;
 // bit 31 of an entry: seen in the latest test. Grows by kContactGrowth.

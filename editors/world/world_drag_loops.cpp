@@ -301,7 +301,7 @@ void RotateDrag(int32_t handle, uint8_t* header, uint8_t* colours) {
         rot = h ? Rotations(n) : nullptr;
         if (!rot) break;
         CheckDragCollision(h, true, false);
-        StoreI16(gPlacementTrail, TRAIL_COUNT, 0);
+        StoreI16(PlacementTrailBytes(), TRAIL_COUNT, 0);
         const uint8_t mods = Modifiers();
         const int32_t target = int32_t((int64_t(gMouseState->x) - pressX) * kHalfTurn / (int64_t(sx) * W)) +
                                int32_t((int64_t(gMouseState->y) - pressY) * kHalfTurn / (int64_t(sy) * W));
@@ -470,7 +470,7 @@ void ScaleDrag(int32_t handle, uint8_t* header, uint8_t* colours) {
         if (!h) break;
         gGridLineColour = kDragGridColour;
         CheckDragCollision(h, true, false);
-        StoreI16(gPlacementTrail, TRAIL_COUNT, 0);
+        StoreI16(PlacementTrailBytes(), TRAIL_COUNT, 0);
         const uint8_t mods = Modifiers();
         // The target on the handle's plane, measured in the start frame.
         {
@@ -583,7 +583,7 @@ void MoveDrag(int32_t handle, uint8_t* header, uint8_t* colours) {
         if (!h) break;
         gGridLineColour = kDragGridColour;
         CheckDragCollision(h, true, false);
-        StoreI16(gPlacementTrail, TRAIL_COUNT, 0);
+        StoreI16(PlacementTrailBytes(), TRAIL_COUNT, 0);
         const uint8_t mods = Modifiers();
         // The change from the start position, on the object's own axes.
         double change[3] = {target[0], target[1], target[2]};
@@ -670,29 +670,4 @@ void MoveDrag(int32_t handle, uint8_t* header, uint8_t* colours) {
     CopyToInitialRecords(n, false, false);
     CloseDragStep(cancelled);
     if (childrenStay && !cancelled) TakeDragSnapshot();
-}
-
-// ---- the second-button drag's settling -------------------------------------------------------------------
-
-void SlideObjectOnFloor(uint8_t* header, int32_t px, int32_t py, int16_t) {
-    if (!header) return;
-    const int16_t n = NumberOf(header);
-    // The pointer on the horizontal plane through the object's bottom centre.
-    int32_t P[3] = {Xyz(header, OBJ_SIZE, 0) / 2, 0, Xyz(header, OBJ_SIZE, 2) / 2};
-    double u = 0, v = 0;
-    if (!PointerToPlane(header, P, 0, 2, px, py, &u, &v)) return;
-    int64_t change[3] = {int64_t(std::trunc(u)), 0, int64_t(std::trunc(v))};
-    if (const uint8_t* rot = Rotations(n); Turned(rot)) {
-        T_MATRIX3 m;
-        int16_t code;
-        Matrix(rot, &m, &code);
-        Turn(change, m, code, false);
-    }
-    for (int i = 0; i < 3; i += 2) SetXyz(header, OBJ_POSITION, i, Clamp32(Xyz(header, OBJ_POSITION, i) + change[i]));
-    // It rests on the floor of its parent's frame.
-    int32_t mn[3], mx[3];
-    GetObjectExtents(header, EXTENTS_ROTATED, mn, mx);
-    SetXyz(header, OBJ_POSITION, 1, Clamp32(int64_t(Xyz(header, OBJ_POSITION, 1)) - mn[1]));
-    if (uint8_t* ip = XyzRecord(n, ATTR_INITIAL_POSITION)) std::memcpy(ip + ATTRREC_DATA, header + OBJ_POSITION, kXyzBytes);
-    gDirtyFlags |= CHUNKBIT_WORLD;
 }
