@@ -1,4 +1,5 @@
 #include "shell/main_frame.h"
+#include "shell/move_bar_widget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +63,6 @@ int32_t gViewpointKeyCheckOff = 1;
 
 namespace {
 
-constexpr int kMoveBarHeight = 42;
 constexpr int kBarsStateVersion = 1;
 constexpr uint32_t kTimingsWindowOpen = 0x1;
 constexpr int32_t kSoundStopAllOp = 4;
@@ -278,9 +278,8 @@ QToolBar* CWinKMXMainFrame::CreateDialogBar(const T_BARDEF& def) {
     bar->setFloatable(false);
     QWidget* content = nullptr;
     if (def.kind == T_BARKIND::MoveBar) {
-        content = new QWidget(bar);
+        content = new CMoveBarWidget(bar);
         content->setObjectName(QStringLiteral("content%1").arg(def.id));
-        content->setFixedHeight(kMoveBarHeight);
         bar->setWindowTitle(FromEngineText(ShellString(IDS_MOVE_BAR)));
     } else if (def.id == BAR_FUNCTION) {
         content = new CFunctionBar(bar);

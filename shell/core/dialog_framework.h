@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "shell/core/dialog_bases.h"
+#include "shell/core/thumbnail_pictures.h"
 
 // Command ids every dialog knows.
 constexpr int32_t IDOK = 1;
@@ -96,6 +97,8 @@ public:
     virtual void SetListRow(int32_t, int32_t) {}
     virtual int32_t ListTop(int32_t) const { return 0; }
     virtual void SetListTop(int32_t, int32_t) {}
+    // List boxes: one 48 x 48 picture per row, the rows then shown as large icons.
+    virtual void SetListPictures(int32_t, const PictureList&) {}
 };
 
 class DialogModel {
