@@ -65,7 +65,8 @@ Bytes BuildTemplateWorld(const uint8_t horizon[6], const int32_t anchorSize[3], 
     PutI16(d, 17);
     PutU16(d, 456);
     PutI16(d, 100);
-    const uint16_t head[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x2300, 0, 0x0100};
+    // Byte 25, the viewpoint's view type: 0, the configuration's table that binds the move bar.
+    const uint16_t head[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x0000, 0, 0x0100};
     for (uint16_t w : head) PutU16(d, w);
     PutI32(d, 2010000);
     PutI32(d, 10000);

@@ -25,6 +25,7 @@
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/dialog_framework.h"
 #include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/startup_dialogs.h"
@@ -240,7 +241,9 @@ TEST(Startup, MoveBarDragsMoveTheCamera) {
     gMainFrame->resize(800, 600);
     QApplication::processEvents();
     Passes(3);
-    auto* bar = gMainFrame->findChild<CMoveBarWidget*>();
+    CMoveBarWidget* bar = nullptr;
+    for (QWidget* w : gMainFrame->findChildren<QWidget*>())
+        if (auto* b = dynamic_cast<CMoveBarWidget*>(w)) bar = b;
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isVisible());
     ASSERT_GT(bar->width(), 430);
@@ -251,23 +254,21 @@ TEST(Startup, MoveBarDragsMoveTheCamera) {
         const int32_t before = angle ? CameraAngle(axis) : CameraOffset(axis);
         QTest::mousePress(bar, Qt::LeftButton, {}, at);
         QTest::mouseMove(bar, at + by);
-        const uint32_t passes = gPassCount;
-        Passes(4);
-        const int32_t polls = int32_t(gPassCount - passes);
+        // One drag step a frame while the pad is held.
+        const uint32_t frames = ViewStepFrames();
+        Passes(5);
+        const int32_t steps = int32_t(ViewStepFrames() - frames);
         const int32_t after = angle ? CameraAngle(axis) : CameraOffset(axis);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, at + by);
         Passes(3);
         const int32_t released = angle ? CameraAngle(axis) : CameraOffset(axis);
-        int32_t moved = after - before;
-        if (angle) moved = int16_t(uint16_t(after - before));
-        EXPECT_GT(polls, 0);
-        EXPECT_NE(moved, 0);
-        EXPECT_EQ(moved % step, 0) << moved;
-        EXPECT_LE(std::abs(moved / step), polls + 1);
+        const int32_t moved = angle ? int16_t(uint16_t(after - before)) : after - before;
+        EXPECT_GT(steps, 0);
+        EXPECT_EQ(moved, steps * step);
         EXPECT_EQ(released, after);
     };
     drag(MOVEBAR_PAD_SLIDE, QPoint(0, -40), 1, false, 1216);
-    EXPECT_GT(CameraOffset(1), 0);
     drag(MOVEBAR_PAD_MOVE, QPoint(40, 0), 1, true, -152);
+    EXPECT_EQ(CurrentMoveBar()->dragging, 0);
     RunExitRoutines();
 }

@@ -112,10 +112,10 @@ TEST_F(StartupDialogs, SelectTemplateListsBothFoldersAndChoosesPaths) {
     };
     const Case cases[] = {
         {0, BuildDataDir() + "/DEFAULT.KMX"},
+        {1, first + "/Templates/MEADOW.kmx"},
         {2, first + "/Templates/MEADOW.kmx"},
-        {3, first + "/Templates/MEADOW.kmx"},
-        {4, first + "/Templates/NIGHT.kmx"},
-        {5, second + "/Templates/SOLO.kmx"},
+        {3, first + "/Templates/NIGHT.kmx"},
+        {4, second + "/Templates/SOLO.kmx"},
     };
     for (const Case& c : cases) {
         Dialogs().Queue({DialogSelect(IDC_TEMPLATE_LIST, c.row), DialogPress(IDOK)});
