@@ -414,7 +414,12 @@ void CWinKMXMainFrame::ShowBar(int32_t id, bool show, bool) {
     if (QWidget* b = Bar(id)) b->setVisible(show && !gPluginMode);
 }
 
-void CWinKMXMainFrame::FitMoveBar() {}
+// After a mode change the bar lays itself out again (the shape editor keeps to the pads).
+void CWinKMXMainFrame::FitMoveBar() {
+    if (QWidget* b = Bar(BAR_MOVE))
+        for (QWidget* w : b->findChildren<QWidget*>())
+            if (auto* bar = dynamic_cast<CMoveBarWidget*>(w)) bar->Bar().Relayout(bar->width());
+}
 
 void CWinKMXMainFrame::ShowIfVisible(int32_t id, uint32_t commandId) {
     bool was = BarVisible(id);
