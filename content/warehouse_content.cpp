@@ -152,9 +152,9 @@ void DrawBoxThumbnail(const ClipArt& c, std::vector<uint8_t>* pixels, std::vecto
         }
 }
 
-Bytes ThumbnailChunk(const ClipArt& c) {
-    std::vector<uint8_t> pixels, rgb, transparent;
-    DrawBoxThumbnail(c, &pixels, &rgb, &transparent);
+// The thumbnail chunk of a 48 x 48 picture (colour indices, 768-byte palette, see-through mask).
+Bytes ThumbnailOf(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& rgb,
+                  const std::vector<uint8_t>& transparent) {
     Bytes record(kThumbRecordSpace);
     BuildExpandedThumbnail(record.data(), pixels.data(), rgb.data(), transparent.data());
     PackThumbnail(record.data());
@@ -163,18 +163,23 @@ Bytes ThumbnailChunk(const ClipArt& c) {
     return MakeChunk(Msg(MSG_THUMBNAIL_TAG), "\n\n\rThumbnail \n\r\x1A", 0, record);
 }
 
-bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) {
-    std::string container = (folder / (std::string(c.name) + ".VCA")).string() + "\\";
-    struct Member {
-        std::string name;
-        const char* id;
-        Bytes data;
-    };
-    std::vector<Member> members = {
-        {std::string(c.name) + ".WLD", "WRLD", ClipArtWorld(c)},
-        {std::string(c.name) + ".SHP", "SHAP", ClipArtShapes(c)},
-        {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), ThumbnailChunk(c)},
-    };
+Bytes ThumbnailChunk(const ClipArt& c) {
+    std::vector<uint8_t> pixels, rgb, transparent;
+    DrawBoxThumbnail(c, &pixels, &rgb, &transparent);
+    return ThumbnailOf(pixels, rgb, transparent);
+}
+
+struct Member {
+    std::string name;
+    const char* id;
+    Bytes data;
+};
+
+// Writes the members into the container folder/<stem><extension>; adding a
+// member keeps the container's earlier forms as backups, which are not shipped.
+bool WriteContainer(const fs::path& folder, const std::string& stem, const char* extension,
+                    std::vector<Member> members, const std::vector<const char*>& backups, std::string* error) {
+    std::string container = (folder / (stem + extension)).string() + "\\";
     for (Member& m : members) {
         std::string path = container + m.name;
         auto length = static_cast<int32_t>(m.data.size());
@@ -183,10 +188,18 @@ bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) 
             return false;
         }
     }
-    // Adding a member keeps the container's earlier forms as backups: not shipped.
     std::error_code ec;
-    for (const char* backup : {".VC1", ".VC2"}) fs::remove(folder / (std::string(c.name) + backup), ec);
+    for (const char* backup : backups) fs::remove(folder / (stem + backup), ec);
     return true;
+}
+
+bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) {
+    const std::string stem = c.name;
+    return WriteContainer(folder, stem, ".VCA",
+                          {{stem + ".WLD", "WRLD", ClipArtWorld(c)},
+                           {stem + ".SHP", "SHAP", ClipArtShapes(c)},
+                           {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), ThumbnailChunk(c)}},
+                          {".VC1", ".VC2"}, error);
 }
 
 // ---- world templates ----
@@ -220,40 +233,18 @@ Bytes TemplateThumbnail(const WorldTemplate& t) {
             if (row >= 30 && row < 36 && col >= 10 && col < 38) c = 3;
             pixels[static_cast<size_t>(row * 48 + col)] = c;
         }
-    Bytes record(kThumbRecordSpace);
-    BuildExpandedThumbnail(record.data(), pixels.data(), rgb.data(), transparent.data());
-    PackThumbnail(record.data());
-    record.resize(LoadU16(record.data(), THUMB_LENGTH));
-    return MakeChunk(Msg(MSG_THUMBNAIL_TAG), "\n\n\rThumbnail \n\r\x1A", 0, record);
+    return ThumbnailOf(pixels, rgb, transparent);
 }
 
 bool WriteTemplate(const fs::path& folder, const WorldTemplate& t, std::string* error) {
     const std::string stem = t.name;
-    const std::string containerName = stem + ".KMX";
-    std::string container = (folder / containerName).string() + "\\";
-    struct Member {
-        std::string name;
-        const char* id;
-        Bytes data;
-    };
-    std::vector<Member> members = {
-        {stem + ".WLD", "WRLD", BuildTemplateWorld(t.horizon, t.anchor, t.title)},
-        {stem + ".SHP", "SHAP", BuildDefaultShapes()},
-        {stem + ".PAL", "PALT", BuildDefaultPalette()},
-        {stem + ".CFG", "CNFG", BuildWorldConfig(containerName)},
-        {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), TemplateThumbnail(t)},
-    };
-    for (Member& m : members) {
-        std::string path = container + m.name;
-        auto length = static_cast<int32_t>(m.data.size());
-        if (SaveChunkFile(path.c_str(), m.data.data(), length, m.id, 0) != length) {
-            *error = "cannot write " + path;
-            return false;
-        }
-    }
-    std::error_code ec;
-    for (const char* backup : {".KM1", ".KM2"}) fs::remove(folder / (stem + backup), ec);
-    return true;
+    return WriteContainer(folder, stem, ".KMX",
+                          {{stem + ".WLD", "WRLD", BuildTemplateWorld(t.horizon, t.anchor, t.title)},
+                           {stem + ".SHP", "SHAP", BuildDefaultShapes()},
+                           {stem + ".PAL", "PALT", BuildDefaultPalette()},
+                           {stem + ".CFG", "CNFG", BuildWorldConfig(stem + ".KMX")},
+                           {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), TemplateThumbnail(t)}},
+                          {".KM1", ".KM2"}, error);
 }
 
 // ---- textures ----
