@@ -59,7 +59,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Quit) gQuitRequested = true;
-        if (dropInput_ && IsInput(e->type())) return true;
+        // Input queued before a discard is dropped; a modal dialog opened since
+        // (a question the step asks) takes the user's input.
+        if (dropInput_ && IsInput(e->type()) && !QApplication::activeModalWidget()) return true;
         return QObject::eventFilter(watched, e);
     }
 
