@@ -2,6 +2,7 @@
 // DEFAULT.KMX (what a new world runs with) and the preferences file LEW.CFG
 // (the device libraries and the system files).
 #include "content/content_chunks.h"
+#include "engine/core/bytes.h"
 #include "engine/core/config.h"
 
 #include <iterator>
@@ -83,8 +84,27 @@ Bytes DefaultView() {
     return ConfigEntry(2, p);
 }
 
-// The view-type table (type 15): 1536 bytes, no input codes bound yet.
-Bytes DefaultViewType() { return ConfigEntry(15, Bytes(1536, 0)); }
+// The view-type table (type 15): 1536 bytes. Its channels are the move
+// bar's: channel c's record (40 bytes at 256 + 40 c) holds the function
+// code of one direction at +0 and of the other at +20, its speed is the
+// byte at 34 + c (the amount dragged is shifted left by speed - 3).
+// 0 turns (right, left), 1 walks (forward, back), 2 climbs (up, down),
+// 3 looks (up, down), 4 slides (left, right).
+Bytes DefaultViewType() {
+    constexpr size_t kChannels = 256, kChannelSize = 40, kSecondCode = 20, kSpeeds = 34;
+    static constexpr struct {
+        uint32_t first, second;
+        uint8_t speed;
+    } kMoveBarChannels[] = {{65, 66, 6}, {77, 78, 9}, {81, 82, 9}, {68, 67, 6}, {76, 75, 9}};
+    Bytes table(1536, 0);
+    for (size_t c = 0; c < std::size(kMoveBarChannels); ++c) {
+        const size_t at = kChannels + kChannelSize * c;
+        StoreU32(table.data(), at, 0x46000000u + kMoveBarChannels[c].first);
+        StoreU32(table.data(), at + kSecondCode, 0x46000000u + kMoveBarChannels[c].second);
+        table[kSpeeds + c] = kMoveBarChannels[c].speed;
+    }
+    return ConfigEntry(15, table);
+}
 
 // Key table 0 (type 4): the arrows walk and turn, Page Up/Down go up and
 // down, Home levels the view and End goes back to the viewpoint. Keys are PC
@@ -164,15 +184,17 @@ static Bytes SystemComponentsAndScreen() {
     return d;
 }
 
-Bytes BuildDefaultConfig() {
+Bytes BuildDefaultConfig() { return BuildWorldConfig(kDefaultContainer); }
+
+Bytes BuildWorldConfig(const std::string& container) {
     Bytes d;
     auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
     add(GeneralSettings());
     // The components: a bare container name resolves to its first member of
     // the kind, wherever the home folder is.
-    add(ConfigNameEntry(8, kDefaultContainer));
-    add(ConfigNameEntry(7, kDefaultContainer));
-    add(ConfigNameEntry(1, kDefaultContainer));
+    add(ConfigNameEntry(8, container));
+    add(ConfigNameEntry(7, container));
+    add(ConfigNameEntry(1, container));
     add(SystemComponentsAndScreen());
     add(ConfigEntry(36, DefaultEnvironmentRecord()));
     PutI16(d, -1);

@@ -25,6 +25,9 @@ Bytes MakeChunk(const char tag[4], const std::string& headerText, int32_t tableO
 
 // ---- the built-in templates (world 1094, shapes 528, palette 3342 bytes) --------------
 Bytes BuildDefaultWorld();
+// The default world with other horizon colours (the six bytes of its current
+// colours) and an anchor of another size.
+Bytes BuildTemplateWorld(const uint8_t horizon[6], const int32_t anchorSize[3], const std::string& title);
 Bytes BuildDefaultShapes();
 Bytes BuildDefaultPalette();
 
@@ -35,6 +38,9 @@ Bytes ConfigEntry(int16_t type, const Bytes& payload);
 Bytes ConfigNameEntry(int16_t type, const std::string& name);
 // The world configuration of DEFAULT.KMX and the preferences of LEW.CFG.
 Bytes BuildDefaultConfig();
+// A world configuration like DEFAULT.KMX's whose components are the
+// members of the container `container` (a bare file name).
+Bytes BuildWorldConfig(const std::string& container);
 Bytes BuildPreferencesConfig();
 // The 98-byte default environment record.
 Bytes DefaultEnvironmentRecord();

@@ -52,6 +52,12 @@ void PutObjectHeader(Bytes& b, const ObjectHeader& h) {
 }  // namespace
 
 Bytes BuildDefaultWorld() {
+    static constexpr uint8_t kHorizon[6] = {216, 7, 1, 200, 3, 1};
+    static constexpr int32_t kAnchor[3] = {20000, 300, 20000};
+    return BuildTemplateWorld(kHorizon, kAnchor, "Default world file");
+}
+
+Bytes BuildTemplateWorld(const uint8_t horizon[6], const int32_t anchorSize[3], const std::string& title) {
     Bytes d;
     // Object 0, the root.
     PutObjectHeader(d, {604, 0, 604, 0, {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}, {0, 0, 0}, {0x20, 0x32, 0x31, 0x34}, -1});
@@ -59,7 +65,8 @@ Bytes BuildDefaultWorld() {
     PutI16(d, 17);
     PutU16(d, 456);
     PutI16(d, 100);
-    const uint16_t head[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x2300, 0, 0x0100};
+    // Byte 25, the viewpoint's view type: 0, the configuration's table that binds the move bar.
+    const uint16_t head[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x0000, 0, 0x0100};
     for (uint16_t w : head) PutU16(d, w);
     PutI32(d, 2010000);
     PutI32(d, 10000);
@@ -73,7 +80,7 @@ Bytes BuildDefaultWorld() {
     // Attribute 1, current colours (the horizon defaults).
     PutI16(d, 1);
     PutU16(d, 10);
-    for (uint8_t c : {216, 7, 1, 200, 3, 1}) PutU8(d, c);
+    for (int i = 0; i < 6; ++i) PutU8(d, horizon[i]);
     // Attribute 14, the light source.
     PutI16(d, 14);
     PutU16(d, 68);
@@ -95,7 +102,7 @@ Bytes BuildDefaultWorld() {
     PutI16(d, 0);
     PutI16(d, -1);  // end of the root's attributes
     // Object 1, the anchor.
-    PutObjectHeader(d, {70, 1, 0, 0, {20000, 300, 20000}, {2000000, 0, 2000000}, {0, 0, 0, 0}, 0});
+    PutObjectHeader(d, {70, 1, 0, 0, {anchorSize[0], anchorSize[1], anchorSize[2]}, {2000000, 0, 2000000}, {0, 0, 0, 0}, 0});
     PutI16(d, -1);  // end of object 1
     PutI16(d, -1);  // end of the object tree
     // Typed record 4, the layers.
@@ -113,7 +120,7 @@ Bytes BuildDefaultWorld() {
     PutNameRecord(d, 0, 1, "Anchor");
     PutI16(d, -1);
     PutI16(d, -1);  // end of the list
-    return MakeChunk("WRLD", "\n\n\rDefault world file \n\r\x1A", 256 + 676, d);
+    return MakeChunk("WRLD", "\n\n\r" + title + " \n\r\x1A", 256 + 676, d);
 }
 
 Bytes BuildDefaultShapes() {

@@ -152,9 +152,9 @@ void DrawBoxThumbnail(const ClipArt& c, std::vector<uint8_t>* pixels, std::vecto
         }
 }
 
-Bytes ThumbnailChunk(const ClipArt& c) {
-    std::vector<uint8_t> pixels, rgb, transparent;
-    DrawBoxThumbnail(c, &pixels, &rgb, &transparent);
+// The thumbnail chunk of a 48 x 48 picture (colour indices, 768-byte palette, see-through mask).
+Bytes ThumbnailOf(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& rgb,
+                  const std::vector<uint8_t>& transparent) {
     Bytes record(kThumbRecordSpace);
     BuildExpandedThumbnail(record.data(), pixels.data(), rgb.data(), transparent.data());
     PackThumbnail(record.data());
@@ -163,18 +163,23 @@ Bytes ThumbnailChunk(const ClipArt& c) {
     return MakeChunk(Msg(MSG_THUMBNAIL_TAG), "\n\n\rThumbnail \n\r\x1A", 0, record);
 }
 
-bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) {
-    std::string container = (folder / (std::string(c.name) + ".VCA")).string() + "\\";
-    struct Member {
-        std::string name;
-        const char* id;
-        Bytes data;
-    };
-    std::vector<Member> members = {
-        {std::string(c.name) + ".WLD", "WRLD", ClipArtWorld(c)},
-        {std::string(c.name) + ".SHP", "SHAP", ClipArtShapes(c)},
-        {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), ThumbnailChunk(c)},
-    };
+Bytes ThumbnailChunk(const ClipArt& c) {
+    std::vector<uint8_t> pixels, rgb, transparent;
+    DrawBoxThumbnail(c, &pixels, &rgb, &transparent);
+    return ThumbnailOf(pixels, rgb, transparent);
+}
+
+struct Member {
+    std::string name;
+    const char* id;
+    Bytes data;
+};
+
+// Writes the members into the container folder/<stem><extension>; adding a
+// member keeps the container's earlier forms as backups, which are not shipped.
+bool WriteContainer(const fs::path& folder, const std::string& stem, const char* extension,
+                    std::vector<Member> members, const std::vector<const char*>& backups, std::string* error) {
+    std::string container = (folder / (stem + extension)).string() + "\\";
     for (Member& m : members) {
         std::string path = container + m.name;
         auto length = static_cast<int32_t>(m.data.size());
@@ -183,10 +188,63 @@ bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) 
             return false;
         }
     }
-    // Adding a member keeps the container's earlier forms as backups: not shipped.
     std::error_code ec;
-    for (const char* backup : {".VC1", ".VC2"}) fs::remove(folder / (std::string(c.name) + backup), ec);
+    for (const char* backup : backups) fs::remove(folder / (stem + backup), ec);
     return true;
+}
+
+bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) {
+    const std::string stem = c.name;
+    return WriteContainer(folder, stem, ".VCA",
+                          {{stem + ".WLD", "WRLD", ClipArtWorld(c)},
+                           {stem + ".SHP", "SHAP", ClipArtShapes(c)},
+                           {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), ThumbnailChunk(c)}},
+                          {".VC1", ".VC2"}, error);
+}
+
+// ---- world templates ----
+
+// A template: the default world under other horizon colours, with an anchor
+// of its own size, and a thumbnail of its sky over its ground.
+struct WorldTemplate {
+    const char* name;  // file stem, upper case
+    const char* title;
+    uint8_t horizon[6];
+    int32_t anchor[3];
+    uint8_t sky[3], ground[3];
+};
+const WorldTemplate kTemplates[] = {
+    {"MEADOW", "Meadow world", {136, 7, 1, 122, 3, 1}, {60000, 300, 60000}, {110, 163, 207}, {63, 126, 51}},
+    {"DESERT", "Desert world", {137, 7, 1, 113, 3, 1}, {80000, 200, 80000}, {95, 146, 190}, {234, 205, 83}},
+    {"NIGHT", "Night world", {143, 7, 1, 41, 3, 1}, {40000, 300, 40000}, {0, 40, 84}, {50, 50, 50}},
+};
+
+Bytes TemplateThumbnail(const WorldTemplate& t) {
+    std::vector<uint8_t> pixels(2304, 0), transparent(2304, 0), rgb(768, 0);
+    for (int k = 0; k < 3; ++k) {
+        rgb[3 + k] = t.sky[k];
+        rgb[6 + k] = t.ground[k];
+        rgb[9 + k] = static_cast<uint8_t>(t.ground[k] * 3 / 4);
+    }
+    // Sky above the horizon at row 20, the ground below, the anchor a darker slab.
+    for (int row = 0; row < 48; ++row)
+        for (int col = 0; col < 48; ++col) {
+            uint8_t c = row < 20 ? 1 : 2;
+            if (row >= 30 && row < 36 && col >= 10 && col < 38) c = 3;
+            pixels[static_cast<size_t>(row * 48 + col)] = c;
+        }
+    return ThumbnailOf(pixels, rgb, transparent);
+}
+
+bool WriteTemplate(const fs::path& folder, const WorldTemplate& t, std::string* error) {
+    const std::string stem = t.name;
+    return WriteContainer(folder, stem, ".KMX",
+                          {{stem + ".WLD", "WRLD", BuildTemplateWorld(t.horizon, t.anchor, t.title)},
+                           {stem + ".SHP", "SHAP", BuildDefaultShapes()},
+                           {stem + ".PAL", "PALT", BuildDefaultPalette()},
+                           {stem + ".CFG", "CNFG", BuildWorldConfig(stem + ".KMX")},
+                           {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), TemplateThumbnail(t)}},
+                          {".KM1", ".KM2"}, error);
 }
 
 // ---- textures ----
@@ -337,6 +395,9 @@ bool BuildWarehouse(const std::string& folder, std::string* error) {
             return false;
     }
     fs::create_directories(root / "Objects" / "My Objects", ec);
+    fs::create_directories(root / "Templates", ec);
+    for (const WorldTemplate& t : kTemplates)
+        if (!WriteTemplate(root / "Templates", t, error)) return false;
     for (const Texture& t : kTextures) {
         fs::path dir = root / "Textures" / t.category;
         fs::create_directories(dir, ec);

@@ -24,6 +24,7 @@
 #include "platform/engine_text.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "shell/core/app_commands.h"
 #include "shell/core/command_line.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
@@ -127,6 +128,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     // Clear the queued file; take the time zone; register the framework
     // dialogs the bridge serves.
     gQueuedFileName[0] = 0;
+    gGreetUser = 1;
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
@@ -195,8 +197,8 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     // End the wait cursor; the splash window goes.
     DoWaitCursor(0);
     CloseSplash();
-    // Help is found in the program's own folder.
-    gHelpFolder = QCoreApplication::applicationDirPath().toStdString();
+    // Help pages are in the home folder's "help" folder.
+    gHelpFolder = HomeFolder() + "help";
     // Started: the first step switches to the world editor (standing alone).
     gStartupDone = 1;
     // A plug-in shows its world in the viewer; it has no menu to leave an editor by.
@@ -241,6 +243,7 @@ void CWinKMXApp::OnCommand(uint32_t id) {
             ShowPrintPreview();
             break;
         default:
+            RunApplicationCommand(id);
             break;
     }
 }

@@ -1,5 +1,6 @@
 #include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
+#include "shell/move_bar_widget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,6 @@ int32_t gViewpointKeyCheckOff = 1;
 
 namespace {
 
-constexpr int kMoveBarHeight = 42;
 constexpr int kBarsStateVersion = 1;
 constexpr uint32_t kTimingsWindowOpen = 0x1;
 constexpr int32_t kSoundStopAllOp = 4;
@@ -280,9 +280,8 @@ QToolBar* CWinKMXMainFrame::CreateDialogBar(const T_BARDEF& def) {
     bar->setFloatable(false);
     QWidget* content = nullptr;
     if (def.kind == T_BARKIND::MoveBar) {
-        content = new QWidget(bar);
+        content = new CMoveBarWidget(bar);
         content->setObjectName(QStringLiteral("content%1").arg(def.id));
-        content->setFixedHeight(kMoveBarHeight);
         bar->setWindowTitle(FromEngineText(ShellString(IDS_MOVE_BAR)));
     } else if (def.id == BAR_FUNCTION) {
         content = new CFunctionBar(bar);
@@ -417,7 +416,12 @@ void CWinKMXMainFrame::ShowBar(int32_t id, bool show, bool) {
     if (QWidget* b = Bar(id)) b->setVisible(show && !gPluginMode);
 }
 
-void CWinKMXMainFrame::FitMoveBar() {}
+// After a mode change the bar lays itself out again (the shape editor keeps to the pads).
+void CWinKMXMainFrame::FitMoveBar() {
+    if (QWidget* b = Bar(BAR_MOVE))
+        for (QWidget* w : b->findChildren<QWidget*>())
+            if (auto* bar = dynamic_cast<CMoveBarWidget*>(w)) bar->Bar().Relayout(bar->width());
+}
 
 void CWinKMXMainFrame::ShowIfVisible(int32_t id, uint32_t commandId) {
     bool was = BarVisible(id);

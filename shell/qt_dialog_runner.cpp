@@ -27,6 +27,7 @@
 #include "platform/engine_text.h"
 #include "shell/palette_grid_widget.h"
 #include "shell/qt_dialog_bases.h"
+#include "shell/warehouse_window.h"
 
 QWidget* T_QTCONTROLS::Find(int32_t id) const {
     for (const auto& c : controls)
@@ -174,8 +175,15 @@ public:
         for (auto& c : widgets_.controls) {
             if (auto* b = qobject_cast<QAbstractButton*>(c.second))
                 QObject::connect(b, &QAbstractButton::clicked, this, [this, b] { Command(IdOf(b)); });
-            if (auto* l = qobject_cast<QListWidget*>(c.second))
+            if (auto* l = qobject_cast<QListWidget*>(c.second)) {
                 QObject::connect(l, &QListWidget::itemClicked, this, [this, l] { Command(IdOf(l)); });
+                // In a list of pictures a double click picks the row and presses OK.
+                QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, l] {
+                    if (l->viewMode() != QListView::IconMode) return;
+                    Command(IdOf(l));
+                    Command(IDOK);
+                });
+            }
         }
         model_.OnInit(*this);
     }
@@ -252,6 +260,17 @@ public:
     void SetListTop(int32_t id, int32_t top) override {
         auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
         if (l && top >= 0 && top < l->count()) l->scrollToItem(l->item(top), QAbstractItemView::PositionAtTop);
+    }
+    void SetListPictures(int32_t id, const PictureList& pictures) override {
+        auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
+        if (!l) return;
+        l->setViewMode(QListView::IconMode);
+        l->setIconSize(QSize(kLargePictureSide, kLargePictureSide));
+        l->setResizeMode(QListView::Adjust);
+        l->setMovement(QListView::Static);
+        l->setWordWrap(true);
+        for (int i = 0; i < l->count() && i < int(pictures.size()); ++i)
+            l->item(i)->setIcon(ListPictureIcon(pictures[size_t(i)], pictures[size_t(i)]));
     }
     void SetCheck(int32_t id, bool checked) override {
         auto* b = qobject_cast<QAbstractButton*>(widgets_.Find(id));

@@ -19,6 +19,7 @@
 #include "shell/core/file_services.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/small_dialogs.h"
+#include "shell/core/startup_dialogs.h"
 #include "shell/main_frame.h"
 
 namespace {
@@ -108,4 +109,4 @@ void HideWindowFrame() {
 // The window services the function codes reach whose windows the frame does
 // not have yet (device set-up, About): nothing is shown.
 void RunDeviceSetup(int32_t) {}
-void RunAboutDialog() {}
+void RunAboutDialog() { RunAboutBox(); }

@@ -682,7 +682,7 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_RESET_PROPORTIONAL, {"Resets the proportional controllers.", "Reset Proportional Devices"}},
     {ID_HIGH_PRIORITY, {"High Priority", "High Priority"}},
     {ID_NORMAL_PRIORITY, {"Normal Priority", "Normal Priority"}},
-    {ID_PREFERENCES, {"Sets the program's preferences.", "Preferences"}},
+    {ID_PREFERENCES, {"Sets options.", "Preferences"}},
     {ID_MODE_BEHOLDER, {"Runs the world in the Beholder.", "Beholder"}},
     {ID_MODE_BROWSER, {"Runs the world as a browser shows it.", "Browser View"}},
     {ID_MODE_WORLD, {"Edits the world.", "World Editor"}},
@@ -766,10 +766,7 @@ const std::vector<T_ACCELERATOR> kAccelerators = {
 
 bool CommandInProgram(uint32_t id) {
     static const uint32_t kNotInProgram[] = {
-        ID_SELECT_VIEWPOINT, ID_VIEW_SOUNDS,     ID_VIEW_TEXTURES,       ID_VIEW_SHAPES,
-        ID_PREFERENCES,   ID_HELP_INDEX,      ID_DEFAULT_HELP,        ID_HELP_FINDER,
-        ID_HELP_USING,       ID_HELP,           ID_REFERENCE_BOOKS, ID_TUTORIALS,           ID_APP_ABOUT,
-        ID_SHARED_WORLDS_PAGE, ID_MORE_VIRTUAL,
+        ID_SELECT_VIEWPOINT, ID_VIEW_SOUNDS, ID_VIEW_TEXTURES, ID_VIEW_SHAPES, ID_HELP_USING, ID_SHARED_WORLDS_PAGE,
     };
     for (uint32_t n : kNotInProgram)
         if (n == id) return false;

@@ -378,8 +378,7 @@ extern const std::vector<T_ACCELERATOR> kAccelerators;
 
 // False for a command whose window or service is not in the program yet
 // (the frame greys its items): Select Viewpoint, the world's sound,
-// texture and shape palettes, Preferences,
-// help, About, the pages of the maker's site and printing.
+// texture and shape palettes, Using Help and the maker's shared world.
 bool CommandInProgram(uint32_t id);
 
 // The status-bar prompt and the tool tip of a command (the empty text when it has none).

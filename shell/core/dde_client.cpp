@@ -126,20 +126,6 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string FileUrl(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || std::strchr("/-._~", c)) {
-            url += char(c);
-        } else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
 
 // The target of a request: 0 with *shown (what the user is shown) and *url,
 // else the answer.
@@ -180,6 +166,23 @@ int32_t Resolve(int32_t verb, const std::string& file, const std::string& folder
 
 void SetDdeClientTransport(DdeClientTransport* transport) { gClientTransport = transport; }
 void SetDesktopOpener(DesktopOpenFn open) { gDesktopOpen = open; }
+DesktopOpenFn CurrentDesktopOpener() { return gDesktopOpen; }
+
+std::string FileUrl(const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            url += char(c);
+        } else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
 
 int32_t DdeClientInitiate(int32_t slot, const char* application, const char* topic) {
     return gClientTransport ? gClientTransport->Initiate(slot, application, topic) : -2;

@@ -39,6 +39,10 @@ void SetDdeClientTransport(DdeClientTransport* transport);
 using DesktopOpenFn = bool (*)(const std::string& url);
 // Null: nothing opens (31).
 void SetDesktopOpener(DesktopOpenFn open);
+DesktopOpenFn CurrentDesktopOpener();
+// The "file://" URL of an absolute path (bytes other than letters, digits
+// and "/-._~" escaped as %XX).
+std::string FileUrl(const std::string& path);
 
 // The question's text for a target, the target escaped (EscapedForQuestion).
 std::string ShellExecuteQuestion(const std::string& target);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "shell/core/dialog_bases.h"
+#include "shell/core/thumbnail_pictures.h"
 
 class PaletteGrid;
 
@@ -104,6 +105,8 @@ public:
     // grid's mode asks for a rebuild).
     virtual PaletteGrid* Grid(int32_t) { return nullptr; }
     virtual void Redraw(int32_t) {}
+    // List boxes: one 48 x 48 picture per row, the rows then shown as large icons.
+    virtual void SetListPictures(int32_t, const PictureList&) {}
 };
 
 class DialogModel {

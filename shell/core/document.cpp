@@ -141,16 +141,6 @@ void NewWorldFromList() {
     SetDocumentTitle("Untitled");
 }
 
-// The templates the New command chooses from: the worlds of the program's
-// home folder, through the file selector (the chosen path stays valid until
-// the next call).
-const char* OpenWorldListDialog(void*) {
-    static char chosen[kDocumentPathSize];
-    if (!ShellChooseFile("Select Template", gHomeDir.c_str(), nullptr, "Worlds|*.kmx;*.zql", 0, chosen, sizeof chosen))
-        return nullptr;
-    return chosen;
-}
-
 // ---- the recent-file list -----------------------------------------------------------------------------------
 
 void LoadRecentFiles() {

@@ -4,9 +4,6 @@
 #include "engine/shell_services.h"
 
 int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
-void RefreshMoveBar() {}
-void MoveBarUpdate() {}
-void ShowGettingStarted() {}
 
 int32_t LoadSaveVcaThumbnail(const char*) { return 0; }
 void RefreshSoundsWindow() {}

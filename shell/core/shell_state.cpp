@@ -16,6 +16,7 @@ char gCommandLinePath[kCommandLinePathSize];
 int32_t gEngineStarted = 1;
 int32_t gStartupDone;
 std::string gHelpFolder;
+int32_t gGreetUser;
 std::string gWarehousePath;
 
 int32_t gTextureMappingType;

@@ -24,6 +24,7 @@ extern int32_t gEngineStarted;       // 1 until the engine fails to start
 extern int32_t gStartupDone;         // set as the last step of the application's start
 extern std::string gHelpFolder;      // folder of the help files, without a trailing separator
 extern std::string gWarehousePath;   // the user's own clip-art folder
+extern int32_t gGreetUser;           // the host has a user to greet: Getting Started may be shown (Qt program)
 
 // The start-up preferences, named after their keys (read at start, written at exit).
 extern int32_t gTextureMappingType;

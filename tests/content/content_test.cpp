@@ -142,7 +142,7 @@ TEST(ShippedFiles, WorldTemplateHoldsItsObjectsAndRecords) {
     EXPECT_EQ(LoadI16(d, 68), 17);
     EXPECT_EQ(LoadU16(d, 70), kViewpointsAttr);
     EXPECT_EQ(LoadI16(d, 72), 100);
-    const uint16_t vp[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x2300, 0, 0x0100};
+    const uint16_t vp[] = {54, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0, 1, 1, 1, 0x4000, 0x0000, 0, 0x0100};
     for (size_t i = 0; i < std::size(vp); ++i) EXPECT_EQ(LoadU16(d, 74 + 2 * i), vp[i]) << "viewpoint word " << i;
     EXPECT_EQ(LoadI32(d, 104), 2010000);
     EXPECT_EQ(LoadI32(d, 108), 10000);

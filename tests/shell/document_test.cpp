@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -86,6 +87,23 @@ void AnswerAlert(QString* text, int tries = 200) {
     });
 }
 
+// The next Select Template dialog is answered with its first row, the blank world.
+void ChooseBlankWorld(bool* shown, int tries = 200) {
+    *shown = false;
+    QTimer::singleShot(10, [shown, tries] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QStringLiteral("dlg531")) {
+            if (tries > 0) ChooseBlankWorld(shown, tries - 1);
+            return;
+        }
+        *shown = true;
+        auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ctl2752"));
+        list->setCurrentRow(0);
+        emit list->itemClicked(list->item(0));
+        dialog->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+    });
+}
+
 QString Title(const char* name) { return QString::fromLatin1(name) + QStringLiteral(" - Halvorcast 3D Fablewick"); }
 
 }  // namespace
@@ -128,8 +146,8 @@ TEST(Document, FileOpenSaveAsAndNewThroughTheFileDialog) {
     EXPECT_TRUE(FileExists(copy));
     EXPECT_EQ(gMainFrame->windowTitle(), Title("a copy of it.zql"));
 
-    // New: a template from the home folder; the world has no name yet.
-    ChooseInFileDialog(BuildDataDir() + "/DEFAULT.KMX", &shown);
+    // New: the blank world of the template list; the world has no name yet.
+    ChooseBlankWorld(&shown);
     gMainFrame->OnCommand(57600);  // New
     EXPECT_EQ(gDialogueResult, 0x4D020003);
     Passes(2);

@@ -29,6 +29,7 @@
 #include "engine/shell_services.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/dde_client.h"
 #include "shell/core/document.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
@@ -105,6 +106,19 @@ std::function<std::function<bool()>(ModalCloser&)> Changes(std::function<int()> 
     };
 }
 
+// The desktop is asked for a help page (recorded, no browser starts).
+std::vector<std::string> gHelpOpened;
+bool RecordHelp(const std::string& url) {
+    gHelpOpened.push_back(url);
+    return true;
+}
+std::function<std::function<bool()>(ModalCloser&)> OpensHelp(const char* page) {
+    return [page](ModalCloser&) {
+        gHelpOpened.clear();
+        return [page] { return gHelpOpened.size() == 1 && gHelpOpened[0].find(page) != std::string::npos; };
+    };
+}
+
 std::function<std::function<bool()>(ModalCloser&)> EntersMode(uint32_t mode) {
     return [mode](ModalCloser&) { return [mode] { return gModeCode == mode; }; };
 }
@@ -113,7 +127,7 @@ const std::vector<T_ACTS>& Acts() {
     static const std::vector<T_ACTS> acts = {
         // The file commands ask for a template or a file (Set Password for the
         // world to protect); the world has never been saved, so Save asks for a name.
-        {ID_FILE_NEW, Modal("QFileDialog")},
+        {ID_FILE_NEW, Modal("CPermanentDialog")},
         {ID_FILE_OPEN, Modal("QFileDialog")},
         {ID_FILE_SAVE, Modal("QFileDialog")},
         {ID_FILE_SAVE_AS, Modal("QFileDialog")},
@@ -159,6 +173,15 @@ const std::vector<T_ACTS>& Acts() {
         {ID_MODE_BROWSER, EntersMode(uint32_t(MODE_BROWSER))},
         {ID_MODE_WORLD, EntersMode(uint32_t(MODE_WORLD_EDITOR))},
         {ID_MODE_SHAPE, EntersMode(uint32_t(MODE_SHAPE_EDITOR))},
+        {ID_PREFERENCES, Modal("CPermanentDialog")},
+        {ID_APP_ABOUT, Modal("CPermanentDialog")},
+        {ID_MORE_VIRTUAL, Modal("CPermanentDialog")},
+        {ID_HELP_INDEX, OpensHelp("/index.html")},
+        {ID_HELP_FINDER, OpensHelp("/index.html")},
+        {ID_HELP, OpensHelp("/index.html")},
+        {ID_DEFAULT_HELP, OpensHelp("/index.html")},
+        {ID_REFERENCE_BOOKS, OpensHelp("/reference.html")},
+        {ID_TUTORIALS, OpensHelp("/tutorial.html")},
         {ID_CONTEXT_HELP,
          [](ModalCloser&) {
              return [] {
@@ -207,6 +230,7 @@ void Enter(const T_SETUP& s) {
 TEST(MenuItems, EveryEnabledItemOfEveryMenuActs) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
+    SetDesktopOpener(RecordHelp);
     gMainFrame->show();
     QApplication::processEvents();
     Passes(2);

@@ -9,6 +9,7 @@
 
 #include "platform/settings.h"
 #include "shell/application.h"
+#include "shell/core/preferences.h"
 #include "shell/core/dialog_framework.h"
 #include "shell/dde_transport.h"
 #include "shell/qt_dialog_runner.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     UseDefaultWorldFolder(settings.path() + "/Default world");
     SetDdeSocketFolder(settings.path() + "/dde");  // no test run shares another's sockets
     CWinKMXApp::RegisterHomeFolder();
+    // The first run's greeting stays away; the tests of the greeting take the switch off.
+    WriteSettingInt(kPreferencesSection, "NoInitialDialog", 1);
     QtDialogRunner runner;
     SetDialogRunner(&runner);
     InstallQtLoopHost();
