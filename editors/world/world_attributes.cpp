@@ -483,8 +483,6 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
             if (IsTextAttribute(type)) {
                 // A text that does not compile goes back to the editor, the error shown.
                 if (!CompileTextAttribute(type, b)) continue;
-                step.Begin();
-                if (!StoreProgramNames(type, object)) return int32_t(result);
             }
             if (!FinishRecord(type, b, step)) break;
             step.Begin();
@@ -492,6 +490,8 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
             if (newLength < minimum || newLength > kAttributeBlockRoom || !FitsLimits(newLength, 0, h, newLength - oldLength))
                 break;
             if (!StoreRecord(object, offset, oldLength, newLength, b)) return int32_t(result);
+            // The program's name records follow its record: the list lies after the objects.
+            if (IsProgramAttribute(type) && !StoreProgramNames(type, object)) return int32_t(result);
             if (type == ATTR_LIGHT_SOURCE) RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
             if (In(kSnapshotTypes, type)) TakeDragSnapshot();
             RedrawWorldView();

@@ -75,39 +75,74 @@ bool ChangeRecordList(uint8_t* at, int32_t newLength, int32_t oldLength, const u
     return !gOutOfMemoryFlag;
 }
 
-// The object's name record, made (with its group, first among the object
-// groups) when it has none; null when memory ran out or the list is damaged.
-uint8_t* NameRecordOf(int16_t object) {
-    if (uint8_t* r = gWorldRecordList ? FindObjectRecord(uint16_t(object), NAME_KIND_OBJECT) : nullptr) return r;
-    if (!MakeRecordList(true)) return nullptr;
-    uint8_t* place = FirstObjectGroup();
-    if (!place) return nullptr;
-    uint8_t group[kNewNameGroupSize];
-    FillNameGroup(group, object, DefaultObjectName(object).c_str());
-    if (!ChangeRecordList(place, kNewNameGroupSize, 0, group)) return nullptr;
-    return FindObjectRecord(uint16_t(object), NAME_KIND_OBJECT);
+// One compiled name record for the group (empty: the object's record of
+// that kind goes), its kind word set to the kind.
+struct T_NAMECHANGE {
+    uint16_t kind;
+    std::string bytes;
+};
+T_NAMECHANGE Change(uint16_t kind, const uint8_t* compiled, int32_t length) {
+    T_NAMECHANGE c{kind, {}};
+    if (compiled && length > kEmptyNameRecord) {
+        c.bytes.assign(reinterpret_cast<const char*>(compiled), size_t(length));
+        StoreU16(reinterpret_cast<uint8_t*>(c.bytes.data()), T_NAMERECORD::kKind, kind);
+    }
+    return c;
 }
 
-// Stores one compiled name record (`compiled`, its length checked by the
-// caller) as the object's record of `kind`.
-bool StoreNameRecord(int16_t object, uint16_t kind, const uint8_t* compiled, int32_t length) {
-    uint8_t* old = gWorldRecordList ? FindObjectRecord(uint16_t(object), kind) : nullptr;
-    if (length <= kEmptyNameRecord) {
-        if (!old) return true;
-        return ChangeRecordList(old, 0, LoadU16(old, T_NAMERECORD::kLength), nullptr);
+// The object's name group rewritten with the two changes: a record of a
+// changed kind is replaced where it stands (or dropped); a new one goes in
+// right after the name record, the second one given ahead of the first.
+// One change of the list, saved for undo as one record (a redo replays the
+// records of a step newest first, so a group and what goes into it must not
+// be two records). An object without a name group gets one ("Object[n]"),
+// first among the object groups. False when memory ran out or the list is
+// damaged.
+bool RewriteNameGroup(int16_t object, const T_NAMECHANGE (&changes)[2]) {
+    uint8_t* group = gWorldRecordList ? FindObjectRecord(uint16_t(object), NAME_KIND_OBJECT) : nullptr;
+    std::string old, fresh;
+    uint8_t* at = nullptr;
+    if (group) {
+        uint8_t* end = NameGroupEnd(group);
+        if (!end) return false;
+        at = group;
+        old.assign(reinterpret_cast<const char*>(group), size_t(end - group));
+    } else {
+        bool any = false;
+        for (const T_NAMECHANGE& c : changes) any = any || !c.bytes.empty();
+        if (!any) return true;
+        if (!MakeRecordList(true)) return false;
+        at = FirstObjectGroup();
+        if (!at) return false;
+        uint8_t made[kNewNameGroupSize];
+        FillNameGroup(made, object, DefaultObjectName(object).c_str());
+        old.assign(reinterpret_cast<const char*>(made), size_t(T_SHAPENAME::kSize));
     }
-    uint8_t* at = old;
-    int32_t oldLength = old ? LoadU16(old, T_NAMERECORD::kLength) : 0;
-    if (!at) {
-        uint8_t* name = NameRecordOf(object);
-        if (!name) return false;
-        at = name + LoadU16(name, T_NAMERECORD::kLength);
-        oldLength = 0;
+    bool placed[2] = {false, false};
+    for (size_t q = 0; q + T_NAMERECORD::kHeadSize <= old.size();) {
+        const uint8_t* r = reinterpret_cast<const uint8_t*>(old.data() + q);
+        const uint16_t kind = LoadU16(r, T_NAMERECORD::kKind), length = LoadU16(r, T_NAMERECORD::kLength);
+        if (length < T_NAMERECORD::kHeadSize || length > old.size() - q) return false;
+        bool replaced = false;
+        for (int i = 0; i < 2; ++i)
+            if (kind == changes[i].kind) {
+                if (!placed[i]) fresh += changes[i].bytes;
+                placed[i] = replaced = true;
+            }
+        if (!replaced) fresh.append(old, q, length);
+        q += length;
     }
-    // The stored record carries its kind whatever the compiler wrote.
-    std::string copy(reinterpret_cast<const char*>(compiled), size_t(length));
-    StoreU16(reinterpret_cast<uint8_t*>(copy.data()), T_NAMERECORD::kKind, kind);
-    return ChangeRecordList(at, length, oldLength, reinterpret_cast<const uint8_t*>(copy.data()));
+    // Records of kinds the group did not hold: right after the name record.
+    std::string inserts;
+    for (int i : {0, 1})
+        if (!placed[i]) inserts += changes[i].bytes;
+    const size_t nameEnd = LoadU16(reinterpret_cast<const uint8_t*>(fresh.data()), T_NAMERECORD::kLength);
+    fresh.insert(std::min(nameEnd, fresh.size()), inserts);
+    const char endMark[2] = {char(0xFF), char(0xFF)};
+    if (!group) fresh.append(endMark, sizeof endMark);
+    const int32_t oldLength = group ? int32_t(old.size()) : 0;
+    if (group && fresh == old) return true;
+    return ChangeRecordList(at, int32_t(fresh.size()), oldLength, reinterpret_cast<const uint8_t*>(fresh.data()));
 }
 
 // The length of a compiled name record, 0 when it does not lie within `room`.
@@ -235,17 +270,17 @@ bool StoreProgramNames(int16_t type, int16_t object) {
     if (!ProgramNameKinds(type, &namesKind, &symbolsKind) || !gWorldEditBuffer) return true;
     const uint8_t* names = gWorldEditBuffer + kCompiledNamesAt;
     const uint8_t* symbols = gWorldEditBuffer + kCompiledSymbolsAt;
-    // The second name record first, then the variable names.
-    if (!StoreNameRecord(object, symbolsKind, symbols,
-                         CompiledLength(symbols, kWorldEditBufferSize - kCompiledSymbolsAt)))
-        return false;
-    return StoreNameRecord(object, namesKind, names, CompiledLength(names, kCompiledSymbolsAt - kCompiledNamesAt));
+    const T_NAMECHANGE changes[2] = {
+        Change(namesKind, names, CompiledLength(names, kCompiledSymbolsAt - kCompiledNamesAt)),
+        Change(symbolsKind, symbols, CompiledLength(symbols, kWorldEditBufferSize - kCompiledSymbolsAt))};
+    return RewriteNameGroup(object, changes);
 }
 
 bool RemoveProgramNames(int16_t type, int16_t object) {
     uint16_t namesKind = 0, symbolsKind = 0;
     if (!ProgramNameKinds(type, &namesKind, &symbolsKind)) return true;
-    return StoreNameRecord(object, symbolsKind, nullptr, 0) && StoreNameRecord(object, namesKind, nullptr, 0);
+    const T_NAMECHANGE changes[2] = {Change(namesKind, nullptr, 0), Change(symbolsKind, nullptr, 0)};
+    return RewriteNameGroup(object, changes);
 }
 
 void EndTextAttributeEdit() {

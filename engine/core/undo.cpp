@@ -298,6 +298,14 @@ bool ApplyRecord(const Record& r, uint8_t* at, AfterReplay* after) {
 // After a record changed its block's size: the inverse records written before
 // it (from the inverse step's start up to it) of the same kind whose offsets
 // lie at or beyond its offset move by the change.
+// Whether records of the two kinds address the same block (the world's kinds
+// 0 to 3 all address the world block).
+bool SameBlock(uint8_t a, uint8_t b) {
+    if (a == b) return true;
+    Target ta, tb;
+    return TargetOf(a, &ta) && TargetOf(b, &tb) && ta.base == tb.base && ta.base != nullptr;
+}
+
 void AdjustOffsets(uint8_t* inverseStart, const Record& written) {
     int32_t change = written.aux - written.length;
     if (change == 0) return;
@@ -306,7 +314,7 @@ void AdjustOffsets(uint8_t* inverseStart, const Record& written) {
         bool ok = ReadRecord(p, written.at, &r);
         assert(ok);
         if (!ok) return;
-        if (r.kind == written.kind && r.kind != UNDO_KIND_STEP && r.offset >= written.offset)
+        if (SameBlock(r.kind, written.kind) && r.kind != UNDO_KIND_STEP && r.offset >= written.offset)
             StoreI32(p, UNDOREC_OFFSET, r.offset + change);
         p += r.size();
     }

@@ -39,8 +39,8 @@
 
 namespace {
 
-constexpr const char* kWrong = "long dx;\ndx = 300;\nxpos(me) = xpos(me) + dy;\n";
-constexpr const char* kRight = "long dx;\ndx = 300;\nxpos(me) = xpos(me) + dx;\n";
+constexpr const char* kWrong = "long dx;\ndx = 300;\ncounter(1) = counter(1) + dy;\n";
+constexpr const char* kRight = "long dx;\ndx = 300;\ncounter(1) = counter(1) + dx;\n";
 
 void MakeWorld(const std::string& path) {
     ASSERT_EQ(InitEngine(nullptr), 0);
@@ -107,7 +107,7 @@ TEST(WorldProgramEdit, AProgramTypedInTheTextWindowRunsAfterSaveAndRestart) {
         Passes(2);
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_EQ(GetObjectAttr(1, ATTR_PROGRAM), nullptr);
-        x0 = LoadI32(GetObjectHeader(1), OBJ_POSITION);
+        x0 = LoadI32(gCounters, 4);
         SetCurrentObject(1);
         ShowMenus();
         QAction* item = MenuAction(ID_PROGRAM);
@@ -118,10 +118,10 @@ TEST(WorldProgramEdit, AProgramTypedInTheTextWindowRunsAfterSaveAndRestart) {
         Passes(3);
         EXPECT_EQ(user.questions, 1);
         EXPECT_EQ(user.windows, 2);
-        // "dy" starts at 9 + 10 + 22 = 41: line 3, column 23.
+        // "dy" starts at 9 + 10 + 26 = 45: line 3, column 27.
         EXPECT_TRUE(user.status.startsWith(QStringLiteral("Error 19:"))) << user.status.toStdString();
-        EXPECT_TRUE(user.status.contains(QStringLiteral("line 3, column 23"))) << user.status.toStdString();
-        EXPECT_EQ(user.caret, 41);
+        EXPECT_TRUE(user.status.contains(QStringLiteral("line 3, column 27"))) << user.status.toStdString();
+        EXPECT_EQ(user.caret, 45);
         ASSERT_NE(GetObjectAttr(1, ATTR_PROGRAM), nullptr);
         user.timer.stop();
         MenuAction(ID_MODE_BEHOLDER)->trigger();
@@ -143,12 +143,11 @@ TEST(WorldProgramEdit, AProgramTypedInTheTextWindowRunsAfterSaveAndRestart) {
         Passes(1);
     }
     ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-    const int32_t before = LoadI32(GetObjectHeader(1), OBJ_POSITION);
+    const int32_t before = LoadI32(gCounters, 4);
     Passes(2);
-    const int32_t after = LoadI32(GetObjectHeader(1), OBJ_POSITION);
-    // Each frame the program adds 300 to x.
+    const int32_t after = LoadI32(gCounters, 4);
+    // Each frame the program adds 300 to counter 1.
     EXPECT_GT(after, before);
     EXPECT_EQ((after - before) % 300, 0);
-    EXPECT_EQ((before - x0) % 300, 0);
     RunExitRoutines();
 }

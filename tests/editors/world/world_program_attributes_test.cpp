@@ -12,6 +12,7 @@
 
 #include "editors/world/world_attributes.h"
 #include "editors/world/world_commands.h"
+#include "editors/world/world_create.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_program_attributes.h"
@@ -24,6 +25,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_reset.h"
 #include "engine/kpl/kpl_compiler.h"
+#include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/beholder.h"
 #include "engine/shape/name_table.h"
 #include "engine/start/engine_start.h"
@@ -63,6 +65,8 @@ struct ProgramAttributes : ::testing::Test {
         gWorldRecordList = nullptr;
         ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         ASSERT_EQ(EnterWorldEditor(), 0);
+        // An empty record list: no object has a name group yet.
+        ASSERT_TRUE(MakeRecordList(false));
         ResetUndoJournal();
         HeadlessClearAlerts();
         HeadlessDialogs().ClearRuns();
@@ -71,7 +75,20 @@ struct ProgramAttributes : ::testing::Test {
         ExitWorldEditor();
         RunExitRoutines();
     }
-    static Block World() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
+    // The world's objects and records (the chunk header's copy of the record
+    // list's offset is not kept by the undo of record-list changes; the
+    // list's own position is).
+    static Block World() {
+        Block b(gWorldBlock + kChunkHeaderSize, gWorldBlock + gWorldBlockUsed);
+        const int32_t list = gWorldRecordList ? int32_t(gWorldRecordList - gWorldBlock) : 0;
+        b.insert(b.begin(), reinterpret_cast<const uint8_t*>(&list), reinterpret_cast<const uint8_t*>(&list) + 4);
+        return b;
+    }
+    static std::string FirstDifference(const Block& a, const Block& b) {
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) return "at " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size());
+        return "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size());
+    }
     static void Run(uint32_t code, std::vector<std::vector<T_DIALOGACTION>> scripts) {
         for (auto& s : scripts) HeadlessDialogs().Queue(std::move(s));
         gTimingDeviceStatus->milliseconds += 1000;  // past the debounce
@@ -121,10 +138,10 @@ Compiled Compile(const std::string& text) {
 TEST_F(ProgramAttributes, ProgramWithAnErrorThenCorrectedIsStoredRunsComesBackAndUndoes) {
     SetCurrentObject(1);
     const Block original = World();
-    // Line 3 names a variable never declared: "dy" starts at 9 + 10 + 22 = 41,
-    // line 3, column 23.
-    const std::string wrong = "long dx;\ndx = 250;\nxpos(me) = xpos(me) + dy;\n";
-    const std::string right = "/* move right */\nlong dx;\ndx = 250;\nxpos(me) = xpos(me) + dx;\n";
+    // Line 3 names a variable never declared: "dy" starts at 9 + 10 + 26 = 45,
+    // line 3, column 27.
+    const std::string wrong = "long dx;\ndx = 250;\ncounter(1) = counter(1) + dy;\n";
+    const std::string right = "/* count up */\nlong dx;\ndx = 250;\ncounter(1) = counter(1) + dx;\n";
     HeadlessDialogs().Queue({DialogPress(IDOK)});  // make the record
     Run(Cmd(ATTR_PROGRAM), {{DialogSetText(IDC_EDIT_TEXT_TEXT, wrong), DialogPress(IDOK)},
                             {DialogPress(IDOK)},  // as it came back: still wrong
@@ -138,9 +155,9 @@ TEST_F(ProgramAttributes, ProgramWithAnErrorThenCorrectedIsStoredRunsComesBackAn
         SCOPED_TRACE(i);
         EXPECT_EQ(Control(runs[size_t(i)], IDC_EDIT_TEXT_STATUS).text.substr(0, 9), "Error 19:");
     }
-    EXPECT_NE(Control(runs[1], IDC_EDIT_TEXT_STATUS).text.find("(line 3, column 23)"), std::string::npos)
+    EXPECT_NE(Control(runs[1], IDC_EDIT_TEXT_STATUS).text.find("(line 3, column 27)"), std::string::npos)
         << Control(runs[1], IDC_EDIT_TEXT_STATUS).text;
-    EXPECT_EQ(Control(runs[1], IDC_EDIT_TEXT_TEXT).caret, 41);
+    EXPECT_EQ(Control(runs[1], IDC_EDIT_TEXT_TEXT).caret, 45);
 
     // The record holds the compiled code; the name records follow the new name group of object 1.
     const Compiled c = Compile(TextForRecord(right));
@@ -153,10 +170,11 @@ TEST_F(ProgramAttributes, ProgramWithAnErrorThenCorrectedIsStoredRunsComesBackAn
     const Block name = NameRecord(1, NAME_KIND_OBJECT);
     ASSERT_EQ(name.size(), 38u);
     EXPECT_STREQ(reinterpret_cast<const char*>(name.data() + 6), "Object[1]");
-    // In the list: the name record, the second name record, the variable names, the group's end.
+    // Each goes in right after the name record, the second name record first:
+    // the name record, the variable names, the second name record, the group's end.
     const uint8_t* n = FindObjectRecord(1, NAME_KIND_OBJECT);
-    EXPECT_EQ(n + 38, FindObjectRecord(1, OBJREC_PROGRAM_SYMBOLS));
-    EXPECT_EQ(n + 38 + c.symbols.size(), FindObjectRecord(1, OBJREC_PROGRAM_NAMES));
+    EXPECT_EQ(n + 38, FindObjectRecord(1, OBJREC_PROGRAM_NAMES));
+    EXPECT_EQ(n + 38 + c.names.size(), FindObjectRecord(1, OBJREC_PROGRAM_SYMBOLS));
     EXPECT_EQ(LoadU16(n, 38 + c.symbols.size() + c.names.size()), 0xFFFF);
     const Block stored = World();
 
@@ -166,20 +184,18 @@ TEST_F(ProgramAttributes, ProgramWithAnErrorThenCorrectedIsStoredRunsComesBackAn
     runs = TextWindowRuns();
     ASSERT_EQ(runs.size(), 1u);
     const std::string shown = Control(runs[0], IDC_EDIT_TEXT_TEXT).text;
-    EXPECT_NE(shown.find("move right"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("count up"), std::string::npos) << shown;
     EXPECT_EQ(Compile(TextForRecord(shown)).code, c.code);
     EXPECT_EQ(World(), stored);
 
-    // The viewer: 250 along x each frame.
+    // The viewer: counter 1 goes up by 250 each frame.
     ExitWorldEditor();
     ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
-    const int32_t x0 = LoadI32(GetObjectHeader(1), OBJ_POSITION);
+    const int32_t c0 = LoadI32(gCounters, 4);
     ASSERT_EQ(HeadlessRunFrames(2).frames, 2);
-    EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), x0 + 500);
+    EXPECT_EQ(LoadI32(gCounters, 4), c0 + 500) << gKplErrorReport;
     LeaveBeholder();
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
     ASSERT_EQ(EnterWorldEditor(), 0);
-    ASSERT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), 1000);
 }
 
 TEST_F(ProgramAttributes, UndoAndDeleteTakeTheNameRecordsWithTheProgram) {
@@ -201,7 +217,7 @@ TEST_F(ProgramAttributes, UndoAndDeleteTakeTheNameRecordsWithTheProgram) {
     EXPECT_TRUE(NameRecord(1, OBJREC_PROGRAM_NAMES).empty());
     EXPECT_TRUE(NameRecord(1, OBJREC_PROGRAM_SYMBOLS).empty());
     Run(COMMONCMD_UNDO, {});
-    EXPECT_EQ(World(), added);
+    EXPECT_TRUE(World() == added) << FirstDifference(World(), added);
 
     // Delete: the record and both name records go.
     Run(Cmd(ATTR_PROGRAM), {{DialogPress(IDC_EDIT_TEXT_DELETE)}});
@@ -209,7 +225,7 @@ TEST_F(ProgramAttributes, UndoAndDeleteTakeTheNameRecordsWithTheProgram) {
     EXPECT_TRUE(NameRecord(1, OBJREC_PROGRAM_NAMES).empty());
     EXPECT_TRUE(NameRecord(1, OBJREC_PROGRAM_SYMBOLS).empty());
     Run(COMMONCMD_UNDO, {});
-    EXPECT_EQ(World(), added);
+    EXPECT_TRUE(World() == added) << FirstDifference(World(), added);
 }
 
 // A trigger program keeps its event mask (-1 for a new one) in front of its

@@ -120,9 +120,9 @@ TEST_F(TextWindow, ReplaceAllWholeWordsWrapsAndAsksForEachOccurrence) {
     } cases[] = {
         {"all whole words, any case", 0, "cat", "dog", {IDC_REPLACE_WHOLE_WORD, IDC_REPLACE_ALL},
          {{DialogPress(IDOK)}}, "dog dog catalog\rdog scat"},
-        // From 9 only "scat" holds a lower-case "cat"; the wrap takes the one at 4.
+        // From 9 only "scat" holds a lower-case "cat"; the wrap takes those at 4 and 8.
         {"all, match case, wrapped", 9, "cat", "X", {IDC_REPLACE_MATCH_CASE, IDC_REPLACE_ALL},
-         {{DialogPress(IDOK)}, {DialogPress(IDOK)}}, "Cat X catalog\rCAT sX"},
+         {{DialogPress(IDOK)}, {DialogPress(IDOK)}}, "Cat X Xalog\rCAT sX"},
         {"all, match case, wrap declined", 9, "cat", "X", {IDC_REPLACE_MATCH_CASE, IDC_REPLACE_ALL},
          {{DialogPress(IDCANCEL)}, {DialogPress(IDOK)}}, "Cat cat catalog\rCAT sX"},
         {"asked: replace, skip, replace", 0, "cat", "dog", {IDC_REPLACE_WHOLE_WORD},
