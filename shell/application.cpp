@@ -31,6 +31,7 @@
 #include "shell/core/main_loop.h"
 #include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/text_window.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
 #include "shell/core/debug_dialogs.h"
@@ -39,6 +40,7 @@
 #include "shell/core/world_dialogs.h"
 #include "shell/view_cursors.h"
 #include "shell/view_print.h"
+#include "shell/text_print.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
 #include "shell/plugin_window.h"
@@ -123,6 +125,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     // dialogs the bridge serves.
     gQueuedFileName[0] = 0;
     RegisterWorldEditorDialogs();
+    gTextWindowPrinter = PrintTextWindowText;
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterSmallDialogs();
