@@ -35,6 +35,7 @@
 #include "shell/core/main_loop.h"
 #include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/text_window.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_step.h"
 #include "shell/core/debug_dialogs.h"
@@ -43,6 +44,7 @@
 #include "shell/core/world_dialogs.h"
 #include "shell/view_cursors.h"
 #include "shell/view_print.h"
+#include "shell/text_print.h"
 #include "shell/dde_transport.h"
 #include "shell/main_frame.h"
 #include "shell/plugin_window.h"
@@ -130,6 +132,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gQueuedFileName[0] = 0;
     gGreetUser = 1;
     RegisterWorldEditorDialogs();
+    gTextWindowPrinter = PrintTextWindowText;
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QResizeEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +30,31 @@
 #include "shell/palette_grid_widget.h"
 #include "shell/qt_dialog_bases.h"
 #include "shell/warehouse_window.h"
+
+namespace {
+
+// The text edit of a template: Tab inserts blanks up to the next even column
+// (replacing the selection, as one undoable step).
+class TemplateTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() != Qt::Key_Tab || e->modifiers() != Qt::NoModifier) {
+            QPlainTextEdit::keyPressEvent(e);
+            return;
+        }
+        QTextCursor cursor = textCursor();
+        QTextCursor lineStart = cursor;
+        lineStart.setPosition(cursor.selectionStart());
+        const int column = lineStart.positionInBlock();
+        cursor.insertText(QString(TabBlankCount(column, e->count()), QLatin1Char(' ')));
+        setTextCursor(cursor);
+    }
+};
+
+}  // namespace
 
 QWidget* T_QTCONTROLS::Find(int32_t id) const {
     for (const auto& c : controls)
@@ -90,6 +117,14 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
                 w = view;
                 break;
             }
+            case T_CONTROLKIND::TextEdit: {
+                auto* edit = new TemplateTextEdit(parent);
+                edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+                edit->setTabChangesFocus(false);
+                w = edit;
+                break;
+            }
             case T_CONTROLKIND::PasswordEdit: {
                 auto* edit = new QLineEdit(parent);
                 edit->setEchoMode(QLineEdit::Password);
@@ -120,6 +155,11 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
         w->setGeometry(r.x, r.y, r.width, r.height);
         w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
         w->setVisible(c.visible);
+        if (c.textColour != kDefaultTextColour) {
+            QPalette p = w->palette();
+            p.setColor(QPalette::WindowText, QColor(QRgb(uint32_t(c.textColour))));
+            w->setPalette(p);
+        }
         out.controls.push_back({c.id, w});
     }
     // Frames stay behind the controls they hold.
@@ -171,7 +211,15 @@ public:
         setObjectName(QStringLiteral("dlg%1").arg(tmpl.number));
         setWindowTitle(FromEngineText(tmpl.caption));
         widgets_ = BuildTemplateWidgets(tmpl, this);
-        setFixedSize(size());
+        resizable_ = tmpl.resizable;
+        if (resizable_) {
+            for (size_t i = 0; i < tmpl.controls.size() && i < widgets_.controls.size(); ++i)
+                anchors_.push_back({widgets_.controls[i].second, tmpl.controls[i].anchors});
+            setMinimumSize(tmpl.minWidth, tmpl.minHeight);
+            setSizeGripEnabled(true);
+        } else {
+            setFixedSize(size());
+        }
         for (auto& c : widgets_.controls) {
             if (auto* b = qobject_cast<QAbstractButton*>(c.second))
                 QObject::connect(b, &QAbstractButton::clicked, this, [this, b] { Command(IdOf(b)); });
@@ -201,7 +249,8 @@ public:
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
-        if (auto* v = qobject_cast<QPlainTextEdit*>(w)) SetViewText(v, t);
+        if (auto* te = dynamic_cast<TemplateTextEdit*>(w)) te->setPlainText(t);
+        else if (auto* v = qobject_cast<QPlainTextEdit*>(w)) SetViewText(v, t);
         if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
         if (auto* l = qobject_cast<QListWidget*>(w)) {
             l->clear();
@@ -232,6 +281,22 @@ public:
     }
     void Redraw(int32_t id) override {
         if (auto* g = dynamic_cast<PaletteGridWidget*>(widgets_.Find(id))) g->repaint();
+    }
+    T_TEXTSELECTION Selection(int32_t id) const override {
+        auto* v = qobject_cast<QPlainTextEdit*>(widgets_.Find(id));
+        if (!v) return {0, 0, 0};
+        const QTextCursor c = v->textCursor();
+        return {c.selectionStart(), c.selectionEnd(), c.position()};
+    }
+    void SetSelection(int32_t id, int32_t anchor, int32_t caret) override {
+        auto* v = qobject_cast<QPlainTextEdit*>(widgets_.Find(id));
+        if (!v) return;
+        const int length = v->document()->characterCount() - 1;
+        QTextCursor c = v->textCursor();
+        c.setPosition(std::clamp(anchor, 0, length));
+        c.setPosition(std::clamp(caret, 0, length), QTextCursor::KeepAnchor);
+        v->setTextCursor(c);
+        v->ensureCursorVisible();
     }
     void CopyText(int32_t id) override {
         QString text;
@@ -326,6 +391,20 @@ protected:
         if (pendingRect_) Place(*pendingRect_);
         pendingRect_.reset();
     }
+    void resizeEvent(QResizeEvent* e) override {
+        CPermanentDialog::resizeEvent(e);
+        // The first size only counts; later ones move and size the anchored controls.
+        if (!resizable_ || !e->oldSize().isValid() || e->oldSize().width() <= 0) return;
+        const int dx = e->size().width() - e->oldSize().width(), dy = e->size().height() - e->oldSize().height();
+        for (const auto& [w, a] : anchors_) {
+            QRect r = w->geometry();
+            if (a & ANCHOR_MOVE_RIGHT) r.translate(dx, 0);
+            if (a & ANCHOR_MOVE_DOWN) r.translate(0, dy);
+            if (a & ANCHOR_GROW_WIDTH) r.setWidth(std::max(1, r.width() + dx));
+            if (a & ANCHOR_GROW_HEIGHT) r.setHeight(std::max(1, r.height() + dy));
+            w->setGeometry(r);
+        }
+    }
     void reject() override { Command(IDCANCEL); }
     void accept() override { Command(IDOK); }
     void closeEvent(QCloseEvent* e) override {
@@ -356,6 +435,12 @@ private:
     // The window is of a fixed size: a new size becomes the fixed one.
     void Place(const T_RECT32& rect) {
         const int frameW = frameGeometry().width() - width(), frameH = frameGeometry().height() - height();
+        if (resizable_) {
+            resize(std::max<int>(minimumWidth(), rect.right - rect.left - frameW),
+                   std::max<int>(minimumHeight(), rect.bottom - rect.top - frameH));
+            MoveToRect(rect);
+            return;
+        }
         setFixedSize(std::max(1, rect.right - rect.left - frameW), std::max(1, rect.bottom - rect.top - frameH));
         MoveToRect(rect);
     }
@@ -382,6 +467,8 @@ private:
     DialogModel& model_;
     bool modeless_;
     T_QTCONTROLS widgets_;
+    bool resizable_ = false;
+    std::vector<std::pair<QWidget*, uint8_t>> anchors_;
     std::optional<T_RECT32> pendingRect_;
     bool shown_ = false;
     bool ended_ = false;

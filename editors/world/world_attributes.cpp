@@ -7,6 +7,7 @@
 
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
+#include "editors/world/world_program_attributes.h"
 #include "editors/world/world_snapshot.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
@@ -39,7 +40,8 @@ constexpr int16_t kSnapshotTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
 // The types whose dialogue and steps the program has.
 constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        ATTR_ANGULAR_VELOCITY,
                                       ATTR_INITIAL_SIZE, ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID,
-                                      ATTR_ATTACHMENTS};
+                                      ATTR_ATTACHMENTS,  ATTR_PROGRAM,          ATTR_LOCAL_TRIGGER_PROGRAM,
+                                      ATTR_GLOBAL_TRIGGER_PROGRAM, ATTR_TEXT};
 // The types whose "from the object" button ends the edit on any other result.
 constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
@@ -460,12 +462,17 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
         before = 1;
         for (int32_t at : kDynFractions) StoreI16(b, size_t(at), int16_t((LoadI16(b, size_t(at)) * 100 + 8192) >> 14));
     }
+    // Programs and texts: edited as text; the edit's buffers go with it.
+    struct TextEditEnd {
+        ~TextEditEnd() { EndTextAttributeEdit(); }
+    } textEditEnd;
+    if (IsTextAttribute(type) && !PrepareTextAttribute(type, b, object)) return 0;
     char name[64];
     std::snprintf(name, sizeof name, "%s", dialogueName);
     EditStep step;
     uint32_t result = 0;
     for (;;) {
-        result = RunPass(name, b, before);
+        result = IsTextAttribute(type) ? RunTextAttributePass() : RunPass(name, b, before);
         if (gRunShowedNothing) {
             Alert(MSG_UNKNOWN_DIALOGUE);
             break;
@@ -473,12 +480,18 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
         h = Current();
         if (!h) break;
         if (result == RESULT_OK) {
+            if (IsTextAttribute(type)) {
+                // A text that does not compile goes back to the editor, the error shown.
+                if (!CompileTextAttribute(type, b)) continue;
+            }
             if (!FinishRecord(type, b, step)) break;
             step.Begin();
             newLength = LoadU16(b, ATTRHEAD_LENGTH);
             if (newLength < minimum || newLength > kAttributeBlockRoom || !FitsLimits(newLength, 0, h, newLength - oldLength))
                 break;
             if (!StoreRecord(object, offset, oldLength, newLength, b)) return int32_t(result);
+            // The program's name records follow its record: the list lies after the objects.
+            if (IsProgramAttribute(type) && !StoreProgramNames(type, object)) return int32_t(result);
             if (type == ATTR_LIGHT_SOURCE) RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
             if (In(kSnapshotTypes, type)) TakeDragSnapshot();
             RedrawWorldView();
@@ -489,6 +502,7 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
                 step.Begin();
                 if (!StoreRecord(object, offset, oldLength, 0, nullptr)) return int32_t(result);
                 if (type == ATTR_ROTATIONS) SetRotationsFlag(object, false);
+                if (IsProgramAttribute(type) && !RemoveProgramNames(type, object)) return int32_t(result);
                 if (type == ATTR_LIGHT_SOURCE) RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
                 if (In(kSnapshotTypes, type)) TakeDragSnapshot();
             }

@@ -962,3 +962,11 @@ int16_t RunObjectProgramsOnce(int16_t object, int32_t flag) {
     gDirtyFlags |= dirty;
     return after ? object : int16_t(-1);
 }
+
+uint8_t* FirstObjectGroup() { return ObjectGroupsStart(); }
+void ReplaceInRecordList(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source) {
+    ReplaceRecordListBytes(at, newLength, oldLength, source);
+}
+bool MakeRecordList(bool recordUndo) { return EnsureRecordList(recordUndo); }
+void FillNameGroup(uint8_t* out, int16_t number, const char* name) { MakeNameGroup(out, number, name); }
+std::string DefaultObjectName(int32_t number) { return FormatChecked(kNewObjectName, {number}); }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---- the new-object template ---------------------------------------------------------------------
 // A T_OBJHEADER kept between uses: record length 68, total length 70 (the
@@ -62,3 +63,18 @@ int16_t CreateObjectForShape(int16_t index, const int16_t* types, int32_t count)
 // or vanished or the world changed meanwhile. The number, or -1 when the
 // object is gone.
 int16_t RunObjectProgramsOnce(int16_t object, int32_t flag);
+
+// ---- the world's record list, for the editors that change it ------------------------------------
+// The first object group (right after the leading records' end mark); null
+// without a list or when the list is damaged.
+uint8_t* FirstObjectGroup();
+// Replaces bytes of the record list, its start staying where it is when bytes
+// go in at its very front (the undo kind UNDO_KIND_WORLD_RECORDS replays it).
+void ReplaceInRecordList(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source);
+// Appends an empty record list when the world has none (the change saved for
+// undo when asked); false when the world cannot grow.
+bool MakeRecordList(bool recordUndo);
+// A name record {0, 38, number, name} and its group end, kNewNameGroupSize bytes.
+void FillNameGroup(uint8_t* out, int16_t number, const char* name);
+// The name a new object of that number gets ("Object[n]").
+std::string DefaultObjectName(int32_t number);

@@ -273,6 +273,7 @@ enum MessageNumber : int32_t {
     MSG_WORLD_INCOMPLETE = 2549,  // no world, shapes or palette named
     MSG_OUT_OF_MEMORY = 2551,
     MSG_NEWER_VERSION = 2552,     // file name
+    MSG_PROGRAM_NOT_SHOWABLE = 2553,
     MSG_SLOT_PALETTE = 2554,
     MSG_FILE_ERROR_GROUP = 2555,  // the reasons, one field per file-error code
     MSG_UNDO_DAMAGED = 2557,
@@ -293,6 +294,10 @@ enum MessageNumber : int32_t {
     MSG_NO_HELP_TEXT = 2632,
     MSG_DEVICE_SETTINGS_AT_RESTART = 2634,  // device class name
     MSG_DEVICE_CLASS_NAMES = 2635,          // one field per device class
+
+    MSG_PROGRAM_EDIT_TITLE = 2843,   // + 0 program, 1 local trigger, 2 global trigger program
+    MSG_TEXT_EDIT_TITLE = 2846,
+    MSG_FMT_COMPILE_ERROR = 2847,  // error number, its text, line, column
 
     // ---- the text editor ----
     MSG_TEXT_PRINT_WHOLE = 2979,  // no block marked: print the whole text?

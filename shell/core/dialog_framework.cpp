@@ -7,6 +7,11 @@
 
 std::string gScriptedClipboardText;
 
+int32_t TabBlankCount(int32_t column, int32_t repeat) {
+    constexpr int32_t kMostTabs = 50;
+    return 2 * std::clamp(repeat, 1, kMostTabs) - (column & 1);
+}
+
 namespace {
 
 DialogRunner* gDialogRunner;
@@ -42,7 +47,22 @@ public:
     }
     void SetTitle(const std::string& title) override { title_ = title; }
     void SetText(int32_t id, const std::string& text) override {
-        if (T_SCRIPTEDCONTROL* c = Find(id)) c->text = c->textLimit >= 0 ? text.substr(0, size_t(c->textLimit)) : text;
+        if (T_SCRIPTEDCONTROL* c = Find(id)) {
+            c->text = c->textLimit >= 0 ? text.substr(0, size_t(c->textLimit)) : text;
+            c->anchor = c->caret = 0;
+        }
+    }
+    T_TEXTSELECTION Selection(int32_t id) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return {std::min(c.anchor, c.caret), std::max(c.anchor, c.caret), c.caret};
+        return {0, 0, 0};
+    }
+    void SetSelection(int32_t id, int32_t anchor, int32_t caret) override {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (!c) return;
+        const int32_t length = int32_t(c->text.size());
+        c->anchor = std::clamp(anchor, 0, length);
+        c->caret = std::clamp(caret, 0, length);
     }
     std::string Text(int32_t id) const override {
         for (const T_SCRIPTEDCONTROL& c : controls_)
@@ -172,6 +192,9 @@ void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command
             break;
         case T_DIALOGACTION::Select:
             if (controls.Select(a.id, a.rect.left)) command(a.id);
+            break;
+        case T_DIALOGACTION::SelectText:
+            controls.SetSelection(a.id, a.rect.left, a.rect.top);
             break;
     }
 }

@@ -42,7 +42,20 @@ enum class T_CONTROLKIND : uint8_t {
     PasswordEdit, // an edit that shows a mark for every character, never the text
     TextView,     // read-only lines of text that the user may select and scroll
     PaletteGrid,  // the world's 256 colours as a 16 x 16 grid of swatches (shell/core/palette_grid.h)
+    TextEdit,     // lines of text the user edits, in a fixed-pitch font; Tab inserts
+                  // blanks up to the next even column (TabBlankCount)
 };
+
+// How a control follows the window of a resizable template: moved right or
+// down by the growth of the window's width or height, or widened or
+// lengthened by it.
+enum : uint8_t {
+    ANCHOR_MOVE_RIGHT = 0x1,
+    ANCHOR_MOVE_DOWN = 0x2,
+    ANCHOR_GROW_WIDTH = 0x4,
+    ANCHOR_GROW_HEIGHT = 0x8,
+};
+constexpr int32_t kDefaultTextColour = -1;
 
 struct T_DLGCONTROL {
     T_CONTROLKIND kind;
@@ -50,6 +63,8 @@ struct T_DLGCONTROL {
     const char* caption;
     int16_t x, y, width, height;  // dialog units
     bool visible = true;
+    uint8_t anchors = 0;                   // ANCHOR_ bits, for a resizable template
+    int32_t textColour = kDefaultTextColour;  // 0xRRGGBB
 };
 
 struct T_DLGTEMPLATE {
@@ -60,6 +75,19 @@ struct T_DLGTEMPLATE {
     const char* fontFamily;
     std::vector<T_DLGCONTROL> controls;
     bool titleBar = true;  // false: a bare window with no caption or frame
+    bool resizable = false;          // the user may size the window (controls follow their anchors)
+    int16_t minWidth = 0, minHeight = 0;  // pixels, the smallest size the user may give it
+};
+
+// The blanks a Tab inserts in a text edit at `column` (characters from the
+// line's start to the caret) for a key held `repeat` times: up to the next
+// even column each time, at most 50 times.
+int32_t TabBlankCount(int32_t column, int32_t repeat);
+
+// A text edit's selection: characters start to end (start <= end) of its
+// text, and the caret (at one of them).
+struct T_TEXTSELECTION {
+    int32_t start, end, caret;
 };
 
 struct T_PIXELRECT {
@@ -107,6 +135,10 @@ public:
     virtual void Redraw(int32_t) {}
     // List boxes: one 48 x 48 picture per row, the rows then shown as large icons.
     virtual void SetListPictures(int32_t, const PictureList&) {}
+    // Text edits: the selection (characters of the control's text, lines ended
+    // by LF) and a new one from `anchor` to `caret`, the caret scrolled into view.
+    virtual T_TEXTSELECTION Selection(int32_t) const { return {0, 0, 0}; }
+    virtual void SetSelection(int32_t, int32_t, int32_t) {}
 };
 
 class DialogModel {
@@ -159,7 +191,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -171,6 +203,10 @@ inline T_DIALOGACTION DialogSetText(int32_t id, std::string text) { return {T_DI
 inline T_DIALOGACTION DialogMove(T_RECT32 rect) { return {T_DIALOGACTION::Move, 0, {}, rect}; }
 // The user picks row `row` of list box `id` (its command follows).
 inline T_DIALOGACTION DialogSelect(int32_t id, int32_t row) { return {T_DIALOGACTION::Select, id, {}, {row, 0, 0, 0}}; }
+// The user selects characters `anchor` to `caret` of text edit `id` (no command follows).
+inline T_DIALOGACTION DialogSelectText(int32_t id, int32_t anchor, int32_t caret) {
+    return {T_DIALOGACTION::SelectText, id, {}, {anchor, caret, 0, 0}};
+}
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }
 
@@ -185,6 +221,7 @@ struct T_SCRIPTEDCONTROL {
     int32_t textLimit = -1;  // characters an edit takes (-1: any number)
     int32_t width = 0, height = 0;  // as the template gives it, or as the model sized it
     int32_t row = -1, top = 0;      // list boxes: the selected and the first visible row
+    int32_t anchor = 0, caret = 0;  // text edits: the selection
 };
 
 // One finished run: what the dialog showed when it ended, its result, and

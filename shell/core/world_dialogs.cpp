@@ -11,6 +11,8 @@
 #include "engine/shell_services.h"
 #include "shell/core/attribute_dialogs.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/link_dialog.h"
+#include "shell/core/text_window.h"
 
 const T_DLGTEMPLATE kGridSettingsTemplate = {
     IDD_GRID_SETTINGS,
@@ -148,4 +150,6 @@ void RegisterWorldEditorDialogs() {
     RegisterBridgeDialog({"CEditWGridDlg", &kGridSettingsTemplate, MakeGridSettings, nullptr});
     RegisterObjectNameDialog();
     RegisterAttributeDialogs();
+    RegisterTextWindowDialogs();
+    RegisterLinkDialog();
 }

@@ -145,8 +145,8 @@ TEST_F(WorldFileCommands, ForwardedCommandsRunTheirFunctionCodes) {
         Run(code);
     EXPECT_EQ(World(), world);
     EXPECT_TRUE(HeadlessAlerts().empty());
-    // Link waits for the attribute editor, Export VRML for a converter.
-    EXPECT_FALSE(WorldCommandAvailable(WORLDCMD_LINK));
+    // Link edits the text attribute; Export VRML waits for a converter.
+    EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_LINK));
     EXPECT_FALSE(WorldCommandAvailable(WORLDCMD_EXPORT_VRML));
     EXPECT_EQ(RunLinkDialogue(nullptr), int32_t(RESULT_CANCEL));
 }

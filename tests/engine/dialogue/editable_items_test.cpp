@@ -29,6 +29,7 @@
 #include "engine/core/message_table.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/dialogue_bridge.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/engine/dialogue/screen_support.h"
 #include "testkit/old_resource_writer.h"
@@ -274,6 +275,12 @@ TEST_F(Fields, TextLineEditsItsCapacityOfALongerTextAndWritesNoMore) {
 struct TextEditor : Scripted {
     uint8_t record[70] = {};
     char* text = nullptr;
+    void SetUp() override {
+        Scripted::SetUp();
+        // The in-world editor and its question: the shell's dialogs for them are taken off the bridge.
+        RegisterBridgeDialog({"CEditTText2Dlg", nullptr, nullptr, nullptr});
+        RegisterBridgeDialog({"CEditTCrepDlg", nullptr, nullptr, nullptr});
+    }
     void Start(const std::string& start, int32_t capacity) {
         text = static_cast<char*>(AllocMemory(512));
         ASSERT_NE(text, nullptr);
