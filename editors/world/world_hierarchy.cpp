@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -82,8 +83,27 @@ int32_t LevelsAbove(const uint8_t* h) {
     return levels;
 }
 
-void SaveBytes(const uint8_t* p, int32_t length) {
+// The ranges the open step has saved: each is saved once, with the bytes it
+// held before the step, since the journal's redo replays a step's records in
+// the order undo met them and two records of one range would come back in
+// the wrong order.
+std::vector<std::pair<int32_t, int32_t>> sSavedInStep;
+
+void OpenStep() {
+    sSavedInStep.clear();
+    BeginUndoStep();
+}
+
+// Saves `length` bytes at p for undo as they are now, or as `old` says they
+// were (the four bytes of a link word changed already), once per step.
+void SaveBytes(uint8_t* p, int32_t length, const int32_t* old = nullptr) {
+    const std::pair<int32_t, int32_t> range{int32_t(p - gWorldBlock), length};
+    if (std::find(sSavedInStep.begin(), sSavedInStep.end(), range) != sSavedInStep.end()) return;
+    sSavedInStep.push_back(range);
+    const int32_t now = old ? LoadI32(p, 0) : 0;
+    if (old) StoreI32(p, 0, *old);
     SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, length, length, p);
+    if (old) StoreI32(p, 0, now);
 }
 
 void MarkWorldModified() { gDirtyFlags |= CHUNKBIT_WORLD; }
@@ -101,7 +121,8 @@ int32_t MoveUnder(uint8_t* obj, uint8_t* parent) {
     gLinkUndoWord = nullptr;
     gLinkUndoSiblingWord = nullptr;
     UnlinkObject(obj);
-    RecordUnlinkUndo();
+    if (gLinkUndoWord) SaveBytes(gLinkUndoWord, kLinkWord, &gLinkUndoOld);
+    if (gLinkUndoSiblingWord) SaveBytes(gLinkUndoSiblingWord, kLinkWord, &gLinkUndoSiblingOld);
     SaveBytes(parent + OBJ_CHILD, kLinkWord);
     SaveBytes(obj + OBJ_SIBLING, kLinkWord);
     SaveBytes(obj + OBJ_POSITION, kXyzBytes);
@@ -140,11 +161,13 @@ struct MoveStep {
     int32_t moved = 0;
     int32_t Move(uint8_t* obj, uint8_t* parent) {
         if (!CanReparent(obj, parent)) return -1;
-        if (moved++ == 0) BeginUndoStep();
+        if (moved++ == 0) OpenStep();
         return MoveUnder(obj, parent);
     }
     void Close(int32_t code) {
         if (moved == 0) return;
+        // The index as a replay of the step would leave it.
+        RebuildObjectTables();
         RecordUndoStepHeader(code);
         MarkWorldModified();
         TakeDragSnapshot();
@@ -203,8 +226,9 @@ bool CanReparent(const uint8_t* obj, const uint8_t* parent) {
 
 int32_t ReparentObject(uint8_t* obj, uint8_t* parent) {
     if (!CanReparent(obj, parent)) return -1;
-    BeginUndoStep();
+    OpenStep();
     MoveUnder(obj, parent);
+    RebuildObjectTables();
     RecordUndoStepHeader(kStepReparent);
     return 0;
 }
@@ -308,7 +332,7 @@ void WrapAroundChildren() {
             mx[i] = std::max(mx[i], b.mx[i]);
         }
     }
-    BeginUndoStep();
+    OpenStep();
     SaveBytes(h + OBJ_SIZE, 2 * kXyzBytes);
     for (int i = 0; i < 3; ++i) {
         const size_t pos = size_t(OBJ_POSITION + 4 * i), size = size_t(OBJ_SIZE + 4 * i);

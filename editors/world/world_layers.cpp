@@ -172,7 +172,12 @@ struct LayersWork {
             if (h && std::find(deleted.begin(), deleted.end(), LoadU16(h, OBJ_LAYER)) != deleted.end())
                 StoreI16(h, OBJ_LAYER, 0);
         }
-        for (uint16_t n : deleted) SetLayerHidden(n, false);
+        // A deleted layer's bit goes, unless a new layer took its number.
+        for (uint16_t n : deleted) {
+            bool reused = false;
+            for (int32_t k : rowEntry) reused |= Number(k) == n;
+            if (!reused) SetLayerHidden(n, false);
+        }
         std::vector<uint8_t> record(LAYERREC_ENTRIES);
         for (int32_t k : rowEntry) record.insert(record.end(), Entry(k), Entry(k) + kLayerEntry);
         StoreI16(record.data(), T_SHAPENAME::kKind, kLayerRecordType);

@@ -10,6 +10,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/layers_dialog.h"
 #include "shell/core/object_name_dialog.h"
 
 const T_DLGTEMPLATE kGridSettingsTemplate = {
@@ -148,4 +149,5 @@ void RegisterWorldEditorDialogs() {
     RegisterBridgeDialog({"CEditWGridDlg", &kGridSettingsTemplate, MakeGridSettings, nullptr});
     RegisterObjectNameDialog();
     RegisterAttributeDialogs();
+    RegisterLayersDialog();
 }
