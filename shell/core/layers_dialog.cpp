@@ -25,7 +25,7 @@ const T_DLGTEMPLATE kLayersTemplate = {
         {T_CONTROLKIND::Static, -1, "Current:", 7, 8, 32, 8},
         {T_CONTROLKIND::Edit, IDC_LAYERS_CURRENT, "", 42, 6, 112, 12},
         {T_CONTROLKIND::Static, -1, "Layer", 9, 22, 60, 8},
-        {T_CONTROLKIND::Static, -1, "Visible", 91, 22, 40, 8},
+        {T_CONTROLKIND::Static, -1, "Visible", 48, 22, 40, 8},
         {T_CONTROLKIND::MultiListBox, IDC_LAYERS_LIST, "", 7, 32, 147, 120},
         {T_CONTROLKIND::PushButton, IDC_LAYERS_ADD, "&Add", 162, 32, 53, 14},
         {T_CONTROLKIND::PushButton, IDC_LAYERS_DELETE, "&Delete", 162, 49, 53, 14},
