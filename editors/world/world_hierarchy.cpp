@@ -37,23 +37,9 @@ struct Box {
     int32_t mn[3], mx[3];
 };
 
-uint8_t* RootHeader() {
-    return gWorldBlock && gWorldBlockUsed >= kChunkHeaderSize + OBJ_HEADER_SIZE ? gWorldBlock + kChunkHeaderSize : nullptr;
-}
-
-// A link of the header as stored (offsets may point backward), checked
-// against the used world block; null for none.
-uint8_t* Linked(const uint8_t* h, int32_t field) {
-    const int32_t off = LoadI32(h, size_t(field));
-    const int64_t at = int64_t(h - gWorldBlock) + off;
-    if (off == 0 || at < kChunkHeaderSize || at > gWorldBlockUsed - OBJ_HEADER_SIZE) return nullptr;
-    return gWorldBlock + at;
-}
-
-uint8_t* ParentOf(const uint8_t* h) {
-    const Ref32 r = LoadU32(h, OBJ_PARENT);
-    return r ? static_cast<uint8_t*>(PtrOf(r)) : nullptr;
-}
+uint8_t* RootHeader() { return WorldRootHeader(); }
+uint8_t* Linked(const uint8_t* h, int32_t field) { return StoredObjectLink(h, field); }
+uint8_t* ParentOf(const uint8_t* h) { return IndexedParentHeader(h); }
 
 int16_t NumberOf(const uint8_t* h) { return LoadI16(h, OBJ_NUMBER); }
 
