@@ -52,7 +52,7 @@ Xyz Position(int n) {
 }
 Xyz Size(int n) { return {LoadI32(H(n), OBJ_SIZE), LoadI32(H(n), OBJ_SIZE + 4), LoadI32(H(n), OBJ_SIZE + 8)}; }
 
-struct Hierarchy : ::testing::Test {
+struct HierarchyCommands : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gTimingDeviceStatus->milliseconds = 1000;
@@ -92,7 +92,7 @@ struct Hierarchy : ::testing::Test {
 
 // Ungroup of 1 (children 3, 5, 6 in that order) leaves 6, 5, 3 in front of
 // the root's children, each at its former world position.
-TEST_F(Hierarchy, UngroupReversesTheChildrenAtTheirWorldPositions) {
+TEST_F(HierarchyCommands, UngroupReversesTheChildrenAtTheirWorldPositions) {
     Build({Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, -1, {},
                {Obj{3, {500, 500, 500}, {100, 100, 100}}, Obj{5, {2000, 500, 500}, {100, 100, 100}},
                 Obj{6, {-10, 20, 30}, {5, 5, 5}}}},
@@ -111,7 +111,7 @@ TEST_F(Hierarchy, UngroupReversesTheChildrenAtTheirWorldPositions) {
 
 // Group takes the siblings whose boxes 1's box contains, equal bounds
 // included (2), and leaves the one that sticks out (3).
-TEST_F(Hierarchy, GroupTakesEnclosedSiblingsIncludingEqualBounds) {
+TEST_F(HierarchyCommands, GroupTakesEnclosedSiblingsIncludingEqualBounds) {
     Build({Obj{1, {1000, 0, 0}, {4000, 4000, 4000}}, Obj{2, {1000, 0, 0}, {4000, 4000, 4000}},
            Obj{3, {4000, 0, 0}, {2000, 100, 100}}, Obj{4, {2000, 1000, 1000}, {500, 500, 500}}});
     const Block before = World();
@@ -132,7 +132,7 @@ TEST_F(Hierarchy, GroupTakesEnclosedSiblingsIncludingEqualBounds) {
 
 // Include: 3 lies inside 1 and, deeper, inside 1's child 2: it ends as 2's
 // child, at the same place in the world.
-TEST_F(Hierarchy, IncludeGoesToTheInnermostEnclosingObject) {
+TEST_F(HierarchyCommands, IncludeGoesToTheInnermostEnclosingObject) {
     Build({Obj{4, {15000, 0, 0}, {3000, 3000, 3000}, -1, {}, {Obj{3, {-12000, 2000, 2000}, {100, 100, 100}}}},
            Obj{1, {1000, 0, 0}, {10000, 10000, 10000}, -1, {}, {Obj{2, {1000, 1000, 1000}, {5000, 5000, 5000}}}}});
     const Block before = World();
@@ -147,7 +147,7 @@ TEST_F(Hierarchy, IncludeGoesToTheInnermostEnclosingObject) {
 
 // Exclude from parent goes one level up; Top level goes to the root; each
 // keeps the world position; neither does anything for a child of the root.
-TEST_F(Hierarchy, ExcludeFromParentAndTopLevel) {
+TEST_F(HierarchyCommands, ExcludeFromParentAndTopLevel) {
     Build({Obj{1, {1000, 0, 0}, {10000, 10000, 10000}, -1, {},
                {Obj{2, {100, 200, 300}, {5000, 5000, 5000}, -1, {}, {Obj{3, {10, 20, 30}, {100, 100, 100}}}}}}});
     Block before = World();
@@ -172,7 +172,7 @@ TEST_F(Hierarchy, ExcludeFromParentAndTopLevel) {
 // Wrap around children that all lie at negative coordinates: the minima come
 // from the children, the maxima start at 0 (x stays 0); the object, its pivot
 // and its children move so that the children stay put in the world.
-TEST_F(Hierarchy, WrapAroundChildrenAtNegativeCoordinates) {
+TEST_F(HierarchyCommands, WrapAroundChildrenAtNegativeCoordinates) {
     Build({Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, -1, {Rotations(0, 0, 0, {50, 60, 70})},
                {Obj{3, {-500, -300, -200}, {100, 100, 100}}, Obj{5, {-1000, -100, -50}, {200, 200, 200}}}}});
     const Block before = World();
@@ -192,7 +192,7 @@ TEST_F(Hierarchy, WrapAroundChildrenAtNegativeCoordinates) {
 // The worker of Select new parent and Adopt child: a move under the object
 // itself or one of its descendants, or one that makes the tree deeper than a
 // world may be, is refused and changes nothing; an accepted one is one step.
-TEST_F(Hierarchy, ReparentRefusesCyclesAndTooDeepTrees) {
+TEST_F(HierarchyCommands, ReparentRefusesCyclesAndTooDeepTrees) {
     // A chain 1 > 2 > ... > 998 under the root, and 999 beside it holding 1000.
     Obj chain{998, {}, {10, 10, 10}};
     for (int n = 997; n >= 1; --n) chain = Obj{n, {}, {10, 10, 10}, -1, {}, {chain}};
@@ -216,7 +216,7 @@ TEST_F(Hierarchy, ReparentRefusesCyclesAndTooDeepTrees) {
 }
 
 // Each command needs a current object other than the root.
-TEST_F(Hierarchy, CommandsWithoutACurrentObjectSaySo) {
+TEST_F(HierarchyCommands, CommandsWithoutACurrentObjectSaySo) {
     Build({Obj{1, {}, {100, 100, 100}}});
     const Block before = World();
     for (uint32_t code : {WORLDCMD_UNGROUP_CHILDREN, WORLDCMD_GROUP_ENCLOSED, WORLDCMD_WRAP_CHILDREN}) {
