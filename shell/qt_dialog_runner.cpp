@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QClipboard>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -150,6 +151,12 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::PaletteGrid:
                 w = new PaletteGridWidget(parent);
                 break;
+            case T_CONTROLKIND::MultiListBox: {
+                auto* list = new QListWidget(parent);
+                list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+                w = list;
+                break;
+            }
         }
         T_PIXELRECT r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, out.baseX, out.baseY);
         w->setGeometry(r.x, r.y, r.width, r.height);
@@ -225,11 +232,16 @@ public:
                 QObject::connect(b, &QAbstractButton::clicked, this, [this, b] { Command(IdOf(b)); });
             if (auto* l = qobject_cast<QListWidget*>(c.second)) {
                 QObject::connect(l, &QListWidget::itemClicked, this, [this, l] { Command(IdOf(l)); });
-                // In a list of pictures a double click picks the row and presses OK.
-                QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, l] {
-                    if (l->viewMode() != QListView::IconMode) return;
-                    Command(IdOf(l));
-                    Command(IDOK);
+                // In a list of pictures a double click picks the row and presses OK;
+                // in any other list it goes to the model with the row and place.
+                QObject::connect(l, &QListWidget::itemDoubleClicked, this, [this, l](QListWidgetItem* item) {
+                    if (l->viewMode() == QListView::IconMode) {
+                        Command(IdOf(l));
+                        Command(IDOK);
+                        return;
+                    }
+                    const QPoint at = l->viewport()->mapFromGlobal(QCursor::pos());
+                    DoubleClick(IdOf(l), l->row(item), at.x());
                 });
             }
         }
@@ -449,6 +461,27 @@ private:
             if (c.second == w) return c.first;
         return 0;
     }
+    void DoubleClick(int32_t id, int32_t row, int32_t x) {
+        if (ended_) return;
+        int32_t code = 0;
+        if (!model_.OnListDoubleClick(*this, id, row, x, &code)) return;
+        if (modeless_) {
+            hide();
+            return;
+        }
+        ended_ = true;
+        endCode_ = code;
+        done(QDialog::Accepted);
+    }
+    bool ListChosen(int32_t id, int32_t row) const override {
+        auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
+        return l && row >= 0 && row < l->count() && l->item(row)->isSelected();
+    }
+    void SetListChosen(int32_t id, int32_t row, bool chosen) override {
+        auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
+        if (l && row >= 0 && row < l->count()) l->item(row)->setSelected(chosen);
+    }
+
     void Command(int32_t id) {
         if (ended_) return;
         int32_t code = 0;

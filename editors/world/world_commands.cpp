@@ -11,6 +11,8 @@
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_nudges.h"
+#include "editors/world/world_hierarchy.h"
+#include "editors/world/world_layers.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
@@ -63,9 +65,9 @@ struct T_WORLDCOMMANDROW {
 
 constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_ADD_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Add..."},
-    {WORLDCMD_ADOPT_NEW_CHILD, WorldCmd_NotAvailable, 0, "Adopt new child"},
+    {WORLDCMD_ADOPT_NEW_CHILD, AdoptChild, 0, "Adopt new child"},
     {WORLDCMD_ADD_ATTACHMENTS, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Add Attachments..."},
-    {WORLDCMD_UNGROUP_CHILDREN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Ungroup all children"},
+    {WORLDCMD_UNGROUP_CHILDREN, UngroupChildren, CMDF_WAIT_RELEASE, "Ungroup all children"},
     {COMMONCMD_NEW_WORLD_CHUNK, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "New world chunk"},
     {WORLDCMD_COPY_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Copy..."},
     {WORLDCMD_CREATE, WorldCmd_Create, CMDF_WAIT_RELEASE|CMDF_REPEAT, "Create..."},
@@ -85,7 +87,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_DECOMPILE_OBJECT_NUMBERS, WorldCmd_DecompileNumbers, 0, "Decompile Object Numbers"},
     {WORLDCMD_DECOMPILE_OBJECT_NAMES, WorldCmd_DecompileNames, 0, "Decompile Object Names"},
     {WORLDCMD_PLAY, WorldCmd_Play, CMDF_WAIT_RELEASE, "Play"},
-    {WORLDCMD_GROUP_ENCLOSED, WorldCmd_NotAvailable, 0, "Group all enclosed objects"},
+    {WORLDCMD_GROUP_ENCLOSED, GroupEnclosedObjects, 0, "Group all enclosed objects"},
     {WORLDCMD_GRID_SETTINGS, WorldCmd_GridSettings, 0, "Grid Settings..."},
     {WORLDCMD_GRID_ON, WorldCmd_GridOn, CMDF_WAIT_RELEASE, "Grid On"},
     {WORLDCMD_GRID_SNAP, WorldCmd_GridSnap, CMDF_WAIT_RELEASE, "Grid Snap"},
@@ -160,8 +162,8 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},
     {WORLDCMD_REMAP_COLOURS, WorldCmd_NotAvailable, 0, "Remap Colors..."},
     {WORLDCMD_SYSTEM_COLOURS, WorldCmd_NotAvailable, 0, "System Colors..."},
-    {WORLDCMD_EXCLUDE_CHILDREN, WorldCmd_NotAvailable, 0, "Exclude specific children"},
-    {WORLDCMD_EDIT_LAYERS, WorldCmd_NotAvailable, 0, "Edit Layers..."},
+    {WORLDCMD_EXCLUDE_CHILDREN, ExcludeChosenChildren, 0, "Exclude specific children"},
+    {WORLDCMD_EDIT_LAYERS, LayersCommand, 0, "Edit Layers..."},
     {WORLDCMD_WORLD_INFORMATION, WorldCmd_NotAvailable, 0, "World Information"},
     {COMMONCMD_SHAPE_EDITOR, SetExitToShapeEditor, 0, "Shape Editor"},
     {COMMONCMD_BEHOLDER, SetExitToBeholder, 0, "Beholder"},
@@ -212,11 +214,11 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_OBJECT_DRAGGING, ToggleObjectDragging, 0, "Object Dragging"},
     {WORLDCMD_PASTE_TO_MULTIPLE, WorldCmd_NotAvailable, 0, "Paste to Multiple Objects..."},
     {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_NotAvailable, 0, "Texture Coordinates..."},
-    {WORLDCMD_EXCLUDE_FROM_PARENT, WorldCmd_NotAvailable, 0, "Exclude from parent"},
-    {WORLDCMD_TOP_LEVEL_OBJECT, WorldCmd_NotAvailable, 0, "Top level object"},
-    {WORLDCMD_SELECT_NEW_PARENT, WorldCmd_NotAvailable, 0, "Select new parent"},
-    {WORLDCMD_INCLUDE_IN_ENCLOSING, WorldCmd_NotAvailable, 0, "Include in enclosing object"},
-    {WORLDCMD_WRAP_CHILDREN, WorldCmd_NotAvailable, 0, "Wrap around all children"},
+    {WORLDCMD_EXCLUDE_FROM_PARENT, ExcludeFromParent, 0, "Exclude from parent"},
+    {WORLDCMD_TOP_LEVEL_OBJECT, MakeTopLevel, 0, "Top level object"},
+    {WORLDCMD_SELECT_NEW_PARENT, SelectNewParent, 0, "Select new parent"},
+    {WORLDCMD_INCLUDE_IN_ENCLOSING, IncludeInEnclosingObject, 0, "Include in enclosing object"},
+    {WORLDCMD_WRAP_CHILDREN, WrapAroundChildren, 0, "Wrap around all children"},
     {WORLDCMD_DRAG_CHILDREN, WorldCmd_NotAvailable, 0, "Drag Children"},
     {WORLDCMD_SINGLE_SHOT_OPTIONS, WorldCmd_NotAvailable, 0, "Single Shot Options..."},
 };

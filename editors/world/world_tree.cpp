@@ -357,6 +357,10 @@ void LinkObjectAtTopLevel(uint8_t* obj) {
     RenumberObjectTree();
 }
 
+uint8_t* WorldRootHeader() { return RootHeader(); }
+uint8_t* StoredObjectLink(const uint8_t* h, int32_t field) { return Linked(h, field); }
+uint8_t* IndexedParentHeader(const uint8_t* h) { return ParentHeader(h); }
+
 // ---- boxes and counts ----------------------------------------------------------------------------
 
 int16_t SubtreeDepth(const uint8_t* h) {

@@ -65,6 +65,14 @@ void LinkObjectAtTopLevel(uint8_t* header);
 // each changed word as it was before the change.
 void RecordUnlinkUndo();
 
+// The root's header (null without a world); a link of a header as stored
+// (offsets may point backward), checked against the used world block (null
+// for none); the parent's header as indexed (null for the root and the
+// Movable top-level objects).
+uint8_t* WorldRootHeader();
+uint8_t* StoredObjectLink(const uint8_t* header, int32_t field);
+uint8_t* IndexedParentHeader(const uint8_t* header);
+
 // ---- boxes and counts --------------------------------------------------------------------------------
 // Levels below the object (0 for a leaf).
 int16_t SubtreeDepth(const uint8_t* header);

@@ -105,7 +105,25 @@ public:
         return -1;
     }
     void SetListRow(int32_t id, int32_t row) override {
-        if (T_SCRIPTEDCONTROL* c = Find(id)) c->row = row;
+        if (T_SCRIPTEDCONTROL* c = Find(id)) {
+            c->row = row;
+            if (c->control.kind == T_CONTROLKIND::MultiListBox) c->chosen.assign(row >= 0 ? 1 : 0, row);
+        }
+    }
+    bool ListChosen(int32_t id, int32_t row) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id)
+                return c.control.kind == T_CONTROLKIND::MultiListBox ? std::count(c.chosen.begin(), c.chosen.end(), row) > 0
+                                                                     : row >= 0 && c.row == row;
+        return false;
+    }
+    void SetListChosen(int32_t id, int32_t row, bool chosen) override {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (!c || c->control.kind != T_CONTROLKIND::MultiListBox) return DialogControls::SetListChosen(id, row, chosen);
+        std::erase(c->chosen, row);
+        if (chosen && row >= 0) c->chosen.push_back(row);
+        std::sort(c->chosen.begin(), c->chosen.end());
+        c->row = chosen ? row : (c->chosen.empty() ? -1 : c->chosen.back());
     }
     int32_t ListTop(int32_t id) const override {
         for (const T_SCRIPTEDCONTROL& c : controls_)
@@ -116,14 +134,22 @@ public:
         if (T_SCRIPTEDCONTROL* c = Find(id)) c->top = top;
     }
     // A pick reaches the model only from a visible, enabled list box with that row.
+    // In a list of several choices the pick toggles the row's choice.
     bool Select(int32_t id, int32_t row) {
+        T_SCRIPTEDCONTROL* c = ListWithRow(id, row);
+        if (!c) return false;
+        if (c->control.kind == T_CONTROLKIND::MultiListBox) SetListChosen(id, row, !ListChosen(id, row));
+        else c->row = row;
+        return true;
+    }
+    // A visible, enabled list box (either kind) that has row `row`; else null.
+    T_SCRIPTEDCONTROL* ListWithRow(int32_t id, int32_t row) {
         T_SCRIPTEDCONTROL* c = Find(id);
-        if (!c || c->control.kind != T_CONTROLKIND::ListBox || !c->visible || !c->enabled || row < 0) return false;
+        const bool list = c && (c->control.kind == T_CONTROLKIND::ListBox || c->control.kind == T_CONTROLKIND::MultiListBox);
+        if (!list || !c->visible || !c->enabled || row < 0) return nullptr;
         int32_t rows = c->text.empty() ? 0 : 1;
         for (char ch : c->text) rows += ch == '\n';
-        if (row >= rows) return false;
-        c->row = row;
-        return true;
+        return row < rows ? c : nullptr;
     }
     // A press reaches the model only from a visible, enabled button, check box
     // or radio button; the last two change their state first.
@@ -171,9 +197,10 @@ private:
     int32_t focus_ = 0;
 };
 
-// Plays one action on the controls; `command` takes the commands it sends.
-template <typename Command>
-void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command) {
+// Plays one action on the controls; `command` takes the commands it sends,
+// `doubleClick` the double clicks on list rows (id, row, x).
+template <typename Command, typename DoubleClick>
+void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command, DoubleClick&& doubleClick) {
     switch (a.kind) {
         case T_DIALOGACTION::Press:
             if (controls.Press(a.id)) command(a.id);
@@ -195,6 +222,9 @@ void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command
             break;
         case T_DIALOGACTION::SelectText:
             controls.SetSelection(a.id, a.rect.left, a.rect.top);
+            break;
+        case T_DIALOGACTION::DoubleClick:
+            if (controls.ListWithRow(a.id, a.rect.left)) doubleClick(a.id, a.rect.left, a.rect.top);
             break;
     }
 }
@@ -240,9 +270,10 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
     int32_t result = -1;
     bool ended = false;
     auto command = [&](int32_t id) { ended = model.OnCommand(controls, id, &result); };
+    auto doubleClick = [&](int32_t id, int32_t row, int32_t x) { ended = model.OnListDoubleClick(controls, id, row, x, &result); };
     for (const T_DIALOGACTION& a : script) {
         if (ended) break;
-        Play(controls, a, command);
+        Play(controls, a, command, doubleClick);
     }
     if (!ended) {
         int32_t button = controls.DefaultButton();
@@ -292,7 +323,10 @@ void ScriptedModelessWindow::Act(const T_DIALOGACTION& a) {
     auto command = [&](int32_t id) {
         if (model_.OnCommand(controls, id, &end)) visible_ = false;
     };
-    Play(controls, a, command);
+    auto doubleClick = [&](int32_t id, int32_t row, int32_t x) {
+        if (model_.OnListDoubleClick(controls, id, row, x, &end)) visible_ = false;
+    };
+    Play(controls, a, command, doubleClick);
 }
 
 std::unique_ptr<ModelessWindow> ScriptedDialogRunner::CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) {

@@ -44,6 +44,8 @@ enum class T_CONTROLKIND : uint8_t {
     PaletteGrid,  // the world's 256 colours as a 16 x 16 grid of swatches (shell/core/palette_grid.h)
     TextEdit,     // lines of text the user edits, in a fixed-pitch font; Tab inserts
                   // blanks up to the next even column (TabBlankCount)
+    MultiListBox, // rows of text of which several may be chosen at once (Ctrl and Shift
+                  // clicks); a click sends its command, a double click OnListDoubleClick
 };
 
 // How a control follows the window of a resizable template: moved right or
@@ -139,6 +141,13 @@ public:
     // by LF) and a new one from `anchor` to `caret`, the caret scrolled into view.
     virtual T_TEXTSELECTION Selection(int32_t) const { return {0, 0, 0}; }
     virtual void SetSelection(int32_t, int32_t, int32_t) {}
+    // Lists of several choices: whether row `row` is chosen, and choosing it
+    // or not (the other rows keep theirs). A one-choice list has its one row.
+    virtual bool ListChosen(int32_t id, int32_t row) const { return row >= 0 && ListRow(id) == row; }
+    virtual void SetListChosen(int32_t id, int32_t row, bool chosen) {
+        if (chosen) SetListRow(id, row);
+        else if (ListRow(id) == row) SetListRow(id, -1);
+    }
 };
 
 class DialogModel {
@@ -157,6 +166,11 @@ public:
     // A command from control `id` (IDCANCEL for Escape and the close box).
     // True when the dialog ends; *endCode is then its result.
     virtual bool OnCommand(DialogControls& controls, int32_t id, int32_t* endCode) = 0;
+    // A double click on row `row` of list `id`, `x` pixels right of the
+    // list's left edge. True when the dialog ends (*endCode its result).
+    virtual bool OnListDoubleClick(DialogControls&, int32_t /*id*/, int32_t /*row*/, int32_t /*x*/, int32_t* /*endCode*/) {
+        return false;
+    }
 };
 
 // A modeless window of a template over a model, kept open beside the view
@@ -191,7 +205,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -201,11 +215,16 @@ inline T_DIALOGACTION DialogEscape() { return {T_DIALOGACTION::Escape, 0, {}}; }
 inline T_DIALOGACTION DialogSetText(int32_t id, std::string text) { return {T_DIALOGACTION::SetText, id, std::move(text)}; }
 // The user moves (or sizes) the dialog's window to `rect` (screen coordinates).
 inline T_DIALOGACTION DialogMove(T_RECT32 rect) { return {T_DIALOGACTION::Move, 0, {}, rect}; }
-// The user picks row `row` of list box `id` (its command follows).
+// The user picks row `row` of list box `id` (its command follows); in a list
+// of several choices the click toggles the row's choice (a Ctrl click).
 inline T_DIALOGACTION DialogSelect(int32_t id, int32_t row) { return {T_DIALOGACTION::Select, id, {}, {row, 0, 0, 0}}; }
 // The user selects characters `anchor` to `caret` of text edit `id` (no command follows).
 inline T_DIALOGACTION DialogSelectText(int32_t id, int32_t anchor, int32_t caret) {
     return {T_DIALOGACTION::SelectText, id, {}, {anchor, caret, 0, 0}};
+}
+// A double click on row `row` of list box `id`, `x` pixels right of its left edge.
+inline T_DIALOGACTION DialogDoubleClick(int32_t id, int32_t row, int32_t x) {
+    return {T_DIALOGACTION::DoubleClick, id, {}, {row, x, 0, 0}};
 }
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }
@@ -222,6 +241,7 @@ struct T_SCRIPTEDCONTROL {
     int32_t width = 0, height = 0;  // as the template gives it, or as the model sized it
     int32_t row = -1, top = 0;      // list boxes: the selected and the first visible row
     int32_t anchor = 0, caret = 0;  // text edits: the selection
+    std::vector<int32_t> chosen = {};  // lists of several choices: the chosen rows
 };
 
 // One finished run: what the dialog showed when it ended, its result, and

@@ -10,6 +10,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/layers_dialog.h"
 #include "shell/core/object_name_dialog.h"
 #include "shell/core/link_dialog.h"
 #include "shell/core/text_window.h"
@@ -152,4 +153,5 @@ void RegisterWorldEditorDialogs() {
     RegisterAttributeDialogs();
     RegisterTextWindowDialogs();
     RegisterLinkDialog();
+    RegisterLayersDialog();
 }
