@@ -196,6 +196,8 @@ extern int32_t gDxfRootLength;
 // Building state of BuildDxfShapes.
 extern uint8_t* gDxfCurrentBlock;
 extern int16_t gDxfLightPosition[3];
+// Non-zero: space is cut by the level counts of gDxfSubdivision, else by its facet limit.
+extern int32_t gDxfUseLevels;
 
 // ---- services (slot order of the table) -------------------------------------------------------------
 // 0 done, -1 failed or stopped, kDxfNothingToBuild (-48) without facets and inserts.

@@ -21,6 +21,7 @@
 
 uint8_t* gDxfCurrentBlock;
 int16_t gDxfLightPosition[3];
+int32_t gDxfUseLevels;
 int16_t gDxfNodeCount;
 int32_t gDxfVertexCount;
 int32_t gDxfEdgeCount;

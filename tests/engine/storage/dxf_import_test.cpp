@@ -31,6 +31,7 @@ struct Engine {
         UseShippedFilesAsHome(home);
         EXPECT_EQ(InitEngine(nullptr), 0);
         gDxfUnitScale = 1000.0;
+        gDxfOptions = 0;  // no shading, cutting or reordering unless a test asks
     }
     ~Engine() {
         FinishDxfConversion();
