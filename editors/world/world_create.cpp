@@ -962,3 +962,15 @@ int16_t RunObjectProgramsOnce(int16_t object, int32_t flag) {
     gDirtyFlags |= dirty;
     return after ? object : int16_t(-1);
 }
+
+// ---- shared with the drawing import ------------------------------------------------------------------------
+
+bool WorldRoomFor(int64_t extra) { return ReserveWorldRoom(extra); }
+bool WorldIndexTakes(int64_t cells) { return IndexTakes(cells); }
+bool WorldEnsureRecordList() { return EnsureRecordList(true); }
+uint8_t* WorldObjectGroupsStart() { return ObjectGroupsStart(); }
+void WorldReplaceRecordListBytes(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source) {
+    ReplaceRecordListBytes(at, newLength, oldLength, source);
+}
+void WorldMakeNameGroup(uint8_t* out, int16_t number, const char* name) { MakeNameGroup(out, number, name); }
+void WorldTakeStepBack(int32_t stepCode) { TakeStepBack(stepCode); }

@@ -62,3 +62,19 @@ int16_t CreateObjectForShape(int16_t index, const int16_t* types, int32_t count)
 // or vanished or the world changed meanwhile. The number, or -1 when the
 // object is gone.
 int16_t RunObjectProgramsOnce(int16_t object, int32_t flag);
+
+// ---- shared with the drawing import ------------------------------------------------------------------------
+// The world block grown to take `extra` more bytes (false: out of memory).
+bool WorldRoomFor(int64_t extra);
+// Whether the object index takes `cells` more cells (alert when not).
+bool WorldIndexTakes(int64_t cells);
+// A record list made (undo recorded) when the world has none; false when it cannot grow.
+bool WorldEnsureRecordList();
+// The start of the object name groups, null when the record list is damaged.
+uint8_t* WorldObjectGroupsStart();
+// Replaces bytes of the record list keeping its start in place.
+void WorldReplaceRecordListBytes(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source);
+// An object name group {0, 38, number, name[32]}, 0xFFFF (kNewNameGroupSize bytes).
+void WorldMakeNameGroup(uint8_t* out, int16_t number, const char* name);
+// Names the step being recorded and undoes it.
+void WorldTakeStepBack(int32_t stepCode);

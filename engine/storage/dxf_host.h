@@ -135,6 +135,7 @@ enum : int8_t {
     DXFACT_GROUP = 4,
     DXFACT_CHILDREN = 5,
     DXFACT_OBJECT = 6,
+    DXFACT_DIRECTION = 9,
 };
 
 constexpr int32_t kDxfAllocSlots = 100;
@@ -254,6 +255,9 @@ constexpr uint32_t kDxfConvertRequest = 0;
 // failed or was stopped (reported; the lists are emptied), -2 without a
 // converter. The caller takes the lists and ends with FinishDxfConversion.
 int32_t RunDxfConverter(const char* path);
+// The progress block the importing side shows (gDxfProgress; null when out of memory).
+uint8_t* MakeDxfProgressBlock();
+void FreeDxfProgressBlock();
 
 // The block's insert array when its count and reference agree with the
 // arena block behind it; null otherwise (or when it has none).

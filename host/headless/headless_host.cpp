@@ -13,6 +13,7 @@
 #include "shell/core/main_loop.h"
 #include "shell/core/shared_page_service.h"
 #include "shell/core/debug_dialogs.h"
+#include "shell/core/dxf_dialogs.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/world_dialogs.h"
 
@@ -118,6 +119,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterSmallDialogs();
+    RegisterDxfDialogs();
 }
 
 void HeadlessQueueAlertAnswer(uint32_t answer) { gAlertAnswers.push_back(answer); }

@@ -177,6 +177,43 @@ TEST(DxfImport, CubeOfFacesGivesOneClosedShapeAndOneObject) {
     EXPECT_EQ(ObjectName(0), "*MODEL[001]");
 }
 
+// With the direction check (block flag 0x0100) a cube whose top face came
+// in the wrong way round is closed again: every edge used once each way.
+// A face wound like the bottom has four corners on its plane and four on its
+// negative side (score 4, marked to turn); the top face, wound the other way,
+// has the four on its positive side (score 8, not marked), so it goes first
+// and stays, and every other face turns to agree with it.
+TEST(DxfImport, DirectionCheckTurnsFacetsToAgree) {
+    const DxfPoint p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int f[6][4] = {{0, 3, 2, 1}, {7, 6, 5, 4}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    for (const auto& q : f) w.Face(p[q[0]], p[q[1]], p[q[2]], p[q[3]]);
+    const std::string drawing = w.EndSection().End();
+    Shape plain, checked;
+    {
+        Engine e;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        plain = ReadShape(0);
+    }
+    {
+        Engine e;
+        gDxfOptions = DXFBLOCKF_CHECK_FACETS;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        checked = ReadShape(0);
+    }
+    // The edge list is the same; only the facets' references changed.
+    ASSERT_EQ(checked.edges, plain.edges);
+    ASSERT_EQ(checked.facets.size(), 6u);
+    ExpectClosedSurface(checked);
+    // Bottom face turned: its references reversed in order, each the other way.
+    std::vector<uint16_t> turned(plain.facets[0].rbegin(), plain.facets[0].rend());
+    for (uint16_t& r : turned) r ^= 0x8000;
+    EXPECT_EQ(checked.facets[0], turned);
+    // The top face came in the wrong way round: it is the one the drawing gave.
+    EXPECT_EQ(checked.facets[1], plain.facets[1]);
+}
+
 TEST(DxfImport, PolyfaceMeshGivesATetrahedron) {
     Engine e;
     DxfWriter w;
