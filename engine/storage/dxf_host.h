@@ -136,6 +136,7 @@ enum : int8_t {
     DXFACT_CHILDREN = 5,
     DXFACT_OBJECT = 6,
     DXFACT_DIRECTION = 9,
+    DXFACT_AUTO_GROUPING = 10,
 };
 
 constexpr int32_t kDxfAllocSlots = 100;

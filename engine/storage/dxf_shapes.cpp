@@ -399,6 +399,93 @@ bool OrientNode(const Node& node) {
     return true;
 }
 
+// ---- chaining coplanar facets ("Auto-grouping") -----------------------------------------------------
+
+constexpr uint8_t kFaceChained = 0x40;
+constexpr int16_t kFarCorner = 0x4000;
+
+// The side of (x, y, z) of the facet's plane, as PlaneSide.
+int32_t PlaneSideOf(const Face& face, int64_t x, int64_t y, int64_t z) {
+    if (face.edges.size() < 2) return 0;
+    const Point& t = sPoints[size_t(EdgeFrom(face.edges[0]) - kCornerPoints)];
+    const Point& a = sPoints[size_t(EdgeFrom(face.edges[1]) - kCornerPoints)];
+    const Point& h = sPoints[size_t(EdgeTo(face.edges[1]) - kCornerPoints)];
+    const int64_t u[3] = {t.x - a.x, t.y - a.y, t.z - a.z}, v[3] = {h.x - a.x, h.y - a.y, h.z - a.z};
+    const int64_t n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const int64_t d = (a.x - x) * n[0] + (a.y - y) * n[1] + (a.z - z) * n[2];
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+bool SharesEndPoint(const Face& f, const Face& g) {
+    for (uint32_t r : f.edges)
+        for (uint32_t s : g.edges)
+            for (uint16_t p : {EdgeFrom(r), EdgeTo(r)})
+                if (p == EdgeFrom(s) || p == EdgeTo(s)) return true;
+    return false;
+}
+
+// Whether g lies in f's plane: a two-edge facet beside the other shares an
+// end point with it; otherwise every point of g satisfies f's plane exactly.
+bool SamePlane(const Face& f, const Face& g) {
+    if (&f == &g || f.edges.size() <= 1 || g.edges.size() <= 1) return false;
+    if (f.edges.size() == 2 || g.edges.size() == 2) return SharesEndPoint(f, g);
+    for (uint32_t s : g.edges) {
+        const Point& p = sPoints[size_t(EdgeFrom(s) - kCornerPoints)];
+        if (PlaneSideOf(f, p.x, p.y, p.z) != 0) return false;
+    }
+    return true;
+}
+
+// Chains the coplanar facets of one node and rewrites its facet list so that
+// each chain stands together where its first member was. False when stopped.
+bool ChainNode(Node& node) {
+    const std::vector<int32_t> facets = PlainFacets(node.facets);
+    std::vector<int32_t> next(sFaces.size() + 1, -1), prev(sFaces.size() + 1, -1);  // by facet number
+    for (int32_t f : facets) {
+        if (next[size_t(f)] != -1 || prev[size_t(f)] != -1 || sFaces[size_t(f - 1)].edges.size() < 3) continue;
+        const Face& first = sFaces[size_t(f - 1)];
+        // The reference point: the origin, or the far corner when the origin lies on the plane.
+        int64_t r = PlaneSideOf(first, 0, 0, 0) != 0 ? 0 : kFarCorner;
+        const int32_t side = PlaneSideOf(first, r, r, r);
+        int32_t last = f;
+        std::vector<int32_t> search{f};
+        while (!search.empty()) {
+            const Face& from = sFaces[size_t(search.back() - 1)];
+            search.pop_back();
+            for (int32_t g : facets) {
+                if (g == f || prev[size_t(g)] != -1 || next[size_t(g)] != -1) continue;
+                Face& other = sFaces[size_t(g - 1)];
+                if (!SamePlane(from, other)) continue;
+                if (other.edges.size() >= 3 && PlaneSideOf(other, r, r, r) != side) TurnFace(other);
+                next[size_t(last)] = g;
+                prev[size_t(g)] = last;
+                last = g;
+                search.push_back(g);
+            }
+        }
+        if (AskDxfInterrupted() != 0) return false;
+    }
+    // The list rewritten: a chain comes whole at its first member's place.
+    std::vector<int32_t> list;
+    std::vector<char> placed(sFaces.size() + 1, 0);
+    for (int32_t f : node.facets) {
+        if (f < 1 || f > int32_t(sFaces.size())) {
+            list.push_back(f);
+            continue;
+        }
+        if (placed[size_t(f)]) continue;
+        int32_t head = f;
+        for (size_t guard = 0; prev[size_t(head)] != -1 && guard < sFaces.size(); ++guard) head = prev[size_t(head)];
+        for (int32_t g = head; g != -1 && !placed[size_t(g)]; g = next[size_t(g)]) {
+            placed[size_t(g)] = 1;
+            if (g != head) sFaces[size_t(g - 1)].flags |= kFaceChained;
+            list.push_back(g);
+        }
+    }
+    node.facets = std::move(list);
+    return true;
+}
+
 // ---- storing the shapes ----------------------------------------------------------------------------
 
 double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -508,7 +595,7 @@ bool StoreNodeShape(uint8_t* block, Node& node, int32_t j, uint8_t* pairs, const
     PutI16(out, int32_t(facets.size()));
     for (size_t k = 0; k < facets.size(); ++k) {
         out.push_back(uint8_t(facets[k].size()));
-        out.push_back(0);
+        out.push_back(uint8_t(sFaces[size_t(facetNumbers[k] - 1)].flags & kFaceChained));
         PutI16(out, int32_t(k + 1));
         for (uint16_t r : facets[k]) PutI16(out, r);
     }
@@ -731,6 +818,15 @@ int32_t BuildDxfShapes(uint8_t* block) {
         UpdateDxfProgress();
         for (const Node& node : nodes)
             if (node.kind == DXFNODE_KIND_FACETS && !OrientNode(node)) {
+                Clear();
+                return -1;
+            }
+    }
+    if ((LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_ORDER_FACETS) && !(gDxfOptions & DXFOPT_ONE_OBJECT)) {
+        gDxfActivity = DXFACT_AUTO_GROUPING;
+        UpdateDxfProgress();
+        for (Node& node : nodes)
+            if (node.kind == DXFNODE_KIND_FACETS && !node.facets.empty() && !ChainNode(node)) {
                 Clear();
                 return -1;
             }

@@ -438,7 +438,7 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, LaunchDistanceEditor},
     {"~EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, LaunchDistanceEditor},
     {"EDIT_W_LAYERS", T_BRIDGEKIND::ModalPreset, "CEditLayersDlg", 300, LaunchModal},
-    {"CONV_MAIN", T_BRIDGEKIND::Sheet, "CPropertySheetWithQuestionMark", 0, LaunchConvMain},
+    {"CONV_MAIN", T_BRIDGEKIND::Sheet, "CConvMainImpDlg", 0, LaunchConvMain},
     {"DXF_PROGRESS", T_BRIDGEKIND::Polled, "CEditDxfProgDlg", 374, LaunchDxfProgress},
     {"~DXF_PROGRESS", T_BRIDGEKIND::Polled, "CEditDxfProgDlg", 374, LaunchDxfProgress},
     {"DXF_SEL_BLOCKS", T_BRIDGEKIND::ModalOk, "CEditDxfSelBlocksDlg", 378, LaunchModal},

@@ -186,10 +186,12 @@ constexpr int32_t kScaleMax = 10000, kHeightMax = 8192;
 
 class ConvMainDialog : public BridgeDialog {
 public:
+    // `block`: the options block edited (null: the dialog shows and stores nothing).
     explicit ConvMainDialog(uint8_t* block) : b_(block) {}
     const char* ClassName() const override { return "CPropertySheetWithQuestionMark"; }
     T_DIALOGBASE Base() const override { return T_DIALOGBASE::PropertySheetWithQuestionMark; }
     void OnInit(DialogControls& c) override {
+        if (!b_) return;
         const uint16_t flags = LoadU16(b_, DXFOPTS_IMPORT_FLAGS);
         for (const auto& f : kFlagBoxes) c.SetCheck(f.id, flags & f.bit);
         const bool bisections = LoadU16(b_, DXFOPTS_METHOD) == 1;
@@ -253,6 +255,7 @@ private:
     }
     // Checks every field, then writes them all; false (nothing written) on a bad one.
     bool Store(DialogControls& c) {
+        if (!b_) return true;
         int32_t values[std::size(kNumbers)];
         for (size_t k = 0; k < std::size(kNumbers); ++k)
             if (!Number(c, kNumbers[k].id, kNumbers[k].min, kNumbers[k].max, kNumbers[k].name, &values[k])) return false;
@@ -278,6 +281,8 @@ private:
     uint8_t* b_;
 };
 
+// The class the bridge's row names; its launcher runs a dialog of its own on the block.
+std::unique_ptr<BridgeDialog> MakeConvMain(const char*) { return std::make_unique<ConvMainDialog>(nullptr); }
 std::unique_ptr<BridgeDialog> MakeProgress(const char*) { return std::make_unique<DxfProgressDialog>(false); }
 std::unique_ptr<BridgeDialog> MakeProgress2(const char*) { return std::make_unique<DxfProgressDialog>(true); }
 
@@ -329,6 +334,7 @@ void LaunchConvMain(const T_BRIDGEROW&, const char*) {
 }
 
 void RegisterDxfDialogs() {
+    RegisterBridgeDialog({"CConvMainImpDlg", &kConvMainTemplate, MakeConvMain, nullptr});
     RegisterBridgeDialog({"CEditDxfProgDlg", &kProgressTemplate, MakeProgress, nullptr});
     RegisterBridgeDialog({"CEditDxfProg2Dlg", &kProgress2Template, MakeProgress2, nullptr});
 }

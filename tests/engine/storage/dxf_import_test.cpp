@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,6 +50,7 @@ struct Shape {
     std::vector<std::array<int16_t, 3>> points;
     std::vector<std::pair<uint16_t, uint16_t>> edges;
     std::vector<std::vector<uint16_t>> facets;
+    std::vector<uint8_t> facetFlags;
     std::vector<uint8_t> colours;
 };
 
@@ -72,10 +74,24 @@ Shape ReadShape(int32_t s) {
                 std::vector<uint16_t> refs;
                 for (int32_t k = 0; k < n; ++k) refs.push_back(LoadU16(sec, at + 4 + 2 * k));
                 out.facets.push_back(refs);
+                out.facetFlags.push_back(sec[at + 1]);
                 at += 4 + 2 * n;
             }
         if (type == 3) out.colours.assign(sec + 4, sec + len);
         off += len;
+    }
+    return out;
+}
+
+// A facet's sides as {from, to} corner pairs, in the direction it runs them
+// (the other way with `turned`): independent of how the edges are numbered.
+std::set<std::pair<std::array<int16_t, 3>, std::array<int16_t, 3>>> Sides(const Shape& s, size_t f, bool turned = false) {
+    std::set<std::pair<std::array<int16_t, 3>, std::array<int16_t, 3>>> out;
+    for (uint16_t r : s.facets[f]) {
+        auto [a, b] = s.edges[r & 0x7FFF];
+        if (r & 0x8000) std::swap(a, b);
+        if (turned) std::swap(a, b);
+        out.insert({s.points[size_t(a - 8)], s.points[size_t(b - 8)]});
     }
     return out;
 }
@@ -202,16 +218,44 @@ TEST(DxfImport, DirectionCheckTurnsFacetsToAgree) {
         ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
         checked = ReadShape(0);
     }
-    // The edge list is the same; only the facets' references changed.
-    ASSERT_EQ(checked.edges, plain.edges);
     ASSERT_EQ(checked.facets.size(), 6u);
     ExpectClosedSurface(checked);
-    // Bottom face turned: its references reversed in order, each the other way.
-    std::vector<uint16_t> turned(plain.facets[0].rbegin(), plain.facets[0].rend());
-    for (uint16_t& r : turned) r ^= 0x8000;
-    EXPECT_EQ(checked.facets[0], turned);
-    // The top face came in the wrong way round: it is the one the drawing gave.
-    EXPECT_EQ(checked.facets[1], plain.facets[1]);
+    // The top face came in the wrong way round and stays as the drawing gave
+    // it; every other face runs its sides the other way.
+    EXPECT_EQ(Sides(checked, 1), Sides(plain, 1));
+    for (size_t f : {0, 2, 3, 4, 5}) EXPECT_EQ(Sides(checked, f), Sides(plain, f, true)) << "face " << f;
+}
+
+// With facet ordering (block flag 0x0200) the two triangles of a square
+// come together although the drawing gave a triangle of another plane
+// between them; the second carries the chained flag 0x40 and, wound the
+// same way as the first, is not turned.
+TEST(DxfImport, OrderingChainsCoplanarFacets) {
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    w.Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0});
+    w.Face({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1});
+    w.Face({0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 0});
+    const std::string drawing = w.EndSection().End();
+    Shape plain, ordered;
+    {
+        Engine e;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        plain = ReadShape(0);
+    }
+    {
+        Engine e;
+        gDxfOptions = DXFBLOCKF_ORDER_FACETS;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        ordered = ReadShape(0);
+    }
+    ASSERT_EQ(plain.facets.size(), 3u);
+    ASSERT_EQ(ordered.facets.size(), 3u);
+    EXPECT_EQ(Sides(ordered, 0), Sides(plain, 0));
+    EXPECT_EQ(Sides(ordered, 1), Sides(plain, 2));
+    EXPECT_EQ(Sides(ordered, 2), Sides(plain, 1));
+    EXPECT_EQ(plain.facetFlags, (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(ordered.facetFlags, (std::vector<uint8_t>{0, 0x40, 0}));
 }
 
 TEST(DxfImport, PolyfaceMeshGivesATetrahedron) {
