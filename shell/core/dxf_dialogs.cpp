@@ -130,11 +130,11 @@ T_DLGTEMPLATE MakeConvMainTemplate() {
     c.push_back({T_CONTROLKIND::Static, IDC_CONV_METHOD_LABEL, "Method:", 12, 30, 30, 8});
     c.push_back({T_CONTROLKIND::RadioButton, IDC_CONV_BISECTIONS, "&Bisections", 44, 29, 60, 10});
     c.push_back({T_CONTROLKIND::RadioButton, IDC_CONV_ADAPTIVE, "A&daptive", 110, 29, 60, 10});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_X_LABEL, "&X", 12, 45, 8, 8});
+    c.push_back({T_CONTROLKIND::Static, IDC_CONV_X_LABEL, "X", 12, 45, 8, 8});
     c.push_back({T_CONTROLKIND::Edit, IDC_CONV_X, "", 22, 43, 24, 12});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_Y_LABEL, "&Y", 54, 45, 8, 8});
+    c.push_back({T_CONTROLKIND::Static, IDC_CONV_Y_LABEL, "Y", 54, 45, 8, 8});
     c.push_back({T_CONTROLKIND::Edit, IDC_CONV_Y, "", 64, 43, 24, 12});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_Z_LABEL, "&Z", 96, 45, 8, 8});
+    c.push_back({T_CONTROLKIND::Static, IDC_CONV_Z_LABEL, "Z", 96, 45, 8, 8});
     c.push_back({T_CONTROLKIND::Edit, IDC_CONV_Z, "", 106, 43, 24, 12});
     c.push_back({T_CONTROLKIND::Static, IDC_CONV_FACETS_LABEL, "Optimum Facets", 12, 62, 60, 8});
     c.push_back({T_CONTROLKIND::Edit, IDC_CONV_FACETS, "", 80, 60, 40, 12});

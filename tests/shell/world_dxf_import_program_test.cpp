@@ -5,7 +5,8 @@
 // viewer; the program started again finds the drawing's objects under the
 // root and its shape after the world's shapes. With FW_SHOT_FILE set (the
 // test run under Xvfb) the world view with the imported drawing is
-// photographed into that file with ImageMagick's import.
+// photographed with ImageMagick's import (the options dialog, then the
+// world), the file name given a suffix for each.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -52,17 +53,18 @@ void MakeWorld(const std::string& path) {
     RunExitRoutines();
 }
 
-// A drawing of a staircase: a block "STEP" (a box 4 x 1 x 1 of 3DFACEs)
+// A drawing of a staircase: a block "STEP" (a box 40 x 10 x 10 of 3DFACEs)
 // inserted three times, each one higher and further on, on a red layer.
 std::string Staircase() {
-    const DxfPoint p[8] = {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 1, 0}, {0, 0, 1}, {4, 0, 1}, {4, 1, 1}, {0, 1, 1}};
+    const DxfPoint p[8] = {{0, 0, 0},   {40, 0, 0},   {40, 10, 0},  {0, 10, 0},
+                           {0, 0, 10},  {40, 0, 10},  {40, 10, 10}, {0, 10, 10}};
     const int f[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
     DxfWriter w;
     w.Layers({{"0", 7}, {"STAIRS", 1}});
     w.Section("BLOCKS").Block("STEP", {0, 0, 0});
     for (const auto& q : f) w.Face(p[q[0]], p[q[1]], p[q[2]], p[q[3]], "STAIRS", 1);
     w.EndBlock().EndSection().Section("ENTITIES");
-    for (int k = 0; k < 3; ++k) w.Insert("STEP", {0, double(k), double(k)}, {1, 1, 1}, 0);
+    for (int k = 0; k < 3; ++k) w.Insert("STEP", {0, 10.0 * k, 10.0 * k}, {1, 1, 1}, 0);
     return w.EndSection().End();
 }
 
@@ -84,11 +86,13 @@ int LastTopLevel() {
     return last;
 }
 
-void Shoot() {
+// The screen into FW_SHOT_FILE, with `suffix` put before its extension.
+void Shoot(const char* suffix) {
     if (const char* shot = std::getenv("FW_SHOT_FILE")) {
         QApplication::processEvents();
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"), QString::fromLocal8Bit(shot)});
+        QString path = QString::fromLocal8Bit(shot);
+        path.insert(path.lastIndexOf('.'), QString::fromLatin1(suffix));
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
     }
 }
 
@@ -102,6 +106,7 @@ struct User {
             if (!w || !w->isVisible()) return;
             if (auto* import = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_CONV_IMPORT))) {
                 ++dialogs;
+                Shoot("-options");
                 import->click();
             }
         });
@@ -122,6 +127,7 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
         CWinKMXApp app;
         ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
         gMainFrame->resize(800, 600);
+        gMainFrame->show();
         QApplication::processEvents();
         Passes(2);
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
@@ -146,7 +152,7 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
         EXPECT_EQ(ShapeName(shape), "STEP:SubOb000");
         EXPECT_EQ(gEditorDialogWnd, 0u) << "the progress window closed";
         Passes(2);
-        Shoot();
+        Shoot("-world");
         MenuAction(ID_MODE_BEHOLDER)->trigger();
         Passes(2);
         ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
