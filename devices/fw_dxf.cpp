@@ -1,10 +1,11 @@
 // The drawing converter library "FWDXF.DEV": reads a DXF drawing (ASCII or
-// binary) with the dime library and hands its layers, blocks, inserts and
-// faces to the engine's drawing-exchange host through the service table
-// alone. It publishes the library information "DXFCONV", whose function
-// takes request DXFCONV_IMPORT with the drawing's path and answers 0 (the
-// host's output lists hold the shapes and objects), -1 (the conversion
-// failed or was stopped; the host has been told) or -2 (no service table).
+// binary) through the reader program fw-dxf-read, run as a process of its
+// own, and hands the layers, blocks, inserts and faces it reports to the
+// engine's drawing-exchange host through the service table alone. It
+// publishes the library information "DXFCONV", whose function takes request
+// DXFCONV_IMPORT with the drawing's path and answers 0 (the host's output
+// lists hold the shapes and objects), -1 (the conversion failed or was
+// stopped; the host has been told) or -2 (no service table).
 //
 // Mapping: every BLOCK becomes a host block of the same name and the drawing's
 // ENTITIES a block named DXFCONV_MODEL_BLOCK, inserted nowhere; 3DFACE gives a
@@ -15,37 +16,43 @@
 // layer) go to the host as they are; any other colour number, and by-layer
 // colours of other layers, go through the standard colour numbers' RGB to the
 // host's nearest palette colour.
-#include <dime/Input.h>
-#include <dime/Layer.h>
-#include <dime/Model.h>
-#include <dime/entities/3DFace.h>
-#include <dime/entities/Block.h>
-#include <dime/entities/Insert.h>
-#include <dime/entities/LWPolyline.h>
-#include <dime/entities/Line.h>
-#include <dime/entities/Polyline.h>
-#include <dime/entities/Vertex.h>
-#include <dime/sections/BlocksSection.h>
-#include <dime/sections/EntitiesSection.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "devices/device_api.h"
 #include "devices/dxf_library.h"
+#include "devices/dxf_reply.h"
+
+extern char** environ;
 
 namespace {
 
-constexpr int32_t kFacetHead = 7, kVertexSize = 26, kLayerSize = 40, kLayerNameSize = 36;
-constexpr int32_t kBlockName = 0, kBlockBase = 266;
+constexpr int32_t kFacetHead = 7, kVertexSize = 26, kLayerNameSize = 36;
+constexpr int32_t kBlockName = 0, kBlockBase = 266, kBlockFlags = 434;
+// Block flags the conversion options switch on for every block: cut space,
+// shade colours, turn facets outward, chain coplanar facets.
+constexpr uint32_t kBlockOptionFlags = 0x0004 | 0x0008 | 0x0100 | 0x0200;
 constexpr int32_t kBlockSize = 834, kNameSize = 256;
 constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52;
-constexpr int32_t kColourByBlock = 0, kColourByLayer = 256;
-constexpr int32_t kMaxCorners = 255;
+constexpr int32_t kColourByBlock = 0, kColourByLayer = 256, kColourDefault = 7;
 constexpr int32_t kNothingToBuild = -48;
+// The reader gets this long for a drawing before it is stopped.
+constexpr int kReaderSeconds = 30;
+constexpr const char* kReaderName = "fw-dxf-read";
 
 void** gCells;
 int16_t gStatus;
@@ -99,200 +106,200 @@ void StandardRgb(int c, int rgb[3]) {
     rgb[2] = int(b * 255);
 }
 
-int32_t PaletteColour(int c) {
+int32_t PaletteColour(int64_t c) {
     int rgb[3];
-    StandardRgb(std::abs(c) % 256 ? std::abs(c) % 256 : 7, rgb);
+    int64_t m = (c < 0 ? -c : c) % 256;
+    StandardRgb(m ? int(m) : kColourDefault, rgb);
     return Service<FWAPI_DxfNearestColour>(APICELL_DXF_NEAREST_COLOUR)(rgb[0], rgb[1], rgb[2], 0);
 }
 
-struct Converter {
-    // The model's records come from its own memory handler and go with it
-    // (the library's own deletes of some records do not match their allocation).
-    dimeModel model{true};
-    std::vector<std::string> blockNames;
+void Fail(const char* format, const char* text) { Service<FWAPI_DxfReportError>(APICELL_DXF_REPORT_ERROR)(format, text); }
 
-    // The facet colour of an entity in a block on layer `blockLayer`.
-    int32_t ColourOf(const dimeEntity* e, const char* blockLayer) {
-        int c = e->getColorNumber();
-        if (c == kColourByBlock) return kColourByBlock;
-        if (c == kColourByLayer) {
-            const char* layer = e->getLayerName();
-            if (!layer || std::strcmp(layer, blockLayer) == 0) return kColourByLayer;
-            const dimeLayer* l = model.getLayer(layer);
-            return PaletteColour(l ? l->getColorNumber() : 7);
+// The reader program: next to the running program, else where the build put it.
+std::string ReaderPath() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir(self, size_t(n));
+        dir = dir.substr(0, dir.rfind('/') + 1);
+        std::string here = dir + kReaderName;
+        if (access(here.c_str(), X_OK) == 0) return here;
+    }
+#ifdef FW_DXF_READER_PATH
+    if (access(FW_DXF_READER_PATH, X_OK) == 0) return FW_DXF_READER_PATH;
+#endif
+    return {};
+}
+
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Runs the reader on `path`; "" with its reply in `out`, or why not.
+std::string RunReader(const char* path, std::string& out) {
+    std::string reader = ReaderPath();
+    if (reader.empty()) return "the drawing reader program is missing";
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe for the drawing reader";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string arg = path;
+    char* argv[] = {reader.data(), arg.data(), nullptr};
+    pid_t pid = -1;
+    int spawned = posix_spawn(&pid, reader.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return "the drawing reader cannot be started";
+    }
+    std::string why;
+    double deadline = Now() + kReaderSeconds;
+    char buf[65536];
+    for (;;) {
+        int wait = int(std::max(0.0, deadline - Now()) * 1000);
+        pollfd p{fds[0], POLLIN, 0};
+        int ready = poll(&p, 1, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            why = "the drawing reader took too long";
+            break;
         }
-        return PaletteColour(c);
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (int64_t(out.size()) + n > kDxfReplyMaxBytes) {
+            why = "the drawing is too large";
+            break;
+        }
+        out.append(buf, size_t(n));
+    }
+    close(fds[0]);
+    if (!why.empty()) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (why.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why = "the drawing cannot be read";
+    return why;
+}
+
+struct Converter {
+    DxfReply drawing;
+
+    int32_t LayerColour(const std::string& name) {
+        for (const DxfReplyLayer& l : drawing.layers)
+            if (l.name == name) return l.colour;
+        return kColourDefault;
     }
 
-    bool AddFacet(const std::vector<dimeVec3f>& corners, int32_t colour) {
-        if (corners.empty()) return true;
-        if (int32_t(corners.size()) > kMaxCorners) {
-            Service<FWAPI_DxfReportError>(APICELL_DXF_REPORT_ERROR)("A face with %d corners", int32_t(corners.size()));
-            return false;
+    // The facet colour of a face in a block on layer `blockLayer`.
+    int32_t ColourOf(const DxfReplyFace& f, const char* blockLayer) {
+        if (f.colour == kColourByBlock) return kColourByBlock;
+        if (f.colour == kColourByLayer) {
+            if (f.layer.empty() || f.layer == blockLayer) return kColourByLayer;
+            return PaletteColour(LayerColour(f.layer));
         }
-        uint8_t* rec = Service<FWAPI_DxfAddFacet>(APICELL_DXF_ADD_FACET)(int32_t(corners.size()));
+        return PaletteColour(f.colour);
+    }
+
+    bool AddFacet(const DxfReplyFace& face, int32_t colour) {
+        uint8_t* rec = Service<FWAPI_DxfAddFacet>(APICELL_DXF_ADD_FACET)(int32_t(face.corners.size()));
         if (!rec) return false;
         PutI16(rec + 1, 0);
         PutI32(rec + 3, colour);
-        for (size_t k = 0; k < corners.size(); ++k) {
+        for (size_t k = 0; k < face.corners.size(); ++k) {
             uint8_t* v = rec + kFacetHead + k * kVertexSize;
-            PutDouble(v + 2, corners[k].x);
-            PutDouble(v + 10, corners[k].y);
-            PutDouble(v + 18, corners[k].z);
+            PutDouble(v + 2, face.corners[k].x);
+            PutDouble(v + 10, face.corners[k].y);
+            PutDouble(v + 18, face.corners[k].z);
         }
         return true;
     }
 
-    bool AddLines(const std::vector<dimeVec3f>& points, bool closed, int32_t colour) {
-        if (closed && points.size() >= 3) return AddFacet(points, colour);
-        for (size_t k = 0; k + 1 < points.size(); ++k)
-            if (!AddFacet({points[k], points[k + 1]}, colour)) return false;
-        return true;
-    }
-
-    bool AddFace(dime3DFace* f, int32_t colour) {
-        dimeVec3f v[4];
-        f->getVertices(v[0], v[1], v[2], v[3]);
-        std::vector<dimeVec3f> corners(v, v + 4);
-        if (v[3] == v[2]) corners.pop_back();
-        return AddFacet(corners, colour);
-    }
-
-    bool AddPolyline(dimePolyline* p, int32_t colour) {
-        int n = p->getNumCoordVertices();
-        if (n < 0) return true;
-        std::vector<dimeVec3f> coords;
-        for (int k = 0; k < n; ++k)
-            if (dimeVertex* v = p->getCoordVertex(k)) coords.push_back(v->getCoords());
-        if (p->getType() != dimePolyline::POLYFACE_MESH) return AddLines(coords, p->getFlags() & dimePolyline::CLOSED, colour);
-        for (int k = 0; k < p->getNumIndexVertices(); ++k) {
-            dimeVertex* face = p->getIndexVertex(k);
-            if (!face) continue;
-            std::vector<dimeVec3f> corners;
-            for (int i = 0; i < face->numIndices(); ++i) {
-                int index = std::abs(face->getIndex(i));
-                if (index == 0) continue;
-                if (index > int(coords.size())) {
-                    Service<FWAPI_DxfReportError>(APICELL_DXF_REPORT_ERROR)(
-                        "A mesh face names vertex %d of %d", index, int32_t(coords.size()));
-                    return false;
-                }
-                corners.push_back(coords[size_t(index - 1)]);
-            }
-            if (!AddFacet(corners, colour)) return false;
-        }
-        return true;
-    }
-
-    bool AddLwPolyline(dimeLWPolyline* p, int32_t colour) {
-        int n = p->getNumVertices();
-        const dxfdouble* xs = p->getXCoords();
-        const dxfdouble* ys = p->getYCoords();
-        if (n <= 0 || !xs || !ys) return true;
-        std::vector<dimeVec3f> points;
-        for (int k = 0; k < n; ++k) points.emplace_back(xs[k], ys[k], p->getElevation());
-        return AddLines(points, p->getFlags() & 1, colour);
-    }
-
-    bool AddInsert(const char* into, dimeInsert* ins) {
-        dimeBlock* target = ins->getBlock();
-        if (!target || !target->getName()) return true;
+    bool AddInsert(const char* into, const DxfReplyInsert& ins) {
         uint8_t* blocks = State<uint8_t*>(APICELL_DXF_BLOCKS);
-        uint8_t* found = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(target->getName());
+        uint8_t* found = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(ins.block.c_str());
         if (!found || !blocks) return true;
         int32_t number = int32_t((found - blocks) / kBlockSize) + 1;
         uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_ADD_INSERT)(into);
         if (!rec) return false;
         PutI32(rec + kInsertBlock, number);
-        const dimeVec3f& at = ins->getInsertionPoint();
-        const dimeVec3f& scale = ins->getScale();
-        PutDouble(rec + kInsertAt, at.x);
-        PutDouble(rec + kInsertAt + 8, at.y);
-        PutDouble(rec + kInsertAt + 16, at.z);
-        PutDouble(rec + kInsertScale, scale.x);
-        PutDouble(rec + kInsertScale + 8, scale.y);
-        PutDouble(rec + kInsertScale + 16, scale.z);
-        PutDouble(rec + kInsertRotation + 16, ins->getRotAngle());
-        return true;
-    }
-
-    // Entities of one block: inserts (pass 0) or faces (pass 1).
-    bool AddEntity(const char* block, const char* layer, dimeEntity* e, int pass) {
-        if (!e) return true;
-        int type = e->typeId();
-        if (pass == 0) return type == dimeBase::dimeInsertType ? AddInsert(block, static_cast<dimeInsert*>(e)) : true;
-        int32_t colour = ColourOf(e, layer);
-        switch (type) {
-        case dimeBase::dime3DFaceType: return AddFace(static_cast<dime3DFace*>(e), colour);
-        case dimeBase::dimePolylineType: return AddPolyline(static_cast<dimePolyline*>(e), colour);
-        case dimeBase::dimeLWPolylineType: return AddLwPolyline(static_cast<dimeLWPolyline*>(e), colour);
-        case dimeBase::dimeLineType: {
-            auto* l = static_cast<dimeLine*>(e);
-            return AddFacet({l->getCoords(0), l->getCoords(1)}, colour);
-        }
-        default: return true;
-        }
-    }
-
-    template <typename Each>
-    bool ForEachEntity(const std::string& name, Each each) {
-        if (name == DXFCONV_MODEL_BLOCK) {
-            auto* s = static_cast<dimeEntitiesSection*>(model.findSection("ENTITIES"));
-            for (int k = 0; s && k < s->getNumEntities(); ++k)
-                if (!each(s->getEntity(k))) return false;
-            return true;
-        }
-        dimeBlock* b = model.findBlock(name.c_str());
-        for (int k = 0; b && k < b->getNumEntities(); ++k)
-            if (!each(b->getEntity(k))) return false;
+        PutDouble(rec + kInsertAt, ins.at.x);
+        PutDouble(rec + kInsertAt + 8, ins.at.y);
+        PutDouble(rec + kInsertAt + 16, ins.at.z);
+        PutDouble(rec + kInsertScale, ins.scale.x);
+        PutDouble(rec + kInsertScale + 8, ins.scale.y);
+        PutDouble(rec + kInsertScale + 16, ins.scale.z);
+        PutDouble(rec + kInsertRotation + 16, ins.rotation);
         return true;
     }
 
     int32_t Run(const char* path) {
-        dimeInput in;
-        if (!path || !in.setFile(path) || !model.read(&in)) {
-            Service<FWAPI_DxfReportError>(APICELL_DXF_REPORT_ERROR)("The drawing %s cannot be read", path ? path : "");
+        if (!path) {
+            Fail("The drawing %s cannot be read", "");
+            return -1;
+        }
+        std::string bytes;
+        std::string why = RunReader(path, bytes);
+        if (why.empty()) why = ReadDxfReply(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), drawing);
+        if (!why.empty()) {
+            Fail("The drawing cannot be read: %s", why.c_str());
+            return -1;
+        }
+        return Feed();
+    }
+
+    // Hands a checked reply to the host.
+    int32_t Feed() {
+        if (!drawing.error.empty()) {
+            Fail("%s", drawing.error.c_str());
             return -1;
         }
         auto state = [] { return Service<FWAPI_DxfAskInterrupted>(APICELL_DXF_ASK_INTERRUPTED)(); };
-        // Layers.
-        for (int k = 0; k < model.getNumLayers(); ++k) {
-            const dimeLayer* l = model.getLayer(k);
-            if (!l || !l->getLayerName()) continue;
+        for (const DxfReplyLayer& l : drawing.layers) {
             uint8_t* rec = Service<FWAPI_DxfAddRecord>(APICELL_DXF_ADD_LAYER)();
             if (!rec) return -1;
-            std::strncpy(reinterpret_cast<char*>(rec), l->getLayerName(), kLayerNameSize - 1);
-            PutI32(rec + kLayerNameSize, PaletteColour(l->getColorNumber()));
+            std::strncpy(reinterpret_cast<char*>(rec), l.name.c_str(), kLayerNameSize - 1);
+            PutI32(rec + kLayerNameSize, PaletteColour(l.colour));
         }
-        // Blocks, the drawing's own entities last.
-        auto* blocks = static_cast<dimeBlocksSection*>(model.findSection("BLOCKS"));
-        for (int k = 0; blocks && k < blocks->getNumBlocks(); ++k) {
-            dimeBlock* b = blocks->getBlock(k);
-            if (!b || !b->getName() || std::strlen(b->getName()) >= size_t(kNameSize)) continue;
-            if (Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b->getName())) continue;
+        // Blocks in the drawing's order; a repeated name keeps its first definition.
+        std::vector<const DxfReplyBlock*> blocks;
+        for (const DxfReplyBlock& b : drawing.blocks) {
+            if (b.name.size() >= size_t(kNameSize)) continue;
+            if (Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b.name.c_str())) continue;
             uint8_t* rec = Service<FWAPI_DxfAddRecord>(APICELL_DXF_ADD_BLOCK)();
             if (!rec) return -1;
-            std::strcpy(reinterpret_cast<char*>(rec + kBlockName), b->getName());
-            const dimeVec3f& base = b->getBasePoint();
-            PutDouble(rec + kBlockBase, base.x);
-            PutDouble(rec + kBlockBase + 8, base.y);
-            PutDouble(rec + kBlockBase + 16, base.z);
-            blockNames.push_back(b->getName());
+            std::strcpy(reinterpret_cast<char*>(rec + kBlockName), b.name.c_str());
+            PutDouble(rec + kBlockBase, b.base.x);
+            PutDouble(rec + kBlockBase + 8, b.base.y);
+            PutDouble(rec + kBlockBase + 16, b.base.z);
+            uint16_t flags = 0;
+            std::memcpy(&flags, rec + kBlockFlags, 2);
+            flags = uint16_t(flags | (State<uint32_t>(APICELL_DXF_OPTIONS) & kBlockOptionFlags));
+            std::memcpy(rec + kBlockFlags, &flags, 2);
+            blocks.push_back(&b);
         }
-        uint8_t* modelRec = Service<FWAPI_DxfAddRecord>(APICELL_DXF_ADD_BLOCK)();
-        if (!modelRec) return -1;
-        std::strcpy(reinterpret_cast<char*>(modelRec + kBlockName), DXFCONV_MODEL_BLOCK);
-        blockNames.push_back(DXFCONV_MODEL_BLOCK);
-        for (const std::string& name : blockNames) {
-            bool ok = ForEachEntity(name, [&](dimeEntity* e) { return AddEntity(name.c_str(), "0", e, 0); });
-            if (!ok || state() != 0) return -1;
+        if (blocks.empty() || blocks.back()->name != DXFCONV_MODEL_BLOCK) {
+            Fail("The drawing cannot be read: %s", "it has no entities");
+            return -1;
+        }
+        for (const DxfReplyBlock* b : blocks) {
+            for (const DxfReplyInsert& i : b->inserts)
+                if (!AddInsert(b->name.c_str(), i)) return -1;
+            if (state() != 0) return -1;
         }
         // Each block's faces, then its shapes.
-        for (const std::string& name : blockNames) {
-            std::snprintf(State<char[256]>(APICELL_DXF_ITEM_NAME), 256, "%s", name.c_str());
-            bool ok = ForEachEntity(name, [&](dimeEntity* e) { return AddEntity(name.c_str(), "0", e, 1); });
-            if (!ok || state() != 0) return -1;
-            uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(name.c_str());
+        for (const DxfReplyBlock* b : blocks) {
+            std::snprintf(State<char[256]>(APICELL_DXF_ITEM_NAME), 256, "%s", b->name.c_str());
+            for (const DxfReplyFace& f : b->faces)
+                if (!AddFacet(f, ColourOf(f, "0"))) return -1;
+            if (state() != 0) return -1;
+            uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b->name.c_str());
             if (!rec) return -1;
             int32_t r = Service<FWAPI_DxfBuildShapes>(APICELL_DXF_BUILD_SHAPES)(rec);
             // An empty block stays unbuilt and places nothing.
@@ -320,10 +327,6 @@ void* Function(uint32_t request, void* arg) {
 FWAPI_LIBRARYINFO gInfo = {DXFCONV_NAME, 0, Function};
 
 }  // namespace
-
-// dime keeps what it had read of a damaged drawing when the read fails; those
-// blocks are the library's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdime.so\n"; }
 
 // The registration cell holds the engine's function, whose record type has
 // the public record's layout under the engine's own name.

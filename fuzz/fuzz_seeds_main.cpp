@@ -30,6 +30,7 @@
 #include "host/headless/headless_host.h"
 #include "testkit/arj_encoder.h"
 #include "testkit/dxf_writer.h"
+#include "devices/dxf_reply.h"
 #include "testkit/old_resource_writer.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +209,12 @@ int main(int argc, char** argv) {
         blocks.Insert("B", {20, 0, 0}, {2, 2, 2}, 90).Insert("B", {30, 0, 0}, {-1, 1, 1}, 0);
         blocks.Polyface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}});
         Seed("dxf", "blocks.dxf", text(blocks.EndSection().End()));
+        // A reader's reply: a layer, a block with a face and an insert.
+        DxfReply reply;
+        reply.layers = {{"0", 7}};
+        reply.blocks = {{"B", {0, 0, 0}, {{256, "0", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}}}, {}},
+                        {"*MODEL", {}, {}, {{"B", {1, 2, 3}, {1, 1, 1}, 45}}}};
+        Seed("dxf", "reply.bin", text(WriteDxfReply(reply)));
     }
     Seed("chunk", "sample.kmx", kmx);
     Seed("chunk", "default.kmx", defaultKmx);

@@ -40,6 +40,7 @@
 #include "shell/core/view_step.h"
 #include "shell/core/debug_dialogs.h"
 #include "shell/core/polled_launchers.h"
+#include "shell/core/dxf_dialogs.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/world_dialogs.h"
 #include "shell/view_cursors.h"
@@ -139,6 +140,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
     InstallFacetEditorWindow();
+    RegisterDxfDialogs();
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.

@@ -8,6 +8,7 @@
 #include "editors/world/world_attributes.h"
 #include "editors/world/world_create.h"
 #include "editors/world/world_drag_handles.h"
+#include "editors/world/world_dxf_import.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_nudges.h"
@@ -205,6 +206,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_APPLY_TEXTURE, WorldCmd_NotAvailable, 0, "Apply texture"},
     {WORLDCMD_IMPORT_VRML, WorldCmd_NotAvailable, 0, "Import VRML..."},
     {WORLDCMD_EXPORT_VRML, WorldCmd_ExportVrml, 0, "Export VRML..."},
+    {WORLDCMD_IMPORT_DXF, WorldCmd_ImportDxf, 0, "Import DXF..."},
     {WORLDCMD_TIDY_WORLD, WorldCmd_NotAvailable, 0, "Tidy World"},
     {WORLDCMD_CUT_OBJECT, WorldCmd_NotAvailable, 0, "Cut Object"},
     {WORLDCMD_COPY_OBJECT, WorldCmd_NotAvailable, 0, "Copy Object"},

@@ -130,6 +130,7 @@ enum : uint32_t {
     WORLDCMD_TEXTURE_COORDINATES = 0x4D0080BD,
     WORLDCMD_DEFINE_PROPERTIES = 0x4D0080C5,
     WORLDCMD_EXPORT_VRML = 0x4D0080C6,
+    WORLDCMD_IMPORT_DXF = 0x4D0080C7,  // the drawing import (world_dxf_import.h)
 };
 
 enum : uint32_t {
@@ -200,7 +201,7 @@ enum : uint32_t {
 };
 
 // ---- the table -----------------------------------------------------------------------------
-constexpr int32_t kWorldCommandCount = 157;
+constexpr int32_t kWorldCommandCount = 158;
 extern const std::array<T_COMMANDENTRY, kWorldCommandCount> gWorldCommandTable;
 // The command's name as the menus show it (without the mnemonics), for the
 // table's rows; null for a code no row holds.

@@ -970,3 +970,9 @@ void ReplaceInRecordList(uint8_t* at, int32_t newLength, int32_t oldLength, cons
 bool MakeRecordList(bool recordUndo) { return EnsureRecordList(recordUndo); }
 void FillNameGroup(uint8_t* out, int16_t number, const char* name) { MakeNameGroup(out, number, name); }
 std::string DefaultObjectName(int32_t number) { return FormatChecked(kNewObjectName, {number}); }
+
+// ---- shared with the drawing import ------------------------------------------------------------------------
+
+bool WorldRoomFor(int64_t extra) { return ReserveWorldRoom(extra); }
+bool WorldIndexTakes(int64_t cells) { return IndexTakes(cells); }
+void WorldTakeStepBack(int32_t stepCode) { TakeStepBack(stepCode); }

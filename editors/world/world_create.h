@@ -78,3 +78,10 @@ bool MakeRecordList(bool recordUndo);
 void FillNameGroup(uint8_t* out, int16_t number, const char* name);
 // The name a new object of that number gets ("Object[n]").
 std::string DefaultObjectName(int32_t number);
+// ---- shared with the drawing import ------------------------------------------------------------------------
+// The world block grown to take `extra` more bytes (false: out of memory).
+bool WorldRoomFor(int64_t extra);
+// Whether the object index takes `cells` more cells (alert when not).
+bool WorldIndexTakes(int64_t cells);
+// Names the step being recorded and undoes it.
+void WorldTakeStepBack(int32_t stepCode);

@@ -135,6 +135,8 @@ enum : int8_t {
     DXFACT_GROUP = 4,
     DXFACT_CHILDREN = 5,
     DXFACT_OBJECT = 6,
+    DXFACT_DIRECTION = 9,
+    DXFACT_AUTO_GROUPING = 10,
 };
 
 constexpr int32_t kDxfAllocSlots = 100;
@@ -196,6 +198,8 @@ extern int32_t gDxfRootLength;
 // Building state of BuildDxfShapes.
 extern uint8_t* gDxfCurrentBlock;
 extern int16_t gDxfLightPosition[3];
+// Non-zero: space is cut by the level counts of gDxfSubdivision, else by its facet limit.
+extern int32_t gDxfUseLevels;
 
 // ---- services (slot order of the table) -------------------------------------------------------------
 // 0 done, -1 failed or stopped, kDxfNothingToBuild (-48) without facets and inserts.
@@ -252,6 +256,9 @@ constexpr uint32_t kDxfConvertRequest = 0;
 // failed or was stopped (reported; the lists are emptied), -2 without a
 // converter. The caller takes the lists and ends with FinishDxfConversion.
 int32_t RunDxfConverter(const char* path);
+// The progress block the importing side shows (gDxfProgress; null when out of memory).
+uint8_t* MakeDxfProgressBlock();
+void FreeDxfProgressBlock();
 
 // The block's insert array when its count and reference agree with the
 // arena block behind it; null otherwise (or when it has none).

@@ -31,9 +31,6 @@ int32_t DxfBlockIndex(const uint8_t* block);
 int32_t DxfFacetOffset(int32_t i);
 // An alert captioned within its text; the answer.
 uint32_t ShowDxfAlert(const char* text, const char* caption, int32_t type, int32_t buttons);
-// The progress block the importing side shows (null when out of memory).
-uint8_t* MakeDxfProgressBlock();
-void FreeDxfProgressBlock();
 // Empties the building lists of BuildDxfShapes (counts and lists).
 void ResetDxfBuildState();
 void ForgetDxfBuildLists();

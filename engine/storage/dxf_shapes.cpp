@@ -21,6 +21,7 @@
 
 uint8_t* gDxfCurrentBlock;
 int16_t gDxfLightPosition[3];
+int32_t gDxfUseLevels;
 int16_t gDxfNodeCount;
 int32_t gDxfVertexCount;
 int32_t gDxfEdgeCount;
@@ -281,6 +282,210 @@ std::vector<Node> BuildTree(uint8_t* block, bool hasInserts) {
     return nodes;
 }
 
+// ---- turning facets outward ("Facet direction calculation") -----------------------------------------
+
+uint16_t EdgeTo(uint32_t ref) {
+    uint32_t e = sEdges[ref & ~kEdgeReversed];
+    return (ref & kEdgeReversed) ? uint16_t(e & 0xFFFF) : uint16_t(e >> 16);
+}
+
+// The node's facet numbers without mesh headers and the facets of their meshes.
+std::vector<int32_t> PlainFacets(const std::vector<int32_t>& list) {
+    std::vector<int32_t> out;
+    for (size_t k = 0; k < list.size(); ++k) {
+        const int32_t f = list[k];
+        if (f < 1 || f > int32_t(sFaces.size())) continue;
+        const Face& face = sFaces[size_t(f - 1)];
+        if (face.flags & kFaceMeshHeader) {
+            // Rows times columns facets follow the header and go with it.
+            int64_t members = face.edges.size() == 2 ? int64_t(int32_t(face.edges[0])) * int32_t(face.edges[1]) : 0;
+            k += size_t(std::clamp<int64_t>(members, 0, int64_t(list.size() - k - 1)));
+            continue;
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+// The side of point p (number + 8) of the facet's plane: the first edge runs
+// from T, the second from A to H; sign of (A - P) . ((T - A) x (H - A)).
+int32_t PlaneSide(const Face& face, uint16_t p) {
+    if (face.edges.size() < 2) return 0;
+    const Point& t = sPoints[size_t(EdgeFrom(face.edges[0]) - kCornerPoints)];
+    const Point& a = sPoints[size_t(EdgeFrom(face.edges[1]) - kCornerPoints)];
+    const Point& h = sPoints[size_t(EdgeTo(face.edges[1]) - kCornerPoints)];
+    const Point& q = sPoints[size_t(p - kCornerPoints)];
+    const int64_t u[3] = {t.x - a.x, t.y - a.y, t.z - a.z}, v[3] = {h.x - a.x, h.y - a.y, h.z - a.z};
+    const int64_t n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const int64_t d = int64_t(a.x - q.x) * n[0] + int64_t(a.y - q.y) * n[1] + int64_t(a.z - q.z) * n[2];
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+// Reverses a facet: its edges in reverse order, each used the other way.
+void TurnFace(Face& face) {
+    std::reverse(face.edges.begin(), face.edges.end());
+    for (uint32_t& r : face.edges) r ^= kEdgeReversed;
+}
+
+// Sorts the facets by score, largest first: a comb sort with shrink factor
+// 4/3 whose gaps 9 and 10 become 11.
+void CombSortByScore(std::vector<int32_t>& order, const std::vector<int32_t>& score) {
+    size_t gap = order.size();
+    for (bool swapped = true; gap > 1 || swapped;) {
+        gap = gap * 3 / 4;
+        if (gap == 9 || gap == 10) gap = 11;
+        if (gap < 1) gap = 1;
+        swapped = false;
+        for (size_t i = 0; i + gap < order.size(); ++i)
+            if (score[size_t(order[i])] < score[size_t(order[i + gap])]) {
+                std::swap(order[i], order[i + gap]);
+                swapped = true;
+            }
+    }
+}
+
+// Turns the facets of one node so that neighbours agree, starting from the
+// facets with the clearest side. False when stopped.
+bool OrientNode(const Node& node) {
+    const std::vector<int32_t> facets = PlainFacets(node.facets);
+    if (facets.empty()) return true;
+    std::vector<uint16_t> points;
+    for (int32_t f : facets)
+        for (uint32_t r : sFaces[size_t(f - 1)].edges)
+            for (uint16_t p : {EdgeFrom(r), EdgeTo(r)}) points.push_back(p);
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    const size_t n = facets.size();
+    std::vector<int32_t> score(n, 0), order(n);
+    std::vector<char> turn(n, 0), done(n, 0);
+    std::map<uint32_t, std::vector<size_t>> byEdge;  // edge index -> facets (positions) using it
+    for (size_t k = 0; k < n; ++k) {
+        order[k] = int32_t(k);
+        const Face& face = sFaces[size_t(facets[k] - 1)];
+        for (uint32_t r : face.edges) byEdge[r & ~kEdgeReversed].push_back(k);
+        if (face.edges.size() <= 1) continue;
+        int32_t l = 0, m = 0;
+        for (uint16_t p : points) (PlaneSide(face, p) < 0 ? l : m)++;
+        score[k] = std::max(l, m);
+        turn[k] = l >= m;
+    }
+    if (AskDxfInterrupted() != 0) return false;
+    CombSortByScore(order, score);
+    for (int32_t start : order) {
+        if (done[size_t(start)]) continue;
+        if (turn[size_t(start)]) TurnFace(sFaces[size_t(facets[size_t(start)] - 1)]);
+        done[size_t(start)] = 1;
+        std::vector<size_t> pending{size_t(start)};
+        while (!pending.empty()) {
+            const size_t k = pending.back();
+            pending.pop_back();
+            const Face& face = sFaces[size_t(facets[k] - 1)];
+            for (uint32_t r : face.edges)
+                for (size_t g : byEdge[r & ~kEdgeReversed]) {
+                    if (done[g]) continue;
+                    Face& other = sFaces[size_t(facets[g] - 1)];
+                    done[g] = 1;
+                    // A neighbour that runs along the shared edge the same way is turned.
+                    for (uint32_t o : other.edges)
+                        if ((o & ~kEdgeReversed) == (r & ~kEdgeReversed)) {
+                            if ((o & kEdgeReversed) == (r & kEdgeReversed)) TurnFace(other);
+                            break;
+                        }
+                    pending.push_back(g);
+                }
+        }
+        if (AskDxfInterrupted() != 0) return false;
+    }
+    return true;
+}
+
+// ---- chaining coplanar facets ("Auto-grouping") -----------------------------------------------------
+
+constexpr uint8_t kFaceChained = 0x40;
+constexpr int16_t kFarCorner = 0x4000;
+
+// The side of (x, y, z) of the facet's plane, as PlaneSide.
+int32_t PlaneSideOf(const Face& face, int64_t x, int64_t y, int64_t z) {
+    if (face.edges.size() < 2) return 0;
+    const Point& t = sPoints[size_t(EdgeFrom(face.edges[0]) - kCornerPoints)];
+    const Point& a = sPoints[size_t(EdgeFrom(face.edges[1]) - kCornerPoints)];
+    const Point& h = sPoints[size_t(EdgeTo(face.edges[1]) - kCornerPoints)];
+    const int64_t u[3] = {t.x - a.x, t.y - a.y, t.z - a.z}, v[3] = {h.x - a.x, h.y - a.y, h.z - a.z};
+    const int64_t n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const int64_t d = (a.x - x) * n[0] + (a.y - y) * n[1] + (a.z - z) * n[2];
+    return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+bool SharesEndPoint(const Face& f, const Face& g) {
+    for (uint32_t r : f.edges)
+        for (uint32_t s : g.edges)
+            for (uint16_t p : {EdgeFrom(r), EdgeTo(r)})
+                if (p == EdgeFrom(s) || p == EdgeTo(s)) return true;
+    return false;
+}
+
+// Whether g lies in f's plane: a two-edge facet beside the other shares an
+// end point with it; otherwise every point of g satisfies f's plane exactly.
+bool SamePlane(const Face& f, const Face& g) {
+    if (&f == &g || f.edges.size() <= 1 || g.edges.size() <= 1) return false;
+    if (f.edges.size() == 2 || g.edges.size() == 2) return SharesEndPoint(f, g);
+    for (uint32_t s : g.edges) {
+        const Point& p = sPoints[size_t(EdgeFrom(s) - kCornerPoints)];
+        if (PlaneSideOf(f, p.x, p.y, p.z) != 0) return false;
+    }
+    return true;
+}
+
+// Chains the coplanar facets of one node and rewrites its facet list so that
+// each chain stands together where its first member was. False when stopped.
+bool ChainNode(Node& node) {
+    const std::vector<int32_t> facets = PlainFacets(node.facets);
+    std::vector<int32_t> next(sFaces.size() + 1, -1), prev(sFaces.size() + 1, -1);  // by facet number
+    for (int32_t f : facets) {
+        if (next[size_t(f)] != -1 || prev[size_t(f)] != -1 || sFaces[size_t(f - 1)].edges.size() < 3) continue;
+        const Face& first = sFaces[size_t(f - 1)];
+        // The reference point: the origin, or the far corner when the origin lies on the plane.
+        int64_t r = PlaneSideOf(first, 0, 0, 0) != 0 ? 0 : kFarCorner;
+        const int32_t side = PlaneSideOf(first, r, r, r);
+        int32_t last = f;
+        std::vector<int32_t> search{f};
+        while (!search.empty()) {
+            const Face& from = sFaces[size_t(search.back() - 1)];
+            search.pop_back();
+            for (int32_t g : facets) {
+                if (g == f || prev[size_t(g)] != -1 || next[size_t(g)] != -1) continue;
+                Face& other = sFaces[size_t(g - 1)];
+                if (!SamePlane(from, other)) continue;
+                if (other.edges.size() >= 3 && PlaneSideOf(other, r, r, r) != side) TurnFace(other);
+                next[size_t(last)] = g;
+                prev[size_t(g)] = last;
+                last = g;
+                search.push_back(g);
+            }
+        }
+        if (AskDxfInterrupted() != 0) return false;
+    }
+    // The list rewritten: a chain comes whole at its first member's place.
+    std::vector<int32_t> list;
+    std::vector<char> placed(sFaces.size() + 1, 0);
+    for (int32_t f : node.facets) {
+        if (f < 1 || f > int32_t(sFaces.size())) {
+            list.push_back(f);
+            continue;
+        }
+        if (placed[size_t(f)]) continue;
+        int32_t head = f;
+        for (size_t guard = 0; prev[size_t(head)] != -1 && guard < sFaces.size(); ++guard) head = prev[size_t(head)];
+        for (int32_t g = head; g != -1 && !placed[size_t(g)]; g = next[size_t(g)]) {
+            placed[size_t(g)] = 1;
+            if (g != head) sFaces[size_t(g - 1)].flags |= kFaceChained;
+            list.push_back(g);
+        }
+    }
+    node.facets = std::move(list);
+    return true;
+}
+
 // ---- storing the shapes ----------------------------------------------------------------------------
 
 double Length(const double v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -390,7 +595,7 @@ bool StoreNodeShape(uint8_t* block, Node& node, int32_t j, uint8_t* pairs, const
     PutI16(out, int32_t(facets.size()));
     for (size_t k = 0; k < facets.size(); ++k) {
         out.push_back(uint8_t(facets[k].size()));
-        out.push_back(0);
+        out.push_back(uint8_t(sFaces[size_t(facetNumbers[k] - 1)].flags & kFaceChained));
         PutI16(out, int32_t(k + 1));
         for (uint16_t r : facets[k]) PutI16(out, r);
     }
@@ -607,6 +812,25 @@ int32_t BuildDxfShapes(uint8_t* block) {
         nodes.resize(1);
     }
     gDxfNodeCount = int16_t(nodes.size());
+    if ((LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_CHECK_FACETS) && !(gDxfOptions & DXFOPT_ONE_OBJECT) &&
+        !sFaces.empty()) {
+        gDxfActivity = DXFACT_DIRECTION;
+        UpdateDxfProgress();
+        for (const Node& node : nodes)
+            if (node.kind == DXFNODE_KIND_FACETS && !OrientNode(node)) {
+                Clear();
+                return -1;
+            }
+    }
+    if ((LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_ORDER_FACETS) && !(gDxfOptions & DXFOPT_ONE_OBJECT)) {
+        gDxfActivity = DXFACT_AUTO_GROUPING;
+        UpdateDxfProgress();
+        for (Node& node : nodes)
+            if (node.kind == DXFNODE_KIND_FACETS && !node.facets.empty() && !ChainNode(node)) {
+                Clear();
+                return -1;
+            }
+    }
     // Storing the shapes (activity 3).
     gDxfActivity = DXFACT_STORE_SHAPE;
     UpdateDxfProgress();

@@ -15,6 +15,7 @@
 #include "shell/core/main_loop.h"
 #include "shell/core/shared_page_service.h"
 #include "shell/core/debug_dialogs.h"
+#include "shell/core/dxf_dialogs.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/world_dialogs.h"
 
@@ -122,6 +123,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterFacetColourDialog();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
+    RegisterDxfDialogs();
 }
 
 void HeadlessQueueAlertAnswer(uint32_t answer) { gAlertAnswers.push_back(answer); }

@@ -143,6 +143,7 @@ T_MENUITEM WorldFilePopup() {
         Item(ID_LOAD_SELECTION, "&Load Clip Art..."),
         Item(ID_SAVE_SELECTION, "Sa&ve Clip Art..."),
         Item(ID_IMPORT_VRML, "&Import VRML..."),
+        Item(ID_IMPORT_DXF, "Import &DXF..."),
         Item(ID_EXPORT_VRML, "&Export VRML..."),
         Separator(),
         Popup("&World Chunk", {

@@ -136,6 +136,7 @@ enum : uint32_t {
     ID_CLEAR_MESSAGES_FILE = 32860,
     ID_CLEAR_APPLICATIONS = 32859,
     ID_IMPORT_VRML = 33414,
+    ID_IMPORT_DXF = 33460,
     ID_EXPORT_VRML = 33393,
     // world editor menu: edit
     ID_CUT_OBJECT = 33434,

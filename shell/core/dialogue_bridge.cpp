@@ -13,6 +13,7 @@
 #include "engine/shell_services.h"
 #include "platform/clock.h"
 #include "shell/core/alert_box.h"
+#include "shell/core/dxf_dialogs.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
@@ -437,13 +438,13 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, LaunchDistanceEditor},
     {"~EDIT_W_DISTNC", T_BRIDGEKIND::Polled, "CEditWDistEditDlg", 211, LaunchDistanceEditor},
     {"EDIT_W_LAYERS", T_BRIDGEKIND::ModalPreset, "CEditLayersDlg", 300, LaunchModal},
-    {"CONV_MAIN", T_BRIDGEKIND::Sheet, "CPropertySheetWithQuestionMark", 0, nullptr},
-    {"DXF_PROGRESS", T_BRIDGEKIND::Polled, "CEditDxfProgDlg", 374, nullptr},
-    {"~DXF_PROGRESS", T_BRIDGEKIND::Polled, "CEditDxfProgDlg", 374, nullptr},
+    {"CONV_MAIN", T_BRIDGEKIND::Sheet, "CConvMainImpDlg", 0, LaunchConvMain},
+    {"DXF_PROGRESS", T_BRIDGEKIND::Polled, "CEditDxfProgDlg", 374, LaunchDxfProgress},
+    {"~DXF_PROGRESS", T_BRIDGEKIND::Polled, "CEditDxfProgDlg", 374, LaunchDxfProgress},
     {"DXF_SEL_BLOCKS", T_BRIDGEKIND::ModalOk, "CEditDxfSelBlocksDlg", 378, LaunchModal},
     {"DXF_SEL_OBJS", T_BRIDGEKIND::ModalOk, "CEditDxfSelObjsDlg", 379, LaunchModal},
-    {"DXF_PROGRESS_2", T_BRIDGEKIND::Polled, "CEditDxfProg2Dlg", 375, nullptr},
-    {"~DXF_PROGRESS_2", T_BRIDGEKIND::Polled, "CEditDxfProg2Dlg", 375, nullptr},
+    {"DXF_PROGRESS_2", T_BRIDGEKIND::Polled, "CEditDxfProg2Dlg", 375, LaunchDxfProgress},
+    {"~DXF_PROGRESS_2", T_BRIDGEKIND::Polled, "CEditDxfProg2Dlg", 375, LaunchDxfProgress},
     {"FILE_APP_TYPE", T_BRIDGEKIND::WorldDialog, "CFileAppTypeDialog", 453, LaunchOwnDialog},
     {"EDIT_W_LINK", T_BRIDGEKIND::WorldDialog, "CEditWLink", 454, LaunchOwnDialog},
     {"EDIT_LIGHTOPTS2", T_BRIDGEKIND::ModalSpecial, "CEditWAddColour2Dlg", 495, LaunchColourAttributes},

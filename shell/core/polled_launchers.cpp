@@ -249,6 +249,34 @@ void LaunchVrmlExport(const T_BRIDGEROW& row, const char* name) {
     gDialogueResult = kResultOk;
 }
 
+// ---- DXF progress windows ---------------------------------------------------------------------
+
+namespace {
+Slot sDxfProgress, sDxfProgress2;
+}  // namespace
+
+void LaunchDxfProgress(const T_BRIDGEROW& row, const char* name) {
+    const bool close = IsClose(name);
+    Slot& s = std::strstr(name, "_2") ? sDxfProgress2 : sDxfProgress;
+    if (close && !s.Open()) return;
+    if (gDialogueResult == 0) PumpMessages();
+    if (!s.Open() && !close) {
+        if (!Create(s, row.dialogClass, name)) return;
+        s.window->Show(true);
+        gEditorDialogWnd = s.Handle();
+        s.dialog->Refresh(s.Controls());
+        return;
+    }
+    if (!close && !s.GoneOrHidden()) {
+        s.dialog->Refresh(s.Controls());
+        return;
+    }
+    // Closed by name, or by the user (Escape or Cancel hid the window): the conversion stops.
+    s.Close();
+    gEditorDialogWnd = 0;
+    gDialogueResult = kResultCancel;
+}
+
 // ---- rotate and move boxes --------------------------------------------------------------------
 
 namespace {

@@ -162,6 +162,10 @@ bool Launch_MANIP_TEXTURE(const char* name);
 void LaunchFlipFacets(const T_BRIDGEROW& row, const char* name);
 void LaunchLightObject(const T_BRIDGEROW& row, const char* name);
 void LaunchVrmlExport(const T_BRIDGEROW& row, const char* name);
+// DXF_PROGRESS and DXF_PROGRESS_2 with their "~" forms: the progress window
+// opened, refreshed from its block, or closed (then, and when the user hid
+// it, the answer is cancel: the conversion stops).
+void LaunchDxfProgress(const T_BRIDGEROW& row, const char* name);
 void LaunchRotateBox(const T_BRIDGEROW& row, const char* name);
 void LaunchMoveBox(const T_BRIDGEROW& row, const char* name);
 void LaunchViewpoint(const T_BRIDGEROW& row, const char* name);

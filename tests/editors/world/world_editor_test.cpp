@@ -248,7 +248,7 @@ TEST_F(WorldEditor, EveryRowReachesItsHandlerOrSaysItIsNotAvailable) {
         EXPECT_EQ(gUndoJournalTop, undoTop);
         gWorldEditorExitCode = -1;
     }
-    EXPECT_EQ(seen.size(), 157u);
+    EXPECT_EQ(seen.size(), 158u);
     gKeyboardState->modifiers = 0;
     ExitWorldEditor();
 }

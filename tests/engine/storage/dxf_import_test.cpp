@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct Engine {
         UseShippedFilesAsHome(home);
         EXPECT_EQ(InitEngine(nullptr), 0);
         gDxfUnitScale = 1000.0;
+        gDxfOptions = 0;  // no shading, cutting or reordering unless a test asks
     }
     ~Engine() {
         FinishDxfConversion();
@@ -48,6 +50,7 @@ struct Shape {
     std::vector<std::array<int16_t, 3>> points;
     std::vector<std::pair<uint16_t, uint16_t>> edges;
     std::vector<std::vector<uint16_t>> facets;
+    std::vector<uint8_t> facetFlags;
     std::vector<uint8_t> colours;
 };
 
@@ -71,10 +74,24 @@ Shape ReadShape(int32_t s) {
                 std::vector<uint16_t> refs;
                 for (int32_t k = 0; k < n; ++k) refs.push_back(LoadU16(sec, at + 4 + 2 * k));
                 out.facets.push_back(refs);
+                out.facetFlags.push_back(sec[at + 1]);
                 at += 4 + 2 * n;
             }
         if (type == 3) out.colours.assign(sec + 4, sec + len);
         off += len;
+    }
+    return out;
+}
+
+// A facet's sides as {from, to} corner pairs, in the direction it runs them
+// (the other way with `turned`): independent of how the edges are numbered.
+std::set<std::pair<std::array<int16_t, 3>, std::array<int16_t, 3>>> Sides(const Shape& s, size_t f, bool turned = false) {
+    std::set<std::pair<std::array<int16_t, 3>, std::array<int16_t, 3>>> out;
+    for (uint16_t r : s.facets[f]) {
+        auto [a, b] = s.edges[r & 0x7FFF];
+        if (r & 0x8000) std::swap(a, b);
+        if (turned) std::swap(a, b);
+        out.insert({s.points[size_t(a - 8)], s.points[size_t(b - 8)]});
     }
     return out;
 }
@@ -174,6 +191,71 @@ TEST(DxfImport, CubeOfFacesGivesOneClosedShapeAndOneObject) {
     EXPECT_EQ(objs[0].records[0].first, ATTR_CURRENT_COLOURS);
     EXPECT_EQ(objs[0].records[0].second.size(), 6u);
     EXPECT_EQ(ObjectName(0), "*MODEL[001]");
+}
+
+// With the direction check (block flag 0x0100) a cube whose top face came
+// in the wrong way round is closed again: every edge used once each way.
+// A face wound like the bottom has four corners on its plane and four on its
+// negative side (score 4, marked to turn); the top face, wound the other way,
+// has the four on its positive side (score 8, not marked), so it goes first
+// and stays, and every other face turns to agree with it.
+TEST(DxfImport, DirectionCheckTurnsFacetsToAgree) {
+    const DxfPoint p[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int f[6][4] = {{0, 3, 2, 1}, {7, 6, 5, 4}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    for (const auto& q : f) w.Face(p[q[0]], p[q[1]], p[q[2]], p[q[3]]);
+    const std::string drawing = w.EndSection().End();
+    Shape plain, checked;
+    {
+        Engine e;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        plain = ReadShape(0);
+    }
+    {
+        Engine e;
+        gDxfOptions = DXFBLOCKF_CHECK_FACETS;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        checked = ReadShape(0);
+    }
+    ASSERT_EQ(checked.facets.size(), 6u);
+    ExpectClosedSurface(checked);
+    // The top face came in the wrong way round and stays as the drawing gave
+    // it; every other face runs its sides the other way.
+    EXPECT_EQ(Sides(checked, 1), Sides(plain, 1));
+    for (size_t f : {0, 2, 3, 4, 5}) EXPECT_EQ(Sides(checked, f), Sides(plain, f, true)) << "face " << f;
+}
+
+// With facet ordering (block flag 0x0200) the two triangles of a square
+// come together although the drawing gave a triangle of another plane
+// between them; the second carries the chained flag 0x40 and, wound the
+// same way as the first, is not turned.
+TEST(DxfImport, OrderingChainsCoplanarFacets) {
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    w.Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0});
+    w.Face({0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1});
+    w.Face({0, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 0});
+    const std::string drawing = w.EndSection().End();
+    Shape plain, ordered;
+    {
+        Engine e;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        plain = ReadShape(0);
+    }
+    {
+        Engine e;
+        gDxfOptions = DXFBLOCKF_ORDER_FACETS;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        ordered = ReadShape(0);
+    }
+    ASSERT_EQ(plain.facets.size(), 3u);
+    ASSERT_EQ(ordered.facets.size(), 3u);
+    EXPECT_EQ(Sides(ordered, 0), Sides(plain, 0));
+    EXPECT_EQ(Sides(ordered, 1), Sides(plain, 2));
+    EXPECT_EQ(Sides(ordered, 2), Sides(plain, 1));
+    EXPECT_EQ(plain.facetFlags, (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_EQ(ordered.facetFlags, (std::vector<uint8_t>{0, 0x40, 0}));
 }
 
 TEST(DxfImport, PolyfaceMeshGivesATetrahedron) {

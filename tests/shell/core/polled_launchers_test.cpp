@@ -704,14 +704,13 @@ TEST_F(TextureManip, CloseRestoresTheEditorFlags) {
     }
 }
 
-// Every polled row has its launcher but the DXF progress windows', which
-// come with the DXF import.
-TEST(PolledRows, OnlyTheDxfProgressRowsHaveNoLauncher) {
+// Every polled row has its launcher.
+TEST(PolledRows, EveryPolledRowHasALauncher) {
     std::vector<std::string> without;
     for (const T_BRIDGEROW* table : {gDialogueHandlerTable, gDialogueHandlerTable2}) {
         const int rows = table == gDialogueHandlerTable ? kDialogueHandlerRows : kDialogueHandlerRows2;
         for (int i = 0; i < rows; ++i)
             if (table[i].kind == T_BRIDGEKIND::Polled && !table[i].launcher) without.push_back(table[i].name);
     }
-    EXPECT_EQ(without, (std::vector<std::string>{"DXF_PROGRESS", "~DXF_PROGRESS", "DXF_PROGRESS_2", "~DXF_PROGRESS_2"}));
+    EXPECT_EQ(without, std::vector<std::string>{});
 }

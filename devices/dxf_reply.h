@@ -1,0 +1,73 @@
+// What the drawing reader program (fw-dxf-read) hands back to the converter
+// library over a pipe: the layers, the blocks (the drawing's own entities as
+// the block DXFCONV_MODEL_BLOCK, last) with their faces and inserts, or the
+// reason the drawing could not be taken.
+//
+// Stream (little-endian): the 8 bytes kDxfReplyMagic, then records, each a
+// tag byte and its fields; texts are {uint16 length, bytes} of at most
+// kDxfReplyTextMax bytes without a zero byte:
+//   'L' layer     text name, int32 colour number
+//   'B' block     text name, double base x, y, z; the faces and inserts
+//                 that follow belong to it
+//   'F' face      int32 colour number, text layer, uint16 corner count n
+//                 (1 to kDxfReplyMaxCorners), n * double x, y, z
+//   'I' insert    text block name, double x, y, z, scale x, y, z, rotation
+//   'X' error     text: the drawing is damaged in a way the reader found
+//   'E' end       nothing may follow
+// The reader is a separate process because the DXF library it uses can crash
+// on damaged drawings; the converter checks every byte it reads back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr char kDxfReplyMagic[8] = {'F', 'W', 'D', 'X', 'F', 'R', '1', '\n'};
+constexpr int32_t kDxfReplyTextMax = 255;
+constexpr int32_t kDxfReplyMaxCorners = 255;
+// The most the converter reads back, and the most items of each kind.
+constexpr int64_t kDxfReplyMaxBytes = 256LL << 20;
+constexpr int32_t kDxfReplyMaxItems = 4000000;
+
+enum : uint8_t {
+    DXFREPLY_LAYER = 'L',
+    DXFREPLY_BLOCK = 'B',
+    DXFREPLY_FACE = 'F',
+    DXFREPLY_INSERT = 'I',
+    DXFREPLY_ERROR = 'X',
+    DXFREPLY_END = 'E',
+};
+
+struct DxfReplyPoint {
+    double x = 0, y = 0, z = 0;
+};
+struct DxfReplyFace {
+    int32_t colour = 256;
+    std::string layer;
+    std::vector<DxfReplyPoint> corners;
+};
+struct DxfReplyInsert {
+    std::string block;
+    DxfReplyPoint at, scale{1, 1, 1};
+    double rotation = 0;
+};
+struct DxfReplyBlock {
+    std::string name;
+    DxfReplyPoint base;
+    std::vector<DxfReplyFace> faces;
+    std::vector<DxfReplyInsert> inserts;
+};
+struct DxfReplyLayer {
+    std::string name;
+    int32_t colour = 7;
+};
+struct DxfReply {
+    std::vector<DxfReplyLayer> layers;
+    std::vector<DxfReplyBlock> blocks;
+    std::string error;  // set by an 'X' record
+};
+
+// The stream of a reply (texts longer than kDxfReplyTextMax are cut).
+std::string WriteDxfReply(const DxfReply& reply);
+// Reads a stream; "" with `out` filled, or what is wrong with the bytes.
+std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out);

@@ -1,0 +1,166 @@
+// Importing a DXF drawing written here into the world: the shapes go after
+// the world's last shape with their names, the objects under the root with
+// fresh numbers and names; the import is one undo step back to the very
+// bytes of the world and shape chunks; a failed import changes neither; a
+// saved world reopens with the import in it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editors/world/world_dxf_import.h"
+#include "editors/world/world_editor.h"
+#include "editors/world/world_subtree_copy.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/world_reset.h"
+#include "engine/core/undo.h"
+#include "engine/core/world_db.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/dxf_host.h"
+#include "engine/storage/world_open.h"
+#include "host/headless/headless_host.h"
+#include "tests/support/shipped_files.h"
+#include "tests/support/test_support.h"
+#include "testkit/dxf_writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct WorldDxfImport : ::testing::Test {
+    TempDir home, work;
+    void SetUp() override {
+        UseShippedFilesAsHome(home);
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+        HeadlessClearAlerts();
+        ASSERT_EQ(EnterWorldEditor(), 0);
+        ResetUndoJournal();
+        // Plain conversion: no cutting, shading or reordering; 1000 world units a drawing unit.
+        StoreU16(gDxfOptionsBlock, DXFOPTS_IMPORT_FLAGS, 0);
+    }
+    void TearDown() override {
+        FinishDxfConversion();
+        RunExitRoutines();
+    }
+    std::string Write(const std::string& text) {
+        std::string path = work.path() + "/T.DXF";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static Bytes WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
+    static Bytes ShapeBytes() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
+};
+
+std::string ObjectName(int n) {
+    const uint8_t* rec = FindObjectRecord(uint32_t(n), 0);
+    return rec ? std::string(reinterpret_cast<const char*>(rec + 6)) : "";
+}
+
+std::string ShapeName(int s) {
+    uint8_t* rec = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed, uint16_t(s), NAME_KIND_SHAPE);
+    return rec ? std::string(reinterpret_cast<const char*>(rec + T_SHAPENAME::kName)) : "";
+}
+
+// The top-level objects of the world in their chain's order.
+std::vector<int> TopLevel() {
+    std::vector<int> out;
+    const uint8_t* root = GetObjectHeader(0);
+    for (const uint8_t* h = FollowObjectLink(root, OBJ_CHILD); h && out.size() < 100; h = FollowObjectLink(h, OBJ_SIBLING))
+        out.push_back(LoadI16(h, OBJ_NUMBER));
+    return out;
+}
+
+// A block "BOX" (the unit cube) inserted twice in the drawing's entities, on a red layer.
+std::string TwoBoxes() {
+    DxfWriter w;
+    w.Layers({{"0", 7}, {"RED", 1}});
+    w.Section("BLOCKS").Block("BOX", {0, 0, 0});
+    DxfUnitCube(w, 256);
+    w.EndBlock().EndSection().Section("ENTITIES");
+    w.Insert("BOX", {0, 0, 0}, {1, 1, 1}, 0).Insert("BOX", {3, 0, 0}, {1, 1, 1}, 0);
+    return w.EndSection().End();
+}
+
+TEST_F(WorldDxfImport, ObjectsGoUnderTheRootAndShapesAfterTheLastAndUndoToTheByte) {
+    const Bytes world = WorldBytes(), shapes = ShapeBytes();
+    IndexShapeBlock();
+    const int firstShape = CountIndexedShapes() - 1;
+    const std::vector<int> topBefore = TopLevel();
+    const int firstFree = LowestFreeObjectNumber(1);
+
+    ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    // One shape: the cube of block BOX, after the world's shapes, named after its block.
+    EXPECT_EQ(ShapeName(firstShape), "BOX:SubOb000");
+    ASSERT_NE(gShapeRecordIndex[firstShape], nullptr);
+    EXPECT_EQ(LoadU16(gShapeRecordIndex[firstShape], 4), 8) << "points of the cube";
+    // The drawing's object under the root, the two boxes its children at 0 and 3000 on x.
+    const std::vector<int> top = TopLevel();
+    ASSERT_EQ(top.size(), topBefore.size() + 1);
+    const int model = top.back();
+    EXPECT_EQ(model, firstFree);
+    EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+    const uint8_t* first = FollowObjectLink(GetObjectHeader(uint32_t(model)), OBJ_CHILD);
+    ASSERT_NE(first, nullptr);
+    const uint8_t* second = FollowObjectLink(first, OBJ_SIBLING);
+    ASSERT_NE(second, nullptr);
+    for (const uint8_t* box : {first, second}) {
+        EXPECT_EQ(ObjectName(LoadI16(box, OBJ_NUMBER)).substr(0, 4), "BOX[");
+        // The cube's object holds the shape; its size is one drawing unit.
+        const uint8_t* cube = FollowObjectLink(box, OBJ_CHILD) ? FollowObjectLink(box, OBJ_CHILD) : box;
+        EXPECT_EQ(LoadI16(cube, OBJ_SHAPE), firstShape);
+        EXPECT_EQ(LoadI32(cube, OBJ_SIZE), 1000);
+    }
+    EXPECT_EQ(LoadI32(second, OBJ_POSITION) - LoadI32(first, OBJ_POSITION), 3000);
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(WorldBytes(), world);
+    EXPECT_EQ(ShapeBytes(), shapes);
+}
+
+// A drawing the reader refuses, or one that the host refuses, changes nothing.
+TEST_F(WorldDxfImport, FailedImportsLeaveTheWorldAndShapesAsTheyWere) {
+    const Bytes world = WorldBytes(), shapes = ShapeBytes();
+    DxfWriter bad;
+    bad.Section("ENTITIES").Polyface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 9}});
+    for (const std::string& drawing : {std::string("0\nSECTION\n2\nENTITIES\n0\n3DFACE\n10\nnot a number"),
+                                       std::string("\x01\x02garbage", 9), bad.EndSection().End()}) {
+        HeadlessClearAlerts();
+        EXPECT_EQ(ImportDxfDrawing(Write(drawing).c_str(), false), -1);
+        EXPECT_FALSE(HeadlessAlerts().empty()) << "the failure is reported";
+        EXPECT_EQ(WorldBytes(), world);
+        EXPECT_EQ(ShapeBytes(), shapes);
+    }
+}
+
+TEST_F(WorldDxfImport, SavedWorldReopensWithTheImport) {
+    ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    const int model = TopLevel().back();
+    const std::string name = ObjectName(model);
+    IndexShapeBlock();
+    const int shapes = CountIndexedShapes();
+    LeaveWorldEditorMode();
+    std::filesystem::remove(work.path() + "/DXFWLD.ZQL");
+    ASSERT_EQ(SaveWorldFile((work.path() + "/DXFWLD").c_str()), 0);
+    const std::string path = gWorldFilePath;
+    NewWorld();
+    ASSERT_EQ(GetObjectHeader(uint32_t(model)), nullptr);
+    ASSERT_EQ(OpenWorldFile(path.c_str()), 0);
+    EXPECT_EQ(ObjectName(model), name);
+    IndexShapeBlock();
+    EXPECT_EQ(CountIndexedShapes(), shapes);
+    EXPECT_EQ(ShapeName(shapes - 2), "BOX:SubOb000");
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// A DXF drawing imported in the Qt program as a user imports it: the world
+// editor, File > Import DXF... from the menu bar, "Imp&ort" in the Data
+// Conversion dialog, the drawing's file (queued as the file selector's
+// answer), the conversion with its progress window; File > Save in the
+// viewer; the program started again finds the drawing's objects under the
+// root and its shape after the world's shapes. With FW_SHOT_FILE set (the
+// test run under Xvfb) the world view with the imported drawing is
+// photographed with ImageMagick's import (the options dialog, then the
+// world), the file name given a suffix for each.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "editors/world/world_tree.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/world_open.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/dxf_dialogs.h"
+#include "shell/core/shell_state.h"
+#include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+#include "testkit/dxf_writer.h"
+
+namespace {
+
+void MakeWorld(const std::string& path) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+// A drawing of a staircase: a block "STEP" (a box 40 x 10 x 10 of 3DFACEs)
+// inserted three times, each one higher and further on, on a red layer.
+std::string Staircase() {
+    const DxfPoint p[8] = {{0, 0, 0},   {40, 0, 0},   {40, 10, 0},  {0, 10, 0},
+                           {0, 0, 10},  {40, 0, 10},  {40, 10, 10}, {0, 10, 10}};
+    const int f[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    DxfWriter w;
+    w.Layers({{"0", 7}, {"STAIRS", 1}});
+    w.Section("BLOCKS").Block("STEP", {0, 0, 0});
+    for (const auto& q : f) w.Face(p[q[0]], p[q[1]], p[q[2]], p[q[3]], "STAIRS", 1);
+    w.EndBlock().EndSection().Section("ENTITIES");
+    for (int k = 0; k < 3; ++k) w.Insert("STEP", {0, 10.0 * k, 10.0 * k}, {1, 1, 1}, 0);
+    return w.EndSection().End();
+}
+
+std::string ObjectName(int n) {
+    const uint8_t* rec = FindObjectRecord(uint32_t(n), 0);
+    return rec ? std::string(reinterpret_cast<const char*>(rec + 6)) : "";
+}
+
+std::string ShapeName(int s) {
+    uint8_t* rec = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed, uint16_t(s), NAME_KIND_SHAPE);
+    return rec ? std::string(reinterpret_cast<const char*>(rec + T_SHAPENAME::kName)) : "";
+}
+
+// The last top-level object of the world, -1 when the root has no child.
+int LastTopLevel() {
+    int last = -1;
+    for (const uint8_t* h = FollowObjectLink(GetObjectHeader(0), OBJ_CHILD); h; h = FollowObjectLink(h, OBJ_SIBLING))
+        last = LoadI16(h, OBJ_NUMBER);
+    return last;
+}
+
+// The screen into FW_SHOT_FILE, with `suffix` put before its extension.
+void Shoot(const char* suffix) {
+    if (const char* shot = std::getenv("FW_SHOT_FILE")) {
+        QApplication::processEvents();
+        QString path = QString::fromLocal8Bit(shot);
+        path.insert(path.lastIndexOf('.'), QString::fromLatin1(suffix));
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    }
+}
+
+// Presses "Imp&ort" in the Data Conversion dialog when it comes.
+struct User {
+    int dialogs = 0;
+    QTimer timer;
+    User() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            if (auto* import = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_CONV_IMPORT))) {
+                ++dialogs;
+                Shoot("-options");
+                import->click();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+}  // namespace
+
+TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Stairs World.ZQL");
+    const std::string drawing = dir.file("STAIRS.DXF");
+    std::ofstream(drawing, std::ios::binary) << Staircase();
+    MakeWorld(world);
+    int model = -1, shape = -1;
+    {
+        CWinKMXApp app;
+        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+        gMainFrame->resize(800, 600);
+        gMainFrame->show();
+        QApplication::processEvents();
+        Passes(2);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        IndexShapeBlock();
+        shape = CountIndexedShapes() - 1;
+        const int topBefore = LastTopLevel();
+        ShowMenus();
+        QAction* item = MenuAction(ID_IMPORT_DXF);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        // The file selector takes the queued name as the user's choice.
+        std::snprintf(gQueuedFileName, sizeof gQueuedFileName, "%s", drawing.c_str());
+        gFileNameQueued = 1;
+        User user;
+        item->trigger();
+        Passes(4);
+        EXPECT_EQ(user.dialogs, 1);
+        user.timer.stop();
+        model = LastTopLevel();
+        ASSERT_NE(model, topBefore) << "the drawing's object joined the root's children";
+        EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+        EXPECT_EQ(ShapeName(shape), "STEP:SubOb000");
+        EXPECT_EQ(gEditorDialogWnd, 0u) << "the progress window closed";
+        Passes(2);
+        Shoot("-world");
+        MenuAction(ID_MODE_BEHOLDER)->trigger();
+        Passes(2);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+        ShowMenus();
+        MenuAction(ID_FILE_SAVE)->trigger();
+        Passes(2);
+        EXPECT_EQ(gDirtyFlags & (CHUNKBIT_WORLD | CHUNKBIT_SHAPES), 0u);
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    Passes(2);
+    EXPECT_EQ(LastTopLevel(), model);
+    EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+    // Three steps under it, each holding the step's shape.
+    int steps = 0;
+    for (const uint8_t* h = FollowObjectLink(GetObjectHeader(uint32_t(model)), OBJ_CHILD); h;
+         h = FollowObjectLink(h, OBJ_SIBLING)) {
+        ++steps;
+        EXPECT_EQ(LoadI16(h, OBJ_SHAPE), shape);
+    }
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(ShapeName(shape), "STEP:SubOb000");
+    RunExitRoutines();
+}
