@@ -27,7 +27,15 @@ uint8_t gDialogueKeyPresent;
 uint8_t gDialogueKeyForSystem;
 uint8_t gDialogueRedispatch;
 
+namespace {
+// Whether gPointerPrevious was stored by a poll since the last reset (a reset
+// keeps the buttons of the last poll, which may be from before a dialogue
+// opened).
+bool gPolledSinceReset;
+}  // namespace
+
 void ResetPointerState() {
+    gPolledSinceReset = false;
     const uint16_t buttons = gPointerPrevious.buttons;
     const int16_t image = gOpenDialogues[0].regions ? gOpenDialogues[0].regions[0].pointerImage : -1;
     gPointerPrevious = {-1, -1, buttons, 0, -1, -1, -1, image, 0};
@@ -266,7 +274,8 @@ void PollDialogueInput(T_DIALINPUT* event) {
         // A button pressed as the pointer crosses into another region is
         // reported by the next poll, inside the new region: a pointer that
         // jumps and presses between two polls still presses where it landed.
-        if (!SameRegion(n, p)) n.buttons &= p.buttons;
+        // (A button already down when the dialogue opened is no new press.)
+        if (!SameRegion(n, p) && gPolledSinceReset) n.buttons &= p.buttons;
         belongs = n;
         if (!SameRegion(n, p)) {
             if (!DialogueOwnedByCurrentMode(p.dialogue)) {
@@ -309,7 +318,10 @@ void PollDialogueInput(T_DIALINPUT* event) {
         n.buttons = buttons;
         n.time = time;
     }
-    if (kind != 0) gPointerPrevious = n;
+    if (kind != 0) {
+        gPointerPrevious = n;
+        gPolledSinceReset = true;
+    }
 }
 
 // ---- routing and delivering --------------------------------------------------------------------------

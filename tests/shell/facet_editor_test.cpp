@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -151,7 +152,11 @@ TEST(FacetEditorProgram, AFacetDraggedToTheTopIsStoredFirstAfterARestart) {
         };
         QTimer::singleShot(20, drag);
         facetEditor->trigger();
-        for (int i = 0; i < 20 && !closed; ++i) Passes(1);
+        // Passes until the user's clicks have closed the window (timers run
+        // between passes; a bound of ten seconds).
+        QElapsedTimer waited;
+        waited.start();
+        while (!closed && waited.elapsed() < 10000) Passes(1);
         EXPECT_TRUE(dragged);
         EXPECT_TRUE(closed);
         Passes(2);

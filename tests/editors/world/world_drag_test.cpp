@@ -36,6 +36,8 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "tests/support/test_support.h"
+#include "devices/builtin_devices.h"
+#include "engine/dialogue/manager.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -276,6 +278,22 @@ TEST_F(ObjectDrag, EdgeHandleTurnsTheObject) {
 // The second button with Ctrl slides the object on its parent's floor: its
 // bottom centre goes where the pointer's ray meets y = 0; without Ctrl the
 // button belongs to the command history and nothing moves.
+// The Escape key's scan code and character.
+constexpr uint8_t kScanEscape = 0x01;
+constexpr uint8_t kEscapeChar = 27;
+
+// Escape, down and up, pump after pump while an in-world menu is open.
+void CloseMenuWithEscape(int tries = 0) {
+    HeadlessPostPerPump([tries] {
+        if (gOpenDialogueCount == 0 || tries > 200) return;
+        KeyboardDeviceKey(kScanEscape, true, kEscapeChar, 0);
+        HeadlessPostPerPump([tries] {
+            KeyboardDeviceKey(kScanEscape, false, 0, 0);
+            CloseMenuWithEscape(tries + 1);
+        });
+    });
+}
+
 TEST_F(ObjectDrag, SecondButtonSlidesAlongTheFloor) {
     const Block before = World();
     const int16_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
@@ -284,9 +302,12 @@ TEST_F(ObjectDrag, SecondButtonSlidesAlongTheFloor) {
     const double t = kEye[1] / ((py - cy) * S() / (Ay() * H()));
     const double hitX = kEye[0] + t * (px - cx) * S() / (Ax() * W()), hitZ = kEye[2] + t;
     gHistoryMenuSetting = 1;
-    // Without Ctrl the button belongs to the command history.
+    // Without Ctrl the button belongs to the command history: its menu opens
+    // under the pointer (and stays open when the button comes up over an
+    // entry, as menus opened by the second button do); Escape closes it.
     gMouseState->x = px, gMouseState->y = py, gMouseState->buttons = 2;
     HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    CloseMenuWithEscape();
     Tick();
     gMouseState->buttons = 0;
     HeadlessClearAlerts();
