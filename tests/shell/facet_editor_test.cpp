@@ -47,14 +47,6 @@
 
 namespace {
 
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 // The facet records of stored shape n, one byte string per record.
 std::vector<std::vector<uint8_t>> StoredFacets(int n) {
     IndexShapeBlock();
@@ -83,7 +75,7 @@ TEST(FacetEditorProgram, AFacetDraggedToTheTopIsStoredFirstAfterARestart) {
     TempDir dir;
     const std::string world = dir.file("Facets.ZQL");
     const std::string saved = dir.file("Facets Saved.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int16_t shapeNumber = -1;
     std::vector<std::vector<uint8_t>> expected;
     {

@@ -35,14 +35,6 @@
 
 namespace {
 
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 // Runs `act` on the layers dialog once it shows.
 void WhenLayersShow(std::function<void(QWidget*)> act) {
     QTimer::singleShot(10, [act] {
@@ -66,7 +58,7 @@ TEST(LayersProgram, AddAndSwitchOffThroughTheDialogSaveAndOpenAgain) {
     WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
     const std::string world = dir.file("Layered World.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     {
         CWinKMXApp app;
         ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));

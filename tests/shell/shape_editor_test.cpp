@@ -55,15 +55,6 @@ constexpr uint32_t kResetViewItem = 33103;
 constexpr uint32_t kReflectXItem = 33046;
 constexpr uint32_t kCreateGeometricItem = 32949;
 
-// The default world saved where the test says.
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 std::vector<uint8_t> ShapeChunk() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
 
 // The stored bytes of shape n.
@@ -81,7 +72,7 @@ TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact
     TempDir dir;
     const std::string world = dir.file("Shaped World.ZQL");
     const std::string saved = dir.file("Saved Shapes.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     std::vector<uint8_t> shapeBefore, savedChunk;
     int16_t shapeNumber = -1;
     {
@@ -147,7 +138,7 @@ TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact
 TEST(ShapeEditorProgram, ShowsTheFrameTheHeadlessEditorDraws) {
     TempDir dir;
     const std::string world = dir.file("Viewed Shapes.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
 
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
@@ -187,7 +178,7 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
     TempDir dir;
     const std::string world = dir.file("Moved Point.ZQL");
     const std::string saved = dir.file("Moved Point Saved.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int16_t shapeNumber = -1;
     {
         CWinKMXApp app;
@@ -254,7 +245,7 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
 TEST(ShapeEditorProgram, FacetColourPickerShowsThePalette) {
     TempDir dir;
     const std::string world = dir.file("Coloured Facets.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     gMainFrame->resize(800, 600);

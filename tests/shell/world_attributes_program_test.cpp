@@ -40,15 +40,6 @@ using namespace worldtest;
 
 namespace {
 
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    ASSERT_NE(GetObjectHeader(1), nullptr);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 QPushButton* ButtonNamed(QWidget* w, const char* text) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
         if (b->text() == QString::fromLatin1(text)) return b;
@@ -89,7 +80,7 @@ struct User {
 TEST(WorldAttributesProgram, AnInitialSizeTypedInTheDialogIsThereAfterSaveAndRestart) {
     TempDir dir;
     const std::string world = dir.file("Sized World.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     {
         CWinKMXApp app;
         ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));

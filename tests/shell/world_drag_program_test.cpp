@@ -40,14 +40,6 @@
 
 namespace {
 
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 std::array<int32_t, 3> PositionOf(int16_t n) {
     const uint8_t* h = GetObjectHeader(uint32_t(n));
     if (!h) return {0, 0, 0};
@@ -105,7 +97,7 @@ TEST(WorldDragProgram, DragAHandleSaveAndFindTheObjectMoved) {
     WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
     const std::string world = dir.file("Dragged World.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int16_t dragged = 0;
     std::array<int32_t, 3> moved{};
     {

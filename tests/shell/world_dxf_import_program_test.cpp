@@ -45,14 +45,6 @@
 
 namespace {
 
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 // A drawing of a staircase: a block "STEP" (a box 40 x 10 x 10 of 3DFACEs)
 // inserted three times, each one higher and further on, on a red layer.
 std::string Staircase() {
@@ -121,7 +113,7 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
     const std::string world = dir.file("Stairs World.ZQL");
     const std::string drawing = dir.file("STAIRS.DXF");
     std::ofstream(drawing, std::ios::binary) << Staircase();
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int model = -1, shape = -1;
     {
         CWinKMXApp app;

@@ -48,14 +48,6 @@
 
 namespace {
 
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 // A point over an unturned object whose parent is the root, and that object.
 int16_t PlainObjectInView(QPoint* at) {
     const QSize size = gMainFrame->View()->ClientSize();
@@ -93,7 +85,7 @@ TEST(WorldNudgeProgram, StepKeysMoveAndSizeTheObjectAndTheWorldKeepsIt) {
     WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
     const std::string world = dir.file("Nudged World.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int16_t chosen = 0;
     std::array<int32_t, 6> expected{};
     {

@@ -42,15 +42,6 @@ namespace {
 constexpr const char* kWrong = "long dx;\ndx = 300;\ncounter(1) = counter(1) + dy;\n";
 constexpr const char* kRight = "long dx;\ndx = 300;\ncounter(1) = counter(1) + dx;\n";
 
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    ASSERT_NE(GetObjectHeader(1), nullptr);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 QPushButton* ButtonNamed(QWidget* w, const char* text) {
     for (QPushButton* b : w->findChildren<QPushButton*>())
         if (b->text() == QString::fromLatin1(text)) return b;
@@ -97,7 +88,7 @@ struct User {
 TEST(WorldProgramEdit, AProgramTypedInTheTextWindowRunsAfterSaveAndRestart) {
     TempDir dir;
     const std::string world = dir.file("Program World.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int32_t x0 = 0;
     {
         CWinKMXApp app;

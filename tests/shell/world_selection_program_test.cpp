@@ -48,15 +48,6 @@
 
 namespace {
 
-// The default world, saved where the test says.
-void MakeWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
 // A point of the view over an object other than the root in the frame last
 // drawn, and that object; {-1, -1} and 0 when none shows.
 int16_t ObjectInView(QPoint* at) {
@@ -100,7 +91,7 @@ TEST(WorldSelectionProgram, SelectRenameSaveAndFindAgain) {
     WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
     const std::string world = dir.file("Named World.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int16_t chosen = 0;
     {
         CWinKMXApp app;
@@ -208,7 +199,7 @@ TEST(WorldSelectionProgram, CreateNameSaveAndFindAgain) {
     WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
     const std::string world = dir.file("Created World.ZQL");
-    MakeWorld(world);
+    SaveDefaultWorld(world);
     int16_t created = -1, shape = -1;
     int32_t placed[3] = {};
     {

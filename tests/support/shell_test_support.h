@@ -14,10 +14,16 @@
 #include <vector>
 #include <gtest/gtest.h>
 
+#include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_clock.h"
+#include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
 #include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/world_open.h"
 #include "shell/core/command_line.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
@@ -25,6 +31,17 @@
 
 // The user scope's settings are <folder>/user/Halvorcast/Halvorcast 3D Fablewick.ini.
 const std::string& ShellTestSettingsFolder();
+
+// The default world (with its shapes), saved where the test says, the
+// engine stopped again: the world a program test starts the program on.
+inline void SaveDefaultWorld(const std::string& path) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    ASSERT_NE(GetObjectHeader(1), nullptr);
+    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
 
 // The program's command line text with one file to open.
 inline std::string CommandLineFor(const std::string& path) {
