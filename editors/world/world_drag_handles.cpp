@@ -188,7 +188,10 @@ void RunSecondButtonDrag() {
         StoreI16(PlacementTrailBytes(), TRAIL_COUNT, 0);
         const uint8_t* parent = Parent(h);
         const bool underRoot = !parent || NumberOf(parent) == 0;
-        SlideObjectOnFloor(h, gMouseState->x, gMouseState->y, underRoot ? kPlaceOnRootFloor : kPlaceOnParentFloor);
+        gPastePointX = gMouseState->x;
+        gPastePointY = gMouseState->y;
+        gPlacementMode = underRoot ? kPlaceOnRootFloor : kPlaceOnParentFloor;
+        SettleInsertedObject(h);
         if (uint8_t* moved = GetObjectHeader(uint32_t(gSnapshotObject))) UpdateDropLine(moved);
         RedrawWorldView();
         if (!PumpMessages()) break;

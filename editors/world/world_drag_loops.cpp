@@ -671,28 +671,3 @@ void MoveDrag(int32_t handle, uint8_t* header, uint8_t* colours) {
     CloseDragStep(cancelled);
     if (childrenStay && !cancelled) TakeDragSnapshot();
 }
-
-// ---- the second-button drag's settling -------------------------------------------------------------------
-
-void SlideObjectOnFloor(uint8_t* header, int32_t px, int32_t py, int16_t) {
-    if (!header) return;
-    const int16_t n = NumberOf(header);
-    // The pointer on the horizontal plane through the object's bottom centre.
-    int32_t P[3] = {Xyz(header, OBJ_SIZE, 0) / 2, 0, Xyz(header, OBJ_SIZE, 2) / 2};
-    double u = 0, v = 0;
-    if (!PointerToPlane(header, P, 0, 2, px, py, &u, &v)) return;
-    int64_t change[3] = {int64_t(std::trunc(u)), 0, int64_t(std::trunc(v))};
-    if (const uint8_t* rot = Rotations(n); Turned(rot)) {
-        T_MATRIX3 m;
-        int16_t code;
-        Matrix(rot, &m, &code);
-        Turn(change, m, code, false);
-    }
-    for (int i = 0; i < 3; i += 2) SetXyz(header, OBJ_POSITION, i, Clamp32(Xyz(header, OBJ_POSITION, i) + change[i]));
-    // It rests on the floor of its parent's frame.
-    int32_t mn[3], mx[3];
-    GetObjectExtents(header, EXTENTS_ROTATED, mn, mx);
-    SetXyz(header, OBJ_POSITION, 1, Clamp32(int64_t(Xyz(header, OBJ_POSITION, 1)) - mn[1]));
-    if (uint8_t* ip = XyzRecord(n, ATTR_INITIAL_POSITION)) std::memcpy(ip + ATTRREC_DATA, header + OBJ_POSITION, kXyzBytes);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-}

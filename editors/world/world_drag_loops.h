@@ -46,9 +46,3 @@ void RotateDrag(int32_t handle, uint8_t* header, uint8_t* colours);
 void ScaleDrag(int32_t handle, uint8_t* header, uint8_t* colours);
 void MoveDrag(int32_t handle, uint8_t* header, uint8_t* colours);
 
-// Stands in for the placement code's settling of a dragged object: puts the
-// object's bottom centre under the pointer on the floor (y = 0) of its
-// parent's frame; `mode` is the placement mode (2 top level, 4 inside a
-// parent) and only names the frame. Recorded by its caller.
-void SlideObjectOnFloor(uint8_t* header, int32_t px, int32_t py, int16_t mode);
-

@@ -275,9 +275,6 @@ TEST_F(ObjectDrag, EdgeHandleTurnsTheObject) {
     EXPECT_EQ(World(), before);
 }
 
-// The second button with Ctrl slides the object on its parent's floor: its
-// bottom centre goes where the pointer's ray meets y = 0; without Ctrl the
-// button belongs to the command history and nothing moves.
 // The Escape key's scan code and character.
 constexpr uint8_t kScanEscape = 0x01;
 constexpr uint8_t kEscapeChar = 27;
@@ -294,10 +291,14 @@ void CloseMenuWithEscape(int tries = 0) {
     });
 }
 
+// The second button with Ctrl slides the object on its parent's floor through
+// the placement code: its bottom centre goes where the pointer's ray meets
+// y = 0 (a place clear of the other objects); without Ctrl the button belongs
+// to the command history and nothing moves.
 TEST_F(ObjectDrag, SecondButtonSlidesAlongTheFloor) {
     const Block before = World();
     const int16_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
-    const int16_t px = int16_t(cx - 40), py = int16_t(cy + 100);
+    const int16_t px = int16_t(cx - 83), py = int16_t(cy + 100);
     // The ray through (px, py) meets y = 0 at depth t.
     const double t = kEye[1] / ((py - cy) * S() / (Ay() * H()));
     const double hitX = kEye[0] + t * (px - cx) * S() / (Ax() * W()), hitZ = kEye[2] + t;
