@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "editors/world/world_drag_handles.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -38,12 +39,7 @@ constexpr int32_t kDistanceSwitch = 4;
 // The initial-position record's x, y, z.
 constexpr int32_t kInitialXyz = 4;
 constexpr double kSmallestStep = 0.00001;
-constexpr int32_t kGrowContacts = 10;
-constexpr uint32_t kContactSeen = 0x80000000u;
 constexpr int32_t kFixedOneShift = 14;
-
-// The contact list: objects that overlapped when the test was restarted.
-std::vector<uint32_t> gContacts;
 
 uint8_t* ParentOf(const uint8_t* h) { return PtrAs<uint8_t>(LoadU32(h, OBJ_PARENT)); }
 bool IsRealParent(const uint8_t* p) { return p && LoadI16(p, OBJ_NUMBER) != 0; }
@@ -65,12 +61,6 @@ T_BOX BoxOf(const uint8_t* h) {
     RotatedBox(h, RotationsOf(h), &b.mn[0], &b.mx[0], &b.mn[1], &b.mx[1], &b.mn[2], &b.mx[2]);
     return b;
 }
-bool Overlap(const T_BOX& a, const T_BOX& b) {
-    for (int i = 0; i < 3; ++i)
-        if (!(a.mn[i] < b.mx[i] && b.mn[i] < a.mx[i])) return false;
-    return true;
-}
-
 bool Skipped(const uint8_t* h) { return Number(h) == 0 || (LoadU32(h, OBJ_FLAGS_B) & kSkipFlagsB); }
 
 // The objects at the object's level: its parent's children, or at the top the
@@ -247,45 +237,6 @@ int32_t PlacementDistance(const uint8_t* header) {
     return walk.best;
 }
 
-int32_t CheckPlacementOverlap(const uint8_t* header, bool restart, bool record) {
-    if (record) gPlacementTrail[0] = 0;
-    if (restart) gContacts.clear();
-    else
-        for (uint32_t& c : gContacts) c &= ~kContactSeen;
-    int32_t result = 0;
-    auto hit = [&](int16_t entry) {
-        for (uint32_t& c : gContacts)
-            if (int16_t(c & 0xFFFF) == entry) {
-                c |= kContactSeen;
-                return;
-            }
-        if (record) {
-            if (gPlacementTrail[0] == 0) AppendTrail(Number(header));
-            AppendTrail(entry);
-        }
-        if (restart) {
-            if (gContacts.size() == gContacts.capacity()) gContacts.reserve(gContacts.size() + kGrowContacts);
-            gContacts.push_back(uint16_t(entry));
-        }
-        result = 1;
-    };
-    const T_BOX box = BoxOf(header);
-    if (box.mn[1] < 0) hit(kFloorHit);
-    for (const uint8_t* o : Level(header)) {
-        if (Skipped(o)) continue;
-        if (Overlap(box, BoxOf(o))) hit(Number(o));
-    }
-    const uint8_t* parent = ParentOf(header);
-    if (IsRealParent(parent)) {
-        for (int i = 0; i < 3; ++i)
-            if (box.mn[i] < 0 || box.mx[i] > Size(parent, i)) {
-                hit(int16_t(Number(parent) | kTrailContactBit));
-                break;
-            }
-    }
-    return result;
-}
-
 int32_t FindPlacementSurface(int32_t x, int32_t y, int32_t* outX, int32_t* outY, int32_t* outZ, int32_t* face,
                              const uint8_t* header, int32_t limit, int32_t reach) {
     const uint8_t* parent = ParentOf(header);
@@ -391,13 +342,13 @@ void BackOff(uint8_t* h, const int32_t p0[3], const int32_t target[3]) {
     int32_t dv[3];
     for (int i = 0; i < 3; ++i) dv[i] = int32_t(int64_t(target[i]) - p0[i]);
     for (int i = 0; i < 3; ++i) SetPos(h, i, int32_t(p0[i] + (dv[i] > 0) - (dv[i] < 0)));
-    CheckPlacementOverlap(h, false, true);
+    CheckDragCollision(h, false, true);
     for (int i = 0; i < 3; ++i) SetPos(h, i, p0[i]);
     for (int a = 0; a < 3; ++a) {
         double u = 1.0, step = 1.0;
         for (;;) {
             SetPos(h, a, int32_t(p0[a] + int64_t(u * dv[a])));
-            if (CheckPlacementOverlap(h, false, false)) {
+            if (CheckDragCollision(h, false, false)) {
                 u -= step;
                 SetPos(h, a, int32_t(p0[a] + int64_t(u * dv[a])));
             }
@@ -464,7 +415,7 @@ void SettleInsertedObject(uint8_t* h) {
         const int64_t len = int64_t(std::sqrt(len2));
         for (int i = 0; i < 3; ++i) p0[i] = Clamp32(len > 0 ? s[i] + int64_t(double(dv[i]) * diagonal / double(len)) : s[i]);
     }
-    CheckPlacementOverlap(h, true, false);
+    CheckDragCollision(h, true, false);
     // Inside a parent other than the root.
     const uint8_t* parent = ParentOf(h);
     if (IsRealParent(parent))
@@ -474,7 +425,7 @@ void SettleInsertedObject(uint8_t* h) {
         }
     for (int i = 0; i < 3; ++i) SetPos(h, i, target[i]);
     const bool keepOverlap = gKeyboardState && (gKeyboardState->modifiers & kKeepOverlapModifier);
-    if (!keepOverlap && CheckPlacementOverlap(h, false, false)) BackOff(h, p0, target);
+    if (!keepOverlap && CheckDragCollision(h, false, false)) BackOff(h, p0, target);
     // The contact.
     int32_t touched = contact;
     if (mode == PLACE_CHILD_DRAG && contact < 0) touched = IsRealParent(parent) ? Number(parent) : -1;

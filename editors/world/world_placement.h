@@ -61,13 +61,3 @@ void ObjectBoxInParentFrame(const uint8_t* header, int32_t point[3]);
 // unlimited. Negative, or not below the environment's default distance
 // (+24 of gEnvironment): that default.
 int32_t PlacementDistance(const uint8_t* header);
-
-// The overlap test the placement and the drag loops share. With `record`
-// the trail is emptied and each new hit appended; with `restart` the contact
-// list is emptied and each hit added to it (so that what overlaps now may
-// keep overlapping). Hits: the floor of the object's frame (min y below 0),
-// a sibling's box overlapping (strictly, on all three axes; invisible
-// objects and those with flags B bit 25 skipped), or the box sticking out of
-// a parent other than the root (bit 15). 1 when a hit not in the contact
-// list was found.
-int32_t CheckPlacementOverlap(const uint8_t* header, bool restart, bool record);
