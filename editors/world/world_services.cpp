@@ -154,10 +154,19 @@ int16_t HighestLayerInUse() {
 }
 
 // ---- dialogues and prompts ------------------------------------------------------------------
-// The editor's dialogues are not built yet.
-void RunPaletteDialogue(const char*) {}
-void RunFacetColourDialogue(const char*) {}
-void RunFacetDirectionDialogue(const char*) {}
+// The editor's colour and direction dialogues are not built yet: asked for
+// by a command they say so. The horizon and viewpoint editors, which script
+// functions may ask for, stay silent until they land.
+namespace {
+void SayNotAvailable(const char* name) {
+    char text[160];
+    std::snprintf(text, sizeof text, "The dialogue \"%s\" is not available in this version.", name ? name : "");
+    AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
+}
+}  // namespace
+void RunPaletteDialogue(const char* name) { SayNotAvailable(name); }
+void RunFacetColourDialogue(const char* name) { SayNotAvailable(name); }
+void RunFacetDirectionDialogue(const char* name) { SayNotAvailable(name); }
 void RunHorizonDialogue(const char*) {}
 void RunViewpointDialogue(const char*) {}
 
