@@ -66,7 +66,7 @@ struct T_WORLDCOMMANDROW {
 
 constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_ADD_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Add..."},
-    {WORLDCMD_ADOPT_NEW_CHILD, WorldCmd_NotAvailable, 0, "Adopt new child"},
+    {WORLDCMD_ADOPT_NEW_CHILD, AdoptChild, 0, "Adopt new child"},
     {WORLDCMD_ADD_ATTACHMENTS, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Add Attachments..."},
     {WORLDCMD_UNGROUP_CHILDREN, UngroupChildren, CMDF_WAIT_RELEASE, "Ungroup all children"},
     {COMMONCMD_NEW_WORLD_CHUNK, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "New world chunk"},
@@ -218,7 +218,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_NotAvailable, 0, "Texture Coordinates..."},
     {WORLDCMD_EXCLUDE_FROM_PARENT, ExcludeFromParent, 0, "Exclude from parent"},
     {WORLDCMD_TOP_LEVEL_OBJECT, MakeTopLevel, 0, "Top level object"},
-    {WORLDCMD_SELECT_NEW_PARENT, WorldCmd_NotAvailable, 0, "Select new parent"},
+    {WORLDCMD_SELECT_NEW_PARENT, SelectNewParent, 0, "Select new parent"},
     {WORLDCMD_INCLUDE_IN_ENCLOSING, IncludeInEnclosingObject, 0, "Include in enclosing object"},
     {WORLDCMD_WRAP_CHILDREN, WrapAroundChildren, 0, "Wrap around all children"},
     {WORLDCMD_DRAG_CHILDREN, WorldCmd_NotAvailable, 0, "Drag Children"},

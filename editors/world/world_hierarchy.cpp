@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/world/world_editor.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_snapshot.h"
 #include "editors/world/world_tree.h"
@@ -14,6 +15,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
@@ -30,6 +32,10 @@ constexpr int32_t kXyzBytes = 12;
 constexpr const char* kPickObjectDialogue = "EDIT_PICKOBJ";
 constexpr const char* kSelectParentTitle = "Select Parent";
 constexpr const char* kAdoptChildTitle = "Adopt Child";
+// EDIT_PICKOBJ keeps its list in item 4 and its rows in items 5 to 15.
+constexpr int32_t kPickObjectList = 4;
+constexpr int32_t kPickObjectFirstRow = 5;
+constexpr uint16_t kMainButton = 0x01;
 // Exclude specific children: the pick list leaves out the entries the caller marked.
 constexpr int32_t kExcludeListFlags = PICKFLAG_LEAVE_OUT_MARKED;
 
@@ -177,9 +183,37 @@ std::vector<int16_t> ChildrenOf(const uint8_t* h) {
     return out;
 }
 
+// Waits until the main pointer button is up and then down again, pumping
+// messages. False when the pump ends first.
+bool WaitForMainButtonPress() {
+    while (gMouseState && (gMouseState->buttons & kMainButton))
+        if (!PumpMessages()) return false;
+    while (gMouseState && !(gMouseState->buttons & kMainButton))
+        if (!PumpMessages()) return false;
+    return gMouseState != nullptr;
+}
+
+// The object a click in the view selects, with the current object put back
+// afterwards (the current one itself when the click selects nothing else);
+// -1 when the pump ends before the click.
+int32_t PickInView() {
+    const int16_t previous = gCurrentObject;
+    if (!WaitForMainButtonPress()) return -1;
+    const uint8_t keptThroughMenus = gRedrawThroughMenus;
+    gRedrawThroughMenus &= uint8_t(~kRedrawThroughMenusBit);
+    // The pointer has moved since the pick under it was last taken.
+    gPointerPickCached = 0;
+    WorldCmd_SelectAtPointer();
+    gRedrawThroughMenus = keptThroughMenus;
+    const int32_t chosen = gCurrentObject;
+    SetCurrentObject(previous);
+    return chosen;
+}
+
 // The object chosen in the EDIT_PICKOBJ list of every named object but the
-// current one: its number, 0 (the root) for OK with nothing marked, -1 for
-// Cancel or a list that could not be shown.
+// current one, or by a click in the view after Pick in View: its number, 0
+// (the root) for OK with nothing marked, -1 for Cancel or a list that could
+// not be shown.
 int32_t PickObject(const char* title) {
     std::vector<T_PICKENTRY> list = BuildObjectNameList();
     std::vector<T_PICKENTRY> entries;
@@ -190,7 +224,12 @@ int32_t PickObject(const char* title) {
         return -1;
     }
     CombSortList(entries.data(), int32_t(entries.size()) - 1);
-    T_PICKENTRY* chosen = RunPickListDialogue(title, entries.data(), 0, kPickObjectDialogue, kNoPreselection, nullptr, nullptr);
+    T_PICKRUN run;
+    run.listItem = kPickObjectList;
+    run.firstRow = kPickObjectFirstRow;
+    T_PICKENTRY* chosen =
+        RunPickListDialogue(title, entries.data(), 0, kPickObjectDialogue, kNoPreselection, nullptr, nullptr, &run);
+    if (run.answer == kPickChosen) return PickInView();
     if (!chosen) return -1;
     return chosen->text ? chosen->value : 0;
 }

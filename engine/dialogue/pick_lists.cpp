@@ -61,7 +61,7 @@ bool Shown(const T_PICKENTRY& e, int32_t flags) {
 // the data block. False with nothing built when no entry is shown or memory
 // runs out.
 bool BuildBlock(PickBlock* b, uint8_t* root, const char* title, T_PICKENTRY* entries, int32_t flags,
-                uint32_t preselected, T_PICKFILL fill) {
+                uint32_t preselected, T_PICKFILL fill, const T_PICKRUN& layout) {
     *b = PickBlock{};
     if (!entries) return false;
     int64_t textBytes = title ? int64_t(std::strlen(title)) + 1 : 0;
@@ -95,16 +95,16 @@ bool BuildBlock(PickBlock* b, uint8_t* root, const char* title, T_PICKENTRY* ent
         b->origin.push_back(i);
     }
     // The list's range and rows.
-    for (int32_t item = PICKITEM_FIRST_ROW; item <= PICKITEM_LAST_ROW; ++item)
+    for (int32_t item = layout.firstRow; item < layout.firstRow + kRows; ++item)
         ClearDialItemFlags(root, item, ITEMFLAG_SELECTED);
-    SetDialItemValue(root, PICKITEM_LIST, kSlotSelectorMin, 0);
-    SetDialItemValue(root, PICKITEM_LIST, kSlotSelectorMax, uint32_t(PICKBLOCK_ENTRY_SIZE * (count - 1)));
+    SetDialItemValue(root, layout.listItem, kSlotSelectorMin, 0);
+    SetDialItemValue(root, layout.listItem, kSlotSelectorMax, uint32_t(PICKBLOCK_ENTRY_SIZE * (count - 1)));
     SetDialogueData(b->data, kPickBlockBefore, int32_t(entryBytes));
     if (preselected != kNoPreselection && (flags & PICKFLAG_PRESELECT)) {
         for (k = 1; k <= count; ++k) {
             uint8_t* e = Entry(*b, k);
             if (uint32_t(LoadI32(e, PICKENTRY_VALUE)) != preselected) {
-                if (k - 1 < kRows) ClearDialItemFlags(root, PICKITEM_FIRST_ROW + k - 1, ITEMFLAG_SELECTED);
+                if (k - 1 < kRows) ClearDialItemFlags(root, layout.firstRow + k - 1, ITEMFLAG_SELECTED);
                 continue;
             }
             if (fill) fill(e, root);
@@ -113,7 +113,7 @@ bool BuildBlock(PickBlock* b, uint8_t* root, const char* title, T_PICKENTRY* ent
                 StoreI32(b->data, PICKBLOCK_FIRST_ROW, PICKBLOCK_ENTRY_SIZE * k - 3 * PICKBLOCK_ENTRY_SIZE);
                 row = kHighlightedRowAfterScroll;
             }
-            SetDialItemFlags(root, PICKITEM_FIRST_ROW + row, ITEMFLAG_SELECTED);
+            SetDialItemFlags(root, layout.firstRow + row, ITEMFLAG_SELECTED);
             break;
         }
     }
@@ -123,17 +123,23 @@ bool BuildBlock(PickBlock* b, uint8_t* root, const char* title, T_PICKENTRY* ent
 }  // namespace
 
 T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_t flags, const char* dialogue,
-                                 uint32_t preselected, T_PICKFILL fill, T_PICKREBUILD rebuild) {
+                                 uint32_t preselected, T_PICKFILL fill, T_PICKREBUILD rebuild, T_PICKRUN* run) {
+    T_PICKRUN standard;
+    T_PICKRUN& layout = run ? *run : standard;
+    layout.answer = 0;
     uint8_t* root = FindDialogueByName(dialogue);
     if (!root || !entries) return nullptr;
     // The caller's data block and its reach come back at the end.
     const DialogueDataScope kept(nullptr, 0, 0);
     PickBlock block;
-    if (!BuildBlock(&block, root, title, entries, flags, preselected, fill)) return nullptr;
+    if (!BuildBlock(&block, root, title, entries, flags, preselected, fill, layout)) return nullptr;
     bool cancelled = false;
     for (;;) {
         const uint32_t r = uint32_t(RunDialogue(dialogue));
-        if (r == kPickOk || r == kPickChosen) break;
+        if (r == kPickOk || r == kPickChosen) {
+            layout.answer = r;
+            break;
+        }
         if (r == kPickCancel) {
             cancelled = true;
             break;
@@ -141,7 +147,7 @@ T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_
         if (r == kPickRebuild && rebuild) {
             entries = rebuild(entries);
             FreeBlock(&block);
-            if (!BuildBlock(&block, root, title, entries, flags, preselected, fill)) return nullptr;
+            if (!BuildBlock(&block, root, title, entries, flags, preselected, fill, layout)) return nullptr;
             continue;
         }
         if (r == kRunNothing && !PumpMessages()) {
@@ -150,6 +156,7 @@ T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_
         }
     }
     if (cancelled) {
+        layout.answer = kPickCancel;
         entries[0].text = nullptr;
         FreeBlock(&block);
         return nullptr;

@@ -77,6 +77,15 @@ using T_PICKFILL = void (*)(uint8_t* entry, uint8_t* root);
 // entries, which ends the pick as cancelled).
 using T_PICKREBUILD = T_PICKENTRY* (*)(T_PICKENTRY* entries);
 
+// Where a pick dialogue keeps its list and its first row (11 rows follow
+// on), and the answer that ended the run (kPickOk, kPickChosen or
+// kPickCancel; a pick not shown leaves it 0).
+struct T_PICKRUN {
+    int32_t listItem = PICKITEM_LIST;
+    int32_t firstRow = PICKITEM_FIRST_ROW;
+    uint32_t answer = 0;
+};
+
 // The general form. Finds the dialogue by name (not found: null), builds the
 // block (no entries shown or no memory: null, the dialogue is not run), runs
 // the dialogue until OK, kPickChosen or cancel (kPickRebuild builds the list
@@ -85,9 +94,11 @@ using T_PICKREBUILD = T_PICKENTRY* (*)(T_PICKENTRY* entries);
 // front of the caller's array as {name, value, caller's mark} with a null
 // name after them and returns the array. Cancel returns null with the
 // caller's first entry given a null name. gDialogueData and its reach come
-// back as they were.
+// back as they were. `run` (may be null) gives another layout and takes
+// the answer.
 T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_t flags, const char* dialogue,
-                                 uint32_t preselected, T_PICKFILL fill, T_PICKREBUILD rebuild);
+                                 uint32_t preselected, T_PICKFILL fill, T_PICKREBUILD rebuild,
+                                 T_PICKRUN* run = nullptr);
 // "EDIT_PICKLIST" with no preselection / with one.
 T_PICKENTRY* PickFromList(const char* title, T_PICKENTRY* entries, int32_t flags, T_PICKREBUILD rebuild);
 T_PICKENTRY* PickFromListWithDefault(const char* title, T_PICKENTRY* entries, int32_t flags, uint32_t preselected,

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_hierarchy.h"
+#include "editors/world/world_selection.h"
+#include "editors/world/world_view.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -19,11 +24,15 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/start/engine_start.h"
 #include "engine/world_editor_services.h"
+#include "devices/builtin_devices.h"
 #include "host/headless/headless_host.h"
 #include "tests/support/world_builder.h"
 
@@ -58,15 +67,36 @@ struct HierarchyCommands : ::testing::Test {
         gTimingDeviceStatus->milliseconds = 1000;
     }
     void TearDown() override {
+        SetTimingClock(nullptr);
         ExitWorldEditor();
         RunExitRoutines();
     }
     // The tree under a root 20000 cubed, the editor entered, the journal empty.
-    static void Build(std::vector<Obj> children) {
+    // With names: the built-in world's chunk header (and so its view) and a
+    // record list of one name group per {number, name}.
+    static void Build(std::vector<Obj> children, const std::vector<std::pair<int, const char*>>& names = {}) {
+        const Block header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
         LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {}, std::move(children)});
+        if (!names.empty()) std::memcpy(gWorldBlock, header.data(), kChunkHeaderSize);
         StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
         StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
         gWorldRecordList = nullptr;
+        if (!names.empty()) {
+            Block list = {0xFF, 0xFF};
+            for (const auto& [number, name] : names) {
+                Block r(kObjectNameRecordSize, 0);
+                StoreU16(r.data(), OBJNAMEREC_LENGTH, kObjectNameRecordSize);
+                StoreI16(r.data(), OBJNAMEREC_NUMBER, int16_t(number));
+                std::memcpy(r.data() + OBJNAMEREC_NAME, name, std::strlen(name));
+                list.insert(list.end(), r.begin(), r.end());
+                list.insert(list.end(), {0xFF, 0xFF});
+            }
+            list.insert(list.end(), {0xFF, 0xFF});
+            const int32_t at = gWorldBlockUsed;
+            ReplaceWorldBytes(gWorldBlock + at, int32_t(list.size()), 0, nullptr, list.data());
+            gWorldRecordList = gWorldBlock + at;
+            StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, at);
+        }
         ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         ASSERT_EQ(EnterWorldEditor(), 0);
         ResetUndoJournal();
@@ -229,3 +259,155 @@ TEST_F(HierarchyCommands, CommandsWithoutACurrentObjectSaySo) {
 }
 
 }  // namespace
+
+// ---- choosing the object: Select new parent, Adopt new child -----------------------------------
+
+namespace {
+
+using Steps = std::vector<std::function<void()>>;
+
+// EDIT_PICKOBJ: the list in item 4, its rows from item 5, Pick in View item 16.
+constexpr int16_t kPickObjList = 4, kPickObjFirstRow = 5, kPickInViewItem = 16, kOkItem = 2;
+constexpr uint8_t kScanEscape = 0x01;
+
+const T_ITEMSTATE& OpenItem(int16_t item) { return gOpenDialogues[gOpenDialogueCount].items[item]; }
+bool PickObjOpen() { return gOpenDialogueCount > 0 && OpenItem(kPickObjList).item && OpenItem(kPickInViewItem).item; }
+
+// The dialogues remember the time of the last press on a row: the clock
+// takes 10 ms per look and each run starts well after the one before.
+uint32_t sClock = 100000;
+void StartLater() {
+    sClock += 100000;
+    SetTimingClock([] { return sClock += 10; });
+}
+
+// The steps, one per pump, from the pump on which the object list is open.
+void WhenListOpen(Steps steps, int waits = 0) {
+    HeadlessPostPerPump([=] {
+        if (!PickObjOpen() && waits < 2000) return WhenListOpen(steps, waits + 1);
+        for (const auto& step : steps) HeadlessPostPerPump(step);
+    });
+}
+// A click of the main button at (x, y), or in the middle of an item of the top dialogue.
+Steps ClickAt(std::function<std::pair<int16_t, int16_t>()> where) {
+    Steps steps;
+    for (uint16_t buttons : {0, 0, 1, 0})
+        steps.push_back([=] {
+            const auto [x, y] = where();
+            PointerDeviceSet(x, y, buttons);
+        });
+    return steps;
+}
+Steps ClickItem(int16_t item) {
+    return ClickAt([item] {
+        const T_ITEMSTATE& s = OpenItem(item);
+        return std::pair<int16_t, int16_t>{int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2)};
+    });
+}
+Steps Then(Steps a, const Steps& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Root 0 holds 1 "Arm" (holding 3 "Knob") at (1000, 0, 1000), 2 "Lamp" at
+// (8000, 0, 8000) and 4 "Post" at (12000, 0, 2000). Knob lies at
+// (1500, 500, 1500) in the world. The list for Knob shows Arm, Lamp, Post.
+void BuildNamedTree() {
+    HierarchyCommands::Build({Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0, {}, {Obj{3, {500, 500, 500}, {1000, 1000, 1000}, 0}}},
+                              Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0}, Obj{4, {12000, 0, 2000}, {2000, 2000, 2000}, 0}},
+                             {{1, "Arm"}, {2, "Lamp"}, {3, "Knob"}, {4, "Post"}});
+}
+
+}  // namespace
+
+// Select new parent on Knob: the second row (Lamp) with OK, OK with nothing
+// marked (the root) and Escape. A move keeps Knob's world position, makes it
+// the new parent's first child and undoes to the byte; Escape changes nothing
+// and records nothing.
+TEST_F(HierarchyCommands, SelectNewParentFromTheList) {
+    struct Case {
+        const char* what;
+        Steps steps;
+        int parent;
+        Xyz position;
+    };
+    const std::vector<Case> cases = {
+        {"Lamp by its row", Then(ClickItem(kPickObjFirstRow + 1), ClickItem(kOkItem)), 2, {-6500, 500, -6500}},
+        {"OK with nothing marked", ClickItem(kOkItem), 0, {1500, 500, 1500}},
+        {"Escape",
+         {[] { KeyboardDeviceKey(kScanEscape, true, 27, 0); }, [] { KeyboardDeviceKey(kScanEscape, false, 27, 0); }},
+         1,
+         {500, 500, 500}},
+    };
+    for (const Case& c : cases) {
+        BuildNamedTree();
+        const Block before = World();
+        const uint8_t* journal = gUndoJournalTop;
+        StartLater();
+        WhenListOpen(c.steps);
+        Run(3, WORLDCMD_SELECT_NEW_PARENT);
+        for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
+        EXPECT_EQ(Parent(3), c.parent) << c.what;
+        EXPECT_EQ(Position(3), c.position) << c.what;
+        EXPECT_EQ(gCurrentObject, 3) << c.what;
+        if (c.parent == 1) {
+            EXPECT_EQ(World(), before) << c.what;
+            EXPECT_EQ(gUndoJournalTop, journal) << c.what;
+        } else {
+            EXPECT_EQ(Children(c.parent).front(), 3) << c.what;
+            EXPECT_TRUE(Children(1).empty()) << c.what;
+            ExpectUndoRedo(before);
+        }
+        ExitWorldEditor();
+    }
+}
+
+// Adopt new child on Lamp: Post (third row) with OK becomes Lamp's child at
+// Post's world place.
+TEST_F(HierarchyCommands, AdoptNewChildFromTheList) {
+    BuildNamedTree();
+    const Block before = World();
+    StartLater();
+    WhenListOpen(Then(ClickItem(kPickObjFirstRow + 2), ClickItem(kOkItem)));
+    Run(2, WORLDCMD_ADOPT_NEW_CHILD);
+    for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
+    EXPECT_EQ(Parent(4), 2);
+    EXPECT_EQ(Children(2), (std::vector<int>{4}));
+    EXPECT_EQ(Position(4), (Xyz{4000, 0, -6000}));
+    EXPECT_EQ(gCurrentObject, 2);
+    ExpectUndoRedo(before);
+}
+
+// Pick in View, then a click on Post in the view: Knob goes under Post and
+// Knob is the current object again. Post picking itself changes nothing.
+TEST_F(HierarchyCommands, SelectNewParentByAPickInTheView) {
+    for (int current : {3, 4}) {
+        const int target = 4;
+        BuildNamedTree();
+        RedrawWorldView();
+        int16_t px = -1, py = -1;
+        for (int16_t y = 0; y < 480 && px < 0; y += 2)
+            for (int16_t x = 0; x < 640 && px < 0; x += 2) {
+                T_PICKRESULT r{};
+                if (PickAtPoint(x, y, &r, kPickSkipNone)->object == target) px = x, py = y;
+            }
+        ASSERT_GE(px, 0) << "Post is not in view";
+        const Block before = World();
+        const uint8_t* journal = gUndoJournalTop;
+        StartLater();
+        WhenListOpen(Then(ClickItem(kPickInViewItem), ClickAt([=] { return std::pair<int16_t, int16_t>{px, py}; })));
+        Run(int16_t(current), WORLDCMD_SELECT_NEW_PARENT);
+        for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
+        EXPECT_EQ(gCurrentObject, current);
+        EXPECT_FALSE(PickObjOpen()) << current;
+        if (current == 3) {
+            EXPECT_EQ(Parent(3), 4);
+            EXPECT_EQ(Position(3), (Xyz{-10500, 500, -500}));
+            ExpectUndoRedo(before);
+        } else {
+            EXPECT_EQ(World(), before);
+            EXPECT_EQ(gUndoJournalTop, journal);
+        }
+        ExitWorldEditor();
+    }
+}
