@@ -52,30 +52,9 @@ using worldtest::Attr;
 using worldtest::Bytes;
 using worldtest::Cat;
 using worldtest::I16s;
+using worldtest::NameList;
 using worldtest::Obj;
-
-// A typed-record list of name records {kind, 38, number, name}, one group each.
-Bytes NameRecords(const std::vector<std::tuple<int, int, std::string>>& names) {
-    Bytes list = I16s({-1});
-    for (const auto& [kind, number, name] : names) {
-        Bytes r = I16s({kind, 38, number});
-        r.resize(38, 0);
-        std::copy(name.begin(), name.end(), r.begin() + 6);
-        list = Cat({list, r, I16s({-1})});
-    }
-    return Cat({list, I16s({-1})});
-}
-
-// An engine block of `chunk` (at least its 256-byte header) with the name list behind it, named at +240.
-uint8_t* BlockWithNames(Bytes chunk, const Bytes& names, int32_t* used) {
-    chunk.resize(std::max<size_t>(chunk.size(), 256), 0);
-    StoreI32(chunk.data(), 240, int32_t(chunk.size()));
-    chunk.insert(chunk.end(), names.begin(), names.end());
-    auto* block = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
-    std::copy(chunk.begin(), chunk.end(), block);
-    *used = int32_t(chunk.size());
-    return block;
-}
+using worldtest::WithNames;
 
 // Autosound entries of 16 bytes, each with its sound index.
 Bytes Autosounds(std::initializer_list<int> sounds) {
@@ -97,11 +76,11 @@ void LoadSoundWorld() {
     const Bytes soundsUsed = Attr(ATTR_SOUNDS_USED, I16s({3, 10, 11, 12}));
     const Obj root{0, {}, {}, -1, {}, {Obj{1, {}, {}, -1, {autosounds, soundsUsed}}, Obj{2}}};
     const Bytes world = Cat({Bytes(256, 0), worldtest::Layout(root)});
-    gWorldBlock = BlockWithNames(world, NameRecords({{0, 1, "Lamp"}, {0, 2, "Rock"}}), &gWorldBlockUsed);
+    gWorldBlock = WithNames(world, NameList({{0, 1, "Lamp"}, {0, 2, "Rock"}}), &gWorldBlockUsed);
     gWorldBlockCapacity = gWorldBlockUsed;
     ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
     gWorldRecordList = gWorldBlock + LoadI32(gWorldBlock, 240);
-    gSoundBlock = BlockWithNames({}, NameRecords({{6, 3, "Drum"}, {6, 10, "Bell"}, {6, 11, "Horn"}, {6, 12, "Gong"}}),
+    gSoundBlock = WithNames({}, NameList({{6, 3, "Drum"}, {6, 10, "Bell"}, {6, 11, "Horn"}, {6, 12, "Gong"}}),
                                  &gSoundBlockUsed);
     gChunkAccessFlags[0] = 0;
 }
