@@ -13,6 +13,7 @@
 #include "shell/application.h"
 #include "shell/core/command_line.h"
 #include "shell/core/dialog_framework.h"
+#include "shell/core/startup_dialogs.h"
 #include "shell/dde_transport.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     if (!line.pluginMode && !world.empty() && HandWorldToRunningCopy(world)) return 0;
     QtDialogRunner runner;
     SetDialogRunner(&runner);
+    SetAltKeyQuery([] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; });
     InstallQtLoopHost();
     CWinKMXApp app;
     int code = 0;

@@ -31,6 +31,11 @@ int32_t gTextureMappingFacetSelection = 1;
 int32_t gTextureMappingPurge = 1;
 int32_t gKplSingleShot = 1;
 
+int32_t gAutosoundApplyToChildren = 1;
+int32_t gAutosoundEditAfterDrop = 1;
+int32_t gAutosoundDropChoice = 1;
+int32_t gAutosoundChoice;
+
 // ---- main loop ------------------------------------------------------------------------------------
 
 int32_t gEngineRunning;

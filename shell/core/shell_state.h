@@ -39,6 +39,14 @@ extern int32_t gTextureMappingFacetSelection;
 extern int32_t gTextureMappingPurge;
 extern int32_t gKplSingleShot;
 
+// The Apply Autosound choices, kept for the run: apply to the children too,
+// edit the autosound after the drop, append (0) or replace (1), and the
+// autosound to replace (0 the first).
+extern int32_t gAutosoundApplyToChildren;
+extern int32_t gAutosoundEditAfterDrop;
+extern int32_t gAutosoundDropChoice;
+extern int32_t gAutosoundChoice;
+
 // ---- main loop -----------------------------------------------------------------------------------
 
 extern int32_t gEngineRunning;  // the engine runs: the main loop steps it

@@ -1,9 +1,17 @@
 #include "shell/core/startup_dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/world_db.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/world_editor_services.h"
 #include "engine/shell_services.h"
 #include "platform/paths.h"
 #include "shell/core/dialog_framework.h"
@@ -137,6 +145,26 @@ const T_DLGTEMPLATE kMoveBarHelpTemplate = {
         {T_CONTROLKIND::Static, -1, "Click-and-drag the icons on the movement bar to move around the world.", 7, 7,
          186, 24},
         {T_CONTROLKIND::DefPushButton, IDOK, "Close", 75, 39, 50, 14},
+    },
+};
+
+const T_DLGTEMPLATE kApplyAutosoundTemplate = {
+    IDD_APPLY_AUTOSOUND,
+    "Apply Autosound",
+    236,
+    140,
+    8,
+    "Sans Serif",
+    {
+        {T_CONTROLKIND::CheckBox, IDC_AUTOSOUND_CHILDREN, "Apply to all &children of '%s'", 7, 7, 160, 10},
+        {T_CONTROLKIND::GroupBox, -1, "When the object already has autosounds", 7, 22, 160, 78},
+        {T_CONTROLKIND::RadioButton, IDC_AUTOSOUND_APPEND, "Append &new autosound", 14, 34, 146, 10},
+        {T_CONTROLKIND::RadioButton, IDC_AUTOSOUND_REPLACE, "&Replace existing autosound", 14, 48, 146, 10},
+        {T_CONTROLKIND::ListBox, IDC_AUTOSOUND_LIST, "", 24, 60, 136, 36},
+        {T_CONTROLKIND::CheckBox, IDC_AUTOSOUND_EDIT, "&Edit autosound after drop", 7, 106, 160, 10},
+        {T_CONTROLKIND::CheckBox, IDC_AUTOSOUND_ALT_ONLY, "Show this dialog only when &Alt is held down", 7, 122, 170, 10},
+        {T_CONTROLKIND::DefPushButton, IDOK, "OK", 179, 7, 50, 14},
+        {T_CONTROLKIND::PushButton, IDCANCEL, "Cancel", 179, 25, 50, 14},
     },
 };
 
@@ -314,6 +342,107 @@ private:
     std::string message_, preference_;
 };
 
+// ---- Apply Autosound -----------------------------------------------------------------------------
+
+// ATTR_AUTOSOUNDS: int16 count at +4, 16-byte entries from +6, each with its
+// int16 sound index (counted from 1) at +2. ATTR_SOUNDS_USED: uint16 count at
+// +4, then the object's sound numbers as uint16 from +6.
+enum : int32_t {
+    AUTOSOUND_COUNT = 4,
+    AUTOSOUND_SOUND = 8,  // the first entry's sound index
+    kAutosoundEntrySize = 16,
+    SOUNDLIST_COUNT = 4,
+    SOUNDLIST_BEFORE_FIRST = 4,  // entry k (from 1) at this + 2 k
+};
+constexpr uint32_t kAccessNoChanges = 0x04;  // gChunkAccessFlags[0]: the world may not be changed
+constexpr const char* kNoAutosounds = "<none>";
+
+bool NoAltQuery() { return false; }
+AltKeyQuery gAltKeyQuery = NoAltQuery;
+
+// The text of a name record (from +6 up to its NUL, its end or 32 characters); "" for none.
+std::string NameOfRecord(const uint8_t* record) {
+    if (!record) return {};
+    const int32_t room = std::clamp<int32_t>(LoadU16(record, T_SHAPENAME::kLength) - T_SHAPENAME::kName, 0,
+                                             T_SHAPENAME::kNameSize);
+    const char* name = reinterpret_cast<const char*>(record + T_SHAPENAME::kName);
+    return std::string(name, strnlen(name, size_t(room)));
+}
+
+// The name of sound `number` in the sound chunk's name table; "" without one.
+std::string SoundName(int32_t number) {
+    if (number < 0 || number > 0xFFFF || !gSoundBlock || gSoundBlockUsed < kShapeChunkHeader) return {};
+    const int32_t at = LoadI32(gSoundBlock, kShapeNameTableField);
+    if (at <= 0 || at >= gSoundBlockUsed) return {};
+    return NameOfRecord(FindNumberedRecord(uint32_t(number), NAME_KIND_SOUND, gSoundBlock + at));
+}
+
+// The list rows for the object's autosounds: "<i>  <sound name>" from 1,
+// the sound index taken through the object's sound list when it holds it.
+std::vector<std::string> AutosoundRows(const uint8_t* header) {
+    std::vector<std::string> rows;
+    if (!header) return rows;
+    const uint32_t object = uint32_t(LoadI16(header, OBJ_NUMBER));
+    const uint8_t* record = GetObjectAttr(object, ATTR_AUTOSOUNDS);
+    if (!record) return rows;
+    const uint8_t* used = GetObjectAttr(object, ATTR_SOUNDS_USED);
+    const int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
+    const int32_t count = LoadI16(record, AUTOSOUND_COUNT);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t at = AUTOSOUND_SOUND + kAutosoundEntrySize * i;
+        if (at + 2 > length) break;  // a count beyond the record's bytes lists what is there
+        int32_t index = LoadI16(record, size_t(at));
+        if (used && index >= 1 && index <= LoadU16(used, SOUNDLIST_COUNT) &&
+            SOUNDLIST_BEFORE_FIRST + 2 * index + 2 <= LoadU16(used, ATTRHEAD_LENGTH))
+            index = LoadU16(used, size_t(SOUNDLIST_BEFORE_FIRST + 2 * index)) + 1;
+        char number[16];
+        std::snprintf(number, sizeof number, "%d  ", i + 1);
+        rows.push_back(number + SoundName(index - 1));
+    }
+    return rows;
+}
+
+class ApplyAutosoundDialog : public DialogModel {
+public:
+    const char* ClassName() const override { return "CApplyAutosoundDlg"; }
+    T_DIALOGBASE Base() const override { return T_DIALOGBASE::PersistentDialog; }
+    void OnInit(DialogControls& c) override {
+        std::string name;
+        if (gSelectedObject)
+            name = NameOfRecord(FindObjectRecord(uint32_t(LoadI16(gSelectedObject, OBJ_NUMBER)), NAME_KIND_OBJECT));
+        c.SetText(IDC_AUTOSOUND_CHILDREN, "Apply to all &children of '" + name + "'");
+        c.SetCheck(IDC_AUTOSOUND_CHILDREN, gAutosoundApplyToChildren != 0);
+        c.SetCheck(IDC_AUTOSOUND_EDIT, gAutosoundEditAfterDrop != 0);
+        c.SetCheck(gAutosoundDropChoice == 0 ? IDC_AUTOSOUND_APPEND : IDC_AUTOSOUND_REPLACE, true);
+        c.SetCheck(IDC_AUTOSOUND_ALT_ONLY, ReadSettingInt(kPreferencesSection, kNoAutosoundsDlg, 0) != 0);
+        const std::vector<std::string> rows = AutosoundRows(gSelectedObject);
+        if (rows.empty()) {
+            c.SetText(IDC_AUTOSOUND_LIST, kNoAutosounds);
+            c.Enable(IDC_AUTOSOUND_LIST, false);
+            c.SetListRow(IDC_AUTOSOUND_LIST, 0);
+            return;
+        }
+        std::string text;
+        for (const std::string& row : rows) text += (text.empty() ? "" : "\n") + row;
+        c.SetText(IDC_AUTOSOUND_LIST, text);
+        c.Enable(IDC_AUTOSOUND_LIST, true);
+        c.SetListRow(IDC_AUTOSOUND_LIST, std::min(gAutosoundChoice, int32_t(rows.size()) - 1));
+    }
+    bool OnCommand(DialogControls& c, int32_t id, int32_t* end) override {
+        if (id == IDOK) {
+            gAutosoundApplyToChildren = c.Checked(IDC_AUTOSOUND_CHILDREN) ? 1 : 0;
+            gAutosoundEditAfterDrop = c.Checked(IDC_AUTOSOUND_EDIT) ? 1 : 0;
+            gAutosoundDropChoice = c.Checked(IDC_AUTOSOUND_APPEND) ? 0 : 1;
+            gAutosoundChoice = c.ListRow(IDC_AUTOSOUND_LIST);
+            WriteSettingInt(kPreferencesSection, kNoAutosoundsDlg, c.Checked(IDC_AUTOSOUND_ALT_ONLY) ? 1 : 0);
+        } else if (id != IDCANCEL) {
+            return false;
+        }
+        *end = id;
+        return true;
+    }
+};
+
 // ---- information boxes ----------------------------------------------------------------------------
 
 class InformationDialog : public DialogModel {
@@ -363,6 +492,15 @@ int32_t RunNoticeDialog(const std::string& message, const char* preference, int3
     int32_t result = dialog.dontShow ? defaultAnswer : RunModal(kNoticeTemplate, dialog);
     if (dontShow) *dontShow = dialog.dontShow;
     return result;
+}
+
+void SetAltKeyQuery(AltKeyQuery query) { gAltKeyQuery = query ? query : NoAltQuery; }
+
+int32_t ApplyAutosound() {
+    if (uint32_t(gChunkAccessFlags[0]) & kAccessNoChanges) return 0;
+    if (ReadSettingInt(kPreferencesSection, kNoAutosoundsDlg, 0) != 0 && !gAltKeyQuery()) return 1;
+    ApplyAutosoundDialog dialog;
+    return RunModal(kApplyAutosoundTemplate, dialog) == IDOK ? 1 : 0;
 }
 
 int32_t RunMoreVirtualDialog() {

@@ -29,6 +29,16 @@
 // dialog again". Yes and No write the box (0 or 1) to the caller's
 // preference and end with 6 or 7; Escape ends with 2 and writes nothing.
 //
+// Apply Autosound (573, CApplyAutosoundDlg on CPersistentDialog): what a
+// sound dropped on the selected object does. Box 2863 "Apply to all
+// &children of '<name>'" (gAutosoundApplyToChildren), box 2868 "&Edit
+// autosound after drop" (gAutosoundEditAfterDrop), radio buttons "Append &new
+// autosound" (2864, 0) and "&Replace existing autosound" (2865, 1)
+// (gAutosoundDropChoice), the list 2867 of the object's autosounds, one row
+// "<n>  <sound name>" each (gAutosoundChoice; "<none>" and disabled without
+// any) and the box 2866 "Show this dialog only when &Alt is held down"
+// (NoAutosoundsDlg). OK writes the five values; Cancel nothing.
+//
 // More worlds (258, CMoreVirtual on CDialogWithHelp) and About (175,
 // CAboutDlg on CDialogWithHelp, the version text 1656): information boxes
 // with a "Close" button.
@@ -44,6 +54,7 @@ constexpr int32_t IDD_NOTICE = 551;
 constexpr int32_t IDD_MORE_VIRTUAL = 258;
 constexpr int32_t IDD_ABOUT = 175;
 constexpr int32_t IDD_MOVE_BAR_HELP = 583;
+constexpr int32_t IDD_APPLY_AUTOSOUND = 573;
 enum : int32_t {
     IDC_START_TEMPLATE = 2753,
     IDC_START_OPEN = 2754,
@@ -57,6 +68,12 @@ enum : int32_t {
     IDC_NOTICE_TEXT = 2793,
     IDC_NOTICE_DONT_SHOW = 2792,
     IDC_ABOUT_VERSION = 1656,
+    IDC_AUTOSOUND_CHILDREN = 2863,
+    IDC_AUTOSOUND_APPEND = 2864,
+    IDC_AUTOSOUND_REPLACE = 2865,
+    IDC_AUTOSOUND_ALT_ONLY = 2866,
+    IDC_AUTOSOUND_LIST = 2867,
+    IDC_AUTOSOUND_EDIT = 2868,
     IDYES = 6,
     IDNO = 7,
 };
@@ -87,6 +104,18 @@ int32_t RunPreferencesDialog();
 // *dontShow (may be null) gets the box's value (the stored one when no
 // window was shown).
 int32_t RunNoticeDialog(const std::string& message, const char* preference, int32_t defaultAnswer, int32_t* dontShow);
+
+// Whether the Alt key is held down now; the host installs the query (without
+// one the key counts as up).
+using AltKeyQuery = bool (*)();
+void SetAltKeyQuery(AltKeyQuery query);
+
+// Apply Autosound, asked when a sound is dropped on the selected object:
+// 0 without a window when the last world's access flags forbid changing it
+// (bit 0x04 of gChunkAccessFlags[0]); else the dialog is shown when
+// NoAutosoundsDlg is 0 or Alt is held, and the result is 1 for OK and 0
+// otherwise; 1 when it is not shown.
+int32_t ApplyAutosound();
 
 // The information boxes; their end codes.
 int32_t RunMoreVirtualDialog();

@@ -3,10 +3,13 @@
 // shape block and the object tree put into the world block.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,30 @@ inline void InsertAttribute(int number, const Bytes& record) {
     gWorldBlockUsed = gWorldBlockCapacity = int32_t(block.size());
     if (gWorldRecordList) gWorldRecordList = gWorldBlock + table;
     ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+}
+
+// A typed-record list: groups of one name record {kind, 38, number, name}.
+inline Bytes NameList(const std::vector<std::tuple<int, int, std::string>>& names) {
+    Bytes list = I16s({-1});
+    for (const auto& [kind, number, name] : names) {
+        Bytes r = I16s({kind, 38, number});
+        r.resize(38, 0);
+        std::memcpy(r.data() + 6, name.data(), std::min<size_t>(name.size(), 32));
+        list = Cat({list, r, I16s({-1})});
+    }
+    return Cat({list, I16s({-1})});
+}
+
+// An engine block holding `chunk` (a chunk header and data) with `list`
+// behind it, named at header +240.
+inline uint8_t* WithNames(Bytes chunk, const Bytes& list, int32_t* used) {
+    chunk.resize(std::max<size_t>(chunk.size(), 256), 0);
+    StoreI32(chunk.data(), 240, int32_t(chunk.size()));
+    chunk.insert(chunk.end(), list.begin(), list.end());
+    auto* block = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
+    std::memcpy(block, chunk.data(), chunk.size());
+    *used = int32_t(chunk.size());
+    return block;
 }
 
 }  // namespace worldtest

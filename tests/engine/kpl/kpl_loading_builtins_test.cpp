@@ -29,6 +29,8 @@
 using namespace kpltest;
 using worldtest::Cat;
 using worldtest::I16s;
+using worldtest::NameList;
+using worldtest::WithNames;
 using worldtest::Section;
 
 namespace {
@@ -109,30 +111,6 @@ TEST(KplLoading, Containment) {
     const std::pair<const char*, int32_t> expected[] = {{"a", 1}, {"b", 0}, {"c", 1}, {"d", 0}, {"e", 0},
                                                         {"f", 2}, {"g", 0}, {"h", 2}};
     for (const auto& [name, value] : expected) EXPECT_EQ(Variable(1, p.names, name), value) << name;
-}
-
-// A typed-record list: groups of one name record {kind, 38, number, name}.
-Bytes NameList(const std::vector<std::tuple<int, int, std::string>>& names) {
-    Bytes list = I16s({-1});
-    for (const auto& [kind, number, name] : names) {
-        Bytes r = I16s({kind, 38, number});
-        r.resize(38, 0);
-        std::memcpy(r.data() + 6, name.data(), std::min<size_t>(name.size(), 32));
-        list = Cat({list, r, I16s({-1})});
-    }
-    return Cat({list, I16s({-1})});
-}
-
-// A block holding `chunk` (a chunk header and data) with `list` behind it,
-// named at header +240.
-uint8_t* WithNames(Bytes chunk, const Bytes& list, int32_t* used) {
-    chunk.resize(std::max<size_t>(chunk.size(), 256), 0);
-    StoreI32(chunk.data(), 240, int32_t(chunk.size()));
-    chunk.insert(chunk.end(), list.begin(), list.end());
-    auto* block = static_cast<uint8_t*>(AllocMemory(int32_t(chunk.size())));
-    std::memcpy(block, chunk.data(), chunk.size());
-    *used = int32_t(chunk.size());
-    return block;
 }
 
 // Names of objects, shapes, sounds and images: the object's lists choose the

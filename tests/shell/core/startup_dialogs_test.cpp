@@ -2,11 +2,18 @@
 // scripted runner, and where the help requests lead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "engine/core/arena.h"
+#include "engine/core/world_reset.h"
 #include "engine/core/engine_state.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "platform/settings.h"
 #include "shell/core/app_commands.h"
@@ -17,6 +24,7 @@
 #include "shell/core/startup_dialogs.h"
 #include "shell/core/warehouse.h"
 #include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +47,46 @@ struct StartupDialogs : ::testing::Test {
         Dialogs().ClearRuns();
     }
 };
+
+using worldtest::Attr;
+using worldtest::Bytes;
+using worldtest::Cat;
+using worldtest::I16s;
+using worldtest::NameList;
+using worldtest::Obj;
+using worldtest::WithNames;
+
+// Autosound entries of 16 bytes, each with its sound index.
+Bytes Autosounds(std::initializer_list<int> sounds) {
+    Bytes record = I16s({int(sounds.size())});
+    for (int sound : sounds) {
+        Bytes entry = I16s({0, sound});
+        entry.resize(16, 0);
+        record = Cat({record, entry});
+    }
+    return record;
+}
+
+// Object 1 "Lamp" has three autosounds (indices 2, 1 and 4 into its sound
+// list 10, 11, 12; 4 is beyond the list and names sound 3 itself); object 2
+// "Rock" has none.
+void LoadSoundWorld() {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    const Bytes autosounds = Attr(ATTR_AUTOSOUNDS, Autosounds({2, 1, 4}));
+    const Bytes soundsUsed = Attr(ATTR_SOUNDS_USED, I16s({3, 10, 11, 12}));
+    const Obj root{0, {}, {}, -1, {}, {Obj{1, {}, {}, -1, {autosounds, soundsUsed}}, Obj{2}}};
+    const Bytes world = Cat({Bytes(256, 0), worldtest::Layout(root)});
+    gWorldBlock = WithNames(world, NameList({{0, 1, "Lamp"}, {0, 2, "Rock"}}), &gWorldBlockUsed);
+    gWorldBlockCapacity = gWorldBlockUsed;
+    ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
+    gWorldRecordList = gWorldBlock + LoadI32(gWorldBlock, 240);
+    gSoundBlock = WithNames({}, NameList({{6, 3, "Drum"}, {6, 10, "Bell"}, {6, 11, "Horn"}, {6, 12, "Gong"}}),
+                                 &gSoundBlockUsed);
+    gChunkAccessFlags[0] = 0;
+}
+
+bool gAltHeld = false;
+bool AltHeld() { return gAltHeld; }
 
 std::vector<std::string> gOpened;
 bool RecordOpen(const std::string& url) {
@@ -233,4 +281,88 @@ TEST_F(StartupDialogs, AboutShowsTheVersion) {
     EXPECT_EQ(text.substr(0, text.find('\n')), "Halvorcast 3D Fablewick Version 5.50 (Build 4018)");
     Dialogs().Queue({DialogEscape()});
     EXPECT_EQ(RunMoreVirtualDialog(), IDCANCEL);
+}
+
+// Apply Autosound lists the selected object's autosounds through its sound
+// list, keeps the last choice within the list, and OK writes every choice.
+TEST_F(StartupDialogs, ApplyAutosoundListsTheObjectsAutosoundsAndWritesTheChoices) {
+    LoadSoundWorld();
+    WriteSettingInt(kPreferencesSection, kNoAutosoundsDlg, 0);
+    gSelectedObject = GetObjectHeader(1);
+    gAutosoundApplyToChildren = 1, gAutosoundEditAfterDrop = 1, gAutosoundDropChoice = 1, gAutosoundChoice = 7;
+
+    Dialogs().Queue({DialogPress(IDC_AUTOSOUND_CHILDREN), DialogPress(IDC_AUTOSOUND_APPEND),
+                     DialogPress(IDC_AUTOSOUND_EDIT), DialogSelect(IDC_AUTOSOUND_LIST, 1),
+                     DialogPress(IDC_AUTOSOUND_ALT_ONLY), DialogPress(IDOK)});
+    EXPECT_EQ(ApplyAutosound(), 1);
+    const T_SCRIPTEDRUN& run = Dialogs().Runs().back();
+    EXPECT_EQ(run.templateNumber, IDD_APPLY_AUTOSOUND);
+    EXPECT_EQ(Control(run, IDC_AUTOSOUND_CHILDREN)->text, "Apply to all &children of 'Lamp'");
+    EXPECT_EQ(Control(run, IDC_AUTOSOUND_LIST)->text, "1  Horn\n2  Bell\n3  Drum");
+    EXPECT_TRUE(Control(run, IDC_AUTOSOUND_LIST)->enabled);
+    EXPECT_EQ(gAutosoundApplyToChildren, 0);
+    EXPECT_EQ(gAutosoundEditAfterDrop, 0);
+    EXPECT_EQ(gAutosoundDropChoice, 0);
+    EXPECT_EQ(gAutosoundChoice, 1);
+    EXPECT_EQ(Pref(kNoAutosoundsDlg), 1u);
+
+    // Opened again: the choices as left, a choice beyond the list lowered to its last row.
+    gAutosoundChoice = 7;
+    gAltHeld = true;
+    SetAltKeyQuery(AltHeld);
+    Dialogs().Queue({DialogPress(IDC_AUTOSOUND_CHILDREN), DialogPress(IDCANCEL)});
+    EXPECT_EQ(ApplyAutosound(), 0);
+    const T_SCRIPTEDRUN& again = Dialogs().Runs().back();
+    EXPECT_FALSE(Control(again, IDC_AUTOSOUND_EDIT)->checked);
+    EXPECT_TRUE(Control(again, IDC_AUTOSOUND_APPEND)->checked);
+    EXPECT_FALSE(Control(again, IDC_AUTOSOUND_REPLACE)->checked);
+    EXPECT_TRUE(Control(again, IDC_AUTOSOUND_ALT_ONLY)->checked);
+    EXPECT_EQ(Control(again, IDC_AUTOSOUND_LIST)->row, 2);
+    EXPECT_EQ(gAutosoundApplyToChildren, 0);  // Cancel writes nothing
+    EXPECT_EQ(gAutosoundChoice, 7);
+
+    // An object without autosounds: "<none>", disabled, the first row.
+    gSelectedObject = GetObjectHeader(2);
+    Dialogs().Queue({DialogPress(IDOK)});
+    EXPECT_EQ(ApplyAutosound(), 1);
+    const T_SCRIPTEDRUN& none = Dialogs().Runs().back();
+    EXPECT_EQ(Control(none, IDC_AUTOSOUND_CHILDREN)->text, "Apply to all &children of 'Rock'");
+    EXPECT_EQ(Control(none, IDC_AUTOSOUND_LIST)->text, "<none>");
+    EXPECT_FALSE(Control(none, IDC_AUTOSOUND_LIST)->enabled);
+    EXPECT_EQ(gAutosoundChoice, 0);
+    gAltHeld = false;
+    SetAltKeyQuery(nullptr);
+    gSelectedObject = nullptr;
+}
+
+// When the dialog shows: never while the world may not be changed; with
+// NoAutosoundsDlg set only while Alt is held (1 at once otherwise).
+TEST_F(StartupDialogs, ApplyAutosoundShowsOnlyWhenAllowedAndAsked) {
+    LoadSoundWorld();
+    gSelectedObject = GetObjectHeader(1);
+    SetAltKeyQuery(AltHeld);
+    struct Case {
+        int32_t access;
+        uint32_t noDialog;
+        bool alt;
+        int32_t result;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0x04, 0, false, 0, false}, {0x04, 1, true, 0, false}, {0x03, 0, false, 1, true},
+        {0, 1, false, 1, false},    {0, 1, true, 1, true},
+    };
+    for (const Case& c : cases) {
+        gChunkAccessFlags[0] = c.access;
+        WriteSettingInt(kPreferencesSection, kNoAutosoundsDlg, c.noDialog);
+        gAltHeld = c.alt;
+        Dialogs().ClearRuns();
+        if (c.shown) Dialogs().Queue({DialogPress(IDOK)});
+        EXPECT_EQ(ApplyAutosound(), c.result) << c.access << c.noDialog << c.alt;
+        EXPECT_EQ(Dialogs().Runs().size(), c.shown ? 1u : 0u) << c.access << c.noDialog << c.alt;
+    }
+    gChunkAccessFlags[0] = 0;
+    gAltHeld = false;
+    SetAltKeyQuery(nullptr);
+    gSelectedObject = nullptr;
 }
