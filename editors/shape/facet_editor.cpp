@@ -69,7 +69,7 @@ void ServeViewInput() {
         PostWheelZoom();
         PollInput();
     }
-    // Only a pass that ran input redraws: an idle pass leaves the shell's queue empty.
+    // Only a pass that ran input redraws: an idle pass has nothing new to show.
     if (gEventReadIndex != gEventWriteIndex && gEventRing[gEventReadIndex & (kEventRingSize - 1)].code != 0) {
         void* data = gDialogueData;
         LoadShapeView(0);
