@@ -154,9 +154,8 @@ int16_t HighestLayerInUse() {
 }
 
 // ---- dialogues and prompts ------------------------------------------------------------------
-// The editor's colour and direction dialogues are not built yet: asked for
-// by a command they say so. The horizon and viewpoint editors, which script
-// functions may ask for, stay silent until they land.
+// The editor's colour, direction, horizon and viewpoint dialogues are not
+// built yet: asked for (by a command or a function key) they say so.
 namespace {
 void SayNotAvailable(const char* name) {
     char text[160];
@@ -167,8 +166,8 @@ void SayNotAvailable(const char* name) {
 void RunPaletteDialogue(const char* name) { SayNotAvailable(name); }
 void RunFacetColourDialogue(const char* name) { SayNotAvailable(name); }
 void RunFacetDirectionDialogue(const char* name) { SayNotAvailable(name); }
-void RunHorizonDialogue(const char*) {}
-void RunViewpointDialogue(const char*) {}
+void RunHorizonDialogue(const char* name) { SayNotAvailable(name); }
+void RunViewpointDialogue(const char* name) { SayNotAvailable(name); }
 
 int16_t StorePalette(const uint8_t*, int32_t) { return -1; }
 int16_t DeletePalette(int32_t) { return -1; }
