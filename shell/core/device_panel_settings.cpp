@@ -46,9 +46,11 @@ static int32_t RecordDataLength(const uint8_t* rec) {
 T_PANELDATA LoadPanelData(int16_t type, bool last) {
     T_PANELDATA d;
     if (gViewTypeTable) std::memcpy(d.viewType.data(), gViewTypeTable, kPanelViewTypeCopySize);
-    std::memset(d.Data(), 0, kPanelDataMax);
     std::vector<uint8_t*> recs = DeviceRecordsOfType(DEVCLASS_PROPORTIONAL, type);
-    if (recs.empty()) return d;
+    if (recs.empty()) {
+        std::memset(d.Data(), 0, kPanelDataMax);
+        return d;
+    }
     const uint8_t* rec = last ? recs.back() : recs.front();
     std::memcpy(d.Data(), rec + DEVREC_DATA, size_t(RecordDataLength(rec)));
     d.found = true;

@@ -168,10 +168,10 @@ struct T_PANELDATA {
     const uint8_t* Data() const { return viewType.data() + kPanelDataOffset; }
 };
 
-// Takes the view-type copy (zeroes without a table) and the data of the
-// first (`last` false) or last matching proportional record: at most
-// kPanelDataMax bytes of it, the rest zero. Without a record the data stays
-// zero and found is false.
+// Takes the view-type copy (zeroes without a table) with the data of the
+// first (`last` false) or last matching proportional record over it from
+// byte 80 (at most kPanelDataMax bytes). Without a record the whole data
+// part is zero and found is false.
 T_PANELDATA LoadPanelData(int16_t type, bool last);
 // Writes the data into every matching proportional record, each with its
 // own data length (at most kPanelDataMax); the number of records written.
