@@ -246,6 +246,20 @@ int main(int argc, char** argv) {
         if (m.name.size() > 4 && m.name.compare(m.name.size() - 4, 4, ".CFG") == 0) Seed("config", "default.cfg", m.bytes);
     Seed("config", "lew.cfg", prefs);
 
+    {
+        // A device list: class 0 with one record, class 5 with a serial and a
+        // tracker record, the end block; and a 4-bit bitmap 5 x 3.
+        FuzzBytes list = {0, 0, 13, 0, 1, 0, 0, 0, 1, 2, 0, 7, 7,
+                          5, 0, 31, 0, 2, 0, 5, 0, 1, 2, 0, 3, 0, 3, 0, 1, 13, 0,
+                          2, 0, 0xC4, 0x09, 6, 0, 0, 3, 6, 1, 4, 2, 2, 0xFF, 0xFF, 6, 0, 0, 0};
+        list.insert(list.begin(), 0);
+        Seed("device_settings", "list", list);
+        FuzzBytes dib(1 + 40 + 64 + 12, 0);
+        dib[0] = 1;
+        dib[1] = 40, dib[5] = 5, dib[9] = 3, dib[13] = 1, dib[15] = 4;
+        Seed("device_settings", "bitmap", dib);
+    }
+
     Seed("messages", "sample.msg", FuzzSampleMember(".MSG"));
     Seed("messages", "system.msg", Home("SYSTEM.MSG"));
     Seed("palette", "sample.pal", FuzzSampleMember(".PAL"));

@@ -30,6 +30,7 @@
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/facet_editor_window.h"
+#include "shell/prop_setup_sheet.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/document.h"
 #include "shell/core/main_loop.h"
@@ -141,6 +142,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterFacetEditorDialog();
     InstallFacetEditorWindow();
     RegisterDxfDialogs();
+    RegisterPropSetupSheet();
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.

@@ -188,6 +188,7 @@ void SetDocumentTitle(const char*) {}
 void DoWaitCursor(int32_t) {}
 // No splash window without windows.
 void SetSplashText(const char*) {}
+int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
 
 const char* AskWorldPassword() {
     if (gPasswords.empty()) return nullptr;
