@@ -14,6 +14,7 @@
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/dialogue/resources.h"
 #include "engine/dialogue/text_editor.h"
 #include "engine/shell_services.h"
 #include "fuzz/fuzz_engine.h"
