@@ -18,7 +18,7 @@
 // choice; a double click in the row's first 24 pixels (blocks: 0 to 11 cut,
 // 12 to 23 light) or 12 pixels (objects: explode) toggles that flag, since
 // the list reports where only for double clicks. Explode is greyed: the
-// converter places every insert as one object.
+// import places every object as the drawing gives it.
 //
 // The progress windows copy their block (the host's T_DXFPROGRESS, texts as
 // Ref32 references; DXF_PROGRESS_2: +0 Ref32 object name, +4 i16 facet, +6

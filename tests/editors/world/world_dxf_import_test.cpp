@@ -189,6 +189,31 @@ TEST_F(WorldDxfImport, BlockChoiceLeavesOutABlock) {
     EXPECT_EQ(size_t(CountIndexedShapes()), shapesBefore);
 }
 
+// The objects under the drawing's own object are offered next: with the
+// first box left out only the second comes in under *MODEL; Cancel stops
+// the import with nothing changed.
+TEST_F(WorldDxfImport, ObjectChoiceLeavesOutAnObject) {
+    const Bytes world = WorldBytes(), shapes = ShapeBytes();
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({});  // the block choice as it comes
+    HeadlessDialogs().Queue({DialogPress(IDCANCEL)});
+    EXPECT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), -1);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 2u);
+    EXPECT_EQ(HeadlessDialogs().Runs()[1].title, "Select Required Objects");
+    EXPECT_EQ(WorldBytes(), world);
+    EXPECT_EQ(ShapeBytes(), shapes);
+
+    HeadlessDialogs().Queue({});
+    HeadlessDialogs().Queue({DialogSelect(IDC_DXF_SEL_LIST, 0), DialogPress(IDOK)});  // row 0: the first box
+    ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    const int model = TopLevel().back();
+    EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+    std::vector<std::string> under;
+    for (const uint8_t* h = FollowObjectLink(GetObjectHeader(uint32_t(model)), OBJ_CHILD); h; h = FollowObjectLink(h, OBJ_SIBLING))
+        under.push_back(ObjectName(LoadI16(h, OBJ_NUMBER)));
+    EXPECT_EQ(under, std::vector<std::string>{"BOX[003]"});
+}
+
 TEST_F(WorldDxfImport, SavedWorldReopensWithTheImport) {
     ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
     const int model = TopLevel().back();
