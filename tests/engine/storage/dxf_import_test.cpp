@@ -353,7 +353,7 @@ TEST(DxfImport, CookieCutterSplitsFacetsIntoOctants) {
         ASSERT_EQ(got.facets.size(), 1u);
         EXPECT_EQ(got.facets[0].size(), shapes[s].points.size());
     }
-    // Each piece sits at its smallest corner times 1000 world units.
+    // Each part sits at its smallest corner times 1000 world units.
     const std::vector<Placed> want = {
         {0, {0, 0, 0}, ""},
         {1, {2000, 0, 0}, ""},
