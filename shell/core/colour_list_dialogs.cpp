@@ -108,7 +108,7 @@ std::string RowText(const T_FACETNODE& row) {
 }
 std::string ListText() {
     std::string text;
-    for (const T_FACETNODE& row : gFacetNodes) text += RowText(row) + "\n";
+    for (const T_FACETNODE& row : gFacetNodes) text += (text.empty() ? "" : "\n") + RowText(row);
     return text;
 }
 
