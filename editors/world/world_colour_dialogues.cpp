@@ -27,6 +27,7 @@
 
 uint8_t gFacetColourBlock[kFacetColourBlockSize];
 uint8_t gShadeRangeMode;
+void (*gShapeEditorRefresh)(bool shapeChanged);
 
 namespace {
 
@@ -154,17 +155,40 @@ void WaitForRelease() {
 
 }  // namespace
 
-void RefreshEditorView() { RedrawWorldView(); }
+void RefreshEditorView() {
+    if (gEditorKind == EDITOR_SHAPE) {
+        if (gShapeEditorRefresh) gShapeEditorRefresh(false);
+        return;
+    }
+    RedrawWorldView();
+}
 
 void WorldCmd_ColourFacets() { RunFacetColourDialogue("EDIT_C_FAC"); }
 
 bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour) {
     T_PICKRESULT hit;
     if (!PickedFacet(x, y, &hit)) return false;
+    const bool shapeEditor = gEditorKind == EDITOR_SHAPE;
+    if (shapeEditor && GetObjectHeader(uint32_t(hit.object)) != gSelectedObject) return false;
     gColourDialogueObject = uint16_t(hit.object);
-    const uint8_t* section = ShapeColours(hit.object);
+    const uint8_t* section =
+        shapeEditor ? (gShapeEditBuffer ? FindShapeSection(gShapeEditBuffer, SHAPE_SECTION_COLOURS) : nullptr)
+                    : ShapeColours(hit.object);
     if (!section || LoadU16(section, T_SHAPESECTION::kLength) - T_SHAPESECTION::kHeadSize < hit.facet) return false;
     BeginUndoStep();
+    if (shapeEditor) {
+        // The shape under edit: every object of the shape shows the change.
+        uint8_t* p = gShapeEditBuffer + (section - gShapeEditBuffer) + T_SHAPESECTION::kData + hit.facet - 1;
+        if (*p != colour) {
+            SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 1, 1, p);
+            *p = colour;
+        }
+        gDirtyFlags |= CHUNKBIT_SHAPES;
+        RecordUndoStepHeader(kUndoStepFacetPaint);
+        if (gShapeEditorRefresh) gShapeEditorRefresh(true);
+        if (colour == 0) WaitForRelease();
+        return true;
+    }
     if (!EnsureCurrentColours(hit.object, section)) return false;
     SetByte(RecordColour(hit.object, ATTR_CURRENT_COLOURS, hit.facet), colour);
     SetByte(RecordColour(hit.object, ATTR_INITIAL_COLOURS, hit.facet), colour);

@@ -12,10 +12,11 @@
 // Painting a facet of an object in the world editor writes the colour into
 // the object's CURRENT_COLOURS (first made from the shape's colour section,
 // or grown to its length) and INITIAL_COLOURS records, and into the current
-// cell of its ANIMATED_COLOURS record when that covers the facet. Each paint
-// is one undo step. A facet number beyond the shape's colour section is not
-// painted. (The shape editor's painting of its edit buffer is not built: the
-// loop serves the world editor.)
+// cell of its ANIMATED_COLOURS record when that covers the facet. In the
+// shape editor (EDIT_C_FACSHP) only the object being edited is painted, and
+// the colour goes into the colour section of the shape under edit, which
+// every object of that shape shows. Each paint is one undo step. A facet
+// number beyond the shape's colour section is not painted.
 #pragma once
 
 #include <cstdint>
@@ -53,5 +54,7 @@ bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour);
 bool TakeFacetColourAt(int16_t x, int16_t y, uint8_t* colour);
 // "Color Facets...": the facet-colour dialogue EDIT_C_FAC.
 void WorldCmd_ColourFacets();
-// Redraws the world editor's view.
+// Redraws the view of the editor in use; the shape editor installs its own
+// redraw, told whether the shape under edit changed.
 void RefreshEditorView();
+extern void (*gShapeEditorRefresh)(bool shapeChanged);

@@ -1,6 +1,9 @@
-// The facet-colour dialogue of the world editor: the loop carries the colour
-// picked in the Facet Color window into the facet-colour block and ends with
-// Close, leaving the grid's keys and the picked object behind.
+// The facet-colour dialogue of the world editor: a facet picked in the view
+// is painted into the object's own colours (made first from the shape's) and
+// its initial colours, as one undo step; its colour can be taken back; the
+// dialogue's loop carries the colour picked in the Facet Color window and
+// ends with Close. Object 1, seen from the origin, covers pixel (100, 100)
+// with facet 2 of its shape (facets listed 3, 1, 2, coloured 10, 20, 30).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -34,8 +37,13 @@ struct FacetColours : ::testing::Test {
         root = gWorldBlock + kChunkHeaderSize;
         gWorldConfigFlags = 0;
         gDetailLevel = 0;
+        Frame();
+    }
+    // This frame's drawing list, the one picks search.
+    static void Frame() {
         SetView({0, 0, 0});
-        DrawFrame(root);
+        RenderView(gWorldBlock + kChunkHeaderSize);
+        gDrawListFrameStart[0] = SortDrawingList();
     }
     void TearDown() override {
         CloseFacetColourWindow();
@@ -49,6 +57,28 @@ struct FacetColours : ::testing::Test {
 };
 
 }  // namespace
+
+TEST_F(FacetColours, PaintingGivesTheObjectItsOwnColoursAndUndoTakesThemBack) {
+    const Block before(gWorldBlock + kChunkHeaderSize, gWorldBlock + gWorldBlockUsed);
+    uint8_t taken = 0;
+    ASSERT_TRUE(TakeFacetColourAt(100, 100, &taken));
+    EXPECT_EQ(taken, 20);  // from the shape: the object has no colours of its own
+    ASSERT_TRUE(PaintFacetAt(100, 100, 77));
+    EXPECT_EQ(RecordOf(ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, Bytes{10, 77, 30, 0}));
+    EXPECT_EQ(RecordOf(ATTR_INITIAL_COLOURS), Attr(ATTR_INITIAL_COLOURS, Bytes{1, 77, 3, 4}));
+    EXPECT_EQ(gColourDialogueObject, 1);
+    Frame();
+    ASSERT_TRUE(TakeFacetColourAt(100, 100, &taken));
+    EXPECT_EQ(taken, 77);
+    // Nothing under the pointer: nothing painted.
+    EXPECT_FALSE(PaintFacetAt(5, 5, 9));
+    // Undo: the object's records as they were (the frames rewrite the
+    // headers' run-time fields, so the records are compared).
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(gWorldBlockUsed - kChunkHeaderSize, int32_t(before.size()));
+    EXPECT_TRUE(RecordOf(ATTR_CURRENT_COLOURS).empty());
+    EXPECT_EQ(RecordOf(ATTR_INITIAL_COLOURS), Attr(ATTR_INITIAL_COLOURS, Bytes{1, 2, 3, 4}));
+}
 
 TEST_F(FacetColours, TheLoopCarriesThePickedColourAndEndsWithClose) {
     gFacetColourBlock[FACETCOL_COLOUR] = 37;
