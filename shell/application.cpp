@@ -26,6 +26,7 @@
 #include "platform/settings.h"
 #include "shell/core/app_commands.h"
 #include "shell/core/command_line.h"
+#include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
@@ -98,6 +99,7 @@ CWinKMXApp::~CWinKMXApp() {
     ClosePolledWindows();
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
+    CloseColourListWindow();
     CloseProgressLog();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
@@ -138,6 +140,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
+    RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
     InstallFacetEditorWindow();

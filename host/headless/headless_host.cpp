@@ -8,6 +8,7 @@
 #include "engine/shell_services.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
@@ -121,6 +122,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
+    RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
     RegisterDxfDialogs();
