@@ -264,9 +264,9 @@ uint32_t RunOwnDeviceSetupDialogue(int16_t type, int32_t slot) {
 
 T_BARRANGE DisplayBarRange(T_DISPLAYBAR bar) {
     switch (bar) {
-        case BAR_MOVE: return {0, 100, 10};
-        case BAR_ANGLE: return {0, 90, 10};
-        case BAR_DETAIL: return {0, 20, 5};
+        case DISPBAR_MOVE: return {0, 100, 10};
+        case DISPBAR_ANGLE: return {0, 90, 10};
+        case DISPBAR_DETAIL: return {0, 20, 5};
         default: return {256, 16384, 16};
     }
 }
@@ -296,19 +296,19 @@ void DisplayPageLogic::Load() {
     locks = gCurrentView[VIEWREC_LOCKS];
     crosshairVisible = (gWorldConfigFlags & kConfigFlagCrosshair) != 0;
     pickAtCrosshair = (gWorldConfigFlags & kConfigFlagPickAtCrosshair) != 0;
-    bar_[BAR_MOVE] = moveStep / kMoveStepPerBar;
-    bar_[BAR_ANGLE] = turnStep * 90 / kQuarterTurn;
-    bar_[BAR_DETAIL] = detailLevel + kDetailOffset;
-    bar_[BAR_ZOOM] = zoomRatio;
+    bar_[DISPBAR_MOVE] = moveStep / kMoveStepPerBar;
+    bar_[DISPBAR_ANGLE] = turnStep * 90 / kQuarterTurn;
+    bar_[DISPBAR_DETAIL] = detailLevel + kDetailOffset;
+    bar_[DISPBAR_ZOOM] = zoomRatio;
     for (bool& e : error_) e = false;
     ready = false;
 }
 
 std::string DisplayPageLogic::EditText(T_DISPLAYBAR bar) const {
     switch (bar) {
-        case BAR_MOVE: return std::to_string(moveStep);
-        case BAR_ANGLE: return Printed("%5.2f", double(turnStep) * 90 / kQuarterTurn);
-        case BAR_DETAIL: return std::to_string(detailLevel);
+        case DISPBAR_MOVE: return std::to_string(moveStep);
+        case DISPBAR_ANGLE: return Printed("%5.2f", double(turnStep) * 90 / kQuarterTurn);
+        case DISPBAR_DETAIL: return std::to_string(detailLevel);
         default: return std::to_string(uint16_t(zoomRatio));
     }
 }
@@ -316,7 +316,7 @@ std::string DisplayPageLogic::EditText(T_DISPLAYBAR bar) const {
 bool DisplayPageLogic::EditChanged(T_DISPLAYBAR bar, const std::string& text) {
     if (!ready) return false;
     switch (bar) {
-        case BAR_MOVE: {
+        case DISPBAR_MOVE: {
             const std::string head = text.substr(0, kMoveTextChars);
             const long long v = std::strtoll(head.c_str(), nullptr, 10);
             if (v < 0 || v > kMaxMoveStep) return error_[bar] = true, false;
@@ -324,14 +324,14 @@ bool DisplayPageLogic::EditChanged(T_DISPLAYBAR bar, const std::string& text) {
             bar_[bar] = moveStep / kMoveStepPerBar;
             break;
         }
-        case BAR_ANGLE: {
+        case DISPBAR_ANGLE: {
             const double v = std::strtod(text.c_str(), nullptr);
             if (!(v >= 0 && v <= 90)) return error_[bar] = true, false;
             turnStep = int16_t(v * kAngleUnitsPerDegree);
             bar_[bar] = int32_t(v);
             break;
         }
-        case BAR_DETAIL: {
+        case DISPBAR_DETAIL: {
             const long v = std::strtol(text.c_str(), nullptr, 10);
             if (v < -kDetailOffset || v > kDetailOffset) return error_[bar] = true, false;
             detailLevel = int16_t(v);
@@ -374,9 +374,9 @@ int32_t DisplayPageLogic::Scroll(T_DISPLAYBAR bar, T_SCROLLACTION action, int32_
 void DisplayPageLogic::SetFromBar(T_DISPLAYBAR bar, int32_t position) {
     bar_[bar] = position;
     switch (bar) {
-        case BAR_MOVE: moveStep = position * kMoveStepPerBar; break;
-        case BAR_ANGLE: turnStep = int16_t(position * kQuarterTurn / 90); break;
-        case BAR_DETAIL: detailLevel = int16_t(position - kDetailOffset); break;
+        case DISPBAR_MOVE: moveStep = position * kMoveStepPerBar; break;
+        case DISPBAR_ANGLE: turnStep = int16_t(position * kQuarterTurn / 90); break;
+        case DISPBAR_DETAIL: detailLevel = int16_t(position - kDetailOffset); break;
         default: zoomRatio = int16_t(position); break;
     }
     error_[bar] = false;

@@ -139,7 +139,7 @@ constexpr uint32_t kToggleLockZCode = 0x46000075;
 extern const char* const kBackgroundChoices[4];
 
 // The four bar-and-edit pairs.
-enum T_DISPLAYBAR : int32_t { BAR_MOVE, BAR_ANGLE, BAR_DETAIL, BAR_ZOOM, BAR_COUNT };
+enum T_DISPLAYBAR : int32_t { DISPBAR_MOVE, DISPBAR_ANGLE, DISPBAR_DETAIL, DISPBAR_ZOOM, DISPBAR_COUNT };
 enum class T_SCROLLACTION : uint8_t { LineLeft, LineRight, PageLeft, PageRight, Thumb, Left, Right, End };
 
 struct T_BARRANGE {
@@ -180,8 +180,8 @@ public:
 
 private:
     void SetFromBar(T_DISPLAYBAR bar, int32_t position);
-    int32_t bar_[BAR_COUNT] = {};
-    bool error_[BAR_COUNT] = {};
+    int32_t bar_[DISPBAR_COUNT] = {};
+    bool error_[DISPBAR_COUNT] = {};
 };
 
 // ---- one run of the sheet -------------------------------------------------------------------------

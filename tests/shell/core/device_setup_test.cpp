@@ -298,18 +298,18 @@ TEST(DeviceSetup, DisplayValuesAreCheckedAndStoredOnlyAtOk) {
     gCurrentView[VIEWREC_LOCKS] = VIEWLOCK_Y;
     DisplayPageLogic page;
     page.Load();
-    EXPECT_EQ(page.EditText(BAR_ANGLE), " 5.00");  // 911 x 90 / 16384 = 5.004
-    EXPECT_EQ(page.BarPosition(BAR_ANGLE), 5);
-    EXPECT_FALSE(page.EditChanged(BAR_ANGLE, "45")) << "not before the page painted";
+    EXPECT_EQ(page.EditText(DISPBAR_ANGLE), " 5.00");  // 911 x 90 / 16384 = 5.004
+    EXPECT_EQ(page.BarPosition(DISPBAR_ANGLE), 5);
+    EXPECT_FALSE(page.EditChanged(DISPBAR_ANGLE, "45")) << "not before the page painted";
     page.ready = true;
     const struct {
         T_DISPLAYBAR bar;
         const char* text;
         bool valid;
     } kEdits[] = {
-        {BAR_ANGLE, "90.5", false}, {BAR_ANGLE, "abc", true}, {BAR_MOVE, "100001", false}, {BAR_MOVE, "2500x", true},
-        {BAR_DETAIL, "11", false},  {BAR_DETAIL, "-10", true}, {BAR_ZOOM, "255", false},   {BAR_ZOOM, "-300", false},
-        {BAR_ZOOM, "16384", true},  {BAR_ANGLE, "45", true},
+        {DISPBAR_ANGLE, "90.5", false}, {DISPBAR_ANGLE, "abc", true}, {DISPBAR_MOVE, "100001", false}, {DISPBAR_MOVE, "2500x", true},
+        {DISPBAR_DETAIL, "11", false},  {DISPBAR_DETAIL, "-10", true}, {DISPBAR_ZOOM, "255", false},   {DISPBAR_ZOOM, "-300", false},
+        {DISPBAR_ZOOM, "16384", true},  {DISPBAR_ANGLE, "45", true},
     };
     for (const auto& e : kEdits) {
         SCOPED_TRACE(e.text);
@@ -318,28 +318,28 @@ TEST(DeviceSetup, DisplayValuesAreCheckedAndStoredOnlyAtOk) {
     }
     EXPECT_EQ(page.turnStep, 8192);  // 45 x 182.0444...
     EXPECT_EQ(page.moveStep, 2500);
-    EXPECT_EQ(page.BarPosition(BAR_MOVE), 2);
+    EXPECT_EQ(page.BarPosition(DISPBAR_MOVE), 2);
     EXPECT_EQ(page.detailLevel, -10);
-    EXPECT_EQ(page.BarPosition(BAR_DETAIL), 0);
+    EXPECT_EQ(page.BarPosition(DISPBAR_DETAIL), 0);
     EXPECT_TRUE(page.MayLeave());
-    page.EditChanged(BAR_ZOOM, "17000");
+    page.EditChanged(DISPBAR_ZOOM, "17000");
     EXPECT_FALSE(page.MayLeave());
     // The bars, from hand: zoom page steps of 16 stop at the ends.
     bool moved = false;
-    page.EditChanged(BAR_ZOOM, "260");
-    EXPECT_EQ(page.Scroll(BAR_ZOOM, T_SCROLLACTION::PageLeft, 0, &moved), 256);
+    page.EditChanged(DISPBAR_ZOOM, "260");
+    EXPECT_EQ(page.Scroll(DISPBAR_ZOOM, T_SCROLLACTION::PageLeft, 0, &moved), 256);
     EXPECT_TRUE(moved);
     EXPECT_TRUE(page.MayLeave());
-    page.EditChanged(BAR_ZOOM, "16380");
-    EXPECT_EQ(page.Scroll(BAR_ZOOM, T_SCROLLACTION::PageRight, 0, &moved), 16384);
-    EXPECT_EQ(page.Scroll(BAR_ZOOM, T_SCROLLACTION::End, 0, &moved), 16384);
+    page.EditChanged(DISPBAR_ZOOM, "16380");
+    EXPECT_EQ(page.Scroll(DISPBAR_ZOOM, T_SCROLLACTION::PageRight, 0, &moved), 16384);
+    EXPECT_EQ(page.Scroll(DISPBAR_ZOOM, T_SCROLLACTION::End, 0, &moved), 16384);
     EXPECT_FALSE(moved);
-    page.Scroll(BAR_ANGLE, T_SCROLLACTION::Thumb, 45, &moved);
+    page.Scroll(DISPBAR_ANGLE, T_SCROLLACTION::Thumb, 45, &moved);
     EXPECT_EQ(page.turnStep, 8192);
-    EXPECT_EQ(page.EditText(BAR_ANGLE), "45.00");
-    page.Scroll(BAR_MOVE, T_SCROLLACTION::Right, 0, &moved);
+    EXPECT_EQ(page.EditText(DISPBAR_ANGLE), "45.00");
+    page.Scroll(DISPBAR_MOVE, T_SCROLLACTION::Right, 0, &moved);
     EXPECT_EQ(page.moveStep, 100000);
-    page.Scroll(BAR_DETAIL, T_SCROLLACTION::LineLeft, 0, &moved);
+    page.Scroll(DISPBAR_DETAIL, T_SCROLLACTION::LineLeft, 0, &moved);
     EXPECT_EQ(page.detailLevel, -10) << "the bar stops at its left end";
     EXPECT_EQ(gDefaultTurnStep, 911) << "nothing reaches the engine before OK";
 
