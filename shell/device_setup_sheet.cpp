@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -465,7 +466,13 @@ void RunDeviceSetupSheet(int32_t page) {
     const T_DEVICESETUPRUN run = BeginDeviceSetup();
     CSetup sheet(gMainFrame, DeviceSetupFirstPage(page));
     gDeviceSetupSheet = &sheet;
-    sheet.exec();
+    // A loop of its own rather than exec(): the sheet hides while a device's
+    // own setup dialogue runs in the view, and hiding ends an exec() loop.
+    QEventLoop loop;
+    QObject::connect(&sheet, &QDialog::finished, &loop, &QEventLoop::quit);
+    sheet.setWindowModality(Qt::ApplicationModal);
+    sheet.show();
+    loop.exec();
     gDeviceSetupSheet = nullptr;
     gLastDeviceSetupPage = sheet.currentPage;
     EndDeviceSetup(run, sheet.SaveSettings() != 0);

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/core/dialog_framework.h"
 
 // ---- the sheet -----------------------------------------------------------------------------
 constexpr int32_t IDS_DEVICE_SETUP_CAPTION = 61482;  // "3D Fablewick Setup"
