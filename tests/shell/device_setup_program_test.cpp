@@ -36,6 +36,7 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/device_setup.h"
+#include "shell/core/dialog_framework.h"
 #include "shell/device_setup_sheet.h"
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
