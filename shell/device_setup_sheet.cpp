@@ -198,25 +198,15 @@ void CDevicesPage::SelectionChanged(int row) {
     modified = true;
 }
 
-void CDevicesPage::EnableRow() {
-    const int16_t r = SelectedRow();
-    if (r < 0 || rows.rowState[r] == kRowOffline) return;
-    rows.rowState[r] = EnabledState(rows.rowState[r]);
-    BuildDeviceRows(rows, false);
-    Relist();
-    {
-        QSignalBlocker block(list);
-        list->setCurrentRow(currentRow);
-    }
-    UpdateButtons();
-    modified = true;
-    list->setFocus();
-}
+void CDevicesPage::EnableRow() { ChangeRowState(EnabledState); }
+void CDevicesPage::DisableRow() { ChangeRowState(DisabledState); }
 
-void CDevicesPage::DisableRow() {
+// Enable and Disable: the selected row's new state (nothing for an offline
+// row), the list again, the page modified; the device list changes at OK.
+void CDevicesPage::ChangeRowState(int32_t (*next)(int32_t)) {
     const int16_t r = SelectedRow();
     if (r < 0 || rows.rowState[r] == kRowOffline) return;
-    rows.rowState[r] = DisabledState(rows.rowState[r]);
+    rows.rowState[r] = next(rows.rowState[r]);
     BuildDeviceRows(rows, false);
     Relist();
     {

@@ -95,6 +95,7 @@ protected:
 private:
     void Relist();
     void UpdateButtons();
+    void ChangeRowState(int32_t (*next)(int32_t));
     int16_t SelectedRow() const;
     CSetup* sheet_;
     bool initialised_ = false;
