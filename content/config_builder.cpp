@@ -201,6 +201,36 @@ Bytes BuildWorldConfig(const std::string& container) {
     return MakeChunk("CNFG", "\n\n\rDefault configuration file \n\r\x1A", 0, d);
 }
 
+// The device list (type 33): one block per class, each built-in device of
+// type 1 enabled with no settings; the input, network and serial classes
+// have empty blocks, where installed devices go.
+static Bytes DeviceList() {
+    static constexpr struct {
+        uint16_t cls;
+        bool builtIn;
+    } kBlocks[] = {{0, true}, {1, true}, {3, true}, {4, true}, {5, false}, {6, true}, {8, false}, {9, false}};
+    constexpr int16_t kBuiltInType = 1;
+    constexpr uint8_t kEnabled = 0x01;
+    Bytes p;
+    for (const auto& b : kBlocks) {
+        Bytes block;
+        PutU16(block, b.cls);
+        PutU16(block, 0);  // the length, below
+        PutU16(block, b.builtIn ? 1 : 0);
+        if (b.builtIn) {
+            PutI16(block, kBuiltInType);
+            PutU8(block, kEnabled);
+            PutI16(block, 0);
+        }
+        StoreU16(block.data(), 2, static_cast<uint16_t>(block.size()));
+        p.insert(p.end(), block.begin(), block.end());
+    }
+    PutU16(p, kDeviceListEnd);
+    PutU16(p, 6);
+    PutU16(p, 0);
+    return ConfigEntry(CFG_DEVICE_LIST, p);
+}
+
 Bytes BuildPreferencesConfig() {
     Bytes d;
     auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
@@ -208,6 +238,7 @@ Bytes BuildPreferencesConfig() {
         add(ConfigNameEntry(6, lib));
     // With no world named, only the preferences are applied: they carry the
     // general settings and the screen layout the default world is shown in.
+    add(DeviceList());
     add(GeneralSettings());
     add(SystemComponentsAndScreen());
     PutI16(d, -1);

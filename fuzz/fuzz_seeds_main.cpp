@@ -567,6 +567,12 @@ int main(int argc, char** argv) {
         if (!system.empty()) Seed("mime", "system-magic", mime(0, system));
     }
 
+    // Device information files.
+    Seed("inf", "device.inf", text("GLOVE.DEV ; the library\nGLOVE.RSC\n5\n$20\n 3 1 0x10 zz 7\n"));
+    Seed("inf", "many.inf", text("A.DEV\n\n9\n7\n60 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 "
+                                 "26 27 28 29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46\n"));
+    Seed("inf", "hostile.inf", text("../../X.DEV\n  SUB/R.RSC\n0x7FFFFFFF\n99999999999\n-3 $ 0x 31x\n"));
+
     std::printf("fw-fuzz-seeds: %d seeds in %s\n", gWritten, gOut.c_str());
     return 0;
 }

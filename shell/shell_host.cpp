@@ -20,6 +20,7 @@
 #include "shell/core/shell_strings.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/startup_dialogs.h"
+#include "shell/device_setup_sheet.h"
 #include "shell/main_frame.h"
 
 namespace {
@@ -106,7 +107,6 @@ void HideWindowFrame() {
     if (gMainFrame) gMainFrame->OnCommand(ID_HIDE_WINDOW_FRAME);
 }
 
-// The window services the function codes reach whose windows the frame does
-// not have yet (device set-up, About): nothing is shown.
-void RunDeviceSetup(int32_t) {}
+// The device setup sheet (function codes 72 and 265).
+void RunDeviceSetup(int32_t page) { RunDeviceSetupSheet(page); }
 void RunAboutDialog() { RunAboutBox(); }

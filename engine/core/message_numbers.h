@@ -102,6 +102,7 @@ enum MessageNumber : int32_t {
     MSG_NO_MEMORY_DATA_SLOT = 187,
     MSG_DISPLAY_REFUSED_IMAGES = 188,
     MSG_NETWORK_WAIT = 198,     // seconds left
+    MSG_INF_DELIMITERS = 201,   // the characters that end a name in a device information file
     MSG_NETWORK_MESSAGE = 209,  // a 16-bit and a 32-bit number
     MSG_CHUNK_HEADER_TEXT = 220,  // kind name, file name, save counter, version
     MSG_ATTRIBUTE_POOL_FULL = 239,
@@ -292,6 +293,8 @@ enum MessageNumber : int32_t {
     MSG_FMT_CREATE_ATTRIBUTE = 2604,  // the attribute type's name
     MSG_ATTRIBUTE_TOO_LONG = 2609,
     MSG_IMAGE_IN_CONTAINER = 2612,
+    MSG_DEVICE_INSTALLED = 2629,
+    MSG_DEVICE_INSTALL_REFUSED = 2630,
     MSG_NO_HELP_TEXT = 2632,
     MSG_DEVICE_SETTINGS_AT_RESTART = 2634,  // device class name
     MSG_DEVICE_CLASS_NAMES = 2635,          // one field per device class

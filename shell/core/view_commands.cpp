@@ -359,10 +359,7 @@ bool EngineCodeActs(uint32_t code) {
             return ProportionalSetupDialogueExists();
         case 0x4D02002E:  // reset the proportional devices
             return gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 0;
-        // Not in the program yet: the device set-up window, the interlaced
-        // display and the viewpoint editor.
-        case FunctionCode(72):
-        case 0x4D020022:
+        // Not in the program yet: the interlaced display and the viewpoint editor.
         case FunctionCode(301):
         case 0x43000105:
             return false;

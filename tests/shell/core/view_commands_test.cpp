@@ -195,7 +195,7 @@ TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
         {ID_FILE_OPEN, 0, true},
         {ID_WORLD_INFORMATION, 0, true},
         {ID_VIEWPOINTS, 0, false},            // the viewpoint editor
-        {ID_DEVICE_SETUP, 0, false},          // the device set-up window
+        {ID_DEVICE_SETUP, 0, true},           // the device set-up sheet
         {ID_INTERLACE_DISPLAY, 0, false},     // interlacing
         {ID_DISPLAY_OPTIONS, 0, false},       // EDIT_MONITOR
         {ID_FRAME_RATES, 0, false},           // EDIT_RATES
