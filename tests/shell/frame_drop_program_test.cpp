@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -76,6 +77,9 @@ void Drop(const std::vector<std::string>& files) {
     for (const std::string& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
     mime.setUrls(urls);
     const QPoint at = gMainFrame->View()->mapTo(gMainFrame, gMainFrame->View()->rect().center());
+    // The drag enters the window first: the drop goes to the window that accepted it.
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(gMainFrame, &enter);
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(gMainFrame, &drop);
     Passes(4);
@@ -151,7 +155,7 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
 
 TEST(DisplayModeProgram, TheSubmenuListsTheModesAndATickedChoiceSurvivesRestart) {
     TempDir home;
-    uint32_t info[3] = {0x48, 0x248, 0x08};
+    uint32_t info[3] = {0x48, 0x210, 0x08};
     const char* names[3] = {"Own renderer", "3D card", "Other renderer"};
     DisplayDeviceOfferConfigurations(info, names, 3);
     // The user said the card offer is not to come again: it never switches.

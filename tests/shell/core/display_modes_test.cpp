@@ -20,7 +20,7 @@
 
 namespace {
 
-uint32_t gModeInfo[3] = {0x48, 0x248, 0x08};
+uint32_t gModeInfo[3] = {0x48, 0x210, 0x08};
 const char* gModeNames[3] = {"Own renderer", "3D card", "Other renderer"};
 
 struct DisplayModes : ::testing::Test {

@@ -60,7 +60,7 @@ void PlainState() {
 
 TEST(FrameCommandUI, RowsFollowTheEngineState) {
     ASSERT_EQ(InitEngine(nullptr), 0);
-    uint32_t info[3] = {0x48, 0x248, 0x08};
+    uint32_t info[3] = {0x48, 0x210, 0x08};
     const char* names[3] = {"Own", "Card", "Other"};
     DisplayDeviceOfferConfigurations(info, names, 3);
     const T_STATE states[] = {
