@@ -129,6 +129,12 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
         EXPECT_EQ(gWorldFilePath, Canonical(second)) << name;
     }
     EXPECT_TRUE(user.texts.empty());
+    // The frame's own Import and Export VRML items hand their codes to the engine.
+    gMainFrame->OnCommand(ID_IMPORT_VRML);
+    EXPECT_EQ(uint32_t(gDialogueResult), 0x4D0080B4u);
+    gMainFrame->OnCommand(ID_EXPORT_VRML);
+    EXPECT_EQ(uint32_t(gDialogueResult), 0x4600E000u);
+    gDialogueResult = 0;
 
     // The world editor opens a dropped world.
     ShowMenus();
