@@ -98,3 +98,8 @@ T_DISPLAYSURFACE DisplayDeviceSurface();
 void DisplayDeviceSetWindowSize(int32_t width, int32_t height);
 // Called after every present (null: none), so that the host shows the frame.
 void DisplayDeviceSetPresentHook(void (*hook)());
+// The graphics configurations the display offers in place of its own one
+// (`count` information words and names, kept by the caller while offered);
+// null or a count below 1 brings its own one back. Either way configuration
+// 0 becomes the current one.
+void DisplayDeviceOfferConfigurations(uint32_t* info, const char** names, int16_t count);

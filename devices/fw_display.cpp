@@ -69,11 +69,14 @@ std::vector<uint32_t> gImagePairs;
 T_IMAGETABLEANSWER gImageAnswer;
 int16_t gPointSize = 4;
 bool gAlternate, gInterlace;
-// The graphics configurations this device offers: one, its information word
-// the bits per pixel.
-uint32_t gConfigInfo[] = {8};
-const char* gConfigNames[] = {"8-bit palette"};
-constexpr int16_t kConfigCount = int16_t(sizeof gConfigInfo / sizeof gConfigInfo[0]);
+// The graphics configurations this device offers: its own one, whose
+// information word is the bits per pixel (8) with 0x40, drawn by the
+// program's own renderer; or the list a host offered in its place.
+uint32_t gOwnConfigInfo[] = {DISPCFG_OWN_RENDERER};
+const char* gOwnConfigNames[] = {"8-bit palette"};
+uint32_t* gConfigInfo = gOwnConfigInfo;
+const char** gConfigNames = gOwnConfigNames;
+int16_t gConfigCount = int16_t(sizeof gOwnConfigInfo / sizeof gOwnConfigInfo[0]);
 int16_t gConfiguration;
 Target gImageTarget;  // px non-null while drawing into an image
 T_TEXTSIZE gTextSize;
@@ -87,7 +90,7 @@ void SetMode(uint8_t mode) {
     gScreen.height = size.height;
     gScreen.flags = 0;
     gScreen.highestMode = kHighestMode;
-    gScreen.configCount = kConfigCount;
+    gScreen.configCount = gConfigCount;
     gScreen.currentConfig = gConfiguration;
     gScreen.configInfo = gConfigInfo;
     gScreen.configNames = gConfigNames;
@@ -154,6 +157,7 @@ void* Open(void* arg) {
     gOpen = true;
     gPresentCount = 0;
     gAlternate = gInterlace = false;
+    gConfiguration = 0;  // a device opened again starts on its first configuration
     SetMode(1);
     return gOpenStatus;
 }
@@ -482,7 +486,7 @@ void* Surface(void*) {
 // the current one selected.
 void* Configuration(void* arg) {
     int16_t n = arg ? *static_cast<const int16_t*>(arg) : -1;
-    if (n >= 0 && n < kConfigCount) gConfiguration = n;
+    if (n >= 0 && n < gConfigCount) gConfiguration = n;
     gScreen.currentConfig = gConfiguration;
     return nullptr;
 }
@@ -536,6 +540,18 @@ void DisplayDeviceSetWindowSize(int32_t width, int32_t height) {
 }
 
 void DisplayDeviceSetPresentHook(void (*hook)()) { gPresentHook = hook; }
+
+void DisplayDeviceOfferConfigurations(uint32_t* info, const char** names, int16_t count) {
+    const bool own = !info || !names || count <= 0;
+    gConfigInfo = own ? gOwnConfigInfo : info;
+    gConfigNames = own ? gOwnConfigNames : names;
+    gConfigCount = own ? int16_t(sizeof gOwnConfigInfo / sizeof gOwnConfigInfo[0]) : count;
+    gConfiguration = 0;
+    gScreen.configCount = gConfigCount;
+    gScreen.currentConfig = gConfiguration;
+    gScreen.configInfo = gConfigInfo;
+    gScreen.configNames = gConfigNames;
+}
 
 void* DisplayLibraryEntry(void*, void* apiVectors, int32_t request) {
     return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_DISPLAY);

@@ -49,6 +49,7 @@
 #include "shell/view_print.h"
 #include "shell/text_print.h"
 #include "shell/dde_transport.h"
+#include "shell/core/display_modes.h"
 #include "shell/main_frame.h"
 #include "shell/plugin_window.h"
 #include "shell/qt_loop_host.h"
@@ -167,6 +168,13 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     frame_->show();
     // Put up the browser-style viewing menu.
     frame_->PutUpEngineMenu(kBrowserMenuName);
+    // The display mode the user kept, then the offer of a 3D graphics card's mode.
+    if (gEngineStarted && !gPluginMode) {
+        RestoreSavedDisplayMode();
+        OfferHardwareDisplayMode([] {
+            if (gMainFrame) gMainFrame->FillDisplayModeMenu();
+        });
+    }
     // Find the world folder and the user's own clip-art folder.
     if (gWorldFolder.empty()) {
         QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -41,7 +45,11 @@
 #include "shell/application.h"
 #include "shell/plugin_window.h"
 #include "shell/core/active_views.h"
+#include "shell/core/alert_box.h"
 #include "shell/core/bar_templates.h"
+#include "shell/core/display_modes.h"
+#include "shell/core/file_drop.h"
+#include "shell/core/frame_command_ui.h"
 #include "shell/core/menu_captions.h"
 #include "shell/core/preferences.h"
 #include "shell/core/shared_page_service.h"
@@ -88,6 +96,7 @@ bool IsToggleCommand(uint32_t id) {
         case ID_USE_SYSTEM_PALETTE:
             return true;
         default:
+            if (id >= ID_DISPLAY_MODE_FIRST && id <= ID_DISPLAY_MODE_LAST) return true;
             for (uint32_t v : kViewpointCommands)
                 if (v == id) return true;
             return false;
@@ -143,6 +152,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     view_ = new CWinKMXView(place_);
     setCentralWidget(place_);
     setDockOptions(QMainWindow::AnimatedDocks);
+    setAcceptDrops(true);
     InstallWorldStatusRefresh();
 }
 
@@ -540,8 +550,34 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
                 it->second->setEnabled(state.first);
                 if (it->second->isCheckable()) it->second->setChecked(state.second);
             }
+    FillDisplayModeMenu();
     mb->setVisible(!gPluginMode);  // a plug-in's frame has no menu
     if (gMenusGreyed) GreyMenus(true);
+}
+
+void CWinKMXMainFrame::FillDisplayModeMenu() {
+    QMenu* settings = nullptr;
+    for (QAction* top : menuBar()->actions())
+        if (top->menu() && top->text() == QStringLiteral("&Settings")) settings = top->menu();
+    QMenu* modes = nullptr;
+    for (QAction* a : settings ? settings->actions() : QList<QAction*>())
+        if (a->menu() && a->text() == QStringLiteral("&Display Mode")) modes = a->menu();
+    if (!modes) return;
+    for (QAction* a : modes->actions()) {
+        const uint32_t id = a->data().toUInt();
+        if (id != ID_DISPLAY_MODE_DUMMY && (id < ID_DISPLAY_MODE_FIRST || id > ID_DISPLAY_MODE_LAST)) continue;
+        for (auto it = menuActions_.begin(); it != menuActions_.end();)
+            it = it->second == a ? menuActions_.erase(it) : std::next(it);
+        modes->removeAction(a);
+        a->deleteLater();
+    }
+    for (const T_DISPLAYMODEITEM& item : DisplayModeItems()) {
+        QAction* a = MakeAction(item.id, FromEngineText(item.name), modes);
+        a->setCheckable(true);
+        a->setChecked(item.checked);
+        modes->addAction(a);
+        menuActions_.insert({item.id, a});
+    }
 }
 
 void CWinKMXMainFrame::PutUpEngineMenu(const char* name) {
@@ -708,7 +744,22 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
         case ID_CONTEXT_HELP:
             QWhatsThis::enterWhatsThisMode();
             break;
+        case ID_EXPORT_VRML:
+            gDialogueResult = int32_t(kExportVrmlCode);
+            break;
+        case ID_IMPORT_VRML:
+            gDialogueResult = int32_t(kImportVrmlCode);
+            break;
+        case ID_IMPORT_EXPORT_TEXTURES:
+        case ID_IMPORT_EXPORT_SOUNDS:
+            AlertBox(id == ID_IMPORT_EXPORT_TEXTURES ? "Importing and exporting textures is not available in this version."
+                                                     : "Importing and exporting sounds is not available in this version.",
+                     ALERT_INFO, ALERT_BUTTONS_OK);
+            FlushInputAfterDialog();
+            break;
         default:
+            if (RunDisplayModeCommand(id)) break;
+            if (IsFrameKeptCommand(id)) break;  // taken so that the item stays enabled
             if (gApp) gApp->OnCommand(id);
             break;
     }
@@ -736,25 +787,25 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
         a->setChecked(a->isEnabled() && vp == m_nCurrentEditorButton);
         return;
     }
+    T_FRAMEWINDOWS windows;
+    windows.moveBar = BarVisible(BAR_MOVE);
+    const int32_t modeBar = CurrentEditorToolBar(gModeCode);
+    windows.modeToolBar = modeBar && BarVisible(modeBar);
+    windows.editorToolBar = BarVisible(BAR_EDITOR_TOOLS);
+    windows.warehouse = warehouse_ && warehouse_->isVisible();
+    const T_FRAMEUI frameUi = FrameCommandUI(id, windows);
+    if (frameUi.enable >= 0) a->setEnabled(frameUi.enable != 0);
+    if (frameUi.check >= 0) {
+        a->setCheckable(true);
+        a->setChecked(frameUi.check != 0);
+    }
     switch (id) {
-        case ID_VIEW_MOVE_BAR:
-            a->setChecked(BarVisible(BAR_MOVE));
+        case ID_VIEW_TOOLBAR:
+            a->setEnabled(modeBar != 0);  // a mode without a tool bar has nothing to show
             break;
-        case ID_VIEW_TOOLBAR: {
-            int32_t bar = CurrentEditorToolBar(gModeCode);
-            a->setEnabled(bar != 0);  // a mode without a tool bar has nothing to show
-            a->setChecked(bar && BarVisible(bar));
-            break;
-        }
         case ID_VIEW_FUNCTION_BAR:
             // Shown only for more than one proportional device: otherwise there is nothing to toggle.
             a->setEnabled(gFunctionBarShown || gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 1);
-            break;
-        case ID_VIEW_EDITOR_TOOLBAR:
-            a->setChecked(BarVisible(BAR_EDITOR_TOOLS));
-            break;
-        case ID_VIEW_WAREHOUSE:
-            a->setChecked(warehouse_ && warehouse_->isVisible());
             break;
         case ID_FILE_MRU_FIRST:
             a->setEnabled(!RecentFiles().empty());  // the placeholder of an empty list is grey
@@ -852,6 +903,25 @@ void CWinKMXMainFrame::keyPressEvent(QKeyEvent* e) {
 void CWinKMXMainFrame::keyReleaseEvent(QKeyEvent* e) {
     if (view_ && !view_->hasFocus()) QCoreApplication::sendEvent(view_, e);
     else QMainWindow::keyReleaseEvent(e);
+}
+
+// ---- files dropped from the desktop ------------------------------------------------------------------------
+
+void CWinKMXMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CWinKMXMainFrame::dropEvent(QDropEvent* e) {
+    std::vector<std::string> files;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (files.empty()) return;
+    e->acceptProposedAction();
+    activateWindow();
+    raise();
+    const QPoint at = view_ ? view_->mapFrom(this, e->position().toPoint()) : e->position().toPoint();
+    OnDropFiles(files, at.x(), at.y());
+    UpdateCommandUI();
 }
 
 // ---- the view window and the frame for the view step ---------------------------------------------------

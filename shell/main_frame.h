@@ -123,6 +123,9 @@ public:
     // The checks and enabled states that follow the frame's state (menus as
     // they open, tool bars at idle time).
     void UpdateCommandUI();
+    // The menu bar's "&Settings" > "&Display Mode" submenu gets one item per
+    // display mode in place of its placeholder (a menu without it is left alone).
+    void FillDisplayModeMenu();
 
     // ---- viewpoint commands -------------------------------------------------------------------
     void SetFrameButtonStates(const int16_t values[100]);
@@ -183,6 +186,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    // Files dragged from the desktop: the first one is dropped (shell/core/file_drop.h).
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     QMenu* createPopupMenu() override { return nullptr; }
 
 private:

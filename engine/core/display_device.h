@@ -65,6 +65,24 @@ struct T_SCREENDESC {
     const char** configNames;
 };
 
+// A graphics configuration's information word (configInfo[n]): bits 0x1F8
+// equal to 0x48 mark the program's own renderer at 8 bits per pixel, which
+// needs no warning before it is chosen; 0x200 a configuration that uses 3D
+// graphics hardware.
+enum : uint32_t {
+    DISPCFG_KIND_MASK = 0x1F8,
+    DISPCFG_OWN_RENDERER = 0x48,
+    DISPCFG_HARDWARE_3D = 0x200,
+};
+// What the shell hands the configuration operation (cell 26): the
+// configuration and whether the choice is to be kept. A device reads the
+// int16 at its start (the low half of `mode`), which is all the script
+// language's setgrcfg hands over.
+struct T_DISPLAYCONFIGREQUEST {
+    int32_t mode;  // -1: none
+    int32_t save;
+};
+
 // Capability flags.
 enum : uint32_t {
     SCREEN_FILLS_POLYGONS = 0x1,

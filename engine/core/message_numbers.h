@@ -12,6 +12,12 @@ enum MessageNumber : int32_t {
     // ---- built in: chunk tags, extensions and kind names ----
     MSG_TAG_MESSAGES = 9,  // "MESS"
     MSG_EXT_CONFIG = 20,   // "CFG"
+    MSG_EXT_SHAPE = 22,    // "SHP"
+    MSG_EXT_RESOURCE = 25, // "RSC"
+    MSG_EXT_SPRITE = 26,   // "SPR"
+    MSG_EXT_SOUND = 30,    // "SND"
+    MSG_EXT_PCX = 33,      // "PCX"
+    MSG_EXT_CLIP_ART = 34, // "VCA"
     MSG_KIND_CONFIG = 60,
     MSG_KIND_WORLD = 61,
     MSG_KIND_SHAPE = 62,
@@ -263,6 +269,12 @@ enum MessageNumber : int32_t {
     MSG_GIF_WILDCARD = 2391,
     MSG_TIFF_WILDCARD = 2392,
     MSG_TGA_WILDCARD = 2393,
+    // the picture extensions without "*." (BMP, GIF, TGA, TIF, JPG)
+    MSG_EXT_BMP = 2394,
+    MSG_EXT_GIF = 2395,
+    MSG_EXT_TGA = 2396,
+    MSG_EXT_TIF = 2397,
+    MSG_EXT_JPG = 2398,
 
     // ---- alerts ----
     MSG_UNDO_WILL_BE_LOST = 2541,

@@ -20,8 +20,8 @@ const char* const kBuiltIn[kFirstFileMessage] = {
     "", "", "", "",
     // 20-32 file extensions
     "CFG", "WLD", "SHP", "PAL", "FNT", "RSC", "SPR", "DEV", "MSG", "KMX", "SND", "REX", "BIN",
-    // 33-39 unused
-    "", "", "", "", "", "", "",
+    // 33 the PCX picture extension, 34 the clip-art extension, 35-39 unused
+    "PCX", "VCA", "", "", "", "", "",
     // 40-53 script file extensions
     "YCJ", "YWJ", "YSJ", "YPJ", "YFJ", "YRJ", "YIJ", "", "YMJ", "YVJ", "YNJ", "YXJ", "YBJ", "YAJ",
     // 54-59 unused

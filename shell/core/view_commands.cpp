@@ -397,6 +397,11 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
     return OwnCommand(id, execute) ? T_VIEWROUTE::Handled : T_VIEWROUTE::Passed;
 }
 
+bool EngineCommandAvailable(uint32_t code) {
+    return EngineCodeActs(code) && (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(code)) &&
+           (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code));
+}
+
 T_COMMANDUI ViewCommandUI(uint32_t id) {
     T_COMMANDUI ui;
     if (ShellBlocked()) {
@@ -422,9 +427,7 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         ui.claimed = true;
         // In the world editor also the commands whose work is not in the
         // program yet.
-        ui.enabled = EngineCodeActs(row->code) &&
-                     (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(row->code)) &&
-                     (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(row->code));
+        ui.enabled = EngineCommandAvailable(row->code);
         // Object Dragging shows whether it is on.
         if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && row->code == WORLDCMD_OBJECT_DRAGGING) {
             ui.checkable = true;

@@ -51,6 +51,11 @@ struct T_COMMANDUI {
 };
 T_COMMANDUI ViewCommandUI(uint32_t id);
 
+// Whether an engine command code would act in the current mode: its window
+// or dialogue is in the program and in the world, a step has somewhere to
+// go, and in the world and shape editors its work is in the program.
+bool EngineCommandAvailable(uint32_t code);
+
 // 1 when the world's key table binds anything to the key with PC set-1
 // scan code `scanCode` in the plain, Shift (shift) or Ctrl (control) bank.
 int32_t IsKeyBound(uint8_t scanCode, bool shift, bool control);

@@ -139,10 +139,14 @@ TEST(MainFrame, MenusPutUpByName) {
     EXPECT_FALSE(frame.HasMenuBarItems());
     frame.PutUpEngineMenu(kBrowserMenuName);
     EXPECT_TRUE(frame.HasMenuBarItems());
-    // "&Settings" > "&Display Mode" > "Dummy" waits to be filled.
-    ASSERT_EQ(frame.ActionsFor(ID_DISPLAY_MODE_DUMMY).size(), 1u);
+    // "&Settings" > "&Display Mode" lists the display's one mode in place of "Dummy".
+    EXPECT_TRUE(frame.ActionsFor(ID_DISPLAY_MODE_DUMMY).empty());
+    ASSERT_EQ(frame.ActionsFor(ID_DISPLAY_MODE_DUMMY + 4).size(), 1u);
     frame.UpdateCommandUI();
-    EXPECT_FALSE(frame.ActionsFor(ID_DISPLAY_MODE_DUMMY)[0]->isEnabled());
+    QAction* mode = frame.ActionsFor(ID_DISPLAY_MODE_DUMMY + 4)[0];
+    EXPECT_EQ(mode->text(), QStringLiteral("8-bit palette"));
+    EXPECT_TRUE(mode->isEnabled());
+    EXPECT_TRUE(mode->isChecked());
     // Back on the frame menu, its greyed item is still greyed.
     frame.SetFrameMenu();
     EXPECT_FALSE(frame.ActionsFor(ID_VIEW_FUNCTION_BAR)[0]->isEnabled());

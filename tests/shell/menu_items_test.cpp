@@ -261,6 +261,9 @@ TEST(MenuItems, EveryEnabledItemOfEveryMenuActs) {
             if (b.slot == T_TOOLSLOT::Button && std::find(ids.begin(), ids.end(), b.id) == ids.end()) ids.push_back(b.id);
         for (uint32_t id : ids) {
             if (id == ID_APP_EXIT) continue;  // last
+            // The placeholder gives way to the display's modes, whose choice
+            // saves the home folder's preferences file (tested on their own).
+            if (id == ID_DISPLAY_MODE_DUMMY) continue;
             SCOPED_TRACE(id);
             // The menu item and the tool bar's button, each chosen in its turn.
             Enter(s);

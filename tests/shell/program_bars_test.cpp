@@ -86,7 +86,8 @@ TEST(ProgramBars, TheBeholderShowsTheTablesMenusFunctionBarAndStatusPanes) {
     const T_MENURESOURCE* menu = FindMenuResource(IDR_FRAME_MENU);
     ASSERT_EQ(gMainFrame->MenuShown(), menu);
     for (uint32_t id : MenuCommandIds(*menu)) {
-        QAction* a = Item(id);
+        // The Display Mode placeholder has given way to the display's modes.
+        QAction* a = Item(id == ID_DISPLAY_MODE_DUMMY ? ID_DISPLAY_MODE_DUMMY + 4 : id);
         ASSERT_NE(a, nullptr) << id;
         if (!CommandInProgram(id)) {
             EXPECT_FALSE(a->isEnabled()) << id;

@@ -133,7 +133,7 @@ TEST(KplQueries, ProgramsAtTheEdges) {
         // ---- graphics configurations ----
         {"configurations", "long n, c, d, f, v; char dn[20], cn[20]; n = numgrcfg; setgrcfg(5); c = getgrcfg;"
                            " setgrcfg(0); d = getgrcfg; grinfo(0, &f, &v, dn, cn);",
-         0, {{"n", 1}, {"c", 0}, {"d", 0}, {"f", 0}, {"v", 8}},
+         0, {{"n", 1}, {"c", 0}, {"d", 0}, {"f", 0}, {"v", 0x48}},
          {{"dn", "Software display" + S({0, 0, 0, 0})}, {"cn", "8-bit palette" + S({0, 0, 0, 0, 0, 0, 0})}}},
         {"grinfo past the last configuration", "long f, v; char dn[4] = \"abc\", cn[4] = \"abc\"; f = 9; v = 9;"
                                                " grinfo(1, &f, &v, dn, cn);",

@@ -1,0 +1,108 @@
+// Dropped files on the headless host: the kinds of file names, and what a
+// drop leaves queued when it cannot act.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/file_drop.h"
+#include "shell/core/shell_state.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct FileDrop : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        HeadlessClearAlerts();
+        gDialogueResult = 0;
+        gFileNameQueued = 0;
+        gQueuedFileName[0] = 0;
+    }
+    void TearDown() override {
+        gEditorKind = EDITOR_NONE;
+        gModeCode = 0;
+        RunExitRoutines();
+    }
+};
+
+}  // namespace
+
+TEST_F(FileDrop, KindsFollowTheExtensionTableIgnoringCase) {
+    const struct {
+        const char* path;
+        int32_t kind;
+    } cases[] = {
+        {"/w/Meadow.ZQL", FILEKIND_WORLD},     {"/w/meadow.zql", FILEKIND_WORLD},
+        {"/w/chair.vca", FILEKIND_CLIP_ART},   {"/w/box.Shp", FILEKIND_SHAPE},
+        {"/w/sprite.spr", FILEKIND_IMAGE},     {"/w/brick.pcx", FILEKIND_PICTURE},
+        {"/w/brick.BMP", FILEKIND_PICTURE},    {"/w/photo.jpg", FILEKIND_PICTURE},
+        {"/w/photo.tif", FILEKIND_PICTURE},    {"/w/sky.tga", FILEKIND_PICTURE},
+        {"/w/anim.gif", FILEKIND_PICTURE},     {"/w/old.snd", FILEKIND_SOUND_FILE},
+        {"/w/bell.wav", FILEKIND_SOUND},       {"/w/bell.RAW", FILEKIND_SOUND},
+        {"/w/system.rsc", FILEKIND_RESOURCES}, {"/w/house.wrl", FILEKIND_VRML},
+        {"/w/house.WrL", FILEKIND_VRML},       {"/w/notes.txt", FILEKIND_UNKNOWN},
+        // No extension must not meet an empty message text; the folder's dot is no extension.
+        {"/w/README", FILEKIND_UNKNOWN},       {"/w/world.zql/README", FILEKIND_UNKNOWN},
+        {"/w/bell.wav.bak", FILEKIND_UNKNOWN}, {"", FILEKIND_UNKNOWN},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClassifyFileByExtension(c.path), c.kind) << c.path;
+}
+
+TEST_F(FileDrop, OnlyTheFirstFileIsQueuedAndUnknownKindsQueueNothing) {
+    TempDir dir;
+    const std::string world = dir.file("First.ZQL");
+    std::ofstream(world) << "x";
+    gEditorKind = EDITOR_BEHOLDER;
+    gModeCode = uint32_t(MODE_BEHOLDER);
+    T_DROPRESULT r = OnDropFiles({world, dir.file("Second.ZQL"), dir.file("bell.wav")}, 10, 10);
+    EXPECT_EQ(r.kind, FILEKIND_WORLD);
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(gDialogueResult, int32_t(0x4D020000));
+    EXPECT_EQ(gFileNameQueued, 1);
+    EXPECT_EQ(std::string(gQueuedFileName), std::filesystem::canonical(world).string());
+
+    // A sound in the viewer, a text file, a name too long for the queue: nothing queued, no command.
+    gDialogueResult = 0;
+    for (const std::string& path : {dir.file("bell.wav"), dir.file("notes.txt"), "/" + std::string(300, 'a') + ".ZQL"}) {
+        gFileNameQueued = 1;
+        r = OnDropFiles({path}, 0, 0);
+        EXPECT_FALSE(r.done) << path;
+        EXPECT_EQ(gFileNameQueued, 0) << path;
+        EXPECT_EQ(gDialogueResult, 0) << path;
+    }
+    EXPECT_TRUE(HeadlessAlerts().empty());
+}
+
+TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
+    TempDir dir;
+    gEditorKind = EDITOR_WORLD;
+    gModeCode = uint32_t(MODE_WORLD_EDITOR);
+    std::strcpy(gQueuedFileName, "/before/drop.ZQL");
+    // A sound dropped on an object: the name queued before the drop is back, nothing stays queued.
+    T_DROPRESULT r = OnDropFiles({dir.file("bell.wav")}, 40, 50);
+    EXPECT_EQ(r.choice.action, T_DROPACTION::SoundOnObject);
+    EXPECT_STREQ(gQueuedFileName, "/before/drop.ZQL");
+    EXPECT_EQ(gFileNameQueued, 0);
+    r = OnDropFiles({dir.file("brick.pcx")}, 40, 50);
+    EXPECT_EQ(r.choice.action, T_DROPACTION::TextureOnObject);
+    EXPECT_STREQ(gQueuedFileName, "/before/drop.ZQL");
+    // Clip art: its load command is not in the world editor yet, so the name
+    // is not left for the next file selector.
+    r = OnDropFiles({dir.file("chair.vca")}, 0, 0);
+    EXPECT_EQ(r.choice.command, 0x4D020004u);
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(gFileNameQueued, 0);
+    EXPECT_EQ(gDialogueResult, 0);
+    ASSERT_EQ(HeadlessAlerts().size(), 3u);
+    for (const HeadlessAlert& a : HeadlessAlerts()) EXPECT_NE(a.text.find("not available"), std::string::npos) << a.text;
+}
