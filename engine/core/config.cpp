@@ -443,30 +443,6 @@ int32_t SelectKeyTable(int32_t n) {
 }
 
 // ---- devices ------------------------------------------------------------------------------------------
-// Calls `visit(class, record)` for every record of the device list.
-template <typename Visit>
-static void WalkDeviceList(Visit visit) {
-    uint8_t* list = gDeviceList;
-    if (list == nullptr) return;
-    // The list was checked with its configuration entry; its length is the entry's.
-    int32_t len = ConfigEntryLength(list - kConfigEntryHead) - kConfigEntryHead;
-    int32_t at = 0;
-    while (len - at >= DEVBLOCK_RECORDS) {
-        uint16_t cls = LoadU16(list, size_t(at + DEVBLOCK_CLASS));
-        if (cls == kDeviceListEnd || cls >= kDeviceClassCount) return;
-        int32_t blockLen = LoadU16(list, size_t(at + DEVBLOCK_LENGTH)), count = LoadU16(list, size_t(at + DEVBLOCK_COUNT));
-        if (blockLen < DEVBLOCK_RECORDS || blockLen > len - at) return;
-        int32_t r = at + DEVBLOCK_RECORDS;
-        for (int32_t i = 0; i < count && at + blockLen - r >= DEVREC_DATA; ++i) {
-            int32_t n = LoadI16(list, size_t(r + DEVREC_DATA_LENGTH));
-            if (n < 0 || n > at + blockLen - r - DEVREC_DATA) return;
-            visit(static_cast<int32_t>(cls), list + r);
-            r += DEVREC_DATA + n;
-        }
-        at += blockLen;
-    }
-}
-
 static void AppendActive(int32_t cls, int32_t d) {
     int16_t& count = gActiveDeviceCounts[cls];
     if (count < kDevicesPerClass) gActiveDeviceUnits[cls][count++] = static_cast<int16_t>(d);

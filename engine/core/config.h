@@ -17,7 +17,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
+#include "engine/core/device_library.h"
 
 // ---- entry types ------------------------------------------------------------------------
 enum : int16_t {
@@ -440,4 +442,30 @@ inline int16_t ConfigEntryType(const uint8_t* entry) {
 }
 inline int32_t ConfigEntryLength(const uint8_t* entry) {
     return static_cast<int16_t>(entry[2] | (entry[3] << 8));
+}
+
+// Calls `visit(class, record)` for every record of the device list, in order,
+// stopping at the end block or at anything that does not lie inside the list.
+template <typename Visit>
+void WalkDeviceList(Visit visit) {
+    uint8_t* list = gDeviceList;
+    if (list == nullptr) return;
+    // The list was checked with its configuration entry; its length is the entry's.
+    const int32_t len = ConfigEntryLength(list - kConfigEntryHead) - kConfigEntryHead;
+    int32_t at = 0;
+    while (len - at >= DEVBLOCK_RECORDS) {
+        const uint16_t cls = LoadU16(list, size_t(at + DEVBLOCK_CLASS));
+        if (cls == kDeviceListEnd || cls >= kDeviceClassCount) return;
+        const int32_t blockLen = LoadU16(list, size_t(at + DEVBLOCK_LENGTH));
+        const int32_t count = LoadU16(list, size_t(at + DEVBLOCK_COUNT));
+        if (blockLen < DEVBLOCK_RECORDS || blockLen > len - at) return;
+        int32_t r = at + DEVBLOCK_RECORDS;
+        for (int32_t i = 0; i < count && at + blockLen - r >= DEVREC_DATA; ++i) {
+            const int32_t n = LoadI16(list, size_t(r + DEVREC_DATA_LENGTH));
+            if (n < 0 || n > at + blockLen - r - DEVREC_DATA) return;
+            visit(static_cast<int32_t>(cls), list + r);
+            r += DEVREC_DATA + n;
+        }
+        at += blockLen;
+    }
 }

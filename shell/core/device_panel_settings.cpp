@@ -17,25 +17,9 @@
 
 std::vector<uint8_t*> DeviceRecordsOfType(int32_t cls, int16_t type) {
     std::vector<uint8_t*> found;
-    uint8_t* list = gDeviceList;
-    if (!list) return found;
-    const int32_t len = ConfigEntryLength(list - kConfigEntryHead) - kConfigEntryHead;
-    int32_t at = 0;
-    while (len - at >= DEVBLOCK_RECORDS) {
-        const uint16_t blockClass = LoadU16(list, size_t(at + DEVBLOCK_CLASS));
-        if (blockClass == kDeviceListEnd) break;
-        const int32_t blockLen = LoadU16(list, size_t(at + DEVBLOCK_LENGTH));
-        const int32_t count = LoadU16(list, size_t(at + DEVBLOCK_COUNT));
-        if (blockLen < DEVBLOCK_RECORDS || blockLen > len - at) break;
-        int32_t r = at + DEVBLOCK_RECORDS;
-        for (int32_t i = 0; i < count && at + blockLen - r >= DEVREC_DATA; ++i) {
-            const int32_t n = LoadI16(list, size_t(r + DEVREC_DATA_LENGTH));
-            if (n < 0 || n > at + blockLen - r - DEVREC_DATA) break;
-            if (blockClass == cls && LoadI16(list, size_t(r + DEVREC_TYPE)) == type) found.push_back(list + r);
-            r += DEVREC_DATA + n;
-        }
-        at += blockLen;
-    }
+    WalkDeviceList([&](int32_t recordClass, uint8_t* rec) {
+        if (recordClass == cls && LoadI16(rec, DEVREC_TYPE) == type) found.push_back(rec);
+    });
     return found;
 }
 

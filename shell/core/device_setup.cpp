@@ -43,35 +43,6 @@ const char* const kClassLabels[kDeviceClassCount] = {"Keyboard:", "Pointing:", "
                                                      "Timing:",   "Proportional:", "Sound:", "Unknown:",
                                                      "Network:",  "Serial:"};
 
-// The device list's bytes after its payload start, from its entry's length.
-int32_t DeviceListLength() {
-    return gDeviceList ? ConfigEntryLength(gDeviceList - kConfigEntryHead) - kConfigEntryHead : 0;
-}
-
-// Calls visit(class, record) for every record of the device list, in order,
-// stopping at the end block or at anything that does not lie inside the list.
-template <typename Visit>
-void WalkRecords(Visit visit) {
-    uint8_t* list = gDeviceList;
-    const int32_t len = DeviceListLength();
-    int32_t at = 0;
-    while (list && len - at >= DEVBLOCK_RECORDS) {
-        const uint16_t cls = LoadU16(list, size_t(at + DEVBLOCK_CLASS));
-        if (cls == kDeviceListEnd || cls >= kDeviceClassCount) return;
-        const int32_t blockLen = LoadU16(list, size_t(at + DEVBLOCK_LENGTH));
-        const int32_t count = LoadU16(list, size_t(at + DEVBLOCK_COUNT));
-        if (blockLen < DEVBLOCK_RECORDS || blockLen > len - at) return;
-        int32_t r = at + DEVBLOCK_RECORDS;
-        for (int32_t i = 0; i < count && at + blockLen - r >= DEVREC_DATA; ++i) {
-            const int32_t n = LoadI16(list, size_t(r + DEVREC_DATA_LENGTH));
-            if (n < 0 || n > at + blockLen - r - DEVREC_DATA) return;
-            visit(int32_t(cls), list + r);
-            r += DEVREC_DATA + n;
-        }
-        at += blockLen;
-    }
-}
-
 // Device numbers of a class that hold a library of the record's type.
 template <typename Visit>
 void ForSlotsOfType(int32_t cls, int16_t type, Visit visit) {
@@ -96,7 +67,7 @@ std::string Padded(std::string text, size_t width) {
 
 void BuildDeviceRows(T_DEVICEROWS& rows, bool computeStates) {
     T_DEVICEROWS built;
-    WalkRecords([&](int32_t cls, uint8_t* rec) {
+    WalkDeviceList([&](int32_t cls, uint8_t* rec) {
         const int16_t type = LoadI16(rec, DEVREC_TYPE);
         ForSlotsOfType(cls, type, [&](int32_t k) {
             if (built.rowCount >= kMaxDeviceRows) return;
@@ -198,7 +169,7 @@ bool ResetInputDevice(int16_t type) {
 
 int32_t WriteBackDeviceRows(const T_DEVICEROWS& rows) {
     int16_t row = 0;
-    WalkRecords([&](int32_t cls, uint8_t* rec) {
+    WalkDeviceList([&](int32_t cls, uint8_t* rec) {
         ForSlotsOfType(cls, LoadI16(rec, DEVREC_TYPE), [&](int32_t k) {
             if (row >= rows.rowCount) return;
             const int32_t state = rows.rowState[row++];
@@ -235,7 +206,7 @@ uint32_t RunOwnDeviceSetupDialogue(int16_t type, int32_t slot) {
         std::memset(block, 0, kOwnSetupBlockSize);
         const int32_t room = kOwnSetupBlockSize - kOwnSetupData;
         bool found = false;
-        WalkRecords([&](int32_t c, uint8_t* rec) {
+        WalkDeviceList([&](int32_t c, uint8_t* rec) {
             if (found || c != cls || LoadI16(rec, DEVREC_TYPE) != type) return;
             found = true;
             const int32_t n = std::min<int32_t>(LoadI16(rec, DEVREC_DATA_LENGTH), room);
@@ -247,7 +218,7 @@ uint32_t RunOwnDeviceSetupDialogue(int16_t type, int32_t slot) {
         std::string dialogue(name, strnlen(name, kDialNameMax + 1));
         result = uint32_t(RunDialogueAtPointer(dialogue.c_str()));
         if (result == RESULT_OK) {
-            WalkRecords([&](int32_t c, uint8_t* rec) {
+            WalkDeviceList([&](int32_t c, uint8_t* rec) {
                 if (c != cls || LoadI16(rec, DEVREC_TYPE) != type) return;
                 const int32_t n = std::min<int32_t>(LoadI16(rec, DEVREC_DATA_LENGTH), room);
                 std::memcpy(rec + DEVREC_DATA, block + kOwnSetupData, size_t(n));
