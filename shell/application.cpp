@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "editors/world/world_object_paste.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/shell_services.h"
@@ -29,6 +30,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
+#include "shell/core/vrml_import.h"
 #include "shell/facet_editor_window.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/document.h"
@@ -141,6 +143,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterFacetEditorDialog();
     InstallFacetEditorWindow();
     RegisterDxfDialogs();
+    gImportVrmlFileHook = ImportVrmlFile;
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.
