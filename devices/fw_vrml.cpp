@@ -55,6 +55,7 @@ constexpr int kReaderSeconds = 30;
 constexpr off_t kMaxSceneBytes = 64LL << 20;
 constexpr const char* kReaderName = "fw-vrml-read";
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kAngleSteps = 65536.0;
 
 void** gCells;
 int16_t gStatus;
@@ -191,9 +192,12 @@ bool Decompose(const double m[12], Placement& p) {
         p.angle[1] = std::atan2(-r[2][0], r[0][0]) * toDeg;
         p.angle[2] = 0;
     }
+    // The host stores an angle cut down to a step of a turn / 65536: hand it
+    // the nearest step plus a quarter step, so that the cut keeps that step.
     for (double& a : p.angle) {
-        if (a < 0) a += 360.0;
-        if (std::fabs(a) < 1e-9 || std::fabs(a - 360.0) < 1e-9) a = 0;
+        double steps = std::round(a / 360.0 * kAngleSteps);
+        steps = std::fmod(steps + kAngleSteps, kAngleSteps);
+        a = steps == 0 ? 0.0 : (steps + 0.25) * 360.0 / kAngleSteps;
     }
     return true;
 }

@@ -89,7 +89,7 @@ const char* StoreAndPaste(const std::vector<Chunk>& chunks) {
     const ClipboardCopy before;
     ClearClipboard();
     for (const Chunk& c : chunks)
-        if (SaveChunkFile(kClipboardFileName, c.data, c.length, c.id, 0) != c.length) {
+        if (SaveChunkFile(kClipboardFileName, c.data, c.length, c.id, 0) < 0) {
             before.Restore();
             return kNoRoom;
         }
