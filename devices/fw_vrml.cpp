@@ -12,17 +12,9 @@
 // one scene unit (a metre) is kVrmlWorldUnitsPerMetre world units. A
 // transform's rotation becomes the object's angles about x, y and z in the
 // order the world applies them (y after x after z).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,11 +24,10 @@
 #include <vector>
 
 #include "devices/device_api.h"
+#include "devices/reader_program.h"
 #include "devices/vrml_library.h"
 #include "devices/vrml_reply.h"
 #include "engine/core/arena.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,79 +66,18 @@ void PutDouble(uint8_t* at, double v) { std::memcpy(at, &v, 8); }
 void PutI32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
 void PutI16(uint8_t* at, int16_t v) { std::memcpy(at, &v, 2); }
 
-std::string ReaderPath() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string dir(self, size_t(n));
-        dir = dir.substr(0, dir.rfind('/') + 1);
-        std::string here = dir + kReaderName;
-        if (access(here.c_str(), X_OK) == 0) return here;
-    }
-#ifdef FW_VRML_READER_PATH
-    if (access(FW_VRML_READER_PATH, X_OK) == 0) return FW_VRML_READER_PATH;
-#endif
-    return {};
-}
-
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
 // Runs the reader on `path`; "" with its reply in `out`, or why not.
 std::string RunReader(const char* path, std::string& out) {
     struct stat st {};
     if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return "the file cannot be opened";
     if (st.st_size > kMaxSceneBytes) return "the file is too large (more than 64 MB)";
-    std::string reader = ReaderPath();
-    if (reader.empty()) return "the scene reader program is missing";
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe for the scene reader";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string arg = path;
-    char* argv[] = {reader.data(), arg.data(), nullptr};
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, reader.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        return "the scene reader cannot be started";
-    }
-    std::string why;
-    double deadline = Now() + kReaderSeconds;
-    char buf[65536];
-    for (;;) {
-        int wait = int(std::max(0.0, deadline - Now()) * 1000);
-        pollfd p{fds[0], POLLIN, 0};
-        int ready = poll(&p, 1, wait);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            why = "the scene reader took too long";
-            break;
-        }
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (int64_t(out.size()) + n > kVrmlReplyMaxBytes) {
-            why = "the scene is too large";
-            break;
-        }
-        out.append(buf, size_t(n));
-    }
-    close(fds[0]);
-    if (!why.empty()) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (why.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why = "the scene cannot be read";
-    return why;
+#ifdef FW_VRML_READER_PATH
+    const char* built = FW_VRML_READER_PATH;
+#else
+    const char* built = nullptr;
+#endif
+    return RunReaderProgram(ReaderProgramPath(kReaderName, built), path, kReaderSeconds, kVrmlReplyMaxBytes, "scene",
+                            out);
 }
 
 // A scene point in world axes.

@@ -35,6 +35,7 @@
 #include <map>
 #include <string>
 
+#include "devices/reader_program.h"
 #include "devices/vrml_reply.h"
 
 namespace {
@@ -169,18 +170,6 @@ struct Reader {
 // The library's own messages about the file stay out of the reply.
 void Quiet(const SoError*, void*) {}
 
-bool WriteAll(const std::string& s) {
-    const char* p = s.data();
-    size_t left = s.size();
-    while (left) {
-        ssize_t n = write(STDOUT_FILENO, p, left);
-        if (n <= 0) return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 // Coin keeps its type system and what it read until the process ends.
@@ -198,7 +187,7 @@ int main(int argc, char** argv) {
     SoDebugError::setHandlerCallback(Quiet, nullptr);
     int status = 1;
     auto* r = new Reader;
-    if (r->Read(argv[1])) status = WriteAll(WriteVrmlReply(r->reply)) ? 0 : 1;
+    if (r->Read(argv[1])) status = WriteReplyToStdout(WriteVrmlReply(r->reply)) ? 0 : 1;
     // Leave without the exit-time leak check: the library keeps its records.
     _exit(status);
 }
