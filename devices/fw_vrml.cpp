@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int32_t kFacetHead = 7, kVertexSize = 26;
-constexpr int32_t kBlockName = 0, kBlockFlags = 434, kNameSize = 256, kBlockSize = 834;
+constexpr int32_t kBlockName = 0, kBlockFlags = 434, kNameSize = 256;
 constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52;
 // Block flags: turn facets outward, chain coplanar facets (no cutting of
 // space: one object per mesh; no shading: facets keep their matched colour).

@@ -1,7 +1,7 @@
 // VRML scenes: the bytes as a .WRL file, imported into the world through the
 // built-in VRML import library (its reader program, the drawing-exchange
 // host's building, the packed chunks), the clipboard and the paste; then the
-// clipboard is emptied and the world put back. Bytes that start as a
+// clipboard is emptied and a new world made. Bytes that start as a
 // reader's reply are read as one, as the library reads what the reader sends.
 #include <cstdint>
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "devices/vrml_reply.h"
 #include "engine/storage/clipboard_file.h"
+#include "engine/storage/world_open.h"
 #include "fuzz/fuzz_engine.h"
 #include "shell/core/vrml_import.h"
 
@@ -20,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FuzzStartEngine();
     ImportVrmlFile(FuzzWriteFile("FUZZ.WRL", data, size));
+    // The pasted objects and the clipboard go before the run is checked.
     ClearClipboard();
+    NewWorld();
     FuzzEndRun();
     return 0;
 }

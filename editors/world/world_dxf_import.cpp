@@ -33,10 +33,6 @@ constexpr const char* kOptionsDialogue = "CONV_MAIN";
 constexpr const char* kFileExtension = ".DXF";
 constexpr const char* kFileTitle = "Import DXF File";
 constexpr uint32_t kFileTypeBits = 0x40000000;
-constexpr uint16_t kEndMark = 0xFFFF;
-constexpr int32_t kEndMarkSize = 2;
-constexpr int32_t kMsgNoFreeNumber = 2593;
-constexpr const char* kTooManyShapes = "The drawing has more shapes than the world has free shape slots.";
 constexpr const char* kDamagedOutput = "The converted drawing is damaged and was not imported.";
 // Offsets in gDxfSubdivision.
 constexpr int32_t kSubFacetLimit = 8, kSubLevels = 12, kSubMergeLimit = 24;
