@@ -13,6 +13,24 @@
 #include "fuzz/fuzz_engine.h"
 #include "shell/core/vrml_import.h"
 
+namespace {
+
+// A scene that imports: the first run takes it in once before the fuzzer's
+// bytes, so that what a paste makes once for the program's life (the undo
+// journal's room, the editor's tables) is made in the first run.
+constexpr char kWarmScene[] =
+    "#VRML V2.0 utf8\nTransform { translation 1 0 0 children [ DEF B Shape { geometry Box { } } ] }\n"
+    "Transform { rotation 0 1 0 1 children [ USE B ] }\n";
+
+void ImportAndForget(const uint8_t* data, size_t size) {
+    ImportVrmlFile(FuzzWriteFile("FUZZ.WRL", data, size));
+    // The pasted objects and the clipboard go before the run is checked.
+    ClearClipboard();
+    NewWorld();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= sizeof kVrmlReplyMagic && std::memcmp(data, kVrmlReplyMagic, sizeof kVrmlReplyMagic) == 0) {
         VrmlReply reply;
@@ -20,10 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FuzzStartEngine();
-    ImportVrmlFile(FuzzWriteFile("FUZZ.WRL", data, size));
-    // The pasted objects and the clipboard go before the run is checked.
-    ClearClipboard();
-    NewWorld();
+    static bool warm = false;
+    if (!warm) {
+        warm = true;
+        ImportAndForget(reinterpret_cast<const uint8_t*>(kWarmScene), sizeof kWarmScene - 1);
+    }
+    ImportAndForget(data, size);
     FuzzEndRun();
     return 0;
 }
