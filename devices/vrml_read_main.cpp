@@ -10,7 +10,8 @@
 // their translation, rotation, scale and centre). IndexedFaceSet faces are
 // taken as the polygons the file lists; other geometry (Box, Cone, ...) as
 // the triangles the library makes of it. A face takes the diffuse colour of
-// its Material (Coin's default grey without one); textures are not taken.
+// its Material (Coin's default grey without one). No file the scene names is
+// read: neither texture pictures nor inlined scenes.
 //
 // Exit status: 0 the reply was written (it may carry an error record), 1 the
 // scene could not be read, 2 wrong arguments.
@@ -20,7 +21,9 @@
 #include <Inventor/SoPrimitiveVertex.h>
 #include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLGeometry.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
+#include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/errors/SoDebugError.h>
@@ -170,6 +173,9 @@ struct Reader {
 // The library's own messages about the file stay out of the reply.
 void Quiet(const SoError*, void*) {}
 
+// Files a scene names (textures, inlined scenes) are never read.
+SbBool RefuseFile(const SbString&, void*, SoVRMLImageTexture*) { return FALSE; }
+
 }  // namespace
 
 // Coin keeps its type system and what it read until the process ends.
@@ -182,7 +188,16 @@ int main(int argc, char** argv) {
     }
     rlimit cpu{kCpuSeconds, kCpuSeconds};
     setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Without the sanitizers' shadow memory the reader also keeps to 2 GB.
+    constexpr rlim_t kMaxMemory = rlim_t(2) << 30;
+    rlimit memory{kMaxMemory, kMaxMemory};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
     SoDB::init();
+    SoVRMLImageTexture::setDelayFetchURL(TRUE);
+    SoVRMLImageTexture::setPrequalifyFileCallBack(RefuseFile, nullptr);
+    SoVRMLInline::setReadAsSoFile(FALSE);
     SoReadError::setHandlerCallback(Quiet, nullptr);
     SoDebugError::setHandlerCallback(Quiet, nullptr);
     int status = 1;
