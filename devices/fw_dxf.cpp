@@ -41,6 +41,10 @@ constexpr int32_t kBlockSize = 834, kNameSize = 256;
 constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52;
 constexpr int32_t kColourByBlock = 0, kColourByLayer = 256, kColourDefault = 7;
 constexpr int32_t kNothingToBuild = -48;
+// The block choice: a block flag the user clears for a block not to import,
+// and the answer of a choice the user cancelled.
+constexpr uint16_t kBlockChosen = 0x20;
+constexpr int32_t kAnswerCancel = 0x58000002;
 // The reader gets this long for a drawing before it is stopped.
 constexpr int kReaderSeconds = 30;
 constexpr const char* kReaderName = "fw-dxf-read";
@@ -183,6 +187,32 @@ struct Converter {
         return Feed();
     }
 
+    static uint16_t BlockFlags(const std::string& name) {
+        uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(name.c_str());
+        uint16_t flags = 0;
+        if (rec) std::memcpy(&flags, rec + kBlockFlags, 2);
+        return flags;
+    }
+
+    // Every block starts chosen; a drawing with blocks of its own asks the
+    // user which to import and which to cut and light ("DXF_SEL_BLOCKS").
+    // False when the user cancelled or left out the drawing's entities.
+    static bool ChooseBlocks(const std::vector<const DxfReplyBlock*>& blocks) {
+        for (const DxfReplyBlock* b : blocks) {
+            uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b->name.c_str());
+            if (!rec) return false;
+            uint16_t flags = uint16_t(BlockFlags(b->name) | kBlockChosen);
+            std::memcpy(rec + kBlockFlags, &flags, 2);
+        }
+        if (blocks.size() < 2) return true;
+        if (Service<FWAPI_NameCall>(APICELL_RUN_DIALOGUE)("DXF_SEL_BLOCKS") == kAnswerCancel) return false;
+        if (!(BlockFlags(DXFCONV_MODEL_BLOCK) & kBlockChosen)) {
+            Fail("Nothing to import: %s", "the drawing's entities were not chosen");
+            return false;
+        }
+        return true;
+    }
+
     // Hands a checked reply to the host.
     int32_t Feed() {
         if (!drawing.error.empty()) {
@@ -217,6 +247,7 @@ struct Converter {
             Fail("The drawing cannot be read: %s", "it has no entities");
             return -1;
         }
+        if (!ChooseBlocks(blocks)) return -1;
         for (const DxfReplyBlock* b : blocks) {
             for (const DxfReplyInsert& i : b->inserts)
                 if (!AddInsert(b->name.c_str(), i)) return -1;
@@ -224,6 +255,8 @@ struct Converter {
         }
         // Each block's faces, then its shapes.
         for (const DxfReplyBlock* b : blocks) {
+            // A block the user left out is not built; its inserts place nothing.
+            if (!(BlockFlags(b->name) & kBlockChosen)) continue;
             std::snprintf(State<char[256]>(APICELL_DXF_ITEM_NAME), 256, "%s", b->name.c_str());
             for (const DxfReplyFace& f : b->faces)
                 if (!AddFacet(f, ColourOf(f, "0"))) return -1;

@@ -265,6 +265,20 @@ int main(int argc, char** argv) {
         if (m.name.size() > 4 && m.name.compare(m.name.size() - 4, 4, ".CFG") == 0) Seed("config", "default.cfg", m.bytes);
     Seed("config", "lew.cfg", prefs);
 
+    {
+        // A device list: class 0 with one record, class 5 with a serial and a
+        // tracker record, the end block; and a 4-bit bitmap 5 x 3.
+        FuzzBytes list = {0, 0, 13, 0, 1, 0, 0, 0, 1, 2, 0, 7, 7,
+                          5, 0, 31, 0, 2, 0, 5, 0, 1, 2, 0, 3, 0, 3, 0, 1, 13, 0,
+                          2, 0, 0xC4, 0x09, 6, 0, 0, 3, 6, 1, 4, 2, 2, 0xFF, 0xFF, 6, 0, 0, 0};
+        list.insert(list.begin(), 0);
+        Seed("device_settings", "list", list);
+        FuzzBytes dib(1 + 40 + 64 + 12, 0);
+        dib[0] = 1;
+        dib[1] = 40, dib[5] = 5, dib[9] = 3, dib[13] = 1, dib[15] = 4;
+        Seed("device_settings", "bitmap", dib);
+    }
+
     Seed("messages", "sample.msg", FuzzSampleMember(".MSG"));
     Seed("messages", "system.msg", Home("SYSTEM.MSG"));
     Seed("palette", "sample.pal", FuzzSampleMember(".PAL"));
@@ -491,6 +505,18 @@ int main(int argc, char** argv) {
                        0x14, 10, 0, 0, 3, 0x17, 0, 0, 0, 3, 0, 9, 0x0F, 0, 0, 0, 'q', 0x10, 0, 0});
     }
     // A hexadecimal field: typing, selecting with Shift+Left, cutting, pasting.
+    // Link texts: the capacity byte, the action byte (0 OK, 1 new fields, 2
+    // Cancel, 3 Delete), then the text.
+    auto linkText = [](uint8_t capacity, uint8_t action, const std::string& text) {
+        FuzzBytes b{capacity, action};
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    };
+    Seed("link_text", "three-fields",
+         linkText(200, 0, "WWWAnchor http://a/b c\nWWWDesc \"two words\"\nWWWTarget _top\n"));
+    Seed("link_text", "short-room", linkText(10, 0, "WWWAnchor http://example/long/path\nWWWTarget main\n"));
+    Seed("link_text", "new-fields", linkText(60, 1, "http://x/yA description\"_blank"));
+    Seed("link_text", "open-quote-delete", linkText(255, 3, "WWWDesc   \"open WWWAnchor x"));
     Seed("text_line", "hex.bin",
          FuzzBytes{8, 'A', 'A', '-', 'F', '0', '-', '9', ';', 'M', 'a', '-', 'f', 'A', '-', 'F', 0, '1', '2', 0,
                    'b', 0x30, 0, 'z', 0x2C, 0, 0, 0x4B, 1, 0, 0x4B, 1, 0, 0x2D, 4, 0, 0x47, 0, 0, 0x2F, 4,

@@ -27,11 +27,13 @@
 #include "platform/settings.h"
 #include "shell/core/app_commands.h"
 #include "shell/core/command_line.h"
+#include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
 #include "shell/facet_editor_window.h"
+#include "shell/prop_setup_sheet.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/document.h"
 #include "shell/core/main_loop.h"
@@ -99,6 +101,7 @@ CWinKMXApp::~CWinKMXApp() {
     ClosePolledWindows();
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
+    CloseColourListWindow();
     CloseProgressLog();
     frame_.reset();
     if (gApp == this) gApp = nullptr;
@@ -139,10 +142,12 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
+    RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
     InstallFacetEditorWindow();
     RegisterDxfDialogs();
+    RegisterPropSetupSheet();
     gImportVrmlFileHook = ImportVrmlFile;
     gFileNameQueued = 0;
     tzset();

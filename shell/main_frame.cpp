@@ -40,6 +40,7 @@
 #include "platform/settings.h"
 #include "shell/application.h"
 #include "shell/plugin_window.h"
+#include "shell/core/active_views.h"
 #include "shell/core/bar_templates.h"
 #include "shell/core/menu_captions.h"
 #include "shell/core/preferences.h"
@@ -662,6 +663,9 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
     switch (id) {
         case ID_APP_EXIT:
             close();
+            break;
+        case ID_SELECT_VIEWPOINT:
+            SelectViewpointCommand(m_ButtonEnabled);
             break;
         case ID_VIEW_MOVE_BAR: {
             bool show = !BarVisible(BAR_MOVE);

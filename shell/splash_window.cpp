@@ -1,14 +1,18 @@
 #include "shell/splash_window.h"
 
 #include <QGuiApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+
+#include <cstring>
 
 #include "engine/shell_services.h"
 #include "platform/engine_text.h"
 #include "shell/application.h"
 #include "shell/core/shell_strings.h"
+#include "shell/core/startup_picture.h"
 
 CStartupPictureDlg* gSplashDialog;
 
@@ -87,4 +91,24 @@ int32_t CloseSplash() {
 void DestroySplash() {
     delete gSplashDialog;
     gSplashDialog = nullptr;
+}
+
+int32_t WorldLoadedHook(const char*, const void* stamp, int32_t permission) {
+    if (StampClosesStartupPicture(stamp, permission) && gSplashDialog && gSplashDialog->isVisible()) CloseSplash();
+    return 0;
+}
+
+int32_t NoteLoadedWorldStamp(const char* path, const void* stamp, int32_t permission) {
+    return WorldLoadedHook(path, stamp, permission);
+}
+
+uint8_t* LoadBitmapResourceCopy(const char* name) {
+    constexpr qint64 kBitmapFileHeader = 14;
+    if (!name || !*name || std::strpbrk(name, "/\\") || std::strstr(name, "..")) return nullptr;
+    QFile file(QString::fromStdString(CWinKMXApp::PictureFolder()) + QString::fromLatin1(name) + QStringLiteral(".bmp"));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kDibMaxBytes + kBitmapFileHeader) return nullptr;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < kBitmapFileHeader || !bytes.startsWith("BM")) return nullptr;
+    return PackedBitmapCopy(reinterpret_cast<const uint8_t*>(bytes.constData()) + kBitmapFileHeader,
+                            size_t(bytes.size() - kBitmapFileHeader));
 }

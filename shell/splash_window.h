@@ -43,3 +43,13 @@ void SetSplashTextId(int32_t id);
 int32_t CloseSplash();
 // Destroys it; gSplashDialog is null afterwards.
 void DestroySplash();
+
+// The storage code's note that a world's stamp was read: closes the
+// start-up picture when the stamp asks for it (shell/core/startup_picture.h).
+// Always 0.
+int32_t WorldLoadedHook(const char* path, const void* stamp, int32_t permission);
+// A copy of the program's bitmap picture `name` (pictures/<name>.bmp of the
+// home folder) as a packed bitmap block (shell/core/startup_picture.h); null
+// when there is none, it is damaged or no block can be had. Names with a
+// folder separator or ".." are refused.
+uint8_t* LoadBitmapResourceCopy(const char* name);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "editors/shape/facet_editor.h"
+#include "editors/world/world_colour_dialogues.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_facet_commands.h"
 #include "editors/shape/shape_point_commands.h"
@@ -14,6 +15,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 
 namespace {
 
@@ -119,7 +121,7 @@ constexpr T_SHAPECOMMANDROW kRows[kShapeCommandCount] = {
     {0x4D00902A, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "mark current cell"},
     {0x4D00902B, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "copy marked cell"},
     {0x4D00902C, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "tween from marked cell"},
-    {0x4D00902D, ShapeCmd_NotAvailable, 0, "Color Facets..."},
+    {0x4D00902D, ShapeCmd_ColourFacets, CMDF_WAIT_RELEASE, "Color Facets..."},
     {0x4D00902E, RunFacetEditor, 0, "Facet Editor..."},
     {0x4D00902F, ResetShapeView, 0, "Reset View"},
     {0x4D009032, ShowSelectedPointsOnly, CMDF_WAIT_RELEASE, "Show Selected Points"},
@@ -217,6 +219,21 @@ void RepeatFromCommandHistory() {
     --gShapeDispatchDepth;
     DispatchShapeCommand(code);
     ++gShapeDispatchDepth;
+}
+
+namespace {
+// The facet-colour dialogue on the shape under edit: a paint marks the shape
+// changed, and the views are drawn again after each pass.
+void ShapeEditorColourRefresh(bool shapeChanged) {
+    if (shapeChanged) gShapeEditModified = 1;
+    RedrawShapeEditor(0);
+}
+}  // namespace
+
+void ShapeCmd_ColourFacets() {
+    gShapeEditorRefresh = ShapeEditorColourRefresh;
+    RunFacetColourDialogue("EDIT_C_FACSHP");
+    RedrawShapeEditor(0);
 }
 
 void ShapeCmd_NotAvailable() {

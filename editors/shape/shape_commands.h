@@ -33,3 +33,5 @@ bool ShapeCommandAvailable(uint32_t code);
 void RepeatFromCommandHistory();
 // Every command whose work is not in the program yet: the alert that says so.
 void ShapeCmd_NotAvailable();
+// "Color Facets...": the facet-colour dialogue EDIT_C_FACSHP on the shape under edit.
+void ShapeCmd_ColourFacets();

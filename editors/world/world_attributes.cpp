@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/world/world_colour_attributes.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_program_attributes.h"
@@ -41,7 +42,9 @@ constexpr int16_t kSnapshotTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
 constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        ATTR_ANGULAR_VELOCITY,
                                       ATTR_INITIAL_SIZE, ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID,
                                       ATTR_ATTACHMENTS,  ATTR_PROGRAM,          ATTR_LOCAL_TRIGGER_PROGRAM,
-                                      ATTR_GLOBAL_TRIGGER_PROGRAM, ATTR_TEXT};
+                                      ATTR_GLOBAL_TRIGGER_PROGRAM, ATTR_TEXT,
+                                      ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS, ATTR_LIT_COLOURS,
+                                      ATTR_INITIAL_LIT_COLOURS};
 // The types whose "from the object" button ends the edit on any other result.
 constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
@@ -424,6 +427,7 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
         StoreI16(b, ATTRHEAD_TYPE, type);
         StoreU16(b, ATTRHEAD_LENGTH, uint16_t(minimum));
         NewRecordDefaults(type, h, b);
+        if (IsColourAttribute(type) && !ColourRecordDefault(type, object, b)) return 0;
         if (type == ATTR_ROTATIONS) {
             BeginUndoStep();
             SetRotationsFlag(object, true);
@@ -469,10 +473,15 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
     if (IsTextAttribute(type) && !PrepareTextAttribute(type, b, object)) return 0;
     char name[64];
     std::snprintf(name, sizeof name, "%s", dialogueName);
+    // Colours: the dialogue sees them in the shape's facet order.
+    const bool colours = IsColourAttribute(type);
+    if (colours) PrepareColourAttribute(object, b, name);
     EditStep step;
     uint32_t result = 0;
     for (;;) {
-        result = IsTextAttribute(type) ? RunTextAttributePass() : RunPass(name, b, before);
+        result = IsTextAttribute(type) ? RunTextAttributePass()
+                 : colours             ? RunColourAttributePass(name)
+                                       : RunPass(name, b, before);
         if (gRunShowedNothing) {
             Alert(MSG_UNKNOWN_DIALOGUE);
             break;
@@ -484,6 +493,7 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
                 // A text that does not compile goes back to the editor, the error shown.
                 if (!CompileTextAttribute(type, b)) continue;
             }
+            if (colours) WriteBackColours(b);
             if (!FinishRecord(type, b, step)) break;
             step.Begin();
             newLength = LoadU16(b, ATTRHEAD_LENGTH);
@@ -510,6 +520,13 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
             break;
         }
         if (result == RESULT_CANCEL || result == RESULT_THIRD || result == 0) break;
+        if (colours) {
+            // A polled colour dialog that has nothing to hand over yet runs again.
+            // Memory ran out replacing the sibling: the step was rolled back.
+            if (!ColourAttributeResult(type, result, b, object, oldLength, &offset, [&step] { step.Begin(); }))
+                return int32_t(result);
+            continue;
+        }
         if (!OtherResult(type, result, b, h)) break;
     }
     step.End(UNDOSTEP_ATTRIBUTE_EDITED);

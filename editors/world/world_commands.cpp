@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "editors/world/world_attributes.h"
+#include "editors/world/world_colour_dialogues.h"
 #include "editors/world/world_create.h"
 #include "editors/world/world_drag_handles.h"
 #include "editors/world/world_dxf_import.h"
@@ -82,7 +83,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_EAST_ELEVATION, WorldCmd_EastElevation, 0, "East Elevation"},
     {WORLDCMD_SHOW_SELECTED_OBJECTS, WorldCmd_ShowSelectedObjects, CMDF_WAIT_RELEASE, "Show Selected Objects"},
     {COMMONCMD_SAVE_CLIP_ART, WorldCmd_NotAvailable, 0, "Save VCA..."},
-    {WORLDCMD_COLOUR_FACETS, WorldCmd_NotAvailable, 0, "Color Facets..."},
+    {WORLDCMD_COLOUR_FACETS, WorldCmd_ColourFacets, 0, "Color Facets..."},
     {WORLDCMD_FLIP_FACETS, WorldCmd_NotAvailable, 0, "Flip Facets..."},
     {WORLDCMD_LOOK_AT_OBJECT, WorldCmd_LookAtObject, 0, "Look At Object..."},
     {WORLDCMD_PLAY_OPTIONS, WorldCmd_PlayOptions, 0, "Play Options..."},

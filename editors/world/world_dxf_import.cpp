@@ -12,6 +12,7 @@
 #include "editors/world/world_subtree_copy.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"
@@ -33,6 +34,7 @@ constexpr const char* kOptionsDialogue = "CONV_MAIN";
 constexpr const char* kFileExtension = ".DXF";
 constexpr const char* kFileTitle = "Import DXF File";
 constexpr uint32_t kFileTypeBits = 0x40000000;
+constexpr int32_t kEndMarkSize = 2;
 constexpr const char* kDamagedOutput = "The converted drawing is damaged and was not imported.";
 // Offsets in gDxfSubdivision.
 constexpr int32_t kSubFacetLimit = 8, kSubLevels = 12, kSubMergeLimit = 24;
@@ -59,6 +61,148 @@ struct OptionsInit {
 };
 
 void Alert(const char* text) { AlertBox(text, ALERT_ERROR, ALERT_BUTTONS_OK); }
+
+// One object record of the output list: where it lies and how long it is.
+struct OutObject {
+    int32_t offset, length;
+};
+
+// Walks the output objects after the root: each header's length, shape and
+// links are checked against the list; false when anything is out of place.
+bool CheckOutput(std::vector<OutObject>& objects, std::vector<int32_t>& topLevel) {
+    if (!gDxfObjects || gDxfObjectBytes < gDxfRootLength || gDxfRootLength < OBJ_HEADER_SIZE) return false;
+    for (int32_t off = gDxfRootLength; off < gDxfObjectBytes;) {
+        if (gDxfObjectBytes - off < OBJ_HEADER_SIZE + kEndMarkSize) return false;
+        const int32_t len = LoadU16(gDxfObjects, size_t(off + OBJ_RUN_LENGTH));
+        if (len < OBJ_HEADER_SIZE + kEndMarkSize || len > gDxfObjectBytes - off) return false;
+        const int32_t shape = LoadI16(gDxfObjects, size_t(off + OBJ_SHAPE));
+        if (shape < -1 || shape >= gDxfShapeCount) return false;
+        objects.push_back({off, len});
+        if (objects.size() > size_t(kMaxObjects)) return false;
+        off += len;
+    }
+    // Every link lands on the start of a later object.
+    std::vector<int32_t> starts;
+    for (const OutObject& o : objects) starts.push_back(o.offset);  // ascending
+    auto isStart = [&](int32_t at) { return std::binary_search(starts.begin(), starts.end(), at); };
+    for (const OutObject& o : objects)
+        for (int32_t field : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)}) {
+            const int32_t link = LoadI32(gDxfObjects, size_t(o.offset + field));
+            if (link != 0 && (link <= 0 || !isStart(o.offset + link))) return false;
+        }
+    // The top level: the root's first child and its siblings.
+    const int32_t first = LoadI32(gDxfObjects, OBJ_CHILD);
+    for (int32_t at = first, steps = 0; at != 0 && steps <= int32_t(objects.size()); ++steps) {
+        if (!isStart(at)) return false;
+        topLevel.push_back(at);
+        const int32_t next = LoadI32(gDxfObjects, size_t(at + OBJ_SIBLING));
+        at = next ? at + next : 0;
+    }
+    return !objects.empty() ? !topLevel.empty() : true;
+}
+
+// ---- the choice of objects ---------------------------------------------------------------------------
+
+constexpr const char* kObjectsDialogue = "DXF_SEL_OBJS";
+// The choice's block: a count, then per object a Ref32 name, flags and a spare byte.
+constexpr int32_t kChoiceHead = 2, kChoiceEntry = 6, CHOICE_NAME = 0, CHOICE_FLAGS = 4;
+constexpr uint8_t kChoiceChosen = 0x20;
+constexpr int32_t kChoiceNameRoom = kDxfRecordNameSize + 1;
+constexpr int32_t kResultCancel = 0x58000002;
+
+int32_t LinkOf(int32_t off, int32_t field) {
+    const int32_t link = LoadI32(gDxfObjects, size_t(off + field));
+    return link ? off + link : 0;
+}
+
+// The output's name of object record `off` (empty when it has none).
+std::string OutputName(int32_t off) {
+    const int16_t number = LoadI16(gDxfObjects, size_t(off + OBJ_NUMBER));
+    for (int32_t at = 0; at + kDxfNameRecordSize <= gDxfObjectNameBytes; at += kDxfNameRecordSize)
+        if (LoadI16(gDxfObjectNames, size_t(at + 4)) == number)
+            return std::string(reinterpret_cast<const char*>(gDxfObjectNames + at + 6),
+                               strnlen(reinterpret_cast<const char*>(gDxfObjectNames + at + 6), kDxfRecordNameSize - 1));
+    return {};
+}
+
+// Lays the object list out again in tree order, without the subtrees of the
+// objects in `dropped`; false (the list unchanged) when an object is reached
+// twice.
+bool DropOutputObjects(const std::vector<int32_t>& dropped) {
+    std::vector<uint8_t> out(gDxfObjects, gDxfObjects + gDxfRootLength);
+    std::vector<std::pair<int32_t, int32_t>> placed;  // {old offset, new offset} in tree order
+    std::vector<int32_t> newAt(size_t(gDxfObjectBytes), -1);
+    auto kept = [&](int32_t at) {
+        while (at != 0 && std::find(dropped.begin(), dropped.end(), at) != dropped.end()) at = LinkOf(at, OBJ_SIBLING);
+        return at;
+    };
+    // Tree order with a stack of the siblings still to come.
+    std::vector<int32_t> pending{kept(LoadI32(gDxfObjects, OBJ_CHILD))};
+    while (!pending.empty()) {
+        const int32_t at = pending.back();
+        pending.pop_back();
+        if (at == 0) continue;
+        if (newAt[size_t(at)] >= 0) return false;
+        newAt[size_t(at)] = int32_t(out.size());
+        placed.push_back({at, int32_t(out.size())});
+        const int32_t len = LoadU16(gDxfObjects, size_t(at + OBJ_RUN_LENGTH));
+        out.insert(out.end(), gDxfObjects + at, gDxfObjects + at + len);
+        pending.push_back(kept(LinkOf(at, OBJ_SIBLING)));
+        pending.push_back(kept(LinkOf(at, OBJ_CHILD)));
+    }
+    for (const auto& [from, to] : placed)
+        for (int32_t field : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)}) {
+            const int32_t next = kept(LinkOf(from, field));
+            StoreI32(out.data(), size_t(to + field), next ? newAt[size_t(next)] - to : 0);
+        }
+    std::memcpy(gDxfObjects, out.data(), out.size());
+    gDxfObjectBytes = int32_t(out.size());
+    return true;
+}
+
+// The drawing's objects under its own object (the children of the one
+// top-level object) are offered in the object choice; those the user leaves
+// out go with their subtrees. False when the user cancelled.
+bool ChooseOutputObjects() {
+    std::vector<OutObject> objects;
+    std::vector<int32_t> topLevel;
+    if (!CheckOutput(objects, topLevel) || topLevel.size() != 1) return true;  // damage is reported by the take
+    std::vector<int32_t> children;
+    for (int32_t at = LinkOf(topLevel[0], OBJ_CHILD); at != 0 && children.size() <= objects.size();
+         at = LinkOf(at, OBJ_SIBLING))
+        children.push_back(at);
+    if (children.size() < 2 || children.size() > objects.size()) return true;
+    const int32_t n = int32_t(children.size());
+    auto* block = static_cast<uint8_t*>(AllocMemory(kChoiceHead + n * kChoiceEntry));
+    auto* names = static_cast<char*>(AllocMemory(n * kChoiceNameRoom));
+    if (!block || !names) {
+        if (block) FreeMemory(block);
+        if (names) FreeMemory(names);
+        return true;
+    }
+    std::memset(names, 0, size_t(n) * kChoiceNameRoom);
+    StoreI16(block, 0, int16_t(n));
+    for (int32_t k = 0; k < n; ++k) {
+        const std::string name = OutputName(children[size_t(k)]);
+        std::memcpy(names + k * kChoiceNameRoom, name.data(), std::min<size_t>(name.size(), kChoiceNameRoom - 1));
+        uint8_t* e = block + kChoiceHead + k * kChoiceEntry;
+        StoreU32(e, CHOICE_NAME, RefOf(names + k * kChoiceNameRoom));
+        e[CHOICE_FLAGS] = kChoiceChosen;
+        e[CHOICE_FLAGS + 1] = 0;
+    }
+    void* saved = gDialogueData;
+    SetDialogueData(block, 0, kChoiceHead + n * kChoiceEntry);
+    const int32_t answer = RunDialogue(kObjectsDialogue);
+    gDialogueData = saved;
+    std::vector<int32_t> dropped;
+    for (int32_t k = 0; k < n; ++k)
+        if (!(block[kChoiceHead + k * kChoiceEntry + CHOICE_FLAGS] & kChoiceChosen)) dropped.push_back(children[size_t(k)]);
+    FreeMemory(names);
+    FreeMemory(block);
+    if (answer == kResultCancel) return false;
+    if (!dropped.empty()) DropOutputObjects(dropped);
+    return true;
+}
 
 }  // namespace
 
@@ -123,6 +267,7 @@ int32_t ImportDxfDrawing(const char* path, bool progress) {
         CloseDxfProgress();
         FreeDxfProgressBlock();
     }
+    if (r == 0 && !ChooseOutputObjects()) r = -1;
     if (r == 0) r = TakeDxfOutputIntoWorld();
     FinishDxfConversion();
     return r;

@@ -164,7 +164,6 @@ void SayNotAvailable(const char* name) {
 }
 }  // namespace
 void RunPaletteDialogue(const char* name) { SayNotAvailable(name); }
-void RunFacetColourDialogue(const char* name) { SayNotAvailable(name); }
 void RunFacetDirectionDialogue(const char* name) { SayNotAvailable(name); }
 void RunHorizonDialogue(const char* name) { SayNotAvailable(name); }
 void RunViewpointDialogue(const char* name) { SayNotAvailable(name); }

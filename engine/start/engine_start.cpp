@@ -767,6 +767,9 @@ int16_t InitEngine(const char* pathArg) {
 
 void FreeEngineBuffers() {
     Free(gLayoutBlock);
+    // The message table points into the system messages: back to the built-in
+    // texts before the block goes, so nothing reads freed texts after exit.
+    ResetMessageTable();
     Free(gSystemMessageBlock);
     Free(gWorldBlock);
     Free(gShapeBlock);

@@ -289,6 +289,14 @@ uint16_t EdgeTo(uint32_t ref) {
     return (ref & kEdgeReversed) ? uint16_t(e & 0xFFFF) : uint16_t(e >> 16);
 }
 
+// Number of facets that go with the mesh header at list position k (its
+// rows times columns members, cut to what the list holds).
+size_t MeshMembers(const std::vector<int32_t>& list, size_t k) {
+    const Face& face = sFaces[size_t(list[k] - 1)];
+    int64_t members = face.edges.size() == 2 ? int64_t(int32_t(face.edges[0])) * int32_t(face.edges[1]) : 0;
+    return size_t(std::clamp<int64_t>(members, 0, int64_t(list.size() - k - 1)));
+}
+
 // The node's facet numbers without mesh headers and the facets of their meshes.
 std::vector<int32_t> PlainFacets(const std::vector<int32_t>& list) {
     std::vector<int32_t> out;
@@ -297,9 +305,7 @@ std::vector<int32_t> PlainFacets(const std::vector<int32_t>& list) {
         if (f < 1 || f > int32_t(sFaces.size())) continue;
         const Face& face = sFaces[size_t(f - 1)];
         if (face.flags & kFaceMeshHeader) {
-            // Rows times columns facets follow the header and go with it.
-            int64_t members = face.edges.size() == 2 ? int64_t(int32_t(face.edges[0])) * int32_t(face.edges[1]) : 0;
-            k += size_t(std::clamp<int64_t>(members, 0, int64_t(list.size() - k - 1)));
+            k += MeshMembers(list, k);
             continue;
         }
         out.push_back(f);
@@ -483,6 +489,314 @@ bool ChainNode(Node& node) {
         }
     }
     node.facets = std::move(list);
+    return true;
+}
+
+// ---- cutting space into octants ("Cookie Cutter") and merging small groups -----------------------
+
+constexpr int32_t kCutCentre = 8192;
+constexpr int32_t kCutHalfSize = 4096;
+// Sub-objects become world objects, whose numbers are int16.
+constexpr int32_t kDxfMaxNodes = kDxfMaxObjects;
+
+class SpaceCutter {
+public:
+    explicit SpaceCutter(std::vector<Node>& nodes) : nodes_(nodes) {
+        for (size_t p = 0; p < sPoints.size(); ++p)
+            pointAt_.emplace(std::make_tuple(sPoints[p].x, sPoints[p].y, sPoints[p].z), int32_t(p));
+        for (size_t e = 0; e < sEdges.size(); ++e)
+            edgeAt_.emplace(std::make_pair(uint16_t(sEdges[e] & 0xFFFF), uint16_t(sEdges[e] >> 16)), int32_t(e));
+    }
+
+    // Cuts node r with the limit L (facet-limit form when not above 0, else
+    // the packed level counts) around the centre c with half size d. False
+    // when stopped or failed (reported).
+    bool Cut(int32_t r, int32_t limit, const int32_t c[3], int32_t d) {
+        if (r < 0) return true;
+        if (AskDxfInterrupted() != 0) return false;
+        int32_t levels[3] = {limit & 0xFF, (limit >> 8) & 0xFF, (limit >> 16) & 0xFF};
+        bool byLevels = limit > 0;
+        // A box that cannot be halved again ends the cutting.
+        if (d <= 0) return true;
+        if (!byLevels) {
+            // A node at the limit stays whole.
+            if (int32_t(nodes_[size_t(r)].facets.size()) <= -limit) return true;
+        } else if (levels[0] == 0 && levels[1] == 0 && levels[2] == 0) {
+            ReportDxfError("The cookie cutter has no bisections on any axis");
+            return false;
+        }
+        // slots[k] holds the part on the positive (0) or negative (1) side of
+        // each axis cut so far, k = x | y << 1 | z << 2.
+        int32_t slots[8] = {r, -1, -1, -1, -1, -1, -1, -1};
+        for (int axis = 0; axis < 3; ++axis) {
+            int32_t next[8];
+            std::fill(next, next + 8, -1);
+            for (int k = 0; k < (1 << axis); ++k) {
+                if (slots[k] < 0) continue;
+                if (byLevels && levels[axis] == 0) {
+                    next[k] = slots[k];
+                    continue;
+                }
+                int32_t parts[2];
+                if (!CutNode(slots[k], axis, c[axis], parts)) return false;
+                next[k] = parts[0];
+                next[k | (1 << axis)] = parts[1];
+            }
+            std::copy(next, next + 8, slots);
+        }
+        int32_t nextLimit = limit;
+        if (byLevels) {
+            for (int32_t& n : levels)
+                if (n > 0) --n;
+            if (levels[0] == 0 && levels[1] == 0 && levels[2] == 0) return true;
+            nextLimit = levels[0] | levels[1] << 8 | levels[2] << 16;
+        }
+        for (int k = 0; k < 8; ++k) {
+            int32_t centre[3];
+            for (int a = 0; a < 3; ++a) centre[a] = c[a] + ((k >> a) & 1 ? -d : d);
+            if (!Cut(slots[k], nextLimit, centre, d / 2)) return false;
+        }
+        return true;
+    }
+
+private:
+    // Side of point p (number + 8) of the plane coordinate = at on the axis.
+    static int32_t Side(uint16_t p, int axis, int32_t at) {
+        const Point& q = sPoints[size_t(p - kCornerPoints)];
+        const int32_t v = axis == 0 ? q.x : axis == 1 ? q.y : q.z;
+        return v < at ? -1 : v > at ? 1 : 0;
+    }
+
+    static int64_t FloorDiv(int64_t a, int64_t b) {
+        int64_t q = a / b;
+        return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+    }
+
+    // The point where the edge from p to q crosses the plane, truncated,
+    // worked from the lower point number so both facets of an edge agree.
+    bool CrossingPoint(uint16_t p, uint16_t q, int axis, int32_t at, uint16_t& out) {
+        if (q < p) std::swap(p, q);
+        const Point& a = sPoints[size_t(p - kCornerPoints)];
+        const Point& b = sPoints[size_t(q - kCornerPoints)];
+        const int64_t ca[3] = {a.x, a.y, a.z}, cb[3] = {b.x, b.y, b.z};
+        const int64_t num = at - ca[axis], den = cb[axis] - ca[axis];
+        int16_t r[3];
+        for (int k = 0; k < 3; ++k) r[k] = int16_t(ca[k] + FloorDiv(num * (cb[k] - ca[k]), den));
+        auto key = std::make_tuple(r[0], r[1], r[2]);
+        auto found = pointAt_.find(key);
+        if (found != pointAt_.end()) {
+            out = uint16_t(found->second + kCornerPoints);
+            return true;
+        }
+        if (int32_t(sPoints.size()) >= kDxfMaxPoints) {
+            ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
+            return false;
+        }
+        pointAt_.emplace(key, int32_t(sPoints.size()));
+        out = uint16_t(sPoints.size() + kCornerPoints);
+        sPoints.push_back({r[0], r[1], r[2]});
+        return true;
+    }
+
+    // The edge references of a closed ring of points (edges between equal points left out).
+    std::vector<uint32_t> RingEdges(const std::vector<uint16_t>& ring) {
+        std::vector<uint32_t> refs;
+        for (size_t k = 0; k < ring.size(); ++k) {
+            uint16_t a = ring[k], b = ring[(k + 1) % ring.size()];
+            if (a == b) continue;
+            auto fwd = edgeAt_.find({a, b});
+            if (fwd != edgeAt_.end()) {
+                refs.push_back(uint32_t(fwd->second));
+                continue;
+            }
+            auto back = edgeAt_.find({b, a});
+            if (back != edgeAt_.end()) {
+                refs.push_back(uint32_t(back->second) | kEdgeReversed);
+                continue;
+            }
+            edgeAt_.emplace(std::make_pair(a, b), int32_t(sEdges.size()));
+            refs.push_back(uint32_t(sEdges.size()));
+            sEdges.push_back(uint32_t(a) | uint32_t(b) << 16);
+        }
+        return refs;
+    }
+
+    // Puts facet f on the positive or negative side of the plane, splitting
+    // it in two when its sides cross the plane at exactly two edges: f keeps
+    // the positive part and a new facet takes the negative one.
+    bool SortFacet(int32_t f, int axis, int32_t at, std::vector<int32_t>& pos, std::vector<int32_t>& neg,
+                   bool& split) {
+        std::vector<uint16_t> ring;
+        for (uint32_t r : sFaces[size_t(f - 1)].edges) ring.push_back(EdgeFrom(r));
+        const size_t n = ring.size();
+        std::vector<int32_t> side(n);
+        bool anyPos = false, anyNeg = false;
+        for (size_t k = 0; k < n; ++k) {
+            side[k] = Side(ring[k], axis, at);
+            anyPos |= side[k] > 0;
+            anyNeg |= side[k] < 0;
+        }
+        std::vector<size_t> crossing;
+        for (size_t k = 0; k < n; ++k)
+            if (side[k] * side[(k + 1) % n] < 0) crossing.push_back(k);
+        if (crossing.size() == 2) {
+            const size_t k1 = crossing[0], k2 = crossing[1];
+            uint16_t i1 = 0, i2 = 0;
+            if (!CrossingPoint(ring[k1], ring[(k1 + 1) % n], axis, at, i1) ||
+                !CrossingPoint(ring[k2], ring[(k2 + 1) % n], axis, at, i2))
+                return false;
+            std::vector<uint16_t> partA{i1}, partB{i2};
+            for (size_t k = k1 + 1; k <= k2; ++k) partA.push_back(ring[k]);
+            partA.push_back(i2);
+            for (size_t k = k2 + 1; k != k1 + 1 + n; ++k) partB.push_back(ring[k % n]);
+            partB.push_back(i1);
+            if (side[(k1 + 1) % n] < 0) std::swap(partA, partB);
+            std::vector<uint32_t> plus = RingEdges(partA), minus = RingEdges(partB);
+            // A part beyond the facet edge limit leaves the facet whole.
+            if (!plus.empty() && !minus.empty() && int32_t(plus.size()) <= kDxfMaxFacetEdges &&
+                int32_t(minus.size()) <= kDxfMaxFacetEdges) {
+                Face added;
+                added.colour = sFaces[size_t(f - 1)].colour;
+                added.edges = std::move(minus);
+                sFaces[size_t(f - 1)].edges = std::move(plus);
+                sFaces.push_back(std::move(added));
+                gDxfFaceCount = int32_t(sFaces.size());
+                pos.push_back(f);
+                neg.push_back(int32_t(sFaces.size()));
+                split = true;
+                return true;
+            }
+        }
+        // Whole: on the negative side only when no corner lies beyond the plane.
+        (anyNeg && !anyPos ? neg : pos).push_back(f);
+        return true;
+    }
+
+    // Cuts node r by the plane coordinate = at on the axis. parts gets the
+    // node's place on the positive and the negative side: its two new
+    // children, or r itself on the side of all its facets and -1 on the other.
+    bool CutNode(int32_t r, int axis, int32_t at, int32_t parts[2]) {
+        if (AskDxfInterrupted() != 0) return false;
+        const std::vector<int32_t> list = nodes_[size_t(r)].facets;
+        std::vector<int32_t> pos, neg;
+        bool split = false;
+        for (size_t k = 0; k < list.size(); ++k) {
+            const int32_t f = list[k];
+            if (f < 1 || f > int32_t(sFaces.size())) continue;
+            if (sFaces[size_t(f - 1)].flags & kFaceMeshHeader) {
+                // A mesh goes whole with the positive side.
+                const size_t members = MeshMembers(list, k);
+                pos.insert(pos.end(), list.begin() + std::ptrdiff_t(k), list.begin() + std::ptrdiff_t(k + members + 1));
+                k += members;
+                continue;
+            }
+            if (!SortFacet(f, axis, at, pos, neg, split)) return false;
+        }
+        if (!split && (pos.empty() || neg.empty())) {
+            parts[0] = neg.empty() ? r : -1;
+            parts[1] = neg.empty() ? -1 : r;
+            return true;
+        }
+        if (int32_t(nodes_.size()) + 2 > kDxfMaxNodes) {
+            ReportDxfError("A block needs more than %d sub-objects", kDxfMaxNodes);
+            return false;
+        }
+        const int32_t first = int32_t(nodes_.size());
+        Node plus, minus;
+        plus.kind = minus.kind = DXFNODE_KIND_FACETS;
+        plus.parent = minus.parent = int16_t(r);
+        plus.sibling = int16_t(first + 1);
+        plus.facets = std::move(pos);
+        minus.facets = std::move(neg);
+        nodes_.push_back(std::move(plus));
+        nodes_.push_back(std::move(minus));
+        Node& group = nodes_[size_t(r)];
+        group.kind = DXFNODE_KIND_GROUP;
+        group.child = int16_t(first);
+        group.shape = -1;
+        group.facets.clear();
+        ComputeBounds(nodes_, first);
+        ComputeBounds(nodes_, first + 1);
+        gDxfNodeCount = int16_t(nodes_.size());
+        parts[0] = first;
+        parts[1] = first + 1;
+        return true;
+    }
+
+    std::vector<Node>& nodes_;
+    std::map<std::tuple<int16_t, int16_t, int16_t>, int32_t> pointAt_;
+    std::map<std::pair<uint16_t, uint16_t>, int32_t> edgeAt_;
+};
+
+int32_t ChildCount(const std::vector<Node>& nodes, int32_t j) {
+    int32_t n = 0;
+    for (int32_t c = nodes[size_t(j)].child; c >= 0; c = nodes[size_t(c)].sibling) ++n;
+    return n;
+}
+
+// Dissolves the first child of node j that has children of its own: its
+// children go to the end of j's child chain, their positions made relative
+// to j, and it becomes inert. False when no child has children.
+bool DissolveOneChild(std::vector<Node>& nodes, int32_t j) {
+    int32_t before = -1, c = nodes[size_t(j)].child;
+    while (c >= 0 && nodes[size_t(c)].child < 0) {
+        before = c;
+        c = nodes[size_t(c)].sibling;
+    }
+    if (c < 0) return false;
+    Node& gone = nodes[size_t(c)];
+    if (before < 0) {
+        nodes[size_t(j)].child = gone.sibling;
+    } else {
+        nodes[size_t(before)].sibling = gone.sibling;
+    }
+    int32_t last = -1;
+    for (int32_t k = nodes[size_t(j)].child; k >= 0; k = nodes[size_t(k)].sibling) last = k;
+    for (int32_t k = gone.child; k >= 0; k = nodes[size_t(k)].sibling) {
+        nodes[size_t(k)].parent = int16_t(j);
+        for (int a = 0; a < 3; ++a) nodes[size_t(k)].position[a] = int16_t(nodes[size_t(k)].position[a] + gone.position[a]);
+    }
+    if (last < 0) {
+        nodes[size_t(j)].child = gone.child;
+    } else {
+        nodes[size_t(last)].sibling = gone.child;
+    }
+    gone.kind = DXFNODE_KIND_INERT;
+    gone.parent = gone.child = gone.sibling = -1;
+    return true;
+}
+
+// Merges small groups from node `start` on: a node with a parent and 1 to
+// limit - 1 children takes in the children of its children until it has
+// enough or none of them has any; then its first child and its following
+// siblings are visited the same way.
+void MergeSmallGroups(std::vector<Node>& nodes, int32_t start, int32_t limit) {
+    for (int32_t j = start; j >= 0; j = nodes[size_t(j)].sibling) {
+        if (nodes[size_t(j)].parent >= 0) {
+            for (int32_t n = ChildCount(nodes, j); n >= 1 && n < limit; n = ChildCount(nodes, j))
+                if (!DissolveOneChild(nodes, j)) break;
+        }
+        MergeSmallGroups(nodes, nodes[size_t(j)].child, limit);
+    }
+}
+
+// Cuts the tree's root into octants by gDxfSubdivision and merges the small
+// groups that left. False when stopped or failed.
+bool SubdivideTree(std::vector<Node>& nodes) {
+    const int32_t root = int32_t(nodes.size()) - 1;
+    gDxfActivity = DXFACT_COOKIE_CUTTER;
+    UpdateDxfProgress();
+    int32_t limit;
+    if (gDxfUseLevels) {
+        limit = 0;
+        for (int a = 0; a < 3; ++a) limit |= (LoadI32(gDxfSubdivision, DXFSUB_LEVELS + 4 * a) & 0xFF) << (8 * a);
+    } else {
+        limit = -std::max(LoadI32(gDxfSubdivision, DXFSUB_FACET_LIMIT), 0);
+    }
+    const int32_t centre[3] = {kCutCentre, kCutCentre, kCutCentre};
+    SpaceCutter cutter(nodes);
+    if (!cutter.Cut(root, limit, centre, kCutHalfSize)) return false;
+    MergeSmallGroups(nodes, root, LoadI32(gDxfSubdivision, DXFSUB_MERGE_LIMIT));
     return true;
 }
 
@@ -812,6 +1126,11 @@ int32_t BuildDxfShapes(uint8_t* block) {
         nodes.resize(1);
     }
     gDxfNodeCount = int16_t(nodes.size());
+    if ((LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_SUBDIVIDE) && !(gDxfOptions & DXFOPT_ONE_OBJECT) &&
+        !sFaces.empty() && !SubdivideTree(nodes)) {
+        Clear();
+        return -1;
+    }
     if ((LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_CHECK_FACETS) && !(gDxfOptions & DXFOPT_ONE_OBJECT) &&
         !sFaces.empty()) {
         gDxfActivity = DXFACT_DIRECTION;

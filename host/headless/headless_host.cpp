@@ -8,6 +8,7 @@
 #include "engine/shell_services.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
@@ -121,6 +122,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
+    RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
     RegisterDxfDialogs();
@@ -188,6 +190,7 @@ void SetDocumentTitle(const char*) {}
 void DoWaitCursor(int32_t) {}
 // No splash window without windows.
 void SetSplashText(const char*) {}
+int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
 
 const char* AskWorldPassword() {
     if (gPasswords.empty()) return nullptr;

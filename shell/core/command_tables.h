@@ -378,7 +378,7 @@ constexpr int32_t IDR_ACCELERATORS = 128;
 extern const std::vector<T_ACCELERATOR> kAccelerators;
 
 // False for a command whose window or service is not in the program yet
-// (the frame greys its items): Select Viewpoint, the world's sound,
+// (the frame greys its items): the world's sound,
 // texture and shape palettes, Using Help and the maker's shared world.
 bool CommandInProgram(uint32_t id);
 

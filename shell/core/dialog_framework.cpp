@@ -226,6 +226,16 @@ void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command
         case T_DIALOGACTION::DoubleClick:
             if (controls.ListWithRow(a.id, a.rect.left)) doubleClick(a.id, a.rect.left, a.rect.top);
             break;
+        case T_DIALOGACTION::PickColour:
+            if (PaletteGrid* grid = controls.Grid(a.id)) {
+                // A press and release in the middle of the swatch, the grid 8 pixels a colour.
+                constexpr int32_t kSwatch = 8;
+                grid->NotePaintSize(kSwatch * kPaletteGridSide, kSwatch * kPaletteGridSide);
+                grid->LeftDown(a.rect.left % kPaletteGridSide * kSwatch + kSwatch / 2,
+                               a.rect.left / kPaletteGridSide * kSwatch + kSwatch / 2);
+                grid->ButtonUp();
+            }
+            break;
     }
 }
 

@@ -205,7 +205,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -225,6 +225,11 @@ inline T_DIALOGACTION DialogSelectText(int32_t id, int32_t anchor, int32_t caret
 // A double click on row `row` of list box `id`, `x` pixels right of its left edge.
 inline T_DIALOGACTION DialogDoubleClick(int32_t id, int32_t row, int32_t x) {
     return {T_DIALOGACTION::DoubleClick, id, {}, {row, x, 0, 0}};
+}
+// A click on colour `index` of palette grid `id` (no command follows; the
+// dialog reads the grid's selection).
+inline T_DIALOGACTION DialogPickColour(int32_t id, int32_t index) {
+    return {T_DIALOGACTION::PickColour, id, {}, {index, 0, 0, 0}};
 }
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }

@@ -14,6 +14,7 @@
 #include "engine/storage/dxf_host.h"
 #include "shell/core/dialog_behaviour.h"
 #include "shell/core/dialogue_bridge.h"
+#include "shell/core/dxf_selection.h"
 #include "shell/core/shell_state.h"
 
 namespace {
@@ -21,6 +22,12 @@ namespace {
 constexpr int32_t IDD_CONV_MAIN = 363;
 constexpr int32_t IDD_DXF_PROGRESS = 374;
 constexpr int32_t IDD_DXF_PROGRESS_2 = 375;
+constexpr int32_t IDD_DXF_SEL_BLOCKS = 378;
+constexpr int32_t IDD_DXF_SEL_OBJS = 379;
+// The object choice's block: a count, then entries of a name reference and flags.
+constexpr int32_t SELOBJS_COUNT = 0, kSelObjsHead = 2, kSelObjsEntry = 6, SELOBJ_NAME = 0, SELOBJ_FLAGS = 4;
+// Flags of a block record the block choice edits.
+constexpr uint16_t kBlockChoiceFlags = DXFSEL_CUT | DXFSEL_LIGHT | DXFSEL_CHOSEN;
 constexpr int32_t kResultCancel = 0x58000002;
 constexpr int32_t kPercentMax = 100;
 constexpr int32_t kBarCells = 25;  // the bar is a row of marks, one per 4 percent
@@ -281,12 +288,139 @@ private:
     uint8_t* b_;
 };
 
+// ---- block and object choices -----------------------------------------------------------------------
+
+T_DLGTEMPLATE MakeChoiceTemplate(bool blocks) {
+    T_DLGTEMPLATE t{blocks ? IDD_DXF_SEL_BLOCKS : IDD_DXF_SEL_OBJS,
+                    blocks ? "Select Required Blocks" : "Select Required Objects", 230, 170, 8, "Sans Serif", {}};
+    auto& c = t.controls;
+    c.push_back({T_CONTROLKIND::MultiListBox, IDC_DXF_SEL_LIST, "", 6, 6, 160, 158});
+    c.push_back({T_CONTROLKIND::PushButton, IDC_DXF_SEL_ALL, "&All", 172, 6, 52, 14});
+    c.push_back({T_CONTROLKIND::PushButton, IDC_DXF_SEL_NONE, "&None", 172, 24, 52, 14});
+    if (blocks) {
+        c.push_back({T_CONTROLKIND::PushButton, IDC_DXF_SEL_CUT, "C&ut", 172, 48, 52, 14});
+        c.push_back({T_CONTROLKIND::PushButton, IDC_DXF_SEL_LIGHT, "&Light", 172, 66, 52, 14});
+    } else {
+        c.push_back({T_CONTROLKIND::PushButton, IDC_DXF_SEL_EXPLODE, "E&xplode", 172, 48, 52, 14});
+    }
+    c.push_back({T_CONTROLKIND::DefPushButton, IDOK, "OK", 172, 132, 52, 14});
+    c.push_back({T_CONTROLKIND::PushButton, IDCANCEL, "Cancel", 172, 150, 52, 14});
+    return t;
+}
+const T_DLGTEMPLATE kSelBlocksTemplate = MakeChoiceTemplate(true);
+const T_DLGTEMPLATE kSelObjsTemplate = MakeChoiceTemplate(false);
+
+// The block table's rows, or none when the table is not sound.
+std::vector<T_DXFCHOICEROW> BlockRows() {
+    std::vector<T_DXFCHOICEROW> rows;
+    if (!gDxfBlocks || gDxfBlockCount <= 0 || !ArenaContains(gDxfBlocks) ||
+        ArenaBytesFrom(gDxfBlocks) < size_t(gDxfBlockCount) * kDxfBlockSize)
+        return rows;
+    for (int32_t k = 0; k < gDxfBlockCount; ++k) {
+        const uint8_t* rec = gDxfBlocks + k * kDxfBlockSize;
+        const char* name = reinterpret_cast<const char*>(rec + DXFBLOCK_NAME);
+        rows.push_back({std::string(name, strnlen(name, kDxfNameSize)), LoadU16(rec, DXFBLOCK_FLAGS)});
+    }
+    return rows;
+}
+
+// The object block's rows, or none when its count does not fit its room.
+std::vector<T_DXFCHOICEROW> ObjectRows(const uint8_t* b) {
+    std::vector<T_DXFCHOICEROW> rows;
+    if (!b || DialDataRoom(b) < kSelObjsHead) return rows;
+    const int32_t n = LoadI16(b, SELOBJS_COUNT);
+    if (n <= 0 || DialDataRoom(b) < kSelObjsHead + int64_t(n) * kSelObjsEntry) return rows;
+    for (int32_t k = 0; k < n; ++k) {
+        const uint8_t* e = b + kSelObjsHead + k * kSelObjsEntry;
+        rows.push_back({RefText(LoadU32(e, SELOBJ_NAME)), e[SELOBJ_FLAGS]});
+    }
+    return rows;
+}
+
+class DxfChoiceDialog : public BridgeDialog {
+public:
+    explicit DxfChoiceDialog(bool blocks) : blocks_(blocks) {}
+    const char* ClassName() const override { return blocks_ ? "CEditDxfSelBlocksDlg" : "CEditDxfSelObjsDlg"; }
+    T_DIALOGBASE Base() const override { return T_DIALOGBASE::DialogWithHelp; }
+    void OnInit(DialogControls& c) override {
+        data_ = blocks_ ? nullptr : static_cast<uint8_t*>(gDialogueData);
+        choice_ = DxfChoice(blocks_ ? DxfChoice::Kind::Blocks : DxfChoice::Kind::Objects,
+                            blocks_ ? BlockRows() : ObjectRows(data_), &gDxfChoiceAllBits);
+        if (!blocks_) c.Enable(IDC_DXF_SEL_EXPLODE, false);
+        Show(c);
+    }
+    bool OnCommand(DialogControls& c, int32_t id, int32_t* end) override {
+        switch (id) {
+        case IDC_DXF_SEL_LIST: {
+            std::vector<bool> selected;
+            for (size_t r = 0; r < choice_.Rows().size(); ++r) selected.push_back(c.ListChosen(IDC_DXF_SEL_LIST, int32_t(r)));
+            choice_.ChooseFrom(selected);
+            return false;
+        }
+        case IDC_DXF_SEL_ALL:
+        case IDC_DXF_SEL_NONE:
+            choice_.ChooseAll(id == IDC_DXF_SEL_ALL);
+            Show(c);
+            c.SetFocus(IDC_DXF_SEL_LIST);
+            return false;
+        case IDC_DXF_SEL_CUT:
+        case IDC_DXF_SEL_LIGHT:
+        case IDC_DXF_SEL_EXPLODE:
+            choice_.ToggleAll(id == IDC_DXF_SEL_CUT ? DXFSEL_CUT : id == IDC_DXF_SEL_LIGHT ? DXFSEL_LIGHT : DXFSEL_EXPLODE);
+            Show(c);
+            return false;
+        case IDOK:
+            Store();
+            *end = IDOK;
+            return true;
+        case IDCANCEL: *end = IDCANCEL; return true;
+        default: return false;
+        }
+    }
+    bool OnListDoubleClick(DialogControls& c, int32_t id, int32_t row, int32_t x, int32_t*) override {
+        if (id != IDC_DXF_SEL_LIST || row < 0 || !choice_.ClickImage(size_t(row), x)) return false;
+        Show(c);
+        return false;
+    }
+
+private:
+    // The rows' texts, and each row selected exactly when it is chosen.
+    void Show(DialogControls& c) {
+        c.SetText(IDC_DXF_SEL_LIST, choice_.ListText());
+        for (size_t r = 0; r < choice_.Rows().size(); ++r)
+            c.SetListChosen(IDC_DXF_SEL_LIST, int32_t(r), choice_.Rows()[r].flags & DXFSEL_CHOSEN);
+    }
+    // Writes the flags back where they came from (the table or block is read again, not trusted to be the same).
+    void Store() {
+        const auto& rows = choice_.Rows();
+        if (blocks_) {
+            if (BlockRows().size() != rows.size()) return;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                uint8_t* rec = gDxfBlocks + k * kDxfBlockSize;
+                const uint16_t kept = uint16_t(LoadU16(rec, DXFBLOCK_FLAGS) & ~kBlockChoiceFlags);
+                StoreU16(rec, DXFBLOCK_FLAGS, uint16_t(kept | (rows[k].flags & kBlockChoiceFlags)));
+            }
+            return;
+        }
+        if (data_ != gDialogueData || ObjectRows(data_).size() != rows.size()) return;
+        for (size_t k = 0; k < rows.size(); ++k) data_[kSelObjsHead + k * kSelObjsEntry + SELOBJ_FLAGS] = uint8_t(rows[k].flags);
+    }
+
+    bool blocks_;
+    uint8_t* data_ = nullptr;
+    DxfChoice choice_{DxfChoice::Kind::Blocks, {}, &gDxfChoiceAllBits};
+};
+
 // The class the bridge's row names; its launcher runs a dialog of its own on the block.
 std::unique_ptr<BridgeDialog> MakeConvMain(const char*) { return std::make_unique<ConvMainDialog>(nullptr); }
 std::unique_ptr<BridgeDialog> MakeProgress(const char*) { return std::make_unique<DxfProgressDialog>(false); }
 std::unique_ptr<BridgeDialog> MakeProgress2(const char*) { return std::make_unique<DxfProgressDialog>(true); }
+std::unique_ptr<BridgeDialog> MakeSelBlocks(const char*) { return std::make_unique<DxfChoiceDialog>(true); }
+std::unique_ptr<BridgeDialog> MakeSelObjs(const char*) { return std::make_unique<DxfChoiceDialog>(false); }
 
 }  // namespace
+
+uint16_t gDxfChoiceAllBits;
 
 std::vector<std::pair<int32_t, std::string>> DxfProgressTexts(const uint8_t* b, bool second) {
     std::vector<std::pair<int32_t, std::string>> out;
@@ -337,4 +471,6 @@ void RegisterDxfDialogs() {
     RegisterBridgeDialog({"CConvMainImpDlg", &kConvMainTemplate, MakeConvMain, nullptr});
     RegisterBridgeDialog({"CEditDxfProgDlg", &kProgressTemplate, MakeProgress, nullptr});
     RegisterBridgeDialog({"CEditDxfProg2Dlg", &kProgress2Template, MakeProgress2, nullptr});
+    RegisterBridgeDialog({"CEditDxfSelBlocksDlg", &kSelBlocksTemplate, MakeSelBlocks, nullptr});
+    RegisterBridgeDialog({"CEditDxfSelObjsDlg", &kSelObjsTemplate, MakeSelObjs, nullptr});
 }

@@ -9,6 +9,17 @@
 // The import, export and lighting settings are three groups of one window
 // (the dialog framework has no tabbed pages).
 //
+// The block choice ("DXF_SEL_BLOCKS", "Select Required Blocks") lists the
+// host's block table and, on OK, writes each block's cut, light and chosen
+// flags back; the object choice ("DXF_SEL_OBJS", "Select Required Objects")
+// lists the entries of its block in gDialogueData (+0 i16 count n, then n
+// entries of 6 bytes: Ref32 name, byte flags 0x20 chosen and 0x40 explode,
+// one spare byte) and writes their flags back on OK. A click toggles a row's
+// choice; a double click in the row's first 24 pixels (blocks: 0 to 11 cut,
+// 12 to 23 light) or 12 pixels (objects: explode) toggles that flag, since
+// the list reports where only for double clicks. Explode is greyed: the
+// import places every object as the drawing gives it.
+//
 // The progress windows copy their block (the host's T_DXFPROGRESS, texts as
 // Ref32 references; DXF_PROGRESS_2: +0 Ref32 object name, +4 i16 facet, +6
 // i16 facet total, +12 i16 percentage) into their controls at every poll.
@@ -44,6 +55,15 @@ enum : int32_t {
     IDC_DXF2_BAR = 2088,
     IDC_DXF2_PERCENT = 2089,
 };
+// Controls of the block and object choices.
+enum : int32_t {
+    IDC_DXF_SEL_LIST = 2090,
+    IDC_DXF_SEL_ALL = 2091,
+    IDC_DXF_SEL_NONE = 2092,
+    IDC_DXF_SEL_CUT = 2093,
+    IDC_DXF_SEL_LIGHT = 2094,
+    IDC_DXF_SEL_EXPLODE = 2095,
+};
 // Controls of the options dialog.
 enum : int32_t {
     IDC_CONV_ASSOCIATIONS = 1971,
@@ -78,5 +98,7 @@ std::vector<std::pair<int32_t, std::string>> DxfProgressTexts(const uint8_t* blo
 
 // The options dialogue's launcher (the bridge's row).
 void LaunchConvMain(const T_BRIDGEROW& row, const char* name);
-// Makes the three dialog classes available to the launchers.
+// The all-on or all-off state of the choices' Cut, Light and Explode buttons.
+extern uint16_t gDxfChoiceAllBits;
+// Makes the dialog classes available to the launchers.
 void RegisterDxfDialogs();

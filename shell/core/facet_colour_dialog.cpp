@@ -9,6 +9,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "engine/storage/component_loaders.h"
@@ -119,7 +120,11 @@ void Poll() {
         }
         if (grid->Mode() & PALGRID_REBUILD) c.Redraw(IDC_FACCOL_GRID);
     }
-    if (gMouseState && (gMouseState->buttons & kPointerButtons)) gDialogueResult = kFacetColourPick;
+    if (gMouseState && (gMouseState->buttons & kPointerButtons)) {
+        // The buttons held tell the engine whether to paint or to take the colour.
+        gLastInputModifiers = uint8_t(gMouseState->buttons & kPointerButtons);
+        gDialogueResult = kFacetColourPick;
+    }
 }
 
 }  // namespace
@@ -175,4 +180,6 @@ std::unique_ptr<BridgeDialog> MakeFacetColour(const char*) { return std::make_un
 
 void RegisterFacetColourDialog() {
     RegisterBridgeDialog({"CEditCSetCol", &kFacetColourTemplate, MakeFacetColour, LaunchFacetColour});
+    // The shape editor's facet colour picker shows the same window.
+    RegisterBridgeDialog({"CEditSFscShpDlg", &kFacetColourTemplate, MakeFacetColour, LaunchFacetColour});
 }

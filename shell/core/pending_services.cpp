@@ -3,8 +3,6 @@
 // builds the window defines the service itself and the line here goes.
 #include "engine/shell_services.h"
 
-int32_t NoteLoadedWorldStamp(const char*, const void*, int32_t) { return 0; }
-
 int32_t LoadSaveVcaThumbnail(const char*) { return 0; }
 void RefreshSoundsWindow() {}
 void RefreshTexturesWindow() {}

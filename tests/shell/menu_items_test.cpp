@@ -28,6 +28,7 @@
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "shell/application.h"
+#include "shell/core/active_views.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/dde_client.h"
 #include "shell/core/document.h"
@@ -160,6 +161,15 @@ const std::vector<T_ACTS>& Acts() {
                  // viewing puts its menu up as when it is entered.
                  if (gModeCode == uint32_t(MODE_BROWSER)) gMainFrame->PutUpEngineMenu(kBrowserMenuName);
                  return hidden && shown;
+             };
+         }},
+        // The Active Viewpoints window opens beside the view.
+        {ID_SELECT_VIEWPOINT,
+         [](ModalCloser&) {
+             return [] {
+                 const bool shown = gActiveViewsOpen && ActiveViewsWindow() && ActiveViewsWindow()->Visible();
+                 DestroyActiveViews();
+                 return shown;
              };
          }},
         {ID_USE_SYSTEM_PALETTE, Flips([] { return gUseSystemPalette != 0; })},

@@ -88,9 +88,10 @@ void Shoot(const char* suffix) {
     }
 }
 
-// Presses "Imp&ort" in the Data Conversion dialog when it comes.
+// Presses "Imp&ort" in the Data Conversion dialog and OK in the block and
+// object choices when they come.
 struct User {
-    int dialogs = 0;
+    int dialogs = 0, choices = 0;
     QTimer timer;
     User() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
@@ -100,6 +101,11 @@ struct User {
                 ++dialogs;
                 Shoot("-options");
                 import->click();
+            } else if (w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(IDC_DXF_SEL_LIST))) {
+                // The block and object choices: everything comes chosen; OK takes it.
+                ++choices;
+                Shoot(choices == 1 ? "-blocks" : "-objects");
+                if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDOK))) ok->click();
             }
         });
         timer.start(20);
@@ -137,6 +143,7 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
         item->trigger();
         Passes(4);
         EXPECT_EQ(user.dialogs, 1);
+        EXPECT_EQ(user.choices, 2);
         user.timer.stop();
         model = LastTopLevel();
         ASSERT_NE(model, topBefore) << "the drawing's object joined the root's children";

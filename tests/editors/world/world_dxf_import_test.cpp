@@ -28,6 +28,7 @@
 #include "engine/storage/dxf_host.h"
 #include "engine/storage/world_open.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/dxf_dialogs.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 #include "testkit/dxf_writer.h"
@@ -142,6 +143,75 @@ TEST_F(WorldDxfImport, FailedImportsLeaveTheWorldAndShapesAsTheyWere) {
         EXPECT_EQ(WorldBytes(), world);
         EXPECT_EQ(ShapeBytes(), shapes);
     }
+}
+
+// A LAYER table that announces -3 entries makes the DXF library abort while
+// it reads (it asks for an array of negative length). The reader process
+// dies, not the program: the import fails with a clear error, the world
+// and shapes stay as they were, and the next drawing imports.
+TEST_F(WorldDxfImport, DrawingThatAbortsTheLibraryCostsOnlyTheImport) {
+    const Bytes world = WorldBytes(), shapes = ShapeBytes();
+    DxfWriter w;
+    w.Section("TABLES").Pair(0, "TABLE").Pair(2, "LAYER").Int(70, -3).Pair(0, "ENDTAB").EndSection();
+    w.Section("ENTITIES").Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}).EndSection();
+    EXPECT_EQ(ImportDxfDrawing(Write(w.End()).c_str(), false), -1);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("The drawing cannot be read"), std::string::npos) << HeadlessAlerts()[0].text;
+    EXPECT_EQ(WorldBytes(), world);
+    EXPECT_EQ(ShapeBytes(), shapes);
+    const size_t before = TopLevel().size();
+    EXPECT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    EXPECT_EQ(TopLevel().size(), before + 1);
+}
+
+// A drawing with blocks of its own asks which blocks to take: with BOX
+// left out only the drawing's own object comes in, and no shape; Cancel
+// stops the import with nothing changed.
+TEST_F(WorldDxfImport, BlockChoiceLeavesOutABlock) {
+    const Bytes world = WorldBytes(), shapes = ShapeBytes();
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogPress(IDCANCEL)});
+    EXPECT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), -1);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
+    EXPECT_EQ(HeadlessDialogs().Runs()[0].title, "Select Required Blocks");
+    EXPECT_EQ(WorldBytes(), world);
+    EXPECT_EQ(ShapeBytes(), shapes);
+
+    const size_t shapesBefore = size_t(CountIndexedShapes());
+    const std::vector<int> before = TopLevel();
+    HeadlessDialogs().Queue({DialogSelect(IDC_DXF_SEL_LIST, 0), DialogPress(IDOK)});  // row 0: BOX
+    ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    const std::vector<int> after = TopLevel();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(ObjectName(after.back()), "*MODEL[001]");
+    EXPECT_EQ(FollowObjectLink(GetObjectHeader(uint32_t(after.back())), OBJ_CHILD), nullptr) << "no box under it";
+    IndexShapeBlock();
+    EXPECT_EQ(size_t(CountIndexedShapes()), shapesBefore);
+}
+
+// The objects under the drawing's own object are offered next: with the
+// first box left out only the second comes in under *MODEL; Cancel stops
+// the import with nothing changed.
+TEST_F(WorldDxfImport, ObjectChoiceLeavesOutAnObject) {
+    const Bytes world = WorldBytes(), shapes = ShapeBytes();
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({});  // the block choice as it comes
+    HeadlessDialogs().Queue({DialogPress(IDCANCEL)});
+    EXPECT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), -1);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 2u);
+    EXPECT_EQ(HeadlessDialogs().Runs()[1].title, "Select Required Objects");
+    EXPECT_EQ(WorldBytes(), world);
+    EXPECT_EQ(ShapeBytes(), shapes);
+
+    HeadlessDialogs().Queue({});
+    HeadlessDialogs().Queue({DialogSelect(IDC_DXF_SEL_LIST, 0), DialogPress(IDOK)});  // row 0: the first box
+    ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    const int model = TopLevel().back();
+    EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+    std::vector<std::string> under;
+    for (const uint8_t* h = FollowObjectLink(GetObjectHeader(uint32_t(model)), OBJ_CHILD); h; h = FollowObjectLink(h, OBJ_SIBLING))
+        under.push_back(ObjectName(LoadI16(h, OBJ_NUMBER)));
+    EXPECT_EQ(under, std::vector<std::string>{"BOX[003]"});
 }
 
 TEST_F(WorldDxfImport, SavedWorldReopensWithTheImport) {

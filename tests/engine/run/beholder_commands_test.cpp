@@ -10,6 +10,8 @@
 #include "engine/run/beholder.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/facet_colour_dialog.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
@@ -71,6 +73,11 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
         gEditorKind = EDITOR_BEHOLDER;
         const uint32_t before = r.what >= 0 ? Uses(FunctionCode(uint32_t(r.what))) : 0;
         BeginUndoStep();  // something for a new world to forget
+        // The facet-colour dialogue runs until the user closes its window.
+        if (r.handler == BeholderCmd_EditCFac)
+            HeadlessPostPerPump([] {
+                if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_FACET_COLOUR)) w->Act(DialogPress(IDOK));
+            });
         DispatchBeholderCommand(r.code);
         EXPECT_EQ(gLastBeholderCommand, int32_t(r.code)) << i;
         EXPECT_EQ(gFallbackCode, 0u) << i;

@@ -13,6 +13,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/shell_services.h"
@@ -234,4 +235,15 @@ TEST(ImageFiles, SavedPicturesReadBack) {
     EXPECT_EQ(SaveImageFile(&r, p.pixels.data(), p.palette.data(), e.file("cur.pcx").c_str(), 3), -1);
     EXPECT_EQ(ReadBytes(e.file("cur.pcx")), old);
     EXPECT_NE(LastAlert().find("read-only"), std::string::npos) << LastAlert();
+}
+
+// The message table points into the loaded system messages; once the engine
+// has gone it must not point into the freed block.
+TEST(SystemMessages, TableOutlivesTheEngine) {
+    {
+        ShippedEngine engine;
+        ASSERT_STREQ(Msg(MSG_WILDCARD_ANY), "*");
+    }
+    EXPECT_STREQ(Msg(MSG_WILDCARD_ANY), "");
+    EXPECT_STREQ(Msg(MSG_EXT_CONFIG), "CFG");
 }

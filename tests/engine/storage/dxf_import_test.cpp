@@ -258,6 +258,182 @@ TEST(DxfImport, OrderingChainsCoplanarFacets) {
     EXPECT_EQ(ordered.facetFlags, (std::vector<uint8_t>{0, 0x40, 0}));
 }
 
+// ---- cutting space into octants ("Cookie Cutter") ---------------------------------------------------
+
+// Three triangles in a 4-unit box (4096 shape units a unit): one near the
+// origin, one at the far corner, and one from x 1 to 3 that crosses the
+// middle plane x = 2 at two of its edges and is split there into the
+// quadrilateral (2,0,0) (3,0,0) (3,1,0) (2,0.5,0) and the triangle
+// (2,0.5,0) (1,0,0) (2,0,0).
+std::string OctantDrawing(bool withInsert) {
+    DxfWriter w;
+    w.Layers({{"0", 7}});
+    if (withInsert) w.Section("BLOCKS").Block("B", {0, 0, 0}).Face({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}).EndBlock().EndSection();
+    w.Section("ENTITIES");
+    w.Face({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0});
+    w.Face({4, 4, 4}, {3, 4, 4}, {4, 3, 4}, {4, 3, 4});
+    w.Face({1, 0, 0}, {3, 0, 0}, {3, 1, 0}, {3, 1, 0});
+    if (withInsert) w.Insert("B", {0, 0, 0}, {1, 1, 1}, 0);
+    return w.EndSection().End();
+}
+
+// Sets the cutting options for one test and puts the defaults back after it.
+struct Subdivision {
+    uint8_t saved[sizeof gDxfSubdivision];
+    int32_t savedLevels = gDxfUseLevels;
+    Subdivision(int32_t facetLimit, std::array<int32_t, 3> levels, int32_t mergeLimit, bool useLevels) {
+        std::memcpy(saved, gDxfSubdivision, sizeof saved);
+        StoreI32(gDxfSubdivision, 8, facetLimit);
+        for (int a = 0; a < 3; ++a) StoreI32(gDxfSubdivision, 12 + 4 * a, levels[size_t(a)]);
+        StoreI32(gDxfSubdivision, 24, mergeLimit);
+        gDxfUseLevels = useLevels;
+    }
+    ~Subdivision() {
+        std::memcpy(gDxfSubdivision, saved, sizeof saved);
+        gDxfUseLevels = savedLevels;
+    }
+};
+
+// An object of the output as placed: its depth under the root, its place in
+// the world (its parents' positions added) and its shape's name.
+struct Placed {
+    int depth;
+    std::array<int32_t, 3> at;
+    std::string shape;
+    bool operator==(const Placed&) const = default;
+};
+
+void Walk(int32_t off, int depth, std::array<int32_t, 3> base, std::vector<Placed>& out) {
+    for (;;) {
+        const uint8_t* h = gDxfObjects + off;
+        std::array<int32_t, 3> at;
+        for (int a = 0; a < 3; ++a) at[size_t(a)] = base[size_t(a)] + LoadI32(h, OBJ_POSITION + 4 * a);
+        int16_t shape = LoadI16(h, OBJ_SHAPE);
+        out.push_back({depth, at, shape < 0 ? "" : DxfShapeName(shape)});
+        if (int32_t child = LoadI32(h, OBJ_CHILD)) Walk(off + child, depth + 1, at, out);
+        int32_t sibling = LoadI32(h, OBJ_SIBLING);
+        if (!sibling) return;
+        off += sibling;
+    }
+}
+
+std::vector<Placed> PlacedObjects() {
+    std::vector<Placed> out;
+    if (gDxfObjectBytes > gDxfRootLength) Walk(gDxfRootLength, 0, {0, 0, 0}, out);
+    return out;
+}
+
+// Facet limit 1: the box is cut at x = 2 (the crossing triangle split),
+// the positive half again at y = 2; the negative half lies wholly below
+// y = 2 and z = 2 and is cut in its own octant at x = 1. Nodes: 0 the
+// root, 1 and 2 the x halves, 3 and 4 the y halves of 1, 5 and 6 the x
+// halves of 2; one shape for each of 3 to 6, each relative to its own box.
+TEST(DxfImport, CookieCutterSplitsFacetsIntoOctants) {
+    Subdivision options(1, {1, 1, 1}, 8, false);
+    Engine e;
+    gDxfOptions = DXFBLOCKF_SUBDIVIDE;
+    ASSERT_EQ(RunDxfConverter(e.Write(OctantDrawing(false)).c_str()), 0);
+
+    ASSERT_EQ(gDxfShapeCount, 4);
+    using Pts = std::vector<std::array<int16_t, 3>>;
+    const struct {
+        const char* name;
+        Pts points;
+    } shapes[4] = {
+        {"*MODEL:SubOb003", {{16384, 16384, 0}, {0, 16384, 0}, {16384, 0, 0}}},               // far corner
+        {"*MODEL:SubOb004", {{0, 0, 0}, {16384, 0, 0}, {16384, 16384, 0}, {0, 8192, 0}}},    // split, x >= 2
+        {"*MODEL:SubOb005", {{16384, 16384, 0}, {0, 0, 0}, {16384, 0, 0}}},                  // split, x <= 2
+        {"*MODEL:SubOb006", {{0, 0, 0}, {16384, 0, 0}, {0, 16384, 0}}},                      // origin
+    };
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_STREQ(DxfShapeName(s), shapes[s].name);
+        Shape got = ReadShape(s);
+        EXPECT_EQ(got.points, shapes[s].points);
+        ASSERT_EQ(got.facets.size(), 1u);
+        EXPECT_EQ(got.facets[0].size(), shapes[s].points.size());
+    }
+    // Each part sits at its smallest corner times 1000 world units.
+    const std::vector<Placed> want = {
+        {0, {0, 0, 0}, ""},
+        {1, {2000, 0, 0}, ""},
+        {2, {3000, 3000, 4000}, "*MODEL:SubOb003"},
+        {2, {2000, 0, 0}, "*MODEL:SubOb004"},
+        {1, {0, 0, 0}, ""},
+        {2, {1000, 0, 0}, "*MODEL:SubOb005"},
+        {2, {0, 0, 0}, "*MODEL:SubOb006"},
+    };
+    EXPECT_EQ(PlacedObjects(), want);
+}
+
+// Level counts: (1, 0, 0) cuts once along x into the two halves; no
+// counts at all is refused with an error and nothing built.
+TEST(DxfImport, CookieCutterByLevelCounts) {
+    {
+        Subdivision options(50, {1, 0, 0}, 8, true);
+        Engine e;
+        gDxfOptions = DXFBLOCKF_SUBDIVIDE;
+        ASSERT_EQ(RunDxfConverter(e.Write(OctantDrawing(false)).c_str()), 0);
+        ASSERT_EQ(gDxfShapeCount, 2);
+        EXPECT_STREQ(DxfShapeName(0), "*MODEL:SubOb001");
+        EXPECT_STREQ(DxfShapeName(1), "*MODEL:SubOb002");
+        Shape plus = ReadShape(0), minus = ReadShape(1);
+        EXPECT_EQ(plus.facets.size(), 2u);   // far corner, split quadrilateral
+        EXPECT_EQ(plus.points.size(), 7u);
+        EXPECT_EQ(minus.facets.size(), 2u);  // origin triangle, split triangle
+        EXPECT_EQ(minus.points.size(), 5u);  // (1,0,0) shared
+    }
+    {
+        Subdivision options(50, {0, 0, 0}, 8, true);
+        Engine e;
+        gDxfOptions = DXFBLOCKF_SUBDIVIDE;
+        EXPECT_NE(RunDxfConverter(e.Write(OctantDrawing(false)).c_str()), 0);
+        EXPECT_EQ(gDxfShapeCount, 0);
+    }
+}
+
+// Merging small groups: with an insert the facets hang under a holder
+// node that has a parent. Its two halves are groups of two; with merge
+// limit 8 both halves are dissolved and the four pieces come directly
+// under the holder (same places in the world); with limit 2 the holder's
+// two children are enough and the tree stays as cut.
+TEST(DxfImport, SmallGroupsMergeIntoTheirParent) {
+    const struct {
+        int32_t mergeLimit;
+        std::vector<Placed> want;
+    } cases[] = {
+        {8,
+         {{0, {0, 0, 0}, ""},
+          {1, {0, 0, 0}, ""},
+          {2, {3000, 3000, 4000}, "*MODEL:SubOb004"},
+          {2, {2000, 0, 0}, "*MODEL:SubOb005"},
+          {2, {1000, 0, 0}, "*MODEL:SubOb006"},
+          {2, {0, 0, 0}, "*MODEL:SubOb007"}}},
+        {2,
+         {{0, {0, 0, 0}, ""},
+          {1, {0, 0, 0}, ""},
+          {2, {2000, 0, 0}, ""},
+          {3, {3000, 3000, 4000}, "*MODEL:SubOb004"},
+          {3, {2000, 0, 0}, "*MODEL:SubOb005"},
+          {2, {0, 0, 0}, ""},
+          {3, {1000, 0, 0}, "*MODEL:SubOb006"},
+          {3, {0, 0, 0}, "*MODEL:SubOb007"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mergeLimit);
+        Subdivision options(1, {1, 1, 1}, c.mergeLimit, false);
+        Engine e;
+        gDxfOptions = DXFBLOCKF_SUBDIVIDE;
+        ASSERT_EQ(RunDxfConverter(e.Write(OctantDrawing(true)).c_str()), 0);
+        std::vector<Placed> got = PlacedObjects();
+        // The inserted block's object follows the model's tree as the root's last child.
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back().shape, "B:SubOb000");
+        got.pop_back();
+        EXPECT_EQ(got, c.want);
+    }
+}
+
 TEST(DxfImport, PolyfaceMeshGivesATetrahedron) {
     Engine e;
     DxfWriter w;

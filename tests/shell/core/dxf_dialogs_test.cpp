@@ -17,6 +17,7 @@
 #include "host/headless/headless_host.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/dxf_dialogs.h"
+#include "shell/core/dxf_selection.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/shell_state.h"
 
@@ -25,6 +26,15 @@ namespace {
 constexpr int32_t kCancel = 0x58000002;
 
 ScriptedDialogRunner& Dialogs() { return HeadlessDialogs(); }
+
+// A control of the last dialog run, as it was when the dialog ended.
+T_SCRIPTEDCONTROL Control(int32_t id) {
+    const auto& runs = HeadlessDialogs().Runs();
+    if (runs.empty()) return {};
+    for (const T_SCRIPTEDCONTROL& c : runs.back().controls)
+        if (c.id == id) return c;
+    return {};
+}
 
 int32_t Ask(const char* name) {
     int32_t result = 0x7777;
@@ -98,5 +108,73 @@ TEST_F(DxfDialogs, ProgressWindowShowsItsBlockAndEscapeStops) {
     EXPECT_EQ(Ask("DXF_PROGRESS"), kCancel);
     EXPECT_EQ(Dialogs().Modeless(374), nullptr);
     EXPECT_EQ(gEditorDialogWnd, 0u);
+    FreeMemory(b);
+}
+
+// ---- block and object choices ----------------------------------------------------------------------
+
+// The block choice on the host's table: a click leaves B out, a double
+// click on A's light half lights it, "C&ut" twice leaves no block cut, and
+// OK writes the three flags back, every other bit kept.
+TEST_F(DxfDialogs, BlockChoiceTakesASubsetWithItsFlags) {
+    ResetDxfState();
+    gDxfChoiceAllBits = 0;
+    const uint16_t start[3] = {DXFSEL_CHOSEN | DXFSEL_CUT, DXFSEL_CHOSEN, DXFSEL_CHOSEN | DXFSEL_LIGHT};
+    const char* names[3] = {"A", "B", "*MODEL"};
+    for (int k = 0; k < 3; ++k) {
+        uint8_t* rec = AddDxfBlock();
+        ASSERT_NE(rec, nullptr);
+        std::strcpy(reinterpret_cast<char*>(rec), names[k]);
+        StoreU16(rec, DXFBLOCK_FLAGS, uint16_t(LoadU16(rec, DXFBLOCK_FLAGS) | start[k]));
+    }
+    auto flags = [](int k) { return LoadU16(gDxfBlocks + k * kDxfBlockSize, DXFBLOCK_FLAGS); };
+    const uint16_t others = uint16_t(flags(0) & ~(DXFSEL_CHOSEN | DXFSEL_CUT | DXFSEL_LIGHT));
+
+    // Cancel writes nothing.
+    Dialogs().Queue({DialogSelect(IDC_DXF_SEL_LIST, 1), DialogPress(IDCANCEL)});
+    EXPECT_EQ(Ask("DXF_SEL_BLOCKS"), kCancel);
+    EXPECT_EQ(flags(1), others | DXFSEL_CHOSEN);
+
+    Dialogs().Queue({DialogSelect(IDC_DXF_SEL_LIST, 1), DialogDoubleClick(IDC_DXF_SEL_LIST, 0, 14),
+                     DialogPress(IDC_DXF_SEL_CUT), DialogPress(IDC_DXF_SEL_CUT), DialogPress(IDOK)});
+    EXPECT_EQ(Ask("DXF_SEL_BLOCKS"), 0x58000001);
+    EXPECT_EQ(flags(0), others | DXFSEL_CHOSEN | DXFSEL_LIGHT);
+    EXPECT_EQ(flags(1), others);
+    EXPECT_EQ(flags(2), others | DXFSEL_CHOSEN | DXFSEL_LIGHT);
+    // The rows show each block's flags before its name.
+    EXPECT_EQ(Control(IDC_DXF_SEL_LIST).text, "[--- Light] A\n[--- -----] B\n[--- Light] *MODEL\n");
+    ResetDxfState();
+}
+
+// The object choice on its block: "&None", then one row picked, OK: only
+// that object is chosen. Explode is greyed (the converter never explodes).
+// A count larger than the block shows nothing and writes nothing.
+TEST_F(DxfDialogs, ObjectChoiceTakesASubset) {
+    constexpr int kRows = 3;
+    auto* b = static_cast<uint8_t*>(AllocMemory(2 + 6 * kRows));
+    auto* names = static_cast<char*>(AllocMemory(3 * 8));
+    ASSERT_TRUE(b && names);
+    StoreI16(b, 0, kRows);
+    for (int k = 0; k < kRows; ++k) {
+        std::snprintf(names + 8 * k, 8, "OBJ%d", k);
+        StoreU32(b, 2 + 6 * k, RefOf(names + 8 * k));
+        b[2 + 6 * k + 4] = DXFSEL_CHOSEN;
+        b[2 + 6 * k + 5] = 0;
+    }
+    SetDialogueData(b, 0, 2 + 6 * kRows);
+    Dialogs().Queue({DialogPress(IDC_DXF_SEL_NONE), DialogSelect(IDC_DXF_SEL_LIST, 2), DialogPress(IDOK)});
+    EXPECT_EQ(Ask("DXF_SEL_OBJS"), 0x58000001);
+    EXPECT_EQ(b[2 + 4], 0);
+    EXPECT_EQ(b[2 + 6 + 4], 0);
+    EXPECT_EQ(b[2 + 12 + 4], DXFSEL_CHOSEN);
+    EXPECT_EQ(Control(IDC_DXF_SEL_LIST).text, "[-------] OBJ0\n[-------] OBJ1\n[-------] OBJ2\n");
+    EXPECT_FALSE(Control(IDC_DXF_SEL_EXPLODE).enabled);
+
+    StoreI16(b, 0, kRows + 1);
+    Dialogs().Queue({DialogPress(IDC_DXF_SEL_ALL), DialogPress(IDOK)});
+    Ask("DXF_SEL_OBJS");
+    EXPECT_EQ(Control(IDC_DXF_SEL_LIST).text, "");
+    EXPECT_EQ(b[2 + 4], 0) << "nothing written";
+    FreeMemory(names);
     FreeMemory(b);
 }
