@@ -2,6 +2,7 @@
 #include "devices/dxf_library.h"
 #include "devices/image_codec.h"
 #include "devices/link_library.h"
+#include "devices/vrml_library.h"
 #include "engine/core/device_library.h"
 
 const T_BUILTINLIBRARY gBuiltInLibraries[] = {
@@ -13,5 +14,6 @@ const T_BUILTINLIBRARY gBuiltInLibraries[] = {
     {"FWIMAGE.DEV", ImageCodecLibraryEntry},
     {"FWLINK.DEV", LinkLibraryEntry},
     {"FWDXF.DEV", DxfLibraryEntry},
+    {"FWVRML.DEV", VrmlLibraryEntry},
     {nullptr, nullptr},
 };

@@ -201,6 +201,12 @@ typedef uint8_t* (*FWAPI_DxfAddFacet)(int32_t n);  /* cell 442 */
 typedef int32_t (*FWAPI_DxfRemoveNumbered)(int32_t n);  /* cells 443, 445 */
 typedef uint8_t* (*FWAPI_DxfAddRecord)(void);  /* cells 444, 446 */
 typedef uint8_t* (*FWAPI_DxfRemoveInsert)(const char* name, int32_t n);  /* cell 449 */
+/* The host's output lists packed as one complete chunk (256-byte header) of
+ * id "WRLD" (the objects after the root, then their name records) or
+ * "SHAP" (the shapes, then their name table), in an engine block that cell
+ * 477 frees; null for another id, empty lists or no memory. */
+typedef uint8_t* (*FWAPI_DxfOutputChunk)(const char* id, int32_t* length);  /* cell 476 */
+typedef int32_t (*FWAPI_FreeEngineBlock)(void* block);  /* cell 477 */
 
 /* ---- cell numbers ------------------------------------------------------------------ */
 
@@ -279,6 +285,9 @@ enum {
        objects are built, and (no arguments) when the user skips an object. */
     APICELL_DXF_INSERT_CALLBACK = 454,
     APICELL_DXF_SKIP_CALLBACK = 455,
+    /* The output lists as chunks, and the release of the engine blocks they come in. */
+    APICELL_DXF_OUTPUT_CHUNK = 476,
+    APICELL_FREE_ENGINE_BLOCK = 477,
     /* The host's state: data cells. */
     APICELL_DXF_PROGRESS_MODE = 457,   /* int16 */
     APICELL_DXF_FACET_COUNT = 459,     /* int32 */

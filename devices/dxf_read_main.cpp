@@ -27,6 +27,7 @@
 
 #include "devices/dxf_library.h"
 #include "devices/dxf_reply.h"
+#include "devices/reader_program.h"
 
 namespace {
 
@@ -147,18 +148,6 @@ struct Reader {
     }
 };
 
-bool WriteAll(const std::string& s) {
-    const char* p = s.data();
-    size_t left = s.size();
-    while (left) {
-        ssize_t n = write(STDOUT_FILENO, p, left);
-        if (n <= 0) return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 // dime keeps what it had read of a damaged drawing; those blocks are the library's.
@@ -172,7 +161,7 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         auto* r = new Reader;
-        if (r->Read(argv[1])) status = WriteAll(WriteDxfReply(r->reply)) ? 0 : 1;
+        if (r->Read(argv[1])) status = WriteReplyToStdout(WriteDxfReply(r->reply)) ? 0 : 1;
         // The model is left to the end of the process: its records are freed with it.
     }
     // Leave without the exit-time leak check: the library keeps its records.

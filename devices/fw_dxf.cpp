@@ -16,16 +16,8 @@
 // layer) go to the host as they are; any other colour number, and by-layer
 // colours of other layers, go through the standard colour numbers' RGB to the
 // host's nearest palette colour.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,8 +28,7 @@
 #include "devices/device_api.h"
 #include "devices/dxf_library.h"
 #include "devices/dxf_reply.h"
-
-extern char** environ;
+#include "devices/reader_program.h"
 
 namespace {
 
@@ -119,77 +110,15 @@ int32_t PaletteColour(int64_t c) {
 
 void Fail(const char* format, const char* text) { Service<FWAPI_DxfReportError>(APICELL_DXF_REPORT_ERROR)(format, text); }
 
-// The reader program: next to the running program, else where the build put it.
-std::string ReaderPath() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string dir(self, size_t(n));
-        dir = dir.substr(0, dir.rfind('/') + 1);
-        std::string here = dir + kReaderName;
-        if (access(here.c_str(), X_OK) == 0) return here;
-    }
-#ifdef FW_DXF_READER_PATH
-    if (access(FW_DXF_READER_PATH, X_OK) == 0) return FW_DXF_READER_PATH;
-#endif
-    return {};
-}
-
-double Now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
 // Runs the reader on `path`; "" with its reply in `out`, or why not.
 std::string RunReader(const char* path, std::string& out) {
-    std::string reader = ReaderPath();
-    if (reader.empty()) return "the drawing reader program is missing";
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return "no pipe for the drawing reader";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string arg = path;
-    char* argv[] = {reader.data(), arg.data(), nullptr};
-    pid_t pid = -1;
-    int spawned = posix_spawn(&pid, reader.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        return "the drawing reader cannot be started";
-    }
-    std::string why;
-    double deadline = Now() + kReaderSeconds;
-    char buf[65536];
-    for (;;) {
-        int wait = int(std::max(0.0, deadline - Now()) * 1000);
-        pollfd p{fds[0], POLLIN, 0};
-        int ready = poll(&p, 1, wait);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            why = "the drawing reader took too long";
-            break;
-        }
-        ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (int64_t(out.size()) + n > kDxfReplyMaxBytes) {
-            why = "the drawing is too large";
-            break;
-        }
-        out.append(buf, size_t(n));
-    }
-    close(fds[0]);
-    if (!why.empty()) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (why.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why = "the drawing cannot be read";
-    return why;
+#ifdef FW_DXF_READER_PATH
+    const char* built = FW_DXF_READER_PATH;
+#else
+    const char* built = nullptr;
+#endif
+    return RunReaderProgram(ReaderProgramPath(kReaderName, built), path, kReaderSeconds, kDxfReplyMaxBytes, "drawing",
+                            out);
 }
 
 struct Converter {

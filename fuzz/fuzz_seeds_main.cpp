@@ -31,6 +31,7 @@
 #include "testkit/arj_encoder.h"
 #include "testkit/dxf_writer.h"
 #include "devices/dxf_reply.h"
+#include "devices/vrml_reply.h"
 #include "testkit/old_resource_writer.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,24 @@ int main(int argc, char** argv) {
         reply.blocks = {{"B", {0, 0, 0}, {{256, "0", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}}}, {}},
                         {"*MODEL", {}, {}, {{"B", {1, 2, 3}, {1, 1, 1}, 45}}}};
         Seed("dxf", "reply.bin", text(WriteDxfReply(reply)));
+    }
+    {
+        // Scenes: a cube used twice through DEF/USE under nested transforms,
+        // a Box, and a reader's reply with a mesh and an instance.
+        auto text = [](const std::string& s) { return FuzzBytes(s.begin(), s.end()); };
+        Seed("vrml", "boxes.wrl",
+             text("#VRML V2.0 utf8\nTransform { translation 1 0 -2 rotation 0 1 0 0.5 children [\n"
+                  " DEF BOX Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
+                  "  geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+                  "   coordIndex [ 0 1 2 3 -1 ] } } ] }\n"
+                  "Transform { scale 2 1 1 children [ USE BOX ] }\n"
+                  "Shape { geometry Box { size 1 2 3 } }\n"));
+        VrmlReply reply;
+        VrmlReplyMesh mesh{"M", {}};
+        mesh.faces.push_back({{255, 0, 0}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+        reply.meshes.push_back(mesh);
+        reply.instances.push_back({0, {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3}});
+        Seed("vrml", "reply.bin", text(WriteVrmlReply(reply)));
     }
     Seed("chunk", "sample.kmx", kmx);
     Seed("chunk", "default.kmx", defaultKmx);

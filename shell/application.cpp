@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "editors/world/world_object_paste.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/shell_services.h"
@@ -30,6 +31,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
+#include "shell/core/vrml_import.h"
 #include "shell/facet_editor_window.h"
 #include "shell/prop_setup_sheet.h"
 #include "shell/core/command_tables.h"
@@ -147,6 +149,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     InstallFacetEditorWindow();
     RegisterDxfDialogs();
     RegisterPropSetupSheet();
+    gImportVrmlFileHook = ImportVrmlFile;
     gFileNameQueued = 0;
     tzset();
     // Read the start-up preferences and apply the command line.

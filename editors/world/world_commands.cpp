@@ -10,6 +10,7 @@
 #include "editors/world/world_create.h"
 #include "editors/world/world_drag_handles.h"
 #include "editors/world/world_dxf_import.h"
+#include "editors/world/world_object_paste.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_nudges.h"
@@ -205,7 +206,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_PROPERTIES, WorldCmd_NotAvailable, 0, "Properties..."},
     {WORLDCMD_DEFINE_PROPERTIES, WorldCmd_NotAvailable, 0, "Define Properties..."},
     {WORLDCMD_APPLY_TEXTURE, WorldCmd_NotAvailable, 0, "Apply texture"},
-    {WORLDCMD_IMPORT_VRML, WorldCmd_NotAvailable, 0, "Import VRML..."},
+    {WORLDCMD_IMPORT_VRML, WorldCmd_ImportVrml, 0, "Import VRML..."},
     {WORLDCMD_EXPORT_VRML, WorldCmd_ExportVrml, 0, "Export VRML..."},
     {WORLDCMD_IMPORT_DXF, WorldCmd_ImportDxf, 0, "Import DXF..."},
     {WORLDCMD_TIDY_WORLD, WorldCmd_NotAvailable, 0, "Tidy World"},

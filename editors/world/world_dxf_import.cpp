@@ -8,6 +8,7 @@
 
 #include "editors/world/world_create.h"
 #include "editors/world/world_editor.h"
+#include "editors/world/world_object_insert.h"
 #include "editors/world/world_subtree_copy.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
@@ -33,10 +34,7 @@ constexpr const char* kOptionsDialogue = "CONV_MAIN";
 constexpr const char* kFileExtension = ".DXF";
 constexpr const char* kFileTitle = "Import DXF File";
 constexpr uint32_t kFileTypeBits = 0x40000000;
-constexpr uint16_t kEndMark = 0xFFFF;
 constexpr int32_t kEndMarkSize = 2;
-constexpr int32_t kMsgNoFreeNumber = 2593;
-constexpr const char* kTooManyShapes = "The drawing has more shapes than the world has free shape slots.";
 constexpr const char* kDamagedOutput = "The converted drawing is damaged and was not imported.";
 // Offsets in gDxfSubdivision.
 constexpr int32_t kSubFacetLimit = 8, kSubLevels = 12, kSubMergeLimit = 24;
@@ -101,59 +99,6 @@ bool CheckOutput(std::vector<OutObject>& objects, std::vector<int32_t>& topLevel
         at = next ? at + next : 0;
     }
     return !objects.empty() ? !topLevel.empty() : true;
-}
-
-// The shapes after shape -1, back to back with their end marks.
-bool CollectShapes(std::vector<uint8_t>& runs) {
-    for (int32_t s = 0; s < gDxfShapeCount; ++s) {
-        int32_t length = 0;
-        const uint8_t* run = DxfShapeRun(s, &length);
-        if (!run || length < kEndMarkSize || ShapeStoredLength(run, run + length) != length) return false;
-        runs.insert(runs.end(), run, run + length);
-    }
-    return true;
-}
-
-// A shape name group {1, 38, number, name[32]}, 0xFFFF.
-void MakeShapeNameGroup(uint8_t* out, int16_t number, const char* name) {
-    std::memset(out, 0, kNewNameGroupSize);
-    StoreU16(out, T_SHAPENAME::kKind, NAME_KIND_SHAPE);
-    StoreU16(out, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
-    StoreI16(out, T_SHAPENAME::kSlot, number);
-    std::memcpy(out + T_SHAPENAME::kName, name, strnlen(name, T_SHAPENAME::kNameSize - 1));
-    StoreU16(out, T_SHAPENAME::kSize, kEndMark);
-}
-
-// Puts the shapes and their names into the shape chunk with undo records;
-// false when the chunk could not grow (the caller takes the step back).
-bool InsertShapes(const std::vector<uint8_t>& runs, int32_t firstNumber) {
-    if (LoadI32(gShapeBlock, kShapeNameTableField) == 0) {
-        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPE_NAMES, 4, 4, gShapeBlock + kShapeNameTableField);
-        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPE_NAMES, 0, 4, gShapeBlock + gShapeBlockUsed);
-        if (EnsureShapeNameTable() != 0) return false;
-    }
-    if (!runs.empty()) {
-        uint8_t* end = ShapeListEnd();
-        if (!end) return false;
-        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPES, 0, int32_t(runs.size()), end);
-        ResizeShapeBlock(end, int32_t(runs.size()), 0, gShapeBlock + gShapeBlockCapacity, runs.data());
-        if (gOutOfMemoryFlag) return false;
-    }
-    std::vector<uint8_t> groups(size_t(gDxfShapeCount) * kNewNameGroupSize);
-    for (int32_t s = 0; s < gDxfShapeCount; ++s)
-        MakeShapeNameGroup(groups.data() + size_t(s) * kNewNameGroupSize, int16_t(firstNumber + s), DxfShapeName(s));
-    if (!groups.empty()) {
-        const int32_t table = LoadI32(gShapeBlock, kShapeNameTableField);
-        if (table <= 0 || table > gShapeBlockUsed - kEndMarkSize) return false;
-        uint8_t* at = NameTableGroups(gShapeBlock + table, gShapeBlock + gShapeBlockUsed);
-        if (!at) return false;
-        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPE_NAMES, 0, int32_t(groups.size()), at);
-        ResizeShapeBlock(at, int32_t(groups.size()), 0, gShapeBlock + gShapeBlockCapacity, groups.data());
-        if (gOutOfMemoryFlag) return false;
-    }
-    IndexShapeBlock();
-    gDirtyFlags |= CHUNKBIT_SHAPES;
-    return true;
 }
 
 // ---- the choice of objects ---------------------------------------------------------------------------
@@ -287,104 +232,26 @@ void ApplyDxfOptions() {
 }
 
 int32_t TakeDxfOutputIntoWorld() {
-    if (!gWorldBlock || !gShapeBlock) return -1;
-    std::vector<OutObject> objects;
-    std::vector<int32_t> topLevel;
-    std::vector<uint8_t> runs;
-    if (!CheckOutput(objects, topLevel) || gDxfShapeCount < 0 || !CollectShapes(runs)) {
+    if (!gDxfObjects || gDxfShapeCount < 0) {
         Alert(kDamagedOutput);
         return -1;
     }
-    if (objects.empty() && gDxfShapeCount == 0) return 0;
-    IndexShapeBlock();
-    const int32_t firstShape = CountIndexedShapes() - 1;
-    if (firstShape + gDxfShapeCount - 1 > kMaxShapeNumber) {
-        Alert(kTooManyShapes);
-        return -1;
-    }
-    if (CountFreeObjectNumbers() < int32_t(objects.size()) + 1) {
-        Alert(Msg(kMsgNoFreeNumber));
-        return -1;
-    }
-    // The objects as they go into the world: fresh numbers, the world's shape numbers.
-    std::vector<uint8_t> records(gDxfObjects + gDxfRootLength, gDxfObjects + gDxfObjectBytes);
-    std::vector<uint8_t> names;
-    int32_t number = 0;
-    int64_t cells = 0;
-    for (const OutObject& o : objects) {
-        uint8_t* h = records.data() + (o.offset - gDxfRootLength);
-        number = LowestFreeObjectNumber(number + 1);
-        if (number < 0) return -1;
-        const int16_t dxfNumber = LoadI16(h, OBJ_NUMBER);
-        StoreI16(h, OBJ_NUMBER, int16_t(number));
-        const int16_t shape = LoadI16(h, OBJ_SHAPE);
-        if (shape >= 0) StoreI16(h, OBJ_SHAPE, int16_t(firstShape + shape));
-        // Its name from the name list, when one is there.
-        std::string name;
-        for (int32_t at = 0; at + kDxfNameRecordSize <= gDxfObjectNameBytes; at += kDxfNameRecordSize)
-            if (LoadI16(gDxfObjectNames, size_t(at + 4)) == dxfNumber) {
-                name.assign(reinterpret_cast<const char*>(gDxfObjectNames + at + 6),
-                            strnlen(reinterpret_cast<const char*>(gDxfObjectNames + at + 6), kDxfRecordNameSize - 1));
-                break;
-            }
-        uint8_t group[kNewNameGroupSize];
-        FillNameGroup(group, int16_t(number), name.c_str());
-        names.insert(names.end(), group, group + kNewNameGroupSize);
-        cells += CountAttributeSlots(h);
-    }
-    if (!WorldIndexTakes(cells)) return -1;
-    if (!WorldRoomFor(int64_t(records.size()) + int64_t(names.size()) + 2 * kEndMarkSize)) {
-        Alert(Msg(MSG_OUT_OF_MEMORY));
-        return -1;
-    }
-
-    BeginUndoStep();
-    HoldUndoSteps(1);
-    // A world block that cannot grow rolls the step back itself; any other failure is taken back here.
-    bool ok = InsertShapes(runs, firstShape);
-    bool worldRolledBack = false;
-    ok = ok && MakeRecordList(true);
-    worldRolledBack = !ok && gOutOfMemoryFlag;
-    uint8_t* place = ok ? FirstObjectGroup() : nullptr;
-    if (ok && place && !names.empty()) {
-        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD_RECORDS, 0, int32_t(names.size()), place);
-        ReplaceInRecordList(place, int32_t(names.size()), 0, names.data());
-        ok = !gOutOfMemoryFlag;
-        worldRolledBack = !ok;
-    } else if (!place) {
-        ok = false;
-    }
-    int32_t atOffset = 0;
-    if (ok && !records.empty()) {
-        uint8_t* at = ObjectTreeEnd();
-        atOffset = int32_t(at - gWorldBlock);
-        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, 0, int32_t(records.size()), at);
-        ReplaceWorldBytes(at, int32_t(records.size()), 0, gWorldBlock + gWorldBlockCapacity, records.data());
-        ok = !gOutOfMemoryFlag;
-        worldRolledBack = !ok;
-        // The new objects' own links, as prepared (nothing outside points at them yet).
-        if (ok) std::memcpy(gWorldBlock + atOffset, records.data(), records.size());
-    }
-    if (ok) {
-        // The top-level objects under the root, in the drawing's order.
-        for (int32_t top : topLevel) {
-            uint8_t* h = gWorldBlock + atOffset + (top - gDxfRootLength);
-            LinkObjectAtTopLevel(h);
-            RecordUnlinkUndo();
+    T_OBJECTINSERT in;
+    in.objects = gDxfObjects;
+    in.bytes = gDxfObjectBytes;
+    in.rootLength = gDxfRootLength;
+    for (int32_t s = 0; s < gDxfShapeCount; ++s) {
+        int32_t length = 0;
+        const uint8_t* run = DxfShapeRun(s, &length);
+        if (!run || length < 2) {
+            Alert(kDamagedOutput);
+            return -1;
         }
-        RebuildObjectTables();
-        for (int32_t top : topLevel) AddNewObjectToFilter(gWorldBlock + atOffset + (top - gDxfRootLength));
+        in.shapeRuns.emplace_back(run, run + length);
+        in.shapeNames.push_back(DxfShapeName(s));
     }
-    HoldUndoSteps(0);
-    if (!ok) {
-        if (!worldRolledBack) WorldTakeStepBack(UNDO_STEP_CREATE);
-        IndexShapeBlock();
-        RebuildObjectTables();
-        return -1;
-    }
-    RecordUndoStepHeader(UNDO_STEP_CREATE);
-    gDirtyFlags |= CHUNKBIT_WORLD;
-    return 0;
+    in.objectNames.assign(gDxfObjectNames, gDxfObjectNames + (gDxfObjectNames ? gDxfObjectNameBytes : 0));
+    return InsertObjectList(in, nullptr);
 }
 
 int32_t ImportDxfDrawing(const char* path, bool progress) {

@@ -60,6 +60,7 @@
 #include "engine/storage/clipboard_file.h"
 #include "engine/storage/data_files.h"
 #include "engine/storage/dxf_host.h"
+#include "engine/storage/dxf_output_chunks.h"
 #include "engine/storage/file_commands.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_writer.h"
@@ -916,6 +917,8 @@ void InitApiVectors() {
     v[APICELL_DXF_DELETE_BLOCK] = Svc<FWAPI_DxfFindBlock>(&DeleteDxfBlock);
     v[APICELL_DXF_ADD_INSERT] = Svc<FWAPI_DxfFindBlock>(&AddDxfInsert);
     v[APICELL_DXF_REMOVE_INSERT] = Svc<FWAPI_DxfRemoveInsert>(&RemoveDxfInsert);
+    v[APICELL_DXF_OUTPUT_CHUNK] = Svc<FWAPI_DxfOutputChunk>(&DxfOutputChunk);
+    v[APICELL_FREE_ENGINE_BLOCK] = Svc<FWAPI_FreeEngineBlock>(&FreeMemory);
     v[APICELL_DXF_PROGRESS_MODE] = Cell(&gDxfProgressMode);
     v[APICELL_FIRST_DXF_STATE + 1] = Cell(&gDxfUnusedWord);
     v[APICELL_DXF_FACET_COUNT] = Cell(&gDxfFacetCount);

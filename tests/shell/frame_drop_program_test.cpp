@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "editors/world/world_tree.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
@@ -145,9 +146,9 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
     Passes(2);
     EXPECT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
     EXPECT_EQ(gWorldFilePath, Canonical(start));
-    // Clip art, a sound, a texture and a VRML file: their work is not in
-    // the program yet, and each says so; nothing stays queued.
-    for (const char* name : {"chair.vca", "bell.wav", "brick.pcx", "house.wrl"}) {
+    // Clip art, a sound and a texture: their work is not in the program yet,
+    // and each says so; nothing stays queued.
+    for (const char* name : {"chair.vca", "bell.wav", "brick.pcx"}) {
         user.texts.clear();
         Drop({dir.file(name)});
         ASSERT_EQ(user.texts.size(), 1u) << name;
@@ -155,6 +156,19 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
         EXPECT_EQ(gFileNameQueued, 0) << name;
         EXPECT_EQ(gWorldFilePath, Canonical(start)) << name;
     }
+    // A VRML scene is imported at once: its object becomes current and the
+    // world is changed; nothing stays queued.
+    std::ofstream(dir.file("house.wrl"), std::ios::trunc)
+        << "#VRML V2.0 utf8\nShape { appearance Appearance { material Material { diffuseColor 0.9 0.2 0.1 } }\n"
+           "  geometry Box { size 1 1 1 } }\n";
+    user.texts.clear();
+    const int16_t before = gCurrentObject;
+    Drop({dir.file("house.wrl")});
+    Passes(2);
+    EXPECT_TRUE(user.texts.empty()) << user.texts[0];
+    EXPECT_NE(gCurrentObject, before);
+    EXPECT_NE(gDirtyFlags & CHUNKBIT_WORLD, 0u);
+    EXPECT_EQ(gFileNameQueued, 0);
     user.timer.stop();
     RunExitRoutines();
 }

@@ -1,0 +1,226 @@
+// Importing a VRML 2.0 scene written here into the world through the VRML
+// import library, the clipboard pseudo-file and the paste of its objects:
+// shapes, objects, places, turns and colours worked out by hand; damaged
+// scenes change neither the world, nor its shapes, nor the clipboard.
+//
+// Axes and units: the scene's (x, y, z) is the world's (x, y, -z); a metre is
+// 1000 world units. The default palette's colour c (16 and up) is matched by
+// its own RGB (its four shades are c itself): pure red is nearest to colour
+// 168 (0xb53e12: 3*74^2 + 6*62^2 + 18^2 = 39816, the least), pure blue to
+// colour 143 (0x002854: 6*40^2 + 171^2 = 38841).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "editors/world/world_editor.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/clipboard_file.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/vrml_import.h"
+#include "tests/support/shipped_files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int kRed = 168, kBlue = 143;
+constexpr int16_t kQuarterTurnBack = -16384;  // 270 degrees as the world stores it
+
+// A red unit cube of six faces (DEF BOX) at (1, 0, -2); the same cube again
+// (USE BOX) stretched to 2 along its x, turned a quarter about y and moved
+// to (3, 0, 0); a blue Box primitive of size 1 at (0, 0, 5).
+const char* kScene = R"(#VRML V2.0 utf8
+Transform {
+  translation 1 0 -2
+  children [
+    DEF BOX Shape {
+      appearance Appearance { material Material { diffuseColor 1 0 0 } }
+      geometry IndexedFaceSet {
+        coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] }
+        coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 3 7 6 2 -1, 0 4 7 3 -1, 1 2 6 5 -1 ]
+      }
+    }
+  ]
+}
+Transform {
+  translation 3 0 0
+  rotation 0 1 0 1.5707963267948966
+  children [ Transform { scale 2 1 1 children [ USE BOX ] } ]
+}
+Transform {
+  translation 0 0 5
+  children [ Shape { appearance Appearance { material Material { diffuseColor 0 0 1 } } geometry Box { size 1 1 1 } } ]
+}
+)";
+
+struct VrmlImport : ::testing::Test {
+    TempDir home, work;
+    void SetUp() override {
+        UseShippedFilesAsHome(home);
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+        HeadlessClearAlerts();
+        ASSERT_EQ(EnterWorldEditor(), 0);
+        // Something in the clipboard already.
+        Bytes chunk(kChunkHeaderSize + 10, 0x5A);
+        ASSERT_GE(ClipboardPutChunk(chunk.data(), int32_t(chunk.size()), "ZZZZ"), 0);
+    }
+    void TearDown() override { RunExitRoutines(); }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::string path = work.path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static Bytes WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
+    static Bytes ShapeBytes() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
+    static Bytes ClipboardBytes() { return {gClipboardData, gClipboardData + gClipboardSize}; }
+};
+
+std::vector<const uint8_t*> Children(const uint8_t* h) {
+    std::vector<const uint8_t*> out;
+    for (const uint8_t* c = FollowObjectLink(h, OBJ_CHILD); c && out.size() < 100; c = FollowObjectLink(c, OBJ_SIBLING))
+        out.push_back(c);
+    return out;
+}
+
+std::string ShapeName(int s) {
+    uint8_t* rec = NameTableFind(gShapeNameTable, gShapeBlock + gShapeBlockUsed, uint16_t(s), NAME_KIND_SHAPE);
+    return rec ? std::string(reinterpret_cast<const char*>(rec + T_SHAPENAME::kName)) : "";
+}
+
+// The stored points of a shape, and the colours of its facets.
+std::set<std::tuple<int, int, int>> Points(int s) {
+    std::set<std::tuple<int, int, int>> out;
+    const uint8_t* sec = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_POINTS);
+    if (!sec) return out;
+    const int n = LoadU16(sec, kPointsCount);
+    for (int k = 0; k < n; ++k) {
+        const uint8_t* p = sec + kPointsFirst + k * T_SHAPEPOINT::kStaticSize;
+        out.insert({LoadI16(p, 2), LoadI16(p, 4), LoadI16(p, 6)});
+    }
+    return out;
+}
+std::set<int> FacetColours(int s) {
+    std::set<int> out;
+    const uint8_t* facets = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_FACETS);
+    const uint8_t* colours = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_COLOURS);
+    if (!facets || !colours) return out;
+    for (int k = 0; k < LoadU16(facets, kSectionCount); ++k) out.insert(colours[T_SHAPESECTION::kData + k]);
+    return out;
+}
+
+std::array<int32_t, 3> Triple(const uint8_t* h, int field) {
+    return {LoadI32(h, size_t(field)), LoadI32(h, size_t(field + 4)), LoadI32(h, size_t(field + 8))};
+}
+
+TEST_F(VrmlImport, BoxesComeInWithTheirPlacesTurnsAndColours) {
+    IndexShapeBlock();
+    const int firstShape = CountIndexedShapes() - 1;
+    const size_t topBefore = Children(GetObjectHeader(0)).size();
+
+    ASSERT_TRUE(ImportVrmlFile(Write("BOXES.WRL", kScene))) << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+
+    // Two shapes: the cube named by its DEF, used twice, and the Box; each a
+    // box of 8 corner points at 0 or 16384 on every axis.
+    IndexShapeBlock();
+    ASSERT_EQ(CountIndexedShapes() - 1, firstShape + 2);
+    EXPECT_EQ(ShapeName(firstShape).substr(0, 3), "BOX");
+    std::set<std::tuple<int, int, int>> corners;
+    for (int x : {0, 16384})
+        for (int y : {0, 16384})
+            for (int z : {0, 16384}) corners.insert({x, y, z});
+    for (int s : {firstShape, firstShape + 1}) EXPECT_EQ(Points(s), corners) << "shape " << s;
+    EXPECT_EQ(FacetColours(firstShape), std::set<int>{kRed});
+    EXPECT_EQ(FacetColours(firstShape + 1), std::set<int>{kBlue});
+
+    // One new object under the root holding the three placed boxes.
+    const std::vector<const uint8_t*> top = Children(GetObjectHeader(0));
+    ASSERT_EQ(top.size(), topBefore + 1);
+    const std::vector<const uint8_t*> boxes = Children(top.back());
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(LoadI16(boxes[0], OBJ_SHAPE), firstShape);
+    EXPECT_EQ(LoadI16(boxes[1], OBJ_SHAPE), firstShape);
+    EXPECT_EQ(LoadI16(boxes[2], OBJ_SHAPE), firstShape + 1);
+    // Sizes: the cube 1 m, the stretched cube 2 m along its own x, the Box 1 m.
+    EXPECT_EQ(Triple(boxes[0], OBJ_SIZE), (std::array<int32_t, 3>{1000, 1000, 1000}));
+    EXPECT_EQ(Triple(boxes[1], OBJ_SIZE), (std::array<int32_t, 3>{2000, 1000, 1000}));
+    EXPECT_EQ(Triple(boxes[2], OBJ_SIZE), (std::array<int32_t, 3>{1000, 1000, 1000}));
+    // Places (the low corner before any turn), relative to the first cube
+    // (the paste moves the whole group): the cube spans world z 1000..2000
+    // from (1000, 0, 1000); the stretched one (3000, 0, -1000), turned about
+    // (3000, 0, 0); the Box centred on (0, 0, -5000): low corner (-500, -500, -5500).
+    const auto a = Triple(boxes[0], OBJ_POSITION), b = Triple(boxes[1], OBJ_POSITION), c = Triple(boxes[2], OBJ_POSITION);
+    EXPECT_EQ((std::array<int32_t, 3>{b[0] - a[0], b[1] - a[1], b[2] - a[2]}), (std::array<int32_t, 3>{2000, 0, -2000}));
+    EXPECT_EQ((std::array<int32_t, 3>{c[0] - a[0], c[1] - a[1], c[2] - a[2]}), (std::array<int32_t, 3>{-1500, -500, -6500}));
+    // Only the second cube turns: a quarter about y, scene x going to world +z.
+    EXPECT_EQ(GetObjectAttr(LoadI16(boxes[0], OBJ_NUMBER), ATTR_ROTATIONS), nullptr);
+    const uint8_t* turn = GetObjectAttr(LoadI16(boxes[1], OBJ_NUMBER), ATTR_ROTATIONS);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(LoadI16(turn, ROT_ANGLES), 0);
+    EXPECT_EQ(LoadI16(turn, ROT_ANGLES + 2), kQuarterTurnBack);
+    EXPECT_EQ(LoadI16(turn, ROT_ANGLES + 4), 0);
+    EXPECT_EQ((std::array<int32_t, 3>{LoadI32(turn, ROT_PIVOT), LoadI32(turn, ROT_PIVOT + 4), LoadI32(turn, ROT_PIVOT + 8)}),
+              (std::array<int32_t, 3>{0, 0, 1000}));
+    EXPECT_EQ(GetObjectAttr(LoadI16(boxes[2], OBJ_NUMBER), ATTR_ROTATIONS), nullptr);
+
+    // The clipboard now holds the converted objects and shapes.
+    EXPECT_GT(ClipboardChunkSize("WRLD"), 0);
+    EXPECT_GT(ClipboardChunkSize("SHAP"), 0);
+    EXPECT_EQ(ClipboardChunkSize("ZZZZ"), 0);
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+}
+
+// Scenes the reader or the checks refuse: each says why in an alert and leaves
+// the world, its shapes and the clipboard byte for byte as they were.
+TEST_F(VrmlImport, DamagedScenesChangeNothing) {
+    const Bytes world = WorldBytes(), shapes = ShapeBytes(), clipboard = ClipboardBytes();
+    const std::string huge = work.path() + "/HUGE.WRL";
+    {
+        std::ofstream(huge, std::ios::binary) << "#VRML V2.0 utf8\n";
+        std::filesystem::resize_file(huge, (64u << 20) + 1);
+    }
+    struct Case {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"cut short", Write("CUT.WRL", std::string(kScene).substr(0, 300))},
+        {"point out of range", Write("RANGE.WRL", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate "
+                                                  "{ point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 -1 ] } }\n")},
+        {"no shapes", Write("EMPTY.WRL", "#VRML V2.0 utf8\nTransform { translation 1 2 3 }\n")},
+        {"not VRML 2.0", Write("OLD.WRL", "#VRML V1.0 ascii\nSeparator { Cube { } }\n")},
+        {"not a scene", Write("BIN.WRL", std::string("\x7f\x45LF\x02\x01\x01\0\0\0garbage", 18))},
+        {"flattened", Write("FLAT.WRL", "#VRML V2.0 utf8\nTransform { scale 0 1 1 children [ Shape { geometry Box { } } ] }\n")},
+        {"too large", huge},
+        {"missing", work.path() + "/NONE.WRL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessClearAlerts();
+        EXPECT_FALSE(ImportVrmlFile(c.path));
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_EQ(HeadlessAlerts()[0].text.rfind("The VRML file cannot be imported: ", 0), 0u) << HeadlessAlerts()[0].text;
+        EXPECT_EQ(WorldBytes(), world);
+        EXPECT_EQ(ShapeBytes(), shapes);
+        EXPECT_EQ(ClipboardBytes(), clipboard);
+    }
+}
+
+}  // namespace
