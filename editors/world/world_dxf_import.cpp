@@ -34,7 +34,6 @@ constexpr const char* kOptionsDialogue = "CONV_MAIN";
 constexpr const char* kFileExtension = ".DXF";
 constexpr const char* kFileTitle = "Import DXF File";
 constexpr uint32_t kFileTypeBits = 0x40000000;
-constexpr int32_t kEndMarkSize = 2;
 constexpr const char* kDamagedOutput = "The converted drawing is damaged and was not imported.";
 // Offsets in gDxfSubdivision.
 constexpr int32_t kSubFacetLimit = 8, kSubLevels = 12, kSubMergeLimit = 24;
@@ -62,43 +61,9 @@ struct OptionsInit {
 
 void Alert(const char* text) { AlertBox(text, ALERT_ERROR, ALERT_BUTTONS_OK); }
 
-// One object record of the output list: where it lies and how long it is.
-struct OutObject {
-    int32_t offset, length;
-};
-
-// Walks the output objects after the root: each header's length, shape and
-// links are checked against the list; false when anything is out of place.
-bool CheckOutput(std::vector<OutObject>& objects, std::vector<int32_t>& topLevel) {
-    if (!gDxfObjects || gDxfObjectBytes < gDxfRootLength || gDxfRootLength < OBJ_HEADER_SIZE) return false;
-    for (int32_t off = gDxfRootLength; off < gDxfObjectBytes;) {
-        if (gDxfObjectBytes - off < OBJ_HEADER_SIZE + kEndMarkSize) return false;
-        const int32_t len = LoadU16(gDxfObjects, size_t(off + OBJ_RUN_LENGTH));
-        if (len < OBJ_HEADER_SIZE + kEndMarkSize || len > gDxfObjectBytes - off) return false;
-        const int32_t shape = LoadI16(gDxfObjects, size_t(off + OBJ_SHAPE));
-        if (shape < -1 || shape >= gDxfShapeCount) return false;
-        objects.push_back({off, len});
-        if (objects.size() > size_t(kMaxObjects)) return false;
-        off += len;
-    }
-    // Every link lands on the start of a later object.
-    std::vector<int32_t> starts;
-    for (const OutObject& o : objects) starts.push_back(o.offset);  // ascending
-    auto isStart = [&](int32_t at) { return std::binary_search(starts.begin(), starts.end(), at); };
-    for (const OutObject& o : objects)
-        for (int32_t field : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)}) {
-            const int32_t link = LoadI32(gDxfObjects, size_t(o.offset + field));
-            if (link != 0 && (link <= 0 || !isStart(o.offset + link))) return false;
-        }
-    // The top level: the root's first child and its siblings.
-    const int32_t first = LoadI32(gDxfObjects, OBJ_CHILD);
-    for (int32_t at = first, steps = 0; at != 0 && steps <= int32_t(objects.size()); ++steps) {
-        if (!isStart(at)) return false;
-        topLevel.push_back(at);
-        const int32_t next = LoadI32(gDxfObjects, size_t(at + OBJ_SIBLING));
-        at = next ? at + next : 0;
-    }
-    return !objects.empty() ? !topLevel.empty() : true;
+// The output list's objects and its top level, checked.
+bool CheckOutput(std::vector<T_LISTOBJECT>& objects, std::vector<int32_t>& topLevel) {
+    return CheckObjectList(gDxfObjects, gDxfObjectBytes, gDxfRootLength, gDxfShapeCount, objects, topLevel);
 }
 
 // ---- the choice of objects ---------------------------------------------------------------------------
@@ -164,7 +129,7 @@ bool DropOutputObjects(const std::vector<int32_t>& dropped) {
 // top-level object) are offered in the object choice; those the user leaves
 // out go with their subtrees. False when the user cancelled.
 bool ChooseOutputObjects() {
-    std::vector<OutObject> objects;
+    std::vector<T_LISTOBJECT> objects;
     std::vector<int32_t> topLevel;
     if (!CheckOutput(objects, topLevel) || topLevel.size() != 1) return true;  // damage is reported by the take
     std::vector<int32_t> children;

@@ -32,47 +32,6 @@ constexpr size_t kNameGroupSize = 40, kNameGroupNumber = 4, kNameGroupText = 6, 
 
 void Alert(const char* text) { AlertBox(text, ALERT_ERROR, ALERT_BUTTONS_OK); }
 
-// One object record of the output list: where it lies and how long it is.
-struct OutObject {
-    int32_t offset, length;
-};
-
-// Walks the output objects after the root: each header's length, shape and
-// links are checked against the list; false when anything is out of place.
-bool CheckOutput(const T_OBJECTINSERT& in, std::vector<OutObject>& objects, std::vector<int32_t>& topLevel) {
-    const uint8_t* list = in.objects;
-    const int32_t bytes = in.bytes, rootLength = in.rootLength, shapeCount = int32_t(in.shapeRuns.size());
-    if (!list || bytes < rootLength || rootLength < OBJ_HEADER_SIZE) return false;
-    for (int32_t off = rootLength; off < bytes;) {
-        if (bytes - off < OBJ_HEADER_SIZE + kEndMarkSize) return false;
-        const int32_t len = LoadU16(list, size_t(off + OBJ_RUN_LENGTH));
-        if (len < OBJ_HEADER_SIZE + kEndMarkSize || len > bytes - off) return false;
-        const int32_t shape = LoadI16(list, size_t(off + OBJ_SHAPE));
-        if (shape < -1 || shape >= shapeCount) return false;
-        objects.push_back({off, len});
-        if (objects.size() > size_t(kMaxObjects)) return false;
-        off += len;
-    }
-    // Every link lands on the start of a later object.
-    std::vector<int32_t> starts;
-    for (const OutObject& o : objects) starts.push_back(o.offset);  // ascending
-    auto isStart = [&](int32_t at) { return std::binary_search(starts.begin(), starts.end(), at); };
-    for (const OutObject& o : objects)
-        for (int32_t field : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)}) {
-            const int32_t link = LoadI32(list, size_t(o.offset + field));
-            if (link != 0 && (link <= 0 || !isStart(o.offset + link))) return false;
-        }
-    // The top level: the root's first child and its siblings.
-    const int32_t first = LoadI32(list, OBJ_CHILD);
-    for (int32_t at = first, steps = 0; at != 0 && steps <= int32_t(objects.size()); ++steps) {
-        if (!isStart(at)) return false;
-        topLevel.push_back(at);
-        const int32_t next = LoadI32(list, size_t(at + OBJ_SIBLING));
-        at = next ? at + next : 0;
-    }
-    return !objects.empty() ? !topLevel.empty() : true;
-}
-
 // The shapes back to back with their end marks, each checked.
 bool CollectShapes(const T_OBJECTINSERT& in, std::vector<uint8_t>& runs) {
     if (in.shapeNames.size() != in.shapeRuns.size()) return false;
@@ -130,14 +89,47 @@ bool InsertShapes(const T_OBJECTINSERT& in, const std::vector<uint8_t>& runs, in
 
 }  // namespace
 
+bool CheckObjectList(const uint8_t* list, int32_t bytes, int32_t rootLength, int32_t shapeCount,
+                     std::vector<T_LISTOBJECT>& objects, std::vector<int32_t>& topLevel) {
+    if (!list || bytes < rootLength || rootLength < OBJ_HEADER_SIZE) return false;
+    for (int32_t off = rootLength; off < bytes;) {
+        if (bytes - off < OBJ_HEADER_SIZE + kEndMarkSize) return false;
+        const int32_t len = LoadU16(list, size_t(off + OBJ_RUN_LENGTH));
+        if (len < OBJ_HEADER_SIZE + kEndMarkSize || len > bytes - off) return false;
+        const int32_t shape = LoadI16(list, size_t(off + OBJ_SHAPE));
+        if (shape < -1 || shape >= shapeCount) return false;
+        objects.push_back({off, len});
+        if (objects.size() > size_t(kMaxObjects)) return false;
+        off += len;
+    }
+    // Every link lands on the start of a later object.
+    std::vector<int32_t> starts;
+    for (const T_LISTOBJECT& o : objects) starts.push_back(o.offset);  // ascending
+    auto isStart = [&](int32_t at) { return std::binary_search(starts.begin(), starts.end(), at); };
+    for (const T_LISTOBJECT& o : objects)
+        for (int32_t field : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)}) {
+            const int32_t link = LoadI32(list, size_t(o.offset + field));
+            if (link != 0 && (link <= 0 || !isStart(o.offset + link))) return false;
+        }
+    // The top level: the root's first child and its siblings.
+    const int32_t first = LoadI32(list, OBJ_CHILD);
+    for (int32_t at = first, steps = 0; at != 0 && steps <= int32_t(objects.size()); ++steps) {
+        if (!isStart(at)) return false;
+        topLevel.push_back(at);
+        const int32_t next = LoadI32(list, size_t(at + OBJ_SIBLING));
+        at = next ? at + next : 0;
+    }
+    return !objects.empty() ? !topLevel.empty() : true;
+}
+
 int32_t InsertObjectList(const T_OBJECTINSERT& in, std::vector<int16_t>* topNumbers) {
     if (!gWorldBlock || !gShapeBlock) return -1;
     const int32_t shapeCount = int32_t(in.shapeRuns.size());
     const int32_t rootLength = in.rootLength;
-    std::vector<OutObject> objects;
+    std::vector<T_LISTOBJECT> objects;
     std::vector<int32_t> topLevel;
     std::vector<uint8_t> runs;
-    if (!CheckOutput(in, objects, topLevel) || !CollectShapes(in, runs)) {
+    if (!CheckObjectList(in.objects, in.bytes, in.rootLength, int32_t(in.shapeRuns.size()), objects, topLevel) || !CollectShapes(in, runs)) {
         Alert(kDamagedOutput);
         return -1;
     }
@@ -157,7 +149,7 @@ int32_t InsertObjectList(const T_OBJECTINSERT& in, std::vector<int16_t>* topNumb
     std::vector<uint8_t> names;
     int32_t number = 0;
     int64_t cells = 0;
-    for (const OutObject& o : objects) {
+    for (const T_LISTOBJECT& o : objects) {
         uint8_t* h = records.data() + (o.offset - rootLength);
         number = LowestFreeObjectNumber(number + 1);
         if (number < 0) return -1;

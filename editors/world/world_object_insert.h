@@ -28,6 +28,18 @@ struct T_OBJECTINSERT {
     std::vector<uint8_t> objectNames;              // 40-byte name groups
 };
 
+// One object record of an object list: where it lies and how long it is.
+struct T_LISTOBJECT {
+    int32_t offset, length;
+};
+
+// Walks the objects of a list of `bytes` bytes after its root: each header's
+// length, shape (below shapeCount, or -1) and links are checked against the
+// list. Fills the objects in order and the top-level objects' offsets; false
+// when anything is out of place.
+bool CheckObjectList(const uint8_t* list, int32_t bytes, int32_t rootLength, int32_t shapeCount,
+                     std::vector<T_LISTOBJECT>& objects, std::vector<int32_t>& topLevel);
+
 // Takes the list into the world. 0 with the new top-level objects' numbers
 // in *topLevel (when given), or -1 when the list is damaged, no numbers or
 // shape slots are left, or the world cannot grow (an alert says which;
