@@ -45,13 +45,6 @@
 
 namespace {
 
-void Shoot() {
-    if (const char* shot = std::getenv("FW_SHOT_FILE")) {
-        QApplication::processEvents();
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QString::fromLocal8Bit(shot)});
-    }
-}
-
 template <typename W>
 W* Ctl(QWidget* in, int32_t id) {
     return in->findChild<W*>(QStringLiteral("ctl%1").arg(id));
@@ -128,7 +121,7 @@ TEST(DeviceSetupProgram, ChangesMadeInTheSheetAreThereAfterRestart) {
             },
             [&](QWidget* w) {  // "&Add" and the .inf
                 if (!IsSheet(w)) return false;
-                Shoot();
+                ShootScreen();
                 Later([w] { Ctl<QPushButton>(w, IDC_DEVICE_ADD)->click(); });
                 return true;
             },

@@ -58,11 +58,7 @@ struct User {
             if (auto* x = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_ISIZE_X))) {
                 ++dialogs;
                 x->setText(QStringLiteral("4321"));
-                if (const char* shot = std::getenv("FW_SHOT_FILE")) {
-                    QApplication::processEvents();
-                    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                                 QString::fromLocal8Bit(shot)});
-                }
+                ShootScreen();
                 if (QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("ctl1"))) ok->click();
                 return;
             }
@@ -108,12 +104,7 @@ TEST(WorldAttributesProgram, AnInitialSizeTypedInTheDialogIsThereAfterSaveAndRes
         const int32_t y = LoadI32(GetObjectHeader(1), OBJ_SIZE + 4);
         EXPECT_EQ(LoadI32(rec, 8), y);
         user.timer.stop();
-        MenuAction(ID_MODE_BEHOLDER)->trigger();
-        Passes(2);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-        ShowMenus();
-        MenuAction(ID_FILE_SAVE)->trigger();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
         EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
         RunExitRoutines();
     }

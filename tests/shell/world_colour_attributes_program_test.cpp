@@ -112,11 +112,7 @@ struct User {
                                 (kNewColour / 16) * grid->height() / 16 + grid->height() / 32);
                 QTest::mouseClick(grid, Qt::LeftButton, {}, at);
             } else if (steps == 3) {
-                if (const char* shot = std::getenv("FW_SHOT_FILE")) {
-                    QApplication::processEvents();
-                    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                                 QString::fromLocal8Bit(shot)});
-                }
+                ShootScreen();
                 if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(kCurrent.ok))) ok->click();
             }
         });
@@ -157,12 +153,7 @@ TEST(WorldColourAttributesProgram, AFacetColourChangedInCurrentColorsIsDrawnAfte
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(Bytes(rec, rec + LoadU16(rec, ATTRHEAD_LENGTH)), Attr(ATTR_CURRENT_COLOURS, Bytes{10, kNewColour, 30, 0}));
         user.timer.stop();
-        MenuAction(ID_MODE_BEHOLDER)->trigger();
-        Passes(2);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-        ShowMenus();
-        MenuAction(ID_FILE_SAVE)->trigger();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
         EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
         RunExitRoutines();
     }

@@ -78,16 +78,6 @@ int LastTopLevel() {
     return last;
 }
 
-// The screen into FW_SHOT_FILE, with `suffix` put before its extension.
-void Shoot(const char* suffix) {
-    if (const char* shot = std::getenv("FW_SHOT_FILE")) {
-        QApplication::processEvents();
-        QString path = QString::fromLocal8Bit(shot);
-        path.insert(path.lastIndexOf('.'), QString::fromLatin1(suffix));
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    }
-}
-
 // Presses "Imp&ort" in the Data Conversion dialog and OK in the block and
 // object choices when they come.
 struct User {
@@ -99,12 +89,12 @@ struct User {
             if (!w || !w->isVisible()) return;
             if (auto* import = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_CONV_IMPORT))) {
                 ++dialogs;
-                Shoot("-options");
+                ShootScreen("-options");
                 import->click();
             } else if (w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(IDC_DXF_SEL_LIST))) {
                 // The block and object choices: everything comes chosen; OK takes it.
                 ++choices;
-                Shoot(choices == 1 ? "-blocks" : "-objects");
+                ShootScreen(choices == 1 ? "-blocks" : "-objects");
                 if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDOK))) ok->click();
             }
         });
@@ -151,13 +141,8 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
         EXPECT_EQ(ShapeName(shape), "STEP:SubOb000");
         EXPECT_EQ(gEditorDialogWnd, 0u) << "the progress window closed";
         Passes(2);
-        Shoot("-world");
-        MenuAction(ID_MODE_BEHOLDER)->trigger();
-        Passes(2);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-        ShowMenus();
-        MenuAction(ID_FILE_SAVE)->trigger();
-        Passes(2);
+        ShootScreen("-world");
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
         EXPECT_EQ(gDirtyFlags & (CHUNKBIT_WORLD | CHUNKBIT_SHAPES), 0u);
         RunExitRoutines();
     }

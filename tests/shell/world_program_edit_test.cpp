@@ -64,11 +64,7 @@ struct User {
                 if (windows == 2) {
                     if (auto* s = w->findChild<QLabel*>(QStringLiteral("ctl%1").arg(IDC_EDIT_TEXT_STATUS))) status = s->text();
                     caret = text->textCursor().position();
-                    if (const char* shot = std::getenv("FW_SHOT_FILE")) {
-                        QApplication::processEvents();
-                        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                                                     QString::fromLocal8Bit(shot)});
-                    }
+                    ShootScreen();
                 }
                 text->setPlainText(QString::fromLatin1(windows == 1 ? kWrong : kRight));
                 if (QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("ctl1"))) ok->click();
@@ -115,12 +111,7 @@ TEST(WorldProgramEdit, AProgramTypedInTheTextWindowRunsAfterSaveAndRestart) {
         EXPECT_EQ(user.caret, 45);
         ASSERT_NE(GetObjectAttr(1, ATTR_PROGRAM), nullptr);
         user.timer.stop();
-        MenuAction(ID_MODE_BEHOLDER)->trigger();
-        Passes(2);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-        ShowMenus();
-        MenuAction(ID_FILE_SAVE)->trigger();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
         EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
         RunExitRoutines();
     }

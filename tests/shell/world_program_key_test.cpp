@@ -95,12 +95,7 @@ TEST(WorldProgramKey, AKeyBoundByAProgramMovesItsObjectAfterSaveAndRestart) {
         EXPECT_EQ(user.questions, 1);
         EXPECT_EQ(user.windows, 1) << "the program compiled the first time";
         ASSERT_NE(GetObjectAttr(1, ATTR_PROGRAM), nullptr);
-        MenuAction(ID_MODE_BEHOLDER)->trigger();
-        Passes(2);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-        ShowMenus();
-        MenuAction(ID_FILE_SAVE)->trigger();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
         EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
         RunExitRoutines();
     }

@@ -69,15 +69,6 @@ std::vector<int> ChildShapes(int n) {
     return out;
 }
 
-void Shoot(const char* suffix) {
-    if (const char* shot = std::getenv("FW_SHOT_FILE")) {
-        QApplication::processEvents();
-        QString path = QString::fromLocal8Bit(shot);
-        path.insert(path.lastIndexOf('.'), QString::fromLatin1(suffix));
-        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
-    }
-}
-
 }  // namespace
 
 TEST(WorldVrmlImportProgram, AnImportedSceneIsThereAfterSaveAndRestart) {
@@ -112,13 +103,8 @@ TEST(WorldVrmlImportProgram, AnImportedSceneIsThereAfterSaveAndRestart) {
         EXPECT_EQ(ChildShapes(model), (std::vector<int>{shape, shape, shape, shape + 1}));
         EXPECT_EQ(gCurrentObject, model);
         Passes(2);
-        Shoot("-world");
-        MenuAction(ID_MODE_BEHOLDER)->trigger();
-        Passes(2);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-        ShowMenus();
-        MenuAction(ID_FILE_SAVE)->trigger();
-        Passes(2);
+        ShootScreen("-world");
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
         EXPECT_EQ(gDirtyFlags & (CHUNKBIT_WORLD | CHUNKBIT_SHAPES), 0u);
         RunExitRoutines();
     }

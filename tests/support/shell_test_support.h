@@ -8,9 +8,12 @@
 #include <string>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QString>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -21,10 +24,12 @@
 #include "engine/core/world_clock.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
+#include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "shell/core/command_line.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
 #include "tests/support/test_support.h"
@@ -112,4 +117,26 @@ inline QAction* MenuAction(uint32_t id) {
 inline void ShowMenus() {
     for (QAction* top : gMainFrame->menuBar()->actions())
         if (top->menu()) emit top->menu()->aboutToShow();
+}
+
+// Under a screenshot run (FW_SHOT_FILE names the picture) takes the screen
+// into that file, `suffix` put before its extension.
+inline void ShootScreen(const char* suffix = "") {
+    const char* shot = std::getenv("FW_SHOT_FILE");
+    if (!shot) return;
+    QApplication::processEvents();
+    QString path = QString::fromLocal8Bit(shot);
+    if (*suffix) path.insert(path.lastIndexOf('.'), QString::fromLatin1(suffix));
+    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+}
+
+// Mode > Beholder, then File > Save from its menu, as a user saves an edited
+// world; the caller checks what was saved.
+inline void SaveFromTheBeholder() {
+    MenuAction(ID_MODE_BEHOLDER)->trigger();
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    ShowMenus();
+    MenuAction(ID_FILE_SAVE)->trigger();
+    Passes(2);
 }
