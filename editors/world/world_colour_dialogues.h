@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "editors/world/palette_dialogue_block.h"
+
 enum : int32_t {
     FACETCOL_COLOUR = 0,
     FACETCOL_INVISIBLE = 1,
@@ -30,17 +32,6 @@ enum : int32_t {
 extern uint8_t gFacetColourBlock[kFacetColourBlockSize];
 extern uint8_t gShadeRangeMode;
 
-// The codes of the environment dialogues that this program serves.
-enum : uint32_t {
-    PALCMD_UNDO = 0x43000002,
-    PALCMD_PAINT = 0x43000003,
-    PALCMD_TAKE = 0x43000004,
-    PALCMD_REFRESH = 0x4300001A,
-    PALCMD_INVISIBLE = 0x4300001D,
-    PALCMD_NEXT_CELL = 0x4300001E,
-    PALCMD_PREVIOUS_CELL = 0x4300001F,
-    DLGRESULT_VIEW_CLICK = 0x5400000A,
-};
 // The undo step code of a facet paint (an attribute edit).
 constexpr int32_t kUndoStepFacetPaint = 29;
 
