@@ -141,7 +141,7 @@ constexpr T_SHAPECOMMANDROW kRows[kShapeCommandCount] = {
     {0x4D009044, ShapeCmd_NotAvailable, 0, "Create Mesh..."},
     {0x4D009046, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Static to Dynamic"},
     {0x4D009047, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Dynamic to Static"},
-    {0x4D009048, ShapeCmd_NotAvailable, 0, "Flip Facets..."},
+    {0x4D009048, FlipShapeFacets, 0, "Flip Facets..."},
     {0x4D009049, ShapeCmd_NotAvailable, 0, "Animation..."},
     {0x4D00904A, DuplicateShape, 0, "Duplicate..."},
     {0x4D00904D, GeometricToRelative, CMDF_WAIT_RELEASE, "Geometric to Relative"},
@@ -234,6 +234,13 @@ void ShapeCmd_ColourFacets() {
     gShapeEditorRefresh = ShapeEditorColourRefresh;
     RunFacetColourDialogue("EDIT_C_FACSHP");
     RedrawShapeEditor(0);
+}
+
+void FlipShapeFacets() {
+    gShapeEditorRefresh = ShapeEditorColourRefresh;
+    RunFacetDirectionDialogue("EDIT_FACDIR");
+    RedrawShapeEditor(1);
+    gShapeEditModified = 1;
 }
 
 void ShapeCmd_NotAvailable() {

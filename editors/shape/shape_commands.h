@@ -35,3 +35,6 @@ void RepeatFromCommandHistory();
 void ShapeCmd_NotAvailable();
 // "Color Facets...": the facet-colour dialogue EDIT_C_FACSHP on the shape under edit.
 void ShapeCmd_ColourFacets();
+// "Flip Facets...": the facet-direction dialogue EDIT_FACDIR on the shape
+// under edit; the shape counts as modified afterwards.
+void FlipShapeFacets();

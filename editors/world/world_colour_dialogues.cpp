@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editors/world/world_editor.h"
+#include "editors/world/world_facet_direction.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -80,15 +81,20 @@ int32_t CurrentCell(int16_t object) {
     return cell > 0 ? cell : 0;
 }
 
-// The byte of facet f in the animated colours' current cell (null when the record does not cover it).
-uint8_t* AnimatedColour(int16_t object, int32_t facet) {
-    uint8_t* a = GetObjectAttr(uint32_t(object), ATTR_ANIMATED_COLOURS);
-    if (!a || Length(a) < ANIMCOL_FIRST) return nullptr;
+// The byte of facet f in the current cell of an animated-colour table (the
+// object's ANIMATED_COLOURS record or a shape's animated-colours section,
+// laid out alike); null when the table does not cover it.
+uint8_t* CellColour(uint8_t* a, int16_t object, int32_t facet) {
+    if (!a || Length(a) < ANIMCOL_FIRST || facet <= 0) return nullptr;
     const int32_t perCell = LoadU16(a, ANIMCOL_PER_CEL), cells = LoadU16(a, ANIMCOL_CELS);
     const int32_t cell = CurrentCell(object) < cells ? CurrentCell(object) : 0;
     if (facet > perCell) return nullptr;
     const int32_t at = ANIMCOL_FIRST + cell * perCell + facet - 1;
     return at < Length(a) ? a + at : nullptr;
+}
+
+uint8_t* AnimatedColour(int16_t object, int32_t facet) {
+    return CellColour(GetObjectAttr(uint32_t(object), ATTR_ANIMATED_COLOURS), object, facet);
 }
 
 // The object's CURRENT_COLOURS covering the whole colour section: made from
@@ -179,11 +185,14 @@ bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour) {
     if (shapeEditor) {
         // The shape under edit: every object of the shape shows the change.
         uint8_t* p = gShapeEditBuffer + (section - gShapeEditBuffer) + T_SHAPESECTION::kData + hit.facet - 1;
-        if (*p != colour) {
-            SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 1, 1, p);
-            *p = colour;
+        uint8_t* cell = CellColour(FindShapeSection(gShapeEditBuffer, SHAPE_SECTION_ANIMCOLOURS), hit.object, hit.facet);
+        for (uint8_t* q : {p, cell}) {
+            if (!q || *q == colour) continue;
+            SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 1, 1, q);
+            *q = colour;
         }
         gDirtyFlags |= CHUNKBIT_SHAPES;
+        MarkShapeUsersDirty(hit.object);
         RecordUndoStepHeader(kUndoStepFacetPaint);
         if (gShapeEditorRefresh) gShapeEditorRefresh(true);
         if (colour == 0) WaitForRelease();
@@ -226,6 +235,7 @@ int32_t PaletteDialogueCommand(uint32_t code) {
         case PALCMD_PAINT: PaintFacetAt(x, y, gFacetColourBlock[FACETCOL_COLOUR]); break;
         case PALCMD_TAKE: TakeFacetColourAt(x, y, &gFacetColourBlock[FACETCOL_COLOUR]); break;
         case PALCMD_REFRESH: RefreshEditorView(); break;
+        case PALCMD_FLIP: FlipFacetAt(x, y); break;
         case PALCMD_INVISIBLE:
             gWorldConfigFlags ^= kConfigFlagShowInvisibleFacets;
             WaitForRelease();

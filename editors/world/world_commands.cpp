@@ -12,6 +12,7 @@
 #include "editors/world/world_dxf_import.h"
 #include "editors/world/world_object_paste.h"
 #include "editors/world/world_editor.h"
+#include "editors/world/world_facet_direction.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_nudges.h"
 #include "editors/world/world_hierarchy.h"
@@ -84,7 +85,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_SHOW_SELECTED_OBJECTS, WorldCmd_ShowSelectedObjects, CMDF_WAIT_RELEASE, "Show Selected Objects"},
     {COMMONCMD_SAVE_CLIP_ART, WorldCmd_NotAvailable, 0, "Save VCA..."},
     {WORLDCMD_COLOUR_FACETS, WorldCmd_ColourFacets, 0, "Color Facets..."},
-    {WORLDCMD_FLIP_FACETS, WorldCmd_NotAvailable, 0, "Flip Facets..."},
+    {WORLDCMD_FLIP_FACETS, WorldCmd_FlipFacets, 0, "Flip Facets..."},
     {WORLDCMD_LOOK_AT_OBJECT, WorldCmd_LookAtObject, 0, "Look At Object..."},
     {WORLDCMD_PLAY_OPTIONS, WorldCmd_PlayOptions, 0, "Play Options..."},
     {WORLDCMD_DECOMPILE_OBJECT_NUMBERS, WorldCmd_DecompileNumbers, 0, "Decompile Object Numbers"},

@@ -145,7 +145,6 @@ protected:
 // Undo and Close pressed before one poll report the undo first and close on
 // the next; the null-name poll reaches the open window's launcher.
 TEST_F(Polled, FlipFacetsUndoBeforeCloseAndPointer) {
-    EXPECT_EQ(Ask("EDIT_FACDIR"), 0x7777);  // its dialog not there: drawn in-world
     RegisterStandIn("CEditWFlipFacDlg", 218, {Style::Flags, {IDOK, IDC_FLIP_UNDO}});
     gPointerPickCached = 5;
     EXPECT_EQ(Ask("EDIT_FACDIR"), -1);

@@ -1,0 +1,153 @@
+#include "editors/world/world_facet_direction.h"
+
+#include <cstring>
+#include <vector>
+
+#include "editors/world/palette_dialogue_block.h"
+#include "editors/world/world_colour_dialogues.h"
+#include "editors/world/world_editor.h"
+#include "editors/world/world_view.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/events.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/core/undo.h"
+#include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
+#include "engine/dialogue/run_dialogue.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/world_editor_services.h"
+
+namespace {
+
+constexpr int32_t kChunkAccessNoEdit = 0x04;  // the chunk may not be edited
+constexpr uint32_t kResultOk = 0x58000001;
+constexpr uint32_t kResultCancel = 0x58000002;
+constexpr uint8_t kPointerButtons = 0x3;
+
+bool ShapesProtected() {
+    const int32_t kind = ChunkKindIndex("SHAP");
+    return kind >= 0 && kind < int32_t(sizeof gChunkAccessFlags / sizeof gChunkAccessFlags[0]) &&
+           (gChunkAccessFlags[kind] & kChunkAccessNoEdit) != 0;
+}
+
+bool InShapeEditor() { return gEditorKind == EDITOR_SHAPE; }
+
+// The facets section of the shape the object shows (null for none): in the
+// shape editor the edit buffer's, and only for the object under edit.
+uint8_t* FacetSection(int16_t object) {
+    uint8_t* h = GetObjectHeader(uint32_t(object));
+    if (!h) return nullptr;
+    if (InShapeEditor()) {
+        if (h != gSelectedObject || !gShapeEditBuffer) return nullptr;
+        return FindShapeSection(gShapeEditBuffer, SHAPE_SECTION_FACETS);
+    }
+    const int32_t n = LoadI16(h, OBJ_SHAPE);
+    if (n < -1 || n > kMaxShapeNumber || !gShapeRecordIndex[n]) return nullptr;
+    return FindShapeSection(gShapeRecordIndex[n], SHAPE_SECTION_FACETS);
+}
+
+// The drawn facet record numbered `facet` inside the section (null when the
+// section does not hold it whole).
+uint8_t* FindFacet(uint8_t* section, int32_t facet) {
+    const int32_t length = LoadU16(section, T_SHAPESECTION::kLength);
+    if (length < kSectionRecords) return nullptr;
+    int32_t at = kSectionRecords;
+    for (int32_t i = LoadU16(section, kSectionCount); i > 0; --i) {
+        if (at + T_SHAPEFACET::kEdgeRefs > length) return nullptr;
+        uint8_t* f = section + at;
+        const int32_t size = T_SHAPEFACET::Size(f[T_SHAPEFACET::kVertexCount]);
+        if (at + size > length) return nullptr;
+        if (!(f[T_SHAPEFACET::kAttributes] & FACET_MESH_HEAD) && LoadU16(f, T_SHAPEFACET::kNumber) == facet) return f;
+        at += size;
+    }
+    return nullptr;
+}
+
+// Waits until the pointer buttons are up (input polled meanwhile), so that
+// one press turns a facet once.
+void WaitForRelease() {
+    for (int guard = 0; gMouseState && (gMouseState->buttons & kPointerButtons) && guard < 100000; ++guard)
+        if (PumpMessages() == 0) break;
+}
+
+}  // namespace
+
+void MarkShapeUsersDirty(int16_t object) {
+    const uint8_t* h = GetObjectHeader(uint32_t(object));
+    if (h) MarkObjectsUsingShape(LoadI16(h, OBJ_SHAPE));
+}
+
+bool FlipFacet(int16_t object, int32_t facet) {
+    if (object <= 0 || facet <= 0) return false;
+    uint8_t* section = FacetSection(object);
+    uint8_t* f = section ? FindFacet(section, facet) : nullptr;
+    if (!f) return false;
+    const int32_t n = f[T_SHAPEFACET::kVertexCount];
+    uint8_t* refs = f + T_SHAPEFACET::kEdgeRefs;
+    const bool shapeEditor = InShapeEditor();
+    BeginUndoStep();
+    const int32_t group = shapeEditor ? UNDO_GROUP_SHAPE : gEditorKind == EDITOR_BEHOLDER ? UNDO_GROUP_BEHOLDER
+                                                                                           : UNDO_GROUP_WORLD;
+    if (!SaveUndoBytes(group, shapeEditor ? UNDO_KIND_SHAPE_EDIT : UNDO_KIND_SHAPES, 2 * n, 2 * n, refs)) return false;
+    RecordUndoStepHeader(kUndoStepFacetFlip);
+    std::vector<uint16_t> old(static_cast<size_t>(n));
+    for (int32_t v = 0; v < n; ++v) old[size_t(v)] = LoadU16(refs, 2 * v);
+    for (int32_t v = 0; v < n; ++v) StoreU16(refs, 2 * v, uint16_t(old[size_t(n - 1 - v)] ^ kEdgeRefReversed));
+    gDirtyFlags |= CHUNKBIT_SHAPES;
+    MarkShapeUsersDirty(object);
+    if (shapeEditor && gShapeEditorRefresh) gShapeEditorRefresh(true);
+    else RefreshEditorView();
+    return true;
+}
+
+bool FlipFacetAt(int16_t x, int16_t y) {
+    T_PICKRESULT hit{0, 0};
+    PickAtPoint(x, y, &hit, kPickSkipNone);
+    const bool flipped = FlipFacet(hit.object, hit.facet);
+    WaitForRelease();
+    return flipped;
+}
+
+void WorldCmd_FlipFacets() {
+    RunFacetDirectionDialogue("EDIT_FACDIR");
+    RedrawWorldView();
+}
+
+void RunFacetDirectionDialogue(const char* name) {
+    if (ShapesProtected()) {
+        AlertBox(Msg(MSG_WORLD_NOT_EDITABLE), ALERT_ERROR, ALERT_BUTTONS_OK);
+        return;
+    }
+    char dialogue[kDialNameMax + 1] = {};
+    std::strncpy(dialogue, name ? name : "", kDialNameMax);
+    for (;;) {
+        // The dialogue has no block of its own: the caller's stays in place.
+        uint32_t result = uint32_t(RunDialogue(dialogue));
+        if (gRunShowedNothing) {
+            AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
+            break;
+        }
+        if (result == kResultOk || result == kResultCancel) break;
+        if (result == DLGRESULT_VIEW_CLICK) result = (gLastInputModifiers & kPointerButtons) ? PALCMD_FLIP : uint32_t(-1);
+        if (int32_t(result) <= 0) {
+            // Nothing from the dialog: the view's own input runs through the same commands.
+            PollInput();
+            if (DrainEvents(PaletteDialogueCommand) != 0) {
+                CloseDialogueByName(dialogue);
+                break;
+            }
+            RefreshEditorView();
+            continue;
+        }
+        PaletteDialogueCommand(result);
+    }
+}
