@@ -181,11 +181,15 @@ bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour) {
         shapeEditor ? (gShapeEditBuffer ? FindShapeSection(gShapeEditBuffer, SHAPE_SECTION_COLOURS) : nullptr)
                     : ShapeColours(hit.object);
     if (!section || LoadU16(section, T_SHAPESECTION::kLength) - T_SHAPESECTION::kHeadSize < hit.facet) return false;
-    BeginUndoStep();
+    // A facet that has the colour already (a button held over several
+    // passes) is left alone: no empty undo step hides the paint from Undo.
+    auto differs = [colour](const uint8_t* q) { return q && *q != colour; };
     if (shapeEditor) {
         // The shape under edit: every object of the shape shows the change.
         uint8_t* p = gShapeEditBuffer + (section - gShapeEditBuffer) + T_SHAPESECTION::kData + hit.facet - 1;
         uint8_t* cell = CellColour(FindShapeSection(gShapeEditBuffer, SHAPE_SECTION_ANIMCOLOURS), hit.object, hit.facet);
+        if (!differs(p) && !differs(cell)) return true;
+        BeginUndoStep();
         for (uint8_t* q : {p, cell}) {
             if (!q || *q == colour) continue;
             SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 1, 1, q);
@@ -198,6 +202,12 @@ bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour) {
         if (colour == 0) WaitForRelease();
         return true;
     }
+    const uint8_t* current = GetObjectAttr(uint32_t(hit.object), ATTR_CURRENT_COLOURS);
+    if (current && Length(current) >= LoadU16(section, T_SHAPESECTION::kLength) &&
+        !differs(RecordColour(hit.object, ATTR_CURRENT_COLOURS, hit.facet)) &&
+        !differs(RecordColour(hit.object, ATTR_INITIAL_COLOURS, hit.facet)) && !differs(AnimatedColour(hit.object, hit.facet)))
+        return true;
+    BeginUndoStep();
     if (!EnsureCurrentColours(hit.object, section)) return false;
     SetByte(RecordColour(hit.object, ATTR_CURRENT_COLOURS, hit.facet), colour);
     SetByte(RecordColour(hit.object, ATTR_INITIAL_COLOURS, hit.facet), colour);
