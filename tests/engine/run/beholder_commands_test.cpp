@@ -12,6 +12,7 @@
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/facet_colour_dialog.h"
+#include "shell/core/flip_facets_dialog.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
@@ -78,6 +79,12 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
             HeadlessPostPerPump([] {
                 if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_FACET_COLOUR)) w->Act(DialogPress(IDOK));
             });
+        // So does the facet-direction dialogue (its window opens after the first pump).
+        if (r.handler == BeholderCmd_EditFacDir)
+            for (int k = 0; k < 2; ++k)
+                HeadlessPostPerPump([] {
+                    if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_FLIP_FACETS)) w->Act(DialogPress(IDOK));
+                });
         DispatchBeholderCommand(r.code);
         EXPECT_EQ(gLastBeholderCommand, int32_t(r.code)) << i;
         EXPECT_EQ(gFallbackCode, 0u) << i;
