@@ -40,14 +40,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes StoredShape(int n) {
-    IndexShapeBlock();
-    const uint8_t* s = gShapeRecordTable[n + 1];
-    if (!s) return {};
-    const int32_t length = ShapeStoredLength(s, gShapeBlock + gShapeBlockUsed);
-    return length > 0 ? Bytes(s, s + length) : Bytes{};
-}
-
 Bytes FacetsOf(const Bytes& shape) {
     const uint8_t* f = FindShapeSection(shape.data(), SHAPE_SECTION_FACETS);
     return f ? Bytes(f, f + LoadU16(f, T_SHAPESECTION::kLength)) : Bytes{};

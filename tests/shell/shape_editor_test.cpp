@@ -57,15 +57,6 @@ constexpr uint32_t kCreateGeometricItem = 32949;
 
 std::vector<uint8_t> ShapeChunk() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
 
-// The stored bytes of shape n.
-std::vector<uint8_t> StoredShape(int n) {
-    IndexShapeBlock();
-    const uint8_t* s = gShapeRecordTable[n + 1];
-    if (!s) return {};
-    const int32_t length = ShapeStoredLength(s, gShapeBlock + gShapeBlockUsed);
-    return length > 0 ? std::vector<uint8_t>(s, s + length) : std::vector<uint8_t>{};
-}
-
 }  // namespace
 
 TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact) {

@@ -25,6 +25,8 @@
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
 #include "engine/run/beholder.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
@@ -46,6 +48,15 @@ inline void SaveDefaultWorld(const std::string& path) {
     gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();
+}
+
+// The stored bytes of shape n in the shape chunk (empty when it has none).
+inline std::vector<uint8_t> StoredShape(int n) {
+    IndexShapeBlock();
+    const uint8_t* s = gShapeRecordTable[n + 1];
+    if (!s) return {};
+    const int32_t length = ShapeStoredLength(s, gShapeBlock + gShapeBlockUsed);
+    return length > 0 ? std::vector<uint8_t>(s, s + length) : std::vector<uint8_t>{};
 }
 
 // The program's command line text with one file to open.
