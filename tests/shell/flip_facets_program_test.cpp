@@ -88,6 +88,10 @@ TEST(FlipFacetsProgram, AFacetFlippedInTheShapeEditorIsThereAfterSaveAndRestart)
         ASSERT_NE(gSelectedObject, nullptr);
         shapeNumber = LoadI16(gSelectedObject, OBJ_SHAPE);
         before = StoredShape(shapeNumber);
+        // The world editor's own Flip Facets is there for the user too.
+        ShowMenus();
+        ASSERT_NE(MenuAction(ID_FLIP_FACETS), nullptr);
+        EXPECT_TRUE(MenuAction(ID_FLIP_FACETS)->isEnabled());
         MenuAction(ID_MODE_SHAPE)->trigger();
         Passes(3);
         ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
