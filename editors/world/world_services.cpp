@@ -154,7 +154,7 @@ int16_t HighestLayerInUse() {
 }
 
 // ---- dialogues and prompts ------------------------------------------------------------------
-// The editor's palette, horizon and viewpoint dialogues are not
+// The editor's colour, direction, horizon and viewpoint dialogues are not
 // built yet: asked for (by a command or a function key) they say so.
 namespace {
 void SayNotAvailable(const char* name) {
