@@ -94,3 +94,14 @@ TEST_F(FacetColours, TheLoopCarriesThePickedColourAndEndsWithClose) {
     EXPECT_EQ(gColourGridRow, 0);
     EXPECT_EQ(gColourDialogueObject, 0);
 }
+
+// A button held over several passes paints the same facet again and again:
+// only the first paint is a step, so one Undo takes the paint back.
+TEST_F(FacetColours, APaintThatChangesNothingIsNoUndoStep) {
+    ASSERT_TRUE(PaintFacetAt(100, 100, 77));
+    Frame();
+    ASSERT_TRUE(PaintFacetAt(100, 100, 77));
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_TRUE(RecordOf(ATTR_CURRENT_COLOURS).empty());
+    EXPECT_EQ(RecordOf(ATTR_INITIAL_COLOURS), Attr(ATTR_INITIAL_COLOURS, Bytes{1, 2, 3, 4}));
+}
