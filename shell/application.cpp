@@ -29,6 +29,7 @@
 #include "shell/core/command_line.h"
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -102,6 +103,7 @@ CWinKMXApp::~CWinKMXApp() {
     ClosePolledWindows();
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
+    ClosePaletteWindows();
     CloseColourListWindow();
     CloseProgressLog();
     frame_.reset();
@@ -143,6 +145,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
+    RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();

@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -122,6 +123,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
+    RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();
