@@ -246,12 +246,24 @@ public:
     int32_t count = 0;   // the number of palettes
 };
 
-struct EditorWindow {
-    std::unique_ptr<PaletteEditorDialog> dialog;
+// A dialog kept for the life of the program and its window while open.
+template <typename Dialog>
+struct KeptWindow {
+    std::unique_ptr<Dialog> dialog;
     std::unique_ptr<ModelessWindow> window;
     uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(window.get()); }
+    void Close() {
+        if (window && gEditorDialogWnd == Handle()) gEditorDialogWnd = 0;
+        window.reset();
+    }
+    // The window was ended (a button that closes it) or destroyed: it goes; true then.
+    bool Ended() {
+        if (!window || (window->Exists() && window->Visible())) return false;
+        Close();
+        return true;
+    }
 };
-EditorWindow sEditor;
+KeptWindow<PaletteEditorDialog> sEditor;
 
 PaletteGrid* ColourGrid(DialogControls& c) { return c.Grid(IDC_PAL_GRID); }
 PaletteGrid* StippleGrid(DialogControls& c) { return c.Grid(IDC_PAL_STIPPLES); }
@@ -522,18 +534,6 @@ void PollEditor(DialogControls& c, const PaletteEditorDialog& d, uint8_t* b) {
     stipples->ClearModeBits(PALGRID_PICKED);
 }
 
-void CloseEditor() {
-    if (sEditor.window && gEditorDialogWnd == sEditor.Handle()) gEditorDialogWnd = 0;
-    sEditor.window.reset();
-}
-
-// The window was ended (OK, Cancel, "&Fast...") or destroyed: it goes; true then.
-bool EditorEnded() {
-    if (!sEditor.window || (sEditor.window->Exists() && sEditor.window->Visible())) return false;
-    CloseEditor();
-    return true;
-}
-
 void OpenEditor(uint8_t* b) {
     PaletteEditorDialog& d = *sEditor.dialog;
     DialogRunner* runner = CurrentDialogRunner();
@@ -577,12 +577,7 @@ public:
     }
 };
 
-struct QuickWindow {
-    std::unique_ptr<QuickPaletteDialog> dialog;
-    std::unique_ptr<ModelessWindow> window;
-    uintptr_t Handle() const { return reinterpret_cast<uintptr_t>(window.get()); }
-};
-QuickWindow sQuick;
+KeptWindow<QuickPaletteDialog> sQuick;
 
 void QuickPaletteDialog::OnInit(DialogControls& c) {
     if (PaletteGrid* g = c.Grid(IDC_QPAL_GRID)) g->SetMode(g->Mode() | PALGRID_PICKED);
@@ -619,17 +614,6 @@ bool QuickPaletteDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endCo
 // leading number (0 for none), kept to the low byte.
 uint8_t QuickValue(const std::string& text) {
     return uint8_t(std::strtol(text.substr(0, kQuickEditChars).c_str(), nullptr, 10));
-}
-
-void CloseQuick() {
-    if (sQuick.window && gEditorDialogWnd == sQuick.Handle()) gEditorDialogWnd = 0;
-    sQuick.window.reset();
-}
-
-bool QuickEnded() {
-    if (!sQuick.window || (sQuick.window->Exists() && sQuick.window->Visible())) return false;
-    CloseQuick();
-    return true;
 }
 
 void PollQuick(DialogControls& c, uint8_t* b) {
@@ -679,14 +663,14 @@ void LaunchPaletteEditor(const char*) {
     if (!sEditor.dialog) sEditor.dialog = std::make_unique<PaletteEditorDialog>();
     PaletteEditorDialog& d = *sEditor.dialog;
     // Ended between two polls: the window goes, its result stands.
-    if (EditorEnded()) {
+    if (sEditor.Ended()) {
         if (gDialogueResult == 0) gDialogueResult = kNothing;
         return;
     }
     uint8_t* b = Block(kEditorBlockBytes);
     if (!b) {
         // No data block to edit: the dialogue ends as cancelled.
-        CloseEditor();
+        sEditor.Close();
         gDialogueResult = kResultCancel;
         return;
     }
@@ -696,12 +680,12 @@ void LaunchPaletteEditor(const char*) {
         if (sEditor.window && sEditor.window->Exists()) MarkGrids(sEditor.window->Controls(), kMarkRebuild);
     }
     if (!sEditor.window || gEditorDialogWnd == 0) {
-        CloseEditor();
+        sEditor.Close();
         OpenEditor(b);
         return;
     }
     PumpMessages();
-    if (EditorEnded() || ResultPending()) return;
+    if (sEditor.Ended() || ResultPending()) return;
     DialogControls& c = sEditor.window->Controls();
     PollEditor(c, d, b);
     PaletteGrid* colours = ColourGrid(c);
@@ -730,15 +714,15 @@ void LaunchPaletteEditor(const char*) {
 
 void LaunchQuickPalette(const char*) {
     if (!sQuick.dialog) sQuick.dialog = std::make_unique<QuickPaletteDialog>();
-    if (QuickEnded()) return;
+    if (sQuick.Ended()) return;
     uint8_t* b = Block(kQuickBlockBytes);
     if (!b) {
-        CloseQuick();
+        sQuick.Close();
         gDialogueResult = kResultCancel;
         return;
     }
     if (!sQuick.window || gEditorDialogWnd == 0) {
-        CloseQuick();
+        sQuick.Close();
         DialogRunner* runner = CurrentDialogRunner();
         sQuick.window = runner ? runner->CreateModeless(kQuickPaletteTemplate, *sQuick.dialog) : nullptr;
         if (!sQuick.window) {
@@ -756,12 +740,12 @@ void LaunchQuickPalette(const char*) {
     }
     PollQuick(sQuick.window->Controls(), b);
     PumpMessages();
-    QuickEnded();
+    sQuick.Ended();
 }
 
 void ClosePaletteWindows() {
-    CloseEditor();
-    CloseQuick();
+    sEditor.Close();
+    sQuick.Close();
 }
 
 void RegisterPaletteDialogs() {
