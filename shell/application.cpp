@@ -30,6 +30,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -103,6 +104,7 @@ CWinKMXApp::~CWinKMXApp() {
     ClosePolledWindows();
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
+    ClosePaletteWindows();
     CloseColourListWindow();
     CloseProgressLog();
     frame_.reset();
@@ -145,6 +147,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();

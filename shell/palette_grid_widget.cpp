@@ -107,3 +107,30 @@ void PaletteGridWidget::mouseReleaseEvent(QMouseEvent* event) {
         if (grid_.ButtonUp()) repaint();
     QWidget::mouseReleaseEvent(event);
 }
+
+ColourCellWidget::ColourCellWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void ColourCellWidget::SetColours(const std::array<uint8_t, 4>& colours) {
+    colours_ = colours;
+    update();
+}
+
+void ColourCellWidget::paintEvent(QPaintEvent*) {
+    QImage picture(size(), QImage::Format_RGB32);
+    const bool plain = colours_[0] == colours_[1] && colours_[1] == colours_[2] && colours_[2] == colours_[3];
+    if (plain) {
+        picture.fill(QColor(PaletteColour(colours_[0])));
+    } else {
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, PaletteColour(colours_[size_t((x & 1) + 2 * (y & 1))]));
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture);
+    painter.setPen(Qt::gray);
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void ColourCellWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && onPress_) onPress_();
+    QWidget::mousePressEvent(event);
+}

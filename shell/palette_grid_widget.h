@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
+#include <functional>
+
 #include "shell/core/palette_grid.h"
 
 class PaletteGridWidget : public QWidget {
@@ -28,4 +31,22 @@ private:
 
     PaletteGrid grid_;
     QImage rendering_;
+};
+
+// A colour cell of a dialog template: a swatch of palette colours in a 2 x 2
+// pattern (one plain colour when all four are equal); a press calls the
+// dialog's handler.
+class ColourCellWidget : public QWidget {
+public:
+    explicit ColourCellWidget(QWidget* parent = nullptr);
+    void SetColours(const std::array<uint8_t, 4>& colours);
+    void OnPress(std::function<void()> handler) { onPress_ = std::move(handler); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::array<uint8_t, 4> colours_{};
+    std::function<void()> onPress_;
 };

@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 
 #include <algorithm>
 #include <cassert>
@@ -157,6 +158,16 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
                 w = list;
                 break;
             }
+            case T_CONTROLKIND::Trackbar: {
+                constexpr int kTrackMax = 255;
+                auto* slider = new QSlider(Qt::Horizontal, parent);
+                slider->setRange(0, kTrackMax);
+                w = slider;
+                break;
+            }
+            case T_CONTROLKIND::ColourCell:
+                w = new ColourCellWidget(parent);
+                break;
         }
         T_PIXELRECT r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, out.baseX, out.baseY);
         w->setGeometry(r.x, r.y, r.width, r.height);
@@ -244,6 +255,16 @@ public:
                     DoubleClick(IdOf(l), l->row(item), at.x());
                 });
             }
+            // The user's typing and drags reach the model; the model's own settings do not.
+            if (auto* e = qobject_cast<QLineEdit*>(c.second))
+                QObject::connect(e, &QLineEdit::textEdited, this, [this, e] {
+                    if (!ended_) model_.OnEditChange(*this, IdOf(e));
+                });
+            if (auto* s = qobject_cast<QSlider*>(c.second))
+                QObject::connect(s, &QSlider::valueChanged, this, [this, s] {
+                    if (!ended_ && !settingTrack_) model_.OnScroll(*this, IdOf(s));
+                });
+            if (auto* cell = dynamic_cast<ColourCellWidget*>(c.second)) cell->OnPress([this, cell] { Command(IdOf(cell)); });
         }
         model_.OnInit(*this);
     }
@@ -348,6 +369,27 @@ public:
         l->setWordWrap(true);
         for (int i = 0; i < l->count() && i < int(pictures.size()); ++i)
             l->item(i)->setIcon(ListPictureIcon(pictures[size_t(i)], pictures[size_t(i)]));
+    }
+    void SetTrackRange(int32_t id, int32_t min, int32_t max) override {
+        auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
+        if (!s || min > max) return;
+        settingTrack_ = true;
+        s->setRange(min, max);
+        settingTrack_ = false;
+    }
+    int32_t TrackPosition(int32_t id) const override {
+        auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
+        return s ? s->value() : 0;
+    }
+    void SetTrackPosition(int32_t id, int32_t position) override {
+        auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
+        if (!s) return;
+        settingTrack_ = true;
+        s->setValue(position);
+        settingTrack_ = false;
+    }
+    void SetCellColours(int32_t id, const std::array<uint8_t, 4>& colours) override {
+        if (auto* cell = dynamic_cast<ColourCellWidget*>(widgets_.Find(id))) cell->SetColours(colours);
     }
     void SetCheck(int32_t id, bool checked) override {
         auto* b = qobject_cast<QAbstractButton*>(widgets_.Find(id));
@@ -504,6 +546,7 @@ private:
     std::vector<std::pair<QWidget*, uint8_t>> anchors_;
     std::optional<T_RECT32> pendingRect_;
     bool shown_ = false;
+    bool settingTrack_ = false;
     bool ended_ = false;
     int32_t endCode_ = -1;
 };

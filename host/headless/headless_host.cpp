@@ -11,6 +11,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -124,6 +125,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();
     RegisterFacetEditorDialog();

@@ -23,7 +23,10 @@ int32_t Scale(int32_t v, int32_t base, int32_t divisor) {
 
 bool IsButton(T_CONTROLKIND k) { return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton; }
 bool IsClickable(T_CONTROLKIND k) {
-    return IsButton(k) || k == T_CONTROLKIND::CheckBox || k == T_CONTROLKIND::RadioButton;
+    return IsButton(k) || k == T_CONTROLKIND::CheckBox || k == T_CONTROLKIND::RadioButton || k == T_CONTROLKIND::ColourCell;
+}
+bool IsEdit(T_CONTROLKIND k) {
+    return k == T_CONTROLKIND::Edit || k == T_CONTROLKIND::PasswordEdit || k == T_CONTROLKIND::TextEdit;
 }
 
 // The controls of a scripted dialog.
@@ -130,6 +133,38 @@ public:
             if (c.id == id) return c.top;
         return 0;
     }
+    void SetTrackRange(int32_t id, int32_t min, int32_t max) override {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (!c || c->control.kind != T_CONTROLKIND::Trackbar || min > max) return;
+        c->rangeMin = min, c->rangeMax = max;
+        c->position = std::clamp(c->position, min, max);
+    }
+    int32_t TrackPosition(int32_t id) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return c.position;
+        return 0;
+    }
+    void SetTrackPosition(int32_t id, int32_t position) override {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (c && c->control.kind == T_CONTROLKIND::Trackbar) c->position = std::clamp(position, c->rangeMin, c->rangeMax);
+    }
+    void SetCellColours(int32_t id, const std::array<uint8_t, 4>& colours) override {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (c && c->control.kind == T_CONTROLKIND::ColourCell) c->cell = colours;
+    }
+    // A drag reaches the model only on a visible, enabled trackbar.
+    bool Scroll(int32_t id, int32_t position) {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (!c || c->control.kind != T_CONTROLKIND::Trackbar || !c->visible || !c->enabled) return false;
+        SetTrackPosition(id, position);
+        return true;
+    }
+    // The user types into a visible, enabled edit; true when the control is one.
+    bool Type(int32_t id, const std::string& text) {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        SetText(id, text);
+        return c && IsEdit(c->control.kind) && c->visible && c->enabled;
+    }
     void SetListTop(int32_t id, int32_t top) override {
         if (T_SCRIPTEDCONTROL* c = Find(id)) c->top = top;
     }
@@ -198,9 +233,11 @@ private:
 };
 
 // Plays one action on the controls; `command` takes the commands it sends,
-// `doubleClick` the double clicks on list rows (id, row, x).
+// `doubleClick` the double clicks on list rows (id, row, x); the model hears
+// of typing and trackbar drags.
 template <typename Command, typename DoubleClick>
-void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command, DoubleClick&& doubleClick) {
+void Play(ScriptedControls& controls, DialogModel& model, const T_DIALOGACTION& a, Command&& command,
+          DoubleClick&& doubleClick) {
     switch (a.kind) {
         case T_DIALOGACTION::Press:
             if (controls.Press(a.id)) command(a.id);
@@ -212,7 +249,10 @@ void Play(ScriptedControls& controls, const T_DIALOGACTION& a, Command&& command
             command(controls.EnterCommand());
             break;
         case T_DIALOGACTION::SetText:
-            controls.SetText(a.id, a.text);
+            if (controls.Type(a.id, a.text)) model.OnEditChange(controls, a.id);
+            break;
+        case T_DIALOGACTION::Scroll:
+            if (controls.Scroll(a.id, a.rect.left)) model.OnScroll(controls, a.id);
             break;
         case T_DIALOGACTION::Move:
             controls.SetWindowRect(a.rect);
@@ -283,7 +323,7 @@ int32_t ScriptedDialogRunner::RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& m
     auto doubleClick = [&](int32_t id, int32_t row, int32_t x) { ended = model.OnListDoubleClick(controls, id, row, x, &result); };
     for (const T_DIALOGACTION& a : script) {
         if (ended) break;
-        Play(controls, a, command, doubleClick);
+        Play(controls, model, a, command, doubleClick);
     }
     if (!ended) {
         int32_t button = controls.DefaultButton();
@@ -336,7 +376,7 @@ void ScriptedModelessWindow::Act(const T_DIALOGACTION& a) {
     auto doubleClick = [&](int32_t id, int32_t row, int32_t x) {
         if (model_.OnListDoubleClick(controls, id, row, x, &end)) visible_ = false;
     };
-    Play(controls, a, command, doubleClick);
+    Play(controls, model_, a, command, doubleClick);
 }
 
 std::unique_ptr<ModelessWindow> ScriptedDialogRunner::CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) {

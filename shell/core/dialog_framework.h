@@ -13,6 +13,7 @@
 // width, y units an eighth of its height (DialogUnitsToPixels).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -46,6 +47,10 @@ enum class T_CONTROLKIND : uint8_t {
                   // blanks up to the next even column (TabBlankCount)
     MultiListBox, // rows of text of which several may be chosen at once (Ctrl and Shift
                   // clicks); a click sends its command, a double click OnListDoubleClick
+    Trackbar,     // a horizontal slider over a range (0 .. 255 until set); the user's moves
+                  // reach the model's OnScroll
+    ColourCell,   // a swatch of palette colours in a 2 x 2 pattern (SetCellColours); a
+                  // press sends its command
 };
 
 // How a control follows the window of a resizable template: moved right or
@@ -148,6 +153,15 @@ public:
         if (chosen) SetListRow(id, row);
         else if (ListRow(id) == row) SetListRow(id, -1);
     }
+    // Trackbars: the range, and the position (kept inside the range). Setting
+    // either sends no OnScroll.
+    virtual void SetTrackRange(int32_t, int32_t /*min*/, int32_t /*max*/) {}
+    virtual int32_t TrackPosition(int32_t) const { return 0; }
+    virtual void SetTrackPosition(int32_t, int32_t) {}
+    // Colour cells: the palette colours of the 2 x 2 pattern's positions
+    // ((even, even), (odd, even), (even, odd), (odd, odd)); four equal ones
+    // show as one plain colour.
+    virtual void SetCellColours(int32_t, const std::array<uint8_t, 4>&) {}
 };
 
 class DialogModel {
@@ -171,6 +185,10 @@ public:
     virtual bool OnListDoubleClick(DialogControls&, int32_t /*id*/, int32_t /*row*/, int32_t /*x*/, int32_t* /*endCode*/) {
         return false;
     }
+    // The user changed the text of edit `id` (the model's own SetText sends nothing).
+    virtual void OnEditChange(DialogControls&, int32_t /*id*/) {}
+    // The user moved trackbar `id`; TrackPosition gives where to.
+    virtual void OnScroll(DialogControls&, int32_t /*id*/) {}
 };
 
 // A modeless window of a template over a model, kept open beside the view
@@ -205,7 +223,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -231,6 +249,11 @@ inline T_DIALOGACTION DialogDoubleClick(int32_t id, int32_t row, int32_t x) {
 inline T_DIALOGACTION DialogPickColour(int32_t id, int32_t index) {
     return {T_DIALOGACTION::PickColour, id, {}, {index, 0, 0, 0}};
 }
+// The user drags trackbar `id` to `position` (kept inside its range); the
+// model's OnScroll follows.
+inline T_DIALOGACTION DialogScroll(int32_t id, int32_t position) {
+    return {T_DIALOGACTION::Scroll, id, {}, {position, 0, 0, 0}};
+}
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }
 
@@ -247,6 +270,8 @@ struct T_SCRIPTEDCONTROL {
     int32_t row = -1, top = 0;      // list boxes: the selected and the first visible row
     int32_t anchor = 0, caret = 0;  // text edits: the selection
     std::vector<int32_t> chosen = {};  // lists of several choices: the chosen rows
+    int32_t position = 0, rangeMin = 0, rangeMax = 255;  // trackbars
+    std::array<uint8_t, 4> cell = {};  // colour cells: the pattern's colours
 };
 
 // One finished run: what the dialog showed when it ended, its result, and
@@ -265,7 +290,8 @@ struct T_SCRIPTEDRUN {
 // says (dialog_bases.h), and its rectangle is recorded when it closes. A
 // press of a check box toggles it and of a radio button checks it (clearing
 // the others of its group) before the command goes to the model; setting an
-// edit's text keeps to its limit. A script of nothing (or one that does not
+// edit's text keeps to its limit and tells the model (OnEditChange); a press
+// of a colour cell sends its command. A script of nothing (or one that does not
 // end the dialog) is followed by the default action: the template's default
 // button when it is visible, else the first visible push button, else
 // Escape. A dialog that still does not end gives -1.

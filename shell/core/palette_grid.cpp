@@ -18,9 +18,11 @@ constexpr int32_t kInfoColours = 4;
 
 PaletteGrid::PaletteGrid() { mode_ = PALGRID_PICKED | PALGRID_REBUILD; }
 
-void PaletteGrid::SetSelection(int32_t index) {
+void PaletteGrid::SetSelection(int32_t index) { SetSelection(index, index); }
+
+void PaletteGrid::SetSelection(int32_t first, int32_t last) {
     prevStart_ = start_, prevEnd_ = end_;
-    start_ = end_ = index;
+    start_ = first, end_ = last;
 }
 
 T_GRIDRECT PaletteGrid::SwatchRect(int32_t index, int32_t width, int32_t height) {
@@ -80,13 +82,17 @@ void PaletteGrid::CopyAnchorTo(int32_t from, int32_t to) {
     uint8_t* table = rgb ? gPaletteRgb : gPaletteColourInfo;
     if (!table) return;
     const int32_t size = rgb ? kRgbBytes : kInfoBytes;
-    const int32_t group = UndoGroupFor(UNDO_GROUP_CURRENT);
-    BeginUndoStep();
-    SaveUndoBytes(group, UNDO_KIND_ADDRESS, size, size, table + size * to);
-    RecordUndoStepHeader(rgb ? kPaletteCopyRgbStep : kPaletteCopyInfoStep);
+    if (!JournalPaletteBytes(table + size * to, size, rgb ? kPaletteCopyRgbStep : kPaletteCopyInfoStep)) return;
     // Only the colours of an information entry, not its clear bytes.
     std::memmove(table + size * to, table + size * from, size_t(rgb ? kRgbBytes : kInfoColours));
+}
+
+bool JournalPaletteBytes(uint8_t* bytes, int32_t size, int32_t step) {
+    BeginUndoStep();
+    if (!SaveUndoBytes(UndoGroupFor(UNDO_GROUP_CURRENT), UNDO_KIND_ADDRESS, size, size, bytes)) return false;
+    RecordUndoStepHeader(step);
     gDirtyFlags |= kPaletteDirtyBit;
+    return true;
 }
 
 bool PaletteGrid::RightDown(int32_t x, int32_t y) {

@@ -32,6 +32,11 @@ constexpr int32_t kPaletteCopyInfoStep = 42;
 // The palette-modified bit of gDirtyFlags.
 constexpr uint8_t kPaletteDirtyBit = 0x08;
 
+// Records the `size` bytes at `bytes` (inside gPaletteRgb or
+// gPaletteColourInfo) as one undo step named `step` of the current editor and
+// marks the palette modified. False when the user chose to abandon the change.
+bool JournalPaletteBytes(uint8_t* bytes, int32_t size, int32_t step);
+
 struct T_GRIDRECT {
     int32_t left, top, right, bottom;  // right and bottom exclusive
 };
@@ -48,6 +53,8 @@ public:
     void ClearModeBits(uint32_t bits) { mode_ &= ~bits; }
     // Previous start and end take the current ones; start = end = index.
     void SetSelection(int32_t index);
+    // The same with a range: start = first, end = last.
+    void SetSelection(int32_t first, int32_t last);
     int32_t SelectionStart() const { return start_; }
     int32_t SelectionEnd() const { return end_; }
     int32_t PreviousStart() const { return prevStart_; }

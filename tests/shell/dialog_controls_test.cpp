@@ -1,0 +1,110 @@
+// The trackbar and colour-cell controls and edit notifications of template
+// dialogs on the Qt runner: the user's drags and typing reach the model, the
+// model's own settings do not; a colour cell paints its 2 x 2 pattern of
+// palette colours and a press on it is its command.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/config.h"
+#include "shell/core/dialog_framework.h"
+#include "shell/palette_grid_widget.h"
+#include "shell/qt_dialog_runner.h"
+
+namespace {
+
+enum : int32_t { kTrack = 10, kEdit = 11, kCell = 12 };
+
+const T_DLGTEMPLATE kControlsTemplate = {
+    950,
+    "Controls",
+    140,
+    60,
+    8,
+    "Sans Serif",
+    {
+        {T_CONTROLKIND::Trackbar, kTrack, "", 4, 4, 80, 12},
+        {T_CONTROLKIND::Edit, kEdit, "", 4, 20, 30, 12},
+        {T_CONTROLKIND::ColourCell, kCell, "", 90, 4, 40, 30},
+        {T_CONTROLKIND::PushButton, IDOK, "OK", 90, 40, 40, 14},
+    },
+};
+
+struct Recorder : DialogModel {
+    void OnInit(DialogControls& c) override {
+        c.SetTrackRange(kTrack, 0, 255);
+        c.SetTrackPosition(kTrack, 40);
+        c.SetText(kEdit, "x");
+        c.SetCellColours(kCell, {1, 2, 3, 4});
+    }
+    bool OnCommand(DialogControls&, int32_t id, int32_t*) override {
+        commands.push_back(id);
+        return false;
+    }
+    void OnScroll(DialogControls& c, int32_t id) override { scrolls.push_back(c.TrackPosition(id)); }
+    void OnEditChange(DialogControls& c, int32_t id) override { edits.push_back(c.Text(id)); }
+    std::vector<int32_t> commands, scrolls;
+    std::vector<std::string> edits;
+};
+
+QWidget* TopLevel(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name) return w;
+    return nullptr;
+}
+
+TEST(QtDialogControls, TrackbarEditAndColourCellReachTheModel) {
+    // Palette entry i = (10 i, 0, 0).
+    std::array<uint8_t, 768> palette{};
+    for (int i = 0; i < 25; ++i) palette[size_t(3 * i)] = uint8_t(10 * i);
+    uint8_t* const kept = gPaletteRgb;
+    gPaletteRgb = palette.data();
+
+    QtDialogRunner runner;
+    Recorder model;
+    std::unique_ptr<ModelessWindow> window = runner.CreateModeless(kControlsTemplate, model);
+    window->Show(true);
+    QWidget* dialog = TopLevel(QStringLiteral("dlg950"));
+    ASSERT_NE(dialog, nullptr);
+    auto* slider = dialog->findChild<QSlider*>(QStringLiteral("ctl10"));
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl11"));
+    auto* cell = dialog->findChild<ColourCellWidget*>(QStringLiteral("ctl12"));
+    ASSERT_TRUE(slider && edit && cell);
+
+    EXPECT_EQ(slider->value(), 40);
+    EXPECT_TRUE(model.scrolls.empty());
+    EXPECT_TRUE(model.edits.empty());
+    slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(model.scrolls, std::vector<int32_t>{41});
+    window->Controls().SetTrackPosition(kTrack, 300);  // kept inside the range, no notice
+    EXPECT_EQ(window->Controls().TrackPosition(kTrack), 255);
+    EXPECT_EQ(model.scrolls.size(), 1u);
+
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "7");
+    EXPECT_EQ(model.edits, std::vector<std::string>{"x7"});
+    window->Controls().SetText(kEdit, "9");
+    EXPECT_EQ(model.edits.size(), 1u);
+
+    // (even, even) colour 1, (odd, even) 2, (even, odd) 3, (odd, odd) 4; a gray frame.
+    const QImage picture = cell->grab().toImage();
+    EXPECT_EQ(picture.pixel(2, 2), qRgb(10, 0, 0));
+    EXPECT_EQ(picture.pixel(3, 2), qRgb(20, 0, 0));
+    EXPECT_EQ(picture.pixel(2, 3), qRgb(30, 0, 0));
+    EXPECT_EQ(picture.pixel(3, 3), qRgb(40, 0, 0));
+    QTest::mouseClick(cell, Qt::LeftButton);
+    EXPECT_EQ(model.commands, std::vector<int32_t>{kCell});
+
+    window.reset();
+    gPaletteRgb = kept;
+}
+
+}  // namespace
