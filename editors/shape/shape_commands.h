@@ -35,3 +35,5 @@ void RepeatFromCommandHistory();
 void ShapeCmd_NotAvailable();
 // "Color Facets...": the facet-colour dialogue EDIT_C_FACSHP on the shape under edit.
 void ShapeCmd_ColourFacets();
+// "Palette...": the palette editor, then the shape views redrawn.
+void EditShapePalette();
