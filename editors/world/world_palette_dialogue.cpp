@@ -133,6 +133,19 @@ uint8_t* SavedPalette() {
     return r ? gPaletteBlock + r->at + kPaletteRecordHead : nullptr;
 }
 
+// True when the current palette number's records are the ones the palette
+// pointers show (the colours through the working copy).
+bool SelectionMatchesChunk() {
+    std::vector<Rec> recs;
+    int32_t end = 0;
+    if (gPaletteNumber < 0 || gPaletteRgb != gWorkingPalette || !ReadRecords(&recs, &end)) return false;
+    const Rec* info = NthRecord(recs, 1, gPaletteNumber);
+    const Rec* shades = NthRecord(recs, 2, gPaletteNumber);
+    return NthRecord(recs, 0, gPaletteNumber) && info && shades &&
+           gPaletteColourInfo == gPaletteBlock + info->at + kPaletteRecordHead &&
+           gPaletteShadeRanges == gPaletteBlock + shades->at + kPaletteRecordHead;
+}
+
 void KeepWorkingColours() {
     if (uint8_t* saved = SavedPalette(); saved && gPaletteRgb && saved != gPaletteRgb)
         std::memcpy(saved, gPaletteRgb, kPaletteRgbBytes);
@@ -685,7 +698,8 @@ int32_t EnsurePaletteRecords() {
         }
     }
     gPaletteCount = most;
-    Reselect(gPaletteNumber >= 0 && gPaletteNumber < most ? gPaletteNumber : 0);
+    // The working colours stay unless the selection does not match the chunk.
+    if (!SelectionMatchesChunk()) Reselect(gPaletteNumber >= 0 && gPaletteNumber < most ? gPaletteNumber : 0);
     return 0;
 }
 
