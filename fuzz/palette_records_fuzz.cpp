@@ -2,7 +2,7 @@
 // the first two bytes are the palette number, the rest the list. The list is
 // checked where it lies (an exact-size copy, so that reading past it shows);
 // a list the check passes is stored, then the palette is selected and
-// deleted again.
+// deleted again, and the default world put back.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "editors/world/world_palette_dialogue.h"
 #include "engine/core/config.h"
 #include "engine/storage/component_loaders.h"
+#include "engine/storage/world_open.h"
 #include "engine/world_editor_services.h"
 #include "fuzz/fuzz_engine.h"
 
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             SelectPalette(stored - 1);
             DeletePalette(stored);
         }
+        // The palette chunk grew: the default world (and its palette) goes back.
+        NewWorld();
     }
     FuzzEndRun();
     return 0;
