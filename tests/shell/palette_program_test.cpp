@@ -46,6 +46,8 @@ const uint8_t* PaletteRecord(int kind, int n) {
 
 // Answers every alert with its first shown button, keeping the texts.
 struct User {
+    static constexpr int kTicksUp = 10;
+    int shown = 0;
     QStringList texts;
     QTimer timer;
     User() {
@@ -60,7 +62,10 @@ struct User {
                         b && b->isVisible())
                         first = b;
                 if (!first) continue;
-                if (texts.isEmpty()) ShootScreen();
+                // The alert is left up a few ticks so that it is drawn when photographed.
+                if (++shown == kTicksUp) ShootScreen();
+                if (shown <= kTicksUp) return;
+                shown = 0;
                 texts << text->text();
                 first->click();
                 return;
