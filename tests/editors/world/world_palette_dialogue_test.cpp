@@ -16,6 +16,8 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
@@ -432,4 +434,19 @@ TEST_F(PaletteEditor, TheLoopRefusesAProtectedPaletteAndEndsWithoutADialog) {
     EXPECT_EQ(gColourGridRow, 0);
     EXPECT_EQ(gShadeRangeMode, 0);
     EXPECT_EQ(Colour(5), (Rgb{1, 2, 3}));
+}
+
+TEST_F(PaletteEditor, LookingAtTheSelectedObjectSetsTheViewOffsets) {
+    gSelectedObject = GetObjectHeader(1);  // a box of 200 x 200 x 200
+    ASSERT_NE(gSelectedObject, nullptr);
+    StoreI16(gCurrentView, VIEWREC_ROT_OFFSETS + 2, 1234);
+    gCameraOrbitStale = 0;
+    PaletteDialogueCommand(PALCMD_LOOK_AT_SELECTED);
+    EXPECT_EQ(LoadI32(gCurrentView, VIEWREC_OFFSETS), 100);
+    EXPECT_EQ(LoadI32(gCurrentView, VIEWREC_OFFSETS + 4), 100);
+    EXPECT_EQ(LoadI32(gCurrentView, VIEWREC_OFFSETS + 8), 100 - 600);
+    EXPECT_EQ(LoadI16(gCurrentView, VIEWREC_ROT_OFFSETS + 2), 0);
+    EXPECT_EQ(LoadI16(gCurrentView, VIEWREC_SCALE), 0x2000);
+    EXPECT_EQ(gCameraOrbitStale, 1);
+    gSelectedObject = nullptr;
 }
