@@ -440,6 +440,9 @@ void PasteColours() {
 // After a palette switch: the new palette current, fresh copies for Cancel,
 // the journal emptied, the block's numbers updated.
 void SwitchedTo(int32_t n) {
+    // What was changed before the switch is kept in the chunk: Cancel no
+    // longer takes it back, so its modified mark stays too.
+    sDirtyAtStart |= gDirtyFlags & CHUNKBIT_PALETTE;
     Reselect(n);
     TakeCancelCopies();
     ResetUndoJournal();
@@ -503,7 +506,6 @@ void AddPalette() {
     }
     ++gPaletteCount;
     MarkModified();
-    sDirtyAtStart |= CHUNKBIT_PALETTE;
     SwitchedTo(gPaletteCount - 1);
 }
 
@@ -513,7 +515,6 @@ void DeleteCurrentPalette() {
     if (!RemovePaletteRecords(n)) return;
     --gPaletteCount;
     MarkModified();
-    sDirtyAtStart |= CHUNKBIT_PALETTE;
     SwitchedTo(n > 0 ? n - 1 : 0);
 }
 
