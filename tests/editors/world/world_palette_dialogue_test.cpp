@@ -434,6 +434,15 @@ TEST_F(PaletteEditor, TheLoopRefusesAProtectedPaletteAndEndsWithoutADialog) {
     EXPECT_EQ(gColourGridRow, 0);
     EXPECT_EQ(gShadeRangeMode, 0);
     EXPECT_EQ(Colour(5), (Rgb{1, 2, 3}));
+
+    // The quick palette likewise ends with the message, the colour model as it was.
+    HeadlessClearAlerts();
+    b[PALBLOCK_MODEL] = PALMODEL_HSV;
+    PaletteDialogueCommand(PALCMD_QUICK_PALETTE);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));
+    EXPECT_EQ(b[PALBLOCK_MODEL], PALMODEL_HSV);
+    EXPECT_EQ(Colour(5), (Rgb{1, 2, 3}));
 }
 
 TEST_F(PaletteEditor, LookingAtTheSelectedObjectSetsTheViewOffsets) {
