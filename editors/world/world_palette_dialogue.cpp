@@ -684,6 +684,7 @@ int32_t EnsurePaletteRecords() {
         ResizePaletteBlock(gPaletteBlock + kChunkHeaderSize, int32_t(content.size()), oldLength, content.data());
         if (gOutOfMemoryFlag) return -1;
         Reselect(0);
+        ResetUndoJournal();
         gPaletteCount = 1;
         return 0;
     }
@@ -696,6 +697,7 @@ int32_t EnsurePaletteRecords() {
             const std::vector<uint8_t> record(gPaletteBlock + last->at, gPaletteBlock + last->at + last->length);
             ResizePaletteBlock(gPaletteBlock + end, int32_t(record.size()), 0, record.data());
             if (gOutOfMemoryFlag) return -1;
+            ResetUndoJournal();  // the chunk may have moved under recorded addresses
         }
     }
     gPaletteCount = most;
@@ -753,8 +755,10 @@ int16_t StorePalette(const uint8_t* records, int32_t n) {
         at += kRecordLength[kind];
     }
     MarkModified();
-    // The stored palette may be the current one, and the records may have moved.
+    // The stored palette may be the current one, and the records may have
+    // moved: the journal's palette addresses no longer hold.
     Reselect(gPaletteNumber >= 0 ? gPaletteNumber : 0);
+    ResetUndoJournal();
     return int16_t(n);
 }
 
@@ -769,6 +773,7 @@ int16_t DeletePalette(int32_t n) {
     if (current == n - 1) current = current > 0 ? current - 1 : 0;
     else if (current > n - 1) --current;
     Reselect(current);
+    ResetUndoJournal();
     return 0;
 }
 

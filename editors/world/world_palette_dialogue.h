@@ -56,7 +56,8 @@ int32_t PaletteEditorCommand(uint32_t code);
 // damaged record list becomes the built-in palette (one palette); kinds with
 // fewer records get copies of their last record until every kind has as many
 // as the largest count. Selects the current palette again (palette 0 when the
-// chunk was replaced) and sets gPaletteCount. 0, or -1 when memory ran out or
+// chunk was replaced) and sets gPaletteCount; a change empties the undo
+// journal (its palette addresses may point where the chunk was). 0, or -1 when memory ran out or
 // there is no built-in palette (the alert is the caller's).
 int32_t EnsurePaletteRecords();
 
@@ -73,5 +74,7 @@ int32_t ResizePaletteBlock(uint8_t* at, int32_t newLength, int32_t oldLength, co
 // a negative kind, read no further than `limit` bytes. The number of records,
 // or -1 when the list is malformed.
 int32_t CheckPaletteRecordList(const uint8_t* records, int32_t limit);
+// StorePalette and DeletePalette (engine/world_editor_services.h) number the
+// palettes from 1; a change empties the undo journal as above.
 // The most bytes a well-formed list can take (three records and the end).
 constexpr int32_t kPaletteRecordListMax = 772 + 2052 + 260 + 2;
