@@ -282,6 +282,17 @@ int main(int argc, char** argv) {
     Seed("messages", "sample.msg", FuzzSampleMember(".MSG"));
     Seed("messages", "system.msg", Home("SYSTEM.MSG"));
     Seed("palette", "sample.pal", FuzzSampleMember(".PAL"));
+    {
+        // A colour record and a shade-range record for a new palette (0x8000), and the same over palette 1.
+        FuzzBytes list = {0x00, 0x80, 0, 0, 0x04, 0x03};
+        list.insert(list.end(), 768, 9);
+        list.insert(list.end(), {2, 0, 0x04, 0x01});
+        list.insert(list.end(), 256, 1);
+        list.insert(list.end(), {0xFF, 0xFF});
+        Seed("palette_records", "new", list);
+        list[0] = 1, list[1] = 0;
+        Seed("palette_records", "first", list);
+    }
     Seed("shapes", "sample.shp", FuzzSampleMember(".SHP"));
     Seed("images", "sample.spr", FuzzSampleMember(".SPR"));
     Seed("images", "system.spr", Home("SYSTEM.SPR"));

@@ -178,7 +178,7 @@ constexpr T_SHAPECOMMANDROW kRows[kShapeCommandCount] = {
     {0x4D009067, ShapeCmd_NotAvailable, 0, "Animated Colors..."},
     {0x4D009068, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flip Geometric"},
     {0x4D009069, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Wrap Bounding Cube"},
-    {0x4D02002F, ShapeCmd_NotAvailable, 0, "Palette..."},
+    {0x4D02002F, EditShapePalette, 0, "Palette..."},
     {0x4D009075, ShapeCmd_NotAvailable, 0, "Normals..."},
     {0x4D009079, ShapeCmd_NotAvailable, 0, "Current Shape"},
     {0x4D00907A, ShapeCmd_NotAvailable, 0, "All Shapes"},
@@ -241,6 +241,12 @@ void FlipShapeFacets() {
     RunFacetDirectionDialogue("EDIT_FACDIR");
     RedrawShapeEditor(1);
     gShapeEditModified = 1;
+}
+
+void EditShapePalette() {
+    gShapeEditorRefresh = ShapeEditorColourRefresh;
+    RunPaletteDialogue("EDIT_PALETTE");
+    RedrawShapeEditor(1);
 }
 
 void ShapeCmd_NotAvailable() {

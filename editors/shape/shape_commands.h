@@ -38,3 +38,5 @@ void ShapeCmd_ColourFacets();
 // "Flip Facets...": the facet-direction dialogue EDIT_FACDIR on the shape
 // under edit; the shape counts as modified afterwards.
 void FlipShapeFacets();
+// "Palette...": the palette editor, then the shape views redrawn.
+void EditShapePalette();

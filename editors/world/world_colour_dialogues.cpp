@@ -5,6 +5,7 @@
 
 #include "editors/world/world_editor.h"
 #include "editors/world/world_facet_direction.h"
+#include "editors/world/world_palette_dialogue.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -236,6 +237,8 @@ bool TakeFacetColourAt(int16_t x, int16_t y, uint8_t* colour) {
 }
 
 int32_t PaletteDialogueCommand(uint32_t code) {
+    // A message the engine left for the user comes first.
+    if (ShowPendingMessage() != 0) return int32_t(code);
     const int16_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;
     switch (code) {
         case PALCMD_UNDO:
@@ -253,7 +256,7 @@ int32_t PaletteDialogueCommand(uint32_t code) {
             break;
         case PALCMD_NEXT_CELL: StepCells(1); WaitForRelease(); break;
         case PALCMD_PREVIOUS_CELL: StepCells(-1); WaitForRelease(); break;
-        default: break;
+        default: PaletteEditorCommand(code); break;
     }
     return int32_t(code);
 }

@@ -35,8 +35,9 @@ extern uint8_t gShadeRangeMode;
 // The undo step code of a facet paint (an attribute edit).
 constexpr int32_t kUndoStepFacetPaint = 29;
 
-// Runs one code of the environment dialogues; returns the code. A code this
-// program has no action for does nothing.
+// Runs one code of the environment dialogues; returns the code. A pending
+// engine message is shown first (and the code then does nothing); the codes
+// of the palette editor run through PaletteEditorCommand.
 int32_t PaletteDialogueCommand(uint32_t code);
 // Paints the facet under screen point (x, y) with `colour`; false when no
 // facet was there or it could not be painted.

@@ -11,6 +11,7 @@
 #include "editors/world/world_drag_handles.h"
 #include "editors/world/world_dxf_import.h"
 #include "editors/world/world_object_paste.h"
+#include "editors/world/world_palette_dialogue.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_facet_direction.h"
 #include "editors/world/world_file_commands.h"
@@ -110,7 +111,7 @@ constexpr T_WORLDCOMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_SELECT_BY_NAME, WorldCmd_Select, CMDF_WAIT_RELEASE, "By Name..."},
     {WORLDCMD_FLAGS, WorldCmd_Flags, 0, "Flags..."},
     {WORLDCMD_SHOW_OVERLAPPING_OBJECTS, WorldCmd_ShowOverlappingObjects, 0, "Show Overlapping Objects"},
-    {COMMONCMD_PALETTE, WorldCmd_NotAvailable, 0, "Palette..."},
+    {COMMONCMD_PALETTE, WorldCmd_Palette, 0, "Palette..."},
     {WORLDCMD_PASTE_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste..."},
     {WORLDCMD_VIEW_ATTRIBUTE_CLIPBOARD, WorldCmd_NotAvailable, 0, "View Clipboard..."},
     {WORLDCMD_PERSPECTIVE, WorldCmd_Perspective, 0, "Perspective"},

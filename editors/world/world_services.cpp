@@ -154,7 +154,7 @@ int16_t HighestLayerInUse() {
 }
 
 // ---- dialogues and prompts ------------------------------------------------------------------
-// The editor's colour, direction, horizon and viewpoint dialogues are not
+// The editor's horizon and viewpoint dialogues are not
 // built yet: asked for (by a command or a function key) they say so.
 namespace {
 void SayNotAvailable(const char* name) {
@@ -163,12 +163,8 @@ void SayNotAvailable(const char* name) {
     AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
 }
 }  // namespace
-void RunPaletteDialogue(const char* name) { SayNotAvailable(name); }
 void RunHorizonDialogue(const char* name) { SayNotAvailable(name); }
 void RunViewpointDialogue(const char* name) { SayNotAvailable(name); }
-
-int16_t StorePalette(const uint8_t*, int32_t) { return -1; }
-int16_t DeletePalette(int32_t) { return -1; }
 
 // ---- autosounds ------------------------------------------------------------------------------
 void SetAutosoundFocusObject(int16_t, int32_t) {}

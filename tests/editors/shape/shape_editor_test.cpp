@@ -22,6 +22,8 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -294,6 +296,21 @@ TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     EXPECT_TRUE(ShapeCommandAvailable(SHAPECMD_RESET_VIEW));
     // No light stays on after a command.
     for (int i = 0; i < 16; ++i) EXPECT_EQ(gShapeMenuData[SMENU_LIGHTS + i], 0) << i;
+}
+
+// Palette... (0x4D02002F) runs the palette editor; with no window serving it, the editor
+// says so and ends, and the shape is as it was.
+constexpr uint32_t kShapePalette = 0x4D02002F;
+
+TEST_F(ShapeEditor, PaletteRunsThePaletteEditor) {
+    Start(TidyShape());
+    EXPECT_TRUE(ShapeCommandAvailable(kShapePalette));
+    HeadlessClearAlerts();
+    const std::vector<uint8_t> before(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
+    Command(kShapePalette);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));
+    EXPECT_EQ(std::vector<uint8_t>(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed), before);
 }
 
 // The tick leaves for the mode a command chose, and the world editor's menu
