@@ -1,29 +1,27 @@
-// The palette editor in the Qt program: World > Palette... in the world
-// editor is enabled and runs the palette editor. Without a window that serves
-// EDIT_PALETTE the editor ends at once with the unknown-dialogue message,
-// which the user answers. The palette edits the editor's commands make (a
-// colour applied, a palette added) are saved with the world from the viewer
-// and are there when the program starts again. With FW_SHOT_FILE set the
-// screen with the message is photographed into that file.
+// The palette editor in the Qt program as a user meets it: World > Palette...
+// in the world editor opens the Palette window; colour 77 clicked in its
+// grid, its red typed as 200, "&Insert" (a copy of the palette added and
+// shown), OK. The world saved from the viewer has both palettes with the new
+// colour when the program starts again. With FW_SHOT_FILE set (the test run
+// under Xvfb) the screen with the Palette window is photographed into that
+// file.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <string>
 
-#include "editors/world/world_palette_dialogue.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
-#include "engine/core/message_numbers.h"
-#include "engine/core/message_table.h"
 #include "engine/world_editor_services.h"
 #include "shell/application.h"
-#include "shell/core/alert_box.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
@@ -31,6 +29,8 @@
 
 namespace {
 
+constexpr int kColour = 77;
+constexpr int kRed = 200;
 int gSavedPalettes;  // the palettes of the world before one was added
 
 // The n-th (from 0) record data of a kind in the palette chunk, read here on its own.
@@ -44,31 +44,46 @@ const uint8_t* PaletteRecord(int kind, int n) {
     return nullptr;
 }
 
-// Answers every alert with its first shown button, keeping the texts.
+QWidget* PaletteWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Palette")) return w;
+    return nullptr;
+}
+
+template <typename T>
+T* Control(QWidget* w, int id) {
+    return w->findChild<T*>(QStringLiteral("ctl%1").arg(id));
+}
+
+// In the Palette window: clicks the colour in the grid, types its red, adds
+// a palette, then (photographed first when asked) presses OK, one step per
+// tick; the window shows a new palette's title before OK.
 struct User {
-    static constexpr int kTicksUp = 10;
-    int shown = 0;
-    QStringList texts;
+    int steps = 0;
+    QString title;
     QTimer timer;
     User() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::allWidgets()) {
-                auto* text = qobject_cast<QLabel*>(w);
-                if (!text || !text->isVisible() || text->objectName() != QStringLiteral("ctl%1").arg(IDC_ALERT_TEXT))
-                    continue;
-                QPushButton* first = nullptr;
-                for (int i = 0; i < 5 && !first; ++i)
-                    if (auto* b = text->window()->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_ALERT_BUTTON1 + i));
-                        b && b->isVisible())
-                        first = b;
-                if (!first) continue;
-                // The alert is left up a few ticks so that it is drawn when photographed.
-                if (++shown == kTicksUp) ShootScreen();
-                if (shown <= kTicksUp) return;
-                shown = 0;
-                texts << text->text();
-                first->click();
-                return;
+            QWidget* w = PaletteWindow();
+            if (!w) return;
+            QWidget* grid = Control<QWidget>(w, IDC_PAL_GRID);
+            auto* red = Control<QLineEdit>(w, IDC_PAL_EDIT1);
+            if (!grid || !red) return;
+            ++steps;
+            if (steps == 1) {
+                const QPoint at((kColour % 16) * grid->width() / 16 + grid->width() / 32,
+                                (kColour / 16) * grid->height() / 16 + grid->height() / 32);
+                QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+            } else if (steps == 3) {
+                red->selectAll();
+                QTest::keyClicks(red, QString::number(kRed));
+            } else if (steps == 5) {
+                if (auto* insert = Control<QPushButton>(w, IDC_PAL_INSERT)) insert->click();
+            } else if (steps == 8) {
+                if (auto* label = w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(IDC_PAL_TITLE)))
+                    title = label->property("text").toString();
+                ShootScreen();
+                if (auto* ok = Control<QPushButton>(w, IDOK)) ok->click();
             }
         });
         timer.start(20);
@@ -77,7 +92,7 @@ struct User {
 
 }  // namespace
 
-TEST(PaletteProgram, ThePaletteItemRunsTheEditorAndItsEditsAreSavedWithTheWorld) {
+TEST(PaletteProgram, AColourChangedInThePaletteWindowIsSavedWithTheWorld) {
     TempDir dir;
     const std::string world = dir.file("Palette World.ZQL");
     SaveDefaultWorld(world);
@@ -88,32 +103,24 @@ TEST(PaletteProgram, ThePaletteItemRunsTheEditorAndItsEditsAreSavedWithTheWorld)
         QApplication::processEvents();
         Passes(2);
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_NE(PaletteRecord(0, 0), nullptr);
+        ASSERT_NE(PaletteRecord(0, 0)[3 * kColour], kRed);
+        int palettes = 0;
+        while (PaletteRecord(0, palettes)) ++palettes;
         ShowMenus();
         QAction* item = MenuAction(ID_WORLD_PALETTE);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());
-        {
-            User user;
-            item->trigger();
-            Passes(3);
-            ASSERT_EQ(user.texts.size(), 1);
-            EXPECT_EQ(user.texts[0].toStdString(), Msg(MSG_UNKNOWN_DIALOGUE));
-        }
+        User user;
+        item->trigger();
+        Passes(3);
+        EXPECT_GE(user.steps, 8);
+        EXPECT_EQ(user.title, QStringLiteral("Palette %1 of %1").arg(palettes + 1));
+        EXPECT_EQ(PaletteWindow(), nullptr);
         EXPECT_EQ(gColourGridRow, 0);
-
-        // Colour 5 of the first palette changed, then a copy of it added.
-        gPaletteDialogueBlock[PALBLOCK_MODEL] = PALMODEL_RGB;
-        gPaletteDialogueBlock[PALBLOCK_COLOUR] = 5;
-        gPaletteDialogueBlock[PALBLOCK_COMPONENT1] = 12;
-        gPaletteDialogueBlock[PALBLOCK_COMPONENT2] = 34;
-        gPaletteDialogueBlock[PALBLOCK_COMPONENT3] = 56;
-        ASSERT_EQ(EnsurePaletteRecords(), 0);
-        const int palettes = gPaletteCount;
-        ASSERT_EQ(gPaletteNumber, 0);
-        PaletteEditorCommand(PALCMD_APPLY);
-        PaletteEditorCommand(PALCMD_ADD_PALETTE);
-        EXPECT_EQ(gPaletteCount, palettes + 1);
+        EXPECT_EQ(gPaletteRgb[3 * kColour], kRed);
         EXPECT_TRUE(gDirtyFlags & CHUNKBIT_PALETTE);
+        user.timer.stop();
         ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
         EXPECT_EQ(gDirtyFlags & CHUNKBIT_PALETTE, 0u);
         RunExitRoutines();
@@ -126,9 +133,7 @@ TEST(PaletteProgram, ThePaletteItemRunsTheEditorAndItsEditsAreSavedWithTheWorld)
     for (int n : {0, added}) {
         const uint8_t* rgb = PaletteRecord(0, n);
         ASSERT_NE(rgb, nullptr) << n;
-        EXPECT_EQ(rgb[15], 12);
-        EXPECT_EQ(rgb[16], 34);
-        EXPECT_EQ(rgb[17], 56);
+        EXPECT_EQ(rgb[3 * kColour], kRed) << n;
         EXPECT_NE(PaletteRecord(1, n), nullptr);
         EXPECT_NE(PaletteRecord(2, n), nullptr);
     }

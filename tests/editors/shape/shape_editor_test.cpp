@@ -34,6 +34,8 @@
 #include "engine/start/engine_start.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/palette_dialogs.h"
+#include "shell/core/shell_state.h"
 #include "tests/support/world_builder.h"
 #include "tests/editors/shape/shape_fixture.h"
 
@@ -307,9 +309,18 @@ TEST_F(ShapeEditor, PaletteRunsThePaletteEditor) {
     EXPECT_TRUE(ShapeCommandAvailable(kShapePalette));
     HeadlessClearAlerts();
     const std::vector<uint8_t> before(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
+    bool shown = false;
+    HeadlessPostPerPump([&] {
+        ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR);
+        ASSERT_NE(w, nullptr);
+        shown = true;
+        w->Act(DialogPress(IDOK));
+    });
     Command(kShapePalette);
-    ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_EQ(gEditorDialogWnd, 0u);
     EXPECT_EQ(std::vector<uint8_t>(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed), before);
 }
 

@@ -21,6 +21,9 @@
 #include "engine/storage/chunk_file.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/palette_dialogs.h"
+#include "shell/core/palette_grid.h"
+#include "shell/core/shell_state.h"
 #include "tests/engine/run/render_world.h"
 
 using namespace rendertest;
@@ -419,7 +422,7 @@ TEST_F(PaletteEditor, TheLibraryServicesStoreAndDeletePalettes) {
     EXPECT_EQ(remove(1), -1);           // never the last one
 }
 
-TEST_F(PaletteEditor, TheLoopRefusesAProtectedPaletteAndEndsWithoutADialog) {
+TEST_F(PaletteEditor, TheLoopRefusesAProtectedPaletteAndAnUnknownDialogue) {
     gChunkAccessFlags[ChunkKindIndex("PALT")] |= 0x04;
     RunPaletteDialogue("EDIT_PALETTE");
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
@@ -434,15 +437,87 @@ TEST_F(PaletteEditor, TheLoopRefusesAProtectedPaletteAndEndsWithoutADialog) {
     EXPECT_EQ(gColourGridRow, 0);
     EXPECT_EQ(gShadeRangeMode, 0);
     EXPECT_EQ(Colour(5), (Rgb{1, 2, 3}));
+}
 
-    // The quick palette likewise ends with the message, the colour model as it was.
-    HeadlessClearAlerts();
-    b[PALBLOCK_MODEL] = PALMODEL_HSV;
-    PaletteDialogueCommand(PALCMD_QUICK_PALETTE);
-    ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));
-    EXPECT_EQ(b[PALBLOCK_MODEL], PALMODEL_HSV);
-    EXPECT_EQ(Colour(5), (Rgb{1, 2, 3}));
+// The loop with the Palette window as the user drives it: colour 40 picked
+// in the grid and its red typed as 200, dither position 1 of colour 50 given
+// colour 40; OK keeps the colour in the palette's colour record, Cancel puts
+// the colours, the information and the modified flag back.
+TEST_F(PaletteEditor, OkKeepsAndCancelRestoresWhatTheWindowChanged) {
+    const Rgb before40 = Colour(40);
+    const std::vector<uint8_t> info(gPaletteColourInfo, gPaletteColourInfo + 2048);
+    ASSERT_NE(before40[0], 200);
+    for (const int32_t end : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(end == IDOK ? "OK" : "Cancel");
+        gDirtyFlags &= ~CHUNKBIT_PALETTE;
+        ScriptedModelessWindow* seen = nullptr;
+        HeadlessPostPerPump([&] {
+            seen = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR);
+            ASSERT_NE(seen, nullptr);
+            seen->Act(DialogPickColour(IDC_PAL_GRID, 40));
+            seen->Act(DialogPickColour(IDC_PAL_STIPPLES, 50));
+        });
+        HeadlessPostPerPump([&] { seen->Act(DialogSetText(IDC_PAL_EDIT1, "200")); });
+        HeadlessPostPerPump([&] { seen->Act(DialogPress(IDC_PAL_CELL1)); });
+        HeadlessPostPerPump([&] {
+            // What the user sees before closing: the new colour and dither position.
+            EXPECT_EQ(Colour(40), (Rgb{200, before40[1], before40[2]}));
+            EXPECT_EQ(gPaletteColourInfo[8 * 50 + 1], 40);
+            seen->Act(DialogPress(end));
+        });
+        RunPaletteDialogue("EDIT_PALETTE");
+        EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+        EXPECT_TRUE(HeadlessAlerts().empty());
+        EXPECT_EQ(gEditorDialogWnd, 0u);
+        EXPECT_EQ(gColourGridRow, 0);
+        if (end == IDOK) {
+            EXPECT_EQ(Colour(40), (Rgb{200, before40[1], before40[2]}));
+            EXPECT_EQ(RecordData(0, 0)[3 * 40], 200);  // the palette's colour record
+            EXPECT_EQ(gPaletteColourInfo[8 * 50 + 1], 40);
+            EXPECT_NE(gDirtyFlags & CHUNKBIT_PALETTE, 0u);
+        } else {
+            EXPECT_EQ(Colour(40), before40);
+            EXPECT_EQ(RecordData(0, 0)[3 * 40], before40[0]);
+            EXPECT_EQ(std::vector<uint8_t>(gPaletteColourInfo, gPaletteColourInfo + 2048), info);
+            EXPECT_EQ(gDirtyFlags & CHUNKBIT_PALETTE, 0u);
+        }
+    }
+}
+
+// "&Fast..." hands over to the Quick Palette Edit window on the current
+// colour; its typed red, green and blue change that colour, Close goes back
+// to the Palette window, whose OK keeps the colour.
+TEST_F(PaletteEditor, TheQuickPaletteEditsTheCurrentColourAndReturns) {
+    ScriptedModelessWindow* editor = nullptr;
+    HeadlessPostPerPump([&] {
+        editor = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR);
+        ASSERT_NE(editor, nullptr);
+        editor->Act(DialogPickColour(IDC_PAL_GRID, 40));
+    });
+    HeadlessPostPerPump([&] { editor->Act(DialogPress(IDC_PAL_FAST)); });
+    int32_t quickSelection = -1;
+    HeadlessPostPerPump([&] {
+        ScriptedModelessWindow* quick = HeadlessDialogs().Modeless(IDD_QUICK_PALETTE);
+        ASSERT_NE(quick, nullptr);
+        quickSelection = quick->Controls().Grid(IDC_QPAL_GRID)->SelectionStart();
+        quick->Act(DialogSetText(IDC_QPAL_RED, "9"));
+        quick->Act(DialogSetText(IDC_QPAL_GREEN, "8"));
+        quick->Act(DialogSetText(IDC_QPAL_BLUE, "7"));
+    });
+    HeadlessPostPerPump([] {});  // the poll that takes the typed values
+    HeadlessPostPerPump([] { HeadlessDialogs().Modeless(IDD_QUICK_PALETTE)->Act(DialogPress(IDOK)); });
+    HeadlessPostPerPump([] {
+        ScriptedModelessWindow* again = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR);
+        ASSERT_NE(again, nullptr);
+        again->Act(DialogPress(IDOK));
+    });
+    RunPaletteDialogue("EDIT_PALETTE");
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_EQ(quickSelection, 40);
+    EXPECT_EQ(Colour(40), (Rgb{9, 8, 7}));
+    EXPECT_EQ(RecordData(0, 0)[3 * 40 + 2], 7);
+    EXPECT_EQ(gEditorDialogWnd, 0u);
 }
 
 TEST_F(PaletteEditor, LookingAtTheSelectedObjectSetsTheViewOffsets) {

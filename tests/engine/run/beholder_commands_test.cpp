@@ -13,6 +13,7 @@
 #include "host/headless/headless_host.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/palette_dialogs.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
 
@@ -85,6 +86,11 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
                 HeadlessPostPerPump([] {
                     if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_FLIP_FACETS)) w->Act(DialogPress(IDOK));
                 });
+        // And the palette editor.
+        if (r.handler == BeholderCmd_EditPalette)
+            HeadlessPostPerPump([] {
+                if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR)) w->Act(DialogPress(IDOK));
+            });
         DispatchBeholderCommand(r.code);
         EXPECT_EQ(gLastBeholderCommand, int32_t(r.code)) << i;
         EXPECT_EQ(gFallbackCode, 0u) << i;
