@@ -457,6 +457,12 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"MENU_V_TIMES", T_BRIDGEKIND::Polled, "CTimingsPanelDlg", 574, LaunchTimings},
     {"~MENU_V_TIMES", T_BRIDGEKIND::Polled, "CTimingsPanelDlg", 574, LaunchTimings},
     {"EDIT_RATES", T_BRIDGEKIND::ModalOk, "CEditFrameRates", 447, LaunchModal},
+    // The colour tool windows closed by the engine when its loop ends without them.
+    {"~EDIT_C_FAC", T_BRIDGEKIND::MediaDialog, "CEditCSetCol", 182, LaunchOwnDialog},
+    {"~EDIT_C_FACSHP", T_BRIDGEKIND::MediaDialog, "CEditSFscShpDlg", 392, LaunchOwnDialog},
+    {"~EDIT_PALETTE", T_BRIDGEKIND::MediaDialog, "CEditPalDlg", 185, LaunchOwnDialog},
+    {"~EDIT_PALFAST", T_BRIDGEKIND::MediaDialog, "CEditCQuickDlg", 290, LaunchOwnDialog},
+    {"~EDIT_FACDIR", T_BRIDGEKIND::Polled, "CEditWFlipFacDlg", 218, LaunchFlipFacets},
 };
 
 // ---- lookup and protocol ----------------------------------------------------------------------------

@@ -14,11 +14,11 @@
 //                      opened that tool window, for the null-name poll
 //
 // Two name tables map a dialogue name to a launcher: gDialogueHandlerTable (89
-// rows) is searched first, gDialogueHandlerTable2 (69 rows) second. Names
+// rows) is searched first, gDialogueHandlerTable2 (74 rows) second. Names
 // match exactly (byte compare, case-sensitive) in table order, the first
 // match wins: the second EDIT_SETCOL row of the first table is dead, kept in
 // its place. A "~" before a name asks its launcher to close its tool window;
-// six names have such a row.
+// eleven names have such a row.
 //
 // A row serves its name only while its launcher can run: the frame rows need
 // the main frame; dialog rows need their dialog registered
@@ -71,9 +71,11 @@ struct T_BRIDGEROW {
     T_BRIDGELAUNCHER launcher;  // null: not built
 };
 constexpr int kDialogueHandlerRows = 89;
-constexpr int kDialogueHandlerRows2 = 69;
+constexpr int kDialogueHandlerRows2 = 74;
 extern const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows];
 extern const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2];
+// A name with the "~" that asks a launcher to close its window.
+inline bool IsCloseRequest(const char* name) { return name && name[0] == '~'; }
 
 // The first row of either table whose name is `name` (table 1 first); null
 // for a name in neither and for null.

@@ -145,6 +145,10 @@ bool FacetColourDialog::OnCommand(DialogControls&, int32_t id, int32_t* endCode)
 }
 
 void LaunchFacetColour(const char* name) {
+    if (IsCloseRequest(name)) {
+        CloseWindow();
+        return;
+    }
     if (ClosedByUser()) {
         if (gDialogueResult == 0) gDialogueResult = kResultOk;
         return;

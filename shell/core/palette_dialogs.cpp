@@ -659,7 +659,11 @@ std::unique_ptr<BridgeDialog> MakeQuick(const char*) { return std::make_unique<Q
 
 }  // namespace
 
-void LaunchPaletteEditor(const char*) {
+void LaunchPaletteEditor(const char* name) {
+    if (IsCloseRequest(name)) {
+        sEditor.Close();
+        return;
+    }
     if (!sEditor.dialog) sEditor.dialog = std::make_unique<PaletteEditorDialog>();
     PaletteEditorDialog& d = *sEditor.dialog;
     // Ended between two polls: the window goes, its result stands.
@@ -712,7 +716,11 @@ void LaunchPaletteEditor(const char*) {
     if (gDialogueResult == 0) gDialogueResult = kNothing;
 }
 
-void LaunchQuickPalette(const char*) {
+void LaunchQuickPalette(const char* name) {
+    if (IsCloseRequest(name)) {
+        sQuick.Close();
+        return;
+    }
     if (!sQuick.dialog) sQuick.dialog = std::make_unique<QuickPaletteDialog>();
     if (sQuick.Ended()) return;
     uint8_t* b = Block(kQuickBlockBytes);

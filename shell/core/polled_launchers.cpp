@@ -136,8 +136,6 @@ void NothingIsMinusOne() {
     if (gDialogueResult == 0) gDialogueResult = kNothing;
 }
 
-bool IsClose(const char* name) { return name[0] == '~'; }
-
 bool FrameMinimised() {
     ViewFrame* f = CurrentViewFrame();
     return f && f->FrameMinimised();
@@ -156,9 +154,14 @@ void ClosePolledWindows() {
 // ---- flip facets ------------------------------------------------------------------------------
 
 void LaunchFlipFacets(const T_BRIDGEROW& row, const char* name) {
+    Slot& s = sFlip;
+    if (IsCloseRequest(name)) {
+        if (s.Open() && gEditorDialogWnd == s.Handle()) gEditorDialogWnd = 0;
+        s.Close();
+        return;
+    }
     gPointerPickCached = 0;
     PumpMessages();
-    Slot& s = sFlip;
     if (!s.Open()) {
         if (!Create(s, row.dialogClass, name)) return;
         s.window->Show(true);
@@ -256,7 +259,7 @@ Slot sDxfProgress, sDxfProgress2;
 }  // namespace
 
 void LaunchDxfProgress(const T_BRIDGEROW& row, const char* name) {
-    const bool close = IsClose(name);
+    const bool close = IsCloseRequest(name);
     Slot& s = std::strstr(name, "_2") ? sDxfProgress2 : sDxfProgress;
     if (close && !s.Open()) return;
     if (gDialogueResult == 0) PumpMessages();
@@ -624,7 +627,7 @@ void DistanceStep(PolledDialog& d) {
 void LaunchDistanceEditor(const T_BRIDGEROW& row, const char* name) {
     if (gDialogueResult == 0) PumpMessages();
     Slot& s = sDistance;
-    const bool close = IsClose(name);
+    const bool close = IsCloseRequest(name);
     if (!s.Open()) {
         if (close || !Create(s, row.dialogClass, name)) return;
         s.window->Show(true);
@@ -673,7 +676,7 @@ void LaunchDistanceEditor(const T_BRIDGEROW& row, const char* name) {
 
 void LaunchKplPrint(const T_BRIDGEROW& row, const char* name) {
     Slot& s = sPrint;
-    if (IsClose(name)) {
+    if (IsCloseRequest(name)) {
         if (s.Open()) {
             if (!s.Gone()) s.window->Show(false);
             s.Close();
@@ -712,7 +715,7 @@ std::string ErrorText() {
 
 void LaunchKplError(const T_BRIDGEROW& row, const char* name) {
     Slot& s = sError;
-    const bool close = IsClose(name);
+    const bool close = IsCloseRequest(name);
     if (gDialogueResult == 0 && !close) PumpMessages();
     if (!s.Open()) {
         if (close || !Create(s, row.dialogClass, name)) return;
@@ -747,7 +750,7 @@ void LaunchKplError(const T_BRIDGEROW& row, const char* name) {
 
 void LaunchTimings(const T_BRIDGEROW& row, const char* name) {
     Slot& s = sTimings;
-    const bool close = IsClose(name);
+    const bool close = IsCloseRequest(name);
     if (close && !s.Open()) return;
     if (!s.Open()) {
         if (!Create(s, row.dialogClass, name)) return;
@@ -794,7 +797,7 @@ void DialogToSettings(const TextureManipDialog& d) {
 
 bool Launch_MANIP_TEXTURE(const char* name) {
     Slot& s = sTexture;
-    const bool close = name && IsClose(name);
+    const bool close = name && IsCloseRequest(name);
     if (!s.Open()) {
         if (close) return true;
         // The window is made first, so that a class that is not there leaves

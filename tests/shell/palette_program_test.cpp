@@ -55,35 +55,41 @@ T* Control(QWidget* w, int id) {
     return w->findChild<T*>(QStringLiteral("ctl%1").arg(id));
 }
 
-// In the Palette window: clicks the colour in the grid, types its red, adds
-// a palette, then (photographed first when asked) presses OK, one step per
-// tick; the window shows a new palette's title before OK.
+// In the Palette window, each step once the window shows the last one's
+// effect: clicks the colour in the grid; once the edits show its red, types
+// the new red; once the colour has it, adds a palette; once the title names
+// the new palette, (photographed first when asked) presses OK.
 struct User {
-    int steps = 0;
-    QString title;
+    int step = 0;
+    QString shownRed, wantedTitle, title;
     QTimer timer;
-    User() {
+    User(int originalRed, int palettesAfter)
+        : shownRed(QString::number(originalRed)), wantedTitle(QStringLiteral("Palette %1 of %1").arg(palettesAfter)) {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* w = PaletteWindow();
             if (!w) return;
             QWidget* grid = Control<QWidget>(w, IDC_PAL_GRID);
             auto* red = Control<QLineEdit>(w, IDC_PAL_EDIT1);
-            if (!grid || !red) return;
-            ++steps;
-            if (steps == 1) {
+            QWidget* label = Control<QWidget>(w, IDC_PAL_TITLE);
+            if (!grid || !red || !label) return;
+            if (step == 0) {
+                grid->repaint();  // the grid maps a click by the size it was drawn at
                 const QPoint at((kColour % 16) * grid->width() / 16 + grid->width() / 32,
                                 (kColour / 16) * grid->height() / 16 + grid->height() / 32);
                 QTest::mouseClick(grid, Qt::LeftButton, {}, at);
-            } else if (steps == 3) {
+                ++step;
+            } else if (step == 1 && red->text() == shownRed) {
                 red->selectAll();
                 QTest::keyClicks(red, QString::number(kRed));
-            } else if (steps == 5) {
+                ++step;
+            } else if (step == 2 && gPaletteRgb[3 * kColour] == kRed) {
                 if (auto* insert = Control<QPushButton>(w, IDC_PAL_INSERT)) insert->click();
-            } else if (steps == 8) {
-                if (auto* label = w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(IDC_PAL_TITLE)))
-                    title = label->property("text").toString();
+                ++step;
+            } else if (step == 3 && label->property("text").toString() == wantedTitle) {
+                title = wantedTitle;
                 ShootScreen();
                 if (auto* ok = Control<QPushButton>(w, IDOK)) ok->click();
+                ++step;
             }
         });
         timer.start(20);
@@ -111,10 +117,10 @@ TEST(PaletteProgram, AColourChangedInThePaletteWindowIsSavedWithTheWorld) {
         QAction* item = MenuAction(ID_WORLD_PALETTE);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());
-        User user;
+        User user(gPaletteRgb[3 * kColour], palettes + 1);
         item->trigger();
         Passes(3);
-        EXPECT_GE(user.steps, 8);
+        EXPECT_EQ(user.step, 4);
         EXPECT_EQ(user.title, QStringLiteral("Palette %1 of %1").arg(palettes + 1));
         EXPECT_EQ(PaletteWindow(), nullptr);
         EXPECT_EQ(gColourGridRow, 0);

@@ -13,6 +13,7 @@
 #include "editors/world/world_colour_dialogues.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_palette_dialogue.h"
+#include "engine/core/events.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
@@ -482,6 +483,26 @@ TEST_F(PaletteEditor, OkKeepsAndCancelRestoresWhatTheWindowChanged) {
             EXPECT_EQ(gDirtyFlags & CHUNKBIT_PALETTE, 0u);
         }
     }
+}
+
+// A key that leaves for another mode while the window is up ends the
+// dialogue as Cancel, and the window goes with it (it would otherwise stay
+// up and answer the next loop's polls).
+TEST_F(PaletteEditor, AModeKeyEndsTheDialogueAndClosesItsWindow) {
+    constexpr uint32_t kToTheBeholder = kFunctionCodeFamily + 264;
+    const Rgb before40 = Colour(40);
+    HeadlessPostPerPump([] {
+        ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR);
+        ASSERT_NE(w, nullptr);
+        w->Act(DialogPickColour(IDC_PAL_GRID, 40));
+        w->Act(DialogSetText(IDC_PAL_EDIT1, "7"));
+    });
+    HeadlessPostPerPump([] { PostEvent(kToTheBeholder, 0); });
+    RunPaletteDialogue("EDIT_PALETTE");
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_EQ(HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR), nullptr);
+    EXPECT_EQ(gEditorDialogWnd, 0u);
+    EXPECT_EQ(Colour(40), before40);
 }
 
 // "&Fast..." hands over to the Quick Palette Edit window on the current

@@ -87,7 +87,9 @@ const ExpectedRow kRows[] = {
     {"EDIT_W_LINK", W}, {"EDIT_LIGHTOPTS2", MS}, {"EDIT_W_ASN", MS},
     {"EDIT_SINGLESHOT", MS}, {"KPL_PRINT", P}, {"~KPL_PRINT", P},
     {"KPL_ERROR", P}, {"~KPL_ERROR", P}, {"MENU_V_TIMES", P},
-    {"~MENU_V_TIMES", P}, {"EDIT_RATES", MK},
+    {"~MENU_V_TIMES", P}, {"EDIT_RATES", MK}, {"~EDIT_C_FAC", C},
+    {"~EDIT_C_FACSHP", C}, {"~EDIT_PALETTE", C}, {"~EDIT_PALFAST", C},
+    {"~EDIT_FACDIR", P},
 };
 
 constexpr int32_t kOwnCode = 0x58000004;
