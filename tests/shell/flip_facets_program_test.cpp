@@ -79,10 +79,7 @@ TEST(FlipFacetsProgram, AFacetFlippedInTheShapeEditorIsThereAfterSaveAndRestart)
     Bytes before;
     {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-        gMainFrame->resize(800, 600);
-        QApplication::processEvents();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         SetCurrentObject(1);
         ASSERT_NE(gSelectedObject, nullptr);

@@ -104,10 +104,7 @@ TEST(PaletteProgram, AColourChangedInThePaletteWindowIsSavedWithTheWorld) {
     SaveDefaultWorld(world);
     {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-        gMainFrame->resize(800, 600);
-        QApplication::processEvents();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_NE(PaletteRecord(0, 0), nullptr);
         ASSERT_NE(PaletteRecord(0, 0)[3 * kColour], kRed);

@@ -173,10 +173,7 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
     int16_t shapeNumber = -1;
     {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-        gMainFrame->resize(800, 600);
-        QApplication::processEvents();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         SetCurrentObject(1);
         ASSERT_NE(gSelectedObject, nullptr);
@@ -238,10 +235,7 @@ TEST(ShapeEditorProgram, FacetColourPickerShowsThePalette) {
     const std::string world = dir.file("Coloured Facets.ZQL");
     SaveDefaultWorld(world);
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-    gMainFrame->resize(800, 600);
-    QApplication::processEvents();
-    Passes(2);
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
     SetCurrentObject(1);
     MenuAction(ID_MODE_SHAPE)->trigger();
     Passes(3);

@@ -183,10 +183,7 @@ TEST(WorldEditorProgram, ACloneMadeFromTheMenuIsThereAfterSaveAndRestart) {
     uint32_t copy = 0;
     {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-        gMainFrame->resize(800, 600);
-        QApplication::processEvents();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         while (GetObjectHeader(copy)) ++copy;  // the lowest free number
         const uint8_t* original = GetObjectHeader(1);

@@ -77,10 +77,7 @@ TEST(WorldProgramKey, AKeyBoundByAProgramMovesItsObjectAfterSaveAndRestart) {
     SaveDefaultWorld(world);
     {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-        gMainFrame->resize(800, 600);
-        QApplication::processEvents();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_EQ(GetObjectAttr(1, ATTR_PROGRAM), nullptr);
         SetCurrentObject(1);

@@ -30,6 +30,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
+#include "shell/application.h"
 #include "shell/core/command_line.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/view_step.h"
@@ -71,6 +72,16 @@ inline void Passes(int n) {
         PumpMessages();
         if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
     }
+}
+
+// Starts the program on a world as a user does, in an 800 x 600 main
+// window, and runs the first two passes of its loop (the first opens the
+// mode the program starts in).
+inline void StartProgramOn(CWinKMXApp& app, const std::string& world) {
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    QApplication::processEvents();
+    Passes(2);
 }
 
 // The program's start asks for the world editor with its first event; a
