@@ -58,9 +58,14 @@ T* Control(QWidget* w, int id) {
 // In the Palette window, each step once the window shows the last one's
 // effect: clicks the colour in the grid; once the edits show its red, types
 // the new red; once the colour has it, adds a palette; once the title names
-// the new palette, (photographed first when asked) presses OK.
+// the new palette, (photographed first when asked) presses OK. The click and
+// the typing are done again when their effect has not shown after a while
+// (a busy machine may lay the window out late); a step that never shows its
+// effect ends the window with Cancel, and the test fails on the step.
 struct User {
-    int step = 0;
+    static constexpr int kTicksToRetry = 25;
+    static constexpr int kTicksToGiveUp = 1500;
+    int step = 0, ticks = 0;
     QString shownRed, wantedTitle, title;
     QTimer timer;
     User(int originalRed, int palettesAfter)
@@ -72,24 +77,33 @@ struct User {
             auto* red = Control<QLineEdit>(w, IDC_PAL_EDIT1);
             QWidget* label = Control<QWidget>(w, IDC_PAL_TITLE);
             if (!grid || !red || !label) return;
-            if (step == 0) {
-                grid->repaint();  // the grid maps a click by the size it was drawn at
-                const QPoint at((kColour % 16) * grid->width() / 16 + grid->width() / 32,
-                                (kColour / 16) * grid->height() / 16 + grid->height() / 32);
-                QTest::mouseClick(grid, Qt::LeftButton, {}, at);
-                ++step;
-            } else if (step == 1 && red->text() == shownRed) {
-                red->selectAll();
-                QTest::keyClicks(red, QString::number(kRed));
-                ++step;
-            } else if (step == 2 && gPaletteRgb[3 * kColour] == kRed) {
-                if (auto* insert = Control<QPushButton>(w, IDC_PAL_INSERT)) insert->click();
-                ++step;
-            } else if (step == 3 && label->property("text").toString() == wantedTitle) {
+            auto next = [this] { ++step, ticks = 0; };
+            const bool again = ticks++ % kTicksToRetry == 0;
+            if (ticks > kTicksToGiveUp) {
+                if (auto* cancel = Control<QPushButton>(w, IDCANCEL)) cancel->click();
+            } else if (step == 0) {
+                if (red->text() == shownRed) {
+                    next();
+                } else if (again) {
+                    grid->repaint();  // the grid maps a click by the size it was drawn at
+                    const QPoint at((kColour % 16) * grid->width() / 16 + grid->width() / 32,
+                                    (kColour / 16) * grid->height() / 16 + grid->height() / 32);
+                    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+                }
+            } else if (step == 1) {
+                if (gPaletteRgb[3 * kColour] == kRed) {
+                    if (auto* insert = Control<QPushButton>(w, IDC_PAL_INSERT)) insert->click();
+                    next();
+                } else if (again) {
+                    red->setFocus();
+                    red->selectAll();
+                    QTest::keyClicks(red, QString::number(kRed));
+                }
+            } else if (step == 2 && label->property("text").toString() == wantedTitle) {
                 title = wantedTitle;
                 ShootScreen();
                 if (auto* ok = Control<QPushButton>(w, IDOK)) ok->click();
-                ++step;
+                next();
             }
         });
         timer.start(20);
@@ -117,7 +131,7 @@ TEST(PaletteProgram, AColourChangedInThePaletteWindowIsSavedWithTheWorld) {
         User user(gPaletteRgb[3 * kColour], palettes + 1);
         item->trigger();
         Passes(3);
-        EXPECT_EQ(user.step, 4);
+        EXPECT_EQ(user.step, 3) << "the step that did not show its effect";
         EXPECT_EQ(user.title, QStringLiteral("Palette %1 of %1").arg(palettes + 1));
         EXPECT_EQ(PaletteWindow(), nullptr);
         EXPECT_EQ(gColourGridRow, 0);
