@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "devices/device_api.h"
+#include "devices/library_entry.h"
 #include "devices/dxf_library.h"
 #include "devices/dxf_reply.h"
 #include "devices/reader_program.h"
@@ -290,11 +291,6 @@ FWAPI_LIBRARYINFO gInfo = {DXFCONV_NAME, 0, Function};
 
 }  // namespace
 
-// The registration cell holds the engine's function, whose record type has
-// the public record's layout under the engine's own name.
-#if defined(__clang__)
-__attribute__((no_sanitize("function")))
-#endif
 void* DxfLibraryEntry(void*, void* apiVectors, int32_t request) {
     auto** cells = static_cast<void**>(apiVectors);
     gStatus = 0;
@@ -302,12 +298,10 @@ void* DxfLibraryEntry(void*, void* apiVectors, int32_t request) {
         gCells = nullptr;
         return &gStatus;
     }
-    if (!cells || !cells[APICELL_SET_LIBRARY_INFO] || !cells[APICELL_LOADING_SLOT] || !cells[APICELL_DXF_ADD_BLOCK]) {
-        gStatus = 1;
-        return &gStatus;
-    }
     gCells = cells;
-    auto setInfo = reinterpret_cast<FWAPI_SetLibraryInfo>(cells[APICELL_SET_LIBRARY_INFO]);
-    setInfo(*static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]), &gInfo);
+    if (!PublishLibraryInfo(cells, &gInfo, APICELL_DXF_ADD_BLOCK)) {
+        gCells = nullptr;
+        gStatus = 1;
+    }
     return &gStatus;
 }

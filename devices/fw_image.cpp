@@ -6,6 +6,7 @@
 #include <new>
 
 #include "devices/image_codec.h"
+#include "devices/library_entry.h"
 #include "engine/core/device_library.h"
 #include "engine/storage/whole_file.h"
 #include "platform/paths.h"
@@ -153,7 +154,6 @@ void* ImageCodecLibraryEntry(void*, void* apiVectors, int32_t request) {
         return &gLibraryStatus;
     }
     FillCells(true);
-    auto setInfo = reinterpret_cast<int16_t (*)(int32_t, const T_LIBRARYINFO*)>(cells[APICELL_SET_LIBRARY_INFO]);
-    setInfo(*static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]), &gInfo);
+    PublishLibraryInfo(cells, &gInfo);
     return &gLibraryStatus;
 }

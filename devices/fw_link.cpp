@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/link_library.h"
+#include "devices/library_entry.h"
 #include "devices/link_protocol.h"
 #include "engine/core/device_library.h"
 
@@ -232,11 +233,6 @@ void* LinkLibraryEntry(void*, void* apiVectors, int32_t request) {
         gStreams.clear();
         return &gLibraryStatus;
     }
-    if (cells == nullptr || cells[APICELL_SET_LIBRARY_INFO] == nullptr || cells[APICELL_LOADING_SLOT] == nullptr) {
-        gLibraryStatus = 1;
-        return &gLibraryStatus;
-    }
-    auto setInfo = reinterpret_cast<int16_t (*)(int32_t, const T_LIBRARYINFO*)>(cells[APICELL_SET_LIBRARY_INFO]);
-    setInfo(*static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]), &gInfo);
+    if (!PublishLibraryInfo(cells, &gInfo)) gLibraryStatus = 1;
     return &gLibraryStatus;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "devices/device_api.h"
+#include "devices/library_entry.h"
 #include "devices/reader_program.h"
 #include "devices/vrml_library.h"
 #include "devices/vrml_reply.h"
@@ -316,9 +317,6 @@ FWAPI_LIBRARYINFO gInfo = {VRMLIMP_NAME, 0, Function};
 
 }  // namespace
 
-#if defined(__clang__)
-__attribute__((no_sanitize("function")))
-#endif
 void* VrmlLibraryEntry(void*, void* apiVectors, int32_t request) {
     auto** cells = static_cast<void**>(apiVectors);
     gStatus = 0;
@@ -326,11 +324,6 @@ void* VrmlLibraryEntry(void*, void* apiVectors, int32_t request) {
         gCells = nullptr;
         return &gStatus;
     }
-    if (!cells || !cells[APICELL_SET_LIBRARY_INFO] || !cells[APICELL_LOADING_SLOT] || !cells[APICELL_DXF_OUTPUT_CHUNK]) {
-        gStatus = 1;
-        return &gStatus;
-    }
-    auto setInfo = reinterpret_cast<FWAPI_SetLibraryInfo>(cells[APICELL_SET_LIBRARY_INFO]);
-    setInfo(*static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]), &gInfo);
+    if (!PublishLibraryInfo(cells, &gInfo, APICELL_DXF_OUTPUT_CHUNK)) gStatus = 1;
     return &gStatus;
 }

@@ -70,13 +70,6 @@ std::string ShapeName(int s) {
     return rec ? std::string(reinterpret_cast<const char*>(rec + T_SHAPENAME::kName)) : "";
 }
 
-// The last top-level object of the world, -1 when the root has no child.
-int LastTopLevel() {
-    int last = -1;
-    for (const uint8_t* h = FollowObjectLink(GetObjectHeader(0), OBJ_CHILD); h; h = FollowObjectLink(h, OBJ_SIBLING))
-        last = LoadI16(h, OBJ_NUMBER);
-    return last;
-}
 
 // Presses "Imp&ort" in the Data Conversion dialog and OK in the block and
 // object choices when they come.
@@ -113,11 +106,7 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
     int model = -1, shape = -1;
     {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-        gMainFrame->resize(800, 600);
-        gMainFrame->show();
-        QApplication::processEvents();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         IndexShapeBlock();
         shape = CountIndexedShapes() - 1;
@@ -126,9 +115,7 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
         QAction* item = MenuAction(ID_IMPORT_DXF);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());
-        // The file selector takes the queued name as the user's choice.
-        std::snprintf(gQueuedFileName, sizeof gQueuedFileName, "%s", drawing.c_str());
-        gFileNameQueued = 1;
+        QueueFileChoice(drawing);
         User user;
         item->trigger();
         Passes(4);

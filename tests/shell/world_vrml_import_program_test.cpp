@@ -52,13 +52,6 @@ Transform { translation 6 0 -1 children [ Shape {
   appearance Appearance { material Material { diffuseColor 0.1 0.3 0.9 } } geometry Box { size 1 3 1 } } ] }
 )";
 
-// The last top-level object of the world, -1 when the root has no child.
-int LastTopLevel() {
-    int last = -1;
-    for (const uint8_t* h = FollowObjectLink(GetObjectHeader(0), OBJ_CHILD); h; h = FollowObjectLink(h, OBJ_SIBLING))
-        last = LoadI16(h, OBJ_NUMBER);
-    return last;
-}
 
 // The shapes of the objects under `n`, in order.
 std::vector<int> ChildShapes(int n) {
@@ -80,11 +73,7 @@ TEST(WorldVrmlImportProgram, AnImportedSceneIsThereAfterSaveAndRestart) {
     int model = -1, shape = -1;
     {
         CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
-        gMainFrame->resize(800, 600);
-        gMainFrame->show();
-        QApplication::processEvents();
-        Passes(2);
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         IndexShapeBlock();
         shape = CountIndexedShapes() - 1;
@@ -93,9 +82,7 @@ TEST(WorldVrmlImportProgram, AnImportedSceneIsThereAfterSaveAndRestart) {
         QAction* item = MenuAction(ID_IMPORT_VRML);
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isEnabled());
-        // The file selector takes the queued name as the user's choice.
-        std::snprintf(gQueuedFileName, sizeof gQueuedFileName, "%s", scene.c_str());
-        gFileNameQueued = 1;
+        QueueFileChoice(scene);
         item->trigger();
         Passes(4);
         model = LastTopLevel();

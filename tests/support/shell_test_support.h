@@ -75,13 +75,28 @@ inline void Passes(int n) {
 }
 
 // Starts the program on a world as a user does, in an 800 x 600 main
-// window, and runs the first two passes of its loop (the first opens the
-// mode the program starts in).
-inline void StartProgramOn(CWinKMXApp& app, const std::string& world) {
+// window (shown when asked), and runs the first two passes of its loop (the
+// first opens the mode the program starts in).
+inline void StartProgramOn(CWinKMXApp& app, const std::string& world, bool shown = false) {
     ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     gMainFrame->resize(800, 600);
+    if (shown) gMainFrame->show();
     QApplication::processEvents();
     Passes(2);
+}
+
+// The next file selector takes `path` as the user's choice.
+inline void QueueFileChoice(const std::string& path) {
+    std::snprintf(gQueuedFileName, sizeof gQueuedFileName, "%s", path.c_str());
+    gFileNameQueued = 1;
+}
+
+// The last top-level object of the world, -1 when the root has no child.
+inline int LastTopLevel() {
+    int last = -1;
+    for (const uint8_t* h = FollowObjectLink(GetObjectHeader(0), OBJ_CHILD); h; h = FollowObjectLink(h, OBJ_SIBLING))
+        last = LoadI16(h, OBJ_NUMBER);
+    return last;
 }
 
 // The program's start asks for the world editor with its first event; a
