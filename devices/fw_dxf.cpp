@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "devices/device_api.h"
-#include "devices/library_entry.h"
+#include "devices/library_support.h"
 #include "devices/dxf_library.h"
 #include "devices/dxf_reply.h"
 #include "devices/reader_program.h"
@@ -62,9 +62,6 @@ T& State(int cell) {
     return *static_cast<T*>(gCells[cell]);
 }
 
-void PutDouble(uint8_t* at, double v) { std::memcpy(at, &v, 8); }
-void PutI32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
-void PutI16(uint8_t* at, int16_t v) { std::memcpy(at, &v, 2); }
 
 // RGB of a standard drawing colour number (1 to 255).
 void StandardRgb(int c, int rgb[3]) {

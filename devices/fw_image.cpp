@@ -6,7 +6,7 @@
 #include <new>
 
 #include "devices/image_codec.h"
-#include "devices/library_entry.h"
+#include "devices/library_support.h"
 #include "engine/core/device_library.h"
 #include "engine/storage/whole_file.h"
 #include "platform/paths.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "devices/link_library.h"
-#include "devices/library_entry.h"
+#include "devices/library_support.h"
 #include "devices/link_protocol.h"
 #include "engine/core/device_library.h"
 

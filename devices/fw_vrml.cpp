@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "devices/device_api.h"
-#include "devices/library_entry.h"
+#include "devices/library_support.h"
 #include "devices/reader_program.h"
 #include "devices/vrml_library.h"
 #include "devices/vrml_reply.h"
@@ -63,9 +63,6 @@ T& State(int cell) {
     return *static_cast<T*>(gCells[cell]);
 }
 
-void PutDouble(uint8_t* at, double v) { std::memcpy(at, &v, 8); }
-void PutI32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
-void PutI16(uint8_t* at, int16_t v) { std::memcpy(at, &v, 2); }
 
 // Runs the reader on `path`; "" with its reply in `out`, or why not.
 std::string RunReader(const char* path, std::string& out) {

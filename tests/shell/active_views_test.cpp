@@ -57,10 +57,8 @@ TEST(ActiveViewsProgram, ListsTheWorldsViewpointsAndPickingOneGoesThere) {
     offered[0] = offered[3] = offered[7] = 1;
     gViewpointKeyCheckOff = 1;
     gMainFrame->SetFrameButtonStates(offered);
-    ShowMenus();
-    QAction* command = MenuAction(ID_SELECT_VIEWPOINT);
+    QAction* command = EnabledMenuItem(ID_SELECT_VIEWPOINT);
     ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->isEnabled());
     command->trigger();
     QApplication::processEvents();
     QWidget* dialog = ActiveViewsDialog();

@@ -85,10 +85,8 @@ void Later(std::function<void()> action) { QTimer::singleShot(0, std::move(actio
 bool IsSheet(QWidget* w) { return w == gDeviceSetupSheet; }
 
 void OpenDeviceSetup() {
-    ShowMenus();
-    QAction* item = MenuAction(ID_DEVICE_SETUP);
+    QAction* item = EnabledMenuItem(ID_DEVICE_SETUP);
     ASSERT_NE(item, nullptr);
-    ASSERT_TRUE(item->isEnabled());
     item->trigger();
     Passes(3);
 }

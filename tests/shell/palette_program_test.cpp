@@ -124,10 +124,8 @@ TEST(PaletteProgram, AColourChangedInThePaletteWindowIsSavedWithTheWorld) {
         ASSERT_NE(PaletteRecord(0, 0)[3 * kColour], kRed);
         int palettes = 0;
         while (PaletteRecord(0, palettes)) ++palettes;
-        ShowMenus();
-        QAction* item = MenuAction(ID_WORLD_PALETTE);
+        QAction* item = EnabledMenuItem(ID_WORLD_PALETTE);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
         User user(gPaletteRgb[3 * kColour], palettes + 1);
         item->trigger();
         Passes(3);

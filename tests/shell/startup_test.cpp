@@ -153,10 +153,8 @@ TEST(Startup, DontShowSurvivesARestartAndPreferencesBringItBack) {
         PassesUntil([&] { return gModeCode == uint32_t(MODE_WORLD_EDITOR); });
         Passes(5);
         EXPECT_TRUE(answers.shown.empty());  // not greeted
-        ShowMenus();
-        QAction* prefs = MenuAction(ID_PREFERENCES);
+        QAction* prefs = EnabledMenuItem(ID_PREFERENCES);
         ASSERT_NE(prefs, nullptr);
-        ASSERT_TRUE(prefs->isEnabled());
         prefs->trigger();
         EXPECT_EQ(answers.shown, std::vector<int32_t>{IDD_PREFERENCES});
         app.ExitInstance();
@@ -222,10 +220,8 @@ TEST(Startup, AboutShowsTheVersion) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(""));
     StayInTheViewer();
-    ShowMenus();
-    QAction* about = MenuAction(ID_APP_ABOUT);
+    QAction* about = EnabledMenuItem(ID_APP_ABOUT);
     ASSERT_NE(about, nullptr);
-    ASSERT_TRUE(about->isEnabled());
     about->trigger();
     EXPECT_TRUE(version.startsWith(QStringLiteral("Halvorcast 3D Fablewick Version 5.50 (Build 4018)\n"))) << version.toStdString();
     RunExitRoutines();

@@ -84,10 +84,8 @@ TEST(WorldAttributesProgram, AnInitialSizeTypedInTheDialogIsThereAfterSaveAndRes
         ASSERT_EQ(GetObjectAttr(1, ATTR_INITIAL_SIZE), nullptr);
         // The selection commands choose the object a user clicks; here it is made current directly.
         SetCurrentObject(1);
-        ShowMenus();
-        QAction* item = MenuAction(ID_INITIAL_SIZE);
+        QAction* item = EnabledMenuItem(ID_INITIAL_SIZE);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
         // What the program cannot edit yet is grey.
         EXPECT_FALSE(MenuAction(ID_DYNAMICS)->isEnabled());
         User user;

@@ -132,10 +132,8 @@ TEST(WorldColourAttributesProgram, AFacetColourChangedInCurrentColorsIsDrawnAfte
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_EQ(GetObjectAttr(1, ATTR_CURRENT_COLOURS), nullptr);
         SetCurrentObject(1);
-        ShowMenus();
-        QAction* item = MenuAction(ID_CURRENT_COLOURS);
+        QAction* item = EnabledMenuItem(ID_CURRENT_COLOURS);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
         User user;
         item->trigger();
         Passes(3);

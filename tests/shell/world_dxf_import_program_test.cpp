@@ -111,10 +111,8 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
         IndexShapeBlock();
         shape = CountIndexedShapes() - 1;
         const int topBefore = LastTopLevel();
-        ShowMenus();
-        QAction* item = MenuAction(ID_IMPORT_DXF);
+        QAction* item = EnabledMenuItem(ID_IMPORT_DXF);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
         QueueFileChoice(drawing);
         User user;
         item->trigger();

@@ -194,10 +194,8 @@ TEST(WorldEditorProgram, ACloneMadeFromTheMenuIsThereAfterSaveAndRestart) {
         name = base + "[" + std::to_string(copy) + "]";
         // The selection commands choose the object a user clicks; here it is made current directly.
         SetCurrentObject(1);
-        ShowMenus();
-        QAction* clone = MenuAction(ID_CLONE_OBJECT);
+        QAction* clone = EnabledMenuItem(ID_CLONE_OBJECT);
         ASSERT_NE(clone, nullptr);
-        ASSERT_TRUE(clone->isEnabled());
         clone->trigger();
         Passes(2);
         ASSERT_NE(GetObjectHeader(copy), nullptr);

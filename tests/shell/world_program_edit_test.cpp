@@ -93,10 +93,8 @@ TEST(WorldProgramEdit, AProgramTypedInTheTextWindowRunsAfterSaveAndRestart) {
         ASSERT_EQ(GetObjectAttr(1, ATTR_PROGRAM), nullptr);
         x0 = LoadI32(gCounters, 4);
         SetCurrentObject(1);
-        ShowMenus();
-        QAction* item = MenuAction(ID_PROGRAM);
+        QAction* item = EnabledMenuItem(ID_PROGRAM);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
         User user;
         item->trigger();
         Passes(3);

@@ -81,10 +81,8 @@ TEST(WorldProgramKey, AKeyBoundByAProgramMovesItsObjectAfterSaveAndRestart) {
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_EQ(GetObjectAttr(1, ATTR_PROGRAM), nullptr);
         SetCurrentObject(1);
-        ShowMenus();
-        QAction* item = MenuAction(ID_PROGRAM);
+        QAction* item = EnabledMenuItem(ID_PROGRAM);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
         User user;
         item->trigger();
         Passes(3);

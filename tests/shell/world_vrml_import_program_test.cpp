@@ -78,10 +78,8 @@ TEST(WorldVrmlImportProgram, AnImportedSceneIsThereAfterSaveAndRestart) {
         IndexShapeBlock();
         shape = CountIndexedShapes() - 1;
         const int topBefore = LastTopLevel();
-        ShowMenus();
-        QAction* item = MenuAction(ID_IMPORT_VRML);
+        QAction* item = EnabledMenuItem(ID_IMPORT_VRML);
         ASSERT_NE(item, nullptr);
-        ASSERT_TRUE(item->isEnabled());
         QueueFileChoice(scene);
         item->trigger();
         Passes(4);

@@ -156,6 +156,19 @@ inline void ShowMenus() {
         if (top->menu()) emit top->menu()->aboutToShow();
 }
 
+// The menu-bar item of a command as a user finds it (the menus put up
+// first); null, with a failure, when it is missing or grey.
+inline QAction* EnabledMenuItem(uint32_t id) {
+    ShowMenus();
+    QAction* item = MenuAction(id);
+    EXPECT_NE(item, nullptr) << "no menu item " << id;
+    if (item && !item->isEnabled()) {
+        ADD_FAILURE() << "menu item " << id << " is grey";
+        return nullptr;
+    }
+    return item;
+}
+
 // Under a screenshot run (FW_SHOT_FILE names the picture) takes the screen
 // into that file, `suffix` put before its extension.
 inline void ShootScreen(const char* suffix = "") {

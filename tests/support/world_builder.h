@@ -134,6 +134,25 @@ inline uint8_t* LoadWorld(const Obj& root, const std::vector<Obj>& topLevel = {}
     return gWorldBlock + 256;
 }
 
+// The tree as LoadWorld puts it, in a block with `room` bytes to grow in
+// place (so that edits do not move it and the run-time links stay byte for
+// byte), behind the chunk header the world block had before, without a
+// record list; reset for a run.
+inline void LoadWorldWithRoom(const Obj& root, int32_t room) {
+    const Bytes header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
+    LoadWorld(root);
+    auto* roomy = static_cast<uint8_t*>(AllocMemory(gWorldBlockUsed + room));
+    std::memcpy(roomy, gWorldBlock, size_t(gWorldBlockUsed));
+    FreeMemory(gWorldBlock);
+    gWorldBlock = roomy;
+    gWorldBlockCapacity = gWorldBlockUsed + room;
+    std::memcpy(gWorldBlock, header.data(), kChunkHeaderSize);
+    StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
+    StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
+    gWorldRecordList = nullptr;
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock ? gShapeBlock + kChunkHeaderSize : nullptr);
+}
+
 // The object headers of the world block's tree (offsets from the root).
 inline void CollectHeaders(const uint8_t* base, size_t at, std::vector<size_t>* out) {
     for (size_t o = at;;) {

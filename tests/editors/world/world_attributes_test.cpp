@@ -58,20 +58,7 @@ struct Attributes : ::testing::Test {
                        Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0, attrs2}}});
     }
     void BuildTree(const Obj& root) {
-        Block header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
-        LoadWorld(root);
-        // Room to grow in place: the block does not move under the edits, so
-        // the run-time links stay byte for byte.
-        uint8_t* roomy = static_cast<uint8_t*>(AllocMemory(gWorldBlockUsed + kWorldRoom));
-        std::memcpy(roomy, gWorldBlock, size_t(gWorldBlockUsed));
-        FreeMemory(gWorldBlock);
-        gWorldBlock = roomy;
-        gWorldBlockCapacity = gWorldBlockUsed + kWorldRoom;
-        std::memcpy(gWorldBlock, header.data(), kChunkHeaderSize);
-        StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
-        StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
-        gWorldRecordList = nullptr;
-        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+        LoadWorldWithRoom(root, kWorldRoom);
         ASSERT_EQ(EnterWorldEditor(), 0);
         ResetUndoJournal();
         HeadlessClearAlerts();

@@ -65,21 +65,10 @@ struct ColourAttributes : ::testing::Test {
         IndexShapeBlock();
         // Root 0 holds 1 (with initial colours 41, 42, 43), 2 and 3 (with current
         // colours 19, 16, 20), all of shape 0.
-        const Block header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
-        LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {},
+        LoadWorldWithRoom(Obj{0, {}, {20000, 20000, 20000}, -1, {},
                       {Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0, {Attr(ATTR_INITIAL_COLOURS, Bytes{41, 42, 43, 0})}},
                        Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0},
-                       Obj{3, {9000, 0, 9000}, {2000, 2000, 2000}, 0, {Attr(ATTR_CURRENT_COLOURS, Bytes{19, 16, 20, 0})}}}});
-        uint8_t* roomy = static_cast<uint8_t*>(AllocMemory(gWorldBlockUsed + kWorldRoom));
-        std::memcpy(roomy, gWorldBlock, size_t(gWorldBlockUsed));
-        FreeMemory(gWorldBlock);
-        gWorldBlock = roomy;
-        gWorldBlockCapacity = gWorldBlockUsed + kWorldRoom;
-        std::memcpy(gWorldBlock, header.data(), kChunkHeaderSize);
-        StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
-        StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
-        gWorldRecordList = nullptr;
-        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+                       Obj{3, {9000, 0, 9000}, {2000, 2000, 2000}, 0, {Attr(ATTR_CURRENT_COLOURS, Bytes{19, 16, 20, 0})}}}}, kWorldRoom);
         ASSERT_EQ(EnterWorldEditor(), 0);
         ResetUndoJournal();
         HeadlessClearAlerts();

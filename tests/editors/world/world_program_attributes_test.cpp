@@ -51,19 +51,8 @@ struct ProgramAttributes : ::testing::Test {
         gTimingDeviceStatus->milliseconds = 1000;
         gDebounceCommand = 0;
         // Root 0 holds 1 at x 1000 and 2.
-        Block header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
-        LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {},
-                      {Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0}, Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0}}});
-        uint8_t* roomy = static_cast<uint8_t*>(AllocMemory(gWorldBlockUsed + kWorldRoom));
-        std::memcpy(roomy, gWorldBlock, size_t(gWorldBlockUsed));
-        FreeMemory(gWorldBlock);
-        gWorldBlock = roomy;
-        gWorldBlockCapacity = gWorldBlockUsed + kWorldRoom;
-        std::memcpy(gWorldBlock, header.data(), kChunkHeaderSize);
-        StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
-        StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
-        gWorldRecordList = nullptr;
-        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+        LoadWorldWithRoom(Obj{0, {}, {20000, 20000, 20000}, -1, {},
+                      {Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0}, Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0}}}, kWorldRoom);
         ASSERT_EQ(EnterWorldEditor(), 0);
         // An empty record list: no object has a name group yet.
         ASSERT_TRUE(MakeRecordList(false));

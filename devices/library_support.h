@@ -1,8 +1,11 @@
-// What the built-in libraries' entry points share: publishing the library's
-// information block under its name when the engine loads it.
+// What the built-in libraries share: publishing the library's information
+// block under its name when the engine loads it, and the stores of the
+// records they hand back (in the machine's own byte order, as the engine
+// reads them).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "devices/device_api.h"
 
@@ -23,3 +26,7 @@ bool PublishLibraryInfo(void** cells, const Info* info, int32_t required = -1) {
     setInfo(*static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]), info);
     return true;
 }
+
+inline void PutDouble(uint8_t* at, double v) { std::memcpy(at, &v, 8); }
+inline void PutI32(uint8_t* at, int32_t v) { std::memcpy(at, &v, 4); }
+inline void PutI16(uint8_t* at, int16_t v) { std::memcpy(at, &v, 2); }
