@@ -203,10 +203,10 @@ bool ObjectNameInUse(const char* name) {
     return false;
 }
 
-// A name record {0, 38, number, name} and a group end.
-void MakeNameGroup(uint8_t* out, int16_t number, const char* name) {
+// A name record {kind, 38, number, name} and a group end.
+void MakeNameGroup(uint8_t* out, int16_t number, const char* name, uint16_t kind = NAME_KIND_OBJECT) {
     std::memset(out, 0, kNewNameGroupSize);
-    StoreU16(out, T_SHAPENAME::kKind, NAME_KIND_OBJECT);
+    StoreU16(out, T_SHAPENAME::kKind, kind);
     StoreU16(out, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
     StoreI16(out, T_SHAPENAME::kSlot, number);
     std::memcpy(out + T_SHAPENAME::kName, name, strnlen(name, T_SHAPENAME::kNameSize - 1));
@@ -968,7 +968,9 @@ void ReplaceInRecordList(uint8_t* at, int32_t newLength, int32_t oldLength, cons
     ReplaceRecordListBytes(at, newLength, oldLength, source);
 }
 bool MakeRecordList(bool recordUndo) { return EnsureRecordList(recordUndo); }
-void FillNameGroup(uint8_t* out, int16_t number, const char* name) { MakeNameGroup(out, number, name); }
+void FillNameGroup(uint8_t* out, int16_t number, const char* name, uint16_t kind) {
+    MakeNameGroup(out, number, name, kind);
+}
 std::string DefaultObjectName(int32_t number) { return FormatChecked(kNewObjectName, {number}); }
 
 // ---- shared with the drawing import ------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/shape/name_table.h"
+
 // ---- the new-object template ---------------------------------------------------------------------
 // A T_OBJHEADER kept between uses: record length 68, total length 70 (the
 // header and the end word), size and position 100 each, the int32 at +50 300.
@@ -74,8 +76,9 @@ void ReplaceInRecordList(uint8_t* at, int32_t newLength, int32_t oldLength, cons
 // Appends an empty record list when the world has none (the change saved for
 // undo when asked); false when the world cannot grow.
 bool MakeRecordList(bool recordUndo);
-// A name record {0, 38, number, name} and its group end, kNewNameGroupSize bytes.
-void FillNameGroup(uint8_t* out, int16_t number, const char* name);
+// A name record {kind, 38, number, name} (an object's name unless a shape's
+// is asked for) and its group end, kNewNameGroupSize bytes.
+void FillNameGroup(uint8_t* out, int16_t number, const char* name, uint16_t kind = NAME_KIND_OBJECT);
 // The name a new object of that number gets ("Object[n]").
 std::string DefaultObjectName(int32_t number);
 // ---- shared with the drawing import ------------------------------------------------------------------------

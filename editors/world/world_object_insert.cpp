@@ -43,16 +43,6 @@ bool CollectShapes(const T_OBJECTINSERT& in, std::vector<uint8_t>& runs) {
     return true;
 }
 
-// A shape name group {1, 38, number, name[32]}, 0xFFFF.
-void MakeShapeNameGroup(uint8_t* out, int16_t number, const char* name) {
-    std::memset(out, 0, kNewNameGroupSize);
-    StoreU16(out, T_SHAPENAME::kKind, NAME_KIND_SHAPE);
-    StoreU16(out, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
-    StoreI16(out, T_SHAPENAME::kSlot, number);
-    std::memcpy(out + T_SHAPENAME::kName, name, strnlen(name, T_SHAPENAME::kNameSize - 1));
-    StoreU16(out, T_SHAPENAME::kSize, kEndMark);
-}
-
 // Puts the shapes and their names into the shape chunk with undo records;
 // false when the chunk could not grow (the caller takes the step back).
 bool InsertShapes(const T_OBJECTINSERT& in, const std::vector<uint8_t>& runs, int32_t firstNumber) {
@@ -71,8 +61,8 @@ bool InsertShapes(const T_OBJECTINSERT& in, const std::vector<uint8_t>& runs, in
     }
     std::vector<uint8_t> groups(size_t(count) * kNewNameGroupSize);
     for (int32_t s = 0; s < count; ++s)
-        MakeShapeNameGroup(groups.data() + size_t(s) * kNewNameGroupSize, int16_t(firstNumber + s),
-                           in.shapeNames[size_t(s)].c_str());
+        FillNameGroup(groups.data() + size_t(s) * kNewNameGroupSize, int16_t(firstNumber + s),
+                      in.shapeNames[size_t(s)].c_str(), NAME_KIND_SHAPE);
     if (!groups.empty()) {
         const int32_t table = LoadI32(gShapeBlock, kShapeNameTableField);
         if (table <= 0 || table > gShapeBlockUsed - kEndMarkSize) return false;
