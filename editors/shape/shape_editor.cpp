@@ -68,7 +68,6 @@ constexpr const char* kStatusMenu = "MENU_S_STATUS";
 
 constexpr int32_t kMsgShapeEditingRefused = 2548;
 constexpr int32_t kMsgOutOfMemory = 2551;
-constexpr int32_t kChunkAccessNoEdit = 0x04;
 constexpr int32_t kShapeViewTypeTable = 15;
 constexpr int32_t kShapeKeyTable = 2;
 constexpr uint32_t kHandOverBits = ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED;
@@ -426,11 +425,7 @@ void SizeShapeEditorIcon(int32_t width, int32_t height) {
     StoreU16(icon, ICON_HEIGHT, uint16_t(height));
 }
 
-bool ShapeEditingRefused() {
-    const int32_t kind = ChunkKindIndex("SHAP");
-    return kind >= 0 && kind < int32_t(sizeof gChunkAccessFlags / sizeof gChunkAccessFlags[0]) &&
-           (gChunkAccessFlags[kind] & kChunkAccessNoEdit) != 0;
-}
+bool ShapeEditingRefused() { return ChunkEditingRefused("SHAP"); }
 
 int32_t ShapeStoredPointCount() {
     const uint8_t* p = gShapeEditSections[SHAPE_SECTION_POINTS];

@@ -33,9 +33,6 @@ void (*gShapeEditorRefresh)(bool shapeChanged);
 
 namespace {
 
-constexpr int32_t kChunkAccessNoEdit = 0x04;  // the chunk may not be edited
-constexpr uint32_t kResultOk = 0x58000001;
-constexpr uint32_t kResultCancel = 0x58000002;
 constexpr uint32_t kEngineViewClickBit = 0x10;  // a click in the view is the view's own
 constexpr uint8_t kModifierPaint = 0x2;
 constexpr uint8_t kModifierTake = 0x1;
@@ -50,11 +47,7 @@ constexpr int32_t ANIMREC_SINGLE = 21;
 constexpr int32_t kCellUnit = 256;
 constexpr int32_t kColourRecordFirst = 4;  // facet f at +4 + f - 1
 
-bool WorldProtected() {
-    const int32_t kind = ChunkKindIndex("WRLD");
-    return kind >= 0 && kind < int32_t(sizeof gChunkAccessFlags / sizeof gChunkAccessFlags[0]) &&
-           (gChunkAccessFlags[kind] & kChunkAccessNoEdit) != 0;
-}
+bool WorldProtected() { return ChunkEditingRefused("WRLD"); }
 
 int32_t Length(const uint8_t* r) { return LoadU16(r, ATTRHEAD_LENGTH); }
 
@@ -294,7 +287,7 @@ void RunFacetColourDialogue(const char* name) {
             result = (gLastInputModifiers & kModifierPaint)  ? PALCMD_PAINT
                      : (gLastInputModifiers & kModifierTake) ? PALCMD_TAKE
                                                              : uint32_t(-1);
-        if (result == kResultOk || result == kResultCancel) break;
+        if (result == RESULT_OK || result == RESULT_CANCEL) break;
         if (int32_t(result) <= 0 || result == DLGRESULT_VIEW_CLICK) {
             // Nothing from the dialog: the view's own input runs through the same commands.
             PollInput();

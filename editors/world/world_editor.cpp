@@ -42,7 +42,6 @@ constexpr int32_t kAlertError = 3;
 constexpr int32_t kAlertOk = 1;
 
 // Bit of a chunk kind's access word that refuses editing that part.
-constexpr int32_t kChunkAccessNoEdit = 0x04;
 // Views skipped when the camera to borrow is chosen: hidden views and views
 // that render into an image.
 constexpr uint16_t kViewsNotBorrowed = VIEWFLAG_HIDDEN | VIEWFLAG_IMAGE;
@@ -73,11 +72,7 @@ constexpr int32_t kErrorWindowRounds = 1000;
 
 uint8_t* SettingsRecord() { return gCnfgSettings; }
 
-bool WorldRefusesEditing() {
-    const int32_t kind = ChunkKindIndex("WRLD");
-    return kind >= 0 && kind < int32_t(sizeof gChunkAccessFlags / sizeof gChunkAccessFlags[0]) &&
-           (gChunkAccessFlags[kind] & kChunkAccessNoEdit) != 0;
-}
+bool WorldRefusesEditing() { return ChunkEditingRefused("WRLD"); }
 
 bool IsFunctionCode(uint32_t code) { return (code & 0xFF000000u) == kFunctionCodeFamily; }
 

@@ -28,16 +28,9 @@
 
 namespace {
 
-constexpr int32_t kChunkAccessNoEdit = 0x04;  // the chunk may not be edited
-constexpr uint32_t kResultOk = 0x58000001;
-constexpr uint32_t kResultCancel = 0x58000002;
 constexpr uint8_t kPointerButtons = 0x3;
 
-bool ShapesProtected() {
-    const int32_t kind = ChunkKindIndex("SHAP");
-    return kind >= 0 && kind < int32_t(sizeof gChunkAccessFlags / sizeof gChunkAccessFlags[0]) &&
-           (gChunkAccessFlags[kind] & kChunkAccessNoEdit) != 0;
-}
+bool ShapesProtected() { return ChunkEditingRefused("SHAP"); }
 
 bool InShapeEditor() { return gEditorKind == EDITOR_SHAPE; }
 
@@ -136,7 +129,7 @@ void RunFacetDirectionDialogue(const char* name) {
             AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
             break;
         }
-        if (result == kResultOk || result == kResultCancel) break;
+        if (result == RESULT_OK || result == RESULT_CANCEL) break;
         if (result == DLGRESULT_VIEW_CLICK) result = (gLastInputModifiers & kPointerButtons) ? PALCMD_FLIP : uint32_t(-1);
         if (int32_t(result) <= 0) {
             // Nothing from the dialog: the view's own input runs through the same commands.

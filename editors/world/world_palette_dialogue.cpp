@@ -41,9 +41,6 @@ int32_t gPaletteCount;
 
 namespace {
 
-constexpr int32_t kChunkAccessNoEdit = 0x04;  // the chunk may not be edited
-constexpr uint32_t kResultOk = 0x58000001;
-constexpr uint32_t kResultCancel = 0x58000002;
 constexpr uint8_t kModifierMask = 0x3;   // gLastInputModifiers bits 0-1
 constexpr uint8_t kModifierDrag = 0x1;   // the main button held over the colour grid
 constexpr int32_t kGridColumns = 16;
@@ -157,11 +154,7 @@ void Reselect(int32_t n) {
     SelectPalette(n);
 }
 
-bool PaletteProtected() {
-    const int32_t kind = ChunkKindIndex("PALT");
-    return kind >= 0 && kind < int32_t(sizeof gChunkAccessFlags / sizeof gChunkAccessFlags[0]) &&
-           (gChunkAccessFlags[kind] & kChunkAccessNoEdit) != 0;
-}
+bool PaletteProtected() { return ChunkEditingRefused("PALT"); }
 
 // ---- the display --------------------------------------------------------------------------------
 bool DisplayActive() { return gActiveDeviceCounts[DEVCLASS_DISPLAY] > 0; }
@@ -576,7 +569,7 @@ void RunQuickPalette() {
             AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
             break;
         }
-        if (result == kResultOk || result == kResultCancel) break;
+        if (result == RESULT_OK || result == RESULT_CANCEL) break;
         if (result == PALCMD_APPLY) {
             const uint8_t current = b[PALBLOCK_COLOUR];
             b[PALBLOCK_COLOUR] = colour;
@@ -897,7 +890,7 @@ void RunPaletteDialogue(const char* name) {
             PollInput();
             if (DrainEvents(PaletteDialogueCommand) != 0) {
                 CloseDialogueByName(dialogue);
-                result = kResultCancel;
+                result = RESULT_CANCEL;
             } else {
                 const uint32_t now = gTimingDeviceStatus ? gTimingDeviceStatus->milliseconds : 0;
                 if (gColourGridMove != 0 && now - lastMove >= kGridMoveTicks) {
@@ -921,12 +914,12 @@ void RunPaletteDialogue(const char* name) {
             if (gLastPaletteCommand != PALCMD_LOAD) b[PALBLOCK_ANCHOR] = previous;
             result = PALCMD_LOAD;
         }
-        if (result == kResultOk) {
+        if (result == RESULT_OK) {
             PaletteDialogueCommand(PALCMD_APPLY_AGAIN);
             KeepWorkingColours();
             break;
         }
-        if (result == kResultCancel) {
+        if (result == RESULT_CANCEL) {
             if (gPaletteRgb) std::memcpy(gPaletteRgb, sCancelRgb, sizeof sCancelRgb);
             if (gPaletteColourInfo) std::memcpy(gPaletteColourInfo, sCancelInfo, sizeof sCancelInfo);
             if (gPaletteShadeRanges) std::memcpy(gPaletteShadeRanges, sCancelShades, sizeof sCancelShades);

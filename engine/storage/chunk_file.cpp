@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
@@ -423,6 +424,11 @@ int32_t ChunkKindIndex(const char* id) {
     if (IdIs(id, "SOUN")) return 12;
     if (*Msg(MSG_THUMBNAIL_TAG) && IdIs(id, Msg(MSG_THUMBNAIL_TAG))) return 13;
     return 11;
+}
+
+bool ChunkEditingRefused(const char* id) {
+    const int32_t kind = ChunkKindIndex(id);
+    return kind >= 0 && kind < int32_t(std::size(gChunkAccessFlags)) && (gChunkAccessFlags[kind] & kChunkAccessNoEdit) != 0;
 }
 
 // ---- header check and preparation --------------------------------------------------------------

@@ -120,3 +120,7 @@ int32_t ReportFileError(const char* path, const char* id, int32_t code, int32_t 
 const char* ChunkKindName(const char* id);
 // CHUNKKIND index of a chunk id: 1 CNFG ... 13 thumbnail, 11 none or other.
 int32_t ChunkKindIndex(const char* id);
+// The access bit of gChunkAccessFlags that forbids editing a kind.
+constexpr int32_t kChunkAccessNoEdit = 0x04;
+// The last load of that kind of chunk forbids editing it.
+bool ChunkEditingRefused(const char* id);

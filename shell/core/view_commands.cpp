@@ -221,7 +221,6 @@ const T_MODEITEM kModeItems[] = {
     {ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR, 7},      {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR, 1},
     {ID_MODE_KEYS, MODE_KEYS_EDITOR, 1},
 };
-constexpr int32_t kAccessNoEdit = 0x04;
 
 const T_MODEITEM* ModeItem(uint32_t id) {
     for (const T_MODEITEM& m : kModeItems)
@@ -414,7 +413,7 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         ui.checkable = true;
         ui.checked = gModeCode == m->mode;
         ui.enabled = ModeAvailable(m->mode) &&
-                     (m->accessKind < 0 || !(gChunkAccessFlags[m->accessKind] & kAccessNoEdit));
+                     (m->accessKind < 0 || !(gChunkAccessFlags[m->accessKind] & kChunkAccessNoEdit));
         return ui;
     }
     if (id == ID_USE_SYSTEM_PALETTE) {
