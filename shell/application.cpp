@@ -27,6 +27,7 @@
 #include "platform/settings.h"
 #include "shell/core/app_commands.h"
 #include "shell/core/command_line.h"
+#include "shell/core/active_views.h"
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
@@ -106,6 +107,7 @@ CWinKMXApp::~CWinKMXApp() {
     CloseFacetColourWindow();
     ClosePaletteWindows();
     CloseColourListWindow();
+    DestroyActiveViews();
     CloseProgressLog();
     frame_.reset();
     if (gApp == this) gApp = nullptr;

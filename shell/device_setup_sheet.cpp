@@ -1,5 +1,7 @@
 #include "shell/device_setup_sheet.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,8 +273,9 @@ void CDevicesPage::ClosePanel() {
 void CDevicesPage::PlacePanel(QWidget* p) {
     QRect inner = panelFrame->geometry().adjusted(kPanelMargin, kPanelMargin + kPanelMargin, -kPanelMargin, -kPanelMargin);
     p->hide();
-    const int left = inner.left() + (inner.width() - p->width()) / 2;
-    p->setGeometry(QRect(QPoint(left, inner.top()), QPoint(inner.right(), inner.bottom())));
+    // Centred across the frame at its own width (no wider than the frame), the frame's height.
+    const int width = std::min(p->width(), inner.width());
+    p->setGeometry(inner.left() + (inner.width() - width) / 2, inner.top(), width, inner.height());
     p->show();
 }
 

@@ -21,6 +21,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/function_handlers.h"
 #include "platform/paths.h"
+#include "shell/core/device_panel_settings.h"
 #include "shell/core/inf_file.h"
 
 namespace {
@@ -178,17 +179,7 @@ void RebasePointers(const PrefsLayout& before, int32_t firstLibrary, const Prefs
         const size_t moved = nameAdded && int32_t(i) > firstLibrary ? i + 1 : i;
         p = after.base + after.entries[moved] + within;
     };
-    rebase(gDeviceList);
-    for (auto& row : gDeviceSettings)
-        for (uint8_t*& p : row) rebase(p);
-    rebase(gKeyboardDeviceRecord);
-    rebase(gCnfgSettings);
-    rebase(gEnvironmentSource);
-    for (uint8_t*& p : gViewTable) rebase(p);
-    for (uint8_t*& p : gMarkFunctionTable) rebase(p);
-    rebase(gViewTypeEntry);
-    rebase(gCurrentViewEntry);
-    rebase(gIconSet);
+    ForEachConfigPointer(rebase);
 }
 
 int32_t FirstLibraryEntry(const PrefsLayout& l) {

@@ -458,6 +458,48 @@ TEST_F(NetworkPanel, AConfigurationFileEntryWinsAndReceivesTheNewEntry) {
     gLayoutBlockCapacity = savedCapacity;
 }
 
+// A configuration file's block with no room left moves when the entry goes
+// in; the engine's pointers into it (here the current view record) follow.
+TEST_F(NetworkPanel, AGrownConfigurationBlockTakesTheViewPointersAlong) {
+    // A users entry padded to 240 bytes: the block's rounded size is full.
+    constexpr int kEntry = 240, kUsed = 256 + kEntry + 4;
+    Bytes layout(kUsed + 4, 0);
+    StoreI16(layout.data(), 256, 26);
+    StoreI16(layout.data(), 258, kEntry);
+    StoreI16(layout.data(), 260, 9);
+    StoreI16(layout.data(), 262, 2);
+    StoreI16(layout.data(), 256 + kEntry, -1);
+    StoreI16(layout.data(), 256 + kEntry + 2, 4);
+    uint8_t* savedLayout = gLayoutBlock;
+    const int32_t savedUsed = gLayoutBlockUsed, savedCapacity = gLayoutBlockCapacity;
+    uint8_t* const savedEntry = gCurrentViewEntry;
+    uint8_t* const savedView0 = gViewTable[0];
+    gLayoutBlock = static_cast<uint8_t*>(AllocMemory(int32_t(layout.size())));
+    void* behind = AllocMemory(16);  // the block cannot grow where it lies
+    std::memcpy(gLayoutBlock, layout.data(), layout.size());
+    gLayoutBlockUsed = kUsed;
+    gLayoutBlockCapacity = int32_t(layout.size());
+    gConfigFromFile = 1;
+    const uint8_t* const before = gLayoutBlock;
+    // Pointers at the users entry's count field, as a view record would be held.
+    gCurrentViewEntry = gViewTable[0] = gLayoutBlock + 260;
+    std::unique_ptr<QWidget> panel = Open(PANEL_NETWORK, 1);
+    host_.commit = 1;
+    panel.reset();
+    EXPECT_EQ(gLayoutBlockUsed, kUsed + 20);
+    EXPECT_NE(gLayoutBlock, before) << "the block moved";
+    EXPECT_EQ(gCurrentViewEntry, gLayoutBlock + 260);
+    EXPECT_EQ(gViewTable[0], gLayoutBlock + 260);
+    EXPECT_EQ(LoadI16(gCurrentViewEntry, 0), 9);
+    FreeMemory(behind);
+    FreeMemory(gLayoutBlock);
+    gLayoutBlock = savedLayout;
+    gLayoutBlockUsed = savedUsed;
+    gLayoutBlockCapacity = savedCapacity;
+    gCurrentViewEntry = savedEntry;
+    gViewTable[0] = savedView0;
+}
+
 // ---- display and the rest -------------------------------------------------------------------------
 
 TEST_F(DevicePanels, DisplayPanelListsTheDriversOfATypeFourDisplay) {
