@@ -54,10 +54,7 @@ uint16_t HighestKind(uint16_t flags) {
 // The shape the rows come from: the edit buffer in the shape editor, else the selected object's.
 const uint8_t* ShownShape() {
     if (gEditorKind == EDITOR_SHAPE) return gShapeEditBuffer;
-    if (!gSelectedObject) return nullptr;
-    const int32_t n = LoadI16(gSelectedObject, OBJ_SHAPE);
-    if (n < -1 || n > kMaxShapeNumber) return nullptr;
-    return gShapeRecordIndex[n];
+    return gSelectedObject ? ShapeRecordOf(LoadI16(gSelectedObject, OBJ_SHAPE)) : nullptr;
 }
 
 // The section of a shape, its length checked against the shape's used bytes.

@@ -37,16 +37,7 @@ bool IsLit(int32_t type) { return type == ATTR_LIT_COLOURS || type == ATTR_INITI
 // The object's shape (null for none or a number outside the shapes).
 uint8_t* ShapeOf(int16_t object) {
     const uint8_t* h = GetObjectHeader(uint32_t(object));
-    if (!h) return nullptr;
-    const int32_t n = LoadI16(h, OBJ_SHAPE);
-    if (n < -1 || n > kMaxShapeNumber) return nullptr;
-    return gShapeRecordIndex[n];
-}
-// A section of the shape whose length covers at least its head.
-uint8_t* SectionOf(uint8_t* shape, int16_t type) {
-    if (!shape) return nullptr;
-    uint8_t* s = FindShapeSection(shape, type);
-    return s && LoadU16(s, T_SHAPESECTION::kLength) >= T_SHAPESECTION::kHeadSize ? s : nullptr;
+    return h ? ShapeRecordOf(LoadI16(h, OBJ_SHAPE)) : nullptr;
 }
 
 // Calls f(facet number) for each record of the facet section that lies whole
@@ -89,7 +80,7 @@ void Rebuild(const uint8_t* record) {
 
 // The shape's colour section's payload takes the record's colours.
 void ToShape(const uint8_t* record, int16_t object, const std::function<void()>& beginStep) {
-    uint8_t* colours = SectionOf(ShapeOf(object), SHAPE_SECTION_COLOURS);
+    uint8_t* colours = CheckedShapeSection(ShapeOf(object), SHAPE_SECTION_COLOURS);
     if (!colours) return;
     const int32_t payload = LoadU16(colours, T_SHAPESECTION::kLength) - T_SHAPESECTION::kHeadSize;
     const int32_t n = std::min(payload, RecordLength(record) - ATTRREC_DATA);
@@ -174,13 +165,13 @@ int16_t ColourSiblingType(int32_t type) {
 
 bool ColourRecordDefault(int16_t type, int16_t object, uint8_t* record) {
     uint8_t* shape = ShapeOf(object);
-    const uint8_t* facets = SectionOf(shape, SHAPE_SECTION_FACETS);
+    const uint8_t* facets = CheckedShapeSection(shape, SHAPE_SECTION_FACETS);
     if (!facets || LoadU16(facets, T_SHAPESECTION::kLength) < kSectionRecords || LoadU16(facets, kSectionCount) == 0) {
         if (Work()) StoreI16(Work(), COLOURLIST_COUNT, 0);
         AlertBox(Msg(MSG_NO_ENTRY_SIZE), ALERT_ERROR, ALERT_BUTTONS_OK);
         return false;
     }
-    if (const uint8_t* colours = SectionOf(shape, SHAPE_SECTION_COLOURS)) {
+    if (const uint8_t* colours = CheckedShapeSection(shape, SHAPE_SECTION_COLOURS)) {
         const int32_t length = LoadU16(colours, T_SHAPESECTION::kLength);
         if (length > kAttributeBlockRoom) {
             AlertBox(Msg(MSG_ATTRIBUTE_TOO_LONG), ALERT_ERROR, ALERT_BUTTONS_OK);
@@ -202,7 +193,7 @@ void PrepareColourAttribute(int16_t object, const uint8_t* record, const char* n
     uint8_t* work = Work();
     if (!work) return;
     int32_t listed = 0;
-    ForEachFacetRecord(SectionOf(ShapeOf(object), SHAPE_SECTION_FACETS), [&](int32_t number) {
+    ForEachFacetRecord(CheckedShapeSection(ShapeOf(object), SHAPE_SECTION_FACETS), [&](int32_t number) {
         StoreU16(work, size_t(COLOURLIST_FACETS + 2 * listed), uint16_t(number));
         ++listed;
     });
@@ -253,7 +244,7 @@ bool ColourAttributeResult(int16_t type, uint32_t result, uint8_t* record, int16
             if (IsLit(type)) {
                 if (const uint8_t* current = GetObjectAttr(uint32_t(object), ATTR_CURRENT_COLOURS))
                     TakeRecord(record, current, RecordLength(current), type);
-            } else if (const uint8_t* colours = SectionOf(ShapeOf(object), SHAPE_SECTION_COLOURS)) {
+            } else if (const uint8_t* colours = CheckedShapeSection(ShapeOf(object), SHAPE_SECTION_COLOURS)) {
                 TakeRecord(record, colours, LoadU16(colours, T_SHAPESECTION::kLength), type);
             }
             break;

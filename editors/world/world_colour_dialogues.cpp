@@ -54,11 +54,7 @@ int32_t Length(const uint8_t* r) { return LoadU16(r, ATTRHEAD_LENGTH); }
 // The colour section of the object's shape (null for none).
 const uint8_t* ShapeColours(int16_t object) {
     const uint8_t* h = GetObjectHeader(uint32_t(object));
-    if (!h) return nullptr;
-    const int32_t n = LoadI16(h, OBJ_SHAPE);
-    if (n < -1 || n > kMaxShapeNumber || !gShapeRecordIndex[n]) return nullptr;
-    const uint8_t* s = FindShapeSection(gShapeRecordIndex[n], SHAPE_SECTION_COLOURS);
-    return s && LoadU16(s, T_SHAPESECTION::kLength) >= T_SHAPESECTION::kHeadSize ? s : nullptr;
+    return h ? CheckedShapeSection(ShapeRecordOf(LoadI16(h, OBJ_SHAPE)), SHAPE_SECTION_COLOURS) : nullptr;
 }
 
 bool ObjectHasCells(int16_t object) {
@@ -147,13 +143,13 @@ void StepCells(int32_t by) {
     RefreshEditorView();
 }
 
-// Waits until the pointer buttons are up (input polled meanwhile).
-void WaitForRelease() {
-    for (int guard = 0; gMouseState && (gMouseState->buttons & 0x3) && guard < 100000; ++guard)
+}  // namespace
+
+void WaitForPointerRelease() {
+    constexpr uint8_t kPointerButtons = 0x3;
+    for (int guard = 0; gMouseState && (gMouseState->buttons & kPointerButtons) && guard < 100000; ++guard)
         if (PumpMessages() == 0) break;
 }
-
-}  // namespace
 
 void RefreshEditorView() {
     if (gEditorKind == EDITOR_SHAPE) {
@@ -193,7 +189,7 @@ bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour) {
         MarkShapeUsersDirty(hit.object);
         RecordUndoStepHeader(kUndoStepFacetPaint);
         if (gShapeEditorRefresh) gShapeEditorRefresh(true);
-        if (colour == 0) WaitForRelease();
+        if (colour == 0) WaitForPointerRelease();
         return true;
     }
     const uint8_t* current = GetObjectAttr(uint32_t(hit.object), ATTR_CURRENT_COLOURS);
@@ -209,7 +205,7 @@ bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour) {
     gDirtyFlags |= CHUNKBIT_WORLD;
     RecordUndoStepHeader(kUndoStepFacetPaint);
     RefreshEditorView();
-    if (colour == 0) WaitForRelease();
+    if (colour == 0) WaitForPointerRelease();
     return true;
 }
 
@@ -244,11 +240,11 @@ int32_t PaletteDialogueCommand(uint32_t code) {
         case PALCMD_FLIP: FlipFacetAt(x, y); break;
         case PALCMD_INVISIBLE:
             gWorldConfigFlags ^= kConfigFlagShowInvisibleFacets;
-            WaitForRelease();
+            WaitForPointerRelease();
             RefreshEditorView();
             break;
-        case PALCMD_NEXT_CELL: StepCells(1); WaitForRelease(); break;
-        case PALCMD_PREVIOUS_CELL: StepCells(-1); WaitForRelease(); break;
+        case PALCMD_NEXT_CELL: StepCells(1); WaitForPointerRelease(); break;
+        case PALCMD_PREVIOUS_CELL: StepCells(-1); WaitForPointerRelease(); break;
         default: PaletteEditorCommand(code); break;
     }
     return int32_t(code);

@@ -46,6 +46,9 @@ bool PaintFacetAt(int16_t x, int16_t y, uint8_t colour);
 bool TakeFacetColourAt(int16_t x, int16_t y, uint8_t* colour);
 // "Color Facets...": the facet-colour dialogue EDIT_C_FAC.
 void WorldCmd_ColourFacets();
+// Waits until the pointer buttons are up (input polled meanwhile), so that
+// one press acts once.
+void WaitForPointerRelease();
 // Redraws the view of the editor in use; the shape editor installs its own
 // redraw, told whether the shape under edit changed.
 void RefreshEditorView();

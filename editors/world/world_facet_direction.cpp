@@ -43,9 +43,8 @@ uint8_t* FacetSection(int16_t object) {
         if (h != gSelectedObject || !gShapeEditBuffer) return nullptr;
         return FindShapeSection(gShapeEditBuffer, SHAPE_SECTION_FACETS);
     }
-    const int32_t n = LoadI16(h, OBJ_SHAPE);
-    if (n < -1 || n > kMaxShapeNumber || !gShapeRecordIndex[n]) return nullptr;
-    return FindShapeSection(gShapeRecordIndex[n], SHAPE_SECTION_FACETS);
+    uint8_t* shape = ShapeRecordOf(LoadI16(h, OBJ_SHAPE));
+    return shape ? FindShapeSection(shape, SHAPE_SECTION_FACETS) : nullptr;
 }
 
 // The drawn facet record numbered `facet` inside the section (null when the
@@ -63,13 +62,6 @@ uint8_t* FindFacet(uint8_t* section, int32_t facet) {
         at += size;
     }
     return nullptr;
-}
-
-// Waits until the pointer buttons are up (input polled meanwhile), so that
-// one press turns a facet once.
-void WaitForRelease() {
-    for (int guard = 0; gMouseState && (gMouseState->buttons & kPointerButtons) && guard < 100000; ++guard)
-        if (PumpMessages() == 0) break;
 }
 
 }  // namespace
@@ -106,7 +98,7 @@ bool FlipFacetAt(int16_t x, int16_t y) {
     T_PICKRESULT hit{0, 0};
     PickAtPoint(x, y, &hit, kPickSkipNone);
     const bool flipped = FlipFacet(hit.object, hit.facet);
-    WaitForRelease();
+    WaitForPointerRelease();
     return flipped;
 }
 

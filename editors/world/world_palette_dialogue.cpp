@@ -199,11 +199,6 @@ void SaveBytes(uint8_t* p, int32_t n) {
     if (p && n > 0) SaveUndoBytes(UNDO_GROUP_CURRENT, UNDO_KIND_ADDRESS, n, n, p);
 }
 
-void WaitForButtonsUp() {
-    for (int guard = 0; gMouseState && (gMouseState->buttons & kModifierMask) && guard < 100000; ++guard)
-        if (PumpMessages() == 0) break;
-}
-
 // ---- the colour models --------------------------------------------------------------------------
 struct Rgb {
     int32_t r, g, b;
@@ -793,7 +788,7 @@ int32_t PaletteEditorCommand(uint32_t code) {
         case PALCMD_SHADE_MODE:
             gShadeRangeMode = gShadeRangeMode ? 0 : kShadeModeOn;
             b[PALBLOCK_SHADE_MODE] = gShadeRangeMode;
-            WaitForButtonsUp();
+            WaitForPointerRelease();
             break;
         case PALCMD_ADD_RANGE:
             if (gShadeRangeMode) AddShadeRange();

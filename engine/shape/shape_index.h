@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "engine/core/bytes.h"
 #include "engine/shape/shape_data.h"
 
 // ---- per-shape tables (entry n + 1 for shape n = -1..4999; null = absent) ------------------
@@ -15,6 +16,15 @@ extern uint8_t* gShapeEdgeSections[kShapeTableEntries];    // edges section data
 extern uint8_t* gShapeFacetSections[kShapeTableEntries];   // facets section data (the count word)
 extern uint8_t* gShapeNormalSections[kShapeTableEntries];  // first normals section, from its head
 extern uint8_t** const gShapeRecordIndex;                 // &gShapeRecordTable[1]
+
+// The shape record of shape number n (null for a number outside -1..4999 or
+// an absent shape).
+inline uint8_t* ShapeRecordOf(int32_t n) { return n < -1 || n > kMaxShapeNumber ? nullptr : gShapeRecordIndex[n]; }
+// A section of a shape whose length covers at least its head (null for none).
+inline uint8_t* CheckedShapeSection(uint8_t* shape, int16_t type) {
+    uint8_t* s = shape ? FindShapeSection(shape, type) : nullptr;
+    return s && LoadU16(s, T_SHAPESECTION::kLength) >= T_SHAPESECTION::kHeadSize ? s : nullptr;
+}
 
 // Section pointers of the shape under edit (types 0, 1, 2, 3, 5, 6, 7, 8, 9,
 // 10 and the last type 11), into the edit buffer; index by section type.
