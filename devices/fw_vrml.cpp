@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "devices/device_api.h"
@@ -132,7 +134,8 @@ bool Decompose(const double m[12], Placement& p) {
 
 struct Importer {
     VrmlReply scene;
-    std::vector<std::string> blockNames;
+    std::unordered_set<std::string> blockNames;
+    std::unordered_map<std::string, int> nextNumber;  // the next number tried for a taken name
 
     int32_t Nearest(const uint8_t rgb[3]) {
         return Service<FWAPI_DxfNearestColour>(APICELL_DXF_NEAREST_COLOUR)(rgb[0], rgb[1], rgb[2], 0);
@@ -154,9 +157,9 @@ struct Importer {
         std::string base = scene.meshes[k].name.substr(0, 40);
         if (base.empty() || base == kModelBlock) base = "Shape";
         std::string name = base;
-        for (int n = 2; std::find(blockNames.begin(), blockNames.end(), name) != blockNames.end(); ++n)
-            name = base + "_" + std::to_string(n);
-        blockNames.push_back(name);
+        int& n = nextNumber.try_emplace(base, 2).first->second;
+        while (blockNames.count(name)) name = base + "_" + std::to_string(n++);
+        blockNames.insert(name);
         return name;
     }
 

@@ -43,8 +43,9 @@
 
 namespace {
 
-// A scene with more faces than this in all is refused.
+// A scene with more faces than this in all, or more distinct shapes, is refused.
 constexpr size_t kMaxFaces = 200000;
+constexpr size_t kMaxMeshes = 20000;
 // The reader's own CPU time limit in seconds (the library also stops it).
 constexpr rlim_t kCpuSeconds = 30;
 
@@ -80,6 +81,10 @@ struct Reader {
         auto [it, fresh] = r->meshOf.emplace(node, uint32_t(r->reply.meshes.size()));
         r->collecting = fresh;
         if (fresh) {
+            if (r->reply.meshes.size() >= kMaxMeshes) {
+                r->Fail("the scene has more than 20000 shapes");
+                return SoCallbackAction::ABORT;
+            }
             VrmlReplyMesh m;
             SbName name = node->getName();
             m.name = name.getLength() ? name.getString() : "Shape" + std::to_string(r->reply.meshes.size() + 1);

@@ -136,17 +136,16 @@ int32_t PasteClipboardObjects() {
     const int32_t r = InsertObjectList(in, &top);
     if (r == 0) {
         // Each new subtree settles from the paste point.
+        const int32_t pasteX = LoadI16(gCurrentView, VIEWREC_CENTRE_X);
+        const int32_t pasteY = LoadI16(gCurrentView, VIEWREC_CENTRE_Y) + LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / 2;
         for (int16_t number : top) {
-            gPastePointX = LoadI16(gCurrentView, VIEWREC_CENTRE_X);
-            gPastePointY = LoadI16(gCurrentView, VIEWREC_CENTRE_Y) + LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / 2;
+            gPastePointX = pasteX;
+            gPastePointY = pasteY;
             gPlacementMode = 1;
             if (uint8_t* h = GetObjectHeader(uint32_t(number))) SettleInsertedObject(h);
             gPlacementMode = 0;
         }
-        if (!top.empty()) {
-            gCurrentObject = top.front();
-            SetCurrentObject(top.front());
-        }
+        if (!top.empty()) SetCurrentObject(top.front());
         RedrawWorldView();
     }
     DoWaitCursor(0);

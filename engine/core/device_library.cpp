@@ -253,6 +253,15 @@ T_LIBRARYINFO* FindLibraryInfo(const char* name) {
     return nullptr;
 }
 
+T_LIBRARYINFO* FindOrLoadLibrary(const char* name, const char* file) {
+    T_LIBRARYINFO* info = FindLibraryInfo(name);
+    if (!info) {
+        LoadDeviceLibrary(file, 0, 0);
+        info = FindLibraryInfo(name);
+    }
+    return info && info->function ? info : nullptr;
+}
+
 int32_t DeviceClassChanged(int32_t cls) {
     if (cls < 0 || cls >= kDeviceClassCount) return 0;
     for (int d = 0; d < kDevicesPerClass; ++d) {

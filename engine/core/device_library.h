@@ -256,6 +256,9 @@ int16_t ReplaceDeviceOps(T_DEVICEOPS* ops, int32_t cls, int32_t device);
 int16_t SetDeviceOp(T_DEVICEOP function, int32_t cls, int32_t device, int32_t op);
 int16_t SetLibraryInfo(int32_t slot, const T_LIBRARYINFO* info);
 T_LIBRARYINFO* FindLibraryInfo(const char* name);
+// The information block published under `name`, the library `file` loaded
+// first when none is; null when it still is not there or has no function.
+T_LIBRARYINFO* FindOrLoadLibrary(const char* name, const char* file);
 
 // 1 when some device of the class has exactly one of ENABLED and RUNNING set.
 int32_t DeviceClassChanged(int32_t cls);

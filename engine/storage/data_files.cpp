@@ -156,6 +156,14 @@ int32_t FileCmd_SaveConfig() {
     return 0;
 }
 
+int32_t SaveConfigInPlace() {
+    const int32_t was = gSavingInPlace;
+    gSavingInPlace = 1;
+    const int32_t r = FileCmd_SaveConfig();
+    gSavingInPlace = was;
+    return r;
+}
+
 int32_t FileCmd_SaveSystemResources() {
     std::string& dir = gComponentSaveDir[COMP_SYSTEM_RESOURCES];
     std::string& name = gComponentSaveName[COMP_SYSTEM_RESOURCES];

@@ -15,6 +15,8 @@
 // The chunk's records are refreshed from the engine first. 0 and bit 0x400
 // cleared, or -1 (cancelled or failed; the old file and the bit stay).
 int32_t FileCmd_SaveConfig();
+// The same over the preferences file, never asking (gSavingInPlace held for the call).
+int32_t SaveConfigInPlace();
 
 // Saves the system resource chunk as a resource file the user picks in the
 // folder it came from (".RSC" added to a name without a dot). 0 and bit 0x20

@@ -614,12 +614,8 @@ void FinishDxfConversion() {
 
 
 int32_t RunDxfConverter(const char* path) {
-    T_LIBRARYINFO* info = FindLibraryInfo(kDxfConverterInfo);
-    if (!info) {
-        LoadDeviceLibrary(kDxfConverterFile, 0, 0);
-        info = FindLibraryInfo(kDxfConverterInfo);
-    }
-    if (!info || !info->function) return -2;
+    T_LIBRARYINFO* info = FindOrLoadLibrary(kDxfConverterInfo, kDxfConverterFile);
+    if (!info) return -2;
     gDxfPalette = gPaletteBlock;
     std::snprintf(gDxfFileName, sizeof gDxfFileName, "%s", path ? path : "");
     auto r = int32_t(reinterpret_cast<intptr_t>(info->function(kDxfConvertRequest, const_cast<char*>(path))));

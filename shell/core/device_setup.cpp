@@ -17,6 +17,7 @@
 #include "engine/core_upcalls.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
+#include "engine/storage/data_files.h"
 #include "engine/shell_services.h"
 #include "shell/core/alert_box.h"
 
@@ -400,12 +401,7 @@ int32_t EndDeviceSetup(const T_DEVICESETUPRUN& run, bool saveSettings) {
         if (length != int32_t(run.entry.size()) || std::memcmp(entry, run.entry.data(), run.entry.size()) != 0)
             gDirtyFlags |= CHUNKBIT_PREFERENCES;
     }
-    if (!saveSettings) return 0;
-    const int32_t keep = gSavingInPlace;
-    gSavingInPlace = 1;
-    const int32_t r = FileCmd_SaveConfig();
-    gSavingInPlace = keep;
-    return r;
+    return saveSettings ? SaveConfigInPlace() : 0;
 }
 
 int32_t DeviceSetupFirstPage(int32_t requested) {

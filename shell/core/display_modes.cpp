@@ -37,14 +37,6 @@ void SelectMode(int32_t mode, int32_t save) {
     CallDisplayOp(DISPOP_CONFIGURATION, &request);
 }
 
-// Saves the preferences file over itself, without a question.
-void SavePreferencesInPlace() {
-    const int32_t was = gSavingInPlace;
-    gSavingInPlace = 1;
-    FileCmd_SaveConfig();
-    gSavingInPlace = was;
-}
-
 void SizeDisplayToViewWindow() {
     ViewFrame* frame = CurrentViewFrame();
     if (!frame) return;
@@ -84,7 +76,7 @@ void ChooseDisplayMode(int32_t mode, int32_t save) {
     SelectMode(mode, save);
     if (save) {
         WriteSettingInt(kPreferencesSection, kDisplayConfigurationPreference, uint32_t(mode));
-        SavePreferencesInPlace();
+        SaveConfigInPlace();
     }
     SizeDisplayToViewWindow();
 }

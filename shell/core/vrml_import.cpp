@@ -25,22 +25,14 @@ constexpr const char* kCannotImport = "The VRML file cannot be imported: %s.";
 constexpr const char* kNoLibrary = "the VRML import library is not available";
 constexpr const char* kDamagedResult = "the import library handed back damaged chunks";
 constexpr const char* kNoRoom = "the clipboard cannot hold the converted objects";
-constexpr const char* kNotPasted = "the world cannot take the converted objects";
+// The paste has said why already.
+constexpr const char* kPasteReported = "";
 constexpr int32_t kMaxChunks = 64;
 
 void Report(const char* why) {
     char text[512];
     std::snprintf(text, sizeof text, kCannotImport, why);
     AlertBox(text, ALERT_ERROR, ALERT_BUTTONS_OK);
-}
-
-T_LIBRARYINFO* ImportLibrary() {
-    T_LIBRARYINFO* info = FindLibraryInfo(VRMLIMP_NAME);
-    if (!info) {
-        LoadDeviceLibrary(kVrmlLibraryFile, 0, 0);
-        info = FindLibraryInfo(VRMLIMP_NAME);
-    }
-    return info && info->function ? info : nullptr;
 }
 
 struct Chunk {
@@ -84,7 +76,8 @@ struct ClipboardCopy {
     }
 };
 
-// Puts the chunks into the clipboard and pastes them; the reason of a failure or null.
+// Puts the chunks into the clipboard and pastes them; the reason of a failure
+// (empty when the paste has shown it) or null.
 const char* StoreAndPaste(const std::vector<Chunk>& chunks) {
     const ClipboardCopy before;
     ClearClipboard();
@@ -95,13 +88,13 @@ const char* StoreAndPaste(const std::vector<Chunk>& chunks) {
         }
     if (PasteClipboardObjects() != 0) {
         before.Restore();
-        return kNotPasted;
+        return kPasteReported;
     }
     return nullptr;
 }
 
 bool Import(const std::string& path) {
-    T_LIBRARYINFO* library = ImportLibrary();
+    T_LIBRARYINFO* library = FindOrLoadLibrary(VRMLIMP_NAME, kVrmlLibraryFile);
     if (!library) {
         Report(kNoLibrary);
         return false;
@@ -127,7 +120,7 @@ bool Import(const std::string& path) {
     library->function(VRMLIMP_CLEANUP, array);
     FinishDxfConversion();
     if (why) {
-        Report(why);
+        if (*why) Report(why);
         return false;
     }
     RefreshSoundsWindow();

@@ -197,10 +197,13 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         std::ofstream(huge, std::ios::binary) << "#VRML V2.0 utf8\n";
         std::filesystem::resize_file(huge, (64u << 20) + 1);
     }
+    std::string manyShapes = "#VRML V2.0 utf8\n";
+    for (int i = 0; i <= 20000; ++i) manyShapes += "Shape { }\n";
     struct Case {
         const char* name;
         std::string path;
     } cases[] = {
+        {"too many shapes", Write("MANY.WRL", manyShapes)},
         {"cut short", Write("CUT.WRL", std::string(kScene).substr(0, 300))},
         {"point out of range", Write("RANGE.WRL", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate "
                                                   "{ point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 -1 ] } }\n")},
@@ -217,6 +220,8 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         EXPECT_FALSE(ImportVrmlFile(c.path));
         ASSERT_EQ(HeadlessAlerts().size(), 1u);
         EXPECT_EQ(HeadlessAlerts()[0].text.rfind("The VRML file cannot be imported: ", 0), 0u) << HeadlessAlerts()[0].text;
+        if (c.path.ends_with("MANY.WRL"))
+            EXPECT_NE(HeadlessAlerts()[0].text.find("more than 20000 shapes"), std::string::npos) << HeadlessAlerts()[0].text;
         EXPECT_EQ(WorldBytes(), world);
         EXPECT_EQ(ShapeBytes(), shapes);
         EXPECT_EQ(ClipboardBytes(), clipboard);
