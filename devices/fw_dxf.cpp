@@ -30,14 +30,18 @@
 #include "devices/dxf_library.h"
 #include "devices/dxf_reply.h"
 #include "devices/reader_program.h"
-#include "engine/storage/dxf_host.h"
 
 namespace {
 
+constexpr int32_t kFacetHead = 7, kVertexSize = 26, kLayerNameSize = 36;
+constexpr int32_t kBlockName = 0, kBlockBase = 266, kBlockFlags = 434;
 // Block flags the conversion options switch on for every block: cut space,
 // shade colours, turn facets outward, chain coplanar facets.
-constexpr uint32_t kBlockOptionFlags = DXFBLOCKF_SUBDIVIDE | DXFBLOCKF_SHADE | DXFBLOCKF_CHECK_FACETS | DXFBLOCKF_ORDER_FACETS;
+constexpr uint32_t kBlockOptionFlags = 0x0004 | 0x0008 | 0x0100 | 0x0200;
+constexpr int32_t kBlockSize = 834, kNameSize = 256;
+constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52;
 constexpr int32_t kColourByBlock = 0, kColourByLayer = 256, kColourDefault = 7;
+constexpr int32_t kNothingToBuild = -48;
 // The block choice: a block flag the user clears for a block not to import,
 // and the answer of a choice the user cancelled.
 constexpr uint16_t kBlockChosen = 0x20;
@@ -137,13 +141,13 @@ struct Converter {
     bool AddFacet(const DxfReplyFace& face, int32_t colour) {
         uint8_t* rec = Service<FWAPI_DxfAddFacet>(APICELL_DXF_ADD_FACET)(int32_t(face.corners.size()));
         if (!rec) return false;
-        PutI16(rec + DXFFACET_KIND, 0);
-        PutI32(rec + DXFFACET_COLOUR, colour);
+        PutI16(rec + 1, 0);
+        PutI32(rec + 3, colour);
         for (size_t k = 0; k < face.corners.size(); ++k) {
-            uint8_t* v = rec + kDxfFacetHead + k * kDxfVertexSize;
-            PutDouble(v + DXFVERTEX_X, face.corners[k].x);
-            PutDouble(v + DXFVERTEX_X + 8, face.corners[k].y);
-            PutDouble(v + DXFVERTEX_X + 16, face.corners[k].z);
+            uint8_t* v = rec + kFacetHead + k * kVertexSize;
+            PutDouble(v + 2, face.corners[k].x);
+            PutDouble(v + 10, face.corners[k].y);
+            PutDouble(v + 18, face.corners[k].z);
         }
         return true;
     }
@@ -152,17 +156,17 @@ struct Converter {
         uint8_t* blocks = State<uint8_t*>(APICELL_DXF_BLOCKS);
         uint8_t* found = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(ins.block.c_str());
         if (!found || !blocks) return true;
-        int32_t number = int32_t((found - blocks) / kDxfBlockSize) + 1;
+        int32_t number = int32_t((found - blocks) / kBlockSize) + 1;
         uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_ADD_INSERT)(into);
         if (!rec) return false;
-        PutI32(rec + DXFINSERT_BLOCK, number);
-        PutDouble(rec + DXFINSERT_AT, ins.at.x);
-        PutDouble(rec + DXFINSERT_AT + 8, ins.at.y);
-        PutDouble(rec + DXFINSERT_AT + 16, ins.at.z);
-        PutDouble(rec + DXFINSERT_SCALE, ins.scale.x);
-        PutDouble(rec + DXFINSERT_SCALE + 8, ins.scale.y);
-        PutDouble(rec + DXFINSERT_SCALE + 16, ins.scale.z);
-        PutDouble(rec + DXFINSERT_ROTATION + 16, ins.rotation);
+        PutI32(rec + kInsertBlock, number);
+        PutDouble(rec + kInsertAt, ins.at.x);
+        PutDouble(rec + kInsertAt + 8, ins.at.y);
+        PutDouble(rec + kInsertAt + 16, ins.at.z);
+        PutDouble(rec + kInsertScale, ins.scale.x);
+        PutDouble(rec + kInsertScale + 8, ins.scale.y);
+        PutDouble(rec + kInsertScale + 16, ins.scale.z);
+        PutDouble(rec + kInsertRotation + 16, ins.rotation);
         return true;
     }
 
@@ -184,7 +188,7 @@ struct Converter {
     static uint16_t BlockFlags(const std::string& name) {
         uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(name.c_str());
         uint16_t flags = 0;
-        if (rec) std::memcpy(&flags, rec + DXFBLOCK_FLAGS, 2);
+        if (rec) std::memcpy(&flags, rec + kBlockFlags, 2);
         return flags;
     }
 
@@ -196,7 +200,7 @@ struct Converter {
             uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b->name.c_str());
             if (!rec) return false;
             uint16_t flags = uint16_t(BlockFlags(b->name) | kBlockChosen);
-            std::memcpy(rec + DXFBLOCK_FLAGS, &flags, 2);
+            std::memcpy(rec + kBlockFlags, &flags, 2);
         }
         if (blocks.size() < 2) return true;
         if (Service<FWAPI_NameCall>(APICELL_RUN_DIALOGUE)("DXF_SEL_BLOCKS") == kAnswerCancel) return false;
@@ -217,24 +221,24 @@ struct Converter {
         for (const DxfReplyLayer& l : drawing.layers) {
             uint8_t* rec = Service<FWAPI_DxfAddRecord>(APICELL_DXF_ADD_LAYER)();
             if (!rec) return -1;
-            std::strncpy(reinterpret_cast<char*>(rec), l.name.c_str(), kDxfLayerNameSize - 1);
-            PutI32(rec + kDxfLayerNameSize, PaletteColour(l.colour));
+            std::strncpy(reinterpret_cast<char*>(rec), l.name.c_str(), kLayerNameSize - 1);
+            PutI32(rec + kLayerNameSize, PaletteColour(l.colour));
         }
         // Blocks in the drawing's order; a repeated name keeps its first definition.
         std::vector<const DxfReplyBlock*> blocks;
         for (const DxfReplyBlock& b : drawing.blocks) {
-            if (b.name.size() >= size_t(kDxfNameSize)) continue;
+            if (b.name.size() >= size_t(kNameSize)) continue;
             if (Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b.name.c_str())) continue;
             uint8_t* rec = Service<FWAPI_DxfAddRecord>(APICELL_DXF_ADD_BLOCK)();
             if (!rec) return -1;
-            std::strcpy(reinterpret_cast<char*>(rec + DXFBLOCK_NAME), b.name.c_str());
-            PutDouble(rec + DXFBLOCK_BASE, b.base.x);
-            PutDouble(rec + DXFBLOCK_BASE + 8, b.base.y);
-            PutDouble(rec + DXFBLOCK_BASE + 16, b.base.z);
+            std::strcpy(reinterpret_cast<char*>(rec + kBlockName), b.name.c_str());
+            PutDouble(rec + kBlockBase, b.base.x);
+            PutDouble(rec + kBlockBase + 8, b.base.y);
+            PutDouble(rec + kBlockBase + 16, b.base.z);
             uint16_t flags = 0;
-            std::memcpy(&flags, rec + DXFBLOCK_FLAGS, 2);
+            std::memcpy(&flags, rec + kBlockFlags, 2);
             flags = uint16_t(flags | (State<uint32_t>(APICELL_DXF_OPTIONS) & kBlockOptionFlags));
-            std::memcpy(rec + DXFBLOCK_FLAGS, &flags, 2);
+            std::memcpy(rec + kBlockFlags, &flags, 2);
             blocks.push_back(&b);
         }
         if (blocks.empty() || blocks.back()->name != DXFCONV_MODEL_BLOCK) {
@@ -259,7 +263,7 @@ struct Converter {
             if (!rec) return -1;
             int32_t r = Service<FWAPI_DxfBuildShapes>(APICELL_DXF_BUILD_SHAPES)(rec);
             // An empty block stays unbuilt and places nothing.
-            if (r != 0 && r != kDxfNothingToBuild) return -1;
+            if (r != 0 && r != kNothingToBuild) return -1;
         }
         uint8_t* top = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(DXFCONV_MODEL_BLOCK);
         if (!top) return -1;

@@ -28,17 +28,20 @@
 #include "devices/device_api.h"
 #include "devices/library_support.h"
 #include "devices/reader_program.h"
-#include "engine/storage/dxf_host.h"
 #include "devices/vrml_library.h"
 #include "devices/vrml_reply.h"
 #include "engine/core/arena.h"
 
 namespace {
 
+constexpr int32_t kFacetHead = 7, kVertexSize = 26;
+constexpr int32_t kBlockName = 0, kBlockFlags = 434, kNameSize = 256;
+constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52;
 // Block flags: turn facets outward, chain coplanar facets (no cutting of
 // space: one object per mesh; no shading: facets keep their matched colour).
-constexpr uint16_t kBlockFlagsSet = DXFBLOCKF_CHECK_FACETS | DXFBLOCKF_ORDER_FACETS;
-constexpr uint16_t kBlockFlagsClear = DXFBLOCKF_SUBDIVIDE | DXFBLOCKF_SHADE;
+constexpr uint16_t kBlockFlagsSet = 0x0100 | 0x0200;
+constexpr uint16_t kBlockFlagsClear = 0x0004 | 0x0008;
+constexpr int32_t kNothingToBuild = -48;
 constexpr const char* kModelBlock = "*MODEL";
 // The reader gets this long for a scene before it is stopped, and files
 // larger than this are refused before it starts.
@@ -141,11 +144,11 @@ struct Importer {
     uint8_t* AddBlock(const std::string& name) {
         uint8_t* rec = Service<FWAPI_DxfAddRecord>(APICELL_DXF_ADD_BLOCK)();
         if (!rec) return nullptr;
-        std::snprintf(reinterpret_cast<char*>(rec + DXFBLOCK_NAME), kDxfNameSize, "%s", name.c_str());
+        std::snprintf(reinterpret_cast<char*>(rec + kBlockName), kNameSize, "%s", name.c_str());
         uint16_t flags = 0;
-        std::memcpy(&flags, rec + DXFBLOCK_FLAGS, 2);
+        std::memcpy(&flags, rec + kBlockFlags, 2);
         flags = uint16_t((flags & ~kBlockFlagsClear) | kBlockFlagsSet);
-        std::memcpy(rec + DXFBLOCK_FLAGS, &flags, 2);
+        std::memcpy(rec + kBlockFlags, &flags, 2);
         return rec;
     }
 
@@ -163,14 +166,14 @@ struct Importer {
     bool AddFacet(const VrmlReplyFace& face) {
         uint8_t* rec = Service<FWAPI_DxfAddFacet>(APICELL_DXF_ADD_FACET)(int32_t(face.corners.size()));
         if (!rec) return false;
-        PutI16(rec + DXFFACET_KIND, 0);
-        PutI32(rec + DXFFACET_COLOUR, Nearest(face.rgb));
+        PutI16(rec + 1, 0);
+        PutI32(rec + 3, Nearest(face.rgb));
         for (size_t k = 0; k < face.corners.size(); ++k) {
-            uint8_t* v = rec + kDxfFacetHead + k * kDxfVertexSize;
+            uint8_t* v = rec + kFacetHead + k * kVertexSize;
             const VrmlReplyPoint w = WorldAxes(face.corners[k]);
-            PutDouble(v + DXFVERTEX_X, w.x);
-            PutDouble(v + DXFVERTEX_X + 8, w.y);
-            PutDouble(v + DXFVERTEX_X + 16, w.z);
+            PutDouble(v + 2, w.x);
+            PutDouble(v + 10, w.y);
+            PutDouble(v + 18, w.z);
         }
         return true;
     }
@@ -178,11 +181,11 @@ struct Importer {
     bool AddInsert(int32_t blockNumber, const Placement& p) {
         uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_ADD_INSERT)(kModelBlock);
         if (!rec) return false;
-        PutI32(rec + DXFINSERT_BLOCK, blockNumber);
+        PutI32(rec + kInsertBlock, blockNumber);
         for (int a = 0; a < 3; ++a) {
-            PutDouble(rec + DXFINSERT_AT + 8 * a, p.at[a]);
-            PutDouble(rec + DXFINSERT_SCALE + 8 * a, p.scale[a]);
-            PutDouble(rec + DXFINSERT_ROTATION + 8 * a, p.angle[a]);
+            PutDouble(rec + kInsertAt + 8 * a, p.at[a]);
+            PutDouble(rec + kInsertScale + 8 * a, p.scale[a]);
+            PutDouble(rec + kInsertRotation + 8 * a, p.angle[a]);
         }
         return true;
     }
@@ -224,7 +227,7 @@ struct Importer {
         uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(name);
         if (!rec) return false;
         int32_t r = Service<FWAPI_DxfBuildShapes>(APICELL_DXF_BUILD_SHAPES)(rec);
-        if (r == 0 || r == kDxfNothingToBuild) return true;
+        if (r == 0 || r == kNothingToBuild) return true;
         if (gMessage.empty()) gMessage = "the scene's shapes cannot be built";
         return false;
     }
