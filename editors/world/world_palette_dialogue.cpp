@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/world/world_colour_dialogues.h"
+#include "editors/world/world_facet_colours.h"
+#include "editors/world/world_facet_direction.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
@@ -935,4 +936,31 @@ void RunPaletteDialogue(const char* name) {
     gShadeRangeMode = 0;
     gColourGridRow = 0;
     CloseDialogueByName(dialogue);
+}
+
+// ---- the environment dialogues' commands -----------------------------------------------------------
+
+int32_t PaletteDialogueCommand(uint32_t code) {
+    // A message the engine left for the user comes first.
+    if (ShowPendingMessage() != 0) return int32_t(code);
+    const int16_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;
+    switch (code) {
+        case PALCMD_UNDO:
+            UndoLastStep(UNDO_GROUP_CURRENT);
+            RefreshEditorView();
+            break;
+        case PALCMD_PAINT: PaintFacetAt(x, y, gFacetColourBlock[FACETCOL_COLOUR]); break;
+        case PALCMD_TAKE: TakeFacetColourAt(x, y, &gFacetColourBlock[FACETCOL_COLOUR]); break;
+        case PALCMD_REFRESH: RefreshEditorView(); break;
+        case PALCMD_FLIP: FlipFacetAt(x, y); break;
+        case PALCMD_INVISIBLE:
+            gWorldConfigFlags ^= kConfigFlagShowInvisibleFacets;
+            WaitForPointerRelease();
+            RefreshEditorView();
+            break;
+        case PALCMD_NEXT_CELL: StepColourCells(1); WaitForPointerRelease(); break;
+        case PALCMD_PREVIOUS_CELL: StepColourCells(-1); WaitForPointerRelease(); break;
+        default: PaletteEditorCommand(code); break;
+    }
+    return int32_t(code);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/resources.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/shell_state.h"
 
 const T_DLGTEMPLATE kDebugKplTemplate = {
@@ -80,7 +81,6 @@ const T_DLGTEMPLATE kVariableDisplayTemplate = {
 
 namespace {
 
-constexpr int32_t kResultCancel = 0x58000002;
 constexpr int32_t kStackTexts = 64;
 constexpr int32_t kVariableTexts = 256;
 
@@ -167,7 +167,7 @@ int32_t ButtonResult(int32_t id) {
         case IDC_DBG_GO_TO: return 0x58000007;
         case IDC_DBG_RUN: return 0x58000002;
         case IDC_DBG_OFF: return 0x5800000B;
-        case IDCANCEL: return kResultCancel;
+        case IDCANCEL: return DLGRESULT_CANCEL;
         default: return 0;
     }
 }
@@ -258,16 +258,16 @@ bool DebugOptionsDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endCo
 
 // ---- Variable Display ------------------------------------------------------------------------------
 void VariableDisplayDialog::OnInit(DialogControls& c) {
-    int32_t room = Room(0, 6);
+    int32_t room = Room(0, VARDISP_VALUES);
     if (!room) return;
-    c.SetText(IDC_VARDISP_NAME, RefText(LoadU32(At(0), 0)));
-    int32_t n = LoadI16(At(0), 4);
+    c.SetText(IDC_VARDISP_NAME, RefText(LoadU32(At(VARDISP_DECLARATION), 0)));
+    int32_t n = LoadI16(At(0), VARDISP_COUNT);
     if (n < 0) n = 0;
-    if (n > (room - 6) / 4) n = (room - 6) / 4;
+    if (n > (room - VARDISP_VALUES) / kVarDispValueSize) n = (room - VARDISP_VALUES) / kVarDispValueSize;
     std::string rows;
     for (int32_t k = 0; k < n; ++k) {
         if (k) rows += '\n';
-        rows += RefText(LoadU32(At(6), 4 * k));
+        rows += RefText(LoadU32(At(VARDISP_VALUES), kVarDispValueSize * k));
     }
     c.SetText(IDC_VARDISP_VALUES, rows);
 }

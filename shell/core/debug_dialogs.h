@@ -75,6 +75,13 @@ enum : int32_t {
     DBGDLG_VARIABLES = 268,
     DBGDLG_LISTING = 1292,
 };
+// The Variable Display's block.
+enum : int32_t {
+    VARDISP_DECLARATION = 0,  // Ref32
+    VARDISP_COUNT = 4,        // int16 n
+    VARDISP_VALUES = 6,       // n x Ref32
+    kVarDispValueSize = 4,
+};
 extern const T_DLGTEMPLATE kDebugKplTemplate;
 extern const T_DLGTEMPLATE kDebugOptionsTemplate;
 extern const T_DLGTEMPLATE kVariableDisplayTemplate;
