@@ -74,11 +74,7 @@ void RunFacetColourDialogue(const char* name) {
         if (result == RESULT_OK || result == RESULT_CANCEL) break;
         if (int32_t(result) <= 0 || result == DLGRESULT_VIEW_CLICK) {
             // Nothing from the dialog: the view's own input runs through the same commands.
-            PollInput();
-            if (DrainEvents(PaletteDialogueCommand) != 0) {
-                CloseDialogueByName(dialogue);
-                break;
-            }
+            if (DrainViewInput(dialogue)) break;
             const uint32_t now = gTimingDeviceStatus ? gTimingDeviceStatus->milliseconds : 0;
             if (gColourGridMove != 0 && now - lastMove >= kGridMoveTicks) {
                 gFacetColourBlock[FACETCOL_COLOUR] = uint8_t(gFacetColourBlock[FACETCOL_COLOUR] + gColourGridMove);
@@ -113,11 +109,7 @@ void RunFacetDirectionDialogue(const char* name) {
         if (result == DLGRESULT_VIEW_CLICK) result = (gLastInputModifiers & POINTER_BUTTONS) ? PALCMD_FLIP : uint32_t(-1);
         if (int32_t(result) <= 0) {
             // Nothing from the dialog: the view's own input runs through the same commands.
-            PollInput();
-            if (DrainEvents(PaletteDialogueCommand) != 0) {
-                CloseDialogueByName(dialogue);
-                break;
-            }
+            if (DrainViewInput(dialogue)) break;
             RefreshEditorView();
             continue;
         }

@@ -575,11 +575,7 @@ void RunQuickPalette() {
             Apply(PALCMD_APPLY);
             b[PALBLOCK_COLOUR] = b[PALBLOCK_COLOUR] >= kQuickLastColour ? 1 : uint8_t(b[PALBLOCK_COLOUR] + 1);
         } else if (int32_t(result) <= 0) {
-            PollInput();
-            if (DrainEvents(PaletteDialogueCommand) != 0) {
-                CloseDialogueByName("EDIT_PALFAST");
-                break;
-            }
+            if (DrainViewInput("EDIT_PALFAST")) break;
         }
         gLastPaletteCommand = result;
     }
@@ -883,9 +879,7 @@ void RunPaletteDialogue(const char* name) {
         if (result == DLGRESULT_VIEW_CLICK && (gLastInputModifiers & kModifierMask)) result = PALCMD_PICK_INFO;
         if (int32_t(result) <= 0 || result == DLGRESULT_VIEW_CLICK) {
             // Nothing from the dialog: the view's own input runs through the same commands.
-            PollInput();
-            if (DrainEvents(PaletteDialogueCommand) != 0) {
-                CloseDialogueByName(dialogue);
+            if (DrainViewInput(dialogue)) {
                 result = RESULT_CANCEL;
             } else {
                 const uint32_t now = gTimingDeviceStatus ? gTimingDeviceStatus->milliseconds : 0;
@@ -963,4 +957,11 @@ int32_t PaletteDialogueCommand(uint32_t code) {
         default: PaletteEditorCommand(code); break;
     }
     return int32_t(code);
+}
+
+bool DrainViewInput(const char* dialogue) {
+    PollInput();
+    if (DrainEvents(PaletteDialogueCommand) == 0) return false;
+    CloseDialogueByName(dialogue);
+    return true;
 }

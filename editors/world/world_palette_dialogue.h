@@ -57,6 +57,10 @@ int32_t PaletteEditorCommand(uint32_t code);
 // the code then does nothing); the facet codes paint, take, flip and step
 // cells; the others run through PaletteEditorCommand.
 int32_t PaletteDialogueCommand(uint32_t code);
+// Nothing came from an environment dialogue: the view's own input runs
+// through PaletteDialogueCommand. True when that input ended the run (the
+// named dialogue is closed then).
+bool DrainViewInput(const char* dialogue);
 
 // Makes the palette chunk consistent: a chunk with a kind missing or a
 // damaged record list becomes the built-in palette (one palette); kinds with
