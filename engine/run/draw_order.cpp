@@ -222,7 +222,6 @@ std::vector<int32_t> sCellOf;       // the cell that lists a binned box
 std::vector<int32_t> sLevelOf;      // and its level
 std::vector<int32_t> sBoxes;        // the entries of kind KIND_BOX
 std::vector<int32_t> sWide;         // boxes tested with every query
-std::vector<int32_t> sLive;         // the boxes on the grid, less some retired (what a query of a box not on it tests)
 std::vector<int32_t> sAlwaysFound;  // entries of kinds KIND_EVERY and KIND_NOOBJECT not yet retired
 std::vector<T_CELL> sCells;         // level by level, row by row (x-z across, y-z up)
 T_CELL sWideCell;                   // the boxes off the grid (sWide), tested with every query
@@ -353,6 +352,12 @@ double SideOffset(const T_GRIDSIDE& side, const T_EXTENT& e) {
     return t >= side.cut ? t - kTurn : t;
 }
 
+// Whether an extent lies along one side of the grid: it covers less than
+// every direction, and does not reach round past where the turn is cut.
+bool LiesAlong(const T_GRIDSIDE& side, const T_EXTENT& e) {
+    return !e.all && SideOffset(side, e) + e.width + 2 * kCellSlack < side.cut;
+}
+
 // Chooses one side of the grid from the extents in one plane of the boxes
 // no wider than `core`: the side runs over the directions they take, from
 // the end of the widest run of directions they leave free (or the bin the
@@ -410,10 +415,8 @@ void ChooseSide(T_GRIDSIDE& side, T_EXTENT T_BOUNDS::*plane, double core) {
         side.length = double(kTurnBins - gapLength) / perUnit;
         side.cut = side.length + (kTurn - side.length) / 2;
     }
-    for (int32_t i : sBoxes) {
-        const T_EXTENT& e = sBounds[size_t(i)].*plane;
-        if (sBinned[size_t(i)] && SideOffset(side, e) + e.width + 2 * kCellSlack >= side.cut) sBinned[size_t(i)] = 0;
-    }
+    for (int32_t i : sBoxes)
+        if (sBinned[size_t(i)] && !LiesAlong(side, sBounds[size_t(i)].*plane)) sBinned[size_t(i)] = 0;
 }
 
 // Where a box's rectangle lies along the two sides of the grid, slack
@@ -474,7 +477,6 @@ void BuildGrid() {
     sBinned.assign(sEntries.size(), 0);
     sLevels.clear();
     sWide.clear();
-    sLive.clear();
     if (int32_t(sBoxes.size()) < kFewBoxes) {
         sWide = sBoxes;
         return;
@@ -511,7 +513,6 @@ void BuildGrid() {
             sWide.push_back(i);
             continue;
         }
-        sLive.push_back(i);
         const T_PLACE place = PlaceOf(sBounds[size_t(i)]);
         for (T_LEVEL& level : sLevels) {
             int32_t x0, x1, y0, y1;
@@ -538,7 +539,8 @@ void BuildGrid() {
         }
     sCellItems.resize(size_t(total));
     sCellReach.resize(size_t(total));
-    for (int32_t i : sLive) {
+    for (int32_t i : sBoxes) {
+        if (!sBinned[size_t(i)]) continue;
         T_CELL& cell = sCells[size_t(sCellOf[size_t(i)])];
         sCellItems[size_t(cell.first + cell.count++)] = i;
     }
@@ -631,19 +633,17 @@ void FindCandidates(int32_t x) {
             ConsiderEvery(sWide, x, query);  // a short chain: every box
         else
             ScanCell(sWideCell, x, query);
-        if (!sBinned[size_t(x)]) {
-            ConsiderEvery(sLive, x, query);  // extents the grid cannot hold: every box on it
-        } else {
-            const T_PLACE place = PlaceOf(box);
-            for (const T_LEVEL& level : sLevels) {
-                if (level.live == 0) continue;
-                int32_t x0, x1, y0, y1;
-                CellsOf(place.across0, place.across1, level.scaleAcross, level.across, x0, x1);
-                CellsOf(place.up0, place.up1, level.scaleUp, level.up, y0, y1);
-                for (int32_t cy = std::max(0, y0 - 1); cy <= y1; ++cy)
-                    for (int32_t cx = std::max(0, x0 - 1); cx <= x1; ++cx)
-                        ScanCell(sCells[size_t(level.first + cy * level.across + cx)], x, query);
-            }
+        // Along a side where x's extent does not lie on the grid, every cell.
+        const T_PLACE place = PlaceOf(box);
+        const bool across = LiesAlong(sAcross, box.xz), up = LiesAlong(sUp, box.yz);
+        for (const T_LEVEL& level : sLevels) {
+            if (level.live == 0) continue;
+            int32_t x0 = 0, x1 = level.across - 1, y0 = 0, y1 = level.up - 1;
+            if (across) CellsOf(place.across0, place.across1, level.scaleAcross, level.across, x0, x1);
+            if (up) CellsOf(place.up0, place.up1, level.scaleUp, level.up, y0, y1);
+            for (int32_t cy = std::max(0, y0 - 1); cy <= y1; ++cy)
+                for (int32_t cx = std::max(0, x0 - 1); cx <= x1; ++cx)
+                    ScanCell(sCells[size_t(level.first + cy * level.across + cx)], x, query);
         }
     }
     std::sort(sFound.begin(), sFound.end(), [](int32_t a, int32_t b) { return sLabel[size_t(a)] < sLabel[size_t(b)]; });
