@@ -97,7 +97,7 @@ static bool EnsureMarks(int32_t n) {
 // The extents of the chain's boxes, seen as rectangles of directions (the
 // x-z angle across, the y-z angle up: the screen, for boxes in front of the
 // eye), are binned on a grid over the directions the chain takes, in levels
-// of cells each four times as wide as the level below. A box is listed once,
+// of cells each three times as wide as the level below. A box is listed once,
 // on the lowest level whose cells are as wide as its rectangle, in the cell
 // where the rectangle starts; so a query finds every box whose rectangle
 // meets its own in the cells its rectangle touches on each level and the
@@ -132,7 +132,7 @@ constexpr uint64_t kLabelRoom = uint64_t(1) << 16;  // the least step a relabell
 constexpr int32_t kTurnBins = 512;       // bins round a full turn, where the grid looks for the directions not taken
 constexpr double kCellSlack = 1e-6;      // pseudo-angle units a rectangle is widened by before it is binned
 constexpr int32_t kMostCellsAcross = 1024;  // cells along one side of level 0 at most
-constexpr double kLevelStep = 4;         // cells of a level are this many times as wide as the level below
+constexpr double kLevelStep = 3;         // cells of a level are this many times as wide as the level below
 constexpr int32_t kFewBoxes = 48;        // a chain of fewer boxes compares each with all
 constexpr double kCoreWidths = 8;        // extents wider than this many median widths do not choose where the grid lies
 
