@@ -580,9 +580,10 @@ void Retire(int32_t i) {
     if (sKind[size_t(i)] == KIND_BOX && sBinned[size_t(i)]) --sLevels[size_t(sLevelOf[size_t(i)])].live;
 }
 
-// Tests the boxes of a list not yet retired, other than x.
-template <typename T_LIST>
-void ConsiderEvery(T_LIST& list, int32_t x, const T_QUERY& query) {
+// Calls `take` with every entry of the list not yet retired, and drops the
+// retired ones from it (its order changes).
+template <typename T_TAKE>
+void ForEachUnretired(std::vector<int32_t>& list, T_TAKE take) {
     for (size_t q = 0; q < list.size();) {
         const int32_t i = list[q];
         if (sRetired[size_t(i)]) {
@@ -590,7 +591,7 @@ void ConsiderEvery(T_LIST& list, int32_t x, const T_QUERY& query) {
             list.pop_back();
             continue;
         }
-        if (i != x && EntryMayPrecede(sBounds[size_t(i)], query)) sFound.push_back(i);
+        take(i);
         ++q;
     }
 }
@@ -613,24 +614,19 @@ inline void ScanCell(T_CELL& cell, int32_t x, const T_QUERY& query) {
 void FindCandidates(int32_t x) {
     sFound.clear();
     if (sKind[size_t(x)] == KIND_NOOBJECT) return;  // compares as unordered with everything
-    for (size_t q = 0; q < sAlwaysFound.size();) {
-        const int32_t i = sAlwaysFound[q];
-        if (sRetired[size_t(i)]) {
-            sAlwaysFound[q] = sAlwaysFound.back();
-            sAlwaysFound.pop_back();
-            continue;
-        }
+    ForEachUnretired(sAlwaysFound, [x](int32_t i) {
         if (i != x) sFound.push_back(i);
-        ++q;
-    }
+    });
     if (sKind[size_t(x)] == KIND_EVERY) {
         for (int32_t i : sBoxes)
             if (!sRetired[size_t(i)]) sFound.push_back(i);
     } else {
         const T_BOUNDS& box = sBounds[size_t(x)];
         const T_QUERY query = QueryFor(box, sDepthDevice);
-        if (sLevels.empty())
-            ConsiderEvery(sWide, x, query);  // a short chain: every box
+        if (sLevels.empty())  // a short chain: every box
+            ForEachUnretired(sWide, [x, &query](int32_t i) {
+                if (i != x && EntryMayPrecede(sBounds[size_t(i)], query)) sFound.push_back(i);
+            });
         else
             ScanCell(sWideCell, x, query);
         // Along a side where x's extent does not lie on the grid, every cell.
