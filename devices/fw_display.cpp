@@ -144,6 +144,28 @@ RowPaint PaintOf(uint8_t c, int32_t y) {
     return p;
 }
 
+// Sets n bytes (n >= 1) to c; runs of a few pixels, the most common, by
+// two overlapping stores each.
+inline void FillBytes(uint8_t* at, uint8_t c, int32_t n) {
+    if (n > 16) {
+        std::memset(at, c, size_t(n));
+        return;
+    }
+    const uint64_t eight = 0x0101010101010101ull * c;
+    if (n >= 8) {
+        std::memcpy(at, &eight, 8);
+        std::memcpy(at + n - 8, &eight, 8);
+    } else if (n >= 4) {
+        const uint32_t four = uint32_t(eight);
+        std::memcpy(at, &four, 4);
+        std::memcpy(at + n - 4, &four, 4);
+    } else {
+        at[0] = c;
+        at[n - 1] = c;
+        at[n / 2] = c;
+    }
+}
+
 // One inclusive run of line y, painted as `p` says for that line.
 void FillRun(const Target& t, int32_t y, int32_t x0, int32_t x1, const RowPaint& p) {
     if (!t.px || y < 0 || y >= t.h) return;
@@ -243,7 +265,7 @@ void* Spans(void* arg) {
         for (int i = 0; i + 1 < std::min(n, 4); i += 2) {
             const int32_t x0 = std::max<int32_t>(line.x[i], 0), x1 = std::min<int32_t>(line.x[i + 1], t.w - 1);
             if (x0 > x1) continue;
-            if (p.plain) std::memset(row + x0, p.colour[0], size_t(x1 - x0 + 1));
+            if (p.plain) FillBytes(row + x0, p.colour[0], x1 - x0 + 1);
             else
                 for (int32_t x = x0; x <= x1; ++x)
                     if (!p.clear[x & 1]) row[x] = p.colour[x & 1];
