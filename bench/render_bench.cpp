@@ -1,5 +1,5 @@
 // The 3D renderer over the benchmark scenes (FW_BENCH_SCENES_DIR: typical,
-// stress, fill, and the scaled stress4, stress16 and world30k that
+// stress, fill, and the scaled stress4, stress16, stress35 and world30k that
 // scenes/make_scenes.py writes). Each scene becomes a world (one object per
 // box with a box shape; the quads in objects of up to 500 facets), seen from
 // the scenes' camera (eye at the origin looking down -z, y up, 60 degrees

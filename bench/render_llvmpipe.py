@@ -9,7 +9,7 @@ that draws a triangle file (format in scenes/make_scenes.py) and takes
 `FILE -n FRAMES -warm FRAMES -cull`, run with LP_NUM_THREADS=T (default 0:
 everything on the calling thread; 1 adds one rasterising thread, whose CPU
 time counts too).
-Scenes default to stress, stress4, stress16 and world30k; their triangle
+Scenes default to stress, stress4, stress16, stress35 and world30k; their triangle
 files are written next to a temporary copy on first use. With --before, each
 round also times a second build's render_bench (an earlier renderer, say) on
 the same scenes, and the tables show it beside the first.
@@ -72,7 +72,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("build")
     ap.add_argument("lpbench")
-    ap.add_argument("scenes", nargs="*", default=["stress", "stress4", "stress16", "world30k"])
+    ap.add_argument("scenes", nargs="*", default=["stress", "stress4", "stress16", "stress35", "world30k"])
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--seconds", type=float, default=2.0, help="CPU seconds of frames a side spends on a scene")
     ap.add_argument("--threads", default="0", help="LP_NUM_THREADS for the rasteriser")

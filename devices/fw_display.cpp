@@ -123,20 +123,62 @@ inline void Plot(const Target& t, int32_t x, int32_t y, uint8_t c) {
     t.px[size_t(y) * size_t(t.w) + size_t(x)] = c;
 }
 
-// One inclusive run of line y.
-void FillRun(const Target& t, int32_t y, int32_t x0, int32_t x1, uint8_t c) {
+// How a colour fills a line: its pixel for even and odd x on that line and
+// whether each is left clear (the 2 x 2 dither of its colour information).
+struct RowPaint {
+    uint8_t colour[2];
+    bool clear[2];
+    bool plain;  // one colour, nothing clear: the run is one fill
+};
+
+RowPaint PaintOf(uint8_t c, int32_t y) {
+    RowPaint p{{c, c}, {false, false}, true};
+    if (!gHaveColourInfo) return p;
+    const uint8_t* info = gColourInfo + c * 8;
+    const int row = (y & 1) << 1;
+    for (int k = 0; k < 2; ++k) {
+        p.colour[k] = info[row + k];
+        p.clear[k] = info[4 + row + k] != 0;
+    }
+    p.plain = info[0] == info[1] && info[0] == info[2] && info[0] == info[3] && !info[4] && !info[5] && !info[6] && !info[7];
+    return p;
+}
+
+// Sets n bytes (n >= 1) to c; runs of a few pixels, the most common, by
+// two overlapping stores each.
+inline void FillBytes(uint8_t* at, uint8_t c, int32_t n) {
+    if (n > 16) {
+        std::memset(at, c, size_t(n));
+        return;
+    }
+    const uint64_t eight = 0x0101010101010101ull * c;
+    if (n >= 8) {
+        std::memcpy(at, &eight, 8);
+        std::memcpy(at + n - 8, &eight, 8);
+    } else if (n >= 4) {
+        const uint32_t four = uint32_t(eight);
+        std::memcpy(at, &four, 4);
+        std::memcpy(at + n - 4, &four, 4);
+    } else {
+        at[0] = c;
+        at[n - 1] = c;
+        at[n / 2] = c;
+    }
+}
+
+// One inclusive run of line y, painted as `p` says for that line.
+void FillRun(const Target& t, int32_t y, int32_t x0, int32_t x1, const RowPaint& p) {
     if (!t.px || y < 0 || y >= t.h) return;
     x0 = std::max(x0, 0);
     x1 = std::min(x1, t.w - 1);
     if (x0 > x1) return;
-    const uint8_t* info = gColourInfo + c * 8;
-    bool plain = !gHaveColourInfo ||
-                 (info[0] == info[1] && info[0] == info[2] && info[0] == info[3] && !info[4] && !info[5] && !info[6] && !info[7]);
-    if (plain) {
-        std::memset(t.px + size_t(y) * size_t(t.w) + size_t(x0), gHaveColourInfo ? info[0] : c, size_t(x1 - x0 + 1));
+    uint8_t* row = t.px + size_t(y) * size_t(t.w);
+    if (p.plain) {
+        std::memset(row + x0, p.colour[0], size_t(x1 - x0 + 1));
         return;
     }
-    for (int32_t x = x0; x <= x1; ++x) Plot(t, x, y, c);
+    for (int32_t x = x0; x <= x1; ++x)
+        if (!p.clear[x & 1]) row[x] = p.colour[x & 1];
 }
 
 // ---- cells ------------------------------------------------------------------------------------
@@ -207,11 +249,27 @@ void* Spans(void* arg) {
     Target t = Frame();
     int first = std::max<int>(0, s->firstLine);
     int last = std::min<int>(s->firstLine + s->lineCount, kSpanListLines);
+    if (!t.px) {
+        for (int y = first; y < last; ++y) s->lines[y].count = 0;
+        return nullptr;
+    }
+    // The colour's paint for even and odd lines, worked out once for the list.
+    const RowPaint paint[2] = {PaintOf(s->colour, 0), PaintOf(s->colour, 1)};
     for (int y = first; y < last; ++y) {
         T_SPANLINE& line = s->lines[y];
-        int n = std::clamp<int>(line.count, 0, 4);
-        for (int i = 0; i + 1 < n; i += 2) FillRun(t, y, line.x[i], line.x[i + 1], s->colour);
+        const int n = line.count;
         line.count = 0;
+        if (n < 2 || y >= t.h) continue;
+        uint8_t* row = t.px + size_t(y) * size_t(t.w);
+        const RowPaint& p = paint[y & 1];
+        for (int i = 0; i + 1 < std::min(n, 4); i += 2) {
+            const int32_t x0 = std::max<int32_t>(line.x[i], 0), x1 = std::min<int32_t>(line.x[i + 1], t.w - 1);
+            if (x0 > x1) continue;
+            if (p.plain) FillBytes(row + x0, p.colour[0], x1 - x0 + 1);
+            else
+                for (int32_t x = x0; x <= x1; ++x)
+                    if (!p.clear[x & 1]) row[x] = p.colour[x & 1];
+        }
     }
     return nullptr;
 }
@@ -435,6 +493,7 @@ void* Polygon(void* arg) {
     ymin = std::max(ymin, 0);
     ymax = std::min(ymax, t.h - 1);
     std::vector<int32_t> xs;
+    const RowPaint paint[2] = {PaintOf(colour, 0), PaintOf(colour, 1)};
     for (int32_t y = ymin; y <= ymax; ++y) {
         xs.clear();
         for (int32_t i = 0; i < n; ++i) {
@@ -442,7 +501,7 @@ void* Polygon(void* arg) {
             if ((ay <= y) != (by <= y)) xs.push_back(ax + int32_t(int64_t(y - ay) * (bx - ax) / (by - ay)));
         }
         std::sort(xs.begin(), xs.end());
-        for (size_t k = 0; k + 1 < xs.size(); k += 2) FillRun(t, y, xs[k], xs[k + 1], colour);
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) FillRun(t, y, xs[k], xs[k + 1], paint[y & 1]);
     }
     return nullptr;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The scaled renderer scenes, and any scene as a triangle file.
 
-  make_scenes.py scenes [DIR]        writes stress4.txt, stress16.txt and
-                                     world30k.txt into DIR (default: beside
-                                     this script)
+  make_scenes.py scenes [DIR]        writes stress4.txt, stress16.txt,
+                                     stress35.txt and world30k.txt into DIR
+                                     (default: beside this script)
   make_scenes.py tri SCENE.txt OUT   writes the scene's triangles (format
                                      below), for a rasteriser measured beside
                                      the renderer on the same geometry
@@ -150,7 +150,7 @@ def main(argv):
     if len(argv) >= 2 and argv[1] == "scenes":
         out = argv[2] if len(argv) > 2 else os.path.dirname(os.path.abspath(__file__))
         os.makedirs(out, exist_ok=True)
-        for k in (4, 16):
+        for k in (4, 16, 35):
             write_scene(os.path.join(out, "stress%d.txt" % k), "stress%d" % k, *scene_stress(k))
         write_scene(os.path.join(out, "world30k.txt"), "world30k", *scene_world(30000))
         return 0

@@ -87,19 +87,31 @@ static bool EnsureMarks(int32_t n) {
 // every axis such an entry b overlaps a, or lies wholly beyond it, away from
 // the eye (a straddling the eye there counts from its edge on that side).
 // Boxes that overlap on every axis go by their distance, so b must be the
-// farther (where a depth buffer resolves them, any such b counts); boxes apart on some axis must have silhouettes that meet: their
-// angular extents around the eye meet in the x-z and in the y-z plane (the
-// extents are widened to cover what the exact angular test cannot tell
-// apart, see PlaneExtent). The entries of the chain are kept in a tree of
-// boxes, each node with the box around its entries, the least of their
-// maxima, the greatest of their minima, their greatest distance and its
-// angular extents. A query skips a node whose entries still to come all lie
-// wholly nearer the eye than a along some axis, or none of which can overlap
-// a (and be farther) or lie beyond it, or whose extents miss a's; as entries
-// are placed, the nodes above them narrow to the entries still to come.
-// Skipping the others leaves the order as the full comparison gives it
-// (debug builds check every pair left out), and a chain already close to its
-// order costs about n log n.
+// farther (where a depth buffer resolves them, any such b counts); boxes
+// apart on some axis must have silhouettes that meet: their angular extents
+// around the eye meet in the x-z and in the y-z plane (the extents are
+// widened to cover what the exact angular test cannot tell apart, see
+// PlaneExtent). Boxes that overlap share a direction too, so every b found
+// has extents that meet a's.
+//
+// The extents of the chain's boxes, seen as rectangles of directions (the
+// x-z angle across, the y-z angle up: the screen, for boxes in front of the
+// eye), are binned on a grid over the directions the chain takes, in levels
+// of cells each three times as wide as the level below. A box is listed once,
+// on the lowest level whose cells are as wide as its rectangle, in the cell
+// where the rectangle starts; so a query finds every box whose rectangle
+// meets its own in the cells its rectangle touches on each level and the
+// cells just before them. Boxes whose extents cannot lie along the grid (a
+// box around the eye's axis, or one that reaches round the turn past where
+// the grid is cut) are tested with every query. Each cell picks the axis
+// that points most nearly along its direction and lists its boxes by how far
+// they reach along it, farthest first. A query reads each list only while
+// the boxes still reach a's near side on that axis: a box that ends short of
+// it is nearer the eye than a along that axis, and so is everything after
+// it. Placed entries are skipped, and each list's front moves past those it
+// starts with. A short chain compares every pair of boxes the first test
+// lets through. Skipping the others leaves the order as the full comparison
+// gives it (debug builds check every pair left out).
 //
 // The chain is a linked list of sort record indices; each entry carries a
 // label that grows along the list, so that the entries found can be taken
@@ -113,10 +125,16 @@ constexpr double kTurn = 4.0;           // a full turn in pseudo-angle units
 constexpr double kAngleMargin = 1e-5;   // pseudo-angle units on either side of an extent, for the float it is kept in
 constexpr double kRoundingShare = 1024;  // a quarter of 4096 (see PlaneExtent)
 constexpr int64_t kExactTestRange = 32767;  // coordinates the exact test takes as they are
-constexpr int32_t kNone = -1;           // no entry / no node
-constexpr int32_t kLeafEntries = 16;    // entries of a leaf of the box tree at most
+constexpr int32_t kNone = -1;           // no entry
+constexpr uint8_t kNoKey = 6;           // a cell without an axis
 constexpr uint64_t kLabelStep = uint64_t(1) << 32;  // between the labels of a chain as first laid out
 constexpr uint64_t kLabelRoom = uint64_t(1) << 16;  // the least step a relabelled stretch of the chain gets
+constexpr int32_t kTurnBins = 512;       // bins round a full turn, where the grid looks for the directions not taken
+constexpr double kCellSlack = 1e-6;      // pseudo-angle units a rectangle is widened by before it is binned
+constexpr int32_t kMostCellsAcross = 1024;  // cells along one side of level 0 at most
+constexpr double kLevelStep = 3;         // cells of a level are this many times as wide as the level below
+constexpr int32_t kFewBoxes = 48;        // a chain of fewer boxes compares each with all
+constexpr double kCoreWidths = 8;        // extents wider than this many median widths do not choose where the grid lies
 
 // The angular extent of a box in the plane of two axes (u across, v the
 // depth), as seen from the eye, in pseudo-angles (0..4 for a full turn,
@@ -131,26 +149,25 @@ struct T_EXTENT {
 
 // How an entry takes part in the order.
 enum T_ENTRYKIND : uint8_t {
-    KIND_TREE,      // a box in the tree; compared with the entries the tree finds
+    KIND_BOX,       // a box; compared with the entries the grid finds
     KIND_EVERY,     // attachments, or a box whose bounds wrapped: compared with every entry, both ways
     KIND_NOOBJECT,  // no object: never drawn after another entry, always before one that has an object
 };
 
-// An entry's box, or the boxes under a node of the tree.
+// An entry's box.
 struct T_BOUNDS {
-    int32_t lo[3], hi[3];        // the box (around the node's entries)
-    int32_t minHi[3], maxLo[3];  // the least maximum and the greatest minimum of the node's entries
-    int64_t distance;            // the greatest distance (as the order measures it) of the node's entries
+    int32_t lo[3], hi[3];
+    int64_t distance;  // as the order measures it
     T_EXTENT xz, yz;
 };
 
 // The entry examined, x, and along each axis the bounds of what may have to
-// be drawn before it: nothing wholly nearer the eye (max < nearMin or min >
-// nearMax); wholly beyond it (max <= farMax or min >= farMin). Bounds that
-// cannot apply on an axis are out of every coordinate's reach.
+// be drawn before it: wholly beyond it (max <= farMax or min >= farMin).
+// Bounds that cannot apply on an axis are out of every coordinate's reach.
 struct T_QUERY {
     T_BOUNDS box;
-    int64_t nearMin[3], nearMax[3], farMax[3], farMin[3];
+    int64_t farMax[3], farMin[3];
+    int64_t leastReach[7];  // by cell key (axis and side); the last for cells without an axis
     bool depthDevice;  // overlapping boxes are marked for the depth buffer, whatever their distance
 };
 
@@ -159,19 +176,39 @@ T_QUERY QueryFor(const T_BOUNDS& x, bool depthDevice) {
     q.box = x;
     q.depthDevice = depthDevice;
     for (int i = 0; i < 3; ++i) {
-        q.nearMin[i] = x.lo[i] >= 0 ? x.lo[i] : INT64_MIN;
-        q.nearMax[i] = x.hi[i] < 0 ? x.hi[i] : INT64_MAX;
         q.farMax[i] = x.lo[i] < 0 ? x.lo[i] : INT64_MIN;
         q.farMin[i] = x.hi[i] >= 0 ? x.hi[i] : INT64_MAX;
+        // Along each axis, a box that may have to be drawn before x reaches
+        // x's near side: overlapping it, or beyond it.
+        q.leastReach[2 * i] = x.lo[i] >= 0 ? int64_t(x.lo[i]) : INT64_MIN;
+        q.leastReach[2 * i + 1] = x.hi[i] < 0 ? -int64_t(x.hi[i]) : INT64_MIN;
     }
+    q.leastReach[kNoKey] = INT64_MIN;
     return q;
 }
 
-struct T_NODE {
-    T_BOUNDS bounds;
-    int32_t right;         // the second child (the first follows the node), kNone in a leaf
-    int32_t first, count;  // a leaf's entries in sTreeItems
-    int32_t parent;
+// One side of the grid: the directions from `start` round to start + length
+// (pseudo-angles), in cells of `cell` units at level 0, kLevelStep times as
+// wide at each level up.
+struct T_GRIDSIDE {
+    double start, length, cell;
+    double cut;  // where the turn is cut, round from `start` (length <= cut <= 4)
+};
+
+// A level of the grid: cells x cells of its own size, row by row from
+// sCells[first]; how many boxes it lists.
+struct T_LEVEL {
+    int32_t across, up, first, boxes, live;  // boxes listed, and those not yet retired
+    double scaleAcross, scaleUp;  // cells a pseudo-angle unit
+};
+
+// A cell: its boxes in sCellItems[first, first + count), those before
+// `front` placed; the axis (0 to 2, or -1 for none) and the side of it (+1,
+// -1) its lists reach along.
+struct T_CELL {
+    int32_t first, count, front;
+    int8_t axis, sign;
+    uint8_t key;  // axis and side as one index of T_QUERY::leastReach
 };
 
 std::vector<uint8_t*> sEntries;     // sort record -> entry
@@ -179,16 +216,23 @@ std::vector<int32_t> sNext, sPrev;  // the chain as it stands, kNone at its ends
 std::vector<uint64_t> sLabel;       // grows along the chain
 std::vector<uint8_t> sKind;         // T_ENTRYKIND
 std::vector<uint8_t> sRetired;      // 1 once no later entry is compared with it
-std::vector<T_BOUNDS> sBounds;      // of every entry of kind KIND_TREE
-std::vector<T_NODE> sNodes;         // the tree, each node before its children
-std::vector<int32_t> sAlive;        // node -> its entries not yet retired
-std::vector<int32_t> sTreeItems;    // entries of the tree (leaf by leaf once it is built)
-std::vector<T_BOUNDS> sItemBounds;  // their boxes, in the same order
-std::vector<int32_t> sLeafOf;       // sort record -> its leaf
+std::vector<T_BOUNDS> sBounds;      // of every entry of kind KIND_BOX
+std::vector<uint8_t> sBinned;       // 1: the box lies along both sides of the grid
+std::vector<int32_t> sCellOf;       // the cell that lists a binned box
+std::vector<int32_t> sLevelOf;      // and its level
+std::vector<int32_t> sBoxes;        // the entries of kind KIND_BOX
+std::vector<int32_t> sWide;         // boxes tested with every query
 std::vector<int32_t> sAlwaysFound;  // entries of kinds KIND_EVERY and KIND_NOOBJECT not yet retired
+std::vector<T_CELL> sCells;         // level by level, row by row (x-z across, y-z up)
+T_CELL sWideCell;                   // the boxes off the grid (sWide), tested with every query
+std::vector<int32_t> sCellItems;    // the cells' boxes
+std::vector<int64_t> sCellReach;    // how far each reaches along its cell's axis
 std::vector<int32_t> sFound;        // the entries a query found
 std::vector<int32_t> sMoved;        // the entries one pass moves before the entry examined
-std::vector<int32_t> sStack;
+std::vector<int32_t> sTurnCount;    // work: boxes per bin round a turn
+std::vector<float> sWidths;         // work: widths of extents
+T_GRIDSIDE sAcross, sUp;
+std::vector<T_LEVEL> sLevels;
 int32_t sHead;
 bool sDepthDevice;  // the device has a depth buffer and the depth mode lets it resolve pairs
 // The farthest coordinate of the chain's boxes from the eye (see PlaneExtent).
@@ -197,6 +241,14 @@ int64_t sMagnitude;
 double PseudoAngle(double u, double v) {
     if (u >= 0) return v >= 0 ? u / (u + v) : 1 + -v / (u - v);
     return v < 0 ? 2 + -u / (-u - v) : 3 + v / (v - u);
+}
+
+// A direction (u, v) of the pseudo-angle p (0 <= p < 4), |u| + |v| = 1.
+void DirectionOf(double p, double& u, double& v) {
+    if (p < 1) u = p, v = 1 - p;
+    else if (p < 2) u = 2 - p, v = 1 - p;
+    else if (p < 3) u = 2 - p, v = p - 3;
+    else u = p - 4, v = p - 3;
 }
 
 // The extent's margin covers the rounding of the exact test: where the
@@ -252,24 +304,6 @@ void CompleteExtents(T_BOUNDS& b) {
     b.yz = PlaneExtent(b.lo[1], b.hi[1], b.lo[2], b.hi[2]);
 }
 
-// Whether an entry within the node `b` may have to be drawn before the entry
-// x (see the head of this section).
-bool NodeMayPrecede(const T_BOUNDS& b, const T_QUERY& q) {
-    const T_BOUNDS& x = q.box;
-    // Every entry wholly nearer the eye than x along one axis, or on the other side of it.
-    bool nearer = false;
-    for (int i = 0; i < 3; ++i) nearer |= (b.hi[i] < q.nearMin[i]) | (b.lo[i] > q.nearMax[i]);
-    if (nearer) return false;
-    bool overlap = q.depthDevice || b.distance > x.distance;
-    for (int i = 0; i < 3; ++i) overlap &= (b.lo[i] < x.hi[i]) & (x.lo[i] < b.hi[i]);
-    if (!overlap) {
-        bool beyond = false;
-        for (int i = 0; i < 3; ++i) beyond |= (b.minHi[i] <= q.farMax[i]) | (b.maxLo[i] >= q.farMin[i]);
-        if (!beyond) return false;
-    }
-    return ExtentsMeet(b.xz, x.xz) && ExtentsMeet(b.yz, x.yz);
-}
-
 // Whether the entry `b` may have to be drawn before the entry x: on every
 // axis their boxes overlap, or b lies wholly beyond x away from the eye (x
 // straddling the eye there counts from its edge on that side); boxes that
@@ -287,8 +321,8 @@ bool EntryMayPrecede(const T_BOUNDS& b, const T_QUERY& q) {
     return ExtentsMeet(b.xz, x.xz) && ExtentsMeet(b.yz, x.yz);
 }
 
-// The entry's kind, and its box when it goes into the tree (the extents
-// follow once sMagnitude has seen every box).
+// The entry's kind, and its box when it is one (the extents follow once
+// sMagnitude has seen every box).
 T_ENTRYKIND Classify(int32_t i) {
     const T_SORTRECORD& r = gSortRecords[i];
     if (!LoadU32(sEntries[size_t(i)], DLE_HEADER)) return KIND_NOOBJECT;
@@ -296,125 +330,283 @@ T_ENTRYKIND Classify(int32_t i) {
     T_BOUNDS& b = sBounds[size_t(i)];
     const int32_t lo[3] = {r.minX, r.minY, r.minZ}, hi[3] = {r.maxX, r.maxY, r.maxZ};
     for (int k = 0; k < 3; ++k) {
-        b.lo[k] = b.maxLo[k] = lo[k];
-        b.hi[k] = b.minHi[k] = hi[k];
+        b.lo[k] = lo[k];
+        b.hi[k] = hi[k];
         sMagnitude = std::max<int64_t>({sMagnitude, std::llabs(int64_t(lo[k])), std::llabs(int64_t(hi[k]))});
     }
     b.distance = Distance(r);
-    return KIND_TREE;
+    return KIND_BOX;
 }
 
-// An entry of the tree while it is built: its centre (twice over) and its index.
-struct T_BUILDITEM {
-    int64_t centre[3];
-    int32_t entry;
-};
-std::vector<T_BUILDITEM> sBuildItems;
-
-// Bounds around no entry, for Widen to grow: the box, the greatest minimum
-// and the greatest distance start at their least, the least maximum at its
-// greatest.
-T_BOUNDS EmptyBounds() {
-    T_BOUNDS nb{};
-    for (int k = 0; k < 3; ++k) {
-        nb.lo[k] = nb.minHi[k] = INT32_MAX;
-        nb.hi[k] = nb.maxLo[k] = INT32_MIN;
-    }
-    nb.distance = INT64_MIN;
-    return nb;
+// How far a box reaches along an axis and side: its far end there.
+inline int64_t Reach(const T_BOUNDS& b, int axis, int sign) {
+    return sign > 0 ? int64_t(b.hi[axis]) : -int64_t(b.lo[axis]);
 }
 
-// Widens the node's bounds by those of an entry or of a child.
-inline void Widen(T_BOUNDS& nb, const T_BOUNDS& b) {
-    for (int k = 0; k < 3; ++k) {
-        nb.lo[k] = std::min(nb.lo[k], b.lo[k]);
-        nb.hi[k] = std::max(nb.hi[k], b.hi[k]);
-        nb.minHi[k] = std::min(nb.minHi[k], b.minHi[k]);
-        nb.maxLo[k] = std::max(nb.maxLo[k], b.maxLo[k]);
-    }
-    nb.distance = std::max(nb.distance, b.distance);
+// Where an extent starts, in pseudo-angle units round from the side's
+// start, widened by the slack: from before the start (past the cut, as a
+// negative offset) to the cut.
+double SideOffset(const T_GRIDSIDE& side, const T_EXTENT& e) {
+    double t = double(e.start) - kCellSlack - side.start;  // -4 < t < 4
+    if (t < 0) t += kTurn;
+    return t >= side.cut ? t - kTurn : t;
 }
 
-// Builds the node over sBuildItems[first, first + count) and below it (a
-// node stands before its children): halves along the axis on which the
-// entries' centres spread most.
-void BuildNode(int32_t first, int32_t count, int32_t parent) {
-    const int32_t id = int32_t(sNodes.size());
-    sNodes.push_back(T_NODE{});
-    sAlive.push_back(count);
-    T_NODE node{};
-    node.right = kNone;
-    node.first = first;
-    node.count = count;
-    node.parent = parent;
-    T_BOUNDS& nb = node.bounds;
-    nb = EmptyBounds();
-    if (count > kLeafEntries) {
-        int64_t cLo[3] = {INT64_MAX, INT64_MAX, INT64_MAX}, cHi[3] = {INT64_MIN, INT64_MIN, INT64_MIN};
-        for (int32_t q = first; q < first + count; ++q)
-            for (int k = 0; k < 3; ++k) {
-                cLo[k] = std::min(cLo[k], sBuildItems[size_t(q)].centre[k]);
-                cHi[k] = std::max(cHi[k], sBuildItems[size_t(q)].centre[k]);
-            }
-        int axis = 0;
-        for (int k = 1; k < 3; ++k)
-            if (cHi[k] - cLo[k] > cHi[axis] - cLo[axis]) axis = k;
-        const int32_t half = count / 2;
-        auto begin = sBuildItems.begin() + first;
-        std::nth_element(begin, begin + half, begin + count, [axis](const T_BUILDITEM& a, const T_BUILDITEM& b) {
-            return a.centre[axis] < b.centre[axis];
-        });
-        BuildNode(first, half, id);
-        node.right = int32_t(sNodes.size());
-        BuildNode(first + half, count - half, id);
-        Widen(nb, sNodes[size_t(id) + 1].bounds);
-        Widen(nb, sNodes[size_t(node.right)].bounds);
-    } else {
-        for (int32_t q = first; q < first + count; ++q) {
-            const int32_t i = sBuildItems[size_t(q)].entry;
-            sLeafOf[size_t(i)] = id;
-            Widen(nb, sBounds[size_t(i)]);
+// Whether an extent lies along one side of the grid: it covers less than
+// every direction, and does not reach round past where the turn is cut.
+bool LiesAlong(const T_GRIDSIDE& side, const T_EXTENT& e) {
+    return !e.all && SideOffset(side, e) + e.width + 2 * kCellSlack < side.cut;
+}
+
+// Chooses one side of the grid from the extents in one plane of the boxes
+// no wider than `core`: the side runs over the directions they take, from
+// the end of the widest run of directions they leave free (or the bin the
+// fewest pass) round to its start; the turn is cut in the middle of that
+// run. Boxes whose extent crosses the cut are left out of the grid (sBinned
+// 0); the others lie along the side, those reaching before its start or
+// past its end in its first or last cells.
+void ChooseSide(T_GRIDSIDE& side, T_EXTENT T_BOUNDS::*plane, double core) {
+    sTurnCount.assign(size_t(kTurnBins) + 1, 0);
+    const double perUnit = kTurnBins / kTurn;
+    auto binOf = [&](double p) {  // -1 < p < 6
+        if (p < 0) p += kTurn;
+        else if (p >= kTurn) p -= kTurn;
+        return std::clamp(int32_t(p * perUnit), 0, kTurnBins - 1);
+    };
+    int32_t used = 0;
+    for (int32_t i : sBoxes) {
+        const T_EXTENT& e = sBounds[size_t(i)].*plane;
+        if (!sBinned[size_t(i)] || e.width > core) continue;
+        ++used;
+        const int32_t b0 = binOf(e.start - kCellSlack), b1 = binOf(double(e.start) + e.width + kCellSlack);
+        // Counts along the turn as differences: +1 where an extent starts, -1 after it ends.
+        ++sTurnCount[size_t(b0)];
+        --sTurnCount[size_t(b1) + 1];
+        if (b1 < b0) {  // round past the end of the turn
+            ++sTurnCount[0];
+            --sTurnCount[size_t(kTurnBins)];
         }
     }
-    CompleteExtents(nb);
-    sNodes[size_t(id)] = node;
-}
-
-// Narrows the node's box and greatest distance to the entries below it not
-// yet retired; false when they stay as they were. Its least maximum and
-// greatest minimum stay as built (entries leaving only raise the one and
-// lower the other), as do its angular extents: both stay wider than needed.
-bool Refit(int32_t id) {
-    T_NODE& node = sNodes[size_t(id)];
-    T_BOUNDS nb = EmptyBounds();
-    if (node.right != kNone) {
-        for (int32_t c : {id + 1, node.right})
-            if (sAlive[size_t(c)] > 0) Widen(nb, sNodes[size_t(c)].bounds);
+    // The widest run of bins no extent covers, round the turn; without one,
+    // the bin fewest extents cover.
+    std::vector<int32_t>& cover = sTurnCount;
+    int32_t covered = 0;
+    for (int32_t b = 0; b < kTurnBins; ++b) {
+        covered += cover[size_t(b)];
+        cover[size_t(b)] = covered;
+    }
+    int32_t best = 0, bestLength = 0, run = 0, runStart = 0, fewest = INT32_MAX, fewestAt = 0;
+    for (int32_t k = 0; k < 2 * kTurnBins && used > 0; ++k) {
+        const int32_t b = k % kTurnBins;
+        if (cover[size_t(b)] == 0) {
+            if (run == 0) runStart = k;
+            if (++run > bestLength && run < kTurnBins) bestLength = run, best = runStart % kTurnBins;
+        } else {
+            run = 0;
+        }
+        if (k < kTurnBins && cover[size_t(b)] < fewest) fewest = cover[size_t(b)], fewestAt = b;
+    }
+    if (used == 0) {
+        side.start = 0;
+        side.length = side.cut = kTurn;
     } else {
-        for (int32_t q = node.first; q < node.first + node.count; ++q)
-            if (!sRetired[size_t(sTreeItems[size_t(q)])]) Widen(nb, sItemBounds[size_t(q)]);
+        const int32_t gapLength = bestLength > 0 ? bestLength : 1, gapStart = bestLength > 0 ? best : fewestAt;
+        side.start = double((gapStart + gapLength) % kTurnBins) / perUnit;
+        side.length = double(kTurnBins - gapLength) / perUnit;
+        side.cut = side.length + (kTurn - side.length) / 2;
     }
-    T_BOUNDS& old = node.bounds;
-    bool same = nb.distance == old.distance;
-    for (int k = 0; k < 3; ++k) same = same && nb.lo[k] == old.lo[k] && nb.hi[k] == old.hi[k];
-    if (same) return false;
-    for (int k = 0; k < 3; ++k) {
-        old.lo[k] = nb.lo[k];
-        old.hi[k] = nb.hi[k];
-    }
-    old.distance = nb.distance;
-    return true;
+    for (int32_t i : sBoxes)
+        if (sBinned[size_t(i)] && !LiesAlong(side, sBounds[size_t(i)].*plane)) sBinned[size_t(i)] = 0;
 }
 
-// No entry examined later is compared with entry i any more: the counts of
-// the nodes above it drop, and their boxes narrow to what is left.
+// Where a box's rectangle lies along the two sides of the grid, slack
+// included: from its start round to its end, in pseudo-angle units.
+struct T_PLACE {
+    double across0, across1, up0, up1;
+};
+
+T_PLACE PlaceOf(const T_BOUNDS& b) {
+    T_PLACE p;
+    p.across0 = SideOffset(sAcross, b.xz);
+    p.across1 = p.across0 + b.xz.width + 2 * kCellSlack;
+    p.up0 = SideOffset(sUp, b.yz);
+    p.up1 = p.up0 + b.yz.width + 2 * kCellSlack;
+    return p;
+}
+
+// The cells from t0 to t1 along one side of a level (clamped to it).
+inline void CellsOf(double t0, double t1, double scale, int32_t cells, int32_t& c0, int32_t& c1) {
+    c0 = std::clamp(int32_t(std::max(t0 * scale, -1.0)), 0, cells - 1);
+    c1 = std::clamp(int32_t(std::clamp(t1 * scale, -1.0, 1e9)), 0, cells - 1);
+}
+
+// The axis, and its side, that points most nearly along the cell's
+// direction; -1 when the two planes do not agree on the side of the depth.
+void CellAxis(T_CELL& cell, const T_LEVEL& level, int32_t cx, int32_t cy) {
+    double p[2] = {sAcross.start + (cx + 0.5) / level.scaleAcross, sUp.start + (cy + 0.5) / level.scaleUp};
+    double u[2], v[2];
+    for (int k = 0; k < 2; ++k) DirectionOf(p[k] >= kTurn ? p[k] - kTurn : p[k], u[k], v[k]);
+    cell.axis = -1;
+    cell.sign = 1;
+    if ((v[0] > 0) != (v[1] > 0) || v[0] == 0 || v[1] == 0) return;
+    const double x = std::fabs(u[0] / v[0]), y = std::fabs(u[1] / v[1]);
+    if (x >= 1 && x >= y) cell.axis = 0, cell.sign = int8_t(u[0] > 0 ? 1 : -1);
+    else if (y >= 1) cell.axis = 1, cell.sign = int8_t(u[1] > 0 ? 1 : -1);
+    else cell.axis = 2, cell.sign = int8_t(v[0] > 0 ? 1 : -1);
+    cell.key = uint8_t(2 * cell.axis + (cell.sign < 0 ? 1 : 0));
+}
+
+// The median width of the binned extents in one plane (for the cell size).
+double MedianWidth(T_EXTENT T_BOUNDS::*plane) {
+    std::vector<float>& w = sWidths;
+    w.clear();
+    for (int32_t i : sBoxes)
+        if (sBinned[size_t(i)]) w.push_back((sBounds[size_t(i)].*plane).width);
+    if (w.empty()) return 1;
+    std::nth_element(w.begin(), w.begin() + long(w.size() / 2), w.end());
+    return std::max(double(w[w.size() / 2]), 1e-6);
+}
+
+void SortCell(T_CELL& cell);
+
+// Bins the boxes on the grid: each box goes to the lowest level whose cells
+// are as wide as it is, in the cell where it starts. A query then looks, on
+// every level, at the cells its box touches and at the cells just before
+// them, and finds every box once.
+void BuildGrid() {
+    sBinned.assign(sEntries.size(), 0);
+    sLevels.clear();
+    sWide.clear();
+    if (int32_t(sBoxes.size()) < kFewBoxes) {
+        sWide = sBoxes;
+        return;
+    }
+    for (int32_t i : sBoxes) sBinned[size_t(i)] = !sBounds[size_t(i)].xz.all && !sBounds[size_t(i)].yz.all;
+    const double wideAcross = MedianWidth(&T_BOUNDS::xz), wideUp = MedianWidth(&T_BOUNDS::yz);
+    ChooseSide(sAcross, &T_BOUNDS::xz, kCoreWidths * wideAcross);
+    ChooseSide(sUp, &T_BOUNDS::yz, kCoreWidths * wideUp);
+    // Level 0: cells about as wide as the boxes' median extent.
+    sAcross.cell = std::max(wideAcross, sAcross.length / kMostCellsAcross);
+    sUp.cell = std::max(wideUp, sUp.length / kMostCellsAcross);
+    // At most about two cells a box on level 0.
+    while (std::ceil(sAcross.length / sAcross.cell) * std::ceil(sUp.length / sUp.cell) > 2.0 * double(sBoxes.size()) + 16) {
+        sAcross.cell *= 1.25;
+        sUp.cell *= 1.25;
+    }
+    int32_t cells = 0;
+    for (double f = 1;; f *= kLevelStep) {
+        T_LEVEL level{};
+        level.across = std::max(1, int32_t(std::ceil(sAcross.length / (sAcross.cell * f))));
+        level.up = std::max(1, int32_t(std::ceil(sUp.length / (sUp.cell * f))));
+        level.scaleAcross = 1 / (sAcross.cell * f);
+        level.scaleUp = 1 / (sUp.cell * f);
+        level.first = cells;
+        cells += level.across * level.up;
+        sLevels.push_back(level);
+        if (level.across == 1 && level.up == 1) break;
+    }
+    sCells.assign(size_t(cells), T_CELL{0, 0, 0, -1, 1, kNoKey});
+    sCellOf.resize(sEntries.size());
+    sLevelOf.resize(sEntries.size());
+    for (int32_t i : sBoxes) {
+        if (!sBinned[size_t(i)]) {
+            sWide.push_back(i);
+            continue;
+        }
+        const T_PLACE place = PlaceOf(sBounds[size_t(i)]);
+        for (T_LEVEL& level : sLevels) {
+            int32_t x0, x1, y0, y1;
+            CellsOf(place.across0, place.across1, level.scaleAcross, level.across, x0, x1);
+            CellsOf(place.up0, place.up1, level.scaleUp, level.up, y0, y1);
+            if (x1 - x0 > 1 || y1 - y0 > 1) continue;
+            const int32_t c = level.first + y0 * level.across + x0;
+            sCellOf[size_t(i)] = c;
+            sLevelOf[size_t(i)] = int32_t(&level - sLevels.data());
+            ++sCells[size_t(c)].count;
+            ++level.boxes;
+            ++level.live;
+            break;
+        }
+    }
+    int32_t total = int32_t(sWide.size());
+    for (const T_LEVEL& level : sLevels)
+        for (int32_t c = 0; c < level.across * level.up; ++c) {
+            T_CELL& cell = sCells[size_t(level.first + c)];
+            cell.first = cell.front = total;
+            total += cell.count;
+            if (cell.count > 0) CellAxis(cell, level, c % level.across, c / level.across);
+            cell.count = 0;
+        }
+    sCellItems.resize(size_t(total));
+    sCellReach.resize(size_t(total));
+    for (int32_t i : sBoxes) {
+        if (!sBinned[size_t(i)]) continue;
+        T_CELL& cell = sCells[size_t(sCellOf[size_t(i)])];
+        sCellItems[size_t(cell.first + cell.count++)] = i;
+    }
+    // The boxes off the grid, listed first, along the axis most cells take.
+    int32_t keyBoxes[kNoKey + 1] = {};
+    for (const T_CELL& cell : sCells) keyBoxes[cell.key] += cell.count;
+    const int32_t* most = std::max_element(keyBoxes, keyBoxes + kNoKey);
+    sWideCell = T_CELL{0, int32_t(sWide.size()), 0, int8_t((most - keyBoxes) / 2), int8_t((most - keyBoxes) % 2 ? -1 : 1),
+                       uint8_t(most - keyBoxes)};
+    std::copy(sWide.begin(), sWide.end(), sCellItems.begin());
+    // Each cell's boxes, farthest reaching first.
+    for (T_CELL& cell : sCells) SortCell(cell);
+    SortCell(sWideCell);
+}
+
+// Lists a cell's boxes farthest reaching first, with their reach.
+void SortCell(T_CELL& cell) {
+    if (cell.axis < 0) {
+        for (int32_t q = cell.first; q < cell.first + cell.count; ++q) sCellReach[size_t(q)] = INT64_MAX;
+        return;
+    }
+    auto* items = sCellItems.data() + cell.first;
+    const int axis = cell.axis, sign = cell.sign;
+    if (cell.count > 1)
+        std::sort(items, items + cell.count, [axis, sign](int32_t a, int32_t b) {
+            const int64_t ra = Reach(sBounds[size_t(a)], axis, sign), rb = Reach(sBounds[size_t(b)], axis, sign);
+            return ra != rb ? ra > rb : a < b;
+        });
+    for (int32_t q = cell.first; q < cell.first + cell.count; ++q)
+        sCellReach[size_t(q)] = Reach(sBounds[size_t(sCellItems[size_t(q)])], axis, sign);
+}
+
+// No entry examined later is compared with entry i any more.
 void Retire(int32_t i) {
     if (sRetired[size_t(i)]) return;
     sRetired[size_t(i)] = 1;
-    if (sKind[size_t(i)] != KIND_TREE) return;
-    bool narrowing = true;
-    for (int32_t n = sLeafOf[size_t(i)]; n != kNone; n = sNodes[size_t(n)].parent)
-        if (--sAlive[size_t(n)] > 0 && narrowing) narrowing = Refit(n);
+    if (sKind[size_t(i)] == KIND_BOX && sBinned[size_t(i)]) --sLevels[size_t(sLevelOf[size_t(i)])].live;
+}
+
+// Calls `take` with every entry of the list not yet retired, and drops the
+// retired ones from it (its order changes).
+template <typename T_TAKE>
+void ForEachUnretired(std::vector<int32_t>& list, T_TAKE take) {
+    for (size_t q = 0; q < list.size();) {
+        const int32_t i = list[q];
+        if (sRetired[size_t(i)]) {
+            list[q] = list.back();
+            list.pop_back();
+            continue;
+        }
+        take(i);
+        ++q;
+    }
+}
+
+// Finds the boxes of a cell not yet retired, other than x, that may have
+// to be drawn before x: those that reach as far as x's near side along the
+// cell's axis.
+inline void ScanCell(T_CELL& cell, int32_t x, const T_QUERY& query) {
+    const int32_t end = cell.first + cell.count;
+    while (cell.front < end && sRetired[size_t(sCellItems[size_t(cell.front)])]) ++cell.front;
+    const int64_t least = query.leastReach[cell.key];
+    for (int32_t q = cell.front; q < end && sCellReach[size_t(q)] >= least; ++q) {
+        const int32_t i = sCellItems[size_t(q)];
+        if (i != x && !sRetired[size_t(i)] && EntryMayPrecede(sBounds[size_t(i)], query)) sFound.push_back(i);
+    }
 }
 
 // Fills sFound with the entries not yet retired, other than x, that may
@@ -422,44 +614,38 @@ void Retire(int32_t i) {
 void FindCandidates(int32_t x) {
     sFound.clear();
     if (sKind[size_t(x)] == KIND_NOOBJECT) return;  // compares as unordered with everything
-    for (size_t q = 0; q < sAlwaysFound.size();) {
-        const int32_t i = sAlwaysFound[q];
-        if (sRetired[size_t(i)]) {
-            sAlwaysFound[q] = sAlwaysFound.back();
-            sAlwaysFound.pop_back();
-            continue;
-        }
+    ForEachUnretired(sAlwaysFound, [x](int32_t i) {
         if (i != x) sFound.push_back(i);
-        ++q;
-    }
-    T_QUERY query;
-    const bool every = sKind[size_t(x)] == KIND_EVERY;
-    if (!every) query = QueryFor(sBounds[size_t(x)], sDepthDevice);
-    if (!sNodes.empty()) {
-        sStack.clear();
-        sStack.push_back(0);
-        while (!sStack.empty()) {
-            const int32_t id = sStack.back();
-            sStack.pop_back();
-            if (sAlive[size_t(id)] == 0) continue;
-            const T_NODE& node = sNodes[size_t(id)];
-            if (!every && !NodeMayPrecede(node.bounds, query)) continue;
-            if (node.right != kNone) {
-                sStack.push_back(node.right);
-                sStack.push_back(id + 1);
-                continue;
-            }
-            for (int32_t q = node.first; q < node.first + node.count; ++q) {
-                const int32_t i = sTreeItems[size_t(q)];
-                if (i != x && !sRetired[size_t(i)] && (every || EntryMayPrecede(sItemBounds[size_t(q)], query)))
-                    sFound.push_back(i);
-            }
+    });
+    if (sKind[size_t(x)] == KIND_EVERY) {
+        for (int32_t i : sBoxes)
+            if (!sRetired[size_t(i)]) sFound.push_back(i);
+    } else {
+        const T_BOUNDS& box = sBounds[size_t(x)];
+        const T_QUERY query = QueryFor(box, sDepthDevice);
+        if (sLevels.empty())  // a short chain: every box
+            ForEachUnretired(sWide, [x, &query](int32_t i) {
+                if (i != x && EntryMayPrecede(sBounds[size_t(i)], query)) sFound.push_back(i);
+            });
+        else
+            ScanCell(sWideCell, x, query);
+        // Along a side where x's extent does not lie on the grid, every cell.
+        const T_PLACE place = PlaceOf(box);
+        const bool across = LiesAlong(sAcross, box.xz), up = LiesAlong(sUp, box.yz);
+        for (const T_LEVEL& level : sLevels) {
+            if (level.live == 0) continue;
+            int32_t x0 = 0, x1 = level.across - 1, y0 = 0, y1 = level.up - 1;
+            if (across) CellsOf(place.across0, place.across1, level.scaleAcross, level.across, x0, x1);
+            if (up) CellsOf(place.up0, place.up1, level.scaleUp, level.up, y0, y1);
+            for (int32_t cy = std::max(0, y0 - 1); cy <= y1; ++cy)
+                for (int32_t cx = std::max(0, x0 - 1); cx <= x1; ++cx)
+                    ScanCell(sCells[size_t(level.first + cy * level.across + cx)], x, query);
         }
     }
     std::sort(sFound.begin(), sFound.end(), [](int32_t a, int32_t b) { return sLabel[size_t(a)] < sLabel[size_t(b)]; });
 }
 
-// Lays out the chain's entries, sorts them into kinds and builds the tree.
+// Lays out the chain's entries, sorts them into kinds and bins the boxes.
 void PrepareChain(uint8_t* first, int32_t n) {
     sEntries.resize(size_t(n));
     sNext.resize(size_t(n));
@@ -468,8 +654,7 @@ void PrepareChain(uint8_t* first, int32_t n) {
     sKind.resize(size_t(n));
     sRetired.assign(size_t(n), 0);
     sBounds.resize(size_t(n));
-    sLeafOf.assign(size_t(n), kNone);
-    sTreeItems.clear();
+    sBoxes.clear();
     sAlwaysFound.clear();
     sMagnitude = 0;
     int32_t count = 0;
@@ -480,24 +665,11 @@ void PrepareChain(uint8_t* first, int32_t n) {
         sNext[size_t(i)] = i + 1 < n ? i + 1 : kNone;
         sLabel[size_t(i)] = uint64_t(i + 1) * kLabelStep;
         sKind[size_t(i)] = Classify(i);
-        (sKind[size_t(i)] == KIND_TREE ? sTreeItems : sAlwaysFound).push_back(i);
+        (sKind[size_t(i)] == KIND_BOX ? sBoxes : sAlwaysFound).push_back(i);
     }
-    for (int32_t i : sTreeItems) CompleteExtents(sBounds[size_t(i)]);
+    for (int32_t i : sBoxes) CompleteExtents(sBounds[size_t(i)]);
     sHead = n > 0 ? 0 : kNone;
-    sNodes.clear();
-    sAlive.clear();
-    sBuildItems.resize(sTreeItems.size());
-    for (size_t q = 0; q < sTreeItems.size(); ++q) {
-        const T_BOUNDS& b = sBounds[size_t(sTreeItems[q])];
-        sBuildItems[q].entry = sTreeItems[q];
-        for (int k = 0; k < 3; ++k) sBuildItems[q].centre[k] = int64_t(b.lo[k]) + b.hi[k];
-    }
-    if (!sBuildItems.empty()) BuildNode(0, int32_t(sBuildItems.size()), kNone);
-    sItemBounds.resize(sTreeItems.size());
-    for (size_t q = 0; q < sTreeItems.size(); ++q) {
-        sTreeItems[q] = sBuildItems[q].entry;
-        sItemBounds[q] = sBounds[size_t(sTreeItems[q])];
-    }
+    BuildGrid();
 }
 
 void Unlink(int32_t i) {

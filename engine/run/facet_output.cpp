@@ -370,12 +370,20 @@ int32_t EmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
     w[POLY_FLAGS] = attr;
     w[POLY_COLOUR] = colour;
     StoreU16(w, POLY_COUNT, static_cast<uint16_t>(n));
+    // Vertices of the default size hold the screen position alone.
+    const bool depth = ps > VERTEX_DEPTH;
     for (int32_t v = 0; v < n; ++v) {
         int32_t p = VertexOf(FacetEdgeRef(facet, v), edges);
         int16_t sx, sy;
         ProjectedPoint(p, &sx, &sy);
-        const int16_t* r = PointRecord(p);
-        WriteVertex(w + POLY_VERTICES + v * ps, sx, sy, r ? PointDepth(r) : 0);
+        uint8_t* at = w + POLY_VERTICES + v * ps;
+        if (ps == VERTEX_MARK) {  // a vertex that ends before its mark byte: x and y alone
+            StoreI16(at, VERTEX_X, sx);
+            StoreI16(at, VERTEX_Y, sy);
+            continue;
+        }
+        const int16_t* r = depth ? PointRecord(p) : nullptr;
+        WriteVertex(at, sx, sy, r ? PointDepth(r) : 0);
     }
     *sWritePtr = w + POLY_VERTICES + n * ps;
     StoreI16(*sWritePtr, ITEM_KIND, DISPITEM_END);

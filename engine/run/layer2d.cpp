@@ -98,17 +98,20 @@ void FinishSpans(const uint8_t* item, int32_t top, int32_t bottom) {
     gSpanList.lineCount = 0;
 }
 
-void PlotLine(int32_t y, int32_t xa, int32_t xb) {
-    if (y < 0 || y >= kSpanListLines) return;
-    AddSpanPoint(xa >> 8, y);
-    AddSpanPoint(xb >> 8, y);
+// The lines and columns a span point may take: the current view, and the
+// lines of the span list.
+struct T_SPANCLIP {
+    int32_t top, bottom, left, right;
+};
+
+T_SPANCLIP SpanClip() {
+    return {std::max(ViewTop(), 0), std::min(ViewBottom(), kSpanListLines - 1), ViewLeft(), ViewRight()};
 }
 
-}  // namespace
-
-void AddSpanPoint(int32_t x, int32_t y) {
-    if (y < ViewTop() || y > ViewBottom() || y < 0 || y >= kSpanListLines) return;
-    x = std::min(std::max(x, ViewLeft()), ViewRight());
+// Adds a crossing at x (clamped to the view's columns) to line y, kept in order.
+void AddPoint(const T_SPANCLIP& clip, int32_t x, int32_t y) {
+    if (y < clip.top || y > clip.bottom) return;
+    x = std::min(std::max(x, clip.left), clip.right);
     T_SPANLINE& line = gSpanList.lines[y];
     if (line.count <= 0) {
         line.x[0] = int16_t(x);
@@ -124,6 +127,26 @@ void AddSpanPoint(int32_t x, int32_t y) {
     line.x[i] = int16_t(x);
     ++line.count;
 }
+
+void PlotLine(const T_SPANCLIP& clip, int32_t y, int32_t xa, int32_t xb) {
+    if (y < clip.top || y > clip.bottom) return;
+    T_SPANLINE& line = gSpanList.lines[y];
+    if (line.count > 0) {
+        AddPoint(clip, xa >> 8, y);
+        AddPoint(clip, xb >> 8, y);
+        return;
+    }
+    // An empty line takes both crossings in order at once.
+    const int32_t a = std::min(std::max(xa >> 8, clip.left), clip.right);
+    const int32_t b = std::min(std::max(xb >> 8, clip.left), clip.right);
+    line.x[0] = int16_t(std::min(a, b));
+    line.x[1] = int16_t(std::max(a, b));
+    line.count = 2;
+}
+
+}  // namespace
+
+void AddSpanPoint(int32_t x, int32_t y) { AddPoint(SpanClip(), x, y); }
 
 void DrawPolygonItem(const uint8_t* item) {
     uint16_t countWord = LoadU16(item, POLY_COUNT);
@@ -207,15 +230,16 @@ void ScanConvertPolygon(const uint8_t* item) {
         }
     };
     // A polygon without height fills nothing.
+    const T_SPANCLIP clip = SpanClip();
     if (yb > yt) {
         nextA();
         nextB();
         for (int32_t y = yt;; ++y) {
             if (y == yb) {
-                PlotLine(y, xa - sa / 2, xb - sb / 2);
+                PlotLine(clip, y, xa - sa / 2, xb - sb / 2);
                 break;
             }
-            PlotLine(y, xa, xb);
+            PlotLine(clip, y, xa, xb);
             xa += sa;
             xb += sb;
             if (y + 1 == enda && y + 1 < yb) nextA();

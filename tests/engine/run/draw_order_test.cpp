@@ -299,7 +299,8 @@ std::vector<std::pair<long, int16_t>> FullPairwiseOrder() {
 // Random chains, sorted, against the order every pair compared gives: boxes
 // near and far around the eye (coordinates small enough for the exact test
 // to take them as they are, and large enough that it halves them), crowds of
-// overlapping boxes, boxes with a side in line with the eye, turned boxes,
+// overlapping boxes, a view full of boxes laid far to near (as a renderer's
+// scene comes), boxes with a side in line with the eye, turned boxes,
 // sorting boxes, flat and inside-out boxes,
 // entries without an object, attachments, two entries of one object, entries
 // already marked, on a plain device and on one with a depth buffer in each
@@ -320,11 +321,13 @@ TEST(DrawOrder, MatchesTheFullPairwiseOrderOnRandomChains) {
         int32_t reach;  // positions within this of the eye
         int32_t size;   // sizes up to this
         int crowd;      // percent of boxes put in one of a few crowds
-    } kinds[] = {{40, 3000, 2000, 30},
-                 {120, 30000, 3000, 50},
-                 {250, 2000000, 200000, 30},
-                 {200, 100000, 40000, 10},
-                 {1200, 60000, 3000, 20}};
+        bool view;      // the others in front of the eye (+z), laid far to near
+    } kinds[] = {{40, 3000, 2000, 30, false},
+                 {120, 30000, 3000, 50, false},
+                 {250, 2000000, 200000, 30, false},
+                 {200, 100000, 40000, 10, false},
+                 {1200, 60000, 3000, 20, false},
+                 {1000, 60000, 1500, 5, true}};
     constexpr int kKinds = int(std::size(kinds));
     int compared = 0, moved = 0, marked = 0;
     for (int round = 0; round < 6 * kKinds; ++round) {
@@ -345,6 +348,11 @@ TEST(DrawOrder, MatchesTheFullPairwiseOrderOnRandomChains) {
             for (int k = 0; k < 3; ++k) {
                 o.position[k] = int32_t(inCrowd ? c[size_t(k)] + next(-kind.size, kind.size) : next(-kind.reach, kind.reach));
                 o.size[k] = int32_t(chance(5) ? 0 : chance(3) ? -next(1, kind.size) : next(1, kind.size));
+            }
+            if (kind.view && !inCrowd) {  // within a cone of view, about eye height
+                const int64_t depth = next(kind.reach / 30, kind.reach);
+                o.position = {int32_t(eye[0] + next(-depth * 7 / 10, depth * 7 / 10)),
+                              int32_t(eye[1] + next(-2 * kind.size, kind.size)), int32_t(eye[2] + depth)};
             }
             if (chance(8)) {  // a side in line with the eye
                 const size_t k = size_t(next(0, 2));
@@ -374,6 +382,10 @@ TEST(DrawOrder, MatchesTheFullPairwiseOrderOnRandomChains) {
             entries.push_back(le);
             if (chance(3)) entries.push_back(ListEntry{i, true, {}, 0});  // a second instance of the object
         }
+        if (kind.view)
+            std::stable_sort(entries.begin(), entries.end(), [&](const ListEntry& a, const ListEntry& b) {
+                return objects[size_t(a.object - 1)].position[2] > objects[size_t(b.object - 1)].position[2];
+            });
         for (int k = 0; k < 3; ++k) StoreI32(gCurrentView, size_t(VIEWREC_EYE + 4 * k), eye[size_t(k)]);
         if (depthBuffer)
             CurrentScreen()->flags |= SCREEN_DEPTH_BUFFER;
