@@ -4,10 +4,14 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
+#include "engine/core/display_device.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/beholder.h"
+#include "engine/run/display.h"
 #include "engine/shell_services.h"
 
 void (*gShapeEditorRefresh)(bool shapeChanged);
@@ -158,6 +162,16 @@ void PlaceEditorIcon(uint8_t* entry, int16_t x, int16_t y, uint16_t width, uint1
     StoreI16(icon, ICON_Y, y);
     StoreU16(icon, ICON_WIDTH, width);
     StoreU16(icon, ICON_HEIGHT, height);
+}
+
+// ---- the tick --------------------------------------------------------------------------------------
+
+int32_t RefuseProtectedWorld() {
+    ClearAllScreens();
+    PresentFrame();
+    if (const T_SCREENDESC* s = CurrentScreen(); s && (s->flags & SCREEN_CLEAR_TWICE)) ClearAllScreens();
+    AlertBox(Msg(MSG_WORLD_NOT_EDITABLE), ALERT_ERROR, ALERT_BUTTONS_OK);
+    return MODE_BEHOLDER;
 }
 
 // ---- menus -----------------------------------------------------------------------------------------

@@ -142,6 +142,12 @@ uint8_t* BuildEditorIconSet(uint8_t* entry, const uint32_t (&codes)[4]);
 // Places the entry's icon.
 void PlaceEditorIcon(uint8_t* entry, int16_t x, int16_t y, uint16_t width, uint16_t height);
 
+// ---- the tick ------------------------------------------------------------------------------------
+// A world whose protection refuses the editor's part: the screens are
+// cleared and presented (and cleared again where the display asks for it),
+// the alert says the world cannot be edited; returns the Beholder's mode code.
+int32_t RefuseProtectedWorld();
+
 // ---- the in-world menus ---------------------------------------------------------------------------
 // The record RefreshEditorMenus gets at entry: every item of the shared menus enabled.
 extern const uint8_t gAllEditorMenusEnabled[];

@@ -273,14 +273,6 @@ bool ShapeEditorRootLinks(int32_t* child, int32_t* sibling) {
 namespace {
 
 // ---- the tick -----------------------------------------------------------------------------------------------
-int32_t RefuseEditing() {
-    ClearAllScreens();
-    PresentFrame();
-    if (const T_SCREENDESC* s = CurrentScreen(); s && (s->flags & SCREEN_CLEAR_TWICE)) ClearAllScreens();
-    AlertBox(Msg(MSG_WORLD_NOT_EDITABLE), ALERT_ERROR, ALERT_BUTTONS_OK);
-    return MODE_BEHOLDER;
-}
-
 // Entering stops half way: what it set up so far goes back; the Beholder instead.
 int32_t AbandonEntry() {
     FreeShapeEditBuffer();
@@ -436,7 +428,7 @@ int32_t ShapeEditorTick() {
         const int32_t r = EnterShapeEditor();
         if (r != 0) return r;
     }
-    if (ShapeEditingRefused()) return RefuseEditing();
+    if (ShapeEditingRefused()) return RefuseProtectedWorld();
     gShapeEditorExitCode = MODE_STAY;
     // A resized or cleared screen shows the views again even when nothing happens.
     const bool redraw = SetupShapeEditorViews() || gScreenCleared;

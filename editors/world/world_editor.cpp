@@ -179,16 +179,6 @@ void OpenMenus() {
 
 // ---- the tick ----------------------------------------------------------------------------------------
 
-int32_t RefuseEditing() {
-    ClearAllScreens();
-    PresentFrame();
-    const int d = gCurrentDisplayDevice;
-    if (d >= 0 && d < kDevicesPerClass && gScreenTable[d] && (gScreenTable[d]->flags & SCREEN_CLEAR_TWICE))
-        ClearAllScreens();
-    AlertBox(Msg(MSG_WORLD_NOT_EDITABLE), ALERT_ERROR, ALERT_BUTTONS_OK);
-    return MODE_BEHOLDER;
-}
-
 void RunPrintWindow() {
     if (!gKplPrintPending) return;
     SetDialogueData(gKplPrintLines, 0, sizeof gKplPrintLines);
@@ -328,7 +318,7 @@ int32_t EnterWorldEditor() {
 
 int32_t WorldEditorTick() {
     // A world that refuses editing sends the user back to the Beholder.
-    if (WorldRefusesEditing()) return RefuseEditing();
+    if (WorldRefusesEditing()) return RefuseProtectedWorld();
     // The block in force between ticks carries the world block's free space.
     gWorldEditorExitCode = MODE_STAY;
     gPointerPickCached = 0;
