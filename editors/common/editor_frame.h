@@ -3,7 +3,7 @@
 // buttons' release), the lights of its menu area, its icon over the view, its
 // in-world menus and their status refresh, the answer of a command whose work
 // is not in the program yet, and the helpers of the dialogue loops its
-// commands run. Each editor keeps its own state (the Part of its mode names
+// commands run. Each editor keeps its own state (its mode's header names
 // it); the frame works on what the editor hands it.
 //
 // An editor's menu area is the data block of its in-world menus: the bytes

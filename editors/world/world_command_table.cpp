@@ -1,3 +1,5 @@
+// The world editor's command table: every row with the handler it runs. This
+// is the one module of the editor that includes every handler's module.
 #include "editors/world/world_commands.h"
 
 #include "editors/world/world_attributes.h"
@@ -16,9 +18,6 @@
 #include "editors/world/world_selection.h"
 #include "editors/world/world_view.h"
 #include "engine/run/beholder.h"
-
-// The world editor's command table: every row with the handler it runs. This
-// is the one module of the editor that includes every handler's module.
 
 namespace {
 

@@ -70,8 +70,7 @@ extern uint32_t gPreviousCommandCode;  // the one before it
 extern int32_t gCommandNesting;        // depth of nested dispatches (0 between commands)
 extern uint8_t gCommandRepeat;         // the running command asks to run again
 extern uint32_t gDebounceCommand;      // the code whose handler ran last
-extern int32_t gDebounceUntil;         // the timing count until which a repeat of it is swallowed
-constexpr int32_t kDebounceCounts = kRepeatGuardCounts;
+extern int32_t gDebounceUntil;         // the timing count until which a repeat of it is swallowed (kRepeatGuardCounts)
 extern T_COMMANDHISTORY gWorldCommandHistory;
 // Which state of the Ctrl bit lets the second view button open the history
 // menu: with 1 (the default) the menu opens while Ctrl is up.
