@@ -606,6 +606,7 @@ enum : uint8_t {
 struct VarInfo {
     uint8_t state;   // the flags above
     uint8_t read;    // storage code & 0x8F of its reads (char, short, long, signed or not)
+    uint8_t element; // bytes of an element, as `index` steps through it
     int16_t tag;     // its reference tag
     int32_t ref;
     uint32_t loRef;
@@ -669,6 +670,8 @@ inline uint8_t* LongPlace(int16_t tag, int32_t ref, const VarInfo& v);
     v.ref = static_cast<int32_t>(RefOf(data));
     v.data = data;
     v.read = uint8_t(v.tag & 0x8F);
+    const int32_t s = v.tag & 7;
+    v.element = (v.tag & 0x80) ? 4 : s == 0 ? 1 : (s == 1 || s == 2 || s == 6) ? 2 : 4;
     bool intRead = v.read == 0x00 || v.read == 0x08 || v.read == 0x01 || v.read == 0x09 || v.read == 0x03 ||
                    v.read == 0x0B;
     if (intRead && v.ref != 0 && Accessible(data, ReadSize(v.read), 0)) v.state |= kReadable;
@@ -748,7 +751,7 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 // `index` of array variable p by the value of variable i, on the fast path:
 // the index read and the element's reference q, which lies whole in p's data.
 inline bool ElementAt(const VarInfo& p, int32_t index, int32_t* q) {
-    int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
+    const int32_t element = p.element;
     *q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
     uint32_t off = uint32_t(*q) - p.loRef;
     return off < p.span && p.span - off >= uint32_t(element);
@@ -759,12 +762,14 @@ inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t*
     return ElementAt(p, *index, q);
 }
 
-// `next` on the loop stack: whether a counter of the running procedure is
-// open, and counting it down (dropped at 0): whether the loop goes round.
-inline bool CounterOpen(int32_t ownerDepth, int32_t loopDepth) {
-    int32_t floor = ownerDepth > 0 ? gKplCallFrames[ownerDepth - 1].loopBase + 3 : 0;
-    return loopDepth - floor >= 1;
+// The loop stack's floor for the running procedure: the depth above its
+// call's three entries (0 outside a procedure). `next` finds a counter of its
+// own where the loop depth is above it.
+inline int32_t LoopFloor(int32_t ownerDepth) {
+    return ownerDepth > 0 ? gKplCallFrames[ownerDepth - 1].loopBase + 3 : 0;
 }
+// `next` on an open counter: counts it down (dropped at 0) and tells whether
+// the loop goes round.
 inline bool CountDown(int32_t& loopDepth) {
     int32_t& counter = gKplLoopStack[loopDepth - 1];
     counter = Wrap(static_cast<int64_t>(counter) - 1);
@@ -821,6 +826,8 @@ struct RootInfo {
     std::vector<Proc> procs;
     uint32_t opsGeneration = 0;      // of `block` when the procedures' operations were noted
     uint32_t rangesNoted = 0;        // range version in which its ranges were noted (0: not)
+    int32_t procCount = 0;           // procs.size()
+    int32_t readyCount = 0;          // procCount where its ranges are noted in this range version, else 0
     Block* block = nullptr;
     uint64_t checkedAt = 0;          // sResumes when all of the above was last found current
 } sRoot;
@@ -837,6 +844,7 @@ uint64_t sResumes = 1;
         sRoot.procs.clear();
         sRoot.opsGeneration = 0;
         sRoot.rangesNoted = 0;
+        sRoot.procCount = 0;
         sRoot.block = nullptr;
         sRoot.frame = nullptr;
         if (length <= 4) return;  // no procedures
@@ -855,6 +863,7 @@ uint64_t sResumes = 1;
         sRoot.start = start;
         sRoot.end = start + size;
         if (!KplValidRegion(start, sRoot.end, start)) sRoot.procs.clear();
+        sRoot.procCount = int32_t(sRoot.procs.size());
     }
 }
 // Whether the operations from `op` on, stepped through one after the other,
@@ -913,6 +922,9 @@ bool LeafBody(const Op* op) {
         }
         if (sRoot.block->generation != sRoot.opsGeneration) NoteRootOps();
     }
+    // Between two slow paths the range version moves only where a call
+    // notes the root program's ranges (which sets readyCount itself).
+    sRoot.readyCount = sRoot.rangesNoted == gKplRangeVersion ? sRoot.procCount : 0;
     sRoot.checkedAt = sResumes;
     return true;
 }
@@ -921,7 +933,15 @@ bool LeafBody(const Op* op) {
 inline const RootInfo::Proc* RootProcedure(int32_t n, const Block* running) {
     if (sRoot.checkedAt != sResumes) [[unlikely]]
         if (!CheckRoot(running)) return nullptr;
-    if (uint32_t(n) >= sRoot.procs.size()) return nullptr;
+    if (uint32_t(n) >= uint32_t(sRoot.procCount)) return nullptr;
+    return &sRoot.procs[size_t(n)];
+}
+// The same, where the root program's ranges are also noted in the run's
+// range version (else null): the call needs no more than its frame.
+inline const RootInfo::Proc* ReadyProcedure(int32_t n, const Block* running) {
+    if (sRoot.checkedAt != sResumes) [[unlikely]]
+        if (!CheckRoot(running)) return nullptr;
+    if (uint32_t(n) >= uint32_t(sRoot.readyCount)) return nullptr;
     return &sRoot.procs[size_t(n)];
 }
 
@@ -939,32 +959,61 @@ struct LeafCall {
 };
 LeafCall sLeaf;
 
+// Room on the loop stack for a call's three entries. Every call frame holds
+// three, so the owner stack, with room for more frames than that, has room
+// for the call's entry too.
+static_assert(3 * kKplOwnerStackSize > kKplLoopStackSize);
+inline bool CallRoom(int32_t loopDepth, int32_t ownerDepth) {
+    assert(3 * ownerDepth <= loopDepth);
+    return loopDepth <= kKplLoopStackSize - 3;
+}
+
 // Whether `return(value)` with `depth` entries stacked (the value on top)
-// leaves the call on the decoded way (else it fails or ends the run). A leaf
-// body moves no loop counter: its frame's entries are all there.
-inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int32_t frameBase) {
+// leaves the call on the decoded way (else it fails or ends the run): the
+// frame's loop entries are there below `floor`. A leaf body moves no loop
+// counter: its frame's entries are all there.
+inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int32_t floor, int32_t frameBase) {
     if (depth < 1 || ownerDepth <= 0) return false;
-    if (ownerDepth != sLeaf.depth && loopDepth < gKplCallFrames[ownerDepth - 1].loopBase + 3) return false;
+    if (ownerDepth != sLeaf.depth && loopDepth < floor) return false;
     int32_t after = depth - 1;
     int32_t base = frameBase >= 0 && frameBase <= after ? frameBase : after;
     return base <= kKplStackSize - 2;
 }
 
-// Where a call made on the decoded way returns to; one per call frame.
-// Used only where no slow path ran between the call and its return, so that
-// nothing but decoded calls and returns of deeper frames touched the stacks
-// and no form was decoded again; else the return finds its way from the
-// loop stack.
-struct FastReturn {
-    uint64_t resumes;  // sResumes when the call was made
-    Block* block;      // the caller's
-    const Op* next;    // the operation after the call, or null
-    uint8_t* ip;       // where the call returns to
-    uint8_t* frame;    // the caller's local frame
+// A call made on the decoded way: its frame as its return needs it, one per
+// call frame. The call writes the loop stack's and the owner stack's entries
+// as the plain call does, but neither its gKplCallFrames entry nor the code
+// region: while only decoded operations run, the region is the running
+// form's, and the frames' entries are made from these records when a slow
+// path comes (MakeCallFrames). A record holds only where no slow path ran
+// between the call and its return, so that nothing but decoded calls and
+// returns of deeper frames touched the stacks and no form was decoded again;
+// else the return reads the frame from gKplCallFrames and the loop stack.
+struct DecodedCall {
+    uint64_t resumes;   // sResumes when the call was made
+    Block* block;       // the caller's
+    const Op* next;     // the operation after the call, or null
+    uint8_t* frame;     // the caller's local frame
+    int32_t loopBase;   // the loop depth at the call
+    int32_t floor;      // the caller's loop floor
+    int32_t frameBase;  // the caller's
 };
 uint8_t* sLastFrame;  // the local frame last saved by a call, and its RefOf
 int32_t sLastFrameRef;
-FastReturn sReturns[kKplOwnerStackSize];
+DecodedCall sCalls[kKplOwnerStackSize];
+// The lowest owner depth whose gKplCallFrames entry a decoded call left
+// unmade (kKplOwnerStackSize: none).
+int32_t sUnmadeFrom = kKplOwnerStackSize;
+
+// The gKplCallFrames entries of the decoded calls below owner depth `upto`.
+[[gnu::noinline]] void MakeCallFrames(int32_t upto) {
+    for (int32_t k = sUnmadeFrom; k < upto; ++k) {
+        const DecodedCall& c = sCalls[k];
+        assert(c.resumes == sResumes);
+        gKplCallFrames[k] = {c.block->start, c.block->start + c.block->length, int16_t(c.loopBase)};
+    }
+    sUnmadeFrom = kKplOwnerStackSize;
+}
 
 // The rest of the leaf call's frame, as a call made on the decoded way makes
 // it; from here on the call returns as any other (its fast return is out of
@@ -1061,6 +1110,7 @@ bool BranchSlow(const Op& op, int32_t toAt, bool pump) {
 
 void KplRunDecoded() {
     ++sResumes;
+    sUnmadeFrom = kKplOwnerStackSize;
     if (sBlocks.size() >= kMaxBlocks) {  // forms of code long gone: start afresh
         sBlocks.clear();
         sRoot = RootInfo{};
@@ -1075,9 +1125,9 @@ void KplRunDecoded() {
     int16_t* const T = reinterpret_cast<int16_t*>(V + kKplStackSize);
     assert(T == gKplStackTypes);
     // Held here between slow paths: the depths of the value, owner and loop
-    // stacks, the frame base, the step budget, the variables in scope and
-    // where the parameters start.
-    int32_t d, od, ld, fb, budget;
+    // stacks, the frame base, the step budget, the variables in scope, where
+    // the parameters start and the loop floor of the running procedure.
+    int32_t d, od, ld, fb, budget, pb, floor;
     VarInfo* vars;
 #define FW_LOAD()                   \
     do {                            \
@@ -1087,13 +1137,22 @@ void KplRunDecoded() {
         fb = gKplFrameBase;         \
         budget = gKplStepBudget;    \
         vars = sF->v;               \
+        pb = ParamBase(od, fb);     \
+        floor = LoopFloor(od);      \
     } while (0)
     FW_LOAD();
 
-// After a slow path: the state it left, or the end of the decoded run.
+// After a slow path: the state it left, or the end of the decoded run. The
+// frames of decoded calls are made first, and the code region is the running
+// form's (a return that found its caller's region leaves no form).
 #define FW_RESUME(call)              \
     do {                             \
+        if (sUnmadeFrom < od) MakeCallFrames(sLeaf.depth ? sLeaf.depth - 1 : od); \
         if (sLeaf.depth) MakeLeafFrame(ld); \
+        if (blk) {                   \
+            gKplCodeStart = blk->start; \
+            gKplCodeEnd = blk->start + blk->length; \
+        }                            \
         gKplStackDepth = int16_t(d); \
         gKplOwnerDepth = int16_t(od);\
         gKplLoopDepth = int16_t(ld); \
@@ -1197,7 +1256,7 @@ void KplRunDecoded() {
         L_kLoad: {
                 if (d > kKplStackSize - 2) goto L_slow;
                 int32_t value;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 FW_NEXT;
             }
@@ -1246,7 +1305,7 @@ void KplRunDecoded() {
         L_kLoadArithLit: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r))
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = r;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
@@ -1256,7 +1315,7 @@ void KplRunDecoded() {
         L_kLoadCompareJump: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
                 const bool truth = (uint32_t(value) - uint32_t(op->lo) <= op->span) != op->negate;
                 T[d] = KPLTYPE_INT, V[d] = truth ? -1 : 0;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
@@ -1266,7 +1325,7 @@ void KplRunDecoded() {
         L_kLoadArithLit2: {
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r, r2;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
                     !Arithmetic(op->b2, r, op->a2, &r2))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = r2;
@@ -1330,7 +1389,7 @@ void KplRunDecoded() {
                     FW_DISPATCH;
                 }
                 // then `next`, as kNext
-                if (!CounterOpen(od, ld)) {
+                if (ld <= floor) {
                     // the next instruction fails: the plain way from there
                     gKplIP = blk->start + op->end - op->lastLength;
                     FW_RESUME(Resync());
@@ -1353,7 +1412,7 @@ void KplRunDecoded() {
                 int32_t index, q, value;
                 uint8_t* a;
                 if (!Element(p, Var(vars, op->a), &index, &q) || d > kKplStackSize - 3 || !(a = LongPlace(p.tag, q, p)) ||
-                    !Operand(op->src, op->a2, vars, ParamBase(od, fb), T, V, d, &value))
+                    !Operand(op->src, op->a2, vars, pb, T, V, d, &value))
                     goto L_slow;
                 int64_t delta = op->b ? -int64_t(value) : int64_t(value);
                 int32_t sum = Wrap(LoadI32(a, 0) + delta);
@@ -1365,7 +1424,7 @@ void KplRunDecoded() {
         L_kLoadArith: {
                 int32_t value, r;
                 if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT ||
-                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
+                    !Operand(op->src, op->x, vars, pb, T, V, d, &value) ||
                     !Arithmetic(op->b, V[d - 1], value, &r))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value;
@@ -1394,20 +1453,20 @@ void KplRunDecoded() {
                 // The first entry is in place before the second is read (a
                 // parameter may be the entry just pushed).
                 int32_t first, second;
-                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, pb, T, V, d, &first))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = first;
-                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second)) goto L_slow;
+                if (!Operand(op->b2, op->a2, vars, pb, T, V, d + 1, &second)) goto L_slow;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
                 d += 2;
                 FW_NEXT;
             }
         L_kLoad2Arith: {
                 int32_t first, second, r;
-                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
+                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, pb, T, V, d, &first))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = first;
-                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second) ||
+                if (!Operand(op->b2, op->a2, vars, pb, T, V, d + 1, &second) ||
                     !Arithmetic(op->b, first, second, &r))
                     goto L_slow;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
@@ -1416,7 +1475,7 @@ void KplRunDecoded() {
             }
         L_kArithLitReturn: {
                 int32_t r;
-                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, floor, fb) ||
                     !Arithmetic(op->b, V[d - 1], op->a, &r))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = op->a;
@@ -1425,8 +1484,8 @@ void KplRunDecoded() {
             }
         L_kLoadArithReturn: {
                 int32_t value, r;
-                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
-                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
+                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, floor, fb) ||
+                    !Operand(op->src, op->x, vars, pb, T, V, d, &value) ||
                     !Arithmetic(op->b, V[d - 1], value, &r))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value;
@@ -1440,7 +1499,7 @@ void KplRunDecoded() {
                 FW_NEXT;
             }
         L_kNext: {
-                if (!CounterOpen(od, ld)) goto L_slow;
+                if (ld <= floor) goto L_slow;
                 FW_BRANCH(CountDown(ld));
                 FW_DISPATCH;
             }
@@ -1449,10 +1508,9 @@ void KplRunDecoded() {
                 // call is made before them.
                 if (d > kKplStackSize - 3) goto L_slow;
                 int32_t value, r;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
-                if (!Arithmetic(op->b, value, op->a, &r) || !(callProc = RootProcedure(op->proc, blk)) ||
-                    ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
-                    callProc->arguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
+                if (!Operand(op->src, op->x, vars, pb, T, V, d, &value)) goto L_slow;
+                if (!Arithmetic(op->b, value, op->a, &r) || !(callProc = ReadyProcedure(op->proc, blk)) ||
+                    !CallRoom(ld, od) || callProc->arguments > d + 1)
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = r;
                 T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
@@ -1462,28 +1520,26 @@ void KplRunDecoded() {
         L_kPushCall: {
                 // As kLoadArithLitCall: every check of the call before the
                 // arguments' effects.
-                const int32_t pb = ParamBase(od, fb);
                 int32_t first, second = 0;
                 if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, pb, T, V, d, &first)) goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = first;
                 if (op->b == 2 && !Operand(op->b2, op->a2, vars, pb, T, V, d + 1, &second)) goto L_slow;
                 const int32_t after = d + op->b;
-                if (!(callProc = RootProcedure(op->proc, blk)) || ld > kKplLoopStackSize - 3 ||
-                    od >= kKplOwnerStackSize || callProc->arguments > after || sRoot.rangesNoted != gKplRangeVersion)
+                if (!(callProc = ReadyProcedure(op->proc, blk)) || !CallRoom(ld, od) || callProc->arguments > after)
                     goto L_slow;
                 if (op->b == 2) T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
                 d = after;
                 goto do_call;
             }
         L_kCall16: {
-                if (!(callProc = RootProcedure(op->a, blk)) || ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
-                    callProc->arguments > d)
+                if (!(callProc = RootProcedure(op->a, blk)) || !CallRoom(ld, od) || callProc->arguments > d)
                     goto L_slow;
-                if (sRoot.rangesNoted != gKplRangeVersion) {
+                if (sRoot.readyCount == 0) {
                     // As the call notes them; no change once they are known.
                     KplAddCodeRange(sRoot.start, sRoot.end);
                     if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) goto L_slow;
                     sRoot.rangesNoted = gKplRangeVersion;
+                    sRoot.readyCount = sRoot.procCount;
                     CheckFrame();
                     vars = sF->v;
                 }
@@ -1509,17 +1565,14 @@ void KplRunDecoded() {
                     sLeaf = {depth + 1, blk, op->nextOp, fb};
                     od = depth + 1;
                     fb = d - callProc->arguments;
+                    pb = fb;
                     --budget;
                     blk = sRoot.block;
                     op = callProc->op;
                     FW_DISPATCH;
                 }
-                uint8_t* const entry = sRoot.start + callProc->entry;
                 const int32_t arguments = callProc->arguments;
-                const int32_t opEnd = op->end, opLast = op->lastLength;
-                const Op* const opNext = op->nextOp;
                 const Op* const into = callProc->op;
-                uint8_t* ret = blk->start + opEnd;
                 // Everything read before anything is written: the stacks are
                 // plain arrays the compiler cannot tell from the counters.
                 const int32_t depth = od;
@@ -1530,35 +1583,36 @@ void KplRunDecoded() {
                     sLastFrameRef = static_cast<int32_t>(RefOf(lf));
                 }
                 const int32_t lfRef = sLastFrameRef;
-                const int32_t retRef = blk->startRef + opEnd;
-                gKplCallFrames[depth] = {gKplCodeStart, gKplCodeEnd, int16_t(ld)};
+                const int32_t retRef = blk->startRef + op->end;
                 gKplLoopStack[ld] = lfRef;
                 gKplLoopStack[ld + 1] = fb;
                 gKplLoopStack[ld + 2] = retRef;
-                ld += 3;
                 gKplCallDepthMark = int16_t(d);
                 gKplOwnerStack[depth] = owner;
-                od = depth + 1;
                 gKplProgramOwner = 0;
+                sCalls[depth] = {sResumes, blk, op->nextOp, lf, ld, floor, fb};
+                if (depth < sUnmadeFrom) sUnmadeFrom = depth;
+                ld += 3;
+                floor = ld;
+                od = depth + 1;
                 fb = d - arguments;
-                gKplCodeStart = sRoot.start;
-                gKplCodeEnd = sRoot.end;
-                sReturns[depth] = {sResumes, blk, opNext, ret, lf};
+                pb = fb;
                 if (sRoot.frame && sRoot.frame != lf) {
                     gKplLocalFrame = sRoot.frame;
                     CheckFrame();
                     vars = sF->v;
                 }
-                blk = sRoot.block;
                 // gKplIP is left to the slow paths, which set it before use.
                 if (budget-- == 0) [[unlikely]] {
-                    gKplIP = entry;
-                    gKplInstructionStart = ret - opLast;
+                    gKplInstructionStart = blk->start + op->end - op->lastLength;
+                    gKplIP = sRoot.start + callProc->entry;
+                    blk = sRoot.block;
                     FW_RESUME((KplBudgetPump(), Resync()));
                     FW_DISPATCH;
                 }
+                blk = sRoot.block;
                 if (!into) [[unlikely]] {
-                    gKplIP = entry;
+                    gKplIP = sRoot.start + callProc->entry;
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
@@ -1567,21 +1621,21 @@ void KplRunDecoded() {
             }
         L_kLoadReturn: {
                 int32_t value;
-                if (d > kKplStackSize - 2 || !ReturnFits(d + 1, od, ld, fb) || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value))
+                if (d > kKplStackSize - 2 || !ReturnFits(d + 1, od, ld, floor, fb) || !Operand(op->src, op->x, vars, pb, T, V, d, &value))
                     goto L_slow;
                 T[d] = KPLTYPE_INT, V[d] = value, ++d;
                 goto return_checked;
             }
         L_kArithReturn: {
                 int32_t r;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !ReturnFits(d - 1, od, ld, fb) ||
+                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !ReturnFits(d - 1, od, ld, floor, fb) ||
                     !Arithmetic(op->b, V[d - 2], V[d - 1], &r))
                     goto L_slow;
                 V[d - 2] = r, --d;
                 goto return_checked;
             }
         L_kReturnValue:
-                if (!ReturnFits(d, od, ld, fb)) goto L_slow;
+                if (!ReturnFits(d, od, ld, floor, fb)) goto L_slow;
         return_checked: {
                 if (od == sLeaf.depth) [[likely]] {
                     // The return of a leaf body whose frame was never made:
@@ -1594,6 +1648,7 @@ void KplRunDecoded() {
                     od -= 1;
                     ld -= 3;  // the body moves no loop counter
                     fb = saved >= 0 && saved <= kKplStackSize ? saved : 0;
+                    pb = ParamBase(od, fb);
                     d = base;
                     T[d] = tag, V[d] = value, ++d;
                     blk = sLeaf.block;
@@ -1602,40 +1657,54 @@ void KplRunDecoded() {
                     FW_DISPATCH;
                 }
                 const int32_t depth = od - 1;
-                const KplCallFrame& f = gKplCallFrames[depth];
-                uint8_t* const codeStart = f.codeStart;
-                uint8_t* const codeEnd = f.codeEnd;
-                const int32_t lb = f.loopBase;
-                const int32_t frameRef = gKplLoopStack[lb], savedBase = gKplLoopStack[lb + 1],
-                              retRef = gKplLoopStack[lb + 2];
-                const uint16_t owner = gKplOwnerStack[depth];
                 const int32_t after = d - 1;
                 const int32_t base = fb >= 0 && fb <= after ? fb : after;
                 const int16_t tag = T[d - 1];
                 const int32_t value = V[d - 1];
-                const FastReturn& r = sReturns[depth];
-                const bool untouched = r.resumes == sResumes;
-                uint8_t* frame = untouched ? r.frame : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(frameRef)));
-                uint8_t* ret = untouched ? r.ip : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(retRef)));
+                const DecodedCall& c = sCalls[depth];
+                gKplProgramOwner = gKplOwnerStack[depth];
                 od = depth;
-                gKplProgramOwner = owner;
+                if (c.resumes == sResumes) [[likely]] {
+                    // Only decoded operations ran since the call: its record
+                    // holds the caller's state.
+                    ld = c.loopBase;
+                    floor = c.floor;
+                    fb = c.frameBase;
+                    pb = ParamBase(od, fb);
+                    d = base;
+                    T[d] = tag, V[d] = value, ++d;
+                    if (c.frame != gKplLocalFrame) {
+                        gKplLocalFrame = c.frame;
+                        CheckFrame();
+                        vars = sF->v;
+                    }
+                    blk = c.block;
+                    if (c.next) [[likely]] {
+                        op = c.next;
+                        FW_DISPATCH;
+                    }
+                    gKplIP = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[ld + 2])));
+                    FW_RESUME(Resync());
+                    FW_DISPATCH;
+                }
+                // A slow path ran inside the call: the frame as the plain
+                // return reads it (made before that slow path).
+                const KplCallFrame& f = gKplCallFrames[depth];
+                const int32_t lb = f.loopBase;
+                const int32_t savedBase = gKplLoopStack[lb + 1];
+                uint8_t* const frame = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb])));
+                gKplIP = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb + 2])));
+                gKplCodeStart = f.codeStart;
+                gKplCodeEnd = f.codeEnd;
                 ld = lb;
                 fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
-                gKplCodeStart = codeStart;
-                gKplCodeEnd = codeEnd;
                 d = base;
                 T[d] = tag, V[d] = value, ++d;
                 if (frame != gKplLocalFrame) {
                     gKplLocalFrame = frame;
                     CheckFrame();
-                    vars = sF->v;
                 }
-                if (untouched && r.next) [[likely]] {
-                    blk = r.block;
-                    op = r.next;
-                    FW_DISPATCH;
-                }
-                gKplIP = ret;
+                blk = nullptr;  // the caller's form is found again
                 FW_RESUME(Resync());
                 FW_DISPATCH;
             }
