@@ -1015,6 +1015,123 @@ int32_t sUnmadeFrom = kKplOwnerStackSize;
     sUnmadeFrom = kKplOwnerStackSize;
 }
 
+// The loop stack's three entries of a call made by `op` from `blk` (with the
+// caller's frame base), and the owner stack's entry; the caller's local
+// frame saved as a reference.
+inline void PushCallEntries(const Op& op, Block* blk, int32_t d, int32_t od, int32_t ld, int32_t fb) {
+    uint8_t* const lf = gKplLocalFrame;
+    if (lf != sLastFrame) {
+        sLastFrame = lf;
+        sLastFrameRef = static_cast<int32_t>(RefOf(lf));
+    }
+    // Everything read before anything is written: the stacks are plain
+    // arrays the compiler cannot tell from the counters.
+    const int32_t lfRef = sLastFrameRef, retRef = blk->startRef + op.end;
+    const uint16_t owner = gKplProgramOwner;
+    gKplLoopStack[ld] = lfRef;
+    gKplLoopStack[ld + 1] = fb;
+    gKplLoopStack[ld + 2] = retRef;
+    gKplCallDepthMark = int16_t(d);
+    gKplOwnerStack[od] = owner;
+}
+
+// The call of a leaf body: of its frame, what the plain call leaves behind it
+// (the loop stack's entries, the owner stack's); the rest only when a slow
+// path comes inside it (MakeLeafFrame).
+[[gnu::always_inline]] inline void EnterLeafCall(const Op& op, const RootInfo::Proc& p, Block* blk, int32_t d,
+                                                 int32_t& od, int32_t& ld, int32_t& fb) {
+    PushCallEntries(op, blk, d, od, ld, fb);
+    sLeaf = {od + 1, blk, op.nextOp, fb};
+    ld += 3;
+    od += 1;
+    fb = d - p.arguments;
+}
+
+// Any other call: its entries and its record; the procedures' declarations
+// in scope. The code region and gKplIP are left to the slow paths.
+[[gnu::always_inline]] inline void EnterCall(const Op& op, const RootInfo::Proc& p, Block* blk, int32_t d,
+                                             int32_t& od, int32_t& ld, int32_t& fb, int32_t& floor) {
+    uint8_t* const lf = gKplLocalFrame;
+    PushCallEntries(op, blk, d, od, ld, fb);
+    gKplProgramOwner = 0;
+    sCalls[od] = {sResumes, blk, op.nextOp, lf, ld, floor, fb};
+    if (od < sUnmadeFrom) sUnmadeFrom = od;
+    ld += 3;
+    floor = ld;
+    od += 1;
+    fb = d - p.arguments;
+    if (sRoot.frame && sRoot.frame != lf) {
+        gKplLocalFrame = sRoot.frame;
+        CheckFrame();
+    }
+}
+
+// A return's value pushed where the procedure's arguments began (the value
+// on top of `d` entries; the frame base as the plain return takes it).
+inline void PushReturned(int16_t* T, int32_t* V, int32_t& d, int32_t fb) {
+    const int32_t after = d - 1;
+    const int32_t base = fb >= 0 && fb <= after ? fb : after;
+    const int16_t tag = T[d - 1];
+    const int32_t value = V[d - 1];
+    d = base;
+    T[d] = tag, V[d] = value, ++d;
+}
+
+// The return of a leaf body whose frame was never made: the caller's state
+// from the leaf record.
+[[gnu::always_inline]] inline void LeaveLeafCall(int16_t* T, int32_t* V, int32_t& d, int32_t& od, int32_t& ld,
+                                                 int32_t& fb) {
+    PushReturned(T, V, d, fb);
+    const int32_t saved = sLeaf.frameBase;
+    od -= 1;
+    ld -= 3;  // the body moves no loop counter
+    fb = saved >= 0 && saved <= kKplStackSize ? saved : 0;
+    sLeaf.depth = 0;
+}
+
+// The return of a call whose record holds (only decoded operations ran since
+// the call): the caller's state from the record. Else false, and nothing done.
+[[gnu::always_inline]] inline bool LeaveRecordedCall(int16_t* T, int32_t* V, int32_t& d, int32_t& od, int32_t& ld,
+                                                     int32_t& fb, int32_t& floor, Block*& blk) {
+    const int32_t depth = od - 1;
+    const DecodedCall& c = sCalls[depth];
+    if (c.resumes != sResumes) [[unlikely]]
+        return false;
+    PushReturned(T, V, d, fb);
+    gKplProgramOwner = gKplOwnerStack[depth];
+    od = depth;
+    ld = c.loopBase;
+    floor = c.floor;
+    fb = c.frameBase;
+    if (c.frame != gKplLocalFrame) {
+        gKplLocalFrame = c.frame;
+        CheckFrame();
+    }
+    blk = c.block;
+    return true;
+}
+
+// The return of a call inside which a slow path ran: the frame as the plain
+// return reads it (made before that slow path); gKplIP at the caller's.
+inline void LeaveCall(int16_t* T, int32_t* V, int32_t& d, int32_t& od, int32_t& ld, int32_t& fb) {
+    PushReturned(T, V, d, fb);
+    od -= 1;
+    gKplProgramOwner = gKplOwnerStack[od];
+    const KplCallFrame& f = gKplCallFrames[od];
+    const int32_t lb = f.loopBase;
+    const int32_t savedBase = gKplLoopStack[lb + 1];
+    uint8_t* const frame = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb])));
+    gKplIP = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb + 2])));
+    gKplCodeStart = f.codeStart;
+    gKplCodeEnd = f.codeEnd;
+    ld = lb;
+    fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
+    if (frame != gKplLocalFrame) {
+        gKplLocalFrame = frame;
+        CheckFrame();
+    }
+}
+
 // The rest of the leaf call's frame, as a call made on the decoded way makes
 // it; from here on the call returns as any other (its fast return is out of
 // date once the slow path ran, so the return reads the loop stack).
@@ -1547,61 +1664,17 @@ void KplRunDecoded() {
             }
         do_call: {
                 if (callProc->leaf && budget != 0 && op->nextOp) [[likely]] {
-                    // A leaf body: of its frame, what the plain call leaves
-                    // behind it (the loop stack's entries, the owner stack's);
-                    // the rest only when a slow path comes inside it.
-                    const int32_t depth = od;
-                    uint8_t* const lf = gKplLocalFrame;
-                    if (lf != sLastFrame) {
-                        sLastFrame = lf;
-                        sLastFrameRef = static_cast<int32_t>(RefOf(lf));
-                    }
-                    gKplLoopStack[ld] = sLastFrameRef;
-                    gKplLoopStack[ld + 1] = fb;
-                    gKplLoopStack[ld + 2] = blk->startRef + op->end;
-                    ld += 3;
-                    gKplCallDepthMark = int16_t(d);
-                    gKplOwnerStack[depth] = gKplProgramOwner;
-                    sLeaf = {depth + 1, blk, op->nextOp, fb};
-                    od = depth + 1;
-                    fb = d - callProc->arguments;
+                    EnterLeafCall(*op, *callProc, blk, d, od, ld, fb);
                     pb = fb;
                     --budget;
                     blk = sRoot.block;
                     op = callProc->op;
                     FW_DISPATCH;
                 }
-                const int32_t arguments = callProc->arguments;
                 const Op* const into = callProc->op;
-                // Everything read before anything is written: the stacks are
-                // plain arrays the compiler cannot tell from the counters.
-                const int32_t depth = od;
-                const uint16_t owner = gKplProgramOwner;
-                uint8_t* const lf = gKplLocalFrame;
-                if (lf != sLastFrame) {
-                    sLastFrame = lf;
-                    sLastFrameRef = static_cast<int32_t>(RefOf(lf));
-                }
-                const int32_t lfRef = sLastFrameRef;
-                const int32_t retRef = blk->startRef + op->end;
-                gKplLoopStack[ld] = lfRef;
-                gKplLoopStack[ld + 1] = fb;
-                gKplLoopStack[ld + 2] = retRef;
-                gKplCallDepthMark = int16_t(d);
-                gKplOwnerStack[depth] = owner;
-                gKplProgramOwner = 0;
-                sCalls[depth] = {sResumes, blk, op->nextOp, lf, ld, floor, fb};
-                if (depth < sUnmadeFrom) sUnmadeFrom = depth;
-                ld += 3;
-                floor = ld;
-                od = depth + 1;
-                fb = d - arguments;
+                EnterCall(*op, *callProc, blk, d, od, ld, fb, floor);
                 pb = fb;
-                if (sRoot.frame && sRoot.frame != lf) {
-                    gKplLocalFrame = sRoot.frame;
-                    CheckFrame();
-                    vars = sF->v;
-                }
+                vars = sF->v;
                 // gKplIP is left to the slow paths, which set it before use.
                 if (budget-- == 0) [[unlikely]] {
                     gKplInstructionStart = blk->start + op->end - op->lastLength;
@@ -1636,78 +1709,29 @@ void KplRunDecoded() {
             }
         L_kReturnValue:
                 if (!ReturnFits(d, od, ld, floor, fb)) goto L_slow;
-        return_checked: {
+        return_checked:
                 if (od == sLeaf.depth) [[likely]] {
-                    // The return of a leaf body whose frame was never made:
-                    // the caller's state from the leaf record.
-                    const int32_t after = d - 1;
-                    const int32_t base = fb >= 0 && fb <= after ? fb : after;
-                    const int16_t tag = T[d - 1];
-                    const int32_t value = V[d - 1];
-                    const int32_t saved = sLeaf.frameBase;
-                    od -= 1;
-                    ld -= 3;  // the body moves no loop counter
-                    fb = saved >= 0 && saved <= kKplStackSize ? saved : 0;
-                    pb = ParamBase(od, fb);
-                    d = base;
-                    T[d] = tag, V[d] = value, ++d;
                     blk = sLeaf.block;
                     op = sLeaf.next;
-                    sLeaf.depth = 0;
+                    LeaveLeafCall(T, V, d, od, ld, fb);
+                    pb = ParamBase(od, fb);
                     FW_DISPATCH;
                 }
-                const int32_t depth = od - 1;
-                const int32_t after = d - 1;
-                const int32_t base = fb >= 0 && fb <= after ? fb : after;
-                const int16_t tag = T[d - 1];
-                const int32_t value = V[d - 1];
-                const DecodedCall& c = sCalls[depth];
-                gKplProgramOwner = gKplOwnerStack[depth];
-                od = depth;
-                if (c.resumes == sResumes) [[likely]] {
-                    // Only decoded operations ran since the call: its record
-                    // holds the caller's state.
-                    ld = c.loopBase;
-                    floor = c.floor;
-                    fb = c.frameBase;
+                if (LeaveRecordedCall(T, V, d, od, ld, fb, floor, blk)) [[likely]] {
                     pb = ParamBase(od, fb);
-                    d = base;
-                    T[d] = tag, V[d] = value, ++d;
-                    if (c.frame != gKplLocalFrame) {
-                        gKplLocalFrame = c.frame;
-                        CheckFrame();
-                        vars = sF->v;
-                    }
-                    blk = c.block;
-                    if (c.next) [[likely]] {
-                        op = c.next;
+                    vars = sF->v;
+                    if (const Op* next = sCalls[od].next) [[likely]] {
+                        op = next;
                         FW_DISPATCH;
                     }
                     gKplIP = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[ld + 2])));
                     FW_RESUME(Resync());
                     FW_DISPATCH;
                 }
-                // A slow path ran inside the call: the frame as the plain
-                // return reads it (made before that slow path).
-                const KplCallFrame& f = gKplCallFrames[depth];
-                const int32_t lb = f.loopBase;
-                const int32_t savedBase = gKplLoopStack[lb + 1];
-                uint8_t* const frame = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb])));
-                gKplIP = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb + 2])));
-                gKplCodeStart = f.codeStart;
-                gKplCodeEnd = f.codeEnd;
-                ld = lb;
-                fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
-                d = base;
-                T[d] = tag, V[d] = value, ++d;
-                if (frame != gKplLocalFrame) {
-                    gKplLocalFrame = frame;
-                    CheckFrame();
-                }
+                LeaveCall(T, V, d, od, ld, fb);
                 blk = nullptr;  // the caller's form is found again
                 FW_RESUME(Resync());
                 FW_DISPATCH;
-            }
 past_end:
     gKplIP = blk->start + op->end;
     FW_RESUME(Resync());
