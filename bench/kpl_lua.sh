@@ -12,7 +12,8 @@
 #
 #   bench/kpl_lua.sh BUILD_DIR [ROUNDS]      (a Release build; ROUNDS default 5)
 #
-# `scripts/setup bench` installs lua5.4; LUA names another interpreter.
+# `scripts/setup bench` installs lua5.4; LUA names another interpreter and its
+# options (LUA='luajit -joff': LuaJIT's interpreter without its compiler).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: bench/kpl_lua.sh BUILD_DIR [ROUNDS]}
@@ -35,7 +36,7 @@ while [ "$r" -le "$rounds" ]; do
     ns=$("$bench" --benchmark_filter="BM_Kpl$name\$" --benchmark_repetitions=5 --benchmark_min_time=0.1 2>/dev/null |
       awk -v n="$name" '$1 == n { print $2 }')
     kpl=$(awk -v ns="$ns" -v u="$units" 'BEGIN { printf "%.3f", ns * u / 1e6 }')
-    ref=$(cd "$here/lua" && "$LUA" "$lua.lua" | sed -n 's/.*median_ms=\([0-9.]*\).*/\1/p')
+    ref=$(cd "$here/lua" && $LUA "$lua.lua" | sed -n 's/.*median_ms=\([0-9.]*\).*/\1/p')
     echo "round $r  $name  KPL $kpl ms  Lua $ref ms  ratio $(awk -v k="$kpl" -v l="$ref" 'BEGIN { printf "%.2f", k / l }')"
     echo "$name $kpl $ref" >>"$tmp"
   done

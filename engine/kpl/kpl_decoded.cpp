@@ -606,6 +606,7 @@ enum : uint8_t {
 struct VarInfo {
     uint8_t state;   // the flags above
     uint8_t read;    // storage code & 0x8F of its reads (char, short, long, signed or not)
+    uint8_t element; // bytes of an element, as `index` steps through it
     int16_t tag;     // its reference tag
     int32_t ref;
     uint32_t loRef;
@@ -669,6 +670,8 @@ inline uint8_t* LongPlace(int16_t tag, int32_t ref, const VarInfo& v);
     v.ref = static_cast<int32_t>(RefOf(data));
     v.data = data;
     v.read = uint8_t(v.tag & 0x8F);
+    const int32_t s = v.tag & 7;
+    v.element = (v.tag & 0x80) ? 4 : s == 0 ? 1 : (s == 1 || s == 2 || s == 6) ? 2 : 4;
     bool intRead = v.read == 0x00 || v.read == 0x08 || v.read == 0x01 || v.read == 0x09 || v.read == 0x03 ||
                    v.read == 0x0B;
     if (intRead && v.ref != 0 && Accessible(data, ReadSize(v.read), 0)) v.state |= kReadable;
@@ -748,7 +751,7 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 // `index` of array variable p by the value of variable i, on the fast path:
 // the index read and the element's reference q, which lies whole in p's data.
 inline bool ElementAt(const VarInfo& p, int32_t index, int32_t* q) {
-    int32_t element = (p.tag & 0x80) ? 4 : (p.tag & 7) == 0 ? 1 : ((p.tag & 7) == 1 || (p.tag & 7) == 2 || (p.tag & 7) == 6) ? 2 : 4;
+    const int32_t element = p.element;
     *q = Wrap(static_cast<int64_t>(p.ref) + static_cast<int64_t>(index) * element);
     uint32_t off = uint32_t(*q) - p.loRef;
     return off < p.span && p.span - off >= uint32_t(element);
@@ -759,12 +762,14 @@ inline bool Element(const VarInfo& p, const VarInfo& i, int32_t* index, int32_t*
     return ElementAt(p, *index, q);
 }
 
-// `next` on the loop stack: whether a counter of the running procedure is
-// open, and counting it down (dropped at 0): whether the loop goes round.
-inline bool CounterOpen(int32_t ownerDepth, int32_t loopDepth) {
-    int32_t floor = ownerDepth > 0 ? gKplCallFrames[ownerDepth - 1].loopBase + 3 : 0;
-    return loopDepth - floor >= 1;
+// The loop stack's floor for the running procedure: the depth above its
+// call's three entries (0 outside a procedure). `next` finds a counter of its
+// own where the loop depth is above it.
+inline int32_t LoopFloor(int32_t ownerDepth) {
+    return ownerDepth > 0 ? gKplCallFrames[ownerDepth - 1].loopBase + 3 : 0;
 }
+// `next` on an open counter: counts it down (dropped at 0) and tells whether
+// the loop goes round.
 inline bool CountDown(int32_t& loopDepth) {
     int32_t& counter = gKplLoopStack[loopDepth - 1];
     counter = Wrap(static_cast<int64_t>(counter) - 1);
@@ -821,6 +826,8 @@ struct RootInfo {
     std::vector<Proc> procs;
     uint32_t opsGeneration = 0;      // of `block` when the procedures' operations were noted
     uint32_t rangesNoted = 0;        // range version in which its ranges were noted (0: not)
+    int32_t procCount = 0;           // procs.size()
+    int32_t readyCount = 0;          // procCount where its ranges are noted in this range version, else 0
     Block* block = nullptr;
     uint64_t checkedAt = 0;          // sResumes when all of the above was last found current
 } sRoot;
@@ -837,6 +844,7 @@ uint64_t sResumes = 1;
         sRoot.procs.clear();
         sRoot.opsGeneration = 0;
         sRoot.rangesNoted = 0;
+        sRoot.procCount = 0;
         sRoot.block = nullptr;
         sRoot.frame = nullptr;
         if (length <= 4) return;  // no procedures
@@ -855,6 +863,7 @@ uint64_t sResumes = 1;
         sRoot.start = start;
         sRoot.end = start + size;
         if (!KplValidRegion(start, sRoot.end, start)) sRoot.procs.clear();
+        sRoot.procCount = int32_t(sRoot.procs.size());
     }
 }
 // Whether the operations from `op` on, stepped through one after the other,
@@ -913,6 +922,9 @@ bool LeafBody(const Op* op) {
         }
         if (sRoot.block->generation != sRoot.opsGeneration) NoteRootOps();
     }
+    // Between two slow paths the range version moves only where a call
+    // notes the root program's ranges (which sets readyCount itself).
+    sRoot.readyCount = sRoot.rangesNoted == gKplRangeVersion ? sRoot.procCount : 0;
     sRoot.checkedAt = sResumes;
     return true;
 }
@@ -921,7 +933,15 @@ bool LeafBody(const Op* op) {
 inline const RootInfo::Proc* RootProcedure(int32_t n, const Block* running) {
     if (sRoot.checkedAt != sResumes) [[unlikely]]
         if (!CheckRoot(running)) return nullptr;
-    if (uint32_t(n) >= sRoot.procs.size()) return nullptr;
+    if (uint32_t(n) >= uint32_t(sRoot.procCount)) return nullptr;
+    return &sRoot.procs[size_t(n)];
+}
+// The same, where the root program's ranges are also noted in the run's
+// range version (else null): the call needs no more than its frame.
+inline const RootInfo::Proc* ReadyProcedure(int32_t n, const Block* running) {
+    if (sRoot.checkedAt != sResumes) [[unlikely]]
+        if (!CheckRoot(running)) return nullptr;
+    if (uint32_t(n) >= uint32_t(sRoot.readyCount)) return nullptr;
     return &sRoot.procs[size_t(n)];
 }
 
@@ -939,32 +959,178 @@ struct LeafCall {
 };
 LeafCall sLeaf;
 
+// Room on the loop stack for a call's three entries. Every call frame holds
+// three, so the owner stack, with room for more frames than that, has room
+// for the call's entry too.
+static_assert(3 * kKplOwnerStackSize > kKplLoopStackSize);
+inline bool CallRoom(int32_t loopDepth, int32_t ownerDepth) {
+    assert(3 * ownerDepth <= loopDepth);
+    return loopDepth <= kKplLoopStackSize - 3;
+}
+
 // Whether `return(value)` with `depth` entries stacked (the value on top)
-// leaves the call on the decoded way (else it fails or ends the run). A leaf
-// body moves no loop counter: its frame's entries are all there.
-inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int32_t frameBase) {
+// leaves the call on the decoded way (else it fails or ends the run): the
+// frame's loop entries are there below `floor`. A leaf body moves no loop
+// counter: its frame's entries are all there.
+inline bool ReturnFits(int32_t depth, int32_t ownerDepth, int32_t loopDepth, int32_t floor, int32_t frameBase) {
     if (depth < 1 || ownerDepth <= 0) return false;
-    if (ownerDepth != sLeaf.depth && loopDepth < gKplCallFrames[ownerDepth - 1].loopBase + 3) return false;
+    if (ownerDepth != sLeaf.depth && loopDepth < floor) return false;
     int32_t after = depth - 1;
     int32_t base = frameBase >= 0 && frameBase <= after ? frameBase : after;
     return base <= kKplStackSize - 2;
 }
 
-// Where a call made on the decoded way returns to; one per call frame.
-// Used only where no slow path ran between the call and its return, so that
-// nothing but decoded calls and returns of deeper frames touched the stacks
-// and no form was decoded again; else the return finds its way from the
-// loop stack.
-struct FastReturn {
-    uint64_t resumes;  // sResumes when the call was made
-    Block* block;      // the caller's
-    const Op* next;    // the operation after the call, or null
-    uint8_t* ip;       // where the call returns to
-    uint8_t* frame;    // the caller's local frame
+// A call made on the decoded way: its frame as its return needs it, one per
+// call frame. The call writes the loop stack's and the owner stack's entries
+// as the plain call does, but neither its gKplCallFrames entry nor the code
+// region: while only decoded operations run, the region is the running
+// form's, and the frames' entries are made from these records when a slow
+// path comes (MakeCallFrames). A record holds only where no slow path ran
+// between the call and its return, so that nothing but decoded calls and
+// returns of deeper frames touched the stacks and no form was decoded again;
+// else the return reads the frame from gKplCallFrames and the loop stack.
+struct DecodedCall {
+    uint64_t resumes;   // sResumes when the call was made
+    Block* block;       // the caller's
+    const Op* next;     // the operation after the call, or null
+    uint8_t* frame;     // the caller's local frame
+    int32_t loopBase;   // the loop depth at the call
+    int32_t floor;      // the caller's loop floor
+    int32_t frameBase;  // the caller's
 };
 uint8_t* sLastFrame;  // the local frame last saved by a call, and its RefOf
 int32_t sLastFrameRef;
-FastReturn sReturns[kKplOwnerStackSize];
+DecodedCall sCalls[kKplOwnerStackSize];
+// The lowest owner depth whose gKplCallFrames entry a decoded call left
+// unmade (kKplOwnerStackSize: none).
+int32_t sUnmadeFrom = kKplOwnerStackSize;
+
+// The gKplCallFrames entries of the decoded calls below owner depth `upto`.
+[[gnu::noinline]] void MakeCallFrames(int32_t upto) {
+    for (int32_t k = sUnmadeFrom; k < upto; ++k) {
+        const DecodedCall& c = sCalls[k];
+        assert(c.resumes == sResumes);
+        gKplCallFrames[k] = {c.block->start, c.block->start + c.block->length, int16_t(c.loopBase)};
+    }
+    sUnmadeFrom = kKplOwnerStackSize;
+}
+
+// The loop stack's three entries of a call made by `op` from `blk` (with the
+// caller's frame base), and the owner stack's entry; the caller's local
+// frame saved as a reference.
+inline void PushCallEntries(const Op& op, Block* blk, int32_t d, int32_t od, int32_t ld, int32_t fb) {
+    uint8_t* const lf = gKplLocalFrame;
+    if (lf != sLastFrame) {
+        sLastFrame = lf;
+        sLastFrameRef = static_cast<int32_t>(RefOf(lf));
+    }
+    // Everything read before anything is written: the stacks are plain
+    // arrays the compiler cannot tell from the counters.
+    const int32_t lfRef = sLastFrameRef, retRef = blk->startRef + op.end;
+    const uint16_t owner = gKplProgramOwner;
+    gKplLoopStack[ld] = lfRef;
+    gKplLoopStack[ld + 1] = fb;
+    gKplLoopStack[ld + 2] = retRef;
+    gKplCallDepthMark = int16_t(d);
+    gKplOwnerStack[od] = owner;
+}
+
+// The call of a leaf body: of its frame, what the plain call leaves behind it
+// (the loop stack's entries, the owner stack's); the rest only when a slow
+// path comes inside it (MakeLeafFrame).
+[[gnu::always_inline]] inline void EnterLeafCall(const Op& op, const RootInfo::Proc& p, Block* blk, int32_t d,
+                                                 int32_t& od, int32_t& ld, int32_t& fb) {
+    PushCallEntries(op, blk, d, od, ld, fb);
+    sLeaf = {od + 1, blk, op.nextOp, fb};
+    ld += 3;
+    od += 1;
+    fb = d - p.arguments;
+}
+
+// Any other call: its entries and its record; the procedures' declarations
+// in scope. The code region and gKplIP are left to the slow paths.
+[[gnu::always_inline]] inline void EnterCall(const Op& op, const RootInfo::Proc& p, Block* blk, int32_t d,
+                                             int32_t& od, int32_t& ld, int32_t& fb, int32_t& floor) {
+    uint8_t* const lf = gKplLocalFrame;
+    PushCallEntries(op, blk, d, od, ld, fb);
+    gKplProgramOwner = 0;
+    sCalls[od] = {sResumes, blk, op.nextOp, lf, ld, floor, fb};
+    if (od < sUnmadeFrom) sUnmadeFrom = od;
+    ld += 3;
+    floor = ld;
+    od += 1;
+    fb = d - p.arguments;
+    if (sRoot.frame && sRoot.frame != lf) {
+        gKplLocalFrame = sRoot.frame;
+        CheckFrame();
+    }
+}
+
+// A return's value pushed where the procedure's arguments began (the value
+// on top of `d` entries; the frame base as the plain return takes it).
+inline void PushReturned(int16_t* T, int32_t* V, int32_t& d, int32_t fb) {
+    const int32_t after = d - 1;
+    const int32_t base = fb >= 0 && fb <= after ? fb : after;
+    const int16_t tag = T[d - 1];
+    const int32_t value = V[d - 1];
+    d = base;
+    T[d] = tag, V[d] = value, ++d;
+}
+
+// The return of a leaf body whose frame was never made: the caller's state
+// from the leaf record.
+[[gnu::always_inline]] inline void LeaveLeafCall(int16_t* T, int32_t* V, int32_t& d, int32_t& od, int32_t& ld,
+                                                 int32_t& fb) {
+    PushReturned(T, V, d, fb);
+    const int32_t saved = sLeaf.frameBase;
+    od -= 1;
+    ld -= 3;  // the body moves no loop counter
+    fb = saved >= 0 && saved <= kKplStackSize ? saved : 0;
+    sLeaf.depth = 0;
+}
+
+// The return of a call whose record holds (only decoded operations ran since
+// the call): the caller's state from the record. Else false, and nothing done.
+[[gnu::always_inline]] inline bool LeaveRecordedCall(int16_t* T, int32_t* V, int32_t& d, int32_t& od, int32_t& ld,
+                                                     int32_t& fb, int32_t& floor, Block*& blk) {
+    const int32_t depth = od - 1;
+    const DecodedCall& c = sCalls[depth];
+    if (c.resumes != sResumes) [[unlikely]]
+        return false;
+    PushReturned(T, V, d, fb);
+    gKplProgramOwner = gKplOwnerStack[depth];
+    od = depth;
+    ld = c.loopBase;
+    floor = c.floor;
+    fb = c.frameBase;
+    if (c.frame != gKplLocalFrame) {
+        gKplLocalFrame = c.frame;
+        CheckFrame();
+    }
+    blk = c.block;
+    return true;
+}
+
+// The return of a call inside which a slow path ran: the frame as the plain
+// return reads it (made before that slow path); gKplIP at the caller's.
+inline void LeaveCall(int16_t* T, int32_t* V, int32_t& d, int32_t& od, int32_t& ld, int32_t& fb) {
+    PushReturned(T, V, d, fb);
+    od -= 1;
+    gKplProgramOwner = gKplOwnerStack[od];
+    const KplCallFrame& f = gKplCallFrames[od];
+    const int32_t lb = f.loopBase;
+    const int32_t savedBase = gKplLoopStack[lb + 1];
+    uint8_t* const frame = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb])));
+    gKplIP = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[lb + 2])));
+    gKplCodeStart = f.codeStart;
+    gKplCodeEnd = f.codeEnd;
+    ld = lb;
+    fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
+    if (frame != gKplLocalFrame) {
+        gKplLocalFrame = frame;
+        CheckFrame();
+    }
+}
 
 // The rest of the leaf call's frame, as a call made on the decoded way makes
 // it; from here on the call returns as any other (its fast return is out of
@@ -1059,26 +1225,316 @@ bool BranchSlow(const Op& op, int32_t toAt, bool pump) {
 
 }  // namespace
 
-void KplRunDecoded() {
-    ++sResumes;
-    if (sBlocks.size() >= kMaxBlocks) {  // forms of code long gone: start afresh
-        sBlocks.clear();
-        sRoot = RootInfo{};
+namespace {
+
+// ---- the operations' fast paths ----------------------------------------------------------------------
+// Each is the whole effect of its operation on the value stack (T, V and the
+// depth d), the variables in scope (`vars`, parameters from `pb` on) and the
+// loop stack, or false where the operation is not on its fast path, with
+// nothing changed then but entries above the top that the plain way writes
+// again. The loop goes on, branches or calls after them.
+#define FW_STACK int16_t *T, int32_t *V, int32_t &d
+#define FW_FAST [[gnu::always_inline]] inline bool
+
+FW_FAST PushLiteral(const Op& op, FW_STACK) {
+    if (d > kKplStackSize - 2) return false;
+    T[d] = KPLTYPE_INT, V[d] = op.a, ++d;
+    return true;
+}
+FW_FAST PushOperand(const Op& op, FW_STACK, VarInfo* vars, int32_t pb) {
+    int32_t value;
+    if (d > kKplStackSize - 2 || !Operand(op.src, op.x, vars, pb, T, V, d, &value)) return false;
+    T[d] = KPLTYPE_INT, V[d] = value, ++d;
+    return true;
+}
+FW_FAST PushReference(const Op& op, FW_STACK, VarInfo* vars) {
+    const VarInfo& v = Var(vars, op.x);
+    if (!Has(v, kPushable) || d > kKplStackSize - 2) return false;
+    T[d] = v.tag, V[d] = v.ref, ++d;
+    return true;
+}
+FW_FAST PushReferenceAndValue(const Op& op, FW_STACK, VarInfo* vars) {
+    const VarInfo& v = Var(vars, op.x);
+    if (!Has(v, kPushable | kReadable) || d > kKplStackSize - 3) return false;
+    T[d] = v.tag, V[d] = v.ref;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = ReadVar(v);
+    d += 2;
+    return true;
+}
+FW_FAST PushString(const Op& op, FW_STACK, const Block* blk) {
+    if (d > kKplStackSize - 2) return false;
+    T[d] = KPLTYPE_POINTER, V[d] = blk->startRef + op.a, ++d;
+    return true;
+}
+// Two operands; the first entry is in place before the second is read (a
+// parameter may be the entry just pushed).
+FW_FAST PushTwo(const Op& op, FW_STACK, VarInfo* vars, int32_t pb) {
+    int32_t first, second;
+    if (d > kKplStackSize - 3 || !Operand(op.src, op.x, vars, pb, T, V, d, &first)) return false;
+    T[d] = KPLTYPE_INT, V[d] = first;
+    if (!Operand(op.b2, op.a2, vars, pb, T, V, d + 1, &second)) return false;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+    d += 2;
+    return true;
+}
+FW_FAST Drop(FW_STACK) {
+    if (d < 1) return false;
+    --d;
+    return true;
+}
+
+FW_FAST ArithmeticOnTop(const Op& op, FW_STACK) {
+    int32_t r;
+    if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !Arithmetic(op.b, V[d - 2], V[d - 1], &r))
+        return false;
+    V[d - 2] = r, --d;
+    return true;
+}
+FW_FAST ArithmeticWithLiteral(const Op& op, FW_STACK) {
+    int32_t r;
+    if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !Arithmetic(op.b, V[d - 1], op.a, &r))
+        return false;
+    T[d] = KPLTYPE_INT, V[d] = op.a;
+    V[d - 1] = r;
+    return true;
+}
+FW_FAST ArithmeticWithOperand(const Op& op, FW_STACK, VarInfo* vars, int32_t pb) {
+    int32_t value, r;
+    if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !Operand(op.src, op.x, vars, pb, T, V, d, &value) ||
+        !Arithmetic(op.b, V[d - 1], value, &r))
+        return false;
+    T[d] = KPLTYPE_INT, V[d] = value;
+    V[d - 1] = r;
+    return true;
+}
+// An operand with one literal (and, `twice`, a second).
+template <bool twice>
+FW_FAST OperandWithLiterals(const Op& op, FW_STACK, VarInfo* vars, int32_t pb) {
+    int32_t value, r;
+    if (d > kKplStackSize - 3 || !Operand(op.src, op.x, vars, pb, T, V, d, &value) || !Arithmetic(op.b, value, op.a, &r))
+        return false;
+    int32_t lastLiteral = op.a;
+    if (twice) {
+        if (!Arithmetic(op.b2, r, op.a2, &r)) return false;
+        lastLiteral = op.a2;
     }
-    sBlk = nullptr;
-    if (!Resync()) return;
-    Block* blk = sBlk;
-    const Op* op = sOp;
-    // The tags follow the values in the stacks' one block, so one register
-    // reaches both.
-    int32_t* const V = gKplStackValues;
-    int16_t* const T = reinterpret_cast<int16_t*>(V + kKplStackSize);
-    assert(T == gKplStackTypes);
-    // Held here between slow paths: the depths of the value, owner and loop
-    // stacks, the frame base, the step budget, the variables in scope and
-    // where the parameters start.
-    int32_t d, od, ld, fb, budget;
-    VarInfo* vars;
+    T[d] = KPLTYPE_INT, V[d] = r;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = lastLiteral;
+    ++d;
+    return true;
+}
+FW_FAST TwoOperandsArithmetic(const Op& op, FW_STACK, VarInfo* vars, int32_t pb) {
+    int32_t first, second, r;
+    if (d > kKplStackSize - 3 || !Operand(op.src, op.x, vars, pb, T, V, d, &first)) return false;
+    T[d] = KPLTYPE_INT, V[d] = first;
+    if (!Operand(op.b2, op.a2, vars, pb, T, V, d + 1, &second) || !Arithmetic(op.b, first, second, &r)) return false;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+    V[d] = r, ++d;
+    return true;
+}
+
+FW_FAST CompareOnTop(const Op& op, FW_STACK) {
+    if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) return false;
+    V[d - 2] = Decide(op.b, V[d - 2], V[d - 1]) ? -1 : 0, --d;
+    return true;
+}
+// A comparison and the conditional jump that takes its result: `truth`.
+FW_FAST CompareOnTopAndTake(const Op& op, FW_STACK, bool* truth) {
+    if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) return false;
+    *truth = Decide(op.b, V[d - 2], V[d - 1]);
+    V[d - 2] = *truth ? -1 : 0;
+    d -= 2;
+    return true;
+}
+FW_FAST CompareOperandAndTake(const Op& op, FW_STACK, VarInfo* vars, int32_t pb, bool* truth) {
+    int32_t value;
+    if (d > kKplStackSize - 3 || !Operand(op.src, op.x, vars, pb, T, V, d, &value)) return false;
+    *truth = (uint32_t(value) - uint32_t(op.lo) <= op.span) != op.negate;
+    T[d] = KPLTYPE_INT, V[d] = *truth ? -1 : 0;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
+    return true;
+}
+FW_FAST TakeTop(FW_STACK, bool* truth) {
+    if (d < 1) return false;
+    *truth = V[--d] != 0;
+    return true;
+}
+
+// Assignments through a long place of a variable (`x` the hint of which).
+FW_FAST ArithmeticAssignDrop(const Op& op, FW_STACK, VarInfo* vars) {
+    int32_t r;
+    uint8_t* a;
+    if (d < 3 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !Arithmetic(op.b, V[d - 2], V[d - 1], &r) ||
+        !(a = LongPlace(T[d - 3], V[d - 3], vars, op.x)))
+        return false;
+    V[d - 2] = r;
+    StoreI32(a, 0, r);
+    T[d - 3] = KPLTYPE_INT, V[d - 3] = r;
+    d -= 3;
+    return true;
+}
+FW_FAST AssignDrop(const Op& op, FW_STACK, VarInfo* vars) {
+    uint8_t* a;
+    if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], vars, op.x))) return false;
+    const int32_t value = V[d - 1];
+    StoreI32(a, 0, value);
+    T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
+    d -= 2;
+    return true;
+}
+FW_FAST AddAssignDrop(const Op& op, FW_STACK, VarInfo* vars) {
+    uint8_t* a;
+    if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], vars, op.x))) return false;
+    const int64_t delta = op.b ? -int64_t(V[d - 1]) : int64_t(V[d - 1]);
+    const int32_t value = Wrap(LoadI32(a, 0) + delta);
+    StoreI32(a, 0, value);
+    T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
+    d -= 2;
+    return true;
+}
+// `+=` or `-=` of a literal on a long variable, dropped.
+FW_FAST AddToVariable(const Op& op, FW_STACK, VarInfo* vars) {
+    const VarInfo& v = Var(vars, op.x);
+    if (!Has(v, kPushable | kLongSelf) || d > kKplStackSize - 3) return false;
+    const int64_t delta = op.b ? -int64_t(op.a) : int64_t(op.a);
+    const int32_t value = Wrap(LoadI32(v.data, 0) + delta);
+    StoreI32(v.data, 0, value);
+    T[d] = KPLTYPE_INT, V[d] = value;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
+    return true;
+}
+
+// Arrays indexed by the value of a variable, or by the top entry.
+FW_FAST IndexByVariable(const Op& op, FW_STACK, VarInfo* vars) {
+    const VarInfo& p = Var(vars, op.x);
+    int32_t index, q;
+    if (!Element(p, Var(vars, op.a), &index, &q) || d > kKplStackSize - 3) return false;
+    T[d] = p.tag, V[d] = q;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = index;
+    ++d;
+    return true;
+}
+FW_FAST AddToElement(const Op& op, FW_STACK, VarInfo* vars, int32_t pb) {
+    const VarInfo& p = Var(vars, op.x);
+    int32_t index, q, value;
+    uint8_t* a;
+    if (!Element(p, Var(vars, op.a), &index, &q) || d > kKplStackSize - 3 || !(a = LongPlace(p.tag, q, p)) ||
+        !Operand(op.src, op.a2, vars, pb, T, V, d, &value))
+        return false;
+    const int64_t delta = op.b ? -int64_t(value) : int64_t(value);
+    const int32_t sum = Wrap(LoadI32(a, 0) + delta);
+    StoreI32(a, 0, sum);
+    T[d] = KPLTYPE_INT, V[d] = sum;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = value;
+    return true;
+}
+// The array's own reference, as `var` pushed it, and an integer.
+FW_FAST IndexOnTop(const Op& op, FW_STACK, VarInfo* vars) {
+    const VarInfo& p = Var(vars, op.x);
+    int32_t q;
+    if (d < 2 || T[d - 1] != KPLTYPE_INT || !Has(p, kPushable | kSpan) || T[d - 2] != p.tag || V[d - 2] != p.ref ||
+        !ElementAt(p, V[d - 1], &q))
+        return false;
+    V[d - 2] = q, --d;
+    return true;
+}
+
+FW_FAST Repeat(FW_STACK, int32_t& ld) {
+    if (d < 1 || T[d - 1] != KPLTYPE_INT || ld >= kKplLoopStackSize) return false;
+    const int32_t n = V[--d];
+    gKplLoopStack[ld++] = n < 0 ? 0 : n;
+    return true;
+}
+
+// The arguments of a call and its checks: every check before the
+// arguments' effects. `p` the procedure called.
+FW_FAST OperandArgumentCall(const Op& op, FW_STACK, VarInfo* vars, int32_t pb, const Block* blk, int32_t od,
+                            int32_t ld, const RootInfo::Proc** p) {
+    int32_t value, r;
+    if (d > kKplStackSize - 3 || !Operand(op.src, op.x, vars, pb, T, V, d, &value) ||
+        !Arithmetic(op.b, value, op.a, &r) || !(*p = ReadyProcedure(op.proc, blk)) || !CallRoom(ld, od) ||
+        (*p)->arguments > d + 1)
+        return false;
+    T[d] = KPLTYPE_INT, V[d] = r;
+    T[d + 1] = KPLTYPE_INT, V[d + 1] = op.a;
+    ++d;
+    return true;
+}
+FW_FAST PushedArgumentsCall(const Op& op, FW_STACK, VarInfo* vars, int32_t pb, const Block* blk, int32_t od,
+                            int32_t ld, const RootInfo::Proc** p) {
+    int32_t first, second = 0;
+    if (d > kKplStackSize - 3 || !Operand(op.src, op.x, vars, pb, T, V, d, &first)) return false;
+    T[d] = KPLTYPE_INT, V[d] = first;
+    if (op.b == 2 && !Operand(op.b2, op.a2, vars, pb, T, V, d + 1, &second)) return false;
+    const int32_t after = d + op.b;
+    if (!(*p = ReadyProcedure(op.proc, blk)) || !CallRoom(ld, od) || (*p)->arguments > after) return false;
+    if (op.b == 2) T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
+    d = after;
+    return true;
+}
+// A call whose arguments are on the stack; the root program's ranges are
+// noted as the plain call notes them, with no change once they are known.
+FW_FAST StackedArgumentsCall(const Op& op, int32_t d, const Block* blk, int32_t od, int32_t ld,
+                             const RootInfo::Proc** p) {
+    if (!(*p = RootProcedure(op.a, blk)) || !CallRoom(ld, od) || (*p)->arguments > d) return false;
+    if (sRoot.readyCount == 0) {
+        KplAddCodeRange(sRoot.start, sRoot.end);
+        if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) return false;
+        sRoot.rangesNoted = gKplRangeVersion;
+        sRoot.readyCount = sRoot.procCount;
+        CheckFrame();
+    }
+    return true;
+}
+
+// Returns with a value: the value on top and every check of the return made
+// (ReturnFits) before the effects.
+struct FrameState {
+    int32_t od, ld, floor, fb;
+};
+FW_FAST ReturnLiteralArithmetic(const Op& op, FW_STACK, const FrameState& f) {
+    int32_t r;
+    if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, f.od, f.ld, f.floor, f.fb) ||
+        !Arithmetic(op.b, V[d - 1], op.a, &r))
+        return false;
+    T[d] = KPLTYPE_INT, V[d] = op.a;
+    V[d - 1] = r;
+    return true;
+}
+FW_FAST ReturnOperandArithmetic(const Op& op, FW_STACK, VarInfo* vars, int32_t pb, const FrameState& f) {
+    int32_t value, r;
+    if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, f.od, f.ld, f.floor, f.fb) ||
+        !Operand(op.src, op.x, vars, pb, T, V, d, &value) || !Arithmetic(op.b, V[d - 1], value, &r))
+        return false;
+    T[d] = KPLTYPE_INT, V[d] = value;
+    V[d - 1] = r;
+    return true;
+}
+FW_FAST ReturnOperand(const Op& op, FW_STACK, VarInfo* vars, int32_t pb, const FrameState& f) {
+    int32_t value;
+    if (d > kKplStackSize - 2 || !ReturnFits(d + 1, f.od, f.ld, f.floor, f.fb) ||
+        !Operand(op.src, op.x, vars, pb, T, V, d, &value))
+        return false;
+    T[d] = KPLTYPE_INT, V[d] = value, ++d;
+    return true;
+}
+FW_FAST ReturnArithmetic(const Op& op, FW_STACK, const FrameState& f) {
+    int32_t r;
+    if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !ReturnFits(d - 1, f.od, f.ld, f.floor, f.fb) ||
+        !Arithmetic(op.b, V[d - 2], V[d - 1], &r))
+        return false;
+    V[d - 2] = r, --d;
+    return true;
+}
+
+#undef FW_FAST
+#undef FW_STACK
+
+}  // namespace
+
+// The decoded loop's steps, on its registers (see KplRunDecoded): the
+// registers from the globals, and back after a slow path; branches and the
+// dispatch to the next operation.
 #define FW_LOAD()                   \
     do {                            \
         d = gKplStackDepth;         \
@@ -1087,13 +1543,21 @@ void KplRunDecoded() {
         fb = gKplFrameBase;         \
         budget = gKplStepBudget;    \
         vars = sF->v;               \
+        pb = ParamBase(od, fb);     \
+        floor = LoopFloor(od);      \
     } while (0)
-    FW_LOAD();
 
-// After a slow path: the state it left, or the end of the decoded run.
+// After a slow path: the state it left, or the end of the decoded run. The
+// frames of decoded calls are made first, and the code region is the running
+// form's (a return that found its caller's region leaves no form).
 #define FW_RESUME(call)              \
     do {                             \
+        if (sUnmadeFrom < od) MakeCallFrames(sLeaf.depth ? sLeaf.depth - 1 : od); \
         if (sLeaf.depth) MakeLeafFrame(ld); \
+        if (blk) {                   \
+            gKplCodeStart = blk->start; \
+            gKplCodeEnd = blk->start + blk->length; \
+        }                            \
         gKplStackDepth = int16_t(d); \
         gKplOwnerDepth = int16_t(od);\
         gKplLoopDepth = int16_t(ld); \
@@ -1129,50 +1593,6 @@ void KplRunDecoded() {
         }                                                                          \
     } while (0)
 
-    // One dispatch per operation, at the end of each: each has its own
-    // prediction of what comes next.
-    static void* const kLabels[] = {
-        &&L_slow,
-        &&L_kNop,
-        &&L_kLit,
-        &&L_kLoad,
-        &&L_kRefVar,
-        &&L_kRefVarLoad,
-        &&L_kArith,
-        &&L_kArithAssignDrop,
-        &&L_kArithLit,
-        &&L_kLoadArithLit,
-        &&L_kLoadArithLit2,
-        &&L_kCompare,
-        &&L_kCompareJump,
-        &&L_kLoadCompareJump,
-        &&L_kCondJump,
-        &&L_kJump,
-        &&L_kAssignDrop,
-        &&L_kAddAssignDrop,
-        &&L_kAddVar,
-        &&L_kAddVarJump,
-        &&L_kAddVarNext,
-        &&L_kIndexVar,
-        &&L_kIndexAdd,
-        &&L_kRepeat,
-        &&L_kNext,
-        &&L_kCall16,
-        &&L_kReturnValue,
-        &&L_kLoadArithLitCall,
-        &&L_kLoadReturn,
-        &&L_kArithReturn,
-        &&L_kLoadArith,
-        &&L_kIndex,
-        &&L_kString,
-        &&L_kDrop,
-        &&L_kPush2,
-        &&L_kArithLitReturn,
-        &&L_kLoadArithReturn,
-        &&L_kPushCall,
-        &&L_kLoad2Arith};
-    static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
-    const RootInfo::Proc* callProc;  // of the call about to be made
 #define FW_DISPATCH goto* kLabels[op->kind]
 #define FW_NEXT                              \
     do {                                     \
@@ -1187,458 +1607,231 @@ void KplRunDecoded() {
         FW_DISPATCH;                         \
     } while (0)
 
+void KplRunDecoded() {
+    ++sResumes;
+    sUnmadeFrom = kKplOwnerStackSize;
+    if (sBlocks.size() >= kMaxBlocks) {  // forms of code long gone: start afresh
+        sBlocks.clear();
+        sRoot = RootInfo{};
+    }
+    sBlk = nullptr;
+    if (!Resync()) return;
+    Block* blk = sBlk;
+    const Op* op = sOp;
+    // The tags follow the values in the stacks' one block, so one register
+    // reaches both.
+    int32_t* const V = gKplStackValues;
+    int16_t* const T = reinterpret_cast<int16_t*>(V + kKplStackSize);
+    assert(T == gKplStackTypes);
+    // Held here between slow paths: the depths of the value, owner and loop
+    // stacks, the frame base, the step budget, the variables in scope, where
+    // the parameters start and the loop floor of the running procedure.
+    int32_t d, od, ld, fb, budget, pb, floor;
+    VarInfo* vars;
+    FW_LOAD();
+
+    // One dispatch per operation, at the end of each: each has its own
+    // prediction of what comes next.
+    // In the order of Kind.
+    static void* const kLabels[] = {
+        &&L_slow, &&L_kNop, &&L_kLit, &&L_kLoad, &&L_kRefVar, &&L_kRefVarLoad, &&L_kArith, &&L_kArithAssignDrop,
+        &&L_kArithLit, &&L_kLoadArithLit, &&L_kLoadArithLit2, &&L_kCompare, &&L_kCompareJump, &&L_kLoadCompareJump,
+        &&L_kCondJump, &&L_kJump, &&L_kAssignDrop, &&L_kAddAssignDrop, &&L_kAddVar, &&L_kAddVarJump, &&L_kAddVarNext,
+        &&L_kIndexVar, &&L_kIndexAdd, &&L_kRepeat, &&L_kNext, &&L_kCall16, &&L_kReturnValue, &&L_kLoadArithLitCall,
+        &&L_kLoadReturn, &&L_kArithReturn, &&L_kLoadArith, &&L_kIndex, &&L_kString, &&L_kDrop, &&L_kPush2,
+        &&L_kArithLitReturn, &&L_kLoadArithReturn, &&L_kPushCall, &&L_kLoad2Arith
+    };
+    static_assert(sizeof kLabels / sizeof kLabels[0] == kKindCount);
+    const RootInfo::Proc* callProc;  // of the call about to be made
+
     FW_DISPATCH;
-        L_kNop:
-                FW_NEXT;
-        L_kLit:
-                if (d > kKplStackSize - 2) goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = op->a, ++d;
-                FW_NEXT;
-        L_kLoad: {
-                if (d > kKplStackSize - 2) goto L_slow;
-                int32_t value;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = value, ++d;
-                FW_NEXT;
-            }
-        L_kRefVar: {
-                const VarInfo& v = Var(vars, op->x);
-                if (!Has(v, kPushable) || d > kKplStackSize - 2) goto L_slow;
-                T[d] = v.tag, V[d] = v.ref, ++d;
-                FW_NEXT;
-            }
-        L_kRefVarLoad: {
-                const VarInfo& v = Var(vars, op->x);
-                if (!Has(v, kPushable | kReadable) || d > kKplStackSize - 3) goto L_slow;
-                T[d] = v.tag, V[d] = v.ref;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = ReadVar(v);
-                d += 2;
-                FW_NEXT;
-            }
-        L_kArith: {
-                int32_t r;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT ||
-                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r))
-                    goto L_slow;
-                V[d - 2] = r, --d;
-                FW_NEXT;
-            }
-        L_kArithAssignDrop: {
-                int32_t r;
-                uint8_t* a;
-                if (d < 3 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT ||
-                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r) || !(a = LongPlace(T[d - 3], V[d - 3], vars, op->x)))
-                    goto L_slow;
-                V[d - 2] = r;
-                StoreI32(a, 0, r);
-                T[d - 3] = KPLTYPE_INT, V[d - 3] = r;
-                d -= 3;
-                FW_NEXT;
-            }
-        L_kArithLit: {
-                int32_t r;
-                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !Arithmetic(op->b, V[d - 1], op->a, &r))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = op->a;
-                V[d - 1] = r;
-                FW_NEXT;
-            }
-        L_kLoadArithLit: {
-                if (d > kKplStackSize - 3) goto L_slow;
-                int32_t value, r;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = r;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
-                ++d;
-                FW_NEXT;
-            }
-        L_kLoadCompareJump: {
-                if (d > kKplStackSize - 3) goto L_slow;
-                int32_t value;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
-                const bool truth = (uint32_t(value) - uint32_t(op->lo) <= op->span) != op->negate;
-                T[d] = KPLTYPE_INT, V[d] = truth ? -1 : 0;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
-                FW_BRANCH(!truth);
-                FW_DISPATCH;
-            }
-        L_kLoadArithLit2: {
-                if (d > kKplStackSize - 3) goto L_slow;
-                int32_t value, r, r2;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) || !Arithmetic(op->b, value, op->a, &r) ||
-                    !Arithmetic(op->b2, r, op->a2, &r2))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = r2;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a2;
-                ++d;
-                FW_NEXT;
-            }
-        L_kCompare:
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto L_slow;
-                V[d - 2] = Decide(op->b, V[d - 2], V[d - 1]) ? -1 : 0, --d;
-                FW_NEXT;
-        L_kCompareJump: {
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT) goto L_slow;
-                bool truth = Decide(op->b, V[d - 2], V[d - 1]);
-                V[d - 2] = truth ? -1 : 0;
-                d -= 2;
-                FW_BRANCH(!truth);
-                FW_DISPATCH;
-            }
-        L_kCondJump:
-                if (d < 1) goto L_slow;
-                --d;
-                FW_BRANCH(V[d] == 0);
-                FW_DISPATCH;
-        L_kJump:
-                FW_BRANCH(true);
-                FW_DISPATCH;
-        L_kAssignDrop: {
-                uint8_t* a;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], vars, op->x))) goto L_slow;
-                int32_t value = V[d - 1];
-                StoreI32(a, 0, value);
-                T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
-                d -= 2;
-                FW_NEXT;
-            }
-        L_kAddAssignDrop: {
-                uint8_t* a;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || !(a = LongPlace(T[d - 2], V[d - 2], vars, op->x))) goto L_slow;
-                int64_t delta = op->b ? -int64_t(V[d - 1]) : int64_t(V[d - 1]);
-                int32_t value = Wrap(LoadI32(a, 0) + delta);
-                StoreI32(a, 0, value);
-                T[d - 2] = KPLTYPE_INT, V[d - 2] = value;
-                d -= 2;
-                FW_NEXT;
-            }
-        L_kAddVar:
-        L_kAddVarJump:
-        L_kAddVarNext: {
-                const VarInfo& v = Var(vars, op->x);
-                if (!Has(v, kPushable | kLongSelf) || d > kKplStackSize - 3) goto L_slow;
-                uint8_t* a = v.data;
-                int64_t delta = op->b ? -int64_t(op->a) : int64_t(op->a);
-                int32_t value = Wrap(LoadI32(a, 0) + delta);
-                StoreI32(a, 0, value);
-                T[d] = KPLTYPE_INT, V[d] = value;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
-                if (op->kind == kAddVar) FW_NEXT;
-                if (op->kind == kAddVarJump) {
-                    FW_BRANCH(true);
-                    FW_DISPATCH;
-                }
-                // then `next`, as kNext
-                if (!CounterOpen(od, ld)) {
-                    // the next instruction fails: the plain way from there
-                    gKplIP = blk->start + op->end - op->lastLength;
-                    FW_RESUME(Resync());
-                    FW_DISPATCH;
-                }
-                FW_BRANCH(CountDown(ld));
-                FW_DISPATCH;
-            }
-        L_kIndexVar: {
-                const VarInfo& p = Var(vars, op->x);
-                int32_t index, q;
-                if (!Element(p, Var(vars, op->a), &index, &q) || d > kKplStackSize - 3) goto L_slow;
-                T[d] = p.tag, V[d] = q;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = index;
-                ++d;
-                FW_NEXT;
-            }
-        L_kIndexAdd: {
-                const VarInfo& p = Var(vars, op->x);
-                int32_t index, q, value;
-                uint8_t* a;
-                if (!Element(p, Var(vars, op->a), &index, &q) || d > kKplStackSize - 3 || !(a = LongPlace(p.tag, q, p)) ||
-                    !Operand(op->src, op->a2, vars, ParamBase(od, fb), T, V, d, &value))
-                    goto L_slow;
-                int64_t delta = op->b ? -int64_t(value) : int64_t(value);
-                int32_t sum = Wrap(LoadI32(a, 0) + delta);
-                StoreI32(a, 0, sum);
-                T[d] = KPLTYPE_INT, V[d] = sum;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = value;
-                FW_NEXT;
-            }
-        L_kLoadArith: {
-                int32_t value, r;
-                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT ||
-                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
-                    !Arithmetic(op->b, V[d - 1], value, &r))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = value;
-                V[d - 1] = r;
-                FW_NEXT;
-            }
-        L_kIndex: {
-                // The array's own reference, as `var` pushed it, and an integer.
-                const VarInfo& p = Var(vars, op->x);
-                int32_t q;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || !Has(p, kPushable | kSpan) || T[d - 2] != p.tag ||
-                    V[d - 2] != p.ref || !ElementAt(p, V[d - 1], &q))
-                    goto L_slow;
-                V[d - 2] = q, --d;
-                FW_NEXT;
-            }
-        L_kString:
-                if (d > kKplStackSize - 2) goto L_slow;
-                T[d] = KPLTYPE_POINTER, V[d] = blk->startRef + op->a, ++d;
-                FW_NEXT;
-        L_kDrop:
-                if (d < 1) goto L_slow;
-                --d;
-                FW_NEXT;
-        L_kPush2: {
-                // The first entry is in place before the second is read (a
-                // parameter may be the entry just pushed).
-                int32_t first, second;
-                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = first;
-                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second)) goto L_slow;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
-                d += 2;
-                FW_NEXT;
-            }
-        L_kLoad2Arith: {
-                int32_t first, second, r;
-                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &first))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = first;
-                if (!Operand(op->b2, op->a2, vars, ParamBase(od, fb), T, V, d + 1, &second) ||
-                    !Arithmetic(op->b, first, second, &r))
-                    goto L_slow;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
-                V[d] = r, ++d;
-                FW_NEXT;
-            }
-        L_kArithLitReturn: {
-                int32_t r;
-                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
-                    !Arithmetic(op->b, V[d - 1], op->a, &r))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = op->a;
-                V[d - 1] = r;
-                goto return_checked;
-            }
-        L_kLoadArithReturn: {
-                int32_t value, r;
-                if (d < 1 || d > kKplStackSize - 2 || T[d - 1] != KPLTYPE_INT || !ReturnFits(d, od, ld, fb) ||
-                    !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value) ||
-                    !Arithmetic(op->b, V[d - 1], value, &r))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = value;
-                V[d - 1] = r;
-                goto return_checked;
-            }
-        L_kRepeat: {
-                if (d < 1 || T[d - 1] != KPLTYPE_INT || ld >= kKplLoopStackSize) goto L_slow;
-                int32_t n = V[--d];
-                gKplLoopStack[ld++] = n < 0 ? 0 : n;
-                FW_NEXT;
-            }
-        L_kNext: {
-                if (!CounterOpen(od, ld)) goto L_slow;
-                FW_BRANCH(CountDown(ld));
-                FW_DISPATCH;
-            }
-        L_kLoadArithLitCall: {
-                // The argument's effects come first, so every check of the
-                // call is made before them.
-                if (d > kKplStackSize - 3) goto L_slow;
-                int32_t value, r;
-                if (!Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value)) goto L_slow;
-                if (!Arithmetic(op->b, value, op->a, &r) || !(callProc = RootProcedure(op->proc, blk)) ||
-                    ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
-                    callProc->arguments > d + 1 || sRoot.rangesNoted != gKplRangeVersion)
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = r;
-                T[d + 1] = KPLTYPE_INT, V[d + 1] = op->a;
-                ++d;
-                goto do_call;
-            }
-        L_kPushCall: {
-                // As kLoadArithLitCall: every check of the call before the
-                // arguments' effects.
-                const int32_t pb = ParamBase(od, fb);
-                int32_t first, second = 0;
-                if (d > kKplStackSize - 3 || !Operand(op->src, op->x, vars, pb, T, V, d, &first)) goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = first;
-                if (op->b == 2 && !Operand(op->b2, op->a2, vars, pb, T, V, d + 1, &second)) goto L_slow;
-                const int32_t after = d + op->b;
-                if (!(callProc = RootProcedure(op->proc, blk)) || ld > kKplLoopStackSize - 3 ||
-                    od >= kKplOwnerStackSize || callProc->arguments > after || sRoot.rangesNoted != gKplRangeVersion)
-                    goto L_slow;
-                if (op->b == 2) T[d + 1] = KPLTYPE_INT, V[d + 1] = second;
-                d = after;
-                goto do_call;
-            }
-        L_kCall16: {
-                if (!(callProc = RootProcedure(op->a, blk)) || ld > kKplLoopStackSize - 3 || od >= kKplOwnerStackSize ||
-                    callProc->arguments > d)
-                    goto L_slow;
-                if (sRoot.rangesNoted != gKplRangeVersion) {
-                    // As the call notes them; no change once they are known.
-                    KplAddCodeRange(sRoot.start, sRoot.end);
-                    if (sRoot.frame && !KplNoteDeclarations(sRoot.frame)) goto L_slow;
-                    sRoot.rangesNoted = gKplRangeVersion;
-                    CheckFrame();
-                    vars = sF->v;
-                }
-                goto do_call;
-            }
-        do_call: {
-                if (callProc->leaf && budget != 0 && op->nextOp) [[likely]] {
-                    // A leaf body: of its frame, what the plain call leaves
-                    // behind it (the loop stack's entries, the owner stack's);
-                    // the rest only when a slow path comes inside it.
-                    const int32_t depth = od;
-                    uint8_t* const lf = gKplLocalFrame;
-                    if (lf != sLastFrame) {
-                        sLastFrame = lf;
-                        sLastFrameRef = static_cast<int32_t>(RefOf(lf));
-                    }
-                    gKplLoopStack[ld] = sLastFrameRef;
-                    gKplLoopStack[ld + 1] = fb;
-                    gKplLoopStack[ld + 2] = blk->startRef + op->end;
-                    ld += 3;
-                    gKplCallDepthMark = int16_t(d);
-                    gKplOwnerStack[depth] = gKplProgramOwner;
-                    sLeaf = {depth + 1, blk, op->nextOp, fb};
-                    od = depth + 1;
-                    fb = d - callProc->arguments;
-                    --budget;
-                    blk = sRoot.block;
-                    op = callProc->op;
-                    FW_DISPATCH;
-                }
-                uint8_t* const entry = sRoot.start + callProc->entry;
-                const int32_t arguments = callProc->arguments;
-                const int32_t opEnd = op->end, opLast = op->lastLength;
-                const Op* const opNext = op->nextOp;
-                const Op* const into = callProc->op;
-                uint8_t* ret = blk->start + opEnd;
-                // Everything read before anything is written: the stacks are
-                // plain arrays the compiler cannot tell from the counters.
-                const int32_t depth = od;
-                const uint16_t owner = gKplProgramOwner;
-                uint8_t* const lf = gKplLocalFrame;
-                if (lf != sLastFrame) {
-                    sLastFrame = lf;
-                    sLastFrameRef = static_cast<int32_t>(RefOf(lf));
-                }
-                const int32_t lfRef = sLastFrameRef;
-                const int32_t retRef = blk->startRef + opEnd;
-                gKplCallFrames[depth] = {gKplCodeStart, gKplCodeEnd, int16_t(ld)};
-                gKplLoopStack[ld] = lfRef;
-                gKplLoopStack[ld + 1] = fb;
-                gKplLoopStack[ld + 2] = retRef;
-                ld += 3;
-                gKplCallDepthMark = int16_t(d);
-                gKplOwnerStack[depth] = owner;
-                od = depth + 1;
-                gKplProgramOwner = 0;
-                fb = d - arguments;
-                gKplCodeStart = sRoot.start;
-                gKplCodeEnd = sRoot.end;
-                sReturns[depth] = {sResumes, blk, opNext, ret, lf};
-                if (sRoot.frame && sRoot.frame != lf) {
-                    gKplLocalFrame = sRoot.frame;
-                    CheckFrame();
-                    vars = sF->v;
-                }
-                blk = sRoot.block;
-                // gKplIP is left to the slow paths, which set it before use.
-                if (budget-- == 0) [[unlikely]] {
-                    gKplIP = entry;
-                    gKplInstructionStart = ret - opLast;
-                    FW_RESUME((KplBudgetPump(), Resync()));
-                    FW_DISPATCH;
-                }
-                if (!into) [[unlikely]] {
-                    gKplIP = entry;
-                    FW_RESUME(Resync());
-                    FW_DISPATCH;
-                }
-                op = into;
-                FW_DISPATCH;
-            }
-        L_kLoadReturn: {
-                int32_t value;
-                if (d > kKplStackSize - 2 || !ReturnFits(d + 1, od, ld, fb) || !Operand(op->src, op->x, vars, ParamBase(od, fb), T, V, d, &value))
-                    goto L_slow;
-                T[d] = KPLTYPE_INT, V[d] = value, ++d;
-                goto return_checked;
-            }
-        L_kArithReturn: {
-                int32_t r;
-                if (d < 2 || T[d - 1] != KPLTYPE_INT || T[d - 2] != KPLTYPE_INT || !ReturnFits(d - 1, od, ld, fb) ||
-                    !Arithmetic(op->b, V[d - 2], V[d - 1], &r))
-                    goto L_slow;
-                V[d - 2] = r, --d;
-                goto return_checked;
-            }
-        L_kReturnValue:
-                if (!ReturnFits(d, od, ld, fb)) goto L_slow;
-        return_checked: {
-                if (od == sLeaf.depth) [[likely]] {
-                    // The return of a leaf body whose frame was never made:
-                    // the caller's state from the leaf record.
-                    const int32_t after = d - 1;
-                    const int32_t base = fb >= 0 && fb <= after ? fb : after;
-                    const int16_t tag = T[d - 1];
-                    const int32_t value = V[d - 1];
-                    const int32_t saved = sLeaf.frameBase;
-                    od -= 1;
-                    ld -= 3;  // the body moves no loop counter
-                    fb = saved >= 0 && saved <= kKplStackSize ? saved : 0;
-                    d = base;
-                    T[d] = tag, V[d] = value, ++d;
-                    blk = sLeaf.block;
-                    op = sLeaf.next;
-                    sLeaf.depth = 0;
-                    FW_DISPATCH;
-                }
-                const int32_t depth = od - 1;
-                const KplCallFrame& f = gKplCallFrames[depth];
-                uint8_t* const codeStart = f.codeStart;
-                uint8_t* const codeEnd = f.codeEnd;
-                const int32_t lb = f.loopBase;
-                const int32_t frameRef = gKplLoopStack[lb], savedBase = gKplLoopStack[lb + 1],
-                              retRef = gKplLoopStack[lb + 2];
-                const uint16_t owner = gKplOwnerStack[depth];
-                const int32_t after = d - 1;
-                const int32_t base = fb >= 0 && fb <= after ? fb : after;
-                const int16_t tag = T[d - 1];
-                const int32_t value = V[d - 1];
-                const FastReturn& r = sReturns[depth];
-                const bool untouched = r.resumes == sResumes;
-                uint8_t* frame = untouched ? r.frame : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(frameRef)));
-                uint8_t* ret = untouched ? r.ip : static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(retRef)));
-                od = depth;
-                gKplProgramOwner = owner;
-                ld = lb;
-                fb = savedBase >= 0 && savedBase <= kKplStackSize ? savedBase : 0;
-                gKplCodeStart = codeStart;
-                gKplCodeEnd = codeEnd;
-                d = base;
-                T[d] = tag, V[d] = value, ++d;
-                if (frame != gKplLocalFrame) {
-                    gKplLocalFrame = frame;
-                    CheckFrame();
-                    vars = sF->v;
-                }
-                if (untouched && r.next) [[likely]] {
-                    blk = r.block;
-                    op = r.next;
-                    FW_DISPATCH;
-                }
-                gKplIP = ret;
-                FW_RESUME(Resync());
-                FW_DISPATCH;
-            }
+L_kNop:
+    FW_NEXT;
+L_kLit:
+    if (!PushLiteral(*op, T, V, d)) goto L_slow;
+    FW_NEXT;
+L_kLoad:
+    if (!PushOperand(*op, T, V, d, vars, pb)) goto L_slow;
+    FW_NEXT;
+L_kRefVar:
+    if (!PushReference(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kRefVarLoad:
+    if (!PushReferenceAndValue(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kString:
+    if (!PushString(*op, T, V, d, blk)) goto L_slow;
+    FW_NEXT;
+L_kPush2:
+    if (!PushTwo(*op, T, V, d, vars, pb)) goto L_slow;
+    FW_NEXT;
+L_kDrop:
+    if (!Drop(T, V, d)) goto L_slow;
+    FW_NEXT;
+L_kArith:
+    if (!ArithmeticOnTop(*op, T, V, d)) goto L_slow;
+    FW_NEXT;
+L_kArithLit:
+    if (!ArithmeticWithLiteral(*op, T, V, d)) goto L_slow;
+    FW_NEXT;
+L_kLoadArith:
+    if (!ArithmeticWithOperand(*op, T, V, d, vars, pb)) goto L_slow;
+    FW_NEXT;
+L_kLoadArithLit:
+    if (!OperandWithLiterals<false>(*op, T, V, d, vars, pb)) goto L_slow;
+    FW_NEXT;
+L_kLoadArithLit2:
+    if (!OperandWithLiterals<true>(*op, T, V, d, vars, pb)) goto L_slow;
+    FW_NEXT;
+L_kLoad2Arith:
+    if (!TwoOperandsArithmetic(*op, T, V, d, vars, pb)) goto L_slow;
+    FW_NEXT;
+L_kCompare:
+    if (!CompareOnTop(*op, T, V, d)) goto L_slow;
+    FW_NEXT;
+L_kCompareJump: {
+    bool truth;
+    if (!CompareOnTopAndTake(*op, T, V, d, &truth)) goto L_slow;
+    FW_BRANCH(!truth);
+    FW_DISPATCH;
+}
+L_kLoadCompareJump: {
+    bool truth;
+    if (!CompareOperandAndTake(*op, T, V, d, vars, pb, &truth)) goto L_slow;
+    FW_BRANCH(!truth);
+    FW_DISPATCH;
+}
+L_kCondJump: {
+    bool truth;
+    if (!TakeTop(T, V, d, &truth)) goto L_slow;
+    FW_BRANCH(!truth);
+    FW_DISPATCH;
+}
+L_kJump:
+    FW_BRANCH(true);
+    FW_DISPATCH;
+L_kArithAssignDrop:
+    if (!ArithmeticAssignDrop(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kAssignDrop:
+    if (!AssignDrop(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kAddAssignDrop:
+    if (!AddAssignDrop(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kAddVar:
+    if (!AddToVariable(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kAddVarJump:
+    if (!AddToVariable(*op, T, V, d, vars)) goto L_slow;
+    FW_BRANCH(true);
+    FW_DISPATCH;
+L_kAddVarNext:
+    if (!AddToVariable(*op, T, V, d, vars)) goto L_slow;
+    if (ld <= floor) {
+        // `next` fails: the plain way from there
+        gKplIP = blk->start + op->end - op->lastLength;
+        FW_RESUME(Resync());
+        FW_DISPATCH;
+    }
+    FW_BRANCH(CountDown(ld));
+    FW_DISPATCH;
+L_kIndexVar:
+    if (!IndexByVariable(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kIndexAdd:
+    if (!AddToElement(*op, T, V, d, vars, pb)) goto L_slow;
+    FW_NEXT;
+L_kIndex:
+    if (!IndexOnTop(*op, T, V, d, vars)) goto L_slow;
+    FW_NEXT;
+L_kRepeat:
+    if (!Repeat(T, V, d, ld)) goto L_slow;
+    FW_NEXT;
+L_kNext:
+    if (ld <= floor) goto L_slow;
+    FW_BRANCH(CountDown(ld));
+    FW_DISPATCH;
+L_kLoadArithLitCall:
+    if (!OperandArgumentCall(*op, T, V, d, vars, pb, blk, od, ld, &callProc)) goto L_slow;
+    goto do_call;
+L_kPushCall:
+    if (!PushedArgumentsCall(*op, T, V, d, vars, pb, blk, od, ld, &callProc)) goto L_slow;
+    goto do_call;
+L_kCall16:
+    if (!StackedArgumentsCall(*op, d, blk, od, ld, &callProc)) goto L_slow;
+    vars = sF->v;
+    goto do_call;
+L_kArithLitReturn:
+    if (!ReturnLiteralArithmetic(*op, T, V, d, {od, ld, floor, fb})) goto L_slow;
+    goto return_checked;
+L_kLoadArithReturn:
+    if (!ReturnOperandArithmetic(*op, T, V, d, vars, pb, {od, ld, floor, fb})) goto L_slow;
+    goto return_checked;
+L_kLoadReturn:
+    if (!ReturnOperand(*op, T, V, d, vars, pb, {od, ld, floor, fb})) goto L_slow;
+    goto return_checked;
+L_kArithReturn:
+    if (!ReturnArithmetic(*op, T, V, d, {od, ld, floor, fb})) goto L_slow;
+    goto return_checked;
+L_kReturnValue:
+    if (!ReturnFits(d, od, ld, floor, fb)) goto L_slow;
+    goto return_checked;
+do_call: {
+    // A leaf body gets no more of a frame than its entries (LeaveLeafCall
+    // returns from it; MakeLeafFrame makes the rest where a slow path comes).
+    if (callProc->leaf && budget != 0 && op->nextOp) [[likely]] {
+        EnterLeafCall(*op, *callProc, blk, d, od, ld, fb);
+        pb = fb;
+        --budget;
+        blk = sRoot.block;
+        op = callProc->op;
+        FW_DISPATCH;
+    }
+    const Op* const into = callProc->op;
+    EnterCall(*op, *callProc, blk, d, od, ld, fb, floor);
+    pb = fb;
+    vars = sF->v;
+    // gKplIP is left to the slow paths, which set it before use.
+    if (budget-- == 0) [[unlikely]] {
+        gKplInstructionStart = blk->start + op->end - op->lastLength;
+        gKplIP = sRoot.start + callProc->entry;
+        blk = sRoot.block;
+        FW_RESUME((KplBudgetPump(), Resync()));
+        FW_DISPATCH;
+    }
+    blk = sRoot.block;
+    if (!into) [[unlikely]] {
+        gKplIP = sRoot.start + callProc->entry;
+        FW_RESUME(Resync());
+        FW_DISPATCH;
+    }
+    op = into;
+    FW_DISPATCH;
+}
+return_checked:
+    if (od == sLeaf.depth) [[likely]] {
+        blk = sLeaf.block;
+        op = sLeaf.next;
+        LeaveLeafCall(T, V, d, od, ld, fb);
+        pb = ParamBase(od, fb);
+        FW_DISPATCH;
+    }
+    if (LeaveRecordedCall(T, V, d, od, ld, fb, floor, blk)) [[likely]] {
+        pb = ParamBase(od, fb);
+        vars = sF->v;
+        if (const Op* next = sCalls[od].next) [[likely]] {
+            op = next;
+            FW_DISPATCH;
+        }
+        gKplIP = static_cast<uint8_t*>(PtrOf(static_cast<Ref32>(gKplLoopStack[ld + 2])));
+        FW_RESUME(Resync());
+        FW_DISPATCH;
+    }
+    LeaveCall(T, V, d, od, ld, fb);
+    blk = nullptr;  // the caller's form is found again
+    FW_RESUME(Resync());
+    FW_DISPATCH;
 past_end:
     gKplIP = blk->start + op->end;
     FW_RESUME(Resync());

@@ -38,9 +38,18 @@ void InstallLibrary() {
     const std::string two = "proc(two, 1, 2); long q; q = p1 - p2; return(q * 3);";
     const std::string three = "proc(three, 1, 3); return(p1 + p2 * p3); proc(add, 1, 2); return(p1 + p2); "
                               "proc(quot, 1, 2); return(p1 / p2); proc(same, 1, 1); return(p1);";
-    kplasm::InstallRootProgram(Compile(sq + two + three + "proc(fib, 1, 1); return(0);"));
-    kplasm::InstallRootProgram(
-        Compile(sq + two + three + "proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));"));
+    // Calls inside calls: two arguments, loops around calls, a built-in deep
+    // inside, a return from inside a loop.
+    const std::string nested =
+        "proc(leave, 1, 1); repeat (5) { if (p1 > 2) return(p1); p1 = p1 + 1; } return(0);";
+    const std::string recursive =
+        "proc(down, 1, 2); if (p1 < 1) return(p2); return(down(p1 - 1, p2 + 1)); "
+        "proc(walk, 1, 1); long n; n = 0; repeat (2) n = n + sq(p1); "
+        "if (p1 > 0) n = n + walk(p1 - 1) + leave(p1); return(n + strlen(\"abc\"));";
+    const std::string stubs = "proc(down, 1, 2); return(0); proc(walk, 1, 1); return(0);";
+    kplasm::InstallRootProgram(Compile(sq + two + three + nested + stubs + "proc(fib, 1, 1); return(0);"));
+    kplasm::InstallRootProgram(Compile(sq + two + three + nested + recursive +
+                                       "proc(fib, 1, 1); if (p1 < 2) return(p1); return(fib(p1 - 1) + fib(p1 - 2));"));
     RunKplProgram(kplasm::PlaceCode({0}), 1);  // the value stack exists from here on
 }
 
@@ -226,15 +235,18 @@ TEST(KplDecoded, RandomProgramsRunAlikeOnBothWays) {
 }
 
 // The program `text` run both ways from the same state: it ends, and alike.
-void ExpectRunsAlike(const std::string& text, const std::vector<uint8_t>& rootImage) {
+// Gives the status and the first variable.
+std::pair<int16_t, int32_t> ExpectRunsAlike(const std::string& text, const std::vector<uint8_t>& rootImage) {
     std::vector<uint8_t> image = Compile(text);
-    if (image.empty()) return;
+    if (image.empty()) return {KPLERR_RUNNING, 0};
     uint8_t* block = kplasm::PlaceCode(image);
     Outcome plain = RunOnce(block, image, rootImage, 0);
     Outcome fast = RunOnce(block, image, rootImage, 1);
     EXPECT_NE(plain.status, KPLERR_RUNNING) << text;
     EXPECT_TRUE(plain == fast) << text << " status " << plain.status << " / " << fast.status;
+    const int32_t first = FirstVariable(plain.code.data());
     FreeMemory(block);
+    return {plain.status, first};
 }
 
 // Stack entries at the edges: a run that fills the stack through nested
@@ -275,6 +287,38 @@ TEST(KplDecoded, ProcedureBodiesLeavingTheirFastPathRunAlike) {
         "long a; repeat (6000) a = add(a, 1); a = three(a, 2, 3);",
     };
     for (const std::string& text : programs) ExpectRunsAlike(text, rootImage);
+}
+
+// Calls inside calls run as on the plain loop: the frames of calls made on
+// the decoded way are found by a built-in (a slow path) deep inside them and
+// by the returns after it; `next` after a return finds its own counter; a
+// return from inside a loop drops the loop's counter; a recursion deeper than
+// the stacks hold fails at the same place: the loop stack's (-15) whichever
+// call form overflows it (one or two computed arguments), and the value
+// stack's (-2) where each level keeps values on it.
+TEST(KplDecoded, CallsInsideCallsRunAlike) {
+    InstallLibrary();
+    std::vector<uint8_t> rootImage(RootCode(), RootCode() + RootLength());
+    // walk(n) = 2 (n * n + 1) + 3 + (n > 0 ? walk(n - 1) + leave(n) : 0), with
+    // leave(n) = max(n, 3) for n > -3: walk(0) = 5, walk(1) = 15, walk(2) = 31.
+    struct Case {
+        const char* text;
+        int16_t status;
+        int32_t a;
+    } const cases[] = {
+        {"long a; a = down(15, 0);", 0, 15},
+        {"long a; a = down(40, 0);", KPLERR_LOOP_OVERFLOW, 0},
+        {"long a; a = fib(30);", KPLERR_LOOP_OVERFLOW, 0},
+        {"long a; a = walk(2);", 0, 31},
+        {"long a; a = walk(40);", KPLERR_STACK_OVERFLOW, 0},
+        {"long a; repeat (4) a = a + leave(a);", 0, 3 + 3 + 6 + 12},
+        {"long a, i; repeat (2) { i = 0; repeat (2) { a = a + walk(i); i += 1; } }", 0, 2 * (5 + 15)},
+    };
+    for (const Case& c : cases) {
+        const auto [status, a] = ExpectRunsAlike(c.text, rootImage);
+        EXPECT_EQ(status, c.status) << c.text;
+        if (status == 0) EXPECT_EQ(a, c.a) << c.text;
+    }
 }
 
 // Long runs of code are decoded whole and run as on the plain loop: 100,000
