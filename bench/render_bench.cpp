@@ -281,15 +281,15 @@ void SetCamera() {
     ComputeViewRect(gCurrentView);
     double t = std::tan(M_PI / 6);
     int16_t scale = int16_t(std::lround(16384 * t));
-    int16_t hw = LoadI16(gCurrentView, 0), hh = LoadI16(gCurrentView, 2);
-    StoreI16(gCurrentView, 48, int16_t(std::lround(double(scale) * hh / (t * hw))));
-    StoreI16(gCurrentView, 50, 0x4000);
-    StoreI16(gCurrentView, 52, scale);
-    for (int i = 0; i < 3; ++i) StoreI32(gCurrentView, size_t(66 + 4 * i), 0);
-    for (int i = 0; i < 3; ++i) StoreI16(gCurrentView, size_t(84 + 2 * i), 0);
+    int16_t hw = LoadI16(gCurrentView, VIEWREC_HALF_WIDTH), hh = LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
+    StoreI16(gCurrentView, VIEWREC_ASPECT_X, int16_t(std::lround(double(scale) * hh / (t * hw))));
+    StoreI16(gCurrentView, VIEWREC_ASPECT_Y, 0x4000);
+    StoreI16(gCurrentView, VIEWREC_SCALE, scale);
+    for (int i = 0; i < 3; ++i) StoreI32(gCurrentView, size_t(VIEWREC_OFFSETS + 4 * i), 0);
+    for (int i = 0; i < 3; ++i) StoreI16(gCurrentView, size_t(VIEWREC_ROT_OFFSETS + 2 * i), 0);
     gPlanView = 0;
     gViewViewpoints[gCurrentUser] = kDefaultViewpoint;
-    StoreU16(ViewpointRecord(kDefaultViewpoint), 2, 0);
+    StoreU16(ViewpointRecord(kDefaultViewpoint), VP_OBJECT, 0);
 }
 
 // CPU time of the calling thread, in microseconds.

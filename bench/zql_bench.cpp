@@ -35,7 +35,17 @@ namespace {
 
 constexpr int64_t kSizes[] = {80 * 1024, 1024 * 1024, 8 * 1024 * 1024};
 constexpr int32_t kSlice = 65536;
-constexpr int32_t kRecordSize = 32;
+// A world-like record: kind, three coordinates, flags, a colour and a name.
+enum : int32_t {
+    REC_KIND = 0,
+    REC_X = 2,
+    REC_Y = 4,
+    REC_Z = 6,
+    REC_FLAGS = 8,
+    REC_COLOUR = 12,
+    REC_NAME = 16,
+    kRecordSize = 32,
+};
 constexpr int32_t kGzipHeaderSize = 10;
 constexpr int32_t kTrailerSize = 8;
 
@@ -53,17 +63,17 @@ std::vector<uint8_t> WorldLikeBytes(int64_t size) {
     int16_t x = 0, y = 0, z = 0;
     for (int64_t at = 0; at + kRecordSize <= size; at += kRecordSize) {
         uint8_t* r = out.data() + at;
-        StoreU16(r, 0, uint16_t(next() % 12));
+        StoreU16(r, REC_KIND, uint16_t(next() % 12));
         x = int16_t(x + int16_t(next() % 64) - 32);
         y = int16_t(y + int16_t(next() % 16) - 8);
         z = int16_t(z + int16_t(next() % 64) - 32);
-        StoreI16(r, 2, x);
-        StoreI16(r, 4, y);
-        StoreI16(r, 6, z);
-        StoreU32(r, 8, next() % 4 == 0 ? 0x10u : 0x11u);
-        r[12] = uint8_t(next() % 256);
+        StoreI16(r, REC_X, x);
+        StoreI16(r, REC_Y, y);
+        StoreI16(r, REC_Z, z);
+        StoreU32(r, REC_FLAGS, next() % 4 == 0 ? 0x10u : 0x11u);
+        r[REC_COLOUR] = uint8_t(next() % 256);
         const char* name = kNames[next() % 8];
-        std::memcpy(r + 16, name, std::strlen(name));
+        std::memcpy(r + REC_NAME, name, std::strlen(name));
     }
     return out;
 }

@@ -222,7 +222,7 @@ static Bytes DeviceList() {
             PutU8(block, kEnabled);
             PutI16(block, 0);
         }
-        StoreU16(block.data(), 2, static_cast<uint16_t>(block.size()));
+        StoreU16(block.data(), DEVBLOCK_LENGTH, static_cast<uint16_t>(block.size()));
         p.insert(p.end(), block.begin(), block.end());
     }
     PutU16(p, kDeviceListEnd);

@@ -7,6 +7,7 @@
 #include "engine/core/bytes.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
+#include "engine/shell_services.h"
 
 // ---- names ---------------------------------------------------------------------------------------
 
@@ -115,8 +116,8 @@ const char* const kSchemeNames[0x29] = {
 
 const Constant kOtherNames[] = {
     {"centre", static_cast<uint32_t>(kDialCentre)},
-    {"ok", 0x58000001},
-    {"cancel", 0x58000002},
+    {"ok", RESULT_OK},
+    {"cancel", RESULT_CANCEL},
 };
 
 bool IsRoot(int type) { return IsRootItemType(type); }

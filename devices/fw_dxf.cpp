@@ -42,10 +42,8 @@ constexpr int32_t kBlockSize = 834, kNameSize = 256;
 constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52;
 constexpr int32_t kColourByBlock = 0, kColourByLayer = 256, kColourDefault = 7;
 constexpr int32_t kNothingToBuild = -48;
-// The block choice: a block flag the user clears for a block not to import,
-// and the answer of a choice the user cancelled.
+// The block choice: a block flag the user clears for a block not to import.
 constexpr uint16_t kBlockChosen = 0x20;
-constexpr int32_t kAnswerCancel = 0x58000002;
 // The reader gets this long for a drawing before it is stopped.
 constexpr int kReaderSeconds = 30;
 constexpr const char* kReaderName = "fw-dxf-read";
@@ -203,7 +201,7 @@ struct Converter {
             std::memcpy(rec + kBlockFlags, &flags, 2);
         }
         if (blocks.size() < 2) return true;
-        if (Service<FWAPI_NameCall>(APICELL_RUN_DIALOGUE)("DXF_SEL_BLOCKS") == kAnswerCancel) return false;
+        if (Service<FWAPI_NameCall>(APICELL_RUN_DIALOGUE)("DXF_SEL_BLOCKS") == FWAPI_RESULT_CANCEL) return false;
         if (!(BlockFlags(DXFCONV_MODEL_BLOCK) & kBlockChosen)) {
             Fail("Nothing to import: %s", "the drawing's entities were not chosen");
             return false;

@@ -87,15 +87,15 @@ bool LinkTextsBody(const std::string& a, const std::string& b, std::vector<uint8
 }
 
 std::vector<uint8_t> LinkNumbersBody(uint32_t a) {
-    std::vector<uint8_t> b(4);
-    StoreU32(b.data(), 0, a);
+    std::vector<uint8_t> b(LINKBODY_VALUE);
+    StoreU32(b.data(), LINKBODY_STREAM, a);
     return b;
 }
 
 std::vector<uint8_t> LinkNumbersBody(uint32_t a, uint32_t b) {
-    std::vector<uint8_t> body(8);
-    StoreU32(body.data(), 0, a);
-    StoreU32(body.data(), 4, b);
+    std::vector<uint8_t> body(LINKBODY_VALUE + 4);
+    StoreU32(body.data(), LINKBODY_STREAM, a);
+    StoreU32(body.data(), LINKBODY_VALUE, b);
     return body;
 }
 

@@ -32,7 +32,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/palette_dialogs.h"
-#include "shell/core/shape_name_dialog.h"
+#include "shell/core/name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
 #include "shell/facet_editor_window.h"

@@ -28,7 +28,6 @@ uint8_t* gFacetOrderList;
 namespace {
 
 bool sRunning = false;
-constexpr uint16_t kPointerButtons = 0x0003;
 
 // Facet numbers with an entry in the texture section.
 std::vector<uint8_t> TexturedNumbers(const uint8_t* shape) {
@@ -60,11 +59,9 @@ uint8_t ColourOf(const uint8_t* shape, int32_t number) {
     return at < LoadU16(colours, T_SHAPESECTION::kLength) ? colours[at] : 0;
 }
 
-bool PointerHeld() { return gMouseState && (gMouseState->buttons & kPointerButtons) != 0; }
-
 // Input that arrived while the window was polled runs through the shape editor.
 void ServeViewInput() {
-    if (!PointerHeld()) {
+    if (!PointerButtonsDown()) {
         gEventReadIndex = gEventWriteIndex;
         PostWheelZoom();
         PollInput();

@@ -1,11 +1,9 @@
 #include "editors/shape/shape_commands.h"
 
 #include <array>
-#include <cstdio>
-#include <utility>
 
+#include "editors/common/editor_frame.h"
 #include "editors/shape/facet_editor.h"
-#include "editors/world/world_colour_dialogues.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_facet_commands.h"
 #include "editors/shape/shape_point_commands.h"
@@ -19,207 +17,163 @@
 
 namespace {
 
-constexpr const char* kNotAvailableFormat = "\"%s\" is not available in this version of the shape editor.";
-
-// The mode switches: the next tick leaves for the mode (the leave commits).
-template <int32_t Mode>
-void SetExit() {
-    gShapeEditorExitCode = Mode;
-}
-
-// Rows that only run a function code of the engine's function table.
-template <uint32_t N>
-void FunctionCommand() {
-    DispatchFunctionCode(kFunctionCodeFamily + N);
-}
-
-struct T_SHAPECOMMANDROW {
-    uint32_t code;
-    void (*handler)();
-    uint16_t flags;
-    const char* name;
+constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
+    {COMMONCMD_LOAD_WORLD_CHUNK, ShapeCmd_NotAvailable, 0, "Open shape file"},
+    {COMMONCMD_SAVE_WORLD_CHUNK_AS, ShapeCmd_NotAvailable, 0, "Save shape file"},
+    {COMMONCMD_NEW_WORLD_CHUNK, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "New shape file"},
+    {COMMONCMD_LOAD_CLIP_ART, ShapeCmd_NotAvailable, 0, "Load Selection"},
+    {COMMONCMD_SAVE_CLIP_ART, ShapeCmd_NotAvailable, 0, "Save Selection"},
+    {COMMONCMD_UNDO, UndoShapeStep, CMDF_WAIT_RELEASE, "Undo"},
+    {COMMONCMD_DISCARD_CHANGES, DiscardShapeChanges, 0, "Discard Changes"},
+    {COMMONCMD_SYSTEM_COLOURS, ShapeCmd_NotAvailable, 0, "System Colors..."},
+    {COMMONCMD_BEHOLDER, ExitToMode<gShapeEditorExitCode, MODE_BEHOLDER>, 0, "switch to the Beholder mode"},
+    {COMMONCMD_WORLD_EDITOR, ExitToMode<gShapeEditorExitCode, MODE_WORLD_EDITOR>, 0, "World Editor"},
+    {COMMONCMD_IMAGE_EDITOR, ExitToMode<gShapeEditorExitCode, MODE_IMAGE_EDITOR>, 0, "Image Editor"},
+    {COMMONCMD_SOUND_EDITOR, ExitToMode<gShapeEditorExitCode, MODE_SOUND_EDITOR>, 0, "Sound Editor"},
+    {COMMONCMD_BROWSER_VIEW, ExitToMode<gShapeEditorExitCode, MODE_BROWSER>, 0, "Lumiset"},
+    {COMMONCMD_OPEN, ShapeCmd_NotAvailable, 0, "Open"},
+    {COMMONCMD_SAVE_WORLD, ShapeCmd_NotAvailable, 0, "Save"},
+    {COMMONCMD_SAVE_AS, ShapeCmd_NotAvailable, 0, "Save As..."},
+    {COMMONCMD_NEW, ShapeCmd_NotAvailable, 0, "New"},
+    {COMMONCMD_PRINT_SETUP, FunctionCommand<FUNC_PRINT_SETUP>, 0, "Print Setup..."},
+    {COMMONCMD_PRINT, FunctionCommand<FUNC_PRINT>, 0, "Print"},
+    {COMMONCMD_FILE_OPERATIONS, FunctionCommand<FUNC_FILE_OPERATIONS>, 0, "File Operations"},
+    {COMMONCMD_SET_PASSWORD, FunctionCommand<FUNC_SET_PASSWORD>, 0, "Set Password..."},
+    {COMMONCMD_OPEN_PALETTE, FunctionCommand<FUNC_OPEN_PALETTE>, 0, "open a palette file"},
+    {COMMONCMD_OPEN_MESSAGES, FunctionCommand<FUNC_OPEN_MESSAGES>, 0, "open a messages file"},
+    {COMMONCMD_OPEN_APPLICATION, FunctionCommand<FUNC_OPEN_APPLICATION>, 0, "open an application library"},
+    {COMMONCMD_SAVE_PALETTE_AS, FunctionCommand<FUNC_SAVE_PALETTE_AS>, 0, "save the palette file as"},
+    {COMMONCMD_SAVE_MESSAGES_AS, FunctionCommand<FUNC_SAVE_MESSAGES_AS>, 0, "save the messages file as"},
+    {COMMONCMD_SAVE_FONT, FunctionCommand<FUNC_SAVE_FONT>, 0, "Save Font"},
+    {COMMONCMD_SAVE_PREFERENCES_AS, FunctionCommand<FUNC_SAVE_PREFERENCES_AS>, 0, "save the preferences file as"},
+    {COMMONCMD_CLEAR_PALETTE, FunctionCommand<FUNC_CLEAR_PALETTE>, 0, "clear the palette file"},
+    {COMMONCMD_CLEAR_MESSAGES, FunctionCommand<FUNC_CLEAR_MESSAGES>, 0, "clear the messages file"},
+    {COMMONCMD_CLEAR_APPLICATIONS, FunctionCommand<FUNC_CLEAR_APPLICATIONS>, 0, "clear the applications of the world file"},
+    {COMMONCMD_EDIT_WORLD_SCRIPT, ShapeCmd_NotAvailable, 0, "edit the shape file as a script file"},
+    {COMMONCMD_EDIT_PALETTE_SCRIPT, FunctionCommand<FUNC_EDIT_PALETTE_SCRIPT>, 0, "edit the palette as a script file"},
+    {COMMONCMD_EDIT_MESSAGES_SCRIPT, FunctionCommand<FUNC_EDIT_MESSAGES_SCRIPT>, 0, "edit the messages file as a script file"},
+    {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, FunctionCommand<FUNC_EDIT_CONFIGURATION_SCRIPT>, 0, "edit the configuration file as a script file"},
+    {COMMONCMD_EDIT_PREFERENCES_SCRIPT, FunctionCommand<FUNC_EDIT_PREFERENCES_SCRIPT>, 0, "edit the preferences file as a script file"},
+    {COMMONCMD_DEVICE_SETUP, FunctionCommand<FUNC_DEVICE_SETUP>, 0, "Setup..."},
+    {COMMONCMD_PROPORTIONAL_SETUP, FunctionCommand<FUNC_PROPORTIONAL_SETUP>, 0, "Proportional Control Setup..."},
+    {COMMONCMD_RESET_PROPORTIONAL, FunctionCommand<FUNC_RESET_PROPORTIONAL>, 0, "Reset Proportional Devices"},
+    {COMMONCMD_FUNCTION_108, FunctionCommand<FUNC_DO_NOTHING>, 0, "Do Nothing"},
+    {COMMONCMD_ABOUT, FunctionCommand<FUNC_ABOUT>, 0, "About"},
+    {COMMONCMD_EXIT, ExitToMode<gShapeEditorExitCode, MODE_QUIT>, 0, "Exit"},
+    {SHAPECMD_VIEW_CLICK, ShapeViewClick, CMDF_NO_BUTTON_LIGHT, "click in the shape view (icon set)"},
+    {SHAPECMD_HISTORY_MENU, RepeatFromCommandHistory, CMDF_NO_BUTTON_LIGHT, "command-history menu (icon set)"},
+    {SHAPECMD_DRAG, ShapeCmd_NotAvailable, 0, "Drag"},
+    {SHAPECMD_CLEAR_SELECTION, ClearPointSelection, 0, "clear point selection (tool bar)"},
+    {SHAPECMD_SUB_VIEWS, ToggleShapeSubViews, 0, "Orthogonal Sub-Views"},
+    {SHAPECMD_OPTIONS, ShapeCmd_NotAvailable, 0, "Options..."},
+    {SHAPECMD_MOVE_PLUS_Y, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +Y"},
+    {SHAPECMD_MOVE_MINUS_Y, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points -Y"},
+    {SHAPECMD_MOVE_PLUS_X, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +X"},
+    {SHAPECMD_MOVE_MINUS_X, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points -X"},
+    {SHAPECMD_MOVE_PLUS_Z, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +Z"},
+    {SHAPECMD_MOVE_MINUS_Z, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points -Z"},
+    {SHAPECMD_SIDE_SUB_VIEW, ToggleSideSubView, CMDF_WAIT_RELEASE, "toggle sub-view 2 east/west"},
+    {SHAPECMD_TOP_SUB_VIEW, ToggleTopSubView, CMDF_WAIT_RELEASE, "toggle sub-view 3 plan/underside"},
+    {SHAPECMD_DELETE_FACET, DeleteFacetAtPointer, CMDF_WAIT_RELEASE, "Delete"},
+    {SHAPECMD_CREATE_FACET, CreateFacetFromSelection, CMDF_WAIT_RELEASE, "Create"},
+    {SHAPECMD_DELETE_POINTS, DeleteSelectedPointsCmd, CMDF_WAIT_RELEASE, "Delete"},
+    {SHAPECMD_NEXT_SHAPE, SelectNextShape, CMDF_WAIT_RELEASE, "Next"},
+    {SHAPECMD_PREVIOUS_SHAPE, SelectPreviousShape, CMDF_WAIT_RELEASE, "Previous"},
+    {SHAPECMD_CREATE_RELATIVE, CreateRelativePoint, 0, "Create Relative..."},
+    {SHAPECMD_RENAME_SHAPE, RenameShapeCmd, 0, "Rename..."},
+    {SHAPECMD_SELECT_SHAPE, SelectShapeByName, 0, "Select..."},
+    {SHAPECMD_CREATE_SHAPE, CreateShape, CMDF_WAIT_RELEASE, "Create..."},
+    {SHAPECMD_DELETE_SHAPE, DeleteCurrentShape, CMDF_WAIT_RELEASE, "Delete..."},
+    {SHAPECMD_SHAPE_SIZE, ShapeCmd_NotAvailable, 0, "Shape Size..."},
+    {SHAPECMD_POSITION, ShapeCmd_NotAvailable, 0, "Position..."},
+    {SHAPECMD_PREVIOUS_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "previous animation cell"},
+    {SHAPECMD_NEXT_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "next animation cell"},
+    {SHAPECMD_BOX_X_PLUS, ShapeCmd_NotAvailable, 0, "box size x + step"},
+    {SHAPECMD_BOX_X_MINUS, ShapeCmd_NotAvailable, 0, "box size x - step"},
+    {SHAPECMD_BOX_Y_PLUS, ShapeCmd_NotAvailable, 0, "box size y + step"},
+    {SHAPECMD_BOX_Y_MINUS, ShapeCmd_NotAvailable, 0, "box size y - step"},
+    {SHAPECMD_BOX_Z_PLUS, ShapeCmd_NotAvailable, 0, "box size z + step"},
+    {SHAPECMD_BOX_Z_MINUS, ShapeCmd_NotAvailable, 0, "box size z - step"},
+    {SHAPECMD_CREATE_GEOMETRIC, CreateGeometricPoint, 0, "Create Geometric"},
+    {SHAPECMD_MARK_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "mark current cell"},
+    {SHAPECMD_COPY_MARKED_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "copy marked cell"},
+    {SHAPECMD_TWEEN_CELLS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "tween from marked cell"},
+    {SHAPECMD_COLOUR_FACETS, ShapeCmd_ColourFacets, CMDF_WAIT_RELEASE, "Color Facets..."},
+    {SHAPECMD_FACET_EDITOR, RunFacetEditor, 0, "Facet Editor..."},
+    {SHAPECMD_RESET_VIEW, ResetShapeView, 0, "Reset View"},
+    {SHAPECMD_SHOW_SELECTED_POINTS, ShowSelectedPointsOnly, CMDF_WAIT_RELEASE, "Show Selected Points"},
+    {SHAPECMD_SHOW_ALL_POINTS, ShowAllPoints, CMDF_WAIT_RELEASE, "Show All Points"},
+    {SHAPECMD_REFLECT_X, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X"},
+    {SHAPECMD_REFLECT_Y, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Y"},
+    {SHAPECMD_REFLECT_Z, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Z"},
+    {SHAPECMD_ROTATE_X_PLUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate X+"},
+    {SHAPECMD_ROTATE_Y_PLUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Y+"},
+    {SHAPECMD_ROTATE_Z_PLUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Z+"},
+    {SHAPECMD_ROTATE_X_MINUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate X-"},
+    {SHAPECMD_ROTATE_Y_MINUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Y-"},
+    {SHAPECMD_ROTATE_Z_MINUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Z-"},
+    {SHAPECMD_REFLECT_X_TO_Y, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X to Y"},
+    {SHAPECMD_REFLECT_X_TO_Z, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X to Z"},
+    {SHAPECMD_REFLECT_Y_TO_Z, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Y to Z"},
+    {SHAPECMD_CREATE_MESH, ShapeCmd_NotAvailable, 0, "Create Mesh..."},
+    {SHAPECMD_STATIC_TO_DYNAMIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Static to Dynamic"},
+    {SHAPECMD_DYNAMIC_TO_STATIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Dynamic to Static"},
+    {SHAPECMD_FLIP_FACETS, FlipShapeFacets, 0, "Flip Facets..."},
+    {SHAPECMD_ANIMATION, ShapeCmd_NotAvailable, 0, "Animation..."},
+    {SHAPECMD_DUPLICATE_SHAPE, DuplicateShape, 0, "Duplicate..."},
+    {SHAPECMD_GEOMETRIC_TO_RELATIVE, GeometricToRelative, CMDF_WAIT_RELEASE, "Geometric to Relative"},
+    {SHAPECMD_STEP_SIZE, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Step Size"},
+    {SHAPECMD_REORDER_POINTS, ReorderSelectedPoints, 0, "Reorder"},
+    {SHAPECMD_COPY_NETWORK, CopyGeometricNetwork, CMDF_WAIT_RELEASE, "Copy Geometric Network"},
+    {SHAPECMD_PASTE_NETWORK, PasteGeometricNetwork, CMDF_WAIT_RELEASE, "Paste Geometric Network"},
+    {SHAPECMD_PLAN, ShowShapeElevation, CMDF_WAIT_RELEASE, "Plan"},
+    {SHAPECMD_NORTH, ShowShapeElevation, CMDF_WAIT_RELEASE, "North Elevation"},
+    {SHAPECMD_SOUTH, ShowShapeElevation, CMDF_WAIT_RELEASE, "South Elevation"},
+    {SHAPECMD_EAST, ShowShapeElevation, CMDF_WAIT_RELEASE, "East Elevation"},
+    {SHAPECMD_WEST, ShowShapeElevation, CMDF_WAIT_RELEASE, "West Elevation"},
+    {SHAPECMD_UNDERSIDE, ShowShapeElevation, CMDF_WAIT_RELEASE, "Underside"},
+    {SHAPECMD_PERSPECTIVE, ShowShapePerspective, CMDF_WAIT_RELEASE, "Perspective"},
+    {SHAPECMD_DELETE_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "delete current cell"},
+    {SHAPECMD_INSERT_CELL_BEFORE, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell before current"},
+    {SHAPECMD_INSERT_CELL_AFTER, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell after current"},
+    {SHAPECMD_INSERT_CELL_FIRST, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at start"},
+    {SHAPECMD_INSERT_CELL_LAST, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at end"},
+    {SHAPECMD_EXTRUDE_AND_SPIN, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Extrude and Spin..."},
+    {SHAPECMD_LOAD_BACKDROP, ShapeCmd_NotAvailable, 0, "Load Backdrop..."},
+    {SHAPECMD_CLEAR_BACKDROP, ShapeCmd_NotAvailable, 0, "Clear Backdrop"},
+    {SHAPECMD_LIGHT_FACETS, ShapeCmd_NotAvailable, 0, "Light Facets..."},
+    {SHAPECMD_MOVE_BACKDROP, ShapeCmd_NotAvailable, 0, "Move Backdrop"},
+    {SHAPECMD_EDIT_TEXT, ShapeCmd_NotAvailable, 0, "Edit Text..."},
+    {SHAPECMD_EDIT_KPL, ShapeCmd_NotAvailable, 0, "Edit KPL..."},
+    {SHAPECMD_REBUILD_FROM_KPL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rebuild from KPL"},
+    {SHAPECMD_VIEW_MOVE_FIRST, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 89, orthographic 92)"},
+    {SHAPECMD_VIEW_MOVE_2, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 88, orthographic 93)"},
+    {SHAPECMD_VIEW_MOVE_3, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 91, orthographic 95)"},
+    {SHAPECMD_VIEW_MOVE_LAST, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 90, orthographic 94)"},
+    {SHAPECMD_PURGE_SHAPES, PurgeUnusedShapes, CMDF_WAIT_RELEASE, "Purge Unused Shapes"},
+    {SHAPECMD_PURGE_POINTS, PurgeUnusedPoints, CMDF_WAIT_RELEASE, "Purge Unused"},
+    {SHAPECMD_ANIMATED_COLOURS, ShapeCmd_NotAvailable, 0, "Animated Colors..."},
+    {SHAPECMD_FLIP_GEOMETRIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flip Geometric"},
+    {SHAPECMD_WRAP_BOUNDING_CUBE, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Wrap Bounding Cube"},
+    {COMMONCMD_PALETTE, EditShapePalette, 0, "Palette..."},
+    {SHAPECMD_NORMALS, ShapeCmd_NotAvailable, 0, "Normals..."},
+    {SHAPECMD_VERIFY_CURRENT_SHAPE, ShapeCmd_NotAvailable, 0, "Current Shape"},
+    {SHAPECMD_VERIFY_ALL_SHAPES, ShapeCmd_NotAvailable, 0, "All Shapes"},
 };
 
-constexpr T_SHAPECOMMANDROW kRows[kShapeCommandCount] = {
-    {0x4D020000, ShapeCmd_NotAvailable, 0, "Open shape file"},
-    {0x4D020002, ShapeCmd_NotAvailable, 0, "Save shape file"},
-    {0x4D020003, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "New shape file"},
-    {0x4D020004, ShapeCmd_NotAvailable, 0, "Load Selection"},
-    {0x4D020005, ShapeCmd_NotAvailable, 0, "Save Selection"},
-    {0x4D020019, UndoShapeStep, CMDF_WAIT_RELEASE, "Undo"},
-    {0x4D02001A, DiscardShapeChanges, 0, "Discard Changes"},
-    {0x4D020021, ShapeCmd_NotAvailable, 0, "System Colors..."},
-    {0x4D020025, SetExit<MODE_BEHOLDER>, 0, "switch to the Beholder mode"},
-    {0x4D020026, SetExit<MODE_WORLD_EDITOR>, 0, "World Editor"},
-    {0x4D020029, SetExit<MODE_IMAGE_EDITOR>, 0, "Image Editor"},
-    {0x4D02002A, SetExit<MODE_SOUND_EDITOR>, 0, "Sound Editor"},
-    {0x4D020030, SetExit<MODE_BROWSER>, 0, "Lumiset"},
-    {0x4D02000B, ShapeCmd_NotAvailable, 0, "Open"},
-    {0x4D02000C, ShapeCmd_NotAvailable, 0, "Save"},
-    {0x4D02000D, ShapeCmd_NotAvailable, 0, "Save As..."},
-    {0x4D02000E, ShapeCmd_NotAvailable, 0, "New"},
-    {0x4D020006, FunctionCommand<267>, 0, "Print Setup..."},
-    {0x4D020007, FunctionCommand<266>, 0, "Print"},
-    {0x4D020008, FunctionCommand<298>, 0, "File Operations"},
-    {0x4D020009, FunctionCommand<335>, 0, "Set Password..."},
-    {0x4D02000F, FunctionCommand<318>, 0, "open a palette file"},
-    {0x4D020010, FunctionCommand<322>, 0, "open a messages file"},
-    {0x4D020011, FunctionCommand<325>, 0, "open an application library"},
-    {0x4D020012, FunctionCommand<306>, 0, "save the palette file as"},
-    {0x4D020013, FunctionCommand<310>, 0, "save the messages file as"},
-    {0x4D020014, FunctionCommand<314>, 0, "Save Font"},
-    {0x4D020015, FunctionCommand<309>, 0, "save the preferences file as"},
-    {0x4D020016, FunctionCommand<329>, 0, "clear the palette file"},
-    {0x4D020017, FunctionCommand<330>, 0, "clear the messages file"},
-    {0x4D020018, FunctionCommand<334>, 0, "clear the applications of the world file"},
-    {0x4D02001B, ShapeCmd_NotAvailable, 0, "edit the shape file as a script file"},
-    {0x4D02001C, FunctionCommand<340>, 0, "edit the palette as a script file"},
-    {0x4D02001D, FunctionCommand<342>, 0, "edit the messages file as a script file"},
-    {0x4D02001E, FunctionCommand<336>, 0, "edit the configuration file as a script file"},
-    {0x4D02001F, FunctionCommand<337>, 0, "edit the preferences file as a script file"},
-    {0x4D020022, FunctionCommand<265>, 0, "Setup..."},
-    {0x4D020023, FunctionCommand<121>, 0, "Proportional Control Setup..."},
-    {0x4D02002E, FunctionCommand<122>, 0, "Reset Proportional Devices"},
-    {0x4D020024, FunctionCommand<108>, 0, "Do Nothing"},
-    {0x4D02002D, FunctionCommand<299>, 0, "About"},
-    {0x4D02000A, SetExit<MODE_QUIT>, 0, "Exit"},
-    {0x4D00900A, ShapeViewClick, CMDF_NO_BUTTON_LIGHT, "click in the shape view (icon set)"},
-    {0x4D009074, RepeatFromCommandHistory, CMDF_NO_BUTTON_LIGHT, "command-history menu (icon set)"},
-    {0x4D009057, ShapeCmd_NotAvailable, 0, "Drag"},
-    {0x4D009001, ClearPointSelection, 0, "clear point selection (tool bar)"},
-    {0x4D009002, ToggleShapeSubViews, 0, "Orthogonal Sub-Views"},
-    {0x4D009003, ShapeCmd_NotAvailable, 0, "Options..."},
-    {0x4D009004, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +Y"},
-    {0x4D009005, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points -Y"},
-    {0x4D009006, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +X"},
-    {0x4D009007, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points -X"},
-    {0x4D009008, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +Z"},
-    {0x4D009009, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points -Z"},
-    {0x4D00900C, ToggleSideSubView, CMDF_WAIT_RELEASE, "toggle sub-view 2 east/west"},
-    {0x4D00900D, ToggleTopSubView, CMDF_WAIT_RELEASE, "toggle sub-view 3 plan/underside"},
-    {0x4D00900E, DeleteFacetAtPointer, CMDF_WAIT_RELEASE, "Delete"},
-    {0x4D00900F, CreateFacetFromSelection, CMDF_WAIT_RELEASE, "Create"},
-    {0x4D009010, DeleteSelectedPointsCmd, CMDF_WAIT_RELEASE, "Delete"},
-    {0x4D009014, SelectNextShape, CMDF_WAIT_RELEASE, "Next"},
-    {0x4D009015, SelectPreviousShape, CMDF_WAIT_RELEASE, "Previous"},
-    {0x4D009016, CreateRelativePoint, 0, "Create Relative..."},
-    {0x4D009017, RenameShapeCmd, 0, "Rename..."},
-    {0x4D009018, SelectShapeByName, 0, "Select..."},
-    {0x4D00901A, CreateShape, CMDF_WAIT_RELEASE, "Create..."},
-    {0x4D00901B, DeleteCurrentShape, CMDF_WAIT_RELEASE, "Delete..."},
-    {0x4D00901C, ShapeCmd_NotAvailable, 0, "Shape Size..."},
-    {0x4D00901D, ShapeCmd_NotAvailable, 0, "Position..."},
-    {0x4D00901E, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "previous animation cell"},
-    {0x4D00901F, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "next animation cell"},
-    {0x4D009020, ShapeCmd_NotAvailable, 0, "box size x + step"},
-    {0x4D009021, ShapeCmd_NotAvailable, 0, "box size x - step"},
-    {0x4D009022, ShapeCmd_NotAvailable, 0, "box size y + step"},
-    {0x4D009023, ShapeCmd_NotAvailable, 0, "box size y - step"},
-    {0x4D009024, ShapeCmd_NotAvailable, 0, "box size z + step"},
-    {0x4D009025, ShapeCmd_NotAvailable, 0, "box size z - step"},
-    {0x4D009026, CreateGeometricPoint, 0, "Create Geometric"},
-    {0x4D00902A, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "mark current cell"},
-    {0x4D00902B, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "copy marked cell"},
-    {0x4D00902C, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "tween from marked cell"},
-    {0x4D00902D, ShapeCmd_ColourFacets, CMDF_WAIT_RELEASE, "Color Facets..."},
-    {0x4D00902E, RunFacetEditor, 0, "Facet Editor..."},
-    {0x4D00902F, ResetShapeView, 0, "Reset View"},
-    {0x4D009032, ShowSelectedPointsOnly, CMDF_WAIT_RELEASE, "Show Selected Points"},
-    {0x4D009033, ShowAllPoints, CMDF_WAIT_RELEASE, "Show All Points"},
-    {0x4D009038, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X"},
-    {0x4D009039, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Y"},
-    {0x4D00903A, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Z"},
-    {0x4D00903B, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate X+"},
-    {0x4D00903C, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Y+"},
-    {0x4D00903D, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Z+"},
-    {0x4D00903E, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate X-"},
-    {0x4D00903F, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Y-"},
-    {0x4D009040, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Z-"},
-    {0x4D009041, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X to Y"},
-    {0x4D009042, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X to Z"},
-    {0x4D009043, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Y to Z"},
-    {0x4D009044, ShapeCmd_NotAvailable, 0, "Create Mesh..."},
-    {0x4D009046, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Static to Dynamic"},
-    {0x4D009047, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Dynamic to Static"},
-    {0x4D009048, FlipShapeFacets, 0, "Flip Facets..."},
-    {0x4D009049, ShapeCmd_NotAvailable, 0, "Animation..."},
-    {0x4D00904A, DuplicateShape, 0, "Duplicate..."},
-    {0x4D00904D, GeometricToRelative, CMDF_WAIT_RELEASE, "Geometric to Relative"},
-    {0x4D009050, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Step Size"},
-    {0x4D009051, ReorderSelectedPoints, 0, "Reorder"},
-    {0x4D009054, CopyGeometricNetwork, CMDF_WAIT_RELEASE, "Copy Geometric Network"},
-    {0x4D009055, PasteGeometricNetwork, CMDF_WAIT_RELEASE, "Paste Geometric Network"},
-    {0x4D00906D, ShowShapeElevation, CMDF_WAIT_RELEASE, "Plan"},
-    {0x4D00906E, ShowShapeElevation, CMDF_WAIT_RELEASE, "North Elevation"},
-    {0x4D00906F, ShowShapeElevation, CMDF_WAIT_RELEASE, "South Elevation"},
-    {0x4D009070, ShowShapeElevation, CMDF_WAIT_RELEASE, "East Elevation"},
-    {0x4D009071, ShowShapeElevation, CMDF_WAIT_RELEASE, "West Elevation"},
-    {0x4D009072, ShowShapeElevation, CMDF_WAIT_RELEASE, "Underside"},
-    {0x4D009073, ShowShapePerspective, CMDF_WAIT_RELEASE, "Perspective"},
-    {0x54000001, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "delete current cell"},
-    {0x54000006, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell before current"},
-    {0x54000007, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell after current"},
-    {0x54000008, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at start"},
-    {0x54000009, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at end"},
-    {0x4D009056, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Extrude and Spin..."},
-    {0x4D009058, ShapeCmd_NotAvailable, 0, "Load Backdrop..."},
-    {0x4D00906A, ShapeCmd_NotAvailable, 0, "Clear Backdrop"},
-    {0x4D009059, ShapeCmd_NotAvailable, 0, "Light Facets..."},
-    {0x4D00905A, ShapeCmd_NotAvailable, 0, "Move Backdrop"},
-    {0x4D00905B, ShapeCmd_NotAvailable, 0, "Edit Text..."},
-    {0x4D00905C, ShapeCmd_NotAvailable, 0, "Edit KPL..."},
-    {0x4D00905D, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rebuild from KPL"},
-    {0x4D009061, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 89, orthographic 92)"},
-    {0x4D009062, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 88, orthographic 93)"},
-    {0x4D009063, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 91, orthographic 95)"},
-    {0x4D009064, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 90, orthographic 94)"},
-    {0x4D009065, PurgeUnusedShapes, CMDF_WAIT_RELEASE, "Purge Unused Shapes"},
-    {0x4D009066, PurgeUnusedPoints, CMDF_WAIT_RELEASE, "Purge Unused"},
-    {0x4D009067, ShapeCmd_NotAvailable, 0, "Animated Colors..."},
-    {0x4D009068, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flip Geometric"},
-    {0x4D009069, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Wrap Bounding Cube"},
-    {0x4D02002F, EditShapePalette, 0, "Palette..."},
-    {0x4D009075, ShapeCmd_NotAvailable, 0, "Normals..."},
-    {0x4D009079, ShapeCmd_NotAvailable, 0, "Current Shape"},
-    {0x4D00907A, ShapeCmd_NotAvailable, 0, "All Shapes"},
-};
-
-template <size_t... I>
-constexpr std::array<T_COMMANDENTRY, kShapeCommandCount> Entries(std::index_sequence<I...>) {
-    return {{{kRows[I].code, kRows[I].handler, kRows[I].flags}...}};
-}
-constexpr std::array<T_COMMANDENTRY, kShapeCommandCount> kTable = Entries(std::make_index_sequence<kShapeCommandCount>());
+constexpr std::array<T_COMMANDENTRY, kShapeCommandCount> kTable = CommandEntries(kRows);
 
 }  // namespace
 
-const T_COMMANDENTRY* FindShapeCommand(uint32_t code) {
-    for (const T_COMMANDENTRY& row : kTable)
-        if (row.code == code) return &row;
-    return nullptr;
-}
+const T_COMMANDENTRY* FindShapeCommand(uint32_t code) { return FindCommandEntry(kTable, code); }
 
 const T_COMMANDENTRY& ShapeCommandRow(int32_t i) { return kTable[size_t(i)]; }
 
-const char* ShapeCommandName(uint32_t code) {
-    for (const T_SHAPECOMMANDROW& row : kRows)
-        if (row.code == code) return row.name;
-    return nullptr;
-}
+const char* ShapeCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
-bool ShapeCommandAvailable(uint32_t code) {
-    if ((code & 0xFF000000u) == kFunctionCodeFamily) return true;
-    if (const T_COMMANDENTRY* row = FindShapeCommand(code)) return row->handler != ShapeCmd_NotAvailable;
-    return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback);
-}
+bool ShapeCommandAvailable(uint32_t code) { return CommandAvailable(kTable, code, ShapeCmd_NotAvailable); }
 
-void RepeatFromCommandHistory() {
-    const uint32_t code = ShowCommandHistory(&gShapeCommandHistory);
-    NoteLastEventCode(code, 0);
-    // The chosen command is recorded and lit as a top-level command.
-    --gShapeDispatchDepth;
-    DispatchShapeCommand(code);
-    ++gShapeDispatchDepth;
-}
+void RepeatFromCommandHistory() { RepeatFromHistory(&gShapeCommandHistory, gShapeDispatchDepth, DispatchShapeCommand); }
 
 namespace {
 // The facet-colour dialogue on the shape under edit: a paint marks the shape
@@ -250,9 +204,5 @@ void EditShapePalette() {
 }
 
 void ShapeCmd_NotAvailable() {
-    if (gShapeScriptMode) return;
-    const char* name = ShapeCommandName(gCurrentShapeCommand);
-    char text[200];
-    std::snprintf(text, sizeof text, kNotAvailableFormat, name ? name : "This command");
-    AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
+    if (!gShapeScriptMode) ShowNotAvailable(kShapeEditorName, ShapeCommandName(gCurrentShapeCommand));
 }

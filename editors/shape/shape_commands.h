@@ -1,8 +1,7 @@
 // The shape editor's command table: 141 rows of T_COMMANDENTRY searched from
 // the first to the last by DispatchShapeCommand (no code occurs twice, there
-// is no end row). Codes 0x4D009000 + n are the shape editor's own commands,
-// 0x4D020000 + n the commands every editor shares, 0x54000000 + n the cell
-// commands of the animation dialogue. Row flags: CMDF_WAIT_RELEASE and
+// is no end row), on the editors' common frame (editors/common/editor_frame.h).
+// The codes are shape_codes.h. Row flags: CMDF_WAIT_RELEASE and
 // CMDF_NO_BUTTON_LIGHT (engine/core/events.h).
 //
 // Commands whose editing work is not in the program yet hold the handler

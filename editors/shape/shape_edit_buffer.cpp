@@ -355,11 +355,8 @@ void WriteShapeSlotName(int32_t n, const char* name) {
     if (n < 0 || EnsureShapeNameTable() != 0) return;
     uint8_t* rec = NameRecordOf(n);
     if (!rec) {
-        uint8_t group[kNewNameGroupSize] = {};
-        StoreU16(group, T_SHAPENAME::kKind, NAME_KIND_SHAPE);
-        StoreU16(group, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
-        StoreU16(group, T_SHAPENAME::kSlot, uint16_t(n));
-        StoreU16(group, T_SHAPENAME::kSize, kNameGroupEnd);
+        uint8_t group[kNewNameGroupSize];
+        MakeNameGroup(group, NAME_KIND_SHAPE, uint16_t(n), "");
         uint8_t* groups = NameTableGroups(gShapeNameTable, gShapeBlock + gShapeBlockUsed);
         if (!groups) return;
         SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_NAMES, 0, kNewNameGroupSize, groups);

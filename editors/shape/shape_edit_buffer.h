@@ -11,18 +11,14 @@
 
 #include <cstdint>
 
+#include "engine/core/message_numbers.h"
+
 // The length the shape had in the chunk when it was copied (sections and end
 // mark); the commit replaces exactly that many bytes.
 extern int32_t gShapeStoredLength;
 // The shape number the buffer was copied from (-1 .. 4999).
 extern int32_t gShapeEditNumber;
 
-// System messages of the copy's refusals.
-enum : int32_t {
-    MSG_SHAPE_TOO_MANY_EDGES = 2574,
-    MSG_SHAPE_TOO_MANY_POINTS = 2577,
-    MSG_SHAPE_TOO_LONG = 2581,
-};
 
 // Loads the shape of gSelectedObject into the buffer. A stored shape with
 // 2041 or more points, 2049 or more edges or longer than 499,900 bytes gives

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <thread>
 
-#include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -11,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/undo.h"
@@ -54,10 +54,7 @@ uint8_t gShapeCommandRepeat;
 namespace {
 
 uint8_t gShapeMenuArea[kShapeMenuBefore + kShapeMenuAfter];
-// Every item of the shared engine menus enabled.
-uint8_t gShapeMenuRecord[kEditorMenuStateSize] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-uint8_t gShapeEditorIconEntry[kConfigEntryHead + ICONSET_RECORDS + kIconRecordSize];
+uint8_t gShapeEditorIconEntry[kEditorIconEntrySize];
 // The icon's codes by the pointer's button bits: the main button clicks in
 // the view, the second opens the command history.
 constexpr uint32_t kIconCodes[4] = {0, SHAPECMD_VIEW_CLICK, SHAPECMD_HISTORY_MENU, 0};
@@ -66,8 +63,6 @@ constexpr const char* kMainMenu = "MENU_S_MAIN";
 constexpr const char* kToolsMenu = "MENU_S_TOOLS";
 constexpr const char* kStatusMenu = "MENU_S_STATUS";
 
-constexpr int32_t kMsgShapeEditingRefused = 2548;
-constexpr int32_t kMsgOutOfMemory = 2551;
 constexpr int32_t kShapeViewTypeTable = 15;
 constexpr int32_t kShapeKeyTable = 2;
 constexpr uint32_t kHandOverBits = ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED;
@@ -79,9 +74,6 @@ constexpr uint32_t kCopyFlagsBKept = 0x5DFFFFFF, kCopyFlagsAKept = 0xEFFFFFFF;
 // The copy when no object was selected: object 1, 1000 a side, shape 0.
 constexpr int16_t kDefaultObjectNumber = 1;
 constexpr int32_t kDefaultObjectSize = 1000;
-constexpr int32_t kDebounceMs = 250;
-constexpr uint16_t kPointerButtons = 0x03;
-constexpr uint8_t kRepeatKeyHeld = 0x10;
 constexpr uint32_t kNoCode = 0xFFFFFFFFu;
 
 // What entering saves and leaving puts back.
@@ -105,9 +97,6 @@ uint8_t* Settings() { return gCnfgSettings; }
 uint32_t Options() { return Settings() ? LoadU32(Settings(), SETTINGS_SHAPE_OPTIONS) : 0; }
 uint8_t* Root() { return gWorldBlock ? gWorldBlock + kChunkHeaderSize : nullptr; }
 
-int32_t TimingClock() { return gTimingDeviceStatus ? int32_t(gTimingDeviceStatus->milliseconds) : 0; }
-bool PointerButtonDown() { return gMouseState && (gMouseState->buttons & kPointerButtons); }
-bool RepeatKeyHeld() { return gKeyboardState && (gKeyboardState->heldFlags & kRepeatKeyHeld); }
 
 // ---- entering ------------------------------------------------------------------------------------------
 void SaveState() {
@@ -127,12 +116,7 @@ void SaveState() {
 }
 
 void SetUpIconSet() {
-    StoreI16(gShapeEditorIconEntry, CFGENTRY_TYPE, CFG_ICON_SET);
-    StoreI16(gShapeEditorIconEntry, CFGENTRY_LENGTH, int16_t(sizeof gShapeEditorIconEntry));
-    StoreU16(gShapeEditorIconEntry + kConfigEntryHead, ICONSET_COUNT, 1);
-    for (int32_t b = 0; b < 4; ++b)
-        StoreU32(gShapeEditorIconEntry + kConfigEntryHead + ICONSET_RECORDS, size_t(ICON_CODES + 4 * b), kIconCodes[b]);
-    gIconSet = gShapeEditorIconEntry + kConfigEntryHead;
+    gIconSet = BuildEditorIconSet(gShapeEditorIconEntry, kIconCodes);
     if (const T_SCREENDESC* s = CurrentScreen()) SizeShapeEditorIcon(s->width, s->height);
 }
 
@@ -156,7 +140,7 @@ bool AllocateBuffers() {
     FreeShapeEditBuffer();
     FreeMemory(gShapeEditName);
     gShapeEditName = nullptr;
-    AlertBox(Msg(kMsgOutOfMemory), ALERT_ERROR, ALERT_BUTTONS_OK);
+    AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
     return false;
 }
 
@@ -273,13 +257,7 @@ void LookAtCopy() {
     StoreU16(vp, VP_OBJECT, LoadU16(gShapeEditObject, OBJ_NUMBER));
 }
 
-void OpenMenus() {
-    gDialogueRedraw = 0;
-    RunDialogue(kMainMenu);
-    RunDialogue(kToolsMenu);
-    RunDialogue(kStatusMenu);
-    gDialogueRedraw = 1;
-}
+void OpenMenus() { OpenEditorMenus({kMainMenu, kToolsMenu, kStatusMenu}); }
 
 void SetMenuData() { SetDialogueData(gShapeMenuData, kShapeMenuBefore, kShapeMenuAfter); }
 
@@ -295,14 +273,6 @@ bool ShapeEditorRootLinks(int32_t* child, int32_t* sibling) {
 namespace {
 
 // ---- the tick -----------------------------------------------------------------------------------------------
-int32_t RefuseEditing() {
-    ClearAllScreens();
-    PresentFrame();
-    if (const T_SCREENDESC* s = CurrentScreen(); s && (s->flags & SCREEN_CLEAR_TWICE)) ClearAllScreens();
-    AlertBox(Msg(kMsgShapeEditingRefused), ALERT_ERROR, ALERT_BUTTONS_OK);
-    return MODE_BEHOLDER;
-}
-
 // Entering stops half way: what it set up so far goes back; the Beholder instead.
 int32_t AbandonEntry() {
     FreeShapeEditBuffer();
@@ -358,51 +328,13 @@ void UnlinkCopy() {
 }
 
 void CloseMenus() {
-    gDialogueRedraw = 0;
-    CloseDialogueByName(kToolsMenu);
-    CloseDialogueByName(kMainMenu);
-    CloseDialogueByName(kStatusMenu);
-    gDialogueRedraw = 1;
+    CloseEditorMenus({kToolsMenu, kMainMenu, kStatusMenu});
     if (gDialogueData == gShapeMenuData || gDialogueData == gShapeDialogueBlock) SetDialogueData(nullptr, 0, 0);
 }
 
-// The light bitmap and bit of a code; null outside the two light ranges.
-uint8_t* LightBit(uint32_t code, uint8_t* mask) {
-    uint8_t* bitmap = nullptr;
-    uint32_t n = 0;
-    if (code >= kShapeCommandBase && code < kShapeCommandBase + kShapeCommandSpan) {
-        bitmap = gShapeMenuData + SMENU_LIGHTS;
-        n = code - kShapeCommandBase;
-    } else if (code >= kCommonCommandCodeBase && code < kCommonCommandCodeBase + kCommonCommandCodeSpan) {
-        bitmap = gShapeMenuData + SMENU_COMMON_LIGHTS;
-        n = code - kCommonCommandCodeBase;
-    } else {
-        return nullptr;
-    }
-    *mask = uint8_t(1u << (n & 7));
-    return bitmap + (n >> 3);
-}
+void LightShapeCommand(uint32_t code, bool on) { SetShapeCommandLight(code, on ? 3 : 2); }
 
-// One run of a listed command's handler, its lights and its repeat guard.
-void RunRow(const T_COMMANDENTRY& row, uint32_t code) {
-    const bool light = !(row.flags & CMDF_NO_BUTTON_LIGHT);
-    if (gShapeDispatchDepth == 0) {
-        PushCommandHistory(code, &gShapeCommandHistory);
-        if (light) SetShapeCommandLight(code, 3);
-    }
-    ++gShapeDispatchDepth;
-    gShapeCommandRepeat = 0;
-    row.handler();
-    if (row.flags & CMDF_WAIT_RELEASE) {
-        gShapeRepeatGuardTime = TimingClock() + kDebounceMs;
-        while (PointerButtonDown())
-            if (!PumpMessages()) break;
-    } else {
-        gShapeRepeatGuardTime = 0;
-    }
-    --gShapeDispatchDepth;
-    if (gShapeDispatchDepth == 0 && light) SetShapeCommandLight(code, 2);
-}
+const T_COMMANDRUN kRun = {&gShapeCommandHistory, LightShapeCommand, nullptr, nullptr};
 
 }  // namespace
 
@@ -418,11 +350,7 @@ void SetShapeMenuFlags(uint16_t set, uint16_t clear) {
 }
 
 void SizeShapeEditorIcon(int32_t width, int32_t height) {
-    uint8_t* icon = gShapeEditorIconEntry + kConfigEntryHead + ICONSET_RECORDS;
-    StoreI16(icon, ICON_X, 0);
-    StoreI16(icon, ICON_Y, 0);
-    StoreU16(icon, ICON_WIDTH, uint16_t(width));
-    StoreU16(icon, ICON_HEIGHT, uint16_t(height));
+    PlaceEditorIcon(gShapeEditorIconEntry, 0, 0, uint16_t(width), uint16_t(height));
 }
 
 bool ShapeEditingRefused() { return ChunkEditingRefused("SHAP"); }
@@ -482,7 +410,7 @@ int32_t EnterShapeEditor() {
     std::memset(gShapeMenuArea, 0, sizeof gShapeMenuArea);
     gShapeMenuData[SMENU_EDITOR_KIND] = EDITOR_SHAPE;
     gShapeMenuFlags = 0;
-    RefreshEditorMenus(gShapeMenuRecord);
+    RefreshEditorMenus(gAllEditorMenusEnabled);
     SetMenuData();
     LookAtCopy();
     SetUpShapeViewsOnEntry();
@@ -500,7 +428,7 @@ int32_t ShapeEditorTick() {
         const int32_t r = EnterShapeEditor();
         if (r != 0) return r;
     }
-    if (ShapeEditingRefused()) return RefuseEditing();
+    if (ShapeEditingRefused()) return RefuseProtectedWorld();
     gShapeEditorExitCode = MODE_STAY;
     // A resized or cleared screen shows the views again even when nothing happens.
     const bool redraw = SetupShapeEditorViews() || gScreenCleared;
@@ -578,8 +506,9 @@ int32_t DispatchShapeCommand(uint32_t code) {
         }
         // A repeat of the last command within the guard time is swallowed.
         if (current == gLastShapeCommand && TimingClock() < gShapeRepeatGuardTime) break;
-        RunRow(*row, current);
-        if (!gShapeCommandRepeat || !RepeatKeyHeld()) break;
+        gShapeCommandRepeat = 0;
+        RunCommandRow(kRun, *row, current, gShapeDispatchDepth, gShapeRepeatGuardTime);
+        if (!gShapeCommandRepeat || !HeldInputDown()) break;
     }
     if (int32_t(gCurrentShapeCommand) > 0) gLastShapeCommand = gCurrentShapeCommand;
     return 0;
@@ -587,13 +516,9 @@ int32_t DispatchShapeCommand(uint32_t code) {
 
 void SetShapeCommandLight(uint32_t code, int32_t flags) {
     if (gShapeEditorExitCode != MODE_STAY) return;
-    uint8_t mask = 0;
-    uint8_t* byte = LightBit(code, &mask);
-    if (!byte) return;
-    if (flags & 1) *byte |= mask;
-    else *byte &= uint8_t(~mask);
-    if (flags & 2) {
-        DialogueDataScope scope(gShapeMenuData, kShapeMenuBefore, kShapeMenuAfter);
-        RunDialogue(nullptr);
-    }
+    if (!SetCommandLight({{kShapeCommandBase, kShapeCommandSpan, gShapeMenuData + SMENU_LIGHTS},
+                          {kCommonCommandBase, kCommonCommandSpan, gShapeMenuData + SMENU_COMMON_LIGHTS}},
+                         code, (flags & 1) != 0))
+        return;
+    if (flags & 2) RefreshEditorStatus(gShapeMenuData, kShapeMenuBefore, kShapeMenuAfter);
 }

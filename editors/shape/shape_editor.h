@@ -18,8 +18,9 @@
 // block of its own: its Ref32 goes to the status bar.
 //
 // The in-world menus MENU_S_MAIN, MENU_S_TOOLS and MENU_S_STATUS get the menu
-// area as their data block (T_SHAPEMENUDATA, offsets below; the negative ones
-// lie in front of the block):
+// area as their data block (T_SHAPEMENUDATA, laid out as every editor's,
+// editors/common/editor_frame.h; offsets below, the negative ones in front of
+// the block):
 //
 //    -9  uint8[8]   lit bits of the common commands 0x4D020000 + n (n < 64)
 //    -1  uint8      the editor kind (48)
@@ -45,6 +46,8 @@
 
 #include <cstdint>
 
+#include "editors/common/editor_frame.h"
+#include "editors/shape/shape_codes.h"
 #include "engine/core/events.h"
 
 // ---- the edit object ----------------------------------------------------------------------------
@@ -64,8 +67,8 @@ extern uint8_t gShapeEditModified;     // the buffer differs from the stored sha
 
 // ---- the menu area -------------------------------------------------------------------------------
 enum : int32_t {
-    SMENU_COMMON_LIGHTS = -9,
-    SMENU_EDITOR_KIND = -1,
+    SMENU_COMMON_LIGHTS = EDMENU_COMMON_LIGHTS,
+    SMENU_EDITOR_KIND = EDMENU_EDITOR_KIND,
     SMENU_LIGHTS = 0,
     SMENU_FLAGS = 16,
     SMENU_NAME = 18,
@@ -83,7 +86,7 @@ enum : int32_t {
     SMENU_COUNTDOWN = 58,
     SMENU_POINT_NUMBER = 60,
     SMENU_MAIN_VIEW_KIND = 62,
-    kShapeMenuBefore = 9,
+    kShapeMenuBefore = kEditorMenuBefore,
     kShapeMenuAfter = 64,
 };
 enum : uint16_t {
@@ -126,26 +129,6 @@ enum : uint32_t {
     SHAPEOPT_CONFIG_0x200 = 0x100000,    // world config bit 0x200 follows it
 };
 
-// ---- command codes the editor's own code names ------------------------------------------------------
-constexpr uint32_t kShapeCommandBase = 0x4D009000;  // + n < 128: the shape editor's commands
-constexpr uint32_t kShapeCommandSpan = 128;
-enum : uint32_t {
-    SHAPECMD_SUB_VIEWS = 0x4D009002,
-    SHAPECMD_VIEW_CLICK = 0x4D00900A,
-    SHAPECMD_SIDE_SUB_VIEW = 0x4D00900C,
-    SHAPECMD_TOP_SUB_VIEW = 0x4D00900D,
-    SHAPECMD_RESET_VIEW = 0x4D00902F,
-    SHAPECMD_VIEW_MOVE_FIRST = 0x4D009061,
-    SHAPECMD_VIEW_MOVE_LAST = 0x4D009064,
-    SHAPECMD_PLAN = 0x4D00906D,
-    SHAPECMD_NORTH = 0x4D00906E,
-    SHAPECMD_SOUTH = 0x4D00906F,
-    SHAPECMD_EAST = 0x4D009070,
-    SHAPECMD_WEST = 0x4D009071,
-    SHAPECMD_UNDERSIDE = 0x4D009072,
-    SHAPECMD_PERSPECTIVE = 0x4D009073,
-    SHAPECMD_HISTORY_MENU = 0x4D009074,
-};
 // The data slot of the editor's backdrop picture.
 constexpr int32_t kShapeBackdropSlot = 30;
 
@@ -194,8 +177,6 @@ void StoreShapeView(int32_t i);
 void RedrawShapeEditor(int32_t refresh);
 void PostWheelZoom();
 extern uint8_t gShapeBackgroundMode;
-constexpr uint32_t kCommonCommandCodeBase = 0x4D020000;  // + n < 64
-constexpr uint32_t kCommonCommandCodeSpan = 64;
 constexpr int32_t kFacetSelectionSlots = 4096;
 extern int16_t gFacetSelection[kFacetSelectionSlots];
 extern int16_t gFacetSelectionHead;

@@ -16,10 +16,7 @@ void ShowShapeStatusMessage(const char* text, int32_t count) {
         gShapeStatusCount = count;
         SetShapeMenuFlags(SMFLAG_MESSAGE, 0);
         // The status line shows the message at once while the editor runs.
-        if (gShapeEditObject) {
-            DialogueDataScope scope(gShapeMenuData, kShapeMenuBefore, kShapeMenuAfter);
-            RunDialogue(nullptr);
-        }
+        if (gShapeEditObject) RefreshEditorStatus(gShapeMenuData, kShapeMenuBefore, kShapeMenuAfter);
     } else {
         gShapeStatusCount = 0;
         SetShapeMenuFlags(0, SMFLAG_MESSAGE);

@@ -28,7 +28,6 @@ int16_t gShapeLastFacet;
 
 namespace {
 
-constexpr int32_t kMainButton = 0x01;
 constexpr int32_t kFirstStored = 8;
 constexpr int32_t kRelativeOne = 16384;
 constexpr uint8_t kLowestPlainColour = 16;
@@ -42,7 +41,7 @@ uint8_t* Sec(int32_t type) { return gShapeEditSections[type]; }
 int32_t SecLength(const uint8_t* s) { return LoadU16(s, T_SHAPESECTION::kLength); }
 int32_t Count(int32_t type) { return Sec(type) ? LoadU16(Sec(type), kSectionCount) : 0; }
 uint32_t Options() { return gCnfgSettings ? LoadU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS) : 0; }
-bool ButtonDown() { return gMouseState && (gMouseState->buttons & kMainButton); }
+bool ButtonDown() { return gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN); }
 
 void Alert(int32_t message) {
     if (!gShapeScriptMode) AlertBox(Msg(message), ALERT_ERROR, ALERT_BUTTONS_OK);

@@ -6,10 +6,8 @@
 
 #include <cstdint>
 
-enum : int32_t {
-    MSG_SHAPE_DELETE_FACET_PROMPT = 621,
-    MSG_SHAPE_NO_SELECTION = 2638,
-};
+#include "engine/core/message_numbers.h"
+
 // Undo step codes of the facet commands.
 enum : int32_t {
     SHAPESTEP_DELETE_FACET = 3,

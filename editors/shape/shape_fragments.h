@@ -7,9 +7,8 @@
 
 #include <cstdint>
 
-enum : int32_t {
-    MSG_SHAPE_FRAGMENT_TOO_BIG = 2582,
-};
+#include "engine/core/message_numbers.h"
+
 constexpr const char* kFragmentCellsDiffer = "Shapes do not have the same number of animation cells!";
 
 // The fragment of the selected facets (gFacetSelection): a block of

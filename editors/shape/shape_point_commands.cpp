@@ -33,7 +33,6 @@ namespace {
 constexpr int16_t kNotSelected = -1;
 constexpr int16_t kSelectionEnd = -2;
 constexpr int32_t kFirstStored = 8;
-constexpr int32_t kMainButton = 0x01;
 constexpr uint32_t kPickStoredPoints = 0x01;
 constexpr uint32_t kPickCorners = 0x10;
 constexpr uint32_t kLargeMarker = 0x400;
@@ -44,9 +43,8 @@ constexpr int32_t kRelativeOne = 16384;
 constexpr int32_t kRelativeHalf = 8192;
 constexpr int32_t kWheelNotch = 120;
 constexpr uint8_t kShown = 255;
-constexpr uint32_t kMoveFirst = 0x4D009004;
-constexpr uint32_t kMoveLast = 0x4D009009;
-constexpr uint8_t kRepeatKeyHeld = 0x10;
+constexpr uint32_t kMoveFirst = SHAPECMD_MOVE_PLUS_Y;
+constexpr uint32_t kMoveLast = SHAPECMD_MOVE_MINUS_Z;
 
 // ---- the buffer's sections ---------------------------------------------------------------------
 uint8_t* Sec(int32_t type) { return gShapeEditSections[type]; }
@@ -85,8 +83,7 @@ void ForEachEdgeEnd(Fn fn) {
 uint32_t Options() { return gCnfgSettings ? LoadU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS) : 0; }
 int32_t RelativeStepSetting() { return gCnfgSettings ? LoadI16(gCnfgSettings, SETTINGS_RELATIVE_STEP) : 0; }
 int32_t BoxSize(int a) { return gSelectedObject ? LoadI32(gSelectedObject, size_t(OBJ_SIZE + 4 * a)) : 0; }
-bool ButtonDown() { return gMouseState && (gMouseState->buttons & kMainButton); }
-bool RepeatHeld() { return gKeyboardState && (gKeyboardState->heldFlags & kRepeatKeyHeld); }
+bool ButtonDown() { return gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN); }
 
 void WaitForRelease() {
     while (ButtonDown())
@@ -354,7 +351,7 @@ void CreateRelativePoint() {
     WaitForRelease();
     gShapeEditModified = 1;
     gShapeCurrentCell = 1;
-    const bool repeatAtStart = RepeatHeld();
+    const bool repeatAtStart = HeldInputDown();
     const int32_t count = ShapeStoredPointCount();
     if (count >= kMaxShapePoints) {
         Refuse(MSG_SHAPE_TOO_MANY_POINTS);
@@ -370,7 +367,7 @@ void CreateRelativePoint() {
     for (int k = 0; k < 3; ++k) StoreI16(record, size_t(T_SHAPEPOINT::kData + 2 * k), kRelativeHalf);
     if (!Sec(SHAPE_SECTION_POINTS) || !InsertPointRecords(inFront ? Record(h) : PointsEnd(), record, sizeof record, 1)) {
         AbandonStep();
-        Refuse(MSG_SHAPE_NO_ROOM);
+        Refuse(MSG_SHAPE_TOO_LONG);
         return;
     }
     RenumberForInsertion(a);
@@ -392,7 +389,7 @@ void CreateRelativePoint() {
         if ((data = Record(a) ? CellData(Record(a), 1) : nullptr))
             for (int k = 0; k < 3; ++k) gLastPointValues[k] = LoadI16(data, size_t(2 * k));
         gLastPointShape = shapeNumber;
-        if (result == kPositionNotAccepted || (repeatAtStart && !RepeatHeld())) {
+        if (result == kPositionNotAccepted || (repeatAtStart && !HeldInputDown())) {
             UndoLastStep(UNDO_GROUP_SHAPE);
             RedrawShapeEditor(1);
             EmptySelection();
@@ -431,7 +428,7 @@ void CreateGeometricPoint() {
     record[T_SHAPEPOINT::kData + GEOPOINT_SHIFT] = 1;
     if (!Sec(SHAPE_SECTION_POINTS) || !InsertPointRecords(PointsEnd(), record, sizeof record, 1)) {
         AbandonStep();
-        Refuse(MSG_SHAPE_NO_ROOM);
+        Refuse(MSG_SHAPE_TOO_LONG);
         return;
     }
     SelectAlone(a);
@@ -605,7 +602,11 @@ void ReorderSelectedPoints() {
 // cell {i16 a, i16 b, byte shift, byte multiplier}}, i16 the copy's cells}.
 namespace {
 
-constexpr int32_t kClipHead = 4;
+enum : int32_t {
+    CLIPNET_POINTS = 0,   // i16 m
+    CLIPNET_ANCHORS = 2,  // i16 k
+    kClipHead = 4,
+};
 
 bool EnsureClipboard() {
     if (gEditorClipboard && gEditorClipboardSize >= kShapeClipboardSize) return true;
@@ -651,11 +652,11 @@ void CopyGeometricNetwork() {
     }
     out.resize(out.size() + 2);
     StoreI16(out.data(), out.size() - 2, int16_t(Cells()));
-    StoreI16(out.data(), 0, int16_t(m));
-    StoreI16(out.data(), 2, int16_t(anchors.size()));
+    StoreI16(out.data(), CLIPNET_POINTS, int16_t(m));
+    StoreI16(out.data(), CLIPNET_ANCHORS, int16_t(anchors.size()));
     // A network larger than the clipboard is refused (the clipboard keeps what it held).
     if (int32_t(out.size()) > kShapeClipboardSize || !EnsureClipboard()) {
-        Refuse(MSG_SHAPE_NO_ROOM);
+        Refuse(MSG_SHAPE_TOO_LONG);
         return;
     }
     std::memcpy(gEditorClipboard, out.data(), out.size());
@@ -666,7 +667,7 @@ void CopyGeometricNetwork() {
 void PasteGeometricNetwork() {
     if (!gEditorClipboard || gEditorClipboardKind != kShapeClipboardKind || gEditorClipboardSize < kClipHead + 2) return;
     const uint8_t* clip = static_cast<const uint8_t*>(gEditorClipboard);
-    const int32_t m = LoadI16(clip, 0), k = LoadI16(clip, 2);
+    const int32_t m = LoadI16(clip, CLIPNET_POINTS), k = LoadI16(clip, CLIPNET_ANCHORS);
     const std::vector<int32_t> selected = SelectionList();
     if (int32_t(selected.size()) != k) {
         Status(FormatChecked(Msg(MSG_SHAPE_ANCHOR_COUNT), {k}), 2);
@@ -680,7 +681,7 @@ void PasteGeometricNetwork() {
         at += (LoadU16(clip, at) & POINT_DYNAMIC) ? size_t(2 + 6 * cells) : size_t(T_SHAPEPOINT::kStaticSize);
     const int32_t count = ShapeStoredPointCount();
     if (m < 0 || k < 0 || at + 2 > size_t(gEditorClipboardSize) || LoadI16(clip, at) != cells) {
-        Refuse(MSG_SHAPE_NO_ROOM);
+        Refuse(MSG_SHAPE_TOO_LONG);
         return;
     }
     if (count + m > kMaxShapePoints) {
@@ -708,7 +709,7 @@ void PasteGeometricNetwork() {
     JournalShapeBufferBefore();
     if (!InsertPointRecords(PointsEnd(), records.data(), int32_t(records.size()), m)) {
         AbandonStep();
-        Refuse(MSG_SHAPE_NO_ROOM);
+        Refuse(MSG_SHAPE_TOO_LONG);
         return;
     }
     EmptySelection();

@@ -15,14 +15,8 @@
 
 #include <cstdint>
 
-// System messages of the point commands.
-enum : int32_t {
-    MSG_SHAPE_POINT_POSITION = 495,  // "%d %d %d" while a point is placed
-    MSG_SHAPE_ANCHOR_COUNT = 634,    // the network needs %d anchor points
-    MSG_SHAPE_PURGING = 646,
-    MSG_SHAPE_PURGED = 647,          // %d point%s removed
-    MSG_SHAPE_NO_ROOM = 2581,
-};
+#include "engine/core/message_numbers.h"
+
 
 // Undo step codes of the point commands.
 enum : int32_t {

@@ -330,7 +330,7 @@ void SelectShapeByName() {
     ClearPointSelection();
     BeginUndoStep();
     CommitShapeEditBuffer();
-    uint8_t* list = BuildShapeList(Msg(MSG_SHAPE_CHOOSE), PICKFLAG_PRESELECT, LoadI16(gSelectedObject, OBJ_SHAPE));
+    uint8_t* list = BuildShapeList(Msg(MSG_CHOOSE_SHAPES), PICKFLAG_PRESELECT, LoadI16(gSelectedObject, OBJ_SHAPE));
     const bool chosen = list && ShapeListName(list, 0) != nullptr;
     const int32_t shape = chosen ? ShapeListNumber(list, 0) : 0;
     if (list) FreeMemory(list);
@@ -386,7 +386,7 @@ void PurgeUnusedShapes() {
     IndexShapeBlock();
 
     const std::string report =
-        FormatChecked(Msg(MSG_PURGE_REPORT), {removed, removed == 1 ? "" : Msg(MSG_PLURAL_SUFFIX)});
+        FormatChecked(Msg(MSG_PURGE_REPORT), {removed, removed == 1 ? "" : Msg(MSG_PLURAL_ENDING)});
     ShowShapeStatusMessage(report.c_str(), 3);
     gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
     StoreI16(gSelectedObject, OBJ_SHAPE, 0);

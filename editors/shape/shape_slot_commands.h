@@ -6,23 +6,14 @@
 
 #include <cstdint>
 
+#include "engine/core/message_numbers.h"
+
 // Undo step codes of the slot commands.
 constexpr int32_t kShapeStepShapeChange = 5;
 constexpr int32_t kShapeStepCreate = 9;
 constexpr int32_t kShapeStepRename = 14;
 constexpr int32_t kShapeStepDelete = 0;
 
-// System messages of the name dialogue's refusals.
-enum : int32_t {
-    MSG_SHAPE_NAME_EMPTY = 2575,
-    MSG_SHAPE_NAME_TAKEN = 2576,
-    MSG_SHAPE_CHOOSE = 629,       // the title of the shape list
-    MSG_PURGE_MARKING = 636,      // status while the used shapes are marked
-    MSG_PURGE_REMOVING = 637,     // ... while the unused ones are removed
-    MSG_PURGE_RENUMBERING = 638,  // ... while names and objects are renumbered
-    MSG_PURGE_REPORT = 639,       // format: the number removed, the plural ending
-    MSG_PLURAL_SUFFIX = 320,
-};
 // Told when every shape number up to 4999 is in use.
 extern const char* const kShapeSlotsFullText;
 

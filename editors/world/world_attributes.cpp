@@ -7,7 +7,7 @@
 
 #include "editors/world/world_colour_attributes.h"
 #include "editors/world/world_commands.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_program_attributes.h"
 #include "editors/world/world_snapshot.h"
 #include "editors/world/world_tree.h"
@@ -24,6 +24,7 @@
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/run_dialogue.h"
+#include "engine/shape/shape_data.h"
 #include "engine/shape/shape_exchange.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
@@ -50,7 +51,6 @@ constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, 
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
 // The style bit of an in-world dialogue item that greys it.
 constexpr uint32_t kDialItemStyleDisabled = 0x4000;
-constexpr int32_t kMsgChooseShape = 493;
 constexpr int16_t kListTypes[] = {ATTR_ANIMATIONS, ATTR_ANIMATED_COLOURS, ATTR_ATTACHMENTS, ATTR_SHOOT,
                                   ATTR_BENDING, ATTR_COLLISION_CUBOIDS, ATTR_TEXTURE, ATTR_TEXTURES_USED,
                                   ATTR_SOUNDS_USED, ATTR_AUTOSOUNDS};
@@ -72,13 +72,22 @@ constexpr uint16_t kNewLightWord = 0xC400;
 constexpr int16_t kNewLightLevel = 200;
 constexpr uint8_t kNewBubbleByte = 15;
 // The six dynamics fractions (2.14) shown as percentages.
-constexpr int32_t kDynFractions[6] = {108, 114, 144, 146, 150, 152};
+constexpr int32_t kDynFractions[6] = {DYN_FRICTION, DYN_INITIAL_FRICTION, DYN_BOUNCE,
+                                      DYN_BOUNCE_Y, DYN_INITIAL_BOUNCE, DYN_INITIAL_BOUNCE_Y};
 constexpr int32_t kFixed14 = 16384;
 // A 0.01 of single precision, as the size percentage is applied with.
 constexpr float kPercentStep = 0.01f;
 
 // New attachment, animation, texture and autosound entries.
 constexpr int16_t kFixedOne = 256;
+// A list entry of ATTR_TEXTURES_USED: a uint16 image slot.
+constexpr int32_t kTexturesUsedEntrySize = 2;
+// The scales of a texture entry's second set, which repeats the first from its list index on.
+constexpr int32_t kSecondScaleX = T_SHAPETEXTURE::kSecondSet + T_SHAPETEXTURE::kScaleX - T_SHAPETEXTURE::kListIndex;
+constexpr int32_t kSecondScaleY = T_SHAPETEXTURE::kSecondSet + T_SHAPETEXTURE::kScaleY - T_SHAPETEXTURE::kListIndex;
+// A new autosound's pitch and level.
+constexpr int16_t kNewAutosoundPitch = 64;
+constexpr int32_t kNewAutosoundLevel = 127;
 
 uint8_t* Block() { return gWorldStatusBlock; }
 
@@ -312,12 +321,12 @@ bool FinishRecord(int16_t type, uint8_t* b, EditStep& step) {
             StoreU32(b, DYN_INITIAL_FLAGS, LoadU32(b, DYN_INITIAL_FLAGS) | kDynamicsEditedBit);
             auto back = [b](int32_t at) { StoreI16(b, size_t(at), int16_t((LoadI16(b, size_t(at)) * kFixed14 + 50) / 100)); };
             for (int32_t at : kDynFractions) back(at);
-            StoreI16(b, 148, LoadI16(b, 144));
-            StoreI16(b, 112, LoadI16(b, 108));
-            StoreI16(b, 110, 0);
-            StoreI16(b, 154, LoadI16(b, 150));
-            StoreI16(b, 118, LoadI16(b, 114));
-            StoreI16(b, 116, 0);
+            StoreI16(b, DYN_BOUNCE_Z, LoadI16(b, DYN_BOUNCE));
+            StoreI16(b, DYN_FRICTION_Z, LoadI16(b, DYN_FRICTION));
+            StoreI16(b, DYN_FRICTION_Y, 0);
+            StoreI16(b, DYN_INITIAL_BOUNCE_Z, LoadI16(b, DYN_INITIAL_BOUNCE));
+            StoreI16(b, DYN_INITIAL_FRICTION_Z, LoadI16(b, DYN_INITIAL_FRICTION));
+            StoreI16(b, DYN_INITIAL_FRICTION_Y, 0);
             b[ATTRDLG_DYNAMICS_BYTE] = 0;
             return true;
         }
@@ -330,8 +339,8 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
     int32_t v[3];
     if (type == ATTR_STANDARD) {
         if (result == ATTRRESULT_PICK_SHAPE) {
-            uint8_t* list = BuildShapeList(Msg(kMsgChooseShape), 1, LoadI16(b, OBJ_SHAPE));
-            if (list && LoadU32(list, 0) != 0) StoreI16(b, OBJ_SHAPE, int16_t(LoadI32(list, 4)));
+            uint8_t* list = BuildShapeList(Msg(MSG_CHOOSE_NEW_OBJECT_SHAPE), 1, LoadI16(b, OBJ_SHAPE));
+            if (list && ShapeListName(list, 0) != nullptr) StoreI16(b, OBJ_SHAPE, int16_t(ShapeListNumber(list, 0)));
             if (list) FreeMemory(list);
             return true;
         }
@@ -343,7 +352,7 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
             return true;
         }
         if (result == ATTRRESULT_PICK_LAYER) {
-            ShowNotAvailable("Choose a layer");
+            ShowNotAvailable(kWorldEditorName, "Choose a layer");
             return true;
         }
         return false;
@@ -371,7 +380,7 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
             return true;
         }
         case ATTR_DISTANCE_INSTANCE:
-            ShowNotAvailable("Distance from the view");
+            ShowNotAvailable(kWorldEditorName, "Distance from the view");
             return true;
         default: Alert(MSG_UNKNOWN_DIALOGUE); return true;
     }
@@ -392,7 +401,7 @@ int32_t AttributeCommand() {
     const int16_t type = int16_t(gLastCommandCode & 0xFFFF);
     if (type < 0 || type >= kAttrTypeCount || !AttributeEditingAvailable(type)) {
         const std::string name = "Editing " + TypeName(type);
-        ShowNotAvailable(name.c_str());
+        ShowNotAvailable(kWorldEditorName, name.c_str());
         return 0;
     }
     if (!Current() && gCurrentObject != 0) return int32_t(Alert(MSG_NO_CURRENT_OBJECT));
@@ -546,8 +555,9 @@ struct ListLayout {
 
 ListLayout LayoutOf(int16_t type, const uint8_t* record) {
     switch (type) {
-        case ATTR_ANIMATED_COLOURS: return {8, record ? LoadU16(record, 4) : 0, 6, 0};
-        case ATTR_TEXTURES_USED: return {8, 2, 4, 1};
+        case ATTR_ANIMATED_COLOURS: return {ANIMCOL_FIRST, record ? LoadU16(record, ANIMCOL_PER_CEL) : 0, ANIMCOL_CELS, 0};
+        case ATTR_TEXTURES_USED:
+            return {ATTRREC_ENTRIES + kTexturesUsedEntrySize, kTexturesUsedEntrySize, ATTRREC_COUNT, 1};
         default: return {ATTRREC_ENTRIES, gAttrMinLength[type] - ATTRREC_ENTRIES, ATTRREC_COUNT, 0};
     }
 }
@@ -556,22 +566,25 @@ void NewListDefaults(int16_t type, std::vector<uint8_t>& rec, const ListLayout& 
     uint8_t* e = rec.data() + l.head;
     switch (type) {
         case ATTR_ANIMATIONS:
-            e[0] = 1;
-            e[1] = 1;
-            for (int32_t at : {2, 4, 6, 8}) StoreI16(e, size_t(at), kFixedOne);
-            e[10] = 1;
-            e[11] = 1;
+            e[ANIM_FIRST_CELL] = 1;
+            e[ANIM_LAST_CELL] = 1;
+            for (int32_t at : {ANIM_POSITION, ANIM_INITIAL_POSITION, ANIM_STEP, ANIM_INITIAL_STEP})
+                StoreI16(e, size_t(at), kFixedOne);
+            e[ANIM_MODE] = 1;
+            e[ANIM_INITIAL_MODE] = 1;
             break;
         case ATTR_TEXTURE:
-            for (int32_t at : {4, 6, 16, 18}) StoreI16(e, size_t(at), kFixedOne);
+            for (int32_t at : {T_SHAPETEXTURE::kScaleX, T_SHAPETEXTURE::kScaleY, kSecondScaleX, kSecondScaleY})
+                StoreI16(e, size_t(at), kFixedOne);
             break;
         case ATTR_AUTOSOUNDS:
-            StoreI16(e, 0, 17);
-            StoreU16(e, 2, 1);
-            StoreI16(e, 4, 64);
-            StoreI16(e, 6, 1);
-            StoreI32(e, 8, 127);
-            StoreI32(e, 12, -1);
+            StoreU16(e, AUTOSND_FLAGS, AUTOSNDF_START_ON_CLICK | AUTOSNDF_DESCENDANTS);
+            StoreU16(e, AUTOSND_SOUND, 1);
+            StoreI16(e, AUTOSND_PITCH, kNewAutosoundPitch);
+            e[AUTOSND_CHANNEL] = 1;
+            e[AUTOSND_PLAYING_NOTE] = 0;
+            StoreI32(e, AUTOSND_LEVEL, kNewAutosoundLevel);
+            StoreI32(e, AUTOSND_HANDLE, -1);
             break;
         default: break;
     }

@@ -24,6 +24,8 @@
 
 #include <cstdint>
 
+#include "editors/world/world_mode_state.h"
+
 // The prefix of the data block.
 enum : int32_t {
     ATTRDLG_LAYER_NAME = -8,  // Ref32
@@ -34,7 +36,6 @@ enum : int32_t {
     ATTRDLG_ENTRY = 2,         // list types: the shown entry's copy
 };
 constexpr int16_t kAttrOptionChildrenStay = 0x0001;
-constexpr int32_t kAttributeBlockRoom = 32000 - 16;  // bytes after the prefix
 
 // Result codes the attribute dialogues end with besides OK and Cancel.
 enum : uint32_t {

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/world/world_attributes.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"

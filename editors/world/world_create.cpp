@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editors/world/world_commands.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_subtree_copy.h"
 #include "editors/world/world_tree.h"
@@ -52,21 +52,11 @@ struct TemplateInit {
     }
 };
 
-// Messages: the shape pick list's prompt, the copy prompts, no free number,
-// the root cannot be copied, a name already in use.
-constexpr int32_t kMsgChooseShape = 493;
-constexpr int32_t kMsgCopying = 496;
-constexpr int32_t kMsgCopyCount = 497;
-constexpr int32_t kMsgNoFreeNumber = 2593;
-constexpr int32_t kMsgRootNotCopied = 2607;
-constexpr int32_t kMsgNameInUse = 2591;
 constexpr const char* kObjectNameDialogue = "EDIT_W_OBJNAM";
 constexpr const char* kNewObjectName = "Object[%d]";
 // Duplicate modes.
 enum : int32_t { DUP_PLACE = 0, DUP_CLONE = 1, DUP_REPLACEMENT = 2 };
 // Pointer buttons: the main button, both.
-constexpr uint16_t kMainButton = 0x01;
-constexpr uint16_t kBothButtons = 0x03;
 constexpr uint8_t kInputHeld = 0x10;
 constexpr uint16_t kEndMark = 0xFFFF;
 constexpr int32_t kEndMarkSize = 2;
@@ -102,8 +92,6 @@ constexpr int32_t kNewBubbleNone2 = BUBBLE_MESSAGE;
 constexpr uint32_t kNewDynamicsFlags = 0x80000000u;
 // ATTR_COLLISION_CUBOIDS and ATTR_TEXTURE start with one entry counted.
 constexpr uint16_t kOneEntry = 1;
-// The no-current-object alert's kind and buttons; the no-number alert's.
-constexpr int32_t kAlertKind = ALERT_ERROR;
 
 uint8_t gTemplateBytes[OBJ_HEADER_SIZE];
 TemplateInit gTemplateInit(gTemplateBytes);
@@ -204,14 +192,6 @@ bool ObjectNameInUse(const char* name) {
 }
 
 // A name record {kind, 38, number, name} and a group end.
-void MakeNameGroup(uint8_t* out, int16_t number, const char* name, uint16_t kind = NAME_KIND_OBJECT) {
-    std::memset(out, 0, kNewNameGroupSize);
-    StoreU16(out, T_SHAPENAME::kKind, kind);
-    StoreU16(out, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
-    StoreI16(out, T_SHAPENAME::kSlot, number);
-    std::memcpy(out + T_SHAPENAME::kName, name, strnlen(name, T_SHAPENAME::kNameSize - 1));
-    StoreU16(out, T_SHAPENAME::kSize, kEndMark);
-}
 
 // Appends an empty record list (two end marks) when the world has none.
 bool EnsureRecordList(bool recordUndo) {
@@ -245,7 +225,7 @@ void ShapeSize(int16_t shape, int32_t size[3], bool* found) {
 }
 
 void ShowNoCurrentObject() {
-    if (!gKplObjectCall) AlertBox(Msg(MSG_NO_CURRENT_OBJECT), kAlertKind, ALERT_BUTTONS_OK);
+    if (!gKplObjectCall) AlertBox(Msg(MSG_NO_CURRENT_OBJECT), ALERT_ERROR, ALERT_BUTTONS_OK);
 }
 
 // The plan or elevation view shown, else the plan view of the current object.
@@ -265,11 +245,11 @@ void WaitButtonsUp(uint16_t buttons) {
 // the held-input key that started the command was let go meanwhile.
 bool PlaceWithPointer(int16_t number, bool heldAtStart, const int32_t* depth) {
     SuspendDialogueInput();
-    WaitButtonsUp(kMainButton);
+    WaitButtonsUp(POINTER_BUTTON_MAIN);
     const int32_t viewType = gPlanView ? gViewType : 0;
     const int32_t depthAxis = viewType == 0 ? 1 : viewType <= 2 ? 2 : 0;
     bool placed = true;
-    while (!(Buttons() & kMainButton)) {
+    while (!(Buttons() & POINTER_BUTTON_MAIN)) {
         uint8_t* h = GetObjectHeader(uint16_t(number));
         if (!h) break;
         UnlinkObject(h);
@@ -287,7 +267,7 @@ bool PlaceWithPointer(int16_t number, bool heldAtStart, const int32_t* depth) {
         RedrawWorldView();
         if (!PumpMessages()) break;
     }
-    if (placed) WaitButtonsUp(kBothButtons);
+    if (placed) WaitButtonsUp(POINTER_BUTTONS);
     ResumeDialogueInput();
     return placed;
 }
@@ -309,13 +289,13 @@ bool AskNewObjectName(uint8_t* group) {
         char* name = reinterpret_cast<char*>(group + T_SHAPENAME::kName);
         name[T_SHAPENAME::kNameSize - 1] = 0;
         if (!gWorldRecordList || !ObjectNameInUse(name)) return true;
-        AlertBox(Msg(kMsgNameInUse), ALERT_ERROR, ALERT_BUTTONS_OK);
+        AlertBox(Msg(MSG_NAME_IN_USE), ALERT_ERROR, ALERT_BUTTONS_OK);
     }
 }
 
 // The shape the user picks (its number), or false when none is picked.
 bool ChooseShape(int16_t* shape) {
-    uint8_t* list = BuildShapeList(Msg(kMsgChooseShape), PICKFLAG_PRESELECT, int32_t(kNoPreselection));
+    uint8_t* list = BuildShapeList(Msg(MSG_CHOOSE_NEW_OBJECT_SHAPE), PICKFLAG_PRESELECT, int32_t(kNoPreselection));
     const bool picked = list && ShapeListName(list, 0) != nullptr;
     if (picked) *shape = int16_t(ShapeListNumber(list, 0));
     FreeMemory(list);
@@ -355,11 +335,11 @@ void WorldCmd_Create() {
     PumpMessages();
     const int32_t number = LowestFreeObjectNumber(1);
     if (number < 0) {
-        AlertBox(Msg(kMsgNoFreeNumber), ALERT_ERROR, ALERT_BUTTONS_OK);
+        AlertBox(Msg(MSG_NO_FREE_OBJECT_NUMBER), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
     uint8_t group[kNewNameGroupSize];
-    MakeNameGroup(group, int16_t(number), "");
+    MakeNameGroup(group, NAME_KIND_OBJECT, uint16_t(number), "");
     if (!AskNewObjectName(group)) {
         RedrawWorldView();
         return;
@@ -520,7 +500,7 @@ void DuplicateObject(int32_t mode) {
     T_DUPLICATE d{mode, gCurrentObject, InputHeld(), 0, 0, nullptr, false};
     uint8_t* src = d.source > 0 ? GetObjectHeader(uint16_t(d.source)) : nullptr;
     if (!src) {
-        if (d.source == 0 && !gKplObjectCall) AlertBox(Msg(kMsgRootNotCopied), ALERT_ERROR, ALERT_BUTTONS_OK);
+        if (d.source == 0 && !gKplObjectCall) AlertBox(Msg(MSG_ROOT_NOT_COPIED), ALERT_ERROR, ALERT_BUTTONS_OK);
         else ShowNoCurrentObject();
         if (gKplObjectCall) PushResult(0);
         return;
@@ -533,7 +513,7 @@ void DuplicateObject(int32_t mode) {
             gCommandRepeat = 0;
             d.heldAtStart = false;
         }
-        ShowEditorPrompt(Msg(kMsgCopying), 0);
+        ShowEditorPrompt(Msg(MSG_COPYING_OBJECTS), 0);
         if (mode == DUP_PLACE) EnsurePlanView();
         src = GetObjectHeader(uint16_t(d.source));
         if (!src) return ApplyDisplayFilter();
@@ -551,7 +531,7 @@ void DuplicateObject(int32_t mode) {
     StoreI32(src, OBJ_CHILD, d.savedChild);
     gLightProgressCount = int16_t(std::min<int32_t>(d.objects, INT16_MAX));
     if (d.objects >= freeNumbers) {
-        if (!gKplObjectCall) AlertBox(Msg(kMsgNoFreeNumber), ALERT_ERROR, ALERT_BUTTONS_OK);
+        if (!gKplObjectCall) AlertBox(Msg(MSG_NO_FREE_OBJECT_NUMBER), ALERT_ERROR, ALERT_BUTTONS_OK);
         if (!gKplObjectCall) ApplyDisplayFilter();
         return Refuse(d);
     }
@@ -581,7 +561,7 @@ void DuplicateObject(int32_t mode) {
         return Refuse(d);
     }
     if (!gKplObjectCall) {
-        ShowEditorPrompt(FormatChecked(Msg(kMsgCopyCount), {d.objects}).c_str(), 0);
+        ShowEditorPrompt(FormatChecked(Msg(MSG_COPY_PROGRESS), {d.objects}).c_str(), 0);
         BeginUndoStep();
     }
     uint8_t* place = ObjectTreeEnd();
@@ -663,7 +643,7 @@ void WorldCmd_PlaceCurrent() {
     SuspendDialogueInput();
     const int32_t viewType = gPlanView ? gViewType : 0;
     bool first = true;
-    while (!(Buttons() & kBothButtons)) {
+    while (!(Buttons() & POINTER_BUTTONS)) {
         h = GetObjectHeader(uint16_t(number));
         if (!h) break;
         UnlinkObject(h);
@@ -678,7 +658,7 @@ void WorldCmd_PlaceCurrent() {
         RedrawWorldView();
         if (!PumpMessages()) break;
     }
-    WaitButtonsUp(kBothButtons);
+    WaitButtonsUp(POINTER_BUTTONS);
     ResumeDialogueInput();
     if (!first) RecordUnlinkUndo();
     RebuildObjectTables();
@@ -796,7 +776,7 @@ bool InsertNameGroup(int16_t number, const char* name) {
     uint8_t* place = ObjectGroupsStart();
     if (!place) return false;
     uint8_t group[kNewNameGroupSize];
-    MakeNameGroup(group, number, name);
+    MakeNameGroup(group, NAME_KIND_OBJECT, uint16_t(number), name);
     ReplaceRecordListBytes(place, kNewNameGroupSize, 0, group);
     return !gOutOfMemoryFlag;
 }
@@ -892,7 +872,7 @@ int16_t InsertObjectRecords(const uint8_t* records, const char* name, int32_t nu
     int32_t groupLength = 0;
     if (uint8_t* group = NameGroupOf(int16_t(number), &groupLength)) {
         uint8_t fresh[kNewNameGroupSize];
-        MakeNameGroup(fresh, int16_t(number), text);
+        MakeNameGroup(fresh, NAME_KIND_OBJECT, uint16_t(number), text);
         ReplaceRecordListBytes(group, kNewNameGroupSize, groupLength, fresh);
         if (gOutOfMemoryFlag) return -1;
     } else if (!InsertNameGroup(int16_t(number), text)) {
@@ -969,7 +949,7 @@ void ReplaceInRecordList(uint8_t* at, int32_t newLength, int32_t oldLength, cons
 }
 bool MakeRecordList(bool recordUndo) { return EnsureRecordList(recordUndo); }
 void FillNameGroup(uint8_t* out, int16_t number, const char* name, uint16_t kind) {
-    MakeNameGroup(out, number, name, kind);
+    MakeNameGroup(out, kind, uint16_t(number), name);
 }
 std::string DefaultObjectName(int32_t number) { return FormatChecked(kNewObjectName, {number}); }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/world/world_drag_handles.h"
+#include "editors/world/world_drag_geometry.h"
 #include "editors/world/world_snapshot.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
@@ -29,7 +29,6 @@ const T_CORNERHANDLE kCornerHandles[24] = {{2, 0}, {6, 0}, {4, 0}, {0, 0}, {3, 1
 
 namespace {
 
-constexpr uint16_t kMainButton = 0x01;
 constexpr int32_t kDragUndoStep = 0x1B;
 constexpr int32_t kSizeAndPositionBytes = 24;
 constexpr int32_t kXyzBytes = 12;
@@ -66,7 +65,7 @@ uint8_t* XyzRecord(int16_t n, int32_t type) {
     return r && LoadU16(r, ATTRHEAD_LENGTH) >= ATTRREC_DATA + kXyzBytes ? r : nullptr;
 }
 
-bool MainButtonHeld() { return gMouseState && (gMouseState->buttons & kMainButton); }
+bool MainButtonHeld() { return gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN); }
 uint8_t Modifiers() { return gKeyboardState ? uint8_t(gKeyboardState->modifiers & 0x0F) : 0; }
 
 // The cancel key's held bit: taken (cleared) when set.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "editors/world/world_create.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_object_insert.h"
 #include "editors/world/world_subtree_copy.h"
 #include "editors/world/world_tree.h"
@@ -73,7 +73,6 @@ constexpr const char* kObjectsDialogue = "DXF_SEL_OBJS";
 constexpr int32_t kChoiceHead = 2, kChoiceEntry = 6, CHOICE_NAME = 0, CHOICE_FLAGS = 4;
 constexpr uint8_t kChoiceChosen = 0x20;
 constexpr int32_t kChoiceNameRoom = kDxfRecordNameSize + 1;
-constexpr int32_t kResultCancel = 0x58000002;
 
 int32_t LinkOf(int32_t off, int32_t field) {
     const int32_t link = LoadI32(gDxfObjects, size_t(off + field));
@@ -164,7 +163,7 @@ bool ChooseOutputObjects() {
         if (!(block[kChoiceHead + k * kChoiceEntry + CHOICE_FLAGS] & kChoiceChosen)) dropped.push_back(children[size_t(k)]);
     FreeMemory(names);
     FreeMemory(block);
-    if (answer == kResultCancel) return false;
+    if (answer == int32_t(RESULT_CANCEL)) return false;
     if (!dropped.empty()) DropOutputObjects(dropped);
     return true;
 }

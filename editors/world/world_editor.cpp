@@ -1,11 +1,11 @@
 #include "editors/world/world_editor.h"
-#include "editors/world/world_snapshot.h"
 
 #include <cstring>
 #include <thread>
 
 #include "editors/world/world_commands.h"
 #include "editors/world/world_drag_handles.h"
+#include "editors/world/world_snapshot.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
@@ -14,6 +14,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/exit_and_defaults.h"
@@ -30,16 +31,6 @@
 #include "engine/world_editor_services.h"
 
 namespace {
-
-uint8_t gWorldMenuArea[kWorldMenuBefore + kWorldMenuAfter];
-
-// System messages.
-constexpr int32_t kMsgWorldNotEditable = 2548;
-constexpr int32_t kMsgOutOfMemory = 2551;
-
-// The alert box's message type and buttons for the editor's refusals.
-constexpr int32_t kAlertError = 3;
-constexpr int32_t kAlertOk = 1;
 
 // Bit of a chunk kind's access word that refuses editing that part.
 // Views skipped when the camera to borrow is chosen: hidden views and views
@@ -95,7 +86,7 @@ bool AllocateWorkBuffers() {
     FreeMemory(gWorldEditBuffer);
     FreeMemory(gWorldEditBuffer2);
     gWorldEditBuffer = gWorldEditBuffer2 = nullptr;
-    AlertBox(Msg(kMsgOutOfMemory), kAlertError, kAlertOk);
+    AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
     return false;
 }
 
@@ -151,12 +142,9 @@ void SetUpBackground() {
 // The icon covers the whole view.
 void SetUpIcon() {
     ComputeViewRect(gCurrentView);
-    uint8_t* icon = gWorldEditorIconEntry + kConfigEntryHead + ICONSET_RECORDS;
     const int16_t halfW = LoadI16(gCurrentView, VIEWREC_HALF_WIDTH), halfH = LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
-    StoreI16(icon, ICON_X, int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_X) - halfW));
-    StoreI16(icon, ICON_Y, int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - halfH));
-    StoreU16(icon, ICON_WIDTH, uint16_t(2 * halfW));
-    StoreU16(icon, ICON_HEIGHT, uint16_t(2 * halfH));
+    PlaceEditorIcon(gWorldEditorIconEntry, int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_X) - halfW),
+                    int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - halfH), uint16_t(2 * halfW), uint16_t(2 * halfH));
 }
 
 uint8_t OptionBits() {
@@ -185,25 +173,11 @@ void FillMenuArea() {
 
 void OpenMenus() {
     SetDialogueData(gWorldMenuBlock, kWorldMenuBefore, kWorldMenuAfter);
-    gDialogueRedraw = 0;
-    RunDialogue(kMainMenu);
-    RunDialogue(kToolsMenu);
-    RunDialogue(kStatusMenu);
+    OpenEditorMenus({kMainMenu, kToolsMenu, kStatusMenu});
     if (gCurrentUser >= 0 && gCurrentUser < kViewSlots) gViewViewpoints[gCurrentUser] = LoadI16(gCurrentView, VIEWREC_VIEWPOINT);
-    gDialogueRedraw = 1;
 }
 
 // ---- the tick ----------------------------------------------------------------------------------------
-
-int32_t RefuseEditing() {
-    ClearAllScreens();
-    PresentFrame();
-    const int d = gCurrentDisplayDevice;
-    if (d >= 0 && d < kDevicesPerClass && gScreenTable[d] && (gScreenTable[d]->flags & SCREEN_CLEAR_TWICE))
-        ClearAllScreens();
-    AlertBox(Msg(kMsgWorldNotEditable), kAlertError, kAlertOk);
-    return MODE_BEHOLDER;
-}
 
 void RunPrintWindow() {
     if (!gKplPrintPending) return;
@@ -305,27 +279,6 @@ void RunToolSteps() {
 
 }  // namespace
 
-uint8_t* const gWorldMenuBlock = gWorldMenuArea + kWorldMenuBefore;
-uint8_t* const gCommonCommandLights = gWorldMenuArea;
-uint8_t gWorldMenuRecord[kEditorMenuStateSize] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-
-int32_t gWorldEditorExitCode = MODE_STAY;
-uint32_t gWorldEditorOptionFlags = kOptionFlagsNotTaken;
-uint32_t gOptionFlagsAtEntry;
-int16_t gWorldEditorViewNumber;
-uint8_t* gSavedIconSet;
-uint8_t gWorldEditorIconEntry[kConfigEntryHead + ICONSET_RECORDS + kIconRecordSize];
-uint8_t* gWorldEditBuffer;
-uint8_t* gWorldEditBuffer2;
-uint8_t* gWorldStatusBlock;
-uint8_t gShowGettingStartedOnce = 1;
-uint8_t gSavedBackgroundMode;
-uint8_t gEditorBackdropMode;
-int32_t gSavedInstrumentsDirty;
-uint8_t gRedrawThroughMenus;
-uint8_t gRedrawNoPresent;
-uint8_t gEditorKindMirror;
 
 int32_t EnterWorldEditor() {
     // The world editor becomes the current editor; it needs the main menu.
@@ -339,12 +292,7 @@ int32_t EnterWorldEditor() {
     if (!AllocateWorkBuffers()) return MODE_BEHOLDER;
     gSavedIconSet = gIconSet;
     gWorldStatusBlock = gWorldEditBuffer2 + kWorldStatusBlockOffset;
-    StoreI16(gWorldEditorIconEntry, CFGENTRY_TYPE, CFG_ICON_SET);
-    StoreI16(gWorldEditorIconEntry, CFGENTRY_LENGTH, int16_t(sizeof gWorldEditorIconEntry));
-    StoreU16(gWorldEditorIconEntry + kConfigEntryHead, ICONSET_COUNT, 1);
-    for (int32_t b = 0; b < 4; ++b)
-        StoreU32(gWorldEditorIconEntry + kConfigEntryHead + ICONSET_RECORDS, size_t(ICON_CODES + 4 * b), kIconCodes[b]);
-    gIconSet = gWorldEditorIconEntry + kConfigEntryHead;
+    gIconSet = BuildEditorIconSet(gWorldEditorIconEntry, kIconCodes);
     // Options, engine state, instruments and the key table.
     TakeOptionFlags();
     gSavedEngineStateFlags &= ~kHandOverShown;
@@ -358,7 +306,7 @@ int32_t EnterWorldEditor() {
     SetUpIcon();
     // The menu area and the menus.
     FillMenuArea();
-    RefreshEditorMenus(gWorldMenuRecord);
+    RefreshEditorMenus(gAllEditorMenusEnabled);
     OpenMenus();
     // The getting-started window, once, when it is due.
     if (gShowGettingStartedOnce) {
@@ -370,7 +318,7 @@ int32_t EnterWorldEditor() {
 
 int32_t WorldEditorTick() {
     // A world that refuses editing sends the user back to the Beholder.
-    if (WorldRefusesEditing()) return RefuseEditing();
+    if (WorldRefusesEditing()) return RefuseProtectedWorld();
     // The block in force between ticks carries the world block's free space.
     gWorldEditorExitCode = MODE_STAY;
     gPointerPickCached = 0;
@@ -439,13 +387,7 @@ void CloseWorldEditorWindows() {
     if (gDialogueData == gWorldStatusBlock) SetDialogueData(nullptr, 0, 0);
     gWorldEditBuffer = gWorldEditBuffer2 = nullptr;
     gWorldStatusBlock = nullptr;
-    gDialogueRedraw = 0;
-    CloseDialogueByName(kToolsMenu);
-    CloseDialogueByName(kMainMenu);
-    CloseDialogueByName(kStatusMenu);
-    CloseDialogueByName(kPrintWindow);
-    CloseDialogueByName(kErrorWindow);
-    gDialogueRedraw = 1;
+    CloseEditorMenus({kToolsMenu, kMainMenu, kStatusMenu, kPrintWindow, kErrorWindow});
     gKplPrintOpen = 0;
     gKplErrorPending = 0;
     if (gWorldEditorExitCode != MODE_WORLD_EDITOR) ClearAllScreens();

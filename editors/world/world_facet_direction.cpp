@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "editors/world/palette_dialogue_block.h"
-#include "editors/world/world_colour_dialogues.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_facet_colours.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
@@ -27,10 +27,6 @@
 #include "engine/world_editor_services.h"
 
 namespace {
-
-constexpr uint8_t kPointerButtons = 0x3;
-
-bool ShapesProtected() { return ChunkEditingRefused("SHAP"); }
 
 bool InShapeEditor() { return gEditorKind == EDITOR_SHAPE; }
 
@@ -66,11 +62,6 @@ uint8_t* FindFacet(uint8_t* section, int32_t facet) {
 
 }  // namespace
 
-void MarkShapeUsersDirty(int16_t object) {
-    const uint8_t* h = GetObjectHeader(uint32_t(object));
-    if (h) MarkObjectsUsingShape(LoadI16(h, OBJ_SHAPE));
-}
-
 bool FlipFacet(int16_t object, int32_t facet) {
     if (object <= 0 || facet <= 0) return false;
     uint8_t* section = FacetSection(object);
@@ -105,34 +96,4 @@ bool FlipFacetAt(int16_t x, int16_t y) {
 void WorldCmd_FlipFacets() {
     RunFacetDirectionDialogue("EDIT_FACDIR");
     RedrawWorldView();
-}
-
-void RunFacetDirectionDialogue(const char* name) {
-    if (ShapesProtected()) {
-        AlertBox(Msg(MSG_WORLD_NOT_EDITABLE), ALERT_ERROR, ALERT_BUTTONS_OK);
-        return;
-    }
-    char dialogue[kDialNameMax + 1] = {};
-    std::strncpy(dialogue, name ? name : "", kDialNameMax);
-    for (;;) {
-        // The dialogue has no block of its own: the caller's stays in place.
-        uint32_t result = uint32_t(RunDialogue(dialogue));
-        if (gRunShowedNothing) {
-            AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
-            break;
-        }
-        if (result == RESULT_OK || result == RESULT_CANCEL) break;
-        if (result == DLGRESULT_VIEW_CLICK) result = (gLastInputModifiers & kPointerButtons) ? PALCMD_FLIP : uint32_t(-1);
-        if (int32_t(result) <= 0) {
-            // Nothing from the dialog: the view's own input runs through the same commands.
-            PollInput();
-            if (DrainEvents(PaletteDialogueCommand) != 0) {
-                CloseDialogueByName(dialogue);
-                break;
-            }
-            RefreshEditorView();
-            continue;
-        }
-        PaletteDialogueCommand(result);
-    }
 }

@@ -1,6 +1,6 @@
-// The facet-direction dialogue of the editors (RunFacetDirectionDialogue,
-// declared in engine/world_editor_services.h): while its "Flip Facets"
-// window is open, a pointer button pressed on a facet in the 3D view turns
+// Turning facets round, for the facet-direction dialogue of the editors
+// (RunFacetDirectionDialogue, engine/world_editor_services.h, whose loop is
+// world_colour_dialogues.cpp): while its "Flip Facets" window is open, a pointer button pressed on a facet in the 3D view turns
 // the facet round, and the window's Undo takes the last turn back.
 //
 // A facet record of the shape's facets section (type 2) is
@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "editors/world/world_facet_colours.h"
+
 // The undo step code of a facet turn.
 constexpr int32_t kUndoStepFacetFlip = 41;
 
@@ -31,8 +33,6 @@ constexpr int32_t kUndoStepFacetFlip = 41;
 // shape editor an object other than the one under edit, or when the user
 // abandons a change the undo journal cannot hold.
 bool FlipFacet(int16_t object, int32_t facet);
-// Marks every object that shares the object's shape for a rebuild.
-void MarkShapeUsersDirty(int16_t object);
 // Turns the facet under screen point (x, y) of this frame's view round
 // (FlipFacet of the picked object and facet); false when nothing was turned.
 bool FlipFacetAt(int16_t x, int16_t y);

@@ -25,37 +25,12 @@ uint8_t gLinkEditFlag;
 
 namespace {
 
-// Function codes the File commands run.
-constexpr uint32_t kFuncSaveWorldAs = 308;
-constexpr uint32_t kFuncSaveWorldInPlace = 315;
-constexpr uint32_t kFuncEditConfigScript = 336;
-constexpr uint32_t kFuncEditWorldScript = 338;
 // The prompt line keeps the journal's text for two redraws.
 constexpr int32_t kUndoPromptRedraws = 2;
-// The link attribute's command.
-constexpr uint32_t kLinkAttributeCommand = kAttributeCommandBase + 13;
 // Export VRML: the function code whose low half the converter answers.
 constexpr uint32_t kExportVrmlCode = 0xFFFFE000u;
 // The answers that end the link dialogue.
 constexpr uint32_t kResultDelete = 0x54000001;
-
-struct T_FORWARD {
-    uint32_t command;
-    uint32_t functionCode;
-};
-constexpr T_FORWARD kForwards[] = {
-    {COMMONCMD_PRINT_SETUP, 267},         {COMMONCMD_PRINT, 266},
-    {COMMONCMD_FILE_OPERATIONS, 298},     {COMMONCMD_SET_PASSWORD, 335},
-    {COMMONCMD_OPEN_PALETTE, 318},        {COMMONCMD_OPEN_MESSAGES, 322},
-    {COMMONCMD_OPEN_APPLICATION, 325},    {COMMONCMD_SAVE_PALETTE_AS, 306},
-    {COMMONCMD_SAVE_MESSAGES_AS, 310},    {COMMONCMD_SAVE_FONT, 314},
-    {COMMONCMD_SAVE_PREFERENCES_AS, 309}, {COMMONCMD_CLEAR_PALETTE, 329},
-    {COMMONCMD_CLEAR_MESSAGES, 330},      {COMMONCMD_CLEAR_APPLICATIONS, 334},
-    {COMMONCMD_EDIT_PALETTE_SCRIPT, 340}, {COMMONCMD_EDIT_MESSAGES_SCRIPT, 342},
-    {COMMONCMD_EDIT_PREFERENCES_SCRIPT, 337}, {COMMONCMD_DEVICE_SETUP, 265},
-    {COMMONCMD_PROPORTIONAL_SETUP, 121},  {COMMONCMD_RESET_PROPORTIONAL, 122},
-    {COMMONCMD_FUNCTION_108, 108},        {COMMONCMD_ABOUT, 299},
-};
 
 // The editor's option bits with the bits the world owns taken from `from`.
 uint32_t WithWorldBits(uint32_t base, uint32_t from) {
@@ -114,8 +89,8 @@ void WorldCmd_New() {
     ForgetWorldState();
 }
 
-void WorldCmd_Save() { SaveThrough(kFuncSaveWorldInPlace); }
-void WorldCmd_SaveAs() { SaveThrough(kFuncSaveWorldAs); }
+void WorldCmd_Save() { SaveThrough(FUNC_SAVE_WORLD); }
+void WorldCmd_SaveAs() { SaveThrough(FUNC_SAVE_WORLD_AS); }
 
 void WorldCmd_SaveWorldChunk() {
     LiftDisplayFilter();
@@ -136,7 +111,7 @@ void WorldCmd_LoadWorldChunk() {
 
 void WorldCmd_EditWorldScript() {
     if (CheckUndoRoom(-1) == 0) return;
-    DispatchFunctionCode(FunctionCode(kFuncEditWorldScript));
+    DispatchFunctionCode(FunctionCode(FUNC_EDIT_WORLD_SCRIPT));
     RenewSelection();
 }
 
@@ -144,16 +119,29 @@ void WorldCmd_EditConfigScript() {
     gWorldEditorOptionFlags = gWorldConfigFlags;
     gWorldConfigFlags = WithWorldBits(gOptionFlagsAtEntry, gWorldConfigFlags);
     gOptionFlagsAtEntry = gWorldConfigFlags;
-    DispatchFunctionCode(FunctionCode(kFuncEditConfigScript));
+    DispatchFunctionCode(FunctionCode(FUNC_EDIT_CONFIGURATION_SCRIPT));
     gOptionFlagsAtEntry = gWorldConfigFlags;
     gWorldEditorOptionFlags = WithWorldBits(gWorldEditorOptionFlags, gWorldConfigFlags);
     gWorldConfigFlags = gWorldEditorOptionFlags & ~kEditorClearedConfigFlags;
 }
 
-int32_t ForwardedFunctionCode(uint32_t code) {
-    for (const T_FORWARD& f : kForwards)
-        if (f.command == code) return int32_t(f.functionCode);
-    return -1;
+void WorldCmd_Open() {
+    // The mode is left and entered again around the open, so that its
+    // buffers, menus and camera are made anew for the world that opens.
+    ExitWorldEditor();
+    DispatchFunctionCode(FunctionCode(FUNC_OPEN_WORLD));
+    if (EnterWorldEditor() != 0) {
+        // The mode could not come back (its alert said why): the viewer runs.
+        gWorldEditorExitCode = MODE_BEHOLDER;
+        return;
+    }
+    if (gOpenCancelled) return;
+    // A new world: nothing selected, no display filter, every layer shown.
+    SetCurrentObject(-1);
+    gWorldMenuBlock[WMENU_STATUS] |= WMSTATUS_NO_OBJECT;
+    gDisplayFilterMode = 0;
+    gWorldMenuBlock[WMENU_FILTER] = 0;
+    std::memset(gLayerVisibility, 0, sizeof gLayerVisibility);
 }
 
 void WorldCmd_FunctionCode() {
@@ -163,7 +151,7 @@ void WorldCmd_FunctionCode() {
 
 void WorldCmd_Link() {
     gLinkEditFlag = 1;
-    DispatchWorldCommand(kLinkAttributeCommand);
+    DispatchWorldCommand(ATTRCMD_LINK);
     gLinkEditFlag = 0;
 }
 

@@ -36,10 +36,14 @@ void WorldCmd_EditWorldScript();
 // The configuration as a script (function code 336) with the world's own
 // option bits in force while it runs.
 void WorldCmd_EditConfigScript();
-// Runs the function code that the command's row forwards to.
+// Open...: leaves the mode, opens a world file (function code 320) and
+// enters the mode again; unless the open was cancelled, nothing is selected,
+// no display filter is in force and every layer is shown. When the mode
+// cannot be entered again the tick leaves for the Beholder.
+void WorldCmd_Open();
+// Runs the function code that the command's row forwards to
+// (ForwardedFunctionCode, editors/common/common_commands.h).
 void WorldCmd_FunctionCode();
-// The function code a forwarding command runs, or -1 for a code that is not one.
-int32_t ForwardedFunctionCode(uint32_t code);
 // Link...: the link attribute's command with gLinkEditFlag set.
 void WorldCmd_Link();
 // Runs EDIT_W_LINK on `block` until it answers Delete, OK or Cancel; that

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_snapshot.h"
 #include "editors/world/world_tree.h"
@@ -35,7 +35,6 @@ constexpr const char* kAdoptChildTitle = "Adopt Child";
 // EDIT_PICKOBJ keeps its list in item 4 and its rows in items 5 to 15.
 constexpr int32_t kPickObjectList = 4;
 constexpr int32_t kPickObjectFirstRow = 5;
-constexpr uint16_t kMainButton = 0x01;
 // Exclude specific children: the pick list leaves out the entries the caller marked.
 constexpr int32_t kExcludeListFlags = PICKFLAG_LEAVE_OUT_MARKED;
 
@@ -186,9 +185,9 @@ std::vector<int16_t> ChildrenOf(const uint8_t* h) {
 // Waits until the main pointer button is up and then down again, pumping
 // messages. False when the pump ends first.
 bool WaitForMainButtonPress() {
-    while (gMouseState && (gMouseState->buttons & kMainButton))
+    while (gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN))
         if (!PumpMessages()) return false;
-    while (gMouseState && !(gMouseState->buttons & kMainButton))
+    while (gMouseState && !(gMouseState->buttons & POINTER_BUTTON_MAIN))
         if (!PumpMessages()) return false;
     return gMouseState != nullptr;
 }

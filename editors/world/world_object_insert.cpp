@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editors/world/world_create.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_subtree_copy.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint16_t kEndMark = 0xFFFF;
 constexpr int32_t kEndMarkSize = 2;
-constexpr int32_t kMsgNoFreeNumber = 2593;
 constexpr const char* kTooManyShapes = "The objects have more shapes than the world has free shape slots.";
 constexpr const char* kDamagedOutput = "The objects to insert are damaged and were not inserted.";
 // A name group {int16 0, int16 38, int16 number, char[32], int16 -1}.
@@ -131,7 +130,7 @@ int32_t InsertObjectList(const T_OBJECTINSERT& in, std::vector<int16_t>* topNumb
         return -1;
     }
     if (CountFreeObjectNumbers() < int32_t(objects.size()) + 1) {
-        Alert(Msg(kMsgNoFreeNumber));
+        Alert(Msg(MSG_NO_FREE_OBJECT_NUMBER));
         return -1;
     }
     // The objects as they go into the world: fresh numbers, the world's shape numbers.

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/world/world_colour_dialogues.h"
+#include "editors/world/world_facet_colours.h"
+#include "editors/world/world_facet_direction.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
@@ -574,11 +575,7 @@ void RunQuickPalette() {
             Apply(PALCMD_APPLY);
             b[PALBLOCK_COLOUR] = b[PALBLOCK_COLOUR] >= kQuickLastColour ? 1 : uint8_t(b[PALBLOCK_COLOUR] + 1);
         } else if (int32_t(result) <= 0) {
-            PollInput();
-            if (DrainEvents(PaletteDialogueCommand) != 0) {
-                CloseDialogueByName("EDIT_PALFAST");
-                break;
-            }
+            if (DrainViewInput("EDIT_PALFAST")) break;
         }
         gLastPaletteCommand = result;
     }
@@ -882,9 +879,7 @@ void RunPaletteDialogue(const char* name) {
         if (result == DLGRESULT_VIEW_CLICK && (gLastInputModifiers & kModifierMask)) result = PALCMD_PICK_INFO;
         if (int32_t(result) <= 0 || result == DLGRESULT_VIEW_CLICK) {
             // Nothing from the dialog: the view's own input runs through the same commands.
-            PollInput();
-            if (DrainEvents(PaletteDialogueCommand) != 0) {
-                CloseDialogueByName(dialogue);
+            if (DrainViewInput(dialogue)) {
                 result = RESULT_CANCEL;
             } else {
                 const uint32_t now = gTimingDeviceStatus ? gTimingDeviceStatus->milliseconds : 0;
@@ -935,4 +930,38 @@ void RunPaletteDialogue(const char* name) {
     gShadeRangeMode = 0;
     gColourGridRow = 0;
     CloseDialogueByName(dialogue);
+}
+
+// ---- the environment dialogues' commands -----------------------------------------------------------
+
+int32_t PaletteDialogueCommand(uint32_t code) {
+    // A message the engine left for the user comes first.
+    if (ShowPendingMessage() != 0) return int32_t(code);
+    const int16_t x = gMouseState ? gMouseState->x : 0, y = gMouseState ? gMouseState->y : 0;
+    switch (code) {
+        case PALCMD_UNDO:
+            UndoLastStep(UNDO_GROUP_CURRENT);
+            RefreshEditorView();
+            break;
+        case PALCMD_PAINT: PaintFacetAt(x, y, gFacetColourBlock[FACETCOL_COLOUR]); break;
+        case PALCMD_TAKE: TakeFacetColourAt(x, y, &gFacetColourBlock[FACETCOL_COLOUR]); break;
+        case PALCMD_REFRESH: RefreshEditorView(); break;
+        case PALCMD_FLIP: FlipFacetAt(x, y); break;
+        case PALCMD_INVISIBLE:
+            gWorldConfigFlags ^= kConfigFlagShowInvisibleFacets;
+            WaitForPointerRelease();
+            RefreshEditorView();
+            break;
+        case PALCMD_NEXT_CELL: StepColourCells(1); WaitForPointerRelease(); break;
+        case PALCMD_PREVIOUS_CELL: StepColourCells(-1); WaitForPointerRelease(); break;
+        default: PaletteEditorCommand(code); break;
+    }
+    return int32_t(code);
+}
+
+bool DrainViewInput(const char* dialogue) {
+    PollInput();
+    if (DrainEvents(PaletteDialogueCommand) == 0) return false;
+    CloseDialogueByName(dialogue);
+    return true;
 }

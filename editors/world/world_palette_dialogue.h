@@ -52,6 +52,16 @@ void WorldCmd_Palette();
 // command fallback (callback cell 78). Returns the code.
 int32_t PaletteEditorCommand(uint32_t code);
 
+// Runs one code of the environment dialogues (palette, facet colour, facet
+// direction); returns the code. A pending engine message is shown first (and
+// the code then does nothing); the facet codes paint, take, flip and step
+// cells; the others run through PaletteEditorCommand.
+int32_t PaletteDialogueCommand(uint32_t code);
+// Nothing came from an environment dialogue: the view's own input runs
+// through PaletteDialogueCommand. True when that input ended the run (the
+// named dialogue is closed then).
+bool DrainViewInput(const char* dialogue);
+
 // Makes the palette chunk consistent: a chunk with a kind missing or a
 // damaged record list becomes the built-in palette (one palette); kinds with
 // fewer records get copies of their last record until every kind has as many

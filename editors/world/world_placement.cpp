@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "editors/world/world_drag_handles.h"
+#include "editors/world/world_drag_geometry.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -17,7 +17,6 @@
 #include "engine/core/world_db.h"
 
 int16_t gPlacementMode;
-int16_t gPlacementTrail[1 + kPlacementTrailEntries];
 int32_t gPastePointX;
 int32_t gPastePointY;
 int32_t gLastDragX;

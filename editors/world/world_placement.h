@@ -16,7 +16,7 @@
 //     paste point; a miss keeps the object's position and takes the parent
 //     as its contact
 //
-// gPlacementTrail: 33 int16 words, the count then up to 32 entries: the
+// gPlacementTrail (world_drag_geometry.h): 33 int16 words, the count then up to 32 entries: the
 // placed object, then the objects it was placed against or collided with
 // (bit 15 set for a contact). Once 32 entries are used the last one is
 // overwritten.
@@ -28,13 +28,11 @@
 
 #include <cstdint>
 
-constexpr int32_t kPlacementTrailEntries = 32;
+#include "editors/world/world_drag_geometry.h"
+
 constexpr int16_t kTrailContactBit = int16_t(0x8000);
-// The collision test's number for the floor of the object's frame.
-constexpr int16_t kFloorHit = 0x7FFF;
 
 extern int16_t gPlacementMode;
-extern int16_t gPlacementTrail[1 + kPlacementTrailEntries];
 extern int32_t gPastePointX;
 extern int32_t gPastePointY;
 extern int32_t gLastDragX;

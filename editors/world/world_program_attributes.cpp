@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "editors/world/world_attributes.h"
 #include "editors/world/world_create.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_subtree_copy.h"
 #include "engine/core/arena.h"

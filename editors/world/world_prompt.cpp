@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/dialogue/dialogue_services.h"

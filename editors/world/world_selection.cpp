@@ -4,7 +4,7 @@
 #include <string>
 
 #include "editors/world/world_commands.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
@@ -31,15 +31,12 @@ uint8_t gKplObjectCall;
 
 namespace {
 
-constexpr uint16_t kMainButton = 0x01;
 constexpr uint16_t kRecordListEnd = 0xFFFF;
 constexpr int32_t kEndMarkSize = 2;
 // Undo record kinds as the journal's group and kind arguments take them.
 constexpr int32_t kGroupWorld = UNDO_GROUP_WORLD;
 constexpr int32_t kKindWorld = UNDO_KIND_WORLD;
 constexpr int32_t kKindRecords = UNDO_KIND_WORLD_RECORDS;
-// The confirmation question: OK and Cancel, a warning.
-constexpr int32_t kAlertQuestion = ALERT_WARNING;
 // Every tenth object deleted refreshes the progress text.
 constexpr int32_t kProgressEvery = 10;
 // The bytes a delete records per object beyond its records and names.
@@ -237,7 +234,7 @@ void PushScriptResult(int32_t value) {
 // ---- selection -------------------------------------------------------------------------------
 
 void WorldCmd_SelectAtPointer() {
-    if (!gMouseState || !(gMouseState->buttons & kMainButton)) return;
+    if (!gMouseState || !(gMouseState->buttons & POINTER_BUTTON_MAIN)) return;
     T_PICKRESULT pick{};
     PickAtPointer(&pick);
     if (pick.object <= 0) return;
@@ -247,7 +244,7 @@ void WorldCmd_SelectAtPointer() {
     gCommandObjectRecord = gSelectedObject;
     if (gDragObject == dragBefore) return;
     RedrawWorldView();
-    while (gMouseState->buttons & kMainButton)
+    while (gMouseState->buttons & POINTER_BUTTON_MAIN)
         if (!PumpMessages()) break;
 }
 
@@ -405,7 +402,7 @@ void WorldCmd_Delete() {
         BeginUndoStep();
         if (gLastCommandCode != WORLDCMD_DELETE_UNCONFIRMED && n != 1) {
             const std::string question = FormatChecked(Msg(MSG_DELETE_CONFIRM), {n});
-            if (AlertBox(question.c_str(), kAlertQuestion, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) {
+            if (AlertBox(question.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) {
                 RecordUndoStepHeader(UNDO_STEP_DELETE);
                 return;
             }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "editors/world/world_codes.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/pick_lists.h"
 
@@ -43,8 +44,6 @@ enum : int32_t {
     UPFLAGS_OBJECT_NUMBERS = 1,
     kUpFlagsBlockSize = 2,
 };
-// Delete without the confirmation question (no row of the table runs it).
-constexpr uint32_t WORLDCMD_DELETE_UNCONFIRMED = 0x4D008041;
 // The undo step codes of a rename and a delete.
 constexpr int32_t kRenameStepCode = 28;
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "editors/world/world_tree.h"
+#include "editors/world/world_mode_state.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
@@ -284,26 +284,6 @@ void FreeDragSnapshot() {
     gDragSnapshot = nullptr;
     gSnapshotCapacity = 0;
     gSnapshotCount = 0;
-}
-
-void TakeDragSnapshot() {
-    FreeDragSnapshot();
-    ++gSnapshotTakes;
-    if (gSnapshotObject < 0) return;
-    uint8_t* h = gSnapshotObject < kMaxObjects ? GetObjectHeader(uint32_t(gSnapshotObject)) : nullptr;
-    if (!h) {
-        SetCurrentObject(-1);
-        return;
-    }
-    gSubtreeRecordBytes = gSubtreeNameBytes = gSubtreeAttributeCells = 0;
-    const int32_t count = CountSubtreeObjects(h);
-    gDragSnapshot = static_cast<T_DRAGSNAPSHOT*>(AllocMemory(int32_t(sizeof(T_DRAGSNAPSHOT)) * (count + 1)));
-    if (!gDragSnapshot) {
-        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
-        return;
-    }
-    gSnapshotCapacity = count + 1;
-    CaptureSnapshotRecords(h, count + 1, false);
 }
 
 bool AllocDragSnapshot(int32_t records) {

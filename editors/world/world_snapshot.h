@@ -45,10 +45,6 @@ extern int16_t gSnapshotCount;  // records filled
 // Counts the snapshots taken, so that a user of one can tell it was replaced.
 extern uint32_t gSnapshotTakes;
 
-// Frees the old snapshot; with a snapshot object whose slot is held, captures
-// its subtree (no undo). A free slot clears the selection; no memory shows
-// the out-of-memory alert and leaves no snapshot.
-void TakeDragSnapshot();
 // Frees the snapshot (the editor's exit).
 void FreeDragSnapshot();
 // Frees the old snapshot and makes room for `records` empty records; false

@@ -12,6 +12,7 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_decompiler.h"
@@ -35,13 +36,6 @@ uint8_t gClipboardTarget;
 
 namespace {
 
-// Messages: the copy prompt (the count still to copy), the number a copy's
-// name ends with, the no-name text, the report and its kind names.
-constexpr int32_t kMsgCopyProgress = 497;
-constexpr int32_t kMsgCopyNameNumber = 504;
-constexpr int32_t kMsgNoName = 518;
-constexpr int32_t kMsgMissingReference = 2605;
-constexpr int32_t kMsgReferenceKinds = 2606;
 constexpr int32_t kKindNameSize = 80;
 constexpr int32_t kCopyProgressStep = 100;
 // A copied name keeps at most this many characters.
@@ -131,7 +125,7 @@ void RenameCopy(uint8_t* record, int16_t number) {
     char* name = reinterpret_cast<char*>(record + T_SHAPENAME::kName);
     std::string text(name, strnlen(name, T_SHAPENAME::kNameSize));
     if (size_t b = text.rfind('['); b != std::string::npos) text.resize(b);
-    const std::string ending = FormatChecked(Msg(kMsgCopyNameNumber), {int(number)});
+    const std::string ending = FormatChecked(Msg(MSG_NAME_NUMBER), {int(number)});
     if (text.size() + ending.size() > size_t(kCopiedNameLength))
         text.resize(ending.size() >= size_t(kCopiedNameLength) ? 0 : kCopiedNameLength - ending.size());
     text += ending;
@@ -171,7 +165,7 @@ uint8_t* CopyOneObject(uint8_t* src) {
     }
     --gLightProgressCount;
     if (gLightProgressCount % kCopyProgressStep == 0 && !gKplObjectCall)
-        ShowEditorPrompt(FormatChecked(Msg(kMsgCopyProgress), {int(gLightProgressCount)}).c_str(), 0);
+        ShowEditorPrompt(FormatChecked(Msg(MSG_COPY_PROGRESS), {int(gLightProgressCount)}).c_str(), 0);
     return copy;
 }
 
@@ -499,13 +493,13 @@ uint8_t* RenumberItemValues(uint8_t* items, const uint8_t* end, const int16_t* m
 namespace {
 std::string ObjectName(int16_t n) {
     const uint8_t* rec = n >= 0 ? FindObjectRecord(uint16_t(n), NAME_KIND_OBJECT) : nullptr;
-    if (!rec || LoadU16(rec, T_SHAPENAME::kLength) < T_SHAPENAME::kSize) return Msg(kMsgNoName);
+    if (!rec || LoadU16(rec, T_SHAPENAME::kLength) < T_SHAPENAME::kSize) return Msg(MSG_NO_NAME);
     const char* name = reinterpret_cast<const char*>(rec + T_SHAPENAME::kName);
     return std::string(name, strnlen(name, T_SHAPENAME::kNameSize));
 }
 
 std::string KindName(int16_t kind) {
-    std::string all = Msg(kMsgReferenceKinds);
+    std::string all = Msg(MSG_REFERENCE_KINDS);
     size_t start = 0;
     for (int16_t k = 0; k < kind; ++k) {
         const size_t b = all.find('\\', start);
@@ -536,7 +530,7 @@ uint32_t ReportMissingReference(int16_t object, int16_t number, int16_t kind) {
     }
     if (freeEntry && freeEntry->object == -1) *freeEntry = {object, number, bit};
     const std::string text =
-        FormatChecked(Msg(kMsgMissingReference), {ObjectName(object).c_str(), ObjectName(number).c_str(), KindName(kind).c_str()});
+        FormatChecked(Msg(MSG_MISSING_REFERENCE), {ObjectName(object).c_str(), ObjectName(number).c_str(), KindName(kind).c_str()});
     const uint32_t answer = AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL);
     if (answer == RESULT_CANCEL) gReportMissingReferences = 0;
     return answer;

@@ -1,11 +1,10 @@
 #include "editors/world/world_tree.h"
-#include "editors/world/world_snapshot.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "editors/world/world_editor.h"
+#include "editors/world/world_snapshot.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
@@ -25,9 +24,6 @@
 #include "engine/shape/shape_data.h"
 #include "engine/world_editor_services.h"
 
-int16_t gCurrentObject = -1;
-int16_t gDragObject = -1;
-int16_t gSnapshotObject = -1;
 int32_t gSubtreeRecordBytes;
 int32_t gSubtreeNameBytes;
 int32_t gSubtreeAttributeCells;
@@ -152,6 +148,23 @@ void SelectObjectUnlessAncestorCurrent(int16_t n) {
         h = ParentHeader(h);
     }
     SetCurrentObject(n);
+}
+
+void TakeDragSnapshot() {
+    uint8_t* h = gSnapshotObject >= 0 && gSnapshotObject < kMaxObjects ? GetObjectHeader(uint32_t(gSnapshotObject)) : nullptr;
+    if (!h) {
+        FreeDragSnapshot();
+        ++gSnapshotTakes;
+        if (gSnapshotObject >= 0) SetCurrentObject(-1);
+        return;
+    }
+    gSubtreeRecordBytes = gSubtreeNameBytes = gSubtreeAttributeCells = 0;
+    const int32_t count = CountSubtreeObjects(h);
+    if (!AllocDragSnapshot(count + 1)) {
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
+        return;
+    }
+    CaptureSnapshotRecords(h, count + 1, false);
 }
 
 int16_t GetDragObject() { return gDragObject; }

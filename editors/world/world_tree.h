@@ -16,13 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// ---- the current object ------------------------------------------------------------------------
-// The current object: -1 none, 0 the root (by number only: gSelectedObject
-// is then null), else an object whose header is gSelectedObject.
-extern int16_t gCurrentObject;
-extern int16_t gDragObject;      // the object the drag code works on
-extern int16_t gSnapshotObject;  // the object whose subtree the drag snapshot holds
+#include "editors/world/world_mode_state.h"
 
+// ---- the current object (gCurrentObject, world_mode_state.h) ----------------------------------------
 // Makes n current: a number without a header (a free slot, 32700 or more)
 // makes all three numbers -1; n <= 0 leaves gSelectedObject null. The drag
 // snapshot is taken again when n is not the drag object.
@@ -32,7 +28,9 @@ void SetCurrentObject(int16_t n);
 void SelectObjectUnlessAncestorCurrent(int16_t n);
 int16_t GetDragObject();
 int16_t GetSnapshotObject();
-// Takes the drag snapshot of the drag object's subtree.
+// Frees the old drag snapshot (world_snapshot.h); with a snapshot object
+// whose slot is held, captures its subtree (no undo). A free slot clears the
+// selection; no memory shows the out-of-memory alert and leaves no snapshot.
 void TakeDragSnapshot();
 
 // ---- relocation -----------------------------------------------------------------------------------

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "editors/world/world_drag_handles.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -16,6 +15,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
@@ -40,12 +40,6 @@ uint8_t* gDisplayFilterList;
 uint8_t gDisplayFilterMode;
 
 namespace {
-
-// System messages: the attribute letters by record type, the texts of an
-// object without a name and without a shape.
-constexpr int32_t kMsgAttributeLetters = 516;
-constexpr int32_t kMsgNoName = 518;
-constexpr int32_t kMsgNoShape = 519;
 
 // The navigation characters of the status line.
 constexpr char kNavPrevious = 17;  // a parent, and not its first child
@@ -225,7 +219,7 @@ void FillNavigation(const uint8_t* h) {
 
 // One letter per record after the header, up to the object's end word.
 void FillAttributeLetters(const uint8_t* h) {
-    const char* letters = Msg(kMsgAttributeLetters);
+    const char* letters = Msg(MSG_ATTRIBUTE_LETTERS);
     const size_t known = std::strlen(letters);
     const uint8_t* end = gWorldBlock + gWorldBlockUsed;
     int32_t n = 0;
@@ -241,10 +235,10 @@ void FillAttributeLetters(const uint8_t* h) {
 }
 
 void FillObjectFields(const uint8_t* h, int16_t number) {
-    SetText(WMENU_OBJECT_NAME, NameText(FindObjectRecord(uint32_t(number), kObjectNameKind), kMsgNoName));
+    SetText(WMENU_OBJECT_NAME, NameText(FindObjectRecord(uint32_t(number), kObjectNameKind), MSG_NO_NAME));
     const int16_t shape = LoadI16(h, OBJ_SHAPE);
     const uint8_t* shapeName = shape >= 0 ? FindShapeRecord(uint32_t(shape), kShapeNameKind) : nullptr;
-    SetText(WMENU_SHAPE_NAME, NameText(shapeName, kMsgNoShape));
+    SetText(WMENU_SHAPE_NAME, NameText(shapeName, MSG_NO_SHAPE));
     StoreI32(gWorldMenuBlock, WMENU_OBJECT_NUMBER, number);
     for (int i = 0; i < 3; ++i) {
         StoreI32(gWorldMenuBlock, size_t(WMENU_POSITION + 4 * i), LoadI32(h, size_t(OBJ_POSITION + 4 * i)));
@@ -570,4 +564,22 @@ int32_t AddOverlappingToFilter(uint8_t* header, int32_t index) {
         if (uint8_t* child = FollowObjectLink(q, OBJ_CHILD)) pending.push_back(child);
     }
     return FilterCount();
+}
+
+// ---- the drop line -------------------------------------------------------------------------------
+
+uint8_t gDropLine[kDropLineSize];
+
+void DrawDropLine() {
+    const int32_t length = LoadI32(gDropLine, DROP_LENGTH);
+    const uint8_t* h = gDragObject > 0 && gDragObject < kMaxObjects ? GetObjectHeader(uint32_t(gDragObject)) : nullptr;
+    if (length == 0 || !h || gPlanView) return;
+    int32_t a[3] = {LoadI32(gDropLine, DROP_X), LoadI32(gDropLine, DROP_Y), LoadI32(gDropLine, DROP_Z)};
+    int32_t b[3] = {a[0], Clamp32(int64_t(a[1]) - length), a[2]};
+    // From the parent's frame into the world's.
+    if (const uint8_t* p = static_cast<const uint8_t*>(PtrOf(LoadU32(h, OBJ_PARENT)))) {
+        LocalToWorldPosition(&a[0], &a[1], &a[2], uint32_t(LoadI16(p, OBJ_NUMBER)), 0, nullptr);
+        LocalToWorldPosition(&b[0], &b[1], &b[2], uint32_t(LoadI16(p, OBJ_NUMBER)), 0, nullptr);
+    }
+    DrawGridLine3D(a[0], a[1], a[2], b[0], b[1], b[2]);
 }

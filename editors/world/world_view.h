@@ -164,3 +164,28 @@ int32_t AddSubtreeToFilter(uint8_t* header, int32_t index);
 // chain) that overlap one another, reach outside their parent or hold a
 // child that reaches outside them. The next free index.
 int32_t AddOverlappingToFilter(uint8_t* header, int32_t index);
+
+// ---- the drop line ---------------------------------------------------------------------------------
+// The line under the object being dragged (gDropLine, world_drag_geometry.h
+// fills it while dragging):
+//   +0  int32 x3  bottom centre of the dragged object (in its parent's frame)
+//   +12 int32     drop length: its bottom y minus the y of the surface below (0: no line)
+//   +16 int32 x4  min x, max x, min z, max z of that surface
+//   +32 int16     number of the object below (0 none)
+enum : int32_t {
+    DROP_X = 0,
+    DROP_Y = 4,
+    DROP_Z = 8,
+    DROP_LENGTH = 12,
+    DROP_MIN_X = 16,
+    DROP_MAX_X = 20,
+    DROP_MIN_Z = 24,
+    DROP_MAX_Z = 28,
+    DROP_OBJECT = 32,
+    kDropLineSize = 34,
+};
+extern uint8_t gDropLine[kDropLineSize];
+// Draws the drop line of the object being dragged (nothing while its length
+// is 0): from the bottom centre straight down by the drop length, in the
+// grid's colour and display list.
+void DrawDropLine();

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "editors/world/world_commands.h"
-#include "editors/world/world_editor.h"
+#include "editors/world/world_mode_state.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
@@ -14,6 +14,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_clock.h"
@@ -36,15 +37,6 @@ int16_t& gBackdropOffsetY = gBackgroundPictures[kBackdropSlot].offsetY;
 
 namespace {
 
-// System messages: building the overlap list, its result, and the alerts.
-constexpr int32_t kMsgFindingOverlaps = 506;
-constexpr int32_t kMsgOverlapsFound = 543;
-constexpr int32_t kMsgUndoWillBeLost = 2541;
-constexpr int32_t kMsgOutOfMemory = 2551;
-constexpr int32_t kAlertError = 3;
-constexpr int32_t kAlertQuestion = 2;
-constexpr int32_t kAlertOk = 1;
-constexpr int32_t kAlertOkCancel = 3;
 // The prompt of the overlap search stays until the next redraw; its result
 // for two.
 constexpr int32_t kPromptUntilRedraw = -1;
@@ -59,7 +51,6 @@ constexpr int32_t kViewTypeCommandStride = 20;
 constexpr int32_t kViewTypeCommandCount = 12;
 
 // The main pointer button.
-constexpr uint16_t kMainButton = 0x01;
 
 // Plan views encode their distance in 16 bits with a shift.
 constexpr int64_t kPlainPlanDistance = 32000;
@@ -305,12 +296,12 @@ void WorldCmd_LoadBackdrop() {
 
 void WorldCmd_MoveBackdrop() {
     if (gBackgroundMode != BACKGROUND_PICTURE || !gMouseState) return;
-    while (!(gMouseState->buttons & kMainButton))
+    while (!(gMouseState->buttons & POINTER_BUTTON_MAIN))
         if (!PumpMessages()) return;
     const int32_t maxX = 2 * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH);
     const int32_t maxY = 2 * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
     int32_t lastX = gMouseState->x, lastY = gMouseState->y;
-    while (gMouseState->buttons & kMainButton) {
+    while (gMouseState->buttons & POINTER_BUTTON_MAIN) {
         if (gMouseState->x != lastX || gMouseState->y != lastY) {
             gBackdropOffsetX = int16_t(std::clamp(gBackdropOffsetX + gMouseState->x - lastX, 0, std::max(maxX, 0)));
             gBackdropOffsetY = int16_t(std::clamp(gBackdropOffsetY + gMouseState->y - lastY, 0, std::max(maxY, 0)));
@@ -326,7 +317,7 @@ void WorldCmd_MoveBackdrop() {
 void WorldCmd_ClearBackdrop() {
     if (!gDataSlots[kBackdropSlot] || gDataSlotLength[kBackdropSlot] <= 0) return;
     if (gBackgroundMode <= kLastPlainBackgroundMode) return;
-    if (AlertBox(Msg(kMsgUndoWillBeLost), kAlertQuestion, kAlertOkCancel) != RESULT_OK) return;
+    if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) return;
     gDataSlotLength[kBackdropSlot] = 0;
     gDataSlotName[kBackdropSlot] = DefaultDataSlotName(kBackdropSlot);
     ForgetBackgroundPicture(kBackdropSlot);
@@ -364,15 +355,15 @@ void WorldCmd_ShowOverlappingObjects() {
     if (!h) return;
     gDisplayFilterList = AllocFilterList(kOverlapListEntries);
     if (!gDisplayFilterList) {
-        AlertBox(Msg(kMsgOutOfMemory), kAlertError, kAlertOk);
+        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
     StoreI16(gDisplayFilterList, FILTER_COUNT, 1);
     HideAllButFilterLayer();
-    ShowEditorPrompt(Msg(kMsgFindingOverlaps), kPromptUntilRedraw);
+    ShowEditorPrompt(Msg(MSG_FINDING_OVERLAPS), kPromptUntilRedraw);
     const int32_t n = AddOverlappingToFilter(h, 1);
     char text[257];
-    FormatCheckedInto(text, sizeof text, Msg(kMsgOverlapsFound), {n - 1, n == 2 ? "" : "s"});
+    FormatCheckedInto(text, sizeof text, Msg(MSG_OVERLAPS_SHOWN), {n - 1, n == 2 ? "" : "s"});
     ShowEditorPrompt(text, kPromptTwoRedraws);
     SetFilterMode(FILTER_OVERLAPPING);
     RedrawWorldView();

@@ -172,6 +172,7 @@ enum : int32_t {
     DEVREC_DATA = 5,         // n bytes
     DEVREC_WINDOW_X = 5,     // a display's data: int16 x, y of its window origin
     DEVREC_WINDOW_Y = 7,
+    DEVREC_DISPLAY_WORD = 9,  // and an int16 the display gets as its device word
 };
 // Mark function (type 9), from the entry's start.
 enum : int32_t {

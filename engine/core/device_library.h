@@ -146,6 +146,13 @@ struct T_KEYBOARDSTATE {
     uint8_t heldFlags;     // +49: bit 0x10 a key is held
     uint8_t data[512];     // the storage keyStates and charTable point into
 };
+// Bits of T_KEYBOARDSTATE::modifiers and ::heldFlags.
+enum : uint8_t {
+    KBMOD_SHIFT = 0x03,  // either shift key
+    KBMOD_CTRL = 0x04,
+    KBMOD_ALT = 0x08,
+    KBHELD_INPUT = 0x10,  // the held-input key: a command that asks to repeat runs again
+};
 // Bits of a key-state byte. The keyboard device sets and clears the down
 // bit; the input poll keeps the others.
 enum : uint8_t {
@@ -169,6 +176,14 @@ struct T_MOUSESTATE {
     uint16_t buttons;
     uint8_t edgeX;
     uint8_t edgeY;
+};
+// Bits of T_MOUSESTATE::buttons; the pointer bits of a dialogue's last input
+// (gLastInputModifiers) are the same two low bits.
+enum : uint16_t {
+    POINTER_BUTTON_MAIN = 0x01,
+    POINTER_BUTTON_SECOND = 0x02,
+    POINTER_BUTTON_MIDDLE = 0x04,
+    POINTER_BUTTONS = POINTER_BUTTON_MAIN | POINTER_BUTTON_SECOND,  // the two the editors wait for
 };
 // The pointer's open result: its status word, then its two timer records
 // (null when it has none).

@@ -32,6 +32,7 @@ extern uint16_t gEventWriteIndex;
 extern uint16_t gEventReadIndex;
 
 // Result-code families (the high byte of a code).
+constexpr uint32_t kCodeFamilyMask = 0xFF000000;
 constexpr uint32_t kFunctionCodeFamily = 0x46000000;
 constexpr uint32_t kModeCodeFamily = 0x4D000000;
 constexpr uint32_t kAttributeCodeFamily = 0x57000000;

@@ -146,6 +146,27 @@ enum MessageNumber : int32_t {
     MSG_DELETE_DONE = 492,       // the delete's result: count, plural ending
     MSG_DELETE_PROGRESS = 520,   // objects still to delete
 
+    // ---- the world editor's prompts, lists and status fields ----
+    MSG_CHOOSE_NEW_OBJECT_SHAPE = 493,  // the shape list's title for a new object
+    MSG_SHAPE_POINT_POSITION = 495,     // "%d %d %d" while a shape point is placed
+    MSG_COPYING_OBJECTS = 496,
+    MSG_COPY_PROGRESS = 497,            // objects still to copy
+    MSG_FINDING_OVERLAPS = 506,
+    MSG_ATTRIBUTE_LETTERS = 516,        // one letter per attribute type
+    MSG_NO_NAME = 518,                  // "(no name)"
+    MSG_NO_SHAPE = 519,                 // "(no shape)"
+    MSG_OVERLAPS_SHOWN = 543,           // count, plural ending
+
+    // ---- the shape editor's prompts ----
+    MSG_SHAPE_DELETE_FACET_PROMPT = 621,
+    MSG_SHAPE_ANCHOR_COUNT = 634,  // the network needs %d anchor points
+    MSG_PURGE_MARKING = 636,       // status while the used shapes are marked
+    MSG_PURGE_REMOVING = 637,      // ... while the unused ones are removed
+    MSG_PURGE_RENUMBERING = 638,   // ... while names and objects are renumbered
+    MSG_PURGE_REPORT = 639,        // the number removed, the plural ending
+    MSG_SHAPE_PURGING = 646,
+    MSG_SHAPE_PURGED = 647,        // %d point%s removed
+
     // ---- number text ----
     MSG_ZERO_DIGIT = 329,
     MSG_MINUS_SIGN = 330,
@@ -293,9 +314,16 @@ enum MessageNumber : int32_t {
     MSG_UNDO_DAMAGED = 2557,
     MSG_UNDO_GROUP_NAMES = 2558,  // one field per undo group
     MSG_UNKNOWN_DIALOGUE = 2540,
+    MSG_SHAPE_TOO_MANY_EDGES = 2574,
+    MSG_SHAPE_NAME_EMPTY = 2575,
+    MSG_SHAPE_NAME_TAKEN = 2576,
+    MSG_SHAPE_TOO_MANY_POINTS = 2577,
+    MSG_SHAPE_TOO_LONG = 2581,          // the edit buffer has no room
+    MSG_SHAPE_FRAGMENT_TOO_BIG = 2582,
     MSG_NO_CURRENT_OBJECT = 2590,
     MSG_NAME_IN_USE = 2591,
     MSG_ROOT_NOT_DELETABLE = 2592,
+    MSG_NO_FREE_OBJECT_NUMBER = 2593,
     MSG_ROOT_NOT_EDITABLE = 2595,
     MSG_NO_ENTRY_SIZE = 2597,
     MSG_DISTANCE_OWN_OBJECT = 2600,
@@ -303,6 +331,9 @@ enum MessageNumber : int32_t {
     MSG_FMT_NOT_ON_ROOT = 2602,       // the attribute type's name
     MSG_ATTRIBUTE_TYPE_NAMES = 2603,  // one field per attribute type
     MSG_FMT_CREATE_ATTRIBUTE = 2604,  // the attribute type's name
+    MSG_MISSING_REFERENCE = 2605,     // copied object, referenced object, reference kind
+    MSG_REFERENCE_KINDS = 2606,       // one field per reference kind
+    MSG_ROOT_NOT_COPIED = 2607,
     MSG_ATTRIBUTE_TOO_LONG = 2609,
     MSG_IMAGE_IN_CONTAINER = 2612,
     MSG_DEVICE_INSTALLED = 2629,
@@ -310,6 +341,7 @@ enum MessageNumber : int32_t {
     MSG_NO_HELP_TEXT = 2632,
     MSG_DEVICE_SETTINGS_AT_RESTART = 2634,  // device class name
     MSG_DEVICE_CLASS_NAMES = 2635,          // one field per device class
+    MSG_SHAPE_NO_SELECTION = 2638,
 
     MSG_PROGRAM_EDIT_TITLE = 2843,   // + 0 program, 1 local trigger, 2 global trigger program
     MSG_TEXT_EDIT_TITLE = 2846,

@@ -62,9 +62,9 @@ struct TableInit {
 
 }  // namespace
 
-const char* Msg(int n) {
-    if (n < 0 || n >= kMessageCount || !gMessageTable[n]) return "";
-    return gMessageTable[n];
+const char* Msg(int message) {
+    if (message < 0 || message >= kMessageCount || !gMessageTable[message]) return "";
+    return gMessageTable[message];
 }
 
 void ResetMessageTable() {

@@ -12,8 +12,9 @@ constexpr int kFirstFileMessage = 139;
 
 extern const char* gMessageTable[kMessageCount];
 
-// Message n; "" for a number outside the table or an entry nobody filled.
-const char* Msg(int n);
+// The text of message number `message` (MSG_, engine/core/message_numbers.h);
+// "" for a number outside the table or an entry nobody filled.
+const char* Msg(int message);
 
 // Points every entry at its built-in text (0-138) or at "" (139 on).
 void ResetMessageTable();

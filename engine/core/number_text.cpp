@@ -5,9 +5,9 @@
 
 // ---- digit characters --------------------------------------------------------------------------
 
-// The first character of message n, or `fallback` when the table has no text.
-static char MessageChar(int n, char fallback) {
-    const char* text = Msg(n);
+// The first character of the message, or `fallback` when the table has no text.
+static char MessageChar(int message, char fallback) {
+    const char* text = Msg(message);
     return text[0] ? text[0] : fallback;
 }
 

@@ -156,6 +156,23 @@ enum : int32_t {
     ANIM_INITIAL_STATE = 13,
     kAnimEntrySize = 14,
 };
+// ATTR_AUTOSOUNDS: int16 number of entries at ATTRREC_COUNT, 16-byte entries
+// from ATTRREC_ENTRIES.
+enum : int32_t {
+    AUTOSND_FLAGS = 0,         // uint16 (AUTOSNDF_)
+    AUTOSND_SOUND = 2,         // int16 entry number in the object's ATTR_SOUNDS_USED, from 1
+    AUTOSND_PITCH = 4,         // int16 MIDI note (the low byte is sent)
+    AUTOSND_CHANNEL = 6,       // uint8 MIDI channel 0-15
+    AUTOSND_PLAYING_NOTE = 7,  // uint8 note of the sound now playing
+    AUTOSND_LEVEL = 8,         // int32 1-127, negative: follows the distance
+    AUTOSND_HANDLE = 12,       // int32 handle of the playing sound, -1 none
+    kAutosoundEntrySize = 16,
+};
+enum : uint16_t {
+    AUTOSNDF_START_ON_CLICK = 0x0001,
+    AUTOSNDF_TRIGGER_KIND = 0x0007,  // bits 0-2: what starts the sound
+    AUTOSNDF_DESCENDANTS = 0x0010,   // a click on a descendant counts
+};
 // ATTR_ATTACHMENTS entries (6 bytes from ATTRREC_ENTRIES).
 enum : int32_t {
     ATTACH_FACET = 0,   // uint16 facet number of the host
@@ -302,10 +319,18 @@ enum : int32_t {
     DYN_INITIAL_ACCELERATION = 72,
     DYN_MAX_SPEED = 84,
     DYN_INITIAL_MAX_SPEED = 96,
-    DYN_FRICTION = 108,
+    DYN_FRICTION = 108,          // x, then y and z
+    DYN_FRICTION_Y = 110,
+    DYN_FRICTION_Z = 112,
     DYN_INITIAL_FRICTION = 114,
-    DYN_BOUNCE = 144,
+    DYN_INITIAL_FRICTION_Y = 116,
+    DYN_INITIAL_FRICTION_Z = 118,
+    DYN_BOUNCE = 144,            // x, then y and z
+    DYN_BOUNCE_Y = 146,
+    DYN_BOUNCE_Z = 148,
     DYN_INITIAL_BOUNCE = 150,
+    DYN_INITIAL_BOUNCE_Y = 152,
+    DYN_INITIAL_BOUNCE_Z = 154,
     DYN_DISPLACEMENT = 156,
     DYN_INITIAL_DISPLACEMENT = 168,
     DYN_LANDING = 180,           // int32 x3

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/fixed_math.h"
 #include "engine/dialogue/drawing.h"
 #include "engine/dialogue/field_utils.h"
@@ -36,7 +37,6 @@ constexpr int64_t kPaletteColours = 256;
 constexpr uint8_t kShadeMarkColour = 15;
 constexpr uint8_t kRectPlain = 6, kRectAlternate = 7;
 constexpr uint32_t kReportBits = ITEMFLAG_REPORT | ITEMFLAG_IMMEDIATE;
-constexpr uint16_t kDragButtons = 3;
 
 // The grid inside the content box: cell (r, c) spans x from x0 + c*W/C to
 // x0 + (c+1)*W/C - 1 and y likewise.
@@ -129,7 +129,7 @@ int32_t ChartInput(const T_DIALMSG* m) {
     const int64_t columns = GetDialValue(m->item, CHART_COLUMNS), rows = GetDialValue(m->item, CHART_ROWS);
     if (columns <= 0 || rows <= 0) return ITEM_CANNOT;
     if (ev->kind == DIALINPUT_RELEASE || ev->kind == DIALINPUT_CLICK) {
-        if ((ev->character & kDragButtons) &&
+        if ((ev->character & POINTER_BUTTONS) &&
             (uint32_t(GetDialValue(m->item, SLOT_STYLE)) & kReportBits) == ITEMFLAG_REPORT)
             MarkItemActivated();
         return ITEM_HANDLED;
@@ -145,7 +145,7 @@ int32_t ChartInput(const T_DIALMSG* m) {
     if (ev->kind == DIALINPUT_PRESS) {
         s = n;
         if (e0 != kSingleSelection) e = n;
-    } else if (ev->kind == DIALINPUT_MOVE && (ev->buttons & kDragButtons)) {
+    } else if (ev->kind == DIALINPUT_MOVE && (ev->buttons & POINTER_BUTTONS)) {
         if (e0 != kSingleSelection) e = n;
         else s = n;
     } else {

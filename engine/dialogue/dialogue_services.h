@@ -18,13 +18,15 @@
 #include <cstdint>
 
 #include "engine/core_upcalls.h"
+#include "engine/shell_services.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resource_convert.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/run_dialogue.h"
 
-constexpr uint32_t kDialogueOk = 0x58000001;
-constexpr uint32_t kDialogueCancel = 0x58000002;
+// A dialogue's OK and Cancel are the engine's alert results.
+constexpr uint32_t kDialogueOk = RESULT_OK;
+constexpr uint32_t kDialogueCancel = RESULT_CANCEL;
 constexpr int32_t kDialogueNothing = -1;
 
 // The modifier bits of the last input a dialogue poll took (bits 0-1 the

@@ -136,11 +136,11 @@ T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_
     bool cancelled = false;
     for (;;) {
         const uint32_t r = uint32_t(RunDialogue(dialogue));
-        if (r == kPickOk || r == kPickChosen) {
+        if (r == RESULT_OK || r == kPickChosen) {
             layout.answer = r;
             break;
         }
-        if (r == kPickCancel) {
+        if (r == RESULT_CANCEL) {
             cancelled = true;
             break;
         }
@@ -156,7 +156,7 @@ T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_
         }
     }
     if (cancelled) {
-        layout.answer = kPickCancel;
+        layout.answer = RESULT_CANCEL;
         entries[0].text = nullptr;
         FreeBlock(&block);
         return nullptr;

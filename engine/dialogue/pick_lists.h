@@ -25,6 +25,8 @@
 
 #include <cstdint>
 
+#include "engine/shell_services.h"
+
 // A caller's entry; an array of them ends with an entry whose text is null.
 struct T_PICKENTRY {
     const char* text;
@@ -65,8 +67,6 @@ enum : int32_t {
 // Preselection value that preselects nothing.
 constexpr uint32_t kNoPreselection = 0x80000000u;
 // The dialogue's answers the pick acts on; all others poll on.
-constexpr uint32_t kPickOk = 0x58000001;
-constexpr uint32_t kPickCancel = 0x58000002;
 constexpr uint32_t kPickChosen = 0x58000003;
 constexpr uint32_t kPickRebuild = 0x54000003;
 

@@ -194,7 +194,7 @@ void ResizeStep(Converter& c, int32_t b) {
 // A root: dialogue box or menu; slot 9 names the dialogue (pool offset 0).
 int32_t RootStep(Converter& c, uint32_t oldStyle, int32_t dialogueFlags, uint32_t* style) {
     *style = (oldStyle & OLDSTYLE_ROOT_KEPT) | ITEMFLAG_ROOT;
-    SetInt(c, SLOT_ACTION, static_cast<int32_t>(kRunResultCancel));
+    SetInt(c, SLOT_ACTION, static_cast<int32_t>(RESULT_CANCEL));
     SetSlot(c, SLOT_ROOT_NAME, kText, SIZE_ROOT);
     SetInt(c, SLOT_ROOT_FLAGS, dialogueFlags);
     return SIZE_ROOT;

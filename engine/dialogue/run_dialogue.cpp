@@ -161,14 +161,14 @@ bool OpenByName(const char* name, int32_t* result) {
     uint8_t* root = FindResourceDialogue(name);
     if (!root) {
         gRunShowedNothing = 1;
-        *result = int32_t(kRunResultCancel);
+        *result = int32_t(RESULT_CANCEL);
         return false;
     }
     const uint32_t flags = uint32_t(GetDialValue(root, SLOT_ROOT_FLAGS));
     if (flags & DIALFLAG_SUBDIALOGUE) {
         const int16_t keptDialogue = gActiveDialogue, keptItem = gActiveItem;
         if (!SetDialogueFocus(gActiveDialogue, 0)) {
-            *result = int32_t(kRunResultCancel);
+            *result = int32_t(RESULT_CANCEL);
             return false;
         }
         SetDialogueFocus(keptDialogue, keptItem);
@@ -179,7 +179,7 @@ bool OpenByName(const char* name, int32_t* result) {
     if (n < 1) {
         gRunShowedNothing = 1;
         DialogueTrace("Failed to open new dialogue\n");
-        *result = int32_t(kRunResultCancel);
+        *result = int32_t(RESULT_CANCEL);
         return false;
     }
     DialogueTrace((std::string("Dialogue ") + name + "\n").c_str());

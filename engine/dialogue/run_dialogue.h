@@ -20,7 +20,8 @@
 
 #include <cstdint>
 
-constexpr uint32_t kRunResultCancel = 0x58000002;
+#include "engine/shell_services.h"
+
 constexpr uint32_t kRunResultBackground = 0x5400000A;
 constexpr uint32_t kRunResultCloseFamily = 0x58000000;  // top byte of the codes that always close
 

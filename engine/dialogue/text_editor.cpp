@@ -24,7 +24,6 @@ constexpr const char* kReplaceQuestionName = "EDIT_T_CREP";
 constexpr const char* kFindName = "EDIT_T_FIND";
 constexpr const char* kReplaceName = "EDIT_T_REPL";
 constexpr const char* kWrapQuestion = "Continue searching at\r start of text?";
-constexpr uint32_t kOk = 0x58000001, kCancel = 0x58000002;
 constexpr int32_t kNothing = -1;
 constexpr int32_t kShownMessageSize = 256;
 
@@ -118,7 +117,7 @@ void PrintFromEditor(uint8_t* record) {
         } else if (r != kTextEditPrintWhole) {
             return;
         }
-    } else if (Notice(MSG_TEXT_PRINT_WHOLE, ALERT_BUTTONS_OK_CANCEL) == kCancel) {
+    } else if (Notice(MSG_TEXT_PRINT_WHOLE, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) {
         return;
     }
     if (PrintTextBlock(from, count) == 0) {
@@ -184,9 +183,9 @@ void SetTextEditMessage(uint8_t* record, const char* text, const char* valueA, c
 }
 
 int32_t RunTextEditor(uint8_t* record) {
-    if (!record) return static_cast<int32_t>(kCancel);
+    if (!record) return static_cast<int32_t>(RESULT_CANCEL);
     auto* run = static_cast<T_TEXTEDITRUN*>(AllocMemory(sizeof(T_TEXTEDITRUN)));
-    if (!run) return static_cast<int32_t>(kCancel);
+    if (!run) return static_cast<int32_t>(RESULT_CANCEL);
     std::memcpy(run->find, sFind, sizeof sFind);
     std::memcpy(run->replace, sReplace, sizeof sReplace);
     DialogueDataScope data(record, 0, TEXTEDIT_SIZE);
@@ -208,7 +207,7 @@ int32_t RunTextEditor(uint8_t* record) {
             // The search texts and flags are asked for on the record itself.
             const bool replace = code == kTextEditReplace;
             ChainNextDialogue();
-            if (static_cast<uint32_t>(RunDialogueByName(replace ? kReplaceName : kFindName)) == kOk) {
+            if (static_cast<uint32_t>(RunDialogueByName(replace ? kReplaceName : kFindName)) == RESULT_OK) {
                 if (replace) FindReplaceDialogue(record, run->find, run->replace);
                 else FindNextInText(record, run->find);
             }
@@ -221,7 +220,7 @@ int32_t RunTextEditor(uint8_t* record) {
         } else if (code == kTextEditClose) {
             CloseActiveDialogueChain();
             break;
-        } else if (code == kOk || code == kCancel) {
+        } else if (code == RESULT_OK || code == RESULT_CANCEL) {
             break;
         } else {
             FocusPage();
@@ -385,12 +384,12 @@ bool ReplacePass(ReplaceRun& run, int32_t from) {
         ++run.found;
         StoreI32(record, TEXTEDIT_POSITION, m + 1);
         if (run.flags & SEARCH_REPLACE_ALL) {
-            run.answer = kOk;
+            run.answer = RESULT_OK;
         } else {
             ChainNextDialogue();
             run.answer = static_cast<uint32_t>(RunDialogueByName(kReplaceQuestionName));
         }
-        if (run.answer == kOk) {
+        if (run.answer == RESULT_OK) {
             char* text = EditedText(record);
             const int32_t length = TextLength(text);
             const int32_t change = replacementLength - n;
@@ -401,7 +400,7 @@ bool ReplacePass(ReplaceRun& run, int32_t from) {
                 StoreI32(record, TEXTEDIT_POSITION, m + replacementLength);
                 run.limit += change;
             }
-        } else if (run.answer == kCancel) {
+        } else if (run.answer == RESULT_CANCEL) {
             return false;
         }
         from = LoadI32(record, TEXTEDIT_POSITION);
@@ -425,11 +424,11 @@ int32_t FindReplaceDialogue(uint8_t* record, const char* pattern, const char* re
         run.limit = TextLength(EditedText(record));
     }
     if (!pattern || !*pattern) return 0;
-    if (!ReplacePass(run, from)) return static_cast<int32_t>(kCancel);
+    if (!ReplacePass(run, from)) return static_cast<int32_t>(RESULT_CANCEL);
     if (!run.block && p0 >= 1 && run.limit == TextLength(EditedText(record))) {
-        if (AlertBox(kWrapQuestion, ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == kOk) {
+        if (AlertBox(kWrapQuestion, ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_OK) {
             run.limit = p0 - 1;
-            if (!ReplacePass(run, 0)) return static_cast<int32_t>(kCancel);
+            if (!ReplacePass(run, 0)) return static_cast<int32_t>(RESULT_CANCEL);
         }
     }
     Notice(run.found > 0 ? MSG_TEXT_REPLACED : MSG_TEXT_NOT_FOUND, ALERT_BUTTONS_OK);

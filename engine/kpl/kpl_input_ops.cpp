@@ -100,7 +100,7 @@ void OpSetdrive() {
 
 // ---- user messages ------------------------------------------------------------------------------------
 // A node (world_db.h): int32 value, uint16 sender, uint16 recipient, Ref32 link.
-enum : int32_t { MSG_VALUE = 0, MSG_SENDER = 4, MSG_RECIPIENT = 6 };
+enum : int32_t { USERMSG_VALUE = 0, USERMSG_SENDER = 4, USERMSG_RECIPIENT = 6 };
 // Bit 19 of an object's current flags: a message for it is pending.
 constexpr uint32_t kFlagsBMessagePending = 0x80000;
 
@@ -167,9 +167,9 @@ void OpSendmsg() {
         Link(tail, node);
     else
         gKplMessageHead = node;
-    StoreI32(node, MSG_VALUE, value);
-    StoreU16(node, MSG_SENDER, uint16_t(gCurrentObjectNumber));
-    StoreU16(node, MSG_RECIPIENT, uint16_t(recipient));
+    StoreI32(node, USERMSG_VALUE, value);
+    StoreU16(node, USERMSG_SENDER, uint16_t(gCurrentObjectNumber));
+    StoreU16(node, USERMSG_RECIPIENT, uint16_t(recipient));
     KplPushInt(0);
 }
 
@@ -192,13 +192,13 @@ void OpWaitmsg() {
     int32_t value = -1, sender = -1;
     bool taken = false, more = false;
     ForEachQueued([&](uint8_t* prev, uint8_t* n) {
-        if (LoadU16(n, MSG_RECIPIENT) != self) return false;
+        if (LoadU16(n, USERMSG_RECIPIENT) != self) return false;
         if (taken) {
             more = true;
             return false;
         }
-        value = LoadI32(n, MSG_VALUE);
-        sender = LoadU16(n, MSG_SENDER);
+        value = LoadI32(n, USERMSG_VALUE);
+        sender = LoadU16(n, USERMSG_SENDER);
         taken = true;
         Unlink(prev, n);
         return true;
@@ -217,7 +217,7 @@ void OpFlush() {
     uint16_t self = uint16_t(gCurrentObjectNumber);
     if (uint8_t* header = GetObjectHeader(self)) SetPending(header, false);
     ForEachQueued([&](uint8_t* prev, uint8_t* n) {
-        if (LoadU16(n, MSG_RECIPIENT) != self) return false;
+        if (LoadU16(n, USERMSG_RECIPIENT) != self) return false;
         Unlink(prev, n);
         return true;
     });

@@ -212,20 +212,16 @@ void OpSethoriz() {
 }
 
 // ---- autosounds ------------------------------------------------------------------------------------------
-// ATTR_AUTOSOUNDS: +4 int16 count, 16-byte entries from +6: +0 flags (bits
-// 0-2 the trigger kind), +2 sound number.
-enum : int32_t { AUTOSND_COUNT = 4, AUTOSND_ENTRIES = 6, AUTOSND_ENTRY_SIZE = 16, AUTOSND_TRIGGER = 0, AUTOSND_SOUND = 2 };
-constexpr uint16_t kTriggerKindMask = 7;
 
 void OpAutosnd() {
     int32_t n = KplPopInt();
     const uint8_t* record = GetObjectAttr(gCurrentObjectNumber, ATTR_AUTOSOUNDS);
     int32_t length = record ? LoadU16(record, ATTRHEAD_LENGTH) : 0;
-    int32_t count = length >= AUTOSND_ENTRIES ? LoadI16(record, AUTOSND_COUNT) : 0;
-    int64_t at = AUTOSND_ENTRIES + int64_t(AUTOSND_ENTRY_SIZE) * (int64_t(n) - 1);
-    if (n < 1 || n > count || at + AUTOSND_ENTRY_SIZE > length) return KplPushInt(-1);
+    int32_t count = length >= ATTRREC_ENTRIES ? LoadI16(record, ATTRREC_COUNT) : 0;
+    int64_t at = ATTRREC_ENTRIES + int64_t(kAutosoundEntrySize) * (int64_t(n) - 1);
+    if (n < 1 || n > count || at + kAutosoundEntrySize > length) return KplPushInt(-1);
     const uint8_t* entry = record + at;
-    KplPushInt((LoadU16(entry, AUTOSND_TRIGGER) & kTriggerKindMask) == 0 ? LoadI16(entry, AUTOSND_SOUND) : 0);
+    KplPushInt((LoadU16(entry, AUTOSND_FLAGS) & AUTOSNDF_TRIGGER_KIND) == 0 ? LoadI16(entry, AUTOSND_SOUND) : 0);
 }
 
 // ---- orientation --------------------------------------------------------------------------------------

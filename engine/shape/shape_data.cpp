@@ -321,3 +321,12 @@ int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) 
     if (stamp < 0 || stamp > length) return Damaged(why, "the stamp offset lies outside the chunk");
     return 0;
 }
+
+void MakeNameGroup(uint8_t* out, uint16_t kind, uint16_t number, const char* name, int32_t nameChars) {
+    std::memset(out, 0, kNewNameGroupSize);
+    StoreU16(out, T_SHAPENAME::kKind, kind);
+    StoreU16(out, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
+    StoreU16(out, T_SHAPENAME::kSlot, number);
+    if (name) std::memcpy(out + T_SHAPENAME::kName, name, strnlen(name, size_t(nameChars)));
+    StoreU16(out, T_SHAPENAME::kSize, kNameGroupEnd);
+}

@@ -158,6 +158,12 @@ struct T_SHAPENAME {
     static constexpr int kNameSize = 32;
 };
 constexpr int32_t kNewNameGroupSize = 40;  // a name record and its group end
+// Writes a group of one name record into `out` (kNewNameGroupSize bytes): the
+// record {kind, length T_SHAPENAME::kSize, number, name} and the group's end.
+// The name keeps at most `nameChars` characters (31 leave it terminated; 32
+// fill the field), zero-filled; a null name is empty.
+void MakeNameGroup(uint8_t* out, uint16_t kind, uint16_t number, const char* name,
+                   int32_t nameChars = T_SHAPENAME::kNameSize - 1);
 
 // ---- fixed shapes ----------------------------------------------------------------------------------
 constexpr int32_t kNewShapeTemplateSize = 66;

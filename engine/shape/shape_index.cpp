@@ -269,11 +269,7 @@ int32_t StoreShapeInSlot(const uint8_t* shape, const char* name, int32_t n) {
         StoreNameField(record + T_SHAPENAME::kName, nameCopy);
     } else {
         uint8_t group[kNewNameGroupSize];
-        StoreU16(group, T_SHAPENAME::kKind, NAME_KIND_SHAPE);
-        StoreU16(group, T_SHAPENAME::kLength, T_SHAPENAME::kSize);
-        StoreU16(group, T_SHAPENAME::kSlot, static_cast<uint16_t>(slot));
-        StoreNameField(group + T_SHAPENAME::kName, nameCopy);
-        StoreU16(group, T_SHAPENAME::kSize, kNameGroupEnd);
+        MakeNameGroup(group, NAME_KIND_SHAPE, static_cast<uint16_t>(slot), nameCopy);
         if (InsertShapeNameGroup(group, kNewNameGroupSize) != 0) {
             IndexShapeBlock();
             return -1;

@@ -107,6 +107,8 @@ void* PickFromListCell(const char* title, void* entries, int32_t flags, void* re
     return PickFromList(title, static_cast<T_PICKENTRY*>(entries), flags, reinterpret_cast<T_PICKREBUILD>(rebuild));
 }
 uint32_t AlertBoxCell(const char* text, int32_t type, int32_t buttons) { return AlertBox(text, type, buttons); }
+static_assert(FWAPI_RESULT_OK == RESULT_OK && FWAPI_RESULT_CANCEL == RESULT_CANCEL,
+              "the device libraries read the engine's OK and Cancel");
 char* GetBackslashFieldCell(int32_t n, char* buffer, int32_t size, const char* text) {
     return GetBackslashField(n, buffer, size, text);
 }

@@ -25,8 +25,8 @@ namespace {
 
 T_DISPLAYREQUEST gModeRequest;
 
-[[noreturn]] void FatalMsg(int n) {
-    gMessageText = Msg(n);
+[[noreturn]] void FatalMsg(int message) {
+    gMessageText = Msg(message);
     FatalError(-1);
 }
 void Free(uint8_t*& p) {
@@ -132,7 +132,7 @@ int32_t StartDisplayDevices() {
         p.paletteSize = 256;
         p.paletteRgb = gPaletteRgb;
         p.colourInfo = gPaletteColourInfo;
-        p.deviceWord = DeviceDataLength(cls, d) > 5 ? LoadI16(DeviceRecord(cls, d), 9) : int16_t(-1);
+        p.deviceWord = DeviceDataLength(cls, d) > 5 ? LoadI16(DeviceRecord(cls, d), DEVREC_DISPLAY_WORD) : int16_t(-1);
         p.options = (gKeepSoundsOnPaletteChange ? 1u : 0u) | (gBackgroundPalette ? 2u : 0u);
         p.fontRecords = gFontBlock ? gFontBlock + kChunkHeaderSize : nullptr;
         p.reallocMemory = ReallocMemory;

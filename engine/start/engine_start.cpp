@@ -60,8 +60,8 @@ int16_t gHeldSoundCount;
     gMessageText = gFatalText.c_str();
     FatalError(-1);
 }
-[[noreturn]] void FatalMsg(int n) {
-    gMessageText = Msg(n);
+[[noreturn]] void FatalMsg(int message) {
+    gMessageText = Msg(message);
     FatalError(-1);
 }
 // A failed chunk call: its report text when it left one, else gMessageText.

@@ -35,6 +35,8 @@
 
 #include <cstdint>
 
+#include "engine/shell_services.h"
+
 // ---- records -------------------------------------------------------------------------------------
 enum : int32_t {
     DXFFACET_COUNT = 0,   // uint8
@@ -72,6 +74,10 @@ enum : int32_t {
     DXFBLOCK_PAIRS = 830,         // Ref32 {int16 colour, int16 intensity * 256} per built facet
     kDxfNameSize = 256,
     kDxfBlockSize = 834,
+    // A facet's pair in the block's pair table.
+    DXFPAIR_COLOUR = 0,
+    DXFPAIR_INTENSITY = 2,
+    kDxfPairSize = 4,
     kDxfExtraSize = 128,
 
     DXFINSERT_BLOCK = 0,      // int32 number of the inserted block (1-based position in gDxfBlocks)
@@ -148,7 +154,7 @@ constexpr int32_t kDxfMaxShapeEdges = 2048;
 constexpr double kDxfShapeUnits = 16384.0;
 constexpr int32_t kDxfNameRecordSize = 40;
 constexpr int32_t kDxfRecordNameSize = 32;
-constexpr uint32_t kDxfStopAnswer = 0x58000002;
+constexpr uint32_t kDxfStopAnswer = RESULT_CANCEL;
 constexpr int32_t kDxfTextSize = 256;
 
 // Results of BuildDxfShapes.

@@ -97,18 +97,14 @@ int32_t PairColour(uint8_t* block, int32_t facet, int32_t* intensity) {
 
 int32_t AddDxfShape(int32_t s, const char* name) {
     for (int32_t off = 2; off + kDxfNameRecordSize <= gDxfShapeNameBytes; off += kDxfNameRecordSize)
-        if (std::strncmp(reinterpret_cast<const char*>(gDxfShapeNames + off + 6), name, kDxfRecordNameSize) == 0)
-            return -LoadI16(gDxfShapeNames, off + 4);
+        if (std::strncmp(reinterpret_cast<const char*>(gDxfShapeNames + off + T_SHAPENAME::kName), name, kDxfRecordNameSize) == 0)
+            return -LoadI16(gDxfShapeNames, off + T_SHAPENAME::kSlot);
     int32_t length = 0;
     uint8_t* run = DxfShapeRun(s < 0 ? -1 : s, &length);
     if (!run) return -1;
     std::vector<uint8_t> copy(run, run + length);
-    uint8_t rec[kDxfNameRecordSize] = {};
-    StoreI16(rec, 0, 1);
-    StoreI16(rec, 2, kDxfNameRecordSize - 2);
-    StoreI16(rec, 4, int16_t(gDxfShapeCount));
-    std::strncpy(reinterpret_cast<char*>(rec + 6), name, kDxfRecordNameSize - 1);
-    StoreI16(rec, 38, -1);
+    uint8_t rec[kDxfNameRecordSize];
+    MakeNameGroup(rec, NAME_KIND_SHAPE, uint16_t(gDxfShapeCount), name);
     if (!AppendDxfBytes(gDxfShapes, gDxfShapeBytes, copy.data(), length) ||
         !AppendDxfBytes(gDxfShapeNames, gDxfShapeNameBytes, rec, kDxfNameRecordSize))
         return -1;
@@ -173,11 +169,8 @@ uint8_t* AddDxfObject(const uint8_t* header, const uint8_t* first, const uint8_t
     size_t len = strnlen(name, 31);
     if (len > size_t(kObjectNameChars)) len = kObjectNameChars;
     std::snprintf(text, sizeof text, "%.*s[%3.3d]", int(len), name, int(gDxfObjectCount + 1) % 1000);
-    uint8_t nameRec[kDxfNameRecordSize] = {};
-    StoreI16(nameRec, 2, kDxfNameRecordSize - 2);
-    StoreI16(nameRec, 4, int16_t(gDxfObjectCount + 1));
-    std::memcpy(nameRec + 6, text, std::min(std::strlen(text), size_t(kDxfRecordNameSize)));
-    StoreI16(nameRec, 38, -1);
+    uint8_t nameRec[kDxfNameRecordSize];
+    MakeNameGroup(nameRec, NAME_KIND_OBJECT, uint16_t(gDxfObjectCount + 1), text, kDxfRecordNameSize);
     if (!AppendDxfBytes(gDxfObjectNames, gDxfObjectNameBytes, nameRec, kDxfNameRecordSize)) {
         gDxfObjectBytes = before;
         return nullptr;

@@ -874,9 +874,9 @@ bool StoreNodeShape(uint8_t* block, Node& node, int32_t j, uint8_t* pairs, const
             }
             refs.push_back(uint16_t(it->second | ((ref & kEdgeReversed) ? kShapeEdgeReversed : 0)));
         }
-        uint8_t* pair = pairs + (f - 1) * 4;
-        StoreI16(pair, 0, int16_t(face.colour));
-        StoreI16(pair, 2, int16_t(std::clamp(Intensity(face, light), -32768, 32767)));
+        uint8_t* pair = pairs + (f - 1) * kDxfPairSize;
+        StoreI16(pair, DXFPAIR_COLOUR, int16_t(face.colour));
+        StoreI16(pair, DXFPAIR_INTENSITY, int16_t(std::clamp(Intensity(face, light), -32768, 32767)));
         facets.push_back(std::move(refs));
         facetNumbers.push_back(f);
     }
@@ -918,8 +918,8 @@ bool StoreNodeShape(uint8_t* block, Node& node, int32_t j, uint8_t* pairs, const
     PutI16(out, c + 4);
     for (size_t k = 0; k < size_t(c); ++k) {
         if (k < facets.size()) {
-            const uint8_t* pair = pairs + (facetNumbers[k] - 1) * 4;
-            out.push_back(DxfColourByte(block, LoadI16(pair, 0), LoadI16(pair, 2), int32_t(facets[k].size())));
+            const uint8_t* pair = pairs + (facetNumbers[k] - 1) * kDxfPairSize;
+            out.push_back(DxfColourByte(block, LoadI16(pair, DXFPAIR_COLOUR), LoadI16(pair, DXFPAIR_INTENSITY), int32_t(facets[k].size())));
         } else {
             out.push_back(0);
         }
@@ -938,12 +938,8 @@ bool StoreNodeShape(uint8_t* block, Node& node, int32_t j, uint8_t* pairs, const
     size_t len = strnlen(blockName, 31);
     if (len > 23) len = 23;
     std::snprintf(name, sizeof name, "%.*s:SubOb%3.3d", int(len), blockName, int(j % 1000));
-    uint8_t rec[kDxfNameRecordSize] = {};
-    StoreI16(rec, 0, 1);
-    StoreI16(rec, 2, kDxfNameRecordSize - 2);
-    StoreI16(rec, 4, int16_t(gDxfShapeCount));
-    std::memcpy(rec + 6, name, kDxfRecordNameSize);
-    StoreI16(rec, 38, -1);
+    uint8_t rec[kDxfNameRecordSize];
+    MakeNameGroup(rec, NAME_KIND_SHAPE, uint16_t(gDxfShapeCount), name);
     if (!AppendDxfBytes(gDxfShapeNames, gDxfShapeNameBytes, rec, kDxfNameRecordSize)) {
         ReportDxfError("%s", Msg(MSG_DXF_NO_MEMORY_BUILD));
         return false;
@@ -1001,16 +997,18 @@ bool AppendDxfBytes(uint8_t*& list, int32_t& length, const void* bytes, int32_t 
     return true;
 }
 
+static_assert(kDxfNameRecordSize == kNewNameGroupSize && kDxfRecordNameSize == T_SHAPENAME::kNameSize,
+              "a drawing's name records are the name table's groups");
+
 bool StartDxfShapeLists() {
     if (gDxfShapes && gDxfShapeNames) return true;
     static const uint8_t kEnd[2] = {0xFF, 0xFF};
     if (!gDxfShapes && !AppendDxfBytes(gDxfShapes, gDxfShapeBytes, kEnd, 2)) return false;
     if (!gDxfShapeNames) {
-        uint8_t rec[2 + kDxfNameRecordSize] = {0xFF, 0xFF};
-        StoreI16(rec, 2, 1);
-        StoreI16(rec, 4, kDxfNameRecordSize - 2);
-        StoreI16(rec, 6, -1);
-        StoreI16(rec, 2 + 38, -1);
+        // The leading records' end, then the group of the shape -1 without a name.
+        uint8_t rec[2 + kDxfNameRecordSize];
+        StoreI16(rec, 0, kNameLeadEnd);
+        MakeNameGroup(rec + 2, NAME_KIND_SHAPE, kNameGroupEnd, "");
         if (!AppendDxfBytes(gDxfShapeNames, gDxfShapeNameBytes, rec, int32_t(sizeof rec))) return false;
     }
     return true;
@@ -1157,14 +1155,14 @@ int32_t BuildDxfShapes(uint8_t* block) {
     for (int a = 0; a < 3; ++a) light[a] = gDxfLightPosition[a] * sScale[a] / kDxfShapeUnits;
     bool one = gDxfOptions & DXFOPT_ONE_OBJECT;
     int32_t pairCount = one ? kOneObjectPairs : int32_t(sFaces.size());
-    auto* pairs = static_cast<uint8_t*>(AllocMemory(std::max(pairCount, 1) * 4));
+    auto* pairs = static_cast<uint8_t*>(AllocMemory(std::max(pairCount, 1) * kDxfPairSize));
     if (!pairs) {
         ReportDxfError("%s", Msg(MSG_DXF_NO_MEMORY_BUILD));
         return -1;
     }
-    std::memset(pairs, 0, size_t(std::max(pairCount, 1)) * 4);
+    std::memset(pairs, 0, size_t(std::max(pairCount, 1)) * kDxfPairSize);
     if (one) {
-        for (int32_t k = 0; k < kOneObjectPairs; ++k) StoreI16(pairs, 4 * k + 2, 256);
+        for (int32_t k = 0; k < kOneObjectPairs; ++k) StoreI16(pairs, kDxfPairSize * k + DXFPAIR_INTENSITY, 256);
         nodes.back().facets.clear();
         for (int32_t k = 1; k <= kOneObjectPairs; ++k) nodes.back().facets.push_back(k);
     }

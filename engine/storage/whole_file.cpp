@@ -71,8 +71,8 @@ char AnyCharMark() {
     return *m ? *m : '?';
 }
 
-const char* MsgOr(int n, const char* fallback) {
-    const char* m = Msg(n);
+const char* MsgOr(int message, const char* fallback) {
+    const char* m = Msg(message);
     return *m ? m : fallback;
 }
 

@@ -12,7 +12,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/palette_dialogs.h"
-#include "shell/core/shape_name_dialog.h"
+#include "shell/core/name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"

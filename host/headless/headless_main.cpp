@@ -76,8 +76,8 @@ void PrintContainer(const std::string& path) {
         uint8_t e[kContainerEntrySize];
         if (std::fread(e, 1, sizeof e, f) != sizeof e) break;
         char name[kMemberNameSize + 1] = {};
-        std::memcpy(name, e, kMemberNameSize);
-        std::printf("    %-13s offset %d, %d bytes\n", name, LoadI32(e, 14), LoadI32(e, 18));
+        std::memcpy(name, e + CONTENTRY_NAME, kMemberNameSize);
+        std::printf("    %-13s offset %d, %d bytes\n", name, LoadI32(e, CONTENTRY_OFFSET), LoadI32(e, CONTENTRY_LENGTH));
     }
     std::fclose(f);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/config.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
@@ -46,8 +47,6 @@ const T_DLGTEMPLATE kSelectColourTemplate = {
 
 namespace {
 
-constexpr int32_t kResultOk = 0x58000001;
-constexpr int32_t kResultCancel = 0x58000002;
 constexpr int32_t kNothing = -1;
 // Result codes of the buttons.
 constexpr int32_t kToShape = 0x54000010;
@@ -227,18 +226,18 @@ void LaunchColourList(const char* name) {
     if (!sOpen.window) {
         if (!OpenWindow(*d)) {
             CloseWindow();
-            gDialogueResult = kResultCancel;
+            gDialogueResult = DLGRESULT_CANCEL;
             return;
         }
     } else if (Ended()) {
         // Destroyed behind the dialog's back: as Cancel.
         CloseWindow();
-        if (gDialogueResult == 0) gDialogueResult = kResultCancel;
+        if (gDialogueResult == 0) gDialogueResult = DLGRESULT_CANCEL;
         return;
     } else {
         Poll();
-        if (PumpMessages() == 0 && gDialogueResult == 0) gDialogueResult = kResultCancel;
-        if (Ended() || gDialogueResult == kResultCancel) CloseWindow();
+        if (PumpMessages() == 0 && gDialogueResult == 0) gDialogueResult = DLGRESULT_CANCEL;
+        if (Ended() || gDialogueResult == DLGRESULT_CANCEL) CloseWindow();
     }
     if (gDialogueResult == 0) gDialogueResult = kNothing;
 }
@@ -266,9 +265,9 @@ public:
         if (id == IDOK) {
             PaletteGrid* grid = c.Grid(IDC_SELCOL_GRID);
             if (grid && colour) *colour = uint8_t(grid->SelectionStart() & 0xFF);
-            gDialogueResult = kResultOk;
+            gDialogueResult = DLGRESULT_OK;
         } else if (id == IDCANCEL) {
-            gDialogueResult = kResultCancel;
+            gDialogueResult = DLGRESULT_CANCEL;
         } else {
             return false;
         }
@@ -283,7 +282,7 @@ void LaunchSelectColour(const char*) {
     // An engine dialog window is open: the picker does not run over it.
     if (gEditorDialogWnd != 0) return;
     auto* data = static_cast<uint8_t*>(gDialogueData);
-    gDialogueResult = kResultCancel;
+    gDialogueResult = DLGRESULT_CANCEL;
     DialogRunner* runner = CurrentDialogRunner();
     if (!data || DialDataRoom(data) < 1 || !runner) return;
     SelectColourDialog dialog;
@@ -309,12 +308,12 @@ bool ColourListDialog::OnCommand(DialogControls& controls, int32_t id, int32_t* 
         return false;
     }
     if (id == d.ok) {
-        handBack(kResultOk);
+        handBack(DLGRESULT_OK);
         gFacetEditorState = 0;
         return close();
     }
     if (id == d.cancel || id == IDCANCEL) {
-        gDialogueResult = kResultCancel;
+        gDialogueResult = DLGRESULT_CANCEL;
         return close();
     }
     if (id == d.setAll) {

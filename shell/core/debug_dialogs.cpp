@@ -7,6 +7,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/resources.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/shell_state.h"
 
 const T_DLGTEMPLATE kDebugKplTemplate = {
@@ -80,7 +81,6 @@ const T_DLGTEMPLATE kVariableDisplayTemplate = {
 
 namespace {
 
-constexpr int32_t kResultCancel = 0x58000002;
 constexpr int32_t kStackTexts = 64;
 constexpr int32_t kVariableTexts = 256;
 
@@ -158,16 +158,16 @@ void KeepScrollRows(DialogControls& c) {
 
 int32_t ButtonResult(int32_t id) {
     switch (id) {
-        case IDC_DBG_STEP: return 0x58000001;
-        case IDC_DBG_LINE: return 0x58000003;
-        case IDC_DBG_PREVIOUS: return 0x58000005;
-        case IDC_DBG_NEXT: return 0x58000006;
-        case IDC_DBG_OPTIONS: return 0x5800000A;
-        case IDC_DBG_CONTINUE: return 0x58000004;
-        case IDC_DBG_GO_TO: return 0x58000007;
-        case IDC_DBG_RUN: return 0x58000002;
-        case IDC_DBG_OFF: return 0x5800000B;
-        case IDCANCEL: return kResultCancel;
+        case IDC_DBG_STEP: return KPLDBG_STEP;
+        case IDC_DBG_LINE: return KPLDBG_LINE;
+        case IDC_DBG_PREVIOUS: return KPLDBG_PREVIOUS;
+        case IDC_DBG_NEXT: return KPLDBG_NEXT;
+        case IDC_DBG_OPTIONS: return KPLDBG_OPTIONS;
+        case IDC_DBG_CONTINUE: return KPLDBG_CONTINUE;
+        case IDC_DBG_GO_TO: return KPLDBG_GO_TO;
+        case IDC_DBG_RUN: return KPLDBG_RUN;
+        case IDC_DBG_OFF: return KPLDBG_OFF;
+        case IDCANCEL: return DLGRESULT_CANCEL;
         default: return 0;
     }
 }
@@ -208,14 +208,14 @@ bool DebugKplDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endCode) 
     if (id == IDC_DBG_VARIABLES) {
         int32_t k = c.ListRow(id) - c.ListTop(id);
         c.SetListRow(id, -1);
-        if (k < 0 || k >= 8) return false;
-        result = 0x55000000 + k;
+        if (k < 0 || k >= kKplDebugVisibleRows) return false;
+        result = KPLDBG_VARIABLE_ROW + k;
     } else if (id == IDC_DBG_LISTING) {
         int32_t row = c.ListRow(id);
         c.SetListRow(id, -1);
         if (row < 0 || !Room(DBGDLG_PICKED_ROW, 2)) return false;
         StoreI16(At(DBGDLG_PICKED_ROW), 0, int16_t(row));
-        result = 0x5800000C;
+        result = KPLDBG_LINE_CHOSEN;
     }
     if (!result) return false;
     KeepScrollRows(c);
@@ -257,17 +257,20 @@ bool DebugOptionsDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endCo
 }
 
 // ---- Variable Display ------------------------------------------------------------------------------
+// The value texts are Ref32 entries of the inspection block.
+constexpr int32_t kInspectTextRefSize = 4;
+
 void VariableDisplayDialog::OnInit(DialogControls& c) {
-    int32_t room = Room(0, 6);
+    int32_t room = Room(0, KPLINSPECT_TEXTS);
     if (!room) return;
-    c.SetText(IDC_VARDISP_NAME, RefText(LoadU32(At(0), 0)));
-    int32_t n = LoadI16(At(0), 4);
+    c.SetText(IDC_VARDISP_NAME, RefText(LoadU32(At(KPLINSPECT_DECLARATION), 0)));
+    int32_t n = LoadI16(At(0), KPLINSPECT_COUNT);
     if (n < 0) n = 0;
-    if (n > (room - 6) / 4) n = (room - 6) / 4;
+    if (n > (room - KPLINSPECT_TEXTS) / kInspectTextRefSize) n = (room - KPLINSPECT_TEXTS) / kInspectTextRefSize;
     std::string rows;
     for (int32_t k = 0; k < n; ++k) {
         if (k) rows += '\n';
-        rows += RefText(LoadU32(At(6), 4 * k));
+        rows += RefText(LoadU32(At(KPLINSPECT_TEXTS), kInspectTextRefSize * k));
     }
     c.SetText(IDC_VARDISP_VALUES, rows);
 }

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 
+#include "engine/kpl/kpl_debugger.h"
+
 #include "shell/core/dialogue_bridge.h"
 
 constexpr int32_t IDD_DEBUG_KPL = 209;
@@ -64,16 +66,17 @@ enum : int32_t {
     IDC_VARDISP_NAME = 1683,
     IDC_VARDISP_VALUES = 1682,
 };
-// Offsets in the block gDialogueData points at.
+// Offsets in the block gDialogueData points at: the debug block
+// (engine/kpl/kpl_debugger.h) from its object field on.
 enum : int32_t {
-    DBGDLG_PICKED_ROW = -2,
-    DBGDLG_OBJECT = 0,
-    DBGDLG_INSTRUCTION = 2,
-    DBGDLG_STACK_TOP = 8,
-    DBGDLG_STACK = 10,
-    DBGDLG_VAR_TOP = 266,
-    DBGDLG_VARIABLES = 268,
-    DBGDLG_LISTING = 1292,
+    DBGDLG_PICKED_ROW = KPLDBG_PERCENT - KPLDBG_OBJECT,
+    DBGDLG_OBJECT = KPLDBG_OBJECT - KPLDBG_OBJECT,
+    DBGDLG_INSTRUCTION = KPLDBG_INSTRUCTION - KPLDBG_OBJECT,
+    DBGDLG_STACK_TOP = KPLDBG_STACK_SCROLL - KPLDBG_OBJECT,
+    DBGDLG_STACK = KPLDBG_STACK - KPLDBG_OBJECT,
+    DBGDLG_VAR_TOP = KPLDBG_VAR_SCROLL - KPLDBG_OBJECT,
+    DBGDLG_VARIABLES = KPLDBG_VARIABLES - KPLDBG_OBJECT,
+    DBGDLG_LISTING = KPLDBG_LISTING - KPLDBG_OBJECT,
 };
 extern const T_DLGTEMPLATE kDebugKplTemplate;
 extern const T_DLGTEMPLATE kDebugOptionsTemplate;

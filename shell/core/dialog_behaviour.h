@@ -7,7 +7,7 @@
 //
 // A result code always goes into gDialogueResult before the dialog ends.
 //
-// Result codes (besides RESULT_OK and RESULT_CANCEL):
+// Result codes (OK and Cancel are the engine's RESULT_OK and RESULT_CANCEL):
 //   0x58000003 a choice made in the 3D view instead (pick lists)
 //   0x58000004 pick a shape
 //   0x54000001 Delete (the record, or the current entry of a list)
@@ -23,9 +23,12 @@
 #include <functional>
 #include <string>
 
+#include "engine/shell_services.h"
 #include "shell/core/dialog_framework.h"
 
 enum : int32_t {
+    DLGRESULT_OK = int32_t(RESULT_OK),
+    DLGRESULT_CANCEL = int32_t(RESULT_CANCEL),
     DLGRESULT_PICK_IN_VIEW = 0x58000003,
     DLGRESULT_PICK_SHAPE = 0x58000004,
     DLGRESULT_DELETE = 0x54000001,

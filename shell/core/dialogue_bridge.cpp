@@ -13,6 +13,7 @@
 #include "engine/shell_services.h"
 #include "platform/clock.h"
 #include "shell/core/alert_box.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/dxf_dialogs.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/shell_state.h"
@@ -23,8 +24,6 @@ int32_t gAutosoundPurgeUnused = 1;
 
 namespace {
 
-constexpr int32_t kResultOk = int32_t(RESULT_OK);
-constexpr int32_t kResultCancel = int32_t(RESULT_CANCEL);
 
 std::vector<T_BRIDGEDIALOG>& Dialogs() {
     static std::vector<T_BRIDGEDIALOG> dialogs;
@@ -121,46 +120,49 @@ void LaunchFrame(const T_BRIDGEROW&, const char* name) {
 // Rows whose launcher comes with their dialog.
 void LaunchOwnDialog(const T_BRIDGEROW& row, const char* name) { FindBridgeDialog(row.dialogClass)->launch(name); }
 
-// The shape's name: the data block holds the name (32 bytes, NUL-terminated);
-// OK writes the typed text back zero-filled, an empty one too.
-void LaunchShapeName(const T_BRIDGEROW& row, const char* name) {
-    constexpr int32_t kShapeNameField = 32;
-    gDialogueResult = kResultCancel;
+// A name dialog's 32-byte field in the data block: where it stands, how many
+// characters the dialog shows and gives back, and whether an unchanged name
+// answers Cancel.
+struct T_NAMEFIELD {
+    int32_t offset;
+    int32_t kept;
+    bool unchangedCancels;
+};
+constexpr int32_t kNameFieldSize = 32;
+
+// OK writes the typed text back zero-filled (an empty one too), without a
+// terminator when the name fills the field.
+void LaunchName(const T_NAMEFIELD& f, const T_BRIDGEROW& row, const char* name) {
+    gDialogueResult = DLGRESULT_CANCEL;
     uint8_t* data = DataBlock();
     if (!data) return;
-    char* field = reinterpret_cast<char*>(data);
+    char* field = reinterpret_cast<char*>(data + f.offset);
     std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);
-    dialog->nameText.assign(field, strnlen(field, kShapeNameField - 1));
+    dialog->nameText.assign(field, strnlen(field, size_t(f.kept)));
     if (RunDialog(row.dialogClass, *dialog) != IDOK) return;
-    const std::string text = dialog->nameText.substr(0, kShapeNameField - 1);
-    std::memset(field, 0, kShapeNameField);
+    const std::string text = dialog->nameText.substr(0, size_t(f.kept));
+    if (f.unchangedCancels && std::strncmp(text.c_str(), field, kNameFieldSize) == 0) return;
+    std::memset(field, 0, kNameFieldSize);
     std::memcpy(field, text.data(), text.size());
-    gDialogueResult = kResultOk;
+    gDialogueResult = DLGRESULT_OK;
 }
+
+// The shape's name: the data block holds the name (NUL-terminated).
+void LaunchShapeName(const T_BRIDGEROW& row, const char* name) { LaunchName({0, kNameFieldSize - 1, false}, row, name); }
 
 // The common modal form.
 void LaunchModal(const T_BRIDGEROW& row, const char* name) {
-    if (row.kind != T_BRIDGEKIND::ModalOwn) gDialogueResult = kResultCancel;
+    if (row.kind != T_BRIDGEKIND::ModalOwn) gDialogueResult = DLGRESULT_CANCEL;
     std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);
     const int32_t code = RunDialog(row.dialogClass, *dialog);
-    if (row.kind == T_BRIDGEKIND::ModalOk && code == IDOK) gDialogueResult = kResultOk;
+    if (row.kind == T_BRIDGEKIND::ModalOk && code == IDOK) gDialogueResult = DLGRESULT_OK;
 }
 
-// The object's name: the 32-byte field is rewritten only for a changed name,
-// without a terminator when the name fills it; an unchanged name is a cancel.
+// The object's name: the field is rewritten only for a changed name; an
+// unchanged name is a cancel.
 void LaunchObjectName(const T_BRIDGEROW& row, const char* name) {
-    gDialogueResult = kResultCancel;
-    uint8_t* data = DataBlock();
-    if (!data) return;
-    char* field = reinterpret_cast<char*>(data + OBJNAME_FIELD);
-    std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);
-    dialog->nameText.assign(field, strnlen(field, kObjectNameSize));
-    if (RunDialog(row.dialogClass, *dialog) != IDOK) return;
-    const std::string text = dialog->nameText.substr(0, kObjectNameSize);
-    if (std::strncmp(text.c_str(), field, kObjectNameSize) == 0) return;
-    std::memset(field, 0, kObjectNameSize);
-    std::memcpy(field, text.data(), text.size());
-    gDialogueResult = kResultOk;
+    static_assert(kObjectNameSize == kNameFieldSize);
+    LaunchName({OBJNAME_FIELD, kObjectNameSize, true}, row, name);
 }
 
 // The single-choice object list; "pick in the view" makes the view the open
@@ -178,7 +180,7 @@ void LaunchPickObject(const T_BRIDGEROW&, const char* name) {
 // EDIT_SHAPELIST, EDIT_PICKLIST (own result) and EDIT_PICKSPR (preset cancel):
 // the single-choice list when the data block asks for it, else the multiple-choice one.
 void LaunchPickList(const T_BRIDGEROW& row, const char* name) {
-    if (row.kind == T_BRIDGEKIND::ModalSpecial) gDialogueResult = kResultCancel;
+    if (row.kind == T_BRIDGEKIND::ModalSpecial) gDialogueResult = DLGRESULT_CANCEL;
     const uint8_t* data = DataBlock();
     if (data && (data[PICKLIST_SINGLE] & 1)) {
         RunPickObject(name);
@@ -219,7 +221,7 @@ void LaunchWorldInfo(const T_BRIDGEROW& row, const char* name) {
 
 // EDIT_LIGHTOPTS (two checks) and EDIT_LIGHTOPTS2 (four) on the low bits of byte 0.
 void LaunchColourAttributes(const T_BRIDGEROW& row, const char* name) {
-    gDialogueResult = kResultCancel;
+    gDialogueResult = DLGRESULT_CANCEL;
     uint8_t* data = DataBlock();
     if (!data) return;
     const int count = std::strcmp(name, "EDIT_LIGHTOPTS2") == 0 ? 4 : 2;
@@ -229,11 +231,11 @@ void LaunchColourAttributes(const T_BRIDGEROW& row, const char* name) {
     data[0] = 0;
     for (int i = 0; i < count; ++i)
         if (dialog->checks[i]) data[0] |= uint8_t(1 << i);
-    gDialogueResult = kResultOk;
+    gDialogueResult = DLGRESULT_OK;
 }
 
 void LaunchAutosound(const T_BRIDGEROW& row, const char* name) {
-    gDialogueResult = kResultCancel;
+    gDialogueResult = DLGRESULT_CANCEL;
     std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);
     dialog->purgeUnused = gAutosoundPurgeUnused;
     if (RunDialog(row.dialogClass, *dialog) == IDOK) gAutosoundPurgeUnused = dialog->purgeUnused;
@@ -242,7 +244,7 @@ void LaunchAutosound(const T_BRIDGEROW& row, const char* name) {
 // Bits 0-2 of the single-shot preference; the other bits stay. The result
 // stays Cancel: the changed preference is the effect.
 void LaunchSingleShot(const T_BRIDGEROW& row, const char* name) {
-    gDialogueResult = kResultCancel;
+    gDialogueResult = DLGRESULT_CANCEL;
     std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);
     for (int i = 0; i < 3; ++i) dialog->checks[i] = (gKplSingleShot >> i) & 1;
     if (RunDialog(row.dialogClass, *dialog) != IDOK) return;
@@ -258,12 +260,12 @@ void LaunchSingleShot(const T_BRIDGEROW& row, const char* name) {
 void LaunchDisplayOptions(const T_BRIDGEROW& row, const char* name) {
     uint8_t saved[kEnvironmentSize];
     if (gEnvironment) std::memcpy(saved, gEnvironment, kEnvironmentSize);
-    gDialogueResult = kResultCancel;
+    gDialogueResult = DLGRESULT_CANCEL;
     std::unique_ptr<BridgeDialog> dialog = MakeDialog(row.dialogClass, name);
     for (;;) {
         const int32_t code = RunDialog(row.dialogClass, *dialog);
         if (code == IDOK) {
-            gDialogueResult = kResultOk;
+            gDialogueResult = DLGRESULT_OK;
             return;
         }
         if (code == IDCANCEL || code <= 0) break;
@@ -287,7 +289,7 @@ void LaunchHistoryMenu(const T_BRIDGEROW&, const char*) {
         items.emplace_back(text ? text : "", id);
     }
     f->TrackHistoryMenu(gMouseState ? gMouseState->x : 0, gMouseState ? gMouseState->y : 0, items);
-    while (gMouseState && (gMouseState->buttons & 3))
+    while (gMouseState && (gMouseState->buttons & POINTER_BUTTONS))
         if (!PumpMessages()) break;
 }
 

@@ -28,7 +28,6 @@ constexpr int32_t IDD_DXF_SEL_OBJS = 379;
 constexpr int32_t SELOBJS_COUNT = 0, kSelObjsHead = 2, kSelObjsEntry = 6, SELOBJ_NAME = 0, SELOBJ_FLAGS = 4;
 // Flags of a block record the block choice edits.
 constexpr uint16_t kBlockChoiceFlags = DXFSEL_CUT | DXFSEL_LIGHT | DXFSEL_CHOSEN;
-constexpr int32_t kResultCancel = 0x58000002;
 constexpr int32_t kPercentMax = 100;
 constexpr int32_t kBarCells = 25;  // the bar is a row of marks, one per 4 percent
 // The export window's block.
@@ -456,7 +455,7 @@ std::vector<std::pair<int32_t, std::string>> DxfProgressTexts(const uint8_t* b, 
 }
 
 void LaunchConvMain(const T_BRIDGEROW&, const char*) {
-    gDialogueResult = kResultCancel;
+    gDialogueResult = DLGRESULT_CANCEL;
     auto* data = static_cast<uint8_t*>(gDialogueData);
     DialogRunner* runner = CurrentDialogRunner();
     if (!data || DialDataRoom(data) < kDxfOptionsBlockSize || !runner) return;

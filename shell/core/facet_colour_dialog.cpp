@@ -14,6 +14,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/component_loaders.h"
 #include "engine/world_editor_services.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
 
@@ -36,9 +37,7 @@ const T_DLGTEMPLATE kFacetColourTemplate = {
 
 namespace {
 
-constexpr int32_t kResultOk = 0x58000001;
 constexpr int32_t kNothing = -1;
-constexpr uint8_t kPointerButtons = 0x3;
 
 struct Picker {
     std::unique_ptr<FacetColourDialog> dialog;
@@ -120,9 +119,9 @@ void Poll() {
         }
         if (grid->Mode() & PALGRID_REBUILD) c.Redraw(IDC_FACCOL_GRID);
     }
-    if (gMouseState && (gMouseState->buttons & kPointerButtons)) {
+    if (gMouseState && (gMouseState->buttons & POINTER_BUTTONS)) {
         // The buttons held tell the engine whether to paint or to take the colour.
-        gLastInputModifiers = uint8_t(gMouseState->buttons & kPointerButtons);
+        gLastInputModifiers = uint8_t(gMouseState->buttons & POINTER_BUTTONS);
         gDialogueResult = kFacetColourPick;
     }
 }
@@ -137,7 +136,7 @@ bool FacetColourDialog::OnCommand(DialogControls&, int32_t id, int32_t* endCode)
         case IDC_FACCOL_UNDO: gDialogueResult = kFacetColourUndo; return false;
         case IDOK:
         case IDCANCEL:
-            gDialogueResult = kResultOk;
+            gDialogueResult = DLGRESULT_OK;
             *endCode = IDOK;
             return true;
         default: return false;
@@ -150,7 +149,7 @@ void LaunchFacetColour(const char* name) {
         return;
     }
     if (ClosedByUser()) {
-        if (gDialogueResult == 0) gDialogueResult = kResultOk;
+        if (gDialogueResult == 0) gDialogueResult = DLGRESULT_OK;
         return;
     }
     if (!sPicker.window) {

@@ -23,6 +23,7 @@
 #include "engine/dialogue/run_dialogue.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/shell_state.h"
 
 const T_DLGTEMPLATE kFacetEditorTemplate = {
@@ -49,9 +50,7 @@ T_FACETWINDOWFACTORY gFacetEditorWindowFactory = nullptr;
 
 namespace {
 
-constexpr int32_t kResultOk = int32_t(RESULT_OK);
 constexpr int32_t kNothing = -1;
-constexpr uint16_t kPointerButtons = 0x0003;
 constexpr uint8_t kCtrlModifier = 0x04;
 
 std::unique_ptr<CEditSFacetDlg> sDialog;
@@ -115,7 +114,7 @@ void OpenWindow(const char* name) {
     if (!sWindow) {
         // Without a window nothing could end the engine's loop: the run ends at once.
         sDialog.reset();
-        gDialogueResult = kResultOk;
+        gDialogueResult = DLGRESULT_OK;
         return;
     }
     DialogControls& c = sWindow->Controls();
@@ -168,8 +167,8 @@ void Poll() {
         DestroyWindow();
         return;
     }
-    if (gMouseState && (gMouseState->buttons & kPointerButtons)) {
-        while (gMouseState->buttons & kPointerButtons)
+    if (gMouseState && (gMouseState->buttons & POINTER_BUTTONS)) {
+        while (gMouseState->buttons & POINTER_BUTTONS)
             if (!PumpMessages()) break;
         gDialogueResult = kFacetEditorPickResult;
         gFacetEditorState = 1;
@@ -180,7 +179,7 @@ void LaunchFacetEditor(const char* name) {
     if (sDialog && sDialog->closed) {
         // Closed during a pump outside this launcher: the run ends now.
         DestroyWindow();
-        gDialogueResult = kResultOk;
+        gDialogueResult = DLGRESULT_OK;
         PassSelection();
         return;
     }
@@ -248,7 +247,7 @@ bool CEditSFacetDlg::OnCommand(DialogControls& c, int32_t id, int32_t*) {
 void CEditSFacetDlg::Close(DialogControls& c) {
     gFacetEditorRect = c.WindowRect();
     IndexCurrentShapeSections();
-    gDialogueResult = kResultOk;
+    gDialogueResult = DLGRESULT_OK;
     gEditorDialogWnd = 0;
     ClearFacetRowSelection();
     gFacetSelectOrder.clear();

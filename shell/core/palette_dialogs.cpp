@@ -9,6 +9,7 @@
 #include "editors/shape/facet_tree.h"
 #include "editors/world/palette_dialogue_block.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
@@ -169,13 +170,10 @@ std::array<uint8_t, 3> ModelToRgb(uint8_t model, int32_t c1, int32_t c2, int32_t
 namespace {
 
 constexpr int32_t kNothing = -1;
-constexpr int32_t kResultOk = 0x58000001;
-constexpr int32_t kResultCancel = 0x58000002;
 constexpr int32_t kRgbBytes = 3;
 constexpr int32_t kEditorBlockBytes = PALBLOCK_INFO_SECOND + 1;
 constexpr int32_t kQuickBlockBytes = PALBLOCK_COLOUR + 1;
 constexpr int32_t kDitherPositions = 4;
-constexpr uint8_t kPointerButtons = 0x3;
 constexpr uint32_t kMarkRebuild = PALGRID_REBUILD;
 constexpr uint32_t kMarkReload = PALGRID_PICKED | PALGRID_REBUILD;
 // The quick palette reads at most this many characters of an edit.
@@ -465,7 +463,7 @@ bool PaletteEditorDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endC
                 WriteColourFields(b, a, StippleFirst(c));
                 if (ValidColour(a)) b[PALBLOCK_COLOUR] = uint8_t(a);
             }
-            gDialogueResult = kResultOk;
+            gDialogueResult = DLGRESULT_OK;
             gEditorDialogWnd = 0;
             *endCode = IDOK;
             return true;
@@ -541,7 +539,7 @@ void OpenEditor(uint8_t* b) {
     sEditor.window = runner ? runner->CreateModeless(kPaletteEditorTemplate, d) : nullptr;
     if (!sEditor.window) {
         // No window can be shown: the dialogue ends as cancelled.
-        gDialogueResult = kResultCancel;
+        gDialogueResult = DLGRESULT_CANCEL;
         return;
     }
     sEditor.window->Show(true);
@@ -675,7 +673,7 @@ void LaunchPaletteEditor(const char* name) {
     if (!b) {
         // No data block to edit: the dialogue ends as cancelled.
         sEditor.Close();
-        gDialogueResult = kResultCancel;
+        gDialogueResult = DLGRESULT_CANCEL;
         return;
     }
     if (b[PALBLOCK_PALETTES] != d.count || b[PALBLOCK_PALETTE] - 1 != d.index) {
@@ -706,9 +704,9 @@ void LaunchPaletteEditor(const char* name) {
     DrawPreviews(c);
     if (!(gEngineStateFlags & kPaletteIgnorePointerFlag)) {
         const uint16_t buttons = ReadMousePosition(nullptr, nullptr);
-        if (buttons & kPointerButtons) {
+        if (buttons & POINTER_BUTTONS) {
             // A press in the 3D view: the engine picks there and changes the selections.
-            gLastInputModifiers = uint8_t(buttons & kPointerButtons);
+            gLastInputModifiers = uint8_t(buttons & POINTER_BUTTONS);
             gDialogueResult = int32_t(DLGRESULT_VIEW_CLICK);
             MarkGrids(c, PALGRID_EDITOR_SIGNAL);
         }
@@ -726,7 +724,7 @@ void LaunchQuickPalette(const char* name) {
     uint8_t* b = Block(kQuickBlockBytes);
     if (!b) {
         sQuick.Close();
-        gDialogueResult = kResultCancel;
+        gDialogueResult = DLGRESULT_CANCEL;
         return;
     }
     if (!sQuick.window || gEditorDialogWnd == 0) {
@@ -734,7 +732,7 @@ void LaunchQuickPalette(const char* name) {
         DialogRunner* runner = CurrentDialogRunner();
         sQuick.window = runner ? runner->CreateModeless(kQuickPaletteTemplate, *sQuick.dialog) : nullptr;
         if (!sQuick.window) {
-            gDialogueResult = kResultCancel;
+            gDialogueResult = DLGRESULT_CANCEL;
             return;
         }
         if (PaletteGrid* g = sQuick.window->Controls().Grid(IDC_QPAL_GRID)) {

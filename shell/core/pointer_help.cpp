@@ -31,7 +31,6 @@ char gAnchorTarget[kAnchorFieldSize];
 
 namespace {
 
-constexpr uint16_t kRightButton = 0x0002;
 constexpr int32_t kFirstRotateHandle = 1, kLastRotateHandle = 12;
 constexpr int32_t kFirstScaleHandle = 13, kLastScaleHandle = 36;
 constexpr int32_t kFirstMoveHandle = 37, kLastMoveHandle = 42;
@@ -191,7 +190,7 @@ const T_POINTERHELP* WorldEditorHelpFor(const T_PICKRESULT& pick) {
 
 void WorldEditorPointerHelp() {
     T_PICKRESULT pick{0, 0};
-    const bool rightDown = gMouseState && (gMouseState->buttons & kRightButton);
+    const bool rightDown = gMouseState && (gMouseState->buttons & POINTER_BUTTON_SECOND);
     if (!(gEngineStateFlags & kNoPickStateFlags) && !rightDown) {
         // The editor's frames do not renew the engine's cached pick: the help
         // picks at the pointer itself and leaves that cache as it was.

@@ -22,6 +22,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 
@@ -37,8 +38,6 @@ int32_t PolledDialog::SliderPosition(DialogControls& controls, int32_t id) {
 
 namespace {
 
-constexpr int32_t kResultOk = 0x58000001;
-constexpr int32_t kResultCancel = 0x58000002;
 constexpr int32_t kNothing = -1;
 constexpr int32_t kPressedNone = -1;
 constexpr int32_t kPressedAwaitingPick = -2;
@@ -89,6 +88,15 @@ struct Slot {
         window.reset();
         dialog.reset();
     }
+    // Ends the window that was the editor's dialog window: hidden first when
+    // `hide`, destroyed, no dialog window left; a `result` other than 0 is
+    // the engine's answer.
+    void End(int32_t result, bool hide) {
+        if (hide) window->Show(false);
+        Close();
+        gEditorDialogWnd = 0;
+        if (result != 0) gDialogueResult = result;
+    }
 };
 
 // A new dialog of the class and its window (not shown); false, with the
@@ -115,6 +123,28 @@ bool Create(Slot& slot, const char* className, const char* name,
     return true;
 }
 
+// Makes the slot's dialog and window (Create), lets `beforeShow` set it up
+// and shows it as the editor's dialog window; false, with the slot empty,
+// when it cannot be made.
+bool OpenShown(Slot& slot, const T_BRIDGEROW& row, const char* name, const std::function<void(Slot&)>& beforeShow = {}) {
+    if (!Create(slot, row.dialogClass, name)) return false;
+    if (beforeShow) beforeShow(slot);
+    slot.window->Show(true);
+    gEditorDialogWnd = slot.Handle();
+    return true;
+}
+
+// A request to a window the user may destroy: the first request opens it;
+// a later one that finds it destroyed ends it with OK. False when the
+// request ends here (not made, or ended).
+bool OpenOrEndDestroyed(Slot& slot, const T_BRIDGEROW& row, const char* name,
+                        const std::function<void(Slot&)>& beforeShow = {}) {
+    if (!slot.Open()) return OpenShown(slot, row, name, beforeShow);
+    if (!slot.Gone()) return true;
+    slot.End(DLGRESULT_OK, false);
+    return false;
+}
+
 // A new window for the slot's dialog object (the boxes keep theirs for the run).
 bool Recreate(Slot& slot, const char* className) {
     const T_BRIDGEDIALOG* d = FindBridgeDialog(className);
@@ -127,7 +157,7 @@ bool Recreate(Slot& slot, const char* className) {
 
 // Pointer buttons 0 and 1 into gLastInputModifiers; either down is reported.
 void PointerRule() {
-    const uint8_t buttons = gMouseState ? uint8_t(gMouseState->buttons & 3) : 0;
+    const uint8_t buttons = gMouseState ? uint8_t(gMouseState->buttons & POINTER_BUTTONS) : 0;
     gLastInputModifiers = buttons;
     if (buttons) gDialogueResult = kPolledPointerDown;
 }
@@ -162,25 +192,13 @@ void LaunchFlipFacets(const T_BRIDGEROW& row, const char* name) {
     }
     gPointerPickCached = 0;
     PumpMessages();
-    if (!s.Open()) {
-        if (!Create(s, row.dialogClass, name)) return;
-        s.window->Show(true);
-        gEditorDialogWnd = s.Handle();
-    } else if (s.Gone()) {
-        s.Close();
-        gDialogueResult = kResultOk;
-        gEditorDialogWnd = 0;
-        return;
-    }
+    if (!OpenOrEndDestroyed(s, row, name)) return;
     PolledDialog& d = *s.dialog;
     if (d.undoFlag) {
         d.undoFlag = 0;
         gDialogueResult = kFlipUndo;
     } else if (d.doneFlag) {
-        s.window->Show(false);
-        s.Close();
-        gDialogueResult = kResultOk;
-        gEditorDialogWnd = 0;
+        s.End(DLGRESULT_OK, true);
     } else {
         PointerRule();
     }
@@ -192,17 +210,10 @@ void LaunchFlipFacets(const T_BRIDGEROW& row, const char* name) {
 void LaunchLightObject(const T_BRIDGEROW& row, const char* name) {
     PumpMessages();
     Slot& s = sLight;
-    if (!s.Open()) {
-        if (!Create(s, row.dialogClass, name)) return;
-        s.Controls().SetTitle(gEditorKind == EDITOR_SHAPE ? "Light Facets" : "Light Object");
-        s.window->Show(true);
-        gEditorDialogWnd = s.Handle();
-    } else if (s.Gone()) {
-        s.Close();
-        gDialogueResult = kResultOk;
-        gEditorDialogWnd = 0;
+    if (!OpenOrEndDestroyed(s, row, name, [](Slot& made) {
+            made.Controls().SetTitle(gEditorKind == EDITOR_SHAPE ? "Light Facets" : "Light Object");
+        }))
         return;
-    }
     PolledDialog& d = *s.dialog;
     if (!d.doneFlag && !d.cancelFlag) {
         PointerRule();
@@ -215,10 +226,7 @@ void LaunchLightObject(const T_BRIDGEROW& row, const char* name) {
             StoreI16(data, LIGHTBLOCK_BRIGHTNESS, int16_t(d.SliderPosition(c, IDC_LIGHT_BRIGHTNESS)));
         }
     } else {
-        gDialogueResult = d.doneFlag ? kResultOk : kResultCancel;
-        s.window->Show(false);
-        s.Close();
-        gEditorDialogWnd = 0;
+        s.End(d.doneFlag ? DLGRESULT_OK : DLGRESULT_CANCEL, true);
     }
     NothingIsMinusOne();
 }
@@ -233,9 +241,7 @@ void LaunchVrmlExport(const T_BRIDGEROW& row, const char* name) {
     // A new export run replaces the window of the last one.
     if (s.Open() && pass != sPass) s.Close();
     if (!s.Open()) {
-        if (!Create(s, row.dialogClass, name)) return;
-        s.window->Show(true);
-        gEditorDialogWnd = s.Handle();
+        if (!OpenShown(s, row, name)) return;
         sPass = pass;
         gDialogueResult = kNothing;
         return;
@@ -246,10 +252,8 @@ void LaunchVrmlExport(const T_BRIDGEROW& row, const char* name) {
         gDialogueResult = kNothing;
         return;
     }
-    s.Close();
-    gEditorDialogWnd = 0;
+    s.End(DLGRESULT_OK, false);
     sPass = -1;
-    gDialogueResult = kResultOk;
 }
 
 // ---- DXF progress windows ---------------------------------------------------------------------
@@ -264,10 +268,7 @@ void LaunchDxfProgress(const T_BRIDGEROW& row, const char* name) {
     if (close && !s.Open()) return;
     if (gDialogueResult == 0) PumpMessages();
     if (!s.Open() && !close) {
-        if (!Create(s, row.dialogClass, name)) return;
-        s.window->Show(true);
-        gEditorDialogWnd = s.Handle();
-        s.dialog->Refresh(s.Controls());
+        if (OpenShown(s, row, name)) s.dialog->Refresh(s.Controls());
         return;
     }
     if (!close && !s.GoneOrHidden()) {
@@ -275,9 +276,7 @@ void LaunchDxfProgress(const T_BRIDGEROW& row, const char* name) {
         return;
     }
     // Closed by name, or by the user (Escape or Cancel hid the window): the conversion stops.
-    s.Close();
-    gEditorDialogWnd = 0;
-    gDialogueResult = kResultCancel;
+    s.End(DLGRESULT_CANCEL, false);
 }
 
 // ---- rotate and move boxes --------------------------------------------------------------------
@@ -363,8 +362,8 @@ struct ControlResult {
 };
 
 const ControlResult kViewpointControls[] = {
-    {IDOK, kResultOk, ControlResult::Close},
-    {IDCANCEL, kResultCancel, ControlResult::Close},
+    {IDOK, DLGRESULT_OK, ControlResult::Close},
+    {IDCANCEL, DLGRESULT_CANCEL, ControlResult::Close},
     {IDC_VP_PATH, 0x4300002D, ControlResult::Close},
     {IDC_VP_NUMBER_SELECT, 0x58000004, ControlResult::Clear},
     {IDC_VP_ATTACHED_SELECT, 0x43000022, ControlResult::Pick},
@@ -383,8 +382,8 @@ const ControlResult kViewpointControls[] = {
 };
 
 const ControlResult kViewPathControls[] = {
-    {IDOK, kResultOk, ControlResult::Close},
-    {IDCANCEL, kResultCancel, ControlResult::Close},
+    {IDOK, DLGRESULT_OK, ControlResult::Close},
+    {IDCANCEL, DLGRESULT_CANCEL, ControlResult::Close},
     {IDC_VPP_PLAY, 0x43000038, ControlResult::Pick},
     {IDC_VPP_VIEW, 0x4300002C, ControlResult::Pick},
     {IDC_VPP_TARGET_SELECT, 0x43000032, ControlResult::Pick},
@@ -488,18 +487,11 @@ void LaunchViewEditor(const T_BRIDGEROW& row, const char* name, bool path) {
     PumpMessages();
     Slot& s = path ? sViewPath : sViewpoint;
     ViewCache& cache = path ? sViewPathCache : sViewpointCache;
-    if (!s.Open()) {
-        if (!Create(s, row.dialogClass, name)) return;
-        cache.Forget();
-        if (!path) s.Controls().Show(IDC_VP_INITIAL, true);
-        s.window->Show(true);
-        gEditorDialogWnd = s.Handle();
-    } else if (s.Gone()) {
-        s.Close();
-        gDialogueResult = kResultOk;
-        gEditorDialogWnd = 0;
+    if (!OpenOrEndDestroyed(s, row, name, [&](Slot& made) {
+            cache.Forget();
+            if (!path) made.Controls().Show(IDC_VP_INITIAL, true);
+        }))
         return;
-    }
     PolledDialog& d = *s.dialog;
     DialogControls& c = s.Controls();
     if (d.pressed == kPressedAwaitingPick) {
@@ -526,9 +518,7 @@ void LaunchViewEditor(const T_BRIDGEROW& row, const char* name, bool path) {
             if (r->control != control) continue;
             gDialogueResult = r->result;
             if (r->after == ControlResult::Close) {
-                s.window->Show(false);
-                s.Close();
-                gEditorDialogWnd = 0;
+                s.End(0, true);
             } else if (r->after == ControlResult::Pick) {
                 s.window->Show(false);
                 d.pressed = kPressedAwaitingPick;
@@ -629,14 +619,10 @@ void LaunchDistanceEditor(const T_BRIDGEROW& row, const char* name) {
     Slot& s = sDistance;
     const bool close = IsCloseRequest(name);
     if (!s.Open()) {
-        if (close || !Create(s, row.dialogClass, name)) return;
-        s.window->Show(true);
-        gEditorDialogWnd = s.Handle();
+        if (close || !OpenShown(s, row, name)) return;
         s.dialog->pressed = kPressedNone;
     } else if (s.Gone() || s.dialog->pressed == IDCANCEL || close) {
-        s.Close();
-        gEditorDialogWnd = 0;
-        gDialogueResult = kResultCancel;
+        s.End(DLGRESULT_CANCEL, false);
         return;
     } else if (Room(DISTBLOCK_FLAGS, -DISTBLOCK_FLAGS + DISTBLOCK_ENTRIES)) {
         PolledDialog& d = *s.dialog;
@@ -647,7 +633,7 @@ void LaunchDistanceEditor(const T_BRIDGEROW& row, const char* name) {
                 struct Code {
                     int32_t control, result;
                 };
-                static const Code kCodes[] = {{IDOK, kResultOk},
+                static const Code kCodes[] = {{IDOK, DLGRESULT_OK},
                                               {IDC_DIST_SCALE, 0x4D000004},
                                               {IDC_DIST_INSERT, 0x4D000001},
                                               {IDC_DIST_DELETE, 0x4D000002},
@@ -656,10 +642,9 @@ void LaunchDistanceEditor(const T_BRIDGEROW& row, const char* name) {
                     if (k.control == d.pressed) gDialogueResult = k.result;
                 s.Controls().SetFocus(IDC_DIST_LIST);
                 d.pressed = kPressedNone;
-                if (gDialogueResult == kResultOk ||
+                if (gDialogueResult == DLGRESULT_OK ||
                     (gDialogueResult == 0x4D000002 && LoadI16(Data(), DISTBLOCK_COUNT) == 1)) {
-                    s.Close();
-                    gEditorDialogWnd = 0;
+                    s.End(0, false);
                     return;
                 }
             }
@@ -682,7 +667,7 @@ void LaunchKplPrint(const T_BRIDGEROW& row, const char* name) {
             s.Close();
         }
         gKplPrintOpen = 0;
-        gDialogueResult = kResultCancel;
+        gDialogueResult = DLGRESULT_CANCEL;
         return;
     }
     // The window survives its own Close (it is only hidden) and shows again on the next print.
@@ -739,11 +724,10 @@ void LaunchKplError(const T_BRIDGEROW& row, const char* name) {
         d.pressed = kPressedNone;
         if (gDialogueResult <= 0) return;
     } else {
-        gDialogueResult = kResultCancel;
+        gDialogueResult = DLGRESULT_CANCEL;
     }
-    s.Close();
+    s.End(0, false);
     gKplErrorPending = 0;
-    gEditorDialogWnd = 0;
 }
 
 // ---- timings window ---------------------------------------------------------------------------
@@ -758,7 +742,7 @@ void LaunchTimings(const T_BRIDGEROW& row, const char* name) {
     } else if (s.GoneOrHidden() || close) {
         s.Close();
         gWorldConfigFlags &= ~kConfigFlagShowTimings;
-        gDialogueResult = kResultCancel;
+        gDialogueResult = DLGRESULT_CANCEL;
     }
     if (s.Open()) s.dialog->Refresh(s.Controls());
 }

@@ -344,13 +344,9 @@ private:
 
 // ---- Apply Autosound -----------------------------------------------------------------------------
 
-// ATTR_AUTOSOUNDS: int16 count at +4, 16-byte entries from +6, each with its
-// int16 sound index (counted from 1) at +2. ATTR_SOUNDS_USED: uint16 count at
-// +4, then the object's sound numbers as uint16 from +6.
+// ATTR_SOUNDS_USED: uint16 count at +4, then the object's sound numbers as
+// uint16 from +6.
 enum : int32_t {
-    AUTOSOUND_COUNT = 4,
-    AUTOSOUND_SOUND = 8,  // the first entry's sound index
-    kAutosoundEntrySize = 16,
     SOUNDLIST_COUNT = 4,
     SOUNDLIST_BEFORE_FIRST = 4,  // entry k (from 1) at this + 2 k
 };
@@ -387,9 +383,9 @@ std::vector<std::string> AutosoundRows(const uint8_t* header) {
     if (!record) return rows;
     const uint8_t* used = GetObjectAttr(object, ATTR_SOUNDS_USED);
     const int32_t length = LoadU16(record, ATTRHEAD_LENGTH);
-    const int32_t count = LoadI16(record, AUTOSOUND_COUNT);
+    const int32_t count = LoadI16(record, ATTRREC_COUNT);
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t at = AUTOSOUND_SOUND + kAutosoundEntrySize * i;
+        const int32_t at = ATTRREC_ENTRIES + kAutosoundEntrySize * i + AUTOSND_SOUND;
         if (at + 2 > length) break;  // a count beyond the record's bytes lists what is there
         int32_t index = LoadI16(record, size_t(at));
         if (used && index >= 1 && index <= LoadU16(used, SOUNDLIST_COUNT) &&

@@ -148,14 +148,13 @@ bool StartLinkLibrary() {
     return false;
 }
 
-constexpr uint16_t kLeftButton = 0x0001;  // bit 0 of the pointer record's buttons
 
 // A plug-in follows the anchor of the object a left press lands on in a
 // viewing mode: the host opens its address.
 void FollowPressedAnchor() {
     static uint16_t previousButtons;
     uint16_t buttons = gMouseState ? gMouseState->buttons : 0;
-    bool pressed = (buttons & kLeftButton) && !(previousButtons & kLeftButton);
+    bool pressed = (buttons & POINTER_BUTTON_MAIN) && !(previousButtons & POINTER_BUTTON_MAIN);
     previousButtons = buttons;
     if (pressed && IsViewingMode(gModeCode) && LinkHostReady()) FollowAnchorAtPointer();
 }

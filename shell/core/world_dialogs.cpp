@@ -11,7 +11,7 @@
 #include "engine/shell_services.h"
 #include "shell/core/attribute_dialogs.h"
 #include "shell/core/layers_dialog.h"
-#include "shell/core/object_name_dialog.h"
+#include "shell/core/name_dialog.h"
 #include "shell/core/link_dialog.h"
 #include "shell/core/text_window.h"
 

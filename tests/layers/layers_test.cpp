@@ -3,13 +3,16 @@
 // its rule names, a module's private header (*_local.h) only from its own
 // folder, and every quoted include names a file of the tree. Within a folder
 // the includes point one way: no circle runs through its modules, except in
-// the folders the "tangled" block still lists.
+// the folders the "tangled" block still lists. And the program's code writes
+// message numbers and record offsets by the names their headers give them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <map>
 #include <set>
 #include <sstream>
@@ -269,6 +272,218 @@ std::map<std::string, std::vector<std::string>> Circles(const fs::path& root) {
     return circles;
 }
 
+// ---- numbers written out --------------------------------------------------------------------
+
+// The text of a source file with its comments and the insides of its string
+// and character literals blanked (newlines kept, so lines still count).
+std::string CodeOnly(const std::string& text) {
+    std::string out = text;
+    enum { Code, Line, Block, String, Char } state = Code;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i], next = i + 1 < out.size() ? out[i + 1] : '\0';
+        switch (state) {
+            case Code:
+                if (c == '/' && next == '/') state = Line, out[i] = ' ';
+                else if (c == '/' && next == '*') state = Block, out[i] = ' ';
+                else if (c == '"') state = String;
+                else if (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(out[i - 1])))) state = Char;
+                break;
+            case Line:
+                if (c == '\n') state = Code;
+                else out[i] = ' ';
+                break;
+            case Block:
+                if (c == '*' && next == '/') out[i] = out[i + 1] = ' ', ++i, state = Code;
+                else if (c != '\n') out[i] = ' ';
+                break;
+            case String:
+            case Char:
+                if (c == '\\' && next != '\0') out[i] = out[i + 1] = ' ', ++i;
+                else if (c == (state == String ? '"' : '\'')) state = Code;
+                else if (c != '\n') out[i] = ' ';
+                break;
+        }
+    }
+    return out;
+}
+
+struct Call {
+    size_t at;                       // where the name stands
+    std::vector<std::string> args;   // the arguments as written, trimmed
+};
+
+std::string Trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+// Every place where `name` is followed by a parenthesised list, with its
+// arguments split at the commas of the list's own level.
+std::vector<Call> CallsOf(const std::string& code, const std::string& name) {
+    std::vector<Call> calls;
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (size_t at = code.find(name); at != std::string::npos; at = code.find(name, at + 1)) {
+        if ((at > 0 && word(code[at - 1])) || (at + name.size() < code.size() && word(code[at + name.size()]))) continue;
+        size_t p = code.find_first_not_of(" \t\r\n", at + name.size());
+        if (p == std::string::npos || code[p] != '(') continue;
+        Call call{at, {}};
+        std::string arg;
+        int depth = 0;
+        for (++p; p < code.size(); ++p) {
+            const char c = code[p];
+            if (c == ')' && depth == 0) break;
+            if (c == '(' || c == '[' || c == '{') ++depth;
+            if (c == ')' || c == ']' || c == '}') --depth;
+            if (c == ',' && depth == 0) {
+                call.args.push_back(Trim(arg));
+                arg.clear();
+            } else {
+                arg += c;
+            }
+        }
+        call.args.push_back(Trim(arg));
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+// An integer written as digits, bare or in a cast (`12`, `0x0C`, `size_t(12)`,
+// `static_cast<int16_t>(12)`), with its value.
+bool IsWrittenInteger(std::string arg, long long* value) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    // A cast around it: a type name or static_cast<...> and the parentheses.
+    if (!arg.empty() && arg.back() == ')') {
+        size_t open = arg.find('(');
+        if (open == std::string::npos) return false;
+        const std::string head = Trim(arg.substr(0, open));
+        const bool cast = head.empty() || head.rfind("static_cast<", 0) == 0 ||
+                          std::all_of(head.begin(), head.end(), word);
+        if (!cast) return false;
+        arg = Trim(arg.substr(open + 1, arg.size() - open - 2));
+    }
+    if (arg.empty() || !std::isdigit(static_cast<unsigned char>(arg[0]))) return false;
+    size_t end = 0;
+    try {
+        *value = std::stoll(arg, &end, 0);
+    } catch (...) {
+        return false;
+    }
+    while (end < arg.size() && std::strchr("uUlL", arg[end])) ++end;
+    return end == arg.size();
+}
+
+int LineAt(const std::string& text, size_t at) { return 1 + int(std::count(text.begin(), text.begin() + long(at), '\n')); }
+
+// The files the rule covers: the program's own code. Tests, their kit, the
+// fuzz drivers and the benchmarks build their fixtures by hand and are left out.
+bool ProgramFile(const std::string& file) {
+    for (const char* folder : {"tests/", "testkit/", "fuzz/", "bench/"})
+        if (file.rfind(folder, 0) == 0) return false;
+    return true;
+}
+
+// The byte helpers of engine/core/bytes.h; their second argument is the offset.
+const char* const kByteHelpers[] = {"LoadU8",   "LoadI8",   "LoadU16",  "LoadI16",  "LoadU32",  "LoadI32",  "StoreU8",
+                                    "StoreI8",  "StoreU16", "StoreI16", "StoreU32", "StoreI32", "TagEquals"};
+constexpr const char* kMessageNumbersHeader = "engine/core/message_numbers.h";
+
+// The message lookups of the tree: every function one of whose integer
+// parameters is named `message` (Msg itself, and the helpers that show a
+// message), with that parameter's position.
+std::map<std::string, std::set<size_t>> MessageLookups(const fs::path& root, const std::vector<std::string>& files) {
+    static const std::regex parameter(R"(^(?:const\s+)?(?:int|int16_t|int32_t|uint16_t|uint32_t|long)\s+message$)");
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::map<std::string, std::set<size_t>> lookups;
+    for (const std::string& file : files) {
+        std::ifstream in(root / file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string code = CodeOnly(text.str());
+        for (size_t at = code.find("message"); at != std::string::npos; at = code.find("message", at + 1)) {
+            if ((at > 0 && word(code[at - 1])) || (at + 7 < code.size() && word(code[at + 7]))) continue;
+            const size_t next = code.find_first_not_of(" \t\r\n", at + 7);
+            if (next == std::string::npos || (code[next] != ',' && code[next] != ')')) continue;
+            // The list the word stands in, and the name before the list.
+            size_t open = at;
+            int depth = 0;
+            while (open > 0) {
+                const char c = code[--open];
+                if (c == ')') ++depth;
+                if (c == '(' && depth-- == 0) break;
+                if (c == ';' || c == '{' || c == '}') break;
+            }
+            if (code[open] != '(') continue;
+            size_t nameEnd = open;
+            while (nameEnd > 0 && std::isspace(static_cast<unsigned char>(code[nameEnd - 1]))) --nameEnd;
+            size_t nameStart = nameEnd;
+            while (nameStart > 0 && word(code[nameStart - 1])) --nameStart;
+            if (nameStart == nameEnd) continue;
+            const std::string name = code.substr(nameStart, nameEnd - nameStart);
+            const std::vector<Call> calls = CallsOf(code.substr(nameStart), name);
+            if (calls.empty() || calls[0].at != 0) continue;
+            for (size_t k = 0; k < calls[0].args.size(); ++k)
+                if (std::regex_match(calls[0].args[k], parameter)) lookups[name].insert(k);
+        }
+    }
+    return lookups;
+}
+
+// The names that code gives a message number to: an enumerator MSG_... or a
+// constant kMsg... set to digits.
+std::vector<std::string> MessageNumberDefinitions(const std::string& code) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::vector<std::string> names;
+    for (const char* prefix : {"MSG_", "kMsg"})
+        for (size_t at = code.find(prefix); at != std::string::npos; at = code.find(prefix, at + 1)) {
+            if (at > 0 && word(code[at - 1])) continue;
+            size_t end = at;
+            while (end < code.size() && word(code[end])) ++end;
+            size_t p = code.find_first_not_of(" \t\r\n", end);
+            if (p == std::string::npos || code[p] != '=' || (p + 1 < code.size() && code[p + 1] == '=')) continue;
+            p = code.find_first_not_of(" \t\r\n", p + 1);
+            if (p != std::string::npos && code[p] == '-') ++p;
+            if (p < code.size() && std::isdigit(static_cast<unsigned char>(code[p]))) names.push_back(code.substr(at, end - at));
+        }
+    return names;
+}
+
+// The places of the tree at `root` that write a message number or a record
+// offset as digits, one line each.
+std::vector<std::string> WrittenNumbers(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const std::string& file : SourceFiles(root))
+        if (ProgramFile(file)) files.push_back(file);
+    const auto lookups = MessageLookups(root, files);
+    std::vector<std::string> found;
+    for (const std::string& file : files) {
+        std::ifstream in(root / file);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string text = buffer.str(), code = CodeOnly(text);
+        auto at = [&](size_t pos) { return file + ":" + std::to_string(LineAt(text, pos)) + ": "; };
+        if (file != kMessageNumbersHeader)
+            for (const std::string& name : MessageNumberDefinitions(code))
+                found.push_back(at(code.find(name)) + "message number " + name + " defined outside " +
+                                kMessageNumbersHeader);
+        for (const auto& [lookup, positions] : lookups)
+            for (const Call& c : CallsOf(code, lookup))
+                for (size_t k : positions) {
+                    long long v = 0;
+                    if (k < c.args.size() && IsWrittenInteger(c.args[k], &v))
+                        found.push_back(at(c.at) + lookup + " takes message " + c.args[k] + " by its number");
+                }
+        for (const char* helper : kByteHelpers)
+            for (const Call& c : CallsOf(code, helper)) {
+                long long v = 0;
+                if (c.args.size() >= 2 && IsWrittenInteger(c.args[1], &v) && v != 0)
+                    found.push_back(at(c.at) + helper + " at offset " + c.args[1] + " written as a number");
+            }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 std::string DocPath() { return SourceDir() + "/docs/architecture.md"; }
 
 TEST(Layers, EveryIncludeFollowsTheRules) {
@@ -376,6 +591,55 @@ TEST(Layers, RulesOutsideABlockAreRefused) {
     EXPECT_NE(ReadRules(dir.file("a.md")).error, "");
     EXPECT_NE(ReadRules(dir.file("b.md")).error, "");
     EXPECT_NE(ReadRules(dir.file("missing.md")).error, "");
+}
+
+// Message numbers are defined in engine/core/message_numbers.h only, and the
+// program's code hands message lookups and the byte helpers names, not digits.
+TEST(Layers, MessageNumbersAndRecordOffsetsAreNamed) {
+    const std::vector<std::string> found = WrittenNumbers(SourceDir());
+    std::string report;
+    for (const std::string& f : found) report += f + "\n";
+    EXPECT_TRUE(found.empty()) << found.size() << " numbers are written out where their names belong:\n" << report;
+}
+
+// The finder on a small tree: each way of writing a number out is found;
+// names, expressions, offset 0, comments, strings, the message header and the
+// test folders pass.
+TEST(Layers, WrittenNumberFinderFindsEachKind) {
+    TempDir dir;
+    fs::path root = dir.path();
+    auto write = [&](const std::string& name, const std::string& text) {
+        fs::create_directories((root / name).parent_path());
+        std::ofstream(root / name) << text;
+    };
+    write("engine/core/message_numbers.h", "enum { MSG_HELLO = 139 };\n");
+    write("engine/core/message_table.h", "const char* Msg(int message);\n");
+    write("editors/a.cpp",
+          "#include \"engine/core/message_table.h\"\n"
+          "constexpr int32_t kMsgLocal = 2551;\n"
+          "void Alert(int32_t type, int32_t message);\n"
+          "void F(uint8_t* b) {\n"
+          "    Msg(MSG_HELLO);\n"
+          "    Msg(2548);\n"
+          "    Alert(3, MSG_HELLO);\n"
+          "    Alert(3,\n          2590);\n"
+          "    StoreI16(b, 148, LoadI16(b, OBJ_SIZE + 4));\n"
+          "    LoadU32(b, size_t(12));\n"
+          "    StoreU16(b, 0, 7);\n"
+          "    // Msg(17) in a comment, LoadI16(b, 9) too\n"
+          "    const char* s = \"Msg(18) LoadI16(b, 9)\";\n"
+          "}\n");
+    write("shell/b.h", "enum { MSG_OTHER = 12 };\n");
+    write("tests/c.cpp", "void T(uint8_t* b) { Msg(2548); LoadI16(b, 9); }\n");
+    const std::vector<std::string> want = {
+        "editors/a.cpp:10: StoreI16 at offset 148 written as a number",
+        "editors/a.cpp:11: LoadU32 at offset size_t(12) written as a number",
+        "editors/a.cpp:2: message number kMsgLocal defined outside engine/core/message_numbers.h",
+        "editors/a.cpp:6: Msg takes message 2548 by its number",
+        "editors/a.cpp:8: Alert takes message 2590 by its number",
+        "shell/b.h:1: message number MSG_OTHER defined outside engine/core/message_numbers.h",
+    };
+    EXPECT_EQ(WrittenNumbers(root), want);
 }
 
 }  // namespace

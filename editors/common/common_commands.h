@@ -1,0 +1,97 @@
+// The command codes every editor shares: 0x4D020000 + n (n < 64). Each
+// editor's command table holds the rows of those it serves; the codes light
+// the shared bitmap of common-command lights that stands in front of every
+// editor's menu area (editor_frame.h).
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t kCommonCommandBase = 0x4D020000;  // + n < 64: the commands every editor shares
+constexpr uint32_t kCommonCommandSpan = 64;
+
+enum : uint32_t {
+    COMMONCMD_LOAD_WORLD_CHUNK = 0x4D020000,  // the shape editor: Open shape file
+    COMMONCMD_SAVE = 0x4D020001,              // the viewing modes' Save
+    COMMONCMD_SAVE_WORLD_CHUNK_AS = 0x4D020002,  // the shape editor: Save shape file
+    COMMONCMD_NEW_WORLD_CHUNK = 0x4D020003,      // the shape editor: New shape file
+    COMMONCMD_LOAD_CLIP_ART = 0x4D020004,     // the shape editor: Load Selection
+    COMMONCMD_SAVE_CLIP_ART = 0x4D020005,     // the shape editor: Save Selection
+    COMMONCMD_PRINT_SETUP = 0x4D020006,
+    COMMONCMD_PRINT = 0x4D020007,
+    COMMONCMD_FILE_OPERATIONS = 0x4D020008,  // function code 298
+    COMMONCMD_SET_PASSWORD = 0x4D020009,
+    COMMONCMD_EXIT = 0x4D02000A,
+    COMMONCMD_OPEN = 0x4D02000B,
+    COMMONCMD_SAVE_WORLD = 0x4D02000C,
+    COMMONCMD_SAVE_AS = 0x4D02000D,
+    COMMONCMD_NEW = 0x4D02000E,
+    COMMONCMD_OPEN_PALETTE = 0x4D02000F,
+    COMMONCMD_OPEN_MESSAGES = 0x4D020010,
+    COMMONCMD_OPEN_APPLICATION = 0x4D020011,
+    COMMONCMD_SAVE_PALETTE_AS = 0x4D020012,
+    COMMONCMD_SAVE_MESSAGES_AS = 0x4D020013,
+    COMMONCMD_SAVE_FONT = 0x4D020014,
+    COMMONCMD_SAVE_PREFERENCES_AS = 0x4D020015,
+    COMMONCMD_CLEAR_PALETTE = 0x4D020016,
+    COMMONCMD_CLEAR_MESSAGES = 0x4D020017,
+    COMMONCMD_CLEAR_APPLICATIONS = 0x4D020018,
+    COMMONCMD_UNDO = 0x4D020019,
+    COMMONCMD_DISCARD_CHANGES = 0x4D02001A,  // the other editors'; no row of the world editor
+    COMMONCMD_EDIT_WORLD_SCRIPT = 0x4D02001B,
+    COMMONCMD_EDIT_PALETTE_SCRIPT = 0x4D02001C,
+    COMMONCMD_EDIT_MESSAGES_SCRIPT = 0x4D02001D,
+    COMMONCMD_EDIT_CONFIGURATION_SCRIPT = 0x4D02001E,
+    COMMONCMD_EDIT_PREFERENCES_SCRIPT = 0x4D02001F,
+    COMMONCMD_SYSTEM_COLOURS = 0x4D020021,
+    COMMONCMD_DEVICE_SETUP = 0x4D020022,
+    COMMONCMD_PROPORTIONAL_SETUP = 0x4D020023,
+    COMMONCMD_FUNCTION_108 = 0x4D020024,  // function code 108, a slot that does nothing
+    COMMONCMD_BEHOLDER = 0x4D020025,
+    COMMONCMD_WORLD_EDITOR = 0x4D020026,
+    COMMONCMD_SHAPE_EDITOR = 0x4D020027,
+    COMMONCMD_LAYOUT_EDITOR = 0x4D020028,
+    COMMONCMD_IMAGE_EDITOR = 0x4D020029,
+    COMMONCMD_SOUND_EDITOR = 0x4D02002A,
+    COMMONCMD_KEYBOARD_EDITOR = 0x4D02002B,
+    COMMONCMD_RESOURCE_EDITOR = 0x4D02002C,
+    COMMONCMD_ABOUT = 0x4D02002D,
+    COMMONCMD_RESET_PROPORTIONAL = 0x4D02002E,
+    COMMONCMD_PALETTE = 0x4D02002F,
+    COMMONCMD_BROWSER_VIEW = 0x4D020030,
+};
+
+// The function codes the shared file, print and set-up commands run
+// (DispatchFunctionCode of kFunctionCodeFamily + n).
+enum : uint32_t {
+    FUNC_ABOUT = 299,
+    FUNC_CLEAR_APPLICATIONS = 334,
+    FUNC_CLEAR_MESSAGES = 330,
+    FUNC_CLEAR_PALETTE = 329,
+    FUNC_DEVICE_SETUP = 265,
+    FUNC_DO_NOTHING = 108,
+    FUNC_EDIT_CONFIGURATION_SCRIPT = 336,
+    FUNC_EDIT_MESSAGES_SCRIPT = 342,
+    FUNC_EDIT_PALETTE_SCRIPT = 340,
+    FUNC_EDIT_PREFERENCES_SCRIPT = 337,
+    FUNC_FILE_OPERATIONS = 298,
+    FUNC_OPEN_APPLICATION = 325,
+    FUNC_OPEN_MESSAGES = 322,
+    FUNC_OPEN_PALETTE = 318,
+    FUNC_OPEN_WORLD = 320,
+    FUNC_PRINT = 266,
+    FUNC_PRINT_SETUP = 267,
+    FUNC_PROPORTIONAL_SETUP = 121,
+    FUNC_RESET_PROPORTIONAL = 122,
+    FUNC_SAVE_FONT = 314,
+    FUNC_SAVE_MESSAGES_AS = 310,
+    FUNC_SAVE_PALETTE_AS = 306,
+    FUNC_SAVE_PREFERENCES_AS = 309,
+    FUNC_SAVE_WORLD = 315,
+    FUNC_SAVE_WORLD_AS = 308,
+    FUNC_EDIT_WORLD_SCRIPT = 338,
+    FUNC_SET_PASSWORD = 335,
+};
+
+// The function code a shared command forwards to (the bare number n), or -1
+// for a command that forwards none.
+int32_t ForwardedFunctionCode(uint32_t command);
