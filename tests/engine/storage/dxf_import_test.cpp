@@ -588,6 +588,77 @@ TEST(DxfImport, FailedOrStoppedImportLeavesTheWorld) {
     }
 }
 
+// What no stored shape can hold is refused with its own cause, with the
+// direction check and the ordering on: a block of more points than its point
+// list numbers (separate triangles, three points each), and one part of more
+// than 2048 points (a flat grid of 50 x 50 squares, 2601 points).
+TEST(DxfImport, LimitsAreRefusedWithTheirCause) {
+    DxfWriter many;
+    many.Layers({{"0", 7}}).Section("ENTITIES");
+    for (int k = 0; k < 21700; ++k) {
+        const double x = k % 200, y = k / 200;
+        many.Face({x, y, 0}, {x + 0.5, y, 0}, {x, y + 0.5, 0}, {x, y + 0.5, 0});
+    }
+    DxfWriter grid;
+    grid.Layers({{"0", 7}}).Section("ENTITIES");
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) grid.Face({x + 0.0, y + 0.0, 0}, {x + 1.0, y + 0.0, 0}, {x + 1.0, y + 1.0, 0}, {x + 0.0, y + 1.0, 0});
+    const struct {
+        const char* what;
+        std::string drawing;
+        const char* text;
+    } cases[] = {
+        {"block of 65,100 points", many.EndSection().End(), "A block of the drawing has more than 65000 points"},
+        {"part of 2601 points", grid.EndSection().End(), "A part of the drawing has more than 2048 points."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine e;
+        gDxfOptions = DXFBLOCKF_CHECK_FACETS | DXFBLOCKF_ORDER_FACETS;
+        HeadlessClearAlerts();
+        EXPECT_EQ(RunDxfConverter(e.Write(c.drawing).c_str()), -1);
+        ASSERT_FALSE(HeadlessAlerts().empty());
+        EXPECT_NE(HeadlessAlerts().back().text.find(c.text), std::string::npos) << HeadlessAlerts().back().text;
+    }
+}
+
+// Ordering with many facets on two planes given in turn (a floor square, a
+// wall square, ...): the floor's facets come first in their order as one
+// chain, then the wall's, none turned (each plane's squares are wound
+// alike); each chain's members after its first carry 0x40.
+TEST(DxfImport, OrderingChainsEachPlaneInTheDrawingsOrder) {
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    constexpr int kSquares = 40;
+    for (int k = 0; k < kSquares; ++k) {
+        const double x = k;
+        w.Face({x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0});  // floor, z = 0
+        w.Face({x, 0, 0}, {x, 0, 1}, {x + 1, 0, 1}, {x + 1, 0, 0});  // wall, y = 0
+    }
+    const std::string drawing = w.EndSection().End();
+    Shape plain, ordered;
+    {
+        Engine e;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        plain = ReadShape(0);
+    }
+    {
+        Engine e;
+        gDxfOptions = DXFBLOCKF_ORDER_FACETS;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        ordered = ReadShape(0);
+    }
+    ASSERT_EQ(plain.facets.size(), size_t(2 * kSquares));
+    ASSERT_EQ(ordered.facets.size(), size_t(2 * kSquares));
+    for (size_t k = 0; k < size_t(kSquares); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Sides(ordered, k), Sides(plain, 2 * k));
+        EXPECT_EQ(Sides(ordered, size_t(kSquares) + k), Sides(plain, 2 * k + 1));
+        EXPECT_EQ(ordered.facetFlags[k], k == 0 ? 0 : 0x40);
+        EXPECT_EQ(ordered.facetFlags[size_t(kSquares) + k], k == 0 ? 0 : 0x40);
+    }
+}
+
 // ---- host services on their own -------------------------------------------------------------------
 
 TEST(DxfHost, FormatterAndStatusText) {
