@@ -426,13 +426,9 @@ void RotatedBox(const uint8_t* h, const uint8_t* rot, int32_t* minX, int32_t* ma
     *minX = mn[0], *maxX = mx[0], *minY = mn[1], *maxY = mx[1], *minZ = mn[2], *maxZ = mx[2];
 }
 
-namespace {
-
-// For every object number, the first name record of it in the world's record
-// list (as FindObjectRecord finds it), from one walk of the list.
-std::vector<const uint8_t*> ObjectNameRecords() {
-    std::vector<const uint8_t*> found(size_t(kMaxObjects), nullptr);
-    const uint8_t* q = gWorldRecordList;
+std::vector<uint8_t*> ObjectNameRecords() {
+    std::vector<uint8_t*> found(size_t(kMaxObjects), nullptr);
+    uint8_t* q = gWorldRecordList;
     const uint8_t* end = gWorldBlock ? gWorldBlock + gWorldBlockUsed : nullptr;
     if (!q || !end || q < gWorldBlock || q > end) return found;
     auto recordLength = [&](const uint8_t* r) -> uint16_t {
@@ -467,12 +463,10 @@ std::vector<const uint8_t*> ObjectNameRecords() {
     return found;
 }
 
-}  // namespace
-
 int32_t CountSubtreeObjects(const uint8_t* h) {
     if (h == nullptr) return 0;
     const uint8_t* listEnd = gWorldBlock ? gWorldBlock + gWorldBlockUsed : nullptr;
-    const std::vector<const uint8_t*> names = ObjectNameRecords();
+    const std::vector<uint8_t*> names = ObjectNameRecords();
     int32_t count = 0;
     std::vector<const uint8_t*> pending{h};
     bool top = true;
