@@ -15,6 +15,7 @@
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_selection.h"
+#include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
