@@ -1,6 +1,7 @@
 // Building the shapes of a drawing with the direction check and the facet
 // ordering on, headless, for drawings of a growing number of faces (the
-// argument): a flat grid of squares that fits one stored shape, and a grid
+// argument): a flat grid of squares that fits one stored shape (31 x 31
+// squares make 1984 edges of the 2048 a shape holds), and a grid
 // too large for one shape, which the converter refuses (the time to the
 // refusal). Each iteration runs the whole conversion of the drawing; the
 // reader runs as a program of its own, so its time is not in the CPU time.
@@ -75,7 +76,7 @@ void BM_GridThatFits(benchmark::State& state) {
         if (Convert(side) != 0) std::abort();
     state.counters["faces"] = double(side) * side;
 }
-BENCHMARK(BM_GridThatFits)->Arg(10)->Arg(20)->Arg(30)->Arg(43)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridThatFits)->Arg(10)->Arg(20)->Arg(31)->Unit(benchmark::kMillisecond);
 
 void BM_GridRefused(benchmark::State& state) {
     StartOnce();
