@@ -9,6 +9,7 @@
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/arena.h"
@@ -980,32 +981,34 @@ void PutI32(std::vector<uint8_t>& out, int32_t v) {
 }
 
 // Whether node's facets fit one stored shape: at most kDxfMaxShapePoints
-// points and kDxfMaxShapeEdges edges, counted as StoreNodeShape takes them;
-// reported when not. Turning and chaining the facets change neither count,
-// so a node that cannot be stored is refused before that work.
+// points and kDxfMaxShapeEdges edges, counted as StoreNodeShape meets them
+// (the first limit passed is reported). Turning and chaining the facets
+// change neither count, so a node that cannot be stored is refused before
+// that work.
 bool NodeFitsAShape(const Node& node) {
-    std::vector<uint16_t> points;
-    std::vector<uint32_t> edges;
+    std::unordered_set<uint16_t> points;
+    std::unordered_set<uint32_t> edges;
     for (int32_t f : node.facets) {
         if (f < 1) continue;
         const Face& face = sFaces[size_t(f - 1)];
         if (face.flags & kFaceMeshHeader) continue;
         for (uint32_t ref : face.edges) {
             const uint32_t e = sEdges[ref & ~kEdgeReversed];
-            points.push_back(uint16_t(e & 0xFFFF));
-            points.push_back(uint16_t(e >> 16));
-            edges.push_back(e);
+            for (uint16_t p : {uint16_t(e & 0xFFFF), uint16_t(e >> 16)}) {
+                if (points.count(p)) continue;
+                if (int32_t(points.size()) >= kDxfMaxShapePoints) {
+                    ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
+                    return false;
+                }
+                points.insert(p);
+            }
+            if (edges.count(e)) continue;
+            if (int32_t(edges.size()) >= kDxfMaxShapeEdges) {
+                ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_EDGES));
+                return false;
+            }
+            edges.insert(e);
         }
-    }
-    std::sort(points.begin(), points.end());
-    if (std::unique(points.begin(), points.end()) - points.begin() > kDxfMaxShapePoints) {
-        ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
-        return false;
-    }
-    std::sort(edges.begin(), edges.end());
-    if (std::unique(edges.begin(), edges.end()) - edges.begin() > kDxfMaxShapeEdges) {
-        ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_EDGES));
-        return false;
     }
     return true;
 }

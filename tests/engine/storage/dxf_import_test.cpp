@@ -591,7 +591,9 @@ TEST(DxfImport, FailedOrStoppedImportLeavesTheWorld) {
 // What no stored shape can hold is refused with its own cause, with the
 // direction check and the ordering on: a block of more points than its point
 // list numbers (separate triangles, three points each), and one part of more
-// than 2048 points (a flat grid of 50 x 50 squares, 2601 points).
+// than 2048 edges (a flat grid of 50 x 50 squares, row by row: 151 edges in
+// the first row and 101 in each further one pass 2048 in the twentieth row,
+// when the points, 102 and then 51 a row, are about 1000).
 TEST(DxfImport, LimitsAreRefusedWithTheirCause) {
     DxfWriter many;
     many.Layers({{"0", 7}}).Section("ENTITIES");
@@ -609,7 +611,7 @@ TEST(DxfImport, LimitsAreRefusedWithTheirCause) {
         const char* text;
     } cases[] = {
         {"block of 65,100 points", many.EndSection().End(), "A block of the drawing has more than 65000 points"},
-        {"part of 2601 points", grid.EndSection().End(), "A part of the drawing has more than 2048 points."},
+        {"part of 5100 edges", grid.EndSection().End(), "A part of the drawing has more than 2048 edges."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
