@@ -37,8 +37,10 @@ int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* 
         const int64_t used = usedFromAt > 0 ? std::min<int64_t>(std::max(usedFromAt, oldLen), span) : span;
         if (delta < 0) {
             // Shrink: the bytes from at + (oldLen - newLen) up to the end of
-            // the used part move down to `at`, front to back.
+            // the used part move down to `at`, front to back; the bytes they
+            // leave at the end of the used part are cleared.
             CopyInSlices(at, at - delta, used + delta);
+            if (used < span) std::memset(at + used + delta, 0, size_t(-delta));
         } else {
             // Grow: the bytes from `at` up to the end of the used part (or
             // blockEnd - growth) move up, back to front.

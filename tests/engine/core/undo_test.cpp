@@ -47,6 +47,7 @@ TEST(ReplaceBlockBytes, ShrinkAndEqualLengths) {
     EXPECT_EQ(b[11], 0xBB);
     EXPECT_EQ(b[12], 18);  // the byte after the old range
     EXPECT_EQ(b[53], 59);  // the last byte in use moved down by 6
+    for (size_t i = 54; i < 60; ++i) EXPECT_EQ(b[i], 0) << i;  // what it left is cleared
     EXPECT_EQ(b[93], 93);  // the free bytes behind the used part stay
 
     std::vector<uint8_t> e = Block(20);
@@ -67,8 +68,9 @@ TEST(ReplaceBlockBytes, SourceInsideTheBlockMovesWithIt) {
 }
 
 TEST(ReplaceBlockBytes, LargeMovesCrossTheSliceSize) {
-    // 90,000 bytes in use from `at`: they move, the free bytes behind them
-    // stay; without a used count everything up to the block's end moves.
+    // 90,000 bytes in use from `at`: they move, the 1000 they leave are
+    // cleared, the free bytes behind them stay; without a used count
+    // everything up to the block's end moves.
     const size_t size = 100000;
     const std::vector<uint8_t> orig = Block(size);
     const uint8_t src[3] = {1, 2, 3};
@@ -80,7 +82,10 @@ TEST(ReplaceBlockBytes, LargeMovesCrossTheSliceSize) {
         expect.insert(expect.end(), {1, 2, 3});
         const size_t usedEnd = used ? 5 + size_t(used) : size;
         expect.insert(expect.end(), orig.begin() + 1008, orig.begin() + long(usedEnd));
-        if (used) expect.insert(expect.end(), orig.begin() + long(expect.size()), orig.end());
+        if (used) {
+            expect.resize(expect.size() + 1000, 0);
+            expect.insert(expect.end(), orig.begin() + long(expect.size()), orig.end());
+        }
         b.resize(expect.size());
         EXPECT_EQ(b, expect);
     }
