@@ -299,7 +299,9 @@ TEST_F(Selection, DeleteAndUndoInALargeWorld) {
     gUndoBufferSize = kJournal;
     gUndoBuffer = static_cast<uint8_t*>(AllocMemory(kJournal));
     const LargeWorld large = MakeLargeWorld(10000, 1000, true);
-    LoadLargeWorld(large, 0);
+    // Room to grow in place: a block that moved would renew every run-time
+    // parent reference in it.
+    LoadLargeWorld(large, 1 << 20);
     ResetUndoJournal();
     const Block before = World();
     Select(large.top);
