@@ -24,7 +24,7 @@
 #include "engine/core/undo_journal.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
-#include "tests/support/large_world.h"
+#include "testkit/large_world.h"
 
 namespace {
 

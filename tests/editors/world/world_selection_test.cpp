@@ -28,7 +28,7 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/object_name_dialog.h"
-#include "tests/support/large_world.h"
+#include "testkit/large_world.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
