@@ -43,6 +43,9 @@ constexpr uint16_t kBlockFlagsSet = 0x0100 | 0x0200;
 constexpr uint16_t kBlockFlagsClear = 0x0004 | 0x0008;
 constexpr int32_t kNothingToBuild = -48;
 constexpr const char* kModelBlock = "*MODEL";
+// The host's drawing tables hold this many blocks: one per shape of the scene
+// and the model's.
+constexpr int32_t kHostMaxBlocks = 4000;
 // The reader gets this long for a scene before it is stopped, and files
 // larger than this are refused before it starts.
 constexpr int kReaderSeconds = 30;
@@ -198,6 +201,12 @@ struct Importer {
         };
         if (!scene.error.empty()) return fail(scene.error.c_str());
         State<double>(APICELL_DXF_UNIT_SCALE) = kVrmlWorldUnitsPerMetre;
+        if (scene.meshes.size() + 1 > size_t(kHostMaxBlocks)) {
+            char why[160];
+            std::snprintf(why, sizeof why, "the scene has %zu shapes, and the drawing tables take at most %d (one block each)",
+                          scene.meshes.size(), kHostMaxBlocks - 1);
+            return fail(why);
+        }
         std::vector<std::string> names;
         for (size_t k = 0; k < scene.meshes.size(); ++k) {
             names.push_back(NameFor(k));

@@ -1,7 +1,9 @@
 #include "editors/world/world_selection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
@@ -46,6 +48,8 @@ constexpr uint32_t kFuncAttachViewOffsets = 111;
 // The pick list's flags for Select By Name.
 constexpr int32_t kSelectListFlags = 5;
 constexpr int32_t kKplInteger = 0;
+// A link word recorded when an object is unlinked.
+constexpr int32_t kLinkWordBytes = 4;
 
 const uint8_t* WorldEnd() { return gWorldBlock + gWorldBlockUsed; }
 
@@ -223,6 +227,143 @@ uint8_t* RemoveNameGroup(uint8_t* obj) {
     if (!group) return obj;
     if (!gKplObjectCall) SaveUndoBytes(kGroupWorld, kKindRecords, bytes, 0, group);
     return obj + ReplaceRecordBytes(group, 0, bytes, nullptr);
+}
+
+// ---- deleting a subtree in one move -----------------------------------------------------------
+
+// A subtree that fills one run of world bytes from its top object on (as the
+// world lays a subtree out), with the record-list span that holds its name
+// groups: what deleting it at once removes.
+struct SubtreePlan {
+    std::vector<int16_t> numbers;
+    int32_t bytes = 0;             // the run of the objects' records
+    uint8_t* names = nullptr;      // first byte of the span of name groups, null when none
+    int32_t nameSpan = 0;          // the span's bytes
+    std::vector<uint8_t> kept;     // the span without the subtree's groups
+};
+
+// The objects of obj's subtree; false when they do not fill one run of bytes
+// from obj on, or one of them holds the user's viewpoint (its camera is
+// handed over object by object).
+bool PlanObjects(uint8_t* obj, SubtreePlan* plan) {
+    std::vector<const uint8_t*> pending{obj};
+    std::vector<const uint8_t*> headers;
+    bool top = true;
+    while (!pending.empty()) {
+        if (headers.size() >= size_t(kMaxObjects)) return false;
+        const uint8_t* o = pending.back();
+        pending.pop_back();
+        const int16_t n = LoadI16(o, OBJ_NUMBER);
+        if (ViewpointOn(n)) return false;
+        headers.push_back(o);
+        plan->numbers.push_back(n);
+        if (!top)
+            if (const uint8_t* sibling = Linked(o, OBJ_SIBLING)) pending.push_back(sibling);
+        if (const uint8_t* child = Linked(o, OBJ_CHILD)) pending.push_back(child);
+        top = false;
+    }
+    // The runs must follow each other without a gap from obj on.
+    std::sort(headers.begin(), headers.end());
+    const uint8_t* expect = obj;
+    for (const uint8_t* h : headers) {
+        const int32_t length = LoadU16(h, OBJ_RUN_LENGTH);
+        if (h != expect || length < OBJ_HEADER_SIZE || !InsideWorld(h, length)) return false;
+        expect = h + length;
+    }
+    plan->bytes = int32_t(expect - obj);
+    return true;
+}
+
+// The span of the record list from the first to the last name group of the
+// subtree's objects (each object's first group, as NameGroupOf finds it),
+// and the span's bytes without those groups. False when the span does not lie
+// behind the objects' run.
+bool PlanNames(const uint8_t* obj, SubtreePlan* plan) {
+    std::vector<bool> inSubtree(size_t(kMaxObjects), false), found(size_t(kMaxObjects), false);
+    for (int16_t n : plan->numbers)
+        if (n >= 0 && n < kMaxObjects) inSubtree[size_t(n)] = true;
+    std::vector<std::pair<uint8_t*, int32_t>> groups;
+    WalkObjectGroups([&](uint8_t* group, int32_t bytes, uint8_t* r) {
+        if (!IsNameRecord(r)) return false;
+        const int16_t n = LoadI16(r, OBJNAMEREC_NUMBER);
+        if (n < 0 || n >= kMaxObjects || !inSubtree[size_t(n)] || found[size_t(n)]) return false;
+        found[size_t(n)] = true;
+        if (groups.empty() || groups.back().first != group) groups.emplace_back(group, bytes);
+        return false;
+    });
+    if (groups.empty()) return true;
+    uint8_t* first = groups.front().first;
+    const uint8_t* end = groups.back().first + groups.back().second;
+    if (first < obj + plan->bytes) return false;
+    plan->names = first;
+    plan->nameSpan = int32_t(end - first);
+    const uint8_t* from = first;
+    for (const auto& [group, bytes] : groups) {
+        plan->kept.insert(plan->kept.end(), from, static_cast<const uint8_t*>(group));
+        from = group + bytes;
+    }
+    return true;
+}
+
+// Deletes obj's subtree as one unlink, one removal of its name groups and one
+// of its objects' run, each recorded for undo as one change; -1 when the
+// subtree cannot go that way (the caller then deletes object by object).
+int32_t DeleteSubtreeAtOnce(uint8_t* obj) {
+    SubtreePlan plan;
+    if (!PlanObjects(obj, &plan) || !PlanNames(obj, &plan)) return -1;
+    // The step must fit the journal as a whole, as the object-by-object
+    // records would.
+    constexpr int32_t kRecordRoom = 4 * UNDOREC_HEADER_SIZE + 2 * kLinkWordBytes;
+    if (!gKplObjectCall && int64_t(plan.bytes) + plan.nameSpan + kRecordRoom > int64_t(gUndoBufferSize) - 2) return -1;
+    const int32_t count = int32_t(plan.numbers.size());
+    const int32_t at = int32_t(obj - gWorldBlock);
+    const int32_t sibling = LoadI32(obj, OBJ_SIBLING);
+    UnlinkObject(obj);
+    if (!gKplObjectCall) RecordUnlinkUndo();
+    // The journal keeps the top object as it was linked.
+    StoreI32(obj, OBJ_SIBLING, sibling);
+    if (plan.names) {
+        const int32_t keptBytes = int32_t(plan.kept.size());
+        if (!gKplObjectCall) SaveUndoBytes(kGroupWorld, kKindRecords, plan.nameSpan, keptBytes, plan.names);
+        ReplaceRecordBytes(plan.names, keptBytes, plan.nameSpan, plan.kept.data());
+        if (gOutOfMemoryFlag) return 0;
+    }
+    obj = gWorldBlock + at;
+    if (!gKplObjectCall) SaveUndoBytes(kGroupWorld, kKindWorld, plan.bytes, 0, obj);
+    ReplaceWorldBytes(obj, 0, plan.bytes, gWorldBlock + gWorldBlockCapacity, nullptr);
+    gLightProgressCount = int16_t(gLightProgressCount - count);
+    return count;
+}
+
+// Deletes obj's subtree object by object, the deepest first.
+int32_t DeleteEachObject(uint8_t* obj) {
+    if (obj == nullptr || obj == RootHeader()) return 0;
+    const int16_t number = LoadI16(obj, OBJ_NUMBER);
+    if (ViewpointOn(number)) DispatchFunctionCode(kFunctionCodeFamily + kFuncAttachViewOffsets);
+    int32_t count = 0;
+    for (int32_t guard = 0; guard < kMaxObjects; ++guard) {
+        obj = GetObjectHeader(uint32_t(number));
+        uint8_t* child = obj ? Linked(obj, OBJ_CHILD) : nullptr;
+        if (!child) break;
+        const int32_t deleted = DeleteEachObject(child);
+        if (deleted == 0) break;  // a child that cannot go: the rest stays
+        count += deleted;
+    }
+    obj = GetObjectHeader(uint32_t(number));
+    if (!obj) return count;
+    --gLightProgressCount;
+    ShowDeleteProgress();
+    const int32_t sibling = LoadI32(obj, OBJ_SIBLING);
+    UnlinkObject(obj);
+    if (!gKplObjectCall) RecordUnlinkUndo();
+    obj = RemoveNameGroup(obj);
+    if (gOutOfMemoryFlag) return count;
+    // The journal keeps the object as it was linked.
+    StoreI32(obj, OBJ_SIBLING, sibling);
+    const int32_t length = LoadU16(obj, OBJ_RUN_LENGTH);
+    if (!gKplObjectCall) SaveUndoBytes(kGroupWorld, kKindWorld, length, 0, obj);
+    ReplaceWorldBytes(obj, 0, length, gWorldBlock + gWorldBlockCapacity, nullptr);
+    return count + 1;
 }
 
 void PushScriptResult(int32_t value) {
@@ -421,32 +562,8 @@ void WorldCmd_Delete() {
 
 int32_t DeleteSubtree(uint8_t* obj) {
     if (obj == nullptr || obj == RootHeader()) return 0;
-    const int16_t number = LoadI16(obj, OBJ_NUMBER);
-    if (ViewpointOn(number)) DispatchFunctionCode(kFunctionCodeFamily + kFuncAttachViewOffsets);
-    int32_t count = 0;
-    for (int32_t guard = 0; guard < kMaxObjects; ++guard) {
-        obj = GetObjectHeader(uint32_t(number));
-        uint8_t* child = obj ? Linked(obj, OBJ_CHILD) : nullptr;
-        if (!child) break;
-        const int32_t deleted = DeleteSubtree(child);
-        if (deleted == 0) break;  // a child that cannot go: the rest stays
-        count += deleted;
-    }
-    obj = GetObjectHeader(uint32_t(number));
-    if (!obj) return count;
-    --gLightProgressCount;
-    ShowDeleteProgress();
-    const int32_t sibling = LoadI32(obj, OBJ_SIBLING);
-    UnlinkObject(obj);
-    if (!gKplObjectCall) RecordUnlinkUndo();
-    obj = RemoveNameGroup(obj);
-    if (gOutOfMemoryFlag) return count;
-    // The journal keeps the object as it was linked.
-    StoreI32(obj, OBJ_SIBLING, sibling);
-    const int32_t length = LoadU16(obj, OBJ_RUN_LENGTH);
-    if (!gKplObjectCall) SaveUndoBytes(kGroupWorld, kKindWorld, length, 0, obj);
-    ReplaceWorldBytes(obj, 0, length, gWorldBlock + gWorldBlockCapacity, nullptr);
-    return count + 1;
+    const int32_t count = DeleteSubtreeAtOnce(obj);
+    return count >= 0 ? count : DeleteEachObject(obj);
 }
 
 // ---- play options ----------------------------------------------------------------------------

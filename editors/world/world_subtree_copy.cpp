@@ -134,6 +134,10 @@ void RenameCopy(uint8_t* record, int16_t number) {
     std::memcpy(name, text.data(), text.size());
 }
 
+// The originals' name records while a subtree is copied (the copies' names
+// go into room behind them, so they stay where they are).
+std::vector<uint8_t*> sCopyNames;
+
 // Copies one object (not its children) to the cursors; null when no number is left.
 uint8_t* CopyOneObject(uint8_t* src) {
     const int32_t n = LowestFreeObjectNumber(gNextFreeNumber);
@@ -152,7 +156,8 @@ uint8_t* CopyOneObject(uint8_t* src) {
         gRenumberMap[gRenumberCount++] = int16_t(n);
     }
     if (gDisplayFilterList && gDisplayFilterMode != FILTER_NONE) AppendToDisplayFilter(int16_t(n), LoadI16(src, OBJ_LAYER));
-    if (uint8_t* group = FindObjectRecord(uint16_t(old), NAME_KIND_OBJECT); group && gCopyNameCursor) {
+    uint8_t* group = old >= 0 && size_t(old) < sCopyNames.size() ? sCopyNames[size_t(old)] : nullptr;
+    if (group && gCopyNameCursor) {
         if (uint8_t* groupEnd = NameGroupEnd(group)) {
             const int32_t bytes = int32_t(groupEnd - group) + kEndMarkSize;
             uint8_t* to = gCopyNameCursor;
@@ -394,6 +399,7 @@ uint8_t* CopySubtree(uint8_t* src, uint8_t* objectRoom, uint8_t* nameRoom, int32
         gCopyObjectCursor = objectRoom;
         gCopyNameCursor = nameRoom;
         gNextFreeNumber = 0;
+        sCopyNames = nameRoom ? ObjectNameRecords() : std::vector<uint8_t*>{};
     }
     if (!src) return objectRoom;
     uint8_t* first = nullptr;

@@ -21,6 +21,7 @@
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/shell_services.h"
+#include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
 #include "engine/world_editor_services.h"
 
@@ -425,9 +426,47 @@ void RotatedBox(const uint8_t* h, const uint8_t* rot, int32_t* minX, int32_t* ma
     *minX = mn[0], *maxX = mx[0], *minY = mn[1], *maxY = mx[1], *minZ = mn[2], *maxZ = mx[2];
 }
 
+std::vector<uint8_t*> ObjectNameRecords() {
+    std::vector<uint8_t*> found(size_t(kMaxObjects), nullptr);
+    uint8_t* q = gWorldRecordList;
+    const uint8_t* end = gWorldBlock ? gWorldBlock + gWorldBlockUsed : nullptr;
+    if (!q || !end || q < gWorldBlock || q > end) return found;
+    auto recordLength = [&](const uint8_t* r) -> uint16_t {
+        if (end - r < 4) return 0;
+        const uint16_t len = LoadU16(r, T_SHAPENAME::kLength);
+        return len >= 4 && len <= end - r ? len : 0;
+    };
+    // The world-level records up to their end word.
+    for (;;) {
+        if (end - q < kRecordListEndSize) return found;
+        if (LoadU16(q, T_SHAPENAME::kKind) == kRecordListEnd) break;
+        const uint16_t len = recordLength(q);
+        if (len == 0) return found;
+        q += len;
+    }
+    q += kRecordListEndSize;
+    // The groups: a record numbers its group from where it stands on.
+    while (end - q >= kRecordListEndSize && LoadU16(q, T_SHAPENAME::kKind) != kRecordListEnd) {
+        uint32_t group = kRecordListEnd;
+        for (;;) {
+            if (end - q < kRecordListEndSize) return found;
+            const uint16_t kind = LoadU16(q, T_SHAPENAME::kKind);
+            if (kind == kRecordListEnd) break;
+            const uint16_t len = recordLength(q);
+            if (len == 0) return found;
+            if (NumbersItsGroup(kind) && len >= T_SHAPENAME::kSlot + 2) group = LoadU16(q, T_SHAPENAME::kSlot);
+            if (kind == NAME_KIND_OBJECT && group < uint32_t(kMaxObjects) && !found[group]) found[group] = q;
+            q += len;
+        }
+        q += kRecordListEndSize;
+    }
+    return found;
+}
+
 int32_t CountSubtreeObjects(const uint8_t* h) {
     if (h == nullptr) return 0;
     const uint8_t* listEnd = gWorldBlock ? gWorldBlock + gWorldBlockUsed : nullptr;
+    const std::vector<uint8_t*> names = ObjectNameRecords();
     int32_t count = 0;
     std::vector<const uint8_t*> pending{h};
     bool top = true;
@@ -438,7 +477,8 @@ int32_t CountSubtreeObjects(const uint8_t* h) {
         gSubtreeRecordBytes += LoadU16(o, OBJ_RUN_LENGTH);
         gSubtreeAttributeCells += std::max<int32_t>(LoadI16(o, OBJ_TOP_TYPE), 0) + 1;
         // The object's group of named records: up to its end word, and the word.
-        if (const uint8_t* rec = FindObjectRecord(LoadU16(o, OBJ_NUMBER), 0)) {
+        const uint16_t number = LoadU16(o, OBJ_NUMBER);
+        if (const uint8_t* rec = number < kMaxObjects ? names[number] : nullptr) {
             const uint8_t* r = rec;
             while (listEnd - r >= kRecordListEndSize && LoadU16(r, T_SHAPENAME::kKind) != kRecordListEnd) {
                 const uint16_t len = listEnd - r >= 4 ? LoadU16(r, T_SHAPENAME::kLength) : 0;

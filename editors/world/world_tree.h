@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "editors/world/world_mode_state.h"
 
@@ -83,6 +84,10 @@ void RotatedBox(const uint8_t* header, const uint8_t* rotations, int32_t* minX, 
 // bytes to gSubtreeRecordBytes and its name records' bytes to
 // gSubtreeNameBytes (the caller clears both first).
 int32_t CountSubtreeObjects(const uint8_t* header);
+// For every object number, its first name record in the world's record list
+// (as FindObjectRecord(number, NAME_KIND_OBJECT) finds it), from one walk of
+// the list: for the commands that look up the names of many objects.
+std::vector<uint8_t*> ObjectNameRecords();
 extern int32_t gSubtreeRecordBytes;
 extern int32_t gSubtreeNameBytes;
 // The index cells the counted objects take (each its highest record type + 1;

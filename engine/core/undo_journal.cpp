@@ -32,13 +32,19 @@ int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* 
     if (delta != 0) {
         // A source that lies behind `at` moves with the bytes.
         if (src && src > at && src < blockEnd) src += delta;
+        // Only the bytes in use move; a caller that gives none moves what
+        // lies up to the block's end.
+        const int64_t used = usedFromAt > 0 ? std::min<int64_t>(std::max(usedFromAt, oldLen), span) : span;
         if (delta < 0) {
-            // Shrink: bytes from at + (oldLen - newLen) up to blockEnd move down
-            // to `at`, front to back.
-            CopyInSlices(at, at - delta, blockEnd - (at - delta));
+            // Shrink: the bytes from at + (oldLen - newLen) up to the end of
+            // the used part move down to `at`, front to back; the bytes they
+            // leave at the end of the used part are cleared.
+            CopyInSlices(at, at - delta, used + delta);
+            if (used < span) std::memset(at + used + delta, 0, size_t(-delta));
         } else {
-            // Grow: bytes from `at` to blockEnd - growth move up, back to front.
-            int64_t count = span - delta;
+            // Grow: the bytes from `at` up to the end of the used part (or
+            // blockEnd - growth) move up, back to front.
+            int64_t count = std::min<int64_t>(used, span - delta);
             while (count > 0) {
                 int32_t slice = int32_t(std::min<int64_t>(count, kMoveSlice));
                 count -= slice;

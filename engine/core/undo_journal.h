@@ -104,7 +104,10 @@ void CopyInSlices(uint8_t* to, const uint8_t* from, int64_t count);
 // ---- block editing ----------------------------------------------------------------------------
 // Replaces the oldLen bytes at `at` by newLen bytes from src, moving what
 // follows within the block that ends at blockEnd. usedFromAt is the number of
-// bytes in use from `at` on, the old range included. 0, or -1 with nothing
+// bytes in use from `at` on, the old range included: only those move, the
+// free bytes behind them are left as they are, and the bytes a shrink leaves
+// at the end of the used part are cleared; with 0 everything up to blockEnd
+// moves. 0, or -1 with nothing
 // changed when the block would grow and blockEnd - at - usedFromAt is less
 // than the growth + 8. A src inside (at, blockEnd) is moved with the bytes.
 int16_t ReplaceBlockBytes(uint8_t* at, int32_t newLen, int32_t oldLen, uint8_t* blockEnd,

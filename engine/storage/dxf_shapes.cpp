@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/arena.h"
@@ -41,6 +43,12 @@ constexpr uint16_t kShapeEdgeReversed = 0x8000;
 constexpr uint8_t kFaceMeshHeader = 0x10;
 constexpr int32_t kSizeSectionValue = 1000;
 constexpr int32_t kOneObjectPairs = 12;
+// A block's points are numbered in 16 bits (its edge list holds two point
+// numbers + 8 as uint16): a block with more is refused with this text, not
+// with the per-part limit's.
+constexpr const char* kDrawingPointsFull =
+    "A block of the drawing has more than %d points, the most its point list can number. Cut the drawing into "
+    "blocks.";
 
 struct Point {
     int16_t x, y, z;
@@ -172,7 +180,7 @@ bool BuildLists(uint8_t* block) {
                 p = found->second;
             } else {
                 if (int32_t(sPoints.size()) >= kDxfMaxPoints) {
-                    ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
+                    ReportDxfError(kDrawingPointsFull, kDxfMaxPoints);
                     return false;
                 }
                 p = int32_t(sPoints.size());
@@ -313,17 +321,33 @@ std::vector<int32_t> PlainFacets(const std::vector<int32_t>& list) {
     return out;
 }
 
-// The side of point p (number + 8) of the facet's plane: the first edge runs
-// from T, the second from A to H; sign of (A - P) . ((T - A) x (H - A)).
-int32_t PlaneSide(const Face& face, uint16_t p) {
-    if (face.edges.size() < 2) return 0;
+// The plane of a facet through the start of its first edge (T) and its second
+// edge (from A to H), normal (T - A) x (H - A), reduced so that facets on one
+// plane share it: the normal divided by its components' common divisor with
+// its first non-zero component positive, and the offset n . A. `sign` is -1 when the
+// facet's own normal points the other way. False for a facet whose three
+// points do not span a plane.
+using PlaneKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+
+bool PlaneKeyOf(const Face& face, PlaneKey* key, int32_t* sign) {
+    if (face.edges.size() < 2) return false;
     const Point& t = sPoints[size_t(EdgeFrom(face.edges[0]) - kCornerPoints)];
     const Point& a = sPoints[size_t(EdgeFrom(face.edges[1]) - kCornerPoints)];
     const Point& h = sPoints[size_t(EdgeTo(face.edges[1]) - kCornerPoints)];
-    const Point& q = sPoints[size_t(p - kCornerPoints)];
     const int64_t u[3] = {t.x - a.x, t.y - a.y, t.z - a.z}, v[3] = {h.x - a.x, h.y - a.y, h.z - a.z};
-    const int64_t n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const int64_t d = int64_t(a.x - q.x) * n[0] + int64_t(a.y - q.y) * n[1] + int64_t(a.z - q.z) * n[2];
+    int64_t n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const int64_t g = std::gcd(std::gcd(std::llabs(n[0]), std::llabs(n[1])), std::llabs(n[2]));
+    if (g == 0) return false;
+    *sign = (n[0] != 0 ? n[0] : n[1] != 0 ? n[1] : n[2]) < 0 ? -1 : 1;
+    for (int64_t& c : n) c = c / g * *sign;
+    *key = {n[0], n[1], n[2], n[0] * a.x + n[1] * a.y + n[2] * a.z};
+    return true;
+}
+
+// The side of point p (number + 8) of a reduced plane: sign of d - n . p.
+int32_t KeySide(const PlaneKey& key, uint16_t p) {
+    const Point& q = sPoints[size_t(p - kCornerPoints)];
+    const int64_t d = std::get<3>(key) - (std::get<0>(key) * q.x + std::get<1>(key) * q.y + std::get<2>(key) * q.z);
     return d < 0 ? -1 : d > 0 ? 1 : 0;
 }
 
@@ -365,13 +389,31 @@ bool OrientNode(const Node& node) {
     std::vector<int32_t> score(n, 0), order(n);
     std::vector<char> turn(n, 0), done(n, 0);
     std::map<uint32_t, std::vector<size_t>> byEdge;  // edge index -> facets (positions) using it
+    // The points below and above each plane, counted once for all the
+    // facets on it.
+    std::map<PlaneKey, std::pair<int32_t, int32_t>> below;
+    const int32_t all = int32_t(points.size());
     for (size_t k = 0; k < n; ++k) {
         order[k] = int32_t(k);
         const Face& face = sFaces[size_t(facets[k] - 1)];
         for (uint32_t r : face.edges) byEdge[r & ~kEdgeReversed].push_back(k);
         if (face.edges.size() <= 1) continue;
-        int32_t l = 0, m = 0;
-        for (uint16_t p : points) (PlaneSide(face, p) < 0 ? l : m)++;
+        PlaneKey key;
+        int32_t sign = 1, l = 0;
+        if (PlaneKeyOf(face, &key, &sign)) {
+            auto it = below.find(key);
+            if (it == below.end()) {
+                int32_t under = 0, over = 0;
+                for (uint16_t p : points) {
+                    const int32_t side = KeySide(key, p);
+                    under += side < 0;
+                    over += side > 0;
+                }
+                it = below.emplace(key, std::make_pair(under, over)).first;
+            }
+            l = sign > 0 ? it->second.first : it->second.second;
+        }
+        const int32_t m = all - l;
         score[k] = std::max(l, m);
         turn[k] = l >= m;
     }
@@ -410,7 +452,8 @@ bool OrientNode(const Node& node) {
 constexpr uint8_t kFaceChained = 0x40;
 constexpr int16_t kFarCorner = 0x4000;
 
-// The side of (x, y, z) of the facet's plane, as PlaneSide.
+// The side of (x, y, z) of the facet's plane (as PlaneKeyOf takes it): sign of
+// (A - p) . n.
 int32_t PlaneSideOf(const Face& face, int64_t x, int64_t y, int64_t z) {
     if (face.edges.size() < 2) return 0;
     const Point& t = sPoints[size_t(EdgeFrom(face.edges[0]) - kCornerPoints)];
@@ -442,11 +485,113 @@ bool SamePlane(const Face& f, const Face& g) {
     return true;
 }
 
+// Whether the facet's edges run round in one loop, each from where the one
+// before it ends: then its start points are its end points, whichever way
+// round it is turned.
+bool ClosedLoop(const Face& face) {
+    for (size_t k = 0; k < face.edges.size(); ++k)
+        if (EdgeTo(face.edges[k]) != EdgeFrom(face.edges[(k + 1) % face.edges.size()])) return false;
+    return true;
+}
+
+// Where ChainNode looks for the facets that may lie in a facet's plane, so
+// that it need not test every facet of the node against each chain member:
+// closed facets of three or more edges whose points span a plane, by that
+// plane; every facet by its end points (for the two-edge facets); the open
+// facets and those whose first points span no plane in one list. A facet
+// keeps its edges until it is chained, so its place in the index holds; each
+// list drops the chained facets as it is read.
+class ChainIndex {
+public:
+    ChainIndex(const std::vector<int32_t>& facets, const std::vector<int32_t>& next, const std::vector<int32_t>& prev)
+        : next_(next), prev_(prev), all_(facets) {
+        for (int32_t f : facets) {
+            const Face& face = sFaces[size_t(f - 1)];
+            if (face.edges.size() < 2) continue;
+            for (uint32_t r : face.edges)
+                for (uint16_t p : {EdgeFrom(r), EdgeTo(r)}) {
+                    std::vector<int32_t>& at = byPoint_[p];
+                    if (at.empty() || at.back() != f) at.push_back(f);
+                }
+            if (face.edges.size() == 2) continue;
+            // A closed facet whose first three points span a plane that its
+            // points leave can lie in no other plane: only a chain member
+            // without a plane takes it (from all_).
+            PlaneKey key;
+            int32_t sign;
+            if (!ClosedLoop(face) || !PlaneKeyOf(face, &key, &sign)) other_.push_back(f);
+            else if (OnPlane(face, key)) byPlane_[key].push_back(f);
+        }
+    }
+
+    // The facets not yet chained that SamePlane(from, ...) may accept, each
+    // once, in no order.
+    void Candidates(const Face& from, std::vector<int32_t>* out) {
+        out->clear();
+        if (from.edges.size() <= 1) return;
+        if (from.edges.size() >= 3) {
+            PlaneKey key;
+            int32_t sign;
+            if (!PlaneKeyOf(from, &key, &sign)) {
+                // No plane: every point satisfies it.
+                Take(all_, out);
+            } else {
+                auto it = byPlane_.find(key);
+                if (it != byPlane_.end()) Take(it->second, out);
+                Take(other_, out);
+            }
+        }
+        // The two-edge facets that share an end point with it (with a
+        // two-edge facet every facet that does).
+        for (uint32_t r : from.edges)
+            for (uint16_t p : {EdgeFrom(r), EdgeTo(r)}) {
+                auto it = byPoint_.find(p);
+                if (it == byPoint_.end()) continue;
+                for (int32_t g : it->second)
+                    if (Free(g) && (from.edges.size() == 2 || sFaces[size_t(g - 1)].edges.size() == 2)) out->push_back(g);
+            }
+        std::sort(out->begin(), out->end());
+        out->erase(std::unique(out->begin(), out->end()), out->end());
+    }
+
+private:
+    static bool OnPlane(const Face& face, const PlaneKey& key) {
+        for (uint32_t r : face.edges)
+            if (KeySide(key, EdgeFrom(r)) != 0) return false;
+        return true;
+    }
+    bool Free(int32_t g) const { return next_[size_t(g)] == -1 && prev_[size_t(g)] == -1; }
+    // Appends the list's free facets and keeps only those in it.
+    void Take(std::vector<int32_t>& list, std::vector<int32_t>* out) {
+        size_t kept = 0;
+        for (int32_t g : list)
+            if (Free(g)) {
+                out->push_back(g);
+                list[kept++] = g;
+            }
+        list.resize(kept);
+    }
+
+    const std::vector<int32_t>& next_;
+    const std::vector<int32_t>& prev_;
+    std::vector<int32_t> all_;
+    std::map<PlaneKey, std::vector<int32_t>> byPlane_;
+    std::map<uint16_t, std::vector<int32_t>> byPoint_;
+    std::vector<int32_t> other_;
+};
+
 // Chains the coplanar facets of one node and rewrites its facet list so that
 // each chain stands together where its first member was. False when stopped.
 bool ChainNode(Node& node) {
     const std::vector<int32_t> facets = PlainFacets(node.facets);
     std::vector<int32_t> next(sFaces.size() + 1, -1), prev(sFaces.size() + 1, -1);  // by facet number
+    // Each facet's first place in the node's list: the candidates are taken
+    // in the list's order.
+    std::vector<int32_t> place(sFaces.size() + 1, -1);
+    for (size_t k = 0; k < facets.size(); ++k)
+        if (place[size_t(facets[k])] < 0) place[size_t(facets[k])] = int32_t(k);
+    ChainIndex index(facets, next, prev);
+    std::vector<int32_t> candidates;
     for (int32_t f : facets) {
         if (next[size_t(f)] != -1 || prev[size_t(f)] != -1 || sFaces[size_t(f - 1)].edges.size() < 3) continue;
         const Face& first = sFaces[size_t(f - 1)];
@@ -458,7 +603,10 @@ bool ChainNode(Node& node) {
         while (!search.empty()) {
             const Face& from = sFaces[size_t(search.back() - 1)];
             search.pop_back();
-            for (int32_t g : facets) {
+            index.Candidates(from, &candidates);
+            std::sort(candidates.begin(), candidates.end(),
+                      [&](int32_t a, int32_t b) { return place[size_t(a)] < place[size_t(b)]; });
+            for (int32_t g : candidates) {
                 if (g == f || prev[size_t(g)] != -1 || next[size_t(g)] != -1) continue;
                 Face& other = sFaces[size_t(g - 1)];
                 if (!SamePlane(from, other)) continue;
@@ -589,7 +737,7 @@ private:
             return true;
         }
         if (int32_t(sPoints.size()) >= kDxfMaxPoints) {
-            ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
+            ReportDxfError(kDrawingPointsFull, kDxfMaxPoints);
             return false;
         }
         pointAt_.emplace(key, int32_t(sPoints.size()));
@@ -830,6 +978,39 @@ void PutI16(std::vector<uint8_t>& out, int32_t v) {
 void PutI32(std::vector<uint8_t>& out, int32_t v) {
     PutI16(out, v & 0xFFFF);
     PutI16(out, int32_t(uint32_t(v) >> 16));
+}
+
+// Whether node's facets fit one stored shape: at most kDxfMaxShapePoints
+// points and kDxfMaxShapeEdges edges, counted as StoreNodeShape meets them
+// (the first limit passed is reported). Turning and chaining the facets
+// change neither count, so a node that cannot be stored is refused before
+// that work.
+bool NodeFitsAShape(const Node& node) {
+    std::unordered_set<uint16_t> points;
+    std::unordered_set<uint32_t> edges;
+    for (int32_t f : node.facets) {
+        if (f < 1) continue;
+        const Face& face = sFaces[size_t(f - 1)];
+        if (face.flags & kFaceMeshHeader) continue;
+        for (uint32_t ref : face.edges) {
+            const uint32_t e = sEdges[ref & ~kEdgeReversed];
+            for (uint16_t p : {uint16_t(e & 0xFFFF), uint16_t(e >> 16)}) {
+                if (points.count(p)) continue;
+                if (int32_t(points.size()) >= kDxfMaxShapePoints) {
+                    ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_POINTS));
+                    return false;
+                }
+                points.insert(p);
+            }
+            if (edges.count(e)) continue;
+            if (int32_t(edges.size()) >= kDxfMaxShapeEdges) {
+                ReportDxfError("%s", Msg(MSG_DXF_TOO_MANY_EDGES));
+                return false;
+            }
+            edges.insert(e);
+        }
+    }
+    return true;
 }
 
 // Stores the shape of node j: its own points, edges, facets and colours.
@@ -1129,6 +1310,12 @@ int32_t BuildDxfShapes(uint8_t* block) {
         Clear();
         return -1;
     }
+    if (!(gDxfOptions & DXFOPT_ONE_OBJECT))
+        for (const Node& node : nodes)
+            if (node.kind == DXFNODE_KIND_FACETS && !node.facets.empty() && !NodeFitsAShape(node)) {
+                Clear();
+                return -1;
+            }
     if ((LoadU16(block, DXFBLOCK_FLAGS) & DXFBLOCKF_CHECK_FACETS) && !(gDxfOptions & DXFOPT_ONE_OBJECT) &&
         !sFaces.empty()) {
         gDxfActivity = DXFACT_DIRECTION;

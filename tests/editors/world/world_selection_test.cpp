@@ -20,6 +20,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/undo.h"
+#include "engine/core/undo_journal.h"
 #include "engine/core/world_clock.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/start/engine_start.h"
@@ -27,6 +28,7 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/object_name_dialog.h"
+#include "testkit/large_world.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
@@ -276,6 +278,61 @@ TEST_F(Selection, DeleteRefusalsAndASingleObject) {
     EXPECT_STREQ(gEditorPromptText, "1 object deleted.");
     Run(COMMONCMD_UNDO);
     EXPECT_EQ(World(), before);
+}
+
+// The records of the newest undo step (up to its separator).
+int32_t RecordsOfNewestStep() {
+    int32_t n = 0;
+    for (const uint8_t* p = gUndoJournalTop; *p != UNDO_GROUP_SEPARATOR && *p != UNDO_GROUP_END; ++n)
+        p += UNDOREC_HEADER_SIZE + LoadI32(p, UNDOREC_LENGTH);
+    return n;
+}
+
+// In a world of 10,000 named objects, a subtree of 1,000 whose names lie
+// scattered among the others' goes as one step of a few records (one for its
+// objects, one for its names, the unlinked words and the step header), not
+// several per object; Undo gives the world back byte for byte, and so does a
+// second delete and undo after a save and reopen.
+TEST_F(Selection, DeleteAndUndoInALargeWorld) {
+    constexpr int32_t kJournal = 4 << 20;
+    FreeMemory(gUndoBuffer);
+    gUndoBufferSize = kJournal;
+    gUndoBuffer = static_cast<uint8_t*>(AllocMemory(kJournal));
+    const LargeWorld large = MakeLargeWorld(10000, 1000, true);
+    // Room to grow in place: a block that moved would renew every run-time
+    // parent reference in it.
+    LoadLargeWorld(large, 1 << 20);
+    ResetUndoJournal();
+    const Block before = World();
+    Select(large.top);
+    gSubtreeRecordBytes = gSubtreeNameBytes = 0;
+    ASSERT_EQ(CountSubtreeObjects(GetObjectHeader(uint32_t(large.top))), 1000);
+    EXPECT_EQ(gSubtreeNameBytes, 1000 * (kObjectNameRecordSize + 2));
+    HeadlessQueueAlertAnswer(RESULT_OK);
+    Run(WORLDCMD_DELETE);
+    EXPECT_STREQ(gEditorPromptText, "1000 objects deleted.");
+    EXPECT_EQ(World().size(), before.size() - 1000 * size_t(OBJ_HEADER_SIZE + 2 + kObjectNameRecordSize + 2));
+    EXPECT_EQ(GetObjectHeader(uint32_t(large.top)), nullptr);
+    EXPECT_LE(RecordsOfNewestStep(), 5);
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+    Run(COMMONCMD_UNDO);
+    EXPECT_TRUE(World() == before);
+    EXPECT_NE(GetObjectHeader(uint32_t(large.top)), nullptr);
+
+    TempDir dir;
+    const std::string path = dir.file("LARGE.ZQL");
+    HeadlessQueueFileChoice(path);
+    Run(COMMONCMD_SAVE_AS);
+    HeadlessQueueFileChoice(path);
+    Run(COMMONCMD_OPEN);
+    const Block reopened = World();
+    Select(large.top);
+    HeadlessQueueAlertAnswer(RESULT_OK);
+    Run(WORLDCMD_DELETE);
+    EXPECT_EQ(GetObjectHeader(uint32_t(large.top)), nullptr);
+    Run(COMMONCMD_UNDO);
+    EXPECT_TRUE(World() == reopened);
 }
 
 // A script's delete shows nothing, records nothing and leaves the count on

@@ -46,7 +46,9 @@ TEST(ReplaceBlockBytes, ShrinkAndEqualLengths) {
     EXPECT_EQ(b[10], 0xAA);
     EXPECT_EQ(b[11], 0xBB);
     EXPECT_EQ(b[12], 18);  // the byte after the old range
-    EXPECT_EQ(b[93], 99);  // the block's tail moved down by 6
+    EXPECT_EQ(b[53], 59);  // the last byte in use moved down by 6
+    for (size_t i = 54; i < 60; ++i) EXPECT_EQ(b[i], 0) << i;  // what it left is cleared
+    EXPECT_EQ(b[93], 93);  // the free bytes behind the used part stay
 
     std::vector<uint8_t> e = Block(20);
     ASSERT_EQ(ReplaceBlockBytes(e.data() + 4, 2, 2, e.data() + 20, src, 0), 0);
@@ -66,16 +68,37 @@ TEST(ReplaceBlockBytes, SourceInsideTheBlockMovesWithIt) {
 }
 
 TEST(ReplaceBlockBytes, LargeMovesCrossTheSliceSize) {
+    // 90,000 bytes in use from `at`: they move, the 1000 they leave are
+    // cleared, the free bytes behind them stay; without a used count
+    // everything up to the block's end moves.
     const size_t size = 100000;
-    std::vector<uint8_t> b = Block(size);
-    std::vector<uint8_t> expect(b.begin(), b.begin() + 5);
+    const std::vector<uint8_t> orig = Block(size);
     const uint8_t src[3] = {1, 2, 3};
-    ASSERT_EQ(ReplaceBlockBytes(b.data() + 5, 3, 1003, b.data() + size, src, 90000), 0);
-    expect.insert(expect.end(), {1, 2, 3});
-    std::vector<uint8_t> orig = Block(size);
-    expect.insert(expect.end(), orig.begin() + 1008, orig.end());
-    b.resize(expect.size());
-    EXPECT_EQ(b, expect);
+    for (int32_t used : {90000, 0}) {
+        SCOPED_TRACE(used);
+        std::vector<uint8_t> b = orig;
+        ASSERT_EQ(ReplaceBlockBytes(b.data() + 5, 3, 1003, b.data() + size, src, used), 0);
+        std::vector<uint8_t> expect(orig.begin(), orig.begin() + 5);
+        expect.insert(expect.end(), {1, 2, 3});
+        const size_t usedEnd = used ? 5 + size_t(used) : size;
+        expect.insert(expect.end(), orig.begin() + 1008, orig.begin() + long(usedEnd));
+        if (used) {
+            expect.resize(expect.size() + 1000, 0);
+            expect.insert(expect.end(), orig.begin() + long(expect.size()), orig.end());
+        }
+        b.resize(expect.size());
+        EXPECT_EQ(b, expect);
+    }
+}
+
+TEST(ReplaceBlockBytes, GrowthLeavesTheFreeBytesBehindTheUsedPart) {
+    // 20 bytes in use from `at` = 10, 40 free behind them; growing by 10
+    // moves the 20 and writes nothing beyond their new end.
+    std::vector<uint8_t> b = Block(70);
+    const uint8_t src[15] = {};
+    ASSERT_EQ(ReplaceBlockBytes(b.data() + 10, 15, 5, b.data() + b.size(), src, 20), 0);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(b[size_t(25 + i)], 15 + i);
+    for (size_t i = 40; i < b.size(); ++i) EXPECT_EQ(b[i], i) << i;
 }
 
 // ---- the journal, on the engine started from the shipped files -------------------------------

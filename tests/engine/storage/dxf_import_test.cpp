@@ -588,6 +588,97 @@ TEST(DxfImport, FailedOrStoppedImportLeavesTheWorld) {
     }
 }
 
+// What no stored shape can hold is refused with its own cause, with the
+// direction check and the ordering on: a block of more points than its point
+// list numbers (16,300 separate unit squares, 65,200 points, handed to the
+// host as one facet list), and one part of more than 2048 edges (a flat grid
+// of 50 x 50 squares, row by row: 151 edges in the first row and 101 in each
+// further one pass 2048 in the twentieth row, when the points, 102 and then
+// 51 a row, are about 1000).
+TEST(DxfImport, LimitsAreRefusedWithTheirCause) {
+    {
+        SCOPED_TRACE("block of 65,200 points");
+        Engine e;
+        ResetDxfState();
+        gDxfOptions = DXFBLOCKF_CHECK_FACETS | DXFBLOCKF_ORDER_FACETS;
+        uint8_t* block = AddDxfBlock();
+        ASSERT_NE(AddDxfFacet(4), nullptr);
+        constexpr int32_t kSquares = 16300, kRecord = 4 * kDxfVertexSize + kDxfFacetHead;
+        gDxfFacets = static_cast<uint8_t*>(DxfRealloc(gDxfFacets, kSquares * kRecord));
+        ASSERT_NE(gDxfFacets, nullptr);
+        std::memset(gDxfFacets, 0, size_t(kSquares) * kRecord);
+        const int corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int32_t k = 0; k < kSquares; ++k) {
+            uint8_t* rec = gDxfFacets + k * kRecord;
+            StoreU8(rec, DXFFACET_COUNT, 4);
+            for (int v = 0; v < 4; ++v) {
+                uint8_t* vx = rec + kDxfFacetHead + v * kDxfVertexSize;
+                fwbytes::Store<double>(vx, DXFVERTEX_X, 2.0 * (k % 128) + corner[v][0]);
+                fwbytes::Store<double>(vx, DXFVERTEX_X + 8, 2.0 * (k / 128) + corner[v][1]);
+            }
+        }
+        gDxfFacetBytes = kSquares * kRecord;
+        gDxfFacetCount = kSquares;
+        HeadlessClearAlerts();
+        EXPECT_EQ(BuildDxfShapes(block), -1);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find("A block of the drawing has more than 65000 points"), std::string::npos)
+            << HeadlessAlerts()[0].text;
+    }
+    {
+        SCOPED_TRACE("part of 5100 edges");
+        DxfWriter grid;
+        grid.Layers({{"0", 7}}).Section("ENTITIES");
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x)
+                grid.Face({x + 0.0, y + 0.0, 0}, {x + 1.0, y + 0.0, 0}, {x + 1.0, y + 1.0, 0}, {x + 0.0, y + 1.0, 0});
+        Engine e;
+        gDxfOptions = DXFBLOCKF_CHECK_FACETS | DXFBLOCKF_ORDER_FACETS;
+        HeadlessClearAlerts();
+        EXPECT_EQ(RunDxfConverter(e.Write(grid.EndSection().End()).c_str()), -1);
+        ASSERT_FALSE(HeadlessAlerts().empty());
+        EXPECT_NE(HeadlessAlerts().back().text.find("A part of the drawing has more than 2048 edges."), std::string::npos)
+            << HeadlessAlerts().back().text;
+    }
+}
+
+// Ordering with many facets on two planes given in turn (a floor square, a
+// wall square, ...): the floor's facets come first in their order as one
+// chain, then the wall's, none turned (each plane's squares are wound
+// alike); each chain's members after its first carry 0x40.
+TEST(DxfImport, OrderingChainsEachPlaneInTheDrawingsOrder) {
+    DxfWriter w;
+    w.Layers({{"0", 7}}).Section("ENTITIES");
+    constexpr int kSquares = 40;
+    for (int k = 0; k < kSquares; ++k) {
+        const double x = k;
+        w.Face({x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0});  // floor, z = 0
+        w.Face({x, 0, 0}, {x, 0, 1}, {x + 1, 0, 1}, {x + 1, 0, 0});  // wall, y = 0
+    }
+    const std::string drawing = w.EndSection().End();
+    Shape plain, ordered;
+    {
+        Engine e;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        plain = ReadShape(0);
+    }
+    {
+        Engine e;
+        gDxfOptions = DXFBLOCKF_ORDER_FACETS;
+        ASSERT_EQ(RunDxfConverter(e.Write(drawing).c_str()), 0);
+        ordered = ReadShape(0);
+    }
+    ASSERT_EQ(plain.facets.size(), size_t(2 * kSquares));
+    ASSERT_EQ(ordered.facets.size(), size_t(2 * kSquares));
+    for (size_t k = 0; k < size_t(kSquares); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Sides(ordered, k), Sides(plain, 2 * k));
+        EXPECT_EQ(Sides(ordered, size_t(kSquares) + k), Sides(plain, 2 * k + 1));
+        EXPECT_EQ(ordered.facetFlags[k], k == 0 ? 0 : 0x40);
+        EXPECT_EQ(ordered.facetFlags[size_t(kSquares) + k], k == 0 ? 0 : 0x40);
+    }
+}
+
 // ---- host services on their own -------------------------------------------------------------------
 
 TEST(DxfHost, FormatterAndStatusText) {

@@ -199,11 +199,15 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
     }
     std::string manyShapes = "#VRML V2.0 utf8\n";
     for (int i = 0; i <= 20000; ++i) manyShapes += "Shape { }\n";
+    // More shapes than the drawing tables take blocks, each a box.
+    std::string manyBoxes = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < 10000; ++i) manyBoxes += "Shape { geometry Box { } }\n";
     struct Case {
         const char* name;
         std::string path;
     } cases[] = {
         {"too many shapes", Write("MANY.WRL", manyShapes)},
+        {"more shapes than blocks", Write("MANYBOX.WRL", manyBoxes)},
         {"cut short", Write("CUT.WRL", std::string(kScene).substr(0, 300))},
         {"point out of range", Write("RANGE.WRL", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate "
                                                   "{ point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 -1 ] } }\n")},
@@ -222,6 +226,10 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         EXPECT_EQ(HeadlessAlerts()[0].text.rfind("The VRML file cannot be imported: ", 0), 0u) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("MANY.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("more than 20000 shapes"), std::string::npos) << HeadlessAlerts()[0].text;
+        if (c.path.ends_with("MANYBOX.WRL"))
+            EXPECT_NE(HeadlessAlerts()[0].text.find("10000 shapes, and the drawing tables take at most 3999"),
+                      std::string::npos)
+                << HeadlessAlerts()[0].text;
         EXPECT_EQ(WorldBytes(), world);
         EXPECT_EQ(ShapeBytes(), shapes);
         EXPECT_EQ(ClipboardBytes(), clipboard);
