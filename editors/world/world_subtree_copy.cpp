@@ -394,6 +394,8 @@ uint8_t* CopySubtree(uint8_t* src, uint8_t* objectRoom, uint8_t* nameRoom, int32
         gCopyObjectCursor = objectRoom;
         gCopyNameCursor = nameRoom;
         gNextFreeNumber = 0;
+        // The list's end mark closes the room also when no copied object has a name.
+        if (nameRoom) StoreU16(nameRoom, 0, kEndMark);
     }
     if (!src) return objectRoom;
     uint8_t* first = nullptr;

@@ -186,6 +186,19 @@ TEST_F(UndoJournal, ChangesThatComeToNothingLeaveNoStepToUndo) {
     EXPECT_EQ(Fault(), "");
 }
 
+// A clone of an object without a name keeps the record list's end mark:
+// the world passes the verifier, and Undo gives the bytes before it back.
+TEST_F(UndoJournal, ACloneOfAnUnnamedObjectKeepsTheRecordListsEnd) {
+    const Block before = World();
+    Select(4);
+    Run(WORLDCMD_CLONE);
+    ASSERT_NE(World(), before);
+    EXPECT_EQ(Fault(), "");
+    EXPECT_EQ(Block(gWorldBlock + gWorldBlockUsed - 4, gWorldBlock + gWorldBlockUsed), Cat({kEnd, kEnd}));
+    Run(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+}
+
 // Without its dialog (no dialog class serves it and the resources hold none)
 // Edit Layers says the dialog is not available and ends as Cancel: the layer
 // record stays as it was.

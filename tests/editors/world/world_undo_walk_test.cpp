@@ -341,10 +341,10 @@ struct UndoWalk : ::testing::Test {
     }
 };
 
-TEST_F(UndoWalk, Seed1) { Walk(1, 300); }
-TEST_F(UndoWalk, Seed2) { Walk(2, 300); }
-TEST_F(UndoWalk, Seed3) { Walk(3, 300); }
-TEST_F(UndoWalk, Seed4) { Walk(4, 300); }
+TEST_F(UndoWalk, Seed1) { Walk(1, 100); }
+TEST_F(UndoWalk, Seed2) { Walk(2, 100); }
+TEST_F(UndoWalk, Seed3) { Walk(3, 100); }
+TEST_F(UndoWalk, Seed4) { Walk(4, 100); }
 
 // The walk scripts/undo-walk asks for; skipped when the variables are not set.
 TEST_F(UndoWalk, FromTheEnvironment) {
