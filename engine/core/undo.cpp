@@ -437,6 +437,10 @@ void FreeRedo() {
     sRedoEnd = nullptr;
 }
 
+// Counts the changes of the journal's steps (a step opened, replayed, taken
+// back or dropped, the journal emptied).
+uint32_t sJournalChanges = 0;
+
 bool GroupMatches(uint8_t newest, int32_t group) {
     return group == -1 || newest == group || newest == UNDO_GROUP_ANY;
 }
@@ -515,7 +519,10 @@ void DisableUndoRecording(int32_t off) {
     else gUndoFlags &= uint8_t(~UNDOFLAG_OFF);
 }
 
+uint32_t UndoJournalChanges() { return sJournalChanges; }
+
 void ResetUndoJournal() {
+    ++sJournalChanges;
     // What the redo buffer holds was taken from the journal's blocks as they
     // were: after a reset (a world opened, a new editor entered) it no longer
     // fits them.
@@ -547,6 +554,7 @@ void BeginUndoStep() {
     // A new change makes the step an undo took back stale: its offsets are of
     // the blocks before this change.
     FreeRedo();
+    ++sJournalChanges;
     if (!Recording() || !HasJournal() || sUndoStepHolds > 0) return;
     // The step before, when its recorded bytes all stand as they were, changed
     // nothing: it goes, so that an undo is never spent on it.
@@ -613,6 +621,7 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom) {
 void DiscardLastUndoStep(int32_t group) {
     group = UndoGroupFor(group);
     FreeRedo();
+    ++sJournalChanges;
     if (!HasJournal() || !IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group)) {
         AlertBox(Msg(MSG_NOTHING_TO_UNDO), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
@@ -643,6 +652,7 @@ void RollBackUndoStep(int32_t group) {
     if (sReplaying) return;
     group = UndoGroupFor(group);
     FreeRedo();
+    ++sJournalChanges;
     if (!HasJournal() || !Recording()) return;
     uint8_t* end = JournalEnd();
     if (gUndoJournalTop >= end) return;
@@ -667,6 +677,7 @@ void RollBackUndoStep(int32_t group) {
 
 const char* UndoLastStep(int32_t group) {
     group = UndoGroupFor(group);
+    ++sJournalChanges;
     if (!HasJournal()) return Fail(group);
     uint8_t* end = JournalEnd();
     // Empty steps and steps whose bytes all stand as they were are passed over.
@@ -715,6 +726,7 @@ const char* UndoLastStep(int32_t group) {
 
 const char* RedoLastStep(int32_t group) {
     group = UndoGroupFor(group);
+    ++sJournalChanges;
     if (gRedoBuffer == nullptr || gRedoTop == nullptr) return SetResult(Msg(MSG_NOTHING_TO_REDO));
     std::vector<Record> records;
     if (!ReadStep(gRedoTop, sRedoEnd, &records) || records.empty() || !GroupMatches(StepGroup(records), group)) {

@@ -61,6 +61,11 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom);
 // Drops the records of the newest step when it belongs to the group (the
 // top moves to the step's separator); otherwise the nothing-to-undo alert.
 void DiscardLastUndoStep(int32_t group);
+// A count that changes whenever the journal's steps change otherwise than by
+// records added to the newest step (a step opened, undone, redone, taken back
+// or dropped, the journal emptied): a command that adds to its step over
+// several runs goes on only while it is unchanged.
+uint32_t UndoJournalChanges();
 // True when the journal holds a step or a step is kept for redo.
 bool UndoHistoryHeld();
 // Takes back the step a command is recording, when the command cancels: its

@@ -3,7 +3,8 @@
 // Flags dialog, layer edits, shape-editor sessions, Undo, Redo, and save and
 // reopen. After every action the world must pass the world verifier; after
 // about half of the actions that changed the world, Undo must give back the
-// bytes before it (a command the editor records as two steps takes two) and
+// bytes before it (a command the editor records as two steps takes two, and
+// a run of nudges on one object is one step) and
 // Redo the bytes after it (Clone and Delete keep no redo, as the editor
 // gives them); a world saved and reopened, saved and reopened again, must
 // come back with the same bytes.
@@ -67,6 +68,9 @@ Bytes NameRecord(int number, const char* name) {
 }
 
 // The commands a walk picks from, with what the check after them expects.
+// The first six nudges move; the twelve after them step a side of the box.
+constexpr uint32_t kMoveCommands = 6;
+
 enum class Kind {
     Recorded,   // one step (or the editor's two) that Undo and Redo give back
     NoRedo,     // one step that Undo gives back and Redo does not redo
@@ -103,6 +107,11 @@ struct Walk {
     int32_t names = 0;
     int32_t saves = 0;
     bool failed = false;
+    // A run of moves (kind 0) or box steps (kind 1) on one object is one
+    // step: the bytes before its first command.
+    int32_t runKind = -1;
+    int16_t runObject = -1;
+    Block runBefore;
 
     explicit Walk(uint32_t seed) : rng(seed) {}
 
@@ -172,14 +181,24 @@ struct Walk {
         if (n < 0) return;
         SetCurrentObject(n);
         Note(std::string(a.name) + " on " + std::to_string(n));
-        const Block before = World();
+        Block before = World();
+        const bool nudge = a.code >= WORLDCMD_NUDGE_FIRST && a.code <= WORLDCMD_NUDGE_LAST;
+        const int32_t kind = nudge ? (a.code - WORLDCMD_NUDGE_FIRST < kMoveCommands ? 0 : 1) : -1;
+        if (nudge && kind == runKind && n == runObject) before = runBefore;
+        else runBefore = before;
+        runKind = kind;
+        runObject = n;
         Run(a.code);
         Verify(a.name);
         const Block after = World();
-        if (after != before && a.kind != Kind::Unrecorded && Chance(50)) CheckUndoRedo(before, after, a.kind);
+        if (after != before && a.kind != Kind::Unrecorded && Chance(50)) {
+            CheckUndoRedo(before, after, a.kind);
+            runKind = -1;
+        }
     }
 
     void Rename() {
+        runKind = -1;
         const int16_t n = SomeObject();
         if (n < 0) return;
         SetCurrentObject(n);
@@ -197,6 +216,7 @@ struct Walk {
 
     // Edit Layers: Add, a Delete of a row, or a Cancel, then OK. No undo.
     void Layers() {
+        runKind = -1;
         const int32_t which = Pick(3);
         static const char* kWhat[] = {"Add", "Delete row 2", "Cancel"};
         Note(std::string("Edit Layers: ") + kWhat[which]);
@@ -208,6 +228,7 @@ struct Walk {
     }
 
     void UndoOrRedo() {
+        runKind = -1;
         const bool undo = Chance(60);
         Note(undo ? "Undo" : "Redo");
         const Block before = World();
@@ -229,6 +250,7 @@ struct Walk {
     // own name and save count, and an opened world gets its layer record, so
     // the comparison is of the reopened worlds).
     void SaveAndReopen() {
+        runKind = -1;
         Note("Save, reopen, save and reopen");
         Block reopened[2];
         for (Block& w : reopened) {
@@ -256,6 +278,7 @@ struct Walk {
     // A session of the shape editor on an object: a cancelled or a named
     // Duplicate, or nothing, then back to the world editor (which commits).
     void ShapeSession() {
+        runKind = -1;
         const int16_t n = SomeObject();
         if (n < 0) return;
         SetCurrentObject(n);
@@ -296,6 +319,7 @@ struct Walk {
         else {
             const int16_t n = SomeObject();
             Note("Select " + std::to_string(n));
+            if (n != runObject) runKind = -1;
             SetCurrentObject(n);
         }
     }
