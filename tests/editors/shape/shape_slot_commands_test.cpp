@@ -202,8 +202,11 @@ TEST_F(Slots, ACancelledDuplicateLeavesNothingToRedo) {
     ASSERT_EQ(EnterWorldEditor(), 0);
     const Bytes chunk = ChunkBytes();
     const Bytes worldNow(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    HeadlessClearAlerts();
     gTimingDeviceStatus->milliseconds += 1000;
     DispatchWorldCommand(WORLDCMD_REDO);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_STREQ(gEditorPromptText, Msg(MSG_NOTHING_TO_REDO));
     EXPECT_EQ(ChunkBytes(), chunk);
     EXPECT_EQ(Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed), worldNow);
     ExitWorldEditor();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <cstring>
 #include <deque>
 #include <iterator>
@@ -370,12 +371,18 @@ TEST_F(UndoWalk, Seed2) { Walk(2, 100); }
 TEST_F(UndoWalk, Seed3) { Walk(3, 100); }
 TEST_F(UndoWalk, Seed4) { Walk(4, 100); }
 
+constexpr int32_t kMaxWalkActions = 1000000;
+constexpr unsigned kWalkAlarmFloor = 60;
+
 // The walk scripts/undo-walk asks for; skipped when the variables are not set.
 TEST_F(UndoWalk, FromTheEnvironment) {
     const char* seed = std::getenv("FW_UNDO_WALK_SEED");
     const char* actions = std::getenv("FW_UNDO_WALK_ACTIONS");
     if (!seed || !actions) GTEST_SKIP() << "FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS are not set";
-    Walk(uint32_t(std::strtoul(seed, nullptr, 10)), int32_t(std::strtol(actions, nullptr, 10)));
+    const int32_t count = int32_t(std::strtol(actions, nullptr, 10));
+    // A long walk gets a second per action from the test watchdog.
+    ::alarm(unsigned(std::clamp<int32_t>(count, 0, kMaxWalkActions)) + kWalkAlarmFloor);
+    Walk(uint32_t(std::strtoul(seed, nullptr, 10)), count);
 }
 
 }  // namespace
