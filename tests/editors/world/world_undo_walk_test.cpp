@@ -69,6 +69,9 @@ Bytes NameRecord(int number, const char* name) {
 }
 
 // The commands a walk picks from, with what the check after them expects.
+// The world bytes past which a walk clones no more.
+constexpr int32_t kLargestWalkWorld = 32768;
+
 // The first six nudges move; the twelve after them step a side of the box.
 constexpr uint32_t kMoveCommands = 6;
 
@@ -126,6 +129,13 @@ struct Walk {
         for (int k = 0; k < 16 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
     }
     static std::string Prompt() { return gEditorPromptText; }
+    // Whether the action asked to go on without undo (a change larger than
+    // the journal): then it keeps no step to check.
+    static bool UndoGivenUp() {
+        for (const HeadlessAlert& a : HeadlessAlerts())
+            if (a.text == Msg(MSG_UNDO_WILL_BE_LOST)) return true;
+        return false;
+    }
 
     void Note(const std::string& what) {
         log.push_back(what);
@@ -139,6 +149,7 @@ struct Walk {
     void Fail(const std::string& what) {
         if (failed) return;
         failed = true;
+        for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
         ADD_FAILURE() << what << "\nthe latest actions:\n" << History();
     }
     void Verify(const char* when) {
@@ -180,6 +191,8 @@ struct Walk {
         const Action& a = kWorldActions[size_t(Pick(int32_t(std::size(kWorldActions))))];
         const int16_t n = SomeObject();
         if (n < 0) return;
+        // Clones double a subtree: past a size the walk stops making the world larger.
+        if (a.code == WORLDCMD_CLONE && gWorldBlockUsed > kLargestWalkWorld) return;
         SetCurrentObject(n);
         Note(std::string(a.name) + " on " + std::to_string(n));
         Block before = World();
@@ -192,7 +205,9 @@ struct Walk {
         Run(a.code);
         Verify(a.name);
         const Block after = World();
-        if (after != before && a.kind != Kind::Unrecorded && Chance(50)) {
+        for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
+        Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
+        if (after != before && a.kind != Kind::Unrecorded && !UndoGivenUp() && Chance(50)) {
             CheckUndoRedo(before, after, a.kind);
             runKind = -1;
         }
@@ -212,7 +227,7 @@ struct Walk {
         Run(WORLDCMD_RENAME);
         Verify("Rename");
         const Block after = World();
-        if (after != before && Chance(50)) CheckUndoRedo(before, after, Kind::Recorded);
+        if (after != before && !UndoGivenUp() && Chance(50)) CheckUndoRedo(before, after, Kind::Recorded);
     }
 
     // Edit Layers: Add, a Delete of a row, or a Cancel, then OK. No undo.
