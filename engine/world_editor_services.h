@@ -101,8 +101,15 @@ void RefreshObjectTextureMaps(int16_t object);
 // sets gLayerCount.
 uint8_t* FindLayerRecord();
 // Makes the layer record hold at least `count` entries ("Default", "System",
-// then "Layer %d"): 0, or -1 without a record list or memory.
+// then "Layer %d"): 0, or -1 without a record list or memory. Layer edits
+// record no undo: when the world block's length changed, the undo journal is
+// emptied (EndUndoAfterLayerResize).
 int16_t EnsureLayers(uint16_t count);
+// After a layer edit that started with gWorldBlockUsed at usedBefore: when
+// the length changed, the journal's steps point into bytes that moved, so the
+// journal is emptied (and the step kept for redo forgotten), and the prompt
+// line says so when there was anything to undo or redo.
+void EndUndoAfterLayerResize(int32_t usedBefore);
 // The highest layer number below 256 used by an object; a number of 256 or
 // more is reset to 0 on the way.
 int16_t HighestLayerInUse();

@@ -185,7 +185,7 @@ bool BuildEditObject() {
     }
     uint8_t* used = o + SEOBJ_TEXTURES_USED;
     StoreI16(used, ATTRHEAD_TYPE, ATTR_TEXTURES_USED);
-    StoreU16(used, ATTRHEAD_LENGTH, 8);
+    StoreU16(used, ATTRHEAD_LENGTH, kShapeTexturesUsedLength);
     StoreU16(used, ATTRREC_COUNT, 1);
     StoreI16(o, SEOBJ_END, -1);
     StoreU16(o, OBJ_RUN_LENGTH, kShapeEditObjectSize);

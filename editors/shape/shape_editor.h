@@ -12,8 +12,9 @@
 //     0  T_OBJHEADER (68 bytes), copied from the selected object
 //    68  animation attribute (type 7): count word 7, seven 14-byte channels
 //        {byte first cell, byte last cell, u16 current cell x 256, u16 256, 8 x 0}
-//   172  textures-used attribute (type 28) in its empty form {28, 8, 1, 0}
-//   180  end mark -1
+//   172  textures-used attribute (type 28) at its least length: {28, 10,
+//        count 1, entry 0, 2 bytes 0}
+//   182  end mark -1
 // The name of the shape under edit (gShapeEditName, 32 bytes) is an engine
 // block of its own: its Ref32 goes to the status bar.
 //
@@ -54,8 +55,9 @@
 enum : int32_t {
     SEOBJ_ANIMATION = 68,
     SEOBJ_TEXTURES_USED = 172,
-    SEOBJ_END = 180,
-    kShapeEditObjectSize = 182,
+    kShapeTexturesUsedLength = 10,  // the least length of a textures-used record
+    SEOBJ_END = SEOBJ_TEXTURES_USED + kShapeTexturesUsedLength,
+    kShapeEditObjectSize = SEOBJ_END + 2,
     kShapeEditNameSize = 32,
     kShapeAnimChannels = 7,
     kShapeAnimAttrLength = 4 + 2 + kShapeAnimChannels * 14,

@@ -218,7 +218,7 @@ void CreateFacetFromSelection() {
         // The buffer had no room: the journalled bytes go back.
         JournalShapeBufferAfter();
         RecordUndoStepHeader(SHAPESTEP_CREATE_FACET);
-        UndoLastStep(UNDO_GROUP_SHAPE);
+        RollBackUndoStep(UNDO_GROUP_SHAPE);
         Alert(MSG_SHAPE_TOO_LONG);
         return;
     }
@@ -340,7 +340,7 @@ bool BuildFacetMesh(const uint8_t* block) {
     JournalShapeBufferAfter();
     RecordUndoStepHeader(SHAPESTEP_MESH);
     if (!done) {
-        UndoLastStep(UNDO_GROUP_SHAPE);
+        RollBackUndoStep(UNDO_GROUP_SHAPE);
         Alert(MSG_SHAPE_TOO_LONG);
         return false;
     }

@@ -390,7 +390,7 @@ void CreateRelativePoint() {
             for (int k = 0; k < 3; ++k) gLastPointValues[k] = LoadI16(data, size_t(2 * k));
         gLastPointShape = shapeNumber;
         if (result == kPositionNotAccepted || (repeatAtStart && !HeldInputDown())) {
-            UndoLastStep(UNDO_GROUP_SHAPE);
+            RollBackUndoStep(UNDO_GROUP_SHAPE);
             RedrawShapeEditor(1);
             EmptySelection();
             return;

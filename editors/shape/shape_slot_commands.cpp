@@ -225,7 +225,7 @@ void AddShape(bool duplicate) {
     const bool named = RenameShape(0);
     RecordUndoStepHeader(kShapeStepCreate);
     if (!named) {
-        UndoLastStep(UNDO_GROUP_SHAPE);
+        RollBackUndoStep(UNDO_GROUP_SHAPE);
         gShapeEditModified = 0;
         FitShapeViewsToObject();
     }

@@ -275,7 +275,7 @@ bool PlaceWithPointer(int16_t number, bool heldAtStart, const int32_t* depth) {
 // Takes the step being recorded back (the object and its name go again).
 void TakeStepBack(int32_t stepCode) {
     RecordUndoStepHeader(stepCode);
-    UndoLastStep(UNDO_GROUP_WORLD);
+    RollBackUndoStep(UNDO_GROUP_WORLD);
 }
 
 // ---- Create -------------------------------------------------------------------------------------------

@@ -104,7 +104,7 @@ bool WaitForDragStart(const uint8_t* h, bool wheel, int32_t* pressX, int32_t* pr
 // The end of every loop: closes the step; a cancelled drag is undone.
 void CloseDragStep(bool cancelled) {
     RecordUndoStepHeader(kDragUndoStep);
-    if (cancelled) UndoLastStep(UNDO_GROUP_WORLD);
+    if (cancelled) RollBackUndoStep(UNDO_GROUP_WORLD);
     else gDirtyFlags |= CHUNKBIT_WORLD;
 }
 

@@ -12,10 +12,13 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/pick_lists.h"
 #include "engine/dialogue/resources.h"
+#include "engine/dialogue/run_dialogue.h"
 #include "engine/shell_services.h"
 #include "engine/shape/shape_data.h"
 #include "engine/world_editor_services.h"
@@ -231,8 +234,10 @@ uint16_t FreeLayerNumber(const uint8_t* record) {
 void DeleteLayerRecord() {
     uint8_t* rec = FindLayerRecord();
     if (!rec) return;
+    const int32_t used = gWorldBlockUsed;
     ReplaceRecordBytes(rec, nullptr, 0, LoadU16(rec, T_SHAPENAME::kLength));
     gLayerCount = 0;
+    EndUndoAfterLayerResize(used);
 }
 
 uint16_t SelectLayerDialogue(uint16_t layer) {
@@ -252,6 +257,7 @@ uint16_t SelectLayerDialogue(uint16_t layer) {
 
 void LayersCommand() {
     std::memset(gLayerMarks, 0, sizeof gLayerMarks);
+    const int32_t used = gWorldBlockUsed;
     const int16_t highest = HighestLayerInUse();
     if (FindLayerRecord() == nullptr || gLayerCount < highest + 1) EnsureLayers(uint16_t(highest == 0 ? 2 : highest + 1));
     uint8_t* rec = FindLayerRecord();
@@ -264,6 +270,12 @@ void LayersCommand() {
     uint32_t result = 0;
     for (;;) {
         result = uint32_t(RunDialogue(kLayersDialogue));
+        if (gRunShowedNothing) {
+            // Nothing showed the dialogue: it is not available here.
+            AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
+            result = RESULT_CANCEL;
+            break;
+        }
         if (result == RESULT_OK || result == RESULT_CANCEL) break;
         if (result == LAYERSRESULT_ADD) {
             work.TakeFlags();
@@ -278,7 +290,10 @@ void LayersCommand() {
             work.TakeFlags();
             work.DeleteMarked();
             work.BuildRows();
-        } else if (result == kNothingChosen && !PumpMessages()) {
+        } else if (result == kNothingChosen &&
+                   (gDialogueInputSuspended || !gDialogueRedraw || !PumpMessages())) {
+            // A dialogue that reads no input (or a program that is closing)
+            // could never end the run: it ends as Cancel.
             result = RESULT_CANCEL;
             break;
         }
@@ -286,5 +301,6 @@ void LayersCommand() {
     work.TakeFlags();
     if (result == RESULT_OK) work.Store();
     else std::memcpy(gLayerVisibility, visibility, sizeof visibility);
+    EndUndoAfterLayerResize(used);
     RedrawWorldView();
 }

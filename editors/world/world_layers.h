@@ -27,7 +27,8 @@
 //
 // The dialogue's results: 0x58000001 OK, 0x58000002 Cancel, 0x58000003 Add,
 // 0x58000007 Make Current, 0x5800000A Delete; any other runs it again.
-// Layer edits record no undo.
+// Layer edits record no undo; one that changes the world block's length
+// empties the undo journal.
 #pragma once
 
 #include <cstdint>

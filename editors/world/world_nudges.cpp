@@ -51,6 +51,9 @@ constexpr int32_t kOptionWordOffset = 4;
 // The object of the current run of steps and the snapshot its first step took.
 int16_t gRunObject = -1;
 uint32_t gRunSnapshot;
+// The journal's change count when the run's last command ended: a run goes
+// on only while its step is still the newest.
+uint32_t sRunJournal;
 
 int ViewKind() {
     if (!gPlanView) return VIEW_PERSPECTIVE;
@@ -154,6 +157,7 @@ bool StartRun(uint8_t* h) {
     gSnapshotObject = gRunObject = LoadI16(h, OBJ_NUMBER);
     gRunSnapshot = gSnapshotTakes;
     BeginUndoStep();
+    sRunJournal = UndoJournalChanges();
     RecordUndoStepHeader(kUndoStepNudge);
     RecordUnlinkUndo();
     CaptureSnapshotRecords(h, count + 1, true);
@@ -190,10 +194,12 @@ void Extents(const uint8_t* h, int32_t mn[3], int32_t mx[3]) {
 
 bool InMoveRun(uint32_t code) { return code >= kMoveFirst && code <= kMoveLast; }
 bool InBoxRun(uint32_t code) { return code >= kBoxFirst && code <= kBoxLast; }
-// A run goes on while the commands before were of its kind and its snapshot
-// still holds this object (a selection changed without a command ends it).
+// A run goes on while the commands before were of its kind, its snapshot
+// still holds this object (a selection changed without a command ends it)
+// and its step is still the journal's newest (an undo ends it).
 bool RunGoesOn(bool sameKind, int16_t n) {
-    return sameKind && gRunObject == n && gSnapshotObject == n && gRunSnapshot == gSnapshotTakes;
+    return sameKind && gRunObject == n && gSnapshotObject == n && gRunSnapshot == gSnapshotTakes &&
+           sRunJournal == UndoJournalChanges();
 }
 
 // Runs nudge command `code` on the current object.

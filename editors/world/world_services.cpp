@@ -85,8 +85,10 @@ uint8_t* FindLayerRecord() {
     return found;
 }
 
-int16_t EnsureLayers(uint16_t countIn) {
-    if (gWorldRecordList == nullptr) return -1;
+namespace {
+
+// Makes the layer record hold at least `count` entries, recording nothing.
+int16_t GrowLayerRecord(uint16_t countIn) {
     int32_t count = std::min<int32_t>(countIn, 256);
     uint8_t* rec = FindLayerRecord();
     if (gLayerCount >= count) return 0;
@@ -137,6 +139,26 @@ int16_t EnsureLayers(uint16_t countIn) {
     gLayerCount = static_cast<int16_t>(count);
     return 0;
 }
+
+}  // namespace
+
+void EndUndoAfterLayerResize(int32_t usedBefore) {
+    if (gWorldBlockUsed == usedBefore) return;
+    const bool held = UndoHistoryHeld();
+    const int32_t suspended = gUndoSuspendCount;  // a suspension around the edit goes on
+    ResetUndoJournal();
+    gUndoSuspendCount = suspended;
+    if (held) ShowEditorPrompt(Msg(MSG_LAYERS_END_UNDO), 0);
+}
+
+int16_t EnsureLayers(uint16_t countIn) {
+    if (gWorldRecordList == nullptr) return -1;
+    const int32_t usedBefore = gWorldBlockUsed;
+    const int16_t result = GrowLayerRecord(countIn);
+    EndUndoAfterLayerResize(usedBefore);
+    return result;
+}
+
 
 int16_t HighestLayerInUse() {
     int16_t highest = 0;

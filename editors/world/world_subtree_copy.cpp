@@ -400,6 +400,8 @@ uint8_t* CopySubtree(uint8_t* src, uint8_t* objectRoom, uint8_t* nameRoom, int32
         gCopyNameCursor = nameRoom;
         gNextFreeNumber = 0;
         sCopyNames = nameRoom ? ObjectNameRecords() : std::vector<uint8_t*>{};
+        // The list's end mark closes the room also when no copied object has a name.
+        if (nameRoom) StoreU16(nameRoom, 0, kEndMark);
     }
     if (!src) return objectRoom;
     uint8_t* first = nullptr;

@@ -120,7 +120,7 @@ void GiveUpGrowing(int32_t at) {
     AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
     DropUndoRecordAt(at);
     RecordUndoStepHeader(0);
-    UndoLastStep(-1);
+    RollBackUndoStep(-1);
     gOutOfMemoryFlag = 1;
 }
 

@@ -313,6 +313,7 @@ enum MessageNumber : int32_t {
     MSG_FILE_ERROR_GROUP = 2555,  // the reasons, one field per file-error code
     MSG_UNDO_DAMAGED = 2557,
     MSG_UNDO_GROUP_NAMES = 2558,  // one field per undo group
+    MSG_LAYERS_END_UNDO = 2559,
     MSG_UNKNOWN_DIALOGUE = 2540,
     MSG_SHAPE_TOO_MANY_EDGES = 2574,
     MSG_SHAPE_NAME_EMPTY = 2575,

@@ -351,8 +351,17 @@ struct ReplayResult {
     uint8_t* inverseStart = nullptr;  // the inverse step's first byte (its step header)
 };
 
+// Set while a step is replayed: a block that cannot grow then takes back
+// nothing of its own (the replay reports the record as failed).
+bool sReplaying = false;
+
 ReplayResult Replay(int32_t group, const std::vector<Record>& records, uint8_t* inverse, int64_t size,
                     int32_t inverseCode) {
+    struct Flag {
+        bool kept = sReplaying;
+        Flag() { sReplaying = true; }
+        ~Flag() { sReplaying = kept; }
+    } replaying;
     ReplayResult out;
     // The inverse records fill the region from its separator toward its start;
     // the step header goes in front of the last one written.
@@ -411,6 +420,16 @@ std::string DoneText(const ReplayResult& r) {
     return text;
 }
 
+// Empties the journal and leaves the redo buffer alone (a redo that is being
+// replayed empties the journal this way when its inverse cannot be kept).
+void EmptyJournal() {
+    gUndoSuspendCount = 0;
+    gUndoFlags &= uint8_t(~UNDOFLAG_STEP_LOST);
+    if (gUndoBuffer == nullptr || gUndoBufferSize < 2) return;
+    gUndoJournalTop = JournalEnd();
+    *gUndoJournalTop = UNDO_GROUP_END;
+}
+
 void FreeRedo() {
     if (gRedoBuffer) FreeMemory(gRedoBuffer);
     gRedoBuffer = nullptr;
@@ -418,8 +437,71 @@ void FreeRedo() {
     sRedoEnd = nullptr;
 }
 
+// Counts the changes of the journal's steps (a step opened, replayed, taken
+// back or dropped, the journal emptied).
+uint32_t sJournalChanges = 0;
+
 bool GroupMatches(uint8_t newest, int32_t group) {
     return group == -1 || newest == group || newest == UNDO_GROUP_ANY;
+}
+
+// The group of a step: that of its first record with data (its step header
+// matches every group).
+uint8_t StepGroup(const std::vector<Record>& records) {
+    for (const Record& r : records)
+        if (r.kind != UNDO_KIND_STEP) return r.group;
+    return records.empty() ? uint8_t(UNDO_GROUP_ANY) : records.front().group;
+}
+
+// Whether the recorded address lies in the world block's bytes in use (the
+// addresses a step records are link words of the world).
+bool InWorldBlock(const uint8_t* p, int32_t length) {
+    return gWorldBlock != nullptr && p >= gWorldBlock && length <= gWorldBlockUsed &&
+           p - gWorldBlock <= gWorldBlockUsed - length;
+}
+
+// True when the step at `top` holds recorded bytes and every one of them
+// stands as it was: no record changed a length and the block still holds the
+// saved bytes. A step without data (its header alone, or only markers) is a
+// step its command keeps on purpose and does not count.
+bool StepChangedNothing(uint8_t* top) {
+    std::vector<Record> records;
+    if (!ReadStep(top, JournalEnd(), &records)) return false;
+    bool data = false;
+    for (const Record& r : records) {
+        if (r.kind == UNDO_KIND_STEP || r.kind == UNDO_KIND_PALETTE) continue;
+        if (r.length != r.aux) return false;
+        if (r.length == 0) continue;
+        data = true;
+        const uint8_t* at = nullptr;
+        if (r.kind == UNDO_KIND_ADDRESS) {
+            if (r.offset < 0 || size_t(r.offset) >= sRecordedAddresses.size()) return false;
+            at = sRecordedAddresses[size_t(r.offset)];
+            if (!InWorldBlock(at, r.length)) return false;
+        } else {
+            at = CurrentRange(r);
+        }
+        if (at == nullptr || std::memcmp(at, r.data(), size_t(r.length)) != 0) return false;
+    }
+    return data;
+}
+
+// Takes the newest step (its records and its separator) off the journal
+// without replaying it.
+void DropNewestStep() {
+    uint8_t* end = JournalEnd();
+    uint8_t* p = gUndoJournalTop;
+    while (p < end && IsRecord(*p)) {
+        Record r;
+        if (!ReadRecord(p, end, &r)) {
+            EmptyJournal();
+            return;
+        }
+        p += r.size();
+    }
+    if (p < end && *p == UNDO_GROUP_SEPARATOR) ++p;
+    gUndoJournalTop = p;
+    assert(JournalIntact());
 }
 
 }  // namespace
@@ -437,12 +519,15 @@ void DisableUndoRecording(int32_t off) {
     else gUndoFlags &= uint8_t(~UNDOFLAG_OFF);
 }
 
+uint32_t UndoJournalChanges() { return sJournalChanges; }
+
 void ResetUndoJournal() {
-    gUndoSuspendCount = 0;
-    gUndoFlags &= uint8_t(~UNDOFLAG_STEP_LOST);
-    if (gUndoBuffer == nullptr || gUndoBufferSize < 2) return;
-    gUndoJournalTop = JournalEnd();
-    *gUndoJournalTop = UNDO_GROUP_END;
+    ++sJournalChanges;
+    // What the redo buffer holds was taken from the journal's blocks as they
+    // were: after a reset (a world opened, a new editor entered) it no longer
+    // fits them.
+    FreeRedo();
+    EmptyJournal();
 }
 
 int32_t UndoGroupFor(int32_t group) {
@@ -466,7 +551,14 @@ void HoldUndoSteps(int32_t hold) {
 }
 
 void BeginUndoStep() {
+    // A new change makes the step an undo took back stale: its offsets are of
+    // the blocks before this change.
+    FreeRedo();
+    ++sJournalChanges;
     if (!Recording() || !HasJournal() || sUndoStepHolds > 0) return;
+    // The step before, when its recorded bytes all stand as they were, changed
+    // nothing: it goes, so that an undo is never spent on it.
+    if (IsRecord(*gUndoJournalTop) && StepChangedNothing(gUndoJournalTop)) DropNewestStep();
     if (!MakeRoom(1)) {
         LoseStep();
         return;
@@ -528,6 +620,8 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom) {
 
 void DiscardLastUndoStep(int32_t group) {
     group = UndoGroupFor(group);
+    FreeRedo();
+    ++sJournalChanges;
     if (!HasJournal() || !IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group)) {
         AlertBox(Msg(MSG_NOTHING_TO_UNDO), ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
@@ -546,13 +640,52 @@ void DiscardLastUndoStep(int32_t group) {
     assert(JournalIntact());
 }
 
+bool UndoHistoryHeld() {
+    if (gRedoBuffer != nullptr) return true;
+    if (!HasJournal()) return false;
+    for (uint8_t* p = gUndoJournalTop; p < JournalEnd(); ++p)
+        if (*p != UNDO_GROUP_SEPARATOR) return true;
+    return false;
+}
+
+void RollBackUndoStep(int32_t group) {
+    if (sReplaying) return;
+    group = UndoGroupFor(group);
+    FreeRedo();
+    ++sJournalChanges;
+    if (!HasJournal() || !Recording()) return;
+    uint8_t* end = JournalEnd();
+    if (gUndoJournalTop >= end) return;
+    if (*gUndoJournalTop == UNDO_GROUP_SEPARATOR) {
+        // The step recorded nothing: only its separator goes.
+        if (sUndoStepHolds == 0) ++gUndoJournalTop;
+        return;
+    }
+    if (!IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group)) return;
+    std::vector<Record> records;
+    if (!ReadStep(gUndoJournalTop, end, &records)) {
+        AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
+        EmptyJournal();
+        return;
+    }
+    const ReplayResult r = Replay(group, records, nullptr, 0, UNDO_STEP_UNDO);
+    DropNewestStep();
+    if (!r.ok) AlertBox(Msg(MSG_UNDO_DAMAGED), ALERT_ERROR, ALERT_BUTTONS_OK);
+}
+
 // ---- replaying ----------------------------------------------------------------------------------------
 
 const char* UndoLastStep(int32_t group) {
     group = UndoGroupFor(group);
+    ++sJournalChanges;
     if (!HasJournal()) return Fail(group);
     uint8_t* end = JournalEnd();
-    while (gUndoJournalTop < end && *gUndoJournalTop == UNDO_GROUP_SEPARATOR) ++gUndoJournalTop;
+    // Empty steps and steps whose bytes all stand as they were are passed over.
+    for (;;) {
+        while (gUndoJournalTop < end && *gUndoJournalTop == UNDO_GROUP_SEPARATOR) ++gUndoJournalTop;
+        if (gUndoJournalTop >= end || !IsRecord(*gUndoJournalTop) || !StepChangedNothing(gUndoJournalTop)) break;
+        DropNewestStep();
+    }
     if (gUndoJournalTop >= end || !IsRecord(*gUndoJournalTop) || !GroupMatches(*gUndoJournalTop, group))
         return Fail(group);
 
@@ -593,9 +726,10 @@ const char* UndoLastStep(int32_t group) {
 
 const char* RedoLastStep(int32_t group) {
     group = UndoGroupFor(group);
+    ++sJournalChanges;
     if (gRedoBuffer == nullptr || gRedoTop == nullptr) return SetResult(Msg(MSG_NOTHING_TO_REDO));
     std::vector<Record> records;
-    if (!ReadStep(gRedoTop, sRedoEnd, &records) || records.empty() || !GroupMatches(records.front().group, group)) {
+    if (!ReadStep(gRedoTop, sRedoEnd, &records) || records.empty() || !GroupMatches(StepGroup(records), group)) {
         FreeRedo();
         return Fail(group);
     }
@@ -606,9 +740,9 @@ const char* RedoLastStep(int32_t group) {
             // The inverse cannot be kept: the redo goes on without undo when the user agrees.
             if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL)
                 return SetResult(Msg(MSG_NOTHING_UNDONE));
-            ResetUndoJournal();
+            EmptyJournal();
         } else if (!MakeRoom(size)) {
-            ResetUndoJournal();
+            EmptyJournal();
             inverse = gUndoJournalTop - size;
         } else {
             inverse = gUndoJournalTop - size;

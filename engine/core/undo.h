@@ -33,10 +33,12 @@
 int32_t SuspendUndoRecording(int32_t resume);
 // Sets (nonzero) or clears the recording-off bit.
 void DisableUndoRecording(int32_t off);
-// Empties the journal: top at the end mark, suspend count 0, lost bit cleared.
+// Empties the journal: top at the end mark, suspend count 0, lost bit
+// cleared; the step kept for redo is forgotten.
 void ResetUndoJournal();
 // Opens a step (pushes its separator) unless recording is suspended or off,
-// or steps are held.
+// or steps are held. The step kept for redo is forgotten, and the newest step
+// goes when every byte it recorded stands as it was.
 void BeginUndoStep();
 // Nonzero holds step boundaries, 0 lets them go again (holds count): while
 // held, BeginUndoStep opens no step, so the records of the commands a command
@@ -59,10 +61,22 @@ void PushUndoRecord(const uint8_t* src, int32_t length, int32_t headerRoom);
 // Drops the records of the newest step when it belongs to the group (the
 // top moves to the step's separator); otherwise the nothing-to-undo alert.
 void DiscardLastUndoStep(int32_t group);
+// A count that changes whenever the journal's steps change otherwise than by
+// records added to the newest step (a step opened, undone, redone, taken back
+// or dropped, the journal emptied): a command that adds to its step over
+// several runs goes on only while it is unchanged.
+uint32_t UndoJournalChanges();
+// True when the journal holds a step or a step is kept for redo.
+bool UndoHistoryHeld();
+// Takes back the step a command is recording, when the command cancels: its
+// records are replayed and dropped, and nothing is kept for redo (a step that
+// recorded nothing just goes). Redo is forgotten as well.
+void RollBackUndoStep(int32_t group);
 
 // ---- replaying --------------------------------------------------------------------------------
 // Undoes the newest step of the group (4: the current editor's) and keeps its
-// inverse for redo. Returns the text to show (never null).
+// inverse for redo; steps whose recorded bytes all stand as they were are
+// dropped on the way. Returns the text to show (never null).
 const char* UndoLastStep(int32_t group);
 // Redoes the step the last undo took back. Returns the text to show.
 const char* RedoLastStep(int32_t group);

@@ -81,7 +81,7 @@ uint8_t* ListLimit() { return gDrawListBuffers[0] ? gDrawListBuffers[0] + gDrawL
 int32_t EdgePoint(uint16_t ref, const int16_t* edges, bool second) {
     int32_t e = ref & kEdgeRefIndex;
     if (e >= sEdgeCount) return -1;
-    return static_cast<uint16_t>(edges[e * 2 + (second ? 1 : 0)]);
+    return EdgeListPoint(edges, e, second ? 1 : 0);
 }
 // The vertex (edge start) of reference r.
 int32_t VertexOf(uint16_t ref, const int16_t* edges) { return EdgePoint(ref, edges, (ref & kEdgeRefReversed) != 0); }
@@ -407,7 +407,7 @@ int32_t Region(int16_t x, int16_t y) {
 const EdgeClip& ClipEdge(int32_t e, const int16_t* edges) {
     EdgeClip& c = sEdgeClips[e];
     if (c.state >= 0) return c;
-    int32_t a = static_cast<uint16_t>(edges[2 * e]), b = static_cast<uint16_t>(edges[2 * e + 1]);
+    int32_t a = EdgeListPoint(edges, e, 0), b = EdgeListPoint(edges, e, 1);
     c.state = 0;
     if (a >= kViewPointCount || b >= kViewPointCount) return c;
     if (!ClipEdgeToView(a, b, c.screen)) return c;
@@ -588,7 +588,7 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
         int s = reversed ? 1 : 0, t = reversed ? 0 : 1;
         int16_t sx = c.screen[2 * s], sy = c.screen[2 * s + 1];
         int16_t ex = c.screen[2 * t], ey = c.screen[2 * t + 1];
-        int32_t startPoint = static_cast<uint16_t>(edges[2 * e + s]), endPoint = static_cast<uint16_t>(edges[2 * e + t]);
+        int32_t startPoint = EdgeListPoint(edges, e, s), endPoint = EdgeListPoint(edges, e, t);
         if (c.moved[s]) {
             int32_t region = Region(sx, sy);
             if (region >= 0) ReenterAtRegion(region);

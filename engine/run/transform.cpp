@@ -684,7 +684,7 @@ uint8_t ShadeFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
         int32_t used = 0;
         for (int32_t i = 0; i < n; ++i) {
             uint16_t r = LoadU16(facet, size_t(4 + 2 * i));
-            uint16_t point = uint16_t(edges[2 * (r & 0x7FFF) + ((r & 0x8000) ? 1 : 0)]);
+            uint16_t point = EdgeListPoint(edges, r & kEdgeRefIndex, (r & kEdgeRefReversed) ? 1 : 0);
             const int16_t* p = PointAt(point);
             if (!p) continue;
             float x = p[XP_X] * 16384.0f / ax, y = p[XP_Y] * 16384.0f / ay, z = p[XP_Z];

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/shape/name_table.h"
 
@@ -106,6 +107,11 @@ struct T_SHAPEFACET {
 };
 constexpr uint16_t kEdgeRefReversed = 0x8000;
 constexpr uint16_t kEdgeRefIndex = 0x7FFF;
+// Point `end` (0 the first, 1 the second) of edge e in an edge list, read
+// through the byte helpers: a shape's sections lie at any address.
+inline uint16_t EdgeListPoint(const int16_t* edges, int32_t e, int32_t end) {
+    return LoadU16(edges, size_t(T_SHAPEEDGE::kSize) * size_t(e) + size_t(end ? T_SHAPEEDGE::kPointB : T_SHAPEEDGE::kPointA));
+}
 enum : uint8_t {
     FACET_MESH_LINK = 0x01,
     FACET_BOTH_SIDES = 0x02,

@@ -116,6 +116,18 @@ TEST_F(ShapeEditor, EnteringCopiesTheShapeIntoTheEditBuffer) {
     EXPECT_TRUE(HeadlessAlerts().empty());
 }
 
+// The world with the copy under edit in it passes the world verifier: the
+// copy's textures-used record has its type's least length.
+TEST_F(ShapeEditor, TheWorldWithTheEditCopyPassesTheVerifier) {
+    Start(TidyShape());
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+    const uint8_t* used = gShapeEditObject + SEOBJ_TEXTURES_USED;
+    EXPECT_EQ(LoadI16(used, ATTRHEAD_TYPE), ATTR_TEXTURES_USED);
+    EXPECT_EQ(LoadU16(used, ATTRHEAD_LENGTH), gAttrMinLength[ATTR_TEXTURES_USED]);
+    EXPECT_EQ(LoadI16(gShapeEditObject, SEOBJ_END), -1);
+}
+
 // Leaving after a change commits: a shape the tidy leaves as it is comes back
 // byte for byte (the sections the copy added are dropped again), and the
 // world and the original object's record are as they were.

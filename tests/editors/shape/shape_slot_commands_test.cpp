@@ -10,6 +10,9 @@
 
 #include "devices/builtin_devices.h"
 #include "editors/shape/shape_slot_commands.h"
+#include "editors/world/world_codes.h"
+#include "editors/world/world_commands.h"
+#include "editors/world/world_editor.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/pick_lists.h"
 #include "engine/core/message_table.h"
@@ -183,6 +186,30 @@ TEST_F(Slots, DuplicateCopiesTheShapeUnderANewName) {
     const int32_t length = ShapeStoredLength(gShapeRecordTable[1], nullptr);
     EXPECT_EQ(Bytes(gShapeRecordTable[1], gShapeRecordTable[1] + length), Bytes(gShapeRecordTable[2], gShapeRecordTable[2] + length));
     ExpectSoundChunk();
+}
+
+// A Duplicate cancelled at its name takes its step back and keeps nothing
+// for redo: back in the world editor, Redo changes neither the shapes nor the
+// world.
+TEST_F(Slots, ACancelledDuplicateLeavesNothingToRedo) {
+    StartOn({{"Wedge", Shape(5)}}, 0);
+    ResetUndoJournal();
+    Answer({""});
+    Command(kDuplicate);
+    EXPECT_EQ(ChunkBytes(), original);
+    gShapeEditorExitCode = MODE_WORLD_EDITOR;
+    ExitShapeEditor();
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    const Bytes chunk = ChunkBytes();
+    const Bytes worldNow(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    HeadlessClearAlerts();
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(WORLDCMD_REDO);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_STREQ(gEditorPromptText, Msg(MSG_NOTHING_TO_REDO));
+    EXPECT_EQ(ChunkBytes(), chunk);
+    EXPECT_EQ(Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed), worldNow);
+    ExitWorldEditor();
 }
 
 // Delete frees the slot (template, "__EMPTY") and moves on to the shape whose

@@ -177,6 +177,43 @@ TEST_F(ObjectDrag, NoMoveOrEscapeLeavesTheWorldAsItWas) {
     EXPECT_EQ(World(), before);
 }
 
+// (c) A drag given up with Escape keeps nothing for redo: Redo changes
+// nothing. (e) The same with a change between the Escape and the Redo: the
+// world stays as that change left it and passes the verifier.
+TEST_F(ObjectDrag, AnEscapedDragLeavesNothingToRedo) {
+    const auto escapedDrag = [this] {
+        int16_t x, y;
+        ASSERT_TRUE(FindHandle(37, &x, &y));
+        gMouseState->x = x, gMouseState->y = y, gMouseState->buttons = 1;
+        HeadlessPostPerPump([=] { gMouseState->x = int16_t(x + 30); });
+        HeadlessPostPerPump([] { gKeyboardState->keyStates[kCancelKey] |= KEYSTATE_DOWN; });
+        Tick();
+        gMouseState->buttons = 0;
+    };
+    const auto redo = [] {
+        gTimingDeviceStatus->milliseconds += 1000;
+        DispatchWorldCommand(WORLDCMD_REDO);
+    };
+    const Block before = World();
+    escapedDrag();
+    ASSERT_EQ(World(), before);
+    redo();
+    EXPECT_EQ(World(), before);
+
+    escapedDrag();
+    ASSERT_EQ(World(), before);
+    // A change of its own between: object 5 nudged forward.
+    SetCurrentObject(5);
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(WORLDCMD_NUDGE_FIRST);
+    ASSERT_NE(World(), before);
+    const Block nudged = World();
+    redo();
+    EXPECT_EQ(World(), nudged);
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+}
+
 // Moving right into object 5 stops with the two boxes touching (x max 6000);
 // with Alt (bit 3) the object passes through.
 TEST_F(ObjectDrag, AMoveStopsAtANeighbourUnlessCollisionsAreOff) {

@@ -174,6 +174,31 @@ TEST_F(Nudges, ARunOfMovesIsOneUndoStep) {
     EXPECT_EQ(Pos(3, 2), 100);
 }
 
+// After Undo and Redo, or a step of another command, the next move starts a
+// step of its own: Undo then takes back that move alone.
+TEST_F(Nudges, ARunEndsWhenTheJournalChanged) {
+    SetCurrentObject(2);
+    Run(kForward);
+    Run(COMMONCMD_UNDO);
+    Run(WORLDCMD_REDO);
+    const std::vector<uint8_t> redone = World();
+    Run(kForward);
+    EXPECT_EQ(Pos(2, 2), 5020);
+    Run(COMMONCMD_UNDO);
+    EXPECT_SAME_WORLD(World(), redone);
+
+    // A run broken by an undo made outside the command table (the editor's
+    // own Undo buttons call the journal directly).
+    Run(kForward);
+    const std::vector<uint8_t> moved = World();
+    UndoLastStep(UNDO_GROUP_WORLD);
+    RedoLastStep(UNDO_GROUP_WORLD);
+    ASSERT_EQ(World(), moved);
+    Run(kForward);
+    Run(COMMONCMD_UNDO);
+    EXPECT_SAME_WORLD(World(), moved);
+}
+
 // A move into another object's box hands the object to it (by position) and
 // the undo gives the old chain back.
 TEST_F(Nudges, AMoveIntoABoxChangesParentAndUndoes) {

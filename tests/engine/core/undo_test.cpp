@@ -249,6 +249,73 @@ TEST_F(Journal, EditsOfEachBlockUndoAndRedoToIdenticalBytes) {
     }
 }
 
+// The step an undo keeps for redo is forgotten when a new step opens, when
+// the journal is emptied, and when a command takes its own step back; a step
+// taken back keeps nothing for redo and leaves the steps before it alone.
+TEST_F(Journal, RedoIsForgottenByANewStepAResetOrATakenBackStep) {
+    const int32_t payload = int32_t(Child() - gWorldBlock) + OBJ_HEADER_SIZE + 4;
+    const auto change = [&](int32_t value) {
+        BeginUndoStep();
+        WorldChange(gWorldBlock + payload, 4, I32s({value}));
+        RecordUndoStepHeader(1);
+    };
+    const Bytes world0 = World();
+    change(11);
+    const Bytes world1 = World();
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        UndoLastStep(UNDO_GROUP_WORLD);
+        ASSERT_TRUE(World() == world0);
+        if (way == 0) BeginUndoStep();
+        if (way == 1) ResetUndoJournal();
+        if (way == 2) RollBackUndoStep(UNDO_GROUP_WORLD);
+        EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_WORLD)), "Nothing to redo");
+        EXPECT_BYTES(World(), world0);
+        ResetUndoJournal();
+        change(11);
+    }
+    // A step taken back: the world as before it, nothing to redo, and the
+    // step before it still the one Undo takes.
+    change(22);
+    BeginUndoStep();
+    WorldChange(gWorldBlock + payload, 4, I32s({33}));
+    RollBackUndoStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(LoadI32(gWorldBlock, size_t(payload)), 22);
+    EXPECT_EQ(std::string(RedoLastStep(UNDO_GROUP_WORLD)), "Nothing to redo");
+    // A step that recorded nothing goes alone.
+    BeginUndoStep();
+    RollBackUndoStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(LoadI32(gWorldBlock, size_t(payload)), 22);
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_BYTES(World(), world1);
+    EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
+}
+
+// A step whose saved bytes all stand as they were is dropped when the next
+// step opens and passed over by Undo; a step without data is kept.
+TEST_F(Journal, StepsThatChangedNothingArePassedOver) {
+    const int32_t payload = int32_t(Child() - gWorldBlock) + OBJ_HEADER_SIZE + 4;
+    const Bytes world0 = World();
+    BeginUndoStep();
+    WorldChange(gWorldBlock + payload, 4, I32s({44}));
+    RecordUndoStepHeader(1);
+    const Bytes world1 = World();
+    // Saved and written back unchanged, twice: the second step drops the first.
+    for (int k = 0; k < 2; ++k) {
+        BeginUndoStep();
+        WorldChange(gWorldBlock + payload, 4, I32s({44}));
+        RecordUndoStepHeader(6);
+    }
+    ASSERT_TRUE(World() == world1);
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Move points undone");
+    EXPECT_BYTES(World(), world0);
+    // A step of its header alone is undone as a step of its own.
+    BeginUndoStep();
+    RecordUndoStepHeader(6);
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Delete points undone");
+    EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
+}
+
 TEST_F(Journal, LaterRecordsOfAGrowingStepAreShiftedForRedo) {
     // One step: insert a 20-byte record in front of the child's records, then
     // change both records where they lie after the insertion.

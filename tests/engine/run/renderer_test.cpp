@@ -61,6 +61,34 @@ TEST(Renderer, ProjectsAFacetExactlyAndFillsIt) {
     EXPECT_NE(Pixel(100, 115), 12);
 }
 
+// A shape whose colour section is one byte long puts every section after it
+// at an odd address (the shape editor leaves shapes so): the square is drawn
+// exactly as from the usual layout, the edges read where they lie.
+TEST(Renderer, ShapeSectionsAtAnOddAddressAreDrawnTheSame) {
+    StartEngine();
+    const Bytes odd = Cat({Section(SHAPE_SECTION_COLOURS, Bytes{12}), Section(SHAPE_SECTION_POINTS, I16s({0, 0})),
+                           Section(SHAPE_SECTION_EDGES, I16s({4, 0, 4, 4, 6, 6, 2, 2, 0})),
+                           Section(SHAPE_SECTION_FACETS, Cat({I16s({1}), Bytes{4, 0}, I16s({1, 0, 1, 2, 3})}))});
+    std::vector<std::vector<Polygon>> drawn;
+    std::vector<std::vector<int>> pixels;
+    for (const Bytes& shape : {QuadShape(12), odd}) {
+        LoadShapes({shape});
+        uint8_t* root = LoadWorld(Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0)}});
+        SetView({0, 0, 0});
+        DrawFrame(root);
+        drawn.push_back(ListPolygons());
+        std::vector<int> row;
+        for (int y = 85; y <= 115; ++y)
+            for (int x = 85; x <= 115; ++x) row.push_back(Pixel(x, y));
+        pixels.push_back(row);
+    }
+    ASSERT_EQ(drawn[1].size(), 1u);
+    const std::vector<std::array<int, 2>> expected = {{90, 110}, {110, 110}, {110, 90}, {90, 90}};
+    EXPECT_EQ(drawn[1][0].vertices, expected);
+    EXPECT_EQ(drawn[1][0].colour, 12);
+    EXPECT_EQ(pixels[1], pixels[0]);
+}
+
 TEST(Renderer, BackFacesAreCulledUnlessDoubleSided) {
     StartEngine();
     // The square's outline walked the other way round faces away from the eye.

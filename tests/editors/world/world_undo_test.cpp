@@ -1,0 +1,218 @@
+// The undo journal under the world editor's own commands, on a small world
+// made here: a step kept for redo is forgotten once the world changed another
+// way (a new step, a reopened world, a step a command took back), a layer
+// edit that moves the record list ends the undo of what came before it,
+// changes that come to nothing leave no step for Undo to spend itself on,
+// and Edit Layers ends at once when its dialog cannot be shown.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "editors/world/world_commands.h"
+#include "editors/world/world_editor.h"
+#include "editors/world/world_layers.h"
+#include "editors/world/world_selection.h"
+#include "editors/world/world_tree.h"
+#include "editors/world/world_view.h"
+#include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/core/undo.h"
+#include "engine/core/world_clock.h"
+#include "engine/core/world_db.h"
+#include "engine/start/engine_start.h"
+#include "engine/world_editor_services.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/dialogue_bridge.h"
+#include "shell/core/layers_dialog.h"
+#include "shell/core/object_name_dialog.h"
+#include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
+
+using namespace worldtest;
+
+namespace {
+
+using Block = std::vector<uint8_t>;
+
+constexpr uint32_t kNudgeForward = WORLDCMD_NUDGE_FIRST, kShrinkBack = WORLDCMD_NUDGE_FIRST + 13;
+
+// A name record {0, 38, number, name}.
+Bytes NameRecord(int number, const char* name) {
+    Bytes r(kObjectNameRecordSize, 0);
+    StoreU16(r.data(), OBJNAMEREC_LENGTH, kObjectNameRecordSize);
+    StoreI16(r.data(), OBJNAMEREC_NUMBER, int16_t(number));
+    std::memcpy(r.data() + OBJNAMEREC_NAME, name, std::strlen(name));
+    return r;
+}
+const Bytes kEnd = {0xFF, 0xFF};
+
+// The world verifier's fault, "" when it accepts the world.
+std::string Fault() {
+    std::string why;
+    return CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why) == 0 ? std::string() : why;
+}
+
+struct UndoJournal : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        gTimingDeviceStatus->milliseconds = 1000;
+        // Root 0 holds 1 (which holds 3 "Knob" and 5), 2 "Lamp" and 4; the
+        // record list holds the name groups of 2 and 3 and no layer record.
+        Block header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
+        LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {},
+                      {Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0, {},
+                           {Obj{3, {500, 500, 500}, {1000, 1000, 1000}, 0}, Obj{5, {2000, 500, 500}, {1000, 1000, 1000}, 0}}},
+                       Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0}, Obj{4, {12000, 0, 2000}, {2000, 2000, 2000}, 0}}});
+        std::memcpy(gWorldBlock, header.data(), kChunkHeaderSize);
+        StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
+        const Bytes list = Cat({kEnd, NameRecord(2, "Lamp"), kEnd, NameRecord(3, "Knob"), kEnd, kEnd});
+        const int32_t at = gWorldBlockUsed;
+        ReplaceWorldBytes(gWorldBlock + at, int32_t(list.size()), 0, nullptr, list.data());
+        gWorldRecordList = gWorldBlock + at;
+        StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, at);
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+        ResetUndoJournal();
+        ASSERT_EQ(EnterWorldEditor(), 0);
+        ASSERT_EQ(Fault(), "");
+        HeadlessClearAlerts();
+        HeadlessDialogs().ClearRuns();
+    }
+    void TearDown() override {
+        ExitWorldEditor();
+        RunExitRoutines();
+    }
+    static Block World() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
+    static void Select(int16_t n) {
+        SetCurrentObject(n);
+        ASSERT_EQ(gCurrentObject, n);
+    }
+    static void Run(uint32_t code) {
+        gTimingDeviceStatus->milliseconds += 1000;  // past the debounce
+        DispatchWorldCommand(code);
+    }
+    static void Rename(int16_t n, const char* name) {
+        Select(n);
+        HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, name), DialogPress(IDOK)});
+        Run(WORLDCMD_RENAME);
+    }
+    static std::string Prompt() { return gEditorPromptText; }
+};
+
+// (a) Shrink Back on object 1, Undo, then a new step (object 3 taken out of
+// 1 to the top level): Redo has nothing left, and the tree stays sound.
+TEST_F(UndoJournal, RedoAfterANewStepChangesNothing) {
+    Select(1);
+    Run(kShrinkBack);
+    Run(COMMONCMD_UNDO);
+    Select(3);
+    Run(WORLDCMD_TOP_LEVEL_OBJECT);
+    const Block after = World();
+    ASSERT_EQ(Fault(), "");
+    Run(WORLDCMD_REDO);
+    EXPECT_EQ(World(), after);
+    EXPECT_EQ(Fault(), "");
+    EXPECT_EQ(Prompt(), Msg(MSG_NOTHING_TO_REDO));
+}
+
+// (b) Nudge, Undo, save, reopen: the reopened world has nothing to redo.
+TEST_F(UndoJournal, AReopenedWorldHasNothingToRedo) {
+    Select(2);
+    Run(kNudgeForward);
+    Run(COMMONCMD_UNDO);
+    TempDir dir;
+    const std::string path = dir.file("REDO.ZQL");
+    HeadlessQueueFileChoice(path);
+    Run(COMMONCMD_SAVE_AS);
+    HeadlessQueueFileChoice(path);
+    Run(COMMONCMD_OPEN);
+    ASSERT_TRUE(HeadlessAlerts().empty());
+    const Block reopened = World();
+    Run(WORLDCMD_REDO);
+    EXPECT_EQ(World(), reopened);
+    EXPECT_EQ(Fault(), "");
+}
+
+// A layer edit that makes the layer record moves the record list under the
+// rename recorded before it: the journal ends there, the prompt line says so,
+// and Undo leaves the world as the layer edit made it.
+TEST_F(UndoJournal, ALayerRecordThatGrowsEndsTheUndoOfEarlierChanges) {
+    Rename(2, "Desk");
+    ASSERT_EQ(FindLayerRecord(), nullptr);
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    Run(WORLDCMD_EDIT_LAYERS);
+    ASSERT_NE(FindLayerRecord(), nullptr);
+    EXPECT_EQ(Prompt(), Msg(MSG_LAYERS_END_UNDO));
+    const Block layered = World();
+    ASSERT_EQ(Fault(), "");
+    Run(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), layered);
+    EXPECT_EQ(Fault(), "");
+    EXPECT_EQ(FindObjectByName("Desk"), 2);
+
+    // A layer edit that keeps the length (OK with nothing changed) keeps the
+    // journal: the rename after the record was made undoes as ever.
+    Rename(4, "Shelf");
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    Run(WORLDCMD_EDIT_LAYERS);
+    Run(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), layered);
+}
+
+// Changes that come to nothing (Top Level Object on the root's first child,
+// which is at the top level already; the Flags dialog's OK with nothing
+// changed) leave no step behind: the next Undo takes back the nudge before
+// them.
+TEST_F(UndoJournal, ChangesThatComeToNothingLeaveNoStepToUndo) {
+    const Block before = World();
+    Select(2);
+    Run(kNudgeForward);
+    const Block nudged = World();
+    ASSERT_NE(nudged, before);
+    Select(1);  // the root's first child: taken to the top level, it stays where it is
+    Run(WORLDCMD_TOP_LEVEL_OBJECT);
+    Select(2);
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    Run(WORLDCMD_FLAGS);
+    ASSERT_EQ(World(), nudged);
+    Run(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+    EXPECT_EQ(Fault(), "");
+}
+
+// A clone of an object without a name keeps the record list's end mark:
+// the world passes the verifier, and Undo gives the bytes before it back.
+TEST_F(UndoJournal, ACloneOfAnUnnamedObjectKeepsTheRecordListsEnd) {
+    const Block before = World();
+    Select(4);
+    Run(WORLDCMD_CLONE);
+    ASSERT_NE(World(), before);
+    EXPECT_EQ(Fault(), "");
+    EXPECT_EQ(Block(gWorldBlock + gWorldBlockUsed - 4, gWorldBlock + gWorldBlockUsed), Cat({kEnd, kEnd}));
+    Run(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+}
+
+// Without its dialog (no dialog class serves it and the resources hold none)
+// Edit Layers says the dialog is not available and ends as Cancel: the layer
+// record stays as it was.
+TEST_F(UndoJournal, WithoutItsDialogEditLayersSaysSoAndEndsAtOnce) {
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    Run(WORLDCMD_EDIT_LAYERS);  // makes the layer record
+    const Block layered = World();
+    HeadlessClearAlerts();
+    RegisterBridgeDialog({"CEditLayersDlg", &kLayersTemplate, nullptr, nullptr});
+    Run(WORLDCMD_EDIT_LAYERS);
+    RegisterLayersDialog();
+    EXPECT_EQ(World(), layered);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));
+}
+
+}  // namespace
