@@ -25,6 +25,20 @@
 
 namespace {
 
+// The extension a name typed without one takes under a filter "Description
+// (*.EXT ...)": its first pattern's, when that names one extension.
+QString SuffixOfFilter(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open) return {};
+    const QString first = filter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0);
+    if (!first.startsWith(QLatin1String("*.")) || first.size() < 3) return {};
+    const QString suffix = first.mid(2);
+    if (suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) || suffix.contains(QLatin1Char('.')))
+        return {};
+    return suffix;
+}
+
 void CopyOut(char* out, int32_t size, const std::string& s) {
     if (!out || size <= 0) return;
     size_t n = std::min(s.size(), size_t(size) - 1);
@@ -55,6 +69,11 @@ int32_t ShellChooseFile(const char* title, const char* folder, const char* defNa
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The name field offers a name without its extension: the filter's own
+    // extension completes it, so the offered name is the file it stands for.
+    if (!list.isEmpty()) dialog.setDefaultSuffix(SuffixOfFilter(list.front()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOfFilter(filter)); });
     if (defName && *defName) dialog.selectFile(QFile::decodeName(QByteArray(defName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
     // The chosen path in the form the caller's buffer holds.

@@ -140,7 +140,10 @@ struct CreateWorld : ::testing::Test {
         ASSERT_EQ(EnterWorldEditor(), 0);
         ResetUndoJournal();
     }
-    void TearDown() override { RunExitRoutines(); }
+    void TearDown() override {
+        SetTimingClock(nullptr);
+        RunExitRoutines();
+    }
     static Bytes WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
     static void Command(uint32_t code) { DispatchWorldCommand(code); }
     static std::vector<std::string> AlertTexts() {
@@ -423,9 +426,16 @@ TEST_F(CreateWorld, TheShapeListPreviewsThePreselectedShapeAndLeavesTheWorldAlon
     EXPECT_EQ(gDirtyFlags, 0u);
 }
 
+namespace {
+// The timing device's clock in the tests that pace commands: 10 ms per look.
+uint32_t sCreateClock = 100000;
+uint32_t SteppedCreateClock() { return sCreateClock += 10; }
+}  // namespace
+
 // Select By Name lists the named objects in group order (World, Box[1], Lid,
 // Far): a row chosen by the pointer becomes the current object; Escape keeps
-// the one before.
+// the one before. Each case comes a second after the one before: a repeat
+// within 250 ms would be swallowed as a bounce of the same press.
 TEST_F(CreateWorld, SelectByNameChoosesByPointerAndEscapeKeepsTheSelection) {
     EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_SELECT_BY_NAME));
     struct Case {
@@ -437,7 +447,10 @@ TEST_F(CreateWorld, SelectByNameChoosesByPointerAndEscapeKeepsTheSelection) {
         {"third row by the pointer", Then(ClickItem(PICKITEM_FIRST_ROW + 2), ClickItem(kOkItem)), 2},
         {"Escape", {KeyStep(kScanEscape, 27)}, 1},
     };
+    SetTimingClock(SteppedCreateClock);
     for (const Case& c : cases) {
+        sCreateClock += 1000;
+        gTimingDeviceStatus->milliseconds = int32_t(sCreateClock);
         SetCurrentObject(1);
         PostWhen([] { return PickListOpen(false); }, c.steps);
         Command(WORLDCMD_SELECT_BY_NAME);
