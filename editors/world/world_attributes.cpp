@@ -787,17 +787,26 @@ void WorldCmd_Flags() {
     const uint32_t oldA = LoadU32(h, OBJ_FLAGS_A);
     std::memcpy(h + OBJ_FLAGS_A, b + OBJ_FLAGS_A, 8);
     if ((oldA ^ LoadU32(h, OBJ_FLAGS_A)) & kFlagsAMovable) {
-        // The object keeps its world place while it moves to its new parent.
-        int32_t x = 0, y = 0, z = 0;
-        LocalToWorldPosition(&x, &y, &z, uint32_t(object), 0, nullptr);
+        // The object keeps its own rotation and its pivot's place in the
+        // world while it moves to its new parent: the pivot (the centre of
+        // its rotations, in its own frame) is taken to world coordinates,
+        // and once linked in the object's position puts it back there.
+        int32_t pivot[3] = {0, 0, 0};
+        const uint8_t* rot = GetObjectAttr(uint16_t(object), ATTR_ROTATIONS);
+        if (rot && LoadU16(rot, ATTRHEAD_LENGTH) >= ROT_MIN_LENGTH)
+            for (int i = 0; i < 3; ++i) pivot[i] = LoadI32(rot, size_t(ROT_PIVOT + 4 * i));
+        int32_t w[3] = {pivot[0], pivot[1], pivot[2]};
+        LocalToWorldPosition(&w[0], &w[1], &w[2], uint32_t(object), 0, nullptr);
         UnlinkObject(h);
         RecordUnlinkUndo();
         SaveUndo(h + OBJ_POSITION, 12);
-        StoreI32(h, OBJ_POSITION, x);
-        StoreI32(h, OBJ_POSITION + 4, y);
-        StoreI32(h, OBJ_POSITION + 8, z);
+        // The place the tree search starts from: the pivot's world point less the pivot.
+        for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(w[i]) - uint32_t(pivot[i])));
         LinkObjectIntoTree(h);
         RecordUnlinkUndo();
+        const uint8_t* parent = IndexedParentHeader(h);
+        WorldToLocalPosition(&w[0], &w[1], &w[2], parent ? uint32_t(LoadU16(parent, OBJ_NUMBER)) : 0);
+        for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(w[i]) - uint32_t(pivot[i])));
     }
     gDirtyFlags |= CHUNKBIT_WORLD;
     RecordUndoStepHeader(UNDOSTEP_HEADER_FLAGS);

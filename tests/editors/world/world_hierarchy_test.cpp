@@ -34,6 +34,7 @@
 #include "engine/world_editor_services.h"
 #include "devices/builtin_devices.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/attribute_dialogs.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -410,4 +411,33 @@ TEST_F(HierarchyCommands, SelectNewParentByAPickInTheView) {
         }
         ExitWorldEditor();
     }
+}
+
+// Flags with Movable turned on takes a turned child (90 degrees about y,
+// pivot 50 along its x) of 1 to the top level; its own rotation stays, and
+// so does its pivot's place in the world: (1000, 0, 1000) + (100, 200, 300)
+// + (50, 0, 0) = (1150, 200, 1300), so its position is (1100, 200, 1300).
+// Movable turned off again puts it back under 1, where it started.
+TEST_F(HierarchyCommands, MovableKeepsTheOwnRotationAndThePivotsPlace) {
+    Build({Obj{1, {1000, 0, 1000}, {10000, 10000, 10000}, -1, {},
+               {Obj{2, {100, 200, 300}, {400, 400, 400}, -1, {Rotations(0, 16384, 0, {50, 0, 0})}}}}});
+    const uint8_t* rot = GetObjectAttr(2, ATTR_ROTATIONS);
+    ASSERT_NE(rot, nullptr);
+    const Block turn(rot, rot + LoadU16(rot, ATTRHEAD_LENGTH));
+    const Block before = World();
+    HeadlessDialogs().Queue({DialogPress(IDC_FLAG_MOVABLE), DialogPress(IDOK)});
+    Run(2, WORLDCMD_FLAGS);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_NE(LoadU32(H(2), OBJ_FLAGS_A) & kFlagsAMovable, 0u);
+    EXPECT_EQ(Parent(2), -1) << "a Movable object hangs from no parent";
+    EXPECT_EQ(Position(2), (Xyz{1100, 200, 1300}));
+    rot = GetObjectAttr(2, ATTR_ROTATIONS);
+    ASSERT_NE(rot, nullptr);
+    EXPECT_EQ(Block(rot, rot + LoadU16(rot, ATTRHEAD_LENGTH)), turn);
+    ExpectUndoRedo(before);
+
+    HeadlessDialogs().Queue({DialogPress(IDC_FLAG_MOVABLE), DialogPress(IDOK)});
+    Run(2, WORLDCMD_FLAGS);
+    EXPECT_EQ(Parent(2), 1);
+    EXPECT_EQ(Position(2), (Xyz{100, 200, 300}));
 }
