@@ -791,22 +791,17 @@ void WorldCmd_Flags() {
         // world while it moves to its new parent: the pivot (the centre of
         // its rotations, in its own frame) is taken to world coordinates,
         // and once linked in the object's position puts it back there.
-        int32_t pivot[3] = {0, 0, 0};
-        const uint8_t* rot = GetObjectAttr(uint16_t(object), ATTR_ROTATIONS);
-        if (rot && LoadU16(rot, ATTRHEAD_LENGTH) >= ROT_MIN_LENGTH)
-            for (int i = 0; i < 3; ++i) pivot[i] = LoadI32(rot, size_t(ROT_PIVOT + 4 * i));
-        int32_t w[3] = {pivot[0], pivot[1], pivot[2]};
-        LocalToWorldPosition(&w[0], &w[1], &w[2], uint32_t(object), 0, nullptr);
+        int32_t pivot[3], w[3];
+        PivotInWorld(uint32_t(object), pivot, w);
         UnlinkObject(h);
         RecordUnlinkUndo();
         SaveUndo(h + OBJ_POSITION, 12);
-        // The place the tree search starts from: the pivot's world point less the pivot.
-        for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(w[i]) - uint32_t(pivot[i])));
+        // The tree search starts from the pivot's world point less the pivot.
+        PlacePivotAt(h, 0, pivot, w);
         LinkObjectIntoTree(h);
         RecordUnlinkUndo();
         const uint8_t* parent = IndexedParentHeader(h);
-        WorldToLocalPosition(&w[0], &w[1], &w[2], parent ? uint32_t(LoadU16(parent, OBJ_NUMBER)) : 0);
-        for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(w[i]) - uint32_t(pivot[i])));
+        PlacePivotAt(h, parent ? uint32_t(LoadU16(parent, OBJ_NUMBER)) : 0, pivot, w);
     }
     gDirtyFlags |= CHUNKBIT_WORLD;
     RecordUndoStepHeader(UNDOSTEP_HEADER_FLAGS);
