@@ -452,8 +452,17 @@ TEST_F(CreateWorld, SelectByNameChoosesByPointerAndEscapeKeepsTheSelection) {
         sCreateClock += 1000;
         gTimingDeviceStatus->milliseconds = int32_t(sCreateClock);
         SetCurrentObject(1);
-        PostWhen([] { return PickListOpen(false); }, c.steps);
+        // The list's title, as the open list's block holds it.
+        std::string title = "(no list)";
+        std::vector<std::function<void()>> steps = {[&title] {
+            const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
+            const char* text = block ? PtrAs<const char>(LoadU32(block + PICKBLOCK_TITLE, 0)) : nullptr;
+            title = text ? text : "";
+        }};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        PostWhen([] { return PickListOpen(false); }, steps);
         Command(WORLDCMD_SELECT_BY_NAME);
+        EXPECT_EQ(title, "Choose Objects") << c.what;
         EXPECT_EQ(gCurrentObject, c.expected) << c.what;
         // The button's release after OK may be left over: it runs here.
         for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
