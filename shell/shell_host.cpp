@@ -3,6 +3,7 @@
 // "fileDialog", never the desktop's), the frame's viewpoint buttons, the
 // document title and the wait cursor.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -70,10 +71,22 @@ int32_t ShellChooseFile(const char* title, const char* folder, const char* defNa
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The name field offers a name without its extension: the filter's own
-    // extension completes it, so the offered name is the file it stands for.
-    if (!list.isEmpty()) dialog.setDefaultSuffix(SuffixOfFilter(list.front()));
+    // extension completes it, so the offered name is the file it stands for
+    // (spelt as the file in the folder spells it: "Key World.KMX" under
+    // "*.kmx").
+    const QString offered = defName ? QFile::decodeName(QByteArray(defName)) : QString();
+    const QStringList present = QDir(dialog.directory()).entryList(QDir::Files);
+    auto suffixFor = [offered, present](const QString& filter) {
+        const QString suffix = SuffixOfFilter(filter);
+        if (suffix.isEmpty() || offered.isEmpty()) return suffix;
+        const QString wanted = offered + QLatin1Char('.') + suffix;
+        for (const QString& name : present)
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name.mid(offered.size() + 1);
+        return suffix;
+    };
+    if (!list.isEmpty()) dialog.setDefaultSuffix(suffixFor(list.front()));
     QObject::connect(&dialog, &QFileDialog::filterSelected,
-                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOfFilter(filter)); });
+                     [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
     if (defName && *defName) dialog.selectFile(QFile::decodeName(QByteArray(defName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
     // The chosen path in the form the caller's buffer holds.

@@ -173,8 +173,10 @@ struct WindowAnswers {
         } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
             if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offeredName = name->text();
             if (!choose.isEmpty()) files->selectFile(choose);
-            // A dialog that refused its name once is left with Cancel.
-            if (messages.isEmpty()) QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+            // A dialog that refused its name once is left with Cancel. The
+            // accept runs after this tick: a message it puts up runs a loop
+            // of its own, which this timer must be free to answer.
+            if (messages.isEmpty()) QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
             else files->reject();
         } else if (w->objectName() == "dlg568") {
             ++setAsked;

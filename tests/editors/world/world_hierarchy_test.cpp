@@ -415,12 +415,13 @@ TEST_F(HierarchyCommands, SelectNewParentByAPickInTheView) {
 
 // Flags with Movable turned on takes a turned child (90 degrees about y,
 // pivot 50 along its x) of 1 to the top level; its own rotation stays, and
-// so does its pivot's place in the world: (1000, 0, 1000) + (100, 200, 300)
-// + (50, 0, 0) = (1150, 200, 1300), so its position is (1100, 200, 1300).
-// Movable turned off again puts it back under 1, where it started.
+// so does its pivot's place in the world: (1000, 0, 1000) + (3000, 200, 3000)
+// + (50, 0, 0) = (4050, 200, 4000), so its position is (4000, 200, 4000).
+// Movable turned off again puts it back under 1 (whose box holds it), where
+// it started.
 TEST_F(HierarchyCommands, MovableKeepsTheOwnRotationAndThePivotsPlace) {
     Build({Obj{1, {1000, 0, 1000}, {10000, 10000, 10000}, -1, {},
-               {Obj{2, {100, 200, 300}, {400, 400, 400}, -1, {Rotations(0, 16384, 0, {50, 0, 0})}}}}});
+               {Obj{2, {3000, 200, 3000}, {400, 400, 400}, -1, {Rotations(0, 16384, 0, {50, 0, 0})}}}}});
     const uint8_t* rot = GetObjectAttr(2, ATTR_ROTATIONS);
     ASSERT_NE(rot, nullptr);
     const Block turn(rot, rot + LoadU16(rot, ATTRHEAD_LENGTH));
@@ -430,7 +431,7 @@ TEST_F(HierarchyCommands, MovableKeepsTheOwnRotationAndThePivotsPlace) {
     EXPECT_TRUE(HeadlessAlerts().empty());
     EXPECT_NE(LoadU32(H(2), OBJ_FLAGS_A) & kFlagsAMovable, 0u);
     EXPECT_EQ(Parent(2), -1) << "a Movable object hangs from no parent";
-    EXPECT_EQ(Position(2), (Xyz{1100, 200, 1300}));
+    EXPECT_EQ(Position(2), (Xyz{4000, 200, 4000}));
     rot = GetObjectAttr(2, ATTR_ROTATIONS);
     ASSERT_NE(rot, nullptr);
     EXPECT_EQ(Block(rot, rot + LoadU16(rot, ATTRHEAD_LENGTH)), turn);
@@ -439,5 +440,5 @@ TEST_F(HierarchyCommands, MovableKeepsTheOwnRotationAndThePivotsPlace) {
     HeadlessDialogs().Queue({DialogPress(IDC_FLAG_MOVABLE), DialogPress(IDOK)});
     Run(2, WORLDCMD_FLAGS);
     EXPECT_EQ(Parent(2), 1);
-    EXPECT_EQ(Position(2), (Xyz{100, 200, 300}));
+    EXPECT_EQ(Position(2), (Xyz{3000, 200, 3000}));
 }
