@@ -299,7 +299,13 @@ void NameTestShapes(const std::vector<std::pair<int, const char*>>& names) {
     IndexShapeBlock();
 }
 
-const T_ITEMSTATE& OpenItem(int16_t item) { return gOpenDialogues[gOpenDialogueCount].items[item]; }
+// An item of the top in-world dialogue; one past its index (a shorter
+// dialogue than the caller looks for) reads as an empty item.
+const T_ITEMSTATE& OpenItem(int16_t item) {
+    static const T_ITEMSTATE kNone{};
+    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
+    return d.items && item >= 0 && item < d.indexSize ? d.items[item] : kNone;
+}
 // Whether the top in-world dialogue is a pick list (the shape list when `shapes`).
 bool PickListOpen(bool shapes) {
     return gOpenDialogueCount > 0 && OpenItem(PICKITEM_LIST).item &&

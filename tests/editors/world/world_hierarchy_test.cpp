@@ -271,7 +271,13 @@ using Steps = std::vector<std::function<void()>>;
 constexpr int16_t kPickObjList = 4, kPickObjFirstRow = 5, kPickInViewItem = 16, kOkItem = 2;
 constexpr uint8_t kScanEscape = 0x01;
 
-const T_ITEMSTATE& OpenItem(int16_t item) { return gOpenDialogues[gOpenDialogueCount].items[item]; }
+// An item of the top in-world dialogue; one past its index (a shorter
+// dialogue than the caller looks for) reads as an empty item.
+const T_ITEMSTATE& OpenItem(int16_t item) {
+    static const T_ITEMSTATE kNone{};
+    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
+    return d.items && item >= 0 && item < d.indexSize ? d.items[item] : kNone;
+}
 bool PickObjOpen() { return gOpenDialogueCount > 0 && OpenItem(kPickObjList).item && OpenItem(kPickInViewItem).item; }
 
 // The dialogues remember the time of the last press on a row: the clock
