@@ -168,7 +168,17 @@ struct Converter {
         return true;
     }
 
+    std::string file;  // the drawing's file name, without its folder
+
+    // The drawing's file name, and why once: "The drawing cannot be read
+    // (HOUSE.DXF): it is damaged or cut short".
+    void FailRead(const std::string& why) const {
+        const std::string text = "The drawing cannot be read (" + file + "): " + why;
+        Fail("%s", text.c_str());
+    }
+
     int32_t Run(const char* path) {
+        if (path) file = std::string(path).substr(std::string(path).find_last_of("\\/") + 1);
         if (!path) {
             Fail("The drawing %s cannot be read", "");
             return -1;
@@ -177,7 +187,7 @@ struct Converter {
         std::string why = RunReader(path, bytes);
         if (why.empty()) why = ReadDxfReply(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), drawing);
         if (!why.empty()) {
-            Fail("The drawing cannot be read: %s", why.c_str());
+            FailRead(why);
             return -1;
         }
         return Feed();
@@ -240,7 +250,7 @@ struct Converter {
             blocks.push_back(&b);
         }
         if (blocks.empty() || blocks.back()->name != DXFCONV_MODEL_BLOCK) {
-            Fail("The drawing cannot be read: %s", "it has no entities");
+            FailRead("it has no entities");
             return -1;
         }
         if (!ChooseBlocks(blocks)) return -1;

@@ -83,7 +83,8 @@ std::string RunReaderProgram(const std::string& reader, const char* path, int se
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (why.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why = "the " + kind + " cannot be read";
+    // The reader refused the file or stopped inside its library.
+    if (why.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why = "it is damaged or cut short";
     return why;
 }
 

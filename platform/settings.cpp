@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 #include "platform/engine_text.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -75,6 +77,14 @@ bool SettingsReadHostDefault(const std::string& section, const std::string& name
 
 bool SettingsReadUser(const std::string& section, const std::string& name, std::string& out) {
     return ReadScope(QSettings::UserScope, section, name, out);
+}
+
+std::string SettingsUserFolder() {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kApplication);
+    // The settings file is <folder>/<organisation>/<application>.ini.
+    const QString folder = QFileInfo(s.fileName()).absolutePath() + QLatin1Char('/') +
+                           QString::fromLatin1(kApplication) + QLatin1Char('/');
+    return QFile::encodeName(folder).toStdString();
 }
 
 void SettingsWrite(const std::string& section, const std::string& name, const std::string& value) {

@@ -30,3 +30,9 @@ void SettingsWriteAll(const std::string& section, const std::vector<std::pair<st
 // kept while the count stays. A settings file changed by another program is
 // not seen.
 uint64_t SettingsChangeCount();
+
+// The folder of the user's own copies of the program's files (the device
+// settings the user saves, for instance): "<organisation>/<application>/"
+// beside the user's settings file ($XDG_CONFIG_HOME, else ~/.config), as a
+// host path with a trailing '/'. It is not made here.
+std::string SettingsUserFolder();

@@ -135,7 +135,7 @@ class CDeviceWindowsPanel : public DevicePanel {
 public:
     CDeviceWindowsPanel(DevicePanelHost& host, QWidget* parent) : DevicePanel(PANEL_WINDOWS, host, parent) {
         QLabel* text = AddStatic(this, grid_, ID_NO_ID,
-                                 "This device is a Windows resource. Use Windows Control Panel to change the settings.", 0, 0);
+                                 "The desktop sets this device up. Change its settings in the desktop's own settings.", 0, 0);
         text->setWordWrap(true);
         Finish();
     }

@@ -183,13 +183,31 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
     // Frames stay behind the controls they hold.
     for (auto& c : out.controls)
         if (qobject_cast<QGroupBox*>(c.second)) c.second->lower();
-    // A label without an id in front of an edit names it: its mnemonic
-    // shows underlined and puts the focus into the edit.
-    for (size_t i = 0; i + 1 < tmpl.controls.size(); ++i) {
+    // A label names the control after it: its mnemonic ("&P") shows
+    // underlined and puts the focus there. A label with a mark but nothing
+    // after it to name shows its text without the mark.
+    auto isLabel = [](T_CONTROLKIND k) {
+        return k == T_CONTROLKIND::Static || k == T_CONTROLKIND::StaticCentre || k == T_CONTROLKIND::GroupBox;
+    };
+    for (size_t i = 0; i < tmpl.controls.size() && i < out.controls.size(); ++i) {
         const T_DLGCONTROL& c = tmpl.controls[i];
-        if (c.kind != T_CONTROLKIND::Static || c.id != -1 || (tmpl.controls[i + 1].kind != T_CONTROLKIND::Edit && tmpl.controls[i + 1].kind != T_CONTROLKIND::PasswordEdit))
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(out.controls[i].second)) label->setBuddy(out.controls[i + 1].second);
+        auto* label = qobject_cast<QLabel*>(out.controls[i].second);
+        if (!label || (c.kind != T_CONTROLKIND::Static && c.kind != T_CONTROLKIND::StaticCentre)) continue;
+        const QString text = label->text();
+        if (!text.contains(QLatin1Char('&'))) continue;
+        QWidget* named = nullptr;
+        for (size_t j = i + 1; j < tmpl.controls.size() && j < out.controls.size() && !named; ++j)
+            if (!isLabel(tmpl.controls[j].kind) && out.controls[j].second) named = out.controls[j].second;
+        if (named) {
+            label->setBuddy(named);
+        } else {
+            QString plain;
+            for (qsizetype k = 0; k < text.size(); ++k) {
+                if (text[k] == QLatin1Char('&') && k + 1 < text.size()) ++k;
+                plain += text[k];
+            }
+            label->setText(plain);
+        }
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // "fileDialog", never the desktop's), the frame's viewpoint buttons, the
 // document title and the wait cursor.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -24,6 +25,20 @@
 #include "shell/main_frame.h"
 
 namespace {
+
+// The extension a name typed without one takes under a filter "Description
+// (*.EXT ...)": its first pattern's, when that names one extension.
+QString SuffixOfFilter(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close <= open) return {};
+    const QString first = filter.mid(open + 1, close - open - 1).section(QLatin1Char(' '), 0, 0);
+    if (!first.startsWith(QLatin1String("*.")) || first.size() < 3) return {};
+    const QString suffix = first.mid(2);
+    if (suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')) || suffix.contains(QLatin1Char('.')))
+        return {};
+    return suffix;
+}
 
 void CopyOut(char* out, int32_t size, const std::string& s) {
     if (!out || size <= 0) return;
@@ -55,6 +70,23 @@ int32_t ShellChooseFile(const char* title, const char* folder, const char* defNa
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The name field offers a name without its extension: the filter's own
+    // extension completes it, so the offered name is the file it stands for
+    // (spelt as the file in the folder spells it: "Key World.KMX" under
+    // "*.kmx").
+    const QString offered = defName ? QFile::decodeName(QByteArray(defName)) : QString();
+    const QStringList present = QDir(dialog.directory()).entryList(QDir::Files);
+    auto suffixFor = [offered, present](const QString& filter) {
+        const QString suffix = SuffixOfFilter(filter);
+        if (suffix.isEmpty() || offered.isEmpty()) return suffix;
+        const QString wanted = offered + QLatin1Char('.') + suffix;
+        for (const QString& name : present)
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name.mid(offered.size() + 1);
+        return suffix;
+    };
+    if (!list.isEmpty()) dialog.setDefaultSuffix(suffixFor(list.front()));
+    QObject::connect(&dialog, &QFileDialog::filterSelected,
+                     [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
     if (defName && *defName) dialog.selectFile(QFile::decodeName(QByteArray(defName)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
     // The chosen path in the form the caller's buffer holds.

@@ -787,17 +787,21 @@ void WorldCmd_Flags() {
     const uint32_t oldA = LoadU32(h, OBJ_FLAGS_A);
     std::memcpy(h + OBJ_FLAGS_A, b + OBJ_FLAGS_A, 8);
     if ((oldA ^ LoadU32(h, OBJ_FLAGS_A)) & kFlagsAMovable) {
-        // The object keeps its world place while it moves to its new parent.
-        int32_t x = 0, y = 0, z = 0;
-        LocalToWorldPosition(&x, &y, &z, uint32_t(object), 0, nullptr);
+        // The object keeps its own rotation and its pivot's place in the
+        // world while it moves to its new parent: the pivot (the centre of
+        // its rotations, in its own frame) is taken to world coordinates,
+        // and once linked in the object's position puts it back there.
+        int32_t pivot[3], w[3];
+        PivotInWorld(uint32_t(object), pivot, w);
         UnlinkObject(h);
         RecordUnlinkUndo();
         SaveUndo(h + OBJ_POSITION, 12);
-        StoreI32(h, OBJ_POSITION, x);
-        StoreI32(h, OBJ_POSITION + 4, y);
-        StoreI32(h, OBJ_POSITION + 8, z);
+        // The tree search starts from the pivot's world point less the pivot.
+        PlacePivotAt(h, 0, pivot, w);
         LinkObjectIntoTree(h);
         RecordUnlinkUndo();
+        const uint8_t* parent = IndexedParentHeader(h);
+        PlacePivotAt(h, parent ? uint32_t(LoadU16(parent, OBJ_NUMBER)) : 0, pivot, w);
     }
     gDirtyFlags |= CHUNKBIT_WORLD;
     RecordUndoStepHeader(UNDOSTEP_HEADER_FLAGS);

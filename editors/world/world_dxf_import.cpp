@@ -9,6 +9,8 @@
 #include "editors/world/world_create.h"
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_object_insert.h"
+#include "editors/world/world_object_paste.h"
+#include "editors/world/world_selection.h"
 #include "editors/world/world_subtree_copy.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
@@ -83,9 +85,10 @@ int32_t LinkOf(int32_t off, int32_t field) {
 std::string OutputName(int32_t off) {
     const int16_t number = LoadI16(gDxfObjects, size_t(off + OBJ_NUMBER));
     for (int32_t at = 0; at + kDxfNameRecordSize <= gDxfObjectNameBytes; at += kDxfNameRecordSize)
-        if (LoadI16(gDxfObjectNames, size_t(at + 4)) == number)
-            return std::string(reinterpret_cast<const char*>(gDxfObjectNames + at + 6),
-                               strnlen(reinterpret_cast<const char*>(gDxfObjectNames + at + 6), kDxfRecordNameSize - 1));
+        if (LoadI16(gDxfObjectNames, size_t(at + kDxfNameRecordNumber)) == number)
+            return std::string(reinterpret_cast<const char*>(gDxfObjectNames + at + kDxfNameRecordText),
+                               strnlen(reinterpret_cast<const char*>(gDxfObjectNames + at + kDxfNameRecordText),
+                                       kDxfRecordNameSize - 1));
     return {};
 }
 
@@ -195,6 +198,44 @@ void ApplyDxfOptions() {
     gDxfLightPosition[2] = int16_t(std::clamp<int32_t>(LoadI32(b, DXFOPTS_LIGHT_HEIGHT), 0, kLightHeightMax) * 2);
 }
 
+namespace {
+
+// The name the drawing's own object takes: the file's name without its
+// folder and extension, cut to a name's room; a name already in the world
+// gets the lowest free number after it ("HOUSE[2]").
+std::string GroupNameOf(const std::string& path) {
+    std::string stem = path.substr(path.find_last_of("\\/") + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    if (stem.empty()) return {};
+    stem.resize(std::min<size_t>(stem.size(), kDxfRecordNameSize - 1));
+    if (FindObjectByName(stem.c_str()) < 0) return stem;
+    for (int32_t n = 2; n < kMaxObjects; ++n) {
+        const std::string suffix = FormatChecked(Msg(MSG_NAME_NUMBER), {n});
+        const size_t room = size_t(kDxfRecordNameSize - 1) - std::min(suffix.size(), size_t(kDxfRecordNameSize - 1));
+        const std::string numbered = stem.substr(0, room) + suffix;
+        if (FindObjectByName(numbered.c_str()) < 0) return numbered;
+    }
+    return {};
+}
+
+// Names the output's top-level object(s) `name` in the output's name records.
+void NameTopLevel(const std::string& name) {
+    std::vector<T_LISTOBJECT> objects;
+    std::vector<int32_t> topLevel;
+    if (name.empty() || !gDxfObjectNames || !CheckOutput(objects, topLevel)) return;
+    for (int32_t top : topLevel) {
+        const int16_t number = LoadI16(gDxfObjects, size_t(top + OBJ_NUMBER));
+        for (int32_t at = 0; at + kDxfNameRecordSize <= gDxfObjectNameBytes; at += kDxfNameRecordSize)
+            if (LoadI16(gDxfObjectNames, size_t(at + kDxfNameRecordNumber)) == number) {
+                char* text = reinterpret_cast<char*>(gDxfObjectNames + at + kDxfNameRecordText);
+                std::memset(text, 0, kDxfRecordNameSize);
+                std::memcpy(text, name.data(), std::min<size_t>(name.size(), kDxfRecordNameSize - 1));
+            }
+    }
+}
+
+}  // namespace
+
 int32_t TakeDxfOutputIntoWorld() {
     if (!gDxfObjects || gDxfShapeCount < 0) {
         Alert(kDamagedOutput);
@@ -215,7 +256,11 @@ int32_t TakeDxfOutputIntoWorld() {
         in.shapeNames.push_back(DxfShapeName(s));
     }
     in.objectNames.assign(gDxfObjectNames, gDxfObjectNames + (gDxfObjectNames ? gDxfObjectNameBytes : 0));
-    return InsertObjectList(in, nullptr);
+    std::vector<int16_t> top;
+    const int32_t r = InsertObjectList(in, &top);
+    // The drawing comes in where a paste comes, in front of the view.
+    if (r == 0) SettleAtThePastePoint(top);
+    return r;
 }
 
 int32_t ImportDxfDrawing(const char* path, bool progress) {
@@ -232,6 +277,7 @@ int32_t ImportDxfDrawing(const char* path, bool progress) {
         FreeDxfProgressBlock();
     }
     if (r == 0 && !ChooseOutputObjects()) r = -1;
+    if (r == 0) NameTopLevel(GroupNameOf(path));
     if (r == 0) r = TakeDxfOutputIntoWorld();
     FinishDxfConversion();
     return r;

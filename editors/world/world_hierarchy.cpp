@@ -274,7 +274,7 @@ void ExcludeChosenChildren() {
         if (const uint8_t* r = FindObjectNameRecord(n)) entries.push_back({reinterpret_cast<const char*>(r + OBJNAMEREC_NAME), n, 0});
     if (entries.empty()) return;
     entries.push_back({nullptr, 0, 0});
-    T_PICKENTRY* chosen = PickFromList(Msg(MSG_EXCLUDE_CHILDREN_TITLE), entries.data(), kExcludeListFlags, nullptr);
+    T_PICKENTRY* chosen = PickFromList(Msg(MSG_CHOOSE_OBJECTS_TITLE), entries.data(), kExcludeListFlags, nullptr);
     if (!chosen) return;
     std::vector<int16_t> out;
     for (T_PICKENTRY* e = chosen; e->text; ++e) out.push_back(int16_t(e->value));

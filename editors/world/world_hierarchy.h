@@ -50,7 +50,7 @@ bool CanReparent(const uint8_t* object, const uint8_t* newParent);
 // children A, B, C become C, B, A at the front of the parent's children.
 void UngroupChildren();
 // Exclude specific children: the object's named children in a pick list
-// (message 491 its title); the chosen ones go to the object's parent.
+// (message 491, "Choose Objects", its title); the chosen ones go to the object's parent.
 void ExcludeChosenChildren();
 // Group all enclosed objects: every sibling whose box the object's box
 // contains becomes a child of the object.

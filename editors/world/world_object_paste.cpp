@@ -134,22 +134,24 @@ int32_t PasteClipboardObjects() {
     DoWaitCursor(1);
     std::vector<int16_t> top;
     const int32_t r = InsertObjectList(in, &top);
-    if (r == 0) {
-        // Each new subtree settles from the paste point.
-        const int32_t pasteX = LoadI16(gCurrentView, VIEWREC_CENTRE_X);
-        const int32_t pasteY = LoadI16(gCurrentView, VIEWREC_CENTRE_Y) + LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / 2;
-        for (int16_t number : top) {
-            gPastePointX = pasteX;
-            gPastePointY = pasteY;
-            gPlacementMode = 1;
-            if (uint8_t* h = GetObjectHeader(uint32_t(number))) SettleInsertedObject(h);
-            gPlacementMode = 0;
-        }
-        if (!top.empty()) SetCurrentObject(top.front());
-        RedrawWorldView();
-    }
+    if (r == 0) SettleAtThePastePoint(top);
     DoWaitCursor(0);
     return r;
+}
+
+void SettleAtThePastePoint(const std::vector<int16_t>& top) {
+    // Each new subtree settles from the paste point.
+    const int32_t pasteX = LoadI16(gCurrentView, VIEWREC_CENTRE_X);
+    const int32_t pasteY = LoadI16(gCurrentView, VIEWREC_CENTRE_Y) + LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / 2;
+    for (int16_t number : top) {
+        gPastePointX = pasteX;
+        gPastePointY = pasteY;
+        gPlacementMode = 1;
+        if (uint8_t* h = GetObjectHeader(uint32_t(number))) SettleInsertedObject(h);
+        gPlacementMode = 0;
+    }
+    if (!top.empty()) SetCurrentObject(top.front());
+    RedrawWorldView();
 }
 
 void WorldCmd_ImportVrml() {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Pastes the clipboard's objects with their shapes as one new subtree per
 // top-level object, placed from the paste point (the view's centre x, its
@@ -24,6 +25,9 @@
 // clipboard holds no objects, its chunks are damaged (an alert says so) or
 // the world cannot take them; the world is then as it was.
 int32_t PasteClipboardObjects();
+// New top-level objects placed where a paste puts them (settled from the
+// point under the view's centre), the first made current, the view redrawn.
+void SettleAtThePastePoint(const std::vector<int16_t>& top);
 
 // The frame's VRML import, installed by the program's shell: true when the
 // file's objects were pasted into the world. Null: the command says that

@@ -413,7 +413,7 @@ void WorldCmd_Select() {
     if (gDialogueData) StoreI16(static_cast<uint8_t*>(gDialogueData), 0, gCurrentObject);
     std::vector<T_PICKENTRY> list = BuildObjectNameList();
     T_PICKENTRY* chosen =
-        PickFromListWithDefault(nullptr, list.data(), kSelectListFlags, uint32_t(uint16_t(gCurrentObject)), nullptr);
+        PickFromListWithDefault(Msg(MSG_CHOOSE_OBJECTS_TITLE), list.data(), kSelectListFlags, uint32_t(uint16_t(gCurrentObject)), nullptr);
     if (chosen && chosen->text && chosen->text[0]) {
         gCurrentObject = int16_t(chosen->value);
         if (gCurrentObject < 0 || gCurrentObject >= kMaxObjects || !GetObjectHeader(uint32_t(gCurrentObject))) {

@@ -117,6 +117,21 @@ void LocalToWorldPositions(int32_t (*points)[3], int32_t count, uint32_t object,
     if (angles) std::memcpy(angles, out, sizeof out);
 }
 
+void PivotInWorld(uint32_t object, int32_t pivot[3], int32_t world[3]) {
+    pivot[0] = pivot[1] = pivot[2] = 0;
+    const uint8_t* rot = GetObjectAttr(object, ATTR_ROTATIONS);
+    if (rot && LoadU16(rot, ATTRHEAD_LENGTH) >= ROT_MIN_LENGTH)
+        for (int i = 0; i < 3; ++i) pivot[i] = LoadI32(rot, size_t(ROT_PIVOT + 4 * i));
+    for (int i = 0; i < 3; ++i) world[i] = pivot[i];
+    LocalToWorldPosition(&world[0], &world[1], &world[2], object, 0, nullptr);
+}
+
+void PlacePivotAt(uint8_t* header, uint32_t parent, const int32_t pivot[3], const int32_t world[3]) {
+    int32_t p[3] = {world[0], world[1], world[2]};
+    WorldToLocalPosition(&p[0], &p[1], &p[2], parent);
+    for (int i = 0; i < 3; ++i) StoreI32(header, size_t(OBJ_POSITION + 4 * i), int32_t(uint32_t(p[i]) - uint32_t(pivot[i])));
+}
+
 void LocalToWorldPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object, int32_t mask, ANGLE16* angles) {
     int32_t v[1][3] = {{*x, *y, *z}};
     LocalToWorldPositions(v, 1, object, mask, angles);

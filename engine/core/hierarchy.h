@@ -25,6 +25,15 @@ void LocalToWorldPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object, i
 void LocalToWorldPositions(int32_t (*points)[3], int32_t count, uint32_t object, int32_t mask, ANGLE16* angles);
 // Expresses a world position relative to the object.
 void WorldToLocalPosition(int32_t* x, int32_t* y, int32_t* z, uint32_t object);
+// The centre of the object's rotations (its pivot, in its own frame; 0, 0, 0
+// without a rotations record) into `pivot`, and that point in world
+// coordinates into `world`. An object that moves to another parent keeps its
+// place by its pivot: the pivot turns with the object, its origin does not.
+void PivotInWorld(uint32_t object, int32_t pivot[3], int32_t world[3]);
+// Sets the position of the object (its header) so that its pivot lies at the
+// world point `world` again, in the frame of its parent (object `parent`; 0
+// for the root or none). Its own rotation is left as it is.
+void PlacePivotAt(uint8_t* header, uint32_t parent, const int32_t pivot[3], const int32_t world[3]);
 // The object's orientation in world terms.
 void LocalToWorldAngles(uint32_t object, ANGLE16* x, ANGLE16* y, ANGLE16* z);
 // World angles expressed in the object's frame (in/out).

@@ -142,7 +142,7 @@ enum MessageNumber : int32_t {
     MSG_WILDCARD_ANY = 318,  // "*"
     MSG_WILDCARD_ONE = 319,  // "?"
     MSG_PLURAL_ENDING = 320,     // the plural ending of a count
-    MSG_EXCLUDE_CHILDREN_TITLE = 491,  // the Exclude specific children pick list's title
+    MSG_CHOOSE_OBJECTS_TITLE = 491,  // the title of the object pick lists (Select By Name, Exclude specific children)
     MSG_DELETE_DONE = 492,       // the delete's result: count, plural ending
     MSG_DELETE_PROGRESS = 520,   // objects still to delete
 

@@ -370,24 +370,24 @@ uint8_t* EditableObject(uint8_t* h) {
     return h && gKplStatus > 0 && NumberOf(h) != 0 && KplHeaderInWorld(h) ? h : nullptr;
 }
 
-// The world position of the object's origin.
-void OriginInWorld(const uint8_t* h, int32_t p[3]) {
-    p[0] = p[1] = p[2] = 0;
-    LocalToWorldPosition(&p[0], &p[1], &p[2], NumberOf(h), 0, nullptr);
-}
-
-void StorePosition(uint8_t* h, const int32_t p[3]) {
-    for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), p[i]);
+// The number of the object's parent (0 for the root or none).
+uint32_t ParentNumber(const uint8_t* h) {
+    const uint8_t* parent = ParentOf(h);
+    return parent ? NumberOf(parent) : 0;
 }
 
 // The object leaves its place and is linked in again by containment, from
-// its world position.
+// its world position. A turned object's place is its pivot's (its origin
+// turns about the pivot): the search starts from the pivot's world point
+// less the pivot, and the pivot is put back at its world point in the frame
+// of the parent found, so relinking never moves the object.
 void Relink(uint8_t* h) {
-    int32_t p[3];
-    OriginInWorld(h, p);
+    int32_t pivot[3], w[3];
+    PivotInWorld(NumberOf(h), pivot, w);
     UnlinkObject(h);
-    StorePosition(h, p);
+    PlacePivotAt(h, 0, pivot, w);
     LinkObjectIntoTree(h);
+    PlacePivotAt(h, ParentNumber(h), pivot, w);
 }
 
 void OpRelink() {
@@ -415,11 +415,10 @@ void OpAdopt() {
     uint8_t* parent = ObjectArgument(ATTR_STANDARD);
     if (!parent || !EditableObject(child) || !KplHeaderInWorld(parent) || InSubtree(parent, child))
         return KplPushInt(-1);
-    int32_t p[3];
-    OriginInWorld(child, p);
+    int32_t pivot[3], w[3];
+    PivotInWorld(NumberOf(child), pivot, w);
     UnlinkObject(child);
-    StorePosition(child, p);
-    RebaseObjectPosition(0, parent, child);
+    PlacePivotAt(child, NumberOf(parent), pivot, w);
     uint8_t* former = KplLinkedHeader(parent, OBJ_CHILD);
     StoreI32(child, OBJ_SIBLING, former ? int32_t(former - child) : 0);
     StoreU32(child, OBJ_PARENT, RefOf(parent));

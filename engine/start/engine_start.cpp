@@ -28,6 +28,7 @@
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/data_files.h"
 #include "engine/storage/component_loaders.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
@@ -240,11 +241,17 @@ void LoadBuiltInDefaults() {
     });
 }
 
-// The preferences file of the home folder into gConfigBlock, when there is one.
+// The preferences file into gConfigBlock, when there is one: the user's own
+// copy, else (missing or unreadable) the one shipped in the home folder.
 void LoadPreferences() {
-    std::string prefs = gHomeDir + gConfigFileName;
+    std::string prefs = UserPreferencesPath();
     gFileErrorText.clear();
     int32_t size = GetChunkFileSize(prefs.c_str(), "CNFG", 0);
+    if (size <= 0) {
+        prefs = gHomeDir + gConfigFileName;
+        gFileErrorText.clear();
+        size = GetChunkFileSize(prefs.c_str(), "CNFG", 0);
+    }
     if (size <= 0) return;
     gConfigBlock = Alloc(size);
     if (!gConfigBlock) FatalMsg(MSG_NO_MEMORY_PREFERENCES);

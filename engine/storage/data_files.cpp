@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -128,10 +130,16 @@ std::string gDataFileNameAsTyped;
 std::string gDataFileDir;
 std::string gDataFileName;
 
+std::string UserPreferencesPath() { return SettingsUserFolder() + gConfigFileName; }
+
 int32_t FileCmd_SaveConfig() {
     std::string target;
     if (gSavingInPlace) {
-        target = gHomeDir + gConfigFileName;
+        // Saved in place: into the user's folder (made when missing), never
+        // into the program's.
+        target = UserPreferencesPath();
+        std::error_code ec;
+        std::filesystem::create_directories(SettingsUserFolder(), ec);
     } else {
         std::string folder = gConfigFileDir + Msg(MSG_CONFIG_WILDCARD);
         target = PrepareTarget(SelectFile(folder.c_str(), gConfigSaveName.c_str(), Msg(MSG_SAVE_PREFERENCES),

@@ -14,6 +14,10 @@
 // set, else to a file the user picks (".CFG" added to a name without a dot).
 // The chunk's records are refreshed from the engine first. 0 and bit 0x400
 // cleared, or -1 (cancelled or failed; the old file and the bit stay).
+// The user's own copy of the preferences file (LEW.CFG): read before the
+// shipped one in the home folder, and where the preferences are saved; the
+// program's folder is only read.
+std::string UserPreferencesPath();
 int32_t FileCmd_SaveConfig();
 // The same over the preferences file, never asking (gSavingInPlace held for the call).
 int32_t SaveConfigInPlace();

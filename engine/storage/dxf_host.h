@@ -152,7 +152,11 @@ constexpr int32_t kDxfMaxFacetEdges = 32;
 constexpr int32_t kDxfMaxShapePoints = 2048;
 constexpr int32_t kDxfMaxShapeEdges = 2048;
 constexpr double kDxfShapeUnits = 16384.0;
+// An object name record of the output: {int16 0, int16 38, int16 number,
+// char[32] name, int16 -1}.
 constexpr int32_t kDxfNameRecordSize = 40;
+constexpr int32_t kDxfNameRecordNumber = 4;
+constexpr int32_t kDxfNameRecordText = 6;
 constexpr int32_t kDxfRecordNameSize = 32;
 constexpr uint32_t kDxfStopAnswer = RESULT_CANCEL;
 constexpr int32_t kDxfTextSize = 256;

@@ -876,6 +876,9 @@ const char* RunFileDialog(const char* folderIn, const char* defNameIn, const cha
     // compressed world used as a folder opens on its own folder.
     std::string folder = folderIn ? folderIn : "";
     folder.resize(NameStart(folder));
+    // A caller that names no folder (the imports, for instance) starts in the
+    // worlds folder, not wherever the program was started from.
+    if (folder.empty()) folder = gWorldFolder;
     for (const char* ext : {".KMX\\", ".ZQL\\", ".KMX/", ".ZQL/"}) {
         if (EndsWithNoCase(folder, ext)) {
             folder.resize(folder.size() - 5);

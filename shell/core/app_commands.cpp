@@ -43,11 +43,20 @@ std::string InFolder(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// Opens a help page with the desktop, at `anchor` when not empty.
+// Opens a help page with the desktop, at `anchor` when not empty. A page
+// that is not there, or no browser to show it, is said in a message.
 bool OpenHelpPage(const std::string& path, const std::string& anchor) {
     gLastHelpUrl = FileUrl(path) + (anchor.empty() ? "" : "#" + anchor);
+    if (!HostExists(path)) {
+        const std::string text = "The help page " + path + " is not there.";
+        AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK);
+        return false;
+    }
     DesktopOpenFn open = CurrentDesktopOpener();
-    return open && open(gLastHelpUrl);
+    if (open && open(gLastHelpUrl)) return true;
+    const std::string text = "No web browser could be started to show the help page " + path + ".";
+    AlertBox(text.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK);
+    return false;
 }
 
 // A help file's page: "x.hlp" is shown by "x.html" beside it.

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/views.h"
@@ -404,6 +411,78 @@ TEST(ShippedFiles, SystemMessagesCoverTheShownNumbers) {
     EXPECT_EQ(std::strlen(Msg(394)), 4u);
     EXPECT_STREQ(Msg(3043), ".ZQL");
     EXPECT_STREQ(Msg(3044), ".ZQL\\");
+}
+
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Every message number the sources name has a text in the shipped table: the
+// names of the message header, and for a name the code adds an offset to, the
+// whole run of numbers the offsets reach. A number without a text shows as an
+// empty alert or status line.
+TEST(ShippedFiles, EveryMessageTheSourcesNameHasAText) {
+    namespace fs = std::filesystem;
+    std::vector<uint8_t> block = LoadMessages();
+    const fs::path root = SourceDir();
+
+    // The names and their numbers, read from the header.
+    std::map<std::string, int> named;
+    const std::string header = ReadText(root / "engine/core/message_numbers.h");
+    const std::regex entry(R"((MSG_\w+)\s*=\s*(\d+))");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), entry); it != std::sregex_iterator(); ++it)
+        named[(*it)[1]] = std::stoi((*it)[2]);
+    ASSERT_GT(named.size(), 200u);
+
+    // Names the code adds an offset to, with the offsets it adds (from the
+    // callers: storage codes, function keys, undo step codes, program kinds).
+    struct Run {
+        const char* name;
+        int first, last;
+    };
+    const Run runs[] = {
+        {"MSG_PRINT_POINTER", 0, 5},          {"MSG_PRINT_POINTER_POINTER", 0, 5},
+        {"MSG_PRINT_NULL_POINTER", 0, 5},     {"MSG_PRINT_NULL_POINTER_POINTER", 1, 5},
+        {"MSG_KEY_F1", 0, 9},                 {"MSG_KEY_F11", 0, 1},
+        {"MSG_UNDO_STEP_NAMES", 1, 46},       {"MSG_PROGRAM_EDIT_TITLE", 0, 2},
+    };
+    // The key-table editor's command names (two blocks of 703 and 115) are
+    // listed by number elsewhere; they are not yet in the message file.
+    const std::set<std::string> listedElsewhere = {"MSG_COMMAND_NAMES_FIRST", "MSG_COMMAND_NAMES_SECOND"};
+    std::map<std::string, const Run*> runOf;
+    for (const Run& r : runs) runOf[r.name] = &r;
+
+    // Every name used with an offset in the sources has its run above.
+    const std::regex offsetUse(R"((MSG_\w+)\s*[+-]\s)");
+    for (const char* folder : {"engine", "editors", "shell", "platform", "host", "devices", "content"}) {
+        for (const auto& f : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = f.path().extension().string();
+            if (ext != ".cpp" && ext != ".h") continue;
+            const std::string text = ReadText(f.path());
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), offsetUse); it != std::sregex_iterator(); ++it) {
+                const std::string name = (*it)[1];
+                EXPECT_TRUE(runOf.count(name) || listedElsewhere.count(name))
+                    << name << " takes an offset in " << f.path().string() << "; give the test its run";
+            }
+        }
+    }
+
+    for (const auto& [name, number] : named) {
+        if (listedElsewhere.count(name)) continue;
+        int first = 0, last = 0;
+        if (runOf.count(name)) {
+            first = runOf[name]->first;
+            last = runOf[name]->last;
+        }
+        for (int n = number + first; n <= number + last; ++n) EXPECT_STRNE(Msg(n), "") << name << " (message " << n << ")";
+    }
 }
 
 TEST(ShippedFiles, FontResourcesAndImagesAreWellFormed) {

@@ -531,11 +531,14 @@ TEST_F(DevicePanels, DisplayPanelListsTheDriversOfATypeFourDisplay) {
     gDeviceTypes[DEVCLASS_DISPLAY][2] = savedType;
 }
 
+// The panel of a device the desktop sets up says so in this system's words.
 TEST_F(DevicePanels, WindowsPanelShowsItsNoticeAndOtherNumbersMakeNoPanel) {
     std::unique_ptr<QWidget> panel = Open(PANEL_WINDOWS, 0);
     bool notice = false;
-    for (QLabel* l : panel->findChildren<QLabel*>())
-        notice |= l->text() == "This device is a Windows resource. Use Windows Control Panel to change the settings.";
+    for (QLabel* l : panel->findChildren<QLabel*>()) {
+        notice |= l->text() == "The desktop sets this device up. Change its settings in the desktop's own settings.";
+        EXPECT_FALSE(l->text().contains(QStringLiteral("Windows"))) << l->text().toStdString();
+    }
     EXPECT_TRUE(notice);
     EXPECT_EQ(panel->parentWidget(), &page_);
     EXPECT_FALSE(panel->isWindow());

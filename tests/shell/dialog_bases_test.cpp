@@ -182,3 +182,26 @@ TEST(QtDialogBases, HistoryMenuSendsTheChosenCommand) {
     FreeMemory(ids);
     FreeMemory(block);
 }
+
+// A label's mark names the control after it (an edit, or a list behind a
+// label with an id of its own); a label with nothing after it to name shows
+// its text without the mark ("&&" stays one "&").
+TEST(QtDialogBases, LabelMnemonicsNameAControlOrAreDropped) {
+    const T_DLGTEMPLATE tmpl = {990, "Labels", 160, 80, 8, "Sans Serif",
+                                {
+                                    {T_CONTROLKIND::Static, -1, "&Name:", 4, 4, 40, 8},
+                                    {T_CONTROLKIND::Edit, 101, "", 50, 4, 60, 12},
+                                    {T_CONTROLKIND::Static, 102, "&Layers:", 4, 20, 40, 8},
+                                    {T_CONTROLKIND::ListBox, 103, "", 50, 20, 60, 30},
+                                    {T_CONTROLKIND::Static, -1, "Fish && &Chips", 4, 60, 80, 8},
+                                }};
+    QWidget parent;
+    const T_QTCONTROLS built = BuildTemplateWidgets(tmpl, &parent);
+    ASSERT_EQ(built.controls.size(), 5u);
+    auto label = [&](size_t i) { return qobject_cast<QLabel*>(built.controls[i].second); };
+    ASSERT_TRUE(label(0) && label(2) && label(4));
+    EXPECT_EQ(label(0)->buddy(), built.controls[1].second);
+    EXPECT_EQ(label(2)->buddy(), built.controls[3].second);
+    EXPECT_EQ(label(4)->buddy(), nullptr);
+    EXPECT_EQ(label(4)->text(), QStringLiteral("Fish & Chips"));
+}

@@ -31,6 +31,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
+#include "platform/settings.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/display_modes.h"
@@ -175,6 +176,8 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
 
 TEST(DisplayModeProgram, TheSubmenuListsTheModesAndATickedChoiceSurvivesRestart) {
     TempDir home;
+    std::error_code none;
+    fs::remove(SettingsUserFolder() + "LEW.CFG", none);  // no copy saved by an earlier test
     uint32_t info[3] = {0x48, 0x210, 0x08};
     const char* names[3] = {"Own renderer", "3D card", "Other renderer"};
     DisplayDeviceOfferConfigurations(info, names, 3);
@@ -220,7 +223,7 @@ TEST(DisplayModeProgram, TheSubmenuListsTheModesAndATickedChoiceSurvivesRestart)
         ASSERT_EQ(user.texts.size(), 1u);
         EXPECT_EQ(user.texts[0], kDisplayModeWarning);
         EXPECT_EQ(CurrentScreen()->currentConfig, 2);
-        EXPECT_FALSE(fs::exists(home.file(gConfigFileName)));
+        EXPECT_FALSE(fs::exists(SettingsUserFolder() + gConfigFileName));
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_DISPLAY_MODE_FIRST + 2)->isChecked());
         EXPECT_FALSE(MenuAction(ID_DISPLAY_MODE_FIRST)->isChecked());
@@ -230,7 +233,9 @@ TEST(DisplayModeProgram, TheSubmenuListsTheModesAndATickedChoiceSurvivesRestart)
         Passes(2);
         EXPECT_EQ(user.texts.size(), 2u);
         EXPECT_EQ(CurrentScreen()->currentConfig, 1);
-        EXPECT_TRUE(fs::exists(home.file(gConfigFileName)));
+        // Saved for the user, never into the program's folder.
+        EXPECT_TRUE(fs::exists(SettingsUserFolder() + gConfigFileName));
+        EXPECT_FALSE(fs::exists(home.file(gConfigFileName)));
         gHomeDir = homeWas;
         RunExitRoutines();
     }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QWhatsThis>
@@ -370,5 +371,76 @@ TEST(MenuItems, ItemsOfKeysFollowTheWorldsKeyTable) {
         EXPECT_TRUE(done());
         gKeyFunctionTable[item.scanCode] = 0;
     }
+    RunExitRoutines();
+}
+
+// Without a browser, or with the page not there, each Help item says so in a
+// message that names the page, instead of doing nothing.
+TEST(MenuItems, HelpItemsWithoutABrowserSaySo) {
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    gMainFrame->show();
+    QApplication::processEvents();
+    Passes(2);
+    // The texts of the alerts that come up (each then closed).
+    std::vector<std::string> alerts;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&alerts] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        std::string text;
+        for (QLabel* l : d->findChildren<QLabel*>()) text += l->text().toStdString() + " ";
+        alerts.push_back(d->objectName().toStdString() + ": " + text);
+        d->reject();
+    });
+    closer.start();
+    struct Item {
+        uint32_t id;
+        const char* page;
+    };
+    const Item items[] = {{ID_HELP_FINDER, "index.html"},
+                          {ID_REFERENCE_BOOKS, "reference.html"},
+                          {ID_TUTORIALS, "tutorial.html"},
+                          {ID_HELP, "index.html"}};
+    auto choose = [&alerts](const Item& item) {
+        alerts.clear();
+        gMainFrame->OnCommand(item.id);
+        Passes(2);
+        QApplication::processEvents();
+    };
+    // No browser at all, and one that cannot be started.
+    for (DesktopOpenFn opener : {DesktopOpenFn(nullptr), DesktopOpenFn([](const std::string&) { return false; })}) {
+        SetDesktopOpener(opener);
+        for (const Item& item : items) {
+            SCOPED_TRACE(item.page);
+            choose(item);
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].rfind("dlg177: ", 0), 0u) << alerts[0];
+            EXPECT_NE(alerts[0].find("browser"), std::string::npos) << alerts[0];
+            EXPECT_NE(alerts[0].find(item.page), std::string::npos) << alerts[0];
+        }
+    }
+    // A browser, but the help folder has no pages: nothing is opened, and
+    // the message names the page looked for.
+    gHelpOpened.clear();
+    SetDesktopOpener(RecordHelp);
+    TempDir empty;
+    const std::string shipped = gHelpFolder;
+    gHelpFolder = empty.path();
+    for (const Item& item : items) {
+        if (item.id == ID_TUTORIALS) continue;  // its folder is a preference of its own
+        SCOPED_TRACE(item.page);
+        choose(item);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find(empty.path() + "/" + item.page), std::string::npos) << alerts[0];
+    }
+    EXPECT_TRUE(gHelpOpened.empty());
+    // With the pages there, the browser is asked and nothing is said.
+    gHelpFolder = shipped;
+    choose(items[0]);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(gHelpOpened.size(), 1u);
+    SetDesktopOpener(nullptr);
     RunExitRoutines();
 }

@@ -122,7 +122,9 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
         user.timer.stop();
         model = LastTopLevel();
         ASSERT_NE(model, topBefore) << "the drawing's object joined the root's children";
-        EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+        // Named after its file, placed where a paste comes and made current.
+        EXPECT_EQ(ObjectName(model), "STAIRS");
+        EXPECT_EQ(gCurrentObject, model);
         EXPECT_EQ(ShapeName(shape), "STEP:SubOb000");
         EXPECT_EQ(gEditorDialogWnd, 0u) << "the progress window closed";
         Passes(2);
@@ -135,7 +137,7 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
     ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
     Passes(2);
     EXPECT_EQ(LastTopLevel(), model);
-    EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+    EXPECT_EQ(ObjectName(model), "STAIRS");
     // Three steps under it, each holding the step's shape.
     int steps = 0;
     for (const uint8_t* h = FollowObjectLink(GetObjectHeader(uint32_t(model)), OBJ_CHILD); h;

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -142,6 +143,96 @@ TEST(WorldPassword, AskedAtOpenThroughTheDialog) {
     EXPECT_GE(right.asked, 1);
     EXPECT_EQ(gChunkAccessFlags[kWorldKind] & kLocked, 0);
     EXPECT_EQ(ReadBytes(path), before);
+    RunExitRoutines();
+}
+
+namespace {
+
+// Answers the Qt program's windows while a command runs, every 10 ms until
+// it is destroyed: the file dialog is accepted as it stands (the name it
+// offers noted), Set Password gets `password` twice, Enter Password gets
+// it once, and any message box is noted and closed.
+struct WindowAnswers {
+    std::string password;
+    QString choose;  // a file the dialog is given before it is accepted (else the offered name)
+    QString offeredName;
+    QStringList messages;
+    int setAsked = 0, enterAsked = 0;
+    QTimer timer;
+    explicit WindowAnswers(std::string text) : password(std::move(text)) {
+        QObject::connect(&timer, &QTimer::timeout, [this] { Answer(); });
+        timer.start(10);
+    }
+    void Answer() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        const QString text = QString::fromStdString(password);
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            messages << box->text();
+            box->done(QMessageBox::Ok);
+        } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
+            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offeredName = name->text();
+            if (!choose.isEmpty()) files->selectFile(choose);
+            // A dialog that refused its name once is left with Cancel. The
+            // accept runs after this tick: a message it puts up runs a loop
+            // of its own, which this timer must be free to answer.
+            if (messages.isEmpty()) QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            else files->reject();
+        } else if (w->objectName() == "dlg568") {
+            ++setAsked;
+            w->findChild<QLineEdit*>(QStringLiteral("ctl2829"))->setText(text);
+            w->findChild<QLineEdit*>(QStringLiteral("ctl2828"))->setText(text);
+            w->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+        } else if (w->objectName() == "dlg567") {
+            ++enterAsked;
+            w->findChild<QLineEdit*>(QStringLiteral("ctl2827"))->setText(text);
+            w->findChild<QPushButton*>(QStringLiteral("ctl1"))->click();
+        }
+    }
+};
+
+}  // namespace
+
+// File > Set Password offers the open world's file by its name without the
+// extension ("Key World"); taken as offered it is that file: the password is
+// set, and the world asks for it when it is opened again.
+TEST(WorldPassword, SetPasswordTakesTheOfferedName) {
+    TempDir dir;
+    const std::string path = dir.file("Key World.KMX");
+    {
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+        gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
+        const std::string stream = dir.file("saved.ZQL");
+        ASSERT_EQ(SaveWorldFile(stream.c_str()), 0);
+        ASSERT_EQ(ZqlDecompressFile(stream.c_str(), path.c_str()), 0);
+        RunExitRoutines();
+    }
+    const std::vector<uint8_t> before = ReadBytes(path);
+
+    CWinKMXApp app;
+    StartProgramOn(app, path);
+    {
+        WindowAnswers answers("sesame");
+        gMainFrame->OnCommand(ID_SET_PASSWORD);
+        Passes(3);
+        EXPECT_EQ(answers.offeredName, QStringLiteral("Key World"));
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(answers.setAsked, 1);
+    }
+    EXPECT_NE(ReadBytes(path), before);
+
+    gMainFrame->OnCommand(33323);  // browser-style viewing
+    Passes(2);
+    {
+        WindowAnswers answers("sesame");
+        answers.choose = QString::fromStdString(path);
+        gMainFrame->OnCommand(57601);
+        Passes(3);
+        EXPECT_EQ(answers.enterAsked, 1);
+        EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join(QStringLiteral(" / ")).toStdString();
+    }
+    EXPECT_EQ(gChunkAccessFlags[kWorldKind] & kLocked, 0);
     RunExitRoutines();
 }
 

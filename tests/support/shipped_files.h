@@ -19,11 +19,14 @@
 #include "tests/support/test_support.h"
 
 // Copies the shipped files (the engine's, not the shell's picture folders)
-// into `home` and makes it the home folder.
+// into `home` and makes it the home folder; a copy of the preferences an
+// earlier test saved for the user is dropped, so the shipped ones count.
 inline void UseShippedFilesAsHome(const TempDir& home) {
     for (const auto& e : std::filesystem::directory_iterator(BuildDataDir()))
         if (e.is_regular_file()) std::filesystem::copy_file(e.path(), home.file(e.path().filename().string()));
     SettingsWrite("Preferences", "Path", home.path());
+    std::error_code ec;
+    std::filesystem::remove(SettingsUserFolder() + "LEW.CFG", ec);
 }
 
 // A copy of the shipped files in a folder of its own, made the home folder.

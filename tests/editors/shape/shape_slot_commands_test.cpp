@@ -279,8 +279,10 @@ TEST_F(Slots, CommitOfAShortenedShapeIsUndoneAndRedone) {
 // The pick list as a user works it: steps posted one per pump once the
 // shape list is open.
 bool ShapeListOpen() {
-    return gOpenDialogueCount > 0 && gOpenDialogues[gOpenDialogueCount].items[PICKITEM_LIST].item &&
-           gOpenDialogues[gOpenDialogueCount].items[PICKITEM_SHAPE_PREVIEW].item;
+    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
+    // (A shorter dialogue than the shape list has no preview item to read.)
+    return gOpenDialogueCount > 0 && d.indexSize > PICKITEM_SHAPE_PREVIEW && d.items[PICKITEM_LIST].item &&
+           d.items[PICKITEM_SHAPE_PREVIEW].item;
 }
 void WhenListOpen(std::vector<std::function<void()>> steps, int waits = 0) {
     HeadlessPostPerPump([=] {

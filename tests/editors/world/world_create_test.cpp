@@ -140,7 +140,10 @@ struct CreateWorld : ::testing::Test {
         ASSERT_EQ(EnterWorldEditor(), 0);
         ResetUndoJournal();
     }
-    void TearDown() override { RunExitRoutines(); }
+    void TearDown() override {
+        SetTimingClock(nullptr);
+        RunExitRoutines();
+    }
     static Bytes WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
     static void Command(uint32_t code) { DispatchWorldCommand(code); }
     static std::vector<std::string> AlertTexts() {
@@ -296,7 +299,13 @@ void NameTestShapes(const std::vector<std::pair<int, const char*>>& names) {
     IndexShapeBlock();
 }
 
-const T_ITEMSTATE& OpenItem(int16_t item) { return gOpenDialogues[gOpenDialogueCount].items[item]; }
+// An item of the top in-world dialogue; one past its index (a shorter
+// dialogue than the caller looks for) reads as an empty item.
+const T_ITEMSTATE& OpenItem(int16_t item) {
+    static const T_ITEMSTATE kNone{};
+    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
+    return d.items && item >= 0 && item < d.indexSize ? d.items[item] : kNone;
+}
 // Whether the top in-world dialogue is a pick list (the shape list when `shapes`).
 bool PickListOpen(bool shapes) {
     return gOpenDialogueCount > 0 && OpenItem(PICKITEM_LIST).item &&
@@ -423,9 +432,16 @@ TEST_F(CreateWorld, TheShapeListPreviewsThePreselectedShapeAndLeavesTheWorldAlon
     EXPECT_EQ(gDirtyFlags, 0u);
 }
 
+namespace {
+// The timing device's clock in the tests that pace commands: 10 ms per look.
+uint32_t sCreateClock = 100000;
+uint32_t SteppedCreateClock() { return sCreateClock += 10; }
+}  // namespace
+
 // Select By Name lists the named objects in group order (World, Box[1], Lid,
 // Far): a row chosen by the pointer becomes the current object; Escape keeps
-// the one before.
+// the one before. Each case comes a second after the one before: a repeat
+// within 250 ms would be swallowed as a bounce of the same press.
 TEST_F(CreateWorld, SelectByNameChoosesByPointerAndEscapeKeepsTheSelection) {
     EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_SELECT_BY_NAME));
     struct Case {
@@ -437,10 +453,22 @@ TEST_F(CreateWorld, SelectByNameChoosesByPointerAndEscapeKeepsTheSelection) {
         {"third row by the pointer", Then(ClickItem(PICKITEM_FIRST_ROW + 2), ClickItem(kOkItem)), 2},
         {"Escape", {KeyStep(kScanEscape, 27)}, 1},
     };
+    SetTimingClock(SteppedCreateClock);
     for (const Case& c : cases) {
+        sCreateClock += 1000;
+        gTimingDeviceStatus->milliseconds = int32_t(sCreateClock);
         SetCurrentObject(1);
-        PostWhen([] { return PickListOpen(false); }, c.steps);
+        // The list's title, as the open list's block holds it.
+        std::string title = "(no list)";
+        std::vector<std::function<void()>> steps = {[&title] {
+            const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
+            const char* text = block ? PtrAs<const char>(LoadU32(block + PICKBLOCK_TITLE, 0)) : nullptr;
+            title = text ? text : "";
+        }};
+        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+        PostWhen([] { return PickListOpen(false); }, steps);
         Command(WORLDCMD_SELECT_BY_NAME);
+        EXPECT_EQ(title, "Choose Objects") << c.what;
         EXPECT_EQ(gCurrentObject, c.expected) << c.what;
         // The button's release after OK may be left over: it runs here.
         for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();

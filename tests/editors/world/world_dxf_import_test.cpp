@@ -5,6 +5,7 @@
 // saved world reopens with the import in it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,8 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/world_reset.h"
 #include "engine/core/undo.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
@@ -109,7 +112,7 @@ TEST_F(WorldDxfImport, ObjectsGoUnderTheRootAndShapesAfterTheLastAndUndoToTheByt
     ASSERT_EQ(top.size(), topBefore.size() + 1);
     const int model = top.back();
     EXPECT_EQ(model, firstFree);
-    EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+    EXPECT_EQ(ObjectName(model), "T");
     const uint8_t* first = FollowObjectLink(GetObjectHeader(uint32_t(model)), OBJ_CHILD);
     ASSERT_NE(first, nullptr);
     const uint8_t* second = FollowObjectLink(first, OBJ_SIBLING);
@@ -183,7 +186,7 @@ TEST_F(WorldDxfImport, BlockChoiceLeavesOutABlock) {
     ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
     const std::vector<int> after = TopLevel();
     ASSERT_EQ(after.size(), before.size() + 1);
-    EXPECT_EQ(ObjectName(after.back()), "*MODEL[001]");
+    EXPECT_EQ(ObjectName(after.back()), "T");
     EXPECT_EQ(FollowObjectLink(GetObjectHeader(uint32_t(after.back())), OBJ_CHILD), nullptr) << "no box under it";
     IndexShapeBlock();
     EXPECT_EQ(size_t(CountIndexedShapes()), shapesBefore);
@@ -207,11 +210,48 @@ TEST_F(WorldDxfImport, ObjectChoiceLeavesOutAnObject) {
     HeadlessDialogs().Queue({DialogSelect(IDC_DXF_SEL_LIST, 0), DialogPress(IDOK)});  // row 0: the first box
     ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
     const int model = TopLevel().back();
-    EXPECT_EQ(ObjectName(model), "*MODEL[001]");
+    EXPECT_EQ(ObjectName(model), "T");
     std::vector<std::string> under;
     for (const uint8_t* h = FollowObjectLink(GetObjectHeader(uint32_t(model)), OBJ_CHILD); h; h = FollowObjectLink(h, OBJ_SIBLING))
         under.push_back(ObjectName(LoadI16(h, OBJ_NUMBER)));
     EXPECT_EQ(under, std::vector<std::string>{"BOX[003]"});
+}
+
+// The drawing's object comes in where a paste comes, in front of the view
+// (here a camera at (60000, 2000, 60000) looking north along z), not at the
+// world's origin; it is named after its file, and a second import of the
+// same file gets the next free number.
+TEST_F(WorldDxfImport, TheDrawingComesInFrontOfTheViewNamedAfterItsFile) {
+    for (size_t at : {size_t(VIEWREC_EYE), size_t(VIEWREC_OFFSETS)}) {
+        StoreI32(gCurrentView, at, 60000);
+        StoreI32(gCurrentView, at + 4, 2000);
+        StoreI32(gCurrentView, at + 8, 60000);
+    }
+    ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    const int model = TopLevel().back();
+    EXPECT_EQ(ObjectName(model), "T");
+    EXPECT_EQ(gCurrentObject, model);
+    const uint8_t* h = GetObjectHeader(uint32_t(model));
+    ASSERT_NE(h, nullptr);
+    const int32_t x = LoadI32(h, OBJ_POSITION), z = LoadI32(h, OBJ_POSITION + 8);
+    EXPECT_LT(std::abs(x - 60000), 20000) << x;
+    EXPECT_GT(z, 60000 - 5000) << z;
+    EXPECT_LT(z, 60000 + 100000) << z;
+    ASSERT_EQ(ImportDxfDrawing(Write(TwoBoxes()).c_str(), false), 0);
+    EXPECT_EQ(ObjectName(TopLevel().back()), "T[2]");
+}
+
+// A drawing cut short names its file once in its message, and says why once.
+TEST_F(WorldDxfImport, ADrawingCutShortIsNamedInItsMessage) {
+    const Bytes world = WorldBytes();
+    const std::string whole = TwoBoxes();
+    EXPECT_EQ(ImportDxfDrawing(Write(whole.substr(0, whole.size() / 2)).c_str(), false), -1);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    const std::string text = HeadlessAlerts()[0].text;
+    EXPECT_NE(text.find("(T.DXF)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot be read"), text.rfind("cannot be read")) << text;
+    EXPECT_EQ(text.find("T.DXF"), text.rfind("T.DXF")) << text;
+    EXPECT_EQ(WorldBytes(), world);
 }
 
 TEST_F(WorldDxfImport, SavedWorldReopensWithTheImport) {

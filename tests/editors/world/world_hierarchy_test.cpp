@@ -34,6 +34,7 @@
 #include "engine/world_editor_services.h"
 #include "devices/builtin_devices.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/attribute_dialogs.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -270,7 +271,13 @@ using Steps = std::vector<std::function<void()>>;
 constexpr int16_t kPickObjList = 4, kPickObjFirstRow = 5, kPickInViewItem = 16, kOkItem = 2;
 constexpr uint8_t kScanEscape = 0x01;
 
-const T_ITEMSTATE& OpenItem(int16_t item) { return gOpenDialogues[gOpenDialogueCount].items[item]; }
+// An item of the top in-world dialogue; one past its index (a shorter
+// dialogue than the caller looks for) reads as an empty item.
+const T_ITEMSTATE& OpenItem(int16_t item) {
+    static const T_ITEMSTATE kNone{};
+    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
+    return d.items && item >= 0 && item < d.indexSize ? d.items[item] : kNone;
+}
 bool PickObjOpen() { return gOpenDialogueCount > 0 && OpenItem(kPickObjList).item && OpenItem(kPickInViewItem).item; }
 
 // The dialogues remember the time of the last press on a row: the clock
@@ -410,4 +417,34 @@ TEST_F(HierarchyCommands, SelectNewParentByAPickInTheView) {
         }
         ExitWorldEditor();
     }
+}
+
+// Flags with Movable turned on takes a turned child (90 degrees about y,
+// pivot 50 along its x) of 1 to the top level; its own rotation stays, and
+// so does its pivot's place in the world: (1000, 0, 1000) + (3000, 200, 3000)
+// + (50, 0, 0) = (4050, 200, 4000), so its position is (4000, 200, 4000).
+// Movable turned off again puts it back under 1 (whose box holds it), where
+// it started.
+TEST_F(HierarchyCommands, MovableKeepsTheOwnRotationAndThePivotsPlace) {
+    Build({Obj{1, {1000, 0, 1000}, {10000, 10000, 10000}, -1, {},
+               {Obj{2, {3000, 200, 3000}, {400, 400, 400}, -1, {Rotations(0, 16384, 0, {50, 0, 0})}}}}});
+    const uint8_t* rot = GetObjectAttr(2, ATTR_ROTATIONS);
+    ASSERT_NE(rot, nullptr);
+    const Block turn(rot, rot + LoadU16(rot, ATTRHEAD_LENGTH));
+    const Block before = World();
+    HeadlessDialogs().Queue({DialogPress(IDC_FLAG_MOVABLE), DialogPress(IDOK)});
+    Run(2, WORLDCMD_FLAGS);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_NE(LoadU32(H(2), OBJ_FLAGS_A) & kFlagsAMovable, 0u);
+    EXPECT_EQ(Parent(2), -1) << "a Movable object hangs from no parent";
+    EXPECT_EQ(Position(2), (Xyz{4000, 200, 4000}));
+    rot = GetObjectAttr(2, ATTR_ROTATIONS);
+    ASSERT_NE(rot, nullptr);
+    EXPECT_EQ(Block(rot, rot + LoadU16(rot, ATTRHEAD_LENGTH)), turn);
+    ExpectUndoRedo(before);
+
+    HeadlessDialogs().Queue({DialogPress(IDC_FLAG_MOVABLE), DialogPress(IDOK)});
+    Run(2, WORLDCMD_FLAGS);
+    EXPECT_EQ(Parent(2), 1);
+    EXPECT_EQ(Position(2), (Xyz{3000, 200, 3000}));
 }

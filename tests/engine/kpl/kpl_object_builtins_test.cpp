@@ -300,6 +300,28 @@ TEST_F(KplObjectBuiltins, Table) {
              ASSERT_NE(H(3), nullptr);
              EXPECT_EQ(ParentOf(3), 5);
          }},
+        // 8 turned 90 degrees about y about a pivot (100, 0, 0) of its own:
+        // its pivot stands at (1100, 0, 0) in the world, which a move to
+        // another parent keeps. Made movable (twice, as a held key does) and
+        // relinked it stays at (1000, 0, 0); adopted by 10 at (1100, 0, 1100)
+        // its pivot is at (0, 0, -1100) there, so its position is (-100, 0, -1100).
+        {"movable and relink keep a turned object's pivot in place", "movable(#8, 1); movable(#8, 1); relink(#8);", 0,
+         {},
+         [] {
+             EXPECT_EQ(ParentOf(8), -1);
+             EXPECT_EQ(Pos(8, 0), 1000);
+             EXPECT_EQ(Pos(8, 1), 0);
+             EXPECT_EQ(Pos(8, 2), 0);
+         },
+         [] { StoreI32(GetObjectAttr(8, ATTR_ROTATIONS), ROT_PIVOT, 100); }},
+        {"adopt keeps a turned object's pivot in place", "long r; r = adopt(#10, #8);", 0, {{"r", 0}},
+         [] {
+             EXPECT_EQ(ParentOf(8), 10);
+             EXPECT_EQ(Pos(8, 0), -100);
+             EXPECT_EQ(Pos(8, 1), 0);
+             EXPECT_EQ(Pos(8, 2), -1100);
+         },
+         [] { StoreI32(GetObjectAttr(8, ATTR_ROTATIONS), ROT_PIVOT, 100); }},
         {"adopt refused", "long a, b, c, d; a = adopt(#3, #2); b = adopt(#2, #0); c = adopt(#2, #2); d = adopt(#77, #3);",
          0, {{"a", -1}, {"b", -1}, {"c", -1}, {"d", -1}},
          [] {

@@ -310,6 +310,16 @@ TEST_F(WholeFile, SelectorThroughTheShell) {
     chosen = FileOperationsDialog(dir.path().c_str(), "a.txt", 0);
     EXPECT_EQ(std::string(chosen), Path("NOTES.txt"));
     EXPECT_EQ(gFileListNoContainers, 0);
+
+    // A caller that names no folder (the imports) starts in the worlds folder.
+    const std::string worlds = gWorldFolder;
+    gWorldFolder = dir.path() + "/";
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(SelectFile("", "*.DXF", "Import DXF", 0), nullptr);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].folder, dir.path() + "/");
+    gWorldFolder = worlds;
 }
 
 }  // namespace

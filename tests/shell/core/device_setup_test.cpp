@@ -265,9 +265,11 @@ TEST(DeviceSetup, ShippedDevicesAreListedAndDisablingAppliesAtOnce) {
 }
 
 // A run that leaves the list's bytes as they were puts the modified bit back
-// as it was; "Save settings" writes the preferences file in place.
+// as it was; "Save settings" writes the preferences file into the user's
+// folder and leaves the program's folder as it was.
 TEST(DeviceSetup, UnchangedListKeepsTheBitAndSaveSettingsWritesTheFile) {
     ShippedEngine engine;
+    const std::vector<uint8_t> shipped = ReadBytes(engine.home.file("LEW.CFG"));
     gDirtyFlags &= ~CHUNKBIT_PREFERENCES;
     T_DEVICESETUPRUN run = BeginDeviceSetup();
     DisplayPageLogic display;
@@ -280,13 +282,19 @@ TEST(DeviceSetup, UnchangedListKeepsTheBitAndSaveSettingsWritesTheFile) {
     gDeviceList[kSoundFlags] = DEVFLAG_USER_DISABLED;
     EXPECT_EQ(EndDeviceSetup(run, true), 0);
     EXPECT_FALSE(gDirtyFlags & CHUNKBIT_PREFERENCES) << "saved";
-    const std::vector<uint8_t> saved = ReadBytes(engine.home.file("LEW.CFG"));
+    EXPECT_EQ(ReadBytes(engine.home.file("LEW.CFG")), shipped);
+    const std::vector<uint8_t> saved = ReadBytes(SettingsUserFolder() + "LEW.CFG");
+    ASSERT_FALSE(saved.empty());
     const uint8_t* entry = gDeviceList - kConfigEntryHead;
     const size_t length = size_t(ConfigEntryLength(entry));
     bool found = false;
     for (size_t at = kChunkHeaderSize; at + length <= saved.size() && !found; ++at)
         found = std::memcmp(saved.data() + at, entry, length) == 0;
     EXPECT_TRUE(found) << "the file holds the changed list";
+    // Started again, the program reads the user's copy.
+    RunExitRoutines();
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(gDeviceList[kSoundFlags] & DEVFLAG_USER_DISABLED, DEVFLAG_USER_DISABLED);
 }
 
 // ---- the Display page ------------------------------------------------------------------------------------------

@@ -31,7 +31,8 @@ struct DisplayModes : ::testing::Test {
         ASSERT_EQ(InitEngine(nullptr), 0);
         DisplayDeviceOfferConfigurations(gModeInfo, gModeNames, 3);
         HeadlessDialogs().ClearRuns();
-        // The preferences file is saved into a folder of the test's own.
+        // The program's folder is one of the test's own, where nothing may be
+        // saved; the preferences go to the user's folder under `settings`.
         homeWas = gHomeDir;
         gHomeDir = home.path() + "/";
     }
@@ -42,7 +43,10 @@ struct DisplayModes : ::testing::Test {
     }
     static int16_t Current() { return CurrentScreen()->currentConfig; }
     static uint32_t Pref(const char* name) { return ReadSettingInt(kPreferencesSection, name, 99); }
-    bool PreferencesSaved() const { return std::filesystem::exists(home.file(gConfigFileName)); }
+    bool PreferencesSaved() const {
+        EXPECT_FALSE(std::filesystem::exists(home.file(gConfigFileName))) << "written into the program's folder";
+        return std::filesystem::exists(SettingsUserFolder() + gConfigFileName);
+    }
     static size_t Notices() { return HeadlessDialogs().Runs().size(); }
 };
 

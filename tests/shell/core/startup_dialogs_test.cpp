@@ -2,6 +2,8 @@
 // scripted runner, and where the help requests lead.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <filesystem>
 #include <tuple>
@@ -241,30 +243,39 @@ TEST_F(StartupDialogs, HelpRequestsOpenOurPages) {
     DesktopOpenFn saved = CurrentDesktopOpener();
     SetDesktopOpener(RecordOpen);
     gOpened.clear();
-    gHelpFolder = "/opt/fw/help";
+    // The pages are there (a page that is not is said in a message instead).
+    TempDir pages;
+    const std::string root = pages.path();
+    for (const char* page : {"help/index.html", "help/context.html", "help/reference.html", "help/tutorial.html",
+                             "w h/Objects/Blocks/vca.html", "tutorials/tutorial.html"}) {
+        std::filesystem::create_directories(std::filesystem::path(root + "/" + page).parent_path());
+        std::ofstream(root + "/" + page) << "<html></html>\n";
+    }
+    gHelpFolder = root + "/help";
     EXPECT_TRUE(WinHelp(0x20000 + kMainFrameHelpContext, HELP_CONTEXT));
     EXPECT_TRUE(WinHelp(0x20213, HELP_CONTEXT));
-    gPendingHelpFile = "/w h/Objects/Blocks/vca.hlp";
+    gPendingHelpFile = root + "/w h/Objects/Blocks/vca.hlp";
     WinHelp(1001, HELP_CONTEXT);
     WinHelp(1002, HELP_CONTEXT);
     EXPECT_FALSE(WinHelp(0, 2));
     WinHelp(0, HELP_INDEX);
     EXPECT_TRUE(RunApplicationCommand(ID_REFERENCE_BOOKS));
     EXPECT_TRUE(RunApplicationCommand(ID_TUTORIALS));
-    WriteSettingString(kPreferencesSection, "TutorialsPath", "/srv/tutorials", nullptr);
+    WriteSettingString(kPreferencesSection, "TutorialsPath", (root + "/tutorials").c_str(), nullptr);
     EXPECT_TRUE(RunApplicationCommand(ID_TUTORIALS));
     EXPECT_TRUE(RunApplicationCommand(ID_HELP));
     EXPECT_FALSE(RunApplicationCommand(ID_FILE_OPEN));
+    const std::string at = "file://" + root;
     EXPECT_EQ(gOpened, (std::vector<std::string>{
-                           "file:///opt/fw/help/index.html",
-                           "file:///opt/fw/help/context.html#131603",
-                           "file:///w%20h/Objects/Blocks/vca.html#1001",
-                           "file:///opt/fw/help/context.html#1002",
-                           "file:///opt/fw/help/index.html",
-                           "file:///opt/fw/help/reference.html",
-                           "file:///opt/fw/help/tutorial.html",
-                           "file:///srv/tutorials/tutorial.html",
-                           "file:///opt/fw/help/index.html",
+                           at + "/help/index.html",
+                           at + "/help/context.html#131603",
+                           at + "/w%20h/Objects/Blocks/vca.html#1001",
+                           at + "/help/context.html#1002",
+                           at + "/help/index.html",
+                           at + "/help/reference.html",
+                           at + "/help/tutorial.html",
+                           at + "/tutorials/tutorial.html",
+                           at + "/help/index.html",
                        }));
     SetDesktopOpener(saved);
 }
