@@ -22,6 +22,7 @@
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
 #include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
