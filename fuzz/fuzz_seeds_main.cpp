@@ -23,14 +23,11 @@
 #include "engine/core/chunk_header.h"
 #include "engine/core/world_db.h"
 #include "engine/storage/chunk_file.h"
-#include "engine/storage/clipboard_file.h"
-#include "engine/storage/world_open.h"
 #include "engine/storage/thumbnail_record.h"
 #include "engine/storage/world_stamp.h"
 #include "engine/storage/zql_stream.h"
 #include "fuzz/fuzz_engine.h"
 #include "host/headless/headless_host.h"
-#include "shell/core/vrml_import.h"
 #include "testkit/arj_encoder.h"
 #include "testkit/dxf_writer.h"
 #include "devices/dxf_reply.h"
@@ -239,29 +236,10 @@ int main(int argc, char** argv) {
         Seed("vrml", "reply.bin", text(WriteVrmlReply(reply)));
     }
     {
-        // The clipboard after an import: its object and shape chunks.
-        const std::string boxes = FuzzWorkDir() + "/SEEDBOX.WRL";
-        std::ofstream(boxes, std::ios::binary)
-            << "#VRML V2.0 utf8\nTransform { translation 1 0 -2 children [\n"
-               " DEF BOX Shape { appearance Appearance { material Material { diffuseColor 1 0 0 } }\n"
-               "  geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] }\n"
-               "   coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 3 7 6 2 -1, 0 4 7 3 -1, 1 2 6 5 -1 ] } } ] }\n"
-               "Transform { scale 2 1 1 children [ Transform { translation 0 3 0 children [ USE BOX ] } ] }\n";
-        if (!ImportVrmlFile(boxes)) return 1;
-        auto chunkOf = [](const char* id) {
-            FuzzBytes chunk(size_t(ClipboardChunkSize(id)) + kChunkHeaderSize);
-            chunk.resize(size_t(ClipboardGetChunk(chunk.data(), int32_t(chunk.size()), id)));
-            return chunk;
-        };
-        const FuzzBytes objects = chunkOf("WRLD"), shapes = chunkOf("SHAP");
-        FuzzBytes seed(4);
-        StoreU32(seed.data(), 0, uint32_t(objects.size()));
-        seed.insert(seed.end(), objects.begin(), objects.end());
-        Seed("paste", "objects-only", seed);
-        seed.insert(seed.end(), shapes.begin(), shapes.end());
-        Seed("paste", "boxes", seed);
-        ClearClipboard();
-        NewWorld();
+        // The clipboard's objects: two objects of one shape, and the objects alone.
+        const FuzzBytes sample = FuzzPasteSample();
+        Seed("paste", "boxes", sample);
+        Seed("paste", "objects-only", FuzzBytes(sample.begin(), sample.begin() + 4 + LoadU32(sample.data(), 0)));
     }
     {
         // Finds: stars over a long text, classes, the at sign, whole words.

@@ -15,16 +15,9 @@
 #include "engine/storage/clipboard_file.h"
 #include "engine/storage/world_open.h"
 #include "fuzz/fuzz_engine.h"
-#include "shell/core/vrml_import.h"
 
 namespace {
 
-// A scene that imports: the first run pastes it once before the fuzzer's
-// bytes, so that what a paste makes once for the program's life (the undo
-// journal's room, the editor's tables) is made in the first run.
-constexpr char kWarmScene[] =
-    "#VRML V2.0 utf8\nTransform { translation 1 0 0 children [ DEF B Shape { geometry Box { } } ] }\n"
-    "Transform { rotation 0 1 0 1 children [ USE B ] }\n";
 constexpr int32_t kFrames = 2;
 
 FuzzBytes AsChunk(const uint8_t* data, size_t size) {
@@ -39,18 +32,9 @@ void Forget() {
     NewWorld();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
-    static bool warm = false;
-    if (!warm) {
-        warm = true;
-        const std::string scene = FuzzWriteFile("WARM.WRL", reinterpret_cast<const uint8_t*>(kWarmScene), sizeof kWarmScene - 1);
-        ImportVrmlFile(scene);
-        FuzzRunFrames(kFrames);
-        Forget();
-    }
+// The bytes put in the clipboard and pasted; then frames, and the clipboard
+// and the pasted objects gone again.
+void Paste(const uint8_t* data, size_t size) {
     FuzzSource source(data, size);
     const size_t worldLength = size_t(source.U32());
     const FuzzBytes rest = source.Rest();
@@ -62,6 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (PasteClipboardObjects() == 0) FuzzRunFrames(kFrames);
     }
     Forget();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    // The first run pastes the sample once before the fuzzer's bytes, so
+    // that what a paste makes once for the program's life (the undo
+    // journal's room, the editor's tables) is made in the first run.
+    static bool warm = false;
+    if (!warm) {
+        warm = true;
+        const FuzzBytes sample = FuzzPasteSample();
+        Paste(sample.data(), sample.size());
+    }
+    Paste(data, size);
     FuzzEndRun();
     return 0;
 }
+

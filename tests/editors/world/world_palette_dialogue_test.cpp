@@ -437,10 +437,10 @@ TEST_F(PaletteEditor, RecordsFromThePaletteChunkItselfAreStoredWhole) {
     ASSERT_EQ(store(list.data(), 0x8000), 2);
     // Palette 2's records are the last in the chunk, ended by its -1.
     const uint8_t* second = RecordData(0, 1) - 4;
-    const std::vector<uint8_t> expected(second, gPaletteBlock + gPaletteBlockUsed);
+    const std::vector<uint8_t> expected(second, static_cast<const uint8_t*>(gPaletteBlock + gPaletteBlockUsed));
     EXPECT_EQ(store(second, 0x8000), 3);
     EXPECT_EQ(gPaletteCount, 3);
-    EXPECT_EQ(std::vector<uint8_t>(RecordData(0, 2) - 4, gPaletteBlock + gPaletteBlockUsed), expected);
+    EXPECT_EQ(std::vector<uint8_t>(RecordData(0, 2) - 4, static_cast<const uint8_t*>(gPaletteBlock + gPaletteBlockUsed)), expected);
     EXPECT_EQ(RecordData(0, 2)[767], 7);
     EXPECT_EQ(RecordData(2, 2)[255], 3);
 }
