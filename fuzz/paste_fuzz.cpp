@@ -7,6 +7,8 @@
 // emptied and a new world made.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -43,7 +45,9 @@ void Paste(const uint8_t* data, size_t size) {
     ClearClipboard();
     if (ClipboardPutChunk(world.data(), int32_t(world.size()), "WRLD") >= 0 &&
         (rest.size() == split || ClipboardPutChunk(shapes.data(), int32_t(shapes.size()), "SHAP") >= 0)) {
-        if (PasteClipboardObjects() == 0) FuzzRunFrames(kFrames);
+        const int32_t r = PasteClipboardObjects();
+        if (std::getenv("FW_FUZZ_VERBOSE")) std::fprintf(stderr, "paste: %s\n", r == 0 ? "pasted" : "refused");
+        if (r == 0) FuzzRunFrames(kFrames);
     }
     Forget();
 }
