@@ -845,10 +845,40 @@ TEST_F(FunctionsTest, HelpShowsTheWorldTextOrSaysThereIsNone) {
     EXPECT_STREQ(reinterpret_cast<const char*>(GetObjectAttr(0, ATTR_TEXT) + 4), text);
 }
 
+// ---- the shipped world in the headless host ---------------------------------------------------------------------
+
+TEST(FunctionKeys, ThePressedUpKeyWalksTheDefaultWorldCameraForward) {
+    ShippedHome home;
+    ASSERT_EQ(InitEngine(home.file("DEFAULT.KMX").c_str()), 0);
+    // As the shell starts a world: the first view, the reset, the Beholder.
+    SelectView(0);
+    ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    ASSERT_EQ(HeadlessRunFrames(2).frames, 2);
+    T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    std::vector<uint8_t> before(s.presented, s.presented + s.width * s.height);
+    ASSERT_NE(std::count(before.begin(), before.end(), before[s.width * s.height / 2]), s.width * s.height);
+    int32_t z = LoadI32(ViewRecord(gCurrentViewNumber), VIEWREC_OFFSETS + 8);
+
+    // Held for three frames, the up key posts function 77 at each poll: three
+    // steps of the default 1000 along the unturned view.
+    KeyboardDeviceKey(0x48, true, 0, 0);
+    HeadlessRunFrames(3);
+    KeyboardDeviceKey(0x48, false, 0, 0);
+    HeadlessRunFrames(2);
+    EXPECT_EQ(LoadI32(ViewRecord(gCurrentViewNumber), VIEWREC_OFFSETS + 8), z + 3000);
+
+    s = DisplayDeviceSurface();
+    std::vector<uint8_t> after(s.presented, s.presented + s.width * s.height);
+    EXPECT_NE(before, after);
+    RunExitRoutines();
+}
+
 // Network Users kept in the preferences: the block has no byte to spare, and
 // nothing free behind it, so it moves as the users record goes in. The
 // engine's pointers into it (here a view record in its header) move with it.
-TEST_F(FunctionsTest, NetworkUsersInAFullPreferencesBlockCarryTheEnginesPointers) {
+TEST(NetworkUsers, KeptInAFullPreferencesBlockTheyCarryTheEnginesPointers) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
     constexpr int32_t kNetUsersFunction = 297;
     constexpr int16_t kOkItem = 8;
     constexpr size_t kKeeper = 20;  // the dialogue's radio value: 0 the preferences
@@ -856,7 +886,14 @@ TEST_F(FunctionsTest, NetworkUsersInAFullPreferencesBlockCarryTheEnginesPointers
     uint8_t* const savedBlock = gConfigBlock;
     const int32_t savedCapacity = gConfigBlockCapacity, savedUsed = gConfigBlockUsed;
     uint8_t* const savedView = gViewTable[0];
-    const Bytes entries = {0xFF, 0xFF, 4, 0};  // the end mark alone
+    // An entry of a kind the engine passes over, long enough that the
+    // users record takes the block past its allocation, then the end mark.
+    constexpr int16_t kOtherKind = 0x70;
+    constexpr int32_t kOtherLength = 230;
+    Bytes entries(size_t(kOtherLength), 0);
+    StoreI16(entries.data(), CFGENTRY_TYPE, kOtherKind);
+    StoreI16(entries.data(), CFGENTRY_LENGTH, kOtherLength);
+    entries.insert(entries.end(), {0xFF, 0xFF, 4, 0});
     const int32_t used = kConfigEntriesStart + int32_t(entries.size());
     gConfigBlock = static_cast<uint8_t*>(AllocMemory(used));
     ASSERT_NE(gConfigBlock, nullptr);
@@ -886,7 +923,7 @@ TEST_F(FunctionsTest, NetworkUsersInAFullPreferencesBlockCarryTheEnginesPointers
     EXPECT_TRUE(answered);
     EXPECT_NE(gConfigBlock, before) << "the block moved";
     EXPECT_EQ(gConfigBlockUsed, used + 20);
-    const uint8_t* users = gConfigBlock + kConfigEntriesStart;
+    const uint8_t* users = gConfigBlock + kConfigEntriesStart + kOtherLength;
     EXPECT_EQ(LoadI16(users, CFGENTRY_TYPE), CFG_USERS);
     EXPECT_EQ(LoadI16(users, USERS_COUNT), 3);
     EXPECT_EQ(LoadI16(users, USERS_LOCAL), 1);
@@ -899,33 +936,5 @@ TEST_F(FunctionsTest, NetworkUsersInAFullPreferencesBlockCarryTheEnginesPointers
     gConfigBlockCapacity = savedCapacity;
     gConfigBlockUsed = savedUsed;
     gViewTable[0] = savedView;
-}
-
-// ---- the shipped world in the headless host ---------------------------------------------------------------------
-
-TEST(FunctionKeys, ThePressedUpKeyWalksTheDefaultWorldCameraForward) {
-    ShippedHome home;
-    ASSERT_EQ(InitEngine(home.file("DEFAULT.KMX").c_str()), 0);
-    // As the shell starts a world: the first view, the reset, the Beholder.
-    SelectView(0);
-    ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
-    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
-    ASSERT_EQ(HeadlessRunFrames(2).frames, 2);
-    T_DISPLAYSURFACE s = DisplayDeviceSurface();
-    std::vector<uint8_t> before(s.presented, s.presented + s.width * s.height);
-    ASSERT_NE(std::count(before.begin(), before.end(), before[s.width * s.height / 2]), s.width * s.height);
-    int32_t z = LoadI32(ViewRecord(gCurrentViewNumber), VIEWREC_OFFSETS + 8);
-
-    // Held for three frames, the up key posts function 77 at each poll: three
-    // steps of the default 1000 along the unturned view.
-    KeyboardDeviceKey(0x48, true, 0, 0);
-    HeadlessRunFrames(3);
-    KeyboardDeviceKey(0x48, false, 0, 0);
-    HeadlessRunFrames(2);
-    EXPECT_EQ(LoadI32(ViewRecord(gCurrentViewNumber), VIEWREC_OFFSETS + 8), z + 3000);
-
-    s = DisplayDeviceSurface();
-    std::vector<uint8_t> after(s.presented, s.presented + s.width * s.height);
-    EXPECT_NE(before, after);
     RunExitRoutines();
 }
