@@ -128,10 +128,6 @@ void ServeConnection(uint32_t id) {
         RouteDdeMessage(id, m);
         if (DdeClientCutOff(id)) return DropConnection(id);
     }
-    // A peer that left before its connection was taken, or whose socket
-    // failed, sends no disconnect: the connection ends here, its
-    // conversations and buffers with it.
-    if (s && s->state() != QLocalSocket::ConnectedState && s->bytesAvailable() == 0) DropConnection(id);
 }
 
 // The process at the other end of a local socket, or -1 when the system

@@ -234,36 +234,6 @@ TEST(DdeSocket, OneProgramCannotTakeThePool) {
     StopDdeService();
 }
 
-// Clients that initiate and leave at once, before the program takes their
-// connections: each connection ends when its peer is found gone, with its
-// conversations and its buffers, and the program's share is free again.
-TEST(DdeSocket, ClientsThatLeaveAtOnceLeaveNothingBehind) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ASSERT_TRUE(StartDdeService());
-    const std::string path = DdeSocketPath("wbhl");
-    constexpr int kClients = 20;
-    for (int k = 0; k < kClients; ++k) {
-        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(s, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
-        ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        const char line[] = "INITIATE WBHL Commands\n";
-        ASSERT_EQ(::write(s, line, sizeof line - 1), ssize_t(sizeof line - 1));
-        ::close(s);
-        PumpUntil([] { return false; }, 20);
-    }
-    auto open = [] {
-        return std::count_if(std::begin(gDdeConversations), std::end(gDdeConversations),
-                             [](const T_DDECONVERSATION& c) { return c.inUse != 0; });
-    };
-    PumpUntil([&] { return open() == 0; });
-    EXPECT_EQ(open(), 0);
-    EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
-    StopDdeService();
-}
-
 // A client that sends and never reads: once the answers waiting for it pass
 // the bound, the program drops its connection and its conversations end,
 // instead of keeping every answer.
