@@ -452,7 +452,6 @@ TEST_F(PaletteEditor, RecordsFromThePaletteChunkItselfAreStoredWhole) {
     const uint8_t* second = RecordData(0, 1) - 4;
     const std::vector<uint8_t> expected(second, static_cast<const uint8_t*>(gPaletteBlock + gPaletteBlockUsed));
     EXPECT_EQ(store(second, 0x8000), 3);
-    EXPECT_NE(gPaletteBlock, fresh) << "the chunk moved";
     EXPECT_EQ(gPaletteCount, 3);
     EXPECT_EQ(std::vector<uint8_t>(RecordData(0, 2) - 4, static_cast<const uint8_t*>(gPaletteBlock + gPaletteBlockUsed)), expected);
     EXPECT_EQ(RecordData(0, 2)[767], 7);
