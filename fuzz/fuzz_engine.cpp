@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
@@ -22,6 +25,8 @@
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/run/draw_order.h"
+#include "engine/shape/name_table.h"
+#include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
@@ -371,4 +376,103 @@ FuzzBytes FuzzResourceChunk(const uint8_t* bytes, size_t size) {
         chunk.insert(chunk.end(), bytes, bytes + size);
     }
     return chunk;
+}
+
+FuzzBytes FuzzPasteSample() {
+    constexpr int32_t kObjects = 2, kRun = OBJ_HEADER_SIZE + 2, kSide = 1000;
+    constexpr int16_t kEnd = -1;
+    constexpr int32_t kNameGroupSize = 40, kNameGroupNumber = 4, kNameGroupText = 6;
+    auto word = [](FuzzBytes& b, int16_t v) {
+        b.resize(b.size() + 2);
+        StoreI16(b.data(), b.size() - 2, v);
+    };
+    FuzzBytes objects(size_t(kChunkHeaderSize), 0);
+    for (int32_t k = 0; k < kObjects; ++k) {
+        FuzzBytes run(size_t(kRun), 0);
+        StoreU16(run.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
+        StoreU16(run.data(), OBJ_RUN_LENGTH, uint16_t(kRun));
+        StoreI16(run.data(), OBJ_NUMBER, int16_t(k + 1));
+        StoreI16(run.data(), OBJ_SHAPE, 0);
+        StoreI32(run.data(), OBJ_POSITION, 2 * kSide * k);
+        for (int i = 0; i < 3; ++i) StoreI32(run.data(), size_t(OBJ_SIZE + 4 * i), kSide);
+        if (k + 1 < kObjects) StoreI32(run.data(), OBJ_SIBLING, kRun);
+        StoreI16(run.data(), OBJ_HEADER_SIZE, kEnd);
+        objects.insert(objects.end(), run.begin(), run.end());
+    }
+    word(objects, kEnd);
+    StoreI32(objects.data(), CHUNK_TABLE_OFFSET, int32_t(objects.size()));
+    word(objects, kEnd);
+    word(objects, kEnd);
+
+    // A cube on the box's corners (corner c has x, y, z in bits 2, 1, 0):
+    // its 12 edges, 6 facets of 4 and a colour each, and the box size.
+    constexpr int32_t kPointsHead = 8, kSizeSection = 16, kFirstColour = 16;
+    FuzzBytes cube(gNewShapeTemplate, gNewShapeTemplate + kPointsHead);
+    std::vector<std::pair<int, int>> edges;
+    for (int a = 0; a < 8; ++a)
+        for (int bit : {1, 2, 4})
+            if (!(a & bit)) edges.push_back({a, a | bit});
+    auto section = [&](int16_t type, const FuzzBytes& data) {
+        const size_t at = cube.size();
+        cube.resize(at + 4);
+        StoreI16(cube.data(), at, type);
+        StoreU16(cube.data(), at + 2, uint16_t(4 + data.size()));
+        cube.insert(cube.end(), data.begin(), data.end());
+    };
+    FuzzBytes edgeData(2 + edges.size() * T_SHAPEEDGE::kSize);
+    StoreU16(edgeData.data(), 0, uint16_t(edges.size()));
+    for (size_t e = 0; e < edges.size(); ++e) {
+        StoreU16(edgeData.data(), 2 + e * T_SHAPEEDGE::kSize + T_SHAPEEDGE::kPointA, uint16_t(edges[e].first));
+        StoreU16(edgeData.data(), 2 + e * T_SHAPEEDGE::kSize + T_SHAPEEDGE::kPointB, uint16_t(edges[e].second));
+    }
+    section(SHAPE_SECTION_EDGES, edgeData);
+    FuzzBytes facetData(2, 0), colourData;
+    int facets = 0;
+    for (int bit : {1, 2, 4})
+        for (int side : {0, 1}) {
+            const int u = bit == 1 ? 2 : 1, v = bit == 4 ? 2 : 4;
+            const int base = side ? bit : 0;
+            const int loop[4] = {base, base | u, base | u | v, base | v};
+            FuzzBytes facet(size_t(T_SHAPEFACET::Size(4)), 0);
+            facet[T_SHAPEFACET::kVertexCount] = 4;
+            StoreU16(facet.data(), T_SHAPEFACET::kNumber, uint16_t(++facets));
+            for (int k = 0; k < 4; ++k) {
+                const int a = loop[k], b = loop[(k + 1) % 4];
+                for (size_t e = 0; e < edges.size(); ++e) {
+                    if (edges[e] == std::make_pair(a, b)) StoreU16(facet.data(), size_t(T_SHAPEFACET::kEdgeRefs + 2 * k), uint16_t(e));
+                    if (edges[e] == std::make_pair(b, a))
+                        StoreU16(facet.data(), size_t(T_SHAPEFACET::kEdgeRefs + 2 * k), uint16_t(e | kEdgeRefReversed));
+                }
+            }
+            facetData.insert(facetData.end(), facet.begin(), facet.end());
+            colourData.push_back(uint8_t(kFirstColour + facets));
+        }
+    StoreU16(facetData.data(), 0, uint16_t(facets));
+    section(SHAPE_SECTION_FACETS, facetData);
+    section(SHAPE_SECTION_COLOURS, colourData);
+    FuzzBytes size(size_t(kSizeSection - 4), 0);
+    for (int i = 0; i < 3; ++i) StoreI32(size.data(), size_t(4 * i), kSide);
+    section(SHAPE_SECTION_SIZE, size);
+    word(cube, kEnd);
+
+    FuzzBytes shapes(size_t(kChunkHeaderSize), 0);
+    shapes.insert(shapes.end(), gEmptySlotShape, gEmptySlotShape + kEmptySlotShapeSize);
+    shapes.insert(shapes.end(), cube.begin(), cube.end());
+    word(shapes, kEnd);
+    StoreI32(shapes.data(), CHUNK_TABLE_OFFSET, int32_t(shapes.size()));
+    word(shapes, kEnd);
+    FuzzBytes group(size_t(kNameGroupSize), 0);
+    StoreI16(group.data(), 0, NAME_KIND_SHAPE);
+    StoreI16(group.data(), 2, kNameGroupSize - 2);
+    StoreI16(group.data(), kNameGroupNumber, 0);
+    std::memcpy(group.data() + kNameGroupText, "BOX", 3);
+    StoreI16(group.data(), kNameGroupSize - 2, kEnd);
+    shapes.insert(shapes.end(), group.begin(), group.end());
+    word(shapes, kEnd);
+
+    FuzzBytes sample(4);
+    StoreU32(sample.data(), 0, uint32_t(objects.size()));
+    sample.insert(sample.end(), objects.begin(), objects.end());
+    sample.insert(sample.end(), shapes.begin(), shapes.end());
+    return sample;
 }

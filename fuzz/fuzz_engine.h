@@ -67,6 +67,13 @@ const FuzzBytes& FuzzSampleMember(const char* ext);
 // The sample world with the member ending in `ext` replaced by the bytes.
 FuzzBytes FuzzSampleWith(const char* ext, const uint8_t* data, size_t size);
 
+// ---- the clipboard's objects ----------------------------------------------------------------
+// A paste as clip art hands it over: a 32-bit length, the "WRLD" chunk of
+// that length (two objects side by side of shape 0, and their empty name
+// table) and the "SHAP" chunk (shape -1, a cube of six coloured facets as
+// shape 0, named "BOX").
+FuzzBytes FuzzPasteSample();
+
 // ---- running -------------------------------------------------------------------------------
 // OpenWorldFile on a host path: true when the world opened. With the
 // environment variable FW_FUZZ_VERBOSE set, the result and the alerts are

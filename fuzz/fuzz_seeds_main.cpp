@@ -235,6 +235,25 @@ int main(int argc, char** argv) {
         reply.instances.push_back({0, {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3}});
         Seed("vrml", "reply.bin", text(WriteVrmlReply(reply)));
     }
+    {
+        // The clipboard's objects: two objects of one shape, and the objects alone.
+        const FuzzBytes sample = FuzzPasteSample();
+        Seed("paste", "boxes", sample);
+        Seed("paste", "objects-only", FuzzBytes(sample.begin(), sample.begin() + 4 + LoadU32(sample.data(), 0)));
+    }
+    {
+        // Finds: stars over a long text, classes, the at sign, whole words.
+        auto find = [](uint8_t flags, const std::string& pattern, const std::string& text) {
+            FuzzBytes b{flags};
+            b.insert(b.end(), pattern.begin(), pattern.end());
+            b.push_back(0);
+            b.insert(b.end(), text.begin(), text.end());
+            return b;
+        };
+        Seed("text_find", "stars", find(0x10, "*a*a*a*b", std::string(500, 'a')));
+        Seed("text_find", "classes", find(0x11, "[a-c]?@*[^x]", "xx bq*z cc*d"));
+        Seed("text_find", "words", find(0x08 | 0x40, "an", "plan an1 an. An_ an"));
+    }
     Seed("chunk", "sample.kmx", kmx);
     Seed("chunk", "default.kmx", defaultKmx);
     Seed("chunk", "lew.cfg", prefs);

@@ -249,7 +249,12 @@ std::string ExistingHostPath(const std::string& enginePath) {
 size_t FindMemberSeparator(const std::string& path, const char* ext) {
     size_t n = std::char_traits<char>::length(ext);
     for (size_t i = 0; i + n < path.size(); ++i) {
-        if (::strncasecmp(path.c_str() + i, ext, n) == 0 && IsPathSeparator(path[i + n])) return i;
+        if (::strncasecmp(path.c_str() + i, ext, n) != 0 || !IsPathSeparator(path[i + n])) continue;
+        // A folder named like a container is a folder: only a container file
+        // (or one not made yet) has members.
+        struct stat st;
+        if (::stat(HostPath(path.substr(0, i + n)).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        return i;
     }
     return std::string::npos;
 }

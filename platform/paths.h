@@ -23,7 +23,9 @@ std::string HostPath(const std::string& enginePath);
 std::string ExistingHostPath(const std::string& enginePath);
 
 // Position of the '.' that starts ext followed by a separator ("X.KMX\NAME"),
-// compared without regard to case; npos when absent. ext is like ".KMX".
+// compared without regard to case; npos when absent. ext is like ".KMX". A
+// folder whose name ends in ext separates nothing ("~/worlds.kmx/CITY.WLD" is
+// a file in a folder).
 size_t FindMemberSeparator(const std::string& path, const char* ext);
 
 // ---- short forms of long paths --------------------------------------------------

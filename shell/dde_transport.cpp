@@ -1,5 +1,6 @@
 #include "shell/dde_transport.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,11 +130,22 @@ void ServeConnection(uint32_t id) {
     }
 }
 
+// The process at the other end of a local socket, or -1 when the system
+// does not say.
+int64_t PeerProcess(QLocalSocket* s) {
+    struct ucred peer {};
+    socklen_t length = sizeof peer;
+    const int fd = int(s->socketDescriptor());
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) return -1;
+    return peer.pid > 0 ? int64_t(peer.pid) : -1;
+}
+
 void AcceptPending() {
     while (gServer && gServer->hasPendingConnections()) {
         QLocalSocket* s = gServer->nextPendingConnection();
         uint32_t id = gNextConnection++;
         gConnections[id] = s;
+        SetDdeClientProcess(id, PeerProcess(s));
         QObject::connect(s, &QLocalSocket::readyRead, s, [id] { ServeConnection(id); });
         QObject::connect(s, &QLocalSocket::disconnected, s, [id] { ConnectionGone(id); });
         ServeConnection(id);

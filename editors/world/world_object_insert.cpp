@@ -31,12 +31,13 @@ constexpr size_t kNameGroupSize = 40, kNameGroupNumber = 4, kNameGroupText = 6, 
 
 void Alert(const char* text) { AlertBox(text, ALERT_ERROR, ALERT_BUTTONS_OK); }
 
-// The shapes back to back with their end marks, each checked.
+// The shapes back to back with their end marks, each checked as opening a
+// world checks a shape.
 bool CollectShapes(const T_OBJECTINSERT& in, std::vector<uint8_t>& runs) {
     if (in.shapeNames.size() != in.shapeRuns.size()) return false;
     for (const std::vector<uint8_t>& run : in.shapeRuns) {
         const int32_t length = int32_t(run.size());
-        if (length < kEndMarkSize || ShapeStoredLength(run.data(), run.data() + length) != length) return false;
+        if (length < kEndMarkSize || CheckShapeRun(run.data(), length, nullptr) != 0) return false;
         runs.insert(runs.end(), run.begin(), run.end());
     }
     return true;

@@ -87,6 +87,9 @@ bool ReadShapes(const std::vector<uint8_t>& chunk, T_OBJECTINSERT& in) {
     for (int32_t s = -1; at < end; ++s) {
         const int32_t length = ShapeStoredLength(at, end);
         if (length < kWordSize || length > end - at) return false;
+        // Each shape is checked as opening a world checks it: the redraw
+        // walks its facets and edges without further checks.
+        if (s >= 0 && CheckShapeRun(at, length, nullptr) != 0) return false;
         if (s >= 0) in.shapeRuns.emplace_back(at, at + length);
         at += length;
         if (int32_t(in.shapeRuns.size()) > kMaxShapeNumber) return false;

@@ -709,7 +709,14 @@ int32_t CheckPaletteRecordList(const uint8_t* records, int32_t limit) {
 
 int16_t StorePalette(const uint8_t* records, int32_t n) {
     const int32_t count = CheckPaletteRecordList(records, kPaletteRecordListMax);
-    if (count < 0 || EnsurePaletteRecords() != 0) return -1;
+    if (count < 0) return -1;
+    // The records may lie in the palette chunk itself, which moves as it
+    // grows: work from a copy.
+    int32_t bytes = 0;
+    for (int32_t i = 0; i < count; ++i) bytes += kRecordLength[LoadI16(records, size_t(bytes))];
+    const std::vector<uint8_t> copy(records, records + bytes);
+    records = copy.data();
+    if (EnsurePaletteRecords() != 0) return -1;
     if (n & kPaletteIdBit) n = gPaletteCount + 1;
     if (n < 1 || n > kMaxPalettes) return -1;
     // Appended palettes start as copies of the last one.

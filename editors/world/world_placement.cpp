@@ -316,23 +316,25 @@ int32_t FindPlacementSurface(int32_t x, int32_t y, int32_t* outX, int32_t* outY,
 namespace {
 
 // The target for each face: the box against the point (halves truncate).
+// Worked in 64 bits: near the coordinate limits the sums pass 32 bits, and
+// the target is held to the coordinates there are.
 void TargetAgainst(int32_t face, const int32_t at[3], const int32_t o[3], const int32_t w[3], const int32_t p0[3],
                    int32_t t[3]) {
-    int32_t c[3];
-    for (int i = 0; i < 3; ++i) c[i] = at[i] - o[i] - w[i] / 2;
-    for (int i = 0; i < 3; ++i) t[i] = c[i];
+    int64_t c[3];
+    for (int i = 0; i < 3; ++i) c[i] = int64_t(at[i]) - o[i] - w[i] / 2;
     switch (face) {
-        case FACE_LOW_Z: t[2] = at[2] - o[2] - w[2]; break;
-        case FACE_LOW_X: t[0] = at[0] - o[0] - w[0]; break;
-        case FACE_LOW_Y: t[1] = at[1] - o[1] - w[1]; break;
-        case FACE_HIGH_Z: t[2] = at[2] - o[2]; break;
-        case FACE_HIGH_X: t[0] = at[0] - o[0]; break;
-        case FACE_HIGH_Y: t[1] = at[1] - o[1]; break;
+        case FACE_LOW_Z: c[2] = int64_t(at[2]) - o[2] - w[2]; break;
+        case FACE_LOW_X: c[0] = int64_t(at[0]) - o[0] - w[0]; break;
+        case FACE_LOW_Y: c[1] = int64_t(at[1]) - o[1] - w[1]; break;
+        case FACE_HIGH_Z: c[2] = int64_t(at[2]) - o[2]; break;
+        case FACE_HIGH_X: c[0] = int64_t(at[0]) - o[0]; break;
+        case FACE_HIGH_Y: c[1] = int64_t(at[1]) - o[1]; break;
         default:
             if (gPlacementMode == PLACE_CHILD_DRAG)
-                for (int i = 0; i < 3; ++i) t[i] = p0[i];
+                for (int i = 0; i < 3; ++i) c[i] = p0[i];
             break;
     }
+    for (int i = 0; i < 3; ++i) t[i] = Clamp32(c[i]);
 }
 
 // Backs the object off from P0 + D along each axis in turn (x, y, z) to the
@@ -340,7 +342,7 @@ void TargetAgainst(int32_t face, const int32_t at[3], const int32_t o[3], const 
 void BackOff(uint8_t* h, const int32_t p0[3], const int32_t target[3]) {
     int32_t dv[3];
     for (int i = 0; i < 3; ++i) dv[i] = int32_t(int64_t(target[i]) - p0[i]);
-    for (int i = 0; i < 3; ++i) SetPos(h, i, int32_t(p0[i] + (dv[i] > 0) - (dv[i] < 0)));
+    for (int i = 0; i < 3; ++i) SetPos(h, i, Clamp32(int64_t(p0[i]) + (dv[i] > 0) - (dv[i] < 0)));
     CheckDragCollision(h, false, true);
     for (int i = 0; i < 3; ++i) SetPos(h, i, p0[i]);
     for (int a = 0; a < 3; ++a) {
@@ -407,7 +409,7 @@ void SettleInsertedObject(uint8_t* h) {
         int64_t s[3], dv[3];
         double len2 = 0;
         for (int i = 0; i < 3; ++i) {
-            s[i] = int64_t(eye[i]) - (w[i] / 2 + o[i]);
+            s[i] = int64_t(eye[i]) - (int64_t(w[i]) / 2 + o[i]);
             dv[i] = int64_t(target[i]) - s[i];
             len2 += double(dv[i]) * double(dv[i]);
         }

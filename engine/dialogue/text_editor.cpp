@@ -278,48 +278,78 @@ bool IsWordCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 
 }  // namespace
 
-int32_t MatchPattern(const char* text, const char* pattern, uint16_t flags, int32_t* count) {
+namespace {
+
+// The match of `pattern` at `text` (see MatchPattern). The first "*" that is
+// not the pattern's last character is the only point the walk returns to:
+// the pattern after the latest such star is tried at each following text
+// position in turn. Committing to the first place the pattern between two
+// stars matches loses nothing, since the rest can only be found later in the
+// text from a later place. The run between the last star and the end holds no
+// star, so it takes as many characters wherever it is tried: when the text
+// ends inside it, it ends there from every later place too. `*passedStar` is
+// set once a star other than a final one was reached: from then on no later
+// start of the search can match when this one does not.
+int32_t MatchFrom(const char* text, const char* pattern, uint16_t flags, int32_t* count, bool* passedStar) {
     const bool patterns = (flags & SEARCH_PATTERN) != 0;
-    int32_t n = 0;
+    *passedStar = false;
     const char* p = pattern;
     const char* t = text;
-    while (*p) {
+    const char* starPattern = nullptr;  // the pattern after the latest star
+    const char* starText = nullptr;     // where that rest is tried now
+    int32_t beforeStar = 0;             // characters before the first star
+    for (;;) {
+        if (!*p) break;
         if (!*t) {
-            *count = n;
+            if (starPattern) {
+                *count = beforeStar;
+                return 0;
+            }
+            *count = int32_t(t - text);
             return -1;
         }
         if (patterns && *p == '*') {
             if (!p[1]) break;
-            for (int32_t k = 0; t[k]; ++k) {
-                int32_t rest = 0;
-                if (MatchPattern(t + k, p + 1, flags, &rest) == 1) {
-                    *count = n + k + rest;
-                    return 1;
-                }
-            }
-            *count = n;
+            if (!starPattern) beforeStar = int32_t(t - text);
+            *passedStar = true;
+            starPattern = ++p;
+            starText = t;
+            continue;
+        }
+        bool same;
+        const char* next = p + 1;
+        if (patterns && *p == '?') {
+            same = true;
+        } else if (patterns && *p == '[') {
+            same = MatchClass(*t, p + 1, &next);
+        } else {
+            const char* at = p;
+            if (patterns && *at == kPatternEscape && at[1]) ++at;
+            same = Fold(*at, flags) == Fold(*t, flags);
+            next = at + 1;
+        }
+        if (same) {
+            p = next;
+            ++t;
+            continue;
+        }
+        if (!starPattern) {
+            *count = int32_t(t - text);
             return 0;
         }
-        if (patterns && *p == '?') {
-            ++p;
-        } else if (patterns && *p == '[') {
-            if (!MatchClass(*t, p + 1, &p)) {
-                *count = n;
-                return 0;
-            }
-        } else {
-            if (patterns && *p == kPatternEscape && p[1]) ++p;
-            if (Fold(*p, flags) != Fold(*t, flags)) {
-                *count = n;
-                return 0;
-            }
-            ++p;
-        }
-        ++t;
-        ++n;
+        // Back to the latest star: its rest one character further on.
+        p = starPattern;
+        t = ++starText;
     }
-    *count = n;
+    *count = int32_t(t - text);
     return 1;
+}
+
+}  // namespace
+
+int32_t MatchPattern(const char* text, const char* pattern, uint16_t flags, int32_t* count) {
+    bool passedStar = false;
+    return MatchFrom(text, pattern, flags, count, &passedStar);
 }
 
 int32_t SearchTextFrom(const uint8_t* record, int32_t start, const char* pattern, int32_t* length) {
@@ -331,7 +361,12 @@ int32_t SearchTextFrom(const uint8_t* record, int32_t start, const char* pattern
     const uint16_t flags = LoadU16(record, TEXTEDIT_FLAGS);
     for (int32_t at = start; at < textLength; ++at) {
         int32_t n = 0;
-        if (MatchPattern(text + at, pattern, flags, &n) != 1 || n < 1) continue;
+        bool passedStar = false;
+        const int32_t r = MatchFrom(text + at, pattern, flags, &n, &passedStar);
+        // The text ran out, or a star's rest is nowhere in what follows: a
+        // later start has less text and the same rest to find.
+        if (r < 0 || (r == 0 && passedStar)) return -1;
+        if (r != 1 || n < 1) continue;
         if ((flags & SEARCH_WHOLE_WORD) &&
             ((at > 0 && IsWordCharacter(text[at - 1])) || IsWordCharacter(text[at + n])))
             continue;

@@ -283,6 +283,37 @@ static bool FacetEdgesExist(const uint8_t* facets, const uint8_t* edges) {
     return true;
 }
 
+// Checks the shape at `p` (its sections and end mark) up to `end`: its
+// length, or -1 with `why` set.
+static int32_t CheckOneShape(const uint8_t* shape, const uint8_t* end, std::string* why) {
+    const uint8_t* p = shape;
+    const uint8_t *edges = nullptr, *facets = nullptr;
+    for (;;) {
+        if (p + 2 > end) return Damaged(why, "a shape has no end");
+        if (LoadI16(p, T_SHAPESECTION::kType) == kShapeEndMark) break;
+        if (p + 4 > end) return Damaged(why, "a shape has no end");
+        uint16_t len = LoadU16(p, T_SHAPESECTION::kLength);
+        if (len < T_SHAPESECTION::kHeadSize || len > end - p)
+            return Damaged(why, "a section length runs past the chunk");
+        if (!CheckSection(p, len, why)) return -1;
+        int16_t type = LoadI16(p, T_SHAPESECTION::kType);
+        if (type == SHAPE_SECTION_EDGES && !edges) edges = p;
+        if (type == SHAPE_SECTION_FACETS && !facets) facets = p;
+        p += len;
+    }
+    if (edges && facets && !FacetEdgesExist(facets, edges))
+        return Damaged(why, "a facet names an edge its shape does not have");
+    return int32_t(p + 2 - shape);
+}
+
+int32_t CheckShapeRun(const uint8_t* shape, int32_t length, std::string* why) {
+    if (!shape || length < 2) return Damaged(why, "a shape has no end");
+    const int32_t used = CheckOneShape(shape, shape + length, why);
+    if (used < 0) return -1;
+    if (used != length) return Damaged(why, "a shape has bytes after its end");
+    return 0;
+}
+
 int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) {
     if (!chunk || length < kShapeChunkHeader + 2) return Damaged(why, "the chunk holds no shape list");
     const uint8_t* end = chunk + length;
@@ -292,23 +323,9 @@ int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why) 
         if (p + 2 > end) return Damaged(why, "the shape list has no end");
         if (LoadI16(p, T_SHAPESECTION::kType) == kShapeEndMark) break;
         if (++shapes > kShapeTableEntries) return Damaged(why, "the chunk holds more than 5000 shapes");
-        const uint8_t *edges = nullptr, *facets = nullptr;
-        for (;;) {
-            if (p + 2 > end) return Damaged(why, "a shape has no end");
-            if (LoadI16(p, T_SHAPESECTION::kType) == kShapeEndMark) break;
-            if (p + 4 > end) return Damaged(why, "a shape has no end");
-            uint16_t len = LoadU16(p, T_SHAPESECTION::kLength);
-            if (len < T_SHAPESECTION::kHeadSize || len > end - p)
-                return Damaged(why, "a section length runs past the chunk");
-            if (!CheckSection(p, len, why)) return -1;
-            int16_t type = LoadI16(p, T_SHAPESECTION::kType);
-            if (type == SHAPE_SECTION_EDGES && !edges) edges = p;
-            if (type == SHAPE_SECTION_FACETS && !facets) facets = p;
-            p += len;
-        }
-        if (edges && facets && !FacetEdgesExist(facets, edges))
-            return Damaged(why, "a facet names an edge its shape does not have");
-        p += 2;
+        const int32_t length = CheckOneShape(p, end, why);
+        if (length < 0) return -1;
+        p += length;
     }
     const uint8_t* listEnd = p + 2;
     int32_t table = LoadI32(chunk, kShapeNameTableField);

@@ -208,6 +208,10 @@ int32_t ShapePointPosition(const uint8_t* shape, int32_t n, int32_t cell, int32_
 // chunk with every record fitting. 0 when sound; otherwise -1 with `why` set
 // to a short description of the first damage found.
 int32_t CheckShapeChunk(const uint8_t* chunk, int32_t length, std::string* why);
+// The same checks for one shape of `length` bytes (its sections and end
+// mark, as it is copied into a world): 0 when sound and exactly `length`
+// long, else -1 with `why` set.
+int32_t CheckShapeRun(const uint8_t* shape, int32_t length, std::string* why);
 // Checks a name table that starts at `table` and may run to `end`; 0 or -1
 // with `why` set. `tableEnd` (optional) receives the position after it.
 int32_t CheckNameTable(const uint8_t* table, const uint8_t* end, std::string* why,

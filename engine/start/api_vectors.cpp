@@ -326,7 +326,7 @@ void FillCrtTable() {
     put(Cell(static_cast<FILE* (*)(const char*, const char*, FILE*)>(&std::freopen)));
     put(Cell(&std::fflush));
     put(Cell(&std::fclose));
-    put(Cell(&std::remove));
+    put(Cell(static_cast<int (*)(const char*)>(&std::remove)));
     put(Cell(&std::rename));
     put(Cell(&std::tmpfile));
     put(Cell(&Tmpnam));

@@ -1216,11 +1216,15 @@ void StoreNetRecord(const NetBlock& nb) {
     // The block must keep 8 bytes beyond a growth.
     if (newLength > oldLength && *b.capacity - *b.used < newLength - oldLength + 8) {
         int32_t grown = *b.used + 36;
+        uint8_t* const old = *b.block;
         auto* block = static_cast<uint8_t*>(ReallocMemory(*b.block, grown));
         if (!block) {
             AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
             return;
         }
+        // The engine's pointers into the block (device list, views, mark
+        // functions, ...) go with it.
+        if (block != old) RebaseConfigPointers(old, *b.used, block);
         *b.block = block;
         *b.capacity = grown;
         existing = FindNetRecord(b);

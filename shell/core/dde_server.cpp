@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,9 +86,21 @@ int32_t LiveConversations() {
     return n;
 }
 
+// The program behind each connection the transport named one for.
+std::map<uint32_t, int64_t> gDdeClientProcess;
+
+// The program a connection counts under: the one named, else the connection
+// alone (kept apart from every process number, which is not negative).
+int64_t ProgramOf(uint32_t client) {
+    auto it = gDdeClientProcess.find(client);
+    return it != gDdeClientProcess.end() ? it->second : -1 - int64_t(client);
+}
+
+// The conversations held by the program behind `client`, over all its connections.
 int32_t ClientConversations(uint32_t client) {
+    const int64_t program = ProgramOf(client);
     int32_t n = 0;
-    for (const T_DDECONVERSATION& c : gDdeConversations) n += c.inUse && c.client == client ? 1 : 0;
+    for (const T_DDECONVERSATION& c : gDdeConversations) n += c.inUse && ProgramOf(c.client) == program ? 1 : 0;
     return n;
 }
 
@@ -492,8 +505,14 @@ int32_t OnDdeTerminate(uint32_t client, int32_t conv) {
     return 1;
 }
 
+void SetDdeClientProcess(uint32_t client, int64_t process) {
+    if (process >= 0) gDdeClientProcess[client] = process;
+    else gDdeClientProcess.erase(client);
+}
+
 void DdeClientGone(uint32_t client) {
     EndDdeConversationsOf(client);
+    gDdeClientProcess.erase(client);
     gDdeCutOff.erase(std::remove(gDdeCutOff.begin(), gDdeCutOff.end(), client), gDdeCutOff.end());
 }
 

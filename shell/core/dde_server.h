@@ -38,8 +38,9 @@ constexpr int32_t kDdeTokenMax = 129;       // a longer run of name characters g
 constexpr int32_t kDdeMaxArguments = 10;
 constexpr int32_t kDdeArgumentBufferSize = 300;  // the argument texts of one command with their zeros
 constexpr int32_t kDdeLineMax = 16384;      // a longer line ends its connection
-// One connection holds at most this many conversations; its initiates past
-// them open nothing (the pool stays open to other programs).
+// One client program holds at most this many conversations, over however
+// many connections; its initiates past them open nothing (the pool stays
+// open to other programs).
 constexpr int32_t kDdeConversationsPerClient = 4;
 // Bytes of messages the server lets wait on a connection whose peer does not
 // read them (beyond what the system's socket buffer holds); past it the
@@ -87,6 +88,11 @@ void SetDdeSink(DdeSendFn send);
 void SendDdeMessage(uint32_t client, const T_DDEMESSAGE& message);
 bool DdeClientCutOff(uint32_t client);
 
+// The transport names the program (process) behind a connection when it
+// knows it; connections of one program share its conversations. A connection
+// with no program named counts as a program of its own.
+void SetDdeClientProcess(uint32_t client, int64_t process);
+
 // ---- the conversation pool -------------------------------------------------------------------------
 struct T_DDECONVERSATION {
     int32_t inUse;
@@ -113,14 +119,14 @@ int32_t TerminateDdeConversations();
 // application selects "WBHL", an empty topic every topic) and acknowledges
 // each; then END-INITIATE. Nothing but END-INITIATE while inactive or
 // terminating, for another application, when the pool is full or the
-// connection holds kDdeConversationsPerClient conversations.
+// connection's program holds kDdeConversationsPerClient conversations.
 void OnDdeInitiate(uint32_t client, const std::string& application, const std::string& topic);
 // The client's terminate: 0 when it has no such conversation; else frees it,
 // answers with a terminate unless it answered the server's own, and closes
 // the target when that was the last answer awaited at shutdown.
 int32_t OnDdeTerminate(uint32_t client, int32_t conv);
 // The connection is gone: its conversations end as if each had answered,
-// and a cut-off mark of its number is forgotten.
+// and a cut-off mark of its number and its program are forgotten.
 void DdeClientGone(uint32_t client);
 // The connection's conversations end as if each had answered; it stays as
 // it is otherwise.

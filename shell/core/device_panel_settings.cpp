@@ -141,27 +141,6 @@ static uint8_t* EntryListEnd(uint8_t* block, int32_t used) {
     return end + kConfigEntryHead <= block + used ? end : nullptr;
 }
 
-void ForEachConfigPointer(const std::function<void(uint8_t*&)>& visit) {
-    visit(gDeviceList);
-    for (auto& row : gDeviceSettings)
-        for (uint8_t*& p : row) visit(p);
-    visit(gKeyboardDeviceRecord);
-    visit(gCnfgSettings);
-    visit(gEnvironmentSource);
-    for (uint8_t*& p : gViewTable) visit(p);
-    for (uint8_t*& p : gMarkFunctionTable) visit(p);
-    visit(gViewTypeEntry);
-    visit(gCurrentViewEntry);
-    visit(gIconSet);
-}
-
-// Pointers the engine keeps into a configuration block follow it when it moves.
-static void RebaseConfigPointers(const uint8_t* oldBlock, int32_t used, uint8_t* newBlock) {
-    ForEachConfigPointer([&](uint8_t*& p) {
-        if (p && p >= oldBlock && p < oldBlock + used) p = newBlock + (p - oldBlock);
-    });
-}
-
 bool AppendUsersEntry(const T_USERSSETTINGS& s) {
     const bool layout = s.fromLayout;
     uint8_t*& block = layout ? gLayoutBlock : gConfigBlock;

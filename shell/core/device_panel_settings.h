@@ -224,10 +224,6 @@ T_USERSSETTINGS LoadUsersSettings();
 // False, after the out-of-memory alert, when the block cannot grow; false
 // with nothing written for a missing or damaged block.
 bool AppendUsersEntry(const T_USERSSETTINGS& settings);
-// Calls `visit` on every engine pointer into the configuration blocks (the
-// device list and settings, the view table, the mark functions, ...), so that
-// whoever moves a block can carry them along.
-void ForEachConfigPointer(const std::function<void(uint8_t*&)>& visit);
 
 // ---- display panel --------------------------------------------------------------------------
 

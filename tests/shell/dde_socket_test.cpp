@@ -5,9 +5,11 @@
 // run's private folder.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,22 +151,86 @@ TEST(DdeSocket, ClientConversationsOverTheSocket) {
     StopDdeService();
 }
 
-// One connection holds at most four conversations: initiates on every topic
-// past them open nothing, and the pool stays open to other clients.
-TEST(DdeSocket, OneConnectionCannotTakeThePool) {
+namespace {
+
+// What another program is answered when it initiates on "Commands": a
+// child process speaks the line form on a socket of its own while this
+// program serves it.
+Lines AnotherProgramInitiates() {
+    const std::string path = DdeSocketPath("wbhl");
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls here: the child of a threaded program.
+        ::close(out[0]);
+        char got[256];
+        size_t n = 0;
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), std::min(path.size(), sizeof address.sun_path - 1));
+        const char line[] = "INITIATE WBHL Commands\n";
+        if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::write(s, line, sizeof line - 1) == ssize_t(sizeof line - 1)) {
+            // Up to the END-INITIATE line, the last of the answer.
+            constexpr char kEnd[] = "END-INITIATE\n";
+            constexpr size_t kEndLength = sizeof kEnd - 1;
+            while (n < sizeof got && ::read(s, got + n, 1) == 1) {
+                ++n;
+                if (n >= kEndLength && std::memcmp(got + n - kEndLength, kEnd, kEndLength) == 0) break;
+            }
+        }
+        if (n > 0 && ::write(out[1], got, n) < 0) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string got;
+    PumpUntil([&] {
+        pollfd p{out[0], POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        char buffer[256];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0) return true;
+        got.append(buffer, size_t(n));
+        return got.find("END-INITIATE\n") != std::string::npos;
+    });
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Lines lines;
+    for (size_t at = 0, end; (end = got.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(got.substr(at, end - at));
+    return lines;
+}
+
+}  // namespace
+
+// One program holds at most four conversations, however many connections it
+// opens: initiates on every topic past them open nothing, and the pool stays
+// open to other programs.
+TEST(DdeSocket, OneProgramCannotTakeThePool) {
     ASSERT_EQ(InitEngine(nullptr), 0);
     ASSERT_TRUE(StartDdeService());
-    Client greedy;
-    ASSERT_TRUE(greedy.Connect());
-    std::string initiates = "INITIATE  ";
-    for (int i = 1; i < 30; ++i) initiates += "\nINITIATE  ";
-    Lines got = greedy.Say(initiates, 34);  // 30 ends and 4 acknowledgements
-    Lines more = greedy.Read(1000, 300);
-    got.insert(got.end(), more.begin(), more.end());
-    EXPECT_EQ(std::count(got.begin(), got.end(), "END-INITIATE"), 30);
+    constexpr int kConnections = 13;
+    std::vector<std::unique_ptr<Client>> greedy;
+    Lines got;
+    for (int k = 0; k < kConnections; ++k) {
+        greedy.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(greedy.back()->Connect());
+        Lines answers = greedy.back()->Say("INITIATE  \nINITIATE  \nINITIATE  ", 3);
+        Lines more = greedy.back()->Read(1000, 100);
+        got.insert(got.end(), answers.begin(), answers.end());
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(std::count(got.begin(), got.end(), "END-INITIATE"), 3 * kConnections);
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("ACK-INITIATE", 0) == 0; }),
               4);
-    EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 4 WBHL Commands", "END-INITIATE"}));
+    EXPECT_EQ(AnotherProgramInitiates(), (Lines{"ACK-INITIATE 4 WBHL Commands", "END-INITIATE"}));
+    // When connections close, their conversations leave the program's share.
+    for (auto& c : greedy) c->Close();
+    PumpUntil([] { return std::none_of(std::begin(gDdeConversations), std::begin(gDdeConversations) + 4,
+                                       [](const T_DDECONVERSATION& c) { return c.inUse != 0; }); });
+    EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
     StopDdeService();
 }
 

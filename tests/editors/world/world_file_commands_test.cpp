@@ -4,6 +4,7 @@
 // configuration edited as a script, and the forwarded function codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "host/headless/headless_host.h"
+#include "platform/paths.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -86,6 +88,30 @@ TEST_F(WorldFileCommands, SaveWritesTheOpenWorld) {
     ASSERT_EQ(OpenWorldFile(path.c_str()), 0);
     EXPECT_EQ(LoadI32(GetObjectHeader(1), OBJ_POSITION), x);
     ASSERT_EQ(EnterWorldEditor(), 0);
+}
+
+// A folder whose name ends like a container ("worlds.kmx", "old.VCA") is a
+// folder: a world saved in it opens again, and a container inside it still
+// has members.
+TEST_F(WorldFileCommands, WorldsInFoldersNamedLikeContainersSaveAndOpen) {
+    TempDir dir;
+    for (const char* folder : {"worlds.kmx", "old.VCA"}) {
+        SCOPED_TRACE(folder);
+        const std::string path = dir.file(std::string(folder) + "/PLACE.ZQL");
+        std::filesystem::create_directories(dir.file(folder));
+        HeadlessClearAlerts();
+        HeadlessQueueFileChoice(path);
+        Run(COMMONCMD_SAVE_AS);
+        EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts()[0].text;
+        EXPECT_TRUE(std::filesystem::is_regular_file(path));
+        ExitWorldEditor();
+        EXPECT_EQ(OpenWorldFile(path.c_str()), 0);
+        EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts()[0].text;
+        ASSERT_EQ(EnterWorldEditor(), 0);
+    }
+    const std::string inside = dir.file("worlds.kmx/city.kmx/CITY.WLD");
+    EXPECT_EQ(FindMemberSeparator(inside, ".KMX"), inside.size() - std::string(".kmx/CITY.WLD").size());
+    EXPECT_EQ(FindMemberSeparator(dir.file("worlds.kmx/PLACE.ZQL"), ".KMX"), std::string::npos);
 }
 
 // The world chunk on its own: saved, changed, loaded back as it was saved;

@@ -423,6 +423,42 @@ TEST_F(PaletteEditor, TheLibraryServicesStoreAndDeletePalettes) {
     EXPECT_EQ(remove(1), -1);           // never the last one
 }
 
+// A library may hand back records that lie in the palette chunk itself (a
+// palette's own records, stored as a new one): the chunk grows and moves
+// while they are stored, and the new palette still gets their bytes.
+TEST_F(PaletteEditor, RecordsFromThePaletteChunkItselfAreStoredWhole) {
+    constexpr int32_t kBehind = 1 << 20;
+    auto store = reinterpret_cast<FWAPI_StorePalette>(gApiVectors[APICELL_STORE_PALETTE]);
+    ASSERT_NE(store, nullptr);
+    std::vector<uint8_t> list = {0, 0, 0x04, 0x03};
+    list.insert(list.end(), 768, 7);
+    list.insert(list.end(), {2, 0, 0x04, 0x01});
+    list.insert(list.end(), 256, 3);
+    list.insert(list.end(), {0xFF, 0xFF});
+    ASSERT_EQ(store(list.data(), 0x8000), 2);
+    // The chunk as a block of its own size with another block behind it:
+    // it cannot grow where it lies.
+    uint8_t* const old = gPaletteBlock;
+    auto* fresh = static_cast<uint8_t*>(AllocMemory(gPaletteBlockUsed));
+    ASSERT_NE(fresh, nullptr);
+    void* behind = AllocMemory(kBehind);  // larger than any gap: it comes next
+    std::memcpy(fresh, old, size_t(gPaletteBlockUsed));
+    for (uint8_t** p : {&gPaletteRgb, &gPaletteColourInfo, &gPaletteShadeRanges})
+        if (*p >= old && *p < old + gPaletteBlockCapacity) *p = fresh + (*p - old);
+    gPaletteBlock = fresh;
+    gPaletteBlockCapacity = gPaletteBlockUsed;
+    FreeMemory(old);
+    // Palette 2's records are the last in the chunk, ended by its -1.
+    const uint8_t* second = RecordData(0, 1) - 4;
+    const std::vector<uint8_t> expected(second, static_cast<const uint8_t*>(gPaletteBlock + gPaletteBlockUsed));
+    EXPECT_EQ(store(second, 0x8000), 3);
+    EXPECT_EQ(gPaletteCount, 3);
+    EXPECT_EQ(std::vector<uint8_t>(RecordData(0, 2) - 4, static_cast<const uint8_t*>(gPaletteBlock + gPaletteBlockUsed)), expected);
+    EXPECT_EQ(RecordData(0, 2)[767], 7);
+    EXPECT_EQ(RecordData(2, 2)[255], 3);
+    FreeMemory(behind);
+}
+
 TEST_F(PaletteEditor, TheLoopRefusesAProtectedPaletteAndAnUnknownDialogue) {
     gChunkAccessFlags[ChunkKindIndex("PALT")] |= 0x04;
     RunPaletteDialogue("EDIT_PALETTE");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 
 #include "editors/world/world_placement.h"
 #include "engine/core/bytes.h"
@@ -85,6 +86,17 @@ TEST_F(Placement, PasteOverEmptySpace) {
     gLastDragX = 7, gLastDragY = 8, gLastDragZ = 9;
     Settle(1, 3, 100, 200);
     EXPECT_EQ(Position(1), (std::array<int32_t, 3>{7, 8, 9}));
+}
+
+// Near the coordinate limits: with the eye at x -2,147,000,000 the ground is
+// hit at (-2147000000, 0, 400); a box 2,000,000,000 wide centred on the hit
+// would start at x -3,147,000,000, past the least coordinate, and is held
+// there (-2147483648) instead of wrapping round to the far side.
+TEST_F(Placement, NearTheCoordinateLimitsTheTargetIsHeldToThem) {
+    Load(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {}, {Obj{1, {5, 5, 5}, {2000000000, 50, 200}}}});
+    StoreI32(gCurrentView, VIEWREC_EYE, -2147000000);
+    Settle(1, 1, 100, 200);
+    EXPECT_EQ(Position(1), (std::array<int32_t, 3>{INT32_MIN, 0, 300}));
 }
 
 // Dropped onto a neighbour's top: the ray meets its high-y face at (0, 100,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
@@ -868,5 +871,70 @@ TEST(FunctionKeys, ThePressedUpKeyWalksTheDefaultWorldCameraForward) {
     s = DisplayDeviceSurface();
     std::vector<uint8_t> after(s.presented, s.presented + s.width * s.height);
     EXPECT_NE(before, after);
+    RunExitRoutines();
+}
+
+// Network Users kept in the preferences: the block has no byte to spare, and
+// nothing free behind it, so it moves as the users record goes in. The
+// engine's pointers into it (here a view record in its header) move with it.
+TEST(NetworkUsers, KeptInAFullPreferencesBlockTheyCarryTheEnginesPointers) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    constexpr int32_t kNetUsersFunction = 297;
+    constexpr int16_t kOkItem = 8;
+    constexpr size_t kKeeper = 20;  // the dialogue's radio value: 0 the preferences
+    constexpr int32_t kViewAt = 100;
+    uint8_t* const savedBlock = gConfigBlock;
+    const int32_t savedCapacity = gConfigBlockCapacity, savedUsed = gConfigBlockUsed;
+    uint8_t* const savedView = gViewTable[0];
+    // An entry of a kind the engine passes over, long enough that the
+    // users record takes the block past its allocation, then the end mark.
+    constexpr int16_t kOtherKind = 0x70;
+    constexpr int32_t kOtherLength = 230;
+    Bytes entries(size_t(kOtherLength), 0);
+    StoreI16(entries.data(), CFGENTRY_TYPE, kOtherKind);
+    StoreI16(entries.data(), CFGENTRY_LENGTH, kOtherLength);
+    entries.insert(entries.end(), {0xFF, 0xFF, 4, 0});
+    const int32_t used = kConfigEntriesStart + int32_t(entries.size());
+    gConfigBlock = static_cast<uint8_t*>(AllocMemory(used));
+    ASSERT_NE(gConfigBlock, nullptr);
+    void* behind = AllocMemory(16);
+    std::memset(gConfigBlock, 0, size_t(kConfigEntriesStart));
+    std::memcpy(gConfigBlock + kConfigEntriesStart, entries.data(), entries.size());
+    gConfigBlock[kViewAt] = 0x5A;
+    gConfigBlockCapacity = gConfigBlockUsed = used;
+    const uint8_t* const before = gConfigBlock;
+    gViewTable[0] = gConfigBlock + kViewAt;
+
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        T_ITEMSTATE* items = gOpenDialogues[gOpenDialogueCount].items;
+        if (gOpenDialogueCount == 0 || !gDialogueData || !items || !items[kOkItem].item) return HeadlessPostPerPump(answer);
+        auto* record = static_cast<uint8_t*>(gDialogueData);
+        StoreI16(record, USERS_COUNT, 3);
+        StoreI16(record, USERS_LOCAL, 2);  // shown counting from 1
+        record[kKeeper] = 0;
+        const T_ITEMSTATE& ok = items[kOkItem];
+        for (uint16_t buttons : {0, 1, 0})
+            HeadlessPostPerPump([=] { PointerDeviceSet(int16_t((ok.x0 + ok.x1) / 2), int16_t((ok.y0 + ok.y1) / 2), buttons); });
+        answered = true;
+    };
+    HeadlessPostPerPump(answer);
+    Fn(kNetUsersFunction);
+    EXPECT_TRUE(answered);
+    EXPECT_NE(gConfigBlock, before) << "the block moved";
+    EXPECT_EQ(gConfigBlockUsed, used + 20);
+    const uint8_t* users = gConfigBlock + kConfigEntriesStart + kOtherLength;
+    EXPECT_EQ(LoadI16(users, CFGENTRY_TYPE), CFG_USERS);
+    EXPECT_EQ(LoadI16(users, USERS_COUNT), 3);
+    EXPECT_EQ(LoadI16(users, USERS_LOCAL), 1);
+    EXPECT_EQ(gViewTable[0], gConfigBlock + kViewAt);
+    EXPECT_EQ(*gViewTable[0], 0x5A);
+
+    FreeMemory(behind);
+    FreeMemory(gConfigBlock);
+    gConfigBlock = savedBlock;
+    gConfigBlockCapacity = savedCapacity;
+    gConfigBlockUsed = savedUsed;
+    gViewTable[0] = savedView;
     RunExitRoutines();
 }

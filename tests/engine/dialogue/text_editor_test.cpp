@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ struct Search : ::testing::Test {
         if (text) FreeMemory(text);
     }
     void Start(const std::string& start, int32_t capacity, uint16_t flags, int32_t position = 0) {
-        text = static_cast<char*>(AllocMemory(256));
+        text = static_cast<char*>(AllocMemory(int32_t(std::max<size_t>(256, start.size() + 1))));
         ASSERT_NE(text, nullptr);
         std::memcpy(text, start.c_str(), start.size() + 1);
         record = NewTextEditRecord(nullptr, text, capacity, flags);
@@ -79,6 +80,17 @@ TEST(TextPattern, MatchesAsTheLanguageSays) {
         {"a*c", "a*c", 0, 1, 3},        // no pattern mode: literal
         {"abc", "a*c", 0, 0, 1},
         {"ab", "abc", 0, -1, 2},
+        // Several stars: each takes the fewest characters that let the rest match.
+        {"xaybzc", "*a*b", P, 1, 4},
+        {"aab", "*ab", P, 1, 3},        // the rest fails at the first "a", matches at the second
+        {"abab", "*b", P, 1, 2},
+        {"aXbaYc", "a*c", P, 1, 6},
+        {"abc", "a*b*", P, 1, 2},
+        {"ab", "a*b*", P, 0, 1},        // the text ends at the last star: no match, counted to the first star
+        {"xab", "x*c", P, 0, 1},
+        {"ab", "*c", P, 0, 0},
+        {"a?b", "*@?b", P, 1, 3},
+        {"AxB", "a*[A-C]", P, 1, 3},
     };
     for (const Case& c : cases) {
         int32_t count = -7;
@@ -102,6 +114,23 @@ TEST_F(Search, WholeWordsAndCase) {
     StoreU16(record, TEXTEDIT_FLAGS, SEARCH_WHOLE_WORD | SEARCH_MATCH_CASE);
     int32_t n = 0;
     EXPECT_EQ(SearchTextFrom(record, 10, "an", &n), 7);  // "An_" is passed over
+}
+
+// Patterns of several stars over a long text that holds no match: every start
+// and every split of the text between the stars is a candidate, which the
+// search must not try one by one (that took minutes for a few thousand
+// characters, with the program frozen). A match at the end is still found.
+TEST_F(Search, ManyStarsOverALongTextEndAtOnce) {
+    const std::string many(20000, 'a');
+    Start(many, int32_t(many.size()) + 1, SEARCH_PATTERN);
+    int32_t n = -7;
+    EXPECT_EQ(SearchTextFrom(record, 0, "*a*a*a*a*b", &n), -1);
+    EXPECT_EQ(SearchTextFrom(record, 0, "a*a*a*a*b", &n), -1);
+    FreeTextEditRecord(record);
+    FreeMemory(text);
+    Start("xx" + many + "b", int32_t(many.size()) + 4, SEARCH_PATTERN);
+    EXPECT_EQ(SearchTextFrom(record, 1, "a*a*a*a*b", &n), 1);
+    EXPECT_EQ(n, int32_t(many.size()) + 1);
 }
 
 TEST_F(Search, FindNextSelectsEachMatchAndDoesNotWrap) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editors/world/world_editor.h"
+#include "editors/world/world_object_paste.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/chunk_header.h"
@@ -234,6 +235,64 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         EXPECT_EQ(ShapeBytes(), shapes);
         EXPECT_EQ(ClipboardBytes(), clipboard);
     }
+}
+
+// The clipboard's objects pasted again after an import, with the first
+// imported shape damaged: the paste checks the shapes as opening a world
+// does, refuses them with a message and changes neither world nor shapes.
+TEST_F(VrmlImport, APasteOfDamagedShapesIsRefused) {
+    ASSERT_TRUE(ImportVrmlFile(Write("BOXES.WRL", kScene)));
+    auto chunkOf = [](const char* id) {
+        Bytes chunk(size_t(ClipboardChunkSize(id)) + kChunkHeaderSize);
+        chunk.resize(size_t(ClipboardGetChunk(chunk.data(), int32_t(chunk.size()), id)));
+        return chunk;
+    };
+    const Bytes objects = chunkOf("WRLD"), shapeChunk = chunkOf("SHAP");
+    ASSERT_GT(objects.size(), size_t(kChunkHeaderSize));
+    ASSERT_GT(shapeChunk.size(), size_t(kChunkHeaderSize));
+    // The list starts with shape -1; the cube follows it.
+    const int32_t placeholder = ShapeStoredLength(shapeChunk.data() + kChunkHeaderSize, shapeChunk.data() + shapeChunk.size());
+    ASSERT_GT(placeholder, 0);
+    const size_t cube = size_t(kChunkHeaderSize + placeholder);
+    const uint8_t* facets = FindShapeSection(shapeChunk.data() + cube, SHAPE_SECTION_FACETS);
+    const uint8_t* edges = FindShapeSection(shapeChunk.data() + cube, SHAPE_SECTION_EDGES);
+    ASSERT_TRUE(facets && edges);
+    const size_t facetsAt = size_t(facets - shapeChunk.data());
+    const size_t firstEdgeRef = facetsAt + kSectionRecords + T_SHAPEFACET::kEdgeRefs;
+    ASSERT_EQ(LoadU16(facets, kSectionCount), 6);
+
+    struct Case {
+        const char* name;
+        size_t at;
+        uint16_t value;
+    } cases[] = {
+        {"a facet names an edge past the shape's edges", firstEdgeRef, uint16_t(LoadU16(edges, kSectionCount))},
+        {"more facets than the section holds", facetsAt + kSectionCount, 7},
+        {"a facet of more edges than the section holds", facetsAt + kSectionRecords, 0xF0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes damaged = shapeChunk;
+        if (c.at == facetsAt + kSectionRecords) damaged[c.at] = uint8_t(c.value);  // the vertex count is a byte
+        else StoreU16(damaged.data(), c.at, c.value);
+        ClearClipboard();
+        ASSERT_GE(ClipboardPutChunk(objects.data(), int32_t(objects.size()), "WRLD"), 0);
+        ASSERT_GE(ClipboardPutChunk(damaged.data(), int32_t(damaged.size()), "SHAP"), 0);
+        const Bytes world = WorldBytes(), shapes = ShapeBytes();
+        HeadlessClearAlerts();
+        EXPECT_EQ(PasteClipboardObjects(), -1);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_EQ(HeadlessAlerts()[0].text, "The clipboard's objects are damaged and were not pasted.");
+        EXPECT_EQ(WorldBytes(), world);
+        EXPECT_EQ(ShapeBytes(), shapes);
+    }
+    // The same chunks undamaged still paste.
+    ClearClipboard();
+    ASSERT_GE(ClipboardPutChunk(objects.data(), int32_t(objects.size()), "WRLD"), 0);
+    ASSERT_GE(ClipboardPutChunk(shapeChunk.data(), int32_t(shapeChunk.size()), "SHAP"), 0);
+    HeadlessClearAlerts();
+    EXPECT_EQ(PasteClipboardObjects(), 0);
+    EXPECT_TRUE(HeadlessAlerts().empty());
 }
 
 }  // namespace
