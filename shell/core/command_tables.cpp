@@ -136,8 +136,8 @@ T_MENUITEM HelpPopup() {
 T_MENUITEM WorldFilePopup() {
     return Popup("&File", {
         Item(ID_FILE_NEW, "&New"),
-        Item(ID_FILE_OPEN, "&Open..."),
-        Item(ID_FILE_SAVE, "&Save"),
+        Item(ID_FILE_OPEN, "&Open...\tCtrl+O"),
+        Item(ID_FILE_SAVE, "&Save\tCtrl+S"),
         Item(ID_FILE_SAVE_AS, "Save &As..."),
         Separator(),
         Item(ID_LOAD_SELECTION, "&Load Clip Art..."),
@@ -752,6 +752,25 @@ std::vector<uint32_t> MenuCommandIds(const T_MENURESOURCE& menu) {
     std::vector<uint32_t> ids;
     CollectIds(menu.popups, ids);
     return ids;
+}
+
+std::string MenuItemKey(const char* text) {
+    const char* tab = text ? std::strchr(text, '\t') : nullptr;
+    return tab ? std::string(tab + 1) : std::string();
+}
+
+namespace {
+uint32_t KeyCommandIn(const std::vector<T_MENUITEM>& items, const std::string& key) {
+    for (const T_MENUITEM& i : items) {
+        if (i.id && MenuItemKey(i.text) == key) return i.id;
+        if (uint32_t id = KeyCommandIn(i.items, key)) return id;
+    }
+    return 0;
+}
+}  // namespace
+
+uint32_t MenuKeyCommand(const T_MENURESOURCE& menu, const std::string& key) {
+    return key.empty() ? 0 : KeyCommandIn(menu.popups, key);
 }
 
 const T_TOOLBARRESOURCE* FindToolBarResource(int32_t id) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- command ids ------------------------------------------------------------------------------------
@@ -352,6 +353,10 @@ const T_MENURESOURCE* FindMenuResource(int32_t number);
 const T_MENURESOURCE* FindMenuResource(const char* name);
 // Every command id of a menu resource, in menu order (popups and separators left out).
 std::vector<uint32_t> MenuCommandIds(const T_MENURESOURCE& menu);
+// The key a menu caption shows after its tab ("Ctrl+N", "Del"), empty when none.
+std::string MenuItemKey(const char* text);
+// The command whose caption in the menu resource shows `key` (0: none).
+uint32_t MenuKeyCommand(const T_MENURESOURCE& menu, const std::string& key);
 
 // ---- tool bars ------------------------------------------------------------------------------------------
 enum class T_TOOLSLOT : uint8_t { Button, Separator, Placeholder };

@@ -4,6 +4,7 @@
 
 #include "editors/shape/shape_commands.h"
 #include "editors/world/world_commands.h"
+#include "editors/world/world_mode_state.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
@@ -12,6 +13,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/kpl/kpl_debugger.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
@@ -356,6 +358,8 @@ bool EngineCodeActs(uint32_t code) {
         }
         case 0x4D020023:  // proportional control set-up
             return ProportionalSetupDialogueExists();
+        case FunctionCode(295):  // the debugger reset: something must be there to stop
+            return KplDebuggingWouldStop();
         case 0x4D02002E:  // reset the proportional devices
             return gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 0;
         // Not in the program yet: the interlaced display and the viewpoint editor.
@@ -389,6 +393,15 @@ const T_MENUCOMMANDMAP* MenuMapOf(uint32_t modeCode, size_t* rows) {
 
 T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
     if (ShellBlocked()) return T_VIEWROUTE::Refused;
+    // Script Debugger: the next instruction a debugged program runs stops;
+    // the world editor runs programs only while it plays.
+    if (id == ID_SCRIPT_DEBUGGER && FindRow(id)) {
+        if (!execute) return T_VIEWROUTE::Handled;
+        KplDebugReset();
+        const bool playing = gCnfgSettings && (gCnfgSettings[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY);
+        if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && !playing) gDialogueResult = int32_t(WORLDCMD_PLAY);
+        return T_VIEWROUTE::Handled;
+    }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         if (execute) gDialogueResult = int32_t(row->code);
         return T_VIEWROUTE::Handled;
