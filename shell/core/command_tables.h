@@ -247,6 +247,13 @@ enum : uint32_t {
     ID_SHOW_ALL_POINTS = 33109,
     ID_SHOW_SELECTED_POINTS = 33113,
     ID_ORTHOGONAL_SUB_VIEWS = 33098,
+    // the shape tool bar's step buttons: the selected points move by a step
+    ID_POINTS_MINUS_X = 32961,
+    ID_POINTS_PLUS_X = 32962,
+    ID_POINTS_MINUS_Y = 32963,
+    ID_POINTS_PLUS_Y = 32964,
+    ID_POINTS_MINUS_Z = 32965,
+    ID_POINTS_PLUS_Z = 32966,
     // image editor
     ID_IMAGE_DRAW = 33073,
     ID_IMAGE_LINE = 33076,
