@@ -121,10 +121,6 @@ void WorldCmd_EditWorldScript() {
 }
 
 void WorldCmd_EditConfigScript() {
-    if (!FunctionActs(FUNC_EDIT_CONFIGURATION_SCRIPT)) {
-        WorldCmd_NotAvailable();
-        return;
-    }
     gWorldEditorOptionFlags = gWorldConfigFlags;
     gWorldConfigFlags = WithWorldBits(gOptionFlagsAtEntry, gWorldConfigFlags);
     gOptionFlagsAtEntry = gWorldConfigFlags;

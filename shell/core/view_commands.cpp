@@ -5,6 +5,7 @@
 #include "editors/shape/shape_commands.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
+#include "editors/world/world_selection.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
@@ -393,14 +394,11 @@ const T_MENUCOMMANDMAP* MenuMapOf(uint32_t modeCode, size_t* rows) {
 
 T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
     if (ShellBlocked()) return T_VIEWROUTE::Refused;
-    // Script Debugger: the next instruction a debugged program runs stops;
-    // the world editor runs programs only while it plays.
-    if (id == ID_SCRIPT_DEBUGGER && FindRow(id)) {
-        if (!execute) return T_VIEWROUTE::Handled;
-        KplDebugReset();
+    // Script Debugger (the debugger reset, function 295): the world editor
+    // runs programs only while it plays, so Play goes on with it.
+    if (id == ID_SCRIPT_DEBUGGER && execute && gModeCode == uint32_t(MODE_WORLD_EDITOR) && FindRow(id)) {
         const bool playing = gCnfgSettings && (gCnfgSettings[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY);
-        if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && !playing) gDialogueResult = int32_t(WORLDCMD_PLAY);
-        return T_VIEWROUTE::Handled;
+        if (!playing) WorldCmd_Play();
     }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         if (execute) gDialogueResult = int32_t(row->code);

@@ -265,11 +265,12 @@ TEST(WorldEditorProgram, EditAsScriptItemsAreGreyWithoutAScriptEditor) {
         if (!w || !w->isVisible()) return;
         std::string text;
         for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString() + " ";
-        boxes.push_back(text);
-        for (QPushButton* b : w->findChildren<QPushButton*>()) {
-            b->click();
-            return;
-        }
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
+                boxes.push_back(text);
+                b->click();
+                return;
+            }
     });
     answer.start(20);
     gMainFrame->OnCommand(ID_EDIT_WORLD_SCRIPT);
