@@ -114,6 +114,9 @@ void Letter(QPainter& p, char c, qreal x, qreal y, QColor col = kInk) {
         case 'W': Polyline(p, {P(0, 0), P(1.2, 8), P(2.5, 3), P(3.8, 8), P(5, 0)}, 1.3, col); break;
         case '1': Polyline(p, {P(1, 2), P(3, 0), P(3, 8)}, 1.3, col); break;
         case '2': Polyline(p, {P(0, 1), P(1, 0), P(4, 0), P(5, 1), P(5, 3), P(0, 8), P(5, 8)}, 1.3, col); break;
+        case 'X': Polyline(p, {P(0, 0), P(5, 8)}, 1.3, col); Polyline(p, {P(5, 0), P(0, 8)}, 1.3, col); break;
+        case 'Y': Polyline(p, {P(0, 0), P(2.5, 4), P(5, 0)}, 1.3, col); Polyline(p, {P(2.5, 4), P(2.5, 8)}, 1.3, col); break;
+        case 'Z': Polyline(p, {P(0, 0), P(5, 0), P(0, 8), P(5, 8)}, 1.3, col); break;
         default: break;
     }
 }
@@ -141,6 +144,14 @@ void Globe(QPainter& p, QPointF c, qreal r) {
     p.drawEllipse(c, r * 0.45, r);
     p.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
     p.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+}
+
+// A step of the selected points along an axis: the axis letter and an arrow
+// pointing up for the plus direction, down for the minus one.
+void PointStep(QPainter& p, char axis, bool plus) {
+    Letter(p, axis, 1, 3);
+    p.fillRect(QRectF(10.5, 1.5, 4, 4), kOrange);
+    Arrow(p, QPointF(12.5, plus ? 14 : 6.5), QPointF(12.5, plus ? 7.5 : 14), kBlue);
 }
 
 void Dots(QPainter& p, int highlighted) {
@@ -274,6 +285,12 @@ const T_PICTURE kPictures[] = {
      }},
     {"show_all_points", 16, [](QPainter& p) { Dots(p, -1); }},
     {"show_selected_points", 16, [](QPainter& p) { Dots(p, 4); }},
+    {"points_minus_x", 16, [](QPainter& p) { PointStep(p, 'X', false); }},
+    {"points_plus_x", 16, [](QPainter& p) { PointStep(p, 'X', true); }},
+    {"points_minus_y", 16, [](QPainter& p) { PointStep(p, 'Y', false); }},
+    {"points_plus_y", 16, [](QPainter& p) { PointStep(p, 'Y', true); }},
+    {"points_minus_z", 16, [](QPainter& p) { PointStep(p, 'Z', false); }},
+    {"points_plus_z", 16, [](QPainter& p) { PointStep(p, 'Z', true); }},
     {"sub_views",
      16,
      [](QPainter& p) {

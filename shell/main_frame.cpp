@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -816,6 +817,22 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
         default:
             break;
     }
+}
+
+bool CWinKMXMainFrame::RunMenuKey(const QKeyEvent& e) {
+    if (!menuShown_ || !menuBar()->isVisible()) return false;
+    const Qt::KeyboardModifiers modifiers = e.modifiers() & ~Qt::KeypadModifier;
+    const std::string key =
+        QKeySequence(QKeyCombination(modifiers, Qt::Key(e.key()))).toString(QKeySequence::PortableText).toStdString();
+    const uint32_t id = MenuKeyCommand(*menuShown_, key);
+    if (!id) return false;
+    auto it = menuActions_.find(id);
+    if (it == menuActions_.end()) return false;
+    QAction* a = it->second;
+    UpdateAction(a, id);
+    if (!a->isEnabled()) return false;  // a grey item leaves the key to the world
+    if (!e.isAutoRepeat()) OnCommand(id);
+    return true;
 }
 
 void CWinKMXMainFrame::UpdateCommandUI() {

@@ -54,6 +54,8 @@ class CWinKMXMainFrame;
 class CWinKMXView;
 extern CWinKMXMainFrame* gMainFrame;
 
+class QKeyEvent;
+
 class CWinKMXMainFrame : public QMainWindow, public ViewFrame {
 public:
     CWinKMXMainFrame();
@@ -120,6 +122,10 @@ public:
 
     // ---- commands and their state ------------------------------------------------------------
     void OnCommand(uint32_t id);
+    // A key a caption of the menu bar shows runs that item when it is
+    // enabled: true when the key was such a key (a held key's repeats are
+    // taken without running the item again).
+    bool RunMenuKey(const QKeyEvent& e);
     // The checks and enabled states that follow the frame's state (menus as
     // they open, tool bars at idle time).
     void UpdateCommandUI();

@@ -133,6 +133,10 @@ void CWinKMXView::resizeEvent(QResizeEvent* e) {
 
 void CWinKMXView::Key(QKeyEvent* e, bool down) {
     if (!down && e->isAutoRepeat()) return;  // a held key repeats its down only
+    if (down && gMainFrame && gMainFrame->RunMenuKey(*e)) {
+        e->accept();
+        return;
+    }
     if (down && NudgeKey(e)) {
         e->accept();
         return;
@@ -146,10 +150,10 @@ void CWinKMXView::Key(QKeyEvent* e, bool down) {
     e->accept();
 }
 
-// Ctrl with an arrow or Page Up/Down: the world editor's step commands.
+// Alt with an arrow or Page Up/Down: the world editor's step commands.
 bool CWinKMXView::NudgeKey(QKeyEvent* e) {
     const Qt::KeyboardModifiers m = e->modifiers();
-    if (!(m & Qt::ControlModifier)) return false;
+    if (!(m & Qt::AltModifier)) return false;
     T_NUDGEKEY key;
     switch (e->key()) {
         case Qt::Key_Up: key = T_NUDGEKEY::Up; break;
@@ -160,7 +164,7 @@ bool CWinKMXView::NudgeKey(QKeyEvent* e) {
         case Qt::Key_PageDown: key = T_NUDGEKEY::PageDown; break;
         default: return false;
     }
-    return PostNudgeKey(key, m & Qt::ShiftModifier, m & Qt::AltModifier);
+    return PostNudgeKey(key, m & Qt::ShiftModifier, m & Qt::ControlModifier);
 }
 
 void CWinKMXView::keyPressEvent(QKeyEvent* e) { Key(e, true); }

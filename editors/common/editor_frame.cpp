@@ -5,6 +5,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
+#include "engine/core/events.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
@@ -45,6 +46,7 @@ constexpr T_FORWARD kForwards[] = {
     {COMMONCMD_CLEAR_PALETTE, FUNC_CLEAR_PALETTE},
     {COMMONCMD_CLEAR_MESSAGES, FUNC_CLEAR_MESSAGES},
     {COMMONCMD_CLEAR_APPLICATIONS, FUNC_CLEAR_APPLICATIONS},
+    {COMMONCMD_EDIT_WORLD_SCRIPT, FUNC_EDIT_WORLD_SCRIPT},
     {COMMONCMD_EDIT_PALETTE_SCRIPT, FUNC_EDIT_PALETTE_SCRIPT},
     {COMMONCMD_EDIT_MESSAGES_SCRIPT, FUNC_EDIT_MESSAGES_SCRIPT},
     {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, FUNC_EDIT_CONFIGURATION_SCRIPT},
@@ -85,8 +87,12 @@ const char* CommandRowName(std::span<const T_COMMANDROW> rows, uint32_t code) {
 
 bool CommandFallbackServes() { return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback); }
 
+bool FunctionActs(int32_t n) { return n >= 0 && n < kFunctionCount && gFunctionTable[n] != &DoNothing; }
+
 bool CommandAvailable(std::span<const T_COMMANDENTRY> rows, uint32_t code, void (*notAvailable)()) {
     if ((code & kCodeFamilyMask) == kFunctionCodeFamily) return true;
+    // A shared command whose function the program leaves empty does nothing.
+    if (const int32_t n = ForwardedFunctionCode(code); n >= 0 && !FunctionActs(n)) return false;
     if (const T_COMMANDENTRY* row = FindCommandEntry(rows, code)) return row->handler != notAvailable;
     return CommandFallbackServes();
 }

@@ -60,7 +60,11 @@ const char* CommandRowName(std::span<const T_COMMANDROW> rows, uint32_t code);
 // Whether a library filled the command fallback cell (cell 78), which serves
 // the codes no row holds.
 bool CommandFallbackServes();
-// Whether a code does something now: a function code; a row whose handler
+// Whether function n (0 to kFunctionCount - 1) has work behind it: a handler
+// other than the empty one.
+bool FunctionActs(int32_t n);
+// Whether a code does something now: a function code; not a shared command
+// whose function is empty (ForwardedFunctionCode); a row whose handler
 // is not `notAvailable`; a code no row holds when the fallback serves it.
 bool CommandAvailable(std::span<const T_COMMANDENTRY> rows, uint32_t code, void (*notAvailable)());
 

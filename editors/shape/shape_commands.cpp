@@ -171,7 +171,11 @@ const T_COMMANDENTRY& ShapeCommandRow(int32_t i) { return kTable[size_t(i)]; }
 
 const char* ShapeCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
-bool ShapeCommandAvailable(uint32_t code) { return CommandAvailable(kTable, code, ShapeCmd_NotAvailable); }
+bool ShapeCommandAvailable(uint32_t code) {
+    // The step moves act on the selected points.
+    if (code >= SHAPECMD_MOVE_PLUS_Y && code <= SHAPECMD_MOVE_MINUS_Z && gShapeSelectionCount <= 0) return false;
+    return CommandAvailable(kTable, code, ShapeCmd_NotAvailable);
+}
 
 void RepeatFromCommandHistory() { RepeatFromHistory(&gShapeCommandHistory, gShapeDispatchDepth, DispatchShapeCommand); }
 

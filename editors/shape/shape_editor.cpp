@@ -19,6 +19,7 @@
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
+#include "engine/run/renderer.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
@@ -397,6 +398,9 @@ int32_t EnterShapeEditor() {
     gInstrumentsDirty = 1;
     if (!AllocateBuffers()) return AbandonEntry();
     EmptyPointSelection();
+    static_assert(kMarkedPointSlots == kShapePointSlots);
+    gMarkedPointLinks = gPointSelectionLinks;
+    gMarkedPointShown = gShapePointShown;
     if (Settings()) gBackgroundColour = Settings()[SETTINGS_SHAPE_BACKGROUND];
     SelectKeyTable(kShapeKeyTable);
     if (!gWorldBlock || !BuildEditObject()) return AbandonEntry();
@@ -479,6 +483,8 @@ int32_t ExitShapeEditor() {
     gShapeEditName = nullptr;
     gEditorKind = EDITOR_NONE;
     gShapeViewOptions = 0;
+    gMarkedPointLinks = nullptr;
+    gMarkedPointShown = nullptr;
     return gShapeEditorExitCode;
 }
 

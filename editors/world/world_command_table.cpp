@@ -116,7 +116,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {ATTRCMD_AUTOSOUNDS, ListAttributeCommand, 0, "Autosounds..."},
     {WORLDCMD_OBJECT_LIGHTING, WorldCmd_NotAvailable, 0, "Object Lighting..."},
     {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste Again..."},
-    {WORLDCMD_DEBUG_OPTIONS, WorldCmd_NotAvailable, 0, "Debug Options..."},
+    {WORLDCMD_DEBUG_OPTIONS, WorldCmd_DebugOptions, 0, "Debug Options..."},
     {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},
     {WORLDCMD_REMAP_COLOURS, WorldCmd_NotAvailable, 0, "Remap Colors..."},
     {WORLDCMD_SYSTEM_COLOURS, WorldCmd_NotAvailable, 0, "System Colors..."},

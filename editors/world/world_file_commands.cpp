@@ -110,6 +110,11 @@ void WorldCmd_LoadWorldChunk() {
 }
 
 void WorldCmd_EditWorldScript() {
+    // Without a script editor the journal is not given up for nothing.
+    if (!FunctionActs(FUNC_EDIT_WORLD_SCRIPT)) {
+        WorldCmd_NotAvailable();
+        return;
+    }
     if (CheckUndoRoom(-1) == 0) return;
     DispatchFunctionCode(FunctionCode(FUNC_EDIT_WORLD_SCRIPT));
     RenewSelection();

@@ -22,6 +22,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/resources.h"
+#include "engine/kpl/kpl_debugger.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
@@ -590,6 +591,8 @@ void WorldCmd_Play() {
     if (s[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY) gWorldMenuBlock[WMENU_OPTIONS] |= WMOPT_PLAY;
     else gWorldMenuBlock[WMENU_OPTIONS] &= uint8_t(~WMOPT_PLAY);
 }
+
+void WorldCmd_DebugOptions() { KplDebugOptions(); }
 
 void WorldCmd_DecompileNumbers() {
     if (uint8_t* s = gCnfgSettings) s[SETTINGS_OBJECT_NUMBERS] = 1;

@@ -110,5 +110,8 @@ int32_t DeleteSubtree(uint8_t* header);
 // ---- play options ----------------------------------------------------------------------------
 void WorldCmd_PlayOptions();
 void WorldCmd_Play();
+// Settings > Debug Options...: the debugger's options dialogue on a copy of
+// its flags, kept on OK.
+void WorldCmd_DebugOptions();
 void WorldCmd_DecompileNumbers();
 void WorldCmd_DecompileNames();

@@ -640,6 +640,27 @@ bool PassesWithoutStopping() {
 
 }  // namespace
 
+void KplDebugOptions() { EditOptions(); }
+
+void KplDebugReset() {
+    gKplDebugMode = KPLDBGMODE_STOP;
+    gKplDebugSkip = 0;
+    gKplDebugRunTo = nullptr;
+}
+
+bool KplDebuggingWouldStop() {
+    if (gKplDebugFlags & KPLDEBUG_ALL) return true;
+    if (!(gKplDebugFlags & KPLDEBUG_MARKED)) return false;
+    for (int32_t n = 0; n < kMaxObjects; ++n) {
+        const uint8_t* h = GetObjectHeader(uint32_t(n));
+        if (!h || !(LoadU32(h, OBJ_FLAGS_B) & kFlagsBDebug)) continue;
+        for (int32_t kind : {int32_t(ATTR_PROGRAM), int32_t(ATTR_LOCAL_TRIGGER_PROGRAM), int32_t(ATTR_GLOBAL_TRIGGER_PROGRAM)})
+            if (GetObjectAttr(uint32_t(n), kind)) return true;
+    }
+    return false;
+}
+
+
 int16_t KplDebugCheck(int16_t status) {
     if (PassesWithoutStopping()) return status;
     auto* block = static_cast<uint8_t*>(AllocMemory(kKplDebugBlockSize));

@@ -107,3 +107,12 @@ extern int16_t gKplDebugVarScroll;
 // its text area cannot be allocated. Leaves gKplInstructionStart and the
 // dialogue data block as they were.
 int16_t KplDebugCheck(int16_t status);
+
+// Runs "DEBUG_OPTS" on a copy of gKplDebugFlags and keeps the copy on OK.
+void KplDebugOptions();
+// The debugger starts afresh: the next instruction of a debugged program
+// stops (no step over, run-to position or skip pending).
+void KplDebugReset();
+// Whether a program would stop in the debugger: every program is debugged,
+// or programs of marked objects are and an object with a program is marked.
+bool KplDebuggingWouldStop();

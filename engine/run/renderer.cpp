@@ -1171,6 +1171,15 @@ void AddSpeechBubble(uint8_t* entry) {
     }
 }
 
+namespace {
+constexpr int16_t kPointNotSelected = -1;
+constexpr int32_t kSelectedPointColour = 21;  // settings byte: the point-marker colour
+constexpr int16_t kSelectedMarkHalf = 3;      // half the side of a selected point's square
+}  // namespace
+
+const int16_t* gMarkedPointLinks;
+const uint8_t* gMarkedPointShown;
+
 void AddShapeEditorOverlays() {
     if (sOverlaysThisFrame || !gShapeViewOptions) return;
     sOverlaysThisFrame = 1;
@@ -1223,11 +1232,24 @@ void AddShapeEditorOverlays() {
     for (int32_t p = 0; p < total; ++p) {
         bool corner = p < 8;
         if (corner ? !(gShapeViewOptions & 0x10) : !(gShapeViewOptions & 0x01)) continue;
+        const bool listed = p < kMarkedPointSlots;
+        if (listed && gMarkedPointShown && gMarkedPointShown[p] == 0) continue;  // hidden: no mark
         int16_t x, y;
         if (!screen(p, &x, &y)) continue;
-        uint8_t colour = SettingsColour(corner ? 2 : 0);
-        line(Clamp16(x - 2), y, Clamp16(x + 2), y, colour);
-        line(x, Clamp16(y - 2), x, Clamp16(y + 2), colour);
+        if (listed && gMarkedPointLinks && gMarkedPointLinks[p] != kPointNotSelected) {
+            // A selected point: a square in the point-marker colour.
+            const uint8_t colour = SettingsColour(kSelectedPointColour);
+            const int16_t x0 = Clamp16(x - kSelectedMarkHalf), x1 = Clamp16(x + kSelectedMarkHalf);
+            const int16_t y0 = Clamp16(y - kSelectedMarkHalf), y1 = Clamp16(y + kSelectedMarkHalf);
+            line(x0, y0, x1, y0, colour);
+            line(x1, y0, x1, y1, colour);
+            line(x1, y1, x0, y1, colour);
+            line(x0, y1, x0, y0, colour);
+        } else {
+            uint8_t colour = SettingsColour(corner ? 2 : 0);
+            line(Clamp16(x - 2), y, Clamp16(x + 2), y, colour);
+            line(x, Clamp16(y - 2), x, Clamp16(y + 2), colour);
+        }
         if (gShapeViewOptions & 0x04) {
             char number[8];
             int32_t k = 0, v = p;

@@ -102,6 +102,13 @@ uint8_t* DragHandleShape();
 // entry.
 void DrawDragHandles(const int32_t* box);
 void AddShapeEditorOverlays();
+// The shape editor's point tables the point marks follow, one entry per
+// point number below kMarkedPointSlots (null outside the editor): the
+// selection links (-1: not selected; a selected point is marked with a
+// square in settings colour 21) and the shown bytes (0: hidden, no mark).
+constexpr int32_t kMarkedPointSlots = 2048;
+extern const int16_t* gMarkedPointLinks;
+extern const uint8_t* gMarkedPointShown;
 // line: {x0, y0, x1, y1} on screen.
 void AddLinePrimitive(const int16_t* line, uint8_t colour);
 void AddTextItem(int16_t x, int16_t y, uint8_t font, uint8_t colour, int16_t clipX, int16_t clipY, uint8_t flags,

@@ -27,6 +27,7 @@
 #include "engine/core/world_reset.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/kpl/kpl_debugger.h"
 #include "engine/kpl/kpl_interpreter.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/beholder.h"
@@ -647,7 +648,9 @@ int32_t Func_MoveColourGridCursor(uint32_t code) {
 }
 
 int32_t Func_ClearDebugRunTo(uint32_t) {
-    gKplDebugRunTo = nullptr;
+    // The debugger reset: no run-to position, and the next instruction of a
+    // debugged program stops.
+    KplDebugReset();
     return 0;
 }
 

@@ -136,8 +136,8 @@ T_MENUITEM HelpPopup() {
 T_MENUITEM WorldFilePopup() {
     return Popup("&File", {
         Item(ID_FILE_NEW, "&New"),
-        Item(ID_FILE_OPEN, "&Open..."),
-        Item(ID_FILE_SAVE, "&Save"),
+        Item(ID_FILE_OPEN, "&Open...\tCtrl+O"),
+        Item(ID_FILE_SAVE, "&Save\tCtrl+S"),
         Item(ID_FILE_SAVE_AS, "Save &As..."),
         Separator(),
         Item(ID_LOAD_SELECTION, "&Load Clip Art..."),
@@ -605,6 +605,9 @@ const std::vector<T_TOOLBARRESOURCE>& ToolBarResources() {
                     {Button(ID_EDIT_UNDO, "undo")},
                     {Button(ID_SHOW_ALL_POINTS, "show_all_points"), Button(ID_SHOW_SELECTED_POINTS, "show_selected_points"),
                      Button(ID_ORTHOGONAL_SUB_VIEWS, "sub_views")},
+                    {Button(ID_POINTS_MINUS_X, "points_minus_x"), Button(ID_POINTS_PLUS_X, "points_plus_x"),
+                     Button(ID_POINTS_MINUS_Y, "points_minus_y"), Button(ID_POINTS_PLUS_Y, "points_plus_y"),
+                     Button(ID_POINTS_MINUS_Z, "points_minus_z"), Button(ID_POINTS_PLUS_Z, "points_plus_z")},
                     ViewDirectionButtons(true)})},
         {168, Join({{Button(ID_LOAD_SELECTION, "load_selection"), Placeholder(ID_SPIN_PLACEHOLDER),
                      Button(ID_SAVE_SELECTION, "save_selection")},
@@ -722,6 +725,12 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_SHOW_ALL_POINTS, {"Shows all points.", "Show All Points"}},
     {ID_SHOW_SELECTED_POINTS, {"Shows the selected points.", "Show Selected Points"}},
     {ID_ORTHOGONAL_SUB_VIEWS, {"Shows three side views.", "Orthogonal Sub-Views"}},
+    {ID_POINTS_MINUS_X, {"Moves the selected points a step along -X.", "-X"}},
+    {ID_POINTS_PLUS_X, {"Moves the selected points a step along +X.", "+X"}},
+    {ID_POINTS_MINUS_Y, {"Moves the selected points a step along -Y.", "-Y"}},
+    {ID_POINTS_PLUS_Y, {"Moves the selected points a step along +Y.", "+Y"}},
+    {ID_POINTS_MINUS_Z, {"Moves the selected points a step along -Z.", "-Z"}},
+    {ID_POINTS_PLUS_Z, {"Moves the selected points a step along +Z.", "+Z"}},
     {ID_IMAGE_DRAW, {"Draws freehand.", "Draw"}},
     {ID_IMAGE_LINE, {"Draws lines.", "Line"}},
     {ID_IMAGE_RECTANGLE, {"Draws rectangles.", "Rectangle"}},
@@ -752,6 +761,25 @@ std::vector<uint32_t> MenuCommandIds(const T_MENURESOURCE& menu) {
     std::vector<uint32_t> ids;
     CollectIds(menu.popups, ids);
     return ids;
+}
+
+std::string MenuItemKey(const char* text) {
+    const char* tab = text ? std::strchr(text, '\t') : nullptr;
+    return tab ? std::string(tab + 1) : std::string();
+}
+
+namespace {
+uint32_t KeyCommandIn(const std::vector<T_MENUITEM>& items, const std::string& key) {
+    for (const T_MENUITEM& i : items) {
+        if (i.id && MenuItemKey(i.text) == key) return i.id;
+        if (uint32_t id = KeyCommandIn(i.items, key)) return id;
+    }
+    return 0;
+}
+}  // namespace
+
+uint32_t MenuKeyCommand(const T_MENURESOURCE& menu, const std::string& key) {
+    return key.empty() ? 0 : KeyCommandIn(menu.popups, key);
 }
 
 const T_TOOLBARRESOURCE* FindToolBarResource(int32_t id) {

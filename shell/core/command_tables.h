@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // ---- command ids ------------------------------------------------------------------------------------
@@ -246,6 +247,13 @@ enum : uint32_t {
     ID_SHOW_ALL_POINTS = 33109,
     ID_SHOW_SELECTED_POINTS = 33113,
     ID_ORTHOGONAL_SUB_VIEWS = 33098,
+    // the shape tool bar's step buttons: the selected points move by a step
+    ID_POINTS_MINUS_X = 32961,
+    ID_POINTS_PLUS_X = 32962,
+    ID_POINTS_MINUS_Y = 32963,
+    ID_POINTS_PLUS_Y = 32964,
+    ID_POINTS_MINUS_Z = 32965,
+    ID_POINTS_PLUS_Z = 32966,
     // image editor
     ID_IMAGE_DRAW = 33073,
     ID_IMAGE_LINE = 33076,
@@ -352,6 +360,10 @@ const T_MENURESOURCE* FindMenuResource(int32_t number);
 const T_MENURESOURCE* FindMenuResource(const char* name);
 // Every command id of a menu resource, in menu order (popups and separators left out).
 std::vector<uint32_t> MenuCommandIds(const T_MENURESOURCE& menu);
+// The key a menu caption shows after its tab ("Ctrl+N", "Del"), empty when none.
+std::string MenuItemKey(const char* text);
+// The command whose caption in the menu resource shows `key` (0: none).
+uint32_t MenuKeyCommand(const T_MENURESOURCE& menu, const std::string& key);
 
 // ---- tool bars ------------------------------------------------------------------------------------------
 enum class T_TOOLSLOT : uint8_t { Button, Separator, Placeholder };

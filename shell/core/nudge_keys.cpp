@@ -17,15 +17,15 @@ constexpr uint32_t kKeyOffset[] = {0, 1, 2, 3, 4, 5};
 
 }  // namespace
 
-uint32_t NudgeKeyCommand(T_NUDGEKEY key, bool shift, bool alt) {
-    if (shift && alt) return 0;
-    const uint32_t family = shift ? kExpansions : alt ? kShrinks : kMoves;
+uint32_t NudgeKeyCommand(T_NUDGEKEY key, bool shift, bool shrink) {
+    if (shift && shrink) return 0;
+    const uint32_t family = shift ? kExpansions : shrink ? kShrinks : kMoves;
     return family + kKeyOffset[static_cast<uint8_t>(key)];
 }
 
-bool PostNudgeKey(T_NUDGEKEY key, bool shift, bool alt) {
+bool PostNudgeKey(T_NUDGEKEY key, bool shift, bool shrink) {
     if (gModeCode != uint32_t(MODE_WORLD_EDITOR) || ShellBlocked()) return false;
-    const uint32_t code = NudgeKeyCommand(key, shift, alt);
+    const uint32_t code = NudgeKeyCommand(key, shift, shrink);
     if (code == 0) return false;
     gDialogueResult = int32_t(code);
     return true;

@@ -4,6 +4,8 @@
 
 #include "editors/shape/shape_commands.h"
 #include "editors/world/world_commands.h"
+#include "editors/world/world_mode_state.h"
+#include "editors/world/world_selection.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
@@ -12,6 +14,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/kpl/kpl_debugger.h"
 #include "engine/run/beholder.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
@@ -356,6 +359,8 @@ bool EngineCodeActs(uint32_t code) {
         }
         case 0x4D020023:  // proportional control set-up
             return ProportionalSetupDialogueExists();
+        case FunctionCode(295):  // the debugger reset: something must be there to stop
+            return KplDebuggingWouldStop();
         case 0x4D02002E:  // reset the proportional devices
             return gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 0;
         // Not in the program yet: the interlaced display and the viewpoint editor.
@@ -389,6 +394,12 @@ const T_MENUCOMMANDMAP* MenuMapOf(uint32_t modeCode, size_t* rows) {
 
 T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
     if (ShellBlocked()) return T_VIEWROUTE::Refused;
+    // Script Debugger (the debugger reset, function 295): the world editor
+    // runs programs only while it plays, so Play goes on with it.
+    if (id == ID_SCRIPT_DEBUGGER && execute && gModeCode == uint32_t(MODE_WORLD_EDITOR) && FindRow(id)) {
+        const bool playing = gCnfgSettings && (gCnfgSettings[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY);
+        if (!playing) WorldCmd_Play();
+    }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         if (execute) gDialogueResult = int32_t(row->code);
         return T_VIEWROUTE::Handled;

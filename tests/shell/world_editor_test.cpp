@@ -8,6 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -221,5 +224,65 @@ TEST(WorldEditorProgram, ACloneMadeFromTheMenuIsThereAfterSaveAndRestart) {
     const uint8_t* h = GetObjectHeader(found);
     EXPECT_EQ(LoadI16(h, OBJ_SHAPE), shape);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadI32(h, size_t(OBJ_POSITION + 4 * i)), place[i]) << i;
+    RunExitRoutines();
+}
+
+// Edit > Edit as Script: without a script editor in the program its items
+// are grey (Print, which has its work, is not); the command reached anyway
+// says so and leaves the undo history alone: an edit made before is undone
+// afterwards.
+TEST(WorldEditorProgram, EditAsScriptItemsAreGreyWithoutAScriptEditor) {
+    TempDir dir;
+    const std::string world = dir.file("Script World.ZQL");
+    MakeWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    uint32_t copy = 0;
+    while (GetObjectHeader(copy)) ++copy;
+    SetCurrentObject(1);
+    QAction* clone = EnabledMenuItem(ID_CLONE_OBJECT);
+    ASSERT_NE(clone, nullptr);
+    clone->trigger();
+    Passes(2);
+    ASSERT_NE(GetObjectHeader(copy), nullptr);
+
+    ShowMenus();
+    for (uint32_t id : {ID_EDIT_WORLD_SCRIPT, ID_EDIT_PALETTE_SCRIPT, ID_EDIT_MESSAGES_SCRIPT,
+                        ID_EDIT_CONFIGURATION_SCRIPT, ID_EDIT_PREFERENCES_SCRIPT}) {
+        QAction* item = MenuAction(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_FALSE(item->isEnabled()) << id;
+    }
+    ASSERT_NE(MenuAction(ID_EDITOR_PRINT), nullptr);
+    EXPECT_TRUE(MenuAction(ID_EDITOR_PRINT)->isEnabled());
+
+    // Reached anyway (a key, a history entry): one box, answered.
+    std::vector<std::string> boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&boxes] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        std::string text;
+        for (QLabel* l : w->findChildren<QLabel*>()) text += l->text().toStdString() + " ";
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text().remove(QLatin1Char('&')) == QStringLiteral("OK")) {
+                boxes.push_back(text);
+                b->click();
+                return;
+            }
+    });
+    answer.start(20);
+    gMainFrame->OnCommand(ID_EDIT_WORLD_SCRIPT);
+    Passes(3);
+    answer.stop();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("not available"), std::string::npos) << boxes[0];
+
+    QAction* undo = EnabledMenuItem(ID_EDIT_UNDO);
+    ASSERT_NE(undo, nullptr);
+    undo->trigger();
+    Passes(3);
+    EXPECT_EQ(GetObjectHeader(copy), nullptr) << "the clone was undone: the history was kept";
     RunExitRoutines();
 }

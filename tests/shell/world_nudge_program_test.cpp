@@ -1,7 +1,7 @@
 // Nudging in the Qt program, as a user does it: the program started on a
-// saved world goes to the world editor, a click selects an object, Ctrl+Page
-// Up twice lifts it two steps, Ctrl+Shift+Page Up raises its top face by a
-// step, Ctrl+Right moves it and Edit > Undo takes that move back (its text on
+// saved world goes to the world editor, a click selects an object, Alt+Page
+// Up twice lifts it two steps, Alt+Shift+Page Up raises its top face by a
+// step, Alt+Right moves it and Edit > Undo takes that move back (its text on
 // the status bar's prompt line); File > Save writes the world, and started
 // again on that file the object is where the steps put it.
 //
@@ -120,11 +120,11 @@ TEST(WorldNudgeProgram, StepKeysMoveAndSizeTheObjectAndTheWorldKeepsIt) {
         expected[1] += 2 * step;
         expected[4] += step;
         view->setFocus();
-        Press(view, Qt::Key_PageUp, Qt::ControlModifier);
-        Press(view, Qt::Key_PageUp, Qt::ControlModifier);
-        Press(view, Qt::Key_PageUp, Qt::ControlModifier | Qt::ShiftModifier);
+        Press(view, Qt::Key_PageUp, Qt::AltModifier);
+        Press(view, Qt::Key_PageUp, Qt::AltModifier);
+        Press(view, Qt::Key_PageUp, Qt::AltModifier | Qt::ShiftModifier);
         EXPECT_EQ(PlaceAndSize(chosen), expected);
-        Press(view, Qt::Key_Right, Qt::ControlModifier);
+        Press(view, Qt::Key_Right, Qt::AltModifier);
         EXPECT_NE(PlaceAndSize(chosen), expected);
         MenuAction(ID_EDIT_UNDO)->trigger();
         Passes(3);

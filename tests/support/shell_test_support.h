@@ -13,6 +13,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QString>
 #include <vector>
 #include <gtest/gtest.h>
@@ -177,7 +180,9 @@ inline void ShootScreen(const char* suffix = "") {
     QApplication::processEvents();
     QString path = QString::fromLocal8Bit(shot);
     if (*suffix) path.insert(path.lastIndexOf('.'), QString::fromLatin1(suffix));
-    QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path});
+    // Without the screen grabber the program takes its own screen.
+    if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}) != 0)
+        if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(path);
 }
 
 // Mode > Beholder, then File > Save from its menu, as a user saves an edited

@@ -1,0 +1,185 @@
+// Picking points in the Qt program's shape editor, as a user does: with
+// nothing picked the tool bar's six step buttons are grey; a click on corner
+// 0 and a rubber band round corner 7 pick them, and each picked point wears
+// a square in the point-marker colour (settings colour 21) where before it
+// had the corner's cross; Points > Create Geometric makes point 8 between
+// them, and the tool bar's +Y button moves it (the buttons are lit now):
+// its square goes with it. Show Selected Points hides the other points: the
+// hidden corners lose their marks.
+//
+// Under a screenshot run (FW_SHOT_FILE) the screen is taken with the two
+// corners picked.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <string>
+
+#include "editors/shape/shape_editor.h"
+#include "editors/shape/shape_views.h"
+#include "editors/world/world_tree.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kShowCorners = 0x10, kShowPoints = 0x01;
+constexpr int kPointMarkerColour = 21;  // settings byte
+constexpr int kCornerColour = 2;        // settings byte: the corners' crosses
+constexpr int kHalf = 3;                // half the side of a picked point's square
+const uint32_t kStepButtons[] = {ID_POINTS_MINUS_X, ID_POINTS_PLUS_X, ID_POINTS_MINUS_Y,
+                                 ID_POINTS_PLUS_Y,  ID_POINTS_MINUS_Z, ID_POINTS_PLUS_Z};
+
+QRgb PaletteColour(int index) {
+    const uint8_t* p = gPaletteRgb + 3 * index;
+    return qRgb(p[0], p[1], p[2]);
+}
+
+// Where the main view shows point p (its projection, as the editor picks by it).
+QPoint Shown(int p) {
+    const int16_t* r = gShapeTransformedPoints + p * kViewPointWords;
+    EXPECT_EQ(gShapePointClipCodes[p], 0) << p;
+    return QPoint(LoadI16(gCurrentView, VIEWREC_CENTRE_X) + r[0] * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH) / r[2],
+                  LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - r[1] * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / r[2]);
+}
+
+QImage ViewPicture() {
+    QApplication::processEvents();
+    return gMainFrame->View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The four corners of the square round `at` in the point-marker colour.
+bool SquareAt(const QImage& picture, QPoint at) {
+    const QRgb c = PaletteColour(gCnfgSettings[kPointMarkerColour]);
+    for (int dx : {-kHalf, kHalf})
+        for (int dy : {-kHalf, kHalf})
+            if (picture.pixel(at.x() + dx, at.y() + dy) != c) return false;
+    return true;
+}
+
+// The corner's cross: its arms two pixels out in the corners' colour.
+bool CrossAt(const QImage& picture, QPoint at) {
+    const QRgb c = PaletteColour(gCnfgSettings[kCornerColour]);
+    return picture.pixel(at.x() - 2, at.y()) == c && picture.pixel(at.x() + 2, at.y()) == c &&
+           picture.pixel(at.x(), at.y() - 2) == c && picture.pixel(at.x(), at.y() + 2) == c;
+}
+
+// A press at `from`, the mouse moved to `to` and released there.
+void Drag(QPoint from, QPoint to) {
+    QWidget* view = gMainFrame->View();
+    // The press runs the click, which follows the pointer until the release:
+    // the move and the release come from timers set before it.
+    if (to != from)
+        QTimer::singleShot(100, view, [view, to] {
+            QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+        });
+    QTimer::singleShot(250, view, [view, to] { QTest::mouseRelease(view, Qt::LeftButton, {}, to); });
+    // The pointer over the view (its move taken first), then the press.
+    QCursor::setPos(view->mapToGlobal(from));
+    QApplication::processEvents();
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    Passes(3);
+    QTest::qWait(350);
+    Passes(2);
+}
+
+QToolButton* StepButton(uint32_t id) {
+    for (QToolButton* b : gMainFrame->findChildren<QToolButton*>())
+        if (b->defaultAction() && b->defaultAction()->data().toUInt() == id) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ShapePointPickProgram, PickedPointsShowAndMoveByTheToolBar) {
+    TempDir dir;
+    const std::string world = dir.file("Picked Points.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    SetCurrentObject(1);
+    MenuAction(ID_MODE_SHAPE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+    ASSERT_NE(gPaletteRgb, nullptr);
+    StoreU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS,
+             LoadU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS) | kShowCorners | kShowPoints);
+    RedrawShapeEditor(0);
+    Passes(2);
+
+    // Nothing picked: the step buttons are there and grey.
+    gMainFrame->UpdateCommandUI();
+    for (uint32_t id : kStepButtons) {
+        QToolButton* b = StepButton(id);
+        ASSERT_NE(b, nullptr) << id;
+        EXPECT_FALSE(b->isEnabled()) << id;
+    }
+
+    const QPoint corner0 = Shown(0), corner7 = Shown(7), corner3 = Shown(3);
+    QImage before = ViewPicture();
+    EXPECT_TRUE(CrossAt(before, corner0));
+    EXPECT_FALSE(SquareAt(before, corner0));
+    EXPECT_FALSE(SquareAt(before, corner7));
+
+    // A click on corner 0, a band round corner 7.
+    Drag(corner0, corner0);
+    ASSERT_EQ(gShapeSelectionHead, 0);
+    Drag(corner7 - QPoint(12, 12), corner7 + QPoint(12, 12));
+    ASSERT_EQ(gShapeSelectionHead, 7);
+    ASSERT_EQ(gShapeSelectionCount, 2);
+    QImage picked = ViewPicture();
+    EXPECT_TRUE(SquareAt(picked, corner0));
+    EXPECT_TRUE(SquareAt(picked, corner7));
+    EXPECT_FALSE(SquareAt(picked, corner3)) << "an unpicked corner keeps its cross";
+    EXPECT_TRUE(CrossAt(picked, corner3));
+    ShootScreen();
+
+    // Point 8 between them, moved by the tool bar's +Y.
+    QAction* create = EnabledMenuItem(ID_SHAPE_CREATE_GEOMETRIC_POINT);
+    ASSERT_NE(create, nullptr);
+    create->trigger();
+    Passes(3);
+    ASSERT_EQ(gShapeSelectionHead, 8);
+    RedrawShapeEditor(0);
+    Passes(1);
+    const QPoint point8 = Shown(8);
+    EXPECT_TRUE(SquareAt(ViewPicture(), point8));
+    gMainFrame->UpdateCommandUI();
+    for (uint32_t id : kStepButtons) EXPECT_TRUE(StepButton(id)->isEnabled()) << id;
+    StepButton(ID_POINTS_PLUS_Y)->click();
+    Passes(3);
+    RedrawShapeEditor(0);
+    Passes(1);
+    const QPoint moved = Shown(8);
+    EXPECT_NE(moved, point8) << "+Y moved point 8";
+    QImage after = ViewPicture();
+    EXPECT_TRUE(SquareAt(after, moved));
+
+    // Only the selected points shown: the hidden corners have no mark.
+    QAction* showSelected = EnabledMenuItem(ID_SHOW_SELECTED_POINTS);
+    ASSERT_NE(showSelected, nullptr);
+    showSelected->trigger();
+    Passes(3);
+    EXPECT_FALSE(CrossAt(ViewPicture(), corner3));
+    RunExitRoutines();
+}
