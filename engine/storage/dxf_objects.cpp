@@ -278,6 +278,9 @@ uint8_t* BuildDxfObject(uint8_t* block, int32_t n, int32_t a, int32_t b) {
             int32_t c = PairColour(block, f, &intensity);
             colours.push_back(DxfColourByte(block, c, intensity, 3));
         }
+        // A one-facet record is padded to the type's least length.
+        if (colours.size() < size_t(gAttrMinLength[ATTR_CURRENT_COLOURS]))
+            colours.resize(size_t(gAttrMinLength[ATTR_CURRENT_COLOURS]), 0);
         StoreI16(colours.data(), ATTRHEAD_TYPE, ATTR_CURRENT_COLOURS);
         StoreU16(colours.data(), ATTRHEAD_LENGTH, uint16_t(colours.size()));
         total += int32_t(colours.size());
@@ -379,9 +382,14 @@ uint8_t* ExpandDxfBlockInsert(uint8_t* block, int32_t a, int32_t b, uint8_t* par
             }
             uint8_t* target = gDxfBlocks + (number - 1) * kDxfBlockSize;
             for (int c = 0; c < 3; ++c) {
-                StoreD(target, DXFBLOCK_INSERT_AT + 8 * c, LoadD(ins, DXFINSERT_AT + 8 * c));
-                StoreD(target, DXFBLOCK_INSERT_SCALE + 8 * c,
-                       LoadD(block, DXFBLOCK_INSERT_SCALE + 8 * c) * LoadD(ins, DXFINSERT_SCALE + 8 * c));
+                // The inserted block's object is a child of this block's
+                // object, whose position is this block's minimum corner (its
+                // maximum on a mirrored axis): the insertion point is taken
+                // relative to that corner and scaled as this block is.
+                const double scale = LoadD(block, DXFBLOCK_INSERT_SCALE + 8 * c);
+                const double corner = LoadD(block, (scale < 0 ? DXFBLOCK_MAX : DXFBLOCK_MIN) + 8 * c);
+                StoreD(target, DXFBLOCK_INSERT_AT + 8 * c, scale * (LoadD(ins, DXFINSERT_AT + 8 * c) - corner));
+                StoreD(target, DXFBLOCK_INSERT_SCALE + 8 * c, scale * LoadD(ins, DXFINSERT_SCALE + 8 * c));
                 StoreD(target, DXFBLOCK_ROTATION + 8 * c, LoadD(ins, DXFINSERT_ROTATION + 8 * c));
             }
             std::memcpy(target + DXFBLOCK_EXTRA, ins + DXFINSERT_EXTRA, kDxfExtraSize);
