@@ -412,7 +412,14 @@ struct Converter {
 // insert on a layer of its own puts the block there, so that the block's
 // entities on layer 0 (and their by-layer colours) take the insert's layer;
 // an insert on layer 0 leaves the layer the block inherited.
-void PlaceOnInsertLayer(uint8_t* block, uint8_t*) {
+// What the insert callback cell held before this conversion (the host's
+// empty routine, or another's) is called first, as the host would have.
+using InsertCallback = void (*)(uint8_t*, uint8_t*);
+void* gEarlierInsertCallback;
+
+void PlaceOnInsertLayer(uint8_t* block, uint8_t* parent) {
+    if (gEarlierInsertCallback && gEarlierInsertCallback != reinterpret_cast<void*>(&PlaceOnInsertLayer))
+        reinterpret_cast<InsertCallback>(gEarlierInsertCallback)(block, parent);
     if (!block) return;
     char layer[kExtraSize] = {};
     std::memcpy(layer, block + kBlockExtra, kExtraSize - 1);
@@ -426,11 +433,12 @@ void* Function(uint32_t request, void* arg) {
     Service<FWAPI_DxfResetState>(APICELL_DXF_RESET_STATE)();
     int32_t r;
     {
-        void* const kept = gCells[APICELL_DXF_INSERT_CALLBACK];
+        gEarlierInsertCallback = gCells[APICELL_DXF_INSERT_CALLBACK];
         gCells[APICELL_DXF_INSERT_CALLBACK] = reinterpret_cast<void*>(&PlaceOnInsertLayer);
         Converter c;
         r = c.Run(static_cast<const char*>(arg));
-        gCells[APICELL_DXF_INSERT_CALLBACK] = kept;
+        gCells[APICELL_DXF_INSERT_CALLBACK] = gEarlierInsertCallback;
+        gEarlierInsertCallback = nullptr;
     }
     Service<FWAPI_DxfVoid>(APICELL_DXF_FREE_ALL)();
     return reinterpret_cast<void*>(intptr_t(r));

@@ -13,7 +13,7 @@
 // colour its Color node gives it; any other face the diffuse colour of its
 // Material (Coin's default grey without one). No file the scene names is
 // read: neither texture pictures, nor inlined scenes, nor the prototypes of
-// an EXTERNPROTO (a scene that declares one is refused before it is read).
+// an EXTERNPROTO (a scene that declares one is refused).
 //
 // Exit status: 0 the reply was written (it may carry an error record), 1 the
 // scene could not be read, 2 wrong arguments.
