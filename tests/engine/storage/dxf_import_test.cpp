@@ -578,19 +578,27 @@ TEST(DxfImport, BlocksOnLayerZeroTakeTheInsertsLayer) {
     }
 }
 
-// A face flat in z gives its block no finite scale on z, so the shading
-// light has no finite place: the facet is lit evenly (intensity 0), not by
-// a number made of a NaN.
-TEST(DxfImport, AFlatFaceUnderShadingGetsAnEvenLight) {
+// A facet whose x extent is a denormal number gives its block an infinite
+// scale on x, and a shading light off the y-z plane no finite place: the
+// facet is lit evenly (intensity 0), not by a number made of a NaN.
+TEST(DxfImport, AFacetOfNoFiniteScaleUnderShadingGetsAnEvenLight) {
     Engine e;
-    gDxfOptions = DXFBLOCKF_SHADE;
-    DxfWriter w;
-    w.Section("ENTITIES").Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}, "0", 5).EndSection();
-    ASSERT_EQ(RunDxfConverter(e.Write(w.End()).c_str()), 0);
-    uint8_t* block = FindDxfBlock(DXFCONV_MODEL_BLOCK);
-    ASSERT_NE(block, nullptr);
-    ASSERT_EQ(LoadI32(block, DXFBLOCK_BUILT_FACETS), 1);
-    const auto* pairs = PtrAs<uint8_t>(LoadU32(block, DXFBLOCK_PAIRS));
+    ResetDxfState();
+    uint8_t* b = AddDxfBlock();
+    ASSERT_NE(b, nullptr);
+    StoreU16(b, DXFBLOCK_FLAGS, uint16_t(LoadU16(b, DXFBLOCK_FLAGS) | DXFBLOCKF_SHADE));
+    uint8_t* f = AddDxfFacet(3);
+    ASSERT_NE(f, nullptr);
+    const double corners[3][3] = {{0, 0, 0}, {1e-310, 0, 1}, {0, 1, 0}};
+    for (int v = 0; v < 3; ++v)
+        for (int a = 0; a < 3; ++a)
+            fwbytes::Store<double>(f, kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X + 8 * a, corners[v][a]);
+    gDxfLightPosition[0] = int16_t(kDxfShapeUnits);
+    const int32_t built = BuildDxfShapes(b);
+    gDxfLightPosition[0] = 0;
+    ASSERT_EQ(built, 0);
+    ASSERT_EQ(LoadI32(b, DXFBLOCK_BUILT_FACETS), 1);
+    const auto* pairs = PtrAs<uint8_t>(LoadU32(b, DXFBLOCK_PAIRS));
     ASSERT_NE(pairs, nullptr);
     EXPECT_EQ(LoadI16(pairs, DXFPAIR_INTENSITY), 0);
 }

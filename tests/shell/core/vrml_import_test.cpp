@@ -325,7 +325,8 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         SCOPED_TRACE(c.name);
         HeadlessClearAlerts();
         EXPECT_FALSE(ImportVrmlFile(c.path));
-        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_EQ(HeadlessAlerts().size(), 1u);
+        if (HeadlessAlerts().empty()) continue;
         EXPECT_EQ(HeadlessAlerts()[0].text.rfind("The VRML file cannot be imported: ", 0), 0u) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("POINTS.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("more than 2048 points"), std::string::npos) << HeadlessAlerts()[0].text;
