@@ -292,6 +292,7 @@ enum {
     APICELL_FREE_ENGINE_BLOCK = 477,
     /* The host's state: data cells. */
     APICELL_DXF_PROGRESS_MODE = 457,   /* int16 */
+    APICELL_DXF_ARC_STEPS = 458,       /* int32: the converter's, the pieces of a whole turn of an arc */
     APICELL_DXF_FACET_COUNT = 459,     /* int32 */
     APICELL_DXF_FACETS = 460,          /* uint8_t* (native) */
     APICELL_DXF_SUBDIVISION = 461,     /* 32-byte record */

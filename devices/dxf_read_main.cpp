@@ -10,6 +10,8 @@
 #include <dime/Layer.h>
 #include <dime/Model.h>
 #include <dime/entities/3DFace.h>
+#include <dime/entities/Arc.h>
+#include <dime/entities/Circle.h>
 #include <dime/entities/Block.h>
 #include <dime/entities/Insert.h>
 #include <dime/entities/LWPolyline.h>
@@ -20,6 +22,7 @@
 #include <dime/sections/EntitiesSection.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +53,41 @@ struct Reader {
         f.layer = e->getLayerName() ? e->getLayerName() : "";
         f.corners = std::move(corners);
         b.faces.push_back(std::move(f));
+    }
+
+    // A face whose sides may be arcs: `bulges` has one entry per corner (the
+    // side to the next corner), all 0 for straight sides.
+    void AddCurvedFace(DxfReplyBlock& b, const dimeEntity* e, std::vector<DxfReplyPoint> corners,
+                       std::vector<double> bulges) {
+        const size_t before = b.faces.size();
+        AddFace(b, e, std::move(corners));
+        if (b.faces.size() > before) b.faces.back().bulges = std::move(bulges);
+    }
+
+    // A point of an entity's own plane (its extrusion direction; the plane
+    // of a drawing seen from below mirrors x) in the drawing's axes.
+    static DxfReplyPoint PlanePoint(const dimeExtrusionEntity* e, double x, double y, double z) {
+        const dimeVec3f& dir = e->getExtrusionDir();
+        return {dir.z < 0 ? -x : x, y, dir.z < 0 ? -z : z};
+    }
+
+    // An arc from its start to its end angle (degrees, counter-clockwise) as
+    // one curved side; a whole turn is a circle.
+    void AddArc(DxfReplyBlock& b, const dimeExtrusionEntity* e, const dimeVec3f& c, double r, double from, double to) {
+        if (!(r > 0) || !std::isfinite(r) || !std::isfinite(from) || !std::isfinite(to)) return;
+        constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+        double sweep = std::fmod(to - from, 360.0);
+        if (sweep <= 0) sweep += 360.0;
+        if (sweep >= 360.0 || to - from == 0) {
+            // Two half circles, closed.
+            AddCurvedFace(b, e, {PlanePoint(e, c.x + r, c.y, c.z), PlanePoint(e, c.x - r, c.y, c.z)}, {1.0, 1.0});
+            return;
+        }
+        const DxfReplyPoint p0 = PlanePoint(e, c.x + r * std::cos(from * kDegrees), c.y + r * std::sin(from * kDegrees), c.z);
+        const DxfReplyPoint p1 = PlanePoint(e, c.x + r * std::cos(to * kDegrees), c.y + r * std::sin(to * kDegrees), c.z);
+        // Seen from below the turn runs the other way.
+        const double bulge = std::tan(sweep * kDegrees / 4) * (e->getExtrusionDir().z < 0 ? -1 : 1);
+        AddCurvedFace(b, e, {p0, p1}, {bulge, 0.0});
     }
 
     void AddLines(DxfReplyBlock& b, const dimeEntity* e, const std::vector<DxfReplyPoint>& points, bool closed) {
@@ -93,6 +131,7 @@ struct Reader {
             i.at = P(ins->getInsertionPoint());
             i.scale = P(ins->getScale());
             i.rotation = ins->getRotAngle();
+            i.layer = ins->getLayerName() ? ins->getLayerName() : "";
             b.inserts.push_back(std::move(i));
             return;
         }
@@ -111,8 +150,34 @@ struct Reader {
             const dxfdouble* ys = p->getYCoords();
             if (n <= 0 || !xs || !ys) return;
             std::vector<DxfReplyPoint> points;
-            for (int k = 0; k < n; ++k) points.push_back({xs[k], ys[k], p->getElevation()});
-            return AddLines(b, e, points, p->getFlags() & 1);
+            for (int k = 0; k < n; ++k) points.push_back(PlanePoint(p, xs[k], ys[k], p->getElevation()));
+            const bool closed = p->getFlags() & 1;
+            const dxfdouble* bulges = p->getBulges();
+            bool curved = false;
+            for (int k = 0; bulges && k < n; ++k) curved |= bulges[k] != 0 && std::isfinite(bulges[k]);
+            if (!curved) return AddLines(b, e, points, closed);
+            const double turn = p->getExtrusionDir().z < 0 ? -1 : 1;
+            auto bulge = [&](int k) { return std::isfinite(bulges[k]) ? bulges[k] * turn : 0.0; };
+            if (closed) {
+                std::vector<double> all;
+                for (int k = 0; k < n; ++k) all.push_back(bulge(k));
+                return AddCurvedFace(b, e, points, all);
+            }
+            for (int k = 0; k + 1 < n && reply.error.empty(); ++k) {
+                if (bulge(k) == 0) AddFace(b, e, {points[size_t(k)], points[size_t(k) + 1]});
+                else AddCurvedFace(b, e, {points[size_t(k)], points[size_t(k) + 1]}, {bulge(k), 0.0});
+            }
+            return;
+        }
+        case dimeBase::dimeArcType: {
+            auto* a = static_cast<dimeArc*>(e);
+            dimeVec3f c;
+            a->getCenter(c);
+            return AddArc(b, a, c, a->getRadius(), a->getStartAngle(), a->getEndAngle());
+        }
+        case dimeBase::dimeCircleType: {
+            auto* c = static_cast<dimeCircle*>(e);
+            return AddArc(b, c, c->getCenter(), c->getRadius(), 0, 360);
         }
         case dimeBase::dimeLineType: {
             auto* l = static_cast<dimeLine*>(e);

@@ -40,14 +40,18 @@ std::string WriteDxfReply(const DxfReply& reply) {
             PutPoint(s, i.at);
             PutPoint(s, i.scale);
             PutReplyDouble(s, i.rotation);
+            PutReplyText(s, i.layer, kDxfReplyTextMax);
         }
         for (const DxfReplyFace& f : b.faces) {
             if (f.corners.empty() || f.corners.size() > size_t(kDxfReplyMaxCorners)) continue;
-            s.push_back(char(DXFREPLY_FACE));
+            const bool curved = f.bulges.size() == f.corners.size();
+            s.push_back(char(curved ? DXFREPLY_CURVED_FACE : DXFREPLY_FACE));
             PutReplyU32(s, uint32_t(f.colour));
             PutReplyText(s, f.layer, kDxfReplyTextMax);
             PutReplyU16(s, uint16_t(f.corners.size()));
             for (const DxfReplyPoint& p : f.corners) PutPoint(s, p);
+            if (curved)
+                for (double b : f.bulges) PutReplyDouble(s, b);
         }
     }
     if (!reply.error.empty()) {
@@ -85,7 +89,8 @@ std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out) {
             out.blocks.push_back(std::move(b));
             break;
         }
-        case DXFREPLY_FACE: {
+        case DXFREPLY_FACE:
+        case DXFREPLY_CURVED_FACE: {
             if (out.blocks.empty()) return "a face comes before any block";
             DxfReplyFace f;
             f.colour = c.I32();
@@ -94,6 +99,10 @@ std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out) {
             if (c.fault.empty() && (n == 0 || n > kDxfReplyMaxCorners)) return "a face has " + std::to_string(n) + " corners";
             if (c.fault.empty() && size_t(n) * 24 > c.left) return "the reply ends early";
             for (uint16_t k = 0; k < n && c.fault.empty(); ++k) f.corners.push_back(Point(c));
+            if (tag == DXFREPLY_CURVED_FACE) {
+                if (c.fault.empty() && size_t(n) * 8 > c.left) return "the reply ends early";
+                for (uint16_t k = 0; k < n && c.fault.empty(); ++k) f.bulges.push_back(c.Double());
+            }
             out.blocks.back().faces.push_back(std::move(f));
             break;
         }
@@ -104,6 +113,7 @@ std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out) {
             i.at = Point(c);
             i.scale = Point(c);
             i.rotation = c.Double();
+            i.layer = c.Text();
             out.blocks.back().inserts.push_back(std::move(i));
             break;
         }

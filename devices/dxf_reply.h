@@ -11,7 +11,11 @@
 //                 that follow belong to it
 //   'F' face      int32 colour number, text layer, uint16 corner count n
 //                 (1 to kDxfReplyMaxCorners), n * double x, y, z
+//   'G' curved face  as 'F', then n * double bulge: the bulge of the side
+//                 from corner k to the next (tan of a quarter of the arc's
+//                 angle, positive counter-clockwise; 0 a straight side)
 //   'I' insert    text block name, double x, y, z, scale x, y, z, rotation
+//                 (degrees, counter-clockwise), text layer
 //   'X' error     text: the drawing is damaged in a way the reader found
 //   'E' end       nothing may follow
 // The reader is a separate process because the DXF library it uses can crash
@@ -22,7 +26,7 @@
 #include <string>
 #include <vector>
 
-constexpr char kDxfReplyMagic[8] = {'F', 'W', 'D', 'X', 'F', 'R', '1', '\n'};
+constexpr char kDxfReplyMagic[8] = {'F', 'W', 'D', 'X', 'F', 'R', '2', '\n'};
 constexpr int32_t kDxfReplyTextMax = 255;
 constexpr int32_t kDxfReplyMaxCorners = 255;
 // The most the converter reads back, and the most items of each kind.
@@ -33,6 +37,7 @@ enum : uint8_t {
     DXFREPLY_LAYER = 'L',
     DXFREPLY_BLOCK = 'B',
     DXFREPLY_FACE = 'F',
+    DXFREPLY_CURVED_FACE = 'G',
     DXFREPLY_INSERT = 'I',
     DXFREPLY_ERROR = 'X',
     DXFREPLY_END = 'E',
@@ -41,15 +46,20 @@ enum : uint8_t {
 struct DxfReplyPoint {
     double x = 0, y = 0, z = 0;
 };
+// A face: three or more corners close a facet; two are a line. With bulges
+// (one per corner) its sides are arcs, and a two-corner face whose second
+// bulge is not 0 is closed too (a circle is two half circles).
 struct DxfReplyFace {
     int32_t colour = 256;
     std::string layer;
     std::vector<DxfReplyPoint> corners;
+    std::vector<double> bulges;  // empty, or one per corner
 };
 struct DxfReplyInsert {
     std::string block;
     DxfReplyPoint at, scale{1, 1, 1};
     double rotation = 0;
+    std::string layer;
 };
 struct DxfReplyBlock {
     std::string name;

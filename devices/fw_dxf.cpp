@@ -11,7 +11,10 @@
 // ENTITIES a block named DXFCONV_MODEL_BLOCK, inserted nowhere; 3DFACE gives a
 // triangle or a quadrilateral, a polyface mesh one facet per face record, a
 // closed LWPOLYLINE or POLYLINE one facet, an open one and LINE two-point
-// facets; INSERT becomes an insert with its point, scale and rotation about z.
+// facets, a CIRCLE a facet and an ARC (and the bulged sides of an
+// LWPOLYLINE) straight pieces by the options' arc iterations; INSERT
+// becomes an insert with its point, scale, rotation about z
+// (counter-clockwise in the drawing, so negated for the world) and layer.
 // Colours: 0 (by block) and 256 (by layer, when the entity is on the block's
 // layer) go to the host as they are; any other colour number, and by-layer
 // colours of other layers, go through the standard colour numbers' RGB to the
@@ -21,7 +24,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +45,16 @@ constexpr int32_t kBlockName = 0, kBlockBase = 266, kBlockFlags = 434;
 // shade colours, turn facets outward, chain coplanar facets.
 constexpr uint32_t kBlockOptionFlags = 0x0004 | 0x0008 | 0x0100 | 0x0200;
 constexpr int32_t kBlockSize = 834, kNameSize = 256;
-constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52;
+constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52, kInsertExtra = 76;
+// The block's layer name, and the 128 bytes the host copies into a block
+// from the insert that places it: here the insert's layer name.
+constexpr int32_t kBlockLayer = 436, kBlockExtra = 698, kExtraSize = 128;
+// Arcs become straight pieces: the options' arc iterations (cell 458) cut
+// a whole turn into that many; without a usable count, kArcStepsDefault.
+// A closed face keeps to the host's most edges of a facet.
+constexpr int32_t kArcStepsDefault = 20, kArcStepsMost = 100, kFacetCornersMost = 32;
+// The layer whose entities in a block take the layer of the insert.
+constexpr const char* kBlockLayerName = "0";
 constexpr int32_t kColourByBlock = 0, kColourByLayer = 256, kColourDefault = 7;
 constexpr int32_t kNothingToBuild = -48;
 // The block choice: a block flag the user clears for a block not to import.
@@ -106,6 +121,58 @@ int32_t PaletteColour(int64_t c) {
 
 void Fail(const char* format, const char* text) { Service<FWAPI_DxfReportError>(APICELL_DXF_REPORT_ERROR)(format, text); }
 
+// The corners of the side from a to b with bulge `bulge` cut into `pieces`
+// straight pieces, without b: a, then the points between on the arc (in the
+// drawing's xy plane, z going evenly from a to b).
+void ArcCorners(const DxfReplyPoint& a, const DxfReplyPoint& b, double bulge, int pieces,
+                std::vector<DxfReplyPoint>& out) {
+    out.push_back(a);
+    const double cx = b.x - a.x, cy = b.y - a.y;
+    if (bulge == 0 || pieces < 2 || (cx == 0 && cy == 0)) return;
+    // The centre lies off the chord's middle along its left normal.
+    const double off = (1 - bulge * bulge) / (4 * bulge);
+    const double ox = (a.x + b.x) / 2 - off * cy, oy = (a.y + b.y) / 2 + off * cx;
+    const double r = std::hypot(a.x - ox, a.y - oy), start = std::atan2(a.y - oy, a.x - ox);
+    const double sweep = 4 * std::atan(bulge);
+    for (int k = 1; k < pieces; ++k) {
+        const double t = double(k) / pieces;
+        out.push_back({ox + r * std::cos(start + sweep * t), oy + r * std::sin(start + sweep * t), a.z + (b.z - a.z) * t});
+    }
+}
+
+// The pieces of a side with bulge `bulge` when a whole turn takes `steps`.
+int ArcPieces(double bulge, int steps) {
+    constexpr double kTurn = 2 * 3.14159265358979323846;
+    const double angle = 4 * std::atan(std::fabs(bulge));
+    return std::max(1, int(std::ceil(steps * angle / kTurn - 1e-9)));
+}
+
+// A face with arcs for sides as faces of straight sides: a closed one stays
+// one face, an open one (a curved line) becomes its straight pieces.
+std::vector<DxfReplyFace> Straighten(const DxfReplyFace& f, int steps) {
+    if (f.bulges.size() != f.corners.size() || f.corners.size() < 2) return {f};
+    const size_t n = f.corners.size();
+    const bool closed = n >= 3 || f.bulges[1] != 0;
+    const size_t sides = closed ? n : 1;
+    DxfReplyFace straight{f.colour, f.layer, {}, {}};
+    for (int s = steps; s >= 1; --s) {
+        size_t corners = 0;
+        for (size_t k = 0; k < sides; ++k) corners += size_t(ArcPieces(f.bulges[k], s));
+        if (!closed || corners <= size_t(kFacetCornersMost) || s == 1) {
+            straight.corners.clear();
+            for (size_t k = 0; k < sides; ++k)
+                ArcCorners(f.corners[k], f.corners[(k + 1) % n], f.bulges[k], ArcPieces(f.bulges[k], s), straight.corners);
+            break;
+        }
+    }
+    if (closed) return {straight};
+    straight.corners.push_back(f.corners[1]);
+    std::vector<DxfReplyFace> lines;
+    for (size_t k = 0; k + 1 < straight.corners.size(); ++k)
+        lines.push_back({f.colour, f.layer, {straight.corners[k], straight.corners[k + 1]}, {}});
+    return lines;
+}
+
 // Runs the reader on `path`; "" with its reply in `out`, or why not.
 std::string RunReader(const char* path, std::string& out) {
 #ifdef FW_DXF_READER_PATH
@@ -164,7 +231,11 @@ struct Converter {
         PutDouble(rec + kInsertScale, ins.scale.x);
         PutDouble(rec + kInsertScale + 8, ins.scale.y);
         PutDouble(rec + kInsertScale + 16, ins.scale.z);
-        PutDouble(rec + kInsertRotation + 16, ins.rotation);
+        // The insert's layer (the host holds layer names of kLayerNameSize bytes).
+        std::memset(rec + kInsertExtra, 0, kExtraSize);
+        std::strncpy(reinterpret_cast<char*>(rec + kInsertExtra), ins.layer.c_str(), kLayerNameSize - 1);
+        // A drawing turns counter-clockwise; the world's angle about z turns +a as x to -y.
+        PutDouble(rec + kInsertRotation + 16, -ins.rotation);
         return true;
     }
 
@@ -219,6 +290,60 @@ struct Converter {
         return true;
     }
 
+    // Whether a block is a layout of the drawing (R2000 and later list the
+    // model and paper spaces as blocks): it is never inserted and never offered.
+    static bool IsLayoutBlock(const std::string& name) {
+        auto startsWith = [&](const char* prefix) {
+            const size_t n = std::strlen(prefix);
+            if (name.size() < n) return false;
+            for (size_t k = 0; k < n; ++k)
+                if (std::toupper(static_cast<unsigned char>(name[k])) != std::toupper(static_cast<unsigned char>(prefix[k])))
+                    return false;
+            return true;
+        };
+        return startsWith("*Model_Space") || startsWith("*Paper_Space");
+    }
+
+    // The names of the blocks the drawing's entities insert, directly or
+    // through other blocks (the first definition of a name counts).
+    std::set<std::string> InsertedBlocks() const {
+        std::map<std::string, const DxfReplyBlock*> byName;
+        for (const DxfReplyBlock& b : drawing.blocks) byName.emplace(b.name, &b);
+        std::set<std::string> seen;
+        std::vector<const DxfReplyBlock*> pending;
+        if (auto it = byName.find(DXFCONV_MODEL_BLOCK); it != byName.end()) pending.push_back(it->second);
+        while (!pending.empty()) {
+            const DxfReplyBlock* b = pending.back();
+            pending.pop_back();
+            for (const DxfReplyInsert& i : b->inserts) {
+                auto it = byName.find(i.block);
+                if (it != byName.end() && seen.insert(i.block).second) pending.push_back(it->second);
+            }
+        }
+        return seen;
+    }
+
+    // Whether a face of three or more corners encloses no area (its corners
+    // lie on one line or one point): such a face adds nothing. A two-corner
+    // face is a line and stays.
+    static bool WithoutArea(const DxfReplyFace& f) {
+        if (f.corners.size() < 3) return false;
+        double n[3] = {0, 0, 0}, extent = 0;
+        const DxfReplyPoint& o = f.corners[0];
+        for (size_t k = 0; k < f.corners.size(); ++k) {
+            const DxfReplyPoint& a = f.corners[k];
+            const DxfReplyPoint& b = f.corners[(k + 1) % f.corners.size()];
+            n[0] += (a.y - b.y) * (a.z + b.z);
+            n[1] += (a.z - b.z) * (a.x + b.x);
+            n[2] += (a.x - b.x) * (a.y + b.y);
+            extent = std::max({extent, std::fabs(a.x - o.x), std::fabs(a.y - o.y), std::fabs(a.z - o.z)});
+        }
+        // Twice the area against the square of the face's size, with room for rounding.
+        constexpr double kFlat = 1e-12;
+        const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        return !(area > kFlat * extent * extent);
+    }
+
     // Hands a checked reply to the host.
     int32_t Feed() {
         if (!drawing.error.empty()) {
@@ -234,12 +359,17 @@ struct Converter {
         }
         // Blocks in the drawing's order; a repeated name keeps its first definition.
         std::vector<const DxfReplyBlock*> blocks;
+        const std::set<std::string> inserted = InsertedBlocks();
         for (const DxfReplyBlock& b : drawing.blocks) {
             if (b.name.size() >= size_t(kNameSize)) continue;
+            // Layouts and blocks nothing inserts add no shapes and are not offered.
+            if (b.name != DXFCONV_MODEL_BLOCK && (IsLayoutBlock(b.name) || !inserted.count(b.name))) continue;
             if (Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b.name.c_str())) continue;
             uint8_t* rec = Service<FWAPI_DxfAddRecord>(APICELL_DXF_ADD_BLOCK)();
             if (!rec) return -1;
             std::strcpy(reinterpret_cast<char*>(rec + kBlockName), b.name.c_str());
+            // The drawing's own entities lie on layer 0; inserted blocks take the inserting layer.
+            std::strcpy(reinterpret_cast<char*>(rec + kBlockLayer), kBlockLayerName);
             PutDouble(rec + kBlockBase, b.base.x);
             PutDouble(rec + kBlockBase + 8, b.base.y);
             PutDouble(rec + kBlockBase + 16, b.base.z);
@@ -264,13 +394,21 @@ struct Converter {
             // A block the user left out is not built; its inserts place nothing.
             if (!(BlockFlags(b->name) & kBlockChosen)) continue;
             std::snprintf(State<char[256]>(APICELL_DXF_ITEM_NAME), 256, "%s", b->name.c_str());
-            for (const DxfReplyFace& f : b->faces)
-                if (!AddFacet(f, ColourOf(f, "0"))) return -1;
+            int32_t steps = State<int32_t>(APICELL_DXF_ARC_STEPS);
+            if (steps < 1 || steps > kArcStepsMost) steps = kArcStepsDefault;
+            for (const DxfReplyFace& curved : b->faces)
+                for (const DxfReplyFace& f : Straighten(curved, steps))
+                    if (!WithoutArea(f) && !AddFacet(f, ColourOf(f, kBlockLayerName))) return -1;
             if (state() != 0) return -1;
             uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b->name.c_str());
             if (!rec) return -1;
             int32_t r = Service<FWAPI_DxfBuildShapes>(APICELL_DXF_BUILD_SHAPES)(rec);
-            // An empty block stays unbuilt and places nothing.
+            // An empty block stays unbuilt and places nothing; an empty
+            // drawing is said to be one.
+            if (r == kNothingToBuild && b->name == DXFCONV_MODEL_BLOCK) {
+                Fail("Nothing to import: %s", "the drawing has no faces, lines or curves to take");
+                return -1;
+            }
             if (r != 0 && r != kNothingToBuild) return -1;
         }
         uint8_t* top = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(DXFCONV_MODEL_BLOCK);
@@ -280,13 +418,37 @@ struct Converter {
     }
 };
 
+// Called by the host before it builds the objects of an inserted block: an
+// insert on a layer of its own puts the block there, so that the block's
+// entities on layer 0 (and their by-layer colours) take the insert's layer;
+// an insert on layer 0 leaves the layer the block inherited.
+// What the insert callback cell held before this conversion (the host's
+// empty routine, or another's) is called first, as the host would have.
+using InsertCallback = void (*)(uint8_t*, uint8_t*);
+void* gEarlierInsertCallback;
+
+void PlaceOnInsertLayer(uint8_t* block, uint8_t* parent) {
+    if (gEarlierInsertCallback && gEarlierInsertCallback != reinterpret_cast<void*>(&PlaceOnInsertLayer))
+        reinterpret_cast<InsertCallback>(gEarlierInsertCallback)(block, parent);
+    if (!block) return;
+    char layer[kExtraSize] = {};
+    std::memcpy(layer, block + kBlockExtra, kExtraSize - 1);
+    if (!layer[0] || std::strcmp(layer, kBlockLayerName) == 0) return;
+    std::memset(block + kBlockLayer, 0, kNameSize);
+    std::strncpy(reinterpret_cast<char*>(block + kBlockLayer), layer, kLayerNameSize - 1);
+}
+
 void* Function(uint32_t request, void* arg) {
     if (request != DXFCONV_IMPORT || !gCells) return reinterpret_cast<void*>(intptr_t(-2));
     Service<FWAPI_DxfResetState>(APICELL_DXF_RESET_STATE)();
     int32_t r;
     {
+        gEarlierInsertCallback = gCells[APICELL_DXF_INSERT_CALLBACK];
+        gCells[APICELL_DXF_INSERT_CALLBACK] = reinterpret_cast<void*>(&PlaceOnInsertLayer);
         Converter c;
         r = c.Run(static_cast<const char*>(arg));
+        gCells[APICELL_DXF_INSERT_CALLBACK] = gEarlierInsertCallback;
+        gEarlierInsertCallback = nullptr;
     }
     Service<FWAPI_DxfVoid>(APICELL_DXF_FREE_ALL)();
     return reinterpret_cast<void*>(intptr_t(r));

@@ -9,9 +9,11 @@
 // instance with the whole transform down to it (nested Transform nodes,
 // their translation, rotation, scale and centre). IndexedFaceSet faces are
 // taken as the polygons the file lists; other geometry (Box, Cone, ...) as
-// the triangles the library makes of it. A face takes the diffuse colour of
-// its Material (Coin's default grey without one). No file the scene names is
-// read: neither texture pictures nor inlined scenes.
+// the triangles the library makes of it. An IndexedFaceSet's face takes the
+// colour its Color node gives it; any other face the diffuse colour of its
+// Material (Coin's default grey without one). No file the scene names is
+// read: neither texture pictures, nor inlined scenes, nor the prototypes of
+// an EXTERNPROTO (a scene that declares one is refused).
 //
 // Exit status: 0 the reply was written (it may carry an error record), 1 the
 // scene could not be read, 2 wrong arguments.
@@ -19,6 +21,7 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/VRMLnodes/SoVRMLColor.h>
 #include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLGeometry.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
@@ -28,6 +31,7 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
+#include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoSeparator.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -41,6 +45,22 @@
 #include "devices/reader_program.h"
 #include "devices/vrml_reply.h"
 
+// The address sanitizer reserves its shadow memory at start: a limit on the
+// address space would stop the reader before it reads (GCC and clang tell
+// of the sanitizer each in its own way).
+#if defined(__SANITIZE_ADDRESS__)
+#define FW_READER_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FW_READER_UNDER_ASAN 1
+#endif
+#endif
+#ifdef FW_READER_UNDER_ASAN
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 namespace {
 
 // A scene with more faces than this in all, or more distinct shapes, is refused.
@@ -48,6 +68,18 @@ constexpr size_t kMaxFaces = 200000;
 constexpr size_t kMaxMeshes = 20000;
 // The reader's own CPU time limit in seconds (the library also stops it).
 constexpr rlim_t kCpuSeconds = 30;
+
+// Set when the scene declares an EXTERNPROTO: its prototype would come from
+// another file, which the reader never opens.
+bool sExternProtoNamed = false;
+
+SoProto* RefuseExternProto(SoInput*, const SbString*, const int, void*) {
+    sExternProtoNamed = true;
+    return nullptr;
+}
+
+// The library's first message about the file: what it could not read.
+std::string sFirstReadError;
 
 struct Reader {
     VrmlReply reply;
@@ -59,7 +91,7 @@ struct Reader {
         if (reply.error.empty()) reply.error = why;
     }
 
-    uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+    static uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
     void Colour(SoCallbackAction* a, int index, uint8_t rgb[3]) {
         SbColor ambient, diffuse, specular, emission;
@@ -107,7 +139,43 @@ struct Reader {
         return r->reply.error.empty() ? SoCallbackAction::CONTINUE : SoCallbackAction::ABORT;
     }
 
-    // An IndexedFaceSet: its polygons as listed, -1 ending each.
+    // The colour of face `face` of an IndexedFaceSet from its Color node, whose
+    // corners are the entries `first` to `last` (exclusive) of coordIndex: a
+    // colour per face (by colorIndex, or in face order), or per vertex (by
+    // colorIndex laid out as coordIndex, or by coordIndex itself), then the
+    // mean of the face's corners. False when the node gives no colour for it.
+    static bool FaceColour(const SoVRMLIndexedFaceSet* set, int face, int first, int last, uint8_t rgb[3]) {
+        auto* node = set->color.getValue();
+        if (!node || !node->isOfType(SoVRMLColor::getClassTypeId())) return false;
+        const SoMFColor& colours = static_cast<const SoVRMLColor*>(node)->color;
+        const int count = colours.getNum();
+        const SoMFInt32& colourIndex = set->colorIndex;
+        auto colourAt = [&](int n, SbColor& out) {
+            if (n < 0 || n >= count) return false;
+            out = colours[n];
+            return true;
+        };
+        SbColor c;
+        if (!set->colorPerVertex.getValue()) {
+            const int n = colourIndex.getNum() > 0 ? (face < colourIndex.getNum() ? colourIndex[face] : -1) : face;
+            if (!colourAt(n, c)) return false;
+        } else {
+            const SoMFInt32& by = colourIndex.getNum() > 0 ? colourIndex : set->coordIndex;
+            float sum[3] = {0, 0, 0};
+            for (int k = first; k < last; ++k) {
+                SbColor v;
+                if (k >= by.getNum() || !colourAt(by[k], v)) return false;
+                for (int a = 0; a < 3; ++a) sum[a] += v[a];
+            }
+            if (last <= first) return false;
+            for (int a = 0; a < 3; ++a) c[a] = sum[a] / float(last - first);
+        }
+        for (int a = 0; a < 3; ++a) rgb[a] = Byte(c[a]);
+        return true;
+    }
+
+    // An IndexedFaceSet: its polygons as listed, -1 ending each, each in the
+    // colour its Color node gives it or else its material's.
     static SoCallbackAction::Response FaceSet(void* data, SoCallbackAction* a, const SoNode* node) {
         auto* r = static_cast<Reader*>(data);
         if (!r->collecting) return SoCallbackAction::PRUNE;
@@ -118,14 +186,17 @@ struct Reader {
         const SbVec3f* p = coord->point.getValues(0);
         const int n = set->coordIndex.getNum();
         const int32_t* index = set->coordIndex.getValues(0);
+        uint8_t material[3];
+        r->Colour(a, 0, material);
         VrmlReplyFace f;
-        r->Colour(a, 0, f.rgb);
-        const uint8_t rgb[3] = {f.rgb[0], f.rgb[1], f.rgb[2]};
+        int face = 0, first = 0;
         for (int k = 0; k <= n && r->reply.error.empty(); ++k) {
             if (k == n || index[k] < 0) {
+                if (!FaceColour(set, face, first, k, f.rgb)) std::copy(material, material + 3, f.rgb);
                 r->AddFace(std::move(f));
                 f = VrmlReplyFace{};
-                std::copy(rgb, rgb + 3, f.rgb);
+                ++face;
+                first = k + 1;
                 continue;
             }
             if (index[k] >= points) {
@@ -159,8 +230,16 @@ struct Reader {
             return true;
         }
         SoSeparator* root = SoDB::readAll(&in);
+        if (sExternProtoNamed) {
+            reply.error = "the scene takes a prototype from another file (EXTERNPROTO), and a scene imports only from its own file";
+            return true;
+        }
         if (!root) {
-            reply.error = "the scene is damaged";
+            // Valid VRML the library does not read (a node it does not know,
+            // a field it does not take) is told apart from damage by its message.
+            reply.error = sFirstReadError.empty() ? "the scene is damaged"
+                                                  : "the scene is damaged or uses what the reader does not support (" +
+                                                        sFirstReadError + ")";
             return true;
         }
         root->ref();
@@ -175,8 +254,21 @@ struct Reader {
     }
 };
 
-// The library's own messages about the file stay out of the reply.
+// The library's messages stay off the standard streams; the first read
+// error is kept for the reply.
 void Quiet(const SoError*, void*) {}
+void KeepFirstReadError(const SoError* e, void*) {
+    if (!e || !sFirstReadError.empty()) return;
+    std::string text = e->getDebugString().getString();
+    // One line of at most kReadErrorChars characters, without the library's prefix.
+    constexpr size_t kReadErrorChars = 160;
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    if (const size_t at = text.find("error: "); at != std::string::npos && at < 40) text.erase(0, at + 7);
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    if (text.size() > kReadErrorChars) text.resize(kReadErrorChars);
+    sFirstReadError = text;
+}
 
 // Files a scene names (textures, inlined scenes) are never read.
 SbBool RefuseFile(const SbString&, void*, SoVRMLImageTexture*) { return FALSE; }
@@ -193,17 +285,18 @@ int main(int argc, char** argv) {
     }
     rlimit cpu{kCpuSeconds, kCpuSeconds};
     setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(__SANITIZE_ADDRESS__)
-    // Without the sanitizers' shadow memory the reader also keeps to 2 GB.
-    constexpr rlim_t kMaxMemory = rlim_t(2) << 30;
-    rlimit memory{kMaxMemory, kMaxMemory};
-    setrlimit(RLIMIT_AS, &memory);
-#endif
+    if (!kUnderAddressSanitizer) {
+        // Without the sanitizers' shadow memory the reader also keeps to 2 GB.
+        constexpr rlim_t kMaxMemory = rlim_t(2) << 30;
+        rlimit memory{kMaxMemory, kMaxMemory};
+        setrlimit(RLIMIT_AS, &memory);
+    }
     SoDB::init();
     SoVRMLImageTexture::setDelayFetchURL(TRUE);
     SoVRMLImageTexture::setPrequalifyFileCallBack(RefuseFile, nullptr);
     SoVRMLInline::setReadAsSoFile(FALSE);
-    SoReadError::setHandlerCallback(Quiet, nullptr);
+    SoProto::setFetchExternProtoCallback(RefuseExternProto, nullptr);
+    SoReadError::setHandlerCallback(KeepFirstReadError, nullptr);
     SoDebugError::setHandlerCallback(Quiet, nullptr);
     int status = 1;
     auto* r = new Reader;

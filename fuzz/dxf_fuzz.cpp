@@ -5,6 +5,8 @@
 // Bytes that start as a reader's reply are read as one, as the converter
 // reads what comes back from the reader.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +15,38 @@
 #include "engine/storage/dxf_host.h"
 #include "fuzz/fuzz_engine.h"
 
+namespace {
+
+// A drawing that must convert: one face.
+constexpr char kWarmDrawing[] =
+    "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
+    "12\n1\n22\n1\n32\n0\n13\n0\n23\n1\n33\n0\n0\nENDSEC\n0\nEOF\n";
+
+size_t sTried, sConverted;
+
+void TellConversions() { std::fprintf(stderr, "dxf_fuzz: %zu of %zu drawings converted\n", sConverted, sTried); }
+
+// The first run converts the warm drawing: when it does not, the reader or
+// the converter cannot start here and every run would test nothing.
+void CheckTheConverterStarts() {
+    static bool checked = false;
+    if (checked) return;
+    checked = true;
+    gDxfUnitScale = 1000.0;
+    gDxfOptions = kDxfOptionsInitial;
+    const std::string path = FuzzWriteFile("WARM.DXF", reinterpret_cast<const uint8_t*>(kWarmDrawing),
+                                           sizeof kWarmDrawing - 1);
+    const int32_t r = RunDxfConverter(path.c_str());
+    FinishDxfConversion();
+    if (r != 0) {
+        std::fprintf(stderr, "dxf_fuzz: the warm-up drawing does not convert; the DXF converter cannot start\n");
+        std::abort();
+    }
+    std::atexit(TellConversions);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= sizeof kDxfReplyMagic && std::memcmp(data, kDxfReplyMagic, sizeof kDxfReplyMagic) == 0) {
         DxfReply reply;
@@ -20,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FuzzStartEngine();
+    CheckTheConverterStarts();
     std::string path = FuzzWriteFile("FUZZ.DXF", data, size);
     gDxfUnitScale = 1000.0;
     uint32_t sum = 0;
@@ -29,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreI32(gDxfSubdivision, 8, int32_t((sum >> 2) % 8));        // facet limit
     for (int a = 0; a < 3; ++a) StoreI32(gDxfSubdivision, 12 + 4 * a, int32_t((sum >> (5 + 2 * a)) % 4));  // levels
     StoreI32(gDxfSubdivision, 24, int32_t((sum >> 11) % 10));     // merge limit
-    RunDxfConverter(path.c_str());
+    ++sTried;
+    if (RunDxfConverter(path.c_str()) == 0) ++sConverted;
     FinishDxfConversion();
     FuzzEndRun();
     return 0;

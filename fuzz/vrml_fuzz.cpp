@@ -4,6 +4,8 @@
 // clipboard is emptied and a new world made. Bytes that start as a
 // reader's reply are read as one, as the library reads what the reader sends.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,11 +24,18 @@ constexpr char kWarmScene[] =
     "#VRML V2.0 utf8\nTransform { translation 1 0 0 children [ DEF B Shape { geometry Box { } } ] }\n"
     "Transform { rotation 0 1 0 1 children [ USE B ] }\n";
 
-void ImportAndForget(const uint8_t* data, size_t size) {
-    ImportVrmlFile(FuzzWriteFile("FUZZ.WRL", data, size));
+// Scenes tried and scenes that came in, told at the end so that a run shows
+// that the fuzzer's scenes reach the import.
+size_t sTried, sImported;
+
+void TellImports() { std::fprintf(stderr, "vrml_fuzz: %zu of %zu scenes imported\n", sImported, sTried); }
+
+bool ImportAndForget(const uint8_t* data, size_t size) {
+    const bool imported = ImportVrmlFile(FuzzWriteFile("FUZZ.WRL", data, size));
     // The pasted objects and the clipboard go before the run is checked.
     ClearClipboard();
     NewWorld();
+    return imported;
 }
 
 }  // namespace
@@ -41,9 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool warm = false;
     if (!warm) {
         warm = true;
-        ImportAndForget(reinterpret_cast<const uint8_t*>(kWarmScene), sizeof kWarmScene - 1);
+        // A scene that must import: when it does not, the reader or the
+        // library cannot start here and every run would test nothing.
+        if (!ImportAndForget(reinterpret_cast<const uint8_t*>(kWarmScene), sizeof kWarmScene - 1)) {
+            std::fprintf(stderr, "vrml_fuzz: the warm-up scene does not import; the VRML import cannot start\n");
+            std::abort();
+        }
+        std::atexit(TellImports);
     }
-    ImportAndForget(data, size);
+    ++sTried;
+    if (ImportAndForget(data, size)) ++sImported;
     FuzzEndRun();
     return 0;
 }

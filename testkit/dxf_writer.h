@@ -2,6 +2,7 @@
 // built from group-code pairs with the helpers below and closed with End().
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,9 +42,24 @@ public:
         return Pair(0, "BLOCK").Pair(8, "0").Pair(2, name).Int(70, 0).Point(10, base).Pair(3, name);
     }
     DxfWriter& EndBlock() { return Pair(0, "ENDBLK").Pair(8, "0"); }
-    DxfWriter& Insert(const std::string& block, const DxfPoint& at, const DxfPoint& scale, double rotation) {
-        Pair(0, "INSERT").Pair(8, "0").Pair(2, block).Point(10, at);
+    DxfWriter& Insert(const std::string& block, const DxfPoint& at, const DxfPoint& scale, double rotation,
+                      const std::string& layer = "0") {
+        Pair(0, "INSERT").Pair(8, layer).Pair(2, block).Point(10, at);
         return Pair(41, scale.x).Pair(42, scale.y).Pair(43, scale.z).Pair(50, rotation);
+    }
+    DxfWriter& Circle(const DxfPoint& centre, double radius, const std::string& layer = "0", int colour = 256) {
+        return Pair(0, "CIRCLE").Pair(8, layer).Int(62, colour).Point(10, centre).Pair(40, radius);
+    }
+    // An arc from `from` to `to` degrees, counter-clockwise.
+    DxfWriter& Arc(const DxfPoint& centre, double radius, double from, double to, const std::string& layer = "0",
+                   int colour = 256) {
+        return Pair(0, "ARC").Pair(8, layer).Int(62, colour).Point(10, centre).Pair(40, radius).Pair(50, from).Pair(51, to);
+    }
+    // A light-weight polyline of {x, y, bulge} vertices.
+    DxfWriter& LwPolyline(const std::vector<std::array<double, 3>>& vertices, bool closed) {
+        Pair(0, "LWPOLYLINE").Pair(8, "0").Int(90, int(vertices.size())).Int(70, closed ? 1 : 0);
+        for (const auto& v : vertices) Pair(10, v[0]).Pair(20, v[1]).Pair(42, v[2]);
+        return *this;
     }
     // A polyface mesh: vertices, then faces of 1-based vertex numbers.
     DxfWriter& Polyface(const std::vector<DxfPoint>& vertices, const std::vector<std::vector<int>>& faces) {

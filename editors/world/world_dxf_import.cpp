@@ -187,6 +187,7 @@ void ApplyDxfOptions() {
         StoreI32(gDxfSubdivision, size_t(kSubLevels + 4 * a), LoadU16(b, size_t(DXFOPTS_BISECT_X + 2 * a)));
     StoreI32(gDxfSubdivision, kSubMergeLimit, LoadU16(b, DXFOPTS_OPTIMUM_CHILDREN));
     gDxfUseLevels = LoadU16(b, DXFOPTS_METHOD) == 1 ? 1 : 0;
+    gDxfArcSteps = LoadU16(b, DXFOPTS_ARC_ITERATIONS);
     float percent = 0;
     std::memcpy(&percent, b + DXFOPTS_SCALE_PERCENT, 4);
     if (!std::isfinite(percent) || percent <= 0) percent = 100.0f;

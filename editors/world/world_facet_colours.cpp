@@ -1,5 +1,6 @@
 #include "editors/world/world_facet_colours.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -82,12 +83,15 @@ uint8_t* AnimatedColour(int16_t object, int32_t facet) {
 // the section (right after the header) or grown with its bytes. False when
 // memory ran out.
 bool EnsureCurrentColours(int16_t object, const uint8_t* section) {
-    const int32_t want = LoadU16(section, T_SHAPESECTION::kLength);
+    const int32_t have = LoadU16(section, T_SHAPESECTION::kLength);
+    // A shape of one facet gives the record its type's least length.
+    const int32_t want = std::max<int32_t>(have, gAttrMinLength[ATTR_CURRENT_COLOURS]);
     uint8_t* h = GetObjectHeader(uint32_t(object));
     uint8_t* current = GetObjectAttr(uint32_t(object), ATTR_CURRENT_COLOURS);
     if (current && Length(current) >= want) return true;
     if (int32_t(LoadU16(h, OBJ_RUN_LENGTH)) + want > 0xFFFF) return false;
-    std::vector<uint8_t> record(section, section + want);
+    std::vector<uint8_t> record(size_t(want), 0);
+    std::memcpy(record.data(), section, size_t(have));
     StoreI16(record.data(), ATTRHEAD_TYPE, ATTR_CURRENT_COLOURS);
     int32_t oldLength = 0;
     uint8_t* at = h + LoadU16(h, ATTRHEAD_LENGTH);

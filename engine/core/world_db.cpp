@@ -225,9 +225,16 @@ static int32_t FittingEntries(const uint8_t* rec, int32_t len, int32_t first, in
     return count < room ? count : room;
 }
 
+// Whether a record of this type and length is too short to hold its fields
+// (the one-facet colour record of earlier versions is read as it is).
+static bool RecordTooShort(int16_t type, int32_t len) {
+    if (type == ATTR_CURRENT_COLOURS && len == kShortOneFacetColoursLength) return false;
+    return type >= 0 && type < kAttrTypeCount && len < gAttrMinLength[type];
+}
+
 static void ResetRecord(uint8_t* header, uint8_t* rec, int16_t type, uint8_t** cells) {
     int32_t len = LoadU16(rec, ATTRHEAD_LENGTH);
-    if (type < kAttrTypeCount && len < gAttrMinLength[type]) return;  // too short to hold its fields
+    if (RecordTooShort(type, len)) return;
     switch (type) {
         case ATTR_STANDARD: {
             uint32_t b = LoadU32(rec, OBJ_FLAGS_B) & kFlagsBInitialMask;
@@ -524,7 +531,7 @@ std::string RunFault(const uint8_t* obj, const uint8_t* end, const uint8_t** run
         uint16_t len = LoadU16(q, ATTRHEAD_LENGTH);
         if (len < 4 || len > end - q) return "a record of type " + std::to_string(type) + " runs past the end of the data";
         if (type == ATTR_STANDARD && q != obj) return "it holds a second header";
-        if (type < kAttrTypeCount && len < gAttrMinLength[type])
+        if (RecordTooShort(type, len))
             return "its record of type " + std::to_string(type) + " is too short";
         std::string count = CountFault(q, len, type);
         if (!count.empty()) return count;

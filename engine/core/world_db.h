@@ -52,6 +52,10 @@ enum : int16_t {
     ATTR_AUTOSOUNDS = 34,
 };
 extern const int16_t gAttrMinLength[kAttrTypeCount];
+// Earlier versions made the current-colours record of a one-facet object one
+// byte short (the head and one colour byte); worlds saved so still open.
+// Every record made now has at least the type's least length.
+constexpr int32_t kShortOneFacetColoursLength = 5;
 extern const char* const gAttrDialogueNames[kAttrTypeCount];  // "" for types 30 to 33
 
 // ---- T_ATTRHEAD / T_OBJHEADER field offsets -------------------------------------------

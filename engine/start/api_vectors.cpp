@@ -922,7 +922,7 @@ void InitApiVectors() {
     v[APICELL_DXF_OUTPUT_CHUNK] = Svc<FWAPI_DxfOutputChunk>(&DxfOutputChunk);
     v[APICELL_FREE_ENGINE_BLOCK] = Svc<FWAPI_FreeEngineBlock>(&FreeMemory);
     v[APICELL_DXF_PROGRESS_MODE] = Cell(&gDxfProgressMode);
-    v[APICELL_FIRST_DXF_STATE + 1] = Cell(&gDxfUnusedWord);
+    v[APICELL_DXF_ARC_STEPS] = Cell(&gDxfArcSteps);
     v[APICELL_DXF_FACET_COUNT] = Cell(&gDxfFacetCount);
     v[APICELL_DXF_FACETS] = Cell(&gDxfFacets);
     v[APICELL_DXF_SUBDIVISION] = Cell(gDxfSubdivision);

@@ -28,7 +28,9 @@
 #include "engine/storage/dxf_local.h"
 
 int16_t gDxfProgressMode;
-int32_t gDxfUnusedWord;
+int32_t gDxfArcSteps;
+bool gDxfKeepErrors;
+char gDxfLastError[kDxfTextSize];
 int32_t gDxfFacetCount;
 uint8_t* gDxfFacets;
 // 12.0 (unused), facet limit 50, levels 1, 1, 1, merge limit 8, 0.
@@ -203,9 +205,13 @@ void ReportDxfError(const char* format, ...) {
     va_start(args, format);
     FormatInto(format, args);
     va_end(args);
-    char message[sizeof kErrorTail + kDxfTextSize];
-    std::snprintf(message, sizeof message, kErrorTail, gDxfText);
-    ShowDxfAlert(message, "DXF Error", ALERT_ERROR, ALERT_BUTTONS_OK);
+    if (gDxfKeepErrors) {
+        std::snprintf(gDxfLastError, sizeof gDxfLastError, "%s", gDxfText);
+    } else {
+        char message[sizeof kErrorTail + kDxfTextSize];
+        std::snprintf(message, sizeof message, kErrorTail, gDxfText);
+        ShowDxfAlert(message, "DXF Error", ALERT_ERROR, ALERT_BUTTONS_OK);
+    }
     gDxfState = DXFSTATE_ABANDON;
     DxfFreeAll();
     FinishDxfConversion();

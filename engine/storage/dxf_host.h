@@ -166,7 +166,10 @@ constexpr int32_t kDxfNothingToBuild = -48;
 
 // ---- exported state (cells 457 to 474) ----------------------------------------------------------
 extern int16_t gDxfProgressMode;
-extern int32_t gDxfUnusedWord;
+// The word the host leaves to the converter (cell 458): the import options'
+// arc iterations, the straight pieces a whole turn of an arc or circle is
+// cut into. The host does not read it.
+extern int32_t gDxfArcSteps;
 extern int32_t gDxfFacetCount;
 extern uint8_t* gDxfFacets;
 extern uint8_t gDxfSubdivision[32];
@@ -220,6 +223,11 @@ int16_t AskDxfInterrupted();
 // Shows the formatted error, abandons the conversion: frees everything the
 // converter allocated and the building lists.
 void ReportDxfError(const char* format, ...);
+// While gDxfKeepErrors is set, ReportDxfError shows no alert: it keeps its
+// text in gDxfLastError (until the next error or until the caller clears it)
+// for an importer that says why in its own alert.
+extern bool gDxfKeepErrors;
+extern char gDxfLastError[kDxfTextSize];
 int32_t OpenDxfProgress();
 int32_t UpdateDxfProgress();
 void CloseDxfProgress();

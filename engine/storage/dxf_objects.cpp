@@ -91,6 +91,23 @@ int32_t PairColour(uint8_t* block, int32_t facet, int32_t* intensity) {
     return LoadI16(pairs, (facet - 1) * 4);
 }
 
+// Where the object of an inserting block lies in that block's own frame (the
+// frame its inserts' points are given in: from its base point, scaled as the
+// block is inserted, in world units): its minimum corner, or its maximum on a
+// mirrored axis, the corner its object's position names. False when that
+// lies outside the world.
+bool ParentCorner(const uint8_t* parent, double u, int32_t corner[3]) {
+    for (int k = 0; k < 3; ++k) {
+        const double scale = LoadD(parent, DXFBLOCK_INSERT_SCALE + 8 * k);
+        const double base = LoadD(parent, DXFBLOCK_BASE + 8 * k);
+        const double at = LoadD(parent, (scale < 0 ? DXFBLOCK_MAX : DXFBLOCK_MIN) + 8 * k);
+        const double v = u * scale * (at - base);
+        if (!Fits(v)) return false;
+        corner[k] = int32_t(v);
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- shapes --------------------------------------------------------------------------------------
@@ -278,6 +295,9 @@ uint8_t* BuildDxfObject(uint8_t* block, int32_t n, int32_t a, int32_t b) {
             int32_t c = PairColour(block, f, &intensity);
             colours.push_back(DxfColourByte(block, c, intensity, 3));
         }
+        // A one-facet record is padded to the type's least length.
+        if (colours.size() < size_t(gAttrMinLength[ATTR_CURRENT_COLOURS]))
+            colours.resize(size_t(gAttrMinLength[ATTR_CURRENT_COLOURS]), 0);
         StoreI16(colours.data(), ATTRHEAD_TYPE, ATTR_CURRENT_COLOURS);
         StoreU16(colours.data(), ATTRHEAD_LENGTH, uint16_t(colours.size()));
         total += int32_t(colours.size());
@@ -339,20 +359,28 @@ uint8_t* ExpandDxfBlockInsert(uint8_t* block, int32_t a, int32_t b, uint8_t* par
     gDxfActivity = DXFACT_OBJECT;
     UpdateDxfProgress();
     double u = gDxfUnitScale;
+    int32_t corner[3] = {0, 0, 0};
+    if (parentBlock && !ParentCorner(parentBlock, u, corner)) {
+        ReportDxfError("Block %s lies outside the world", reinterpret_cast<const char*>(block + DXFBLOCK_NAME));
+        return nullptr;
+    }
     for (int k = 0; k < 3; ++k) {
         double B = LoadD(block, DXFBLOCK_BASE + 8 * k), m = LoadD(block, DXFBLOCK_MIN + 8 * k);
         double M = LoadD(block, DXFBLOCK_MAX + 8 * k), P = LoadD(block, DXFBLOCK_INSERT_AT + 8 * k);
         double S = LoadD(block, DXFBLOCK_INSERT_SCALE + 8 * k);
         double P2 = u * P - u * (B - m) * S;
         double hi = u * P2 - S * u * (B - M), lo = u * P2 - S * u * (B - m), off = u * (B - m) * S;
-        if (!Fits(P2) || !Fits(hi) || !Fits(lo) || !Fits(off) || !Fits(double(int64_t(hi) - int64_t(lo)))) {
+        if (!Fits(P2) || !Fits(hi) || !Fits(lo) || !Fits(off) || !Fits(double(int64_t(hi) - int64_t(lo))) ||
+            !Fits(double(int64_t(P2) - corner[k]))) {
             ReportDxfError("Block %s lies outside the world", reinterpret_cast<const char*>(block + DXFBLOCK_NAME));
             return nullptr;
         }
         StoreD(block, DXFBLOCK_INSERT_AT + 8 * k, P2);
         sExt[k] = int32_t(int64_t(hi) - int64_t(lo));
         *sInsertOffset[k] = int32_t(off);
-        sPos[k] = int32_t(P2);
+        // The object is a child of the parent's object: its place is taken
+        // from the parent object's corner.
+        sPos[k] = int32_t(int64_t(P2) - corner[k]);
     }
     if (void* cell = gApiVectors[APICELL_DXF_INSERT_CALLBACK])
         reinterpret_cast<void (*)(uint8_t*, uint8_t*)>(cell)(block, parentBlock);
@@ -379,9 +407,12 @@ uint8_t* ExpandDxfBlockInsert(uint8_t* block, int32_t a, int32_t b, uint8_t* par
             }
             uint8_t* target = gDxfBlocks + (number - 1) * kDxfBlockSize;
             for (int c = 0; c < 3; ++c) {
-                StoreD(target, DXFBLOCK_INSERT_AT + 8 * c, LoadD(ins, DXFINSERT_AT + 8 * c));
-                StoreD(target, DXFBLOCK_INSERT_SCALE + 8 * c,
-                       LoadD(block, DXFBLOCK_INSERT_SCALE + 8 * c) * LoadD(ins, DXFINSERT_SCALE + 8 * c));
+                // The insertion point in this block's own frame: from its
+                // base point, scaled as this block is (ParentCorner below).
+                const double scale = LoadD(block, DXFBLOCK_INSERT_SCALE + 8 * c);
+                const double base = LoadD(block, DXFBLOCK_BASE + 8 * c);
+                StoreD(target, DXFBLOCK_INSERT_AT + 8 * c, scale * (LoadD(ins, DXFINSERT_AT + 8 * c) - base));
+                StoreD(target, DXFBLOCK_INSERT_SCALE + 8 * c, scale * LoadD(ins, DXFINSERT_SCALE + 8 * c));
                 StoreD(target, DXFBLOCK_ROTATION + 8 * c, LoadD(ins, DXFINSERT_ROTATION + 8 * c));
             }
             std::memcpy(target + DXFBLOCK_EXTRA, ins + DXFINSERT_EXTRA, kDxfExtraSize);

@@ -968,7 +968,11 @@ int32_t Intensity(const Face& f, const double light[3]) {
     double l[3] = {light[0] - pb.x, light[1] - pb.y, light[2] - pb.z};
     double ln = Length(n), ll = Length(l);
     if (ln == 0 || ll == 0) return 0;
-    return int32_t(256.0 * (n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / (ln * ll));
+    const double cosine = 256.0 * (n[0] * l[0] + n[1] * l[1] + n[2] * l[2]) / (ln * ll);
+    // A light at no finite place (a block flat on an axis scales it without
+    // bound) or a normal out of range lights the facet evenly.
+    if (!std::isfinite(cosine)) return 0;
+    return int32_t(std::clamp(cosine, -256.0, 256.0));
 }
 
 void PutI16(std::vector<uint8_t>& out, int32_t v) {

@@ -16,7 +16,9 @@
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/undo.h"
+#include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
@@ -184,6 +186,30 @@ bool RefuseGuardedParts(const ContainerSave& save) {
             ReportFileError(save.target, ".KMX", FILEERR_ACCESS_DENIED, save.flags);
             return true;
         }
+    }
+    return false;
+}
+
+// A world or shape chunk that an open would refuse is not written: the
+// save stops with the fault named. True when the save stops here.
+bool RefuseDamagedParts(const ContainerSave& save) {
+    static const struct {
+        uint32_t bit;
+        uint8_t* const* block;
+        const int32_t* used;
+        int32_t (*check)(const uint8_t*, int32_t, std::string*);
+        const char* kind;
+    } kChecked[] = {{CHUNKBIT_WORLD, &gWorldBlock, &gWorldBlockUsed, CheckWorldChunk, "world"},
+                    {CHUNKBIT_SHAPES, &gShapeBlock, &gShapeBlockUsed, CheckShapeChunk, "shape"}};
+    for (const auto& c : kChecked) {
+        if (!(save.selection & c.bit) || *c.block == nullptr || *c.used <= 0) continue;
+        std::string why;
+        if (c.check(*c.block, *c.used, &why) >= 0) continue;
+        static std::string text;
+        text = std::string("The world cannot be saved: its ") + c.kind + " data would not open again (" + why + ").";
+        gMessageText = text.c_str();
+        if (save.flags) AlertBox(gMessageText, ALERT_ERROR, ALERT_BUTTONS_OK);
+        return true;
     }
     return false;
 }
@@ -522,7 +548,7 @@ int32_t SaveWorldContainer(const char* target, uint32_t selection, int32_t inter
     gFileOpIsLoad = 0;
     if (target == nullptr || selection == 0) return -1;
     ContainerSave save{target, selection, interactive ? 1 : 0};
-    if (RefuseGuardedParts(save) || !ConfirmReplacement(save)) return -1;
+    if (RefuseGuardedParts(save) || RefuseDamagedParts(save) || !ConfirmReplacement(save)) return -1;
     if (!ChooseThumbnail(save)) return 0;
     if (!MeasureConfiguration(save) || !ListMembers(save)) return -1;
     FILE* out = WriteHeaderAndDirectory(save);

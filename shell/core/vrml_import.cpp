@@ -109,10 +109,15 @@ bool Import(const std::string& path) {
     gDxfProgressMode = 0;
     const char* message = nullptr;
     T_VRMLIMPORT args{shortPath, gHomeDir.c_str(), &message, kImportFlag};
+    // The host's own reasons (a part with too many points, no memory) come
+    // back here and are told in this import's alert.
+    gDxfKeepErrors = true;
+    gDxfLastError[0] = 0;
     auto* array = static_cast<uint8_t*>(library->function(VRMLIMP_IMPORT, &args));
+    gDxfKeepErrors = false;
     if (!array) {
         FinishDxfConversion();
-        Report(message && *message ? message : "the file cannot be read");
+        Report(gDxfLastError[0] ? gDxfLastError : message && *message ? message : "the file cannot be read");
         return false;
     }
     std::vector<Chunk> chunks;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "engine/core/config.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/world_reset.h"
 #include "engine/core/undo.h"
 #include "engine/core/view_record.h"
@@ -30,6 +32,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/dxf_host.h"
 #include "engine/storage/world_open.h"
+#include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/dxf_dialogs.h"
 #include "tests/support/shipped_files.h"
@@ -271,6 +274,104 @@ TEST_F(WorldDxfImport, SavedWorldReopensWithTheImport) {
     IndexShapeBlock();
     EXPECT_EQ(CountIndexedShapes(), shapes);
     EXPECT_EQ(ShapeName(shapes - 2), "BOX:SubOb000");
+}
+
+// The world place of box corner `corner` (bit 2: x, bit 1: y, bit 0: z at
+// the far side) of object n, through its rotation and its parents'.
+std::array<int32_t, 3> WorldCorner(int n, int corner) {
+    std::array<int32_t, 3> p{};
+    GetObjectPoint(uint32_t(n), uint32_t(corner), &p[0], &p[1], &p[2]);
+    LocalToWorldPosition(&p[0], &p[1], &p[2], uint32_t(n), 0, nullptr);
+    return p;
+}
+
+// A unit cube inserted at (10, 10, 0), and at (20, 0, 0) turned 90 degrees
+// counter-clockwise about z (the drawing's sense). Worked by hand, 1000 world
+// units a drawing unit: the first spans (10000, 10000, 0) to (11000, 11000,
+// 1000); the turned one takes the cube's x axis to +y about the insertion
+// point, so its (1, 0, 0) lands on (20, 1, 0) and its (0, 1, 0) on (19, 0, 0).
+TEST_F(WorldDxfImport, InsertsLandWhereTheDrawingPutsThemAndTurnCounterClockwise) {
+    DxfWriter w;
+    w.Section("BLOCKS").Block("BOX", {0, 0, 0});
+    DxfUnitCube(w);
+    w.EndBlock().EndSection().Section("ENTITIES");
+    w.Insert("BOX", {10, 10, 0}, {1, 1, 1}, 0).Insert("BOX", {20, 0, 0}, {1, 1, 1}, 90);
+    ASSERT_EQ(ImportDxfDrawing(Write(w.EndSection().End()).c_str(), false), 0);
+    const uint8_t* first = FollowObjectLink(GetObjectHeader(uint32_t(TopLevel().back())), OBJ_CHILD);
+    ASSERT_NE(first, nullptr);
+    const uint8_t* second = FollowObjectLink(first, OBJ_SIBLING);
+    ASSERT_NE(second, nullptr);
+    const int offset = LoadI16(first, OBJ_NUMBER), turned = LoadI16(second, OBJ_NUMBER);
+    // Fixed-point turns may round a corner by a unit or two.
+    constexpr int32_t kRounding = 2;
+    const struct {
+        int object, corner;
+        std::array<int32_t, 3> want;
+    } cases[] = {
+        {offset, 0, {10000, 10000, 0}},   {offset, 7, {11000, 11000, 1000}}, {turned, 0, {20000, 0, 0}},
+        {turned, 4, {20000, 1000, 0}},    {turned, 2, {19000, 0, 0}},        {turned, 7, {19000, 1000, 1000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("object " + std::to_string(c.object) + " corner " + std::to_string(c.corner));
+        const std::array<int32_t, 3> got = WorldCorner(c.object, c.corner);
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], c.want[a], kRounding) << "axis " << a;
+    }
+}
+
+// Finds the current-colours record of object n, or null.
+uint8_t* ColourRecord(int n) { return GetObjectAttr(uint32_t(n), ATTR_CURRENT_COLOURS); }
+
+// One face imports as an object of one facet whose colour record has the
+// type's least length; the world passes the open's check, saves and reopens
+// with the facet's colour. A world holding the one-byte-shorter record that
+// earlier versions saved still reopens; a world an open would refuse is not
+// saved, and the save names the fault.
+TEST_F(WorldDxfImport, AOneFacetObjectSavesAndReopens) {
+    DxfWriter w;
+    w.Section("ENTITIES").Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}, "0", 5).EndSection();
+    ASSERT_EQ(ImportDxfDrawing(Write(w.End()).c_str(), false), 0);
+    const int model = TopLevel().back();
+    const uint8_t* rec = ColourRecord(model);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(LoadU16(rec, ATTRHEAD_LENGTH), gAttrMinLength[ATTR_CURRENT_COLOURS]);
+    const uint8_t colour = rec[4];
+    std::string why;
+    ASSERT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+    LeaveWorldEditorMode();
+
+    auto saveAndReopen = [&](const std::string& name) {
+        std::filesystem::remove(work.path() + "/" + name + ".ZQL");
+        HeadlessClearAlerts();
+        if (SaveWorldFile((work.path() + "/" + name).c_str()) != 0) return false;
+        const std::string path = gWorldFilePath;
+        NewWorld();
+        return OpenWorldFile(path.c_str()) == 0;
+    };
+    ASSERT_TRUE(saveAndReopen("ONEFACET")) << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+    ASSERT_NE(ColourRecord(model), nullptr);
+    EXPECT_EQ(ColourRecord(model)[4], colour);
+
+    // The record as earlier versions made it: the head and one colour byte.
+    const uint8_t shortRecord[kShortOneFacetColoursLength] = {ATTR_CURRENT_COLOURS, 0, kShortOneFacetColoursLength, 0, colour};
+    ReplaceWorldBytes(ColourRecord(model), kShortOneFacetColoursLength, gAttrMinLength[ATTR_CURRENT_COLOURS],
+                      gWorldBlock + gWorldBlockUsed, shortRecord);
+    ASSERT_EQ(LoadU16(ColourRecord(model), ATTRHEAD_LENGTH), kShortOneFacetColoursLength);
+    ASSERT_TRUE(saveAndReopen("EARLIER")) << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+    ASSERT_NE(ColourRecord(model), nullptr);
+    EXPECT_EQ(ColourRecord(model)[4], colour);
+
+    // A rotation record too short for its fields: the open would refuse it.
+    uint8_t* damaged = ColourRecord(model);
+    StoreI16(damaged, ATTRHEAD_TYPE, ATTR_ROTATIONS);
+    EXPECT_NE(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0);
+    HeadlessClearAlerts();
+    std::filesystem::remove(work.path() + "/DAMAGED.ZQL");
+    EXPECT_NE(SaveWorldFile((work.path() + "/DAMAGED").c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(work.path() + "/DAMAGED.ZQL"));
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("cannot be saved"), std::string::npos) << HeadlessAlerts()[0].text;
+    EXPECT_NE(HeadlessAlerts()[0].text.find(why), std::string::npos) << HeadlessAlerts()[0].text;
+    StoreI16(damaged, ATTRHEAD_TYPE, ATTR_CURRENT_COLOURS);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/dxf_library.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -481,12 +483,14 @@ TEST(DxfImport, BlockInsertedWithScaleRotationAndMirror) {
     EXPECT_EQ(o[0].shape, -1);
     EXPECT_EQ(o[0].pos[0], 10000);  // the box of the insertion points starts at x 10
     EXPECT_EQ(o[0].size[0], 30000);
+    // The inserts' places are relative to the drawing's object at x 10: the
+    // mirrored ones start one unit before their insertion points.
     EXPECT_EQ(o[0].child, o[1].offset - o[0].offset);
     for (int k = 1; k < 4; ++k) EXPECT_EQ(o[k].sibling, o[k + 1].offset - o[k].offset);
     EXPECT_EQ(o[4].sibling, 0);
     struct Want {
         int32_t pos0, size0, size1, shape;
-    } want[4] = {{10000, 1000, 1000, 0}, {20000, 2000, 2000, 0}, {29000, 1000, 1000, 1}, {39000, 1000, 1000, 1}};
+    } want[4] = {{0, 1000, 1000, 0}, {10000, 2000, 2000, 0}, {19000, 1000, 1000, 1}, {29000, 1000, 1000, 1}};
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(o[k + 1].pos[0], want[k].pos0);
@@ -497,13 +501,14 @@ TEST(DxfImport, BlockInsertedWithScaleRotationAndMirror) {
         EXPECT_EQ(o[k + 1].shape, want[k].shape);
         EXPECT_EQ(ObjectName(k + 1), "B[00" + std::to_string(k + 2) + "]");
     }
-    // The rotated insert: 90 degrees about z is 16384, and its extents.
+    // The rotated insert: 90 degrees counter-clockwise about z is -16384 in
+    // the world's sense (+a turns x to -y), and its extents.
     ASSERT_EQ(o[2].records.size(), 3u);
     EXPECT_EQ(o[2].records[0].first, ATTR_ROTATIONS);
     const uint8_t* rot = o[2].records[0].second.data();
     EXPECT_EQ(LoadI16(rot, 0), 0);
-    EXPECT_EQ(LoadI16(rot, 4), 16384);
-    EXPECT_EQ(LoadI16(rot, 10), 16384);
+    EXPECT_EQ(LoadI16(rot, 4), -16384);
+    EXPECT_EQ(LoadI16(rot, 10), -16384);
     EXPECT_EQ(o[2].records[1].first, ATTR_SORTING_CUBOID);
     EXPECT_EQ(LoadI32(o[2].records[1].second.data(), 12), 2000);
     EXPECT_EQ(o[1].records.size(), 1u);  // colours only
@@ -535,6 +540,128 @@ TEST(DxfImport, LayerColoursReachFacetsAndObjects) {
     std::vector<Object> o = ReadObjects();
     ASSERT_EQ(o.size(), 1u);
     EXPECT_EQ(o[0].records[0].second, (std::vector<uint8_t>{s.colours[0], s.colours[1], s.colours[2]}));
+}
+
+// A block's entities on layer 0 take the layer of the insert that places
+// them, and their by-layer colour that layer's: a cube inserted on RED comes
+// in red on RED, one inserted on 0 white on 0; a block inside a block
+// inserted on layer 0 keeps the layer its parent's insert gave it.
+TEST(DxfImport, BlocksOnLayerZeroTakeTheInsertsLayer) {
+    Engine e;
+    DxfWriter w;
+    w.Layers({{"0", 7}, {"RED", 1}}).Section("BLOCKS").Block("BOX", {0, 0, 0});
+    DxfUnitCube(w, 256);
+    w.EndBlock().Block("PAIR", {0, 0, 0}).Insert("BOX", {0, 0, 0}, {1, 1, 1}, 0, "0").EndBlock().EndSection();
+    w.Section("ENTITIES").Insert("BOX", {0, 0, 0}, {1, 1, 1}, 0, "RED").Insert("BOX", {3, 0, 0}, {1, 1, 1}, 0, "0");
+    w.Insert("PAIR", {6, 0, 0}, {1, 1, 1}, 0, "RED");
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+    const uint8_t red = uint8_t(LoadI32(gDxfLayers, kDxfLayerSize + DXFLAYER_COLOUR));
+    const uint8_t white = uint8_t(LoadI32(gDxfLayers, DXFLAYER_COLOUR));
+    const auto redRgb = ColourRgb(red);
+    ASSERT_GT(redRgb[0], redRgb[2] + 80);
+    // Layer numbers: a layer's place in the table plus 2.
+    constexpr int32_t kLayerZero = 2, kLayerRed = 3;
+    std::vector<Object> o = ReadObjects();
+    // The drawing's object, the two cubes, PAIR and the cube inside it.
+    ASSERT_EQ(o.size(), 5u);
+    const struct {
+        size_t object;
+        int32_t layer;
+        uint8_t colour;
+    } want[] = {{1, kLayerRed, red}, {2, kLayerZero, white}, {3, kLayerRed, 0}, {4, kLayerRed, red}};
+    for (const auto& c : want) {
+        SCOPED_TRACE(c.object);
+        EXPECT_EQ(o[c.object].layer, c.layer);
+        if (c.colour == 0) continue;  // PAIR holds no facets
+        ASSERT_EQ(o[c.object].records.size(), 1u);
+        EXPECT_EQ(o[c.object].records[0].second, std::vector<uint8_t>(6, c.colour));
+    }
+}
+
+// A facet whose x extent is a denormal number gives its block an infinite
+// scale on x, and a shading light off the y-z plane no finite place: the
+// facet is lit evenly (intensity 0), not by a number made of a NaN.
+TEST(DxfImport, AFacetOfNoFiniteScaleUnderShadingGetsAnEvenLight) {
+    Engine e;
+    ResetDxfState();
+    uint8_t* b = AddDxfBlock();
+    ASSERT_NE(b, nullptr);
+    StoreU16(b, DXFBLOCK_FLAGS, uint16_t(LoadU16(b, DXFBLOCK_FLAGS) | DXFBLOCKF_SHADE));
+    uint8_t* f = AddDxfFacet(3);
+    ASSERT_NE(f, nullptr);
+    const double corners[3][3] = {{0, 0, 0}, {1e-310, 0, 1}, {0, 1, 0}};
+    for (int v = 0; v < 3; ++v)
+        for (int a = 0; a < 3; ++a)
+            fwbytes::Store<double>(f, kDxfFacetHead + v * kDxfVertexSize + DXFVERTEX_X + 8 * a, corners[v][a]);
+    gDxfLightPosition[0] = int16_t(kDxfShapeUnits);
+    const int32_t built = BuildDxfShapes(b);
+    gDxfLightPosition[0] = 0;
+    ASSERT_EQ(built, 0);
+    ASSERT_EQ(LoadI32(b, DXFBLOCK_BUILT_FACETS), 1);
+    const auto* pairs = PtrAs<uint8_t>(LoadU32(b, DXFBLOCK_PAIRS));
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(LoadI16(pairs, DXFPAIR_INTENSITY), 0);
+}
+
+// Curves come in as straight pieces, a whole turn cut into the options' arc
+// iterations: with 8, a circle of radius 1 is a facet of 8 corners on the
+// circle; a quarter arc two line pieces through the point at 45 degrees; an
+// open polyline whose side bulges by 1 (a half circle) four. A drawing of
+// curves alone imports.
+TEST(DxfImport, ArcsAndCirclesBecomeStraightPieces) {
+    Engine e;
+    gDxfArcSteps = 8;
+    DxfWriter w;
+    w.Section("ENTITIES").Circle({0, 0, 0}, 1).Arc({4, 0, 0}, 1, 0, 90).LwPolyline({{8, 0, 1}, {10, 0, 0}}, false);
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0) << HeadlessAlerts().size();
+    Shape s = ReadShape(0);
+    ASSERT_EQ(s.facets.size(), 1u + 2u + 4u);
+    // The drawing spans x -1 to 10, y -1 to 1 (the half circle dips to y -1 under (9, 0)).
+    auto drawing = [&](const std::array<int16_t, 3>& p) {
+        return std::array<double, 2>{-1 + p[0] * 11.0 / 16384, -1 + p[1] * 2.0 / 16384};
+    };
+    constexpr double kUnit = 11.0 / 16384 * 2;  // two shape units' rounding
+    EXPECT_EQ(s.facets[0].size(), 8u);
+    for (const auto& [from, to] : Sides(s, 0)) {
+        const auto p = drawing(from);
+        EXPECT_NEAR(std::hypot(p[0], p[1]), 1.0, kUnit);
+    }
+    std::set<std::array<long, 2>> arcPoints;
+    for (size_t f = 1; f < 3; ++f)
+        for (const auto& [from, to] : Sides(s, f)) {
+            const auto p = drawing(from);
+            arcPoints.insert({std::lround(p[0] * 100), std::lround(p[1] * 100)});
+        }
+    EXPECT_EQ(arcPoints, (std::set<std::array<long, 2>>{{500, 0}, {471, 71}, {400, 100}}));
+    for (size_t f = 3; f < 7; ++f) {
+        EXPECT_EQ(s.facets[f].size(), 2u);
+        for (const auto& [from, to] : Sides(s, f)) {
+            const auto p = drawing(from);
+            EXPECT_NEAR(std::hypot(p[0] - 9, p[1]), 1.0, kUnit);
+            EXPECT_LE(p[1], kUnit) << "a bulge of +1 from (8, 0) to (10, 0) turns counter-clockwise, below the chord";
+        }
+    }
+}
+
+// Layout blocks and blocks nothing inserts are neither offered nor built, and
+// a face without area adds nothing; the one inserted block and the drawing's
+// own face come in.
+TEST(DxfImport, OnlyWhatTheDrawingShowsIsBuilt) {
+    Engine e;
+    DxfWriter w;
+    w.Section("BLOCKS").Block("*Model_Space", {0, 0, 0}).EndBlock().Block("*Paper_Space", {0, 0, 0}).EndBlock();
+    w.Block("SPARE", {0, 0, 0});
+    DxfUnitCube(w);
+    w.EndBlock().Block("BOX", {0, 0, 0});
+    DxfUnitCube(w);
+    w.EndBlock().EndSection().Section("ENTITIES").Insert("BOX", {5, 0, 0}, {1, 1, 1}, 0);
+    w.Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 0}).Face({0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 0, 1});
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+    EXPECT_EQ(gDxfBlockCount, 2);
+    ASSERT_EQ(gDxfShapeCount, 2);
+    EXPECT_STREQ(DxfShapeName(0), "BOX:SubOb000");
+    EXPECT_STREQ(DxfShapeName(1), "*MODEL:SubOb001");
+    EXPECT_EQ(ReadShape(1).facets.size(), 1u) << "the face whose corners lie on one line adds nothing";
 }
 
 // A damaged drawing or one the user stops leaves the world byte for byte as it was.

@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <tuple>
@@ -20,6 +21,7 @@
 
 #include "editors/world/world_editor.h"
 #include "editors/world/world_object_paste.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/chunk_header.h"
@@ -31,6 +33,7 @@
 #include "engine/shape/shape_index.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/clipboard_file.h"
+#include "engine/storage/world_open.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/vrml_import.h"
 #include "tests/support/shipped_files.h"
@@ -189,6 +192,94 @@ TEST_F(VrmlImport, BoxesComeInWithTheirPlacesTurnsAndColours) {
     EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
 }
 
+// Which face of the unit cube each facet of shape s is, as {axis, 0 or
+// 16384}: the axis on which all its points agree.
+std::vector<std::pair<int, int>> FacetPlanes(int s) {
+    std::vector<std::pair<int, int>> out;
+    const uint8_t* points = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_POINTS);
+    const uint8_t* edges = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_EDGES);
+    const uint8_t* facets = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_FACETS);
+    if (!points || !edges || !facets) return out;
+    auto point = [&](int p, int axis) { return LoadI16(points, kPointsFirst + (p - 8) * T_SHAPEPOINT::kStaticSize + 2 + 2 * axis); };
+    for (int f = 0, at = kSectionRecords; f < LoadU16(facets, kSectionCount); ++f) {
+        const int n = facets[at];
+        std::pair<int, int> plane{-1, -1};
+        for (int axis = 0; axis < 3 && plane.first < 0; ++axis) {
+            std::set<int> values;
+            for (int k = 0; k < n; ++k) {
+                const int e = LoadU16(facets, at + 4 + 2 * k) & 0x7FFF;
+                values.insert(point(LoadU16(edges, kSectionRecords + 4 * e), axis));
+            }
+            if (values.size() == 1) plane = {axis, *values.begin()};
+        }
+        out.push_back(plane);
+        at += 4 + 2 * n;
+    }
+    return out;
+}
+
+// A cube whose Color node gives its faces red and blue in turn (a colour per
+// face by colorIndex) over a red material, and a triangle whose three
+// vertices are blue (a colour per vertex) over a red material. The scene's z
+// is the world's -z: the scene's face at z 0 is the shape's face at z 16384.
+TEST_F(VrmlImport, ColorNodesColourTheFaces) {
+    const char* scene = R"(#VRML V2.0 utf8
+Shape {
+  appearance Appearance { material Material { diffuseColor 1 0 0 } }
+  geometry IndexedFaceSet {
+    coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, 0 0 1, 1 0 1, 1 1 1, 0 1 1 ] }
+    coordIndex [ 0 3 2 1 -1, 4 5 6 7 -1, 0 1 5 4 -1, 3 7 6 2 -1, 0 4 7 3 -1, 1 2 6 5 -1 ]
+    color Color { color [ 1 0 0, 0 0 1 ] }
+    colorPerVertex FALSE
+    colorIndex [ 0 1 0 1 0 1 ]
+  }
+}
+Transform {
+  translation 5 0 0
+  children [ Shape {
+    appearance Appearance { material Material { diffuseColor 1 0 0 } }
+    geometry IndexedFaceSet {
+      coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }
+      coordIndex [ 0 1 2 -1 ]
+      color Color { color [ 0 0 1, 0 0 1, 0 0 1 ] }
+    }
+  } ]
+}
+)";
+    IndexShapeBlock();
+    const int firstShape = CountIndexedShapes() - 1;
+    ASSERT_TRUE(ImportVrmlFile(Write("COLOURS.WRL", scene))) << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+    IndexShapeBlock();
+    ASSERT_EQ(CountIndexedShapes() - 1, firstShape + 2);
+    const std::map<std::pair<int, int>, int> want = {{{2, 16384}, kRed}, {{2, 0}, kBlue}, {{1, 0}, kRed},
+                                                     {{1, 16384}, kBlue}, {{0, 0}, kRed}, {{0, 16384}, kBlue}};
+    const std::vector<std::pair<int, int>> planes = FacetPlanes(firstShape);
+    const uint8_t* colours = FindShapeSection(gShapeRecordIndex[firstShape], SHAPE_SECTION_COLOURS);
+    ASSERT_EQ(planes.size(), 6u);
+    ASSERT_NE(colours, nullptr);
+    std::map<std::pair<int, int>, int> got;
+    for (size_t f = 0; f < planes.size(); ++f) got[planes[f]] = colours[T_SHAPESECTION::kData + f];
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(FacetColours(firstShape + 1), std::set<int>{kBlue});
+}
+
+// The engine memory a VRML import leaves behind once the world is new again:
+// the same scene imported over and over leaves the same amount each time
+// after the first import has grown the blocks that keep to the largest world
+// seen (a leak would add to it with every import).
+TEST_F(VrmlImport, RepeatedImportsLeaveTheEngineMemoryAsItWas) {
+    std::vector<size_t> held;
+    for (int k = 0; k < 5; ++k) {
+        ASSERT_TRUE(ImportVrmlFile(Write("BOXES.WRL", kScene)));
+        ClearClipboard();
+        LeaveWorldEditorMode();
+        NewWorld();
+        ASSERT_EQ(EnterWorldEditor(), 0);
+        held.push_back(ArenaBytesInUse());
+    }
+    for (size_t k = 2; k < held.size(); ++k) EXPECT_EQ(held[k], held[1]) << "import " << k + 1;
+}
+
 // Scenes the reader or the checks refuse: each says why in an alert and leaves
 // the world, its shapes and the clipboard byte for byte as they were.
 TEST_F(VrmlImport, DamagedScenesChangeNothing) {
@@ -198,6 +289,14 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         std::ofstream(huge, std::ios::binary) << "#VRML V2.0 utf8\n";
         std::filesystem::resize_file(huge, (64u << 20) + 1);
     }
+    // 700 separate triangles: 2100 points in one shape, more than a shape holds.
+    std::string manyPoints = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [";
+    std::string faces;
+    for (int k = 0; k < 700; ++k) {
+        manyPoints += std::to_string(k) + " 0 0, " + std::to_string(k) + " 1 0, " + std::to_string(k) + " 0 1, ";
+        faces += std::to_string(3 * k) + " " + std::to_string(3 * k + 1) + " " + std::to_string(3 * k + 2) + " -1 ";
+    }
+    manyPoints += "] } coordIndex [ " + faces + "] } }\n";
     std::string manyShapes = "#VRML V2.0 utf8\n";
     for (int i = 0; i <= 20000; ++i) manyShapes += "Shape { }\n";
     // More shapes than the drawing tables take blocks, each a box.
@@ -209,6 +308,7 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
     } cases[] = {
         {"too many shapes", Write("MANY.WRL", manyShapes)},
         {"more shapes than blocks", Write("MANYBOX.WRL", manyBoxes)},
+        {"too many points in a shape", Write("POINTS.WRL", manyPoints)},
         {"cut short", Write("CUT.WRL", std::string(kScene).substr(0, 300))},
         {"point out of range", Write("RANGE.WRL", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate "
                                                   "{ point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 -1 ] } }\n")},
@@ -218,13 +318,27 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         {"flattened", Write("FLAT.WRL", "#VRML V2.0 utf8\nTransform { scale 0 1 1 children [ Shape { geometry Box { } } ] }\n")},
         {"too large", huge},
         {"missing", work.path() + "/NONE.WRL"},
+        // A node the reader does not know: the message names it.
+        {"unknown node", Write("ODD.WRL", "#VRML V2.0 utf8\nShape { geometry Box { } }\nWobbleSurface { }\n")},
+        // A prototype from another file, which exists and holds a box: the
+        // scene imports only from its own file.
+        {"external prototype", (Write("FAR.WRL", "#VRML V2.0 utf8\nPROTO Far [ ] { Shape { geometry Box { } } }\n"),
+                                Write("NEAR.WRL", "#VRML V2.0 utf8\nEXTERNPROTO Far [ ] [ \"FAR.WRL\", \"" + work.path() +
+                                                      "/FAR.WRL\" ]\nFar { }\n"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HeadlessClearAlerts();
         EXPECT_FALSE(ImportVrmlFile(c.path));
-        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_EQ(HeadlessAlerts().size(), 1u);
+        if (HeadlessAlerts().empty()) continue;
         EXPECT_EQ(HeadlessAlerts()[0].text.rfind("The VRML file cannot be imported: ", 0), 0u) << HeadlessAlerts()[0].text;
+        if (c.path.ends_with("POINTS.WRL"))
+            EXPECT_NE(HeadlessAlerts()[0].text.find("more than 2048 points"), std::string::npos) << HeadlessAlerts()[0].text;
+        if (c.path.ends_with("ODD.WRL"))
+            EXPECT_NE(HeadlessAlerts()[0].text.find("WobbleSurface"), std::string::npos) << HeadlessAlerts()[0].text;
+        if (c.path.ends_with("NEAR.WRL"))
+            EXPECT_NE(HeadlessAlerts()[0].text.find("EXTERNPROTO"), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("MANY.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("more than 20000 shapes"), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("MANYBOX.WRL"))
