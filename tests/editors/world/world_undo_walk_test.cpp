@@ -122,7 +122,20 @@ struct Walk {
     int32_t Pick(int32_t n) { return int32_t(std::uniform_int_distribution<int32_t>(0, n - 1)(rng)); }
     bool Chance(int32_t percent) { return Pick(100) < percent; }
 
-    static Block World() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
+    // The world's bytes, less the run-time references of each object header
+    // (its parent and its attribute array): they follow the block where it
+    // moves, and an Undo rebuilds them rather than giving them back.
+    static Block World() {
+        Block b(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+        for (uint32_t n = 0; n < uint32_t(kMaxObjects); ++n) {
+            const uint8_t* h = GetObjectHeader(n);
+            if (!h || h < gWorldBlock || size_t(h - gWorldBlock) + OBJ_HEADER_SIZE > b.size()) continue;
+            const size_t at = size_t(h - gWorldBlock);
+            std::fill_n(b.begin() + ptrdiff_t(at + OBJ_PARENT), 4, uint8_t(0));
+            std::fill_n(b.begin() + ptrdiff_t(at + OBJ_ATTRS), 4, uint8_t(0));
+        }
+        return b;
+    }
     static void Run(uint32_t code) {
         gTimingDeviceStatus->milliseconds += 1000;  // past the debounce of a repeated command
         DispatchWorldCommand(code);
@@ -176,6 +189,11 @@ struct Walk {
             if (World() == before) break;
         }
         if (World() != before) {
+            const Block now = World();
+            size_t at = 0;
+            while (at < now.size() && at < before.size() && now[at] == before[at]) ++at;
+            Note("  sizes " + std::to_string(before.size()) + " / " + std::to_string(now.size()) + ", first difference at " +
+                 std::to_string(at) + " list at " + std::to_string(gWorldRecordList ? gWorldRecordList - gWorldBlock : -1));
             Fail("Undo did not give back the bytes before the action (prompt \"" + Prompt() + "\")");
             return;
         }
