@@ -14,7 +14,6 @@
 #include "engine/core/number_text.h"
 #include "engine/core/world_clock.h"
 #include "engine/core/view_record.h"
-#include "engine/core/views.h"
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 
@@ -541,22 +540,3 @@ int32_t ShowPendingMessage() {
     return 0;
 }
 
-void ForEachConfigPointer(const std::function<void(uint8_t*&)>& visit) {
-    visit(gDeviceList);
-    for (auto& row : gDeviceSettings)
-        for (uint8_t*& p : row) visit(p);
-    visit(gKeyboardDeviceRecord);
-    visit(gCnfgSettings);
-    visit(gEnvironmentSource);
-    for (uint8_t*& p : gViewTable) visit(p);
-    for (uint8_t*& p : gMarkFunctionTable) visit(p);
-    visit(gViewTypeEntry);
-    visit(gCurrentViewEntry);
-    visit(gIconSet);
-}
-
-void RebaseConfigPointers(const uint8_t* oldBlock, int32_t used, uint8_t* newBlock) {
-    ForEachConfigPointer([&](uint8_t*& p) {
-        if (p && p >= oldBlock && p < oldBlock + used) p = newBlock + (p - oldBlock);
-    });
-}

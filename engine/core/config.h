@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "engine/core/bytes.h"
@@ -472,10 +471,3 @@ void WalkDeviceList(Visit visit) {
     }
 }
 
-// Calls `visit` on every engine pointer into the configuration blocks (the
-// device list and settings, the view table, the mark functions, ...), so that
-// whoever moves a block can carry them along.
-void ForEachConfigPointer(const std::function<void(uint8_t*&)>& visit);
-// Moves the pointers into the `used` bytes of a configuration block that
-// moved from `oldBlock` to `newBlock` to the same bytes there.
-void RebaseConfigPointers(const uint8_t* oldBlock, int32_t used, uint8_t* newBlock);

@@ -521,3 +521,23 @@ int16_t SelectViewType(int32_t n) {
     RefreshMoveBar();
     return result;
 }
+
+void ForEachConfigPointer(const std::function<void(uint8_t*&)>& visit) {
+    visit(gDeviceList);
+    for (auto& row : gDeviceSettings)
+        for (uint8_t*& p : row) visit(p);
+    visit(gKeyboardDeviceRecord);
+    visit(gCnfgSettings);
+    visit(gEnvironmentSource);
+    for (uint8_t*& p : gViewTable) visit(p);
+    for (uint8_t*& p : gMarkFunctionTable) visit(p);
+    visit(gViewTypeEntry);
+    visit(gCurrentViewEntry);
+    visit(gIconSet);
+}
+
+void RebaseConfigPointers(const uint8_t* oldBlock, int32_t used, uint8_t* newBlock) {
+    ForEachConfigPointer([&](uint8_t*& p) {
+        if (p && p >= oldBlock && p < oldBlock + used) p = newBlock + (p - oldBlock);
+    });
+}

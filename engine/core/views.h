@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
@@ -106,3 +107,11 @@ void ComputeScreenLayout();
 void SetMousePosition(int32_t x, int32_t y);
 // 0 when an entry was applied, -1 when none was found.
 int16_t SelectViewType(int32_t n);
+
+// Calls `visit` on every engine pointer into the configuration blocks (the
+// device list and settings, the view table, the mark functions, ...), so that
+// whoever moves a block can carry them along.
+void ForEachConfigPointer(const std::function<void(uint8_t*&)>& visit);
+// Moves the pointers into the `used` bytes of a configuration block that
+// moved from `oldBlock` to `newBlock` to the same bytes there.
+void RebaseConfigPointers(const uint8_t* oldBlock, int32_t used, uint8_t* newBlock);

@@ -302,6 +302,11 @@ TEST_F(WorldDxfImport, InsertsLandWhereTheDrawingPutsThemAndTurnCounterClockwise
     const uint8_t* second = FollowObjectLink(first, OBJ_SIBLING);
     ASSERT_NE(second, nullptr);
     const int offset = LoadI16(first, OBJ_NUMBER), turned = LoadI16(second, OBJ_NUMBER);
+    // The drawing comes in where a paste comes: the group, whose box spans
+    // the drawing from (10, 0, 0) to (21, 11, 1), is moved as a whole, and
+    // the inserts go with it.
+    const std::array<int32_t, 3> group = WorldCorner(TopLevel().back(), 0);
+    const std::array<int32_t, 3> shift{group[0] - 10000, group[1], group[2]};
     // Fixed-point turns may round a corner by a unit or two.
     constexpr int32_t kRounding = 2;
     const struct {
@@ -314,7 +319,7 @@ TEST_F(WorldDxfImport, InsertsLandWhereTheDrawingPutsThemAndTurnCounterClockwise
     for (const auto& c : cases) {
         SCOPED_TRACE("object " + std::to_string(c.object) + " corner " + std::to_string(c.corner));
         const std::array<int32_t, 3> got = WorldCorner(c.object, c.corner);
-        for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], c.want[a], kRounding) << "axis " << a;
+        for (int a = 0; a < 3; ++a) EXPECT_NEAR(got[a], c.want[a] + shift[a], kRounding) << "axis " << a;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
@@ -895,9 +896,24 @@ TEST(NetworkUsers, KeptInAFullPreferencesBlockTheyCarryTheEnginesPointers) {
     StoreI16(entries.data(), CFGENTRY_LENGTH, kOtherLength);
     entries.insert(entries.end(), {0xFF, 0xFF, 4, 0});
     const int32_t used = kConfigEntriesStart + int32_t(entries.size());
-    gConfigBlock = static_cast<uint8_t*>(AllocMemory(used));
-    ASSERT_NE(gConfigBlock, nullptr);
-    void* behind = AllocMemory(16);
+    // The block and a small one right behind it, so that the block cannot
+    // grow where it stands: pairs that the arena's holes keep apart are set
+    // aside until one lies together.
+    std::vector<void*> setAside;
+    void* behind = nullptr;
+    const size_t extent = ((size_t(used) + kArenaGrain - 1) & ~(kArenaGrain - 1)) + kArenaGuard;
+    for (int k = 0; k < 4096 && !behind; ++k) {
+        gConfigBlock = static_cast<uint8_t*>(AllocMemory(used));
+        void* probe = AllocMemory(16);
+        ASSERT_TRUE(gConfigBlock && probe);
+        if (static_cast<uint8_t*>(probe) == gConfigBlock + extent) {
+            behind = probe;
+        } else {
+            setAside.push_back(gConfigBlock);
+            setAside.push_back(probe);
+        }
+    }
+    ASSERT_NE(behind, nullptr) << "no block came to lie behind the preferences";
     std::memset(gConfigBlock, 0, size_t(kConfigEntriesStart));
     std::memcpy(gConfigBlock + kConfigEntriesStart, entries.data(), entries.size());
     gConfigBlock[kViewAt] = 0x5A;
@@ -931,6 +947,7 @@ TEST(NetworkUsers, KeptInAFullPreferencesBlockTheyCarryTheEnginesPointers) {
     EXPECT_EQ(*gViewTable[0], 0x5A);
 
     FreeMemory(behind);
+    for (void* p : setAside) FreeMemory(p);
     FreeMemory(gConfigBlock);
     gConfigBlock = savedBlock;
     gConfigBlockCapacity = savedCapacity;
