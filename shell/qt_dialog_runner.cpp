@@ -22,6 +22,7 @@
 #include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProgressBar>
 #include <QSlider>
 
 #include <algorithm>
@@ -168,6 +169,15 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::ColourCell:
                 w = new ColourCellWidget(parent);
                 break;
+            case T_CONTROLKIND::ProgressBar: {
+                constexpr int kTrackMax = 255;
+                auto* bar = new QProgressBar(parent);
+                bar->setRange(0, kTrackMax);
+                bar->setValue(0);
+                bar->setTextVisible(false);
+                w = bar;
+                break;
+            }
         }
         T_PIXELRECT r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, out.baseX, out.baseY);
         w->setGeometry(r.x, r.y, r.width, r.height);
@@ -371,6 +381,10 @@ public:
             l->item(i)->setIcon(ListPictureIcon(pictures[size_t(i)], pictures[size_t(i)]));
     }
     void SetTrackRange(int32_t id, int32_t min, int32_t max) override {
+        if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) {
+            if (min <= max) bar->setRange(min, max);
+            return;
+        }
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         if (!s || min > max) return;
         settingTrack_ = true;
@@ -378,10 +392,15 @@ public:
         settingTrack_ = false;
     }
     int32_t TrackPosition(int32_t id) const override {
+        if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) return bar->value();
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         return s ? s->value() : 0;
     }
     void SetTrackPosition(int32_t id, int32_t position) override {
+        if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) {
+            bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+            return;
+        }
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         if (!s) return;
         settingTrack_ = true;

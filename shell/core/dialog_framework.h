@@ -51,6 +51,8 @@ enum class T_CONTROLKIND : uint8_t {
                   // reach the model's OnScroll
     ColourCell,   // a swatch of palette colours in a 2 x 2 pattern (SetCellColours); a
                   // press sends its command
+    ProgressBar,  // a bar filled to its position within its range (SetTrackRange,
+                  // SetTrackPosition, as a trackbar's); the user cannot move it
 };
 
 // How a control follows the window of a resizable template: moved right or
