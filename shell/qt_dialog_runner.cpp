@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +32,7 @@
 #include <optional>
 
 #include "platform/engine_text.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/palette_grid_widget.h"
 #include "shell/qt_dialog_bases.h"
 #include "shell/warehouse_window.h"
@@ -55,6 +58,45 @@ protected:
         cursor.insertText(QString(TabBlankCount(column, e->count()), QLatin1Char(' ')));
         setTextCursor(cursor);
     }
+};
+
+// An arrow button of the tool windows: held while the main button is down
+// over it, or while the space bar is down and it has the focus. A click
+// sends its command as a push button's does.
+class HeldArrowButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    bool Held() const { return state_.Pressed(pointerDown_, isDown()); }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) pointerDown_ = true;
+        QPushButton::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) pointerDown_ = false;
+        QPushButton::mouseReleaseEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) state_.SpaceDown();
+        QPushButton::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (!e->isAutoRepeat()) state_.KeyUp();
+        QPushButton::keyReleaseEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        state_.FocusIn();
+        QPushButton::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        state_.FocusOut();
+        QPushButton::focusOutEvent(e);
+    }
+
+private:
+    T_SINGLECLICKBUTTON state_;
+    bool pointerDown_ = false;
 };
 
 }  // namespace
@@ -168,6 +210,9 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             }
             case T_CONTROLKIND::ColourCell:
                 w = new ColourCellWidget(parent);
+                break;
+            case T_CONTROLKIND::ArrowButton:
+                w = new HeldArrowButton(caption, parent);
                 break;
             case T_CONTROLKIND::ProgressBar: {
                 constexpr int kTrackMax = 255;
@@ -390,6 +435,10 @@ public:
         settingTrack_ = true;
         s->setRange(min, max);
         settingTrack_ = false;
+    }
+    bool Held(int32_t id) const override {
+        auto* b = dynamic_cast<HeldArrowButton*>(widgets_.Find(id));
+        return b && b->Held();
     }
     int32_t TrackPosition(int32_t id) const override {
         if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) return bar->value();

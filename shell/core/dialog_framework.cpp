@@ -22,7 +22,9 @@ int32_t Scale(int32_t v, int32_t base, int32_t divisor) {
 }
 
 bool HasRange(T_CONTROLKIND k) { return k == T_CONTROLKIND::Trackbar || k == T_CONTROLKIND::ProgressBar; }
-bool IsButton(T_CONTROLKIND k) { return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton; }
+bool IsButton(T_CONTROLKIND k) {
+    return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton || k == T_CONTROLKIND::ArrowButton;
+}
 bool IsClickable(T_CONTROLKIND k) {
     return IsButton(k) || k == T_CONTROLKIND::CheckBox || k == T_CONTROLKIND::RadioButton || k == T_CONTROLKIND::ColourCell;
 }
