@@ -377,6 +377,11 @@ TEST(ShapeEditorProgram, AShapeFileSavedInOneWorldOpensInAnother) {
     CWinKMXApp app;
     ASSERT_TRUE(app.InitInstance(CommandLineFor(second)));
     Passes(2);
-    EXPECT_EQ(ShapeChunk(), saved);
+    // A save counts itself in the header: the shapes and their names are as opened.
+    const std::vector<uint8_t> after = ShapeChunk();
+    ASSERT_EQ(after.size(), saved.size());
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + kChunkHeaderSize, after.end()),
+              std::vector<uint8_t>(saved.begin() + kChunkHeaderSize, saved.end()));
+    EXPECT_EQ(LoadI32(after.data(), CHUNK_TABLE_OFFSET), LoadI32(saved.data(), CHUNK_TABLE_OFFSET));
     RunExitRoutines();
 }

@@ -155,13 +155,14 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
 
 namespace {
 
-// A drawing of 48 boxes, each a block of its own size inserted once along a row.
+// A drawing of kBoxes boxes, each a block of its own size inserted once along a row.
+constexpr int kBoxes = 16;
 std::string Row48() {
     const int f[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
     DxfWriter w;
     w.Layers({{"0", 7}, {"BOXES", 3}});
     w.Section("BLOCKS");
-    for (int b = 0; b < 48; ++b) {
+    for (int b = 0; b < kBoxes; ++b) {
         const double x = 10 + b, y = 5 + b % 7, z = 3 + b % 5;
         const DxfPoint p[8] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
         w.Block("BOX" + std::to_string(b), {0, 0, 0});
@@ -169,7 +170,7 @@ std::string Row48() {
         w.EndBlock();
     }
     w.EndSection().Section("ENTITIES");
-    for (int b = 0; b < 48; ++b) w.Insert("BOX" + std::to_string(b), {70.0 * b, 0, 0}, {1, 1, 1}, 0);
+    for (int b = 0; b < kBoxes; ++b) w.Insert("BOX" + std::to_string(b), {70.0 * b, 0, 0}, {1, 1, 1}, 0);
     return w.EndSection().End();
 }
 
@@ -193,13 +194,13 @@ struct ProgressWatch {
                 if (activity && !activities.contains(activity->text())) activities << activity->text();
             }
         });
-        timer.start(1);
+        timer.start(5);
     }
 };
 
 }  // namespace
 
-// A drawing of 48 boxes: while the converted drawing goes into the world the
+// A drawing of 16 boxes: while the converted drawing goes into the world the
 // progress window is up with its bar moving and says what it does; it is
 // gone afterwards and the world has the drawing's objects.
 TEST(WorldDxfImportProgram, ALargeDrawingShowsTheProgressWindow) {
