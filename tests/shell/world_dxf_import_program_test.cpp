@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
@@ -187,7 +189,16 @@ struct ProgressWatch {
                 auto* bar = w->isVisible() ? w->findChild<QProgressBar*>(QStringLiteral("ctl%1").arg(IDC_PROGRESS_BAR))
                                            : nullptr;
                 if (!bar) continue;
-                if (looks++ == 0) ShootScreen("-progress");
+                if (looks++ == 0) {
+                    ShootScreen("-progress");
+                    // Where no screen-capture program is installed, the screen as Qt grabs it.
+                    if (const char* shot = std::getenv("FW_SHOT_FILE")) {
+                        QApplication::processEvents();
+                        QString path = QString::fromLocal8Bit(shot);
+                        path.insert(path.lastIndexOf('.'), QStringLiteral("-progress-qt"));
+                        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+                    }
+                }
                 title = w->windowTitle();
                 highest = std::max(highest, bar->value());
                 auto* activity = w->findChild<QLabel*>(QStringLiteral("ctl%1").arg(IDC_PROGRESS_ACTIVITY));

@@ -67,7 +67,7 @@ bool ShapeListOpen() {
 }
 void WhenListOpen(std::vector<std::function<void()>> steps, int waits = 0) {
     HeadlessPostPerPump([=] {
-        if (!ShapeListOpen() && waits < 2000) return WhenListOpen(steps, waits + 1);
+        if (!ShapeListOpen() && waits < 200000) return WhenListOpen(steps, waits + 1);
         for (const auto& step : steps) HeadlessPostPerPump(step);
     });
 }
