@@ -313,6 +313,7 @@ int main(int argc, char** argv) {
         Seed("palette_records", "first", list);
     }
     Seed("shapes", "sample.shp", FuzzSampleMember(".SHP"));
+    Seed("shape_selection", "sample.shp", FuzzSampleMember(".SHP"));
     Seed("images", "sample.spr", FuzzSampleMember(".SPR"));
     Seed("images", "system.spr", Home("SYSTEM.SPR"));
     Seed("sounds", "sample.snd", FuzzSampleMember(".SND"));

@@ -1,3 +1,4 @@
+#include "shell/shape_status_refresh.h"
 #include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
 #include "shell/move_bar_widget.h"
@@ -155,6 +156,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     setDockOptions(QMainWindow::AnimatedDocks);
     setAcceptDrops(true);
     InstallWorldStatusRefresh();
+    InstallShapeStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {

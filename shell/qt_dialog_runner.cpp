@@ -9,7 +9,9 @@
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QTextCursor>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProgressBar>
 #include <QSlider>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include <optional>
 
 #include "platform/engine_text.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/palette_grid_widget.h"
 #include "shell/qt_dialog_bases.h"
 #include "shell/warehouse_window.h"
@@ -54,6 +58,45 @@ protected:
         cursor.insertText(QString(TabBlankCount(column, e->count()), QLatin1Char(' ')));
         setTextCursor(cursor);
     }
+};
+
+// An arrow button of the tool windows: held while the main button is down
+// over it, or while the space bar is down and it has the focus. A click
+// sends its command as a push button's does.
+class HeldArrowButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    bool Held() const { return state_.Pressed(pointerDown_, isDown()); }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) pointerDown_ = true;
+        QPushButton::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) pointerDown_ = false;
+        QPushButton::mouseReleaseEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) state_.SpaceDown();
+        QPushButton::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (!e->isAutoRepeat()) state_.KeyUp();
+        QPushButton::keyReleaseEvent(e);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        state_.FocusIn();
+        QPushButton::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        state_.FocusOut();
+        QPushButton::focusOutEvent(e);
+    }
+
+private:
+    T_SINGLECLICKBUTTON state_;
+    bool pointerDown_ = false;
 };
 
 }  // namespace
@@ -168,6 +211,18 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::ColourCell:
                 w = new ColourCellWidget(parent);
                 break;
+            case T_CONTROLKIND::ArrowButton:
+                w = new HeldArrowButton(caption, parent);
+                break;
+            case T_CONTROLKIND::ProgressBar: {
+                constexpr int kTrackMax = 255;
+                auto* bar = new QProgressBar(parent);
+                bar->setRange(0, kTrackMax);
+                bar->setValue(0);
+                bar->setTextVisible(false);
+                w = bar;
+                break;
+            }
         }
         T_PIXELRECT r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, out.baseX, out.baseY);
         w->setGeometry(r.x, r.y, r.width, r.height);
@@ -389,17 +444,30 @@ public:
             l->item(i)->setIcon(ListPictureIcon(pictures[size_t(i)], pictures[size_t(i)]));
     }
     void SetTrackRange(int32_t id, int32_t min, int32_t max) override {
+        if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) {
+            if (min <= max) bar->setRange(min, max);
+            return;
+        }
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         if (!s || min > max) return;
         settingTrack_ = true;
         s->setRange(min, max);
         settingTrack_ = false;
     }
+    bool Held(int32_t id) const override {
+        auto* b = dynamic_cast<HeldArrowButton*>(widgets_.Find(id));
+        return b && b->Held();
+    }
     int32_t TrackPosition(int32_t id) const override {
+        if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) return bar->value();
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         return s ? s->value() : 0;
     }
     void SetTrackPosition(int32_t id, int32_t position) override {
+        if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) {
+            bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+            return;
+        }
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         if (!s) return;
         settingTrack_ = true;

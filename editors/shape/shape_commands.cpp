@@ -6,6 +6,7 @@
 #include "editors/shape/facet_editor.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_facet_commands.h"
+#include "editors/shape/shape_file_commands.h"
 #include "editors/shape/shape_point_commands.h"
 #include "editors/shape/shape_slot_commands.h"
 #include "editors/shape/shape_views.h"
@@ -18,11 +19,11 @@
 namespace {
 
 constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
-    {COMMONCMD_LOAD_WORLD_CHUNK, ShapeCmd_NotAvailable, 0, "Open shape file"},
-    {COMMONCMD_SAVE_WORLD_CHUNK_AS, ShapeCmd_NotAvailable, 0, "Save shape file"},
-    {COMMONCMD_NEW_WORLD_CHUNK, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "New shape file"},
-    {COMMONCMD_LOAD_CLIP_ART, ShapeCmd_NotAvailable, 0, "Load Selection"},
-    {COMMONCMD_SAVE_CLIP_ART, ShapeCmd_NotAvailable, 0, "Save Selection"},
+    {COMMONCMD_LOAD_WORLD_CHUNK, OpenShapeFileCmd, 0, "Open shape file"},
+    {COMMONCMD_SAVE_WORLD_CHUNK_AS, SaveShapeFileCmd, 0, "Save shape file"},
+    {COMMONCMD_NEW_WORLD_CHUNK, NewShapeFileCmd, CMDF_WAIT_RELEASE, "New shape file"},
+    {COMMONCMD_LOAD_CLIP_ART, LoadShapeSelection, 0, "Load Selection"},
+    {COMMONCMD_SAVE_CLIP_ART, SaveShapeSelection, 0, "Save Selection"},
     {COMMONCMD_UNDO, UndoShapeStep, CMDF_WAIT_RELEASE, "Undo"},
     {COMMONCMD_DISCARD_CHANGES, DiscardShapeChanges, 0, "Discard Changes"},
     {COMMONCMD_SYSTEM_COLOURS, ShapeCmd_NotAvailable, 0, "System Colors..."},
@@ -31,10 +32,10 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {COMMONCMD_IMAGE_EDITOR, ExitToMode<gShapeEditorExitCode, MODE_IMAGE_EDITOR>, 0, "Image Editor"},
     {COMMONCMD_SOUND_EDITOR, ExitToMode<gShapeEditorExitCode, MODE_SOUND_EDITOR>, 0, "Sound Editor"},
     {COMMONCMD_BROWSER_VIEW, ExitToMode<gShapeEditorExitCode, MODE_BROWSER>, 0, "Lumiset"},
-    {COMMONCMD_OPEN, ShapeCmd_NotAvailable, 0, "Open"},
-    {COMMONCMD_SAVE_WORLD, ShapeCmd_NotAvailable, 0, "Save"},
-    {COMMONCMD_SAVE_AS, ShapeCmd_NotAvailable, 0, "Save As..."},
-    {COMMONCMD_NEW, ShapeCmd_NotAvailable, 0, "New"},
+    {COMMONCMD_OPEN, ShapeCmd_OpenWorld, 0, "Open"},
+    {COMMONCMD_SAVE_WORLD, ShapeCmd_SaveWorld, 0, "Save"},
+    {COMMONCMD_SAVE_AS, ShapeCmd_SaveWorldAs, 0, "Save As..."},
+    {COMMONCMD_NEW, ShapeCmd_NewWorld, 0, "New"},
     {COMMONCMD_PRINT_SETUP, FunctionCommand<FUNC_PRINT_SETUP>, 0, "Print Setup..."},
     {COMMONCMD_PRINT, FunctionCommand<FUNC_PRINT>, 0, "Print"},
     {COMMONCMD_FILE_OPERATIONS, FunctionCommand<FUNC_FILE_OPERATIONS>, 0, "File Operations"},
@@ -49,7 +50,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {COMMONCMD_CLEAR_PALETTE, FunctionCommand<FUNC_CLEAR_PALETTE>, 0, "clear the palette file"},
     {COMMONCMD_CLEAR_MESSAGES, FunctionCommand<FUNC_CLEAR_MESSAGES>, 0, "clear the messages file"},
     {COMMONCMD_CLEAR_APPLICATIONS, FunctionCommand<FUNC_CLEAR_APPLICATIONS>, 0, "clear the applications of the world file"},
-    {COMMONCMD_EDIT_WORLD_SCRIPT, ShapeCmd_NotAvailable, 0, "edit the shape file as a script file"},
+    {COMMONCMD_EDIT_WORLD_SCRIPT, ShapeCmd_EditShapeScript, 0, "edit the shape file as a script file"},
     {COMMONCMD_EDIT_PALETTE_SCRIPT, FunctionCommand<FUNC_EDIT_PALETTE_SCRIPT>, 0, "edit the palette as a script file"},
     {COMMONCMD_EDIT_MESSAGES_SCRIPT, FunctionCommand<FUNC_EDIT_MESSAGES_SCRIPT>, 0, "edit the messages file as a script file"},
     {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, FunctionCommand<FUNC_EDIT_CONFIGURATION_SCRIPT>, 0, "edit the configuration file as a script file"},
@@ -174,6 +175,8 @@ const char* ShapeCommandName(uint32_t code) { return CommandRowName(kRows, code)
 bool ShapeCommandAvailable(uint32_t code) {
     // The step moves act on the selected points.
     if (code >= SHAPECMD_MOVE_PLUS_Y && code <= SHAPECMD_MOVE_MINUS_Z && gShapeSelectionCount <= 0) return false;
+    // The shape file as a script needs the script editor a device library brings.
+    if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return ShapeScriptEditorPresent();
     return CommandAvailable(kTable, code, ShapeCmd_NotAvailable);
 }
 

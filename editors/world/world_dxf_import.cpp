@@ -25,6 +25,7 @@
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
+#include "engine/progress_window.h"
 #include "engine/shell_services.h"
 #include "engine/storage/dxf_host.h"
 #include "engine/storage/whole_file.h"
@@ -37,6 +38,10 @@ constexpr const char* kFileExtension = ".DXF";
 constexpr const char* kFileTitle = "Import DXF File";
 constexpr uint32_t kFileTypeBits = 0x40000000;
 constexpr const char* kDamagedOutput = "The converted drawing is damaged and was not imported.";
+// The progress window while the converted drawing goes into the world.
+constexpr const char* kProgressCaption = "Import DXF";
+constexpr const char* kReadingShapes = "Reading the converted shapes...";
+constexpr const char* kPuttingIntoWorld = "Putting the drawing into the world...";
 // Offsets in gDxfSubdivision.
 constexpr int32_t kSubFacetLimit = 8, kSubLevels = 12, kSubMergeLimit = 24;
 constexpr int32_t kLightHeightMax = 8192;
@@ -246,7 +251,11 @@ int32_t TakeDxfOutputIntoWorld() {
     in.objects = gDxfObjects;
     in.bytes = gDxfObjectBytes;
     in.rootLength = gDxfRootLength;
+    // One step per shape, one for the insertion. Cancel is heard before the
+    // world changes.
+    const int32_t steps = gDxfShapeCount + 1;
     for (int32_t s = 0; s < gDxfShapeCount; ++s) {
+        UpdateProgress(s, steps, kReadingShapes);
         int32_t length = 0;
         const uint8_t* run = DxfShapeRun(s, &length);
         if (!run || length < 2) {
@@ -257,6 +266,8 @@ int32_t TakeDxfOutputIntoWorld() {
         in.shapeNames.push_back(DxfShapeName(s));
     }
     in.objectNames.assign(gDxfObjectNames, gDxfObjectNames + (gDxfObjectNames ? gDxfObjectNameBytes : 0));
+    if (ProgressCancelled()) return -1;
+    UpdateProgress(gDxfShapeCount, steps, kPuttingIntoWorld);
     std::vector<int16_t> top;
     const int32_t r = InsertObjectList(in, &top);
     // The drawing comes in where a paste comes, in front of the view.
@@ -279,7 +290,11 @@ int32_t ImportDxfDrawing(const char* path, bool progress) {
     }
     if (r == 0 && !ChooseOutputObjects()) r = -1;
     if (r == 0) NameTopLevel(GroupNameOf(path));
-    if (r == 0) r = TakeDxfOutputIntoWorld();
+    if (r == 0) {
+        const bool opened = progress && OpenProgressWindow(0, -1, kReadingShapes, kProgressCaption);
+        r = TakeDxfOutputIntoWorld();
+        if (opened) CloseProgressWindow();
+    }
     FinishDxfConversion();
     return r;
 }

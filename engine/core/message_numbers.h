@@ -234,7 +234,12 @@ enum MessageNumber : int32_t {
     MSG_USER_FUNCTION_ERROR = 454,   // error text, function number
     MSG_CLIP_ART_WILDCARD = 498,     // "*.VCA"
     MSG_NAME_NUMBER = 504,           // the suffix that tells clashing names apart
+    MSG_CHOOSE_SHAPES_TO_SAVE = 622, // Save Selection's pick list
+    MSG_SHAPE_FIRST_DEFAULT_NAME = 623,  // shape -1 of a saved selection that did not choose it
+    MSG_SHAPE_SELECTION_NAME = 624,  // the file name the selection dialogs offer
+    MSG_SAVE_SELECTION_TITLE = 625,
     MSG_SHAPE_EXPORT_HEADER = 626,   // file name, counter, version
+    MSG_LOAD_SELECTION_TITLE = 627,
     MSG_LOADING_SHAPES = 628,
     MSG_CHOOSE_SHAPES = 629,
     MSG_FLAG_EVENT_NAME = 658,       // flag number, value

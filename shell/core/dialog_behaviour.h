@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/progress_window.h"
 #include "engine/shell_services.h"
 #include "shell/core/dialog_framework.h"
 

@@ -21,7 +21,10 @@ int32_t Scale(int32_t v, int32_t base, int32_t divisor) {
     return int32_t(n >= 0 ? (n + divisor / 2) / divisor : -((-n + divisor / 2) / divisor));
 }
 
-bool IsButton(T_CONTROLKIND k) { return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton; }
+bool HasRange(T_CONTROLKIND k) { return k == T_CONTROLKIND::Trackbar || k == T_CONTROLKIND::ProgressBar; }
+bool IsButton(T_CONTROLKIND k) {
+    return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton || k == T_CONTROLKIND::ArrowButton;
+}
 bool IsClickable(T_CONTROLKIND k) {
     return IsButton(k) || k == T_CONTROLKIND::CheckBox || k == T_CONTROLKIND::RadioButton || k == T_CONTROLKIND::ColourCell;
 }
@@ -135,7 +138,7 @@ public:
     }
     void SetTrackRange(int32_t id, int32_t min, int32_t max) override {
         T_SCRIPTEDCONTROL* c = Find(id);
-        if (!c || c->control.kind != T_CONTROLKIND::Trackbar || min > max) return;
+        if (!c || !HasRange(c->control.kind) || min > max) return;
         c->rangeMin = min, c->rangeMax = max;
         c->position = std::clamp(c->position, min, max);
     }
@@ -146,7 +149,7 @@ public:
     }
     void SetTrackPosition(int32_t id, int32_t position) override {
         T_SCRIPTEDCONTROL* c = Find(id);
-        if (c && c->control.kind == T_CONTROLKIND::Trackbar) c->position = std::clamp(position, c->rangeMin, c->rangeMax);
+        if (c && HasRange(c->control.kind)) c->position = std::clamp(position, c->rangeMin, c->rangeMax);
     }
     void SetCellColours(int32_t id, const std::array<uint8_t, 4>& colours) override {
         T_SCRIPTEDCONTROL* c = Find(id);

@@ -51,6 +51,10 @@ enum class T_CONTROLKIND : uint8_t {
                   // reach the model's OnScroll
     ColourCell,   // a swatch of palette colours in a 2 x 2 pattern (SetCellColours); a
                   // press sends its command
+    ProgressBar,  // a bar filled to its position within its range (SetTrackRange,
+                  // SetTrackPosition, as a trackbar's); the user cannot move it
+    ArrowButton,  // a push button of the tool windows that reports being held (Held): the
+                  // main pointer button down over it, or the space bar while it has the focus
 };
 
 // How a control follows the window of a resizable template: moved right or
@@ -155,6 +159,8 @@ public:
     }
     // Trackbars: the range, and the position (kept inside the range). Setting
     // either sends no OnScroll.
+    // Whether an arrow button is held down now (false for any other control).
+    virtual bool Held(int32_t) const { return false; }
     virtual void SetTrackRange(int32_t, int32_t /*min*/, int32_t /*max*/) {}
     virtual int32_t TrackPosition(int32_t) const { return 0; }
     virtual void SetTrackPosition(int32_t, int32_t) {}

@@ -12,6 +12,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/progress_window.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/clipboard_file.h"
@@ -28,6 +29,20 @@ constexpr const char* kNoRoom = "the clipboard cannot hold the converted objects
 // The paste has said why already.
 constexpr const char* kPasteReported = "";
 constexpr int32_t kMaxChunks = 64;
+// The progress window: the conversion, then the paste into the world.
+constexpr const char* kProgressCaption = "Import VRML";
+constexpr const char* kConverting = "Converting the scene...";
+constexpr const char* kPasting = "Putting the objects into the world...";
+enum : int32_t { kStepConvert = 0, kStepPaste = 1, kSteps = 2 };
+
+// The progress window for the length of one import.
+struct ImportProgress {
+    bool opened;
+    ImportProgress() : opened(OpenProgressWindow(kStepConvert, kSteps, kConverting, kProgressCaption)) {}
+    ~ImportProgress() {
+        if (opened) CloseProgressWindow();
+    }
+};
 
 void Report(const char* why) {
     char text[512];
@@ -107,6 +122,7 @@ bool Import(const std::string& path) {
     // The facet colours are matched against the current palette, without progress windows.
     gDxfPalette = gPaletteBlock;
     gDxfProgressMode = 0;
+    const ImportProgress progress;
     const char* message = nullptr;
     T_VRMLIMPORT args{shortPath, gHomeDir.c_str(), &message, kImportFlag};
     // The host's own reasons (a part with too many points, no memory) come
@@ -120,8 +136,16 @@ bool Import(const std::string& path) {
         Report(gDxfLastError[0] ? gDxfLastError : message && *message ? message : "the file cannot be read");
         return false;
     }
+    // Cancel is heard before the world changes: nothing is pasted.
+    if (ProgressCancelled()) {
+        library->function(VRMLIMP_CLEANUP, array);
+        FinishDxfConversion();
+        return false;
+    }
+    UpdateProgress(kStepPaste, kSteps, kPasting);
     std::vector<Chunk> chunks;
     const char* why = ReadArray(array, chunks) ? StoreAndPaste(chunks) : kDamagedResult;
+    UpdateProgress(kSteps, kSteps, nullptr);
     library->function(VRMLIMP_CLEANUP, array);
     FinishDxfConversion();
     if (why) {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -105,6 +107,77 @@ TEST(QtDialogControls, TrackbarEditAndColourCellReachTheModel) {
 
     window.reset();
     gPaletteRgb = kept;
+}
+
+}  // namespace
+
+namespace {
+
+enum : int32_t { kArrow = 20 };
+const T_DLGTEMPLATE kArrowTemplate = {
+    951,
+    "Arrows",
+    80,
+    40,
+    8,
+    "Sans Serif",
+    {
+        {T_CONTROLKIND::ArrowButton, kArrow, "^", 4, 4, 20, 20},
+        {T_CONTROLKIND::PushButton, IDOK, "OK", 30, 4, 40, 14},
+    },
+};
+
+struct ArrowModel : DialogModel {
+    void OnInit(DialogControls&) override {}
+    bool OnCommand(DialogControls&, int32_t id, int32_t*) override {
+        commands.push_back(id);
+        return false;
+    }
+    std::vector<int32_t> commands;
+};
+
+// An arrow button is held while the main button is down over it, not once
+// the pointer leaves it, and while the space bar is down with the focus on
+// it; a click sends its command once.
+TEST(QtDialogControls, ArrowButtonReportsBeingHeld) {
+    QtDialogRunner runner;
+    ArrowModel model;
+    std::unique_ptr<ModelessWindow> window = runner.CreateModeless(kArrowTemplate, model);
+    window->Show(true);
+    QWidget* dialog = TopLevel(QStringLiteral("dlg951"));
+    ASSERT_NE(dialog, nullptr);
+    auto* arrow = dialog->findChild<QPushButton*>(QStringLiteral("ctl20"));
+    ASSERT_NE(arrow, nullptr);
+    DialogControls& c = window->Controls();
+    EXPECT_FALSE(c.Held(kArrow));
+    EXPECT_FALSE(c.Held(IDOK));
+
+    const QPoint inside = arrow->rect().center();
+    QTest::mousePress(arrow, Qt::LeftButton, {}, inside);
+    EXPECT_TRUE(c.Held(kArrow));
+    QMouseEvent away(QEvent::MouseMove, QPointF(-50, -50), arrow->mapToGlobal(QPointF(-50, -50)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(arrow, &away);
+    EXPECT_FALSE(c.Held(kArrow)) << "the pointer left it";
+    QTest::mouseRelease(arrow, Qt::LeftButton, {}, QPoint(-50, -50));
+    EXPECT_FALSE(c.Held(kArrow));
+    EXPECT_TRUE(model.commands.empty()) << "released outside: no command";
+
+    QTest::mouseClick(arrow, Qt::LeftButton, {}, inside);
+    EXPECT_EQ(model.commands, std::vector<int32_t>{kArrow});
+    EXPECT_FALSE(c.Held(kArrow));
+
+    arrow->setFocus();
+    QTest::keyPress(arrow, Qt::Key_Space);
+    EXPECT_TRUE(c.Held(kArrow));
+    QTest::keyRelease(arrow, Qt::Key_Space);
+    EXPECT_FALSE(c.Held(kArrow));
+    // Losing the focus ends a space-bar press.
+    QTest::keyPress(arrow, Qt::Key_Space);
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(arrow, &out);
+    EXPECT_FALSE(c.Held(kArrow));
+    window.reset();
 }
 
 }  // namespace

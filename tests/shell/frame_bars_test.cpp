@@ -12,11 +12,17 @@
 #include <QToolBar>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "editors/shape/shape_editor.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/beholder.h"
+#include "engine/shape_editor_services.h"
 #include "engine/shell_services.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/frame_bars.h"
@@ -315,4 +321,60 @@ TEST(FrameBars, HidingTheFrameTwiceRestoresItAsItWas) {
         EXPECT_TRUE(s.frame.BarVisible(BAR_STATUS));
         EXPECT_EQ(gWorldConfigFlags, options & ~(0x10000000u | 0x80000u));
     }
+}
+
+// The shape editor's bar shows the values of its menu area: a relative point
+// with its position and the relative step; a dynamic geometric point with its
+// channel, range and the geometric step; no point leaves the point fields
+// empty; a message shows over the fields and empties them.
+TEST(FrameBars, TheShapeBarShowsTheEditorsValues) {
+    ShownFrame s;
+    CEditorStatusBar* bar = s.frame.EditorStatusBar(BAR_SHAPE_STATUS);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->FieldCount(), 9);
+    auto* name = static_cast<char*>(AllocMemory(32));
+    ASSERT_NE(name, nullptr);
+    std::strcpy(name, "Wedge");
+    uint8_t block[kShapeMenuAfter] = {};
+    StoreU32(block, SMENU_NAME, RefOf(name));
+    StoreI16(block, SMENU_POINTS, 12);
+    StoreI16(block, SMENU_FACETS, 5);
+    StoreI16(block, SMENU_CELL, 2);
+    StoreI16(block, SMENU_RELATIVE_STEP, 50);
+    StoreI16(block, SMENU_GEOMETRIC_STEP, 8);
+    StoreI16(block, SMENU_POINT_NUMBER, 9);
+    StoreU16(block, SMENU_POINT_KIND, 1);  // relative
+    StoreI32(block, SMENU_POSITION, -100);
+    StoreI32(block, SMENU_POSITION + 4, 250);
+    StoreI32(block, SMENU_POSITION + 8, 0);
+    StoreI16(block, SMENU_BASE_A, 3);
+    StoreI16(block, SMENU_BASE_B, 7);
+    StoreI16(block, SMENU_MULTIPLIER, 1);
+    StoreI16(block, SMENU_DIVISOR, 4);
+    gModeCode = uint32_t(MODE_SHAPE_EDITOR);
+    s.frame.SetStatusBlock(BAR_SHAPE_STATUS, block);
+    auto texts = [&] {
+        s.frame.UpdateEditorStatusBar();
+        std::vector<std::string> out;
+        for (int i = 0; i < bar->FieldCount(); ++i)
+            out.push_back(bar->Field(i)->isHidden() ? "" : bar->Field(i)->text().toStdString());
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(texts(), (V{"Wedge", "Points: 12", "Facets: 5", "Point: 9", "Relative", "", "-100, 250, 0", "Cel: 2",
+                          "Step: 50"}));
+    StoreU16(block, SMENU_POINT_KIND, 0x8000 | (2 << 3) | 2);  // dynamic, channel 2, geometric
+    EXPECT_EQ(texts(), (V{"Wedge", "Points: 12", "Facets: 5", "Point: 9", "Dyn(3) Geom", "3 - 7, 1/4", "-100, 250, 0",
+                          "Cel: 2", "Step: 1/8"}));
+    StoreU16(block, SMENU_FLAGS, SMFLAG_NO_POINT);
+    EXPECT_EQ(texts(), (V{"Wedge", "Points: 12", "Facets: 5", "", "", "", "", "Cel: 2", "Step: 50"}));
+    EXPECT_TRUE(bar->Message()->isHidden());
+    gShapeStatusText = "Loading shapes...";
+    StoreU16(block, SMENU_FLAGS, SMFLAG_MESSAGE);
+    EXPECT_EQ(texts(), V(9, ""));
+    EXPECT_FALSE(bar->Message()->isHidden());
+    EXPECT_EQ(bar->Message()->text(), "Loading shapes...");
+    gShapeStatusText = nullptr;
+    s.frame.SetStatusBlock(BAR_SHAPE_STATUS, nullptr);
+    FreeMemory(name);
 }

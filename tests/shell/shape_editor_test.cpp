@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QCursor>
+#include <QFileDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +35,7 @@
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
+#include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/world_editor_services.h"
 #include "shell/application.h"
@@ -44,6 +46,7 @@
 #include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
+#include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -266,5 +269,119 @@ TEST(ShapeEditorProgram, FacetColourPickerShowsThePalette) {
         EXPECT_EQ(shown.pixel(x, y), rgb(s.colour[0])) << i;
     }
     if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+    RunExitRoutines();
+}
+
+namespace {
+
+// The next file dialog the program opens chooses `path` (looked for until it is up).
+void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
+    QTimer::singleShot(10, [path, shown, tries] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries > 0) ChooseInFileDialog(path, shown, tries - 1);
+            return;
+        }
+        *shown = true;
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+// The chunk a shape file holds, read as the program reads one.
+std::vector<uint8_t> ShapeFileChunk(const std::string& path) {
+    const int32_t size = GetChunkFileSize(path.c_str(), "SHAP", 0);
+    if (size < 0) return {};
+    auto* buffer = static_cast<uint8_t*>(AllocMemory(size));
+    const int32_t n = LoadChunkFile(path.c_str(), buffer, size, "SHAP", 0);
+    std::vector<uint8_t> out;
+    if (n >= 0) out.assign(buffer, buffer + n);
+    FreeMemory(buffer);
+    return out;
+}
+
+// The shape editor entered from the world editor on object 1.
+void EnterTheShapeEditor() {
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    SetCurrentObject(1);
+    ASSERT_NE(gSelectedObject, nullptr);
+    MenuAction(ID_MODE_SHAPE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+}
+
+}  // namespace
+
+// A shape file saved from the shape editor of one world (File > Shape File >
+// Save As..., a geometric point added first) is the world's shapes byte for
+// byte; File > Shape File > Open... in another world puts exactly those
+// shapes in place, the editor on their shape 0 with the status bar showing
+// its points; saved with that world they are there after a restart.
+TEST(ShapeEditorProgram, AShapeFileSavedInOneWorldOpensInAnother) {
+    TempDir dir;
+    const std::string first = dir.file("First.ZQL"), second = dir.file("Second.ZQL");
+    const std::string shapes = dir.file("PARTS.SHP");
+    SaveDefaultWorld(first);
+    SaveDefaultWorld(second);
+    std::vector<uint8_t> saved;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, first));
+        ASSERT_NO_FATAL_FAILURE(EnterTheShapeEditor());
+        // Two corners picked, a geometric point between them.
+        const int pointsBefore = ShapeStoredPointCount();
+        for (int16_t& link : gPointSelectionLinks) link = -1;
+        gPointSelectionLinks[0] = -2, gPointSelectionLinks[7] = 0;
+        gShapeSelectionHead = 7, gShapeSelectionCount = 2;
+        MenuAction(kCreateGeometricItem)->trigger();
+        Passes(3);
+        ASSERT_EQ(ShapeStoredPointCount(), pointsBefore + 1);
+        bool shown = false;
+        ChooseInFileDialog(shapes, &shown);
+        QAction* save = EnabledMenuItem(ID_SHAPE_SAVE_AS);
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+        Passes(3);
+        EXPECT_TRUE(shown);
+        saved = ShapeChunk();
+        ASSERT_EQ(ShapeFileChunk(shapes), saved);
+        MenuAction(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        RunExitRoutines();
+    }
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, second));
+        ASSERT_NE(ShapeChunk(), saved);
+        ASSERT_NO_FATAL_FAILURE(EnterTheShapeEditor());
+        QueueFileChoice(shapes);
+        QAction* open = EnabledMenuItem(ID_SHAPE_OPEN);
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+        ASSERT_NE(gShapeEditObject, nullptr);
+        EXPECT_EQ(ShapeChunk(), saved);
+        EXPECT_EQ(LoadI16(gShapeEditObject, OBJ_SHAPE), 0);
+        // The status bar shows the opened shape's points: its stored ones and the 8 corners.
+        CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_SHAPE_STATUS);
+        ASSERT_NE(bar, nullptr);
+        Passes(2);
+        EXPECT_EQ(bar->Field(1)->text().toStdString(), "Points: " + std::to_string(ShapeStoredPointCount() + 8));
+        MenuAction(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
+        EXPECT_EQ(gDirtyFlags & CHUNKBIT_SHAPES, 0u);
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(second)));
+    Passes(2);
+    // A save counts itself in the header: the shapes and their names are as opened.
+    const std::vector<uint8_t> after = ShapeChunk();
+    ASSERT_EQ(after.size(), saved.size());
+    EXPECT_EQ(std::vector<uint8_t>(after.begin() + kChunkHeaderSize, after.end()),
+              std::vector<uint8_t>(saved.begin() + kChunkHeaderSize, saved.end()));
+    EXPECT_EQ(LoadI32(after.data(), CHUNK_TABLE_OFFSET), LoadI32(saved.data(), CHUNK_TABLE_OFFSET));
     RunExitRoutines();
 }

@@ -11,10 +11,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -36,7 +41,9 @@
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/dxf_dialogs.h"
+#include "shell/core/progress_dialog.h"
 #include "shell/core/shell_state.h"
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
@@ -147,5 +154,98 @@ TEST(WorldDxfImportProgram, AnImportedDrawingIsThereAfterSaveAndRestart) {
     }
     EXPECT_EQ(steps, 3);
     EXPECT_EQ(ShapeName(shape), "STEP:SubOb000");
+    RunExitRoutines();
+}
+
+namespace {
+
+// A drawing of kBoxes boxes, each a block of its own size inserted once along a row.
+constexpr int kBoxes = 16;
+std::string Row48() {
+    const int f[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    DxfWriter w;
+    w.Layers({{"0", 7}, {"BOXES", 3}});
+    w.Section("BLOCKS");
+    for (int b = 0; b < kBoxes; ++b) {
+        const double x = 10 + b, y = 5 + b % 7, z = 3 + b % 5;
+        const DxfPoint p[8] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0}, {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
+        w.Block("BOX" + std::to_string(b), {0, 0, 0});
+        for (const auto& q : f) w.Face(p[q[0]], p[q[1]], p[q[2]], p[q[3]], "BOXES", 3);
+        w.EndBlock();
+    }
+    w.EndSection().Section("ENTITIES");
+    for (int b = 0; b < kBoxes; ++b) w.Insert("BOX" + std::to_string(b), {70.0 * b, 0, 0}, {1, 1, 1}, 0);
+    return w.EndSection().End();
+}
+
+// What a user sees of the progress window while it is up: its title, the
+// highest percentage its bar showed and the activity lines it showed.
+struct ProgressWatch {
+    QString title;
+    int highest = -1, looks = 0;
+    QStringList activities;
+    QTimer timer;
+    ProgressWatch() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* bar = w->isVisible() ? w->findChild<QProgressBar*>(QStringLiteral("ctl%1").arg(IDC_PROGRESS_BAR))
+                                           : nullptr;
+                if (!bar) continue;
+                if (looks++ == 0) {
+                    ShootScreen("-progress");
+                    // Where no screen-capture program is installed, the screen as Qt grabs it.
+                    if (const char* shot = std::getenv("FW_SHOT_FILE")) {
+                        QApplication::processEvents();
+                        QString path = QString::fromLocal8Bit(shot);
+                        path.insert(path.lastIndexOf('.'), QStringLiteral("-progress-qt"));
+                        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+                    }
+                }
+                title = w->windowTitle();
+                highest = std::max(highest, bar->value());
+                auto* activity = w->findChild<QLabel*>(QStringLiteral("ctl%1").arg(IDC_PROGRESS_ACTIVITY));
+                if (activity && !activities.contains(activity->text())) activities << activity->text();
+            }
+        });
+        timer.start(5);
+    }
+};
+
+}  // namespace
+
+// A drawing of 16 boxes: while the converted drawing goes into the world the
+// progress window is up with its bar moving and says what it does; it is
+// gone afterwards and the world has the drawing's objects.
+TEST(WorldDxfImportProgram, ALargeDrawingShowsTheProgressWindow) {
+    TempDir dir;
+    const std::string world = dir.file("Row World.ZQL");
+    const std::string drawing = dir.file("ROW.DXF");
+    std::ofstream(drawing, std::ios::binary) << Row48();
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    IndexShapeBlock();
+    const int shapesBefore = CountIndexedShapes();
+    const int topBefore = LastTopLevel();
+    QAction* item = EnabledMenuItem(ID_IMPORT_DXF);
+    ASSERT_NE(item, nullptr);
+    QueueFileChoice(drawing);
+    User user;
+    ProgressWatch watch;
+    item->trigger();
+    Passes(4);
+    watch.timer.stop();
+    user.timer.stop();
+    EXPECT_EQ(user.dialogs, 1);
+    EXPECT_GT(watch.looks, 0) << "the progress window was seen";
+    EXPECT_EQ(watch.title, "Import DXF");
+    EXPECT_GT(watch.highest, 0);
+    EXPECT_TRUE(watch.activities.contains("Reading the converted shapes...")) << watch.activities.join("|").toStdString();
+    EXPECT_FALSE(gProgress.open);
+    EXPECT_EQ(ProgressWindowControls(), nullptr) << "the window is gone";
+    EXPECT_NE(LastTopLevel(), topBefore) << "the drawing's object joined the root's children";
+    IndexShapeBlock();
+    EXPECT_GT(CountIndexedShapes(), shapesBefore);
     RunExitRoutines();
 }

@@ -15,6 +15,7 @@
 #include "shell/core/dialog_behaviour.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/progress_dialog.h"
 #include "shell/core/shell_state.h"
 
 namespace {
@@ -286,4 +287,50 @@ TEST(DialogBehaviour, ObjectNameDialog) {
     EXPECT_EQ(result, int32_t(RESULT_OK));
     EXPECT_STREQ(reinterpret_cast<char*>(block + OBJNAME_FIELD), "Desk");
     gDialogueData = nullptr;
+}
+
+// The progress window as the shell shows it: made on open with the caption,
+// the activity line, the turning mark, the bar and its percentage as the
+// routines set them; Cancel keeps it up until the operation's check, which
+// closes it; a routine that reports while none is open shows nothing.
+TEST(DialogBehaviour, ProgressWindowShowsTheFiguresAndTakesACancel) {
+    RegisterProgressDialog();
+    ScriptedDialogRunner& runner = HeadlessDialogs();
+    UpdateProgress(3, 10, "nobody asked");
+    EXPECT_EQ(runner.Modeless(IDD_PROGRESS), nullptr);
+    const char* const kMarks[] = {"/", "---", "\\", "|"};
+    const int16_t turn = gProgressTurn;
+    ASSERT_TRUE(OpenProgressWindow(0, 40, "Reading the shapes...", "Import DXF"));
+    ScriptedModelessWindow* w = runner.Modeless(IDD_PROGRESS);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Visible());
+    auto text = [&](int32_t id) { return w->Control(id) ? w->Control(id)->text : std::string("(none)"); };
+    EXPECT_EQ(text(IDC_PROGRESS_ACTIVITY), "Reading the shapes...");
+    EXPECT_EQ(text(IDC_PROGRESS_PERCENT), "0%");
+    EXPECT_EQ(text(IDC_PROGRESS_TURN), kMarks[turn % 4]);
+    EXPECT_EQ(w->Controls().TrackPosition(IDC_PROGRESS_BAR), 0);
+    UpdateProgress(10, -1, nullptr);  // 10 of 40
+    EXPECT_EQ(text(IDC_PROGRESS_PERCENT), "25%");
+    EXPECT_EQ(w->Controls().TrackPosition(IDC_PROGRESS_BAR), 25);
+    EXPECT_EQ(text(IDC_PROGRESS_TURN), kMarks[(turn + 1) % 4]);
+    UpdateProgress(40, -1, "Putting it into the world...");
+    EXPECT_EQ(text(IDC_PROGRESS_PERCENT), "100%");
+    EXPECT_EQ(text(IDC_PROGRESS_ACTIVITY), "Putting it into the world...");
+    EXPECT_EQ(w->Controls().TrackPosition(IDC_PROGRESS_BAR), kProgressBarMax);
+
+    w->Act(DialogPress(IDCANCEL));
+    EXPECT_TRUE(gProgress.cancelRequested);
+    EXPECT_NE(runner.Modeless(IDD_PROGRESS), nullptr) << "up until the operation asks";
+    EXPECT_EQ(ProgressCancelled(), 1);
+    EXPECT_FALSE(gProgress.open);
+    EXPECT_EQ(runner.Modeless(IDD_PROGRESS), nullptr);
+    EXPECT_EQ(ProgressWindowControls(), nullptr);
+
+    // A new window starts without the cancel.
+    ASSERT_TRUE(OpenProgressWindow(-1, -1, nullptr, nullptr));
+    EXPECT_EQ(ProgressCancelled(), 0);
+    EXPECT_NE(ProgressWindowControls(), nullptr);
+    CloseProgressWindow();
+    EXPECT_EQ(ProgressWindowControls(), nullptr);
+    gProgressViewHook = nullptr;
 }
