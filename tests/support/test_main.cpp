@@ -11,6 +11,10 @@
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
+    // Death tests start the program again rather than fork it: a forked child
+    // of a process with the sound thread running can hang on a lock that
+    // thread held.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     InstallTestWatchdog(FW_TEST_TIMEOUT);
     TempDir settings;
     HeadlessStart(settings.path());
