@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 #include "engine/kpl/kpl_dde.h"
 #include "platform/private_folder.h"
 #include "shell/core/dde_client.h"
@@ -98,6 +100,10 @@ void ConnectionGone(uint32_t id) {
     gConnections.erase(it);
     DdeClientGone(id);
     if (s) s->deleteLater();
+    // With its last connection gone the service hands the pages its
+    // connections' buffers took back to the system, once the sockets are
+    // deleted (the allocator would otherwise keep them for the process's life).
+    if (gConnections.empty()) QTimer::singleShot(0, [] { ::malloc_trim(0); });
 }
 
 // Drops a connection the server cut off (its peer left its answers unread);

@@ -16,6 +16,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <malloc.h>
+// Present when the program runs under AddressSanitizer, whose allocator then
+// holds the heap's figures.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -231,6 +236,53 @@ TEST(DdeSocket, OneProgramCannotTakeThePool) {
     PumpUntil([] { return std::none_of(std::begin(gDdeConversations), std::begin(gDdeConversations) + 4,
                                        [](const T_DDECONVERSATION& c) { return c.inUse != 0; }); });
     EXPECT_EQ(NewClientInitiates(), (Lines{"ACK-INITIATE 0 WBHL Commands", "END-INITIATE"}));
+    StopDdeService();
+}
+
+namespace {
+
+// The bytes the program's heap holds now, after Qt's deferred deletions.
+size_t HeapInUse() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+    return mallinfo2().uordblks;
+}
+
+// One round of a program that opens many connections, asks for an answer
+// again and again on each and closes them all.
+void ManyConnectionsAskAndClose() {
+    constexpr int kConnections = 13, kRequests = 200;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int k = 0; k < kConnections; ++k) {
+        clients.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(clients.back()->Connect());
+        // Past its share of conversations a program is answered END-INITIATE alone.
+        clients.back()->Say("INITIATE WBHL System", 2, k < kDdeConversationsPerClient ? 3000 : 100);
+    }
+    std::string batch;
+    for (int r = 0; r < kRequests; ++r) batch += "REQUEST 0 1 Help\n";
+    batch.pop_back();
+    for (auto& c : clients) EXPECT_EQ(c->Say(batch, kRequests).size(), size_t(kRequests));
+    for (auto& c : clients) c->Close();
+    clients.clear();
+    PumpUntil([] { return std::none_of(std::begin(gDdeConversations), std::end(gDdeConversations),
+                                       [](const T_DDECONVERSATION& c) { return c.inUse != 0; }); });
+    PumpUntil([] { return false; }, 50);
+}
+
+}  // namespace
+
+// Connections that close give back what they held: after a first round
+// (which warms Qt's caches) further rounds leave the heap where it was.
+TEST(DdeSocket, ClosedConnectionsGiveBackTheirMemory) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ASSERT_TRUE(StartDdeService());
+    ManyConnectionsAskAndClose();
+    const size_t after1 = HeapInUse();
+    ManyConnectionsAskAndClose();
+    ManyConnectionsAskAndClose();
+    const size_t after3 = HeapInUse();
+    EXPECT_LT(after3, after1 + 16 * 1024) << "heap grew from " << after1 << " to " << after3;
     StopDdeService();
 }
 
