@@ -971,3 +971,106 @@ TEST(DxfHost, StopInModeOneAbandonsWithoutAsking) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing as pairs of group code and value, written in DXF's binary form:
+// group codes in one byte (255 then two for larger codes) or, as later
+// writers do, always in two; values by the code's type.
+using Groups = std::vector<std::pair<int32_t, std::string>>;
+
+std::string BinaryDxf(const Groups& groups, bool twoByteCodes) {
+    auto isIn = [](int32_t c, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
+        for (auto [lo, hi] : ranges)
+            if (c >= lo && c <= hi) return true;
+        return false;
+    };
+    std::string out("AutoCAD Binary DXF\r\n\x1a\0", 22);
+    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
+    for (const auto& [code, text] : groups) {
+        if (twoByteCodes || code >= 255) {
+            if (!twoByteCodes) out += char(0xFF);
+            const uint16_t c = uint16_t(code);
+            const uint8_t le[2] = {uint8_t(c), uint8_t(c >> 8)};
+            put(le, 2);
+        } else {
+            out += char(code);
+        }
+        if (isIn(code, {{10, 59}, {110, 149}, {210, 239}})) {
+            const double d = std::stod(text);
+            uint8_t le[8];
+            std::memcpy(le, &d, 8);  // the machine is little-endian, as the file is
+            put(le, 8);
+        } else if (isIn(code, {{60, 79}, {170, 179}, {270, 289}, {370, 389}})) {
+            const int16_t v = int16_t(std::stoi(text));
+            const uint8_t le[2] = {uint8_t(v), uint8_t(uint16_t(v) >> 8)};
+            put(le, 2);
+        } else if (isIn(code, {{290, 299}})) {
+            out += char(std::stoi(text));
+        } else {
+            out += text;
+            out += '\0';
+        }
+    }
+    return out;
+}
+
+std::string AsciiDxf(const Groups& groups) {
+    std::string out;
+    for (const auto& [code, text] : groups) out += std::to_string(code) + "\n" + text + "\n";
+    return out;
+}
+
+}  // namespace
+
+// Layer colours come from binary drawings as from text ones: a drawing of the
+// later form (subclass markers, a plot flag of one byte, line weights)
+// written with one-byte and with two-byte group codes gives the layers and
+// the by-layer colours of its text form, red on RED and blue on BLUE.
+TEST(DxfImport, BinaryDrawingsGiveTheLayersColours) {
+    Groups g = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"},
+                {0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {5, "2"}, {100, "AcDbSymbolTable"}, {70, "3"}};
+    const std::pair<const char*, int> layers[] = {{"0", 7}, {"RED", 1}, {"BLUE", 5}};
+    for (auto [name, colour] : layers)
+        g.insert(g.end(), {{0, "LAYER"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, name},
+                           {70, "0"}, {62, std::to_string(colour)}, {6, "Continuous"}, {290, "1"}, {370, "-3"}, {390, "F"}});
+    g.insert(g.end(), {{0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}});
+    for (auto [layer, x] : {std::pair<const char*, int>{"RED", 0}, {"BLUE", 20}}) {
+        g.insert(g.end(), {{0, "3DFACE"}, {100, "AcDbEntity"}, {8, layer}, {100, "AcDbFace"}});
+        const int corners[4][2] = {{x, 0}, {x + 10, 0}, {x + 10, 10}, {x, 10}};
+        for (int k = 0; k < 4; ++k)
+            g.insert(g.end(), {{10 + k, std::to_string(corners[k][0])}, {20 + k, std::to_string(corners[k][1])}, {30 + k, "0"}});
+    }
+    g.insert(g.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+
+    // The facet colours of a conversion; its layers' colours and their RGB.
+    auto convert = [&](const std::string& file, std::vector<int32_t>* layerColours,
+                       std::vector<std::array<int, 3>>* rgb = nullptr) {
+        Engine e;
+        EXPECT_EQ(RunDxfConverter(e.Write(file).c_str()), 0);
+        for (int32_t l = 0; l < 3; ++l) layerColours->push_back(LoadI32(gDxfLayers, l * kDxfLayerSize + DXFLAYER_COLOUR));
+        if (rgb)
+            for (int32_t c : *layerColours) rgb->push_back(ColourRgb(c));
+        std::vector<std::vector<uint8_t>> colours;
+        for (const Object& o : ReadObjects())
+            for (const auto& r : o.records) colours.push_back(r.second);
+        return colours;
+    };
+    std::vector<int32_t> textLayers;
+    std::vector<std::array<int, 3>> rgb;
+    const auto textColours = convert(AsciiDxf(g), &textLayers, &rgb);
+    // One object of one shape: its colour record holds the two facets' colours.
+    ASSERT_EQ(textColours.size(), 1u);
+    ASSERT_GE(textColours[0].size(), 2u);
+    EXPECT_EQ(textColours[0][0], uint8_t(textLayers[1]));
+    EXPECT_EQ(textColours[0][1], uint8_t(textLayers[2]));
+    const auto red = rgb[1], blue = rgb[2];
+    EXPECT_GT(red[0], red[2] + 80);
+    EXPECT_GT(blue[2], blue[0] + 80);
+    for (bool twoByteCodes : {false, true}) {
+        SCOPED_TRACE(twoByteCodes ? "two-byte group codes" : "one-byte group codes");
+        std::vector<int32_t> binaryLayers;
+        EXPECT_EQ(convert(BinaryDxf(g, twoByteCodes), &binaryLayers), textColours);
+        EXPECT_EQ(binaryLayers, textLayers);
+    }
+}
