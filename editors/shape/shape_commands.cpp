@@ -5,6 +5,7 @@
 #include "editors/common/editor_frame.h"
 #include "editors/shape/facet_editor.h"
 #include "editors/shape/shape_editor.h"
+#include "editors/shape/shape_drag.h"
 #include "editors/shape/shape_extrude.h"
 #include "editors/shape/shape_normals.h"
 #include "editors/shape/shape_transforms.h"
@@ -66,7 +67,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {COMMONCMD_EXIT, ExitToMode<gShapeEditorExitCode, MODE_QUIT>, 0, "Exit"},
     {SHAPECMD_VIEW_CLICK, ShapeViewClick, CMDF_NO_BUTTON_LIGHT, "click in the shape view (icon set)"},
     {SHAPECMD_HISTORY_MENU, RepeatFromCommandHistory, CMDF_NO_BUTTON_LIGHT, "command-history menu (icon set)"},
-    {SHAPECMD_DRAG, ShapeCmd_NotAvailable, 0, "Drag"},
+    {SHAPECMD_DRAG, DragSelectedPoints, 0, "Drag"},
     {SHAPECMD_CLEAR_SELECTION, ClearPointSelection, 0, "clear point selection (tool bar)"},
     {SHAPECMD_SUB_VIEWS, ToggleShapeSubViews, 0, "Orthogonal Sub-Views"},
     {SHAPECMD_OPTIONS, ShapeCmd_NotAvailable, 0, "Options..."},
@@ -178,8 +179,9 @@ const char* ShapeCommandName(uint32_t code) { return CommandRowName(kRows, code)
 bool ShapeCommandAvailable(uint32_t code) {
     // The step moves act on the selected points.
     if (code >= SHAPECMD_MOVE_PLUS_Y && code <= SHAPECMD_MOVE_MINUS_Z && gShapeSelectionCount <= 0) return false;
-    // Position and Flip Geometric act on the selected points.
-    if ((code == SHAPECMD_POSITION || code == SHAPECMD_FLIP_GEOMETRIC) && gShapeSelectionCount <= 0) return false;
+    // Position, Flip Geometric and Drag act on the selected points.
+    if ((code == SHAPECMD_POSITION || code == SHAPECMD_FLIP_GEOMETRIC || code == SHAPECMD_DRAG) && gShapeSelectionCount <= 0)
+        return false;
     // The shape file as a script needs the script editor a device library brings.
     if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return ShapeScriptEditorPresent();
     return CommandAvailable(kTable, code, ShapeCmd_NotAvailable);
