@@ -197,7 +197,7 @@ void ExtrudeAndSpin() {
 
     gShapeEditModified = 1;
     BeginUndoStep();
-    SuspendUndoRecording(0);
+    HoldUndoSteps(1);
     // Geometric profile points become relative ones first.
     GeometricToRelative();
     EmptySelection();
@@ -324,7 +324,7 @@ void ExtrudeAndSpin() {
                       AppendToSection(SHAPE_SECTION_FACETS, facetBytes, int32_t(newFacets)) &&
                       AppendToSection(SHAPE_SECTION_COLOURS, colours, 0) && AppendAnimatedColours(colours);
     JournalShapeBufferAfter();
-    SuspendUndoRecording(1);
+    HoldUndoSteps(0);
     RecordUndoStepHeader(0);
     if (!done) {
         // The limits above keep the sweep inside the buffer; should it not fit, nothing stays changed.
