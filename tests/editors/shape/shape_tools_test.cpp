@@ -17,6 +17,9 @@
 #include "editors/shape/shape_point_commands.h"
 #include "editors/shape/shape_transforms.h"
 #include "engine/core/config.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/views.h"
+#include "engine/shell_services.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/shape/shape_data.h"
@@ -241,6 +244,50 @@ TEST_F(ShapeEditor, WrapBoundingCubeFitsTheBoxToTheRelativePoints) {
     EXPECT_EQ(SectionBytes(SHAPE_SECTION_EDGES), Edges({8, 9}));
     ExpectSoundShape();
     ExpectUndoRestores(before, {1000, 2000, 3000});
+}
+
+// ---- drag ----------------------------------------------------------------------------------------------------
+
+// Drag in a perspective view: message 2568, nothing changes. In the plan
+// view, with relative points 8 and 9 and geometric point 10 selected, a press
+// on point 8 and a move to the right take 8 and 9 along by the same amount in
+// the plan (y stays), the geometric point leaves the selection and stays;
+// undo gives the points back.
+TEST_F(ShapeEditor, DragMovesTheSelectedRelativePointsTogether) {
+    Start(Cat({Points({1, 4096, 8192, 4096, 1, 12288, 8192, 12288, 2, 8, 9, ShiftMult(1, 0)}, 3), Edges({}), Facets(0, {}),
+               Section(3, Bytes{}), Size(1000, 1000, 1000)}));
+    ResetUndoJournal();
+    const Bytes before = BufferBytes();
+    SelectInOrder({8, 9, 10});
+    Command(SHAPECMD_DRAG);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_SHAPE_DRAG_VIEW));
+    EXPECT_EQ(BufferBytes(), before);
+
+    StoreU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS, LoadU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS) | 0x01);
+    StoreI16(gCnfgSettings, SETTINGS_RELATIVE_STEP, 1);
+    gShapeViewKinds[0] = SVIEW_PLAN;
+    RedrawShapeEditor(1);
+    const int16_t* r = gShapeTransformedPoints + 8 * kViewPointWords;
+    ASSERT_GT(r[2], 0);
+    const int x = LoadI16(gCurrentView, VIEWREC_CENTRE_X) + r[0] * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH) / r[2];
+    const int y = LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - r[1] * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / r[2];
+    gMouseState->x = int16_t(x), gMouseState->y = int16_t(y), gMouseState->buttons = 0;
+    HeadlessPostPerPump([=] { gMouseState->buttons = 1; });
+    for (int k = 1; k <= 3; ++k) HeadlessPostPerPump([=] { gMouseState->x = int16_t(x + 20 * k); });
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    Command(SHAPECMD_DRAG);
+    const std::vector<int> p8 = PointWords(8), p9 = PointWords(9);
+    ASSERT_EQ(p8.size(), 4u);
+    EXPECT_GT(p8[1], 4096);
+    EXPECT_EQ(p8[2], 8192);
+    EXPECT_EQ(p9[1] - 12288, p8[1] - 4096);
+    EXPECT_EQ(p9[3] - 12288, p8[3] - 4096);
+    EXPECT_EQ(p9[2], 8192);
+    EXPECT_EQ(PointWords(10), (std::vector<int>{2, 8, 9, ShiftMult(1, 0)}));
+    EXPECT_FALSE(PointSelected(10));
+    UndoLastStep(UNDO_GROUP_SHAPE);
+    EXPECT_EQ(BufferBytes(), before);
 }
 
 // ---- extrude and spin ------------------------------------------------------------------------------------
