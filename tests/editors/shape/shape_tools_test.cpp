@@ -281,8 +281,9 @@ TEST_F(ShapeEditor, DragMovesTheSelectedRelativePointsTogether) {
     ASSERT_EQ(p8.size(), 4u);
     EXPECT_GT(p8[1], 4096);
     EXPECT_EQ(p8[2], 8192);
-    EXPECT_EQ(p9[1] - 12288, p8[1] - 4096);
-    EXPECT_EQ(p9[3] - 12288, p8[3] - 4096);
+    // The same change for both, in the 16-bit arithmetic of the coordinates.
+    EXPECT_EQ(int16_t(p9[1] - 12288), int16_t(p8[1] - 4096));
+    EXPECT_EQ(int16_t(p9[3] - 12288), int16_t(p8[3] - 4096));
     EXPECT_EQ(p9[2], 8192);
     EXPECT_EQ(PointWords(10), (std::vector<int>{2, 8, 9, ShiftMult(1, 0)}));
     EXPECT_FALSE(PointSelected(10));
