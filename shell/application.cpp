@@ -34,6 +34,7 @@
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
 #include "shell/facet_editor_window.h"
@@ -148,6 +149,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gTextWindowPrinter = PrintTextWindowText;
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterShapeValueDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterProgressDialog();

@@ -5,6 +5,10 @@
 #include "editors/common/editor_frame.h"
 #include "editors/shape/facet_editor.h"
 #include "editors/shape/shape_editor.h"
+#include "editors/shape/shape_drag.h"
+#include "editors/shape/shape_extrude.h"
+#include "editors/shape/shape_normals.h"
+#include "editors/shape/shape_transforms.h"
 #include "editors/shape/shape_facet_commands.h"
 #include "editors/shape/shape_file_commands.h"
 #include "editors/shape/shape_point_commands.h"
@@ -63,7 +67,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {COMMONCMD_EXIT, ExitToMode<gShapeEditorExitCode, MODE_QUIT>, 0, "Exit"},
     {SHAPECMD_VIEW_CLICK, ShapeViewClick, CMDF_NO_BUTTON_LIGHT, "click in the shape view (icon set)"},
     {SHAPECMD_HISTORY_MENU, RepeatFromCommandHistory, CMDF_NO_BUTTON_LIGHT, "command-history menu (icon set)"},
-    {SHAPECMD_DRAG, ShapeCmd_NotAvailable, 0, "Drag"},
+    {SHAPECMD_DRAG, DragSelectedPoints, 0, "Drag"},
     {SHAPECMD_CLEAR_SELECTION, ClearPointSelection, 0, "clear point selection (tool bar)"},
     {SHAPECMD_SUB_VIEWS, ToggleShapeSubViews, 0, "Orthogonal Sub-Views"},
     {SHAPECMD_OPTIONS, ShapeCmd_NotAvailable, 0, "Options..."},
@@ -85,16 +89,16 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_SELECT_SHAPE, SelectShapeByName, 0, "Select..."},
     {SHAPECMD_CREATE_SHAPE, CreateShape, CMDF_WAIT_RELEASE, "Create..."},
     {SHAPECMD_DELETE_SHAPE, DeleteCurrentShape, CMDF_WAIT_RELEASE, "Delete..."},
-    {SHAPECMD_SHAPE_SIZE, ShapeCmd_NotAvailable, 0, "Shape Size..."},
-    {SHAPECMD_POSITION, ShapeCmd_NotAvailable, 0, "Position..."},
+    {SHAPECMD_SHAPE_SIZE, EditShapeSize, 0, "Shape Size..."},
+    {SHAPECMD_POSITION, PositionSelectedPointCmd, 0, "Position..."},
     {SHAPECMD_PREVIOUS_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "previous animation cell"},
     {SHAPECMD_NEXT_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "next animation cell"},
-    {SHAPECMD_BOX_X_PLUS, ShapeCmd_NotAvailable, 0, "box size x + step"},
-    {SHAPECMD_BOX_X_MINUS, ShapeCmd_NotAvailable, 0, "box size x - step"},
-    {SHAPECMD_BOX_Y_PLUS, ShapeCmd_NotAvailable, 0, "box size y + step"},
-    {SHAPECMD_BOX_Y_MINUS, ShapeCmd_NotAvailable, 0, "box size y - step"},
-    {SHAPECMD_BOX_Z_PLUS, ShapeCmd_NotAvailable, 0, "box size z + step"},
-    {SHAPECMD_BOX_Z_MINUS, ShapeCmd_NotAvailable, 0, "box size z - step"},
+    {SHAPECMD_BOX_X_PLUS, ResizeShapeCubeByStep, 0, "box size x + step"},
+    {SHAPECMD_BOX_X_MINUS, ResizeShapeCubeByStep, 0, "box size x - step"},
+    {SHAPECMD_BOX_Y_PLUS, ResizeShapeCubeByStep, 0, "box size y + step"},
+    {SHAPECMD_BOX_Y_MINUS, ResizeShapeCubeByStep, 0, "box size y - step"},
+    {SHAPECMD_BOX_Z_PLUS, ResizeShapeCubeByStep, 0, "box size z + step"},
+    {SHAPECMD_BOX_Z_MINUS, ResizeShapeCubeByStep, 0, "box size z - step"},
     {SHAPECMD_CREATE_GEOMETRIC, CreateGeometricPoint, 0, "Create Geometric"},
     {SHAPECMD_MARK_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "mark current cell"},
     {SHAPECMD_COPY_MARKED_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "copy marked cell"},
@@ -104,19 +108,19 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_RESET_VIEW, ResetShapeView, 0, "Reset View"},
     {SHAPECMD_SHOW_SELECTED_POINTS, ShowSelectedPointsOnly, CMDF_WAIT_RELEASE, "Show Selected Points"},
     {SHAPECMD_SHOW_ALL_POINTS, ShowAllPoints, CMDF_WAIT_RELEASE, "Show All Points"},
-    {SHAPECMD_REFLECT_X, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X"},
-    {SHAPECMD_REFLECT_Y, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Y"},
-    {SHAPECMD_REFLECT_Z, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Z"},
-    {SHAPECMD_ROTATE_X_PLUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate X+"},
-    {SHAPECMD_ROTATE_Y_PLUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Y+"},
-    {SHAPECMD_ROTATE_Z_PLUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Z+"},
-    {SHAPECMD_ROTATE_X_MINUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate X-"},
-    {SHAPECMD_ROTATE_Y_MINUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Y-"},
-    {SHAPECMD_ROTATE_Z_MINUS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rotate Z-"},
-    {SHAPECMD_REFLECT_X_TO_Y, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X to Y"},
-    {SHAPECMD_REFLECT_X_TO_Z, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect X to Z"},
-    {SHAPECMD_REFLECT_Y_TO_Z, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Reflect Y to Z"},
-    {SHAPECMD_CREATE_MESH, ShapeCmd_NotAvailable, 0, "Create Mesh..."},
+    {SHAPECMD_REFLECT_X, TransformShape, CMDF_WAIT_RELEASE, "Reflect X"},
+    {SHAPECMD_REFLECT_Y, TransformShape, CMDF_WAIT_RELEASE, "Reflect Y"},
+    {SHAPECMD_REFLECT_Z, TransformShape, CMDF_WAIT_RELEASE, "Reflect Z"},
+    {SHAPECMD_ROTATE_X_PLUS, TransformShape, CMDF_WAIT_RELEASE, "Rotate X+"},
+    {SHAPECMD_ROTATE_Y_PLUS, TransformShape, CMDF_WAIT_RELEASE, "Rotate Y+"},
+    {SHAPECMD_ROTATE_Z_PLUS, TransformShape, CMDF_WAIT_RELEASE, "Rotate Z+"},
+    {SHAPECMD_ROTATE_X_MINUS, TransformShape, CMDF_WAIT_RELEASE, "Rotate X-"},
+    {SHAPECMD_ROTATE_Y_MINUS, TransformShape, CMDF_WAIT_RELEASE, "Rotate Y-"},
+    {SHAPECMD_ROTATE_Z_MINUS, TransformShape, CMDF_WAIT_RELEASE, "Rotate Z-"},
+    {SHAPECMD_REFLECT_X_TO_Y, TransformShape, CMDF_WAIT_RELEASE, "Reflect X to Y"},
+    {SHAPECMD_REFLECT_X_TO_Z, TransformShape, CMDF_WAIT_RELEASE, "Reflect X to Z"},
+    {SHAPECMD_REFLECT_Y_TO_Z, TransformShape, CMDF_WAIT_RELEASE, "Reflect Y to Z"},
+    {SHAPECMD_CREATE_MESH, CreateFacetMesh, 0, "Create Mesh..."},
     {SHAPECMD_STATIC_TO_DYNAMIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Static to Dynamic"},
     {SHAPECMD_DYNAMIC_TO_STATIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Dynamic to Static"},
     {SHAPECMD_FLIP_FACETS, FlipShapeFacets, 0, "Flip Facets..."},
@@ -139,7 +143,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_INSERT_CELL_AFTER, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell after current"},
     {SHAPECMD_INSERT_CELL_FIRST, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at start"},
     {SHAPECMD_INSERT_CELL_LAST, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at end"},
-    {SHAPECMD_EXTRUDE_AND_SPIN, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Extrude and Spin..."},
+    {SHAPECMD_EXTRUDE_AND_SPIN, ExtrudeAndSpin, CMDF_WAIT_RELEASE, "Extrude and Spin..."},
     {SHAPECMD_LOAD_BACKDROP, ShapeCmd_NotAvailable, 0, "Load Backdrop..."},
     {SHAPECMD_CLEAR_BACKDROP, ShapeCmd_NotAvailable, 0, "Clear Backdrop"},
     {SHAPECMD_LIGHT_FACETS, ShapeCmd_NotAvailable, 0, "Light Facets..."},
@@ -154,10 +158,10 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_PURGE_SHAPES, PurgeUnusedShapes, CMDF_WAIT_RELEASE, "Purge Unused Shapes"},
     {SHAPECMD_PURGE_POINTS, PurgeUnusedPoints, CMDF_WAIT_RELEASE, "Purge Unused"},
     {SHAPECMD_ANIMATED_COLOURS, ShapeCmd_NotAvailable, 0, "Animated Colors..."},
-    {SHAPECMD_FLIP_GEOMETRIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flip Geometric"},
-    {SHAPECMD_WRAP_BOUNDING_CUBE, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Wrap Bounding Cube"},
+    {SHAPECMD_FLIP_GEOMETRIC, FlipGeometricPoints, CMDF_WAIT_RELEASE, "Flip Geometric"},
+    {SHAPECMD_WRAP_BOUNDING_CUBE, WrapBoundingCube, CMDF_WAIT_RELEASE, "Wrap Bounding Cube"},
     {COMMONCMD_PALETTE, EditShapePalette, 0, "Palette..."},
-    {SHAPECMD_NORMALS, ShapeCmd_NotAvailable, 0, "Normals..."},
+    {SHAPECMD_NORMALS, EditShapeNormals, 0, "Normals..."},
     {SHAPECMD_VERIFY_CURRENT_SHAPE, ShapeCmd_NotAvailable, 0, "Current Shape"},
     {SHAPECMD_VERIFY_ALL_SHAPES, ShapeCmd_NotAvailable, 0, "All Shapes"},
 };
@@ -175,6 +179,9 @@ const char* ShapeCommandName(uint32_t code) { return CommandRowName(kRows, code)
 bool ShapeCommandAvailable(uint32_t code) {
     // The step moves act on the selected points.
     if (code >= SHAPECMD_MOVE_PLUS_Y && code <= SHAPECMD_MOVE_MINUS_Z && gShapeSelectionCount <= 0) return false;
+    // Position, Flip Geometric and Drag act on the selected points.
+    if ((code == SHAPECMD_POSITION || code == SHAPECMD_FLIP_GEOMETRIC || code == SHAPECMD_DRAG) && gShapeSelectionCount <= 0)
+        return false;
     // The shape file as a script needs the script editor a device library brings.
     if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return ShapeScriptEditorPresent();
     return CommandAvailable(kTable, code, ShapeCmd_NotAvailable);

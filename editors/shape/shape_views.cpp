@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editors/shape/shape_edit_buffer.h"
+#include "editors/shape/shape_normals.h"
 #include "editors/shape/shape_editor.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -430,6 +431,7 @@ void PostWheelZoom() {
 // ---- the redraw ----------------------------------------------------------------------------------------
 void RedrawShapeEditor(int32_t refresh) {
     if (gShapeScriptMode || !gShapeEditObject || ShapeEditingRefused()) return;
+    RefreshStaleNormals();
     // The views fit the screen as it is now (the display may have been resized since the tick).
     FitViewsToScreen();
     ClampCurrentCell();

@@ -121,6 +121,7 @@ enum : int32_t {
     ENV_FOG_COLOUR_INITIAL = 64,
     ENV_AMBIENT = 68,         // uint8 x4
     ENV_AMBIENT_INITIAL = 72,
+    ENV_SMOOTHING_COSINE = 76,  // float: shape normals smooth facets whose normals' dot product is greater
 };
 constexpr uint32_t kEnvDepthModeBits = 0x3;
 // Icon set (type 3), from the payload: a uint16 count, then the icon records.

@@ -13,6 +13,7 @@
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
 #include "shell/core/main_loop.h"
@@ -123,6 +124,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterShapeValueDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterPaletteDialogs();

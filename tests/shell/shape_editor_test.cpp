@@ -55,7 +55,8 @@
 namespace {
 
 constexpr uint32_t kResetViewItem = 33103;
-constexpr uint32_t kReflectXItem = 33046;
+constexpr uint32_t kAnimationItem = 33034;
+constexpr uint32_t kExtrudeItem = 32840;
 constexpr uint32_t kCreateGeometricItem = 32949;
 
 std::vector<uint8_t> ShapeChunk() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
@@ -94,7 +95,7 @@ TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_SHAPE)->isChecked());
         EXPECT_TRUE(MenuAction(ID_VIEW_PLAN)->isEnabled());
-        EXPECT_FALSE(MenuAction(kReflectXItem)->isEnabled());
+        EXPECT_FALSE(MenuAction(kAnimationItem)->isEnabled());
         // View > Elevation > Plan from the menu bar.
         MenuAction(ID_VIEW_PLAN)->trigger();
         Passes(3);
@@ -227,6 +228,94 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
     ASSERT_NE(points, nullptr);
     const std::vector<uint8_t> expected = {0, 0, 16, 0, 1, 0, 1, 0, 2, 0, 0, 0, 7, 0, 3, 5};
     EXPECT_EQ(std::vector<uint8_t>(points, points + LoadU16(points, 2)), expected);
+    RunExitRoutines();
+}
+
+// A user sweeps a profile: from the world editor, Mode > Shape Editor;
+// clicks on corners 0 and 7 pick the profile (swept 7 then 0), Facets >
+// Extrude and Spin... with the settings as the program starts (one step, no
+// turn, closed ends, triangles); back to the world editor, the world saved,
+// the program started again on it: the stored shape has the two new points
+// (copies of corners 7 and 0) and the four triangles between the rings.
+TEST(ShapeEditorProgram, ASweptProfileIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Swept Profile.ZQL");
+    const std::string saved = dir.file("Swept Profile Saved.ZQL");
+    SaveDefaultWorld(world);
+    int16_t shapeNumber = -1;
+    int32_t firstFacet = 0;
+    uint8_t colour = 0;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        SetCurrentObject(1);
+        ASSERT_NE(gSelectedObject, nullptr);
+        shapeNumber = LoadI16(gSelectedObject, OBJ_SHAPE);
+        MenuAction(ID_MODE_SHAPE)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+        ASSERT_EQ(ShapeStoredPointCount(), 0);
+        StoreU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS, LoadU32(gCnfgSettings, SETTINGS_SHAPE_OPTIONS) | 0x11);
+        RedrawShapeEditor(0);
+        for (int corner : {0, 7}) {
+            const int16_t* r = gShapeTransformedPoints + corner * kViewPointWords;
+            ASSERT_EQ(gShapePointClipCodes[corner], 0);
+            const QPoint at(LoadI16(gCurrentView, VIEWREC_CENTRE_X) + r[0] * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH) / r[2],
+                            LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - r[1] * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / r[2]);
+            QWidget* view = gMainFrame->View();
+            QCursor::setPos(view->mapToGlobal(at));
+            QTest::mousePress(view, Qt::LeftButton, {}, at);
+            QTimer::singleShot(200, view, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
+            Passes(3);
+            QTest::qWait(300);
+            Passes(2);
+            ASSERT_EQ(gShapeSelectionHead, corner);
+        }
+        const uint8_t* colours = gShapeEditSections[SHAPE_SECTION_COLOURS];
+        ASSERT_NE(colours, nullptr);
+        firstFacet = LoadU16(colours, 2) - 4 + 1;
+        colour = gShapeFacetColour;
+        ShowMenus();
+        ASSERT_TRUE(MenuAction(kExtrudeItem)->isEnabled());
+        MenuAction(kExtrudeItem)->trigger();
+        Passes(3);
+        ASSERT_EQ(ShapeStoredPointCount(), 2);
+        ShootScreen();
+        if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+        MenuAction(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(saved)));
+    QApplication::processEvents();
+    Passes(2);
+    std::vector<uint8_t> after = StoredShape(shapeNumber);
+    const uint8_t* points = FindShapeSection(after.data(), SHAPE_SECTION_POINTS);
+    ASSERT_NE(points, nullptr);
+    const std::vector<uint8_t> expectedPoints = {0, 0, 24, 0, 2, 0, 1, 0, 1, 0, 0, 0x40, 0, 0x40, 0, 0x40, 1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(points, points + LoadU16(points, 2)), expectedPoints);
+    // Each new facet by its vertices and colour.
+    const uint8_t* edges = FindShapeSection(after.data(), SHAPE_SECTION_EDGES);
+    const uint8_t* facets = FindShapeSection(after.data(), SHAPE_SECTION_FACETS);
+    const uint8_t* colours = FindShapeSection(after.data(), SHAPE_SECTION_COLOURS);
+    ASSERT_TRUE(edges && facets && colours);
+    std::vector<std::vector<int>> swept(4);
+    const uint8_t* f = facets + 6;
+    for (int i = 0; i < LoadU16(facets, 4); ++i) {
+        const int n = f[0], number = LoadU16(f, 2);
+        if (number >= firstFacet && number < firstFacet + 4)
+            for (int j = 0; j < n; ++j) {
+                const uint16_t ref = LoadU16(f, size_t(4 + 2 * j));
+                swept[size_t(number - firstFacet)].push_back(LoadU16(edges, size_t(6 + 4 * (ref & 0x7FFF) + ((ref & 0x8000) ? 2 : 0))));
+            }
+        f += 4 + 2 * n;
+    }
+    EXPECT_EQ(swept, (std::vector<std::vector<int>>{{7, 9, 8}, {7, 0, 9}, {0, 8, 9}, {0, 7, 8}}));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(colours[4 + firstFacet - 1 + k], k % 2 ? colour ^ 1 : colour) << k;
     RunExitRoutines();
 }
 
