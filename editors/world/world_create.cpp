@@ -810,7 +810,7 @@ void WorldCmd_SelectAndDrag() {
             RecordUnlinkUndo();
         }
     RecordUndoStepHeader(UNDO_STEP_PLACE);
-    gDirtyFlags |= CHUNKBIT_WORLD;
+    if (moved) gDirtyFlags |= CHUNKBIT_WORLD;
     RedrawWorldView();
 }
 

@@ -402,7 +402,7 @@ TEST_F(BoxCommands, NewWorldChunkAsksThenTakesTheBuiltInWorld) {
 
 // Drag Children switches whether a drag leaves the children behind; Play
 // Options is greyed while its dialog is not there; the commands built here
-// are offered.
+// are offered, Resize box from the in-world Object menu.
 TEST_F(BoxCommands, DragChildrenTogglesAndPlayOptionsIsGreyed) {
     Build({Obj{1, {1000, 0, 1000}, {4000, 2000, 1000}}});
     const uint8_t was = gRenderOptionFlags & RENDEROPT_NO_DRAG_CHILDREN;
@@ -411,6 +411,10 @@ TEST_F(BoxCommands, DragChildrenTogglesAndPlayOptionsIsGreyed) {
     Run(1, WORLDCMD_DRAG_CHILDREN);
     EXPECT_EQ(gRenderOptionFlags & RENDEROPT_NO_DRAG_CHILDREN, was);
     EXPECT_FALSE(WorldCommandAvailable(WORLDCMD_PLAY_OPTIONS));
+    // Resize box, which the frame's menus do not offer, is an entry of the in-world Object menu.
+    uint8_t* objectMenu = FindDialogueByName("MENU_W_OBJECT");
+    ASSERT_NE(objectMenu, nullptr);
+    EXPECT_EQ(GetDialItemValue(objectMenu, 19, SLOT_ACTION), uint32_t(WORLDCMD_RESIZE_BOX));
     for (uint32_t code : {uint32_t(WORLDCMD_ADD_ATTACHMENTS), uint32_t(COMMONCMD_NEW_WORLD_CHUNK), uint32_t(WORLDCMD_RESIZE_BOX),
                           uint32_t(WORLDCMD_DRAG_CHILDREN), uint32_t(WORLDCMD_SELECT_AND_DRAG)})
         EXPECT_TRUE(WorldCommandAvailable(code)) << std::hex << code;
