@@ -1,5 +1,5 @@
 // Add Attachments in the Qt program as a user does it: the program started
-// on a saved world goes to the world editor, a click selects one object,
+// on a saved world of two objects goes to the world editor, a click selects one object,
 // Object > Add Attachments... from the menu bar, then a click on another
 // object in the view attaches the selected one to the facet clicked; File >
 // Save writes the world, and the program started again on that file finds
@@ -13,9 +13,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/world_editor_services.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
@@ -70,6 +73,23 @@ void ClickLater(QWidget* view, QPoint at, int after) {
     QTimer::singleShot(after + 160, [=] { Send(view, QEvent::MouseButtonRelease, at, Qt::NoButton); });
 }
 
+// The default world with a copy of its first object one and a half of its
+// widths to its right, saved where the test says (the engine stopped again).
+void SaveTwoObjectWorld(const std::string& path) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    const uint8_t* first = GetObjectHeader(1);
+    ASSERT_NE(first, nullptr);
+    std::vector<uint8_t> copy(first, first + LoadU16(first, OBJ_RUN_LENGTH));
+    StoreI32(copy.data(), OBJ_CHILD, 0);
+    StoreI32(copy.data(), OBJ_SIBLING, 0);
+    StoreI32(copy.data(), OBJ_POSITION, LoadI32(first, OBJ_POSITION) + LoadI32(first, OBJ_SIZE) * 3 / 2);
+    ASSERT_GT(InsertObjectRecords(copy.data(), "Twin", -1), 1);
+    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
 std::vector<uint8_t> AttachmentsOf(int16_t n) {
     const uint8_t* r = GetObjectAttr(uint32_t(n), ATTR_ATTACHMENTS);
     return r ? std::vector<uint8_t>(r, r + LoadU16(r, ATTRHEAD_LENGTH)) : std::vector<uint8_t>{};
@@ -81,7 +101,7 @@ TEST(WorldAttachProgram, AnAttachmentMadeByClickingIsThereAfterSaveAndRestart) {
     WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
     const std::string world = dir.file("Attached World.ZQL");
-    SaveDefaultWorld(world);
+    ASSERT_NO_FATAL_FAILURE(SaveTwoObjectWorld(world));
     std::vector<uint8_t> made;
     int16_t host = 0;
     {
@@ -98,9 +118,10 @@ TEST(WorldAttachProgram, AnAttachmentMadeByClickingIsThereAfterSaveAndRestart) {
         host = target.object;
         ASSERT_TRUE(AttachmentsOf(host).empty());
         // The first object selected by a click.
-        ClickLater(view, attached.at, 10);
-        Passes(4);
-        QTest::qWait(300);
+        QTest::mouseMove(view, attached.at);
+        QTimer::singleShot(50, [=] { Send(view, QEvent::MouseButtonRelease, attached.at, Qt::NoButton); });
+        QTest::mousePress(view, Qt::LeftButton, {}, attached.at);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, attached.at);
         Passes(2);
         ASSERT_EQ(gCurrentObject, attached.object);
         // Add Attachments..., then a click on the other object.
