@@ -35,6 +35,7 @@
 #include "engine/core/views.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/dialogue/resources.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
 #include "engine/start/engine_start.h"
@@ -414,7 +415,7 @@ TEST_F(BoxCommands, DragChildrenTogglesAndPlayOptionsIsGreyed) {
     // Resize box, which the frame's menus do not offer, is an entry of the in-world Object menu.
     uint8_t* objectMenu = FindDialogueByName("MENU_W_OBJECT");
     ASSERT_NE(objectMenu, nullptr);
-    EXPECT_EQ(GetDialItemValue(objectMenu, 19, SLOT_ACTION), uint32_t(WORLDCMD_RESIZE_BOX));
+    EXPECT_EQ(uint32_t(GetDialValue(FindDialItem(objectMenu, 19), SLOT_ACTION)), uint32_t(WORLDCMD_RESIZE_BOX));
     for (uint32_t code : {uint32_t(WORLDCMD_ADD_ATTACHMENTS), uint32_t(COMMONCMD_NEW_WORLD_CHUNK), uint32_t(WORLDCMD_RESIZE_BOX),
                           uint32_t(WORLDCMD_DRAG_CHILDREN), uint32_t(WORLDCMD_SELECT_AND_DRAG)})
         EXPECT_TRUE(WorldCommandAvailable(code)) << std::hex << code;
