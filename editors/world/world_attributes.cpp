@@ -1,11 +1,13 @@
 #include "editors/world/world_attributes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "editors/world/world_colour_attributes.h"
+#include "editors/world/world_layers.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_program_attributes.h"
@@ -26,6 +28,7 @@
 #include "engine/dialogue/run_dialogue.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_exchange.h"
+#include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
 
@@ -352,7 +355,10 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
             return true;
         }
         if (result == ATTRRESULT_PICK_LAYER) {
-            ShowNotAvailable(kWorldEditorName, "Choose a layer");
+            const uint16_t layer = SelectLayerDialogue(LoadU16(b, OBJ_LAYER));
+            StoreI16(b, OBJ_LAYER, int16_t(layer));
+            uint8_t* e = LayerEntry(int16_t(layer));
+            StoreU32(b, ATTRDLG_LAYER_NAME, e ? RefOf(e + LAYER_NAME) : 0);
             return true;
         }
         return false;
@@ -590,6 +596,71 @@ void NewListDefaults(int16_t type, std::vector<uint8_t>& rec, const ListLayout& 
     }
 }
 
+
+// The object's shape (null for none or a number outside the shapes).
+uint8_t* ShapeOfObject(int16_t object) {
+    const uint8_t* h = GetObjectHeader(uint32_t(object));
+    return h ? ShapeRecordOf(LoadI16(h, OBJ_SHAPE)) : nullptr;
+}
+
+// The end mark of the shape's sections, or null when a section runs past
+// the chunk's used bytes first.
+uint8_t* ShapeSectionsEnd(uint8_t* shape) {
+    uint8_t* const end = gShapeBlock + gShapeBlockUsed;
+    for (uint8_t* s = shape; s && s + T_SHAPESECTION::kHeadSize <= end;) {
+        if (LoadI16(s, T_SHAPESECTION::kType) == kShapeEndMark) return s;
+        const int32_t length = LoadU16(s, T_SHAPESECTION::kLength);
+        if (length < T_SHAPESECTION::kHeadSize || length > end - s) return nullptr;
+        s += length;
+    }
+    return nullptr;
+}
+
+// A shape section of animated colours whose head, entry size and entries
+// agree with its length.
+bool AnimatedColoursWhole(const uint8_t* section) {
+    const int32_t length = LoadU16(section, ATTRHEAD_LENGTH);
+    if (length < ANIMCOL_FIRST) return false;
+    const int32_t e = LoadU16(section, ANIMCOL_PER_CEL), n = LoadU16(section, ANIMCOL_CELS);
+    return e > 0 && n > 0 && int64_t(ANIMCOL_FIRST) + int64_t(e) * n == length;
+}
+
+// > Shape: the record copy becomes the shape's default animated colours
+// (section 8), replacing it or put before the shape's end mark; one undo
+// step. False when memory ran out.
+bool AnimatedColoursToShape(int16_t object, const std::vector<uint8_t>& rec) {
+    uint8_t* shape = ShapeOfObject(object);
+    uint8_t* end = shape ? ShapeSectionsEnd(shape) : nullptr;
+    if (!end) return true;
+    uint8_t* place = CheckedShapeSection(shape, SHAPE_SECTION_ANIMCOLOURS);
+    const int32_t oldLength = place ? LoadU16(place, T_SHAPESECTION::kLength) : 0;
+    if (!place) place = end;
+    const int32_t at = int32_t(place - gShapeBlock);
+    BeginUndoStep();
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPES, oldLength, int32_t(rec.size()), place);
+    ResizeShapeBlock(place, int32_t(rec.size()), oldLength, gShapeBlock + gShapeBlockCapacity, rec.data());
+    if (gOutOfMemoryFlag) return false;
+    StoreI16(gShapeBlock + at, T_SHAPESECTION::kType, SHAPE_SECTION_ANIMCOLOURS);
+    gDirtyFlags |= CHUNKBIT_SHAPES;
+    IndexShapeBlock();
+    RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
+    return true;
+}
+
+// > Current: the colours of `entry` (e bytes) into the payload of the
+// object's CURRENT_COLOURS record at once; one undo step.
+void AnimatedColoursToCurrent(int16_t object, const uint8_t* entry, int32_t e) {
+    uint8_t* r = const_cast<uint8_t*>(GetObjectAttr(uint32_t(object), ATTR_CURRENT_COLOURS));
+    if (!r) return;
+    const int32_t n = std::min<int32_t>(LoadU16(r, ATTRHEAD_LENGTH) - ATTRREC_DATA, e);
+    if (n <= 0) return;
+    BeginUndoStep();
+    SaveUndo(r + ATTRREC_DATA, n);
+    std::memcpy(r + ATTRREC_DATA, entry, size_t(n));
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
+    RedrawWorldView();
+}
 }  // namespace
 
 void ListAttributeCommand() {
@@ -744,9 +815,49 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
                 }
                 RedrawWorldView();
                 return int32_t(result);
+            case ATTRRESULT_TO_SHAPE:
+                keep();
+                if (type == ATTR_ANIMATED_COLOURS && !AnimatedColoursToShape(object, rec)) return int32_t(result);
+                break;
+            case ATTRRESULT_FROM_SHAPE: {
+                keep();
+                if (type != ATTR_ANIMATED_COLOURS) break;
+                uint8_t* shape = ShapeOfObject(object);
+                const uint8_t* end = shape ? ShapeSectionsEnd(shape) : nullptr;
+                for (uint8_t* sec = shape; end && sec < end; sec += LoadU16(sec, T_SHAPESECTION::kLength)) {
+                    const int16_t kind = LoadI16(sec, T_SHAPESECTION::kType);
+                    if (kind == SHAPE_SECTION_COLOURS) {
+                        const int32_t payload = LoadU16(sec, T_SHAPESECTION::kLength) - T_SHAPESECTION::kHeadSize;
+                        std::memcpy(entryAt(c), sec + T_SHAPESECTION::kData, size_t(std::min(payload, l.entry)));
+                    } else if (kind == SHAPE_SECTION_ANIMCOLOURS) {
+                        const int32_t length = LoadU16(sec, T_SHAPESECTION::kLength);
+                        if (!AnimatedColoursWhole(sec) || ATTRDLG_ENTRY + LoadU16(sec, ANIMCOL_PER_CEL) > kAttributeBlockRoom ||
+                            !FitsLimits(length, 0, h, length - oldLength))
+                            break;
+                        rec.assign(sec, sec + length);
+                        StoreI16(rec.data(), ATTRHEAD_TYPE, ATTR_ANIMATED_COLOURS);
+                        l.entry = LoadU16(rec.data(), ANIMCOL_PER_CEL);
+                        if (c > count() - 1) c = count() - 1;
+                        break;
+                    }
+                }
+                break;
+            }
+            case ATTRRESULT_TO_CURRENT:
+                keep();
+                if (type == ATTR_ANIMATED_COLOURS) AnimatedColoursToCurrent(object, entryAt(c), l.entry);
+                break;
+            case ATTRRESULT_FROM_CURRENT:
+                keep();
+                if (type != ATTR_ANIMATED_COLOURS) break;
+                if (const uint8_t* r = GetObjectAttr(uint32_t(object), ATTR_CURRENT_COLOURS)) {
+                    const int32_t n = std::min<int32_t>(LoadU16(r, ATTRHEAD_LENGTH) - ATTRREC_DATA, l.entry);
+                    if (n > 0) std::memcpy(entryAt(c), r + ATTRREC_DATA, size_t(n));
+                }
+                break;
             default:
-                // Steps of the colour, texture and sound lists (shape transfers,
-                // pick lists) belong to their own dialogues; this one reruns.
+                // Steps of the texture and sound lists (their shape transfers
+                // and pick lists) belong to their own dialogues; this one reruns.
                 if ((result & 0xFFFFFFF0u) == ATTRRESULT_COLOUR_CHANGED) {
                     keep();
                     StoreI16(b, ATTRDLG_OPTIONS, int16_t(LoadI16(b, ATTRDLG_OPTIONS) + int16_t(result & 0xF)));

@@ -48,6 +48,13 @@ enum : uint32_t {
     ATTRRESULT_INSERT_FIRST = 0x54000008,
     ATTRRESULT_INSERT_LAST = 0x54000009,
     ATTRRESULT_FROM_OBJECT = 0x54000010,
+    // The animated-colour list's transfers: the record to and from the
+    // shape's default animated colours, the shown entry to and from the
+    // object's current colours.
+    ATTRRESULT_TO_SHAPE = 0x54000010,
+    ATTRRESULT_FROM_SHAPE = 0x54000011,
+    ATTRRESULT_TO_CURRENT = 0x54000012,
+    ATTRRESULT_FROM_CURRENT = 0x54000013,
     ATTRRESULT_DELETE_PURGE = 0x54000115,
     ATTRRESULT_COLOUR_CHANGED = 0x55000100,  // + k (k < 16)
     ATTRRESULT_PICK_SHAPE = 0x58000004,

@@ -21,12 +21,15 @@
 
 namespace {
 
+// Play Options... answers "not available" (and its menu item is greyed)
+// until its dialog EDIT_W_UPFLAGS is built; WorldCmd_PlayOptions then takes
+// its row again.
 constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_ADD_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Add..."},
     {WORLDCMD_ADOPT_NEW_CHILD, AdoptChild, 0, "Adopt new child"},
-    {WORLDCMD_ADD_ATTACHMENTS, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Add Attachments..."},
+    {WORLDCMD_ADD_ATTACHMENTS, AddAttachmentAtPointer, CMDF_WAIT_RELEASE, "Add Attachments..."},
     {WORLDCMD_UNGROUP_CHILDREN, UngroupChildren, CMDF_WAIT_RELEASE, "Ungroup all children"},
-    {COMMONCMD_NEW_WORLD_CHUNK, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "New world chunk"},
+    {COMMONCMD_NEW_WORLD_CHUNK, ResetToDefaultWorld, CMDF_WAIT_RELEASE, "New world chunk"},
     {WORLDCMD_COPY_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Copy..."},
     {WORLDCMD_CREATE, WorldCmd_Create, CMDF_WAIT_RELEASE|CMDF_REPEAT, "Create..."},
     {WORLDCMD_CUT_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Cut..."},
@@ -41,7 +44,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_COLOUR_FACETS, WorldCmd_ColourFacets, 0, "Color Facets..."},
     {WORLDCMD_FLIP_FACETS, WorldCmd_FlipFacets, 0, "Flip Facets..."},
     {WORLDCMD_LOOK_AT_OBJECT, WorldCmd_LookAtObject, 0, "Look At Object..."},
-    {WORLDCMD_PLAY_OPTIONS, WorldCmd_PlayOptions, 0, "Play Options..."},
+    {WORLDCMD_PLAY_OPTIONS, WorldCmd_NotAvailable, 0, "Play Options..."},
     {WORLDCMD_DECOMPILE_OBJECT_NUMBERS, WorldCmd_DecompileNumbers, 0, "Decompile Object Numbers"},
     {WORLDCMD_DECOMPILE_OBJECT_NAMES, WorldCmd_DecompileNames, 0, "Decompile Object Names"},
     {WORLDCMD_PLAY, WorldCmd_Play, CMDF_WAIT_RELEASE, "Play"},
@@ -68,11 +71,11 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_PASTE_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste..."},
     {WORLDCMD_VIEW_ATTRIBUTE_CLIPBOARD, WorldCmd_NotAvailable, 0, "View Clipboard..."},
     {WORLDCMD_PERSPECTIVE, WorldCmd_Perspective, 0, "Perspective"},
-    {WORLDCMD_SELECT_AND_DRAG, WorldCmd_NotAvailable, CMDF_REPEAT, "Select and Drag"},
+    {WORLDCMD_SELECT_AND_DRAG, WorldCmd_SelectAndDrag, CMDF_REPEAT, "Select and Drag"},
     {WORLDCMD_PLACE_CURRENT, WorldCmd_PlaceCurrent, CMDF_REPEAT, "Place Current"},
     {WORLDCMD_PLAN, WorldCmd_Plan, 0, "Plan"},
     {WORLDCMD_RENAME, WorldCmd_Rename, 0, "Rename"},
-    {WORLDCMD_RESIZE_BOX, WorldCmd_NotAvailable, 0, "Resize box"},
+    {WORLDCMD_RESIZE_BOX, ResizeBoxCommand, 0, "Resize box"},
     {COMMONCMD_SAVE_WORLD_CHUNK_AS, WorldCmd_SaveWorldChunk, 0, "Save world chunk as"},
     {WORLDCMD_SELECT_AT_POINTER, WorldCmd_SelectAtPointer, 0, "Select at pointer"},
     {WORLDCMD_HISTORY_MENU, WorldCmd_HistoryMenu, 0, "Command history"},
@@ -178,7 +181,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_SELECT_NEW_PARENT, SelectNewParent, 0, "Select new parent"},
     {WORLDCMD_INCLUDE_IN_ENCLOSING, IncludeInEnclosingObject, 0, "Include in enclosing object"},
     {WORLDCMD_WRAP_CHILDREN, WrapAroundChildren, 0, "Wrap around all children"},
-    {WORLDCMD_DRAG_CHILDREN, WorldCmd_NotAvailable, 0, "Drag Children"},
+    {WORLDCMD_DRAG_CHILDREN, ToggleDragChildren, 0, "Drag Children"},
     {WORLDCMD_SINGLE_SHOT_OPTIONS, WorldCmd_NotAvailable, 0, "Single Shot Options..."},
 };
 

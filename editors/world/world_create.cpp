@@ -666,6 +666,154 @@ void WorldCmd_PlaceCurrent() {
     RecordUndoStepHeader(UNDO_STEP_PLACE);
 }
 
+// ---- Select and Drag ------------------------------------------------------------------------------
+
+namespace {
+
+// At most this many objects are dragged together.
+constexpr int32_t kMaxDragged = 99;
+
+struct T_DRAGGED {
+    int16_t number;
+    int32_t start[3];  // its origin in world coordinates when the drag began
+    int32_t now[3];    // where the last pass put it
+    uint8_t* linkWord;  // the link words its last linking changed, as they were before
+    int32_t linkOld;
+    uint8_t* siblingWord;
+    int32_t siblingOld;
+};
+
+// The depth axis of the view: y in the plan, z in the north and south
+// elevations, x in the east and west ones.
+int32_t DepthAxis(int32_t viewType) { return viewType == 0 ? 1 : viewType <= 2 ? 2 : 0; }
+
+// Waits until no button is down, then until one is; false when the pump
+// ends or the held-input key that started the command was let go.
+bool WaitForSelectionClick(bool heldAtStart) {
+    while (Buttons() & POINTER_BUTTONS)
+        if (!PumpMessages()) return false;
+    while (!(Buttons() & POINTER_BUTTONS)) {
+        if (heldAtStart && !InputHeld()) return false;
+        if (!PumpMessages()) return false;
+    }
+    return true;
+}
+
+void SnapAtPointer(int32_t p[3], int32_t viewType) {
+    SnapEditPosition(&p[0], &p[1], &p[2], 0, 0, 0, viewType, gGridSnapStep, -1);
+}
+
+}  // namespace
+
+void WorldCmd_SelectAndDrag() {
+    SuspendDialogueInput();
+    struct Resume {
+        ~Resume() { ResumeDialogueInput(); }
+    } resume;
+    const bool heldAtStart = InputHeld();
+    if (gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) {
+        gWorldEditorFlags &= uint8_t(~WEFLAG_OBJECT_DRAGGING);
+        gRenderOptionFlags &= uint8_t(~RENDEROPT_HANDLES);
+        RedrawWorldView();
+    }
+    if (!gPlanView) {
+        if (gCurrentObject <= 0 || !GetObjectHeader(uint16_t(gCurrentObject))) return ShowNoCurrentObject();
+        WorldCmd_Plan();
+        RedrawWorldView();
+    }
+    gCurrentObject = -1;
+    // Selection: clicks with a shift key held add objects; a click without one starts the drag.
+    std::vector<T_DRAGGED> list;
+    for (;;) {
+        if (!WaitForSelectionClick(heldAtStart)) break;
+        gPointerPickCached = 0;
+        T_PICKRESULT pick{};
+        PickAtPoint(gMouseState->x, gMouseState->y, &pick, kPickSkipNone);
+        if (pick.object > 0 && GetObjectHeader(uint16_t(pick.object))) {
+            gCurrentObject = pick.object;
+            bool listed = false;
+            for (const T_DRAGGED& d : list) listed = listed || d.number == pick.object;
+            if (!listed) {
+                list.push_back(T_DRAGGED{pick.object, {}, {}, nullptr, 0, nullptr, 0});
+                RedrawWorldView();
+            }
+        }
+        gCommandRepeat = 1;
+        const bool adding = gKeyboardState && (gKeyboardState->modifiers & KBMOD_SHIFT);
+        if (!adding || int32_t(list.size()) >= kMaxDragged) break;
+    }
+    if (list.empty() || !(Buttons() & POINTER_BUTTONS)) return;
+    // The drag: every listed object moves by the pointer's way from its first point.
+    const int32_t viewType = gPlanView ? gViewType : 0;
+    const int32_t depthAxis = DepthAxis(viewType);
+    int32_t from[3];
+    SnapAtPointer(from, viewType);
+    BeginUndoStep();
+    for (T_DRAGGED& d : list) {
+        uint8_t* h = GetObjectHeader(uint16_t(d.number));
+        d.start[0] = d.start[1] = d.start[2] = 0;
+        LocalToWorldPosition(&d.start[0], &d.start[1], &d.start[2], uint32_t(d.number), 0, nullptr);
+        std::memcpy(d.now, d.start, sizeof d.now);
+        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, kPositionBytes, kPositionBytes, h + OBJ_POSITION);
+        for (uint8_t* c = FollowObjectLink(h, OBJ_CHILD); c; c = FollowObjectLink(c, OBJ_SIBLING))
+            SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, kPositionBytes, kPositionBytes, c + OBJ_POSITION);
+    }
+    bool moved = false;
+    while (Buttons() & POINTER_BUTTONS) {
+        if (heldAtStart && !InputHeld()) break;
+        int32_t at[3];
+        SnapAtPointer(at, viewType);
+        at[depthAxis] = from[depthAxis];
+        const bool childrenStay = Buttons() & POINTER_BUTTON_SECOND;
+        for (T_DRAGGED& d : list) {
+            uint8_t* h = GetObjectHeader(uint16_t(d.number));
+            if (!h) continue;
+            UnlinkObject(h);
+            if (!moved) RecordUnlinkUndo();
+        }
+        for (T_DRAGGED& d : list) {
+            uint8_t* h = GetObjectHeader(uint16_t(d.number));
+            if (!h) continue;
+            int32_t p[3];
+            for (int i = 0; i < 3; ++i) p[i] = int32_t(uint32_t(d.start[i]) + uint32_t(at[i]) - uint32_t(from[i]));
+            if (gGridSnapStep > 0)
+                for (int i = 0; i < 3; ++i)
+                    if (i != depthAxis) p[i] -= p[i] % gGridSnapStep;
+            for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), p[i]);
+            LinkObjectIntoTree(h);
+            d.linkWord = gLinkUndoWord;
+            d.linkOld = gLinkUndoOld;
+            d.siblingWord = gLinkUndoSiblingWord;
+            d.siblingOld = gLinkUndoSiblingOld;
+            // With the second button the children keep their places in the world.
+            if (childrenStay)
+                for (uint8_t* c = FollowObjectLink(h, OBJ_CHILD); c; c = FollowObjectLink(c, OBJ_SIBLING))
+                    for (int i = 0; i < 3; ++i) {
+                        const size_t f = size_t(OBJ_POSITION + 4 * i);
+                        StoreI32(c, f, int32_t(uint32_t(LoadI32(c, f)) - (uint32_t(p[i]) - uint32_t(d.now[i]))));
+                    }
+            std::memcpy(d.now, p, sizeof d.now);
+        }
+        moved = true;
+        RebuildObjectTables();
+        FillWorldStatus();
+        RedrawWorldView();
+        if (!PumpMessages()) break;
+    }
+    WaitButtonsUp(POINTER_BUTTONS);
+    if (moved)
+        for (const T_DRAGGED& d : list) {
+            gLinkUndoWord = d.linkWord;
+            gLinkUndoOld = d.linkOld;
+            gLinkUndoSiblingWord = d.siblingWord;
+            gLinkUndoSiblingOld = d.siblingOld;
+            RecordUnlinkUndo();
+        }
+    RecordUndoStepHeader(UNDO_STEP_PLACE);
+    if (moved) gDirtyFlags |= CHUNKBIT_WORLD;
+    RedrawWorldView();
+}
+
 void WorldCmd_Duplicate() { DuplicateObject(DUP_PLACE); }
 void WorldCmd_DuplicateReplacement() { DuplicateObject(DUP_REPLACEMENT); }
 void WorldCmd_Clone() { DuplicateObject(DUP_CLONE); }

@@ -38,6 +38,15 @@ void WorldCmd_Clone();
 // Moves the current object (not the root) with the pointer in the plan or
 // elevation view until a button goes down; one undo step (code 27).
 void WorldCmd_PlaceCurrent();
+// Select and Drag: clicks in the plan or elevation view choose objects (a
+// shift key held adds the next click's object, up to 99); the click without
+// it starts the drag, and while a button is held every chosen object moves
+// by the pointer's way in the view's plane (its depth kept; Grid Snap
+// truncates the plane's coordinates to the snap step). With the second
+// button the chosen objects' children keep their places in the world. One
+// undo step (code 27) gives back every position and link. Without a plan or
+// elevation view it needs a current object and shows the plan first.
+void WorldCmd_SelectAndDrag();
 
 // Copies the current object (mode 0 Duplicate: placed with the pointer; 1
 // Clone: the subtree, linked as the object's next sibling; 2 Duplicate

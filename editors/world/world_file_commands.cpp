@@ -109,6 +109,18 @@ void WorldCmd_LoadWorldChunk() {
     ResetUndoJournal();
 }
 
+void ResetToDefaultWorld() {
+    if (gDisplayFilterList) DispatchWorldCommand(WORLDCMD_SHOW_SELECTED_OBJECTS);
+    ResetUndoJournal();
+    DispatchWorldCommand(WORLDCMD_PERSPECTIVE);
+    // Unsaved changes are offered for saving first; Cancel keeps everything.
+    if (FileCmd_NewWorld() != 0) return;
+    gDirtyFlags &= ~CHUNKBIT_WORLD;
+    SetCurrentObject(-1);
+    gLayerCount = 0;
+    RedrawWorldView();
+}
+
 void WorldCmd_EditWorldScript() {
     // Without a script editor the journal is not given up for nothing.
     if (!FunctionActs(FUNC_EDIT_WORLD_SCRIPT)) {

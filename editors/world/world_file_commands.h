@@ -31,6 +31,11 @@ void WorldCmd_SaveWorldChunk();
 // The world chunk loaded on its own: the display filter removed, the
 // perspective view back; nothing current after a load; the journal emptied.
 void WorldCmd_LoadWorldChunk();
+// New world chunk: the world alone goes back to the built-in default world
+// (after Save / Discard / Cancel for unsaved changes; Cancel changes
+// nothing), named NOTNAMED.WLD, unchanged, nothing current, no layers, no
+// display filter, the perspective view, the journal emptied.
+void ResetToDefaultWorld();
 // The world as a script (function code 338) once the journal may be emptied.
 void WorldCmd_EditWorldScript();
 // The configuration as a script (function code 336) with the world's own

@@ -19,9 +19,12 @@
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
+#include "engine/core/number_text.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/dialogue/resources.h"
+#include "engine/dialogue/run_dialogue.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
 
@@ -37,6 +40,15 @@ constexpr int32_t kPickObjectList = 4;
 constexpr int32_t kPickObjectFirstRow = 5;
 // Exclude specific children: the pick list leaves out the entries the caller marked.
 constexpr int32_t kExcludeListFlags = PICKFLAG_LEAVE_OUT_MARKED;
+// A type's name from the list of attribute type names, at most 80 characters.
+constexpr int32_t kAttributeTypeNameSize = 81;
+// An object's records and end mark are counted in a uint16.
+constexpr int32_t kMaxRunLength = 0xFFFF;
+// Resize box: the in-world dialogue and the i16 percentage in front of its
+// size block, preset to 100 (any other value rescales distances too).
+constexpr const char* kResizeDialogue = "EDIT_W_RESIZE";
+constexpr int32_t kResizePrefix = 2;
+constexpr int16_t kResizePercentPreset = 100;
 
 struct Box {
     int32_t mn[3], mx[3];
@@ -401,4 +413,141 @@ void AdoptChild() {
     uint8_t* h = gCurrentObject == 0 ? RootHeader() : GetObjectHeader(uint32_t(gCurrentObject));
     if (!child || !h) return;
     if (ReparentObject(child, h) == 0) TakeDragSnapshot();
+}
+
+// ---- drag children, attachments by clicking, box resize ----------------------------------------
+
+void ToggleDragChildren() { gRenderOptionFlags ^= RENDEROPT_NO_DRAG_CHILDREN; }
+
+namespace {
+
+// Waits until no pointer button is down and then until one is, pumping
+// messages; the buttons pressed, 0 when the pump ends first.
+uint16_t WaitForAnyButtonPress() {
+    while (gMouseState && (gMouseState->buttons & POINTER_BUTTONS))
+        if (!PumpMessages()) return 0;
+    while (gMouseState && !(gMouseState->buttons & POINTER_BUTTONS))
+        if (!PumpMessages()) return 0;
+    return gMouseState ? uint16_t(gMouseState->buttons & POINTER_BUTTONS) : 0;
+}
+
+// The stored ATTACHMENTS record of `object` made whole: its entries as many
+// as both its count and its length allow.
+std::vector<uint8_t> AttachmentsCopy(const uint8_t* r) {
+    std::vector<uint8_t> rec(r, r + LoadU16(r, ATTRHEAD_LENGTH));
+    if (rec.size() < size_t(ATTRREC_ENTRIES)) rec.resize(ATTRREC_ENTRIES, 0);
+    const int32_t room = (int32_t(rec.size()) - ATTRREC_ENTRIES) / kAttachEntrySize;
+    const int32_t n = std::min<int32_t>(LoadU16(rec.data(), ATTRREC_COUNT), room);
+    rec.resize(size_t(ATTRREC_ENTRIES + n * kAttachEntrySize));
+    StoreU16(rec.data(), ATTRREC_COUNT, uint16_t(n));
+    StoreU16(rec.data(), ATTRHEAD_LENGTH, uint16_t(rec.size()));
+    return rec;
+}
+
+}  // namespace
+
+void AddAttachmentAtPointer() {
+    if (gCurrentObject == 0) {
+        char name[kAttributeTypeNameSize] = {};
+        GetBackslashField(ATTR_ATTACHMENTS, name, kAttributeTypeNameSize - 1, Msg(MSG_ATTRIBUTE_TYPE_NAMES));
+        const std::string text = FormatChecked(Msg(MSG_FMT_NOT_ON_ROOT), {name});
+        AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
+        return;
+    }
+    if (!CurrentHeader(false)) return;
+    const int16_t attached = gCurrentObject;
+    ShowEditorPrompt(Msg(MSG_ATTACH_AT_POINTER), 0);
+    const uint16_t buttons = WaitForAnyButtonPress();
+    if (buttons == 0) return;
+    // The pointer has moved since the pick under it was last taken.
+    gPointerPickCached = 0;
+    T_PICKRESULT pick{};
+    PickAtPointer(&pick);
+    uint8_t* host = pick.object > 0 ? GetObjectHeader(uint32_t(pick.object)) : nullptr;
+    if (!host) return;
+    const uint8_t* stored = GetObjectAttr(uint32_t(pick.object), ATTR_ATTACHMENTS);
+    std::vector<uint8_t> rec;
+    int32_t oldLength = 0, offset = LoadU16(host, ATTRHEAD_LENGTH);
+    if (stored) {
+        rec = AttachmentsCopy(stored);
+        oldLength = LoadU16(stored, ATTRHEAD_LENGTH);
+        offset = int32_t(stored - host);
+    } else {
+        rec.assign(ATTRREC_ENTRIES, 0);
+        StoreI16(rec.data(), ATTRHEAD_TYPE, ATTR_ATTACHMENTS);
+        StoreU16(rec.data(), ATTRHEAD_LENGTH, ATTRREC_ENTRIES);
+    }
+    int32_t n = LoadU16(rec.data(), ATTRREC_COUNT);
+    if (buttons & POINTER_BUTTON_SECOND) {
+        // The first entry for that facet and this object goes.
+        int32_t k = 0;
+        while (k < n && !(LoadU16(rec.data(), size_t(ATTRREC_ENTRIES + k * kAttachEntrySize + ATTACH_FACET)) == uint16_t(pick.facet) &&
+                          LoadU16(rec.data(), size_t(ATTRREC_ENTRIES + k * kAttachEntrySize + ATTACH_OBJECT)) == uint16_t(attached)))
+            ++k;
+        if (k == n) return;
+        auto at = rec.begin() + ATTRREC_ENTRIES + k * kAttachEntrySize;
+        rec.erase(at, at + kAttachEntrySize);
+        --n;
+    } else {
+        if (int32_t(LoadU16(host, OBJ_RUN_LENGTH)) + ATTRREC_ENTRIES + kAttachEntrySize > kMaxRunLength) {
+            AlertBox(Msg(MSG_ATTRIBUTE_TOO_LONG), ALERT_ERROR, ALERT_BUTTONS_OK);
+            return;
+        }
+        uint8_t entry[kAttachEntrySize] = {};
+        StoreU16(entry, ATTACH_FACET, uint16_t(pick.facet));
+        StoreU16(entry, ATTACH_OBJECT, uint16_t(attached));
+        rec.insert(rec.end(), entry, entry + kAttachEntrySize);
+        ++n;
+    }
+    StoreU16(rec.data(), ATTRREC_COUNT, uint16_t(n));
+    StoreU16(rec.data(), ATTRHEAD_LENGTH, uint16_t(rec.size()));
+    // The last entry removed takes the record with it.
+    const int32_t newLength = n > 0 ? int32_t(rec.size()) : 0;
+    BeginUndoStep();
+    uint8_t* place = host + offset;
+    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, place);
+    ReplaceWorldBytes(place, newLength, oldLength, gWorldBlock + gWorldBlockUsed, rec.data());
+    MarkWorldModified();
+    RedrawWorldView();
+    if (!gOutOfMemoryFlag) RecordUndoStepHeader(kStepAttachment);
+}
+
+void ResizeBoxCommand() {
+    uint8_t* h = CurrentHeader(false);
+    uint8_t* b = gWorldStatusBlock;
+    if (!h || !b) return;
+    const int16_t number = gCurrentObject;
+    std::memset(b, 0, kSizeChangeSize);
+    for (int i = 0; i < 3; ++i) {
+        StoreI32(b, size_t(SIZECHANGE_NEW + 4 * i), LoadI32(h, size_t(OBJ_SIZE + 4 * i)));
+        StoreI32(b, size_t(SIZECHANGE_OLD + 4 * i), LoadI32(h, size_t(OBJ_SIZE + 4 * i)));
+    }
+    StoreI16(b - kResizePrefix, 0, kResizePercentPreset);
+    uint32_t result;
+    {
+        DialogueDataScope scope(b, kResizePrefix, kSizeChangeSize);
+        result = uint32_t(RunDialogue(kResizeDialogue));
+    }
+    if (result != RESULT_OK) return;
+    h = GetObjectHeader(uint32_t(number));
+    if (!h) return;
+    // Sizes below 1 would leave a box with no inside: refused.
+    for (int i = 0; i < 3; ++i)
+        if (LoadI32(b, size_t(SIZECHANGE_NEW + 4 * i)) < 1) return;
+    const bool distances = LoadI16(b - kResizePrefix, 0) != kResizePercentPreset;
+    uint8_t change[kSizeChangeSize];
+    std::memcpy(change, b, kSizeChangeSize);
+    BeginUndoStep();
+    // Only the object and its subtree: its sibling link is cut around the call.
+    const int32_t sibling = LoadI32(h, OBJ_SIBLING);
+    StoreI32(h, OBJ_SIBLING, 0);
+    {
+        DialogueDataScope scope(change, 0, kSizeChangeSize);
+        ScaleObjectToSizeBlock(h, false, distances);
+    }
+    StoreI32(h, OBJ_SIBLING, sibling);
+    RecordUndoStepHeader(kStepResize);
+    MarkWorldModified();
+    TakeDragSnapshot();
+    RedrawWorldView();
 }

@@ -33,6 +33,8 @@ enum : int32_t {
     kStepUngroup = 33,
     kStepReparent = 34,
     kStepWrap = 0,
+    kStepAttachment = 29,
+    kStepResize = 35,
 };
 
 // Moves `object` (with its subtree) to be the first child of `newParent`,
@@ -74,3 +76,22 @@ void WrapAroundChildren();
 // nothing marked chooses the root; Cancel ends.
 void SelectNewParent();
 void AdoptChild();
+
+// Drag Children: switches whether dragging an object takes its children
+// along (bit RENDEROPT_NO_DRAG_CHILDREN of gRenderOptionFlags set: they stay).
+void ToggleDragChildren();
+// Add Attachments: the prompt (message 507), then a click on a facet of an
+// object in the view. The main button appends the entry {facet, current
+// object} to that object's ATTACHMENTS record (made when it has none); the
+// second button removes the first entry for that facet and the current
+// object, and the last entry removed takes the record with it. One undo step
+// (code 29). The root as the current object: message 2602 with the type name.
+void AddAttachmentAtPointer();
+// Resize box: the in-world dialogue EDIT_W_RESIZE on a T_SIZECHANGE block
+// (new size preset to the current one, then the current size) with an i16
+// percentage 2 bytes in front of it, preset 100. On OK the object and its
+// descendants are rescaled from the old to the new size (descendants'
+// positions too, the object's own position not; distance instances only when
+// the percentage is not 100). One undo step (code 35). A new size below 1 on
+// any axis changes nothing.
+void ResizeBoxCommand();

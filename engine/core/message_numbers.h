@@ -152,6 +152,7 @@ enum MessageNumber : int32_t {
     MSG_COPYING_OBJECTS = 496,
     MSG_COPY_PROGRESS = 497,            // objects still to copy
     MSG_FINDING_OVERLAPS = 506,
+    MSG_ATTACH_AT_POINTER = 507,        // Add Attachments: click a facet (second button: detach)
     MSG_ATTRIBUTE_LETTERS = 516,        // one letter per attribute type
     MSG_NO_NAME = 518,                  // "(no name)"
     MSG_NO_SHAPE = 519,                 // "(no shape)"

@@ -11,6 +11,7 @@
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
@@ -795,7 +796,9 @@ void SnapEditPosition(int32_t* x, int32_t* y, int32_t* z, int32_t, int32_t, int3
     // Screen offsets from the view's centre to distances along the view's x
     // and y axes: the plan projection taken back (depth = plan distance x
     // scale, the aspect factors of the view matrix divided out).
-    int32_t px = gScreenBounds[4], py = gScreenBounds[5];
+    // The pointer as the pointing device has it now (the screen record's
+    // position is only where the pointer was last put).
+    int32_t px = gMouseState ? gMouseState->x : gScreenBounds[4], py = gMouseState ? gMouseState->y : gScreenBounds[5];
     int64_t dist = gPlanView, scale = UsableViewScale(LoadI16(gCurrentView, VIEWREC_SCALE));
     int64_t hw = std::max<int16_t>(1, LoadI16(gCurrentView, VIEWREC_HALF_WIDTH));
     int64_t hh = std::max<int16_t>(1, LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT));

@@ -23,6 +23,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/manager.h"
 #include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/background.h"
 #include "engine/run/display.h"
@@ -782,6 +783,10 @@ void FreeEngineBuffers() {
     Free(gShapeBlock);
     Free(gPaletteBlock);
     Free(gWorldMessageBlock);
+    // The open dialogues are items of the resource blocks: they are
+    // forgotten before the blocks go, so that an engine started again draws
+    // none of the freed items.
+    ResetDialogueManager();
     Free(gResourceBlock);
     Free(gWorldResourceBlock);
     Free(gFontBlock);

@@ -90,6 +90,9 @@ const std::vector<DialogueNeed>& Needs() {
         // Help pages and the network users.
         {"ALERT_HELP", {{3, DIALITEM_TEXT, 0x54000002}, {4, DIALITEM_TEXT, 0x54000003}}},
         {"EDIT_NET", {{3, DIALITEM_EDIT_NUMBER, 0}, {5, DIALITEM_EDIT_NUMBER, 0}}},
+        // The world editor's Resize box.
+        {"EDIT_W_RESIZE",
+         {{5, DIALITEM_EDIT_NUMBER, 0}, {14, DIALITEM_EDIT_NUMBER, 0}, {15, DIALITEM_TEXT, 0x58000001}, {16, DIALITEM_TEXT, 0x58000002}}},
     };
     return needs;
 }

@@ -75,6 +75,8 @@ void ClickItem(std::vector<std::function<void()>>* steps, int16_t item) {
     for (uint16_t buttons : {0, 0, 1, 0})
         steps->push_back([=] {
             const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+            // Half a second per step: two clicks on a row are never taken for a double click.
+            gTimingDeviceStatus->milliseconds += 500;
             PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
         });
 }
@@ -147,7 +149,7 @@ TEST_F(ShapeFiles, ASavedSelectionMergesIntoOtherShapes) {
 // Load Selection of a shape file holding shape -1 and Cone (written as Save
 // Selection writes one) merges Cone as a new shape under its name and edits
 // it; loading it again adds nothing.
-TEST_F(ShapeFiles, DISABLED_ALoadedSelectionMergesIntoOtherShapes) {
+TEST_F(ShapeFiles, ALoadedSelectionMergesIntoOtherShapes) {
     TempDir dir;
     const std::string path = dir.file("CONE.SHP");
     StartOnFile({{"Wedge", Shape(5)}}, 0);

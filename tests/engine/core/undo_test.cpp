@@ -596,6 +596,7 @@ TEST_F(Journal, SaveChangesQuestionBeforeNewAndOpen) {
 #include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/views.h"
+#include "devices/builtin_devices.h"
 
 TEST_F(Journal, EditPositionLiesUnderThePointer) {
     // A plan or elevation camera at (1000, 5000, 2000), plan distance 1000,
@@ -614,8 +615,7 @@ TEST_F(Journal, EditPositionLiesUnderThePointer) {
     for (int i = 0; i < 3; ++i) StoreI32(gCurrentView, size_t(66 + 4 * i), camera[i]);
     gPlanView = 1000;
     gPlanViewKind = 0;
-    gScreenBounds[4] = 200;  // 40 right of the centre
-    gScreenBounds[5] = 100;  // 20 above it
+    PointerDeviceSet(200, 100, 0);  // 40 right of the centre, 20 above it
     for (int type = 0; type < 6; ++type) {
         SCOPED_TRACE(type);
         int32_t w[3];
@@ -631,7 +631,7 @@ TEST_F(Journal, EditPositionLiesUnderThePointer) {
         else EXPECT_EQ(v[2], 10000) << "in front of the camera";
     }
     // A grid step truncates each coordinate toward zero.
-    gScreenBounds[4] = 40;  // 120 left of the centre
+    PointerDeviceSet(40, 100, 0);  // 120 left of the centre
     int32_t x, y, z;
     SnapEditPosition(&x, &y, &z, 0, 0, 0, 2, 300, kPickSkipNone);
     EXPECT_EQ(x, 600);    // 1000 - 375 = 625

@@ -332,6 +332,19 @@ TEST_F(DialogueManager, DialoguesOnABlockThatGoes) {
     FreeMemory(other);
 }
 
+// The open dialogues are items of the resource blocks: an engine that stops
+// forgets them with the blocks, and one started again opens its first
+// dialogue as number 1 with nothing left of the last run to draw.
+TEST_F(DialogueManager, AnEngineThatStopsLeavesNoDialogueOpen) {
+    ASSERT_EQ(Open("EDIT_NET"), 1);
+    ASSERT_EQ(gOpenDialogueCount, 1);
+    RunExitRoutines();
+    EXPECT_EQ(gOpenDialogueCount, 0);
+    EXPECT_EQ(gOpenDialogues[1].root, nullptr);
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    EXPECT_EQ(Open("EDIT_NET"), 1);
+}
+
 TEST_F(DialogueManager, DataBlockOfAnOpenDialogueAndOwnerTags) {
     UseWorldDialogues(
         "dialogue V dialog\n    rect 0 0 40 30\n    flags nonblocking|floating\n"
