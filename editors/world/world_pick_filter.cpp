@@ -6,6 +6,7 @@
 #include "editors/world/world_mode_state.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/exit_routines.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
@@ -103,6 +104,12 @@ bool RowInForce(int32_t i, int32_t reference) {
     return reference >= 0 || (kind != FILTKIND_SAME_RECORDS && kind != FILTKIND_SAME_SHAPE);
 }
 
+// At exit: the block goes with the engine's memory.
+void FreePickFilter() {
+    FreeMemory(gPickFilterBlock);
+    gPickFilterBlock = nullptr;
+}
+
 }  // namespace
 
 bool PreparePickFilter() {
@@ -121,6 +128,7 @@ bool PreparePickFilter() {
     std::memset(block, 0, size_t(kPickFilterBlockSize));
     CombSortList(order.data(), kFilterRows);
     gPickFilterBlock = block;
+    RegisterExitRoutine(FreePickFilter);
     char* names = reinterpret_cast<char*>(block + kPickFilterBlockSize);
     for (int32_t i = 0; i < kFilterRows; ++i) {
         const T_FILTERROWDEF& d = defs[size_t(order[size_t(i)].value)];
