@@ -19,6 +19,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
@@ -89,6 +90,7 @@ struct WorldInformation : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gTimingDeviceStatus->milliseconds = 1000;
+        ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         ASSERT_EQ(EnterWorldEditor(), 0);
         RegisterWorldEditorDialogs();
         HeadlessClearAlerts();
@@ -102,6 +104,14 @@ struct WorldInformation : ::testing::Test {
         for (auto& s : scripts) HeadlessDialogs().Queue(std::move(s));
         gTimingDeviceStatus->milliseconds += 1000;  // past the debounce
         DispatchWorldCommand(WORLDCMD_WORLD_INFORMATION);
+    }
+    // Whether run `run` was an alert showing message `message`.
+    static bool AlertShown(size_t run, int message) {
+        const auto& runs = HeadlessDialogs().Runs();
+        if (run >= runs.size()) return false;
+        for (const T_SCRIPTEDCONTROL& c : runs[run].controls)
+            if (c.text == Msg(message)) return true;
+        return false;
     }
     static std::string Shown(size_t run) {
         const auto& runs = HeadlessDialogs().Runs();
@@ -118,21 +128,25 @@ struct WorldInformation : ::testing::Test {
 // again it is the same bytes; Undo takes it away again.
 TEST_F(WorldInformation, TypedPagesAreStoredSavedAndReadBackByteForByte) {
     ASSERT_EQ(GetObjectAttr(0, ATTR_TEXT), nullptr);
+    ASSERT_NE(FindDialogueByName(kWorldInfoDialogue), nullptr);
+    ASSERT_NE(GetObjectHeader(0), nullptr);
     EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_WORLD_INFORMATION));
-    HeadlessQueueAlertAnswer(RESULT_OK);
     Run({
+        {},  // the question: OK
         {DialogSetText(IDC_INFO_TEXT, "Harbour\nby night"), DialogPress(IDC_INFO_INSERT)},
         {DialogPress(IDC_INSERT_AFTER)},
         {DialogSetText(IDC_INFO_TEXT, "Second page"), DialogPress(IDC_INFO_PREVIOUS)},
         {DialogPress(IDOK)},
     });
-    ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_CREATE_WORLD_INFO));
+    // The controls as each run ended: the alert, Insert Item opened over the
+    // page editor, the first page typed, the new page typed, the first page
+    // again as it was stored (one line per CR).
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 5u);
-    EXPECT_EQ(Shown(0), "");
-    EXPECT_EQ(Shown(2), "");                     // the new page after the first
-    EXPECT_EQ(Shown(3), "Harbour\nby night");    // back on the first page, one line per CR
-    const Bytes expected = {13, 0, 4 + 28, 0, 'H', 'a', 'r', 'b', 'o', 'u', 'r', '\r', 'b', 'y', ' ', 'n', 'i', 'g', 'h',
+    EXPECT_TRUE(AlertShown(0, MSG_CREATE_WORLD_INFO));
+    EXPECT_EQ(HeadlessDialogs().Runs()[1].templateNumber, IDD_INSERT_ITEM);
+    EXPECT_EQ(Shown(3), "Second page");
+    EXPECT_EQ(Shown(4), "Harbour\nby night");
+    const Bytes expected = {13, 0, 4 + 28 + 1, 0, 'H', 'a', 'r', 'b', 'o', 'u', 'r', '\r', 'b', 'y', ' ', 'n', 'i', 'g', 'h',
                             't', '\f', 'S', 'e', 'c', 'o', 'n', 'd', ' ', 'p', 'a', 'g', 'e', 0};
     EXPECT_EQ(RootRecord(), expected);
     EXPECT_NE(gDirtyFlags & CHUNKBIT_WORLD, 0u);
@@ -160,7 +174,6 @@ TEST_F(WorldInformation, EmptyTextDeletesTheRecordAndCancelKeepsIt) {
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 3u);
     EXPECT_EQ(Shown(2), "");
     EXPECT_EQ(GetObjectAttr(0, ATTR_TEXT), nullptr);
-    EXPECT_TRUE(HeadlessAlerts().empty());
 }
 
 // A record whose text runs past the room of the pages (no terminator in
@@ -172,9 +185,8 @@ TEST_F(WorldInformation, OverLongTextIsRefusedWithAMessage) {
     ASSERT_EQ(EnterWorldEditor(), 0);
     const Bytes before = RootRecord();
     Run({{DialogPress(IDOK)}});
-    EXPECT_TRUE(HeadlessDialogs().Runs().empty());
-    ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_WORLD_INFO_TOO_LONG));
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);  // the alert, no page editor
+    EXPECT_TRUE(AlertShown(0, MSG_WORLD_INFO_TOO_LONG));
     EXPECT_EQ(RootRecord(), before);
 }
 
@@ -184,11 +196,10 @@ TEST_F(WorldInformation, APageThatMakesTheTextTooLongIsNotTaken) {
     ASSERT_EQ(EnterWorldEditor(), 0);
     const Bytes before = RootRecord();
     Run({{DialogPress(IDC_INFO_NEXT)}, {DialogSetText(IDC_INFO_TEXT, std::string(20, 'b')), DialogPress(IDOK)},
-         {DialogPress(IDCANCEL)}});
-    ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_WORLD_INFO_TOO_LONG));
-    ASSERT_EQ(HeadlessDialogs().Runs().size(), 3u);
-    EXPECT_EQ(Shown(2), "b");  // the page as it was
+         {}, {DialogPress(IDCANCEL)}});
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 4u);
+    EXPECT_TRUE(AlertShown(2, MSG_WORLD_INFO_TOO_LONG));
+    EXPECT_EQ(Shown(3), "b");  // the page as it was
     EXPECT_EQ(RootRecord(), before);
 }
 
