@@ -157,6 +157,7 @@ bool ChooseRemapOptions() {
         DialogueDataScope scope(cell, 0, 1);
         result = uint32_t(RunDialogue(kRemapOptionsDialogue));
     }
+    if (gRunShowedNothing) AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
     if (result == RESULT_OK) gRemapOptions = cell[0];
     FreeMemory(cell);
     return result == RESULT_OK;
@@ -269,6 +270,7 @@ void WorldCmd_SystemColours() {
         while (!gRunShowedNothing && result != RESULT_OK && result != RESULT_CANCEL && PumpMessages())
             result = uint32_t(RunDialogue(kSystemColoursDialogue));
     }
+    if (gRunShowedNothing) AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
     if (result == RESULT_OK) std::memcpy(gCnfgSettings, data + SYSCOLS_SETTINGS, kSysColsSettingsBytes);
     FreeMemory(block);
     RedrawWorldView();

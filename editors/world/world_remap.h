@@ -76,5 +76,6 @@ enum : int32_t {
 };
 constexpr uint8_t kSysColsKind = 3;
 // Edit > System Colors: OK copies the settings back (the configuration is
-// not marked changed); the view is redrawn either way.
+// not marked changed); the view is redrawn either way. A dialogue that
+// shows nothing gives the unknown-dialogue message.
 void WorldCmd_SystemColours();

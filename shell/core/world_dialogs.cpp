@@ -10,6 +10,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/colour_options_dialog.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/object_filter_dialog.h"
@@ -158,4 +159,5 @@ void RegisterWorldEditorDialogs() {
     RegisterLayersDialog();
     RegisterWorldInfoDialog();
     RegisterObjectFilterDialog();
+    RegisterColourOptionsDialog();
 }
