@@ -50,6 +50,8 @@ void Run(const uint8_t* bytes, size_t size) {
     const size_t steps = std::min<size_t>(bytes[0] % 16, size - 1);
     const uint8_t* text = bytes + 1 + steps;
     const size_t textSize = size - 1 - steps;
+    // A world of its own, which the end of the run replaces by the default world again.
+    if (!FuzzOpenWorld(FuzzWriteFile("info.kmx", FuzzSampleContainer()))) std::abort();
     uint8_t* root = GetObjectHeader(0);
     if (!root || EnterWorldEditor() != 0) return;
     RegisterWorldEditorDialogs();
