@@ -548,6 +548,8 @@ int main(int argc, char** argv) {
     Seed("link_text", "short-room", linkText(10, 0, "WWWAnchor http://example/long/path\nWWWTarget main\n"));
     Seed("link_text", "new-fields", linkText(60, 1, "http://x/yA description\"_blank"));
     Seed("link_text", "open-quote-delete", linkText(255, 3, "WWWDesc   \"open WWWAnchor x"));
+    Seed("world_info", "two-pages", FuzzBytes{4, 3, 5, 0, 2, 'A', '\r', 'b', 12, 'C', 0});
+    Seed("world_info", "no-terminator", FuzzBytes{2, 13, 1, 'x', 'y', 'z'});
     Seed("text_line", "hex.bin",
          FuzzBytes{8, 'A', 'A', '-', 'F', '0', '-', '9', ';', 'M', 'a', '-', 'f', 'A', '-', 'F', 0, '1', '2', 0,
                    'b', 0x30, 0, 'z', 0x2C, 0, 0, 0x4B, 1, 0, 0x4B, 1, 0, 0x2D, 4, 0, 0x47, 0, 0, 0x2F, 4,

@@ -10,11 +10,13 @@
 #include "editors/world/world_facet_direction.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_hierarchy.h"
+#include "editors/world/world_info.h"
 #include "editors/world/world_layers.h"
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_nudges.h"
 #include "editors/world/world_object_paste.h"
 #include "editors/world/world_palette_dialogue.h"
+#include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_view.h"
 #include "engine/run/beholder.h"
@@ -121,11 +123,11 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste Again..."},
     {WORLDCMD_DEBUG_OPTIONS, WorldCmd_DebugOptions, 0, "Debug Options..."},
     {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},
-    {WORLDCMD_REMAP_COLOURS, WorldCmd_NotAvailable, 0, "Remap Colors..."},
-    {WORLDCMD_SYSTEM_COLOURS, WorldCmd_NotAvailable, 0, "System Colors..."},
+    {WORLDCMD_REMAP_COLOURS, WorldCmd_RemapColours, 0, "Remap Colors..."},
+    {WORLDCMD_SYSTEM_COLOURS, WorldCmd_SystemColours, 0, "System Colors..."},
     {WORLDCMD_EXCLUDE_CHILDREN, ExcludeChosenChildren, 0, "Exclude specific children"},
     {WORLDCMD_EDIT_LAYERS, LayersCommand, 0, "Edit Layers..."},
-    {WORLDCMD_WORLD_INFORMATION, WorldCmd_NotAvailable, 0, "World Information"},
+    {WORLDCMD_WORLD_INFORMATION, WorldCmd_WorldInformation, 0, "World Information"},
     {COMMONCMD_SHAPE_EDITOR, ExitToMode<gWorldEditorExitCode, MODE_SHAPE_EDITOR>, 0, "Shape Editor"},
     {COMMONCMD_BEHOLDER, ExitToMode<gWorldEditorExitCode, MODE_BEHOLDER>, 0, "Beholder"},
     {COMMONCMD_IMAGE_EDITOR, ExitToMode<gWorldEditorExitCode, MODE_IMAGE_EDITOR>, 0, "Image Editor"},

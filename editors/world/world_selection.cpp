@@ -7,6 +7,7 @@
 
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
+#include "editors/world/world_pick_filter.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
@@ -414,7 +415,7 @@ void WorldCmd_Select() {
     if (gDialogueData) StoreI16(static_cast<uint8_t*>(gDialogueData), 0, gCurrentObject);
     std::vector<T_PICKENTRY> list = BuildObjectNameList();
     T_PICKENTRY* chosen =
-        PickFromListWithDefault(Msg(MSG_CHOOSE_OBJECTS_TITLE), list.data(), kSelectListFlags, uint32_t(uint16_t(gCurrentObject)), nullptr);
+        PickFromListWithDefault(Msg(MSG_CHOOSE_OBJECTS_TITLE), list.data(), kSelectListFlags, uint32_t(uint16_t(gCurrentObject)), FilterObjectPickList);
     if (chosen && chosen->text && chosen->text[0]) {
         gCurrentObject = int16_t(chosen->value);
         if (gCurrentObject < 0 || gCurrentObject >= kMaxObjects || !GetObjectHeader(uint32_t(gCurrentObject))) {

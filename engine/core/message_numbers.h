@@ -157,6 +157,22 @@ enum MessageNumber : int32_t {
     MSG_NO_NAME = 518,                  // "(no name)"
     MSG_NO_SHAPE = 519,                 // "(no shape)"
     MSG_OVERLAPS_SHOWN = 543,           // count, plural ending
+    MSG_REMAP_PROGRESS = 534,           // objects still to remap
+
+    // ---- the object filter's rows, in their stored order ----
+    MSG_FILTER_ROWS_A = 460,       // 460..477: records of types 1..18
+    MSG_FILTER_ROWS_B = 479,       // 479..483: types 20..24
+    MSG_FILTER_ROWS_C = 485,       // 485..488: types 26..29
+    MSG_FILTER_ROW_PROPERTIES = 3051,
+    MSG_FILTER_ROW_TEXTURE_MAPPING = 3052,
+    MSG_FILTER_ROW_AUTOSOUNDS = 3054,
+    MSG_FILTER_ROWS_FLAGS = 2525,  // 2525..2538: the flag rows, the reference rows, no shape
+    MSG_FILTER_ROW_SAME_SHAPE = 2809,
+
+    // ---- world information ----
+    MSG_CREATE_WORLD_INFO = 2608,
+    MSG_WORLD_INFO_DAMAGED = 3150,
+    MSG_WORLD_INFO_TOO_LONG = 3151,
 
     // ---- the shape editor's prompts ----
     MSG_SHAPE_DELETE_FACET_PROMPT = 621,

@@ -10,10 +10,13 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/colour_options_dialog.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/object_filter_dialog.h"
 #include "shell/core/link_dialog.h"
 #include "shell/core/text_window.h"
+#include "shell/core/world_info_dialog.h"
 
 const T_DLGTEMPLATE kGridSettingsTemplate = {
     IDD_GRID_SETTINGS,
@@ -154,4 +157,7 @@ void RegisterWorldEditorDialogs() {
     RegisterTextWindowDialogs();
     RegisterLinkDialog();
     RegisterLayersDialog();
+    RegisterWorldInfoDialog();
+    RegisterObjectFilterDialog();
+    RegisterColourOptionsDialog();
 }

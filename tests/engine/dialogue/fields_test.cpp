@@ -1,6 +1,7 @@
 // The editable text line and the field utilities: keys edit a line held by an
 // item of an open dialogue that owns the caret; object and shape names turn
 // into numbers and back on the shipped default world.
+#include "shell/core/dialogue_bridge.h"
 #include "engine/dialogue/text_line.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,8 @@ struct TextLineTest : ::testing::Test {
     T_TEXTLINE line{};
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
+        // The help pages drawn in the world, not in the program's own viewer.
+        RegisterBridgeDialog({"CEditWInfoDlg", nullptr, nullptr, nullptr});
         ResetDialogueManager();
         // An open dialogue whose item 1 owns the caret: the line's caret is placed in it.
         static char page[] = "page";

@@ -1,6 +1,7 @@
 // Running dialogues by name from the shipped system resources through the
 // headless host: the pointer and keyboard are scripted one step per pass of
 // the run, and the results and data blocks are checked.
+#include "shell/core/dialogue_bridge.h"
 #include "engine/dialogue/run_dialogue.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,8 @@ struct RunByName : ::testing::Test {
     uint32_t clock = 1000;
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
+        // The help pages drawn in the world, not in the program's own viewer.
+        RegisterBridgeDialog({"CEditWInfoDlg", nullptr, nullptr, nullptr});
         ResetDialogueManager();
     }
     // The centre of item `item` of the top open dialogue (read when the step runs).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/dialogue_bridge.h"
 #include "devices/builtin_devices.h"
 #include "engine/core/bytes.h"
 #include "engine/core/message_table.h"
@@ -31,6 +32,8 @@ class KplFire : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
+        // The help pages drawn in the world, not in the program's own viewer.
+        RegisterBridgeDialog({"CEditWInfoDlg", nullptr, nullptr, nullptr});
         gWorldRecordList = nullptr;
     }
 };
