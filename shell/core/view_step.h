@@ -9,7 +9,7 @@
 //   0x4D000004 layout editor       BeholderFrameStep   -
 //   0x4D000005 keyboard editor     BeholderFrameStep   -
 //   0x4D000006 image editor        its tick            its enter / leave
-//   0x4D000007 resource editor     BeholderFrameStep   -
+//   0x4D000007 resource editor     its tick            its enter / leave
 //   0x4D000008 sound editor        its tick            its enter / leave
 //   0x4D00000A browser-style view  BeholderFrameStep   EnterBeholder / LeaveBeholder
 // 0x4D000009 is no mode. A mode whose editor is not in the program is refused
