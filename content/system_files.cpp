@@ -11,6 +11,7 @@
 #include "content/content_chunks.h"
 #include "content/resource_text.h"
 #include "engine/core/bytes.h"
+#include "engine/core/message_table.h"
 #include "engine/dialogue/resources.h"
 
 // ---- system messages ---------------------------------------------------------------
@@ -68,8 +69,9 @@ bool ParseMessageSource(const std::string& source, std::vector<MessageRecord>* o
         std::string num = line.substr(0, tab);
         char* end = nullptr;
         long n = std::strtol(num.c_str(), &end, 10);
-        if (tab == std::string::npos || num.empty() || *end != 0 || n <= last || n > 3099) {
-            *error = "line " + std::to_string(lineNo) + ": expected a rising number from 139 to 3099, a tab and a text";
+        if (tab == std::string::npos || num.empty() || *end != 0 || n <= last || n >= kMessageCount) {
+            *error = "line " + std::to_string(lineNo) + ": expected a rising number from 139 to " +
+                     std::to_string(kMessageCount - 1) + ", a tab and a text";
             return false;
         }
         MessageRecord rec{static_cast<int>(n), {}};

@@ -33,6 +33,7 @@ constexpr int32_t kMostDialogues = 4096;
 constexpr uint32_t kImportFileTypes = FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_RESOURCE;
 constexpr uint32_t kExportFileTypes = FILETYPE_ALL | FILETYPE_RESOURCE;
 constexpr int32_t kPickFlags = 1;
+constexpr int32_t kReportInteractive = 1;  // file errors in an alert
 
 void MarkModified() { gDirtyFlags |= CHUNKBIT_RESOURCES; }
 

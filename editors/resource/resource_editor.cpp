@@ -21,8 +21,6 @@
 int32_t gResNextModeCode = MODE_STAY;
 uint32_t gResLastCommand;
 int32_t gResRepeatBlockUntil;
-uint8_t gEditorCommandLights[16];
-uint8_t gCommonCommandLights[8];
 uint8_t gResTabNumbersCheck;
 T_COMMANDHISTORY gResCommandHistory = {
     {RESCMD_CREATE_DIALOGUE, RESCMD_CREATE_CONTROL, RESCMD_DUPLICATE_CONTROL, RESCMD_EDIT_CONTROL, RESCMD_FLAGS},
@@ -165,7 +163,10 @@ void Light(uint32_t code, bool on) { SetResourceCommandLight(code, on); }
 // The editor's own repeat check: the same code again within the guard time
 // is dropped (its light still flashes).
 bool BeforeRow(uint32_t code) {
-    if (code == gResLastCommand && TimingClock() < gResRepeatBlockUntil) return false;
+    if (code == gResLastCommand && TimingClock() < gResRepeatBlockUntil) {
+        SetResourceCommandLight(code, false);
+        return false;
+    }
     gResLastCommand = code;
     return true;
 }
@@ -175,7 +176,7 @@ const T_COMMANDRUN kRun = {&gResCommandHistory, Light, BeforeRow, nullptr};
 void History() { RepeatFromHistory(&gResCommandHistory, gDispatchDepth, DispatchResourceCommand); }
 
 void StatusChanged() {
-    RefreshEditorStatus(gResEditorStatus, 0, kResStatusSize);
+    RefreshEditorStatus(gResEditorStatus, kResMenuBefore, kResMenuAfter);
 }
 
 bool EventPending() {
@@ -204,11 +205,11 @@ int32_t DispatchResourceCommand(uint32_t code) {
 }
 
 void SetResourceCommandLight(uint32_t code, bool on) {
-    if (!SetCommandLight({{kResourceCommandBase, kResourceCommandSpan, gEditorCommandLights},
-                          {kCommonCommandBase, kCommonCommandSpan, gCommonCommandLights}},
+    if (!SetCommandLight({{kResourceCommandBase, kResourceCommandSpan, gResEditorStatus + RESMENU_LIGHTS},
+                          {kCommonCommandBase, kCommonCommandSpan, gResEditorStatus + RESMENU_COMMON_LIGHTS}},
                          code, on))
         return;
-    RefreshEditorStatus(gResEditorStatus, 0, kResStatusSize);
+    RefreshEditorStatus(gResEditorStatus, kResMenuBefore, kResMenuAfter);
 }
 
 int32_t EnterResourceEditor() {
@@ -224,10 +225,11 @@ int32_t EnterResourceEditor() {
     ResourceScreenSize(&sw, &sh);
     PlaceEditorIcon(gIconEntry, 0, 0, uint16_t(sw), uint16_t(sh));
     gResNextModeCode = MODE_STAY;
+    gResEditorStatus[RESMENU_EDITOR_KIND] = EDITOR_RESOURCE;
     RefreshEditorMenus(gAllEditorMenusEnabled);
     UpdateResourceStatus(nullptr, false, false);
     {
-        DialogueDataScope scope(gResEditorStatus, 0, kResStatusSize);
+        DialogueDataScope scope(gResEditorStatus, kResMenuBefore, kResMenuAfter);
         OpenEditorMenus({kMainMenu, kToolsMenu, kStatusMenu});
     }
     gResourceCount = int16_t(CountDialogueBlocks(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr));
@@ -245,7 +247,7 @@ int32_t ResourceEditorTick() {
     gResNextModeCode = MODE_STAY;
     int32_t chosen;
     {
-        DialogueDataScope scope(gResEditorStatus, 0, kResStatusSize);
+        DialogueDataScope scope(gResEditorStatus, kResMenuBefore, kResMenuAfter);
         chosen = RunDialogue("");
     }
     if (chosen >= 1) {

@@ -16,8 +16,6 @@
 extern int32_t gResNextModeCode;      // -1 stay, else the next mode code (0 ends the program)
 extern uint32_t gResLastCommand;
 extern int32_t gResRepeatBlockUntil;
-extern uint8_t gEditorCommandLights[16];   // editor codes 0x4D00F000 + n
-extern uint8_t gCommonCommandLights[8];    // shared codes 0x4D020000 + n
 extern uint8_t gResTabNumbersCheck;        // the check mark of Show Tab Numbers
 extern T_COMMANDHISTORY gResCommandHistory;
 

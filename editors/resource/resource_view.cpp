@@ -45,7 +45,10 @@ int16_t gResSelectionFree;
 int16_t gResHandleSize = 2;
 int16_t gResHitItem = -1;
 int16_t gResClickPoint[2];
-uint8_t gResEditorStatus[kResStatusSize];
+namespace {
+uint8_t gResMenuArea[kResMenuBefore + kResMenuAfter];
+}  // namespace
+uint8_t* const gResEditorStatus = gResMenuArea + kResMenuBefore;
 void (*gResourceStatusChanged)();
 
 namespace {
@@ -159,8 +162,8 @@ void DrawTabNumber(int32_t item) {
     const T_SCREENRECT r = GetItemRect(item, nullptr);
     const int32_t cx = r.x + r.w / 2, cy = r.y + r.h / 2;
     const int32_t n = TabPosition(item);
-    const uint8_t frame = n > 0 ? RESCOLOUR_TAB_FRAME : kTabUnreachedFrame;
-    const uint8_t fill = n > 0 ? RESCOLOUR_TAB_FILL : kTabUnreachedFill;
+    const uint8_t frame = n > 0 ? uint8_t(RESCOLOUR_TAB_FRAME) : kTabUnreachedFrame;
+    const uint8_t fill = n > 0 ? uint8_t(RESCOLOUR_TAB_FILL) : kTabUnreachedFill;
     QueueRect2D(int16_t(cx - kTabBoxHalfW), int16_t(cy - kTabBoxHalfH), int16_t(cx + kTabBoxHalfW - 1),
                 int16_t(cy + kTabBoxHalfH), frame, 6);
     QueueRect2D(int16_t(cx - kTabBoxHalfW - 1), int16_t(cy - kTabBoxHalfH + 1), int16_t(cx + kTabBoxHalfW),
@@ -343,7 +346,7 @@ void SetItemRect(int32_t item, const T_SCREENRECT& r, uint8_t flags) {
 }
 
 void RefreshResourceEditor() {
-    if (gChunkAccessFlags[ChunkKindIndex("RESC")] & kChunkAccessNoEdit) return;
+    if (ChunkEditingRefused("RESC")) return;
     int32_t sw, sh;
     ResourceScreenSize(&sw, &sh);
     const uint8_t background = gCnfgSettings ? gCnfgSettings[SETTINGS_RESOURCE_BACKGROUND] : 0;

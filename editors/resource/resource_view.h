@@ -148,6 +148,13 @@ enum : int32_t {
     RESSTATUS_TAB_NUMBERS = 37,
     RESSTATUS_GAP = 38,         // int16 the default gap of Compress
     kResStatusSize = 40,
+    // The menus' lights follow the status fields; the shared commands' lights
+    // and the editor kind stand in front of the block (editors/common/editor_frame.h).
+    RESMENU_LIGHTS = 40,        // uint8[16]: lit bits of the editor's codes 0x4D00F000 + n
+    RESMENU_COMMON_LIGHTS = -9, // uint8[8]: lit bits of the shared codes 0x4D020000 + n
+    RESMENU_EDITOR_KIND = -1,
+    kResMenuBefore = 9,
+    kResMenuAfter = 56,
 };
 enum : uint16_t {
     RESSTATUSF_POINT = 1,
@@ -156,4 +163,5 @@ enum : uint16_t {
     RESSTATUSF_CONTROL = 8,
 };
 constexpr int16_t kResDefaultGap = 2;
-extern uint8_t gResEditorStatus[kResStatusSize];
+// The menu area: the status block and the lights.
+extern uint8_t* const gResEditorStatus;
