@@ -429,6 +429,12 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
                      (m->accessKind < 0 || !(gChunkAccessFlags[m->accessKind] & kChunkAccessNoEdit));
         return ui;
     }
+    if (id == ID_TAB_NUMBERS && gModeCode == MODE_RESOURCE_EDITOR) {
+        ui.claimed = true;
+        ui.checkable = true;
+        ui.checked = gResTabNumbersCheck != 0;
+        return ui;
+    }
     if (id == ID_USE_SYSTEM_PALETTE) {
         ui.claimed = true;
         ui.checkable = true;

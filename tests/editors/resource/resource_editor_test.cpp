@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "content/resource_text.h"
+#include "devices/builtin_devices.h"
 #include "editors/common/frame_handles.h"
 #include "editors/resource/resource_block.h"
 #include "editors/resource/resource_codes.h"
@@ -28,6 +29,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
@@ -154,6 +156,27 @@ TEST_F(ResourceEditor, TemplatesMakeTheBlockStepAndDelete) {
     EXPECT_EQ(gWorldResourceBlockUsed, 258);
     EXPECT_EQ(gResDialogueRoot, nullptr);
     EXPECT_EQ(LoadU16(gResEditorStatus, RESSTATUS_FLAGS) & RESSTATUSF_NO_DIALOGUE, RESSTATUSF_NO_DIALOGUE);
+}
+
+// Create Dialog as a user gives it: the pick list of templates shows, a
+// click on its second row (the menu bar) and on OK.
+TEST_F(ResourceEditor, CreateDialogPicksATemplateFromTheList) {
+    ResetDialogueManager();
+    auto click = [](int16_t item) {
+        for (uint16_t buttons : {0, 0, 1, 0})
+            HeadlessPostPerPump([=] {
+                gTimingDeviceStatus->milliseconds += 500;
+                const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+                PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
+            });
+    };
+    click(8);
+    click(2);
+    Command(RESCMD_CREATE_DIALOGUE);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    ASSERT_EQ(gResourceCount, 1);
+    EXPECT_EQ(LoadI16(gWorldResourceBlock + 256, 0), 3);  // the menu bar's root
+    EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "Dialog    1");
 }
 
 TEST_F(ResourceEditor, RenameRefusesAnotherDialoguesNameAndDuplicateCancelsCleanly) {
