@@ -33,6 +33,7 @@ constexpr int32_t kMostDialogues = 4096;
 constexpr uint32_t kImportFileTypes = FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_RESOURCE;
 constexpr uint32_t kExportFileTypes = FILETYPE_ALL | FILETYPE_RESOURCE;
 constexpr int32_t kPickFlags = 1;
+constexpr uint16_t kTextSlotFlags = DialValueFlags(DIALKIND_VALUE, DIALTYPE_POINTER);
 constexpr int32_t kReportInteractive = 1;  // file errors in an alert
 
 void MarkModified() { gDirtyFlags |= CHUNKBIT_RESOURCES; }
@@ -154,10 +155,18 @@ int32_t RenameCurrentDialogueTo(const char* name) {
         AlertBox(Msg(MSG_RES_NAME_IN_USE), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
-    // The name text is the root record's last text: the record grows or
-    // shrinks to hold the new one (even length), and the block length with it.
-    const int32_t nameAt = int32_t(reinterpret_cast<uint8_t*>(old) - gResDialogueRoot);
+    // The root record grows or shrinks to hold the new name (even length),
+    // and the block length with it. A name that is the record's last text is
+    // replaced where it stands; otherwise the new one goes at the record's end.
+    int32_t nameAt = int32_t(reinterpret_cast<uint8_t*>(old) - gResDialogueRoot);
     const int32_t recLen = LoadU16(gResDialogueRoot, ITEMREC_LENGTH);
+    const int32_t type = LoadI16(gResDialogueRoot, ITEMREC_TYPE);
+    for (int32_t n = 1; n <= kDialSlotCount[type] && DialSlotOffset(n) + DIALVALUE_SIZE <= recLen; ++n) {
+        const uint16_t flags = LoadU16(gResDialogueRoot, size_t(DialSlotOffset(n) + DIALVALUE_FLAGS));
+        const uint32_t at = LoadU32(gResDialogueRoot, size_t(DialSlotOffset(n) + DIALVALUE_VALUE));
+        if (n != SLOT_ROOT_NAME && flags == kTextSlotFlags && int64_t(at) > nameAt && at < uint32_t(recLen))
+            nameAt = recLen;
+    }
     const int32_t newRec = (nameAt + int32_t(len) + 1 + 1) & ~1;
     const int32_t blockLen = RootLength(gResDialogueRoot);
     std::vector<uint8_t> root(gResDialogueRoot, gResDialogueRoot + recLen);
@@ -165,6 +174,7 @@ int32_t RenameCurrentDialogueTo(const char* name) {
     std::memset(root.data() + nameAt, 0, root.size() - size_t(nameAt));
     std::memcpy(root.data() + nameAt, name, len);
     root.resize(size_t(newRec));
+    StoreU32(root.data(), size_t(DialSlotOffset(SLOT_ROOT_NAME) + DIALVALUE_VALUE), uint32_t(nameAt));
     StoreU16(root.data(), ITEMREC_LENGTH, uint16_t(newRec));
     StoreU32(root.data(), size_t(DialSlotOffset(SLOT_ROOT_LENGTH) + DIALVALUE_VALUE), uint32_t(blockLen + newRec - recLen));
     SaveUndoBytes(UNDO_GROUP_RESOURCE, UNDO_KIND_RESOURCES, recLen, newRec, gResDialogueRoot);

@@ -57,6 +57,7 @@ constexpr uint8_t kModifierBits = 0x07;  // the keyboard state's modifier bits t
 constexpr int32_t kTabBoxHalfW = 10, kTabBoxHalfH = 5;
 constexpr uint8_t kTabUnreachedFrame = 15, kTabUnreachedFill = 3;
 constexpr int32_t kStatusNameRoom = 24;
+constexpr int32_t kResMostDepth = 64;  // nesting of items the view follows
 char* gStatusName;  // engine block: the status bar reads the name through its Ref32
 
 // The data block the editor reads slots with.
@@ -92,8 +93,8 @@ struct HookBlockMoved {
 
 void AssignParents(int32_t item, int32_t depth) {
     if (!ItemAt(item) || depth > kResItemSlots) return;
-    for (int32_t c = LoadI16(gResItemTable[item], ITEMREC_CHILD), steps = 0; ItemAt(c) && c != 0 && steps < kResItemSlots;
-         c = LoadI16(gResItemTable[c], ITEMREC_SIBLING), ++steps) {
+    for (int32_t c = LoadI16(gResItemTable[item], ITEMREC_CHILD), steps = 0;
+         ItemAt(c) && c != 0 && steps < kResItemSlots; c = LoadI16(gResItemTable[c], ITEMREC_SIBLING), ++steps) {
         if (gResParentTable[c] != -1) break;  // met before: a loop in the links
         gResParentTable[c] = int16_t(item);
         AssignParents(c, depth + 1);
@@ -192,7 +193,7 @@ void DrawDialogueForEdit(int32_t index, int32_t depth) {
         if (gResShowTabNumbers && !(style & RESSTYLE_HIDDEN) && i != 0 &&
             (LoadI16(item, ITEMREC_TAB_NEXT) != -1 || LoadI16(item, ITEMREC_TAB_PREV) != -1))
             DrawTabNumber(i);
-        if (!(style & (RESSTYLE_HIDDEN | RESSTYLE_CHILDREN_HIDDEN)) && depth < 64)
+        if (!(style & (RESSTYLE_HIDDEN | RESSTYLE_CHILDREN_HIDDEN)) && depth < kResMostDepth)
             DrawDialogueForEdit(LoadI16(item, ITEMREC_CHILD), depth + 1);
         if (depth == 0) break;
         i = LoadI16(item, ITEMREC_SIBLING);
@@ -370,6 +371,13 @@ void RefreshResourceEditor() {
 }
 
 int32_t HitTestDialogue(int32_t index, int32_t x, int32_t y) {
+    // Links that loop are never followed further than the deepest real tree.
+    static int32_t depth = 0;
+    if (depth > kResMostDepth) return 0;
+    struct Deeper {
+        Deeper() { ++depth; }
+        ~Deeper() { --depth; }
+    } deeper;
     int32_t sw, sh;
     ResourceScreenSize(&sw, &sh);
     for (int32_t i = index, steps = 0; ItemAt(i) && steps < kResItemSlots; ++steps) {

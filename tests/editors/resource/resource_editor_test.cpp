@@ -252,41 +252,47 @@ TEST_F(ResourceEditor, HandlesOfAFrame) {
               (T_SCREENRECT{415, 281, 8, 15}));
 }
 
-// Pointer events, pump by pump: a press on OK's centre handle selects it, a
-// move by (-10, -10) drags it to (352, 271): stored from the right and bottom
-// edges as x = 352 - 101 + 1 - 320 = -68, y = 271 - 101 + 1 - 200 = -29.
-// Then its bottom-right handle (405, 285) dragged by (+20, +20) stops at the
-// root's right and bottom edges (420, 300): 69 x 30.
+// Pointer events, pump by pump, on the headless screen of 320 x 240: the
+// root of template 1 put at slots (10, 10, 200, 150) lies at (11, 11, 200,
+// 150); OK (-58, -19, 54, 15) at x = 11 + 200 - 1 - 58 = 152, y = 11 + 150 -
+// 1 - 19 = 141, its centre handle at (178, 148). A press there selects OK, a
+// move by (-10, -10) drags it to (142, 131): stored from the right and bottom
+// edges as x = 142 - 11 + 1 - 200 = -68, y = 131 - 11 + 1 - 150 = -29. Its
+// bottom-right handle (195, 145) dragged by (+20, +20) stops at the root's
+// right and bottom edges (210, 160): 69 x 30.
 TEST_F(ResourceEditor, ClickSelectsMovesAndResizesWithThePointer) {
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    const int32_t rootSlots[4] = {10, 10, 200, 150};
+    for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
     ResetUndoJournal();
     const Bytes before = WorldBytes();
     auto press = [](int x, int y, int toX, int toY) {
-        gMouseState->x = int16_t(x), gMouseState->y = int16_t(y);
-        gMouseState->buttons = POINTER_BUTTON_MAIN;
+        PointerDeviceSet(int16_t(x), int16_t(y), POINTER_BUTTON_MAIN);
         gResClickPoint[0] = int16_t(x), gResClickPoint[1] = int16_t(y);
-        HeadlessPostPerPump([=] { gMouseState->x = int16_t(toX), gMouseState->y = int16_t(toY); });
-        HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+        HeadlessPostPerPump([=] { PointerDeviceSet(int16_t(toX), int16_t(toY), POINTER_BUTTON_MAIN); });
+        HeadlessPostPerPump([=] { PointerDeviceSet(int16_t(toX), int16_t(toY), 0); });
         Command(RESCMD_CLICK);
+        EXPECT_EQ(HeadlessPerPumpLeft(), 0);
     };
-    press(388, 288, 378, 278);
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{152, 141, 54, 15}));
+    press(178, 148, 168, 138);
     EXPECT_EQ(PrimaryItem(), 2);
-    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{352, 271, 54, 15}));
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{142, 131, 54, 15}));
     EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(1)), -68);
     EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(2)), -29);
     EXPECT_EQ(LoadI16(gResEditorStatus, RESSTATUS_ITEM), 2);
 
-    press(405, 285, 425, 305);
-    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{352, 271, 69, 30}));
+    press(195, 145, 215, 165);
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{142, 131, 69, 30}));
     EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(1)), -68);
     EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(3)), 69);
     EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(4)), 30);
 
     // A click inside the title selects the title; with a modifier it adds OK.
-    press(150, 110, 150, 110);
+    press(50, 20, 50, 20);
     EXPECT_EQ(PrimaryItem(), 1);
     gKeyboardState->modifiers = 1;
-    press(380, 280, 380, 280);
+    press(160, 140, 160, 140);
     EXPECT_EQ(PrimaryItem(), 2);
     EXPECT_EQ(gResSelection[gResSelection[gResSelectionHead].next].item, 1);
     gKeyboardState->modifiers = 0;
