@@ -188,7 +188,11 @@ bool EventPending() {
 
 const T_COMMANDENTRY* FindResourceCommand(uint32_t code) { return FindCommandEntry(kEntries, code); }
 const char* ResourceCommandName(uint32_t code) { return CommandRowName(kRows, code); }
-bool ResourceCommandAvailable(uint32_t code) { return CommandAvailable(kEntries, code, ResourceCmd_NotAvailable); }
+bool ResourceCommandAvailable(uint32_t code) {
+    // Editing the resource file as a script needs the library that fills its function.
+    if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return FunctionActs(FUNC_EDIT_RESOURCE_SCRIPT);
+    return CommandAvailable(kEntries, code, ResourceCmd_NotAvailable);
+}
 
 void ResourceCmd_NotAvailable() { ShowNotAvailable(kEditorName, ResourceCommandName(gResLastCommand)); }
 
