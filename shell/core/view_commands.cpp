@@ -401,6 +401,12 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
         const bool playing = gCnfgSettings && (gCnfgSettings[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY);
         if (!playing) WorldCmd_Play();
     }
+    // No mode's command table but the editors not built yet turns the code
+    // of Mode > Resource Editor into the mode: the shell asks for it itself.
+    if (id == ID_MODE_RESOURCE && gModeCode != MODE_RESOURCE_EDITOR && ModeAvailable(MODE_RESOURCE_EDITOR)) {
+        if (execute) gShellModeRequest = MODE_RESOURCE_EDITOR;
+        return T_VIEWROUTE::Handled;
+    }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         if (execute) gDialogueResult = int32_t(row->code);
         return T_VIEWROUTE::Handled;

@@ -260,6 +260,8 @@ void RedrawMode() {
 
 }  // namespace
 
+uint32_t gShellModeRequest;
+
 void SetViewFrame(ViewFrame* frame) { gFrame = frame; }
 ViewFrame* CurrentViewFrame() { return gFrame; }
 
@@ -363,6 +365,8 @@ void ViewStep(int32_t x, int32_t y) {
         gEngineStateFlags |= ENGINE_POINTER_OUTSIDE_VIEW;
     // One step of the mode that runs, then the pointer's help text.
     int32_t next = RunModeStep();
+    if (!IsModeCode(next) && next != MODE_QUIT && gShellModeRequest != 0) next = int32_t(gShellModeRequest);
+    gShellModeRequest = 0;
     PointerHelp();
     FollowPressedAnchor();
     // A mode code switches modes (Mode > Beholder asks for the Beholder); the
