@@ -54,6 +54,10 @@ void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool
     size_t step = 0;
     QTimer steps;
     QObject::connect(&steps, &QTimer::timeout, gMainFrame->View(), [&] {
+        if (std::getenv("FW_DEBUG_STEPS"))
+            std::fprintf(stderr, "step %zu open %d %s mode %x\n", step, gOpenDialogueCount,
+                         gOpenDialogueCount > 0 ? DialogueBlockName(gOpenDialogues[gOpenDialogueCount].root) : "-",
+                         gModeCode);
         if (step < work.size() && ready()) work[step++]();
     });
     steps.start(100);
@@ -102,9 +106,16 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         const QPoint centre(ok.x + (ok.w - 1) / 2, ok.y + (ok.h - 1) / 2);
         const QPoint to = centre - QPoint(10, 10);
         bool pressed = false;
-        RunSteps({[&] { QTest::mouseMove(view, centre); }, [&] { press(centre), pressed = true; },
-                  [&] { QTest::mouseMove(view, centre - QPoint(5, 5)); }, [&] { QTest::mouseMove(view, to); },
-                  [&] { release(to); }},
+        // The press starts the drag loop, which runs until the release: the
+        // moves and the release come from timers of their own.
+        RunSteps({[&] { QTest::mouseMove(view, centre); },
+                  [&] {
+                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(5, 5)); });
+                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
+                      QTimer::singleShot(450, view, [&] { release(to); });
+                      pressed = true;
+                      press(centre);
+                  }},
                  [] { return true; }, [&] { return pressed && GetItemRect(2, nullptr).x != ok.x; }, [] {});
         for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
         root = GetItemRect(0, nullptr);
