@@ -38,7 +38,13 @@ void Run(const uint8_t* bytes, size_t size) {
         if (!CreateDialogueFromTemplate(t)) std::abort();
     const FuzzBytes before(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed);
 
+    // A refusal is reported in gMessageText, as to a script (an alert box
+    // would keep a save area for the program's life).
+    const int32_t keptQuiet = gLoadingFromScript;
+    gLoadingFromScript = 1;
+    gMessageText = nullptr;
     T_PICKENTRY* list = TakeResourceBlockForImport(chunk.data(), int32_t(chunk.size()));
+    gLoadingFromScript = keptQuiet;
     if (!list) {
         if (FuzzBytes(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed) != before) std::abort();
     } else {
