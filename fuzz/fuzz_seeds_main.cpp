@@ -468,6 +468,7 @@ int main(int argc, char** argv) {
     // for the resource compiler.
     const FuzzBytes resources = Home("SYSTEM.RSC");
     Seed("resource", "system.rsc", resources);
+    Seed("resource_import", "system.rsc", resources);
     Seed("dialogue_input", "system.rsc", resources);
     {
         // Every item type that takes typed input, and the sliders.

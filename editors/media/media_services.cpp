@@ -265,12 +265,8 @@ int16_t DeleteSoundSlot(int32_t) { return -1; }
 int16_t ComputeFft(const float*, float*, int32_t, int32_t) { return -1; }
 
 // ---- resource editor -------------------------------------------------------------------------------
-// Stand-ins until the resource editor lands: adding, deleting, importing and
-// saving refuse (-1, or null for the import).
-int16_t AddResourceToWorld(const uint8_t*) { return -1; }
-int16_t DeleteResourceByName(const char*) { return -1; }
-uint8_t* ResourceEditorImport(const char*, int32_t) { return nullptr; }
-int16_t ResourceEditorSave(uint8_t*) { return -1; }
+// Adding, deleting and importing dialogue blocks are the resource editor's
+// (editors/resource/resource_dialogues.cpp).
 
 int16_t ReplaceResourceBytes(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t*, const uint8_t* source) {
     return ReplaceInBlock(&gWorldResourceBlock, &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed, at,

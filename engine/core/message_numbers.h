@@ -373,6 +373,18 @@ enum MessageNumber : int32_t {
     MSG_DEVICE_CLASS_NAMES = 2635,          // one field per device class
     MSG_SHAPE_NO_SELECTION = 2638,
 
+    // ---- the resource editor ----
+    MSG_RES_NAME_IN_USE = 2626,           // another dialogue of the block has the name
+    MSG_RES_SELECT_DIALOGUE = 2639,       // prompt of Select Dialog
+    MSG_RES_DEFAULT_FILE = 2640,          // default name of a resource file
+    MSG_RES_IMPORT_PROMPT = 2641,
+    MSG_RES_IMPORT_PICK = 2642,
+    MSG_RES_EXPORT_PICK = 2643,
+    MSG_RES_EXPORT_PROMPT = 2644,
+    MSG_RES_NEW_DIALOGUE_CHOICES = 2710,  // + 0..2: the three templates
+    MSG_RES_NEW_DIALOGUE_PROMPT = 2713,
+    MSG_RES_IMPORT_DAMAGED = 3300,        // an imported resource block is damaged
+
     MSG_PROGRAM_EDIT_TITLE = 2843,   // + 0 program, 1 local trigger, 2 global trigger program
     MSG_TEXT_EDIT_TITLE = 2846,
     MSG_FMT_COMPILE_ERROR = 2847,  // error number, its text, line, column

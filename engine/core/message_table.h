@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kMessageCount = 3200;
+constexpr int kMessageCount = 3500;
 constexpr int kFirstFileMessage = 139;
 
 extern const char* gMessageTable[kMessageCount];

@@ -519,6 +519,117 @@ T_MENUITEM ShapeSettingsPopup() {
     });
 }
 
+
+// ---- the resource editor's menu (the engine menu "MENU_E_MAIN") ------------------------------------
+
+T_MENUITEM ResourceFilePopup() {
+    return Popup("&File", {
+        Item(ID_RES_NEW, "&New Resource File"),
+        Item(ID_RES_OPEN, "&Open Resource File..."),
+        Item(ID_RES_SAVE_AS, "&Save Resource File As..."),
+        Separator(),
+        Item(ID_LOAD_SELECTION, "&Import Dialogs..."),
+        Item(ID_SAVE_SELECTION, "&Export Dialogs..."),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set Passwor&d..."),
+        Item(ID_EDITOR_SUMMARY_INFO, "World &Information..."),
+        Item(ID_EDITOR_FILE_OPERATIONS, "File O&perations..."),
+        Separator(),
+        Item(ID_EDITOR_PRINT, "&Print"),
+        Item(ID_EDITOR_PRINT_SETUP, "Print Se&tup..."),
+        Separator(),
+        Item(ID_EDITOR_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM ResourceEditPopup() {
+    return Popup("&Edit", {
+        Item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+        Separator(),
+        Item(ID_RES_EDIT_AS_SCRIPT, "Edit Resource File as &Script..."),
+        Item(ID_EDIT_PALETTE_SCRIPT, "Edit &Palette as Script..."),
+        Item(ID_EDIT_MESSAGES_SCRIPT, "Edit &Messages as Script..."),
+        Item(ID_EDIT_CONFIGURATION_SCRIPT, "Edit &Configuration as Script..."),
+        Item(ID_EDIT_PREFERENCES_SCRIPT, "Edit P&references as Script..."),
+    });
+}
+
+T_MENUITEM ResourceDialogPopup() {
+    return Popup("&Dialog", {
+        Item(ID_RES_SELECT_DIALOG, "&Select Dialog..."),
+        Item(ID_RES_NEXT_DIALOG, "&Next Dialog"),
+        Item(ID_RES_PREVIOUS_DIALOG, "&Previous Dialog"),
+        Separator(),
+        Item(ID_RES_CREATE_DIALOG, "&Create Dialog..."),
+        Item(ID_RES_DUPLICATE_DIALOG, "D&uplicate Dialog..."),
+        Item(ID_RES_DELETE_DIALOG, "&Delete Dialog"),
+        Item(ID_RES_RENAME_DIALOG, "&Rename Dialog..."),
+    });
+}
+
+T_MENUITEM ResourceControlPopup() {
+    return Popup("&Control", {
+        Item(ID_RES_CREATE_CONTROL, "&Create Control..."),
+        Item(ID_RES_DUPLICATE_CONTROL, "D&uplicate Control"),
+        Item(ID_RES_DELETE_CONTROL, "&Delete Control"),
+        Separator(),
+        Item(ID_RES_EDIT_CONTROL, "&Edit Control..."),
+        Item(ID_RES_FLAGS, "&Flags..."),
+        Item(ID_RES_FOCUS_KEY, "Focus &Key..."),
+        Item(ID_RES_STANDARDIZE, "S&tandardize"),
+        Separator(),
+        Item(ID_RES_SEND_TO_BACK, "Send to &Back"),
+        Item(ID_RES_BRING_TO_FRONT, "Bring to &Front"),
+        Item(ID_RES_GROUP, "&Group"),
+        Item(ID_RES_UNGROUP, "U&ngroup"),
+        Item(ID_RES_MAKE_CHILDREN, "&Make Children"),
+        Item(ID_RES_SET_TAB_LIST, "Set &Tab List"),
+        Item(ID_RES_ADD_TO_TAB_LIST, "&Add to Tab List"),
+        Item(ID_RES_REDRAW_PARENT, "&Redraw Parent"),
+    });
+}
+
+T_MENUITEM ResourceSelectPopup() {
+    return Popup("&Select", {
+        Item(ID_RES_SELECT_NEXT_CONTROL, "&Next Control"),
+        Item(ID_RES_SELECT_PREVIOUS_CONTROL, "&Previous Control"),
+        Item(ID_RES_SELECT_PARENT, "P&arent"),
+        Item(ID_RES_SELECT_FIRST_CHILD, "&First Child"),
+        Item(ID_RES_SELECT_NEXT_SIBLING, "Next &Sibling"),
+        Item(ID_RES_SELECT_PREVIOUS_SIBLING, "Previous S&ibling"),
+        Item(ID_RES_SELECT_NEXT_TAB, "Next in &Tab List"),
+        Item(ID_RES_SELECT_PREVIOUS_TAB, "Previous in Ta&b List"),
+        Separator(),
+        Item(ID_RES_SELECT_ALL, "&All Controls"),
+    });
+}
+
+T_MENUITEM ResourceArrangePopup() {
+    return Popup("&Arrange", {
+        Item(ID_RES_FLUSH_LEFT, "Flush &Left"),
+        Item(ID_RES_FLUSH_RIGHT, "Flush &Right"),
+        Item(ID_RES_FLUSH_TOP, "Flush &Top"),
+        Item(ID_RES_FLUSH_BOTTOM, "Flush &Bottom"),
+        Separator(),
+        Item(ID_RES_SPACE_HORIZONTAL, "Space &Horizontal"),
+        Item(ID_RES_SPACE_VERTICALLY, "Space &Vertically"),
+        Item(ID_RES_COMPRESS_HORIZONTALLY, "&Compress Horizontally"),
+        Item(ID_RES_COMPRESS_VERTICALLY, "Com&press Vertically"),
+        Separator(),
+        Item(ID_RES_SAME_WIDTH, "Same &Width"),
+        Item(ID_RES_SAME_HEIGHT, "Same H&eight"),
+        Item(ID_RES_CENTER_ALONGSIDE, "Center &Alongside"),
+        Item(ID_RES_CENTER_BENEATH, "Center Be&neath"),
+    });
+}
+
+T_MENUITEM ResourceViewPopup() {
+    return Popup("&View", {
+        Item(ID_TAB_NUMBERS, "Show &Tab Numbers"),
+        Item(ID_SYSTEM_COLOURS, "System &Colors..."),
+    });
+}
+
 const std::vector<T_MENURESOURCE>& MenuResources() {
     static const std::vector<T_MENURESOURCE> menus = {
         {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
@@ -554,6 +665,10 @@ const std::vector<T_MENURESOURCE>& MenuResources() {
          kShapeEditorMenuName,
          {ShapeFilePopup(), ShapeEditPopup(), ShapeShapePopup(), ShapePointsPopup(), ShapeFacetsPopup(),
           ShapeViewPopup(), ShapeSettingsPopup(), ModePopup(), HelpPopup()}},
+        {0,
+         kResourceEditorMenuName,
+         {ResourceFilePopup(), ResourceEditPopup(), ResourceDialogPopup(), ResourceControlPopup(), ResourceSelectPopup(),
+          ResourceArrangePopup(), ResourceViewPopup(), ModePopup(), HelpPopup()}},
     };
     return menus;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editors/resource/resource_editor.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
@@ -400,6 +401,12 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
         const bool playing = gCnfgSettings && (gCnfgSettings[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY);
         if (!playing) WorldCmd_Play();
     }
+    // No mode's command table but the editors not built yet turns the code
+    // of Mode > Resource Editor into the mode: the shell asks for it itself.
+    if (id == ID_MODE_RESOURCE && gModeCode != MODE_RESOURCE_EDITOR && ModeAvailable(MODE_RESOURCE_EDITOR)) {
+        if (execute) gShellModeRequest = MODE_RESOURCE_EDITOR;
+        return T_VIEWROUTE::Handled;
+    }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         if (execute) gDialogueResult = int32_t(row->code);
         return T_VIEWROUTE::Handled;
@@ -409,7 +416,8 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
 
 bool EngineCommandAvailable(uint32_t code) {
     return EngineCodeActs(code) && (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(code)) &&
-           (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code));
+           (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code)) &&
+           (gModeCode != MODE_RESOURCE_EDITOR || ResourceCommandAvailable(code));
 }
 
 T_COMMANDUI ViewCommandUI(uint32_t id) {
@@ -425,6 +433,12 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         ui.checked = gModeCode == m->mode;
         ui.enabled = ModeAvailable(m->mode) &&
                      (m->accessKind < 0 || !(gChunkAccessFlags[m->accessKind] & kChunkAccessNoEdit));
+        return ui;
+    }
+    if (id == ID_TAB_NUMBERS && gModeCode == MODE_RESOURCE_EDITOR) {
+        ui.claimed = true;
+        ui.checkable = true;
+        ui.checked = gResTabNumbersCheck != 0;
         return ui;
     }
     if (id == ID_USE_SYSTEM_PALETTE) {

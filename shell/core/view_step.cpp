@@ -9,6 +9,8 @@
 
 #include "devices/builtin_devices.h"
 #include "devices/link_library.h"
+#include "editors/resource/resource_editor.h"
+#include "editors/resource/resource_view.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_views.h"
 #include "editors/world/world_editor.h"
@@ -60,7 +62,7 @@ constexpr int32_t kSmallestClient = 10;
 
 // One row per mode: the editor's enter, leave and tick (null: the editor is
 // not in the program), and the bars its entering shows. The viewing modes
-// run the Beholder step. The layout, keyboard and resource editors have no
+// run the Beholder step. The layout and keyboard editors have no
 // enter or leave of their own; their modes, and the editors not in the
 // program yet, are refused.
 struct T_MODEROW {
@@ -84,7 +86,8 @@ const T_MODEROW kModes[] = {
     {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
     {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
     {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, 0, 0},
-    {MODE_RESOURCE_EDITOR, false, nullptr, nullptr, nullptr, BAR_RESOURCE_TOOLS, BAR_RESOURCE_STATUS},
+    {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, BAR_RESOURCE_TOOLS,
+     BAR_RESOURCE_STATUS},
 };
 
 const T_MODEROW* ModeRow(uint32_t code) {
@@ -252,9 +255,12 @@ void LockAndUnlockSurface() {
 void RedrawMode() {
     if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) RedrawWorldView();
     if (gModeCode == uint32_t(MODE_SHAPE_EDITOR)) RedrawShapeEditor(0);
+    if (gModeCode == MODE_RESOURCE_EDITOR) RefreshResourceEditor();
 }
 
 }  // namespace
+
+uint32_t gShellModeRequest;
 
 void SetViewFrame(ViewFrame* frame) { gFrame = frame; }
 ViewFrame* CurrentViewFrame() { return gFrame; }
@@ -359,6 +365,8 @@ void ViewStep(int32_t x, int32_t y) {
         gEngineStateFlags |= ENGINE_POINTER_OUTSIDE_VIEW;
     // One step of the mode that runs, then the pointer's help text.
     int32_t next = RunModeStep();
+    if (!IsModeCode(next) && next != MODE_QUIT && gShellModeRequest != 0) next = int32_t(gShellModeRequest);
+    gShellModeRequest = 0;
     PointerHelp();
     FollowPressedAnchor();
     // A mode code switches modes (Mode > Beholder asks for the Beholder); the

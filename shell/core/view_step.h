@@ -9,7 +9,7 @@
 //   0x4D000004 layout editor       BeholderFrameStep   -
 //   0x4D000005 keyboard editor     BeholderFrameStep   -
 //   0x4D000006 image editor        its tick            its enter / leave
-//   0x4D000007 resource editor     BeholderFrameStep   -
+//   0x4D000007 resource editor     its tick            its enter / leave
 //   0x4D000008 sound editor        its tick            its enter / leave
 //   0x4D00000A browser-style view  BeholderFrameStep   EnterBeholder / LeaveBeholder
 // 0x4D000009 is no mode. A mode whose editor is not in the program is refused
@@ -58,6 +58,10 @@ extern uint8_t gViewerDisplayMode;   // display mode of the viewing modes (Behol
 extern uint16_t gLastDisplayMode;    // display mode the sizing last switched to
 extern int16_t gViewpointButton;     // the viewpoint of the last StepWithFunctionCode
 extern int32_t gWheelDelta;          // sum of the wheel turns received (120 a notch); the world editor's drags own it
+// A mode the Mode menu asks for whose switch code no command table of the
+// current mode holds (the resource editor's): the next step switches to it
+// (0 none).
+extern uint32_t gShellModeRequest;
 // The link library's registration (null when no loaded library registered
 // the name), found when the engine starts.
 extern T_LIBRARYINFO* gLinkLibrary;

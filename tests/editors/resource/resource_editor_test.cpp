@@ -1,0 +1,488 @@
+// The resource editor on the headless engine: dialogues created from the
+// three built-in templates, stepped through and deleted give the block bytes
+// worked out by hand from the templates' tables (and read back through the
+// project's decompiler); items selected, moved and resized with scripted
+// pointer events get the rectangles worked out below; imported dialogues get
+// unique names, identical ones are skipped, a damaged file changes nothing,
+// and an export imported into an empty world gives the same dialogue bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "content/resource_text.h"
+#include "devices/builtin_devices.h"
+#include "editors/common/frame_handles.h"
+#include "editors/resource/resource_block.h"
+#include "editors/resource/resource_codes.h"
+#include "editors/resource/resource_dialogues.h"
+#include "editors/resource/resource_editor.h"
+#include "editors/resource/resource_view.h"
+#include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/device_library.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/exit_routines.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/core/undo.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
+#include "engine/media_editor_services.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "host/headless/headless_host.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Byte offset of slot n's value in a record.
+constexpr size_t SlotValue(int n) { return size_t(12 + 6 * n + 2); }
+
+Bytes WorldBytes() { return {gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed}; }
+
+struct ResourceEditor : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        // A world without resources.
+        FreeMemory(gWorldResourceBlock);
+        gWorldResourceBlock = nullptr;
+        gWorldResourceBlockCapacity = gWorldResourceBlockUsed = 0;
+        gResourceCount = 0;
+        gResCurrentDialogue = 0;
+        gEditorKind = EDITOR_RESOURCE;
+        ClearSelection();
+        LoadCurrentDialogue();
+        ResetUndoJournal();
+        HeadlessClearAlerts();
+        gMouseState->buttons = 0;
+        gKeyboardState->modifiers = 0;
+    }
+    void TearDown() override {
+        gEditorKind = EDITOR_NONE;
+        RunExitRoutines();
+    }
+    // A command as a user gives it, past the repeat guard of the one before.
+    static void Command(uint32_t code) {
+        gTimingDeviceStatus->milliseconds += 1000;
+        DispatchResourceCommand(code);
+    }
+};
+
+// ---- dialogue blocks -------------------------------------------------------------------------------
+
+TEST_F(ResourceEditor, TemplatesMakeTheBlockStepAndDelete) {
+    // The first dialogue of a world without resources makes a new block.
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    EXPECT_EQ(gWorldResourceBlockCapacity, 16384);
+    EXPECT_EQ(gWorldResourceBlockUsed, 258 + 366);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(gWorldResourceBlock + 48)), "Default minimum resource file");
+    EXPECT_EQ(gWorldResourceBlock[78], 0x1A);
+    EXPECT_EQ(std::memcmp(gWorldResourceBlock + 244, "RESC", 4), 0);
+    EXPECT_EQ(gResourceCount, 1);
+    EXPECT_NE(gDirtyFlags & CHUNKBIT_RESOURCES, 0u);
+    const uint8_t* root = gWorldResourceBlock + 256;
+    EXPECT_EQ(LoadI16(root, 0), 2);
+    EXPECT_EQ(LoadU16(root, 2), 104);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(root + 90)), "Dialog    1");
+    EXPECT_EQ(LoadU16(root, SlotValue(9) - 2), 0x1003);
+    EXPECT_EQ(LoadU32(root, SlotValue(9)), 90u);
+    EXPECT_EQ(LoadI32(root, SlotValue(3)), 320);
+    EXPECT_EQ(LoadI32(root, SlotValue(11)), 366);
+    // The OK button: after the root (104) and the title (92).
+    const uint8_t* ok = root + 104 + 92;
+    EXPECT_EQ(LoadI16(ok, 0), 6);
+    EXPECT_EQ(LoadU16(ok, 2), 82);
+    EXPECT_EQ(LoadI16(ok, 4), 2);
+    EXPECT_EQ(LoadI16(ok, 8), 3);    // next sibling: Cancel
+    EXPECT_EQ(LoadU16(ok, 16), 'O');
+    EXPECT_EQ(LoadI32(ok, SlotValue(1)), -58);
+    EXPECT_EQ(LoadU32(ok, SlotValue(5)), 0x904Cu);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ok + 78)), "&OK");
+    EXPECT_EQ(LoadI16(gWorldResourceBlock, 256 + 364), -1);  // the dialogue's end mark
+    EXPECT_EQ(LoadI16(gWorldResourceBlock, 256 + 366), -1);  // the block's
+
+    ASSERT_TRUE(CreateDialogueFromTemplate(2));
+    ASSERT_TRUE(CreateDialogueFromTemplate(3));
+    EXPECT_EQ(gWorldResourceBlockUsed, 258 + 366 + 296 + 672);
+    EXPECT_EQ(gResourceCount, 3);
+    EXPECT_EQ(gResCurrentDialogue, 2);
+    const uint8_t* menuBar = gWorldResourceBlock + 256 + 366;
+    EXPECT_EQ(LoadI16(menuBar, 0), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(menuBar + 90)), "Dialog    2");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(menuBar + 104 + 84)), "MenuName");
+    EXPECT_EQ(LoadI32(menuBar, SlotValue(12)), 7);
+    const uint8_t* popup = menuBar + 296;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(popup + 90)), "Dialog    3");
+    // The radio entry (after root 104, entry 90, box 84): slot 11 a 16-bit field of the data block.
+    const uint8_t* radio = popup + 104 + 90 + 84;
+    EXPECT_EQ(LoadI16(radio, 0), 24);
+    EXPECT_EQ(LoadU16(radio, SlotValue(11) - 2), 0x2001);
+    EXPECT_EQ(LoadU32(radio, SlotValue(11)), 0x0F000000u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(radio + 90)), "&Radio Item");
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 3);
+
+    // Our text form reads what the editor wrote.
+    std::string text, error;
+    ASSERT_TRUE(DecompileResources(gWorldResourceBlock, gWorldResourceBlockUsed, &text, &error)) << error;
+    for (const char* name : {"Dialog    1", "Dialog    2", "Dialog    3"})
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+
+    // Stepping wraps both ways.
+    Command(RESCMD_NEXT_DIALOGUE);
+    EXPECT_EQ(gResCurrentDialogue, 0);
+    EXPECT_EQ(gResDialogueRoot, gWorldResourceBlock + 256);
+    Command(RESCMD_PREVIOUS_DIALOGUE);
+    EXPECT_EQ(gResCurrentDialogue, 2);
+
+    // Deleting the last makes the one before current; undo gives the bytes back.
+    const Bytes three = WorldBytes();
+    Command(RESCMD_DELETE_DIALOGUE);
+    EXPECT_EQ(gResourceCount, 2);
+    EXPECT_EQ(gResCurrentDialogue, 1);
+    EXPECT_EQ(gWorldResourceBlockUsed, 258 + 366 + 296);
+    EXPECT_EQ(LoadI16(gWorldResourceBlock, 256 + 366 + 296), -1);
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), three);
+    EXPECT_EQ(gResourceCount, 3);
+
+    // Deleting every dialogue leaves the empty block.
+    for (int i = 0; i < 3; ++i) Command(RESCMD_DELETE_DIALOGUE);
+    EXPECT_EQ(gResourceCount, 0);
+    EXPECT_EQ(gWorldResourceBlockUsed, 258);
+    EXPECT_EQ(gResDialogueRoot, nullptr);
+    EXPECT_EQ(LoadU16(gResEditorStatus, RESSTATUS_FLAGS) & RESSTATUSF_NO_DIALOGUE, RESSTATUSF_NO_DIALOGUE);
+}
+
+// Create Dialog as a user gives it: the pick list of templates shows, a
+// click on its second row (the menu bar) and on OK.
+TEST_F(ResourceEditor, CreateDialogPicksATemplateFromTheList) {
+    ResetDialogueManager();
+    auto click = [](int16_t item) {
+        for (uint16_t buttons : {0, 0, 1, 0})
+            HeadlessPostPerPump([=] {
+                gTimingDeviceStatus->milliseconds += 500;
+                const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+                PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
+            });
+    };
+    click(8);
+    click(2);
+    Command(RESCMD_CREATE_DIALOGUE);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    ASSERT_EQ(gResourceCount, 1);
+    EXPECT_EQ(LoadI16(gWorldResourceBlock + 256, 0), 3);  // the menu bar's root
+    EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "Dialog    1");
+}
+
+TEST_F(ResourceEditor, RenameRefusesAnotherDialoguesNameAndDuplicateCancelsCleanly) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    EXPECT_EQ(RenameCurrentDialogueTo("Dialog    1"), -1);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_RES_NAME_IN_USE));
+    // A longer name grows the root record and the block length with it.
+    ASSERT_EQ(RenameCurrentDialogueTo("EDIT_MY_OWN_DIALOG"), 0);
+    EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "EDIT_MY_OWN_DIALOG");
+    EXPECT_EQ(LoadU16(gResDialogueRoot, 2), 90 + 19 + 1);
+    EXPECT_EQ(LoadI32(gResDialogueRoot, SlotValue(11)), 366 + 6);
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 2);
+    // The name of a system dialogue may be taken.
+    EXPECT_EQ(RenameCurrentDialogueTo("MENU_S_MAIN"), 0);
+
+    const Bytes before = WorldBytes();
+    const int16_t current = gResCurrentDialogue;
+    EXPECT_EQ(DuplicateCurrentDialogueAs("Dialog    1"), -1);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(gResourceCount, 2);
+    EXPECT_EQ(gResCurrentDialogue, current);
+    ASSERT_EQ(DuplicateCurrentDialogueAs("Copy"), 0);
+    EXPECT_EQ(gResourceCount, 3);
+    EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "Copy");
+}
+
+// ---- the view ---------------------------------------------------------------------------------------------
+// Template 1 on a screen of W x H: the root at slots (100, 100, 320, 200)
+// within {1, 1, W - 1, H - 1} lies at (101, 101, 320, 200); the title
+// (4, 4, -4, 15) reaches the root's right edge less 4: (105, 105, 312, 15);
+// OK (-58, -19, 54, 15) lies at x = 320 - 1 - 58 = 261 and y = 200 - 1 - 19
+// = 180 from the root: (362, 281, 54, 15), anchored right and bottom.
+TEST_F(ResourceEditor, ItemRectanglesFollowTheirAnchors) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    uint8_t f = 0xFF;
+    EXPECT_EQ(GetItemRect(0, &f), (T_SCREENRECT{101, 101, 320, 200}));
+    EXPECT_EQ(f, 0);
+    EXPECT_EQ(GetItemRect(1, &f), (T_SCREENRECT{105, 105, 312, 15}));
+    EXPECT_EQ(f, RESANCHOR_WIDTH_FILL);
+    EXPECT_EQ(GetItemRect(2, &f), (T_SCREENRECT{362, 281, 54, 15}));
+    EXPECT_EQ(f, RESANCHOR_RIGHT | RESANCHOR_BOTTOM);
+    // Centred: (320 - 54) / 2 - 1 = 132 from the root's left edge; stored back as -32768.
+    StoreI32(gResItemTable[2], SlotValue(1), -32768);
+    EXPECT_EQ(GetItemRect(2, &f).x, 101 + 132);
+    EXPECT_EQ(f & RESANCHOR_CENTRE_X, RESANCHOR_CENTRE_X);
+    SetItemRect(2, GetItemRect(2, nullptr), f);
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(1)), -32768);
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(2)), -19);
+    // A fill width is never stored positive.
+    SetItemRect(1, {105, 105, 400, 15}, RESANCHOR_WIDTH_FILL);
+    EXPECT_EQ(LoadI32(gResItemTable[1], SlotValue(3)), 0);
+}
+
+TEST_F(ResourceEditor, HandlesOfAFrame) {
+    const T_SCREENRECT r{362, 281, 54, 15};  // corners 362..415, 281..295, middles 388 and 288
+    struct Case {
+        int x, y, s, handle;
+    } cases[] = {{380, 284, 0, 0},  {380, 284, 2, 0},  {362, 281, 2, 1}, {388, 283, 2, 2}, {417, 279, 2, 3},
+                 {360, 288, 2, 4},  {388, 288, 2, 5},  {414, 290, 2, 6}, {364, 297, 2, 7}, {386, 293, 2, 8},
+                 {415, 295, 2, 9},  {359, 288, 2, -1}, {420, 288, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(HitTestFrameHandles(r, c.s, c.x, c.y, 640, 480), c.handle) << c.x << "," << c.y;
+    // A drag of the bottom-right handle below the least size puts the dragged side back out.
+    const T_DRAGBOUND least{T_DRAGBOUND::SIZE, -1, -1, 30, 10};
+    const T_SCREENRECT small = DragFrameStep(r, FRAMEEDGE_RIGHT | FRAMEEDGE_BOTTOM, -40, -12, least,
+                                             ScreenDragBound(640, 480), {});
+    EXPECT_EQ(small, (T_SCREENRECT{362, 281, 31, 11}));
+    // The left edge dragged past the right one is swapped on release.
+    EXPECT_EQ(NormaliseFrame(DragFrameStep(r, FRAMEEDGE_LEFT, 60, 0, CrosswiseBound(ScreenDragBound(640, 480)),
+                                           ScreenDragBound(640, 480), {})),
+              (T_SCREENRECT{415, 281, 8, 15}));
+}
+
+// Pointer events, pump by pump, on the headless screen of 320 x 240: the
+// root of template 1 put at slots (10, 10, 200, 150) lies at (11, 11, 200,
+// 150); OK (-58, -19, 54, 15) at x = 11 + 200 - 1 - 58 = 152, y = 11 + 150 -
+// 1 - 19 = 141, its centre handle at (178, 148). A press there selects OK, a
+// move by (-10, -10) drags it to (142, 131): stored from the right and bottom
+// edges as x = 142 - 11 + 1 - 200 = -68, y = 131 - 11 + 1 - 150 = -29. Its
+// bottom-right handle (195, 145) dragged by (+20, +20) stops at the root's
+// right and bottom edges (210, 160): 69 x 30.
+TEST_F(ResourceEditor, ClickSelectsMovesAndResizesWithThePointer) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    const int32_t rootSlots[4] = {10, 10, 200, 150};
+    for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    auto press = [](int x, int y, int toX, int toY) {
+        PointerDeviceSet(int16_t(x), int16_t(y), POINTER_BUTTON_MAIN);
+        gResClickPoint[0] = int16_t(x), gResClickPoint[1] = int16_t(y);
+        HeadlessPostPerPump([=] { PointerDeviceSet(int16_t(toX), int16_t(toY), POINTER_BUTTON_MAIN); });
+        HeadlessPostPerPump([=] { PointerDeviceSet(int16_t(toX), int16_t(toY), 0); });
+        Command(RESCMD_CLICK);
+        EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    };
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{152, 141, 54, 15}));
+    press(178, 148, 168, 138);
+    EXPECT_EQ(PrimaryItem(), 2);
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{142, 131, 54, 15}));
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(1)), -68);
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(2)), -29);
+    EXPECT_EQ(LoadI16(gResEditorStatus, RESSTATUS_ITEM), 2);
+
+    press(195, 145, 215, 165);
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{142, 131, 69, 30}));
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(1)), -68);
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(3)), 69);
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(4)), 30);
+
+    // A click inside the title selects the title; with a modifier it adds OK.
+    press(50, 20, 50, 20);
+    EXPECT_EQ(PrimaryItem(), 1);
+    gKeyboardState->modifiers = 1;
+    press(160, 140, 160, 140);
+    EXPECT_EQ(PrimaryItem(), 2);
+    EXPECT_EQ(gResSelection[gResSelection[gResSelectionHead].next].item, 1);
+    gKeyboardState->modifiers = 0;
+
+    // Each drag was one undo step; clicks that moved nothing left none.
+    Command(RESCMD_UNDO);
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+}
+
+TEST_F(ResourceEditor, StructuralSelection) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(3));
+    struct Step {
+        uint32_t code;
+        int item;
+    } steps[] = {{RESCMD_NEXT_CONTROL, 0},     {RESCMD_FIRST_CHILD, 1}, {RESCMD_NEXT_SIBLING, 2},
+                 {RESCMD_PREVIOUS_SIBLING, 1}, {RESCMD_PARENT, 0},      {RESCMD_PREVIOUS_CONTROL, 6},
+                 {RESCMD_NEXT_CONTROL, 0}};
+    for (const Step& s : steps) {
+        Command(s.code);
+        EXPECT_EQ(PrimaryItem(), s.item) << std::hex << s.code;
+    }
+    Command(RESCMD_SELECT_ALL);
+    EXPECT_EQ(PrimaryItem(), 6);
+    int n = 0;
+    for (int16_t i = gResSelectionHead; i >= 0; i = gResSelection[i].next) ++n;
+    EXPECT_EQ(n, 7);
+}
+
+// Template 1 with a tab ring entered from the root: 2 -> 3 -> 2. The title's
+// link leads into the ring but the walk from the root never meets the title,
+// so loading the dialogue clears its links.
+TEST_F(ResourceEditor, TabListIsCheckedWhenLoaded) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    uint8_t* root = gResItemTable[0];
+    StoreI16(root, 10, 2);
+    StoreI16(gResItemTable[1], 10, 3);
+    StoreI16(gResItemTable[2], 10, 3), StoreI16(gResItemTable[2], 12, 3);
+    StoreI16(gResItemTable[3], 10, 2), StoreI16(gResItemTable[3], 12, 2);
+    LoadCurrentDialogue();
+    EXPECT_EQ(LoadI16(gResItemTable[1], 10), -1);
+    EXPECT_EQ(LoadI16(gResItemTable[1], 12), -1);
+    EXPECT_EQ(LoadI16(gResItemTable[2], 10), 3);
+    SelectItem(2, false);
+    Command(RESCMD_NEXT_IN_TAB_LIST);
+    EXPECT_EQ(PrimaryItem(), 3);
+    Command(RESCMD_PREVIOUS_IN_TAB_LIST);
+    EXPECT_EQ(PrimaryItem(), 2);
+}
+
+// ---- import and export ----------------------------------------------------------------------------------
+namespace {
+// An export of dialogue n of the world, with its root's width changed (so
+// that it is not identical) and its name set.
+Bytes ExportOne(int n, int32_t width, const char* name) {
+    T_PICKENTRY list[2] = {{"x", n, 0}, {nullptr, 0, 0}};
+    int32_t size = 0;
+    uint8_t* block = BuildResourceBlockForExport(list, &size);
+    Bytes out(block, block + size);
+    FreeMemory(block);
+    StoreI32(out.data(), 256 + SlotValue(3), width);
+    std::memset(out.data() + 256 + 90, 0, 12);
+    std::memcpy(out.data() + 256 + 90, name, std::strlen(name));
+    return out;
+}
+std::string Import(const Bytes& block) {
+    T_PICKENTRY* list = TakeResourceBlockForImport(block.data(), int32_t(block.size()));
+    if (!list) return "(refused)";
+    EXPECT_EQ(MergeImportedResources(list), 0);
+    std::string name = list[0].text ? list[0].text : "";
+    FreeMemory(list);
+    return name;
+}
+}  // namespace
+
+TEST_F(ResourceEditor, ImportRenamesClashesAndSkipsIdenticalBlocks) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    EXPECT_EQ(Import(ExportOne(0, 320, "Other name")), "Dialog    1");  // identical but for its name
+    EXPECT_EQ(gResourceCount, 1);
+    EXPECT_EQ(Import(ExportOne(0, 300, "Dialog    1")), "Dialog  [2]");
+    EXPECT_EQ(Import(ExportOne(0, 290, "Dialog    1")), "Dialog  [3]");
+    for (int w = 280; w > 280 - 7; --w) Import(ExportOne(0, w, "Dialog    1"));
+    EXPECT_EQ(Import(ExportOne(0, 200, "Dialog    1")), "Dialog [11]");
+    EXPECT_EQ(gResourceCount, 11);
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(std::strlen(DialogueBlockName(gWorldResourceBlock + WorldDialogueOffset(i))), 11u);
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 11);
+
+    // Short names count up from their last character.
+    ASSERT_EQ(RenameCurrentDialogueTo("A"), 0);
+    EXPECT_EQ(Import(ExportOne(0, 100, "A")), "B");
+    ASSERT_EQ(RenameCurrentDialogueTo("A]"), 0);
+    EXPECT_EQ(Import(ExportOne(0, 101, "A]")), "B!");
+    ASSERT_EQ(RenameCurrentDialogueTo("abc"), 0);
+    EXPECT_EQ(Import(ExportOne(0, 102, "abc")), "[2]");
+}
+
+TEST_F(ResourceEditor, DamagedImportChangesNothing) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(2));
+    const Bytes before = WorldBytes();
+    Bytes bad = ExportOne(0, 50, "Broken");
+    StoreI32(bad.data(), 256 + SlotValue(11), 9999);  // a block length past the file
+    EXPECT_EQ(Import(bad), "(refused)");
+    ASSERT_FALSE(HeadlessAlerts().empty());
+    EXPECT_EQ(HeadlessAlerts().back().text, Msg(MSG_RES_IMPORT_DAMAGED));
+    Bytes noName = ExportOne(0, 50, "Broken");
+    StoreU32(noName.data(), 256 + SlotValue(9), 4000);  // the name text outside its record
+    EXPECT_EQ(Import(noName), "(refused)");
+    EXPECT_EQ(Import(Bytes(100, 0)), "(refused)");
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(gResourceCount, 1);
+}
+
+TEST_F(ResourceEditor, ExportImportsIntoAnEmptyWorldUnchanged) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ASSERT_TRUE(CreateDialogueFromTemplate(3));
+    T_PICKENTRY list[3] = {{"a", 0, 0}, {"b", 1, 0}, {nullptr, 0, 0}};
+    int32_t size = 0;
+    uint8_t* block = BuildResourceBlockForExport(list, &size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(size, 258 + 366 + 672);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block + 48)), "Default minimum resource file");
+    const Bytes exported(block, block + size);
+    FreeMemory(block);
+    const Bytes dialogues(gWorldResourceBlock + 256, gWorldResourceBlock + gWorldResourceBlockUsed);
+
+    // Through a file, as the Export and Import commands go.
+    const std::string path = testing::TempDir() + "resource_export.rsc";
+    ASSERT_GE(SaveChunkFile(path.c_str(), const_cast<uint8_t*>(exported.data()), size, "RESC", 0), 0);
+    FreeMemory(gWorldResourceBlock);
+    gWorldResourceBlock = nullptr;
+    gWorldResourceBlockCapacity = gWorldResourceBlockUsed = 0;
+    gResourceCount = 0;
+    T_PICKENTRY* all = LoadResourceFileForImport(path.c_str(), 0);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(gWorldResourceBlock, nullptr);  // the world's block stood aside meanwhile
+    EXPECT_EQ(MergeImportedResources(all), 0);
+    FreeMemory(all);
+    EXPECT_EQ(Bytes(gWorldResourceBlock + 256, gWorldResourceBlock + gWorldResourceBlockUsed), dialogues);
+    EXPECT_EQ(gResourceCount, 2);
+}
+
+// ---- the services and the table -------------------------------------------------------------------------
+TEST_F(ResourceEditor, DeviceServicesAddAndDeleteBlocks) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    const Bytes one = WorldBytes();
+    EXPECT_EQ(DeleteResourceByName("MENU_S_MAIN"), -1);  // a system dialogue only
+    EXPECT_EQ(WorldBytes(), one);
+    const Bytes block(gResDialogueTemplates[2].records, gResDialogueTemplates[2].records + 296);
+    EXPECT_EQ(AddResourceToWorld(block.data()), 0);
+    EXPECT_EQ(gResourceCount, 2);
+    EXPECT_EQ(Bytes(gWorldResourceBlock + 256 + 366, gWorldResourceBlock + 256 + 366 + 296), block);
+    EXPECT_EQ(DeleteResourceByName("Dialog 0000"), 0);
+    EXPECT_EQ(WorldBytes(), one);
+    EXPECT_EQ(gResourceCount, 1);
+}
+
+TEST_F(ResourceEditor, StampMovesOnlyWhenBytesGoInBeforeIt) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    StoreI32(gWorldResourceBlock, CHUNK_STAMP_OFFSET, 256 + 366);
+    ResizeResourceBlock(gWorldResourceBlock + 256, 4, 0, nullptr);
+    EXPECT_EQ(LoadI32(gWorldResourceBlock, CHUNK_STAMP_OFFSET), 256 + 366 + 4);
+    ResizeResourceBlock(gWorldResourceBlock + gWorldResourceBlockUsed, 4, 0, nullptr);
+    EXPECT_EQ(LoadI32(gWorldResourceBlock, CHUNK_STAMP_OFFSET), 256 + 366 + 4);
+}
+
+TEST_F(ResourceEditor, CommandTable) {
+    // Both undo codes run the same handler; a code of no row goes to the fallback.
+    EXPECT_EQ(FindResourceCommand(COMMONCMD_UNDO)->handler, FindResourceCommand(RESCMD_UNDO)->handler);
+    EXPECT_EQ(FindResourceCommand(COMMONCMD_RESOURCE_EDITOR), nullptr);
+    EXPECT_EQ(FindResourceCommand(kResWorldInformationCode), nullptr);
+    EXPECT_TRUE(ResourceCommandAvailable(RESCMD_CREATE_DIALOGUE));
+    EXPECT_FALSE(ResourceCommandAvailable(RESCMD_CREATE_CONTROL));
+    // A held button: Next Dialog runs once, the same code within the guard is dropped.
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    gResCurrentDialogue = 0;
+    LoadCurrentDialogue();
+    Command(RESCMD_NEXT_DIALOGUE);
+    EXPECT_EQ(gResCurrentDialogue, 1);
+    DispatchResourceCommand(RESCMD_NEXT_DIALOGUE);
+    EXPECT_EQ(gResCurrentDialogue, 1);
+    DispatchResourceCommand(RESCMD_PREVIOUS_DIALOGUE);
+    EXPECT_EQ(gResCurrentDialogue, 0);
+    // Toggles.
+    Command(RESCMD_SHOW_TAB_NUMBERS);
+    EXPECT_EQ(gResShowTabNumbers, 1);
+    EXPECT_EQ(gResTabNumbersCheck, 1);
+    EXPECT_EQ(gResEditorStatus[RESSTATUS_TAB_NUMBERS], 1);
+    Command(RESCMD_SHOW_TAB_NUMBERS);
+    EXPECT_EQ(gResShowTabNumbers, 0);
+}
+
+}  // namespace

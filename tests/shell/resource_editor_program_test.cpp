@@ -1,0 +1,152 @@
+// The resource editor in the Qt program as a user works it: Mode > Resource
+// Editor; Dialog > Create Dialog puts up the pick list of templates in the
+// view, a click on its first row and on OK makes a dialogue box; a press on
+// its OK button's centre handle and a drag by (-10, -10) moves the button;
+// Mode > Beholder, File > Save; the program started again on the world: the
+// dialogue is in the world's resources with the button where it was put,
+// and opened as the world shows it the button lies where the editor drew it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "editors/common/frame_handles.h"
+#include "editors/resource/resource_block.h"
+#include "editors/resource/resource_editor.h"
+#include "editors/resource/resource_view.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_routines.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The centre of an item of the topmost open dialogue, in view pixels.
+QPoint OpenItemCentre(int16_t item) {
+    const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+    return QPoint((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2);
+}
+
+bool PickListOpen() {
+    if (gOpenDialogueCount < 1) return false;
+    const char* name = DialogueBlockName(gOpenDialogues[gOpenDialogueCount].root);
+    return name && std::string(name) == "EDIT_PICKLIST";
+}
+
+// Runs the steps one every 100 ms once `ready` holds, while the program's
+// passes run, until all ran or `done` holds.
+void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool()> ready,
+              std::function<bool()> done, std::function<void()> start) {
+    size_t step = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, gMainFrame->View(), [&] {
+        if (std::getenv("FW_DEBUG_STEPS"))
+            std::fprintf(stderr, "step %zu open %d %s mode %x\n", step, gOpenDialogueCount,
+                         gOpenDialogueCount > 0 ? DialogueBlockName(gOpenDialogues[gOpenDialogueCount].root) : "-",
+                         gModeCode);
+        if (step < work.size() && ready()) work[step++]();
+    });
+    steps.start(100);
+    start();
+    for (int i = 0; i < 80 && !done(); ++i) {
+        Passes(1);
+        QTest::qWait(50);
+    }
+    steps.stop();
+}
+
+}  // namespace
+
+TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Dialogues.ZQL");
+    SaveDefaultWorld(world);
+    std::string name;
+    T_SCREENRECT root{}, button{};
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        QAction* mode = EnabledMenuItem(ID_MODE_RESOURCE);
+        ASSERT_NE(mode, nullptr);
+        mode->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, MODE_RESOURCE_EDITOR);
+        const int16_t count = gResourceCount;
+
+        // Dialog > Create Dialog: the first template from the pick list.
+        QWidget* view = gMainFrame->View();
+        QAction* create = EnabledMenuItem(ID_RES_CREATE_DIALOG);
+        ASSERT_NE(create, nullptr);
+        auto press = [view](QPoint at) { QTest::mousePress(view, Qt::LeftButton, {}, at); };
+        auto release = [view](QPoint at) { QTest::mouseRelease(view, Qt::LeftButton, {}, at); };
+        RunSteps({[&] { press(OpenItemCentre(7)); }, [&] { release(OpenItemCentre(7)); },
+                  [&] { press(OpenItemCentre(2)); }, [&] { release(OpenItemCentre(2)); }},
+                 PickListOpen, [&] { return gResourceCount > count; }, [&] { create->trigger(); });
+        ASSERT_EQ(gResourceCount, count + 1);
+        ASSERT_NE(gResDialogueRoot, nullptr);
+        name = DialogueBlockName(gResDialogueRoot);
+        EXPECT_EQ(LoadI16(gResDialogueRoot, ITEMREC_TYPE), 2);  // the dialogue box
+
+        // The OK button dragged by its centre handle, 10 pixels up and left.
+        const T_SCREENRECT ok = GetItemRect(2, nullptr);
+        const QPoint centre(ok.x + (ok.w - 1) / 2, ok.y + (ok.h - 1) / 2);
+        const QPoint to = centre - QPoint(10, 10);
+        bool pressed = false;
+        // The press starts the drag loop, which runs until the release: the
+        // moves and the release come from timers of their own.
+        RunSteps({[&] { QTest::mouseMove(view, centre); },
+                  [&] {
+                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(5, 5)); });
+                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
+                      QTimer::singleShot(450, view, [&] { release(to); });
+                      pressed = true;
+                      press(centre);
+                  }},
+                 [] { return true; }, [&] { return pressed && GetItemRect(2, nullptr).x != ok.x; }, [] {});
+        for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
+        root = GetItemRect(0, nullptr);
+        button = GetItemRect(2, nullptr);
+        EXPECT_EQ(button, (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
+        RefreshResourceEditor();
+        ShootScreen("-editor");
+        if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+        SaveFromTheBeholder();
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    QApplication::processEvents();
+    Passes(2);
+    uint8_t* dialogue = FindDialogueInBlock(gWorldResourceBlock, gWorldResourceBlockUsed, name.c_str());
+    ASSERT_NE(dialogue, nullptr) << name;
+    uint8_t* ok = FindDialItem(dialogue, 2);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(GetDialValue(ok, SLOT_X), -68);  // 320 - 1 - 58 - 10 from the root's left, stored from its right
+    EXPECT_EQ(GetDialValue(ok, SLOT_Y), -29);
+    // The world lays the dialogue out as the editor drew it.
+    uint8_t data[64] = {};
+    const int16_t n = OpenDialogue(dialogue, 0, data);
+    ASSERT_GT(n, 0);
+    const T_ITEMSTATE& r = gOpenDialogues[n].items[0];
+    const T_ITEMSTATE& b = gOpenDialogues[n].items[2];
+    EXPECT_EQ(b.x0 - r.x0, button.x - root.x);
+    EXPECT_EQ(b.y0 - r.y0, button.y - root.y);
+    EXPECT_EQ(b.x1 - b.x0 + 1, button.w);
+    ShootScreen("-world");
+    CloseAllDialogues();
+    RunExitRoutines();
+}
