@@ -24,7 +24,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/world_db.h"
-#include "engine/storage/world_writer.h"
+#include "engine/storage/world_open.h"
 #include "engine/world_editor_services.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"

@@ -16,7 +16,9 @@
 
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
+#include "editors/world/pointer_tools.h"
 #include "editors/world/world_texture_commands.h"
+#include "editors/world/world_texture_entries.h"
 #include "editors/world/world_texture_mapping.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes_float.h"
@@ -332,4 +334,47 @@ TEST(ApplyTextureChoicesTest, WordsButtonsAndTheFacetRule) {
     EXPECT_EQ(LoadI32(block, APPLYTEX_CHILDREN), 1);
     c.type = APPLYTEX_TYPE_SPHERICAL;
     EXPECT_EQ(c.MappingType(), 0x23);
+}
+
+// The manipulator's click steps on the wrapped front face, whose coordinates
+// start at (0, 1), (1, 1), (1, 0), (0, 0); each step is one undo step.
+TEST_F(TextureMapping, StepsFlipMoveScaleAndRotate) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    const Bytes start = World();
+    const std::vector<UV> wrapped = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    gTextureManipScaleU = 200, gTextureManipScaleV = 100;
+    gTextureManipMoveU = -125, gTextureManipMoveV = 50;
+    gTextureManipRotateStep = 90;
+    const struct {
+        const char* name;
+        int32_t operation;
+        std::vector<UV> want;
+    } cases[] = {
+        // u mirrored about the middle of 0 .. 1.
+        {"flip u", TEXOP_FLIP_U, {{1, 1}, {0, 1}, {0, 0}, {1, 0}}},
+        {"flip v", TEXOP_FLIP_V, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+        // 200 % halves the extent in u about the minimum corner.
+        {"scale", TEXOP_SCALE_STEP, {{0, 1}, {0.5, 1}, {0.5, 0}, {0, 0}}},
+        // -1.25 in u and 0.5 in v, then whole numbers bring the minimum u into
+        // 0 .. 1 (+2); v's minimum 0.5 stays.
+        {"move", TEXOP_MOVE_STEP, {{0.75, 1.5}, {1.75, 1.5}, {1.75, 0.5}, {0.75, 0.5}}},
+        // 90 degrees about the centre (0.5, 0.5): u' = 0.5 + (v - 0.5), v' = 0.5 - (u - 0.5).
+        {"rotate", TEXOP_ROTATE_STEP, {{1, 1}, {1, 0}, {0, 0}, {0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ApplyTextureStep(1, 1, c.operation, TEXAPPLY_SINGLE_FACET), 1);
+        ExpectCoords(Coords(1), c.want);
+        UndoLastStep(UNDO_GROUP_WORLD);
+        EXPECT_EQ(World(), start);
+        ExpectCoords(Coords(1), wrapped);
+    }
+    // Two flips give the coordinates back.
+    ASSERT_EQ(ApplyTextureStep(1, 1, TEXOP_FLIP_U, TEXAPPLY_SINGLE_FACET), 1);
+    ASSERT_EQ(ApplyTextureStep(1, 1, TEXOP_FLIP_U, TEXAPPLY_SINGLE_FACET), 1);
+    ExpectCoords(Coords(1), wrapped);
+    // Nothing to step: a facet without an entry, an object without textures.
+    EXPECT_EQ(ApplyTextureStep(1, 2, TEXOP_FLIP_U, TEXAPPLY_SINGLE_FACET), 0);
+    ApplyTextureToFacet(1, 0, 0, 0, 0);
+    EXPECT_EQ(ApplyTextureStep(1, 1, TEXOP_FLIP_U, 0), 0);
 }
