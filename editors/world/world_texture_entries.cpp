@@ -25,6 +25,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kLastColour = 255;
 constexpr double kPercent = 100.0;
+constexpr double kTrigZero = 1e-12;
 
 int32_t Length(const uint8_t* r) { return LoadU16(r, ATTRHEAD_LENGTH); }
 
@@ -55,6 +56,9 @@ void Widen(float u, float v) {
     gTexBounds.maxV = std::fmax(gTexBounds.maxV, v);
 }
 
+// Quarter turns exactly: a cosine or sine that is 0 but for rounding counts as 0.
+double Trig(double value) { return std::fabs(value) < kTrigZero ? 0.0 : value; }
+
 void Rotate(double cu, double cv, double c, double s, float* u, float* v) {
     const double du = *u - cu, dv = *v - cv;
     *u = float(cu + du * c + dv * s);
@@ -76,7 +80,7 @@ void OnEntry(uint8_t* e, int32_t operation) {
                 break;
             case TEXOP_FLIP_U: u = gTexBounds.maxU + gTexBounds.minU - u; break;
             case TEXOP_FLIP_V: v = gTexBounds.maxV + gTexBounds.minV - v; break;
-            case TEXOP_ROTATE_STEP: Rotate(gTexOpPair[0], gTexOpPair[1], std::cos(rad), std::sin(rad), &u, &v); break;
+            case TEXOP_ROTATE_STEP: Rotate(gTexOpPair[0], gTexOpPair[1], Trig(std::cos(rad)), Trig(std::sin(rad)), &u, &v); break;
             case TEXOP_SCALE_STEP:
                 if (gTextureManipScaleU != 0) u = float(gTexBounds.minU + (u - gTexBounds.minU) * kPercent / gTextureManipScaleU);
                 if (gTextureManipScaleV != 0) v = float(gTexBounds.minV + (v - gTexBounds.minV) * kPercent / gTextureManipScaleV);
