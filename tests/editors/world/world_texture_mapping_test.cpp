@@ -5,7 +5,7 @@
 //   facet 1, z = 0 (front):  corners 0, 4, 6, 2
 //   facet 2, x = size (right): corners 4, 5, 7, 6
 //   facet 3, y = size (top):   corners 2, 6, 7, 3
-//   facet 4, z = size (back):  corners 1, 5, 7, 3
+//   facet 4, z = size (back):  corners 1, 3, 7, 5 (turned away from the eye)
 // all of colour 10. The box maps onto -0.5 .. 0.5; the coordinates expected
 // below are worked out by hand from that box. Image 1 is 4 x 4 pixels of
 // colours 40 .. 55 row by row, image 2 a second image.
@@ -37,7 +37,7 @@ const std::vector<std::array<int, 2>> kCubeEdges = {
     {0, 4}, {4, 6}, {6, 2}, {2, 0},   // front
     {4, 5}, {5, 7}, {7, 6}, {6, 4},   // right
     {2, 6}, {6, 7}, {7, 3}, {3, 2},   // top
-    {1, 5}, {5, 7}, {7, 3}, {3, 1},   // back
+    {1, 3}, {3, 7}, {7, 5}, {5, 1},   // back
 };
 Bytes CubeShape() {
     return ShapeOf(kCubeEdges, {{0, 1, {0, 1, 2, 3}}, {0, 2, {4, 5, 6, 7}}, {0, 3, {8, 9, 10, 11}}, {0, 4, {12, 13, 14, 15}}},
@@ -147,7 +147,7 @@ TEST_F(TextureMapping, EachKindGivesItsCoordinates) {
         // Cylinder about y: the front corners lie at 5/8 and 3/8 of the turn.
         {"cylinder front", TEXMAP_CYLINDRICAL | TEXMAP_AXIS_Y, 0, 1, {{0.375, 1}, {0.625, 1}, {0.625, 0}, {0.375, 0}}},
         // The back face straddles the seam (0.125 and 0.875): u below 0.5 goes up by 1.
-        {"cylinder back seam", TEXMAP_CYLINDRICAL | TEXMAP_AXIS_Y, 0, 4, {{1.125, 1}, {0.875, 1}, {0.875, 0}, {1.125, 0}}},
+        {"cylinder back seam", TEXMAP_CYLINDRICAL | TEXMAP_AXIS_Y, 0, 4, {{1.125, 1}, {1.125, 0}, {0.875, 0}, {0.875, 1}}},
         {"sphere front", TEXMAP_SPHERICAL | TEXMAP_AXIS_Y, 0, 1, {{0.375, vLow}, {0.625, vLow}, {0.625, 1 - vLow}, {0.375, 1 - vLow}}},
         // Fit: the facet alone fills the image.
         {"fit", TEXMAP_FIT, TEXAPPLY_SINGLE_FACET, 1, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
