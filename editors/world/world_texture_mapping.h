@@ -86,8 +86,8 @@ extern int32_t gTexUndoOn;          // the tidy step saves undo bytes (initially
 // TEXAPPLY_COLOUR_RANGE, else every eligible facet; with TEXAPPLY_CHILDREN
 // the subtree too. 1 when it ran, 0 when nothing was done.
 int32_t ApplyTextureToFacet(int16_t object, int16_t facet, int32_t image, int32_t mappingType, int32_t flags);
-// 1 when the object has a mapping entry for the facet (pointer_tools.h).
-// The object's mapping entry for the facet, or null.
+// The object's mapping entry for the facet, or null (FacetHasAppliedTexture,
+// pointer_tools.h, tells whether there is one).
 uint8_t* FindFacetMapping(int16_t object, int32_t facet);
 // The object's current facet colours (facet n at index n - 1) and their
 // number, or null with count 0.
