@@ -88,10 +88,11 @@ bool ReadShape(int16_t object, ShapeView* v) {
     v->points = CheckedShapeSection(v->shape, SHAPE_SECTION_POINTS);
     v->edges = CheckedShapeSection(v->shape, SHAPE_SECTION_EDGES);
     v->facets = CheckedShapeSection(v->shape, SHAPE_SECTION_FACETS);
-    if (!v->points || !v->edges || !v->facets) return false;
-    if (Length(v->points) < kPointsFirst || Length(v->edges) < kSectionRecords || Length(v->facets) < kSectionRecords)
-        return false;
-    v->pointCount = std::min<int32_t>(LoadU16(v->points, kPointsCount), kMaxShapePoints) + kBoxCorners;
+    if (!v->edges || !v->facets) return false;
+    if (Length(v->edges) < kSectionRecords || Length(v->facets) < kSectionRecords) return false;
+    // A shape over the box corners alone may have no points section.
+    const bool points = v->points && Length(v->points) >= kPointsFirst;
+    v->pointCount = (points ? std::min<int32_t>(LoadU16(v->points, kPointsCount), kMaxShapePoints) : 0) + kBoxCorners;
     v->edgeCount = std::min<int32_t>(LoadU16(v->edges, kSectionCount), (Length(v->edges) - kSectionRecords) / T_SHAPEEDGE::kSize);
     v->facetLength = Length(v->facets);
     v->facetCount = LoadU16(v->facets, kSectionCount);

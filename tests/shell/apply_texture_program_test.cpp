@@ -1,5 +1,5 @@
 // Putting a picture on an object in the Qt program as a user does: the world
-// editor with object 1 selected, Appearance > Apply Texture, the image picked
+// editor with the first object that has facets selected, Appearance > Apply Texture, the image picked
 // in the dialog's list, "Planar - Whole Object", OK; the world saved and the
 // program started again on it: the object carries its texture entries and
 // the view shows the picture's colour on it. The world is the default world
@@ -22,8 +22,12 @@
 #include "editors/world/world_tree.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/storage/chunk_file.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/world_db.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
 #include "engine/storage/world_open.h"
 #include "engine/world_editor_services.h"
 #include "shell/application.h"
@@ -38,6 +42,7 @@ namespace {
 
 constexpr uint8_t kImageColour = 253;
 constexpr int kImageSide = 2;
+constexpr uint8_t kImageChunkVersion[2] = {5, 10};
 
 // The default world with image 1 added, saved at `path`.
 void SaveWorldWithImage(const std::string& path) {
@@ -48,6 +53,11 @@ void SaveWorldWithImage(const std::string& path) {
     const int32_t size = pixels + kImageSide * kImageSide;
     auto* block = static_cast<uint8_t*>(AllocMemory(size));
     std::memset(block, 0, size_t(size));
+    // The chunk header: banner, tag and version.
+    std::memcpy(block, kChunkBanner, kChunkBannerSize);
+    std::memcpy(block + CHUNK_TAG, "SPRT", 4);
+    block[CHUNK_VERSION_MAJOR] = kImageChunkVersion[0];
+    block[CHUNK_VERSION_MINOR] = kImageChunkVersion[1];
     StoreI16(block, SPRT_COUNT, 2);
     uint8_t* r = block + SPRT_RECORDS + SPRT_RECORD_SIZE;
     StoreU16(r, SPRTREC_WIDTH, kImageSide);
@@ -61,6 +71,18 @@ void SaveWorldWithImage(const std::string& path) {
     gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES | CHUNKBIT_IMAGES;
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();
+}
+
+// The first object of the world whose shape has facets to texture.
+int16_t TexturableObject() {
+    for (int16_t n = 1; n < kMaxObjects; ++n) {
+        const uint8_t* h = GetObjectHeader(uint32_t(n));
+        int32_t colours = 0;
+        if (!h || !FacetColoursOfObject(n, &colours) || colours == 0) continue;
+        const uint8_t* shape = ShapeRecordOf(LoadI16(h, OBJ_SHAPE));
+        if (shape && FindShapeSection(shape, SHAPE_SECTION_FACETS)) return n;
+    }
+    return -1;
 }
 
 int ColourPixels(uint8_t colour) {
@@ -92,12 +114,15 @@ TEST(ApplyTextureProgram, AnAppliedTextureIsThereAfterSaveAndRestart) {
     TempDir dir;
     const std::string world = dir.file("Textured.ZQL");
     SaveWorldWithImage(world);
+    int16_t object = -1;
     {
         CWinKMXApp app;
-        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_EQ(gImageCount, 2);
-        SetCurrentObject(1);
+        object = TexturableObject();
+        ASSERT_GT(object, 0);
+        SetCurrentObject(object);
         ASSERT_NE(gSelectedObject, nullptr);
         Passes(2);
         ASSERT_EQ(ColourPixels(kImageColour), 0) << "the image's colour is in the view already";
@@ -129,7 +154,7 @@ TEST(ApplyTextureProgram, AnAppliedTextureIsThereAfterSaveAndRestart) {
         steps.stop();
         ASSERT_TRUE(shown);
         EXPECT_EQ(ApplyTextureWindow(), nullptr);
-        ASSERT_NE(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), nullptr);
+        ASSERT_NE(GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING), nullptr);
         Passes(2);
         EXPECT_GT(ColourPixels(kImageColour), 0);
         EXPECT_EQ(gTextureMappingType, APPLYTEX_TYPE_PLANAR);
@@ -142,10 +167,10 @@ TEST(ApplyTextureProgram, AnAppliedTextureIsThereAfterSaveAndRestart) {
     gMainFrame->show();
     QApplication::processEvents();
     Passes(3);
-    const uint8_t* map = GetObjectAttr(1, ATTR_TEXTURE_MAPPING);
+    const uint8_t* map = GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING);
     ASSERT_NE(map, nullptr);
     EXPECT_GT(LoadU16(map, ATTRREC_COUNT), 0);
-    const uint8_t* used = GetObjectAttr(1, ATTR_TEXTURES_USED);
+    const uint8_t* used = GetObjectAttr(uint32_t(object), ATTR_TEXTURES_USED);
     ASSERT_NE(used, nullptr);
     EXPECT_EQ(LoadU16(used, TEXUSED_ENTRIES + 2), 1);
     EXPECT_GT(ColourPixels(kImageColour), 0);
