@@ -242,6 +242,25 @@ int main(int argc, char** argv) {
         Seed("paste", "objects-only", FuzzBytes(sample.begin(), sample.begin() + 4 + LoadU32(sample.data(), 0)));
     }
     {
+        // Texture records on object 1: an older record of facet 1 (scale 0.5,
+        // offset 0.25) with its list, and a mapping entry of facet 1 with four
+        // coordinate pairs.
+        auto u16 = [](FuzzBytes& b, int v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+        FuzzBytes older{0x05};
+        u16(older, 28);
+        for (int v : {1, 1, 1, 128, 256, 64, 0, 0, 1, 128, 256, 64, 0, 0}) u16(older, v);
+        u16(older, 6);
+        for (int v : {2, 0, 1}) u16(older, v);
+        Seed("texture_records", "older", older);
+        FuzzBytes mapping{0x06};
+        u16(mapping, 4 + 20 + 32);
+        for (int v : {1, 0x10, 1, 4, 1, 1, 0, 0, 256, 256, 0, 0}) u16(mapping, v);
+        for (int i = 0; i < 8; ++i) u16(mapping, 0), u16(mapping, i % 2 ? 0x3F80 : 0);  // f32 0 and 1
+        u16(mapping, 6);
+        for (int v : {2, 0, 1}) u16(mapping, v);
+        Seed("texture_records", "mapping", mapping);
+    }
+    {
         // Finds: stars over a long text, classes, the at sign, whole words.
         auto find = [](uint8_t flags, const std::string& pattern, const std::string& text) {
             FuzzBytes b{flags};

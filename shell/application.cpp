@@ -31,6 +31,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/texture_dialogs.h"
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
@@ -152,6 +153,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeValueDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterApplyTextureDialog();
     RegisterProgressDialog();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();

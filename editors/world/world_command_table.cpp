@@ -18,6 +18,7 @@
 #include "editors/world/world_palette_dialogue.h"
 #include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
+#include "editors/world/world_texture_commands.h"
 #include "editors/world/world_view.h"
 #include "engine/run/beholder.h"
 
@@ -165,7 +166,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_LINK, WorldCmd_Link, 0, "Link..."},
     {WORLDCMD_PROPERTIES, WorldCmd_NotAvailable, 0, "Properties..."},
     {WORLDCMD_DEFINE_PROPERTIES, WorldCmd_NotAvailable, 0, "Define Properties..."},
-    {WORLDCMD_APPLY_TEXTURE, WorldCmd_NotAvailable, 0, "Apply texture"},
+    {WORLDCMD_APPLY_TEXTURE, WorldCmd_ApplyTexture, 0, "Apply texture"},
     {WORLDCMD_IMPORT_VRML, WorldCmd_ImportVrml, 0, "Import VRML..."},
     {WORLDCMD_EXPORT_VRML, WorldCmd_ExportVrml, 0, "Export VRML..."},
     {WORLDCMD_IMPORT_DXF, WorldCmd_ImportDxf, 0, "Import DXF..."},

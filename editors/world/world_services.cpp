@@ -64,10 +64,6 @@ bool LayerNumberUsed(const uint8_t* record, int32_t count, const std::vector<uin
 
 }  // namespace
 
-// Texture-mapping records are made by the world editor's texture tools; until
-// they exist there are none to recompute.
-void RefreshObjectTextureMaps(int16_t) {}
-
 uint8_t* FindLayerRecord() {
     uint8_t* found = nullptr;
     WalkFirstRun([&](uint8_t* rec) {

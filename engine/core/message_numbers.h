@@ -249,6 +249,7 @@ enum MessageNumber : int32_t {
     MSG_KPL_CANNOT_DECOMPILE = 429,
     MSG_KPL_MISSING_PROCEDURE = 430,
     MSG_USER_FUNCTION_ERROR = 454,   // error text, function number
+    MSG_NO_IMAGE = 457,              // the image lists' entry for no image
     MSG_CLIP_ART_WILDCARD = 498,     // "*.VCA"
     MSG_NAME_NUMBER = 504,           // the suffix that tells clashing names apart
     MSG_CHOOSE_SHAPES_TO_SAVE = 622, // Save Selection's pick list
@@ -278,6 +279,7 @@ enum MessageNumber : int32_t {
     MSG_DESC_TGA = 2214,
     MSG_DESC_JPEG = 2215,
     MSG_DESC_TIFF = 2216,
+    MSG_UNNAMED_IMAGE = 2224,        // before the slot number of an image without a name
     MSG_DESC_CONTAINER = 2229,
     MSG_DESC_WORLD = 2230,
     MSG_DESC_SHAPE = 2231,

@@ -7,6 +7,7 @@
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/bytes_float.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
@@ -39,6 +40,7 @@ const uint8_t* sLit;
 int32_t sLitCount;
 const uint8_t* sMaps;
 int32_t sMapCount;
+const uint8_t* sTexMap;  // the object's texture-mapping record (coordinates per vertex), or null
 const uint8_t* sImageList;
 int32_t sImageListCount;
 int32_t sEdgeCount;
@@ -195,6 +197,7 @@ void ChooseSources() {
     sLitCount = 0;
     sMaps = nullptr;
     sMapCount = 0;
+    sTexMap = nullptr;
     sImageList = nullptr;
     sImageListCount = 0;
     sAttachAttr = nullptr;
@@ -235,8 +238,16 @@ void ChooseSources() {
         }
     }
     if (gTextureDetail < 4) {
-        const uint8_t* maps = ObjAttr(ATTR_TEXTURE);
-        if (!maps) maps = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_TEXTURES);
+        // Coordinates per vertex take the place of the older scale-and-offset entries.
+        const uint8_t* texMap = ObjAttr(ATTR_TEXTURE_MAPPING);
+        const uint8_t* maps = nullptr;
+        if (texMap && LoadU16(texMap, ATTRHEAD_LENGTH) >= TEXMAP_ENTRIES && LoadU16(texMap, ATTRREC_COUNT) > 0) {
+            sTexMap = texMap;
+            sMapCount = LoadU16(texMap, ATTRREC_COUNT);
+        } else {
+            maps = ObjAttr(ATTR_TEXTURE);
+            if (!maps) maps = FindDrawnShapeSection(gCurrentShapeRecord, SHAPE_SECTION_TEXTURES);
+        }
         // The attribute and the shape section share their head: length at +2,
         // count at +4, entries from +6.
         if (maps && LoadU16(maps, ATTRHEAD_LENGTH) >= ATTRREC_ENTRIES) {
@@ -282,36 +293,122 @@ bool ImageFromBlock(const uint8_t* block, int32_t used, int32_t m, Texture* out)
     return out->width > 0 && out->height > 0 && out->pixels != 0 && PtrOf(out->pixels) != nullptr;
 }
 
-// The usable mapping record of a facet (null: none) and its image.
-const uint8_t* FindMapping(uint16_t facetNumber, Texture* tex) {
+// What the texture record takes from a facet's mapping: scale and offset
+// (x, y), the pixel size and, for a mapping with coordinates per vertex, the
+// three view-space points that stand for image coordinates (0, 0), (0, K)
+// and (K, K) (K the scale).
+struct MapHead {
+    int16_t scale[2];
+    uint16_t offset[2];
+    int16_t pixelSize;
+    bool ownPlane;
+    int16_t plane[3][3];
+};
+
+// The image of a reference through the textures-used list (negative: an
+// interface image); false when there is none to draw.
+bool ImageOfReference(int32_t image, Texture* tex) {
+    if (image == 0) return false;
+    if (image < 0) return ImageFromBlock(gInterfaceImageBlock, gInterfaceImageBlockUsed, -image, tex);
+    int32_t world = image;
+    if (sImageList) {
+        if (image >= sImageListCount) return false;
+        world = LoadI16(sImageList, 2 * image);
+        if (world <= 0) return false;
+    }
+    return ImageFromBlock(gImageBlock, gImageBlockUsed, world, tex);
+}
+
+// Largest image coordinate a vertex may carry; beyond it (or not a number) the facet is drawn plain.
+constexpr double kMaxTextureCoordinate = 1.0e6;
+constexpr int32_t kMaxRepeatScale = 127;  // whole images per plane step, the most an i16 8.8 scale holds
+
+// The plane points of a mapping entry from its first three vertices: the
+// affine map from the facet's plane to image coordinates, inverted at three
+// whole-number image points. False when the mapping is degenerate or the
+// points do not fit the record.
+bool EntryPlane(const uint8_t* entry, const uint8_t* facet, const int16_t* edges, MapHead* head) {
+    double uv[3][2], p[3][3];
+    const double su = LoadI16(entry, TEXMAPENT_SCALE_X) / 256.0, sv = LoadI16(entry, TEXMAPENT_SCALE_Y) / 256.0;
+    const double ou = (LoadU16(entry, TEXMAPENT_OFFSET_X) & 0xFF) / 256.0, ov = (LoadU16(entry, TEXMAPENT_OFFSET_Y) & 0xFF) / 256.0;
+    for (int v = 0; v < 3; ++v) {
+        const double u = LoadF32(entry, size_t(TEXMAPENT_COORDS + 8 * v)), w = LoadF32(entry, size_t(TEXMAPENT_COORDS + 8 * v + 4));
+        if (!std::isfinite(u) || !std::isfinite(w) || std::fabs(u) > kMaxTextureCoordinate || std::fabs(w) > kMaxTextureCoordinate)
+            return false;
+        uv[v][0] = u * su + ou;
+        uv[v][1] = w * sv + ov;
+        const int16_t* q = PointRecord(VertexOf(FacetEdgeRef(facet, v), edges));
+        if (!q) return false;
+        for (int i = 0; i < 3; ++i) p[v][i] = q[i];
+    }
+    const double du1 = uv[1][0] - uv[0][0], dv1 = uv[1][1] - uv[0][1], du2 = uv[2][0] - uv[0][0], dv2 = uv[2][1] - uv[0][1];
+    const double det = du1 * dv2 - du2 * dv1;
+    if (std::fabs(det) < 1e-12) return false;
+    const double span = std::max({std::fabs(du1), std::fabs(dv1), std::fabs(du2), std::fabs(dv2)});
+    int32_t scale = span >= 1 ? 256 * std::min<int32_t>(kMaxRepeatScale, int32_t(std::lround(span))) : std::max<int32_t>(1, int32_t(std::lround(span * 256)));
+    const double k = scale / 256.0;
+    const double bu = std::floor(uv[0][0]), bv = std::floor(uv[0][1]);
+    const double targets[3][2] = {{bu, bv}, {bu, bv + k}, {bu + k, bv + k}};
+    for (int t = 0; t < 3; ++t) {
+        // (s, r) with uv0 + s d1 + r d2 = target, then the plane point.
+        const double eu = targets[t][0] - uv[0][0], ev = targets[t][1] - uv[0][1];
+        const double s = (eu * dv2 - du2 * ev) / det, r = (du1 * ev - eu * dv1) / det;
+        for (int i = 0; i < 3; ++i) {
+            const double c = std::round(p[0][i] + s * (p[1][i] - p[0][i]) + r * (p[2][i] - p[0][i]));
+            if (!(c >= INT16_MIN && c <= INT16_MAX)) return false;
+            head->plane[t][i] = int16_t(c);
+        }
+    }
+    head->ownPlane = true;
+    head->scale[0] = head->scale[1] = int16_t(scale);
+    head->offset[0] = head->offset[1] = 0;
+    return true;
+}
+
+// The facet's usable mapping (null: none), its image and the head of its texture record.
+const uint8_t* FindMapping(const uint8_t* facet, const int16_t* edges, Texture* tex, MapHead* head) {
+    const uint16_t facetNumber = LoadU16(facet, T_SHAPEFACET::kNumber);
+    *head = MapHead{};
+    if (sTexMap) {
+        const int32_t length = LoadU16(sTexMap, ATTRHEAD_LENGTH);
+        int32_t at = TEXMAP_ENTRIES;
+        for (int32_t i = 0; i < sMapCount; ++i) {
+            if (length - at < TEXMAPENT_COORDS) return nullptr;
+            const uint8_t* e = sTexMap + at;
+            const int32_t n = LoadU16(e, TEXMAPENT_VERTICES);
+            if (TEXMAPENT_COORDS + 8 * n > length - at) return nullptr;
+            at += TEXMAPENT_COORDS + 8 * n;
+            if (LoadU16(e, TEXMAPENT_FACET) != facetNumber) continue;
+            // Coordinates for another vertex count than the facet's belong to another shape.
+            if (n != facet[T_SHAPEFACET::kVertexCount] || n < 3) return nullptr;
+            head->pixelSize = LoadI16(e, TEXMAPENT_PIXEL_SIZE);
+            if (head->pixelSize < 0 || head->pixelSize + gTextureDetail > 3) return nullptr;
+            if (!ImageOfReference(LoadU16(e, TEXMAPENT_IMAGE), tex)) return nullptr;
+            return EntryPlane(e, facet, edges, head) ? e : nullptr;
+        }
+        return nullptr;
+    }
     if (!sMaps) return nullptr;
     for (int32_t i = 0; i < sMapCount; ++i) {
         const uint8_t* m = sMaps + T_SHAPETEXTURE::kSize * i;
         if (LoadU16(m, T_SHAPETEXTURE::kFacet) != facetNumber) continue;
         int32_t level = LoadI16(m, T_SHAPETEXTURE::kPixelSize);
         if (level + gTextureDetail > 3) return nullptr;
-        int32_t image = LoadI16(m, T_SHAPETEXTURE::kListIndex);
-        if (image == 0) return nullptr;
-        bool ok;
-        if (image < 0) {
-            ok = ImageFromBlock(gInterfaceImageBlock, gInterfaceImageBlockUsed, -image, tex);
-        } else {
-            int32_t world = image;
-            if (sImageList) {
-                if (image >= sImageListCount) return nullptr;
-                world = LoadI16(sImageList, 2 * image);
-                if (world <= 0) return nullptr;
-            }
-            ok = ImageFromBlock(gImageBlock, gImageBlockUsed, world, tex);
-        }
-        return ok ? m : nullptr;
+        if (!ImageOfReference(LoadI16(m, T_SHAPETEXTURE::kListIndex), tex)) return nullptr;
+        // Scale x, y and offset x, y, in the same order as the texture record's.
+        head->scale[0] = LoadI16(m, T_SHAPETEXTURE::kScaleX);
+        head->scale[1] = LoadI16(m, T_SHAPETEXTURE::kScaleY);
+        head->offset[0] = LoadU16(m, T_SHAPETEXTURE::kOffsetX);
+        head->offset[1] = LoadU16(m, T_SHAPETEXTURE::kOffsetY);
+        head->pixelSize = int16_t(level);
+        return m;
     }
     return nullptr;
 }
 
 // Writes the fixed part of a texture record (without its vertex triples) with
 // `units` units; returns the record.
-uint8_t* WriteTextureHead(const uint8_t* facet, const int16_t* edges, uint8_t colour, const uint8_t* map,
+uint8_t* WriteTextureHead(const uint8_t* facet, const int16_t* edges, uint8_t colour, const MapHead& head,
                           const Texture& tex, int32_t units) {
     uint8_t* r = *sWritePtr;
     StoreU16(r, POLY_FACET, LoadU16(facet, T_SHAPEFACET::kNumber));
@@ -321,10 +418,16 @@ uint8_t* WriteTextureHead(const uint8_t* facet, const int16_t* edges, uint8_t co
     StoreI16(r, TEXREC_WIDTH, tex.width);
     StoreI16(r, TEXREC_HEIGHT, tex.height);
     StoreU32(r, TEXREC_PIXELS, tex.pixels);
-    // Scale x, y and offset x, y, in the same order in both records.
-    for (int i = 0; i < 4; ++i) StoreI16(r, TEXREC_SCALE_X + 2 * i, LoadI16(map, T_SHAPETEXTURE::kScaleX + 2 * i));
-    StoreI16(r, TEXREC_LEVEL, static_cast<int16_t>(LoadI16(map, T_SHAPETEXTURE::kPixelSize) + gTextureDetail));
+    StoreI16(r, TEXREC_SCALE_X, head.scale[0]);
+    StoreI16(r, TEXREC_SCALE_Y, head.scale[1]);
+    StoreU16(r, TEXREC_OFFSET_X, head.offset[0]);
+    StoreU16(r, TEXREC_OFFSET_Y, head.offset[1]);
+    StoreI16(r, TEXREC_LEVEL, static_cast<int16_t>(head.pixelSize + gTextureDetail));
     for (int v = 0; v < 3; ++v) {
+        if (head.ownPlane) {
+            for (int i = 0; i < 3; ++i) StoreI16(r, TEXREC_PLANE + kTexRecPointSize * v + 2 * i, head.plane[v][i]);
+            continue;
+        }
         const int16_t* p = PointRecord(VertexOf(FacetEdgeRef(facet, std::min<int32_t>(v, facet[T_SHAPEFACET::kVertexCount] - 1)), edges));
         for (int i = 0; i < 3; ++i) StoreI16(r, TEXREC_PLANE + kTexRecPointSize * v + 2 * i, p ? p[i] : 0);
     }
@@ -352,12 +455,13 @@ int32_t EmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t colour) {
         return 0;
     const int32_t ps = PointSize();
     Texture tex{};
-    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, T_SHAPEFACET::kNumber), &tex) : nullptr;
+    MapHead head{};
+    const uint8_t* map = n >= 3 ? FindMapping(facet, edges, &tex, &head) : nullptr;
     int32_t textureUnits = map ? (TEXREC_POINTS - POLY_VERTICES + kTexRecPointSize * n + ps - 1) / ps : 0;
     int32_t bytes = POLY_VERTICES + n * ps + (map ? POLY_VERTICES + textureUnits * ps : 0);
     if (!Reserve(bytes)) return 0;
     if (map) {
-        uint8_t* r = WriteTextureHead(facet, edges, colour, map, tex, textureUnits);
+        uint8_t* r = WriteTextureHead(facet, edges, colour, head, tex, textureUnits);
         for (int32_t v = 0; v < n; ++v) {
             const int16_t* p = PointRecord(VertexOf(FacetEdgeRef(facet, v), edges));
             for (int i = 0; i < 3; ++i) StoreI16(r, TEXREC_POINTS + kTexRecPointSize * v + 2 * i, p ? p[i] : 0);
@@ -547,7 +651,8 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
 
     const int32_t ps = PointSize();
     Texture tex{};
-    const uint8_t* map = n >= 3 ? FindMapping(LoadU16(facet, T_SHAPEFACET::kNumber), &tex) : nullptr;
+    MapHead head{};
+    const uint8_t* map = n >= 3 ? FindMapping(facet, edges, &tex, &head) : nullptr;
     uint8_t* start = *sWritePtr;
     int16_t sectionCount = LoadI16(sSection, ITEM_COUNT);
     uint8_t* limit = ListLimit();
@@ -564,7 +669,7 @@ int32_t ClipAndEmitFacet(const uint8_t* facet, const int16_t* edges, uint8_t col
     int32_t textureUnits = map ? (TEXREC_POINTS - POLY_VERTICES + ps - 1) / ps : 0;
     uint8_t* textureRecord = nullptr;
     if (map) {
-        textureRecord = WriteTextureHead(facet, edges, colour, map, tex, textureUnits);
+        textureRecord = WriteTextureHead(facet, edges, colour, head, tex, textureUnits);
         *sWritePtr = textureRecord + POLY_VERTICES + textureUnits * ps;
     }
     sFacetPlane = facet;
@@ -1031,6 +1136,7 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
         double a = (q[i0] * e0[i1] - q[i1] * e0[i0]) / det;
         double b = (e1[i0] * q[i1] - e1[i1] * q[i0]) / det;
         double u = a * su + ou, v = b * sv + ov;
+        if (!std::isfinite(u) || !std::isfinite(v)) return 0;
         u -= std::floor(u);
         v -= std::floor(v);
         int32_t tx = std::clamp(static_cast<int32_t>(u * w), 0, w - 1);

@@ -11,6 +11,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/texture_dialogs.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -127,6 +128,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeValueDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterApplyTextureDialog();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();

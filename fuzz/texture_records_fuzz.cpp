@@ -1,0 +1,64 @@
+// Texture records of an object: the first byte chooses which records the
+// rest becomes on object 1 of the sample world (bit 0: an older texture
+// record, bit 1: a texture-mapping record, bit 2: a textures-used list; the
+// bytes are shared out in that order, two length bytes before each). The
+// load's conversion runs on the object, frames are drawn, then every mapping
+// kind is applied to a facet, the entries are stepped and removed again.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "editors/world/world_texture_entries.h"
+#include "editors/world/world_texture_mapping.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/undo.h"
+#include "engine/core/world_db.h"
+#include "engine/world_editor_services.h"
+#include "fuzz/fuzz_engine.h"
+
+namespace {
+
+constexpr int kRecordKinds = 3;
+constexpr int16_t kRecordTypes[kRecordKinds] = {ATTR_TEXTURE, ATTR_TEXTURE_MAPPING, ATTR_TEXTURES_USED};
+constexpr int32_t kMaxPayload = 4096;
+constexpr int kKindsPerFacet = 5;
+
+// Puts a record of `type` with the payload right after object 1's header.
+void PutRecord(int16_t type, const FuzzBytes& payload) {
+    uint8_t* h = GetObjectHeader(1);
+    if (!h) return;
+    FuzzBytes r(4 + payload.size());
+    StoreI16(r.data(), ATTRHEAD_TYPE, type);
+    StoreU16(r.data(), ATTRHEAD_LENGTH, uint16_t(r.size()));
+    std::copy(payload.begin(), payload.end(), r.begin() + 4);
+    ReplaceWorldBytes(h + LoadU16(h, ATTRHEAD_LENGTH), int32_t(r.size()), 0, gWorldBlock + gWorldBlockUsed, r.data());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > size_t(kRecordKinds) * (kMaxPayload + 2) + 1) return 0;
+    FuzzStartEngine();
+    FuzzSource src(data, size);
+    const uint8_t which = src.Byte();
+    if (FuzzOpenWorld(FuzzWriteFile("textures.kmx", FuzzSampleContainer())) && GetObjectHeader(1)) {
+        for (int k = 0; k < kRecordKinds; ++k) {
+            if (!(which & (1 << k))) continue;
+            const int32_t length = std::min<int32_t>(kMaxPayload, src.Byte() | src.Byte() << 8);
+            FuzzBytes payload;
+            for (int32_t i = 0; i < length && !src.empty(); ++i) payload.push_back(src.Byte());
+            PutRecord(kRecordTypes[k], payload);
+        }
+        RefreshObjectTextureMaps(1);
+        FuzzRunFrames(2);
+        for (int kind = 0; kind < kKindsPerFacet; ++kind) ApplyTextureToFacet(1, 1, 1, kind | TEXMAP_AXIS_Y, 0);
+        ApplyTextureStep(1, 1, TEXOP_ROTATE_STEP, 0);
+        ApplyTextureStep(1, 1, TEXOP_FLIP_U, TEXAPPLY_COLOUR_RANGE);
+        FuzzRunFrames(1);
+        ApplyTextureToFacet(1, 0, 0, 0, TEXAPPLY_PURGE);
+        ResetUndoJournal();
+    }
+    FuzzEndRun();
+    return 0;
+}

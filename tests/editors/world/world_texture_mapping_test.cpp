@@ -1,0 +1,380 @@
+// Laying images onto facets in the world editor. Object 1 is a 200-unit cube
+// at (-100, -100, 1000), straight ahead of an eye at the origin looking down
+// +z; its shape has four faces over the box corners (corner k has x, y, z of
+// the box's size for bits 2, 1, 0 of k):
+//   facet 1, z = 0 (front):  corners 0, 4, 6, 2
+//   facet 2, x = size (right): corners 4, 5, 7, 6
+//   facet 3, y = size (top):   corners 2, 6, 7, 3
+//   facet 4, z = size (back):  corners 1, 3, 7, 5 (turned away from the eye)
+// all of colour 10. The box maps onto -0.5 .. 0.5; the coordinates expected
+// below are worked out by hand from that box. Image 1 is 4 x 4 pixels of
+// colours 40 .. 55 row by row, image 2 a second image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "editors/world/world_commands.h"
+#include "editors/world/world_editor.h"
+#include "editors/world/pointer_tools.h"
+#include "editors/world/world_texture_commands.h"
+#include "editors/world/world_texture_entries.h"
+#include "editors/world/world_texture_mapping.h"
+#include "editors/world/world_tree.h"
+#include "engine/core/bytes_float.h"
+#include "engine/core/undo.h"
+#include "engine/world_editor_services.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/texture_dialogs.h"
+#include "tests/engine/run/render_world.h"
+
+using namespace rendertest;
+
+namespace {
+
+const std::vector<std::array<int, 2>> kCubeEdges = {
+    {0, 4}, {4, 6}, {6, 2}, {2, 0},   // front
+    {4, 5}, {5, 7}, {7, 6}, {6, 4},   // right
+    {2, 6}, {6, 7}, {7, 3}, {3, 2},   // top
+    {1, 3}, {3, 7}, {7, 5}, {5, 1},   // back
+};
+Bytes CubeShape() {
+    return ShapeOf(kCubeEdges, {{0, 1, {0, 1, 2, 3}}, {0, 2, {4, 5, 6, 7}}, {0, 3, {8, 9, 10, 11}}, {0, 4, {12, 13, 14, 15}}},
+                   {10, 10, 10, 10});
+}
+
+// Image 1: 4 x 4 of colours 40 .. 55; image 2: 1 x 1 of colour 60.
+void LoadImages() {
+    const int32_t size = SPRT_RECORDS + SPRT_RECORD_SIZE * 3 + 16 + 1;
+    gImageBlock = static_cast<uint8_t*>(AllocMemory(size));
+    std::memset(gImageBlock, 0, size_t(size));
+    gImageBlockCapacity = gImageBlockUsed = size;
+    StoreI16(gImageBlock, SPRT_COUNT, 3);
+    uint8_t* pixels = gImageBlock + SPRT_RECORDS + SPRT_RECORD_SIZE * 3;
+    for (int i = 0; i < 16; ++i) pixels[i] = uint8_t(40 + i);
+    pixels[16] = 60;
+    uint8_t* r1 = gImageBlock + SPRT_RECORDS + SPRT_RECORD_SIZE;
+    StoreU16(r1, SPRTREC_WIDTH, 4);
+    StoreU16(r1, SPRTREC_HEIGHT, 4);
+    StoreU32(r1, SPRTREC_PIXELS, RefOf(pixels));
+    uint8_t* r2 = r1 + SPRT_RECORD_SIZE;
+    StoreU16(r2, SPRTREC_WIDTH, 1);
+    StoreU16(r2, SPRTREC_HEIGHT, 1);
+    StoreU32(r2, SPRTREC_PIXELS, RefOf(pixels + 16));
+    gImageCount = 3;
+}
+
+struct UV {
+    double u, v;
+};
+
+struct TextureMapping : ::testing::Test {
+    void SetUp() override {
+        StartEngine();
+        LoadImages();
+        LoadShapes({CubeShape()});
+        LoadWorldWithRoom(Obj{0, {}, {20000, 20000, 20000}, -1, {}, {Obj{1, {-100, -100, 1000}, {200, 200, 200}, 0}}}, 4096);
+        ASSERT_EQ(EnterWorldEditor(), 0);
+        ResetUndoJournal();
+        gWorldConfigFlags = 0;
+        gDetailLevel = 0;
+        gTextureDetail = 0;
+        SetCurrentObject(1);
+        ASSERT_NE(gSelectedObject, nullptr);
+        HeadlessClearAlerts();
+    }
+    void TearDown() override {
+        ExitWorldEditor();
+        RunExitRoutines();
+    }
+    static void Frame() {
+        SetView({0, 0, 0});
+        DrawFrame(gWorldBlock + kChunkHeaderSize);
+    }
+    static Bytes World() { return Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed); }
+    static std::vector<UV> Coords(int facet) {
+        std::vector<UV> out;
+        const uint8_t* e = FindFacetMapping(1, facet);
+        if (!e) return out;
+        for (int k = 0; k < LoadU16(e, TEXMAPENT_VERTICES); ++k)
+            out.push_back({LoadF32(e, size_t(TEXMAPENT_COORDS + 8 * k)), LoadF32(e, size_t(TEXMAPENT_COORDS + 8 * k + 4))});
+        return out;
+    }
+    static std::vector<int> Used() {
+        std::vector<int> out;
+        if (const uint8_t* l = GetObjectAttr(1, ATTR_TEXTURES_USED))
+            for (int i = 0; i < LoadU16(l, TEXUSED_COUNT); ++i) out.push_back(LoadU16(l, size_t(TEXUSED_ENTRIES + 2 * i)));
+        return out;
+    }
+    static int ImageRef(int facet) {
+        const uint8_t* e = FindFacetMapping(1, facet);
+        return e ? LoadU16(e, TEXMAPENT_IMAGE) : -1;
+    }
+};
+
+void ExpectCoords(const std::vector<UV>& got, const std::vector<UV>& want, double tolerance = 1e-5) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_NEAR(got[k].u, want[k].u, tolerance) << "vertex " << k;
+        EXPECT_NEAR(got[k].v, want[k].v, tolerance) << "vertex " << k;
+    }
+}
+
+}  // namespace
+
+// Each kind of mapping on the cube, with the coordinates worked out by hand.
+TEST_F(TextureMapping, EachKindGivesItsCoordinates) {
+    // The sphere's box has half extents sqrt(3) x 100 = 173; a front corner
+    // lies at x = y = z (in size), so its latitude is atan(-1 / sqrt 2).
+    const double vLow = 1 - (std::atan(-1 / std::sqrt(2.0)) + M_PI / 2) / M_PI;
+    const struct {
+        const char* name;
+        int32_t type;
+        int32_t flags;
+        int facet;
+        std::vector<UV> want;
+    } cases[] = {
+        // Wrap: face by face, by the axis of the facet's normal.
+        {"box front", TEXMAP_BOX | TEXMAP_AXIS_Y, 0, 1, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+        {"box right", TEXMAP_BOX | TEXMAP_AXIS_Y, 0, 2, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+        {"box top", TEXMAP_BOX | TEXMAP_AXIS_Y, 0, 3, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+        // Planar: along y u = x + 0.5 and v = 1 - (z + 0.5); along z (x, y,
+        // z) turns to (x, z, -y); along x to (-z, x, -y).
+        {"planar y", TEXMAP_PLANAR | TEXMAP_AXIS_Y, 0, 3, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+        {"planar z", TEXMAP_PLANAR | TEXMAP_AXIS_Z, 0, 1, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+        {"planar x", TEXMAP_PLANAR | TEXMAP_AXIS_X, 0, 2, {{1, 1}, {0, 1}, {0, 0}, {1, 0}}},
+        // Cylinder about y: the front corners lie at 5/8 and 3/8 of the turn.
+        {"cylinder front", TEXMAP_CYLINDRICAL | TEXMAP_AXIS_Y, 0, 1, {{0.375, 1}, {0.625, 1}, {0.625, 0}, {0.375, 0}}},
+        // The back face straddles the seam (0.125 and 0.875): u below 0.5 goes up by 1.
+        {"cylinder back seam", TEXMAP_CYLINDRICAL | TEXMAP_AXIS_Y, 0, 4, {{1.125, 1}, {1.125, 0}, {0.875, 0}, {0.875, 1}}},
+        {"sphere front", TEXMAP_SPHERICAL | TEXMAP_AXIS_Y, 0, 1, {{0.375, vLow}, {0.625, vLow}, {0.625, 1 - vLow}, {0.375, 1 - vLow}}},
+        // Fit: the facet alone fills the image.
+        {"fit", TEXMAP_FIT, TEXAPPLY_SINGLE_FACET, 1, {{0, 0}, {0, 1}, {1, 1}, {1, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ApplyTextureToFacet(1, int16_t(c.facet), 1, c.type, c.flags), 1);
+        ExpectCoords(Coords(c.facet), c.want);
+        const uint8_t* e = FindFacetMapping(1, c.facet);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(LoadU16(e, TEXMAPENT_IMAGE), 1);
+        EXPECT_EQ(LoadU16(e, TEXMAPENT_INITIAL_IMAGE), 1);
+        EXPECT_EQ(LoadI16(e, TEXMAPENT_SCALE_X), 256);
+        EXPECT_EQ(LoadU16(e, TEXMAPENT_OFFSET_X), 0);
+        EXPECT_EQ(Used(), (std::vector<int>{0, 1}));
+        // A whole-object apply gives every facet an entry; a single facet only its own.
+        EXPECT_EQ(LoadU16(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), ATTRREC_COUNT), c.flags & TEXAPPLY_SINGLE_FACET ? 1 : 4);
+        EXPECT_EQ(LoadU16(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), TEXMAP_FLAGS), TEXMAPF_LIT);
+        ApplyTextureToFacet(1, 0, 0, 0, 0);  // remove them all again
+        EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), nullptr);
+    }
+}
+
+// The texture's pixels land where the hand-worked coordinates put them: the
+// front face spans screen pixels 90 .. 110; wrapped, the image stands upright
+// on it (row 0 at the top).
+TEST_F(TextureMapping, TheViewDrawsTheTexturesPixels) {
+    Frame();
+    ASSERT_EQ(Pixel(100, 100), 10);
+    ASSERT_EQ(ApplyTextureToFacet(1, 0, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, 0), 1);
+    Frame();
+    EXPECT_EQ(Pixel(93, 93), 40);
+    EXPECT_EQ(Pixel(107, 93), 43);
+    EXPECT_EQ(Pixel(93, 107), 52);
+    EXPECT_EQ(Pixel(107, 107), 55);
+    EXPECT_NE(Pixel(85, 100), 40);  // beside the face
+    // Twice the coordinates repeat the image twice across the face.
+    uint8_t* e = FindFacetMapping(1, 1);
+    ASSERT_NE(e, nullptr);
+    for (int k = 0; k < 8; ++k) StoreF32(e, size_t(TEXMAPENT_COORDS + 4 * k), 2 * LoadF32(e, size_t(TEXMAPENT_COORDS + 4 * k)));
+    Frame();
+    EXPECT_EQ(Pixel(93, 93), 40 + 4 * 1 + 1);   // u 0.35, v 0.35
+    EXPECT_EQ(Pixel(107, 107), 40 + 4 * 2 + 2);  // u 1.65, v 1.65
+    // Coordinates that are not numbers draw the plain facet, never outside the image.
+    StoreF32(e, TEXMAPENT_COORDS, NAN);
+    Frame();
+    EXPECT_EQ(Pixel(100, 100), 10);
+    // Removing the texture shows the facet's colour again.
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 0, 0, TEXAPPLY_SINGLE_FACET), 1);
+    Frame();
+    EXPECT_EQ(Pixel(100, 100), 10);
+}
+
+// An apply is one undo step that restores the bytes; removing the last use
+// of the image deletes the mapping record and the textures-used list.
+TEST_F(TextureMapping, UndoAndRemovalRestoreTheBytes) {
+    const Bytes before = World();
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_FIT, TEXAPPLY_SINGLE_FACET), 1);
+    ASSERT_EQ(ApplyTextureToFacet(1, 2, 1, TEXMAP_FIT, TEXAPPLY_SINGLE_FACET), 1);
+    const Bytes two = World();
+    EXPECT_EQ(Used(), (std::vector<int>{0, 1}));
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(FindFacetMapping(1, 2), nullptr);
+    RedoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(World(), two);
+    // Removing one of two keeps the list; removing the last deletes both records.
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 0, 0, TEXAPPLY_SINGLE_FACET), 1);
+    EXPECT_EQ(Used(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(FindFacetMapping(1, 1), nullptr);
+    ASSERT_EQ(ApplyTextureToFacet(1, 2, 0, 0, TEXAPPLY_SINGLE_FACET), 1);
+    EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), nullptr);
+    EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURES_USED), nullptr);
+    EXPECT_EQ(World(), before);
+    UndoLastStep(UNDO_GROUP_WORLD);
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(World(), two);
+}
+
+// A second image joins the list; re-imaging keeps the coordinates; with
+// purge the unused entry goes and references are renumbered (0 stays 0).
+TEST_F(TextureMapping, TheTexturesUsedListKeepsInStep) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    ASSERT_EQ(ApplyTextureToFacet(1, 2, 2, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    EXPECT_EQ(Used(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(ImageRef(1), 1);
+    EXPECT_EQ(ImageRef(2), 2);
+    const std::vector<UV> coords = Coords(1);
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 2, -1, TEXAPPLY_SINGLE_FACET | TEXAPPLY_PURGE), 1);
+    EXPECT_EQ(Used(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(ImageRef(1), 1);
+    EXPECT_EQ(ImageRef(2), 1);
+    ExpectCoords(Coords(1), coords);
+    // A freed slot is taken by the next new image.
+    uint8_t* list = GetObjectAttr(1, ATTR_TEXTURES_USED);
+    StoreU16(list, TEXUSED_ENTRIES + 2, 0);
+    ASSERT_EQ(ApplyTextureToFacet(1, 3, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    EXPECT_EQ(Used(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(ImageRef(3), 1);
+}
+
+// What changes nothing: re-imaging an object without textures, a colour
+// range of an uncoloured facet, object 0 or a missing one.
+TEST_F(TextureMapping, RefusedOperationsChangeNothing) {
+    const Bytes before = World();
+    EXPECT_EQ(ApplyTextureToFacet(1, 1, 1, -1, 0), 1);
+    EXPECT_EQ(World(), before);
+    EXPECT_EQ(ApplyTextureToFacet(1, 9, 1, TEXMAP_BOX, TEXAPPLY_COLOUR_RANGE), 0);
+    EXPECT_EQ(ApplyTextureToFacet(0, 1, 1, TEXMAP_BOX, 0), 0);
+    EXPECT_EQ(ApplyTextureToFacet(77, 1, 1, TEXMAP_BOX, 0), 0);
+    EXPECT_EQ(World(), before);
+}
+
+// An older texture record becomes mapping entries when the world loads: the
+// first three vertices at (0, 0), (0, 1), (1, 1) of the scaled and offset
+// image, the fourth solved in the facet's plane; the older record goes.
+TEST_F(TextureMapping, AnOlderTextureRecordIsConvertedAtLoad) {
+    // Facet 1: scale 0.5, offset 0.25 (x) and scale 1, offset 0 (y), image 1, pixel size 0.
+    InsertAttribute(1, Attr(ATTR_TEXTURE, Cat({I16s({1}), I16s({1, 1, 128, 256, 64, 0, 0, 1, 128, 256, 64, 0, 0})})));
+    InsertAttribute(1, Attr(ATTR_TEXTURES_USED, I16s({2, 0, 1})));
+    RefreshObjectTextureMaps(0);
+    EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURE), nullptr);
+    ASSERT_NE(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), nullptr);
+    EXPECT_EQ(LoadU16(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), TEXMAP_FLAGS), 0);
+    ExpectCoords(Coords(1), {{0.25, 0}, {0.25, 1}, {0.75, 1}, {0.75, 0}});
+    EXPECT_EQ(ImageRef(1), 1);
+    EXPECT_EQ(Used(), (std::vector<int>{0, 1}));
+}
+
+// The world editor's Apply texture as the user runs it: the dialog lists the
+// images, "Planar - Whole Object" along Z, OK applies it to the selected
+// object and keeps the choices as the preferences; Cancel keeps them as they were.
+TEST_F(TextureMapping, TheApplyTextureDialogAppliesAndKeepsTheChoices) {
+    gTextureMappingType = APPLYTEX_TYPE_WRAP;
+    gTextureMappingType2State = TEXMAP_PLANAR | TEXMAP_AXIS_Y;
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogSelect(IDC_APPLYTEX_IMAGE, 1), DialogSelect(IDC_APPLYTEX_TYPE, APPLYTEX_TYPE_PLANAR),
+                             DialogPress(IDC_APPLYTEX_PLANAR_Z), DialogPress(IDOK)});
+    DispatchWorldCommand(WORLDCMD_APPLY_TEXTURE);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
+    const T_SCRIPTEDRUN& run = HeadlessDialogs().Runs()[0];
+    for (const T_SCRIPTEDCONTROL& c : run.controls)
+        if (c.id == IDC_APPLYTEX_IMAGE) EXPECT_EQ(c.text, "(none)\nImage #001\nImage #002");
+    ExpectCoords(Coords(1), {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
+    EXPECT_EQ(gTextureMappingType, APPLYTEX_TYPE_PLANAR);
+    EXPECT_EQ(gTextureMappingType2State, TEXMAP_PLANAR | TEXMAP_AXIS_Z);
+
+    // Cancel: nothing applied, the preferences stay.
+    const Bytes before = World();
+    HeadlessDialogs().Queue({DialogSelect(IDC_APPLYTEX_IMAGE, 0), DialogSelect(IDC_APPLYTEX_TYPE, APPLYTEX_TYPE_SPHERICAL),
+                             DialogPress(IDCANCEL)});
+    DispatchWorldCommand(WORLDCMD_APPLY_TEXTURE);
+    EXPECT_EQ(World(), before);
+    EXPECT_EQ(gTextureMappingType, APPLYTEX_TYPE_PLANAR);
+}
+
+// The dialog's state apart from its widgets: a stored word that matches no
+// button leaves its group with none down and saves the group's third word;
+// "Planar - Single Facet" needs a picked facet before OK.
+TEST(ApplyTextureChoicesTest, WordsButtonsAndTheFacetRule) {
+    uint8_t block[kApplyTextureBlockSize] = {};
+    StoreI32(block, APPLYTEX_FACET, -1);
+    StoreI32(block, APPLYTEX_TYPE, APPLYTEX_TYPE_SINGLE_FACET);
+    const int32_t words[kApplyTextureWords] = {0x04, 0x7F, 0x42, 0x23};
+    for (int g = 0; g < kApplyTextureWords; ++g) StoreI32(block, size_t(APPLYTEX_WORDS + 4 * g), words[g]);
+    ApplyTextureChoices c;
+    c.Load(block);
+    EXPECT_EQ(c.down[0], 1);
+    EXPECT_EQ(c.down[1], -1);
+    EXPECT_EQ(c.down[2], 2);
+    EXPECT_EQ(c.down[3], 0);
+    EXPECT_FALSE(c.OkEnabled());
+    EXPECT_EQ(c.MappingType(), TEXMAP_FIT);
+    EXPECT_EQ(c.ApplyFlags(), TEXAPPLY_SINGLE_FACET);
+    c.facet = 3;
+    EXPECT_TRUE(c.OkEnabled());
+    c.type = APPLYTEX_TYPE_WRAP;
+    c.children = c.rotated = true;
+    EXPECT_TRUE(c.OkEnabled());
+    EXPECT_EQ(c.MappingType(), 0x04);
+    EXPECT_EQ(c.ApplyFlags(), TEXAPPLY_CHILDREN | TEXAPPLY_ROTATED);
+    c.Save(block);
+    EXPECT_EQ(LoadI32(block, APPLYTEX_WORDS + 4), 0x41);
+    EXPECT_EQ(LoadI32(block, APPLYTEX_CHILDREN), 1);
+    c.type = APPLYTEX_TYPE_SPHERICAL;
+    EXPECT_EQ(c.MappingType(), 0x23);
+}
+
+// The manipulator's click steps on the wrapped front face, whose coordinates
+// start at (0, 1), (1, 1), (1, 0), (0, 0); each step is one undo step.
+TEST_F(TextureMapping, StepsFlipMoveScaleAndRotate) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    const Bytes start = World();
+    const std::vector<UV> wrapped = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    gTextureManipScaleU = 200, gTextureManipScaleV = 100;
+    gTextureManipMoveU = -125, gTextureManipMoveV = 50;
+    gTextureManipRotateStep = 90;
+    const struct {
+        const char* name;
+        int32_t operation;
+        std::vector<UV> want;
+    } cases[] = {
+        // u mirrored about the middle of 0 .. 1.
+        {"flip u", TEXOP_FLIP_U, {{1, 1}, {0, 1}, {0, 0}, {1, 0}}},
+        {"flip v", TEXOP_FLIP_V, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+        // 200 % halves the extent in u about the minimum corner.
+        {"scale", TEXOP_SCALE_STEP, {{0, 1}, {0.5, 1}, {0.5, 0}, {0, 0}}},
+        // -1.25 in u and 0.5 in v, then whole numbers bring the minimum u into
+        // 0 .. 1 (+2); v's minimum 0.5 stays.
+        {"move", TEXOP_MOVE_STEP, {{0.75, 1.5}, {1.75, 1.5}, {1.75, 0.5}, {0.75, 0.5}}},
+        // 90 degrees about the centre (0.5, 0.5): u' = 0.5 + (v - 0.5), v' = 0.5 - (u - 0.5).
+        {"rotate", TEXOP_ROTATE_STEP, {{1, 1}, {1, 0}, {0, 0}, {0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ApplyTextureStep(1, 1, c.operation, TEXAPPLY_SINGLE_FACET), 1);
+        ExpectCoords(Coords(1), c.want);
+        UndoLastStep(UNDO_GROUP_WORLD);
+        EXPECT_EQ(World(), start);
+        ExpectCoords(Coords(1), wrapped);
+    }
+    // Two flips give the coordinates back.
+    ASSERT_EQ(ApplyTextureStep(1, 1, TEXOP_FLIP_U, TEXAPPLY_SINGLE_FACET), 1);
+    ASSERT_EQ(ApplyTextureStep(1, 1, TEXOP_FLIP_U, TEXAPPLY_SINGLE_FACET), 1);
+    ExpectCoords(Coords(1), wrapped);
+    // Nothing to step: a facet without an entry, an object without textures.
+    EXPECT_EQ(ApplyTextureStep(1, 2, TEXOP_FLIP_U, TEXAPPLY_SINGLE_FACET), 0);
+    ApplyTextureToFacet(1, 0, 0, 0, 0);
+    EXPECT_EQ(ApplyTextureStep(1, 1, TEXOP_FLIP_U, 0), 0);
+}

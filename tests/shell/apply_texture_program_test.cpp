@@ -1,0 +1,180 @@
+// Putting a picture on an object in the Qt program as a user does: the world
+// editor with the first object that has facets selected, Appearance > Apply Texture, the image picked
+// in the dialog's list, "Planar - Whole Object", OK; the world saved and the
+// program started again on it: the object carries its texture entries and
+// the view shows the picture's colour on it. The world is the default world
+// with one image added: 2 x 2 pixels of colour kImageColour, which the
+// default world's view does not show.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <string>
+
+#include "devices/builtin_devices.h"
+#include "editors/world/world_texture_commands.h"
+#include "editors/world/world_texture_mapping.h"
+#include "editors/world/world_tree.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/world_db.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shape/shape_index.h"
+#include "engine/storage/world_open.h"
+#include "engine/world_editor_services.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/texture_dialogs.h"
+#include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint8_t kImageColour = 253;
+constexpr int kImageSide = 2;
+constexpr uint8_t kImageChunkVersion[2] = {5, 10};
+
+// The default world with image 1 added, saved at `path`.
+void SaveWorldWithImage(const std::string& path) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    ASSERT_NE(GetObjectHeader(1), nullptr);
+    const int32_t pixels = SPRT_RECORDS + SPRT_RECORD_SIZE * 2;
+    const int32_t size = pixels + kImageSide * kImageSide;
+    auto* block = static_cast<uint8_t*>(AllocMemory(size));
+    std::memset(block, 0, size_t(size));
+    // The chunk header: banner, tag and version.
+    std::memcpy(block, kChunkBanner, kChunkBannerSize);
+    std::memcpy(block + CHUNK_TAG, "SPRT", 4);
+    block[CHUNK_VERSION_MAJOR] = kImageChunkVersion[0];
+    block[CHUNK_VERSION_MINOR] = kImageChunkVersion[1];
+    StoreI16(block, SPRT_COUNT, 2);
+    uint8_t* r = block + SPRT_RECORDS + SPRT_RECORD_SIZE;
+    StoreU16(r, SPRTREC_WIDTH, kImageSide);
+    StoreU16(r, SPRTREC_HEIGHT, kImageSide);
+    StoreU32(r, SPRTREC_PIXELS, RefOf(block + pixels));
+    std::memset(block + pixels, kImageColour, kImageSide * kImageSide);
+    if (gImageBlock) FreeMemory(gImageBlock);
+    gImageBlock = block;
+    gImageBlockUsed = gImageBlockCapacity = size;
+    gImageCount = 2;
+    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES | CHUNKBIT_IMAGES;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+// The first object of the world whose shape has facets to texture.
+int16_t TexturableObject() {
+    for (int16_t n = 1; n < kMaxObjects; ++n) {
+        const uint8_t* h = GetObjectHeader(uint32_t(n));
+        int32_t colours = 0;
+        if (!h || !FacetColoursOfObject(n, &colours) || colours == 0) continue;
+        const uint8_t* shape = ShapeRecordOf(LoadI16(h, OBJ_SHAPE));
+        if (shape && FindShapeSection(shape, SHAPE_SECTION_FACETS)) return n;
+    }
+    return -1;
+}
+
+int ColourPixels(uint8_t colour) {
+    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    if (!s.pixels) return -1;
+    int n = 0;
+    for (int i = 0; i < s.width * s.height; ++i) n += s.pixels[i] == colour;
+    return n;
+}
+
+QWidget* ApplyTextureWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("dlg%1").arg(IDD_APPLY_TEXTURE) && w->isVisible()) return w;
+    return nullptr;
+}
+
+// The user's click on row `row` of a list of the dialog.
+void ClickRow(QWidget* dialog, int32_t id, int row) {
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(id));
+    ASSERT_NE(list, nullptr) << id;
+    ASSERT_GT(list->count(), row) << id;
+    list->setCurrentRow(row);
+    emit list->itemClicked(list->item(row));
+}
+
+}  // namespace
+
+TEST(ApplyTextureProgram, AnAppliedTextureIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Textured.ZQL");
+    SaveWorldWithImage(world);
+    int16_t object = -1;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(gImageCount, 2);
+        object = TexturableObject();
+        ASSERT_GT(object, 0);
+        SetCurrentObject(object);
+        ASSERT_NE(gSelectedObject, nullptr);
+        Passes(2);
+        ASSERT_EQ(ColourPixels(kImageColour), 0) << "the image's colour is in the view already";
+        QAction* apply = EnabledMenuItem(ID_APPLY_TEXTURE);
+        ASSERT_NE(apply, nullptr);
+
+        bool shown = false;
+        int step = 0;
+        QTimer steps;
+        QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+            QWidget* w = ApplyTextureWindow();
+            if (!w) return;
+            shown = true;
+            if (step == 0) {
+                ClickRow(w, IDC_APPLYTEX_IMAGE, 1);
+                ClickRow(w, IDC_APPLYTEX_TYPE, APPLYTEX_TYPE_PLANAR);
+            } else if (step == 1) {
+                ShootScreen("-dialog");
+                if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("ctl1"))) ok->click();
+            }
+            ++step;
+        });
+        steps.start(150);
+        apply->trigger();
+        for (int i = 0; i < 40 && (ApplyTextureWindow() || !shown); ++i) {
+            Passes(1);
+            QTest::qWait(50);
+        }
+        steps.stop();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(ApplyTextureWindow(), nullptr);
+        ASSERT_NE(GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING), nullptr);
+        Passes(2);
+        EXPECT_GT(ColourPixels(kImageColour), 0);
+        EXPECT_EQ(gTextureMappingType, APPLYTEX_TYPE_PLANAR);
+        SaveFromTheBeholder();
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    gMainFrame->show();
+    QApplication::processEvents();
+    Passes(3);
+    const uint8_t* map = GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING);
+    ASSERT_NE(map, nullptr);
+    EXPECT_GT(LoadU16(map, ATTRREC_COUNT), 0);
+    const uint8_t* used = GetObjectAttr(uint32_t(object), ATTR_TEXTURES_USED);
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(LoadU16(used, TEXUSED_ENTRIES + 2), 1);
+    EXPECT_GT(ColourPixels(kImageColour), 0);
+    ShootScreen("-restarted");
+    if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+    RunExitRoutines();
+}
