@@ -31,6 +31,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/kpl_windows.h"
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
@@ -151,6 +152,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterProgressDialog();
+    RegisterKplWindows();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();

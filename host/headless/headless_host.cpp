@@ -11,6 +11,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/kpl_windows.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
@@ -125,6 +126,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterKplWindows();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();
