@@ -32,6 +32,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/kpl_windows.h"
+#include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
@@ -55,6 +56,7 @@
 #include "shell/view_cursors.h"
 #include "shell/view_print.h"
 #include "shell/text_print.h"
+#include "engine/dialogue/text_editor.h"
 #include "shell/dde_transport.h"
 #include "shell/core/display_modes.h"
 #include "shell/main_frame.h"
@@ -147,12 +149,14 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gGreetUser = 1;
     RegisterWorldEditorDialogs();
     gTextWindowPrinter = PrintTextWindowText;
+    gTextBlockPrinter = PrintTextBlockOnPrinter;
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterProgressDialog();
     RegisterKplWindows();
+    RegisterVrmlExportDialogs();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();

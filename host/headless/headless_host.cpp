@@ -12,6 +12,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/kpl_windows.h"
+#include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/facet_editor_dialog.h"
@@ -127,6 +128,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterKplWindows();
+    RegisterVrmlExportDialogs();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();
