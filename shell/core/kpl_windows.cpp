@@ -12,7 +12,9 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/world_clock.h"
 #include "engine/shell_services.h"
+#include "engine/dialogue/resources.h"
 #include "shell/core/dialog_behaviour.h"
+#include "shell/core/shell_state.h"
 
 const int32_t kKplPrintLineIds[kKplPrintLineCount] = {
     IDC_KPLPRINT_LINE0, IDC_KPLPRINT_LINE1, IDC_KPLPRINT_LINE2, IDC_KPLPRINT_LINE3, IDC_KPLPRINT_LINE4,

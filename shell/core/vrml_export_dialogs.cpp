@@ -8,6 +8,7 @@
 #include "engine/core/bytes.h"
 #include "engine/dialogue/resources.h"
 #include "shell/core/dialog_behaviour.h"
+#include "shell/core/shell_state.h"
 
 namespace {
 
