@@ -14,6 +14,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/shell_state.h"
 #include "shell/core/dialog_bases.h"
 #include "shell/core/kpl_windows.h"
 

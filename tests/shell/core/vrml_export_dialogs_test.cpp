@@ -14,6 +14,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/shell_state.h"
 #include "shell/core/vrml_export_dialogs.h"
 
 namespace {
@@ -102,10 +103,15 @@ TEST_F(VrmlExportDialogs, ProgressShowsTheObjectThenCompletion) {
             n.push_back(char(rec[STD_NAME + k]));
         return n;
     };
-    const std::string first = name(1), second = name(2);
-    ASSERT_FALSE(first.empty());
+    // An object of the default world that has a name, then one without (the
+    // field then shows "-1").
+    std::vector<int16_t> named, unnamed;
+    for (int16_t n = 1; n < 200; ++n) (name(uint32_t(n)).empty() ? unnamed : named).push_back(n);
+    ASSERT_FALSE(named.empty());
+    ASSERT_FALSE(unnamed.empty());
+    const std::string first = name(uint32_t(named[0])), second = "-1";
     uint8_t* b = Block(4);
-    StoreI16(b, VRMLBLOCK_OBJECT, 1);
+    StoreI16(b, VRMLBLOCK_OBJECT, named[0]);
     StoreI16(b, VRMLBLOCK_PASS, 0);
     EXPECT_EQ(Ask("VRML_EXPORT"), -1);
     ScriptedModelessWindow* w = Dialogs().Modeless(IDD_VRML_EXPORT);
@@ -117,7 +123,7 @@ TEST_F(VrmlExportDialogs, ProgressShowsTheObjectThenCompletion) {
     EXPECT_FALSE(w->Control(IDOK)->visible);
     EXPECT_EQ(Ask(nullptr), -1);
     EXPECT_EQ(w->Control(IDC_VRML_OBJECT)->text, first);
-    StoreI16(b, VRMLBLOCK_OBJECT, 2);
+    StoreI16(b, VRMLBLOCK_OBJECT, unnamed[0]);
     EXPECT_EQ(Ask(nullptr), -1);
     EXPECT_EQ(Dialogs().Modeless(IDD_VRML_EXPORT), w) << "not made anew while the state stays 0";
     EXPECT_EQ(w->Control(IDC_VRML_OBJECT)->text, second);
