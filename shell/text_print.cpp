@@ -50,8 +50,8 @@ void PrintTextWindowText(const std::string& whole, const std::string& selection)
 int32_t PrintTextBlockOnPrinter(const char* text, int32_t count) {
     if (!text || count < 0) return 0;
     QPrinter* printer = ShellPrinter();
+    // Print to file stays offered: with no printer installed it is where the PDF goes.
     QPrintDialog dialog(printer, QApplication::activeWindow());
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     if (dialog.exec() != QDialog::Accepted) return 1;  // the user's choice, not a failure
     // An empty block prints nothing and is no failure either.
     if (count == 0) return 1;

@@ -1,6 +1,6 @@
 // The windows of running programs as a user meets them in the Qt program: in
-// the world editor object 1 gets a program that prints two numbers, object 2
-// one that divides by zero (Attributes > Program...), and Play runs the
+// the world editor object 1 gets a program that prints two numbers and then
+// divides by zero (Attributes > Program...), and Play runs the
 // world. The print window "KPL Program Output" shows the printed lines, the
 // newest at the bottom; the error window "KPL Run Time Error" shows the
 // failing object, the message and the failing lines. Its Close takes it away.
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -19,6 +20,7 @@
 
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
+#include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_db.h"
@@ -32,8 +34,8 @@
 
 namespace {
 
-constexpr const char* kPrinting = "print(7);\nprint(300);\n";
-constexpr const char* kFailing = "long a;\na = 1;\na = a / 0;\na = 2;\n";
+// Prints two numbers, then divides by zero, every frame.
+constexpr const char* kProgram = "long a;\nprint(7);\nprint(300);\na = 1;\na = a / 0;\na = 2;\n";
 
 template <typename T>
 T* Control(QWidget* w, int32_t id) {
@@ -61,6 +63,7 @@ struct User {
     QTimer timer;
     std::string program;
     int programs = 0;
+    std::vector<std::string> questions;
     User() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* w = QApplication::activeModalWidget();
@@ -69,7 +72,15 @@ struct User {
                 ++programs;
                 text->setPlainText(QString::fromLatin1(program.c_str()));
                 Control<QPushButton>(w, IDOK)->click();
+                return;
             }
+            // Any question on the way is answered OK.
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&OK") || b->text() == QStringLiteral("OK")) {
+                    questions.push_back(w->windowTitle().toStdString() + ": " + (qobject_cast<QMessageBox*>(w) ? qobject_cast<QMessageBox*>(w)->text().toStdString() : std::string()));
+                    b->click();
+                    return;
+                }
         });
         timer.start(20);
     }
@@ -101,18 +112,21 @@ TEST(KplWindowsProgram, PrintedLinesAndARunTimeErrorShowInTheirWindows) {
     CWinKMXApp app;
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
     ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
-    const std::string failing = ObjectName(2);
+    const std::string failing = ObjectName(1);
     User user;
-    ASSERT_NO_FATAL_FAILURE(GiveProgram(user, 1, kPrinting));
-    ASSERT_NO_FATAL_FAILURE(GiveProgram(user, 2, kFailing));
+    ASSERT_NO_FATAL_FAILURE(GiveProgram(user, 1, kProgram));
     user.timer.stop();
     EXPECT_EQ(TopLevel(IDD_KPL_PRINT), nullptr);
     EXPECT_EQ(TopLevel(IDD_KPL_ERROR), nullptr);
 
+    // "Pause on Error" off: the error window shows and the world runs on.
+    gWorldConfigFlags &= ~kConfigFlagPauseOnError;
     QAction* play = EnabledMenuItem(ID_PLAY);
     ASSERT_NE(play, nullptr);
     play->trigger();
-    for (int i = 0; i < 40 && !(TopLevel(IDD_KPL_PRINT) && TopLevel(IDD_KPL_ERROR)); ++i) Passes(1);
+    for (int i = 0; i < 40 && !(TopLevel(IDD_KPL_PRINT) && TopLevel(IDD_KPL_ERROR)); ++i) {
+        Passes(1);
+    }
 
     // The print window: each frame prints 7 then 300; the newest line is at the bottom.
     QWidget* print = TopLevel(IDD_KPL_PRINT);
@@ -133,7 +147,8 @@ TEST(KplWindowsProgram, PrintedLinesAndARunTimeErrorShowInTheirWindows) {
     ASSERT_NE(report, nullptr);
     const QStringList rows = report->toPlainText().split(QLatin1Char('\n'));
     ASSERT_GE(rows.size(), 3) << report->toPlainText().toStdString();
-    const std::string object = failing.empty() ? "Division by zero (object 2)" : "Division by zero (object " + failing + ")";
+    const std::string object =
+        "Division by zero (object " + (failing.empty() ? std::string("1") : failing) + ")";
     EXPECT_EQ(rows[0].trimmed().toStdString(), object);
     bool place = false, before = false;
     for (const QString& r : rows) {
@@ -146,10 +161,9 @@ TEST(KplWindowsProgram, PrintedLinesAndARunTimeErrorShowInTheirWindows) {
 
     // Close takes the error window away at the next frame; the choice "Pause
     // on Error" stays as it was.
-    const uint32_t pause = gWorldConfigFlags & kConfigFlagPauseOnError;
     Control<QPushButton>(error, IDCANCEL)->click();
-    Passes(2);
-    EXPECT_EQ(gWorldConfigFlags & kConfigFlagPauseOnError, pause);
+    Passes(1);
+    EXPECT_EQ(gWorldConfigFlags & kConfigFlagPauseOnError, 0u);
     play->trigger();
     Passes(2);
     RunExitRoutines();

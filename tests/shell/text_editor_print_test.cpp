@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -111,7 +112,9 @@ TEST(TextEditorPrint, AWorldTextPrintsToPdfPagesWithItsFirstLineOnTop) {
     EXPECT_NE(PrintTextBlock(text.data(), int32_t(text.size())), 0);
     ASSERT_TRUE(FileExists(pdf));
     const std::string info = Output("pdfinfo '" + pdf + "'");
-    EXPECT_NE(info.find("Pages:          " + std::to_string(pages) + "\n"), std::string::npos) << info;
+    int printed = -1;
+    if (const size_t at = info.find("Pages:"); at != std::string::npos) printed = std::atoi(info.c_str() + at + 6);
+    EXPECT_EQ(printed, pages) << info;
     EXPECT_EQ(FirstLine(Output("pdftotext -layout -f 1 -l 1 '" + pdf + "' -")), "Line 1 of the note");
     EXPECT_EQ(FirstLine(Output("pdftotext -layout -f 2 -l 2 '" + pdf + "' -")),
               "Line " + std::to_string(perPage + 1) + " of the note");
