@@ -32,6 +32,8 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/kpl_windows.h"
+#include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
@@ -56,6 +58,7 @@
 #include "shell/view_cursors.h"
 #include "shell/view_print.h"
 #include "shell/text_print.h"
+#include "engine/dialogue/text_editor.h"
 #include "shell/dde_transport.h"
 #include "shell/core/display_modes.h"
 #include "shell/main_frame.h"
@@ -148,6 +151,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gGreetUser = 1;
     RegisterWorldEditorDialogs();
     gTextWindowPrinter = PrintTextWindowText;
+    gTextBlockPrinter = PrintTextBlockOnPrinter;
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
@@ -155,6 +159,8 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterFlipFacetsDialog();
     RegisterApplyTextureDialog();
     RegisterProgressDialog();
+    RegisterKplWindows();
+    RegisterVrmlExportDialogs();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();

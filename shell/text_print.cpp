@@ -10,17 +10,17 @@
 #include "shell/core/text_window.h"
 #include "shell/view_print.h"
 
-void PrintTextWindowText(const std::string& whole, const std::string& selection) {
-    QPrinter* printer = ShellPrinter();
-    QPrintDialog dialog(printer, QApplication::activeWindow());
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-    if (dialog.exec() != QDialog::Accepted) return;
-    const std::string& text = printer->printRange() == QPrinter::Selection ? selection : whole;
-    if (text.empty()) return;
-    printer->setDocName(QStringLiteral("Print KPL"));
+namespace {
+
+constexpr const char* kTextDocumentName = "Print KPL";
+
+}  // namespace
+
+int32_t PrintTextPages(QPrinter* printer, const std::string& text) {
+    if (!printer || text.empty()) return 0;
+    printer->setDocName(QString::fromLatin1(kTextDocumentName));
     QPainter painter;
-    if (!painter.begin(printer)) return;
+    if (!painter.begin(printer)) return 0;
     const QRect page = painter.viewport();
     const QRect sample = painter.fontMetrics().boundingRect(QStringLiteral("test"));
     const int lineHeight = painter.fontMetrics().lineSpacing() > sample.height() ? painter.fontMetrics().lineSpacing()
@@ -35,4 +35,25 @@ void PrintTextWindowText(const std::string& whole, const std::string& selection)
                          shown);
     }
     painter.end();
+    return int32_t(pages.size());
+}
+
+void PrintTextWindowText(const std::string& whole, const std::string& selection) {
+    QPrinter* printer = ShellPrinter();
+    QPrintDialog dialog(printer, QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PrintTextPages(printer, printer->printRange() == QPrinter::Selection ? selection : whole);
+}
+
+int32_t PrintTextBlockOnPrinter(const char* text, int32_t count) {
+    if (!text || count < 0) return 0;
+    QPrinter* printer = ShellPrinter();
+    // Print to file stays offered: with no printer installed it is where the PDF goes.
+    QPrintDialog dialog(printer, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return 1;  // the user's choice, not a failure
+    // An empty block prints nothing and is no failure either.
+    if (count == 0) return 1;
+    return PrintTextPages(printer, std::string(text, size_t(count))) > 0 ? 1 : 0;
 }

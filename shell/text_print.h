@@ -1,10 +1,24 @@
-// Printing from the text window: the print dialog on the application's
-// printer (no print-to-file; "Selection" offered), then the text or, when
-// the user chose it, the selected characters, as the document "Print KPL",
-// as many lines per page as the printable height takes.
+// Printing texts on the application's printer (shell/view_print.h): the
+// text window's Print and the print step of the in-world text editor. A
+// text prints as the document "Print KPL", as many lines per page as the
+// printable height takes, lines ended by CR, LF or CR LF.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-// `whole`: the window's text (lines ended by CR LF); `selection`: the selected characters.
+class QPrinter;
+
+// Prints the text's pages on the printer; the number of pages printed (0
+// for an empty text or a printer that cannot start).
+int32_t PrintTextPages(QPrinter* printer, const std::string& text);
+
+// The text window's Print: the print dialog on the application's printer
+// (no print-to-file; "Selection" offered), then `whole` (the window's text,
+// lines ended by CR LF) or, when the user chose it, `selection`.
 void PrintTextWindowText(const std::string& whole, const std::string& selection);
+
+// The in-world text editor's print step (gTextBlockPrinter): the print
+// dialog, then `count` characters of `text`. 1 when printed or when the user
+// cancelled the dialog, 0 when the printer failed.
+int32_t PrintTextBlockOnPrinter(const char* text, int32_t count);

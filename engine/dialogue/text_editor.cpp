@@ -97,9 +97,18 @@ void PrepareShownMessage(uint8_t* record, char* shown) {
     shown[length] = 0;
 }
 
-// Printing a block of the text. There is no printing back end for texts: the
-// step says so by failing, and the editor shows the print failure.
-int32_t PrintTextBlock(const char*, int32_t) { return 0; }
+}  // namespace
+
+T_TEXTBLOCKPRINTER gTextBlockPrinter = nullptr;
+
+// Printing a block of the text through the host's printer; without one the
+// step fails and the editor shows the print failure.
+int32_t PrintTextBlock(const char* text, int32_t count) {
+    if (!gTextBlockPrinter || !text || count < 0) return 0;
+    return gTextBlockPrinter(text, count);
+}
+
+namespace {
 
 void PrintFromEditor(uint8_t* record) {
     const char* text = EditedText(record);

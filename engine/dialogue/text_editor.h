@@ -93,6 +93,15 @@ void SetTextEditMessage(uint8_t* record, const char* text, const char* valueA, c
 // show): the run does not wait for input that cannot come.
 int32_t RunTextEditor(uint8_t* record);
 
+// The print step's back end, installed by a host that can print: prints
+// `count` characters of `text` and answers non-zero, also when the user
+// cancelled the printing, and 0 when it failed. Null: there is no printer
+// and the step fails (the editor then shows the print failure).
+using T_TEXTBLOCKPRINTER = int32_t (*)(const char* text, int32_t count);
+extern T_TEXTBLOCKPRINTER gTextBlockPrinter;
+// The print step of the editor's Print: the block through gTextBlockPrinter.
+int32_t PrintTextBlock(const char* text, int32_t count);
+
 // Selects the next match at or after the position, and moves the position to
 // one past the match's start; nothing for an empty pattern; no match shows
 // message 2981. Does not wrap around.

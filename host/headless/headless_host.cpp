@@ -12,6 +12,8 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/kpl_windows.h"
+#include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -129,6 +131,8 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterApplyTextureDialog();
+    RegisterKplWindows();
+    RegisterVrmlExportDialogs();
     RegisterPaletteDialogs();
     RegisterColourListDialogs();
     RegisterSmallDialogs();

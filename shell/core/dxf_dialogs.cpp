@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "editors/common/editor_frame.h"
 #include "editors/world/world_dxf_import.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -216,14 +217,18 @@ public:
         c.SetListRow(IDC_CONV_LIGHT_LIST, std::max(0, std::min(8, int32_t(b_[DXFOPTS_LIGHT_POSITION]) - 1)));
         c.SetText(IDC_CONV_HEIGHT, std::to_string(LoadI32(b_, DXFOPTS_LIGHT_HEIGHT)));
         Enable(c);
+        // Export needs an export converter to hand the world to; without one it is greyed.
+        c.Enable(IDC_CONV_EXPORT, CommandFallbackServes());
     }
     bool OnCommand(DialogControls& c, int32_t id, int32_t* end) override {
         switch (id) {
         case IDC_CONV_COOKIE:
         case IDC_CONV_BISECTIONS:
         case IDC_CONV_ADAPTIVE: Enable(c); return false;
-        case IDC_CONV_IMPORT:
         case IDC_CONV_EXPORT:
+            if (!CommandFallbackServes()) return false;
+            [[fallthrough]];
+        case IDC_CONV_IMPORT:
             if (!Store(c)) return false;
             gDialogueResult = id == IDC_CONV_IMPORT ? int32_t(kDxfAnswerImport) : int32_t(kDxfAnswerExport);
             *end = IDOK;

@@ -22,6 +22,7 @@
 #include "engine/storage/chunk_file.h"
 #include "engine/world_editor_services.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/dialogue_bridge.h"
 #include "shell/core/pointer_help.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
@@ -347,8 +348,10 @@ bool EngineCodeActs(uint32_t code) {
     switch (code) {
         case FunctionCode(126):  // display options
             return DisplayOptionsDialogueExists();
-        case FunctionCode(270):  // frame rates
-            return FindDialogueByName("EDIT_RATES") != nullptr;
+        case FunctionCode(270): {  // frame rates: the shell's dialog or the in-world one
+            const T_BRIDGEROW* row = FindBridgeRow("EDIT_RATES");
+            return (row && BridgeRowServed(*row)) || FindDialogueByName("EDIT_RATES") != nullptr;
+        }
         case FunctionCode(268):  // finer texture detail
             return gTextureDetail > kFinestTextureDetail;
         case FunctionCode(269):  // coarser texture detail

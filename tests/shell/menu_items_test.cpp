@@ -136,6 +136,7 @@ const std::vector<T_ACTS>& Acts() {
         {ID_SET_PASSWORD, Modal("QFileDialog")},
         // The default world holds no help text: an alert box says so.
         {ID_WORLD_INFORMATION, Modal("CPermanentDialog")},
+        {ID_FRAME_RATES, Modal("CPermanentDialog")},
         {ID_FILE_PRINT, Modal("QPrintDialog")},
         {ID_FILE_PRINT_PREVIEW, Modal("QPrintPreviewDialog")},
         {ID_FILE_PRINT_SETUP, Modal("QPrintDialog")},

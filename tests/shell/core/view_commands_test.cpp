@@ -198,7 +198,7 @@ TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
         {ID_DEVICE_SETUP, 0, true},           // the device set-up sheet
         {ID_INTERLACE_DISPLAY, 0, false},     // interlacing
         {ID_DISPLAY_OPTIONS, 0, false},       // EDIT_MONITOR
-        {ID_FRAME_RATES, 0, false},           // EDIT_RATES
+        {ID_FRAME_RATES, 0, true},            // EDIT_RATES, the shell's Frame Rates dialog
         {ID_PROPORTIONAL_SETUP, 0, false},    // no view type
         {ID_RESET_PROPORTIONAL, 0, false},    // no proportional device
         {ID_INCREASE_TEXTURE_DETAIL, 0, false},

@@ -1,0 +1,146 @@
+// The in-world text editor's Print in the Qt program: its print step goes to
+// the application's printer (here a PDF file, as where no printer is
+// installed), after the print dialog. The PDF holds as many pages as the
+// printable height takes lines, and page 1, rendered, shows the first line.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/dialogue/text_editor.h"
+#include "shell/application.h"
+#include "shell/view_print.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+template <class D>
+void AcceptWhenUp() {
+    QTimer::singleShot(20, [] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()))
+            d->accept();
+        else
+            AcceptWhenUp<D>();
+    });
+}
+
+template <class D>
+void RejectWhenUp() {
+    QTimer::singleShot(20, [] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()))
+            d->reject();
+        else
+            RejectWhenUp<D>();
+    });
+}
+
+bool OnPath(const char* program) {
+    return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::string FirstLine(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \f\r") != std::string::npos) return line;
+    return {};
+}
+
+}  // namespace
+
+TEST(TextEditorPrint, AWorldTextPrintsToPdfPagesWithItsFirstLineOnTop) {
+    if (!OnPath("pdftoppm") || !OnPath("pdftotext") || !OnPath("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils is not installed (scripts/setup installs it)";
+    TempDir dir;
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(""));
+    StayInTheViewer();
+    QApplication::processEvents();
+    Passes(2);
+    ASSERT_NE(gTextBlockPrinter, nullptr);
+    QPrinter* printer = ShellPrinter();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = dir.file("note.pdf");
+    printer->setOutputFileName(QString::fromStdString(pdf));
+
+    // 150 lines ended by CR, as the world keeps texts.
+    constexpr int kLines = 150;
+    std::string text;
+    for (int i = 1; i <= kLines; ++i) text += "Line " + std::to_string(i) + " of the note\r";
+
+    // The pages worked out: the printable height over the printer font's line height.
+    int perPage = 0;
+    {
+        QPrinter probe(QPrinter::HighResolution);
+        probe.setOutputFormat(QPrinter::PdfFormat);
+        probe.setOutputFileName(QString::fromStdString(dir.file("probe.pdf")));
+        probe.setPageLayout(printer->pageLayout());
+        QPainter p(&probe);
+        const int height = p.viewport().height();
+        const int line = std::max(p.fontMetrics().lineSpacing(), p.fontMetrics().boundingRect(QStringLiteral("test")).height());
+        perPage = height / line;
+        p.end();
+    }
+    ASSERT_GT(perPage, 0);
+    const int pages = (kLines + perPage - 1) / perPage;
+    ASSERT_GT(pages, 1) << "the text is long enough for two pages";
+
+    AcceptWhenUp<QPrintDialog>();
+    EXPECT_NE(PrintTextBlock(text.data(), int32_t(text.size())), 0);
+    ASSERT_TRUE(FileExists(pdf));
+    const std::string info = Output("pdfinfo '" + pdf + "'");
+    int printed = -1;
+    if (const size_t at = info.find("Pages:"); at != std::string::npos) printed = std::atoi(info.c_str() + at + 6);
+    EXPECT_EQ(printed, pages) << info;
+    EXPECT_EQ(FirstLine(Output("pdftotext -layout -f 1 -l 1 '" + pdf + "' -")), "Line 1 of the note");
+    EXPECT_EQ(FirstLine(Output("pdftotext -layout -f 2 -l 2 '" + pdf + "' -")),
+              "Line " + std::to_string(perPage + 1) + " of the note");
+
+    // Rendered, page 1 has ink in its first line's band at the printable
+    // area's top-left corner, and none above it.
+    ASSERT_EQ(std::system(("pdftoppm -r 72 -f 1 -l 1 -png '" + pdf + "' '" + dir.file("page") + "'").c_str()), 0);
+    QImage page(QString::fromStdString(dir.file("page-1.png")));
+    ASSERT_FALSE(page.isNull());
+    page = page.convertToFormat(QImage::Format_RGB32);
+    const QRectF area = printer->pageLayout().paintRectPoints();
+    auto inkIn = [&page](int x0, int y0, int x1, int y1) {
+        int ink = 0;
+        for (int y = std::max(0, y0); y < std::min(page.height(), y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(page.width(), x1); ++x)
+                if (qGray(page.pixel(x, y)) < 128) ++ink;
+        return ink;
+    };
+    const int top = int(area.top()), left = int(area.left());
+    EXPECT_GT(inkIn(left, top, left + 120, top + 14), 20) << "the first line";
+    EXPECT_EQ(inkIn(0, 0, page.width(), top - 2), 0) << "nothing above the printable area";
+
+    // A cancelled print dialog is the user's choice: no failure, nothing written.
+    std::remove(pdf.c_str());
+    RejectWhenUp<QPrintDialog>();
+    EXPECT_NE(PrintTextBlock(text.data(), int32_t(text.size())), 0);
+    EXPECT_FALSE(FileExists(pdf));
+    RunExitRoutines();
+}
