@@ -55,10 +55,16 @@ void SetTimingClock(uint32_t (*clock)());
 void TimingDevicePoll();
 // Number of timers started and not stopped (for tests).
 int32_t TimingActiveTimerCount();
+// Milliseconds until the next started timer is due (0 when one is due now);
+// -1 when no timer runs (none started, or the device is paused). A host that
+// waits for input wakes by then at the latest.
+int32_t TimingMsUntilNextTimer();
 
 // ---- keyboard -------------------------------------------------------------------------
 // A key went down or up (PC set-1 scan code); `ch` is its character (0 none).
 void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifiers);
+// A key is held down (what the engine reads of it changes while it is held).
+bool KeyboardDeviceKeyHeld();
 
 // ---- pointer ----------------------------------------------------------------------------
 void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons);

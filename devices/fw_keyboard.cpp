@@ -18,6 +18,7 @@ struct Key {
 std::deque<Key> gKeys;
 uint8_t gKeyRecord[3];
 uint8_t gWaiting;
+constexpr int kKeyStateCount = 256;  // one state byte per scan code, before the character table
 
 // The key-code-to-character table: the characters of the unshifted keys of a
 // PC keyboard (set-1 scan codes), for hot keys pressed with Alt and for key
@@ -39,7 +40,7 @@ void* Open(void* arg) {
     if (!arg) return gInfo;
     std::memset(&gState, 0, sizeof gState);
     gState.keyStates = gState.data;
-    gState.charTable = gState.data + 256;
+    gState.charTable = gState.data + kKeyStateCount;
     FillCharacterTable(gState.charTable);
     gKeys.clear();
     return &gState;
@@ -92,6 +93,13 @@ void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifier
         gState.keyStates[scanCode] &= uint8_t(~KEYSTATE_DOWN);
     }
     gState.modifiers = modifiers;
+}
+
+bool KeyboardDeviceKeyHeld() {
+    if (!gState.keyStates) return false;
+    for (int i = 0; i < kKeyStateCount; ++i)
+        if (gState.keyStates[i] & KEYSTATE_DOWN) return true;
+    return false;
 }
 
 void* KeyboardLibraryEntry(void*, void* apiVectors, int32_t request) {

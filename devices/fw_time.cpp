@@ -114,6 +114,18 @@ void TimingDevicePoll() {
 
 int32_t TimingActiveTimerCount() { return int32_t(gTimers.size()); }
 
+int32_t TimingMsUntilNextTimer() {
+    if (gPauseDepth > 0) return -1;
+    const uint32_t now = TimingNowMs();
+    int32_t soonest = -1;
+    for (const Timer& t : gTimers) {
+        if (!t.record->period) continue;
+        const int32_t left = std::max(int32_t(t.due - now), 0);
+        if (soonest < 0 || left < soonest) soonest = left;
+    }
+    return soonest;
+}
+
 void* TimingLibraryEntry(void*, void* apiVectors, int32_t request) {
     return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_TIMING);
 }

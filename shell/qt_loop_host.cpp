@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "shell/application.h"
 #include "shell/main_frame.h"
 
@@ -58,6 +60,15 @@ public:
     }
     int32_t ExitInstance() override { return gApp ? gApp->ExitInstance() : 0; }
     void DiscardPendingInput() override { dropInput_ = true; }
+    void WaitForInput(int32_t ms) override {
+        // Input still to be dropped is dropped by the next pass, never by a wait.
+        if (dropInput_) return;
+        // The wake timer is an event of its own: the wait ends by then at the latest.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(std::max(ms, 0));
+        loop_.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     void PostFrameClose() override {
         if (gMainFrame) QTimer::singleShot(0, gMainFrame, [] { gMainFrame->close(); });
     }

@@ -384,6 +384,11 @@ const uint8_t* GetShapePointData(int32_t n, int32_t cell, int16_t* kind) {
     return rec + T_SHAPEPOINT::kData + ((k & POINT_DYNAMIC) ? T_SHAPEPOINT::kCellData * (cell - 1) : 0);
 }
 
+namespace {
+// The last tick ran no command, read no input and drew nothing.
+bool gShapeTickFoundNothing;
+}  // namespace
+
 int32_t EnterShapeEditor() {
     gEditorKind = EDITOR_SHAPE;
     gClipArtRemapTable = nullptr;
@@ -434,6 +439,7 @@ int32_t ShapeEditorTick() {
     }
     if (ShapeEditingRefused()) return RefuseProtectedWorld();
     gShapeEditorExitCode = MODE_STAY;
+    gShapeTickFoundNothing = false;
     // A resized or cleared screen shows the views again even when nothing happens.
     const bool redraw = SetupShapeEditorViews() || gScreenCleared;
     gScreenCleared = 0;
@@ -463,11 +469,14 @@ int32_t ShapeEditorTick() {
     } else {
         gEventReadIndex = gEventWriteIndex;
         if (redraw) RedrawShapeEditor(0);
+        gShapeTickFoundNothing = chosen < 1 && !redraw;
     }
     SetMenuData();
     std::this_thread::yield();
     return gShapeEditorExitCode;
 }
+
+bool ShapeEditorWaits() { return gShapeTickFoundNothing && gShapeEditorExitCode == MODE_STAY; }
 
 int32_t ExitShapeEditor() {
     if (!gShapeEditObject) return gShapeEditorExitCode;

@@ -140,6 +140,9 @@ constexpr int32_t kShapeBackdropSlot = 30;
 int32_t EnterShapeEditor();
 // -1 to stay, else the next mode code (0 ends the program).
 int32_t ShapeEditorTick();
+// The last tick found nothing to do (no menu choice, no input, nothing to
+// draw): the main loop may sleep until input.
+bool ShapeEditorWaits();
 // Commits a changed buffer, restores what entering changed; gShapeEditorExitCode.
 int32_t ExitShapeEditor();
 void LeaveShapeEditorMode();

@@ -77,6 +77,11 @@ void DispatchChoice(uint32_t code) {
 // The process yields once per pass.
 void YieldPass() { std::this_thread::yield(); }
 
+// The tick ran no command, read no input and runs no world: nothing changes
+// until the user does something (or a timer runs). The handles' step reads
+// only the pointer, whose moves and buttons are input of their own.
+bool gTickFoundNothing;
+
 // ---- entering ------------------------------------------------------------------------------------
 
 bool AllocateWorkBuffers() {
@@ -240,7 +245,10 @@ bool DrainInput() {
     while (gEventReadIndex != gEventWriteIndex && gEventRing[gEventReadIndex & (kEventRingSize - 1)].code == 0)
         gEventReadIndex = uint16_t((gEventReadIndex + 1) & (kEventRingSize - 1));
     PollInput();
-    if (!NewEventWaits() && !PlayOptionOn()) return true;
+    if (!NewEventWaits() && !PlayOptionOn()) {
+        gTickFoundNothing = true;
+        return true;
+    }
     const uint32_t r = DrainEvents(DispatchWorldCommand);
     if (r != 0) gWorldEditorExitCode = r == 1 ? MODE_QUIT : int32_t(r);
     gEventReadIndex = gEventWriteIndex;
@@ -330,6 +338,7 @@ int32_t WorldEditorTick() {
     RunErrorWindow();
     gKplPrintPending = 0;
     gKplErrorTextReady = 0;
+    gTickFoundNothing = false;
     // A menu choice, or the input events.
     const int32_t c = PollMenus(block);
     if (c <= 0) {
@@ -346,6 +355,8 @@ int32_t WorldEditorTick() {
     YieldPass();
     return gWorldEditorExitCode;
 }
+
+bool WorldEditorWaits() { return gTickFoundNothing && gWorldEditorExitCode == MODE_STAY; }
 
 int32_t ExitWorldEditor() {
     // The texture tool's window and a plan or elevation view end.

@@ -23,6 +23,9 @@ int32_t ExitWorldEditor();
 void CloseWorldEditorWindows();
 // One tick: -1 to stay, else the next mode code (0 closes the program).
 int32_t WorldEditorTick();
+// The last tick found nothing to do (no menu choice, no input, no world
+// playing, no drag): the main loop may sleep until input.
+bool WorldEditorWaits();
 
 // The shell's view step calls these: mode entry and exit without a result.
 void LeaveWorldEditorMode();

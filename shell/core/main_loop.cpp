@@ -1,5 +1,7 @@
 #include "shell/core/main_loop.h"
 
+#include <algorithm>
+
 #include "devices/builtin_devices.h"
 #include "engine/core/device_library.h"
 #include "engine/core/exit_and_defaults.h"
@@ -10,6 +12,8 @@
 namespace {
 
 ShellLoopHost* gLoopHost;
+bool gPumpFoundQueueEmpty;  // the last pump's queue was empty
+uint32_t gIdleWaits;
 
 constexpr int32_t kSoundPollOp = 7;
 
@@ -26,6 +30,7 @@ ShellLoopHost* LoopHost() { return gLoopHost; }
 int32_t PumpMessages() {
     ShellLoopHost* host = gLoopHost;
     TimingDevicePoll();  // timers run from the pump, never from another thread
+    gPumpFoundQueueEmpty = false;
     if (!host) return 1;
     bool empty = false;
     for (int round = 0; round < kPumpRoundsPerPass; ++round) {
@@ -40,6 +45,7 @@ int32_t PumpMessages() {
         gIdleCount = 0;
     }
     if (!empty) return host->QuitPending() ? 0 : 1;
+    gPumpFoundQueueEmpty = true;
     if (gIdleCount < 0) return 1;
     gIdleCount = ShellOnIdle(gIdleCount) ? gIdleCount + 1 : -1;
     return 1;
@@ -54,6 +60,20 @@ int32_t ShellOnIdle(int32_t count) {
     return 0;
 }
 
+bool PassFoundNothing() {
+    if (!gPumpFoundQueueEmpty || gSkipViewStep || !ModeWaitsForInput()) return false;
+    if (gMouseState && (gMouseState->buttons & (POINTER_BUTTONS | POINTER_BUTTON_MIDDLE))) return false;
+    if (KeyboardDeviceKeyHeld()) return false;
+    return gSoundDeviceCount <= 0 || SoundDeviceVoiceCount() == 0;
+}
+
+int32_t IdleWaitMs() {
+    const int32_t timer = TimingMsUntilNextTimer();
+    return timer < 0 ? kIdleWaitMaxMs : std::min(timer, kIdleWaitMaxMs);
+}
+
+uint32_t IdleWaitCount() { return gIdleWaits; }
+
 int32_t RunMainLoop() {
     ShellLoopHost* host = gLoopHost;
     if (!host) return 0;
@@ -63,6 +83,10 @@ int32_t RunMainLoop() {
         if (!gSkipViewStep) {
             if (gMouseState) ViewStep(gMouseState->x, gMouseState->y);
             ++gPassCount;
+        }
+        if (PassFoundNothing()) {
+            ++gIdleWaits;
+            host->WaitForInput(IdleWaitMs());
         }
     }
     return host->RunFrameworkLoop();

@@ -6,7 +6,10 @@
 //       skipped when no sound device is open;
 //     - PumpMessages; 0 (quit) ends the loop through the application's exit;
 //     - unless gSkipViewStep: the view's step with the pointer position
-//       (when the pointer record exists), and gPassCount + 1.
+//       (when the pointer record exists), and gPassCount + 1;
+//     - when the pass found nothing to do (PassFoundNothing), the host waits
+//       for input: until an event arrives, the next engine timer is due, or
+//       kIdleWaitMaxMs have passed, whichever comes first.
 //   when the engine does not run (or stops): the framework's own loop.
 //
 // PumpMessages handles what is waiting (a quit request stays waiting and
@@ -38,6 +41,9 @@ public:
     virtual void DiscardPendingInput() = 0;
     // Asks the main frame to close (as its close box does).
     virtual void PostFrameClose() = 0;
+    // Sleeps until an event waits (and handles it) or `ms` milliseconds
+    // have passed. A host with nothing to wait for returns at once.
+    virtual void WaitForInput(int32_t ms) { (void)ms; }
 };
 
 void SetLoopHost(ShellLoopHost* host);
@@ -46,6 +52,20 @@ ShellLoopHost* LoopHost();
 // One pass dispatches at most this many rounds of waiting events, so that a
 // steady stream of events cannot stop the engine; the rest waits for the next pass.
 constexpr int kPumpRoundsPerPass = 16;
+
+// The longest a waiting pass sleeps, in milliseconds: a waiting editor
+// still looks around once a second.
+constexpr int32_t kIdleWaitMaxMs = 1000;
+
+// The last pass found nothing to do: the pump found the queue empty, the
+// current mode waits for input (ModeWaitsForInput), no pointer button and no
+// key is held, and no sound plays. Viewing modes never wait: their world runs.
+bool PassFoundNothing();
+// How long a waiting pass may sleep: until the next engine timer, at most
+// kIdleWaitMaxMs.
+int32_t IdleWaitMs();
+// Passes that waited for input since the program started (for tests).
+uint32_t IdleWaitCount();
 
 // The application's Run: the exit code.
 int32_t RunMainLoop();

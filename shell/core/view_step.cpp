@@ -53,6 +53,7 @@ namespace {
 
 ViewFrame* gFrame;
 int32_t gStepActive;
+bool gModeStepWaits;  // the last step ran the mode's tick, which found nothing to do
 uint32_t gFrames;
 
 constexpr int32_t kShellTimerMs = 5000;
@@ -71,23 +72,24 @@ struct T_MODEROW {
     int32_t (*enter)();
     void (*leave)();
     int32_t (*tick)();
+    bool (*waits)();  // the tick just run found nothing to do (null: the mode never waits)
     int32_t toolBar;
     int32_t statusBar;
 };
 
 const T_MODEROW kModes[] = {
-    {uint32_t(MODE_BEHOLDER), true, nullptr, nullptr, nullptr, 0, 0},
-    {uint32_t(MODE_BROWSER), true, nullptr, nullptr, nullptr, 0, 0},
-    {uint32_t(MODE_WORLD_EDITOR), true, EnterWorldEditor, LeaveWorldEditorMode, WorldEditorTick, BAR_WORLD_TOOLS,
-     BAR_WORLD_STATUS},
-    {uint32_t(MODE_SHAPE_EDITOR), true, EnterShapeEditor, LeaveShapeEditorMode, ShapeEditorTick, BAR_SHAPE_TOOLS,
-     BAR_SHAPE_STATUS},
-    {uint32_t(MODE_IMAGE_EDITOR), false, nullptr, nullptr, nullptr, BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
-    {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
-    {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
-    {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, 0, 0},
-    {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, BAR_RESOURCE_TOOLS,
-     BAR_RESOURCE_STATUS},
+    {uint32_t(MODE_BEHOLDER), true, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {uint32_t(MODE_BROWSER), true, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {uint32_t(MODE_WORLD_EDITOR), true, EnterWorldEditor, LeaveWorldEditorMode, WorldEditorTick, WorldEditorWaits,
+     BAR_WORLD_TOOLS, BAR_WORLD_STATUS},
+    {uint32_t(MODE_SHAPE_EDITOR), true, EnterShapeEditor, LeaveShapeEditorMode, ShapeEditorTick, ShapeEditorWaits,
+     BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
+    {uint32_t(MODE_IMAGE_EDITOR), false, nullptr, nullptr, nullptr, nullptr, BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
+    {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
+    {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
+    {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, nullptr,
+     BAR_RESOURCE_TOOLS, BAR_RESOURCE_STATUS},
 };
 
 const T_MODEROW* ModeRow(uint32_t code) {
@@ -165,7 +167,11 @@ void FollowPressedAnchor() {
 // Runs the step function of the current mode; the next mode code.
 int32_t RunModeStep() {
     const T_MODEROW* row = ModeRow(gModeCode);
-    if (row && row->tick) return row->tick();
+    if (row && row->tick) {
+        const int32_t next = row->tick();
+        gModeStepWaits = row->waits && row->waits();
+        return next;
+    }
     // The Beholder family: a shared world first stores the user's viewpoint in the view.
     if (gNumUsers > 1 && gCurrentUser >= 0 && gCurrentUser < kViewSlots)
         if (uint8_t* view = ViewRecord(gCurrentViewNumber))
@@ -341,6 +347,7 @@ int32_t StartEngineRun() {
 }
 
 void ViewStep(int32_t x, int32_t y) {
+    if (!gStepActive) gModeStepWaits = false;
     // No step before the engine runs and the view is sized, nor while the
     // shell is busy or prints; a skipped step only presents the frame.
     if (!gEngineRunning || !gStartupDone || !gViewSized || gShellBusy || gPrinting) return;
@@ -372,14 +379,18 @@ void ViewStep(int32_t x, int32_t y) {
     // A mode code switches modes (Mode > Beholder asks for the Beholder); the
     // quit code closes the frame.
     if (IsModeCode(next)) {
+        gModeStepWaits = false;
         SwitchMode(next);
     } else if (next == MODE_QUIT) {
+        gModeStepWaits = false;
         if (ShellLoopHost* host = LoopHost()) host->PostFrameClose();
     }
     gStepActive = 0;
 }
 
 uint32_t ViewStepFrames() { return gFrames; }
+
+bool ModeWaitsForInput() { return gModeStepWaits && !gStepActive; }
 
 int32_t EnterMode(uint32_t code) {
     gModeSwitchComplete = 0;

@@ -175,6 +175,10 @@ uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_
 // editor that cannot be entered leaves the program in browser-style viewing);
 // 0 closes the main frame; any other answer keeps the mode.
 void ViewStep(int32_t x, int32_t y);
+// The last step ran the current editor's tick and it found nothing to do
+// (no menu choice, no input, nothing moving): the loop may wait for input.
+// Never true of the viewing modes, whose world runs on.
+bool ModeWaitsForInput();
 // Frames stepped in the Beholder family since the engine started.
 uint32_t ViewStepFrames();
 

@@ -61,53 +61,57 @@ void MakeProtectedWorld(const TempDir& dir, const std::string& path, const std::
     RunExitRoutines();
 }
 
-void ChooseInFileDialog(const std::string& path, int tries = 200) {
-    QTimer::singleShot(10, [path, tries] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (tries > 0) ChooseInFileDialog(path, tries - 1);
-            return;
-        }
-        dialog->selectFile(QString::fromStdString(path));
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-    });
-}
+// Takes `path` in the next file dialog, looking every 10 ms while it lives.
+// The timer is its own: nothing it started can run once it is gone (a
+// timer left behind would answer a later test's dialog through a pointer
+// into this one's finished stack).
+struct FileChoice {
+    QTimer timer;
+    explicit FileChoice(const std::string& path) {
+        QObject::connect(&timer, &QTimer::timeout, [this, path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            timer.stop();
+            dialog->selectFile(QString::fromStdString(path));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        });
+        timer.start(10);
+    }
+};
 
 // Answers the program's Enter Password dialogs with `answers` in turn (the
-// last one again once they run out), counting them; the edit must hide the text.
+// last one again once they run out), counting them, every 10 ms while it
+// lives; the edit must hide the text.
 struct PasswordAnswers {
     std::vector<std::string> answers;
     int asked = 0;
     bool hidden = true;
-    bool stop = false;
-};
-void AnswerPasswords(PasswordAnswers* a) {
-    QTimer::singleShot(10, [a] {
-        if (a->stop) return;
+    QTimer timer;
+    explicit PasswordAnswers(std::vector<std::string> texts) : answers(std::move(texts)) {
+        QObject::connect(&timer, &QTimer::timeout, [this] { Answer(); });
+    }
+    void Answer() {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog && dialog->objectName() == "dlg567") {
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl2827"));
-            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ctl1"));
-            if (edit && ok) {
-                a->hidden = a->hidden && edit->echoMode() == QLineEdit::Password && edit->maxLength() == 19;
-                const std::string& text = a->answers[std::min<size_t>(size_t(a->asked), a->answers.size() - 1)];
-                edit->setText(QString::fromStdString(text));
-                ++a->asked;
-                ok->click();
-            }
-        }
-        AnswerPasswords(a);
-    });
-}
+        if (!dialog || dialog->objectName() != "dlg567") return;
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("ctl2827"));
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ctl1"));
+        if (!edit || !ok) return;
+        hidden = hidden && edit->echoMode() == QLineEdit::Password && edit->maxLength() == 19;
+        const std::string& text = answers[std::min<size_t>(size_t(asked), answers.size() - 1)];
+        edit->setText(QString::fromStdString(text));
+        ++asked;
+        ok->click();
+    }
+};
 
 // Opens `path` through File Open in the browser-style mode, the password
-// dialogs answered by `answers`.
+// dialogs answered by `answers`; they are answered no more afterwards.
 void OpenThroughTheMenu(const std::string& path, PasswordAnswers* answers) {
-    AnswerPasswords(answers);
-    ChooseInFileDialog(path);
+    FileChoice choice(path);
+    answers->timer.start(10);
     gMainFrame->OnCommand(57601);
     Passes(3);
-    answers->stop = true;
+    answers->timer.stop();
     QApplication::processEvents();
 }
 
@@ -131,14 +135,14 @@ TEST(WorldPassword, AskedAtOpenThroughTheDialog) {
     gMainFrame->OnCommand(33323);  // browser-style viewing
     Passes(2);
 
-    PasswordAnswers wrong{{"tulip", "daisy", "ROSEBUD"}};
+    PasswordAnswers wrong({"tulip", "daisy", "ROSEBUD"});
     OpenThroughTheMenu(path, &wrong);
     EXPECT_EQ(wrong.asked, 3);
     EXPECT_TRUE(wrong.hidden);
     EXPECT_EQ(gChunkAccessFlags[kWorldKind] & kLocked, kLocked);
     EXPECT_EQ(ReadBytes(path), before);
 
-    PasswordAnswers right{{"rosebud"}};
+    PasswordAnswers right({"rosebud"});
     OpenThroughTheMenu(path, &right);
     EXPECT_GE(right.asked, 1);
     EXPECT_EQ(gChunkAccessFlags[kWorldKind] & kLocked, 0);

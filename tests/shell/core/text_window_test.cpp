@@ -123,6 +123,12 @@ TEST_F(TextWindow, ReplaceAllWholeWordsWrapsAndAsksForEachOccurrence) {
         // From 9 only "scat" holds a lower-case "cat"; the wrap takes those at 4 and 8.
         {"all, match case, wrapped", 9, "cat", "X", {IDC_REPLACE_MATCH_CASE, IDC_REPLACE_ALL},
          {{DialogPress(IDOK)}, {DialogPress(IDOK)}}, "Cat X Xalog\rCAT sX"},
+        // From the end of the text nothing follows: the wrap takes them all.
+        {"all from the end, wrapped", 24, "cat", "X", {IDC_REPLACE_ALL},
+         {{DialogPress(IDOK)}, {DialogPress(IDOK)}}, "X X Xalog\rX sX"},
+        {"asked from the end, wrapped", 24, "cat", "X", {IDC_REPLACE_MATCH_CASE},
+         {{DialogPress(IDOK)}, {DialogPress(IDOK)}, {DialogPress(IDOK)}, {DialogPress(IDOK)}, {DialogPress(IDOK)}},
+         "Cat X Xalog\rCAT sX"},
         {"all, match case, wrap declined", 9, "cat", "X", {IDC_REPLACE_MATCH_CASE, IDC_REPLACE_ALL},
          {{DialogPress(IDCANCEL)}, {DialogPress(IDOK)}}, "Cat cat catalog\rCAT sX"},
         {"asked: replace, skip, replace", 0, "cat", "dog", {IDC_REPLACE_WHOLE_WORD},
