@@ -148,6 +148,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     gTextWindowPrinter = PrintTextWindowText;
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterImageNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterProgressDialog();

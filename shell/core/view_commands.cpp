@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editors/image/image_editor.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
@@ -409,7 +410,8 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
 
 bool EngineCommandAvailable(uint32_t code) {
     return EngineCodeActs(code) && (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(code)) &&
-           (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code));
+           (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code)) &&
+           (gModeCode != uint32_t(MODE_IMAGE_EDITOR) || ImageCommandAvailable(code));
 }
 
 T_COMMANDUI ViewCommandUI(uint32_t id) {
