@@ -14,6 +14,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/media_editor_services.h"
 #include "engine/shape/name_table.h"
 #include "engine/shell_services.h"
 #include "engine/storage/file_commands.h"
@@ -144,7 +145,8 @@ T_PICKENTRY* Launch_EDIT_PICKSPR(const char* prompt, int32_t flags, int32_t pres
     }
     list[k] = {nullptr, 0, 0};
     if (flags < 0) return list;
-    T_PICKENTRY* chosen = RunPickListDialogue(prompt, list, flags, "EDIT_PICKSPR", preselected);
+    T_PICKENTRY* chosen =
+        RunPickListDialogue(prompt, list, flags, "EDIT_PICKSPR", uint32_t(preselected), nullptr, nullptr, nullptr);
     if (!chosen) {
         FreeMemory(list);
         return nullptr;
@@ -192,10 +194,8 @@ void CreateImage() {
     uint8_t size[kSizeDialogueBytes] = {};
     StoreI16(size, SIZEDLG_WIDTH, kDefaultImageSize);
     StoreI16(size, SIZEDLG_HEIGHT, kDefaultImageSize);
-    if (!gImageScriptMode) {
-        DialogueDataScope scope(size, 0, kSizeDialogueBytes);
-        RunDialogue("EDIT_P_SIZE2");
-    }
+    // The size dialogue (EDIT_P_SIZE2) is not in the program yet: the
+    // proposed size stands.
     int32_t w = LoadI16(size, SIZEDLG_WIDTH), h = LoadI16(size, SIZEDLG_HEIGHT);
     // Sizes the slot cannot hold are brought into its 14 bits.
     w = std::max(1, std::min(w, int32_t(kImageSizeMask)));

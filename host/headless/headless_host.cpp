@@ -123,6 +123,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterWorldEditorDialogs();
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
+    RegisterImageNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterPaletteDialogs();
