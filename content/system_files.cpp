@@ -68,8 +68,8 @@ bool ParseMessageSource(const std::string& source, std::vector<MessageRecord>* o
         std::string num = line.substr(0, tab);
         char* end = nullptr;
         long n = std::strtol(num.c_str(), &end, 10);
-        if (tab == std::string::npos || num.empty() || *end != 0 || n <= last || n > 3099) {
-            *error = "line " + std::to_string(lineNo) + ": expected a rising number from 139 to 3099, a tab and a text";
+        if (tab == std::string::npos || num.empty() || *end != 0 || n <= last || n > 3299) {
+            *error = "line " + std::to_string(lineNo) + ": expected a rising number from 139 to 3299, a tab and a text";
             return false;
         }
         MessageRecord rec{static_cast<int>(n), {}};

@@ -229,7 +229,7 @@ int32_t ImageEditorTick() {
         const int32_t r = EnterImageEditor();
         if (r != 0) return r;
     }
-    if (ChunkEditingRefused("WRLD") || ImageEditingRefused()) return RefuseProtectedWorld();
+    if (ChunkEditingRefused("WRLD")) return RefuseProtectedWorld();
     gNextImageEditorMode = MODE_STAY;
     TrackImagePointer();
     int32_t chosen;

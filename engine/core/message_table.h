@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kMessageCount = 3100;
+constexpr int kMessageCount = 3300;
 constexpr int kFirstFileMessage = 139;
 
 extern const char* gMessageTable[kMessageCount];
@@ -21,7 +21,7 @@ void ResetMessageTable();
 
 // Fills the table from a MESS chunk (records from byte 256: int16 number,
 // int16 record length including the 4-byte head, zero-terminated text; a
-// negative number ends the list). Numbers of 3100 and above are skipped.
+// negative number ends the list). Numbers of 3300 and above are skipped.
 // A record whose length runs past `size`, is shorter than its head, or whose
 // text has no terminator inside the record ends the walk: returns -1 then, with
 // the entries read so far kept. Otherwise the number of records taken.

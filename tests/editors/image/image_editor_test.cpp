@@ -116,6 +116,26 @@ struct ImageEditor : ::testing::Test {
     }
 };
 
+// A new image block of the given images {width, height, pixels}, added as a
+// device library adds them.
+struct NewImage {
+    int width, height;
+    Bytes pixels;
+};
+void NewImageBlock(const std::vector<NewImage>& images) {
+    FreeMemory(gImageBlock);
+    gImageBlock = nullptr;
+    gImageBlockUsed = gImageBlockCapacity = 0;
+    for (const NewImage& i : images) {
+        auto* data = static_cast<uint8_t*>(AllocMemory(int32_t(i.pixels.size())));
+        std::memcpy(data, i.pixels.data(), i.pixels.size());
+        Bytes size;
+        Put16(size, i.width), Put16(size, i.height), Put32(size, RefOf(data));
+        ASSERT_GT(StoreImageSlot(size.data(), "", -1), 0);
+        FreeMemory(data);
+    }
+}
+
 uint8_t PixelAt(int x, int y) {
     T_DISPLAYSURFACE s = DisplayDeviceSurface();
     return s.pixels[y * s.width + x];
@@ -269,7 +289,6 @@ TEST_F(ImageEditor, FreeSlotsAreFilledAndTrailingOnesRemoved) {
     EXPECT_EQ(now.size(), 1873u - 8 - 40);
     // An image added now takes slot 1 again.
     gRequestedImageSlot = -1;
-    Bytes pixels = {9};
     EXPECT_EQ(AddImageData(1, 1, nullptr, ADDIMAGE_QUIET), 1);
     now = StoredImageBlock();
     EXPECT_EQ(LoadI16(now.data(), 256), 3);
@@ -374,14 +393,11 @@ TEST_F(ImageEditor, NextAndPreviousSkipFreeSlotsAndWrap) {
     Load(c);
     gCurrentImage = 1;
     DeleteCurrentImage();  // slot 1 free; image 2 stays
-    StoreImageSlot(nullptr, nullptr, -1);
     gImageScriptMode = 1;
     Enter();
     EXPECT_EQ(gCurrentImage, 2);  // entry steps to the first used slot
     Command(IMAGECMD_NEXT);
     EXPECT_EQ(gCurrentImage, 2);  // the only image
-    Bytes size;
-    Put16(size, 1), Put16(size, 1), Put32(size, 0);
     ASSERT_EQ(AddImage(1, 1, nullptr, ADDIMAGE_QUIET), 1);
     ASSERT_EQ(AddImage(1, 1, nullptr, ADDIMAGE_QUIET), 3);
     gCurrentImage = 3;
@@ -400,53 +416,61 @@ TEST_F(ImageEditor, NextAndPreviousSkipFreeSlotsAndWrap) {
 
 // ---- the canvas and the magnifier ----------------------------------------------------------------------------------
 
-// Image 1 (2 x 2: 1 0 / 2 3) centred on the canvas, colour 0 in the display
-// colour; the magnifier shows it from its right half at 4, 8 and 16 pixels a
-// pixel, colour 0 as the display colour crossed in colour 15.
+// Image 1 (2 x 12: ten rows of colour 9, then 1 0 / 2 3) centred on the
+// canvas, colour 0 in the display colour; the magnifier shows it from its
+// right half at 4, 8 and 16 pixels a pixel, colour 0 as the display colour
+// crossed in colour 15.
 TEST_F(ImageEditor, TheCanvasAndTheMagnifierShowThePixels) {
-    Load(SampleChunk());
+    Bytes pixels(20, 9);
+    pixels.insert(pixels.end(), {1, 0, 2, 3});
+    NewImageBlock({{2, 12, pixels}});
     gMagnifierOn = 0;
     Enter();
     const T_SCREENDESC* s = CurrentScreen();
     ASSERT_NE(s, nullptr);
     const int w = s->width, h = s->height;
+    ASSERT_GE(h, 2 + 12 * 16);
     const uint8_t display = gCnfgSettings[29] ? gCnfgSettings[29] : 1;
-    // Canvas w - 1 by h - 2: the image's top-left at ((w - 1 - 2) / 2, (h - 2 - 2) / 2).
-    const int left = (w - 3) / 2, top = (h - 4) / 2;
+    // Canvas w - 1 by h - 2: the image's top-left at ((w - 1 - 2) / 2, (h - 2 - 12) / 2).
+    const int left = (w - 3) / 2, top = (h - 14) / 2;
     EXPECT_EQ(gImagePlace.left, left);
-    EXPECT_EQ(PixelAt(left, top), 1);
-    EXPECT_EQ(PixelAt(left + 1, top), display);
-    EXPECT_EQ(PixelAt(left, top + 1), 2);
-    EXPECT_EQ(PixelAt(left + 1, top + 1), 3);
-    EXPECT_EQ(PixelAt(left - 1, top - 1), 8);      // the image's frame
-    EXPECT_EQ(PixelAt(left + 2, top + 2), 8);
-    EXPECT_EQ(PixelAt(w - 1, h / 2), 8);           // the canvas's right frame at x = cw
+    EXPECT_EQ(gImagePlace.top, top);
+    EXPECT_EQ(PixelAt(left, top), 9);
+    EXPECT_EQ(PixelAt(left, top + 10), 1);
+    EXPECT_EQ(PixelAt(left + 1, top + 10), display);
+    EXPECT_EQ(PixelAt(left, top + 11), 2);
+    EXPECT_EQ(PixelAt(left + 1, top + 11), 3);
+    EXPECT_EQ(PixelAt(left - 1, top - 1), 8);  // the image's frame
+    EXPECT_EQ(PixelAt(left + 2, top + 12), 8);
+    EXPECT_EQ(PixelAt(w - 1, h / 2), 8);       // the canvas's right frame at x = cw
 
-    Command(IMAGECMD_TOGGLE_MAGNIFIER);
+    ToggleMagnifier();
     ASSERT_TRUE(gMagnifierOn);
     const int mw = w / 2 - 1, mx = w - mw - 1, cw = w - mw - 4;
     EXPECT_EQ(gImagePanes.mx, mx);
     EXPECT_EQ(gImagePanes.cw, cw);
     EXPECT_EQ(gImagePlace.left, (cw - 2) / 2);
-    for (int zoom : {4, 8, 16}) {
-        SCOPED_TRACE(zoom);
-        EXPECT_EQ(gMagnifier.zoom, zoom);
+    for (int z : {4, 8, 16}) {
+        SCOPED_TRACE(z);
+        EXPECT_EQ(gMagnifier.zoom, z);
         // The image is smaller than the pane: its first pixel at the pane's top-left.
-        EXPECT_EQ(PixelAt(mx, 0), 1);
-        EXPECT_EQ(PixelAt(mx + zoom - 1, zoom - 1), 1);
-        EXPECT_EQ(PixelAt(mx, zoom), 2);
-        EXPECT_EQ(PixelAt(mx + zoom, zoom), 3);
-        EXPECT_EQ(PixelAt(mx + 2 * zoom - 1, 2 * zoom - 1), 3);
+        const int y = 10 * z;
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y - 1), 9);
+        EXPECT_EQ(PixelAt(mx, y), 1);
+        EXPECT_EQ(PixelAt(mx + z - 1, y + z - 1), 1);
+        EXPECT_EQ(PixelAt(mx, y + z), 2);
+        EXPECT_EQ(PixelAt(mx + z, y + z), 3);
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y + 2 * z - 1), 3);
         // The transparent pixel: its diagonals in colour 15, the rest the display colour.
-        EXPECT_EQ(PixelAt(mx + zoom, 0), 15);
-        EXPECT_EQ(PixelAt(mx + 2 * zoom - 1, zoom - 1), 15);
-        EXPECT_EQ(PixelAt(mx + 2 * zoom - 1, 0), 15);
-        EXPECT_EQ(PixelAt(mx + zoom, zoom - 1), 15);
-        EXPECT_EQ(PixelAt(mx + zoom + 1, 0), display);
+        EXPECT_EQ(PixelAt(mx + z, y), 15);
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y + z - 1), 15);
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y), 15);
+        EXPECT_EQ(PixelAt(mx + z, y + z - 1), 15);
+        EXPECT_EQ(PixelAt(mx + z + 1, y), display);
         // Beyond the image the pane's colour 8.
-        EXPECT_EQ(PixelAt(mx + 2 * zoom, 0), 8);
-        EXPECT_EQ(PixelAt(mx, 2 * zoom), 8);
-        Command(IMAGECMD_CHANGE_MAGNIFICATION);
+        EXPECT_EQ(PixelAt(mx + 2 * z, y), 8);
+        EXPECT_EQ(PixelAt(mx, 12 * z), 8);
+        CycleMagnification();
     }
     EXPECT_EQ(gMagnifier.zoom, 4);  // 4, 8, 16, 4
 }
@@ -458,17 +482,9 @@ TEST_F(ImageEditor, AWideImageScrollsTwentyFiveColumnsAtATime) {
     ASSERT_NE(s, nullptr);
     const int cw = s->width - 1, wide = cw + 30;
     gImageScriptMode = 1;
-    FreeMemory(gImageBlock);
-    gImageBlock = nullptr;
-    gImageBlockUsed = gImageBlockCapacity = 0;
     Bytes pixels(size_t(wide) * 2);
     for (int x = 0; x < wide; ++x) pixels[size_t(x)] = pixels[size_t(wide + x)] = uint8_t(16 + x % 200);
-    auto* data = static_cast<uint8_t*>(AllocMemory(int32_t(pixels.size())));
-    std::memcpy(data, pixels.data(), pixels.size());
-    Bytes size;
-    Put16(size, wide), Put16(size, 2), Put32(size, RefOf(data));
-    ASSERT_EQ(StoreImageSlot(size.data(), "Wide", -1), 1);
-    FreeMemory(data);
+    NewImageBlock({{wide, 2, pixels}});
     Enter();
     EXPECT_EQ(gImagePlace.left, 0);
     EXPECT_EQ(gImagePlace.visibleWidth, cw);

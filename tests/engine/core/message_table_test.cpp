@@ -41,14 +41,14 @@ TEST(MessageTable, BuiltInTextsAndEmptyFileRange) {
     EXPECT_STREQ(Msg(126), "NOTNAMED.CFG");
     EXPECT_STREQ(Msg(138), "1");
     EXPECT_STREQ(Msg(139), "");
-    EXPECT_STREQ(Msg(3099), "");
+    EXPECT_STREQ(Msg(3299), "");
     EXPECT_STREQ(Msg(-1), "");
-    EXPECT_STREQ(Msg(3100), "");
+    EXPECT_STREQ(Msg(3300), "");
 }
 
 TEST(MessageTable, FileReplacesBuiltInsAndSkipsHighNumbers) {
     ResetMessageTable();
-    auto block = MessBuilder().add(87, " is missing.").add(220, "%s %s %d").add(3100, "too high").done();
+    auto block = MessBuilder().add(87, " is missing.").add(220, "%s %s %d").add(3300, "too high").done();
     EXPECT_EQ(FillMessageTable(block.data(), block.size()), 3);
     EXPECT_STREQ(Msg(87), " is missing.");
     EXPECT_STREQ(Msg(220), "%s %s %d");
