@@ -14,6 +14,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/media_editor_services.h"
 #include "engine/storage/component_loaders.h"
 #include "engine/storage/file_commands.h"
 #include "fuzz/fuzz_engine.h"

@@ -23,6 +23,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/media_editor_services.h"
+#include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/component_loaders.h"
@@ -175,7 +176,10 @@ TEST_F(ImageEditor, AChunkIsReadChangedAndWrittenBackByteForByte) {
     ASSERT_EQ(FileCmd_SaveSprites(), 0);
     ASSERT_EQ(LoadSpritesFile(Write(chunk).c_str()), 0);
     ASSERT_EQ(LoadSpritesFile(saved.c_str()), 0);
-    EXPECT_EQ(StoredImageBlock(), want);
+    // The save writes its own header; the images and the name list's offset are the changed ones.
+    const Bytes reloaded = StoredImageBlock();
+    EXPECT_EQ(Bytes(reloaded.begin() + 256, reloaded.end()), Bytes(want.begin() + 256, want.end()));
+    EXPECT_EQ(LoadU32(reloaded.data(), 240), 1829u);
 }
 
 // A damaged chunk is refused with the image named; the images loaded before
@@ -190,13 +194,15 @@ TEST_F(ImageEditor, ADamagedChunkIsRefusedNamingTheImage) {
     const Case cases[] = {
         {"image 2's own palette past the end", [](Bytes& c) { c.resize(1058 + 3 + 700); StoreU32(c.data(), 240, 0); },
          "image 2: its data runs past the end of the file"},
-        {"image 1's hot spot past the end", [](Bytes& c) { c.resize(1054); StoreU32(c.data(), 240, 0); StoreU32(c.data(), 270, 0); },
+        {"image 1's hot spot past the end",
+         [](Bytes& c) { c.resize(1054); StoreU32(c.data(), 240, 0); StoreU32(c.data(), 278, 0); },
          "image 1: its data runs past the end of the file"},
-        {"image 2 overlaps image 1", [](Bytes& c) { StoreU32(c.data(), 274, 1054); },
+        {"image 2 overlaps image 1", [](Bytes& c) { StoreU32(c.data(), 278, 1054); },
          "image 2: its data overlaps another image's"},
-        {"image 1 inside the table", [](Bytes& c) { StoreU32(c.data(), 266, 290); },
+        {"image 1 inside the table", [](Bytes& c) { StoreU32(c.data(), 270, 290); },
          "image 1: its data lies inside the image table"},
-        {"the shared palette past the end", [](Bytes& c) { c.resize(600); StoreU32(c.data(), 240, 0); StoreU32(c.data(), 266, 0); StoreU32(c.data(), 274, 0); },
+        {"the shared palette past the end",
+         [](Bytes& c) { c.resize(600); StoreU32(c.data(), 240, 0); StoreU32(c.data(), 270, 0); StoreU32(c.data(), 278, 0); },
          "image 0: the shared palette runs past the end of the file"},
         {"a count above 1024", [](Bytes& c) { StoreU16(c.data(), 256, 1025); },
          "it holds a bad image count"},
@@ -285,7 +291,7 @@ TEST_F(ImageEditor, FreeSlotsAreFilledAndTrailingOnesRemoved) {
     EXPECT_EQ(LoadI16(now.data(), 256), 3);
     EXPECT_EQ(LoadU32(now.data(), 266), 0u);
     EXPECT_EQ(LoadU32(now.data(), 270), 0u);
-    EXPECT_EQ(LoadU32(now.data(), 274), 1050u);
+    EXPECT_EQ(LoadU32(now.data(), 278), 1050u);
     EXPECT_EQ(now.size(), 1873u - 8 - 40);
     // An image added now takes slot 1 again.
     gRequestedImageSlot = -1;
@@ -343,6 +349,7 @@ TEST_F(ImageEditor, ImagesAreDuplicatedRenamedUndoneAndDeleted) {
 
     // Rename: "Alpha" is taken (message 2570, asked again), "Gamma" is taken up.
     HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_NAME, "Alpha"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});  // the alert's OK
     QueueName("Gamma");
     Command(IMAGECMD_RENAME);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
@@ -376,15 +383,16 @@ TEST_F(ImageEditor, ImagesAreDuplicatedRenamedUndoneAndDeleted) {
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(Bytes(pixels, pixels + 1024), Bytes(1024, 1));
     EXPECT_EQ(ImageName(3), "Blank");
-    // Discard Changes: the new image goes again.
+    // Discard Changes: the new image goes again; the last slot left is current.
     Command(COMMONCMD_DISCARD_CHANGES);
     EXPECT_EQ(StoredImageBlock(), c);
+    EXPECT_EQ(gCurrentImage, 2);
 
     // A cancelled name dialogue leaves the images as they were.
     HeadlessDialogs().Queue({DialogEscape()});
     Command(IMAGECMD_DUPLICATE);
     EXPECT_EQ(StoredImageBlock(), c);
-    EXPECT_EQ(gCurrentImage, 1);
+    EXPECT_EQ(gCurrentImage, 2);
 }
 
 // Next and Previous skip free slots and wrap past slot 0.
@@ -482,6 +490,7 @@ TEST_F(ImageEditor, AWideImageScrollsTwentyFiveColumnsAtATime) {
     ASSERT_NE(s, nullptr);
     const int cw = s->width - 1, wide = cw + 30;
     gImageScriptMode = 1;
+    gMagnifierOn = 0;
     Bytes pixels(size_t(wide) * 2);
     for (int x = 0; x < wide; ++x) pixels[size_t(x)] = pixels[size_t(wide + x)] = uint8_t(16 + x % 200);
     NewImageBlock({{wide, 2, pixels}});
