@@ -15,6 +15,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/media_editor_services.h"
+#include "engine/shell_services.h"
 #include "engine/storage/component_loaders.h"
 #include "engine/storage/file_commands.h"
 #include "fuzz/fuzz_engine.h"
@@ -57,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     gImageScriptMode = 0;
+    // The images go with the run (the block grew as the operations asked).
+    gCurrentImage = 1;
+    if (ImageSlotCount() > 1) {
+        for (int32_t m = ImageSlotCount() - 1; m >= 1; --m) DeleteImageSlot(m);
+    }
+    FreeMemory(gImageBlock);
+    gImageBlock = nullptr;
+    gImageBlockUsed = gImageBlockCapacity = 0;
+    gImageCount = 0;
     FuzzEndRun();
     return 0;
 }
