@@ -4,6 +4,7 @@
 // the first image copied and renamed, then every image deleted, the block
 // checked again after each step as a load would check it.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -26,7 +27,11 @@ namespace {
 void CheckStillLoadable() {
     const std::vector<uint8_t> stored = StoredImageBlock();
     if (stored.empty()) return;
-    if (CheckImageChunk(stored.data(), int32_t(stored.size()), kWorldImageCount, nullptr) != 0) std::abort();
+    std::string why;
+    if (CheckImageChunk(stored.data(), int32_t(stored.size()), kWorldImageCount, &why) != 0) {
+        std::fprintf(stderr, "image_chunk: the block no longer loads: %s\n", why.c_str());
+        std::abort();
+    }
 }
 
 }  // namespace

@@ -634,6 +634,12 @@ int32_t CheckImageSlots(const uint8_t* chunk, int32_t used, int32_t records, int
     *slot = -1;
     const int32_t names = LoadI32(chunk, CHUNK_TABLE_OFFSET);
     if (names != 0 && (names < firstData || names > used - 4)) return Damaged(why, "its name list lies outside the file");
+    // The name list follows the images' data: it starts inside none of them.
+    for (size_t i = 0; names != 0 && i < spans.size(); ++i)
+        if (names >= spans[i].first && names < spans[i].second) {
+            *slot = owners[i];
+            return Damaged(why, "its data holds the name list");
+        }
     return 0;
 }
 

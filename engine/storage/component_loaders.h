@@ -40,8 +40,8 @@ int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* 
 // palette (768 bytes, bit 15 of slot 0's height) inside the file; each
 // image's pixels, hot spot (bit 14 of the width) and own palette (bit 15 of
 // the height) behind the table and inside the file, no two sharing a byte;
-// the name list's offset (at 240) 0 or inside the file. The fault names the
-// image ("image 3: ...").
+// the name list's offset (at 240) 0, or inside the file and inside no
+// image's data. The fault names the image ("image 3: ...").
 int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std::string* why);
 // The same check with the image apart: *slot is the number of the damaged
 // image (0 for the shared palette), -1 when the fault is the chunk's own.

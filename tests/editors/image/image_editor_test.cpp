@@ -208,6 +208,8 @@ TEST_F(ImageEditor, ADamagedChunkIsRefusedNamingTheImage) {
          "it holds a bad image count"},
         {"the name list outside", [](Bytes& c) { StoreU32(c.data(), 240, 5000); },
          "its name list lies outside the file"},
+        {"the name list inside image 2's palette", [](Bytes& c) { StoreU32(c.data(), 240, 1200); },
+         "image 2: its data holds the name list"},
     };
     Load(good);
     for (const Case& k : cases) {
