@@ -38,6 +38,8 @@ constexpr int32_t kDecimalWrap = 1000;
 constexpr int32_t kHeaderVersionMajorAt = 254, kHeaderVersionMinorAt = 255;
 constexpr uint8_t kHeaderVersionMajor = 5, kHeaderVersionMinor = 10;
 constexpr int32_t kChunkTagAt = 244;
+// The size record a device library hands over: {uint16 width word, uint16 height word, Ref32 data}.
+enum : int32_t { IMGSIZE_WIDTH = 0, IMGSIZE_HEIGHT = 2, IMGSIZE_DATA = 4 };
 
 int32_t SlotAt(int32_t n) { return SPRT_RECORDS + SPRT_RECORD_SIZE * n; }
 
@@ -96,11 +98,13 @@ bool ReplaceStored(int32_t at, int32_t newLen, int32_t oldLen, const uint8_t* sr
         gOutOfMemoryFlag = 1;
         return false;
     }
+    const int32_t oldUsed = gImageBlockUsed;
     gImageBlockUsed += delta;
     if (delta == 0) return true;
+    // Offsets into the moved bytes move with them; others are left alone.
     for (int32_t field : {int32_t(CHUNK_TABLE_OFFSET), int32_t(CHUNK_STAMP_OFFSET)}) {
         const int32_t off = LoadI32(gImageBlock, field);
-        if (off != 0 && off >= at) StoreI32(gImageBlock, field, off + delta);
+        if (off > 0 && off >= at && off <= oldUsed) StoreI32(gImageBlock, field, off + delta);
     }
     // The count and the slots lie in front of any data; a change inside the
     // slot table itself (a slot added or removed) moves the slots' words, not
@@ -110,6 +114,7 @@ bool ReplaceStored(int32_t at, int32_t newLen, int32_t oldLen, const uint8_t* sr
         uint8_t* rec = gImageBlock + SlotAt(m);
         const int32_t off = int32_t(LoadU32(rec, SPRTREC_PIXELS));
         if (off == 0) continue;
+        if (off > oldUsed || off < 0) continue;  // not an offset into the block
         if (off > at || (off == at && gMoveEqualSlots)) StoreU32(rec, SPRTREC_PIXELS, uint32_t(off + delta));
     }
     return true;
@@ -445,8 +450,8 @@ int16_t StoreImageSlot(const uint8_t* image, const char* name, int32_t n) {
     if (ImageSlotCount() == 0 && !CreateImageBlock()) return -1;
     gDirtyFlags |= CHUNKBIT_IMAGES;
     if (EnsureImageNameList() < 0) return -1;
-    const uint16_t w = LoadU16(image, 0), h = LoadU16(image, 2);
-    const uint32_t ref = LoadU32(image, 4);
+    const uint16_t w = LoadU16(image, IMGSIZE_WIDTH), h = LoadU16(image, IMGSIZE_HEIGHT);
+    const uint32_t ref = LoadU32(image, IMGSIZE_DATA);
     gRequestedImageSlot = int16_t(n);
     const uint8_t* data = ref ? static_cast<const uint8_t*>(PtrOf(ref)) : nullptr;
     const uint32_t dirty = gDirtyFlags;

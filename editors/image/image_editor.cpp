@@ -6,7 +6,6 @@
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_commands.h"
 #include "editors/image/image_data.h"
-#include "editors/image/image_slots.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
