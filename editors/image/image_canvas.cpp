@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editors/image/image_data.h"
-#include "editors/image/image_editor.h"
+#include "editors/image/image_mode_state.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
