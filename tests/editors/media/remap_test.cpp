@@ -178,8 +178,9 @@ TEST_F(Remap, AnOwnPalettePastTheEndIsRefused) {
     Put16(cut, 3), Put16(cut, 1 | 0x8000), Put32(cut, 274);
     cut.insert(cut.end(), {0, 1, 2});
     cut.insert(cut.end(), f.own.begin(), f.own.begin() + 700);
-    const std::string path = Write(cut);
+    ASSERT_EQ(LoadSpritesFile(Write(f.Chunk()).c_str()), 0);
     const Bytes before = BlockAsStored();
+    const std::string path = Write(cut);
     EXPECT_EQ(LoadSpritesFile(path.c_str()), -1);
     EXPECT_STREQ(gMessageText, "ERROR: Image file IMAGES.SPR is damaged (image 1: its data runs past the end of the file).");
     EXPECT_EQ(BlockAsStored(), before);
