@@ -2,9 +2,9 @@
 // engine core, storage and script code call (most through cells of the device
 // library service table). Declared here, on the engine's side, and defined by
 // the editors (editors/media): the engine never includes an editor's header.
-// The editors are not built yet: what callers keep (the image-table answers,
-// the work positions) is real; operations that need an editor answer -1 or do
-// nothing.
+// Most of these editors are not built yet: what callers keep (the image-table
+// answers, the work positions) is real; operations that need an editor answer
+// -1 or do nothing. The image slots are the image editor's (editors/image).
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,22 @@ int16_t ResizeConfigBlock(uint8_t* at, int32_t newLength, int32_t oldLength, con
 int16_t ResizeLayoutBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source);
 
 // ---- image editor ------------------------------------------------------------------------------
+// The device libraries' slot services: an image {uint16 width word, uint16
+// height word, Ref32 data} stored into slot n (a used slot is replaced; -1:
+// the first free slot) under `name`: its number, or -1. Deleting a used
+// slot: 0, or -1 for a free slot or a bad number.
 int16_t StoreImageSlot(const uint8_t* image, const char* name, int32_t n);
 int16_t DeleteImageSlot(int32_t n);
+// Replaces bytes inside gImageBlock (growing it to the used length, the
+// change and 65536 bytes when needed), keeping the name list, the stamp and
+// every image's data pointing at the same bytes. 0, or -1 (out of memory
+// after the alert, gOutOfMemoryFlag set; or a range outside the block).
 int16_t ResizeImageBlock(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t* blockEnd,
                          const uint8_t* source);
+// The name of image n into buffer (at least 32 bytes): its name record's, a
+// numbered default for an unnamed image, "(no image)" for a free slot or a
+// number out of range.
+void GetImageName(char* buffer, int32_t n);
 // The image palette remapping. Each world image is mapped to the world
 // palette (gPaletteRgb): its pixels through the table of its own palette, or
 // of the shared palette (colour 0 then stays 0), when that palette differs

@@ -335,6 +335,8 @@ int main(int argc, char** argv) {
     Seed("shape_selection", "sample.shp", FuzzSampleMember(".SHP"));
     Seed("images", "sample.spr", FuzzSampleMember(".SPR"));
     Seed("images", "system.spr", Home("SYSTEM.SPR"));
+    Seed("image_chunk", "sample.spr", FuzzSampleMember(".SPR"));
+    Seed("image_chunk", "palettes.spr", ImagesWithPalettes());
     Seed("sounds", "sample.snd", FuzzSampleMember(".SND"));
     Seed("world", "sample.wld", FuzzSampleMember(".WLD"));
     Seed("world", "high-types.wld", WorldOfHighTypes(256, 32767));

@@ -97,15 +97,8 @@ int16_t ResizeLayoutBlock(uint8_t* at, int32_t newLength, int32_t oldLength, con
 }
 
 // ---- image editor ------------------------------------------------------------------------------
-// Stand-ins until the image editor lands: storing or deleting a slot refuses (-1).
-int16_t StoreImageSlot(const uint8_t*, const char*, int32_t) { return -1; }
-int16_t DeleteImageSlot(int32_t) { return -1; }
-
-int16_t ResizeImageBlock(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t*, const uint8_t* source) {
-    int32_t grownTo = gImageBlockUsed + (newLength - oldLength) + 65536;
-    return ReplaceInBlock(&gImageBlock, &gImageBlockCapacity, &gImageBlockUsed, at, newLength, oldLength, source,
-                          grownTo);
-}
+// The image slots and the image block's resizer are the image editor's
+// (editors/image/image_data.cpp); the palette remapping stays here.
 
 namespace {
 

@@ -249,7 +249,7 @@ enum MessageNumber : int32_t {
     MSG_KPL_CANNOT_DECOMPILE = 429,
     MSG_KPL_MISSING_PROCEDURE = 430,
     MSG_USER_FUNCTION_ERROR = 454,   // error text, function number
-    MSG_NO_IMAGE = 457,              // the image lists' entry for no image
+    MSG_NO_IMAGE = 457,              // the pickers' no-image choice, the name of an image that is not there
     MSG_CLIP_ART_WILDCARD = 498,     // "*.VCA"
     MSG_NAME_NUMBER = 504,           // the suffix that tells clashing names apart
     MSG_CHOOSE_SHAPES_TO_SAVE = 622, // Save Selection's pick list
@@ -274,12 +274,15 @@ enum MessageNumber : int32_t {
     MSG_UNDONE_SUFFIX = 1464,
 
     // ---- file selector: descriptions of the file types, and their wildcards ----
+    MSG_IMAGE_FLAG_LETTERS = 2209,   // one letter per image flag (hot spot, no save, -, own palette)
     MSG_DESC_BMP = 2212,
     MSG_DESC_GIF = 2213,
     MSG_DESC_TGA = 2214,
     MSG_DESC_JPEG = 2215,
     MSG_DESC_TIFF = 2216,
-    MSG_UNNAMED_IMAGE = 2224,        // before the slot number of an image without a name
+    MSG_CHOOSE_IMAGE = 2218,         // the image editor's Select prompt
+    MSG_IMAGE_DEFAULT_NAME = 2224,   // digits written from its eighth character
+    MSG_FMT_NEW_IMAGE_NAME = 2225,   // the image number
     MSG_DESC_CONTAINER = 2229,
     MSG_DESC_WORLD = 2230,
     MSG_DESC_SHAPE = 2231,
@@ -338,6 +341,8 @@ enum MessageNumber : int32_t {
     MSG_UNDO_DAMAGED = 2557,
     MSG_UNDO_GROUP_NAMES = 2558,  // one field per undo group
     MSG_LAYERS_END_UNDO = 2559,
+    MSG_IMAGE_NAME_TAKEN = 2570,
+    MSG_TOO_MANY_IMAGES = 2571,
     MSG_UNKNOWN_DIALOGUE = 2540,
     MSG_SHAPE_DRAG_VIEW = 2568,  // Drag needs an orthographic main view
     MSG_SHAPE_TOO_MANY_EDGES = 2574,
@@ -404,4 +409,5 @@ enum MessageNumber : int32_t {
     MSG_COMPRESSED_CLIP_ART_WILDCARD = 3042,
     MSG_COMPRESSED_WORLD_EXT = 3043,        // ".ZQL"
     MSG_COMPRESSED_WORLD_MEMBER_SEP = 3044, // ".ZQL\"
+    MSG_FMT_IMAGE_DAMAGED = 3250,   // image number, fault
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -587,22 +589,66 @@ int32_t RegisterWorldImages() {
     return RegisterImages(true, tables, gImageBlock, &gImageBlockUsed);
 }
 
-int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std::string* why) {
+int32_t CheckImageSlots(const uint8_t* chunk, int32_t used, int32_t records, int32_t* slot, std::string* why) {
+    constexpr int32_t kPaletteBytes = 768, kHotSpotBytes = 4;
+    constexpr uint16_t kPaletteFollows = 0x8000;  // height word: a palette follows (slot 0: the shared one)
+    *slot = -1;
     if (chunk == nullptr || used < SPRT_RECORDS) return Damaged(why, "it holds no image count");
-    int32_t count = LoadI16(chunk, SPRT_COUNT);
+    const int32_t count = LoadI16(chunk, SPRT_COUNT);
     if (count < 0 || count > records) return Damaged(why, "it holds a bad image count");
-    if (SPRT_RECORDS + SPRT_RECORD_SIZE * count > used) return Damaged(why, "its image table runs past the end of the file");
-    for (int32_t m = 0; m < count; ++m) {
-        const uint8_t* rec = chunk + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
-        uint32_t off = LoadU32(rec, SPRTREC_PIXELS);
-        if (off == 0) continue;
-        uint16_t w = LoadU16(rec, SPRTREC_WIDTH);
-        int64_t bytes = static_cast<int64_t>(w & kSprtSizeMask) * (LoadU16(rec, SPRTREC_HEIGHT) & kSprtSizeMask) +
-                        ((w & kSprtHotSpot) ? 4 : 0);
-        if (off < static_cast<uint32_t>(kChunkHeaderSize) || off + bytes > used)
-            return Damaged(why, "an image lies outside the file");
+    const int64_t tableEnd = SPRT_RECORDS + int64_t(SPRT_RECORD_SIZE) * count;
+    if (tableEnd > used) return Damaged(why, "its image table runs past the end of the file");
+    const bool shared = count > 0 && (LoadU16(chunk, SPRT_RECORDS + SPRTREC_HEIGHT) & kPaletteFollows);
+    const int64_t firstData = tableEnd + (shared ? kPaletteBytes : 0);
+    if (firstData > used) {
+        *slot = 0;
+        return Damaged(why, "the shared palette runs past the end of the file");
     }
+    // Each image's pixels, hot spot and own palette lie in the file behind
+    // the table; no two images share a byte.
+    std::vector<std::pair<int64_t, int64_t>> spans;  // start, end
+    std::vector<int32_t> owners;
+    for (int32_t m = 1; m < count; ++m) {
+        const uint8_t* rec = chunk + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
+        const uint32_t off = LoadU32(rec, SPRTREC_PIXELS);
+        if (off == 0) continue;
+        const uint16_t w = LoadU16(rec, SPRTREC_WIDTH), h = LoadU16(rec, SPRTREC_HEIGHT);
+        const int64_t bytes = int64_t(w & kSprtSizeMask) * (h & kSprtSizeMask) + ((w & kSprtHotSpot) ? kHotSpotBytes : 0) +
+                              ((h & kPaletteFollows) ? kPaletteBytes : 0);
+        *slot = m;
+        if (off < firstData) return Damaged(why, "its data lies inside the image table");
+        if (int64_t(off) + bytes > used) return Damaged(why, "its data runs past the end of the file");
+        if (bytes > 0) {
+            spans.push_back({int64_t(off), int64_t(off) + bytes});
+            owners.push_back(m);
+        }
+    }
+    std::vector<size_t> order(spans.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spans[a].first < spans[b].first; });
+    for (size_t i = 1; i < order.size(); ++i)
+        if (spans[order[i]].first < spans[order[i - 1]].second) {
+            *slot = owners[order[i]];
+            return Damaged(why, "its data overlaps another image's");
+        }
+    *slot = -1;
+    const int32_t names = LoadI32(chunk, CHUNK_TABLE_OFFSET);
+    if (names != 0 && (names < firstData || names > used - 4)) return Damaged(why, "its name list lies outside the file");
+    // The name list follows the images' data: it starts inside none of them.
+    for (size_t i = 0; names != 0 && i < spans.size(); ++i)
+        if (names >= spans[i].first && names < spans[i].second) {
+            *slot = owners[i];
+            return Damaged(why, "its data holds the name list");
+        }
     return 0;
+}
+
+int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std::string* why) {
+    int32_t slot = -1;
+    std::string fault;
+    if (CheckImageSlots(chunk, used, records, &slot, &fault) == 0) return 0;
+    if (slot >= 0) fault = "image " + std::to_string(slot) + ": " + fault;
+    return Damaged(why, fault.c_str());
 }
 
 int32_t LoadConfigInterfaceImages(int32_t n) { return LoadImages(n, false); }

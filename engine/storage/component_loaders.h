@@ -36,9 +36,16 @@ int32_t CheckPaletteChunk(const uint8_t* chunk, int32_t used, std::string* why);
 // text} from byte 256, each at least 5 bytes with its text ending inside it.
 int32_t CheckWorldMessageChunk(const uint8_t* chunk, int32_t used, std::string* why);
 // Images: int16 count (at most `records`) at 256, count records of 8 bytes
-// {uint16 width, uint16 height, uint32 pixel offset} from 258; the pixels of
-// each (and its hot spot, bit 14 of the width) inside the file.
+// {uint16 width, uint16 height, uint32 data offset} from 258, the shared
+// palette (768 bytes, bit 15 of slot 0's height) inside the file; each
+// image's pixels, hot spot (bit 14 of the width) and own palette (bit 15 of
+// the height) behind the table and inside the file, no two sharing a byte;
+// the name list's offset (at 240) 0, or inside the file and inside no
+// image's data. The fault names the image ("image 3: ...").
 int32_t CheckImageChunk(const uint8_t* chunk, int32_t used, int32_t records, std::string* why);
+// The same check with the image apart: *slot is the number of the damaged
+// image (0 for the shared palette), -1 when the fault is the chunk's own.
+int32_t CheckImageSlots(const uint8_t* chunk, int32_t used, int32_t records, int32_t* slot, std::string* why);
 // Before a world replaces the open one: reads the world, shape, palette,
 // world-message and world-resource files that a configuration block's first entries of those
 // types name (resolved as the loaders resolve them) and checks each as its

@@ -630,6 +630,72 @@ T_MENUITEM ResourceViewPopup() {
     });
 }
 
+// The image editor's menu bar (the engine menu "MENU_P_MAIN").
+T_MENUITEM ImageFilePopup() {
+    return Popup("&File", {
+        Item(ID_FILE_NEW, "&New"),
+        Item(ID_FILE_OPEN, "&Open..."),
+        Item(ID_FILE_SAVE, "&Save"),
+        Item(ID_FILE_SAVE_AS, "Save &As..."),
+        Separator(),
+        Popup("&Image File", {
+            Item(ID_IMAGE_FILE_OPEN, "&Open..."),
+            Item(ID_IMAGE_FILE_SAVE_AS, "&Save As..."),
+            Item(ID_IMAGE_FILE_NEW, "&New"),
+        }),
+        Item(ID_IMAGE_IMPORT_PICTURE, "&Import Picture..."),
+        Item(ID_IMAGE_EXPORT_PICTURE, "Expor&t Picture..."),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set Passwor&d..."),
+        Separator(),
+        Item(ID_EDITOR_PRINT, "&Print"),
+        Item(ID_EDITOR_PRINT_SETUP, "Print Se&tup..."),
+        Separator(),
+        Item(ID_EDITOR_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM ImageEditPopup() {
+    return Popup("&Edit", {
+        Item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+        Item(ID_SHAPE_DISCARD_CHANGES, "&Discard Changes"),
+    });
+}
+
+T_MENUITEM ImageImagePopup() {
+    return Popup("&Image", {
+        Item(ID_IMAGE_SELECT, "&Select..."),
+        Item(ID_IMAGE_NEXT, "&Next"),
+        Item(ID_IMAGE_PREVIOUS, "&Previous"),
+        Separator(),
+        Item(ID_IMAGE_CREATE, "&Create..."),
+        Item(ID_IMAGE_DUPLICATE, "D&uplicate..."),
+        Item(ID_IMAGE_COPY_FROM, "C&opy from..."),
+        Item(ID_IMAGE_RENAME, "&Rename..."),
+        Item(ID_IMAGE_DELETE, "&Delete"),
+        Separator(),
+        Item(ID_IMAGE_CLEAR, "Cl&ear"),
+        Item(ID_IMAGE_RESCALE, "Resca&le..."),
+        Item(ID_IMAGE_CROP, "Crop to Si&ze..."),
+        Item(ID_IMAGE_HOT_SPOT, "&Hotspot..."),
+        Item(ID_IMAGE_TOGGLE_SAVE_FLAG, "Toggle Save &Flag"),
+        Separator(),
+        Item(ID_IMAGE_REMAP, "Re&map"),
+        Item(ID_IMAGE_REMAP_ALL, "Remap &All Images"),
+    });
+}
+
+T_MENUITEM ImageViewPopup() {
+    return Popup("&View", {
+        Item(ID_IMAGE_MAGNIFY_WINDOW, "Magnify &Window"),
+        Item(ID_IMAGE_CHANGE_MAGNIFICATION, "Change &Magnification"),
+        Item(ID_IMAGE_VIEW_WHOLE_IMAGE, "&View Whole Image"),
+        Separator(),
+        Item(ID_WORLD_PALETTE, "&Palette..."),
+        Item(ID_SYSTEM_COLOURS, "System &Colors..."),
+    });
+}
+
 const std::vector<T_MENURESOURCE>& MenuResources() {
     static const std::vector<T_MENURESOURCE> menus = {
         {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
@@ -669,6 +735,9 @@ const std::vector<T_MENURESOURCE>& MenuResources() {
          kResourceEditorMenuName,
          {ResourceFilePopup(), ResourceEditPopup(), ResourceDialogPopup(), ResourceControlPopup(), ResourceSelectPopup(),
           ResourceArrangePopup(), ResourceViewPopup(), ModePopup(), HelpPopup()}},
+        {0,
+         kImageEditorMenuName,
+         {ImageFilePopup(), ImageEditPopup(), ImageImagePopup(), ImageViewPopup(), ModePopup(), HelpPopup()}},
     };
     return menus;
 }

@@ -262,6 +262,30 @@ enum : uint32_t {
     ID_IMAGE_FILL = 33074,
     ID_IMAGE_SPRAY_CAN = 33079,
     ID_IMAGE_CUT_BRUSH = 32803,
+    // image editor menu (MENU_P_MAIN): image file, images, view
+    ID_IMAGE_FILE_OPEN = 32848,
+    ID_IMAGE_FILE_SAVE_AS = 32849,
+    ID_IMAGE_FILE_NEW = 32847,
+    ID_IMAGE_IMPORT_PICTURE = 32852,
+    ID_IMAGE_EXPORT_PICTURE = 32854,
+    ID_IMAGE_SELECT = 32902,
+    ID_IMAGE_PREVIOUS = 32899,
+    ID_IMAGE_NEXT = 32898,
+    ID_IMAGE_CREATE = 32893,
+    ID_IMAGE_DUPLICATE = 32896,
+    ID_IMAGE_COPY_FROM = 32892,
+    ID_IMAGE_RENAME = 32900,
+    ID_IMAGE_DELETE = 32895,
+    ID_IMAGE_CLEAR = 32891,
+    ID_IMAGE_RESCALE = 32901,
+    ID_IMAGE_CROP = 32894,
+    ID_IMAGE_HOT_SPOT = 32897,
+    ID_IMAGE_TOGGLE_SAVE_FLAG = 32903,
+    ID_IMAGE_REMAP = 32908,
+    ID_IMAGE_REMAP_ALL = 33023,
+    ID_IMAGE_MAGNIFY_WINDOW = 33008,
+    ID_IMAGE_CHANGE_MAGNIFICATION = 32991,
+    ID_IMAGE_VIEW_WHOLE_IMAGE = 33031,
     // sound editor
     ID_WAVE_EDIT = 33032,
     // resource editor
@@ -403,6 +427,7 @@ constexpr const char* kBrowserMenuName = "MENU_LUMISET_EDITOR";
 constexpr const char* kWorldEditorMenuName = "MENU_W_MAIN";
 constexpr const char* kShapeEditorMenuName = "MENU_S_MAIN";
 constexpr const char* kResourceEditorMenuName = "MENU_E_MAIN";
+constexpr const char* kImageEditorMenuName = "MENU_P_MAIN";
 
 // Null when no menu resource has that number / name (exact comparison).
 const T_MENURESOURCE* FindMenuResource(int32_t number);

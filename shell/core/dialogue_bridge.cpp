@@ -343,7 +343,7 @@ const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows] = {
     {"EDIT_SYSCOLS", T_BRIDGEKIND::MediaDialog, "CEditCSysColsDlg", 183, LaunchOwnDialog},
     {"EDIT_SETCOL", T_BRIDGEKIND::MediaDialog, "CEditCSelColDlg", 294, LaunchOwnDialog},
     {"EDIT_PALFAST", T_BRIDGEKIND::MediaDialog, "CEditCQuickDlg", 290, LaunchOwnDialog},
-    {"EDIT_P_NAME", T_BRIDGEKIND::MediaDialog, "CImageName", 187, LaunchOwnDialog},
+    {"EDIT_P_NAME", T_BRIDGEKIND::ModalSpecial, "CImageName", 187, LaunchShapeName},
     {"EDIT_PALETTE", T_BRIDGEKIND::MediaDialog, "CEditPalDlg", 185, LaunchOwnDialog},
     {"EDIT_S_FACORD", T_BRIDGEKIND::MediaDialog, "CEditSFacetDlg", 193, LaunchOwnDialog},
     {"EDIT_N_NAME", T_BRIDGEKIND::MediaDialog, "CSoundName", 184, LaunchOwnDialog},

@@ -24,14 +24,17 @@ T_DLGTEMPLATE NameTemplate(int32_t number, const char* caption, int32_t edit) {
 
 const T_DLGTEMPLATE kObjectNameTemplate = NameTemplate(IDD_OBJECT_NAME, "Object Name", IDC_OBJECT_NAME);
 const T_DLGTEMPLATE kShapeNameTemplate = NameTemplate(IDD_SHAPE_NAME, "Shape Name", IDC_SHAPE_NAME);
+const T_DLGTEMPLATE kImageNameTemplate = NameTemplate(IDD_IMAGE_NAME, "Image Name", IDC_IMAGE_NAME);
 
 namespace {
 
 const T_NAMEDIALOGKIND kObjectName = {"CEditWObjNameDlg", &kObjectNameTemplate, IDC_OBJECT_NAME, kObjectNameSize, true};
 const T_NAMEDIALOGKIND kShapeName = {"CEditSShnam", &kShapeNameTemplate, IDC_SHAPE_NAME, kShapeNameDialogChars, false};
+const T_NAMEDIALOGKIND kImageName = {"CImageName", &kImageNameTemplate, IDC_IMAGE_NAME, kImageNameDialogChars, false};
 
 std::unique_ptr<BridgeDialog> MakeObjectName(const char*) { return std::make_unique<NameDialog>(kObjectName); }
 std::unique_ptr<BridgeDialog> MakeShapeName(const char*) { return std::make_unique<NameDialog>(kShapeName); }
+std::unique_ptr<BridgeDialog> MakeImageName(const char*) { return std::make_unique<NameDialog>(kImageName); }
 
 }  // namespace
 
@@ -57,3 +60,4 @@ bool NameDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endCode) {
 
 void RegisterObjectNameDialog() { RegisterBridgeDialog({kObjectName.className, kObjectName.tmpl, MakeObjectName, nullptr}); }
 void RegisterShapeNameDialog() { RegisterBridgeDialog({kShapeName.className, kShapeName.tmpl, MakeShapeName, nullptr}); }
+void RegisterImageNameDialog() { RegisterBridgeDialog({kImageName.className, kImageName.tmpl, MakeImageName, nullptr}); }

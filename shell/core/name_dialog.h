@@ -6,7 +6,9 @@
 //   the shape's name (shape_name_dialog.h) serves EDIT_S_SHNAM: at most 31
 //     characters; OK hands back whatever was typed, an empty name too: the
 //     shape editor refuses empty and taken names with its own alerts and
-//     asks again.
+//     asks again;
+//   the image's name (shape_name_dialog.h) serves EDIT_P_NAME as the shape's
+//     does: the image editor refuses a taken name and asks again.
 #pragma once
 
 #include <cstdint>
@@ -42,3 +44,4 @@ extern const T_DLGTEMPLATE kShapeNameTemplate;
 // Make the dialogs available to the bridge.
 void RegisterObjectNameDialog();
 void RegisterShapeNameDialog();
+void RegisterImageNameDialog();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "editors/image/image_data.h"
 #include "editors/world/world_texture_mapping.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
@@ -69,30 +70,19 @@ constexpr int32_t kGroupButtons[kApplyTextureWords][kOrientationButtons] = {
     {IDC_APPLYTEX_SPHERE_Y, IDC_APPLYTEX_SPHERE_X, IDC_APPLYTEX_SPHERE_Z},
 };
 constexpr int32_t kLastButton = kOrientationButtons - 1;
-constexpr int32_t kSlotDigits = 3;
 
 uint8_t* Block() {
     auto* data = static_cast<uint8_t*>(gDialogueData);
     return data && DialDataRoom(data) >= kApplyTextureBlockSize ? data : nullptr;
 }
 
-// The name of image slot n from the image chunk's name table; empty when none.
-std::string ImageName(int32_t n) {
-    if (!gImageBlock || gImageBlockUsed < kShapeChunkHeader) return {};
-    const int32_t at = LoadI32(gImageBlock, kShapeNameTableField);
-    if (at <= 0 || at >= gImageBlockUsed) return {};
-    const uint8_t* r = FindNumberedRecord(uint32_t(n), NAME_KIND_IMAGE, gImageBlock + at);
-    if (!r || r + T_SHAPENAME::kSize > gImageBlock + gImageBlockUsed) return {};
-    const char* name = reinterpret_cast<const char*>(r + T_SHAPENAME::kName);
-    return std::string(name, strnlen(name, T_SHAPENAME::kNameSize));
-}
-
-bool SlotInUse(int32_t n) {
-    const int32_t at = SPRT_RECORDS + SPRT_RECORD_SIZE * n;
-    if (!gImageBlock || at + SPRT_RECORD_SIZE > gImageBlockUsed) return false;
-    for (int32_t i = 0; i < SPRT_RECORD_SIZE; ++i)
-        if (gImageBlock[at + i] != 0) return true;
-    return false;
+// The name a pick list shows for used image slot n: its name record's, or
+// the default name with the slot number.
+std::string ListedImageName(int32_t n) {
+    const uint8_t* rec = FindImageNameRecord(n);
+    if (!rec) return DefaultImageName(n);
+    const char* name = reinterpret_cast<const char*>(rec + IMGNAME_TEXT);
+    return std::string(name, strnlen(name, kImageNameSize - 1));
 }
 
 std::string JoinRows(const std::vector<T_IMAGEITEM>& items) {
@@ -110,14 +100,7 @@ std::vector<T_IMAGEITEM> ImageListItems() {
     std::vector<T_IMAGEITEM> items;
     if (gEditorKind == EDITOR_WORLD || gEditorKind == EDITOR_LAYOUT) items.push_back({Msg(MSG_NO_IMAGE), 0});
     for (int32_t n = 1; n < gImageCount; ++n) {
-        if (!SlotInUse(n)) continue;
-        std::string name = ImageName(n);
-        if (name.empty()) {
-            char digits[16];
-            std::snprintf(digits, sizeof digits, "%0*d", kSlotDigits, n);
-            name = std::string(Msg(MSG_UNNAMED_IMAGE)) + digits;
-        }
-        items.push_back({name, n});
+        if (ImageSlotUsed(n)) items.push_back({ListedImageName(n), n});
     }
     return items;
 }

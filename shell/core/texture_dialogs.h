@@ -55,7 +55,7 @@ struct T_IMAGEITEM {
 };
 // The world's images for a list: in the world and layout editors first the
 // no-image row (data 0); then every image slot 1 .. gImageCount - 1 in use,
-// by its name or, without one, "Image #" and the number in three digits.
+// by its name or, without one, its default name (the number in three digits).
 std::vector<T_IMAGEITEM> ImageListItems();
 // The row whose image is `image`, else row 0.
 int32_t ImageListRow(const std::vector<T_IMAGEITEM>& items, int32_t image);

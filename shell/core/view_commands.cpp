@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editors/resource/resource_editor.h"
+#include "editors/image/image_editor.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
@@ -420,7 +421,8 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
 bool EngineCommandAvailable(uint32_t code) {
     return EngineCodeActs(code) && (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(code)) &&
            (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code)) &&
-           (gModeCode != MODE_RESOURCE_EDITOR || ResourceCommandAvailable(code));
+           (gModeCode != MODE_RESOURCE_EDITOR || ResourceCommandAvailable(code)) &&
+           (gModeCode != uint32_t(MODE_IMAGE_EDITOR) || ImageCommandAvailable(code));
 }
 
 T_COMMANDUI ViewCommandUI(uint32_t id) {

@@ -11,6 +11,8 @@
 #include "devices/link_library.h"
 #include "editors/resource/resource_editor.h"
 #include "editors/resource/resource_view.h"
+#include "editors/image/image_canvas.h"
+#include "editors/image/image_editor.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_views.h"
 #include "editors/world/world_editor.h"
@@ -84,7 +86,8 @@ const T_MODEROW kModes[] = {
      BAR_WORLD_TOOLS, BAR_WORLD_STATUS},
     {uint32_t(MODE_SHAPE_EDITOR), true, EnterShapeEditor, LeaveShapeEditorMode, ShapeEditorTick, ShapeEditorWaits,
      BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
-    {uint32_t(MODE_IMAGE_EDITOR), false, nullptr, nullptr, nullptr, nullptr, BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
+    {uint32_t(MODE_IMAGE_EDITOR), true, EnterImageEditor, LeaveImageEditorMode, ImageEditorTick, nullptr,
+     BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
     {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
     {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
     {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, 0},
@@ -262,6 +265,10 @@ void RedrawMode() {
     if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) RedrawWorldView();
     if (gModeCode == uint32_t(MODE_SHAPE_EDITOR)) RedrawShapeEditor(0);
     if (gModeCode == MODE_RESOURCE_EDITOR) RefreshResourceEditor();
+    if (gModeCode == uint32_t(MODE_IMAGE_EDITOR) && gImageEditorRunning) {
+        LayoutImageEditorPanes(false);
+        LoadCurrentImage(false);
+    }
 }
 
 }  // namespace

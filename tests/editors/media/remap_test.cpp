@@ -167,9 +167,9 @@ TEST_F(Remap, ASharedPaletteEqualToTheWorldsKeepsThePixels) {
     EXPECT_EQ(Bytes(now.begin() + 1050, now.begin() + 1053), (Bytes{16, 100, 20}));
 }
 
-// A chunk whose last image's palette runs past its end (the image itself
-// lies inside, so it loads) is refused: the images stay as loaded. A program
-// that asks loadimg for the mapping is told.
+// A chunk whose last image's palette runs past its end is refused as it
+// loads (the image is named): the images stay as they were, and a program's
+// loadimg is told, with or without the mapping.
 TEST_F(Remap, AnOwnPalettePastTheEndIsRefused) {
     Fixture f;
     Bytes cut = Header("SPRT", 0);
@@ -178,20 +178,18 @@ TEST_F(Remap, AnOwnPalettePastTheEndIsRefused) {
     Put16(cut, 3), Put16(cut, 1 | 0x8000), Put32(cut, 274);
     cut.insert(cut.end(), {0, 1, 2});
     cut.insert(cut.end(), f.own.begin(), f.own.begin() + 700);
-    const std::string path = Write(cut);
-    ASSERT_EQ(LoadSpritesFile(path.c_str()), 0);
+    ASSERT_EQ(LoadSpritesFile(Write(f.Chunk()).c_str()), 0);
     const Bytes before = BlockAsStored();
-    EXPECT_EQ(RemapAllImagesToPalette(), -1);
-    EXPECT_STREQ(gMessageText,
-                 "The images cannot be mapped to the world palette: an image or its palette lies outside the image "
-                 "file.");
+    const std::string path = Write(cut);
+    EXPECT_EQ(LoadSpritesFile(path.c_str()), -1);
+    EXPECT_STREQ(gMessageText, "ERROR: Image file IMAGES.SPR is damaged (image 1: its data runs past the end of the file).");
     EXPECT_EQ(BlockAsStored(), before);
     EXPECT_EQ(gDirtyFlags, 0u);
 
     Compiled p = LoadProgramWorld("long a = 99; long b = 99; a = loadimg(\"" + path + "\", 0); b = loadimg(\"" + path +
                                   "\", 1);");
     ASSERT_EQ(RunFrames(1, 1), 0);
-    EXPECT_EQ(Variable(1, p.names, "a"), 0);
+    EXPECT_EQ(Variable(1, p.names, "a"), -1);
     EXPECT_EQ(Variable(1, p.names, "b"), -1);
 }
 

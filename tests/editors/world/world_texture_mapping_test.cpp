@@ -290,7 +290,7 @@ TEST_F(TextureMapping, TheApplyTextureDialogAppliesAndKeepsTheChoices) {
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
     const T_SCRIPTEDRUN& run = HeadlessDialogs().Runs()[0];
     for (const T_SCRIPTEDCONTROL& c : run.controls)
-        if (c.id == IDC_APPLYTEX_IMAGE) EXPECT_EQ(c.text, "(none)\nImage #001\nImage #002");
+        if (c.id == IDC_APPLYTEX_IMAGE) EXPECT_EQ(c.text, "(no image)\nImage #001\nImage #002");
     ExpectCoords(Coords(1), {{0, 1}, {1, 1}, {1, 0}, {0, 0}});
     EXPECT_EQ(gTextureMappingType, APPLYTEX_TYPE_PLANAR);
     EXPECT_EQ(gTextureMappingType2State, TEXMAP_PLANAR | TEXMAP_AXIS_Z);

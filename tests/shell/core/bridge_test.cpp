@@ -50,7 +50,7 @@ const ExpectedRow kRows[] = {
     {"EDIT_SETCOL", C}, {"EDIT_C_FAC", C}, {"EDIT_P_BGCOL", C},
     {"EDIT_P_FGCOL", C}, {"EDIT_C_FACSHP", C}, {"EDIT_HORIZON", C},
     {"EDIT_SYSCOLS", C}, {"EDIT_SETCOL", C}, {"EDIT_PALFAST", C},
-    {"EDIT_P_NAME", C}, {"EDIT_PALETTE", C}, {"EDIT_S_FACORD", C},
+    {"EDIT_P_NAME", MS}, {"EDIT_PALETTE", C}, {"EDIT_S_FACORD", C},
     {"EDIT_N_NAME", C}, {"EDIT_W_MOVBOX", P}, {"EDIT_S_ANICON", C},
     {"EDIT_S_ANIM", C}, {"EDIT_S_ATTRIBS", C}, {"EDIT_S_CUBE", C},
     {"EDIT_S_EXTRUDE", C}, {"EDIT_S_GEOM", C}, {"EDIT_S_MESHPNT", C},

@@ -1,0 +1,117 @@
+// The image editor's command table: 79 rows in the editor's order. The rows
+// of the painting tools, transforms, palette mapping and picture exchange
+// answer "not available" until their work is in the program; the shell greys
+// their menu items.
+#include <array>
+
+#include "editors/common/editor_frame.h"
+#include "editors/image/image_canvas.h"
+#include "editors/image/image_commands.h"
+#include "editors/image/image_editor.h"
+#include "editors/image/image_slots.h"
+#include "engine/run/beholder.h"
+
+namespace {
+
+constexpr uint16_t W = CMDF_WAIT_RELEASE;
+void (*const NA)() = ImageCmd_NotAvailable;
+
+constexpr T_COMMANDROW kRows[kImageCommandCount] = {
+    {COMMONCMD_LOAD_WORLD_CHUNK, OpenImageFileCommand, 0, "open image file"},
+    {COMMONCMD_SAVE_WORLD_CHUNK_AS, SaveImageFileCommand, 0, "save image file with a new name"},
+    {COMMONCMD_NEW_WORLD_CHUNK, NewImageFileCommand, W, "new image file"},
+    {COMMONCMD_LOAD_CLIP_ART, NA, 0, "Load Selection"},
+    {COMMONCMD_SAVE_CLIP_ART, NA, 0, "Save Selection"},
+    {COMMONCMD_UNDO, UndoImageStep, W, "Undo"},
+    {COMMONCMD_EDIT_WORLD_SCRIPT, DoNothingInImageEditor, 0, "edit as script file"},
+    {COMMONCMD_BEHOLDER, ExitToMode<gNextImageEditorMode, MODE_BEHOLDER>, 0, "switch to the viewer"},
+    {COMMONCMD_WORLD_EDITOR, ExitToMode<gNextImageEditorMode, MODE_WORLD_EDITOR>, 0, "World Editor"},
+    {COMMONCMD_SHAPE_EDITOR, ExitToMode<gNextImageEditorMode, MODE_SHAPE_EDITOR>, 0, "Shape Editor"},
+    {COMMONCMD_SOUND_EDITOR, ExitToMode<gNextImageEditorMode, MODE_SOUND_EDITOR>, 0, "Sound Editor"},
+    {COMMONCMD_BROWSER_VIEW, ExitToMode<gNextImageEditorMode, MODE_BROWSER>, 0, "browser-style viewing"},
+    {COMMONCMD_EXIT, ExitToMode<gNextImageEditorMode, MODE_QUIT>, 0, "Exit"},
+    {COMMONCMD_ABOUT, FunctionCommand<FUNC_ABOUT>, 0, "About"},
+    {COMMONCMD_OPEN, OpenWorldFromImageEditor, 0, "Open..."},
+    {COMMONCMD_SAVE_WORLD, SaveWorldFromImageEditor, 0, "Save..."},
+    {COMMONCMD_SAVE_AS, SaveWorldAsFromImageEditor, 0, "Save As..."},
+    {COMMONCMD_NEW, NewWorldFromImageEditor, 0, "New"},
+    {COMMONCMD_DISCARD_CHANGES, DiscardImageChanges, W, "Discard Changes"},
+    {COMMONCMD_PALETTE, EditPaletteFromImageEditor, 0, "Palette..."},
+    {COMMONCMD_FUNCTION_108, FunctionCommand<FUNC_DO_NOTHING>, 0, "Do Nothing"},
+    {COMMONCMD_PRINT_SETUP, FunctionCommand<FUNC_PRINT_SETUP>, 0, "Print Setup..."},
+    {COMMONCMD_PRINT, FunctionCommand<FUNC_PRINT>, 0, "Print"},
+    {COMMONCMD_FILE_OPERATIONS, FunctionCommand<FUNC_FILE_OPERATIONS>, 0, "File Operations"},
+    {COMMONCMD_SET_PASSWORD, FunctionCommand<FUNC_SET_PASSWORD>, 0, "Set Password..."},
+    {COMMONCMD_SYSTEM_COLOURS, NA, 0, "System Colors..."},
+    {IMAGECMD_MAGNIFY_WINDOW, MagnifyWindowCommand, W, "Magnify Window"},
+    {IMAGECMD_TOGGLE_MAGNIFIER, ToggleMagnifier, W, "toggle magnifier"},
+    {IMAGECMD_CHANGE_MAGNIFICATION, CycleMagnification, W, "Change Magnification"},
+    {IMAGECMD_VIEW_WHOLE_IMAGE, NA, W, "View Whole Image"},
+    {IMAGECMD_SET_COLOURS, NA, W, "Set Colors"},
+    {IMAGECMD_NEXT, NextImage, W, "Next"},
+    {IMAGECMD_PREVIOUS, PreviousImage, W, "Previous"},
+    {IMAGECMD_CLEAR, NA, W, "Clear"},
+    {IMAGECMD_CREATE, CreateImage, W, "Create..."},
+    {IMAGECMD_CUT_BRUSH, NA, W, "Cut Brush"},
+    {IMAGECMD_RETURN_CURSOR, NA, W, "Return Cursor"},
+    {IMAGECMD_IMAGE_LEFT_TO_RIGHT, NA, W, "Convert Left to Right Color"},
+    {IMAGECMD_IMAGE_EXCHANGE_COLOURS, NA, W, "Exchange Left and Right Colors"},
+    {IMAGECMD_IMAGE_FLIP_HORIZONTAL, NA, W, "Flip Horizontal"},
+    {IMAGECMD_IMAGE_FLIP_VERTICAL, NA, W, "Flip Vertical"},
+    {IMAGECMD_IMAGE_ROTATE, NA, W, "Rotate"},
+    {IMAGECMD_BRUSH_LEFT_TO_RIGHT, NA, W, "Convert Left to Right Color"},
+    {IMAGECMD_BRUSH_EXCHANGE_COLOURS, NA, W, "Exchange Left and Right Colors"},
+    {IMAGECMD_BRUSH_FLIP_HORIZONTAL, NA, W, "Flip Horizontal"},
+    {IMAGECMD_BRUSH_FLIP_VERTICAL, NA, W, "Flip Vertical"},
+    {IMAGECMD_BRUSH_ROTATE, NA, W, "Rotate"},
+    {IMAGECMD_FILL, NA, W, "Fill"},
+    {IMAGECMD_SPRAY_CAN, NA, W, "Spray Can"},
+    {IMAGECMD_SPRAY_SETTINGS, NA, W, "Spray Can Settings..."},
+    {IMAGECMD_SWAP_COLOURS, NA, W, "swap colours"},
+    {IMAGECMD_RECTANGLE, NA, W, "Rectangle"},
+    {IMAGECMD_LINE, NA, W, "Line"},
+    {IMAGECMD_CIRCLE, NA, W, "Circle"},
+    {IMAGECMD_RESCALE_TOOL, NA, W, "Rescale Image"},
+    {IMAGECMD_RESCALE, NA, W, "Rescale..."},
+    {IMAGECMD_CROP_TOOL, NA, W, "Crop to Size"},
+    {IMAGECMD_CROP, NA, W, "Crop to Size..."},
+    {IMAGECMD_DUPLICATE, DuplicateImage, W, "Duplicate..."},
+    {IMAGECMD_EXIT_PROGRAM, ExitFromImageEditor, 0, "exit program"},
+    {IMAGECMD_CANVAS_BUTTON, HandleCanvasButton, CMDF_NO_BUTTON_LIGHT, "canvas button"},
+    {IMAGECMD_SCROLL_UP, ScrollImageCommand, 0, "scroll up"},
+    {IMAGECMD_SCROLL_DOWN, ScrollImageCommand, 0, "scroll down"},
+    {IMAGECMD_SCROLL_RIGHT, ScrollImageCommand, 0, "scroll right"},
+    {IMAGECMD_SCROLL_LEFT, ScrollImageCommand, 0, "scroll left"},
+    {IMAGECMD_DELETE, DeleteImageCommand, W, "Delete"},
+    {IMAGECMD_SELECT, SelectImageByName, W, "Select..."},
+    {IMAGECMD_COPY_FROM, NA, 0, "Copy from..."},
+    {IMAGECMD_IMPORT_PICTURE, NA, 0, "Import Picture..."},
+    {IMAGECMD_EXPORT_PICTURE, NA, 0, "Export Picture..."},
+    {IMAGECMD_SET_LEFT_COLOUR, NA, 0, "Set Left Color"},
+    {IMAGECMD_SET_RIGHT_COLOUR, NA, 0, "Set Right Color"},
+    {IMAGECMD_TOGGLE_SAVE_FLAG, NA, W, "Toggle Save Flag"},
+    {IMAGECMD_RENAME, RenameImageCommand, W, "Rename..."},
+    {IMAGECMD_DRAW, NA, W, "Draw"},
+    {IMAGECMD_LINE_WIDTH, NA, W, "Line Width..."},
+    {IMAGECMD_HOT_SPOT, NA, 0, "Hotspot..."},
+    {IMAGECMD_REMAP, NA, W, "Remap"},
+    {IMAGECMD_REMAP_ALL, NA, W, "Remap All Images"},
+};
+
+constexpr std::array<T_COMMANDENTRY, kImageCommandCount> kTable = CommandEntries(kRows);
+
+}  // namespace
+
+const T_COMMANDENTRY* FindImageCommand(uint32_t code) { return FindCommandEntry(kTable, code); }
+
+const char* ImageCommandName(uint32_t code) { return CommandRowName(kRows, code); }
+
+bool ImageCommandAvailable(uint32_t code) {
+    // The commands on the current image need one.
+    const bool needsImage = code == IMAGECMD_DUPLICATE || code == IMAGECMD_DELETE || code == IMAGECMD_RENAME ||
+                            code == IMAGECMD_TOGGLE_MAGNIFIER || code == IMAGECMD_MAGNIFY_WINDOW;
+    if (needsImage && !CurrentImagePixels()) return false;
+    if (code == IMAGECMD_CHANGE_MAGNIFICATION && (!CurrentImagePixels() || !gMagnifierOn)) return false;
+    if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return false;  // does nothing in this editor
+    return CommandAvailable(kTable, code, ImageCmd_NotAvailable);
+}

@@ -1,0 +1,14 @@
+// The image editor's handlers of the shared file and world commands, and the
+// mode switches: the image file's open and save, the world's open, save and
+// new around the editor, the palette, and leaving the program.
+#pragma once
+
+void OpenImageFileCommand();
+void SaveImageFileCommand();
+void OpenWorldFromImageEditor();
+void SaveWorldFromImageEditor();
+void SaveWorldAsFromImageEditor();
+void NewWorldFromImageEditor();
+void EditPaletteFromImageEditor();
+void ExitFromImageEditor();
+void DoNothingInImageEditor();

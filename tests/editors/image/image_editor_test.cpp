@@ -1,0 +1,526 @@
+// The image editor on the real engine and its headless display: image
+// chunks written byte by byte and loaded as a user loads them, their bytes
+// after each change worked out by hand; damaged chunks refused with the
+// image named; the canvas and the magnifier's pixels at each zoom; images
+// created, duplicated, renamed, deleted and the rename undone through the
+// editor's commands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "devices/builtin_devices.h"
+#include "editors/image/image_canvas.h"
+#include "editors/image/image_codes.h"
+#include "editors/image/image_data.h"
+#include "editors/image/image_editor.h"
+#include "editors/image/image_slots.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/display_device.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/media_editor_services.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/component_loaders.h"
+#include "engine/storage/file_commands.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/dialog_framework.h"
+#include "shell/core/shape_name_dialog.h"
+#include "tests/support/shipped_files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr int kPalette = 768;
+
+void Put16(Bytes& b, int v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+// A name group {7, 38, n, name[32]} and its end.
+void PutName(Bytes& b, int n, const std::string& name) {
+    Put16(b, 7), Put16(b, 38), Put16(b, n);
+    Bytes field(32, 0);
+    std::memcpy(field.data(), name.data(), name.size());
+    b.insert(b.end(), field.begin(), field.end());
+    Put16(b, 0xFFFF);
+}
+
+Bytes Header(uint32_t names) {
+    Bytes c(256, 0);
+    std::memcpy(c.data(), kChunkBanner, sizeof kChunkBanner);
+    StoreU32(c.data(), 240, names);
+    std::memcpy(&c[244], "SPRT", 4);
+    c[254] = 5, c[255] = 10;
+    return c;
+}
+
+Bytes WorldPalette() { return Bytes(gPaletteRgb, gPaletteRgb + kPalette); }
+
+// Three slots: the shared palette (the world's) at 282; image 1 (2 x 2, a
+// hot spot at (1, 0)) at 1050, pixels 1 0 / 2 3; image 2 (3 x 1, its own
+// palette of 7s) at 1058, pixels 4 5 6; the name list at 1829 naming image 1
+// "Alpha". 1873 bytes.
+Bytes SampleChunk() {
+    Bytes c = Header(1829);
+    Put16(c, 3);
+    Put16(c, 0), Put16(c, 0x8000), Put32(c, 0);
+    Put16(c, 2 | 0x4000), Put16(c, 2), Put32(c, 1050);
+    Put16(c, 3), Put16(c, 1 | 0x8000), Put32(c, 1058);
+    const Bytes world = WorldPalette();
+    c.insert(c.end(), world.begin(), world.end());
+    c.insert(c.end(), {1, 0, 2, 3, 1, 0, 0, 0});
+    c.insert(c.end(), {4, 5, 6});
+    c.insert(c.end(), size_t(kPalette), 7);
+    Put16(c, 0xFFFF);
+    PutName(c, 1, "Alpha");
+    Put16(c, 0xFFFF);
+    EXPECT_EQ(c.size(), 1873u);
+    return c;
+}
+
+struct ImageEditor : ::testing::Test {
+    ShippedEngine e;
+    void SetUp() override {
+        gDirtyFlags = 0;
+        gImageScriptMode = 0;
+        HeadlessClearAlerts();
+    }
+    void TearDown() override {
+        if (gImageEditorRunning) ExitImageEditor();
+        gImageScriptMode = 0;
+    }
+    std::string Write(const Bytes& chunk) const {
+        const std::string path = e.file("IMAGES.SPR");
+        WriteBytes(path, chunk);
+        return path;
+    }
+    void Load(const Bytes& chunk) { ASSERT_EQ(LoadSpritesFile(Write(chunk).c_str()), 0); }
+    void Enter() {
+        gCurrentImage = 1;
+        ASSERT_EQ(EnterImageEditor(), 0);
+        HeadlessClearAlerts();
+    }
+    // A command as a user gives it, past the repeat guard of the one before.
+    static void Command(uint32_t code) {
+        gTimingDeviceStatus->milliseconds += 1000;
+        DispatchImageCommand(code);
+    }
+    static void QueueName(const std::string& name) {
+        HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_NAME, name), DialogPress(IDOK)});
+    }
+};
+
+// A new image block of the given images {width, height, pixels}, added as a
+// device library adds them.
+struct NewImage {
+    int width, height;
+    Bytes pixels;
+};
+void NewImageBlock(const std::vector<NewImage>& images) {
+    FreeMemory(gImageBlock);
+    gImageBlock = nullptr;
+    gImageBlockUsed = gImageBlockCapacity = 0;
+    for (const NewImage& i : images) {
+        auto* data = static_cast<uint8_t*>(AllocMemory(int32_t(i.pixels.size())));
+        std::memcpy(data, i.pixels.data(), i.pixels.size());
+        Bytes size;
+        Put16(size, i.width), Put16(size, i.height), Put32(size, RefOf(data));
+        ASSERT_GT(StoreImageSlot(size.data(), "", -1), 0);
+        FreeMemory(data);
+    }
+}
+
+uint8_t PixelAt(int x, int y) {
+    T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    return s.pixels[y * s.width + x];
+}
+
+}  // namespace
+
+// ---- the chunk -----------------------------------------------------------------------------------------
+
+// Read as it lies on disk and given back byte for byte; the names and the
+// used slots as stored; a changed name is the only change, and the chunk
+// saved and loaded again is the changed one.
+TEST_F(ImageEditor, AChunkIsReadChangedAndWrittenBackByteForByte) {
+    const Bytes chunk = SampleChunk();
+    Load(chunk);
+    EXPECT_EQ(StoredImageBlock(), chunk);
+    EXPECT_EQ(ImageSlotCount(), 3);
+    EXPECT_EQ(ImageName(1), "Alpha");
+    EXPECT_EQ(ImageName(2), "Image 2");  // no record: message 2225
+    EXPECT_EQ(DefaultImageName(2), "Image #002");
+    EXPECT_EQ(ImageName(3), "(no image)");
+    const uint8_t* pixels = ImageSlotData(1);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(Bytes(pixels, pixels + 4), (Bytes{1, 0, 2, 3}));
+
+    gCurrentImage = 1;
+    gImageScriptMode = 1;
+    ASSERT_EQ(RenameCurrentImage("Beta"), RESULT_OK);
+    // "Beta" and its NUL over "Alpha": the sixth byte (already 0) stays.
+    Bytes want = chunk;
+    std::memcpy(&want[1831 + 6], "Beta\0", 5);
+    EXPECT_EQ(StoredImageBlock(), want);
+    EXPECT_EQ(ImageName(1), "Beta");
+
+    const std::string saved = e.file("SAVED.SPR");
+    HeadlessQueueFileChoice(saved);
+    ASSERT_EQ(FileCmd_SaveSprites(), 0);
+    ASSERT_EQ(LoadSpritesFile(Write(chunk).c_str()), 0);
+    ASSERT_EQ(LoadSpritesFile(saved.c_str()), 0);
+    // The save writes its own header; the images and the name list's offset are the changed ones.
+    const Bytes reloaded = StoredImageBlock();
+    EXPECT_EQ(Bytes(reloaded.begin() + 256, reloaded.end()), Bytes(want.begin() + 256, want.end()));
+    EXPECT_EQ(LoadU32(reloaded.data(), 240), 1829u);
+}
+
+// A damaged chunk is refused with the image named; the images loaded before
+// stay as they were.
+TEST_F(ImageEditor, ADamagedChunkIsRefusedNamingTheImage) {
+    const Bytes good = SampleChunk();
+    struct Case {
+        const char* what;
+        void (*damage)(Bytes&);
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"image 2's own palette past the end", [](Bytes& c) { c.resize(1058 + 3 + 700); StoreU32(c.data(), 240, 0); },
+         "image 2: its data runs past the end of the file"},
+        {"image 1's hot spot past the end",
+         [](Bytes& c) { c.resize(1054); StoreU32(c.data(), 240, 0); StoreU32(c.data(), 278, 0); },
+         "image 1: its data runs past the end of the file"},
+        {"image 2 overlaps image 1", [](Bytes& c) { StoreU32(c.data(), 278, 1054); },
+         "image 2: its data overlaps another image's"},
+        {"image 1 inside the table", [](Bytes& c) { StoreU32(c.data(), 270, 290); },
+         "image 1: its data lies inside the image table"},
+        {"the shared palette past the end",
+         [](Bytes& c) { c.resize(600); StoreU32(c.data(), 240, 0); StoreU32(c.data(), 270, 0); StoreU32(c.data(), 278, 0); },
+         "image 0: the shared palette runs past the end of the file"},
+        {"a count above 1024", [](Bytes& c) { StoreU16(c.data(), 256, 1025); },
+         "it holds a bad image count"},
+        {"the name list outside", [](Bytes& c) { StoreU32(c.data(), 240, 5000); },
+         "its name list lies outside the file"},
+        {"the name list inside image 2's palette", [](Bytes& c) { StoreU32(c.data(), 240, 1200); },
+         "image 2: its data holds the name list"},
+    };
+    Load(good);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes bad = good;
+        k.damage(bad);
+        std::string why;
+        EXPECT_EQ(CheckImageChunk(bad.data(), int32_t(bad.size()), kWorldImageCount, &why), -1);
+        EXPECT_EQ(why, k.fault);
+        HeadlessClearAlerts();
+        EXPECT_EQ(LoadSpritesFile(Write(bad).c_str()), -1);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find(k.fault), std::string::npos) << HeadlessAlerts()[0].text;
+        EXPECT_EQ(StoredImageBlock(), good);
+    }
+    // A block damaged in memory is not edited: the editor names the image and does not start.
+    StoreU16(gImageBlock, 266 + 2, 3000);  // image 1 now 2 x 3000
+    HeadlessClearAlerts();
+    EXPECT_EQ(EnterImageEditor(), MODE_BEHOLDER);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "ERROR: Image 1 of the image file is damaged (its data runs past the end of the file).");
+}
+
+// ---- the slots ---------------------------------------------------------------------------------------------
+
+// A device library's first image in a world without images: the block is
+// made (header, count, slot 0), the world palette becomes the shared
+// palette, slot 1 is appended, its data follows the palette and its name
+// group starts the name list. Deleting it again leaves slot 0 only.
+TEST_F(ImageEditor, TheFirstImageOfAWorldMakesTheBlock) {
+    FreeMemory(gImageBlock);
+    gImageBlock = nullptr;
+    gImageBlockUsed = gImageBlockCapacity = 0;
+    Bytes pixels = {5, 6};
+    auto* data = static_cast<uint8_t*>(AllocMemory(2));
+    std::memcpy(data, pixels.data(), 2);
+    Bytes size;
+    Put16(size, 2), Put16(size, 1), Put32(size, RefOf(data));
+    EXPECT_EQ(StoreImageSlot(size.data(), "Dot", -1), 1);
+    FreeMemory(data);
+
+    Bytes want;
+    Put16(want, 2);
+    Put16(want, 0), Put16(want, 0x8000), Put32(want, 0);
+    Put16(want, 2), Put16(want, 1), Put32(want, 1042);
+    const Bytes world = WorldPalette();
+    want.insert(want.end(), world.begin(), world.end());
+    want.insert(want.end(), {5, 6});
+    Put16(want, 0xFFFF);
+    PutName(want, 1, "Dot");
+    Put16(want, 0xFFFF);
+    const Bytes now = StoredImageBlock();
+    ASSERT_EQ(now.size(), 1088u);
+    EXPECT_EQ(Bytes(now.begin() + 256, now.end()), want);
+    EXPECT_EQ(LoadU32(now.data(), 240), 1044u);
+    EXPECT_EQ(std::memcmp(now.data() + 244, "SPRT", 4), 0);
+    EXPECT_EQ(gImageCount, 2);
+    EXPECT_TRUE(gDirtyFlags & CHUNKBIT_IMAGES);
+
+    EXPECT_EQ(DeleteImageSlot(1), 0);
+    const Bytes empty = StoredImageBlock();
+    Bytes left;
+    Put16(left, 1);
+    Put16(left, 0), Put16(left, 0x8000), Put32(left, 0);
+    left.insert(left.end(), world.begin(), world.end());
+    Put32(left, 0xFFFFFFFF);
+    EXPECT_EQ(Bytes(empty.begin() + 256, empty.end()), left);
+    EXPECT_EQ(gDirtyFlags & CHUNKBIT_IMAGES, 0u);
+    EXPECT_EQ(DeleteImageSlot(1), -1);
+}
+
+// A free slot in the middle is filled before the table grows; deleting a
+// middle image only clears its slot, deleting the last takes the free slots
+// before it along.
+TEST_F(ImageEditor, FreeSlotsAreFilledAndTrailingOnesRemoved) {
+    Bytes c = SampleChunk();
+    Load(c);
+    gCurrentImage = 1;
+    DeleteCurrentImage();  // a middle image: slot 1 cleared, its 8 bytes and name go
+    Bytes now = StoredImageBlock();
+    EXPECT_EQ(LoadI16(now.data(), 256), 3);
+    EXPECT_EQ(LoadU32(now.data(), 266), 0u);
+    EXPECT_EQ(LoadU32(now.data(), 270), 0u);
+    EXPECT_EQ(LoadU32(now.data(), 278), 1050u);
+    EXPECT_EQ(now.size(), 1873u - 8 - 40);
+    // An image added now takes slot 1 again.
+    gRequestedImageSlot = -1;
+    EXPECT_EQ(AddImageData(1, 1, nullptr, ADDIMAGE_QUIET), 1);
+    now = StoredImageBlock();
+    EXPECT_EQ(LoadI16(now.data(), 256), 3);
+    EXPECT_EQ(LoadU32(now.data(), 270), 1050u + 771);  // after image 2's pixels and palette
+    EXPECT_EQ(now[1821], 1);                           // the right colour
+    // Deleting image 2 (the last) after slot 1 freed again removes both slots.
+    gCurrentImage = 1;
+    DeleteCurrentImage();
+    gCurrentImage = 2;
+    DeleteCurrentImage();
+    now = StoredImageBlock();
+    EXPECT_EQ(LoadI16(now.data(), 256), 1);
+    EXPECT_EQ(now.size(), 258u + 8 + 768 + 4);
+    EXPECT_EQ(gCurrentImage, 0);
+}
+
+// Through the editor's commands: Duplicate (named in the dialogue), Rename
+// refused for a taken name and accepted for a new one, Undo of the rename,
+// Delete of the copy back to the loaded bytes; Create fills a 32 x 32 image
+// with the right colour; Discard Changes takes a new image away again.
+TEST_F(ImageEditor, ImagesAreDuplicatedRenamedUndoneAndDeleted) {
+    const Bytes c = SampleChunk();
+    Load(c);
+    Enter();
+    ASSERT_EQ(gCurrentImage, 1);
+
+    QueueName("Copy");
+    Command(IMAGECMD_DUPLICATE);
+    ASSERT_EQ(gCurrentImage, 3);
+    // Slot 3 appended (everything behind the table 8 bytes on), the copy's 8
+    // bytes after image 2's, its name group first in the list: "Copy" over
+    // the default name "Image 3" leaves " 3" behind the NUL.
+    Bytes want = Header(1845);
+    Put16(want, 4);
+    Put16(want, 0), Put16(want, 0x8000), Put32(want, 0);
+    Put16(want, 2 | 0x4000), Put16(want, 2), Put32(want, 1058);
+    Put16(want, 3), Put16(want, 1 | 0x8000), Put32(want, 1066);
+    Put16(want, 2 | 0x4000), Put16(want, 2), Put32(want, 1837);
+    const Bytes world = WorldPalette();
+    want.insert(want.end(), world.begin(), world.end());
+    want.insert(want.end(), {1, 0, 2, 3, 1, 0, 0, 0});
+    want.insert(want.end(), {4, 5, 6});
+    want.insert(want.end(), size_t(kPalette), 7);
+    want.insert(want.end(), {1, 0, 2, 3, 1, 0, 0, 0});
+    Put16(want, 0xFFFF);
+    PutName(want, 3, "Image 3");
+    std::memcpy(&want[1847 + 6], "Copy\0", 5);
+    PutName(want, 1, "Alpha");
+    Put16(want, 0xFFFF);
+    EXPECT_EQ(StoredImageBlock(), want);
+    EXPECT_EQ(ImageName(3), "Copy");
+
+    // Rename: "Alpha" is taken (message 2570, asked again), "Gamma" is taken up.
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_NAME, "Alpha"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});  // the alert's OK
+    QueueName("Gamma");
+    Command(IMAGECMD_RENAME);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "Another image already has this name. Please choose another name.");
+    Bytes renamed = want;
+    std::memcpy(&renamed[1847 + 6], "Gamma\0", 6);
+    EXPECT_EQ(StoredImageBlock(), renamed);
+    // Its own name is no other image's: accepted.
+    QueueName("Gamma");
+    Command(IMAGECMD_RENAME);
+    EXPECT_EQ(StoredImageBlock(), renamed);
+    // Undo twice: the renames go, the name bytes are as they were.
+    Command(COMMONCMD_UNDO);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), want);
+
+    // Delete (OK to the question): slot, data and name group go; the loaded bytes.
+    HeadlessQueueAlertAnswer(RESULT_OK);
+    Command(IMAGECMD_DELETE);
+    EXPECT_EQ(StoredImageBlock(), c);
+    EXPECT_EQ(gCurrentImage, 1);  // the next image after the last slot
+
+    // Create: 32 x 32 in the right colour, no background save, named.
+    QueueName("Blank");
+    Command(IMAGECMD_CREATE);
+    ASSERT_EQ(gCurrentImage, 3);
+    const uint8_t* rec = ImageSlotRecord(3);
+    EXPECT_EQ(LoadU16(rec, 0), 32 | 0x8000);
+    EXPECT_EQ(LoadU16(rec, 2), 32);
+    const uint8_t* pixels = ImageSlotData(3);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(Bytes(pixels, pixels + 1024), Bytes(1024, 1));
+    EXPECT_EQ(ImageName(3), "Blank");
+    // Discard Changes: the new image goes again; the last slot left is current.
+    Command(COMMONCMD_DISCARD_CHANGES);
+    EXPECT_EQ(StoredImageBlock(), c);
+    EXPECT_EQ(gCurrentImage, 2);
+
+    // A cancelled name dialogue leaves the images as they were.
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(IMAGECMD_DUPLICATE);
+    EXPECT_EQ(StoredImageBlock(), c);
+    EXPECT_EQ(gCurrentImage, 2);
+}
+
+// Next and Previous skip free slots and wrap past slot 0.
+TEST_F(ImageEditor, NextAndPreviousSkipFreeSlotsAndWrap) {
+    Bytes c = SampleChunk();
+    Load(c);
+    gCurrentImage = 1;
+    DeleteCurrentImage();  // slot 1 free; image 2 stays
+    gImageScriptMode = 1;
+    Enter();
+    EXPECT_EQ(gCurrentImage, 2);  // entry steps to the first used slot
+    Command(IMAGECMD_NEXT);
+    EXPECT_EQ(gCurrentImage, 2);  // the only image
+    ASSERT_EQ(AddImage(1, 1, nullptr, ADDIMAGE_QUIET), 1);
+    ASSERT_EQ(AddImage(1, 1, nullptr, ADDIMAGE_QUIET), 3);
+    gCurrentImage = 3;
+    Command(IMAGECMD_NEXT);
+    EXPECT_EQ(gCurrentImage, 1);
+    Command(IMAGECMD_PREVIOUS);
+    EXPECT_EQ(gCurrentImage, 3);
+    gCurrentImage = 1;
+    DeleteCurrentImage();
+    gCurrentImage = 2;
+    Command(IMAGECMD_PREVIOUS);
+    EXPECT_EQ(gCurrentImage, 3);  // below 1 to the last slot, past the free slot 1
+    Command(IMAGECMD_NEXT);
+    EXPECT_EQ(gCurrentImage, 2);  // past the last to 1, free, on to 2
+}
+
+// ---- the canvas and the magnifier ----------------------------------------------------------------------------------
+
+// Image 1 (2 x 12: ten rows of colour 9, then 1 0 / 2 3) centred on the
+// canvas, colour 0 in the display colour; the magnifier shows it from its
+// right half at 4, 8 and 16 pixels a pixel, colour 0 as the display colour
+// crossed in colour 15.
+TEST_F(ImageEditor, TheCanvasAndTheMagnifierShowThePixels) {
+    Bytes pixels(20, 9);
+    pixels.insert(pixels.end(), {1, 0, 2, 3});
+    NewImageBlock({{2, 12, pixels}});
+    gMagnifierOn = 0;
+    Enter();
+    const T_SCREENDESC* s = CurrentScreen();
+    ASSERT_NE(s, nullptr);
+    const int w = s->width, h = s->height;
+    ASSERT_GE(h, 2 + 12 * 16);
+    const uint8_t display = gCnfgSettings[29] ? gCnfgSettings[29] : 1;
+    // Canvas w - 1 by h - 2: the image's top-left at ((w - 1 - 2) / 2, (h - 2 - 12) / 2).
+    const int left = (w - 3) / 2, top = (h - 14) / 2;
+    EXPECT_EQ(gImagePlace.left, left);
+    EXPECT_EQ(gImagePlace.top, top);
+    EXPECT_EQ(PixelAt(left, top), 9);
+    EXPECT_EQ(PixelAt(left, top + 10), 1);
+    EXPECT_EQ(PixelAt(left + 1, top + 10), display);
+    EXPECT_EQ(PixelAt(left, top + 11), 2);
+    EXPECT_EQ(PixelAt(left + 1, top + 11), 3);
+    EXPECT_EQ(PixelAt(left - 1, top - 1), 8);  // the image's frame
+    EXPECT_EQ(PixelAt(left + 2, top + 12), 8);
+    EXPECT_EQ(PixelAt(w - 1, h / 2), 8);       // the canvas's right frame at x = cw
+
+    ToggleMagnifier();
+    ASSERT_TRUE(gMagnifierOn);
+    const int mw = w / 2 - 1, mx = w - mw - 1, cw = w - mw - 4;
+    EXPECT_EQ(gImagePanes.mx, mx);
+    EXPECT_EQ(gImagePanes.cw, cw);
+    EXPECT_EQ(gImagePlace.left, (cw - 2) / 2);
+    for (int z : {4, 8, 16}) {
+        SCOPED_TRACE(z);
+        EXPECT_EQ(gMagnifier.zoom, z);
+        // The image is smaller than the pane: its first pixel at the pane's top-left.
+        const int y = 10 * z;
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y - 1), 9);
+        EXPECT_EQ(PixelAt(mx, y), 1);
+        EXPECT_EQ(PixelAt(mx + z - 1, y + z - 1), 1);
+        EXPECT_EQ(PixelAt(mx, y + z), 2);
+        EXPECT_EQ(PixelAt(mx + z, y + z), 3);
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y + 2 * z - 1), 3);
+        // The transparent pixel: its diagonals in colour 15, the rest the display colour.
+        EXPECT_EQ(PixelAt(mx + z, y), 15);
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y + z - 1), 15);
+        EXPECT_EQ(PixelAt(mx + 2 * z - 1, y), 15);
+        EXPECT_EQ(PixelAt(mx + z, y + z - 1), 15);
+        EXPECT_EQ(PixelAt(mx + z + 1, y), display);
+        // Beyond the image the pane's colour 8.
+        EXPECT_EQ(PixelAt(mx + 2 * z, y), 8);
+        EXPECT_EQ(PixelAt(mx, 12 * z), 8);
+        CycleMagnification();
+    }
+    EXPECT_EQ(gMagnifier.zoom, 4);  // 4, 8, 16, 4
+}
+
+// An image wider than the canvas starts at its left edge, scrolls at most 25
+// columns a command and stops at its edge.
+TEST_F(ImageEditor, AWideImageScrollsTwentyFiveColumnsAtATime) {
+    const T_SCREENDESC* s = CurrentScreen();
+    ASSERT_NE(s, nullptr);
+    const int cw = s->width - 1, wide = cw + 30;
+    gImageScriptMode = 1;
+    gMagnifierOn = 0;
+    Bytes pixels(size_t(wide) * 2);
+    for (int x = 0; x < wide; ++x) pixels[size_t(x)] = pixels[size_t(wide + x)] = uint8_t(16 + x % 200);
+    NewImageBlock({{wide, 2, pixels}});
+    Enter();
+    EXPECT_EQ(gImagePlace.left, 0);
+    EXPECT_EQ(gImagePlace.visibleWidth, cw);
+    EXPECT_EQ(PixelAt(0, gImagePlace.top), 16);
+    Command(IMAGECMD_SCROLL_RIGHT);
+    EXPECT_EQ(gImagePlace.x, -25);
+    EXPECT_EQ(PixelAt(0, gImagePlace.top), 16 + 25);
+    Command(IMAGECMD_SCROLL_RIGHT);
+    EXPECT_EQ(gImagePlace.x, -30);  // only 5 more columns were hidden
+    Command(IMAGECMD_SCROLL_RIGHT);
+    EXPECT_EQ(gImagePlace.x, -30);
+    Command(IMAGECMD_SCROLL_LEFT);
+    EXPECT_EQ(gImagePlace.x, -5);
+}
+
+// A command of a later part answers "not available" and changes nothing; the
+// menu greys it.
+TEST_F(ImageEditor, CommandsNotInTheProgramAnswerNotAvailable) {
+    const Bytes c = SampleChunk();
+    Load(c);
+    Enter();
+    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_FILL));
+    EXPECT_TRUE(ImageCommandAvailable(IMAGECMD_DUPLICATE));
+    Command(IMAGECMD_FILL);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("image editor"), std::string::npos);
+    EXPECT_EQ(StoredImageBlock(), c);
+}

@@ -1,0 +1,166 @@
+// The image editor in the Qt program, as a user reaches it: Mode > Image
+// Editor, an image file opened from its File menu, the first image
+// duplicated and the copy renamed in the name dialog, what is not in the
+// program yet greyed, back to the world editor, the world saved and the
+// program started again on it: the copy is there under its name with the
+// pixels of the image it was copied from.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/image/image_data.h"
+#include "editors/image/image_editor.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/world_open.h"
+#include "engine/storage/world_writer.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, int v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// An image file of one 4 x 3 image named "Tile", without a shared palette.
+Bytes TileFile() {
+    Bytes c(256, 0);
+    std::memcpy(c.data(), kChunkBanner, sizeof kChunkBanner);
+    std::memcpy(&c[244], "SPRT", 4);
+    c[254] = 5, c[255] = 10;
+    Put16(c, 2);
+    Put16(c, 0), Put16(c, 0), Put32(c, 0);
+    Put16(c, 4), Put16(c, 3), Put32(c, 274);
+    for (int i = 0; i < 12; ++i) c.push_back(uint8_t(20 + i));
+    StoreU32(c.data(), 240, uint32_t(c.size()));
+    Put16(c, 0xFFFF);
+    Put16(c, 7), Put16(c, 38), Put16(c, 1);
+    Bytes name(32, 0);
+    std::memcpy(name.data(), "Tile", 4);
+    c.insert(c.end(), name.begin(), name.end());
+    Put16(c, 0xFFFF);
+    Put16(c, 0xFFFF);
+    return c;
+}
+
+// Types `name` into the next name dialog and presses OK (the dialog is
+// looked for until it is up).
+void AnswerNameDialog(const std::string& name, bool* answered, int tries = 200) {
+    QTimer::singleShot(20, [name, answered, tries] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            if (tries > 0) AnswerNameDialog(name, answered, tries - 1);
+            return;
+        }
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_FALSE(edits.isEmpty());
+        edits.front()->setText(QString::fromStdString(name));
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "OK") {
+                *answered = true;
+                b->click();
+                return;
+            }
+    });
+}
+
+// The number of the image named `name`, 0 for none.
+int ImageNamed(const std::string& name) {
+    for (int m = 1; m < ImageSlotCount(); ++m)
+        if (ImageSlotUsed(m) && ImageName(m) == name) return m;
+    return 0;
+}
+
+Bytes PixelsOf(int n) {
+    const uint8_t* p = ImageSlotData(n);
+    const uint8_t* rec = ImageSlotRecord(n);
+    if (!p || !rec) return {};
+    return Bytes(p, p + (LoadU16(rec, 0) & 0x3FFF) * (LoadU16(rec, 2) & 0x3FFF));
+}
+
+}  // namespace
+
+TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Imaged World.ZQL");
+    const std::string saved = dir.file("Saved Images.ZQL");
+    const std::string tiles = dir.file("TILES.SPR");
+    WriteBytes(tiles, TileFile());
+    SaveDefaultWorld(world);
+    Bytes tilePixels;
+    {
+        CWinKMXApp app;
+        StartProgramOn(app, world, true);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+        EXPECT_EQ(gEditorKind, EDITOR_IMAGE);
+        EXPECT_TRUE(gMainFrame->BarVisible(BAR_IMAGE_TOOLS));
+        // File > Image File > Open: the tile is the current image.
+        QueueFileChoice(tiles);
+        EnabledMenuItem(ID_IMAGE_FILE_OPEN)->trigger();
+        Passes(2);
+        ASSERT_EQ(ImageNamed("Tile"), 1);
+        EXPECT_EQ(gCurrentImage, 1);
+        tilePixels = PixelsOf(1);
+        ASSERT_EQ(tilePixels.size(), 12u);
+        // What is not in the program yet is grey.
+        ShowMenus();
+        EXPECT_TRUE(MenuAction(ID_MODE_IMAGE)->isChecked());
+        EXPECT_FALSE(MenuAction(ID_IMAGE_CLEAR)->isEnabled());
+        EXPECT_FALSE(MenuAction(ID_IMAGE_IMPORT_PICTURE)->isEnabled());
+        // Image > Duplicate, named "Tile Copy"; Image > Rename to "Stone".
+        bool named = false;
+        AnswerNameDialog("Tile Copy", &named);
+        EnabledMenuItem(ID_IMAGE_DUPLICATE)->trigger();
+        Passes(2);
+        ASSERT_TRUE(named);
+        ASSERT_EQ(ImageNamed("Tile Copy"), 2);
+        bool renamed = false;
+        AnswerNameDialog("Stone", &renamed);
+        EnabledMenuItem(ID_IMAGE_RENAME)->trigger();
+        Passes(2);
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ(ImageNamed("Stone"), 2);
+        EXPECT_EQ(ImageNamed("Tile Copy"), 0);
+        Passes(2);
+        ShootScreen();
+        // Mode > World Editor, then the world saved.
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        EXPECT_NE(gDirtyFlags & CHUNKBIT_IMAGES, 0u);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    // Started again on the saved world: "Stone" is there with the tile's pixels.
+    CWinKMXApp app;
+    StartProgramOn(app, saved);
+    const int stone = ImageNamed("Stone");
+    ASSERT_GT(stone, 0);
+    EXPECT_EQ(PixelsOf(stone), tilePixels);
+    EXPECT_EQ(PixelsOf(ImageNamed("Tile")), tilePixels);
+    RunExitRoutines();
+}
