@@ -53,7 +53,10 @@ struct DoublePress {
     bool Swallow(uint32_t style, const T_DIALINPUT* e) {
         if (!(style & ITEMFLAG_DOUBLECHOOSE)) return false;
         if (e->kind == DIALINPUT_PRESS) {
-            if (int64_t(e->time) - lastPress <= gDoubleClickTime) {
+            // A press before the last one (the clock went back when an engine
+            // started again) starts afresh.
+            const int64_t elapsed = int64_t(e->time) - lastPress;
+            if (elapsed >= 0 && elapsed <= gDoubleClickTime) {
                 swallowed = 1;
                 return true;
             }

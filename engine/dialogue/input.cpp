@@ -195,7 +195,9 @@ void HitTest(T_POINTERSTATE* n) {
 // Whether the record passes the click test against the release in N.
 bool ClickTest(const T_POINTERSTATE& rec, const T_POINTERSTATE& n, uint16_t released, int16_t time, int16_t distance) {
     const int32_t dx = n.x - rec.x, dy = n.y - rec.y;
-    return (rec.buttons & released) && rec.regionCode == n.regionCode && int64_t(n.time) - int64_t(rec.time) <= time &&
+    // A clock that went back (an engine started again) makes no double click.
+    const int64_t elapsed = int64_t(n.time) - int64_t(rec.time);
+    return (rec.buttons & released) && rec.regionCode == n.regionCode && elapsed >= 0 && elapsed <= time &&
            int64_t(dx) * dx + int64_t(dy) * dy <= distance;
 }
 
