@@ -241,7 +241,10 @@ T_PICKENTRY* TakeResourceBlockForImport(const uint8_t* block, int32_t used) {
     }
     std::memcpy(gResImportBlock, block, size_t(used));
     gResImportBlockUsed = used;
-    return ListOf(gResImportBlock, gResImportBlockUsed);
+    // A block without dialogues offers nothing to merge: its copy goes now.
+    T_PICKENTRY* list = ListOf(gResImportBlock, gResImportBlockUsed);
+    if (!list) FreeImportBlock();
+    return list;
 }
 
 T_PICKENTRY* LoadResourceFileForImport(const char* path, int32_t ask) {
