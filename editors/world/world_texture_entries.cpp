@@ -29,20 +29,6 @@ constexpr double kTrigZero = 1e-12;
 
 int32_t Length(const uint8_t* r) { return LoadU16(r, ATTRHEAD_LENGTH); }
 
-template <typename F>
-void ForEachEntry(uint8_t* rec, F f) {
-    if (!rec) return;
-    const int32_t length = Length(rec);
-    int32_t at = TEXMAP_ENTRIES;
-    for (int32_t i = 0, count = LoadU16(rec, ATTRREC_COUNT); i < count; ++i) {
-        if (length - at < TEXMAPENT_COORDS) return;
-        uint8_t* e = rec + at;
-        const int32_t size = TexMapEntrySize(LoadU16(e, TEXMAPENT_VERTICES));
-        if (size > length - at) return;
-        f(e);
-        at += size;
-    }
-}
 
 void ResetBounds() {
     gTexBounds.minU = gTexBounds.minV = std::numeric_limits<float>::infinity();
@@ -163,7 +149,7 @@ void RunTextureOperation(int16_t object, int32_t facetOrMinus1, int32_t operatio
             SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, Length(rec), Length(rec), rec);
             continue;
         }
-        ForEachEntry(rec, [&](uint8_t* e) {
+        ForEachTextureMapEntry(rec, [&](uint8_t* e) {
             if (Selected(o, facetOrMinus1, e)) OnEntry(e, operation);
         });
     }

@@ -145,21 +145,6 @@ bool FacetPoints(const ShapeView& s, const uint8_t* facet, std::vector<int32_t>*
 }
 
 // ---- record walks ----------------------------------------------------------------------------
-// Calls f(entry) for each mapping entry lying whole inside the record.
-template <typename F>
-void ForEachEntry(uint8_t* rec, F f) {
-    if (!rec) return;
-    const int32_t length = Length(rec);
-    int32_t at = TEXMAP_ENTRIES;
-    for (int32_t i = 0, count = LoadU16(rec, ATTRREC_COUNT); i < count; ++i) {
-        if (length - at < TEXMAPENT_COORDS) return;
-        uint8_t* e = rec + at;
-        const int32_t size = TexMapEntrySize(LoadU16(e, TEXMAPENT_VERTICES));
-        if (size > length - at) return;
-        f(e);
-        at += size;
-    }
-}
 
 void ResetMappingHead(uint8_t* e) {
     StoreU16(e, TEXMAPENT_INITIAL_IMAGE, LoadU16(e, TEXMAPENT_IMAGE));
@@ -456,7 +441,7 @@ void TidyTextureRecords(int16_t object) {
     if (map && list && gTexPurge && Length(list) >= TEXUSED_ENTRIES) {
         const int32_t count = ListCount(list);
         std::vector<uint8_t> used(size_t(count), 0);
-        ForEachEntry(map, [&](uint8_t* e) {
+        ForEachTextureMapEntry(map, [&](uint8_t* e) {
             for (int32_t field : {TEXMAPENT_IMAGE, TEXMAPENT_INITIAL_IMAGE}) {
                 const int32_t r = LoadU16(e, size_t(field));
                 if (r >= 1 && r < count) used[size_t(r)] = 1;
@@ -477,7 +462,7 @@ void TidyTextureRecords(int16_t object) {
         }
         if (int32_t(kept.size()) < count) {
             if (gTexUndoOn) SaveBytes(Length(map), Length(map), map);
-            ForEachEntry(map, [&](uint8_t* e) {
+            ForEachTextureMapEntry(map, [&](uint8_t* e) {
                 for (int32_t field : {TEXMAPENT_IMAGE, TEXMAPENT_INITIAL_IMAGE}) {
                     const int32_t r = LoadU16(e, size_t(field));
                     if (r < count) StoreU16(e, size_t(field), uint16_t(remap[size_t(r)]));
@@ -542,7 +527,7 @@ const uint8_t* FacetColoursOfObject(int16_t object, int32_t* count) {
 uint8_t* FindFacetMapping(int16_t object, int32_t facet) {
     if (object == 0 || facet < 0) return nullptr;
     uint8_t* found = nullptr;
-    ForEachEntry(GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING), [&](uint8_t* e) {
+    ForEachTextureMapEntry(GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING), [&](uint8_t* e) {
         if (!found && LoadU16(e, TEXMAPENT_FACET) == facet) found = e;
     });
     return found;
@@ -597,7 +582,7 @@ void MapTexturesOfObject(int16_t object, int32_t facet, int32_t image, int32_t o
         if (!old) return;
         RecordBuilder b(LoadU16(old, TEXMAP_FLAGS));
         int32_t total = 0;
-        ForEachEntry(old, [&](uint8_t* e) {
+        ForEachTextureMapEntry(old, [&](uint8_t* e) {
             ++total;
             if (!filter.Takes(LoadU16(e, TEXMAPENT_FACET))) b.Add(e, TexMapEntrySize(LoadU16(e, TEXMAPENT_VERTICES)));
         });
@@ -607,7 +592,7 @@ void MapTexturesOfObject(int16_t object, int32_t facet, int32_t image, int32_t o
         }
     } else if (operation == TEXOP_REIMAGE) {
         SaveBytes(Length(old), Length(old), old);
-        ForEachEntry(old, [&](uint8_t* e) {
+        ForEachTextureMapEntry(old, [&](uint8_t* e) {
             if (!filter.Takes(LoadU16(e, TEXMAPENT_FACET))) return;
             StoreU16(e, TEXMAPENT_IMAGE, uint16_t(ref));
             StoreU16(e, TEXMAPENT_INITIAL_IMAGE, uint16_t(ref));
@@ -622,11 +607,11 @@ void MapTexturesOfObject(int16_t object, int32_t facet, int32_t image, int32_t o
             if (old) {
                 RecordBuilder b(LoadU16(old, TEXMAP_FLAGS));
                 std::vector<int32_t> mapped;
-                ForEachEntry(fresh.data(), [&](uint8_t* e) {
+                ForEachTextureMapEntry(fresh.data(), [&](uint8_t* e) {
                     mapped.push_back(LoadU16(e, TEXMAPENT_FACET));
                     b.Add(e, TexMapEntrySize(LoadU16(e, TEXMAPENT_VERTICES)));
                 });
-                ForEachEntry(old, [&](uint8_t* e) {
+                ForEachTextureMapEntry(old, [&](uint8_t* e) {
                     const int32_t size = TexMapEntrySize(LoadU16(e, TEXMAPENT_VERTICES));
                     if (std::find(mapped.begin(), mapped.end(), LoadU16(e, TEXMAPENT_FACET)) == mapped.end() && b.Fits(size))
                         b.Add(e, size);

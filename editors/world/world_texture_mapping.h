@@ -23,6 +23,9 @@
 
 #include <cstdint>
 
+#include "engine/core/bytes.h"
+#include "engine/core/world_db.h"
+
 // Mapping type word.
 enum : int32_t {
     TEXMAP_FIT = 0,  // each facet on its own, filling the image
@@ -98,3 +101,20 @@ double* NormaliseShapePoints(int16_t object, int32_t mappingType, double angle1,
 void TidyTextureRecords(int16_t object);
 // The bytes of a T_TEXMAPENTRY of n vertices.
 inline int32_t TexMapEntrySize(int32_t n) { return 20 + kTexMapEntryVertexBytes * n; }
+
+// Calls f(entry) for each entry of a texture mapping record that lies whole
+// inside the record.
+template <typename F>
+void ForEachTextureMapEntry(uint8_t* rec, F f) {
+    if (!rec) return;
+    const int32_t length = LoadU16(rec, ATTRHEAD_LENGTH);
+    int32_t at = TEXMAP_ENTRIES;
+    for (int32_t i = 0, count = LoadU16(rec, ATTRREC_COUNT); i < count; ++i) {
+        if (length - at < TEXMAPENT_COORDS) return;
+        uint8_t* e = rec + at;
+        const int32_t size = TexMapEntrySize(LoadU16(e, TEXMAPENT_VERTICES));
+        if (size > length - at) return;
+        f(e);
+        at += size;
+    }
+}
