@@ -223,6 +223,10 @@ int32_t EnterImageEditor() {
     return 0;
 }
 
+// The tick chose no menu entry and found no input event: nothing changes
+// until the user does something (or a timer runs).
+bool gImageTickFoundNothing;
+
 int32_t ImageEditorTick() {
     if (!gImageEditorRunning) {
         const int32_t r = EnterImageEditor();
@@ -243,6 +247,7 @@ int32_t ImageEditorTick() {
     } else {
         PollInput();
     }
+    gImageTickFoundNothing = chosen < 1 && !EventPending();
     if (EventPending()) {
         const uint32_t r = DrainEvents(DispatchImageCommand);
         if (r != 0 && gNextImageEditorMode == MODE_STAY) gNextImageEditorMode = r == 1 ? MODE_QUIT : int32_t(r);
@@ -256,6 +261,8 @@ int32_t ImageEditorTick() {
     std::this_thread::yield();
     return gNextImageEditorMode;
 }
+
+bool ImageEditorWaits() { return gImageTickFoundNothing && gImageEditorRunning && gNextImageEditorMode == MODE_STAY; }
 
 int32_t ExitImageEditor() {
     if (!gImageEditorRunning) return gNextImageEditorMode;

@@ -108,6 +108,9 @@ extern T_IMAGEDISCARD gImageDiscard;
 int32_t EnterImageEditor();
 // -1 to stay, else the next mode code.
 int32_t ImageEditorTick();
+// The last tick found nothing to do (no menu choice, no input): the main
+// loop may sleep until input.
+bool ImageEditorWaits();
 // Stores the current image and puts back what entering changed; gNextImageEditorMode.
 int32_t ExitImageEditor();
 void LeaveImageEditorMode();

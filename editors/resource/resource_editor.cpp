@@ -242,6 +242,10 @@ int32_t EnterResourceEditor() {
     return 0;
 }
 
+// The tick chose no menu entry and found no input event: nothing changes
+// until the user does something (or a timer runs).
+bool gResTickFoundNothing;
+
 int32_t ResourceEditorTick() {
     if (gEditorKind != EDITOR_RESOURCE) {
         const int32_t r = EnterResourceEditor();
@@ -261,6 +265,7 @@ int32_t ResourceEditorTick() {
         PollInput();
     }
     if (gMouseState) gResClickPoint[0] = gMouseState->x, gResClickPoint[1] = gMouseState->y;
+    gResTickFoundNothing = chosen < 1 && !EventPending();
     if (EventPending()) {
         const uint32_t r = DrainEvents(DispatchResourceCommand);
         if (r != 0 && gResNextModeCode == MODE_STAY) gResNextModeCode = r == 1 ? MODE_QUIT : int32_t(r);
@@ -271,6 +276,10 @@ int32_t ResourceEditorTick() {
         RefreshResourceEditor();
     }
     return gResNextModeCode;
+}
+
+bool ResourceEditorWaits() {
+    return gResTickFoundNothing && gEditorKind == EDITOR_RESOURCE && gResNextModeCode == MODE_STAY;
 }
 
 void LeaveResourceEditor() {

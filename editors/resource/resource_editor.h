@@ -23,6 +23,9 @@ extern T_COMMANDHISTORY gResCommandHistory;
 int32_t EnterResourceEditor();
 // -1 to stay, else the next mode code (0 ends the program).
 int32_t ResourceEditorTick();
+// The last tick found nothing to do (no menu choice, no input): the main
+// loop may sleep until input.
+bool ResourceEditorWaits();
 void LeaveResourceEditor();
 // Runs one command code.
 int32_t DispatchResourceCommand(uint32_t code);

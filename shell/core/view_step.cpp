@@ -86,12 +86,12 @@ const T_MODEROW kModes[] = {
      BAR_WORLD_TOOLS, BAR_WORLD_STATUS},
     {uint32_t(MODE_SHAPE_EDITOR), true, EnterShapeEditor, LeaveShapeEditorMode, ShapeEditorTick, ShapeEditorWaits,
      BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
-    {uint32_t(MODE_IMAGE_EDITOR), true, EnterImageEditor, LeaveImageEditorMode, ImageEditorTick, nullptr,
+    {uint32_t(MODE_IMAGE_EDITOR), true, EnterImageEditor, LeaveImageEditorMode, ImageEditorTick, ImageEditorWaits,
      BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
     {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
     {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
     {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, 0},
-    {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, nullptr,
+    {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, ResourceEditorWaits,
      BAR_RESOURCE_TOOLS, BAR_RESOURCE_STATUS},
 };
 

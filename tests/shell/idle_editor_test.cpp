@@ -64,21 +64,33 @@ TEST(IdleEditor, WorldEditorSleepsUntilInputOrATimer) {
     EXPECT_GE(count.waits, uint32_t(kTicks / 2));
 }
 
-// The shape editor, entered from the menu, does the same.
-TEST(IdleEditor, ShapeEditorSleepsUntilInputOrATimer) {
+// An editor entered from the Mode menu does the same.
+void EditorFromTheModeMenuSleeps(uint32_t item, uint32_t mode) {
     TempDir dir;
     const std::string world = dir.file("Idle.ZQL");
     SaveDefaultWorld(world);
     CWinKMXApp app;
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
     SetCurrentObject(1);
-    MenuAction(ID_MODE_SHAPE)->trigger();
+    MenuAction(item)->trigger();
     Passes(3);
-    ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+    ASSERT_EQ(gModeCode, mode);
     const LoopCount count = RunWhileTicking();
     EXPECT_EQ(count.ticks, kTicks);
     EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
     EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+}
+
+TEST(IdleEditor, ShapeEditorSleepsUntilInputOrATimer) {
+    EditorFromTheModeMenuSleeps(ID_MODE_SHAPE, uint32_t(MODE_SHAPE_EDITOR));
+}
+
+TEST(IdleEditor, ImageEditorSleepsUntilInputOrATimer) {
+    EditorFromTheModeMenuSleeps(ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR));
+}
+
+TEST(IdleEditor, ResourceEditorSleepsUntilInputOrATimer) {
+    EditorFromTheModeMenuSleeps(ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR);
 }
 
 // A held pointer button keeps the loop stepping (a held arrow button repeats
