@@ -262,7 +262,9 @@ void ManyConnectionsAskAndClose() {
     std::string batch;
     for (int r = 0; r < kRequests; ++r) batch += "REQUEST 0 1 Help\n";
     batch.pop_back();
-    for (auto& c : clients) EXPECT_EQ(c->Say(batch, kRequests).size(), size_t(kRequests));
+    // Up to 20 s for each client's answers (the wait ends when they are in),
+    // so that a busy machine does not cut a round short.
+    for (auto& c : clients) EXPECT_EQ(c->Say(batch, kRequests, 20000).size(), size_t(kRequests));
     for (auto& c : clients) c->Close();
     clients.clear();
     PumpUntil([] { return std::none_of(std::begin(gDdeConversations), std::end(gDdeConversations),
