@@ -411,8 +411,7 @@ void UpdateImageStatus() {
     for (int32_t i = 0; i < kFlagLetters && letters[i]; ++i)
         if (set[i]) f += letters[i];
     StoreStatusText(gStatusFlags, f);
-    const uint8_t* name = FindImageNameRecord(gCurrentImage);
-    StoreStatusText(gStatusName, name ? ImageName(gCurrentImage) : DefaultImageName(gCurrentImage));
+    StoreStatusText(gStatusName, ListedImageName(gCurrentImage));
     StoreU32(gImageMenuData, IMENU_NAME, gStatusName ? RefOf(gStatusName) : 0);
     StoreU32(gImageMenuData, IMENU_FLAG_LETTERS, gStatusFlags ? RefOf(gStatusFlags) : 0);
     gImageMenuData[IMENU_LEFT_COLOUR] = gImageLeftColour;

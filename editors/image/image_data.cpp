@@ -256,6 +256,8 @@ std::string DefaultImageName(int32_t n) {
     return text;
 }
 
+std::string ListedImageName(int32_t n) { return FindImageNameRecord(n) ? ImageName(n) : DefaultImageName(n); }
+
 std::string ImageName(int32_t n) {
     if (!ImageSlotUsed(n)) return Msg(MSG_NO_IMAGE);
     if (const uint8_t* rec = FindImageNameRecord(n))

@@ -76,6 +76,9 @@ std::string ImageName(int32_t n);
 void GetImageName(char* buffer, int32_t n);
 // Message 2224 with the number as three digits from its eighth character.
 std::string DefaultImageName(int32_t n);
+// The name pick lists and the status line show for used image n: its name
+// record's, else its default name.
+std::string ListedImageName(int32_t n);
 // The image block in its stored form (data as offsets).
 std::vector<uint8_t> StoredImageBlock();
 

@@ -141,7 +141,7 @@ T_PICKENTRY* Launch_EDIT_PICKSPR(const char* prompt, int32_t flags, int32_t pres
     if (gEditorKind == EDITOR_WORLD || gEditorKind == EDITOR_LAYOUT) Add(Msg(MSG_NO_IMAGE), 0);
     for (int32_t m = 1; m < n; ++m) {
         if (!ImageSlotUsed(m)) continue;
-        Add(FindImageNameRecord(m) ? ImageName(m) : DefaultImageName(m), m);
+        Add(ListedImageName(m), m);
     }
     list[k] = {nullptr, 0, 0};
     if (flags < 0) return list;

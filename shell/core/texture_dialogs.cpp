@@ -76,15 +76,6 @@ uint8_t* Block() {
     return data && DialDataRoom(data) >= kApplyTextureBlockSize ? data : nullptr;
 }
 
-// The name a pick list shows for used image slot n: its name record's, or
-// the default name with the slot number.
-std::string ListedImageName(int32_t n) {
-    const uint8_t* rec = FindImageNameRecord(n);
-    if (!rec) return DefaultImageName(n);
-    const char* name = reinterpret_cast<const char*>(rec + IMGNAME_TEXT);
-    return std::string(name, strnlen(name, kImageNameSize - 1));
-}
-
 std::string JoinRows(const std::vector<T_IMAGEITEM>& items) {
     std::string text;
     for (size_t i = 0; i < items.size(); ++i) {
