@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kMessageCount = 3500;
+constexpr int kMessageCount = 4000;
 constexpr int kFirstFileMessage = 139;
 
 extern const char* gMessageTable[kMessageCount];
