@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMenu>
@@ -40,7 +41,9 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
+#include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -273,5 +276,49 @@ TEST(WorldSelectionProgram, CreateNameSaveAndFindAgain) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(LoadI16(h, OBJ_SHAPE), shape);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadI32(h, size_t(OBJ_POSITION + 4 * i)), placed[i]) << i;
+    RunExitRoutines();
+}
+
+// Object > Create with no object chosen: the plan view the command goes to
+// makes the root the current object, and the world editor's status bar shows
+// it while the name dialog is up. The root spans the whole world: its size
+// field stays empty (no "2147483647, 2147483647, 2147483647"); its position
+// and number show. Cancel leaves the world as it was.
+TEST(WorldSelectionProgram, CreateShowsNoSizeForTheRoot) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Root Status.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    QApplication::processEvents();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ASSERT_EQ(gCurrentObject, -1);
+    ShowMenus();
+    CEditorStatusBar* bar = gMainFrame->findChild<CEditorStatusBar*>(QStringLiteral("content%1").arg(BAR_WORLD_STATUS));
+    ASSERT_NE(bar, nullptr);
+    const int32_t usedBefore = gWorldBlockUsed;
+
+    std::vector<std::string> fields;
+    int16_t shown = -2;
+    WhenModalShows([&](QWidget* dialog) {
+        shown = gCurrentObject;
+        bar->Refresh();
+        for (int i = 0; i < bar->FieldCount(); ++i)
+            fields.push_back(bar->Field(i)->isVisibleTo(bar) ? bar->Field(i)->text().toStdString() : std::string());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(2)), Qt::LeftButton);
+    });
+    MenuAction(ID_CREATE_OBJECT)->trigger();
+    Passes(3);
+    ASSERT_EQ(shown, 0) << "the name dialog did not show with the root current";
+    ASSERT_FALSE(fields.empty());
+    std::string all;
+    for (const std::string& f : fields) all += "[" + f + "]";
+    EXPECT_EQ(all.find("2147483647"), std::string::npos) << all;
+    EXPECT_NE(all.find("[0, 0, 0]"), std::string::npos) << all;  // the root's position
+    EXPECT_NE(all.find("[0]"), std::string::npos) << all;         // its number
+    EXPECT_EQ(gWorldBlockUsed, usedBefore);
     RunExitRoutines();
 }
