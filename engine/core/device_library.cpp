@@ -376,9 +376,9 @@ bool FolderHolds(const std::string& folder, const std::string& entry, std::strin
 
 // The place of the library a load asks for, or the reason it is refused
 // ("" for the reason the last failed call left). The user's own copy comes
-// before the program's: a library named in the program's device folder, or
-// one that is not there, is first looked for by its name in the user's
-// folder. A library anywhere else is refused.
+// before the program's: a bare name, or a library named in the program's
+// device folder, is first looked for by its name in the user's folder. A
+// library anywhere else is refused.
 const char* PlaceLibrary(const std::string& requested, const std::string& resolved, T_LIBRARYPLACE* place) {
     static std::string refusal;
     const std::string programFolder = gDeviceDir.empty() ? std::string() : ExistingHostPath(gDeviceDir);
@@ -387,9 +387,13 @@ const char* PlaceLibrary(const std::string& requested, const std::string& resolv
     const std::string entry = cut == std::string::npos ? requested : requested.substr(cut + 1);
     const std::string file = ExistingHostPath(resolved);
     const std::string at = file.empty() ? std::string() : HostFolderOf(file);
+    // Looked for by name in the user's folder: a bare name, or one in the
+    // program's device folder.
+    const std::string named = cut == std::string::npos ? std::string() : ExistingHostPath(requested.substr(0, cut + 1));
+    const bool byName = cut == std::string::npos || (!named.empty() && (named == programFolder || named == userFolder));
     std::string found;
     errno = 0;
-    if ((file.empty() || at == programFolder) && FolderHolds(userFolder, entry, &found)) {
+    if (byName && (file.empty() || at == programFolder) && FolderHolds(userFolder, entry, &found)) {
         *place = {userFolder, found};
         return nullptr;
     }
@@ -405,7 +409,6 @@ const char* PlaceLibrary(const std::string& requested, const std::string& resolv
 }
 
 }  // namespace
-
 
 int16_t LoadDeviceLibrary(const char* path, int32_t report, int32_t kind) {
     std::string requested = path ? path : "";

@@ -14,6 +14,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/dialogue/drawing.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
