@@ -32,6 +32,8 @@
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
+#include "engine/dialogue/drawing.h"
+#include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/pick_lists.h"
 #include "engine/run/beholder.h"
@@ -320,5 +322,66 @@ TEST(WorldSelectionProgram, CreateShowsNoSizeForTheRoot) {
     EXPECT_NE(all.find("[0, 0, 0]"), std::string::npos) << all;  // the root's position
     EXPECT_NE(all.find("[0]"), std::string::npos) << all;         // its number
     EXPECT_EQ(gWorldBlockUsed, usedBefore);
+    RunExitRoutines();
+}
+
+// Hierarchy > Adopt New Child on a chosen object: the in-world list of the
+// other objects opens with its "Pick in View" button, whose label shows whole
+// inside the button's frame at the program's font (it was cut to "Pick in
+// Vi"). With FW_SHOT_FILE set (under Xvfb) the list is photographed.
+TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Adopt World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    gMainFrame->show();
+    QApplication::processEvents();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ShowMenus();
+    QPoint at;
+    const int16_t chosen = ObjectInView(&at);
+    ASSERT_GT(chosen, 0) << "no object in view";
+    ClickView(at);
+    QTest::qWait(400);
+    Passes(2);
+    ASSERT_EQ(gCurrentObject, chosen);
+
+    constexpr int16_t kPickInViewItem = 16;
+    std::string name, label;
+    int room = -1, needed = -1;
+    const auto listOpen = [] {
+        if (gOpenDialogueCount == 0) return false;
+        const auto* n = static_cast<const char*>(GetDialPointer(gOpenDialogues[gOpenDialogueCount].root, SLOT_ROOT_NAME));
+        return n && std::string(n) == "EDIT_PICKOBJ";
+    };
+    When(listOpen, [&] {
+        const T_OPENDIAL& open = gOpenDialogues[gOpenDialogueCount];
+        name = static_cast<const char*>(GetDialPointer(open.root, SLOT_ROOT_NAME));
+        const T_ITEMSTATE& s = open.items[kPickInViewItem];
+        label = static_cast<const char*>(GetDialPointer(s.item, SLOT_LABEL));
+        T_ITEMBOX box{s.x0, s.y0, s.x1, s.y1, 0, 0, uint32_t(GetDialValue(s.item, SLOT_STYLE))};
+        InsetItemBox(&box);
+        int16_t cw = 0, ch = 0;
+        GetFontCellSize(int16_t(GetDialValue(s.item, SLOT_FONT)), &cw, &ch);
+        room = box.x1 - box.x0 + 1;
+        int shown = 0;
+        for (size_t i = 0; i < label.size(); ++i)
+            if (label[i] != '&') ++shown;
+            else if (i + 1 < label.size() && label[i + 1] == '&') ++shown, ++i;
+        needed = shown * cw;
+        ShootScreen("-pickobj");
+        QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
+    });
+    MenuAction(ID_ADOPT_NEW_CHILD)->trigger();
+    Passes(3);
+    ASSERT_EQ(name, "EDIT_PICKOBJ") << "the list did not open";
+    EXPECT_EQ(label, "&Pick in View");
+    EXPECT_GT(needed, 0);
+    EXPECT_LE(needed, room);
+    EXPECT_EQ(gCurrentObject, chosen);
     RunExitRoutines();
 }
