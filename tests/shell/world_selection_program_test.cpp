@@ -358,7 +358,15 @@ TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
         const auto* n = static_cast<const char*>(GetDialPointer(gOpenDialogues[gOpenDialogueCount].root, SLOT_ROOT_NAME));
         return n && std::string(n) == "EDIT_PICKOBJ";
     };
-    When(listOpen, [&] {
+    // Polled on the event loop while the command runs: the list is measured
+    // (and photographed) once it shows, and Escape closes it.
+    bool measured = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!listOpen()) return;
+        if (measured) return QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
+        measured = true;
         const T_OPENDIAL& open = gOpenDialogues[gOpenDialogueCount];
         name = static_cast<const char*>(GetDialPointer(open.root, SLOT_ROOT_NAME));
         const T_ITEMSTATE& s = open.items[kPickInViewItem];
@@ -376,8 +384,10 @@ TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
         ShootScreen("-pickobj");
         QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
     });
+    poll.start();
     MenuAction(ID_ADOPT_NEW_CHILD)->trigger();
     Passes(3);
+    poll.stop();
     ASSERT_EQ(name, "EDIT_PICKOBJ") << "the list did not open";
     EXPECT_EQ(label, "&Pick in View");
     EXPECT_GT(needed, 0);
