@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -84,6 +85,13 @@ std::string SettingsUserFolder() {
     // The settings file is <folder>/<organisation>/<application>.ini.
     const QString folder = QFileInfo(s.fileName()).absolutePath() + QLatin1Char('/') +
                            QString::fromLatin1(kApplication) + QLatin1Char('/');
+    return QFile::encodeName(folder).toStdString();
+}
+
+std::string SettingsUserDataFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+                           QString::fromLatin1(kOrganisation) + QLatin1Char('/') + QString::fromLatin1(kApplication) +
+                           QLatin1Char('/');
     return QFile::encodeName(folder).toStdString();
 }
 

@@ -36,3 +36,8 @@ uint64_t SettingsChangeCount();
 // beside the user's settings file ($XDG_CONFIG_HOME, else ~/.config), as a
 // host path with a trailing '/'. It is not made here.
 std::string SettingsUserFolder();
+// The folder of what the user adds to the program (the device libraries the
+// user installs): "<organisation>/<application>/" in the user's data folder
+// ($XDG_DATA_HOME, else ~/.local/share), as a host path with a trailing '/'.
+// It is not made here.
+std::string SettingsUserDataFolder();

@@ -6,6 +6,7 @@
 #include "editors/world/world_editor.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/world_reset.h"
 #include "shell/core/frame_bars.h"
 #include "shell/editor_status_bar.h"
 
@@ -51,7 +52,10 @@ void RefreshWorldStatusBar(CEditorStatusBar& bar) {
     set(FIELD_SPARE, "");
     set(FIELD_NUMBER, std::to_string(LoadI32(block, WMENU_OBJECT_NUMBER)));
     set(FIELD_POSITION, Triple(block, WMENU_POSITION));
-    set(FIELD_SIZE, Triple(block, WMENU_SIZE));
+    // The root spans the whole world: it has no size to show.
+    bool unbounded = false;
+    for (int i = 0; i < 3; ++i) unbounded |= LoadI32(block, size_t(WMENU_SIZE + 4 * i)) == kRootUnboundedSize;
+    set(FIELD_SIZE, unbounded ? std::string() : Triple(block, WMENU_SIZE));
     bar.SetMessage(prompt.empty() ? nullptr : prompt.c_str());
 }
 

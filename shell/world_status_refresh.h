@@ -3,7 +3,8 @@
 // prompt's visible bit is set, the prompt text over them.
 //
 // Fields: the object's name, its shape's name, its attribute letters, its
-// number, its position and its box size (each "x, y, z"); no object current
+// number, its position and its box size (each "x, y, z"; empty for the root,
+// which spans the whole world and has no size to show); no object current
 // (the area's no-object bit) leaves them empty, and so does a prompt, which
 // shows in their place.
 #pragma once

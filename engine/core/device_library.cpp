@@ -1,7 +1,10 @@
 #include "engine/core/device_library.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -15,6 +18,7 @@
 #include "engine/core_upcalls.h"
 #include "engine/shell_services.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 
 T_DEVICEOPS* gDeviceOpTables[kDeviceClassCount][kDevicesPerClass];
 int16_t gRegisteredDeviceCounts[kDeviceClassCount];
@@ -335,6 +339,77 @@ int16_t UnregisterKplFunction(int32_t n) {
 
 // ---- loading --------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kLinkRefusal = "The device library is a link; links are never followed to a library.";
+
+// Where an external library is loaded from: one of the two folders (a
+// resolved host path without its trailing '/') and the name of its entry.
+struct T_LIBRARYPLACE {
+    std::string folder;
+    std::string entry;
+};
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Whether `folder` holds an entry called `entry` (its exact name, else one
+// equal without regard to case) that is not a link; its name in *found.
+bool FolderHolds(const std::string& folder, const std::string& entry, std::string* found) {
+    if (folder.empty() || entry.empty()) return false;
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return false;
+    const int fd = OpenBeneath(folderFd, entry, O_RDONLY);
+    const int error = errno;
+    std::string name;
+    const int parent = fd >= 0 ? OpenParentBeneath(folderFd, entry, &name) : -1;
+    if (parent >= 0) ::close(parent);
+    if (fd >= 0) ::close(fd);
+    ::close(folderFd);
+    errno = error;
+    if (fd < 0) return false;
+    *found = name.empty() ? entry : name;
+    return true;
+}
+
+// The place of the library a load asks for, or the reason it is refused
+// ("" for the reason the last failed call left). The user's own copy comes
+// before the program's: a bare name, or a library named in the program's
+// device folder, is first looked for by its name in the user's folder. A
+// library anywhere else is refused.
+const char* PlaceLibrary(const std::string& requested, const std::string& resolved, T_LIBRARYPLACE* place) {
+    static std::string refusal;
+    const std::string programFolder = gDeviceDir.empty() ? std::string() : ExistingHostPath(gDeviceDir);
+    const std::string userFolder = ExistingHostPath(WithoutTrailingSlash(SettingsUserDataFolder()));
+    const size_t cut = requested.find_last_of("/\\");
+    const std::string entry = cut == std::string::npos ? requested : requested.substr(cut + 1);
+    const std::string file = ExistingHostPath(resolved);
+    const std::string at = file.empty() ? std::string() : HostFolderOf(file);
+    // Looked for by name in the user's folder: a bare name, or one in the
+    // program's device folder.
+    const std::string named = cut == std::string::npos ? std::string() : ExistingHostPath(requested.substr(0, cut + 1));
+    const bool byName = cut == std::string::npos || (!named.empty() && (named == programFolder || named == userFolder));
+    std::string found;
+    errno = 0;
+    if (byName && (file.empty() || at == programFolder) && FolderHolds(userFolder, entry, &found)) {
+        *place = {userFolder, found};
+        return nullptr;
+    }
+    if (file.empty()) return errno == ELOOP ? kLinkRefusal : "";
+    if (!at.empty() && (at == programFolder || at == userFolder)) {
+        *place = {at, file.substr(at.size() + 1)};
+        return nullptr;
+    }
+    refusal = "Device libraries are loaded only from the program's device folder " +
+              (programFolder.empty() ? gDeviceDir : programFolder) + " and the user's own folder " +
+              (userFolder.empty() ? SettingsUserDataFolder() : userFolder) + ".";
+    return refusal.c_str();
+}
+
+}  // namespace
+
 int16_t LoadDeviceLibrary(const char* path, int32_t report, int32_t kind) {
     std::string requested = path ? path : "";
     char located[260] = {};
@@ -362,29 +437,33 @@ int16_t LoadDeviceLibrary(const char* path, int32_t report, int32_t kind) {
         s.entry = b->entry;
         s.module = uint32_t(slot + 1);
     } else {
-        // An external library runs only from the program's device folder; one
-        // carried by a world or a container never runs.
+        // An external library runs only from the user's own folder or the
+        // program's device folder; one carried by a world or a container
+        // never runs.
         if (InsideContainer(requested) || InsideContainer(resolved)) {
             ReportLoadFailure(name,
                               "Device libraries inside a world or container are never loaded; only the "
-                              "program's device folder holds them.",
+                              "program's device folder and the user's own folder hold them.",
                               report);
             return -30;
         }
-        std::string file = ExistingHostPath(resolved);
-        std::string deviceFolder = gDeviceDir.empty() ? std::string() : ExistingHostPath(gDeviceDir);
-        if (file.empty()) {
-            ReportLoadFailure(name, LoadReason(), report);
+        T_LIBRARYPLACE place;
+        if (const char* refusal = PlaceLibrary(requested, resolved, &place)) {
+            ReportLoadFailure(name, refusal[0] ? std::string(refusal) : LoadReason(), report);
             return -30;
         }
-        if (deviceFolder.empty() || HostFolderOf(file) != deviceFolder) {
-            ReportLoadFailure(name,
-                              "Device libraries are loaded only from the program's device folder " +
-                                  (deviceFolder.empty() ? gDeviceDir : deviceFolder) + ".",
-                              report);
+        // Opened as checked: no link is followed out of the folder, and the
+        // file loaded is the one opened.
+        const int folderFd = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fileFd = folderFd >= 0 ? OpenBeneath(folderFd, place.entry, O_RDONLY) : -1;
+        if (folderFd >= 0) ::close(folderFd);
+        if (fileFd < 0) {
+            ReportLoadFailure(name, errno == ELOOP ? std::string(kLinkRefusal) : LoadReason(), report);
             return -30;
         }
-        void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+        const std::string file = place.folder + "/" + place.entry;
+        void* handle = ::dlopen(("/proc/self/fd/" + std::to_string(fileFd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ::close(fileFd);
         if (!handle) {
             ReportLoadFailure(name, LoadReason(), report);
             return -30;

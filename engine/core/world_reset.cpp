@@ -125,7 +125,7 @@ void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData) {
     if (uint8_t* root = GetObjectAttr(0, ATTR_STANDARD)) {
         for (int32_t c = 0; c < 3; ++c) {
             StoreI32(root, OBJ_POSITION + 4 * c, 0);
-            StoreI32(root, OBJ_SIZE + 4 * c, 0x7FFFFFFF);
+            StoreI32(root, OBJ_SIZE + 4 * c, kRootUnboundedSize);
         }
     }
     uint8_t* horizon = GetObjectAttr(0, ATTR_CURRENT_COLOURS);

@@ -13,3 +13,7 @@
 // pool it has: the objects that fit are indexed in walk order, the rest (and
 // their subtrees) are left out.
 void ResetWorldForRun(uint8_t* worldData, uint8_t* shapeData);
+
+// The root's size on each axis after a reset: it spans the whole world and
+// has no box of its own to show.
+constexpr int32_t kRootUnboundedSize = 0x7FFFFFFF;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/function_handlers.h"
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "shell/core/device_panel_settings.h"
 #include "shell/core/inf_file.h"
 
@@ -66,7 +68,7 @@ bool ReadInf(const std::string& path, std::string* text) {
     return true;
 }
 
-// A name for the library's bytes in the device folder until it takes its own.
+// A name for the library's bytes in the user's folder until it takes its own.
 std::string TemporaryName() {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz";
     std::random_device random;
@@ -87,7 +89,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 }
 
 // The library read from the .inf's folder and written under a temporary name
-// into the device folder. The file-error code of the failure (-1 for the
+// into the user's folder. The file-error code of the failure (-1 for the
 // out-of-memory message) or 0 with *temp named.
 int32_t StageLibrary(int infFolder, int deviceFolder, const std::string& library, std::string* temp) {
     Fd source(OpenBeneath(infFolder, library, O_RDONLY));
@@ -205,8 +207,13 @@ T_INSTALLRESULT InstallDeviceFromInfFile(const std::string& infPath, bool* copie
         return T_INSTALLRESULT::Refused;
     }
     const std::string infFolder = FolderOf(infPath);
+    // The library goes into the user's own folder (made when missing): an
+    // installed program's folder is not the user's to write.
+    const std::string userFolder = SettingsUserDataFolder();
+    std::error_code made;
+    std::filesystem::create_directories(userFolder, made);
     Fd from(OpenFolder(infFolder));
-    Fd to(OpenFolder(gDeviceDir));
+    Fd to(OpenFolder(userFolder));
     if (from.fd < 0 || to.fd < 0) {
         ShowFileError(device.library, ErrnoToFileError());
         return T_INSTALLRESULT::CopyFailed;

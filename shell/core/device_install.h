@@ -1,14 +1,15 @@
 // Installing a device library from its device information file (.inf, see
 // shell/core/inf_file.h), the Devices page's "&Add": the device is entered
 // into the preferences' device list and its library copied from the .inf's
-// folder into the device folder (gDeviceDir). The engine loads the library
-// at its next start.
+// folder into the user's own folder (SettingsUserDataFolder, made when
+// missing; the program's folder is only read). The engine loads the library
+// from there at its next start.
 //
 // The .inf is hostile: names that are not plain .DEV file names, an unknown
 // class or type, a library that is missing, not a regular file, reached
 // through a link or larger than kMaxDeviceLibraryBytes are refused before
 // the preferences change. The library is read from the .inf's folder and
-// written into the device folder through descriptors of those folders
+// written into the user's folder through descriptors of those folders
 // (platform/paths.h: OpenBeneath), first under a temporary name, and takes
 // its own name only once the preferences hold the device; a refused entry
 // removes the temporary file again.

@@ -15,6 +15,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
@@ -456,8 +457,8 @@ TEST(ShippedFiles, EveryMessageTheSourcesNameHasAText) {
         {"MSG_FILTER_ROWS_C", 0, 3},          {"MSG_FILTER_ROWS_FLAGS", 0, 13},
         {"MSG_RES_NEW_DIALOGUE_CHOICES", 0, 2},
     };
-    // The key-table editor's command names (two blocks of 703 and 115) are
-    // listed by number elsewhere; they are not yet in the message file.
+    // The command names (two blocks of 703 and 115) are checked record by
+    // record of the name table (EveryCommandNameHasAText).
     const std::set<std::string> listedElsewhere = {"MSG_COMMAND_NAMES_FIRST", "MSG_COMMAND_NAMES_SECOND"};
     std::map<std::string, const Run*> runOf;
     for (const Run& r : runs) runOf[r.name] = &r;
@@ -543,4 +544,40 @@ TEST(ShippedFiles, FontResourcesAndImagesAreWellFormed) {
         size_t need = size_t(w & 0x3FFF) * (h & 0x3FFF) + ((w & 0x4000) ? 4 : 0);
         EXPECT_LE(off + need, images.size()) << "image " << i;
     }
+}
+
+// Every record of the command-name table (the key-table editor's lists, the
+// command history, the mark-function binding list) has a text in the shipped
+// table, one line with no menu marks or keys in it. The commands of the
+// layout, keyboard and sound editors, which this program does not have, and
+// three codes no menu item or command row stands behind keep none
+// (scripts/command_names writes the texts and lists those it leaves out).
+TEST(ShippedFiles, EveryCommandNameHasAText) {
+    std::vector<uint8_t> block = LoadMessages();
+    auto unbuilt = [](uint32_t code) {
+        const uint32_t editor = code & 0xFFFFF000u;
+        return editor == 0x4D00A000u || editor == 0x4D00D000u || (code >= 0x4D010000u && code <= 0x4D01FFFFu) ||
+               code == 0x4D0080ABu || code == 0x4D00E024u || code == 0x4D020020u;
+    };
+    ASSERT_EQ(gCommandNameCount, kCommandNameCount);
+    int named = 0, left = 0;
+    for (int32_t i = 0; i < gCommandNameCount; ++i) {
+        const T_COMMANDNAME& r = gCommandNameTable[i];
+        // Messages 1499 to 2201 for the first 703 records, 2848 on for the rest.
+        EXPECT_EQ(r.message, i < 703 ? 1499 + i : 2848 + (i - 703)) << i;
+        const std::string text = Msg(r.message);
+        if (unbuilt(r.code)) {
+            ++left;
+            continue;
+        }
+        ++named;
+        EXPECT_NE(text, "") << "code 0x" << std::hex << r.code;
+        EXPECT_EQ(text.find_first_of("&\t\r\n"), std::string::npos) << text;
+    }
+    EXPECT_EQ(named + left, 818);
+    EXPECT_EQ(left, 72);
+    // Names as the user reads them in the lists (hand-checked against the menus).
+    EXPECT_STREQ(GetEventCodeName(0x4D008020), "Create...");
+    EXPECT_STREQ(GetEventCodeName(0x4D02002C), "Resource Editor");
+    EXPECT_STREQ(GetEventCodeName(0x46000000 + 32768 + 5), "User function 5");
 }

@@ -14,6 +14,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/dialogue/drawing.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
@@ -231,6 +232,107 @@ TEST(SystemDialogues, EveryLabelShowsInsideItsItem) {
     EXPECT_GE(dialogues, 14);
     EXPECT_GT(labels, 60);
     FreeMemory(text);
+}
+
+namespace {
+
+// The characters a label line shows: "&&" one ampersand, a lone "&" none.
+int ShownCharacters(const std::string& line) {
+    int n = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '&') ++n;
+        else if (i + 1 < line.size() && line[i + 1] == '&') ++n, ++i;
+    }
+    return n;
+}
+
+// The lines of a label (carriage returns part them).
+std::vector<std::string> LabelLines(const char* text) {
+    std::vector<std::string> lines(1);
+    for (; *text; ++text)
+        if (*text == '\r') lines.emplace_back();
+        else lines.back() += *text;
+    return lines;
+}
+
+}  // namespace
+
+// Every fixed text label of the shipped dialogues (buttons, static texts,
+// toggles, radio and check buttons, menu entries, tabs) fits the part of its
+// box that its item type writes text in, at its font on the display the
+// dialogues open on: no label is cut. The text room is the box less its
+// frame and, for marked items, less the mark before the text.
+TEST(SystemDialogues, EveryFixedLabelFitsItsBox) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    int16_t markWidth = 0, checkWidth = 0;
+    ASSERT_NE(GetImageDisplayRecord(DIALIMAGE_RADIO_MARK, &markWidth, nullptr), nullptr);
+    ASSERT_NE(GetImageDisplayRecord(DIALIMAGE_CHECK_ON, &checkWidth, nullptr), nullptr);
+    std::vector<uint8_t> block(1024, 0);
+    int checked = 0;
+    for (uint8_t* root = gResourceBlock + DIALRES_FIRST_BLOCK; LoadI16(root, ITEMREC_TYPE) != kDialEndMark;
+         root += GetDialValue(root, SLOT_ROOT_LENGTH)) {
+        const char* name = static_cast<const char*>(GetDialPointer(root, SLOT_ROOT_NAME));
+        SCOPED_TRACE(name);
+        DialogueDataScope scope(block.data() + 512, 512, 512);
+        const int16_t n = OpenDialogue(root, 0, block.data() + 512);
+        ASSERT_EQ(n, 1);
+        const T_OPENDIAL& open = gOpenDialogues[n];
+        for (int32_t k = 1; k < open.indexSize; ++k) {
+            const T_ITEMSTATE& s = open.items[k];
+            if (!s.item || s.item == root) continue;
+            const uint16_t flags = LoadU16(s.item, size_t(DialSlotOffset(SLOT_LABEL)));
+            if (DialValueType(flags) != DIALTYPE_POINTER || DialValueKind(flags) != DIALKIND_VALUE) continue;
+            const auto* label = static_cast<const char*>(GetDialPointer(s.item, SLOT_LABEL));
+            if (!label || !*label) continue;
+            const uint32_t style = uint32_t(GetDialValue(s.item, SLOT_STYLE));
+            if (style & ITEMFLAG_HIDDEN) continue;
+            T_ITEMBOX box{s.x0, s.y0, s.x1, s.y1, 0, 0, style};
+            switch (LoadI16(s.item, ITEMREC_TYPE)) {
+                case DIALITEM_TEXT:
+                case DIALITEM_TOGGLE:
+                    InsetItemBox(&box);
+                    break;
+                case DIALITEM_RADIO:
+                case DIALITEM_CHECK:
+                    InsetItemBox(&box);
+                    box.x0 = int16_t(box.x0 + checkWidth + 4);
+                    break;
+                case DIALITEM_MENU_ENTRY:
+                case DIALITEM_CASCADE_ENTRY:
+                    InsetItemBox(&box);
+                    box.x0 = int16_t(box.x0 + markWidth + 2);
+                    break;
+                case DIALITEM_RADIO_ENTRY:
+                case DIALITEM_CHECK_ENTRY:
+                    InsetItemBox(&box);
+                    box.x0 = int16_t(box.x0 + markWidth + 2);
+                    break;
+                case DIALITEM_DROPDOWN_ENTRY:
+                    InsetItemBox(&box);
+                    box.x0 = int16_t(box.x0 + 8);
+                    break;
+                case DIALITEM_TAB:
+                    box.style = (style & ~(ITEMFLAG_INDENTED | ITEMFLAG_FRAME_MASK)) | ITEMFLAG_FRAME_BUTTON;
+                    box.y1 = int16_t(box.y1 - 2);
+                    InsetItemBox(&box);
+                    break;
+                default:
+                    continue;
+            }
+            int16_t cw = 0, ch = 0;
+            GetFontCellSize(int16_t(GetDialValue(s.item, SLOT_FONT)), &cw, &ch);
+            ASSERT_GT(cw, 0);
+            const int room = box.x1 - box.x0 + 1;
+            for (const std::string& line : LabelLines(label)) {
+                ++checked;
+                EXPECT_LE(ShownCharacters(line) * cw, room)
+                    << "item " << LoadI16(s.item, ITEMREC_NUMBER) << " \"" << line << "\": " << ShownCharacters(line)
+                    << " characters of " << cw << " pixels in " << room;
+            }
+        }
+        CloseDialogue(n, 0);
+    }
+    EXPECT_GT(checked, 100);
 }
 
 TEST(SystemDialogues, ShippedResourcesDecompileAndCompileToTheSameBytes) {

@@ -33,6 +33,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/message_table.h"
 #include "engine/start/engine_start.h"
+#include "platform/settings.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/device_setup.h"
@@ -94,6 +95,7 @@ void OpenDeviceSetup() {
 }  // namespace
 
 TEST(DeviceSetupProgram, ChangesMadeInTheSheetAreThereAfterRestart) {
+    UserDataHome data;
     ShippedHome home;
     TempDir package;
     std::filesystem::copy_file(BuildDataDir() + "/../testdev/FWTEST.DEV", package.file("FWTEST.DEV"));
@@ -150,7 +152,9 @@ TEST(DeviceSetupProgram, ChangesMadeInTheSheetAreThereAfterRestart) {
         EXPECT_EQ(gSoundDeviceCount, 0);
         EXPECT_EQ(gDefaultTurnStep, 8192);
         EXPECT_FALSE(gDirtyFlags & CHUNKBIT_PREFERENCES) << "saved";
-        EXPECT_TRUE(std::filesystem::exists(home.file("FWTEST.DEV")));
+        // The library went into the user's own folder, not the program's.
+        EXPECT_TRUE(std::filesystem::exists(SettingsUserDataFolder() + "FWTEST.DEV"));
+        EXPECT_FALSE(std::filesystem::exists(home.file("FWTEST.DEV")));
         RunExitRoutines();
     }
     CWinKMXApp app;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMenu>
@@ -31,6 +32,8 @@
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "engine/core/world_reset.h"
+#include "engine/dialogue/drawing.h"
+#include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/pick_lists.h"
 #include "engine/run/beholder.h"
@@ -40,7 +43,9 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
+#include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -273,5 +278,120 @@ TEST(WorldSelectionProgram, CreateNameSaveAndFindAgain) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(LoadI16(h, OBJ_SHAPE), shape);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadI32(h, size_t(OBJ_POSITION + 4 * i)), placed[i]) << i;
+    RunExitRoutines();
+}
+
+// Object > Create with no object chosen: the plan view the command goes to
+// makes the root the current object, and the world editor's status bar shows
+// it while the name dialog is up. The root spans the whole world: its size
+// field stays empty (no "2147483647, 2147483647, 2147483647"); its position
+// and number show. Cancel leaves the world as it was.
+TEST(WorldSelectionProgram, CreateShowsNoSizeForTheRoot) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Root Status.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    QApplication::processEvents();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ASSERT_EQ(gCurrentObject, -1);
+    ShowMenus();
+    CEditorStatusBar* bar = gMainFrame->findChild<CEditorStatusBar*>(QStringLiteral("content%1").arg(BAR_WORLD_STATUS));
+    ASSERT_NE(bar, nullptr);
+    const int32_t usedBefore = gWorldBlockUsed;
+
+    std::vector<std::string> fields;
+    int16_t shown = -2;
+    WhenModalShows([&](QWidget* dialog) {
+        shown = gCurrentObject;
+        bar->Refresh();
+        for (int i = 0; i < bar->FieldCount(); ++i)
+            fields.push_back(bar->Field(i)->isVisibleTo(bar) ? bar->Field(i)->text().toStdString() : std::string());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(2)), Qt::LeftButton);
+    });
+    MenuAction(ID_CREATE_OBJECT)->trigger();
+    Passes(3);
+    ASSERT_EQ(shown, 0) << "the name dialog did not show with the root current";
+    ASSERT_FALSE(fields.empty());
+    std::string all;
+    for (const std::string& f : fields) all += "[" + f + "]";
+    EXPECT_EQ(all.find("2147483647"), std::string::npos) << all;
+    EXPECT_NE(all.find("[0, 0, 0]"), std::string::npos) << all;  // the root's position
+    EXPECT_NE(all.find("[0]"), std::string::npos) << all;         // its number
+    EXPECT_EQ(gWorldBlockUsed, usedBefore);
+    RunExitRoutines();
+}
+
+// Hierarchy > Adopt New Child on a chosen object: the in-world list of the
+// other objects opens with its "Pick in View" button, whose label shows whole
+// inside the button's frame at the program's font (it was cut to "Pick in
+// Vi"). With FW_SHOT_FILE set (under Xvfb) the list is photographed.
+TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Adopt World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    gMainFrame->show();
+    QApplication::processEvents();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ShowMenus();
+    QPoint at;
+    const int16_t chosen = ObjectInView(&at);
+    ASSERT_GT(chosen, 0) << "no object in view";
+    ClickView(at);
+    QTest::qWait(400);
+    Passes(2);
+    ASSERT_EQ(gCurrentObject, chosen);
+
+    constexpr int16_t kPickInViewItem = 16;
+    std::string name, label;
+    int room = -1, needed = -1;
+    const auto listOpen = [] {
+        if (gOpenDialogueCount == 0) return false;
+        const auto* n = static_cast<const char*>(GetDialPointer(gOpenDialogues[gOpenDialogueCount].root, SLOT_ROOT_NAME));
+        return n && std::string(n) == "EDIT_PICKOBJ";
+    };
+    // Polled on the event loop while the command runs: the list is measured
+    // (and photographed) once it shows, and Escape closes it.
+    bool measured = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!listOpen()) return;
+        if (measured) return QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
+        measured = true;
+        const T_OPENDIAL& open = gOpenDialogues[gOpenDialogueCount];
+        name = static_cast<const char*>(GetDialPointer(open.root, SLOT_ROOT_NAME));
+        const T_ITEMSTATE& s = open.items[kPickInViewItem];
+        label = static_cast<const char*>(GetDialPointer(s.item, SLOT_LABEL));
+        T_ITEMBOX box{s.x0, s.y0, s.x1, s.y1, 0, 0, uint32_t(GetDialValue(s.item, SLOT_STYLE))};
+        InsetItemBox(&box);
+        int16_t cw = 0, ch = 0;
+        GetFontCellSize(int16_t(GetDialValue(s.item, SLOT_FONT)), &cw, &ch);
+        room = box.x1 - box.x0 + 1;
+        int shown = 0;
+        for (size_t i = 0; i < label.size(); ++i)
+            if (label[i] != '&') ++shown;
+            else if (i + 1 < label.size() && label[i + 1] == '&') ++shown, ++i;
+        needed = shown * cw;
+        ShootScreen("-pickobj");
+        QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
+    });
+    poll.start();
+    MenuAction(ID_ADOPT_NEW_CHILD)->trigger();
+    Passes(3);
+    poll.stop();
+    ASSERT_EQ(name, "EDIT_PICKOBJ") << "the list did not open";
+    EXPECT_EQ(label, "&Pick in View");
+    EXPECT_GT(needed, 0);
+    EXPECT_LE(needed, room);
+    EXPECT_EQ(gCurrentObject, chosen);
     RunExitRoutines();
 }

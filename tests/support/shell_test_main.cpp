@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     InstallTestWatchdog(FW_TEST_TIMEOUT);
     TempDir settings;
     gSettings = &settings;
+    // What the program adds to the user's data folder lands in the test's own.
+    ::setenv("XDG_DATA_HOME", (settings.path() + "/data").c_str(), 1);
     SettingsUseFolder(settings.path());
     UseDefaultWorldFolder(settings.path() + "/Default world");
     SetDdeSocketFolder(settings.path() + "/dde");  // no test run shares another's sockets

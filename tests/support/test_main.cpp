@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     InstallTestWatchdog(FW_TEST_TIMEOUT);
     TempDir settings;
+    // What the program adds to the user's data folder lands in the test's own.
+    ::setenv("XDG_DATA_HOME", (settings.path() + "/data").c_str(), 1);
     HeadlessStart(settings.path());
     return RUN_ALL_TESTS();
 }

@@ -25,6 +25,19 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+UserDataHome::UserDataHome() {
+    if (const char* v = std::getenv("XDG_DATA_HOME")) {
+        kept_ = v;
+        had_ = true;
+    }
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+}
+
+UserDataHome::~UserDataHome() {
+    if (had_) ::setenv("XDG_DATA_HOME", kept_.c_str(), 1);
+    else ::unsetenv("XDG_DATA_HOME");
+}
+
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

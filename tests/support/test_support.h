@@ -20,6 +20,21 @@ private:
     std::string path_;
 };
 
+// XDG_DATA_HOME pointed at a fresh folder while this stands (the user's data
+// folder, where the program puts what the user adds), then put back.
+class UserDataHome {
+public:
+    UserDataHome();
+    ~UserDataHome();
+    UserDataHome(const UserDataHome&) = delete;
+    UserDataHome& operator=(const UserDataHome&) = delete;
+    TempDir dir;
+
+private:
+    std::string kept_;
+    bool had_ = false;
+};
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);

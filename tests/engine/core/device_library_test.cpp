@@ -192,6 +192,52 @@ TEST(DeviceLibrary, ExternalLibraryIsRefusedFromAnywhereElse) {
     EXPECT_NE(std::string(gMessageText).find("NOSUCH.DEV"), std::string::npos);
 }
 
+// The user's own folder (the user's data folder) holds the libraries the
+// user installed: a bare name is found there as in the program's device
+// folder, the user's copy before the program's; a link there, or in the
+// program's folder, is never followed, wherever it points.
+TEST(DeviceLibrary, ExternalLibraryFromTheUsersFolderNeverThroughALink) {
+    UserDataHome data;
+    TempDir program;
+    gDeviceDir = program.path() + "/";
+    const std::string user = SettingsUserDataFolder();
+    std::filesystem::create_directories(user);
+    std::filesystem::copy_file(TestLibrary("FWTEST.DEV"), user + "FWTEST.DEV");
+    // Only the user has it.
+    ASSERT_EQ(LoadDeviceEntry("FWTEST.DEV"), 0) << gMessageText;
+    EXPECT_NE(FindLibraryInfo("FWTEST"), nullptr);
+    UnloadMarkedDevices();
+    EXPECT_EQ(gDeviceLibraries[0].module, 0u);
+    // The program's copy has no entry point: the user's is the one loaded.
+    std::filesystem::copy_file(TestLibrary("FWNOENT.DEV"), program.file("FWTEST.DEV"));
+    HeadlessClearAlerts();
+    ASSERT_EQ(LoadDeviceEntry("FWTEST.DEV"), 0) << gMessageText;
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    UnloadMarkedDevices();
+
+    // Links in either folder, to a library outside or inside the other folder.
+    std::filesystem::remove(program.file("FWTEST.DEV"));
+    std::filesystem::remove(user + "FWTEST.DEV");
+    std::filesystem::create_symlink(TestLibrary("FWTEST.DEV"), user + "FWTEST.DEV");
+    std::filesystem::copy_file(TestLibrary("FWTEST.DEV"), program.file("REAL.DEV"));
+    std::filesystem::create_symlink(program.file("REAL.DEV"), user + "INNER.DEV");
+    std::filesystem::create_symlink(TestLibrary("FWTEST.DEV"), program.file("LINKED.DEV"));
+    for (const char* name : {"FWTEST.DEV", "INNER.DEV", "LINKED.DEV"}) {
+        SCOPED_TRACE(name);
+        gMessageText = "";
+        EXPECT_LT(LoadDeviceEntry(name), 0);
+        EXPECT_NE(std::string(gMessageText).find(name), std::string::npos) << gMessageText;
+        EXPECT_EQ(gDeviceLibraries[0].module, 0u);
+        EXPECT_EQ(gRegisteredDeviceCounts[DEVCLASS_SERIAL], 0);
+    }
+    gMessageText = "";
+    EXPECT_LT(LoadDeviceEntry("FWTEST.DEV"), 0);
+    EXPECT_NE(std::string(gMessageText).find("link"), std::string::npos) << gMessageText;
+    // The program's own file still loads.
+    ASSERT_EQ(LoadDeviceEntry("REAL.DEV"), 0) << gMessageText;
+    UnloadMarkedDevices();
+}
+
 TEST(DeviceLibrary, EntryPointMissingOrRefusing) {
     DeviceFolder folder;
     HeadlessClearAlerts();

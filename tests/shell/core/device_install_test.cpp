@@ -14,7 +14,9 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/storage/data_files.h"
+#include "engine/core/device_library.h"
 #include "host/headless/headless_host.h"
+#include "platform/settings.h"
 #include "shell/core/device_setup.h"
 #include "shell/core/inf_file.h"
 #include "tests/support/shipped_files.h"
@@ -112,17 +114,21 @@ std::vector<uint8_t> Preferences() { return std::vector<uint8_t>(gConfigBlock, g
 // Hostile or refused .inf files change nothing: no file in the device folder
 // or anywhere else, the preferences' bytes as they were.
 TEST(DeviceInstall, RefusedInformationFilesChangeNothing) {
+    UserDataHome data;
     ShippedEngine engine;
     Package package;
     TempDir outside;
+    const std::string user = SettingsUserDataFolder();
+    fs::create_directories(user);
     fs::create_symlink(TestLibrary(), package.dir.file("LINKED.DEV"));
     fs::create_directory(package.dir.file("SUB.DEV"));
     std::ofstream(package.dir.file("BIG.DEV")).close();
     fs::resize_file(package.dir.file("BIG.DEV"), uintmax_t(kMaxDeviceLibraryBytes) + 1);
-    // A link in the device folder named like the library: a write would land outside.
-    fs::create_symlink(outside.file("TRAP.DEV"), engine.home.file("TRAP.DEV"));
+    // A link in the user's folder named like the library: a write would land outside.
+    fs::create_symlink(outside.file("TRAP.DEV"), user + "TRAP.DEV");
     fs::copy_file(TestLibrary(), package.dir.file("TRAP.DEV"));
     const auto home = Listing(engine.home.path());
+    const auto own = Listing(user);
     const std::vector<uint8_t> prefs = Preferences();
     const struct {
         const char* inf;
@@ -152,19 +158,22 @@ TEST(DeviceInstall, RefusedInformationFilesChangeNothing) {
         if (c.message > 0) EXPECT_EQ(HeadlessAlerts()[0].text, Msg(c.message));
         else EXPECT_NE(HeadlessAlerts()[0].text.find(c.inf == std::string() ? "" : std::string(c.inf).substr(0, std::string(c.inf).find('\n'))), std::string::npos);
         EXPECT_EQ(Listing(engine.home.path()), home);
+        EXPECT_EQ(Listing(user), own);
         EXPECT_EQ(Preferences(), prefs);
     }
-    // The link's name in the device folder: the library takes the name (the link goes), nothing lands outside.
+    // The link's name in the user's folder: the library takes the name (the link goes), nothing lands outside.
     HeadlessClearAlerts();
     bool copied = false;
     EXPECT_EQ(InstallDeviceFromInfFile(package.Inf("TRAP.DEV\n\n9\n7\n0\n"), &copied), T_INSTALLRESULT::Installed);
     EXPECT_FALSE(fs::exists(outside.file("TRAP.DEV")));
-    EXPECT_FALSE(fs::is_symlink(engine.home.file("TRAP.DEV")));
+    EXPECT_FALSE(fs::is_symlink(user + "TRAP.DEV"));
+    EXPECT_EQ(Listing(engine.home.path()), home);
     // The same type again is refused and copies nothing.
     HeadlessClearAlerts();
     const std::vector<uint8_t> entered = Preferences();
     EXPECT_EQ(InstallDeviceFromInfFile(package.Inf("FWTEST.DEV\n\n9\n7\n0\n"), &copied), T_INSTALLRESULT::Refused);
     EXPECT_FALSE(fs::exists(engine.home.file("FWTEST.DEV")));
+    EXPECT_FALSE(fs::exists(user + "FWTEST.DEV"));
     EXPECT_EQ(Preferences(), entered);
     // An .inf that cannot be opened shows nothing.
     HeadlessClearAlerts();
@@ -173,18 +182,23 @@ TEST(DeviceInstall, RefusedInformationFilesChangeNothing) {
 }
 
 // An installed device is entered with its settings, its library copied into
-// the device folder; after the preferences are saved and the engine started
-// again it is listed.
+// the user's own folder (a fresh XDG_DATA_HOME; the program's folder is left
+// as it was); after the preferences are saved and the engine started again
+// the library is found there and the device listed.
 TEST(DeviceInstall, InstalledDeviceIsListedAfterRestart) {
+    UserDataHome data;
     ShippedEngine engine;
     Package package;
+    const auto home = Listing(engine.home.path());
+    const std::vector<uint8_t> shipped = ReadBytes(engine.home.file("LEW.CFG"));
     bool copied = false;
     ASSERT_EQ(InstallDeviceFromInfFile(package.Inf("FWTEST.DEV ; serial test device\n\n9\n7\n3 1 $20 x\n"), &copied),
               T_INSTALLRESULT::Installed);
     EXPECT_TRUE(copied);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_DEVICE_INSTALLED));
-    EXPECT_EQ(ReadBytes(engine.home.file("FWTEST.DEV")), ReadBytes(TestLibrary()));
+    EXPECT_EQ(ReadBytes(data.dir.path() + "/Halvorcast/Halvorcast 3D Fablewick/FWTEST.DEV"), ReadBytes(TestLibrary()));
+    EXPECT_EQ(Listing(engine.home.path()), home);
     // The engine's pointers follow the moved bytes: the list walks to its new record.
     T_DEVICEROWS rows;
     BuildDeviceRows(rows, true);
@@ -202,4 +216,8 @@ TEST(DeviceInstall, InstalledDeviceIsListedAfterRestart) {
     BuildDeviceRows(rows, true);
     ASSERT_EQ(rows.rowCount, 6);
     EXPECT_EQ(DeviceRowLabel(rows, 5), "Serial:      \tTest device    \tDisabled");
+    EXPECT_NE(FindLibraryInfo("FWTEST"), nullptr);
+    // The program's folder is untouched.
+    EXPECT_EQ(Listing(engine.home.path()), home);
+    EXPECT_EQ(ReadBytes(engine.home.file("LEW.CFG")), shipped);
 }
