@@ -203,7 +203,10 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             }
             case T_CONTROLKIND::Trackbar: {
                 constexpr int kTrackMax = 255;
-                auto* slider = new QSlider(Qt::Horizontal, parent);
+                // A trackbar taller than wide stands upright, its range's low end at the top.
+                const bool upright = c.height > c.width;
+                auto* slider = new QSlider(upright ? Qt::Vertical : Qt::Horizontal, parent);
+                slider->setInvertedAppearance(upright);
                 slider->setRange(0, kTrackMax);
                 w = slider;
                 break;

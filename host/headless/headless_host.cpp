@@ -11,6 +11,9 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/light_object_dialog.h"
+#include "shell/core/shape_normals_dialog.h"
+#include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
@@ -131,6 +134,9 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterImageNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterLightObjectDialog();
+    RegisterShapeNormalsDialog();
+    RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();
