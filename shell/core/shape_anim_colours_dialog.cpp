@@ -7,7 +7,10 @@
 #include "engine/core/bytes.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
+#include "engine/core/config.h"
 #include "shell/core/colour_list_dialogs.h"
+#include "shell/core/dialog_behaviour.h"
+#include "shell/core/facet_colour_dialog.h"
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
 
