@@ -159,6 +159,7 @@ void HeadlessQueuePassword(const std::string& text, bool cancel) { gPasswords.pu
 void HeadlessPost(std::function<void()> work) { gPosted.push_back(std::move(work)); }
 void HeadlessPostPerPump(std::function<void()> work) { gEachPump.push_back(std::move(work)); }
 int32_t HeadlessPerPumpLeft() { return int32_t(gEachPump.size()); }
+void HeadlessClearPerPump() { gEachPump.clear(); }
 void HeadlessRequestQuit() { gQuit = true; }
 void HeadlessClearQuit() { gQuit = false; }
 int32_t HeadlessIdleCalls() { return gIdleCalls; }

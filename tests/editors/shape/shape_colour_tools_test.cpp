@@ -53,12 +53,13 @@ Bytes SectionOf(int type) {
     return s ? Bytes(s, s + LoadU16(s, 2)) : Bytes{};
 }
 
-// A palette whose only shade ramp is colour 20, 8 steps deep.
+// A palette whose only shade ramp runs from colour 20 (8 steps to its dark
+// end) down to 28 (none).
 struct ShadeRamp {
     std::array<uint8_t, 256> ranges{};
     uint8_t* saved = gPaletteShadeRanges;
     ShadeRamp() {
-        ranges[kBase] = kShade;
+        for (int k = 0; k <= kShade; ++k) ranges[size_t(kBase + k)] = uint8_t(kShade - k);
         gPaletteShadeRanges = ranges.data();
     }
     ~ShadeRamp() { gPaletteShadeRanges = saved; }
@@ -69,15 +70,25 @@ struct ShadeRamp {
 struct UserSteps {
     int stage = 0;
     std::vector<Bytes> seen;  // the colours when each step acted
+    int run = 0;              // steps queued for an earlier run do nothing
 };
 UserSteps sUser;
 void QueueUser(void (*step)(), int pumps = 60) {
+    const int run = sUser.run + 1;
     sUser = {};
-    for (int i = 0; i < pumps; ++i) HeadlessPostPerPump(step);
+    sUser.run = run;
+    for (int i = 0; i < pumps; ++i)
+        HeadlessPostPerPump([run, step] {
+            if (sUser.run == run) step();
+        });
 }
 
 struct ShapeColourTools : ShapeEditor {
     void SetUp() override { ResetLightShapeState(); }
+    void TearDown() override {
+        HeadlessClearPerPump();
+        ShapeEditor::TearDown();
+    }
 };
 
 // The light tool opens at 45 degrees up, azimuth 0, brightness 3000, ambient
@@ -98,7 +109,7 @@ TEST_F(ShapeColourTools, LightFacetsRelightsByTheSlidersAndOkKeepsIt) {
     const Bytes before = BufferBytes();
     QueueUser([] {
         ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_LIGHT_OBJECT);
-        if (!w || !w->Visible()) return;
+                if (!w || !w->Visible()) return;
         if (sUser.stage == 0) {
             sUser.seen.push_back(Colours());
             w->Act(DialogScroll(IDC_LIGHT_ELEVATION, kLightElevationMin));
