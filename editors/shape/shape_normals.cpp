@@ -8,6 +8,7 @@
 #include "editors/shape/shape_edit_buffer.h"
 #include "editors/shape/shape_editor.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
@@ -352,6 +353,7 @@ int32_t RemoveAllShapeNormals() {
     if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return 0;
     if (gShapeEditModified) CommitShapeEditBuffer();
     RemoveNormalsFromChunk();
+    gDirtyFlags |= CHUNKBIT_SHAPES;
     CopyShapeToEditBuffer(0);
     ResetUndoJournal();
     return 1;
@@ -362,6 +364,7 @@ void EditShapeNormals() {
     if (result == NORMALS_ALL || result == NORMALS_DELETE_ALL) {
         if (RemoveAllShapeNormals() && result == NORMALS_ALL) {
             IndexShapeBlock();
+            gOutOfMemoryFlag = 0;
             for (int32_t n = 0; n <= kMaxShapeNumber && !gOutOfMemoryFlag; ++n) {
                 uint8_t* shape = nullptr;
                 int32_t length = 0;

@@ -261,9 +261,11 @@ TEST_F(ShapeColourTools, NormalsAllAndDeleteAllActOnEveryShape) {
     HeadlessQueueAlertAnswer(RESULT_CANCEL);
     Command(SHAPECMD_NORMALS);
     EXPECT_EQ(ChunkBytes(), chunk);
+    gDirtyFlags = 0;
     HeadlessDialogs().Queue({DialogPress(IDC_NORMALS_ALL)});
     HeadlessQueueAlertAnswer(RESULT_OK);
     Command(SHAPECMD_NORMALS);
+    EXPECT_NE(gDirtyFlags & CHUNKBIT_SHAPES, 0u);
     for (int n : {0, 1}) {
         const uint8_t* normals = FindShapeSection(gShapeRecordTable[n + 1], SHAPE_SECTION_NORMALS);
         ASSERT_NE(normals, nullptr) << n;
