@@ -121,6 +121,9 @@ void FreeDisplayFilterList();
 // ---- dialogues and prompts ------------------------------------------------------------------
 void RunPaletteDialogue(const char* name);
 void RunFacetColourDialogue(const char* name);
+// Runs one code of the palette and facet-colour dialogues' input (the view's
+// clicks, Undo, the cell steps) as their dialogue loops do; returns the code.
+int32_t PaletteDialogueCommand(uint32_t code);
 void RunFacetDirectionDialogue(const char* name);
 void RunHorizonDialogue(const char* name);
 void RunViewpointDialogue(const char* name);

@@ -31,6 +31,9 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/light_object_dialog.h"
+#include "shell/core/shape_normals_dialog.h"
+#include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
@@ -113,6 +116,7 @@ CWinKMXApp::~CWinKMXApp() {
     CloseFacetColourWindow();
     ClosePaletteWindows();
     CloseColourListWindow();
+    CloseShapeAnimColoursWindow();
     DestroyActiveViews();
     CloseProgressLog();
     frame_.reset();
@@ -158,6 +162,9 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterImageNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterLightObjectDialog();
+    RegisterShapeNormalsDialog();
+    RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterProgressDialog();
     RegisterKplWindows();

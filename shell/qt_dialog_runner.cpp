@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QProgressBar>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cassert>
@@ -203,9 +204,19 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             }
             case T_CONTROLKIND::Trackbar: {
                 constexpr int kTrackMax = 255;
-                auto* slider = new QSlider(Qt::Horizontal, parent);
+                // A trackbar taller than wide stands upright, its range's low end at the top.
+                const bool upright = c.height > c.width;
+                auto* slider = new QSlider(upright ? Qt::Vertical : Qt::Horizontal, parent);
+                slider->setInvertedAppearance(upright);
                 slider->setRange(0, kTrackMax);
                 w = slider;
+                break;
+            }
+            case T_CONTROLKIND::SpinEdit: {
+                constexpr int kSpinMax = 255;
+                auto* spin = new QSpinBox(parent);
+                spin->setRange(0, kSpinMax);
+                w = spin;
                 break;
             }
             case T_CONTROLKIND::ColourCell:
@@ -333,6 +344,10 @@ public:
                 QObject::connect(e, &QLineEdit::textEdited, this, [this, e] {
                     if (!ended_) model_.OnEditChange(*this, IdOf(e));
                 });
+            if (auto* spin = qobject_cast<QSpinBox*>(c.second))
+                QObject::connect(spin, &QSpinBox::textChanged, this, [this, spin] {
+                    if (!ended_ && !settingSpin_) model_.OnEditChange(*this, IdOf(spin));
+                });
             if (auto* s = qobject_cast<QSlider*>(c.second))
                 QObject::connect(s, &QSlider::valueChanged, this, [this, s] {
                     if (!ended_ && !settingTrack_) model_.OnScroll(*this, IdOf(s));
@@ -355,6 +370,11 @@ public:
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(t);
         if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(t);
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(t);
+        if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+            settingSpin_ = true;
+            spin->setValue(t.toInt());
+            settingSpin_ = false;
+        }
         if (auto* te = dynamic_cast<TemplateTextEdit*>(w)) te->setPlainText(t);
         else if (auto* v = qobject_cast<QPlainTextEdit*>(w)) SetViewText(v, t);
         if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(t);
@@ -368,6 +388,7 @@ public:
         if (auto* l = qobject_cast<QLabel*>(w)) return ToEngineText(l->text());
         if (auto* b = qobject_cast<QAbstractButton*>(w)) return ToEngineText(b->text());
         if (auto* e = qobject_cast<QLineEdit*>(w)) return ToEngineText(e->text());
+        if (auto* spin = qobject_cast<QSpinBox*>(w)) return ToEngineText(spin->text());
         if (auto* v = qobject_cast<QPlainTextEdit*>(w)) return ToEngineText(v->toPlainText());
         if (auto* g = qobject_cast<QGroupBox*>(w)) return ToEngineText(g->title());
         if (auto* l = qobject_cast<QListWidget*>(w)) {
@@ -448,6 +469,12 @@ public:
             if (min <= max) bar->setRange(min, max);
             return;
         }
+        if (auto* spin = qobject_cast<QSpinBox*>(widgets_.Find(id))) {
+            settingSpin_ = true;
+            if (min <= max) spin->setRange(min, max);
+            settingSpin_ = false;
+            return;
+        }
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         if (!s || min > max) return;
         settingTrack_ = true;
@@ -460,12 +487,19 @@ public:
     }
     int32_t TrackPosition(int32_t id) const override {
         if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) return bar->value();
+        if (auto* spin = qobject_cast<QSpinBox*>(widgets_.Find(id))) return spin->value();
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
         return s ? s->value() : 0;
     }
     void SetTrackPosition(int32_t id, int32_t position) override {
         if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) {
             bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+            return;
+        }
+        if (auto* spin = qobject_cast<QSpinBox*>(widgets_.Find(id))) {
+            settingSpin_ = true;
+            spin->setValue(position);
+            settingSpin_ = false;
             return;
         }
         auto* s = qobject_cast<QSlider*>(widgets_.Find(id));
@@ -499,6 +533,7 @@ public:
         if (!w) return;
         w->setFocus();
         if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+        if (auto* spin = qobject_cast<QSpinBox*>(w)) spin->selectAll();
     }
     T_RECT32 WindowRect() const override { return pendingRect_ ? *pendingRect_ : CPermanentDialog::WindowRect(); }
     // Before the window first shows, the rectangle waits until the class's
@@ -633,6 +668,7 @@ private:
     std::optional<T_RECT32> pendingRect_;
     bool shown_ = false;
     bool settingTrack_ = false;
+    bool settingSpin_ = false;  // the model's own settings of a spin box send no edit change
     bool ended_ = false;
     int32_t endCode_ = -1;
 };

@@ -5,6 +5,7 @@
 #include "editors/common/editor_frame.h"
 #include "editors/shape/facet_editor.h"
 #include "editors/shape/shape_editor.h"
+#include "editors/shape/shape_colour_tools.h"
 #include "editors/shape/shape_drag.h"
 #include "editors/shape/shape_extrude.h"
 #include "editors/shape/shape_normals.h"
@@ -146,7 +147,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_EXTRUDE_AND_SPIN, ExtrudeAndSpin, CMDF_WAIT_RELEASE, "Extrude and Spin..."},
     {SHAPECMD_LOAD_BACKDROP, ShapeCmd_NotAvailable, 0, "Load Backdrop..."},
     {SHAPECMD_CLEAR_BACKDROP, ShapeCmd_NotAvailable, 0, "Clear Backdrop"},
-    {SHAPECMD_LIGHT_FACETS, ShapeCmd_NotAvailable, 0, "Light Facets..."},
+    {SHAPECMD_LIGHT_FACETS, LightShapeFacets, 0, "Light Facets..."},
     {SHAPECMD_MOVE_BACKDROP, ShapeCmd_NotAvailable, 0, "Move Backdrop"},
     {SHAPECMD_EDIT_TEXT, ShapeCmd_NotAvailable, 0, "Edit Text..."},
     {SHAPECMD_EDIT_KPL, ShapeCmd_NotAvailable, 0, "Edit KPL..."},
@@ -157,7 +158,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_VIEW_MOVE_LAST, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 90, orthographic 94)"},
     {SHAPECMD_PURGE_SHAPES, PurgeUnusedShapes, CMDF_WAIT_RELEASE, "Purge Unused Shapes"},
     {SHAPECMD_PURGE_POINTS, PurgeUnusedPoints, CMDF_WAIT_RELEASE, "Purge Unused"},
-    {SHAPECMD_ANIMATED_COLOURS, ShapeCmd_NotAvailable, 0, "Animated Colors..."},
+    {SHAPECMD_ANIMATED_COLOURS, EditShapeAnimatedColours, 0, "Animated Colors..."},
     {SHAPECMD_FLIP_GEOMETRIC, FlipGeometricPoints, CMDF_WAIT_RELEASE, "Flip Geometric"},
     {SHAPECMD_WRAP_BOUNDING_CUBE, WrapBoundingCube, CMDF_WAIT_RELEASE, "Wrap Bounding Cube"},
     {COMMONCMD_PALETTE, EditShapePalette, 0, "Palette..."},

@@ -8,14 +8,18 @@
 #include "editors/shape/shape_edit_buffer.h"
 #include "editors/shape/shape_editor.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/run_dialogue.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
+#include "engine/shell_services.h"
 
 namespace {
 
@@ -286,8 +290,96 @@ void RefreshStaleNormals() {
     gShapeEditModified = 1;
 }
 
+namespace {
+
+// The shape n of the chunk as a whole: its start and stored length; false for
+// an empty slot or a shape that runs past the chunk.
+bool ChunkShape(int32_t n, uint8_t** start, int32_t* length) {
+    uint8_t* s = gShapeRecordTable[n + 1];
+    if (!s || s < gShapeBlock + kShapeChunkHeader || s >= gShapeBlock + gShapeBlockUsed) return false;
+    *length = ShapeStoredLength(s, gShapeBlock + gShapeBlockUsed);
+    *start = s;
+    return *length >= 2;
+}
+
+// The size section's box, or 10000 on every axis.
+void ChunkShapeSize(const uint8_t* shape, int32_t size[3]) {
+    const uint8_t* s = FindShapeSection(shape, SHAPE_SECTION_SIZE);
+    for (int a = 0; a < 3; ++a)
+        size[a] = s && SecLength(s) >= kSizeSectionLength ? LoadI32(s, size_t(T_SHAPESECTION::kData + 4 * a)) : kDefaultSize;
+}
+
+}  // namespace
+
+void RemoveNormalsFromChunk() {
+    IndexShapeBlock();
+    for (int32_t n = 0; n <= kMaxShapeNumber; ++n) {
+        uint8_t* shape = nullptr;
+        int32_t length = 0;
+        if (!ChunkShape(n, &shape, &length)) continue;
+        bool removed = false;
+        for (uint8_t* s = shape; s + T_SHAPESECTION::kHeadSize <= shape + length - 2 && LoadI16(s, 0) != kShapeEndMark;) {
+            const int32_t l = SecLength(s);
+            if (l < T_SHAPESECTION::kHeadSize || s + l > shape + length - 2) break;
+            if (LoadI16(s, T_SHAPESECTION::kType) != SHAPE_SECTION_NORMALS) {
+                s += l;
+                continue;
+            }
+            const int32_t at = int32_t(s - gShapeBlock), from = int32_t(shape - gShapeBlock);
+            ResizeShapeBlock(s, 0, l, gShapeBlock + gShapeBlockCapacity, nullptr);
+            if (gOutOfMemoryFlag) break;
+            shape = gShapeBlock + from;
+            s = gShapeBlock + at;
+            length -= l;
+            removed = true;
+        }
+        if (removed) IndexShapeBlock();
+    }
+    IndexShapeBlock();
+}
+
+void ComputeChunkShapeNormals(int32_t n) {
+    uint8_t* shape = nullptr;
+    int32_t length = 0;
+    if (!ChunkShape(n, &shape, &length)) return;
+    int32_t size[3];
+    ChunkShapeSize(shape, size);
+    const std::vector<uint8_t> sections = BuildShapeNormals(shape, shape + length - 2, size, ShapeSmoothingCosine());
+    if (sections.empty()) return;
+    ResizeShapeBlock(shape + length - 2, int32_t(sections.size()), 0, gShapeBlock + gShapeBlockCapacity, sections.data());
+}
+
+int32_t RemoveAllShapeNormals() {
+    if (AlertBox(Msg(MSG_UNDO_WILL_BE_LOST), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) == RESULT_CANCEL) return 0;
+    if (gShapeEditModified) CommitShapeEditBuffer();
+    RemoveNormalsFromChunk();
+    gDirtyFlags |= CHUNKBIT_SHAPES;
+    CopyShapeToEditBuffer(0);
+    ResetUndoJournal();
+    return 1;
+}
+
 void EditShapeNormals() {
     const uint32_t result = uint32_t(RunDialogue("EDIT_S_NORM"));
+    if (result == NORMALS_ALL || result == NORMALS_DELETE_ALL) {
+        if (RemoveAllShapeNormals() && result == NORMALS_ALL) {
+            IndexShapeBlock();
+            gOutOfMemoryFlag = 0;
+            for (int32_t n = 0; n <= kMaxShapeNumber && !gOutOfMemoryFlag; ++n) {
+                uint8_t* shape = nullptr;
+                int32_t length = 0;
+                if (!ChunkShape(n, &shape, &length)) continue;
+                const Sections sec = FindSections(shape, shape + length - 2);
+                if (!sec.edges || !sec.facets) continue;
+                ComputeChunkShapeNormals(n);
+                IndexShapeBlock();
+            }
+            CopyShapeToEditBuffer(0);
+            ResetUndoJournal();
+        }
+        RedrawShapeEditor(1);
+        return;
+    }
     // Until a dialog serves the smoothing angle, the normals are computed with the angle the world has.
     if (result == RESULT_OK || (result != NORMALS_DELETE && gRunShowedNothing)) {
         BeginUndoStep();

@@ -48,4 +48,20 @@ void RemoveEditedShapeNormals();
 // (their records join the current undo step).
 void RefreshStaleNormals();
 
-void EditShapeNormals();  // 0x4D009075 "Normals..."
+// Removes every normals section of every shape of the chunk (no undo) and
+// indexes the chunk again.
+void RemoveNormalsFromChunk();
+// Computes and inserts the normals of shape n of the chunk (its size
+// section's box, or 10000 a side; no undo).
+void ComputeChunkShapeNormals(int32_t n);
+// "All" and "Delete All" lose the undo journal: asked first (message 2541,
+// OK or Cancel). On OK the edit buffer is committed when modified, every
+// normals section of the chunk goes, the buffer is loaded again and the
+// journal emptied: 1. Cancel changes nothing: 0.
+int32_t RemoveAllShapeNormals();
+
+// 0x4D009075 "Normals...": OK computes the normals of the shape under edit,
+// "&Delete" removes them (each one undo step); "&All" computes them anew for
+// every shape of the chunk that has edges and facets, "&Delete All" removes
+// them from every shape (both after RemoveAllShapeNormals).
+void EditShapeNormals();

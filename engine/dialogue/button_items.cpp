@@ -44,10 +44,13 @@ bool FirstButton(const T_DIALINPUT* e) { return (e->character & 1) != 0; }
 
 bool Activation(const T_DIALINPUT* e) { return e->kind == DIALINPUT_KEY && e->character == kDialKeyUsed; }
 
-// The guard of items that choose on a double click: a press within the
-// double-click time of the last accepted one is swallowed with its release.
+// The guard of items that choose on a double click: a press on the item
+// that took the last accepted press, within the double-click time of it, is
+// swallowed with its release (a press on another item, of this dialogue or
+// of another, is a press of its own).
 struct DoublePress {
     int32_t lastPress = INT32_MIN / 2;
+    int16_t dialogue = -1, item = -1;  // where the last accepted press was
     uint8_t swallowed = 0;
     // True when the event is to be ignored.
     bool Swallow(uint32_t style, const T_DIALINPUT* e) {
@@ -56,11 +59,14 @@ struct DoublePress {
             // A press before the last one (the clock went back when an engine
             // started again) starts afresh.
             const int64_t elapsed = int64_t(e->time) - lastPress;
-            if (elapsed >= 0 && elapsed <= gDoubleClickTime) {
+            if (e->dialogue == dialogue && e->item == item && elapsed >= 0 && elapsed <= gDoubleClickTime) {
                 swallowed = 1;
                 return true;
             }
             lastPress = int32_t(e->time);
+            dialogue = e->dialogue;
+            item = e->item;
+            swallowed = 0;
             return false;
         }
         if (swallowed && (e->kind == DIALINPUT_RELEASE || e->kind == DIALINPUT_CLICK ||
@@ -72,6 +78,15 @@ struct DoublePress {
     }
 };
 DoublePress sTextGuard, sToggleGuard;
+
+}  // namespace
+
+void ForgetItemPresses() {
+    sTextGuard = {};
+    sToggleGuard = {};
+}
+
+namespace {
 
 int32_t StoreStyle(T_DIALMSG* m, uint32_t style) {
     SetDialValue(m->item, SLOT_STYLE, int32_t(style));

@@ -75,6 +75,9 @@ int32_t ColourChartItem(T_DIALMSG* msg);
 int32_t ScrollBoxItem(T_DIALMSG* msg);
 int32_t ListBoxItem(T_DIALMSG* msg);
 int32_t ObjectTreeItem(T_DIALMSG* msg);
+// The buttons' double-click guards forget the last press (the dialogue
+// manager starts afresh).
+void ForgetItemPresses();
 // Set while the palette dialogues want the lit-colour ranges marked on colour charts.
 extern uint8_t gShowShadeMarks;
 

@@ -14,6 +14,7 @@
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/focus.h"
 #include "engine/dialogue/item_services.h"
+#include "engine/dialogue/item_types.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/stacking.h"
@@ -376,6 +377,7 @@ int32_t CloseOnBlock(const void* block, std::vector<SavedDialogue>* saved) {
 }  // namespace
 
 void ResetDialogueManager() {
+    ForgetItemPresses();
     for (int32_t i = 1; i <= kMaxOpenDialogues; ++i) gOpenDialogues[i] = {};
     gOpenDialogueCount = 0;
     BuildBackground();

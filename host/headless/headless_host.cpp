@@ -11,6 +11,9 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/light_object_dialog.h"
+#include "shell/core/shape_normals_dialog.h"
+#include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
@@ -131,6 +134,9 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterImageNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
+    RegisterLightObjectDialog();
+    RegisterShapeNormalsDialog();
+    RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();
@@ -153,6 +159,7 @@ void HeadlessQueuePassword(const std::string& text, bool cancel) { gPasswords.pu
 void HeadlessPost(std::function<void()> work) { gPosted.push_back(std::move(work)); }
 void HeadlessPostPerPump(std::function<void()> work) { gEachPump.push_back(std::move(work)); }
 int32_t HeadlessPerPumpLeft() { return int32_t(gEachPump.size()); }
+void HeadlessClearPerPump() { gEachPump.clear(); }
 void HeadlessRequestQuit() { gQuit = true; }
 void HeadlessClearQuit() { gQuit = false; }
 int32_t HeadlessIdleCalls() { return gIdleCalls; }

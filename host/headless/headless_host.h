@@ -58,6 +58,8 @@ void HeadlessPost(std::function<void()> work);
 // items are left.
 void HeadlessPostPerPump(std::function<void()> work);
 int32_t HeadlessPerPumpLeft();
+// Drops the per-pump work not run yet.
+void HeadlessClearPerPump();
 void HeadlessRequestQuit();
 void HeadlessClearQuit();
 // Calls of the idle work so far; whether the menus are greyed now, and how

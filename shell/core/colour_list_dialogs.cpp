@@ -105,11 +105,7 @@ std::string RowText(const T_FACETNODE& row) {
         std::snprintf(line, sizeof line, "%s", kFolderNames[FolderKind(row) <= FKIND_LIT ? FolderKind(row) : 0]);
     return text + line;
 }
-std::string ListText() {
-    std::string text;
-    for (const T_FACETNODE& row : gFacetNodes) text += (text.empty() ? "" : "\n") + RowText(row);
-    return text;
-}
+std::string ListText() { return FacetRowsText(); }
 
 // ---- the window ---------------------------------------------------------------------------------
 
@@ -373,6 +369,12 @@ const T_DLGTEMPLATE& ColourListTemplate(const T_COLOURLISTDIALOG& d) {
 }
 
 void CloseColourListWindow() { CloseWindow(); }
+
+std::string FacetRowsText() {
+    std::string text;
+    for (const T_FACETNODE& row : gFacetNodes) text += (text.empty() ? "" : "\n") + RowText(row);
+    return text;
+}
 
 void RegisterColourListDialogs() {
     for (const T_COLOURLISTDIALOG& d : kColourListDialogs)

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "shell/core/dialogue_bridge.h"
 
@@ -71,6 +72,10 @@ extern const T_DLGTEMPLATE kSelectColourTemplate;
 // The grid's mode while a colour-list dialog shows it; the picker's.
 constexpr uint32_t kColourListGridMode = 514;
 constexpr uint32_t kSelectColourGridMode = 2;
+
+// The rows of the facet tree (gFacetNodes) as the colour lists show them, one
+// line each: the folders by kind, facets and mesh heads with their colours.
+std::string FacetRowsText();
 
 // Destroys an open colour-list window (the program ends or the host goes).
 void CloseColourListWindow();

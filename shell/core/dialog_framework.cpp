@@ -21,7 +21,9 @@ int32_t Scale(int32_t v, int32_t base, int32_t divisor) {
     return int32_t(n >= 0 ? (n + divisor / 2) / divisor : -((-n + divisor / 2) / divisor));
 }
 
-bool HasRange(T_CONTROLKIND k) { return k == T_CONTROLKIND::Trackbar || k == T_CONTROLKIND::ProgressBar; }
+bool HasRange(T_CONTROLKIND k) {
+    return k == T_CONTROLKIND::Trackbar || k == T_CONTROLKIND::ProgressBar || k == T_CONTROLKIND::SpinEdit;
+}
 bool IsButton(T_CONTROLKIND k) {
     return k == T_CONTROLKIND::PushButton || k == T_CONTROLKIND::DefPushButton || k == T_CONTROLKIND::ArrowButton;
 }
@@ -29,7 +31,8 @@ bool IsClickable(T_CONTROLKIND k) {
     return IsButton(k) || k == T_CONTROLKIND::CheckBox || k == T_CONTROLKIND::RadioButton || k == T_CONTROLKIND::ColourCell;
 }
 bool IsEdit(T_CONTROLKIND k) {
-    return k == T_CONTROLKIND::Edit || k == T_CONTROLKIND::PasswordEdit || k == T_CONTROLKIND::TextEdit;
+    return k == T_CONTROLKIND::Edit || k == T_CONTROLKIND::PasswordEdit || k == T_CONTROLKIND::TextEdit ||
+           k == T_CONTROLKIND::SpinEdit;
 }
 
 // The controls of a scripted dialog.

@@ -55,6 +55,9 @@ enum class T_CONTROLKIND : uint8_t {
                   // SetTrackPosition, as a trackbar's); the user cannot move it
     ArrowButton,  // a push button of the tool windows that reports being held (Held): the
                   // main pointer button down over it, or the space bar while it has the focus
+    SpinEdit,     // an edit of a whole number with up and down arrows beside it (a spin
+                  // box) that step it by 1 within its range (SetTrackRange; 0 .. 255 until
+                  // set); typing reaches the model's OnEditChange as in an edit
 };
 
 // How a control follows the window of a resizable template: moved right or

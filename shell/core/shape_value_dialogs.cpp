@@ -106,7 +106,7 @@ const T_DLGTEMPLATE kGeomTemplate = {
 
 const T_DLGTEMPLATE kAniConTemplate = {
     IDD_SHAPE_ANICON, "Animation Controller", 196, 44, 8, "Sans Serif",
-    {{K::Static, -1, "&Animation Controller:", 7, 9, 76, 8}, {K::Edit, IDC_SHAPE_ANICON_CHANNEL, "", 86, 7, 40, 12},
+    {{K::Static, -1, "&Animation Controller:", 7, 9, 76, 8}, {K::SpinEdit, IDC_SHAPE_ANICON_CHANNEL, "", 86, 7, 40, 12},
      Ok(139), Cancel(139)},
 };
 
@@ -189,6 +189,8 @@ public:
     T_DIALOGBASE Base() const override { return T_DIALOGBASE::DialogWithHelp; }
 
     void OnInit(DialogControls& c) override {
+        // The channel's arrows step it within its range.
+        if (d_.which == T_SHAPEDIALOG::AniCon) c.SetTrackRange(d_.fields[0].id, d_.fields[0].min, d_.fields[0].max);
         for (size_t i = 0; i < d_.fields.size(); ++i) c.SetText(d_.fields[i].id, std::to_string(values_[i]));
         switch (d_.which) {
             case T_SHAPEDIALOG::Cube: c.SetCheck(IDC_SHAPE_CUBE_RESIZE_POINTS, true); break;

@@ -32,7 +32,7 @@ enum : int32_t {
     IDC_SHAPE_GEOM_SHIFT = 1131,      // list of "/ 1" .. "/ 256"
     IDC_SHAPE_GEOM_SHIFT_TEXT = 1130,
     IDC_SHAPE_GEOM_DISTANCE = 1475,
-    IDC_SHAPE_ANICON_CHANNEL = 1473,
+    IDC_SHAPE_ANICON_CHANNEL = 1473,  // a spin box: the edit with its arrows (1474) beside it
     IDC_SHAPE_CUBE_X = 1715,
     IDC_SHAPE_CUBE_Y = 1737,
     IDC_SHAPE_CUBE_Z = 1760,

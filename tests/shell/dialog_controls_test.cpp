@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include <array>
@@ -177,6 +178,63 @@ TEST(QtDialogControls, ArrowButtonReportsBeingHeld) {
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(arrow, &out);
     EXPECT_FALSE(c.Held(kArrow));
+    window.reset();
+}
+
+}  // namespace
+
+namespace {
+
+enum : int32_t { kSpin = 30, kUpright = 31 };
+const T_DLGTEMPLATE kSpinTemplate = {
+    952,
+    "Spin",
+    100,
+    90,
+    8,
+    "Sans Serif",
+    {
+        {T_CONTROLKIND::SpinEdit, kSpin, "", 4, 4, 40, 12},
+        {T_CONTROLKIND::Trackbar, kUpright, "", 60, 4, 16, 80},
+        {T_CONTROLKIND::PushButton, IDOK, "OK", 4, 60, 40, 14},
+    },
+};
+
+struct SpinModel : DialogModel {
+    void OnInit(DialogControls& c) override {
+        c.SetTrackRange(kSpin, 1, 8);
+        c.SetText(kSpin, "7");
+    }
+    bool OnCommand(DialogControls&, int32_t, int32_t*) override { return false; }
+    void OnEditChange(DialogControls& c, int32_t id) override { edits.push_back(c.Text(id)); }
+    std::vector<std::string> edits;
+};
+
+// A spin box steps its number by 1 within its range, each step the model's
+// edit change; typing past the range is refused; the model's own settings
+// send nothing. A trackbar taller than wide stands upright, its low end at
+// the top.
+TEST(QtDialogControls, SpinBoxStepsWithinItsRangeAndUprightTrackbar) {
+    QtDialogRunner runner;
+    SpinModel model;
+    std::unique_ptr<ModelessWindow> window = runner.CreateModeless(kSpinTemplate, model);
+    window->Show(true);
+    QWidget* dialog = TopLevel(QStringLiteral("dlg952"));
+    ASSERT_NE(dialog, nullptr);
+    auto* spin = dialog->findChild<QSpinBox*>(QStringLiteral("ctl30"));
+    auto* upright = dialog->findChild<QSlider*>(QStringLiteral("ctl31"));
+    ASSERT_TRUE(spin && upright);
+    EXPECT_EQ(window->Controls().Text(kSpin), "7");
+    EXPECT_TRUE(model.edits.empty());
+    spin->stepUp();
+    spin->stepUp();
+    EXPECT_EQ(model.edits, std::vector<std::string>{"8"});
+    EXPECT_EQ(window->Controls().Text(kSpin), "8");
+    spin->selectAll();
+    QTest::keyClicks(spin, "9");
+    EXPECT_EQ(window->Controls().Text(kSpin), "8");
+    EXPECT_EQ(upright->orientation(), Qt::Vertical);
+    EXPECT_TRUE(upright->invertedAppearance());
     window.reset();
 }
 

@@ -15,8 +15,11 @@
 #include <QFileDialog>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
+#include <QSlider>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,7 @@ constexpr uint32_t kResetViewItem = 33103;
 constexpr uint32_t kAnimationItem = 33034;
 constexpr uint32_t kExtrudeItem = 32840;
 constexpr uint32_t kCreateGeometricItem = 32949;
+constexpr uint32_t kLightFacetsItem = 32843;
 
 std::vector<uint8_t> ShapeChunk() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
 
@@ -472,5 +476,78 @@ TEST(ShapeEditorProgram, AShapeFileSavedInOneWorldOpensInAnother) {
     EXPECT_EQ(std::vector<uint8_t>(after.begin() + kChunkHeaderSize, after.end()),
               std::vector<uint8_t>(saved.begin() + kChunkHeaderSize, saved.end()));
     EXPECT_EQ(LoadI32(after.data(), CHUNK_TABLE_OFFSET), LoadI32(saved.data(), CHUNK_TABLE_OFFSET));
+    RunExitRoutines();
+}
+
+// Light Facets... from the shape editor's menu: the light tool comes up as
+// "Light Facets" beside the view; the user drags the elevation thumb to the
+// top (the light straight overhead) and the ambient to 0, and the facets of
+// the shape are relit while the tool is up; OK keeps them. Back to the world
+// editor, the world saved, the program started again on it: the stored shape
+// has the colours the editor showed.
+TEST(ShapeEditorProgram, LitFacetsAreThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Lit Facets.ZQL");
+    const std::string saved = dir.file("Lit Facets Saved.ZQL");
+    SaveDefaultWorld(world);
+    int16_t shapeNumber = -1;
+    std::vector<uint8_t> before, lit;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        ASSERT_NO_FATAL_FAILURE(EnterTheShapeEditor());
+        shapeNumber = LoadI16(gSelectedObject, OBJ_SHAPE);
+        const uint8_t* colours = gShapeEditSections[SHAPE_SECTION_COLOURS];
+        ASSERT_NE(colours, nullptr);
+        before.assign(colours, colours + LoadU16(colours, 2));
+        ShowMenus();
+        QAction* item = MenuAction(kLightFacetsItem);
+        ASSERT_TRUE(item->isEnabled());
+        bool sawTool = false;
+        // The user's part, while the tool's loop runs.
+        std::function<void(int)> user = [&](int tries) {
+            QWidget* tool = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QStringLiteral("dlg223") && w->isVisible()) tool = w;
+            if (!tool) {
+                if (tries > 0) QTimer::singleShot(20, [&, tries] { user(tries - 1); });
+                return;
+            }
+            sawTool = tool->windowTitle() == QStringLiteral("Light Facets");
+            auto* elevation = tool->findChild<QSlider*>(QStringLiteral("ctl1629"));
+            auto* ambient = tool->findChild<QSlider*>(QStringLiteral("ctl1626"));
+            if (elevation) elevation->setValue(elevation->minimum());
+            if (ambient) ambient->setValue(0);
+            QTimer::singleShot(300, [&, tool] {
+                const uint8_t* c = gShapeEditSections[SHAPE_SECTION_COLOURS];
+                if (c) lit.assign(c, c + LoadU16(c, 2));
+                ShootScreen();
+                if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+                if (auto* ok = tool->findChild<QPushButton*>(QStringLiteral("ctl1"))) ok->click();
+            });
+        };
+        QTimer::singleShot(20, [&] { user(500); });
+        item->trigger();
+        Passes(3);
+        ASSERT_TRUE(sawTool);
+        ASSERT_FALSE(lit.empty());
+        EXPECT_NE(lit, before);
+        const uint8_t* after = gShapeEditSections[SHAPE_SECTION_COLOURS];
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(after, after + LoadU16(after, 2)), lit);
+        MenuAction(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(saved)));
+    QApplication::processEvents();
+    Passes(2);
+    std::vector<uint8_t> stored = StoredShape(shapeNumber);
+    const uint8_t* colours = FindShapeSection(stored.data(), SHAPE_SECTION_COLOURS);
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(colours, colours + LoadU16(colours, 2)), lit);
     RunExitRoutines();
 }

@@ -148,9 +148,10 @@ TEST_F(ShapeFiles, ASavedSelectionMergesIntoOtherShapes) {
 
 // Load Selection of a shape file holding shape -1 and Cone (written as Save
 // Selection writes one) merges Cone as a new shape under its name and edits
-// it; loading it again adds nothing. Passes on its own, but after the
-// saved-selection test in one process its list click chooses nothing yet.
-TEST_F(ShapeFiles, DISABLED_ALoadedSelectionMergesIntoOtherShapes) {
+// it; loading it again adds nothing. (Its first click on a row comes within
+// the double-click time of the saved-selection test's click on another row:
+// that is no double click.)
+TEST_F(ShapeFiles, ALoadedSelectionMergesIntoOtherShapes) {
     TempDir dir;
     const std::string path = dir.file("CONE.SHP");
     StartOnFile({{"Wedge", Shape(5)}}, 0);

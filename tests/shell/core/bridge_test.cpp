@@ -227,7 +227,7 @@ TEST_F(Bridge, TablesFindEveryNameInOrder) {
 // so do the sheets and the polled windows.
 TEST_F(Bridge, RowsWithoutTheirDialogAreNotServed) {
     for (const char* name : {"MENU_W_MAIN", "EDIT_PICKOBJ", "EDIT_W_REMAP", "EDIT_W_BUB", "EDIT_W_DYN",
-                             "EDIT_VIEWPOINT", "EDIT_LIGHTOBJ", "MENU_HISTORY", "EDIT_D_SBALL"}) {
+                             "EDIT_VIEWPOINT", "MENU_HISTORY", "EDIT_D_SBALL"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Ask(name).served, 0);
     }
