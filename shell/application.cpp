@@ -32,6 +32,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/texture_manip_dialog.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
@@ -159,6 +160,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterApplyTextureDialog();
+    RegisterManipTextureDialog();
     RegisterProgressDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();

@@ -175,7 +175,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_COPY_OBJECT, WorldCmd_NotAvailable, 0, "Copy Object"},
     {WORLDCMD_PASTE_OBJECT, WorldCmd_NotAvailable, 0, "Paste Object"},
     {WORLDCMD_CLEAR_SELECTION, WorldCmd_NotAvailable, 0, "Clear Selection"},
-    {WORLDCMD_MANIPULATE_TEXTURES, WorldCmd_NotAvailable, 0, "Manipulate Textures..."},
+    {WORLDCMD_MANIPULATE_TEXTURES, ToggleTextureManipulation, 0, "Manipulate Textures..."},
     {WORLDCMD_OBJECT_DRAGGING, ToggleObjectDragging, 0, "Object Dragging"},
     {WORLDCMD_PASTE_TO_MULTIPLE, WorldCmd_NotAvailable, 0, "Paste to Multiple Objects..."},
     {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_NotAvailable, 0, "Texture Coordinates..."},

@@ -524,6 +524,16 @@ const uint8_t* FacetColoursOfObject(int16_t object, int32_t* count) {
     return nullptr;
 }
 
+int32_t FacetVertexPoints(int16_t object, int32_t facet, std::vector<int32_t>* points) {
+    points->clear();
+    ShapeView s;
+    if (!GetObjectHeader(uint32_t(object)) || !ReadShape(object, &s)) return -1;
+    const uint8_t* f = FindFacet(s, facet);
+    if (!f) return -1;
+    if (!FacetPoints(s, f, points)) points->clear();
+    return f[T_SHAPEFACET::kVertexCount];
+}
+
 uint8_t* FindFacetMapping(int16_t object, int32_t facet) {
     if (object == 0 || facet < 0) return nullptr;
     uint8_t* found = nullptr;

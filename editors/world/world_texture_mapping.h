@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/core/world_db.h"
@@ -92,6 +93,10 @@ int32_t ApplyTextureToFacet(int16_t object, int16_t facet, int32_t image, int32_
 // The object's mapping entry for the facet, or null (FacetHasAppliedTexture,
 // pointer_tools.h, tells whether there is one).
 uint8_t* FindFacetMapping(int16_t object, int32_t facet);
+// The vertex count of the object's facet, -1 when its shape has no such
+// facet; `points` gets the facet's point numbers (empty when one of its edges
+// or points lies outside the shape).
+int32_t FacetVertexPoints(int16_t object, int32_t facet, std::vector<int32_t>* points);
 // The object's current facet colours (facet n at index n - 1) and their
 // number, or null with count 0.
 const uint8_t* FacetColoursOfObject(int16_t object, int32_t* count);

@@ -12,6 +12,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/texture_manip_dialog.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/palette_dialogs.h"
@@ -132,6 +133,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterApplyTextureDialog();
+    RegisterManipTextureDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();
     RegisterPaletteDialogs();
