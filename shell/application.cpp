@@ -33,6 +33,7 @@
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
+#include "shell/core/texture_coords_dialog.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
@@ -161,6 +162,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterFlipFacetsDialog();
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();
+    RegisterTextureCoordsDialog();
     RegisterProgressDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();

@@ -178,7 +178,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_MANIPULATE_TEXTURES, ToggleTextureManipulation, 0, "Manipulate Textures..."},
     {WORLDCMD_OBJECT_DRAGGING, ToggleObjectDragging, 0, "Object Dragging"},
     {WORLDCMD_PASTE_TO_MULTIPLE, WorldCmd_NotAvailable, 0, "Paste to Multiple Objects..."},
-    {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_NotAvailable, 0, "Texture Coordinates..."},
+    {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_TextureCoordinates, 0, "Texture Coordinates..."},
     {WORLDCMD_EXCLUDE_FROM_PARENT, ExcludeFromParent, 0, "Exclude from parent"},
     {WORLDCMD_TOP_LEVEL_OBJECT, MakeTopLevel, 0, "Top level object"},
     {WORLDCMD_SELECT_NEW_PARENT, SelectNewParent, 0, "Select new parent"},

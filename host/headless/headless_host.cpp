@@ -13,6 +13,7 @@
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
+#include "shell/core/texture_coords_dialog.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/palette_dialogs.h"
@@ -134,6 +135,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterFlipFacetsDialog();
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();
+    RegisterTextureCoordsDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();
     RegisterPaletteDialogs();

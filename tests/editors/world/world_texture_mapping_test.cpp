@@ -25,12 +25,15 @@
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes_float.h"
 #include "engine/core/undo.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/texture_preferences.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
+#include "shell/core/texture_coords_dialog.h"
 #include "engine/core/device_library.h"
 #include "engine/core/exit_and_defaults.h"
 #include "tests/engine/run/render_world.h"
@@ -658,4 +661,139 @@ TEST_F(TextureTool, TheWindowSetsTheTool) {
     w->Act(DialogPress(IDOK));
     WorldEditorTick();
     EXPECT_FALSE(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION);
+}
+
+// ---- the texture coordinates editor ----------------------------------------------------------------
+
+// Typed cells: numbers within the drawable range are taken; anything else is
+// refused with its message.
+TEST(TexCoordCells, TypedValuesAreCheckedBeforeTheyAreTaken) {
+    const struct {
+        const char* text;
+        bool taken;
+        float value;
+        int32_t message;
+    } cases[] = {
+        {"0.25", true, 0.25f, 0},       {"-2", true, -2, 0},
+        {" 1e6 ", true, 1e6f, 0},
+        {"1e6", true, 1e6f, 0},         {"1000001", false, 0, MSG_TEXCOORD_OUT_OF_RANGE},
+        {"inf", false, 0, MSG_TEXCOORD_OUT_OF_RANGE}, {"nan", false, 0, MSG_TEXCOORD_NOT_NUMBER},
+        {"", false, 0, MSG_TEXCOORD_NOT_NUMBER},      {"0.5x", false, 0, MSG_TEXCOORD_NOT_NUMBER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        float v = -7;
+        int32_t message = 0;
+        EXPECT_EQ(ParseTexCoord(c.text, &v, &message), c.taken);
+        if (c.taken) EXPECT_EQ(v, c.value);
+        else EXPECT_EQ(message, c.message);
+    }
+}
+
+// Pages from a record show the effective coordinates for the facet's vertex
+// count; the records built back hold the pairs as stored coordinates and the
+// images in the textures-used list (purged: in order of first use).
+TEST_F(TextureMapping, CoordinatePagesAndTheRecordsBuiltFromThem) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 2, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    ASSERT_EQ(ApplyTextureToFacet(1, 2, 1, TEXMAP_FIT, TEXAPPLY_SINGLE_FACET), 1);
+    uint8_t* e = FindFacetMapping(1, 1);
+    ASSERT_NE(e, nullptr);
+    StoreI16(e, TEXMAPENT_SCALE_X, 512);
+    StoreU16(e, TEXMAPENT_OFFSET_X, 0x1240);  // low byte 64: + 0.25
+    gTexCoords.Clear();
+    gTexCoords.facetVertices = {{1, 5}, {2, 3}};
+    const uint8_t* list = GetObjectAttr(1, ATTR_TEXTURES_USED);
+    T_TEXCOORDPAGE one = PageFromMappingEntry(e, list);
+    EXPECT_EQ(one.current, 2);
+    EXPECT_EQ(one.facet, 1);
+    ASSERT_EQ(one.pairs.size(), 5u);  // the facet's fifth vertex shows (0, 0)
+    const float want[5][2] = {{0.25f, 1}, {2.25f, 1}, {2.25f, 0}, {0.25f, 0}, {0, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(one.pairs[size_t(i)][0], want[i][0]) << i;
+        EXPECT_FLOAT_EQ(one.pairs[size_t(i)][1], want[i][1]) << i;
+    }
+    T_TEXCOORDPAGE two = PageFromMappingEntry(FindFacetMapping(1, 2), list);
+    EXPECT_EQ(two.pairs.size(), 3u);  // fewer vertices: the surplus pair goes
+    SetPageFacet(&two, 9);            // a facet the shape lacks: no pairs
+    EXPECT_TRUE(two.pairs.empty());
+    SetPageFacet(&two, 2);
+    EXPECT_EQ(two.pairs, (std::vector<std::array<float, 2>>(3, {0, 0})));
+
+    // Purged: 0, then page 1's current 2 and initial 7, then page 2's 1.
+    one.initial = 7;
+    two.current = two.initial = 1;
+    gTexCoords.pages = {one, two};
+    gTexCoords.light = false;
+    gTexCoords.purge = true;
+    std::vector<uint8_t> mapping, used;
+    ASSERT_TRUE(BuildRecordsFromPages(list, &mapping, &used));
+    ASSERT_EQ(mapping.size(), size_t(8 + 20 + 8 * 5 + 20 + 8 * 3));
+    EXPECT_EQ(LoadU16(mapping.data(), ATTRREC_COUNT), 2);
+    EXPECT_EQ(LoadU16(mapping.data(), TEXMAP_FLAGS), 0);
+    const uint8_t* e1 = mapping.data() + TEXMAP_ENTRIES;
+    EXPECT_EQ(LoadU16(e1, TEXMAPENT_IMAGE), 1);
+    EXPECT_EQ(LoadU16(e1, TEXMAPENT_INITIAL_IMAGE), 2);
+    EXPECT_EQ(LoadI16(e1, TEXMAPENT_SCALE_X), 256);
+    EXPECT_EQ(LoadU16(e1, TEXMAPENT_PIXEL_SIZE), 0);
+    EXPECT_FLOAT_EQ(LoadF32(e1, TEXMAPENT_COORDS + 8), 2.25f);
+    EXPECT_EQ(LoadU16(e1 + 20 + 8 * 5, TEXMAPENT_IMAGE), 3);
+    EXPECT_EQ(used, TexturesUsedFromImages({0, 2, 7, 1}));
+    // Kept: the old list {0, 2, 1} and the new image appended.
+    gTexCoords.purge = false;
+    ASSERT_TRUE(BuildRecordsFromPages(list, &mapping, &used));
+    EXPECT_EQ(used, TexturesUsedFromImages({0, 2, 1, 7}));
+    EXPECT_EQ(LoadU16(mapping.data() + TEXMAP_ENTRIES, TEXMAPENT_IMAGE), 1);
+    // A record beyond 16-bit lengths is refused.
+    gTexCoords.pages.assign(100, T_TEXCOORDPAGE{0, 0, std::vector<std::array<float, 2>>(100), 1});
+    EXPECT_FALSE(BuildRecordsFromPages(list, &mapping, &used));
+    gTexCoords.Clear();
+}
+
+// World > Texture Coordinates: typed cells reach the record, bad ones are
+// refused with their message; OK is one undo step; "Choose" keeps the edits
+// across the pick; deleting the only page removes the record.
+TEST_F(TextureMapping, TheCoordinatesDialogWritesTypedValues) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    ResetUndoJournal();
+    const Bytes start = World();
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogSetCell(IDC_TEXCOORD_GRID, 0, 0, "0.25"), DialogSetCell(IDC_TEXCOORD_GRID, 1, 1, "abc"),
+                             DialogSetCell(IDC_TEXCOORD_GRID, 2, 0, "5e6"), DialogPress(IDOK)});
+    DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
+    const T_SCRIPTEDRUN* run = nullptr;
+    for (const T_SCRIPTEDRUN& r : HeadlessDialogs().Runs())
+        if (r.templateNumber == IDD_TEXTURE_COORDS) run = &r;
+    ASSERT_NE(run, nullptr);
+    // The grid as the user left it: the refused cells kept their values.
+    for (const T_SCRIPTEDCONTROL& c : run->controls) {
+        if (c.id == IDC_TEXCOORD_GRID) EXPECT_EQ(c.text, "0.25\t1.000000\n1.000000\t1.000000\n1.000000\t0.000000\n0.000000\t0.000000");
+        if (c.id == IDC_TEXCOORD_PAGES) EXPECT_EQ(c.text, "1");
+    }
+    ASSERT_EQ(HeadlessAlerts().size(), 2u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_TEXCOORD_NOT_NUMBER));
+    EXPECT_EQ(HeadlessAlerts()[1].text, Msg(MSG_TEXCOORD_OUT_OF_RANGE));
+    ExpectCoords(Coords(1), {{0.25, 1}, {1, 1}, {1, 0}, {0, 0}});
+    EXPECT_EQ(Used(), (std::vector<int>{0, 1}));
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), start);
+
+    // "Choose", a click on the front face, then OK: the edit made before the pick stays.
+    Frame();
+    HeadlessDialogs().Queue({DialogSetCell(IDC_TEXCOORD_GRID, 3, 1, "-0.5"), DialogPress(IDC_TEXCOORD_CHOOSE)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessPostPerPump([] {
+        gMouseState->x = 100;
+        gMouseState->y = 100;
+        gMouseState->buttons = POINTER_BUTTON_MAIN;
+    });
+    DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
+    gMouseState->buttons = 0;
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    ExpectCoords(Coords(1), {{0, 1}, {1, 1}, {1, 0}, {0, -0.5}});
+
+    // The only page deleted: no mapping record, no list.
+    HeadlessDialogs().Queue({DialogPress(IDC_TEXCOORD_DELETE)});
+    DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
+    EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), nullptr);
+    EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURES_USED), nullptr);
 }
