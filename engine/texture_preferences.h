@@ -11,3 +11,22 @@
 constexpr int32_t kTextureMappingSettings = 7;
 void GetTextureMappingSettings(int32_t out[kTextureMappingSettings]);
 void SetTextureMappingSettings(const int32_t in[kTextureMappingSettings]);
+
+// The texture manipulator's facet selection (TEXTOOL_SELECT_...), "Apply to
+// all children" and "Purge 'textures used' entries" (0/1 each), kept with the
+// texture-mapping preferences.
+enum : int32_t {
+    TEXTOOL_SELECT_SINGLE = 0,
+    TEXTOOL_SELECT_COLOUR_RANGE = 1,
+    TEXTOOL_SELECT_ALL = 2,
+};
+struct T_TEXTOOLSETTINGS {
+    int32_t facetSelection, allChildren, purge;
+};
+T_TEXTOOLSETTINGS GetTextureToolSettings();
+
+// The texture manipulator's window, run by the world editor itself:
+// "MANIP_TEXTURE" opens it (turning texture manipulation on) or polls it, a
+// name beginning "~" closes it. False when the shell cannot make the window.
+// Defined by the shell (shell/core/polled_launchers.cpp).
+bool Launch_MANIP_TEXTURE(const char* name);

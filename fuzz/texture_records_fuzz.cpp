@@ -3,7 +3,9 @@
 // record, bit 1: a texture-mapping record, bit 2: a textures-used list; the
 // bytes are shared out in that order, two length bytes before each). The
 // load's conversion runs on the object, frames are drawn, then every mapping
-// kind is applied to a facet, the entries are stepped and removed again.
+// kind is applied to a facet, the entries are stepped, dragged and read into
+// the coordinates editor's pages and back, and removed again. The records as
+// they were loaded are read into pages first.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/core/world_db.h"
 #include "engine/world_editor_services.h"
 #include "fuzz/fuzz_engine.h"
+#include "shell/core/texture_coords_dialog.h"
 
 namespace {
 
@@ -35,6 +38,20 @@ void PutRecord(int16_t type, const FuzzBytes& payload) {
     ReplaceWorldBytes(h + LoadU16(h, ATTRHEAD_LENGTH), int32_t(r.size()), 0, gWorldBlock + gWorldBlockUsed, r.data());
 }
 
+// The object's mapping entries read into pages as the coordinates editor
+// does, and the records built from them put back.
+void ReadPagesAndWriteBack() {
+    gTexCoords.Clear();
+    for (const auto& [facet, vertices] : ShapeFacetVertexCounts(1)) gTexCoords.facetVertices[facet] = vertices;
+    uint8_t* map = GetObjectAttr(1, ATTR_TEXTURE_MAPPING);
+    const uint8_t* list = GetObjectAttr(1, ATTR_TEXTURES_USED);
+    if (list && LoadU16(list, ATTRHEAD_LENGTH) < TEXUSED_ENTRIES) list = nullptr;
+    ForEachTextureMapEntry(map, [&](uint8_t* e) { gTexCoords.pages.push_back(PageFromMappingEntry(e, list)); });
+    std::vector<uint8_t> mapping, used;
+    if (BuildRecordsFromPages(list, &mapping, &used)) ReplaceTextureRecords(1, mapping, used);
+    gTexCoords.Clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,10 +68,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             PutRecord(kRecordTypes[k], payload);
         }
         RefreshObjectTextureMaps(1);
+        ReadPagesAndWriteBack();
         FuzzRunFrames(2);
         for (int kind = 0; kind < kKindsPerFacet; ++kind) ApplyTextureToFacet(1, 1, 1, kind | TEXMAP_AXIS_Y, 0);
         ApplyTextureStep(1, 1, TEXOP_ROTATE_STEP, 0);
         ApplyTextureStep(1, 1, TEXOP_FLIP_U, TEXAPPLY_COLOUR_RANGE);
+        if (BeginTextureDrag(1, 1, 0, 100, 100)) {
+            DragTextureMove(0, 140, 90);
+            DragTextureScale(0, 10, 300);
+            DragTextureRotate(0, 45);
+            EndTextureDrag();
+        }
+        ReadPagesAndWriteBack();
         FuzzRunFrames(1);
         ApplyTextureToFacet(1, 0, 0, 0, TEXAPPLY_PURGE);
         ResetUndoJournal();

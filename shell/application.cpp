@@ -35,6 +35,8 @@
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/texture_manip_dialog.h"
+#include "shell/core/texture_coords_dialog.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
@@ -166,6 +168,8 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNormalsDialog();
     RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
+    RegisterManipTextureDialog();
+    RegisterTextureCoordsDialog();
     RegisterProgressDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();

@@ -27,6 +27,10 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QTableView>
+#include <functional>
 
 #include <algorithm>
 #include <cassert>
@@ -98,6 +102,59 @@ protected:
 private:
     T_SINGLECLICKBUTTON state_;
     bool pointerDown_ = false;
+};
+
+// The cells of a template's table, apart from the view that shows them: rows
+// of text cells under column titles. An edit goes to the judge first; a cell
+// the judge refuses keeps its text.
+class TemplateTableModel : public QAbstractTableModel {
+public:
+    using Judge = std::function<bool(int32_t row, int32_t column, const std::string& text)>;
+    TemplateTableModel(const QStringList& titles, QObject* parent) : QAbstractTableModel(parent), titles_(titles) {}
+    void SetJudge(Judge judge) { judge_ = std::move(judge); }
+    void SetRows(const QString& text) {
+        beginResetModel();
+        rows_.clear();
+        if (!text.isEmpty())
+            for (const QString& line : text.split(QLatin1Char(kTableRowBreak))) rows_.push_back(line.split(QLatin1Char(kTableCellBreak)));
+        endResetModel();
+    }
+    QString Rows() const {
+        QStringList lines;
+        for (const QStringList& r : rows_) lines << r.join(QLatin1Char(kTableCellBreak));
+        return lines.join(QLatin1Char(kTableRowBreak));
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(titles_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+        const QStringList& r = rows_[size_t(index.row())];
+        return index.column() < r.size() ? r[index.column()] : QString();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        if (o == Qt::Horizontal) return section < titles_.size() ? titles_[section] : QString();
+        return section + 1;
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override { return QAbstractTableModel::flags(index) | Qt::ItemIsEditable; }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (!index.isValid() || role != Qt::EditRole) return false;
+        QStringList& r = rows_[size_t(index.row())];
+        while (r.size() <= index.column()) r << QString();
+        const QString before = r[index.column()];
+        r[index.column()] = value.toString();
+        if (judge_ && !judge_(index.row(), index.column(), ToEngineText(value.toString()))) {
+            r[index.column()] = before;
+            return false;
+        }
+        emit dataChanged(index, index);
+        return true;
+    }
+
+private:
+    QStringList titles_;
+    std::vector<QStringList> rows_;
+    Judge judge_;
 };
 
 }  // namespace
@@ -225,6 +282,15 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::ArrowButton:
                 w = new HeldArrowButton(caption, parent);
                 break;
+            case T_CONTROLKIND::Table: {
+                auto* view = new QTableView(parent);
+                const QStringList titles = caption.split(QLatin1Char(kTableCellBreak));
+                view->setModel(new TemplateTableModel(titles, view));
+                view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+                view->setEditTriggers(QAbstractItemView::AllEditTriggers);
+                w = view;
+                break;
+            }
             case T_CONTROLKIND::ProgressBar: {
                 constexpr int kTrackMax = 255;
                 auto* bar = new QProgressBar(parent);
@@ -353,6 +419,11 @@ public:
                     if (!ended_ && !settingTrack_) model_.OnScroll(*this, IdOf(s));
                 });
             if (auto* cell = dynamic_cast<ColourCellWidget*>(c.second)) cell->OnPress([this, cell] { Command(IdOf(cell)); });
+            if (auto* table = qobject_cast<QTableView*>(c.second))
+                if (auto* cells = dynamic_cast<TemplateTableModel*>(table->model()))
+                    cells->SetJudge([this, table](int32_t row, int32_t column, const std::string& text) {
+                        return !ended_ && model_.OnCellEdit(*this, IdOf(table), row, column, text);
+                    });
         }
         model_.OnInit(*this);
     }
@@ -382,6 +453,8 @@ public:
             l->clear();
             if (!t.isEmpty()) l->addItems(t.split(QLatin1Char('\n')));
         }
+        if (auto* table = qobject_cast<QTableView*>(w))
+            if (auto* cells = dynamic_cast<TemplateTableModel*>(table->model())) cells->SetRows(t);
     }
     std::string Text(int32_t id) const override {
         QWidget* w = widgets_.Find(id);
@@ -396,6 +469,8 @@ public:
             for (int i = 0; i < l->count(); ++i) rows << l->item(i)->text();
             return ToEngineText(rows.join(QLatin1Char('\n')));
         }
+        if (auto* table = qobject_cast<QTableView*>(w))
+            if (auto* cells = dynamic_cast<TemplateTableModel*>(table->model())) return ToEngineText(cells->Rows());
         return {};
     }
     int32_t ListRow(int32_t id) const override {

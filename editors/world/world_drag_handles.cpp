@@ -7,6 +7,7 @@
 #include "editors/world/world_drag_loops.h"
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_placement.h"
+#include "editors/world/world_texture_tool.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -20,6 +21,7 @@
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/renderer.h"
 #include "engine/shell_services.h"
+#include "engine/texture_preferences.h"
 #include "engine/world_editor_services.h"
 
 int16_t gPlacementDragActive;
@@ -152,11 +154,13 @@ void ToggleObjectDragging() {
 }
 
 void ToggleTextureManipulation() {
-    if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) RunDialogue(kCloseTextureWindow);
+    if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) Launch_MANIP_TEXTURE(kCloseTextureWindow);
     else TextureManipulationStep();
 }
 
 void TextureManipulationStep() {
-    // The window's launcher opens it on the first call and reads it on later ones.
-    RunDialogue(kTextureWindow);
+    // The window's launcher opens it on the first call and reads it on later
+    // ones; while it is open, a press in the view goes to the texture tool.
+    Launch_MANIP_TEXTURE(kTextureWindow);
+    if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) TextureToolTick();
 }

@@ -28,6 +28,7 @@
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/texture_preferences.h"
 #include "engine/world_editor_services.h"
 
 namespace {
@@ -56,7 +57,7 @@ constexpr const char* kToolsMenu = "MENU_W_TOOLS";
 constexpr const char* kStatusMenu = "MENU_W_STATUS";
 constexpr const char* kPrintWindow = "KPL_PRINT";
 constexpr const char* kErrorWindow = "KPL_ERROR";
-constexpr const char* kTextureToolWindow = "MANIP_TEXTURE";
+constexpr const char* kCloseTextureToolWindow = "~MANIP_TEXTURE";
 
 // A script-error window that nobody shows cannot end the wait for it.
 constexpr int32_t kErrorWindowRounds = 1000;
@@ -280,9 +281,8 @@ bool RunChosenCommand(uint32_t c) {
 
 // The per-tick steps of the dragging and texture tools.
 void RunToolSteps() {
-    // The texture tool's step comes with its command; until then its bit of
-    // gWorldEditorFlags has no step to run.
     if (gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) TrackObjectHandles();
+    if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) TextureManipulationStep();
 }
 
 }  // namespace
@@ -360,7 +360,7 @@ bool WorldEditorWaits() { return gTickFoundNothing && gWorldEditorExitCode == MO
 
 int32_t ExitWorldEditor() {
     // The texture tool's window and a plan or elevation view end.
-    if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) CloseDialogueByName(kTextureToolWindow);
+    if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) Launch_MANIP_TEXTURE(kCloseTextureToolWindow);
     if (gPlanView) {
         DispatchWorldCommand(WORLDCMD_PERSPECTIVE);
         gPlanView = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "editors/world/world_commands.h"
+#include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/exit_and_defaults.h"
@@ -21,15 +22,16 @@ uint16_t PointerButtons() { return gMouseState ? uint16_t(gMouseState->buttons &
 // Waits for a click in the view and takes the facet picked on the selected
 // object; a click elsewhere keeps the facet the block holds. False when the
 // program is asked to quit meanwhile.
-bool PickFacet(uint8_t* block) {
+bool PickFacet(uint8_t* block, bool wide = false) {
     while (PointerButtons() != 0)
         if (!PumpMessages()) return false;
     while (PointerButtons() == 0)
         if (!PumpMessages()) return false;
     T_PICKRESULT pick{0, 0};
     PickAtPointer(&pick);
-    if (gSelectedObject && pick.object == LoadI16(gSelectedObject, OBJ_NUMBER))
-        StoreI16(block, APPLYTEX_FACET, pick.facet);
+    if (!gSelectedObject || pick.object != LoadI16(gSelectedObject, OBJ_NUMBER)) return true;
+    if (wide) StoreI32(block, 0, uint16_t(pick.facet));
+    else StoreI16(block, APPLYTEX_FACET, pick.facet);
     return true;
 }
 
@@ -55,4 +57,24 @@ void WorldCmd_ApplyTexture() {
         }
         return;
     }
+}
+
+void WorldCmd_TextureCoordinates() {
+    const uint8_t keptOptions = gRenderOptionFlags;
+    gRenderOptionFlags &= uint8_t(~RENDEROPT_HANDLES);
+    RedrawWorldView();
+    uint8_t block[sizeof(int32_t)];
+    StoreI32(block, 0, kTexCoordsNewRun);
+    {
+        DialogueDataScope scope(block, 0, int32_t(sizeof block));
+        uint32_t result = uint32_t(RunDialogue(kTextureCoordsDialogue));
+        while (result == kApplyTexturePickFacet) {
+            // A click beside the selected object reopens the dialogue as it was.
+            StoreI32(block, 0, kTexCoordsMissedPick);
+            if (!PickFacet(block, true)) break;
+            result = uint32_t(RunDialogue(kTextureCoordsDialogue));
+        }
+    }
+    gRenderOptionFlags = keptOptions;
+    RedrawWorldView();
 }

@@ -34,3 +34,13 @@ constexpr const char* kApplyTextureDialogue = "EDIT_W_APPLYTEXTURE";
 
 // World command 0x4D0080B3, "Apply texture".
 void WorldCmd_ApplyTexture();
+
+// World command 0x4D0080BD, "Texture Coordinates": runs the dialogue
+// EDIT_W_TEXCOORDS on an i32 block holding -1; while the dialogue answers
+// kApplyTexturePickFacet ("Choose"), waits for a click in the view, puts the
+// facet picked on the selected object in the block and runs it again. The
+// object's drag handles are hidden meanwhile.
+constexpr const char* kTextureCoordsDialogue = "EDIT_W_TEXCOORDS";
+constexpr int32_t kTexCoordsNewRun = -1;
+constexpr int32_t kTexCoordsMissedPick = -2;  // back from a click that missed the object
+void WorldCmd_TextureCoordinates();

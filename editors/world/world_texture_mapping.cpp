@@ -524,6 +524,46 @@ const uint8_t* FacetColoursOfObject(int16_t object, int32_t* count) {
     return nullptr;
 }
 
+int32_t FacetVertexPoints(int16_t object, int32_t facet, std::vector<int32_t>* points) {
+    points->clear();
+    ShapeView s;
+    if (!GetObjectHeader(uint32_t(object)) || !ReadShape(object, &s)) return -1;
+    const uint8_t* f = FindFacet(s, facet);
+    if (!f) return -1;
+    if (!FacetPoints(s, f, points)) points->clear();
+    return f[T_SHAPEFACET::kVertexCount];
+}
+
+std::vector<std::pair<int32_t, int32_t>> ShapeFacetVertexCounts(int16_t object) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    ShapeView s;
+    if (!GetObjectHeader(uint32_t(object)) || !ReadShape(object, &s)) return out;
+    ForEachFacet(s, [&](const uint8_t* f) { out.push_back({LoadU16(f, T_SHAPEFACET::kNumber), f[T_SHAPEFACET::kVertexCount]}); });
+    return out;
+}
+
+int32_t ReplaceTextureRecords(int16_t object, const std::vector<uint8_t>& mapping, const std::vector<uint8_t>& list) {
+    assert(mapping.empty() || (mapping.size() >= size_t(TEXMAP_ENTRIES) && mapping.size() <= size_t(kMaxTexRecordLength)));
+    assert(list.empty() || (list.size() >= size_t(TEXUSED_ENTRIES) && list.size() <= size_t(kMaxTexRecordLength)));
+    if (object <= 0 || !GetObjectHeader(uint32_t(object))) return 0;
+    BeginUndoStep();
+    for (const auto& [type, bytes] : {std::pair<int32_t, const std::vector<uint8_t>*>{ATTR_TEXTURE_MAPPING, &mapping},
+                                      std::pair<int32_t, const std::vector<uint8_t>*>{ATTR_TEXTURES_USED, &list}}) {
+        const int32_t n = int32_t(bytes->size());
+        if (uint8_t* old = GetObjectAttr(uint32_t(object), type)) Replace(old, Length(old), n ? bytes->data() : nullptr, n);
+        else if (n) Replace(AfterHeader(object), 0, bytes->data(), n);
+    }
+    if (uint8_t* h = GetObjectHeader(uint32_t(object))) {
+        const int32_t run = RunLength(h);
+        if (run > 0 && run <= 0xFFFF && LoadU16(h, OBJ_RUN_LENGTH) != run) {
+            SaveBytes(2, 2, h + OBJ_RUN_LENGTH);
+            StoreU16(h, OBJ_RUN_LENGTH, uint16_t(run));
+        }
+    }
+    RecordUndoStepHeader(0);
+    return 1;
+}
+
 uint8_t* FindFacetMapping(int16_t object, int32_t facet) {
     if (object == 0 || facet < 0) return nullptr;
     uint8_t* found = nullptr;

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/core/bytes.h"
 #include "engine/core/world_db.h"
@@ -92,6 +94,17 @@ int32_t ApplyTextureToFacet(int16_t object, int16_t facet, int32_t image, int32_
 // The object's mapping entry for the facet, or null (FacetHasAppliedTexture,
 // pointer_tools.h, tells whether there is one).
 uint8_t* FindFacetMapping(int16_t object, int32_t facet);
+// The vertex count of the object's facet, -1 when its shape has no such
+// facet; `points` gets the facet's point numbers (empty when one of its edges
+// or points lies outside the shape).
+int32_t FacetVertexPoints(int16_t object, int32_t facet, std::vector<int32_t>* points);
+// The facets of the object's shape as (facet number, vertex count), in the
+// order of the shape (empty without a readable shape).
+std::vector<std::pair<int32_t, int32_t>> ShapeFacetVertexCounts(int16_t object);
+// Puts a new mapping record and textures-used list in place of the object's
+// (an empty one deletes the record; a record the object lacks goes right
+// after its header record) as one undo step; 0 when there is no such object.
+int32_t ReplaceTextureRecords(int16_t object, const std::vector<uint8_t>& mapping, const std::vector<uint8_t>& list);
 // The object's current facet colours (facet n at index n - 1) and their
 // number, or null with count 0.
 const uint8_t* FacetColoursOfObject(int16_t object, int32_t* count);

@@ -410,4 +410,10 @@ enum MessageNumber : int32_t {
     MSG_COMPRESSED_WORLD_EXT = 3043,        // ".ZQL"
     MSG_COMPRESSED_WORLD_MEMBER_SEP = 3044, // ".ZQL\"
     MSG_FMT_IMAGE_DAMAGED = 3250,   // image number, fault
+
+    // ---- the texture coordinates editor ----
+    MSG_TEXCOORD_NOT_NUMBER = 3650,
+    MSG_TEXCOORD_OUT_OF_RANGE = 3651,
+    MSG_TEXCOORD_BAD_FACET = 3652,
+    MSG_TEXCOORD_TOO_LONG = 3653,
 };

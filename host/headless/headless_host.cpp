@@ -15,6 +15,8 @@
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/texture_manip_dialog.h"
+#include "shell/core/texture_coords_dialog.h"
 #include "shell/core/kpl_windows.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/palette_dialogs.h"
@@ -138,6 +140,8 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNormalsDialog();
     RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
+    RegisterManipTextureDialog();
+    RegisterTextureCoordsDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();
     RegisterPaletteDialogs();

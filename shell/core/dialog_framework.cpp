@@ -14,6 +14,42 @@ int32_t TabBlankCount(int32_t column, int32_t repeat) {
 
 namespace {
 
+// The start and end of cell (row, column) in a table's text; false when there is none.
+bool CellSpan(const std::string& table, int32_t row, int32_t column, size_t* start, size_t* end) {
+    if (row < 0 || column < 0 || table.empty()) return false;
+    size_t at = 0;
+    for (int32_t r = 0; r < row; ++r) {
+        at = table.find(kTableRowBreak, at);
+        if (at == std::string::npos) return false;
+        ++at;
+    }
+    const size_t lineEnd = std::min(table.find(kTableRowBreak, at), table.size());
+    for (int32_t c = 0; c < column; ++c) {
+        at = table.find(kTableCellBreak, at);
+        if (at == std::string::npos || at >= lineEnd) return false;
+        ++at;
+    }
+    *start = at;
+    *end = std::min(table.find(kTableCellBreak, at), lineEnd);
+    return true;
+}
+
+}  // namespace
+
+std::string TableCellText(const std::string& table, int32_t row, int32_t column) {
+    size_t start = 0, end = 0;
+    return CellSpan(table, row, column, &start, &end) ? table.substr(start, end - start) : std::string();
+}
+
+bool ReplaceTableCell(std::string* table, int32_t row, int32_t column, const std::string& cell) {
+    size_t start = 0, end = 0;
+    if (!CellSpan(*table, row, column, &start, &end)) return false;
+    table->replace(start, end - start, cell);
+    return true;
+}
+
+namespace {
+
 DialogRunner* gDialogRunner;
 
 int32_t Scale(int32_t v, int32_t base, int32_t divisor) {
@@ -260,6 +296,15 @@ void Play(ScriptedControls& controls, DialogModel& model, const T_DIALOGACTION& 
         case T_DIALOGACTION::Scroll:
             if (controls.Scroll(a.id, a.rect.left)) model.OnScroll(controls, a.id);
             break;
+        case T_DIALOGACTION::SetCell: {
+            const std::string before = controls.Text(a.id);
+            std::string after = before;
+            if (!ReplaceTableCell(&after, a.rect.left, a.rect.top, a.text)) break;
+            controls.SetText(a.id, after);
+            if (!model.OnCellEdit(controls, a.id, a.rect.left, a.rect.top, a.text) && controls.Text(a.id) == after)
+                controls.SetText(a.id, before);
+            break;
+        }
         case T_DIALOGACTION::Move:
             controls.SetWindowRect(a.rect);
             break;

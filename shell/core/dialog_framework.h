@@ -58,6 +58,10 @@ enum class T_CONTROLKIND : uint8_t {
     SpinEdit,     // an edit of a whole number with up and down arrows beside it (a spin
                   // box) that step it by 1 within its range (SetTrackRange; 0 .. 255 until
                   // set); typing reaches the model's OnEditChange as in an edit
+    Table,        // a scrolling grid of text cells under column titles (the caption, titles
+                  // parted by tabs); SetText gives the rows, one per line, cells parted by
+                  // tabs; a cell the user edits goes to the model's OnCellEdit, which keeps or
+                  // refuses it
 };
 
 // How a control follows the window of a resizable template: moved right or
@@ -92,6 +96,13 @@ struct T_DLGTEMPLATE {
     bool resizable = false;          // the user may size the window (controls follow their anchors)
     int16_t minWidth = 0, minHeight = 0;  // pixels, the smallest size the user may give it
 };
+
+// A table's text: rows parted by new lines, cells by tabs. The cell's text
+// (empty beyond the table), and the table with one cell replaced (false, with
+// nothing changed, when there is no such cell).
+constexpr char kTableRowBreak = '\n', kTableCellBreak = '\t';
+std::string TableCellText(const std::string& table, int32_t row, int32_t column);
+bool ReplaceTableCell(std::string* table, int32_t row, int32_t column, const std::string& cell);
 
 // The blanks a Tab inserts in a text edit at `column` (characters from the
 // line's start to the caret) for a key held `repeat` times: up to the next
@@ -198,6 +209,11 @@ public:
     virtual void OnEditChange(DialogControls&, int32_t /*id*/) {}
     // The user moved trackbar `id`; TrackPosition gives where to.
     virtual void OnScroll(DialogControls&, int32_t /*id*/) {}
+    // The user typed `text` into cell (row, column) of table `id`; the cell
+    // already shows it. False refuses it: the cell's text before comes back.
+    virtual bool OnCellEdit(DialogControls&, int32_t /*id*/, int32_t /*row*/, int32_t /*column*/, const std::string& /*text*/) {
+        return true;
+    }
 };
 
 // A modeless window of a template over a model, kept open beside the view
@@ -232,7 +248,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll, SetCell } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -240,6 +256,10 @@ struct T_DIALOGACTION {
 inline T_DIALOGACTION DialogPress(int32_t id) { return {T_DIALOGACTION::Press, id, {}}; }
 inline T_DIALOGACTION DialogEscape() { return {T_DIALOGACTION::Escape, 0, {}}; }
 inline T_DIALOGACTION DialogSetText(int32_t id, std::string text) { return {T_DIALOGACTION::SetText, id, std::move(text)}; }
+// The user types `text` into cell (row, column) of table `id`.
+inline T_DIALOGACTION DialogSetCell(int32_t id, int32_t row, int32_t column, std::string text) {
+    return {T_DIALOGACTION::SetCell, id, std::move(text), {row, column, 0, 0}};
+}
 // The user moves (or sizes) the dialog's window to `rect` (screen coordinates).
 inline T_DIALOGACTION DialogMove(T_RECT32 rect) { return {T_DIALOGACTION::Move, 0, {}, rect}; }
 // The user picks row `row` of list box `id` (its command follows); in a list

@@ -264,6 +264,10 @@ void RegisterApplyTextureDialog() {
     RegisterBridgeDialog({"CEditWApplyTextureDlg", &kApplyTextureTemplate, MakeApplyTexture, LaunchApplyTexture});
 }
 
+T_TEXTOOLSETTINGS GetTextureToolSettings() {
+    return {gTextureMappingFacetSelection, gTextureMappingAllChildren, gTextureMappingPurge};
+}
+
 void GetTextureMappingSettings(int32_t out[kTextureMappingSettings]) {
     out[0] = gTextureMappingType;
     out[1] = gTextureMappingType1State;

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QListWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -34,6 +35,9 @@
 #include "shell/core/command_tables.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/texture_coords_dialog.h"
+#include "shell/core/texture_manip_dialog.h"
+#include "engine/core/bytes_float.h"
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -93,11 +97,12 @@ int ColourPixels(uint8_t colour) {
     return n;
 }
 
-QWidget* ApplyTextureWindow() {
+QWidget* Window(int32_t number) {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QStringLiteral("dlg%1").arg(IDD_APPLY_TEXTURE) && w->isVisible()) return w;
+        if (w->objectName() == QStringLiteral("dlg%1").arg(number) && w->isVisible()) return w;
     return nullptr;
 }
+QWidget* ApplyTextureWindow() { return Window(IDD_APPLY_TEXTURE); }
 
 // The user's click on row `row` of a list of the dialog.
 void ClickRow(QWidget* dialog, int32_t id, int row) {
@@ -176,5 +181,75 @@ TEST(ApplyTextureProgram, AnAppliedTextureIsThereAfterSaveAndRestart) {
     EXPECT_GT(ColourPixels(kImageColour), 0);
     ShootScreen("-restarted");
     if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+    RunExitRoutines();
+}
+
+// Appearance > Manipulate Textures opens the tool's window beside the view
+// and its Close ends the tool; World > Texture Coordinates shows the entry's
+// pairs in a table whose typed cell reaches the world.
+TEST(TextureToolProgram, TheToolWindowAndTheCoordinatesGrid) {
+    TempDir dir;
+    const std::string world = dir.file("Textured.ZQL");
+    SaveWorldWithImage(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    const int16_t object = TexturableObject();
+    ASSERT_GT(object, 0);
+    SetCurrentObject(object);
+    ASSERT_EQ(ApplyTextureToFacet(object, 0, 1, TEXMAP_PLANAR | TEXMAP_AXIS_Y, 0), 1);
+    Passes(2);
+
+    QAction* manipulate = EnabledMenuItem(ID_MANIPULATE_TEXTURES);
+    ASSERT_NE(manipulate, nullptr);
+    manipulate->trigger();
+    for (int i = 0; i < 20 && !Window(IDD_MANIP_TEXTURE); ++i) {
+        Passes(1);
+        QTest::qWait(20);
+    }
+    QWidget* tool = Window(IDD_MANIP_TEXTURE);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION);
+    ShootScreen("-tool");
+    auto* close = tool->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDOK));
+    ASSERT_NE(close, nullptr);
+    close->click();
+    Passes(2);
+    EXPECT_FALSE(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION);
+    EXPECT_EQ(Window(IDD_MANIP_TEXTURE), nullptr);
+
+    QAction* coords = EnabledMenuItem(ID_TEXTURE_COORDINATES);
+    ASSERT_NE(coords, nullptr);
+    bool shown = false;
+    int step = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+        QWidget* w = Window(IDD_TEXTURE_COORDS);
+        if (!w) return;
+        shown = true;
+        auto* grid = w->findChild<QTableView*>(QStringLiteral("ctl%1").arg(IDC_TEXCOORD_GRID));
+        if (!grid || !grid->model()) return;
+        if (step == 0) {
+            EXPECT_GE(grid->model()->rowCount(), 3);
+            EXPECT_EQ(grid->model()->columnCount(), 2);
+            EXPECT_TRUE(grid->model()->setData(grid->model()->index(0, 0), QStringLiteral("0.5"), Qt::EditRole));
+        } else if (step == 1) {
+            ShootScreen("-grid");
+            if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDOK))) ok->click();
+        }
+        ++step;
+    });
+    steps.start(150);
+    coords->trigger();
+    for (int i = 0; i < 60 && (Window(IDD_TEXTURE_COORDS) || !shown); ++i) {
+        Passes(1);
+        QTest::qWait(50);
+    }
+    steps.stop();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Window(IDD_TEXTURE_COORDS), nullptr);
+    const uint8_t* map = GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING);
+    ASSERT_NE(map, nullptr);
+    EXPECT_FLOAT_EQ(LoadF32(map, TEXMAP_ENTRIES + TEXMAPENT_COORDS), 0.5f);
     RunExitRoutines();
 }

@@ -15,18 +15,27 @@
 #include <vector>
 
 #include "editors/world/world_commands.h"
+#include "editors/world/world_drag_loops.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/pointer_tools.h"
 #include "editors/world/world_texture_commands.h"
 #include "editors/world/world_texture_entries.h"
 #include "editors/world/world_texture_mapping.h"
+#include "editors/world/world_texture_tool.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes_float.h"
 #include "engine/core/undo.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/texture_preferences.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/texture_dialogs.h"
+#include "shell/core/texture_manip_dialog.h"
+#include "shell/core/texture_coords_dialog.h"
+#include "engine/core/device_library.h"
+#include "engine/core/exit_and_defaults.h"
 #include "tests/engine/run/render_world.h"
 
 using namespace rendertest;
@@ -377,4 +386,414 @@ TEST_F(TextureMapping, StepsFlipMoveScaleAndRotate) {
     EXPECT_EQ(ApplyTextureStep(1, 2, TEXOP_FLIP_U, TEXAPPLY_SINGLE_FACET), 0);
     ApplyTextureToFacet(1, 0, 0, 0, 0);
     EXPECT_EQ(ApplyTextureStep(1, 1, TEXOP_FLIP_U, 0), 0);
+}
+
+// ---- the texture manipulator ---------------------------------------------------------------------
+// With the view of Frame() (centre 100, 100, half sizes 100, scale 1) the
+// front face at depth 1000 covers screen x and y 90 .. 110, and the wrap
+// along y gives it u = (x - 90) / 20 and v = (y - 90) / 20 under screen
+// point (x, y).
+
+namespace {
+
+const std::vector<UV> kWrapped = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+
+struct Live {
+    int offsetX, offsetY, scaleX, scaleY;
+};
+Live LiveHead(int facet) {
+    const uint8_t* e = FindFacetMapping(1, facet);
+    if (!e) return {-1, -1, -1, -1};
+    return {LoadU16(e, TEXMAPENT_OFFSET_X), LoadU16(e, TEXMAPENT_OFFSET_Y), LoadI16(e, TEXMAPENT_SCALE_X), LoadI16(e, TEXMAPENT_SCALE_Y)};
+}
+
+}  // namespace
+
+TEST_F(TextureMapping, ThePointUnderTheScreenPointGivesItsCoordinates) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    Frame();
+    const struct {
+        int16_t x, y;
+        double u, v, hx, hy;
+    } cases[] = {
+        {95, 100, 0.25, 0.5, -50, 0},
+        {110, 90, 1, 0, 100, 100},
+        {80, 120, -0.5, 1.5, -200, -200},  // beyond the face, on its plane
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        float u = -9, v = -9;
+        double hit[3];
+        ASSERT_EQ(TextureCoordsAtPoint(1, 1, c.x, c.y, hit, &u, &v), 1);
+        EXPECT_NEAR(u, c.u, 1e-5);
+        EXPECT_NEAR(v, c.v, 1e-5);
+        EXPECT_NEAR(hit[0], c.hx, 1e-6);
+        EXPECT_NEAR(hit[1], c.hy, 1e-6);
+        EXPECT_NEAR(hit[2], 1000, 1e-6);
+    }
+    // A facet without an entry gives the hit only; a facet the shape lacks nothing.
+    float u = -9, v = -9;
+    EXPECT_EQ(TextureCoordsAtPoint(1, 2, 120, 100, nullptr, &u, &v), 1);
+    EXPECT_EQ(u, -9);
+    EXPECT_EQ(TextureCoordsAtPoint(1, 9, 100, 100, nullptr, &u, &v), 0);
+    // The top face's plane (y = 100) seen from below: points under the horizon
+    // meet it behind the eye.
+    EXPECT_EQ(TextureCoordsAtPoint(1, 3, 100, 150, nullptr, &u, &v), 0);
+}
+
+// Drags from the press point (95, 100), where (u, v) = (0.25, 0.5): the live
+// values sit in the entry's head, the end bakes them into the coordinates and
+// shifts them by whole numbers; one undo step takes the drag back.
+TEST_F(TextureMapping, DragsMoveScaleAndRotateTheTexture) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    Frame();
+    const Bytes start = World();
+    const uint8_t shift = KBMOD_SHIFT & 0x01;
+    enum Op { Move, Scale, Rotate };
+    struct Step {
+        Op op;
+        int16_t x, y;  // pointer, or degrees in x for a rotation
+        uint8_t modifiers;
+        Live live;  // after the step (rotations: not checked)
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<UV> want;
+    } cases[] = {
+        // To (99, 102), where (u, v) = (0.45, 0.6): offsets trunc(-0.2 x 256) = -51
+        // and trunc(-0.1 x 256) = -25; their low bytes 205 and 231 are baked.
+        {"move",
+         {{Move, 99, 102, 0, {0xFFCD, 0xFFE7, 256, 256}}},
+         {{205 / 256.0, 1 + 231 / 256.0}, {1 + 205 / 256.0, 1 + 231 / 256.0}, {1 + 205 / 256.0, 231 / 256.0}, {205 / 256.0, 231 / 256.0}}},
+        // Constrained, the smaller offset is 0; letting go of the modifier gives it back.
+        {"constrained move",
+         {{Move, 99, 102, shift, {0xFFCD, 0, 256, 256}}, {Move, 99, 102, 0, {0xFFCD, 0xFFE7, 256, 256}},
+          {Move, 99, 102, shift, {0xFFCD, 0, 256, 256}}},
+         {{205 / 256.0, 1}, {1 + 205 / 256.0, 1}, {1 + 205 / 256.0, 0}, {205 / 256.0, 0}}},
+        // To (100, 110), (u, v) = (0.5, 1): both scales 0.25 x 256 / 0.5 = 128.
+        {"scale", {{Scale, 100, 110, 0, {0, 0, 128, 128}}}, {{0, 0.5}, {0.5, 0.5}, {0.5, 0}, {0, 0}}},
+        // Equal changes: constrained, u keeps scale 1.
+        {"constrained scale", {{Scale, 100, 110, shift, {0, 0, 256, 128}}}, {{0, 0.5}, {1, 0.5}, {1, 0}, {0, 0}}},
+        // 90 degrees about (0.25, 0.5): u' = v - 0.25, v' = 0.75 - u, then +1 on both
+        // (minimum u -0.25 shifts by trunc(-1.25) = -1, minimum v in -1 .. 0 by -1).
+        {"rotate", {{Rotate, 90, 0, 0, {}}}, {{1.75, 1.75}, {1.75, 0.75}, {0.75, 0.75}, {0.75, 1.75}}},
+        // Constrained: 44 degrees snap to 0, 46 to 90.
+        {"constrained rotate", {{Rotate, 44, 0, shift, {}}, {Rotate, 2, 0, shift, {}}},
+         {{1.75, 1.75}, {1.75, 0.75}, {0.75, 0.75}, {0.75, 1.75}}},
+        // -46 snaps to -90: u' = 0.25 - (v - 0.5) = 0.75 - v, v' = 0.5 + (u - 0.25) = u + 0.25,
+        // then +1 on u (minimum -0.25); v's minimum 0.25 stays.
+        {"constrained rotate back", {{Rotate, -46, 0, shift, {}}}, {{0.75, 0.25}, {0.75, 1.25}, {1.75, 1.25}, {1.75, 0.25}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(BeginTextureDrag(1, 1, TEXAPPLY_SINGLE_FACET, 95, 100), 1);
+        EXPECT_NEAR(gTexDrag.startU, 0.25, 1e-6);
+        EXPECT_NEAR(gTexDrag.startV, 0.5, 1e-6);
+        for (const Step& st : c.steps) {
+            gKeyboardState->modifiers = st.modifiers;
+            if (st.op == Move) ASSERT_EQ(DragTextureMove(0, st.x, st.y), 1);
+            if (st.op == Scale) ASSERT_EQ(DragTextureScale(0, st.x, st.y), 1);
+            if (st.op == Rotate) {
+                ASSERT_EQ(DragTextureRotate(0, st.x), 1);
+                continue;
+            }
+            const Live l = LiveHead(1);
+            EXPECT_EQ(l.offsetX, st.live.offsetX);
+            EXPECT_EQ(l.offsetY, st.live.offsetY);
+            EXPECT_EQ(l.scaleX, st.live.scaleX);
+            EXPECT_EQ(l.scaleY, st.live.scaleY);
+        }
+        gKeyboardState->modifiers = 0;
+        ASSERT_EQ(EndTextureDrag(), 1);
+        ExpectCoords(Coords(1), c.want);
+        const Live l = LiveHead(1);
+        EXPECT_EQ(l.offsetX, 0);
+        EXPECT_EQ(l.scaleX, 256);
+        UndoLastStep(UNDO_GROUP_WORLD);
+        EXPECT_EQ(World(), start);
+    }
+    // A constrained rotation of 44 degrees in all changes nothing.
+    ASSERT_EQ(BeginTextureDrag(1, 1, TEXAPPLY_SINGLE_FACET, 95, 100), 1);
+    gKeyboardState->modifiers = shift;
+    ASSERT_EQ(DragTextureRotate(0, 44), 1);
+    gKeyboardState->modifiers = 0;
+    ExpectCoords(Coords(1), kWrapped);
+    EndTextureDrag();
+    // No drag: the operations refuse.
+    EXPECT_EQ(DragTextureMove(0, 99, 102), 0);
+    EXPECT_EQ(EndTextureDrag(), 0);
+    EXPECT_EQ(BeginTextureDrag(1, 2, TEXAPPLY_SINGLE_FACET, 105, 100), 0);  // no entry for facet 2
+}
+
+// World > Manipulate Textures through the world editor's ticks, the pointer
+// scripted pump by pump.
+struct TextureTool : TextureMapping {
+    void SetUp() override {
+        TextureMapping::SetUp();
+        ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+        ResetUndoJournal();
+        gTextureMappingFacetSelection = TEXTOOL_SELECT_SINGLE;
+        gTextureMappingPurge = 1;
+        gMouseState->buttons = 0;
+        gKeyboardState->modifiers = 0;
+        DispatchWorldCommand(WORLDCMD_MANIPULATE_TEXTURES);
+        ASSERT_TRUE(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION);
+        ASSERT_NE(Window(), nullptr);
+        Frame();
+        gDirtyFlags = 0;
+    }
+    void TearDown() override {
+        gMouseState->buttons = 0;
+        TextureMapping::TearDown();
+    }
+    static ScriptedModelessWindow* Window() { return HeadlessDialogs().Modeless(IDD_MANIP_TEXTURE); }
+    // Presses the main button at (x, y), runs each pump's change in turn, lets
+    // go (a press on nothing waits for nothing: no pumps).
+    static void Press(int16_t x, int16_t y, std::vector<std::function<void()>> pumps, bool waits = true) {
+        gMouseState->x = x;
+        gMouseState->y = y;
+        gMouseState->buttons = POINTER_BUTTON_MAIN;
+        for (auto& p : pumps) HeadlessPostPerPump(p);
+        if (waits) HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+        WorldEditorTick();
+        EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+        gMouseState->buttons = 0;
+        gKeyboardState->modifiers = 0;
+    }
+    static std::function<void()> MoveTo(int16_t x, int16_t y) {
+        return [=] {
+            gMouseState->x = x;
+            gMouseState->y = y;
+        };
+    }
+};
+
+TEST_F(TextureTool, DragsAreOneUndoStepAndEscapeLeavesNothing) {
+    const Bytes start = World();
+    gTextureManipTool = TEXTOOL_MOVE_DRAG;
+    // Within 2 pixels of the press point the drag never starts.
+    Press(95, 100, {MoveTo(97, 98)});
+    EXPECT_EQ(World(), start);
+    EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
+    // Constrained to (99, 102), then the modifier let go without a move: the
+    // full offset shows at once.
+    std::vector<Live> seen;
+    auto look = [&] { seen.push_back(LiveHead(1)); };
+    gKeyboardState->modifiers = KBMOD_SHIFT & 0x02;
+    Press(95, 100, {MoveTo(99, 102), look, [&] {
+                        look();
+                        gKeyboardState->modifiers = 0;
+                    },
+                    look});
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[1].offsetX, 0xFFCD);
+    EXPECT_EQ(seen[1].offsetY, 0);
+    EXPECT_EQ(seen.back().offsetY, 0xFFE7);
+    ExpectCoords(Coords(1), {{205 / 256.0, 1 + 231 / 256.0}, {1 + 205 / 256.0, 1 + 231 / 256.0}, {1 + 205 / 256.0, 231 / 256.0},
+                             {205 / 256.0, 231 / 256.0}});
+    EXPECT_NE(gDirtyFlags & CHUNKBIT_WORLD, 0u);
+    const Bytes moved = World();
+    // Escape during a scale puts the texture back and leaves no step behind.
+    gTextureManipTool = TEXTOOL_SCALE_DRAG;
+    Press(95, 100, {MoveTo(100, 110), [] { gKeyboardState->keyStates[kCancelKey] |= KEYSTATE_DOWN; }});
+    EXPECT_EQ(World(), moved);
+    // So one Undo takes back the move, exactly.
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), start);
+}
+
+TEST_F(TextureTool, ClicksStepAndDelete) {
+    const Bytes start = World();
+    gTextureManipTool = TEXTOOL_FLIP_U;
+    Press(95, 100, {});
+    ExpectCoords(Coords(1), {{1, 1}, {0, 1}, {0, 0}, {1, 0}});
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), start);
+    // A click beside the object does nothing.
+    Press(20, 20, {}, false);
+    EXPECT_EQ(World(), start);
+    // Delete with purge: the last use of the image goes, and its list with it.
+    ASSERT_EQ(ApplyTextureToFacet(1, 2, 2, TEXMAP_FIT, TEXAPPLY_SINGLE_FACET), 1);
+    ASSERT_EQ(Used(), (std::vector<int>{0, 1, 2}));
+    Frame();
+    gTextureManipTool = TEXTOOL_DELETE;
+    Press(95, 100, {});
+    EXPECT_TRUE(Coords(1).empty());
+    EXPECT_EQ(Used(), (std::vector<int>{0, 2}));
+    // The flags of a press follow the settings.
+    gTextureMappingFacetSelection = TEXTOOL_SELECT_COLOUR_RANGE;
+    gTextureMappingAllChildren = 1;
+    EXPECT_EQ(TextureToolFlags(TEXTOOL_DELETE), TEXAPPLY_CHILDREN | TEXAPPLY_COLOUR_RANGE | TEXAPPLY_PURGE);
+    EXPECT_EQ(TextureToolFlags(TEXTOOL_FLIP_U), TEXAPPLY_CHILDREN | TEXAPPLY_COLOUR_RANGE);
+    gTextureMappingFacetSelection = TEXTOOL_SELECT_SINGLE;
+    EXPECT_EQ(TextureToolFlags(TEXTOOL_DELETE), TEXAPPLY_SINGLE_FACET | TEXAPPLY_PURGE);
+    // The command again closes the window and ends the tool.
+    DispatchWorldCommand(WORLDCMD_MANIPULATE_TEXTURES);
+    EXPECT_FALSE(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION);
+}
+
+// The window shows the controls of the chosen tool, takes typed steps into
+// their ranges and hands its choices to the tool at the next tick.
+TEST_F(TextureTool, TheWindowSetsTheTool) {
+    ScriptedModelessWindow* w = Window();
+    auto shown = [&](int32_t id) { return w->Control(id) && w->Control(id)->visible; };
+    w->Act(DialogSelect(IDC_TEXMANIP_MODE, 6));  // "Scale by fixed ratios"
+    EXPECT_TRUE(shown(IDC_TEXMANIP_SCALE_X));
+    EXPECT_TRUE(shown(IDC_TEXMANIP_X_LABEL));
+    EXPECT_FALSE(shown(IDC_TEXMANIP_MOVE_X));
+    EXPECT_FALSE(shown(IDC_TEXMANIP_ANGLE));
+    EXPECT_FALSE(shown(IDC_TEXMANIP_PURGE));
+    w->Act(DialogSetText(IDC_TEXMANIP_SCALE_X, "2000"));
+    EXPECT_EQ(w->Control(IDC_TEXMANIP_SCALE_X)->text, "1000");
+    w->Act(DialogSetText(IDC_TEXMANIP_SCALE_Y, "200"));
+    w->Act(DialogPress(IDC_TEXMANIP_SINGLE));
+    EXPECT_FALSE(w->Control(IDC_TEXMANIP_CHILDREN)->enabled);
+    WorldEditorTick();
+    EXPECT_EQ(gTextureManipTool, TEXTOOL_SCALE_STEP);
+    EXPECT_EQ(gTextureManipScaleU, 1000);
+    EXPECT_EQ(gTextureManipScaleV, 200);
+    // A click now halves the texture's v extent about its minimum.
+    Frame();
+    Press(95, 100, {});
+    ExpectCoords(Coords(1), {{0, 0.5}, {0.1, 0.5}, {0.1, 0}, {0, 0}});
+    // "Close" ends the tool at the next tick.
+    w->Act(DialogPress(IDOK));
+    WorldEditorTick();
+    EXPECT_FALSE(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION);
+}
+
+// ---- the texture coordinates editor ----------------------------------------------------------------
+
+// Typed cells: numbers within the drawable range are taken; anything else is
+// refused with its message.
+TEST(TexCoordCells, TypedValuesAreCheckedBeforeTheyAreTaken) {
+    const struct {
+        const char* text;
+        bool taken;
+        float value;
+        int32_t message;
+    } cases[] = {
+        {"0.25", true, 0.25f, 0},       {"-2", true, -2, 0},
+        {" 1e6 ", true, 1e6f, 0},
+        {"1e6", true, 1e6f, 0},         {"1000001", false, 0, MSG_TEXCOORD_OUT_OF_RANGE},
+        {"inf", false, 0, MSG_TEXCOORD_OUT_OF_RANGE}, {"nan", false, 0, MSG_TEXCOORD_NOT_NUMBER},
+        {"", false, 0, MSG_TEXCOORD_NOT_NUMBER},      {"0.5x", false, 0, MSG_TEXCOORD_NOT_NUMBER},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        float v = -7;
+        int32_t message = 0;
+        EXPECT_EQ(ParseTexCoord(c.text, &v, &message), c.taken);
+        if (c.taken) EXPECT_EQ(v, c.value);
+        else EXPECT_EQ(message, c.message);
+    }
+}
+
+// Pages from a record show the effective coordinates for the facet's vertex
+// count; the records built back hold the pairs as stored coordinates and the
+// images in the textures-used list (purged: in order of first use).
+TEST_F(TextureMapping, CoordinatePagesAndTheRecordsBuiltFromThem) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 2, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    ASSERT_EQ(ApplyTextureToFacet(1, 2, 1, TEXMAP_FIT, TEXAPPLY_SINGLE_FACET), 1);
+    uint8_t* e = FindFacetMapping(1, 1);
+    ASSERT_NE(e, nullptr);
+    StoreI16(e, TEXMAPENT_SCALE_X, 512);
+    StoreU16(e, TEXMAPENT_OFFSET_X, 0x1240);  // low byte 64: + 0.25
+    gTexCoords.Clear();
+    gTexCoords.facetVertices = {{1, 5}, {2, 3}};
+    const uint8_t* list = GetObjectAttr(1, ATTR_TEXTURES_USED);
+    T_TEXCOORDPAGE one = PageFromMappingEntry(e, list);
+    EXPECT_EQ(one.current, 2);
+    EXPECT_EQ(one.facet, 1);
+    ASSERT_EQ(one.pairs.size(), 5u);  // the facet's fifth vertex shows (0, 0)
+    const float want[5][2] = {{0.25f, 1}, {2.25f, 1}, {2.25f, 0}, {0.25f, 0}, {0, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(one.pairs[size_t(i)][0], want[i][0]) << i;
+        EXPECT_FLOAT_EQ(one.pairs[size_t(i)][1], want[i][1]) << i;
+    }
+    T_TEXCOORDPAGE two = PageFromMappingEntry(FindFacetMapping(1, 2), list);
+    EXPECT_EQ(two.pairs.size(), 3u);  // fewer vertices: the surplus pair goes
+    SetPageFacet(&two, 9);            // a facet the shape lacks: no pairs
+    EXPECT_TRUE(two.pairs.empty());
+    SetPageFacet(&two, 2);
+    EXPECT_EQ(two.pairs, (std::vector<std::array<float, 2>>(3, {0, 0})));
+
+    // Purged: 0, then page 1's current 2 and initial 7, then page 2's 1.
+    one.initial = 7;
+    two.current = two.initial = 1;
+    gTexCoords.pages = {one, two};
+    gTexCoords.light = false;
+    gTexCoords.purge = true;
+    std::vector<uint8_t> mapping, used;
+    ASSERT_TRUE(BuildRecordsFromPages(list, &mapping, &used));
+    ASSERT_EQ(mapping.size(), size_t(8 + 20 + 8 * 5 + 20 + 8 * 3));
+    EXPECT_EQ(LoadU16(mapping.data(), ATTRREC_COUNT), 2);
+    EXPECT_EQ(LoadU16(mapping.data(), TEXMAP_FLAGS), 0);
+    const uint8_t* e1 = mapping.data() + TEXMAP_ENTRIES;
+    EXPECT_EQ(LoadU16(e1, TEXMAPENT_IMAGE), 1);
+    EXPECT_EQ(LoadU16(e1, TEXMAPENT_INITIAL_IMAGE), 2);
+    EXPECT_EQ(LoadI16(e1, TEXMAPENT_SCALE_X), 256);
+    EXPECT_EQ(LoadU16(e1, TEXMAPENT_PIXEL_SIZE), 0);
+    EXPECT_FLOAT_EQ(LoadF32(e1, TEXMAPENT_COORDS + 8), 2.25f);
+    EXPECT_EQ(LoadU16(e1 + 20 + 8 * 5, TEXMAPENT_IMAGE), 3);
+    EXPECT_EQ(used, TexturesUsedFromImages({0, 2, 7, 1}));
+    // Kept: the old list {0, 2, 1} and the new image appended.
+    gTexCoords.purge = false;
+    ASSERT_TRUE(BuildRecordsFromPages(list, &mapping, &used));
+    EXPECT_EQ(used, TexturesUsedFromImages({0, 2, 1, 7}));
+    EXPECT_EQ(LoadU16(mapping.data() + TEXMAP_ENTRIES, TEXMAPENT_IMAGE), 1);
+    // A record beyond 16-bit lengths is refused.
+    gTexCoords.pages.assign(100, T_TEXCOORDPAGE{0, 0, std::vector<std::array<float, 2>>(100), 1});
+    EXPECT_FALSE(BuildRecordsFromPages(list, &mapping, &used));
+    gTexCoords.Clear();
+}
+
+// World > Texture Coordinates: typed cells reach the record, bad ones are
+// refused with their message; OK is one undo step; "Choose" keeps the edits
+// across the pick; deleting the only page removes the record.
+TEST_F(TextureMapping, TheCoordinatesDialogWritesTypedValues) {
+    ASSERT_EQ(ApplyTextureToFacet(1, 1, 1, TEXMAP_BOX | TEXMAP_AXIS_Y, TEXAPPLY_SINGLE_FACET), 1);
+    ResetUndoJournal();
+    const Bytes start = World();
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogSetCell(IDC_TEXCOORD_GRID, 0, 0, "0.25"), DialogSetCell(IDC_TEXCOORD_GRID, 1, 1, "abc"),
+                             DialogSetCell(IDC_TEXCOORD_GRID, 2, 0, "5e6"), DialogPress(IDOK)});
+    DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
+    const T_SCRIPTEDRUN* run = nullptr;
+    for (const T_SCRIPTEDRUN& r : HeadlessDialogs().Runs())
+        if (r.templateNumber == IDD_TEXTURE_COORDS) run = &r;
+    ASSERT_NE(run, nullptr);
+    // The grid as the user left it: the refused cells kept their values.
+    for (const T_SCRIPTEDCONTROL& c : run->controls) {
+        if (c.id == IDC_TEXCOORD_GRID) EXPECT_EQ(c.text, "0.25\t1.000000\n1.000000\t1.000000\n1.000000\t0.000000\n0.000000\t0.000000");
+        if (c.id == IDC_TEXCOORD_PAGES) EXPECT_EQ(c.text, "1");
+    }
+    ASSERT_EQ(HeadlessAlerts().size(), 2u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_TEXCOORD_NOT_NUMBER));
+    EXPECT_EQ(HeadlessAlerts()[1].text, Msg(MSG_TEXCOORD_OUT_OF_RANGE));
+    ExpectCoords(Coords(1), {{0.25, 1}, {1, 1}, {1, 0}, {0, 0}});
+    EXPECT_EQ(Used(), (std::vector<int>{0, 1}));
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), start);
+
+    // "Choose", a click on the front face, then OK: the edit made before the pick stays.
+    Frame();
+    HeadlessDialogs().Queue({DialogSetCell(IDC_TEXCOORD_GRID, 3, 1, "-0.5"), DialogPress(IDC_TEXCOORD_CHOOSE)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessPostPerPump([] {
+        gMouseState->x = 100;
+        gMouseState->y = 100;
+        gMouseState->buttons = POINTER_BUTTON_MAIN;
+    });
+    DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
+    gMouseState->buttons = 0;
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    ExpectCoords(Coords(1), {{0, 1}, {1, 1}, {1, 0}, {0, -0.5}});
+
+    // The only page deleted: no mapping record, no list.
+    HeadlessDialogs().Queue({DialogPress(IDC_TEXCOORD_DELETE)});
+    DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
+    EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), nullptr);
+    EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURES_USED), nullptr);
 }
