@@ -36,6 +36,7 @@
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
+#include "shell/core/remap_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
@@ -112,6 +113,7 @@ CWinKMXApp::~CWinKMXApp() {
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
     ClosePaletteWindows();
+    CloseRemapColoursWindow();
     CloseColourListWindow();
     DestroyActiveViews();
     CloseProgressLog();
