@@ -41,6 +41,7 @@
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
+#include "shell/core/remap_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
@@ -117,6 +118,7 @@ CWinKMXApp::~CWinKMXApp() {
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
     ClosePaletteWindows();
+    CloseRemapColoursWindow();
     CloseColourListWindow();
     CloseShapeAnimColoursWindow();
     DestroyActiveViews();

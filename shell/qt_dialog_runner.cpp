@@ -620,6 +620,15 @@ public:
     void SetControlSize(int32_t id, int32_t width, int32_t height) override {
         if (QWidget* w = widgets_.Find(id)) w->resize(width, height);
     }
+    T_PIXELRECT ControlRect(int32_t id) const override {
+        QWidget* w = widgets_.Find(id);
+        if (!w) return {0, 0, 0, 0};
+        const QRect g = w->geometry();
+        return {g.x(), g.y(), g.width(), g.height()};
+    }
+    void SetControlRect(int32_t id, const T_PIXELRECT& r) override {
+        if (QWidget* w = widgets_.Find(id)) w->setGeometry(r.x, r.y, r.width, r.height);
+    }
     void Show(int32_t id, bool show) override {
         if (QWidget* w = widgets_.Find(id)) w->setVisible(show);
     }

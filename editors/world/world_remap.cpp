@@ -265,10 +265,8 @@ void WorldCmd_SystemColours() {
     uint32_t result;
     {
         DialogueDataScope scope(data, 1, kSysColsBlockSize);
+        // The dialog runs to completion: one answer.
         result = uint32_t(RunDialogue(kSystemColoursDialogue));
-        // A window kept open answers each poll until it ends with OK or Cancel.
-        while (!gRunShowedNothing && result != RESULT_OK && result != RESULT_CANCEL && PumpMessages())
-            result = uint32_t(RunDialogue(kSystemColoursDialogue));
     }
     if (gRunShowedNothing) AlertBox(Msg(MSG_UNKNOWN_DIALOGUE), ALERT_ERROR, ALERT_BUTTONS_OK);
     if (result == RESULT_OK) std::memcpy(gCnfgSettings, data + SYSCOLS_SETTINGS, kSysColsSettingsBytes);

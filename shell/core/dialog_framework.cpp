@@ -79,6 +79,8 @@ public:
             T_SCRIPTEDCONTROL s{c, c.id, c.caption ? c.caption : "", c.visible};
             s.width = c.width;
             s.height = c.height;
+            s.x = c.x;
+            s.y = c.y;
             controls_.push_back(s);
         }
     }
@@ -143,6 +145,14 @@ public:
     void SetWindowRect(const T_RECT32& rect) override { window_ = rect; }
     void SetControlSize(int32_t id, int32_t width, int32_t height) override {
         if (T_SCRIPTEDCONTROL* c = Find(id)) c->width = width, c->height = height;
+    }
+    T_PIXELRECT ControlRect(int32_t id) const override {
+        for (const T_SCRIPTEDCONTROL& c : controls_)
+            if (c.id == id) return {c.x, c.y, c.width, c.height};
+        return {0, 0, 0, 0};
+    }
+    void SetControlRect(int32_t id, const T_PIXELRECT& r) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->x = r.x, c->y = r.y, c->width = r.width, c->height = r.height;
     }
     int32_t ListRow(int32_t id) const override {
         for (const T_SCRIPTEDCONTROL& c : controls_)
@@ -416,6 +426,8 @@ const T_SCRIPTEDCONTROL* ScriptedModelessWindow::Control(int32_t id) const {
         if (c.id == id) return &c;
     return nullptr;
 }
+
+const std::string& ScriptedModelessWindow::Title() const { return state_->controls.Title(); }
 
 void ScriptedModelessWindow::Act(const T_DIALOGACTION& a) {
     if (destroyed_ || !visible_) return;

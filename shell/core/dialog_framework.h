@@ -146,6 +146,10 @@ public:
     virtual void SetWindowRect(const T_RECT32& rect) = 0;
     // A control's size, its top-left corner kept.
     virtual void SetControlSize(int32_t id, int32_t width, int32_t height) = 0;
+    // A control's rectangle within the window (pixels of the client area; the
+    // scripted runner keeps dialog units), and a new place and size for it.
+    virtual T_PIXELRECT ControlRect(int32_t) const { return {0, 0, 0, 0}; }
+    virtual void SetControlRect(int32_t, const T_PIXELRECT&) {}
     // Puts the control's whole text on the clipboard (the user's selection kept).
     virtual void CopyText(int32_t) {}
     // List boxes: the selected row (-1 none) and the first visible row.
@@ -296,6 +300,7 @@ struct T_SCRIPTEDCONTROL {
     bool checked = false;
     int32_t textLimit = -1;  // characters an edit takes (-1: any number)
     int32_t width = 0, height = 0;  // as the template gives it, or as the model sized it
+    int32_t x = 0, y = 0;           // its top-left corner, as the template gives it or the model placed it
     int32_t row = -1, top = 0;      // list boxes: the selected and the first visible row
     int32_t anchor = 0, caret = 0;  // text edits: the selection
     std::vector<int32_t> chosen = {};  // lists of several choices: the chosen rows
@@ -344,6 +349,8 @@ public:
     int32_t TemplateNumber() const { return number_; }
     // The state of control `id` (null for none).
     const T_SCRIPTEDCONTROL* Control(int32_t id) const;
+    // The window's caption as the model left it.
+    const std::string& Title() const;
 
 private:
     struct State;

@@ -17,6 +17,7 @@
 #include "shell/core/dxf_dialogs.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/summary_dialog.h"
 #include "shell/core/view_step.h"
 
 char gEditorDialogName[kEditorDialogNameSize];
@@ -392,7 +393,7 @@ const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows] = {
 const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_HELP", T_BRIDGEKIND::ModalOwnSpecial, "CEditWInfoDlg", 246, LaunchWorldInfo},
     {"ALERT_HELP", T_BRIDGEKIND::ModalOwnSpecial, "CEditWInfoDlg", 246, LaunchWorldInfo},
-    {"EDIT_COPYRGHT", T_BRIDGEKIND::Sheet, "CPropertySheetWithQuestionMark", 0, nullptr},
+    {"EDIT_COPYRGHT", T_BRIDGEKIND::Sheet, "CEditWSummaryPage1", 238, LaunchSummary},
     {"EDIT_W_SOR", T_BRIDGEKIND::ModalPreset, "CEditWSorDlg", 235, LaunchModal},
     {"EDIT_W_ATT", T_BRIDGEKIND::ModalPreset, "CEditAttachDlg", 180, LaunchModal},
     {"EDIT_W_ROT", T_BRIDGEKIND::ModalPreset, "CEditWRot", 232, LaunchModal},

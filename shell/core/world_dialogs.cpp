@@ -14,6 +14,9 @@
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/object_filter_dialog.h"
+#include "shell/core/remap_dialog.h"
+#include "shell/core/summary_dialog.h"
+#include "shell/core/system_colours_dialog.h"
 #include "shell/core/link_dialog.h"
 #include "shell/core/text_window.h"
 #include "shell/core/world_info_dialog.h"
@@ -160,4 +163,7 @@ void RegisterWorldEditorDialogs() {
     RegisterWorldInfoDialog();
     RegisterObjectFilterDialog();
     RegisterColourOptionsDialog();
+    RegisterSystemColoursDialog();
+    RegisterRemapColoursDialog();
+    RegisterSummaryDialog();
 }

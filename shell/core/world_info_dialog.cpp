@@ -17,13 +17,13 @@ const T_DLGTEMPLATE kWorldInfoTemplate = {
     8,
     "Sans Serif",
     {
-        {T_CONTROLKIND::TextEdit, IDC_INFO_TEXT, "", 7, 7, 286, 160},
-        {T_CONTROLKIND::PushButton, IDC_INFO_PREVIOUS, "&Previous", 7, 176, 50, 14},
-        {T_CONTROLKIND::PushButton, IDC_INFO_NEXT, "&Next", 61, 176, 50, 14},
-        {T_CONTROLKIND::PushButton, IDC_INFO_DELETE, "&Delete", 115, 176, 50, 14},
-        {T_CONTROLKIND::PushButton, IDC_INFO_INSERT, "&Insert", 169, 176, 50, 14},
-        {T_CONTROLKIND::PushButton, IDCANCEL, "Cancel", 243, 176, 50, 14},
-        {T_CONTROLKIND::DefPushButton, IDOK, "OK", 243, 158, 50, 14},
+        {T_CONTROLKIND::TextEdit, IDC_INFO_TEXT, "", 7, 7, 286, 144},
+        {T_CONTROLKIND::PushButton, IDC_INFO_PREVIOUS, "&Previous", 7, 158, 50, 14},
+        {T_CONTROLKIND::PushButton, IDC_INFO_NEXT, "&Next", 61, 158, 50, 14},
+        {T_CONTROLKIND::PushButton, IDC_INFO_DELETE, "&Delete", 115, 158, 50, 14},
+        {T_CONTROLKIND::PushButton, IDC_INFO_INSERT, "&Insert", 169, 158, 50, 14},
+        {T_CONTROLKIND::DefPushButton, IDOK, "OK", 189, 178, 50, 14},
+        {T_CONTROLKIND::PushButton, IDCANCEL, "Cancel", 243, 178, 50, 14},
     },
 };
 
@@ -72,6 +72,14 @@ void WorldInfoDialog::OnInit(DialogControls& c) {
     if (editing_) {
         ApplyItemDisabledFlags(kEditingName, c, kPreviousItem, kNextItem, IDC_INFO_PREVIOUS, IDC_INFO_NEXT);
     } else {
+        // OK moves up to the row of Previous and Next, and the window loses the row it left.
+        const T_PIXELRECT previous = c.ControlRect(IDC_INFO_PREVIOUS), ok = c.ControlRect(IDOK);
+        if (ok.y > previous.y) {
+            c.SetControlRect(IDOK, {ok.x, previous.y, ok.width, previous.height});
+            T_RECT32 r = c.WindowRect();
+            r.bottom -= ok.y - previous.y;
+            c.SetWindowRect(r);
+        }
         c.SetTitle(kViewerCaption);
         ApplyItemDisabledFlags(kViewingName, c, kPreviousItem, kNextItem, IDC_INFO_PREVIOUS, IDC_INFO_NEXT);
         for (int32_t id : {int32_t(IDC_INFO_DELETE), int32_t(IDC_INFO_INSERT), IDCANCEL}) c.Show(id, false);
