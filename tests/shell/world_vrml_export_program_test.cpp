@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -86,9 +87,10 @@ TEST(WorldVrmlExportProgram, TheShippedWorldIsExportedAndImportsAgain) {
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
     ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
     const int topBefore = LastTopLevel();
-    const std::string firstName = ObjectName(FollowObjectLink(GetObjectHeader(0), OBJ_CHILD)
-                                                 ? LoadI16(FollowObjectLink(GetObjectHeader(0), OBJ_CHILD), OBJ_NUMBER)
-                                                 : -1);
+    std::set<std::string> worldNames;
+    for (int n = 1; n < 1000; ++n)
+        if (GetObjectHeader(uint32_t(n)) && !ObjectName(n).empty()) worldNames.insert(ObjectName(n));
+    ASSERT_FALSE(worldNames.empty());
     {
         QAction* item = EnabledMenuItem(ID_EXPORT_VRML);
         ASSERT_NE(item, nullptr);
@@ -100,7 +102,10 @@ TEST(WorldVrmlExportProgram, TheShippedWorldIsExportedAndImportsAgain) {
         EXPECT_EQ(user.files, 1);
         EXPECT_EQ(user.ends, 1);
         EXPECT_FALSE(user.names.empty()) << "the progress window named the objects";
-        if (!firstName.empty()) EXPECT_TRUE(user.names.count(firstName)) << firstName;
+        // An object without a name shows a number.
+        for (const std::string& name : user.names)
+            EXPECT_TRUE(worldNames.count(name) || name.find_first_not_of("-0123456789") == std::string::npos) << name;
+        EXPECT_TRUE(std::any_of(user.names.begin(), user.names.end(), [&](const std::string& n) { return worldNames.count(n) > 0; }));
         EXPECT_EQ(gEditorDialogWnd, 0u) << "the progress window closed";
     }
     std::ifstream in(scene, std::ios::binary);
