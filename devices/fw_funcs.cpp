@@ -94,6 +94,7 @@ constexpr int16_t kStateWriting = 0, kStateDone = 1;
 constexpr int32_t kDefaultUnitsPerMetre = 1000;
 // What the progress dialogue answers while its window stays open.
 constexpr int32_t kDialogueStillOpen = -1;
+constexpr int kPollsPerObject = 2;
 
 constexpr int32_t kMaxObjects = 32700;
 constexpr int32_t kMaxDepth = 256;
@@ -247,7 +248,10 @@ private:
     bool Report(int32_t object) {
         Put16(progress_, kProgressObject, int16_t(object));
         Put16(progress_, kProgressState, kStateWriting);
-        return Service<FWAPI_NameCall>(APICELL_RUN_DIALOGUE)(kProgressDialogue) != FWAPI_RESULT_OK;
+        // The first poll may only open the window; the next one shows the name.
+        for (int poll = 0; poll < kPollsPerObject; ++poll)
+            if (Service<FWAPI_NameCall>(APICELL_RUN_DIALOGUE)(kProgressDialogue) == FWAPI_RESULT_OK) return false;
+        return true;
     }
 
     // An object met in the walk of its parent's children (`siblings`): left
@@ -419,7 +423,8 @@ private:
         if (!at || at < shapeStart_ || at >= shapeEnd_) return false;
         while (at + kSectionHead <= shapeEnd_) {
             const int16_t type = I16(at, kAttrType);
-            if (type == kSectionEnd) return s.points && s.edges && s.facets;
+            // A shape of box corners alone has no points section.
+            if (type == kSectionEnd) return s.edges && s.facets;
             const uint16_t length = U16(at, kAttrLength);
             if (length < kSectionHead || at + length > shapeEnd_) return false;
             const bool counted = type == kSectionPoints || type == kSectionEdges || type == kSectionFacets;
@@ -450,7 +455,7 @@ private:
     void WriteShape(const uint8_t* h, int32_t number, int32_t depth, std::string& out) {
         Sections s;
         if (!ShapeSections(I16(h, kHeadShape), s)) return;
-        const int32_t pointCount = kCornerPoints + U16(s.points, kSectionCount);
+        const int32_t pointCount = kCornerPoints + (s.points ? U16(s.points, kSectionCount) : 0);
         const int32_t edgeCount = std::min<int32_t>(U16(s.edges, kSectionCount),
                                                     (U16(s.edges, kAttrLength) - kSectionRecords) / kEdgeSize);
         // The facets' colours: the object's own, else the shape's.

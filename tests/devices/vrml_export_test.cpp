@@ -157,8 +157,14 @@ struct CoinScene {
     std::vector<int> lodLevels;
 };
 void CountError(const SoError*, void* data) { ++*static_cast<int*>(data); }
+// Coin started once for the process and finished at its end (what it keeps
+// is freed before the leak check).
+struct CoinLife {
+    CoinLife() { SoDB::init(); }
+    ~CoinLife() { SoDB::finish(); }
+};
 CoinScene ReadWithCoin(const std::string& path) {
-    SoDB::init();
+    static CoinLife coin;
     CoinScene scene;
     SoReadError::setHandlerCallback(CountError, &scene.errors);
     SoInput in;
