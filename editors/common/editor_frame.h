@@ -61,7 +61,7 @@ const char* CommandRowName(std::span<const T_COMMANDROW> rows, uint32_t code);
 // the codes no row holds.
 bool CommandFallbackServes();
 // Whether it serves `code`: the library that filled it says so, when it
-// tells which codes it serves (devices/device_api.h).
+// tells which codes it serves (devices/fw_funcs.cpp).
 bool CommandFallbackServes(uint32_t code);
 // Whether a library serves the Export VRML command behind function code 0xE000.
 bool ExportVrmlServed();

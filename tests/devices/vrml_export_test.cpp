@@ -36,6 +36,8 @@
 
 #include "devices/reader_program.h"
 #include "devices/vrml_reply.h"
+#include "editors/world/world_dxf_import.h"
+#include "editors/world/world_editor.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
@@ -45,6 +47,7 @@
 #include "engine/core/world_db.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/dxf_dialogs.h"
 #include "shell/core/vrml_export_dialogs.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -358,4 +361,26 @@ TEST_F(VrmlExport, NothingIsWrittenWithoutOptionsFileOrUnits) {
         ASSERT_EQ(HeadlessAlerts().size(), 1u) << units;
         EXPECT_NE(HeadlessAlerts()[0].text.find("units per meter"), std::string::npos);
     }
+}
+
+// The Data Conversion sheet's Export (enabled, since the export is served)
+// hands the world to the same export: its options, the file, the progress.
+TEST_F(VrmlExport, TheConversionSheetsExportRunsTheExport) {
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    const std::string path = work.file("sheet.wrl");
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogPress(IDC_CONV_EXPORT)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessQueueFileChoice(path);
+    Watch();
+    WorldCmd_ImportDxf();
+    const auto& runs = HeadlessDialogs().Runs();
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[0].title, "Data Conversion");
+    for (const T_SCRIPTEDCONTROL& c : runs[0].controls)
+        if (c.id == IDC_CONV_EXPORT) EXPECT_TRUE(c.enabled);
+    EXPECT_EQ(runs[1].title, "VRML Export Options");
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(completionShown);
+    ExitWorldEditor();
 }
