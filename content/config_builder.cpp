@@ -234,7 +234,8 @@ static Bytes DeviceList() {
 Bytes BuildPreferencesConfig() {
     Bytes d;
     auto add = [&d](const Bytes& e) { d.insert(d.end(), e.begin(), e.end()); };
-    for (const char* lib : {"FWTIME.DEV", "FWKEYB.DEV", "FWPOINT.DEV", "FWDISP.DEV", "FWSOUND.DEV"})
+    // The devices, then the editing-functions library (the VRML export).
+    for (const char* lib : {"FWTIME.DEV", "FWKEYB.DEV", "FWPOINT.DEV", "FWDISP.DEV", "FWSOUND.DEV", "FWFUNCS.DEV"})
         add(ConfigNameEntry(6, lib));
     // With no world named, only the preferences are applied: they carry the
     // general settings and the screen layout the default world is shown in.

@@ -1,5 +1,6 @@
 #include "devices/builtin_devices.h"
 #include "devices/dxf_library.h"
+#include "devices/funcs_library.h"
 #include "devices/image_codec.h"
 #include "devices/link_library.h"
 #include "devices/vrml_library.h"
@@ -15,5 +16,6 @@ const T_BUILTINLIBRARY gBuiltInLibraries[] = {
     {"FWLINK.DEV", LinkLibraryEntry},
     {"FWDXF.DEV", DxfLibraryEntry},
     {"FWVRML.DEV", VrmlLibraryEntry},
+    {"FWFUNCS.DEV", FuncsLibraryEntry},
     {nullptr, nullptr},
 };

@@ -87,6 +87,28 @@ const char* CommandRowName(std::span<const T_COMMANDROW> rows, uint32_t code) {
 
 bool CommandFallbackServes() { return gCommandFallback != nullptr && !IsEmptyCallback(gCommandFallback); }
 
+// A library that fills the command fallback may say which codes it serves:
+// it publishes the information kFallbackInfoName, whose function, asked
+// kFallbackServes with a pointer to a code, answers non-null for a code it
+// serves (devices/fw_funcs.cpp).
+namespace {
+constexpr const char* kFallbackInfoName = "FWFUNCS";
+constexpr uint32_t kFallbackServes = 1;
+// The code the fallback receives for the Export VRML command (function code 0xE000).
+constexpr uint32_t kExportVrmlFallbackCode = 0x4600E000u;
+}  // namespace
+
+bool CommandFallbackServes(uint32_t code) {
+    if (!CommandFallbackServes()) return false;
+    // A library that tells which codes it serves is asked; one that does not
+    // is taken to serve them all.
+    const T_LIBRARYINFO* info = FindLibraryInfo(kFallbackInfoName);
+    if (!info || !info->function) return true;
+    return info->function(kFallbackServes, &code) != nullptr;
+}
+
+bool ExportVrmlServed() { return CommandFallbackServes(kExportVrmlFallbackCode); }
+
 bool FunctionActs(int32_t n) { return n >= 0 && n < kFunctionCount && gFunctionTable[n] != &DoNothing; }
 
 bool CommandAvailable(std::span<const T_COMMANDENTRY> rows, uint32_t code, void (*notAvailable)()) {
@@ -94,7 +116,7 @@ bool CommandAvailable(std::span<const T_COMMANDENTRY> rows, uint32_t code, void 
     // A shared command whose function the program leaves empty does nothing.
     if (const int32_t n = ForwardedFunctionCode(code); n >= 0 && !FunctionActs(n)) return false;
     if (const T_COMMANDENTRY* row = FindCommandEntry(rows, code)) return row->handler != notAvailable;
-    return CommandFallbackServes();
+    return CommandFallbackServes(code);
 }
 
 void ShowNotAvailable(const char* editor, const char* command) {

@@ -60,6 +60,11 @@ const char* CommandRowName(std::span<const T_COMMANDROW> rows, uint32_t code);
 // Whether a library filled the command fallback cell (cell 78), which serves
 // the codes no row holds.
 bool CommandFallbackServes();
+// Whether it serves `code`: the library that filled it says so, when it
+// tells which codes it serves (devices/fw_funcs.cpp).
+bool CommandFallbackServes(uint32_t code);
+// Whether a library serves the Export VRML command behind function code 0xE000.
+bool ExportVrmlServed();
 // Whether function n (0 to kFunctionCount - 1) has work behind it: a handler
 // other than the empty one.
 bool FunctionActs(int32_t n);

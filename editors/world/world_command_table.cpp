@@ -197,7 +197,7 @@ const char* WorldCommandName(uint32_t code) { return CommandRowName(kRows, code)
 bool WorldCommandAvailable(uint32_t code) {
     // Link edits the link attribute; Export VRML is the editing-functions library's work.
     if (code == WORLDCMD_LINK) return WorldCommandAvailable(ATTRCMD_LINK);
-    if (code == WORLDCMD_EXPORT_VRML) return CommandFallbackServes();
+    if (code == WORLDCMD_EXPORT_VRML) return ExportVrmlServed();
     // The attribute editors: the types whose dialogue the program has.
     if ((code & kCodeFamilyMask) == kAttributeCodeFamily) return AttributeEditingAvailable(int32_t(code & 0xFFFF));
     return CommandAvailable(gWorldCommandTable, code, WorldCmd_NotAvailable);

@@ -18,6 +18,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
@@ -34,6 +35,8 @@
 namespace {
 
 constexpr const char* kOptionsDialogue = "CONV_MAIN";
+// The function code of the Export VRML command, which the export converter answers.
+constexpr uint32_t kExportVrmlCode = 0xFFFFE000u;
 constexpr const char* kFileExtension = ".DXF";
 constexpr const char* kFileTitle = "Import DXF File";
 constexpr uint32_t kFileTypeBits = 0x40000000;
@@ -307,6 +310,12 @@ void WorldCmd_ImportDxf() {
     SetDialogueData(nullptr, 0, 0);
     // The sheet writes the block only when the user keeps its fields.
     std::memcpy(gDxfOptionsBlock, block, sizeof block);
+    // Export hands the world to the export converter, which asks its own options.
+    if (answer == kDxfAnswerExport) {
+        DispatchFunctionCode(kExportVrmlCode);
+        RedrawWorldView();
+        return;
+    }
     if (answer != kDxfAnswerImport) {
         RedrawWorldView();
         return;

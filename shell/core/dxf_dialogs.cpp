@@ -218,7 +218,7 @@ public:
         c.SetText(IDC_CONV_HEIGHT, std::to_string(LoadI32(b_, DXFOPTS_LIGHT_HEIGHT)));
         Enable(c);
         // Export needs an export converter to hand the world to; without one it is greyed.
-        c.Enable(IDC_CONV_EXPORT, CommandFallbackServes());
+        c.Enable(IDC_CONV_EXPORT, ExportVrmlServed());
     }
     bool OnCommand(DialogControls& c, int32_t id, int32_t* end) override {
         switch (id) {
@@ -226,7 +226,7 @@ public:
         case IDC_CONV_BISECTIONS:
         case IDC_CONV_ADAPTIVE: Enable(c); return false;
         case IDC_CONV_EXPORT:
-            if (!CommandFallbackServes()) return false;
+            if (!ExportVrmlServed()) return false;
             [[fallthrough]];
         case IDC_CONV_IMPORT:
             if (!Store(c)) return false;

@@ -297,9 +297,10 @@ TEST(ShippedFiles, ConfigurationsNameWhatStartUpNeeds) {
     EXPECT_EQ(LoadI16(view, 105), -1);
     EXPECT_EQ(LoadI16(view, 117), -1);
 
-    // The preferences load the built-in device libraries, then name the system files.
-    const char* const libs[] = {"FWTIME.DEV", "FWKEYB.DEV", "FWPOINT.DEV", "FWDISP.DEV", "FWSOUND.DEV"};
-    for (int i = 0; i < 5; ++i) {
+    // The preferences load the built-in device libraries and the editing
+    // functions, then name the system files.
+    const char* const libs[] = {"FWTIME.DEV", "FWKEYB.DEV", "FWPOINT.DEV", "FWDISP.DEV", "FWSOUND.DEV", "FWFUNCS.DEV"};
+    for (int i = 0; i < 6; ++i) {
         uint8_t* e = FindConfigEntryInBlock(lew.data(), lewUsed, CFG_DEVICE_LIBRARY, i);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(ConfigEntryName(e), libs[i]);

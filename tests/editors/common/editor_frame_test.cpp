@@ -110,8 +110,9 @@ TEST(EditorFrame, WhatIsAvailableAndTheRowsLookups) {
     EXPECT_TRUE(CommandAvailable(table, 0x4D00F001, NotAvailable));
     EXPECT_FALSE(CommandAvailable(table, 0x4D00F002, NotAvailable));
     EXPECT_TRUE(CommandAvailable(table, FunctionCode(12), NotAvailable));
-    // A code no row holds waits for a library to fill the fallback cell.
-    EXPECT_EQ(CommandAvailable(table, 0x4D00F003, NotAvailable), CommandFallbackServes());
+    // A code no row holds waits for a library to fill the fallback cell
+    // that serves it.
+    EXPECT_EQ(CommandAvailable(table, 0x4D00F003, NotAvailable), CommandFallbackServes(0x4D00F003));
 }
 
 }  // namespace

@@ -171,9 +171,10 @@ TEST_F(WorldFileCommands, ForwardedCommandsRunTheirFunctionCodes) {
         Run(code);
     EXPECT_EQ(World(), world);
     EXPECT_TRUE(HeadlessAlerts().empty());
-    // Link edits the text attribute; Export VRML waits for a converter.
+    // Link edits the text attribute; Export VRML is served by the
+    // editing-functions library the shipped preferences load.
     EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_LINK));
-    EXPECT_FALSE(WorldCommandAvailable(WORLDCMD_EXPORT_VRML));
+    EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_EXPORT_VRML));
     EXPECT_EQ(RunLinkDialogue(nullptr), int32_t(RESULT_CANCEL));
 }
 

@@ -164,6 +164,7 @@ TEST_F(Relocation, ReferencesFollowAVariableThatMoves) {
 // change moves with the block, one after it with the block and the growth.
 TEST_F(Relocation, TheBlockMovesWhileARecordGrows) {
     Build();
+    constexpr int kGrowth = 400;
     const Ref32 inThree = RefOf(LongOf(3));
     const Ref32 inOne = RefOf(LongOf(1));
     gKplStackTypes[0] = gKplStackTypes[1] = int16_t(int32_t(KPLTYPE_REFERENCE) | int32_t(KPLSTORE_LONG));
@@ -180,14 +181,15 @@ TEST_F(Relocation, TheBlockMovesWhileARecordGrows) {
         if (!room && ArenaBlockSize(p) >= 4096 && ArenaBlockSize(p) < (size_t(1) << 20)) std::swap(room, p);
     ASSERT_NE(room, nullptr);
     FreeMemory(room);
-    const Bytes text = TextRecord(40);
+    // Larger than any gap the fillers leave behind the block.
+    const Bytes text = TextRecord(kGrowth);
     uint8_t* at = H(2) + OBJ_HEADER_SIZE;  // into object 2, between 1 and 3
-    const ptrdiff_t moved = ReplaceWorldBytes(at, 40, 0, nullptr, text.data());
+    const ptrdiff_t moved = ReplaceWorldBytes(at, kGrowth, 0, nullptr, text.data());
     for (void* p : fillers) FreeMemory(p);
     ASSERT_EQ(gOutOfMemoryFlag, 0);
     ASSERT_NE(moved, 0);
     EXPECT_EQ(uint32_t(gKplStackValues[0]), inOne + uint32_t(moved));
-    EXPECT_EQ(uint32_t(gKplStackValues[1]), inThree + uint32_t(moved) + 40);
+    EXPECT_EQ(uint32_t(gKplStackValues[1]), inThree + uint32_t(moved) + kGrowth);
     EXPECT_EQ(uint32_t(gKplStackValues[0]), RefOf(LongOf(1)));
     EXPECT_EQ(uint32_t(gKplStackValues[1]), RefOf(LongOf(3)));
 }

@@ -331,9 +331,11 @@ TEST(DeviceLibrary, StartUpOpensEveryDeviceAndShutsDownCleanly) {
     EXPECT_EQ(gSoundDeviceCount, 1);
     // The external library came from the home folder, the device folder.
     ASSERT_NE(FindLibraryInfo("FWTEST"), nullptr);
+    // The five devices, the editing-functions library and the test's library stay loaded.
+    ASSERT_NE(FindLibraryInfo("FWFUNCS"), nullptr);
     int kept = 0;
     for (const T_DEVICESLOT& s : gDeviceLibraries) kept += (s.module != 0 && (s.flags & 1)) ? 1 : 0;
-    EXPECT_EQ(kept, 6);
+    EXPECT_EQ(kept, 7);
 
     RunExitRoutines();
     for (const T_DEVICESLOT& s : gDeviceLibraries) EXPECT_EQ(s.module, 0u);

@@ -1,0 +1,386 @@
+// The VRML export of the editing-functions library, run as the Export VRML
+// command runs it (function code 0xE000 through the command fallback), on a
+// world made here: its options dialogue, the file the user picks, the
+// progress window closed by the user; the written scene read back by the
+// import's reader program and by Coin.
+//
+// The world: shape 0 is a square (points 8 to 11) and a triangle (8, 12, 9)
+// of absolute points, in colours kSquare and kTriangle; object 1 stands at
+// (2000, 500, -3000) unturned; object 2 is turned a quarter about y around a
+// pivot and holds object 3, which takes its own colours; object 4 gives way
+// to object 5 (invisible where it stands) beyond 8000 units.
+//
+// Hand-worked, object 1 at 1000 units a metre: the square's corners (0, 0,
+// 0), (1000, 0, 0), (1000, 0, 1000), (0, 0, 1000) lie at (2000, 500, -3000)
+// and on, so in the scene (z negated) at (2, 0.5, 3), (3, 0.5, 3), (3, 0.5,
+// 2), (2, 0.5, 2); the triangle's top (500, 1000, 500) at (2.5, 1.5, 2.5).
+// At 100 units a metre each is ten times as far: translation 20 5 30.
+#include <gtest/gtest.h>
+
+#include <Inventor/SoDB.h>
+#include <Inventor/SoInput.h>
+#include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/VRMLnodes/SoVRMLLOD.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/actions/SoSearchAction.h>
+#include <Inventor/errors/SoReadError.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "devices/reader_program.h"
+#include "devices/vrml_reply.h"
+#include "editors/world/world_dxf_import.h"
+#include "editors/world/world_editor.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/events.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/hierarchy.h"
+#include "engine/core/world_db.h"
+#include "engine/start/engine_start.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/dxf_dialogs.h"
+#include "shell/core/vrml_export_dialogs.h"
+#include "tests/support/shipped_files.h"
+#include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
+
+using namespace worldtest;
+
+namespace {
+
+constexpr uint32_t kExportVrml = 0xFFFFE000u;
+// Colours of the default palette whose four shades are the colour itself.
+constexpr int kSquare = 168, kTriangle = 143, kOwnSquare = 40, kOwnTriangle = 200, kFar = 100;
+constexpr int32_t kQuarter = 16384;
+constexpr int32_t kFarDistance = 8000;
+constexpr uint32_t kInvisible = 0x80000000u;
+
+Bytes TentShape() {
+    const Bytes points = Section(SHAPE_SECTION_POINTS, I16s({5, 1, 0, 0, 0, 0, 0, 1000, 0, 0, 0, 1000, 0, 1000, 0, 0, 0,
+                                                              1000, 0, 500, 1000, 500}));
+    const Bytes edges = Section(SHAPE_SECTION_EDGES, I16s({6, 8, 9, 9, 10, 10, 11, 11, 8, 8, 12, 12, 9}));
+    // {corners, attributes, number, edge references}: the square by edges 0
+    // to 3, the triangle by edges 4, 5 and 0 backwards (9 to 8).
+    Bytes facets = I16s({2});
+    facets.insert(facets.end(), {4, 0});
+    Bytes square = Cat({I16s({1, 0, 1, 2, 3})});
+    Bytes triangle = Cat({I16s({2, 4, 5, 0x8000})});
+    facets.insert(facets.end(), square.begin(), square.end());
+    facets.insert(facets.end(), {3, 0});
+    facets.insert(facets.end(), triangle.begin(), triangle.end());
+    const Bytes colours = Section(SHAPE_SECTION_COLOURS, Bytes{uint8_t(kSquare), uint8_t(kTriangle)});
+    return Cat({points, edges, Section(SHAPE_SECTION_FACETS, facets), colours});
+}
+
+// A face as a scene gives it back: its colour and corners in metres.
+struct Face {
+    uint8_t rgb[3];
+    std::vector<std::array<double, 3>> corners;
+};
+
+std::array<uint8_t, 3> PaletteRgb(int c) { return {gPaletteRgb[3 * c], gPaletteRgb[3 * c + 1], gPaletteRgb[3 * c + 2]}; }
+
+// The faces of an object as the engine places them, in the scene's axes at
+// `units` world units a metre.
+std::vector<Face> EngineFaces(int object, int squareColour, int triangleColour, double units) {
+    const int corners[2][4] = {{8, 9, 10, 11}, {8, 12, 9, -1}};
+    std::vector<Face> out;
+    for (int f = 0; f < 2; ++f) {
+        Face face;
+        const auto rgb = PaletteRgb(f == 0 ? squareColour : triangleColour);
+        std::copy(rgb.begin(), rgb.end(), face.rgb);
+        for (int p : corners[f]) {
+            if (p < 0) continue;
+            int32_t x, y, z;
+            GetObjectPoint(uint32_t(object), uint32_t(p), &x, &y, &z);
+            LocalToWorldPosition(&x, &y, &z, uint32_t(object), 0, nullptr);
+            face.corners.push_back({x / units, y / units, -z / units});
+        }
+        out.push_back(face);
+    }
+    return out;
+}
+
+// The faces of every shape where the scene shows it, as the import's reader reads them.
+std::vector<Face> ReaderFaces(const std::string& path) {
+    std::string bytes;
+    EXPECT_EQ(RunReaderProgram(FW_VRML_READER, path.c_str(), 30, kVrmlReplyMaxBytes, "scene", bytes), "");
+    VrmlReply reply;
+    EXPECT_EQ(ReadVrmlReply(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reply), "");
+    std::vector<Face> out;
+    for (const VrmlReplyInstance& i : reply.instances)
+        for (const VrmlReplyFace& f : reply.meshes[i.mesh].faces) {
+            Face face;
+            std::copy(f.rgb, f.rgb + 3, face.rgb);
+            for (const VrmlReplyPoint& p : f.corners) {
+                const double v[3] = {p.x, p.y, p.z};
+                std::array<double, 3> w;
+                for (int r = 0; r < 3; ++r) w[r] = i.m[r * 4] * v[0] + i.m[r * 4 + 1] * v[1] + i.m[r * 4 + 2] * v[2] + i.m[r * 4 + 3];
+                face.corners.push_back(w);
+            }
+            out.push_back(face);
+        }
+    return out;
+}
+
+bool Same(const Face& a, const Face& b, double tolerance) {
+    if (std::memcmp(a.rgb, b.rgb, 3) != 0 || a.corners.size() != b.corners.size()) return false;
+    for (size_t k = 0; k < a.corners.size(); ++k)
+        for (int r = 0; r < 3; ++r)
+            if (std::fabs(a.corners[k][r] - b.corners[k][r]) > tolerance) return false;
+    return true;
+}
+
+// Every expected face is read back once, and nothing else.
+void ExpectFaces(std::vector<Face> expected, std::vector<Face> actual, double tolerance) {
+    EXPECT_EQ(actual.size(), expected.size());
+    for (const Face& e : expected) {
+        auto it = std::find_if(actual.begin(), actual.end(), [&](const Face& a) { return Same(e, a, tolerance); });
+        EXPECT_NE(it, actual.end()) << "a face of colour " << int(e.rgb[0]) << "," << int(e.rgb[1]) << ","
+                                    << int(e.rgb[2]) << " at " << e.corners[0][0] << " " << e.corners[0][1] << " "
+                                    << e.corners[0][2] << " is missing";
+        if (it != actual.end()) actual.erase(it);
+    }
+}
+
+// What Coin makes of the file.
+struct CoinScene {
+    int errors = 0;
+    int shapes = 0;
+    std::vector<std::vector<float>> lodRanges;
+    std::vector<int> lodLevels;
+};
+void CountError(const SoError*, void* data) { ++*static_cast<int*>(data); }
+// Coin started once for the process and finished at its end (what it keeps
+// is freed before the leak check).
+struct CoinLife {
+    CoinLife() { SoDB::init(); }
+    ~CoinLife() { SoDB::finish(); }
+};
+CoinScene ReadWithCoin(const std::string& path) {
+    static CoinLife coin;
+    CoinScene scene;
+    SoReadError::setHandlerCallback(CountError, &scene.errors);
+    SoInput in;
+    EXPECT_TRUE(in.openFile(path.c_str()));
+    SoVRMLGroup* root = SoDB::readAllVRML(&in);
+    SoReadError::setHandlerCallback(nullptr, nullptr);
+    if (!root) {
+        ++scene.errors;
+        return scene;
+    }
+    root->ref();
+    SoSearchAction search;
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.setType(SoVRMLShape::getClassTypeId());
+    search.apply(root);
+    scene.shapes = search.getPaths().getLength();
+    search.reset();
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.setType(SoVRMLLOD::getClassTypeId());
+    search.apply(root);
+    for (int k = 0; k < search.getPaths().getLength(); ++k) {
+        auto* lod = static_cast<SoVRMLLOD*>(search.getPaths()[k]->getTail());
+        std::vector<float> ranges;
+        for (int r = 0; r < lod->range.getNum(); ++r) ranges.push_back(lod->range[r]);
+        scene.lodRanges.push_back(ranges);
+        scene.lodLevels.push_back(lod->level.getNum());
+    }
+    root->unref();
+    return scene;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> CommentLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    for (bool first = true; std::getline(in, line); first = false) {
+        const size_t at = line.find_first_not_of(' ');
+        if (!first && at != std::string::npos && line[at] == '#') out.push_back(line.substr(at));
+    }
+    return out;
+}
+
+class VrmlExport : public ::testing::Test {
+protected:
+    TempDir home, work;
+    void SetUp() override {
+        UseShippedFilesAsHome(home);
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        for (int c : {kSquare, kTriangle, kOwnSquare, kOwnTriangle, kFar})
+            for (int k = 0; k < 4; ++k) ASSERT_EQ(gPaletteColourInfo[8 * c + k], c) << "colour " << c;
+        LoadShapes({TentShape()});
+        Obj root{0, {0, 0, 0}, {1 << 24, 1 << 24, 1 << 24}};
+        root.children = {
+            Obj{1, {2000, 500, -3000}, {1000, 1000, 1000}, 0},
+            Obj{2, {-1000, 0, 4000}, {1000, 1000, 1000}, 0, {Rotations(0, kQuarter, 0, {500, 0, 500})},
+                {Obj{3, {0, 2000, 0}, {1000, 1000, 1000}, 0,
+                     {Attr(ATTR_CURRENT_COLOURS, Bytes{uint8_t(kOwnSquare), uint8_t(kOwnTriangle)})}}}},
+            Obj{4, {6000, 0, 0}, {1000, 1000, 1000}, 0,
+                {Attr(ATTR_DISTANCE_INSTANCE, Cat({I32s({kFarDistance - 1000, kFarDistance}), I16s({5})}))}},
+            Obj{5, {6000, 0, 0}, {1000, 1000, 1000}, 0, {Attr(ATTR_CURRENT_COLOURS, Bytes{uint8_t(kFar), uint8_t(kFar)})}},
+        };
+        LoadWorld(root);
+        gWorldRecordList = nullptr;  // no names
+        uint8_t* far = GetObjectHeader(5);
+        ASSERT_NE(far, nullptr);
+        StoreU32(far, OBJ_FLAGS_B, LoadU32(far, OBJ_FLAGS_B) | kInvisible);
+        HeadlessClearAlerts();
+        HeadlessDialogs().ClearRuns();
+    }
+    void TearDown() override { RunExitRoutines(); }
+
+    // Export VRML with the options set by `script`, to `path` (empty: the
+    // file selector is cancelled; none: the selector is not reached).
+    // Records what the progress window showed and closes it once it shows
+    // the end.
+    void Export(const std::vector<T_DIALOGACTION>& options, const std::string* path) {
+        HeadlessDialogs().Queue(options);
+        if (path) HeadlessQueueFileChoice(*path);
+        Watch();
+        DispatchFunctionCode(kExportVrml);
+    }
+    void Watch() {
+        HeadlessPostPerPump([this] {
+            ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_VRML_EXPORT);
+            if (w && w->Control(IDC_VRMLEXP_COMPLETE)->visible) {
+                completionShown = true;
+                w->Act(DialogPress(IDOK));
+                return;
+            }
+            if (w && w->Control(IDC_VRML_OBJECT)->visible) ++exportingPolls;
+            if (++pumps < 10000) Watch();
+        });
+    }
+    bool completionShown = false;
+    int exportingPolls = 0, pumps = 0;
+};
+
+}  // namespace
+
+// At 1000 units a metre without levels of detail or comments: every drawn
+// object's faces come back from the import's reader where the engine places
+// them (object 1 as worked by hand), in their palette colours; the far
+// instance is not written; Coin reads the scene without an error.
+TEST_F(VrmlExport, WorldReadsBackWithItsShapesColoursAndPlaces) {
+    const std::string path = work.file("world.wrl");
+    // LODs are on at first: pressed once they are off.
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDC_VRMLOPT_LODS), DialogPress(IDOK)}, &path);
+    ASSERT_TRUE(FileExists(path));
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_TRUE(completionShown);
+    EXPECT_GT(exportingPolls, 0);
+    EXPECT_EQ(HeadlessDialogs().Modeless(IDD_VRML_EXPORT), nullptr) << "closed by the user";
+
+    const auto red = PaletteRgb(kSquare), blue = PaletteRgb(kTriangle);
+    Face square{{red[0], red[1], red[2]}, {{2, 0.5, 3}, {3, 0.5, 3}, {3, 0.5, 2}, {2, 0.5, 2}}};
+    Face triangle{{blue[0], blue[1], blue[2]}, {{2, 0.5, 3}, {2.5, 1.5, 2.5}, {3, 0.5, 3}}};
+    const std::vector<Face> actual = ReaderFaces(path);
+    ExpectFaces({square, triangle}, {actual.begin(), actual.begin() + std::min<size_t>(2, actual.size())}, 1e-4);
+
+    std::vector<Face> expected;
+    for (auto [object, s, t] : {std::tuple{1, kSquare, kTriangle}, {2, kSquare, kTriangle}, {3, kOwnSquare, kOwnTriangle},
+                                {4, kSquare, kTriangle}}) {
+        const std::vector<Face> faces = EngineFaces(object, s, t, 1000.0);
+        expected.insert(expected.end(), faces.begin(), faces.end());
+    }
+    // The engine turns with 2.14 fixed-point matrices: a turned corner may be a unit off.
+    ExpectFaces(expected, actual, 0.0025);
+
+    const CoinScene coin = ReadWithCoin(path);
+    EXPECT_EQ(coin.errors, 0);
+    EXPECT_EQ(coin.shapes, 4);
+    EXPECT_TRUE(coin.lodLevels.empty());
+    EXPECT_TRUE(CommentLines(ReadText(path)).empty());
+}
+
+// At 100 units a metre with levels of detail and comments: coordinates are
+// ten times those at 1000; object 4 and its far instance become a LOD whose
+// range is 8000 units (80 metres); each object is named in a comment.
+TEST_F(VrmlExport, UnitsScaleLevelsOfDetailAndComments) {
+    const std::string path = work.file("scaled.wrl");
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "100"), DialogPress(IDC_VRMLOPT_COMMENTS), DialogPress(IDOK)}, &path);
+    ASSERT_TRUE(FileExists(path));
+    const std::string text = ReadText(path);
+    EXPECT_NE(text.find("translation 20 5 30\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("translation 60 0 0\n"), std::string::npos);
+
+    const CoinScene coin = ReadWithCoin(path);
+    EXPECT_EQ(coin.errors, 0);
+    EXPECT_EQ(coin.shapes, 5);
+    ASSERT_EQ(coin.lodLevels.size(), 1u);
+    EXPECT_EQ(coin.lodLevels[0], 2);
+    ASSERT_EQ(coin.lodRanges[0].size(), 1u);
+    EXPECT_FLOAT_EQ(coin.lodRanges[0][0], 80.0f);
+
+    const std::vector<std::string> comments = CommentLines(text);
+    for (const char* line : {"# Object 1 \"\"", "# Object 3 \"\"", "# Object 5 \"\"", "# Distance levels of object 4: 2 levels"})
+        EXPECT_NE(std::find(comments.begin(), comments.end(), std::string(line)), comments.end()) << line;
+
+    // The near level is where the reader sees object 4: its square, ten times as far as at 1000.
+    const std::vector<Face> faces = EngineFaces(4, kSquare, kTriangle, 100.0);
+    std::vector<Face> read = ReaderFaces(path);
+    EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const Face& f) { return Same(f, faces[0], 1e-3); }));
+}
+
+// Cancel in the options, a cancelled file selector and units that are no
+// number above 0 write nothing; the last says why.
+TEST_F(VrmlExport, NothingIsWrittenWithoutOptionsFileOrUnits) {
+    const std::string path = work.file("none.wrl");
+    Export({DialogPress(IDCANCEL)}, nullptr);
+    EXPECT_FALSE(FileExists(path));
+    HeadlessClearFileDialogs();
+    const std::string cancel;
+    Export({DialogPress(IDOK)}, &cancel);
+    EXPECT_FALSE(FileExists(path));
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HeadlessFileDialogs()[0].title, "Export VRML File");
+    EXPECT_TRUE(HeadlessFileDialogs()[0].save);
+    for (const char* units : {"0", "metres", "-5"}) {
+        HeadlessClearAlerts();
+        Export({DialogSetText(IDC_VRMLOPT_UNITS, units), DialogPress(IDOK)}, nullptr);
+        EXPECT_FALSE(FileExists(path)) << units;
+        ASSERT_EQ(HeadlessAlerts().size(), 1u) << units;
+        EXPECT_NE(HeadlessAlerts()[0].text.find("units per meter"), std::string::npos);
+    }
+}
+
+// The Data Conversion sheet's Export (enabled, since the export is served)
+// hands the world to the same export: its options, the file, the progress.
+TEST_F(VrmlExport, TheConversionSheetsExportRunsTheExport) {
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    const std::string path = work.file("sheet.wrl");
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogPress(IDC_CONV_EXPORT)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessQueueFileChoice(path);
+    Watch();
+    WorldCmd_ImportDxf();
+    const auto& runs = HeadlessDialogs().Runs();
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_EQ(runs[0].title, "Data Conversion");
+    for (const T_SCRIPTEDCONTROL& c : runs[0].controls)
+        if (c.id == IDC_CONV_EXPORT) EXPECT_TRUE(c.enabled);
+    EXPECT_EQ(runs[1].title, "VRML Export Options");
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_TRUE(completionShown);
+    ExitWorldEditor();
+}
