@@ -37,6 +37,7 @@
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/resource_name_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -156,6 +157,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageNameDialog();
+    RegisterResourceNameDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterApplyTextureDialog();

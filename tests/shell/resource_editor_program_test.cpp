@@ -26,8 +26,10 @@
 #include "engine/dialogue/resources.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
+#include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -121,6 +123,23 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         root = GetItemRect(0, nullptr);
         button = GetItemRect(2, nullptr);
         EXPECT_EQ(button, (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
+        // The status bar shows the dialogue and the moved button: its type and its stored slots.
+        CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_RESOURCE_STATUS);
+        ASSERT_NE(bar, nullptr);
+        UpdateResourceStatus(nullptr, false, true);
+        Passes(2);
+        auto field = [bar](int i) { return bar->Field(i)->text().toStdString(); };
+        EXPECT_EQ(field(0), "Dialog " + std::to_string(gResCurrentDialogue + 1));
+        EXPECT_EQ(field(1), name);
+        EXPECT_EQ(field(2), "Width 320");
+        EXPECT_EQ(field(3), "Height 200");
+        EXPECT_EQ(field(8), "Control 2");
+        EXPECT_EQ(field(9), "Text Control");
+        EXPECT_EQ(field(10), "X -68");
+        EXPECT_EQ(field(11), "Y -29");
+        EXPECT_EQ(field(12), "W 54");
+        EXPECT_EQ(field(13), "H 15");
+        EXPECT_FALSE(bar->Message()->isVisibleTo(bar));
         RefreshResourceEditor();
         ShootScreen("-editor");
         if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));

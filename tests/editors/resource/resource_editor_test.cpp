@@ -35,6 +35,9 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/dialog_framework.h"
+#include "shell/core/resource_name_dialogs.h"
+#include "editors/resource/resource_arrange.h"
 
 namespace {
 
@@ -44,6 +47,23 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t SlotValue(int n) { return size_t(12 + 6 * n + 2); }
 
 Bytes WorldBytes() { return {gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed}; }
+
+// The world's dialogues read back through our text form: decompiled and
+// compiled again they give the same dialogue bytes.
+void ExpectReadsBack() {
+    std::string text, error;
+    ASSERT_TRUE(DecompileResources(gWorldResourceBlock, gWorldResourceBlockUsed, &text, &error)) << error;
+    Bytes again;
+    ASSERT_TRUE(CompileResources({{"decompiled", text}}, &again, &error)) << error;
+    ASSERT_EQ(again.size(), size_t(gWorldResourceBlockUsed));
+    EXPECT_EQ(Bytes(again.begin() + 256, again.end()), Bytes(gWorldResourceBlock + 256, gWorldResourceBlock + gWorldResourceBlockUsed));
+}
+
+std::vector<std::string> AlertTexts() {
+    std::vector<std::string> out;
+    for (const HeadlessAlert& a : HeadlessAlerts()) out.push_back(a.text);
+    return out;
+}
 
 struct ResourceEditor : ::testing::Test {
     void SetUp() override {
@@ -203,6 +223,88 @@ TEST_F(ResourceEditor, RenameRefusesAnotherDialoguesNameAndDuplicateCancelsClean
     ASSERT_EQ(DuplicateCurrentDialogueAs("Copy"), 0);
     EXPECT_EQ(gResourceCount, 3);
     EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "Copy");
+}
+
+// Rename Dialog as a user gives it: the name dialog (397) shows the current
+// name; an empty name and the other dialogue's name are refused with their
+// alerts and the dialog comes again; "Menu" is taken. Template 1's root
+// (104 bytes, its name the last text at 90) shrinks to 90 + 5 rounded up to
+// 96, and the block with it to 366 - 8. Undo gives the bytes back; Cancel
+// changes nothing. Duplicate Dialog asks for the copy's name the same way
+// (its first offer, the original's own name, is refused); Cancel takes the
+// copy back.
+TEST_F(ResourceEditor, RenameAndDuplicateThroughTheNameDialog) {
+    HeadlessDialogs().ClearRuns();
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    // Each refused name is followed by an OK for its alert.
+    auto answer = [](const std::vector<std::string>& names) {
+        for (size_t i = 0; i < names.size(); ++i) {
+            HeadlessDialogs().Queue({DialogSetText(IDC_DIALOGUE_NAME, names[i]), DialogPress(IDOK)});
+            if (i + 1 < names.size()) HeadlessDialogs().Queue({DialogPress(IDOK)});
+        }
+    };
+    answer({"", "Dialog    1", "Menu"});
+    Command(RESCMD_RENAME_DIALOGUE);
+    ASSERT_FALSE(HeadlessDialogs().Runs().empty());
+    EXPECT_EQ(HeadlessDialogs().Runs()[0].templateNumber, IDD_DIALOGUE_NAME);
+    EXPECT_EQ(HeadlessDialogs().Runs()[0].title, "Dialog Name");
+    EXPECT_EQ(AlertTexts(), (std::vector<std::string>{Msg(MSG_RES_NAME_EMPTY), Msg(MSG_RES_NAME_IN_USE)}));
+    EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "Menu");
+    EXPECT_EQ(LoadU16(gResDialogueRoot, 2), 96);
+    EXPECT_EQ(LoadI32(gResDialogueRoot, SlotValue(11)), 366 - 8);
+    EXPECT_EQ(gWorldResourceBlockUsed, 258 + 366 + 366 - 8);
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 2);
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "Dialog    2");
+
+    HeadlessClearAlerts();
+    HeadlessDialogs().Queue({DialogSetText(IDC_DIALOGUE_NAME, "Gone"), DialogPress(IDCANCEL)});
+    Command(RESCMD_RENAME_DIALOGUE);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+
+    // Duplicate: the copy's first name (the original's) is refused.
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_DIALOGUE_NAME, "Copy"), DialogPress(IDOK)});
+    Command(RESCMD_DUPLICATE_DIALOGUE);
+    EXPECT_EQ(AlertTexts(), (std::vector<std::string>{Msg(MSG_RES_NAME_IN_USE)}));
+    EXPECT_EQ(gResourceCount, 3);
+    EXPECT_EQ(gResCurrentDialogue, 2);
+    EXPECT_STREQ(DialogueBlockName(gResDialogueRoot), "Copy");
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(gResourceCount, 2);
+
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(RESCMD_DUPLICATE_DIALOGUE);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(gResourceCount, 2);
+    EXPECT_EQ(gResCurrentDialogue, 1);
+}
+
+// The two small dialogs as the bridge serves them: the focus key takes an
+// empty text; neither takes a text past its limit (the dialog stays open).
+TEST_F(ResourceEditor, NameAndFocusKeyDialogsKeepToTheirLimits) {
+    uint8_t key[2] = {'K', 0};
+    {
+        DialogueDataScope scope(key, 0, sizeof key);
+        HeadlessDialogs().Queue({DialogSetText(IDC_FOCUS_KEY, ""), DialogPress(IDOK)});
+        EXPECT_EQ(uint32_t(RunDialogue("EDIT_E_HOTKEY")), RESULT_OK);
+    }
+    EXPECT_EQ(key[0], 0);
+    uint8_t root[120] = {};
+    EXPECT_FALSE(StoreTextField(kDialogueNameDialog, root, std::string(16, 'a')));
+    EXPECT_EQ(root[90], 0);
+    EXPECT_TRUE(StoreTextField(kDialogueNameDialog, root, std::string(15, 'a')));
+    EXPECT_EQ(TextFieldOfBlock(kDialogueNameDialog, root), std::string(15, 'a'));
+    EXPECT_FALSE(StoreTextField(kFocusKeyDialog, key, "AB"));
 }
 
 // ---- the view ---------------------------------------------------------------------------------------------
@@ -483,6 +585,115 @@ TEST_F(ResourceEditor, CommandTable) {
     EXPECT_EQ(gResEditorStatus[RESSTATUS_TAB_NUMBERS], 1);
     Command(RESCMD_SHOW_TAB_NUMBERS);
     EXPECT_EQ(gResShowTabNumbers, 0);
+}
+
+// ---- arrangement --------------------------------------------------------------------------------------------
+// Template 1 with its root at slots (10, 10, 200, 150) on the 320 x 240
+// screen lies at (11, 11, 200, 150); its title, OK and Cancel (items 1, 2, 3,
+// all Text Controls with gaps of 3) are put at A (20, 30, 40, 16), B (50, 50,
+// 20, 10) and C (100, 35, 30, 20), unanchored. Selected C, B, then A: A is
+// the primary item, the list runs A, B, C.
+TEST_F(ResourceEditor, ArrangementsGiveTheWorkedRectangles) {
+    using R = T_SCREENRECT;
+    struct Case {
+        uint32_t code;
+        R a, b, c;
+        int primary;
+    } cases[] = {
+        {RESCMD_FLUSH_LEFT, {20, 30, 40, 16}, {20, 50, 20, 10}, {20, 35, 30, 20}, 1},
+        // B.x = 20 + 40 - 20, C.x = 20 + 40 - 30
+        {RESCMD_FLUSH_RIGHT, {20, 30, 40, 16}, {40, 50, 20, 10}, {30, 35, 30, 20}, 1},
+        {RESCMD_FLUSH_TOP, {20, 30, 40, 16}, {50, 30, 20, 10}, {100, 30, 30, 20}, 1},
+        // B.y = 30 + 16 - 10, C.y = 30 + 16 - 20
+        {RESCMD_FLUSH_BOTTOM, {20, 30, 40, 16}, {50, 36, 20, 10}, {100, 26, 30, 20}, 1},
+        {RESCMD_SAME_WIDTH, {20, 30, 40, 16}, {50, 50, 40, 10}, {100, 35, 40, 20}, 1},
+        {RESCMD_SAME_HEIGHT, {20, 30, 40, 16}, {50, 50, 20, 16}, {100, 35, 30, 16}, 1},
+        // B.y = 30 + (16 - 10) / 2, C.y = 30 + (16 - 20) / 2
+        {RESCMD_CENTRE_ALONGSIDE, {20, 30, 40, 16}, {50, 33, 20, 10}, {100, 28, 30, 20}, 1},
+        // B.x = 20 + (40 - 20) / 2, C.x = 20 + (40 - 30) / 2
+        {RESCMD_CENTRE_BENEATH, {20, 30, 40, 16}, {30, 50, 20, 10}, {25, 35, 30, 20}, 1},
+        // Left edges 20, 50, 100: the middle one to 20 + (80 + 1) / 2 = 60.
+        {RESCMD_SPACE_HORIZONTAL, {20, 30, 40, 16}, {60, 50, 20, 10}, {100, 35, 30, 20}, 1},
+        // Top edges A 30, C 35, B 50: C to 30 + (20 + 1) / 2 = 40; A the topmost.
+        {RESCMD_SPACE_VERTICAL, {20, 30, 40, 16}, {50, 50, 20, 10}, {100, 40, 30, 20}, 1},
+        // A stays at 20 (not below its gap); B at 20 + 40 + 3, C at 63 + 20 + 3.
+        {RESCMD_COMPRESS_HORIZONTAL, {20, 30, 40, 16}, {63, 50, 20, 10}, {86, 35, 30, 20}, 1},
+        // A 30; C at 30 + 16 + 3 = 49; B at 49 + 20 + 3 = 72.
+        {RESCMD_COMPRESS_VERTICAL, {20, 30, 40, 16}, {50, 72, 20, 10}, {100, 49, 30, 20}, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(ResourceCommandName(k.code));
+        ASSERT_TRUE(ResourceCommandAvailable(k.code));
+        if (&k != cases) TearDown(), SetUp();
+        ASSERT_TRUE(CreateDialogueFromTemplate(1));
+        const int32_t rootSlots[4] = {10, 10, 200, 150};
+        for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
+        SetItemRect(1, {20, 30, 40, 16}, 0);
+        SetItemRect(2, {50, 50, 20, 10}, 0);
+        SetItemRect(3, {100, 35, 30, 20}, 0);
+        ResetUndoJournal();
+        gDirtyFlags &= ~CHUNKBIT_RESOURCES;
+        const Bytes before = WorldBytes();
+        ClearSelection();
+        for (int item : {3, 2, 1}) AddToSelection(item);
+        Command(k.code);
+        EXPECT_EQ(GetItemRect(1, nullptr), k.a);
+        EXPECT_EQ(GetItemRect(2, nullptr), k.b);
+        EXPECT_EQ(GetItemRect(3, nullptr), k.c);
+        EXPECT_EQ(PrimaryItem(), k.primary);
+        EXPECT_NE(gDirtyFlags & CHUNKBIT_RESOURCES, 0u);
+        ExpectReadsBack();
+        Command(RESCMD_UNDO);
+        EXPECT_EQ(WorldBytes(), before);
+    }
+}
+
+// Compress with and without the gaps of the types: three Text Controls 20
+// wide from x = 100 go to 100, 123, 146 with the gaps of 3, to 100, 122, 144
+// with the default gap of 2; two drop-down menu entries (gaps 0) go edge to
+// edge. A single selected item moves nothing but still makes an undo step.
+TEST_F(ResourceEditor, CompressUsesTheGapsOfTheTypes) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    const int32_t rootSlots[4] = {10, 10, 250, 150};
+    for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
+    auto place = [] {
+        SetItemRect(1, {100, 30, 20, 10}, 0);
+        SetItemRect(2, {140, 30, 20, 10}, 0);
+        SetItemRect(3, {200, 30, 20, 10}, 0);
+        ClearSelection();
+        for (int item : {3, 2, 1}) AddToSelection(item);
+    };
+    place();
+    Command(RESCMD_COMPRESS_HORIZONTAL);
+    EXPECT_EQ(GetItemRect(2, nullptr).x, 123);
+    EXPECT_EQ(GetItemRect(3, nullptr).x, 146);
+    gResUseTypeSpacing = 0;
+    place();
+    Command(RESCMD_COMPRESS_HORIZONTAL);
+    EXPECT_EQ(GetItemRect(2, nullptr).x, 122);
+    EXPECT_EQ(GetItemRect(3, nullptr).x, 144);
+    gResUseTypeSpacing = 1;
+    EXPECT_EQ(ResItemGaps(22).left, 0);
+    EXPECT_EQ(ResItemGaps(22).right, 0);
+    // Two drop-down entries: template 2's items 1 and 2.
+    ASSERT_TRUE(CreateDialogueFromTemplate(2));
+    ASSERT_EQ(LoadI16(gResItemTable[1], 0), 22);
+    ASSERT_EQ(LoadI16(gResItemTable[2], 0), 22);
+    const T_SCREENRECT first = GetItemRect(1, nullptr);
+    ClearSelection();
+    AddToSelection(2);
+    AddToSelection(1);
+    Command(RESCMD_COMPRESS_HORIZONTAL);
+    EXPECT_EQ(GetItemRect(2, nullptr).x, first.x + first.w);
+
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    ClearSelection();
+    AddToSelection(1);
+    gDirtyFlags &= ~CHUNKBIT_RESOURCES;
+    Command(RESCMD_FLUSH_LEFT);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_NE(gDirtyFlags & CHUNKBIT_RESOURCES, 0u);
 }
 
 }  // namespace
