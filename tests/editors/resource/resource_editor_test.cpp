@@ -38,6 +38,7 @@
 #include "shell/core/dialog_framework.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "editors/resource/resource_arrange.h"
+#include "editors/resource/resource_structure.h"
 
 namespace {
 
@@ -694,6 +695,146 @@ TEST_F(ResourceEditor, CompressUsesTheGapsOfTheTypes) {
     Command(RESCMD_FLUSH_LEFT);
     EXPECT_EQ(WorldBytes(), before);
     EXPECT_NE(gDirtyFlags & CHUNKBIT_RESOURCES, 0u);
+}
+
+// ---- structure ----------------------------------------------------------------------------------------------
+// The children of an item by their links, in drawing order.
+std::vector<int> Children(int item) {
+    std::vector<int> out;
+    for (int c = LoadI16(gResItemTable[item], 6); c > 0 && out.size() < 64; c = LoadI16(gResItemTable[c], 8))
+        out.push_back(c);
+    return out;
+}
+void Select(const std::vector<int>& items) {
+    ClearSelection();
+    for (int item : items) AddToSelection(item);
+}
+
+// Template 1 (root 0 with the title 1, OK 2 and Cancel 3 as its children)
+// laid out on the root at (11, 11): item 1 at (15, 25, 150, 60) holds item 2
+// at (20, 30, 20, 10) but not item 3 at (150, 35, 30, 20), which reaches past
+// its right edge (180 > 165). Each command's tree, worked by hand, then
+// undone to the bytes before it.
+TEST_F(ResourceEditor, StructureCommandsGiveTheWorkedTrees) {
+    using V = std::vector<int>;
+    auto layOut = [] {
+        const int32_t rootSlots[4] = {10, 10, 200, 150};
+        for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
+        SetItemRect(1, {15, 25, 150, 60}, 0);
+        SetItemRect(2, {20, 30, 20, 10}, 0);
+        SetItemRect(3, {150, 35, 30, 20}, 0);
+        ResetUndoJournal();
+    };
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    layOut();
+    ASSERT_EQ(Children(0), (V{1, 2, 3}));
+    const Bytes flat = WorldBytes();
+    auto expectUndone = [&](const Bytes& to) {
+        ExpectReadsBack();
+        Command(RESCMD_UNDO);
+        EXPECT_EQ(WorldBytes(), to);
+    };
+
+    // Group: item 2 goes under item 1 and stays where it was on the screen
+    // (stored from item 1's corner: 5, 5).
+    Select({1});
+    Command(RESCMD_GROUP);
+    EXPECT_EQ(Children(0), (V{1, 3}));
+    EXPECT_EQ(Children(1), (V{2}));
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{20, 30, 20, 10}));
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(1)), 5);
+    EXPECT_EQ(LoadI32(gResItemTable[2], SlotValue(2)), 5);
+    const Bytes grouped = WorldBytes();
+    ExpectReadsBack();
+
+    // Ungroup gives item 2 back to the root, after item 1.
+    Command(RESCMD_UNGROUP);
+    EXPECT_EQ(Children(0), (V{1, 2, 3}));
+    EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{20, 30, 20, 10}));
+    expectUndone(grouped);
+
+    // Delete Control on the group deletes item 2 with it: 92 + 82 bytes of
+    // records go (the title's and OK's), the root's length with them.
+    const int32_t lengths = LoadU16(gResItemTable[1], 2) + LoadU16(gResItemTable[2], 2);
+    EXPECT_EQ(lengths, 92 + 82);
+    Select({1});
+    Command(RESCMD_DELETE_CONTROL);
+    EXPECT_EQ(Children(0), (V{3}));
+    EXPECT_EQ(gWorldResourceBlockUsed, int32_t(grouped.size()) - lengths);
+    EXPECT_EQ(LoadI32(gResItemTable[0], SlotValue(11)), 366 - lengths);
+    EXPECT_EQ(gResSelectionHead, -1);
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 1);
+    expectUndone(grouped);
+    Command(RESCMD_UNDO);
+    ASSERT_EQ(WorldBytes(), flat);
+
+    struct Case {
+        uint32_t code;
+        std::vector<int> selected;  // the last is the primary item
+        V root, one, two;
+    } cases[] = {
+        {RESCMD_SEND_TO_BACK, {3}, {3, 1, 2}, {}, {}},
+        {RESCMD_BRING_TO_FRONT, {1}, {2, 3, 1}, {}, {}},
+        {RESCMD_BRING_TO_FRONT, {3}, {1, 2, 3}, {}, {}},  // the last child stays
+        {RESCMD_ADOPT_SELECTION, {3, 2}, {1, 2}, {}, {3}},
+        {RESCMD_ADOPT_SELECTION, {2, 1}, {1, 3}, {2}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(ResourceCommandName(k.code));
+        Select(k.selected);
+        Command(k.code);
+        EXPECT_EQ(Children(0), k.root);
+        EXPECT_EQ(Children(1), k.one);
+        EXPECT_EQ(Children(2), k.two);
+        EXPECT_EQ(GetItemRect(3, nullptr), (T_SCREENRECT{150, 35, 30, 20}));
+        EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{20, 30, 20, 10}));
+        expectUndone(flat);
+    }
+    // The root never goes under one of its items.
+    Select({0, 1});
+    Command(RESCMD_ADOPT_SELECTION);
+    EXPECT_EQ(Children(0), (V{1, 2, 3}));
+    EXPECT_EQ(Children(1), V{});
+}
+
+// Template 3, the pop-up menu: items 1, 3, 4 and 6 are menu entries (the
+// focus can rest on them), 2 and 5 boxes. Set the tab list from 3, 2, 1 in
+// that order: 3 -> 1 -> 3 with the entry 3 (the box is skipped). Adding 4
+// then 6 appends them after the chain's last: 3 -> 1 -> 4 -> 6 -> 3. Redraw
+// Parent makes the root the redraw item of each selected item.
+TEST_F(ResourceEditor, TabListAndRedrawItems) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(3));
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    auto next = [](int item) { return int(LoadI16(gResItemTable[item], 10)); };
+    auto prev = [](int item) { return int(LoadI16(gResItemTable[item], 12)); };
+    Select({3, 2, 1});
+    Command(RESCMD_TAB_LIST_FROM_SELECTION);
+    EXPECT_EQ(next(0), 3);
+    EXPECT_EQ(next(3), 1);
+    EXPECT_EQ(next(1), 3);
+    EXPECT_EQ(prev(3), 1);
+    EXPECT_EQ(prev(1), 3);
+    for (int other : {2, 4, 5, 6}) EXPECT_EQ(next(other), -1) << other;
+    ExpectReadsBack();
+
+    Select({4, 6});
+    Command(RESCMD_ADD_TO_TAB_LIST);
+    EXPECT_EQ(next(0), 3);
+    const int ring[] = {3, 1, 4, 6};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(next(ring[k]), ring[(k + 1) % 4]) << ring[k];
+        EXPECT_EQ(prev(ring[(k + 1) % 4]), ring[k]) << ring[k];
+    }
+    ExpectReadsBack();
+
+    Select({1, 2});
+    Command(RESCMD_REDRAW_PARENT);
+    EXPECT_EQ(LoadI16(gResItemTable[1], 14), 0);
+    EXPECT_EQ(LoadI16(gResItemTable[2], 14), 0);
+    ExpectReadsBack();
+    for (int i = 0; i < 3; ++i) Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
 }
 
 }  // namespace
