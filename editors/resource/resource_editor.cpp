@@ -8,6 +8,7 @@
 #include "editors/resource/resource_block.h"
 #include "editors/resource/resource_codes.h"
 #include "editors/resource/resource_dialogues.h"
+#include "editors/resource/resource_focus_key.h"
 #include "editors/resource/resource_structure.h"
 #include "editors/resource/resource_view.h"
 #include "engine/core/config.h"
@@ -146,7 +147,7 @@ const T_COMMANDROW kRows[] = {
     {RESCMD_SHOW_ANCHORS, ToggleAnchors, CMDF_WAIT_RELEASE, "Show Anchors"},
     {RESCMD_SHOW_TAB_NUMBERS, ToggleTabNumbers, CMDF_WAIT_RELEASE, "Show Tab Numbers"},
     {RESCMD_MIN_SIZE_FROM_SLOTS, ToggleMinSizeFromSlots, CMDF_WAIT_RELEASE, "Minimum Size from Slots"},
-    {RESCMD_FOCUS_KEY, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Assign Focus Key"},
+    {RESCMD_FOCUS_KEY, ResourceCmd_FocusKey, CMDF_WAIT_RELEASE, "Assign Focus Key"},
     {RESCMD_ADOPT_SELECTION, ResourceCmd_MakeChildren, CMDF_WAIT_RELEASE, "Make Children"},
     {RESCMD_NEXT_SIBLING, ResourceCmd_NextSibling, CMDF_WAIT_RELEASE, "Select Next Sibling"},
     {RESCMD_PREVIOUS_SIBLING, ResourceCmd_PreviousSibling, CMDF_WAIT_RELEASE, "Select Previous Sibling"},

@@ -29,6 +29,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/media_editor_services.h"
