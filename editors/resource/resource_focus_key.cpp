@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 

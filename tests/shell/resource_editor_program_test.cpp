@@ -1,7 +1,9 @@
 // The resource editor in the Qt program as a user works it: Mode > Resource
 // Editor; Dialog > Create Dialog puts up the pick list of templates in the
 // view, a click on its first row and on OK makes a dialogue box; a press on
-// its OK button's centre handle and a drag by (-10, -10) moves the button;
+// its OK button's centre handle and a drag by (-10, -10) moves the button,
+// which the status bar then shows; Shift and a click add Cancel to the
+// selection and Arrange > Flush Top lines the button's top up with Cancel's;
 // Mode > Beholder, File > Save; the program started again on the world: the
 // dialogue is in the world's resources with the button where it was put,
 // and opened as the world shows it the button lies where the editor drew it.
@@ -79,6 +81,7 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     SaveDefaultWorld(world);
     std::string name;
     T_SCREENRECT root{}, button{};
+    int32_t cancelY = 0;
     {
         CWinKMXApp app;
         ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
@@ -120,9 +123,7 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
                   }},
                  [] { return true; }, [&] { return pressed && GetItemRect(2, nullptr).x != ok.x; }, [] {});
         for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
-        root = GetItemRect(0, nullptr);
-        button = GetItemRect(2, nullptr);
-        EXPECT_EQ(button, (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
+        EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
         // The status bar shows the dialogue and the moved button: its type and its stored slots.
         CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_RESOURCE_STATUS);
         ASSERT_NE(bar, nullptr);
@@ -140,6 +141,27 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         EXPECT_EQ(field(12), "W 54");
         EXPECT_EQ(field(13), "H 15");
         EXPECT_FALSE(bar->Message()->isVisibleTo(bar));
+
+        // Shift and a click on Cancel add it to the selection as the primary
+        // item; Arrange > Flush Top puts the OK button's top on Cancel's.
+        const T_SCREENRECT cancel = GetItemRect(3, nullptr);
+        const QPoint cancelCentre(cancel.x + cancel.w / 2, cancel.y + cancel.h / 2);
+        bool released = false;
+        RunSteps({[&] { QTest::keyPress(view, Qt::Key_Shift); }, [&] { press(cancelCentre); },
+                  [&] { release(cancelCentre); }, [&] { QTest::keyRelease(view, Qt::Key_Shift); },
+                  [&] { released = true; }},
+                 [] { return true; }, [&] { return released && PrimaryItem() == 3; }, [] {});
+        ASSERT_EQ(PrimaryItem(), 3);
+        ASSERT_EQ(gResSelection[gResSelection[gResSelectionHead].next].item, 2);
+        QAction* flushTop = EnabledMenuItem(ID_RES_FLUSH_TOP);
+        ASSERT_NE(flushTop, nullptr);
+        flushTop->trigger();
+        Passes(3);
+        EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{int16_t(ok.x - 10), cancel.y, ok.w, ok.h}));
+        EXPECT_EQ(GetItemRect(3, nullptr), cancel);
+        cancelY = GetDialValue(gResItemTable[3], SLOT_Y);
+        root = GetItemRect(0, nullptr);
+        button = GetItemRect(2, nullptr);
         RefreshResourceEditor();
         ShootScreen("-editor");
         if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
@@ -155,7 +177,7 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     uint8_t* ok = FindDialItem(dialogue, 2);
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(GetDialValue(ok, SLOT_X), -68);  // 320 - 1 - 58 - 10 from the root's left, stored from its right
-    EXPECT_EQ(GetDialValue(ok, SLOT_Y), -29);
+    EXPECT_EQ(GetDialValue(ok, SLOT_Y), cancelY);  // flush with Cancel, both from the root's bottom
     // The world lays the dialogue out as the editor drew it.
     uint8_t data[64] = {};
     const int16_t n = OpenDialogue(dialogue, 0, data);

@@ -40,6 +40,7 @@
 #include "shell/core/resource_name_dialogs.h"
 #include "editors/resource/resource_arrange.h"
 #include "editors/resource/resource_structure.h"
+#include "editors/resource/resource_focus_key.h"
 
 namespace {
 
@@ -835,6 +836,66 @@ TEST_F(ResourceEditor, TabListAndRedrawItems) {
     EXPECT_EQ(LoadI16(gResItemTable[2], 14), 0);
     ExpectReadsBack();
     for (int i = 0; i < 3; ++i) Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+}
+
+// ---- focus key ----------------------------------------------------------------------------------------------
+TEST_F(ResourceEditor, FocusKeyMarksTheLetter) {
+    struct Case {
+        const char* text;
+        char key;
+        const char* marked;
+    } cases[] = {
+        {"Menu&2", 'M', "&Menu2"},      // the first equal character
+        {"Menu Item", 'T', "Menu I&tem"},  // else the first whose upper case is the key
+        {"Menu &Item", 'Z', "Menu Item"},  // a key not in the text leaves no mark
+        {"A&&B", 'B', "A&&B"},           // a doubled ampersand leaves one; "&B" then marks B
+        {"&Save", 0, "Save"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MarkFocusKey(c.text, c.key), c.marked) << c.text;
+}
+
+// Template 3's first entry (type 23, selectable, "Menu &Item" at 78 in its
+// 90-byte record, focus key I). Assign a Focus Key with "z": the letter is
+// stored upper case, the text loses its mark ("Menu Item", 9 characters: the
+// record 78 + 10 = 88 bytes, the block 2 shorter), and the item is selected
+// as the one answering to Z. Undo gives the bytes back; Cancel changes nothing.
+TEST_F(ResourceEditor, AssignAFocusKey) {
+    HeadlessDialogs().ClearRuns();
+    ASSERT_TRUE(CreateDialogueFromTemplate(3));
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    ASSERT_EQ(LoadU16(gResItemTable[1], 2), 90);
+    ASSERT_STREQ(DialogueBlockName(gResItemTable[1]), "Menu &Item");
+    Select({1});
+    HeadlessDialogs().Queue({DialogSetText(IDC_FOCUS_KEY, "z"), DialogPress(IDOK)});
+    Command(RESCMD_FOCUS_KEY);
+    ASSERT_FALSE(HeadlessDialogs().Runs().empty());
+    EXPECT_EQ(HeadlessDialogs().Runs()[0].templateNumber, IDD_FOCUS_KEY);
+    EXPECT_EQ(LoadU16(gResItemTable[1], 16), 'Z');
+    EXPECT_STREQ(DialogueBlockName(gResItemTable[1]), "Menu Item");
+    EXPECT_EQ(LoadU16(gResItemTable[1], 2), 88);
+    EXPECT_EQ(LoadI32(gResItemTable[0], SlotValue(11)), 672 - 2);
+    EXPECT_EQ(gWorldResourceBlockUsed, int32_t(before.size()) - 2);
+    EXPECT_EQ(PrimaryItem(), 1);
+    EXPECT_EQ(gResSelection[gResSelectionHead].next, -1);
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+
+    // "t" marks the T of "Item": the same length.
+    Select({1});
+    HeadlessDialogs().Queue({DialogSetText(IDC_FOCUS_KEY, "t"), DialogPress(IDOK)});
+    Command(RESCMD_FOCUS_KEY);
+    EXPECT_STREQ(DialogueBlockName(gResItemTable[1]), "Menu I&tem");
+    EXPECT_EQ(LoadU16(gResItemTable[1], 2), 90);
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+
+    Select({1});
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(RESCMD_FOCUS_KEY);
     EXPECT_EQ(WorldBytes(), before);
 }
 
