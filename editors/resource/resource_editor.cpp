@@ -7,6 +7,7 @@
 #include "editors/resource/resource_arrange.h"
 #include "editors/resource/resource_block.h"
 #include "editors/resource/resource_codes.h"
+#include "editors/resource/resource_controls.h"
 #include "editors/resource/resource_dialogues.h"
 #include "editors/resource/resource_focus_key.h"
 #include "editors/resource/resource_structure.h"
@@ -119,7 +120,7 @@ const T_COMMANDROW kRows[] = {
     {RESCMD_SELECT_DIALOGUE, ResourceCmd_SelectDialogue, 0, "Select Dialog"},
     {RESCMD_DRAG_CONTROL, DragCurrentControl, 0, "Move or Resize Control"},
     {RESCMD_RENAME_DIALOGUE, ResourceCmd_RenameDialogue, 0, "Rename Dialog"},
-    {RESCMD_CREATE_CONTROL, ResourceCmd_NotAvailable, 0, "Create Control"},
+    {RESCMD_CREATE_CONTROL, ResourceCmd_CreateControl, 0, "Create Control"},
     {RESCMD_PLACE_COPY, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Place Copy of Control"},
     {RESCMD_EDIT_CONTROL, ResourceCmd_NotAvailable, 0, "Edit Control"},
     {RESCMD_FLAGS, ResourceCmd_NotAvailable, 0, "Flags"},

@@ -161,6 +161,10 @@ int32_t DeleteItemTree(int32_t item) {
     return 0;
 }
 
+void AppendToTabList(int32_t item) {
+    if (Has(item) && Has(kRootItem) && !InTabList(item)) JoinTabList(item);
+}
+
 void ResourceCmd_DeleteControl() {
     const std::vector<int32_t> items = Selected();
     if (items.empty() || !gResDialogueRoot) return;

@@ -18,6 +18,9 @@ int32_t UnlinkItem(int32_t item);
 // Deletes an item with its subtree (the root only loses its children): 0, or
 // -1 when the block could not change.
 int32_t DeleteItemTree(int32_t item);
+// Appends an item to the end of the tab list (undo-saved); with no list it
+// becomes the list and its entry.
+void AppendToTabList(int32_t item);
 
 void ResourceCmd_DeleteControl();
 void ResourceCmd_GroupWithin();

@@ -40,6 +40,7 @@
 #include "shell/core/resource_name_dialogs.h"
 #include "editors/resource/resource_arrange.h"
 #include "editors/resource/resource_structure.h"
+#include "editors/resource/resource_controls.h"
 #include "editors/resource/resource_focus_key.h"
 
 namespace {
@@ -569,7 +570,7 @@ TEST_F(ResourceEditor, CommandTable) {
     EXPECT_EQ(FindResourceCommand(COMMONCMD_RESOURCE_EDITOR), nullptr);
     EXPECT_EQ(FindResourceCommand(kResWorldInformationCode), nullptr);
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_CREATE_DIALOGUE));
-    EXPECT_FALSE(ResourceCommandAvailable(RESCMD_CREATE_CONTROL));
+    EXPECT_FALSE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
     // A held button: Next Dialog runs once, the same code within the guard is dropped.
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
@@ -897,6 +898,81 @@ TEST_F(ResourceEditor, AssignAFocusKey) {
     HeadlessDialogs().Queue({DialogEscape()});
     Command(RESCMD_FOCUS_KEY);
     EXPECT_EQ(WorldBytes(), before);
+}
+
+// Create Control as a user gives it: the pick list's second row ("Text",
+// template 1 of the 28: type 6, 84 bytes, 24 x 8), OK, then a click at
+// (50, 60) in template 1's dialogue (root at (11, 11) from slots 10, 10):
+// item 4, the root's last child, inserted before the dialogue's end mark,
+// at (50, 60) with the template's size (slots 39, 49). Undo takes it out.
+TEST_F(ResourceEditor, CreateControlPlacesATemplate) {
+    ResetDialogueManager();
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    const int32_t rootSlots[4] = {10, 10, 200, 150};
+    for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    auto click = [](int16_t item) {
+        for (uint16_t buttons : {0, 0, 1, 0})
+            HeadlessPostPerPump([=] {
+                gTimingDeviceStatus->milliseconds += 500;
+                const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+                PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
+            });
+    };
+    click(8);
+    click(2);
+    for (uint16_t buttons : {0, 1, 0}) HeadlessPostPerPump([=] { PointerDeviceSet(50, 60, buttons); });
+    Command(RESCMD_CREATE_CONTROL);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    ASSERT_EQ(PrimaryItem(), 4);
+    const uint8_t* item = gResItemTable[4];
+    EXPECT_EQ(LoadI16(item, 0), 6);
+    EXPECT_EQ(LoadU16(item, 2), 84);
+    EXPECT_EQ(LoadI16(item, 4), 4);
+    EXPECT_EQ(LoadI16(item, 14), 4);
+    EXPECT_STREQ(DialogueBlockName(item), "Text");
+    EXPECT_EQ(Children(0), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(GetItemRect(4, nullptr), (T_SCREENRECT{50, 60, 24, 8}));
+    EXPECT_EQ(LoadI32(item, SlotValue(1)), 39);
+    EXPECT_EQ(LoadI32(item, SlotValue(2)), 49);
+    EXPECT_EQ(LoadI32(gResItemTable[0], SlotValue(11)), 366 + 84);
+    EXPECT_EQ(gWorldResourceBlockUsed, int32_t(before.size()) + 84);
+    EXPECT_EQ(item + 84, gResDialogueRoot + 366 + 84 - 2);  // the dialogue's end mark follows
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 1);
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+}
+
+// Every item template is a record the engine accepts; an editable one
+// made in a dialogue without a tab list becomes the list and its entry.
+TEST_F(ResourceEditor, ItemTemplatesAndTheTabList) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    for (int t = 0; t < kResItemTemplateCount; ++t) {
+        BeginUndoStep();
+        const int id = AddControlFromTemplate(t);
+        ASSERT_EQ(id, 4 + t) << t;
+        RecordUndoStepHeader(0);
+    }
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 1);
+    ExpectReadsBack();
+    // The editable ones (types 8, 9, 10, 16 and 18: templates 4, 5, 6, 12
+    // and 14 to 17, items 8, 9, 10, 16, 18 to 21) joined the list in turn,
+    // the first (an Editable Text Line) its entry.
+    EXPECT_EQ(LoadI16(gResItemTable[0], 10), 8);
+    EXPECT_EQ(LoadI16(gResItemTable[8], 0), 8);
+    const int ring[] = {8, 9, 10, 16, 18, 19, 20, 21};
+    for (size_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(LoadI16(gResItemTable[ring[k]], 10), ring[(k + 1) % 8]) << ring[k];
+        EXPECT_EQ(LoadI16(gResItemTable[ring[(k + 1) % 8]], 12), ring[k]) << ring[k];
+    }
+    // Deleting one frees its id for the next.
+    Select({5});
+    Command(RESCMD_DELETE_CONTROL);
+    BeginUndoStep();
+    EXPECT_EQ(AddControlFromTemplate(0), 5);
+    RecordUndoStepHeader(0);
 }
 
 }  // namespace
