@@ -175,16 +175,18 @@ int32_t FreeItemId() {
     return i < kResItemSlots ? i : -1;
 }
 
-int32_t AddControlFromTemplate(int32_t t) {
-    if (t < 0 || t >= kResItemTemplateCount || !gResDialogueRoot || !CtlItemAt(0)) return -1;
+namespace {
+
+// Puts a record (with a free id, no children) as the last child of `parent`.
+int32_t InsertRecord(std::vector<uint8_t> rec, int32_t parent) {
+    if (!gResDialogueRoot || !CtlItemAt(parent) || rec.size() < size_t(kDialItemHead)) return -1;
     const int32_t id = FreeItemId();
     if (id < 1) return -1;
-    const uint8_t* tpl = gResItemTemplates[t].record;
-    const int32_t len = LoadU16(tpl, ITEMREC_LENGTH);
-    std::vector<uint8_t> rec(tpl, tpl + len);
+    const int32_t len = int32_t(rec.size());
     StoreI16(rec.data(), ITEMREC_NUMBER, int16_t(id));
     StoreI16(rec.data(), ITEMREC_REDRAW, int16_t(id));
-    ClearSelection();
+    StoreI16(rec.data(), ITEMREC_CHILD, -1);
+    StoreI16(rec.data(), ITEMREC_SIBLING, -1);
     // Before the dialogue's own end mark.
     const size_t lengthAt = size_t(DialSlotOffset(SLOT_ROOT_LENGTH) + DIALVALUE_VALUE);
     const int32_t blockLen = int32_t(LoadU32(gResDialogueRoot, lengthAt));
@@ -195,17 +197,62 @@ int32_t AddControlFromTemplate(int32_t t) {
     SaveUndoBytes(UNDO_GROUP_RESOURCE, UNDO_KIND_RESOURCES, 4, 4, gResDialogueRoot + lengthAt);
     StoreU32(gResDialogueRoot, lengthAt, uint32_t(blockLen + len));
     BuildItemTable(gResDialogueRoot, -1);
-    // The root's last child.
-    uint8_t* root = gResItemTable[0];
-    int32_t last = LoadI16(root, ITEMREC_CHILD);
+    // The parent's last child.
+    int32_t last = LoadI16(gResItemTable[parent], ITEMREC_CHILD);
     if (!CtlItemAt(last) || last == 0) {
-        SaveCtlWord(root + ITEMREC_CHILD, id);
+        SaveCtlWord(gResItemTable[parent] + ITEMREC_CHILD, id);
     } else {
         for (int32_t steps = 0; CtlItemAt(LoadI16(gResItemTable[last], ITEMREC_SIBLING)) && steps < kResItemSlots; ++steps)
             last = LoadI16(gResItemTable[last], ITEMREC_SIBLING);
         SaveCtlWord(gResItemTable[last] + ITEMREC_SIBLING, id);
     }
     BuildItemTable(gResDialogueRoot, 0);
+    return id;
+}
+
+// Waits (pumping) until the main button is released and pressed again, then
+// puts the item's top-left corner at the pointer, keeping its size and anchoring.
+void PlaceAtNextClick(int32_t item) {
+    for (bool wantPress : {false, true}) {
+        while (gMouseState && ((gMouseState->buttons & POINTER_BUTTON_MAIN) != 0) != wantPress) {
+            const int16_t point[2] = {gMouseState->x, gMouseState->y};
+            UpdateResourceStatus(point, true, true);
+            if (PumpMessages() == 0) return;
+        }
+    }
+    if (!gMouseState || !CtlItemAt(item)) return;
+    uint8_t anchoring = 0;
+    T_SCREENRECT r = GetItemRect(item, &anchoring);
+    r.x = gMouseState->x, r.y = gMouseState->y;
+    SetItemRect(item, r, anchoring);
+}
+
+}  // namespace
+
+int32_t InsertItemCopy(int32_t source, int32_t parent) {
+    if (!CtlItemAt(source)) return -1;
+    const uint8_t* r = gResItemTable[source];
+    return InsertRecord(std::vector<uint8_t>(r, r + LoadU16(r, ITEMREC_LENGTH)), parent);
+}
+
+int32_t CopyItemTree(int32_t source, int32_t parent) {
+    const int32_t top = InsertItemCopy(source, parent);
+    if (top < 0) return -1;
+    std::vector<int32_t> children;
+    for (int32_t c = LoadI16(gResItemTable[source], ITEMREC_CHILD); CtlItemAt(c) && c != 0 && children.size() < size_t(kResItemSlots);
+         c = LoadI16(gResItemTable[c], ITEMREC_SIBLING))
+        children.push_back(c);
+    for (int32_t c : children)
+        if (c != top && CopyItemTree(c, top) < 0) return -1;
+    return top;
+}
+
+int32_t AddControlFromTemplate(int32_t t) {
+    if (t < 0 || t >= kResItemTemplateCount || !gResDialogueRoot || !CtlItemAt(0)) return -1;
+    const uint8_t* tpl = gResItemTemplates[t].record;
+    ClearSelection();
+    const int32_t id = InsertRecord(std::vector<uint8_t>(tpl, tpl + LoadU16(tpl, ITEMREC_LENGTH)), 0);
+    if (id < 0) return -1;
     SelectItem(id, false);
     if (Editable(LoadI16(gResItemTable[id], ITEMREC_TYPE))) AppendToTabList(id);
     return id;
@@ -252,3 +299,30 @@ void ResourceCmd_CreateControl() {
     UpdateResourceStatus(nullptr, false, true);
     RefreshResourceEditor();
 }
+
+namespace {
+
+void CopyPrimary(bool subtree) {
+    const int32_t primary = PrimaryItem();
+    if (!gResDialogueRoot || primary < 0 || !CtlItemAt(gResParentTable[primary])) return;
+    BeginUndoStep();
+    const int32_t copy = subtree ? CopyItemTree(primary, gResParentTable[primary])
+                                 : InsertItemCopy(primary, gResParentTable[primary]);
+    if (copy < 0) {
+        RollBackUndoStep(UNDO_GROUP_RESOURCE);
+        return;
+    }
+    ClearSelection();
+    SelectItem(copy, false);
+    RefreshResourceEditor();
+    PlaceAtNextClick(copy);
+    RecordUndoStepHeader(0);
+    gDirtyFlags |= CHUNKBIT_RESOURCES;
+    UpdateResourceStatus(nullptr, false, true);
+    RefreshResourceEditor();
+}
+
+}  // namespace
+
+void ResourceCmd_PlaceCopy() { CopyPrimary(false); }
+void ResourceCmd_DuplicateControl() { CopyPrimary(true); }

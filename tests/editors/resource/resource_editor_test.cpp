@@ -975,4 +975,52 @@ TEST_F(ResourceEditor, ItemTemplatesAndTheTabList) {
     RecordUndoStepHeader(0);
 }
 
+// Duplicate Control on item 1 holding item 2 (template 1 laid out with item
+// 1 at (15, 25, 60, 40), item 2 inside it at (20, 30, 20, 10)): after the
+// next click at (100, 80) the copy 4 lies there with its copied child 5 at
+// the same place inside it, (105, 85); the block grows by both records.
+// Place Copy copies Cancel (item 3) alone to the click at (30, 120).
+TEST_F(ResourceEditor, CopiesOfControlsGoWhereTheUserClicks) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    const int32_t rootSlots[4] = {10, 10, 200, 150};
+    for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
+    SetItemRect(1, {15, 25, 60, 40}, 0);
+    SetItemRect(2, {20, 30, 20, 10}, 0);
+    SetItemRect(3, {150, 35, 30, 20}, 0);
+    Select({1});
+    Command(RESCMD_GROUP);
+    ASSERT_EQ(Children(1), (std::vector<int>{2}));
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    auto clickAt = [](int16_t x, int16_t y) {
+        for (uint16_t buttons : {1, 0}) HeadlessPostPerPump([=] { PointerDeviceSet(x, y, buttons); });
+    };
+    Select({1});
+    clickAt(100, 80);
+    Command(RESCMD_DUPLICATE_CONTROL);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_EQ(Children(0), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(Children(4), (std::vector<int>{5}));
+    EXPECT_EQ(PrimaryItem(), 4);
+    EXPECT_EQ(GetItemRect(4, nullptr), (T_SCREENRECT{100, 80, 60, 40}));
+    EXPECT_EQ(GetItemRect(5, nullptr), (T_SCREENRECT{105, 85, 20, 10}));
+    EXPECT_EQ(LoadI16(gResItemTable[5], 4), 5);
+    EXPECT_EQ(LoadI16(gResItemTable[5], 14), 5);
+    EXPECT_EQ(gWorldResourceBlockUsed, int32_t(before.size()) + 92 + 82);
+    EXPECT_EQ(VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr), 1);
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+
+    Select({3});
+    clickAt(30, 120);
+    Command(RESCMD_PLACE_COPY);
+    EXPECT_EQ(Children(0), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(GetItemRect(4, nullptr), (T_SCREENRECT{30, 120, 30, 20}));
+    EXPECT_STREQ(DialogueBlockName(gResItemTable[4]), "&Cancel");
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+}
+
 }  // namespace
