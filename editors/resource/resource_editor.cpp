@@ -9,6 +9,7 @@
 #include "editors/resource/resource_codes.h"
 #include "editors/resource/resource_controls.h"
 #include "editors/resource/resource_dialogues.h"
+#include "editors/resource/resource_standardize.h"
 #include "editors/resource/resource_focus_key.h"
 #include "editors/resource/resource_structure.h"
 #include "editors/resource/resource_view.h"
@@ -156,7 +157,7 @@ const T_COMMANDROW kRows[] = {
     {RESCMD_PARENT, ResourceCmd_Parent, CMDF_WAIT_RELEASE, "Select Parent"},
     {RESCMD_NEXT_IN_TAB_LIST, ResourceCmd_NextInTabList, CMDF_WAIT_RELEASE, "Select Next in Tab List"},
     {RESCMD_PREVIOUS_IN_TAB_LIST, ResourceCmd_PreviousInTabList, CMDF_WAIT_RELEASE, "Select Previous in Tab List"},
-    {RESCMD_STANDARDIZE, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Standardize"},
+    {RESCMD_STANDARDIZE, ResourceCmd_Standardize, CMDF_WAIT_RELEASE, "Standardize"},
     {RESCMD_SELECT_ALL, ResourceCmd_SelectAll, CMDF_WAIT_RELEASE, "Select All Controls"},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == kResourceCommandCount);

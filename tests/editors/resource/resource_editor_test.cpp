@@ -41,6 +41,7 @@
 #include "editors/resource/resource_arrange.h"
 #include "editors/resource/resource_structure.h"
 #include "editors/resource/resource_controls.h"
+#include "editors/resource/resource_standardize.h"
 #include "editors/resource/resource_focus_key.h"
 
 namespace {
@@ -1021,6 +1022,69 @@ TEST_F(ResourceEditor, CopiesOfControlsGoWhereTheUserClicks) {
     ExpectReadsBack();
     Command(RESCMD_UNDO);
     EXPECT_EQ(WorldBytes(), before);
+}
+
+// ---- standardize ---------------------------------------------------------------------------------------------
+TEST_F(ResourceEditor, LabelsMeasureSixByEight) {
+    struct Case {
+        const char* text;
+        int32_t w, h;
+        bool sized;
+    } cases[] = {
+        {"A&&B", 18, 8, true},            // the doubled ampersand counts once
+        {"&Save", 24, 8, true},           // a single one not at all
+        {"Hello\rWorld1234", 54, 16, true},  // the longer line, two lines
+        {"Two\r\rLines", 30, 16, true},   // an empty line adds no height
+        {"&", 0, 8, false},
+    };
+    for (const Case& c : cases) {
+        int32_t w = -1, h = -1;
+        EXPECT_EQ(MeasureLabel(c.text, &w, &h), c.sized) << c.text;
+        EXPECT_EQ(w, c.w) << c.text;
+        EXPECT_EQ(h, c.h) << c.text;
+    }
+}
+
+// Standardize on worked items: a Text Control reading "  OK  " becomes the
+// OK button ("&OK", result 0x58000001, focus key O, 54 x 15 at -58, -19 from
+// the far corner); a Radio Button "Radio" is 5 x 6 + 18 = 48 wide, 12 high;
+// a radio menu entry goes to x 4, width -4 (to 4 before the parent's right
+// edge), height 13. Undo gives every byte back.
+TEST_F(ResourceEditor, StandardizeGivesTheTypesTheirLook) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    BeginUndoStep();
+    ASSERT_TRUE(ReplaceItemLabel(3, "  OK  "));
+    const int radio = AddControlFromTemplate(18);
+    ASSERT_EQ(radio, 4);
+    RecordUndoStepHeader(0);
+    ResetUndoJournal();
+    const Bytes before = WorldBytes();
+    Select({3, radio});
+    Command(RESCMD_STANDARDIZE);
+    const uint8_t* ok = gResItemTable[3];
+    EXPECT_STREQ(DialogueBlockName(ok), "&OK");
+    EXPECT_EQ(LoadU16(ok, 2), 82);
+    EXPECT_EQ(LoadU32(ok, SlotValue(8)), 0x58000001u);
+    EXPECT_EQ(LoadU16(ok, 16), 'O');
+    const int32_t button[4] = {-58, -19, 54, 15};
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(LoadI32(ok, SlotValue(1 + n)), button[n]) << n;
+    EXPECT_EQ(LoadI32(ok, SlotValue(6)), 286);
+    EXPECT_EQ(LoadI32(ok, SlotValue(10)), 10);
+    EXPECT_EQ(LoadI32(gResItemTable[radio], SlotValue(3)), 48);
+    EXPECT_EQ(LoadI32(gResItemTable[radio], SlotValue(4)), 12);
+    EXPECT_EQ(PrimaryItem(), radio);
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+
+    ASSERT_TRUE(CreateDialogueFromTemplate(3));
+    ASSERT_EQ(LoadI16(gResItemTable[3], 0), 24);
+    Select({3});
+    Command(RESCMD_STANDARDIZE);
+    EXPECT_EQ(LoadI32(gResItemTable[3], SlotValue(1)), 4);
+    EXPECT_EQ(LoadI32(gResItemTable[3], SlotValue(3)), -4);
+    EXPECT_EQ(LoadI32(gResItemTable[3], SlotValue(4)), 13);
+    ExpectReadsBack();
 }
 
 }  // namespace
