@@ -1035,7 +1035,7 @@ TEST_F(ResourceEditor, LabelsMeasureSixByEight) {
         {"&Save", 24, 8, true},           // a single one not at all
         {"Hello\rWorld1234", 54, 16, true},  // the longer line, two lines
         {"Two\r\rLines", 30, 16, true},   // an empty line adds no height
-        {"&", 0, 8, false},
+        {"&", 0, 0, false},
     };
     for (const Case& c : cases) {
         int32_t w = -1, h = -1;
