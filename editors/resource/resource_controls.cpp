@@ -11,6 +11,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
@@ -215,7 +216,7 @@ int32_t InsertRecord(std::vector<uint8_t> rec, int32_t parent) {
 void PlaceAtNextClick(int32_t item) {
     for (bool wantPress : {false, true}) {
         while (gMouseState && ((gMouseState->buttons & POINTER_BUTTON_MAIN) != 0) != wantPress) {
-            const int16_t point[2] = {gMouseState->x, gMouseState->y};
+            const int16_t point[2] = {int16_t(gMouseState->x), int16_t(gMouseState->y)};
             UpdateResourceStatus(point, true, true);
             if (PumpMessages() == 0) return;
         }
@@ -223,7 +224,7 @@ void PlaceAtNextClick(int32_t item) {
     if (!gMouseState || !CtlItemAt(item)) return;
     uint8_t anchoring = 0;
     T_SCREENRECT r = GetItemRect(item, &anchoring);
-    r.x = gMouseState->x, r.y = gMouseState->y;
+    r.x = int16_t(gMouseState->x), r.y = int16_t(gMouseState->y);
     SetItemRect(item, r, anchoring);
 }
 
@@ -275,12 +276,12 @@ void ResourceCmd_CreateControl() {
     // Placement: the pointer's place shows until the main button goes down;
     // a click there gives the template's size, a drag the dragged one.
     while (gMouseState && !(gMouseState->buttons & POINTER_BUTTON_MAIN)) {
-        const int16_t point[2] = {gMouseState->x, gMouseState->y};
+        const int16_t point[2] = {int16_t(gMouseState->x), int16_t(gMouseState->y)};
         UpdateResourceStatus(point, true, true);
         if (PumpMessages() == 0) break;
     }
     if (gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN)) {
-        SetItemRect(id, {gMouseState->x, gMouseState->y, 1, 1}, 0);
+        SetItemRect(id, {int16_t(gMouseState->x), int16_t(gMouseState->y), 1, 1}, 0);
         DragCurrentControl();
     }
     if (CtlItemAt(id)) {

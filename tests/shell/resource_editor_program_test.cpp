@@ -4,6 +4,7 @@
 // its OK button's centre handle and a drag by (-10, -10) moves the button,
 // which the status bar then shows; Shift and a click add Cancel to the
 // selection and Arrange > Flush Top lines the button's top up with Cancel's;
+// Create Control puts a toggle button where the user clicks;
 // Mode > Beholder, File > Save; the program started again on the world: the
 // dialogue is in the world's resources with the button where it was put,
 // and opened as the world shows it the button lies where the editor drew it.
@@ -82,6 +83,7 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     std::string name;
     T_SCREENRECT root{}, button{};
     int32_t cancelY = 0;
+    T_SCREENRECT toggle{};
     {
         CWinKMXApp app;
         ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
@@ -160,7 +162,27 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{int16_t(ok.x - 10), cancel.y, ok.w, ok.h}));
         EXPECT_EQ(GetItemRect(3, nullptr), cancel);
         cancelY = GetDialValue(gResItemTable[3], SLOT_Y);
+
+        // Controls > Create Control: "Toggle Button" (the list's fourth row),
+        // OK, then a click 20 right of and 100 below the dialogue's corner:
+        // item 4 there at the template's 42 x 15.
         root = GetItemRect(0, nullptr);
+        const QPoint place(root.x + 20, root.y + 100);
+        QAction* createControl = EnabledMenuItem(ID_RES_CREATE_CONTROL);
+        ASSERT_NE(createControl, nullptr);
+        int stepsRun = 0;
+        auto step = [&](std::function<void()> f) { return [&stepsRun, f] { ++stepsRun; f(); }; };
+        RunSteps({step([&] { press(OpenItemCentre(10)); }), step([&] { release(OpenItemCentre(10)); }),
+                  step([&] { press(OpenItemCentre(2)); }), step([&] { release(OpenItemCentre(2)); }),
+                  step([&] { QTest::mouseMove(view, place); }), step([&] { press(place); }),
+                  step([&] { release(place); })},
+                 [&] { return stepsRun < 4 ? PickListOpen() : !PickListOpen(); }, [&] { return stepsRun == 7; },
+                 [&] { createControl->trigger(); });
+        for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
+        ASSERT_NE(gResItemTable[4], nullptr);
+        EXPECT_EQ(LoadI16(gResItemTable[4], ITEMREC_TYPE), 7);
+        EXPECT_EQ(GetItemRect(4, nullptr), (T_SCREENRECT{int16_t(place.x()), int16_t(place.y()), 42, 15}));
+        toggle = GetItemRect(4, nullptr);
         button = GetItemRect(2, nullptr);
         RefreshResourceEditor();
         ShootScreen("-editor");
@@ -187,6 +209,13 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     EXPECT_EQ(b.x0 - r.x0, button.x - root.x);
     EXPECT_EQ(b.y0 - r.y0, button.y - root.y);
     EXPECT_EQ(b.x1 - b.x0 + 1, button.w);
+    ASSERT_NE(FindDialItem(dialogue, 4), nullptr);
+    EXPECT_EQ(GetDialValue(FindDialItem(dialogue, 4), SLOT_X), 20);
+    EXPECT_EQ(GetDialValue(FindDialItem(dialogue, 4), SLOT_Y), 100);
+    const T_ITEMSTATE& t = gOpenDialogues[n].items[4];
+    EXPECT_EQ(t.x0 - r.x0, toggle.x - root.x);
+    EXPECT_EQ(t.y0 - r.y0, toggle.y - root.y);
+    EXPECT_EQ(t.x1 - t.x0 + 1, toggle.w);
     ShootScreen("-world");
     CloseAllDialogues();
     RunExitRoutines();
