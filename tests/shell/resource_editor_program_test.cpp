@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -112,18 +113,21 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         const T_SCREENRECT ok = GetItemRect(2, nullptr);
         const QPoint centre(ok.x + (ok.w - 1) / 2, ok.y + (ok.h - 1) / 2);
         const QPoint to = centre - QPoint(10, 10);
-        bool pressed = false;
+        bool pressed = false, dragReleased = false;
         // The press starts the drag loop, which runs until the release: the
         // moves and the release come from timers of their own.
         RunSteps({[&] { QTest::mouseMove(view, centre); },
                   [&] {
                       QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(5, 5)); });
                       QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
-                      QTimer::singleShot(450, view, [&] { release(to); });
+                      QTimer::singleShot(450, view, [&] {
+                          release(to);
+                          dragReleased = true;
+                      });
                       pressed = true;
                       press(centre);
                   }},
-                 [] { return true; }, [&] { return pressed && GetItemRect(2, nullptr).x != ok.x; }, [] {});
+                 [] { return true; }, [&] { return dragReleased && GetItemRect(2, nullptr).x != ok.x; }, [] {});
         for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
         EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
         // The status bar shows the dialogue and the moved button: its type and its stored slots.
@@ -149,10 +153,17 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         const T_SCREENRECT cancel = GetItemRect(3, nullptr);
         const QPoint cancelCentre(cancel.x + cancel.w / 2, cancel.y + cancel.h / 2);
         bool released = false;
-        RunSteps({[&] { QTest::keyPress(view, Qt::Key_Shift); }, [&] { press(cancelCentre); },
-                  [&] { release(cancelCentre); }, [&] { QTest::keyRelease(view, Qt::Key_Shift); },
-                  [&] { released = true; }},
+        RunSteps({[&] { QTest::keyPress(view, Qt::Key_Shift); },
+                  [&] {
+                      QTimer::singleShot(200, view, [&] {
+                          release(cancelCentre);
+                          released = true;
+                      });
+                      press(cancelCentre);
+                  }},
                  [] { return true; }, [&] { return released && PrimaryItem() == 3; }, [] {});
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        QTest::keyRelease(view, Qt::Key_Shift);
         ASSERT_EQ(PrimaryItem(), 3);
         ASSERT_EQ(gResSelection[gResSelection[gResSelectionHead].next].item, 2);
         QAction* flushTop = EnabledMenuItem(ID_RES_FLUSH_TOP);
