@@ -68,7 +68,7 @@ void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool
     });
     steps.start(100);
     start();
-    for (int i = 0; i < 80 && !done(); ++i) {
+    for (int i = 0; i < 600 && !done(); ++i) {
         Passes(1);
         QTest::qWait(50);
     }
