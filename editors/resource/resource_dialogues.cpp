@@ -35,6 +35,10 @@ constexpr uint32_t kExportFileTypes = FILETYPE_ALL | FILETYPE_RESOURCE;
 constexpr int32_t kPickFlags = 1;
 constexpr uint16_t kTextSlotFlags = DialValueFlags(DIALKIND_VALUE, DIALTYPE_POINTER);
 constexpr int32_t kReportInteractive = 1;  // file errors in an alert
+// The name dialogue's data block: a copy of the root record with the name at 90.
+constexpr const char* kNameDialogue = "EDIT_E_NAME";
+constexpr int32_t kRenameNameAt = 90;
+constexpr int32_t kRenameBlockSize = kRenameNameAt + kDialNameMax + 1;
 
 void MarkModified() { gDirtyFlags |= CHUNKBIT_RESOURCES; }
 
@@ -185,7 +189,12 @@ int32_t RenameCurrentDialogueTo(const char* name) {
     return 0;
 }
 
-int32_t DuplicateCurrentDialogueAs(const char* name) {
+namespace {
+
+// Duplicates the current dialogue as one undo step; `rename` names the copy
+// (0) or refuses (the copy taken back, the dialogue before current again).
+template <typename Rename>
+int32_t DuplicateCurrentDialogueWith(Rename rename) {
     if (!gResDialogueRoot) return -1;
     const int16_t kept = gResCurrentDialogue;
     const std::vector<uint8_t> copy(gResDialogueRoot, gResDialogueRoot + RootLength(gResDialogueRoot));
@@ -198,7 +207,7 @@ int32_t DuplicateCurrentDialogueAs(const char* name) {
     }
     gResCurrentDialogue = int16_t(gResourceCount - 1);
     LoadCurrentDialogue();
-    if (RenameCurrentDialogueTo(name) != 0) {
+    if (rename() != 0) {
         RollBackUndoStep(UNDO_GROUP_RESOURCE);
         gResCurrentDialogue = kept;
         LoadCurrentDialogue();
@@ -207,6 +216,48 @@ int32_t DuplicateCurrentDialogueAs(const char* name) {
     RecordUndoStepHeader(0);
     MarkModified();
     return 0;
+}
+
+}  // namespace
+
+int32_t DuplicateCurrentDialogueAs(const char* name) {
+    return DuplicateCurrentDialogueWith([name] { return RenameCurrentDialogueTo(name); });
+}
+
+int32_t RenameCurrentDialogue() {
+    if (!gResDialogueRoot) return -1;
+    const char* old = DialogueBlockName(gResDialogueRoot);
+    const int32_t recLen = LoadU16(gResDialogueRoot, ITEMREC_LENGTH);
+    // The root record's copy, its name at the place the name dialog edits.
+    std::vector<uint8_t> work(size_t(std::max(recLen, kRenameBlockSize)), 0);
+    std::memcpy(work.data(), gResDialogueRoot, size_t(recLen));
+    std::memset(work.data() + kRenameNameAt, 0, size_t(kRenameBlockSize - kRenameNameAt));
+    if (old) std::memcpy(work.data() + kRenameNameAt, old, strnlen(old, kDialNameMax));
+    const int32_t rootAt = int32_t(gResDialogueRoot - gWorldResourceBlock);
+    std::string name;
+    for (;;) {
+        uint32_t result;
+        {
+            DialogueDataScope scope(work.data(), 0, int32_t(work.size()));
+            result = uint32_t(RunDialogue(kNameDialogue));
+        }
+        if (result != RESULT_OK) {
+            RefreshResourceEditor();
+            return -1;
+        }
+        const char* typed = reinterpret_cast<const char*>(work.data() + kRenameNameAt);
+        name.assign(typed, strnlen(typed, kDialNameMax));
+        if (name.empty()) {
+            AlertBox(Msg(MSG_RES_NAME_EMPTY), ALERT_ERROR, ALERT_BUTTONS_OK);
+        } else if (FindOtherWorldDialogue(name.c_str(), rootAt) >= 0) {
+            AlertBox(Msg(MSG_RES_NAME_IN_USE), ALERT_ERROR, ALERT_BUTTONS_OK);
+        } else {
+            break;
+        }
+    }
+    const int32_t r = RenameCurrentDialogueTo(name.c_str());
+    RefreshResourceEditor();
+    return r;
 }
 
 void DeleteCurrentDialogue() {
@@ -486,6 +537,18 @@ void ResourceCmd_CreateDialogue() {
 }
 
 void ResourceCmd_DeleteDialogue() { DeleteCurrentDialogue(); }
+
+void ResourceCmd_RenameDialogue() {
+    BeginUndoStep();
+    // A cancelled rename leaves no step behind: Undo then takes back the change before it.
+    if (RenameCurrentDialogue() != 0) {
+        RollBackUndoStep(UNDO_GROUP_RESOURCE);
+        return;
+    }
+    RecordUndoStepHeader(0);
+}
+
+void ResourceCmd_DuplicateDialogue() { DuplicateCurrentDialogueWith(RenameCurrentDialogue); }
 
 void ResourceCmd_Import() {
     const char* path = ChooseResourceFile(MSG_RES_IMPORT_PROMPT, kImportFileTypes);

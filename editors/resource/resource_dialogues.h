@@ -30,6 +30,11 @@ int32_t RenameCurrentDialogueTo(const char* name);
 // Duplicates the current dialogue under `name` as one undo step (a refused
 // or null name takes the copy back): 0 or -1.
 int32_t DuplicateCurrentDialogueAs(const char* name);
+// Asks for the current dialogue's new name with the name dialogue
+// (EDIT_E_NAME) until the user gives one that no other dialogue of the block
+// has, or cancels; an empty name is refused too. 0 renamed, -1 cancelled or
+// no dialogue. Records its bytes in the open undo step.
+int32_t RenameCurrentDialogue();
 void DeleteCurrentDialogue();
 
 // ---- import and export -----------------------------------------------------------------------------

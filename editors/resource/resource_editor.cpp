@@ -4,9 +4,14 @@
 #include <cstring>
 
 #include "editors/common/editor_frame.h"
+#include "editors/resource/resource_arrange.h"
 #include "editors/resource/resource_block.h"
 #include "editors/resource/resource_codes.h"
+#include "editors/resource/resource_controls.h"
 #include "editors/resource/resource_dialogues.h"
+#include "editors/resource/resource_standardize.h"
+#include "editors/resource/resource_focus_key.h"
+#include "editors/resource/resource_structure.h"
 #include "editors/resource/resource_view.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -109,50 +114,50 @@ const T_COMMANDROW kRows[] = {
     {RESCMD_NEXT_CONTROL, ResourceCmd_NextControl, CMDF_WAIT_RELEASE, "Select Next Control"},
     {RESCMD_PREVIOUS_CONTROL, ResourceCmd_PreviousControl, CMDF_WAIT_RELEASE, "Select Previous Control"},
     {RESCMD_CREATE_DIALOGUE, ResourceCmd_CreateDialogue, CMDF_WAIT_RELEASE, "Create Dialog"},
-    {RESCMD_DUPLICATE_DIALOGUE, ResourceCmd_NotAvailable, 0, "Duplicate Dialog"},
+    {RESCMD_DUPLICATE_DIALOGUE, ResourceCmd_DuplicateDialogue, 0, "Duplicate Dialog"},
     {RESCMD_CLICK, ResourceCmd_Click, 0, "Click"},
     {RESCMD_HISTORY, History, 0, "Command History"},
     {RESCMD_DELETE_DIALOGUE, ResourceCmd_DeleteDialogue, CMDF_WAIT_RELEASE, "Delete Dialog"},
     {RESCMD_SELECT_DIALOGUE, ResourceCmd_SelectDialogue, 0, "Select Dialog"},
     {RESCMD_DRAG_CONTROL, DragCurrentControl, 0, "Move or Resize Control"},
-    {RESCMD_RENAME_DIALOGUE, ResourceCmd_NotAvailable, 0, "Rename Dialog"},
-    {RESCMD_CREATE_CONTROL, ResourceCmd_NotAvailable, 0, "Create Control"},
-    {RESCMD_PLACE_COPY, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Place Copy of Control"},
+    {RESCMD_RENAME_DIALOGUE, ResourceCmd_RenameDialogue, 0, "Rename Dialog"},
+    {RESCMD_CREATE_CONTROL, ResourceCmd_CreateControl, 0, "Create Control"},
+    {RESCMD_PLACE_COPY, ResourceCmd_PlaceCopy, CMDF_WAIT_RELEASE, "Place Copy of Control"},
     {RESCMD_EDIT_CONTROL, ResourceCmd_NotAvailable, 0, "Edit Control"},
     {RESCMD_FLAGS, ResourceCmd_NotAvailable, 0, "Flags"},
-    {RESCMD_GROUP, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Group Controls"},
-    {RESCMD_UNGROUP, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Ungroup Controls"},
-    {RESCMD_SEND_TO_BACK, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Send to Back"},
-    {RESCMD_FLUSH_LEFT, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flush Left"},
-    {RESCMD_FLUSH_RIGHT, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flush Right"},
-    {RESCMD_FLUSH_TOP, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flush Top"},
-    {RESCMD_FLUSH_BOTTOM, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Flush Bottom"},
-    {RESCMD_SPACE_HORIZONTAL, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Space Horizontal"},
-    {RESCMD_SPACE_VERTICAL, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Space Vertically"},
-    {RESCMD_COMPRESS_HORIZONTAL, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Compress Horizontally"},
-    {RESCMD_COMPRESS_VERTICAL, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Compress Vertically"},
-    {RESCMD_SAME_WIDTH, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Same Width"},
-    {RESCMD_SAME_HEIGHT, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Same Height"},
-    {RESCMD_BRING_TO_FRONT, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Bring to Front"},
-    {RESCMD_DELETE_CONTROL, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Delete Control"},
-    {RESCMD_CENTRE_ALONGSIDE, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Center Alongside"},
-    {RESCMD_CENTRE_BENEATH, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Center Beneath"},
-    {RESCMD_TAB_LIST_FROM_SELECTION, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Set Tab List"},
-    {RESCMD_DUPLICATE_CONTROL, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Duplicate Control"},
-    {RESCMD_REDRAW_PARENT, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Redraw Parent"},
-    {RESCMD_ADD_TO_TAB_LIST, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Add to Tab List"},
+    {RESCMD_GROUP, ResourceCmd_GroupWithin, CMDF_WAIT_RELEASE, "Group Controls"},
+    {RESCMD_UNGROUP, ResourceCmd_Ungroup, CMDF_WAIT_RELEASE, "Ungroup Controls"},
+    {RESCMD_SEND_TO_BACK, ResourceCmd_SendToBack, CMDF_WAIT_RELEASE, "Send to Back"},
+    {RESCMD_FLUSH_LEFT, ResourceCmd_FlushLeft, CMDF_WAIT_RELEASE, "Flush Left"},
+    {RESCMD_FLUSH_RIGHT, ResourceCmd_FlushRight, CMDF_WAIT_RELEASE, "Flush Right"},
+    {RESCMD_FLUSH_TOP, ResourceCmd_FlushTop, CMDF_WAIT_RELEASE, "Flush Top"},
+    {RESCMD_FLUSH_BOTTOM, ResourceCmd_FlushBottom, CMDF_WAIT_RELEASE, "Flush Bottom"},
+    {RESCMD_SPACE_HORIZONTAL, ResourceCmd_SpaceHorizontal, CMDF_WAIT_RELEASE, "Space Horizontal"},
+    {RESCMD_SPACE_VERTICAL, ResourceCmd_SpaceVertical, CMDF_WAIT_RELEASE, "Space Vertically"},
+    {RESCMD_COMPRESS_HORIZONTAL, ResourceCmd_CompressHorizontal, CMDF_WAIT_RELEASE, "Compress Horizontally"},
+    {RESCMD_COMPRESS_VERTICAL, ResourceCmd_CompressVertical, CMDF_WAIT_RELEASE, "Compress Vertically"},
+    {RESCMD_SAME_WIDTH, ResourceCmd_SameWidth, CMDF_WAIT_RELEASE, "Same Width"},
+    {RESCMD_SAME_HEIGHT, ResourceCmd_SameHeight, CMDF_WAIT_RELEASE, "Same Height"},
+    {RESCMD_BRING_TO_FRONT, ResourceCmd_BringToFront, CMDF_WAIT_RELEASE, "Bring to Front"},
+    {RESCMD_DELETE_CONTROL, ResourceCmd_DeleteControl, CMDF_WAIT_RELEASE, "Delete Control"},
+    {RESCMD_CENTRE_ALONGSIDE, ResourceCmd_CentreAlongside, CMDF_WAIT_RELEASE, "Center Alongside"},
+    {RESCMD_CENTRE_BENEATH, ResourceCmd_CentreBeneath, CMDF_WAIT_RELEASE, "Center Beneath"},
+    {RESCMD_TAB_LIST_FROM_SELECTION, ResourceCmd_SetTabList, CMDF_WAIT_RELEASE, "Set Tab List"},
+    {RESCMD_DUPLICATE_CONTROL, ResourceCmd_DuplicateControl, CMDF_WAIT_RELEASE, "Duplicate Control"},
+    {RESCMD_REDRAW_PARENT, ResourceCmd_RedrawParent, CMDF_WAIT_RELEASE, "Redraw Parent"},
+    {RESCMD_ADD_TO_TAB_LIST, ResourceCmd_AddToTabList, CMDF_WAIT_RELEASE, "Add to Tab List"},
     {RESCMD_SHOW_ANCHORS, ToggleAnchors, CMDF_WAIT_RELEASE, "Show Anchors"},
     {RESCMD_SHOW_TAB_NUMBERS, ToggleTabNumbers, CMDF_WAIT_RELEASE, "Show Tab Numbers"},
     {RESCMD_MIN_SIZE_FROM_SLOTS, ToggleMinSizeFromSlots, CMDF_WAIT_RELEASE, "Minimum Size from Slots"},
-    {RESCMD_FOCUS_KEY, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Assign Focus Key"},
-    {RESCMD_ADOPT_SELECTION, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Make Children"},
+    {RESCMD_FOCUS_KEY, ResourceCmd_FocusKey, CMDF_WAIT_RELEASE, "Assign Focus Key"},
+    {RESCMD_ADOPT_SELECTION, ResourceCmd_MakeChildren, CMDF_WAIT_RELEASE, "Make Children"},
     {RESCMD_NEXT_SIBLING, ResourceCmd_NextSibling, CMDF_WAIT_RELEASE, "Select Next Sibling"},
     {RESCMD_PREVIOUS_SIBLING, ResourceCmd_PreviousSibling, CMDF_WAIT_RELEASE, "Select Previous Sibling"},
     {RESCMD_FIRST_CHILD, ResourceCmd_FirstChild, CMDF_WAIT_RELEASE, "Select First Child"},
     {RESCMD_PARENT, ResourceCmd_Parent, CMDF_WAIT_RELEASE, "Select Parent"},
     {RESCMD_NEXT_IN_TAB_LIST, ResourceCmd_NextInTabList, CMDF_WAIT_RELEASE, "Select Next in Tab List"},
     {RESCMD_PREVIOUS_IN_TAB_LIST, ResourceCmd_PreviousInTabList, CMDF_WAIT_RELEASE, "Select Previous in Tab List"},
-    {RESCMD_STANDARDIZE, ResourceCmd_NotAvailable, CMDF_WAIT_RELEASE, "Standardize"},
+    {RESCMD_STANDARDIZE, ResourceCmd_Standardize, CMDF_WAIT_RELEASE, "Standardize"},
     {RESCMD_SELECT_ALL, ResourceCmd_SelectAll, CMDF_WAIT_RELEASE, "Select All Controls"},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == kResourceCommandCount);

@@ -14,6 +14,9 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/exit_routines.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/items.h"
@@ -59,6 +62,22 @@ constexpr uint8_t kTabUnreachedFrame = 15, kTabUnreachedFill = 3;
 constexpr int32_t kStatusNameRoom = 24;
 constexpr int32_t kResMostDepth = 64;  // nesting of items the view follows
 char* gStatusName;  // engine block: the status bar reads the name through its Ref32
+char* gStatusTypeName;  // the same for the current control's type name
+constexpr int32_t kStatusTypeNameRoom = 40;
+
+// The status texts go with the engine's memory.
+void FreeStatusTexts() {
+    FreeMemory(gStatusName);
+    FreeMemory(gStatusTypeName);
+    gStatusName = gStatusTypeName = nullptr;
+}
+char* StatusText(char** text, int32_t room) {
+    if (!*text) {
+        if (!gStatusName && !gStatusTypeName) RegisterExitRoutine(FreeStatusTexts);
+        *text = static_cast<char*>(AllocMemory(room));
+    }
+    return *text;
+}
 
 // The data block the editor reads slots with.
 struct EditorData : DialogueDataScope {
@@ -471,8 +490,7 @@ void UpdateResourceStatus(const int16_t* xywh, bool asPoint, bool redraw) {
         flags = RESSTATUSF_NO_DIALOGUE;
     } else {
         StoreI16(s, RESSTATUS_DIALOGUE, int16_t(gResCurrentDialogue + 1));
-        if (!gStatusName) gStatusName = static_cast<char*>(AllocMemory(kStatusNameRoom));
-        if (gStatusName) {
+        if (StatusText(&gStatusName, kStatusNameRoom)) {
             const char* name = DialogueBlockName(gResDialogueRoot);
             std::snprintf(gStatusName, kStatusNameRoom, "%s", name ? name : "");
             StoreU32(s, RESSTATUS_NAME, RefOf(gStatusName));
@@ -498,6 +516,11 @@ void UpdateResourceStatus(const int16_t* xywh, bool asPoint, bool redraw) {
         if (ItemAt(primary)) {
             flags |= RESSTATUSF_CONTROL;
             StoreI16(s, RESSTATUS_ITEM, int16_t(primary));
+            const int32_t type = LoadI16(gResItemTable[primary], ITEMREC_TYPE);
+            if (StatusText(&gStatusTypeName, kStatusTypeNameRoom) && type >= 0 && type < kDialItemTypes) {
+                std::snprintf(gStatusTypeName, kStatusTypeNameRoom, "%s", Msg(MSG_RES_ITEM_TYPE_NAMES + type));
+                StoreU32(s, RESSTATUS_TYPE_NAME, RefOf(gStatusTypeName));
+            }
             EditorData data;
             for (int32_t n = 0; n < 4; ++n)
                 StoreI16(s, size_t(RESSTATUS_SLOTS + 2 * n), Slot16(gResItemTable[primary], SLOT_X + n));

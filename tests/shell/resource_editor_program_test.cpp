@@ -1,13 +1,17 @@
 // The resource editor in the Qt program as a user works it: Mode > Resource
 // Editor; Dialog > Create Dialog puts up the pick list of templates in the
 // view, a click on its first row and on OK makes a dialogue box; a press on
-// its OK button's centre handle and a drag by (-10, -10) moves the button;
+// its OK button's centre handle and a drag by (-10, -10) moves the button,
+// which the status bar then shows; Shift and a click add Cancel to the
+// selection and Arrange > Flush Top lines the button's top up with Cancel's;
+// Create Control puts a toggle button where the user clicks;
 // Mode > Beholder, File > Save; the program started again on the world: the
 // dialogue is in the world's resources with the button where it was put,
 // and opened as the world shows it the button lies where the editor drew it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -26,8 +30,10 @@
 #include "engine/dialogue/resources.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
+#include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -62,7 +68,7 @@ void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool
     });
     steps.start(100);
     start();
-    for (int i = 0; i < 80 && !done(); ++i) {
+    for (int i = 0; i < 600 && !done(); ++i) {
         Passes(1);
         QTest::qWait(50);
     }
@@ -77,6 +83,8 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     SaveDefaultWorld(world);
     std::string name;
     T_SCREENRECT root{}, button{};
+    int32_t cancelY = 0;
+    T_SCREENRECT toggle{};
     {
         CWinKMXApp app;
         ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
@@ -105,22 +113,88 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         const T_SCREENRECT ok = GetItemRect(2, nullptr);
         const QPoint centre(ok.x + (ok.w - 1) / 2, ok.y + (ok.h - 1) / 2);
         const QPoint to = centre - QPoint(10, 10);
-        bool pressed = false;
+        bool pressed = false, dragReleased = false;
         // The press starts the drag loop, which runs until the release: the
         // moves and the release come from timers of their own.
         RunSteps({[&] { QTest::mouseMove(view, centre); },
                   [&] {
                       QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(5, 5)); });
                       QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
-                      QTimer::singleShot(450, view, [&] { release(to); });
+                      QTimer::singleShot(450, view, [&] {
+                          release(to);
+                          dragReleased = true;
+                      });
                       pressed = true;
                       press(centre);
                   }},
-                 [] { return true; }, [&] { return pressed && GetItemRect(2, nullptr).x != ok.x; }, [] {});
+                 [] { return true; }, [&] { return dragReleased && GetItemRect(2, nullptr).x != ok.x; }, [] {});
         for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
+        EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
+        // The status bar shows the dialogue and the moved button: its type and its stored slots.
+        CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_RESOURCE_STATUS);
+        ASSERT_NE(bar, nullptr);
+        UpdateResourceStatus(nullptr, false, true);
+        Passes(2);
+        auto field = [bar](int i) { return bar->Field(i)->text().toStdString(); };
+        EXPECT_EQ(field(0), "Dialog " + std::to_string(gResCurrentDialogue + 1));
+        EXPECT_EQ(field(1), name);
+        EXPECT_EQ(field(2), "Width 320");
+        EXPECT_EQ(field(3), "Height 200");
+        EXPECT_EQ(field(8), "Control 2");
+        EXPECT_EQ(field(9), "Text Control");
+        EXPECT_EQ(field(10), "X -68");
+        EXPECT_EQ(field(11), "Y -29");
+        EXPECT_EQ(field(12), "W 54");
+        EXPECT_EQ(field(13), "H 15");
+        EXPECT_FALSE(bar->Message()->isVisibleTo(bar));
+
+        // Shift and a click on Cancel add it to the selection as the primary
+        // item; Arrange > Flush Top puts the OK button's top on Cancel's.
+        const T_SCREENRECT cancel = GetItemRect(3, nullptr);
+        const QPoint cancelCentre(cancel.x + cancel.w / 2, cancel.y + cancel.h / 2);
+        bool released = false;
+        RunSteps({[&] { QTest::keyPress(view, Qt::Key_Shift); },
+                  [&] {
+                      QTimer::singleShot(200, view, [&] {
+                          release(cancelCentre);
+                          released = true;
+                      });
+                      press(cancelCentre);
+                  }},
+                 [] { return true; }, [&] { return released && PrimaryItem() == 3; }, [] {});
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        QTest::keyRelease(view, Qt::Key_Shift);
+        ASSERT_EQ(PrimaryItem(), 3);
+        ASSERT_EQ(gResSelection[gResSelection[gResSelectionHead].next].item, 2);
+        QAction* flushTop = EnabledMenuItem(ID_RES_FLUSH_TOP);
+        ASSERT_NE(flushTop, nullptr);
+        flushTop->trigger();
+        Passes(3);
+        EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{int16_t(ok.x - 10), cancel.y, ok.w, ok.h}));
+        EXPECT_EQ(GetItemRect(3, nullptr), cancel);
+        cancelY = GetDialValue(gResItemTable[3], SLOT_Y);
+
+        // Controls > Create Control: "Toggle Button" (the list's fourth row),
+        // OK, then a click 20 right of and 100 below the dialogue's corner:
+        // item 4 there at the template's 42 x 15.
         root = GetItemRect(0, nullptr);
+        const QPoint place(root.x + 20, root.y + 100);
+        QAction* createControl = EnabledMenuItem(ID_RES_CREATE_CONTROL);
+        ASSERT_NE(createControl, nullptr);
+        int stepsRun = 0;
+        auto step = [&](std::function<void()> f) { return [&stepsRun, f] { ++stepsRun; f(); }; };
+        RunSteps({step([&] { press(OpenItemCentre(10)); }), step([&] { release(OpenItemCentre(10)); }),
+                  step([&] { press(OpenItemCentre(2)); }), step([&] { release(OpenItemCentre(2)); }),
+                  step([&] { QTest::mouseMove(view, place); }), step([&] { press(place); }),
+                  step([&] { release(place); })},
+                 [&] { return stepsRun < 4 ? PickListOpen() : !PickListOpen(); }, [&] { return stepsRun == 7; },
+                 [&] { createControl->trigger(); });
+        for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
+        ASSERT_NE(gResItemTable[4], nullptr);
+        EXPECT_EQ(LoadI16(gResItemTable[4], ITEMREC_TYPE), 7);
+        EXPECT_EQ(GetItemRect(4, nullptr), (T_SCREENRECT{int16_t(place.x()), int16_t(place.y()), 42, 15}));
+        toggle = GetItemRect(4, nullptr);
         button = GetItemRect(2, nullptr);
-        EXPECT_EQ(button, (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
         RefreshResourceEditor();
         ShootScreen("-editor");
         if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
@@ -136,7 +210,7 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     uint8_t* ok = FindDialItem(dialogue, 2);
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(GetDialValue(ok, SLOT_X), -68);  // 320 - 1 - 58 - 10 from the root's left, stored from its right
-    EXPECT_EQ(GetDialValue(ok, SLOT_Y), -29);
+    EXPECT_EQ(GetDialValue(ok, SLOT_Y), cancelY);  // flush with Cancel, both from the root's bottom
     // The world lays the dialogue out as the editor drew it.
     uint8_t data[64] = {};
     const int16_t n = OpenDialogue(dialogue, 0, data);
@@ -146,6 +220,13 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     EXPECT_EQ(b.x0 - r.x0, button.x - root.x);
     EXPECT_EQ(b.y0 - r.y0, button.y - root.y);
     EXPECT_EQ(b.x1 - b.x0 + 1, button.w);
+    ASSERT_NE(FindDialItem(dialogue, 4), nullptr);
+    EXPECT_EQ(GetDialValue(FindDialItem(dialogue, 4), SLOT_X), 20);
+    EXPECT_EQ(GetDialValue(FindDialItem(dialogue, 4), SLOT_Y), 100);
+    const T_ITEMSTATE& t = gOpenDialogues[n].items[4];
+    EXPECT_EQ(t.x0 - r.x0, toggle.x - root.x);
+    EXPECT_EQ(t.y0 - r.y0, toggle.y - root.y);
+    EXPECT_EQ(t.x1 - t.x0 + 1, toggle.w);
     ShootScreen("-world");
     CloseAllDialogues();
     RunExitRoutines();
