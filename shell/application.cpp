@@ -37,6 +37,7 @@
 #include "shell/core/progress_dialog.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -155,6 +156,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
+    RegisterImageValueDialogs();
     RegisterImageNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();

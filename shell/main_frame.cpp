@@ -1,3 +1,4 @@
+#include "shell/image_status_refresh.h"
 #include "shell/shape_status_refresh.h"
 #include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
@@ -157,6 +158,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     setAcceptDrops(true);
     InstallWorldStatusRefresh();
     InstallShapeStatusRefresh();
+    InstallImageStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {

@@ -16,6 +16,7 @@
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -128,6 +129,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
+    RegisterImageValueDialogs();
     RegisterImageNameDialog();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
