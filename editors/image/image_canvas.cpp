@@ -1,4 +1,5 @@
 #include "editors/image/image_canvas.h"
+#include "editors/image/image_paint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -352,7 +353,13 @@ void HandleCanvasButton() {
     if (gImagePointerState == IMGPTR_PLACING_MAGNIFIER) {
         PlaceMagnifier();
         SetToolButtonLight(IMAGECMD_MAGNIFY_WINDOW, false);
+        return;
     }
+    if (!gMouseState) return;
+    int32_t cx = 0, cy = 0;
+    if (ImagePaneAt(gMouseState->x, gMouseState->y, &cx, &cy) == PANE_NONE) return;
+    RunPaintTool(cx, cy, gMouseState->buttons);
+    if (gImageToolCode != 0) SetToolButtonLight(gImageToolCode, true);
 }
 
 // ---- pointer and status ----------------------------------------------------------------------------------

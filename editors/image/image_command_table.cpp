@@ -1,5 +1,6 @@
 // The image editor's command table: 79 rows in the editor's order. The rows
-// of the painting tools, the brush's transforms, the dragging tools, the
+// of the drawing tools (Draw, Rectangle, Line, Circle, Spray Can), the
+// brush, its transforms, the pen and spray settings, the colour dialogs, the dragging tools, the
 // whole-image view, palette mapping and picture exchange answer
 // "not available" until their work is in the program; the shell greys
 // their menu items.
@@ -9,6 +10,7 @@
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_commands.h"
 #include "editors/image/image_editor.h"
+#include "editors/image/image_paint.h"
 #include "editors/image/image_slots.h"
 #include "editors/image/image_transforms.h"
 #include "engine/run/beholder.h"
@@ -49,13 +51,13 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {IMAGECMD_TOGGLE_MAGNIFIER, ToggleMagnifier, W, "toggle magnifier"},
     {IMAGECMD_CHANGE_MAGNIFICATION, CycleMagnification, W, "Change Magnification"},
     {IMAGECMD_VIEW_WHOLE_IMAGE, NA, W, "View Whole Image"},
-    {IMAGECMD_SET_COLOURS, NA, W, "Set Colors"},
+    {IMAGECMD_SET_COLOURS, SelectColourPickTool, W, "Set Colors"},
     {IMAGECMD_NEXT, NextImage, W, "Next"},
     {IMAGECMD_PREVIOUS, PreviousImage, W, "Previous"},
     {IMAGECMD_CLEAR, ClearImage, W, "Clear"},
     {IMAGECMD_CREATE, CreateImage, W, "Create..."},
     {IMAGECMD_CUT_BRUSH, NA, W, "Cut Brush"},
-    {IMAGECMD_RETURN_CURSOR, NA, W, "Return Cursor"},
+    {IMAGECMD_RETURN_CURSOR, CancelTool, W, "Return Cursor"},
     {IMAGECMD_IMAGE_LEFT_TO_RIGHT, ConvertLeftToRightCommand, W, "Convert Left to Right Color"},
     {IMAGECMD_IMAGE_EXCHANGE_COLOURS, ExchangeColoursCommand, W, "Exchange Left and Right Colors"},
     {IMAGECMD_IMAGE_FLIP_HORIZONTAL, FlipHorizontalCommand, W, "Flip Horizontal"},
@@ -66,10 +68,10 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {IMAGECMD_BRUSH_FLIP_HORIZONTAL, NA, W, "Flip Horizontal"},
     {IMAGECMD_BRUSH_FLIP_VERTICAL, NA, W, "Flip Vertical"},
     {IMAGECMD_BRUSH_ROTATE, NA, W, "Rotate"},
-    {IMAGECMD_FILL, NA, W, "Fill"},
+    {IMAGECMD_FILL, SelectFillTool, W, "Fill"},
     {IMAGECMD_SPRAY_CAN, NA, W, "Spray Can"},
     {IMAGECMD_SPRAY_SETTINGS, NA, W, "Spray Can Settings..."},
-    {IMAGECMD_SWAP_COLOURS, NA, W, "swap colours"},
+    {IMAGECMD_SWAP_COLOURS, SwapColours, W, "swap colours"},
     {IMAGECMD_RECTANGLE, NA, W, "Rectangle"},
     {IMAGECMD_LINE, NA, W, "Line"},
     {IMAGECMD_CIRCLE, NA, W, "Circle"},
@@ -117,7 +119,8 @@ bool ImageCommandAvailable(uint32_t code) {
                                         IMAGECMD_IMAGE_FLIP_HORIZONTAL, IMAGECMD_IMAGE_FLIP_VERTICAL,
                                         IMAGECMD_IMAGE_ROTATE,    IMAGECMD_RESCALE,
                                         IMAGECMD_CROP,            IMAGECMD_COPY_FROM,
-                                        IMAGECMD_TOGGLE_SAVE_FLAG, IMAGECMD_HOT_SPOT};
+                                        IMAGECMD_TOGGLE_SAVE_FLAG, IMAGECMD_HOT_SPOT,
+                                        IMAGECMD_FILL,            IMAGECMD_SET_COLOURS};
     bool needsImage = false;
     for (uint32_t c : kOnTheImage) needsImage = needsImage || c == code;
     if (needsImage && !CurrentImagePixels()) return false;

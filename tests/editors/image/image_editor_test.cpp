@@ -22,6 +22,7 @@
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
@@ -753,4 +754,101 @@ TEST_F(ImageEditor, TheHotSpotIsRemovedAndAddedWithUndo) {
     EXPECT_EQ(StoredImageBlock(), want);
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(StoredImageBlock(), c);
+}
+
+// ---- painting ------------------------------------------------------------------------------------------
+
+namespace {
+
+// A click of `buttons` on pixel (x, y) of the current image, as the editor's
+// canvas icon posts it.
+void ClickPixel(int x, int y, uint16_t buttons) {
+    gMouseState->x = int16_t(gImagePlace.left + x);
+    gMouseState->y = int16_t(gImagePlace.top + y);
+    gMouseState->buttons = buttons;
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchImageCommand(IMAGECMD_CANVAS_BUTTON);
+    gMouseState->buttons = 0;
+}
+
+}  // namespace
+
+// The Fill tool on hand-worked images (left colour 15, right colour 1): the
+// 4-connected region of the seed's colour, the right button's colour, a seed
+// already of the fill colour, and border mode (shift held) filling across
+// colours up to either button colour; each fill one undo step.
+TEST_F(ImageEditor, TheFillToolFillsHandWorkedRegions) {
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+    const Bytes five = {2, 2, 3, 2, 2,  //
+                        2, 3, 3, 2, 15,  //
+                        2, 2, 3, 2, 2,  //
+                        5, 2, 2, 2, 2};
+    const Bytes walled = {2, 1, 3, 4,  //
+                          3, 1, 2, 2,  //
+                          4, 1, 1, 5};
+    struct Case {
+        const char* what;
+        int w, h;
+        const Bytes* pixels;
+        int x, y;
+        uint16_t buttons;
+        bool shift;
+        Bytes want;
+    };
+    const Case cases[] = {
+        {"every 2 joined to the seed", 5, 4, &five, 0, 0, 1, false,
+         {15, 15, 3, 15, 15, 15, 3, 3, 15, 15, 15, 15, 3, 15, 15, 5, 15, 15, 15, 15}},
+        {"the 3s in the right colour", 5, 4, &five, 2, 0, 2, false,
+         {2, 2, 1, 2, 2, 2, 1, 1, 2, 15, 2, 2, 1, 2, 2, 5, 2, 2, 2, 2}},
+        {"a seed of the fill colour", 5, 4, &five, 4, 1, 1, false, five},
+        {"one pixel of the seed's colour", 4, 3, &walled, 0, 0, 1, false, {15, 1, 3, 4, 3, 1, 2, 2, 4, 1, 1, 5}},
+        {"border mode up to the wall of 1s", 4, 3, &walled, 0, 0, 1, true, {15, 1, 3, 4, 15, 1, 2, 2, 15, 1, 1, 5}},
+        {"border mode right of the wall", 4, 3, &walled, 3, 2, 1, true, {2, 1, 15, 15, 3, 1, 15, 15, 4, 1, 1, 15}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Bytes c = TransformChunk(k.w, k.h, *k.pixels);
+        Load(c);
+        Enter();
+        Command(IMAGECMD_FILL);
+        EXPECT_EQ(gImageToolCode, IMAGECMD_FILL);
+        gKeyboardState->modifiers = k.shift ? KBMOD_SHIFT : 0;
+        ClickPixel(k.x, k.y, k.buttons);
+        gKeyboardState->modifiers = 0;
+        EXPECT_EQ(CurrentImage().pixels, k.want);
+        EXPECT_EQ(PixelsOfImage(2), Bytes({9, 9}));
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(StoredImageBlock(), c);
+        ExitImageEditor();
+    }
+}
+
+// Set Colors picks the right colour from the image with the right button
+// and hands back to the Fill tool; swap colours exchanges the two; Return
+// Cursor drops the tool.
+TEST_F(ImageEditor, ColoursArePickedSwappedAndTheToolReturned) {
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+    Load(TransformChunk(3, 1, {7, 8, 9}));
+    Enter();
+    Command(IMAGECMD_FILL);
+    Command(IMAGECMD_SET_COLOURS);
+    EXPECT_EQ(gImageToolCode, IMAGECMD_SET_COLOURS);
+    ClickPixel(1, 0, 2);
+    EXPECT_EQ(gImageRightColour, 8);
+    EXPECT_EQ(gImageLeftColour, 15);
+    EXPECT_EQ(gImageToolCode, IMAGECMD_FILL);
+    Command(IMAGECMD_SWAP_COLOURS);
+    EXPECT_EQ(gImageLeftColour, 8);
+    EXPECT_EQ(gImageRightColour, 15);
+    EXPECT_EQ(gImageMenuData[IMENU_LEFT_COLOUR], 8);
+    Command(IMAGECMD_RETURN_CURSOR);
+    EXPECT_EQ(gImageToolCode, 0u);
+    // A click without a tool changes nothing.
+    const Bytes before = StoredImageBlock();
+    ClickPixel(0, 0, 1);
+    EXPECT_EQ(StoredImageBlock(), before);
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
 }
