@@ -1,7 +1,7 @@
 // The image editor's command table: 79 rows in the editor's order. The rows
 // of the drawing tools (Draw, Rectangle, Line, Circle, Spray Can), the
 // brush, its transforms, the pen and spray settings, the colour dialogs, the dragging tools, the
-// whole-image view, palette mapping and picture exchange answer
+// whole-image view, and picture exchange answer
 // "not available" until their work is in the program; the shell greys
 // their menu items.
 #include <array>
@@ -11,6 +11,7 @@
 #include "editors/image/image_commands.h"
 #include "editors/image/image_editor.h"
 #include "editors/image/image_paint.h"
+#include "editors/image/image_remap.h"
 #include "editors/image/image_slots.h"
 #include "editors/image/image_transforms.h"
 #include "engine/run/beholder.h"
@@ -98,8 +99,8 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {IMAGECMD_DRAW, NA, W, "Draw"},
     {IMAGECMD_LINE_WIDTH, NA, W, "Line Width..."},
     {IMAGECMD_HOT_SPOT, EditHotSpot, 0, "Hotspot..."},
-    {IMAGECMD_REMAP, NA, W, "Remap"},
-    {IMAGECMD_REMAP_ALL, NA, W, "Remap All Images"},
+    {IMAGECMD_REMAP, RemapCurrentImageToPalette, W, "Remap"},
+    {IMAGECMD_REMAP_ALL, RemapAllImagesCommand, W, "Remap All Images"},
 };
 
 constexpr std::array<T_COMMANDENTRY, kImageCommandCount> kTable = CommandEntries(kRows);
@@ -120,7 +121,8 @@ bool ImageCommandAvailable(uint32_t code) {
                                         IMAGECMD_IMAGE_ROTATE,    IMAGECMD_RESCALE,
                                         IMAGECMD_CROP,            IMAGECMD_COPY_FROM,
                                         IMAGECMD_TOGGLE_SAVE_FLAG, IMAGECMD_HOT_SPOT,
-                                        IMAGECMD_FILL,            IMAGECMD_SET_COLOURS};
+                                        IMAGECMD_FILL,            IMAGECMD_SET_COLOURS,
+                                        IMAGECMD_REMAP};
     bool needsImage = false;
     for (uint32_t c : kOnTheImage) needsImage = needsImage || c == code;
     if (needsImage && !CurrentImagePixels()) return false;

@@ -8,9 +8,11 @@
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_data.h"
 #include "editors/image/image_editor.h"
+#include "editors/image/image_remap.h"
 #include "editors/image/image_slots.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/message_numbers.h"
@@ -325,3 +327,67 @@ void EditHotSpot() {
 void RescaleImageCommand() { ResizeCurrentImage(IMGRESIZE_RESCALE); }
 void CropImageCommand() { ResizeCurrentImage(IMGRESIZE_CROP); }
 void CopyFromImageCommand() { ResizeCurrentImage(IMGRESIZE_COPY); }
+
+// ---- palette remapping ---------------------------------------------------------------------------
+namespace {
+
+constexpr int32_t kColours = 256;
+
+// The journal's records point into the block as it was; a remap moves and
+// rewrites bytes without records of its own, so the steps before it go.
+void AfterRemap() {
+    gStampStepOpen = 0;
+    ResetUndoJournal();
+    LoadCurrentImage(false);
+}
+
+}  // namespace
+
+void RemapImageToPalette(int32_t slot) {
+    const uint8_t* world = gPaletteRgb;
+    if (!world || slot < 1 || slot >= ImageSlotCount()) return;
+    uint8_t* rec = ImageSlotRecord(slot);
+    uint8_t* data = ImageSlotData(slot);
+    if (!rec || !data) return;
+    const uint16_t ww = LoadU16(rec, SPRTREC_WIDTH), hw = LoadU16(rec, SPRTREC_HEIGHT);
+    const int32_t w = ww & kImageSizeMask, h = hw & kImageSizeMask;
+    if (w == 0 || h == 0) return;
+    const uint8_t* shared = SharedImagePalette();
+    const int32_t paletteAt = w * h + ((ww & kImageHotSpotFlag) ? kImageHotSpotBytes : 0);
+    uint8_t* own = (hw & kImagePaletteFlag) ? data + paletteAt : nullptr;
+    if (!own && !shared) return;
+    const uint8_t* q = own ? own : shared;
+    if (std::memcmp(q, world, kImagePaletteBytes) != 0) {
+        uint8_t table[kColours];
+        BuildRemapTable(q, world, table);
+        if (!own) table[0] = 0;  // with the shared palette colour 0 stays transparent
+        for (int32_t i = 0; i < w * h; ++i) data[i] = table[data[i]];
+        gImageModified = 1;
+    }
+    const bool sharedIsWorld = shared && std::memcmp(shared, world, kImagePaletteBytes) == 0;
+    gMoveEqualSlots = 1;
+    if (own) {
+        if (sharedIsWorld) {
+            StoreU16(rec, SPRTREC_HEIGHT, uint16_t(hw & ~kImagePaletteFlag));
+            ResizeImageBlock(own, 0, kImagePaletteBytes, gImageBlock + gImageBlockCapacity, nullptr);
+        } else {
+            std::memcpy(own, world, kImagePaletteBytes);
+        }
+    } else if (!sharedIsWorld) {
+        ResizeImageBlock(data + paletteAt, kImagePaletteBytes, 0, gImageBlock + gImageBlockCapacity, world);
+        if (!gOutOfMemoryFlag) StoreU16(ImageSlotRecord(slot), SPRTREC_HEIGHT, uint16_t(hw | kImagePaletteFlag));
+    }
+    gMoveEqualSlots = 0;
+}
+
+void RemapCurrentImageToPalette() {
+    RemapImageToPalette(gCurrentImage);
+    RebuildDeviceImages();
+    AfterRemap();
+}
+
+void RemapAllImagesCommand() {
+    StoreCurrentImage();
+    RemapAllImagesToPalette();
+    AfterRemap();
+}

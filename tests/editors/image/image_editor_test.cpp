@@ -852,3 +852,68 @@ TEST_F(ImageEditor, ColoursArePickedSwappedAndTheToolReturned) {
     gImageLeftColour = 15;
     gImageRightColour = 1;
 }
+
+// ---- palette remapping ---------------------------------------------------------------------------------
+
+namespace {
+
+// The first world colour from 16 on that is exactly `rgb`, or -1.
+int FirstWorldMatch(const uint8_t* rgb) {
+    for (int j = 16; j < 256; ++j)
+        if (std::memcmp(gPaletteRgb + 3 * j, rgb, 3) == 0) return j;
+    return -1;
+}
+
+}  // namespace
+
+// Remap on an image whose own palette holds world colours 40, 200 and 100 at
+// its indices 0, 1 and 2: each pixel becomes the first world index from 16
+// on with that colour (colour 0 too), and the own palette goes, the shared
+// palette being the world's. Remap All Images on the sample leaves image 1
+// (shared palette) as it was and takes image 2's own palette away.
+TEST_F(ImageEditor, RemapMapsPixelsToTheWorldPalette) {
+    Bytes palette = WorldPalette();
+    for (auto [index, world] : {std::pair{0, 40}, std::pair{1, 200}, std::pair{2, 100}})
+        std::memcpy(&palette[size_t(3 * index)], gPaletteRgb + 3 * world, 3);
+    Bytes c = Header(1050 + 3 + 768);
+    Put16(c, 2);
+    Put16(c, 0), Put16(c, 0x8000), Put32(c, 0);
+    Put16(c, 3), Put16(c, 1 | 0x8000), Put32(c, 1050);
+    const Bytes world = WorldPalette();
+    c.insert(c.end(), world.begin(), world.end());
+    c.insert(c.end(), {0, 1, 2});
+    c.insert(c.end(), palette.begin(), palette.end());
+    Put16(c, 0xFFFF), Put16(c, 0xFFFF);
+    Load(c);
+    Enter();
+    ASSERT_TRUE(ImageCommandAvailable(IMAGECMD_REMAP));
+    Command(IMAGECMD_REMAP);
+    Bytes want = Header(1050 + 3);
+    Put16(want, 2);
+    Put16(want, 0), Put16(want, 0x8000), Put32(want, 0);
+    Put16(want, 3), Put16(want, 1), Put32(want, 1050);
+    want.insert(want.end(), world.begin(), world.end());
+    for (int world : {40, 200, 100}) {
+        const int j = FirstWorldMatch(gPaletteRgb + 3 * world);
+        ASSERT_GE(j, 16);
+        want.push_back(uint8_t(j));
+    }
+    Put16(want, 0xFFFF), Put16(want, 0xFFFF);
+    EXPECT_EQ(StoredImageBlock(), want);
+    ExitImageEditor();
+
+    const Bytes sample = SampleChunk();
+    Load(sample);
+    Enter();
+    Command(IMAGECMD_REMAP_ALL);
+    const Bytes after = StoredImageBlock();
+    ASSERT_EQ(after.size(), sample.size() - 768);
+    EXPECT_EQ(LoadU16(ImageSlotRecord(2), 2), 1);  // no own palette
+    EXPECT_EQ(PixelsOfImage(1), Bytes({1, 0, 2, 3}));
+    const Bytes two = PixelsOfImage(2);
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_GE(two[0], 16);
+    EXPECT_EQ(two[1], two[0]);  // one colour (7, 7, 7) in its palette: one world colour
+    EXPECT_EQ(two[2], two[0]);
+    EXPECT_EQ(CheckImageBlock(), 0);
+}
