@@ -113,7 +113,6 @@ void SelectTool(uint32_t code, int16_t state, bool lasting) {
     if (lasting) {
         gToolStateSaved = 1;
         gSavedPointerState = state;
-        gSavedToolCode = code;
     } else if (gToolStateSaved) {
         gSavedPointerState = gImagePointerState;
         gSavedToolCode = gImageToolCode;

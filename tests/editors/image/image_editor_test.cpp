@@ -529,9 +529,9 @@ TEST_F(ImageEditor, CommandsNotInTheProgramAnswerNotAvailable) {
     const Bytes c = SampleChunk();
     Load(c);
     Enter();
-    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_FILL));
+    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_DRAW));
     EXPECT_TRUE(ImageCommandAvailable(IMAGECMD_DUPLICATE));
-    Command(IMAGECMD_FILL);
+    Command(IMAGECMD_DRAW);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_NE(HeadlessAlerts()[0].text.find("image editor"), std::string::npos);
     EXPECT_EQ(StoredImageBlock(), c);
@@ -875,10 +875,11 @@ TEST_F(ImageEditor, RemapMapsPixelsToTheWorldPalette) {
     Bytes palette = WorldPalette();
     for (auto [index, world] : {std::pair{0, 40}, std::pair{1, 200}, std::pair{2, 100}})
         std::memcpy(&palette[size_t(3 * index)], gPaletteRgb + 3 * world, 3);
-    Bytes c = Header(1050 + 3 + 768);
+    // Two slots: the shared palette at 274, the image's data at 1042.
+    Bytes c = Header(1042 + 3 + 768);
     Put16(c, 2);
     Put16(c, 0), Put16(c, 0x8000), Put32(c, 0);
-    Put16(c, 3), Put16(c, 1 | 0x8000), Put32(c, 1050);
+    Put16(c, 3), Put16(c, 1 | 0x8000), Put32(c, 1042);
     const Bytes world = WorldPalette();
     c.insert(c.end(), world.begin(), world.end());
     c.insert(c.end(), {0, 1, 2});
@@ -888,10 +889,10 @@ TEST_F(ImageEditor, RemapMapsPixelsToTheWorldPalette) {
     Enter();
     ASSERT_TRUE(ImageCommandAvailable(IMAGECMD_REMAP));
     Command(IMAGECMD_REMAP);
-    Bytes want = Header(1050 + 3);
+    Bytes want = Header(1042 + 3);
     Put16(want, 2);
     Put16(want, 0), Put16(want, 0x8000), Put32(want, 0);
-    Put16(want, 3), Put16(want, 1), Put32(want, 1050);
+    Put16(want, 3), Put16(want, 1), Put32(want, 1042);
     want.insert(want.end(), world.begin(), world.end());
     for (int world : {40, 200, 100}) {
         const int j = FirstWorldMatch(gPaletteRgb + 3 * world);
