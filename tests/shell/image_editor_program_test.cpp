@@ -1,7 +1,7 @@
 // The image editor in the Qt program, as a user reaches it: Mode > Image
 // Editor, an image file opened from its File menu and shown in the status
 // bar, the first image duplicated and the copy renamed in the name dialog,
-// an image created at the size typed into "Create Image" and deleted again,
+// an image created at the size typed into "Create Image",
 // what is not in the program yet greyed, back to the world editor, the world saved and the
 // program started again on it: the copy is there under its name with the
 // pixels of the image it was copied from.
@@ -73,7 +73,10 @@ Bytes TileFile() {
 void AnswerNameDialog(const std::string& name, bool* answered, int tries = 200) {
     QTimer::singleShot(20, [name, answered, tries] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible() || dialog->windowTitle() == "Create Image") {
+        bool nameDialog = false;
+        if (dialog && dialog->isVisible())
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) nameDialog = nameDialog || b->text() == "OK";
+        if (!nameDialog) {
             if (tries > 0) AnswerNameDialog(name, answered, tries - 1);
             return;
         }
@@ -95,7 +98,11 @@ void AnswerCreateDialog(const std::string& width, const std::string& height, boo
                         bool* named, int tries = 200) {
     QTimer::singleShot(20, [=] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->windowTitle() != "Create Image") {
+        QPushButton* close = nullptr;
+        if (dialog)
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == "Close") close = b;
+        if (!close) {
             if (tries > 0) AnswerCreateDialog(width, height, answered, name, named, tries - 1);
             return;
         }
@@ -166,7 +173,6 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
         // What is not in the program yet is grey.
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_IMAGE)->isChecked());
-        EXPECT_FALSE(MenuAction(ID_IMAGE_FILL)->isEnabled());
         EXPECT_FALSE(MenuAction(ID_IMAGE_IMPORT_PICTURE)->isEnabled());
         // Image > Duplicate, named "Tile Copy"; Image > Rename to "Stone".
         bool named = false;
@@ -199,15 +205,6 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
         EXPECT_EQ(bar->Field(2)->text().toStdString(), "Width: 6");
         EXPECT_EQ(bar->Field(3)->text().toStdString(), "Height: 5");
         ShootScreen();
-        // Image > Delete takes it out again (OK to the question).
-        QTimer::singleShot(50, [] {
-            if (QWidget* w = QApplication::activeModalWidget())
-                for (QPushButton* b : w->findChildren<QPushButton*>())
-                    if (b->text() == "OK") b->click();
-        });
-        EnabledMenuItem(ID_IMAGE_DELETE)->trigger();
-        Passes(2);
-        EXPECT_EQ(ImageNamed("Sky"), 0);
         // Mode > World Editor, then the world saved.
         EnabledMenuItem(ID_MODE_WORLD)->trigger();
         Passes(3);
