@@ -1,5 +1,4 @@
 #include "editors/image/image_canvas.h"
-#include "editors/image/image_paint.h"
 
 #include <algorithm>
 #include <cstring>
@@ -349,18 +348,6 @@ void ScrollImageCommand() {
     DrawImageEditorView();
 }
 
-void HandleCanvasButton() {
-    if (gImagePointerState == IMGPTR_PLACING_MAGNIFIER) {
-        PlaceMagnifier();
-        SetToolButtonLight(IMAGECMD_MAGNIFY_WINDOW, false);
-        return;
-    }
-    if (!gMouseState) return;
-    int32_t cx = 0, cy = 0;
-    if (ImagePaneAt(gMouseState->x, gMouseState->y, &cx, &cy) == PANE_NONE) return;
-    RunPaintTool(cx, cy, gMouseState->buttons);
-    if (gImageToolCode != 0) SetToolButtonLight(gImageToolCode, true);
-}
 
 // ---- pointer and status ----------------------------------------------------------------------------------
 int32_t ImagePaneAt(int32_t x, int32_t y, int32_t* canvasX, int32_t* canvasY) {

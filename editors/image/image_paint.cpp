@@ -1,12 +1,13 @@
 #include "editors/image/image_paint.h"
 
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_codes.h"
 #include "editors/image/image_data.h"
-#include "editors/image/image_editor.h"
+#include "editors/image/image_mode_state.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
 #include "engine/core/exit_and_defaults.h"
@@ -195,4 +196,17 @@ void RunPaintTool(int32_t x, int32_t y, uint16_t buttons) {
         }
         default: break;
     }
+}
+
+void HandleCanvasButton() {
+    if (gImagePointerState == IMGPTR_PLACING_MAGNIFIER) {
+        PlaceMagnifier();
+        SetToolButtonLight(IMAGECMD_MAGNIFY_WINDOW, false);
+        return;
+    }
+    if (!gMouseState) return;
+    int32_t cx = 0, cy = 0;
+    if (ImagePaneAt(gMouseState->x, gMouseState->y, &cx, &cy) == PANE_NONE) return;
+    RunPaintTool(cx, cy, gMouseState->buttons);
+    if (gImageToolCode != 0) SetToolButtonLight(gImageToolCode, true);
 }

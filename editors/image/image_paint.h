@@ -31,6 +31,9 @@ void SelectColourPickTool();
 // Back to no tool (Return Cursor).
 void CancelTool();
 void SwapColours();
+// The canvas command (a click on the canvas or the magnifier, posted by the
+// editor's icons): places the magnifier, or runs the current tool.
+void HandleCanvasButton();
 // The canvas button's action for the current tool, at the pointer's canvas
 // position with the held buttons (bit 0 left: the left colour; else right).
 void RunPaintTool(int32_t x, int32_t y, uint16_t buttons);
