@@ -44,6 +44,7 @@
 #include "shell/core/remap_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
+#include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -164,6 +165,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
+    RegisterImageValueDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
     RegisterFacetColourDialog();

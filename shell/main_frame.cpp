@@ -1,4 +1,5 @@
 #include "shell/resource_status_refresh.h"
+#include "shell/image_status_refresh.h"
 #include "shell/shape_status_refresh.h"
 #include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
@@ -159,6 +160,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     InstallWorldStatusRefresh();
     InstallShapeStatusRefresh();
     InstallResourceStatusRefresh();
+    InstallImageStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {

@@ -348,12 +348,6 @@ void ScrollImageCommand() {
     DrawImageEditorView();
 }
 
-void HandleCanvasButton() {
-    if (gImagePointerState == IMGPTR_PLACING_MAGNIFIER) {
-        PlaceMagnifier();
-        SetToolButtonLight(IMAGECMD_MAGNIFY_WINDOW, false);
-    }
-}
 
 // ---- pointer and status ----------------------------------------------------------------------------------
 int32_t ImagePaneAt(int32_t x, int32_t y, int32_t* canvasX, int32_t* canvasY) {

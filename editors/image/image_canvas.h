@@ -73,8 +73,6 @@ void MagnifyWindowCommand();
 void PlaceMagnifier();
 void CycleMagnification();
 void ScrollImageCommand();
-// The canvas click: places the magnified region while that is asked for.
-void HandleCanvasButton();
 
 // ---- pointer and status ----------------------------------------------------------------------------------
 // The pane under screen position (x, y) and the canvas position it stands for.

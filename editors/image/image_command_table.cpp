@@ -1,6 +1,8 @@
 // The image editor's command table: 79 rows in the editor's order. The rows
-// of the painting tools, transforms, palette mapping and picture exchange
-// answer "not available" until their work is in the program; the shell greys
+// of the drawing tools (Draw, Rectangle, Line, Circle, Spray Can), the
+// brush, its transforms, the pen and spray settings, the colour dialogs, the dragging tools, the
+// whole-image view, and picture exchange answer
+// "not available" until their work is in the program; the shell greys
 // their menu items.
 #include <array>
 
@@ -8,7 +10,10 @@
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_commands.h"
 #include "editors/image/image_editor.h"
+#include "editors/image/image_paint.h"
+#include "editors/image/image_remap.h"
 #include "editors/image/image_slots.h"
+#include "editors/image/image_transforms.h"
 #include "engine/run/beholder.h"
 
 namespace {
@@ -47,34 +52,34 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {IMAGECMD_TOGGLE_MAGNIFIER, ToggleMagnifier, W, "toggle magnifier"},
     {IMAGECMD_CHANGE_MAGNIFICATION, CycleMagnification, W, "Change Magnification"},
     {IMAGECMD_VIEW_WHOLE_IMAGE, NA, W, "View Whole Image"},
-    {IMAGECMD_SET_COLOURS, NA, W, "Set Colors"},
+    {IMAGECMD_SET_COLOURS, SelectColourPickTool, W, "Set Colors"},
     {IMAGECMD_NEXT, NextImage, W, "Next"},
     {IMAGECMD_PREVIOUS, PreviousImage, W, "Previous"},
-    {IMAGECMD_CLEAR, NA, W, "Clear"},
+    {IMAGECMD_CLEAR, ClearImage, W, "Clear"},
     {IMAGECMD_CREATE, CreateImage, W, "Create..."},
     {IMAGECMD_CUT_BRUSH, NA, W, "Cut Brush"},
-    {IMAGECMD_RETURN_CURSOR, NA, W, "Return Cursor"},
-    {IMAGECMD_IMAGE_LEFT_TO_RIGHT, NA, W, "Convert Left to Right Color"},
-    {IMAGECMD_IMAGE_EXCHANGE_COLOURS, NA, W, "Exchange Left and Right Colors"},
-    {IMAGECMD_IMAGE_FLIP_HORIZONTAL, NA, W, "Flip Horizontal"},
-    {IMAGECMD_IMAGE_FLIP_VERTICAL, NA, W, "Flip Vertical"},
-    {IMAGECMD_IMAGE_ROTATE, NA, W, "Rotate"},
+    {IMAGECMD_RETURN_CURSOR, CancelTool, W, "Return Cursor"},
+    {IMAGECMD_IMAGE_LEFT_TO_RIGHT, ConvertLeftToRightCommand, W, "Convert Left to Right Color"},
+    {IMAGECMD_IMAGE_EXCHANGE_COLOURS, ExchangeColoursCommand, W, "Exchange Left and Right Colors"},
+    {IMAGECMD_IMAGE_FLIP_HORIZONTAL, FlipHorizontalCommand, W, "Flip Horizontal"},
+    {IMAGECMD_IMAGE_FLIP_VERTICAL, FlipVerticalCommand, W, "Flip Vertical"},
+    {IMAGECMD_IMAGE_ROTATE, RotateImageCommand, W, "Rotate"},
     {IMAGECMD_BRUSH_LEFT_TO_RIGHT, NA, W, "Convert Left to Right Color"},
     {IMAGECMD_BRUSH_EXCHANGE_COLOURS, NA, W, "Exchange Left and Right Colors"},
     {IMAGECMD_BRUSH_FLIP_HORIZONTAL, NA, W, "Flip Horizontal"},
     {IMAGECMD_BRUSH_FLIP_VERTICAL, NA, W, "Flip Vertical"},
     {IMAGECMD_BRUSH_ROTATE, NA, W, "Rotate"},
-    {IMAGECMD_FILL, NA, W, "Fill"},
+    {IMAGECMD_FILL, SelectFillTool, W, "Fill"},
     {IMAGECMD_SPRAY_CAN, NA, W, "Spray Can"},
     {IMAGECMD_SPRAY_SETTINGS, NA, W, "Spray Can Settings..."},
-    {IMAGECMD_SWAP_COLOURS, NA, W, "swap colours"},
+    {IMAGECMD_SWAP_COLOURS, SwapColours, W, "swap colours"},
     {IMAGECMD_RECTANGLE, NA, W, "Rectangle"},
     {IMAGECMD_LINE, NA, W, "Line"},
     {IMAGECMD_CIRCLE, NA, W, "Circle"},
     {IMAGECMD_RESCALE_TOOL, NA, W, "Rescale Image"},
-    {IMAGECMD_RESCALE, NA, W, "Rescale..."},
+    {IMAGECMD_RESCALE, RescaleImageCommand, W, "Rescale..."},
     {IMAGECMD_CROP_TOOL, NA, W, "Crop to Size"},
-    {IMAGECMD_CROP, NA, W, "Crop to Size..."},
+    {IMAGECMD_CROP, CropImageCommand, W, "Crop to Size..."},
     {IMAGECMD_DUPLICATE, DuplicateImage, W, "Duplicate..."},
     {IMAGECMD_EXIT_PROGRAM, ExitFromImageEditor, 0, "exit program"},
     {IMAGECMD_CANVAS_BUTTON, HandleCanvasButton, CMDF_NO_BUTTON_LIGHT, "canvas button"},
@@ -84,18 +89,18 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {IMAGECMD_SCROLL_LEFT, ScrollImageCommand, 0, "scroll left"},
     {IMAGECMD_DELETE, DeleteImageCommand, W, "Delete"},
     {IMAGECMD_SELECT, SelectImageByName, W, "Select..."},
-    {IMAGECMD_COPY_FROM, NA, 0, "Copy from..."},
+    {IMAGECMD_COPY_FROM, CopyFromImageCommand, 0, "Copy from..."},
     {IMAGECMD_IMPORT_PICTURE, NA, 0, "Import Picture..."},
     {IMAGECMD_EXPORT_PICTURE, NA, 0, "Export Picture..."},
     {IMAGECMD_SET_LEFT_COLOUR, NA, 0, "Set Left Color"},
     {IMAGECMD_SET_RIGHT_COLOUR, NA, 0, "Set Right Color"},
-    {IMAGECMD_TOGGLE_SAVE_FLAG, NA, W, "Toggle Save Flag"},
+    {IMAGECMD_TOGGLE_SAVE_FLAG, ToggleSaveFlag, W, "Toggle Save Flag"},
     {IMAGECMD_RENAME, RenameImageCommand, W, "Rename..."},
     {IMAGECMD_DRAW, NA, W, "Draw"},
     {IMAGECMD_LINE_WIDTH, NA, W, "Line Width..."},
-    {IMAGECMD_HOT_SPOT, NA, 0, "Hotspot..."},
-    {IMAGECMD_REMAP, NA, W, "Remap"},
-    {IMAGECMD_REMAP_ALL, NA, W, "Remap All Images"},
+    {IMAGECMD_HOT_SPOT, EditHotSpot, 0, "Hotspot..."},
+    {IMAGECMD_REMAP, RemapCurrentImageToPalette, W, "Remap"},
+    {IMAGECMD_REMAP_ALL, RemapAllImagesCommand, W, "Remap All Images"},
 };
 
 constexpr std::array<T_COMMANDENTRY, kImageCommandCount> kTable = CommandEntries(kRows);
@@ -108,8 +113,18 @@ const char* ImageCommandName(uint32_t code) { return CommandRowName(kRows, code)
 
 bool ImageCommandAvailable(uint32_t code) {
     // The commands on the current image need one.
-    const bool needsImage = code == IMAGECMD_DUPLICATE || code == IMAGECMD_DELETE || code == IMAGECMD_RENAME ||
-                            code == IMAGECMD_TOGGLE_MAGNIFIER || code == IMAGECMD_MAGNIFY_WINDOW;
+    constexpr uint32_t kOnTheImage[] = {IMAGECMD_DUPLICATE,       IMAGECMD_DELETE,
+                                        IMAGECMD_RENAME,          IMAGECMD_TOGGLE_MAGNIFIER,
+                                        IMAGECMD_MAGNIFY_WINDOW,  IMAGECMD_CLEAR,
+                                        IMAGECMD_IMAGE_LEFT_TO_RIGHT, IMAGECMD_IMAGE_EXCHANGE_COLOURS,
+                                        IMAGECMD_IMAGE_FLIP_HORIZONTAL, IMAGECMD_IMAGE_FLIP_VERTICAL,
+                                        IMAGECMD_IMAGE_ROTATE,    IMAGECMD_RESCALE,
+                                        IMAGECMD_CROP,            IMAGECMD_COPY_FROM,
+                                        IMAGECMD_TOGGLE_SAVE_FLAG, IMAGECMD_HOT_SPOT,
+                                        IMAGECMD_FILL,            IMAGECMD_SET_COLOURS,
+                                        IMAGECMD_REMAP};
+    bool needsImage = false;
+    for (uint32_t c : kOnTheImage) needsImage = needsImage || c == code;
     if (needsImage && !CurrentImagePixels()) return false;
     if (code == IMAGECMD_CHANGE_MAGNIFICATION && (!CurrentImagePixels() || !gMagnifierOn)) return false;
     if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return false;  // does nothing in this editor

@@ -392,6 +392,9 @@ int32_t AddImageData(uint16_t widthWord, uint16_t heightWord, const uint8_t* sou
             const bool ok = ReplaceStored(at + pixelsAndHotSpot, kImagePaletteBytes, 0, palette);
             gMoveEqualSlots = 0;
             if (!ok) return -1;
+            // An image of no pixels and no hot spot begins where its palette
+            // goes in: its data stays in front of the palette.
+            StoreU32(gImageBlock + SlotAt(slot), SPRTREC_PIXELS, uint32_t(at));
             StoreU16(gImageBlock + SlotAt(slot), SPRTREC_HEIGHT, uint16_t(h | kImagePaletteFlag));
         }
     } else if (std::memcmp(gImageBlock + at + pixelsAndHotSpot, gImageBlock + sharedAt, kImagePaletteBytes) == 0) {

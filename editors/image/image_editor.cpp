@@ -1,5 +1,6 @@
 #include "editors/image/image_editor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -63,6 +64,20 @@ struct T_IMAGESAVED {
 };
 T_IMAGESAVED gSaved;
 
+// Where each image stood in the current display window's image table when
+// the editor took over (numbers without a slot then: zeros), put back when
+// it leaves.
+struct T_WINDOWPLACE {
+    int16_t x = 0, y = 0, state = 0;
+};
+T_WINDOWPLACE gWindowPlaces[kWorldImageCount];
+int32_t gWindowPlacesTaken;  // the slot count when they were taken
+
+uint8_t* CurrentWindowImageTable() {
+    const int16_t d = gCurrentDisplayDevice;
+    return d >= 0 && d < kDevicesPerClass ? gWindowImageTables[d] : nullptr;
+}
+
 void SetMenuData() { SetDialogueData(gImageMenuData, kImageMenuBefore, kImageMenuAfter); }
 
 void LightImageCommand(uint32_t code, bool on) { SetToolButtonLight(code, on); }
@@ -100,6 +115,36 @@ void AroundTheEditor(Work work) {
 
 }  // namespace
 
+void SaveWindowImagePlaces() {
+    const uint8_t* table = CurrentWindowImageTable();
+    const int32_t n = ImageSlotCount();
+    for (int32_t m = 0; m < kWorldImageCount; ++m) {
+        T_WINDOWPLACE& p = gWindowPlaces[m];
+        p = T_WINDOWPLACE{};
+        if (!table || m >= n) continue;
+        const uint8_t* rec = table + kImageRecordSize * m;
+        p = {LoadI16(rec, IMAGEREC_X), LoadI16(rec, IMAGEREC_Y), LoadI16(rec, IMAGEREC_MODE)};
+    }
+    gWindowPlacesTaken = n;
+}
+
+void RestoreWindowImagePlaces() {
+    uint8_t* table = CurrentWindowImageTable();
+    if (!table) return;
+    // An image made while the editor ran keeps the state its registration
+    // gave it: putting back the zeros of a number that had no slot would mark
+    // a registered image unused.
+    const int32_t n = std::min(ImageSlotCount(), int32_t(kWorldImageCount));
+    for (int32_t m = 0; m < kWorldImageCount; ++m) {
+        if (m >= gWindowPlacesTaken && m < n) continue;
+        uint8_t* rec = table + kImageRecordSize * m;
+        const T_WINDOWPLACE& p = gWindowPlaces[m];
+        StoreI16(rec, IMAGEREC_X, p.x);
+        StoreI16(rec, IMAGEREC_Y, p.y);
+        StoreI16(rec, IMAGEREC_MODE, p.state);
+    }
+}
+
 uint8_t* const gImageMenuData = gImageMenuArea + kImageMenuBefore;
 
 bool ImageEditingRefused() { return ChunkEditingRefused("SPRT"); }
@@ -128,6 +173,7 @@ void OpenImageFileCommand() {
         return;
     }
     if (CheckImageBlock() < 0) return;
+    SaveWindowImagePlaces();
     gCurrentImage = 1;
     ChooseFirstUsedImage();
     gStampStepOpen = 0;
@@ -192,6 +238,7 @@ int32_t EnterImageEditor() {
         FreeImageStatusTexts();
         return MODE_BEHOLDER;
     }
+    SaveWindowImagePlaces();
     gEditorKind = EDITOR_IMAGE;
     std::memset(gImageMenuArea, 0, sizeof gImageMenuArea);
     gImageMenuData[IMENU_EDITOR_KIND] = EDITOR_IMAGE;
@@ -268,6 +315,7 @@ int32_t ExitImageEditor() {
     if (!gImageEditorRunning) return gNextImageEditorMode;
     StoreCurrentImage();
     gImageEditorRunning = 0;
+    RestoreWindowImagePlaces();
     // Without images left the block goes.
     if (ImageSlotCount() <= 1 && gImageBlock) {
         FreeMemory(gImageBlock);

@@ -121,6 +121,11 @@ void SetToolButtonLight(uint32_t code, bool on);
 // When the current image has changes: hands them to the display, or deletes
 // the image when its width or height is 0.
 void StoreCurrentImage();
+// Takes x, y and state of every image's record in the current display
+// window's image table (zeros for numbers without a slot); done at entry and
+// after every image file load. The leave puts them back.
+void SaveWindowImagePlaces();
+void RestoreWindowImagePlaces();
 // The command table's look-up and what the program can do of its rows.
 const T_COMMANDENTRY* FindImageCommand(uint32_t code);
 const char* ImageCommandName(uint32_t code);

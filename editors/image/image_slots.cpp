@@ -194,8 +194,11 @@ void CreateImage() {
     uint8_t size[kSizeDialogueBytes] = {};
     StoreI16(size, SIZEDLG_WIDTH, kDefaultImageSize);
     StoreI16(size, SIZEDLG_HEIGHT, kDefaultImageSize);
-    // The size dialogue (EDIT_P_SIZE2) is not in the program yet: the
-    // proposed size stands.
+    // The dialogue's answer is not asked: the size in the block stands.
+    {
+        DialogueDataScope scope(size, 0, kSizeDialogueBytes);
+        (void)RunDialogue("EDIT_P_SIZE2");
+    }
     int32_t w = LoadI16(size, SIZEDLG_WIDTH), h = LoadI16(size, SIZEDLG_HEIGHT);
     // Sizes the slot cannot hold are brought into its 14 bits.
     w = std::max(1, std::min(w, int32_t(kImageSizeMask)));

@@ -608,6 +608,7 @@ int32_t CheckImageSlots(const uint8_t* chunk, int32_t used, int32_t records, int
     // the table; no two images share a byte.
     std::vector<std::pair<int64_t, int64_t>> spans;  // start, end
     std::vector<int32_t> owners;
+    std::vector<std::pair<int64_t, int32_t>> empties;  // where an image of no bytes points, its slot
     for (int32_t m = 1; m < count; ++m) {
         const uint8_t* rec = chunk + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
         const uint32_t off = LoadU32(rec, SPRTREC_PIXELS);
@@ -621,8 +622,19 @@ int32_t CheckImageSlots(const uint8_t* chunk, int32_t used, int32_t records, int
         if (bytes > 0) {
             spans.push_back({int64_t(off), int64_t(off) + bytes});
             owners.push_back(m);
+        } else {
+            empties.push_back({int64_t(off), m});
         }
     }
+    // An image of no bytes points at no other image's data either: the end
+    // of the images' data, where names and new images go, is found through
+    // every image's data in slot order.
+    for (const auto& [at, m] : empties)
+        for (const auto& span : spans)
+            if (at > span.first && at < span.second) {
+                *slot = m;
+                return Damaged(why, "its data lies inside another image's");
+            }
     std::vector<size_t> order(spans.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spans[a].first < spans[b].first; });

@@ -22,6 +22,7 @@
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
+#include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -134,6 +135,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
+    RegisterImageValueDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
     RegisterFacetColourDialog();

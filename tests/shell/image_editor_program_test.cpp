@@ -1,13 +1,15 @@
 // The image editor in the Qt program, as a user reaches it: Mode > Image
-// Editor, an image file opened from its File menu, the first image
-// duplicated and the copy renamed in the name dialog, what is not in the
-// program yet greyed, back to the world editor, the world saved and the
+// Editor, an image file opened from its File menu and shown in the status
+// bar, the first image duplicated and the copy renamed in the name dialog,
+// an image created at the size typed into "Create Image",
+// what is not in the program yet greyed, back to the world editor, the world saved and the
 // program started again on it: the copy is there under its name with the
 // pixels of the image it was copied from.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -30,6 +32,8 @@
 #include "shell/core/command_tables.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
+#include "shell/editor_status_bar.h"
+#include "shell/core/frame_bars.h"
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -69,7 +73,10 @@ Bytes TileFile() {
 void AnswerNameDialog(const std::string& name, bool* answered, int tries = 200) {
     QTimer::singleShot(20, [name, answered, tries] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
+        bool nameDialog = false;
+        if (dialog && dialog->isVisible())
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) nameDialog = nameDialog || b->text() == "OK";
+        if (!nameDialog) {
             if (tries > 0) AnswerNameDialog(name, answered, tries - 1);
             return;
         }
@@ -79,6 +86,34 @@ void AnswerNameDialog(const std::string& name, bool* answered, int tries = 200) 
         for (QPushButton* b : dialog->findChildren<QPushButton*>())
             if (b->text() == "OK") {
                 *answered = true;
+                b->click();
+                return;
+            }
+    });
+}
+
+// Types the size into the next "Create Image" dialog and closes it.
+// Then answers the name dialog that follows with `name`.
+void AnswerCreateDialog(const std::string& width, const std::string& height, bool* answered, const std::string& name,
+                        bool* named, int tries = 200) {
+    QTimer::singleShot(20, [=] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QPushButton* close = nullptr;
+        if (dialog)
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == "Close") close = b;
+        if (!close) {
+            if (tries > 0) AnswerCreateDialog(width, height, answered, name, named, tries - 1);
+            return;
+        }
+        const auto edits = dialog->findChildren<QLineEdit*>();
+        ASSERT_GE(edits.size(), 2);
+        edits[0]->setText(QString::fromStdString(width));
+        edits[1]->setText(QString::fromStdString(height));
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == "Close") {
+                *answered = true;
+                AnswerNameDialog(name, named);
                 b->click();
                 return;
             }
@@ -126,10 +161,18 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
         EXPECT_EQ(gCurrentImage, 1);
         tilePixels = PixelsOf(1);
         ASSERT_EQ(tilePixels.size(), 12u);
+        // The status bar shows the image: its number, name and size.
+        CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_IMAGE_STATUS);
+        ASSERT_NE(bar, nullptr);
+        Passes(2);
+        EXPECT_EQ(bar->Field(0)->text().toStdString(), "Image: 1");
+        EXPECT_EQ(bar->Field(1)->text().toStdString(), "Tile");
+        EXPECT_EQ(bar->Field(2)->text().toStdString(), "Width: 4");
+        EXPECT_EQ(bar->Field(3)->text().toStdString(), "Height: 3");
+        EXPECT_FALSE(bar->Message()->isVisible());
         // What is not in the program yet is grey.
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_IMAGE)->isChecked());
-        EXPECT_FALSE(MenuAction(ID_IMAGE_CLEAR)->isEnabled());
         EXPECT_FALSE(MenuAction(ID_IMAGE_IMPORT_PICTURE)->isEnabled());
         // Image > Duplicate, named "Tile Copy"; Image > Rename to "Stone".
         bool named = false;
@@ -145,7 +188,22 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
         ASSERT_TRUE(renamed);
         EXPECT_EQ(ImageNamed("Stone"), 2);
         EXPECT_EQ(ImageNamed("Tile Copy"), 0);
+        // Image > Create...: 6 x 5 typed into "Create Image", named "Sky";
+        // the status bar follows.
+        bool sized = false, skyNamed = false;
+        AnswerCreateDialog("6", "5", &sized, "Sky", &skyNamed);
+        EnabledMenuItem(ID_IMAGE_CREATE)->trigger();
         Passes(2);
+        ASSERT_TRUE(sized);
+        ASSERT_TRUE(skyNamed);
+        const int sky = ImageNamed("Sky");
+        ASSERT_GT(sky, 0);
+        EXPECT_EQ(PixelsOf(sky).size(), 30u);
+        Passes(2);
+        EXPECT_EQ(bar->Field(0)->text().toStdString(), "Image: " + std::to_string(sky));
+        EXPECT_EQ(bar->Field(1)->text().toStdString(), "Sky");
+        EXPECT_EQ(bar->Field(2)->text().toStdString(), "Width: 6");
+        EXPECT_EQ(bar->Field(3)->text().toStdString(), "Height: 5");
         ShootScreen();
         // Mode > World Editor, then the world saved.
         EnabledMenuItem(ID_MODE_WORLD)->trigger();

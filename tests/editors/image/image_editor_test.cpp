@@ -2,8 +2,10 @@
 // chunks written byte by byte and loaded as a user loads them, their bytes
 // after each change worked out by hand; damaged chunks refused with the
 // image named; the canvas and the magnifier's pixels at each zoom; images
-// created, duplicated, renamed, deleted and the rename undone through the
-// editor's commands.
+// created (at the size typed into the size dialogue), duplicated, renamed,
+// deleted and the rename undone through the editor's commands; the whole-
+// image transforms, rescaling and cropping on hand-worked pixels, undone
+// byte for byte; the window image records put back on leaving.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,9 +18,11 @@
 #include "editors/image/image_data.h"
 #include "editors/image/image_editor.h"
 #include "editors/image/image_slots.h"
+#include "editors/image/image_transforms.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
@@ -30,6 +34,7 @@
 #include "engine/storage/file_commands.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/dialog_framework.h"
+#include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -210,6 +215,11 @@ TEST_F(ImageEditor, ADamagedChunkIsRefusedNamingTheImage) {
          "its name list lies outside the file"},
         {"the name list inside image 2's palette", [](Bytes& c) { StoreU32(c.data(), 240, 1200); },
          "image 2: its data holds the name list"},
+        // Image 1 of no pixels pointing into image 2's palette: the name list
+        // made after the images' data would land inside that palette.
+        {"an empty image 1 inside image 2's data",
+         [](Bytes& c) { StoreU16(c.data(), 266, 0); StoreU16(c.data(), 268, 0); StoreU32(c.data(), 270, 1200); },
+         "image 1: its data lies inside another image's"},
     };
     Load(good);
     for (const Case& k : cases) {
@@ -374,7 +384,9 @@ TEST_F(ImageEditor, ImagesAreDuplicatedRenamedUndoneAndDeleted) {
     EXPECT_EQ(StoredImageBlock(), c);
     EXPECT_EQ(gCurrentImage, 1);  // the next image after the last slot
 
-    // Create: 32 x 32 in the right colour, no background save, named.
+    // Create: the proposed 32 x 32 closed as it stands, in the right
+    // colour, no background save, named.
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
     QueueName("Blank");
     Command(IMAGECMD_CREATE);
     ASSERT_EQ(gCurrentImage, 3);
@@ -517,10 +529,392 @@ TEST_F(ImageEditor, CommandsNotInTheProgramAnswerNotAvailable) {
     const Bytes c = SampleChunk();
     Load(c);
     Enter();
-    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_FILL));
+    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_DRAW));
     EXPECT_TRUE(ImageCommandAvailable(IMAGECMD_DUPLICATE));
-    Command(IMAGECMD_FILL);
+    Command(IMAGECMD_DRAW);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_NE(HeadlessAlerts()[0].text.find("image editor"), std::string::npos);
     EXPECT_EQ(StoredImageBlock(), c);
+}
+
+// ---- transforms and resizing -------------------------------------------------------------------------
+
+namespace {
+
+// Three slots, the shared palette the world's; image 1 (w x h, `pixels`) at
+// 1050, image 2 (2 x 1: 9 9) after it, an empty name list behind.
+Bytes TransformChunk(int w, int h, const Bytes& pixels) {
+    const int image2 = 1050 + w * h, names = image2 + 2;
+    Bytes c = Header(uint32_t(names));
+    Put16(c, 3);
+    Put16(c, 0), Put16(c, 0x8000), Put32(c, 0);
+    Put16(c, w), Put16(c, h), Put32(c, 1050);
+    Put16(c, 2), Put16(c, 1), Put32(c, uint32_t(image2));
+    const Bytes world = WorldPalette();
+    c.insert(c.end(), world.begin(), world.end());
+    c.insert(c.end(), pixels.begin(), pixels.end());
+    c.insert(c.end(), {9, 9});
+    Put16(c, 0xFFFF), Put16(c, 0xFFFF);
+    return c;
+}
+
+struct Sized {
+    int w, h;
+    Bytes pixels;
+};
+Sized CurrentImage() {
+    const uint8_t* rec = ImageSlotRecord(gCurrentImage);
+    const uint8_t* p = ImageSlotData(gCurrentImage);
+    if (!rec || !p) return {0, 0, {}};
+    const int w = LoadU16(rec, 0) & 0x3FFF, h = LoadU16(rec, 2) & 0x3FFF;
+    return {w, h, Bytes(p, p + w * h)};
+}
+Bytes PixelsOfImage(int n) {
+    const uint8_t* rec = ImageSlotRecord(n);
+    const uint8_t* p = ImageSlotData(n);
+    return Bytes(p, p + (LoadU16(rec, 0) & 0x3FFF) * (LoadU16(rec, 2) & 0x3FFF));
+}
+
+}  // namespace
+
+// Each transform of the Image menu on a 3 x 2 image with left colour 15 and
+// right colour 1, worked by hand; Undo gives the loaded bytes back.
+TEST_F(ImageEditor, TransformsGiveHandWorkedPixelsAndUndo) {
+    const Bytes pixels = {15, 1, 2, 3, 15, 1};
+    const Bytes c = TransformChunk(3, 2, pixels);
+    struct Case {
+        uint32_t command;
+        int w, h;
+        Bytes want;
+    };
+    const Case cases[] = {
+        {IMAGECMD_IMAGE_LEFT_TO_RIGHT, 3, 2, {1, 1, 2, 3, 1, 1}},
+        {IMAGECMD_IMAGE_EXCHANGE_COLOURS, 3, 2, {1, 15, 2, 3, 1, 15}},
+        {IMAGECMD_IMAGE_FLIP_VERTICAL, 3, 2, {3, 15, 1, 15, 1, 2}},
+        {IMAGECMD_IMAGE_FLIP_HORIZONTAL, 3, 2, {2, 1, 15, 1, 15, 3}},
+        // 2 wide, 3 high: the first row is the old first column from the bottom up.
+        {IMAGECMD_IMAGE_ROTATE, 2, 3, {3, 15, 15, 1, 1, 2}},
+        {IMAGECMD_CLEAR, 3, 2, {1, 1, 1, 1, 1, 1}},
+    };
+    Load(c);
+    Enter();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(ImageCommandName(k.command));
+        ASSERT_TRUE(ImageCommandAvailable(k.command));
+        Command(k.command);
+        const Sized now = CurrentImage();
+        EXPECT_EQ(now.w, k.w);
+        EXPECT_EQ(now.h, k.h);
+        EXPECT_EQ(now.pixels, k.want);
+        EXPECT_EQ(PixelsOfImage(2), Bytes({9, 9}));
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(StoredImageBlock(), c);
+    }
+    // Toggle Save Flag flips bit 15 of the width word, and back with Undo.
+    Command(IMAGECMD_TOGGLE_SAVE_FLAG);
+    EXPECT_EQ(LoadU16(ImageSlotRecord(1), 0), 3 | 0x8000);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), c);
+    // Without an image the transforms are grey.
+    ExitImageEditor();
+    NewImageBlock({});
+    Enter();
+    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_IMAGE_ROTATE));
+    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_RESCALE));
+}
+
+// Rescale and Crop to Size through their dialogues on a 4 x 4 image whose
+// pixel (column c, row r) is 10r + c: the new image's bytes, the next
+// image's data moved with it, the size words, and Undo back to the loaded
+// bytes.
+TEST_F(ImageEditor, RescaleAndCropGiveHandWorkedImages) {
+    Bytes pixels;
+    for (int r = 0; r < 4; ++r)
+        for (int col = 0; col < 4; ++col) pixels.push_back(uint8_t(10 * r + col));
+    const Bytes c = TransformChunk(4, 4, pixels);
+    struct Case {
+        const char* what;
+        uint32_t command;
+        std::vector<T_DIALOGACTION> script;
+        int w, h;
+        Bytes want;
+    };
+    const Case cases[] = {
+        // Rows 0 and 3 (the last row from the last source row); every column twice.
+        {"rescale to 8 x 2", IMAGECMD_RESCALE,
+         {DialogSetText(IDC_IMAGE_RESCALE_WIDTH, "8"), DialogSetText(IDC_IMAGE_RESCALE_HEIGHT, "2"), DialogPress(IDOK)},
+         8, 2, {0, 0, 1, 1, 2, 2, 3, 3, 30, 30, 31, 31, 32, 32, 33, 33}},
+        // Columns and rows 0, 1 and 3.
+        {"rescale to 3 x 3", IMAGECMD_RESCALE,
+         {DialogSetText(IDC_IMAGE_RESCALE_WIDTH, "3"), DialogSetText(IDC_IMAGE_RESCALE_HEIGHT, "3"), DialogPress(IDOK)},
+         3, 3, {0, 1, 3, 10, 11, 13, 30, 31, 33}},
+        // A rectangle reaching past the image keeps what lies inside.
+        {"crop from (1, 2), 5 x 9", IMAGECMD_CROP,
+         {DialogSetText(IDC_IMAGE_CROP_X, "1"), DialogSetText(IDC_IMAGE_CROP_Y, "2"),
+          DialogSetText(IDC_IMAGE_CROP_WIDTH, "5"), DialogSetText(IDC_IMAGE_CROP_HEIGHT, "9"), DialogPress(IDOK)},
+         3, 2, {21, 22, 23, 31, 32, 33}},
+        // Starting right of the image: the last column.
+        {"crop from x 50", IMAGECMD_CROP, {DialogSetText(IDC_IMAGE_CROP_X, "50"), DialogPress(IDOK)}, 1, 4,
+         {3, 13, 23, 33}},
+    };
+    Load(c);
+    Enter();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        HeadlessDialogs().Queue(k.script);
+        Command(k.command);
+        const Sized now = CurrentImage();
+        EXPECT_EQ(now.w, k.w);
+        EXPECT_EQ(now.h, k.h);
+        EXPECT_EQ(now.pixels, k.want);
+        EXPECT_EQ(PixelsOfImage(2), Bytes({9, 9}));
+        EXPECT_EQ(LoadI32(gImageBlock, 240), 1050 + k.w * k.h + 2);
+        EXPECT_EQ(CheckImageBlock(), 0);
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(StoredImageBlock(), c);
+    }
+    // Cancel, and a width of 0 (an image of no pixels), change nothing.
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(IMAGECMD_RESCALE);
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_RESCALE_WIDTH, "0"), DialogPress(IDOK)});
+    Command(IMAGECMD_RESCALE);
+    EXPECT_EQ(StoredImageBlock(), c);
+}
+
+// Create asks the size: 5 x 3 typed in makes a 5 x 3 image of the right colour.
+TEST_F(ImageEditor, CreateTakesTheTypedSize) {
+    Load(TransformChunk(2, 2, {1, 2, 3, 4}));
+    Enter();
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_CREATE_WIDTH, "5"), DialogSetText(IDC_IMAGE_CREATE_HEIGHT, "3"),
+                             DialogPress(IDOK)});
+    QueueName("Wide");
+    Command(IMAGECMD_CREATE);
+    ASSERT_EQ(ImageName(gCurrentImage), "Wide");
+    EXPECT_EQ(LoadU16(ImageSlotRecord(gCurrentImage), 0), 5 | 0x8000);
+    EXPECT_EQ(LoadU16(ImageSlotRecord(gCurrentImage), 2), 3);
+    EXPECT_EQ(CurrentImage().pixels, Bytes(15, 1));
+}
+
+// Leaving the editor puts back x, y and state of every image's record in the
+// display window's image table as they were on entry.
+TEST_F(ImageEditor, LeavingPutsTheWindowImageRecordsBack) {
+    Load(SampleChunk());
+    uint8_t* table = gWindowImageTables[gCurrentDisplayDevice];
+    ASSERT_NE(table, nullptr);
+    for (int m = 1; m <= 2; ++m) {
+        StoreI16(table + kImageRecordSize * m, IMAGEREC_X, int16_t(100 + m));
+        StoreI16(table + kImageRecordSize * m, IMAGEREC_Y, int16_t(200 + m));
+    }
+    const Bytes before(table, table + kImageRecordSize * 3);
+    Enter();
+    for (int m = 1; m <= 2; ++m) {
+        StoreI16(table + kImageRecordSize * m, IMAGEREC_X, 7);
+        StoreI16(table + kImageRecordSize * m, IMAGEREC_MODE, 2);
+    }
+    ExitImageEditor();
+    for (int m = 1; m <= 2; ++m) {
+        SCOPED_TRACE(m);
+        const uint8_t* rec = table + kImageRecordSize * m;
+        const uint8_t* was = before.data() + kImageRecordSize * m;
+        EXPECT_EQ(LoadI16(rec, IMAGEREC_X), LoadI16(was, IMAGEREC_X));
+        EXPECT_EQ(LoadI16(rec, IMAGEREC_Y), LoadI16(was, IMAGEREC_Y));
+        EXPECT_EQ(LoadI16(rec, IMAGEREC_MODE), LoadI16(was, IMAGEREC_MODE));
+    }
+}
+
+// Hotspot...: (0, 0) takes image 1's hot spot away (the 4 bytes go, width
+// bit 14 clears, image 2 moves down); a hot spot given to image 2, which
+// has none, goes between its pixels and its own palette. Undo gives the
+// loaded bytes back each time.
+TEST_F(ImageEditor, TheHotSpotIsRemovedAndAddedWithUndo) {
+    const Bytes c = SampleChunk();
+    Load(c);
+    Enter();
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_HOTSPOT_X, "0"), DialogSetText(IDC_IMAGE_HOTSPOT_Y, "0"),
+                             DialogPress(IDOK)});
+    Command(IMAGECMD_HOT_SPOT);
+    Bytes want = c;
+    want.erase(want.begin() + 1054, want.begin() + 1058);
+    StoreU16(want.data(), 266, 2);      // image 1's width word without bit 14
+    StoreU32(want.data(), 278, 1054);   // image 2's data
+    StoreU32(want.data(), 240, 1825);   // the name list
+    EXPECT_EQ(StoredImageBlock(), want);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), c);
+
+    Command(IMAGECMD_NEXT);
+    ASSERT_EQ(gCurrentImage, 2);
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_HOTSPOT_X, "2"), DialogSetText(IDC_IMAGE_HOTSPOT_Y, "1"),
+                             DialogPress(IDOK)});
+    Command(IMAGECMD_HOT_SPOT);
+    want = c;
+    want.insert(want.begin() + 1061, {2, 0, 1, 0});
+    StoreU16(want.data(), 274, 3 | 0x4000);
+    StoreU32(want.data(), 240, 1833);
+    EXPECT_EQ(StoredImageBlock(), want);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), c);
+}
+
+// ---- painting ------------------------------------------------------------------------------------------
+
+namespace {
+
+// A click of `buttons` on pixel (x, y) of the current image, as the editor's
+// canvas icon posts it.
+void ClickPixel(int x, int y, uint16_t buttons) {
+    gMouseState->x = int16_t(gImagePlace.left + x);
+    gMouseState->y = int16_t(gImagePlace.top + y);
+    gMouseState->buttons = buttons;
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchImageCommand(IMAGECMD_CANVAS_BUTTON);
+    gMouseState->buttons = 0;
+}
+
+}  // namespace
+
+// The Fill tool on hand-worked images (left colour 15, right colour 1): the
+// 4-connected region of the seed's colour, the right button's colour, a seed
+// already of the fill colour, and border mode (shift held) filling across
+// colours up to either button colour; each fill one undo step.
+TEST_F(ImageEditor, TheFillToolFillsHandWorkedRegions) {
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+    const Bytes five = {2, 2, 3, 2, 2,  //
+                        2, 3, 3, 2, 15,  //
+                        2, 2, 3, 2, 2,  //
+                        5, 2, 2, 2, 2};
+    const Bytes walled = {2, 1, 3, 4,  //
+                          3, 1, 2, 2,  //
+                          4, 1, 1, 5};
+    struct Case {
+        const char* what;
+        int w, h;
+        const Bytes* pixels;
+        int x, y;
+        uint16_t buttons;
+        bool shift;
+        Bytes want;
+    };
+    const Case cases[] = {
+        {"every 2 joined to the seed", 5, 4, &five, 0, 0, 1, false,
+         {15, 15, 3, 15, 15, 15, 3, 3, 15, 15, 15, 15, 3, 15, 15, 5, 15, 15, 15, 15}},
+        {"the 3s in the right colour", 5, 4, &five, 2, 0, 2, false,
+         {2, 2, 1, 2, 2, 2, 1, 1, 2, 15, 2, 2, 1, 2, 2, 5, 2, 2, 2, 2}},
+        {"a seed of the fill colour", 5, 4, &five, 4, 1, 1, false, five},
+        {"one pixel of the seed's colour", 4, 3, &walled, 0, 0, 1, false, {15, 1, 3, 4, 3, 1, 2, 2, 4, 1, 1, 5}},
+        {"border mode up to the wall of 1s", 4, 3, &walled, 0, 0, 1, true, {15, 1, 3, 4, 15, 1, 2, 2, 15, 1, 1, 5}},
+        {"border mode right of the wall", 4, 3, &walled, 3, 2, 1, true, {2, 1, 15, 15, 3, 1, 15, 15, 4, 1, 1, 15}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Bytes c = TransformChunk(k.w, k.h, *k.pixels);
+        Load(c);
+        Enter();
+        Command(IMAGECMD_FILL);
+        EXPECT_EQ(gImageToolCode, IMAGECMD_FILL);
+        gKeyboardState->modifiers = k.shift ? KBMOD_SHIFT : 0;
+        ClickPixel(k.x, k.y, k.buttons);
+        gKeyboardState->modifiers = 0;
+        EXPECT_EQ(CurrentImage().pixels, k.want);
+        EXPECT_EQ(PixelsOfImage(2), Bytes({9, 9}));
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(StoredImageBlock(), c);
+        ExitImageEditor();
+    }
+}
+
+// Set Colors picks the right colour from the image with the right button
+// and hands back to the Fill tool; swap colours exchanges the two; Return
+// Cursor drops the tool.
+TEST_F(ImageEditor, ColoursArePickedSwappedAndTheToolReturned) {
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+    Load(TransformChunk(3, 1, {7, 8, 9}));
+    Enter();
+    Command(IMAGECMD_FILL);
+    Command(IMAGECMD_SET_COLOURS);
+    EXPECT_EQ(gImageToolCode, IMAGECMD_SET_COLOURS);
+    ClickPixel(1, 0, 2);
+    EXPECT_EQ(gImageRightColour, 8);
+    EXPECT_EQ(gImageLeftColour, 15);
+    EXPECT_EQ(gImageToolCode, IMAGECMD_FILL);
+    Command(IMAGECMD_SWAP_COLOURS);
+    EXPECT_EQ(gImageLeftColour, 8);
+    EXPECT_EQ(gImageRightColour, 15);
+    EXPECT_EQ(gImageMenuData[IMENU_LEFT_COLOUR], 8);
+    Command(IMAGECMD_RETURN_CURSOR);
+    EXPECT_EQ(gImageToolCode, 0u);
+    // A click without a tool changes nothing.
+    const Bytes before = StoredImageBlock();
+    ClickPixel(0, 0, 1);
+    EXPECT_EQ(StoredImageBlock(), before);
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+}
+
+// ---- palette remapping ---------------------------------------------------------------------------------
+
+namespace {
+
+// The first world colour from 16 on that is exactly `rgb`, or -1.
+int FirstWorldMatch(const uint8_t* rgb) {
+    for (int j = 16; j < 256; ++j)
+        if (std::memcmp(gPaletteRgb + 3 * j, rgb, 3) == 0) return j;
+    return -1;
+}
+
+}  // namespace
+
+// Remap on an image whose own palette holds world colours 40, 200 and 100 at
+// its indices 0, 1 and 2: each pixel becomes the first world index from 16
+// on with that colour (colour 0 too), and the own palette goes, the shared
+// palette being the world's. Remap All Images on the sample leaves image 1
+// (shared palette) as it was and takes image 2's own palette away.
+TEST_F(ImageEditor, RemapMapsPixelsToTheWorldPalette) {
+    Bytes palette = WorldPalette();
+    for (auto [index, world] : {std::pair{0, 40}, std::pair{1, 200}, std::pair{2, 100}})
+        std::memcpy(&palette[size_t(3 * index)], gPaletteRgb + 3 * world, 3);
+    // Two slots: the shared palette at 274, the image's data at 1042.
+    Bytes c = Header(1042 + 3 + 768);
+    Put16(c, 2);
+    Put16(c, 0), Put16(c, 0x8000), Put32(c, 0);
+    Put16(c, 3), Put16(c, 1 | 0x8000), Put32(c, 1042);
+    const Bytes world = WorldPalette();
+    c.insert(c.end(), world.begin(), world.end());
+    c.insert(c.end(), {0, 1, 2});
+    c.insert(c.end(), palette.begin(), palette.end());
+    Put16(c, 0xFFFF), Put16(c, 0xFFFF);
+    Load(c);
+    Enter();
+    ASSERT_TRUE(ImageCommandAvailable(IMAGECMD_REMAP));
+    Command(IMAGECMD_REMAP);
+    Bytes want = Header(1042 + 3);
+    Put16(want, 2);
+    Put16(want, 0), Put16(want, 0x8000), Put32(want, 0);
+    Put16(want, 3), Put16(want, 1), Put32(want, 1042);
+    want.insert(want.end(), world.begin(), world.end());
+    for (int world : {40, 200, 100}) {
+        const int j = FirstWorldMatch(gPaletteRgb + 3 * world);
+        ASSERT_GE(j, 16);
+        want.push_back(uint8_t(j));
+    }
+    Put16(want, 0xFFFF), Put16(want, 0xFFFF);
+    EXPECT_EQ(StoredImageBlock(), want);
+    ExitImageEditor();
+
+    const Bytes sample = SampleChunk();
+    Load(sample);
+    Enter();
+    Command(IMAGECMD_REMAP_ALL);
+    const Bytes after = StoredImageBlock();
+    ASSERT_EQ(after.size(), sample.size() - 768);
+    EXPECT_EQ(LoadU16(ImageSlotRecord(2), 2), 1);  // no own palette
+    EXPECT_EQ(PixelsOfImage(1), Bytes({1, 0, 2, 3}));
+    const Bytes two = PixelsOfImage(2);
+    ASSERT_EQ(two.size(), 3u);
+    EXPECT_GE(two[0], 16);
+    EXPECT_EQ(two[1], two[0]);  // one colour (7, 7, 7) in its palette: one world colour
+    EXPECT_EQ(two[2], two[0]);
+    EXPECT_EQ(CheckImageBlock(), 0);
 }
