@@ -26,6 +26,7 @@ namespace {
 
 constexpr int kOutputRate = 22050;
 constexpr int kMaxVoices = 16;
+constexpr uint32_t kMostCatchUpMs = 10000;  // a silent device's voices run on at most this long at once
 constexpr int kSoundRecordHead = 12;
 
 struct SoundRef {
@@ -274,6 +275,13 @@ void* Close(void*) {
 int32_t StartVoice(const uint8_t* samples, int32_t count, int16_t format, uint8_t code, uint8_t channel,
                    uint8_t note, uint8_t level) {
     if (!samples || count <= 0) return -1;
+    // A silent device first lets its voices run up to now: the new voice
+    // starts now, not at the last poll.
+    if (!gAudio && gOpen) {
+        const uint32_t now = TimingNowMs();
+        MixLocked(nullptr, int32_t(std::min<uint32_t>(now - gLastPoll, kMostCatchUpMs) * kOutputRate / 1000));
+        gLastPoll = now;
+    }
     if (gVoices.size() >= kMaxVoices) gVoices.erase(gVoices.begin());  // the oldest voice gives way
     Voice v{};
     v.handle = gNextHandle++;
@@ -438,7 +446,7 @@ void* Poll(void*) {
     uint32_t elapsed = now - gLastPoll;
     gLastPoll = now;
     if (gAudio || !gOpen) return nullptr;
-    int32_t frames = int32_t(std::min<uint32_t>(elapsed, 10000) * kOutputRate / 1000);
+    int32_t frames = int32_t(std::min<uint32_t>(elapsed, kMostCatchUpMs) * kOutputRate / 1000);
     MixLocked(nullptr, frames);
     return nullptr;
 }

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr uint16_t W = CMDF_WAIT_RELEASE;
-void (*const NA)() = ImageCmd_NotAvailable;
+constexpr void (*NA)() = ImageCmd_NotAvailable;
 
 constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {COMMONCMD_LOAD_WORLD_CHUNK, OpenImageFileCommand, 0, "open image file"},

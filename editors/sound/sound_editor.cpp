@@ -345,9 +345,9 @@ int32_t EnterSoundEditor() {
         return MODE_BEHOLDER;
     }
     gEditorKind = EDITOR_SOUND;
-    gSoundMenuData[SMENU_EDITOR_KIND] = EDITOR_SOUND;
-    StoreI16(gSoundMenuData, SMENU_FLAGS, SNDFLAG_NO_SOUND);
-    StoreI16(gSoundMenuData, SMENU_TEXT_COUNTDOWN, 0);
+    gSoundMenuData[SNDMENU_EDITOR_KIND] = EDITOR_SOUND;
+    StoreI16(gSoundMenuData, SNDMENU_FLAGS, SNDFLAG_NO_SOUND);
+    StoreI16(gSoundMenuData, SNDMENU_TEXT_COUNTDOWN, 0);
     RefreshEditorMenus(gAllEditorMenusEnabled);
     gSaved.instrumentsDirty = gInstrumentsDirty;
     gInstrumentsDirty = 1;
@@ -471,8 +471,8 @@ int32_t DispatchSoundCommand(uint32_t code) {
 
 void LightSoundCommand(uint32_t code, bool on) {
     if (gSoundStepResult != MODE_STAY) return;
-    if (!SetCommandLight({{kSoundCommandBase, kSoundCommandSpan, gSoundMenuData + SMENU_LIGHTS},
-                          {kCommonCommandBase, kCommonCommandSpan, gSoundMenuData + SMENU_COMMON_LIGHTS}},
+    if (!SetCommandLight({{kSoundCommandBase, kSoundCommandSpan, gSoundMenuData + SNDMENU_LIGHTS},
+                          {kCommonCommandBase, kCommonCommandSpan, gSoundMenuData + SNDMENU_COMMON_LIGHTS}},
                          code, on))
         return;
     if (gSoundEditorRunning) RefreshEditorStatus(gSoundMenuData, kSoundMenuBefore, kSoundMenuAfter);

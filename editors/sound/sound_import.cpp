@@ -293,14 +293,14 @@ void PrepareFolder() {
         if (at == std::string::npos) continue;
         std::string folder, name;
         const std::string cut = gSoundImportFolder.substr(0, at + kPathEndsInContainerBytes - 1);
-        SplitPathUpper(cut.c_str(), &folder, &name);
+        SplitPath(cut.c_str(), &folder, &name);
         gSoundImportFolder = folder;
     }
 }
 
 void Remember(const char* path) {
     std::string folder, name;
-    SplitPathUpper(path, &folder, &name);
+    SplitPath(path, &folder, &name);
     gSoundImportFolder = folder;
     MakeWildcardFromExtension(name.c_str(), &gSoundImportPattern);
 }

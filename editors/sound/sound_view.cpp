@@ -150,8 +150,8 @@ bool AllocateSoundStatusTexts() {
     if (!gStatusName || !gStatusText) return false;
     StoreText(gStatusName, kNameTextSize, "");
     StoreText(gStatusText, kStatusTextSize, Msg(MSG_NO_SOUNDS));
-    StoreU32(gSoundMenuData, SMENU_NAME, RefOf(gStatusName));
-    StoreU32(gSoundMenuData, SMENU_STATUS_TEXT, RefOf(gStatusText));
+    StoreU32(gSoundMenuData, SNDMENU_NAME, RefOf(gStatusName));
+    StoreU32(gSoundMenuData, SNDMENU_STATUS_TEXT, RefOf(gStatusText));
     return true;
 }
 
@@ -159,15 +159,15 @@ void FreeSoundStatusTexts() {
     FreeMemory(gStatusName);
     FreeMemory(gStatusText);
     gStatusName = gStatusText = nullptr;
-    StoreU32(gSoundMenuData, SMENU_NAME, 0);
-    StoreU32(gSoundMenuData, SMENU_STATUS_TEXT, 0);
+    StoreU32(gSoundMenuData, SNDMENU_NAME, 0);
+    StoreU32(gSoundMenuData, SNDMENU_STATUS_TEXT, 0);
 }
 
 void UpdateSoundStatus() {
     uint8_t* m = gSoundMenuData;
-    m[SMENU_WAVE_EDIT] = gSoundWaveEdit;
-    m[SMENU_PLAY_STATE] = gSoundPlayState;
-    StoreI16(m, SMENU_PLAY_NOTE, gSoundPlayNote);
+    m[SNDMENU_WAVE_EDIT] = gSoundWaveEdit;
+    m[SNDMENU_PLAY_STATE] = gSoundPlayState;
+    StoreI16(m, SNDMENU_PLAY_NOTE, gSoundPlayNote);
     StoreText(gStatusText, kStatusTextSize, SoundStatusLine(gPlayPosition));
     if (!gSoundEditRecord) {
         StoreText(gStatusName, kNameTextSize, "");
@@ -177,14 +177,14 @@ void UpdateSoundStatus() {
     const int32_t bytes = LoadI32(gSoundEditRecord, SOUNDREC_LENGTH) - kSoundRecordHead;
     const int32_t perSample = Sixteen() ? 2 : 1;
     StoreText(gStatusName, kNameTextSize, gSoundCurrentName);
-    StoreI16(m, SMENU_NUMBER, int16_t(gSoundCurrentSlot + 1));
-    StoreI16(m, SMENU_RATE_CODE, gSoundEditRecord[SOUNDREC_RATE]);
-    StoreI16(m, SMENU_ZOOM, int16_t(gSoundViewSamples > 0 ? gSoundTotalSamples / gSoundViewSamples : 1));
-    StoreI32(m, SMENU_LENGTH, Sixteen() ? -gSoundTotalSamples : bytes);
+    StoreI16(m, SNDMENU_NUMBER, int16_t(gSoundCurrentSlot + 1));
+    StoreI16(m, SNDMENU_RATE_CODE, gSoundEditRecord[SOUNDREC_RATE]);
+    StoreI16(m, SNDMENU_ZOOM, int16_t(gSoundViewSamples > 0 ? gSoundTotalSamples / gSoundViewSamples : 1));
+    StoreI32(m, SNDMENU_LENGTH, Sixteen() ? -gSoundTotalSamples : bytes);
     auto storeFloat = [&](int32_t at, float v) { std::memcpy(m + at, &v, sizeof v); };
-    storeFloat(SMENU_SECONDS, r > 0 ? float(bytes) / float(r) : 0.0f);
-    storeFloat(SMENU_MARK, gSoundMark >= 0 && r > 0 ? float(gSoundMark) * float(perSample) / float(r) : 0.0f);
-    storeFloat(SMENU_POSITION, gPlayPosition >= 0 && r > 0 ? float(gPlayPosition) * float(perSample) / float(r) : 0.0f);
+    storeFloat(SNDMENU_SECONDS, r > 0 ? float(bytes) / float(r) : 0.0f);
+    storeFloat(SNDMENU_MARK, gSoundMark >= 0 && r > 0 ? float(gSoundMark) * float(perSample) / float(r) : 0.0f);
+    storeFloat(SNDMENU_POSITION, gPlayPosition >= 0 && r > 0 ? float(gPlayPosition) * float(perSample) / float(r) : 0.0f);
 }
 
 // ---- drawing ------------------------------------------------------------------------------------------
@@ -207,17 +207,17 @@ void DrawWaveform(int32_t refresh) {
     const uint8_t background = Background();
     Fill(0, 0, w - 1, h - 1, background);
     uint8_t* m = gSoundMenuData;
-    int16_t flags = LoadI16(m, SMENU_FLAGS);
-    const int16_t countdown = LoadI16(m, SMENU_TEXT_COUNTDOWN);
+    int16_t flags = LoadI16(m, SNDMENU_FLAGS);
+    const int16_t countdown = LoadI16(m, SNDMENU_TEXT_COUNTDOWN);
     if (countdown > 0) {
-        StoreI16(m, SMENU_TEXT_COUNTDOWN, int16_t(countdown - 1));
-        StoreI16(m, SMENU_FLAGS, int16_t(flags | SNDFLAG_SHOW_TEXT));
+        StoreI16(m, SNDMENU_TEXT_COUNTDOWN, int16_t(countdown - 1));
+        StoreI16(m, SNDMENU_FLAGS, int16_t(flags | SNDFLAG_SHOW_TEXT));
     } else {
         flags = int16_t(flags & ~SNDFLAG_SHOW_TEXT);
         if (!gSoundEditRecord) {
-            StoreI16(m, SMENU_FLAGS, int16_t(flags | SNDFLAG_NO_SOUND));
+            StoreI16(m, SNDMENU_FLAGS, int16_t(flags | SNDFLAG_NO_SOUND));
         } else {
-            StoreI16(m, SMENU_FLAGS, int16_t(flags & ~SNDFLAG_NO_SOUND));
+            StoreI16(m, SNDMENU_FLAGS, int16_t(flags & ~SNDFLAG_NO_SOUND));
             gSoundViewSamples = std::min(gSoundViewSamples, gSoundTotalSamples);
             if (gSoundViewStart + gSoundViewSamples > gSoundTotalSamples) gSoundViewStart = gSoundTotalSamples - gSoundViewSamples;
             if (gSoundViewStart < 0) gSoundViewStart = 0;
@@ -310,7 +310,7 @@ bool IsWaveEditOn() { return gSoundWaveEdit != 0; }
 
 void ToggleWaveEdit() {
     gSoundWaveEdit = gSoundWaveEdit ? 0 : 1;
-    gSoundMenuData[SMENU_WAVE_EDIT] = gSoundWaveEdit;
+    gSoundMenuData[SNDMENU_WAVE_EDIT] = gSoundWaveEdit;
     Redraw();
 }
 
@@ -332,7 +332,7 @@ void MarkAndSelect() {
             gSoundBlockEnd = std::max(press, gSoundMark);
             Redraw();
         }
-        if (PumpMessages() != 0) break;
+        if (PumpMessages() == 0) break;  // the program is ending
     }
 }
 
@@ -359,11 +359,11 @@ void DrawSamples() {
         const int16_t px = gMouseState->x, py = gMouseState->y;
         bool quit = false;
         while (ButtonsDown() && gMouseState->x == px && gMouseState->y == py)
-            if (PumpMessages() != 0) {
+            if (PumpMessages() == 0) {  // the program is ending
                 quit = true;
                 break;
             }
-        if (quit || PumpMessages() != 0 || !ButtonsDown()) break;
+        if (quit || PumpMessages() == 0 || !ButtonsDown()) break;
     }
     RecordUndoStepHeader(0);
 }

@@ -17,6 +17,7 @@
 #include "editors/sound/sound_editor.h"
 #include "editors/sound/sound_import.h"
 #include "editors/sound/sound_view.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -280,8 +281,8 @@ TEST_F(SoundEditor, ExportPacksTheChosenSoundsWithTheirNames) {
 TEST_F(SoundEditor, NextAndPreviousWrapAndSkipFreeSlots) {
     ASSERT_EQ(EnterSoundEditor(), 0);
     EXPECT_EQ(gSoundEditRecord, nullptr);
-    EXPECT_EQ(LoadI16(gSoundMenuData, SMENU_FLAGS) & SNDFLAG_NO_SOUND, SNDFLAG_NO_SOUND);
-    EXPECT_STREQ(static_cast<const char*>(PtrOf(LoadU32(gSoundMenuData, SMENU_STATUS_TEXT))), "No sounds");
+    EXPECT_EQ(LoadI16(gSoundMenuData, SNDMENU_FLAGS) & SNDFLAG_NO_SOUND, SNDFLAG_NO_SOUND);
+    EXPECT_STREQ(static_cast<const char*>(PtrOf(LoadU32(gSoundMenuData, SNDMENU_STATUS_TEXT))), "No sounds");
     ExitSoundEditor();
 
     // Slots: 0 "__EMPTY", 1 "Bell", 2 unnamed, 3 "__EMPTY".
@@ -305,7 +306,7 @@ TEST_F(SoundEditor, NextAndPreviousWrapAndSkipFreeSlots) {
         EXPECT_EQ(gSoundCurrentSlot, slot);
     }
     EXPECT_STREQ(gSoundCurrentName, "Bell");
-    EXPECT_EQ(LoadI16(gSoundMenuData, SMENU_NUMBER), 2);
+    EXPECT_EQ(LoadI16(gSoundMenuData, SNDMENU_NUMBER), 2);
 }
 
 // Leaving with an edit stores the work record into the block as one undo
@@ -386,11 +387,11 @@ TEST_F(SoundEditor, ThePointerMarksAndSelectsAndTheStatusShowsTheLength) {
     rec.resize(rec.size() + 2 * 4410, 0);
     ASSERT_EQ(SetSoundSlot(rec.data(), "Long", -1), 0);
     SelectSound(0);
-    EXPECT_EQ(LoadI32(gSoundMenuData, SMENU_LENGTH), -4410);
+    EXPECT_EQ(LoadI32(gSoundMenuData, SNDMENU_LENGTH), -4410);
     float seconds;
-    std::memcpy(&seconds, gSoundMenuData + SMENU_SECONDS, 4);
+    std::memcpy(&seconds, gSoundMenuData + SNDMENU_SECONDS, 4);
     EXPECT_FLOAT_EQ(seconds, 0.2f);
-    EXPECT_NE(std::string(static_cast<const char*>(PtrOf(LoadU32(gSoundMenuData, SMENU_STATUS_TEXT))))
+    EXPECT_NE(std::string(static_cast<const char*>(PtrOf(LoadU32(gSoundMenuData, SNDMENU_STATUS_TEXT))))
                   .find("Length: 4410 words, 0.20 sec"),
               std::string::npos);
 
