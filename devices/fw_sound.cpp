@@ -240,12 +240,20 @@ void* Open(void* arg) {
 // Indexes the records of a sound block: from byte 256, {int16 format, int32
 // length, rate code, byte, int32 device word, samples}, ended by format -1.
 // A record that runs past the block ends the list.
+// Voices whose samples lie inside the new block (the same bytes handed over
+// again, as the sound editor does around playing a part of its sound) play
+// on; the others stop.
 void* LoadSounds(void* arg) {
     AudioLock lock;
-    gVoices.clear();
     gSounds.clear();
     auto* block = static_cast<const uint8_t*>(arg);
     size_t size = block ? ArenaBytesFrom(block) : 0;  // a one-sound view may start inside a block
+    gVoices.erase(std::remove_if(gVoices.begin(), gVoices.end(),
+                                 [&](const Voice& v) {
+                                     const size_t bytes = size_t(v.count) * (v.format == 1 ? 2 : 1);
+                                     return !block || v.samples < block || v.samples + bytes > block + size;
+                                 }),
+                  gVoices.end());
     for (size_t at = 256; at + kSoundRecordHead <= size;) {
         int16_t format = LoadI16(block, at);
         if (format < 0) break;
