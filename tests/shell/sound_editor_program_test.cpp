@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "editors/resource/resource_block.h"
 #include "editors/sound/sound_data.h"
 #include "editors/sound/sound_editor.h"
 #include "engine/core/bytes.h"
