@@ -128,6 +128,9 @@ uint8_t* WorkSamples() { return gSoundEditRecord ? gSoundEditRecord + SOUNDREC_S
 // ---- the work copy ----------------------------------------------------------------------------------------
 
 void FreeSoundEditBuffer() {
+    if (gSoundPlayState == SOUNDPLAY_RECORDING) StopAllSounds();  // the device writes into the area
+    gSoundPlayState = SOUNDPLAY_STOPPED;
+    gSoundVoice = -1;
     FreeMemory(gWorkArea);
     gWorkArea = nullptr;
     gSoundEditBuffer = nullptr;
@@ -150,6 +153,12 @@ bool AllocSoundEditBuffer() {
 }
 
 void SelectSound(int32_t n) {
+    // A recording fills the work record in place: it ends before another sound comes in.
+    if (gSoundPlayState == SOUNDPLAY_RECORDING) {
+        StopAllSounds();
+        gSoundPlayState = SOUNDPLAY_STOPPED;
+        gSoundVoice = -1;
+    }
     if (!gSoundBlock || CountSounds() == 0 || !gSoundEditBuffer) {
         NoCurrentSound();
         DrawWaveform(0);
@@ -399,8 +408,7 @@ int32_t SoundEditorTick() {
         gEventReadIndex = gEventWriteIndex;
         PostEvent(uint32_t(chosen), 0);
     } else {
-        gEventReadIndex = gEventWriteIndex;
-        PollInput();
+        PollInput();  // events posted since the last tick stay to be run
     }
     const bool pending = EventPending();
     gSoundTickFoundNothing = chosen < 1 && !pending && gSoundVoice < 0;

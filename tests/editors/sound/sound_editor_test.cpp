@@ -438,9 +438,20 @@ TEST_F(SoundEditor, PlayStopAndRecordGoThroughTheDevice) {
     EXPECT_EQ(gSoundPlayState, SOUNDPLAY_STOPPED);
     EXPECT_EQ(SoundDeviceVoiceCount(), 0);
 
+    // Record: SDL's dummy driver has a capture device, which fills the
+    // samples in place until Stop; a silent device (no audio at all) has
+    // none, which Record says.
     HeadlessClearAlerts();
     Command(SOUNDCMD_RECORD);
-    EXPECT_EQ(gSoundPlayState, SOUNDPLAY_STOPPED);
-    ASSERT_FALSE(HeadlessAlerts().empty());
-    EXPECT_EQ(HeadlessAlerts().back().text, "There is no sound capture device: nothing can be recorded.");
+    if (SoundDeviceIsSilent()) {
+        EXPECT_EQ(gSoundPlayState, SOUNDPLAY_STOPPED);
+        ASSERT_FALSE(HeadlessAlerts().empty());
+        EXPECT_EQ(HeadlessAlerts().back().text, "There is no sound capture device: nothing can be recorded.");
+    } else {
+        EXPECT_EQ(gSoundPlayState, SOUNDPLAY_RECORDING);
+        EXPECT_GE(gSoundVoice, 0);
+        EXPECT_TRUE(HeadlessAlerts().empty());
+        Command(SOUNDCMD_STOP);
+        EXPECT_EQ(gSoundPlayState, SOUNDPLAY_STOPPED);
+    }
 }
