@@ -415,10 +415,10 @@ int32_t SoundEditorTick() {
     if (pending) {
         const uint32_t r = DrainEvents(DispatchSoundCommand);
         if (r != 0 && gSoundStepResult == MODE_STAY) gSoundStepResult = r == 1 ? MODE_QUIT : int32_t(r);
-        gEventReadIndex = gEventWriteIndex;
     } else if (gSoundVoice >= 0) {
         DrawWaveform(1);
     }
+    gEventReadIndex = gEventWriteIndex;
     if (gScreenCleared && gSoundStepResult == MODE_STAY) {
         gScreenCleared = 0;
         DrawWaveform(0);
