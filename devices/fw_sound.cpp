@@ -2,7 +2,9 @@
 // sound block on an SDL audio device, started and stopped by MIDI-style
 // messages (program change picks the sound, note on starts it at the note's
 // pitch, note off stops it; controller 7 sets the channel's volume, 10 and
-// 55 its pan). Without an audio device it stays open as a silent device: voices run
+// 55 its pan); a query of a voice answers the samples it has still to play.
+// Recording fills a caller's samples in place from the capture device, when
+// the machine has one. Without an audio device it stays open as a silent device: voices run
 // their course by the clock and answer queries the same way, so everything
 // above it behaves alike with or without sound hardware; it says so once
 // on the standard error stream.
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kOutputRate = 22050;
 constexpr int kMaxVoices = 16;
+constexpr uint32_t kMostCatchUpMs = 10000;  // a silent device's voices run on at most this long at once
 constexpr int kSoundRecordHead = 12;
 
 struct SoundRef {
@@ -62,6 +65,20 @@ int32_t gControlAnswer;
 uint32_t gLastPoll;
 int16_t gStatus[2];
 int16_t gLibraryStatus;
+
+// The recording under way: the caller's samples filled from the capture
+// device at the base rate, one channel.
+constexpr int kCaptureRate = 11025;
+constexpr int kCaptureBufferFrames = 512;
+struct Capture {
+    SDL_AudioDeviceID device;
+    int32_t handle;
+    uint8_t* data;
+    int32_t bytes;   // to fill
+    int32_t filled;
+};
+Capture gCapture;
+void StopCapture();
 uint8_t gInfo[40] = {0, 0, 1, 0, 'S', 'o', 'u', 'n', 'd', 0};
 
 // Samples per second of a sound recorded at note `code` played at `note`.
@@ -223,12 +240,20 @@ void* Open(void* arg) {
 // Indexes the records of a sound block: from byte 256, {int16 format, int32
 // length, rate code, byte, int32 device word, samples}, ended by format -1.
 // A record that runs past the block ends the list.
+// Voices whose samples lie inside the new block (the same bytes handed over
+// again, as the sound editor does around playing a part of its sound) play
+// on; the others stop.
 void* LoadSounds(void* arg) {
     AudioLock lock;
-    gVoices.clear();
     gSounds.clear();
     auto* block = static_cast<const uint8_t*>(arg);
-    size_t size = block ? ArenaRequestedSize(block) : 0;
+    size_t size = block ? ArenaBytesFrom(block) : 0;  // a one-sound view may start inside a block
+    gVoices.erase(std::remove_if(gVoices.begin(), gVoices.end(),
+                                 [&](const Voice& v) {
+                                     const size_t bytes = size_t(v.count) * (v.format == 1 ? 2 : 1);
+                                     return !block || v.samples < block || v.samples + bytes > block + size;
+                                 }),
+                  gVoices.end());
     for (size_t at = 256; at + kSoundRecordHead <= size;) {
         int16_t format = LoadI16(block, at);
         if (format < 0) break;
@@ -244,6 +269,7 @@ void* LoadSounds(void* arg) {
 }
 
 void* Close(void*) {
+    StopCapture();
     {
         AudioLock lock;
         gVoices.clear();
@@ -257,6 +283,13 @@ void* Close(void*) {
 int32_t StartVoice(const uint8_t* samples, int32_t count, int16_t format, uint8_t code, uint8_t channel,
                    uint8_t note, uint8_t level) {
     if (!samples || count <= 0) return -1;
+    // A silent device first lets its voices run up to now: the new voice
+    // starts now, not at the last poll.
+    if (!gAudio && gOpen) {
+        const uint32_t now = TimingNowMs();
+        MixLocked(nullptr, int32_t(std::min<uint32_t>(now - gLastPoll, kMostCatchUpMs) * kOutputRate / 1000));
+        gLastPoll = now;
+    }
     if (gVoices.size() >= kMaxVoices) gVoices.erase(gVoices.begin());  // the oldest voice gives way
     Voice v{};
     v.handle = gNextHandle++;
@@ -332,20 +365,44 @@ void* Midi(void* arg) {
 }
 
 void* StopAll(void*) {
+    StopCapture();
     AudioLock lock;
     gVoices.clear();
     return nullptr;
 }
 
-// Samples handed over directly (the sound editor's preview): played at the
-// base rate on channel 15.
-void* PlaySamples(void* arg) {
+void CaptureCallback(void*, Uint8* stream, int len) {
+    const int32_t n = std::min<int32_t>(len, gCapture.bytes - gCapture.filled);
+    if (n <= 0) return;
+    std::memcpy(gCapture.data + gCapture.filled, stream, size_t(n));
+    gCapture.filled += n;
+}
+
+void StopCapture() {
+    if (!gCapture.device) return;
+    SDL_CloseAudioDevice(gCapture.device);
+    gCapture = Capture{};
+}
+
+// Records {int16 format, int32 samples, samples} in place: the handle, or -1
+// when there is no capture device.
+void* Record(void* arg) {
     auto* r = static_cast<const T_SOUNDSAMPLES*>(arg);
     gHandleAnswer = -1;
-    if (r) {
-        AudioLock lock;
-        gHandleAnswer = StartVoice(r->data, r->samples, r->format == 1 ? 1 : 0, 64, 15, 64, 127);
-    }
+    StopCapture();
+    if (!r || !r->data || r->samples <= 0 || !gSdlAudioUp) return &gHandleAnswer;
+    SDL_AudioSpec want{}, have{};
+    want.freq = kCaptureRate;
+    want.format = r->format == 1 ? AUDIO_S16LSB : AUDIO_S8;
+    want.channels = 1;
+    want.samples = kCaptureBufferFrames;
+    want.callback = CaptureCallback;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    if (!device) return &gHandleAnswer;
+    gCapture = {device, gNextHandle++, const_cast<uint8_t*>(r->data), r->samples * (r->format == 1 ? 2 : 1), 0};
+    if (gNextHandle <= 0) gNextHandle = 1;
+    SDL_PauseAudioDevice(device, 0);
+    gHandleAnswer = gCapture.handle;
     return &gHandleAnswer;
 }
 
@@ -357,7 +414,16 @@ void* Control(void* arg) {
     for (Voice& x : gVoices)
         if (x.handle == r->handle) v = &x;
     if (r->request == SOUNDCTL_QUERY) {
-        gControlAnswer = v ? 1 : 0;
+        // The samples still to play (at least 1 while the voice sounds), or
+        // still to record.
+        if (gCapture.device && r->handle == gCapture.handle) {
+            SDL_LockAudioDevice(gCapture.device);
+            const int32_t left = gCapture.bytes - gCapture.filled;
+            SDL_UnlockAudioDevice(gCapture.device);
+            gControlAnswer = std::max(left, 0);
+        } else {
+            gControlAnswer = v ? std::max(int32_t(v->count - int32_t(v->position)), 1) : 0;
+        }
         return &gControlAnswer;
     }
     if (!v) return nullptr;
@@ -388,7 +454,7 @@ void* Poll(void*) {
     uint32_t elapsed = now - gLastPoll;
     gLastPoll = now;
     if (gAudio || !gOpen) return nullptr;
-    int32_t frames = int32_t(std::min<uint32_t>(elapsed, 10000) * kOutputRate / 1000);
+    int32_t frames = int32_t(std::min<uint32_t>(elapsed, kMostCatchUpMs) * kOutputRate / 1000);
     MixLocked(nullptr, frames);
     return nullptr;
 }
@@ -400,7 +466,7 @@ T_DEVICEOPS gOps = [] {
     ops.op[2] = Close;
     ops.op[3] = Midi;
     ops.op[4] = StopAll;
-    ops.op[5] = PlaySamples;
+    ops.op[5] = Record;
     ops.op[6] = Control;
     ops.op[7] = Poll;
     return ops;

@@ -63,8 +63,20 @@ void ReleaseDeviceImageTableInfo(int32_t device);
 extern int32_t gImageEditorOwnPointer;  // the image editor draws the pointer itself
 
 // ---- sound editor --------------------------------------------------------------------------------
+// The device libraries' slot services (editors/sound): a sound record
+// stored into slot n (n negative or past the last: appended) under `name`:
+// the slot used, or -1. Deleting slot n (1-based) leaves a silent record
+// named "__EMPTY": 0, or -1.
 int16_t StoreSoundSlot(const uint8_t* sound, const char* name, int32_t n);
 int16_t DeleteSoundSlot(int32_t n);
+// The name of sound slot n into buffer (at least 32 bytes): its name
+// record's, else its default name; the empty name for a slot out of range.
+void GetSoundName(char* buffer, int32_t n);
+// The sound pick list (editors/sound/sound_data.h): flags >= 0 shows it with
+// `title` and returns the chosen entries, flags < 0 returns the list; the
+// caller frees it with FreeMemory; null on cancel or without memory.
+struct T_PICKENTRY;
+T_PICKENTRY* BuildSoundList(const char* title, int32_t flags);
 int16_t ComputeFft(const float* input, float* output, int32_t n, int32_t flags);
 
 // ---- resource editor -------------------------------------------------------------------------------

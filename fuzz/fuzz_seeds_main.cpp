@@ -51,6 +51,36 @@ void Seed(const char* driver, const std::string& name, const FuzzBytes& bytes) {
     ++gWritten;
 }
 
+// A WAVE file: the format chunk (40 bytes for the extensible form), a LIST
+// chunk before the data, and `frames` frames of a ramp.
+FuzzBytes Wave(int channels, int bits, uint32_t rate, int frames, bool extensible) {
+    auto put = [](FuzzBytes& b, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    };
+    const int align = channels * bits / 8;
+    const int fmt = extensible ? 40 : 16;
+    FuzzBytes data;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c) put(data, uint32_t(f * 37 + c * 11), bits / 8);
+    FuzzBytes w = {'R', 'I', 'F', 'F'};
+    put(w, uint32_t(4 + 8 + fmt + 8 + 4 + 8 + data.size()), 4);
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    put(w, uint32_t(fmt), 4);
+    put(w, extensible ? 0xFFFE : 1, 2), put(w, uint32_t(channels), 2), put(w, rate, 4);
+    put(w, rate * uint32_t(align), 4), put(w, uint32_t(align), 2), put(w, uint32_t(bits), 2);
+    if (extensible) {
+        put(w, 22, 2), put(w, uint32_t(bits), 2), put(w, 3, 4);
+        put(w, 1, 4), put(w, 0x00100000, 4), put(w, 0xAA000080, 4), put(w, 0x719B3800, 4);
+    }
+    for (char c : std::string("LIST")) w.push_back(uint8_t(c));
+    put(w, 4, 4);
+    for (char c : std::string("INFO")) w.push_back(uint8_t(c));
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    put(w, uint32_t(data.size()), 4);
+    w.insert(w.end(), data.begin(), data.end());
+    return w;
+}
+
 FuzzBytes Home(const char* name) { return FuzzReadFile(FuzzHomeDir() + "/" + name); }
 
 // The sample world's header over a root with `children` objects that each
@@ -338,6 +368,17 @@ int main(int argc, char** argv) {
     Seed("image_chunk", "sample.spr", FuzzSampleMember(".SPR"));
     Seed("image_chunk", "palettes.spr", ImagesWithPalettes());
     Seed("sounds", "sample.snd", FuzzSampleMember(".SND"));
+    Seed("sound_import", "sample.snd", FuzzSampleMember(".SND"));
+    Seed("sound_import", "stereo16.wav", Wave(2, 16, 22050, 40, false));
+    Seed("sound_import", "mono8.wav", Wave(1, 8, 11025, 60, true));
+    Seed("sound_import", "quad8.wav", Wave(4, 8, 44100, 20, false));
+    {
+        FuzzBytes raw(44, 0);
+        const char mark[] = "GOLD SAMPLE";
+        std::copy(mark, mark + 11, raw.begin());
+        for (int i = 0; i < 50; ++i) raw.push_back(uint8_t(i * 5));
+        Seed("sound_import", "gold.raw", raw);
+    }
     Seed("world", "sample.wld", FuzzSampleMember(".WLD"));
     Seed("world", "high-types.wld", WorldOfHighTypes(256, 32767));
 

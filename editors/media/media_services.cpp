@@ -252,9 +252,8 @@ void ReleaseDeviceImageTableInfo(int32_t device) {
 }
 
 // ---- sound editor --------------------------------------------------------------------------------
-// Stand-ins until the sound editor lands: the slot store and the transform refuse (-1).
-int16_t StoreSoundSlot(const uint8_t*, const char*, int32_t) { return -1; }
-int16_t DeleteSoundSlot(int32_t) { return -1; }
+// The sound slots are the sound editor's (editors/sound/sound_data.cpp); the
+// transform is a stand-in that refuses (-1).
 int16_t ComputeFft(const float*, float*, int32_t, int32_t) { return -1; }
 
 // ---- resource editor -------------------------------------------------------------------------------

@@ -30,6 +30,8 @@
 #include "engine/shape/shape_exchange.h"
 #include "engine/shape/shape_index.h"
 #include "engine/shell_services.h"
+#include "engine/dialogue/pick_lists.h"
+#include "engine/media_editor_services.h"
 #include "engine/world_editor_services.h"
 
 namespace {
@@ -88,6 +90,9 @@ constexpr int32_t kTexturesUsedEntrySize = 2;
 // The scales of a texture entry's second set, which repeats the first from its list index on.
 constexpr int32_t kSecondScaleX = T_SHAPETEXTURE::kSecondSet + T_SHAPETEXTURE::kScaleX - T_SHAPETEXTURE::kListIndex;
 constexpr int32_t kSecondScaleY = T_SHAPETEXTURE::kSecondSet + T_SHAPETEXTURE::kScaleY - T_SHAPETEXTURE::kListIndex;
+// A sound's name with its NUL.
+constexpr int32_t kSoundNameBytes = 32;
+constexpr int32_t kSoundsUsedSound = 0;  // u16 in a sounds-used entry: the sound's slot
 // A new autosound's pitch and level.
 constexpr int16_t kNewAutosoundPitch = 64;
 constexpr int32_t kNewAutosoundLevel = 127;
@@ -733,6 +738,12 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
     };
     char name[64];
     std::snprintf(name, sizeof name, "%s", dialogueName);
+    // The shown sound's name, an engine block that the block's -8 refers to.
+    struct SoundNameBlock {
+        char* text = static_cast<char*>(AllocMemory(kSoundNameBytes));
+        ~SoundNameBlock() { FreeMemory(text); }
+    } soundNameBlock;
+    char* const soundName = soundNameBlock.text;
     uint32_t result = 0;
     for (;;) {
         const int32_t n = count();
@@ -745,8 +756,13 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
             if (c == 0) SetDialItemFlags(dialogue, 5, kDialItemStyleDisabled);
             if (c == n - 1) SetDialItemFlags(dialogue, 6, kDialItemStyleDisabled);
         }
+        // A sounds-used entry shows its sound's name.
+        if (type == ATTR_SOUNDS_USED && soundName) {
+            GetSoundName(soundName, LoadU16(b, ATTRDLG_ENTRY));
+            StoreU32(b, ATTRDLG_LAYER_NAME, RefOf(soundName));
+        }
         ChainNextDialogue();
-        result = RunPass(name, b, -ATTRDLG_PERCENT);
+        result = RunPass(name, b, type == ATTR_SOUNDS_USED ? -ATTRDLG_LAYER_NAME : -ATTRDLG_PERCENT);
         if (gRunShowedNothing) {
             Alert(MSG_UNKNOWN_DIALOGUE);
             return int32_t(result);
@@ -855,9 +871,20 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
                     if (n > 0) std::memcpy(entryAt(c), r + ATTRREC_DATA, size_t(n));
                 }
                 break;
+            case ATTRRESULT_SELECT_FIRST:
+            case ATTRRESULT_SELECT_SECOND:
+                keep();
+                // The sound pick list; a chosen sound's slot becomes the entry's.
+                if (type == ATTR_SOUNDS_USED) {
+                    if (T_PICKENTRY* chosen = BuildSoundList(Msg(MSG_SELECT_SOUND), PICKFLAG_PRESELECT)) {
+                        if (chosen[0].text) StoreU16(entryAt(c), kSoundsUsedSound, uint16_t(chosen[0].value));
+                        FreeMemory(chosen);
+                    }
+                }
+                break;
             default:
-                // Steps of the texture and sound lists (their shape transfers
-                // and pick lists) belong to their own dialogues; this one reruns.
+                // Steps of the texture lists (their shape transfers and pick
+                // lists) belong to their own dialogues; this one reruns.
                 if ((result & 0xFFFFFFF0u) == ATTRRESULT_COLOUR_CHANGED) {
                     keep();
                     StoreI16(b, ATTRDLG_OPTIONS, int16_t(LoadI16(b, ATTRDLG_OPTIONS) + int16_t(result & 0xF)));

@@ -310,6 +310,15 @@ enum MessageNumber : int32_t {
     MSG_DXF_TOO_MANY_EDGES = 2266,
     MSG_DXF_TOO_MANY_POINTS = 2267,
     MSG_DESC_DXF = 2268,
+    // ---- the sound editor ----
+    MSG_FMT_DEFAULT_SOUND_NAME = 2202,  // slot + 1
+    MSG_SOUND_FILE_PATTERN = 2203,      // the import and export selectors' first pattern
+    MSG_SOUND_EXPORT_NAME = 2204,       // the export selector's default file name
+    MSG_IMPORT_SOUNDS = 2205,           // the import selector's prompt and pick list title
+    MSG_EXPORT_SOUNDS = 2206,           // the export selector's prompt and pick list title
+    MSG_SELECT_SOUND = 2207,            // the sound pick list's title
+    MSG_NO_SOUND_DEVICE = 2208,
+    MSG_SOUND_IMPORT_NAME = 2257,       // the import selector's default name, before the extension
     MSG_DXF_WILDCARD = 2269,
     MSG_LOAD_DATA_SLOT_PICTURE = 2324,
     MSG_JPEG_WILDCARD = 2389,
@@ -421,4 +430,21 @@ enum MessageNumber : int32_t {
     MSG_TEXCOORD_OUT_OF_RANGE = 3651,
     MSG_TEXCOORD_BAD_FACET = 3652,
     MSG_TEXCOORD_TOO_LONG = 3653,
+    MSG_ILLEGAL_SOUND_NAME = 3800,
+    MSG_SOUND_NAME_IN_USE = 3801,
+    MSG_FMT_SOUNDS_DAMAGED = 3802,  // fault
+    MSG_FMT_SOUND_FILE_UNREADABLE = 3803,  // file name, fault
+    MSG_NO_CAPTURE_DEVICE = 3804,
+    MSG_FMT_SOUND_NUMBER = 3805,        // slot + 1
+    MSG_FMT_SOUND_LENGTH_BYTES = 3806,  // sample bytes, seconds
+    MSG_FMT_SOUND_LENGTH_WORDS = 3807,  // samples, seconds
+    MSG_FMT_SOUND_MARK = 3808,          // seconds
+    MSG_FMT_SOUND_POSITION = 3809,      // play-state word, seconds
+    MSG_FMT_SOUND_PLAY_NOTE = 3810,
+    MSG_FMT_SOUND_PITCH = 3811,
+    MSG_FMT_SOUND_ZOOM = 3812,
+    MSG_NO_SOUNDS = 3813,
+    MSG_SOUND_STOPPED = 3814,           // the play-state words
+    MSG_SOUND_PLAYING = 3815,
+    MSG_SOUND_RECORDING = 3816,
 };

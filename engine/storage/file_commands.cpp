@@ -26,6 +26,7 @@
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/sound_chunk.h"
 #include "engine/storage/whole_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/world_writer.h"
@@ -65,24 +66,8 @@ struct Part {
 int32_t CheckImages(const uint8_t* chunk, int32_t used, std::string* why) {
     return CheckImageChunk(chunk, used, kWorldImageCount, why);
 }
-// Sounds: records {int16 format (negative ends), int32 length with the
-// 12-byte head, rate code, byte, int32 device word, samples} from byte 256.
-int32_t CheckSounds(const uint8_t* chunk, int32_t used, std::string* why) {
-    constexpr int32_t kHead = 12;
-    for (int32_t at = kChunkHeaderSize;;) {
-        if (used - at < 2) {
-            if (why) *why = "the sound list has no end";
-            return -1;
-        }
-        if (LoadI16(chunk, at) < 0) return 0;
-        int32_t length = used - at >= 6 ? LoadI32(chunk, at + 2) : -1;
-        if (length < kHead || length > used - at) {
-            if (why) *why = "a sound runs past the end of the file";
-            return -1;
-        }
-        at += length;
-    }
-}
+// Sounds: the records, their list end and the name table (sound_chunk.h).
+int32_t CheckSounds(const uint8_t* chunk, int32_t used, std::string* why) { return CheckSoundChunk(chunk, used, why); }
 
 int32_t CheckResources(const uint8_t* chunk, int32_t used, std::string* why) {
     if (CountResourceDialogues(chunk, used) >= 0) return 0;

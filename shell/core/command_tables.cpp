@@ -696,6 +696,100 @@ T_MENUITEM ImageViewPopup() {
     });
 }
 
+// The sound editor's menu bar (the engine menu "MENU_N_MAIN").
+T_MENUITEM SoundFilePopup() {
+    return Popup("&File", {
+        Popup("&Sound File", {
+            Item(ID_SOUND_FILE_OPEN, "&Open..."),
+            Item(ID_SOUND_FILE_SAVE_AS, "&Save As..."),
+            Item(ID_SOUND_FILE_NEW, "&New"),
+        }),
+        Item(ID_LOAD_SELECTION, "&Load Sounds..."),
+        Item(ID_SAVE_SELECTION, "Sa&ve Sounds..."),
+        Item(ID_SOUND_IMPORT, "&Import Sound..."),
+        OtherFilesPopup(),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set Passwor&d..."),
+        Item(ID_EDITOR_SUMMARY_INFO, "Summary &Info..."),
+        Separator(),
+        Item(ID_EDITOR_PRINT, "&Print"),
+        Item(ID_EDITOR_PRINT_SETUP, "Print Se&tup..."),
+        Item(ID_EDITOR_FILE_OPERATIONS, "File Op&erations..."),
+        Separator(),
+        Item(ID_EDITOR_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM SoundEditPopup() {
+    return Popup("&Edit", {
+        Item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+        Item(ID_SHAPE_DISCARD_CHANGES, "&Discard Changes"),
+        Separator(),
+        Item(ID_SOUND_CUT, "Cu&t\tCtrl+X"),
+        Item(ID_SOUND_COPY, "&Copy\tCtrl+C"),
+        Item(ID_SOUND_PASTE, "&Paste\tCtrl+V"),
+        Item(ID_SOUND_PASTE_ADD, "&Add"),
+        Item(ID_SOUND_PASTE_MERGE, "&Merge"),
+        Separator(),
+        Item(ID_EDIT_PALETTE_SCRIPT, "Edit &Palette as Script..."),
+        Item(ID_EDIT_MESSAGES_SCRIPT, "Edit &Messages as Script..."),
+        Item(ID_EDIT_CONFIGURATION_SCRIPT, "Edit &Configuration as Script..."),
+        Item(ID_EDIT_PREFERENCES_SCRIPT, "Edit P&references as Script..."),
+    });
+}
+
+T_MENUITEM SoundSoundPopup() {
+    return Popup("&Sound", {
+        Item(ID_SOUND_SELECT, "&Select...\tCtrl+N"),
+        Item(ID_SOUND_NEXT, "&Next\tCtrl+PgDn"),
+        Item(ID_SOUND_PREVIOUS, "&Previous\tCtrl+PgUp"),
+        Separator(),
+        Item(ID_SOUND_PLAY, "Pla&y"),
+        Item(ID_SOUND_STOP, "S&top"),
+        Item(ID_SOUND_RECORD, "R&ecord"),
+        Separator(),
+        Item(ID_SOUND_CREATE, "&Create...\tCtrl+Ins"),
+        Item(ID_SOUND_DUPLICATE, "D&uplicate\tCtrl+D"),
+        Item(ID_SOUND_RENAME, "&Rename\tCtrl+R"),
+        Item(ID_SOUND_DELETE, "&Delete\tCtrl+Del"),
+        Item(ID_SOUND_SAMPLE_PITCH, "Sample P&itch..."),
+        Item(ID_SOUND_RESAMPLE, "Resa&mple"),
+    });
+}
+
+T_MENUITEM SoundBlockPopup() {
+    return Popup("&Block", {
+        Item(ID_SOUND_SELECT_ALL, "&Select Whole Sound"),
+        Item(ID_SOUND_HIDE_BLOCK, "&Hide Block"),
+        Separator(),
+        Item(ID_SOUND_DELETE_BLOCK, "&Delete\tDel"),
+        Item(ID_SOUND_CROP, "Cro&p"),
+        Item(ID_SOUND_RESCALE, "&Rescale"),
+        Item(ID_SOUND_REVERSE, "Re&verse"),
+        Item(ID_SOUND_FADE_IN, "Fade &In"),
+        Item(ID_SOUND_FADE_OUT, "Fade &Out"),
+        Separator(),
+        Item(ID_SOUND_LOW_PASS, "&Low Pass..."),
+        Item(ID_SOUND_HIGH_PASS, "&High Pass..."),
+        Item(ID_SOUND_BAND_PASS, "&Band Pass..."),
+    });
+}
+
+T_MENUITEM SoundViewPopup() {
+    return Popup("&View", {
+        Item(ID_SOUND_ZOOM_IN, "Zoom &In\t."),
+        Item(ID_SOUND_ZOOM_OUT, "Zoom &Out\t,"),
+        Item(ID_SOUND_FAST_FORWARD, "&Fast Forward\tRight"),
+        Item(ID_SOUND_REWIND, "&Rewind\tLeft"),
+        Separator(),
+        Item(ID_SOUND_PLAY_PITCH, "Pl&ay Pitch..."),
+        Item(ID_WAVE_EDIT, "&Wave Edit"),
+        Separator(),
+        Item(ID_SYSTEM_COLOURS, "System &Colors..."),
+        Item(ID_DEVICE_SETUP, "S&etup...\tE"),
+    });
+}
+
 const std::vector<T_MENURESOURCE>& MenuResources() {
     static const std::vector<T_MENURESOURCE> menus = {
         {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
@@ -738,6 +832,10 @@ const std::vector<T_MENURESOURCE>& MenuResources() {
         {0,
          kImageEditorMenuName,
          {ImageFilePopup(), ImageEditPopup(), ImageImagePopup(), ImageViewPopup(), ModePopup(), HelpPopup()}},
+        {0,
+         kSoundEditorMenuName,
+         {SoundFilePopup(), SoundEditPopup(), SoundSoundPopup(), SoundBlockPopup(), SoundViewPopup(), ModePopup(),
+          HelpPopup()}},
     };
     return menus;
 }

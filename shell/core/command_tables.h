@@ -286,8 +286,45 @@ enum : uint32_t {
     ID_IMAGE_MAGNIFY_WINDOW = 33008,
     ID_IMAGE_CHANGE_MAGNIFICATION = 32991,
     ID_IMAGE_VIEW_WHOLE_IMAGE = 33031,
-    // sound editor
+    // sound editor (MENU_N_MAIN)
     ID_WAVE_EDIT = 33032,
+    ID_SOUND_FILE_OPEN = 32880,
+    ID_SOUND_FILE_SAVE_AS = 32881,
+    ID_SOUND_FILE_NEW = 32879,
+    ID_SOUND_IMPORT = 32853,
+    ID_SOUND_CUT = 57635,
+    ID_SOUND_COPY = 57634,
+    ID_SOUND_PASTE = 57637,
+    ID_SOUND_PASTE_ADD = 32821,
+    ID_SOUND_PASTE_MERGE = 32822,
+    ID_SOUND_SELECT = 33069,
+    ID_SOUND_PREVIOUS = 33064,
+    ID_SOUND_NEXT = 33062,
+    ID_SOUND_CREATE = 33059,
+    ID_SOUND_DUPLICATE = 33061,
+    ID_SOUND_DELETE = 33060,
+    ID_SOUND_RENAME = 33066,
+    ID_SOUND_SAMPLE_PITCH = 33068,
+    ID_SOUND_RESAMPLE = 33067,
+    ID_SOUND_STOP = 33070,
+    ID_SOUND_PLAY = 33063,
+    ID_SOUND_RECORD = 33065,
+    ID_SOUND_SELECT_ALL = 32801,
+    ID_SOUND_HIDE_BLOCK = 32798,
+    ID_SOUND_DELETE_BLOCK = 32792,
+    ID_SOUND_RESCALE = 32799,
+    ID_SOUND_REVERSE = 32800,
+    ID_SOUND_CROP = 32791,
+    ID_SOUND_FADE_IN = 32793,
+    ID_SOUND_FADE_OUT = 32794,
+    ID_SOUND_LOW_PASS = 32797,
+    ID_SOUND_HIGH_PASS = 32796,
+    ID_SOUND_BAND_PASS = 32795,
+    ID_SOUND_ZOOM_IN = 33321,
+    ID_SOUND_ZOOM_OUT = 33322,
+    ID_SOUND_FAST_FORWARD = 33088,
+    ID_SOUND_REWIND = 33106,
+    ID_SOUND_PLAY_PITCH = 33017,
     // resource editor
     ID_TAB_NUMBERS = 33242,
     // resource editor menu (MENU_E_MAIN): resource file, dialogues, controls, selection, arrangement
@@ -428,6 +465,7 @@ constexpr const char* kWorldEditorMenuName = "MENU_W_MAIN";
 constexpr const char* kShapeEditorMenuName = "MENU_S_MAIN";
 constexpr const char* kResourceEditorMenuName = "MENU_E_MAIN";
 constexpr const char* kImageEditorMenuName = "MENU_P_MAIN";
+constexpr const char* kSoundEditorMenuName = "MENU_N_MAIN";
 
 // Null when no menu resource has that number / name (exact comparison).
 const T_MENURESOURCE* FindMenuResource(int32_t number);

@@ -5,6 +5,8 @@
 #include "editors/resource/resource_editor.h"
 #include "editors/image/image_editor.h"
 #include "editors/shape/shape_commands.h"
+#include "editors/sound/sound_editor.h"
+#include "editors/sound/sound_view.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_selection.h"
@@ -422,7 +424,8 @@ bool EngineCommandAvailable(uint32_t code) {
     return EngineCodeActs(code) && (gModeCode != uint32_t(MODE_WORLD_EDITOR) || WorldCommandAvailable(code)) &&
            (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code)) &&
            (gModeCode != MODE_RESOURCE_EDITOR || ResourceCommandAvailable(code)) &&
-           (gModeCode != uint32_t(MODE_IMAGE_EDITOR) || ImageCommandAvailable(code));
+           (gModeCode != uint32_t(MODE_IMAGE_EDITOR) || ImageCommandAvailable(code)) &&
+           (gModeCode != uint32_t(MODE_SOUND_EDITOR) || SoundCommandAvailable(code));
 }
 
 T_COMMANDUI ViewCommandUI(uint32_t id) {
@@ -461,6 +464,11 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && row->code == WORLDCMD_OBJECT_DRAGGING) {
             ui.checkable = true;
             ui.checked = (gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) != 0;
+        }
+        // Wave Edit shows whether it is on.
+        if (gModeCode == uint32_t(MODE_SOUND_EDITOR) && row->code == SOUNDCMD_WAVE_EDIT) {
+            ui.checkable = true;
+            ui.checked = IsWaveEditOn();
         }
         return ui;
     }

@@ -14,6 +14,7 @@
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_editor.h"
 #include "editors/shape/shape_editor.h"
+#include "editors/sound/sound_editor.h"
 #include "editors/shape/shape_views.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_view.h"
@@ -88,7 +89,8 @@ const T_MODEROW kModes[] = {
      BAR_SHAPE_TOOLS, BAR_SHAPE_STATUS},
     {uint32_t(MODE_IMAGE_EDITOR), true, EnterImageEditor, LeaveImageEditorMode, ImageEditorTick, ImageEditorWaits,
      BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
-    {uint32_t(MODE_SOUND_EDITOR), false, nullptr, nullptr, nullptr, nullptr, BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
+    {uint32_t(MODE_SOUND_EDITOR), true, EnterSoundEditor, LeaveSoundEditorMode, SoundEditorTick, SoundEditorWaits,
+     BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
     {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
     {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, ResourceEditorWaits,

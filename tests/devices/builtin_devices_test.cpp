@@ -170,7 +170,7 @@ TEST_F(SilentSound, NotesPlayTheProgramsSoundAndMix) {
     int32_t first = *handle;
     EXPECT_EQ(SoundDeviceVoiceCount(), 1);
     T_SOUNDCONTROL query = {first, SOUNDCTL_QUERY, 0};
-    EXPECT_EQ(*static_cast<int32_t*>(CallDeviceOp(DEVCLASS_SOUND, 0, 6, &query)), 1);
+    EXPECT_EQ(*static_cast<int32_t*>(CallDeviceOp(DEVCLASS_SOUND, 0, 6, &query)), 8);  // all eight still to play
 
     std::vector<int16_t> out(2 * 10);
     SoundDeviceMix(out.data(), 10);

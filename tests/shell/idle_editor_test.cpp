@@ -89,6 +89,10 @@ TEST(IdleEditor, ImageEditorSleepsUntilInputOrATimer) {
     EditorFromTheModeMenuSleeps(ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR));
 }
 
+TEST(IdleEditor, SoundEditorSleepsUntilInputOrATimer) {
+    EditorFromTheModeMenuSleeps(ID_MODE_SOUND, uint32_t(MODE_SOUND_EDITOR));
+}
+
 TEST(IdleEditor, ResourceEditorSleepsUntilInputOrATimer) {
     EditorFromTheModeMenuSleeps(ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR);
 }

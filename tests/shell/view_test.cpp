@@ -342,8 +342,8 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         {0x4D020026, uint32_t(MODE_WORLD_EDITOR), uint32_t(MODE_BEHOLDER)},  // the world editor
         {0x4D020025, uint32_t(MODE_BEHOLDER), uint32_t(MODE_WORLD_EDITOR)},  // its Beholder
         {0x4D020027, uint32_t(MODE_SHAPE_EDITOR), uint32_t(MODE_BEHOLDER)},  // the shape editor
-        {0x4D02002A, uint32_t(MODE_BROWSER), uint32_t(MODE_SHAPE_EDITOR)},   // the sound editor: not in the program
-        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_SHAPE_EDITOR)},  // browser-style viewing: no switch
+        {0x4D02002A, uint32_t(MODE_SOUND_EDITOR), uint32_t(MODE_SHAPE_EDITOR)},  // the sound editor
+        {0x4D020030, uint32_t(MODE_BROWSER), uint32_t(MODE_SOUND_EDITOR)},      // its browser-style viewing
     };
     for (const auto& s : kSteps) {
         SCOPED_TRACE(s.posted);
@@ -355,6 +355,7 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         const T_MENURESOURCE* menu = s.mode == uint32_t(MODE_BEHOLDER)       ? FindMenuResource(IDR_FRAME_MENU)
                                      : s.mode == uint32_t(MODE_WORLD_EDITOR) ? FindMenuResource(kWorldEditorMenuName)
                                      : s.mode == uint32_t(MODE_SHAPE_EDITOR) ? FindMenuResource(kShapeEditorMenuName)
+                                     : s.mode == uint32_t(MODE_SOUND_EDITOR) ? FindMenuResource(kSoundEditorMenuName)
                                                                              : FindMenuResource(kBrowserMenuName);
         EXPECT_EQ(gMainFrame->MenuShown(), menu);
         // Browser-style viewing shows the status bar, the world editor its own.

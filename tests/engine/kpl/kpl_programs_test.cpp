@@ -406,7 +406,9 @@ TEST_F(KplSounds, PlayChangeAndQuery) {
     EXPECT_EQ(h.pan, 32);  // (90 * 128 + 180) / 360
     EXPECT_TRUE(h.loop);
     EXPECT_EQ(Var("l"), 1);
-    EXPECT_EQ(Var("q"), 1);
+    // The device answers the samples still to play: the voice has just begun.
+    EXPECT_GT(Var("q"), 0);
+    EXPECT_LE(Var("q"), 200000);
     T_SOUNDVOICE k = Voice(Var("k"));
     EXPECT_EQ(k.level, 20);
     EXPECT_EQ(k.pan, 32);  // setpan(3, 90.0): 90 * 128 / 360 for the channel's voices

@@ -171,7 +171,7 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
     } kItems[] = {
         {ID_MODE_BEHOLDER, uint32_t(MODE_BEHOLDER), true}, {ID_MODE_BROWSER, uint32_t(MODE_BROWSER), true},
         {ID_MODE_WORLD, uint32_t(MODE_WORLD_EDITOR), true},  {ID_MODE_SHAPE, uint32_t(MODE_SHAPE_EDITOR), true},
-        {ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR), true},  {ID_MODE_SOUND, uint32_t(MODE_SOUND_EDITOR), false},
+        {ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR), true},  {ID_MODE_SOUND, uint32_t(MODE_SOUND_EDITOR), true},
         {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR, false},         {ID_MODE_KEYS, MODE_KEYS_EDITOR, false},
         {ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR, true},
     };

@@ -1,0 +1,120 @@
+// The sound editor's command table: 78 rows in the editor's order. The rows
+// of block editing and the clipboard, the filters, the slot commands and the
+// pitch and resampling answer "not available" until their work is in the
+// program; the shell greys their menu items.
+#include <array>
+
+#include "editors/common/editor_frame.h"
+#include "editors/sound/sound_commands.h"
+#include "editors/sound/sound_editor.h"
+#include "editors/sound/sound_import.h"
+#include "editors/sound/sound_view.h"
+#include "engine/run/beholder.h"
+
+namespace {
+
+constexpr uint16_t W = CMDF_WAIT_RELEASE;
+// The modes the shell owns the codes of.
+constexpr int32_t kLayoutEditorMode = 0x4D000004;
+constexpr int32_t kKeyboardEditorMode = 0x4D000005;
+constexpr int32_t kResourceEditorMode = 0x4D000007;
+constexpr void (*NA)() = SoundCmd_NotAvailable;
+
+constexpr T_COMMANDROW kRows[kSoundCommandCount] = {
+    {COMMONCMD_LOAD_WORLD_CHUNK, OpenSoundFileCommand, 0, "open sound file"},
+    {COMMONCMD_SAVE_WORLD_CHUNK_AS, SaveSoundFileCommand, 0, "save sound file with a new name"},
+    {COMMONCMD_NEW_WORLD_CHUNK, NewSoundFileCommand, 0, "new sound file"},
+    {COMMONCMD_LOAD_CLIP_ART, LoadSoundsCommand, 0, "Load"},
+    {COMMONCMD_SAVE_CLIP_ART, ExportSoundsCommand, 0, "Save Selection"},
+    {COMMONCMD_PRINT_SETUP, FunctionCommand<FUNC_PRINT_SETUP>, 0, "Print Setup..."},
+    {COMMONCMD_PRINT, FunctionCommand<FUNC_PRINT>, 0, "Print"},
+    {COMMONCMD_FILE_OPERATIONS, FunctionCommand<FUNC_FILE_OPERATIONS>, 0, "File Operations"},
+    {COMMONCMD_SET_PASSWORD, FunctionCommand<FUNC_SET_PASSWORD>, 0, "Set Password..."},
+    {COMMONCMD_OPEN_PALETTE, FunctionCommand<FUNC_OPEN_PALETTE>, 0, "open palette file"},
+    {COMMONCMD_OPEN_MESSAGES, FunctionCommand<FUNC_OPEN_MESSAGES>, 0, "open message file"},
+    {COMMONCMD_OPEN_APPLICATION, FunctionCommand<FUNC_OPEN_APPLICATION>, 0, "open application file"},
+    {COMMONCMD_SAVE_PALETTE_AS, FunctionCommand<FUNC_SAVE_PALETTE_AS>, 0, "save palette file"},
+    {COMMONCMD_SAVE_MESSAGES_AS, FunctionCommand<FUNC_SAVE_MESSAGES_AS>, 0, "save message file"},
+    {COMMONCMD_SAVE_FONT, FunctionCommand<FUNC_SAVE_FONT>, 0, "save font file"},
+    {COMMONCMD_SAVE_PREFERENCES_AS, FunctionCommand<FUNC_SAVE_PREFERENCES_AS>, 0, "save preferences file"},
+    {COMMONCMD_CLEAR_PALETTE, FunctionCommand<FUNC_CLEAR_PALETTE>, 0, "clear palette file"},
+    {COMMONCMD_CLEAR_MESSAGES, FunctionCommand<FUNC_CLEAR_MESSAGES>, 0, "clear message file"},
+    {COMMONCMD_CLEAR_APPLICATIONS, FunctionCommand<FUNC_CLEAR_APPLICATIONS>, 0, "clear application file"},
+    {COMMONCMD_EDIT_WORLD_SCRIPT, RedrawWaveformCommand, 0, "redraw"},
+    {COMMONCMD_EDIT_PALETTE_SCRIPT, FunctionCommand<FUNC_EDIT_PALETTE_SCRIPT>, 0, "edit palette script"},
+    {COMMONCMD_EDIT_MESSAGES_SCRIPT, FunctionCommand<FUNC_EDIT_MESSAGES_SCRIPT>, 0, "edit messages script"},
+    {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, FunctionCommand<FUNC_EDIT_CONFIGURATION_SCRIPT>, 0, "edit configuration script"},
+    {COMMONCMD_EDIT_PREFERENCES_SCRIPT, FunctionCommand<FUNC_EDIT_PREFERENCES_SCRIPT>, 0, "edit preferences script"},
+    {COMMONCMD_SYSTEM_COLOURS, NA, 0, "System Colors..."},
+    {COMMONCMD_DEVICE_SETUP, FunctionCommand<FUNC_DEVICE_SETUP>, 0, "Setup..."},
+    {COMMONCMD_FUNCTION_108, FunctionCommand<FUNC_DO_NOTHING>, 0, "Do Nothing"},
+    {COMMONCMD_ABOUT, FunctionCommand<FUNC_ABOUT>, 0, "About"},
+    {COMMONCMD_UNDO, UndoSoundEdit, W, "Undo"},
+    {COMMONCMD_DISCARD_CHANGES, DiscardSoundEdits, 0, "Discard Changes"},
+    {COMMONCMD_BEHOLDER, ExitToMode<gSoundStepResult, MODE_BEHOLDER>, 0, "switch to the viewer"},
+    {COMMONCMD_WORLD_EDITOR, ExitToMode<gSoundStepResult, MODE_WORLD_EDITOR>, 0, "World Editor"},
+    {COMMONCMD_SHAPE_EDITOR, ExitToMode<gSoundStepResult, MODE_SHAPE_EDITOR>, 0, "Shape Editor"},
+    {COMMONCMD_LAYOUT_EDITOR, ExitToMode<gSoundStepResult, kLayoutEditorMode>, 0, "layout editor"},
+    {COMMONCMD_KEYBOARD_EDITOR, ExitToMode<gSoundStepResult, kKeyboardEditorMode>, 0, "keyboard editor"},
+    {COMMONCMD_IMAGE_EDITOR, ExitToMode<gSoundStepResult, MODE_IMAGE_EDITOR>, 0, "Image Editor"},
+    {COMMONCMD_RESOURCE_EDITOR, ExitToMode<gSoundStepResult, kResourceEditorMode>, 0, "resource editor"},
+    {COMMONCMD_BROWSER_VIEW, ExitToMode<gSoundStepResult, MODE_BROWSER>, 0, "browser-style viewing"},
+    {COMMONCMD_EXIT, ExitToMode<gSoundStepResult, MODE_QUIT>, 0, "Exit"},
+    {SOUNDCMD_IMPORT, ImportSoundCommand, W, "Import Sound..."},
+    {SOUNDCMD_PLAY, PlayCommand, W, "Play"},
+    {SOUNDCMD_DELETE, NA, W, "Delete"},
+    {SOUNDCMD_RENAME, NA, 0, "Rename"},
+    {SOUNDCMD_NEXT, NextSound, W, "Next"},
+    {SOUNDCMD_PREVIOUS, PreviousSound, W, "Previous"},
+    {SOUNDCMD_SELECT, SelectSoundByName, 0, "Select..."},
+    {SOUNDCMD_RESCALE, NA, 0, "Rescale"},
+    {SOUNDCMD_ZOOM_IN, ZoomInCommand, W, "Zoom In"},
+    {SOUNDCMD_ZOOM_OUT, ZoomOutCommand, W, "Zoom Out"},
+    {SOUNDCMD_FAST_FORWARD, FastForwardCommand, 0, "Fast Forward"},
+    {SOUNDCMD_REWIND, RewindCommand, 0, "Rewind"},
+    {SOUNDCMD_PLAY_PITCH, NA, 0, "Play Pitch..."},
+    {SOUNDCMD_SAMPLE_PITCH, NA, 0, "Sample Pitch..."},
+    {SOUNDCMD_VIEW_PRESS, WaveformPressCommand, 0, "pick in the waveform"},
+    {SOUNDCMD_HISTORY, SoundHistoryCommand, 0, "command history"},
+    {SOUNDCMD_BLOCK_START, BlockStartAtMarkCommand, 0, "block start at mark"},
+    {SOUNDCMD_BLOCK_END, BlockEndAtMarkCommand, 0, "block end at mark"},
+    {SOUNDCMD_HIDE_BLOCK, HideBlockCommand, 0, "Hide Block"},
+    {SOUNDCMD_LOW_PASS, NA, W, "Low Pass..."},
+    {SOUNDCMD_HIGH_PASS, NA, W, "High Pass..."},
+    {SOUNDCMD_BAND_PASS, NA, W, "Band Pass..."},
+    {SOUNDCMD_DELETE_BLOCK, NA, W, "Delete"},
+    {SOUNDCMD_FADE_IN, NA, W, "Fade In"},
+    {SOUNDCMD_FADE_OUT, NA, W, "Fade Out"},
+    {SOUNDCMD_WAVE_EDIT, ToggleWaveEdit, W, "Wave Edit"},
+    {SOUNDCMD_CUT, NA, W, "Cut"},
+    {SOUNDCMD_COPY, NA, W, "Copy"},
+    {SOUNDCMD_PASTE, NA, W, "Paste"},
+    {SOUNDCMD_PASTE_ADD, NA, W, "Add"},
+    {SOUNDCMD_PASTE_MERGE, NA, W, "Merge"},
+    {SOUNDCMD_REVERSE, NA, W, "Reverse"},
+    {SOUNDCMD_CROP, NA, W, "Crop"},
+    {SOUNDCMD_DUPLICATE, NA, W, "Duplicate"},
+    {SOUNDCMD_RESAMPLE, NA, W, "Resample"},
+    {SOUNDCMD_CREATE, NA, W, "Create..."},
+    {SOUNDCMD_STOP, StopCommand, W, "Stop"},
+    {SOUNDCMD_RECORD, RecordCommand, W, "Record"},
+    {SOUNDCMD_SELECT_ALL, SelectWholeSoundCommand, W, "Select Whole Sound"},
+};
+
+constexpr std::array<T_COMMANDENTRY, kSoundCommandCount> kTable = CommandEntries(kRows);
+
+}  // namespace
+
+const T_COMMANDENTRY* FindSoundCommand(uint32_t code) { return FindCommandEntry(kTable, code); }
+
+const char* SoundCommandName(uint32_t code) { return CommandRowName(kRows, code); }
+
+bool SoundCommandAvailable(uint32_t code) {
+    // The commands on the current sound need one; the layout and keyboard
+    // editors are not in the program.
+    const bool needsSound = code == SOUNDCMD_PLAY || code == SOUNDCMD_RECORD || code == SOUNDCMD_SELECT_ALL ||
+                            code == COMMONCMD_SAVE_CLIP_ART;
+    if (needsSound && !gSoundEditRecord) return false;
+    if (code == COMMONCMD_LAYOUT_EDITOR || code == COMMONCMD_KEYBOARD_EDITOR) return false;
+    return CommandAvailable(kTable, code, SoundCmd_NotAvailable);
+}

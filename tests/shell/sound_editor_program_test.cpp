@@ -1,0 +1,167 @@
+// The sound editor in the Qt program, as a user reaches it: Mode > Sound
+// Editor, File > Import Sound with a WAVE file chosen and its sound picked
+// in the pick list, what is not in the program yet greyed, back to the world
+// editor, the world saved and the program started again on it: the sound is
+// there under its file's name with its samples, and Sound > Play starts it
+// on the sound device (SDL's dummy driver), whose voice shows the play note.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "devices/builtin_devices.h"
+#include "editors/resource/resource_block.h"
+#include "editors/sound/sound_data.h"
+#include "editors/sound/sound_editor.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_routines.h"
+#include "engine/dialogue/manager.h"
+#include "engine/dialogue/resources.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/world_writer.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, int v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+void Put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A mono 8-bit WAVE file at 11025 Hz of `frames` frames of a ramp.
+Bytes ChimeWave(int frames) {
+    Bytes w = {'R', 'I', 'F', 'F'};
+    Put32(w, uint32_t(36 + frames));
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    Put32(w, 16), Put16(w, 1), Put16(w, 1), Put32(w, 11025), Put32(w, 11025), Put16(w, 1), Put16(w, 8);
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    Put32(w, uint32_t(frames));
+    for (int i = 0; i < frames; ++i) w.push_back(uint8_t(i * 7));
+    return w;
+}
+
+QPoint OpenItemCentre(int16_t item) {
+    const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
+    return QPoint((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2);
+}
+
+bool PickListOpen() {
+    if (gOpenDialogueCount < 1) return false;
+    const char* name = DialogueBlockName(gOpenDialogues[gOpenDialogueCount].root);
+    return name && std::string(name) == "EDIT_PICKLIST";
+}
+
+// Runs the steps one every 100 ms once `ready` holds, while the program's
+// passes run, until all ran or `done` holds.
+void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool()> ready,
+              std::function<bool()> done, std::function<void()> start) {
+    size_t step = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, gMainFrame->View(), [&] {
+        if (step < work.size() && ready()) work[step++]();
+    });
+    steps.start(100);
+    start();
+    for (int i = 0; i < 80 && !done(); ++i) {
+        Passes(1);
+        QTest::qWait(50);
+    }
+    steps.stop();
+}
+
+struct DummyAudio {
+    DummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    ~DummyAudio() { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+}  // namespace
+
+TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
+    DummyAudio audio;
+    TempDir dir;
+    const std::string world = dir.file("Sounding World.ZQL");
+    const std::string saved = dir.file("Saved Sounds.ZQL");
+    const std::string wave = dir.file("CHIME.WAV");
+    const Bytes file = ChimeWave(22050);
+    WriteBytes(wave, file);
+    Bytes samples;
+    for (size_t i = 44; i < file.size(); ++i) samples.push_back(uint8_t(file[i] ^ 0x80));
+    SaveDefaultWorld(world);
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        EnabledMenuItem(ID_MODE_SOUND)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
+        EXPECT_EQ(gEditorKind, EDITOR_SOUND);
+        EXPECT_EQ(CountSounds(), 0);
+
+        // File > Import Sound: the file chosen, its one sound marked in the
+        // pick list and OK pressed.
+        QWidget* view = gMainFrame->View();
+        auto press = [view](QPoint at) { QTest::mousePress(view, Qt::LeftButton, {}, at); };
+        auto release = [view](QPoint at) { QTest::mouseRelease(view, Qt::LeftButton, {}, at); };
+        QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
+        ASSERT_NE(import, nullptr);
+        QueueFileChoice(wave);
+        RunSteps({[&] { press(OpenItemCentre(7)); }, [&] { release(OpenItemCentre(7)); },
+                  [&] { press(OpenItemCentre(2)); }, [&] { release(OpenItemCentre(2)); }},
+                 PickListOpen, [] { return CountSounds() > 0 && gSoundEditRecord; }, [&] { import->trigger(); });
+        ASSERT_EQ(CountSounds(), 1);
+        EXPECT_EQ(SoundName(0), "Chime");
+        EXPECT_STREQ(gSoundCurrentName, "Chime");
+        // What is not in the program yet is grey.
+        ShowMenus();
+        EXPECT_TRUE(MenuAction(ID_MODE_SOUND)->isChecked());
+        EXPECT_FALSE(MenuAction(ID_SOUND_CUT)->isEnabled());
+        EXPECT_FALSE(MenuAction(ID_SOUND_LOW_PASS)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_SOUND_PLAY)->isEnabled());
+        Passes(2);
+        ShootScreen();
+        // Mode > World Editor, then the world saved.
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        EXPECT_NE(gDirtyFlags & CHUNKBIT_SOUNDS, 0u);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    // Started again on the saved world: the sound is there and plays.
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
+    ASSERT_EQ(CountSounds(), 1);
+    EXPECT_EQ(SoundName(0), "Chime");
+    const uint8_t* rec = SoundRecord(0);
+    EXPECT_EQ(Bytes(rec + 12, rec + LoadI32(rec, 2)), samples);
+    EnabledMenuItem(ID_MODE_SOUND)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
+    EnabledMenuItem(ID_SOUND_PLAY)->trigger();
+    Passes(1);
+    ASSERT_GE(gSoundVoice, 0);
+    T_SOUNDVOICE voice{};
+    ASSERT_TRUE(SoundDeviceVoice(gSoundVoice, &voice));
+    EXPECT_EQ(voice.note, 64);
+    EnabledMenuItem(ID_SOUND_STOP)->trigger();
+    Passes(1);
+    EXPECT_EQ(SoundDeviceVoiceCount(), 0);
+    RunExitRoutines();
+}
