@@ -30,14 +30,6 @@ constexpr int32_t kFlagLetters = 4;
 char* gStatusName;   // engine blocks: the menu area holds their Ref32
 char* gStatusFlags;
 
-int32_t ScreenWidth() {
-    const T_SCREENDESC* s = CurrentScreen();
-    return s ? s->width : 0;
-}
-int32_t ScreenHeight() {
-    const T_SCREENDESC* s = CurrentScreen();
-    return s ? s->height : 0;
-}
 
 uint8_t DisplayColour() {
     const uint8_t c = gCnfgSettings ? gCnfgSettings[SETTINGS_IMAGE_EDITOR_COLOUR] : 0;
@@ -85,7 +77,7 @@ uint8_t* CurrentImagePixels() { return gImageWorkWidth > 0 ? ImageSlotData(gCurr
 
 // ---- the panes and the view ----------------------------------------------------------------------------
 void LayoutImageEditorPanes(bool toggle) {
-    const int32_t w = ScreenWidth(), h = ScreenHeight();
+    const int32_t w = CurrentScreenWidth(), h = CurrentScreenHeight();
     gImagePanes.cw = w - 1;
     gImagePanes.ch = h - 2;
     if (toggle) gMagnifierOn = !gMagnifierOn;
@@ -168,7 +160,7 @@ void DrawMagnifierPane() {
 
 void DrawImageEditorView() {
     if (ImageEditingRefused()) return;
-    const int32_t w = ScreenWidth(), h = ScreenHeight();
+    const int32_t w = CurrentScreenWidth(), h = CurrentScreenHeight();
     if (w <= 0 || h <= 0) return;
     const uint8_t display = DisplayColour();
     Fill(0, 0, w - 1, h - 1, display);
@@ -263,7 +255,7 @@ void MagnifyWindowCommand() {
     if (!CurrentImagePixels() || gImageToolCode == IMAGECMD_MAGNIFY_WINDOW) return;
     gSavedPointerState = gImagePointerState;
     gSavedToolCode = gImageToolCode;
-    const int32_t w = ScreenWidth(), z = gMagnifier.zoom;
+    const int32_t w = CurrentScreenWidth(), z = gMagnifier.zoom;
     const int32_t zw = (w - (w - 1) / 2 - 4) / z, zh = gImagePanes.ch / z;
     gImagePointerState = IMGPTR_PLACING_MAGNIFIER;
     gImageToolCode = IMAGECMD_MAGNIFY_WINDOW;

@@ -39,15 +39,7 @@ constexpr int32_t kRecordSpareBytes = 2;
 char* gStatusName;  // engine blocks: the menu area holds their Ref32
 char* gStatusText;
 
-int32_t ScreenWidth() {
-    const T_SCREENDESC* s = CurrentScreen();
-    return s ? s->width : 0;
-}
-int32_t ScreenHeight() {
-    const T_SCREENDESC* s = CurrentScreen();
-    return s ? s->height : 0;
-}
-int32_t Middle() { return (ScreenHeight() - kWaveStatusRoom) / 2; }
+int32_t Middle() { return (CurrentScreenHeight() - kWaveStatusRoom) / 2; }
 
 uint8_t Background() { return gCnfgSettings ? gCnfgSettings[SETTINGS_WAVEFORM_BACKGROUND] : kStatusBackground; }
 
@@ -131,7 +123,7 @@ int32_t ClampToSound(int32_t s) { return std::clamp(s, 0, std::max(gSoundTotalSa
 // ---- mapping ------------------------------------------------------------------------------------------
 
 int32_t SoundXToSample(int32_t x) {
-    const int64_t w = ScreenWidth();
+    const int64_t w = CurrentScreenWidth();
     if (w <= 0) return gSoundViewStart;
     return int32_t((int64_t(gSoundViewSamples - 1) * x + w / 2) / w) + gSoundViewStart;
 }
@@ -139,7 +131,7 @@ int32_t SoundXToSample(int32_t x) {
 int32_t SoundSampleToX(int32_t s) {
     const int64_t shown = int64_t(gSoundViewSamples) - 1;
     if (shown <= 0) return 0;  // a one-sample sound fills no width
-    return int32_t((int64_t(s - gSoundViewStart) * ScreenWidth() + shown / 2) / shown);
+    return int32_t((int64_t(s - gSoundViewStart) * CurrentScreenWidth() + shown / 2) / shown);
 }
 
 // ---- status -----------------------------------------------------------------------------------------
@@ -202,7 +194,7 @@ void DrawWaveform(int32_t refresh) {
             gPlayPosition = (gSoundBlockEnd >= 0 ? gSoundBlockEnd : last) - remaining;
         }
     }
-    const int32_t w = ScreenWidth(), h = ScreenHeight();
+    const int32_t w = CurrentScreenWidth(), h = CurrentScreenHeight();
     if (w <= 0 || h <= 0) return;
     const uint8_t background = Background();
     Fill(0, 0, w - 1, h - 1, background);
@@ -257,7 +249,7 @@ void RedrawWaveformCommand() { DrawWaveform(0); }
 
 void ZoomInCommand() {
     if (!gSoundEditRecord) return;
-    gSoundViewSamples = std::max(gSoundViewSamples / 2, ScreenWidth());
+    gSoundViewSamples = std::max(gSoundViewSamples / 2, CurrentScreenWidth());
     gSoundViewSamples = std::min(gSoundViewSamples, gSoundTotalSamples);
     Redraw();
 }

@@ -24,3 +24,13 @@ uint32_t CurrentScreenFlags() {
     T_SCREENDESC* s = CurrentScreen();
     return s ? s->flags : 0;
 }
+
+int32_t CurrentScreenWidth() {
+    const T_SCREENDESC* s = CurrentScreen();
+    return s ? s->width : 0;
+}
+
+int32_t CurrentScreenHeight() {
+    const T_SCREENDESC* s = CurrentScreen();
+    return s ? s->height : 0;
+}

@@ -420,6 +420,9 @@ extern int16_t gWindowOrigins[kDevicesPerClass][2];
 T_SCREENDESC* CurrentScreen();
 // The current display's capability flags (0 when none is open).
 uint32_t CurrentScreenFlags();
+// The current display's width and height in pixels (0 when none is open).
+int32_t CurrentScreenWidth();
+int32_t CurrentScreenHeight();
 
 // ---- drawing-list buffers -----------------------------------------------------------------------
 // Buffer 0 holds twice gDrawListCapacity, buffers 1 and 2 once; gDrawListEnd
