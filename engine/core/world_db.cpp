@@ -816,7 +816,7 @@ static void WritePath(const uint8_t* vp, uint8_t* points) {
         int32_t d = keyO < n - 1 ? keyO : n - 1;
         if (i == k - 1 && e >= keyO) d = keyO + n;
         uint8_t mode = key(i)[3];
-        float coef[3][4];
+        float coef[3][4] = {};
         if (mode == 2) {
             for (int32_t c = 0; c < 3; ++c)
                 ComputeSplineCoefficients(static_cast<float>(coord(prev, c)), static_cast<float>(coord(i, c)),
