@@ -14,6 +14,7 @@
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/object_filter_dialog.h"
+#include "shell/core/pick_dialogs.h"
 #include "shell/core/remap_dialog.h"
 #include "shell/core/summary_dialog.h"
 #include "shell/core/system_colours_dialog.h"
@@ -166,4 +167,5 @@ void RegisterWorldEditorDialogs() {
     RegisterSystemColoursDialog();
     RegisterRemapColoursDialog();
     RegisterSummaryDialog();
+    RegisterPickDialogs();
 }
