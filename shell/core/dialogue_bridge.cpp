@@ -499,9 +499,6 @@ int32_t MfcDialogueForName(const char* name, int32_t* result) {
     if (ViewFrame* f = CurrentViewFrame()) f->UpdateEditorStatusBar();
     if (!name || !*name) {
         // The poll: the open tool window's launcher, else a pending result once.
-        // A pick handed to the view is no tool window to show again: the
-        // view's next choice is the engine's, and the shell is free again.
-        if (gEditorDialogWnd && gEditorDialogWnd == gViewWnd) gEditorDialogWnd = 0;
         if (!gEditorDialogWnd) return gDialogueResult ? HandOutResult(result) : 0;
         name = gEditorDialogName;
     } else {

@@ -16,6 +16,7 @@
 #include "shell/core/object_filter_dialog.h"
 #include "shell/core/pick_dialogs.h"
 #include "shell/core/remap_dialog.h"
+#include "shell/core/speech_bubble_dialog.h"
 #include "shell/core/summary_dialog.h"
 #include "shell/core/system_colours_dialog.h"
 #include "shell/core/link_dialog.h"
@@ -168,4 +169,5 @@ void RegisterWorldEditorDialogs() {
     RegisterRemapColoursDialog();
     RegisterSummaryDialog();
     RegisterPickDialogs();
+    RegisterSpeechBubbleDialog();
 }
