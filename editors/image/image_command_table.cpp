@@ -47,7 +47,7 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {COMMONCMD_PRINT, FunctionCommand<FUNC_PRINT>, 0, "Print"},
     {COMMONCMD_FILE_OPERATIONS, FunctionCommand<FUNC_FILE_OPERATIONS>, 0, "File Operations"},
     {COMMONCMD_SET_PASSWORD, FunctionCommand<FUNC_SET_PASSWORD>, 0, "Set Password..."},
-    {COMMONCMD_SYSTEM_COLOURS, NA, 0, "System Colors..."},
+    {COMMONCMD_SYSTEM_COLOURS, ImageCmd_SystemColours, 0, "System Colors..."},
     {IMAGECMD_MAGNIFY_WINDOW, MagnifyWindowCommand, W, "Magnify Window"},
     {IMAGECMD_TOGGLE_MAGNIFIER, ToggleMagnifier, W, "toggle magnifier"},
     {IMAGECMD_CHANGE_MAGNIFICATION, CycleMagnification, W, "Change Magnification"},

@@ -10,5 +10,7 @@ void SaveWorldFromImageEditor();
 void SaveWorldAsFromImageEditor();
 void NewWorldFromImageEditor();
 void EditPaletteFromImageEditor();
+// Edit > System Colors: the image editor's background colour (EDIT_SYSCOLS), then the view redrawn.
+void ImageCmd_SystemColours();
 void ExitFromImageEditor();
 void DoNothingInImageEditor();

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <thread>
 
+#include "editors/common/editor_system_colours.h"
 #include "editors/image/image_canvas.h"
+#include "editors/image/image_commands.h"
 #include "editors/image/image_commands.h"
 #include "editors/image/image_data.h"
 #include "engine/core/bytes.h"
@@ -215,6 +217,11 @@ void NewWorldFromImageEditor() {
 
 void EditPaletteFromImageEditor() {
     RunPaletteDialogue("EDIT_PALETTE");
+    DrawImageEditorView();
+}
+
+void ImageCmd_SystemColours() {
+    EditSystemColours(kEditorSystemColoursDialogue, 0);
     DrawImageEditorView();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editors/common/editor_frame.h"
+#include "editors/common/editor_system_colours.h"
 #include "editors/resource/resource_arrange.h"
 #include "editors/resource/resource_block.h"
 #include "editors/resource/resource_codes.h"
@@ -32,6 +33,12 @@ T_COMMANDHISTORY gResCommandHistory = {
     {0x81B2, 0x81BF, 0x81C0, 0x81C2, 0x81C3}};
 
 namespace {
+
+// Edit > System Colors: the editor's background colour (EDIT_SYSCOLS), then the view redrawn.
+void ResourceCmd_SystemColours() {
+    EditSystemColours(kEditorSystemColoursDialogue, 0);
+    RefreshResourceEditor();
+}
 
 constexpr const char* kMainMenu = "MENU_E_MAIN";
 constexpr const char* kToolsMenu = "MENU_E_TOOLS";
@@ -105,7 +112,7 @@ const T_COMMANDROW kRows[] = {
     {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, FunctionCommand<FUNC_EDIT_CONFIGURATION_SCRIPT>, 0,
      "Edit Configuration as Script"},
     {COMMONCMD_EDIT_PREFERENCES_SCRIPT, FunctionCommand<FUNC_EDIT_PREFERENCES_SCRIPT>, 0, "Edit Preferences as Script"},
-    {COMMONCMD_SYSTEM_COLOURS, ResourceCmd_NotAvailable, 0, "System Colors"},
+    {COMMONCMD_SYSTEM_COLOURS, ResourceCmd_SystemColours, 0, "System Colors"},
     {COMMONCMD_FUNCTION_108, FunctionCommand<FUNC_DO_NOTHING>, 0, "Common command 0x24"},
     {COMMONCMD_ABOUT, FunctionCommand<FUNC_ABOUT>, 0, "About"},
     {COMMONCMD_EXIT, SwitchTo<MODE_QUIT>, 0, "Exit"},

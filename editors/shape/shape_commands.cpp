@@ -17,6 +17,7 @@
 #include "editors/shape/shape_views.h"
 #include "engine/core/device_library.h"
 #include "engine/core/exit_and_defaults.h"
+#include "editors/common/editor_system_colours.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
@@ -31,7 +32,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {COMMONCMD_SAVE_CLIP_ART, SaveShapeSelection, 0, "Save Selection"},
     {COMMONCMD_UNDO, UndoShapeStep, CMDF_WAIT_RELEASE, "Undo"},
     {COMMONCMD_DISCARD_CHANGES, DiscardShapeChanges, 0, "Discard Changes"},
-    {COMMONCMD_SYSTEM_COLOURS, ShapeCmd_NotAvailable, 0, "System Colors..."},
+    {COMMONCMD_SYSTEM_COLOURS, ShapeCmd_SystemColours, 0, "System Colors..."},
     {COMMONCMD_BEHOLDER, ExitToMode<gShapeEditorExitCode, MODE_BEHOLDER>, 0, "switch to the Beholder mode"},
     {COMMONCMD_WORLD_EDITOR, ExitToMode<gShapeEditorExitCode, MODE_WORLD_EDITOR>, 0, "World Editor"},
     {COMMONCMD_IMAGE_EDITOR, ExitToMode<gShapeEditorExitCode, MODE_IMAGE_EDITOR>, 0, "Image Editor"},
@@ -215,6 +216,11 @@ void FlipShapeFacets() {
 void EditShapePalette() {
     gShapeEditorRefresh = ShapeEditorColourRefresh;
     RunPaletteDialogue("EDIT_PALETTE");
+    RedrawShapeEditor(1);
+}
+
+void ShapeCmd_SystemColours() {
+    EditSystemColours(kShapeSystemColoursDialogue, 0);
     RedrawShapeEditor(1);
 }
 

@@ -39,3 +39,5 @@ void ShapeCmd_ColourFacets();
 void FlipShapeFacets();
 // "Palette...": the palette editor, then the shape views redrawn.
 void EditShapePalette();
+// Edit > System Colors: the shape editor's guide colours (EDIT_S_SYSCOL), then the view redrawn.
+void ShapeCmd_SystemColours();

@@ -9,9 +9,16 @@
 #include "editors/sound/sound_editor.h"
 #include "editors/sound/sound_import.h"
 #include "editors/sound/sound_view.h"
+#include "editors/common/editor_system_colours.h"
 #include "engine/run/beholder.h"
 
 namespace {
+
+// Edit > System Colors: the waveform's background colour (EDIT_SYSCOLS), then the view redrawn.
+void SoundCmd_SystemColours() {
+    EditSystemColours(kEditorSystemColoursDialogue, 0);
+    RedrawWaveformCommand();
+}
 
 constexpr uint16_t W = CMDF_WAIT_RELEASE;
 // The modes the shell owns the codes of.
@@ -45,7 +52,7 @@ constexpr T_COMMANDROW kRows[kSoundCommandCount] = {
     {COMMONCMD_EDIT_MESSAGES_SCRIPT, FunctionCommand<FUNC_EDIT_MESSAGES_SCRIPT>, 0, "edit messages script"},
     {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, FunctionCommand<FUNC_EDIT_CONFIGURATION_SCRIPT>, 0, "edit configuration script"},
     {COMMONCMD_EDIT_PREFERENCES_SCRIPT, FunctionCommand<FUNC_EDIT_PREFERENCES_SCRIPT>, 0, "edit preferences script"},
-    {COMMONCMD_SYSTEM_COLOURS, NA, 0, "System Colors..."},
+    {COMMONCMD_SYSTEM_COLOURS, SoundCmd_SystemColours, 0, "System Colors..."},
     {COMMONCMD_DEVICE_SETUP, FunctionCommand<FUNC_DEVICE_SETUP>, 0, "Setup..."},
     {COMMONCMD_FUNCTION_108, FunctionCommand<FUNC_DO_NOTHING>, 0, "Do Nothing"},
     {COMMONCMD_ABOUT, FunctionCommand<FUNC_ABOUT>, 0, "About"},

@@ -50,7 +50,7 @@ constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
                                       ATTR_ATTACHMENTS,  ATTR_PROGRAM,          ATTR_LOCAL_TRIGGER_PROGRAM,
                                       ATTR_GLOBAL_TRIGGER_PROGRAM, ATTR_TEXT,
                                       ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS, ATTR_LIT_COLOURS,
-                                      ATTR_INITIAL_LIT_COLOURS};
+                                      ATTR_INITIAL_LIT_COLOURS, ATTR_SPEECH_BUBBLE};
 // The types whose "from the object" button ends the edit on any other result.
 constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};

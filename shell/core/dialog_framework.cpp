@@ -337,6 +337,9 @@ void Play(ScriptedControls& controls, DialogModel& model, const T_DIALOGACTION& 
                 grid->ButtonUp();
             }
             break;
+        case T_DIALOGACTION::Look:
+            if (a.look) a.look();
+            break;
     }
 }
 

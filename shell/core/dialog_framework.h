@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,10 +253,11 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll, SetCell } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll, SetCell, Look } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
+    std::function<void()> look = {};
 };
 inline T_DIALOGACTION DialogPress(int32_t id) { return {T_DIALOGACTION::Press, id, {}}; }
 inline T_DIALOGACTION DialogEscape() { return {T_DIALOGACTION::Escape, 0, {}}; }
@@ -289,6 +291,9 @@ inline T_DIALOGACTION DialogScroll(int32_t id, int32_t position) {
 }
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }
+// The test looks at the program while the dialog is open (`look` runs; the
+// dialog is not touched).
+inline T_DIALOGACTION DialogLook(std::function<void()> look) { return {T_DIALOGACTION::Look, 0, {}, {}, std::move(look)}; }
 
 // The state of one control of a scripted dialog.
 struct T_SCRIPTEDCONTROL {

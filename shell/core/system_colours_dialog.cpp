@@ -8,6 +8,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "shell/core/dialog_behaviour.h"
+#include "shell/core/editor_system_colours_dialog.h"
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
 
@@ -108,9 +109,9 @@ bool SystemColoursDialog::OnCommand(DialogControls& c, int32_t id, int32_t* endC
     return false;
 }
 
-void RunSystemColoursWindow(const T_DLGTEMPLATE& tmpl, SystemColoursDialog& dialog, int32_t chosen) {
+void RunSystemColoursWindow(const T_DLGTEMPLATE& tmpl, SystemColoursDialog& dialog, int32_t chosen, uint32_t gridMode) {
     if (gEditorDialogWnd) return;
-    uint8_t* b = CheckedBlock(kSystemColourRows);
+    uint8_t* b = CheckedBlock(dialog.Rows());
     DialogRunner* runner = CurrentDialogRunner();
     gDialogueResult = DLGRESULT_CANCEL;
     if (!b || !runner) return;
@@ -119,7 +120,7 @@ void RunSystemColoursWindow(const T_DLGTEMPLATE& tmpl, SystemColoursDialog& dial
     std::unique_ptr<ModelessWindow> window = runner->CreateModeless(tmpl, dialog);
     if (!window) return;
     DialogControls& c = window->Controls();
-    if (PaletteGrid* grid = c.Grid(dialog.GridId())) grid->SetMode(kSysColsGridMode | PALGRID_REBUILD);
+    if (PaletteGrid* grid = c.Grid(dialog.GridId())) grid->SetMode(gridMode | PALGRID_REBUILD);
     dialog.ShowChosen(c);
     window->Show(true);
     const uintptr_t handle = reinterpret_cast<uintptr_t>(window.get());
@@ -161,4 +162,6 @@ void LaunchSystemColours(const char* name) {
 
 void RegisterSystemColoursDialog() {
     RegisterBridgeDialog({"CEditCSysColsDlg", &kSystemColoursTemplate, MakeSystemColours, LaunchSystemColours});
+    // The other editors' dialogs, to which EDIT_SYSCOLS hands over.
+    RegisterEditorSystemColoursDialogs();
 }

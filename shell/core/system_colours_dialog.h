@@ -79,6 +79,7 @@ public:
     int32_t Chosen() const { return chosen_; }
     int32_t Colour(int32_t row) const { return colours_[size_t(row)]; }
     int32_t GridId() const { return gridId_; }
+    const std::vector<T_SYSCOLROW>& Rows() const { return rows_; }
     // The block OK writes to (null: none).
     uint8_t* block = nullptr;
 
@@ -91,8 +92,10 @@ private:
 };
 
 // Runs `dialog` on `tmpl` to completion over the block in gDialogueData, as
-// described above, with row `chosen` being chosen first.
-void RunSystemColoursWindow(const T_DLGTEMPLATE& tmpl, SystemColoursDialog& dialog, int32_t chosen);
+// described above, with row `chosen` being chosen first and the grid in
+// `gridMode`.
+void RunSystemColoursWindow(const T_DLGTEMPLATE& tmpl, SystemColoursDialog& dialog, int32_t chosen,
+                            uint32_t gridMode = kSysColsGridMode);
 // The launcher of EDIT_SYSCOLS.
 void LaunchSystemColours(const char* name);
 void RegisterSystemColoursDialog();

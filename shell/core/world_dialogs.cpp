@@ -14,7 +14,9 @@
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/object_filter_dialog.h"
+#include "shell/core/pick_dialogs.h"
 #include "shell/core/remap_dialog.h"
+#include "shell/core/speech_bubble_dialog.h"
 #include "shell/core/summary_dialog.h"
 #include "shell/core/system_colours_dialog.h"
 #include "shell/core/link_dialog.h"
@@ -166,4 +168,6 @@ void RegisterWorldEditorDialogs() {
     RegisterSystemColoursDialog();
     RegisterRemapColoursDialog();
     RegisterSummaryDialog();
+    RegisterPickDialogs();
+    RegisterSpeechBubbleDialog();
 }

@@ -1,6 +1,6 @@
 // The resource editor in the Qt program as a user works it: Mode > Resource
-// Editor; Dialog > Create Dialog puts up the pick list of templates in the
-// view, a click on its first row and on OK makes a dialogue box; a press on
+// Editor; Dialog > Create Dialog puts up the list of templates, a click on
+// the first template's row and on OK makes a dialogue box; a press on
 // its OK button's centre handle and a drag by (-10, -10) moves the button,
 // which the status bar then shows; Shift and a click add Cancel to the
 // selection and Arrange > Flush Top lines the button's top up with Cancel's;
@@ -36,22 +36,13 @@
 #include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
+#include "tests/support/pick_list_support.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// The centre of an item of the topmost open dialogue, in view pixels.
-QPoint OpenItemCentre(int16_t item) {
-    const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
-    return QPoint((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2);
-}
-
-bool PickListOpen() {
-    if (gOpenDialogueCount < 1) return false;
-    const char* name = DialogueBlockName(gOpenDialogues[gOpenDialogueCount].root);
-    return name && std::string(name) == "EDIT_PICKLIST";
-}
+bool PickListOpen() { return ShownPickList() != nullptr; }
 
 // Runs the steps one every 100 ms once `ready` holds, while the program's
 // passes run, until all ran or `done` holds.
@@ -101,9 +92,8 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         ASSERT_NE(create, nullptr);
         auto press = [view](QPoint at) { QTest::mousePress(view, Qt::LeftButton, {}, at); };
         auto release = [view](QPoint at) { QTest::mouseRelease(view, Qt::LeftButton, {}, at); };
-        RunSteps({[&] { press(OpenItemCentre(7)); }, [&] { release(OpenItemCentre(7)); },
-                  [&] { press(OpenItemCentre(2)); }, [&] { release(OpenItemCentre(2)); }},
-                 PickListOpen, [&] { return gResourceCount > count; }, [&] { create->trigger(); });
+        RunSteps({[&] { ChooseInPickList(PickEntryText(1)); }}, PickListOpen, [&] { return gResourceCount > count; },
+                 [&] { create->trigger(); });
         ASSERT_EQ(gResourceCount, count + 1);
         ASSERT_NE(gResDialogueRoot, nullptr);
         name = DialogueBlockName(gResDialogueRoot);
@@ -174,8 +164,7 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         EXPECT_EQ(GetItemRect(3, nullptr), cancel);
         cancelY = GetDialValue(gResItemTable[3], SLOT_Y);
 
-        // Controls > Create Control: "Toggle Button" (the list's fourth row),
-        // OK, then a click 20 right of and 100 below the dialogue's corner:
+        // Controls > Create Control: "Toggle Button" from the list, OK, then a click 20 right of and 100 below the dialogue's corner:
         // item 4 there at the template's 42 x 15.
         root = GetItemRect(0, nullptr);
         const QPoint place(root.x + 20, root.y + 100);
@@ -183,13 +172,14 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         ASSERT_NE(createControl, nullptr);
         int stepsRun = 0;
         auto step = [&](std::function<void()> f) { return [&stepsRun, f] { ++stepsRun; f(); }; };
-        RunSteps({step([&] { press(OpenItemCentre(10)); }), step([&] { release(OpenItemCentre(10)); }),
-                  step([&] { press(OpenItemCentre(2)); }), step([&] { release(OpenItemCentre(2)); }),
+        bool listed = false;
+        RunSteps({step([&] { listed = ChooseInPickList(QStringLiteral("Toggle Button")); }),
                   step([&] { QTest::mouseMove(view, place); }), step([&] { press(place); }),
                   step([&] { release(place); })},
-                 [&] { return stepsRun < 4 ? PickListOpen() : !PickListOpen(); }, [&] { return stepsRun == 7; },
+                 [&] { return stepsRun < 1 ? PickListOpen() : !PickListOpen(); }, [&] { return stepsRun == 4; },
                  [&] { createControl->trigger(); });
         for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
+        EXPECT_TRUE(listed) << "no row reads Toggle Button";
         ASSERT_NE(gResItemTable[4], nullptr);
         EXPECT_EQ(LoadI16(gResItemTable[4], ITEMREC_TYPE), 7);
         EXPECT_EQ(GetItemRect(4, nullptr), (T_SCREENRECT{int16_t(place.x()), int16_t(place.y()), 42, 15}));

@@ -34,6 +34,7 @@
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
+#include "tests/support/pick_list_support.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -58,16 +59,7 @@ Bytes ChimeWave(int frames) {
     return w;
 }
 
-QPoint OpenItemCentre(int16_t item) {
-    const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
-    return QPoint((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2);
-}
-
-bool PickListOpen() {
-    if (gOpenDialogueCount < 1) return false;
-    const char* name = DialogueBlockName(gOpenDialogues[gOpenDialogueCount].root);
-    return name && std::string(name) == "EDIT_PICKLIST";
-}
+bool PickListOpen() { return ShownPickList() != nullptr; }
 
 // Runs the steps one every 100 ms once `ready` holds, while the program's
 // passes run, until all ran or `done` holds.
@@ -116,15 +108,10 @@ TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
 
         // File > Import Sound: the file chosen, its one sound marked in the
         // pick list and OK pressed.
-        QWidget* view = gMainFrame->View();
-        auto press = [view](QPoint at) { QTest::mousePress(view, Qt::LeftButton, {}, at); };
-        auto release = [view](QPoint at) { QTest::mouseRelease(view, Qt::LeftButton, {}, at); };
         QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
         ASSERT_NE(import, nullptr);
         QueueFileChoice(wave);
-        RunSteps({[&] { press(OpenItemCentre(7)); }, [&] { release(OpenItemCentre(7)); },
-                  [&] { press(OpenItemCentre(2)); }, [&] { release(OpenItemCentre(2)); }},
-                 PickListOpen, [] { return CountSounds() > 0 && gSoundEditRecord; }, [&] { import->trigger(); });
+        RunSteps({[&] { ChooseInPickList(QStringLiteral("Chime")); }}, PickListOpen, [] { return CountSounds() > 0 && gSoundEditRecord; }, [&] { import->trigger(); });
         ASSERT_EQ(CountSounds(), 1);
         EXPECT_EQ(SoundName(0), "Chime");
         EXPECT_STREQ(gSoundCurrentName, "Chime");

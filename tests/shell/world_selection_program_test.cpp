@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -36,6 +37,8 @@
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/dialogue/resources.h"
+#include "engine/core/arena.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
@@ -43,6 +46,7 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/pick_dialogs.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/shell_state.h"
 #include "shell/editor_status_bar.h"
@@ -156,12 +160,6 @@ QPoint FromClient(QPoint client) {
     return client + QPoint((view->width() - inner.width()) / 2, (view->height() - inner.height()) / 2);
 }
 
-// The middle of an item of the top in-world dialogue.
-QPoint ItemCentre(int16_t item) {
-    const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
-    return FromClient(QPoint((s.x0 + s.x1) / 2, (s.y0 + s.y1) / 2));
-}
-
 // Runs `act` once `ready` holds, polling on the event loop.
 void When(std::function<bool()> ready, std::function<void()> act, int tries = 0) {
     QTimer::singleShot(20, [=] {
@@ -170,26 +168,31 @@ void When(std::function<bool()> ready, std::function<void()> act, int tries = 0)
     });
 }
 
-// The pick list's OK item.
-constexpr int16_t kPickOkItem = 2;
-
-// Whether the user has marked the visible row `row` of the open pick list.
-bool RowMarked(int16_t row) {
-    const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
-    if (gOpenDialogueCount == 0 || !block) return false;
-    const int32_t first = LoadI32(block, PICKBLOCK_FIRST_ROW) / PICKBLOCK_ENTRY_SIZE;
-    return block[PICKBLOCK_ENTRY_SIZE * (first + row + 1) + PICKENTRY_FLAGS] & PICKENTRY_USER_MARK;
+// The framework dialog of template `number` while it shows.
+QWidget* ShownDialog(int32_t number) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("dlg%1").arg(number) && w->isVisible()) return w;
+    return nullptr;
+}
+template <typename T>
+T* Control(QWidget* dialog, int32_t id) {
+    return dialog ? dialog->findChild<T*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
 }
 
-// The row of the open shape list that stands for `shape`; -1 when the
-// visible rows do not hold it.
-int16_t ShapeListRow(int16_t shape) {
-    const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
-    if (!block) return -1;
-    const int32_t first = LoadI32(block, PICKBLOCK_FIRST_ROW) / PICKBLOCK_ENTRY_SIZE;
-    for (int32_t row = 0; row <= PICKITEM_LAST_ROW - PICKITEM_FIRST_ROW; ++row) {
-        const uint8_t* entry = block + PICKBLOCK_ENTRY_SIZE * (first + row + 1);
-        if (LoadU32(entry, PICKENTRY_NAME) != 0 && LoadI32(entry, PICKENTRY_VALUE) == shape) return int16_t(row);
+// The row of the open object list that shows the entry of `value` (the
+// list's block holds the entries' names and values); -1 when none does.
+int ListRowOf(QWidget* dialog, int32_t value) {
+    auto* list = Control<QListWidget>(dialog, IDC_PICKOBJ_LIST);
+    const auto* block = static_cast<const uint8_t*>(gDialogueData);
+    if (!list || !block) return -1;
+    for (int32_t n = 1; n <= PICKITEM_LAST_ROW * 100; ++n) {
+        const uint8_t* entry = block + PICKBLOCK_ENTRY_SIZE * n;
+        const char* name = PtrAs<const char>(LoadU32(entry, PICKENTRY_NAME));
+        if (!name) return -1;
+        if (LoadI32(entry, PICKENTRY_VALUE) != value) continue;
+        for (int row = 0; row < list->count(); ++row)
+            if (list->item(row)->text() == QString::fromLatin1(name)) return row;
+        return -1;
     }
     return -1;
 }
@@ -232,30 +235,27 @@ TEST(WorldSelectionProgram, CreateNameSaveAndFindAgain) {
             QTest::keyClicks(edit, "Crate");
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(1)), Qt::LeftButton);
         });
-        // The shape list: the shape's row, then OK; then a click at the plan
-        // view's centre places the object.
+        // The shape list ("Select Object"): the shape's row, then OK; then
+        // a click at the plan view's centre places the object.
         bool listed = false;
-        const auto shapeListOpen = [] {
-            return gOpenDialogueCount > 0 && gOpenDialogues[gOpenDialogueCount].items[PICKITEM_SHAPE_PREVIEW].item;
-        };
-        When(shapeListOpen, [&] {
-            const int16_t row = ShapeListRow(shape);
+        When([] { return ShownDialog(IDD_PICK_OBJECT) != nullptr; }, [&] {
+            QWidget* dialog = ShownDialog(IDD_PICK_OBJECT);
+            const int row = ListRowOf(dialog, shape);
             listed = row >= 0;
-            if (!listed) return QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
-            // The row is marked by its click; then OK, then the place.
-            QTimer::singleShot(300, [row] { ClickView(ItemCentre(int16_t(PICKITEM_FIRST_ROW + row))); });
-            When([row] { return RowMarked(row); }, [] {
-                QTimer::singleShot(200, [] { ClickView(ItemCentre(kPickOkItem)); });
-                When([] { return gOpenDialogueCount == 0; }, [] {
-                    const QSize size = gMainFrame->View()->ClientSize();
-                    QTimer::singleShot(200, [size] { ClickView(FromClient(QPoint(size.width() / 2, size.height() / 2))); });
-                });
+            if (!listed) return QTest::mouseClick(Control<QPushButton>(dialog, IDCANCEL), Qt::LeftButton);
+            auto* list = Control<QListWidget>(dialog, IDC_PICKOBJ_LIST);
+            const QRect place = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+            QTest::mouseClick(Control<QPushButton>(dialog, IDOK), Qt::LeftButton);
+            When([] { return ShownDialog(IDD_PICK_OBJECT) == nullptr; }, [] {
+                const QSize size = gMainFrame->View()->ClientSize();
+                QTimer::singleShot(200, [size] { ClickView(FromClient(QPoint(size.width() / 2, size.height() / 2))); });
             });
         });
         const int32_t before = FindObjectByName("Crate");
         MenuAction(ID_CREATE_OBJECT)->trigger();
         Passes(3);
-        ASSERT_TRUE(listed) << "the shape is not among the shape list's first rows";
+        ASSERT_TRUE(listed) << "the shape is not in the shape list";
         EXPECT_EQ(before, -1);
         created = int16_t(FindObjectByName("Crate"));
         ASSERT_GT(created, 0);
@@ -325,10 +325,11 @@ TEST(WorldSelectionProgram, CreateShowsNoSizeForTheRoot) {
     RunExitRoutines();
 }
 
-// Hierarchy > Adopt New Child on a chosen object: the in-world list of the
-// other objects opens with its "Pick in View" button, whose label shows whole
-// inside the button's frame at the program's font (it was cut to "Pick in
-// Vi"). With FW_SHOT_FILE set (under Xvfb) the list is photographed.
+// Hierarchy > Adopt New Child on a chosen object: the "Select Object" list
+// of the other objects opens under the title "Adopt Child" with its Select
+// button (no Filter), whose label shows whole inside the button's frame at
+// the program's font. Cancel keeps the chosen object. With FW_SHOT_FILE set
+// (under Xvfb) the list is photographed.
 TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
     WriteSettingInt("Preferences", "WarehouseShow", 0);
     TempDir dir;
@@ -350,46 +351,34 @@ TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
     Passes(2);
     ASSERT_EQ(gCurrentObject, chosen);
 
-    constexpr int16_t kPickInViewItem = 16;
-    std::string name, label;
-    int room = -1, needed = -1;
-    const auto listOpen = [] {
-        if (gOpenDialogueCount == 0) return false;
-        const auto* n = static_cast<const char*>(GetDialPointer(gOpenDialogues[gOpenDialogueCount].root, SLOT_ROOT_NAME));
-        return n && std::string(n) == "EDIT_PICKOBJ";
-    };
-    // Polled on the event loop while the command runs: the list is measured
-    // (and photographed) once it shows, and Escape closes it.
-    bool measured = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!listOpen()) return;
-        if (measured) return QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
-        measured = true;
-        const T_OPENDIAL& open = gOpenDialogues[gOpenDialogueCount];
-        name = static_cast<const char*>(GetDialPointer(open.root, SLOT_ROOT_NAME));
-        const T_ITEMSTATE& s = open.items[kPickInViewItem];
-        label = static_cast<const char*>(GetDialPointer(s.item, SLOT_LABEL));
-        T_ITEMBOX box{s.x0, s.y0, s.x1, s.y1, 0, 0, uint32_t(GetDialValue(s.item, SLOT_STYLE))};
-        InsetItemBox(&box);
-        int16_t cw = 0, ch = 0;
-        GetFontCellSize(int16_t(GetDialValue(s.item, SLOT_FONT)), &cw, &ch);
-        room = box.x1 - box.x0 + 1;
-        int shown = 0;
-        for (size_t i = 0; i < label.size(); ++i)
-            if (label[i] != '&') ++shown;
-            else if (i + 1 < label.size() && label[i + 1] == '&') ++shown, ++i;
-        needed = shown * cw;
+    std::string title, label;
+    bool selectShown = false, filterShown = true;
+    int rows = -1, room = -1, needed = -1;
+    When([] { return ShownDialog(IDD_PICK_OBJECT) != nullptr; }, [&] {
+        QWidget* dialog = ShownDialog(IDD_PICK_OBJECT);
+        title = dialog->windowTitle().toStdString();
+        auto* select = Control<QPushButton>(dialog, IDC_PICKOBJ_SELECT);
+        auto* filter = Control<QPushButton>(dialog, IDC_PICKOBJ_FILTER);
+        if (auto* list = Control<QListWidget>(dialog, IDC_PICKOBJ_LIST)) rows = list->count();
+        if (select) {
+            selectShown = select->isVisible();
+            label = select->text().toStdString();
+            QString shown = select->text();
+            shown.remove(QLatin1Char('&'));
+            needed = select->fontMetrics().horizontalAdvance(shown);
+            room = select->contentsRect().width();
+        }
+        if (filter) filterShown = filter->isVisible();
         ShootScreen("-pickobj");
-        QTest::keyClick(gMainFrame->View(), Qt::Key_Escape);
+        QTest::mouseClick(Control<QPushButton>(dialog, IDCANCEL), Qt::LeftButton);
     });
-    poll.start();
     MenuAction(ID_ADOPT_NEW_CHILD)->trigger();
     Passes(3);
-    poll.stop();
-    ASSERT_EQ(name, "EDIT_PICKOBJ") << "the list did not open";
-    EXPECT_EQ(label, "&Pick in View");
+    ASSERT_EQ(title, "Adopt Child") << "the list did not open";
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(selectShown);
+    EXPECT_FALSE(filterShown);
+    EXPECT_EQ(label, "&Select");
     EXPECT_GT(needed, 0);
     EXPECT_LE(needed, room);
     EXPECT_EQ(gCurrentObject, chosen);

@@ -7,6 +7,8 @@
 // and an export imported into an empty world gives the same dialogue bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "engine/storage/chunk_file.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/manager.h"
@@ -36,6 +39,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/pick_dialogs.h"
 #include "shell/core/dialog_framework.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "editors/resource/resource_arrange.h"
@@ -183,20 +187,12 @@ TEST_F(ResourceEditor, TemplatesMakeTheBlockStepAndDelete) {
     EXPECT_EQ(LoadU16(gResEditorStatus, RESSTATUS_FLAGS) & RESSTATUSF_NO_DIALOGUE, RESSTATUSF_NO_DIALOGUE);
 }
 
-// Create Dialog as a user gives it: the pick list of templates shows, a
-// click on its second row (the menu bar) and on OK.
+// Create Dialog as a user gives it: the list of templates shows ("Dialog
+// box", "Menu bar", "Pop-up menu"), a click on its second row (the menu bar)
+// and on OK.
 TEST_F(ResourceEditor, CreateDialogPicksATemplateFromTheList) {
     ResetDialogueManager();
-    auto click = [](int16_t item) {
-        for (uint16_t buttons : {0, 0, 1, 0})
-            HeadlessPostPerPump([=] {
-                gTimingDeviceStatus->milliseconds += 500;
-                const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
-                PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
-            });
-    };
-    click(8);
-    click(2);
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 1), DialogPress(IDOK)});
     Command(RESCMD_CREATE_DIALOGUE);
     EXPECT_EQ(HeadlessPerPumpLeft(), 0);
     ASSERT_EQ(gResourceCount, 1);
@@ -901,7 +897,7 @@ TEST_F(ResourceEditor, AssignAFocusKey) {
     EXPECT_EQ(WorldBytes(), before);
 }
 
-// Create Control as a user gives it: the pick list's second row ("Text",
+// Create Control as a user gives it: the list's row "Text" (
 // template 1 of the 28: type 6, 84 bytes, 24 x 8), OK, then a click at
 // (50, 60) in template 1's dialogue (root at (11, 11) from slots 10, 10):
 // item 4, the root's last child, inserted before the dialogue's end mark,
@@ -913,16 +909,14 @@ TEST_F(ResourceEditor, CreateControlPlacesATemplate) {
     for (int n = 0; n < 4; ++n) StoreI32(gResItemTable[0], SlotValue(1 + n), rootSlots[n]);
     ResetUndoJournal();
     const Bytes before = WorldBytes();
-    auto click = [](int16_t item) {
-        for (uint16_t buttons : {0, 0, 1, 0})
-            HeadlessPostPerPump([=] {
-                gTimingDeviceStatus->milliseconds += 500;
-                const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
-                PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
-            });
-    };
-    click(8);
-    click(2);
+    // The list shows the 28 names sorted: "Text" is the row of its place among them.
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < kResItemTemplateCount; ++i) names.emplace_back(Msg(gResItemTemplates[i].nameMessage));
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return CompareListNames(a.c_str(), b.c_str()) < 0; });
+    const int32_t row = int32_t(std::find(names.begin(), names.end(), std::string("Text")) - names.begin());
+    ASSERT_LT(row, kResItemTemplateCount);
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, row), DialogPress(IDOK)});
     for (uint16_t buttons : {0, 1, 0}) HeadlessPostPerPump([=] { PointerDeviceSet(50, 60, buttons); });
     Command(RESCMD_CREATE_CONTROL);
     EXPECT_EQ(HeadlessPerPumpLeft(), 0);

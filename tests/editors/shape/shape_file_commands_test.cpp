@@ -24,6 +24,8 @@
 #include "engine/shape/shape_exchange.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/file_commands.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/pick_dialogs.h"
 #include "tests/editors/shape/shape_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -33,7 +35,6 @@ namespace {
 
 constexpr uint32_t kOpenShapeFile = 0x4D020000, kSaveShapeFile = 0x4D020002, kNewShapeFile = 0x4D020003,
                    kLoadSelection = 0x4D020004, kSaveSelection = 0x4D020005, kMoveUp = 0x4D009004;
-constexpr int16_t kPickOkItem = 2;
 
 // One stored point at (x, 0, 0) and a triangle over corners 0, 1 and 2 (a
 // shape without facets would merge onto any other facetless shape).
@@ -59,33 +60,11 @@ Bytes ReadChunk(const std::string& path) {
     return out;
 }
 
-// The in-world shape list as a user works it: steps posted one per pump
-// once it is open.
-bool ShapeListOpen() {
-    return gOpenDialogueCount > 0 && gOpenDialogues[gOpenDialogueCount].items[PICKITEM_LIST].item &&
-           gOpenDialogues[gOpenDialogueCount].items[PICKITEM_SHAPE_PREVIEW].item;
-}
-void WhenListOpen(std::vector<std::function<void()>> steps, int waits = 0) {
-    HeadlessPostPerPump([=] {
-        if (!ShapeListOpen() && waits < 200000) return WhenListOpen(steps, waits + 1);
-        for (const auto& step : steps) HeadlessPostPerPump(step);
-    });
-}
-void ClickItem(std::vector<std::function<void()>>* steps, int16_t item) {
-    for (uint16_t buttons : {0, 0, 1, 0})
-        steps->push_back([=] {
-            const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
-            // Half a second per step: two clicks on a row are never taken for a double click.
-            gTimingDeviceStatus->milliseconds += 500;
-            PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
-        });
-}
-// Clicks row `row` of the open list, then OK.
+// The shape list as a user works it: row `row` of the list (the names
+// sorted) clicked, then OK; the list is "Select Object" or "Select Objects"
+// as the command asks for one shape or several.
 void ChooseRow(int row) {
-    std::vector<std::function<void()>> steps;
-    ClickItem(&steps, int16_t(PICKITEM_FIRST_ROW + row));
-    ClickItem(&steps, kPickOkItem);
-    WhenListOpen(steps);
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, row), DialogSelect(IDC_PICKMULTI_LIST, row), DialogPress(IDOK)});
 }
 
 struct ShapeFiles : ShapeEditor {
@@ -118,7 +97,7 @@ struct ShapeFiles : ShapeEditor {
     static int EditedX() { return LoadI16(GetShapePointData(8, 1, nullptr), 0); }
 };
 
-// Save Selection with Cone chosen writes a shape file of the world's shape -1
+// Save Selection with Cone alone chosen writes a shape file of the world's shape -1
 // (added in front, as the user did not choose it), then Cone as shape 0 with
 // its name; Load Selection in another set of shapes merges Cone as a new
 // shape under its name and edits it; loading it again adds nothing (the
@@ -127,7 +106,9 @@ TEST_F(ShapeFiles, ASavedSelectionMergesIntoOtherShapes) {
     StartOnFile({{"Wedge", Shape(5)}, {"Cone", Shape(7)}, {"Ball", Shape(9)}}, 0);
     TempDir dir;
     const std::string path = dir.file("CONE.SHP");
-    ChooseRow(1);  // table order: Wedge, Cone, Ball
+    // The list (sorted: Ball, Cone, Wedge) opens with the shape under edit
+    // (Wedge) chosen: the user takes it out and chooses Cone.
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKMULTI_LIST, 2), DialogSelect(IDC_PICKMULTI_LIST, 1), DialogPress(IDOK)});
     HeadlessQueueFileChoice(dir.file("CONE"));
     Command(kSaveSelection);
     ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
@@ -148,9 +129,7 @@ TEST_F(ShapeFiles, ASavedSelectionMergesIntoOtherShapes) {
 
 // Load Selection of a shape file holding shape -1 and Cone (written as Save
 // Selection writes one) merges Cone as a new shape under its name and edits
-// it; loading it again adds nothing. (Its first click on a row comes within
-// the double-click time of the saved-selection test's click on another row:
-// that is no double click.)
+// it; loading it again adds nothing.
 TEST_F(ShapeFiles, ALoadedSelectionMergesIntoOtherShapes) {
     TempDir dir;
     const std::string path = dir.file("CONE.SHP");

@@ -18,6 +18,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/shape/shape_data.h"
+#include "shell/core/pick_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "tests/editors/shape/shape_fixture.h"
 
@@ -276,40 +277,15 @@ TEST_F(Slots, CommitOfAShortenedShapeIsUndoneAndRedone) {
     ExpectSoundChunk();
 }
 
-// The pick list as a user works it: steps posted one per pump once the
-// shape list is open.
-bool ShapeListOpen() {
-    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
-    // (A shorter dialogue than the shape list has no preview item to read.)
-    return gOpenDialogueCount > 0 && d.indexSize > PICKITEM_SHAPE_PREVIEW && d.items[PICKITEM_LIST].item &&
-           d.items[PICKITEM_SHAPE_PREVIEW].item;
-}
-void WhenListOpen(std::vector<std::function<void()>> steps, int waits = 0) {
-    HeadlessPostPerPump([=] {
-        if (!ShapeListOpen() && waits < 2000) return WhenListOpen(steps, waits + 1);
-        for (const auto& step : steps) HeadlessPostPerPump(step);
-    });
-}
-void ClickItem(std::vector<std::function<void()>>* steps, int16_t item) {
-    for (uint16_t buttons : {0, 0, 1, 0})
-        steps->push_back([=] {
-            const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[item];
-            PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
-        });
-}
-constexpr int16_t kPickOkItem = 2;
 constexpr uint32_t kSelect = 0x4D009018, kPurge = 0x4D009065;
 
-// Select by name lists the names in table order (b, A, c); the third row and
-// OK take shape 2; undo gives A and its buffer back; Escape changes nothing.
+// Select by name lists the names sorted (A, b, c); the third row and OK
+// take shape 2; undo gives A and its buffer back; Escape changes nothing.
 TEST_F(Slots, SelectTakesTheShapeChosenFromTheList) {
     StartOn({{"b", Shape(1)}, {"A", Shape(2)}, {"c", Shape(3)}}, 1);
     ResetUndoJournal();
     const Bytes before = BufferBytes();
-    std::vector<std::function<void()>> steps;
-    ClickItem(&steps, PICKITEM_FIRST_ROW + 2);
-    ClickItem(&steps, kPickOkItem);
-    WhenListOpen(steps);
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 2), DialogPress(IDOK)});
     Command(kSelect);
     EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 2);
     EXPECT_STREQ(gShapeEditName, "c");
@@ -320,7 +296,7 @@ TEST_F(Slots, SelectTakesTheShapeChosenFromTheList) {
     EXPECT_EQ(BufferBytes(), before);
     EXPECT_EQ(ChunkBytes(), original);
 
-    WhenListOpen({[] { KeyboardDeviceKey(0x01, true, 27, 0); }});
+    HeadlessDialogs().Queue({DialogEscape()});
     Command(kSelect);
     EXPECT_EQ(LoadI16(gSelectedObject, OBJ_SHAPE), 1);
     EXPECT_EQ(BufferBytes(), before);

@@ -1,6 +1,6 @@
 // An attachment made through the attribute editor on a world the test builds:
 // the Edit Attachments dialog's Select chooses the attached object from the
-// in-world name list (pointer scripted through the headless host), OK stores
+// name list ("Select Object", scripted through the headless host), OK stores
 // the record, undo and redo give it back byte for byte, and in the viewer the
 // attached child follows its turning and moving host frame by frame while the
 // host's drawn entry lists it.
@@ -36,6 +36,7 @@
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/pick_dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
@@ -47,7 +48,6 @@ using Block = std::vector<uint8_t>;
 using Point = std::array<int32_t, 3>;
 constexpr int32_t kWorldRoom = 65536;
 constexpr int16_t kTable = 1, kLamp = 2, kVase = 3;
-constexpr int16_t kPickListOk = 2;  // the shipped name list's OK item
 
 Bytes NameRecord(int number, const char* name) {
     Bytes r(kObjectNameRecordSize, 0);
@@ -109,30 +109,6 @@ struct Attachment : ::testing::Test {
         const uint8_t* r = GetObjectAttr(uint32_t(object), type);
         return r ? Bytes(r, r + LoadU16(r, ATTRHEAD_LENGTH)) : Bytes{};
     }
-    // Clicks on items of the in-world dialogue, one pointer step per pass of
-    // the message pump, starting once a dialogue is open.
-    static void ClickWhenOpen(std::vector<int16_t> items) {
-        struct Chain {
-            std::vector<int16_t> items;
-            size_t step = 0;
-        };
-        auto chain = std::make_shared<Chain>(Chain{std::move(items)});
-        auto next = std::make_shared<std::function<void()>>();
-        *next = [chain, next] {
-            if (gOpenDialogueCount == 0 && chain->step == 0) {
-                HeadlessPostPerPump(*next);
-                return;
-            }
-            static constexpr uint16_t kButtons[] = {0, 0, 1, 0};
-            const size_t click = chain->step / 4;
-            const T_ITEMSTATE& s = gOpenDialogues[gOpenDialogueCount].items[chain->items[click]];
-            gTimingDeviceStatus->milliseconds += 500;
-            PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), kButtons[chain->step % 4]);
-            if (++chain->step < chain->items.size() * 4) HeadlessPostPerPump(*next);
-            else *next = nullptr;  // breaks the cycle of the chain holding itself
-        };
-        HeadlessPostPerPump(*next);
-    }
     // The object numbers of the kind-4 record of `object`'s entry in drawing
     // list 0 (empty when the object was not drawn or carries none).
     static std::vector<int> DrawnAttachments(int16_t object) {
@@ -171,10 +147,9 @@ TEST_F(Attachment, ChosenByNameAndFollowingItsHostInTheViewer) {
     // "Create it?" answered OK; facet 2 typed, Select, the second row of the
     // name list (Lamp, Vase) clicked and the list's OK; the dialog's OK.
     HeadlessDialogs().Queue({DialogPress(IDOK)});
-    ClickWhenOpen({int16_t(PICKITEM_FIRST_ROW + 1), kPickListOk});
-    Run(kAttributeCommandBase + ATTR_ATTACHMENTS,
-        {DialogSetText(IDC_ATT_FACET, "2"), DialogPress(IDC_ATT_SELECT), DialogPress(IDOK)});
-    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    HeadlessDialogs().Queue({DialogSetText(IDC_ATT_FACET, "2"), DialogPress(IDC_ATT_SELECT), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 1), DialogPress(IDOK)});
+    Run(kAttributeCommandBase + ATTR_ATTACHMENTS, {});
     EXPECT_EQ(RecordOf(kTable, ATTR_ATTACHMENTS), Attr(11, Cat({I16s({1}), I16s({2, kVase, 0})})));
     // The object field showed the chosen name when the dialog closed, and
     // the current object stayed the host.

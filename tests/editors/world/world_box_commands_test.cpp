@@ -42,6 +42,7 @@
 #include "engine/storage/file_commands.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/pick_dialogs.h"
 #include "shell/core/attribute_dialogs.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/shell_state.h"
@@ -55,7 +56,6 @@ using Block = std::vector<uint8_t>;
 using Xyz = std::array<int32_t, 3>;
 using Steps = std::vector<std::function<void()>>;
 constexpr int32_t kWorldRoom = 65536;
-constexpr int16_t kPickListOk = 2;  // the shipped pick list's OK item
 // EDIT_W_RESIZE: its OK and Cancel items.
 constexpr int16_t kResizeOk = 15, kResizeCancel = 16;
 // Scan codes of the keys the dialogue scripts type.
@@ -424,18 +424,25 @@ TEST_F(BoxCommands, DragChildrenTogglesAndPlayOptionsIsGreyed) {
 // ---- the Standard Attributes layer choice --------------------------------------------------------
 
 // Choose a layer: the layer list (layers 0 to 2, made for the Lamp on layer
-// 2) shows, its third row with OK puts the Table on layer 2; OK in the
+// 2, sorted: Default, Layer 2, System) shows, its second row with OK puts
+// the Table on layer 2; OK in the
 // dialog stores it as one undo step.
 TEST_F(BoxCommands, StandardAttributesChooseALayer) {
     Build({Obj{1, {1000, 0, 1000}, {4000, 2000, 1000}}, Obj{2, {9000, 0, 9000}, {700, 700, 700}}}, {{1, "Table"}, {2, "Lamp"}});
     StoreI16(H(2), OBJ_LAYER, 2);
     ResetUndoJournal();
-    WhenOpen(Then(ClickItem(int16_t(PICKITEM_FIRST_ROW + 2)), ClickItem(kPickListOk)));
     HeadlessDialogs().Queue({DialogPress(IDC_STD_SELECT_LAYER)});
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 1), DialogPress(IDOK)});
     HeadlessDialogs().Queue({DialogPress(IDOK)});
     SetCurrentObject(1);
     const Block header(H(1), H(1) + OBJ_HEADER_SIZE);
     Run(1, kAttributeCommandBase + ATTR_STANDARD);
+    std::string rows = "(no list)";
+    for (const T_SCRIPTEDRUN& run : HeadlessDialogs().Runs())
+        if (run.templateNumber == IDD_PICK_OBJECT)
+            for (const T_SCRIPTEDCONTROL& c : run.controls)
+                if (c.id == IDC_PICKOBJ_LIST) rows = c.text;
+    EXPECT_EQ(rows, "Default\nLayer 2\nSystem");
     EXPECT_EQ(LoadI16(H(1), OBJ_LAYER), 2);
     Block expected = header;
     StoreI16(expected.data(), OBJ_LAYER, 2);

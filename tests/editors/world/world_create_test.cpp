@@ -41,6 +41,7 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/pick_dialogs.h"
 #include "tests/engine/kpl/kpl_world_programs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
@@ -299,51 +300,26 @@ void NameTestShapes(const std::vector<std::pair<int, const char*>>& names) {
     IndexShapeBlock();
 }
 
-// An item of the top in-world dialogue; one past its index (a shorter
-// dialogue than the caller looks for) reads as an empty item.
-const T_ITEMSTATE& OpenItem(int16_t item) {
-    static const T_ITEMSTATE kNone{};
-    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
-    return d.items && item >= 0 && item < d.indexSize ? d.items[item] : kNone;
+// The list's run as the scripted dialogs recorded it, and the text of its list.
+const T_SCRIPTEDRUN& LastList() { return HeadlessDialogs().Runs().back(); }
+std::string ListText(const T_SCRIPTEDRUN& run) {
+    for (const T_SCRIPTEDCONTROL& c : run.controls)
+        if (c.id == IDC_PICKOBJ_LIST) return c.text;
+    return "(no list)";
 }
-// Whether the top in-world dialogue is a pick list (the shape list when `shapes`).
-bool PickListOpen(bool shapes) {
-    return gOpenDialogueCount > 0 && OpenItem(PICKITEM_LIST).item &&
-           (OpenItem(PICKITEM_SHAPE_PREVIEW).item != nullptr) == shapes;
-}
-bool NoDialogueOpen() { return gOpenDialogueCount == 0; }
 
 // Input steps run one per pump, the first of them once `ready` holds (the
-// commands pump before and between their dialogues).
+// commands pump before and between their dialogs).
 void PostWhen(std::function<bool()> ready, std::vector<std::function<void()>> steps, int waits = 0) {
     HeadlessPostPerPump([=] {
         if (!ready() && waits < 2000) return PostWhen(ready, steps, waits + 1);
         for (const auto& step : steps) HeadlessPostPerPump(step);
     });
 }
-// A click of the main button in the middle of an item of the top dialogue.
-std::vector<std::function<void()>> ClickItem(int16_t item) {
-    std::vector<std::function<void()>> steps;
-    for (uint16_t buttons : {0, 0, 1, 0})
-        steps.push_back([=] {
-            const T_ITEMSTATE& s = OpenItem(item);
-            PointerDeviceSet(int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2), buttons);
-        });
-    return steps;
-}
-std::vector<std::function<void()>> Then(std::vector<std::function<void()>> a, std::vector<std::function<void()>> b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-std::function<void()> KeyStep(uint8_t scan, uint8_t ch, uint8_t modifiers = 0) {
-    return [=] { KeyboardDeviceKey(scan, true, ch, modifiers); };
-}
-constexpr uint8_t kScanEscape = 0x01;
-constexpr int16_t kOkItem = 2;
+bool sListShown = false;
 
-// Create in the plan view of object 3: the name "Crate", then entry 2 of the
-// shape list by the pointer (the names are listed in table order, so entry 2
-// is "Cube", shape 0), then a click at the view's centre places it. Object 4
+// Create in the plan view of object 3: the name "Crate", then the second
+// row of the shape list ("Bare", "Cube": "Cube" is shape 0), then a click at the view's centre places it. Object 4
 // (the lowest free number) has shape 0, the size of shape 0's size section
 // and lies under the camera above 3's centre at 3's height (0); undo takes
 // the object and its name away again to the byte.
@@ -356,12 +332,17 @@ TEST_F(CreateWorld, CreatePicksTheShapeFromTheListAndUndoesToTheByte) {
     const Bytes before = WorldBytes();
     const int16_t cx = LoadI16(gCurrentView, VIEWREC_CENTRE_X), cy = LoadI16(gCurrentView, VIEWREC_CENTRE_Y);
     HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, "Crate"), DialogPress(IDOK)});
-    PostWhen([] { return PickListOpen(true); }, Then(ClickItem(PICKITEM_FIRST_ROW + 1), ClickItem(kOkItem)));
-    PostWhen(NoDialogueOpen, {[=] { PointerDeviceSet(cx, cy, 0); }, [=] { PointerDeviceSet(cx, cy, 1); },
-                              [=] { PointerDeviceSet(cx, cy, 0); }});
+    sListShown = false;
+    HeadlessDialogs().Queue({DialogLook([] { sListShown = true; }), DialogSelect(IDC_PICKOBJ_LIST, 1), DialogPress(IDOK)});
+    PostWhen([] { return sListShown; }, {[=] { PointerDeviceSet(cx, cy, 0); }, [=] { PointerDeviceSet(cx, cy, 1); },
+                                         [=] { PointerDeviceSet(cx, cy, 0); }});
     HeadlessClearAlerts();
+    HeadlessDialogs().ClearRuns();
     Command(WORLDCMD_CREATE);
     EXPECT_TRUE(AlertTexts().empty());
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 2u);
+    EXPECT_EQ(LastList().templateNumber, IDD_PICK_OBJECT);
+    EXPECT_EQ(ListText(LastList()), "Bare\nCube");
     ASSERT_EQ(gCurrentObject, 4);
     const uint8_t* h = H(4);
     ASSERT_NE(h, nullptr);
@@ -384,7 +365,7 @@ TEST_F(CreateWorld, CreateWithoutAShapeLeavesNothing) {
     Command(WORLDCMD_PLAN);
     const Bytes before = WorldBytes();
     HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, "Crate"), DialogPress(IDOK)});
-    PostWhen([] { return PickListOpen(true); }, {KeyStep(kScanEscape, 27)});
+    HeadlessDialogs().Queue({DialogEscape()});
     Command(WORLDCMD_CREATE);
     EXPECT_EQ(WorldBytes(), before);
     EXPECT_EQ(H(4), nullptr);
@@ -404,18 +385,17 @@ TEST_F(CreateWorld, TheShapeListPreviewsThePreselectedShapeAndLeavesTheWorldAlon
     int rootChild = -1, rootChildSibling = -1, shape = -1;
     int32_t size[3] = {};
     bool slotPointsAtPreview = false;
-    PostWhen([] { return PickListOpen(true); },
-             {[&] {
-                  rootChild = Linked(0, OBJ_CHILD);
-                  rootChildSibling = Linked(rootChild, OBJ_SIBLING);
-                  const uint8_t* p = H(rootChild);
-                  if (!p) return;
-                  shape = LoadI16(p, OBJ_SHAPE);
-                  for (int i = 0; i < 3; ++i) size[i] = LoadI32(p, size_t(OBJ_SIZE + 4 * i));
-                  const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
-                  slotPointsAtPreview = block && PtrAs<const uint8_t>(LoadU32(block + PICKBLOCK_PREVIEW, 0)) == p;
-              },
-              KeyStep(kScanEscape, 27)});
+    HeadlessDialogs().Queue({DialogLook([&] {
+                                 rootChild = Linked(0, OBJ_CHILD);
+                                 rootChildSibling = Linked(rootChild, OBJ_SIBLING);
+                                 const uint8_t* p = H(rootChild);
+                                 if (!p) return;
+                                 shape = LoadI16(p, OBJ_SHAPE);
+                                 for (int i = 0; i < 3; ++i) size[i] = LoadI32(p, size_t(OBJ_SIZE + 4 * i));
+                                 const auto* block = static_cast<const uint8_t*>(gDialogueData);
+                                 slotPointsAtPreview = block && PtrAs<const uint8_t>(LoadU32(block + PICKBLOCK_PREVIEW, 0)) == p;
+                             }),
+                             DialogEscape()});
     EXPECT_EQ(PickShape("Shapes", entries.data(), PICKFLAG_PRESELECT, 0), nullptr);
     EXPECT_EQ(rootChild, kMaxObjects - 1);
     EXPECT_EQ(rootChildSibling, -1);
@@ -432,58 +412,58 @@ TEST_F(CreateWorld, TheShapeListPreviewsThePreselectedShapeAndLeavesTheWorldAlon
     EXPECT_EQ(gDirtyFlags, 0u);
 }
 
+
 namespace {
 // The timing device's clock in the tests that pace commands: 10 ms per look.
 uint32_t sCreateClock = 100000;
 uint32_t SteppedCreateClock() { return sCreateClock += 10; }
 }  // namespace
 
-// Select By Name lists the named objects in group order (World, Box[1], Lid,
-// Far): a row chosen by the pointer becomes the current object; Escape keeps
-// the one before. Each case comes a second after the one before: a repeat
-// within 250 ms would be swallowed as a bounce of the same press.
+// Select By Name lists the named objects sorted (Box[1], Far, Lid, World)
+// under its title, the current one (Box) selected: the third row chosen
+// with OK becomes the current object; Escape keeps the one before.
 TEST_F(CreateWorld, SelectByNameChoosesByPointerAndEscapeKeepsTheSelection) {
     EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_SELECT_BY_NAME));
     struct Case {
         const char* what;
-        std::vector<std::function<void()>> steps;
-        int expected;
+        std::vector<T_DIALOGACTION> script;
+        int row, expected;
     };
+    // Escape leaves the row selected as the list opened: Box's.
     const std::vector<Case> cases = {
-        {"third row by the pointer", Then(ClickItem(PICKITEM_FIRST_ROW + 2), ClickItem(kOkItem)), 2},
-        {"Escape", {KeyStep(kScanEscape, 27)}, 1},
+        {"third row", {DialogSelect(IDC_PICKOBJ_LIST, 2), DialogPress(IDOK)}, 2, 2},
+        {"Escape", {DialogEscape()}, 0, 1},
     };
+    // Each case a second after the one before: a repeat within 250 ms would
+    // be swallowed as a bounce of the same press.
     SetTimingClock(SteppedCreateClock);
     for (const Case& c : cases) {
         sCreateClock += 1000;
         gTimingDeviceStatus->milliseconds = int32_t(sCreateClock);
         SetCurrentObject(1);
-        // The list's title, as the open list's block holds it.
-        std::string title = "(no list)";
-        std::vector<std::function<void()>> steps = {[&title] {
-            const auto* block = static_cast<const uint8_t*>(gOpenDialogues[gOpenDialogueCount].data);
-            const char* text = block ? PtrAs<const char>(LoadU32(block + PICKBLOCK_TITLE, 0)) : nullptr;
-            title = text ? text : "";
-        }};
-        steps.insert(steps.end(), c.steps.begin(), c.steps.end());
-        PostWhen([] { return PickListOpen(false); }, steps);
+        HeadlessDialogs().ClearRuns();
+        HeadlessDialogs().Queue(c.script);
         Command(WORLDCMD_SELECT_BY_NAME);
-        EXPECT_EQ(title, "Choose Objects") << c.what;
+        ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u) << c.what;
+        EXPECT_EQ(LastList().title, "Choose Objects") << c.what;
+        EXPECT_EQ(ListText(LastList()), "Box[1]\nFar\nLid\nWorld") << c.what;
+        for (const T_SCRIPTEDCONTROL& control : LastList().controls)
+            if (control.id == IDC_PICKOBJ_LIST) EXPECT_EQ(control.row, c.row) << c.what;
         EXPECT_EQ(gCurrentObject, c.expected) << c.what;
-        // The button's release after OK may be left over: it runs here.
-        for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
-        EXPECT_EQ(HeadlessPerPumpLeft(), 0) << c.what;
     }
 }
 
-// Look At Object chooses Far (3: at (50000, 0, 50000), 800 cubed) by name
-// and aims the view at its centre (50400, 400, 50400) from a camera the sum
-// of its size (2400) above and twice that to the south, where the eye is
-// once the view is drawn.
+// Look At Object chooses Far (3: at (50000, 0, 50000), 800 cubed, the
+// second row) by name and aims the view at its centre (50400, 400, 50400)
+// from a camera the sum of its size (2400) above and twice that to the
+// south, where the eye is once the view is drawn.
 TEST_F(CreateWorld, LookAtObjectLooksAtTheObjectChosenByName) {
     EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_LOOK_AT_OBJECT));
-    PostWhen([] { return PickListOpen(false); }, Then(ClickItem(PICKITEM_FIRST_ROW + 3), ClickItem(kOkItem)));
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 1), DialogPress(IDOK)});
     Command(WORLDCMD_LOOK_AT_OBJECT);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
+    EXPECT_EQ(ListText(LastList()), "Box[1]\nFar\nLid\nWorld");
     EXPECT_EQ(gPlanView, 0);
     const int32_t eye[3] = {LoadI32(gCurrentView, VIEWREC_EYE), LoadI32(gCurrentView, VIEWREC_EYE + 4),
                             LoadI32(gCurrentView, VIEWREC_EYE + 8)};

@@ -35,6 +35,8 @@
 #include "devices/builtin_devices.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/pick_dialogs.h"
+#include "shell/core/shell_state.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -267,35 +269,26 @@ namespace {
 
 using Steps = std::vector<std::function<void()>>;
 
-// EDIT_PICKOBJ: the list in item 4, its rows from item 5, Pick in View item 16.
-constexpr int16_t kPickObjList = 4, kPickObjFirstRow = 5, kPickInViewItem = 16, kOkItem = 2;
-constexpr uint8_t kScanEscape = 0x01;
+// The object list ("Select Object") shows the names sorted; its Select
+// button hands the choice to the view. The clicks in the view run one per
+// pump once the list has been shown.
+bool sListShown = false;
 
-// An item of the top in-world dialogue; one past its index (a shorter
-// dialogue than the caller looks for) reads as an empty item.
-const T_ITEMSTATE& OpenItem(int16_t item) {
-    static const T_ITEMSTATE kNone{};
-    const T_OPENDIAL& d = gOpenDialogues[gOpenDialogueCount];
-    return d.items && item >= 0 && item < d.indexSize ? d.items[item] : kNone;
-}
-bool PickObjOpen() { return gOpenDialogueCount > 0 && OpenItem(kPickObjList).item && OpenItem(kPickInViewItem).item; }
-
-// The dialogues remember the time of the last press on a row: the clock
-// takes 10 ms per look and each run starts well after the one before.
-uint32_t sClock = 100000;
-void StartLater() {
-    sClock += 100000;
-    SetTimingClock([] { return sClock += 10; });
+// The list's answer: the script played on it, noting that it was shown.
+void AnswerList(std::vector<T_DIALOGACTION> script) {
+    sListShown = false;
+    script.insert(script.begin(), DialogLook([] { sListShown = true; }));
+    HeadlessDialogs().Queue(script);
 }
 
-// The steps, one per pump, from the pump on which the object list is open.
-void WhenListOpen(Steps steps, int waits = 0) {
+// The steps, one per pump, from the pump after the list was shown.
+void WhenListShown(Steps steps, int waits = 0) {
     HeadlessPostPerPump([=] {
-        if (!PickObjOpen() && waits < 2000) return WhenListOpen(steps, waits + 1);
+        if (!sListShown && waits < 2000) return WhenListShown(steps, waits + 1);
         for (const auto& step : steps) HeadlessPostPerPump(step);
     });
 }
-// A click of the main button at (x, y), or in the middle of an item of the top dialogue.
+// A click of the main button at (x, y).
 Steps ClickAt(std::function<std::pair<int16_t, int16_t>()> where) {
     Steps steps;
     for (uint16_t buttons : {0, 0, 1, 0})
@@ -304,16 +297,6 @@ Steps ClickAt(std::function<std::pair<int16_t, int16_t>()> where) {
             PointerDeviceSet(x, y, buttons);
         });
     return steps;
-}
-Steps ClickItem(int16_t item) {
-    return ClickAt([item] {
-        const T_ITEMSTATE& s = OpenItem(item);
-        return std::pair<int16_t, int16_t>{int16_t((s.x0 + s.x1) / 2), int16_t((s.y0 + s.y1) / 2)};
-    });
-}
-Steps Then(Steps a, const Steps& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 // Root 0 holds 1 "Arm" (holding 3 "Knob") at (1000, 0, 1000), 2 "Lamp" at
@@ -327,33 +310,34 @@ void BuildNamedTree() {
 
 }  // namespace
 
-// Select new parent on Knob: the second row (Lamp) with OK, OK with nothing
-// marked (the root) and Escape. A move keeps Knob's world position, makes it
-// the new parent's first child and undoes to the byte; Escape changes nothing
-// and records nothing.
+// Select new parent on Knob (the list: Arm, Lamp, Post): the second row
+// (Lamp) with OK, the third (Post) by a double click, and Escape. A move
+// keeps Knob's world position, makes it the new parent's first child and
+// undoes to the byte; Escape changes nothing and records nothing.
 TEST_F(HierarchyCommands, SelectNewParentFromTheList) {
     struct Case {
         const char* what;
-        Steps steps;
+        std::vector<T_DIALOGACTION> script;
         int parent;
         Xyz position;
     };
     const std::vector<Case> cases = {
-        {"Lamp by its row", Then(ClickItem(kPickObjFirstRow + 1), ClickItem(kOkItem)), 2, {-6500, 500, -6500}},
-        {"OK with nothing marked", ClickItem(kOkItem), 0, {1500, 500, 1500}},
-        {"Escape",
-         {[] { KeyboardDeviceKey(kScanEscape, true, 27, 0); }, [] { KeyboardDeviceKey(kScanEscape, false, 27, 0); }},
-         1,
-         {500, 500, 500}},
+        {"Lamp by its row", {DialogSelect(IDC_PICKOBJ_LIST, 1), DialogPress(IDOK)}, 2, {-6500, 500, -6500}},
+        {"Post by a double click", {DialogDoubleClick(IDC_PICKOBJ_LIST, 2, 5)}, 4, {-10500, 500, -500}},
+        {"Escape", {DialogEscape()}, 1, {500, 500, 500}},
     };
     for (const Case& c : cases) {
         BuildNamedTree();
         const Block before = World();
         const uint8_t* journal = gUndoJournalTop;
-        StartLater();
-        WhenListOpen(c.steps);
+        HeadlessDialogs().ClearRuns();
+        AnswerList(c.script);
         Run(3, WORLDCMD_SELECT_NEW_PARENT);
-        for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
+        ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u) << c.what;
+        const T_SCRIPTEDRUN& run = HeadlessDialogs().Runs().back();
+        EXPECT_EQ(run.title, "Select Parent") << c.what;
+        for (const T_SCRIPTEDCONTROL& control : run.controls)
+            if (control.id == IDC_PICKOBJ_LIST) EXPECT_EQ(control.text, "Arm\nLamp\nPost") << c.what;
         EXPECT_EQ(Parent(3), c.parent) << c.what;
         EXPECT_EQ(Position(3), c.position) << c.what;
         EXPECT_EQ(gCurrentObject, 3) << c.what;
@@ -369,15 +353,13 @@ TEST_F(HierarchyCommands, SelectNewParentFromTheList) {
     }
 }
 
-// Adopt new child on Lamp: Post (third row) with OK becomes Lamp's child at
-// Post's world place.
+// Adopt new child on Lamp (the list: Arm, Knob, Post): Post (third row)
+// with OK becomes Lamp's child at Post's world place.
 TEST_F(HierarchyCommands, AdoptNewChildFromTheList) {
     BuildNamedTree();
     const Block before = World();
-    StartLater();
-    WhenListOpen(Then(ClickItem(kPickObjFirstRow + 2), ClickItem(kOkItem)));
+    AnswerList({DialogSelect(IDC_PICKOBJ_LIST, 2), DialogPress(IDOK)});
     Run(2, WORLDCMD_ADOPT_NEW_CHILD);
-    for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
     EXPECT_EQ(Parent(4), 2);
     EXPECT_EQ(Children(2), (std::vector<int>{4}));
     EXPECT_EQ(Position(4), (Xyz{4000, 0, -6000}));
@@ -385,10 +367,11 @@ TEST_F(HierarchyCommands, AdoptNewChildFromTheList) {
     ExpectUndoRedo(before);
 }
 
-// Pick in View, then a click on Post in the view: Knob goes under Post and
-// Knob is the current object again. Post picking itself changes nothing.
-TEST_F(HierarchyCommands, SelectNewParentByAPickInTheView) {
-    for (int current : {3, 4}) {
+// Adopt new child offers Select: Select, then a click on Post in the view,
+// and Post goes under Lamp at its world place, Lamp the current object
+// again. Post picking itself changes nothing.
+TEST_F(HierarchyCommands, AdoptNewChildByAPickInTheView) {
+    for (int current : {2, 4}) {
         const int target = 4;
         BuildNamedTree();
         RedrawWorldView();
@@ -401,20 +384,23 @@ TEST_F(HierarchyCommands, SelectNewParentByAPickInTheView) {
         ASSERT_GE(px, 0) << "Post is not in view";
         const Block before = World();
         const uint8_t* journal = gUndoJournalTop;
-        StartLater();
-        WhenListOpen(Then(ClickItem(kPickInViewItem), ClickAt([=] { return std::pair<int16_t, int16_t>{px, py}; })));
-        Run(int16_t(current), WORLDCMD_SELECT_NEW_PARENT);
+        HeadlessDialogs().ClearRuns();
+        AnswerList({DialogPress(IDC_PICKOBJ_SELECT)});
+        WhenListShown(ClickAt([=] { return std::pair<int16_t, int16_t>{px, py}; }));
+        Run(int16_t(current), WORLDCMD_ADOPT_NEW_CHILD);
         for (int k = 0; k < 4 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
+        ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u) << current;
+        EXPECT_EQ(HeadlessDialogs().Runs().back().result, int32_t(kPickChosen)) << current;
         EXPECT_EQ(gCurrentObject, current);
-        EXPECT_FALSE(PickObjOpen()) << current;
-        if (current == 3) {
-            EXPECT_EQ(Parent(3), 4);
-            EXPECT_EQ(Position(3), (Xyz{-10500, 500, -500}));
+        if (current == 2) {
+            EXPECT_EQ(Parent(4), 2);
+            EXPECT_EQ(Position(4), (Xyz{4000, 0, -6000}));
             ExpectUndoRedo(before);
         } else {
             EXPECT_EQ(World(), before);
             EXPECT_EQ(gUndoJournalTop, journal);
         }
+        gEditorDialogWnd = 0;
         ExitWorldEditor();
     }
 }

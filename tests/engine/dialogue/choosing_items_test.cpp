@@ -1,7 +1,7 @@
 // The items that choose and show, run by name through the headless host with
-// the pointer and keyboard scripted one step per pass: pick lists over the
-// shipped EDIT_PICKLIST (by pointer, by keys, after scrolling, preselected,
-// cancelled), the scroll box under them, list boxes, colour charts, and the
+// the pointer and keyboard scripted one step per pass: pick lists (the
+// framework's list as the user meets it; the shipped in-world EDIT_PICKLIST
+// after scrolling, preselected, cancelled), the scroll box under them, list boxes, colour charts, and the
 // object view of an object with children drawn before and after a drag.
 // Results and data blocks are checked against hand-worked values.
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@
 #include "engine/dialogue/stacking.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/dialogue_bridge.h"
+#include "shell/core/pick_dialogs.h"
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/engine/run/render_world.h"
 #include "tests/support/plain_display.h"
@@ -92,9 +94,8 @@ struct Scripted : ::testing::Test {
 
 // ---- pick lists -----------------------------------------------------------------------------------
 
-// The shipped EDIT_PICKLIST: item 2 OK, item 3 Cancel, item 6 the scroll box,
-// items 7..17 the rows, nine pixels apart.
-struct PickList : Scripted {
+// The entries "entry1" .. "entry<count>" with values 101 .. 100 + count.
+struct PickEntries {
     std::vector<std::string> names;
     std::vector<T_PICKENTRY> entries;
     void Make(int count) {
@@ -103,6 +104,90 @@ struct PickList : Scripted {
         for (int k = 1; k <= count; ++k) names.push_back("entry" + std::to_string(k));
         for (int k = 0; k < count; ++k) entries.push_back({names[size_t(k)].c_str(), 100 + k + 1, 0});
         entries.push_back({nullptr, 0, 0});
+    }
+};
+
+// The pick lists as the user meets them: the framework's "Select Objects"
+// list (and "Select Object" for a single choice), its rows the names sorted.
+struct FrameworkPickList : ::testing::Test, PickEntries {
+    void SetUp() override {
+        ASSERT_EQ(InitEngine(nullptr), 0);
+        ResetDialogueManager();
+        HeadlessDialogs().ClearRuns();
+    }
+    static std::string Rows() {
+        for (const T_SCRIPTEDCONTROL& c : HeadlessDialogs().Runs().back().controls)
+            if (c.id == IDC_PICKMULTI_LIST || c.id == IDC_PICKOBJ_LIST) return c.text;
+        return "(no list)";
+    }
+};
+
+TEST_F(FrameworkPickList, ChosenRowsComeBackInListOrder) {
+    Make(4);
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKMULTI_LIST, 3), DialogSelect(IDC_PICKMULTI_LIST, 1), DialogPress(IDOK)});
+    T_PICKENTRY* chosen = PickFromList("Choose", entries.data(), 0, nullptr);
+    EXPECT_EQ(HeadlessDialogs().Runs().back().title, "Choose");
+    ASSERT_EQ(chosen, entries.data());
+    EXPECT_STREQ(chosen[0].text, "entry2");
+    EXPECT_EQ(chosen[0].value, 102);
+    EXPECT_STREQ(chosen[1].text, "entry4");
+    EXPECT_EQ(chosen[1].value, 104);
+    EXPECT_EQ(chosen[2].text, nullptr);
+}
+
+// Twenty names sorted: entry1, entry10 .. entry19, entry2, entry20, entry3,
+// ...; the fourteenth row (13) is entry3, and Enter answers OK.
+TEST_F(FrameworkPickList, ARowOfALongSortedListChoosesTheEntryItShows) {
+    Make(20);
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKMULTI_LIST, 13), DialogEnter()});
+    T_PICKENTRY* chosen = PickFromList(nullptr, entries.data(), 0, nullptr);
+    std::string rows;
+    for (int k : {1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 20, 3, 4, 5, 6, 7, 8, 9})
+        rows += (rows.empty() ? "" : "\n") + std::string("entry") + std::to_string(k);
+    EXPECT_EQ(Rows(), rows);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(chosen[0].text, "entry3");
+    EXPECT_EQ(chosen[0].value, 103);
+    EXPECT_EQ(chosen[1].text, nullptr);
+}
+
+// A single choice (the preselecting call) opens on the preselected entry's
+// row; Escape answers cancel and leaves the caller's array with a null first name.
+TEST_F(FrameworkPickList, ThePreselectedEntryIsSelectedAndEscapeCancels) {
+    Make(12);
+    HeadlessDialogs().Queue({DialogEscape()});
+    EXPECT_EQ(PickFromListWithDefault("t", entries.data(), PICKFLAG_PRESELECT, 105, nullptr), nullptr);
+    const T_SCRIPTEDRUN& run = HeadlessDialogs().Runs().back();
+    EXPECT_EQ(run.templateNumber, IDD_PICK_OBJECT);
+    // entry1, entry10, entry11, entry12, entry2, entry3, entry4, entry5: row 7.
+    for (const T_SCRIPTEDCONTROL& c : run.controls)
+        if (c.id == IDC_PICKOBJ_LIST) EXPECT_EQ(c.row, 7);
+    EXPECT_EQ(entries[0].text, nullptr);
+}
+
+TEST_F(FrameworkPickList, MarkedEntriesAreLeftOutWhenTheCallAsks) {
+    Make(3);
+    entries[1].flags = PICKENTRY_CALLER_MARK;
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKMULTI_LIST, 1), DialogPress(IDOK)});
+    T_PICKENTRY* chosen = PickFromList(nullptr, entries.data(), PICKFLAG_LEAVE_OUT_MARKED, nullptr);
+    EXPECT_EQ(Rows(), "entry1\nentry3");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_STREQ(chosen[0].text, "entry3");
+    EXPECT_EQ(chosen[1].text, nullptr);
+}
+
+// The shipped in-world EDIT_PICKLIST, which serves where the framework's
+// lists are not registered (set aside here): item 2 OK, item 3 Cancel,
+// item 6 the scroll box, items 7..17 the rows, nine pixels apart.
+struct PickList : Scripted, PickEntries {
+    void SetUp() override {
+        Scripted::SetUp();
+        RegisterBridgeDialog({"CEditWPickObjDlg", nullptr, nullptr, nullptr});
+        RegisterBridgeDialog({"CEditWPickMultiDlg", nullptr, nullptr, nullptr});
+    }
+    void TearDown() override {
+        RegisterPickDialogs();
+        Scripted::TearDown();
     }
     // Clicks the scroll box's down arrow (the bottom right corner of its content).
     void ClickDownArrow() {
@@ -119,21 +204,6 @@ struct PickList : Scripted {
     }
 };
 
-TEST_F(PickList, ThePointerMarksRowsAndOkReturnsThemInListOrder) {
-    Make(4);
-    Click(10);  // entry 4
-    Click(8);   // entry 2
-    Click(2);   // OK
-    T_PICKENTRY* chosen = PickFromList("Choose", entries.data(), 0, nullptr);
-    ASSERT_EQ(chosen, entries.data());
-    EXPECT_STREQ(chosen[0].text, "entry2");
-    EXPECT_EQ(chosen[0].value, 102);
-    EXPECT_STREQ(chosen[1].text, "entry4");
-    EXPECT_EQ(chosen[1].value, 104);
-    EXPECT_EQ(chosen[2].text, nullptr);
-    EXPECT_EQ(gOpenDialogueCount, 0);
-}
-
 TEST_F(PickList, AfterScrollingARowMarksTheEntryItShows) {
     Make(20);
     std::string first;
@@ -147,17 +217,6 @@ TEST_F(PickList, AfterScrollingARowMarksTheEntryItShows) {
     ASSERT_NE(chosen, nullptr);
     EXPECT_STREQ(chosen[0].text, "entry3");
     EXPECT_EQ(chosen[0].value, 103);
-    EXPECT_EQ(chosen[1].text, nullptr);
-}
-
-TEST_F(PickList, AltAndADigitMarkTheNumberedRowAndEnterAnswersOk) {
-    Make(12);
-    ClickDownArrow();      // entry 2 in the first row
-    Key(0x04, 0, ALT);     // Alt+3, the third row: entry 4
-    Key(SC_ENTER, 13);
-    T_PICKENTRY* chosen = PickFromList(nullptr, entries.data(), 0, nullptr);
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_STREQ(chosen[0].text, "entry4");
     EXPECT_EQ(chosen[1].text, nullptr);
 }
 
@@ -208,20 +267,6 @@ TEST_F(PickList, APreselectedEntryPastTheSecondShowsInTheThirdRow) {
         // Cancel leaves the caller's array with a null first name.
         EXPECT_EQ(entries[0].text, nullptr);
     }
-}
-
-TEST_F(PickList, MarkedEntriesAreLeftOutWhenTheCallAsks) {
-    Make(3);
-    entries[1].flags = PICKENTRY_CALLER_MARK;
-    std::string second;
-    RowText(8, &second);
-    Click(8);
-    Click(2);
-    T_PICKENTRY* chosen = PickFromList(nullptr, entries.data(), PICKFLAG_LEAVE_OUT_MARKED, nullptr);
-    EXPECT_EQ(second, "entry3");
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_STREQ(chosen[0].text, "entry3");
-    EXPECT_EQ(chosen[1].text, nullptr);
 }
 
 TEST_F(PickList, NothingToShowRunsNoDialogueAndTheDataBlockComesBack) {
