@@ -41,6 +41,7 @@
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/clipboard_file.h"
 #include "engine/storage/whole_file.h"
+#include "engine/world_editor_services.h"
 
 std::string gClipArtFolder;
 
@@ -948,6 +949,19 @@ int32_t LoadClipArt(const char* source, int32_t flags, std::string* why) {
     if (flags & CLIPLOAD_SETTLE) SettleAtThePastePoint(top);
     else SetCurrentObject(top.front());
     return top.front();
+}
+
+// ---- the script built-ins ------------------------------------------------------------------------------
+
+int32_t ScriptExportClipArt(int16_t n, const char* path) {
+    if (n <= 0 || !GetObjectHeader(uint32_t(n)) || !path || !*path) return -1;
+    return SaveClipArtFile(n, path, nullptr);
+}
+
+int32_t ScriptImportClipArt(const char* path, int32_t remap) {
+    if (!path || !*path) return 0;
+    const int32_t top = LoadClipArt(path, CLIPLOAD_QUIET | (remap ? CLIPLOAD_REMAP : 0), nullptr);
+    return top > 0 ? top : 0;
 }
 
 // ---- the clipboard and the Warehouse ---------------------------------------------------------------
