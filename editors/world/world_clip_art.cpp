@@ -42,6 +42,7 @@
 #include "engine/storage/clipboard_file.h"
 #include "engine/storage/whole_file.h"
 #include "engine/world_editor_services.h"
+#include "platform/paths.h"
 
 std::string gClipArtFolder;
 
@@ -366,10 +367,14 @@ Bytes BuildWorldMember(uint8_t* top, const std::vector<uint8_t*>& objects, bool 
         if (file) {
             // The packer numbered the copies already: their references are
             // mapped from the old numbers, which go back in first.
-            std::vector<uint8_t*> copies;
-            ListSubtree(first, copies);
-            if (copies.size() * 2 != size_t(pairs)) return {};
-            for (size_t k = 0; k < copies.size(); ++k) StoreI16(copies[k], OBJ_NUMBER, numbers[2 * k]);
+            // The copies lie in the order the pairs were made.
+            uint8_t* at = first;
+            for (int16_t k = 0; k + 1 < pairs; k += 2) {
+                if (at + OBJ_HEADER_SIZE > end) return {};
+                StoreI16(at, OBJ_NUMBER, numbers[size_t(k)]);
+                at += LoadU16(at, OBJ_RUN_LENGTH);
+            }
+            if (at != end) return {};
             const uint8_t report = gReportMissingReferences;
             gReportMissingReferences = gKplObjectCall ? 0 : report;
             RenumberSubtreeReferences(first, 0, numbers.data(), pairs, RENUMBER_OBJECTS);
@@ -812,25 +817,27 @@ int32_t SaveClipArtFile(int16_t object, const char* path, std::string* why) {
     const std::string folder = FolderOf(target);
     const std::string temp =
         folder + FormatChecked(Msg(MSG_CLIP_ART_TEMP_NAME), {int(uint32_t(RandomNext(0)) & kTempNameMask)});
-    std::remove(temp.c_str());
+    const std::string hostTemp = HostPath(temp);
+    std::remove(hostTemp.c_str());
     for (Member& m : members) {
         const std::string member = temp + "\\" + MemberName(m.message);
         if (SaveChunkFile(member.c_str(), m.bytes.data(), int32_t(m.bytes.size()), m.id, 0) < 0) {
-            std::remove(temp.c_str());
+            std::remove(hostTemp.c_str());
             gDirtyFlags = dirty;
             if (why) *why = gFileErrorText;
             return -1;
         }
     }
     // The new file takes the target's place; the earlier ones move down.
-    const std::string first = WithLastChar(target, kFirstBackup), second = WithLastChar(target, kSecondBackup);
+    const std::string host = HostPath(target);
+    const std::string first = WithLastChar(host, kFirstBackup), second = WithLastChar(host, kSecondBackup);
     std::remove(second.c_str());
     std::rename(first.c_str(), second.c_str());
-    if (GetFileLength(target.c_str()) > 0) std::rename(target.c_str(), first.c_str());
-    else std::remove(target.c_str());
-    const bool ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    std::remove(WithLastChar(temp, kFirstBackup).c_str());
-    std::remove(WithLastChar(temp, kSecondBackup).c_str());
+    if (GetFileLength(target.c_str()) > 0) std::rename(host.c_str(), first.c_str());
+    else std::remove(host.c_str());
+    const bool ok = std::rename(hostTemp.c_str(), host.c_str()) == 0;
+    std::remove(WithLastChar(hostTemp, kFirstBackup).c_str());
+    std::remove(WithLastChar(hostTemp, kSecondBackup).c_str());
     gDirtyFlags = dirty;
     if (!ok && why) *why = "the file could not be written";
     return ok ? 0 : -1;
@@ -876,6 +883,13 @@ int32_t LoadClipArt(const char* source, int32_t flags, std::string* why) {
     PairMap objects;
     if (CountFreeObjectNumbers() < int32_t(c.objects.size()) + 1 || !NewNumbers(c, objects))
         return refuse(Msg(MSG_NO_FREE_OBJECT_NUMBER));
+
+    // Room for every image and shape, before anything changes.
+    int32_t newImages = 0;
+    for (const ClipImage& image : c.imageList) newImages += image.data.empty() ? 0 : 1;
+    IndexShapeBlock();
+    if (ImageSlotCount() + newImages > kMaxImageSlots || CountIndexedShapes() - 1 + c.shapeCount - 1 > kMaxShapeNumber)
+        return refuse(Msg(MSG_OUT_OF_MEMORY));
 
     uint8_t colours[kColours];
     const bool remap = (flags & CLIPLOAD_REMAP) && !c.palette.empty();
