@@ -61,6 +61,8 @@ constexpr int32_t kTextureListImages = 8;
 // Sound lists (ATTR_SOUNDS_USED): uint16 count at +4, numbers from +6.
 constexpr int32_t kSoundListCount = 4;
 constexpr int32_t kSoundListSounds = 6;
+// An initial-position record: int32 x, y, z from +4.
+constexpr int32_t kInitialPositionXyz = 4;
 // The palette member.
 enum : int32_t {
     PALT_RGB_HEAD = kChunkHeaderSize,
@@ -752,7 +754,17 @@ void Report(const char* source, const std::string& why, int32_t flags) {
     AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
 }
 
-bool EditRefused() { return (gChunkAccessFlags[0] & kChunkAccessNoEdit) != 0; }
+// A new top object with an initial position starts where it now stands.
+void StartWhereItStands(const std::vector<int16_t>& top) {
+    for (int16_t n : top) {
+        uint8_t* h = GetObjectHeader(uint32_t(n));
+        uint8_t* r = GetObjectAttr(uint32_t(n), ATTR_INITIAL_POSITION);
+        if (!h || !r || LoadU16(r, ATTRHEAD_LENGTH) < kInitialPositionXyz + 3 * 4) continue;
+        for (int i = 0; i < 3; ++i) StoreI32(r, size_t(kInitialPositionXyz + 4 * i), LoadI32(h, size_t(OBJ_POSITION + 4 * i)));
+    }
+}
+
+bool EditRefused() { return ChunkEditingRefused("WRLD"); }
 
 }  // namespace
 
@@ -962,6 +974,7 @@ int32_t LoadClipArt(const char* source, int32_t flags, std::string* why) {
     gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
     if (flags & CLIPLOAD_SETTLE) SettleAtThePastePoint(top);
     else SetCurrentObject(top.front());
+    StartWhereItStands(top);
     return top.front();
 }
 
