@@ -36,6 +36,7 @@
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/clipboard_file.h"
 #include "engine/storage/sound_chunk.h"
+#include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "tests/engine/kpl/kpl_world_programs.h"
 #include "tests/support/test_support.h"
