@@ -715,6 +715,13 @@ bool MergeImages(ClipArt& c, const uint8_t* colours, PairMap& map) {
     return true;
 }
 
+// A world shape stored byte for byte as the run.
+bool SameShape(const Bytes& run, const uint8_t* shape) {
+    if (!shape) return false;
+    const int32_t length = ShapeStoredLength(shape, gShapeBlock + gShapeBlockUsed);
+    return length == int32_t(run.size()) && std::memcmp(shape, run.data(), run.size()) == 0;
+}
+
 // The clip art's shapes: an identical world shape stands for one; the others
 // go in as new runs. The object headers then carry world shape numbers.
 void MatchShapes(ClipArt& c, const uint8_t* colours, PairMap& map) {
@@ -731,7 +738,7 @@ void MatchShapes(ClipArt& c, const uint8_t* colours, PairMap& map) {
             if (name && LoadU16(name, T_SHAPENAME::kLength) >= T_SHAPENAME::kSize &&
                 std::strncmp(reinterpret_cast<const char*>(name + T_SHAPENAME::kName), gEmptySlotName, sizeof gEmptySlotName) == 0)
                 continue;
-            if (w > 0 && CompareShapes(run.data(), gShapeRecordTable[w]) == 0) same = w - 1;
+            if (w > 0 && SameShape(run, gShapeRecordTable[w])) same = w - 1;
         }
         if (same < 0) {
             same = firstNew + int32_t(runs.size());

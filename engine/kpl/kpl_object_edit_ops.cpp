@@ -84,17 +84,18 @@ void OpDelete() {
     if (!GetObjectHeader(gCurrentObjectNumber)) gKplStatus = KPLERR_DONE;
 }
 
-// export(o, path): o's subtree written as a clip-art file; 0, or -1 when
-// there is no object, no path or the file cannot be written.
+// export(o, path): o's subtree written as a clip-art file. The built-in
+// gives the script no value: nothing is left on the stack, also when there
+// is no object or path or the file cannot be written.
 void OpExport() {
     const Ref32 path = PopKplString();
     const int32_t n = PopObjectNumber();
     if (gKplStatus <= 0) return;
     std::string text;
-    if (n < 0 || path == 0 || !KplReadText(path, &text) || text.empty()) return KplPushInt(-1);
+    if (n < 0 || path == 0 || !KplReadText(path, &text) || text.empty()) return;
     StopAllSounds();
     ObjectCall call;
-    KplPushInt(ScriptExportClipArt(int16_t(n), text.c_str()));
+    ScriptExportClipArt(int16_t(n), text.c_str());
 }
 
 // import(path, remap): the clip-art file merged into the world; the new top

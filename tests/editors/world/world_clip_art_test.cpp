@@ -112,7 +112,7 @@ Bytes ColouredShape(int a, int b, int32_t size) {
 }
 
 // An 8-bit sound record of the given samples.
-Bytes SoundRecord(std::initializer_list<uint8_t> samples) {
+Bytes MakeSound(std::initializer_list<uint8_t> samples) {
     Bytes r(kSoundRecordHead, 0);
     StoreI16(r.data(), SOUNDREC_FORMAT, SOUNDFMT_8BIT);
     StoreI32(r.data(), SOUNDREC_LENGTH, int32_t(kSoundRecordHead + samples.size()));
@@ -197,7 +197,7 @@ struct ClipArt : ::testing::Test {
         AttachRecordList({NameGroup(0, "World"), NameGroup(1, "Box[1]"), NameGroup(2, "Lid"), NameGroup(3, "Far")});
         const uint8_t pixels[4] = {uint8_t(kRed), uint8_t(kGreen), 5, 0};
         ASSERT_EQ(AddImageData(2, 2, pixels, ADDIMAGE_QUIET), 1);
-        ASSERT_EQ(SetSoundSlot(SoundRecord({1, 2, 3, 4}).data(), "Ping", -1), 0);
+        ASSERT_EQ(SetSoundSlot(MakeSound({1, 2, 3, 4}).data(), "Ping", -1), 0);
     }
     static Bytes WorldBytes() { return {gWorldBlock, gWorldBlock + gWorldBlockUsed}; }
     static Bytes ShapeBytes() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
@@ -430,18 +430,23 @@ TEST_F(ClipArt, TidyWorldRemovesExactlyTheUnused) {
     PutShapes({ColouredShape(kRed, kGreen, 2000), ColouredShape(7, 9, 3000), ColouredShape(1, 2, 4000)});
     const uint8_t pixels[4] = {1, 2, 3, 4};
     ASSERT_EQ(AddImageData(2, 2, pixels, ADDIMAGE_QUIET), 2);
-    ASSERT_EQ(SetSoundSlot(SoundRecord({9, 9}).data(), "Unused", -1), 1);
+    ASSERT_EQ(SetSoundSlot(MakeSound({9, 9}).data(), "Unused", -1), 1);
     const Bytes world = WorldBytes();
     TidyWorld(0, 0, 1);
     EXPECT_TRUE(ImageSlotUsed(2));
-    EXPECT_EQ(CountShapeSlots(), 2);
+    IndexShapeBlock();
+    const uint8_t* emptied = gShapeRecordTable[3];  // shape 2
+    ASSERT_NE(emptied, nullptr);
+    EXPECT_EQ(ShapeStoredLength(emptied, gShapeBlock + gShapeBlockUsed), kEmptySlotShapeSize);
+    EXPECT_EQ(std::memcmp(emptied, gEmptySlotShape, size_t(kEmptySlotShapeSize)), 0);
+    EXPECT_EQ(FindShapeSection(gShapeRecordTable[2], SHAPE_SECTION_COLOURS)[4], 7);  // shape 1 kept
     TidyWorld(1, 1, 0);
     EXPECT_TRUE(ImageSlotUsed(1));
     EXPECT_FALSE(ImageSlotUsed(2));
-    EXPECT_GE(CountSounds(), 1);
-    const uint8_t* name = FindNumberedRecord(1, 6, gSoundBlock + LoadI32(gSoundBlock, CHUNK_TABLE_OFFSET));
-    ASSERT_NE(name, nullptr);
-    EXPECT_STREQ(reinterpret_cast<const char*>(name + 6), "__EMPTY");
+    // Sound 1 is now the silent one-sample record of a free slot; sound 0 stays.
+    ASSERT_EQ(CountSounds(), 2);
+    EXPECT_EQ(LoadI32(::SoundRecord(1), SOUNDREC_LENGTH), kSoundRecordHead + 1);
+    EXPECT_EQ(LoadI32(::SoundRecord(0), SOUNDREC_LENGTH), kSoundRecordHead + 4);
     EXPECT_EQ(WorldBytes(), world);
     const Bytes shapes = ShapeBytes(), images = ImageBytes(), sounds = SoundBytes();
     TidyWorld(1, 1, 1);
@@ -452,23 +457,24 @@ TEST_F(ClipArt, TidyWorldRemovesExactlyTheUnused) {
 
 // The script built-ins: object 3's program exports object 1 and imports the
 // file again; the import's copy is 4 with its child 5; a missing file gives
-// object 0 and an export to no path -1.
+// object 0; an export to no path writes nothing.
 TEST_F(ClipArt, ScriptExportAndImport) {
     const std::string path = (dir / "S.VCA").string();
     const std::string missing = (dir / "NONE.VCA").string();
     const kpltest::Compiled program = kpltest::Compile(
-        "long e; long f; objnum a; objnum b;\n"
-        "e = export(#1, \"" + path + "\"); a = import(\"" + path + "\", 0);\n"
-        "b = import(\"" + missing + "\", 1); f = export(#1, \"\");");
+        "objnum a; objnum b;\n"
+        "export(#1, \"" + path + "\"); a = import(\"" + path + "\", 0);\n"
+        "b = import(\"" + missing + "\", 1); export(#1, \"\");");
     LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {},
                   {Obj{1, {1000, 0, 1000}, {500, 500, 500}, 0, {}, {Obj{2, {10, 10, 10}, {100, 100, 100}, 1}}},
                    Obj{3, {50000, 0, 50000}, {800, 800, 800}, 0, {Attr(ATTR_PROGRAM, program.code)}}}});
     AttachRecordList({NameGroup(1, "Box")});
+    HeadlessClearAlerts();
     ASSERT_EQ(kpltest::RunFrames(1, 3), 0);
-    EXPECT_EQ(kpltest::Variable(3, program.names, "e"), 0);
+    EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(kpltest::Variable(3, program.names, "a"), 4);
     EXPECT_EQ(kpltest::Variable(3, program.names, "b"), 0);
-    EXPECT_EQ(kpltest::Variable(3, program.names, "f"), -1);
+    EXPECT_EQ(Parent(4), 0);
     EXPECT_EQ(Parent(5), 4);
     EXPECT_EQ(NameOf(4), "Box[4]");
     EXPECT_EQ(gKplObjectCall, 0);
