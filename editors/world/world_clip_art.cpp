@@ -684,12 +684,21 @@ void RenameObjects(Bytes& groups, const PairMap& objects) {
     }
 }
 
+// World image n as the image would be stored: the same words, pixels and hot
+// spot; an own palette that the world image has and the clip-art image has
+// not is the one the store would give it (the world palette).
 bool SameImage(int32_t n, const ClipImage& image) {
     const uint8_t* slot = ImageSlotRecord(n);
     const uint8_t* data = ImageSlotData(n);
-    if (!slot || !data || LoadU16(slot, SPRTREC_WIDTH) != image.width || LoadU16(slot, SPRTREC_HEIGHT) != image.height)
-        return false;
-    return std::memcmp(data, image.data.data(), image.data.size()) == 0;
+    if (!slot || !data) return false;
+    const uint16_t w = LoadU16(slot, SPRTREC_WIDTH), h = LoadU16(slot, SPRTREC_HEIGHT);
+    if (w != image.width || (h & ~kImagePaletteFlag) != (image.height & ~kImagePaletteFlag)) return false;
+    const int32_t plain = ImageDataLength(w, uint16_t(h & ~kImagePaletteFlag));
+    if (plain > int32_t(image.data.size()) || std::memcmp(data, image.data.data(), size_t(plain)) != 0) return false;
+    if ((h & kImagePaletteFlag) && (image.height & kImagePaletteFlag))
+        return std::memcmp(data + plain, image.data.data() + plain, kImagePaletteBytes) == 0;
+    if (h & kImagePaletteFlag) return gPaletteRgb && std::memcmp(data + plain, gPaletteRgb, kImagePaletteBytes) == 0;
+    return !(image.height & kImagePaletteFlag);
 }
 
 // The clip art's images into the world (an identical one stands for a new

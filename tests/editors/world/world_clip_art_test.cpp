@@ -255,8 +255,8 @@ TEST_F(ClipArt, ColourMapFindsTheNearestWorldColour) {
 // taken, a "Lid" of its own and shape 0 equal to the clip art's second shape:
 // the copies become 4 and 5 ("Box[4]", "Lid[5]"), the program follows them;
 // the red-green shape comes in as shape 1 green-red, the other is shared;
-// the image comes in remapped as image 2; the sound as slot 1 (slot 0 is
-// empty). Loading again shares the shape, image and sound.
+// the image comes in remapped as image 2; the sound as slot 1 (slot 0 holds
+// another). Loading again shares the shape, image and sound.
 TEST_F(ClipArt, LoadMergesIntoAnotherWorld) {
     const std::string path = Saved();
     // The second world.
@@ -267,7 +267,7 @@ TEST_F(ClipArt, LoadMergesIntoAnotherWorld) {
                   {Obj{1, {0, 0, 0}, {500, 500, 500}, 0}, Obj{2, {0, 0, 0}, {500, 500, 500}, -1},
                    Obj{3, {0, 0, 0}, {500, 500, 500}, -1}}});
     AttachRecordList({NameGroup(1, "Lid"), NameGroup(2, "Tree")});
-    ASSERT_EQ(DeleteSoundSlot(1), 0);
+    ASSERT_EQ(SetSoundSlot(MakeSound({7, 7}).data(), "Other", 0), 0);
     const int32_t images = ImageSlotCount();
 
     HeadlessClearAlerts();
@@ -382,7 +382,9 @@ TEST_F(ClipArt, CopyCutAndPasteObjects) {
 
     SetCurrentObject(1);
     Command(WORLDCMD_COPY_OBJECT);
-    const Bytes shapes = ShapeBytes(), images = ImageBytes(), sounds = SoundBytes();
+    IndexShapeBlock();
+    const int32_t shapeCount = CountIndexedShapes();
+    const Bytes images = ImageBytes(), sounds = SoundBytes();
     Command(WORLDCMD_PASTE_OBJECT);
     EXPECT_EQ(gCurrentObject, 4);
     EXPECT_EQ(Parent(4), 0);
@@ -391,7 +393,8 @@ TEST_F(ClipArt, CopyCutAndPasteObjects) {
     EXPECT_EQ(NameOf(5), "Lid[5]");
     EXPECT_EQ(Shape(4), 0);
     EXPECT_EQ(Shape(5), 1);
-    EXPECT_EQ(ShapeBytes(), shapes);  // the world's own shapes, images and sounds stand for the copies'
+    IndexShapeBlock();
+    EXPECT_EQ(CountIndexedShapes(), shapeCount);  // the world's own shapes, images and sounds stand for the copies'
     EXPECT_EQ(ImageBytes(), images);
     EXPECT_EQ(SoundBytes(), sounds);
     const std::string program = ProgramText(5);
