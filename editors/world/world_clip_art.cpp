@@ -584,6 +584,19 @@ bool ReadClipArt(const char* source, ClipArt& c, std::string* why) {
         LoadI16(c.world.data(), size_t(table - kWordSize)) != kEndWord)
         return Fail(why, "its objects have no record list");
     if (LoadI16(c.world.data(), kChunkHeaderSize + OBJ_NUMBER) == 0) return Fail(why, Msg(MSG_CLIP_ART_WHOLE_WORLD));
+    // The objects lie back to back up to the record list; converters put a
+    // word -1 of their own between the two.
+    int32_t objectsEnd = kChunkHeaderSize;
+    for (int32_t steps = 0; objectsEnd < table && steps <= kMaxObjects; ++steps) {
+        const int32_t len = table - objectsEnd >= OBJ_HEADER_SIZE + kWordSize
+                                ? LoadU16(c.world.data(), size_t(objectsEnd + OBJ_RUN_LENGTH))
+                                : 0;
+        if (len < OBJ_HEADER_SIZE + kWordSize || len > table - objectsEnd) break;
+        objectsEnd += len;
+    }
+    if (objectsEnd != table &&
+        !(objectsEnd == table - kWordSize && LoadI16(c.world.data(), size_t(objectsEnd)) == kEndWord))
+        return Fail(why, "its objects do not follow one another");
     // The objects under a root of our own (number 0, no records), checked as
     // a world is checked before it is opened.
     c.framed.assign(c.world.begin(), c.world.begin() + kChunkHeaderSize);
@@ -593,14 +606,16 @@ bool ReadClipArt(const char* source, ClipArt& c, std::string* why) {
     StoreI16(root, ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
     StoreI32(root, OBJ_CHILD, kClipRootLength);
     StoreI16(root, OBJ_HEADER_SIZE, kEndWord);
-    c.framed.insert(c.framed.end(), c.world.begin() + kChunkHeaderSize, c.world.end());
-    StoreI32(c.framed.data(), CHUNK_TABLE_OFFSET, table + kClipRootLength);
+    c.framed.insert(c.framed.end(), c.world.begin() + kChunkHeaderSize, c.world.begin() + objectsEnd);
+    const int32_t framedTable = int32_t(c.framed.size());
+    c.framed.insert(c.framed.end(), c.world.begin() + table, c.world.end());
+    StoreI32(c.framed.data(), CHUNK_TABLE_OFFSET, framedTable);
     StoreI32(c.framed.data(), CHUNK_STAMP_OFFSET, 0);
     std::string what;
     if (CheckWorldChunk(c.framed.data(), int32_t(c.framed.size()), &what) != 0)
         return Fail(why, ("its objects are damaged: " + what).c_str());
     if (!ReadNameGroups(c.world, table, c.in.objectNames, why)) return false;
-    c.list.assign(c.framed.begin() + kChunkHeaderSize, c.framed.begin() + kClipRootLength + table);
+    c.list.assign(c.framed.begin() + kChunkHeaderSize, c.framed.begin() + framedTable);
     // The objects must lie back to back up to the record list.
     if (!CheckObjectList(c.list.data(), int32_t(c.list.size()), kClipRootLength, c.shapeCount, c.objects, c.topLevel) ||
         c.topLevel.empty())
