@@ -98,6 +98,7 @@ void SaveWorldWithClock(const std::string& path, const kpltest::Compiled& progra
     chunk.insert(chunk.end(), names.begin(), names.end());
     ClearClipboard();
     ASSERT_GE(ClipboardPutChunk(chunk.data(), int32_t(chunk.size()), "WRLD"), 0);
+    ASSERT_GE(ClipboardPutChunk(gShapeBlock, gShapeBlockUsed, "SHAP"), 0);  // the world's own shapes
     std::string why;
     ASSERT_GT(LoadClipArt(kClipboardFileName, CLIPLOAD_QUIET, &why), 0) << why;
     ClearClipboard();
