@@ -1190,6 +1190,12 @@ void WorldCmd_LoadClipArt() {
     if (!chosen || !*chosen) return;
     const std::string path = chosen;
     gClipArtFolder = FolderOf(path);
+    // A file without objects is refused before the colour question.
+    const std::string objects = MemberPath(path.c_str(), MSG_CLIP_ART_WORLD_MEMBER);
+    if (GetChunkFileSize(objects.c_str(), "WRLD", 0) <= kChunkHeaderSize) {
+        Report(path.c_str(), "it holds no objects", 0);
+        return;
+    }
     const uint32_t answer = AlertBox(Msg(MSG_CLIP_ART_REMAP_QUESTION), ALERT_WARNING, ALERT_BUTTONS_REMAP_LEAVE_CANCEL);
     if (answer == RESULT_CANCEL) return;
     const int32_t top = LoadClipArt(path.c_str(), (answer == RESULT_OK ? CLIPLOAD_REMAP : 0) | CLIPLOAD_SETTLE, nullptr);
