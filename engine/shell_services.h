@@ -126,6 +126,11 @@ const char* AskWorldPassword();
 // Runs the new-password dialog; on OK stores the text (null when empty) in
 // *textOut and returns 1; 0 on cancel.
 int32_t SetWorldPassword(const char** textOut);
+// Tidy World's dialog: the three kinds to remove (1 each when checked) and 1
+// on OK; 0 on Cancel.
+int32_t RunTidyWorldDialog(int32_t* sounds, int32_t* textures, int32_t* shapes);
+// The user's own clip-art folder (the Warehouse's "My Objects"), "" when unknown.
+const char* UserClipArtFolder();
 const char* OpenWorldListDialog(void* unused);
 void NewWorldFromList();
 // The Getting Started dialog the first entry to the world editor offers

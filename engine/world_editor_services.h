@@ -64,6 +64,13 @@ void DuplicateObject(int32_t mode);
 // editors/world/world_create.h): its number, 0 when none could be made, -1
 // for a bad type list (gKplStatus -8).
 int16_t CreateObjectForShape(int16_t index, const int16_t* types, int32_t count);
+// The script built-ins export and import (editors/world/world_clip_art.h):
+// the subtree of object n written to the clip-art file at `path` (0, or -1);
+// the clip art at `path` merged into the world, its colours mapped when
+// `remap` is not 0, the new top object linked under the root and made
+// current (its number, or 0). Neither asks or shows anything.
+int32_t ScriptExportClipArt(int16_t n, const char* path);
+int32_t ScriptImportClipArt(const char* path, int32_t remap);
 // The world editor's Delete of the current object with its subtree. With
 // gKplObjectCall set (a script's built-in) it shows nothing, records no undo
 // and pushes the count of objects deleted (0 for no object or the root);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "editors/world/world_clip_art.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
@@ -30,6 +31,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
+#include "engine/storage/clipboard_file.h"
 #include "engine/storage/world_open.h"
 #include "engine/storage/zql_stream.h"
 #include "host/headless/frame_runner.h"
@@ -474,5 +476,27 @@ FuzzBytes FuzzPasteSample() {
     StoreU32(sample.data(), 0, uint32_t(objects.size()));
     sample.insert(sample.end(), objects.begin(), objects.end());
     sample.insert(sample.end(), shapes.begin(), shapes.end());
+    return sample;
+}
+
+const FuzzBytes& FuzzClipArtSample() {
+    static FuzzBytes sample;
+    if (!sample.empty()) return sample;
+    FuzzStartEngine();
+    // The paste sample merged into the default world, its first box saved as clip art.
+    const FuzzBytes paste = FuzzPasteSample();
+    const size_t worldLength = LoadU32(paste.data(), 0);
+    FuzzBytes world(paste.begin() + 4, paste.begin() + 4 + ptrdiff_t(worldLength));
+    FuzzBytes shapes(paste.begin() + 4 + ptrdiff_t(worldLength), paste.end());
+    ClearClipboard();
+    if (ClipboardPutChunk(world.data(), int32_t(world.size()), "WRLD") >= 0 &&
+        ClipboardPutChunk(shapes.data(), int32_t(shapes.size()), "SHAP") >= 0) {
+        const int32_t top = LoadClipArt(kClipboardFileName, CLIPLOAD_QUIET, nullptr);
+        const std::string path = FuzzWorkDir() + "/SAMPLE.VCA";
+        if (top > 0 && SaveClipArtFile(int16_t(top), path.c_str(), nullptr) == 0) sample = FuzzReadFile(path);
+        std::remove(path.c_str());
+    }
+    ClearClipboard();
+    NewWorld();
     return sample;
 }

@@ -73,6 +73,9 @@ FuzzBytes FuzzSampleWith(const char* ext, const uint8_t* data, size_t size);
 // table) and the "SHAP" chunk (shape -1, a cube of six coloured facets as
 // shape 0, named "BOX").
 FuzzBytes FuzzPasteSample();
+// A clip-art file as Save Clip Art writes it: the first box of the paste
+// sample, merged into the default world and saved. Built once.
+const FuzzBytes& FuzzClipArtSample();
 
 // ---- running -------------------------------------------------------------------------------
 // OpenWorldFile on a host path: true when the world opened. With the

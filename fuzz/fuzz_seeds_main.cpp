@@ -272,6 +272,10 @@ int main(int argc, char** argv) {
         Seed("paste", "objects-only", FuzzBytes(sample.begin(), sample.begin() + 4 + LoadU32(sample.data(), 0)));
     }
     {
+        // A clip-art file of one box.
+        Seed("clipart_load", "box.vca", FuzzClipArtSample());
+    }
+    {
         // Texture records on object 1: an older record of facet 1 (scale 0.5,
         // offset 0.25) with its list, and a mapping entry of facet 1 with four
         // coordinate pairs.

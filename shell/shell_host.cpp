@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "shell/core/file_services.h"
 #include "shell/core/shell_strings.h"
+#include "shell/core/shell_state.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/startup_dialogs.h"
 #include "shell/device_setup_sheet.h"
@@ -133,6 +134,10 @@ void DoWaitCursor(int32_t start) {
 // The world password dialogs of the shell (shell/core/small_dialogs.h).
 const char* AskWorldPassword() { return AskWorldPasswordDialog(); }
 int32_t SetWorldPassword(const char** textOut) { return SetWorldPasswordDialog(textOut); }
+int32_t RunTidyWorldDialog(int32_t* sounds, int32_t* textures, int32_t* shapes) {
+    return TidyWorldOptionsDialog(sounds, textures, shapes);
+}
+const char* UserClipArtFolder() { return gWarehousePath.c_str(); }
 
 // "Hide Window Frame" for the engine: the frame's command 33004.
 void HideWindowFrame() {

@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <functional>
 
+#include "editors/world/world_clip_art.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/run/beholder.h"
 #include "engine/shell_services.h"
 #include "platform/engine_text.h"
 #include "platform/paths.h"
@@ -308,6 +310,12 @@ void CWarehouseDlg::SetUpControls() {
     });
     WatchFirstRoot();
     QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { SelectTab(tab); });
+    // A double-click on an object inserts it into the world being edited.
+    QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (tabs_->currentIndex() != kTabObjects || !item || gModeCode != uint32_t(MODE_WORLD_EDITOR) || ShellBlocked()) return;
+        const std::string path = GetItemPath(list_->row(item));
+        if (!path.empty()) InsertWarehouseItem(path.c_str());
+    });
     QObject::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!fillingCombo_) CategoryChanged();
     });

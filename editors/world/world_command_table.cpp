@@ -3,6 +3,7 @@
 #include "editors/world/world_commands.h"
 
 #include "editors/world/world_attributes.h"
+#include "editors/world/world_clip_art.h"
 #include "editors/world/world_colour_dialogues.h"
 #include "editors/world/world_create.h"
 #include "editors/world/world_drag_handles.h"
@@ -43,7 +44,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_CLONE, WorldCmd_Clone, 0, "Clone"},
     {WORLDCMD_EAST_ELEVATION, WorldCmd_EastElevation, 0, "East Elevation"},
     {WORLDCMD_SHOW_SELECTED_OBJECTS, WorldCmd_ShowSelectedObjects, CMDF_WAIT_RELEASE, "Show Selected Objects"},
-    {COMMONCMD_SAVE_CLIP_ART, WorldCmd_NotAvailable, 0, "Save VCA..."},
+    {COMMONCMD_SAVE_CLIP_ART, WorldCmd_SaveClipArt, 0, "Save VCA..."},
     {WORLDCMD_COLOUR_FACETS, WorldCmd_ColourFacets, 0, "Color Facets..."},
     {WORLDCMD_FLIP_FACETS, WorldCmd_FlipFacets, 0, "Flip Facets..."},
     {WORLDCMD_LOOK_AT_OBJECT, WorldCmd_LookAtObject, 0, "Look At Object..."},
@@ -56,7 +57,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_GRID_ON, WorldCmd_GridOn, CMDF_WAIT_RELEASE, "Grid On"},
     {WORLDCMD_GRID_SNAP, WorldCmd_GridSnap, CMDF_WAIT_RELEASE, "Grid Snap"},
     {WORLDCMD_HORIZON, WorldCmd_NotAvailable, 0, "Horizon..."},
-    {COMMONCMD_LOAD_CLIP_ART, WorldCmd_NotAvailable, 0, "Load VCA..."},
+    {COMMONCMD_LOAD_CLIP_ART, WorldCmd_LoadClipArt, 0, "Load VCA..."},
     {COMMONCMD_LOAD_WORLD_CHUNK, WorldCmd_LoadWorldChunk, 0, "Load world chunk"},
     {WORLDCMD_LOAD_BACKDROP, WorldCmd_LoadBackdrop, 0, "Load Backdrop..."},
     {WORLDCMD_MOVE_BACKDROP, WorldCmd_MoveBackdrop, 0, "Move Backdrop"},
@@ -170,11 +171,11 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_IMPORT_VRML, WorldCmd_ImportVrml, 0, "Import VRML..."},
     {WORLDCMD_EXPORT_VRML, WorldCmd_ExportVrml, 0, "Export VRML..."},
     {WORLDCMD_IMPORT_DXF, WorldCmd_ImportDxf, 0, "Import DXF..."},
-    {WORLDCMD_TIDY_WORLD, WorldCmd_NotAvailable, 0, "Tidy World"},
-    {WORLDCMD_CUT_OBJECT, WorldCmd_NotAvailable, 0, "Cut Object"},
-    {WORLDCMD_COPY_OBJECT, WorldCmd_NotAvailable, 0, "Copy Object"},
-    {WORLDCMD_PASTE_OBJECT, WorldCmd_NotAvailable, 0, "Paste Object"},
-    {WORLDCMD_CLEAR_SELECTION, WorldCmd_NotAvailable, 0, "Clear Selection"},
+    {WORLDCMD_TIDY_WORLD, WorldCmd_TidyWorld, 0, "Tidy World"},
+    {WORLDCMD_CUT_OBJECT, WorldCmd_CutObject, 0, "Cut Object"},
+    {WORLDCMD_COPY_OBJECT, WorldCmd_CopyObject, 0, "Copy Object"},
+    {WORLDCMD_PASTE_OBJECT, WorldCmd_PasteObject, 0, "Paste Object"},
+    {WORLDCMD_CLEAR_SELECTION, WorldCmd_ClearSelection, 0, "Clear Selection"},
     {WORLDCMD_MANIPULATE_TEXTURES, ToggleTextureManipulation, 0, "Manipulate Textures..."},
     {WORLDCMD_OBJECT_DRAGGING, ToggleObjectDragging, 0, "Object Dragging"},
     {WORLDCMD_PASTE_TO_MULTIPLE, WorldCmd_NotAvailable, 0, "Paste to Multiple Objects..."},

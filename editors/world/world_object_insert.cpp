@@ -119,13 +119,14 @@ int32_t InsertObjectList(const T_OBJECTINSERT& in, std::vector<int16_t>* topNumb
     std::vector<T_LISTOBJECT> objects;
     std::vector<int32_t> topLevel;
     std::vector<uint8_t> runs;
-    if (!CheckObjectList(in.objects, in.bytes, in.rootLength, int32_t(in.shapeRuns.size()), objects, topLevel) || !CollectShapes(in, runs)) {
+    IndexShapeBlock();
+    const int32_t firstShape = CountIndexedShapes() - 1;
+    const int32_t headerShapes = in.worldShapeNumbers ? firstShape + shapeCount : shapeCount;
+    if (!CheckObjectList(in.objects, in.bytes, in.rootLength, headerShapes, objects, topLevel) || !CollectShapes(in, runs)) {
         Alert(kDamagedOutput);
         return -1;
     }
     if (objects.empty() && shapeCount == 0) return 0;
-    IndexShapeBlock();
-    const int32_t firstShape = CountIndexedShapes() - 1;
     if (firstShape + shapeCount - 1 > kMaxShapeNumber) {
         Alert(kTooManyShapes);
         return -1;
@@ -146,7 +147,7 @@ int32_t InsertObjectList(const T_OBJECTINSERT& in, std::vector<int16_t>* topNumb
         const int16_t dxfNumber = LoadI16(h, OBJ_NUMBER);
         StoreI16(h, OBJ_NUMBER, int16_t(number));
         const int16_t shape = LoadI16(h, OBJ_SHAPE);
-        if (shape >= 0) StoreI16(h, OBJ_SHAPE, int16_t(firstShape + shape));
+        if (shape >= 0 && !in.worldShapeNumbers) StoreI16(h, OBJ_SHAPE, int16_t(firstShape + shape));
         // Its name from the name list, when one is there.
         std::string name;
         const std::vector<uint8_t>& given = in.objectNames;

@@ -26,6 +26,9 @@ struct T_OBJECTINSERT {
     std::vector<std::vector<uint8_t>> shapeRuns;  // each with its end mark
     std::vector<std::string> shapeNames;           // one per run
     std::vector<uint8_t> objectNames;              // 40-byte name groups
+    // The headers name the world's shapes already: numbers below the world's
+    // shapes stay, and the runs go in as the shapes that follow them.
+    bool worldShapeNumbers = false;
 };
 
 // One object record of an object list: where it lies and how long it is.

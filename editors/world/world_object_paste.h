@@ -1,29 +1,18 @@
 // Pasting the objects of the clipboard pseudo-file "?CLIPBRD.VCA" into the
-// world, and the world editor's Import VRML command, which converts a file
-// into the clipboard through the frame's VRML import and pastes it.
-//
-// The clipboard's chunks read here:
-//   "WRLD"  256-byte header, CHUNK_TABLE_OFFSET at the object name records;
-//           from 256 the object runs in pre-order (the first is the top
-//           object; links relative to each object), the word -1 ending the
-//           tree just before the table; the table: -1, then name groups
-//           {0, 38, number, char[32], -1}, then -1.
-//   "SHAP"  256-byte header, CHUNK_TABLE_OFFSET at the name table; from 256
-//           shape -1's run, then the runs of shapes 0, 1, ..., the word -1
-//           just before the table; the table: -1, then groups
-//           {1, 38, number, char[32], -1}, then -1.
-// Both are checked whole before anything of the world changes.
+// world (a clip-art load, editors/world/world_clip_art.h), and the world
+// editor's Import VRML command, which converts a file into the clipboard
+// through the frame's VRML import and pastes it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Pastes the clipboard's objects with their shapes as one new subtree per
-// top-level object, placed from the paste point (the view's centre x, its
-// centre y plus a quarter of its height) and made current. 0, or -1 when the
-// clipboard holds no objects, its chunks are damaged (an alert says so) or
-// the world cannot take them; the world is then as it was.
+// Pastes the clipboard's clip art as a new subtree placed from the paste
+// point (the view's centre x, its centre y plus a quarter of its height) and
+// made current. 0, or -1 when the clipboard holds no objects, its chunks are
+// damaged (an alert says so) or the world cannot take them; the world is
+// then as it was.
 int32_t PasteClipboardObjects();
 // New top-level objects placed where a paste puts them (settled from the
 // point under the view's centre), the first made current, the view redrawn.

@@ -251,10 +251,21 @@ enum MessageNumber : int32_t {
     MSG_USER_FUNCTION_ERROR = 454,   // error text, function number
     MSG_NO_IMAGE = 457,              // the pickers' no-image choice, the name of an image that is not there
     MSG_CLIP_ART_WILDCARD = 498,     // "*.VCA"
+    MSG_CLIP_ART_DEFAULT_NAME = 499, // the name the clip-art selectors offer
+    MSG_CLIP_ART_SAVE_TITLE = 500,
+    MSG_CLIP_ART_LOAD_TITLE = 501,
     MSG_NAME_NUMBER = 504,           // the suffix that tells clashing names apart
+    MSG_CLIP_ART_TEMP_NAME = 524,    // the container a save is built in: a random number
+    MSG_CLIP_ART_USED_ITEM = 525,    // the name of a used-item entry
+    MSG_CLIP_ART_PALETTE_MEMBER = 526,
+    MSG_CLIP_ART_WORLD_MEMBER = 527,
+    MSG_CLIP_ART_IMAGES_MEMBER = 528,
+    MSG_CLIP_ART_SOUNDS_MEMBER = 529,
     MSG_CHOOSE_SHAPES_TO_SAVE = 622, // Save Selection's pick list
     MSG_SHAPE_FIRST_DEFAULT_NAME = 623,  // shape -1 of a saved selection that did not choose it
     MSG_SHAPE_SELECTION_NAME = 624,  // the file name the selection dialogs offer
+    MSG_CLIP_ART_NO_SHAPE = MSG_SHAPE_FIRST_DEFAULT_NAME,  // the "no shape" entry of a clip art's shapes
+    MSG_CLIP_ART_SHAPES_MEMBER = MSG_SHAPE_SELECTION_NAME,  // the member name of a clip art's shapes
     MSG_SAVE_SELECTION_TITLE = 625,
     MSG_SHAPE_EXPORT_HEADER = 626,   // file name, counter, version
     MSG_LOAD_SELECTION_TITLE = 627,
@@ -342,6 +353,7 @@ enum MessageNumber : int32_t {
     MSG_SAVE_CHANGES = 2547,
     MSG_WORLD_NOT_EDITABLE = 2548,
     MSG_WORLD_INCOMPLETE = 2549,  // no world, shapes or palette named
+    MSG_CLIP_ART_WHOLE_WORLD = 2550,
     MSG_OUT_OF_MEMORY = 2551,
     MSG_NEWER_VERSION = 2552,     // file name
     MSG_PROGRAM_NOT_SHOWABLE = 2553,
@@ -370,6 +382,7 @@ enum MessageNumber : int32_t {
     MSG_NAME_IN_USE = 2591,
     MSG_ROOT_NOT_DELETABLE = 2592,
     MSG_NO_FREE_OBJECT_NUMBER = 2593,
+    MSG_CLIP_ART_REMAP_QUESTION = 2594,
     MSG_ROOT_NOT_EDITABLE = 2595,
     MSG_NO_ENTRY_SIZE = 2597,
     MSG_DISTANCE_OWN_OBJECT = 2600,
@@ -424,6 +437,8 @@ enum MessageNumber : int32_t {
     MSG_COMPRESSED_WORLD_EXT = 3043,        // ".ZQL"
     MSG_COMPRESSED_WORLD_MEMBER_SEP = 3044, // ".ZQL\"
     MSG_FMT_IMAGE_DAMAGED = 3250,   // image number, fault
+    MSG_CLIP_ART_DAMAGED = 3400,    // file name, fault
+    MSG_CLIP_ART_NOT_SAVED = 3401,  // file name, reason
 
     // ---- the texture coordinates editor ----
     MSG_TEXCOORD_NOT_NUMBER = 3650,

@@ -4,14 +4,17 @@
 // and record no undo (gKplObjectCall), and put their result on the value
 // stack themselves; the flag is cleared on every path.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
 #include "engine/kpl/kpl_local.h"
+#include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
 
 namespace {
@@ -81,18 +84,35 @@ void OpDelete() {
     if (!GetObjectHeader(gCurrentObjectNumber)) gKplStatus = KPLERR_DONE;
 }
 
-// export(o, path): the clip-art writer is not in the program yet, so nothing is written.
+// export(o, path): o's subtree written as a clip-art file. The built-in
+// gives the script no value: nothing is left on the stack, also when there
+// is no object or path or the file cannot be written.
 void OpExport() {
-    PopKplString();
-    PopObjectNumber();
+    const Ref32 path = PopKplString();
+    const int32_t n = PopObjectNumber();
+    if (gKplStatus <= 0) return;
+    std::string text;
+    if (n < 0 || path == 0 || !KplReadText(path, &text) || text.empty()) return;
+    StopAllSounds();
+    ObjectCall call;
+    ScriptExportClipArt(int16_t(n), text.c_str());
 }
 
-// import(path, remap): the clip-art reader is not in the program yet: object 0, as for no path.
+// import(path, remap): the clip-art file merged into the world; the new top
+// object, or object 0 for no path or a file that cannot be loaded.
 void OpImport() {
-    KplPopInt();
-    PopKplString();
+    const int32_t remap = KplPopInt();
+    const Ref32 path = PopKplString();
     if (gKplStatus <= 0) return;
-    KplPush(KPLTYPE_OBJNUM, 0);
+    std::string text;
+    if (path == 0 || !KplReadText(path, &text) || text.empty()) return KplPush(KPLTYPE_OBJNUM, 0);
+    StopAllSounds();
+    int32_t n = 0;
+    {
+        ObjectCall call;
+        n = ScriptImportClipArt(text.c_str(), remap);
+    }
+    KplPush(KPLTYPE_OBJNUM, n > 0 ? n : 0);
 }
 
 }  // namespace

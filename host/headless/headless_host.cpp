@@ -30,6 +30,7 @@
 #include "shell/core/shared_page_service.h"
 #include "shell/core/debug_dialogs.h"
 #include "shell/core/dxf_dialogs.h"
+#include "shell/core/shell_state.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/world_dialogs.h"
 
@@ -228,6 +229,11 @@ const char* AskWorldPassword() {
     gLastPassword = a.text;
     return gLastPassword.c_str();
 }
+
+int32_t RunTidyWorldDialog(int32_t* sounds, int32_t* textures, int32_t* shapes) {
+    return TidyWorldOptionsDialog(sounds, textures, shapes);
+}
+const char* UserClipArtFolder() { return gWarehousePath.c_str(); }
 
 int32_t SetWorldPassword(const char** textOut) {
     if (gPasswords.empty()) return 0;

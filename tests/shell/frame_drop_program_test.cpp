@@ -5,6 +5,8 @@
 // submenu is photographed with ImageMagick's import.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -147,9 +149,21 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
     Passes(2);
     EXPECT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
     EXPECT_EQ(gWorldFilePath, Canonical(start));
-    // Clip art, a sound and a texture: their work is not in the program yet,
-    // and each says so; nothing stays queued.
-    for (const char* name : {"chair.vca", "bell.wav", "brick.pcx"}) {
+    // Clip art goes to Load VCA...: this file, which holds no clip art, is
+    // refused by its name; nothing stays queued.
+    user.texts.clear();
+    Drop({dir.file("chair.vca")});
+    Passes(2);
+    ASSERT_FALSE(user.texts.empty());
+    std::string refusal = user.texts.back();
+    EXPECT_NE(refusal.find("cannot be loaded"), std::string::npos) << refusal;
+    for (char& c : refusal) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(refusal.find("chair.vca"), std::string::npos) << refusal;
+    EXPECT_EQ(gFileNameQueued, 0);
+    EXPECT_EQ(gWorldFilePath, Canonical(start));
+    // A sound and a texture: their work is not in the program yet, and each
+    // says so; nothing stays queued.
+    for (const char* name : {"bell.wav", "brick.pcx"}) {
         user.texts.clear();
         Drop({dir.file(name)});
         ASSERT_EQ(user.texts.size(), 1u) << name;

@@ -96,13 +96,13 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     r = OnDropFiles({dir.file("brick.pcx")}, 40, 50);
     EXPECT_EQ(r.choice.action, T_DROPACTION::TextureOnObject);
     EXPECT_STREQ(gQueuedFileName, "/before/drop.ZQL");
-    // Clip art: its load command is not in the world editor yet, so the name
-    // is not left for the next file selector.
+    // Clip art: the world editor's Load VCA... runs and its file selector
+    // takes the dropped name.
     r = OnDropFiles({dir.file("chair.vca")}, 0, 0);
     EXPECT_EQ(r.choice.command, 0x4D020004u);
-    EXPECT_FALSE(r.done);
-    EXPECT_EQ(gFileNameQueued, 0);
-    EXPECT_EQ(gDialogueResult, 0);
-    ASSERT_EQ(HeadlessAlerts().size(), 3u);
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(gFileNameQueued, 1);
+    EXPECT_EQ(gDialogueResult, int32_t(0x4D020004));
+    ASSERT_EQ(HeadlessAlerts().size(), 2u);
     for (const HeadlessAlert& a : HeadlessAlerts()) EXPECT_NE(a.text.find("not available"), std::string::npos) << a.text;
 }

@@ -1,0 +1,191 @@
+// Clip art in the Qt program as a user moves an object between worlds: in
+// one world the object (a shape and a counting program) is made current and
+// saved as clip art with the world editor's Save VCA... into a Warehouse
+// category; in another world a double-click on the item in the Warehouse's
+// Objects tab inserts it; File > Save in the viewer; the program started
+// again on that world finds the object with its name, shape and program, and
+// the program counts while the world runs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTimer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editors/world/world_clip_art.h"
+#include "editors/world/world_mode_state.h"
+#include "editors/world/world_tree.h"
+#include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/world_db.h"
+#include "engine/core/world_reset.h"
+#include "engine/shape/shape_index.h"
+#include "engine/shell_services.h"
+#include "engine/start/engine_start.h"
+#include "engine/storage/chunk_file.h"
+#include "engine/storage/clipboard_file.h"
+#include "engine/storage/world_open.h"
+#include "platform/settings.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/preferences.h"
+#include "shell/core/shell_state.h"
+#include "shell/main_frame.h"
+#include "shell/warehouse_window.h"
+#include "tests/engine/kpl/kpl_world_programs.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCounting = "long n; n = n + 1;";
+
+// The next file dialog the program opens chooses `path`.
+void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
+    *shown = false;
+    QTimer::singleShot(10, [path, shown, tries] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (tries > 0) ChooseInFileDialog(path, shown, tries - 1);
+            return;
+        }
+        *shown = true;
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+// The default world with one more top-level object "Clock": shape 0 and the
+// counting program (put in through the clipboard as a paste puts it).
+void SaveWorldWithClock(const std::string& path, const kpltest::Compiled& program) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    std::vector<uint8_t> chunk(gWorldBlock, gWorldBlock + kChunkHeaderSize);
+    std::vector<uint8_t> object(OBJ_HEADER_SIZE, 0);
+    StoreU16(object.data(), ATTRHEAD_LENGTH, OBJ_HEADER_SIZE);
+    StoreI16(object.data(), OBJ_NUMBER, 1);
+    StoreI16(object.data(), OBJ_SHAPE, 0);
+    for (int i = 0; i < 3; ++i) StoreI32(object.data(), size_t(OBJ_SIZE + 4 * i), 1000);
+    std::vector<uint8_t> attr(4, 0);
+    StoreI16(attr.data(), ATTRHEAD_TYPE, ATTR_PROGRAM);
+    StoreU16(attr.data(), ATTRHEAD_LENGTH, uint16_t(4 + program.code.size()));
+    attr.insert(attr.end(), program.code.begin(), program.code.end());
+    object.insert(object.end(), attr.begin(), attr.end());
+    object.push_back(0xFF), object.push_back(0xFF);
+    StoreU16(object.data(), OBJ_RUN_LENGTH, uint16_t(object.size()));
+    chunk.insert(chunk.end(), object.begin(), object.end());
+    StoreI32(chunk.data(), CHUNK_TABLE_OFFSET, int32_t(chunk.size()));
+    StoreI32(chunk.data(), CHUNK_STAMP_OFFSET, 0);
+    std::vector<uint8_t> names(2, 0xFF), group(40, 0);
+    StoreU16(group.data(), 2, 38);
+    StoreI16(group.data(), 4, 1);
+    std::memcpy(group.data() + 6, "Clock", 5);
+    StoreU16(group.data(), 38, 0xFFFF);
+    names.insert(names.end(), group.begin(), group.end());
+    names.push_back(0xFF), names.push_back(0xFF);
+    chunk.insert(chunk.end(), names.begin(), names.end());
+    ClearClipboard();
+    ASSERT_GE(ClipboardPutChunk(chunk.data(), int32_t(chunk.size()), "WRLD"), 0);
+    ASSERT_GE(ClipboardPutChunk(gShapeBlock, gShapeBlockUsed, "SHAP"), 0);  // the world's own shapes
+    std::string why;
+    ASSERT_GT(LoadClipArt(kClipboardFileName, CLIPLOAD_QUIET, &why), 0) << why;
+    ClearClipboard();
+    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+int ObjectNamed(const char* name) {
+    for (int n = 1; n < kMaxObjects; ++n) {
+        if (!GetObjectHeader(uint32_t(n))) continue;
+        const uint8_t* rec = FindObjectRecord(uint32_t(n), 0);
+        if (rec && std::strcmp(reinterpret_cast<const char*>(rec + 6), name) == 0) return n;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(WorldClipArtProgram, AnObjectInsertedFromTheWarehouseIsThereAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string clockWorld = dir.file("Clock World.ZQL");
+    const std::string otherWorld = dir.file("Other World.ZQL");
+    const std::string root = dir.path() + "/Warehouse/";
+    fs::create_directories(root + "Objects/Mine");
+    fs::create_directories(root + "Sounds/Mine");
+    fs::create_directories(root + "Textures/Mine");
+    const std::string clip = root + "Objects/Mine/CLOCK.VCA";
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    const kpltest::Compiled program = kpltest::Compile(kCounting);
+    RunExitRoutines();
+    ASSERT_NO_FATAL_FAILURE(SaveWorldWithClock(clockWorld, program));
+    SaveDefaultWorld(otherWorld);
+    WriteSettingString("Preferences", "WarehousePath", root.c_str(), nullptr);
+
+    std::vector<uint8_t> shape;
+    {
+        // The first world: Save VCA... of the current object into the category.
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, clockWorld, true));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        const int clock = ObjectNamed("Clock");
+        ASSERT_GT(clock, 0);
+        shape = StoredShape(LoadI16(GetObjectHeader(uint32_t(clock)), OBJ_SHAPE));
+        SetCurrentObject(int16_t(clock));
+        QAction* save = EnabledMenuItem(ID_SAVE_SELECTION);
+        ASSERT_NE(save, nullptr);
+        bool shown = false;
+        ChooseInFileDialog(clip, &shown);
+        save->trigger();
+        Passes(2);
+        EXPECT_TRUE(shown);
+        ASSERT_TRUE(fs::exists(clip));
+        RunExitRoutines();
+    }
+    int inserted = -1;
+    {
+        // The second world: the item double-clicked in the Warehouse.
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, otherWorld, true));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(ObjectNamed("Clock"), -1);
+        CWarehouseDlg* w = gMainFrame->Warehouse();
+        ASSERT_NE(w, nullptr);
+        w->Tabs()->setCurrentIndex(0);
+        Passes(1);
+        ASSERT_GT(w->List()->count(), 0);
+        QListWidgetItem* item = w->List()->item(0);
+        ASSERT_EQ(item->text(), QStringLiteral("CLOCK"));
+        emit w->List()->itemDoubleClicked(item);
+        Passes(2);
+        inserted = ObjectNamed("Clock");
+        ASSERT_GT(inserted, 0);
+        EXPECT_EQ(gCurrentObject, inserted);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
+        EXPECT_EQ(gDirtyFlags & (CHUNKBIT_WORLD | CHUNKBIT_SHAPES), 0u);
+        RunExitRoutines();
+    }
+    // Started again on the second world, in the viewer: the object, its
+    // shape and its program, which counts.
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(otherWorld)));
+    StayInTheViewer();
+    Passes(6);
+    ASSERT_EQ(ObjectNamed("Clock"), inserted);
+    EXPECT_EQ(StoredShape(LoadI16(GetObjectHeader(uint32_t(inserted)), OBJ_SHAPE)), shape);
+    ASSERT_NE(GetObjectAttr(uint32_t(inserted), ATTR_PROGRAM), nullptr);
+    EXPECT_GT(kpltest::Variable(inserted, program.names, "n"), 0);
+    RunExitRoutines();
+}
