@@ -368,7 +368,7 @@ T_DLGTEMPLATE DynamicsTemplate() {
         y = int16_t(y + 12);
     }
     v.push_back(Label("&Coupled to", 8, y, 44));
-    v.push_back({K::Edit, IDC_DYN_COUPLED, "", 54, y, 60, 12});
+    v.push_back({K::Static, IDC_DYN_COUPLED, "", 54, int16_t(y + 2), 60, 8});
     v.push_back({K::PushButton, IDC_DYN_SELECT, "&Select", 118, y, 32, 13});
     v.push_back({K::PushButton, IDC_DYN_DELETE_MOVEMENT, "Delete", 8, 154, 44, 14});
     // Velocity.

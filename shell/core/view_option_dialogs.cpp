@@ -428,7 +428,7 @@ T_DLGTEMPLATE DistanceInstanceTemplate() {
                 {K::Edit, IDC_DIS_DISTANCE, "", 58, 7, 60, 12},
                 {K::PushButton, IDC_DIS_CURRENT, "C&urrent Dist", 122, 6, 46, 14},
                 {K::Static, -1, "&Replace With", 7, 29, 48, 8},
-                {K::Edit, IDC_DIS_REPLACE, "", 58, 27, 60, 12},
+                {K::Static, IDC_DIS_REPLACE, "", 58, 29, 60, 8},
                 {K::PushButton, IDC_DIS_SELECT, "&Select", 122, 26, 46, 14},
                 {K::PushButton, IDC_DIS_DELETE, "&Delete", 7, 50, 46, 14},
                 {K::DefPushButton, IDOK, "OK", 172, 6, 38, 14},

@@ -147,9 +147,15 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
     Passes(2);
     EXPECT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
     EXPECT_EQ(gWorldFilePath, Canonical(start));
-    // Clip art, a sound and a texture: their work is not in the program yet,
-    // and each says so; nothing stays queued.
-    for (const char* name : {"chair.vca", "bell.wav", "brick.pcx"}) {
+    // A sound file that is not one: the import names it and nothing is attached.
+    user.texts.clear();
+    Drop({dir.file("bell.wav")});
+    ASSERT_EQ(user.texts.size(), 1u);
+    EXPECT_NE(user.texts[0].find("bell.wav"), std::string::npos) << user.texts[0];
+    EXPECT_EQ(gFileNameQueued, 0);
+    // Clip art and a texture: their work is not in the program yet, and each
+    // says so; nothing stays queued.
+    for (const char* name : {"chair.vca", "brick.pcx"}) {
         user.texts.clear();
         Drop({dir.file(name)});
         ASSERT_EQ(user.texts.size(), 1u) << name;

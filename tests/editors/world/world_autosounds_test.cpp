@@ -16,6 +16,8 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/core/undo_journal.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/start/engine_start.h"
 #include "engine/world_editor_services.h"
@@ -184,6 +186,35 @@ TEST_F(Autosounds_, AFinishedSoundIsForgotten) {
     EXPECT_EQ(Handle(), -1);
     Click(1);
     EXPECT_TRUE(Plays(Handle()));
+}
+
+// A sound whose level follows the distance plays at min(127, 2000 x 128 / d)
+// for the level -2000, d = |dx| + |dy| + |dz| from the eye: 50 at 5120, 100
+// at 2560 as the object comes nearer, 127 at 1000; a reset sound that loops
+// starts in the reset's frame and is modulated in every later one.
+TEST_F(Autosounds_, ALevelFollowsTheDistance) {
+    LoadWorld(Obj{0, {}, {}, -1, {},
+                  {Obj{1, {0, 0, 5120}, {0, 0, 0}, -1,
+                       {Attr(ATTR_SOUNDS_USED, I16s({1, 0})), Autosounds({Entry(AUTOSOUND_RESET | AUTOSOUND_LOOP, 1, 60, 1, -2000)})}}}});
+    std::memset(gCurrentView + VIEWREC_EYE, 0, 12);
+    StoreU16(gCurrentView, VIEWREC_ROT_Y, 0);
+    StoreU16(gCurrentView, VIEWREC_ROT_OFFSET_Y, 0);
+    auto level = [] {
+        T_SOUNDVOICE v{};
+        EXPECT_TRUE(SoundDeviceVoice(Handle(), &v));
+        return int(v.level);
+    };
+    Frame(false, -1, kFrameEventReset);
+    EXPECT_EQ(level(), 50);
+    const struct {
+        std::array<int32_t, 3> position;
+        int level;
+    } steps[] = {{{0, 0, 2560}, 100}, {{1000, 1000, 560}, 100}, {{0, 0, 1000}, 127}, {{0, -6000, 4240}, 25}};
+    for (const auto& s : steps) {
+        for (int i = 0; i < 3; ++i) StoreI32(GetObjectHeader(1), size_t(OBJ_POSITION + 4 * i), s.position[i]);
+        Frame(false, -1);
+        EXPECT_EQ(level(), s.level) << s.position[2];
+    }
 }
 
 // Adding entries: a new list and a new sounds-used list; the same sound

@@ -88,7 +88,8 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     gEditorKind = EDITOR_WORLD;
     gModeCode = uint32_t(MODE_WORLD_EDITOR);
     std::strcpy(gQueuedFileName, "/before/drop.ZQL");
-    // A sound dropped on an object: the name queued before the drop is back, nothing stays queued.
+    // A sound dropped on an object (a file that cannot be read): the name
+    // queued before the drop is back, nothing stays queued.
     T_DROPRESULT r = OnDropFiles({dir.file("bell.wav")}, 40, 50);
     EXPECT_EQ(r.choice.action, T_DROPACTION::SoundOnObject);
     EXPECT_STREQ(gQueuedFileName, "/before/drop.ZQL");
@@ -103,6 +104,9 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     EXPECT_FALSE(r.done);
     EXPECT_EQ(gFileNameQueued, 0);
     EXPECT_EQ(gDialogueResult, 0);
+    // The sound that is not there is named by its import; the other two are not available.
     ASSERT_EQ(HeadlessAlerts().size(), 3u);
-    for (const HeadlessAlert& a : HeadlessAlerts()) EXPECT_NE(a.text.find("not available"), std::string::npos) << a.text;
+    EXPECT_NE(HeadlessAlerts()[0].text.find("bell.wav"), std::string::npos) << HeadlessAlerts()[0].text;
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_NE(HeadlessAlerts()[i].text.find("not available"), std::string::npos) << HeadlessAlerts()[i].text;
 }
