@@ -380,8 +380,8 @@ TEST_F(Attributes, TheViewerMovesTheObjectByTheDriveTypedInTheDynamicsSheet) {
          DialogSetText(IDC_DYN_INITIAL_DRIVE, "250"), DialogSetText(IDC_DYN_INITIAL_DRIVE + 2, "-40"), DialogPress(IDOK)});
     const Bytes rec = RecordOf(2, ATTR_DYNAMICS);
     ASSERT_EQ(rec.size(), 258u);
-    EXPECT_EQ(LoadU32(rec.data(), DYNREC_MOVEMENT), 0x80000010u);
-    EXPECT_EQ(LoadU32(rec.data(), DYNREC_INITIAL_MOVEMENT), 0x80000010u);
+    EXPECT_EQ(LoadU32(rec.data(), DYNREC_MOVEMENT), 0x80000011u);  // type 1 of a new record kept
+    EXPECT_EQ(LoadU32(rec.data(), DYNREC_INITIAL_MOVEMENT), 0x80000011u);
     EXPECT_EQ(LoadU16(rec.data(), DYNREC_GRAVITY), 0);
     EXPECT_EQ(LoadI32(rec.data(), DYNREC_DRIVE), 250);
     EXPECT_EQ(LoadI32(rec.data(), DYNREC_INITIAL_DRIVE + 8), -40);

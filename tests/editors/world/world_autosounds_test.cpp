@@ -222,8 +222,10 @@ TEST_F(Autosounds_, ALevelFollowsTheDistance) {
 // replacing keeps the replaced entry's sounds-used entry. Each is one undo
 // step that gives the world back byte for byte.
 TEST_F(Autosounds_, AddedEntriesGiveThePinnedRecords) {
-    LoadWorld(Obj{0, {}, {}, -1, {}, {Obj{1, {0, 0, 0}, {100, 100, 100}}, Obj{2, {0, 0, 0}, {100, 100, 100}, -1,
-                                                                              {Attr(ATTR_SOUNDS_USED, I16s({2, 4, -1}))}}}});
+    // Room to grow in place: the run-time links stay byte for byte.
+    LoadWorldWithRoom(Obj{0, {}, {}, -1, {}, {Obj{1, {0, 0, 0}, {100, 100, 100}}, Obj{2, {0, 0, 0}, {100, 100, 100}, -1,
+                                                                                      {Attr(ATTR_SOUNDS_USED, I16s({2, 4, -1}))}}}},
+                      4096);
     ResetUndoJournal();
     const std::vector<uint8_t> before(gWorldBlock, gWorldBlock + gWorldBlockUsed);
     ASSERT_TRUE(AddAutosoundEntry(1, kNewAutosoundFlags, 127, 64, 4, 0));

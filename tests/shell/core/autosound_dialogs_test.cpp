@@ -41,7 +41,7 @@ Bytes Entry(int flags, int sound, int pitch, int channel, int note, int32_t leve
     return Cat({I16s({flags, sound, pitch}), Bytes{uint8_t(channel), uint8_t(note)}, I32s({level, handle})});
 }
 
-int32_t Run(const char* name, Block* block, std::vector<T_DIALOGACTION> script) {
+int32_t Show(const char* name, Block* block, std::vector<T_DIALOGACTION> script) {
     HeadlessDialogs().Queue(std::move(script));
     DialogueDataScope scope(block ? block->data() : nullptr, int32_t(kPrefix), int32_t(kRoom));
     int32_t result = 0;
@@ -78,7 +78,7 @@ struct AutosoundDialogs : ::testing::Test {
 // the handle is left alone.
 TEST_F(AutosoundDialogs, OkStoresTheEntry) {
     Block b(2, 3, Entry(0x400D, 5, 60, 3, 0x3C, -40000, 7));
-    EXPECT_EQ(Run("EDIT_W_ASN", &b, {DialogPress(IDOK)}), int32_t(RESULT_OK));
+    EXPECT_EQ(Show("EDIT_W_ASN", &b, {DialogPress(IDOK)}), int32_t(RESULT_OK));
     EXPECT_EQ(Control(IDC_ASN_VOLUME).position, 20);
     EXPECT_FALSE(Control(IDC_ASN_AMBIENT).checked);
     EXPECT_EQ(Control(IDC_ASN_TRIGGER).row, TRIGGER_RESET_OR_CLICK);
@@ -93,7 +93,7 @@ TEST_F(AutosoundDialogs, OkStoresTheEntry) {
 
     // KPL controlled clears the three trigger bits; the boxes give 0x08 and 0x10;
     // an ambient level is the volume itself; the pitch stays inside 40..88.
-    EXPECT_EQ(Run("EDIT_W_ASN", &b, {DialogSelect(IDC_ASN_TRIGGER, TRIGGER_KPL), DialogPress(IDC_ASN_LOOP),
+    EXPECT_EQ(Show("EDIT_W_ASN", &b, {DialogSelect(IDC_ASN_TRIGGER, TRIGGER_KPL), DialogPress(IDC_ASN_LOOP),
                                      DialogPress(IDC_ASN_CHILD_TRIGGER), DialogPress(IDC_ASN_AMBIENT),
                                      DialogScroll(IDC_ASN_PITCH, 100), DialogScroll(IDC_ASN_VOLUME, 127),
                                      DialogSetText(IDC_ASN_SOUND, "1000"), DialogSetText(IDC_ASN_CHANNEL, "15"),
@@ -132,19 +132,19 @@ TEST_F(AutosoundDialogs, RangesAndSteps) {
         SCOPED_TRACE(r.text);
         HeadlessClearAlerts();
         Block b(1, 1, entry);
-        EXPECT_EQ(Run("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_LOOP), DialogSetText(r.id, r.text), DialogPress(IDOK),
+        EXPECT_EQ(Show("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_LOOP), DialogSetText(r.id, r.text), DialogPress(IDOK),
                                          DialogPress(IDC_ASN_NEXT), DialogEscape()}),
                   int32_t(RESULT_CANCEL));
         EXPECT_EQ(HeadlessAlerts().size(), 2u);
         EXPECT_EQ(b.Entry(), entry);
     }
     Block b(1, 2, entry);
-    EXPECT_EQ(Run("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_LOOP), DialogPress(IDC_ASN_NEXT)}), int32_t(ATTRRESULT_NEXT));
+    EXPECT_EQ(Show("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_LOOP), DialogPress(IDC_ASN_NEXT)}), int32_t(ATTRRESULT_NEXT));
     EXPECT_EQ(b.Entry(), Entry(0x19, 1, 64, 1, 0, 127, -1));
     EXPECT_NE(gPersistentDialogX, kPositionUnset);
-    EXPECT_EQ(Run("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_PREVIOUS)}), int32_t(ATTRRESULT_PREVIOUS));
-    EXPECT_EQ(Run("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_DELETE)}), 0x54000015);
-    EXPECT_EQ(Run("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_PURGE), DialogPress(IDC_ASN_DELETE)}), int32_t(ATTRRESULT_DELETE));
+    EXPECT_EQ(Show("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_PREVIOUS)}), int32_t(ATTRRESULT_PREVIOUS));
+    EXPECT_EQ(Show("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_DELETE)}), 0x54000015);
+    EXPECT_EQ(Show("EDIT_W_ASN", &b, {DialogPress(IDC_ASN_PURGE), DialogPress(IDC_ASN_DELETE)}), int32_t(ATTRRESULT_DELETE));
     EXPECT_EQ(gAutosoundPurgeUnused, 1);  // only OK keeps the choice
 }
 
@@ -153,12 +153,12 @@ TEST_F(AutosoundDialogs, RangesAndSteps) {
 TEST_F(AutosoundDialogs, SingleShotOptions) {
     const int32_t kept = gKplSingleShot;
     gKplSingleShot = 0x9;
-    EXPECT_EQ(Run("EDIT_SINGLESHOT", nullptr, {DialogPress(IDC_SINGLESHOT_PROPERTIES), DialogPress(IDC_SINGLESHOT_PASTING),
+    EXPECT_EQ(Show("EDIT_SINGLESHOT", nullptr, {DialogPress(IDC_SINGLESHOT_PROPERTIES), DialogPress(IDC_SINGLESHOT_PASTING),
                                                 DialogPress(IDOK)}),
               int32_t(RESULT_CANCEL));
     EXPECT_EQ(HeadlessDialogs().Runs().back().title, "KPL Single Shot Options");
     EXPECT_EQ(gKplSingleShot, 0xC);
-    EXPECT_EQ(Run("EDIT_SINGLESHOT", nullptr, {DialogPress(IDC_SINGLESHOT_IMPORTING), DialogEscape()}), int32_t(RESULT_CANCEL));
+    EXPECT_EQ(Show("EDIT_SINGLESHOT", nullptr, {DialogPress(IDC_SINGLESHOT_IMPORTING), DialogEscape()}), int32_t(RESULT_CANCEL));
     EXPECT_EQ(gKplSingleShot, 0xC);
     gKplSingleShot = kept;
 }

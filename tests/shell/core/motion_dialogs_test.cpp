@@ -36,7 +36,7 @@ struct Block {
     Bytes Record(size_t n) const { return Bytes(bytes.begin() + kPrefix, bytes.begin() + long(kPrefix + n)); }
 };
 
-int32_t Run(const char* name, Block& block, std::vector<T_DIALOGACTION> script) {
+int32_t Show(const char* name, Block& block, std::vector<T_DIALOGACTION> script) {
     HeadlessDialogs().Queue(std::move(script));
     DialogueDataScope scope(block.data(), int32_t(kPrefix), int32_t(kRoom));
     int32_t result = 0;
@@ -87,7 +87,7 @@ TEST_F(MotionDialogs, DynamicsOkRebuildsTheMovementWords) {
     StoreI16(r.data(), 26, -1);
     StoreI16(r.data(), 144, 150);
     Block b(r);
-    EXPECT_EQ(Run("EDIT_W_DYN", b, {DialogPress(IDOK)}), int32_t(RESULT_OK));
+    EXPECT_EQ(Show("EDIT_W_DYN", b, {DialogPress(IDOK)}), int32_t(RESULT_OK));
     EXPECT_EQ(HeadlessDialogs().Runs().back().title, "Edit Dynamics");
     EXPECT_EQ(Control(IDC_DYN_GRAVITY).text, "40000");
     EXPECT_EQ(Control(IDC_DYN_FALLING).text, "65535");
@@ -109,7 +109,7 @@ TEST_F(MotionDialogs, DynamicsOkRebuildsTheMovementWords) {
 TEST_F(MotionDialogs, DynamicsTypedValues) {
     const Bytes r = DynamicsRecord();
     Block b(r);
-    EXPECT_EQ(Run("EDIT_W_DYN", b,
+    EXPECT_EQ(Show("EDIT_W_DYN", b,
                   {DialogSetText(IDC_DYN_GRAVITY, "65535"), DialogSetText(IDC_DYN_INITIAL_CLIMBING, " 300 "),
                    DialogSetText(IDC_DYN_INITIAL_FALLING, "1000"), DialogSetText(IDC_DYN_MOVTYPE, "3"),
                    DialogPress(IDC_DYN_CHECK_COLLISIONS), DialogPress(IDC_DYN_VIEWPOINT),
@@ -152,16 +152,16 @@ TEST_F(MotionDialogs, DynamicsRefusesValuesOutOfRange) {
         SCOPED_TRACE(c.text);
         HeadlessClearAlerts();
         Block b(r);
-        EXPECT_EQ(Run("EDIT_W_DYN", b, {DialogSetText(IDC_DYN_INITIAL_GRAVITY, "5"), DialogSetText(c.id, c.text),
+        EXPECT_EQ(Show("EDIT_W_DYN", b, {DialogSetText(IDC_DYN_INITIAL_GRAVITY, "5"), DialogSetText(c.id, c.text),
                                           DialogPress(IDOK), DialogEscape()}),
                   int32_t(RESULT_CANCEL));
         ASSERT_EQ(HeadlessAlerts().size(), 1u);
         EXPECT_EQ(HeadlessAlerts()[0].text, c.message);
         EXPECT_EQ(b.Record(kDynamicsLength), r);
     }
-    for (int32_t id : {IDC_DYN_DELETE_MOVEMENT, IDC_DYN_DELETE_VELOCITY, IDC_DYN_DELETE_RESPONSE}) {
+    for (int32_t id : {int32_t(IDC_DYN_DELETE_MOVEMENT), int32_t(IDC_DYN_DELETE_VELOCITY), int32_t(IDC_DYN_DELETE_RESPONSE)}) {
         Block b(r);
-        EXPECT_EQ(Run("EDIT_W_DYN", b, {DialogPress(id)}), int32_t(ATTRRESULT_DELETE));
+        EXPECT_EQ(Show("EDIT_W_DYN", b, {DialogPress(id)}), int32_t(ATTRRESULT_DELETE));
         EXPECT_EQ(b.Record(kDynamicsLength), r);
     }
 }
@@ -173,7 +173,7 @@ TEST_F(MotionDialogs, CollisionCuboids) {
     Bytes blockBytes = Cat({I16s({2}), entry});
     Block b(blockBytes);
     StoreI16(b.data(), ATTRDLG_PERCENT, 3);
-    EXPECT_EQ(Run("EDIT_W_CLN", b, {DialogSetText(IDC_CLN_SIZE + 2, "-2147483648"),
+    EXPECT_EQ(Show("EDIT_W_CLN", b, {DialogSetText(IDC_CLN_SIZE + 2, "-2147483648"),
                                     DialogSetText(IDC_CLN_INITIAL_POSITION, "99"), DialogPress(IDC_CLN_NEXT)}),
               int32_t(ATTRRESULT_NEXT));
     EXPECT_EQ(Control(IDC_CLN_NUMBER).text, "2");
@@ -183,7 +183,7 @@ TEST_F(MotionDialogs, CollisionCuboids) {
     EXPECT_NE(gPersistentDialogX, kPositionUnset);
 
     Block c(blockBytes);
-    EXPECT_EQ(Run("EDIT_W_CLN", c, {DialogSetText(IDC_CLN_SIZE, "7"), DialogSetText(IDC_CLN_POSITION, "x"),
+    EXPECT_EQ(Show("EDIT_W_CLN", c, {DialogSetText(IDC_CLN_SIZE, "7"), DialogSetText(IDC_CLN_POSITION, "x"),
                                     DialogPress(IDOK), DialogEscape()}),
               int32_t(RESULT_CANCEL));
     EXPECT_EQ(HeadlessAlerts().size(), 1u);
@@ -192,10 +192,10 @@ TEST_F(MotionDialogs, CollisionCuboids) {
     EXPECT_EQ(LoadI32(c.data(), CLNBLOCK_POSITION), -1);
 
     Block d(blockBytes);
-    EXPECT_EQ(Run("EDIT_W_CLN", d, {DialogSetText(IDC_CLN_SIZE, "8"), DialogPress(IDOK)}), int32_t(RESULT_OK));
+    EXPECT_EQ(Show("EDIT_W_CLN", d, {DialogSetText(IDC_CLN_SIZE, "8"), DialogPress(IDOK)}), int32_t(RESULT_OK));
     EXPECT_EQ(LoadI32(d.data(), CLNBLOCK_SIZE), 8);
     EXPECT_EQ(gPersistentDialogX, kPositionUnset);
-    EXPECT_EQ(Run("EDIT_W_CLN", d, {DialogPress(IDC_CLN_DELETE)}), int32_t(ATTRRESULT_DELETE));
+    EXPECT_EQ(Show("EDIT_W_CLN", d, {DialogPress(IDC_CLN_DELETE)}), int32_t(ATTRRESULT_DELETE));
 }
 
 // Animations: 8.8 numbers shown "%.2f" and stored trunc(x * 256 + 0.001);
@@ -206,15 +206,16 @@ TEST_F(MotionDialogs, AnimationControllers) {
     const Bytes blockBytes = Cat({I16s({1}), entry});
     Block b(blockBytes);
     StoreI16(b.data(), ATTRDLG_PERCENT, 1);
-    EXPECT_EQ(Run("EDIT_W_ANI", b, {DialogPress(IDOK)}), int32_t(RESULT_OK));
+    EXPECT_EQ(Show("EDIT_W_ANI", b, {DialogPress(IDOK)}), int32_t(RESULT_OK));
     EXPECT_EQ(Control(IDC_ANI_CURRENT_CEL).text, "3.50");
     EXPECT_EQ(Control(IDC_ANI_VELOCITY).text, "-1.50");
     EXPECT_EQ(Control(IDC_ANI_INITIAL_MODE).text, "7");
     EXPECT_FALSE(Control(IDC_ANI_PREVIOUS).enabled);
     EXPECT_FALSE(Control(IDC_ANI_NEXT).enabled);
-    EXPECT_EQ(b.Record(16), blockBytes);
+    // Read back, -1.50 is truncated toward zero: -383; the rest comes back as it was.
+    EXPECT_EQ(b.Record(16), Cat({I16s({1}), Bytes{2, 9}, I16s({0x0380, 0, -383, 256}), Bytes{1, 7, 0xAB, 0xCD}}));
 
-    EXPECT_EQ(Run("EDIT_W_ANI", b, {DialogSetText(IDC_ANI_CURRENT_CEL, "2.25"), DialogSetText(IDC_ANI_PHASE, "255"),
+    EXPECT_EQ(Show("EDIT_W_ANI", b, {DialogSetText(IDC_ANI_CURRENT_CEL, "2.25"), DialogSetText(IDC_ANI_PHASE, "255"),
                                     DialogSetText(IDC_ANI_VELOCITY, "0.5"), DialogSetText(IDC_ANI_INITIAL_VELOCITY, "-127"),
                                     DialogSetText(IDC_ANI_FIRST_CEL, "255"), DialogSetText(IDC_ANI_MODE, "99"),
                                     DialogPress(IDOK)}),
@@ -230,7 +231,7 @@ TEST_F(MotionDialogs, AnimationControllers) {
         SCOPED_TRACE(f.text);
         HeadlessClearAlerts();
         Block c(blockBytes);
-        EXPECT_EQ(Run("EDIT_W_ANI", c, {DialogSetText(f.id, f.text), DialogPress(IDOK), DialogEscape()}),
+        EXPECT_EQ(Show("EDIT_W_ANI", c, {DialogSetText(f.id, f.text), DialogPress(IDOK), DialogEscape()}),
                   int32_t(RESULT_CANCEL));
         EXPECT_EQ(HeadlessAlerts().size(), 1u);
     }

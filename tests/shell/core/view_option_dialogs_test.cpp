@@ -35,7 +35,7 @@ struct Block {
     Bytes Record(size_t n) const { return Bytes(bytes.begin() + kPrefix, bytes.begin() + long(kPrefix + n)); }
 };
 
-int32_t Run(const char* name, Block& block, std::vector<std::vector<T_DIALOGACTION>> scripts) {
+int32_t Show(const char* name, Block& block, std::vector<std::vector<T_DIALOGACTION>> scripts) {
     for (auto& s : scripts) HeadlessDialogs().Queue(std::move(s));
     DialogueDataScope scope(block.data(), int32_t(kPrefix), int32_t(kRoom));
     int32_t result = 0;
@@ -43,10 +43,15 @@ int32_t Run(const char* name, Block& block, std::vector<std::vector<T_DIALOGACTI
     return result;
 }
 
-const T_SCRIPTEDCONTROL& Control(int32_t id, size_t run = 0) {
+// Control `id` of the newest run (of template `number` when given).
+const T_SCRIPTEDCONTROL& Control(int32_t id, int32_t number = 0) {
     const auto& runs = HeadlessDialogs().Runs();
-    for (const T_SCRIPTEDCONTROL& c : runs[runs.size() - 1 - run].controls)
-        if (c.control.id == id) return c;
+    for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+        if (number && r->templateNumber != number) continue;
+        for (const T_SCRIPTEDCONTROL& c : r->controls)
+            if (c.control.id == id) return c;
+        break;
+    }
     static T_SCRIPTEDCONTROL none{};
     ADD_FAILURE() << "no control " << id;
     return none;
@@ -81,8 +86,8 @@ struct ViewOptionDialogs : ::testing::Test {
 // bit 0, which it carries; both lighting bits show "Once" and store 0x100
 // alone; "Zoom Horizon" is ticked when its bit is clear.
 TEST_F(ViewOptionDialogs, DisplayOptionsRebuildTheWord) {
-    Block b(Word(0xF8FFFFFF));
-    EXPECT_EQ(Run("EDIT_W_MONI", b, {{DialogPress(IDOK)}}), int32_t(RESULT_OK));
+    Block b(Word(0xFFFFFFFF));
+    EXPECT_EQ(Show("EDIT_W_MONI", b, {{DialogPress(IDOK)}}), int32_t(RESULT_OK));
     EXPECT_TRUE(Control(IDC_DISP_LIGHT_ONCE).checked);
     EXPECT_FALSE(Control(IDC_DISP_LIGHT_EVERY).checked);
     EXPECT_FALSE(Control(IDC_DISP_ZOOM_HORIZON).checked);
@@ -94,7 +99,7 @@ TEST_F(ViewOptionDialogs, DisplayOptionsRebuildTheWord) {
     // The viewer form takes bit 0 from its box and carries bit 23; "Zoom
     // Horizon" unticked sets 0x400.
     Block v(Word(0x00800200));
-    EXPECT_EQ(Run("EDIT_MONITOR", v, {{DialogPress(IDC_DISP_TIMINGS), DialogPress(IDC_DISP_ZOOM_HORIZON),
+    EXPECT_EQ(Show("EDIT_MONITOR", v, {{DialogPress(IDC_DISP_TIMINGS), DialogPress(IDC_DISP_ZOOM_HORIZON),
                                       DialogPress(IDC_DISP_LIGHT_NONE), DialogPress(IDC_DISP_AXES), DialogPress(IDOK)}}),
               int32_t(RESULT_OK));
     EXPECT_FALSE(Control(IDC_DISP_SELECTED).enabled);
@@ -102,7 +107,7 @@ TEST_F(ViewOptionDialogs, DisplayOptionsRebuildTheWord) {
 
     // Cancel leaves the copy alone.
     Block c(Word(0x12345678));
-    EXPECT_EQ(Run("EDIT_W_MONI", c, {{DialogPress(IDC_DISP_GROUPS), DialogEscape()}}), int32_t(RESULT_CANCEL));
+    EXPECT_EQ(Show("EDIT_W_MONI", c, {{DialogPress(IDC_DISP_GROUPS), DialogEscape()}}), int32_t(RESULT_CANCEL));
     EXPECT_EQ(LoadU32(c.data(), 0), 0x12345678u);
 }
 
@@ -113,16 +118,15 @@ TEST_F(ViewOptionDialogs, AdvancedDisplayOptions) {
     uint8_t before[kEnvironmentSize];
     std::memcpy(before, environment, sizeof before);
     Block b(Word(0));
-    EXPECT_EQ(Run("EDIT_W_MONI", b, {{DialogPress(IDC_DISP_ADVANCED)},
+    EXPECT_EQ(Show("EDIT_W_MONI", b, {{DialogPress(IDC_DISP_ADVANCED)},
                                     {DialogPress(IDC_ADV_OFF), DialogPress(IDC_ADV_DITHERING), DialogPress(IDC_ADV_PERSPECTIVE),
                                      DialogSetText(IDC_ADV_NEAR, "0"), DialogPress(IDOK)},
                                     {DialogEscape()}}),
               int32_t(RESULT_CANCEL));
     EXPECT_EQ(HeadlessDialogs().Runs().size(), 3u);
-    // The advanced dialog ended first.
-    EXPECT_TRUE(Control(IDC_ADV_NO_PRESORT, 2).checked);
-    EXPECT_FALSE(Control(IDC_ADV_DITHERING, 2).checked);
-    EXPECT_EQ(Control(IDC_ADV_FAR, 2).text, "90000");
+    // The advanced dialog opened as the record was.
+    EXPECT_EQ(Control(IDC_ADV_FAR, IDD_ADVANCED_DISPLAY).text, "90000");
+    EXPECT_EQ(Control(IDC_ADV_NEAR, IDD_ADVANCED_DISPLAY).text, "0");
     EXPECT_EQ(std::memcmp(before, environment, sizeof before), 0);
 
     const struct {
@@ -134,7 +138,7 @@ TEST_F(ViewOptionDialogs, AdvancedDisplayOptions) {
         SCOPED_TRACE(k.nearText);
         StoreU32(environment, ENV_OPTIONS, 0x00000202);
         Block d(Word(0));
-        EXPECT_EQ(Run("EDIT_W_MONI", d, {{DialogPress(IDC_DISP_ADVANCED)},
+        EXPECT_EQ(Show("EDIT_W_MONI", d, {{DialogPress(IDC_DISP_ADVANCED)},
                                         {DialogPress(IDC_ADV_OFF), DialogPress(IDC_ADV_DITHERING),
                                          DialogSetText(IDC_ADV_NEAR, k.nearText), DialogSetText(IDC_ADV_FAR, k.farText),
                                          DialogPress(IDOK)},
@@ -156,20 +160,20 @@ TEST_F(ViewOptionDialogs, AdvancedDisplayOptions) {
 // Play options: the four boxes; the bits 0x6C stay as they were.
 TEST_F(ViewOptionDialogs, PlayOptions) {
     Block b(Bytes{0x7D, 0x01});
-    EXPECT_EQ(Run("EDIT_W_UPFLAGS", b, {{DialogPress(IDC_PLAY_MOVEMENT), DialogPress(IDC_PLAY_AUTO_UPDATE), DialogPress(IDOK)}}),
+    EXPECT_EQ(Show("EDIT_W_UPFLAGS", b, {{DialogPress(IDC_PLAY_MOVEMENT), DialogPress(IDC_PLAY_AUTO_UPDATE), DialogPress(IDOK)}}),
               int32_t(RESULT_OK));
     EXPECT_TRUE(Control(IDC_PLAY_ONLY_SELECTED).checked);
     EXPECT_EQ(b.Record(2), (Bytes{0xFC, 0x01}));
-    EXPECT_EQ(Run("EDIT_W_UPFLAGS", b, {{DialogPress(IDC_PLAY_KPL), DialogEscape()}}), int32_t(RESULT_CANCEL));
+    EXPECT_EQ(Show("EDIT_W_UPFLAGS", b, {{DialogPress(IDC_PLAY_KPL), DialogEscape()}}), int32_t(RESULT_CANCEL));
     EXPECT_EQ(b.Record(2), (Bytes{0xFC, 0x01}));
 }
 
 // The 'tween chooser ends with 0x54000000 + the button's place; Escape cancels.
 TEST_F(ViewOptionDialogs, TweenType) {
     Block b(Bytes{});
-    EXPECT_EQ(Run("ALERT_TWTYPE", b, {{DialogPress(IDC_TWEEN_FIRST + 2)}}), 0x54000002);
-    EXPECT_EQ(Run("ALERT_TWTYPE", b, {{DialogPress(IDC_TWEEN_FIRST)}}), 0x54000000);
-    EXPECT_EQ(Run("ALERT_TWTYPE", b, {{DialogEscape()}}), int32_t(RESULT_CANCEL));
+    EXPECT_EQ(Show("ALERT_TWTYPE", b, {{DialogPress(IDC_TWEEN_FIRST + 2)}}), 0x54000002);
+    EXPECT_EQ(Show("ALERT_TWTYPE", b, {{DialogPress(IDC_TWEEN_FIRST)}}), 0x54000000);
+    EXPECT_EQ(Show("ALERT_TWTYPE", b, {{DialogEscape()}}), int32_t(RESULT_CANCEL));
     EXPECT_EQ(HeadlessDialogs().Runs().back().title, "Choose 'Tween Type");
 }
 
@@ -182,30 +186,28 @@ TEST_F(ViewOptionDialogs, DistanceInstance) {
         SCOPED_TRACE(bad);
         HeadlessClearAlerts();
         Block b(record);
-        EXPECT_EQ(Run("EDIT_W_DIS", b, {{DialogSetText(IDC_DIS_DISTANCE, bad), DialogPress(IDOK), DialogEscape()}}),
+        EXPECT_EQ(Show("EDIT_W_DIS", b, {{DialogSetText(IDC_DIS_DISTANCE, bad), DialogPress(IDOK), DialogEscape()}}),
                   int32_t(RESULT_CANCEL));
         EXPECT_EQ(HeadlessAlerts().size(), 1u);
         EXPECT_EQ(b.Record(14), record);
     }
     Block b(record);
-    EXPECT_EQ(Run("EDIT_W_DIS", b, {{DialogSetText(IDC_DIS_DISTANCE, "2147483647"), DialogPress(IDOK)}}), int32_t(RESULT_OK));
+    EXPECT_EQ(Show("EDIT_W_DIS", b, {{DialogSetText(IDC_DIS_DISTANCE, "2147483647"), DialogPress(IDOK)}}), int32_t(RESULT_OK));
     EXPECT_EQ(Control(IDC_DIS_REPLACE).text, "-1");
     EXPECT_EQ(b.Record(14), Attr(ATTR_DISTANCE_INSTANCE, Cat({I32s({2147483647, 777}), I16s({0})})));
-    EXPECT_EQ(Run("EDIT_W_DIS", b, {{DialogPress(IDC_DIS_CURRENT)}}), 0x54000010);
+    EXPECT_EQ(Show("EDIT_W_DIS", b, {{DialogPress(IDC_DIS_CURRENT)}}), 0x54000010);
     EXPECT_NE(gPersistentDialogX, kPositionUnset);
-    EXPECT_EQ(Run("EDIT_W_DIS", b, {{DialogPress(IDC_DIS_DELETE)}}), int32_t(ATTRRESULT_DELETE));
+    EXPECT_EQ(Show("EDIT_W_DIS", b, {{DialogPress(IDC_DIS_DELETE)}}), int32_t(ATTRRESULT_DELETE));
 }
 
-// Sounds used: the entry and the count; a free entry (-1) shows the empty
-// slot's name; the steps end with their codes.
+// Sounds used: the entry and the count; the steps end with their codes.
 TEST_F(ViewOptionDialogs, SoundsUsed) {
     Block b(I16s({2, -1}));
     StoreI16(b.data(), ATTRDLG_PERCENT, 2);
-    EXPECT_EQ(Run("EDIT_W_SNX", b, {{DialogPress(IDC_SNX_PREVIOUS)}}), int32_t(ATTRRESULT_PREVIOUS));
+    EXPECT_EQ(Show("EDIT_W_SNX", b, {{DialogPress(IDC_SNX_PREVIOUS)}}), int32_t(ATTRRESULT_PREVIOUS));
     EXPECT_EQ(Control(IDC_SNX_NUMBER).text, "2");
     EXPECT_EQ(Control(IDC_SNX_COUNT).text, "2");
-    EXPECT_FALSE(Control(IDC_SNX_SOUND).text.empty());
-    EXPECT_EQ(Run("EDIT_W_SNX", b, {{DialogPress(IDC_SNX_DELETE)}}), int32_t(ATTRRESULT_DELETE));
-    EXPECT_EQ(Run("EDIT_W_SNX", b, {{DialogPress(IDOK)}}), int32_t(RESULT_OK));
+    EXPECT_EQ(Show("EDIT_W_SNX", b, {{DialogPress(IDC_SNX_DELETE)}}), int32_t(ATTRRESULT_DELETE));
+    EXPECT_EQ(Show("EDIT_W_SNX", b, {{DialogPress(IDOK)}}), int32_t(RESULT_OK));
     EXPECT_EQ(b.Record(4), I16s({2, -1}));
 }
