@@ -48,11 +48,13 @@ void StopSound(int16_t object, uint8_t* e, int32_t* handle) {
 }
 
 // The object and its following siblings, children first; *out tells the
-// caller whether the focus lies among them or their descendants.
-void Walk(uint8_t* h, bool* out, int32_t depth) {
-    for (; h && depth < kMaxTreeDepth; h = FollowObjectLink(h, OBJ_SIBLING)) {
+// caller whether the focus lies among them or their descendants. A damaged
+// tree cannot hang the frame: the walk visits at most `*budget` objects.
+void Walk(uint8_t* h, bool* out, int32_t depth, int32_t* budget) {
+    for (; h && depth < kMaxTreeDepth && *budget > 0; h = FollowObjectLink(h, OBJ_SIBLING)) {
+        --*budget;
         bool inChildren = false;
-        if (uint8_t* child = FollowObjectLink(h, OBJ_CHILD)) Walk(child, &inChildren, depth + 1);
+        if (uint8_t* child = FollowObjectLink(h, OBJ_CHILD)) Walk(child, &inChildren, depth + 1, budget);
         const int16_t n = LoadI16(h, OBJ_NUMBER);
         const bool isFocus = gAutosoundFocus >= 0 && n == gAutosoundFocus;
         if (out) *out = *out || inChildren || isFocus;
@@ -118,7 +120,8 @@ void UpdateAutosounds(uint8_t* root, void* out) {
         if (!down || gMainButtonWasDown) gAutosoundFocus = -1;
         gMainButtonWasDown = down;
     }
-    Walk(root, static_cast<bool*>(out), 0);
+    int32_t budget = kMaxObjects;
+    Walk(root, static_cast<bool*>(out), 0, &budget);
 }
 
 void UpdateAutosoundEntry(int16_t object, uint8_t* e, bool inFocus) {

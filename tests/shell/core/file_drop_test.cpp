@@ -14,6 +14,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/autosound_drop.h"
 #include "shell/core/file_drop.h"
 #include "shell/core/shell_state.h"
 #include "tests/support/test_support.h"
@@ -109,4 +110,15 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     EXPECT_NE(HeadlessAlerts()[0].text.find("bell.wav"), std::string::npos) << HeadlessAlerts()[0].text;
     for (size_t i = 1; i < 3; ++i)
         EXPECT_NE(HeadlessAlerts()[i].text.find("not available"), std::string::npos) << HeadlessAlerts()[i].text;
+}
+
+// A dropped sound's name takes the case the folder keeps; a name that is
+// there, or that no file matches, stays as it was given.
+TEST(DroppedSoundName, TakesTheCaseTheFolderKeeps) {
+    TempDir dir;
+    std::ofstream(dir.file("Bell.WAV")) << "x";
+    EXPECT_EQ(NameAsStored(dir.file("bell.wav")), dir.file("Bell.WAV"));
+    EXPECT_EQ(NameAsStored(dir.file("Bell.WAV")), dir.file("Bell.WAV"));
+    EXPECT_EQ(NameAsStored(dir.file("gong.wav")), dir.file("gong.wav"));
+    EXPECT_EQ(ImportSoundFile(""), 0);
 }
