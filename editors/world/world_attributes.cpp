@@ -50,7 +50,9 @@ constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
                                       ATTR_ATTACHMENTS,  ATTR_PROGRAM,          ATTR_LOCAL_TRIGGER_PROGRAM,
                                       ATTR_GLOBAL_TRIGGER_PROGRAM, ATTR_TEXT,
                                       ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS, ATTR_LIT_COLOURS,
-                                      ATTR_INITIAL_LIT_COLOURS, ATTR_SPEECH_BUBBLE};
+                                      ATTR_INITIAL_LIT_COLOURS, ATTR_SPEECH_BUBBLE,
+                                      ATTR_DYNAMICS,     ATTR_COLLISION_CUBOIDS, ATTR_ANIMATIONS,
+                                      ATTR_DISTANCE_INSTANCE, ATTR_SOUNDS_USED,  ATTR_AUTOSOUNDS};
 // The types whose "from the object" button ends the edit on any other result.
 constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
@@ -816,6 +818,7 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
                 break;
             case ATTRRESULT_DELETE:
             case ATTRRESULT_DELETE_PURGE:
+            case ATTRRESULT_DELETE_AND_PURGE:
                 if (n > 1) {
                     rec.erase(rec.begin() + l.head + c * l.entry, rec.begin() + l.head + (c + 1) * l.entry);
                     setCount(n - 1);

@@ -56,6 +56,7 @@ enum : uint32_t {
     ATTRRESULT_TO_CURRENT = 0x54000012,
     ATTRRESULT_FROM_CURRENT = 0x54000013,
     ATTRRESULT_DELETE_PURGE = 0x54000115,
+    ATTRRESULT_DELETE_AND_PURGE = 0x54000015,  // the autosound dialog's Delete with its purge box ticked
     ATTRRESULT_SELECT_FIRST = 0x55000110,   // the pick list for the entry's (current) image or sound
     ATTRRESULT_SELECT_SECOND = 0x55000111,  // ... its initial image, or sound
     ATTRRESULT_COLOUR_CHANGED = 0x55000100,  // + k (k < 16)

@@ -21,13 +21,15 @@
 #include "editors/world/world_selection.h"
 #include "editors/world/world_texture_commands.h"
 #include "editors/world/world_view.h"
+#include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 
 namespace {
 
-// Play Options... answers "not available" (and its menu item is greyed)
-// until its dialog EDIT_W_UPFLAGS is built; WorldCmd_PlayOptions then takes
-// its row again.
+// Single Shot Options: the preference of when an object's program runs one
+// frame while the world is edited.
+void SingleShotOptionsCommand() { RunDialogue("EDIT_SINGLESHOT"); }
+
 constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_ADD_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Add..."},
     {WORLDCMD_ADOPT_NEW_CHILD, AdoptChild, 0, "Adopt new child"},
@@ -48,7 +50,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_COLOUR_FACETS, WorldCmd_ColourFacets, 0, "Color Facets..."},
     {WORLDCMD_FLIP_FACETS, WorldCmd_FlipFacets, 0, "Flip Facets..."},
     {WORLDCMD_LOOK_AT_OBJECT, WorldCmd_LookAtObject, 0, "Look At Object..."},
-    {WORLDCMD_PLAY_OPTIONS, WorldCmd_NotAvailable, 0, "Play Options..."},
+    {WORLDCMD_PLAY_OPTIONS, WorldCmd_PlayOptions, 0, "Play Options..."},
     {WORLDCMD_DECOMPILE_OBJECT_NUMBERS, WorldCmd_DecompileNumbers, 0, "Decompile Object Numbers"},
     {WORLDCMD_DECOMPILE_OBJECT_NAMES, WorldCmd_DecompileNames, 0, "Decompile Object Names"},
     {WORLDCMD_PLAY, WorldCmd_Play, CMDF_WAIT_RELEASE, "Play"},
@@ -186,7 +188,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_INCLUDE_IN_ENCLOSING, IncludeInEnclosingObject, 0, "Include in enclosing object"},
     {WORLDCMD_WRAP_CHILDREN, WrapAroundChildren, 0, "Wrap around all children"},
     {WORLDCMD_DRAG_CHILDREN, ToggleDragChildren, 0, "Drag Children"},
-    {WORLDCMD_SINGLE_SHOT_OPTIONS, WorldCmd_NotAvailable, 0, "Single Shot Options..."},
+    {WORLDCMD_SINGLE_SHOT_OPTIONS, SingleShotOptionsCommand, 0, "Single Shot Options..."},
 };
 
 }  // namespace

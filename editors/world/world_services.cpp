@@ -184,6 +184,4 @@ void SayNotAvailable(const char* name) {
 void RunHorizonDialogue(const char* name) { SayNotAvailable(name); }
 void RunViewpointDialogue(const char* name) { SayNotAvailable(name); }
 
-// ---- autosounds ------------------------------------------------------------------------------
-void SetAutosoundFocusObject(int16_t, int32_t) {}
-void UpdateAutosounds(uint8_t*, void*) {}
+// The autosounds are editors/world/world_autosounds.cpp.

@@ -24,6 +24,7 @@
 #include "engine/run/layer2d.h"
 #include "engine/run/renderer.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 
 int32_t gNextModeCode = MODE_STAY;
 
@@ -229,12 +230,15 @@ void DrawMessageLines() {
     }
 }
 
+// The objects' automatic sounds, once a frame from the world's root.
+void UpdateAutosoundsOfFrame(uint8_t* rootHeader, int32_t) { UpdateAutosounds(rootHeader, nullptr); }
+
 }  // namespace
 
 int32_t (*gBeholderCommandEntry)(uint32_t code) = DispatchBeholderCommand;
 void (*gRunDynamicsEntry)(uint8_t* worldRoot) = RunDynamics;
 void (*gRunObjectProgramsEntry)(uint8_t* worldRoot);
-void (*gUpdateAutosoundsEntry)(uint8_t* rootHeader, int32_t arg);
+void (*gUpdateAutosoundsEntry)(uint8_t* rootHeader, int32_t arg) = UpdateAutosoundsOfFrame;
 void (*gDrawViewBackgroundEntry)() = DrawViewBackground;
 void (*gUpdateInstrumentsEntry)(int16_t view) = UpdateInstruments;
 
@@ -318,7 +322,6 @@ int32_t BeholderFrameStep() {
             if (!DrainOnce()) break;
     }
     // Sounds, motion and programs.
-    // Nothing sets gUpdateAutosoundsEntry yet; while it is null no autosound is updated.
     if (gUpdateAutosoundsEntry) gUpdateAutosoundsEntry(GetObjectHeader(0), 0);
     if (gNextModeCode == MODE_STAY) {
         Stamp(STAMP_FRAME_START);

@@ -88,8 +88,8 @@ void ShowFrameTimings();
 // ---- entries of the stages --------------------------------------------------------------------------
 // The frame step calls these stages through pointers: the Beholder command
 // handler (DispatchBeholderCommand), dynamics (RunDynamics), object programs
-// (set when the script language is installed), autosounds (empty until the
-// world editor's sounds exist), the view background (DrawViewBackground) and
+// (set when the script language is installed), autosounds (UpdateAutosounds
+// from the root), the view background (DrawViewBackground) and
 // the instruments (UpdateInstruments).
 extern int32_t (*gBeholderCommandEntry)(uint32_t code);
 extern void (*gRunDynamicsEntry)(uint8_t* worldRoot);

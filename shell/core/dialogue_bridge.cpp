@@ -15,6 +15,7 @@
 #include "shell/core/alert_box.h"
 #include "shell/core/dialog_behaviour.h"
 #include "shell/core/dxf_dialogs.h"
+#include "shell/core/motion_dialogs.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/summary_dialog.h"
@@ -256,7 +257,7 @@ void LaunchSingleShot(const T_BRIDGEROW& row, const char* name) {
 }
 
 // EDIT_W_MONI and EDIT_MONITOR: the dialog reopens after each of its own
-// buttons until OK or Cancel; Cancel puts the environment record back as it
+// buttons (they end it with 0) until OK or Cancel; Cancel puts the environment record back as it
 // was before the first opening. A dialog that cannot be shown counts as Cancel.
 void LaunchDisplayOptions(const T_BRIDGEROW& row, const char* name) {
     uint8_t saved[kEnvironmentSize];
@@ -269,8 +270,9 @@ void LaunchDisplayOptions(const T_BRIDGEROW& row, const char* name) {
             gDialogueResult = DLGRESULT_OK;
             return;
         }
-        if (code == IDCANCEL || code <= 0) break;
+        if (code == IDCANCEL || code < 0) break;
     }
+    gDialogueResult = DLGRESULT_CANCEL;
     if (gEnvironment) std::memcpy(gEnvironment, saved, kEnvironmentSize);
 }
 
@@ -382,7 +384,7 @@ const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows] = {
     {"EDIT_E_ITEM", T_BRIDGEKIND::MediaDialog, "CEditEItemDialog", 422, LaunchOwnDialog},
     {"EDIT_S_NORM", T_BRIDGEKIND::MediaDialog, "EditSNormalDlg", 448, LaunchOwnDialog},
     {"EDIT_W_ADVD", T_BRIDGEKIND::WorldDialog, "CEdtiWAdvDisplayDlg", 452, LaunchOwnDialog},
-    {"ALERT_TWTYPE", T_BRIDGEKIND::WorldDialog, "CEngineAlertDlg", 0, LaunchOwnDialog},
+    {"ALERT_TWTYPE", T_BRIDGEKIND::WorldDialog, "CTweenTypeDlg", 461, LaunchOwnDialog},
     {"EDIT_W_PROPERTIES", T_BRIDGEKIND::WorldDialog, "CObjectPropertiesDlg", 486, LaunchOwnDialog},
     {"EDIT_W_APPLYTEXTURE", T_BRIDGEKIND::WorldDialog, "CEditWApplyTextureDlg", 492, LaunchOwnDialog},
     {"EDIT_W_TEXCOORDS", T_BRIDGEKIND::WorldDialog, "CTextureCoordinatesDlg", 575, LaunchOwnDialog},
@@ -398,7 +400,7 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_ATT", T_BRIDGEKIND::ModalPreset, "CEditAttachDlg", 180, LaunchModal},
     {"EDIT_W_ROT", T_BRIDGEKIND::ModalPreset, "CEditWRot", 232, LaunchModal},
     {"EDIT_W_ANG", T_BRIDGEKIND::ModalPreset, "CEditWAngDlg", 205, LaunchModal},
-    {"EDIT_W_DYN", T_BRIDGEKIND::Sheet, "CPropertySheetWithQuestionMark", 0, nullptr},
+    {"EDIT_W_DYN", T_BRIDGEKIND::Sheet, "CEditWDyn1", 213, LaunchDynamicsSheet},
     {"EDIT_W_CLN", T_BRIDGEKIND::ModalPreset, "CEditCollCuboidDlg", 208, LaunchModal},
     {"EDIT_W_ANI", T_BRIDGEKIND::ModalPreset, "CEditWAnimDlg", 206, LaunchModal},
     {"EDIT_W_BEN", T_BRIDGEKIND::ModalPreset, "CEditWBendDlg", 207, LaunchModal},

@@ -10,6 +10,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/whole_file.h"
 #include "shell/core/alert_box.h"
+#include "shell/core/autosound_drop.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_commands.h"
 #include "shell/core/vrml_import.h"
@@ -57,9 +58,8 @@ void SayNotAvailable(const char* what) {
     AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
 }
 
-// The sound and texture drops on an object wait for the world editor's
-// autosounds and texture mapping: each says so.
-void DropSoundFileOnObject(const char*, int32_t, int32_t) { SayNotAvailable("Dropping a sound on an object"); }
+// The texture drop on an object waits for the world editor's texture
+// mapping: it says so.
 void ApplyTextureDrop(const char*, int32_t, int32_t) { SayNotAvailable("Dropping a picture on an object as a texture"); }
 
 // Puts the first file's name into the queue in its short form; false (and

@@ -10,6 +10,9 @@
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/motion_dialogs.h"
+#include "shell/core/view_option_dialogs.h"
+#include "shell/core/autosound_dialogs.h"
 #include "shell/core/colour_options_dialog.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
@@ -159,6 +162,9 @@ void RegisterWorldEditorDialogs() {
     RegisterBridgeDialog({"CEditWGridDlg", &kGridSettingsTemplate, MakeGridSettings, nullptr});
     RegisterObjectNameDialog();
     RegisterAttributeDialogs();
+    RegisterMotionDialogs();
+    RegisterViewOptionDialogs();
+    RegisterAutosoundDialogs();
     RegisterTextWindowDialogs();
     RegisterLinkDialog();
     RegisterLayersDialog();

@@ -161,9 +161,15 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
     EXPECT_NE(refusal.find("chair.vca"), std::string::npos) << refusal;
     EXPECT_EQ(gFileNameQueued, 0);
     EXPECT_EQ(gWorldFilePath, Canonical(start));
-    // A sound and a texture: their work is not in the program yet, and each
-    // says so; nothing stays queued.
-    for (const char* name : {"bell.wav", "brick.pcx"}) {
+    // A sound file that is not one: the import names it and nothing is attached.
+    user.texts.clear();
+    Drop({dir.file("bell.wav")});
+    ASSERT_EQ(user.texts.size(), 1u);
+    EXPECT_NE(user.texts[0].find("bell.wav"), std::string::npos) << user.texts[0];
+    EXPECT_EQ(gFileNameQueued, 0);
+    // A texture: its work is not in the program yet, and it says so; nothing
+    // stays queued.
+    for (const char* name : {"brick.pcx"}) {
         user.texts.clear();
         Drop({dir.file(name)});
         ASSERT_EQ(user.texts.size(), 1u) << name;

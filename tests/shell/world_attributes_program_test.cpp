@@ -87,7 +87,7 @@ TEST(WorldAttributesProgram, AnInitialSizeTypedInTheDialogIsThereAfterSaveAndRes
         QAction* item = EnabledMenuItem(ID_INITIAL_SIZE);
         ASSERT_NE(item, nullptr);
         // What the program cannot edit yet is grey.
-        EXPECT_FALSE(MenuAction(ID_DYNAMICS)->isEnabled());
+        EXPECT_FALSE(MenuAction(ID_BENDING)->isEnabled());
         User user;
         item->trigger();
         Passes(3);

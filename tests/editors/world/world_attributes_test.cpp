@@ -28,6 +28,7 @@
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/motion_dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
@@ -356,6 +357,39 @@ TEST_F(Attributes, TheViewerTurnsTheObjectByTheTypedVelocity) {
     const uint16_t before = LoadU16(GetObjectAttr(2, ATTR_ROTATIONS), ROT_ANGLES + 2);
     ASSERT_EQ(HeadlessRunFrames(10).frames, 10);
     EXPECT_EQ(uint16_t(LoadU16(GetObjectAttr(2, ATTR_ROTATIONS), ROT_ANGLES + 2) - before), 2730);
+    LeaveBeholder();
+    ASSERT_EQ(EnterWorldEditor(), 0);
+}
+
+// The dynamics sheet: Cancel leaves the world byte for byte; OK stores the
+// typed drive, and the viewer moves the object by it in every frame (no
+// gravity, collisions not checked): eight frames of (250, 0, -40) are
+// (2000, 0, -320).
+TEST_F(Attributes, TheViewerMovesTheObjectByTheDriveTypedInTheDynamicsSheet) {
+    Build();
+    SetCurrentObject(2);
+    const Block original = World();
+    Ok();
+    Run(Cmd(ATTR_DYNAMICS), {DialogSetText(IDC_DYN_DRIVE, "250"), DialogEscape()});
+    EXPECT_EQ(World(), original);
+    Ok();
+    Run(Cmd(ATTR_DYNAMICS),
+        {DialogSetText(IDC_DYN_GRAVITY, "0"), DialogSetText(IDC_DYN_INITIAL_GRAVITY, "0"),
+         DialogPress(IDC_DYN_CHECK_COLLISIONS), DialogPress(IDC_DYN_INITIAL_CHECK_COLLISIONS),
+         DialogSetText(IDC_DYN_DRIVE, "250"), DialogSetText(IDC_DYN_DRIVE + 2, "-40"),
+         DialogSetText(IDC_DYN_INITIAL_DRIVE, "250"), DialogSetText(IDC_DYN_INITIAL_DRIVE + 2, "-40"), DialogPress(IDOK)});
+    const Bytes rec = RecordOf(2, ATTR_DYNAMICS);
+    ASSERT_EQ(rec.size(), 258u);
+    EXPECT_EQ(LoadU32(rec.data(), DYNREC_MOVEMENT), 0x80000011u);  // type 1 of a new record kept
+    EXPECT_EQ(LoadU32(rec.data(), DYNREC_INITIAL_MOVEMENT), 0x80000011u);
+    EXPECT_EQ(LoadU16(rec.data(), DYNREC_GRAVITY), 0);
+    EXPECT_EQ(LoadI32(rec.data(), DYNREC_DRIVE), 250);
+    EXPECT_EQ(LoadI32(rec.data(), DYNREC_INITIAL_DRIVE + 8), -40);
+    ExitWorldEditor();
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    const std::array<int32_t, 3> before = Xyz(2, OBJ_POSITION);
+    ASSERT_EQ(HeadlessRunFrames(8).frames, 8);
+    EXPECT_EQ(Xyz(2, OBJ_POSITION), (std::array<int32_t, 3>{before[0] + 2000, before[1], before[2] - 320}));
     LeaveBeholder();
     ASSERT_EQ(EnterWorldEditor(), 0);
 }

@@ -402,16 +402,16 @@ TEST_F(BoxCommands, NewWorldChunkAsksThenTakesTheBuiltInWorld) {
 }
 
 // Drag Children switches whether a drag leaves the children behind; Play
-// Options is greyed while its dialog is not there; the commands built here
+// Options is offered now that its dialog is there; the commands built here
 // are offered, Resize box from the in-world Object menu.
-TEST_F(BoxCommands, DragChildrenTogglesAndPlayOptionsIsGreyed) {
+TEST_F(BoxCommands, DragChildrenTogglesAndPlayOptionsIsOffered) {
     Build({Obj{1, {1000, 0, 1000}, {4000, 2000, 1000}}});
     const uint8_t was = gRenderOptionFlags & RENDEROPT_NO_DRAG_CHILDREN;
     Run(1, WORLDCMD_DRAG_CHILDREN);
     EXPECT_EQ(gRenderOptionFlags & RENDEROPT_NO_DRAG_CHILDREN, was ^ RENDEROPT_NO_DRAG_CHILDREN);
     Run(1, WORLDCMD_DRAG_CHILDREN);
     EXPECT_EQ(gRenderOptionFlags & RENDEROPT_NO_DRAG_CHILDREN, was);
-    EXPECT_FALSE(WorldCommandAvailable(WORLDCMD_PLAY_OPTIONS));
+    EXPECT_TRUE(WorldCommandAvailable(WORLDCMD_PLAY_OPTIONS));
     // Resize box, which the frame's menus do not offer, is an entry of the in-world Object menu.
     uint8_t* objectMenu = FindDialogueByName("MENU_W_OBJECT");
     ASSERT_NE(objectMenu, nullptr);

@@ -226,7 +226,7 @@ TEST_F(Bridge, TablesFindEveryNameInOrder) {
 // answer as unknown names (the frame and history-menu rows need the main frame);
 // so do the sheets and the polled windows.
 TEST_F(Bridge, RowsWithoutTheirDialogAreNotServed) {
-    for (const char* name : {"MENU_W_MAIN", "EDIT_W_DYN",
+    for (const char* name : {"MENU_W_MAIN",
                              "EDIT_VIEWPOINT", "MENU_HISTORY", "EDIT_D_SBALL"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Ask(name).served, 0);

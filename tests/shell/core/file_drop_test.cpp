@@ -14,6 +14,7 @@
 #include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/autosound_drop.h"
 #include "shell/core/file_drop.h"
 #include "shell/core/shell_state.h"
 #include "tests/support/test_support.h"
@@ -88,7 +89,8 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     gEditorKind = EDITOR_WORLD;
     gModeCode = uint32_t(MODE_WORLD_EDITOR);
     std::strcpy(gQueuedFileName, "/before/drop.ZQL");
-    // A sound dropped on an object: the name queued before the drop is back, nothing stays queued.
+    // A sound dropped on an object (a file that cannot be read): the name
+    // queued before the drop is back, nothing stays queued.
     T_DROPRESULT r = OnDropFiles({dir.file("bell.wav")}, 40, 50);
     EXPECT_EQ(r.choice.action, T_DROPACTION::SoundOnObject);
     EXPECT_STREQ(gQueuedFileName, "/before/drop.ZQL");
@@ -103,6 +105,19 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     EXPECT_TRUE(r.done);
     EXPECT_EQ(gFileNameQueued, 1);
     EXPECT_EQ(gDialogueResult, int32_t(0x4D020004));
+    // The sound that is not there is named by its import; the texture is not available.
     ASSERT_EQ(HeadlessAlerts().size(), 2u);
-    for (const HeadlessAlert& a : HeadlessAlerts()) EXPECT_NE(a.text.find("not available"), std::string::npos) << a.text;
+    EXPECT_NE(HeadlessAlerts()[0].text.find("bell.wav"), std::string::npos) << HeadlessAlerts()[0].text;
+    EXPECT_NE(HeadlessAlerts()[1].text.find("not available"), std::string::npos) << HeadlessAlerts()[1].text;
+}
+
+// A dropped sound's name takes the case the folder keeps; a name that is
+// there, or that no file matches, stays as it was given.
+TEST(DroppedSoundName, TakesTheCaseTheFolderKeeps) {
+    TempDir dir;
+    std::ofstream(dir.file("Bell.WAV")) << "x";
+    EXPECT_EQ(NameAsStored(dir.file("bell.wav")), dir.file("Bell.WAV"));
+    EXPECT_EQ(NameAsStored(dir.file("Bell.WAV")), dir.file("Bell.WAV"));
+    EXPECT_EQ(NameAsStored(dir.file("gong.wav")), dir.file("gong.wav"));
+    EXPECT_EQ(ImportSoundFile(""), 0);
 }
