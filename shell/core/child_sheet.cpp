@@ -124,7 +124,9 @@ std::string FormatFloatField(int32_t bits) {
 uint8_t InterfaceColourIndex(int32_t colour) {
     const uint16_t n = uint16_t(colour);
     if (n < kFirstInterfaceColour) return uint8_t(n);
-    return gCnfgSettings ? gCnfgSettings[SETTINGS_SCHEME + (n & 0xFF)] : 0;
+    // Numbers past the settings record have no index: they show colour 0.
+    const int32_t at = SETTINGS_SCHEME + (n & 0xFF);
+    return gCnfgSettings && at < kSettingsRecordSize ? gCnfgSettings[at] : 0;
 }
 
 uint32_t ColourNumberToRgb(int32_t colour) {
