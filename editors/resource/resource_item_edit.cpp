@@ -133,6 +133,8 @@ void StandardizeWork() {
     if (gWorkSlots >= SLOT_LABEL && IsTextSlot(FlagsOf(Copy(), SLOT_LABEL))) {
         label.hasText = true;
         label.text = CopyText(SLOT_LABEL);
+    } else if (gWorkSlots >= SLOT_LABEL && FlagsOf(Copy(), SLOT_LABEL) == DialValueFlags(DIALKIND_VALUE, DIALTYPE_INT)) {
+        MeasureImage(Working(SLOT_LABEL), &label.width, &label.height);
     }
     const std::string before = label.text;
     StandardizeWorkValues(type, w, gWorkSlots, &label);

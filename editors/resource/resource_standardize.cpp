@@ -9,6 +9,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
+#include "engine/dialogue/drawing.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
 
@@ -207,6 +208,21 @@ void ApplyRules(int32_t type, Work& k) {
 
 }  // namespace
 
+bool MeasureImage(int32_t image, int32_t* w, int32_t* h) {
+    int16_t width = 0, height = 0;
+    if (image < INT16_MIN || image > INT16_MAX || !GetImageDisplayRecord(int16_t(image), &width, &height)) return false;
+    *w = width, *h = height;
+    return width > 0 && height > 0;
+}
+
+bool MeasureImageLabel(const uint8_t* rec, int32_t* w, int32_t* h) {
+    const int32_t len = LoadU16(rec, ITEMREC_LENGTH);
+    if (DialSlotOffset(SLOT_LABEL) + DIALVALUE_SIZE > len) return false;
+    const uint16_t flags = LoadU16(rec, size_t(DialSlotOffset(SLOT_LABEL) + DIALVALUE_FLAGS));
+    if (DialValueKind(flags) != DIALKIND_VALUE || DialValueType(flags) != DIALTYPE_INT) return false;
+    return MeasureImage(LoadI32(rec, size_t(DialSlotOffset(SLOT_LABEL) + DIALVALUE_VALUE)), w, h);
+}
+
 bool MeasureLabel(const std::string& text, int32_t* w, int32_t* h) {
     int32_t longest = 0, lines = 0, chars = 0;
     auto endLine = [&] {
@@ -261,6 +277,8 @@ void StandardizeItem(int32_t item) {
         k.hasText = true;
         k.text = label;
         k.measured = MeasureLabel(k.text, &k.width, &k.height);
+    } else {
+        k.measured = MeasureImageLabel(rec, &k.width, &k.height);
     }
     const std::string oldText = k.text;
     ApplyRules(type, k);

@@ -89,6 +89,8 @@ struct ResourceEditor : ::testing::Test {
         HeadlessClearAlerts();
         gMouseState->buttons = 0;
         gKeyboardState->modifiers = 0;
+        // The engine's clock starts again: a repeat guard of a test before does not hold.
+        gResRepeatBlockUntil = 0;
     }
     void TearDown() override {
         gEditorKind = EDITOR_NONE;
@@ -574,7 +576,8 @@ TEST_F(ResourceEditor, CommandTable) {
     EXPECT_EQ(FindResourceCommand(COMMONCMD_RESOURCE_EDITOR), nullptr);
     EXPECT_EQ(FindResourceCommand(kResWorldInformationCode), nullptr);
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_CREATE_DIALOGUE));
-    EXPECT_FALSE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
+    EXPECT_TRUE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
+    EXPECT_FALSE(ResourceCommandAvailable(COMMONCMD_SYSTEM_COLOURS));
     // A held button: Next Dialog runs once, the same code within the guard is dropped.
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
@@ -1167,7 +1170,7 @@ TEST_F(ResourceEditor, StandardizeFromTheItemSheet) {
     HeadlessDialogs().Queue({DialogPress(IDC_ITEM_STANDARDIZE)});
     HeadlessDialogs().Queue({DialogPress(IDOK)});
     Command(RESCMD_EDIT_CONTROL);
-    ASSERT_EQ(HeadlessDialogs().Runs().size(), 4u);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 4u) << PrimaryItem() << " " << (AlertTexts().empty() ? "" : AlertTexts()[0]);
     const uint8_t* cancel = gResItemTable[3];
     EXPECT_STREQ(DialogueBlockName(cancel), "&Cancel");
     EXPECT_EQ(LoadU32(cancel, SlotValue(8)), 0x58000002u);
