@@ -43,6 +43,7 @@
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/remap_dialog.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/item_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -168,6 +169,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterImageValueDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
+    RegisterItemDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterLightObjectDialog();

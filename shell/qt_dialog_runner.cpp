@@ -30,10 +30,13 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTabWidget>
+#include <QValidator>
 #include <functional>
 
 #include <algorithm>
 #include <cassert>
+#include <map>
 #include <optional>
 
 #include "platform/engine_text.h"
@@ -157,6 +160,25 @@ private:
     Judge judge_;
 };
 
+// The characters a number field takes: a text with a refused character is
+// refused whole, so the key that brought it does nothing but beep.
+class FilterValidator : public QValidator {
+public:
+    FilterValidator(int32_t mode, bool signAllowed, QObject* parent) : QValidator(parent), mode_(mode), sign_(signAllowed) {}
+    State validate(QString& input, int&) const override {
+        for (QChar ch : input)
+            if (!FilterAccepts(mode_, sign_, ch.unicode())) {
+                QApplication::beep();
+                return Invalid;
+            }
+        return Acceptable;
+    }
+
+private:
+    int32_t mode_;
+    bool sign_;
+};
+
 }  // namespace
 
 QWidget* T_QTCONTROLS::Find(int32_t id) const {
@@ -188,9 +210,20 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
     T_PIXELRECT size = DialogUnitsToPixels(0, 0, tmpl.width, tmpl.height, out.baseX, out.baseY);
     parent->resize(size.width, size.height);
     QButtonGroup* radios = nullptr;  // the group of the run of radio buttons being built
+    QWidget* const window = parent;
     for (const T_DLGCONTROL& c : tmpl.controls) {
         QWidget* w = nullptr;
         QString caption = FromEngineText(c.caption);
+        // A control of a tab control's page lives on that page.
+        parent = window;
+        if (c.page > 0) {
+            for (size_t i = 0; i < out.controls.size(); ++i) {
+                auto* tabs = qobject_cast<QTabWidget*>(out.controls[i].second);
+                if (!tabs || (c.tabs != 0 && out.controls[i].first != c.tabs)) continue;
+                if (c.page <= tabs->count()) parent = tabs->widget(c.page - 1);
+                break;
+            }
+        }
         if (c.kind != T_CONTROLKIND::RadioButton) radios = nullptr;
         switch (c.kind) {
             case T_CONTROLKIND::Static:
@@ -289,6 +322,12 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
                 view->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
                 view->setEditTriggers(QAbstractItemView::AllEditTriggers);
                 w = view;
+                break;
+            }
+            case T_CONTROLKIND::Tabs: {
+                auto* tabs = new QTabWidget(parent);
+                for (const QString& t : caption.split(QLatin1Char('\t'))) tabs->addTab(new QWidget, t);
+                w = tabs;
                 break;
             }
             case T_CONTROLKIND::ProgressBar: {
@@ -419,6 +458,24 @@ public:
                     if (!ended_ && !settingTrack_) model_.OnScroll(*this, IdOf(s));
                 });
             if (auto* cell = dynamic_cast<ColourCellWidget*>(c.second)) cell->OnPress([this, cell] { Command(IdOf(cell)); });
+            // A tab the user clicks asks the model; a refused switch shows the page before again.
+            if (auto* tabs = qobject_cast<QTabWidget*>(c.second)) {
+                shownPage_[tabs] = tabs->currentIndex();
+                QObject::connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int to) {
+                    if (settingPage_ || ended_) {
+                        shownPage_[tabs] = to;
+                        return;
+                    }
+                    const int from = shownPage_[tabs];
+                    if (model_.OnPageChange(*this, IdOf(tabs), from, to)) {
+                        shownPage_[tabs] = to;
+                        return;
+                    }
+                    settingPage_ = true;
+                    tabs->setCurrentIndex(from);
+                    settingPage_ = false;
+                });
+            }
             if (auto* table = qobject_cast<QTableView*>(c.second))
                 if (auto* cells = dynamic_cast<TemplateTableModel*>(table->model()))
                     cells->SetJudge([this, table](int32_t row, int32_t column, const std::string& text) {
@@ -455,6 +512,16 @@ public:
         }
         if (auto* table = qobject_cast<QTableView*>(w))
             if (auto* cells = dynamic_cast<TemplateTableModel*>(table->model())) cells->SetRows(t);
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            const QStringList captions = t.split(QLatin1Char('\t'));
+            for (int i = 0; i < tabs->count() && i < captions.size(); ++i) tabs->setTabText(i, captions[i]);
+        }
+    }
+    void SetFilter(int32_t id, int32_t mode, bool signAllowed) override {
+        auto* e = qobject_cast<QLineEdit*>(widgets_.Find(id));
+        if (!e) return;
+        delete e->validator();
+        e->setValidator(mode == kNoFilter ? nullptr : new FilterValidator(mode, signAllowed, e));
     }
     std::string Text(int32_t id) const override {
         QWidget* w = widgets_.Find(id);
@@ -471,9 +538,15 @@ public:
         }
         if (auto* table = qobject_cast<QTableView*>(w))
             if (auto* cells = dynamic_cast<TemplateTableModel*>(table->model())) return ToEngineText(cells->Rows());
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            QStringList captions;
+            for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+            return ToEngineText(captions.join(QLatin1Char('\t')));
+        }
         return {};
     }
     int32_t ListRow(int32_t id) const override {
+        if (auto* tabs = qobject_cast<QTabWidget*>(widgets_.Find(id))) return tabs->currentIndex();
         auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
         return l ? l->currentRow() : -1;
     }
@@ -508,6 +581,12 @@ public:
         QGuiApplication::clipboard()->setText(text);
     }
     void SetListRow(int32_t id, int32_t row) override {
+        if (auto* tabs = qobject_cast<QTabWidget*>(widgets_.Find(id))) {
+            settingPage_ = true;
+            if (row >= 0 && row < tabs->count()) tabs->setCurrentIndex(row);
+            settingPage_ = false;
+            return;
+        }
         auto* l = qobject_cast<QListWidget*>(widgets_.Find(id));
         if (!l) return;
         if (row >= 0 && row < l->count()) {
@@ -753,6 +832,8 @@ private:
     bool shown_ = false;
     bool settingTrack_ = false;
     bool settingSpin_ = false;  // the model's own settings of a spin box send no edit change
+    bool settingPage_ = false;  // the model's own page switches ask nothing
+    std::map<QTabWidget*, int> shownPage_;
     bool ended_ = false;
     int32_t endCode_ = -1;
 };

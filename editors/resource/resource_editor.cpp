@@ -12,6 +12,7 @@
 #include "editors/resource/resource_dialogues.h"
 #include "editors/resource/resource_standardize.h"
 #include "editors/resource/resource_focus_key.h"
+#include "editors/resource/resource_item_edit.h"
 #include "editors/resource/resource_structure.h"
 #include "editors/resource/resource_view.h"
 #include "engine/core/config.h"
@@ -130,8 +131,8 @@ const T_COMMANDROW kRows[] = {
     {RESCMD_RENAME_DIALOGUE, ResourceCmd_RenameDialogue, 0, "Rename Dialog"},
     {RESCMD_CREATE_CONTROL, ResourceCmd_CreateControl, 0, "Create Control"},
     {RESCMD_PLACE_COPY, ResourceCmd_PlaceCopy, CMDF_WAIT_RELEASE, "Place Copy of Control"},
-    {RESCMD_EDIT_CONTROL, ResourceCmd_NotAvailable, 0, "Edit Control"},
-    {RESCMD_FLAGS, ResourceCmd_NotAvailable, 0, "Flags"},
+    {RESCMD_EDIT_CONTROL, ResourceCmd_EditControl, CMDF_WAIT_RELEASE, "Edit Control"},
+    {RESCMD_FLAGS, ResourceCmd_Flags, CMDF_WAIT_RELEASE, "Flags"},
     {RESCMD_GROUP, ResourceCmd_GroupWithin, CMDF_WAIT_RELEASE, "Group Controls"},
     {RESCMD_UNGROUP, ResourceCmd_Ungroup, CMDF_WAIT_RELEASE, "Ungroup Controls"},
     {RESCMD_SEND_TO_BACK, ResourceCmd_SendToBack, CMDF_WAIT_RELEASE, "Send to Back"},

@@ -9,6 +9,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
+#include "engine/dialogue/drawing.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
 
@@ -20,6 +21,8 @@ constexpr char kLineBreak = '\r';
 constexpr int32_t kPlainFont = 6, kBoldFont = 10;
 constexpr uint32_t kResultOk = 0x58000001, kResultCancel = 0x58000002;
 constexpr int32_t kTitleColour = 281;
+// Anchoring bytes the rules give: the width to the parent's right edge; x and y from the far edges.
+constexpr int32_t kLayoutWidthToRight = 2, kLayoutFarCorner = 5;
 // Style bits the rules name.
 constexpr uint32_t Bit(int n) { return 1u << n; }
 constexpr uint32_t kBits20To23 = 0x00F00000;
@@ -35,6 +38,7 @@ struct Work {
     std::string text;
     bool hasText = false;
     int32_t focusKey = -1;  // -1: left as it is
+    int32_t layout = -1;    // the anchoring byte; -1: left as it is
     int32_t& style() { return w[SLOT_STYLE]; }
     void Colours(int32_t fg, int32_t bg) { w[6] = fg, w[7] = bg; }
     void Clear(uint32_t bits) { style() = int32_t(uint32_t(style()) & ~bits); }
@@ -57,6 +61,7 @@ void TextControl(Work& k) {
         k.text = ok ? "&OK" : "&Cancel";
         k.w[1] = ok ? kOkX : kCancelX;
         k.w[2] = kButtonY;
+        k.layout = kLayoutFarCorner;
         k.width = kButtonW, k.height = kButtonH, k.measured = true;
         k.w[10] = kBoldFont;
         k.Clear(Bit(11) | Bit(18));
@@ -65,6 +70,7 @@ void TextControl(Work& k) {
     } else if (k.w[7] == kTitleColour) {
         constexpr int32_t kTitleInset = 4, kTitleHeight = 15;
         k.w[1] = k.w[2] = kTitleInset;
+        k.layout = kLayoutWidthToRight;
         k.width = -kTitleInset, k.height = kTitleHeight, k.measured = true;
         k.w[10] = kBoldFont;
         k.Clear(Bit(12) | Bit(18));
@@ -166,6 +172,7 @@ void ApplyRules(int32_t type, Work& k) {
             break;
         case 21: case 23: case 24: case 25:
             k.w[1] = 4;
+            k.layout = kLayoutWidthToRight;
             k.width = -4;
             k.height = 13;
             k.Clear(Bit(11) | Bit(12) | Bit(18) | Bit(21) | Bit(22) | Bit(23));
@@ -201,6 +208,21 @@ void ApplyRules(int32_t type, Work& k) {
 
 }  // namespace
 
+bool MeasureImage(int32_t image, int32_t* w, int32_t* h) {
+    int16_t width = 0, height = 0;
+    if (image < INT16_MIN || image > INT16_MAX || !GetImageDisplayRecord(int16_t(image), &width, &height)) return false;
+    *w = width, *h = height;
+    return width > 0 && height > 0;
+}
+
+bool MeasureImageLabel(const uint8_t* rec, int32_t* w, int32_t* h) {
+    const int32_t len = LoadU16(rec, ITEMREC_LENGTH);
+    if (DialSlotOffset(SLOT_LABEL) + DIALVALUE_SIZE > len) return false;
+    const uint16_t flags = LoadU16(rec, size_t(DialSlotOffset(SLOT_LABEL) + DIALVALUE_FLAGS));
+    if (DialValueKind(flags) != DIALKIND_VALUE || DialValueType(flags) != DIALTYPE_INT) return false;
+    return MeasureImage(LoadI32(rec, size_t(DialSlotOffset(SLOT_LABEL) + DIALVALUE_VALUE)), w, h);
+}
+
 bool MeasureLabel(const std::string& text, int32_t* w, int32_t* h) {
     int32_t longest = 0, lines = 0, chars = 0;
     auto endLine = [&] {
@@ -222,6 +244,24 @@ bool MeasureLabel(const std::string& text, int32_t* w, int32_t* h) {
     return *w != 0 && *h != 0;
 }
 
+void StandardizeWorkValues(int32_t type, int32_t* w, int32_t slots, T_STDLABEL* label) {
+    Work k;
+    for (int32_t s = 1; s <= slots && s <= kMostWorkSlots; ++s) k.w[s] = w[s];
+    if (label->hasText) {
+        k.hasText = true;
+        k.text = label->text;
+        k.measured = MeasureLabel(k.text, &k.width, &k.height);
+    } else if (label->width > 0 && label->height > 0) {
+        k.width = label->width, k.height = label->height, k.measured = true;
+    }
+    ApplyRules(type, k);
+    if (k.measured) k.w[3] = k.width, k.w[4] = k.height;
+    for (int32_t s = 1; s <= slots && s <= kMostWorkSlots; ++s) w[s] = k.w[s];
+    label->text = k.text;
+    label->focusKey = k.focusKey;
+    label->layout = k.layout;
+}
+
 void StandardizeItem(int32_t item) {
     if (!StdItemAt(item)) return;
     const uint8_t* rec = gResItemTable[item];
@@ -237,6 +277,8 @@ void StandardizeItem(int32_t item) {
         k.hasText = true;
         k.text = label;
         k.measured = MeasureLabel(k.text, &k.width, &k.height);
+    } else {
+        k.measured = MeasureImageLabel(rec, &k.width, &k.height);
     }
     const std::string oldText = k.text;
     ApplyRules(type, k);

@@ -410,6 +410,7 @@ enum MessageNumber : int32_t {
     MSG_RES_IMPORT_PICK = 2642,
     MSG_RES_EXPORT_PICK = 2643,
     MSG_RES_EXPORT_PROMPT = 2644,
+    MSG_RES_SLOT_NAMES = 2645,            // + slot - 1 (slots 1..10): the slot's name
     MSG_RES_ITEM_TYPE_NAMES = 2681,       // + item type (0..28): the type's name
     MSG_RES_NEW_DIALOGUE_CHOICES = 2710,  // + 0..2: the three templates
     MSG_RES_NEW_DIALOGUE_PROMPT = 2713,
@@ -417,6 +418,8 @@ enum MessageNumber : int32_t {
     MSG_RES_NEW_CONTROL_PROMPT = 2738,
     MSG_RES_MORE_CONTROL_NAMES = 2749,    // + 0..3: the other four
     MSG_RES_IMPORT_DAMAGED = 3300,        // an imported resource block is damaged
+    MSG_RES_ITEM_TOO_LONG = 3430,         // an item too long for the work copy
+    MSG_RES_MORE_SLOT_NAMES = 3431,       // + slot - 11 (slots 11..19): the slot's name
     MSG_RES_NAME_EMPTY = 3600,            // a dialogue cannot be named with nothing
 
     MSG_PROGRAM_EDIT_TITLE = 2843,   // + 0 program, 1 local trigger, 2 global trigger program

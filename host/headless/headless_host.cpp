@@ -21,6 +21,7 @@
 #include "shell/core/vrml_export_dialogs.h"
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
+#include "shell/core/item_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -139,6 +140,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterImageValueDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
+    RegisterItemDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();
     RegisterLightObjectDialog();

@@ -48,6 +48,29 @@ bool ReplaceTableCell(std::string* table, int32_t row, int32_t column, const std
     return true;
 }
 
+bool FilterAccepts(int32_t mode, bool signAllowed, uint32_t ch) {
+    constexpr uint32_t kDel = 127, kLastControl = 31;
+    if (ch <= kLastControl || ch == kDel || (ch >= '0' && ch <= '9')) return true;
+    if (signAllowed && (ch == '+' || ch == '-')) return true;
+    switch (mode) {
+        case FILTER_HEX: return (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+        case FILTER_FIXED:
+        case FILTER_DECIMAL:
+        case FILTER_ANGLE: return ch == '.';
+        case FILTER_FLOAT: return ch == 'e' || ch == 'E' || ch == '+' || ch == '-';
+        case FILTER_ANY: return true;
+        default: return false;
+    }
+}
+
+std::string FilterText(int32_t mode, bool signAllowed, const std::string& text) {
+    if (mode == kNoFilter) return text;
+    std::string out;
+    for (char ch : text)
+        if (FilterAccepts(mode, signAllowed, uint8_t(ch))) out += ch;
+    return out;
+}
+
 namespace {
 
 DialogRunner* gDialogRunner;
@@ -77,6 +100,7 @@ public:
     ScriptedControls(const T_DLGTEMPLATE& t, const T_RECT32& window) : title_(t.caption ? t.caption : ""), window_(window) {
         for (const T_DLGCONTROL& c : t.controls) {
             T_SCRIPTEDCONTROL s{c, c.id, c.caption ? c.caption : "", c.visible};
+            if (c.kind == T_CONTROLKIND::Tabs) s.row = 0;
             s.width = c.width;
             s.height = c.height;
             s.x = c.x;
@@ -204,18 +228,44 @@ public:
         T_SCRIPTEDCONTROL* c = Find(id);
         if (c && c->control.kind == T_CONTROLKIND::ColourCell) c->cell = colours;
     }
+    void SetFilter(int32_t id, int32_t mode, bool signAllowed) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->filter = mode, c->filterSign = signAllowed;
+    }
+    // A control the user can reach: on the window, or on the page its tab
+    // control shows (that tab control reachable too).
+    bool OnShownPage(const T_SCRIPTEDCONTROL& c) const {
+        if (c.control.page <= 0) return true;
+        const T_SCRIPTEDCONTROL* tabs = TabsOf(c);
+        return tabs && tabs->row == c.control.page - 1 && tabs->visible && OnShownPage(*tabs);
+    }
+    const T_SCRIPTEDCONTROL* TabsOf(const T_SCRIPTEDCONTROL& c) const {
+        for (const T_SCRIPTEDCONTROL& t : controls_)
+            if (t.control.kind == T_CONTROLKIND::Tabs && (c.control.tabs == 0 || t.control.id == c.control.tabs)) return &t;
+        return nullptr;
+    }
+    bool Reachable(const T_SCRIPTEDCONTROL* c) const { return c && c->visible && c->enabled && OnShownPage(*c); }
+    // A click on a tab: the model is asked, then the page shows. True when `id` is a tab control.
+    bool ClickTab(DialogModel& model, int32_t id, int32_t page) {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (!c || c->control.kind != T_CONTROLKIND::Tabs) return false;
+        const int32_t pages = int32_t(std::count(c->text.begin(), c->text.end(), '\t')) + 1;
+        if (!Reachable(c) || page < 0 || page >= pages || page == c->row) return true;
+        if (model.OnPageChange(*this, id, c->row, page)) Find(id)->row = page;
+        return true;
+    }
     // A drag reaches the model only on a visible, enabled trackbar.
     bool Scroll(int32_t id, int32_t position) {
         T_SCRIPTEDCONTROL* c = Find(id);
-        if (!c || c->control.kind != T_CONTROLKIND::Trackbar || !c->visible || !c->enabled) return false;
+        if (!c || c->control.kind != T_CONTROLKIND::Trackbar || !Reachable(c)) return false;
         SetTrackPosition(id, position);
         return true;
     }
     // The user types into a visible, enabled edit; true when the control is one.
     bool Type(int32_t id, const std::string& text) {
         T_SCRIPTEDCONTROL* c = Find(id);
-        SetText(id, text);
-        return c && IsEdit(c->control.kind) && c->visible && c->enabled;
+        if (c && !Reachable(c)) return false;
+        SetText(id, c ? FilterText(c->filter, c->filterSign, text) : text);
+        return c && IsEdit(c->control.kind);
     }
     void SetListTop(int32_t id, int32_t top) override {
         if (T_SCRIPTEDCONTROL* c = Find(id)) c->top = top;
@@ -233,7 +283,7 @@ public:
     T_SCRIPTEDCONTROL* ListWithRow(int32_t id, int32_t row) {
         T_SCRIPTEDCONTROL* c = Find(id);
         const bool list = c && (c->control.kind == T_CONTROLKIND::ListBox || c->control.kind == T_CONTROLKIND::MultiListBox);
-        if (!list || !c->visible || !c->enabled || row < 0) return nullptr;
+        if (!list || !Reachable(c) || row < 0) return nullptr;
         int32_t rows = c->text.empty() ? 0 : 1;
         for (char ch : c->text) rows += ch == '\n';
         return row < rows ? c : nullptr;
@@ -242,7 +292,7 @@ public:
     // or radio button; the last two change their state first.
     bool Press(int32_t id) {
         T_SCRIPTEDCONTROL* c = Find(id);
-        if (!c || !IsClickable(c->control.kind) || !c->visible || !c->enabled) return false;
+        if (!c || !IsClickable(c->control.kind) || !Reachable(c)) return false;
         if (c->control.kind == T_CONTROLKIND::CheckBox) c->checked = !c->checked;
         if (c->control.kind == T_CONTROLKIND::RadioButton) CheckRadio(c);
         return true;
@@ -319,6 +369,7 @@ void Play(ScriptedControls& controls, DialogModel& model, const T_DIALOGACTION& 
             controls.SetWindowRect(a.rect);
             break;
         case T_DIALOGACTION::Select:
+            if (controls.ClickTab(model, a.id, a.rect.left)) break;
             if (controls.Select(a.id, a.rect.left)) command(a.id);
             break;
         case T_DIALOGACTION::SelectText:

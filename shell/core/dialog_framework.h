@@ -59,6 +59,9 @@ enum class T_CONTROLKIND : uint8_t {
     SpinEdit,     // an edit of a whole number with up and down arrows beside it (a spin
                   // box) that step it by 1 within its range (SetTrackRange; 0 .. 255 until
                   // set); typing reaches the model's OnEditChange as in an edit
+    Tabs,         // a tab control: pages of controls, one shown at a time under a row of tabs (the
+                  // caption, tab captions parted by tabs); ListRow gives the page shown and
+                  // SetListRow shows another; the user's switch asks the model first (OnPageChange)
     Table,        // a scrolling grid of text cells under column titles (the caption, titles
                   // parted by tabs); SetText gives the rows, one per line, cells parted by
                   // tabs; a cell the user edits goes to the model's OnCellEdit, which keeps or
@@ -84,7 +87,31 @@ struct T_DLGCONTROL {
     bool visible = true;
     uint8_t anchors = 0;                   // ANCHOR_ bits, for a resizable template
     int32_t textColour = kDefaultTextColour;  // 0xRRGGBB
+    // A control on a page of a tab control: page 1, 2, ... of the tab control
+    // `tabs` (0: the template's first tab control); its rectangle is measured
+    // from the page's top-left corner. Page 0: on the window itself.
+    int16_t page = 0;
+    int32_t tabs = 0;
 };
+
+// What characters a number field takes (besides control characters, DEL and
+// the digits, which every mode takes): 0 nothing else, 1 hexadecimal letters,
+// 2, 3 and 6 the decimal point, 4 an exponent ("e", "E", "+", "-"), 5 every
+// character. With the sign allowed "+" and "-" are taken in every mode.
+enum : int32_t {
+    FILTER_INTEGER = 0,
+    FILTER_HEX = 1,
+    FILTER_FIXED = 2,
+    FILTER_DECIMAL = 3,
+    FILTER_FLOAT = 4,
+    FILTER_ANY = 5,
+    FILTER_ANGLE = 6,
+};
+constexpr int32_t kNoFilter = -1;
+bool FilterAccepts(int32_t mode, bool signAllowed, uint32_t ch);
+// The text with every character the filter refuses dropped (as a typist's
+// refused keys are).
+std::string FilterText(int32_t mode, bool signAllowed, const std::string& text);
 
 struct T_DLGTEMPLATE {
     int32_t number;
@@ -187,6 +214,8 @@ public:
     // ((even, even), (odd, even), (even, odd), (odd, odd)); four equal ones
     // show as one plain colour.
     virtual void SetCellColours(int32_t, const std::array<uint8_t, 4>&) {}
+    // Edits: the characters the user may type (FILTER_ modes; kNoFilter any).
+    virtual void SetFilter(int32_t, int32_t /*mode*/, bool /*signAllowed*/) {}
 };
 
 class DialogModel {
@@ -219,6 +248,9 @@ public:
     virtual bool OnCellEdit(DialogControls&, int32_t /*id*/, int32_t /*row*/, int32_t /*column*/, const std::string& /*text*/) {
         return true;
     }
+    // The user asks tab control `id` to show page `to` instead of `from`
+    // (pages from 0). False keeps page `from`.
+    virtual bool OnPageChange(DialogControls&, int32_t /*id*/, int32_t /*from*/, int32_t /*to*/) { return true; }
 };
 
 // A modeless window of a template over a model, kept open beside the view
@@ -269,7 +301,8 @@ inline T_DIALOGACTION DialogSetCell(int32_t id, int32_t row, int32_t column, std
 // The user moves (or sizes) the dialog's window to `rect` (screen coordinates).
 inline T_DIALOGACTION DialogMove(T_RECT32 rect) { return {T_DIALOGACTION::Move, 0, {}, rect}; }
 // The user picks row `row` of list box `id` (its command follows); in a list
-// of several choices the click toggles the row's choice (a Ctrl click).
+// of several choices the click toggles the row's choice (a Ctrl click). On a
+// tab control: a click on tab `row` (the model's OnPageChange decides).
 inline T_DIALOGACTION DialogSelect(int32_t id, int32_t row) { return {T_DIALOGACTION::Select, id, {}, {row, 0, 0, 0}}; }
 // The user selects characters `anchor` to `caret` of text edit `id` (no command follows).
 inline T_DIALOGACTION DialogSelectText(int32_t id, int32_t anchor, int32_t caret) {
@@ -311,6 +344,8 @@ struct T_SCRIPTEDCONTROL {
     std::vector<int32_t> chosen = {};  // lists of several choices: the chosen rows
     int32_t position = 0, rangeMin = 0, rangeMax = 255;  // trackbars
     std::array<uint8_t, 4> cell = {};  // colour cells: the pattern's colours
+    int32_t filter = kNoFilter;        // edits: the characters typing keeps
+    bool filterSign = true;
 };
 
 // One finished run: what the dialog showed when it ended, its result, and

@@ -129,40 +129,45 @@ private:
 
 // ---- options -------------------------------------------------------------------------------------
 
+// A control on page `page` of the options' tab control.
+void OnPage(std::vector<T_DLGCONTROL>& c, int16_t page, T_DLGCONTROL control) {
+    control.page = page;
+    control.tabs = IDC_CONV_SHEET;
+    c.push_back(control);
+}
+
 T_DLGTEMPLATE MakeConvMainTemplate() {
     T_DLGTEMPLATE t{IDD_CONV_MAIN, "Data Conversion", 330, 214, 8, "Sans Serif", {}};
     auto& c = t.controls;
-    c.push_back({T_CONTROLKIND::GroupBox, -1, "Import", 6, 4, 196, 182});
-    c.push_back({T_CONTROLKIND::CheckBox, IDC_CONV_COOKIE, "Coo&kie Cutter Active", 12, 16, 100, 10});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_METHOD_LABEL, "Method:", 12, 30, 30, 8});
-    c.push_back({T_CONTROLKIND::RadioButton, IDC_CONV_BISECTIONS, "&Bisections", 44, 29, 60, 10});
-    c.push_back({T_CONTROLKIND::RadioButton, IDC_CONV_ADAPTIVE, "A&daptive", 110, 29, 60, 10});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_X_LABEL, "X", 12, 45, 8, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_X, "", 22, 43, 24, 12});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_Y_LABEL, "Y", 54, 45, 8, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_Y, "", 64, 43, 24, 12});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_Z_LABEL, "Z", 96, 45, 8, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_Z, "", 106, 43, 24, 12});
-    c.push_back({T_CONTROLKIND::Static, IDC_CONV_FACETS_LABEL, "Optimum Facets", 12, 62, 60, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_FACETS, "", 80, 60, 40, 12});
-    c.push_back({T_CONTROLKIND::Static, -1, "Optimum Children", 12, 78, 64, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_CHILDREN, "", 80, 76, 40, 12});
-    c.push_back({T_CONTROLKIND::CheckBox, IDC_CONV_LIGHTING, "Li&ghting", 12, 94, 80, 10});
-    c.push_back({T_CONTROLKIND::CheckBox, IDC_CONV_DIRECTION, "&Direction Check", 12, 106, 80, 10});
-    c.push_back({T_CONTROLKIND::CheckBox, IDC_CONV_ASSOCIATIONS, "&Associations Check", 12, 118, 90, 10});
-    c.push_back({T_CONTROLKIND::CheckBox, IDC_CONV_CUBES, "Cu&bes", 12, 130, 80, 10});
-    c.push_back({T_CONTROLKIND::Static, -1, "Scale (%)", 12, 146, 50, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_SCALE, "", 80, 144, 40, 12});
-    c.push_back({T_CONTROLKIND::Static, -1, "Arc iterations", 12, 162, 60, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_ARCS, "", 80, 160, 40, 12});
-    c.push_back({T_CONTROLKIND::PushButton, IDC_CONV_IMPORT, "Imp&ort", 140, 166, 56, 14});
-    c.push_back({T_CONTROLKIND::GroupBox, -1, "Export", 208, 4, 116, 42});
-    c.push_back({T_CONTROLKIND::CheckBox, IDC_CONV_EXPLODE, "Ex&plode", 214, 16, 60, 10});
-    c.push_back({T_CONTROLKIND::PushButton, IDC_CONV_EXPORT, "Exp&ort", 262, 28, 56, 14});
-    c.push_back({T_CONTROLKIND::GroupBox, -1, "Lighting", 208, 50, 116, 136});
-    c.push_back({T_CONTROLKIND::ListBox, IDC_CONV_LIGHT_LIST, "", 214, 62, 104, 92});
-    c.push_back({T_CONTROLKIND::Static, -1, "Height", 214, 162, 30, 8});
-    c.push_back({T_CONTROLKIND::Edit, IDC_CONV_HEIGHT, "", 250, 160, 40, 12});
+    c.push_back({T_CONTROLKIND::Tabs, IDC_CONV_SHEET, "Import\tExport\tLighting", 6, 4, 318, 184});
+    OnPage(c, 1, {T_CONTROLKIND::CheckBox, IDC_CONV_COOKIE, "Coo&kie Cutter Active", 10, 6, 100, 10});
+    OnPage(c, 1, {T_CONTROLKIND::Static, IDC_CONV_METHOD_LABEL, "Method:", 10, 20, 30, 8});
+    OnPage(c, 1, {T_CONTROLKIND::RadioButton, IDC_CONV_BISECTIONS, "&Bisections", 42, 19, 60, 10});
+    OnPage(c, 1, {T_CONTROLKIND::RadioButton, IDC_CONV_ADAPTIVE, "A&daptive", 108, 19, 60, 10});
+    OnPage(c, 1, {T_CONTROLKIND::Static, IDC_CONV_X_LABEL, "X", 10, 35, 8, 8});
+    OnPage(c, 1, {T_CONTROLKIND::Edit, IDC_CONV_X, "", 20, 33, 24, 12});
+    OnPage(c, 1, {T_CONTROLKIND::Static, IDC_CONV_Y_LABEL, "Y", 52, 35, 8, 8});
+    OnPage(c, 1, {T_CONTROLKIND::Edit, IDC_CONV_Y, "", 62, 33, 24, 12});
+    OnPage(c, 1, {T_CONTROLKIND::Static, IDC_CONV_Z_LABEL, "Z", 94, 35, 8, 8});
+    OnPage(c, 1, {T_CONTROLKIND::Edit, IDC_CONV_Z, "", 104, 33, 24, 12});
+    OnPage(c, 1, {T_CONTROLKIND::Static, IDC_CONV_FACETS_LABEL, "Optimum Facets", 10, 52, 60, 8});
+    OnPage(c, 1, {T_CONTROLKIND::Edit, IDC_CONV_FACETS, "", 78, 50, 40, 12});
+    OnPage(c, 1, {T_CONTROLKIND::Static, -1, "Optimum Children", 10, 68, 64, 8});
+    OnPage(c, 1, {T_CONTROLKIND::Edit, IDC_CONV_CHILDREN, "", 78, 66, 40, 12});
+    OnPage(c, 1, {T_CONTROLKIND::CheckBox, IDC_CONV_LIGHTING, "Li&ghting", 10, 84, 80, 10});
+    OnPage(c, 1, {T_CONTROLKIND::CheckBox, IDC_CONV_DIRECTION, "&Direction Check", 10, 96, 80, 10});
+    OnPage(c, 1, {T_CONTROLKIND::CheckBox, IDC_CONV_ASSOCIATIONS, "&Associations Check", 10, 108, 90, 10});
+    OnPage(c, 1, {T_CONTROLKIND::CheckBox, IDC_CONV_CUBES, "Cu&bes", 10, 120, 80, 10});
+    OnPage(c, 1, {T_CONTROLKIND::Static, -1, "Scale (%)", 10, 136, 50, 8});
+    OnPage(c, 1, {T_CONTROLKIND::Edit, IDC_CONV_SCALE, "", 78, 134, 40, 12});
+    OnPage(c, 1, {T_CONTROLKIND::Static, -1, "Arc iterations", 10, 152, 60, 8});
+    OnPage(c, 1, {T_CONTROLKIND::Edit, IDC_CONV_ARCS, "", 78, 150, 40, 12});
+    OnPage(c, 1, {T_CONTROLKIND::PushButton, IDC_CONV_IMPORT, "Imp&ort", 138, 156, 56, 14});
+    OnPage(c, 2, {T_CONTROLKIND::CheckBox, IDC_CONV_EXPLODE, "Ex&plode", 10, 16, 60, 10});
+    OnPage(c, 2, {T_CONTROLKIND::PushButton, IDC_CONV_EXPORT, "Exp&ort", 58, 28, 56, 14});
+    OnPage(c, 3, {T_CONTROLKIND::ListBox, IDC_CONV_LIGHT_LIST, "", 10, 16, 104, 92});
+    OnPage(c, 3, {T_CONTROLKIND::Static, -1, "Height", 10, 116, 30, 8});
+    OnPage(c, 3, {T_CONTROLKIND::Edit, IDC_CONV_HEIGHT, "", 46, 114, 40, 12});
     c.push_back({T_CONTROLKIND::DefPushButton, IDOK, "OK", 210, 192, 54, 14});
     c.push_back({T_CONTROLKIND::PushButton, IDCANCEL, "Cancel", 270, 192, 54, 14});
     return t;

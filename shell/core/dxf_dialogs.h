@@ -6,8 +6,8 @@
 // editors/world/world_dxf_import.h): "Imp&ort" and "Exp&ort" check every
 // number against its range and answer 0x58000010 or 0x58000011; OK stores
 // the fields and leaves the preset cancel answer; Cancel stores nothing.
-// The import, export and lighting settings are three groups of one window
-// (the dialog framework has no tabbed pages).
+// The import, export and lighting settings are the three pages of its tab
+// control.
 //
 // The block choice ("DXF_SEL_BLOCKS", "Select Required Blocks") lists the
 // host's block table and, on OK, writes each block's cut, light and chosen
@@ -89,6 +89,7 @@ enum : int32_t {
     IDC_CONV_Z_LABEL = 2002,
     IDC_CONV_FACETS_LABEL = 2003,
     IDC_CONV_HEIGHT = 2061,
+    IDC_CONV_SHEET = 2062,  // the tab control of the three pages
     IDC_CONV_LIGHTING = 2475,
 };
 

@@ -369,7 +369,7 @@ TEST_F(VrmlExport, TheConversionSheetsExportRunsTheExport) {
     ASSERT_EQ(EnterWorldEditor(), 0);
     const std::string path = work.file("sheet.wrl");
     HeadlessDialogs().ClearRuns();
-    HeadlessDialogs().Queue({DialogPress(IDC_CONV_EXPORT)});
+    HeadlessDialogs().Queue({DialogSelect(IDC_CONV_SHEET, 1), DialogPress(IDC_CONV_EXPORT)});
     HeadlessDialogs().Queue({DialogPress(IDOK)});
     HeadlessQueueFileChoice(path);
     Watch();

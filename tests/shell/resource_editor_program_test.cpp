@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -218,6 +221,121 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
     EXPECT_EQ(t.y0 - r.y0, toggle.y - root.y);
     EXPECT_EQ(t.x1 - t.x0 + 1, toggle.w);
     ShootScreen("-world");
+    CloseAllDialogues();
+    RunExitRoutines();
+}
+
+// The item sheet in the Qt program: Dialog > Create Dialog makes a dialogue
+// box; with its OK button selected, Controls > Edit Control opens the item
+// dialog, whose Appearance page's foreground "Select" opens the colour
+// dialog (Cursor Color, OK); slot 9's kind button opens the value
+// definition dialog, whose text becomes "Go On" (OK); the item dialog's OK
+// stores both. Saved and started again, the world's dialogue has the button
+// with that text and colour, and opens with it.
+TEST(ResourceEditorProgram, TheItemSheetChangesColourAndText) {
+    TempDir dir;
+    const std::string world = dir.file("Sheet.ZQL");
+    SaveDefaultWorld(world);
+    std::string name;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        QAction* mode = EnabledMenuItem(ID_MODE_RESOURCE);
+        ASSERT_NE(mode, nullptr);
+        mode->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, MODE_RESOURCE_EDITOR);
+        const int16_t count = gResourceCount;
+        QWidget* view = gMainFrame->View();
+        QAction* create = EnabledMenuItem(ID_RES_CREATE_DIALOG);
+        ASSERT_NE(create, nullptr);
+        auto press = [view](QPoint at) { QTest::mousePress(view, Qt::LeftButton, {}, at); };
+        auto release = [view](QPoint at) { QTest::mouseRelease(view, Qt::LeftButton, {}, at); };
+        RunSteps({[&] { press(OpenItemCentre(7)); }, [&] { release(OpenItemCentre(7)); },
+                  [&] { press(OpenItemCentre(2)); }, [&] { release(OpenItemCentre(2)); }},
+                 PickListOpen, [&] { return gResourceCount > count; }, [&] { create->trigger(); });
+        ASSERT_EQ(gResourceCount, count + 1);
+        name = DialogueBlockName(gResDialogueRoot);
+        ClearSelection();
+        AddToSelection(2);
+        RefreshResourceEditor();
+
+        // The dialogs as the user works them, each step once its window is up.
+        struct Step {
+            const char* window;
+            std::function<void(QWidget*)> act;
+        };
+        auto click = [](QWidget* w, int id) {
+            auto* b = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(id));
+            ASSERT_NE(b, nullptr) << id;
+            b->click();
+        };
+        const std::vector<Step> steps = {
+            {"dlg422",
+             [&](QWidget* w) {
+                 auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("ctl2245"));
+                 ASSERT_NE(tabs, nullptr);
+                 tabs->setCurrentIndex(1);
+                 click(w, 2458);
+             }},
+            {"dlg414",
+             [&](QWidget* w) {
+                 click(w, 2518);
+                 click(w, 1);
+             }},
+            {"dlg422", [&](QWidget* w) { click(w, 2300); }},
+            {"dlg409",
+             [&](QWidget* w) {
+                 auto* text = w->findChild<QPlainTextEdit*>(QStringLiteral("ctl2509"));
+                 ASSERT_NE(text, nullptr);
+                 text->setPlainText(QStringLiteral("Go On"));
+                 click(w, 1);
+             }},
+            {"dlg422", [&](QWidget* w) { click(w, 1); }},
+        };
+        size_t next = 0;
+        QWidget* last = nullptr;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == last || next >= steps.size() || w->objectName() != QLatin1String(steps[next].window)) return;
+            last = w;
+            steps[next++].act(w);
+        });
+        poll.start(100);
+        QAction* edit = EnabledMenuItem(ID_RES_EDIT_CONTROL);
+        ASSERT_NE(edit, nullptr);
+        edit->trigger();
+        for (int i = 0; i < 300 && next < steps.size(); ++i) {
+            Passes(1);
+            QTest::qWait(50);
+        }
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        poll.stop();
+        ASSERT_EQ(next, steps.size());
+        ASSERT_NE(gResItemTable[2], nullptr);
+        EXPECT_STREQ(DialogueBlockName(gResItemTable[2]), "Go On");
+        EXPECT_EQ(GetDialValue(gResItemTable[2], SLOT_COLOUR_A), 294);
+        RefreshResourceEditor();
+        ShootScreen("-sheet");
+        SaveFromTheBeholder();
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    QApplication::processEvents();
+    Passes(2);
+    uint8_t* dialogue = FindDialogueInBlock(gWorldResourceBlock, gWorldResourceBlockUsed, name.c_str());
+    ASSERT_NE(dialogue, nullptr) << name;
+    uint8_t* button = FindDialItem(dialogue, 2);
+    ASSERT_NE(button, nullptr);
+    EXPECT_STREQ(DialogueBlockName(button), "Go On");
+    EXPECT_EQ(GetDialValue(button, SLOT_COLOUR_A), 294);
+    uint8_t data[64] = {};
+    const int16_t n = OpenDialogue(dialogue, 0, data);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(gOpenDialogues[n].items[2].item, button);
+    ShootScreen("-sheet-world");
     CloseAllDialogues();
     RunExitRoutines();
 }

@@ -47,6 +47,9 @@
 #include "editors/resource/resource_controls.h"
 #include "editors/resource/resource_standardize.h"
 #include "editors/resource/resource_focus_key.h"
+#include "editors/resource/resource_item_edit.h"
+#include "engine/dialogue/item_edit_block.h"
+#include "shell/core/item_dialog.h"
 
 namespace {
 
@@ -90,6 +93,8 @@ struct ResourceEditor : ::testing::Test {
         HeadlessClearAlerts();
         gMouseState->buttons = 0;
         gKeyboardState->modifiers = 0;
+        // The engine's clock starts again: a repeat guard of a test before does not hold.
+        gResRepeatBlockUntil = 0;
     }
     void TearDown() override {
         gEditorKind = EDITOR_NONE;
@@ -567,7 +572,8 @@ TEST_F(ResourceEditor, CommandTable) {
     EXPECT_EQ(FindResourceCommand(COMMONCMD_RESOURCE_EDITOR), nullptr);
     EXPECT_EQ(FindResourceCommand(kResWorldInformationCode), nullptr);
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_CREATE_DIALOGUE));
-    EXPECT_FALSE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
+    EXPECT_TRUE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
+    EXPECT_FALSE(ResourceCommandAvailable(COMMONCMD_SYSTEM_COLOURS));
     // A held button: Next Dialog runs once, the same code within the guard is dropped.
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
@@ -1078,6 +1084,92 @@ TEST_F(ResourceEditor, StandardizeGivesTheTypesTheirLook) {
     EXPECT_EQ(LoadI32(gResItemTable[3], SlotValue(1)), 4);
     EXPECT_EQ(LoadI32(gResItemTable[3], SlotValue(3)), -4);
     EXPECT_EQ(LoadI32(gResItemTable[3], SlotValue(4)), 13);
+    ExpectReadsBack();
+}
+
+// Edit Control on the OK button of template 1: the foreground colour chosen
+// through "Select" (Cursor Color, 294), the title through slot 9's kind
+// button (a new text), then OK: the record holds both, is packed to the
+// text's length, and reads back; Undo gives the block's bytes back. Cancel
+// after a change leaves the bytes as they were; Flags opens on Flags and
+// Edit Control afterwards on the page left last.
+TEST_F(ResourceEditor, EditControlThroughTheItemSheet) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ResetUndoJournal();
+    gResLastItemPage = -1;
+    const Bytes before = WorldBytes();
+    Select({2});
+    const int32_t type = LoadI16(gResItemTable[2], 0);
+    ASSERT_EQ(type, 6);
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogSelect(IDC_ITEM_SHEET, 1), DialogPress(IDC_APP_FG_SELECT)});
+    HeadlessDialogs().Queue({DialogPress(2518), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogPress(IDC_ITEM_KIND9)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_TDV_TEXT, "Go On"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_APP_WIDTH, "60"), DialogPress(IDOK)});
+    Command(RESCMD_EDIT_CONTROL);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 5u);
+    // The item dialog reopened on the page left, with the colour chosen.
+    const T_SCRIPTEDRUN& third = HeadlessDialogs().Runs()[2];
+    EXPECT_EQ(third.title, "Edit Text Control");
+    for (const T_SCRIPTEDCONTROL& c : third.controls)
+        if (c.id == IDC_ITEM_SHEET) EXPECT_EQ(c.row, 1);
+    const uint8_t* ok = gResItemTable[2];
+    EXPECT_STREQ(DialogueBlockName(ok), "Go On");
+    EXPECT_EQ(LoadI32(ok, SlotValue(6)), 294);
+    EXPECT_EQ(LoadI32(ok, SlotValue(3)), 60);
+    EXPECT_EQ(LoadU32(ok, SlotValue(9)), 78u);
+    EXPECT_EQ(LoadU16(ok, 2), 84);  // 78 bytes of slots, "Go On" and its end
+    EXPECT_EQ(gResLastItemPage, 'e');
+    EXPECT_EQ(PrimaryItem(), 2);
+    ExpectReadsBack();
+    Command(RESCMD_UNDO);
+    EXPECT_EQ(WorldBytes(), before);
+
+    Select({2});
+    HeadlessDialogs().Queue({DialogSetText(IDC_APP_X, "3"), DialogEscape()});
+    Command(RESCMD_EDIT_CONTROL);
+    EXPECT_EQ(WorldBytes(), before);
+
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(RESCMD_FLAGS);
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(RESCMD_EDIT_CONTROL);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 2u);
+    auto page = [](const T_SCRIPTEDRUN& run) {
+        for (const T_SCRIPTEDCONTROL& c : run.controls)
+            if (c.id == IDC_ITEM_SHEET) return c.row;
+        return -1;
+    };
+    EXPECT_EQ(page(HeadlessDialogs().Runs()[0]), 3);
+    EXPECT_EQ(page(HeadlessDialogs().Runs()[1]), 1);
+    EXPECT_EQ(WorldBytes(), before);
+}
+
+// Standardize from the sheet works on the copy: "Cancel" becomes the
+// dialogue's Cancel button once the sheet ends with OK.
+TEST_F(ResourceEditor, StandardizeFromTheItemSheet) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    BeginUndoStep();
+    ASSERT_TRUE(ReplaceItemLabel(3, "Cancel"));
+    RecordUndoStepHeader(0);
+    Select({3});
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogPress(IDC_ITEM_STANDARDIZE)});
+    HeadlessDialogs().Queue({DialogEscape()});
+    const Bytes before = WorldBytes();
+    Command(RESCMD_EDIT_CONTROL);
+    EXPECT_EQ(WorldBytes(), before);
+    HeadlessDialogs().Queue({DialogPress(IDC_ITEM_STANDARDIZE)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    Command(RESCMD_EDIT_CONTROL);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 4u) << PrimaryItem() << " " << (AlertTexts().empty() ? "" : AlertTexts()[0]);
+    const uint8_t* cancel = gResItemTable[3];
+    EXPECT_STREQ(DialogueBlockName(cancel), "&Cancel");
+    EXPECT_EQ(LoadU32(cancel, SlotValue(8)), 0x58000002u);
+    EXPECT_EQ(LoadI32(cancel, SlotValue(1)), -116);
+    EXPECT_EQ(LoadI32(cancel, SlotValue(3)), 54);
     ExpectReadsBack();
 }
 

@@ -61,7 +61,8 @@ struct DxfDialogs : ::testing::Test {
 TEST_F(DxfDialogs, OptionsRefuseOutOfRangeThenImportStoresTheFields) {
     const uint16_t flags = LoadU16(block.data(), DXFOPTS_IMPORT_FLAGS);
     Dialogs().Queue({DialogSetText(IDC_CONV_CHILDREN, "40"), DialogPress(IDC_CONV_IMPORT),
-                     DialogSetText(IDC_CONV_CHILDREN, "12"), DialogSetText(IDC_CONV_HEIGHT, "9000"),
+                     DialogSetText(IDC_CONV_CHILDREN, "12"), DialogSelect(IDC_CONV_SHEET, 2),
+                     DialogSetText(IDC_CONV_HEIGHT, "9000"), DialogSelect(IDC_CONV_SHEET, 0),
                      DialogPress(IDC_CONV_COOKIE), DialogPress(IDC_CONV_IMPORT)});
     EXPECT_EQ(uint32_t(Ask("CONV_MAIN")), kDxfAnswerImport);
     ASSERT_EQ(HeadlessAlerts().size(), 1u) << "the range message for 40 children";
