@@ -6,13 +6,14 @@
 // of the built-in world, with the editor's script mode set. Every run must
 // end with a status of the interpreter's list and leave the edit buffer's
 // used length within the buffer; a write outside the edit buffer or a read
-// past a section is the sanitizers' to report. Leaving the editor then
-// commits the shape.
+// past a section is the sanitizers' to report. The editor is left without
+// committing, so that every run starts on the same shape.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "editors/shape/shape_editor.h"
+#include "editors/world/world_tree.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo_journal.h"
 #include "engine/core/world_db.h"
@@ -82,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FreeMemory(code);
     if (status > 0 || status < -49) std::abort();
     if (gShapeEditBuffer && (gShapeEditUsed < 2 || gShapeEditUsed > kShapeEditBufferSize)) std::abort();
+    gShapeEditModified = 0;
     ExitShapeEditor();
     FuzzEndRun();
     return 0;

@@ -250,8 +250,9 @@ void RebuildShapeFromProgram() {
     // The program may change its own section while it runs.
     std::memcpy(copy.p, section + T_SHAPESECTION::kData, size_t(length));
     const std::vector<uint8_t> before(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
-    BeginUndoStep();
-    JournalShapeBufferBefore();
+    // The program's many small edits are not recorded one by one; no step is
+    // open while it runs, so that a command it runs that takes back its own
+    // step cannot take back this one.
     DisableUndoRecording(1);
     gShapeScriptMode = 1;
     RunKplProgram(copy.p, length);
@@ -259,10 +260,18 @@ void RebuildShapeFromProgram() {
     DisableUndoRecording(0);
     // A program that left the editor leaves nothing more to do here.
     if (!gShapeEditBuffer || !gShapeEditObject) return;
+    const std::vector<uint8_t> after(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
+    // One step: the buffer as it was, then as the program left it.
+    std::memcpy(gShapeEditBuffer, before.data(), before.size());
+    gShapeEditUsed = int32_t(before.size());
+    BeginUndoStep();
+    JournalShapeBufferBefore();
+    std::memcpy(gShapeEditBuffer, after.data(), after.size());
+    gShapeEditUsed = int32_t(after.size());
     IndexCurrentShapeSections();
     JournalShapeBufferAfter();
     RecordUndoStepHeader(0);
     // Writes through references change the buffer without a command.
-    if (before != std::vector<uint8_t>(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed)) gShapeEditModified = 1;
+    if (before != after) gShapeEditModified = 1;
     RedrawShapeEditor(1);
 }

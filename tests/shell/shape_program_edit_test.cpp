@@ -22,6 +22,7 @@
 #include "engine/core/world_db.h"
 #include "engine/shape/shape_data.h"
 #include "engine/storage/world_open.h"
+#include "editors/world/world_tree.h"
 #include "engine/world_editor_services.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"

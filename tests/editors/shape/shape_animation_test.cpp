@@ -15,7 +15,9 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/shape/shape_data.h"
+#include "shell/core/dialog_bases.h"
 #include "shell/core/dialog_framework.h"
+#include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "tests/editors/shape/shape_fixture.h"
 
@@ -47,7 +49,7 @@ std::vector<int> Xs(int n) {
     return xs;
 }
 int ChannelCell(int channel) { return LoadU16(gShapeEditObject + SEOBJ_ANIMATION + ATTRREC_ENTRIES + channel * kAnimEntrySize, ANIM_POSITION) / 256; }
-int LastCell() { return gShapeEditObject[SEOBJ_ANIMATION + ATTRREC_ENTRIES + ANIM_LAST_CELL]; }
+int LastCell() { return gShapeEditObject[int(SEOBJ_ANIMATION) + int(ATTRREC_ENTRIES) + int(ANIM_LAST_CELL)]; }
 
 void ExpectUndoRestores(const Bytes& before) {
     const Bytes after = BufferBytes();
@@ -90,8 +92,6 @@ TEST_F(ShapeEditor, InsertedCellsCopyTheirNeighbourAndStaticPointsStay) {
     Start(shape);
     for (const Case& c : cases) {
         SCOPED_TRACE(ShapeCommandName(c.code));
-        ExitShapeEditor();
-        Start(shape);
         GoToCell(c.current);
         const Bytes before = BufferBytes();
         Command(c.code);
@@ -111,6 +111,8 @@ TEST_F(ShapeEditor, InsertedCellsCopyTheirNeighbourAndStaticPointsStay) {
         EXPECT_EQ(ac[9 + 2 * row], 2 + 2 * from);
         EXPECT_TRUE(gShapeEditModified);
         ExpectUndoRestores(before);
+        UndoLastStep(UNDO_GROUP_SHAPE);
+        ASSERT_EQ(BufferBytes(), before);
     }
 }
 
@@ -155,10 +157,9 @@ TEST_F(ShapeEditor, TweenInterpolatesBetweenTheMarkAndTheCurrentCellInEitherOrde
     for (int c = 1; c <= 6; ++c) p10 = Cat({p10, I16s({0, 4, c == 3 ? ShiftMult(2, 3) : ShiftMult(1, 0)})});
     const Bytes p11 = DynamicX({9, 9, 9, 9, 9, 9});
     const Bytes shape = Shape(CellPoints(4, 6, Cat({p8, p9, p10, p11})));
+    Start(shape);
     for (const bool reversed : {false, true}) {
         SCOPED_TRACE(reversed ? "mark 6, current 2" : "mark 2, current 6");
-        if (gShapeEditObject) ExitShapeEditor();
-        Start(shape);
         SelectInOrder({8, 9});
         GoToCell(reversed ? 6 : 2);
         Command(SHAPECMD_MARK_CELL);
@@ -173,6 +174,8 @@ TEST_F(ShapeEditor, TweenInterpolatesBetweenTheMarkAndTheCurrentCellInEitherOrde
         EXPECT_EQ(gShapeCurrentCell, 6);
         EXPECT_EQ(gShapeMarkedCell, 0);
         ExpectUndoRestores(before);
+        UndoLastStep(UNDO_GROUP_SHAPE);
+        ASSERT_EQ(BufferBytes(), before);
     }
     // The geometric point: 1/2 and 3/4 give 5/8 half way (shift 3, multiplier 5).
     SelectInOrder({10});
@@ -254,4 +257,31 @@ TEST_F(ShapeEditor, StaticToDynamicAndBack) {
     EXPECT_EQ(uint16_t(kind), 1);
     EXPECT_EQ(Xs(9), (std::vector<int>{4, 4, 4, 4, 4}));
     EXPECT_EQ(LoadU16(gShapeEditSections[SHAPE_SECTION_POINTS], 2), 8 + 32 + 8);
+}
+
+TEST_F(ShapeEditor, TheAnimationDialogRunsEachButtonAndOpensAgainWhereItWas) {
+    Start(Shape(CellPoints(1, 3, DynamicX({1, 2, 3}))));
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogMove({40, 50, 40 + 452, 50 + 236}), DialogPress(IDC_ANIM_NEXT)});
+    HeadlessDialogs().Queue({DialogPress(IDC_ANIM_LAST)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    Command(SHAPECMD_ANIMATION);
+    const auto& runs = HeadlessDialogs().Runs();
+    ASSERT_EQ(runs.size(), 3u);
+    // The first run shows cell 1 of 3, the next cell 2 at the place the first was left.
+    const auto text = [&](size_t run, int32_t id) {
+        for (const T_SCRIPTEDCONTROL& c : runs[run].controls)
+            if (c.id == id) return c.text;
+        return std::string("?");
+    };
+    EXPECT_EQ(text(0, IDC_ANIM_CURRENT), "1");
+    EXPECT_EQ(text(0, IDC_ANIM_CELLS), "3");
+    EXPECT_EQ(text(1, IDC_ANIM_CURRENT), "2");
+    EXPECT_EQ(runs[1].openedAt.left, runs[0].closedAt.left);
+    EXPECT_EQ(runs[1].openedAt.top, runs[0].closedAt.top);
+    EXPECT_EQ(text(2, IDC_ANIM_CELLS), "4");
+    // Last inserted a copy of cell 3 at the end and shows it.
+    EXPECT_EQ(Xs(8), (std::vector<int>{1, 2, 3, 3}));
+    EXPECT_EQ(gShapeCurrentCell, 4);
+    EXPECT_EQ(gPersistentDialogX, kPositionUnset);
 }

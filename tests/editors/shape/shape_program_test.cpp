@@ -44,9 +44,9 @@ const char* const kPyramid =
     "_select(10); _select(11); _select(12); _newfac;\n"
     "_select(11); _select(8); _select(12); _newfac;\n";
 
-// Points 8 relative (100, 200, 300), 9 geometric between corners 0 and 4
-// (shift 1), 10 absolute; edges 0-4, 4-8, 8-0, 8-10; facets 1 (0, 4, 8),
-// 2 (8, 10, 0) and 4 (4, 8, 10), colours 20, 21, 22, 23.
+// Two cells; points 8 relative (100, 200, 300), 9 geometric between corners
+// 0 and 4 (shift 1), 10 absolute, all static; edges 0-4, 4-8, 8-0, 8-10;
+// facets 1 (0, 4, 8), 2 (8, 10, 8) and 4 (4, 8, 8); colours 20, 21, 22, 23.
 Bytes QueryShape() {
     return Cat({Section(0, Cat({I16s({3, 2}), I16s({1, 100, 200, 300, 2, 0, 4, ShiftMult(1, 0), 0, 1, 2, 3})})),
                 Section(1, I16s({4, 0, 4, 4, 8, 8, 0, 8, 10})),
@@ -92,7 +92,7 @@ const std::vector<Query> kQueries = {
     {"counter(28) = _meshfac(2);", 3},  // facets 1, 2 and 4: the lowest free number
     {"counter(29) = _numpts(3);", 4},
     {"_relx(8, 1) = 8192; counter(30) = _relx(8, 1);", 8192},
-    {"_relx(2, 1) = 99; counter(31) = _relx(2, 1);", 16384},  // the corners stay
+    {"_relx(4, 1) = 99; counter(31) = _relx(4, 1);", 16384},  // the corners stay (corner 4: x = 1)
     {"_relx(5000, 1) = 5; _geomshf(8, 1) = 7; _shpcol(99) = 1; counter(32) = _rely(8, 1);", 200},
     {"_facattr(2) = 2; counter(33) = _facattr(2);", 2},
     {"counter(34) = _relz(8, 3);", 0},  // a cell past the shape's cells: null
