@@ -9,6 +9,7 @@
 // past a section is the sanitizers' to report. The editor is left without
 // committing, so that every run starts on the same shape.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int16_t status = RunKplProgram(code, int32_t(a.b.size()));
     gShapeScriptMode = 0;
     FreeMemory(code);
+    if (std::getenv("FW_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "shape program: %zu bytes, status %d, edit buffer %d bytes\n", a.b.size(), status, gShapeEditUsed);
     if (status > 0 || status < -49) std::abort();
     if (gShapeEditBuffer && (gShapeEditUsed < 2 || gShapeEditUsed > kShapeEditBufferSize)) std::abort();
     gShapeEditModified = 0;
