@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -53,6 +54,7 @@ const char* const kPyramid =
 // Types the program into the text window when it comes, and presses OK.
 struct User {
     int windows = 0;
+    QString status;
     QTimer timer;
     User() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
@@ -60,6 +62,12 @@ struct User {
             if (!w || !w->isVisible()) return;
             if (auto* text = w->findChild<QPlainTextEdit*>(QStringLiteral("ctl%1").arg(IDC_EDIT_TEXT_TEXT))) {
                 ++windows;
+                // A window shown again shows an error: recorded, and the window cancelled.
+                if (windows > 1) {
+                    if (auto* s = w->findChild<QLabel*>(QStringLiteral("ctl%1").arg(IDC_EDIT_TEXT_STATUS))) status = s->text();
+                    if (QPushButton* cancel = w->findChild<QPushButton*>(QStringLiteral("ctl2"))) cancel->click();
+                    return;
+                }
                 text->setPlainText(QString::fromLatin1(kPyramid));
                 if (QPushButton* ok = w->findChild<QPushButton*>(QStringLiteral("ctl1"))) ok->click();
             }
@@ -97,6 +105,7 @@ std::vector<std::vector<int>> FacetPoints(const std::vector<uint8_t>& shape) {
 TEST(ShapeProgramEdit, APyramidProgramRunInTheShapeEditorIsTheShapeAfterSaveAndRestart) {
     TempDir dir;
     const std::string world = dir.file("Pyramid World.ZQL");
+    const std::string saved = dir.file("Pyramid Saved.ZQL");
     SaveDefaultWorld(world);
     int16_t shapeNumber = -1;
     {
@@ -117,7 +126,7 @@ TEST(ShapeProgramEdit, APyramidProgramRunInTheShapeEditorIsTheShapeAfterSaveAndR
         User user;
         edit->trigger();
         Passes(3);
-        EXPECT_EQ(user.windows, 1);
+        EXPECT_EQ(user.windows, 1) << user.status.toStdString();
         user.timer.stop();
         ShowMenus();
         QAction* rebuild = MenuAction(kRebuildItem);
@@ -130,11 +139,11 @@ TEST(ShapeProgramEdit, APyramidProgramRunInTheShapeEditorIsTheShapeAfterSaveAndR
         MenuAction(ID_MODE_WORLD)->trigger();
         Passes(3);
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
-        ASSERT_EQ(SaveWorldFile(world.c_str()), 0);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
         RunExitRoutines();
     }
     CWinKMXApp app;
-    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(saved)));
     QApplication::processEvents();
     Passes(2);
     const std::vector<uint8_t> shape = StoredShape(shapeNumber);
