@@ -1,7 +1,7 @@
 // Shape programs: the bytes steer a generator of byte code made of the shape
 // built-ins (opcodes 608 to 639, all but the one that runs editor commands)
 // with integer arguments of every size, assignments through the references
-// they hand out, drops and bare built-ins with too few values, run as
+// they hand out, drops and built-ins short of values, run as
 // Rebuild from KPL runs a shape's program: in the shape editor on object 1
 // of the built-in world, with the editor's script mode set. Every run must
 // end with a status of the interpreter's list and leave the edit buffer's
@@ -34,6 +34,7 @@ constexpr int kObeyOpcode = 613;
 constexpr int kAssign = 66;
 constexpr int kDrop = 33;
 constexpr int kMaxInstructions = 400;
+constexpr int kSpareValues = 24;
 
 int32_t AnyArgument(FuzzSource& s) {
     switch (s.Pick(5)) {
@@ -56,17 +57,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     Asm a;
+    // Values to spare, so that most runs go on past a built-in short of arguments.
+    for (int i = 0; i < kSpareValues; ++i) a.lit(AnyArgument(source));
     for (int i = 0; i < kMaxInstructions && !source.empty(); ++i) {
         switch (source.Pick(6)) {
             case 0:
-            case 1: {
+            case 1: {  // a built-in, mostly with two values before it (the extra ones stay on the stack)
                 int op = kShapeBuiltinFirst + source.Pick(kShapeBuiltinCount);
                 if (op == kObeyOpcode) op = kShapeBuiltinFirst;
+                if (source.Pick(4) != 0) a.lit(AnyArgument(source)).lit(AnyArgument(source));
                 a.op(op);
                 break;
             }
             case 2: a.lit(AnyArgument(source)); break;
-            case 3: a.lit(AnyArgument(source)).op(kAssign); break;
+            case 3: a.lit(AnyArgument(source)); break;
             case 4: a.op(kDrop); break;
             default: {  // a reference built-in with both arguments, then a store through it
                 const int op = 614 + source.Pick(7);
