@@ -18,3 +18,8 @@ void CloseProgressWindow();
 // Closes an open window whose Cancel was pressed and notes it; 1 once noted
 // (until the next window opens), else 0.
 int32_t ProgressCancelled();
+
+// The log window of long checks: mode 0 starts a new log, 1 appends, 2 marks
+// its end; a null text only lets the user abort. 1 once the user aborted,
+// else 0. Defined by the shell's small dialogs (shell/core/small_dialogs.h).
+int32_t ShowProgressLog(const char* text, int32_t mode);

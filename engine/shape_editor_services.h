@@ -23,3 +23,14 @@ constexpr uint8_t kShapeStatusMessage = 0x04;
 // Shows (text) or clears (null) the status message; while the shape editor
 // runs its status line redraws at once.
 void ShowShapeStatusMessage(const char* text, int32_t count);
+
+// ---- the shape built-ins of the script language (opcodes 608 to 639) -------------------------
+constexpr int32_t kShapeBuiltinFirst = 608;
+constexpr int32_t kShapeBuiltinCount = 32;
+// Runs shape built-in `opcode` on the shape under edit with its arguments
+// (the first argument first). A built-in whose result is a reference sets
+// *field to the field it refers to (null: the null reference) and *fieldSize
+// to its width; the others return their integer result (0 when they have
+// none). Outside the shape editor nothing changes, integer results are -1
+// and references null.
+int32_t RunShapeBuiltin(int32_t opcode, const int32_t* args, void** field, int32_t* fieldSize);

@@ -442,6 +442,20 @@ int main(int argc, char** argv) {
     Seed("kplc", "switch", Text(7, "long x; fixed f = 1.5; switch (x); case 1: x = 2; case -4: x = 3; else x = 0;"));
     Seed("kplc", "generated", FuzzBytes{2, 9, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4, 6});
     Seed("kplc", "comments", Text(7, "/* c */ ; /* d */ ;"));
+    // Shape programs: choices of built-ins, arguments and stores through references.
+    Seed("shape_program", "zeros", FuzzBytes(64, 0));
+    Seed("shape_program", "counting", [] {
+        FuzzBytes b;
+        for (int i = 0; i < 512; ++i) b.push_back(uint8_t(i * 29 + 3));
+        return b;
+    }());
+    // Stores through the point references: {5: reference built-in, choices
+    // of point, cell and value}, repeated.
+    Seed("shape_program", "stores", [] {
+        FuzzBytes b;
+        for (int i = 0; i < 40; ++i) b.insert(b.end(), {5, uint8_t(i % 7), 1, uint8_t(i), 0, 1, 2, uint8_t(i * 13), 0});
+        return b;
+    }());
     Seed("kplc", "long-chain", Text(7, [] {
         std::string s = "long x, t[4]; x = 1";
         for (int k = 0; k < 3000; ++k) s += k % 3 ? " + 1" : " - 2 * x";

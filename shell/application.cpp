@@ -32,6 +32,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/light_object_dialog.h"
+#include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
@@ -174,6 +175,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterFlipFacetsDialog();
     RegisterLightObjectDialog();
     RegisterShapeNormalsDialog();
+    RegisterShapeAnimationDialog();
     RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();

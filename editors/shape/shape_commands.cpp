@@ -4,6 +4,7 @@
 
 #include "editors/common/editor_frame.h"
 #include "editors/shape/facet_editor.h"
+#include "editors/shape/shape_animation.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_colour_tools.h"
 #include "editors/shape/shape_drag.h"
@@ -13,6 +14,9 @@
 #include "editors/shape/shape_facet_commands.h"
 #include "editors/shape/shape_file_commands.h"
 #include "editors/shape/shape_point_commands.h"
+#include "editors/shape/shape_program.h"
+#include "editors/shape/shape_settings.h"
+#include "editors/shape/shape_verifier.h"
 #include "editors/shape/shape_slot_commands.h"
 #include "editors/shape/shape_views.h"
 #include "engine/core/device_library.h"
@@ -93,8 +97,8 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_DELETE_SHAPE, DeleteCurrentShape, CMDF_WAIT_RELEASE, "Delete..."},
     {SHAPECMD_SHAPE_SIZE, EditShapeSize, 0, "Shape Size..."},
     {SHAPECMD_POSITION, PositionSelectedPointCmd, 0, "Position..."},
-    {SHAPECMD_PREVIOUS_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "previous animation cell"},
-    {SHAPECMD_NEXT_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "next animation cell"},
+    {SHAPECMD_PREVIOUS_CELL, PreviousAnimationCell, CMDF_WAIT_RELEASE, "previous animation cell"},
+    {SHAPECMD_NEXT_CELL, NextAnimationCell, CMDF_WAIT_RELEASE, "next animation cell"},
     {SHAPECMD_BOX_X_PLUS, ResizeShapeCubeByStep, 0, "box size x + step"},
     {SHAPECMD_BOX_X_MINUS, ResizeShapeCubeByStep, 0, "box size x - step"},
     {SHAPECMD_BOX_Y_PLUS, ResizeShapeCubeByStep, 0, "box size y + step"},
@@ -102,9 +106,9 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_BOX_Z_PLUS, ResizeShapeCubeByStep, 0, "box size z + step"},
     {SHAPECMD_BOX_Z_MINUS, ResizeShapeCubeByStep, 0, "box size z - step"},
     {SHAPECMD_CREATE_GEOMETRIC, CreateGeometricPoint, 0, "Create Geometric"},
-    {SHAPECMD_MARK_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "mark current cell"},
-    {SHAPECMD_COPY_MARKED_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "copy marked cell"},
-    {SHAPECMD_TWEEN_CELLS, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "tween from marked cell"},
+    {SHAPECMD_MARK_CELL, MarkAnimationCell, 0, "mark current cell"},
+    {SHAPECMD_COPY_MARKED_CELL, CopyMarkedCell, CMDF_WAIT_RELEASE, "copy marked cell"},
+    {SHAPECMD_TWEEN_CELLS, TweenAnimationCells, CMDF_WAIT_RELEASE, "tween from marked cell"},
     {SHAPECMD_COLOUR_FACETS, ShapeCmd_ColourFacets, CMDF_WAIT_RELEASE, "Color Facets..."},
     {SHAPECMD_FACET_EDITOR, RunFacetEditor, 0, "Facet Editor..."},
     {SHAPECMD_RESET_VIEW, ResetShapeView, 0, "Reset View"},
@@ -123,13 +127,13 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_REFLECT_X_TO_Z, TransformShape, CMDF_WAIT_RELEASE, "Reflect X to Z"},
     {SHAPECMD_REFLECT_Y_TO_Z, TransformShape, CMDF_WAIT_RELEASE, "Reflect Y to Z"},
     {SHAPECMD_CREATE_MESH, CreateFacetMesh, 0, "Create Mesh..."},
-    {SHAPECMD_STATIC_TO_DYNAMIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Static to Dynamic"},
-    {SHAPECMD_DYNAMIC_TO_STATIC, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Dynamic to Static"},
+    {SHAPECMD_STATIC_TO_DYNAMIC, MakePointsDynamic, CMDF_WAIT_RELEASE, "Static to Dynamic"},
+    {SHAPECMD_DYNAMIC_TO_STATIC, MakePointsStatic, CMDF_WAIT_RELEASE, "Dynamic to Static"},
     {SHAPECMD_FLIP_FACETS, FlipShapeFacets, 0, "Flip Facets..."},
-    {SHAPECMD_ANIMATION, ShapeCmd_NotAvailable, 0, "Animation..."},
+    {SHAPECMD_ANIMATION, RunAnimationDialogue, 0, "Animation..."},
     {SHAPECMD_DUPLICATE_SHAPE, DuplicateShape, 0, "Duplicate..."},
     {SHAPECMD_GEOMETRIC_TO_RELATIVE, GeometricToRelative, CMDF_WAIT_RELEASE, "Geometric to Relative"},
-    {SHAPECMD_STEP_SIZE, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Step Size"},
+    {SHAPECMD_STEP_SIZE, CycleShapeStepSize, CMDF_WAIT_RELEASE, "Step Size"},
     {SHAPECMD_REORDER_POINTS, ReorderSelectedPoints, 0, "Reorder"},
     {SHAPECMD_COPY_NETWORK, CopyGeometricNetwork, CMDF_WAIT_RELEASE, "Copy Geometric Network"},
     {SHAPECMD_PASTE_NETWORK, PasteGeometricNetwork, CMDF_WAIT_RELEASE, "Paste Geometric Network"},
@@ -140,19 +144,19 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_WEST, ShowShapeElevation, CMDF_WAIT_RELEASE, "West Elevation"},
     {SHAPECMD_UNDERSIDE, ShowShapeElevation, CMDF_WAIT_RELEASE, "Underside"},
     {SHAPECMD_PERSPECTIVE, ShowShapePerspective, CMDF_WAIT_RELEASE, "Perspective"},
-    {SHAPECMD_DELETE_CELL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "delete current cell"},
-    {SHAPECMD_INSERT_CELL_BEFORE, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell before current"},
-    {SHAPECMD_INSERT_CELL_AFTER, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell after current"},
-    {SHAPECMD_INSERT_CELL_FIRST, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at start"},
-    {SHAPECMD_INSERT_CELL_LAST, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "insert cell at end"},
+    {SHAPECMD_DELETE_CELL, DeleteAnimationCell, CMDF_WAIT_RELEASE, "delete current cell"},
+    {SHAPECMD_INSERT_CELL_BEFORE, InsertAnimationCell, CMDF_WAIT_RELEASE, "insert cell before current"},
+    {SHAPECMD_INSERT_CELL_AFTER, InsertAnimationCell, CMDF_WAIT_RELEASE, "insert cell after current"},
+    {SHAPECMD_INSERT_CELL_FIRST, InsertAnimationCell, CMDF_WAIT_RELEASE, "insert cell at start"},
+    {SHAPECMD_INSERT_CELL_LAST, InsertAnimationCell, CMDF_WAIT_RELEASE, "insert cell at end"},
     {SHAPECMD_EXTRUDE_AND_SPIN, ExtrudeAndSpin, CMDF_WAIT_RELEASE, "Extrude and Spin..."},
-    {SHAPECMD_LOAD_BACKDROP, ShapeCmd_NotAvailable, 0, "Load Backdrop..."},
-    {SHAPECMD_CLEAR_BACKDROP, ShapeCmd_NotAvailable, 0, "Clear Backdrop"},
+    {SHAPECMD_LOAD_BACKDROP, LoadShapeBackdrop, 0, "Load Backdrop..."},
+    {SHAPECMD_CLEAR_BACKDROP, ClearShapeBackdrop, 0, "Clear Backdrop"},
     {SHAPECMD_LIGHT_FACETS, LightShapeFacets, 0, "Light Facets..."},
-    {SHAPECMD_MOVE_BACKDROP, ShapeCmd_NotAvailable, 0, "Move Backdrop"},
-    {SHAPECMD_EDIT_TEXT, ShapeCmd_NotAvailable, 0, "Edit Text..."},
-    {SHAPECMD_EDIT_KPL, ShapeCmd_NotAvailable, 0, "Edit KPL..."},
-    {SHAPECMD_REBUILD_FROM_KPL, ShapeCmd_NotAvailable, CMDF_WAIT_RELEASE, "Rebuild from KPL"},
+    {SHAPECMD_MOVE_BACKDROP, MoveShapeBackdrop, 0, "Move Backdrop"},
+    {SHAPECMD_EDIT_TEXT, EditShapeText, 0, "Edit Text..."},
+    {SHAPECMD_EDIT_KPL, EditShapeProgram, 0, "Edit KPL..."},
+    {SHAPECMD_REBUILD_FROM_KPL, RebuildShapeFromProgram, CMDF_WAIT_RELEASE, "Rebuild from KPL"},
     {SHAPECMD_VIEW_MOVE_FIRST, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 89, orthographic 92)"},
     {SHAPECMD_VIEW_MOVE_2, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 88, orthographic 93)"},
     {SHAPECMD_VIEW_MOVE_3, MoveShapeView, CMDF_NO_BUTTON_LIGHT, "view move (function 91, orthographic 95)"},
@@ -164,8 +168,8 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_WRAP_BOUNDING_CUBE, WrapBoundingCube, CMDF_WAIT_RELEASE, "Wrap Bounding Cube"},
     {COMMONCMD_PALETTE, EditShapePalette, 0, "Palette..."},
     {SHAPECMD_NORMALS, EditShapeNormals, 0, "Normals..."},
-    {SHAPECMD_VERIFY_CURRENT_SHAPE, ShapeCmd_NotAvailable, 0, "Current Shape"},
-    {SHAPECMD_VERIFY_ALL_SHAPES, ShapeCmd_NotAvailable, 0, "All Shapes"},
+    {SHAPECMD_VERIFY_CURRENT_SHAPE, VerifyCurrentShape, 0, "Current Shape"},
+    {SHAPECMD_VERIFY_ALL_SHAPES, VerifyAllShapes, 0, "All Shapes"},
 };
 
 constexpr std::array<T_COMMANDENTRY, kShapeCommandCount> kTable = CommandEntries(kRows);

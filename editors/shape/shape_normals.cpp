@@ -138,6 +138,10 @@ uint8_t* EditEnd() { return gShapeEditBuffer + gShapeEditUsed; }
 
 }  // namespace
 
+void ShapePointPositions(const uint8_t* points, int32_t cell, const int32_t size[3], std::vector<float>* out) {
+    PointPositions(points, cell, size, out);
+}
+
 float ShapeSmoothingCosine() {
     if (!gEnvironment) return 0.0f;
     float c = 0.0f;

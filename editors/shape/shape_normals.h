@@ -35,6 +35,10 @@ uint16_t ShapeNormalsCheckWord(const uint8_t* shape, const uint8_t* end);
 // `size`, smoothing by `cosine`.
 std::vector<uint8_t> BuildShapeNormals(const uint8_t* shape, const uint8_t* end, const int32_t size[3], float cosine);
 
+// Positions of all points of a shape's points section in one cell, x, y, z
+// per point (the corners first), for a box of `size`.
+void ShapePointPositions(const uint8_t* points, int32_t cell, const int32_t size[3], std::vector<float>* out);
+
 // The unit normal of a facet of three or more vertices from its first three
 // (null edges or a short facet give 0, 0, 0).
 void FacetPlaneNormal(const uint8_t* facet, const uint8_t* edgesSection, const std::vector<float>& points, float out[3]);

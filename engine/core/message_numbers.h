@@ -177,6 +177,7 @@ enum MessageNumber : int32_t {
     // ---- the shape editor's prompts ----
     MSG_SHAPE_DELETE_FACET_PROMPT = 621,
     MSG_SHAPE_ANCHOR_COUNT = 634,  // the network needs %d anchor points
+    MSG_SHAPE_PROGRAM_NAME = 635,  // the name a shape gets with its first program: format with the shape number
     MSG_PURGE_MARKING = 636,       // status while the used shapes are marked
     MSG_PURGE_REMOVING = 637,      // ... while the unused ones are removed
     MSG_PURGE_RENUMBERING = 638,   // ... while names and objects are renumbered
@@ -370,6 +371,9 @@ enum MessageNumber : int32_t {
     MSG_SHAPE_NAME_EMPTY = 2575,
     MSG_SHAPE_NAME_TAKEN = 2576,
     MSG_SHAPE_TOO_MANY_POINTS = 2577,
+    MSG_SHAPE_NO_DYNAMIC_CHANGED = 2578,  // no selected dynamic point was changed
+    MSG_SHAPE_MARK_INVALID = 2579,        // the marked cell is not valid
+    MSG_SHAPE_MARK_IS_CURRENT = 2580,     // the marked cell is the current cell
     MSG_SHAPE_TOO_LONG = 2581,          // the edit buffer has no room
     MSG_SHAPE_FRAGMENT_TOO_BIG = 2582,
     MSG_SHAPE_EXTRUDE_NO_PROFILE = 2583,

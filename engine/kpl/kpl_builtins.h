@@ -193,6 +193,8 @@ void InstallKplNameBuiltins(KplHandler* table);
 // Making, copying and deleting objects through the world editor's workers
 // (kpl_object_edit_ops.cpp).
 void InstallKplObjectEditBuiltins(KplHandler* table);
+// The shape built-ins (kpl_shape_ops.cpp): opcodes 608 to 639.
+void InstallKplShapeBuiltins(KplHandler* table);
 
 // ---- a world load asked for by a program ------------------------------------------------------------
 // `loadkmx` does not replace the world under the running code: it checks the

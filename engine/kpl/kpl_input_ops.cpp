@@ -296,4 +296,5 @@ void InstallKplInputBuiltins(KplHandler* t) {
     InstallKplLoadingBuiltins(t);
     InstallKplNameBuiltins(t);
     InstallKplObjectEditBuiltins(t);
+    InstallKplShapeBuiltins(t);
 }

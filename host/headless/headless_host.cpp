@@ -12,6 +12,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/light_object_dialog.h"
+#include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
@@ -145,6 +146,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterFlipFacetsDialog();
     RegisterLightObjectDialog();
     RegisterShapeNormalsDialog();
+    RegisterShapeAnimationDialog();
     RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();

@@ -58,7 +58,7 @@
 namespace {
 
 constexpr uint32_t kResetViewItem = 33103;
-constexpr uint32_t kAnimationItem = 33034;
+constexpr uint32_t kOptionsItem = 33011;
 constexpr uint32_t kExtrudeItem = 32840;
 constexpr uint32_t kCreateGeometricItem = 32949;
 constexpr uint32_t kLightFacetsItem = 32843;
@@ -99,7 +99,7 @@ TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_SHAPE)->isChecked());
         EXPECT_TRUE(MenuAction(ID_VIEW_PLAN)->isEnabled());
-        EXPECT_FALSE(MenuAction(kAnimationItem)->isEnabled());
+        EXPECT_FALSE(MenuAction(kOptionsItem)->isEnabled());
         // View > Elevation > Plan from the menu bar.
         MenuAction(ID_VIEW_PLAN)->trigger();
         Passes(3);

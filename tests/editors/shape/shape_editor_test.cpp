@@ -302,11 +302,11 @@ TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     EXPECT_NE(gShapeCommandHistory.codes[1], uint32_t(SHAPECMD_RESET_VIEW));
     // A command whose work is not in the program yet.
     const std::vector<uint8_t> before(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
-    Command(SHAPECMD_ANIMATION);
+    Command(SHAPECMD_OPTIONS);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_NE(HeadlessAlerts()[0].text.find("Animation"), std::string::npos);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("Options"), std::string::npos);
     EXPECT_EQ(std::vector<uint8_t>(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed), before);
-    EXPECT_FALSE(ShapeCommandAvailable(SHAPECMD_ANIMATION));
+    EXPECT_FALSE(ShapeCommandAvailable(SHAPECMD_OPTIONS));
     EXPECT_TRUE(ShapeCommandAvailable(SHAPECMD_RESET_VIEW));
     // No light stays on after a command.
     for (int i = 0; i < 16; ++i) EXPECT_EQ(gShapeMenuData[SMENU_LIGHTS + i], 0) << i;
