@@ -1,3 +1,4 @@
+#include "shell/core/place_tool_dialogs.h"
 #include "shell/core/world_dialogs.h"
 
 #include <cctype>
@@ -166,4 +167,5 @@ void RegisterWorldEditorDialogs() {
     RegisterSystemColoursDialog();
     RegisterRemapColoursDialog();
     RegisterSummaryDialog();
+    RegisterPlaceToolDialogs();
 }
