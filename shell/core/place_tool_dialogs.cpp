@@ -138,7 +138,8 @@ const T_DLGTEMPLATE kRotateBoxTemplate = {
 // that finds none after that clears the held command; a click that came and
 // went between two polls is handed on as one click.
 struct T_ARROWS {
-    bool sawHeld = false;
+    bool sawHeld = false;     // a poll found the press held down
+    bool clickHeld = false;   // a click is being handed on as the held command
     int32_t pendingClick = 0;
 
     // The code of the arrow held now (0 none).
@@ -156,21 +157,23 @@ struct T_ARROWS {
         if (code != 0) {
             held = code;
             sawHeld = true;
+            clickHeld = false;
             pendingClick = 0;
-        } else if (sawHeld) {
+        } else if (sawHeld || clickHeld) {
             held = 0;
-            sawHeld = false;
+            sawHeld = clickHeld = false;
         }
         if (pendingClick != 0 && held == 0) {
             held = pendingClick;
             gHeldButtonRepeats = 1;
-            sawHeld = true;
+            clickHeld = true;
             pendingClick = 0;
         }
         if (held != 0) gDialogueResult = held;
         return held;
     }
-    // A click on an arrow: counted only when no poll saw the press held.
+    // A click on an arrow: counted unless a poll saw this press held (the
+    // held press gave its commands already).
     bool Click(int32_t id, const T_ARROW (&arrows)[6]) {
         for (const T_ARROW& a : arrows)
             if (a.id == id) {

@@ -13,6 +13,7 @@
 #include "editors/world/world_attr_clipboard.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
+#include "editors/world/world_selection.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
@@ -74,6 +75,7 @@ std::vector<int32_t> Xyz(int n, int32_t at) {
 struct AttrClipboard : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
+        RegisterPickDialogs();
         gTimingDeviceStatus->milliseconds = 1000;
         BuildWorld({});
         ASSERT_EQ(EnterWorldEditor(), 0);
@@ -135,7 +137,9 @@ TEST_F(AttrClipboard, EveryKindCopiedAndPastedOntoOneObject) {
     Run(1, WORLDCMD_COPY_ATTRIBUTES);
     ASSERT_EQ(gEditorClipboardKind, kClipboardKindAttributes);
     // Flags record, header, turn, text, program, its symbols and variables, end.
-    const Bytes flags = Cat({I16s({0x4000, 12}), I32s({int32_t(kFlagsA), kFlagsB})});
+    // (The run keeps some bits of flags B of its own: the word as Box has it.)
+    const uint32_t boxFlagsB = LoadU32(H(1), OBJ_FLAGS_B);
+    const Bytes flags = Cat({I16s({0x4000, 12}), I32s({int32_t(kFlagsA), int32_t(boxFlagsB)})});
     const Bytes boxHeader(H(1), H(1) + OBJ_HEADER_SIZE);
     Bytes symbols = kSymbols, variables = kVariables;
     StoreU16(symbols.data(), 0, 0x8000);
@@ -154,7 +158,7 @@ TEST_F(AttrClipboard, EveryKindCopiedAndPastedOntoOneObject) {
     EXPECT_EQ(LoadI16(H(2), OBJ_NUMBER), 2);
     EXPECT_EQ(LoadI16(H(2), OBJ_SHAPE), 0);
     EXPECT_EQ(LoadU32(H(2), OBJ_FLAGS_A), kFlagsA);
-    EXPECT_EQ(LoadU32(H(2), OBJ_FLAGS_B), kFlagsB);
+    EXPECT_EQ(LoadU32(H(2), OBJ_FLAGS_B), boxFlagsB);
     EXPECT_EQ(NameOf(2, NAME_KIND_PROGRAM_VARIABLES), kVariables);
     EXPECT_EQ(NameOf(2, NAME_KIND_PROGRAM_SYMBOLS), kSymbols);
     EXPECT_EQ(Clip()[ATTRCLIP_FLAG], 0);

@@ -145,16 +145,18 @@ TEST_F(PlaceTools, AHeldArrowStepsOncePerPollAfterOneWait) {
 }
 
 // The Expand tab puts 6 into the block; the top arrow then asks for Expand
-// Forward, which grows the box's +z face by the step. Shrink then the same
-// arrow takes it back to 100 as a second run (its own undo step).
+// Forward, which grows the box's +z face by the step. Shrink and the same
+// arrow take 40 off again; expanding and shrinking are one run, undone at once.
 TEST_F(PlaceTools, TheTabChoosesExpandOrShrink) {
     SetCurrentObject(1);
+    // A code handed out at one poll acts after that poll's pump.
     Polls({[] {
                ScriptedModelessWindow* w = Box(IDD_MOVE_BOX);
                w->Act(DialogPress(IDC_MOVBOX_TAB_EXPAND));
                w->Act(DialogSetText(IDC_MOVBOX_STEP, "100"));
                w->Act(DialogPress(IDC_MOVBOX_ARROW_TOP));
            },
+           Nothing(),
            [] {
                EXPECT_EQ(Xyz(1, OBJ_SIZE), (std::vector<int32_t>{100, 100, 200}));
                ScriptedModelessWindow* w = Box(IDD_MOVE_BOX);
@@ -168,7 +170,7 @@ TEST_F(PlaceTools, TheTabChoosesExpandOrShrink) {
     EXPECT_EQ(Xyz(1, OBJ_SIZE), (std::vector<int32_t>{100, 100, 160}));
     EXPECT_EQ(Xyz(1, OBJ_POSITION), (std::vector<int32_t>{1000, 0, 1000}));
     UndoLastStep(UNDO_GROUP_WORLD);
-    EXPECT_EQ(Xyz(1, OBJ_SIZE), (std::vector<int32_t>{100, 100, 200}));
+    EXPECT_EQ(Xyz(1, OBJ_SIZE), (std::vector<int32_t>{100, 100, 100}));
 }
 
 // Wrap on object 2: its children span (100, 0, 100) .. (400, 200, 300), so
@@ -214,7 +216,7 @@ TEST_F(PlaceTools, TypedAnglesAndCloseGiveARotationsRecord) {
     EXPECT_EQ(World(), before);
 
     // A click on X plus with the step 45, then Cancel: no record is left.
-    Polls({Act(IDD_ROTATE_BOX, DialogPress(IDC_ROTBOX_X_PLUS)),
+    Polls({Act(IDD_ROTATE_BOX, DialogPress(IDC_ROTBOX_X_PLUS)), Nothing(),
            [] { EXPECT_EQ(RotRecord(1), Cat({I16s({3, 30, 8192, 0, 0, 8192, 0, 0, 0}), I32s({50, 50, 50})})); },
            Act(IDD_ROTATE_BOX, DialogPress(IDCANCEL))});
     DispatchWorldCommand(WORLDCMD_ROTATE_OBJECT);
