@@ -1,6 +1,7 @@
 #include "editors/world/world_place_tools.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 

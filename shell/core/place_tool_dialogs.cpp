@@ -207,7 +207,7 @@ public:
 
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
         if (id == IDOK || id == IDCANCEL) {
-            gDialogueResult = kOk;
+            gDialogueResult = doneFlag = kOk;
             gEditorDialogWnd = 0;
             *endCode = IDOK;
             return true;
@@ -335,7 +335,7 @@ private:
     // The step word in front of the block (only while Block() is not null).
     uint8_t* StepWord() const { return block_ + ROTBOX_STEP; }
     bool End(int32_t result, int32_t* endCode) {
-        gDialogueResult = result;
+        gDialogueResult = doneFlag = result;
         gEditorDialogWnd = 0;
         *endCode = result == kOk ? IDOK : IDCANCEL;
         return true;

@@ -301,7 +301,15 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
     Slot& s = rotate ? sRotBox : sMoveBox;
     BoxState& st = rotate ? sRot : sMove;
     int32_t& held = rotate ? gRotBoxHeldCommand : gMoveBoxHeldCommand;
+    auto* box = dynamic_cast<BoxDialog*>(s.dialog.get());
     if (!gEditorDialogWnd) {
+        // A box the user ended while messages were pumped elsewhere: its
+        // answer goes to the engine, which asks on.
+        if (box && box->doneFlag) {
+            gDialogueResult = box->doneFlag;
+            box->doneFlag = 0;
+            return;
+        }
         // The first request: the one object of the run, its window shown again or made anew.
         if (!s.Open()) {
             if (!Create(s, row.dialogClass, name)) return;
@@ -319,7 +327,6 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
         gEditorDialogWnd = 0;
         return;
     }
-    auto* box = dynamic_cast<BoxDialog*>(s.dialog.get());
     if (box) box->ReadArrows(s.Controls());
     if (rotate) PointerRule();
     if (held == 0 && gHeldButtonRepeats <= 0) {
@@ -331,6 +338,12 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
             const uint32_t delay = uint32_t(gRepeatDelay > 0 ? gRepeatDelay : 0);
             if (sBoxRepeatWait) sBoxRepeatWait(delay);
             else DelayWithMessages(delay);
+            // Ended while it waited: the box's answer, not the arrow, goes out.
+            if (box && box->doneFlag) {
+                gDialogueResult = box->doneFlag;
+                box->doneFlag = 0;
+                return;
+            }
             gDialogueResult = held;
             if (rotate) gRotBoxPreviewPending = 1;
             st.started = 1;
@@ -352,6 +365,11 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
     }
     if (box && !s.Gone()) box->AfterPoll(s.Controls());
     PumpMessages();
+    // Ended during this poll's pump: the answer goes out with this poll.
+    if (box && box->doneFlag) {
+        gDialogueResult = box->doneFlag;
+        box->doneFlag = 0;
+    }
 }
 
 }  // namespace

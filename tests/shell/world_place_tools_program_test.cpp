@@ -27,6 +27,7 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/place_tool_dialogs.h"
+#include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
@@ -106,7 +107,7 @@ TEST(PlaceToolsProgram, APositionTypedInThePositionAndSizeWindowIsThereAfterSave
                 }
             } else if (step == 2) {
                 if (auto* b = Control<QAbstractButton>(w, IDC_MOVBOX_ARROW_RIGHT)) QTest::mouseClick(b, Qt::LeftButton);
-            } else if (step == 4) {
+            } else if (step == 12) {  // well after the arrow's repeat delay
                 ShootScreen("-window");
                 if (auto* b = Control<QAbstractButton>(w, IDOK)) b->click();
             }
@@ -114,7 +115,7 @@ TEST(PlaceToolsProgram, APositionTypedInThePositionAndSizeWindowIsThereAfterSave
         });
         steps.start(150);
         open->trigger();
-        for (int i = 0; i < 60 && (gMoveBoxActive || !shown); ++i) {
+        for (int i = 0; i < 100 && (gMoveBoxActive || !shown); ++i) {
             Passes(1);
             QTest::qWait(50);
         }
