@@ -42,6 +42,7 @@ Bytes RotRecord(int n) {
 }
 
 int gWaits = 0;
+constexpr int32_t kWorldRoom = 4096;
 void CountWait(uint32_t) { ++gWaits; }
 
 struct PlaceTools : ::testing::Test {
@@ -53,11 +54,14 @@ struct PlaceTools : ::testing::Test {
         // Root 0 holds 1 (100 cubed at 1000, 0, 1000), 2 (1000 cubed at 5000,
         // 0, 5000) with children 3 (100 cubed at 100, 100, 100) and 5 (100
         // cubed at 300, 0, 200), and 4 turned a quarter turn about y.
-        LoadWorld(Obj{0, {}, {100000, 100000, 100000}, -1, {},
+        // Room behind the objects, so that a record put in does not move the
+        // block (the run-time parent words then stay as they were).
+        LoadWorldWithRoom(Obj{0, {}, {100000, 100000, 100000}, -1, {},
                       {Obj{1, {1000, 0, 1000}, {100, 100, 100}},
                        Obj{2, {5000, 0, 5000}, {1000, 1000, 1000}, -1, {},
                            {Obj{3, {100, 100, 100}, {100, 100, 100}}, Obj{5, {300, 0, 200}, {100, 100, 100}}}},
-                       Obj{4, {20000, 0, 20000}, {100, 100, 100}, -1, {Rotations(0, 0x4000, 0)}, {}, FLAGA_HAS_ROTATIONS}}});
+                       Obj{4, {20000, 0, 20000}, {100, 100, 100}, -1, {Rotations(0, 0x4000, 0)}, {}, FLAGA_HAS_ROTATIONS}}},
+                          kWorldRoom);
         ASSERT_EQ(EnterWorldEditor(), 0);
         ResetUndoJournal();
         gLastCommandCode = gPreviousCommandCode = 0;
