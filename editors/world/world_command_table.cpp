@@ -2,6 +2,7 @@
 // is the one module of the editor that includes every handler's module.
 #include "editors/world/world_commands.h"
 
+#include "editors/world/world_attr_clipboard.h"
 #include "editors/world/world_attributes.h"
 #include "editors/world/world_clip_art.h"
 #include "editors/world/world_colour_dialogues.h"
@@ -17,6 +18,7 @@
 #include "editors/world/world_nudges.h"
 #include "editors/world/world_object_paste.h"
 #include "editors/world/world_palette_dialogue.h"
+#include "editors/world/world_place_tools.h"
 #include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_texture_commands.h"
@@ -31,14 +33,14 @@ namespace {
 void SingleShotOptionsCommand() { RunDialogue("EDIT_SINGLESHOT"); }
 
 constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
-    {WORLDCMD_ADD_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Add..."},
+    {WORLDCMD_ADD_ATTRIBUTES, AddAttributesToClipboard, 0, "Add..."},
     {WORLDCMD_ADOPT_NEW_CHILD, AdoptChild, 0, "Adopt new child"},
     {WORLDCMD_ADD_ATTACHMENTS, AddAttachmentAtPointer, CMDF_WAIT_RELEASE, "Add Attachments..."},
     {WORLDCMD_UNGROUP_CHILDREN, UngroupChildren, CMDF_WAIT_RELEASE, "Ungroup all children"},
     {COMMONCMD_NEW_WORLD_CHUNK, ResetToDefaultWorld, CMDF_WAIT_RELEASE, "New world chunk"},
-    {WORLDCMD_COPY_ATTRIBUTES, WorldCmd_NotAvailable, 0, "Copy..."},
+    {WORLDCMD_COPY_ATTRIBUTES, CopyAttributes, 0, "Copy..."},
     {WORLDCMD_CREATE, WorldCmd_Create, CMDF_WAIT_RELEASE|CMDF_REPEAT, "Create..."},
-    {WORLDCMD_CUT_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Cut..."},
+    {WORLDCMD_CUT_ATTRIBUTES, CutAttributes, CMDF_WAIT_RELEASE, "Cut..."},
     {WORLDCMD_DELETE, WorldCmd_Delete, CMDF_WAIT_RELEASE, "Delete"},
     {WORLDCMD_SHOW_ALL_OBJECTS, WorldCmd_ShowAllObjects, 0, "Show All Objects"},
     {WORLDCMD_DUPLICATE, WorldCmd_Duplicate, CMDF_REPEAT, "Duplicate"},
@@ -66,16 +68,16 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_CLEAR_BACKDROP, WorldCmd_ClearBackdrop, 0, "Clear Backdrop"},
     {WORLDCMD_AMBIENT_LIGHT, WorldCmd_NotAvailable, 0, "Ambient Light..."},
     {WORLDCMD_FOG, WorldCmd_NotAvailable, 0, "Fog..."},
-    {WORLDCMD_POSITION_AND_SIZE, WorldCmd_NotAvailable, 0, "Position and Size..."},
-    {WORLDCMD_ROTATE_OBJECT, WorldCmd_NotAvailable, 0, "Rotate Object"},
+    {WORLDCMD_POSITION_AND_SIZE, WorldCmd_PositionAndSize, 0, "Position and Size..."},
+    {WORLDCMD_ROTATE_OBJECT, WorldCmd_RotateObject, 0, "Rotate Object"},
     {WORLDCMD_SHOW_GROUP_OBJECTS, WorldCmd_ShowGroupObjects, CMDF_WAIT_RELEASE, "Show Group Objects"},
     {WORLDCMD_NORTH_ELEVATION, WorldCmd_NorthElevation, 0, "North Elevation"},
     {WORLDCMD_SELECT_BY_NAME, WorldCmd_Select, CMDF_WAIT_RELEASE, "By Name..."},
     {WORLDCMD_FLAGS, WorldCmd_Flags, 0, "Flags..."},
     {WORLDCMD_SHOW_OVERLAPPING_OBJECTS, WorldCmd_ShowOverlappingObjects, 0, "Show Overlapping Objects"},
     {COMMONCMD_PALETTE, WorldCmd_Palette, 0, "Palette..."},
-    {WORLDCMD_PASTE_ATTRIBUTES, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste..."},
-    {WORLDCMD_VIEW_ATTRIBUTE_CLIPBOARD, WorldCmd_NotAvailable, 0, "View Clipboard..."},
+    {WORLDCMD_PASTE_ATTRIBUTES, PasteAttributes, CMDF_WAIT_RELEASE, "Paste..."},
+    {WORLDCMD_VIEW_ATTRIBUTE_CLIPBOARD, ViewAttributeClipboard, 0, "View Clipboard..."},
     {WORLDCMD_PERSPECTIVE, WorldCmd_Perspective, 0, "Perspective"},
     {WORLDCMD_SELECT_AND_DRAG, WorldCmd_SelectAndDrag, CMDF_REPEAT, "Select and Drag"},
     {WORLDCMD_PLACE_CURRENT, WorldCmd_PlaceCurrent, CMDF_REPEAT, "Place Current"},
@@ -124,7 +126,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {ATTRCMD_SOUNDS_USED, ListAttributeCommand, 0, "Sounds Used..."},
     {ATTRCMD_AUTOSOUNDS, ListAttributeCommand, 0, "Autosounds..."},
     {WORLDCMD_OBJECT_LIGHTING, WorldCmd_NotAvailable, 0, "Object Lighting..."},
-    {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, WorldCmd_NotAvailable, CMDF_WAIT_RELEASE, "Paste Again..."},
+    {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, PasteAgain, CMDF_WAIT_RELEASE, "Paste Again..."},
     {WORLDCMD_DEBUG_OPTIONS, WorldCmd_DebugOptions, 0, "Debug Options..."},
     {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},
     {WORLDCMD_REMAP_COLOURS, WorldCmd_RemapColours, 0, "Remap Colors..."},
@@ -180,7 +182,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_CLEAR_SELECTION, WorldCmd_ClearSelection, 0, "Clear Selection"},
     {WORLDCMD_MANIPULATE_TEXTURES, ToggleTextureManipulation, 0, "Manipulate Textures..."},
     {WORLDCMD_OBJECT_DRAGGING, ToggleObjectDragging, 0, "Object Dragging"},
-    {WORLDCMD_PASTE_TO_MULTIPLE, WorldCmd_NotAvailable, 0, "Paste to Multiple Objects..."},
+    {WORLDCMD_PASTE_TO_MULTIPLE, PasteToMultipleObjects, 0, "Paste to Multiple Objects..."},
     {WORLDCMD_TEXTURE_COORDINATES, WorldCmd_TextureCoordinates, 0, "Texture Coordinates..."},
     {WORLDCMD_EXCLUDE_FROM_PARENT, ExcludeFromParent, 0, "Exclude from parent"},
     {WORLDCMD_TOP_LEVEL_OBJECT, MakeTopLevel, 0, "Top level object"},

@@ -275,6 +275,15 @@ bool StoreProgramNames(int16_t type, int16_t object) {
     return RewriteNameGroup(object, changes);
 }
 
+bool SetProgramNames(int16_t type, int16_t object, const uint8_t* names, int32_t namesLength, const uint8_t* symbols,
+                     int32_t symbolsLength) {
+    uint16_t namesKind = 0, symbolsKind = 0;
+    if (!ProgramNameKinds(type, &namesKind, &symbolsKind)) return true;
+    const T_NAMECHANGE changes[2] = {Change(namesKind, names, names ? namesLength : 0),
+                                     Change(symbolsKind, symbols, symbols ? symbolsLength : 0)};
+    return RewriteNameGroup(object, changes);
+}
+
 bool RemoveProgramNames(int16_t type, int16_t object) {
     uint16_t namesKind = 0, symbolsKind = 0;
     if (!ProgramNameKinds(type, &namesKind, &symbolsKind)) return true;

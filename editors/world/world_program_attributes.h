@@ -68,6 +68,12 @@ bool CompileTextAttribute(int16_t type, uint8_t* block);
 // After a successful compile: the two name records stored for `object`
 // (inside the caller's undo step); false when memory ran out.
 bool StoreProgramNames(int16_t type, int16_t object);
+// The object's two name records of the program type replaced by the given
+// records (their kind words set here); a null record, or one of at most 6
+// bytes, removes that kind. Inside the caller's undo step; false when memory
+// ran out or the list is damaged.
+bool SetProgramNames(int16_t type, int16_t object, const uint8_t* names, int32_t namesLength, const uint8_t* symbols,
+                     int32_t symbolsLength);
 // Removes the object's two name records of the program type (saved for undo).
 bool RemoveProgramNames(int16_t type, int16_t object);
 // Frees the text-edit record and the text buffer.

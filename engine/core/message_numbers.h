@@ -169,6 +169,20 @@ enum MessageNumber : int32_t {
     MSG_FILTER_ROWS_FLAGS = 2525,  // 2525..2538: the flag rows, the reference rows, no shape
     MSG_FILTER_ROW_SAME_SHAPE = 2809,
 
+    // ---- the attribute clipboard ----
+    MSG_ATTR_NAME_FIRST = 459,        // 459..488: the records of types 0..29 in the clipboard's lists
+    MSG_ATTR_NAME_HIGH_FIRST = 3050,  // 3050..3054: types 30..34
+    MSG_ATTR_NAME_OTHER = 489,        // any other type
+    MSG_ATTR_NAME_FLAGS = 490,        // the flags record
+    MSG_TITLE_CUT_ATTRIBUTES = 510,
+    MSG_TITLE_COPY_ATTRIBUTES = 511,
+    MSG_TITLE_PASTE_ATTRIBUTES = 512,
+    MSG_TITLE_ADD_ATTRIBUTES = 513,
+    MSG_TITLE_VIEW_CLIPBOARD = 541,
+    MSG_CLIPBOARD_NOT_PASTED = 2596,  // asked before Cut or Copy replaces unpasted contents
+    MSG_HEADER_CANNOT_BE_CUT = 3700,  // an object with only its header
+    MSG_CLIPBOARD_EMPTY = 3701,
+
     // ---- world information ----
     MSG_CREATE_WORLD_INFO = 2608,
     MSG_WORLD_INFO_DAMAGED = 3150,

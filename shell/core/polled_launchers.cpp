@@ -283,6 +283,8 @@ void LaunchDxfProgress(const T_BRIDGEROW& row, const char* name) {
 
 namespace {
 
+void (*sBoxRepeatWait)(uint32_t) = nullptr;
+
 struct BoxState {
     int32_t started = 0;
     int32_t remembered = 0;
@@ -299,11 +301,20 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
     Slot& s = rotate ? sRotBox : sMoveBox;
     BoxState& st = rotate ? sRot : sMove;
     int32_t& held = rotate ? gRotBoxHeldCommand : gMoveBoxHeldCommand;
+    auto* box = dynamic_cast<BoxDialog*>(s.dialog.get());
     if (!gEditorDialogWnd) {
+        // A box the user ended while messages were pumped elsewhere: its
+        // answer goes to the engine, which asks on.
+        if (box && box->doneFlag) {
+            gDialogueResult = box->doneFlag;
+            box->doneFlag = 0;
+            return;
+        }
         // The first request: the one object of the run, its window shown again or made anew.
         if (!s.Open()) {
             if (!Create(s, row.dialogClass, name)) return;
-        } else if (s.Gone() && !Recreate(s, row.dialogClass)) {
+        } else if (s.GoneOrHidden() && !Recreate(s, row.dialogClass)) {
+            // A box closed before opens afresh (its OnInit runs again).
             return;
         }
         s.window->Show(true);
@@ -316,6 +327,7 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
         gEditorDialogWnd = 0;
         return;
     }
+    if (box) box->ReadArrows(s.Controls());
     if (rotate) PointerRule();
     if (held == 0 && gHeldButtonRepeats <= 0) {
         st.started = 0;
@@ -323,7 +335,15 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
     } else {
         if (held != 0) st.remembered = held;
         if (!st.started) {
-            DelayWithMessages(uint32_t(gRepeatDelay > 0 ? gRepeatDelay : 0));
+            const uint32_t delay = uint32_t(gRepeatDelay > 0 ? gRepeatDelay : 0);
+            if (sBoxRepeatWait) sBoxRepeatWait(delay);
+            else DelayWithMessages(delay);
+            // Ended while it waited: the box's answer, not the arrow, goes out.
+            if (box && box->doneFlag) {
+                gDialogueResult = box->doneFlag;
+                box->doneFlag = 0;
+                return;
+            }
             gDialogueResult = held;
             if (rotate) gRotBoxPreviewPending = 1;
             st.started = 1;
@@ -343,10 +363,18 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
     } else {
         PointerRule();
     }
+    if (box && !s.Gone()) box->AfterPoll(s.Controls());
     PumpMessages();
+    // Ended during this poll's pump: the answer goes out with this poll.
+    if (box && box->doneFlag) {
+        gDialogueResult = box->doneFlag;
+        box->doneFlag = 0;
+    }
 }
 
 }  // namespace
+
+void SetBoxRepeatWait(void (*wait)(uint32_t milliseconds)) { sBoxRepeatWait = wait; }
 
 void LaunchRotateBox(const T_BRIDGEROW& row, const char* name) { LaunchBox(row, name, true); }
 void LaunchMoveBox(const T_BRIDGEROW& row, const char* name) { LaunchBox(row, name, false); }

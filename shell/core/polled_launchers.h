@@ -153,6 +153,17 @@ public:
     virtual int32_t SliderPosition(DialogControls& controls, int32_t id);
 };
 
+// The dialog of the rotate and position boxes: the launcher lets it read its
+// arrow buttons at the start of each poll (the held one becomes the box's
+// held command and this poll's result, as the button's drawing does; a click
+// never seen held counts as one click) and show the block again before the
+// poll pumps messages.
+class BoxDialog : public PolledDialog {
+public:
+    virtual void ReadArrows(DialogControls&) {}
+    virtual void AfterPoll(DialogControls&) {}
+};
+
 // The texture manipulator's dialog ("CManipTextureDlg"): its copies of the
 // nine tool settings, the tool as its "&Mode:" list index (one less than
 // gTextureManipTool). Its handlers set `action` when the user changes a
@@ -194,6 +205,10 @@ void LaunchVrmlExport(const T_BRIDGEROW& row, const char* name);
 // it, the answer is cancel: the conversion stops).
 void LaunchDxfProgress(const T_BRIDGEROW& row, const char* name);
 void LaunchRotateBox(const T_BRIDGEROW& row, const char* name);
+// The wait of a held box button before its first repeat (milliseconds,
+// pumping messages); null gives back DelayWithMessages. Tests count polls
+// with a wait of their own instead of the clock.
+void SetBoxRepeatWait(void (*wait)(uint32_t milliseconds));
 void LaunchMoveBox(const T_BRIDGEROW& row, const char* name);
 void LaunchViewpoint(const T_BRIDGEROW& row, const char* name);
 void LaunchViewPath(const T_BRIDGEROW& row, const char* name);

@@ -1,3 +1,4 @@
+#include "shell/core/place_tool_dialogs.h"
 #include "shell/core/world_dialogs.h"
 
 #include <cctype>
@@ -176,4 +177,5 @@ void RegisterWorldEditorDialogs() {
     RegisterSummaryDialog();
     RegisterPickDialogs();
     RegisterSpeechBubbleDialog();
+    RegisterPlaceToolDialogs();
 }

@@ -1,0 +1,138 @@
+// The Position and Size window in the Qt program, as a user works it: with
+// an object current, Object > Position and Size... opens the window beside
+// the view; the user clears "Collisions", types the step 250 and clicks the
+// right arrow, which moves the object once; Close; File > Save; the program
+// started again on that file shows the object where the step put it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <array>
+#include <string>
+
+#include "editors/world/world_place_tools.h"
+#include "editors/world/world_tree.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/views.h"
+#include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
+#include "engine/world_editor_services.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/place_tool_dialogs.h"
+#include "shell/core/preferences.h"
+#include "shell/core/shell_state.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// An object without a turn whose parent is the root, and no turned ancestor.
+int16_t PlainTopLevelObject() {
+    for (int16_t n = 1; n < 2000; ++n) {
+        const uint8_t* h = GetObjectHeader(uint32_t(n));
+        if (!h || GetObjectAttr(uint32_t(n), ATTR_ROTATIONS)) continue;
+        const uint8_t* parent = PtrAs<uint8_t>(LoadU32(h, OBJ_PARENT));
+        if (parent && LoadI16(parent, OBJ_NUMBER) == 0) return n;
+    }
+    return 0;
+}
+
+std::array<int32_t, 3> PositionOf(int16_t n) {
+    const uint8_t* h = GetObjectHeader(uint32_t(n));
+    return {LoadI32(h, OBJ_POSITION), LoadI32(h, OBJ_POSITION + 4), LoadI32(h, OBJ_POSITION + 8)};
+}
+
+QWidget* MoveBoxWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("dlg%1").arg(IDD_MOVE_BOX) && w->isVisible()) return w;
+    return nullptr;
+}
+template <typename T>
+T* Control(QWidget* w, int32_t id) {
+    return w->findChild<T*>(QStringLiteral("ctl%1").arg(id));
+}
+
+}  // namespace
+
+TEST(PlaceToolsProgram, APositionTypedInThePositionAndSizeWindowIsThereAfterSaveAndRestart) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Placed World.ZQL");
+    SaveDefaultWorld(world);
+    int16_t chosen = 0;
+    std::array<int32_t, 3> expected{};
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        chosen = PlainTopLevelObject();
+        ASSERT_GT(chosen, 0);
+        SetCurrentObject(chosen);
+        // Perspective looking down +z: the right arrow is +x.
+        gPlanView = 0;
+        StoreU16(gCurrentView, VIEWREC_ROT_Y, 0);
+        StoreU16(gCurrentView, VIEWREC_ROT_OFFSET_Y, 0);
+        expected = PositionOf(chosen);
+        expected[0] += 250;
+        ShowMenus();
+        QAction* open = MenuAction(ID_POSITION_AND_SIZE);
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(open->isEnabled());
+
+        // The user's steps once the window is up, one every 150 ms.
+        bool shown = false;
+        int step = 0;
+        QTimer steps;
+        QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+            QWidget* w = MoveBoxWindow();
+            if (!w) return;
+            shown = true;
+            if (step == 0) {
+                if (auto* b = Control<QAbstractButton>(w, IDC_MOVBOX_COLLISIONS)) b->click();
+            } else if (step == 1) {
+                if (auto* e = Control<QLineEdit>(w, IDC_MOVBOX_STEP)) {
+                    e->setFocus();
+                    e->selectAll();
+                    QTest::keyClicks(e, "250");
+                }
+            } else if (step == 2) {
+                if (auto* b = Control<QAbstractButton>(w, IDC_MOVBOX_ARROW_RIGHT)) QTest::mouseClick(b, Qt::LeftButton);
+            } else if (step == 12) {  // well after the arrow's repeat delay
+                ShootScreen("-window");
+                if (auto* b = Control<QAbstractButton>(w, IDOK)) b->click();
+            }
+            ++step;
+        });
+        steps.start(150);
+        open->trigger();
+        for (int i = 0; i < 100 && (gMoveBoxActive || !shown); ++i) {
+            Passes(1);
+            QTest::qWait(50);
+        }
+        steps.stop();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(gMoveBoxActive, 0);
+        EXPECT_EQ(MoveBoxWindow(), nullptr);
+        EXPECT_EQ(PositionOf(chosen), expected);
+        MenuAction(ID_FILE_SAVE)->trigger();
+        Passes(3);
+        EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
+        RunExitRoutines();
+    }
+    CWinKMXApp again;
+    ASSERT_TRUE(again.InitInstance(CommandLineFor(world)));
+    Passes(3);
+    ASSERT_NE(GetObjectHeader(uint32_t(chosen)), nullptr);
+    EXPECT_EQ(PositionOf(chosen), expected);
+    RunExitRoutines();
+}
