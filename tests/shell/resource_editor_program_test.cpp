@@ -249,11 +249,8 @@ TEST(ResourceEditorProgram, TheItemSheetChangesColourAndText) {
         QWidget* view = gMainFrame->View();
         QAction* create = EnabledMenuItem(ID_RES_CREATE_DIALOG);
         ASSERT_NE(create, nullptr);
-        auto press = [view](QPoint at) { QTest::mousePress(view, Qt::LeftButton, {}, at); };
-        auto release = [view](QPoint at) { QTest::mouseRelease(view, Qt::LeftButton, {}, at); };
-        RunSteps({[&] { press(OpenItemCentre(7)); }, [&] { release(OpenItemCentre(7)); },
-                  [&] { press(OpenItemCentre(2)); }, [&] { release(OpenItemCentre(2)); }},
-                 PickListOpen, [&] { return gResourceCount > count; }, [&] { create->trigger(); });
+        RunSteps({[&] { ChooseInPickList(PickEntryText(1)); }}, PickListOpen, [&] { return gResourceCount > count; },
+                 [&] { create->trigger(); });
         ASSERT_EQ(gResourceCount, count + 1);
         name = DialogueBlockName(gResDialogueRoot);
         ClearSelection();
