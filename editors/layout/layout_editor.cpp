@@ -324,6 +324,9 @@ int32_t LayoutEditorTick() {
         if (r != 0) return r;
     }
     gLayoutExitCode = MODE_STAY;
+    // A record operation may have selected one of the layout's icon sets: the
+    // clicks go to the editor's icon again.
+    if (gIconSet != gLayoutIconEntry + kConfigEntryHead) PlaceIcon();
     int32_t chosen;
     {
         DialogueDataScope scope(gLayoutStatus, kLayoutStatusBefore, kLayoutStatusAfter);

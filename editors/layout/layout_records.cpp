@@ -517,7 +517,9 @@ int32_t DeleteView(int32_t n) {
             }
             return false;
         });
-        if (n == gMainViewNumber) gMainViewNumber = int16_t(next);
+        // The main view gone, the chain starts at its successor (or at the
+        // first window left when it had none).
+        if (n == gMainViewNumber) gMainViewNumber = int16_t(next >= 1 ? next : (n == 1 ? 2 : 1));
     } else {
         // Promotion: the next window's record moves into n's, which keeps its
         // instruments and its screen layout's picture.
@@ -773,7 +775,6 @@ void ResetLayoutToDefault() {
     end = EndMark(gLayoutBlock, gLayoutBlockUsed);
     if (end) ResizeLayoutBlock(end, kNewIconSetLength, 0, set);
     gViewCount = 2;
-    if (gViewTable[1]) ComputeViewRect(gViewTable[1]);
 }
 
 // ---- the device libraries' services ------------------------------------------------------------------

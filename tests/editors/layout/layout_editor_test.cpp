@@ -225,7 +225,8 @@ TEST_F(LayoutEditor, EnteringMergesThePreferencesSurplusRecordsOnce) {
     for (int32_t at = 256; LoadI16(gLayoutBlock, size_t(at)) >= 0; at += LoadI16(gLayoutBlock, size_t(at + 2)))
         types.push_back(LoadI16(gLayoutBlock, size_t(at)));
     EXPECT_EQ(types, (std::vector<int16_t>{2, 3, 9, 2, 16, 9}));
-    const uint8_t* last = gLayoutBlock + before + 123 + 16;
+    // They stand where the end mark stood (4 bytes before the old end).
+    const uint8_t* last = gLayoutBlock + before - 4 + 123 + 16;
     EXPECT_EQ(Bytes(last, last + 7), otherFunction);
     // A refused configuration: the editor does not start and nothing changes.
     LeaveLayoutEditor();

@@ -81,13 +81,13 @@ TEST_F(LayoutRecords, AFullChunkGrowsByHalvesAndASourceInsideItStaysValid) {
 TEST_F(LayoutRecords, TheWorldStampFollowsBytesRemovedBeforeIt) {
     const Bytes w1 = WindowRecord(0, -1, 20, 10, 1), w2 = WindowRecord(0, -1, 20, 10, 2), w3 = WindowRecord(0, -1, 20, 10, 3);
     Bytes cfg = Chunk({w1, w2, w3});
-    const int32_t stampAt = kConfigEntriesStart + 2 * kWindowRecordLength;  // at the third window
+    const int32_t stampAt = kConfigEntriesStart + kWindowRecordLength;  // at the second window
     StoreI32(cfg.data(), CHUNK_STAMP_OFFSET, stampAt);
     InstallChunks(cfg, Chunk({}));
     // Removing the first window moves the stamp 123 bytes down.
     ASSERT_EQ(ResizeLayoutBlock(gLayoutBlock + kConfigEntriesStart, 0, kWindowRecordLength, nullptr), 0);
     EXPECT_EQ(LoadI32(gLayoutBlock, CHUNK_STAMP_OFFSET), stampAt - kWindowRecordLength);
-    // Removing the window after it leaves it.
+    // Removing the window after it (now the second) leaves it.
     ASSERT_EQ(ResizeLayoutBlock(gLayoutBlock + kConfigEntriesStart + kWindowRecordLength, 0, kWindowRecordLength, nullptr), 0);
     EXPECT_EQ(LoadI32(gLayoutBlock, CHUNK_STAMP_OFFSET), stampAt - kWindowRecordLength);
     // A range outside the chunk is refused.
