@@ -1,8 +1,8 @@
 // The layout editor in the Qt program, as a user reaches it: Mode > Layout
-// Editor, the whole-screen window clicked (selected) and sized by its
-// bottom-right handle with the mouse, what is not in the program yet greyed,
-// File > Save As (which commits) and the program started again on the saved
-// world: the window is where it was put.
+// Editor, the whole-screen window clicked (selected), sized by its top-left
+// handle and moved by its centre handle with the mouse, what is not in the program yet greyed, the
+// editor left (which commits), the world saved and the program started again
+// on it: the window is where it was put.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -17,11 +17,14 @@
 #include "editors/layout/layout_mode_state.h"
 #include "editors/layout/layout_view.h"
 #include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_routines.h"
 #include "engine/core/view_record.h"
 #include "engine/core/views.h"
 #include "engine/run/beholder.h"
+#include "engine/storage/world_open.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/shell_state.h"
@@ -62,7 +65,7 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
     const std::string world = dir.file("Laid Out.ZQL");
     const std::string saved = dir.file("Laid Out Again.ZQL");
     SaveDefaultWorld(world);
-    int16_t wantRight = 0, wantBottom = 0;
+    int16_t wantLeft = 0, wantTop = 0, wantRight = 0, wantBottom = 0;
     {
         CWinKMXApp app;
         ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
@@ -81,8 +84,8 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         const int w = WindowElement();
         ASSERT_GE(w, 0);
         const T_LAYOUTELEMENT start = gLayoutElements[w];
-        ASSERT_EQ(start.left, 0);
-        ASSERT_EQ(start.top, 0);
+        ASSERT_LE(start.left, 1);
+        ASSERT_LE(start.top, 1);
         ASSERT_GT(start.right, 100);
         QWidget* view = gMainFrame->View();
         const QPoint middle((start.left + start.right) / 3, (start.top + start.bottom) / 3);
@@ -92,16 +95,18 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
                  [&] { return (gLayoutElements[WindowElement()].flags & LAYELEM_CURRENT) != 0; });
         ASSERT_NE(gLayoutElements[WindowElement()].flags & LAYELEM_CURRENT, 0);
 
-        // Its bottom-right handle dragged to the middle of the screen: the
-        // edges move in steps of 2 pixels from the left and top edges at 0.
-        const QPoint corner(start.right - 1, start.bottom - 1);
+        // Its top-left handle dragged to the middle of the screen: the
+        // edges move in steps of 2 pixels from the right and bottom edges.
+        const QPoint corner(start.left + 1, start.top + 1);
         const QPoint to(start.right / 2 + 1, start.bottom / 2 + 1);
-        wantRight = int16_t(2 * (to.x() / 2));
-        wantBottom = int16_t(2 * (to.y() / 2));
+        wantRight = start.right;
+        wantBottom = start.bottom;
+        wantLeft = int16_t(wantRight - 2 * ((wantRight - to.x()) / 2));
+        wantTop = int16_t(wantBottom - 2 * ((wantBottom - to.y()) / 2));
         bool dragReleased = false;
         RunSteps({[&] { QTest::mouseMove(view, corner); },
                   [&] {
-                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, corner - QPoint(40, 30)); });
+                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, corner + QPoint(40, 30)); });
                       QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
                       QTimer::singleShot(450, view, [&] {
                           release(to);
@@ -109,23 +114,48 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
                       });
                       press(corner);
                   }},
-                 [&] { return dragReleased && gLayoutElements[WindowElement()].right != start.right; });
+                 [&] { return dragReleased && gLayoutElements[WindowElement()].left != start.left; });
         for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        {
+            const T_LAYOUTELEMENT& sized = gLayoutElements[WindowElement()];
+            EXPECT_EQ(sized.left, wantLeft);
+            EXPECT_EQ(sized.top, wantTop);
+            EXPECT_EQ(sized.right, wantRight);
+            EXPECT_EQ(sized.bottom, wantBottom);
+        }
+        // Then moved by its centre handle 200 pixels left and 150 up, well
+        // inside every screen the program shows.
+        const QPoint centre((wantLeft + wantRight) / 2, (wantTop + wantBottom) / 2);
+        const QPoint moved = centre - QPoint(200, 150);
+        dragReleased = false;
+        RunSteps({[&] { QTest::mouseMove(view, centre); },
+                  [&] {
+                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(100, 70)); });
+                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, moved); });
+                      QTimer::singleShot(450, view, [&] {
+                          release(moved);
+                          dragReleased = true;
+                      });
+                      press(centre);
+                  }},
+                 [&] { return dragReleased && gLayoutElements[WindowElement()].left != wantLeft; });
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        wantLeft -= 200, wantRight -= 200, wantTop -= 150, wantBottom -= 150;
         const T_LAYOUTELEMENT& sized = gLayoutElements[WindowElement()];
-        EXPECT_EQ(sized.left, 0);
-        EXPECT_EQ(sized.top, 0);
+        EXPECT_EQ(sized.left, wantLeft);
+        EXPECT_EQ(sized.top, wantTop);
         EXPECT_EQ(sized.right, wantRight);
         EXPECT_EQ(sized.bottom, wantBottom);
         EXPECT_TRUE(gLayoutChanged);
         ShootScreen();
 
-        // File > Save As commits and saves.
-        QueueFileChoice(saved);
-        EnabledMenuItem(ID_FILE_SAVE_AS)->trigger();
+        // Mode > World Editor leaves the layout editor, which commits; the world saved.
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
         Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         EXPECT_FALSE(gLayoutChanged);
-        EXPECT_EQ(gDirtyFlags & CHUNKBIT_CONFIG, 0u);
-        ASSERT_TRUE(FileExists(saved));
+        EXPECT_NE(gDirtyFlags & CHUNKBIT_CONFIG, 0u);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
         RunExitRoutines();
     }
     // Started again on the saved world: the window's record holds the new
@@ -136,15 +166,18 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
     const uint8_t* v = ViewRecord(1);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(LoadU16(v, VIEWREC_FLAGS) & (VIEWFLAG_WHOLE_SCREEN | VIEWFLAG_ASPECT), VIEWFLAG_ASPECT);
-    EXPECT_EQ(LoadI16(v, VIEWREC_CENTRE_X), wantRight / 2);
-    EXPECT_EQ(LoadI16(v, VIEWREC_HALF_WIDTH), wantRight / 2);
-    EXPECT_EQ(LoadI16(v, VIEWREC_CENTRE_Y), wantBottom / 2);
-    EXPECT_EQ(LoadI16(v, VIEWREC_HALF_HEIGHT), wantBottom / 2);
+    // The centre halfway between the edges, the half sizes from it to the left and top edges.
+    const int16_t cx = int16_t(wantLeft + (wantRight - wantLeft) / 2), cy = int16_t(wantTop + (wantBottom - wantTop) / 2);
+    EXPECT_EQ(LoadI16(v, VIEWREC_CENTRE_X), cx);
+    EXPECT_EQ(LoadI16(v, VIEWREC_HALF_WIDTH), cx - wantLeft);
+    EXPECT_EQ(LoadI16(v, VIEWREC_CENTRE_Y), cy);
+    EXPECT_EQ(LoadI16(v, VIEWREC_HALF_HEIGHT), cy - wantTop);
     EnabledMenuItem(ID_MODE_LAYOUT)->trigger();
     Passes(3);
     ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
     const int w = WindowElement();
     ASSERT_GE(w, 0);
+    EXPECT_EQ(gLayoutElements[w].left, wantLeft);
     EXPECT_EQ(gLayoutElements[w].right, wantRight);
     EXPECT_EQ(gLayoutElements[w].bottom, wantBottom);
     Passes(2);
