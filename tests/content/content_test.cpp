@@ -457,6 +457,7 @@ TEST(ShippedFiles, EveryMessageTheSourcesNameHasAText) {
         {"MSG_FILTER_ROWS_A", 0, 17},         {"MSG_FILTER_ROWS_B", 0, 4},
         {"MSG_FILTER_ROWS_C", 0, 3},          {"MSG_FILTER_ROWS_FLAGS", 0, 13},
         {"MSG_RES_NEW_DIALOGUE_CHOICES", 0, 2}, {"MSG_RES_ITEM_TYPE_NAMES", 0, 28},
+        {"MSG_INSTRUMENT_KIND_NAMES", 0, 10},
         {"MSG_RES_CONTROL_NAMES", 0, 23},       {"MSG_RES_MORE_CONTROL_NAMES", 0, 3},
     };
     // The command names (two blocks of 703 and 115) are checked record by
