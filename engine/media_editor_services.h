@@ -13,12 +13,20 @@
 #include "engine/core/display_device.h"
 
 // ---- layout editor ----------------------------------------------------------------------------
+// The device libraries' layout services (editors/layout/layout_records.h):
+// a window added after the screen layout of window `a` (its number, or -1);
+// window n removed (not the current one); an instrument set at a 1-based
+// position of a window (0 appends; the slot + 1, or -1) or cleared; an icon
+// written into a set (the set, or -1; gLastIconPosition the position used)
+// or removed. The working copy of the current view follows its record.
 int16_t AddViewRecord(const uint8_t* view, int32_t a);
 int16_t RemoveViewRecord(int32_t n);
 int16_t SetViewListEntry(const uint8_t* entry, int32_t view, int32_t position);
 int16_t ClearViewListEntry(int32_t view, int32_t position);
 int16_t AddIconToList(const uint8_t* entry, int32_t list, int32_t position, int32_t flag);
 int16_t DeleteIconFromList(int32_t iconSet, int32_t position);
+extern int32_t gLastIconPosition;
+// Runs one command of the layout editor (0x4D00A017 commits its changes).
 void DispatchLayoutCommand(uint32_t code);
 void Launch_EDIT_USERKPL(uint8_t* entry);
 // Replace bytes inside gConfigBlock / gLayoutBlock, growing the block by half

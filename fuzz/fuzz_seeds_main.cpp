@@ -336,6 +336,7 @@ int main(int argc, char** argv) {
     for (const FuzzMember& m : FuzzContainerMembers(defaultKmx))
         if (m.name.size() > 4 && m.name.compare(m.name.size() - 4, 4, ".CFG") == 0) Seed("config", "default.cfg", m.bytes);
     Seed("config", "lew.cfg", prefs);
+    Seed("layout", "sample.cfg", FuzzSampleMember(".CFG"));
 
     {
         // A device list: class 0 with one record, class 5 with a serial and a

@@ -1,5 +1,6 @@
 #include "shell/resource_status_refresh.h"
 #include "shell/image_status_refresh.h"
+#include "shell/layout_status_refresh.h"
 #include "shell/shape_status_refresh.h"
 #include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
@@ -161,6 +162,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     InstallShapeStatusRefresh();
     InstallResourceStatusRefresh();
     InstallImageStatusRefresh();
+    InstallLayoutStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {

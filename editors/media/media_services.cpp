@@ -77,24 +77,9 @@ int16_t ReplaceInBlock(uint8_t** block, int32_t* capacity, int32_t* used, uint8_
 }  // namespace
 
 // ---- layout editor ----------------------------------------------------------------------------
-// Stand-ins until the layout editor lands: each list edit refuses (-1) and
-// changes nothing; with no layout ever under edit the commands do nothing.
-int16_t AddViewRecord(const uint8_t*, int32_t) { return -1; }
-int16_t RemoveViewRecord(int32_t) { return -1; }
-int16_t SetViewListEntry(const uint8_t*, int32_t, int32_t) { return -1; }
-int16_t ClearViewListEntry(int32_t, int32_t) { return -1; }
-int16_t AddIconToList(const uint8_t*, int32_t, int32_t, int32_t) { return -1; }
-int16_t DeleteIconFromList(int32_t, int32_t) { return -1; }
-void DispatchLayoutCommand(uint32_t) {}
+// The layout records and their services are the layout editor's
+// (editors/layout); the user functions' dialogue is not in the program yet.
 void Launch_EDIT_USERKPL(uint8_t*) {}
-
-int16_t ResizeConfigBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source) {
-    return ReplaceInBlock(&gConfigBlock, &gConfigBlockCapacity, &gConfigBlockUsed, at, newLength, oldLength, source);
-}
-
-int16_t ResizeLayoutBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source) {
-    return ReplaceInBlock(&gLayoutBlock, &gLayoutBlockCapacity, &gLayoutBlockUsed, at, newLength, oldLength, source);
-}
 
 // ---- image editor ------------------------------------------------------------------------------
 // The image slots and the image block's resizer are the image editor's

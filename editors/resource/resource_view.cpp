@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "editors/common/editor_frame.h"
+#include "editors/common/frame_draw.h"
 #include "editors/resource/resource_block.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -157,25 +158,10 @@ void CheckTabList() {
     }
 }
 
-void FrameLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
-    QueueRect2D(int16_t(std::min(x0, x1)), int16_t(std::min(y0, y1)), int16_t(std::max(x0, x1)),
-                int16_t(std::max(y0, y1)), colour, 6);
-}
-
 void DrawSelectionFrame(const T_SCREENRECT& r, int32_t s, uint8_t colour) {
     int32_t sw, sh;
     ResourceScreenSize(&sw, &sh);
-    int32_t x1, y1, x2, y2;
-    FrameCorners(r, &x1, &y1, &x2, &y2);
-    FrameLine(x1, y1, x2, y1, colour);
-    FrameLine(x1, y2, x2, y2, colour);
-    FrameLine(x1, y1, x1, y2, colour);
-    FrameLine(x2, y1, x2, y2, colour);
-    if (s < 1) return;
-    const T_HANDLEBANDS bx = FrameBands(x1, x2, s, sw), by = FrameBands(y1, y2, s, sh);
-    for (int c = 0; c < 3; ++c)
-        for (int row = 0; row < 3; ++row)
-            QueueRect2D(int16_t(bx.lo[c]), int16_t(by.lo[row]), int16_t(bx.hi[c]), int16_t(by.hi[row]), colour, 6);
+    DrawHandleFrame(r, s, colour, sw, sh);
 }
 
 void DrawTabNumber(int32_t item) {

@@ -117,11 +117,11 @@ const T_COMMANDENTRY* FindSoundCommand(uint32_t code) { return FindCommandEntry(
 const char* SoundCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
 bool SoundCommandAvailable(uint32_t code) {
-    // The commands on the current sound need one; the layout and keyboard
-    // editors are not in the program.
+    // The commands on the current sound need one; the keyboard editor is not
+    // in the program.
     const bool needsSound = code == SOUNDCMD_PLAY || code == SOUNDCMD_RECORD || code == SOUNDCMD_SELECT_ALL ||
                             code == COMMONCMD_SAVE_CLIP_ART;
     if (needsSound && !gSoundEditRecord) return false;
-    if (code == COMMONCMD_LAYOUT_EDITOR || code == COMMONCMD_KEYBOARD_EDITOR) return false;
+    if (code == COMMONCMD_KEYBOARD_EDITOR) return false;
     return CommandAvailable(kTable, code, SoundCmd_NotAvailable);
 }

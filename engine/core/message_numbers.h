@@ -483,4 +483,14 @@ enum MessageNumber : int32_t {
     MSG_SOUND_STOPPED = 3814,           // the play-state words
     MSG_SOUND_PLAYING = 3815,
     MSG_SOUND_RECORDING = 3816,
+    // The layout editor.
+    MSG_INSTRUMENT_KIND_NAMES = 1384,     // + instrument kind (0..10, user instruments 10)
+    MSG_LAYOUT_PICK_TITLE = 1469,
+    MSG_LAYOUT_ICON_WORD = 1471,          // the element names' words
+    MSG_LAYOUT_WINDOW_WORD = 1472,
+    MSG_LAYOUT_INSTRUMENT_WORD = 1473,
+    MSG_LAYOUT_TOO_MANY_WINDOWS = 2622,
+    MSG_LAYOUT_TOO_MANY_ICONS = 2623,
+    MSG_LAYOUT_BAD_TEXTURE_IMAGE = 2625,
+    MSG_LAYOUT_DAMAGED = 3460,            // fault
 };

@@ -115,7 +115,7 @@ char* GetBackslashFieldCell(int32_t n, char* buffer, int32_t size, const char* t
 void ShellEmptyHandler1(void*) { ShellEmptyHandler(); }
 void ShellEmptyHandler3(void*, void*, void*) { ShellEmptyHandler(); }
 int16_t AddIconToListCell(const uint8_t* entry, int32_t list, int32_t position) {
-    return AddIconToList(entry, list, position, 1);
+    return AddIconToList(entry, list, position, 1) < 0 ? int16_t(-1) : int16_t(gLastIconPosition);
 }
 
 // The folder and name of a path, upper-cased, into the caller's buffers of

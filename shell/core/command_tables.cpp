@@ -790,6 +790,77 @@ T_MENUITEM SoundViewPopup() {
     });
 }
 
+// The layout editor's menu bar (the engine menu "MENU_L_MAIN").
+T_MENUITEM LayoutFilePopup() {
+    return Popup("&File", {
+        Item(ID_FILE_NEW, "&New"),
+        Item(ID_FILE_OPEN, "&Open..."),
+        Item(ID_FILE_SAVE, "&Save"),
+        Item(ID_FILE_SAVE_AS, "Save &As..."),
+        Separator(),
+        Popup("&Configuration File", {
+            Item(ID_LAYOUT_OPEN, "&Open..."),
+            Item(ID_LAYOUT_SAVE_AS, "&Save As..."),
+            Item(ID_LAYOUT_NEW, "&New"),
+        }),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set Passwor&d..."),
+        Item(ID_EDITOR_SUMMARY_INFO, "Summary &Info..."),
+        Separator(),
+        Item(ID_EDITOR_PRINT, "&Print"),
+        Item(ID_EDITOR_PRINT_SETUP, "Print Se&tup..."),
+        Item(ID_EDITOR_FILE_OPERATIONS, "File Op&erations..."),
+        Separator(),
+        Item(ID_EDITOR_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM LayoutEditPopup() {
+    return Popup("&Edit", {
+        Item(ID_SHAPE_DISCARD_CHANGES, "&Discard Changes"),
+        Separator(),
+        Item(ID_LAYOUT_SELECT_BY_NAME, "&Select by Name..."),
+        Item(ID_LAYOUT_CLEAR_SELECTION, "C&lear Selection"),
+        Separator(),
+        Item(ID_LAYOUT_EDIT, "&Edit..."),
+        Item(ID_LAYOUT_DUPLICATE, "D&uplicate"),
+        Item(ID_LAYOUT_DELETE, "De&lete"),
+        Separator(),
+        Item(ID_EDIT_PALETTE_SCRIPT, "Edit &Palette as Script..."),
+        Item(ID_EDIT_MESSAGES_SCRIPT, "Edit &Messages as Script..."),
+        Item(ID_EDIT_CONFIGURATION_SCRIPT, "Edit &Configuration as Script..."),
+        Item(ID_EDIT_PREFERENCES_SCRIPT, "Edit P&references as Script..."),
+    });
+}
+
+T_MENUITEM LayoutLayoutPopup() {
+    return Popup("&Layout", {
+        Item(ID_LAYOUT_NEW_SCREEN_LAYOUT, "New &Screen Layout"),
+        Item(ID_LAYOUT_NEW_WINDOW, "New &Window"),
+        Item(ID_LAYOUT_NEW_TEXTURE_WINDOW, "New &Texture Window"),
+        Item(ID_LAYOUT_NEW_ICON, "New &Icon"),
+        Item(ID_LAYOUT_NEW_INSTRUMENT, "New I&nstrument"),
+        Separator(),
+        Item(ID_LAYOUT_LOAD_LAYOUT_PICTURE, "&Load Screen Layout Picture..."),
+        Item(ID_LAYOUT_LOAD_WINDOW_PICTURE, "Load Window &Picture..."),
+        Item(ID_LAYOUT_UNLOAD_LAYOUT_PICTURE, "&Unload Screen Layout Picture"),
+        Item(ID_LAYOUT_UNLOAD_WINDOW_PICTURE, "Unload Window Pi&cture"),
+    });
+}
+
+T_MENUITEM LayoutViewPopup() {
+    return Popup("&View", {
+        Item(ID_LAYOUT_SHOW_WINDOWS, "Show &Windows"),
+        Item(ID_LAYOUT_SHOW_ICONS, "Show &Icons"),
+        Item(ID_LAYOUT_SHOW_INSTRUMENTS, "Show I&nstruments"),
+        Separator(),
+        Item(ID_LAYOUT_MAIN_MENU, "&Main Menu"),
+        Item(ID_LAYOUT_STATUS_MENU, "&Status Bar"),
+        Separator(),
+        Item(ID_SYSTEM_COLOURS, "System &Colors..."),
+    });
+}
+
 const std::vector<T_MENURESOURCE>& MenuResources() {
     static const std::vector<T_MENURESOURCE> menus = {
         {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
@@ -836,6 +907,9 @@ const std::vector<T_MENURESOURCE>& MenuResources() {
          kSoundEditorMenuName,
          {SoundFilePopup(), SoundEditPopup(), SoundSoundPopup(), SoundBlockPopup(), SoundViewPopup(), ModePopup(),
           HelpPopup()}},
+        {0,
+         kLayoutEditorMenuName,
+         {LayoutFilePopup(), LayoutEditPopup(), LayoutLayoutPopup(), LayoutViewPopup(), ModePopup(), HelpPopup()}},
     };
     return menus;
 }
@@ -976,6 +1050,28 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_MODE_IMAGE, {"Edits the world's images.", "Image Editor"}},
     {ID_MODE_SOUND, {"Edits the world's sounds.", "Sound Editor"}},
     {ID_MODE_LAYOUT, {"Edits the screen layout.", "Layout Editor"}},
+    {ID_LAYOUT_OPEN, {"Opens a configuration file.", "Open Configuration"}},
+    {ID_LAYOUT_SAVE_AS, {"Saves the active configuration file with a new name. ", "Save Configuration As"}},
+    {ID_LAYOUT_NEW, {"Creates a configuration file.", "New Configuration"}},
+    {ID_LAYOUT_SELECT_BY_NAME, {"Selects an item by name.", "Select by Name"}},
+    {ID_LAYOUT_CLEAR_SELECTION, {"Clears the current selection.", "Clear Selection"}},
+    {ID_LAYOUT_NEW_SCREEN_LAYOUT, {"Creates a screen layout.", "New Screen Layout"}},
+    {ID_LAYOUT_NEW_WINDOW, {"Creates a window onto the world.", "New Window"}},
+    {ID_LAYOUT_NEW_TEXTURE_WINDOW, {"Draws a window into a texture.", "New Texture Window"}},
+    {ID_LAYOUT_NEW_ICON, {"Creates an icon.", "New Icon"}},
+    {ID_LAYOUT_NEW_INSTRUMENT, {"Creates an instrument.", "New Instrument"}},
+    {ID_LAYOUT_DUPLICATE, {"Duplicates the current item.", "Duplicate"}},
+    {ID_LAYOUT_DELETE, {"Deletes the current item.", "Delete"}},
+    {ID_LAYOUT_EDIT, {"Edits the current item.", "Edit"}},
+    {ID_LAYOUT_MAIN_MENU, {"Shows or hides the layout editor's menu in the view.", "Main Menu"}},
+    {ID_LAYOUT_STATUS_MENU, {"Shows or hides the layout editor's status line in the view.", "Status Bar"}},
+    {ID_LAYOUT_SHOW_WINDOWS, {"Shows or hides the frames of the windows.", "Show Windows"}},
+    {ID_LAYOUT_SHOW_ICONS, {"Shows or hides the frames of the icons.", "Show Icons"}},
+    {ID_LAYOUT_SHOW_INSTRUMENTS, {"Shows or hides the frames of the instruments.", "Show Instruments"}},
+    {ID_LAYOUT_LOAD_LAYOUT_PICTURE, {"Loads the screen layout's background picture.", "Load Screen Layout Picture"}},
+    {ID_LAYOUT_LOAD_WINDOW_PICTURE, {"Loads the window's background picture.", "Load Window Picture"}},
+    {ID_LAYOUT_UNLOAD_LAYOUT_PICTURE, {"Unloads the screen layout's background picture.", "Unload Screen Layout Picture"}},
+    {ID_LAYOUT_UNLOAD_WINDOW_PICTURE, {"Unloads the window's background picture.", "Unload Window Picture"}},
     {ID_MODE_KEYS, {"Edits the key table.", "Keyboard Editor"}},
     {ID_MODE_RESOURCE, {"Edits the world's dialogs and menus.", "Resource Editor"}},
     {ID_HELP_INDEX, {"Lists the help topics.", "Index"}},

@@ -375,6 +375,29 @@ enum : uint32_t {
     ID_RES_SAME_HEIGHT = 33239,
     ID_RES_CENTER_BENEATH = 33240,
     ID_RES_CENTER_ALONGSIDE = 33241,
+    // layout editor menu (MENU_L_MAIN): configuration file, elements, pictures, view
+    ID_LAYOUT_OPEN = 33247,
+    ID_LAYOUT_SAVE_AS = 33248,
+    ID_LAYOUT_NEW = 33249,
+    ID_LAYOUT_SELECT_BY_NAME = 33254,
+    ID_LAYOUT_CLEAR_SELECTION = 33255,
+    ID_LAYOUT_NEW_SCREEN_LAYOUT = 33256,
+    ID_LAYOUT_NEW_WINDOW = 33257,
+    ID_LAYOUT_NEW_TEXTURE_WINDOW = 33258,
+    ID_LAYOUT_NEW_ICON = 33259,
+    ID_LAYOUT_NEW_INSTRUMENT = 33260,
+    ID_LAYOUT_DUPLICATE = 33261,
+    ID_LAYOUT_DELETE = 33262,
+    ID_LAYOUT_EDIT = 33263,
+    ID_LAYOUT_MAIN_MENU = 33264,
+    ID_LAYOUT_STATUS_MENU = 33265,
+    ID_LAYOUT_SHOW_WINDOWS = 33266,
+    ID_LAYOUT_SHOW_ICONS = 33267,
+    ID_LAYOUT_SHOW_INSTRUMENTS = 33268,
+    ID_LAYOUT_LOAD_LAYOUT_PICTURE = 33330,
+    ID_LAYOUT_LOAD_WINDOW_PICTURE = 33331,
+    ID_LAYOUT_UNLOAD_LAYOUT_PICTURE = 33332,
+    ID_LAYOUT_UNLOAD_WINDOW_PICTURE = 33333,
     // placeholders of embedded controls
     ID_SPIN_PLACEHOLDER = 33454,
     ID_SWATCH_FIRST = 33340,  // 33340 to 33343
@@ -466,6 +489,7 @@ constexpr const char* kShapeEditorMenuName = "MENU_S_MAIN";
 constexpr const char* kResourceEditorMenuName = "MENU_E_MAIN";
 constexpr const char* kImageEditorMenuName = "MENU_P_MAIN";
 constexpr const char* kSoundEditorMenuName = "MENU_N_MAIN";
+constexpr const char* kLayoutEditorMenuName = "MENU_L_MAIN";
 
 // Null when no menu resource has that number / name (exact comparison).
 const T_MENURESOURCE* FindMenuResource(int32_t number);

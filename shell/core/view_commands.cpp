@@ -4,6 +4,7 @@
 
 #include "editors/resource/resource_editor.h"
 #include "editors/image/image_editor.h"
+#include "editors/layout/layout_mode_state.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/sound/sound_editor.h"
 #include "editors/sound/sound_view.h"
@@ -413,6 +414,10 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
         if (execute) gShellModeRequest = MODE_RESOURCE_EDITOR;
         return T_VIEWROUTE::Handled;
     }
+    if (id == ID_MODE_LAYOUT && gModeCode != MODE_LAYOUT_EDITOR && ModeAvailable(MODE_LAYOUT_EDITOR)) {
+        if (execute) gShellModeRequest = MODE_LAYOUT_EDITOR;
+        return T_VIEWROUTE::Handled;
+    }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         if (execute) gDialogueResult = int32_t(row->code);
         return T_VIEWROUTE::Handled;
@@ -425,7 +430,8 @@ bool EngineCommandAvailable(uint32_t code) {
            (gModeCode != uint32_t(MODE_SHAPE_EDITOR) || ShapeCommandAvailable(code)) &&
            (gModeCode != MODE_RESOURCE_EDITOR || ResourceCommandAvailable(code)) &&
            (gModeCode != uint32_t(MODE_IMAGE_EDITOR) || ImageCommandAvailable(code)) &&
-           (gModeCode != uint32_t(MODE_SOUND_EDITOR) || SoundCommandAvailable(code));
+           (gModeCode != uint32_t(MODE_SOUND_EDITOR) || SoundCommandAvailable(code)) &&
+           (gModeCode != MODE_LAYOUT_EDITOR || LayoutCommandAvailable(code));
 }
 
 T_COMMANDUI ViewCommandUI(uint32_t id) {
@@ -464,6 +470,22 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
         if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && row->code == WORLDCMD_OBJECT_DRAGGING) {
             ui.checkable = true;
             ui.checked = (gWorldEditorFlags & WEFLAG_OBJECT_DRAGGING) != 0;
+        }
+        // The layout editor's menus and element kinds show whether they are shown.
+        if (gModeCode == MODE_LAYOUT_EDITOR) {
+            static const struct {
+                uint32_t code;
+                bool (*shown)();
+            } kChecks[] = {{LAYOUTCMD_TOGGLE_MAIN_MENU, IsLayoutMainMenuShown},
+                           {LAYOUTCMD_TOGGLE_STATUS_MENU, IsLayoutStatusMenuShown},
+                           {LAYOUTCMD_TOGGLE_WINDOWS, AreLayoutWindowsShown},
+                           {LAYOUTCMD_TOGGLE_ICONS, AreLayoutIconsShown},
+                           {LAYOUTCMD_TOGGLE_INSTRUMENTS, AreLayoutInstrumentsShown}};
+            for (const auto& check : kChecks)
+                if (row->code == check.code) {
+                    ui.checkable = true;
+                    ui.checked = check.shown();
+                }
         }
         // Wave Edit shows whether it is on.
         if (gModeCode == uint32_t(MODE_SOUND_EDITOR) && row->code == SOUNDCMD_WAVE_EDIT) {

@@ -12,6 +12,7 @@
 #include "editors/resource/resource_editor.h"
 #include "editors/resource/resource_view.h"
 #include "editors/image/image_canvas.h"
+#include "editors/layout/layout_mode_state.h"
 #include "editors/image/image_editor.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/sound/sound_editor.h"
@@ -91,7 +92,8 @@ const T_MODEROW kModes[] = {
      BAR_IMAGE_TOOLS, BAR_IMAGE_STATUS},
     {uint32_t(MODE_SOUND_EDITOR), true, EnterSoundEditor, LeaveSoundEditorMode, SoundEditorTick, SoundEditorWaits,
      BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
-    {MODE_LAYOUT_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, BAR_LAYOUT_STATUS},
+    {MODE_LAYOUT_EDITOR, true, EnterLayoutEditor, LeaveLayoutEditor, LayoutEditorTick, LayoutEditorWaits, 0,
+     BAR_LAYOUT_STATUS},
     {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, ResourceEditorWaits,
      BAR_RESOURCE_TOOLS, BAR_RESOURCE_STATUS},
@@ -267,6 +269,7 @@ void RedrawMode() {
     if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) RedrawWorldView();
     if (gModeCode == uint32_t(MODE_SHAPE_EDITOR)) RedrawShapeEditor(0);
     if (gModeCode == MODE_RESOURCE_EDITOR) RefreshResourceEditor();
+    if (gModeCode == MODE_LAYOUT_EDITOR && gLayoutEditorRunning) RedrawLayoutEditor();
     if (gModeCode == uint32_t(MODE_IMAGE_EDITOR) && gImageEditorRunning) {
         LayoutImageEditorPanes(false);
         LoadCurrentImage(false);

@@ -458,6 +458,7 @@ TEST(ShippedFiles, EveryMessageTheSourcesNameHasAText) {
         {"MSG_FILTER_ROWS_C", 0, 3},          {"MSG_FILTER_ROWS_FLAGS", 0, 13},
         {"MSG_RES_NEW_DIALOGUE_CHOICES", 0, 2}, {"MSG_RES_ITEM_TYPE_NAMES", 0, 28},
         {"MSG_RES_SLOT_NAMES", 0, 9}, {"MSG_RES_MORE_SLOT_NAMES", 0, 8},
+        {"MSG_INSTRUMENT_KIND_NAMES", 0, 10},
         {"MSG_RES_CONTROL_NAMES", 0, 23},       {"MSG_RES_MORE_CONTROL_NAMES", 0, 3},
         {"MSG_ATTR_NAME_FIRST", 0, 29},         {"MSG_ATTR_NAME_HIGH_FIRST", 0, 4},
     };

@@ -368,7 +368,7 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), s.mode == uint32_t(MODE_WORLD_EDITOR));
     }
     // A refused editor comes back as the failure of its enter.
-    EXPECT_EQ(EnterMode(MODE_LAYOUT_EDITOR), kModeCannotStart);
+    EXPECT_EQ(EnterMode(MODE_KEYS_EDITOR), kModeCannotStart);
     EXPECT_EQ(gModeSwitchComplete, 1);
     RunExitRoutines();
 }

@@ -21,17 +21,19 @@ const uint32_t kAllModes[] = {uint32_t(MODE_BEHOLDER),      uint32_t(MODE_BROWSE
                               uint32_t(MODE_SHAPE_EDITOR),  MODE_LAYOUT_EDITOR,         MODE_KEYS_EDITOR,
                               uint32_t(MODE_IMAGE_EDITOR),  MODE_RESOURCE_EDITOR,       uint32_t(MODE_SOUND_EDITOR)};
 
-// The code an item hands the engine in `mode`. Mode > Resource Editor outside
-// that editor asks the shell for the mode itself, which stands for its code.
+// The code an item hands the engine in `mode`. Mode > Resource Editor and
+// Mode > Layout Editor outside their editors ask the shell for the mode
+// itself, which stands for its code.
 uint32_t Route(uint32_t mode, uint32_t id) {
     gModeCode = mode;
     gDialogueResult = 0;
     gShellModeRequest = 0;
     EXPECT_EQ(ViewOnCmdMsg(id, true), T_VIEWROUTE::Handled) << id;
     if (gShellModeRequest != 0) {
-        EXPECT_EQ(gShellModeRequest, MODE_RESOURCE_EDITOR) << id;
+        const uint32_t request = gShellModeRequest;
+        EXPECT_TRUE(request == MODE_RESOURCE_EDITOR || request == MODE_LAYOUT_EDITOR) << id;
         gShellModeRequest = 0;
-        return COMMONCMD_RESOURCE_EDITOR;
+        return request == MODE_LAYOUT_EDITOR ? COMMONCMD_LAYOUT_EDITOR : COMMONCMD_RESOURCE_EDITOR;
     }
     return uint32_t(gDialogueResult);
 }
@@ -172,7 +174,7 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
         {ID_MODE_BEHOLDER, uint32_t(MODE_BEHOLDER), true}, {ID_MODE_BROWSER, uint32_t(MODE_BROWSER), true},
         {ID_MODE_WORLD, uint32_t(MODE_WORLD_EDITOR), true},  {ID_MODE_SHAPE, uint32_t(MODE_SHAPE_EDITOR), true},
         {ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR), true},  {ID_MODE_SOUND, uint32_t(MODE_SOUND_EDITOR), true},
-        {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR, false},         {ID_MODE_KEYS, MODE_KEYS_EDITOR, false},
+        {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR, true},          {ID_MODE_KEYS, MODE_KEYS_EDITOR, false},
         {ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR, true},
     };
     for (const auto& item : kItems) {

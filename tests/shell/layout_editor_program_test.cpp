@@ -1,0 +1,186 @@
+// The layout editor in the Qt program, as a user reaches it: Mode > Layout
+// Editor, the whole-screen window clicked (selected), sized by its top-left
+// handle and moved by its centre handle with the mouse, what is not in the program yet greyed, the
+// editor left (which commits), the world saved and the program started again
+// on it: the window is where it was put.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/layout/layout_mode_state.h"
+#include "editors/layout/layout_view.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/display_device.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_routines.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
+#include "engine/run/beholder.h"
+#include "engine/storage/world_open.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Runs the steps one every 100 ms while the program's passes run, until all
+// ran and `done` holds.
+void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool()> done) {
+    size_t step = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, gMainFrame->View(), [&] {
+        if (step < work.size()) work[step++]();
+    });
+    steps.start(100);
+    for (int i = 0; i < 80 && !(step == work.size() && done()); ++i) {
+        Passes(1);
+        QTest::qWait(50);
+    }
+    steps.stop();
+}
+
+int WindowElement() {
+    for (int k = 0; k < kLayoutElementSlots; ++k)
+        if (gLayoutElements[k].kind == LAYKIND_WINDOW && gLayoutElements[k].view == 1) return k;
+    return -1;
+}
+
+}  // namespace
+
+TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Laid Out.ZQL");
+    const std::string saved = dir.file("Laid Out Again.ZQL");
+    SaveDefaultWorld(world);
+    int16_t wantLeft = 0, wantTop = 0, wantRight = 0, wantBottom = 0;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        EnabledMenuItem(ID_MODE_LAYOUT)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
+        EXPECT_EQ(gEditorKind, EDITOR_LAYOUT);
+        ShowMenus();
+        EXPECT_TRUE(MenuAction(ID_MODE_LAYOUT)->isChecked());
+        EXPECT_FALSE(MenuAction(ID_LAYOUT_NEW_WINDOW)->isEnabled());
+        EXPECT_FALSE(MenuAction(ID_LAYOUT_DELETE)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isChecked());
+
+        // The window covers the screen; a click selects it.
+        const int w = WindowElement();
+        ASSERT_GE(w, 0);
+        const T_LAYOUTELEMENT start = gLayoutElements[w];
+        ASSERT_LE(start.left, 1);
+        ASSERT_LE(start.top, 1);
+        ASSERT_GT(start.right, 100);
+        QWidget* view = gMainFrame->View();
+        const QPoint middle((start.left + start.right) / 3, (start.top + start.bottom) / 3);
+        auto press = [view](QPoint at) { QTest::mousePress(view, Qt::LeftButton, {}, at); };
+        auto release = [view](QPoint at) { QTest::mouseRelease(view, Qt::LeftButton, {}, at); };
+        RunSteps({[&] { QTest::mouseMove(view, middle); }, [&] { press(middle); }, [&] { release(middle); }},
+                 [&] { return (gLayoutElements[WindowElement()].flags & LAYELEM_CURRENT) != 0; });
+        ASSERT_NE(gLayoutElements[WindowElement()].flags & LAYELEM_CURRENT, 0);
+
+        // Its top-left handle dragged to the middle of the screen: the
+        // edges move in steps of 2 pixels from the right and bottom edges.
+        const QPoint corner(start.left + 1, start.top + 1);
+        const QPoint to(start.right / 2 + 1, start.bottom / 2 + 1);
+        wantRight = start.right;
+        wantBottom = start.bottom;
+        wantLeft = int16_t(wantRight - 2 * ((wantRight - to.x()) / 2));
+        wantTop = int16_t(wantBottom - 2 * ((wantBottom - to.y()) / 2));
+        bool dragReleased = false;
+        RunSteps({[&] { QTest::mouseMove(view, corner); },
+                  [&] {
+                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, corner + QPoint(40, 30)); });
+                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
+                      QTimer::singleShot(450, view, [&] {
+                          release(to);
+                          dragReleased = true;
+                      });
+                      press(corner);
+                  }},
+                 [&] { return dragReleased && gLayoutElements[WindowElement()].left != start.left; });
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        {
+            const T_LAYOUTELEMENT& sized = gLayoutElements[WindowElement()];
+            EXPECT_EQ(sized.left, wantLeft);
+            EXPECT_EQ(sized.top, wantTop);
+            EXPECT_EQ(sized.right, wantRight);
+            EXPECT_EQ(sized.bottom, wantBottom);
+        }
+        // Then moved by its centre handle 200 pixels left and 150 up, well
+        // inside every screen the program shows.
+        const QPoint centre((wantLeft + wantRight) / 2, (wantTop + wantBottom) / 2);
+        const QPoint moved = centre - QPoint(200, 150);
+        dragReleased = false;
+        RunSteps({[&] { QTest::mouseMove(view, centre); },
+                  [&] {
+                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(100, 70)); });
+                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, moved); });
+                      QTimer::singleShot(450, view, [&] {
+                          release(moved);
+                          dragReleased = true;
+                      });
+                      press(centre);
+                  }},
+                 [&] { return dragReleased && gLayoutElements[WindowElement()].left != wantLeft; });
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        wantLeft -= 200, wantRight -= 200, wantTop -= 150, wantBottom -= 150;
+        const T_LAYOUTELEMENT& sized = gLayoutElements[WindowElement()];
+        EXPECT_EQ(sized.left, wantLeft);
+        EXPECT_EQ(sized.top, wantTop);
+        EXPECT_EQ(sized.right, wantRight);
+        EXPECT_EQ(sized.bottom, wantBottom);
+        EXPECT_TRUE(gLayoutChanged);
+        ShootScreen();
+
+        // Mode > World Editor leaves the layout editor, which commits; the world saved.
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        EXPECT_FALSE(gLayoutChanged);
+        EXPECT_NE(gDirtyFlags & CHUNKBIT_CONFIG, 0u);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    // Started again on the saved world: the window's record holds the new
+    // geometry (no longer the whole screen, its scales following it), and
+    // the layout editor shows it there.
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
+    const uint8_t* v = ViewRecord(1);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(LoadU16(v, VIEWREC_FLAGS) & (VIEWFLAG_WHOLE_SCREEN | VIEWFLAG_ASPECT), VIEWFLAG_ASPECT);
+    // The centre halfway between the edges, the half sizes from it to the left and top edges.
+    const int16_t cx = int16_t(wantLeft + (wantRight - wantLeft) / 2), cy = int16_t(wantTop + (wantBottom - wantTop) / 2);
+    EXPECT_EQ(LoadI16(v, VIEWREC_CENTRE_X), cx);
+    EXPECT_EQ(LoadI16(v, VIEWREC_HALF_WIDTH), cx - wantLeft);
+    EXPECT_EQ(LoadI16(v, VIEWREC_CENTRE_Y), cy);
+    EXPECT_EQ(LoadI16(v, VIEWREC_HALF_HEIGHT), cy - wantTop);
+    EnabledMenuItem(ID_MODE_LAYOUT)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
+    const int w = WindowElement();
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(gLayoutElements[w].left, wantLeft);
+    EXPECT_EQ(gLayoutElements[w].right, wantRight);
+    EXPECT_EQ(gLayoutElements[w].bottom, wantBottom);
+    Passes(2);
+    ShootScreen("-again");
+    RunExitRoutines();
+}
