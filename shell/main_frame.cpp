@@ -59,6 +59,7 @@
 #include "shell/core/shared_page_service.h"
 #include "shell/core/document.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/sound_dialogs.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
@@ -758,10 +759,11 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
             gDialogueResult = int32_t(kImportVrmlCode);
             break;
         case ID_IMPORT_EXPORT_TEXTURES:
+            AlertBox("Importing and exporting textures is not available in this version.", ALERT_INFO, ALERT_BUTTONS_OK);
+            FlushInputAfterDialog();
+            break;
         case ID_IMPORT_EXPORT_SOUNDS:
-            AlertBox(id == ID_IMPORT_EXPORT_TEXTURES ? "Importing and exporting textures is not available in this version."
-                                                     : "Importing and exporting sounds is not available in this version.",
-                     ALERT_INFO, ALERT_BUTTONS_OK);
+            RunImportExportSoundsDialog();
             FlushInputAfterDialog();
             break;
         default:

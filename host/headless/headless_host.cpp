@@ -23,6 +23,7 @@
 #include "shell/core/name_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
+#include "shell/core/sound_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -136,6 +137,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
+    RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
     RegisterFacetColourDialog();
