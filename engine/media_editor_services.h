@@ -72,6 +72,9 @@ int16_t DeleteSoundSlot(int32_t n);
 // The name of sound slot n into buffer (at least 32 bytes): its name
 // record's, else its default name; the empty name for a slot out of range.
 void GetSoundName(char* buffer, int32_t n);
+// Imports the first sound of a sound file (a multi-channel WAVE's mix) into
+// the world's sounds: its slot, or -1 (nothing read).
+int32_t ImportSoundFileToWorld(const char* path);
 // The sound pick list (editors/sound/sound_data.h): flags >= 0 shows it with
 // `title` and returns the chosen entries, flags < 0 returns the list; the
 // caller frees it with FreeMemory; null on cancel or without memory.

@@ -1,5 +1,6 @@
 #include "shell/resource_status_refresh.h"
 #include "shell/image_status_refresh.h"
+#include "shell/sound_status_refresh.h"
 #include "shell/shape_status_refresh.h"
 #include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
@@ -162,6 +163,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     InstallShapeStatusRefresh();
     InstallResourceStatusRefresh();
     InstallImageStatusRefresh();
+    InstallSoundStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {

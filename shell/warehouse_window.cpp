@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "editors/sound/sound_import.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/shell_services.h"
 #include "platform/engine_text.h"
@@ -308,6 +309,13 @@ void CWarehouseDlg::SetUpControls() {
     });
     WatchFirstRoot();
     QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { SelectTab(tab); });
+    // A double click on a sound plays it without keeping it.
+    if (list_)
+        QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+            if (tabs_->currentIndex() != kTabSounds || !item || !current_) return;
+            const std::string path = GetItemPath(list_->row(item));
+            if (!path.empty()) PreviewSoundFile(path.c_str());
+        });
     QObject::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!fillingCombo_) CategoryChanged();
     });

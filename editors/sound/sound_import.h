@@ -48,6 +48,10 @@ int32_t AddSoundsToWorld(T_PICKENTRY* list);
 // Imports the first sound of a file (a multi-channel WAVE's mix): its slot,
 // or -1.
 int32_t ImportSoundFileToWorld(const char* path);
+// The Warehouse's preview: plays the file's first sound without keeping it
+// (the world's sounds and their modified bit are as before); the pointer
+// image is put back. SetDialogueSavedPointer's answer.
+int16_t PreviewSoundFile(const char* path);
 // Packs the listed world slots into a new sound block in list order (each
 // entry's value becomes its new slot); the caller frees it. Null without
 // memory.

@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
+#include "engine/media_editor_services.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/shell_services.h"
@@ -60,6 +62,13 @@ void SayNotAvailable(const char* what) {
 // The sound and texture drops on an object wait for the world editor's
 // autosounds and texture mapping: each says so.
 void DropSoundFileOnObject(const char*, int32_t, int32_t) { SayNotAvailable("Dropping a sound on an object"); }
+
+// Whether an object of the world lies under the drop point.
+bool ObjectAt(int32_t viewX, int32_t viewY) {
+    T_PICKRESULT pick{0, 0};
+    PickAtPoint(int16_t(viewX), int16_t(viewY), &pick, kPickSkipNone);
+    return pick.object > 0;
+}
 void ApplyTextureDrop(const char*, int32_t, int32_t) { SayNotAvailable("Dropping a picture on an object as a texture"); }
 
 // Puts the first file's name into the queue in its short form; false (and
@@ -122,6 +131,15 @@ T_DROPCHOICE DropChoice(uint32_t editorKind, int32_t fileKind) {
     return {};
 }
 
+int32_t ImportSoundFile(const char* path) {
+    if (!path || !*path) return 0;
+    char found[kDroppedNameMax] = {};
+    // The name as the file system keeps it.
+    if (!LocateFileShort(path, found, int32_t(sizeof found))) return 0;
+    const int32_t slot = ImportSoundFileToWorld(found);
+    return slot < 0 ? 0 : slot + 1;
+}
+
 T_DROPRESULT OnDropFiles(const std::vector<std::string>& files, int32_t viewX, int32_t viewY) {
     T_DROPRESULT r;
     char kept[sizeof gQueuedFileName];
@@ -144,7 +162,9 @@ T_DROPRESULT OnDropFiles(const std::vector<std::string>& files, int32_t viewX, i
             }
             break;
         case T_DROPACTION::SoundOnObject:
-            DropSoundFileOnObject(gQueuedFileName, viewX, viewY);
+            // On the world itself the sound only joins the world's sounds.
+            if (ObjectAt(viewX, viewY)) DropSoundFileOnObject(gQueuedFileName, viewX, viewY);
+            else r.done = ImportSoundFile(gQueuedFileName) > 0;
             std::memcpy(gQueuedFileName, kept, sizeof kept);
             RefreshSoundsWindow();
             break;

@@ -147,13 +147,16 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
     Passes(2);
     EXPECT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
     EXPECT_EQ(gWorldFilePath, Canonical(start));
-    // Clip art, a sound and a texture: their work is not in the program yet,
-    // and each says so; nothing stays queued.
+    // Clip art and a texture: their work is not in the program yet, and each
+    // says so; a sound that is no sound file is refused by name (on the world)
+    // or waits for the object's sounds (on an object); nothing stays queued.
     for (const char* name : {"chair.vca", "bell.wav", "brick.pcx"}) {
         user.texts.clear();
         Drop({dir.file(name)});
         ASSERT_EQ(user.texts.size(), 1u) << name;
-        EXPECT_NE(user.texts[0].find("not available"), std::string::npos) << user.texts[0];
+        const bool refused = user.texts[0].find("not available") != std::string::npos ||
+                             (std::string(name) == "bell.wav" && user.texts[0].find("bell.wav") != std::string::npos);
+        EXPECT_TRUE(refused) << user.texts[0];
         EXPECT_EQ(gFileNameQueued, 0) << name;
         EXPECT_EQ(gWorldFilePath, Canonical(start)) << name;
     }

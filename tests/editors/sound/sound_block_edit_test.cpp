@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "devices/builtin_devices.h"
 #include "editors/sound/sound_data.h"
+#include "editors/sound/sound_import.h"
 #include "editors/sound/sound_edit.h"
 #include "editors/sound/sound_editor.h"
 #include "editors/sound/sound_view.h"
 #include "engine/core/bytes.h"
+#include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
 #include "engine/dialogue/field_utils.h"
@@ -494,6 +497,40 @@ TEST_F(SoundBlockEdit, PitchDialogsSetTheNotes) {
     EXPECT_EQ(Alerts(), std::vector<std::string>{"Please enter an integer between 0 and 127."});
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(gSoundEditRecord[6], '@');
+}
+
+// The Warehouse's preview plays the file's sound on channel 2 at note 64
+// until a pointer button goes down, then stops it; the world's sounds and
+// their modified bit are as before.
+TEST_F(SoundBlockEdit, APreviewPlaysAFileWithoutKeepingIt) {
+    Open(SampleSoundChunk());
+    ExitSoundEditor();
+    const Bytes block(gSoundBlock, gSoundBlock + gSoundBlockUsed);
+    gDirtyFlags = 0;
+    Bytes wave = {'R', 'I', 'F', 'F'};
+    Put32(wave, 36 + 11025);
+    for (char c : std::string("WAVEfmt ")) wave.push_back(uint8_t(c));
+    Put32(wave, 16), Put16(wave, 1), Put16(wave, 1), Put32(wave, 11025), Put32(wave, 11025), Put16(wave, 1), Put16(wave, 8);
+    for (char c : std::string("data")) wave.push_back(uint8_t(c));
+    Put32(wave, 11025);
+    for (int i = 0; i < 11025; ++i) wave.push_back(uint8_t(i));
+    const std::string path = e.file("GONG.WAV");
+    WriteBytes(path, wave);
+    int32_t playing = -1;
+    T_SOUNDVOICE voice{};
+    HeadlessPostPerPump([&] {
+        playing = SoundDeviceVoiceCount();
+        for (int32_t h = 0; h < 64 && !voice.level; ++h) SoundDeviceVoice(h, &voice);
+        PointerDeviceSet(0, 0, POINTER_BUTTON_MAIN);
+    });
+    PreviewSoundFile(path.c_str());
+    PointerDeviceSet(0, 0, 0);
+    EXPECT_EQ(playing, 1);
+    EXPECT_EQ(voice.note, 64);
+    EXPECT_EQ(voice.channel, 2);
+    EXPECT_EQ(SoundDeviceVoiceCount(), 0);
+    EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), block);
+    EXPECT_EQ(gDirtyFlags, 0u);
 }
 
 // ---- the dialogs -----------------------------------------------------------------------------------------
