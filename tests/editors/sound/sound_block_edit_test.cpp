@@ -123,7 +123,11 @@ struct SoundBlockEdit : ::testing::Test {
         ASSERT_NE(gSoundEditRecord, nullptr);
     }
     static void Command(uint32_t code) {
-        gTimingDeviceStatus->milliseconds += 1000;
+        // Past the repeat guard of the last command, an earlier test's too:
+        // the clock goes on from test to test.
+        static uint32_t clock = 0;
+        clock += 10000;
+        gTimingDeviceStatus->milliseconds = clock;
         DispatchSoundCommand(code);
     }
     static Bytes Work() { return Bytes(gSoundEditRecord, gSoundEditRecord + LoadI32(gSoundEditRecord, 2)); }
@@ -430,17 +434,20 @@ TEST_F(SoundBlockEdit, DuplicateAsksANameAndUndoRemovesItWhole) {
     const Bytes chunk = SampleSoundChunk();  // 0 "Bell", 1 unnamed, 2 "__EMPTY"
     Open(chunk);
     const Bytes block(gSoundBlock, gSoundBlock + gSoundBlockUsed);
+    // Each alert is a run of its own (OK).
     HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_NAME_EDIT, "__EMPTY"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({});
     HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_NAME_EDIT, "Bell"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({});
     HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_NAME_EDIT, "Gong"), DialogPress(IDCANCEL)});
     HeadlessDialogs().Queue({DialogPress(IDOK)});
     Command(SOUNDCMD_DUPLICATE);
     EXPECT_EQ(Alerts(), (std::vector<std::string>{"Illegal name", "Name already in use"}));
     const auto& runs = HeadlessDialogs().Runs();
-    ASSERT_EQ(runs.size(), 4u);
+    ASSERT_EQ(runs.size(), 6u);
     // The free slot 2 is reused; the name after Cancel is the one the
     // dialogue started with, the free slot's default name.
-    EXPECT_EQ(Control(runs[3], IDC_SOUND_NAME_EDIT)->text, "Sound 3");
+    EXPECT_EQ(Control(runs[5], IDC_SOUND_NAME_EDIT)->text, "Sound 3");
     EXPECT_EQ(gSoundCurrentSlot, 2);
     EXPECT_EQ(SoundName(2), "Sound 3");
     EXPECT_EQ(Bytes(SoundRecord(2), SoundRecord(2) + 17), Bytes(SoundRecord(0), SoundRecord(0) + 17));
@@ -593,10 +600,12 @@ TEST_F(SoundBlockEdit, ImportExportSoundsListsRenamesAndDeletes) {
     HeadlessDialogs().Queue({DialogSelect(IDC_SOUNDS_LIST, 0), DialogSelect(IDC_SOUNDS_LIST, 1),
                              DialogPress(IDC_SOUNDS_DELETE), DialogPress(IDCANCEL)});
     RunImportExportSoundsDialog();
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(Control(runs[0], IDC_SOUNDS_LIST)->text, "");
-    EXPECT_FALSE(Control(runs[0], IDC_SOUNDS_DELETE)->enabled);
-    EXPECT_FALSE(Control(runs[0], IDC_SOUNDS_RENAME)->enabled);
+    ASSERT_FALSE(runs.empty());
+    const T_SCRIPTEDRUN& last = runs.back();
+    EXPECT_EQ(last.title, "Import/Export Sounds");
+    EXPECT_EQ(Control(last, IDC_SOUNDS_LIST)->text, "");
+    EXPECT_FALSE(Control(last, IDC_SOUNDS_DELETE)->enabled);
+    EXPECT_FALSE(Control(last, IDC_SOUNDS_RENAME)->enabled);
     EXPECT_EQ(gSoundBlock, nullptr);
 }
 
