@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -261,6 +262,7 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                         if (!list || list->count() != 1) break;
                         EXPECT_EQ(list->item(0)->text().toStdString(), "Chime");
                         list->item(0)->setSelected(true);
+                        emit list->itemClicked(list->item(0));
                         if (!Button(modal, "&Rename")->isEnabled()) break;
                         PressLater(Button(modal, "&Rename"));
                         ++stage;
