@@ -107,5 +107,3 @@ void ResetSoundEditBuffer();
 void PlayPitchCommand();
 void SamplePitchCommand();
 void ResampleCommand();
-// The Import/Export Sounds dialog's Import: the editor's Import Sound.
-void ImportSoundsForDialog();

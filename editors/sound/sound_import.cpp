@@ -550,7 +550,7 @@ uint8_t* BuildSoundBlockForExport(T_PICKENTRY* list, int32_t* size) {
 
 namespace {
 
-void ImportSoundFileCommand(uint32_t types, int32_t patternMessage) {
+void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
     if (!CheckUndoRoom(-1)) return;
     if (gSoundEditModified) StoreEditedSound();
     gSoundEditModified = 0;
@@ -567,7 +567,7 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage) {
         T_PICKENTRY* list;
         {
             BusyPointer busy;
-            list = ReadSoundFile(shortPath, gSoundScriptMode ? 0 : 1);
+            list = ReadSoundFile(shortPath, ask ? 1 : 0);
         }
         if (list) {
             AddSoundsToWorld(list);
@@ -592,9 +592,13 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage) {
 
 }  // namespace
 
-void LoadSoundsCommand() { ImportSoundFileCommand(kLoadTypes, MSG_SOUND_WILDCARD); }
+void LoadSoundsCommand() { ImportSoundFileCommand(kLoadTypes, MSG_SOUND_WILDCARD, !gSoundScriptMode); }
 
-void ImportSoundCommand() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD); }
+void ImportSoundCommand() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD, !gSoundScriptMode); }
+
+// The pick list would open in the view, which the open dialog keeps from
+// the user's input: every sound the file holds is imported.
+void ImportSoundsForDialog() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD, false); }
 
 void ExportSoundsCommand() {
     if (!gSoundEditRecord) return;

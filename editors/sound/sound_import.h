@@ -61,6 +61,9 @@ uint8_t* BuildSoundBlockForExport(T_PICKENTRY* list, int32_t* size);
 // Load (0x4D020004, any sound file) and Import Sound (0x4D010004, WAVE files).
 void LoadSoundsCommand();
 void ImportSoundCommand();
+// The Import/Export Sounds dialog's Import: Import Sound without the pick
+// list (every sound of the file).
+void ImportSoundsForDialog();
 // Save Selection (0x4D020005): chosen sounds to a sound chunk file.
 void ExportSoundsCommand();
 // The remembered folder and pattern of the import and export selectors.

@@ -341,5 +341,3 @@ void ResampleCommand() {
     Unselect();
     DrawWaveform(1);
 }
-
-void ImportSoundsForDialog() { ImportSoundCommand(); }

@@ -14,6 +14,7 @@
 #include "editors/sound/sound_data.h"
 #include "editors/sound/sound_edit.h"
 #include "editors/sound/sound_editor.h"
+#include "editors/sound/sound_import.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"

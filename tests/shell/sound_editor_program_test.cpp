@@ -225,13 +225,12 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
         ASSERT_EQ(CountSounds(), 0);
         QueueFileChoice(wave);
         // The user's steps, each when what it needs is on the screen.
-        int stage = 0;
+        int stage = 0, ticks = 0;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, gMainFrame->View(), [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            QWidget* view = gMainFrame->View();
             switch (stage) {
-                case 0:  // Import, the file chosen
+                case 0:  // Import, the file chosen: its one sound comes in
                     if (ModalTitled("Import/Export Sounds") && Button(modal, "&Import")) {
                         QListWidget* list = modal->findChild<QListWidget*>();
                         ASSERT_NE(list, nullptr);
@@ -242,21 +241,7 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                         ++stage;
                     }
                     break;
-                case 1:  // the file's one sound marked in the pick list ...
-                    if (PickListOpen()) {
-                        QTest::mousePress(view, Qt::LeftButton, {}, OpenItemCentre(7));
-                        QTest::mouseRelease(view, Qt::LeftButton, {}, OpenItemCentre(7));
-                        ++stage;
-                    }
-                    break;
-                case 2:  // ... and OK
-                    if (PickListOpen()) {
-                        QTest::mousePress(view, Qt::LeftButton, {}, OpenItemCentre(2));
-                        QTest::mouseRelease(view, Qt::LeftButton, {}, OpenItemCentre(2));
-                        ++stage;
-                    }
-                    break;
-                case 3:  // the new sound chosen in the list, Rename
+                case 1:  // the new sound chosen in the list, Rename
                     if (ModalTitled("Import/Export Sounds") && CountSounds() == 1) {
                         QListWidget* list = modal->findChild<QListWidget*>();
                         if (!list || list->count() != 1) break;
@@ -268,7 +253,7 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                         ++stage;
                     }
                     break;
-                case 4:  // the new name, OK
+                case 2:  // the new name, OK
                     if (ModalTitled("Sound Name")) {
                         QLineEdit* edit = modal->findChild<QLineEdit*>();
                         ASSERT_NE(edit, nullptr);
@@ -278,7 +263,7 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                         ++stage;
                     }
                     break;
-                case 5:  // the list shows it; Close
+                case 3:  // the list shows it; Close
                     if (ModalTitled("Import/Export Sounds")) {
                         QListWidget* list = modal->findChild<QListWidget*>();
                         if (!list || list->count() != 1 || list->item(0)->text() != "Doorbell") break;
@@ -288,11 +273,13 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                     break;
                 default: break;
             }
+            // A step that never comes: the dialogs are closed so that the test ends.
+            if (++ticks > 300 && stage < 4 && modal) modal->close();
         });
         watch.start(100);
         gMainFrame->OnCommand(ID_IMPORT_EXPORT_SOUNDS);
         watch.stop();
-        EXPECT_EQ(stage, 6);
+        EXPECT_EQ(stage, 4);
         ASSERT_EQ(CountSounds(), 1);
         EXPECT_EQ(SoundName(0), "Doorbell");
         EXPECT_EQ(gEditorKind, EDITOR_WORLD);
