@@ -176,7 +176,7 @@ typedef int16_t (*FWAPI_AddIconToList)(const uint8_t* entry, int32_t list, int32
 typedef int16_t (*FWAPI_AddResourceToWorld)(const uint8_t* resource);  /* cell 403 */
 typedef int16_t (*FWAPI_DeleteResourceByName)(const char* name);  /* cell 404 */
 typedef int16_t (*FWAPI_SetLibraryInfo)(int32_t slot, const FWAPI_LIBRARYINFO* info);  /* cell 410 */
-typedef int16_t (*FWAPI_ComputeFft)(const float* input, float* output, int32_t n, int32_t flags);  /* cell 420 */
+typedef int16_t (*FWAPI_ComputeFft)(float* re, float* im, int32_t order, int32_t flags);  /* cell 420 */
 typedef uint32_t (*FWAPI_AlertBox)(const char* text, int32_t messageType, int32_t buttonKind);  /* cell 422 */
 /* What an alert (cell 422) and a dialogue run (cell 60) answer for OK and Cancel. */
 enum { FWAPI_RESULT_OK = 0x58000001, FWAPI_RESULT_CANCEL = 0x58000002 };

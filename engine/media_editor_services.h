@@ -80,12 +80,18 @@ int16_t DeleteSoundSlot(int32_t n);
 // The name of sound slot n into buffer (at least 32 bytes): its name
 // record's, else its default name; the empty name for a slot out of range.
 void GetSoundName(char* buffer, int32_t n);
+// Imports the first sound of a sound file (a multi-channel WAVE's mix) into
+// the world's sounds: its slot, or -1 (nothing read).
+int32_t ImportSoundFileToWorld(const char* path);
 // The sound pick list (editors/sound/sound_data.h): flags >= 0 shows it with
 // `title` and returns the chosen entries, flags < 0 returns the list; the
 // caller frees it with FreeMemory; null on cancel or without memory.
 struct T_PICKENTRY;
 T_PICKENTRY* BuildSoundList(const char* title, int32_t flags);
-int16_t ComputeFft(const float* input, float* output, int32_t n, int32_t flags);
+// The sound editor's radix-2 transform of 2^order points of re and im in
+// place (order 1 .. 10; flags as a signed 16-bit value below 0: the inverse,
+// scaled by 1 / N): 0, or -1 for a bad order or a null array.
+int16_t ComputeFft(float* re, float* im, int32_t order, int32_t flags);
 
 // ---- resource editor -------------------------------------------------------------------------------
 int16_t AddResourceToWorld(const uint8_t* resource);

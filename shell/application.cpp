@@ -47,6 +47,7 @@
 #include "shell/core/item_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
+#include "shell/core/sound_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -168,6 +169,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
+    RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
     RegisterItemDialogs();

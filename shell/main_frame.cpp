@@ -1,6 +1,7 @@
 #include "shell/resource_status_refresh.h"
 #include "shell/image_status_refresh.h"
 #include "shell/layout_status_refresh.h"
+#include "shell/sound_status_refresh.h"
 #include "shell/shape_status_refresh.h"
 #include "shell/world_status_refresh.h"
 #include "shell/main_frame.h"
@@ -60,6 +61,7 @@
 #include "shell/core/shared_page_service.h"
 #include "shell/core/document.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/sound_dialogs.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
@@ -163,6 +165,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     InstallResourceStatusRefresh();
     InstallImageStatusRefresh();
     InstallLayoutStatusRefresh();
+    InstallSoundStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {
@@ -760,10 +763,11 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
             gDialogueResult = int32_t(kImportVrmlCode);
             break;
         case ID_IMPORT_EXPORT_TEXTURES:
+            AlertBox("Importing and exporting textures is not available in this version.", ALERT_INFO, ALERT_BUTTONS_OK);
+            FlushInputAfterDialog();
+            break;
         case ID_IMPORT_EXPORT_SOUNDS:
-            AlertBox(id == ID_IMPORT_EXPORT_TEXTURES ? "Importing and exporting textures is not available in this version."
-                                                     : "Importing and exporting sounds is not available in this version.",
-                     ALERT_INFO, ALERT_BUTTONS_OK);
+            RunImportExportSoundsDialog();
             FlushInputAfterDialog();
             break;
         default:

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "editors/world/world_clip_art.h"
+#include "editors/sound/sound_import.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
@@ -310,11 +311,18 @@ void CWarehouseDlg::SetUpControls() {
     });
     WatchFirstRoot();
     QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { SelectTab(tab); });
-    // A double-click on an object inserts it into the world being edited.
+    // A double-click on an object inserts it into the world being edited; on
+    // a sound it plays the sound without keeping it.
     QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (tabs_->currentIndex() != kTabObjects || !item || gModeCode != uint32_t(MODE_WORLD_EDITOR) || ShellBlocked()) return;
-        const std::string path = GetItemPath(list_->row(item));
-        if (!path.empty()) InsertWarehouseItem(path.c_str());
+        if (!item) return;
+        const int tab = tabs_->currentIndex();
+        if (tab == kTabObjects && gModeCode == uint32_t(MODE_WORLD_EDITOR) && !ShellBlocked()) {
+            const std::string path = GetItemPath(list_->row(item));
+            if (!path.empty()) InsertWarehouseItem(path.c_str());
+        } else if (tab == kTabSounds && current_) {
+            const std::string path = GetItemPath(list_->row(item));
+            if (!path.empty()) PreviewSoundFile(path.c_str());
+        }
     });
     QObject::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!fillingCombo_) CategoryChanged();

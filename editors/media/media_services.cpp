@@ -237,9 +237,8 @@ void ReleaseDeviceImageTableInfo(int32_t device) {
 }
 
 // ---- sound editor --------------------------------------------------------------------------------
-// The sound slots are the sound editor's (editors/sound/sound_data.cpp); the
-// transform is a stand-in that refuses (-1).
-int16_t ComputeFft(const float*, float*, int32_t, int32_t) { return -1; }
+// The sound slots are the sound editor's (editors/sound/sound_data.cpp), the
+// transform too (editors/sound/sound_filters.cpp).
 
 // ---- resource editor -------------------------------------------------------------------------------
 // Adding, deleting and importing dialogue blocks are the resource editor's

@@ -1,11 +1,11 @@
-// The sound editor's command table: 78 rows in the editor's order. The rows
-// of block editing and the clipboard, the filters, the slot commands and the
-// pitch and resampling answer "not available" until their work is in the
-// program; the shell greys their menu items.
+// The sound editor's command table: 78 rows in the editor's order.
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "editors/common/editor_frame.h"
 #include "editors/sound/sound_commands.h"
+#include "editors/sound/sound_edit.h"
 #include "editors/sound/sound_editor.h"
 #include "editors/sound/sound_import.h"
 #include "editors/sound/sound_view.h"
@@ -69,40 +69,40 @@ constexpr T_COMMANDROW kRows[kSoundCommandCount] = {
     {COMMONCMD_EXIT, ExitToMode<gSoundStepResult, MODE_QUIT>, 0, "Exit"},
     {SOUNDCMD_IMPORT, ImportSoundCommand, W, "Import Sound..."},
     {SOUNDCMD_PLAY, PlayCommand, W, "Play"},
-    {SOUNDCMD_DELETE, NA, W, "Delete"},
-    {SOUNDCMD_RENAME, NA, 0, "Rename"},
+    {SOUNDCMD_DELETE, ResetSoundEditBuffer, W, "Delete"},
+    {SOUNDCMD_RENAME, Launch_EDIT_N_NAME, 0, "Rename"},
     {SOUNDCMD_NEXT, NextSound, W, "Next"},
     {SOUNDCMD_PREVIOUS, PreviousSound, W, "Previous"},
     {SOUNDCMD_SELECT, SelectSoundByName, 0, "Select..."},
-    {SOUNDCMD_RESCALE, NA, 0, "Rescale"},
+    {SOUNDCMD_RESCALE, RescaleCommand, 0, "Rescale"},
     {SOUNDCMD_ZOOM_IN, ZoomInCommand, W, "Zoom In"},
     {SOUNDCMD_ZOOM_OUT, ZoomOutCommand, W, "Zoom Out"},
     {SOUNDCMD_FAST_FORWARD, FastForwardCommand, 0, "Fast Forward"},
     {SOUNDCMD_REWIND, RewindCommand, 0, "Rewind"},
-    {SOUNDCMD_PLAY_PITCH, NA, 0, "Play Pitch..."},
-    {SOUNDCMD_SAMPLE_PITCH, NA, 0, "Sample Pitch..."},
+    {SOUNDCMD_PLAY_PITCH, PlayPitchCommand, 0, "Play Pitch..."},
+    {SOUNDCMD_SAMPLE_PITCH, SamplePitchCommand, 0, "Sample Pitch..."},
     {SOUNDCMD_VIEW_PRESS, WaveformPressCommand, 0, "pick in the waveform"},
     {SOUNDCMD_HISTORY, SoundHistoryCommand, 0, "command history"},
     {SOUNDCMD_BLOCK_START, BlockStartAtMarkCommand, 0, "block start at mark"},
     {SOUNDCMD_BLOCK_END, BlockEndAtMarkCommand, 0, "block end at mark"},
     {SOUNDCMD_HIDE_BLOCK, HideBlockCommand, 0, "Hide Block"},
-    {SOUNDCMD_LOW_PASS, NA, W, "Low Pass..."},
-    {SOUNDCMD_HIGH_PASS, NA, W, "High Pass..."},
-    {SOUNDCMD_BAND_PASS, NA, W, "Band Pass..."},
-    {SOUNDCMD_DELETE_BLOCK, NA, W, "Delete"},
-    {SOUNDCMD_FADE_IN, NA, W, "Fade In"},
-    {SOUNDCMD_FADE_OUT, NA, W, "Fade Out"},
+    {SOUNDCMD_LOW_PASS, LowPassCommand, W, "Low Pass..."},
+    {SOUNDCMD_HIGH_PASS, HighPassCommand, W, "High Pass..."},
+    {SOUNDCMD_BAND_PASS, BandPassCommand, W, "Band Pass..."},
+    {SOUNDCMD_DELETE_BLOCK, DeleteBlockCommand, W, "Delete"},
+    {SOUNDCMD_FADE_IN, FadeInCommand, W, "Fade In"},
+    {SOUNDCMD_FADE_OUT, FadeOutCommand, W, "Fade Out"},
     {SOUNDCMD_WAVE_EDIT, ToggleWaveEdit, W, "Wave Edit"},
-    {SOUNDCMD_CUT, NA, W, "Cut"},
-    {SOUNDCMD_COPY, NA, W, "Copy"},
-    {SOUNDCMD_PASTE, NA, W, "Paste"},
-    {SOUNDCMD_PASTE_ADD, NA, W, "Add"},
-    {SOUNDCMD_PASTE_MERGE, NA, W, "Merge"},
-    {SOUNDCMD_REVERSE, NA, W, "Reverse"},
-    {SOUNDCMD_CROP, NA, W, "Crop"},
-    {SOUNDCMD_DUPLICATE, NA, W, "Duplicate"},
-    {SOUNDCMD_RESAMPLE, NA, W, "Resample"},
-    {SOUNDCMD_CREATE, NA, W, "Create..."},
+    {SOUNDCMD_CUT, CutBlockCommand, W, "Cut"},
+    {SOUNDCMD_COPY, CopyBlockCommand, W, "Copy"},
+    {SOUNDCMD_PASTE, PasteCommand, W, "Paste"},
+    {SOUNDCMD_PASTE_ADD, PasteAddCommand, W, "Add"},
+    {SOUNDCMD_PASTE_MERGE, PasteMergeCommand, W, "Merge"},
+    {SOUNDCMD_REVERSE, ReverseCommand, W, "Reverse"},
+    {SOUNDCMD_CROP, CropCommand, W, "Crop"},
+    {SOUNDCMD_DUPLICATE, StoreAsNewSound, W, "Duplicate"},
+    {SOUNDCMD_RESAMPLE, ResampleCommand, W, "Resample"},
+    {SOUNDCMD_CREATE, CreateSound, W, "Create..."},
     {SOUNDCMD_STOP, StopCommand, W, "Stop"},
     {SOUNDCMD_RECORD, RecordCommand, W, "Record"},
     {SOUNDCMD_SELECT_ALL, SelectWholeSoundCommand, W, "Select Whole Sound"},
@@ -119,8 +119,12 @@ const char* SoundCommandName(uint32_t code) { return CommandRowName(kRows, code)
 bool SoundCommandAvailable(uint32_t code) {
     // The commands on the current sound need one; the keyboard editor is not
     // in the program.
-    const bool needsSound = code == SOUNDCMD_PLAY || code == SOUNDCMD_RECORD || code == SOUNDCMD_SELECT_ALL ||
-                            code == COMMONCMD_SAVE_CLIP_ART;
+    constexpr uint32_t kNeedSound[] = {
+        SOUNDCMD_PLAY, SOUNDCMD_RECORD, SOUNDCMD_SELECT_ALL, COMMONCMD_SAVE_CLIP_ART, SOUNDCMD_DELETE, SOUNDCMD_RENAME,
+        SOUNDCMD_RESCALE, SOUNDCMD_SAMPLE_PITCH, SOUNDCMD_LOW_PASS, SOUNDCMD_HIGH_PASS, SOUNDCMD_BAND_PASS,
+        SOUNDCMD_DELETE_BLOCK, SOUNDCMD_FADE_IN, SOUNDCMD_FADE_OUT, SOUNDCMD_CUT, SOUNDCMD_COPY, SOUNDCMD_PASTE,
+        SOUNDCMD_PASTE_ADD, SOUNDCMD_PASTE_MERGE, SOUNDCMD_REVERSE, SOUNDCMD_CROP, SOUNDCMD_DUPLICATE, SOUNDCMD_RESAMPLE};
+    const bool needsSound = std::find(std::begin(kNeedSound), std::end(kNeedSound), code) != std::end(kNeedSound);
     if (needsSound && !gSoundEditRecord) return false;
     if (code == COMMONCMD_KEYBOARD_EDITOR) return false;
     return CommandAvailable(kTable, code, SoundCmd_NotAvailable);

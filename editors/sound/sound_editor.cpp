@@ -87,13 +87,6 @@ bool EventPending() {
     return gEventReadIndex != gEventWriteIndex && e.code != 0;
 }
 
-void HandWorkRecordToDevices() {
-    for (int32_t i = 0; i < gSoundDeviceCount && i < kDevicesPerClass; ++i) {
-        gCurrentSoundDevice = gSoundDeviceList[i];
-        CallDeviceOp(DEVCLASS_SOUND, gCurrentSoundDevice, kLoadOp, gSoundEditRecord - kSoundDeviceLead);
-    }
-}
-
 int32_t RecordSamples(const uint8_t* rec) { return SoundSampleCount(rec); }
 
 void Unselect() { gSoundBlockStart = gSoundBlockEnd = gSoundMark = -1; }
@@ -112,6 +105,43 @@ void NoCurrentSound() {
 }  // namespace
 
 uint8_t* const gSoundMenuData = gSoundMenuArea + kSoundMenuBefore;
+
+void HandWorkRecordToDevices() {
+    if (!gSoundEditBuffer) return;
+    for (int32_t i = 0; i < gSoundDeviceCount && i < kDevicesPerClass; ++i) {
+        gCurrentSoundDevice = gSoundDeviceList[i];
+        CallDeviceOp(DEVCLASS_SOUND, gCurrentSoundDevice, kLoadOp, gSoundEditBuffer - kSoundDeviceLead);
+    }
+}
+
+bool GrowSoundEditBuffer(int32_t capacity) {
+    if (!gWorkArea || capacity <= gSoundEditCapacity) return gWorkArea != nullptr;
+    uint8_t* const before = gWorkArea;
+    const bool current = gSoundEditRecord != nullptr;
+    auto* grown = static_cast<uint8_t*>(ReallocMemory(gWorkArea, kSoundDeviceLead + capacity));
+    if (!grown) return false;
+    std::memset(grown + kSoundDeviceLead + gSoundEditCapacity, 0, size_t(capacity - gSoundEditCapacity));
+    gWorkArea = grown;
+    gSoundEditBuffer = gWorkArea + kSoundDeviceLead;
+    gSoundEditCapacity = capacity;
+    if (current) gSoundEditRecord = gSoundEditBuffer;
+    if (gWorkArea != before) HandWorkRecordToDevices();
+    return true;
+}
+
+bool NewSoundEditBuffer(int32_t capacity) {
+    if (gSoundPlayState == SOUNDPLAY_RECORDING) StopAllSounds();
+    auto* area = static_cast<uint8_t*>(AllocMemory(kSoundDeviceLead + capacity));
+    if (!area) return false;
+    std::memset(area, 0, size_t(kSoundDeviceLead + capacity));
+    const bool current = gSoundEditRecord != nullptr;
+    FreeMemory(gWorkArea);
+    gWorkArea = area;
+    gSoundEditBuffer = gWorkArea + kSoundDeviceLead;
+    gSoundEditCapacity = capacity;
+    gSoundEditRecord = current ? gSoundEditBuffer : nullptr;
+    return true;
+}
 
 bool SoundEditingRefused() { return ChunkEditingRefused("SOUN"); }
 

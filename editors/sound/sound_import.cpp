@@ -17,6 +17,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/undo.h"
+#include "engine/dialogue/manager.h"
 #include "engine/run/beholder.h"
 #include "engine/shape/name_table.h"
 #include "engine/shape/shape_data.h"
@@ -450,11 +451,38 @@ int32_t AddSoundsToWorld(T_PICKENTRY* list) {
 int32_t ImportSoundFileToWorld(const char* path) {
     T_PICKENTRY* list = ReadSoundFile(path, 0);
     if (!list) return -1;
+    if (!list[0].text) {
+        FreeMemory(list);
+        return -1;
+    }
     list[1].text = nullptr;  // the first entry only: a WAVE file's mix, a chunk's first sound
     int32_t slot = -1;
     if (AddSoundsToWorld(list) == 0 && gSoundBlock) slot = list[0].value;
     FreeMemory(list);
     return slot;
+}
+
+int16_t PreviewSoundFile(const char* path) {
+    const int16_t pointer = gPointerImage;
+    {
+        BusyPointer busy;
+        StopAllSounds();
+        // The file's sounds go into a block of their own for the while.
+        uint8_t* const block = gSoundBlock;
+        const int32_t capacity = gSoundBlockCapacity, used = gSoundBlockUsed;
+        const uint32_t dirty = gDirtyFlags & CHUNKBIT_SOUNDS;
+        gSoundBlock = nullptr;
+        gSoundBlockCapacity = gSoundBlockUsed = 0;
+        PlaySoundUntilInput(ImportSoundFileToWorld(path) + 1);
+        StopAllSounds();
+        FreeMemory(gSoundBlock);
+        gSoundBlock = block;
+        gSoundBlockCapacity = capacity;
+        gSoundBlockUsed = used;
+        gDirtyFlags = (gDirtyFlags & ~uint32_t(CHUNKBIT_SOUNDS)) | dirty;
+        HandSoundsToDevices();
+    }
+    return SetDialogueSavedPointer(pointer);
 }
 
 // ---- packing ---------------------------------------------------------------------------------------------
@@ -522,7 +550,7 @@ uint8_t* BuildSoundBlockForExport(T_PICKENTRY* list, int32_t* size) {
 
 namespace {
 
-void ImportSoundFileCommand(uint32_t types, int32_t patternMessage) {
+void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
     if (!CheckUndoRoom(-1)) return;
     if (gSoundEditModified) StoreEditedSound();
     gSoundEditModified = 0;
@@ -539,7 +567,7 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage) {
         T_PICKENTRY* list;
         {
             BusyPointer busy;
-            list = ReadSoundFile(shortPath, gSoundScriptMode ? 0 : 1);
+            list = ReadSoundFile(shortPath, ask ? 1 : 0);
         }
         if (list) {
             AddSoundsToWorld(list);
@@ -564,9 +592,13 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage) {
 
 }  // namespace
 
-void LoadSoundsCommand() { ImportSoundFileCommand(kLoadTypes, MSG_SOUND_WILDCARD); }
+void LoadSoundsCommand() { ImportSoundFileCommand(kLoadTypes, MSG_SOUND_WILDCARD, !gSoundScriptMode); }
 
-void ImportSoundCommand() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD); }
+void ImportSoundCommand() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD, !gSoundScriptMode); }
+
+// The pick list would open in the view, which the open dialog keeps from
+// the user's input: every sound the file holds is imported.
+void ImportSoundsForDialog() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD, false); }
 
 void ExportSoundsCommand() {
     if (!gSoundEditRecord) return;

@@ -48,6 +48,10 @@ int32_t AddSoundsToWorld(T_PICKENTRY* list);
 // Imports the first sound of a file (a multi-channel WAVE's mix): its slot,
 // or -1.
 int32_t ImportSoundFileToWorld(const char* path);
+// The Warehouse's preview: plays the file's first sound without keeping it
+// (the world's sounds and their modified bit are as before); the pointer
+// image is put back. SetDialogueSavedPointer's answer.
+int16_t PreviewSoundFile(const char* path);
 // Packs the listed world slots into a new sound block in list order (each
 // entry's value becomes its new slot); the caller frees it. Null without
 // memory.
@@ -57,6 +61,9 @@ uint8_t* BuildSoundBlockForExport(T_PICKENTRY* list, int32_t* size);
 // Load (0x4D020004, any sound file) and Import Sound (0x4D010004, WAVE files).
 void LoadSoundsCommand();
 void ImportSoundCommand();
+// The Import/Export Sounds dialog's Import: Import Sound without the pick
+// list (every sound of the file).
+void ImportSoundsForDialog();
 // Save Selection (0x4D020005): chosen sounds to a sound chunk file.
 void ExportSoundsCommand();
 // The remembered folder and pattern of the import and export selectors.

@@ -121,6 +121,15 @@ bool SoundEditingRefused();
 // 0x8000 bytes, plus 0x4000); false without memory.
 bool AllocSoundEditBuffer();
 void FreeSoundEditBuffer();
+// Hands the work area (the record and the lead in front of it) to every
+// sound device as a one-sound block.
+void HandWorkRecordToDevices();
+// Grows the work area to `capacity` record bytes, its bytes kept (a moved
+// area goes to the devices again); false without memory, nothing changed.
+bool GrowSoundEditBuffer(int32_t capacity);
+// Replaces the work area by a new, zeroed one of `capacity` record bytes;
+// false without memory, the old one kept.
+bool NewSoundEditBuffer(int32_t capacity);
 // Makes slot n current (past the last: slot 0 for n >= 0, the last slot for
 // n < 0), storing an edit first; a change of slot is one undo step.
 void SelectSound(int32_t n);

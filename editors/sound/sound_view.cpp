@@ -17,6 +17,7 @@
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/core/undo_journal.h"
+#include "engine/kpl/kpl_sound.h"
 #include "engine/run/display.h"
 #include "engine/shell_services.h"
 
@@ -441,4 +442,25 @@ void RecordCommand() {
         AlertBox(Msg(MSG_NO_CAPTURE_DEVICE), ALERT_INFO, ALERT_BUTTONS_OK);
     }
     Redraw();
+}
+
+// ---- playing a sound of the world until the user presses --------------------------------------------------
+
+namespace {
+constexpr int32_t kPreviewNote = 64;
+constexpr int32_t kPreviewLevel = 127;
+constexpr int32_t kPreviewChannel = 2;
+}  // namespace
+
+void PlaySoundUntilInput(int32_t program) {
+    const int32_t voice = PlayObjectSound(0, program, kPreviewNote, kPreviewLevel, kPreviewChannel);
+    if (voice < 0) return;
+    bool playing = true;
+    while (playing) {
+        int32_t left = 0;
+        playing = SoundControl(voice, SOUNDCTL_QUERY, 0, &left) && left > 0;
+        if (!playing || PumpMessages() == 0) break;
+        if (gMouseState && (gMouseState->buttons & POINTER_BUTTONS)) break;
+    }
+    if (playing) PlayObjectSound(0, program, kPreviewNote, 0, kPreviewChannel);
 }

@@ -53,5 +53,8 @@ void StopCommand();
 void RecordCommand();
 void ToggleWaveEdit();
 bool IsWaveEditOn();
+// Plays sound `program` (its number + 1) of the world on channel 2 at note
+// 64 until it ends or a pointer button is down (then it is stopped).
+void PlaySoundUntilInput(int32_t program);
 // The common redraw (0x4D02001B).
 void RedrawWaveformCommand();

@@ -370,6 +370,7 @@ enum MessageNumber : int32_t {
     MSG_WORLD_INCOMPLETE = 2549,  // no world, shapes or palette named
     MSG_CLIP_ART_WHOLE_WORLD = 2550,
     MSG_OUT_OF_MEMORY = 2551,
+    MSG_NO_SOUND_CLIP = 2620,     // the sound editor's paste without a sound clip
     MSG_NEWER_VERSION = 2552,     // file name
     MSG_PROGRAM_NOT_SHOWABLE = 2553,
     MSG_SLOT_PALETTE = 2554,
@@ -466,6 +467,9 @@ enum MessageNumber : int32_t {
     MSG_TEXCOORD_OUT_OF_RANGE = 3651,
     MSG_TEXCOORD_BAD_FACET = 3652,
     MSG_TEXCOORD_TOO_LONG = 3653,
+
+    // ---- the sound editor's block editing ----
+    MSG_SOUND_TOO_LONG = 3660,         // a paste would make the sound longer than a record holds
     MSG_ILLEGAL_SOUND_NAME = 3800,
     MSG_SOUND_NAME_IN_USE = 3801,
     MSG_FMT_SOUNDS_DAMAGED = 3802,  // fault

@@ -25,6 +25,7 @@
 #include "shell/core/item_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
+#include "shell/core/sound_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -139,6 +140,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
+    RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
     RegisterItemDialogs();

@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
+#include "engine/media_editor_services.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/shell_services.h"
@@ -56,6 +58,13 @@ void SayNotAvailable(const char* what) {
     char text[200];
     std::snprintf(text, sizeof text, "%s is not available in this version.", what);
     AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
+}
+
+// Whether an object of the world lies under the drop point.
+bool ObjectAt(int32_t viewX, int32_t viewY) {
+    T_PICKRESULT pick{0, 0};
+    PickAtPoint(int16_t(viewX), int16_t(viewY), &pick, kPickSkipNone);
+    return pick.object > 0;
 }
 
 // The texture drop on an object waits for the world editor's texture
@@ -144,7 +153,9 @@ T_DROPRESULT OnDropFiles(const std::vector<std::string>& files, int32_t viewX, i
             }
             break;
         case T_DROPACTION::SoundOnObject:
-            DropSoundFileOnObject(gQueuedFileName, viewX, viewY);
+            // On the world itself the sound only joins the world's sounds.
+            if (ObjectAt(viewX, viewY)) DropSoundFileOnObject(gQueuedFileName, viewX, viewY);
+            else r.done = ImportSoundFile(gQueuedFileName) > 0;
             std::memcpy(gQueuedFileName, kept, sizeof kept);
             RefreshSoundsWindow();
             break;

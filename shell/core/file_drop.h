@@ -23,7 +23,8 @@
 //
 // Drop table (editor kind, file kind -> effect):
 //   world editor (32):    1 command 0x4D020004 (load clip art); 6 the sound
-//                         is attached to the object under the drop point;
+//                         is attached to the object under the drop point,
+//                         or only imported when no object is there;
 //                         4 the picture is applied as a texture there;
 //                         8 ImportVrmlFile; 0 command 0x4D02000B (Open)
 //   shape editor (48):    1, 2 command 0x4D020004; 0 command 0x4D02000B
@@ -76,6 +77,7 @@ struct T_DROPRESULT {
     T_DROPCHOICE choice;
     bool done = false;  // the command was stored, or the file applied
 };
+
 
 // The drop of `files` at (viewX, viewY) in the view's client coordinates:
 // only the first file is used. Its name (at most 255 characters, a longer

@@ -4,9 +4,16 @@
 // editor, the world saved and the program started again on it: the sound is
 // there under its file's name with its samples, and Sound > Play starts it
 // on the sound device (SDL's dummy driver), whose voice shows the play note.
+// And from the world editor, the Import/Export Sounds dialog: a sound
+// imported, renamed, the world saved and the program started again: the
+// sound is there under its new name.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +38,9 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/frame_bars.h"
+#include "shell/editor_status_bar.h"
+#include "shell/core/frame_command_ui.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
@@ -115,13 +125,20 @@ TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
         ASSERT_EQ(CountSounds(), 1);
         EXPECT_EQ(SoundName(0), "Chime");
         EXPECT_STREQ(gSoundCurrentName, "Chime");
-        // What is not in the program yet is grey.
+        // The commands on the current sound are there.
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_SOUND)->isChecked());
-        EXPECT_FALSE(MenuAction(ID_SOUND_CUT)->isEnabled());
-        EXPECT_FALSE(MenuAction(ID_SOUND_LOW_PASS)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_SOUND_CUT)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_SOUND_LOW_PASS)->isEnabled());
         EXPECT_TRUE(MenuAction(ID_SOUND_PLAY)->isEnabled());
         Passes(2);
+        // The status bar shows the sound's fields.
+        CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_SOUND_STATUS);
+        ASSERT_NE(bar, nullptr);
+        const std::vector<std::string> fields = {"Chime",   "Sound: 1", "Length: 22050 bytes, 2.00 sec", "Play: 64",
+                                                 "Pitch: 64", "",       "Zoom x 1",                      "Stop: 0.00 sec"};
+        for (int i = 0; i < int(fields.size()); ++i) EXPECT_EQ(bar->Field(i)->text().toStdString(), fields[size_t(i)]) << i;
+        EXPECT_FALSE(bar->Field(5)->isVisible());
         ShootScreen();
         // Mode > World Editor, then the world saved.
         EnabledMenuItem(ID_MODE_WORLD)->trigger();
@@ -150,5 +167,119 @@ TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
     EnabledMenuItem(ID_SOUND_STOP)->trigger();
     Passes(1);
     EXPECT_EQ(SoundDeviceVoiceCount(), 0);
+    RunExitRoutines();
+}
+
+namespace {
+
+QPushButton* Button(QWidget* dialog, const QString& text) {
+    if (!dialog) return nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisible()) return b;
+    return nullptr;
+}
+
+bool ModalTitled(const char* title) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() && modal->windowTitle() == title;
+}
+
+// Presses the button later, from a timer of its own: what the press runs may
+// wait for the user while the watching timer goes on.
+void PressLater(QPushButton* b) {
+    QTimer::singleShot(0, b, [b] { b->click(); });
+}
+
+}  // namespace
+
+TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereAfterRestart) {
+    DummyAudio audio;
+    TempDir dir;
+    const std::string world = dir.file("Quiet World.ZQL");
+    const std::string saved = dir.file("Named Sounds.ZQL");
+    const std::string wave = dir.file("CHIME.WAV");
+    const Bytes file = ChimeWave(4000);
+    WriteBytes(wave, file);
+    Bytes samples;
+    for (size_t i = 44; i < file.size(); ++i) samples.push_back(uint8_t(file[i] ^ 0x80));
+    SaveDefaultWorld(world);
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(CountSounds(), 0);
+        QueueFileChoice(wave);
+        // The user's steps, each when what it needs is on the screen.
+        int stage = 0, ticks = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, gMainFrame->View(), [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            switch (stage) {
+                case 0:  // Import, the file chosen: its one sound comes in
+                    if (ModalTitled("Import/Export Sounds") && Button(modal, "&Import")) {
+                        QListWidget* list = modal->findChild<QListWidget*>();
+                        ASSERT_NE(list, nullptr);
+                        EXPECT_EQ(list->count(), 0);
+                        EXPECT_FALSE(Button(modal, "&Delete")->isEnabled());
+                        EXPECT_FALSE(Button(modal, "&Rename")->isEnabled());
+                        PressLater(Button(modal, "&Import"));
+                        ++stage;
+                    }
+                    break;
+                case 1:  // the new sound chosen in the list, Rename
+                    if (ModalTitled("Import/Export Sounds") && CountSounds() == 1) {
+                        QListWidget* list = modal->findChild<QListWidget*>();
+                        if (!list || list->count() != 1) break;
+                        EXPECT_EQ(list->item(0)->text().toStdString(), "Chime");
+                        list->item(0)->setSelected(true);
+                        emit list->itemClicked(list->item(0));
+                        if (!Button(modal, "&Rename")->isEnabled()) break;
+                        PressLater(Button(modal, "&Rename"));
+                        ++stage;
+                    }
+                    break;
+                case 2:  // the new name, OK
+                    if (ModalTitled("Sound Name")) {
+                        QLineEdit* edit = modal->findChild<QLineEdit*>();
+                        ASSERT_NE(edit, nullptr);
+                        EXPECT_EQ(edit->text().toStdString(), "Chime");
+                        edit->setText("Doorbell");
+                        PressLater(Button(modal, "OK"));
+                        ++stage;
+                    }
+                    break;
+                case 3:  // the list shows it; Close
+                    if (ModalTitled("Import/Export Sounds")) {
+                        QListWidget* list = modal->findChild<QListWidget*>();
+                        if (!list || list->count() != 1 || list->item(0)->text() != "Doorbell") break;
+                        PressLater(Button(modal, "Close"));
+                        ++stage;
+                    }
+                    break;
+                default: break;
+            }
+            // A step that never comes: the dialogs are closed so that the test ends.
+            if (++ticks > 300 && stage < 4 && modal) modal->close();
+        });
+        watch.start(100);
+        gMainFrame->OnCommand(ID_IMPORT_EXPORT_SOUNDS);
+        watch.stop();
+        EXPECT_EQ(stage, 4);
+        ASSERT_EQ(CountSounds(), 1);
+        EXPECT_EQ(SoundName(0), "Doorbell");
+        EXPECT_EQ(gEditorKind, EDITOR_WORLD);
+        EXPECT_FALSE(gSoundEditorRunning);
+        Passes(2);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
+    ASSERT_EQ(CountSounds(), 1);
+    EXPECT_EQ(SoundName(0), "Doorbell");
+    const uint8_t* rec = SoundRecord(0);
+    EXPECT_EQ(Bytes(rec + 12, rec + LoadI32(rec, 2)), samples);
     RunExitRoutines();
 }

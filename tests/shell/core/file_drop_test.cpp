@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/sound/sound_data.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/run/beholder.h"
@@ -89,8 +90,8 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     gEditorKind = EDITOR_WORLD;
     gModeCode = uint32_t(MODE_WORLD_EDITOR);
     std::strcpy(gQueuedFileName, "/before/drop.ZQL");
-    // A sound dropped on an object (a file that cannot be read): the name
-    // queued before the drop is back, nothing stays queued.
+    // A sound dropped where no sound file is (a file that cannot be read):
+    // the name queued before the drop is back, nothing stays queued.
     T_DROPRESULT r = OnDropFiles({dir.file("bell.wav")}, 40, 50);
     EXPECT_EQ(r.choice.action, T_DROPACTION::SoundOnObject);
     EXPECT_STREQ(gQueuedFileName, "/before/drop.ZQL");
@@ -120,4 +121,32 @@ TEST(DroppedSoundName, TakesTheCaseTheFolderKeeps) {
     EXPECT_EQ(NameAsStored(dir.file("Bell.WAV")), dir.file("Bell.WAV"));
     EXPECT_EQ(NameAsStored(dir.file("gong.wav")), dir.file("gong.wav"));
     EXPECT_EQ(ImportSoundFile(""), 0);
+}
+
+// A WAVE file dropped on the world where no object lies joins the world's
+// sounds under its file's name; one that is no sound file is refused by name.
+TEST_F(FileDrop, ASoundDroppedOnTheWorldIsImported) {
+    TempDir dir;
+    gEditorKind = EDITOR_WORLD;
+    gModeCode = uint32_t(MODE_WORLD_EDITOR);
+    std::vector<uint8_t> wave = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                 1, 0, 1, 0, 0x11, 0x2B, 0, 0, 0x11, 0x2B, 0, 0, 1, 0, 8, 0,
+                                 'd', 'a', 't', 'a', 4, 0, 0, 0, 0x80, 0x90, 0x70, 0x80};
+    const std::string path = dir.file("GONG.WAV");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(wave.data()), std::streamsize(wave.size()));
+    T_DROPRESULT r = OnDropFiles({path}, 40, 50);
+    EXPECT_EQ(r.choice.action, T_DROPACTION::SoundOnObject);
+    EXPECT_TRUE(r.done);
+    ASSERT_EQ(CountSounds(), 1);
+    EXPECT_EQ(SoundName(0), "Gong");
+    const uint8_t* rec = SoundRecord(0);
+    EXPECT_EQ(std::vector<uint8_t>(rec + 12, rec + 16), (std::vector<uint8_t>{0, 0x10, 0xF0, 0}));
+    EXPECT_NE(gDirtyFlags & CHUNKBIT_SOUNDS, 0u);
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    std::ofstream(dir.file("noise.wav")) << "x";
+    r = OnDropFiles({dir.file("noise.wav")}, 40, 50);
+    EXPECT_FALSE(r.done);
+    EXPECT_EQ(CountSounds(), 1);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("noise.wav"), std::string::npos) << HeadlessAlerts()[0].text;
 }
