@@ -573,7 +573,7 @@ TEST_F(ResourceEditor, CommandTable) {
     EXPECT_EQ(FindResourceCommand(kResWorldInformationCode), nullptr);
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_CREATE_DIALOGUE));
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
-    EXPECT_FALSE(ResourceCommandAvailable(COMMONCMD_SYSTEM_COLOURS));
+    EXPECT_TRUE(ResourceCommandAvailable(COMMONCMD_SYSTEM_COLOURS));
     // A held button: Next Dialog runs once, the same code within the guard is dropped.
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     ASSERT_TRUE(CreateDialogueFromTemplate(1));

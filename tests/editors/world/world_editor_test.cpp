@@ -285,21 +285,21 @@ TEST_F(WorldEditor, OpenEntersTheModeAgainOnTheOpenedWorld) {
 }
 
 // Codes no row holds: an attribute command goes to the attribute editor
-// (the speech bubble, whose dialog is not in the program yet, says so), any other code
+// (CTR, whose dialog is not in the program yet, says so), any other code
 // to the editing-functions library's cell, which does nothing by default;
 // function codes run through the function table.
 TEST_F(WorldEditor, CodesNoRowHolds) {
     ASSERT_EQ(EnterWorldEditor(), 0);
     const std::vector<uint8_t> world = WorldBytes();
-    EXPECT_EQ(TickWith(0x57000012), -1);  // speech bubble: no row
+    EXPECT_EQ(TickWith(0x57000013), -1);  // CTR: no row
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_NE(HeadlessAlerts()[0].text.find("\"Editing Speech Bubble\" is not available"), std::string::npos)
+    EXPECT_NE(HeadlessAlerts()[0].text.find("\"Editing CTR\" is not available"), std::string::npos)
         << HeadlessAlerts()[0].text;
     HeadlessClearAlerts();
     EXPECT_EQ(TickWith(0x4D0080FF), -1);
     EXPECT_TRUE(HeadlessAlerts().empty());
     EXPECT_FALSE(WorldCommandAvailable(0x4D0080FF));
-    EXPECT_FALSE(WorldCommandAvailable(0x57000012));
+    EXPECT_FALSE(WorldCommandAvailable(0x57000013));
     EXPECT_TRUE(WorldCommandAvailable(0x57000016));  // dynamics
     EXPECT_TRUE(WorldCommandAvailable(0x57000003));
     EXPECT_TRUE(WorldCommandAvailable(0x4600007E));
