@@ -423,7 +423,7 @@ TEST_F(VrmlExport, TexturedFacetsWriteTheirPictureAndImagePositions) {
     gWorldRecordList = nullptr;
 
     const std::string path = work.file("textured.wrl");
-    Export({DialogPress(IDC_VRMLOPT_LODS), DialogPress(IDOK)}, &path);
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &path);
     ASSERT_TRUE(FileExists(path));
     EXPECT_TRUE(HeadlessAlerts().empty());
     const std::string png = work.file("textured_picture1.png");
