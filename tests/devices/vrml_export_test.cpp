@@ -407,13 +407,14 @@ TEST_F(VrmlExport, TexturedFacetsWriteTheirPictureAndImagePositions) {
     gImageCount = 2;
 
     const Bytes used = Attr(ATTR_TEXTURES_USED, I16s({2, 0, kPicture}));
-    Bytes entry = Cat({I16s({1, 4, 1, 1, 0, 0, 512, 256, 128, 0}), Bytes(32, 0)});
+    Bytes entry = Cat({I16s({1, 4, 1, 1, 0, 0, 256, 256, 0, 0}), Bytes(32, 0)});
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int v = 0; v < 4; ++v)
         for (int i = 0; i < 2; ++i) StoreF32(entry.data(), size_t(TEXMAPENT_COORDS + 8 * v + 4 * i), uv[v][i]);
     const Bytes mapping = Attr(ATTR_TEXTURE_MAPPING, Cat({I16s({1, 0}), entry}));
-    Bytes old = I16s({1, 1, 256, 512, 0, 0, 0});
-    old.resize(T_SHAPETEXTURE::kSize, 0);
+    // The entry's current set, then the initial set the world's reset copies over it.
+    const Bytes old = I16s({1, 1, 256, 512, 0, 0, 0, 1, 256, 512, 0, 0, 0});
+    ASSERT_EQ(old.size(), size_t(T_SHAPETEXTURE::kSize));
     const Bytes older = Attr(ATTR_TEXTURE, Cat({I16s({1}), old}));
     Obj root{0, {0, 0, 0}, {1 << 24, 1 << 24, 1 << 24}};
     root.children = {Obj{6, {0, 0, 0}, {1000, 1000, 1000}, 0, {used, mapping}},
@@ -421,6 +422,11 @@ TEST_F(VrmlExport, TexturedFacetsWriteTheirPictureAndImagePositions) {
     FreeMemory(gWorldBlock);
     LoadWorld(root);
     gWorldRecordList = nullptr;
+    // The reset makes a mapping's scale 1 and offset 0; a program changes them as it runs.
+    uint8_t* map = GetObjectAttr(6, ATTR_TEXTURE_MAPPING);
+    ASSERT_NE(map, nullptr);
+    StoreI16(map, TEXMAP_ENTRIES + TEXMAPENT_SCALE_X, 512);
+    StoreU16(map, TEXMAP_ENTRIES + TEXMAPENT_OFFSET_X, 128);
 
     const std::string path = work.file("textured.wrl");
     Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &path);
@@ -443,7 +449,7 @@ TEST_F(VrmlExport, TexturedFacetsWriteTheirPictureAndImagePositions) {
     const CoinScene coin = ReadWithCoin(path);
     EXPECT_EQ(coin.errors, 0);
     EXPECT_EQ(coin.shapes, 4);
-    ASSERT_EQ(coin.textures.size(), 2u);
+    ASSERT_EQ(coin.textures.size(), 2u) << ReadText(path);
     const std::vector<std::array<float, 2>> perVertex = {{0.5f, 1}, {2.5f, 1}, {2.5f, 0}, {0.5f, 0}};
     const std::vector<std::array<float, 2>> scaled = {{0, 1}, {0, -1}, {1, -1}, {1, 1}};
     for (const auto& [url, st] : coin.textures) {
