@@ -16,6 +16,7 @@
 // 2), (2, 0.5, 2); the triangle's top (500, 1000, 500) at (2.5, 1.5, 2.5).
 // At 100 units a metre each is ten times as far: translation 20 5 30.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
@@ -462,6 +463,20 @@ TEST_F(VrmlExport, TexturedFacetsWriteTheirPictureAndImagePositions) {
     EXPECT_NE(coin.textures[0].second, coin.textures[1].second) << "one of each mapping";
     // The import's reader still reads both objects' faces.
     EXPECT_EQ(ReaderFaces(path).size(), 4u);
+
+    // A link where a picture goes is not written through: the user is told,
+    // the facets are written plain and the file the link names keeps its bytes.
+    const std::string aside = work.file("aside.txt"), linked = work.file("linked.wrl");
+    { std::ofstream(aside) << "kept"; }
+    ASSERT_EQ(symlink(aside.c_str(), work.file("linked_picture1.png").c_str()), 0);
+    HeadlessClearAlerts();
+    completionShown = false;
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &linked);
+    ASSERT_TRUE(FileExists(linked));
+    EXPECT_EQ(ReadText(aside), "kept");
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("linked_picture1.png"), std::string::npos);
+    EXPECT_EQ(ReadText(linked).find("ImageTexture"), std::string::npos);
 }
 
 // Cancel in the options, a cancelled file selector and units that are no
