@@ -19,23 +19,46 @@
 // with y up, the scene right-handed with y up), divided by the world units per
 // metre.
 //
+// A textured facet (a mapping entry with coordinates per vertex, else an
+// older scale-and-offset entry of the object or its shape, through the
+// textures-used list to a world picture) goes into a Shape of its own picture:
+// an ImageTexture whose url is the picture written as PNG beside the scene
+// (named after the scene and the picture's number, in the chosen folder
+// only; a link there is never written through) and a TextureCoordinate per
+// corner that gives the image position the renderer draws there: with
+// coordinates per vertex, (u x scale + offset, v x scale + offset); with the
+// older entries, the facet's first three corners stand for image positions
+// (offset), (offset + scale down) and (offset + scale across and down), and
+// every corner takes the position of its place in that plane. Image rows run
+// down from the top, the scene's t up from the bottom: t = 1 - v. The PNG's
+// pixels are the palette's colours of the picture's pixels, written by the
+// image codec's save entry.
+//
 // The text is written here rather than through the scene library the import
 // reader uses: that library's writer cannot place comments, and the nodes
 // written are few and plain. The reader reads the result back in the tests.
 //
-// Built against devices/device_api.h alone: everything it reads of the world
-// comes through the service table, and every record is checked against the
-// block it lies in before it is read.
+// Built against devices/device_api.h, and the arena's reference resolver
+// (engine/core/arena.h) for the pixels of a world picture, which the table
+// holds as references: everything it reads of the world comes through the
+// service table, and every record is checked against the block it lies in
+// before it is read.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <map>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
 #include "devices/device_api.h"
+#include "engine/core/arena.h"
 
 namespace {
 
@@ -57,7 +80,15 @@ constexpr uint32_t kFlagsANotDrawn = 0x10000000u;
 constexpr uint32_t kFlagsBKilled = 0x20000000u;
 constexpr uint32_t kFlagsBInvisible = 0x80000000u;
 // Attribute types.
-enum : int32_t { kAttrHeader = 0, kAttrColours = 1, kAttrRotations = 3, kAttrDistance = 4 };
+enum : int32_t {
+    kAttrHeader = 0,
+    kAttrColours = 1,
+    kAttrRotations = 3,
+    kAttrDistance = 4,
+    kAttrTexture = 26,
+    kAttrTexturesUsed = 28,
+    kAttrTextureMapping = 32,
+};
 enum : int32_t { kRecordData = 4 };
 // Rotations: int16 angles x, y, z; int32 pivot x, y, z.
 enum : int32_t { kRotAngles = 4, kRotPivot = 18, kRotMinLength = 30 };
@@ -67,7 +98,15 @@ enum : int32_t { kDistPass = 8, kDistNext = 12, kDistMinLength = 14 };
 enum : int32_t { kNameLength = 2, kNameText = 6, kNameMax = 32 };
 
 // Shapes: sections {int16 type, uint16 length, data} ended by type -1.
-enum : int16_t { kSectionPoints = 0, kSectionEdges = 1, kSectionFacets = 2, kSectionColours = 3, kSectionEnd = -1 };
+enum : int16_t {
+    kSectionPoints = 0,
+    kSectionEdges = 1,
+    kSectionFacets = 2,
+    kSectionColours = 3,
+    kSectionTextures = 9,
+    kSectionTextureList = 10,
+    kSectionEnd = -1,
+};
 enum : int32_t { kSectionHead = 4, kSectionCount = 4, kSectionRecords = 6 };
 constexpr int32_t kCornerPoints = 8;  // points 0..7 are the box corners
 constexpr int32_t kEdgeSize = 4;      // uint16 point a, uint16 point b
@@ -75,6 +114,63 @@ constexpr int32_t kEdgeSize = 4;      // uint16 point a, uint16 point b
 enum : int32_t { kFacetCorners = 0, kFacetAttributes = 1, kFacetNumber = 2, kFacetRefs = 4 };
 constexpr uint8_t kFacetHole = 0x08, kFacetMeshHead = 0x10;
 constexpr uint16_t kEdgeReversed = 0x8000, kEdgeIndex = 0x7FFF;
+
+// Counted records (the texture attributes and shape sections alike): uint16
+// count at +4, entries from +6.
+enum : int32_t { kCountedCount = 4, kCountedEntries = 6 };
+// Older texture entries, 26 bytes: uint16 facet, int16 textures-used index,
+// int16 scale x, y (256 = 1.0), uint16 offset x, y (low byte: 1/256 of the
+// image), int16 pixel size.
+enum : int32_t {
+    kOldFacet = 0,
+    kOldImage = 2,
+    kOldScaleX = 4,
+    kOldScaleY = 6,
+    kOldOffsetX = 8,
+    kOldOffsetY = 10,
+    kOldPixelSize = 12,
+    kOldSize = 26,
+};
+constexpr int32_t kMaxPixelSize = 3;
+// The mapping record: uint16 count at +4, flags at +6, entries from +8 of 20
+// + 8 x n bytes: uint16 facet, n, textures-used index, its initial value,
+// pixel size, its initial value, int16 scale x, y, uint16 offset x, y, then n
+// x (float u, float v).
+enum : int32_t {
+    kMapEntries = 8,
+    kMapFacet = 0,
+    kMapVertices = 2,
+    kMapImage = 4,
+    kMapPixelSize = 8,
+    kMapScaleX = 12,
+    kMapScaleY = 14,
+    kMapOffsetX = 16,
+    kMapOffsetY = 18,
+    kMapCoords = 20,
+    kMapCoordSize = 8,
+};
+constexpr double kScaleOne = 256.0;
+constexpr uint16_t kOffsetFraction = 0xFF;
+constexpr double kMaxTextureCoordinate = 1.0e6;
+// The world's pictures: a chunk head, int16 count at +256, 8-byte records
+// from +258 {uint16 width, uint16 height (bits 0-13 the size), uint32
+// reference of the pixels}.
+enum : int32_t { kPicturesCount = 256, kPicturesRecords = 258, kPictureRecordSize = 8, kPictureWidth = 0,
+                 kPictureHeight = 2, kPicturePixels = 4 };
+constexpr uint16_t kPictureSizeMask = 0x3FFF;
+// The image codec's picture record and its PNG form.
+struct CodecPicture {
+    uint8_t* pixels;   // rows of `stride` bytes, top first
+    uint8_t* palette;  // 768 RGB bytes, or null
+    int16_t width;
+    int16_t height;
+    int16_t stride;
+    uint8_t bitsPerPixel;
+    uint8_t prepared;
+};
+constexpr int32_t kCodecPng = 1;
+constexpr int32_t kPaletteBytes = 768;
+typedef int32_t (*CodecSave)(const char* path, void* record, int32_t format);
 
 // Palette: 256 RGB triples; colour information 8 bytes a colour, the first
 // four the shades it is dithered from.
@@ -120,6 +216,7 @@ constexpr const char* kBadUnits = "The VRML file was not written: the KMX units 
 constexpr const char* kNoWorld = "The VRML file was not written: the world cannot be read.";
 constexpr const char* kWriteFailed = "The VRML file could not be written.";
 constexpr const char* kNoBuffer = "The VRML export has no work buffer for its dialogues.";
+constexpr const char* kPictureFailed = "A picture of the VRML export could not be written; its facets are written untextured: ";
 
 void** gCells;
 int16_t gStatus;
@@ -185,8 +282,20 @@ struct Matrix {
 
 class Exporter {
 public:
-    Exporter(int32_t units, bool lods, bool comments, uint8_t* progress)
-        : scale_(1.0 / units), lods_(lods), comments_(comments), progress_(progress) {}
+    // `path`: the scene's file; its pictures go beside it.
+    Exporter(int32_t units, bool lods, bool comments, uint8_t* progress, const std::string& path)
+        : scale_(1.0 / units), lods_(lods), comments_(comments), progress_(progress) {
+        const size_t slash = path.rfind('/');
+        folder_ = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+        // Letters, digits, '-' and '_' alone: nothing of the name leaves the folder.
+        for (char c : name) {
+            const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+            stem_.push_back(safe ? c : '_');
+        }
+        if (stem_.empty()) stem_ = "scene";
+    }
 
     // The scene's text; false when the user closed the progress window
     // (nothing is to be written) or the world cannot be read.
@@ -416,6 +525,8 @@ private:
         const uint8_t* edges = nullptr;
         const uint8_t* facets = nullptr;
         const uint8_t* colours = nullptr;
+        const uint8_t* textures = nullptr;
+        const uint8_t* textureList = nullptr;
     };
     bool ShapeSections(int32_t shape, Sections& s) const {
         if (shape < -1 || !shapeStart_ || !gCells[APICELL_SHAPE_RECORD_INDEX]) return false;
@@ -433,7 +544,9 @@ private:
                                    : type == kSectionEdges   ? &s.edges
                                    : type == kSectionFacets  ? &s.facets
                                    : type == kSectionColours ? &s.colours
-                                                             : nullptr;
+                                   : type == kSectionTextures    ? &s.textures
+                                   : type == kSectionTextureList ? &s.textureList
+                                                                 : nullptr;
             if (slot && !*slot) *slot = at;
             at += length;
         }
@@ -452,6 +565,177 @@ private:
         for (int a = 0; a < 3; ++a) out[a] = (sum[a] / kShades) / 255.0;
     }
 
+    // What textures an object's facets: its mapping record, else its older
+    // entries or its shape's, through its textures-used list or its shape's.
+    struct Texturing {
+        const uint8_t* map = nullptr;  // the mapping record
+        int32_t mapLength = 0, mapCount = 0;
+        const uint8_t* old = nullptr;  // the first older entry
+        int32_t oldCount = 0;
+        const uint8_t* list = nullptr;  // the first textures-used entry
+        int32_t listCount = 0;
+    };
+    void FindTexturing(int32_t number, const Sections& s, Texturing& t) const {
+        if (const uint8_t* m = Attr(number, kAttrTextureMapping);
+            m && U16(m, kAttrLength) >= kMapEntries && U16(m, kCountedCount) > 0) {
+            t.map = m;
+            t.mapLength = U16(m, kAttrLength);
+            t.mapCount = U16(m, kCountedCount);
+        } else {
+            const uint8_t* old = Attr(number, kAttrTexture);
+            if (!old) old = s.textures;
+            if (old && U16(old, kAttrLength) >= kCountedEntries) {
+                t.old = old + kCountedEntries;
+                t.oldCount = std::min<int32_t>(U16(old, kCountedCount), (U16(old, kAttrLength) - kCountedEntries) / kOldSize);
+            }
+        }
+        const uint8_t* list = Attr(number, kAttrTexturesUsed);
+        if (!list) list = s.textureList;
+        if (list && U16(list, kAttrLength) >= kCountedEntries) {
+            t.list = list + kCountedEntries;
+            t.listCount = std::min<int32_t>(U16(list, kCountedCount), (U16(list, kAttrLength) - kCountedEntries) / 2);
+        }
+    }
+
+    // The world picture a textures-used index leads to, or -1.
+    int32_t PictureOf(const Texturing& t, int32_t image) const {
+        if (image <= 0) return -1;  // none, or an interface image
+        int32_t world = image;
+        if (t.list) {
+            if (image >= t.listCount) return -1;
+            world = I16(t.list, 2 * image);
+        }
+        return world > 0 && Picture(world, nullptr, nullptr) ? world : -1;
+    }
+
+    // The size and pixels of world picture `m`, when they lie in the picture block.
+    bool Picture(int32_t m, int32_t* width, const uint8_t** pixels, int32_t* height = nullptr) const {
+        const uint8_t* block = Data<uint8_t*>(APICELL_IMAGE_BLOCK);
+        const int32_t used = Data<int32_t>(APICELL_IMAGE_BLOCK_USED);
+        if (!block || m < 0 || used < kPicturesRecords || m >= I16(block, kPicturesCount) ||
+            kPicturesRecords + int64_t(kPictureRecordSize) * (m + 1) > used)
+            return false;
+        const uint8_t* rec = block + kPicturesRecords + kPictureRecordSize * m;
+        const int32_t w = U16(rec, kPictureWidth) & kPictureSizeMask, h = U16(rec, kPictureHeight) & kPictureSizeMask;
+        const uint32_t ref = U32(rec, kPicturePixels);
+        if (w <= 0 || h <= 0 || ref == 0) return false;
+        const auto* p = static_cast<const uint8_t*>(PtrOf(ref));
+        if (!p || p < block || p - block + int64_t(w) * h > used) return false;
+        if (width) *width = w;
+        if (height) *height = h;
+        if (pixels) *pixels = p;
+        return true;
+    }
+
+    // The image positions (s, t) of a facet's corners and its picture, or -1
+    // when the renderer draws it plain.
+    int32_t Mapping(const Texturing& t, uint16_t facetNumber, int32_t number, const std::vector<int32_t>& points,
+                    std::vector<std::array<double, 2>>& st) const {
+        const int32_t n = int32_t(points.size());
+        st.clear();
+        if (t.map) {
+            int32_t at = kMapEntries;
+            for (int32_t i = 0; i < t.mapCount; ++i) {
+                if (t.mapLength - at < kMapCoords) return -1;
+                const uint8_t* e = t.map + at;
+                const int32_t count = U16(e, kMapVertices);
+                if (kMapCoords + kMapCoordSize * count > t.mapLength - at) return -1;
+                at += kMapCoords + kMapCoordSize * count;
+                if (U16(e, kMapFacet) != facetNumber) continue;
+                if (count != n || n < 3 || I16(e, kMapPixelSize) < 0 || I16(e, kMapPixelSize) > kMaxPixelSize) return -1;
+                const int32_t picture = PictureOf(t, U16(e, kMapImage));
+                if (picture < 0) return -1;
+                const double su = I16(e, kMapScaleX) / kScaleOne, sv = I16(e, kMapScaleY) / kScaleOne;
+                const double ou = (U16(e, kMapOffsetX) & kOffsetFraction) / kScaleOne;
+                const double ov = (U16(e, kMapOffsetY) & kOffsetFraction) / kScaleOne;
+                for (int32_t v = 0; v < n; ++v) {
+                    float u, w;
+                    std::memcpy(&u, e + kMapCoords + kMapCoordSize * v, 4);
+                    std::memcpy(&w, e + kMapCoords + kMapCoordSize * v + 4, 4);
+                    if (!std::isfinite(u) || !std::isfinite(w) || std::fabs(u) > kMaxTextureCoordinate ||
+                        std::fabs(w) > kMaxTextureCoordinate)
+                        return -1;
+                    st.push_back({u * su + ou, 1.0 - (w * sv + ov)});
+                }
+                // The renderer lays the picture by the first three corners' positions.
+                const double d1u = st[1][0] - st[0][0], d1v = st[1][1] - st[0][1];
+                const double d2u = st[2][0] - st[0][0], d2v = st[2][1] - st[0][1];
+                if (std::fabs(d1u * d2v - d2u * d1v) < 1e-12) return -1;
+                return picture;
+            }
+            return -1;
+        }
+        for (int32_t i = 0; i < t.oldCount; ++i) {
+            const uint8_t* m = t.old + kOldSize * i;
+            if (U16(m, kOldFacet) != facetNumber) continue;
+            if (n < 3 || I16(m, kOldPixelSize) > kMaxPixelSize) return -1;
+            const int32_t picture = PictureOf(t, I16(m, kOldImage));
+            if (picture < 0) return -1;
+            const double su = I16(m, kOldScaleX) / kScaleOne, sv = I16(m, kOldScaleY) / kScaleOne;
+            const double ou = (U16(m, kOldOffsetX) & kOffsetFraction) / kScaleOne;
+            const double ov = (U16(m, kOldOffsetY) & kOffsetFraction) / kScaleOne;
+            double p[3][3];
+            for (int32_t v = 0; v < 3; ++v) Corner(number, points[size_t(v)], p[v]);
+            // A point P of the plane is p0 + a (p2 - p1) + b (p1 - p0); it shows
+            // the image at (a su + ou, b sv + ov).
+            double e1[3], e0[3];
+            for (int i = 0; i < 3; ++i) e1[i] = p[2][i] - p[1][i], e0[i] = p[1][i] - p[0][i];
+            const double g11 = Dot(e1, e1), g10 = Dot(e1, e0), g00 = Dot(e0, e0);
+            const double det = g11 * g00 - g10 * g10;
+            if (!(std::fabs(det) > 1e-9)) return -1;
+            for (int32_t v = 0; v < n; ++v) {
+                double q[3];
+                Corner(number, points[size_t(v)], q);
+                for (int i = 0; i < 3; ++i) q[i] -= p[0][i];
+                const double r1 = Dot(e1, q), r0 = Dot(e0, q);
+                const double a = (r1 * g00 - r0 * g10) / det, b = (g11 * r0 - g10 * r1) / det;
+                st.push_back({a * su + ou, 1.0 - (b * sv + ov)});
+            }
+            return picture;
+        }
+        return -1;
+    }
+    static double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+    void Corner(int32_t number, int32_t p, double out[3]) const {
+        int32_t x = 0, y = 0, z = 0;
+        Service<FWAPI_GetObjectPoint>(APICELL_GET_OBJECT_POINT)(uint32_t(number), uint32_t(p), &x, &y, &z);
+        out[0] = x, out[1] = y, out[2] = z;
+    }
+
+    // The file name of world picture m's PNG, beside the scene.
+    std::string PictureFile(int32_t m) const { return stem_ + "_picture" + std::to_string(m) + ".png"; }
+
+    // Writes world picture m as PNG once per export; false when it cannot be.
+    bool WritePicture(int32_t m) {
+        if (const auto it = pictures_.find(m); it != pictures_.end()) return it->second;
+        bool ok = false;
+        const std::string path = folder_ + PictureFile(m);
+        int32_t w = 0, h = 0;
+        const uint8_t* pixels = nullptr;
+        struct stat st;
+        // A link standing where the picture goes is never written through.
+        const bool link = lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        if (!gCells[APICELL_IMAGE_CODEC_SAVE] && gCells[APICELL_LOAD_IMAGE_CODEC_LIBRARY])
+            Service<FWAPI_ReturnZero>(APICELL_LOAD_IMAGE_CODEC_LIBRARY)();
+        if (!link && rgb_ && gCells[APICELL_IMAGE_CODEC_SAVE] && Picture(m, &w, &pixels, &h)) {
+            std::vector<uint8_t> copy(pixels, pixels + size_t(w) * size_t(h));
+            std::vector<uint8_t> palette(rgb_, rgb_ + kPaletteBytes);
+            CodecPicture record{copy.data(), palette.data(), int16_t(w), int16_t(h), int16_t(w), 8, 0};
+            ok = Service<CodecSave>(APICELL_IMAGE_CODEC_SAVE)(path.c_str(), &record, kCodecPng) == 0;
+        }
+        if (!ok) Alert((std::string(kPictureFailed) + PictureFile(m)).c_str());
+        pictures_[m] = ok;
+        return ok;
+    }
+
+    // A facet as written: its shape points, colour and, when textured, picture and image positions.
+    struct Face {
+        std::vector<int32_t> points;
+        double rgb[3];
+        int32_t picture = -1;
+        std::vector<std::array<double, 2>> st;
+    };
+
     void WriteShape(const uint8_t* h, int32_t number, int32_t depth, std::string& out) {
         Sections s;
         if (!ShapeSections(I16(h, kHeadShape), s)) return;
@@ -468,12 +752,11 @@ private:
             colours = s.colours + kSectionHead;
             colourCount = U16(s.colours, kAttrLength) - kSectionHead;
         }
-        std::vector<int32_t> index(size_t(pointCount), -1);
-        std::vector<int32_t> used;
-        std::string faces, faceColours;
+        Texturing texturing;
+        FindTexturing(number, s, texturing);
+        std::vector<Face> faces;
         const uint8_t* end = s.facets + U16(s.facets, kAttrLength);
         const uint8_t* f = s.facets + kSectionRecords;
-        int32_t faceCount = 0;
         for (int32_t k = 0; k < U16(s.facets, kSectionCount) && f + kFacetRefs <= end; ++k) {
             const int32_t n = f[kFacetCorners];
             const uint8_t attributes = f[kFacetAttributes];
@@ -482,45 +765,75 @@ private:
             const uint8_t* facet = f;
             f += kFacetRefs + 2 * n;
             if (n < 3 || (attributes & (kFacetHole | kFacetMeshHead))) continue;
-            std::vector<int32_t> corners;
+            Face face;
             for (int32_t v = 0; v < n; ++v) {
                 const uint16_t ref = U16(facet, kFacetRefs + 2 * v);
                 const int32_t e = ref & kEdgeIndex;
                 if (e >= edgeCount) break;
                 const int32_t p = U16(s.edges, kSectionRecords + e * kEdgeSize + ((ref & kEdgeReversed) ? 2 : 0));
                 if (p >= pointCount) break;
-                if (index[size_t(p)] < 0) {
-                    index[size_t(p)] = int32_t(used.size());
-                    used.push_back(p);
-                }
-                corners.push_back(index[size_t(p)]);
+                face.points.push_back(p);
             }
-            if (corners.size() != size_t(n)) continue;
-            for (int32_t c : corners) faces += std::to_string(c) + " ";
-            faces += "-1,\n";
+            if (face.points.size() != size_t(n)) continue;
             const int32_t at = facetNumber == 0 ? 0 : facetNumber - 1;
-            double rgb[3];
-            Rgb(colours && at < colourCount ? colours[at] : 0, rgb);
-            faceColours += Num(rgb[0]) + " " + Num(rgb[1]) + " " + Num(rgb[2]) + ",\n";
+            Rgb(colours && at < colourCount ? colours[at] : 0, face.rgb);
+            face.picture = Mapping(texturing, facetNumber, number, face.points, face.st);
+            if (face.picture >= 0 && !WritePicture(face.picture)) face.picture = -1;
+            faces.push_back(std::move(face));
+        }
+        // One Shape for the plain facets, one for each picture.
+        std::set<int32_t> groups;
+        for (const Face& face : faces) groups.insert(face.picture);
+        for (int32_t picture : groups) WriteFaces(h, number, depth, faces, picture, out);
+    }
+
+    void WriteFaces(const uint8_t* h, int32_t number, int32_t depth, const std::vector<Face>& faces, int32_t picture,
+                    std::string& out) {
+        std::map<int32_t, int32_t> index;
+        std::vector<int32_t> used;
+        std::string coordIndex, faceColours, texPoints, texIndex;
+        int32_t faceCount = 0, corner = 0;
+        for (const Face& face : faces) {
+            if (face.picture != picture) continue;
+            for (size_t v = 0; v < face.points.size(); ++v) {
+                const int32_t p = face.points[v];
+                auto [it, added] = index.emplace(p, int32_t(used.size()));
+                if (added) used.push_back(p);
+                coordIndex += std::to_string(it->second) + " ";
+                if (picture >= 0) {
+                    texPoints += Num(face.st[v][0]) + " " + Num(face.st[v][1]) + ",\n";
+                    texIndex += std::to_string(corner++) + " ";
+                }
+            }
+            coordIndex += "-1,\n";
+            if (picture >= 0) texIndex += "-1,\n";
+            faceColours += Num(face.rgb[0]) + " " + Num(face.rgb[1]) + " " + Num(face.rgb[2]) + ",\n";
             ++faceCount;
         }
         if (faceCount == 0) return;
         const std::string pad(size_t(depth) * 2, ' ');
         if (comments_) {
             const int16_t shape = I16(h, kHeadShape);
-            out += pad + "# Shape " + std::to_string(shape) + ": " + std::to_string(faceCount) + " facets\n";
+            out += pad + "# Shape " + std::to_string(shape) + ": " + std::to_string(faceCount) + " facets";
+            if (picture >= 0) out += " with picture " + std::to_string(picture);
+            out += "\n";
         }
-        out += pad + "Shape {\n" + pad + "  appearance Appearance { material Material { } }\n";
+        out += pad + "Shape {\n" + pad + "  appearance Appearance { material Material { }";
+        if (picture >= 0) out += " texture ImageTexture { url \"" + PictureFile(picture) + "\" }";
+        out += " }\n";
         out += pad + "  geometry IndexedFaceSet {\n" + pad + "    solid FALSE\n" + pad + "    colorPerVertex FALSE\n";
         out += pad + "    coord Coordinate { point [\n";
         for (int32_t p : used) {
-            int32_t x = 0, y = 0, z = 0;
-            Service<FWAPI_GetObjectPoint>(APICELL_GET_OBJECT_POINT)(uint32_t(number), uint32_t(p), &x, &y, &z);
-            const double w[3] = {double(x), double(y), double(z)};
+            double w[3];
+            Corner(number, p, w);
             out += pad + "      " + Point(w) + ",\n";
         }
-        out += pad + "    ] }\n" + pad + "    coordIndex [\n" + Indent(faces, pad + "      ") + pad + "    ]\n";
+        out += pad + "    ] }\n" + pad + "    coordIndex [\n" + Indent(coordIndex, pad + "      ") + pad + "    ]\n";
         out += pad + "    color Color { color [\n" + Indent(faceColours, pad + "      ") + pad + "    ] }\n";
+        if (picture >= 0) {
+            out += pad + "    texCoord TextureCoordinate { point [\n" + Indent(texPoints, pad + "      ") + pad + "    ] }\n";
+            out += pad + "    texCoordIndex [\n" + Indent(texIndex, pad + "      ") + pad + "    ]\n";
+        }
         out += pad + "  }\n" + pad + "}\n";
     }
 
@@ -543,6 +856,8 @@ private:
     const uint8_t *shapeStart_ = nullptr, *shapeEnd_ = nullptr;
     const uint8_t *rgb_ = nullptr, *colourInfo_ = nullptr;
     std::unordered_set<const uint8_t*> seen_;
+    std::string folder_, stem_;
+    std::map<int32_t, bool> pictures_;  // pictures written (true) or that failed
 };
 
 // Runs a named dialogue on `block`; its answer.
@@ -579,7 +894,7 @@ void ExportVrml() {
     void*& data = Data<void*>(APICELL_DIALOGUE_DATA);
     void* kept = data;
     data = progress;
-    Exporter exporter(gUnits, (gFlags & kOptionLods) != 0, (gFlags & kOptionComments) != 0, progress);
+    Exporter exporter(gUnits, (gFlags & kOptionLods) != 0, (gFlags & kOptionComments) != 0, progress, path);
     std::string text;
     bool closed = false;
     const bool made = exporter.Run(text, closed);

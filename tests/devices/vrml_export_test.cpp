@@ -16,10 +16,15 @@
 // 2), (2, 0.5, 2); the triangle's top (500, 1000, 500) at (2.5, 1.5, 2.5).
 // At 100 units a metre each is ten times as far: translation 20 5 30.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
+#include <Inventor/VRMLnodes/SoVRMLAppearance.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
+#include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
+#include <Inventor/VRMLnodes/SoVRMLTextureCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/actions/SoSearchAction.h>
@@ -34,17 +39,22 @@
 #include <tuple>
 #include <vector>
 
+#include "devices/image_codec.h"
 #include "devices/reader_program.h"
 #include "devices/vrml_reply.h"
 #include "editors/world/world_dxf_import.h"
 #include "editors/world/world_editor.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
+#include "engine/core/bytes_float.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
+#include "engine/shape/shape_data.h"
+#include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/dxf_dialogs.h"
@@ -156,6 +166,8 @@ void ExpectFaces(std::vector<Face> expected, std::vector<Face> actual, double to
 struct CoinScene {
     int errors = 0;
     int shapes = 0;
+    // Each textured face set: its picture's url and image positions.
+    std::vector<std::pair<std::string, std::vector<std::array<float, 2>>>> textures;
     std::vector<std::vector<float>> lodRanges;
     std::vector<int> lodLevels;
 };
@@ -196,6 +208,29 @@ CoinScene ReadWithCoin(const std::string& path) {
         for (int r = 0; r < lod->range.getNum(); ++r) ranges.push_back(lod->range[r]);
         scene.lodRanges.push_back(ranges);
         scene.lodLevels.push_back(lod->level.getNum());
+    }
+    search.reset();
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.setType(SoVRMLShape::getClassTypeId());
+    search.apply(root);
+    for (int k = 0; k < search.getPaths().getLength(); ++k) {
+        auto* shape = static_cast<SoVRMLShape*>(search.getPaths()[k]->getTail());
+        auto* appearance = static_cast<SoVRMLAppearance*>(shape->appearance.getValue());
+        auto* set = dynamic_cast<SoVRMLIndexedFaceSet*>(shape->geometry.getValue());
+        if (!appearance || !set || !appearance->texture.getValue()) continue;
+        auto* image = dynamic_cast<SoVRMLImageTexture*>(appearance->texture.getValue());
+        auto* coords = dynamic_cast<SoVRMLTextureCoordinate*>(set->texCoord.getValue());
+        if (!image || !coords || image->url.getNum() != 1) {
+            ++scene.errors;
+            continue;
+        }
+        std::vector<std::array<float, 2>> st;
+        for (int i = 0; i < set->texCoordIndex.getNum(); ++i) {
+            const int at = set->texCoordIndex[i];
+            if (at >= 0 && at < coords->point.getNum()) st.push_back({coords->point[at][0], coords->point[at][1]});
+        }
+        scene.textures.emplace_back(image->url[0].getString(), st);
     }
     root->unref();
     return scene;
@@ -339,6 +374,109 @@ TEST_F(VrmlExport, UnitsScaleLevelsOfDetailAndComments) {
     const std::vector<Face> faces = EngineFaces(4, kSquare, kTriangle, 100.0);
     std::vector<Face> read = ReaderFaces(path);
     EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const Face& f) { return Same(f, faces[0], 1e-3); }));
+}
+
+// Textured facets: object 6's square takes its picture by coordinates per
+// vertex, object 7's by an older scale-and-offset entry; both through their
+// textures-used list to world picture 1 (2 x 2 of colours kSquare,
+// kTriangle, kOwnSquare and kFar). The picture is written once, beside the
+// scene, as a PNG of the palette's colours; each square is a face set of its
+// own with that picture as its texture, the triangles plain.
+//
+// Hand-worked image positions (s, t = 1 - v), corners in facet order
+// (0,0,0), (1000,0,0), (1000,0,1000), (0,0,1000):
+//   per vertex, (u, v) = (0,0), (1,0), (1,1), (0,1), x scale 2 (512), x
+//   offset 0.5 (128): u' = 2u + 0.5, v' = v: (0.5,1) (2.5,1) (2.5,0) (0.5,0);
+//   older entry, scale x 1, y 2 (512): the first three corners stand for
+//   image (0,0), (0,2), (1,2); the fourth, p0 + 1 (p2 - p1) + 0 (p1 - p0),
+//   for (1,0): (0,1) (0,-1) (1,-1) (1,1).
+TEST_F(VrmlExport, TexturedFacetsWriteTheirPictureAndImagePositions) {
+    const int kPicture = 1;
+    const uint8_t picture[4] = {uint8_t(kSquare), uint8_t(kTriangle), uint8_t(kOwnSquare), uint8_t(kFar)};
+    const int32_t size = SPRT_RECORDS + SPRT_RECORD_SIZE * 2 + 4;
+    gImageBlock = static_cast<uint8_t*>(AllocMemory(size));
+    ASSERT_NE(gImageBlock, nullptr);
+    std::memset(gImageBlock, 0, size_t(size));
+    gImageBlockCapacity = gImageBlockUsed = size;
+    StoreI16(gImageBlock, SPRT_COUNT, 2);
+    uint8_t* pixels = gImageBlock + SPRT_RECORDS + SPRT_RECORD_SIZE * 2;
+    std::memcpy(pixels, picture, 4);
+    uint8_t* record = gImageBlock + SPRT_RECORDS + SPRT_RECORD_SIZE * kPicture;
+    StoreU16(record, SPRTREC_WIDTH, 2);
+    StoreU16(record, SPRTREC_HEIGHT, 2);
+    StoreU32(record, SPRTREC_PIXELS, RefOf(pixels));
+    gImageCount = 2;
+
+    const Bytes used = Attr(ATTR_TEXTURES_USED, I16s({2, 0, kPicture}));
+    Bytes entry = Cat({I16s({1, 4, 1, 1, 0, 0, 256, 256, 0, 0}), Bytes(32, 0)});
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int v = 0; v < 4; ++v)
+        for (int i = 0; i < 2; ++i) StoreF32(entry.data(), size_t(TEXMAPENT_COORDS + 8 * v + 4 * i), uv[v][i]);
+    const Bytes mapping = Attr(ATTR_TEXTURE_MAPPING, Cat({I16s({1, 0}), entry}));
+    // The entry's current set, then the initial set the world's reset copies over it.
+    const Bytes old = I16s({1, 1, 256, 512, 0, 0, 0, 1, 256, 512, 0, 0, 0});
+    ASSERT_EQ(old.size(), size_t(T_SHAPETEXTURE::kSize));
+    const Bytes older = Attr(ATTR_TEXTURE, Cat({I16s({1}), old}));
+    Obj root{0, {0, 0, 0}, {1 << 24, 1 << 24, 1 << 24}};
+    root.children = {Obj{6, {0, 0, 0}, {1000, 1000, 1000}, 0, {used, mapping}},
+                     Obj{7, {3000, 0, 0}, {1000, 1000, 1000}, 0, {used, older}}};
+    FreeMemory(gWorldBlock);
+    LoadWorld(root);
+    gWorldRecordList = nullptr;
+    // The reset makes a mapping's scale 1 and offset 0; a program changes them as it runs.
+    uint8_t* map = GetObjectAttr(6, ATTR_TEXTURE_MAPPING);
+    ASSERT_NE(map, nullptr);
+    StoreI16(map, TEXMAP_ENTRIES + TEXMAPENT_SCALE_X, 512);
+    StoreU16(map, TEXMAP_ENTRIES + TEXMAPENT_OFFSET_X, 128);
+
+    const std::string path = work.file("textured.wrl");
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &path);
+    ASSERT_TRUE(FileExists(path));
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    const std::string png = work.file("textured_picture1.png");
+    ASSERT_TRUE(FileExists(png));
+    const std::string bytes = ReadText(png);
+    T_PICTURE read;
+    std::string why;
+    ASSERT_TRUE(DecodePicture(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &read, &why)) << why;
+    ASSERT_EQ(read.width, 2);
+    ASSERT_EQ(read.height, 2);
+    ASSERT_EQ(read.palette.size(), 768u);
+    for (int k = 0; k < 4; ++k) {
+        const auto want = PaletteRgb(picture[k]);
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(read.palette[3 * read.pixels[size_t(k)] + a], want[a]) << "pixel " << k;
+    }
+
+    const CoinScene coin = ReadWithCoin(path);
+    EXPECT_EQ(coin.errors, 0);
+    EXPECT_EQ(coin.shapes, 4);
+    ASSERT_EQ(coin.textures.size(), 2u) << ReadText(path);
+    const std::vector<std::array<float, 2>> perVertex = {{0.5f, 1}, {2.5f, 1}, {2.5f, 0}, {0.5f, 0}};
+    const std::vector<std::array<float, 2>> scaled = {{0, 1}, {0, -1}, {1, -1}, {1, 1}};
+    for (const auto& [url, st] : coin.textures) {
+        EXPECT_EQ(url, "textured_picture1.png");
+        ASSERT_EQ(st.size(), 4u);
+        const auto& want = st[1][0] > 2 ? perVertex : scaled;
+        for (int v = 0; v < 4; ++v)
+            for (int i = 0; i < 2; ++i) EXPECT_NEAR(st[size_t(v)][size_t(i)], want[size_t(v)][size_t(i)], 1e-6) << v;
+    }
+    EXPECT_NE(coin.textures[0].second, coin.textures[1].second) << "one of each mapping";
+    // The import's reader still reads both objects' faces.
+    EXPECT_EQ(ReaderFaces(path).size(), 4u);
+
+    // A link where a picture goes is not written through: the user is told,
+    // the facets are written plain and the file the link names keeps its bytes.
+    const std::string aside = work.file("aside.txt"), linked = work.file("linked.wrl");
+    { std::ofstream(aside) << "kept"; }
+    ASSERT_EQ(symlink(aside.c_str(), work.file("linked_picture1.png").c_str()), 0);
+    HeadlessClearAlerts();
+    completionShown = false;
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &linked);
+    ASSERT_TRUE(FileExists(linked));
+    EXPECT_EQ(ReadText(aside), "kept");
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("linked_picture1.png"), std::string::npos);
+    EXPECT_EQ(ReadText(linked).find("ImageTexture"), std::string::npos);
 }
 
 // Cancel in the options, a cancelled file selector and units that are no
