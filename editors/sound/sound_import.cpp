@@ -596,9 +596,9 @@ void LoadSoundsCommand() { ImportSoundFileCommand(kLoadTypes, MSG_SOUND_WILDCARD
 
 void ImportSoundCommand() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD, !gSoundScriptMode); }
 
-// The pick list would open in the view, which the open dialog keeps from
-// the user's input: every sound the file holds is imported.
-void ImportSoundsForDialog() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD, false); }
+// The Import/Export Sounds dialog's Import: the sounds to take are chosen
+// in the pick list, as in the editor.
+void ImportSoundsForDialog() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WILDCARD, !gSoundScriptMode); }
 
 void ExportSoundsCommand() {
     if (!gSoundEditRecord) return;

@@ -145,6 +145,8 @@ T_MENUITEM WorldFilePopup() {
         Item(ID_IMPORT_VRML, "&Import VRML..."),
         Item(ID_IMPORT_DXF, "Import &DXF..."),
         Item(ID_EXPORT_VRML, "&Export VRML..."),
+        Item(ID_IMPORT_EXPORT_TEXTURES, "Import/Export Text&ures..."),
+        Item(ID_IMPORT_EXPORT_SOUNDS, "I&mport/Export Sounds..."),
         Separator(),
         Popup("&World Chunk", {
             Item(ID_WORLD_LOAD_CHUNK, "&Load..."),
@@ -1024,6 +1026,8 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_VIEW_FUNCTION_BAR, {"Function Bar", "Function Bar"}},
     {ID_HIDE_WINDOW_FRAME, {"Hide Window Frame", "Hide Window Frame"}},
     {ID_VIEW_WAREHOUSE, {"Shows or hides the Warehouse.", "Warehouse"}},
+    {ID_IMPORT_EXPORT_TEXTURES, {"Imports, exports, renames and deletes the world's textures.", "Import/Export Textures"}},
+    {ID_IMPORT_EXPORT_SOUNDS, {"Imports, renames and deletes the world's sounds.", "Import/Export Sounds"}},
     {ID_VIEW_SOUNDS, {"Shows or hides the world's sounds.", "Sounds"}},
     {ID_VIEW_TEXTURES, {"Shows or hides the world's textures.", "Textures"}},
     {ID_VIEW_SHAPES, {"Shows or hides the world's shapes.", "Shapes"}},

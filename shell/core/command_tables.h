@@ -139,6 +139,8 @@ enum : uint32_t {
     ID_IMPORT_VRML = 33414,
     ID_IMPORT_DXF = 33460,
     ID_EXPORT_VRML = 33393,
+    ID_IMPORT_EXPORT_TEXTURES = 32856,  // the texture and sound import/export windows
+    ID_IMPORT_EXPORT_SOUNDS = 32855,
     // world editor menu: edit
     ID_CUT_OBJECT = 33434,
     ID_COPY_OBJECT = 33435,

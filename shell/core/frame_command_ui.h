@@ -60,8 +60,6 @@ T_FRAMEUI FrameCommandUI(uint32_t id, const T_FRAMEWINDOWS& windows);
 // the world editor's VRML import.
 constexpr uint32_t kExportVrmlCode = 0x4600E000;
 constexpr uint32_t kImportVrmlCode = 0x4D0080B4;
-// The texture and sound import/export windows (no menu text).
-enum : uint32_t { ID_IMPORT_EXPORT_TEXTURES = 32856, ID_IMPORT_EXPORT_SOUNDS = 32855 };
 // Ids the frame takes without an action, so that their items stay enabled:
 // 33099, 32990, 33010, 33030, 33083, 33084, 33091, 33092.
 bool IsFrameKeptCommand(uint32_t id);

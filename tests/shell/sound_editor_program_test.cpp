@@ -4,9 +4,9 @@
 // editor, the world saved and the program started again on it: the sound is
 // there under its file's name with its samples, and Sound > Play starts it
 // on the sound device (SDL's dummy driver), whose voice shows the play note.
-// And from the world editor, the Import/Export Sounds dialog: a sound
-// imported, renamed, the world saved and the program started again: the
-// sound is there under its new name.
+// And from the world editor, File > Import/Export Sounds: one channel of a
+// stereo file chosen in the pick list, imported and renamed, the world saved
+// and the program started again: the sound is there under its new name.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -66,6 +66,19 @@ Bytes ChimeWave(int frames) {
     for (char c : std::string("data")) w.push_back(uint8_t(c));
     Put32(w, uint32_t(frames));
     for (int i = 0; i < frames; ++i) w.push_back(uint8_t(i * 7));
+    return w;
+}
+
+// A stereo 8-bit WAVE file at 11025 Hz: the left channel a rising ramp,
+// the right one a falling ramp.
+Bytes StereoWave(int frames) {
+    Bytes w = {'R', 'I', 'F', 'F'};
+    Put32(w, uint32_t(36 + 2 * frames));
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    Put32(w, 16), Put16(w, 1), Put16(w, 2), Put32(w, 11025), Put32(w, 22050), Put16(w, 2), Put16(w, 8);
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    Put32(w, uint32_t(2 * frames));
+    for (int i = 0; i < frames; ++i) w.insert(w.end(), {uint8_t(i * 7), uint8_t(255 - i * 3)});
     return w;
 }
 
@@ -198,10 +211,11 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
     const std::string world = dir.file("Quiet World.ZQL");
     const std::string saved = dir.file("Named Sounds.ZQL");
     const std::string wave = dir.file("CHIME.WAV");
-    const Bytes file = ChimeWave(4000);
+    const Bytes file = StereoWave(4000);
     WriteBytes(wave, file);
+    // The right channel alone, as signed samples.
     Bytes samples;
-    for (size_t i = 44; i < file.size(); ++i) samples.push_back(uint8_t(file[i] ^ 0x80));
+    for (size_t i = 45; i < file.size(); i += 2) samples.push_back(uint8_t(file[i] ^ 0x80));
     SaveDefaultWorld(world);
     {
         CWinKMXApp app;
@@ -217,7 +231,7 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
         QObject::connect(&watch, &QTimer::timeout, gMainFrame->View(), [&] {
             QWidget* modal = QApplication::activeModalWidget();
             switch (stage) {
-                case 0:  // Import, the file chosen: its one sound comes in
+                case 0:  // Import, the file chosen
                     if (ModalTitled("Import/Export Sounds") && Button(modal, "&Import")) {
                         QListWidget* list = modal->findChild<QListWidget*>();
                         ASSERT_NE(list, nullptr);
@@ -228,11 +242,22 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                         ++stage;
                     }
                     break;
-                case 1:  // the new sound chosen in the list, Rename
+                case 1:  // the file's sounds offered: the mix and each channel; the right one taken
+                    if (PickListOpen()) {
+                        QListWidget* rows = PickListRows(ShownPickList());
+                        ASSERT_NE(rows, nullptr);
+                        std::vector<std::string> texts;
+                        for (int r = 0; r < rows->count(); ++r) texts.push_back(rows->item(r)->text().toStdString());
+                        EXPECT_EQ(texts, (std::vector<std::string>{"Chime", "Chime L", "Chime R"}));
+                        EXPECT_TRUE(ChooseInPickList(QStringLiteral("Chime R")));
+                        ++stage;
+                    }
+                    break;
+                case 2:  // the new sound chosen in the list, Rename
                     if (ModalTitled("Import/Export Sounds") && CountSounds() == 1) {
                         QListWidget* list = modal->findChild<QListWidget*>();
                         if (!list || list->count() != 1) break;
-                        EXPECT_EQ(list->item(0)->text().toStdString(), "Chime");
+                        EXPECT_EQ(list->item(0)->text().toStdString(), "Chime R");
                         list->item(0)->setSelected(true);
                         emit list->itemClicked(list->item(0));
                         if (!Button(modal, "&Rename")->isEnabled()) break;
@@ -240,17 +265,17 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                         ++stage;
                     }
                     break;
-                case 2:  // the new name, OK
+                case 3:  // the new name, OK
                     if (ModalTitled("Sound Name")) {
                         QLineEdit* edit = modal->findChild<QLineEdit*>();
                         ASSERT_NE(edit, nullptr);
-                        EXPECT_EQ(edit->text().toStdString(), "Chime");
+                        EXPECT_EQ(edit->text().toStdString(), "Chime R");
                         edit->setText("Doorbell");
                         PressLater(Button(modal, "OK"));
                         ++stage;
                     }
                     break;
-                case 3:  // the list shows it; Close
+                case 4:  // the list shows it; Close
                     if (ModalTitled("Import/Export Sounds")) {
                         QListWidget* list = modal->findChild<QListWidget*>();
                         if (!list || list->count() != 1 || list->item(0)->text() != "Doorbell") break;
@@ -261,12 +286,13 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                 default: break;
             }
             // A step that never comes: the dialogs are closed so that the test ends.
-            if (++ticks > 300 && stage < 4 && modal) modal->close();
+            if (++ticks > 300 && stage < 5 && modal) modal->close();
         });
         watch.start(100);
-        gMainFrame->OnCommand(ID_IMPORT_EXPORT_SOUNDS);
+        // File > Import/Export Sounds...
+        EnabledMenuItem(ID_IMPORT_EXPORT_SOUNDS)->trigger();
         watch.stop();
-        EXPECT_EQ(stage, 4);
+        EXPECT_EQ(stage, 5);
         ASSERT_EQ(CountSounds(), 1);
         EXPECT_EQ(SoundName(0), "Doorbell");
         EXPECT_EQ(gEditorKind, EDITOR_WORLD);
