@@ -57,7 +57,6 @@ struct T_DEGREERADIO {
 };
 constexpr T_DEGREERADIO kRotateSteps[4] = {
     {IDC_ROTBOX_STEP_1, "1.0"}, {IDC_ROTBOX_STEP_5, "5.0"}, {IDC_ROTBOX_STEP_15, "15.0"}, {IDC_ROTBOX_STEP_45, "45.0"}};
-constexpr int32_t kTabs[3] = {IDC_MOVBOX_TAB_MOVE, IDC_MOVBOX_TAB_EXPAND, IDC_MOVBOX_TAB_SHRINK};
 constexpr int16_t kTabOffsets[3] = {kMoveBoxOffsetMove, kMoveBoxOffsetExpand, kMoveBoxOffsetShrink};
 
 const T_DLGTEMPLATE kMoveBoxTemplate = {
@@ -68,9 +67,7 @@ const T_DLGTEMPLATE kMoveBoxTemplate = {
     8,
     "Sans Serif",
     {
-        {T_CONTROLKIND::RadioButton, IDC_MOVBOX_TAB_MOVE, "Move", 7, 5, 40, 10},
-        {T_CONTROLKIND::RadioButton, IDC_MOVBOX_TAB_EXPAND, "Expand", 50, 5, 44, 10},
-        {T_CONTROLKIND::RadioButton, IDC_MOVBOX_TAB_SHRINK, "Shrink", 97, 5, 44, 10},
+        {T_CONTROLKIND::Tabs, IDC_MOVBOX_TAB, "Move\tExpand\tShrink", 7, 3, 112, 14},
         {T_CONTROLKIND::ArrowButton, IDC_MOVBOX_ARROW_TOP, "^", 34, 20, 20, 20},
         {T_CONTROLKIND::ArrowButton, IDC_MOVBOX_ARROW_LEFT, "<", 12, 42, 20, 20},
         {T_CONTROLKIND::ArrowButton, IDC_MOVBOX_ARROW_RIGHT, ">", 56, 42, 20, 20},
@@ -195,8 +192,8 @@ public:
 
     void OnInit(DialogControls& c) override {
         block_ = static_cast<uint8_t*>(gDialogueData);
-        tab_ = 0;
-        c.SetCheck(IDC_MOVBOX_TAB_MOVE, true);
+        tab_ = MOVBOX_TAB_MOVE;
+        c.SetListRow(IDC_MOVBOX_TAB, MOVBOX_TAB_MOVE);
         c.SetCheck(IDC_MOVBOX_STEP_1K, true);
         c.SetCheck(IDC_MOVBOX_AFFECT_CHILDREN, true);
         c.SetCheck(IDC_MOVBOX_COLLISIONS, true);
@@ -213,8 +210,6 @@ public:
             return true;
         }
         if (arrows_.Click(id, kMoveArrows)) return false;
-        for (int t = 0; t < 3; ++t)
-            if (id == kTabs[t]) tab_ = t;
         for (const T_STEPRADIO& r : kMoveSteps)
             if (id == r.id && Block()) {
                 StoreI32(Block(), MOVBOX_STEP, r.value);
@@ -238,6 +233,12 @@ public:
             default: break;
         }
         return false;
+    }
+
+    // Another tab: the arrows now move, expand or shrink.
+    bool OnPageChange(DialogControls&, int32_t id, int32_t, int32_t to) override {
+        if (id == IDC_MOVBOX_TAB && to >= MOVBOX_TAB_MOVE && to <= MOVBOX_TAB_SHRINK) tab_ = to;
+        return true;
     }
 
     void OnEditChange(DialogControls& c, int32_t id) override {

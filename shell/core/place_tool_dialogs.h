@@ -29,12 +29,12 @@ constexpr int32_t IDD_ROTATE_BOX = 233;
 constexpr const char* kMoveBoxClass = "CEditWMoveBoxMainDlg";
 constexpr const char* kRotateBoxClass = "CEditWRotBoxDlg";
 
+// The Position and Size window's tabs, in their order.
+enum : int32_t { MOVBOX_TAB_MOVE = 0, MOVBOX_TAB_EXPAND = 1, MOVBOX_TAB_SHRINK = 2 };
+
 enum : int32_t {
-    // Position and Size. The framework has no tab control: the three kinds
-    // are radio buttons, the first one carrying the tab's id.
-    IDC_MOVBOX_TAB_MOVE = 1263,
-    IDC_MOVBOX_TAB_EXPAND = 1268,
-    IDC_MOVBOX_TAB_SHRINK = 1269,
+    // Position and Size: the tab control (tabs Move, Expand, Shrink).
+    IDC_MOVBOX_TAB = 1263,
     IDC_MOVBOX_ARROW_TOP = 1265,
     IDC_MOVBOX_ARROW_BOTTOM = 1249,
     IDC_MOVBOX_ARROW_LEFT = 1253,

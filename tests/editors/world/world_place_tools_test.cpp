@@ -156,7 +156,7 @@ TEST_F(PlaceTools, TheTabChoosesExpandOrShrink) {
     // A code handed out at one poll acts after that poll's pump.
     Polls({[] {
                ScriptedModelessWindow* w = Box(IDD_MOVE_BOX);
-               w->Act(DialogPress(IDC_MOVBOX_TAB_EXPAND));
+               w->Act(DialogSelect(IDC_MOVBOX_TAB, MOVBOX_TAB_EXPAND));
                w->Act(DialogSetText(IDC_MOVBOX_STEP, "100"));
                w->Act(DialogPress(IDC_MOVBOX_ARROW_TOP));
            },
@@ -164,7 +164,7 @@ TEST_F(PlaceTools, TheTabChoosesExpandOrShrink) {
            [] {
                EXPECT_EQ(Xyz(1, OBJ_SIZE), (std::vector<int32_t>{100, 100, 200}));
                ScriptedModelessWindow* w = Box(IDD_MOVE_BOX);
-               w->Act(DialogPress(IDC_MOVBOX_TAB_SHRINK));
+               w->Act(DialogSelect(IDC_MOVBOX_TAB, MOVBOX_TAB_SHRINK));
                w->Act(DialogSetText(IDC_MOVBOX_STEP, "40"));
                w->Act(DialogPress(IDC_MOVBOX_ARROW_TOP));
            },
