@@ -134,3 +134,16 @@ void ColourCellWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && onPress_) onPress_();
     QWidget::mousePressEvent(event);
 }
+
+DrawingWidget::DrawingWidget(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void DrawingWidget::SetRects(const std::vector<T_DRAWRECT>& rects) {
+    rects_ = rects;
+    update();
+}
+
+void DrawingWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    for (const T_DRAWRECT& r : rects_)
+        if (r.width > 0 && r.height > 0) painter.fillRect(r.x, r.y, r.width, r.height, QColor(PaletteColour(r.colour)));
+}

@@ -9,7 +9,9 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
+#include "shell/core/dialog_framework.h"
 #include "shell/core/palette_grid.h"
 
 class PaletteGridWidget : public QWidget {
@@ -49,4 +51,18 @@ protected:
 private:
     std::array<uint8_t, 4> colours_{};
     std::function<void()> onPress_;
+};
+
+// A drawing control of a dialog template: rectangles filled in palette
+// colours, the window showing through elsewhere.
+class DrawingWidget : public QWidget {
+public:
+    explicit DrawingWidget(QWidget* parent = nullptr);
+    void SetRects(const std::vector<T_DRAWRECT>& rects);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<T_DRAWRECT> rects_;
 };

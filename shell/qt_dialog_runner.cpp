@@ -312,6 +312,9 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::ColourCell:
                 w = new ColourCellWidget(parent);
                 break;
+            case T_CONTROLKIND::Drawing:
+                w = new DrawingWidget(parent);
+                break;
             case T_CONTROLKIND::ArrowButton:
                 w = new HeldArrowButton(caption, parent);
                 break;
@@ -664,6 +667,16 @@ public:
     }
     void SetCellColours(int32_t id, const std::array<uint8_t, 4>& colours) override {
         if (auto* cell = dynamic_cast<ColourCellWidget*>(widgets_.Find(id))) cell->SetColours(colours);
+    }
+    void SetDrawing(int32_t id, const std::vector<T_DRAWRECT>& rects) override {
+        if (auto* drawing = dynamic_cast<DrawingWidget*>(widgets_.Find(id))) drawing->SetRects(rects);
+    }
+    void SetTextColour(int32_t id, uint32_t rgb) override {
+        QWidget* w = widgets_.Find(id);
+        if (!w) return;
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, QColor(QRgb(rgb)));
+        w->setPalette(p);
     }
     void SetCheck(int32_t id, bool checked) override {
         auto* b = qobject_cast<QAbstractButton*>(widgets_.Find(id));

@@ -1,5 +1,6 @@
 #include "shell/core/child_sheet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +140,20 @@ uint32_t ColourNumberToRgb(int32_t colour) {
 void ShowColourCell(DialogControls& c, int32_t id, int32_t colour) {
     const uint8_t i = InterfaceColourIndex(colour);
     c.SetCellColours(id, {i, i, i, i});
+}
+
+void AddColourRectangle(std::vector<T_DRAWRECT>* picture, const T_PIXELRECT& r, int32_t colour) {
+    if (r.width > 0 && r.height > 0) picture->push_back({r.x, r.y, r.width, r.height, InterfaceColourIndex(colour)});
+}
+
+void AddColourFrame(std::vector<T_DRAWRECT>* picture, const T_PIXELRECT& r, int32_t thickness, int32_t a, int32_t b) {
+    const int32_t t = std::min({thickness, r.width / 2, r.height / 2});
+    if (t <= 0) return;
+    // Bottom and right first, so that the top and left edges keep the corners they share.
+    AddColourRectangle(picture, {r.x, r.y + r.height - t, r.width, t}, b);
+    AddColourRectangle(picture, {r.x + r.width - t, r.y, t, r.height}, b);
+    AddColourRectangle(picture, {r.x, r.y, r.width - t, t}, a);
+    AddColourRectangle(picture, {r.x, r.y, t, r.height - t}, a);
 }
 
 std::string ExpandCarriageReturns(const std::string& text) {

@@ -6,8 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-class DialogControls;
+#include "shell/core/dialog_framework.h"
 
 // The framework's field messages.
 constexpr const char* kEnterHexNumber = "Please enter a hexadecimal number.";
@@ -47,6 +48,11 @@ uint8_t InterfaceColourIndex(int32_t colour);
 uint32_t ColourNumberToRgb(int32_t colour);
 // A colour cell of one plain colour.
 void ShowColourCell(DialogControls& c, int32_t id, int32_t colour);
+// Pieces of a drawing control's picture in colour numbers: a filled
+// rectangle, and a frame `thickness` pixels wide inside `r` whose top and
+// left edges are in colour `a` and bottom and right edges in colour `b`.
+void AddColourRectangle(std::vector<T_DRAWRECT>* picture, const T_PIXELRECT& r, int32_t colour);
+void AddColourFrame(std::vector<T_DRAWRECT>* picture, const T_PIXELRECT& r, int32_t thickness, int32_t a, int32_t b);
 
 // Engine texts break lines with a lone carriage return; edit fields need CR LF.
 std::string ExpandCarriageReturns(const std::string& text);

@@ -231,6 +231,13 @@ public:
     void SetFilter(int32_t id, int32_t mode, bool signAllowed) override {
         if (T_SCRIPTEDCONTROL* c = Find(id)) c->filter = mode, c->filterSign = signAllowed;
     }
+    void SetTextColour(int32_t id, uint32_t rgb) override {
+        if (T_SCRIPTEDCONTROL* c = Find(id)) c->textColour = int32_t(rgb);
+    }
+    void SetDrawing(int32_t id, const std::vector<T_DRAWRECT>& rects) override {
+        T_SCRIPTEDCONTROL* c = Find(id);
+        if (c && c->control.kind == T_CONTROLKIND::Drawing) c->drawing = rects;
+    }
     // A control the user can reach: on the window, or on the page its tab
     // control shows (that tab control reachable too).
     bool OnShownPage(const T_SCRIPTEDCONTROL& c) const {

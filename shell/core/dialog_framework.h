@@ -62,6 +62,9 @@ enum class T_CONTROLKIND : uint8_t {
     Tabs,         // a tab control: pages of controls, one shown at a time under a row of tabs (the
                   // caption, tab captions parted by tabs); ListRow gives the page shown and
                   // SetListRow shows another; the user's switch asks the model first (OnPageChange)
+    Drawing,      // a picture the model gives as rectangles filled in palette colours
+                  // (SetDrawing), measured in pixels from the control's top-left corner;
+                  // what lies outside them shows the window through; it takes no input
     Table,        // a scrolling grid of text cells under column titles (the caption, titles
                   // parted by tabs); SetText gives the rows, one per line, cells parted by
                   // tabs; a cell the user edits goes to the model's OnCellEdit, which keeps or
@@ -92,6 +95,13 @@ struct T_DLGCONTROL {
     // from the page's top-left corner. Page 0: on the window itself.
     int16_t page = 0;
     int32_t tabs = 0;
+};
+
+// One rectangle of a drawing control, in a palette colour.
+struct T_DRAWRECT {
+    int32_t x, y, width, height;
+    uint8_t colour;
+    bool operator==(const T_DRAWRECT&) const = default;
 };
 
 // What characters a number field takes (besides control characters, DEL and
@@ -216,6 +226,10 @@ public:
     virtual void SetCellColours(int32_t, const std::array<uint8_t, 4>&) {}
     // Edits: the characters the user may type (FILTER_ modes; kNoFilter any).
     virtual void SetFilter(int32_t, int32_t /*mode*/, bool /*signAllowed*/) {}
+    // Statics: the colour the text is written in (0xRRGGBB).
+    virtual void SetTextColour(int32_t, uint32_t /*rgb*/) {}
+    // Drawing controls: the picture, drawn in order (later rectangles over earlier ones).
+    virtual void SetDrawing(int32_t, const std::vector<T_DRAWRECT>&) {}
 };
 
 class DialogModel {
@@ -344,6 +358,8 @@ struct T_SCRIPTEDCONTROL {
     std::vector<int32_t> chosen = {};  // lists of several choices: the chosen rows
     int32_t position = 0, rangeMin = 0, rangeMax = 255;  // trackbars
     std::array<uint8_t, 4> cell = {};  // colour cells: the pattern's colours
+    std::vector<T_DRAWRECT> drawing = {};  // drawing controls: the picture
+    int32_t textColour = kDefaultTextColour;  // statics: as the model set it
     int32_t filter = kNoFilter;        // edits: the characters typing keeps
     bool filterSign = true;
 };

@@ -169,6 +169,13 @@ constexpr int32_t kOutlineShift = 11;
 constexpr uint32_t kOutlineMask = 3u << kOutlineShift;
 constexpr int32_t kOutlineEditable = 3;
 constexpr int32_t kOutlineRadios[] = {IDC_FLAGS_NONE, IDC_FLAGS_RELIEF, IDC_FLAGS_BUTTON, IDC_FLAGS_EDITABLE};
+constexpr int32_t kOutlinePreviews[] = {IDC_FLAGS_NONE_PREVIEW, IDC_FLAGS_RELIEF_PREVIEW, IDC_FLAGS_BUTTON_PREVIEW,
+                                        IDC_FLAGS_EDITABLE_PREVIEW};
+// The previews' and the etched frame's lines are this many pixels wide.
+constexpr int32_t kDrawnLine = 2;
+// The etched frame: its sides run this far inside the outer boxes, and
+// stop this far before the box each meets and go on as far after it.
+constexpr int32_t kEtchInset = 6, kEtchGap = 6;
 
 // The Appearance page's boxes of the style word and of the layout flags.
 const T_BITBOX kAlignBoxes[] = {
@@ -326,6 +333,7 @@ void BuildAppearance(PageBuilder& p) {
         p.Kind(kinds[i], 100, y);
     }
     p.Add(T_CONTROLKIND::GroupBox, -1, " Text Alignment ", 146, 58, 110, 56);
+    p.Add(T_CONTROLKIND::Drawing, IDC_APP_ALIGN_FRAME, "", 148, 66, 106, 46);
     p.Add(T_CONTROLKIND::CheckBox, IDC_APP_TOP, "Top", 184, 70, 36, 10);
     p.Add(T_CONTROLKIND::CheckBox, IDC_APP_LEFT, "Left", 152, 84, 36, 10);
     p.Add(T_CONTROLKIND::CheckBox, IDC_APP_RIGHT, "Right", 214, 84, 38, 10);
@@ -359,6 +367,7 @@ void BuildFlags(PageBuilder& p) {
     const char* outlines[] = {"None", "Relief", "Button", "Editable"};
     for (int i = 0; i < 4; ++i)
         p.Add(T_CONTROLKIND::RadioButton, kOutlineRadios[i], outlines[i], 12, int16_t(14 + 12 * i), 60, 10);
+    for (int i = 0; i < 4; ++i) p.Add(T_CONTROLKIND::Drawing, kOutlinePreviews[i], "", 76, int16_t(13 + 12 * i), 26, 11);
     p.Add(T_CONTROLKIND::CheckBox, IDC_FLAGS_INDENTED, "Indented", 12, 62, 60, 10);
     p.Kind(IDC_FLAGS_KIND, 112, 4);
     int i = 0;
@@ -665,6 +674,7 @@ private:
         for (const auto& [button, slot] : kAppearanceKinds) Kind(c, button, slot);
         ShowSwatch(c, IDC_APP_FG_SWATCH, IDC_APP_FG_CELL, Working(item_, SLOT_COLOUR_A));
         ShowSwatch(c, IDC_APP_BG_SWATCH, IDC_APP_BG_CELL, Working(item_, SLOT_COLOUR_B));
+        DrawAlignmentFrame(c);
         const uint32_t style = uint32_t(Working(item_, SLOT_STYLE));
         c.SetCheck(IDC_APP_FG_PALETTE, HasBit(style, kForegroundPaletteBit));
         c.SetCheck(IDC_APP_BG_PALETTE, HasBit(style, kBackgroundPaletteBit));
@@ -679,6 +689,39 @@ private:
         const int16_t colour = int16_t(value & 0xFFFF);
         ShowColourCell(c, cell, colour != 0 ? colour : DIALCOLOUR_EDIT_BACKGROUND);
         c.Show(label, colour == 0);
+        const uint32_t bgr = ColourNumberToRgb(DIALCOLOUR_EDIT_FOREGROUND);
+        c.SetTextColour(label, (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF));
+    }
+    // The etched frame that links the four alignment boxes: its top and
+    // bottom sides at the middle heights of "Top" and "Bottom", its left and
+    // right sides inside the outer edges of "Left" and "Right", each side
+    // broken where a box sits; top and left in one colour, right and bottom
+    // in the other.
+    static void DrawAlignmentFrame(DialogControls& c) {
+        const T_PIXELRECT at = c.ControlRect(IDC_APP_ALIGN_FRAME);
+        auto box = [&](int32_t id) {
+            T_PIXELRECT r = c.ControlRect(id);
+            r.x -= at.x, r.y -= at.y;
+            return r;
+        };
+        const T_PIXELRECT top = box(IDC_APP_TOP), left = box(IDC_APP_LEFT), right = box(IDC_APP_RIGHT), bottom = box(IDC_APP_BOTTOM);
+        const int32_t x0 = left.x + kEtchInset, x1 = right.x + right.width - kEtchInset - kDrawnLine;
+        const int32_t y0 = top.y + top.height / 2, y1 = bottom.y + bottom.height / 2;
+        std::vector<T_DRAWRECT> picture;
+        // A side from `from` to `to`, broken round the box that spans `gapFrom` .. `gapTo`.
+        auto across = [&](int32_t y, int32_t gapFrom, int32_t gapTo, int32_t colour) {
+            AddColourRectangle(&picture, {x0, y, gapFrom - kEtchGap - x0, kDrawnLine}, colour);
+            AddColourRectangle(&picture, {gapTo + kEtchGap, y, x1 + kDrawnLine - gapTo - kEtchGap, kDrawnLine}, colour);
+        };
+        auto down = [&](int32_t x, int32_t gapFrom, int32_t gapTo, int32_t colour) {
+            AddColourRectangle(&picture, {x, y0, kDrawnLine, gapFrom - kEtchGap - y0}, colour);
+            AddColourRectangle(&picture, {x, gapTo + kEtchGap, kDrawnLine, y1 + kDrawnLine - gapTo - kEtchGap}, colour);
+        };
+        across(y0, top.x, top.x + top.width, DIALCOLOUR_RAISED_TOP);
+        down(x0, left.y, left.y + left.height, DIALCOLOUR_RAISED_TOP);
+        across(y1, bottom.x, bottom.x + bottom.width, DIALCOLOUR_RAISED_BOTTOM);
+        down(x1, right.y, right.y + right.height, DIALCOLOUR_RAISED_BOTTOM);
+        c.SetDrawing(IDC_APP_ALIGN_FRAME, picture);
     }
     bool SaveAppearance(DialogControls& c, std::string* message, int32_t* field) {
         int32_t font = 0;
@@ -767,8 +810,40 @@ private:
         const bool indented = HasBit(style, kIndentedBit);
         c.SetCheck(IDC_FLAGS_INDENTED, indented);
         c.Enable(IDC_FLAGS_EDITABLE, indented);
+        DrawOutlinePreviews(c, indented);
         for (const T_BITBOX& b : kFlagBoxes) c.SetCheck(b.id, BoxChecked(b, style));
         Kind(c, IDC_FLAGS_KIND, SLOT_STYLE);
+    }
+    // Small pictures of the outline styles as an item draws them, indented
+    // or raised; "None" and "Editable" have one only when indented.
+    static void DrawOutlinePreviews(DialogControls& c, bool indented) {
+        auto area = [&](int32_t id) {
+            const T_PIXELRECT r = c.ControlRect(id);
+            return T_PIXELRECT{0, 0, r.width, r.height};
+        };
+        auto inside = [](T_PIXELRECT r) { return T_PIXELRECT{r.x + kDrawnLine, r.y + kDrawnLine, r.width - 2 * kDrawnLine, r.height - 2 * kDrawnLine}; };
+        std::vector<T_DRAWRECT> relief, button, editable, none;
+        T_PIXELRECT r = area(IDC_FLAGS_RELIEF_PREVIEW);
+        if (indented) AddColourFrame(&relief, r, kDrawnLine, DIALCOLOUR_INDENTED_TOP, DIALCOLOUR_INDENTED_BOTTOM);
+        else AddColourFrame(&relief, r, kDrawnLine, DIALCOLOUR_RAISED_TOP, DIALCOLOUR_RAISED_BOTTOM);
+        r = area(IDC_FLAGS_BUTTON_PREVIEW);
+        const int32_t outer = indented ? DIALCOLOUR_BUTTON_INDENTED_OUTER : DIALCOLOUR_BUTTON_RAISED_OUTER;
+        AddColourFrame(&button, r, kDrawnLine, outer, outer);
+        if (indented) AddColourFrame(&button, inside(r), kDrawnLine, DIALCOLOUR_BUTTON_INDENTED_INNER_TOP, DIALCOLOUR_BUTTON_INDENTED_INNER_BOTTOM);
+        else AddColourFrame(&button, inside(r), kDrawnLine, DIALCOLOUR_BUTTON_RAISED_INNER_TOP, DIALCOLOUR_BUTTON_RAISED_INNER_BOTTOM);
+        if (indented) {
+            r = area(IDC_FLAGS_EDITABLE_PREVIEW);
+            AddColourFrame(&editable, r, kDrawnLine, DIALCOLOUR_EDIT_TOP_OUTER, DIALCOLOUR_EDIT_BOTTOM_OUTER);
+            AddColourFrame(&editable, inside(r), kDrawnLine, DIALCOLOUR_EDIT_TOP_INNER, DIALCOLOUR_EDIT_BOTTOM_INNER);
+            AddColourRectangle(&editable, inside(inside(r)), DIALCOLOUR_EDIT_BACKGROUND);
+            r = area(IDC_FLAGS_NONE_PREVIEW);
+            AddColourFrame(&none, r, kDrawnLine, DIALCOLOUR_SUNKEN_OUTER, DIALCOLOUR_SUNKEN_INNER_TOP);
+            AddColourFrame(&none, inside(r), kDrawnLine, DIALCOLOUR_SUNKEN_INNER_TOP, DIALCOLOUR_SUNKEN_INNER_BOTTOM);
+        }
+        c.SetDrawing(IDC_FLAGS_RELIEF_PREVIEW, relief);
+        c.SetDrawing(IDC_FLAGS_BUTTON_PREVIEW, button);
+        c.SetDrawing(IDC_FLAGS_EDITABLE_PREVIEW, editable);
+        c.SetDrawing(IDC_FLAGS_NONE_PREVIEW, none);
     }
     bool SaveFlags(DialogControls& c) {
         uint32_t style = uint32_t(Working(item_, SLOT_STYLE));

@@ -64,6 +64,8 @@ enum : int32_t {
     // The swatches' colour cells, under the "Transparent" statics.
     IDC_APP_FG_CELL = 0x10000 + IDC_APP_FG_SWATCH,
     IDC_APP_BG_CELL = 0x10000 + IDC_APP_BG_SWATCH,
+    // The etched frame that links the four text-alignment boxes, drawn under them.
+    IDC_APP_ALIGN_FRAME = 0x20000,
 };
 // Control page.
 enum : int32_t {
@@ -85,6 +87,11 @@ enum : int32_t {
     IDC_FLAGS_BUTTON = 2351,
     IDC_FLAGS_EDITABLE = 2352,
     IDC_FLAGS_INDENTED = 2354,
+    // Where the outline styles' previews are drawn, beside their radio buttons.
+    IDC_FLAGS_NONE_PREVIEW = 2480,
+    IDC_FLAGS_RELIEF_PREVIEW = 2350,
+    IDC_FLAGS_BUTTON_PREVIEW = 2353,
+    IDC_FLAGS_EDITABLE_PREVIEW = 2481,
     IDC_FLAGS_KIND = 2347,
     IDC_FLAGS_ENABLED = 2355,
     IDC_FLAGS_VISIBLE = 2356,

@@ -272,7 +272,13 @@ TEST(ResourceEditorProgram, TheItemSheetChangesColourAndText) {
              [&](QWidget* w) {
                  auto* tabs = w->findChild<QTabWidget*>(QStringLiteral("ctl2245"));
                  ASSERT_NE(tabs, nullptr);
+                 // The Flags page's outline previews, then the Appearance page's swatches and frame.
+                 tabs->setCurrentIndex(3);
+                 QTest::qWait(50);
+                 ShootScreen("-flags");
                  tabs->setCurrentIndex(1);
+                 QTest::qWait(50);
+                 ShootScreen("-appearance");
                  click(w, 2458);
              }},
             {"dlg414",

@@ -6,12 +6,14 @@
 // with hand-worked values.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/bytes.h"
+#include "engine/core/config.h"
 #include "engine/dialogue/item_edit_block.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
@@ -281,6 +283,72 @@ TEST(ItemDialog, FlagsPageOutlines) {
     EXPECT_EQ(uint32_t(b.working(5)) & (3u << 11 | 1u << 18), 0u);
     EXPECT_FALSE(Control(IDC_FLAGS_EDITABLE)->enabled);
     EXPECT_TRUE(Checked(IDC_FLAGS_NONE));
+}
+
+// The drawn parts, with a colour scheme that gives interface colour 256 + k
+// palette index 100 + k: the outline previews (raised, then indented), the
+// etched frame round the alignment boxes, and "Transparent" written in the
+// editable foreground colour. The scripted runner measures in dialog units:
+// the previews are 26 x 11, the frame's drawing lies at (148, 66).
+TEST(ItemDialog, DrawnPreviewsFrameAndTransparentSwatch) {
+    std::vector<uint8_t> settings(kDefaultSettingsRecord.begin(), kDefaultSettingsRecord.end());
+    for (int k = 0; SETTINGS_SCHEME + k < kSettingsRecordSize; ++k) settings[size_t(SETTINGS_SCHEME + k)] = uint8_t(100 + k);
+    std::vector<uint8_t> rgb(768, 0);
+    rgb[3 * 128] = 0x0A, rgb[3 * 128 + 1] = 0x14, rgb[3 * 128 + 2] = 0x1E;  // index 128: the editable foreground
+    uint8_t* const keptSettings = gCnfgSettings;
+    uint8_t* const keptPalette = gPaletteRgb;
+    gCnfgSettings = settings.data();
+    gPaletteRgb = rgb.data();
+    using Picture = std::vector<T_DRAWRECT>;
+    // A frame of 2 in colours a (top, left) and b (bottom, right) inside (x, y, w, h).
+    auto frame = [](int x, int y, int w, int h, uint8_t a, uint8_t b) {
+        return Picture{{x, y + h - 2, w, 2, b}, {x + w - 2, y, 2, h, b}, {x, y, w - 2, 2, a}, {x, y, 2, h - 2, a}};
+    };
+    auto join = [](Picture a, const Picture& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+
+    Block raised(7, 'g');
+    raised.setWorking(5, 0);
+    EXPECT_EQ(PlayItem(raised, {DialogPress(IDOK)}), kOk);
+    EXPECT_EQ(Control(IDC_FLAGS_RELIEF_PREVIEW)->drawing, frame(0, 0, 26, 11, 101, 102));
+    EXPECT_EQ(Control(IDC_FLAGS_BUTTON_PREVIEW)->drawing, join(frame(0, 0, 26, 11, 107, 107), frame(2, 2, 22, 7, 105, 106)));
+    EXPECT_TRUE(Control(IDC_FLAGS_EDITABLE_PREVIEW)->drawing.empty());
+    EXPECT_TRUE(Control(IDC_FLAGS_NONE_PREVIEW)->drawing.empty());
+
+    Block indented(7, 'g');
+    indented.setWorking(5, int32_t(1u << 18));
+    EXPECT_EQ(PlayItem(indented, {DialogPress(IDOK)}), kOk);
+    EXPECT_EQ(Control(IDC_FLAGS_RELIEF_PREVIEW)->drawing, frame(0, 0, 26, 11, 103, 104));
+    EXPECT_EQ(Control(IDC_FLAGS_BUTTON_PREVIEW)->drawing, join(frame(0, 0, 26, 11, 110, 110), frame(2, 2, 22, 7, 108, 109)));
+    EXPECT_EQ(Control(IDC_FLAGS_EDITABLE_PREVIEW)->drawing,
+              join(join(frame(0, 0, 26, 11, 111, 112), frame(2, 2, 22, 7, 113, 114)), Picture{{4, 4, 18, 3, 127}}));
+    EXPECT_EQ(Control(IDC_FLAGS_NONE_PREVIEW)->drawing, join(frame(0, 0, 26, 11, 119, 120), frame(2, 2, 22, 7, 120, 121)));
+
+    // Appearance: the boxes Top (184, 70, 36 x 10), Left (152, 84, 36 x 10),
+    // Right (214, 84, 38 x 10), Bottom (184, 98, 40 x 10): the sides at
+    // y 9 and 37, x 10 and 96 of the drawing, broken 6 before and after
+    // each box; top and left in colour 257, right and bottom in 258.
+    Block appearance(7, 'e');
+    appearance.setWorking(6, 0);
+    appearance.setWorking(7, 12);
+    EXPECT_EQ(PlayItem(appearance, {DialogPress(IDOK)}), kOk);
+    EXPECT_EQ(Control(IDC_APP_ALIGN_FRAME)->drawing, (Picture{{10, 9, 20, 2, 101},
+                                                              {78, 9, 20, 2, 101},
+                                                              {10, 9, 2, 3, 101},
+                                                              {10, 34, 2, 5, 101},
+                                                              {10, 37, 20, 2, 102},
+                                                              {82, 37, 16, 2, 102},
+                                                              {96, 9, 2, 3, 102},
+                                                              {96, 34, 2, 5, 102}}));
+    EXPECT_TRUE(Control(IDC_APP_FG_SWATCH)->visible);
+    EXPECT_EQ(Control(IDC_APP_FG_SWATCH)->textColour, 0x0A141E);
+    EXPECT_EQ(Control(IDC_APP_FG_CELL)->cell, (std::array<uint8_t, 4>{127, 127, 127, 127}));
+    EXPECT_FALSE(Control(IDC_APP_BG_SWATCH)->visible);
+    EXPECT_EQ(Control(IDC_APP_BG_CELL)->cell, (std::array<uint8_t, 4>{12, 12, 12, 12}));
+    gCnfgSettings = keptSettings;
+    gPaletteRgb = keptPalette;
 }
 
 // The Editable Number page in each format, with hand-worked values.
