@@ -1,6 +1,6 @@
 // The layout editor in the Qt program, as a user reaches it: Mode > Layout
 // Editor, the whole-screen window clicked (selected), sized by its top-left
-// handle and moved by its centre handle with the mouse, what is not in the program yet greyed, the
+// handle and moved by its centre handle with the mouse, the element commands offered, the
 // editor left (which commits), the world saved and the program started again
 // on it: the window is where it was put.
 #include <gtest/gtest.h>
@@ -75,8 +75,8 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         EXPECT_EQ(gEditorKind, EDITOR_LAYOUT);
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_LAYOUT)->isChecked());
-        EXPECT_FALSE(MenuAction(ID_LAYOUT_NEW_WINDOW)->isEnabled());
-        EXPECT_FALSE(MenuAction(ID_LAYOUT_DELETE)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_NEW_WINDOW)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_DELETE)->isEnabled());
         EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isEnabled());
         EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isChecked());
 
