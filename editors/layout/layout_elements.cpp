@@ -410,13 +410,13 @@ uint32_t PickFunction(uint32_t code, uint32_t* preselection) {
         if (isFunction(gCommandNameTable[k]))
             list[r++] = {Msg(gCommandNameTable[k].message), int32_t(gCommandNameTable[k].code), 0};
     list[r] = {nullptr, 0, 0};
-    if (code >= kFlagCodeFirst && code <= kFlagCodeLast) *preselection = kFlagCodeFirst;
+    if (code >= kIconFlagCodeFirst && code <= kIconFlagCodeLast) *preselection = kIconFlagCodeFirst;
     else if (code != kNoFunctionCode) *preselection = code;
     T_PICKENTRY* chosen = PickFromListWithDefault(Msg(MSG_LAYOUT_PICK_FUNCTION), list, PICKFLAG_PRESELECT, *preselection, nullptr);
     uint32_t result = code;
     if (chosen && chosen[0].text) {
         const uint32_t picked = uint32_t(chosen[0].value);
-        if (picked >= kFlagCodeFirst && picked <= kFlagCodeLast) {
+        if (picked >= kIconFlagCodeFirst && picked <= kIconFlagCodeLast) {
             // A marker setting: the marker dialogue makes the code.
             uint8_t pick[sizeof(T_PICKENTRY)];
             std::memcpy(pick, &chosen[0], sizeof pick);
@@ -457,7 +457,7 @@ uint32_t EditIcon(int32_t entry, int32_t mode) {
             StoreU32(b, LAYEDIT_ICON_NAME, name.Ref());
             // The in-world form's user-function button follows the command.
             if (dialogue) {
-                const bool user = command >= kUserFunctionFirst && command <= kUserFunctionLast;
+                const bool user = command >= kIconUserFunctionFirst && command <= kIconUserFunctionLast;
                 const uint32_t itemFlags = GetDialItemFlags(dialogue, kIconUserFunctionItem);
                 SetDialItemFlagsWord(dialogue, kIconUserFunctionItem,
                                      user ? itemFlags & ~kItemDisabledStyle : itemFlags | kItemDisabledStyle);

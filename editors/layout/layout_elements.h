@@ -58,11 +58,11 @@ enum : uint32_t {
 };
 
 // The user-function codes an icon may run.
-constexpr uint32_t kUserFunctionFirst = 0x46008000;
-constexpr uint32_t kUserFunctionLast = 0x4600807F;
+constexpr uint32_t kIconUserFunctionFirst = 0x46008000;
+constexpr uint32_t kIconUserFunctionLast = 0x4600807F;
 // The marker-setting codes (a flag code), and the one the pick list shows them as.
-constexpr uint32_t kFlagCodeFirst = 0x46004000;
-constexpr uint32_t kFlagCodeLast = 0x46007FFF;
+constexpr uint32_t kIconFlagCodeFirst = 0x46004000;
+constexpr uint32_t kIconFlagCodeLast = 0x46007FFF;
 // A function code with nothing to do.
 constexpr uint32_t kNoFunctionCode = 0x46000000;
 
