@@ -46,6 +46,7 @@
 #include "shell/core/remap_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/item_dialog.h"
+#include "shell/core/key_marker_dialogs.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
@@ -174,6 +175,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
+    RegisterKeyMarkerDialogs();
     RegisterItemDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();

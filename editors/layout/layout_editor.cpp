@@ -601,7 +601,5 @@ const T_COMMANDENTRY* FindLayoutCommand(uint32_t code) { return FindCommandEntry
 const char* LayoutCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
 bool LayoutCommandAvailable(uint32_t code) {
-    // The keyboard editor is not in the program.
-    if (code == COMMONCMD_KEYBOARD_EDITOR) return false;
     return CommandAvailable(kTable, code, LayoutCmd_NotAvailable);
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "editors/common/editor_frame.h"
 #include "editors/image/image_slots.h"
@@ -56,7 +55,6 @@ constexpr int16_t kNoKeyTable = -1;
 constexpr const char* kWindowDialogue = "EDIT_C_CONS";
 constexpr const char* kTextureWindowDialogue = "EDIT_C_TCON";
 constexpr const char* kIconDialogue = "EDIT_C_ICON";
-constexpr const char* kMarkerDialogue = "EDIT_MARKFUNC";
 
 const char* InstrumentDialogue(int32_t kind) {
     if (kind >= kFirstUserInstrument) return "EDIT_C_USR";
@@ -410,35 +408,22 @@ uint32_t PickFunction(uint32_t code, uint32_t* preselection) {
         if (isFunction(gCommandNameTable[k]))
             list[r++] = {Msg(gCommandNameTable[k].message), int32_t(gCommandNameTable[k].code), 0};
     list[r] = {nullptr, 0, 0};
-    if (code >= kIconFlagCodeFirst && code <= kIconFlagCodeLast) *preselection = kIconFlagCodeFirst;
+    if (IsMarkerSettingCode(code)) *preselection = kMarkerSettingFirst;
     else if (code != kNoFunctionCode) *preselection = code;
     T_PICKENTRY* chosen = PickFromListWithDefault(Msg(MSG_LAYOUT_PICK_FUNCTION), list, PICKFLAG_PRESELECT, *preselection, nullptr);
     uint32_t result = code;
     if (chosen && chosen[0].text) {
         const uint32_t picked = uint32_t(chosen[0].value);
-        if (picked >= kIconFlagCodeFirst && picked <= kIconFlagCodeLast) {
+        if (IsMarkerSettingCode(picked)) {
             // A marker setting: the marker dialogue makes the code.
-            uint8_t pick[sizeof(T_PICKENTRY)];
-            std::memcpy(pick, &chosen[0], sizeof pick);
-            uint32_t answer;
-            {
-                DialogueDataScope scope(pick, 0, int32_t(sizeof pick));
-                answer = uint32_t(RunDialogue(kMarkerDialogue));
-            }
-            T_PICKENTRY back;
-            std::memcpy(&back, pick, sizeof back);
-            if (answer == RESULT_OK) result = uint32_t(back.value);
+            T_MARKERPICK pick{chosen[0].text, picked};
+            if (ComposeMarkerSetting(&pick)) result = pick.code;
         } else {
             result = picked;
         }
     }
     FreeMemory(list);
     return result;
-}
-
-template <typename F>
-void EditUserFunction(F edit, uint32_t code) {
-    if constexpr (std::is_invocable_v<F, uint32_t>) edit(code);
 }
 
 uint32_t EditIcon(int32_t entry, int32_t mode) {
@@ -457,7 +442,7 @@ uint32_t EditIcon(int32_t entry, int32_t mode) {
             StoreU32(b, LAYEDIT_ICON_NAME, name.Ref());
             // The in-world form's user-function button follows the command.
             if (dialogue) {
-                const bool user = command >= kIconUserFunctionFirst && command <= kIconUserFunctionLast;
+                const bool user = IsUserFunctionCode(command);
                 const uint32_t itemFlags = GetDialItemFlags(dialogue, kIconUserFunctionItem);
                 SetDialItemFlagsWord(dialogue, kIconUserFunctionItem,
                                      user ? itemFlags & ~kItemDisabledStyle : itemFlags | kItemDisabledStyle);
@@ -469,7 +454,7 @@ uint32_t EditIcon(int32_t entry, int32_t mode) {
                 continue;
             }
             if (r == LAYRESULT_EDIT_USER_FUNCTION) {
-                EditUserFunction(&Launch_EDIT_USERKPL, command);
+                Launch_EDIT_USERKPL(command);
                 continue;
             }
             if (r == LAYRESULT_DELETE || (r == RESULT_CANCEL && mode == LAYEDITMODE_NEW)) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "engine/core/view_record.h"
+#include "engine/media_editor_services.h"
 
 enum : int32_t {
     LAYEDIT_WINDOW_X = VIEWREC_LEFT,
@@ -57,12 +58,7 @@ enum : uint32_t {
     LAYRESULT_EDIT_USER_FUNCTION = 0x4D00A002,
 };
 
-// The user-function codes an icon may run.
-constexpr uint32_t kIconUserFunctionFirst = 0x46008000;
-constexpr uint32_t kIconUserFunctionLast = 0x4600807F;
-// The marker-setting codes (a flag code), and the one the pick list shows them as.
-constexpr uint32_t kIconFlagCodeFirst = 0x46004000;
-constexpr uint32_t kIconFlagCodeLast = 0x46007FFF;
+// (The user-function and marker-setting codes are in engine/media_editor_services.h.)
 // A function code with nothing to do.
 constexpr uint32_t kNoFunctionCode = 0x46000000;
 

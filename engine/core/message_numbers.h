@@ -503,4 +503,10 @@ enum MessageNumber : int32_t {
     MSG_LAYOUT_BAD_TEXTURE_IMAGE = 2625,
     MSG_LAYOUT_PICK_TEXTURE = 3750,       // the image picker's title for windows and instruments
     MSG_LAYOUT_DAMAGED = 3460,            // fault
+    // The keyboard editor and the dialogs of keys, markers and user functions.
+    MSG_KEY_PICK_TITLES = 1480,           // + bank (plain, Shift, Ctrl, Alt)
+    MSG_KEY_PAGE_TITLES = 1484,           // + table (0..7)
+    MSG_KEY_MARKER_CHARACTERS = 1494,     // the plain, Shift and Ctrl marks
+    MSG_ENTER_NUMBER_IN_RANGE = 3775,     // lowest, highest
+    MSG_KEY_TABLE_DAMAGED = 3776,         // table number, fault
 };

@@ -24,6 +24,7 @@
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/item_dialog.h"
+#include "shell/core/key_marker_dialogs.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
@@ -145,6 +146,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
+    RegisterKeyMarkerDialogs();
     RegisterItemDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();

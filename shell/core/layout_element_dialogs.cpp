@@ -312,7 +312,7 @@ public:
         if (!b) return;
         c.SetText(IDC_LICON_FUNCTION, RefText(b, LAYEDIT_ICON_NAME));
         const uint32_t command = LoadU32(b, ICON_CODES + 4);
-        c.Enable(IDC_LICON_KPL, command >= kIconUserFunctionFirst && command <= kIconUserFunctionLast);
+        c.Enable(IDC_LICON_KPL, IsUserFunctionCode(command));
     }
 
 protected:

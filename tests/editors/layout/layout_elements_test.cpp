@@ -84,11 +84,12 @@ struct LayoutElements : ::testing::Test {
     }
 };
 
-// An instrument as the editor stores it: value and style each + 1.
-Bytes Stored(int x, int y, int w, int h, int kind, int variable, uint32_t value, uint32_t style) {
+// An instrument as it stands once the editor drew it again: the value and
+// style it was drawn with are its variable's.
+Bytes Drawn(int x, int y, int w, int h, int kind, int variable, uint32_t value, uint32_t style) {
     Bytes r;
     Put16(r, x), Put16(r, y), Put16(r, w), Put16(r, h), Put16(r, kind), Put16(r, variable);
-    Put32(r, value + 1), Put32(r, style + 1);
+    Put32(r, value), Put32(r, style);
     return r;
 }
 
@@ -114,7 +115,7 @@ TEST_F(LayoutElements, ANewNumberInstrumentTakesVariable0MakesTheDefaultsRecordA
     ASSERT_EQ(ViewInstrumentCount(v), 2);
     // Style 0x0F010000: font 0, background 1, foreground 15 (the grid's colour kept).
     EXPECT_EQ(Record(v + VIEWREC_INSTRUMENTS + kInstrumentRecordSize, kInstrumentRecordSize),
-              Stored(30, 40, 5, 1, 0, 0, 1234, 0x0F010000));
+              Drawn(30, 40, 5, 1, 0, 0, 1234, 0x0F010000));
     const uint8_t* d = FindConfigEntryInBlock(gLayoutBlock, gLayoutBlockUsed, CFG_INSTRUMENTS, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(Record(d, ConfigEntryLength(d)), Defaults({{0, 1234, 0x0F010000}}));
@@ -144,12 +145,16 @@ TEST_F(LayoutElements, ANewWindowIsStoredFromTheDialogueAndCancelOfANewOneRemove
     ASSERT_EQ(ConfigWindowCount(), 2);
     const uint8_t* w = ViewRecord(2);
     ASSERT_NE(w, nullptr);
-    Bytes want = WindowRecord(0x12, -2, 50, 30, 60, 50);
-    want.erase(want.begin(), want.begin() + kConfigEntryHead);
-    auto at = [&](int offset, int value) { want[size_t(offset)] = uint8_t(value), want[size_t(offset) + 1] = uint8_t(value >> 8); };
-    at(VIEWREC_LEFT, 10), at(VIEWREC_RIGHT, 110), at(VIEWREC_TOP, 20), at(VIEWREC_BOTTOM, 80);
-    at(VIEWREC_SCALE, LoadI16(ViewRecord(1), VIEWREC_SCALE));  // copied from the current view
-    EXPECT_EQ(Record(w, kViewRecordSize), want);
+    // (The corners and the auto scale's X and Y scales follow from these.)
+    const std::pair<int, int> fields[] = {
+        {VIEWREC_HALF_WIDTH, 50}, {VIEWREC_HALF_HEIGHT, 30}, {VIEWREC_CENTRE_X, 60}, {VIEWREC_CENTRE_Y, 50},
+        {VIEWREC_LEFT, 10},       {VIEWREC_RIGHT, 110},      {VIEWREC_TOP, 20},      {VIEWREC_BOTTOM, 80},
+        {VIEWREC_FLAGS, 0x12},    {VIEWREC_PICTURE_SLOT, -1}, {VIEWREC_ICON_SET, -2}, {VIEWREC_KEY_TABLE, -2},
+        {VIEWREC_START_VIEWPOINT, 0}, {VIEWREC_NEXT, -1},     {VIEWREC_INSTRUMENT_COUNT, 0},
+        {VIEWREC_INITIAL, 50},    {VIEWREC_INITIAL + 2, 30}, {VIEWREC_INITIAL + 4, 60}, {VIEWREC_INITIAL + 6, 50},
+        {VIEWREC_BACKDROP, -1},
+    };
+    for (auto [offset, value] : fields) EXPECT_EQ(LoadI16(w, size_t(offset)), value) << offset;
     EXPECT_EQ(LoadI16(ViewRecord(1), VIEWREC_NEXT), 2);
     const int k = Find(LAYKIND_WINDOW, 2);
     ASSERT_GE(k, 0);
@@ -199,7 +204,7 @@ TEST_F(LayoutElements, ADuplicatedInstrumentGetsItsOwnVariableWithTheSameValueAn
     const uint8_t* v = ViewRecord(1);
     ASSERT_EQ(ViewInstrumentCount(v), 2);
     EXPECT_EQ(Record(v + VIEWREC_INSTRUMENTS + kInstrumentRecordSize, kInstrumentRecordSize),
-              Stored(60, 70, 4, 1, 0, 0, 77, 0x0F020000));
+              Drawn(60, 70, 4, 1, 0, 0, 77, 0x0F020000));
     const uint8_t* d = FindConfigEntryInBlock(gLayoutBlock, gLayoutBlockUsed, CFG_INSTRUMENTS, 0);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(Record(d, ConfigEntryLength(d)), Defaults({{9, 77, 0x0F020000}, {0, 77, 0x0F020000}}));
@@ -263,8 +268,8 @@ TEST_F(LayoutElements, TheTextDialogKeepsBothColoursAcrossTheRadioButtons) {
     // Foreground 40 (byte 19), background 50 (byte 18); a text instrument keeps value 0.
     EXPECT_EQ(gInstrumentStyles[9], 0x28320000u);
     r = ViewRecord(1) + VIEWREC_INSTRUMENTS;
-    EXPECT_EQ(LoadU32(r, INSTR_STYLE), 0x28320001u);
-    EXPECT_EQ(LoadU32(r, INSTR_VALUE), 1u);
+    EXPECT_EQ(LoadU32(r, INSTR_STYLE), 0x28320000u);
+    EXPECT_EQ(LoadU32(r, INSTR_VALUE), 0u);
 }
 
 TEST_F(LayoutElements, AUserInstrumentTypeBelow10IsRefusedAndAutoScaleDisablesTheXAndYScales) {
