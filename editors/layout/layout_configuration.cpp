@@ -137,7 +137,8 @@ int32_t TakeRecords(const uint8_t* chunk, int32_t size) {
         if (type < 0 || length < kConfigEntryHead || at + length > size) break;
         at += length;
         if (type == CFG_VIEW) {
-            if (length > int32_t(sizeof window) || length < kWindowRecordLength) continue;
+            // A window beyond the view table's room is left out.
+            if (length > int32_t(sizeof window) || length < kWindowRecordLength || windows >= kMaxViews - 1) continue;
             std::memcpy(window, r, size_t(length));
             PrepareWindow(window + kConfigEntryHead);
             if (!Append(window, length)) break;

@@ -137,6 +137,7 @@ public:
         if (id == IDOK) {
             if (!b || !TakeFields(c, b, fields_)) return false;
             ResetPersistentPosition();
+            TakeMore(c, b);
             BeforeOk(c, b);
             return EndWithResult(RESULT_OK, IDOK, endCode);
         }
@@ -144,6 +145,7 @@ public:
             // The position is forgotten, the fields taken, then the button's result.
             ResetPersistentPosition();
             if (!b || !TakeFields(c, b, fields_)) return false;
+            TakeMore(c, b);
             return EndWithResult(result, IDOK, endCode);
         }
         return OnOther(c, id);
@@ -151,6 +153,8 @@ public:
 
 protected:
     virtual uint32_t ButtonResult(int32_t) const { return 0; }
+    // Reads what the number fields and check boxes do not (with the fields).
+    virtual void TakeMore(DialogControls&, uint8_t*) {}
     virtual void BeforeOk(DialogControls&, uint8_t*) {}
     virtual bool OnOther(DialogControls&, int32_t) { return false; }
     const char* class_;
@@ -404,7 +408,7 @@ public:
 
 protected:
     uint32_t ButtonResult(int32_t id) const override { return id == IDC_LINSTR_SELECT_IMAGE ? uint32_t(LAYRESULT_PICK_IMAGE) : 0u; }
-    void BeforeOk(DialogControls& c, uint8_t* b) override {
+    void TakeMore(DialogControls& c, uint8_t* b) override {
         uint8_t s = uint8_t(b[LAYEDIT_INSTR_STYLE] & ~(kStyleOnForeground | kStyleOnBackground));
         if (c.Checked(IDC_LINSTR_FOREGROUND)) s |= kStyleOnForeground;
         if (c.Checked(IDC_LINSTR_BACKGROUND)) s |= kStyleOnBackground;

@@ -283,11 +283,15 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfter
     CWinKMXApp app;
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
     EXPECT_EQ(gInstrumentVariables[variable], 4321u);
-    EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
-    for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
-    const uint8_t* r = NumberInstrument();
+    uint8_t* r = NumberInstrument();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(LoadI16(r, INSTR_VARIABLE), variable);
+    // What it was last drawn with is forgotten: the viewer's frames draw it anew.
+    StoreU32(r, INSTR_VALUE, 0);
+    if (gModeCode != uint32_t(MODE_BEHOLDER)) EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
+    for (int i = 0; i < 10 && LoadU32(NumberInstrument(), INSTR_VALUE) != 4321u; ++i) Passes(1), QTest::qWait(30);
+    r = NumberInstrument();
+    ASSERT_NE(r, nullptr);
     EXPECT_EQ(LoadU32(r, INSTR_VALUE), 4321u);
     ShootScreen("-viewer");
     RunExitRoutines();
