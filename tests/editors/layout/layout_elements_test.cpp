@@ -97,8 +97,13 @@ Bytes Drawn(int x, int y, int w, int h, int kind, int variable, uint32_t value, 
 
 TEST_F(LayoutElements, ANewNumberInstrumentTakesVariable0MakesTheDefaultsRecordAndDiscardRestoresTheBytes) {
     Install();
-    ASSERT_EQ(EnterLayoutEditor(), 0);
+    // The bytes at entry: the rectangle the editor computes and the
+    // instrument as drawn are in the records already.
+    ComputeViewRect(ViewRecord(1));
+    gInstrumentVariables[9] = 0;
+    gInstrumentStyles[9] = 0;
     const Bytes before = Config();
+    ASSERT_EQ(EnterLayoutEditor(), 0);
     // The kind list: "Decimal number" first; then the number dialog.
     HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 0), DialogPress(IDOK)});
     HeadlessDialogs().Queue({DialogSetText(IDC_LINSTR_X, "30"), DialogSetText(IDC_LINSTR_Y, "40"),
