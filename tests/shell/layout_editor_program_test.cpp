@@ -205,7 +205,7 @@ struct InstrumentUser {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* w = QApplication::activeModalWidget();
             if (!w || !w->isVisible()) return;
-            if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKOBJ_LIST))) {
+            if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKMULTI_LIST))) {
                 if (list->count() < 1) return;
                 ++lists;
                 list->setCurrentRow(0);

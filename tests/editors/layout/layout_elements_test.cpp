@@ -19,6 +19,7 @@
 #include "editors/layout/layout_records.h"
 #include "editors/layout/layout_view.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
@@ -84,6 +85,16 @@ struct LayoutElements : ::testing::Test {
     }
 };
 
+// A configuration file's chunk: the banner, tag and version in the header.
+Bytes ConfigurationFile(std::initializer_list<Bytes> records) {
+    Bytes c = Chunk(records);
+    std::memcpy(c.data(), kChunkBanner, sizeof kChunkBanner);
+    std::memcpy(c.data() + CHUNK_TAG, "CNFG", 4);
+    c[CHUNK_VERSION_MAJOR] = 5;
+    c[CHUNK_VERSION_MINOR] = 10;
+    return c;
+}
+
 // An instrument as it stands once the editor drew it again: the value and
 // style it was drawn with are its variable's.
 Bytes Drawn(int x, int y, int w, int h, int kind, int variable, uint32_t value, uint32_t style) {
@@ -104,8 +115,9 @@ TEST_F(LayoutElements, ANewNumberInstrumentTakesVariable0MakesTheDefaultsRecordA
     gInstrumentStyles[9] = 0;
     const Bytes before = Config();
     ASSERT_EQ(EnterLayoutEditor(), 0);
-    // The kind list: "Decimal number" first; then the number dialog.
-    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, 0), DialogPress(IDOK)});
+    // The kind list, in alphabetical order: four bars, "Binary number", then
+    // "Decimal number" in row 5; then the number dialog.
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKMULTI_LIST, 5), DialogPress(IDOK)});
     HeadlessDialogs().Queue({DialogSetText(IDC_LINSTR_X, "30"), DialogSetText(IDC_LINSTR_Y, "40"),
                              DialogSetText(IDC_LINSTR_WIDTH, "5"), DialogSetText(IDC_LINSTR_HEIGHT, "1"),
                              DialogSetText(IDC_LINSTR_VALUE, "1234"), DialogPress(IDOK)});
@@ -318,7 +330,7 @@ TEST_F(LayoutElements, OpenConfigurationTakesOverTheFilesLayoutWithTheCurrentVie
     at(VIEWREC_OFFSETS, 555), at(VIEWREC_SCALE, 999), at(VIEWREC_VIEWPOINT, 7);
     const Bytes set = IconSet({Icon(1, 2, 3, 4, 0x46000005)});
     const Bytes defaults = Defaults({{4, 44, 0x0F030000}});
-    Bytes file = Chunk({window, set, defaults});
+    Bytes file = ConfigurationFile({window, set, defaults});
     const std::string path = e.file("IMPORT.CFG");
     ASSERT_GT(SaveChunkFile(path.c_str(), file.data(), int32_t(file.size()), "CNFG", 0), 0);
 
@@ -362,7 +374,7 @@ TEST_F(LayoutElements, OpenConfigurationTakesOverTheFilesLayoutWithTheCurrentVie
 
     // A file without windows gives the default layout; one without a
     // configuration chunk changes nothing.
-    Bytes empty = Chunk({defaults});
+    Bytes empty = ConfigurationFile({defaults});
     const std::string none = e.file("NOWIN.CFG");
     ASSERT_GT(SaveChunkFile(none.c_str(), empty.data(), int32_t(empty.size()), "CNFG", 0), 0);
     ASSERT_EQ(ImportLayoutFromPath(none.c_str()), 0);
