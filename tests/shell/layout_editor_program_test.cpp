@@ -196,7 +196,7 @@ namespace {
 QPushButton* Control(QWidget* w, int32_t id) { return w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id)); }
 
 // Answers the modal windows of a new instrument as they come: the kind list
-// with its first row (a decimal number), the number dialog with its place,
+// with "Decimal number", the number dialog with its place,
 // size and value (photographed first).
 struct InstrumentUser {
     int lists = 0, dialogs = 0;
@@ -206,10 +206,11 @@ struct InstrumentUser {
             QWidget* w = QApplication::activeModalWidget();
             if (!w || !w->isVisible()) return;
             if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKMULTI_LIST))) {
-                if (list->count() < 1) return;
+                const auto rows = list->findItems(QStringLiteral("Decimal number"), Qt::MatchExactly);
+                if (rows.isEmpty()) return;
                 ++lists;
-                list->setCurrentRow(0);
-                emit list->itemClicked(list->item(0));
+                list->setCurrentItem(rows.front());
+                emit list->itemClicked(rows.front());
                 if (QPushButton* ok = Control(w, IDOK)) ok->click();
                 return;
             }
