@@ -28,11 +28,54 @@ int16_t DeleteIconFromList(int32_t iconSet, int32_t position);
 extern int32_t gLastIconPosition;
 // Runs one command of the layout editor (0x4D00A017 commits its changes).
 void DispatchLayoutCommand(uint32_t code);
-void Launch_EDIT_USERKPL(uint8_t* entry);
+// User functions (editors/layout/layout_user_functions.h): function codes
+// 0x46008000 + n (n 0..127) run the configuration's type-9 record n.
+// Launch_EDIT_USERKPL edits the program of the function a code names in the
+// dialogue "EDIT_USERKPL": 0 when that dialogue is missing; a code that names
+// no user function edits nothing and answers the code with its low 7 bits
+// cleared; otherwise 1.
+constexpr uint32_t kUserFunctionFirst = 0x46008000;
+constexpr uint32_t kUserFunctionLast = 0x4600807F;
+constexpr uint32_t kUserFunctionNumberMask = 0x7F;
+inline bool IsUserFunctionCode(uint32_t code) { return code >= kUserFunctionFirst && code <= kUserFunctionLast; }
+int32_t Launch_EDIT_USERKPL(uint32_t code);
+// Marker settings: 0x46004000 | (marker << 8) | (value AND 0xFF) sets script
+// flag `marker` (0..63) to `value` (-128..127). The function pick lists offer
+// the generic code kMarkerSettingFirst for all of them.
+constexpr uint32_t kMarkerSettingFirst = 0x46004000;
+constexpr uint32_t kMarkerSettingLast = 0x46007FFF;
+constexpr uint32_t kMarkerSettingBits = 0x3FFF;  // the marker and the value
+constexpr int32_t kMarkerShift = 8;
+constexpr uint32_t kMarkerMask = 0x3F;
+constexpr uint32_t kMarkerValueMask = 0xFF;
+inline bool IsMarkerSettingCode(uint32_t code) { return code >= kMarkerSettingFirst && code <= kMarkerSettingLast; }
+// The data block of "EDIT_MARKFUNC": a pick result, the chosen entry's name
+// and its code, whose marker and value bits the dialogue's OK replaces.
+struct T_MARKERPICK {
+    const char* name;
+    uint32_t code;
+};
+// Runs "EDIT_MARKFUNC" on the pick: true on OK (pick->code holds the new
+// marker setting), false on Cancel (pick->code as it was).
+bool ComposeMarkerSetting(T_MARKERPICK* pick);
 // Replace bytes inside gConfigBlock / gLayoutBlock, growing the block by half
 // again when needed (the out-of-memory alert and gOutOfMemoryFlag when it cannot).
 int16_t ResizeConfigBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source);
 int16_t ResizeLayoutBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source);
+
+// ---- keyboard editor ------------------------------------------------------------------------------
+// The data block of "EDIT_K_TABLE", the bindings of one key while it is
+// edited: the codes of the four banks (plain, Shift, Ctrl, Alt), the key's
+// label and scan code, and the names of the plain, Shift and Ctrl codes.
+constexpr int32_t kKeyBanks = 4;
+constexpr int32_t kKeyNamedBanks = 3;
+constexpr int32_t kKeyCodeNameSize = 80;
+struct T_KEYEDITBLOCK {
+    uint32_t codes[kKeyBanks];
+    const char* label;
+    int32_t key;
+    char* names[kKeyNamedBanks];  // each a buffer of kKeyCodeNameSize bytes
+};
 
 // ---- image editor ------------------------------------------------------------------------------
 // The device libraries' slot services: an image {uint16 width word, uint16

@@ -2,10 +2,14 @@
 // configuration member of the sample world, which is opened; the layout
 // editor then enters (it refuses records whose lengths and counts disagree),
 // lists and draws the elements, and adds and removes a window, an
-// instrument and an icon; leaving it commits.
+// instrument and an icon, duplicates every kind of element and stores it
+// where it stands, and takes over the same bytes as a configuration file's
+// layout (refused when its records disagree); leaving it commits.
 #include <cstdint>
 #include <cstring>
 
+#include "editors/layout/layout_configuration.h"
+#include "editors/layout/layout_elements.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/layout/layout_records.h"
 #include "editors/layout/layout_view.h"
@@ -44,6 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (added > 0) DeleteView(added);
             for (int32_t k = 0; k < kLayoutElementSlots && gLayoutElements[k].kind != LAYKIND_FREE; ++k)
                 StoreLayoutElementRect(k, {1, 1, 30, 20});
+            // One element of each kind duplicated (placed at the pointer) and stored.
+            for (int16_t kind : {int16_t(LAYKIND_WINDOW), int16_t(LAYKIND_ICON), int16_t(0)}) {
+                int32_t k = 0;
+                while (k < kLayoutElementSlots && gLayoutElements[k].kind != LAYKIND_FREE &&
+                       (kind == 0 ? gLayoutElements[k].kind >= LAYKIND_WINDOW : gLayoutElements[k].kind != kind))
+                    ++k;
+                if (k == kLayoutElementSlots || gLayoutElements[k].kind == LAYKIND_FREE) continue;
+                for (T_LAYOUTELEMENT& e : gLayoutElements) e.flags = 0;
+                gLayoutElements[k].flags = LAYELEM_SELECTED;
+                gCurrentLayoutCommand = LAYOUTCMD_DUPLICATE;
+                LayoutCmd_Duplicate();
+                EditLayoutElement(LAYEDITMODE_STORE);
+            }
+            ImportLayoutFromPath(FuzzWriteFile("IMPORT.CFG", data, size).c_str());
             LeaveLayoutEditor();
         }
         gLayoutScriptMode = 0;

@@ -31,6 +31,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/layout_element_dialogs.h"
 #include "shell/core/light_object_dialog.h"
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
@@ -45,6 +46,7 @@
 #include "shell/core/remap_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/item_dialog.h"
+#include "shell/core/key_marker_dialogs.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
@@ -169,9 +171,11 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
+    RegisterLayoutElementDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
+    RegisterKeyMarkerDialogs();
     RegisterItemDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "editors/common/editor_frame.h"
+#include "editors/layout/layout_configuration.h"
+#include "editors/layout/layout_elements.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/layout/layout_records.h"
 #include "editors/layout/layout_view.h"
@@ -229,6 +231,10 @@ void OpenMenus() {
 }  // namespace
 
 uint8_t* const gLayoutStatus = gLayoutStatusArea + kLayoutStatusBefore;
+
+void RetakeLayoutSnapshot() {
+    if (gLayoutEditorRunning) TakeSnapshot();
+}
 
 void LayoutCmd_NotAvailable() {
     if (!gLayoutScriptMode) ShowNotAvailable(kLayoutEditorName, LayoutCommandName(gCurrentLayoutCommand));
@@ -532,12 +538,11 @@ void LayoutCmd_RebuildAndRedraw() {
 namespace {
 
 constexpr uint16_t W = CMDF_WAIT_RELEASE;
-constexpr void (*NA)() = LayoutCmd_NotAvailable;
 
 constexpr T_COMMANDROW kRows[kLayoutCommandCount] = {
-    {COMMONCMD_LOAD_WORLD_CHUNK, NA, 0, "Open Configuration..."},
+    {COMMONCMD_LOAD_WORLD_CHUNK, ImportLayoutFile, 0, "Open Configuration..."},
     {COMMONCMD_SAVE_WORLD_CHUNK_AS, LayoutCmd_SaveConfigurationAs, 0, "Save Configuration As..."},
-    {COMMONCMD_NEW_WORLD_CHUNK, NA, 0, "New Configuration"},
+    {COMMONCMD_NEW_WORLD_CHUNK, NewLayoutConfiguration, 0, "New Configuration"},
     {COMMONCMD_EDIT_PALETTE_SCRIPT, FunctionCommand<FUNC_EDIT_PALETTE_SCRIPT>, 0, "edit palette script"},
     {COMMONCMD_EDIT_MESSAGES_SCRIPT, FunctionCommand<FUNC_EDIT_MESSAGES_SCRIPT>, 0, "edit messages script"},
     {COMMONCMD_EDIT_CONFIGURATION_SCRIPT, LayoutCmd_RebuildAndRedraw, 0, "edit configuration script"},
@@ -564,22 +569,22 @@ constexpr T_COMMANDROW kRows[kLayoutCommandCount] = {
     {COMMONCMD_FILE_OPERATIONS, FunctionCommand<FUNC_FILE_OPERATIONS>, 0, "File Operations"},
     {COMMONCMD_SET_PASSWORD, FunctionCommand<FUNC_SET_PASSWORD>, 0, "Set Password..."},
     {LAYOUTCMD_SELECT_AT_POINTER, LayoutCmd_SelectAtPointer, 0, "select at the pointer"},
-    {LAYOUTCMD_DELETE, NA, 0, "Delete"},
-    {LAYOUTCMD_NEW_SCREEN_LAYOUT, NA, 0, "New Screen Layout"},
-    {LAYOUTCMD_NEW_WINDOW, NA, 0, "New Window"},
-    {LAYOUTCMD_NEW_TEXTURE_WINDOW, NA, 0, "New Texture Window"},
-    {LAYOUTCMD_NEW_ICON, NA, 0, "New Icon"},
-    {LAYOUTCMD_NEW_INSTRUMENT, NA, 0, "New Instrument"},
-    {LAYOUTCMD_LOAD_LAYOUT_PICTURE, NA, 0, "Load Screen Layout Picture..."},
-    {LAYOUTCMD_LOAD_WINDOW_PICTURE, NA, 0, "Load Window Picture..."},
-    {LAYOUTCMD_UNLOAD_LAYOUT_PICTURE, NA, 0, "Unload Screen Layout Picture"},
-    {LAYOUTCMD_UNLOAD_WINDOW_PICTURE, NA, 0, "Unload Window Picture"},
-    {LAYOUTCMD_EDIT, NA, 0, "Edit..."},
+    {LAYOUTCMD_DELETE, LayoutCmd_Delete, 0, "Delete"},
+    {LAYOUTCMD_NEW_SCREEN_LAYOUT, LayoutCmd_NewWindow, 0, "New Screen Layout"},
+    {LAYOUTCMD_NEW_WINDOW, LayoutCmd_NewWindow, 0, "New Window"},
+    {LAYOUTCMD_NEW_TEXTURE_WINDOW, LayoutCmd_NewWindow, 0, "New Texture Window"},
+    {LAYOUTCMD_NEW_ICON, LayoutCmd_NewIcon, 0, "New Icon"},
+    {LAYOUTCMD_NEW_INSTRUMENT, LayoutCmd_NewInstrument, 0, "New Instrument"},
+    {LAYOUTCMD_LOAD_LAYOUT_PICTURE, LayoutCmd_LoadLayoutPicture, 0, "Load Screen Layout Picture..."},
+    {LAYOUTCMD_LOAD_WINDOW_PICTURE, LayoutCmd_LoadWindowPicture, 0, "Load Window Picture..."},
+    {LAYOUTCMD_UNLOAD_LAYOUT_PICTURE, LayoutCmd_UnloadLayoutPicture, 0, "Unload Screen Layout Picture"},
+    {LAYOUTCMD_UNLOAD_WINDOW_PICTURE, LayoutCmd_UnloadWindowPicture, 0, "Unload Window Picture"},
+    {LAYOUTCMD_EDIT, LayoutCmd_Edit, 0, "Edit..."},
     {LAYOUTCMD_SELECT_BY_NAME, LayoutCmd_SelectByName, 0, "Select by Name..."},
     {LAYOUTCMD_CLEAR_SELECTION, LayoutCmd_ClearSelection, 0, "Clear Selection"},
     {LAYOUTCMD_COMMIT, CommitLayoutChanges, 0, "commit"},
     {LAYOUTCMD_COMMIT_AND_EXIT, LayoutCmd_CommitAndExit, 0, "commit and exit"},
-    {LAYOUTCMD_DUPLICATE, NA, 0, "Duplicate"},
+    {LAYOUTCMD_DUPLICATE, LayoutCmd_Duplicate, 0, "Duplicate"},
     {LAYOUTCMD_TOGGLE_WINDOWS, LayoutCmd_ToggleElements, W, "Show Windows"},
     {LAYOUTCMD_TOGGLE_ICONS, LayoutCmd_ToggleElements, W, "Show Icons"},
     {LAYOUTCMD_TOGGLE_INSTRUMENTS, LayoutCmd_ToggleElements, W, "Show Instruments"},
@@ -596,7 +601,5 @@ const T_COMMANDENTRY* FindLayoutCommand(uint32_t code) { return FindCommandEntry
 const char* LayoutCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
 bool LayoutCommandAvailable(uint32_t code) {
-    // The keyboard editor is not in the program.
-    if (code == COMMONCMD_KEYBOARD_EDITOR) return false;
     return CommandAvailable(kTable, code, LayoutCmd_NotAvailable);
 }

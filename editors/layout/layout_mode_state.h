@@ -129,6 +129,8 @@ bool AreLayoutInstrumentsShown();
 // The commands of the mode itself.
 void CommitLayoutChanges();
 void DiscardLayoutChanges();
+// The snapshot a discard returns to becomes the configuration as it is now.
+void RetakeLayoutSnapshot();
 void LayoutCmd_SystemColours();
 void LayoutCmd_ToggleMainMenu();
 void LayoutCmd_ToggleStatusMenu();

@@ -153,6 +153,8 @@ int16_t ReplaceChunkBytes(const Chunk& c, uint8_t* at, int32_t newLength, int32_
 
 }  // namespace
 
+uint8_t* EndMarkOfLayoutBlock() { return EndMark(gLayoutBlock, gLayoutBlockUsed); }
+
 int16_t ResizeLayoutBlock(uint8_t* at, int32_t newLength, int32_t oldLength, const uint8_t* source) {
     return ReplaceChunkBytes(LayoutChunk(), at, newLength, oldLength, source, true);
 }

@@ -91,6 +91,8 @@ uint8_t* WindowEntry(int32_t n);
 int32_t ConfigWindowCount();
 // Icon-set records of the configuration chunk.
 int32_t ConfigIconSetCount();
+// The end mark of the configuration chunk's record list, or null (no chunk, a damaged list).
+uint8_t* EndMarkOfLayoutBlock();
 // Whether `p` lies inside the used bytes of the configuration chunk.
 bool InLayoutBlock(const uint8_t* p);
 

@@ -77,9 +77,8 @@ int16_t ReplaceInBlock(uint8_t** block, int32_t* capacity, int32_t* used, uint8_
 }  // namespace
 
 // ---- layout editor ----------------------------------------------------------------------------
-// The layout records and their services are the layout editor's
-// (editors/layout); the user functions' dialogue is not in the program yet.
-void Launch_EDIT_USERKPL(uint8_t*) {}
+// The layout records, their services and the user functions are the layout
+// editor's (editors/layout).
 
 // ---- image editor ------------------------------------------------------------------------------
 // The image slots and the image block's resizer are the image editor's

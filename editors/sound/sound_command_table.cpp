@@ -117,8 +117,7 @@ const T_COMMANDENTRY* FindSoundCommand(uint32_t code) { return FindCommandEntry(
 const char* SoundCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
 bool SoundCommandAvailable(uint32_t code) {
-    // The commands on the current sound need one; the keyboard editor is not
-    // in the program.
+    // The commands on the current sound need one.
     constexpr uint32_t kNeedSound[] = {
         SOUNDCMD_PLAY, SOUNDCMD_RECORD, SOUNDCMD_SELECT_ALL, COMMONCMD_SAVE_CLIP_ART, SOUNDCMD_DELETE, SOUNDCMD_RENAME,
         SOUNDCMD_RESCALE, SOUNDCMD_SAMPLE_PITCH, SOUNDCMD_LOW_PASS, SOUNDCMD_HIGH_PASS, SOUNDCMD_BAND_PASS,
@@ -126,6 +125,5 @@ bool SoundCommandAvailable(uint32_t code) {
         SOUNDCMD_PASTE_ADD, SOUNDCMD_PASTE_MERGE, SOUNDCMD_REVERSE, SOUNDCMD_CROP, SOUNDCMD_DUPLICATE, SOUNDCMD_RESAMPLE};
     const bool needsSound = std::find(std::begin(kNeedSound), std::end(kNeedSound), code) != std::end(kNeedSound);
     if (needsSound && !gSoundEditRecord) return false;
-    if (code == COMMONCMD_KEYBOARD_EDITOR) return false;
     return CommandAvailable(kTable, code, SoundCmd_NotAvailable);
 }

@@ -490,11 +490,23 @@ enum MessageNumber : int32_t {
     // The layout editor.
     MSG_INSTRUMENT_KIND_NAMES = 1384,     // + instrument kind (0..10, user instruments 10)
     MSG_LAYOUT_PICK_TITLE = 1469,
+    MSG_LAYOUT_PICK_FUNCTION = 1470,      // the icon's function pick list
     MSG_LAYOUT_ICON_WORD = 1471,          // the element names' words
     MSG_LAYOUT_WINDOW_WORD = 1472,
     MSG_LAYOUT_INSTRUMENT_WORD = 1473,
+    MSG_LAYOUT_PICK_INSTRUMENT_KIND = 1474,
+    MSG_LAYOUT_OPEN_CONFIGURATION = 1476,  // the file selector's prompt
+    MSG_LAYOUT_TOO_MANY_INSTRUMENTS = 2621,
     MSG_LAYOUT_TOO_MANY_WINDOWS = 2622,
     MSG_LAYOUT_TOO_MANY_ICONS = 2623,
+    MSG_LAYOUT_NOTHING_SELECTED = 2624,
     MSG_LAYOUT_BAD_TEXTURE_IMAGE = 2625,
+    MSG_LAYOUT_PICK_TEXTURE = 3750,       // the image picker's title for windows and instruments
     MSG_LAYOUT_DAMAGED = 3460,            // fault
+    // The keyboard editor and the dialogs of keys, markers and user functions.
+    MSG_KEY_PICK_TITLES = 1480,           // + bank (plain, Shift, Ctrl, Alt)
+    MSG_KEY_PAGE_TITLES = 1484,           // + table (0..7)
+    MSG_KEY_MARKER_CHARACTERS = 1494,     // the plain, Shift and Ctrl marks
+    MSG_ENTER_NUMBER_IN_RANGE = 3775,     // lowest, highest
+    MSG_KEY_TABLE_DAMAGED = 3776,         // table number, fault
 };

@@ -1402,21 +1402,18 @@ void ChooseBindingCode(int32_t k) {
     T_PICKENTRY* chosen = PickFromListWithDefault(nullptr, list.data(), 0, previous, nullptr);
     if (!chosen || !chosen->text) return;
     uint32_t code = uint32_t(chosen->value);
-    if (code >= FunctionCode(0x4000) && code <= FunctionCode(0x7FFF)) {
+    if (IsMarkerSettingCode(code)) {
         // A script flag: the flag number and value are set in their own dialogue.
-        void* kept = gDialogueData;
-        SetDialogueData(&code, 0, sizeof code);
-        uint32_t r = RunModal("EDIT_MARKFUNC", [](uint32_t) { return false; });
-        gDialogueData = kept;
-        if (r != RESULT_OK) return;
+        T_MARKERPICK pick{chosen->text, code};
+        if (!ComposeMarkerSetting(&pick)) return;
+        code = pick.code;
     }
     SetBinding(k, code);
 }
 
 void EditBindingFunction(int32_t k) {
     uint32_t code = LoadU32(gMarkFunctionBlock, size_t(kMarkCodes + 4 * k));
-    if (code < FunctionCode(0x8000) || code > FunctionCode(0x807F)) return;
-    if (uint8_t* program = gMarkFunctionTable[code & 127]) Launch_EDIT_USERKPL(program - 5);
+    if (IsUserFunctionCode(code)) Launch_EDIT_USERKPL(code);
 }
 
 }  // namespace

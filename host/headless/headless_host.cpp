@@ -11,6 +11,7 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/layout_element_dialogs.h"
 #include "shell/core/light_object_dialog.h"
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
@@ -23,6 +24,7 @@
 #include "shell/core/palette_dialogs.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/item_dialog.h"
+#include "shell/core/key_marker_dialogs.h"
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
@@ -140,9 +142,11 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
+    RegisterLayoutElementDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
+    RegisterKeyMarkerDialogs();
     RegisterItemDialogs();
     RegisterFacetColourDialog();
     RegisterFlipFacetsDialog();

@@ -863,6 +863,56 @@ T_MENUITEM LayoutViewPopup() {
     });
 }
 
+// The keyboard editor's menu bar (the engine menu "MENU_K_MAIN").
+T_MENUITEM KeysFilePopup() {
+    return Popup("&File", {
+        Item(ID_SAVE_PREFERENCES_AS, "Save &Preferences As..."),
+        Item(ID_KEYS_STORE_IN_PREFERENCES, "&Store in Preferences"),
+        Separator(),
+        Item(ID_SET_PASSWORD, "Set Passwor&d..."),
+        Separator(),
+        Item(ID_EDITOR_PRINT, "&Print"),
+        Item(ID_EDITOR_PRINT_SETUP, "Print Se&tup..."),
+        Item(ID_EDITOR_FILE_OPERATIONS, "File Op&erations..."),
+        Separator(),
+        Item(ID_EDITOR_EXIT, "E&xit"),
+    });
+}
+
+T_MENUITEM KeysEditPopup() {
+    return Popup("&Edit", {
+        Item(ID_SHAPE_DISCARD_CHANGES, "&Discard Changes"),
+        Separator(),
+        Item(ID_EDIT_PALETTE_SCRIPT, "Edit &Palette as Script..."),
+        Item(ID_EDIT_MESSAGES_SCRIPT, "Edit &Messages as Script..."),
+        Item(ID_EDIT_CONFIGURATION_SCRIPT, "Edit &Configuration as Script..."),
+        Item(ID_EDIT_PREFERENCES_SCRIPT, "Edit P&references as Script..."),
+    });
+}
+
+T_MENUITEM KeysKeysPopup() {
+    return Popup("&Keys", {
+        Item(ID_KEYS_PAGE_VIEWER, "&Viewer Keys"),
+        Item(ID_KEYS_PAGE_WORLD, "&World Editor Keys"),
+        Item(ID_KEYS_PAGE_SHAPE, "S&hape Editor Keys"),
+        Item(ID_KEYS_PAGE_LAYOUT, "&Layout Editor Keys"),
+        Item(ID_KEYS_PAGE_IMAGE, "&Image Editor Keys"),
+        Item(ID_KEYS_PAGE_SOUND, "S&ound Editor Keys"),
+        Item(ID_KEYS_PAGE_KEYBOARD, "&Keyboard Editor Keys"),
+        Item(ID_KEYS_PAGE_SPARE, "S&pare Keys"),
+    });
+}
+
+T_MENUITEM KeysViewPopup() {
+    return Popup("&View", {
+        Item(ID_KEYS_SHOW_PLAIN, "Show &Key Bindings"),
+        Item(ID_KEYS_SHOW_SHIFT, "Show &Shift Bindings"),
+        Item(ID_KEYS_SHOW_CTRL, "Show &Ctrl Bindings"),
+        Separator(),
+        Item(ID_SYSTEM_COLOURS, "System &Colors..."),
+    });
+}
+
 const std::vector<T_MENURESOURCE>& MenuResources() {
     static const std::vector<T_MENURESOURCE> menus = {
         {IDR_FRAME_MENU, "", {ViewingFilePopup(), ViewPopup(), SettingsPopup(), ModePopup(), HelpPopup()}},
@@ -912,6 +962,7 @@ const std::vector<T_MENURESOURCE>& MenuResources() {
         {0,
          kLayoutEditorMenuName,
          {LayoutFilePopup(), LayoutEditPopup(), LayoutLayoutPopup(), LayoutViewPopup(), ModePopup(), HelpPopup()}},
+        {0, kKeyboardEditorMenuName, {KeysFilePopup(), KeysEditPopup(), KeysKeysPopup(), KeysViewPopup(), ModePopup(), HelpPopup()}},
     };
     return menus;
 }
@@ -1077,6 +1128,18 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_LAYOUT_UNLOAD_LAYOUT_PICTURE, {"Unloads the screen layout's background picture.", "Unload Screen Layout Picture"}},
     {ID_LAYOUT_UNLOAD_WINDOW_PICTURE, {"Unloads the window's background picture.", "Unload Window Picture"}},
     {ID_MODE_KEYS, {"Edits the key table.", "Keyboard Editor"}},
+    {ID_KEYS_PAGE_VIEWER, {"Edits the keys of the viewer.", "Viewer Keys"}},
+    {ID_KEYS_PAGE_WORLD, {"Edits the keys of the world editor.", "World Editor Keys"}},
+    {ID_KEYS_PAGE_SHAPE, {"Edits the keys of the shape editor.", "Shape Editor Keys"}},
+    {ID_KEYS_PAGE_LAYOUT, {"Edits the keys of the layout editor.", "Layout Editor Keys"}},
+    {ID_KEYS_PAGE_IMAGE, {"Edits the keys of the image editor.", "Image Editor Keys"}},
+    {ID_KEYS_PAGE_SOUND, {"Edits the keys of the sound editor.", "Sound Editor Keys"}},
+    {ID_KEYS_PAGE_KEYBOARD, {"Edits the keys of the keyboard editor.", "Keyboard Editor Keys"}},
+    {ID_KEYS_PAGE_SPARE, {"Edits the spare key table.", "Spare Keys"}},
+    {ID_KEYS_SHOW_PLAIN, {"Lights the keys bound without a shift key.", "Show Key Bindings"}},
+    {ID_KEYS_SHOW_SHIFT, {"Lights the keys bound with Shift.", "Show Shift Bindings"}},
+    {ID_KEYS_SHOW_CTRL, {"Lights the keys bound with Ctrl.", "Show Ctrl Bindings"}},
+    {ID_KEYS_STORE_IN_PREFERENCES, {"Stores the key table in the preferences.", "Store in Preferences"}},
     {ID_MODE_RESOURCE, {"Edits the world's dialogs and menus.", "Resource Editor"}},
     {ID_HELP_INDEX, {"Lists the help topics.", "Index"}},
     {ID_HELP_USING, {"Help", "Help"}},

@@ -400,6 +400,19 @@ enum : uint32_t {
     ID_LAYOUT_LOAD_WINDOW_PICTURE = 33331,
     ID_LAYOUT_UNLOAD_LAYOUT_PICTURE = 33332,
     ID_LAYOUT_UNLOAD_WINDOW_PICTURE = 33333,
+    // keyboard editor menu (MENU_K_MAIN): the pages (key tables), the filters, storing in the preferences
+    ID_KEYS_PAGE_VIEWER = 33176,
+    ID_KEYS_PAGE_WORLD = 33177,
+    ID_KEYS_PAGE_SHAPE = 33178,
+    ID_KEYS_PAGE_IMAGE = 33179,
+    ID_KEYS_PAGE_LAYOUT = 33180,
+    ID_KEYS_PAGE_SOUND = 33181,
+    ID_KEYS_PAGE_KEYBOARD = 33182,
+    ID_KEYS_PAGE_SPARE = 33183,
+    ID_KEYS_SHOW_PLAIN = 33184,
+    ID_KEYS_SHOW_SHIFT = 33185,
+    ID_KEYS_SHOW_CTRL = 33186,
+    ID_KEYS_STORE_IN_PREFERENCES = 33187,
     // placeholders of embedded controls
     ID_SPIN_PLACEHOLDER = 33454,
     ID_SWATCH_FIRST = 33340,  // 33340 to 33343
@@ -492,6 +505,7 @@ constexpr const char* kResourceEditorMenuName = "MENU_E_MAIN";
 constexpr const char* kImageEditorMenuName = "MENU_P_MAIN";
 constexpr const char* kSoundEditorMenuName = "MENU_N_MAIN";
 constexpr const char* kLayoutEditorMenuName = "MENU_L_MAIN";
+constexpr const char* kKeyboardEditorMenuName = "MENU_K_MAIN";
 
 // Null when no menu resource has that number / name (exact comparison).
 const T_MENURESOURCE* FindMenuResource(int32_t number);

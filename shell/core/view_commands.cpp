@@ -4,6 +4,7 @@
 
 #include "editors/resource/resource_editor.h"
 #include "editors/image/image_editor.h"
+#include "editors/keyboard/keyboard_editor.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/sound/sound_editor.h"
@@ -418,6 +419,10 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
         if (execute) gShellModeRequest = MODE_LAYOUT_EDITOR;
         return T_VIEWROUTE::Handled;
     }
+    if (id == ID_MODE_KEYS && gModeCode != MODE_KEYS_EDITOR && ModeAvailable(MODE_KEYS_EDITOR)) {
+        if (execute) gShellModeRequest = MODE_KEYS_EDITOR;
+        return T_VIEWROUTE::Handled;
+    }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         if (execute) gDialogueResult = int32_t(row->code);
         return T_VIEWROUTE::Handled;
@@ -431,7 +436,8 @@ bool EngineCommandAvailable(uint32_t code) {
            (gModeCode != MODE_RESOURCE_EDITOR || ResourceCommandAvailable(code)) &&
            (gModeCode != uint32_t(MODE_IMAGE_EDITOR) || ImageCommandAvailable(code)) &&
            (gModeCode != uint32_t(MODE_SOUND_EDITOR) || SoundCommandAvailable(code)) &&
-           (gModeCode != MODE_LAYOUT_EDITOR || LayoutCommandAvailable(code));
+           (gModeCode != MODE_LAYOUT_EDITOR || LayoutCommandAvailable(code)) &&
+           (gModeCode != MODE_KEYS_EDITOR || KeysCommandAvailable(code));
 }
 
 T_COMMANDUI ViewCommandUI(uint32_t id) {

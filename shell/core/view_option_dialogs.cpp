@@ -272,7 +272,9 @@ private:
         std::memcpy(copy, icon, sizeof copy);
         StoreU32(copy, ICON_CODES, c.Checked(IDC_DISP_TYPE12) ? kTriggerEvent12Command : 0);
         if (std::memcmp(copy, icon, sizeof copy) == 0) return;
-        std::memcpy(icon, copy, sizeof copy);
+        // Written back as icon 0 of icon set 0 through the layout records, so
+        // that the editor's element list follows it.
+        if (AddIconToList(copy, 0, 0, 1) < 0) return;
         gDirtyFlags |= CHUNKBIT_CONFIG;
     }
     bool worldForm_;

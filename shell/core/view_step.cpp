@@ -12,6 +12,7 @@
 #include "editors/resource/resource_editor.h"
 #include "editors/resource/resource_view.h"
 #include "editors/image/image_canvas.h"
+#include "editors/keyboard/keyboard_editor.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/image/image_editor.h"
 #include "editors/shape/shape_editor.h"
@@ -67,9 +68,8 @@ constexpr int32_t kSmallestClient = 10;
 
 // One row per mode: the editor's enter, leave and tick (null: the editor is
 // not in the program), and the bars its entering shows. The viewing modes
-// run the Beholder step. The layout and keyboard editors have no
-// enter or leave of their own; their modes, and the editors not in the
-// program yet, are refused.
+// run the Beholder step. The layout and keyboard editors are entered by
+// their first tick; the editors not in the program yet are refused.
 struct T_MODEROW {
     uint32_t code;
     bool available;
@@ -94,7 +94,7 @@ const T_MODEROW kModes[] = {
      BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
     {MODE_LAYOUT_EDITOR, true, EnterLayoutEditor, LeaveLayoutEditor, LayoutEditorTick, LayoutEditorWaits, 0,
      BAR_LAYOUT_STATUS},
-    {MODE_KEYS_EDITOR, false, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {MODE_KEYS_EDITOR, true, EnterKeyboardEditor, LeaveKeyboardEditor, KeyboardEditorTick, KeyboardEditorWaits, 0, 0},
     {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, ResourceEditorWaits,
      BAR_RESOURCE_TOOLS, BAR_RESOURCE_STATUS},
 };
@@ -270,6 +270,7 @@ void RedrawMode() {
     if (gModeCode == uint32_t(MODE_SHAPE_EDITOR)) RedrawShapeEditor(0);
     if (gModeCode == MODE_RESOURCE_EDITOR) RefreshResourceEditor();
     if (gModeCode == MODE_LAYOUT_EDITOR && gLayoutEditorRunning) RedrawLayoutEditor();
+    if (gModeCode == MODE_KEYS_EDITOR) RedrawKeyboardEditor();
     if (gModeCode == uint32_t(MODE_IMAGE_EDITOR) && gImageEditorRunning) {
         LayoutImageEditorPanes(false);
         LoadCurrentImage(false);

@@ -1,12 +1,15 @@
 // The layout editor in the Qt program, as a user reaches it: Mode > Layout
 // Editor, the whole-screen window clicked (selected), sized by its top-left
-// handle and moved by its centre handle with the mouse, what is not in the program yet greyed, the
+// handle and moved by its centre handle with the mouse, the element commands offered, the
 // editor left (which commits), the world saved and the program started again
 // on it: the window is where it was put.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -24,9 +27,12 @@
 #include "engine/core/view_record.h"
 #include "engine/core/views.h"
 #include "engine/run/beholder.h"
+#include "engine/run/background.h"
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/layout_element_dialogs.h"
+#include "shell/core/pick_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
@@ -75,8 +81,8 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         EXPECT_EQ(gEditorKind, EDITOR_LAYOUT);
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_LAYOUT)->isChecked());
-        EXPECT_FALSE(MenuAction(ID_LAYOUT_NEW_WINDOW)->isEnabled());
-        EXPECT_FALSE(MenuAction(ID_LAYOUT_DELETE)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_NEW_WINDOW)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_DELETE)->isEnabled());
         EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isEnabled());
         EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isChecked());
 
@@ -182,5 +188,112 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
     EXPECT_EQ(gLayoutElements[w].bottom, wantBottom);
     Passes(2);
     ShootScreen("-again");
+    RunExitRoutines();
+}
+
+namespace {
+
+QPushButton* Control(QWidget* w, int32_t id) { return w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id)); }
+
+// Answers the modal windows of a new instrument as they come: the kind list
+// with "Decimal number", the number dialog with its place,
+// size and value (photographed first).
+struct InstrumentUser {
+    int lists = 0, dialogs = 0;
+    QTimer timer;
+    InstrumentUser() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKMULTI_LIST))) {
+                const auto rows = list->findItems(QStringLiteral("Decimal number"), Qt::MatchExactly);
+                if (rows.isEmpty()) return;
+                ++lists;
+                list->setCurrentItem(rows.front());
+                emit list->itemClicked(rows.front());
+                if (QPushButton* ok = Control(w, IDOK)) ok->click();
+                return;
+            }
+            if (auto* value = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_LINSTR_VALUE))) {
+                ++dialogs;
+                const std::pair<int32_t, const char*> fields[] = {{IDC_LINSTR_X, "40"}, {IDC_LINSTR_Y, "60"},
+                                                                  {IDC_LINSTR_WIDTH, "6"}, {IDC_LINSTR_HEIGHT, "1"}};
+                for (auto [id, text] : fields)
+                    if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id))) e->setText(QString::fromLatin1(text));
+                value->setText(QStringLiteral("4321"));
+                ShootScreen("-dialog");
+                if (QPushButton* ok = Control(w, IDOK)) ok->click();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+// The first number instrument of the chain of windows from the main view.
+uint8_t* NumberInstrument() {
+    int32_t n = gMainViewNumber;
+    for (int steps = 0; steps < kMaxViews && n >= 1; ++steps) {
+        uint8_t* v = ViewRecord(n);
+        if (!v) return nullptr;
+        for (int32_t s = 0; s < ViewInstrumentCount(v); ++s) {
+            uint8_t* r = v + VIEWREC_INSTRUMENTS + kInstrumentRecordSize * s;
+            if (LoadI16(r, INSTR_KIND) == 0) return r;
+        }
+        n = LoadI16(v, VIEWREC_NEXT);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Instrumented.ZQL");
+    const std::string saved = dir.file("Instrumented Again.ZQL");
+    SaveDefaultWorld(world);
+    int16_t variable = -1;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        EnabledMenuItem(ID_MODE_LAYOUT)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
+        ASSERT_EQ(NumberInstrument(), nullptr);
+        InstrumentUser user;
+        EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
+        for (int i = 0; i < 40 && !NumberInstrument(); ++i) Passes(1), QTest::qWait(30);
+        EXPECT_EQ(user.lists, 1);
+        EXPECT_EQ(user.dialogs, 1);
+        const uint8_t* r = NumberInstrument();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(LoadI16(r, INSTR_X), 40);
+        EXPECT_EQ(LoadI16(r, INSTR_Y), 60);
+        EXPECT_EQ(LoadI16(r, INSTR_WIDTH), 6);
+        variable = LoadI16(r, INSTR_VARIABLE);
+        ASSERT_GE(variable, 0);
+        EXPECT_EQ(gInstrumentVariables[variable], 4321u);
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        ShootScreen("-instrument");
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    // Started again: the viewer draws the instrument with its variable's value.
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
+    EXPECT_EQ(gInstrumentVariables[variable], 4321u);
+    uint8_t* r = NumberInstrument();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(LoadI16(r, INSTR_VARIABLE), variable);
+    // What it was last drawn with is forgotten: the viewer's frames draw it anew.
+    StoreU32(r, INSTR_VALUE, 0);
+    if (gModeCode != uint32_t(MODE_BEHOLDER)) EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
+    for (int i = 0; i < 10 && LoadU32(NumberInstrument(), INSTR_VALUE) != 4321u; ++i) Passes(1), QTest::qWait(30);
+    r = NumberInstrument();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(LoadU32(r, INSTR_VALUE), 4321u);
+    ShootScreen("-viewer");
     RunExitRoutines();
 }
