@@ -46,6 +46,7 @@
 #include "shell/core/name_dialog.h"
 #include "shell/core/item_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
+#include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -169,6 +170,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
+    RegisterImageToolDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();

@@ -24,6 +24,7 @@
 #include "shell/core/name_dialog.h"
 #include "shell/core/item_dialog.h"
 #include "shell/core/resource_name_dialogs.h"
+#include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -140,6 +141,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
+    RegisterImageToolDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();
