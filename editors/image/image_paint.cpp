@@ -15,7 +15,6 @@
 #include "editors/image/image_mode_state.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
-#include "engine/core/number_text.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/display.h"
@@ -38,12 +37,20 @@ constexpr uint16_t kPointerButtons = POINTER_BUTTON_MAIN | POINTER_BUTTON_SECOND
 constexpr double kFullTurn = 6.283185307;
 constexpr double kPerRandomStep = 0.00003051850947599719;
 constexpr int32_t kRandomMask = 0x7FFF;
+constexpr uint32_t kSprayRandomFactor = 1103515245u;
+constexpr uint32_t kSprayRandomStep = 12345u;
+constexpr int32_t kSprayRandomShift = 16;
 constexpr int32_t kRandomRange = 32767;
 // The whole-image view: the background and the reduction's start.
 constexpr uint8_t kWholeImageBackground = 8;
 
 bool ButtonsHeld() { return gMouseState && (gMouseState->buttons & kPointerButtons) != 0; }
-int32_t Random15() { return RandomNext(0) & kRandomMask; }
+// The spray's own generator (a linear congruence), values 0..32767.
+uint32_t gSprayRandomState = 1;
+int32_t Random15() {
+    gSprayRandomState = gSprayRandomState * kSprayRandomFactor + kSprayRandomStep;
+    return int32_t(gSprayRandomState >> kSprayRandomShift) & kRandomMask;
+}
 
 // The fill's work state.
 struct T_FILL {

@@ -38,6 +38,7 @@
 #include "shell/editor_status_bar.h"
 #include "shell/core/frame_bars.h"
 #include "shell/main_frame.h"
+#include "shell/view.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 

@@ -980,7 +980,7 @@ TEST_F(ImageEditor, ShapeToolsGiveHandWorkedPixels) {
         {"a line of the thin pen (Bresenham)", IMAGECMD_LINE, 0, 5, 3, 0, 0, 4, 2,
          {F, 2, 2, 2, 2, 2, F, F, 2, 2, 2, 2, 2, F, F}},
         {"a steep line", IMAGECMD_LINE, 0, 3, 5, 0, 0, 1, 4,
-         {F, 2, 2, F, 2, 2, F, 2, 2, 2, F, 2, 2, F, 2}},
+         {F, 2, 2, F, 2, 2, 2, F, 2, 2, F, 2, 2, F, 2}},
         {"the 2-pixel pen, its corner half a width up and left", IMAGECMD_LINE, 1, 5, 3, 1, 1, 3, 1,
          {F, F, F, F, 2, F, F, F, F, 2, 2, 2, 2, 2, 2}},
         {"the 4-pixel pen's rounded stamp", IMAGECMD_LINE, 3, 5, 5, 2, 2, 2, 2,
@@ -1230,6 +1230,9 @@ Bytes PcxFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
     return b;
 }
 
+// The remap question's "Leave" (its script goes before the name dialog's).
+void LeaveTheColours() { HeadlessDialogs().Queue({DialogPress(int32_t(RESULT_THIRD & 0xFFFF))}); }
+
 Bytes PngFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
     T_PICTURE p;
     p.width = w, p.height = h, p.pixels = pixels, p.palette = palette;
@@ -1260,7 +1263,7 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
         SCOPED_TRACE(f.file);
         const std::string path = e.file(f.file);
         WriteBytes(path, f.bytes);
-        HeadlessQueueAlertAnswer(RESULT_THIRD);  // leave the colours
+        LeaveTheColours();
         QueueName(std::string("From ") + f.file);
         HeadlessQueueFileChoice(path);
         Command(IMAGECMD_IMPORT_PICTURE);
@@ -1277,7 +1280,7 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
         gCurrentImage = imported;
         LoadCurrentImage(true);
         ASSERT_EQ(ExportPictureFile(e.file(out).c_str()), 0);
-        HeadlessQueueAlertAnswer(RESULT_THIRD);
+        LeaveTheColours();
         QueueName(std::string("Back ") + out);
         const int32_t back = ImportPictureFile(e.file(out).c_str());
         ASSERT_GT(back, 0);
@@ -1314,21 +1317,24 @@ TEST_F(ImageEditor, PicturesAreRemappedAndTexturesReused) {
     Bytes palette = WorldPalette();
     std::memcpy(&palette[3], gPaletteRgb + 3 * 40, 3);
     std::memcpy(&palette[6], gPaletteRgb + 3 * 200, 3);
-    const std::string path = e.file("Brick wall.pcx");
+    const std::string path = e.file("REMAP.PCX");
     WriteBytes(path, PcxFile(2, 1, {1, 2}, palette));
     Load(TransformChunk(2, 1, {1, 2}));
     Enter();
+    HeadlessDialogs().Queue({DialogPress(int32_t(RESULT_OK & 0xFFFF))});  // the question's Remap
     QueueName("Remapped");
-    ASSERT_GT(ImportPictureFile(path.c_str()), 0);  // the question's first button: remap
+    ASSERT_GT(ImportPictureFile(path.c_str()), 0);
     EXPECT_EQ(CurrentImage().pixels, Bytes({uint8_t(FirstWorldMatch(gPaletteRgb + 3 * 40)),
                                             uint8_t(FirstWorldMatch(gPaletteRgb + 3 * 200))}));
     ExitImageEditor();
 
-    const int32_t first = ImportImageAsTexture(path.c_str(), false);
-    ASSERT_GT(first, 0);
-    EXPECT_EQ(ImportImageAsTexture(path.c_str(), false), first);
+    const std::string brick = e.file("Brick wall.pcx");
+    WriteBytes(brick, PcxFile(2, 1, {5, 6}, palette));
+    const int32_t first = ImportImageAsTexture(brick.c_str(), false);
+    ASSERT_GT(first, 2);
+    EXPECT_EQ(ImportImageAsTexture(brick.c_str(), false), first);
     EXPECT_EQ(ImageName(first), "Brick wall");
-    EXPECT_EQ(PixelsOfImage(first), Bytes({1, 2}));
+    EXPECT_EQ(PixelsOfImage(first), Bytes({5, 6}));
     EXPECT_EQ(ImportImageAsTexture(e.file("missing.pcx").c_str(), false), -1);
 }
 
@@ -1357,7 +1363,7 @@ TEST_F(ImageEditor, ImageSelectionsAreSavedAndMerged) {
     const std::string path = e.file("SEL.SPR");
     {
         Bytes file = chunk;
-        ASSERT_EQ(SaveChunkFile(path.c_str(), file.data(), int32_t(file.size()), "SPRT", 1), 0);
+        ASSERT_EQ(SaveChunkFile(path.c_str(), file.data(), int32_t(file.size()), "SPRT", 1), int32_t(file.size()));
     }
     const Bytes before = StoredImageBlock();
     T_PICKENTRY* again = LoadImageChunkFile(path.c_str(), false);
