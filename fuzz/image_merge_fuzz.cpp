@@ -14,7 +14,9 @@
 #include "editors/image/image_exchange.h"
 #include "editors/image/image_mode_state.h"
 #include "engine/core/arena.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/media_editor_services.h"
 #include "engine/storage/component_loaders.h"
 #include "fuzz/fuzz_engine.h"
 

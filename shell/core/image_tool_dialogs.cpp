@@ -18,6 +18,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
+#include "engine/run/beholder.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "shell/core/dialog_behaviour.h"
@@ -25,6 +26,7 @@
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
 
 namespace {
 
@@ -274,6 +276,7 @@ public:
         }
     }
     bool Started() const { return started_; }
+    bool OwnsEditor() const { return ownsEditor_; }
     const char* ClassName() const override { return "CImportExportTextures"; }
     T_DIALOGBASE Base() const override { return T_DIALOGBASE::DialogWithHelp; }
     void OnInit(DialogControls& c) override { Load(c); }
@@ -379,9 +382,21 @@ void RegisterImageToolDialogs() {
 void RunImportExportTexturesDialog() {
     DialogRunner* runner = CurrentDialogRunner();
     if (!runner) return;
-    ImportExportTexturesDialog dialog;
-    if (!dialog.Started()) return;
-    runner->RunModal(kTexturesTemplate, dialog);
+    const uint32_t mode = gModeCode;
+    bool owned = false;
+    {
+        ImportExportTexturesDialog dialog;
+        if (!dialog.Started()) return;
+        owned = dialog.OwnsEditor();
+        runner->RunModal(kTexturesTemplate, dialog);
+    }
+    // The image editor's state came and went under another mode: that mode
+    // takes its menus, bars and screen back as a mode switch gives them.
+    if (owned && mode != uint32_t(MODE_IMAGE_EDITOR) && ModeAvailable(mode) && gEngineRunning) {
+        LeaveMode(uint32_t(MODE_IMAGE_EDITOR));
+        LeaveMode(mode);
+        EnterMode(mode);
+    }
 }
 
 bool ImportExportTexturesOpen() { return gTexturesDialog != nullptr; }

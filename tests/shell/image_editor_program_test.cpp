@@ -231,9 +231,9 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
         EXPECT_EQ(bar->Field(1)->text().toStdString(), "Sky");
         EXPECT_EQ(bar->Field(2)->text().toStdString(), "Width: 6");
         EXPECT_EQ(bar->Field(3)->text().toStdString(), "Height: 5");
-        // Image > Rectangle, then a drag across the image with the left
-        // button: the rectangle fills in the left colour.
-        EnabledMenuItem(ID_IMAGE_RECTANGLE)->trigger();
+        // The tool bar's Rectangle, then a drag across the image with the
+        // left button: the rectangle fills in the left colour.
+        gMainFrame->OnCommand(ID_IMAGE_RECTANGLE);
         Passes(2);
         ASSERT_EQ(gImageToolCode, uint32_t(IMAGECMD_RECTANGLE));
         PaintDrag(QPoint(gImagePlace.left + 1, gImagePlace.top + 1), QPoint(gImagePlace.left + 4, gImagePlace.top + 3));
@@ -244,6 +244,11 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
                 EXPECT_EQ(painted[size_t(y * 6 + x)], (x >= 1 && x <= 4 && y >= 1 && y <= 3) ? gImageLeftColour : gImageRightColour)
                     << x << "," << y;
         ShootScreen();
+        // The magnifier beside the canvas shows the painted pixels large.
+        EnabledMenuItem(ID_IMAGE_MAGNIFY_WINDOW)->trigger();
+        Passes(2);
+        EXPECT_TRUE(gMagnifierOn);
+        ShootScreen("-magnified");
         // Mode > World Editor, then the world saved.
         EnabledMenuItem(ID_MODE_WORLD)->trigger();
         Passes(3);

@@ -1,7 +1,7 @@
 // Managing textures in the Qt program as a user does: the frame's Import/
 // Export Textures command, Import, a PNG picture chosen, its colours left as they are, the
 // new image named in the name dialog, the dialog closed; the picture put on
-// a facet of the first object with facets, the world saved and the program
+// the first object with facets through Apply Texture, the world saved and the program
 // started again on it: the image is there under its name and the view shows
 // the picture's colour on the object.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -32,7 +32,9 @@
 #include "shell/application.h"
 #include "shell/core/frame_command_ui.h"
 #include "shell/core/image_tool_dialogs.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/texture_dialogs.h"
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -104,12 +106,13 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
         QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
             QWidget* w = QApplication::activeModalWidget();
             if (!w || !w->isVisible()) return;
-            if (auto* box = qobject_cast<QMessageBox*>(w)) {
-                seen.push_back("question");
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text().contains("Leave")) b->click();
-                return;
-            }
+            // The remap question: its colours left as they are.
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->text().contains("Leave")) {
+                    seen.push_back("question");
+                    b->click();
+                    return;
+                }
             if (w->objectName() == QStringLiteral("dlg%1").arg(kImageNameDialog)) {
                 seen.push_back("name");
                 const auto edits = w->findChildren<QLineEdit*>();
@@ -121,7 +124,10 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
             if (!imported) {
                 seen.push_back("textures");
                 imported = true;
-                if (QAbstractButton* b = Button(w, IDC_TEXTURES_IMPORT)) b->click();
+                // Clicked after this step returns: the import's own dialogs
+                // come up while it runs, and the steps answer them.
+                if (QAbstractButton* b = Button(w, IDC_TEXTURES_IMPORT))
+                    QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
             } else if (!closed) {
                 ShootScreen("-textures");
                 closed = true;
@@ -141,10 +147,47 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
         image = ImageNamed("Stripes");
         ASSERT_GT(image, 0);
         EXPECT_EQ(gEditorKind, EDITOR_WORLD);
-        // The picture on the object's first facet.
+        // Appearance > Apply Texture: the picture laid on the object, planar.
         SetCurrentObject(object);
-        ASSERT_EQ(ApplyTextureToFacet(object, 0, uint16_t(image), TEXMAP_PLANAR | TEXMAP_AXIS_Y, 0), 1);
+        Passes(2);
+        QAction* apply = EnabledMenuItem(ID_APPLY_TEXTURE);
+        ASSERT_NE(apply, nullptr);
+        bool shown = false;
+        int step = 0;
+        QTimer applySteps;
+        QObject::connect(&applySteps, &QTimer::timeout, gMainFrame, [&] {
+            QWidget* w = nullptr;
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (t->objectName() == QStringLiteral("dlg%1").arg(IDD_APPLY_TEXTURE) && t->isVisible()) w = t;
+            if (!w) return;
+            shown = true;
+            if (step == 0) {
+                auto* images = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_APPLYTEX_IMAGE));
+                auto* types = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_APPLYTEX_TYPE));
+                ASSERT_NE(images, nullptr);
+                ASSERT_NE(types, nullptr);
+                const auto found = images->findItems("Stripes", Qt::MatchExactly);
+                ASSERT_FALSE(found.isEmpty());
+                images->setCurrentItem(found.front());
+                emit images->itemClicked(found.front());
+                types->setCurrentRow(APPLYTEX_TYPE_PLANAR);
+                emit types->itemClicked(types->item(APPLYTEX_TYPE_PLANAR));
+            } else if (step == 1) {
+                if (QAbstractButton* ok = Button(w, IDOK)) ok->click();
+            }
+            ++step;
+        });
+        applySteps.start(150);
+        apply->trigger();
+        for (int i = 0; i < 40 && (step < 2 || !shown); ++i) {
+            Passes(1);
+            QTest::qWait(50);
+        }
+        applySteps.stop();
+        ASSERT_TRUE(shown);
+        ASSERT_NE(GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING), nullptr);
         Passes(3);
+        ShootScreen("-applied");
         EXPECT_GT(ColourPixels(kPictureColour), 0);
         SaveFromTheBeholder();
         RunExitRoutines();
