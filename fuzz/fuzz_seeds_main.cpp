@@ -372,6 +372,8 @@ int main(int argc, char** argv) {
     Seed("images", "system.spr", Home("SYSTEM.SPR"));
     Seed("image_chunk", "sample.spr", FuzzSampleMember(".SPR"));
     Seed("image_chunk", "palettes.spr", ImagesWithPalettes());
+    Seed("image_merge", "sample.spr", FuzzSampleMember(".SPR"));
+    Seed("image_merge", "palettes.spr", ImagesWithPalettes());
     Seed("sounds", "sample.snd", FuzzSampleMember(".SND"));
     Seed("sound_import", "sample.snd", FuzzSampleMember(".SND"));
     Seed("sound_import", "stereo16.wav", Wave(2, 16, 22050, 40, false));
@@ -401,6 +403,15 @@ int main(int argc, char** argv) {
         Seed("picture", "odd.pcx", pcx);
         Seed("picture", "odd.bmp", bmp);
         Seed("picture", "odd.png", png);
+        // Picture import: the first byte asks for the remap.
+        auto remapped = [](uint8_t remap, const FuzzBytes& file) {
+            FuzzBytes b{remap};
+            b.insert(b.end(), file.begin(), file.end());
+            return b;
+        };
+        Seed("picture_import", "kept.pcx", remapped(0, pcx));
+        Seed("picture_import", "remapped.bmp", remapped(1, bmp));
+        Seed("picture_import", "remapped.png", remapped(1, png));
         // The loaders of one part: the first byte picks the loader.
         auto pick = [](uint8_t loader, const FuzzBytes& file) {
             FuzzBytes b{loader};

@@ -48,6 +48,7 @@
 #include "shell/core/item_dialog.h"
 #include "shell/core/key_marker_dialogs.h"
 #include "shell/core/resource_name_dialogs.h"
+#include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -172,6 +173,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
     RegisterLayoutElementDialogs();
+    RegisterImageToolDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();

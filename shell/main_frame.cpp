@@ -61,6 +61,7 @@
 #include "shell/core/shared_page_service.h"
 #include "shell/core/document.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/image_tool_dialogs.h"
 #include "shell/core/sound_dialogs.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/view_commands.h"
@@ -763,7 +764,7 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
             gDialogueResult = int32_t(kImportVrmlCode);
             break;
         case ID_IMPORT_EXPORT_TEXTURES:
-            AlertBox("Importing and exporting textures is not available in this version.", ALERT_INFO, ALERT_BUTTONS_OK);
+            RunImportExportTexturesDialog();
             FlushInputAfterDialog();
             break;
         case ID_IMPORT_EXPORT_SOUNDS:

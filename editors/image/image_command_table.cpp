@@ -1,14 +1,11 @@
-// The image editor's command table: 79 rows in the editor's order. The rows
-// of the drawing tools (Draw, Rectangle, Line, Circle, Spray Can), the
-// brush, its transforms, the pen and spray settings, the colour dialogs, the dragging tools, the
-// whole-image view, and picture exchange answer
-// "not available" until their work is in the program; the shell greys
-// their menu items.
+// The image editor's command table: 79 rows in the editor's order.
 #include <array>
 
 #include "editors/common/editor_frame.h"
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_commands.h"
+#include "editors/image/image_draw.h"
+#include "editors/image/image_exchange.h"
 #include "editors/image/image_editor.h"
 #include "editors/image/image_paint.h"
 #include "editors/image/image_remap.h"
@@ -19,14 +16,13 @@
 namespace {
 
 constexpr uint16_t W = CMDF_WAIT_RELEASE;
-constexpr void (*NA)() = ImageCmd_NotAvailable;
 
 constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {COMMONCMD_LOAD_WORLD_CHUNK, OpenImageFileCommand, 0, "open image file"},
     {COMMONCMD_SAVE_WORLD_CHUNK_AS, SaveImageFileCommand, 0, "save image file with a new name"},
     {COMMONCMD_NEW_WORLD_CHUNK, NewImageFileCommand, W, "new image file"},
-    {COMMONCMD_LOAD_CLIP_ART, NA, 0, "Load Selection"},
-    {COMMONCMD_SAVE_CLIP_ART, NA, 0, "Save Selection"},
+    {COMMONCMD_LOAD_CLIP_ART, LoadImageSelection, 0, "Load Selection"},
+    {COMMONCMD_SAVE_CLIP_ART, SaveImageSelection, 0, "Save Selection"},
     {COMMONCMD_UNDO, UndoImageStep, W, "Undo"},
     {COMMONCMD_EDIT_WORLD_SCRIPT, DoNothingInImageEditor, 0, "edit as script file"},
     {COMMONCMD_BEHOLDER, ExitToMode<gNextImageEditorMode, MODE_BEHOLDER>, 0, "switch to the viewer"},
@@ -51,34 +47,34 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {IMAGECMD_MAGNIFY_WINDOW, MagnifyWindowCommand, W, "Magnify Window"},
     {IMAGECMD_TOGGLE_MAGNIFIER, ToggleMagnifier, W, "toggle magnifier"},
     {IMAGECMD_CHANGE_MAGNIFICATION, CycleMagnification, W, "Change Magnification"},
-    {IMAGECMD_VIEW_WHOLE_IMAGE, NA, W, "View Whole Image"},
+    {IMAGECMD_VIEW_WHOLE_IMAGE, ViewWholeImage, W, "View Whole Image"},
     {IMAGECMD_SET_COLOURS, SelectColourPickTool, W, "Set Colors"},
     {IMAGECMD_NEXT, NextImage, W, "Next"},
     {IMAGECMD_PREVIOUS, PreviousImage, W, "Previous"},
     {IMAGECMD_CLEAR, ClearImage, W, "Clear"},
     {IMAGECMD_CREATE, CreateImage, W, "Create..."},
-    {IMAGECMD_CUT_BRUSH, NA, W, "Cut Brush"},
+    {IMAGECMD_CUT_BRUSH, SelectCutBrushTool, W, "Cut Brush"},
     {IMAGECMD_RETURN_CURSOR, CancelTool, W, "Return Cursor"},
     {IMAGECMD_IMAGE_LEFT_TO_RIGHT, ConvertLeftToRightCommand, W, "Convert Left to Right Color"},
     {IMAGECMD_IMAGE_EXCHANGE_COLOURS, ExchangeColoursCommand, W, "Exchange Left and Right Colors"},
     {IMAGECMD_IMAGE_FLIP_HORIZONTAL, FlipHorizontalCommand, W, "Flip Horizontal"},
     {IMAGECMD_IMAGE_FLIP_VERTICAL, FlipVerticalCommand, W, "Flip Vertical"},
     {IMAGECMD_IMAGE_ROTATE, RotateImageCommand, W, "Rotate"},
-    {IMAGECMD_BRUSH_LEFT_TO_RIGHT, NA, W, "Convert Left to Right Color"},
-    {IMAGECMD_BRUSH_EXCHANGE_COLOURS, NA, W, "Exchange Left and Right Colors"},
-    {IMAGECMD_BRUSH_FLIP_HORIZONTAL, NA, W, "Flip Horizontal"},
-    {IMAGECMD_BRUSH_FLIP_VERTICAL, NA, W, "Flip Vertical"},
-    {IMAGECMD_BRUSH_ROTATE, NA, W, "Rotate"},
+    {IMAGECMD_BRUSH_LEFT_TO_RIGHT, BrushLeftToRightCommand, W, "Convert Left to Right Color"},
+    {IMAGECMD_BRUSH_EXCHANGE_COLOURS, BrushExchangeColoursCommand, W, "Exchange Left and Right Colors"},
+    {IMAGECMD_BRUSH_FLIP_HORIZONTAL, BrushFlipHorizontalCommand, W, "Flip Horizontal"},
+    {IMAGECMD_BRUSH_FLIP_VERTICAL, BrushFlipVerticalCommand, W, "Flip Vertical"},
+    {IMAGECMD_BRUSH_ROTATE, BrushRotateCommand, W, "Rotate"},
     {IMAGECMD_FILL, SelectFillTool, W, "Fill"},
-    {IMAGECMD_SPRAY_CAN, NA, W, "Spray Can"},
-    {IMAGECMD_SPRAY_SETTINGS, NA, W, "Spray Can Settings..."},
+    {IMAGECMD_SPRAY_CAN, SelectSprayTool, W, "Spray Can"},
+    {IMAGECMD_SPRAY_SETTINGS, EditSprayCanSettings, W, "Spray Can Settings..."},
     {IMAGECMD_SWAP_COLOURS, SwapColours, W, "swap colours"},
-    {IMAGECMD_RECTANGLE, NA, W, "Rectangle"},
-    {IMAGECMD_LINE, NA, W, "Line"},
-    {IMAGECMD_CIRCLE, NA, W, "Circle"},
-    {IMAGECMD_RESCALE_TOOL, NA, W, "Rescale Image"},
+    {IMAGECMD_RECTANGLE, SelectRectangleTool, W, "Rectangle"},
+    {IMAGECMD_LINE, SelectLineTool, W, "Line"},
+    {IMAGECMD_CIRCLE, SelectCircleTool, W, "Circle"},
+    {IMAGECMD_RESCALE_TOOL, SelectRescaleTool, W, "Rescale Image"},
     {IMAGECMD_RESCALE, RescaleImageCommand, W, "Rescale..."},
-    {IMAGECMD_CROP_TOOL, NA, W, "Crop to Size"},
+    {IMAGECMD_CROP_TOOL, SelectCropTool, W, "Crop to Size"},
     {IMAGECMD_CROP, CropImageCommand, W, "Crop to Size..."},
     {IMAGECMD_DUPLICATE, DuplicateImage, W, "Duplicate..."},
     {IMAGECMD_EXIT_PROGRAM, ExitFromImageEditor, 0, "exit program"},
@@ -90,14 +86,14 @@ constexpr T_COMMANDROW kRows[kImageCommandCount] = {
     {IMAGECMD_DELETE, DeleteImageCommand, W, "Delete"},
     {IMAGECMD_SELECT, SelectImageByName, W, "Select..."},
     {IMAGECMD_COPY_FROM, CopyFromImageCommand, 0, "Copy from..."},
-    {IMAGECMD_IMPORT_PICTURE, NA, 0, "Import Picture..."},
-    {IMAGECMD_EXPORT_PICTURE, NA, 0, "Export Picture..."},
-    {IMAGECMD_SET_LEFT_COLOUR, NA, 0, "Set Left Color"},
-    {IMAGECMD_SET_RIGHT_COLOUR, NA, 0, "Set Right Color"},
+    {IMAGECMD_IMPORT_PICTURE, ImportImageFile, 0, "Import Picture..."},
+    {IMAGECMD_EXPORT_PICTURE, ExportImageFile, 0, "Export Picture..."},
+    {IMAGECMD_SET_LEFT_COLOUR, ChooseLeftColour, 0, "Set Left Color"},
+    {IMAGECMD_SET_RIGHT_COLOUR, ChooseRightColour, 0, "Set Right Color"},
     {IMAGECMD_TOGGLE_SAVE_FLAG, ToggleSaveFlag, W, "Toggle Save Flag"},
     {IMAGECMD_RENAME, RenameImageCommand, W, "Rename..."},
-    {IMAGECMD_DRAW, NA, W, "Draw"},
-    {IMAGECMD_LINE_WIDTH, NA, W, "Line Width..."},
+    {IMAGECMD_DRAW, SelectDrawTool, W, "Draw"},
+    {IMAGECMD_LINE_WIDTH, EditLineWidth, W, "Line Width..."},
     {IMAGECMD_HOT_SPOT, EditHotSpot, 0, "Hotspot..."},
     {IMAGECMD_REMAP, RemapCurrentImageToPalette, W, "Remap"},
     {IMAGECMD_REMAP_ALL, RemapAllImagesCommand, W, "Remap All Images"},
@@ -122,7 +118,18 @@ bool ImageCommandAvailable(uint32_t code) {
                                         IMAGECMD_CROP,            IMAGECMD_COPY_FROM,
                                         IMAGECMD_TOGGLE_SAVE_FLAG, IMAGECMD_HOT_SPOT,
                                         IMAGECMD_FILL,            IMAGECMD_SET_COLOURS,
-                                        IMAGECMD_REMAP};
+                                        IMAGECMD_REMAP,           IMAGECMD_VIEW_WHOLE_IMAGE,
+                                        IMAGECMD_CUT_BRUSH,       IMAGECMD_SPRAY_CAN,
+                                        IMAGECMD_RECTANGLE,       IMAGECMD_LINE,
+                                        IMAGECMD_CIRCLE,          IMAGECMD_DRAW,
+                                        IMAGECMD_RESCALE_TOOL,    IMAGECMD_CROP_TOOL,
+                                        IMAGECMD_EXPORT_PICTURE,  COMMONCMD_SAVE_CLIP_ART};
+    // The brush's transforms need the brush carried.
+    constexpr uint32_t kOnTheBrush[] = {IMAGECMD_BRUSH_LEFT_TO_RIGHT, IMAGECMD_BRUSH_EXCHANGE_COLOURS,
+                                        IMAGECMD_BRUSH_FLIP_HORIZONTAL, IMAGECMD_BRUSH_FLIP_VERTICAL,
+                                        IMAGECMD_BRUSH_ROTATE};
+    for (uint32_t c : kOnTheBrush)
+        if (c == code && !(gBrush.exists && gImagePointerState == IMGPTR_BRUSH && gImageToolCode == 0)) return false;
     bool needsImage = false;
     for (uint32_t c : kOnTheImage) needsImage = needsImage || c == code;
     if (needsImage && !CurrentImagePixels()) return false;

@@ -322,7 +322,8 @@ int32_t SetImageNameRecord(int32_t n, const char* name) {
 }
 
 int32_t AddImageData(uint16_t widthWord, uint16_t heightWord, const uint8_t* source, int32_t mode) {
-    assert(mode == ADDIMAGE_CREATE || mode == ADDIMAGE_QUIET);
+    // An import hands over its pixels already remapped and without the rows' padding.
+    assert(mode == ADDIMAGE_CREATE || mode == ADDIMAGE_IMPORT || mode == ADDIMAGE_QUIET);
     if (ImageSlotCount() == 0 && !CreateImageBlock()) return -1;
     StoredForm stored;
     const bool srcInside = source && source >= gImageBlock && source < gImageBlock + gImageBlockUsed;

@@ -9,6 +9,7 @@
 #include "editors/image/image_commands.h"
 #include "editors/image/image_commands.h"
 #include "editors/image/image_data.h"
+#include "editors/image/image_draw.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
@@ -151,7 +152,11 @@ uint8_t* const gImageMenuData = gImageMenuArea + kImageMenuBefore;
 
 bool ImageEditingRefused() { return ChunkEditingRefused("SPRT"); }
 
-bool ImageToolChecked(uint32_t code) { return gImageToolCode == code; }
+bool ImageToolChecked(uint32_t code) {
+    if (code == IMAGECMD_CUT_BRUSH && gImageToolCode == 0 && gImagePointerState == IMGPTR_BRUSH && gBrush.exists)
+        return true;
+    return gImageToolCode == code;
+}
 
 void ImageCmd_NotAvailable() {
     if (!gImageScriptMode) ShowNotAvailable(kImageEditorName, ImageCommandName(gCurrentImageCommand));
@@ -246,6 +251,8 @@ int32_t EnterImageEditor() {
         return MODE_BEHOLDER;
     }
     SaveWindowImagePlaces();
+    ReleaseBrush();
+    gBrush.capacity = kBrushBufferBytes;
     gEditorKind = EDITOR_IMAGE;
     std::memset(gImageMenuArea, 0, sizeof gImageMenuArea);
     gImageMenuData[IMENU_EDITOR_KIND] = EDITOR_IMAGE;
@@ -332,6 +339,7 @@ int32_t ExitImageEditor() {
         gDirtyFlags &= ~CHUNKBIT_IMAGES;
     }
     gImageDiscard = T_IMAGEDISCARD{};
+    ReleaseBrush();
     gDialogueRedraw = 0;
     CloseEditorMenus({kToolsMenu, kMainMenu, kStatusMenu});
     gDialogueRedraw = 1;

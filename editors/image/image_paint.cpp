@@ -1,14 +1,23 @@
 #include "editors/image/image_paint.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_codes.h"
 #include "editors/image/image_data.h"
+#include "editors/image/image_draw.h"
+#include "editors/image/image_transforms.h"
 #include "editors/image/image_mode_state.h"
+#include "engine/core/bytes.h"
 #include "engine/core/config.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/resources.h"
+#include "engine/run/display.h"
 #include "engine/core/device_library.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
@@ -17,9 +26,31 @@
 #include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
 
+int16_t gSprayRadius = kSprayRadiusStart;
+int16_t gSprayFlow = kSprayFlowStart;
+
 namespace {
 
 constexpr int32_t kPaintStepCode = 0;
+constexpr uint16_t kPointerButtons = POINTER_BUTTON_MAIN | POINTER_BUTTON_SECOND;
+// The spray's angle: a value of 0..32767 scaled to a full turn.
+constexpr double kFullTurn = 6.283185307;
+constexpr double kPerRandomStep = 0.00003051850947599719;
+constexpr int32_t kRandomMask = 0x7FFF;
+constexpr uint32_t kSprayRandomFactor = 1103515245u;
+constexpr uint32_t kSprayRandomStep = 12345u;
+constexpr int32_t kSprayRandomShift = 16;
+constexpr int32_t kRandomRange = 32767;
+// The whole-image view: the background and the reduction's start.
+constexpr uint8_t kWholeImageBackground = 8;
+
+bool ButtonsHeld() { return gMouseState && (gMouseState->buttons & kPointerButtons) != 0; }
+// The spray's own generator (a linear congruence), values 0..32767.
+uint32_t gSprayRandomState = 1;
+int32_t Random15() {
+    gSprayRandomState = gSprayRandomState * kSprayRandomFactor + kSprayRandomStep;
+    return int32_t(gSprayRandomState >> kSprayRandomShift) & kRandomMask;
+}
 
 // The fill's work state.
 struct T_FILL {
@@ -123,10 +154,353 @@ void SelectTool(uint32_t code, int16_t state, bool lasting) {
     gImageToolCode = code;
 }
 
+// The pointer's canvas position, converted through the magnifier when the
+// press was made there.
+void PointerCanvasPosition(bool inMagnifier, int32_t* x, int32_t* y) {
+    *x = gMouseState ? gMouseState->x : 0;
+    *y = gMouseState ? gMouseState->y : 0;
+    int32_t cx = *x, cy = *y;
+    const int32_t pane = ImagePaneAt(*x, *y, &cx, &cy);
+    if (inMagnifier || pane == PANE_MAGNIFIER) {
+        *x = cx;
+        *y = cy;
+    }
+}
+
+uint8_t ButtonColour(uint16_t buttons) { return (buttons & POINTER_BUTTON_MAIN) ? gImageLeftColour : gImageRightColour; }
+
+// The dragged rectangle's outline on the canvas.
+void DrawDragFeedback(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
+    const int32_t l = std::min(x0, x1), r = std::max(x0, x1), t = std::min(y0, y1), b = std::max(y0, y1);
+    DrawImageEditorView();
+    FillScreenRect(int16_t(l), int16_t(t), int16_t(r), int16_t(t), colour);
+    FillScreenRect(int16_t(l), int16_t(b), int16_t(r), int16_t(b), colour);
+    FillScreenRect(int16_t(l), int16_t(t), int16_t(l), int16_t(b), colour);
+    FillScreenRect(int16_t(r), int16_t(t), int16_t(r), int16_t(b), colour);
+    PresentFrame();
+}
+
+bool ConstrainHeld() { return gKeyboardState && (gKeyboardState->modifiers & KBMOD_SHIFT); }
+
+void DrawTool(uint16_t buttons, bool inMagnifier) {
+    const uint8_t colour = ButtonColour(buttons);
+    int32_t x = 0, y = 0;
+    PointerCanvasPosition(inMagnifier, &x, &y);
+    int32_t px = x, py = y;
+    BeginUndoStep();
+    for (;;) {
+        DrawPenLine(px, py, x, y, colour, DRAWMODE_BOTH);
+        PresentFrame();
+        if (!ButtonsHeld() || gImageScriptMode) break;
+        if (PumpMessages() == 0) break;
+        px = x;
+        py = y;
+        PointerCanvasPosition(inMagnifier, &x, &y);
+    }
+    RecordUndoStepHeader(kPaintStepCode);
+    gStampStepOpen = 0;
+    gImageModified = 1;
+}
+
+void SprayTool(uint16_t buttons, bool inMagnifier) {
+    const uint8_t colour = ButtonColour(buttons);
+    int32_t x = 0, y = 0;
+    PointerCanvasPosition(inMagnifier, &x, &y);
+    int32_t px = x, py = y;
+    BeginUndoStep();
+    for (;;) {
+        SprayDabs(px, py, x, y, colour);
+        PresentFrame();
+        if (!ButtonsHeld() || gImageScriptMode) break;
+        if (PumpMessages() == 0) break;
+        px = x;
+        py = y;
+        PointerCanvasPosition(inMagnifier, &x, &y);
+    }
+    RecordUndoStepHeader(kPaintStepCode);
+    gStampStepOpen = 0;
+    gImageModified = 1;
+}
+
+void ShapeTool(uint32_t tool, uint16_t buttons) {
+    const uint8_t colour = ButtonColour(buttons);
+    gImagePointerState = tool == IMAGECMD_RECTANGLE ? IMGPTR_RECTANGLE : tool == IMAGECMD_LINE ? IMGPTR_LINE : IMGPTR_ELLIPSE;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (DragRectangle(&x0, &y0, &x1, &y1) == 0) PaintDraggedShape(tool, x0, y0, x1, y1, colour);
+    gImagePointerState = IMGPTR_TOOL_ARMED;
+}
+
+void PickColourTool(uint16_t buttons, uint8_t* pixel) {
+    (buttons & POINTER_BUTTON_MAIN ? gImageLeftColour : gImageRightColour) = *pixel;
+    while (ButtonsHeld() && !gImageScriptMode)
+        if (PumpMessages() == 0) break;
+    gImagePointerState = gSavedPointerState;
+    UpdateImageStatus();
+}
+
+void CutBrushTool() {
+    gImagePointerState = IMGPTR_SELECTING;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (DragRectangle(&x0, &y0, &x1, &y1) != 0) {
+        gImagePointerState = gSavedPointerState;
+        return;
+    }
+    const T_IMAGEPLACE& p = gImagePlace;
+    if (CutBrushFrom(x0 - p.left, y0 - p.top, x1 - p.left, y1 - p.top, gImageRightColour) == 0) {
+        gImagePointerState = IMGPTR_BRUSH;
+        gSavedToolCode = 0;
+    } else {
+        gImagePointerState = gSavedPointerState;
+    }
+}
+
+// Stamps the carried brush at the pointer while a button is held; the
+// stamping step closes when the buttons are released.
+void StampBrushTool(uint16_t buttons, bool inMagnifier) {
+    int32_t x = 0, y = 0;
+    PointerCanvasPosition(inMagnifier, &x, &y);
+    int32_t lx = x - 1, ly = y;
+    for (;;) {
+        if (x != lx || y != ly) {
+            StampBrushAt(x, y, (buttons & POINTER_BUTTON_MAIN) != 0, gImageRightColour);
+            PresentFrame();
+            lx = x;
+            ly = y;
+        }
+        if (!ButtonsHeld() || gImageScriptMode) break;
+        if (PumpMessages() == 0) break;
+        PointerCanvasPosition(inMagnifier, &x, &y);
+    }
+    CloseStampStep();
+}
+
+// The one-shot drag tools: the pointer state of a rectangle being selected,
+// the resize, then back to what was saved.
+void DragResizeTool(int32_t kind) {
+    gImagePointerState = IMGPTR_SELECTING;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const int32_t dragged = DragRectangle(&x0, &y0, &x1, &y1);
+    gImagePointerState = gSavedPointerState;
+    if (dragged == 0) ResizeToDraggedRectangle(kind, x0, y0, x1, y1);
+}
+
 }  // namespace
 
 void SelectFillTool() { SelectTool(IMAGECMD_FILL, IMGPTR_FILL_IMAGE, true); }
 void SelectColourPickTool() { SelectTool(IMAGECMD_SET_COLOURS, IMGPTR_PICK_IMAGE, false); }
+void SelectDrawTool() { SelectTool(IMAGECMD_DRAW, IMGPTR_DRAW_IMAGE, true); }
+void SelectSprayTool() { SelectTool(IMAGECMD_SPRAY_CAN, IMGPTR_SPRAY_IMAGE, true); }
+// The rectangle, line and circle tools keep the pointer state they had saved.
+void SelectRectangleTool() {
+    const int16_t saved = gSavedPointerState;
+    SelectTool(IMAGECMD_RECTANGLE, IMGPTR_TOOL_ARMED, true);
+    if (gImageToolCode == IMAGECMD_RECTANGLE) gSavedPointerState = saved;
+}
+void SelectLineTool() {
+    const int16_t saved = gSavedPointerState;
+    SelectTool(IMAGECMD_LINE, IMGPTR_TOOL_ARMED, true);
+    if (gImageToolCode == IMAGECMD_LINE) gSavedPointerState = saved;
+}
+void SelectCircleTool() {
+    const int16_t saved = gSavedPointerState;
+    SelectTool(IMAGECMD_CIRCLE, IMGPTR_TOOL_ARMED, true);
+    if (gImageToolCode == IMAGECMD_CIRCLE) gSavedPointerState = saved;
+}
+void SelectCutBrushTool() {
+    if (gBrush.capacity <= 0) return;
+    SelectTool(IMAGECMD_CUT_BRUSH, IMGPTR_TOOL_ARMED, true);
+}
+void SelectRescaleTool() { SelectTool(IMAGECMD_RESCALE_TOOL, IMGPTR_TOOL_ARMED, false); }
+void SelectCropTool() { SelectTool(IMAGECMD_CROP_TOOL, IMGPTR_TOOL_ARMED, false); }
+
+void ChooseLeftColour() {
+    {
+        DialogueDataScope scope(&gImageLeftColour, 0, 1);
+        RunDialogue("EDIT_P_FGCOL");
+    }
+    UpdateImageStatus();
+}
+
+void ChooseRightColour() {
+    {
+        DialogueDataScope scope(&gImageRightColour, 0, 1);
+        RunDialogue("EDIT_P_BGCOL");
+    }
+    UpdateImageStatus();
+}
+
+void EditLineWidth() {
+    uint8_t block[kBrushDialogueBytes] = {};
+    const int16_t width = kPens[std::clamp<int32_t>(gPenIndex, 0, kPenCount - 1)].width;
+    StoreI16(block, BRUSHDLG_WIDTH, width);
+    {
+        DialogueDataScope scope(block, 0, kBrushDialogueBytes);
+        if (uint32_t(RunDialogue("EDIT_P_BRUSH")) != RESULT_OK) return;
+    }
+    const int16_t chosen = LoadI16(block, BRUSHDLG_WIDTH);
+    if (chosen == width) return;
+    for (int32_t i = 0; i < kPenCount; ++i)
+        if (kPens[i].width == chosen) gPenIndex = int16_t(i);
+}
+
+void EditSprayCanSettings() {
+    uint8_t block[kSprayDialogueBytes] = {};
+    StoreI16(block, SPRAYDLG_RADIUS, gSprayRadius);
+    StoreI16(block, SPRAYDLG_FLOW, gSprayFlow);
+    {
+        DialogueDataScope scope(block, 0, kSprayDialogueBytes);
+        if (uint32_t(RunDialogue("EDIT_P_SPRAYCAN")) != RESULT_OK) return;
+    }
+    gSprayRadius = LoadI16(block, SPRAYDLG_RADIUS);
+    gSprayFlow = LoadI16(block, SPRAYDLG_FLOW);
+}
+
+void ViewWholeImage() {
+    const uint8_t* pixels = CurrentImagePixels();
+    const int32_t w = gImageWorkWidth, h = gImageWorkHeight;
+    if (!pixels || w <= 0 || h <= 0) return;
+    const int32_t W = CurrentScreenWidth(), H = CurrentScreenHeight();
+    if (W <= 0 || H <= 0) return;
+    int32_t f = 1, rw = w, rh = h;
+    while (rw > W || rh > H) {
+        rw /= 2;
+        rh /= 2;
+        f *= 2;
+    }
+    FillScreenRect(0, 0, int16_t(W - 1), int16_t(H - 1), kWholeImageBackground);
+    const int32_t left = (W - rw) / 2, top = (H - rh) / 2;
+    for (int32_t j = 0; j < rh; ++j) {
+        const uint8_t* row = pixels + size_t(j) * f * w;
+        for (int32_t i = 0; i < rw; ++i) {
+            const uint8_t v = row[size_t(i) * f];
+            if (v != 0) FillScreenRect(int16_t(left + i), int16_t(top + j), int16_t(left + i), int16_t(top + j), v);
+        }
+    }
+    PresentFrame();
+    if (!gImageScriptMode) {
+        while (ButtonsHeld())
+            if (PumpMessages() == 0) break;
+        // Until a key or a pointer button.
+        for (;;) {
+            if (PumpMessages() == 0) break;
+            if (ButtonsHeld()) break;
+            const uint32_t readAt = gEventReadIndex;
+            PollInput();
+            bool key = false;
+            for (uint32_t i = readAt; i != gEventWriteIndex; i = (i + 1) % kEventRingSize)
+                key = key || gEventRing[i].code != 0;
+            gEventReadIndex = gEventWriteIndex;
+            if (key) break;
+        }
+        while (ButtonsHeld())
+            if (PumpMessages() == 0) break;
+    }
+    DrawImageEditorView();
+}
+
+int32_t FinishDraggedRectangle(uint32_t tool, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    const T_IMAGEPLACE& p = gImagePlace;
+    if (tool != IMAGECMD_RESCALE_TOOL) {
+        if ((*x0 < p.left && *x1 < p.left) || (*x0 > p.right && *x1 > p.right) || (*y0 < p.top && *y1 < p.top) ||
+            (*y0 > p.bottom && *y1 > p.bottom))
+            return -1;
+    }
+    if (tool == IMAGECMD_LINE) return 0;
+    if (tool != IMAGECMD_CIRCLE) {
+        // A rescale may reach past the image: its size is the new one.
+        if (tool != IMAGECMD_RESCALE_TOOL) {
+            for (int32_t* x : {x0, x1}) *x = std::clamp(*x, p.left, p.right);
+            for (int32_t* y : {y0, y1}) *y = std::clamp(*y, p.top, p.bottom);
+        }
+        if (*x0 > *x1) std::swap(*x0, *x1);
+        if (*y0 > *y1) std::swap(*y0, *y1);
+    }
+    return 0;
+}
+
+int32_t DragRectangle(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+    if (!gMouseState) return -1;
+    int32_t sx = gMouseState->x, sy = gMouseState->y;
+    const bool inMagnifier = ImagePaneAt(sx, sy, &sx, &sy) == PANE_MAGNIFIER;
+    const uint8_t colour = ButtonColour(gMouseState->buttons);
+    const int16_t state = gImagePointerState;
+    int32_t x = sx, y = sy;
+    int32_t lineAxis = 0;  // the line tool's constrained axis: 0 none, 1 vertical, 2 horizontal
+    auto Constrain = [&](int32_t* cx, int32_t* cy) {
+        if (!ConstrainHeld()) {
+            lineAxis = 0;
+            return;
+        }
+        const int32_t ax = std::abs(*cx - sx), ay = std::abs(*cy - sy);
+        if (state == IMGPTR_LINE) {
+            if (lineAxis == 0 && (ax || ay)) lineAxis = ax < ay ? 1 : 2;
+            if (lineAxis == 1) *cx = sx;
+            if (lineAxis == 2) *cy = sy;
+        } else if (ay < ax) {
+            *cx = sx + (*cx < sx ? -ay : ay);
+        } else {
+            *cy = sy + (*cy < sy ? -ax : ax);
+        }
+    };
+    DrawDragFeedback(sx, sy, x, y, colour);
+    int32_t lx = x, ly = y;
+    while (ButtonsHeld() && !gImageScriptMode) {
+        PointerCanvasPosition(inMagnifier, &x, &y);
+        Constrain(&x, &y);
+        if (x != lx || y != ly) {
+            lx = x;
+            ly = y;
+            gImageMenuData[IMENU_FLAGS] |= IMFLAG_DRAGGING;
+            StoreI16(gImageMenuData, IMENU_DRAG_WIDTH, int16_t(std::abs(x - sx) + 1));
+            StoreI16(gImageMenuData, IMENU_DRAG_HEIGHT, int16_t(std::abs(y - sy) + 1));
+            if (gImageEditorRunning) RefreshEditorStatus(gImageMenuData, kImageMenuBefore, kImageMenuAfter);
+            DrawDragFeedback(sx, sy, x, y, colour);
+        }
+        if (PumpMessages() == 0) break;
+    }
+    gImageMenuData[IMENU_FLAGS] &= uint8_t(~IMFLAG_DRAGGING);
+    if (!gImageScriptMode) {
+        PointerCanvasPosition(inMagnifier, &x, &y);
+        Constrain(&x, &y);
+    }
+    DrawImageEditorView();
+    *x0 = sx;
+    *y0 = sy;
+    *x1 = x;
+    *y1 = y;
+    return FinishDraggedRectangle(gImageToolCode, x0, y0, x1, y1);
+}
+
+void PaintDraggedShape(uint32_t tool, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t colour) {
+    if (!CurrentImagePixels()) return;
+    const T_IMAGEPLACE& p = gImagePlace;
+    BeginUndoStep();
+    if (tool == IMAGECMD_RECTANGLE)
+        FillImageRect(x0 - p.left, y0 - p.top, x1 - p.left, y1 - p.top, colour, DRAWMODE_IMAGE);
+    else if (tool == IMAGECMD_LINE)
+        DrawPenLine(x0, y0, x1, y1, colour, DRAWMODE_IMAGE);
+    else
+        FillEllipse(x0, y0, x1, y1, colour, DRAWMODE_IMAGE);
+    RecordUndoStepHeader(kPaintStepCode);
+    gStampStepOpen = 0;
+    gImageModified = 1;
+    DrawImageEditorView();
+}
+
+void SprayDabs(int32_t px, int32_t py, int32_t cx, int32_t cy, uint8_t colour) {
+    const T_IMAGEPLACE& p = gImagePlace;
+    for (int32_t k = 0; k < gSprayFlow; ++k) {
+        int32_t x = px, y = py;
+        if (k > 1) {
+            x = px + (cx - px) * (k - 1) / gSprayFlow;
+            y = py + (cy - py) * (k - 1) / gSprayFlow;
+        }
+        const double angle = Random15() * kFullTurn * kPerRandomStep;
+        const int32_t d = Random15() * gSprayRadius / kRandomRange;
+        const int32_t vx = int32_t(d * std::cos(angle) + x - p.left), vy = int32_t(d * std::sin(angle) + y - p.top);
+        FillImageRect(vx, vy, vx, vy, colour, DRAWMODE_BOTH);
+    }
+}
 
 void CancelTool() {
     if (gImagePointerState == IMGPTR_NO_TOOL) return;
@@ -172,28 +546,36 @@ void FillFrom(int32_t x, int32_t y, uint8_t colour, uint8_t other, bool border) 
 }
 
 void RunPaintTool(int32_t x, int32_t y, uint16_t buttons) {
-    if (!(buttons & (POINTER_BUTTON_MAIN | POINTER_BUTTON_SECOND))) return;
+    if (!(buttons & kPointerButtons)) return;
     const bool left = (buttons & POINTER_BUTTON_MAIN) != 0;
+    const bool inMagnifier = gMouseState && ImagePaneAt(gMouseState->x, gMouseState->y, &x, &y) == PANE_MAGNIFIER;
     int32_t vx = 0, vy = 0;
     uint8_t* pixel = VisiblePixel(x, y, &vx, &vy);
     switch (gImageToolCode) {
+        case 0:
+            if (gImagePointerState == IMGPTR_BRUSH && gBrush.exists) StampBrushTool(buttons, inMagnifier);
+            break;
         case IMAGECMD_FILL: {
             if (!pixel) return;
-            const bool border = gKeyboardState && (gKeyboardState->modifiers & KBMOD_SHIFT);
             FillFrom(vx, vy, left ? gImageLeftColour : gImageRightColour, left ? gImageRightColour : gImageLeftColour,
-                     border);
+                     ConstrainHeld());
             break;
         }
-        case IMAGECMD_SET_COLOURS: {
-            if (!pixel) return;
-            (left ? gImageLeftColour : gImageRightColour) = *pixel;
-            // The one-shot tool hands back to the tool before it.
-            SetToolButtonLight(IMAGECMD_SET_COLOURS, false);
-            gImagePointerState = gSavedPointerState;
-            gImageToolCode = gSavedToolCode;
-            UpdateImageStatus();
+        case IMAGECMD_SET_COLOURS:
+            if (pixel) PickColourTool(buttons, pixel);
             break;
-        }
+        case IMAGECMD_DRAW:
+            if (pixel) DrawTool(buttons, inMagnifier);
+            break;
+        case IMAGECMD_SPRAY_CAN:
+            if (pixel) SprayTool(buttons, inMagnifier);
+            break;
+        case IMAGECMD_RECTANGLE:
+        case IMAGECMD_LINE:
+        case IMAGECMD_CIRCLE: ShapeTool(gImageToolCode, buttons); break;
+        case IMAGECMD_CUT_BRUSH: CutBrushTool(); break;
+        case IMAGECMD_RESCALE_TOOL: DragResizeTool(IMGRESIZE_DRAG_RESCALE); break;
+        case IMAGECMD_CROP_TOOL: DragResizeTool(IMGRESIZE_DRAG_CROP); break;
         default: break;
     }
 }
@@ -207,6 +589,17 @@ void HandleCanvasButton() {
     if (!gMouseState) return;
     int32_t cx = 0, cy = 0;
     if (ImagePaneAt(gMouseState->x, gMouseState->y, &cx, &cy) == PANE_NONE) return;
-    RunPaintTool(cx, cy, gMouseState->buttons);
+    const uint32_t tool = gImageToolCode;
+    const bool stamp = tool == 0 && gImagePointerState == IMGPTR_BRUSH;
+    RunPaintTool(gMouseState->x, gMouseState->y, gMouseState->buttons);
+    // A one-shot tool (and a stamp) hands back to the tool saved before it.
+    const bool oneShot = tool == IMAGECMD_SET_COLOURS || tool == IMAGECMD_RESCALE_TOOL || tool == IMAGECMD_CROP_TOOL;
+    // A cut brush is carried at once: the tool goes.
+    const bool cut = tool == IMAGECMD_CUT_BRUSH && gImagePointerState == IMGPTR_BRUSH;
+    if ((oneShot && gImageToolCode == tool) || stamp || cut) {
+        if (tool != 0) SetToolButtonLight(tool, false);
+        gImageToolCode = gSavedToolCode;
+        if (oneShot && tool == IMAGECMD_SET_COLOURS) gImagePointerState = gSavedPointerState;
+    }
     if (gImageToolCode != 0) SetToolButtonLight(gImageToolCode, true);
 }

@@ -7,6 +7,7 @@
 
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_data.h"
+#include "editors/image/image_draw.h"
 #include "editors/image/image_editor.h"
 #include "editors/image/image_remap.h"
 #include "editors/image/image_slots.h"
@@ -84,24 +85,24 @@ void TransformCurrent(int32_t kind) {
     else Changed();
 }
 
+// The rectangle of a rescale or crop by dragging, while it is handed over.
+struct T_DRAGGED {
+    bool set = false;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+T_DRAGGED gDragged;
+
 // Source row or column for new index k of n taken from N.
 int32_t Nearest(int32_t k, int32_t n, int32_t N) { return k == n - 1 ? N - 1 : int32_t(int64_t(k) * N / n); }
 
 }  // namespace
 
-int32_t TransformImage(int32_t slot, int32_t kind, bool recordUndo) {
-    T_IMAGEVIEW v;
-    // Slot 0 is the brush, transformed only while it is carried; without
-    // the paint tools no brush is ever carried.
-    if (slot == 0 || !ViewOf(slot, &v)) return -1;
-    const int32_t w = v.w, h = v.h, n = w * h;
-    if (recordUndo) {
-        if (!CheckUndoRoom(kind == IMGXFORM_ROTATE ? n + kSizeUndoMargin : n)) return -1;
-        BeginUndoStep();
-        if (kind == IMGXFORM_ROTATE) SaveImageUndo(kSizeWordsBytes, kSizeWordsBytes, v.rec);
-        SaveImageUndo(n, n, v.pixels);
-    }
-    uint8_t* p = v.pixels;
+namespace {
+
+// The pixels of a w x h image transformed in place; the rotation leaves an
+// image h wide and w high.
+void TransformPixels(uint8_t* p, int32_t w, int32_t h, int32_t kind) {
+    const int32_t n = w * h;
     const uint8_t left = gImageLeftColour, right = gImageRightColour;
     switch (kind) {
         case IMGXFORM_LEFT_TO_RIGHT:
@@ -122,14 +123,41 @@ int32_t TransformImage(int32_t slot, int32_t kind, bool recordUndo) {
             break;
         case IMGXFORM_ROTATE: {
             const std::vector<uint8_t> old(p, p + n);
-            // The new image is h wide and w high.
             for (int32_t y = 0; y < w; ++y)
                 for (int32_t x = 0; x < h; ++x) p[y * h + x] = old[size_t((h - 1 - x) * w + y)];
-            StoreU16(v.rec, SPRTREC_WIDTH, uint16_t((v.widthWord & ~kImageSizeMask) | h));
-            StoreU16(v.rec, SPRTREC_HEIGHT, uint16_t((v.heightWord & ~kImageSizeMask) | w));
             break;
         }
         default: assert(false && "unknown image transform"); break;
+    }
+}
+
+// The brush, transformed only while it is carried and never recorded.
+int32_t TransformBrush(int32_t kind) {
+    if (gImagePointerState != IMGPTR_BRUSH || !gBrush.exists || gImageToolCode != 0) return -1;
+    if (gBrush.width <= 0 || gBrush.height <= 0) return -1;
+    TransformPixels(gBrush.pixels.data(), gBrush.width, gBrush.height, kind);
+    if (kind == IMGXFORM_ROTATE) return SetBrushImage(gBrush.pixels.data(), gBrush.height, gBrush.width);
+    return 0;
+}
+
+}  // namespace
+
+int32_t TransformImage(int32_t slot, int32_t kind, bool recordUndo) {
+    if (slot == 0) return TransformBrush(kind);
+    T_IMAGEVIEW v;
+    if (!ViewOf(slot, &v)) return -1;
+    const int32_t w = v.w, h = v.h, n = w * h;
+    if (recordUndo) {
+        if (!CheckUndoRoom(kind == IMGXFORM_ROTATE ? n + kSizeUndoMargin : n)) return -1;
+        BeginUndoStep();
+        if (kind == IMGXFORM_ROTATE) SaveImageUndo(kSizeWordsBytes, kSizeWordsBytes, v.rec);
+        SaveImageUndo(n, n, v.pixels);
+    }
+    TransformPixels(v.pixels, w, h, kind);
+    if (kind == IMGXFORM_ROTATE) {
+        // The new image is h wide and w high.
+        StoreU16(v.rec, SPRTREC_WIDTH, uint16_t((v.widthWord & ~kImageSizeMask) | h));
+        StoreU16(v.rec, SPRTREC_HEIGHT, uint16_t((v.heightWord & ~kImageSizeMask) | w));
     }
     if (recordUndo) RecordUndoStepHeader(kImageStepCode);
     return 0;
@@ -210,8 +238,18 @@ void ResizeCurrentImage(int32_t kind) {
         fit(x, w, W);
         fit(y, h, H);
         from = v.pixels + y * W + x;
+    } else if ((kind == IMGRESIZE_DRAG_RESCALE || kind == IMGRESIZE_DRAG_CROP) && gDragged.set) {
+        // The rectangle the paint tools' drag gave (canvas coordinates).
+        w = gDragged.x1 - gDragged.x0 + 1;
+        h = gDragged.y1 - gDragged.y0 + 1;
+        if (w == W && h == H) return;
+        if (kind == IMGRESIZE_DRAG_CROP) {
+            const int32_t x = gDragged.x0 - gImagePlace.x, y = gDragged.y0 - gImagePlace.y;
+            if (x < 0 || y < 0 || x + w > W || y + h > H) return;
+            from = v.pixels + y * W + x;
+        }
     } else {
-        return;  // the drags belong to the paint tools
+        return;
     }
     // An image of no pixels would lose its data; the size stays.
     if (w <= 0 || h <= 0 || w > kImageSizeMask || h > kImageSizeMask) return;
@@ -221,7 +259,9 @@ void ResizeCurrentImage(int32_t kind) {
     if (!CheckUndoRoom(oldLength + kSizeUndoMargin)) return;
     // The new data: the pixels, then the hot spot and own palette that go along.
     std::vector<uint8_t> data(size_t(newLength), 0);
-    const int32_t copyKind = kind == IMGRESIZE_CROP ? IMGRESIZE_CROP : kind == IMGRESIZE_COPY ? IMGRESIZE_COPY : IMGRESIZE_DRAG_RESCALE;
+    const int32_t copyKind = (kind == IMGRESIZE_CROP || kind == IMGRESIZE_DRAG_CROP) ? IMGRESIZE_CROP
+                             : kind == IMGRESIZE_COPY                               ? IMGRESIZE_COPY
+                                                                                    : IMGRESIZE_DRAG_RESCALE;
     CopyScaledPixels(copyKind, w, h, from, copyKind == IMGRESIZE_COPY ? fromW : stride, fromH, data.data());
     const uint8_t* tail = kind == IMGRESIZE_COPY ? from + fromW * fromH : v.pixels + W * H;
     std::memcpy(data.data() + w * h, tail, size_t(newLength - w * h));
@@ -323,6 +363,19 @@ void EditHotSpot() {
     gImageModified = 1;
     UpdateImageStatus();
 }
+
+void ResizeToDraggedRectangle(int32_t kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    if (x1 < x0 || y1 < y0) return;
+    gDragged = T_DRAGGED{true, x0, y0, x1, y1};
+    ResizeCurrentImage(kind);
+    gDragged = T_DRAGGED{};
+}
+
+void BrushLeftToRightCommand() { TransformImage(0, IMGXFORM_LEFT_TO_RIGHT, false); }
+void BrushExchangeColoursCommand() { TransformImage(0, IMGXFORM_EXCHANGE, false); }
+void BrushFlipHorizontalCommand() { TransformImage(0, IMGXFORM_FLIP_HORIZONTAL, false); }
+void BrushFlipVerticalCommand() { TransformImage(0, IMGXFORM_FLIP_VERTICAL, false); }
+void BrushRotateCommand() { TransformImage(0, IMGXFORM_ROTATE, false); }
 
 void RescaleImageCommand() { ResizeCurrentImage(IMGRESIZE_RESCALE); }
 void CropImageCommand() { ResizeCurrentImage(IMGRESIZE_CROP); }

@@ -43,8 +43,13 @@ int32_t TransformImage(int32_t slot, int32_t kind, bool recordUndo);
 // source row and column; kind 1 crops h rows of w from `source` (rows of W);
 // kind 2 copies w x h. `dest` gets w x h bytes.
 void CopyScaledPixels(int32_t kind, int32_t w, int32_t h, const uint8_t* source, int32_t W, int32_t H, uint8_t* dest);
-// Rescale, crop or copy (IMGRESIZE_); the drag kinds need the paint tools' drag.
+// Rescale, crop or copy (IMGRESIZE_); the drag kinds go through
+// ResizeToDraggedRectangle.
 void ResizeCurrentImage(int32_t kind);
+// Rescale (IMGRESIZE_DRAG_RESCALE) to the size of, or crop
+// (IMGRESIZE_DRAG_CROP) to, a dragged rectangle in canvas coordinates
+// (ordered; for the crop inside the image). An unchanged size does nothing.
+void ResizeToDraggedRectangle(int32_t kind, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // ---- the commands ------------------------------------------------------------------------------------
 void ConvertLeftToRightCommand();
@@ -52,6 +57,12 @@ void ExchangeColoursCommand();
 void FlipHorizontalCommand();
 void FlipVerticalCommand();
 void RotateImageCommand();
+// The same on the carried brush (never recorded; nothing unless it is carried).
+void BrushLeftToRightCommand();
+void BrushExchangeColoursCommand();
+void BrushFlipHorizontalCommand();
+void BrushFlipVerticalCommand();
+void BrushRotateCommand();
 void ClearImage();
 void ToggleSaveFlag();
 // Hotspot...: EDIT_P_HOTSP on {int16 x, y}; (0, 0) takes the hot spot away.

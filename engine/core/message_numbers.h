@@ -228,6 +228,7 @@ enum MessageNumber : int32_t {
     MSG_SAVE_SOUNDS = 357,
     MSG_LOAD_SOUNDS = 358,
     MSG_IMAGE_WILDCARD = 359,
+    MSG_PICTURE_EXT_PCX = 380,  // "PCX": an export name containing it is written as PCX
     MSG_SAVE_IMAGES = 360,
     MSG_LOAD_IMAGES = 361,
     MSG_RESOURCE_WILDCARD = 362,
@@ -307,8 +308,15 @@ enum MessageNumber : int32_t {
     MSG_DESC_JPEG = 2215,
     MSG_DESC_TIFF = 2216,
     MSG_CHOOSE_IMAGE = 2218,         // the image editor's Select prompt
+    MSG_IMAGE_SELECTION_NAME = 2219,   // the default name of an image selection file
+    MSG_LOAD_IMAGE_SELECTION = 2220,
+    MSG_CHOOSE_IMAGES_TO_LOAD = 2221,
+    MSG_CHOOSE_IMAGES_TO_SAVE = 2222,
+    MSG_SAVE_IMAGE_SELECTION = 2223,
     MSG_IMAGE_DEFAULT_NAME = 2224,   // digits written from its eighth character
     MSG_FMT_NEW_IMAGE_NAME = 2225,   // the image number
+    MSG_IMPORT_PICTURE = 2226,
+    MSG_EXPORT_PICTURE = 2227,
     MSG_DESC_CONTAINER = 2229,
     MSG_DESC_WORLD = 2230,
     MSG_DESC_SHAPE = 2231,
@@ -487,6 +495,11 @@ enum MessageNumber : int32_t {
     MSG_SOUND_STOPPED = 3814,           // the play-state words
     MSG_SOUND_PLAYING = 3815,
     MSG_SOUND_RECORDING = 3816,
+    MSG_PICTURE_EXT_PNG = 3920,           // "PNG": an export name containing it is written as PNG
+    MSG_FMT_PICTURE_UNREADABLE = 3921,    // file name
+    MSG_FMT_PICTURE_NOT_WRITTEN = 3922,   // file name
+    MSG_FMT_IMAGES_REFUSED = 3923,        // file name, fault
+    MSG_NO_IMAGE_CODEC = 3924,
     // The layout editor.
     MSG_INSTRUMENT_KIND_NAMES = 1384,     // + instrument kind (0..10, user instruments 10)
     MSG_LAYOUT_PICK_TITLE = 1469,

@@ -26,6 +26,7 @@
 #include "shell/core/item_dialog.h"
 #include "shell/core/key_marker_dialogs.h"
 #include "shell/core/resource_name_dialogs.h"
+#include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
@@ -143,6 +144,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeValueDialogs();
     RegisterImageValueDialogs();
     RegisterLayoutElementDialogs();
+    RegisterImageToolDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
     RegisterResourceNameDialogs();

@@ -2,7 +2,7 @@
 // Editor, an image file opened from its File menu and shown in the status
 // bar, the first image duplicated and the copy renamed in the name dialog,
 // an image created at the size typed into "Create Image",
-// what is not in the program yet greyed, back to the world editor, the world saved and the
+// a rectangle painted by dragging with the Rectangle tool, back to the world editor, the world saved and the
 // program started again on it: the copy is there under its name with the
 // pixels of the image it was copied from.
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "editors/image/image_data.h"
+#include "editors/image/image_canvas.h"
 #include "editors/image/image_editor.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
@@ -35,6 +38,7 @@
 #include "shell/editor_status_bar.h"
 #include "shell/core/frame_bars.h"
 #include "shell/main_frame.h"
+#include "shell/view.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -120,6 +124,30 @@ void AnswerCreateDialog(const std::string& width, const std::string& height, boo
     });
 }
 
+// A drag with the left button on the view from `from` to `to`: the press,
+// then (while the tool's drag runs inside the press) a move and the release.
+void PaintDrag(QPoint from, QPoint to) {
+    QWidget* view = gMainFrame->View();
+    QTest::mouseMove(view, from);
+    QTimer::singleShot(80, [view, to] {
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    });
+    QTimer::singleShot(200, [view, to] {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+    });
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 0; i < 6; ++i) {
+        Passes(1);
+        QTest::qWait(60);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    Passes(2);
+}
+
 // The number of the image named `name`, 0 for none.
 int ImageNamed(const std::string& name) {
     for (int m = 1; m < ImageSlotCount(); ++m)
@@ -170,10 +198,9 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
         EXPECT_EQ(bar->Field(2)->text().toStdString(), "Width: 4");
         EXPECT_EQ(bar->Field(3)->text().toStdString(), "Height: 3");
         EXPECT_FALSE(bar->Message()->isVisible());
-        // What is not in the program yet is grey.
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_IMAGE)->isChecked());
-        EXPECT_FALSE(MenuAction(ID_IMAGE_IMPORT_PICTURE)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_IMAGE_IMPORT_PICTURE)->isEnabled());
         // Image > Duplicate, named "Tile Copy"; Image > Rename to "Stone".
         bool named = false;
         AnswerNameDialog("Tile Copy", &named);
@@ -204,7 +231,24 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
         EXPECT_EQ(bar->Field(1)->text().toStdString(), "Sky");
         EXPECT_EQ(bar->Field(2)->text().toStdString(), "Width: 6");
         EXPECT_EQ(bar->Field(3)->text().toStdString(), "Height: 5");
+        // The tool bar's Rectangle, then a drag across the image with the
+        // left button: the rectangle fills in the left colour.
+        gMainFrame->OnCommand(ID_IMAGE_RECTANGLE);
+        Passes(2);
+        ASSERT_EQ(gImageToolCode, uint32_t(IMAGECMD_RECTANGLE));
+        PaintDrag(QPoint(gImagePlace.left + 1, gImagePlace.top + 1), QPoint(gImagePlace.left + 4, gImagePlace.top + 3));
+        const Bytes painted = PixelsOf(sky);
+        ASSERT_EQ(painted.size(), 30u);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(painted[size_t(y * 6 + x)], (x >= 1 && x <= 4 && y >= 1 && y <= 3) ? gImageLeftColour : gImageRightColour)
+                    << x << "," << y;
         ShootScreen();
+        // The magnifier beside the canvas shows the painted pixels large.
+        EnabledMenuItem(ID_IMAGE_MAGNIFY_WINDOW)->trigger();
+        Passes(2);
+        EXPECT_TRUE(gMagnifierOn);
+        ShootScreen("-magnified");
         // Mode > World Editor, then the world saved.
         EnabledMenuItem(ID_MODE_WORLD)->trigger();
         Passes(3);

@@ -13,10 +13,14 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "devices/image_codec.h"
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_codes.h"
 #include "editors/image/image_data.h"
+#include "editors/image/image_draw.h"
+#include "editors/image/image_exchange.h"
 #include "editors/image/image_editor.h"
+#include "editors/image/image_paint.h"
 #include "editors/image/image_slots.h"
 #include "editors/image/image_transforms.h"
 #include "engine/core/arena.h"
@@ -34,6 +38,7 @@
 #include "engine/storage/file_commands.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/dialog_framework.h"
+#include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "tests/support/shipped_files.h"
@@ -525,15 +530,20 @@ TEST_F(ImageEditor, AWideImageScrollsTwentyFiveColumnsAtATime) {
 
 // A command of a later part answers "not available" and changes nothing; the
 // menu greys it.
-TEST_F(ImageEditor, CommandsNotInTheProgramAnswerNotAvailable) {
+// Every row of the table does its work: with an image the tools and the
+// exchange are available; the brush's transforms wait for a carried brush.
+TEST_F(ImageEditor, TheToolsAreAvailableWithAnImage) {
     const Bytes c = SampleChunk();
     Load(c);
     Enter();
-    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_DRAW));
-    EXPECT_TRUE(ImageCommandAvailable(IMAGECMD_DUPLICATE));
+    for (uint32_t code : std::initializer_list<uint32_t>{IMAGECMD_DRAW, IMAGECMD_LINE, IMAGECMD_CIRCLE, IMAGECMD_RECTANGLE, IMAGECMD_SPRAY_CAN,
+                          IMAGECMD_CUT_BRUSH, IMAGECMD_IMPORT_PICTURE, IMAGECMD_EXPORT_PICTURE, IMAGECMD_VIEW_WHOLE_IMAGE,
+                          IMAGECMD_SET_LEFT_COLOUR, IMAGECMD_LINE_WIDTH, COMMONCMD_LOAD_CLIP_ART})
+        EXPECT_TRUE(ImageCommandAvailable(code)) << std::hex << code;
+    EXPECT_FALSE(ImageCommandAvailable(IMAGECMD_BRUSH_ROTATE));
     Command(IMAGECMD_DRAW);
-    ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_NE(HeadlessAlerts()[0].text.find("image editor"), std::string::npos);
+    EXPECT_EQ(gImageToolCode, IMAGECMD_DRAW);
+    EXPECT_TRUE(HeadlessAlerts().empty());
     EXPECT_EQ(StoredImageBlock(), c);
 }
 
@@ -767,7 +777,10 @@ void ClickPixel(int x, int y, uint16_t buttons) {
     gMouseState->y = int16_t(gImagePlace.top + y);
     gMouseState->buttons = buttons;
     gTimingDeviceStatus->milliseconds += 1000;
+    // The user lets go at the first look the tool takes.
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
     DispatchImageCommand(IMAGECMD_CANVAS_BUTTON);
+    HeadlessClearPerPump();
     gMouseState->buttons = 0;
 }
 
@@ -917,4 +930,497 @@ TEST_F(ImageEditor, RemapMapsPixelsToTheWorldPalette) {
     EXPECT_EQ(two[1], two[0]);  // one colour (7, 7, 7) in its palette: one world colour
     EXPECT_EQ(two[2], two[0]);
     EXPECT_EQ(CheckImageBlock(), 0);
+}
+
+// ---- the paint tools -----------------------------------------------------------------------------------
+
+namespace {
+
+// Canvas position of visible pixel (x, y) of the current image.
+int CanvasX(int x) { return gImagePlace.left + x; }
+int CanvasY(int y) { return gImagePlace.top + y; }
+
+Bytes Filled(int w, int h, uint8_t v) { return Bytes(size_t(w * h), v); }
+
+// A drag of `buttons` on the canvas from visible pixel (x0, y0) to (x1, y1)
+// through the canvas command: the press, one move, the release.
+void DragPixels(int x0, int y0, int x1, int y1, uint16_t buttons) {
+    gMouseState->x = int16_t(CanvasX(x0));
+    gMouseState->y = int16_t(CanvasY(y0));
+    gMouseState->buttons = buttons;
+    gTimingDeviceStatus->milliseconds += 1000;
+    HeadlessPostPerPump([x1, y1] {
+        gMouseState->x = int16_t(CanvasX(x1));
+        gMouseState->y = int16_t(CanvasY(y1));
+    });
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    DispatchImageCommand(IMAGECMD_CANVAS_BUTTON);
+    HeadlessClearPerPump();
+    gMouseState->buttons = 0;
+}
+
+}  // namespace
+
+// The Rectangle, Line and Circle tools' change once the drag is done, on
+// hand-worked images of colour 2 painted in colour 15 (pen 0 unless given):
+// each is one undo step that Undo takes back byte for byte.
+TEST_F(ImageEditor, ShapeToolsGiveHandWorkedPixels) {
+    constexpr uint8_t F = 15;
+    struct Case {
+        const char* what;
+        uint32_t tool;
+        int pen;
+        int w, h;
+        int x0, y0, x1, y1;  // visible pixels
+        Bytes want;
+    };
+    const Case cases[] = {
+        {"a filled rectangle", IMAGECMD_RECTANGLE, 0, 5, 4, 1, 1, 3, 2,
+         {2, 2, 2, 2, 2, 2, F, F, F, 2, 2, F, F, F, 2, 2, 2, 2, 2, 2}},
+        {"a line of the thin pen (Bresenham)", IMAGECMD_LINE, 0, 5, 3, 0, 0, 4, 2,
+         {F, 2, 2, 2, 2, 2, F, F, 2, 2, 2, 2, 2, F, F}},
+        {"a steep line", IMAGECMD_LINE, 0, 3, 5, 0, 0, 1, 4,
+         {F, 2, 2, F, 2, 2, 2, F, 2, 2, F, 2, 2, F, 2}},
+        {"the 2-pixel pen, its corner half a width up and left", IMAGECMD_LINE, 1, 5, 3, 1, 1, 3, 1,
+         {F, F, F, F, 2, F, F, F, F, 2, 2, 2, 2, 2, 2}},
+        {"the 4-pixel pen's rounded stamp", IMAGECMD_LINE, 3, 5, 5, 2, 2, 2, 2,
+         {2, F, F, 2, 2, F, F, F, F, 2, F, F, F, F, 2, 2, F, F, 2, 2, 2, 2, 2, 2, 2}},
+        {"an ellipse from its centre", IMAGECMD_CIRCLE, 0, 5, 5, 2, 2, 3, 3,
+         {2, 2, 2, 2, 2, 2, F, F, F, 2, F, F, F, F, F, 2, F, F, F, 2, 2, 2, 2, 2, 2}},
+        {"an ellipse dragged up-left mirrors", IMAGECMD_CIRCLE, 0, 5, 5, 2, 2, 1, 1,
+         {2, 2, 2, 2, 2, 2, F, F, F, 2, F, F, F, F, F, 2, F, F, F, 2, 2, 2, 2, 2, 2}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Bytes c = TransformChunk(k.w, k.h, Filled(k.w, k.h, 2));
+        Load(c);
+        Enter();
+        gPenIndex = int16_t(k.pen);
+        PaintDraggedShape(k.tool, CanvasX(k.x0), CanvasY(k.y0), CanvasX(k.x1), CanvasY(k.y1), F);
+        EXPECT_EQ(CurrentImage().pixels, k.want);
+        EXPECT_EQ(PixelsOfImage(2), Bytes({9, 9}));
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(StoredImageBlock(), c);
+        ExitImageEditor();
+    }
+    gPenIndex = 0;
+}
+
+// The circle dragged from (50, 50) to (60, 55) fills rows 45 to 55; the
+// middle row spans columns 39 to 61, rows 45 and 55 columns 44 to 56.
+TEST_F(ImageEditor, TheCircleToolFillsTheHandWorkedEllipse) {
+    Load(TransformChunk(70, 60, Filled(70, 60, 2)));
+    Enter();
+    ASSERT_GE(gImagePlace.visibleWidth, 70);
+    PaintDraggedShape(IMAGECMD_CIRCLE, CanvasX(50), CanvasY(50), CanvasX(60), CanvasY(55), 15);
+    const Bytes p = CurrentImage().pixels;
+    auto Span = [&](int row) {
+        int first = -1, last = -1;
+        for (int x = 0; x < 70; ++x)
+            if (p[size_t(row * 70 + x)] == 15) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        return std::pair{first, last};
+    };
+    EXPECT_EQ(Span(44), std::pair(-1, -1));
+    EXPECT_EQ(Span(45), std::pair(44, 56));
+    EXPECT_EQ(Span(50), std::pair(39, 61));
+    EXPECT_EQ(Span(55), std::pair(44, 56));
+    EXPECT_EQ(Span(56), std::pair(-1, -1));
+}
+
+// Dragged corners as each tool takes them: both outside on one side refuse
+// (not for the rescale); the line keeps them; the rectangle clamps and orders.
+TEST_F(ImageEditor, DraggedCornersAreClampedAndOrderedPerTool) {
+    Load(TransformChunk(4, 4, Filled(4, 4, 2)));
+    Enter();
+    const int l = gImagePlace.left, t = gImagePlace.top;
+    int x0 = l - 5, y0 = t + 1, x1 = l - 1, y1 = t + 2;
+    EXPECT_EQ(FinishDraggedRectangle(IMAGECMD_RECTANGLE, &x0, &y0, &x1, &y1), -1);
+    x0 = l - 5, y0 = t + 1, x1 = l - 1, y1 = t + 2;
+    EXPECT_EQ(FinishDraggedRectangle(IMAGECMD_RESCALE_TOOL, &x0, &y0, &x1, &y1), 0);
+    x0 = l + 3, y0 = t + 9, x1 = l - 2, y1 = t + 1;
+    EXPECT_EQ(FinishDraggedRectangle(IMAGECMD_LINE, &x0, &y0, &x1, &y1), 0);
+    EXPECT_EQ(std::vector<int>({x0, y0, x1, y1}), std::vector<int>({l + 3, t + 9, l - 2, t + 1}));
+    EXPECT_EQ(FinishDraggedRectangle(IMAGECMD_RECTANGLE, &x0, &y0, &x1, &y1), 0);
+    EXPECT_EQ(std::vector<int>({x0, y0, x1, y1}), std::vector<int>({l, t + 1, l + 3, t + 3}));
+}
+
+// Draw, Rectangle and Crop to Size by dragging through the canvas command as
+// a user drags: press, move, release.
+TEST_F(ImageEditor, DraggedToolsPaintAndCrop) {
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+    const Bytes c = TransformChunk(4, 3, Filled(4, 3, 2));
+    Load(c);
+    Enter();
+    Command(IMAGECMD_DRAW);
+    DragPixels(0, 0, 2, 0, POINTER_BUTTON_MAIN);
+    EXPECT_EQ(CurrentImage().pixels, Bytes({15, 15, 15, 2, 2, 2, 2, 2, 2, 2, 2, 2}));
+    EXPECT_EQ(gImageToolCode, IMAGECMD_DRAW);  // a lasting tool stays
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), c);
+
+    Command(IMAGECMD_RECTANGLE);
+    DragPixels(3, 2, 2, 1, POINTER_BUTTON_SECOND);  // the right button's colour, dragged up-left
+    EXPECT_EQ(CurrentImage().pixels, Bytes({2, 2, 2, 2, 2, 2, 1, 1, 2, 2, 1, 1}));
+    Command(COMMONCMD_UNDO);
+
+    Command(IMAGECMD_CROP_TOOL);
+    DragPixels(1, 1, 2, 2, POINTER_BUTTON_MAIN);
+    const Sized cropped = CurrentImage();
+    EXPECT_EQ(cropped.w, 2);
+    EXPECT_EQ(cropped.h, 2);
+    EXPECT_EQ(gImageToolCode, IMAGECMD_RECTANGLE);  // the one-shot tool hands back
+}
+
+// The spray's dabs all lie within its radius of the pointer; a radius of 0
+// puts every dab on the pointer's pixel.
+TEST_F(ImageEditor, SprayDabsStayWithinTheRadius) {
+    Load(TransformChunk(21, 21, Filled(21, 21, 2)));
+    Enter();
+    gSprayRadius = 0;
+    gSprayFlow = 5;
+    SprayDabs(CanvasX(4), CanvasY(6), CanvasX(4), CanvasY(6), 15);
+    Bytes want = Filled(21, 21, 2);
+    want[6 * 21 + 4] = 15;
+    EXPECT_EQ(CurrentImage().pixels, want);
+    gSprayRadius = 5;
+    gSprayFlow = 50;
+    SprayDabs(CanvasX(10), CanvasY(10), CanvasX(10), CanvasY(10), 7);
+    const Bytes p = CurrentImage().pixels;
+    int sprayed = 0;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            if (p[size_t(y * 21 + x)] == 7) {
+                ++sprayed;
+                EXPECT_LE((x - 10) * (x - 10) + (y - 10) * (y - 10), 36) << x << "," << y;
+            }
+    EXPECT_GT(sprayed, 1);
+    gSprayRadius = kSprayRadiusStart;
+    gSprayFlow = kSprayFlowStart;
+}
+
+// Cut Brush with right colour 1 makes the 1s transparent; stamping leaves
+// the image under them; with right colour 0 the right button writes the
+// display colour under the opaque pixels; the brush rotates while carried.
+TEST_F(ImageEditor, TheCutBrushIsStampedWithItsTransparency) {
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+    const Bytes c = TransformChunk(4, 3, {1, 2, 1, 3,  //
+                                          2, 2, 1, 1,  //
+                                          5, 6, 7, 8});
+    Load(c);
+    Enter();
+    Command(IMAGECMD_CUT_BRUSH);
+    DragPixels(0, 0, 1, 1, POINTER_BUTTON_MAIN);
+    ASSERT_TRUE(gBrush.exists);
+    EXPECT_EQ(gBrush.pixels, Bytes({0, 2, 2, 2}));
+    EXPECT_EQ(gImagePointerState, IMGPTR_BRUSH);
+    EXPECT_EQ(gImageToolCode, 0u);
+    EXPECT_TRUE(ImageToolChecked(IMAGECMD_CUT_BRUSH));
+    ClickPixel(2, 1, POINTER_BUTTON_MAIN);
+    EXPECT_EQ(CurrentImage().pixels, Bytes({1, 2, 1, 3, 2, 2, 1, 2, 5, 6, 2, 2}));
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), c);
+
+    gImageRightColour = 0;
+    const uint8_t display = gCnfgSettings[29] ? gCnfgSettings[29] : 1;
+    ClickPixel(0, 1, POINTER_BUTTON_SECOND);
+    EXPECT_EQ(CurrentImage().pixels, Bytes({1, 2, 1, 3, 2, display, 1, 1, display, display, 7, 8}));
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), c);
+
+    ASSERT_TRUE(ImageCommandAvailable(IMAGECMD_BRUSH_ROTATE));
+    gBrush.pixels = {1, 2, 3, 4, 5, 6};
+    gBrush.width = 3, gBrush.height = 2;
+    Command(IMAGECMD_BRUSH_ROTATE);
+    EXPECT_EQ(gBrush.width, 2);
+    EXPECT_EQ(gBrush.height, 3);
+    EXPECT_EQ(gBrush.pixels, Bytes({4, 1, 5, 2, 6, 3}));
+    Command(IMAGECMD_RETURN_CURSOR);
+    gImageRightColour = 1;
+}
+
+// The colour pickers: clicking the current colour keeps the window open,
+// another colour closes it and becomes the left colour; Close leaves the
+// right colour and answers Cancel. The pen width and spray dialogs set the
+// pen (the width's index) and the spray, a typed radius above 25 taken as 25.
+TEST_F(ImageEditor, ColourPenAndSprayDialogsSetTheTools) {
+    gImageLeftColour = 15;
+    gImageRightColour = 1;
+    Load(TransformChunk(2, 2, {1, 2, 3, 4}));
+    Enter();
+    HeadlessPostPerPump([] { HeadlessDialogs().Modeless(IDD_IMAGE_LEFT_COLOUR)->Act(DialogPickColour(IDC_LEFT_COLOUR_GRID, 15)); });
+    HeadlessPostPerPump([] {
+        ASSERT_NE(HeadlessDialogs().Modeless(IDD_IMAGE_LEFT_COLOUR), nullptr);  // still open
+        HeadlessDialogs().Modeless(IDD_IMAGE_LEFT_COLOUR)->Act(DialogPickColour(IDC_LEFT_COLOUR_GRID, 77));
+    });
+    Command(IMAGECMD_SET_LEFT_COLOUR);
+    HeadlessClearPerPump();
+    EXPECT_EQ(gImageLeftColour, 77);
+    EXPECT_EQ(gImageMenuData[IMENU_LEFT_COLOUR], 77);
+    EXPECT_EQ(HeadlessDialogs().Modeless(IDD_IMAGE_LEFT_COLOUR), nullptr);
+
+    HeadlessPostPerPump([] { HeadlessDialogs().Modeless(IDD_IMAGE_RIGHT_COLOUR)->Act(DialogPress(IDOK)); });
+    Command(IMAGECMD_SET_RIGHT_COLOUR);
+    HeadlessClearPerPump();
+    EXPECT_EQ(gImageRightColour, 1);
+
+    HeadlessDialogs().Queue({DialogScroll(IDC_LINE_WIDTH_TRACK, 4), DialogPress(IDOK)});
+    Command(IMAGECMD_LINE_WIDTH);
+    EXPECT_EQ(gPenIndex, 3);
+    HeadlessDialogs().Queue({DialogScroll(IDC_LINE_WIDTH_TRACK, 9), DialogPress(IDCANCEL)});
+    Command(IMAGECMD_LINE_WIDTH);
+    EXPECT_EQ(gPenIndex, 3);
+    gPenIndex = 0;
+
+    HeadlessDialogs().Queue({DialogSetText(IDC_SPRAY_RADIUS_EDIT, "40"), DialogScroll(IDC_SPRAY_FLOW_TRACK, 60),
+                             DialogPress(IDOK)});
+    Command(IMAGECMD_SPRAY_SETTINGS);
+    EXPECT_EQ(gSprayRadius, 25);
+    EXPECT_EQ(gSprayFlow, 60);
+    const T_SCRIPTEDRUN& run = HeadlessDialogs().Runs().back();
+    for (const T_SCRIPTEDCONTROL& k : run.controls) {
+        if (k.id == IDC_SPRAY_RADIUS_EDIT) EXPECT_EQ(k.text, "25");
+        if (k.id == IDC_SPRAY_RADIUS_TRACK) EXPECT_EQ(k.position, 25);
+    }
+    gSprayRadius = kSprayRadiusStart;
+    gSprayFlow = kSprayFlowStart;
+    gImageLeftColour = 15;
+}
+
+// ---- pictures and image chunks ---------------------------------------------------------------------------
+
+namespace {
+
+// An 8-bit BMP written field by field: rows bottom first, padded to 4.
+Bytes BmpFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
+    const int row = (w + 3) & ~3, offset = 14 + 40 + 1024;
+    Bytes b = {'B', 'M'};
+    Put32(b, uint32_t(offset + row * h)), Put32(b, 0), Put32(b, offset);
+    Put32(b, 40), Put32(b, uint32_t(w)), Put32(b, uint32_t(h)), Put16(b, 1), Put16(b, 8), Put32(b, 0);
+    Put32(b, uint32_t(row * h)), Put32(b, 2835), Put32(b, 2835), Put32(b, 256), Put32(b, 0);
+    for (int i = 0; i < 256; ++i) b.insert(b.end(), {palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0});
+    for (int y = h - 1; y >= 0; --y) {
+        b.insert(b.end(), pixels.begin() + y * w, pixels.begin() + (y + 1) * w);
+        b.insert(b.end(), size_t(row - w), 0);
+    }
+    return b;
+}
+
+// An 8-bit PCX written field by field: every byte as a run of one, rows of
+// an even length, the palette block at the end.
+Bytes PcxFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
+    const int row = (w + 1) & ~1;
+    Bytes b(128, 0);
+    b[0] = 10, b[1] = 5, b[2] = 1, b[3] = 8;
+    StoreU16(b.data(), 8, uint16_t(w - 1));
+    StoreU16(b.data(), 10, uint16_t(h - 1));
+    StoreU16(b.data(), 12, 72);
+    StoreU16(b.data(), 14, 72);
+    b[65] = 1;
+    StoreU16(b.data(), 66, uint16_t(row));
+    StoreU16(b.data(), 68, 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < row; ++x) b.insert(b.end(), {0xC1, x < w ? pixels[size_t(y * w + x)] : uint8_t(0)});
+    b.push_back(12);
+    b.insert(b.end(), palette.begin(), palette.end());
+    return b;
+}
+
+// The remap question's "Leave" (its script goes before the name dialog's).
+void LeaveTheColours() { HeadlessDialogs().Queue({DialogPress(int32_t(RESULT_THIRD & 0xFFFF))}); }
+
+Bytes PngFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
+    T_PICTURE p;
+    p.width = w, p.height = h, p.pixels = pixels, p.palette = palette;
+    Bytes out;
+    EXPECT_TRUE(EncodePng(p, &out));
+    return out;
+}
+
+}  // namespace
+
+// Pictures of each form written by the test are imported with the world's
+// palette kept (no own palette), named in the naming step; the current
+// image exported as PCX, BMP and PNG reads back to the same pixels; a
+// damaged picture is refused with a message naming it and adds nothing.
+TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
+    const Bytes pixels = {3, 4, 5, 6, 7, 8};  // 3 x 2
+    const Bytes world = WorldPalette();
+    Load(TransformChunk(2, 1, {1, 2}));
+    Enter();
+    struct Form {
+        const char* file;
+        Bytes bytes;
+    };
+    const Form forms[] = {{"PIC.BMP", BmpFile(3, 2, pixels, world)},
+                          {"PIC.PCX", PcxFile(3, 2, pixels, world)},
+                          {"PIC.PNG", PngFile(3, 2, pixels, world)}};
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.file);
+        const std::string path = e.file(f.file);
+        WriteBytes(path, f.bytes);
+        LeaveTheColours();
+        QueueName(std::string("From ") + f.file);
+        HeadlessQueueFileChoice(path);
+        Command(IMAGECMD_IMPORT_PICTURE);
+        const Sized now = CurrentImage();
+        EXPECT_EQ(now.w, 3);
+        EXPECT_EQ(now.h, 2);
+        EXPECT_EQ(now.pixels, pixels);
+        EXPECT_EQ(LoadU16(ImageSlotRecord(gCurrentImage), 2), 2);  // no own palette
+        EXPECT_EQ(ImageName(gCurrentImage), std::string("From ") + f.file);
+    }
+    const int16_t imported = gCurrentImage;
+    for (const char* out : {"OUT.PCX", "OUT.BMP", "OUT.PNG"}) {
+        SCOPED_TRACE(out);
+        gCurrentImage = imported;
+        LoadCurrentImage(true);
+        ASSERT_EQ(ExportPictureFile(e.file(out).c_str()), 0);
+        LeaveTheColours();
+        QueueName(std::string("Back ") + out);
+        const int32_t back = ImportPictureFile(e.file(out).c_str());
+        ASSERT_GT(back, 0);
+        EXPECT_EQ(PixelsOfImage(back), pixels);
+    }
+    EXPECT_EQ(ExportPictureFile(e.file("OUT.GIF").c_str()), -1);
+    ASSERT_FALSE(HeadlessAlerts().empty());
+    EXPECT_NE(HeadlessAlerts().back().text.find("OUT.GIF"), std::string::npos);
+
+    const int32_t count = ImageSlotCount();
+    const Bytes before = StoredImageBlock();
+    Bytes damaged = PcxFile(3, 2, pixels, world);
+    damaged.resize(140);  // the rows cut short, the palette gone
+    Bytes huge = BmpFile(3, 2, pixels, world);
+    StoreU32(huge.data(), 18, 0x7FFFFFFF);  // a width far past the file
+    for (const auto& [name, bytes] : {std::pair{"CUT.PCX", damaged}, std::pair{"WIDE.BMP", huge}}) {
+        SCOPED_TRACE(name);
+        HeadlessClearAlerts();
+        WriteBytes(e.file(name), bytes);
+        EXPECT_EQ(ImportPictureFile(e.file(name).c_str()), -1);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_NE(HeadlessAlerts()[0].text.find(name), std::string::npos);
+        EXPECT_NE(HeadlessAlerts()[0].text.find("cannot be imported"), std::string::npos);
+        EXPECT_EQ(ImageSlotCount(), count);
+        EXPECT_EQ(StoredImageBlock(), before);
+    }
+}
+
+// Remapping on import: a picture whose palette holds world colours 40 and
+// 200 at its indices 1 and 2 gets the first world index from 16 on of each.
+// A picture dropped twice as a texture gives the same image both times,
+// named after its file without ".pcx".
+TEST_F(ImageEditor, PicturesAreRemappedAndTexturesReused) {
+    Bytes palette = WorldPalette();
+    std::memcpy(&palette[3], gPaletteRgb + 3 * 40, 3);
+    std::memcpy(&palette[6], gPaletteRgb + 3 * 200, 3);
+    const std::string path = e.file("REMAP.PCX");
+    WriteBytes(path, PcxFile(2, 1, {1, 2}, palette));
+    Load(TransformChunk(2, 1, {1, 2}));
+    Enter();
+    HeadlessDialogs().Queue({DialogPress(int32_t(RESULT_OK & 0xFFFF))});  // the question's Remap
+    QueueName("Remapped");
+    ASSERT_GT(ImportPictureFile(path.c_str()), 0);
+    EXPECT_EQ(CurrentImage().pixels, Bytes({uint8_t(FirstWorldMatch(gPaletteRgb + 3 * 40)),
+                                            uint8_t(FirstWorldMatch(gPaletteRgb + 3 * 200))}));
+    ExitImageEditor();
+
+    const std::string brick = e.file("Brick wall.pcx");
+    WriteBytes(brick, PcxFile(2, 1, {5, 6}, palette));
+    const int32_t first = ImportImageAsTexture(brick.c_str(), false);
+    ASSERT_GT(first, 2);
+    EXPECT_EQ(ImportImageAsTexture(brick.c_str(), false), first);
+    EXPECT_EQ(ImageName(first), "Brick wall");
+    EXPECT_EQ(PixelsOfImage(first), Bytes({5, 6}));
+    EXPECT_EQ(ImportImageAsTexture(e.file("missing.pcx").c_str(), false), -1);
+}
+
+// A selection of images saved as a chunk holds them renumbered 1.. in list
+// order with only their names; loading it back where they all are adds
+// nothing and gives their numbers; into a world that lacks them it adds
+// them, a clashing name getting the new number.
+TEST_F(ImageEditor, ImageSelectionsAreSavedAndMerged) {
+    Load(SampleChunk());  // 1 "Alpha" (2 x 2, a hot spot), 2 unnamed (an own palette)
+    T_PICKENTRY list[] = {{"two", 2, 0}, {"one", 1, 0}, {nullptr, 0, 0}};
+    const Bytes chunk = BuildImageBlockForExport(list);
+    ASSERT_FALSE(chunk.empty());
+    EXPECT_EQ(list[0].value, 1);
+    EXPECT_EQ(list[1].value, 2);
+    EXPECT_EQ(LoadU16(chunk.data(), 256), 3);
+    std::string why;
+    EXPECT_EQ(CheckImageChunk(chunk.data(), int32_t(chunk.size()), 1024, &why), 0) << why;
+    // Slot 1 is the old image 2 (3 x 1 and its palette), slot 2 "Alpha" renumbered 2.
+    EXPECT_EQ(LoadU16(chunk.data(), 266), 3);
+    EXPECT_EQ(LoadU16(chunk.data(), 274), 2 | 0x4000);
+    const uint32_t names = LoadU32(chunk.data(), 240);
+    ASSERT_EQ(chunk.size(), names + 2 + 40 + 2);
+    EXPECT_EQ(LoadU16(chunk.data(), names + 2 + 4), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&chunk[names + 2 + 6])), "Alpha");
+
+    const std::string path = e.file("SEL.SPR");
+    {
+        Bytes file = chunk;
+        ASSERT_EQ(SaveChunkFile(path.c_str(), file.data(), int32_t(file.size()), "SPRT", 1), int32_t(file.size()));
+    }
+    const Bytes before = StoredImageBlock();
+    T_PICKENTRY* again = LoadImageChunkFile(path.c_str(), false);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(MergeLoadedImages(again), 0);
+    EXPECT_EQ(again[0].value, 2);
+    EXPECT_EQ(again[1].value, 1);
+    FreeMemory(again);
+    EXPECT_EQ(StoredImageBlock(), before);
+
+    // Into a world whose only image is named "Alpha" too.
+    Load(TransformChunk(2, 1, {1, 2}));
+    gCurrentImage = 1;
+    gImageScriptMode = 1;
+    ASSERT_EQ(RenameCurrentImage("Alpha"), RESULT_OK);
+    gImageScriptMode = 0;
+    T_PICKENTRY* added = LoadImageChunkFile(path.c_str(), false);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(MergeLoadedImages(added), 0);
+    EXPECT_EQ(added[0].value, 3);
+    EXPECT_EQ(added[1].value, 4);
+    FreeMemory(added);
+    EXPECT_EQ(ImageName(4), "Alpha[4]");
+    EXPECT_EQ(PixelsOfImage(4), Bytes({1, 0, 2, 3}));
+    EXPECT_EQ(CheckImageBlock(), 0);
+}
+
+// The Import/Export Textures dialog lists the named images sorted, enables
+// Rename and Export for one choice and Delete and Remap for several; Delete
+// removes the chosen images.
+TEST_F(ImageEditor, TheTexturesDialogListsAndDeletes) {
+    Load(SampleChunk());
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogSelect(IDC_TEXTURES_LIST, 0), DialogSelect(IDC_TEXTURES_LIST, 1),
+                             DialogPress(IDC_TEXTURES_DELETE), DialogPress(IDCANCEL)});
+    RunImportExportTexturesDialog();
+    EXPECT_FALSE(ImportExportTexturesOpen());
+    EXPECT_FALSE(gImageEditorRunning);
+    const auto& runs = HeadlessDialogs().Runs();
+    ASSERT_FALSE(runs.empty());
+    const T_SCRIPTEDRUN& run = runs.back();
+    EXPECT_EQ(run.title, "Import/Export Textures");
+    for (const T_SCRIPTEDCONTROL& k : run.controls) {
+        if (k.id == IDC_TEXTURES_LIST) EXPECT_EQ(k.text, "");
+        if (k.id == IDC_TEXTURES_DELETE || k.id == IDC_TEXTURES_RENAME) EXPECT_FALSE(k.enabled);
+    }
+    EXPECT_LE(ImageSlotCount(), 1);
+
+    Load(SampleChunk());
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogSelect(IDC_TEXTURES_LIST, 0), DialogSelect(IDC_TEXTURES_LIST, 1),
+                             DialogPress(IDCANCEL)});
+    RunImportExportTexturesDialog();
+    const T_SCRIPTEDRUN& two = HeadlessDialogs().Runs().back();
+    for (const T_SCRIPTEDCONTROL& k : two.controls) {
+        if (k.id == IDC_TEXTURES_LIST) EXPECT_EQ(k.text, "Alpha\nImage 2");
+        if (k.id == IDC_TEXTURES_DELETE || k.id == IDC_TEXTURES_REMAP) EXPECT_TRUE(k.enabled);
+        if (k.id == IDC_TEXTURES_RENAME || k.id == IDC_TEXTURES_EXPORT) EXPECT_FALSE(k.enabled);
+    }
 }
