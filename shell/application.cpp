@@ -30,6 +30,7 @@
 #include "shell/core/active_views.h"
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
+#include "shell/core/environment_dialogs.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/light_object_dialog.h"
 #include "shell/core/shape_animation_dialog.h"
@@ -122,6 +123,7 @@ CWinKMXApp::~CWinKMXApp() {
     ClosePolledWindows();
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
+    CloseEnvironmentWindows();
     ClosePaletteWindows();
     CloseRemapColoursWindow();
     CloseColourListWindow();
