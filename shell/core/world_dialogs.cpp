@@ -16,6 +16,7 @@
 #include "shell/core/autosound_dialogs.h"
 #include "shell/core/colour_options_dialog.h"
 #include "shell/core/environment_dialogs.h"
+#include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/object_filter_dialog.h"
@@ -180,4 +181,5 @@ void RegisterWorldEditorDialogs() {
     RegisterSpeechBubbleDialog();
     RegisterPlaceToolDialogs();
     RegisterEnvironmentDialogs();
+    RegisterLightingListDialogs();
 }
