@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
@@ -14,6 +16,7 @@
 #include "shell/core/attribute_dialogs.h"
 #include "shell/core/dialog_bases.h"
 #include "shell/core/dialog_behaviour.h"
+#include "shell/core/motion_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/world_dialogs.h"
 
@@ -221,6 +224,168 @@ private:
     }
 };
 
+// ---- textures and textures used ------------------------------------------------------------------
+
+constexpr int32_t kImageNameAt = -8, kInitialImageNameAt = -12;
+constexpr int32_t kTextureEntryEnd = 28;
+constexpr double kScaleMin = -128.0, kFixedMax = 127.895;
+constexpr int32_t kFacetMax = 32767, kPixelSizeMax = 4;
+enum : int32_t {
+    TXR_FACET = 2,
+    TXR_SCALE = 6,            // i16 8.8 x2
+    TXR_OFFSET = 10,          // i16 8.8 x2
+    TXR_PIXEL_SIZE = 14,
+    TXR_INITIAL_SCALE = 18,
+    TXR_INITIAL_OFFSET = 22,
+    TXR_INITIAL_PIXEL_SIZE = 26,
+};
+enum : int32_t {
+    kChooseFacetCode = 0x55000112,
+    kSelectImageCode = 0x55000110,
+    kSelectInitialImageCode = 0x55000111,
+    kFromShapeCode = 0x54000114,
+    kToShapeCode = 0x54000113,
+};
+
+// The text a Ref32 at block offset `at` names (empty when the block does not
+// reach it or it points outside the engine's memory).
+std::string NameAt(int32_t at) {
+    const uint8_t* b = Data();
+    if (!b || DialDataRoom(b + at) < 4) return {};
+    const char* p = PtrAs<const char>(LoadU32(b, at));
+    if (!p || !ArenaContains(p)) return {};
+    return std::string(p, strnlen(p, ArenaBytesFrom(p)));
+}
+
+bool EndWith(DialogControls& c, int32_t code, int32_t* endCode) {
+    const T_RECT32 r = c.WindowRect();
+    RememberPosition(r.left, r.top);
+    gDialogueResult = code;
+    *endCode = code;
+    return true;
+}
+
+void ShowEntry(DialogControls& c, const char* dialogue, int32_t numberId, int32_t countId, int32_t previous,
+               int32_t next) {
+    const uint8_t* b = Data();
+    ApplyItemDisabledFlags(dialogue, c, kPreviousItem, kNextItem, previous, next);
+    if (!b) return;
+    c.SetText(numberId, std::to_string(LoadI16(b, kEntryNumber)));
+    if (DialDataRoom(b + kEntryCount) >= -kEntryCount) c.SetText(countId, std::to_string(LoadI16(b, kEntryCount)));
+}
+
+bool TakeFixed(DialogControls& c, int32_t id, double min, double max, int32_t* value) {
+    if (ReadFixed8Field(c.Text(id), min, max, value)) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, kNumberRange, min, max);
+    AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
+    c.SetFocus(id);
+    return false;
+}
+
+class TexturesDialog : public BridgeDialog {
+public:
+    const char* ClassName() const override { return "CEditWTexturesDlg"; }
+    T_DIALOGBASE Base() const override { return T_DIALOGBASE::PersistentDialog; }
+    void OnInit(DialogControls& c) override {
+        ShowEntry(c, "EDIT_W_TXR", IDC_TXR_NUMBER, IDC_TXR_COUNT, IDC_TXR_PREVIOUS, IDC_TXR_NEXT);
+        const uint8_t* b = Room(kTextureEntryEnd) ? Data() : nullptr;
+        if (!b) return;
+        c.SetText(IDC_TXR_FACET, std::to_string(LoadU16(b, TXR_FACET)));
+        c.SetText(IDC_TXR_PIXEL_SIZE, std::to_string(LoadU16(b, TXR_PIXEL_SIZE)));
+        c.SetText(IDC_TXR_INITIAL_PIXEL_SIZE, std::to_string(LoadU16(b, TXR_INITIAL_PIXEL_SIZE)));
+        for (const auto& f : kFixedFields) c.SetText(f.id, FormatFixed8(LoadI16(b, size_t(f.offset)), f.min < 0));
+        c.SetText(IDC_TXR_IMAGE, NameAt(kImageNameAt));
+        c.SetText(IDC_TXR_INITIAL_IMAGE, NameAt(kInitialImageNameAt));
+    }
+    bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
+        switch (id) {
+            case IDCANCEL: *endCode = IDCANCEL; return true;
+            case IDC_TXR_CHOOSE: return EndWith(c, kChooseFacetCode, endCode);
+            case IDC_TXR_SELECT: return EndWith(c, kSelectImageCode, endCode);
+            case IDC_TXR_SELECT_INITIAL: return EndWith(c, kSelectInitialImageCode, endCode);
+            case IDC_TXR_FROM_SHAPE: return EndWith(c, kFromShapeCode, endCode);
+            case IDC_TXR_TO_SHAPE: return EndWith(c, kToShapeCode, endCode);
+            case IDC_TXR_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, Take(c), endCode);
+            case IDC_TXR_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, Take(c), endCode);
+            case IDC_TXR_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
+            case IDOK: return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, Take(c), endCode);
+            case IDC_TXR_INSERT: {
+                if (!Take(c)) return false;
+                const T_RECT32 r = c.WindowRect();
+                RememberPosition(r.left, r.top);
+                if (!RunInsertItem()) return false;
+                *endCode = gDialogueResult;
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    struct T_FIXEDFIELD {
+        int32_t id, offset;
+        double min, max;
+    };
+    // In the order they are checked.
+    static constexpr T_FIXEDFIELD kFixedFields[] = {
+        {IDC_TXR_SCALE_X, TXR_SCALE, kScaleMin, kFixedMax},
+        {IDC_TXR_SCALE_Y, TXR_SCALE + 2, kScaleMin, kFixedMax},
+        {IDC_TXR_INITIAL_SCALE_X, TXR_INITIAL_SCALE, kScaleMin, kFixedMax},
+        {IDC_TXR_INITIAL_SCALE_Y, TXR_INITIAL_SCALE + 2, kScaleMin, kFixedMax},
+        {IDC_TXR_OFFSET_X, TXR_OFFSET, 0, kFixedMax},
+        {IDC_TXR_OFFSET_Y, TXR_OFFSET + 2, 0, kFixedMax},
+        {IDC_TXR_INITIAL_OFFSET_X, TXR_INITIAL_OFFSET, 0, kFixedMax},
+        {IDC_TXR_INITIAL_OFFSET_Y, TXR_INITIAL_OFFSET + 2, 0, kFixedMax},
+    };
+    static bool Take(DialogControls& c) {
+        uint8_t* b = Room(kTextureEntryEnd) ? Data() : nullptr;
+        int32_t v = 0;
+        if (!TakeInteger(c, IDC_TXR_FACET, 0, kFacetMax, &v)) return false;
+        if (b) StoreU16(b, TXR_FACET, uint16_t(v));
+        for (const auto& f : kFixedFields) {
+            if (!TakeFixed(c, f.id, f.min, f.max, &v)) return false;
+            if (b) StoreI16(b, size_t(f.offset), int16_t(v));
+        }
+        if (!TakeInteger(c, IDC_TXR_PIXEL_SIZE, 0, kPixelSizeMax, &v)) return false;
+        if (b) StoreU16(b, TXR_PIXEL_SIZE, uint16_t(v));
+        if (!TakeInteger(c, IDC_TXR_INITIAL_PIXEL_SIZE, 0, kPixelSizeMax, &v)) return false;
+        if (b) StoreU16(b, TXR_INITIAL_PIXEL_SIZE, uint16_t(v));
+        return true;
+    }
+};
+
+class TexturesUsedDialog : public BridgeDialog {
+public:
+    const char* ClassName() const override { return "CEditWTexturesUsedDlg"; }
+    T_DIALOGBASE Base() const override { return T_DIALOGBASE::PersistentDialog; }
+    void OnInit(DialogControls& c) override {
+        ShowEntry(c, "EDIT_W_SPX", IDC_SPX_NUMBER, IDC_SPX_COUNT, IDC_SPX_PREVIOUS, IDC_SPX_NEXT);
+        c.SetText(IDC_SPX_IMAGE, NameAt(kImageNameAt));
+    }
+    bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
+        switch (id) {
+            case IDCANCEL: *endCode = IDCANCEL; return true;
+            case IDC_SPX_SELECT: return EndWith(c, kSelectInitialImageCode, endCode);
+            case IDC_SPX_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, true, endCode);
+            case IDC_SPX_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, true, endCode);
+            case IDC_SPX_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
+            case IDOK: return RunSharedButton(T_SHAREDBUTTON::EntryOK, c, true, endCode);
+            case IDC_SPX_INSERT: {
+                const T_RECT32 r = c.WindowRect();
+                RememberPosition(r.left, r.top);
+                if (!RunInsertItem()) return false;
+                *endCode = gDialogueResult;
+                return true;
+            }
+            default: return false;
+        }
+    }
+};
+
+std::unique_ptr<BridgeDialog> MakeTextures(const char*) { return std::make_unique<TexturesDialog>(); }
+std::unique_ptr<BridgeDialog> MakeTexturesUsed(const char*) { return std::make_unique<TexturesUsedDialog>(); }
+
 T_DLGCONTROL Label(const char* text, int16_t x, int16_t y, int16_t w = 60) { return {K::Static, -1, text, x, int16_t(y + 2), w, 8}; }
 T_DLGCONTROL Field(int32_t id, int16_t x, int16_t y, int16_t w = 44) { return {K::Edit, id, "", x, y, w, 12}; }
 
@@ -295,7 +460,61 @@ const T_DLGTEMPLATE kLightSourceTemplate = {
     },
 };
 
+const T_DLGTEMPLATE kTexturesTemplate = {
+    IDD_TEXTURES,
+    "Textures",
+    300,
+    176,
+    8,
+    "Sans Serif",
+    {
+        Label("Texture", 7, 7, 30), Field(IDC_TXR_NUMBER, 40, 7, 30), Label("of", 74, 7, 12), Field(IDC_TXR_COUNT, 88, 7, 30),
+        Label("Nu&mber", 7, 25, 40), Field(IDC_TXR_FACET, 70, 25),
+        {K::PushButton, IDC_TXR_CHOOSE, "C&hoose", 120, 24, 50, 14},
+        Label("Current", 70, 43, 44), Label("Initial", 170, 43, 44),
+        Label("Image", 7, 55), Field(IDC_TXR_IMAGE, 70, 55, 60), Field(IDC_TXR_INITIAL_IMAGE, 170, 55, 60),
+        {K::PushButton, IDC_TXR_SELECT, "&Select", 132, 54, 34, 14},
+        {K::PushButton, IDC_TXR_SELECT_INITIAL, "S&elect", 232, 54, 34, 14},
+        Label("Image Scale", 7, 73), Field(IDC_TXR_SCALE_X, 70, 73, 40), Field(IDC_TXR_SCALE_Y, 114, 73, 40),
+        Field(IDC_TXR_INITIAL_SCALE_X, 170, 73, 40), Field(IDC_TXR_INITIAL_SCALE_Y, 214, 73, 40),
+        Label("Image Offset", 7, 89), Field(IDC_TXR_OFFSET_X, 70, 89, 40), Field(IDC_TXR_OFFSET_Y, 114, 89, 40),
+        Field(IDC_TXR_INITIAL_OFFSET_X, 170, 89, 40), Field(IDC_TXR_INITIAL_OFFSET_Y, 214, 89, 40),
+        Label("Pixel Size", 7, 105), Field(IDC_TXR_PIXEL_SIZE, 70, 105, 40), Field(IDC_TXR_INITIAL_PIXEL_SIZE, 170, 105, 40),
+        {K::DefPushButton, IDOK, "OK", 7, 155, 40, 14},
+        {K::PushButton, IDCANCEL, "Cancel", 50, 155, 40, 14},
+        {K::PushButton, IDC_TXR_PREVIOUS, "&Previous", 93, 155, 40, 14},
+        {K::PushButton, IDC_TXR_NEXT, "&Next", 136, 155, 40, 14},
+        {K::PushButton, IDC_TXR_INSERT, "&Insert", 179, 155, 40, 14},
+        {K::PushButton, IDC_TXR_DELETE, "&Delete", 222, 155, 40, 14},
+        {K::PushButton, IDC_TXR_FROM_SHAPE, "&< Shape", 7, 130, 50, 14},
+        {K::PushButton, IDC_TXR_TO_SHAPE, "&> Shape", 60, 130, 50, 14},
+    },
+};
+
+const T_DLGTEMPLATE kTexturesUsedTemplate = {
+    IDD_TEXTURES_USED,
+    "Textures Used",
+    240,
+    80,
+    8,
+    "Sans Serif",
+    {
+        Label("Texture Reference", 7, 7, 70), Field(IDC_SPX_NUMBER, 80, 7, 30), Label("of", 114, 7, 12),
+        Field(IDC_SPX_COUNT, 128, 7, 30),
+        Label("Image", 7, 25, 30), Field(IDC_SPX_IMAGE, 40, 25, 100),
+        {K::PushButton, IDC_SPX_SELECT, "&Select", 146, 24, 50, 14},
+        {K::DefPushButton, IDOK, "OK", 7, 59, 40, 14},
+        {K::PushButton, IDCANCEL, "Cancel", 50, 59, 40, 14},
+        {K::PushButton, IDC_SPX_PREVIOUS, "&Previous", 93, 59, 40, 14},
+        {K::PushButton, IDC_SPX_NEXT, "&Next", 136, 59, 40, 14},
+        {K::PushButton, IDC_SPX_INSERT, "&Insert", 179, 42, 40, 14},
+        {K::PushButton, IDC_SPX_DELETE, "&Delete", 179, 59, 40, 14},
+    },
+};
+
 void RegisterLightingListDialogs() {
     RegisterBridgeDialog({"CEditWBendDlg", &kBendingTemplate, MakeBend, nullptr});
     RegisterBridgeDialog({"CEditWLightSourceDlg", &kLightSourceTemplate, MakeLightSource, nullptr});
+    RegisterBridgeDialog({"CEditWTexturesDlg", &kTexturesTemplate, MakeTextures, nullptr});
+    RegisterBridgeDialog({"CEditWTexturesUsedDlg", &kTexturesUsedTemplate, MakeTexturesUsed, nullptr});
 }

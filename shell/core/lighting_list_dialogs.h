@@ -18,6 +18,17 @@
 //   other bits become 0): 0x400 "&Rotate", 0x800 clear when "&Allow Negative
 //   Contributions" is checked, 0x2000 "&Parallel", 0x4000 "&Initially On",
 //   0x8000 "O&n". "&Delete" deletes the record.
+// - "Textures" (dialog 240, CEditWTexturesDlg) serves EDIT_W_TXR and
+//   "Textures Used" (dialog 241, CEditWTexturesUsedDlg) EDIT_W_SPX, one entry
+//   of an object's texture record (type 26) or textures-used list (type 28)
+//   at a time: -12 / -8 Ref32 the names of the initial and current images;
+//   the texture entry from +2: facet number (0 .. 32767), current image,
+//   scale x, y (8.8, -128 .. 127.895), offset x, y (8.8, 0 .. 127.895), pixel
+//   size (0 .. 4), then the same initial values. "C&hoose" (pick the facet in
+//   the view, 0x55000112), the two "Select"s (0x55000110 current, 0x55000111
+//   initial or the used image), "&< Shape" (0x54000114) and "&> Shape"
+//   (0x54000113) remember the window's place and end the dialog with their
+//   code; the list buttons are the shared ones.
 #pragma once
 
 #include <cstdint>
@@ -68,10 +79,46 @@ enum : int32_t {
     IDC_LIG_INITIALLY_ON = 1375,
     IDC_LIG_ON = 1483,
     IDC_LIG_DELETE = 1878,
+    IDD_TEXTURES = 240,
+    IDC_TXR_NUMBER = 1665,
+    IDC_TXR_COUNT = 1666,
+    IDC_TXR_FACET = 1300,
+    IDC_TXR_IMAGE = 1097,
+    IDC_TXR_SCALE_X = 1115,
+    IDC_TXR_SCALE_Y = 1116,
+    IDC_TXR_OFFSET_X = 1104,
+    IDC_TXR_OFFSET_Y = 1105,
+    IDC_TXR_PIXEL_SIZE = 1106,
+    IDC_TXR_INITIAL_IMAGE = 1366,
+    IDC_TXR_INITIAL_SCALE_X = 1387,
+    IDC_TXR_INITIAL_SCALE_Y = 1388,
+    IDC_TXR_INITIAL_OFFSET_X = 1373,
+    IDC_TXR_INITIAL_OFFSET_Y = 1374,
+    IDC_TXR_INITIAL_PIXEL_SIZE = 1376,
+    IDC_TXR_CHOOSE = 1886,
+    IDC_TXR_SELECT = 1600,
+    IDC_TXR_SELECT_INITIAL = 1606,
+    IDC_TXR_PREVIOUS = 1887,
+    IDC_TXR_INSERT = 1888,
+    IDC_TXR_DELETE = 1889,
+    IDC_TXR_NEXT = 1890,
+    IDC_TXR_FROM_SHAPE = 1513,
+    IDC_TXR_TO_SHAPE = 1460,
+    IDD_TEXTURES_USED = 241,
+    IDC_SPX_NUMBER = 1667,
+    IDC_SPX_COUNT = 1668,
+    IDC_SPX_IMAGE = 1891,
+    IDC_SPX_SELECT = 1892,
+    IDC_SPX_PREVIOUS = 1893,
+    IDC_SPX_INSERT = 1894,
+    IDC_SPX_DELETE = 1895,
+    IDC_SPX_NEXT = 1896,
 };
 
 extern const T_DLGTEMPLATE kBendingTemplate;
 extern const T_DLGTEMPLATE kLightSourceTemplate;
+extern const T_DLGTEMPLATE kTexturesTemplate;
+extern const T_DLGTEMPLATE kTexturesUsedTemplate;
 
 // An angle field's value: a number from 0 to 359.99 as trunc(x x 65536 / 360
 // + 0.001); false for anything else.

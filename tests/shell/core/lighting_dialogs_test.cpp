@@ -154,3 +154,33 @@ TEST_F(LightingDialogs, ColourOptionsGiveTheirTwoBits) {
     EXPECT_EQ(Show("EDIT_LIGHTOPTS", b, {DialogPress(IDC_ADD_CURRENT_COLOURS), DialogEscape()}), int32_t(RESULT_CANCEL));
     EXPECT_EQ(b.data()[0], 3);
 }
+
+// Texture entry 1 of 1: facet 3, scale 1.0 x 2.0, offset 0.5, pixel size 1;
+// the image names come from the references before the block. A scale of
+// -1.0 is stored as -256 and an offset of 0.5 as 128; a pixel size of 5 is
+// refused and the dialog stays open. "C&hoose" ends with its code.
+TEST_F(LightingDialogs, TexturesShowAndTakeTheEntry) {
+    const Bytes entry = I16s({1, 3, 7, 256, 512, 128, 0, 1, 7, 256, 256, 0, 0, 2});
+    Block b(entry);
+    StoreI16(b.data(), ATTRDLG_PERCENT, 1);
+    EXPECT_EQ(Show("EDIT_W_TXR", b, {DialogSetText(IDC_TXR_SCALE_X, "-1.0"), DialogSetText(IDC_TXR_INITIAL_OFFSET_X, "0.5"),
+                                     DialogPress(IDOK)}),
+              int32_t(RESULT_OK));
+    EXPECT_EQ(Control(IDC_TXR_FACET).text, "3");
+    EXPECT_EQ(Control(IDC_TXR_SCALE_Y).text, "2.00");
+    EXPECT_EQ(Control(IDC_TXR_OFFSET_X).text, "0.50");
+    EXPECT_EQ(b.Record(28), I16s({1, 3, 7, -256, 512, 128, 0, 1, 7, 256, 256, 128, 0, 2}));
+    HeadlessClearAlerts();
+    Block c(entry);
+    StoreI16(c.data(), ATTRDLG_PERCENT, 1);
+    EXPECT_EQ(Show("EDIT_W_TXR", c, {DialogSetText(IDC_TXR_PIXEL_SIZE, "5"), DialogPress(IDOK), DialogEscape()}),
+              int32_t(RESULT_CANCEL));
+    EXPECT_EQ(HeadlessAlerts().size(), 1u);
+    Block d(entry);
+    EXPECT_EQ(Show("EDIT_W_TXR", d, {DialogPress(IDC_TXR_CHOOSE)}), 0x55000112);
+    Block e(I16s({2}));
+    StoreI16(e.data(), ATTRDLG_PERCENT, 3);
+    EXPECT_EQ(Show("EDIT_W_SPX", e, {DialogPress(IDC_SPX_SELECT)}), 0x55000111);
+    EXPECT_EQ(Control(IDC_SPX_NUMBER).text, "2");
+    EXPECT_EQ(Control(IDC_SPX_COUNT).text, "3");
+}
