@@ -23,6 +23,8 @@
 #include "engine/run/fog.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/environment_dialogs.h"
+#include "shell/core/light_object_dialog.h"
+#include "shell/core/polled_launchers.h"
 #include "shell/core/world_dialogs.h"
 #include "tests/engine/run/render_world.h"
 
@@ -307,4 +309,38 @@ TEST_F(Lighting, HorizonOkWritesTheRootRecordAndCancelRestores) {
     }
     EXPECT_EQ(HorizonBandRow(3), -1);
     EXPECT_EQ(HorizonBandValue(4), 255);
+}
+
+// Object Lighting as the user runs it: both options kept, then in the light
+// tool the elevation moved to 0 and the azimuth to three quarters round (the
+// light on the squares' fronts). OK: object 1 is 17; its child 2 got its
+// shape's colours, lit colours lowered (16, 16, 40), then lit fully:
+// 17, 17 and 40 + trunc(7 x 0.1875 + 0.49) = 41; the sibling 3 stays 16.
+// Cancel takes back every byte. The world's ambient level comes back.
+TEST_F(Lighting, ObjectLightingLightsTheSubtreeAndCancelTakesItBack) {
+    SetCurrentObject(1);
+    gAmbientLight = 100;
+    const Block before = World();
+    for (bool ok : {false, true}) {
+        HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options as they are (both)
+        for (auto action : {DialogScroll(IDC_LIGHT_ELEVATION, 0), DialogScroll(IDC_LIGHT_AZIMUTH, 0xC000),
+                            DialogScroll(IDC_LIGHT_AMBIENT, 64), DialogLook([] {}), DialogPress(ok ? IDOK : IDCANCEL)})
+            HeadlessPostPerPump([action] {
+                ASSERT_NE(Window(IDD_LIGHT_OBJECT), nullptr);
+                Window(IDD_LIGHT_OBJECT)->Act(action);
+            });
+        WorldCmd_ObjectLighting();
+        EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+        EXPECT_EQ(gAmbientLight, 100);
+        if (!ok) {
+            EXPECT_EQ(World(), before);
+            continue;
+        }
+        EXPECT_EQ(Record(1, ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, {17, 0}));
+        EXPECT_EQ(Record(2, ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, {17, 17, 41, 0}));
+        EXPECT_EQ(Record(2, ATTR_LIT_COLOURS), Attr(ATTR_LIT_COLOURS, {16, 16, 40, 0}));
+        EXPECT_EQ(Record(3, ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, {16, 0}));
+        EXPECT_EQ(gEditorLightElevation, 0);
+        EXPECT_EQ(gEditorLightAzimuth, 0xC000);
+    }
 }
