@@ -45,10 +45,10 @@ QWidget* FogWindowWidget() {
     return nullptr;
 }
 
-// A palette entry (from 16 on) whose red, green and blue no other entry has.
-int UniqueEntry() {
+// A palette entry (from 16 on, not `other`) whose red, green and blue no other entry has.
+int UniqueEntry(int other) {
     for (int e = 16; e < 256; ++e) {
-        bool unique = true;
+        bool unique = e != other;
         for (int o = 0; o < 256 && unique; ++o)
             if (o != e && std::memcmp(gPaletteRgb + 3 * o, gPaletteRgb + 3 * e, 3) == 0) unique = false;
         if (unique) return e;
@@ -96,12 +96,11 @@ TEST(FogProgram, FogSetInItsWindowIsSavedAndFogsAFarObject) {
         ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_NE(gEnvironment, nullptr);
-        entry = UniqueEntry();
-        ASSERT_GT(entry, 0);
         int before = -1;
         at = ObjectPoint(&before);
         ASSERT_GE(at.x(), 0) << "no object in the view";
-        EXPECT_NE(before, entry);
+        entry = UniqueEntry(before);
+        ASSERT_GT(entry, 0);
         QAction* fog = EnabledMenuItem(ID_FOG);
         ASSERT_NE(fog, nullptr);
 
