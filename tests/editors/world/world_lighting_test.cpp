@@ -320,7 +320,7 @@ TEST_F(Lighting, HorizonOkWritesTheRootRecordAndCancelRestores) {
 TEST_F(Lighting, ObjectLightingLightsTheSubtreeAndCancelTakesItBack) {
     SetCurrentObject(1);
     gAmbientLight = 100;
-    const Block before = World();
+    const size_t used = size_t(gWorldBlockUsed);
     for (bool ok : {false, true}) {
         HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options as they are (both)
         for (auto action : {DialogScroll(IDC_LIGHT_ELEVATION, 0), DialogScroll(IDC_LIGHT_AZIMUTH, 0xC000),
@@ -333,7 +333,12 @@ TEST_F(Lighting, ObjectLightingLightsTheSubtreeAndCancelTakesItBack) {
         EXPECT_EQ(HeadlessPerPumpLeft(), 0);
         EXPECT_EQ(gAmbientLight, 100);
         if (!ok) {
-            EXPECT_EQ(World(), before);
+            // The frames drawn meanwhile rewrite the headers' run-time
+            // fields, so the records are compared.
+            EXPECT_EQ(size_t(gWorldBlockUsed), used);
+            EXPECT_EQ(Record(1, ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, {16, 0}));
+            EXPECT_TRUE(Record(2, ATTR_CURRENT_COLOURS).empty());
+            EXPECT_TRUE(Record(2, ATTR_LIT_COLOURS).empty());
             continue;
         }
         EXPECT_EQ(Record(1, ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, {17, 0}));
