@@ -203,7 +203,7 @@ TEST_F(Lighting, AmbientLightTakesPercentagesAndRefusesOutOfRange) {
     ASSERT_NE(entry, nullptr);
     entry[GENERAL_AMBIENT] = 128;
     gDirtyFlags = 0;
-    // The dialog opens on 25 (level 64) and 51 ((12800 + 99) / 255); Escape changes nothing.
+    // The dialog opens on 25 (level 64) and 50 ((12800 + 99) / 255); Escape changes nothing.
     HeadlessDialogs().Queue({DialogEscape()});
     WorldCmd_AmbientLight();
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(Lighting, AmbientLightTakesPercentagesAndRefusesOutOfRange) {
             EXPECT_EQ(c.text, "25");
         }
         if (c.id == IDC_AMBIENT_INITIAL) {
-            EXPECT_EQ(c.text, "51");
+            EXPECT_EQ(c.text, "50");
         }
     }
     EXPECT_EQ(gAmbientLight, 64);
@@ -323,6 +323,8 @@ TEST_F(Lighting, ObjectLightingLightsTheSubtreeAndCancelTakesItBack) {
     const size_t used = size_t(gWorldBlockUsed);
     for (bool ok : {false, true}) {
         HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options as they are (both)
+        // The tool pumps once before its window is made.
+        HeadlessPostPerPump([] {});
         for (auto action : {DialogScroll(IDC_LIGHT_ELEVATION, 0), DialogScroll(IDC_LIGHT_AZIMUTH, 0xC000),
                             DialogScroll(IDC_LIGHT_AMBIENT, 64), DialogLook([] {}), DialogPress(ok ? IDOK : IDCANCEL)})
             HeadlessPostPerPump([action] {
