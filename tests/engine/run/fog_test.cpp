@@ -31,11 +31,12 @@ struct Fog : ::testing::Test {
         if (savedEnvironment) std::memcpy(environment, savedEnvironment, kEnvironmentSize);
         gEnvironment = environment;
         StoreU32(environment, ENV_OPTIONS, 0x10);
-        StoreI32(environment, ENV_FOG_START, 1000);
-        StoreI32(environment, ENV_FOG_END, 3000);
+        // The reset for a run puts each initial value into its current one.
+        for (int32_t at : {ENV_FOG_START, ENV_FOG_START_INITIAL}) StoreI32(environment, at, 1000);
+        for (int32_t at : {ENV_FOG_END, ENV_FOG_END_INITIAL}) StoreI32(environment, at, 3000);
         std::memset(environment + ENV_FOG_COLOUR, 40, 3);
+        std::memset(environment + ENV_FOG_COLOUR_INITIAL, 40, 3);
         LoadShapes({QuadShape(200)});
-        SetView({0, 0, 0});
     }
     void TearDown() override {
         gPaletteRgb = savedRgb;
@@ -46,6 +47,9 @@ struct Fog : ::testing::Test {
     int CentreAt(int32_t z) {
         uint8_t* root = LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {},
                                       {Obj{1, {-100, -100, z}, {200, 200, 200}, 0, {}}}});
+        gEnvironment = environment;  // the reset for the run may point it elsewhere
+        gPaletteRgb = grey;          // and select the world's palette
+        SetView({0, 0, 0});
         DrawFrame(root);
         return Pixel(100, 100);
     }
@@ -75,10 +79,10 @@ TEST_F(Fog, NoFogModeLeavesColoursAndBlackFogTakesTheNearestDrawableEntry) {
     EXPECT_EQ(CentreAt(6000), 200);
     // Fog colour 0, 0, 0: entry 0 is never chosen, entry 1 (1, 1, 1) is nearest.
     StoreU32(environment, ENV_OPTIONS, 0x20);
-    std::memset(environment + ENV_FOG_COLOUR, 0, 3);
+    std::memset(environment + ENV_FOG_COLOUR_INITIAL, 0, 3);
     EXPECT_EQ(CentreAt(6000), 1);
     // An end before the start fogs everything from the start on.
-    StoreI32(environment, ENV_FOG_END, 500);
+    StoreI32(environment, ENV_FOG_END_INITIAL, 500);
     EXPECT_EQ(CentreAt(999), 200);
     EXPECT_EQ(CentreAt(1001), 1);
 }
