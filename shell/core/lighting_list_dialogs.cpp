@@ -16,7 +16,6 @@
 #include "shell/core/attribute_dialogs.h"
 #include "shell/core/dialog_bases.h"
 #include "shell/core/dialog_behaviour.h"
-#include "shell/core/motion_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/world_dialogs.h"
 
@@ -228,7 +227,7 @@ private:
 
 constexpr int32_t kImageNameAt = -8, kInitialImageNameAt = -12;
 constexpr int32_t kTextureEntryEnd = 28;
-constexpr double kScaleMin = -128.0, kFixedMax = 127.895;
+constexpr double kScaleMin = -128.0, kFixedMax = 127.895, kFixedOne = 256.0;
 constexpr int32_t kFacetMax = 32767, kPixelSizeMax = 4;
 enum : int32_t {
     TXR_FACET = 2,
@@ -274,8 +273,20 @@ void ShowEntry(DialogControls& c, const char* dialogue, int32_t numberId, int32_
     if (DialDataRoom(b + kEntryCount) >= -kEntryCount) c.SetText(countId, std::to_string(LoadI16(b, kEntryCount)));
 }
 
+// A number from min to max as an 8.8 value, trunc(x x 256).
+bool ReadTextureFixed(const std::string& text, double min, double max, int32_t* value) {
+    const char* s = text.c_str();
+    char* end = nullptr;
+    const double x = std::strtod(s, &end);
+    if (end == s || !std::isfinite(x)) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0' || x < min || x > max) return false;
+    *value = int32_t(std::trunc(x * kFixedOne));
+    return true;
+}
+
 bool TakeFixed(DialogControls& c, int32_t id, double min, double max, int32_t* value) {
-    if (ReadFixed8Field(c.Text(id), min, max, value)) return true;
+    if (ReadTextureFixed(c.Text(id), min, max, value)) return true;
     char text[96];
     std::snprintf(text, sizeof text, kNumberRange, min, max);
     AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
