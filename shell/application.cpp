@@ -30,6 +30,7 @@
 #include "shell/core/active_views.h"
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
+#include "shell/core/environment_dialogs.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/layout_element_dialogs.h"
 #include "shell/core/light_object_dialog.h"
@@ -125,6 +126,7 @@ CWinKMXApp::~CWinKMXApp() {
     ClosePolledWindows();
     CloseFacetEditorWindow();
     CloseFacetColourWindow();
+    CloseEnvironmentWindows();
     ClosePaletteWindows();
     CloseRemapColoursWindow();
     CloseColourListWindow();

@@ -12,8 +12,10 @@
 #include "editors/world/world_facet_direction.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_hierarchy.h"
+#include "editors/world/world_horizon.h"
 #include "editors/world/world_info.h"
 #include "editors/world/world_layers.h"
+#include "editors/world/world_lighting.h"
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_nudges.h"
 #include "editors/world/world_object_paste.h"
@@ -60,14 +62,14 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_GRID_SETTINGS, WorldCmd_GridSettings, 0, "Grid Settings..."},
     {WORLDCMD_GRID_ON, WorldCmd_GridOn, CMDF_WAIT_RELEASE, "Grid On"},
     {WORLDCMD_GRID_SNAP, WorldCmd_GridSnap, CMDF_WAIT_RELEASE, "Grid Snap"},
-    {WORLDCMD_HORIZON, WorldCmd_NotAvailable, 0, "Horizon..."},
+    {WORLDCMD_HORIZON, WorldCmd_Horizon, 0, "Horizon..."},
     {COMMONCMD_LOAD_CLIP_ART, WorldCmd_LoadClipArt, 0, "Load VCA..."},
     {COMMONCMD_LOAD_WORLD_CHUNK, WorldCmd_LoadWorldChunk, 0, "Load world chunk"},
     {WORLDCMD_LOAD_BACKDROP, WorldCmd_LoadBackdrop, 0, "Load Backdrop..."},
     {WORLDCMD_MOVE_BACKDROP, WorldCmd_MoveBackdrop, 0, "Move Backdrop"},
     {WORLDCMD_CLEAR_BACKDROP, WorldCmd_ClearBackdrop, 0, "Clear Backdrop"},
-    {WORLDCMD_AMBIENT_LIGHT, WorldCmd_NotAvailable, 0, "Ambient Light..."},
-    {WORLDCMD_FOG, WorldCmd_NotAvailable, 0, "Fog..."},
+    {WORLDCMD_AMBIENT_LIGHT, WorldCmd_AmbientLight, 0, "Ambient Light..."},
+    {WORLDCMD_FOG, WorldCmd_Fog, 0, "Fog..."},
     {WORLDCMD_POSITION_AND_SIZE, WorldCmd_PositionAndSize, 0, "Position and Size..."},
     {WORLDCMD_ROTATE_OBJECT, WorldCmd_RotateObject, 0, "Rotate Object"},
     {WORLDCMD_SHOW_GROUP_OBJECTS, WorldCmd_ShowGroupObjects, CMDF_WAIT_RELEASE, "Show Group Objects"},
@@ -87,7 +89,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {COMMONCMD_SAVE_WORLD_CHUNK_AS, WorldCmd_SaveWorldChunk, 0, "Save world chunk as"},
     {WORLDCMD_SELECT_AT_POINTER, WorldCmd_SelectAtPointer, 0, "Select at pointer"},
     {WORLDCMD_HISTORY_MENU, WorldCmd_HistoryMenu, 0, "Command history"},
-    {WORLDCMD_SET_SHAPE_TYPE, WorldCmd_NotAvailable, 0, "Set Shape Type..."},
+    {WORLDCMD_SET_SHAPE_TYPE, WorldCmd_SetShapeType, 0, "Set Shape Type..."},
     {WORLDCMD_SOUTH_ELEVATION, WorldCmd_SouthElevation, 0, "South Elevation"},
     {COMMONCMD_UNDO, WorldCmd_Undo, CMDF_WAIT_RELEASE, "Undo"},
     {WORLDCMD_REDO, WorldCmd_Redo, CMDF_WAIT_RELEASE, "Redo"},
@@ -125,7 +127,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {ATTRCMD_TEXTURES_USED, ListAttributeCommand, 0, "Textures Used..."},
     {ATTRCMD_SOUNDS_USED, ListAttributeCommand, 0, "Sounds Used..."},
     {ATTRCMD_AUTOSOUNDS, ListAttributeCommand, 0, "Autosounds..."},
-    {WORLDCMD_OBJECT_LIGHTING, WorldCmd_NotAvailable, 0, "Object Lighting..."},
+    {WORLDCMD_OBJECT_LIGHTING, WorldCmd_ObjectLighting, 0, "Object Lighting..."},
     {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, PasteAgain, CMDF_WAIT_RELEASE, "Paste Again..."},
     {WORLDCMD_DEBUG_OPTIONS, WorldCmd_DebugOptions, 0, "Debug Options..."},
     {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},

@@ -172,8 +172,9 @@ int16_t HighestLayerInUse() {
 }
 
 // ---- dialogues and prompts ------------------------------------------------------------------
-// The editor's horizon and viewpoint dialogues are not
-// built yet: asked for (by a command or a function key) they say so.
+// The editor's viewpoint dialogue is not
+// built yet: asked for (by a command or a function key) it says so.
+// The horizon dialogue is editors/world/world_horizon.cpp.
 namespace {
 void SayNotAvailable(const char* name) {
     char text[160];
@@ -181,7 +182,6 @@ void SayNotAvailable(const char* name) {
     AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
 }
 }  // namespace
-void RunHorizonDialogue(const char* name) { SayNotAvailable(name); }
 void RunViewpointDialogue(const char* name) { SayNotAvailable(name); }
 
 // The autosounds are editors/world/world_autosounds.cpp.

@@ -158,6 +158,7 @@ enum MessageNumber : int32_t {
     MSG_NO_SHAPE = 519,                 // "(no shape)"
     MSG_OVERLAPS_SHOWN = 543,           // count, plural ending
     MSG_REMAP_PROGRESS = 534,           // objects still to remap
+    MSG_LIGHTING_PROGRESS = 523,        // Object Lighting: objects still to prepare
 
     // ---- the object filter's rows, in their stored order ----
     MSG_FILTER_ROWS_A = 460,       // 460..477: records of types 1..18

@@ -15,6 +15,7 @@
 #include "engine/core/world_db.h"
 #include "engine/run/clipping.h"
 #include "engine/run/display.h"
+#include "engine/run/fog.h"
 #include "engine/run/renderer.h"
 #include "engine/run/transform.h"
 #include "engine/shape/shape_data.h"
@@ -828,6 +829,19 @@ int32_t FacetDepth(const uint8_t* facet, const int16_t* edges) {
     return best;
 }
 
+// The facet's depth for the fog: the mean of its vertices' view z in world units.
+int64_t FacetFogDepth(const uint8_t* facet, const int16_t* edges) {
+    int64_t sum = 0;
+    int32_t used = 0;
+    for (int32_t v = 0; v < facet[T_SHAPEFACET::kVertexCount]; ++v) {
+        const int16_t* p = PointRecord(VertexOf(FacetEdgeRef(facet, v), edges));
+        if (!p) continue;
+        sum += int64_t(p[XP_Z]) * (int64_t(1) << std::clamp<int32_t>(p[XP_SHIFT], 0, 31));
+        ++used;
+    }
+    return used ? sum / used : 0;
+}
+
 // Closes the entry behind an attached group member and goes on in a copy of
 // its head (and attachments record) linked as its next sibling.
 void SplitEntry() {
@@ -956,6 +970,7 @@ void OutputFacets(bool clipped, const uint8_t* facets, const int16_t* edges, uin
         if (drawn) {
             uint8_t colour = TableColour(sColours, sColourCount, number);
             if (sLit) colour = ShadeFacet(facet, edges, TableColour(sLit, sLitCount, number));
+            if (FogOn()) colour = FoggedColour(colour, FacetFogDepth(facet, edges));
             if (groupLeft > 0) {
                 GroupMember m{facet, colour, static_cast<uint8_t>(carries ? 1 : 0), FacetDepth(facet, edges)};
                 int32_t at = sGroupSize;

@@ -15,6 +15,8 @@
 #include "shell/core/view_option_dialogs.h"
 #include "shell/core/autosound_dialogs.h"
 #include "shell/core/colour_options_dialog.h"
+#include "shell/core/environment_dialogs.h"
+#include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/name_dialog.h"
 #include "shell/core/object_filter_dialog.h"
@@ -178,4 +180,6 @@ void RegisterWorldEditorDialogs() {
     RegisterPickDialogs();
     RegisterSpeechBubbleDialog();
     RegisterPlaceToolDialogs();
+    RegisterEnvironmentDialogs();
+    RegisterLightingListDialogs();
 }

@@ -11,6 +11,7 @@
 #include "engine/start/engine_start.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/environment_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/palette_dialogs.h"
@@ -85,6 +86,12 @@ TEST_F(BeholderCommandsTest, EachCommandCodeReachesItsHandler) {
             for (int k = 0; k < 2; ++k)
                 HeadlessPostPerPump([] {
                     if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_FLIP_FACETS)) w->Act(DialogPress(IDOK));
+                });
+        // And the horizon dialogue (function 54; its window opens without a pump).
+        if (r.code == 0x43000103)
+            for (int k = 0; k < 2; ++k)
+                HeadlessPostPerPump([] {
+                    if (ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_HORIZON)) w->Act(DialogPress(IDCANCEL));
                 });
         // And the palette editor.
         if (r.handler == BeholderCmd_EditPalette)
