@@ -35,6 +35,7 @@
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
+#include "shell/core/world_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -48,6 +49,7 @@
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
+#include "shell/core/shape_option_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -126,6 +128,7 @@ CWinKMXApp::~CWinKMXApp() {
     CloseRemapColoursWindow();
     CloseColourListWindow();
     CloseShapeAnimColoursWindow();
+    CloseWorldAnimColoursWindow();
     DestroyActiveViews();
     CloseProgressLog();
     frame_.reset();
@@ -168,6 +171,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
+    RegisterShapeOptionDialogs();
     RegisterImageValueDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
@@ -179,6 +183,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNormalsDialog();
     RegisterShapeAnimationDialog();
     RegisterShapeAnimColoursDialog();
+    RegisterWorldAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();

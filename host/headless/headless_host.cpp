@@ -15,6 +15,7 @@
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
+#include "shell/core/world_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -26,6 +27,7 @@
 #include "shell/core/resource_name_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
+#include "shell/core/shape_option_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/alert_box.h"
@@ -139,6 +141,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
+    RegisterShapeOptionDialogs();
     RegisterImageValueDialogs();
     RegisterSoundDialogs();
     RegisterImageNameDialog();
@@ -150,6 +153,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeNormalsDialog();
     RegisterShapeAnimationDialog();
     RegisterShapeAnimColoursDialog();
+    RegisterWorldAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();
