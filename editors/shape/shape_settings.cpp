@@ -17,6 +17,7 @@
 #include "engine/run/background.h"
 #include "engine/run/display.h"
 #include "engine/shape/shape_data.h"
+#include "engine/shape_editor_services.h"
 #include "engine/shell_services.h"
 #include "engine/storage/data_files.h"
 #include "engine/storage/world_open.h"
