@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"

@@ -10,6 +10,7 @@
 #include "editors/shape/shape_codes.h"
 #include "editors/shape/shape_settings.h"
 #include "engine/core/config.h"
+#include "engine/shape_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/shape_option_dialogs.h"
 #include "tests/editors/shape/shape_fixture.h"

@@ -127,7 +127,7 @@ TEST_F(AnimatedColours, ColoursPickedCellByCellAreStoredByOk) {
     EXPECT_EQ(Record(), TwoCells({10, 20, 77, 0}, {88, 21, 31, 0}));
     EXPECT_EQ(gEditorDialogWnd, 0u);
     EXPECT_EQ(Window(), nullptr);
-    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts().front().text;
 }
 
 // A colour picked and then Cancel: the record is as it was.

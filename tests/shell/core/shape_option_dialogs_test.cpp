@@ -74,17 +74,14 @@ TEST(ShapeOptionDialogs, ExtrudeShowsDegreesAndStoresAngleUnits) {
     EXPECT_TRUE(Control(IDC_EXTRUDE_CLOSE_ENDS)->checked);
     EXPECT_TRUE(Control(IDC_EXTRUDE_TRIANGLES)->checked);
 
-    std::string first, second;
     EXPECT_EQ(Play("EDIT_S_EXTRUDE", block,
-                   {DialogPress(IDC_EXTRUDE_AXIS_Y), DialogLook([&] {
-                        first = Text(IDC_EXTRUDE_CENTRE_1_LABEL);
-                        second = Text(IDC_EXTRUDE_CENTRE_2_LABEL);
-                    }),
-                    DialogSetText(IDC_EXTRUDE_ANGLE, "45"), DialogSetText(IDC_EXTRUDE_CENTRE_1, "-7"),
-                    DialogPress(IDC_EXTRUDE_CLOSE_ENDS), DialogPress(IDC_EXTRUDE_SQUARES), DialogPress(IDOK)}),
+                   {DialogPress(IDC_EXTRUDE_AXIS_Y), DialogSetText(IDC_EXTRUDE_ANGLE, "45"),
+                    DialogSetText(IDC_EXTRUDE_CENTRE_1, "-7"), DialogPress(IDC_EXTRUDE_CLOSE_ENDS),
+                    DialogPress(IDC_EXTRUDE_SQUARES), DialogPress(IDOK)}),
               kOk);
-    EXPECT_EQ(first, "X Center");
-    EXPECT_EQ(second, "Z Center");
+    // Relabelled when the radio was clicked (nothing else relabels them).
+    EXPECT_EQ(Text(IDC_EXTRUDE_CENTRE_1_LABEL), "X Center");
+    EXPECT_EQ(Text(IDC_EXTRUDE_CENTRE_2_LABEL), "Z Center");
     EXPECT_EQ(block, I32s({1, 2, 3, 8192, 1, -7, 20, 4, 1 | 4, 100, 5, 6, 7}));
 
     EXPECT_EQ(Play("EDIT_S_EXTRUDE", block,
@@ -167,6 +164,7 @@ TEST(ShapeOptionDialogs, TextureStoresEighthsOfAPixelAndAnswersItsButtons) {
     Bytes block = entry;
     EXPECT_EQ(Play("EDIT_S_TXR", block, {DialogSetText(IDC_STXR_SCALE_X, "9"), DialogPress(IDCANCEL)}), kCancel);
     EXPECT_EQ(block, entry);
+    EXPECT_EQ(Play("EDIT_S_TXR", block, {DialogPress(IDCANCEL)}), kCancel);
     EXPECT_EQ(Dialogs().Runs()[0].title, "Texture");
     EXPECT_EQ(Text(IDC_STXR_IMAGE), "BRICKS");
     EXPECT_FALSE(Control(IDC_STXR_IMAGE)->enabled);
