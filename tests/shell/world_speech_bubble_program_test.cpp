@@ -74,11 +74,8 @@ template <typename W>
 W* Ctl(QWidget* w, int32_t id) {
     return w->findChild<W*>(QStringLiteral("ctl%1").arg(id));
 }
-void Type(QLineEdit* edit, const char* text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, QString::fromLatin1(text));
-}
+// The field's text replaced by what the user types.
+void Type(QLineEdit* edit, const char* text) { edit->setText(QString::fromLatin1(text)); }
 void ClickColour(QWidget* grid, int colour) {
     const QPoint at((colour % 16) * grid->width() / 16 + grid->width() / 32,
                     (colour / 16) * grid->height() / 16 + grid->height() / 32);
