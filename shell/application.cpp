@@ -37,6 +37,7 @@
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
+#include "shell/core/world_anim_colours_dialog.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -52,6 +53,7 @@
 #include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
 #include "shell/core/sound_dialogs.h"
+#include "shell/core/shape_option_dialogs.h"
 #include "shell/core/shape_value_dialogs.h"
 #include "shell/core/facet_editor_dialog.h"
 #include "shell/core/vrml_import.h"
@@ -131,6 +133,7 @@ CWinKMXApp::~CWinKMXApp() {
     CloseRemapColoursWindow();
     CloseColourListWindow();
     CloseShapeAnimColoursWindow();
+    CloseWorldAnimColoursWindow();
     DestroyActiveViews();
     CloseProgressLog();
     frame_.reset();
@@ -173,6 +176,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterDebugDialogs();
     RegisterShapeNameDialog();
     RegisterShapeValueDialogs();
+    RegisterShapeOptionDialogs();
     RegisterImageValueDialogs();
     RegisterLayoutElementDialogs();
     RegisterImageToolDialogs();
@@ -187,6 +191,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeNormalsDialog();
     RegisterShapeAnimationDialog();
     RegisterShapeAnimColoursDialog();
+    RegisterWorldAnimColoursDialog();
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();

@@ -76,7 +76,7 @@ constexpr T_COMMANDROW kRows[kShapeCommandCount] = {
     {SHAPECMD_DRAG, DragSelectedPoints, 0, "Drag"},
     {SHAPECMD_CLEAR_SELECTION, ClearPointSelection, 0, "clear point selection (tool bar)"},
     {SHAPECMD_SUB_VIEWS, ToggleShapeSubViews, 0, "Orthogonal Sub-Views"},
-    {SHAPECMD_OPTIONS, ShapeCmd_NotAvailable, 0, "Options..."},
+    {SHAPECMD_OPTIONS, EditShapeOptions, 0, "Options..."},
     {SHAPECMD_MOVE_PLUS_Y, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +Y"},
     {SHAPECMD_MOVE_MINUS_Y, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points -Y"},
     {SHAPECMD_MOVE_PLUS_X, MoveSelectedPointsByStep, CMDF_WAIT_RELEASE, "move points +X"},

@@ -127,7 +127,7 @@ void ExtrudeAndSpin() {
     {
         DialogueDataScope scope(gExtrudeSettings, 0, kExtrudeSettingsSize);
         const uint32_t result = uint32_t(RunDialogue("EDIT_S_EXTRUDE"));
-        // Until a dialog serves the settings, the sweep takes them as they stand.
+        // With no dialogue to show, the sweep takes the settings as they stand.
         if (result != RESULT_OK && !gRunShowedNothing) {
             RedrawShapeEditor(1);
             return;

@@ -41,6 +41,8 @@ extern uint8_t gExtrudeSettings[kExtrudeSettingsSize];
 // closed ends with triangles, 100 percent.
 void ResetExtrudeSettings();
 
-// 0x4D009056 "Extrude and Spin...". Until a dialog serves EDIT_S_EXTRUDE the
-// sweep runs with the settings as they stand.
+// 0x4D009056 "Extrude and Spin...": the settings are edited in
+// EDIT_S_EXTRUDE first; any answer but OK ends the command. A host that
+// serves no such dialogue (and no in-world one exists) sweeps with the
+// settings as they stand.
 void ExtrudeAndSpin();

@@ -11,9 +11,13 @@
 #include "engine/core/message_table.h"
 #include "engine/core/view_record.h"
 #include "engine/core/views.h"
+#include "engine/core/engine_state.h"
+#include "engine/dialogue/dialogue_services.h"
+#include "engine/dialogue/resources.h"
 #include "engine/run/background.h"
 #include "engine/run/display.h"
 #include "engine/shape/shape_data.h"
+#include "engine/shape_editor_services.h"
 #include "engine/shell_services.h"
 #include "engine/storage/data_files.h"
 #include "engine/storage/world_open.h"
@@ -29,6 +33,29 @@ void SetBackdrop(int16_t slot) {
 }
 
 }  // namespace
+
+void EditShapeOptions() {
+    uint8_t* settings = gCnfgSettings;
+    if (!settings) return;
+    uint8_t* block = gShapeDialogueBlock;
+    StoreU32(block, SHAPEOPTS_BITS, LoadU32(settings, SETTINGS_SHAPE_OPTIONS));
+    StoreI16(block, SHAPEOPTS_GEOMETRIC_STEP, LoadI16(settings, SETTINGS_GEOMETRIC_STEP));
+    StoreI16(block, SHAPEOPTS_RELATIVE_STEP, LoadI16(settings, SETTINGS_RELATIVE_STEP));
+    {
+        DialogueDataScope scope(block, 0, kShapeOptionsDataSize);
+        if (uint32_t(RunDialogue("EDIT_S_OPTS")) != RESULT_OK) return;
+    }
+    const uint32_t options = LoadU32(block, SHAPEOPTS_BITS);
+    StoreU32(settings, SETTINGS_SHAPE_OPTIONS, options);
+    gShapeViewOptions = options;
+    uint32_t f = gWorldConfigFlags & ~(SHAPECFG_CLEARED | SHAPECFG_AXES | SHAPECFG_FROM_OPTION);
+    if (options & SHAPEOPT_AXES) f |= SHAPECFG_AXES;
+    if (options & SHAPEOPT_CONFIG_0x200) f |= SHAPECFG_FROM_OPTION;
+    gWorldConfigFlags = f;
+    StoreI16(settings, SETTINGS_GEOMETRIC_STEP, LoadI16(block, SHAPEOPTS_GEOMETRIC_STEP));
+    StoreI16(settings, SETTINGS_RELATIVE_STEP, LoadI16(block, SHAPEOPTS_RELATIVE_STEP));
+    RedrawShapeEditor(1);
+}
 
 void CycleShapeStepSize() {
     if (!gCnfgSettings) return;

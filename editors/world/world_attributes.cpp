@@ -51,7 +51,7 @@ constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
                                       ATTR_GLOBAL_TRIGGER_PROGRAM, ATTR_TEXT,
                                       ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS, ATTR_LIT_COLOURS,
                                       ATTR_INITIAL_LIT_COLOURS, ATTR_SPEECH_BUBBLE,
-                                      ATTR_DYNAMICS,     ATTR_COLLISION_CUBOIDS, ATTR_ANIMATIONS,
+                                      ATTR_DYNAMICS,     ATTR_COLLISION_CUBOIDS, ATTR_ANIMATIONS, ATTR_ANIMATED_COLOURS,
                                       ATTR_DISTANCE_INSTANCE, ATTR_SOUNDS_USED,  ATTR_AUTOSOUNDS};
 // The types whose "from the object" button ends the edit on any other result.
 constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,

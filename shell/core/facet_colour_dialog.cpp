@@ -1,7 +1,9 @@
 #include "shell/core/facet_colour_dialog.h"
 
+#include <cstring>
 #include <memory>
 
+#include "editors/shape/facet_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -34,6 +36,30 @@ const T_DLGTEMPLATE kFacetColourTemplate = {
         {T_CONTROLKIND::PushButton, IDC_FACCOL_NEXT, "&Next", 143, 80, 50, 14},
     },
 };
+
+const T_DLGTEMPLATE kShapeFacetColourTemplate = {
+    IDD_SHAPE_FACET_COLOUR,
+    "Facet Color",
+    200,
+    142,
+    8,
+    "Sans Serif",
+    {
+        {T_CONTROLKIND::PaletteGrid, IDC_SFACCOL_GRID, "", 7, 7, 128, 128},
+        {T_CONTROLKIND::DefPushButton, IDOK, "Close", 143, 7, 50, 14},
+        {T_CONTROLKIND::CheckBox, IDC_SFACCOL_INVIS, "&Invis", 143, 28, 50, 10},
+        {T_CONTROLKIND::PushButton, IDC_SFACCOL_UNDO, "&Undo", 143, 44, 50, 14},
+        {T_CONTROLKIND::PushButton, IDC_SFACCOL_PREVIOUS, "&Previous", 143, 62, 50, 14},
+        {T_CONTROLKIND::PushButton, IDC_SFACCOL_NEXT, "&Next", 143, 80, 50, 14},
+    },
+};
+
+const T_FACETCOLOURIDS kFacetColourIds = {"CEditCSetCol",     &kFacetColourTemplate, IDC_FACCOL_GRID,
+                                          IDC_FACCOL_INVIS,   IDC_FACCOL_NEXT,       IDC_FACCOL_PREVIOUS,
+                                          IDC_FACCOL_UNDO};
+const T_FACETCOLOURIDS kShapeFacetColourIds = {"CEditSFscShpDlg",    &kShapeFacetColourTemplate, IDC_SFACCOL_GRID,
+                                               IDC_SFACCOL_INVIS,    IDC_SFACCOL_NEXT,           IDC_SFACCOL_PREVIOUS,
+                                               IDC_SFACCOL_UNDO};
 
 namespace {
 
@@ -73,34 +99,49 @@ bool ClosedByUser() {
     return true;
 }
 
+// The picker a dialogue name asks for; null for a name of neither.
+const T_FACETCOLOURIDS* PickerOf(const char* name) {
+    const T_BRIDGEROW* row = FindBridgeRow(name);
+    if (!row || !row->dialogClass) return nullptr;
+    if (std::strcmp(row->dialogClass, kShapeFacetColourIds.className) == 0) return &kShapeFacetColourIds;
+    if (std::strcmp(row->dialogClass, kFacetColourIds.className) == 0) return &kFacetColourIds;
+    return nullptr;
+}
+const T_FACETCOLOURIDS& IdsFor(const char* name) {
+    const T_FACETCOLOURIDS* ids = PickerOf(name);
+    return ids ? *ids : kFacetColourIds;
+}
+
 void Open(const char* name) {
-    if (!sPicker.dialog) sPicker.dialog = std::make_unique<FacetColourDialog>();
+    const T_FACETCOLOURIDS& ids = IdsFor(name);
+    if (!sPicker.dialog || &sPicker.dialog->Ids() != &ids) sPicker.dialog = std::make_unique<FacetColourDialog>(ids);
     DialogRunner* runner = CurrentDialogRunner();
     uint8_t* colour = ColourByte();
     if (!runner || !colour) return;
-    sPicker.window = runner->CreateModeless(kFacetColourTemplate, *sPicker.dialog);
+    sPicker.window = runner->CreateModeless(*ids.tmpl, *sPicker.dialog);
     if (!sPicker.window) return;
     DialogControls& c = sPicker.window->Controls();
-    PaletteGrid* grid = c.Grid(IDC_FACCOL_GRID);
+    PaletteGrid* grid = c.Grid(ids.grid);
     sPicker.shown = sPicker.seenStart = *colour;
     if (grid) {
         grid->SetSelection(*colour);
         grid->SetMode(kFacetColourGridMode);
         ReselectPalette(*grid, gPaletteNumber);
     }
-    c.SetCheck(IDC_FACCOL_INVIS, (gWorldConfigFlags & kConfigFlagInvisibleFacets) != 0);
+    c.SetCheck(ids.invis, (gWorldConfigFlags & kConfigFlagInvisibleFacets) != 0);
     const bool cells = ObjectHasCells();
-    c.Enable(IDC_FACCOL_NEXT, cells);
-    c.Enable(IDC_FACCOL_PREVIOUS, cells);
+    c.Enable(ids.next, cells);
+    c.Enable(ids.previous, cells);
     sPicker.window->Show(true);
-    c.Redraw(IDC_FACCOL_GRID);
+    c.Redraw(ids.grid);
     gEditorDialogWnd = sPicker.Handle();
     gColourGridRow = kPaletteGridSide;
 }
 
 void Poll() {
+    const T_FACETCOLOURIDS& ids = sPicker.dialog->Ids();
     DialogControls& c = sPicker.window->Controls();
-    PaletteGrid* grid = c.Grid(IDC_FACCOL_GRID);
+    PaletteGrid* grid = c.Grid(ids.grid);
     uint8_t* colour = ColourByte();
     if (grid && colour) {
         if (grid->SelectionStart() != sPicker.seenStart) {
@@ -115,32 +156,32 @@ void Poll() {
             sPicker.shown = *colour;
             grid->SetSelection(*colour);
             sPicker.seenStart = grid->SelectionStart();
-            c.Redraw(IDC_FACCOL_GRID);
+            c.Redraw(ids.grid);
         }
-        if (grid->Mode() & PALGRID_REBUILD) c.Redraw(IDC_FACCOL_GRID);
+        if (grid->Mode() & PALGRID_REBUILD) c.Redraw(ids.grid);
     }
     if (gMouseState && (gMouseState->buttons & POINTER_BUTTONS)) {
         // The buttons held tell the engine whether to paint or to take the colour.
         gLastInputModifiers = uint8_t(gMouseState->buttons & POINTER_BUTTONS);
         gDialogueResult = kFacetColourPick;
+        // The shape editor's loop picks the facet under the pointer.
+        if (&ids == &kShapeFacetColourIds) gFacetEditorState = 1;
     }
 }
 
 }  // namespace
 
 bool FacetColourDialog::OnCommand(DialogControls&, int32_t id, int32_t* endCode) {
-    switch (id) {
-        case IDC_FACCOL_INVIS: gDialogueResult = kFacetColourInvis; return false;
-        case IDC_FACCOL_NEXT: gDialogueResult = kFacetColourNext; return false;
-        case IDC_FACCOL_PREVIOUS: gDialogueResult = kFacetColourPrevious; return false;
-        case IDC_FACCOL_UNDO: gDialogueResult = kFacetColourUndo; return false;
-        case IDOK:
-        case IDCANCEL:
-            gDialogueResult = DLGRESULT_OK;
-            *endCode = IDOK;
-            return true;
-        default: return false;
+    if (id == ids_.invis) gDialogueResult = kFacetColourInvis;
+    else if (id == ids_.next) gDialogueResult = kFacetColourNext;
+    else if (id == ids_.previous) gDialogueResult = kFacetColourPrevious;
+    else if (id == ids_.undo) gDialogueResult = kFacetColourUndo;
+    else if (id == IDOK || id == IDCANCEL) {
+        gDialogueResult = DLGRESULT_OK;
+        *endCode = IDOK;
+        return true;
     }
+    return false;
 }
 
 void LaunchFacetColour(const char* name) {
@@ -152,6 +193,8 @@ void LaunchFacetColour(const char* name) {
         if (gDialogueResult == 0) gDialogueResult = DLGRESULT_OK;
         return;
     }
+    // A request for the other picker closes the one that is open.
+    if (sPicker.window && PickerOf(name) && &sPicker.dialog->Ids() != PickerOf(name)) CloseWindow();
     if (!sPicker.window) {
         Open(name);
     } else {
@@ -178,11 +221,11 @@ bool ReselectPalette(PaletteGrid& grid, int32_t number) {
 }
 
 namespace {
-std::unique_ptr<BridgeDialog> MakeFacetColour(const char*) { return std::make_unique<FacetColourDialog>(); }
+std::unique_ptr<BridgeDialog> MakeFacetColour(const char* name) { return std::make_unique<FacetColourDialog>(IdsFor(name)); }
 }  // namespace
 
 void RegisterFacetColourDialog() {
     RegisterBridgeDialog({"CEditCSetCol", &kFacetColourTemplate, MakeFacetColour, LaunchFacetColour});
     // The shape editor's facet colour picker shows the same window.
-    RegisterBridgeDialog({"CEditSFscShpDlg", &kFacetColourTemplate, MakeFacetColour, LaunchFacetColour});
+    RegisterBridgeDialog({"CEditSFscShpDlg", &kShapeFacetColourTemplate, MakeFacetColour, LaunchFacetColour});
 }

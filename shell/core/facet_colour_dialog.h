@@ -1,6 +1,10 @@
 // The "Facet Color" picker (dialog 182, class CEditCSetCol) that serves the
-// engine dialogue EDIT_C_FAC: a modeless window with the palette grid, which
-// the engine polls while the user picks a facet colour.
+// engine dialogue EDIT_C_FAC, and the shape editor's (dialog 392, class
+// CEditSFscShpDlg) that serves EDIT_C_FACSHP: a modeless window with the
+// palette grid, which the engine polls while the user picks a facet colour.
+// Both give the same answers from their own controls; the shape editor's
+// also sets gFacetEditorState to 1 when a pointer button is held over the 3D
+// view.
 //
 // Data block (gDialogueData): byte 0, the facet colour index. Each poll
 // writes the colour the user picked in the grid to it, and shows in the grid
@@ -25,6 +29,14 @@ enum : int32_t {
     IDC_FACCOL_PREVIOUS = 1166,
     IDC_FACCOL_UNDO = 1170,
 };
+constexpr int32_t IDD_SHAPE_FACET_COLOUR = 392;
+enum : int32_t {
+    IDC_SFACCOL_GRID = 2155,
+    IDC_SFACCOL_INVIS = 2156,
+    IDC_SFACCOL_UNDO = 2157,
+    IDC_SFACCOL_PREVIOUS = 2158,
+    IDC_SFACCOL_NEXT = 2159,
+};
 enum : int32_t {
     kFacetColourInvis = 0x4300001D,
     kFacetColourNext = 0x4300001E,
@@ -41,16 +53,31 @@ constexpr uint32_t kConfigFlagInvisibleFacets = 0x40000;
 constexpr int32_t kAnimationsSingleCellByte = 21;
 
 extern const T_DLGTEMPLATE kFacetColourTemplate;
+extern const T_DLGTEMPLATE kShapeFacetColourTemplate;
+
+// The controls of one of the two pickers.
+struct T_FACETCOLOURIDS {
+    const char* className;
+    const T_DLGTEMPLATE* tmpl;
+    int32_t grid, invis, next, previous, undo;
+};
+extern const T_FACETCOLOURIDS kFacetColourIds;
+extern const T_FACETCOLOURIDS kShapeFacetColourIds;
 
 class FacetColourDialog : public BridgeDialog {
 public:
-    const char* ClassName() const override { return "CEditCSetCol"; }
+    explicit FacetColourDialog(const T_FACETCOLOURIDS& ids = kFacetColourIds) : ids_(ids) {}
+    const T_FACETCOLOURIDS& Ids() const { return ids_; }
+    const char* ClassName() const override { return ids_.className; }
     T_DIALOGBASE Base() const override { return T_DIALOGBASE::DialogWithHelp; }
     void OnInit(DialogControls&) override {}
     bool OnCommand(DialogControls& controls, int32_t id, int32_t* endCode) override;
+
+private:
+    const T_FACETCOLOURIDS& ids_;
 };
 
-// The launcher of the EDIT_C_FAC row; one window for the life of the program.
+// The launcher of the EDIT_C_FAC and EDIT_C_FACSHP rows; one window at a time.
 void LaunchFacetColour(const char* name);
 // Destroys the picker's window (the program ends or the host goes).
 void CloseFacetColourWindow();

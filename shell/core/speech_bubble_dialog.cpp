@@ -77,7 +77,12 @@ public:
                 break;
             case IDC_BUBBLE_FG:
             case IDC_BUBBLE_BG:
-                if (PaletteGrid* grid = c.Grid(IDC_BUBBLE_GRID)) grid->SetSelection(id == IDC_BUBBLE_FG ? foreground : background);
+                if (PaletteGrid* grid = c.Grid(IDC_BUBBLE_GRID)) {
+                    // A colour picked for the other member since the last pass is its own.
+                    TakePick(*grid);
+                    editingBackground = id == IDC_BUBBLE_BG;
+                    grid->SetSelection(editingBackground ? background : foreground);
+                }
                 c.Redraw(IDC_BUBBLE_GRID);
                 return false;
             default: return false;
@@ -85,7 +90,13 @@ public:
         *endCode = id;
         return true;
     }
+    // The member of the radio button checked, taking the grid's selection start.
+    void TakePick(const PaletteGrid& grid) {
+        const int32_t start = grid.SelectionStart();
+        if (start >= 0 && start < kPaletteGridColours) (editingBackground ? background : foreground) = uint8_t(start);
+    }
     uint8_t foreground = 0, background = 0;
+    bool editingBackground = false;  // "&BG" is the radio checked
 };
 
 std::unique_ptr<BridgeDialog> MakeSpeechBubble(const char*) { return std::make_unique<SpeechBubbleDialog>(); }
@@ -132,6 +143,7 @@ void LaunchSpeechBubble(const char* name) {
     c.Enable(IDC_BUBBLE_MESSAGE, false);
     c.SetCheck(IDC_BUBBLE_FG, true);
     c.SetCheck(IDC_BUBBLE_BG, false);
+    d.editingBackground = false;
     d.foreground = b[BUBBLE_TEXT_COLOUR];
     d.background = b[BUBBLE_BACKGROUND];
     if (PaletteGrid* grid = c.Grid(IDC_BUBBLE_GRID)) grid->SetSelection(d.foreground);
@@ -146,11 +158,9 @@ void LaunchSpeechBubble(const char* name) {
         }
         if (PaletteGrid* grid = c.Grid(IDC_BUBBLE_GRID)) {
             if (grid->Mode() & PALGRID_REBUILD) c.Redraw(IDC_BUBBLE_GRID);
+            d.TakePick(*grid);
             const int32_t start = grid->SelectionStart();
-            if (start >= 0 && start < kPaletteGridColours) {
-                (c.Checked(IDC_BUBBLE_BG) ? d.background : d.foreground) = uint8_t(start);
-                grid->SetSelection(start);  // one colour only
-            }
+            if (start >= 0 && start < kPaletteGridColours) grid->SetSelection(start);  // one colour only
         }
         if (!PumpMessages()) {
             gDialogueResult = DLGRESULT_CANCEL;
@@ -158,10 +168,8 @@ void LaunchSpeechBubble(const char* name) {
         }
     }
     // The last pick before the answer counts too.
-    if (PaletteGrid* grid = c.Grid(IDC_BUBBLE_GRID); grid && window->Exists()) {
-        const int32_t start = grid->SelectionStart();
-        if (start >= 0 && start < kPaletteGridColours) (c.Checked(IDC_BUBBLE_BG) ? d.background : d.foreground) = uint8_t(start);
-    }
+    if (window->Exists())
+        if (PaletteGrid* grid = c.Grid(IDC_BUBBLE_GRID)) d.TakePick(*grid);
     for (const T_BUBBLEFIELD& f : kFields) {
         int16_t v = 0;
         if (window->Exists() && ReadField(c.Text(f.id), &v)) StoreI16(b, size_t(f.offset), v);

@@ -94,12 +94,12 @@ TEST(ShapeEditorProgram, EnteredFromTheWorldEditorLeavesAndTheSavedShapeIsIntact
         EXPECT_EQ(gEditorKind, EDITOR_SHAPE);
         EXPECT_EQ(LoadI16(gShapeEditObject, OBJ_SHAPE), shapeNumber);
         EXPECT_TRUE(gMainFrame->BarVisible(BAR_SHAPE_TOOLS));
-        // Its menu: the view commands act, what is not in the program yet is grey.
+        // Its menu: the view commands and Options act.
         ASSERT_NE(MenuAction(kResetViewItem), nullptr);
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_SHAPE)->isChecked());
         EXPECT_TRUE(MenuAction(ID_VIEW_PLAN)->isEnabled());
-        EXPECT_FALSE(MenuAction(kOptionsItem)->isEnabled());
+        EXPECT_TRUE(MenuAction(kOptionsItem)->isEnabled());
         // View > Elevation > Plan from the menu bar.
         MenuAction(ID_VIEW_PLAN)->trigger();
         Passes(3);
@@ -238,7 +238,8 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
 // A user sweeps a profile: from the world editor, Mode > Shape Editor;
 // clicks on corners 0 and 7 pick the profile (swept 7 then 0), Facets >
 // Extrude and Spin... with the settings as the program starts (one step, no
-// turn, closed ends, triangles); back to the world editor, the world saved,
+// turn, closed ends, triangles), its dialog answered with OK as it opens;
+// back to the world editor, the world saved,
 // the program started again on it: the stored shape has the two new points
 // (copies of corners 7 and 0) and the four triangles between the rings.
 TEST(ShapeEditorProgram, ASweptProfileIsThereAfterSaveAndRestart) {
@@ -282,8 +283,21 @@ TEST(ShapeEditorProgram, ASweptProfileIsThereAfterSaveAndRestart) {
         colour = gShapeFacetColour;
         ShowMenus();
         ASSERT_TRUE(MenuAction(kExtrudeItem)->isEnabled());
+        int settingsShown = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&settingsShown] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || m->windowTitle() != QStringLiteral("Extrude and Spin")) return;
+            if (auto* ok = m->findChild<QPushButton*>(QStringLiteral("ctl1"))) {
+                ++settingsShown;
+                ok->click();
+            }
+        });
+        answer.start(20);
         MenuAction(kExtrudeItem)->trigger();
         Passes(3);
+        answer.stop();
+        EXPECT_EQ(settingsShown, 1);
         ASSERT_EQ(ShapeStoredPointCount(), 2);
         ShootScreen();
         if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));

@@ -18,12 +18,12 @@ TEST_F(ShapeEditor, ColourFacetsRunsTheFacetColourWindowUntilClose) {
     gFacetColourBlock[FACETCOL_COLOUR] = 9;
     int32_t shownColour = -1;
     HeadlessPostPerPump([&] {
-        ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_FACET_COLOUR);
+        ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_SHAPE_FACET_COLOUR);
         ASSERT_NE(w, nullptr);
-        shownColour = w->Controls().Grid(IDC_FACCOL_GRID)->SelectionStart();
-        w->Act(DialogPickColour(IDC_FACCOL_GRID, 33));
+        shownColour = w->Controls().Grid(IDC_SFACCOL_GRID)->SelectionStart();
+        w->Act(DialogPickColour(IDC_SFACCOL_GRID, 33));
     });
-    HeadlessPostPerPump([] { HeadlessDialogs().Modeless(IDD_FACET_COLOUR)->Act(DialogPress(IDOK)); });
+    HeadlessPostPerPump([] { HeadlessDialogs().Modeless(IDD_SHAPE_FACET_COLOUR)->Act(DialogPress(IDOK)); });
     Command(0x4D00902D);
     EXPECT_EQ(HeadlessPerPumpLeft(), 0);
     EXPECT_TRUE(HeadlessAlerts().empty());  // no "not available"

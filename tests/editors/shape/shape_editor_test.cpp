@@ -281,8 +281,9 @@ TEST_F(ShapeEditor, SubViewsToggleAndLieInACornerOfTheMainView) {
 }
 
 // The repeat guard swallows the same waiting-release command within 250 ms of
-// the first; another command in between ends it. Commands not in the program
-// yet say so and change nothing; a code the table lacks goes to the fallback.
+// the first; another command in between ends it. Options, the last command
+// that came into the program, runs its dialog and says nothing; a code the
+// table lacks goes to the fallback.
 TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     Start(TidyShape());
     Command(SHAPECMD_SUB_VIEWS);  // shows the sub-views
@@ -300,13 +301,14 @@ TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     Command(SHAPECMD_PERSPECTIVE);
     EXPECT_EQ(gShapeCommandHistory.codes[0], uint32_t(SHAPECMD_PERSPECTIVE));
     EXPECT_NE(gShapeCommandHistory.codes[1], uint32_t(SHAPECMD_RESET_VIEW));
-    // A command whose work is not in the program yet.
     const std::vector<uint8_t> before(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed);
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogPress(IDCANCEL)});
     Command(SHAPECMD_OPTIONS);
-    ASSERT_EQ(HeadlessAlerts().size(), 1u);
-    EXPECT_NE(HeadlessAlerts()[0].text.find("Options"), std::string::npos);
+    EXPECT_EQ(HeadlessDialogs().Runs().size(), 1u);
+    EXPECT_TRUE(HeadlessAlerts().empty());
     EXPECT_EQ(std::vector<uint8_t>(gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed), before);
-    EXPECT_FALSE(ShapeCommandAvailable(SHAPECMD_OPTIONS));
+    EXPECT_TRUE(ShapeCommandAvailable(SHAPECMD_OPTIONS));
     EXPECT_TRUE(ShapeCommandAvailable(SHAPECMD_RESET_VIEW));
     // No light stays on after a command.
     for (int i = 0; i < 16; ++i) EXPECT_EQ(gShapeMenuData[SMENU_LIGHTS + i], 0) << i;

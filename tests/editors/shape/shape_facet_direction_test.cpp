@@ -105,7 +105,7 @@ TEST_F(ShapeFacetDialogues, ColorFacetsPaintsTheColourAndTheCurrentCell) {
     HeadlessPostPerPump([&] { Press(2); });
     HeadlessPostPerPump([&] { Press(2); });  // held over a poll: still one step
     HeadlessPostPerPump([&] { Press(0); });
-    HeadlessPostPerPump([] { Act(IDD_FACET_COLOUR, IDOK); });
+    HeadlessPostPerPump([] { Act(IDD_SHAPE_FACET_COLOUR, IDOK); });
     Command(0x4D00902D);
     EXPECT_EQ(HeadlessPerPumpLeft(), 0);
     EXPECT_EQ(SectionOf(gShapeEditBuffer, SHAPE_SECTION_COLOURS), Section(SHAPE_SECTION_COLOURS, Bytes{9, 0}));
@@ -117,7 +117,7 @@ TEST_F(ShapeFacetDialogues, ColorFacetsPaintsTheColourAndTheCurrentCell) {
     gFacetColourBlock[FACETCOL_COLOUR] = 9;
     HeadlessPostPerPump([&] { Press(1); });
     HeadlessPostPerPump([&] { Press(0); });
-    HeadlessPostPerPump([] { Act(IDD_FACET_COLOUR, IDOK); });
+    HeadlessPostPerPump([] { Act(IDD_SHAPE_FACET_COLOUR, IDOK); });
     Command(0x4D00902D);
     EXPECT_EQ(HeadlessPerPumpLeft(), 0);
     EXPECT_EQ(gFacetColourBlock[FACETCOL_COLOUR], 21);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "editors/shape/facet_tree.h"
 #include "engine/core/config.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/dialogue_services.h"
@@ -104,6 +105,38 @@ TEST_F(FacetColour, ButtonsLeaveTheirCommandsAndCloseEndsTheWindow) {
     EXPECT_EQ(Ask(), kNothing);
     ASSERT_NE(Window(), nullptr);
     EXPECT_NE(gEditorDialogWnd, 0u);
+}
+
+// The shape editor's picker (EDIT_C_FACSHP) is dialog 392 with its own
+// controls and the same answers; a pointer held over the view also asks the
+// shape editor's loop for a pick (gFacetEditorState 1).
+TEST_F(FacetColour, TheShapeEditorsPickerHasItsOwnControls) {
+    auto ask = [] {
+        int32_t result = 0x7777;
+        return MfcDialogueForName("EDIT_C_FACSHP", &result) == 1 ? result : 0x7777;
+    };
+    gFacetEditorState = 0;
+    ASSERT_EQ(ask(), kNothing);
+    ScriptedModelessWindow* w = HeadlessDialogs().Modeless(IDD_SHAPE_FACET_COLOUR);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_EQ(w->Title(), "Facet Color");
+    EXPECT_EQ(w->Controls().Grid(IDC_SFACCOL_GRID)->SelectionStart(), 37);
+    w->Act(DialogPickColour(IDC_SFACCOL_GRID, 120));
+    EXPECT_EQ(ask(), kNothing);
+    EXPECT_EQ(block_[0], 120);
+    w->Act(DialogPress(IDC_SFACCOL_INVIS));
+    EXPECT_EQ(ask(), kFacetColourInvis);
+    w->Act(DialogPress(IDC_SFACCOL_UNDO));
+    EXPECT_EQ(ask(), kFacetColourUndo);
+    pointer_.buttons = 1;
+    EXPECT_EQ(ask(), kFacetColourPick);
+    pointer_.buttons = 0;
+    EXPECT_EQ(gFacetEditorState, 1);
+    gFacetEditorState = 0;
+    w->Act(DialogPress(IDOK));
+    EXPECT_EQ(ask(), kOk);
+    EXPECT_EQ(gEditorDialogWnd, 0u);
 }
 
 }  // namespace
