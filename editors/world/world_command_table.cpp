@@ -23,6 +23,7 @@
 #include "editors/world/world_selection.h"
 #include "editors/world/world_texture_commands.h"
 #include "editors/world/world_view.h"
+#include "editors/world/world_viewpoints.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 
@@ -91,7 +92,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_SOUTH_ELEVATION, WorldCmd_SouthElevation, 0, "South Elevation"},
     {COMMONCMD_UNDO, WorldCmd_Undo, CMDF_WAIT_RELEASE, "Undo"},
     {WORLDCMD_REDO, WorldCmd_Redo, CMDF_WAIT_RELEASE, "Redo"},
-    {WORLDCMD_VIEWPOINTS, WorldCmd_NotAvailable, 0, "Viewpoints..."},
+    {WORLDCMD_VIEWPOINTS, WorldCmd_Viewpoints, 0, "Viewpoints..."},
     {WORLDCMD_WEST_ELEVATION, WorldCmd_WestElevation, 0, "West Elevation"},
     {WORLDCMD_NUDGE_FIRST, WorldCmd_NudgeForward, 0, "Nudge Forward"},
     {WORLDCMD_NUDGE_FIRST + 1, WorldCmd_NudgeBack, 0, "Nudge Back"},

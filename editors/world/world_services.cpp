@@ -172,7 +172,7 @@ int16_t HighestLayerInUse() {
 }
 
 // ---- dialogues and prompts ------------------------------------------------------------------
-// The editor's horizon and viewpoint dialogues are not
+// The editor's horizon dialogue is not
 // built yet: asked for (by a command or a function key) they say so.
 namespace {
 void SayNotAvailable(const char* name) {
@@ -182,6 +182,5 @@ void SayNotAvailable(const char* name) {
 }
 }  // namespace
 void RunHorizonDialogue(const char* name) { SayNotAvailable(name); }
-void RunViewpointDialogue(const char* name) { SayNotAvailable(name); }
 
 // The autosounds are editors/world/world_autosounds.cpp.

@@ -25,6 +25,7 @@
 #include "shell/core/system_colours_dialog.h"
 #include "shell/core/link_dialog.h"
 #include "shell/core/text_window.h"
+#include "shell/core/viewpoint_dialogs.h"
 #include "shell/core/world_info_dialog.h"
 
 const T_DLGTEMPLATE kGridSettingsTemplate = {
@@ -178,4 +179,5 @@ void RegisterWorldEditorDialogs() {
     RegisterPickDialogs();
     RegisterSpeechBubbleDialog();
     RegisterPlaceToolDialogs();
+    RegisterViewpointDialogs();
 }
