@@ -7,6 +7,7 @@
 #include "editors/world/world_clip_art.h"
 #include "editors/world/world_colour_dialogues.h"
 #include "editors/world/world_create.h"
+#include "editors/world/world_distance_editor.h"
 #include "editors/world/world_drag_handles.h"
 #include "editors/world/world_dxf_import.h"
 #include "editors/world/world_facet_direction.h"
@@ -129,7 +130,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_OBJECT_LIGHTING, WorldCmd_NotAvailable, 0, "Object Lighting..."},
     {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, PasteAgain, CMDF_WAIT_RELEASE, "Paste Again..."},
     {WORLDCMD_DEBUG_OPTIONS, WorldCmd_DebugOptions, 0, "Debug Options..."},
-    {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},
+    {WORLDCMD_DISTANCE_EDITOR, WorldCmd_DistanceEditor, 0, "Distance Editor..."},
     {WORLDCMD_REMAP_COLOURS, WorldCmd_RemapColours, 0, "Remap Colors..."},
     {WORLDCMD_SYSTEM_COLOURS, WorldCmd_SystemColours, 0, "System Colors..."},
     {WORLDCMD_EXCLUDE_CHILDREN, ExcludeChosenChildren, 0, "Exclude specific children"},

@@ -218,6 +218,12 @@ public:
     virtual void SetFilter(int32_t, int32_t /*mode*/, bool /*signAllowed*/) {}
 };
 
+enum : int32_t {
+    LISTDRAG_BEGIN = 0,
+    LISTDRAG_OVER = 1,
+    LISTDRAG_END = 2,
+};
+
 class DialogModel {
 public:
     virtual ~DialogModel() = default;
@@ -239,6 +245,11 @@ public:
     virtual bool OnListDoubleClick(DialogControls&, int32_t /*id*/, int32_t /*row*/, int32_t /*x*/, int32_t* /*endCode*/) {
         return false;
     }
+    // The user drags rows of list `id`: LISTDRAG_BEGIN when a drag starts on
+    // row `row`, LISTDRAG_OVER each time the pointer comes over row `row`
+    // (the list scrolled by the drag near its edges), LISTDRAG_END when the
+    // button is released (`row` the last row under the pointer).
+    virtual void OnListDrag(DialogControls&, int32_t /*id*/, int32_t /*phase*/, int32_t /*row*/) {}
     // The user changed the text of edit `id` (the model's own SetText sends nothing).
     virtual void OnEditChange(DialogControls&, int32_t /*id*/) {}
     // The user moved trackbar `id`; TrackPosition gives where to.
@@ -285,7 +296,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll, SetCell, Look } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll, SetCell, Look, Drag } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -321,6 +332,11 @@ inline T_DIALOGACTION DialogPickColour(int32_t id, int32_t index) {
 // model's OnScroll follows.
 inline T_DIALOGACTION DialogScroll(int32_t id, int32_t position) {
     return {T_DIALOGACTION::Scroll, id, {}, {position, 0, 0, 0}};
+}
+// The user drags row `from` of list `id` over the rows up to `to` and lets go
+// there (the model hears the begin, each row passed and the end).
+inline T_DIALOGACTION DialogDrag(int32_t id, int32_t from, int32_t to) {
+    return {T_DIALOGACTION::Drag, id, {}, {from, to, 0, 0}};
 }
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }
