@@ -43,6 +43,8 @@ constexpr int32_t kPressWaitRounds = 1000000;
 constexpr const char* kDialogue = "EDIT_W_DISTNC";
 constexpr const char* kNotNamed = "Not named";
 constexpr const char* kPickTitle = "Select Object";
+// The pick list's flag byte: one choice (bit 0) and bit 2.
+constexpr int32_t kPickFlags = PICKFLAG_PRESELECT | PICKFLAG_LEAVE_OUT_MARKED;
 
 bool sMoveMode;
 int32_t sMovedIndex;
@@ -197,9 +199,16 @@ void RemoveLevel(int32_t at) {
     SetLevels(count - 1);
 }
 
+// The editor selects level i itself: the list's position follows, so that
+// the window shows the same row as selected.
+void Select(int32_t i) {
+    gDistanceSelectedLevel = int16_t(i);
+    StoreI16(B(), DISTBLK_SCROLL, int16_t(std::max(i, 0) * kDistanceScrollLine));
+}
+
 void Rebuild() {
     SetLevels(BuildDistanceLevelList(Level(0), gDistanceHeadObject, kMaxLevels));
-    if (gDistanceSelectedLevel >= Levels()) gDistanceSelectedLevel = int16_t(Levels() - 1);
+    if (gDistanceSelectedLevel >= Levels()) Select(Levels() - 1);
 }
 
 void MarkSelection() {
@@ -287,7 +296,7 @@ int32_t ChooseSibling(int32_t selected) {
     gSelectListMode = 0;
     T_PICKRUN run;
     const T_PICKENTRY* chosen =
-        RunPickListDialogue(kPickTitle, entries.data(), 0, "EDIT_PICKLIST", kNoPreselection, nullptr, nullptr, &run);
+        RunPickListDialogue(kPickTitle, entries.data(), kPickFlags, "EDIT_PICKLIST", kNoPreselection, nullptr, nullptr, &run);
     gSelectListMode = keptMode;
     if (run.answer == kPickChosen) return PickInView();
     return chosen && chosen[0].text ? chosen[0].value : -1;
@@ -343,7 +352,7 @@ void Insert() {
     }
     const uint8_t* added = Rec(choice);
     InsertLevel(sel + 1, choice, added ? uint32_t(LoadI32(added, DISTINST_KEEP_PASSED)) : 0);
-    gDistanceSelectedLevel = int16_t(sel + 1);
+    Select(sel + 1);
     EndStep();
     sState = DISTSTATE_LIST;
 }
@@ -368,7 +377,7 @@ void Delete() {
         SetNext(LevelObject(sel - 1), sel + 1 < n ? LevelObject(sel + 1) : 0);
     }
     RemoveLevel(sel);
-    gDistanceSelectedLevel = int16_t(std::max(sel - 1, 0));
+    Select(std::max(sel - 1, 0));
     EndStep();
     sState = DISTSTATE_LIST;
     if (Levels() == 0) {
@@ -409,7 +418,7 @@ void Drop(int32_t t) {
     RemoveLevel(f);
     const int32_t to = (t > f ? t - 1 : t) + 1;
     InsertLevel(to, moved, LoadU32(entry, DISTLEVEL_DISTANCE));
-    gDistanceSelectedLevel = int16_t(to);
+    Select(to);
     EndStep();
     sMoveMode = false;
     sState = DISTSTATE_LIST;
@@ -430,6 +439,7 @@ void Undo() {
     WorldCmd_Undo();
     --sSteps;
     Rebuild();
+    Select(std::clamp<int32_t>(gDistanceSelectedLevel, 0, std::max(Levels() - 1, 0)));
     sState = DISTSTATE_LIST;
 }
 
@@ -521,7 +531,7 @@ void WorldCmd_DistanceEditor() {
     gDistanceHeadObject = int16_t(head);
     std::memset(B() - kDistanceBlockBefore, 0, kDistanceBlockBefore + DISTBLK_LEVELS);
     StoreI32(B(), DISTBLK_SCALE, kDistanceScaleStart);
-    gDistanceSelectedLevel = 0;
+    Select(0);
     Rebuild();
     sMoveMode = false;
     sSteps = 0;

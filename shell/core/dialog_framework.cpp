@@ -380,13 +380,17 @@ void Play(ScriptedControls& controls, DialogModel& model, const T_DIALOGACTION& 
             break;
         case T_DIALOGACTION::Drag: {
             if (!controls.ListWithRow(a.id, a.rect.left) || !controls.ListWithRow(a.id, a.rect.top)) break;
+            if (a.rect.right == kDragRelease) {
+                model.OnListDrag(controls, a.id, LISTDRAG_END, a.rect.left);
+                break;
+            }
             model.OnListDrag(controls, a.id, LISTDRAG_BEGIN, a.rect.left);
             const int32_t step = a.rect.top >= a.rect.left ? 1 : -1;
             for (int32_t row = a.rect.left; row != a.rect.top;) {
                 row += step;
                 model.OnListDrag(controls, a.id, LISTDRAG_OVER, row);
             }
-            model.OnListDrag(controls, a.id, LISTDRAG_END, a.rect.top);
+            if (a.rect.right == kDragWhole) model.OnListDrag(controls, a.id, LISTDRAG_END, a.rect.top);
             break;
         }
         case T_DIALOGACTION::PickColour:

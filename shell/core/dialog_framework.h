@@ -334,9 +334,19 @@ inline T_DIALOGACTION DialogScroll(int32_t id, int32_t position) {
     return {T_DIALOGACTION::Scroll, id, {}, {position, 0, 0, 0}};
 }
 // The user drags row `from` of list `id` over the rows up to `to` and lets go
-// there (the model hears the begin, each row passed and the end).
-inline T_DIALOGACTION DialogDrag(int32_t id, int32_t from, int32_t to) {
-    return {T_DIALOGACTION::Drag, id, {}, {from, to, 0, 0}};
+// there (the model hears the begin, each row passed and the end); with
+// `release` false the button stays down, and DialogDragRelease lets it go
+// over row `row` later.
+enum : int32_t {
+    kDragWhole = 0,
+    kDragHeld = 1,
+    kDragRelease = 2,
+};
+inline T_DIALOGACTION DialogDrag(int32_t id, int32_t from, int32_t to, bool release = true) {
+    return {T_DIALOGACTION::Drag, id, {}, {from, to, release ? kDragWhole : kDragHeld, 0}};
+}
+inline T_DIALOGACTION DialogDragRelease(int32_t id, int32_t row) {
+    return {T_DIALOGACTION::Drag, id, {}, {row, row, kDragRelease, 0}};
 }
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }

@@ -24,6 +24,7 @@
 #include "shell/core/summary_dialog.h"
 #include "shell/core/system_colours_dialog.h"
 #include "shell/core/link_dialog.h"
+#include "shell/core/distance_editor_dialog.h"
 #include "shell/core/text_window.h"
 #include "shell/core/viewpoint_dialogs.h"
 #include "shell/core/world_info_dialog.h"
@@ -180,4 +181,5 @@ void RegisterWorldEditorDialogs() {
     RegisterSpeechBubbleDialog();
     RegisterPlaceToolDialogs();
     RegisterViewpointDialogs();
+    RegisterDistanceEditorDialog();
 }
