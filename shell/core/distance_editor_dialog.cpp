@@ -100,11 +100,9 @@ void DistanceEditorDialog::Refresh(DialogControls& c) {
         c.SetText(IDC_DIST_LIST, rows);
         shownRows_ = rows;
     }
-    if (n > 0) {
-        // Selecting the row tells the position word, as a click does.
-        c.SetListRow(IDC_DIST_LIST, current);
-        if (Room(DISTDLG_POSITION, 2)) StoreI16(Data(), DISTDLG_POSITION, int16_t(current * kRowLine));
-    }
+    // The editor keeps the position word on the row it selects itself; a
+    // click of the user's not yet taken over stays in it.
+    if (n > 0) c.SetListRow(IDC_DIST_LIST, current);
 }
 
 void DistanceEditorDialog::EndEdit(DialogControls& c, bool keep) {
