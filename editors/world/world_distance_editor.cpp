@@ -42,6 +42,11 @@ constexpr uint32_t kEngineStateDrainAlways = 0x10;  // gEngineStateFlags: input 
 constexpr int32_t kPressWaitRounds = 1000000;
 constexpr const char* kDialogue = "EDIT_W_DISTNC";
 constexpr const char* kNotNamed = "Not named";
+// The in-world dialogue's items: the list's scroll bar and the move button.
+constexpr int32_t kListScrollItem = 2;
+constexpr int32_t kScrollRangeSelector = 56;
+constexpr int32_t kMoveItem = 13;
+constexpr uint32_t kItemLit = 0x80;
 constexpr const char* kPickTitle = "Select Object";
 // The pick list's flag byte: one choice (bit 0) and bit 2.
 constexpr int32_t kPickFlags = PICKFLAG_PRESELECT | PICKFLAG_LEAVE_OUT_MARKED;
@@ -386,8 +391,17 @@ void Delete() {
     }
 }
 
+// The move button of the in-world dialogue goes dark (nothing when the
+// window serves the name).
+void UnlightMove() {
+    if (uint8_t* d = FindDialogueByName(kDialogue)) ClearDialItemFlags(d, kMoveItem, kItemLit);
+}
+
 void StartMove() {
-    if (!SelectionValid() || Levels() < 2) return;
+    if (!SelectionValid() || Levels() < 2) {
+        UnlightMove();
+        return;
+    }
     sMovedIndex = gDistanceSelectedLevel;
     sMoveMode = true;
 }
@@ -420,6 +434,7 @@ void Drop(int32_t t) {
     InsertLevel(to, moved, LoadU32(entry, DISTLEVEL_DISTANCE));
     Select(to);
     EndStep();
+    UnlightMove();
     sMoveMode = false;
     sState = DISTSTATE_LIST;
 }
@@ -538,12 +553,15 @@ void WorldCmd_DistanceEditor() {
     sEnd = false;
     sState = DISTSTATE_LIST;
     gRedrawNoPresent = 1;
+    UnlightMove();
     for (;;) {
         MarkSelection();
         WritingPass();
         if (sEnd) break;
         RefreshNames();
         StoreI16(B(), DISTBLK_STATE, sState);
+        if (uint8_t* d = FindDialogueByName(kDialogue))
+            SetDialItemValue(d, kListScrollItem, kScrollRangeSelector, uint32_t(Levels() * kDistanceScrollLine - kDistanceScrollLine));
         if (sState != DISTSTATE_NONE && sState != DISTSTATE_SELECTION) {
             const uint8_t kept = gRedrawThroughMenus;
             gRedrawThroughMenus = uint8_t(kept & ~kRedrawThroughMenusBit);
