@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -79,11 +80,17 @@ void DistanceEditorDialog::OnInit(DialogControls& c) {
     editRow = -1;
     fromLevel = toLevel = -1;
     shownRows_.clear();
+    shownScale_ = INT32_MIN;
     Refresh(c);
 }
 
 void DistanceEditorDialog::Refresh(DialogControls& c) {
-    if (Room(DISTDLG_SCALE, 4)) c.SetText(IDC_DIST_PERCENT, std::to_string(LoadI32(Data(), DISTDLG_SCALE)));
+    // The percentage is shown when the editor changed it, so that what the
+    // user is typing there stays.
+    if (Room(DISTDLG_SCALE, 4) && LoadI32(Data(), DISTDLG_SCALE) != shownScale_) {
+        shownScale_ = LoadI32(Data(), DISTDLG_SCALE);
+        c.SetText(IDC_DIST_PERCENT, std::to_string(shownScale_));
+    }
     c.LimitText(IDC_DIST_PERCENT, kScaleChars);
     const int32_t n = RowCount();
     std::string rows;

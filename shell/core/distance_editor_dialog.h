@@ -49,6 +49,7 @@ public:
 private:
     void EndEdit(DialogControls& c, bool keep);
     std::string shownRows_;
+    int32_t shownScale_ = 0;
 };
 
 void RegisterDistanceEditorDialog();

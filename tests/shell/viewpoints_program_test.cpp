@@ -1,7 +1,7 @@
 // A viewpoint in the Qt program, as a user makes and uses it: the program
 // started on a saved world goes to the world editor; World > Viewpoints...
-// opens the "Viewpoints" window, Next shows viewpoint 1, Store puts the
-// camera there, OK closes; File > Save writes the world. Started again on
+// opens the "Viewpoints" window on viewpoint 1, Store puts the camera
+// there, OK closes; File > Save writes the world. Started again on
 // that file, with the camera moved away, View > Go to Viewpoint >
 // Viewpoint 1 puts the camera back where it was stored.
 #include <gtest/gtest.h>
@@ -81,8 +81,8 @@ TEST(ViewpointsProgram, AViewpointStoredAndSavedIsWhereGoToViewpointPutsTheCamer
             QWidget* w = ViewpointsWindow();
             if (!w) return;
             windowShown = true;
-            const int ids[] = {IDC_VP_NEXT, IDC_VP_STORE, IDOK};
-            if (step >= 3) return;
+            const int ids[] = {IDC_VP_STORE, IDOK};
+            if (step >= 2) return;
             if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(ids[step]))) {
                 b->click();
                 ++step;
@@ -90,13 +90,13 @@ TEST(ViewpointsProgram, AViewpointStoredAndSavedIsWhereGoToViewpointPutsTheCamer
         });
         steps.start(150);
         viewpoints->trigger();
-        for (int i = 0; i < 60 && (step < 3 || gEditorDialogWnd != 0); ++i) {
+        for (int i = 0; i < 60 && (step < 2 || gEditorDialogWnd != 0); ++i) {
             Passes(1);
             QTest::qWait(50);
         }
         steps.stop();
         ASSERT_TRUE(windowShown);
-        ASSERT_EQ(step, 3);
+        ASSERT_EQ(step, 2);
         EXPECT_EQ(ViewpointsWindow(), nullptr);
         // The camera now looks through viewpoint 1, stored where it stood.
         const uint8_t* record = GetObjectAttr(0, ATTR_VIEWPOINTS);

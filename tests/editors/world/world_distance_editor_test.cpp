@@ -66,7 +66,7 @@ std::vector<std::vector<int32_t>> ChainState() {
         std::vector<int32_t> s = RecordOf(n);
         const uint8_t* h = GetObjectHeader(uint32_t(n));
         s.push_back(int32_t(LoadU32(h, OBJ_FLAGS_A) & kLevelFlagA));
-        s.push_back(int32_t(LoadU32(h, OBJ_FLAGS_B) & ~kHeadMaskB));
+        s.push_back(int32_t(LoadU32(h, OBJ_FLAGS_B) & kLevelFlagB));
         out.push_back(s);
     }
     return out;

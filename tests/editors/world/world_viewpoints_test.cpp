@@ -121,9 +121,10 @@ struct Viewpoints : ::testing::Test {
     }
 };
 
-// A world without viewpoints: the window opens on no viewpoint; Next shows
-// the first of 100 empty ones, Store puts the camera there (attached to
-// nothing, so to the world itself) and OK keeps it. The record is the
+// A world without viewpoints: the window opens on viewpoint 1 (the world's
+// starting viewpoint was gone to), the first of 100 empty ones; Store puts
+// the camera there (attached to nothing, so to the world itself) and OK
+// keeps it. The record is the
 // hand-made one; Undo takes the whole edit back to the bytes before.
 TEST_F(Viewpoints, StoreOnTheWorldGivesTheHandMadeRecordAndUndoTakesItBack) {
     PlaceCamera({1500, 300, 500});
@@ -132,10 +133,10 @@ TEST_F(Viewpoints, StoreOnTheWorldGivesTheHandMadeRecordAndUndoTakesItBack) {
     uint8_t shownFirst = 0xFF;
     ScriptedUser user;
     user.Then(VP, [&] { shownFirst = gViewpointBlock[VPBLK_NUMBER]; })
-        .On(VP, Press(IDC_VP_NEXT)).On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDOK)).Start();
+        .On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDOK)).Start();
     Run(WORLDCMD_VIEWPOINTS);
     EXPECT_TRUE(user.Done());
-    EXPECT_EQ(shownFirst, 0);
+    EXPECT_EQ(shownFirst, 1);
     const Bytes expected = Record(Entry(0, 1, 0, viewType, {PositionKey(0, {1500, 300, 500})}, {FreeKey(0)}));
     EXPECT_EQ(StoredRecord(), expected);
     EXPECT_NE(gDirtyFlags & CHUNKBIT_WORLD, 0u);
@@ -153,8 +154,7 @@ TEST_F(Viewpoints, StoreOnTheWorldGivesTheHandMadeRecordAndUndoTakesItBack) {
 TEST_F(Viewpoints, StoreOnAnObjectIsRelativeToItAndCancelPutsTheRecordBack) {
     PlaceCamera({1500, 300, 500});
     ScriptedUser user;
-    user.On(VP, Press(IDC_VP_NEXT))
-        .Then(VP, [] { StoreI16(gViewpointBlock, VPBLK_ATTACHED, 2); })
+    user.Then(VP, [] { StoreI16(gViewpointBlock, VPBLK_ATTACHED, 2); })
         .On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDOK)).Start();
     Run(WORLDCMD_VIEWPOINTS);
     EXPECT_TRUE(user.Done());
@@ -181,7 +181,7 @@ TEST_F(Viewpoints, StoreOnAnObjectIsRelativeToItAndCancelPutsTheRecordBack) {
 TEST_F(Viewpoints, ClearingTheViewpointLookedThroughKeepsTheCamera) {
     PlaceCamera({1500, 300, 500});
     ScriptedUser user;
-    user.On(VP, Press(IDC_VP_NEXT)).On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDC_VP_CLEAR)).On(VP, Press(IDOK)).Start();
+    user.On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDC_VP_CLEAR)).On(VP, Press(IDOK)).Start();
     Run(WORLDCMD_VIEWPOINTS);
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(StoredRecord(), Record(I16s({4, -1})));
@@ -205,7 +205,7 @@ TEST_F(Viewpoints, AThreeKeyPathPreviewsAtTheInterpolatedCamera) {
     PlaceCamera(e0);
     Xyz atFrame6{}, atFrame16{};
     ScriptedUser user;
-    user.On(VP, Press(IDC_VP_NEXT)).On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDC_VP_PATH));
+    user.On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDC_VP_PATH));
     user.On(PATH, DialogSetText(IDC_VPP_VALUE12, "21")).On(PATH, Press(IDC_VPP_STORE));
     for (const Xyz* e : {&e1, &e2}) {
         ChooseFrame(user, e == &e1 ? "11" : "21");
@@ -244,7 +244,7 @@ TEST_F(Viewpoints, PathKeysStaySortedNextWrapsAndCancelRestores) {
     };
     auto note = [&] { framesSeen.push_back(LoadI16(gViewpointBlock, VPBLK_FRAME)); };
     ScriptedUser user;
-    user.On(VP, Press(IDC_VP_NEXT)).On(VP, Press(IDC_VP_STORE)).Then(VP, [&] {
+    user.On(VP, Press(IDC_VP_STORE)).Then(VP, [&] {
         entryBeforePath = entryNow();
         std::memcpy(viewBefore, gCurrentView, sizeof viewBefore);
     });
