@@ -1,9 +1,9 @@
 // A viewpoint in the Qt program, as a user makes and uses it: the program
 // started on a saved world goes to the world editor; World > Viewpoints...
 // opens the "Viewpoints" window on viewpoint 1, Store puts the camera
-// there, OK closes; File > Save writes the world. Started again on
-// that file, with the camera moved away, View > Go to Viewpoint >
-// Viewpoint 1 puts the camera back where it was stored.
+// there, OK closes; File > Save writes the world. Started again on that
+// file, with the camera walked away, the window's Goto puts the camera back
+// where it was stored (Cancel then leaves it there).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,6 +13,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "editors/world/world_viewpoints.h"
 #include "engine/core/bytes.h"
@@ -50,13 +51,28 @@ QWidget* ViewpointsWindow() {
     return nullptr;
 }
 
-// The default world binds no digit keys, and a single user's Go to Viewpoint
-// items follow the keys: the world the test makes offers key 1 for
-// viewpoint 1, as a world that shows its viewpoints does.
-void BindKeyOneToViewpointOne() {
-    gKeyFunctionTable[SCAN_1] = kGoToViewpointCode;
-    gViewpointKeyCheckOff = 0;
-    BuildViewpointTables(GetObjectAttr(0, ATTR_VIEWPOINTS));
+// Clicks the buttons `ids` of the Viewpoints window, one every 150 ms once
+// it is up, while the program runs the world editor's passes; true when
+// every click was made and the window is gone.
+bool ClickThroughViewpoints(QAction* open, const std::vector<int>& ids) {
+    size_t step = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+        QWidget* w = ViewpointsWindow();
+        if (!w || step >= ids.size()) return;
+        if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(ids[step]))) {
+            b->click();
+            ++step;
+        }
+    });
+    steps.start(150);
+    open->trigger();
+    for (int i = 0; i < 60 && (step < ids.size() || gEditorDialogWnd != 0); ++i) {
+        Passes(1);
+        QTest::qWait(50);
+    }
+    steps.stop();
+    return step == ids.size() && ViewpointsWindow() == nullptr;
 }
 
 }  // namespace
@@ -73,31 +89,7 @@ TEST(ViewpointsProgram, AViewpointStoredAndSavedIsWhereGoToViewpointPutsTheCamer
         QAction* viewpoints = EnabledMenuItem(ID_WORLD_VIEWPOINTS);
         ASSERT_NE(viewpoints, nullptr);
 
-        // The user's clicks once the window is up, one every 150 ms.
-        bool windowShown = false;
-        int step = 0;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
-            QWidget* w = ViewpointsWindow();
-            if (!w) return;
-            windowShown = true;
-            const int ids[] = {IDC_VP_STORE, IDOK};
-            if (step >= 2) return;
-            if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(ids[step]))) {
-                b->click();
-                ++step;
-            }
-        });
-        steps.start(150);
-        viewpoints->trigger();
-        for (int i = 0; i < 60 && (step < 2 || gEditorDialogWnd != 0); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
-        steps.stop();
-        ASSERT_TRUE(windowShown);
-        ASSERT_EQ(step, 2);
-        EXPECT_EQ(ViewpointsWindow(), nullptr);
+        ASSERT_TRUE(ClickThroughViewpoints(viewpoints, {IDC_VP_STORE, IDOK}));
         // The camera now looks through viewpoint 1, stored where it stood.
         const uint8_t* record = GetObjectAttr(0, ATTR_VIEWPOINTS);
         ASSERT_NE(record, nullptr);
@@ -106,8 +98,13 @@ TEST(ViewpointsProgram, AViewpointStoredAndSavedIsWhereGoToViewpointPutsTheCamer
         EXPECT_EQ(gViewViewpoints[gCurrentUser], 0);
         stored = Eye();
 
-        MenuAction(ID_FILE_SAVE)->trigger();
-        Passes(3);
+        QAction* save = EnabledMenuItem(ID_FILE_SAVE);
+        ASSERT_NE(save, nullptr);
+        save->trigger();
+        for (int i = 0; i < 20 && (gDirtyFlags & CHUNKBIT_WORLD); ++i) {
+            Passes(1);
+            QTest::qWait(20);
+        }
         EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
         RunExitRoutines();
     }
@@ -121,11 +118,10 @@ TEST(ViewpointsProgram, AViewpointStoredAndSavedIsWhereGoToViewpointPutsTheCamer
     Passes(3);
     ASSERT_NE(Eye(), stored);
 
-    BindKeyOneToViewpointOne();
-    QAction* one = EnabledMenuItem(kViewpointCommands[0]);
-    ASSERT_NE(one, nullptr);
-    one->trigger();
-    Passes(3);
+    // Viewpoints..., Goto, Cancel: the camera goes to viewpoint 1 and stays.
+    QAction* viewpoints = EnabledMenuItem(ID_WORLD_VIEWPOINTS);
+    ASSERT_NE(viewpoints, nullptr);
+    ASSERT_TRUE(ClickThroughViewpoints(viewpoints, {IDC_VP_GOTO, IDCANCEL}));
     EXPECT_EQ(gViewViewpoints[gCurrentUser], 0);
     EXPECT_EQ(Eye(), stored);
     RunExitRoutines();
