@@ -434,6 +434,8 @@ public:
             if (auto* b = qobject_cast<QAbstractButton*>(c.second))
                 QObject::connect(b, &QAbstractButton::clicked, this, [this, b] { Command(IdOf(b)); });
             if (auto* l = qobject_cast<QListWidget*>(c.second)) {
+                // Drags of rows reach the model (OnListDrag).
+                l->viewport()->installEventFilter(this);
                 QObject::connect(l, &QListWidget::itemClicked, this, [this, l] { Command(IdOf(l)); });
                 // In a list of pictures a double click picks the row and presses OK;
                 // in any other list it goes to the model with the row and place.
@@ -800,6 +802,57 @@ private:
             if (c.second == w) return c.first;
         return 0;
     }
+    // A drag of rows in a list: begun once the pointer has moved the drag
+    // distance from the press on a row; the list scrolls when the pointer
+    // leaves it above or below; the release ends it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* viewport = qobject_cast<QWidget*>(watched);
+        auto* l = viewport ? qobject_cast<QListWidget*>(viewport->parentWidget()) : nullptr;
+        if (!l || ended_) return CPermanentDialog::eventFilter(watched, event);
+        const auto* m = dynamic_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && m && m->button() == Qt::LeftButton) {
+            drag_ = {l, l->indexAt(m->position().toPoint()).row(), m->position().toPoint(), false, -1};
+        } else if (event->type() == QEvent::MouseMove && m && drag_.list == l && (m->buttons() & Qt::LeftButton) &&
+                   drag_.pressRow >= 0) {
+            const QPoint p = m->position().toPoint();
+            if (!drag_.active && (p - drag_.start).manhattanLength() >= QApplication::startDragDistance()) {
+                drag_.active = true;
+                drag_.over = drag_.pressRow;
+                viewport->setCursor(Qt::SizeVerCursor);
+                model_.OnListDrag(*this, IdOf(l), LISTDRAG_BEGIN, drag_.pressRow);
+            }
+            if (drag_.active) {
+                QScrollBar* bar = l->verticalScrollBar();
+                if (p.y() < 0) bar->setValue(bar->value() - 1);
+                else if (p.y() >= viewport->height()) bar->setValue(bar->value() + 1);
+                const int row = l->indexAt(QPoint(6, std::clamp(p.y(), 0, std::max(0, viewport->height() - 1)))).row();
+                if (row >= 0 && row != drag_.over) {
+                    drag_.over = row;
+                    model_.OnListDrag(*this, IdOf(l), LISTDRAG_OVER, row);
+                }
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && drag_.list == l) {
+            const bool active = drag_.active;
+            const int over = drag_.over;
+            drag_ = {};
+            if (active) {
+                viewport->unsetCursor();
+                model_.OnListDrag(*this, IdOf(l), LISTDRAG_END, over);
+                return true;
+            }
+        }
+        return CPermanentDialog::eventFilter(watched, event);
+    }
+    struct RowDrag {
+        QListWidget* list = nullptr;
+        int pressRow = -1;
+        QPoint start;
+        bool active = false;
+        int over = -1;
+    };
+    RowDrag drag_;
+
     void DoubleClick(int32_t id, int32_t row, int32_t x) {
         if (ended_) return;
         int32_t code = 0;

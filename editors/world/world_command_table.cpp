@@ -7,6 +7,7 @@
 #include "editors/world/world_clip_art.h"
 #include "editors/world/world_colour_dialogues.h"
 #include "editors/world/world_create.h"
+#include "editors/world/world_distance_editor.h"
 #include "editors/world/world_drag_handles.h"
 #include "editors/world/world_dxf_import.h"
 #include "editors/world/world_facet_direction.h"
@@ -25,6 +26,7 @@
 #include "editors/world/world_selection.h"
 #include "editors/world/world_texture_commands.h"
 #include "editors/world/world_view.h"
+#include "editors/world/world_viewpoints.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 
@@ -93,7 +95,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_SOUTH_ELEVATION, WorldCmd_SouthElevation, 0, "South Elevation"},
     {COMMONCMD_UNDO, WorldCmd_Undo, CMDF_WAIT_RELEASE, "Undo"},
     {WORLDCMD_REDO, WorldCmd_Redo, CMDF_WAIT_RELEASE, "Redo"},
-    {WORLDCMD_VIEWPOINTS, WorldCmd_NotAvailable, 0, "Viewpoints..."},
+    {WORLDCMD_VIEWPOINTS, WorldCmd_Viewpoints, 0, "Viewpoints..."},
     {WORLDCMD_WEST_ELEVATION, WorldCmd_WestElevation, 0, "West Elevation"},
     {WORLDCMD_NUDGE_FIRST, WorldCmd_NudgeForward, 0, "Nudge Forward"},
     {WORLDCMD_NUDGE_FIRST + 1, WorldCmd_NudgeBack, 0, "Nudge Back"},
@@ -130,7 +132,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {WORLDCMD_OBJECT_LIGHTING, WorldCmd_ObjectLighting, 0, "Object Lighting..."},
     {WORLDCMD_PASTE_ATTRIBUTES_AGAIN, PasteAgain, CMDF_WAIT_RELEASE, "Paste Again..."},
     {WORLDCMD_DEBUG_OPTIONS, WorldCmd_DebugOptions, 0, "Debug Options..."},
-    {WORLDCMD_DISTANCE_EDITOR, WorldCmd_NotAvailable, 0, "Distance Editor..."},
+    {WORLDCMD_DISTANCE_EDITOR, WorldCmd_DistanceEditor, 0, "Distance Editor..."},
     {WORLDCMD_REMAP_COLOURS, WorldCmd_RemapColours, 0, "Remap Colors..."},
     {WORLDCMD_SYSTEM_COLOURS, WorldCmd_SystemColours, 0, "System Colors..."},
     {WORLDCMD_EXCLUDE_CHILDREN, ExcludeChosenChildren, 0, "Exclude specific children"},

@@ -172,16 +172,7 @@ int16_t HighestLayerInUse() {
 }
 
 // ---- dialogues and prompts ------------------------------------------------------------------
-// The editor's viewpoint dialogue is not
-// built yet: asked for (by a command or a function key) it says so.
-// The horizon dialogue is editors/world/world_horizon.cpp.
-namespace {
-void SayNotAvailable(const char* name) {
-    char text[160];
-    std::snprintf(text, sizeof text, "The dialogue \"%s\" is not available in this version.", name ? name : "");
-    AlertBox(text, ALERT_INFO, ALERT_BUTTONS_OK);
-}
-}  // namespace
-void RunViewpointDialogue(const char* name) { SayNotAvailable(name); }
+// The viewpoint dialogues are editors/world/world_viewpoints.cpp, the
+// horizon dialogue editors/world/world_horizon.cpp.
 
 // The autosounds are editors/world/world_autosounds.cpp.

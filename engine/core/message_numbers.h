@@ -265,6 +265,8 @@ enum MessageNumber : int32_t {
     // ---- scripts, shapes and event names ----
     MSG_KPL_CANNOT_DECOMPILE = 429,
     MSG_KPL_MISSING_PROCEDURE = 430,
+    MSG_NO_VIEW_TYPE = 434,             // the viewpoint dialogue's name of a view type not there
+    MSG_CHOOSE_VIEW_TYPE = 435,         // the title of its view-type list
     MSG_USER_FUNCTION_ERROR = 454,   // error text, function number
     MSG_NO_IMAGE = 457,              // the pickers' no-image choice, the name of an image that is not there
     MSG_CLIP_ART_WILDCARD = 498,     // "*.VCA"
@@ -413,6 +415,8 @@ enum MessageNumber : int32_t {
     MSG_CLIP_ART_REMAP_QUESTION = 2594,
     MSG_ROOT_NOT_EDITABLE = 2595,
     MSG_NO_ENTRY_SIZE = 2597,
+    MSG_NO_SIBLING_TO_ADD = 2598,       // the distance editor's Insert finds no sibling to add
+    MSG_LEVEL_OTHER_PARENT = 2599,      // the chosen object has another parent than the level
     MSG_DISTANCE_OWN_OBJECT = 2600,
     MSG_DELETE_CONFIRM = 2601,  // the number of objects
     MSG_FMT_NOT_ON_ROOT = 2602,       // the attribute type's name

@@ -385,6 +385,21 @@ void Play(ScriptedControls& controls, DialogModel& model, const T_DIALOGACTION& 
         case T_DIALOGACTION::DoubleClick:
             if (controls.ListWithRow(a.id, a.rect.left)) doubleClick(a.id, a.rect.left, a.rect.top);
             break;
+        case T_DIALOGACTION::Drag: {
+            if (!controls.ListWithRow(a.id, a.rect.left) || !controls.ListWithRow(a.id, a.rect.top)) break;
+            if (a.rect.right == kDragRelease) {
+                model.OnListDrag(controls, a.id, LISTDRAG_END, a.rect.left);
+                break;
+            }
+            model.OnListDrag(controls, a.id, LISTDRAG_BEGIN, a.rect.left);
+            const int32_t step = a.rect.top >= a.rect.left ? 1 : -1;
+            for (int32_t row = a.rect.left; row != a.rect.top;) {
+                row += step;
+                model.OnListDrag(controls, a.id, LISTDRAG_OVER, row);
+            }
+            if (a.rect.right == kDragWhole) model.OnListDrag(controls, a.id, LISTDRAG_END, a.rect.top);
+            break;
+        }
         case T_DIALOGACTION::PickColour:
             if (PaletteGrid* grid = controls.Grid(a.id)) {
                 // A press and release in the middle of the swatch, the grid 8 pixels a colour.

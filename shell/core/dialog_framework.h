@@ -232,6 +232,12 @@ public:
     virtual void SetDrawing(int32_t, const std::vector<T_DRAWRECT>&) {}
 };
 
+enum : int32_t {
+    LISTDRAG_BEGIN = 0,
+    LISTDRAG_OVER = 1,
+    LISTDRAG_END = 2,
+};
+
 class DialogModel {
 public:
     virtual ~DialogModel() = default;
@@ -253,6 +259,11 @@ public:
     virtual bool OnListDoubleClick(DialogControls&, int32_t /*id*/, int32_t /*row*/, int32_t /*x*/, int32_t* /*endCode*/) {
         return false;
     }
+    // The user drags rows of list `id`: LISTDRAG_BEGIN when a drag starts on
+    // row `row`, LISTDRAG_OVER each time the pointer comes over row `row`
+    // (the list scrolled by the drag near its edges), LISTDRAG_END when the
+    // button is released (`row` the last row under the pointer).
+    virtual void OnListDrag(DialogControls&, int32_t /*id*/, int32_t /*phase*/, int32_t /*row*/) {}
     // The user changed the text of edit `id` (the model's own SetText sends nothing).
     virtual void OnEditChange(DialogControls&, int32_t /*id*/) {}
     // The user moved trackbar `id`; TrackPosition gives where to.
@@ -299,7 +310,7 @@ DialogRunner* CurrentDialogRunner();
 // ---- the scripted runner ---------------------------------------------------------------------
 
 struct T_DIALOGACTION {
-    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll, SetCell, Look } kind;
+    enum Kind : uint8_t { Press, Escape, SetText, Move, Enter, Select, SelectText, DoubleClick, PickColour, Scroll, SetCell, Look, Drag } kind;
     int32_t id = 0;
     std::string text;
     T_RECT32 rect{};
@@ -335,6 +346,21 @@ inline T_DIALOGACTION DialogPickColour(int32_t id, int32_t index) {
 // model's OnScroll follows.
 inline T_DIALOGACTION DialogScroll(int32_t id, int32_t position) {
     return {T_DIALOGACTION::Scroll, id, {}, {position, 0, 0, 0}};
+}
+// The user drags row `from` of list `id` over the rows up to `to` and lets go
+// there (the model hears the begin, each row passed and the end); with
+// `release` false the button stays down, and DialogDragRelease lets it go
+// over row `row` later.
+enum : int32_t {
+    kDragWhole = 0,
+    kDragHeld = 1,
+    kDragRelease = 2,
+};
+inline T_DIALOGACTION DialogDrag(int32_t id, int32_t from, int32_t to, bool release = true) {
+    return {T_DIALOGACTION::Drag, id, {}, {from, to, release ? kDragWhole : kDragHeld, 0}};
+}
+inline T_DIALOGACTION DialogDragRelease(int32_t id, int32_t row) {
+    return {T_DIALOGACTION::Drag, id, {}, {row, row, kDragRelease, 0}};
 }
 // The Enter key: the visible default button, else OK.
 inline T_DIALOGACTION DialogEnter() { return {T_DIALOGACTION::Enter, 0, {}}; }

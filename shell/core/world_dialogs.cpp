@@ -26,7 +26,9 @@
 #include "shell/core/summary_dialog.h"
 #include "shell/core/system_colours_dialog.h"
 #include "shell/core/link_dialog.h"
+#include "shell/core/distance_editor_dialog.h"
 #include "shell/core/text_window.h"
+#include "shell/core/viewpoint_dialogs.h"
 #include "shell/core/world_info_dialog.h"
 
 const T_DLGTEMPLATE kGridSettingsTemplate = {
@@ -182,4 +184,6 @@ void RegisterWorldEditorDialogs() {
     RegisterPlaceToolDialogs();
     RegisterEnvironmentDialogs();
     RegisterLightingListDialogs();
+    RegisterViewpointDialogs();
+    RegisterDistanceEditorDialog();
 }

@@ -224,10 +224,9 @@ TEST_F(Bridge, TablesFindEveryNameInOrder) {
 
 // Rows whose dialog is not there (nothing registered, no frame in this host)
 // answer as unknown names (the frame and history-menu rows need the main frame);
-// so do the sheets and the polled windows.
+// so do the sheets.
 TEST_F(Bridge, RowsWithoutTheirDialogAreNotServed) {
-    for (const char* name : {"MENU_W_MAIN",
-                             "EDIT_VIEWPOINT", "MENU_HISTORY", "EDIT_D_SBALL"}) {
+    for (const char* name : {"MENU_W_MAIN", "MENU_HISTORY", "EDIT_D_SBALL"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Ask(name).served, 0);
     }
