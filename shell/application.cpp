@@ -35,6 +35,7 @@
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
+#include "shell/core/properties_dialogs.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -180,6 +181,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeAnimationDialog();
     RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
+    RegisterPropertiesDialogs();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();
     RegisterProgressDialog();

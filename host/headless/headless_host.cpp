@@ -15,6 +15,7 @@
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
+#include "shell/core/properties_dialogs.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -151,6 +152,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeAnimationDialog();
     RegisterShapeAnimColoursDialog();
     RegisterApplyTextureDialog();
+    RegisterPropertiesDialogs();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();
     RegisterKplWindows();
@@ -239,6 +241,9 @@ const char* AskWorldPassword() {
 int32_t RunTidyWorldDialog(int32_t* sounds, int32_t* textures, int32_t* shapes) {
     return TidyWorldOptionsDialog(sounds, textures, shapes);
 }
+int32_t KplSingleShotOptions() { return gKplSingleShot; }
+void ShowObjectProperties(int16_t object, int32_t afterDrop) { ShowObjectPropertiesDialog(object, afterDrop); }
+int32_t ShowDragDropHint() { return ShowDragDropHintBox(); }
 const char* UserClipArtFolder() { return gWarehousePath.c_str(); }
 
 int32_t SetWorldPassword(const char** textOut) {
