@@ -276,6 +276,7 @@ enum MessageNumber : int32_t {
     MSG_CLIP_ART_WORLD_MEMBER = 527,
     MSG_CLIP_ART_IMAGES_MEMBER = 528,
     MSG_CLIP_ART_SOUNDS_MEMBER = 529,
+    MSG_CLIP_ART_RESOURCES_MEMBER = 530,
     MSG_CHOOSE_SHAPES_TO_SAVE = 622, // Save Selection's pick list
     MSG_SHAPE_FIRST_DEFAULT_NAME = 623,  // shape -1 of a saved selection that did not choose it
     MSG_SHAPE_SELECTION_NAME = 624,  // the file name the selection dialogs offer
