@@ -411,7 +411,7 @@ void ForEachInlineText(int16_t object, Visit visit) {
         if (!rec) continue;
         const int32_t length = LoadU16(rec, ATTRHEAD_LENGTH);
         for (int32_t at = type == ATTR_PROGRAM ? int32_t(kProgramCodeAt) : int32_t(kTriggerCodeAt); at < length && rec[at] != 0;) {
-            const int32_t len = KplInstructionLength(rec + at);
+            const int32_t len = KplInstructionLengthIn(rec + at, length - at);
             if (len <= 0 || len > length - at) break;
             if (rec[at] == kOpInlineText && len > INLINESTR_TEXT) {
                 const int32_t room = std::min<int32_t>(LoadI16(rec, size_t(at + INLINESTR_LENGTH)), len - INLINESTR_TEXT);
