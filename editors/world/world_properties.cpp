@@ -490,7 +490,12 @@ PropertiesAnswer PropertiesDialogAnswer(int16_t object, bool afterDrop, bool hid
 }
 
 void WorldCmd_Properties() {
-    if (gSelectedObject) ShowObjectProperties(LoadI16(gSelectedObject, OBJ_NUMBER), 0);
+    // Without a selected object the command says so rather than doing nothing.
+    if (!gSelectedObject) {
+        AlertBox(Msg(MSG_NO_CURRENT_OBJECT), ALERT_ERROR, ALERT_BUTTONS_OK);
+        return;
+    }
+    ShowObjectProperties(LoadI16(gSelectedObject, OBJ_NUMBER), 0);
 }
 
 void WorldCmd_DefineProperties() { RunDialogue("EDIT_W_PROPERTIES"); }
