@@ -36,6 +36,7 @@
 #include "engine/dialogue/pick_lists.h"
 #include "engine/dialogue/resources.h"
 #include "engine/kpl/kpl_decompiler.h"
+#include "engine/kpl/kpl_values.h"
 #include "engine/media_editor_services.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_exchange.h"
@@ -354,6 +355,8 @@ enum : int32_t {
     kFunctionEntryHead = 3,
     kProgramCodeAt = 4,    // code of a program record (type 6)
     kTriggerCodeAt = 6,    // code of a trigger program record (types 8, 9)
+    DECLBLOCK_LENGTH = 2,  // int16 length of a declaration or initial-value block after its head
+    kDeclBlockHead = 4,
     INLINESTR_LENGTH = 1,  // int16 length of the inline text
     INLINESTR_TEXT = 3,
     kEmptyProgramSize = kProgramCodeAt + 1,  // head and the 0 that ends the code
@@ -363,11 +366,22 @@ enum : int32_t {
 constexpr uint8_t kFunctionTag = 10;
 constexpr uint8_t kOpInlineText = 19;
 
-// The run of function entries at the start of a program record's code, each
-// as stored; *runEnd (when given) the offset in the record after the run.
+// The run of function entries of a program record's code, each as stored:
+// they open the code, behind the variable declarations and initial values
+// when the program has those (as the interpreter finds the root's
+// procedures). *runEnd (when given) the offset in the record after the run;
+// -1 when the declarations do not fit the record.
 std::vector<Bytes> FunctionEntries(const uint8_t* program, int32_t length, int32_t* runEnd = nullptr) {
     std::vector<Bytes> out;
     int32_t at = kProgramCodeAt;
+    for (uint8_t block : {uint8_t(KPLOP_DEFVAR), uint8_t(KPLOP_INIT)})
+        if (at + kDeclBlockHead <= length && program[at] == block) {
+            at += kDeclBlockHead + LoadI16(program, size_t(at + DECLBLOCK_LENGTH));
+            if (at < kProgramCodeAt || at > length) {
+                if (runEnd) *runEnd = -1;
+                return out;
+            }
+        }
     while (at + kFunctionEntryHead <= length && program[at + FUNCENTRY_TAG] == kFunctionTag) {
         const int32_t n = LoadU16(program, size_t(at + FUNCENTRY_LENGTH));
         if (at + kFunctionEntryHead + n > length) break;
@@ -969,6 +983,7 @@ bool PlanSharedFunctions(const std::vector<Bytes>& functions, FunctionMerge& m) 
     }
     int32_t runEnd = kProgramCodeAt;
     const std::vector<Bytes> own = FunctionEntries(m.record.data(), int32_t(m.record.size()), &runEnd);
+    if (runEnd < kProgramCodeAt) return false;
     m.list.assign(own.size(), -1);
     Bytes added;
     for (size_t j = 0; j < functions.size(); ++j) {

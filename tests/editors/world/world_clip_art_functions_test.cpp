@@ -3,7 +3,8 @@
 // object 1's program calls function 1 and names the dialogue MENU. Saved, the
 // file carries "C" alone, behind the top object's header, and the call is
 // renumbered to 0; the dialogue goes in the resources member. Loaded into a
-// world whose root holds "Z", "C" joins behind it and the call becomes 1; a
+// world whose root declares its variables and then holds "Z", "C" joins
+// behind it and the call becomes 1; a
 // different MENU of the world makes the merged one take another name, and
 // the program's text follows; loading again adds nothing to the root or the
 // dialogues. A world without a root program gains one.
@@ -54,8 +55,11 @@ Bytes CallingProgram(uint8_t index, const char* dialogue) {
     return code;
 }
 
-Bytes RootProgram(std::initializer_list<Bytes> functions) {
-    Bytes code;
+const Bytes kNoDeclarations = {};
+const Bytes kEmptyDeclarations = {15, 0, 0, 0};  // a declaration block of no variables
+
+Bytes RootProgram(std::initializer_list<Bytes> functions, const Bytes& declarations = kNoDeclarations) {
+    Bytes code = declarations;
     for (const Bytes& f : functions) code.insert(code.end(), f.begin(), f.end());
     code.push_back(0);
     return code;
@@ -178,12 +182,13 @@ TEST_F(ClipArtFunctions, FunctionsAndDialoguesTravelWithTheObjects) {
     ASSERT_GT(resources.second, DIALRES_EMPTY_SIZE);
     EXPECT_NE(FindDialogueInBlock(const_cast<uint8_t*>(file.data()) + resources.first, resources.second, "MENU"), nullptr);
 
-    // A world whose root holds "Z" and whose MENU is another dialogue.
-    const Bytes other = RootProgram({kFunctionZ});
+    // A world whose root declares its variables, then holds "Z", and whose
+    // MENU is another dialogue.
+    const Bytes other = RootProgram({kFunctionZ}, kEmptyDeclarations);
     MakeWorld(&other, false);
     UseDialogues("dialogue MENU dialog\n    item 4 text\n");
     ASSERT_EQ(LoadClipArt(path.c_str(), 0, &why), 3) << why;
-    EXPECT_EQ(ProgramCode(0), RootProgram({kFunctionZ, kFunctionC}));
+    EXPECT_EQ(ProgramCode(0), RootProgram({kFunctionZ, kFunctionC}, kEmptyDeclarations));
     const Bytes code = ProgramCode(3);
     ASSERT_GE(code.size(), 2u);
     EXPECT_EQ(code[0], 11);
@@ -196,7 +201,7 @@ TEST_F(ClipArtFunctions, FunctionsAndDialoguesTravelWithTheObjects) {
     EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &fault), 0) << fault;
     // Again: the root and the dialogues stay; the call is the same.
     ASSERT_EQ(LoadClipArt(path.c_str(), 0, &why), 5) << why;
-    EXPECT_EQ(ProgramCode(0), RootProgram({kFunctionZ, kFunctionC}));
+    EXPECT_EQ(ProgramCode(0), RootProgram({kFunctionZ, kFunctionC}, kEmptyDeclarations));
     EXPECT_EQ(ProgramCode(5)[1], 1);
     EXPECT_EQ(InlineText(5), renamed);
     EXPECT_EQ(DialogueCount(), 2);
