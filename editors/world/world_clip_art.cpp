@@ -1297,9 +1297,24 @@ int32_t ScriptImportClipArt(const char* path, int32_t remap) {
 
 // ---- the clipboard and the Warehouse ---------------------------------------------------------------
 
+// After an insertion from the Warehouse or the clipboard: the new object's
+// properties in their after-drop form, then, when the single-shot options
+// ask for it (bit 1; for a paste bit 2), one run of the new programs, whose
+// object stays current.
+void FinishInsertion(int16_t top, bool paste) {
+    constexpr uint32_t kSingleShotAfterInsertion = 0x2, kSingleShotAfterPaste = 0x4;
+    ShowObjectProperties(top, 1);
+    if (uint32_t(KplSingleShotOptions()) & (paste ? kSingleShotAfterPaste : kSingleShotAfterInsertion)) {
+        SetCurrentObject(RunObjectProgramsOnce(top, 0));
+        RedrawWorldView();
+    }
+}
+
 int32_t PasteClipboardObjects() {
     if (GetClipboardSize() <= 0 || ClipboardChunkSize("WRLD") <= 0) return -1;
-    return LoadClipArt(kClipboardFileName, CLIPLOAD_SETTLE, nullptr) > 0 ? 0 : -1;
+    const int32_t top = LoadClipArt(kClipboardFileName, CLIPLOAD_SETTLE, nullptr);
+    if (top > 0) FinishInsertion(int16_t(top), true);
+    return top > 0 ? 0 : -1;
 }
 
 void SettleAtThePastePoint(const std::vector<int16_t>& top) {
@@ -1361,6 +1376,7 @@ int32_t InsertItemAt(const char* item, int32_t x, int32_t y) {
         }
         SetCurrentObject(int16_t(top));
         RedrawWorldView();
+        FinishInsertion(int16_t(top), false);
     }
     DoWaitCursor(0);
     return top;

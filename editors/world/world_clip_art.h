@@ -76,6 +76,10 @@ void BuildClipArtColourMap(const uint8_t* rgb, const uint8_t* info, uint8_t map[
 void RunLoadedClipArtOnce(int16_t top);
 
 // ---- the object clipboard and the Warehouse -------------------------------------------------------
+// After an insertion from the Warehouse or the clipboard (`paste`): the new
+// object's properties in their after-drop form, and one run of its programs
+// when the single-shot options ask for it (bit 1; for a paste bit 2).
+void FinishInsertion(int16_t top, bool paste);
 // Pastes the clipboard's clip art as a new subtree placed from the paste
 // point (the view's centre x, its centre y plus a quarter of its height) and
 // made current. 0, or -1 (nothing pasted; the world is as it was).

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/world/world_clip_art.h"
 #include "editors/world/world_codes.h"
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
@@ -154,7 +155,7 @@ TEST_F(PropertyDialogs, DefineSetAndDelete) {
 }
 
 // After an insertion with "NoPropertiesDlg" set the dialog waits for Alt;
-// the drag-and-drop hint shows once.
+// without it an insertion shows the dialog; the drag-and-drop hint shows once.
 TEST_F(PropertyDialogs, AfterAnInsertionAndTheHint) {
     PropertyList list;
     auto item = std::make_unique<PropertyItem>();
@@ -173,6 +174,14 @@ TEST_F(PropertyDialogs, AfterAnInsertionAndTheHint) {
     EXPECT_TRUE(ControlOf(&HeadlessDialogs().Runs()[0], IDC_PROPERTIES_ALT_ONLY)->visible);
     EXPECT_EQ(LoadI16(ObjectPropertyRecord(1), 8 + 34), 1);
     EXPECT_EQ(ReadSettingInt(kPreferencesSection, kNoPropertiesDlg, 1), 0u);  // the box was cleared
+
+    // An insertion shows the new object's properties in their after-drop form.
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogPress(IDCANCEL)});
+    FinishInsertion(1, false);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
+    EXPECT_EQ(HeadlessDialogs().Runs()[0].templateNumber, IDD_PROPERTIES);
+    EXPECT_TRUE(ControlOf(&HeadlessDialogs().Runs()[0], IDC_PROPERTIES_ALT_ONLY)->visible);
 
     WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 1);
     HeadlessClearAlerts();
