@@ -17,6 +17,7 @@
 #include "editors/world/world_editor.h"
 #include "editors/world/world_properties.h"
 #include "editors/world/world_tree.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
@@ -100,11 +101,35 @@ Bytes SampleRecord() {
 }
 
 struct Properties : ::testing::Test {
+    // Root 0 with objects 1 and 2, behind the default world's header, with a
+    // record list naming them, as a world opened from a file is.
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         HeadlessClearAlerts();
+        const Bytes header(gWorldBlock, gWorldBlock + 256);
         LoadWorld(Obj{0, {}, {1000000, 1000000, 1000000}, -1, {},
                       {Obj{1, {1000, 0, 1000}, {500, 500, 500}, 0}, Obj{2, {5000, 0, 5000}, {500, 500, 500}, 0}}});
+        std::memcpy(gWorldBlock, header.data(), 256);
+        StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
+        Bytes list = {0xFF, 0xFF};
+        for (int n : {1, 2}) {
+            Bytes g(40, 0);
+            StoreU16(g.data(), 2, 38);
+            StoreI16(g.data(), 4, int16_t(n));
+            std::memcpy(g.data() + 6, n == 1 ? "One" : "Two", 3);
+            StoreU16(g.data(), 38, 0xFFFF);
+            list.insert(list.end(), g.begin(), g.end());
+        }
+        list.push_back(0xFF), list.push_back(0xFF);
+        const int32_t used = gWorldBlockUsed, spare = 1 << 16;
+        gWorldBlock = static_cast<uint8_t*>(ReallocMemory(gWorldBlock, used + int32_t(list.size()) + spare));
+        std::memcpy(gWorldBlock + used, list.data(), list.size());
+        gWorldBlockUsed = used + int32_t(list.size());
+        gWorldBlockCapacity = gWorldBlockUsed + spare;
+        gWorldRecordList = gWorldBlock + used;
+        StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, used);
+        ResetWorldForRun(gWorldBlock + 256, gShapeBlock + 256);
+        RebuildObjectTables();
         ASSERT_EQ(EnterWorldEditor(), 0);
         ResetUndoJournal();
     }
