@@ -23,6 +23,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/shell_services.h"
+#include "engine/world_editor_services.h"
 #include "engine/start/engine_start.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/preferences.h"
@@ -94,6 +95,10 @@ struct PropertyDialogs : ::testing::Test {
 TEST_F(PropertyDialogs, DefineSetAndDelete) {
     ASSERT_TRUE(WorldCommandAvailable(WORLDCMD_DEFINE_PROPERTIES));
     ASSERT_TRUE(WorldCommandAvailable(WORLDCMD_PROPERTIES));
+    // Alerts run through the same scripted user: each takes the next script
+    // (an empty one answers with the queued alert answer).
+    // The question whether to create the properties.
+    HeadlessDialogs().Queue({});
     // Object Properties: Add twice, choose the second row, Move Up, a double
     // click on the Value of row 1 (Speed), OK.
     HeadlessDialogs().Queue({DialogPress(IDC_PROPS_ADD), DialogPress(IDC_PROPS_ADD), DialogSelect(IDC_PROPS_LIST, 1),
@@ -104,6 +109,7 @@ TEST_F(PropertyDialogs, DefineSetAndDelete) {
     // Edit Property: "Speed" again (refused as a duplicate), then the string.
     HeadlessDialogs().Queue({DialogSelect(IDC_PROP_TYPE, 2), DialogSetText(IDC_PROP_NAME, "Speed"), DialogSetText(IDC_PROP_VALUE, "red"),
                              DialogSetText(IDC_PROP_LENGTH, "8"), DialogSetText(IDC_PROP_CHOICES, "red\r\nblue\r\n"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({});  // "Duplicate name"
     HeadlessDialogs().Queue({DialogSetText(IDC_PROP_NAME, "Colour"), DialogPress(IDOK)});
     // The value of Speed edited in place: 11 is beyond its maximum and is refused.
     HeadlessDialogs().Queue({DialogSetText(IDC_PROP_INPLACE, "11"), DialogEnter()});
@@ -115,7 +121,7 @@ TEST_F(PropertyDialogs, DefineSetAndDelete) {
     EXPECT_EQ(HeadlessAlerts()[2].text, "Value must be between -2147483648 and 10");
     EXPECT_EQ(RecordOf(1), Expected(5, "red"));
     // The Edit Property form of the string: Min and Max off, Length on.
-    const T_SCRIPTEDRUN* form = RunOf(IDD_EDIT_PROPERTY, 1);
+    const T_SCRIPTEDRUN* form = RunOf(IDD_EDIT_PROPERTY, 2);
     ASSERT_NE(form, nullptr);
     EXPECT_FALSE(ControlOf(form, IDC_PROP_MIN)->enabled);
     EXPECT_TRUE(ControlOf(form, IDC_PROP_LENGTH)->enabled);
@@ -170,6 +176,7 @@ TEST_F(PropertyDialogs, AfterAnInsertionAndTheHint) {
     HeadlessDialogs().Queue({DialogPress(IDC_PROPERTIES_FIRST_ROW), DialogPress(IDC_PROPERTIES_ALT_ONLY), DialogPress(IDOK)});
     ShowObjectProperties(1, 1);
     SetAltKeyQuery(nullptr);
+
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
     EXPECT_TRUE(ControlOf(&HeadlessDialogs().Runs()[0], IDC_PROPERTIES_ALT_ONLY)->visible);
     EXPECT_EQ(LoadI16(ObjectPropertyRecord(1), 8 + 34), 1);
