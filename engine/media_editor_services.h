@@ -141,6 +141,18 @@ int16_t AddResourceToWorld(const uint8_t* resource);
 int16_t DeleteResourceByName(const char* name);
 uint8_t* ResourceEditorImport(const char* path, int32_t flags);
 int16_t ResourceEditorSave(uint8_t* block);
+// A clip art's dialogues: a new resource block (engine memory, the caller
+// frees it) of the world's dialogues named in `names` (`count` texts, in that
+// order; a name the world lacks is left out); its size in *size. Null without
+// memory or when no name is the world's.
+uint8_t* ResourceEditorExport(const char* const* names, int32_t count, int32_t* size);
+// Merges the dialogues of a resource block in memory (`used` bytes, checked
+// first) into the world's: identical ones are reused, clashing names made
+// unique. `renames` gets, per merged dialogue, its old name and its name in
+// the world (NUL-ended texts one after the other, at most `room` bytes).
+// The number of texts written, or -1 (a damaged block or no memory: the
+// world's block unchanged).
+int32_t ResourceEditorMergeBlock(const uint8_t* block, int32_t used, char* renames, int32_t room);
 int16_t ReplaceResourceBytes(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t* blockEnd,
                              const uint8_t* source);
 int16_t ReplaceResourceWorkBytes(uint8_t* at, int32_t newLength, int32_t oldLength, uint8_t* blockEnd,

@@ -129,6 +129,15 @@ int32_t SetWorldPassword(const char** textOut);
 // Tidy World's dialog: the three kinds to remove (1 each when checked) and 1
 // on OK; 0 on Cancel.
 int32_t RunTidyWorldDialog(int32_t* sounds, int32_t* textures, int32_t* shapes);
+// The script single-shot options (a preference): bit 0 runs the drag
+// object's programs once after its properties were stored, bit 1 runs a
+// loaded clip art's programs once.
+int32_t KplSingleShotOptions();
+// The Properties dialog of an object (after an insertion when `afterDrop`),
+// or the message that it has none, as the preferences ask.
+void ShowObjectProperties(int16_t object, int32_t afterDrop);
+// The one-time hint after the first insertion; 0 when nothing was shown.
+int32_t ShowDragDropHint();
 // The user's own clip-art folder (the Warehouse's "My Objects"), "" when unknown.
 const char* UserClipArtFolder();
 const char* OpenWorldListDialog(void* unused);

@@ -313,6 +313,8 @@ bool FuzzOpenSampleWith(const char* ext, const uint8_t* data, size_t size) {
     return FuzzOpenWorld(FuzzWriteFile("FUZZ.KMX", FuzzSampleWith(ext, data, size)));
 }
 
+void FuzzWorldChanged() { gWorldTouched = true; }
+
 void FuzzRunFrames(int32_t frames) {
     SelectView(0);
     if (gWorldBlock && gShapeBlock) ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);

@@ -87,6 +87,9 @@ bool FuzzOpenSampleWith(const char* ext, const uint8_t* data, size_t size);
 // The first view, the world reset for running and up to `frames` Beholder
 // frames (stepped and presented), as the shell runs a world once it is open.
 void FuzzRunFrames(int32_t frames);
+// The run changed the open world in place (a merge, an edit): FuzzEndRun
+// puts the default world back, as after a world was opened.
+void FuzzWorldChanged();
 // Back to the state before the run (see the top of this file).
 void FuzzEndRun();
 

@@ -38,6 +38,7 @@
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/world_anim_colours_dialog.h"
+#include "shell/core/properties_dialogs.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -193,6 +194,7 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterShapeAnimColoursDialog();
     RegisterWorldAnimColoursDialog();
     RegisterApplyTextureDialog();
+    RegisterPropertiesDialogs();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();
     RegisterProgressDialog();

@@ -20,6 +20,7 @@
 #include "shell/core/file_services.h"
 #include "shell/core/shell_strings.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/properties_dialogs.h"
 #include "shell/core/small_dialogs.h"
 #include "shell/core/startup_dialogs.h"
 #include "shell/device_setup_sheet.h"
@@ -137,6 +138,9 @@ int32_t SetWorldPassword(const char** textOut) { return SetWorldPasswordDialog(t
 int32_t RunTidyWorldDialog(int32_t* sounds, int32_t* textures, int32_t* shapes) {
     return TidyWorldOptionsDialog(sounds, textures, shapes);
 }
+int32_t KplSingleShotOptions() { return gKplSingleShot; }
+void ShowObjectProperties(int16_t object, int32_t afterDrop) { ShowObjectPropertiesDialog(object, afterDrop); }
+int32_t ShowDragDropHint() { return ShowDragDropHintBox(); }
 const char* UserClipArtFolder() { return gWarehousePath.c_str(); }
 
 // "Hide Window Frame" for the engine: the frame's command 33004.

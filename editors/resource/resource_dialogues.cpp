@@ -440,6 +440,50 @@ uint8_t* ResourceEditorImport(const char* path, int32_t flags) {
     return reinterpret_cast<uint8_t*>(LoadResourceFileForImport(path, flags));
 }
 
+uint8_t* ResourceEditorExport(const char* const* names, int32_t count, int32_t* size) {
+    *size = 0;
+    if (!names || count <= 0 || !gWorldResourceBlock) return nullptr;
+    static int32_t offsets[kMostDialogues];
+    const int32_t n = std::min(ListDialogueBlocks(gWorldResourceBlock, gWorldResourceBlockUsed, offsets, kMostDialogues),
+                               kMostDialogues);
+    std::vector<T_PICKENTRY> list;
+    for (int32_t k = 0; k < count; ++k)
+        for (int32_t i = 0; i < n; ++i) {
+            const char* name = DialogueBlockName(gWorldResourceBlock + offsets[i]);
+            if (name && names[k] && std::strcmp(name, names[k]) == 0) {
+                list.push_back({name, i, 0});
+                break;
+            }
+        }
+    if (list.empty()) return nullptr;
+    list.push_back({nullptr, 0, 0});
+    return BuildResourceBlockForExport(list.data(), size);
+}
+
+int32_t ResourceEditorMergeBlock(const uint8_t* block, int32_t used, char* renames, int32_t room) {
+    T_RESOURCEFAULT fault{};
+    if (!block || used < DIALRES_EMPTY_SIZE || VerifyResourceBlock(block, used, &fault) < 0) return -1;
+    T_PICKENTRY* list = TakeResourceBlockForImport(block, used);
+    if (!list) return -1;
+    std::vector<std::string> before;
+    for (const T_PICKENTRY* e = list; e->text; ++e) before.emplace_back(e->text);
+    if (MergeImportedResources(list) != 0) return -1;  // the list is freed
+    int32_t texts = 0, at = 0;
+    size_t k = 0;
+    for (const T_PICKENTRY* e = list; e->text && k < before.size(); ++e, ++k) {
+        const std::string after = e->text;
+        const int32_t need = int32_t(before[k].size() + after.size() + 2);
+        if (at + need > room) break;
+        std::memcpy(renames + at, before[k].c_str(), before[k].size() + 1);
+        at += int32_t(before[k].size() + 1);
+        std::memcpy(renames + at, after.c_str(), after.size() + 1);
+        at += int32_t(after.size() + 1);
+        texts += 2;
+    }
+    FreeMemory(list);
+    return texts;
+}
+
 int16_t ResourceEditorSave(uint8_t* list) {
     T_PICKENTRY* entries = reinterpret_cast<T_PICKENTRY*>(list);
     const int32_t r = MergeImportedResources(entries);

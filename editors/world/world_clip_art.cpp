@@ -1,6 +1,7 @@
 #include "editors/world/world_clip_art.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -33,6 +34,9 @@
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/dialogue/resources.h"
+#include "engine/kpl/kpl_decompiler.h"
+#include "engine/kpl/kpl_values.h"
 #include "engine/media_editor_services.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_exchange.h"
@@ -337,10 +341,134 @@ Bytes BuildPaletteMember() {
     return chunk;
 }
 
+// ---- shared functions and dialogue resources -------------------------------------------------------
+//
+// The world root's program record holds the world's shared functions at the
+// start of its code: entries {uint8 tag 10, uint16 length n, n bytes};
+// programs call them by index. A clip art carries the ones its programs call
+// in a program record of its own right behind the top object's header (the
+// carrier), in the order of the calls' new indices.
+
+enum : int32_t {
+    FUNCENTRY_TAG = 0,
+    FUNCENTRY_LENGTH = 1,  // uint16 body length
+    kFunctionEntryHead = 3,
+    kProgramCodeAt = 4,    // code of a program record (type 6)
+    kTriggerCodeAt = 6,    // code of a trigger program record (types 8, 9)
+    DECLBLOCK_LENGTH = 2,  // int16 length of a declaration or initial-value block after its head
+    kDeclBlockHead = 4,
+    INLINESTR_LENGTH = 1,  // int16 length of the inline text
+    INLINESTR_TEXT = 3,
+    kEmptyProgramSize = kProgramCodeAt + 1,  // head and the 0 that ends the code
+    kMaxRecordLength = 0xFFFF,
+    kRenameRoom = 64 * 1024,
+};
+constexpr uint8_t kFunctionTag = 10;
+constexpr uint8_t kOpInlineText = 19;
+
+// The run of function entries of a program record's code, each as stored:
+// they open the code, behind the variable declarations and initial values
+// when the program has those (as the interpreter finds the root's
+// procedures). *runEnd (when given) the offset in the record after the run;
+// -1 when the declarations do not fit the record.
+std::vector<Bytes> FunctionEntries(const uint8_t* program, int32_t length, int32_t* runEnd = nullptr) {
+    std::vector<Bytes> out;
+    int32_t at = kProgramCodeAt;
+    for (uint8_t block : {uint8_t(KPLOP_DEFVAR), uint8_t(KPLOP_INIT)})
+        if (at + kDeclBlockHead <= length && program[at] == block) {
+            at += kDeclBlockHead + LoadI16(program, size_t(at + DECLBLOCK_LENGTH));
+            if (at < kProgramCodeAt || at > length) {
+                if (runEnd) *runEnd = -1;
+                return out;
+            }
+        }
+    while (at + kFunctionEntryHead <= length && program[at + FUNCENTRY_TAG] == kFunctionTag) {
+        const int32_t n = LoadU16(program, size_t(at + FUNCENTRY_LENGTH));
+        if (at + kFunctionEntryHead + n > length) break;
+        out.emplace_back(program + at, program + at + kFunctionEntryHead + n);
+        at += kFunctionEntryHead + n;
+    }
+    if (runEnd) *runEnd = std::min(at, length);
+    return out;
+}
+
+// Puts the carrier of the called functions (`calls`: the root's function
+// indices in the order of their new indices) behind the top object's header
+// of a world member. False when it would not fit a record.
+bool CarrySharedFunctions(Bytes& chunk, const std::vector<int16_t>& calls) {
+    const uint8_t* program = GetObjectAttr(0, ATTR_PROGRAM);
+    if (calls.empty() || !program) return true;
+    const std::vector<Bytes> entries = FunctionEntries(program, LoadU16(program, ATTRHEAD_LENGTH));
+    Bytes carrier(size_t(kEmptyProgramSize), 0);
+    StoreI16(carrier.data(), ATTRHEAD_TYPE, ATTR_PROGRAM);
+    for (int16_t k : calls)
+        if (k >= 0 && size_t(k) < entries.size()) carrier.insert(carrier.end() - 1, entries[size_t(k)].begin(), entries[size_t(k)].end());
+    const int32_t length = int32_t(carrier.size());
+    uint8_t* top = chunk.data() + kChunkHeaderSize;
+    if (length > kMaxRecordLength || LoadU16(top, OBJ_RUN_LENGTH) + length > kMaxRecordLength) return false;
+    StoreU16(carrier.data(), ATTRHEAD_LENGTH, uint16_t(length));
+    const size_t at = size_t(kChunkHeaderSize + LoadU16(top, ATTRHEAD_LENGTH));
+    chunk.insert(chunk.begin() + ptrdiff_t(at), carrier.begin(), carrier.end());
+    top = chunk.data() + kChunkHeaderSize;
+    StoreU16(top, OBJ_RUN_LENGTH, uint16_t(LoadU16(top, OBJ_RUN_LENGTH) + length));
+    for (int32_t link : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)})
+        if (LoadI32(top, size_t(link)) > 0) StoreI32(top, size_t(link), LoadI32(top, size_t(link)) + length);
+    StoreI32(chunk.data(), CHUNK_TABLE_OFFSET, LoadI32(chunk.data(), CHUNK_TABLE_OFFSET) + length);
+    return true;
+}
+
+// Calls visit(text) for the inline texts of the object's programs.
+template <typename Visit>
+void ForEachInlineText(int16_t object, Visit visit) {
+    for (int16_t type : {ATTR_PROGRAM, ATTR_LOCAL_TRIGGER_PROGRAM, ATTR_GLOBAL_TRIGGER_PROGRAM}) {
+        const uint8_t* rec = GetObjectAttr(uint32_t(object), type);
+        if (!rec) continue;
+        const int32_t length = LoadU16(rec, ATTRHEAD_LENGTH);
+        for (int32_t at = type == ATTR_PROGRAM ? int32_t(kProgramCodeAt) : int32_t(kTriggerCodeAt); at < length && rec[at] != 0;) {
+            const int32_t len = KplInstructionLengthIn(rec + at, length - at);
+            if (len <= 0 || len > length - at) break;
+            if (rec[at] == kOpInlineText && len > INLINESTR_TEXT) {
+                const int32_t room = std::min<int32_t>(LoadI16(rec, size_t(at + INLINESTR_LENGTH)), len - INLINESTR_TEXT);
+                const char* text = reinterpret_cast<const char*>(rec + at + INLINESTR_TEXT);
+                if (room > 0) visit(std::string(text, strnlen(text, size_t(room))));
+            }
+            at += len;
+        }
+    }
+}
+
+// The dialogues the subtree's programs name (an inline text equal to a
+// dialogue's name; named twice, listed twice), as a resource block with
+// their image numbers mapped; empty when they name none.
+Bytes BuildResourceMember(const std::vector<uint8_t*>& objects, const PairMap& images) {
+    if (!gWorldResourceBlock) return {};
+    std::vector<std::string> names;
+    for (uint8_t* h : objects)
+        ForEachInlineText(LoadI16(h, OBJ_NUMBER), [&](const std::string& text) {
+            if (!text.empty() && FindDialogueInBlock(gWorldResourceBlock, gWorldResourceBlockUsed, text.c_str())) names.push_back(text);
+        });
+    if (names.empty()) return {};
+    std::vector<const char*> list;
+    for (const std::string& n : names) list.push_back(n.c_str());
+    int32_t size = 0;
+    uint8_t* block = ResourceEditorExport(list.data(), int32_t(list.size()), &size);
+    if (!block || size < DIALRES_EMPTY_SIZE) {
+        if (block) FreeMemory(block);
+        return {};
+    }
+    if (!images.values.empty())
+        for (uint8_t* q = block + DIALRES_FIRST_BLOCK; q;)
+            q = RenumberItemValues(q, block + size, images.values.data(), images.Count(), RENUMBER_TEXTURES_USED);
+    Bytes member(block, block + size);
+    FreeMemory(block);
+    return member;
+}
+
 // The subtree packed behind the world's header; objects renumbered 1 upward
-// for a file.
+// for a file; the root's functions the programs call in *calls, in the order
+// of their new indices.
 Bytes BuildWorldMember(uint8_t* top, const std::vector<uint8_t*>& objects, bool file, const PairMap& shapes,
-                       const PairMap& images, const PairMap& sounds) {
+                       const PairMap& images, const PairMap& sounds, std::vector<int16_t>* calls) {
     int64_t room = kChunkHeaderSize + 64;
     for (uint8_t* h : objects) room += LoadU16(h, OBJ_RUN_LENGTH) + 2 * kNameGroupSize;
     std::vector<int16_t> numbers(size_t(kRenumberMapValues), 0);
@@ -358,6 +486,7 @@ Bytes BuildWorldMember(uint8_t* top, const std::vector<uint8_t*>& objects, bool 
         uint8_t* end = nullptr;
         const int32_t written = PackSubtreeForClipArt(top, chunk.data() + kChunkHeaderSize, chunk.data() + chunk.size(), 0, &end);
         const int16_t pairs = gRenumberCount;
+        calls->assign(gProgramSoundList, gProgramSoundList + std::clamp<int32_t>(gProgramSoundCount, 0, kProgramSoundListSize));
         gRenumberMap = savedMap;
         gRenumberCount = savedCount;
         gClipboardTarget = savedTarget;
@@ -382,6 +511,7 @@ Bytes BuildWorldMember(uint8_t* top, const std::vector<uint8_t*>& objects, bool 
             RenumberSubtreeReferences(first, 0, numbers.data(), pairs, RENUMBER_OBJECTS);
             gReportMissingReferences = report;
         }
+        if (!calls->empty()) RenumberSubtreeReferences(first, 0, calls->data(), int16_t(calls->size()), RENUMBER_PROGRAM_SOUNDS);
         RenumberSubtreeReferences(first, 0, shapes.values.data(), shapes.Count(), RENUMBER_SHAPES);
         if (!images.values.empty())
             RenumberSubtreeReferences(first, 0, images.values.data(), images.Count(), RENUMBER_TEXTURES_USED);
@@ -411,13 +541,16 @@ bool BuildMembers(int16_t object, bool file, std::vector<Member>& members) {
     if (shap.empty()) return false;
     RenumberImagesInShapeChunk(shap, images);
     Bytes soun = BuildSoundMember(UsedSounds(objects), sounds);
-    Bytes wrld = BuildWorldMember(top, objects, file, shapes, images, sounds);
-    if (wrld.empty()) return false;
+    std::vector<int16_t> calls;
+    Bytes wrld = BuildWorldMember(top, objects, file, shapes, images, sounds, &calls);
+    if (wrld.empty() || !CarrySharedFunctions(wrld, calls)) return false;
+    Bytes resc = BuildResourceMember(objects, images);
     if (!sprt.empty()) members.push_back({MSG_CLIP_ART_IMAGES_MEMBER, "SPRT", std::move(sprt)});
     members.push_back({MSG_CLIP_ART_SHAPES_MEMBER, "SHAP", std::move(shap)});
     if (!soun.empty()) members.push_back({MSG_CLIP_ART_SOUNDS_MEMBER, "SOUN", std::move(soun)});
     members.push_back({MSG_CLIP_ART_PALETTE_MEMBER, "PALT", BuildPaletteMember()});
     members.push_back({MSG_CLIP_ART_WORLD_MEMBER, "WRLD", std::move(wrld)});
+    if (!resc.empty()) members.push_back({MSG_CLIP_ART_RESOURCES_MEMBER, "RESC", std::move(resc)});
     return true;
 }
 
@@ -440,7 +573,8 @@ struct ClipImage {
 };
 
 struct ClipArt {
-    Bytes world, shapes, palette, sounds, images;
+    Bytes world, shapes, palette, sounds, images, resources;
+    std::vector<Bytes> functions;  // the carried shared functions, in clip-art index order
     Bytes framed;  // the world member with a root of our own in front of its objects
     std::vector<ClipImage> imageList;  // clip-art images 1.. at index 0..
     T_OBJECTINSERT in;
@@ -565,6 +699,52 @@ bool ReadPalette(const Bytes& p, std::string* why) {
     return true;
 }
 
+// The dialogues member ("RESC", or the older id "RSRC"), checked whole.
+bool ReadResourceMember(const char* source, ClipArt& c, std::string* why) {
+    bool bad = false;
+    c.resources = ReadMember(source, MSG_CLIP_ART_RESOURCES_MEMBER, "RESC", &bad);
+    if (bad || c.resources.empty()) {
+        bool older = false;
+        c.resources = ReadMember(source, MSG_CLIP_ART_RESOURCES_MEMBER, "RSRC", &older);
+        if (older || (bad && c.resources.empty())) return Fail(why, "its dialogues cannot be read");
+    }
+    T_RESOURCEFAULT fault{};
+    if (!c.resources.empty() && (c.resources.size() < size_t(DIALRES_EMPTY_SIZE) || c.resources.size() > size_t(INT32_MAX) ||
+                                 VerifyResourceBlock(c.resources.data(), int32_t(c.resources.size()), &fault) < 0))
+        return Fail(why, "its dialogues are damaged");
+    return true;
+}
+
+// Takes the carrier of shared functions from behind the first object's
+// header of the world member (its record list moves up by its length).
+bool TakeFunctionCarrier(ClipArt& c, int32_t* table, std::string* why) {
+    uint8_t* w = c.world.data();
+    const int32_t top = kChunkHeaderSize;
+    const int32_t head = LoadU16(w, size_t(top + ATTRHEAD_LENGTH));
+    const int32_t run = LoadU16(w, size_t(top + OBJ_RUN_LENGTH));
+    const int32_t rec = top + head;
+    if (head < OBJ_HEADER_SIZE || rec + kEmptyProgramSize > *table || head + kEmptyProgramSize > run) return true;
+    if (LoadI16(w, size_t(rec + ATTRHEAD_TYPE)) != ATTR_PROGRAM || w[rec + kProgramCodeAt] != kFunctionTag) return true;
+    const int32_t length = LoadU16(w, size_t(rec + ATTRHEAD_LENGTH));
+    if (length < kEmptyProgramSize || head + length > run || rec + length > *table)
+        return Fail(why, "its shared functions are damaged");
+    int32_t end = 0;
+    c.functions = FunctionEntries(w + rec, length, &end);
+    if (end != length - 1 || w[rec + end] != 0) return Fail(why, "its shared functions are damaged");
+    for (int32_t link : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)}) {
+        const int32_t v = LoadI32(w, size_t(top + link));
+        if (v != 0 && v < run) return Fail(why, "its objects do not follow one another");
+    }
+    c.world.erase(c.world.begin() + rec, c.world.begin() + rec + length);
+    w = c.world.data();
+    StoreU16(w, size_t(top + OBJ_RUN_LENGTH), uint16_t(run - length));
+    for (int32_t link : {int32_t(OBJ_CHILD), int32_t(OBJ_SIBLING)})
+        if (const int32_t v = LoadI32(w, size_t(top + link)); v != 0) StoreI32(w, size_t(top + link), v - length);
+    *table -= length;
+    StoreI32(w, CHUNK_TABLE_OFFSET, *table);
+    return true;
+}
+
 // Reads and checks every member; nothing of the world changes.
 bool ReadClipArt(const char* source, ClipArt& c, std::string* why) {
     bool bad = false;
@@ -579,11 +759,14 @@ bool ReadClipArt(const char* source, ClipArt& c, std::string* why) {
     if (!c.images.empty() && !ReadImageMember(c, why)) return false;
     if (!c.shapes.empty() && !ReadShapeMember(c, why)) return false;
 
-    const int32_t table = LoadI32(c.world.data(), CHUNK_TABLE_OFFSET);
+    if (!ReadResourceMember(source, c, why)) return false;
+
+    int32_t table = LoadI32(c.world.data(), CHUNK_TABLE_OFFSET);
     if (table < kChunkHeaderSize + OBJ_HEADER_SIZE + kWordSize || size_t(table) + kWordSize > c.world.size() ||
         LoadI16(c.world.data(), size_t(table - kWordSize)) != kEndWord)
         return Fail(why, "its objects have no record list");
     if (LoadI16(c.world.data(), kChunkHeaderSize + OBJ_NUMBER) == 0) return Fail(why, Msg(MSG_CLIP_ART_WHOLE_WORLD));
+    if (!TakeFunctionCarrier(c, &table, why)) return false;
     // The objects lie back to back up to the record list; converters put a
     // word -1 of their own between the two.
     int32_t objectsEnd = kChunkHeaderSize;
@@ -775,6 +958,82 @@ void MatchShapes(ClipArt& c, const uint8_t* colours, PairMap& map) {
     c.in.shapeNames = std::move(names);
 }
 
+// How a clip art's shared functions join the world root's: `list` holds,
+// per root function after the merge, the clip-art index it stands for
+// (-1 for the root's own); `record` is the root's new program record.
+struct FunctionMerge {
+    std::vector<int16_t> list;
+    Bytes record;
+    int32_t oldLength = 0;  // of the root's program record, 0 when it has none
+};
+
+// False when the root's program would outgrow a record.
+bool PlanSharedFunctions(const std::vector<Bytes>& functions, FunctionMerge& m) {
+    m = {};
+    if (functions.empty()) return true;
+    uint8_t* root = GetObjectHeader(0);
+    if (!root) return false;
+    const uint8_t* program = GetObjectAttr(0, ATTR_PROGRAM);
+    if (program) {
+        m.oldLength = LoadU16(program, ATTRHEAD_LENGTH);
+        m.record.assign(program, program + m.oldLength);
+    } else {
+        m.record.assign(size_t(kEmptyProgramSize), 0);
+        StoreI16(m.record.data(), ATTRHEAD_TYPE, ATTR_PROGRAM);
+    }
+    int32_t runEnd = kProgramCodeAt;
+    const std::vector<Bytes> own = FunctionEntries(m.record.data(), int32_t(m.record.size()), &runEnd);
+    if (runEnd < kProgramCodeAt) return false;
+    m.list.assign(own.size(), -1);
+    Bytes added;
+    for (size_t j = 0; j < functions.size(); ++j) {
+        const auto same = std::find(own.begin(), own.end(), functions[j]);
+        if (same != own.end() && m.list[size_t(same - own.begin())] < 0) {
+            m.list[size_t(same - own.begin())] = int16_t(j);
+            continue;
+        }
+        added.insert(added.end(), functions[j].begin(), functions[j].end());
+        m.list.push_back(int16_t(j));
+    }
+    m.record.insert(m.record.begin() + runEnd, added.begin(), added.end());
+    const int32_t growth = int32_t(m.record.size()) - m.oldLength;
+    if (int32_t(m.record.size()) > kMaxRecordLength || LoadU16(root, OBJ_RUN_LENGTH) + growth > kMaxRecordLength ||
+        m.list.size() > size_t(kProgramSoundListSize))
+        return false;
+    StoreU16(m.record.data(), ATTRHEAD_LENGTH, uint16_t(m.record.size()));
+    return true;
+}
+
+// The root's program record replaced by the planned one (put behind its
+// header when it had none).
+bool ApplySharedFunctions(const FunctionMerge& m) {
+    if (m.list.empty() || int32_t(m.record.size()) == m.oldLength) return true;
+    uint8_t* root = GetObjectHeader(0);
+    if (!root) return false;
+    uint8_t* at = m.oldLength ? GetObjectAttr(0, ATTR_PROGRAM) : root + LoadU16(root, ATTRHEAD_LENGTH);
+    gOutOfMemoryFlag = 0;
+    ReplaceWorldBytes(at, int32_t(m.record.size()), m.oldLength, gWorldBlock + gWorldBlockUsed, m.record.data());
+    return !gOutOfMemoryFlag;
+}
+
+// Merges the clip art's dialogues (their images mapped first) into the
+// world's; the {old name, new name} texts of the merged ones in `renames`,
+// pointers to them in `pairs`.
+void MergeResources(ClipArt& c, const PairMap& images, std::vector<char>& renames, std::vector<const char*>& pairs) {
+    if (c.resources.empty()) return;
+    uint8_t* block = c.resources.data();
+    const uint8_t* end = block + c.resources.size();
+    if (!images.values.empty())
+        for (uint8_t* q = block + DIALRES_FIRST_BLOCK; q;)
+            q = RenumberItemValues(q, end, images.values.data(), images.Count(), RENUMBER_TEXTURES_USED);
+    renames.assign(size_t(kRenameRoom), 0);
+    const int32_t texts = ResourceEditorMergeBlock(block, int32_t(c.resources.size()), renames.data(), kRenameRoom);
+    for (int32_t i = 0, at = 0; i < texts; ++i) {
+        pairs.push_back(renames.data() + at);
+        at += int32_t(std::strlen(renames.data() + at)) + 1;
+    }
+}
+
 void Report(const char* source, const std::string& why, int32_t flags) {
     if (flags & CLIPLOAD_QUIET) return;
     if (std::strcmp(source, kClipboardFileName) == 0) {
@@ -934,6 +1193,9 @@ int32_t LoadClipArt(const char* source, int32_t flags, std::string* why) {
     if (ImageSlotCount() + newImages > kMaxImageSlots || CountIndexedShapes() - 1 + c.shapeCount - 1 > kMaxShapeNumber)
         return refuse(Msg(MSG_OUT_OF_MEMORY));
 
+    FunctionMerge functions;
+    if (!PlanSharedFunctions(c.functions, functions)) return refuse(Msg(MSG_OUT_OF_MEMORY));
+
     uint8_t colours[kColours];
     const bool remap = (flags & CLIPLOAD_REMAP) && !c.palette.empty();
     if (remap) BuildClipArtColourMap(c.palette.data() + PALT_RGB, c.palette.data() + PALT_INFO, colours);
@@ -965,6 +1227,13 @@ int32_t LoadClipArt(const char* source, int32_t flags, std::string* why) {
         FreeMemory(soundList);
         soundList = nullptr;
     }
+    if (!ApplySharedFunctions(functions)) {
+        DoWaitCursor(0);
+        return refuse(Msg(MSG_OUT_OF_MEMORY));
+    }
+    std::vector<char> renames;
+    std::vector<const char*> dialogueNames;
+    MergeResources(c, images, renames, dialogueNames);
 
     // The references of the objects, renumbered in the member before it goes in.
     {
@@ -975,6 +1244,10 @@ int32_t LoadClipArt(const char* source, int32_t flags, std::string* why) {
         gReportMissingReferences = 0;
         RenumberSubtreeReferences(first, depth, objects.values.data(), objects.Count(), RENUMBER_OBJECTS);
         gReportMissingReferences = report;
+        if (!functions.list.empty())
+            RenumberSubtreeReferences(first, depth, functions.list.data(), int16_t(functions.list.size()), RENUMBER_PROGRAM_SOUNDS);
+        if (!dialogueNames.empty())
+            RenumberSubtreeReferences(first, depth, dialogueNames.data(), int16_t(dialogueNames.size()), RENUMBER_PROGRAM_NAMES);
         PairMap shapeMap = shapes;
         shapeMap.Add(-1, -1);
         RenumberSubtreeReferences(first, depth, shapeMap.values.data(), shapeMap.Count(), RENUMBER_SHAPES);
@@ -1024,9 +1297,24 @@ int32_t ScriptImportClipArt(const char* path, int32_t remap) {
 
 // ---- the clipboard and the Warehouse ---------------------------------------------------------------
 
+// After an insertion from the Warehouse or the clipboard: the new object's
+// properties in their after-drop form, then, when the single-shot options
+// ask for it (bit 1; for a paste bit 2), one run of the new programs, whose
+// object stays current.
+void FinishInsertion(int16_t top, bool paste) {
+    constexpr uint32_t kSingleShotAfterInsertion = 0x2, kSingleShotAfterPaste = 0x4;
+    ShowObjectProperties(top, 1);
+    if (uint32_t(KplSingleShotOptions()) & (paste ? kSingleShotAfterPaste : kSingleShotAfterInsertion)) {
+        SetCurrentObject(RunObjectProgramsOnce(top, 0));
+        RedrawWorldView();
+    }
+}
+
 int32_t PasteClipboardObjects() {
     if (GetClipboardSize() <= 0 || ClipboardChunkSize("WRLD") <= 0) return -1;
-    return LoadClipArt(kClipboardFileName, CLIPLOAD_SETTLE, nullptr) > 0 ? 0 : -1;
+    const int32_t top = LoadClipArt(kClipboardFileName, CLIPLOAD_SETTLE, nullptr);
+    if (top > 0) FinishInsertion(int16_t(top), true);
+    return top > 0 ? 0 : -1;
 }
 
 void SettleAtThePastePoint(const std::vector<int16_t>& top) {
@@ -1088,6 +1376,7 @@ int32_t InsertItemAt(const char* item, int32_t x, int32_t y) {
         }
         SetCurrentObject(int16_t(top));
         RedrawWorldView();
+        FinishInsertion(int16_t(top), false);
     }
     DoWaitCursor(0);
     return top;
@@ -1184,6 +1473,12 @@ void WorldCmd_SaveClipArt() {
     RedrawWorldView();
 }
 
+void RunLoadedClipArtOnce(int16_t top) {
+    constexpr uint32_t kSingleShotAfterClipArt = 0x2;
+    if (uint32_t(KplSingleShotOptions()) & kSingleShotAfterClipArt) RunObjectProgramsOnce(top, 0);
+    RedrawWorldView();
+}
+
 void WorldCmd_LoadClipArt() {
     const std::string folder = StartFolder();
     const char* chosen = SelectFile(folder.c_str(), Msg(MSG_CLIP_ART_DEFAULT_NAME), Msg(MSG_CLIP_ART_LOAD_TITLE), kClipArtFileTypes);
@@ -1199,7 +1494,7 @@ void WorldCmd_LoadClipArt() {
     const uint32_t answer = AlertBox(Msg(MSG_CLIP_ART_REMAP_QUESTION), ALERT_WARNING, ALERT_BUTTONS_REMAP_LEAVE_CANCEL);
     if (answer == RESULT_CANCEL) return;
     const int32_t top = LoadClipArt(path.c_str(), (answer == RESULT_OK ? CLIPLOAD_REMAP : 0) | CLIPLOAD_SETTLE, nullptr);
-    if (top > 0) RedrawWorldView();
+    if (top > 0) RunLoadedClipArtOnce(int16_t(top));
 }
 
 void WorldCmd_CopyObject() { CopySelection(); }

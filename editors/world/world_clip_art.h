@@ -22,6 +22,13 @@
 //           the top object's sibling 0), then the record list: -1, the copied
 //           objects' record groups, -1. In a file the objects are numbered 1
 //           upward in pre-order; in the clipboard they keep their numbers.
+//           The shared functions the programs call (entries {10, uint16 n,
+//           n bytes} of the world root's program) ride in a program record
+//           right behind the top object's header, renumbered 0 upward in
+//           the order of the calls; a load folds them into the root's.
+//   "RESC"  (message 530) the dialogues the programs name (an inline text
+//           equal to a dialogue's name), when any: a resource block; a load
+//           merges them and renames the texts to the merged names.
 //
 // The reader checks every member whole before the world changes: a damaged
 // clip art is refused with a message naming the file and the fault.
@@ -63,7 +70,16 @@ int32_t LoadClipArt(const char* source, int32_t flags, std::string* why);
 // `info` 256 entries of 8 bytes.
 void BuildClipArtColourMap(const uint8_t* rgb, const uint8_t* info, uint8_t map[256]);
 
+// After a clip art was loaded by the Load command: when the single-shot
+// options ask for it (bit 1), the programs of the new subtree run once; the
+// view is redrawn.
+void RunLoadedClipArtOnce(int16_t top);
+
 // ---- the object clipboard and the Warehouse -------------------------------------------------------
+// After an insertion from the Warehouse or the clipboard (`paste`): the new
+// object's properties in their after-drop form, and one run of its programs
+// when the single-shot options ask for it (bit 1; for a paste bit 2).
+void FinishInsertion(int16_t top, bool paste);
 // Pastes the clipboard's clip art as a new subtree placed from the paste
 // point (the view's centre x, its centre y plus a quarter of its height) and
 // made current. 0, or -1 (nothing pasted; the world is as it was).

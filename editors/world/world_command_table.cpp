@@ -22,6 +22,7 @@
 #include "editors/world/world_object_paste.h"
 #include "editors/world/world_palette_dialogue.h"
 #include "editors/world/world_place_tools.h"
+#include "editors/world/world_properties.h"
 #include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_texture_commands.h"
@@ -173,8 +174,8 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {COMMONCMD_FUNCTION_108, WorldCmd_FunctionCode, 0, "Function 108"},
     {COMMONCMD_ABOUT, WorldCmd_FunctionCode, 0, "About"},
     {WORLDCMD_LINK, WorldCmd_Link, 0, "Link..."},
-    {WORLDCMD_PROPERTIES, WorldCmd_NotAvailable, 0, "Properties..."},
-    {WORLDCMD_DEFINE_PROPERTIES, WorldCmd_NotAvailable, 0, "Define Properties..."},
+    {WORLDCMD_PROPERTIES, WorldCmd_Properties, 0, "Properties..."},
+    {WORLDCMD_DEFINE_PROPERTIES, WorldCmd_DefineProperties, 0, "Define Properties..."},
     {WORLDCMD_APPLY_TEXTURE, WorldCmd_ApplyTexture, 0, "Apply texture"},
     {WORLDCMD_IMPORT_VRML, WorldCmd_ImportVrml, 0, "Import VRML..."},
     {WORLDCMD_EXPORT_VRML, WorldCmd_ExportVrml, 0, "Export VRML..."},

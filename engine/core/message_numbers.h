@@ -280,6 +280,7 @@ enum MessageNumber : int32_t {
     MSG_CLIP_ART_WORLD_MEMBER = 527,
     MSG_CLIP_ART_IMAGES_MEMBER = 528,
     MSG_CLIP_ART_SOUNDS_MEMBER = 529,
+    MSG_CLIP_ART_RESOURCES_MEMBER = 530,
     MSG_CHOOSE_SHAPES_TO_SAVE = 622, // Save Selection's pick list
     MSG_SHAPE_FIRST_DEFAULT_NAME = 623,  // shape -1 of a saved selection that did not choose it
     MSG_SHAPE_SELECTION_NAME = 624,  // the file name the selection dialogs offer
@@ -500,6 +501,24 @@ enum MessageNumber : int32_t {
     MSG_SOUND_STOPPED = 3814,           // the play-state words
     MSG_SOUND_PLAYING = 3815,
     MSG_SOUND_RECORDING = 3816,
+    // ---- object properties ----
+    MSG_PROP_RECORD_TOO_LONG = 3590,
+    MSG_PROP_RECORD_DAMAGED = 3591,  // fault
+    MSG_PROP_NO_PROPERTIES = 3850,
+    MSG_PROP_DUPLICATE_NAME = 3851,  // the name
+    MSG_PROP_DELETE_ALL = 3852,
+    MSG_PROP_LONG_RANGE = 3853,      // minimum, maximum
+    MSG_PROP_FLOAT_RANGE = 3854,     // minimum, maximum
+    MSG_PROP_EMPTY_NAME = 3855,
+    MSG_PROP_NO_TYPE = 3856,
+    MSG_PROP_MAX_NOT_NUMBER = 3857,
+    MSG_PROP_MIN_NOT_NUMBER = 3858,
+    MSG_PROP_VALUE_NOT_NUMBER = 3859,
+    MSG_PROP_OUT_OF_RANGE = 3860,
+    MSG_PROP_LENGTH_NOT_NUMBER = 3861,
+    MSG_PROP_STRING_TOO_LONG = 3862,
+    MSG_PROP_BOOLEAN_NOT_NUMBER = 3863,
+    MSG_PROP_DRAG_DROP_HINT = 3864,
     MSG_PICTURE_EXT_PNG = 3920,           // "PNG": an export name containing it is written as PNG
     MSG_FMT_PICTURE_UNREADABLE = 3921,    // file name
     MSG_FMT_PICTURE_NOT_WRITTEN = 3922,   // file name

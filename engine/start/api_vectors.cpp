@@ -107,6 +107,13 @@ void* PickFromListCell(const char* title, void* entries, int32_t flags, void* re
     return PickFromList(title, static_cast<T_PICKENTRY*>(entries), flags, reinterpret_cast<T_PICKREBUILD>(rebuild));
 }
 uint32_t AlertBoxCell(const char* text, int32_t type, int32_t buttons) { return AlertBox(text, type, buttons); }
+// A library's information block has the engine's layout under the library's
+// own type name: the call goes through a function of the library's type.
+int16_t SetLibraryInfoCell(int32_t slot, const FWAPI_LIBRARYINFO* info) {
+    if (!info) return SetLibraryInfo(slot, nullptr);
+    const T_LIBRARYINFO copy{info->name, info->data, info->function};
+    return SetLibraryInfo(slot, &copy);
+}
 static_assert(FWAPI_RESULT_OK == RESULT_OK && FWAPI_RESULT_CANCEL == RESULT_CANCEL,
               "the device libraries read the engine's OK and Cancel");
 char* GetBackslashFieldCell(int32_t n, char* buffer, int32_t size, const char* text) {
@@ -841,7 +848,7 @@ void InitApiVectors() {
     v[APICELL_DELETE_SOUND_SLOT] = Svc<FWAPI_DeleteNumbered>(&DeleteSoundSlot);
     v[APICELL_DIALOGUE_RETURN_ZERO] = Svc<FWAPI_ReturnZero>(&ReturnZero);
     v[APICELL_LOADING_SLOT] = Cell(&gLoadingSlot);
-    v[APICELL_SET_LIBRARY_INFO] = Cell(&SetLibraryInfo);
+    v[APICELL_SET_LIBRARY_INFO] = Cell(&SetLibraryInfoCell);
     v[APICELL_FIND_LIBRARY_INFO] = Cell(&FindLibraryInfo);
     v[APICELL_LOADING_FROM_SCRIPT] = Cell(&gLoadingFromScript);
     v[APICELL_LOAD_IMAGE_CODEC_LIBRARY] = Svc<FWAPI_ReturnZero>(&LoadImageCodecLibrary);

@@ -17,6 +17,7 @@
 #include "shell/core/shape_normals_dialog.h"
 #include "shell/core/shape_anim_colours_dialog.h"
 #include "shell/core/world_anim_colours_dialog.h"
+#include "shell/core/properties_dialogs.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -161,6 +162,7 @@ void HeadlessStart(const std::string& settingsFolder) {
     RegisterShapeAnimColoursDialog();
     RegisterWorldAnimColoursDialog();
     RegisterApplyTextureDialog();
+    RegisterPropertiesDialogs();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();
     RegisterKplWindows();
@@ -249,6 +251,9 @@ const char* AskWorldPassword() {
 int32_t RunTidyWorldDialog(int32_t* sounds, int32_t* textures, int32_t* shapes) {
     return TidyWorldOptionsDialog(sounds, textures, shapes);
 }
+int32_t KplSingleShotOptions() { return gKplSingleShot; }
+void ShowObjectProperties(int16_t object, int32_t afterDrop) { ShowObjectPropertiesDialog(object, afterDrop); }
+int32_t ShowDragDropHint() { return ShowDragDropHintBox(); }
 const char* UserClipArtFolder() { return gWarehousePath.c_str(); }
 
 int32_t SetWorldPassword(const char** textOut) {

@@ -43,7 +43,7 @@ T_DLGTEMPLATE ShapeTemplate() {
     t.controls.push_back({K::GroupBox, -1, "Color for", 142, 3, 101, 14 * kRadioStep + 16});
     for (size_t i = 0; i < kShapeSystemColourRows.size(); ++i)
         t.controls.push_back({K::RadioButton, kShapeSystemColourRows[i].radio, labels[i], kRadioLeft,
-                              kRadioTop + int32_t(i) * kRadioStep, kRadioWidth, 10});
+                              int16_t(kRadioTop + int32_t(i) * kRadioStep), kRadioWidth, 10});
     t.controls.push_back({K::DefPushButton, IDOK, "OK", 7, 190, 50, 14});
     t.controls.push_back({K::PushButton, IDCANCEL, "Cancel", 63, 190, 50, 14});
     return t;

@@ -491,6 +491,7 @@ int32_t RunNoticeDialog(const std::string& message, const char* preference, int3
 }
 
 void SetAltKeyQuery(AltKeyQuery query) { gAltKeyQuery = query ? query : NoAltQuery; }
+bool AltKeyHeld() { return gAltKeyQuery(); }
 
 int32_t ApplyAutosound() {
     if (uint32_t(gChunkAccessFlags[0]) & kAccessNoChanges) return 0;

@@ -109,6 +109,7 @@ int32_t RunNoticeDialog(const std::string& message, const char* preference, int3
 // one the key counts as up).
 using AltKeyQuery = bool (*)();
 void SetAltKeyQuery(AltKeyQuery query);
+bool AltKeyHeld();
 
 // Apply Autosound, asked when a sound is dropped on the selected object:
 // 0 without a window when the last world's access flags forbid changing it
