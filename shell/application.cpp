@@ -31,6 +31,8 @@
 #include "shell/core/colour_list_dialogs.h"
 #include "shell/core/facet_colour_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
+#include "shell/core/thumbnail_dialog.h"
+#include "shell/core/world_palettes.h"
 #include "shell/core/light_object_dialog.h"
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
@@ -182,6 +184,8 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterApplyTextureDialog();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();
+    RegisterAddTextureDialog();
+    RegisterSaveThumbnailDialog();
     RegisterProgressDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();
