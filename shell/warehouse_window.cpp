@@ -207,38 +207,14 @@ std::string ReadRoot(const char* name) {
 
 QMimeData* PaletteItemMimeData(const std::string& text, const T_DRAGEXTENT& extent) {
     auto* mime = new QMimeData;
-    QByteArray data = QByteArray::fromStdString(text);
-    data += '\n';
-    for (int i = 0; i < 3; ++i) data += QByteArray::number(extent.size[i]) + ' ';
-    for (int i = 0; i < 3; ++i) data += QByteArray::number(extent.rotation16[i]) + ' ';
-    for (int i = 0; i < 3; ++i) data += QByteArray::number(extent.rotation32[i]) + (i < 2 ? " " : "");
-    mime->setData(QString::fromLatin1(kPaletteItemMime), data);
+    mime->setData(QString::fromLatin1(kPaletteItemMime), QByteArray::fromStdString(PaletteItemData(text, extent)));
     if (!text.empty() && text[0] != ':') mime->setUrls({QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(text)))});
     return mime;
 }
 
 bool ReadPaletteItem(const QMimeData* mime, std::string* text, T_DRAGEXTENT* extent) {
     if (!mime || !mime->hasFormat(QString::fromLatin1(kPaletteItemMime))) return false;
-    const QByteArray data = mime->data(QString::fromLatin1(kPaletteItemMime));
-    const qsizetype cut = data.indexOf('\n');
-    if (cut <= 0 || cut >= kDragItemTextSize) return false;
-    *text = data.left(cut).toStdString();
-    const QList<QByteArray> numbers = data.mid(cut + 1).split(' ');
-    *extent = T_DRAGEXTENT{};
-    if (numbers.size() != 9) return false;
-    bool ok = true;
-    for (int i = 0; i < 9 && ok; ++i) {
-        const qlonglong v = numbers[i].toLongLong(&ok);
-        if (!ok) break;
-        if (i >= 3 && i < 6) {
-            ok = v >= INT16_MIN && v <= INT16_MAX;
-            extent->rotation16[i - 3] = int16_t(v);
-        } else {
-            ok = v >= INT32_MIN && v <= INT32_MAX;
-            (i < 3 ? extent->size[i] : extent->rotation32[i - 6]) = int32_t(v);
-        }
-    }
-    return ok;
+    return ParsePaletteItemData(mime->data(QString::fromLatin1(kPaletteItemMime)).toStdString(), text, extent);
 }
 
 QIcon ListPictureIcon(const T_LISTPICTURE& large, const T_LISTPICTURE& small) {

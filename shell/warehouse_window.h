@@ -45,9 +45,8 @@ enum : uint32_t {
     IDC_WAREHOUSE_CATEGORY = 2732,
 };
 
-// The MIME type of a dragged palette item: the item text, a new line, then
-// the nine numbers of its drag extent parted by blanks.
-constexpr const char* kPaletteItemMime = "application/x-fablewick-palette-item";
+// A dragged palette item's data (shell/core/world_palettes.h) beside a file
+// URL for a file item.
 class QMimeData;
 // Our item data made and read back (false when the data holds no item).
 QMimeData* PaletteItemMimeData(const std::string& text, const T_DRAGEXTENT& extent);

@@ -223,6 +223,44 @@ int32_t PaletteItemKind(const std::string& text, int32_t* number) {
     return ClassifyFileByExtension(text.c_str());
 }
 
+std::string PaletteItemData(const std::string& text, const T_DRAGEXTENT& extent) {
+    std::string data = text + "\n";
+    const int64_t values[9] = {extent.size[0],       extent.size[1],       extent.size[2],
+                               extent.rotation16[0], extent.rotation16[1], extent.rotation16[2],
+                               extent.rotation32[0], extent.rotation32[1], extent.rotation32[2]};
+    for (int i = 0; i < 9; ++i) data += (i ? " " : "") + std::to_string(values[i]);
+    return data;
+}
+
+bool ParsePaletteItemData(const std::string& data, std::string* text, T_DRAGEXTENT* extent) {
+    const size_t cut = data.find('\n');
+    if (cut == std::string::npos || cut == 0 || cut >= size_t(kDragItemTextSize)) return false;
+    T_DRAGEXTENT e{};
+    size_t at = cut + 1;
+    for (int i = 0; i < 9; ++i) {
+        if (i > 0) {
+            if (at >= data.size() || data[at] != ' ') return false;
+            ++at;
+        }
+        const size_t start = at;
+        if (at < data.size() && data[at] == '-') ++at;
+        int64_t v = 0;
+        const size_t digits = at;
+        while (at < data.size() && data[at] >= '0' && data[at] <= '9' && at - digits < 11) v = v * 10 + (data[at++] - '0');
+        if (at == digits || (at < data.size() && data[at] >= '0' && data[at] <= '9')) return false;
+        if (data[start] == '-') v = -v;
+        const bool turn = i >= 3 && i < 6;
+        if (turn ? (v < INT16_MIN || v > INT16_MAX) : (v < INT32_MIN || v > INT32_MAX)) return false;
+        if (i < 3) e.size[i] = int32_t(v);
+        else if (turn) e.rotation16[i - 3] = int16_t(v);
+        else e.rotation32[i - 6] = int32_t(v);
+    }
+    if (at != data.size()) return false;
+    *text = data.substr(0, cut);
+    *extent = e;
+    return true;
+}
+
 bool PaletteAcceptsItem(T_DROPPALETTE palette, const std::string& text) {
     const int32_t kind = PaletteItemKind(text, nullptr);
     return (palette == T_DROPPALETTE::Sounds && kind == ITEMKIND_SOUND_FILE) ||

@@ -85,6 +85,15 @@ extern int32_t gDragKind;
 extern int32_t gDragItemNumber;
 extern int32_t gDragViewPoint[2];  // last pointer position in the view's client coordinates
 
+// The data a dragged item carries (our own MIME type beside any file URL):
+// the item text, a new line, then the nine numbers of its drag extent (sizes,
+// 16-bit turn, 32-bit values) parted by single blanks.
+constexpr const char* kPaletteItemMime = "application/x-fablewick-palette-item";
+std::string PaletteItemData(const std::string& text, const T_DRAGEXTENT& extent);
+// Reads it back: false for data from elsewhere (no text, a text too long for
+// the drag, a number missing, extra or out of its field's range).
+bool ParsePaletteItemData(const std::string& data, std::string* text, T_DRAGEXTENT* extent);
+
 // Which world palette takes a dropped file: the Sounds palette sound files,
 // the Textures palette pictures.
 enum class T_DROPPALETTE : uint8_t { None, Sounds, Textures };

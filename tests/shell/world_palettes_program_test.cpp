@@ -140,6 +140,21 @@ void SaveBareWorld(const std::string& path) {
     RunExitRoutines();
 }
 
+// The colour {B, G, R} of every pixel of a picture part (a 40-byte head, 256
+// colours, 2304 pixels) that its mask (384 bytes) does not make see-through.
+std::vector<uint32_t> SeenColours(const uint8_t* picture, const uint8_t* mask) {
+    std::vector<uint32_t> out;
+    for (int i = 0; i < kThumbPixelBytes; ++i) {
+        if ((mask[(i / kThumbSide) * kThumbMaskRow + (i % kThumbSide) / 8] >> (7 - i % 8)) & 1) {
+            out.push_back(0xFFFFFFFFu);
+            continue;
+        }
+        const uint8_t* c = picture + (THUMB_PALETTE - THUMB_PICTURE_HEAD) + 4 * picture[(THUMB_PIXELS - THUMB_PICTURE_HEAD) + i];
+        out.push_back(uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16);
+    }
+    return out;
+}
+
 int ObjectNamed(const char* name) {
     for (int n = 1; n < kMaxObjects; ++n) {
         if (!GetObjectHeader(uint32_t(n))) continue;
@@ -203,15 +218,13 @@ TEST(WorldPalettesProgram, AWarehouseObjectDraggedOntoTheViewIsThereAfterSaveAnd
         EXPECT_TRUE(thumbShown);
         ASSERT_TRUE(fs::exists(clip));
         // The file's thumbnail is the view picture the snapshot took.
-        const std::vector<uint8_t> view(gViewImage, gViewImage + kThumbPictureLength);
+        const std::vector<uint32_t> view = SeenColours(gViewImage, gViewImageMask + (THUMB_MASK - THUMB_MASK_HEAD));
         LoadVcaClipboard(clip.c_str(), 0);
         ASSERT_NE(gVcaBuffer, nullptr);
         ASSERT_TRUE(ExpandThumbnail(gVcaBuffer + kChunkHeaderSize, gVcaBufferUsed - kChunkHeaderSize,
                                     gVcaBufferSize - kChunkHeaderSize));
         const uint8_t* record = gVcaBuffer + kChunkHeaderSize;
-        EXPECT_EQ(std::vector<uint8_t>(record + THUMB_PIXELS, record + THUMB_PIXELS + kThumbPixelBytes),
-                  std::vector<uint8_t>(view.begin() + (THUMB_PIXELS - THUMB_PICTURE_HEAD),
-                                       view.begin() + (THUMB_PIXELS - THUMB_PICTURE_HEAD) + kThumbPixelBytes));
+        EXPECT_EQ(SeenColours(record + THUMB_PICTURE_HEAD, record + THUMB_MASK), view);
         FreeVcaClipboard();
         RunExitRoutines();
     }

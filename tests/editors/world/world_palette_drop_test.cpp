@@ -42,6 +42,8 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/thumbnail_dialog.h"
+#include "shell/core/thumbnail_pictures.h"
 #include "shell/core/world_palettes.h"
 #include "tests/engine/run/render_world.h"
 #include "tests/support/test_support.h"
@@ -69,6 +71,21 @@ Bytes MakeSound(std::initializer_list<uint8_t> samples) {
     r[SOUNDREC_RATE] = SOUNDRATE_11025;
     r.insert(r.end(), samples);
     return r;
+}
+
+// The colour {B, G, R} of every pixel of a picture part (a 40-byte head, 256
+// colours, 2304 pixels) that its mask (384 bytes) does not make see-through.
+std::vector<uint32_t> SeenColours(const uint8_t* picture, const uint8_t* mask) {
+    std::vector<uint32_t> out;
+    for (int i = 0; i < kThumbPixelBytes; ++i) {
+        if ((mask[(i / kThumbSide) * kThumbMaskRow + (i % kThumbSide) / 8] >> (7 - i % 8)) & 1) {
+            out.push_back(0xFFFFFFFFu);
+            continue;
+        }
+        const uint8_t* c = picture + (THUMB_PALETTE - THUMB_PICTURE_HEAD) + 4 * picture[(THUMB_PIXELS - THUMB_PICTURE_HEAD) + i];
+        out.push_back(uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16);
+    }
+    return out;
 }
 
 struct UV {
@@ -352,4 +369,59 @@ TEST(WarehouseDrag, TheDroppedObjectStandsWhereTheStandInWasLast) {
     DragEndInView(true);
     EXPECT_EQ(H(second), nullptr);
     RunExitRoutines();
+}
+
+// The data a dragged item carries reads back what was written; data from
+// elsewhere is refused.
+TEST(PaletteItemData, ReadsBackWhatWasWrittenAndRefusesTheRest) {
+    T_DRAGEXTENT e{};
+    e.size[0] = 1000, e.size[1] = -5, e.size[2] = 2147483647;
+    e.rotation16[0] = -32768, e.rotation16[2] = 32767;
+    e.rotation32[1] = -2147483647 - 1;
+    const std::string data = PaletteItemData("/w/Objects/Mine/CLOCK.VCA", e);
+    EXPECT_EQ(data, "/w/Objects/Mine/CLOCK.VCA\n1000 -5 2147483647 -32768 0 32767 0 -2147483648 0");
+    std::string text;
+    T_DRAGEXTENT back{};
+    ASSERT_TRUE(ParsePaletteItemData(data, &text, &back));
+    EXPECT_EQ(text, "/w/Objects/Mine/CLOCK.VCA");
+    EXPECT_EQ(back.size[2], 2147483647);
+    EXPECT_EQ(back.rotation16[0], -32768);
+    EXPECT_EQ(back.rotation32[1], -2147483647 - 1);
+    for (const std::string& bad : {std::string("no numbers"), std::string("\n1 2 3 4 5 6 7 8 9"),
+                                   std::string("a\n1 2 3 4 5 6 7 8"), std::string("a\n1 2 3 4 5 6 7 8 9 10"),
+                                   std::string("a\n1 2 3 32768 5 6 7 8 9"), std::string("a\n1 2 2147483648 4 5 6 7 8 9"),
+                                   std::string("a\n1  2 3 4 5 6 7 8 9"), std::string("a\n1 2 3 4 5 6 7 8 -"),
+                                   std::string(300, 'x') + "\n1 2 3 4 5 6 7 8 9"})
+        EXPECT_FALSE(ParsePaletteItemData(bad, &text, &back)) << bad;
+}
+
+// The Save Thumbnail dialog on the headless runner: its title ends with the
+// target's file name as it is written; Snapshot then OK leaves the view
+// picture packed in the buffer (it expands back to that picture); Clear then
+// OK leaves no thumbnail; Cancel answers false.
+TEST_F(PaletteDrop, TheThumbnailDialogTakesClearsAndCancels) {
+    TempDir dir;
+    const std::string target = dir.file("Chair.vca");
+    FreeVcaClipboard();
+    HeadlessDialogs().Queue({DialogPress(IDC_THUMB_BACKGROUND), DialogPress(IDC_THUMB_SNAPSHOT), DialogPress(IDOK)});
+    EXPECT_TRUE(ThumbnailDialog(target.c_str()));
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
+    EXPECT_EQ(HeadlessDialogs().Runs()[0].title, "Save Thumbnail - Chair.vca");
+    ASSERT_NE(gVcaBuffer, nullptr);
+    uint8_t* record = gVcaBuffer + kChunkHeaderSize;
+    EXPECT_FALSE(ThumbnailIsExpanded(record));  // packed for the saver
+    ASSERT_TRUE(ExpandThumbnail(record, gVcaBufferUsed - kChunkHeaderSize, gVcaBufferSize - kChunkHeaderSize));
+    // Background off: what differs between the two renders is see-through and colour 0.
+    for (int i = 0; i < kThumbPixelBytes; ++i) {
+        const bool see = (record[THUMB_MASK + (i / kThumbSide) * kThumbMaskRow + (i % kThumbSide) / 8] >> (7 - i % 8)) & 1;
+        if (see) ASSERT_EQ(record[THUMB_PIXELS + i], 0) << i;
+    }
+    EXPECT_EQ(SeenColours(record + THUMB_PICTURE_HEAD, record + THUMB_MASK),
+              SeenColours(gViewImage, gViewImageMask + (THUMB_MASK - THUMB_MASK_HEAD)));
+    HeadlessDialogs().Queue({DialogPress(IDC_THUMB_CLEAR), DialogPress(IDOK)});
+    EXPECT_TRUE(ThumbnailDialog(target.c_str()));
+    EXPECT_EQ(gVcaBuffer, nullptr);
+    HeadlessDialogs().Queue({DialogPress(IDC_THUMB_SNAPSHOT), DialogPress(IDCANCEL)});
+    EXPECT_FALSE(ThumbnailDialog(target.c_str()));
+    FreeVcaClipboard();
 }
