@@ -16,6 +16,10 @@ CWorldPaletteDlg::CWorldPaletteDlg(uint32_t dialogId, const char* caption, const
     setObjectName(QString::fromLatin1(settingsName));
 }
 
+CWorldPaletteDlg::~CWorldPaletteDlg() {
+    if (!settingsSaved_) SaveSettings();
+}
+
 bool CWorldPaletteDlg::CreateWindowFor(QMainWindow* parent) {
     if (!CreatePaletteWindow(dialogId_, parent, 0)) return false;
     return true;

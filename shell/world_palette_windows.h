@@ -12,6 +12,7 @@ class CWorldPaletteDlg : public CToolPaletteDlg {
 public:
     CWorldPaletteDlg(uint32_t dialogId, const char* caption, const char* settingsName, uint32_t helpId,
                      const char* itemFormat);
+    ~CWorldPaletteDlg() override;
     bool CreateWindowFor(QMainWindow* parent);
     std::string GetItemPath(int32_t item) override;
     uint32_t HelpIdAtPoint(QPoint) override { return helpId_; }

@@ -4,12 +4,16 @@
 #include <string>
 
 #include "editors/world/world_clip_art.h"
+#include "editors/world/world_codes.h"
 #include "editors/world/world_create.h"
 #include "editors/world/world_drag_geometry.h"
 #include "editors/world/world_placement.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
+#include "engine/core/device_library.h"
+#include "engine/core/events.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/shape/shape_index.h"
@@ -114,6 +118,8 @@ int32_t EndWarehouseDrag(int32_t cancelled) {
                 SettleInsertedObject(h);
                 SetCurrentObject(n);
                 inserted = n;
+                // With a shift key held the new object is named at once.
+                if (gKeyboardState && (gKeyboardState->modifiers & KBMOD_SHIFT)) PostEvent(WORLDCMD_RENAME, 0);
             }
         } else {
             inserted = LoadClipArt(item.c_str(), CLIPLOAD_REMAP, nullptr);

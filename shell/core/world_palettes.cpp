@@ -374,7 +374,9 @@ int32_t ImportImageAsTexture(const char* path, int32_t remap) {
     for (int32_t i = 1; gImageBlock && i < gImageCount; ++i) {
         const uint8_t* slot = ImageSlotRecord(i);
         const uint8_t* data = ImageSlotData(i);
-        if (slot && data && LoadU16(slot, SPRTREC_WIDTH) == w && LoadU16(slot, SPRTREC_HEIGHT) == h &&
+        // The size bits compared (an own palette flags the height word; a
+        // hot spot, which puts bytes after the pixels, the width word).
+        if (slot && data && LoadU16(slot, SPRTREC_WIDTH) == w && (LoadU16(slot, SPRTREC_HEIGHT) & kSprtSizeMask) == h &&
             std::memcmp(data, picture.pixels.data(), length) == 0)
             return i;
     }
@@ -493,8 +495,8 @@ constexpr const char* kPalParallelText = "Parallel to selected facet";
 }  // namespace world_palettes
 
 // The orientation buttons are latching choices, one group per method (a run
-// of radio buttons is one group); their captions name the axis the picture
-// of each button shows.
+// of radio buttons is one group, so an empty static ends each); their
+// captions name the axis the picture of each button shows.
 const T_DLGTEMPLATE kAddTextureTemplate = {
     IDD_ADD_TEXTURE,
     "Apply Texture",
@@ -509,12 +511,15 @@ const T_DLGTEMPLATE kAddTextureTemplate = {
         {T_CONTROLKIND::RadioButton, 2712, "Y axis", 120, 19, 100, 12},
         {T_CONTROLKIND::RadioButton, 2713, "X axis", 120, 33, 100, 12},
         {T_CONTROLKIND::RadioButton, 2714, "Z axis", 120, 47, 100, 12},
+        {T_CONTROLKIND::Static, -1, "", 0, 0, 0, 0},  // ends the method's group of buttons
         {T_CONTROLKIND::RadioButton, 2717, "Y axis", 120, 19, 100, 12},
         {T_CONTROLKIND::RadioButton, 2718, "X axis", 120, 33, 100, 12},
         {T_CONTROLKIND::RadioButton, 2719, "Z axis", 120, 47, 100, 12},
+        {T_CONTROLKIND::Static, -1, "", 0, 0, 0, 0},  // ends the method's group of buttons
         {T_CONTROLKIND::RadioButton, 2720, "Y axis", 120, 19, 100, 12},
         {T_CONTROLKIND::RadioButton, 2721, "X axis", 120, 33, 100, 12},
         {T_CONTROLKIND::RadioButton, 2722, "Z axis", 120, 47, 100, 12},
+        {T_CONTROLKIND::Static, -1, "", 0, 0, 0, 0},  // ends the method's group of buttons
         {T_CONTROLKIND::RadioButton, 2780, "Y axis", 120, 19, 100, 12},
         {T_CONTROLKIND::RadioButton, 2781, "X axis", 120, 33, 100, 12},
         {T_CONTROLKIND::RadioButton, 2782, "Z axis", 120, 47, 100, 12},

@@ -200,17 +200,23 @@ TEST_F(PaletteDrop, AWorldTextureDroppedOnAFacetIsMappedThere) {
 }
 
 // A picture file dropped from the Warehouse: imported once (the same file
-// again gives the same image), named by its file, mapped without a dialog
+// again gives the same image), named by its file, its pixels mapped onto the
+// world's colours, applied without a dialog
 // while "only with Alt" is set; a file that is no picture is refused.
 TEST_F(PaletteDrop, APictureFileIsImportedOnceAndApplied) {
     TempDir dir;
+    // The picture's colours 3 and 4 are the world's colours 20 and 21 (made
+    // unlike any other): the import maps its pixels onto them.
+    const uint8_t red[3] = {250, 1, 2}, green[3] = {1, 250, 3};
+    std::memcpy(gPaletteRgb + 3 * 20, red, 3);
+    std::memcpy(gPaletteRgb + 3 * 21, green, 3);
     T_PICTURE p;
     p.width = 2;
     p.height = 1;
     p.pixels = {3, 4};
     p.palette.assign(768, 0);
-    for (int c = 0; c < 256; ++c)
-        for (int k = 0; k < 3; ++k) p.palette[size_t(3 * c + k)] = gPaletteRgb[3 * c + k];
+    std::memcpy(p.palette.data() + 3 * 3, red, 3);
+    std::memcpy(p.palette.data() + 3 * 4, green, 3);
     std::vector<uint8_t> pcx;
     ASSERT_TRUE(EncodePcx(p, &pcx));
     const std::string path = dir.file("Brick.pcx");
@@ -223,7 +229,7 @@ TEST_F(PaletteDrop, APictureFileIsImportedOnceAndApplied) {
     EXPECT_TRUE(HeadlessAlerts().empty());
     ASSERT_EQ(gImageCount, 4);
     EXPECT_EQ(ImageName(3), "Brick");
-    EXPECT_EQ(std::vector<uint8_t>(ImageSlotData(3), ImageSlotData(3) + 2), (std::vector<uint8_t>{3, 4}));
+    EXPECT_EQ(std::vector<uint8_t>(ImageSlotData(3), ImageSlotData(3) + 2), (std::vector<uint8_t>{20, 21}));
     EXPECT_EQ(LoadU16(FindFacetMapping(1, 1), TEXMAPENT_IMAGE), 3);
     // Wrap along y (the stored code 36) on the front face: the hand-worked corners.
     ExpectFrontCorners(Coords(1, 1));
