@@ -99,6 +99,14 @@ std::vector<UV> Coords(int object, int facet) {
         out.push_back({LoadF32(e, size_t(TEXMAPENT_COORDS + 8 * k)), LoadF32(e, size_t(TEXMAPENT_COORDS + 8 * k + 4))});
     return out;
 }
+// The image a facet's mapping shows (its entry indexes the textures-used list); -1 for none.
+int ImageOf(int object, int facet) {
+    const uint8_t* e = FindFacetMapping(int16_t(object), facet);
+    const uint8_t* used = GetObjectAttr(uint32_t(object), ATTR_TEXTURES_USED);
+    if (!e || !used) return -1;
+    const int index = LoadU16(e, TEXMAPENT_IMAGE);
+    return index < LoadU16(used, TEXUSED_COUNT) ? LoadU16(used, size_t(TEXUSED_ENTRIES + 2 * index)) : -1;
+}
 void ExpectFrontCorners(const std::vector<UV>& got) {
     const std::vector<UV> want = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     ASSERT_EQ(got.size(), want.size());
@@ -141,9 +149,11 @@ struct PaletteDrop : ::testing::Test {
         ExitWorldEditor();
         RunExitRoutines();
     }
+    // Draws the view; picks look at this frame's list.
     static void Frame() {
         SetView({0, 0, 0});
-        DrawFrame(gWorldBlock + kChunkHeaderSize);
+        RenderView(gWorldBlock + kChunkHeaderSize);
+        gDrawListFrameStart[0] = SortDrawingList();
     }
     static Bytes World() { return Bytes(gWorldBlock, gWorldBlock + gWorldBlockUsed); }
     static void DragInto(const std::string& text, int32_t x, int32_t y, bool cancel = false) {
@@ -163,15 +173,16 @@ struct PaletteDrop : ::testing::Test {
 TEST_F(PaletteDrop, AWorldTextureDroppedOnAFacetIsMappedThere) {
     HeadlessDialogs().Queue({DialogSelect(IDC_ADDTEX_METHOD, 1), DialogPress(kAddTextureButtons[1][2]),
                              DialogPress(IDC_ADDTEX_SINGLE), DialogPress(IDOK)});
+    Frame();
     DragInto(WorldItemText(kTextureItemFormat, 2), 100, 100);
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u);
-    EXPECT_TRUE(HeadlessAlerts().empty());
+    for (const auto& a : HeadlessAlerts()) ADD_FAILURE() << a.text;
     const uint8_t* rec = GetObjectAttr(1, ATTR_TEXTURE_MAPPING);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(LoadU16(rec, ATTRREC_COUNT), 1);  // the single facet only
     const uint8_t* e = FindFacetMapping(1, 1);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(LoadU16(e, TEXMAPENT_IMAGE), 2);
+    EXPECT_EQ(ImageOf(1, 1), 2);
     ExpectFrontCorners(Coords(1, 1));
     EXPECT_EQ(gTextureMappingType, 1);
     EXPECT_EQ(gTextureMappingType2State, 1 + 64);
@@ -180,7 +191,7 @@ TEST_F(PaletteDrop, AWorldTextureDroppedOnAFacetIsMappedThere) {
     Frame();
     DragInto(WorldItemText(kTextureItemFormat, 1), 100, 100);
     EXPECT_EQ(HeadlessDialogs().Runs().size(), 1u);
-    EXPECT_EQ(LoadU16(FindFacetMapping(1, 1), TEXMAPENT_IMAGE), 1);
+    EXPECT_EQ(ImageOf(1, 1), 1);
     ExpectFrontCorners(Coords(1, 1));
     // On another facet the dialog asks; Cancel leaves the world and the choices.
     const Bytes before = World();
@@ -224,13 +235,14 @@ TEST_F(PaletteDrop, APictureFileIsImportedOnceAndApplied) {
     std::ofstream(dir.file("notes.pcx")) << "no picture";
     gTextureMappingAltOnly = 1;
     gTextureMappingFacetSelection = 0;
+    Frame();
     DragInto(path, 100, 100);
     EXPECT_TRUE(HeadlessDialogs().Runs().empty());
     EXPECT_TRUE(HeadlessAlerts().empty());
     ASSERT_EQ(gImageCount, 4);
     EXPECT_EQ(ImageName(3), "Brick");
     EXPECT_EQ(std::vector<uint8_t>(ImageSlotData(3), ImageSlotData(3) + 2), (std::vector<uint8_t>{20, 21}));
-    EXPECT_EQ(LoadU16(FindFacetMapping(1, 1), TEXMAPENT_IMAGE), 3);
+    EXPECT_EQ(ImageOf(1, 1), 3);
     // Wrap along y (the stored code 36) on the front face: the hand-worked corners.
     ExpectFrontCorners(Coords(1, 1));
     EXPECT_EQ(ImportImageAsTexture(path.c_str(), 1), 3);
