@@ -1007,7 +1007,9 @@ void CWinKMXMainFrame::dragLeaveEvent(QDragLeaveEvent* e) {
 
 void CWinKMXMainFrame::dropEvent(QDropEvent* e) {
     if (e->mimeData()->hasFormat(QString::fromLatin1(kPaletteItemMime))) {
-        if (TrackItemDrag(e->mimeData(), e->position().toPoint()) && itemDragInView_) {
+        // The release ends the drag where the pointer last moved; a drop
+        // without a move over the view first enters it there.
+        if (itemDragInView_ || (TrackItemDrag(e->mimeData(), e->position().toPoint()) && itemDragInView_)) {
             e->acceptProposedAction();
             itemDragInView_ = false;
             DragEndInView(false);
