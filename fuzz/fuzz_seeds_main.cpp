@@ -713,6 +713,9 @@ int main(int argc, char** argv) {
     }
 
     // Device information files.
+    Seed("palette_item", "object.txt", text("/w/Objects/Mine/CLOCK.VCA\n1000 1000 1000 0 0 0 500 500 500"));
+    Seed("palette_item", "shape.txt", text(":Shape in RAM -1\n-2147483648 2147483647 0 -32768 32767 1 -1 0 7"));
+    Seed("palette_item", "hostile.txt", text("x\n1 2 3 40000 0 0 0 0 0 99999999999"));
     Seed("inf", "device.inf", text("GLOVE.DEV ; the library\nGLOVE.RSC\n5\n$20\n 3 1 0x10 zz 7\n"));
     Seed("inf", "many.inf", text("A.DEV\n\n9\n7\n60 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 "
                                  "26 27 28 29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46\n"));

@@ -33,6 +33,8 @@
 #include "shell/core/environment_dialogs.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/layout_element_dialogs.h"
+#include "shell/core/thumbnail_dialog.h"
+#include "shell/core/world_palettes.h"
 #include "shell/core/light_object_dialog.h"
 #include "shell/core/shape_animation_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
@@ -197,6 +199,8 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     RegisterPropertiesDialogs();
     RegisterManipTextureDialog();
     RegisterTextureCoordsDialog();
+    RegisterAddTextureDialog();
+    RegisterSaveThumbnailDialog();
     RegisterProgressDialog();
     RegisterKplWindows();
     RegisterVrmlExportDialogs();

@@ -14,6 +14,7 @@
 #include "shell/core/command_line.h"
 #include "shell/core/dialog_framework.h"
 #include "shell/core/startup_dialogs.h"
+#include "shell/core/world_palettes.h"
 #include "shell/dde_transport.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     QtDialogRunner runner;
     SetDialogRunner(&runner);
     SetAltKeyQuery([] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; });
+    gAltKeyDown = [] { return (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0; };
     InstallQtLoopHost();
     CWinKMXApp app;
     int code = 0;

@@ -72,6 +72,7 @@
 #include "shell/frame_control_bars.h"
 #include "shell/splash_window.h"
 #include "shell/warehouse_window.h"
+#include "shell/world_palette_windows.h"
 #include "shell/view.h"
 #include "shell/qt_dialog_runner.h"
 #include "shell/qt_loop_host.h"
@@ -224,6 +225,13 @@ int32_t CWinKMXMainFrame::OnCreate() {
     Bar(BAR_FUNCTION)->setWindowTitle(FromEngineText(ShellString(IDS_FUNCTION_BAR)));
     warehouse_ = new CWarehouseDlg;
     warehouse_->CreateWindowFor(this, gPluginMode ? 0 : 1);
+    worldPalettes_[WORLDPALETTE_SOUNDS] = new CWorldSoundsDlg;
+    worldPalettes_[WORLDPALETTE_TEXTURES] = new CWorldTexturesDlg;
+    worldPalettes_[WORLDPALETTE_SHAPES] = new CWorldShapesDlg;
+    for (CWorldPaletteDlg* p : worldPalettes_) p->CreateWindowFor(this);
+    gWorldPaletteRefresh = [](int32_t which) {
+        if (gMainFrame && gMainFrame->WorldPalette(which)) gMainFrame->WorldPalette(which)->Refresh();
+    };
     if (gPluginMode) return 0;
 
     MenuCaptionsFromDialogue(gCurrentMenuName);
@@ -754,6 +762,16 @@ void CWinKMXMainFrame::OnCommand(uint32_t id) {
             if (warehouse_ && warehouse_->isVisible()) warehouse_->HideRemembering(false);
             else if (warehouse_) warehouse_->ShowIfWasVisible(false);
             break;
+        case ID_VIEW_SOUNDS:
+        case ID_VIEW_TEXTURES:
+        case ID_VIEW_SHAPES: {
+            CWorldPaletteDlg* p = worldPalettes_[id == ID_VIEW_SOUNDS ? WORLDPALETTE_SOUNDS
+                                                 : id == ID_VIEW_TEXTURES ? WORLDPALETTE_TEXTURES
+                                                                          : WORLDPALETTE_SHAPES];
+            if (p && p->isVisible()) p->HideRemembering(false);
+            else if (p) p->ShowIfWasVisible(false);
+            break;
+        }
         case ID_CONTEXT_HELP:
             QWhatsThis::enterWhatsThisMode();
             break;
@@ -807,6 +825,9 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
     windows.modeToolBar = modeBar && BarVisible(modeBar);
     windows.editorToolBar = BarVisible(BAR_EDITOR_TOOLS);
     windows.warehouse = warehouse_ && warehouse_->isVisible();
+    windows.sounds = worldPalettes_[WORLDPALETTE_SOUNDS] && worldPalettes_[WORLDPALETTE_SOUNDS]->isVisible();
+    windows.textures = worldPalettes_[WORLDPALETTE_TEXTURES] && worldPalettes_[WORLDPALETTE_TEXTURES]->isVisible();
+    windows.shapes = worldPalettes_[WORLDPALETTE_SHAPES] && worldPalettes_[WORLDPALETTE_SHAPES]->isVisible();
     const T_FRAMEUI frameUi = FrameCommandUI(id, windows);
     if (frameUi.enable >= 0) a->setEnabled(frameUi.enable != 0);
     if (frameUi.check >= 0) {
@@ -850,6 +871,8 @@ bool CWinKMXMainFrame::RunMenuKey(const QKeyEvent& e) {
 
 void CWinKMXMainFrame::UpdateCommandUI() {
     if (warehouse_) warehouse_->IdleUpdate();
+    for (CWorldPaletteDlg* p : worldPalettes_)
+        if (p) p->IdleUpdate();
     for (const auto& [id, a] : menuActions_) UpdateAction(a, id);
     for (const auto& [id, a] : barActions_) UpdateAction(a, id);
     for (QWidget* c : idleControls_) {
@@ -938,10 +961,65 @@ void CWinKMXMainFrame::keyReleaseEvent(QKeyEvent* e) {
 // ---- files dropped from the desktop ------------------------------------------------------------------------
 
 void CWinKMXMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kPaletteItemMime))) {
+        // The item's drag; ignored outside the world editor.
+        if (gModeCode != uint32_t(MODE_WORLD_EDITOR) || ShellBlocked()) return e->ignore();
+        e->acceptProposedAction();
+        TrackItemDrag(e->mimeData(), e->position().toPoint());
+        return;
+    }
     if (e->mimeData()->hasUrls()) e->acceptProposedAction();
 }
 
+bool CWinKMXMainFrame::TrackItemDrag(const QMimeData* mime, QPoint at) {
+    std::string text;
+    T_DRAGEXTENT extent{};
+    if (!view_ || !ReadPaletteItem(mime, &text, &extent)) return false;
+    const QPoint inView = view_->mapFrom(this, at);
+    const bool over = view_->isVisible() && view_->rect().contains(inView);
+    if (!itemDragInView_ && over) {
+        DragEnterView(text, extent);
+        itemDragInView_ = true;
+    }
+    if (itemDragInView_) {
+        if (!over) {
+            DragEndInView(true);
+            itemDragInView_ = false;
+        } else {
+            DragMoveInView(inView.x(), inView.y());
+        }
+    }
+    return over;
+}
+
+void CWinKMXMainFrame::dragMoveEvent(QDragMoveEvent* e) {
+    if (!e->mimeData()->hasFormat(QString::fromLatin1(kPaletteItemMime))) return QMainWindow::dragMoveEvent(e);
+    if (TrackItemDrag(e->mimeData(), e->position().toPoint())) e->acceptProposedAction();
+    else e->ignore();
+}
+
+void CWinKMXMainFrame::dragLeaveEvent(QDragLeaveEvent* e) {
+    if (itemDragInView_) {
+        DragEndInView(true);
+        itemDragInView_ = false;
+    }
+    QMainWindow::dragLeaveEvent(e);
+}
+
 void CWinKMXMainFrame::dropEvent(QDropEvent* e) {
+    if (e->mimeData()->hasFormat(QString::fromLatin1(kPaletteItemMime))) {
+        // The release ends the drag where the pointer last moved; a drop
+        // without a move over the view first enters it there.
+        if (itemDragInView_ || (TrackItemDrag(e->mimeData(), e->position().toPoint()) && itemDragInView_)) {
+            e->acceptProposedAction();
+            itemDragInView_ = false;
+            DragEndInView(false);
+        } else {
+            e->ignore();
+        }
+        UpdateCommandUI();
+        return;
+    }
     std::vector<std::string> files;
     for (const QUrl& url : e->mimeData()->urls())
         if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
@@ -1058,4 +1136,9 @@ void CWinKMXMainFrame::PalettesFollowEditor(bool entering) {
     if (!warehouse_) return;
     if (entering) warehouse_->ShowIfWasVisible(true);
     else warehouse_->HideRemembering(true);
+    for (CWorldPaletteDlg* p : worldPalettes_) {
+        if (!p) continue;
+        if (entering) p->ShowIfWasVisible(true);
+        else p->HideRemembering(true);
+    }
 }

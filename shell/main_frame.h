@@ -42,6 +42,9 @@
 #include "shell/core/frame_bars.h"
 #include "shell/core/view_step.h"
 
+class QMimeData;
+class QDragMoveEvent;
+class QDragLeaveEvent;
 class QAction;
 class QLabel;
 class QMenu;
@@ -50,6 +53,7 @@ class QToolBar;
 
 class CEditorStatusBar;
 class CWarehouseDlg;
+class CWorldPaletteDlg;
 class CWinKMXMainFrame;
 class CWinKMXView;
 extern CWinKMXMainFrame* gMainFrame;
@@ -170,6 +174,8 @@ public:
     void PalettesFollowEditor(bool entering) override;
     // The Warehouse window (a tool palette, created with the frame).
     CWarehouseDlg* Warehouse() const { return warehouse_; }
+    // The world's Sounds, Textures and Shapes palettes (WORLDPALETTE_ order).
+    CWorldPaletteDlg* WorldPalette(int32_t which) const { return which >= 0 && which < 3 ? worldPalettes_[which] : nullptr; }
 
     // ---- status panes, editor status bars and the bars' own controls -----------------------------
     void SetStatusBlock(int32_t barId, const uint8_t* block) override;
@@ -195,6 +201,10 @@ protected:
     // Files dragged from the desktop: the first one is dropped (shell/core/file_drop.h).
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    // Palette items dragged over the frame: the part of the drag over the view
+    // hands them to the world editor (shell/core/world_palettes.h).
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
     QMenu* createPopupMenu() override { return nullptr; }
 
 private:
@@ -227,6 +237,10 @@ private:
     QByteArray hiddenGeometry_;
     std::vector<QWidget*> idleControls_;  // the bars' spin, swatch and Undo controls
     CWarehouseDlg* warehouse_ = nullptr;  // owned by the frame as its child
+    CWorldPaletteDlg* worldPalettes_[3] = {};  // the same
+    bool itemDragInView_ = false;  // a palette item's drag is over the view
+    // A palette item's drag at frame point `at`: enters, follows or leaves the view.
+    bool TrackItemDrag(const QMimeData* mime, QPoint at);
 };
 
 // The viewpoint key test is skipped on the first SetFrameButtonStates.

@@ -3,6 +3,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QDir>
 #include <QFileSystemWatcher>
 #include <QFontMetrics>
@@ -32,7 +39,7 @@
 namespace {
 
 constexpr const char* kDefaultPosition = "10, 10, 325, 400";
-constexpr uint32_t kControlHelpBase = 0x50000;
+constexpr uint32_t kPaletteControlHelpBase = 0x50000;
 constexpr int32_t kTabObjects = 0, kTabSounds = 1, kTabTextures = 2;
 
 // A widget that tells its owner when it changes size.
@@ -46,12 +53,58 @@ protected:
     }
 };
 
-// A list whose right click offers the two views.
+// A list whose right click offers the two views, whose items are dragged
+// and double-clicked, and which takes the files its palette takes.
 class PaletteList : public QListWidget {
 public:
-    explicit PaletteList(CToolPaletteDlg* owner) : owner_(owner) {}
+    explicit PaletteList(CToolPaletteDlg* owner) : owner_(owner) {
+        setDragEnabled(false);
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
+    }
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) pressAt_ = e->position().toPoint();
+        QListWidget::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if ((e->buttons() & Qt::LeftButton) && pressAt_.x() >= 0 &&
+            (e->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            QListWidgetItem* item = itemAt(pressAt_);
+            pressAt_ = QPoint(-1, -1);
+            if (item) {
+                owner_->BeginItemDrag(row(item));
+                return;
+            }
+        }
+        QListWidget::mouseMoveEvent(e);
+    }
+    bool Takes(const QMimeData* mime) const {
+        std::string text;
+        T_DRAGEXTENT extent{};
+        return owner_->DropRole() != T_DROPPALETTE::None && ReadPaletteItem(mime, &text, &extent) &&
+               PaletteAcceptsItem(owner_->DropRole(), text);
+    }
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (Takes(e->mimeData())) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        if (Takes(e->mimeData())) e->acceptProposedAction();
+        else e->ignore();
+    }
+    void dropEvent(QDropEvent* e) override {
+        std::string text;
+        T_DRAGEXTENT extent{};
+        if (!Takes(e->mimeData()) || !ReadPaletteItem(e->mimeData(), &text, &extent)) {
+            e->ignore();
+            return;
+        }
+        e->acceptProposedAction();
+        DropOnWorldPalette(owner_->DropRole(), text);
+    }
+
     void contextMenuEvent(QContextMenuEvent* e) override {
         QMenu menu(this);
         QAction* icon = menu.addAction(QStringLiteral("Icon view"));
@@ -64,6 +117,7 @@ protected:
 
 private:
     CToolPaletteDlg* owner_;
+    QPoint pressAt_{-1, -1};
 };
 
 QImage PictureImage(const T_LISTPICTURE& p) {
@@ -151,6 +205,18 @@ std::string ReadRoot(const char* name) {
 
 }  // namespace
 
+QMimeData* PaletteItemMimeData(const std::string& text, const T_DRAGEXTENT& extent) {
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kPaletteItemMime), QByteArray::fromStdString(PaletteItemData(text, extent)));
+    if (!text.empty() && text[0] != ':') mime->setUrls({QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(text)))});
+    return mime;
+}
+
+bool ReadPaletteItem(const QMimeData* mime, std::string* text, T_DRAGEXTENT* extent) {
+    if (!mime || !mime->hasFormat(QString::fromLatin1(kPaletteItemMime))) return false;
+    return ParsePaletteItemData(mime->data(QString::fromLatin1(kPaletteItemMime)).toStdString(), text, extent);
+}
+
 QIcon ListPictureIcon(const T_LISTPICTURE& large, const T_LISTPICTURE& small) {
     QIcon icon;
     for (const T_LISTPICTURE* p : {&large, &small}) {
@@ -175,6 +241,16 @@ CToolPaletteDlg::CToolPaletteDlg(uint32_t dialogId) : dialogId_(dialogId) {
     list_->setResizeMode(QListView::Adjust);
     list_->setMovement(QListView::Static);
     list_->setWordWrap(true);
+    QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        if (item) ActivateItem(list_->row(item));
+    });
+    // The list keeps its margins as the window is sized (a palette with more
+    // controls lays them out itself).
+    static_cast<SizedBody*>(body_)->onResize = [this] {
+        constexpr int kMargin = 7;
+        list_->setGeometry(kMargin, kMargin, std::max(1, body_->width() - 2 * kMargin),
+                           std::max(1, body_->height() - 2 * kMargin));
+    };
 }
 
 CToolPaletteDlg::~CToolPaletteDlg() = default;
@@ -215,6 +291,28 @@ void CToolPaletteDlg::SaveSettings() {
     settingsSaved_ = true;
 }
 
+void CToolPaletteDlg::BeginItemDrag(int32_t item) {
+    T_DRAGEXTENT extent{};
+    GetItemExtent(item, &extent);
+    const std::string text = GetItemPath(item);
+    if (text.empty()) return;
+    auto* drag = new QDrag(list_);
+    drag->setMimeData(PaletteItemMimeData(text, extent));
+    if (QListWidgetItem* row = list_->item(item); row && !row->icon().isNull())
+        drag->setPixmap(row->icon().pixmap(kLargePictureSide, kLargePictureSide));
+    drag->exec(Qt::CopyAction);
+}
+
+void CToolPaletteDlg::ActivateItem(int32_t item) {
+    const std::string text = GetItemPath(item);
+    if (text.empty()) return;
+    const int32_t kind = PaletteItemKind(text, nullptr);
+    // Insertions go into the world being edited; sounds play anywhere.
+    const bool inserts = kind == ITEMKIND_CLIP_ART || kind == ITEMKIND_WORLD_SHAPE;
+    if (inserts && (gModeCode != uint32_t(MODE_WORLD_EDITOR) || ShellBlocked())) return;
+    ActivatePaletteItem(text);
+}
+
 int32_t CToolPaletteDlg::GetItemExtent(int32_t, T_DRAGEXTENT* out) {
     *out = T_DRAGEXTENT{};
     return 0;
@@ -241,7 +339,7 @@ uint32_t CToolPaletteDlg::HelpHitTest(QPoint palettePoint) {
         return HelpIdAtPoint(list_->viewport()->mapFrom(this, palettePoint));
     bool ok = false;
     uint32_t id = child->property("controlId").toUInt(&ok);
-    return ok ? kControlHelpBase + id : 0;
+    return ok ? kPaletteControlHelpBase + id : 0;
 }
 
 void CToolPaletteDlg::IdleUpdate() { setEnabled(gEditorDialogWnd == 0 && gDialogueInputSuspended == 0); }
@@ -311,19 +409,6 @@ void CWarehouseDlg::SetUpControls() {
     });
     WatchFirstRoot();
     QObject::connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { SelectTab(tab); });
-    // A double-click on an object inserts it into the world being edited; on
-    // a sound it plays the sound without keeping it.
-    QObject::connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        if (!item) return;
-        const int tab = tabs_->currentIndex();
-        if (tab == kTabObjects && gModeCode == uint32_t(MODE_WORLD_EDITOR) && !ShellBlocked()) {
-            const std::string path = GetItemPath(list_->row(item));
-            if (!path.empty()) InsertWarehouseItem(path.c_str());
-        } else if (tab == kTabSounds && current_) {
-            const std::string path = GetItemPath(list_->row(item));
-            if (!path.empty()) PreviewSoundFile(path.c_str());
-        }
-    });
     QObject::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!fillingCombo_) CategoryChanged();
     });

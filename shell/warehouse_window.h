@@ -26,6 +26,7 @@
 #include <string>
 
 #include "shell/core/warehouse.h"
+#include "shell/core/world_palettes.h"
 
 class QComboBox;
 class QFileSystemWatcher;
@@ -43,6 +44,13 @@ enum : uint32_t {
     IDC_WAREHOUSE_CATEGORY_LABEL = 2731,
     IDC_WAREHOUSE_CATEGORY = 2732,
 };
+
+// A dragged palette item's data (shell/core/world_palettes.h) beside a file
+// URL for a file item.
+class QMimeData;
+// Our item data made and read back (false when the data holds no item).
+QMimeData* PaletteItemMimeData(const std::string& text, const T_DRAGEXTENT& extent);
+bool ReadPaletteItem(const QMimeData* mime, std::string* text, T_DRAGEXTENT* extent);
 
 // The icon of a list picture (both sizes of a picture pair go into one icon).
 QIcon ListPictureIcon(const T_LISTPICTURE& large, const T_LISTPICTURE& small);
@@ -62,6 +70,14 @@ public:
     virtual bool DefaultLargeIcons() const { return false; }
     virtual bool DefaultShow() const { return false; }
     virtual int32_t GetItemExtent(int32_t item, T_DRAGEXTENT* out);
+    // Which dropped files the palette takes (the world's Sounds and Textures
+    // palettes), and the drop of one.
+    virtual T_DROPPALETTE DropRole() const { return T_DROPPALETTE::None; }
+    // Starts the drag of row `item` (its text and extent as our item data,
+    // beside a file URL for a file item); returns when it ended.
+    void BeginItemDrag(int32_t item);
+    // A double-click on row `item`.
+    virtual void ActivateItem(int32_t item);
 
     // Shows the palette without activating it, unless `useRemembered` is set
     // and it was not shown when last hidden that way.

@@ -1,4 +1,5 @@
 #include "editors/world/world_clip_art.h"
+#include "editors/world/world_clip_art_thumbnail.h"
 
 #include <algorithm>
 #include <climits>
@@ -1108,6 +1109,7 @@ int32_t SaveClipArtToClipboard(int16_t object) {
 
 int32_t SaveClipArtFile(int16_t object, const char* path, std::string* why) {
     if (!path || !*path) return -1;
+    if (!PrepareClipArtThumbnail(path)) return kClipArtSaveCancelled;
     std::vector<Member> members;
     const uint32_t dirty = gDirtyFlags;
     if (!BuildMembers(object, true, members)) {
@@ -1121,6 +1123,12 @@ int32_t SaveClipArtFile(int16_t object, const char* path, std::string* why) {
         folder + FormatChecked(Msg(MSG_CLIP_ART_TEMP_NAME), {int(uint32_t(RandomNext(0)) & kTempNameMask)});
     const std::string hostTemp = HostPath(temp);
     std::remove(hostTemp.c_str());
+    if (!WriteClipArtThumbnail(temp)) {
+        std::remove(hostTemp.c_str());
+        gDirtyFlags = dirty;
+        if (why) *why = gFileErrorText;
+        return -1;
+    }
     for (Member& m : members) {
         const std::string member = temp + "\\" + MemberName(m.message);
         if (SaveChunkFile(member.c_str(), m.bytes.data(), int32_t(m.bytes.size()), m.id, 0) < 0) {
@@ -1468,7 +1476,10 @@ void WorldCmd_SaveClipArt() {
             RESULT_OK)
         return;
     std::string why;
-    if (SaveClipArtFile(gCurrentObject, path.c_str(), &why) != 0)
+    gClipArtThumbnailAsk = 1;
+    const int32_t saved = SaveClipArtFile(gCurrentObject, path.c_str(), &why);
+    gClipArtThumbnailAsk = 0;
+    if (saved < 0)
         AlertBox(FormatChecked(Msg(MSG_CLIP_ART_NOT_SAVED), {path.c_str(), why.c_str()}).c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
     RedrawWorldView();
 }

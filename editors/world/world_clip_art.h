@@ -42,7 +42,11 @@
 // Writes the subtree of `object` to the clip-art file `path` (built beside it
 // under a temporary name, then put in its place; an earlier file becomes the
 // name ending in "1", the one before that "2"). The world's modified bits are
-// left as they were. 0, or -1 (the reason in *why when given).
+// left as they were. The target's thumbnail is kept, or, for the interactive
+// save, chosen in the thumbnail dialog (world_clip_art_thumbnail.h) and
+// written first. 0, kClipArtSaveCancelled (the dialog cancelled: nothing
+// written), or -1 (the reason in *why when given).
+constexpr int32_t kClipArtSaveCancelled = 1;
 int32_t SaveClipArtFile(int16_t object, const char* path, std::string* why);
 // The same into the clipboard pseudo-file, which is emptied first; the
 // objects keep their numbers. 0, or -1.

@@ -1240,7 +1240,7 @@ const std::vector<T_ACCELERATOR> kAccelerators = {
 
 bool CommandInProgram(uint32_t id) {
     static const uint32_t kNotInProgram[] = {
-        ID_VIEW_SOUNDS, ID_VIEW_TEXTURES, ID_VIEW_SHAPES, ID_HELP_USING, ID_SHARED_WORLDS_PAGE,
+        ID_HELP_USING, ID_SHARED_WORLDS_PAGE,
     };
     for (uint32_t n : kNotInProgram)
         if (n == id) return false;

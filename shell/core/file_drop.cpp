@@ -16,6 +16,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_commands.h"
 #include "shell/core/vrml_import.h"
+#include "shell/core/world_palettes.h"
 
 namespace {
 
@@ -66,10 +67,6 @@ bool ObjectAt(int32_t viewX, int32_t viewY) {
     PickAtPoint(int16_t(viewX), int16_t(viewY), &pick, kPickSkipNone);
     return pick.object > 0;
 }
-
-// The texture drop on an object waits for the world editor's texture
-// mapping: it says so.
-void ApplyTextureDrop(const char*, int32_t, int32_t) { SayNotAvailable("Dropping a picture on an object as a texture"); }
 
 // Puts the first file's name into the queue in its short form; false (and
 // nothing queued) for a name that does not fit.
@@ -160,7 +157,7 @@ T_DROPRESULT OnDropFiles(const std::vector<std::string>& files, int32_t viewX, i
             RefreshSoundsWindow();
             break;
         case T_DROPACTION::TextureOnObject:
-            ApplyTextureDrop(gQueuedFileName, viewX, viewY);
+            ApplyTextureDrop(gQueuedFileName, viewX, viewY, 0, 0, 0);
             std::memcpy(gQueuedFileName, kept, sizeof kept);
             RefreshTexturesWindow();
             break;

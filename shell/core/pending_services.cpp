@@ -3,7 +3,3 @@
 // builds the window defines the service itself and the line here goes.
 #include "engine/shell_services.h"
 
-int32_t LoadSaveVcaThumbnail(const char*) { return 0; }
-void RefreshSoundsWindow() {}
-void RefreshTexturesWindow() {}
-void RefreshShapesWindow() {}

@@ -91,6 +91,9 @@ T_LISTPICTURE SampledImage(int32_t side, int32_t width, int32_t height, int32_t 
 
 }  // namespace
 
+bool GrowVcaBuffer(int32_t size) { return EnsureVcaBuffer(size); }
+T_LISTPICTURE ThumbnailRecordPicture(const uint8_t* record) { return ThumbnailPicture(record, 1); }
+
 void LoadVcaClipboard(const char* path, int32_t length) {
     gVcaBufferUsed = 0;
     if (length == 0) {

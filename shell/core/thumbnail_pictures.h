@@ -30,6 +30,12 @@ struct T_LISTPICTURE {
 };
 using PictureList = std::vector<T_LISTPICTURE>;
 
+// Makes the buffer hold at least `size` bytes; false (the buffer as it was)
+// after the out-of-memory alert.
+bool GrowVcaBuffer(int32_t size);
+// The 48 x 48 picture of an expanded thumbnail record.
+T_LISTPICTURE ThumbnailRecordPicture(const uint8_t* record);
+
 // Adds a shared icon to a list (nothing for a null list).
 void AddSharedPicture(PictureList* list, T_LISTPICTURE::Kind kind, int32_t side);
 

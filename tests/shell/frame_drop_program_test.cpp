@@ -167,14 +167,13 @@ TEST(FileDropProgram, DroppedFilesDoWhatTheirEditorTakesThemFor) {
     ASSERT_EQ(user.texts.size(), 1u);
     EXPECT_NE(user.texts[0].find("bell.wav"), std::string::npos) << user.texts[0];
     EXPECT_EQ(gFileNameQueued, 0);
-    // A texture: its work is not in the program yet, and it says so; nothing
-    // stays queued.
+    // A picture that is not one: either nothing can be textured under the
+    // drop point or the import fails, and it says so; nothing stays queued.
     for (const char* name : {"brick.pcx"}) {
         user.texts.clear();
         Drop({dir.file(name)});
         ASSERT_EQ(user.texts.size(), 1u) << name;
-        const bool refused = user.texts[0].find("not available") != std::string::npos ||
-                             (std::string(name) == "bell.wav" && user.texts[0].find("bell.wav") != std::string::npos);
+        const bool refused = user.texts[0] == "You can not texture this object." || user.texts[0] == "Error Importing texture.";
         EXPECT_TRUE(refused) << user.texts[0];
         EXPECT_EQ(gFileNameQueued, 0) << name;
         EXPECT_EQ(gWorldFilePath, Canonical(start)) << name;

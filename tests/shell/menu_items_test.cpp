@@ -39,6 +39,7 @@
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
 #include "shell/warehouse_window.h"
+#include "shell/world_palette_windows.h"
 #include "tests/support/shell_test_support.h"
 
 namespace {
@@ -152,6 +153,9 @@ const std::vector<T_ACTS>& Acts() {
         {ID_VIEW_EDITOR_TOOLBAR, Flips([] { return gMainFrame->BarVisible(BAR_EDITOR_TOOLS); })},
         {ID_VIEW_MOVE_BAR, Flips([] { return gMainFrame->BarVisible(BAR_MOVE); })},
         {ID_VIEW_WAREHOUSE, Flips([] { return gMainFrame->Warehouse()->isVisible(); })},
+        {ID_VIEW_SOUNDS, Flips([] { return gMainFrame->WorldPalette(WORLDPALETTE_SOUNDS)->isVisible(); })},
+        {ID_VIEW_TEXTURES, Flips([] { return gMainFrame->WorldPalette(WORLDPALETTE_TEXTURES)->isVisible(); })},
+        {ID_VIEW_SHAPES, Flips([] { return gMainFrame->WorldPalette(WORLDPALETTE_SHAPES)->isVisible(); })},
         // The frame loses its menu and bars; the check shows it again.
         {ID_HIDE_WINDOW_FRAME,
          [](ModalCloser&) {

@@ -7,6 +7,7 @@
 // the program counts while the world runs.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -52,6 +53,19 @@ namespace {
 
 constexpr const char* kCounting = "long n; n = n + 1;";
 
+// The Save Thumbnail dialog that follows a clip-art file's choice is
+// answered with OK (the thumbnail left as it is).
+void AcceptThumbnailDialog(int tries = 200) {
+    QTimer::singleShot(10, [tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->windowTitle().startsWith(QStringLiteral("Save Thumbnail - "))) {
+            if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("ctl1"))) ok->click();
+            return;
+        }
+        if (tries > 0) AcceptThumbnailDialog(tries - 1);
+    });
+}
+
 // The next file dialog the program opens chooses `path`.
 void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
     *shown = false;
@@ -64,6 +78,7 @@ void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
         *shown = true;
         dialog->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        AcceptThumbnailDialog();
     });
 }
 

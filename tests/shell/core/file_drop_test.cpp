@@ -85,7 +85,7 @@ TEST_F(FileDrop, OnlyTheFirstFileIsQueuedAndUnknownKindsQueueNothing) {
     EXPECT_TRUE(HeadlessAlerts().empty());
 }
 
-TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
+TEST_F(FileDrop, DropsThatCannotActSayWhyAndKeepTheNameQueuedBefore) {
     TempDir dir;
     gEditorKind = EDITOR_WORLD;
     gModeCode = uint32_t(MODE_WORLD_EDITOR);
@@ -106,10 +106,11 @@ TEST_F(FileDrop, DropsWhoseWorkIsMissingSayItAndKeepTheNameQueuedBefore) {
     EXPECT_TRUE(r.done);
     EXPECT_EQ(gFileNameQueued, 1);
     EXPECT_EQ(gDialogueResult, int32_t(0x4D020004));
-    // The sound that is not there is named by its import; the texture is not available.
+    // The sound that is not there is named by its import; no object lies
+    // under the picture's drop point.
     ASSERT_EQ(HeadlessAlerts().size(), 2u);
     EXPECT_NE(HeadlessAlerts()[0].text.find("bell.wav"), std::string::npos) << HeadlessAlerts()[0].text;
-    EXPECT_NE(HeadlessAlerts()[1].text.find("not available"), std::string::npos) << HeadlessAlerts()[1].text;
+    EXPECT_EQ(HeadlessAlerts()[1].text, "You can not texture this object.");
 }
 
 // A dropped sound's name takes the case the folder keeps; a name that is

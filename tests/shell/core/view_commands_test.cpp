@@ -234,7 +234,8 @@ TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
     // Ids no map carries are the frame's to decide.
     gModeCode = uint32_t(MODE_BROWSER);
     EXPECT_FALSE(ViewCommandUI(ID_VIEW_WAREHOUSE).claimed);
-    EXPECT_FALSE(CommandInProgram(ID_VIEW_SOUNDS));
+    EXPECT_TRUE(CommandInProgram(ID_VIEW_SOUNDS));
+    EXPECT_FALSE(CommandInProgram(ID_HELP_USING));
     EXPECT_TRUE(CommandInProgram(ID_VIEW_MOVE_BAR));
 }
 
