@@ -505,7 +505,10 @@ int32_t MergeLoadedImages(T_PICKENTRY* list) {
         }
         const uint16_t ww = LoadedWord(m, SPRTREC_WIDTH), hw = LoadedWord(m, SPRTREC_HEIGHT);
         const uint8_t* data = LoadedData(m);
-        if ((ww & kImageSizeMask) == 0 && (hw & kImageSizeMask) == 0 && !data) {
+        // A slot without data has nothing to add, whatever size its words
+        // give: the file holds none of its pixels (a blank image of that
+        // size would let a few bytes of file ask for hundreds of megabytes).
+        if (!data) {
             e->value = 0;
             continue;
         }

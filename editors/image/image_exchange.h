@@ -37,7 +37,8 @@ int32_t PictureFormatOfName(const std::string& name);
 // remap the images to the world palette (Cancel gives up). The list (entries
 // {name, loaded number}, null-name ended; FreeMemory) or null.
 T_PICKENTRY* LoadImageChunkFile(const char* path, bool withPicker);
-// Adds the listed images of the loaded chunk to the world's: an image equal
+// Adds the listed images of the loaded chunk to the world's (a slot without
+// data adds nothing, its entry's number becomes 0): an image equal
 // to one already there (words and pixels) reuses it (its entry's number
 // becomes minus that number), the others are added (the entry's number
 // becomes the new one) with their names, a clashing name given the number

@@ -1451,6 +1451,26 @@ TEST_F(ImageEditor, AnImageOfNoBytesAtTheEndOfTheBlockIsMergedSavedAndLoaded) {
     EXPECT_EQ(Bytes(reloaded.begin() + 256, reloaded.end()), want);
 }
 
+// A slot whose words give the largest size but which has no data adds
+// nothing (its number 0): the world gets the 2 x 1 image alone, its block
+// the slot table of two slots, the palette and the two pixels.
+TEST_F(ImageEditor, ASlotWithoutDataIsNotMerged) {
+    NewImageBlock({});
+    Bytes chunk = UnnamedChunk({{2, 1, {1, 2}}, {0x3FFF, 0x3FFF, {}}});
+    StoreU32(chunk.data(), 278, 0);  // image 2: no data
+    const std::string path = e.file("NODATA.SPR");
+    WriteBytes(path, chunk);
+    T_PICKENTRY* list = LoadImageChunkFile(path.c_str(), false);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(MergeLoadedImages(list), 0);
+    EXPECT_EQ(list[0].value, 1);
+    EXPECT_EQ(list[1].value, 0);
+    FreeMemory(list);
+    EXPECT_EQ(ImageSlotCount(), 2);
+    EXPECT_EQ(StoredImageBlock().size(), 258u + 2 * 8 + 768 + 2);
+    EXPECT_EQ(PixelsOfImage(1), Bytes({1, 2}));
+}
+
 // A merge that cannot add all of its images adds none: the world holds 1022
 // images, the chunk two new ones; the second finds no slot (message 2571)
 // and the first, already in slot 1023, goes again.
