@@ -264,8 +264,8 @@ class ImagesBefore {
 public:
     ImagesBefore()
         : stored_(StoredImageBlock()), hadBlock_(gImageBlock != nullptr), current_(gCurrentImage), dirty_(gDirtyFlags) {}
-    // The block's bytes as they were (it only grew, so they fit where they
-    // lay; a block the merge made is freed), handed to the display again.
+    // The block's bytes as they were (the merge only grew it, so they fit;
+    // a block the merge made is freed), handed to the display again.
     void PutBack() const {
         if (!hadBlock_) {
             FreeMemory(gImageBlock);
