@@ -2,8 +2,9 @@
 // Selection loads it (the check refuses what is damaged) and merged into
 // the world's images twice (the second finds most of them present: an image
 // whose own palette turned out to be the shared one is added again); the
-// world's block must still pass the load's check after each step, and the
-// second merge gives as many numbers as the first.
+// world's block must still pass the load's check after each step, the display
+// must take the images a merge added, and the second merge gives as many
+// numbers as the first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,14 @@ std::vector<int32_t> LoadAndMerge(const std::string& path) {
     T_PICKENTRY* list = LoadImageChunkFile(path.c_str(), false);
     if (!list) return {};
     std::vector<int32_t> numbers;
-    if (MergeLoadedImages(list) == 0)
+    if (MergeLoadedImages(list) == 0) {
         for (T_PICKENTRY* e = list; e->text; ++e) numbers.push_back(e->value < 0 ? -e->value : e->value);
+        if (RebuildDeviceImages() != 0) {
+            std::fprintf(stderr, "image_merge: the display refuses the merged images: %s\n",
+                         gMessageText ? gMessageText : "");
+            std::abort();
+        }
+    }
     FreeMemory(list);
     CheckStillLoadable();
     return numbers;

@@ -56,13 +56,15 @@ public:
     StoredForm& operator=(const StoredForm&) = delete;
 
 private:
+    // An image of no bytes may begin at the end of the used part, as
+    // ImageRefsToOffsets and the load have it.
     static void ToRefs() {
         if (!gImageBlock || gImageBlockUsed < SPRT_RECORDS) return;
         const int32_t n = LoadI16(gImageBlock, SPRT_COUNT);
         for (int32_t m = 1; m < n && SlotAt(m + 1) <= gImageBlockUsed; ++m) {
             uint8_t* rec = gImageBlock + SlotAt(m);
             const uint32_t off = LoadU32(rec, SPRTREC_PIXELS);
-            if (off != 0 && off < uint32_t(gImageBlockUsed)) StoreU32(rec, SPRTREC_PIXELS, RefOf(gImageBlock + off));
+            if (off != 0 && off <= uint32_t(gImageBlockUsed)) StoreU32(rec, SPRTREC_PIXELS, RefOf(gImageBlock + off));
         }
     }
 };
@@ -153,7 +155,8 @@ void SetCount(int32_t n) {
     gImageCount = int16_t(n);
 }
 
-// Creates an empty chunk: a header, count 1, slot 0 zero. False without memory.
+// Creates an empty chunk: a header, count 1, slot 0 zero; a block there
+// before (one of no slots) is freed. False without memory.
 bool CreateImageBlock() {
     auto* block = static_cast<uint8_t*>(AllocMemory(kEmptyImageChunkSize + kImageBlockMargin));
     if (!block) {
@@ -172,6 +175,7 @@ bool CreateImageBlock() {
     }
     StoreI32(block, CHUNK_TABLE_OFFSET, 0);
     StoreI32(block, CHUNK_STAMP_OFFSET, 0);
+    FreeMemory(gImageBlock);
     gImageBlock = block;
     gImageBlockCapacity = kEmptyImageChunkSize + kImageBlockMargin;
     gImageBlockUsed = kEmptyImageChunkSize;
@@ -236,7 +240,7 @@ uint8_t* ImageSlotData(int32_t n) {
     const uint8_t* rec = n >= 1 ? ImageSlotRecord(n) : nullptr;
     const uint32_t ref = rec ? LoadU32(rec, SPRTREC_PIXELS) : 0;
     auto* p = ref ? static_cast<uint8_t*>(PtrOf(ref)) : nullptr;
-    return p && p >= gImageBlock && p < gImageBlock + gImageBlockUsed ? p : nullptr;
+    return p && p >= gImageBlock && p <= gImageBlock + gImageBlockUsed ? p : nullptr;
 }
 
 uint8_t* SharedImagePalette() { return HasSharedPalette() ? gImageBlock + SlotAt(ImageSlotCount()) : nullptr; }

@@ -63,7 +63,8 @@ uint8_t* ImageSlotRecord(int32_t n);
 bool ImageSlotUsed(int32_t n);
 // The data bytes of an image with these words: pixels, hot spot, own palette.
 int32_t ImageDataLength(uint16_t widthWord, uint16_t heightWord);
-// The image's data inside the block, or null.
+// The image's data inside the block (an image of no bytes may begin at the
+// end of the used part), or null.
 uint8_t* ImageSlotData(int32_t n);
 // The shared palette inside the block, or null.
 uint8_t* SharedImagePalette();

@@ -69,6 +69,7 @@ struct T_LOADEDCHUNK {
     uint8_t* block = nullptr;
     int32_t used = 0;
     int32_t capacity = 0;
+    std::string file;  // the file's name, for the messages
 };
 T_LOADEDCHUNK gLoaded;
 
@@ -257,6 +258,45 @@ std::string SelectionFolder() {
     return folder + Msg(MSG_IMAGE_WILDCARD);
 }
 
+// The world's images before a merge, put back when a step of it fails: a
+// merge adds all of its images or none.
+class ImagesBefore {
+public:
+    ImagesBefore()
+        : stored_(StoredImageBlock()), hadBlock_(gImageBlock != nullptr), current_(gCurrentImage), dirty_(gDirtyFlags) {}
+    // The block's bytes as they were (the merge only grew it, so they fit;
+    // a block the merge made is freed), handed to the display again.
+    void PutBack() const {
+        if (!hadBlock_) {
+            FreeMemory(gImageBlock);
+            gImageBlock = nullptr;
+            gImageBlockUsed = gImageBlockCapacity = 0;
+            gImageCount = 0;
+        } else {
+            // A block of no slots may have been made anew, smaller.
+            const int32_t size = int32_t(stored_.size());
+            if (!gImageBlock || size > gImageBlockCapacity) {
+                void* grown = ReallocMemory(gImageBlock, size);
+                if (!grown) return;
+                gImageBlock = static_cast<uint8_t*>(grown);
+                gImageBlockCapacity = size;
+            }
+            std::memcpy(gImageBlock, stored_.data(), stored_.size());
+            gImageBlockUsed = int32_t(stored_.size());
+            gImageCount = int16_t(ImageSlotCount());
+        }
+        gCurrentImage = current_;
+        RegisterWorldImages();
+        gDirtyFlags = dirty_;
+    }
+
+private:
+    std::vector<uint8_t> stored_;
+    bool hadBlock_;
+    int16_t current_;
+    uint32_t dirty_;
+};
+
 void AfterImagesChanged() {
     gStampStepOpen = 0;
     ResetUndoJournal();
@@ -400,7 +440,7 @@ T_PICKENTRY* LoadImageChunkFile(const char* path, bool withPicker) {
         FreeMemory(block);
         return nullptr;
     }
-    gLoaded = T_LOADEDCHUNK{block, got, size};
+    gLoaded = T_LOADEDCHUNK{block, got, size, FileNameOf(path)};
     // Remap: asked inside the image editor, else when the clip art's table is set.
     bool remap = gClipArtRemapTable != nullptr;
     if (gEditorKind == EDITOR_IMAGE) {
@@ -465,7 +505,10 @@ int32_t MergeLoadedImages(T_PICKENTRY* list) {
         }
         const uint16_t ww = LoadedWord(m, SPRTREC_WIDTH), hw = LoadedWord(m, SPRTREC_HEIGHT);
         const uint8_t* data = LoadedData(m);
-        if ((ww & kImageSizeMask) == 0 && (hw & kImageSizeMask) == 0 && !data) {
+        // A slot without data has nothing to add, whatever size its words
+        // give: the file holds none of its pixels (a blank image of that
+        // size would let a few bytes of file ask for hundreds of megabytes).
+        if (!data) {
             e->value = 0;
             continue;
         }
@@ -486,6 +529,7 @@ int32_t MergeLoadedImages(T_PICKENTRY* list) {
         FreeLoadedImages();
         return 0;
     }
+    const ImagesBefore before;
     gImportPalette = LoadedSharedPalette() ? gLoaded.block + SlotAt(loadedCount) : nullptr;
     int32_t result = 0;
     for (T_PICKENTRY* e = list; e->text; ++e) {
@@ -509,11 +553,24 @@ int32_t MergeLoadedImages(T_PICKENTRY* list) {
         }
     }
     gImportPalette = nullptr;
+    const std::string file = gLoaded.file;
     FreeLoadedImages();
     const uint32_t dirty = gDirtyFlags;
-    RebuildDeviceImages();
+    if (result == 0 && RebuildDeviceImages() != 0) {
+        // The display refused the merged images: the reason goes to the user.
+        char text[1024];
+        std::snprintf(text, sizeof text, Msg(MSG_FMT_IMAGES_NOT_ADDED), file.c_str(),
+                      gMessageText ? gMessageText : "");
+        Say(text);
+        result = -1;
+    }
+    if (result != 0) {
+        // What the merge changed goes; the images are the ones before it.
+        before.PutBack();
+        return -1;
+    }
     gDirtyFlags = dirty | CHUNKBIT_IMAGES;
-    return result;
+    return 0;
 }
 
 std::vector<uint8_t> BuildImageBlockForExport(T_PICKENTRY* list) {

@@ -37,11 +37,14 @@ int32_t PictureFormatOfName(const std::string& name);
 // remap the images to the world palette (Cancel gives up). The list (entries
 // {name, loaded number}, null-name ended; FreeMemory) or null.
 T_PICKENTRY* LoadImageChunkFile(const char* path, bool withPicker);
-// Adds the listed images of the loaded chunk to the world's: an image equal
+// Adds the listed images of the loaded chunk to the world's (a slot without
+// data adds nothing, its entry's number becomes 0): an image equal
 // to one already there (words and pixels) reuses it (its entry's number
 // becomes minus that number), the others are added (the entry's number
 // becomes the new one) with their names, a clashing name given the number
-// suffix. Frees the loaded chunk. 0, or -1.
+// suffix. Frees the loaded chunk. All or none: when an image cannot be added
+// or the display refuses the images (a message says why), the world's images
+// are put back as they were. 0, or -1.
 int32_t MergeLoadedImages(T_PICKENTRY* list);
 // Frees the loaded chunk without merging.
 void FreeLoadedImages();

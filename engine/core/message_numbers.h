@@ -524,6 +524,7 @@ enum MessageNumber : int32_t {
     MSG_FMT_PICTURE_NOT_WRITTEN = 3922,   // file name
     MSG_FMT_IMAGES_REFUSED = 3923,        // file name, fault
     MSG_NO_IMAGE_CODEC = 3924,
+    MSG_FMT_IMAGES_NOT_ADDED = 3925,      // file name, the display's reason
     // The layout editor.
     MSG_INSTRUMENT_KIND_NAMES = 1384,     // + instrument kind (0..10, user instruments 10)
     MSG_LAYOUT_PICK_TITLE = 1469,

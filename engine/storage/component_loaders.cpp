@@ -586,7 +586,16 @@ static int32_t LoadImages(int32_t n, bool world) {
 int32_t RegisterWorldImages() {
     uint8_t* tables[kDevicesPerClass] = {};
     ResetImageTables(true, tables);
-    return RegisterImages(true, tables, gImageBlock, &gImageBlockUsed);
+    if (gImageBlock == nullptr) {
+        // No images: the display is told so, as a world without an image file does.
+        T_IMAGETABLEREQUEST none{0, nullptr, 1};
+        CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, DISPOP_IMAGE_TABLE, &none);
+        return 0;
+    }
+    // A refusal leaves the world's block whole, its used length kept: the
+    // caller puts back what it changed (a load forgets a block it refuses).
+    int32_t used = gImageBlockUsed;
+    return RegisterImages(true, tables, gImageBlock, &used);
 }
 
 int32_t CheckImageSlots(const uint8_t* chunk, int32_t used, int32_t records, int32_t* slot, std::string* why) {

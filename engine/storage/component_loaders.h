@@ -70,7 +70,9 @@ int32_t LoadDataSlots();
 // entry).
 void FillWorldMessages(uint8_t* block, int32_t used);
 // Hands the world image block (a chunk CheckImageChunk passed, as it lies on
-// disk) to the display devices as LoadConfigWorldImages does. 0, or -1.
+// disk) to the display devices as LoadConfigWorldImages does; without a
+// block the display is told there are no images. 0, or -1 with gMessageText
+// saying why (the block and its used length are left as they are).
 int32_t RegisterWorldImages();
 int32_t LoadConfigDevices();
 

@@ -93,7 +93,8 @@ bool WriteSlices(FILE* f, const uint8_t* data, int32_t length) {
 }  // namespace
 
 // The image table of a SPRT chunk holds references while loaded and offsets
-// from the chunk start on disk.
+// from the chunk start on disk. An image of no bytes may begin at the very end
+// of the used part (the load accepts it there): its reference is turned too.
 std::vector<int32_t> ImageRefsToOffsets(uint8_t* block, int32_t used) {
     std::vector<int32_t> converted;
     if (block == nullptr || used < SPRT_RECORDS) return converted;
@@ -102,7 +103,7 @@ std::vector<int32_t> ImageRefsToOffsets(uint8_t* block, int32_t used) {
         uint8_t* rec = block + SPRT_RECORDS + SPRT_RECORD_SIZE * m;
         uint32_t ref = LoadU32(rec, SPRTREC_PIXELS);
         uint8_t* p = ref ? static_cast<uint8_t*>(PtrOf(ref)) : nullptr;
-        if (p == nullptr || p < block || p >= block + used) continue;
+        if (p == nullptr || p < block || p > block + used) continue;
         StoreU32(rec, SPRTREC_PIXELS, static_cast<uint32_t>(p - block));
         converted.push_back(m);
     }

@@ -393,9 +393,7 @@ void RunImportExportTexturesDialog() {
     // The image editor's state came and went under another mode: that mode
     // takes its menus, bars and screen back as a mode switch gives them.
     if (owned && mode != uint32_t(MODE_IMAGE_EDITOR) && ModeAvailable(mode) && gEngineRunning) {
-        LeaveMode(uint32_t(MODE_IMAGE_EDITOR));
-        LeaveMode(mode);
-        EnterMode(mode);
+        RestoreModeAfterEditor(uint32_t(MODE_IMAGE_EDITOR));
     }
 }
 

@@ -19,11 +19,13 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/dialogue/resources.h"
+#include "engine/run/beholder.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "shell/core/dialog_behaviour.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
 #include "shell/core/world_dialogs.h"
 
 namespace {
@@ -345,6 +347,7 @@ public:
         }
     }
     bool Started() const { return started_; }
+    bool OwnsEditor() const { return ownsEditor_; }
     const char* ClassName() const override { return "CImportExportSounds"; }
     T_DIALOGBASE Base() const override { return T_DIALOGBASE::DialogWithHelp; }
     void OnInit(DialogControls& c) override { Load(c); }
@@ -468,9 +471,20 @@ void RegisterSoundDialogs() {
 void RunImportExportSoundsDialog() {
     DialogRunner* runner = CurrentDialogRunner();
     if (!runner) return;
-    ImportExportSoundsDialog dialog;
-    if (!dialog.Started()) return;
-    runner->RunModal(kImportExportTemplate, dialog);
+    const uint32_t mode = gModeCode;
+    bool owned = false;
+    {
+        ImportExportSoundsDialog dialog;
+        if (!dialog.Started()) return;
+        owned = dialog.OwnsEditor();
+        runner->RunModal(kImportExportTemplate, dialog);
+    }
+    // The sound editor's state came and went under another mode (its exit
+    // clears the screens): that mode takes its menus, bars and screen back
+    // as a mode switch gives them.
+    if (owned && mode != uint32_t(MODE_SOUND_EDITOR) && ModeAvailable(mode) && gEngineRunning) {
+        RestoreModeAfterEditor(uint32_t(MODE_SOUND_EDITOR));
+    }
 }
 
 bool ImportExportSoundsOpen() { return gImportExportSoundsDialog != nullptr; }

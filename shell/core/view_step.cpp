@@ -301,6 +301,11 @@ bool ModeAvailable(uint32_t code) {
     return row && row->available;
 }
 
+void RestoreModeAfterEditor(uint32_t editorMode) {
+    LeaveMode(editorMode);
+    SwitchMode(int32_t(gModeCode));
+}
+
 int32_t StartEngine() {
     gEditorKind = EDITOR_BEHOLDER;
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_CONFIGURATION));

@@ -188,6 +188,11 @@ int32_t EnterMode(uint32_t code);
 void LeaveMode(uint32_t code);
 // The mode's editor is in the program (every viewing mode is).
 bool ModeAvailable(uint32_t code);
+// An editor's state came and went under the running mode (a dialog entered
+// and left that editor, which took the screens): the editor's bars go and
+// the running mode is left and entered again, its menus, bars and screen
+// back and the display sized to the view, as a mode switch gives them.
+void RestoreModeAfterEditor(uint32_t editorMode);
 
 // Chooses and switches the display mode for a view client area, redraws.
 void SizeDisplayToView(int32_t width, int32_t height);

@@ -5,7 +5,8 @@
 // there under its file's name with its samples, and Sound > Play starts it
 // on the sound device (SDL's dummy driver), whose voice shows the play note.
 // And from the world editor, File > Import/Export Sounds: one channel of a
-// stereo file chosen in the pick list, imported and renamed, the world saved
+// stereo file chosen in the pick list, imported and renamed, the dialog
+// closed (the world editor's view drawn again as before), the world saved
 // and the program started again: the sound is there under its new name.
 #include <gtest/gtest.h>
 
@@ -197,6 +198,17 @@ bool ModalTitled(const char* title) {
     return modal && modal->isVisible() && modal->windowTitle() == title;
 }
 
+// The pixels of the display's surface that are not the colour a cleared
+// screen is filled with: none when the view is blank.
+int DrawnPixels() {
+    constexpr uint8_t kClearedColour = 1;
+    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    if (!s.pixels) return -1;
+    int n = 0;
+    for (int i = 0; i < s.width * s.height; ++i) n += s.pixels[i] != kClearedColour;
+    return n;
+}
+
 // Presses the button later, from a timer of its own: what the press runs may
 // wait for the user while the watching timer goes on.
 void PressLater(QPushButton* b) {
@@ -224,6 +236,10 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
         Passes(3);
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_EQ(CountSounds(), 0);
+        Passes(2);
+        const int drawn = DrawnPixels();
+        ASSERT_GT(drawn, 0) << "the world view shows nothing before the dialog";
+        ShootScreen("-sounds-before");
         QueueFileChoice(wave);
         // The user's steps, each when what it needs is on the screen.
         int stage = 0, ticks = 0;
@@ -298,6 +314,10 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
         EXPECT_EQ(gEditorKind, EDITOR_WORLD);
         EXPECT_FALSE(gSoundEditorRunning);
         Passes(2);
+        // The world editor is back with its view: the world is drawn as before.
+        EXPECT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        EXPECT_EQ(DrawnPixels(), drawn);
+        ShootScreen("-sounds-closed");
         ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
         RunExitRoutines();
     }

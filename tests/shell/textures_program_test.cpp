@@ -90,6 +90,7 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
         ASSERT_GT(object, 0);
         Passes(2);
         ASSERT_EQ(ColourPixels(kPictureColour), 0) << "the picture's colour is in the view already";
+        const T_DISPLAYSURFACE viewBefore = DisplayDeviceSurface();
         // A 4 x 4 picture of one colour, with the world's palette.
         T_PICTURE p;
         p.width = p.height = 4;
@@ -147,6 +148,11 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
         image = ImageNamed("Stripes");
         ASSERT_GT(image, 0);
         EXPECT_EQ(gEditorKind, EDITOR_WORLD);
+        // The world editor's display fills the view again, as large as before
+        // the image editor's bars took their room.
+        Passes(2);
+        EXPECT_EQ(DisplayDeviceSurface().width, viewBefore.width);
+        EXPECT_EQ(DisplayDeviceSurface().height, viewBefore.height);
         // Appearance > Apply Texture: the picture laid on the object, planar.
         SetCurrentObject(object);
         Passes(2);

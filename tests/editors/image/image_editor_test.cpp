@@ -8,6 +8,7 @@
 // byte for byte; the window image records put back on leaving.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1388,6 +1389,113 @@ TEST_F(ImageEditor, ImageSelectionsAreSavedAndMerged) {
     FreeMemory(added);
     EXPECT_EQ(ImageName(4), "Alpha[4]");
     EXPECT_EQ(PixelsOfImage(4), Bytes({1, 0, 2, 3}));
+    EXPECT_EQ(CheckImageBlock(), 0);
+}
+
+namespace {
+
+// An image chunk without names: the shared palette (the world's) at 282, the
+// images' pixels from 1050 on in slot order, each image {width, height, pixels}.
+Bytes UnnamedChunk(const std::vector<NewImage>& images) {
+    Bytes c = Header(0);
+    Put16(c, int(images.size()) + 1);
+    Put16(c, 0), Put16(c, 0x8000), Put32(c, 0);
+    uint32_t at = 258 + 8 * uint32_t(images.size() + 1) + kPalette;
+    for (const NewImage& i : images) {
+        Put16(c, i.width), Put16(c, i.height), Put32(c, at);
+        at += uint32_t(i.pixels.size());
+    }
+    const Bytes world = WorldPalette();
+    c.insert(c.end(), world.begin(), world.end());
+    for (const NewImage& i : images) c.insert(c.end(), i.pixels.begin(), i.pixels.end());
+    return c;
+}
+
+}  // namespace
+
+// An image of no bytes (5 x 0) whose data begins at the end of the chunk,
+// merged into a world without images: it lands at the end of the world's
+// block too and stays there through the display's registration, a second
+// load (which finds both images present) and a save and load.
+TEST_F(ImageEditor, AnImageOfNoBytesAtTheEndOfTheBlockIsMergedSavedAndLoaded) {
+    NewImageBlock({});
+    const Bytes chunk = UnnamedChunk({{2, 1, {1, 2}}, {5, 0, {}}});
+    ASSERT_EQ(chunk.size(), 1052u);
+    ASSERT_EQ(LoadU32(chunk.data(), 278), 1052u);  // image 2 begins at the end
+    const std::string path = e.file("EMPTY.SPR");
+    WriteBytes(path, chunk);
+    // The world's block is made as the chunk lies: the same slots, palette and pixels.
+    const Bytes want(chunk.begin() + 256, chunk.end());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        T_PICKENTRY* list = LoadImageChunkFile(path.c_str(), false);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(MergeLoadedImages(list), 0);
+        EXPECT_EQ(std::abs(list[0].value), 1);
+        EXPECT_EQ(std::abs(list[1].value), 2);
+        FreeMemory(list);
+        const Bytes stored = StoredImageBlock();
+        ASSERT_EQ(stored.size(), chunk.size());
+        EXPECT_EQ(Bytes(stored.begin() + 256, stored.end()), want);
+        EXPECT_EQ(RebuildDeviceImages(), 0);
+        EXPECT_EQ(CheckImageBlock(), 0);
+    }
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    const std::string saved = e.file("SAVED.SPR");
+    HeadlessQueueFileChoice(saved);
+    ASSERT_EQ(FileCmd_SaveSprites(), 0);
+    NewImageBlock({});
+    ASSERT_EQ(LoadSpritesFile(saved.c_str()), 0);
+    const Bytes reloaded = StoredImageBlock();
+    ASSERT_EQ(reloaded.size(), chunk.size());
+    EXPECT_EQ(Bytes(reloaded.begin() + 256, reloaded.end()), want);
+}
+
+// A slot whose words give the largest size but which has no data adds
+// nothing (its number 0): the world gets the 2 x 1 image alone, its block
+// the slot table of two slots, the palette and the two pixels.
+TEST_F(ImageEditor, ASlotWithoutDataIsNotMerged) {
+    NewImageBlock({});
+    Bytes chunk = UnnamedChunk({{2, 1, {1, 2}}, {0x3FFF, 0x3FFF, {}}});
+    StoreU32(chunk.data(), 278, 0);  // image 2: no data
+    const std::string path = e.file("NODATA.SPR");
+    WriteBytes(path, chunk);
+    T_PICKENTRY* list = LoadImageChunkFile(path.c_str(), false);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(MergeLoadedImages(list), 0);
+    EXPECT_EQ(list[0].value, 1);
+    EXPECT_EQ(list[1].value, 0);
+    FreeMemory(list);
+    EXPECT_EQ(ImageSlotCount(), 2);
+    EXPECT_EQ(StoredImageBlock().size(), 258u + 2 * 8 + 768 + 2);
+    EXPECT_EQ(PixelsOfImage(1), Bytes({1, 2}));
+}
+
+// A merge that cannot add all of its images adds none: the world holds 1022
+// images, the chunk two new ones; the second finds no slot (message 2571)
+// and the first, already in slot 1023, goes again.
+TEST_F(ImageEditor, AMergeThatFailsPartWayLeavesTheImagesAsTheyWere) {
+    std::vector<NewImage> many;
+    for (int n = 1; n <= 1022; ++n) many.push_back({1, 1, {uint8_t(n)}});
+    Load(UnnamedChunk(many));
+    ASSERT_EQ(ImageSlotCount(), 1023);
+    gCurrentImage = 7;
+    gDirtyFlags = 0;
+    const Bytes before = StoredImageBlock();
+    const std::string path = e.file("TWO.SPR");
+    WriteBytes(path, UnnamedChunk({{2, 1, {1, 2}}, {2, 1, {3, 4}}}));
+    T_PICKENTRY* list = LoadImageChunkFile(path.c_str(), false);
+    ASSERT_NE(list, nullptr);
+    HeadlessClearAlerts();
+    EXPECT_EQ(MergeLoadedImages(list), -1);
+    FreeMemory(list);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, "There are too many images: a world holds at most 1024.");
+    EXPECT_EQ(StoredImageBlock(), before);
+    EXPECT_EQ(ImageSlotCount(), 1023);
+    EXPECT_EQ(gImageCount, 1023);
+    EXPECT_EQ(gCurrentImage, 7);
+    EXPECT_EQ(gDirtyFlags & CHUNKBIT_IMAGES, 0u);
     EXPECT_EQ(CheckImageBlock(), 0);
 }
 
