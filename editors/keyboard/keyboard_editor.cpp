@@ -237,16 +237,6 @@ void DispatchKeysCommand(uint32_t code) {
 
 int32_t EnterKeyboardEditor() {
     if (!gLayoutBlock) return MODE_BEHOLDER;
-    // Key tables come from files: a damaged one leaves the editor closed and
-    // the keys as they are.
-    std::string why;
-    int32_t table = -1;
-    if (CheckKeyTableRecords(gLayoutBlock, gLayoutBlockUsed, &table, &why) < 0 ||
-        (gConfigBlock && CheckKeyTableRecords(gConfigBlock, gConfigBlockUsed, &table, &why) < 0)) {
-        AlertBox(FormatChecked(Msg(MSG_KEY_TABLE_DAMAGED), {table, why.c_str()}).c_str(), ALERT_ERROR,
-                 ALERT_BUTTONS_OK);
-        return MODE_BEHOLDER;
-    }
     gEditorKind = EDITOR_KEYBOARD;
     gKeyboardEditorRunning = 1;
     gKeysExitCode = MODE_STAY;
