@@ -71,7 +71,9 @@ int32_t gKeysRepeatGuardTime;
 uint8_t gKeysDispatchDepth;
 bool gKeysTickFoundNothing;
 
-const T_COMMANDRUN kRun = {&gKeysCommandHistory, nullptr, nullptr, nullptr};
+// The editor's menus carry no lights for the command being run.
+void NoLight(uint32_t, bool) {}
+const T_COMMANDRUN kRun = {&gKeysCommandHistory, NoLight, nullptr, nullptr};
 
 bool EventPending() {
     const T_EVENT& e = gEventRing[gEventReadIndex & (kEventRingSize - 1)];

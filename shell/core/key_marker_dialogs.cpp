@@ -236,7 +236,8 @@ public:
         } else {
             return false;
         }
-        *endCode = id == IDCANCEL ? IDCANCEL : IDOK;
+        // Delete ends as Cancel does: the block's text is not touched.
+        *endCode = id == IDOK ? IDOK : IDCANCEL;
         return true;
     }
 

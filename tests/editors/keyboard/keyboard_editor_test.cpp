@@ -25,6 +25,7 @@
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/kpl/kpl_compiler.h"
+#include "engine/run/beholder.h"
 #include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
@@ -320,20 +321,31 @@ TEST_F(KeyboardEditor, EditKeyOkWritesTheCodesCancelChangesNothingDeleteClears) 
     EXPECT_EQ(std::vector<uint32_t>(gKeysWorkTable, gKeysWorkTable + kKeyTableSize), start);
     EXPECT_TRUE(gKeysChanged);
 
-    // Select for the plain key: the pick list of the viewer page's names,
-    // its row for walking forward chosen; then OK.
-    std::string forward;
-    for (int i = 0; i < gCommandNameCount; ++i)
-        if (gCommandNameTable[i].code == kWalkForward) forward = Msg(gCommandNameTable[i].message);
-    ASSERT_FALSE(forward.empty());
+    // Select for the plain key: the pick list of the viewer page's names
+    // (the user reads it first and closes it), its row for walking forward
+    // chosen; then OK.
+    const std::string forward = GetEventCodeName(kWalkForward);
     HeadlessDialogs().ClearRuns();
     HeadlessDialogs().Queue({DialogPress(IDC_KEY_PLAIN_SELECT)});
-    HeadlessDialogs().Queue({DialogSetText(IDC_PICKOBJ_FILTER, forward), DialogSelect(IDC_PICKOBJ_LIST, 0),
-                             DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogEscape()});
+    HeadlessDialogs().Queue({DialogEscape()});
+    EditKey(KeyPickCode(box));
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 3u);
+    const T_SCRIPTEDCONTROL* list = Control(HeadlessDialogs().Runs()[1], IDC_PICKOBJ_LIST);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(HeadlessDialogs().Runs()[1].title, Msg(MSG_KEY_PICK_TITLES));
+    int row = 0;
+    const std::string rows = "\n" + list->text + "\n";
+    const size_t at = rows.find("\n" + forward + "\n");
+    ASSERT_NE(at, std::string::npos) << list->text;
+    for (size_t i = 0; i < at; ++i) row += rows[i] == '\n';
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogPress(IDC_KEY_PLAIN_SELECT)});
+    HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, row), DialogPress(IDOK)});
     HeadlessDialogs().Queue({DialogPress(IDOK)});
     EditKey(KeyPickCode(box));
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 3u);
-    EXPECT_EQ(Control(HeadlessDialogs().Runs()[2], IDC_KEY_PLAIN_NAME)->text, GetEventCodeName(kWalkForward));
+    EXPECT_EQ(Control(HeadlessDialogs().Runs()[2], IDC_KEY_PLAIN_NAME)->text, forward);
     EXPECT_EQ(gKeysWorkTable[kJ], kWalkForward);
     EXPECT_EQ(gKeysWorkTable[256 + kJ], kUserFunction3);
     EXPECT_EQ(gKeysWorkTable[768 + kJ], kTurnRight);
@@ -374,7 +386,8 @@ TEST_F(KeyboardEditor, MarkerSetComposesTheCodeAndRefusesAMarkerOutOfRange) {
     EXPECT_EQ(pick.code, 0x46004503u);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_EQ(HeadlessAlerts()[0].text, FormatChecked(Msg(MSG_ENTER_NUMBER_IN_RANGE), {0, 63}));
-    EXPECT_EQ(HeadlessDialogs().Runs()[0].result, IDCANCEL);
+    EXPECT_EQ(HeadlessDialogs().Runs().back().templateNumber, IDD_MARKER_SET);
+    EXPECT_EQ(HeadlessDialogs().Runs().back().result, IDCANCEL);  // open until Escape
 }
 
 // KPL Program: a program that does not compile shows the dialog again with
@@ -383,7 +396,7 @@ TEST_F(KeyboardEditor, MarkerSetComposesTheCodeAndRefusesAMarkerOutOfRange) {
 // removes the record.
 TEST_F(KeyboardEditor, UserProgramDialogShowsTheErrorAndOkCancelDeleteActOnTheRecord) {
     // User function 2 compiled from a small program, as the record {9, 5 + L, 2, code}.
-    const char* program = "1";
+    const char* program = "long x; x = 5;";
     std::vector<uint8_t> code(4096), comments(1024), names(1024);
     const int32_t length = CompileKpl(program, int32_t(std::strlen(program)), code.data(), int32_t(code.size()),
                                       comments.data(), int32_t(comments.size()), names.data(), int32_t(names.size()));
@@ -395,18 +408,18 @@ TEST_F(KeyboardEditor, UserProgramDialogShowsTheErrorAndOkCancelDeleteActOnTheRe
     const Bytes config = Chunk({record});
     InstallChunks(config, Chunk({}));
 
-    HeadlessDialogs().Queue({DialogSetText(IDC_USERKPL_TEXT, "1 + (2"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_USERKPL_TEXT, "long x; x = (5;"), DialogPress(IDOK)});
     HeadlessDialogs().Queue({DialogEscape()});
     Launch_EDIT_USERKPL(0x46008002);
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 2u);
     EXPECT_EQ(Control(HeadlessDialogs().Runs()[0], IDC_USERKPL_ERROR)->text, "");
     const T_SCRIPTEDCONTROL* error = Control(HeadlessDialogs().Runs()[1], IDC_USERKPL_ERROR);
     EXPECT_EQ(error->text.rfind("ERROR: ", 0), 0u) << error->text;
-    EXPECT_EQ(error->textColour, kUserKplErrorColour);
+    EXPECT_EQ(error->control.textColour, kUserKplErrorColour);  // dark red
     const T_SCRIPTEDCONTROL* text = Control(HeadlessDialogs().Runs()[1], IDC_USERKPL_TEXT);
-    EXPECT_EQ(text->text, "1 + (2");
+    EXPECT_EQ(text->text, "long x; x = (5;");
     EXPECT_EQ(text->anchor, text->caret);
-    EXPECT_GT(text->caret, 0);
+    EXPECT_GT(text->caret, 12);  // past "long x; x = "
     EXPECT_EQ(Config(), config);
 
     HeadlessDialogs().ClearRuns();
@@ -441,7 +454,8 @@ TEST_F(KeyboardEditor, ThePictureLightsTheKeysTheFilterSelects) {
     KeyMarkerText(KEYBOX_PLAIN_BOUND | KEYBOX_CTRL_BOUND, marks);
     const std::string m = Msg(MSG_KEY_MARKER_CHARACTERS);
     ASSERT_EQ(m.size(), 3u);
-    EXPECT_EQ(std::string(marks), std::string{m[0], ' ', m[2]});
+    const std::string want = {m[0], ' ', m[2]};
+    EXPECT_EQ(std::string(marks), want);
     // Show Shift and Show Ctrl off: only plain bindings count.
     DispatchKeysCommand(KEYSCMD_FILTER_SHIFT);
     DispatchKeysCommand(KEYSCMD_FILTER_CTRL);
