@@ -100,8 +100,15 @@ void ShowPage(const T_KEYSPAGE& page) {
     gKeysEditorPage = page.names;
 }
 
+// The icon over the picture posts its code at every poll while the button
+// is held: one press picks once, and the next pick waits for the release.
+bool gPickServed;
+constexpr uint16_t kPointerButtons = 0x0003;
+
 // The key under the pointer becomes a key pick.
 void PickAtPointer() {
+    if (gPickServed) return;
+    gPickServed = true;
     const int32_t x = gMouseState ? gMouseState->x : -1, y = gMouseState ? gMouseState->y : -1;
     const int32_t box = KeyBoxAt(x, y);
     if (box >= 0) DispatchKeysCommand(KeyPickCode(box));
@@ -279,6 +286,7 @@ int32_t KeyboardEditorTick() {
     } else {
         PollInput();
     }
+    if (!gMouseState || !(gMouseState->buttons & kPointerButtons)) gPickServed = false;
     const bool pending = EventPending();
     gKeysTickFoundNothing = chosen < 1 && !pending;
     if (pending) {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -63,15 +64,17 @@ std::string ForwardName() {
 struct KeyUser {
     int editKeys = 0, lists = 0;
     std::string forward = ForwardName();
+    QPointer<QWidget> answered;  // each window is answered once
     QTimer timer;
     KeyUser() {
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* w = QApplication::activeModalWidget();
-            if (!w || !w->isVisible()) return;
+            if (!w || !w->isVisible() || w == answered) return;
             if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKOBJ_LIST))) {
                 const auto rows = list->findItems(QString::fromStdString(forward), Qt::MatchExactly);
                 if (rows.isEmpty()) return;
                 ++lists;
+                answered = w;
                 list->setCurrentItem(rows.front());
                 emit list->itemClicked(rows.front());
                 if (QPushButton* ok = Button(w, IDOK)) ok->click();
@@ -79,6 +82,7 @@ struct KeyUser {
             }
             if (QPushButton* select = Button(w, IDC_KEY_PLAIN_SELECT)) {
                 ++editKeys;
+                answered = w;
                 if (lists == 0) {
                     select->click();
                     return;
@@ -106,6 +110,8 @@ TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAn
     {
         CWinKMXApp app;
         ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        if (gModeCode != uint32_t(MODE_BEHOLDER)) EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
+        Passes(2);
         // The viewer uses the viewer's table, which leaves J unbound.
         ASSERT_EQ(gKeyTableNumber, kViewerTable);
         ASSERT_EQ(gKeyFunctionTable[kJ], 0u);
