@@ -89,6 +89,7 @@ void PlaceIcon() {
 
 void Redraw() {
     DrawKeyTable();
+    PresentFrame();
     PlaceIcon();
 }
 
@@ -296,6 +297,8 @@ int32_t KeyboardEditorTick() {
             return 0;
         });
         if (r != 0 && gKeysExitCode == MODE_STAY) gKeysExitCode = r == 1 ? MODE_QUIT : int32_t(r);
+        // What the commands and key edits drew is shown.
+        if (gKeyboardEditorRunning && gKeysExitCode == MODE_STAY) PresentFrame();
     }
     gEventReadIndex = gEventWriteIndex;
     if (gScreenCleared && gKeysExitCode == MODE_STAY) {

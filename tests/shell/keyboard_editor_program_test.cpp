@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -142,6 +143,9 @@ TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAn
         EXPECT_TRUE(gKeysChanged);
         for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
         ShootScreen();
+        // J is drawn lit now, H (x 197 .. 224) as it was, as unbound as J was.
+        const QImage shown = view->grab().toImage();
+        EXPECT_NE(shown.pixel(245, 128), shown.pixel(217, 128));
 
         // Mode > World Editor leaves the editor, which commits; the world saved.
         EnabledMenuItem(ID_MODE_WORLD)->trigger();
