@@ -24,6 +24,7 @@
 #include "engine/core/events.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
+#include "engine/dialogue/resources.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/run/beholder.h"
 #include "engine/media_editor_services.h"
@@ -463,4 +464,27 @@ TEST_F(KeyboardEditor, ThePictureLightsTheKeysTheFilterSelects) {
     DispatchKeysCommand(KEYSCMD_FILTER_CTRL);  // a repeat within the guard is ignored
     EXPECT_EQ(gKeysEditorFilter, KEYFILTER_PLAIN | 0x0008);
     gKeysEditorFilter = kDefaultKeysFilter;
+}
+
+// The in-world menus: every entry of the drop-downs runs a row of the
+// editor's table (the eight pages, the three filters among them).
+TEST_F(KeyboardEditor, EveryInWorldMenuEntryRunsARowOfTheTable) {
+    const struct {
+        const char* menu;
+        int entries;
+    } menus[] = {{"MENU_K_FILE", 7}, {"MENU_K_EDIT", 5}, {"MENU_K_KEYS", 8}, {"MENU_K_VIEW", 4}, {"MENU_K_MODE", 7}};
+    ASSERT_NE(FindResourceDialogue("MENU_K_MAIN"), nullptr);
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.menu);
+        uint8_t* root = FindResourceDialogue(m.menu);
+        ASSERT_NE(root, nullptr);
+        for (int n = 1; n <= m.entries; ++n) {
+            const uint8_t* item = FindDialItem(root, n);
+            ASSERT_NE(item, nullptr) << n;
+            const uint32_t code = uint32_t(GetDialValue(item, SLOT_ACTION));
+            EXPECT_NE(FindKeysCommand(code), nullptr) << n << " " << std::hex << code;
+        }
+        EXPECT_EQ(FindDialItem(root, m.entries + 1), nullptr);
+    }
+    for (int table = 0; table < kKeyTables; ++table) EXPECT_EQ(KeysPageTable(KeysPageCommand(table)), table);
 }
