@@ -547,4 +547,5 @@ enum MessageNumber : int32_t {
     MSG_ENTER_NUMBER_IN_RANGE = 3775,     // lowest, highest
     MSG_KEY_TABLE_DAMAGED = 3776,         // table number, fault (the world's configuration)
     MSG_PREFS_KEY_TABLE_DAMAGED = 3777,   // table number, fault (the preferences)
+    MSG_USERKPL_ERROR_AT = 3778,          // error text, line, column
 };

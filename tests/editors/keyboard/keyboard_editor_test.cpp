@@ -7,6 +7,7 @@
 // dialogs' OK writes what the user chose and Cancel changes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -409,18 +410,24 @@ TEST_F(KeyboardEditor, UserProgramDialogShowsTheErrorAndOkCancelDeleteActOnTheRe
     const Bytes config = Chunk({record});
     InstallChunks(config, Chunk({}));
 
-    HeadlessDialogs().Queue({DialogSetText(IDC_USERKPL_TEXT, "long x; x = (5;"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_USERKPL_TEXT, "long x;\nx = (5;"), DialogPress(IDOK)});
     HeadlessDialogs().Queue({DialogEscape()});
     Launch_EDIT_USERKPL(0x46008002);
     ASSERT_EQ(HeadlessDialogs().Runs().size(), 2u);
     EXPECT_EQ(Control(HeadlessDialogs().Runs()[0], IDC_USERKPL_ERROR)->text, "");
     const T_SCRIPTEDCONTROL* error = Control(HeadlessDialogs().Runs()[1], IDC_USERKPL_ERROR);
     EXPECT_EQ(error->text.rfind("ERROR: ", 0), 0u) << error->text;
+    // On the second line, past "x = ".
+    int line = 0, column = 0;
+    ASSERT_EQ(std::sscanf(error->text.c_str() + error->text.rfind(" (line "), " (line %d, column %d)", &line, &column), 2)
+        << error->text;
+    EXPECT_EQ(line, 2);
+    EXPECT_GT(column, 4);
     EXPECT_EQ(error->control.textColour, kUserKplErrorColour);  // dark red
     const T_SCRIPTEDCONTROL* text = Control(HeadlessDialogs().Runs()[1], IDC_USERKPL_TEXT);
-    EXPECT_EQ(text->text, "long x; x = (5;");
+    EXPECT_EQ(text->text, "long x;\nx = (5;");
     EXPECT_EQ(text->anchor, text->caret);
-    EXPECT_GT(text->caret, 12);  // past "long x; x = "
+    EXPECT_EQ(text->caret, 8 + column - 1);  // "long x;\n" and the column
     EXPECT_EQ(Config(), config);
 
     HeadlessDialogs().ClearRuns();
