@@ -426,7 +426,8 @@ std::vector<T_SCRIPTEDCONTROL> Recorded(const std::vector<T_SCRIPTEDCONTROL>& al
 
 // The scripted modeless windows not yet deleted, oldest first.
 std::vector<ScriptedModelessWindow*>& OpenModeless() {
-    static std::vector<ScriptedModelessWindow*> open;
+    // Never destroyed: windows held by other statics leave it at exit.
+    static auto& open = *new std::vector<ScriptedModelessWindow*>;
     return open;
 }
 

@@ -136,8 +136,8 @@ TEST(QtDialogBases, BridgeServesTheFrameRows) {
     EXPECT_TRUE(frame.BarVisible(BAR_SOUND_TOOLS));
     frame.PutUpEngineMenu(kBrowserMenuName);
     EXPECT_TRUE(frame.HasMenuBarItems());
-    EXPECT_EQ(MfcDialogueForName("MENU_K_MAIN", &result), 1);  // no menu of that name: no menu bar
-    EXPECT_FALSE(frame.HasMenuBarItems());
+    EXPECT_EQ(MfcDialogueForName("MENU_K_MAIN", &result), 1);  // the keyboard editor's menu replaces it
+    EXPECT_TRUE(frame.HasMenuBarItems());
     EXPECT_EQ(MfcDialogueForName("~MENU_W_STATUS", &result), 0);
 }
 

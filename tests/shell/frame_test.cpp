@@ -135,7 +135,7 @@ TEST(MainFrame, MenusPutUpByName) {
     CWinKMXMainFrame frame;
     ASSERT_EQ(frame.OnCreate(), 0);
     // No menu resource of that name: no menu bar.
-    frame.PutUpEngineMenu("MENU_K_MAIN");
+    frame.PutUpEngineMenu("MENU_NO_SUCH_MENU");
     EXPECT_FALSE(frame.HasMenuBarItems());
     frame.PutUpEngineMenu(kBrowserMenuName);
     EXPECT_TRUE(frame.HasMenuBarItems());

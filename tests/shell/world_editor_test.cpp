@@ -99,9 +99,8 @@ TEST(WorldEditorProgram, EnteredFromTheModeMenuTicksAndLeavesTheWorldAsItWas) {
     EXPECT_TRUE(gMainFrame->BarVisible(BAR_WORLD_STATUS));
     ShowMenus();
     EXPECT_TRUE(MenuAction(ID_MODE_WORLD)->isChecked());
-    // Commands whose work is not in the program yet are grey; Open, Save,
-    // Clone and the modes act.
-    EXPECT_FALSE(MenuAction(ID_PROPERTIES)->isEnabled());
+    // Properties, Open, Save, Clone and the modes act.
+    EXPECT_TRUE(MenuAction(ID_PROPERTIES)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_CLONE_OBJECT)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_FILE_SAVE)->isEnabled());
     EXPECT_TRUE(MenuAction(ID_FILE_OPEN)->isEnabled());
