@@ -21,6 +21,7 @@
 #include "devices/link_protocol.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
+#include "engine/core/config.h"
 #include "engine/core/world_db.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/thumbnail_record.h"
@@ -337,6 +338,33 @@ int main(int argc, char** argv) {
         if (m.name.size() > 4 && m.name.compare(m.name.size() - 4, 4, ".CFG") == 0) Seed("config", "default.cfg", m.bytes);
     Seed("config", "lew.cfg", prefs);
     Seed("layout", "sample.cfg", FuzzSampleMember(".CFG"));
+    {
+        // The sample configuration with key tables in front of its end mark:
+        // a full table, a patch, and a patch whose count disagrees with its
+        // length (left out with a message).
+        const FuzzBytes& cfg = FuzzSampleMember(".CFG");
+        size_t end = kConfigEntriesStart;
+        while (end + kConfigEntryHead <= cfg.size() && LoadI16(cfg.data(), end + CFGENTRY_TYPE) >= 0) {
+            const int32_t length = LoadI16(cfg.data(), end + CFGENTRY_LENGTH);
+            if (length < kConfigEntryHead) break;
+            end += size_t(length);
+        }
+        if (end + kConfigEntryHead <= cfg.size()) {
+            const FuzzBytes tables = {4,  0, 18, 0, 2, 0, 0x24, 0, 0x4D, 0, 0, 0x46, 0x24, 1, 0x4E, 0, 0, 0x46,
+                                      18, 0, 12, 0, 1, 0, 0x1F, 0, 0x4F, 0, 0, 0x46,
+                                      18, 0, 12, 0, 2, 0, 0x10, 0, 0x50, 0, 0, 0x46};
+            FuzzBytes keyed(cfg.begin(), cfg.begin() + long(end));
+            keyed.insert(keyed.end(), tables.begin(), tables.end());
+            keyed.insert(keyed.end(), cfg.begin() + long(end), cfg.end());
+            // Offsets of the header that point behind the records move with them.
+            for (size_t field : {size_t(CHUNK_STAMP_OFFSET), size_t(CHUNK_TABLE_OFFSET)}) {
+                const int32_t v = LoadI32(keyed.data(), field);
+                if (v > int32_t(end)) StoreI32(keyed.data(), field, v + int32_t(tables.size()));
+            }
+            Seed("key_table", "keyed.cfg", keyed);
+        }
+        Seed("key_table", "sample.cfg", cfg);
+    }
 
     {
         // A device list: class 0 with one record, class 5 with a serial and a

@@ -71,7 +71,9 @@ int32_t gKeysRepeatGuardTime;
 uint8_t gKeysDispatchDepth;
 bool gKeysTickFoundNothing;
 
-const T_COMMANDRUN kRun = {&gKeysCommandHistory, nullptr, nullptr, nullptr};
+// The editor's menus carry no lights for the command being run.
+void NoLight(uint32_t, bool) {}
+const T_COMMANDRUN kRun = {&gKeysCommandHistory, NoLight, nullptr, nullptr};
 
 bool EventPending() {
     const T_EVENT& e = gEventRing[gEventReadIndex & (kEventRingSize - 1)];
@@ -87,6 +89,7 @@ void PlaceIcon() {
 
 void Redraw() {
     DrawKeyTable();
+    PresentFrame();
     PlaceIcon();
 }
 
@@ -98,8 +101,15 @@ void ShowPage(const T_KEYSPAGE& page) {
     gKeysEditorPage = page.names;
 }
 
+// The icon over the picture posts its code at every poll while the button
+// is held: one press picks once, and the next pick waits for the release.
+bool gPickServed;
+constexpr uint16_t kPointerButtons = 0x0003;
+
 // The key under the pointer becomes a key pick.
 void PickAtPointer() {
+    if (gPickServed) return;
+    gPickServed = true;
     const int32_t x = gMouseState ? gMouseState->x : -1, y = gMouseState ? gMouseState->y : -1;
     const int32_t box = KeyBoxAt(x, y);
     if (box >= 0) DispatchKeysCommand(KeyPickCode(box));
@@ -237,16 +247,6 @@ void DispatchKeysCommand(uint32_t code) {
 
 int32_t EnterKeyboardEditor() {
     if (!gLayoutBlock) return MODE_BEHOLDER;
-    // Key tables come from files: a damaged one leaves the editor closed and
-    // the keys as they are.
-    std::string why;
-    int32_t table = -1;
-    if (CheckKeyTableRecords(gLayoutBlock, gLayoutBlockUsed, &table, &why) < 0 ||
-        (gConfigBlock && CheckKeyTableRecords(gConfigBlock, gConfigBlockUsed, &table, &why) < 0)) {
-        AlertBox(FormatChecked(Msg(MSG_KEY_TABLE_DAMAGED), {table, why.c_str()}).c_str(), ALERT_ERROR,
-                 ALERT_BUTTONS_OK);
-        return MODE_BEHOLDER;
-    }
     gEditorKind = EDITOR_KEYBOARD;
     gKeyboardEditorRunning = 1;
     gKeysExitCode = MODE_STAY;
@@ -287,6 +287,7 @@ int32_t KeyboardEditorTick() {
     } else {
         PollInput();
     }
+    if (!gMouseState || !(gMouseState->buttons & kPointerButtons)) gPickServed = false;
     const bool pending = EventPending();
     gKeysTickFoundNothing = chosen < 1 && !pending;
     if (pending) {
@@ -296,6 +297,8 @@ int32_t KeyboardEditorTick() {
             return 0;
         });
         if (r != 0 && gKeysExitCode == MODE_STAY) gKeysExitCode = r == 1 ? MODE_QUIT : int32_t(r);
+        // What the commands and key edits drew is shown.
+        if (gKeyboardEditorRunning && gKeysExitCode == MODE_STAY) PresentFrame();
     }
     gEventReadIndex = gEventWriteIndex;
     if (gScreenCleared && gKeysExitCode == MODE_STAY) {

@@ -1,5 +1,5 @@
 // The keyboard editor's mode (0x4D000005, editor kind 0x50): entering (the
-// damaged-table check, the snapshots of both chunks, the first page), the
+// snapshots of both chunks, the first page), the
 // tick (the in-world and Qt menus' commands and the picks of the keyboard
 // picture), leaving (which commits), and the dispatcher with its table.
 #pragma once
@@ -8,8 +8,7 @@
 
 #include "engine/core/events.h"
 
-// 0, or the mode to go to instead (a damaged key table: the message, the
-// viewer).
+// 0, or the mode to go to instead (the viewer, without a configuration).
 int32_t EnterKeyboardEditor();
 void LeaveKeyboardEditor();
 // One pass: the mode to leave for, or MODE_STAY.

@@ -105,57 +105,6 @@ void RewriteRecord(uint8_t* record, const std::vector<std::pair<int16_t, uint32_
 
 }  // namespace
 
-bool CheckKeyTableRecord(const uint8_t* record, int32_t length, std::string* why) {
-    if (length < KEYTABLE_RECORDS || ConfigEntryLength(record) != length) {
-        *why = "the record is too short";
-        return false;
-    }
-    if (!IsKeyTableType(ConfigEntryType(record))) {
-        *why = "the record is not a key table";
-        return false;
-    }
-    const int32_t count = LoadI16(record, KEYTABLE_COUNT);
-    if (count < 0 || count > kKeyTableSize || KEYTABLE_RECORDS + kKeyRecordSize * count != length) {
-        *why = "its count of keys does not match its length";
-        return false;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        const int16_t key = LoadI16(record, size_t(KEYTABLE_RECORDS + kKeyRecordSize * i + KEYREC_KEY));
-        if (key < 0 || key >= kKeyTableSize) {
-            *why = "a key lies outside the table";
-            return false;
-        }
-    }
-    return true;
-}
-
-int32_t CheckKeyTableRecords(const uint8_t* block, int32_t used, int32_t* table, std::string* why) {
-    *table = -1;
-    if (!block) return 0;
-    int32_t n = 0;
-    for (int32_t at = kConfigEntriesStart;;) {
-        if (at + kConfigEntryHead > used) {
-            *why = "the configuration's record list has no end";
-            return -1;
-        }
-        const uint8_t* e = block + at;
-        if (ConfigEntryType(e) < 0) return n;
-        const int32_t length = ConfigEntryLength(e);
-        if (length < kConfigEntryHead || at + length > used) {
-            *why = "a record runs past the end of the configuration";
-            return -1;
-        }
-        if (IsKeyTableType(ConfigEntryType(e))) {
-            if (!CheckKeyTableRecord(e, length, why)) {
-                *table = n;
-                return -1;
-            }
-            ++n;
-        }
-        at += length;
-    }
-}
-
 void ApplyKeyTableRecord(const uint8_t* record, uint32_t* table) {
     if (ConfigEntryType(record) == CFG_KEY_TABLE) std::memset(table, 0, sizeof(uint32_t) * kKeyTableSize);
     const int32_t count = LoadI16(record, KEYTABLE_COUNT);
@@ -173,7 +122,9 @@ uint8_t* KeyTableRecord(uint8_t* block, int32_t used, int32_t n) {
 
 void PreferencesKeyTable(int32_t n, uint32_t* table) {
     std::memset(table, 0, sizeof(uint32_t) * kKeyTableSize);
-    if (const uint8_t* r = KeyTableRecord(gConfigBlock, gConfigBlockUsed, n)) ApplyKeyTableRecord(r, table);
+    // A damaged record is left out, as SelectKeyTable leaves it out.
+    const uint8_t* r = KeyTableRecord(gConfigBlock, gConfigBlockUsed, n);
+    if (r && !KeyTableFault(r, ConfigEntryLength(r))) ApplyKeyTableRecord(r, table);
 }
 
 void LoadKeyTable(int32_t n) {
@@ -199,7 +150,7 @@ void CommitKeyTable() {
     // Empty key records after the last one that holds keys go.
     for (int32_t last = CountKeyRecords(gLayoutBlock, gLayoutBlockUsed) - 1; last >= 0; --last) {
         uint8_t* r = KeyTableRecord(gLayoutBlock, gLayoutBlockUsed, last);
-        if (!r || LoadI16(r, KEYTABLE_COUNT) != 0) break;
+        if (!r || KeyTableFault(r, ConfigEntryLength(r)) || LoadI16(r, KEYTABLE_COUNT) != 0) break;
         if (ResizeLayoutBlock(r, 0, ConfigEntryLength(r), nullptr) != 0) break;
     }
     gDirtyFlags |= CHUNKBIT_CONFIG;

@@ -1,21 +1,12 @@
-// The key-table records of both configuration chunks: checking them as they
-// come from a file, reading one table, and the editor's commit, store and
-// discard of its working copy.
+// The key-table records of both configuration chunks: reading one table, and
+// the editor's commit, store and discard of its working copy. A damaged
+// record (KeyTableFault, engine/core/config.h) is read as no record.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "editors/keyboard/keyboard_mode_state.h"
 
-// Checks one key-table record of `length` bytes (its head included) as read
-// from a file: the type (4 or 18), the length 6 + 6 x count, and every key
-// index inside the table. True, or false with *why naming the fault.
-bool CheckKeyTableRecord(const uint8_t* record, int32_t length, std::string* why);
-// Checks every key-table record of a chunk of `used` bytes: -1 (with the
-// table's number in *table and the fault in *why) for the first damaged
-// one, else the number of key-table records.
-int32_t CheckKeyTableRecords(const uint8_t* block, int32_t used, int32_t* table, std::string* why);
 // Applies a checked record to a 1024-entry table: a full table clears it
 // first, then every entry's code goes to its key index.
 void ApplyKeyTableRecord(const uint8_t* record, uint32_t* table);

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kUserKplDialogue = "EDIT_USERKPL";
 constexpr const char* kMarkerDialogue = "EDIT_MARKFUNC";
-constexpr int32_t kDialogueNameBuffer = 13;
 // The work record: the record's head and code, then the compiler's two name
 // records (comments and variable names), which the configuration does not keep.
 constexpr int32_t kWorkCodeCapacity = 8192 - kUserFunctionHead;
@@ -45,11 +44,9 @@ struct EditBlocks {
 // Runs one pass of the named dialogue on the edit block until it answers;
 // -1 (nothing yet) polls again while the pump runs.
 uint32_t RunOnBlock(const char* name, void* block, int32_t size) {
-    char buffer[kDialogueNameBuffer] = {};
-    std::strncpy(buffer, name, sizeof buffer - 1);
     DialogueDataScope scope(block, 0, size);
     for (;;) {
-        const int32_t r = RunDialogue(buffer);
+        const int32_t r = RunDialogue(name);
         if (r != kDialogueNothing) return uint32_t(r);
         if (!PumpMessages()) return RESULT_CANCEL;
     }

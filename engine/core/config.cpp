@@ -156,20 +156,25 @@ static const char* const kErrShortEntry = "The configuration holds an entry shor
 static const char* const kErrEntryPastEnd = "The configuration holds an entry that runs past its end.";
 static const char* const kErrNoEndMark = "The configuration's entry list has no end mark.";
 static const char* const kErrBadCount = "The configuration holds an entry with a bad record count.";
-static const char* const kErrBadKey = "The configuration holds a key table with a key out of range.";
 static const char* const kErrDeviceList = "The configuration holds a damaged device list.";
 static const char* const kErrTooManyViews = "The configuration holds more than 50 views.";
 static const char* const kErrShortRecord = "The configuration holds a record too short for its type.";
 
 // Key tables and patches: int16 count, count records {int16 key, uint32 code}
-// with keys inside the 1024-entry table.
-static const char* CheckKeyTable(const uint8_t* e, int32_t len) {
-    if (len < KEYTABLE_RECORDS) return kErrShortRecord;
-    int32_t count = LoadI16(e, KEYTABLE_COUNT);
-    if (count < 0 || KEYTABLE_RECORDS + kKeyRecordSize * count > len) return kErrBadCount;
+// with keys inside the 1024-entry table, the record exactly as long as its
+// keys. A damaged one does not spoil the rest of the list: it is left out
+// when a table is selected (ReportDamagedKeyTables names it).
+static const char* const kKeyFaultShort = "shorter than its head";
+static const char* const kKeyFaultCount = "its count of keys does not match its length";
+static const char* const kKeyFaultKey = "a key lies outside the table";
+
+const char* KeyTableFault(const uint8_t* e, int32_t len) {
+    if (len < KEYTABLE_RECORDS) return kKeyFaultShort;
+    const int32_t count = LoadI16(e, KEYTABLE_COUNT);
+    if (count < 0 || count > kKeyTableSize || KEYTABLE_RECORDS + kKeyRecordSize * count != len) return kKeyFaultCount;
     for (int32_t i = 0; i < count; ++i) {
-        int16_t key = LoadI16(e, size_t(KEYTABLE_RECORDS + kKeyRecordSize * i + KEYREC_KEY));
-        if (key < 0 || key >= kKeyTableSize) return kErrBadKey;
+        const int16_t key = LoadI16(e, size_t(KEYTABLE_RECORDS + kKeyRecordSize * i + KEYREC_KEY));
+        if (key < 0 || key >= kKeyTableSize) return kKeyFaultKey;
     }
     return nullptr;
 }
@@ -209,9 +214,6 @@ static const char* CheckEntryPayload(const uint8_t* e, int32_t len) {
                        ? kErrBadCount
                        : nullptr;
         }
-        case CFG_KEY_TABLE:
-        case CFG_KEY_PATCH:
-            return CheckKeyTable(e, len);
         case CFG_MARK_FUNCTION:
             return len < MARKFN_CODE + 1 ? kErrShortRecord : nullptr;
         case CFG_USERS:
@@ -429,10 +431,11 @@ int32_t SelectKeyTable(int32_t n) {
     };
     for (Source s : {Source{gConfigBlock, gConfigBlockUsed}, Source{gLayoutBlock, gLayoutBlockUsed}}) {
         uint8_t* e = FindEntryOfTypes(s.block, s.used, CFG_KEY_TABLE, CFG_KEY_PATCH, n);
-        if (e == nullptr) continue;
+        // A damaged table is left out: the keys stay as the other chunk gives them.
+        if (e == nullptr || KeyTableFault(e, ConfigEntryLength(e)) != nullptr) continue;
         any = true;
         if (ConfigEntryType(e) == CFG_KEY_TABLE) std::memset(gKeyFunctionTable, 0, sizeof gKeyFunctionTable);
-        int32_t count = LoadI16(e, KEYTABLE_COUNT);  // count and keys were checked with the list
+        int32_t count = LoadI16(e, KEYTABLE_COUNT);
         for (int32_t i = 0; i < count; ++i) {
             const uint8_t* rec = e + KEYTABLE_RECORDS + kKeyRecordSize * i;
             gKeyFunctionTable[LoadI16(rec, KEYREC_KEY)] = LoadU32(rec, KEYREC_CODE);
@@ -440,6 +443,20 @@ int32_t SelectKeyTable(int32_t n) {
     }
     gKeyTableNumber = n;
     return any ? 0 : -1;
+}
+
+int32_t ReportDamagedKeyTables(uint8_t* block, int32_t used, int32_t message) {
+    int32_t n = 0, damaged = 0;
+    for (uint8_t* e = ConfigFirstEntry(block, used); e != nullptr; e = ConfigNextEntry(block, used, e)) {
+        const int16_t type = ConfigEntryType(e);
+        if (type != CFG_KEY_TABLE && type != CFG_KEY_PATCH) continue;
+        if (const char* fault = KeyTableFault(e, ConfigEntryLength(e))) {
+            ++damaged;
+            AlertBox(FormatChecked(Msg(message), {n, fault}).c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
+        }
+        ++n;
+    }
+    return damaged;
 }
 
 // ---- devices ------------------------------------------------------------------------------------------

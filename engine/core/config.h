@@ -236,7 +236,16 @@ void BindEnvironmentCopy();
 
 // ---- selectors ----------------------------------------------------------------------------
 int32_t SelectIconSet(int32_t n);
+// Key table n: the preferences' key-table record n (types 4 and 18 counted
+// together), then the configuration's record n over it; a damaged record is
+// left out.
 int32_t SelectKeyTable(int32_t n);
+// Null for a sound key-table record of `len` bytes (type 4 or 18), else the
+// fault in words.
+const char* KeyTableFault(const uint8_t* entry, int32_t len);
+// Shows `message` (table number, fault) for every damaged key-table record
+// of a checked chunk; the number of them.
+int32_t ReportDamagedKeyTables(uint8_t* block, int32_t used, int32_t message);
 int32_t LoadImageCodecLibrary();
 void AssignDeviceRecords();
 void SelectActiveDevices();

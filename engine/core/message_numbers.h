@@ -546,5 +546,7 @@ enum MessageNumber : int32_t {
     MSG_KEY_PAGE_TITLES = 1484,           // + table (0..7)
     MSG_KEY_MARKER_CHARACTERS = 1494,     // the plain, Shift and Ctrl marks
     MSG_ENTER_NUMBER_IN_RANGE = 3775,     // lowest, highest
-    MSG_KEY_TABLE_DAMAGED = 3776,         // table number, fault
+    MSG_KEY_TABLE_DAMAGED = 3776,         // table number, fault (the world's configuration)
+    MSG_PREFS_KEY_TABLE_DAMAGED = 3777,   // table number, fault (the preferences)
+    MSG_USERKPL_ERROR_AT = 3778,          // error text, line, column
 };

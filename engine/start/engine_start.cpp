@@ -401,6 +401,7 @@ void ApplyStartupSettings() {
     uint32_t prefFlags = gWorldConfigFlags & kPrefsFlagBits;
     if (gConfigBlock) {
         ApplyConfigEntries(gConfigBlock, gConfigBlockUsed);
+        ReportDamagedKeyTables(gConfigBlock, gConfigBlockUsed, MSG_PREFS_KEY_TABLE_DAMAGED);
         prefViewTypes = gViewTypeCount;
         prefViews = gViewCount;
         prefDrawList = gConfigDrawListCapacity;
@@ -410,6 +411,7 @@ void ApplyStartupSettings() {
     BindEnvironmentCopy();
     if (gConfigFromFile) {
         ApplyConfigEntries(gLayoutBlock, gLayoutBlockUsed);
+        ReportDamagedKeyTables(gLayoutBlock, gLayoutBlockUsed, MSG_KEY_TABLE_DAMAGED);
         gViewTypeCount = std::max(gViewTypeCount, prefViewTypes);
         gViewCount = std::max(gViewCount, prefViews);
         gConfigDrawListCapacity = std::max(gConfigDrawListCapacity, prefDrawList);

@@ -342,6 +342,8 @@ bool CheckWorldBeforeLoading(const std::string& path) {
     int32_t got = LoadChunkFile(path.c_str(), scratch, size + 1000, "CNFG", 2);
     bool ok = got >= 0 && CheckConfigEntries(scratch, got) >= 0;
     if (got >= 0 && !ok) AlertBox((path + "\n\n" + gMessageText).c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
+    // A damaged key table is named and left out; the world still opens.
+    if (ok) ReportDamagedKeyTables(scratch, got, MSG_KEY_TABLE_DAMAGED);
     if (ok) {
         // Names are looked up where the loader will look them up.
         std::string keepDir = gDefaultDir;

@@ -211,8 +211,16 @@ public:
         block_[kUserKplTextEnd - 1] = 0;
         const char* text = reinterpret_cast<const char*>(block_ + USERKPL_TEXT);
         int32_t caret = 0;
-        c.SetText(IDC_USERKPL_ERROR, UserKplErrorText(LoadI16(block_, USERKPL_ERROR)));
-        c.SetText(IDC_USERKPL_TEXT, UserKplShownText(text, LoadI32(block_, USERKPL_CARET), &caret));
+        const std::string shown = UserKplShownText(text, LoadI32(block_, USERKPL_CARET), &caret);
+        c.SetText(IDC_USERKPL_TEXT, shown);
+        // The error with its place, as the text windows show it.
+        std::string error = UserKplErrorText(LoadI16(block_, USERKPL_ERROR));
+        if (!error.empty()) {
+            int32_t line = 0, column = 0;
+            UserKplLineAndColumn(shown, caret, &line, &column);
+            error = FormatChecked(Msg(MSG_USERKPL_ERROR_AT), {error.c_str(), line, column});
+        }
+        c.SetText(IDC_USERKPL_ERROR, error);
         c.LimitText(IDC_USERKPL_TEXT, kUserKplTextChars);
         c.SetFocus(IDC_USERKPL_TEXT);
         c.SetSelection(IDC_USERKPL_TEXT, caret, caret);
@@ -236,7 +244,8 @@ public:
         } else {
             return false;
         }
-        *endCode = id == IDCANCEL ? IDCANCEL : IDOK;
+        // Delete ends as Cancel does: the block's text is not touched.
+        *endCode = id == IDOK ? IDOK : IDCANCEL;
         return true;
     }
 
@@ -307,6 +316,14 @@ std::string UserKplErrorText(int32_t n) {
     if (n <= 0 || n >= kUserKplErrorCount) return {};
     if (n < kFirstWordedError) return std::to_string(n);
     return kErrorTexts[n - kFirstWordedError];
+}
+
+void UserKplLineAndColumn(const std::string& shown, int32_t caret, int32_t* line, int32_t* column) {
+    *line = 1, *column = 1;
+    for (int32_t i = 0; i < caret && size_t(i) < shown.size(); ++i) {
+        if (shown[size_t(i)] == '\n') ++*line, *column = 1;
+        else ++*column;
+    }
 }
 
 std::string UserKplShownText(const char* text, int32_t caret, int32_t* shownCaret) {

@@ -11,7 +11,8 @@
 //   KPL Program (template 391, class CUserKPLDialog) serves EDIT_USERKPL: the
 //     text of one user function (the edit block of
 //     editors/layout/layout_user_functions.h), with the last compilation's
-//     error under it in dark red and the caret at the error.
+//     error and its line and column under it in dark red and the caret at
+//     the error.
 // OK answers 0x58000001 and Cancel 0x58000002; every button that ends a
 // dialog with its own answer forgets the requested position first.
 #pragma once
@@ -71,6 +72,9 @@ std::string UserKplErrorText(int32_t n);
 // line ends become LF) and the caret's place in it for a caret at byte
 // `caret` of the block's text.
 std::string UserKplShownText(const char* text, int32_t caret, int32_t* shownCaret);
+
+// The line and column (both from 1) of place `caret` of a shown text.
+void UserKplLineAndColumn(const std::string& shown, int32_t caret, int32_t* line, int32_t* column);
 
 // Makes the three dialogs available to the bridge.
 void RegisterKeyMarkerDialogs();

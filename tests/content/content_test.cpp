@@ -461,6 +461,7 @@ TEST(ShippedFiles, EveryMessageTheSourcesNameHasAText) {
         {"MSG_INSTRUMENT_KIND_NAMES", 0, 10},
         {"MSG_RES_CONTROL_NAMES", 0, 23},       {"MSG_RES_MORE_CONTROL_NAMES", 0, 3},
         {"MSG_ATTR_NAME_FIRST", 0, 29},         {"MSG_ATTR_NAME_HIGH_FIRST", 0, 4},
+        {"MSG_KEY_PICK_TITLES", 0, 3},          {"MSG_KEY_PAGE_TITLES", 0, 7},
     };
     // The command names (two blocks of 703 and 115) are checked record by
     // record of the name table (EveryCommandNameHasAText).

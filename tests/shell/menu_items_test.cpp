@@ -193,6 +193,7 @@ const std::vector<T_ACTS>& Acts() {
         {ID_MODE_SOUND, EntersMode(uint32_t(MODE_SOUND_EDITOR))},
         {ID_MODE_RESOURCE, EntersMode(MODE_RESOURCE_EDITOR)},
         {ID_MODE_LAYOUT, EntersMode(MODE_LAYOUT_EDITOR)},
+        {ID_MODE_KEYS, EntersMode(MODE_KEYS_EDITOR)},
         {ID_PREFERENCES, Modal("CPermanentDialog")},
         {ID_DEVICE_SETUP, Modal("CSetup")},
         {ID_APP_ABOUT, Modal("CPermanentDialog")},

@@ -320,8 +320,7 @@ TEST(View, KeysByTheirSet1ScanCodes) {
     EXPECT_EQ(ScanCodeOfEvdev(200), 0);
 }
 
-// The mode a step asks for: the Beholder code enters the Beholder, an editor
-// not in the program leaves the program in browser-style viewing, the
+// The mode a step asks for: the Beholder code enters the Beholder, the
 // current code leaves and enters again, and an answer that is no mode keeps
 // the mode. The Beholder puts up the frame menu, browser-style viewing its
 // own menu and the status bar.
@@ -367,8 +366,9 @@ TEST(View, StepsSwitchModesAsTheirStepFunctionsAsk) {
         }
         EXPECT_EQ(gMainFrame->BarVisible(BAR_WORLD_STATUS), s.mode == uint32_t(MODE_WORLD_EDITOR));
     }
-    // A refused editor comes back as the failure of its enter.
-    EXPECT_EQ(EnterMode(MODE_KEYS_EDITOR), kModeCannotStart);
+    // The keyboard editor, now in the program, is entered by its first step
+    // (its enter here refuses nothing).
+    EXPECT_EQ(EnterMode(MODE_KEYS_EDITOR), 0);
     EXPECT_EQ(gModeSwitchComplete, 1);
     RunExitRoutines();
 }

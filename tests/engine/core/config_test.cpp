@@ -11,6 +11,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_clock.h"
@@ -18,6 +19,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/component_loaders.h"
+#include "host/headless/headless_host.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
@@ -395,10 +397,6 @@ TEST_F(ConfigTest, DamagedEntriesAreRefusedBeforeAnythingIsApplied) {
         {"length beyond the used size", pastEnd},
         {"negative length", negativeLength},
         {"no end mark", unterminated},
-        {"negative key count", Config({General({{21, U32(9000)}}), keyTable(-1, {})})},
-        {"key count beyond the entry", Config({General({{21, U32(9000)}}), keyTable(3, {1})})},
-        {"key 1024", Config({General({{21, U32(9000)}}), keyTable(1, {1024})})},
-        {"negative key", Config({General({{21, U32(9000)}}), keyTable(2, {5, -3})})},
         {"device block overrun", Config({General({{21, U32(9000)}}), deviceList(overrunBlock)})},
         {"device record overrun", Config({General({{21, U32(9000)}}), deviceList(overrunRecord)})},
         {"device list without end", Config({General({{21, U32(9000)}}), deviceList(noEnd)})},
@@ -420,6 +418,30 @@ TEST_F(ConfigTest, DamagedEntriesAreRefusedBeforeAnythingIsApplied) {
         EXPECT_EQ(gConfigDrawListCapacity, 40000u);  // the settings before the fault were not applied
         EXPECT_EQ(FindConfigEntry(0, 0, CONFIG_PREFS_ONLY), nullptr);
         EXPECT_EQ(SelectKeyTable(0), -1);
+    }
+
+    // A damaged key table does not refuse the configuration: it is named
+    // (table 0, the fault) and left out, and the settings around it apply.
+    const Case damagedKeys[] = {
+        {"negative key count", Config({General({{21, U32(9000)}}), keyTable(-1, {})})},
+        {"key count beyond the entry", Config({General({{21, U32(9000)}}), keyTable(3, {1})})},
+        {"key 1024", Config({General({{21, U32(9000)}}), keyTable(1, {1024})})},
+        {"negative key", Config({General({{21, U32(9000)}}), keyTable(2, {5, -3})})},
+    };
+    for (const Case& c : damagedKeys) {
+        SCOPED_TRACE(c.name);
+        gConfigDrawListCapacity = 40000;
+        UsePrefs(c.chunk);
+        EXPECT_EQ(CheckConfigEntries(gConfigBlock, gConfigBlockUsed), 2);
+        EXPECT_EQ(ApplyConfigEntries(gConfigBlock, gConfigBlockUsed), 0);
+        EXPECT_EQ(gConfigDrawListCapacity, 9000u);
+        EXPECT_EQ(SelectKeyTable(0), -1);
+        uint8_t* keys = FindConfigEntry(CFG_KEY_TABLE, 0, CONFIG_PREFS_ONLY);
+        ASSERT_NE(keys, nullptr);
+        EXPECT_NE(KeyTableFault(keys, ConfigEntryLength(keys)), nullptr);
+        HeadlessClearAlerts();
+        EXPECT_EQ(ReportDamagedKeyTables(gConfigBlock, gConfigBlockUsed, MSG_PREFS_KEY_TABLE_DAMAGED), 1);
+        EXPECT_EQ(HeadlessAlerts().size(), 1u);  // (its text: the keyboard editor's tests, on the shipped messages)
     }
 
     // Exactly 50 views are accepted.

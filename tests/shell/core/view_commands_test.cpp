@@ -21,9 +21,9 @@ const uint32_t kAllModes[] = {uint32_t(MODE_BEHOLDER),      uint32_t(MODE_BROWSE
                               uint32_t(MODE_SHAPE_EDITOR),  MODE_LAYOUT_EDITOR,         MODE_KEYS_EDITOR,
                               uint32_t(MODE_IMAGE_EDITOR),  MODE_RESOURCE_EDITOR,       uint32_t(MODE_SOUND_EDITOR)};
 
-// The code an item hands the engine in `mode`. Mode > Resource Editor and
-// Mode > Layout Editor outside their editors ask the shell for the mode
-// itself, which stands for its code.
+// The code an item hands the engine in `mode`. Mode > Resource Editor,
+// Mode > Layout Editor and Mode > Keyboard Editor outside their editors ask
+// the shell for the mode itself, which stands for its code.
 uint32_t Route(uint32_t mode, uint32_t id) {
     gModeCode = mode;
     gDialogueResult = 0;
@@ -31,9 +31,12 @@ uint32_t Route(uint32_t mode, uint32_t id) {
     EXPECT_EQ(ViewOnCmdMsg(id, true), T_VIEWROUTE::Handled) << id;
     if (gShellModeRequest != 0) {
         const uint32_t request = gShellModeRequest;
-        EXPECT_TRUE(request == MODE_RESOURCE_EDITOR || request == MODE_LAYOUT_EDITOR) << id;
+        EXPECT_TRUE(request == MODE_RESOURCE_EDITOR || request == MODE_LAYOUT_EDITOR || request == MODE_KEYS_EDITOR)
+            << id;
         gShellModeRequest = 0;
-        return request == MODE_LAYOUT_EDITOR ? COMMONCMD_LAYOUT_EDITOR : COMMONCMD_RESOURCE_EDITOR;
+        return request == MODE_LAYOUT_EDITOR ? COMMONCMD_LAYOUT_EDITOR
+               : request == MODE_KEYS_EDITOR ? COMMONCMD_KEYBOARD_EDITOR
+                                             : COMMONCMD_RESOURCE_EDITOR;
     }
     return uint32_t(gDialogueResult);
 }
@@ -174,7 +177,7 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
         {ID_MODE_BEHOLDER, uint32_t(MODE_BEHOLDER), true}, {ID_MODE_BROWSER, uint32_t(MODE_BROWSER), true},
         {ID_MODE_WORLD, uint32_t(MODE_WORLD_EDITOR), true},  {ID_MODE_SHAPE, uint32_t(MODE_SHAPE_EDITOR), true},
         {ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR), true},  {ID_MODE_SOUND, uint32_t(MODE_SOUND_EDITOR), true},
-        {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR, true},          {ID_MODE_KEYS, MODE_KEYS_EDITOR, false},
+        {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR, true},          {ID_MODE_KEYS, MODE_KEYS_EDITOR, true}, 
         {ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR, true},
     };
     for (const auto& item : kItems) {

@@ -1,0 +1,173 @@
+// The keyboard editor in the Qt program, as a user reaches it: Mode >
+// Keyboard Editor, Keys > Viewer Keys, a click on the J key of the keyboard
+// picture, Select in the Edit Key dialog, walking forward chosen from the
+// list, OK; the editor left (which commits), the world saved and the program
+// started again on it: J walks the camera forward in the viewer.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/keyboard/keyboard_mode_state.h"
+#include "engine/core/bytes.h"
+#include "engine/core/config.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/events.h"
+#include "engine/core/exit_routines.h"
+#include "engine/core/message_table.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
+#include "engine/run/beholder.h"
+#include "engine/storage/world_open.h"
+#include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/key_marker_dialogs.h"
+#include "shell/core/pick_dialogs.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_step.h"
+#include "shell/main_frame.h"
+#include "shell/view.h"
+#include "tests/support/shell_test_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+constexpr uint32_t kWalkForward = 0x4600004D;  // function 77
+constexpr int kViewerTable = 0;
+constexpr int kJ = 0x24;
+// The J key's box on the picture: x 225 .. 252, y 124 .. 151.
+const QPoint kJBox(235, 135);
+
+QPushButton* Button(QWidget* w, int32_t id) { return w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id)); }
+
+// The name the pick list shows for walking forward.
+std::string ForwardName() {
+    for (int i = 0; i < gCommandNameCount; ++i)
+        if (gCommandNameTable[i].code == kWalkForward) return Msg(gCommandNameTable[i].message);
+    return {};
+}
+
+// Answers the modal windows of the key's editing as they come: Select in
+// the Edit Key dialog, walking forward in the list, then OK in the Edit Key
+// dialog (photographed first).
+struct KeyUser {
+    int editKeys = 0, lists = 0;
+    std::string forward = ForwardName();
+    QPointer<QWidget> answered;  // each window is answered once
+    QTimer timer;
+    KeyUser() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || w == answered) return;
+            if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKOBJ_LIST))) {
+                const auto rows = list->findItems(QString::fromStdString(forward), Qt::MatchExactly);
+                if (rows.isEmpty()) return;
+                ++lists;
+                answered = w;
+                list->setCurrentItem(rows.front());
+                emit list->itemClicked(rows.front());
+                if (QPushButton* ok = Button(w, IDOK)) ok->click();
+                return;
+            }
+            if (QPushButton* select = Button(w, IDC_KEY_PLAIN_SELECT)) {
+                ++editKeys;
+                answered = w;
+                if (lists == 0) {
+                    select->click();
+                    return;
+                }
+                ShootScreen("-edit-key");
+                if (QPushButton* ok = Button(w, IDOK)) ok->click();
+            }
+        });
+        timer.start(20);
+    }
+};
+
+std::array<int32_t, 3> Offsets() {
+    return {LoadI32(gCurrentView, VIEWREC_OFFSETS), LoadI32(gCurrentView, VIEWREC_OFFSETS + 4),
+            LoadI32(gCurrentView, VIEWREC_OFFSETS + 8)};
+}
+
+}  // namespace
+
+TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAndRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Keyed.ZQL");
+    const std::string saved = dir.file("Keyed Again.ZQL");
+    SaveDefaultWorld(world);
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        if (gModeCode != uint32_t(MODE_BEHOLDER)) EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
+        Passes(2);
+        // The viewer uses the viewer's table, which leaves J unbound.
+        ASSERT_EQ(gKeyTableNumber, kViewerTable);
+        ASSERT_EQ(gKeyFunctionTable[kJ], 0u);
+        ASSERT_FALSE(ForwardName().empty());
+
+        EnabledMenuItem(ID_MODE_KEYS)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, MODE_KEYS_EDITOR);
+        EXPECT_EQ(gEditorKind, EDITOR_KEYBOARD);
+        ShowMenus();
+        EXPECT_TRUE(MenuAction(ID_MODE_KEYS)->isChecked());
+        EnabledMenuItem(ID_KEYS_PAGE_VIEWER)->trigger();
+        Passes(2);
+        ASSERT_EQ(gKeysTableNumber, kViewerTable);
+
+        // A click on J opens its Edit Key dialog; the user binds it.
+        KeyUser user;
+        QWidget* view = gMainFrame->View();
+        QTest::mouseMove(view, kJBox);
+        Passes(1);
+        QTest::mousePress(view, Qt::LeftButton, {}, kJBox);
+        Passes(1);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, kJBox);
+        for (int i = 0; i < 80 && gKeysWorkTable[kJ] != kWalkForward; ++i) Passes(1), QTest::qWait(30);
+        EXPECT_EQ(user.lists, 1);
+        EXPECT_EQ(user.editKeys, 2);
+        ASSERT_EQ(gKeysWorkTable[kJ], kWalkForward);
+        EXPECT_TRUE(gKeysChanged);
+        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        ShootScreen();
+        // J is drawn lit now, H (x 197 .. 224) as it was, as unbound as J was.
+        const QImage shown = view->grab().toImage();
+        EXPECT_NE(shown.pixel(245, 128), shown.pixel(217, 128));
+
+        // Mode > World Editor leaves the editor, which commits; the world saved.
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        EXPECT_FALSE(gKeysChanged);
+        EXPECT_NE(gDirtyFlags & CHUNKBIT_CONFIG, 0u);
+        ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
+        RunExitRoutines();
+    }
+    // Started again on the saved world: J walks the camera forward.
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
+    if (gModeCode != uint32_t(MODE_BEHOLDER)) EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
+    Passes(2);
+    ASSERT_EQ(gKeyTableNumber, kViewerTable);
+    EXPECT_EQ(gKeyFunctionTable[kJ], kWalkForward);
+    const std::array<int32_t, 3> home = Offsets();
+    QWidget* view = gMainFrame->View();
+    QTest::keyPress(view, Qt::Key_J);
+    for (int i = 0; i < 20 && Offsets() == home; ++i) Passes(1), QTest::qWait(30);
+    QTest::keyRelease(view, Qt::Key_J);
+    EXPECT_NE(Offsets(), home);
+    RunExitRoutines();
+}
