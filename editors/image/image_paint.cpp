@@ -182,14 +182,16 @@ void DrawDragFeedback(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t co
 
 bool ConstrainHeld() { return gKeyboardState && (gKeyboardState->modifiers & KBMOD_SHIFT); }
 
-void DrawTool(uint16_t buttons, bool inMagnifier) {
+// Paints from the pointer's last place to its new one while a button is
+// held; the whole stroke is one undo step.
+void Stroke(uint16_t buttons, bool inMagnifier, void (*paint)(int32_t, int32_t, int32_t, int32_t, uint8_t)) {
     const uint8_t colour = ButtonColour(buttons);
     int32_t x = 0, y = 0;
     PointerCanvasPosition(inMagnifier, &x, &y);
     int32_t px = x, py = y;
     BeginUndoStep();
     for (;;) {
-        DrawPenLine(px, py, x, y, colour, DRAWMODE_BOTH);
+        paint(px, py, x, y, colour);
         PresentFrame();
         if (!ButtonsHeld() || gImageScriptMode) break;
         if (PumpMessages() == 0) break;
@@ -202,24 +204,13 @@ void DrawTool(uint16_t buttons, bool inMagnifier) {
     gImageModified = 1;
 }
 
+void DrawTool(uint16_t buttons, bool inMagnifier) {
+    Stroke(buttons, inMagnifier,
+           [](int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c) { DrawPenLine(x0, y0, x1, y1, c, DRAWMODE_BOTH); });
+}
+
 void SprayTool(uint16_t buttons, bool inMagnifier) {
-    const uint8_t colour = ButtonColour(buttons);
-    int32_t x = 0, y = 0;
-    PointerCanvasPosition(inMagnifier, &x, &y);
-    int32_t px = x, py = y;
-    BeginUndoStep();
-    for (;;) {
-        SprayDabs(px, py, x, y, colour);
-        PresentFrame();
-        if (!ButtonsHeld() || gImageScriptMode) break;
-        if (PumpMessages() == 0) break;
-        px = x;
-        py = y;
-        PointerCanvasPosition(inMagnifier, &x, &y);
-    }
-    RecordUndoStepHeader(kPaintStepCode);
-    gStampStepOpen = 0;
-    gImageModified = 1;
+    Stroke(buttons, inMagnifier, [](int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t c) { SprayDabs(x0, y0, x1, y1, c); });
 }
 
 void ShapeTool(uint32_t tool, uint16_t buttons) {

@@ -47,19 +47,8 @@ bool CommitAndAskToSave() {
     return true;
 }
 
-uint8_t* EndOfList() {
-    for (int32_t at = kConfigEntriesStart; at + kConfigEntryHead <= gLayoutBlockUsed;) {
-        uint8_t* e = gLayoutBlock + at;
-        if (ConfigEntryType(e) < 0) return e;
-        const int32_t length = ConfigEntryLength(e);
-        if (length < kConfigEntryHead) return nullptr;
-        at += length;
-    }
-    return nullptr;
-}
-
 bool Append(const uint8_t* record, int32_t length) {
-    uint8_t* end = EndOfList();
+    uint8_t* end = LayoutListEnd();
     return end && ResizeLayoutBlock(end, length, 0, record) == 0;
 }
 

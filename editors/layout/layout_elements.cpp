@@ -189,17 +189,6 @@ int32_t DefaultEntryAt(const uint8_t* r, int32_t variable) {
     return -1;
 }
 
-uint8_t* EndOfList() {
-    for (int32_t at = kConfigEntriesStart; at + kConfigEntryHead <= gLayoutBlockUsed;) {
-        uint8_t* e = gLayoutBlock + at;
-        if (ConfigEntryType(e) < 0) return e;
-        const int32_t length = ConfigEntryLength(e);
-        if (length < kConfigEntryHead) return nullptr;
-        at += length;
-    }
-    return nullptr;
-}
-
 // A free variable as a new instrument takes it: its number and whether one was free.
 int32_t TakeVariable(bool* fresh) {
     const int32_t free = FreeInstrumentVariable();
@@ -221,7 +210,7 @@ bool SetInstrumentDefault(int32_t variable, uint32_t value, uint32_t style) {
     assert(variable >= 0 && variable < kInstrumentCount);
     uint8_t* r = DefaultsRecord();
     if (!r) {
-        uint8_t* end = EndOfList();
+        uint8_t* end = LayoutListEnd();
         if (!end) return false;
         uint8_t empty[kInstrumentDefaultsEmptyLength];
         StoreI16(empty, CFGENTRY_TYPE, CFG_INSTRUMENTS);

@@ -820,3 +820,5 @@ int16_t ClearViewListEntry(int32_t view, int32_t position) {
     if (view < 1) return -1;
     return AroundCurrentView([&] { return DeleteViewInstrument(view, position - 1); });
 }
+
+uint8_t* LayoutListEnd() { return EndMark(gLayoutBlock, gLayoutBlockUsed); }

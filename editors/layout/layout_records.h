@@ -119,6 +119,9 @@ int16_t AddIconToList(const uint8_t* icon, int32_t set, int32_t position, int32_
 // Width and height of image n of the current display's image table: false
 // (both 0) for a number outside 1 .. gImageCount - 1 or an image without pixels.
 bool ImageSizeOnCurrentDisplay(int32_t n, int32_t* width, int32_t* height);
+// The end marker of the layout block's record list, or null when the list
+// is damaged or has none.
+uint8_t* LayoutListEnd();
 // Removes icon `position` of icon set `set`: 0, or -1.
 int16_t DeleteIconFromList(int32_t set, int32_t position);
 // The default layout: one full-screen window from the preferences' first
