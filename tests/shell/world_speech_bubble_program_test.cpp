@@ -55,9 +55,11 @@ constexpr uint8_t kBubbleBackground = 12;     // the colours the dialog gives th
 constexpr uint8_t kBubbleText = 200;
 constexpr int kNear = 100;  // pixels around the object's box that count as near it
 
-// The object's program: every frame it puts a text in its speech bubble.
+// The object's program: every frame it puts a text in its speech bubble, one
+// short enough that the bubble lies on the object, where the ground (which
+// has the bubble's text colour) cannot show through it.
 Bytes BubbleProgram() {
-    const std::string program = "sptext(me) = \"Hello there\";";
+    const std::string program = "sptext(me) = \"Hello\";";
     Bytes code(4096), names(256);
     const int32_t n = CompileKpl(program.data(), int32_t(program.size()), code.data(), int32_t(code.size()), nullptr,
                                  0, names.data(), int32_t(names.size()));
@@ -237,8 +239,8 @@ TEST(WorldSpeechBubbleProgram, TheBubbleEditedInItsDialogIsThereAfterSaveAndRest
     ShootScreen("-running");
     const char* text = static_cast<const char*>(PtrOf(LoadU32(GetObjectAttr(1, ATTR_SPEECH_BUBBLE), BUBBLE_TEXT)));
     ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "Hello there");
-    // The view shows the bubble: its background colour beside the object,
+    EXPECT_STREQ(text, "Hello");
+    // The view shows the bubble: its background colour on the object,
     // its text's left edge at the centre of the object's box plus the
     // message's x (33) and its top at the centre plus the message's y (40),
     // and the text's colour drawn inside the background.
@@ -250,6 +252,8 @@ TEST(WorldSpeechBubbleProgram, TheBubbleEditedInItsDialogIsThereAfterSaveAndRest
     ASSERT_FALSE(bubble.empty()) << "no bubble near the object";
     EXPECT_EQ(bubble.left, centreX + 33);
     EXPECT_EQ(bubble.top, centreY + 40);
+    EXPECT_LE(bubble.right, object.right);
+    EXPECT_LE(bubble.bottom, object.bottom);
     EXPECT_GT(PixelsIn(running, bubble, kBubbleText), 0) << "the bubble shows no text";
     RunExitRoutines();
 }
