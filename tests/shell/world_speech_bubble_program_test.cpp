@@ -192,7 +192,7 @@ Bytes RecordOf1() {
 
 }  // namespace
 
-TEST(WorldSpeechBubbleProgram, TheBubbleEditedInItsDialogIsThereAfterSaveAndRestart) {
+TEST(WorldSpeechBubbleProgram, TheBubbleEditedInItsDialogShowsWhenTheRestartedWorldRuns) {
     TempDir dir;
     const std::string world = dir.file("Bubble World.ZQL");
     SaveWorld(world);
