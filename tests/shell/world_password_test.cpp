@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -162,6 +163,8 @@ struct WindowAnswers {
     QString offeredName;
     QStringList messages;
     int setAsked = 0, enterAsked = 0;
+    QPointer<QFileDialog> answered;
+    qsizetype messagesWhenAnswered = 0;
     QTimer timer;
     explicit WindowAnswers(std::string text) : password(std::move(text)) {
         QObject::connect(&timer, &QTimer::timeout, [this] { Answer(); });
@@ -175,8 +178,21 @@ struct WindowAnswers {
             messages << box->text();
             box->done(QMessageBox::Ok);
         } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
-            if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offeredName = name->text();
-            if (!choose.isEmpty()) files->selectFile(choose);
+            // On a busy machine the next tick can come before the queued
+            // accept has run: the dialog is answered once, unless it has
+            // put up a message since.
+            if (files == answered && messages.size() == messagesWhenAnswered) return;
+            answered = files;
+            messagesWhenAnswered = messages.size();
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (name) offeredName = name->text();
+            if (!choose.isEmpty()) {
+                // The dialog selects a file only once its folder has been
+                // read, which a busy machine may not have done yet: the
+                // whole path is typed as well.
+                files->selectFile(choose);
+                if (name) name->setText(choose);
+            }
             // A dialog that refused its name once is left with Cancel. The
             // accept runs after this tick: a message it puts up runs a loop
             // of its own, which this timer must be free to answer.
