@@ -55,23 +55,8 @@ QPushButton* ButtonNamed(QWidget* w, const char* text) {
 // The world: object 1 in front of an eye at the origin, its shape's three
 // facets over the box's z = 0 face.
 void SaveColourWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    const Bytes shapeHeader(gShapeBlock, gShapeBlock + kChunkHeaderSize);
-    const Bytes worldHeader(gWorldBlock, gWorldBlock + kChunkHeaderSize);
-    LoadShapes({rendertest::ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}},
-                                    {{0, 3, {0, 1, 2, 3}}, {0, 1, {0, 1, 2, 3}}, {0, 2, {0, 1, 2, 3}}}, {10, 20, 30})});
-    std::memcpy(gShapeBlock, shapeHeader.data(), kChunkHeaderSize);
-    StoreI32(gShapeBlock, CHUNK_STAMP_OFFSET, 0);
-    StoreI32(gShapeBlock, CHUNK_TABLE_OFFSET, 0);
-    IndexShapeBlock();
-    LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {}, {Obj{1, {-100, -100, 1000}, {200, 200, 200}, 0}}});
-    std::memcpy(gWorldBlock, worldHeader.data(), kChunkHeaderSize);
-    StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
-    StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
+    SaveBuiltWorld(path, {rendertest::ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}},
+                                    {{0, 3, {0, 1, 2, 3}}, {0, 1, {0, 1, 2, 3}}, {0, 2, {0, 1, 2, 3}}}, {10, 20, 30})}, Obj{0, {}, {20000, 20000, 20000}, -1, {}, {Obj{1, {-100, -100, 1000}, {200, 200, 200}, 0}}});
 }
 
 QWidget* ColourWindow() {

@@ -74,22 +74,7 @@ Bytes Bubble(int imageX, int messageX, uint8_t background, uint8_t text) {
 }
 
 void SaveWorld(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    const Bytes shapeHeader(gShapeBlock, gShapeBlock + kChunkHeaderSize);
-    const Bytes worldHeader(gWorldBlock, gWorldBlock + kChunkHeaderSize);
-    LoadShapes({rendertest::ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}}, {{0, 1, {0, 1, 2, 3}}}, {10})});
-    std::memcpy(gShapeBlock, shapeHeader.data(), kChunkHeaderSize);
-    StoreI32(gShapeBlock, CHUNK_STAMP_OFFSET, 0);
-    StoreI32(gShapeBlock, CHUNK_TABLE_OFFSET, 0);
-    IndexShapeBlock();
-    LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {}, {Obj{1, {-100, -100, 1000}, {200, 200, 200}, 0, {Bubble(10, -30, 1, 2), Attr(ATTR_PROGRAM, BubbleProgram())}}}});
-    std::memcpy(gWorldBlock, worldHeader.data(), kChunkHeaderSize);
-    StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
-    StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
+    SaveBuiltWorld(path, {rendertest::ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}}, {{0, 1, {0, 1, 2, 3}}}, {10})}, Obj{0, {}, {20000, 20000, 20000}, -1, {}, {Obj{1, {-100, -100, 1000}, {200, 200, 200}, 0, {Bubble(10, -30, 1, 2), Attr(ATTR_PROGRAM, BubbleProgram())}}}});
 }
 
 QWidget* BubbleWindow() {

@@ -39,6 +39,7 @@
 #include "shell/core/view_step.h"
 #include "shell/main_frame.h"
 #include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
 
 // The user scope's settings are <folder>/user/Halvorcast/Halvorcast 3D Fablewick.ini.
 const std::string& ShellTestSettingsFolder();
@@ -49,6 +50,29 @@ inline void SaveDefaultWorld(const std::string& path) {
     ASSERT_EQ(InitEngine(nullptr), 0);
     ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
     ASSERT_NE(GetObjectHeader(1), nullptr);
+    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
+
+// The shapes and object tree a test builds, saved as a world where the test
+// says (the default world's chunk headers kept, their stamps and record
+// tables cleared), the engine stopped again.
+inline void SaveBuiltWorld(const std::string& path, const std::vector<worldtest::Bytes>& shapes,
+                           const worldtest::Obj& root) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    const worldtest::Bytes shapeHeader(gShapeBlock, gShapeBlock + kChunkHeaderSize);
+    const worldtest::Bytes worldHeader(gWorldBlock, gWorldBlock + kChunkHeaderSize);
+    worldtest::LoadShapes(shapes);
+    std::memcpy(gShapeBlock, shapeHeader.data(), kChunkHeaderSize);
+    StoreI32(gShapeBlock, CHUNK_STAMP_OFFSET, 0);
+    StoreI32(gShapeBlock, CHUNK_TABLE_OFFSET, 0);
+    IndexShapeBlock();
+    worldtest::LoadWorld(root);
+    std::memcpy(gWorldBlock, worldHeader.data(), kChunkHeaderSize);
+    StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
+    StoreI32(gWorldBlock, CHUNK_TABLE_OFFSET, 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
     gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES;
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();
