@@ -1305,12 +1305,13 @@ int32_t ScriptImportClipArt(const char* path, int32_t remap) {
 
 // ---- the clipboard and the Warehouse ---------------------------------------------------------------
 
-// After an insertion from the Warehouse or the clipboard: the new object's
-// properties in their after-drop form, then, when the single-shot options
-// ask for it (bit 1; for a paste bit 2), one run of the new programs, whose
-// object stays current.
+// After an insertion from the Warehouse or the clipboard: the drag-and-drop
+// hint (once per user), the new object's properties in their after-drop
+// form, then, when the single-shot options ask for it (bit 1; for a paste
+// bit 2), one run of the new programs, whose object stays current.
 void FinishInsertion(int16_t top, bool paste) {
     constexpr uint32_t kSingleShotAfterInsertion = 0x2, kSingleShotAfterPaste = 0x4;
+    ShowDragDropHint();
     ShowObjectProperties(top, 1);
     if (uint32_t(KplSingleShotOptions()) & (paste ? kSingleShotAfterPaste : kSingleShotAfterInsertion)) {
         SetCurrentObject(RunObjectProgramsOnce(top, 0));

@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "shell/application.h"
 #include "shell/core/preferences.h"
+#include "shell/core/properties_dialogs.h"
 #include "shell/core/dialog_framework.h"
 #include "shell/dde_transport.h"
 #include "shell/qt_dialog_runner.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     CWinKMXApp::RegisterHomeFolder();
     // The first run's greeting stays away; the tests of the greeting take the switch off.
     WriteSettingInt(kPreferencesSection, "NoInitialDialog", 1);
+    // So does the hint after the first insertion; its test puts it back.
+    WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 0);
     QtDialogRunner runner;
     SetDialogRunner(&runner);
     InstallQtLoopHost();

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "host/headless/headless_host.h"
+#include "shell/core/preferences.h"
+#include "shell/core/properties_dialogs.h"
 #include "tests/support/test_support.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +22,8 @@ int main(int argc, char** argv) {
     // What the program adds to the user's data folder lands in the test's own.
     ::setenv("XDG_DATA_HOME", (settings.path() + "/data").c_str(), 1);
     HeadlessStart(settings.path());
+    // The hint after the first insertion from the Warehouse or the clipboard
+    // stays away; its tests put it back.
+    WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 0);
     return RUN_ALL_TESTS();
 }
