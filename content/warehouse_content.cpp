@@ -12,6 +12,7 @@
 #include "content/content_chunks.h"
 #include "devices/image_codec.h"
 #include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
@@ -37,19 +38,21 @@ struct ClipArt {
     uint32_t helpId;
 };
 
+// The facet colours are the default palette's nearest to the thumbnails'
+// colours: 141 brown, 7 light grey, 8 dark grey, 11 red, 4 green.
 const ClipArt kClipArt[] = {
-    {"Blocks", "CRATE", {10000, 10000, 10000}, {150, 100, 50}, 120, false, {}, 1001},
+    {"Blocks", "CRATE", {10000, 10000, 10000}, {150, 100, 50}, 141, false, {}, 1001},
     {"Blocks", "PILLAR", {4000, 30000, 4000}, {190, 190, 200}, 7, false, {}, 1002},
     {"Blocks", "SLAB", {30000, 2000, 20000}, {110, 110, 120}, 8, false, {}, 1003},
-    {"Markers", "BEACON", {6000, 16000, 6000}, {230, 60, 40}, 4, true, {0, 8192, 0}, 2001},
-    {"Markers", "POST", {2000, 12000, 2000}, {60, 160, 70}, 2, false, {}, 0},
+    {"Markers", "BEACON", {6000, 16000, 6000}, {230, 60, 40}, 11, true, {0, 8192, 0}, 2001},
+    {"Markers", "POST", {2000, 12000, 2000}, {60, 160, 70}, 4, false, {}, 0},
 };
 
 // One object record {type 0, length 68, ...} for object 1 with shape 0.
 void PutObject(Bytes& b, const int32_t size[3]) {
     PutI16(b, 0);
     PutU16(b, OBJ_HEADER_SIZE);
-    PutI16(b, 0);  // run length (run-time)
+    PutI16(b, 0);  // total length, set when the object's records are in
     PutI16(b, 1);  // object number
     PutI32(b, 0);  // first child
     PutI32(b, 0);  // next sibling
@@ -82,9 +85,13 @@ Bytes ClipArtWorld(const ClipArt& c) {
     PutObject(d, c.size);
     if (c.turned) PutRotations(d, c);
     PutI16(d, -1);  // end of the object's records
+    // The object's total length (header, records, end word) leads a reader to what follows it.
+    StoreU16(d.data(), OBJ_RUN_LENGTH, static_cast<uint16_t>(d.size()));
     PutI16(d, -1);  // end of the object tree
     int32_t table = 256 + static_cast<int32_t>(d.size());
-    PutI16(d, -1);  // no typed records
+    // The record list: no leading records, no object names, its end.
+    PutI16(d, -1);
+    PutI16(d, -1);
     return MakeChunk("WRLD", std::string("\n\n\rClip-art world ") + c.name + " \n\r\x1A", table, d);
 }
 
@@ -99,6 +106,16 @@ Bytes ClipArtShapes(const ClipArt& c) {
         }
     }
     return shapes;
+}
+
+// The palette in the clip-art form: the default palette's RGB and colour
+// information records, then the end word.
+Bytes ClipArtPalette() {
+    constexpr size_t kRgbRecord = 4 + 768, kInfoRecord = 4 + 2048;
+    Bytes palette = BuildDefaultPalette();
+    palette.resize(size_t(kChunkHeaderSize) + kRgbRecord + kInfoRecord);
+    PutI16(palette, -1);
+    return palette;
 }
 
 // A 48 x 48 picture of the box seen from above and the front left: the top
@@ -193,12 +210,14 @@ bool WriteContainer(const fs::path& folder, const std::string& stem, const char*
     return true;
 }
 
+// The members carry the names and come in the order the world editor's Save
+// VCA writes them: the thumbnail, the shapes, the palette, the objects.
 bool WriteClipArt(const fs::path& folder, const ClipArt& c, std::string* error) {
-    const std::string stem = c.name;
-    return WriteContainer(folder, stem, ".VCA",
-                          {{stem + ".WLD", "WRLD", ClipArtWorld(c)},
-                           {stem + ".SHP", "SHAP", ClipArtShapes(c)},
-                           {"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), ThumbnailChunk(c)}},
+    return WriteContainer(folder, c.name, ".VCA",
+                          {{"NOTNAMED.THM", Msg(MSG_THUMBNAIL_TAG), ThumbnailChunk(c)},
+                           {Msg(MSG_CLIP_ART_SHAPES_MEMBER), "SHAP", ClipArtShapes(c)},
+                           {Msg(MSG_CLIP_ART_PALETTE_MEMBER), "PALT", ClipArtPalette()},
+                           {Msg(MSG_CLIP_ART_WORLD_MEMBER), "WRLD", ClipArtWorld(c)}},
                           {".VC1", ".VC2"}, error);
 }
 
@@ -394,7 +413,6 @@ bool BuildWarehouse(const std::string& folder, std::string* error) {
         if (!WriteBytes(root / "Objects" / category / "vca.txt", Bytes(text.begin(), text.end()), error))
             return false;
     }
-    fs::create_directories(root / "Objects" / "My Objects", ec);
     fs::create_directories(root / "Templates", ec);
     for (const WorldTemplate& t : kTemplates)
         if (!WriteTemplate(root / "Templates", t, error)) return false;

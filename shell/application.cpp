@@ -164,8 +164,12 @@ void CWinKMXApp::RegisterHomeFolder() {
     std::string home = FW_DATA_DIR;
     if (QFileInfo::exists(installed + QStringLiteral("/DEFAULT.KMX"))) home = QDir(installed).canonicalPath().toStdString();
     SettingsSetHostDefault(kPreferencesSection, "Path", home);
-    // The Warehouse the program ships, until the user names another.
-    SettingsSetHostDefault(kPreferencesSection, "WarehousePath", WithSeparator(home) + "Warehouse/");
+    // Until the user names others, the Warehouse has two roots: first the
+    // user's own in their data folder, where the clip art they save goes
+    // ("Objects/My Objects/"), then the one the program ships.
+    SettingsSetHostDefault(kPreferencesSection, "WarehousePath", SettingsUserDataFolder() + "Warehouse/");
+    SettingsSetHostDefault(kPreferencesSection, "WarehousePath2", WithSeparator(home) + "Warehouse/");
+    SettingsSetHostDefault(kPreferencesSection, "UseWarehouse2", "1");
 }
 
 bool CWinKMXApp::InitInstance(const std::string& commandLine) {
@@ -224,6 +228,12 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
     // Busy until the engine runs; load the recent files.
     gShellBusy = 1;
     LoadRecentFiles();
+    // The user's own clip-art folder, made when missing so that the
+    // Warehouse shows it and follows what is saved there.
+    char warehouse[1024];
+    ReadSettingString(kPreferencesSection, "WarehousePath", ".", warehouse, sizeof warehouse, nullptr);
+    gWarehousePath = WithSeparator(warehouse) + "Objects/My Objects/";
+    QDir().mkpath(QFile::decodeName(HostPath(gWarehousePath).c_str()));
     // Set the cursor; create the frame and its view, whose creation starts the engine.
     ShellCursor(CURSOR_ARROW);
     if (!gPluginMode) SetSplashText(ShellString(IDS_SPLASH_BUILDING));
@@ -240,14 +250,11 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
             if (gMainFrame) gMainFrame->FillDisplayModeMenu();
         });
     }
-    // Find the world folder and the user's own clip-art folder.
+    // Find the world folder.
     if (gWorldFolder.empty()) {
         QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         gWorldFolder = docs.isEmpty() ? gDefaultDir : WithSeparator(docs.toStdString());
     }
-    char warehouse[1024];
-    ReadSettingString(kPreferencesSection, "WarehousePath", ".", warehouse, sizeof warehouse, nullptr);
-    gWarehousePath = WithSeparator(warehouse) + "Objects/My Objects/";
     // A plug-in whose engine did not start ends here.
     if (!gEngineStarted && gPluginMode) return false;
     // Restore a maximised or minimised window; select the last viewpoint command.

@@ -620,8 +620,15 @@ public:
         l->setResizeMode(QListView::Adjust);
         l->setMovement(QListView::Static);
         l->setWordWrap(true);
-        for (int i = 0; i < l->count() && i < int(pictures.size()); ++i)
-            l->item(i)->setIcon(ListPictureIcon(pictures[size_t(i)], pictures[size_t(i)]));
+        for (int i = 0; i < l->count() && i < int(pictures.size()); ++i) {
+            QListWidgetItem* item = l->item(i);
+            item->setIcon(ListPictureIcon(pictures[size_t(i)], pictures[size_t(i)]));
+            // A row without a name is its picture alone, shown and never picked.
+            if (item->text().trimmed().isEmpty()) {
+                item->setText(QString());
+                item->setFlags(Qt::ItemIsEnabled);
+            }
+        }
     }
     void SetTrackRange(int32_t id, int32_t min, int32_t max) override {
         if (auto* bar = qobject_cast<QProgressBar*>(widgets_.Find(id))) {

@@ -484,6 +484,8 @@ void CWarehouseDlg::SelectTab(int32_t tab) {
     QStringList names;
     for (int32_t i = 0; i < list->GetCount(); ++i) names << FromEngineText(list->GetCategoryName(i));
     names.sort(Qt::CaseInsensitive);
+    // A name both roots have stands once: choosing it takes the first root's.
+    names.removeDuplicates();
     combo_->addItems(names);
     int at = combo_->findText(FromEngineText(*remembered), Qt::MatchExactly | Qt::MatchCaseSensitive);
     combo_->setCurrentIndex(at >= 0 ? at : (names.isEmpty() ? -1 : 0));

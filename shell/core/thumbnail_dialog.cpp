@@ -195,16 +195,17 @@ const T_DLGTEMPLATE kSaveThumbnailTemplate = {
 void CSaveThumbnailDlg::ShowPictures(DialogControls& c) {
     using namespace thumbnail_dialog;
     RenderViewImage(width, height, background == 0);
-    c.SetListPictures(IDC_THUMB_VIEW_PICTURE, PictureList{ThumbViewPicture()});
+    // Each picture is the one row of its list: the row first, then its picture.
     c.SetText(IDC_THUMB_VIEW_PICTURE, " ");
+    c.SetListPictures(IDC_THUMB_VIEW_PICTURE, PictureList{ThumbViewPicture()});
+    // Without a thumbnail its frame stays empty.
     uint8_t* record = gVcaBuffer ? gVcaBuffer + kChunkHeaderSize : nullptr;
-    PictureList thumb;
-    if (record && gVcaBufferSize >= kChunkHeaderSize + kThumbRecordSpace && ThumbnailIsExpanded(record))
-        thumb.push_back(ThumbnailRecordPicture(record));
-    else
-        AddSharedPicture(&thumb, T_LISTPICTURE::DEFAULT_PICTURE, kThumbSide);
-    c.SetListPictures(IDC_THUMB_THUMB_PICTURE, thumb);
-    c.SetText(IDC_THUMB_THUMB_PICTURE, " ");
+    if (record && gVcaBufferSize >= kChunkHeaderSize + kThumbRecordSpace && ThumbnailIsExpanded(record)) {
+        c.SetText(IDC_THUMB_THUMB_PICTURE, " ");
+        c.SetListPictures(IDC_THUMB_THUMB_PICTURE, PictureList{ThumbnailRecordPicture(record)});
+    } else {
+        c.SetText(IDC_THUMB_THUMB_PICTURE, "");
+    }
 }
 
 void CSaveThumbnailDlg::OnInit(DialogControls& c) {

@@ -5,6 +5,11 @@
 // Objects tab inserts it; File > Save in the viewer; the program started
 // again on that world finds the object with its name, shape and program, and
 // the program counts while the world runs.
+//
+// Every object the program ships in its Warehouse is inserted with a
+// double-click (the hint after the first insertion shows once), and is
+// there after a restart. Clip art a user saves goes to the user's own
+// folder with the view as its thumbnail, and the Warehouse offers it there.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,11 +17,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
 
+#include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,6 +49,8 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/preferences.h"
+#include "shell/core/properties_dialogs.h"
+#include "shell/core/thumbnail_dialog.h"
 #include "shell/core/shell_state.h"
 #include "shell/main_frame.h"
 #include "shell/warehouse_window.h"
@@ -133,6 +144,61 @@ int ObjectNamed(const char* name) {
 
 }  // namespace
 
+namespace {
+
+// The alerts the program shows while it lives: their texts, each answered
+// with its OK button as soon as it is up.
+class AlertWatch : public QObject {
+public:
+    AlertWatch() { qApp->installEventFilter(this); }
+    ~AlertWatch() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (e->type() != QEvent::Show || !w || !w->isWindow()) return false;
+        auto* label = w->findChild<QLabel*>(QStringLiteral("ctl1008"));
+        auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl1042"));
+        if (label && ok) {
+            texts << label->text();
+            QMetaObject::invokeMethod(ok, "click", Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// The Warehouse's Objects tab on category `category`; its item `name`, or null.
+QListWidgetItem* WarehouseObject(const char* category, const char* name) {
+    CWarehouseDlg* w = gMainFrame->Warehouse();
+    if (!w) return nullptr;
+    w->Tabs()->setCurrentIndex(0);
+    const int at = w->Categories()->findText(QString::fromLatin1(category));
+    if (at < 0) return nullptr;
+    w->Categories()->setCurrentIndex(at);
+    Passes(1);
+    const auto rows = w->List()->findItems(QString::fromLatin1(name), Qt::MatchExactly);
+    return rows.isEmpty() ? nullptr : rows.front();
+}
+
+std::array<int32_t, 3> SizeOf(int n) {
+    const uint8_t* h = GetObjectHeader(uint32_t(n));
+    if (!h) return {};
+    return {LoadI32(h, OBJ_SIZE), LoadI32(h, OBJ_SIZE + 4), LoadI32(h, OBJ_SIZE + 8)};
+}
+
+// Colours of an icon's 48 x 48 picture (0 when it has none).
+int IconColours(const QIcon& icon) {
+    if (icon.isNull()) return 0;
+    const QImage picture = icon.pixmap(kThumbSide, kThumbSide).toImage();
+    std::set<QRgb> seen;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) seen.insert(picture.pixel(x, y));
+    return int(seen.size());
+}
+
+}  // namespace
+
 TEST(WorldClipArtProgram, AnObjectInsertedFromTheWarehouseIsThereAfterSaveAndRestart) {
     TempDir dir;
     const std::string clockWorld = dir.file("Clock World.ZQL");
@@ -176,14 +242,9 @@ TEST(WorldClipArtProgram, AnObjectInsertedFromTheWarehouseIsThereAfterSaveAndRes
         ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, otherWorld, true));
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         ASSERT_EQ(ObjectNamed("Clock"), -1);
-        CWarehouseDlg* w = gMainFrame->Warehouse();
-        ASSERT_NE(w, nullptr);
-        w->Tabs()->setCurrentIndex(0);
-        Passes(1);
-        ASSERT_GT(w->List()->count(), 0);
-        QListWidgetItem* item = w->List()->item(0);
-        ASSERT_EQ(item->text(), QStringLiteral("CLOCK"));
-        emit w->List()->itemDoubleClicked(item);
+        QListWidgetItem* item = WarehouseObject("Mine", "CLOCK");
+        ASSERT_NE(item, nullptr);
+        emit gMainFrame->Warehouse()->List()->itemDoubleClicked(item);
         Passes(2);
         inserted = ObjectNamed("Clock");
         ASSERT_GT(inserted, 0);
@@ -202,5 +263,131 @@ TEST(WorldClipArtProgram, AnObjectInsertedFromTheWarehouseIsThereAfterSaveAndRes
     EXPECT_EQ(StoredShape(LoadI16(GetObjectHeader(uint32_t(inserted)), OBJ_SHAPE)), shape);
     ASSERT_NE(GetObjectAttr(uint32_t(inserted), ATTR_PROGRAM), nullptr);
     EXPECT_GT(kpltest::Variable(inserted, program.names, "n"), 0);
+    RunExitRoutines();
+}
+
+TEST(WorldClipArtProgram, EveryShippedObjectIsInsertedFromTheWarehouseAndThereAfterRestart) {
+    TempDir dir;
+    const std::string world = dir.file("Shipped Objects.ZQL");
+    SaveDefaultWorld(world);
+    // The hint after an insertion, as on a user's first run.
+    WriteSettingInt(kPreferencesSection, kShowDragDropHelp, 1);
+    // What the Warehouse ships, with the sizes the objects were made with.
+    struct Shipped {
+        const char* category;
+        const char* name;
+        std::array<int32_t, 3> size;
+    };
+    const Shipped kShipped[] = {
+        {"Blocks", "CRATE", {10000, 10000, 10000}}, {"Blocks", "PILLAR", {4000, 30000, 4000}},
+        {"Blocks", "SLAB", {30000, 2000, 20000}},   {"Markers", "BEACON", {6000, 16000, 6000}},
+        {"Markers", "POST", {2000, 12000, 2000}},
+    };
+    const QString hint = QStringLiteral(
+        "Choose Editor>Lumiset or press F3 to view the world as it would appear in an Internet browser.");
+    std::vector<int> inserted;
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+        AlertWatch alerts;
+        for (const Shipped& s : kShipped) {
+            QListWidgetItem* item = WarehouseObject(s.category, s.name);
+            ASSERT_NE(item, nullptr) << s.name;
+            const int last = LastTopLevel();
+            emit gMainFrame->Warehouse()->List()->itemDoubleClicked(item);
+            Passes(2);
+            const int n = LastTopLevel();
+            ASSERT_NE(n, last) << s.name << " was not inserted: " << alerts.texts.join('|').toStdString();
+            EXPECT_EQ(gCurrentObject, n) << s.name;
+            EXPECT_EQ(SizeOf(n), s.size) << s.name;
+            inserted.push_back(n);
+            // The hint comes with the first insertion, and only then.
+            EXPECT_EQ(alerts.texts, QStringList{hint}) << s.name;
+        }
+        EXPECT_EQ(ReadSettingInt(kPreferencesSection, kShowDragDropHelp, 1), 0u);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    for (size_t i = 0; i < inserted.size(); ++i) EXPECT_EQ(SizeOf(inserted[i]), kShipped[i].size) << kShipped[i].name;
+    RunExitRoutines();
+}
+
+TEST(WorldClipArtProgram, SavedClipArtGoesToTheUsersFolderWithTheViewAsThumbnail) {
+    TempDir dir;
+    const std::string world = dir.file("Saving Clip Art.ZQL");
+    SaveDefaultWorld(world);
+    // The user's own clip-art folder, in their data folder.
+    const fs::path mine = fs::path(SettingsUserDataFolder()) / "Warehouse" / "Objects" / "My Objects";
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    EXPECT_TRUE(fs::is_directory(mine)) << "made at start";
+    SetCurrentObject(1);
+
+    // File > Save Clip Art...: the file dialog starts in that folder and the
+    // user types a name; the thumbnail dialog shows the view, Snapshot makes
+    // it the thumbnail, OK.
+    struct SaveUser : QObject {
+        QString startFolder;
+        int viewColours = -1, thumbnailColours = -1;
+        SaveUser() { qApp->installEventFilter(this); }
+        ~SaveUser() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (e->type() != QEvent::Show || !w || !w->isWindow()) return false;
+            if (auto* files = qobject_cast<QFileDialog*>(w)) {
+                QMetaObject::invokeMethod(
+                    files,
+                    [this, files] {
+                        startFolder = files->directory().absolutePath();
+                        files->selectFile(QStringLiteral("ANCHOR.VCA"));
+                        QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+                    },
+                    Qt::QueuedConnection);
+            } else if (w->windowTitle().startsWith(QStringLiteral("Save Thumbnail - "))) {
+                QMetaObject::invokeMethod(
+                    w,
+                    [this, w] {
+                        auto list = [w](int32_t id) { return w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(id)); };
+                        auto colours = [](QListWidget* l) { return l && l->count() == 1 ? IconColours(l->item(0)->icon()) : 0; };
+                        viewColours = colours(list(IDC_THUMB_VIEW_PICTURE));
+                        w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_THUMB_SNAPSHOT))->click();
+                        thumbnailColours = colours(list(IDC_THUMB_THUMB_PICTURE));
+                        w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDOK))->click();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } user;
+    QAction* save = EnabledMenuItem(ID_SAVE_SELECTION);
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    Passes(2);
+    EXPECT_EQ(user.startFolder.toStdString(), mine.string());
+    // The view (sky, ground and the anchor) in the dialog and in the thumbnail.
+    EXPECT_GT(user.viewColours, 2);
+    EXPECT_GT(user.thumbnailColours, 2);
+    ASSERT_TRUE(fs::exists(mine / "ANCHOR.VCA"));
+    EXPECT_FALSE(fs::exists(fs::path(CWinKMXApp::HomeFolder()) / "Warehouse" / "Objects" / "My Objects" / "ANCHOR.VCA"));
+
+    // The Warehouse offers it in My Objects with its thumbnail, and a
+    // double-click inserts it.
+    QListWidgetItem* item = WarehouseObject("My Objects", "ANCHOR");
+    ASSERT_NE(item, nullptr);
+    CWarehouseCategory* category = gMainFrame->Warehouse()->CurrentList()->Current();
+    ASSERT_NE(category, nullptr);
+    const int row = gMainFrame->Warehouse()->List()->row(item);
+    ASSERT_LT(size_t(row), category->m_Large.size());
+    EXPECT_EQ(category->m_Large[size_t(row)].kind, T_LISTPICTURE::IMAGE);
+    const int last = LastTopLevel();
+    emit gMainFrame->Warehouse()->List()->itemDoubleClicked(item);
+    Passes(2);
+    const int n = LastTopLevel();
+    ASSERT_NE(n, last);
+    EXPECT_EQ(SizeOf(n), SizeOf(1));
     RunExitRoutines();
 }

@@ -198,7 +198,9 @@ TEST(WorldPalettesProgram, AWarehouseObjectDraggedOntoTheViewIsThereAfterSaveAnd
     const std::string clip = root + "Objects/Mine/CLOCK.VCA";
     ASSERT_NO_FATAL_FAILURE(SaveWorldWithClock(clockWorld));
     ASSERT_NO_FATAL_FAILURE(SaveBareWorld(bareWorld));
+    // The Warehouse is this root alone.
     WriteSettingString("Preferences", "WarehousePath", root.c_str(), nullptr);
+    WriteSettingString("Preferences", "UseWarehouse2", "0", nullptr);
 
     {
         // Save VCA... with a snapshot of the view as the thumbnail.

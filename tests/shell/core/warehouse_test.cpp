@@ -56,7 +56,7 @@ int32_t MemberOffset(const std::vector<uint8_t>& file, const std::string& name) 
 
 TEST_F(WarehouseFixture, CategoriesItemsPicturesAndExtents) {
     Build();
-    EXPECT_EQ(Names(objects), (std::vector<std::string>{"Blocks", "Markers", "My Objects"}));
+    EXPECT_EQ(Names(objects), (std::vector<std::string>{"Blocks", "Markers"}));
     EXPECT_EQ(Names(sounds), (std::vector<std::string>{"Effects", "Tones"}));
     EXPECT_EQ(Names(textures), (std::vector<std::string>{"Nature", "Patterns"}));
 
@@ -128,7 +128,7 @@ TEST_F(WarehouseFixture, DamagedFilesShowAsMissing) {
     // A thumbnail whose colour count is 0, and a world whose first object is number 2.
     std::vector<uint8_t> damaged = crate;
     int32_t thumb = MemberOffset(damaged, "NOTNAMED.THM");
-    int32_t world = MemberOffset(damaged, "CRATE.WLD");
+    int32_t world = MemberOffset(damaged, "CLIPART.WLD");
     ASSERT_GT(thumb, 0);
     ASSERT_GT(world, 0);
     StoreU32(damaged.data(), thumb + 256 + THUMB_PICTURE_HEAD + BMHEAD_COLOURS_USED, 0);
