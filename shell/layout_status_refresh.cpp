@@ -57,6 +57,9 @@ std::vector<std::string> LayoutStatusTexts(const unsigned char* block) {
             f[FIELD_INDEX] = Format("Var %ld", LoadI16(block, LAYSTAT_INDEX) - 1);
             f[FIELD_VALUE] = Format("%ld", LoadI32(block, LAYSTAT_VALUE));
             break;
+        case LAYWHAT_NOTHING:
+            f[FIELD_WHAT] = "No Item Selected";
+            return f;
         default:
             return f;
     }

@@ -5,7 +5,8 @@
 // Fields: what is selected ("Window n", "Icon", "Instrument n"), the name of
 // the instrument's kind or of the icon's command, "Var n" and the value of an
 // instrument's variable, then "X: n", "Y: n", "W: n", "H: n" (text
-// instruments in character cells). Nothing selected: empty fields.
+// instruments in character cells). Nothing selected: "No Item Selected"
+// and the other fields empty.
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "engine/shell_services.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/main_loop.h"
 #include "shell/core/nudge_keys.h"
 #include "shell/core/pointer_help.h"
 #include "shell/core/view_step.h"
@@ -180,13 +181,15 @@ void CWinKMXView::ButtonDown(uint16_t bit, QPoint at) {
         return;
     }
     gSkipViewStep = 0;
+    NotePointerPress(bit);
     gMouseState->buttons |= bit;
     ViewStep(at.x(), at.y());
 }
 
 void CWinKMXView::ButtonUp(uint16_t bit, QPoint at) {
     if (!gMouseState) return;
-    gMouseState->buttons &= uint16_t(~bit);
+    // A loop of the engine that waits for this press sees it before the release.
+    if (!HoldPointerRelease(bit, ViewStepRunning())) gMouseState->buttons &= uint16_t(~bit);
     if (bit != kMiddle) ViewStep(at.x(), at.y());
 }
 

@@ -17,6 +17,21 @@ uint32_t gIdleWaits;
 
 constexpr int32_t kSoundPollOp = 7;
 
+// Pumps since the start, the pump of each button's last press (main,
+// second, middle) and the buttons whose release is held back.
+uint32_t gPumps;
+uint32_t gPressPump[3];
+uint16_t gHeldBack;
+
+int32_t ButtonSlot(uint16_t button) {
+    switch (button) {
+        case POINTER_BUTTON_MAIN: return 0;
+        case POINTER_BUTTON_SECOND: return 1;
+        case POINTER_BUTTON_MIDDLE: return 2;
+        default: return -1;
+    }
+}
+
 void PollSoundDevice() {
     if (gSoundDeviceCount <= 0) return;
     CallDeviceOpValue(DEVCLASS_SOUND, gCurrentSoundDevice, kSoundPollOp, 0);
@@ -27,7 +42,30 @@ void PollSoundDevice() {
 void SetLoopHost(ShellLoopHost* host) { gLoopHost = host; }
 ShellLoopHost* LoopHost() { return gLoopHost; }
 
+void NotePointerPress(uint16_t button) {
+    const int32_t slot = ButtonSlot(button);
+    if (slot < 0) return;
+    gPressPump[slot] = gPumps;
+    gHeldBack = uint16_t(gHeldBack & ~button);
+}
+
+bool HoldPointerRelease(uint16_t button, bool nested) {
+    const int32_t slot = ButtonSlot(button);
+    if (!nested || slot < 0 || gPressPump[slot] != gPumps) return false;
+    gHeldBack = uint16_t(gHeldBack | button);
+    return true;
+}
+
+void LetHeldPointerButtonsGo() {
+    if (gMouseState) gMouseState->buttons = uint16_t(gMouseState->buttons & ~gHeldBack);
+    gHeldBack = 0;
+}
+
+uint32_t PumpCount() { return gPumps; }
+
 int32_t PumpMessages() {
+    LetHeldPointerButtonsGo();
+    ++gPumps;
     ShellLoopHost* host = gLoopHost;
     TimingDevicePoll();  // timers run from the pump, never from another thread
     gPumpFoundQueueEmpty = false;

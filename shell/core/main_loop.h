@@ -67,6 +67,20 @@ int32_t IdleWaitMs();
 // Passes that waited for input since the program started (for tests).
 uint32_t IdleWaitCount();
 
+// A press of a pointer button and its release that one pump brings in
+// together reach an engine loop that waits for the press (inside a step of
+// the view) only as a button that is up again. Such a release is held back
+// until the next pump or the next step of the view, so that the loop sees
+// the button down once. The window notes every press (NotePointerPress)
+// and asks before it lets a button go (HoldPointerRelease: true when it is
+// held back, `nested` being whether a step of the view is running).
+void NotePointerPress(uint16_t button);
+bool HoldPointerRelease(uint16_t button, bool nested);
+// Lets the held-back buttons go (the pump and the view's step call it).
+void LetHeldPointerButtonsGo();
+// Pumps since the program started (for tests).
+uint32_t PumpCount();
+
 // The application's Run: the exit code.
 int32_t RunMainLoop();
 // The application's idle handler: non-zero when it wants more idle time.

@@ -379,6 +379,7 @@ void ViewStep(int32_t x, int32_t y) {
         gMouseState->y = int16_t(gWorldConfigFlags & kInterlacedDisplay ? y / 2 : y);
     }
     if (gStepActive) return;
+    LetHeldPointerButtonsGo();
     gStepActive = 1;
     // Note the held hand-over and whether the pointer is over the view. A
     // plug-in whose host window went ends at once, saving nothing.
@@ -409,6 +410,8 @@ void ViewStep(int32_t x, int32_t y) {
 uint32_t ViewStepFrames() { return gFrames; }
 
 bool ModeWaitsForInput() { return gModeStepWaits && !gStepActive; }
+
+bool ViewStepRunning() { return gStepActive != 0; }
 
 int32_t EnterMode(uint32_t code) {
     gModeSwitchComplete = 0;

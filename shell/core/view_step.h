@@ -179,6 +179,8 @@ void ViewStep(int32_t x, int32_t y);
 // (no menu choice, no input, nothing moving): the loop may wait for input.
 // Never true of the viewing modes, whose world runs on.
 bool ModeWaitsForInput();
+// A step of the view runs (a window event now comes from a loop of the engine).
+bool ViewStepRunning();
 // Frames stepped in the Beholder family since the engine started.
 uint32_t ViewStepFrames();
 

@@ -3,17 +3,25 @@
 // handle and moved by its centre handle with the mouse, the element commands offered, the
 // editor left (which commits), the world saved and the program started again
 // on it: the window is where it was put.
+//
+// A user's new instrument: the status bar says nothing is selected, the kind
+// is chosen in the list, the instrument's dialog is left as it opens (no
+// place given) and a click on the screen puts the instrument there, even a
+// click whose press and release come in together.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +39,13 @@
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/frame_bars.h"
 #include "shell/core/layout_element_dialogs.h"
+#include "shell/core/main_loop.h"
 #include "shell/core/pick_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
+#include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -295,5 +306,124 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfter
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(LoadU32(r, INSTR_VALUE), 4321u);
     ShootScreen("-viewer");
+    RunExitRoutines();
+}
+
+namespace {
+
+// The first number instrument once it has a place (a new one has none
+// until the user gives it one).
+uint8_t* PlacedInstrument() {
+    uint8_t* r = NumberInstrument();
+    return r && LoadI16(r, INSTR_X) != -1 && LoadI16(r, INSTR_Y) != -1 ? r : nullptr;
+}
+
+// A user who places a new instrument: the kind list answered with "Decimal
+// number" and OK, the instrument's dialog with OK as it opened; once the
+// engine waits for the place (a pump after the dialog went, so the input
+// the dialog's end drops is not this), a click at `at` whose press and
+// release the next pump brings in together. When two more pumps go by
+// without the instrument, the click was missed: a press and, at the next
+// tick, a release free the editor's wait.
+struct PlacingUser {
+    QPoint at;
+    int lists = 0, dialogs = 0;
+    bool clicked = false, missed = false, released = false;
+    uint32_t closedPump = 0, clickPump = 0;
+    QTimer timer;
+    explicit PlacingUser(QPoint where) : at(where) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* view = gMainFrame->View();
+            QWidget* w = QApplication::activeModalWidget();
+            if (w && w->isVisible()) {
+                if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKMULTI_LIST))) {
+                    const auto rows = list->findItems(QStringLiteral("Decimal number"), Qt::MatchExactly);
+                    if (rows.isEmpty()) return;
+                    ++lists;
+                    list->setCurrentItem(rows.front());
+                    emit list->itemClicked(rows.front());
+                    if (QPushButton* ok = Control(w, IDOK)) ok->click();
+                } else if (w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_LINSTR_VALUE))) {
+                    ++dialogs;
+                    closedPump = PumpCount();
+                    if (QPushButton* ok = Control(w, IDOK)) ok->click();
+                }
+                return;
+            }
+            auto mouse = [view](QEvent::Type type, QPoint p) {
+                const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+                return new QMouseEvent(type, QPointF(p), view->mapToGlobal(QPointF(p)), Qt::LeftButton, held, Qt::NoModifier);
+            };
+            if (dialogs == 1 && !clicked && PumpCount() > closedPump + 1) {
+                clicked = true;
+                clickPump = PumpCount();
+                QCoreApplication::postEvent(view, mouse(QEvent::MouseButtonPress, at));
+                QCoreApplication::postEvent(view, mouse(QEvent::MouseButtonRelease, at));
+            } else if (clicked && !missed && !PlacedInstrument() && PumpCount() > clickPump + 2) {
+                missed = true;
+                std::unique_ptr<QMouseEvent> press(mouse(QEvent::MouseButtonPress, at));
+                QCoreApplication::sendEvent(view, press.get());
+            } else if (missed && !released) {
+                released = true;
+                std::unique_ptr<QMouseEvent> release(mouse(QEvent::MouseButtonRelease, at));
+                QCoreApplication::sendEvent(view, release.get());
+            }
+        });
+        timer.start(20);
+    }
+};
+
+// Where the engine sees a point of the view (inside its one-pixel border when it has one).
+QPoint EnginePoint(QPoint at) {
+    const int border = gMainFrame->View()->Bordered() ? 1 : 0;
+    return at - QPoint(border, border);
+}
+
+QString LayoutStatusField(int i) {
+    CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_LAYOUT_STATUS);
+    return bar && bar->isVisible() && i < bar->FieldCount() && bar->Field(i)->isVisible() ? bar->Field(i)->text() : QString();
+}
+
+}  // namespace
+
+TEST(LayoutEditorProgram, ANewInstrumentGoesWhereTheUserClicks) {
+    TempDir dir;
+    const std::string world = dir.file("Clicked Instrument.ZQL");
+    const std::string saved = dir.file("Clicked Instrument Again.ZQL");
+    SaveDefaultWorld(world);
+    const QPoint at(120, 90);
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        EnabledMenuItem(ID_MODE_LAYOUT)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
+        EXPECT_EQ(LayoutStatusField(0), QStringLiteral("No Item Selected"));
+        ASSERT_EQ(NumberInstrument(), nullptr);
+        PlacingUser user(at);
+        EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
+        for (int i = 0; i < 40 && !user.clicked; ++i) Passes(1), QTest::qWait(30);
+        for (int i = 0; i < 10 && !PlacedInstrument(); ++i) Passes(1), QTest::qWait(30);
+        EXPECT_EQ(user.lists, 1);
+        EXPECT_EQ(user.dialogs, 1);
+        EXPECT_TRUE(user.clicked);
+        EXPECT_FALSE(user.missed) << "the click whose press and release came together was not seen";
+        const uint8_t* r = PlacedInstrument();
+        ASSERT_NE(r, nullptr);
+        const QPoint pixel = EnginePoint(at);
+        EXPECT_EQ(LoadI16(r, INSTR_X), pixel.x());
+        EXPECT_EQ(LoadI16(r, INSTR_Y), pixel.y());
+        Passes(2);
+        EXPECT_EQ(LayoutStatusField(0), QStringLiteral("Instrument 1"));
+        ShootScreen("-clicked");
+        ASSERT_NO_FATAL_FAILURE(SaveInTheWorldEditorAndStop(saved));
+    }
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
+    const uint8_t* r = PlacedInstrument();
+    ASSERT_NE(r, nullptr);
+    const QPoint pixel = EnginePoint(at);
+    EXPECT_EQ(LoadI16(r, INSTR_X), pixel.x());
+    EXPECT_EQ(LoadI16(r, INSTR_Y), pixel.y());
     RunExitRoutines();
 }

@@ -219,3 +219,14 @@ inline void SaveFromTheBeholder() {
     MenuAction(ID_FILE_SAVE)->trigger();
     Passes(2);
 }
+
+// Mode > World Editor (the editor that ran keeps its changes), the world
+// saved as `path` and the program's engine stopped: what a test starts the
+// program again on.
+inline void SaveInTheWorldEditorAndStop(const std::string& path) {
+    MenuAction(ID_MODE_WORLD)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
+    RunExitRoutines();
+}
