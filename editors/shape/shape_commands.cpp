@@ -23,6 +23,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "editors/common/editor_system_colours.h"
 #include "engine/run/beholder.h"
+#include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
 
@@ -183,11 +184,21 @@ const T_COMMANDENTRY& ShapeCommandRow(int32_t i) { return kTable[size_t(i)]; }
 const char* ShapeCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
 bool ShapeCommandAvailable(uint32_t code) {
-    // The step moves act on the selected points.
-    if (code >= SHAPECMD_MOVE_PLUS_Y && code <= SHAPECMD_MOVE_MINUS_Z && gShapeSelectionCount <= 0) return false;
-    // Position, Flip Geometric and Drag act on the selected points.
-    if ((code == SHAPECMD_POSITION || code == SHAPECMD_FLIP_GEOMETRIC || code == SHAPECMD_DRAG) && gShapeSelectionCount <= 0)
-        return false;
+    // The step moves and Position act on the point picked last and the
+    // selected points of its kind: a corner of the box (points 0 to 7) is
+    // never moved, and a geometric point only along its line (+Y and -Y).
+    constexpr int32_t kFirstStoredPoint = 8;
+    int16_t kind = 0;
+    const bool storedPointLast = gShapeSelectionCount > 0 && gShapeSelectionHead >= kFirstStoredPoint &&
+                                 gShapeSelectionHead < kFirstStoredPoint + ShapeStoredPointCount() &&
+                                 GetShapePointData(gShapeSelectionHead, gShapeCurrentCell, &kind);
+    if (code >= SHAPECMD_MOVE_PLUS_Y && code <= SHAPECMD_MOVE_MINUS_Z) {
+        const bool alongY = code == SHAPECMD_MOVE_PLUS_Y || code == SHAPECMD_MOVE_MINUS_Y;
+        if (!storedPointLast || ((kind & POINT_KIND_MASK) == POINT_GEOMETRIC && !alongY)) return false;
+    }
+    if (code == SHAPECMD_POSITION && !storedPointLast) return false;
+    // Flip Geometric and Drag act on the selected points.
+    if ((code == SHAPECMD_FLIP_GEOMETRIC || code == SHAPECMD_DRAG) && gShapeSelectionCount <= 0) return false;
     // The shape file as a script needs the script editor a device library brings.
     if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return ShapeScriptEditorPresent();
     return CommandAvailable(kTable, code, ShapeCmd_NotAvailable);

@@ -9,18 +9,30 @@
 //
 // Under a screenshot run (FW_SHOT_FILE) the screen is taken with the two
 // corners picked.
+//
+// A corner picked last (the default cube's points are the corners of its
+// box, which never move) leaves the step buttons and Points > Position...
+// grey; a relative point made with Points > Create Relative... moves by the
+// step buttons and goes where Position... puts it, and is there after the
+// world is saved and the program started again.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <array>
+#include <deque>
+
 #include <string>
+#include <utility>
 
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_views.h"
@@ -31,8 +43,10 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
+#include "engine/world_editor_services.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/shape_value_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -108,7 +122,121 @@ QToolButton* StepButton(uint32_t id) {
     return nullptr;
 }
 
+// The relative point position dialogs as they come: each takes the next
+// x, y, z (object units) and OK.
+class RelativePositionUser : public QObject {
+public:
+    explicit RelativePositionUser(std::deque<std::array<int, 3>> answers) : answers_(std::move(answers)) {
+        qApp->installEventFilter(this);
+    }
+    ~RelativePositionUser() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (e->type() != QEvent::Show || !w || !w->isWindow() || answers_.empty()) return false;
+        auto field = [w](int32_t id) { return w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id)); };
+        if (!field(IDC_SHAPE_REL_X)) return false;
+        ++shown;
+        const std::array<int, 3> v = answers_.front();
+        answers_.pop_front();
+        QMetaObject::invokeMethod(
+            w,
+            [w, v, field] {
+                const int32_t ids[3] = {IDC_SHAPE_REL_X, IDC_SHAPE_REL_Y, IDC_SHAPE_REL_Z};
+                for (int k = 0; k < 3; ++k) field(ids[k])->setText(QString::number(v[size_t(k)]));
+                w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDOK))->click();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::deque<std::array<int, 3>> answers_;
+};
+
+// The stored coordinates of point p (1/16384 of the box) in cell 1.
+std::array<int, 3> Stored(int p) {
+    int16_t kind = 0;
+    const uint8_t* d = GetShapePointData(p, 1, &kind);
+    if (!d) return {-1, -1, -1};
+    return {LoadI16(d, 0), LoadI16(d, 2), LoadI16(d, 4)};
+}
+
+bool Offered(uint32_t id) {
+    gMainFrame->UpdateCommandUI();
+    QAction* a = MenuAction(id);
+    return a && a->isEnabled();
+}
+
 }  // namespace
+
+TEST(ShapePointPickProgram, ACornerStaysGreyARelativePointMovesAndIsPositioned) {
+    TempDir dir;
+    const std::string world = dir.file("Moved Point.ZQL");
+    const std::string saved = dir.file("Moved Point Again.ZQL");
+    SaveDefaultWorld(world);
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        SetCurrentObject(1);
+        MenuAction(ID_MODE_SHAPE)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+        // The object's box is 10000 on every axis; the main view looks in perspective.
+        for (int a = 0; a < 3; ++a) ASSERT_EQ(LoadI32(gSelectedObject, OBJ_SIZE + 4 * a), 10000) << a;
+        ASSERT_EQ(gShapeViewKinds[0], SVIEW_PERSPECTIVE);
+        ASSERT_EQ(ShapeStoredPointCount(), 0);
+
+        // A click on corner 6 picks it: nothing can move it.
+        Drag(Shown(6), Shown(6));
+        ASSERT_EQ(gShapeSelectionHead, 6);
+        gMainFrame->UpdateCommandUI();
+        for (uint32_t id : kStepButtons) EXPECT_FALSE(StepButton(id)->isEnabled()) << id;
+        EXPECT_FALSE(Offered(ID_SHAPE_POINT_POSITION));
+
+        // Create Relative... at the box's centre: 5000 is 8192 of 16384 on
+        // every axis. Then Position... to 4000, 2500, 7000: 4000 * 16384 /
+        // 10000 = 6553.6, 4096 and 11468.8, cut to whole numbers.
+        RelativePositionUser user({{5000, 5000, 5000}, {4000, 2500, 7000}});
+        EnabledMenuItem(ID_SHAPE_CREATE_RELATIVE_POINT)->trigger();
+        Passes(3);
+        EXPECT_EQ(user.shown, 1);
+        ASSERT_EQ(ShapeStoredPointCount(), 1);
+        EXPECT_EQ(Stored(8), (std::array<int, 3>{8192, 8192, 8192}));
+        RedrawShapeEditor(0);
+        Passes(1);
+        Drag(Shown(8), Shown(8));
+        ASSERT_EQ(gShapeSelectionHead, 8);
+        gMainFrame->UpdateCommandUI();
+        for (uint32_t id : kStepButtons) EXPECT_TRUE(StepButton(id)->isEnabled()) << id;
+        ASSERT_TRUE(Offered(ID_SHAPE_POINT_POSITION));
+
+        // -X, -Z, -X, -Z, -X at the step of 100: each adds
+        // (-100 * 16384 + 5000) / 10000 = -163 (cut toward 0) on its axis.
+        for (uint32_t id : {ID_POINTS_MINUS_X, ID_POINTS_MINUS_Z, ID_POINTS_MINUS_X, ID_POINTS_MINUS_Z, ID_POINTS_MINUS_X}) {
+            StepButton(id)->click();
+            Passes(2);
+        }
+        EXPECT_EQ(Stored(8), (std::array<int, 3>{8192 - 3 * 163, 8192, 8192 - 2 * 163}));
+
+        EnabledMenuItem(ID_SHAPE_POINT_POSITION)->trigger();
+        Passes(3);
+        EXPECT_EQ(user.shown, 2);
+        EXPECT_EQ(Stored(8), (std::array<int, 3>{6553, 4096, 11468}));
+        ASSERT_NO_FATAL_FAILURE(SaveInTheWorldEditorAndStop(saved));
+    }
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
+    SetCurrentObject(1);
+    MenuAction(ID_MODE_SHAPE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
+    ASSERT_EQ(ShapeStoredPointCount(), 1);
+    EXPECT_EQ(Stored(8), (std::array<int, 3>{6553, 4096, 11468}));
+    RunExitRoutines();
+}
 
 TEST(ShapePointPickProgram, PickedPointsShowAndMoveByTheToolBar) {
     TempDir dir;
@@ -164,8 +292,10 @@ TEST(ShapePointPickProgram, PickedPointsShowAndMoveByTheToolBar) {
     Passes(1);
     const QPoint point8 = Shown(8);
     EXPECT_TRUE(SquareAt(ViewPicture(), point8));
+    // A geometric point moves along its line only: +Y and -Y are lit.
     gMainFrame->UpdateCommandUI();
-    for (uint32_t id : kStepButtons) EXPECT_TRUE(StepButton(id)->isEnabled()) << id;
+    for (uint32_t id : kStepButtons)
+        EXPECT_EQ(StepButton(id)->isEnabled(), id == ID_POINTS_PLUS_Y || id == ID_POINTS_MINUS_Y) << id;
     StepButton(ID_POINTS_PLUS_Y)->click();
     Passes(3);
     RedrawShapeEditor(0);
