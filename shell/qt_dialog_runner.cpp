@@ -47,6 +47,9 @@
 
 namespace {
 
+// The room round a picture shown alone in a list row, in pixels.
+constexpr int kPictureRowMargin = 4;
+
 // The text edit of a template: Tab inserts blanks up to the next even column
 // (replacing the selection, as one undoable step).
 class TemplateTextEdit : public QPlainTextEdit {
@@ -620,6 +623,7 @@ public:
         l->setResizeMode(QListView::Adjust);
         l->setMovement(QListView::Static);
         l->setWordWrap(true);
+        bool picturesAlone = l->count() > 0;
         for (int i = 0; i < l->count() && i < int(pictures.size()); ++i) {
             QListWidgetItem* item = l->item(i);
             item->setIcon(ListPictureIcon(pictures[size_t(i)], pictures[size_t(i)]));
@@ -627,7 +631,17 @@ public:
             if (item->text().trimmed().isEmpty()) {
                 item->setText(QString());
                 item->setFlags(Qt::ItemIsEnabled);
+                item->setSizeHint(l->iconSize() + QSize(kPictureRowMargin, kPictureRowMargin));
+            } else {
+                picturesAlone = false;
             }
+        }
+        // A list of pictures alone (a preview) takes no focus and no selection.
+        if (picturesAlone) {
+            l->setFocusPolicy(Qt::NoFocus);
+            l->setSelectionMode(QAbstractItemView::NoSelection);
+            l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         }
     }
     void SetTrackRange(int32_t id, int32_t min, int32_t max) override {
