@@ -312,11 +312,12 @@ public:
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
         switch (id) {
             case IDCANCEL: *endCode = IDCANCEL; return true;
-            case IDC_TXR_CHOOSE: return EndWith(c, kChooseFacetCode, endCode);
-            case IDC_TXR_SELECT: return EndWith(c, kSelectImageCode, endCode);
-            case IDC_TXR_SELECT_INITIAL: return EndWith(c, kSelectInitialImageCode, endCode);
+            // The steps that come back to the entry keep what was typed into it.
+            case IDC_TXR_CHOOSE: return Take(c) && EndWith(c, kChooseFacetCode, endCode);
+            case IDC_TXR_SELECT: return Take(c) && EndWith(c, kSelectImageCode, endCode);
+            case IDC_TXR_SELECT_INITIAL: return Take(c) && EndWith(c, kSelectInitialImageCode, endCode);
             case IDC_TXR_FROM_SHAPE: return EndWith(c, kFromShapeCode, endCode);
-            case IDC_TXR_TO_SHAPE: return EndWith(c, kToShapeCode, endCode);
+            case IDC_TXR_TO_SHAPE: return Take(c) && EndWith(c, kToShapeCode, endCode);
             case IDC_TXR_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, Take(c), endCode);
             case IDC_TXR_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, Take(c), endCode);
             case IDC_TXR_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);

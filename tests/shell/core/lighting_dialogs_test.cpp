@@ -176,8 +176,14 @@ TEST_F(LightingDialogs, TexturesShowAndTakeTheEntry) {
     EXPECT_EQ(Show("EDIT_W_TXR", c, {DialogSetText(IDC_TXR_PIXEL_SIZE, "5"), DialogPress(IDOK), DialogEscape()}),
               int32_t(RESULT_CANCEL));
     EXPECT_EQ(HeadlessAlerts().size(), 1u);
-    Block d(entry);
-    EXPECT_EQ(Show("EDIT_W_TXR", d, {DialogPress(IDC_TXR_CHOOSE)}), 0x55000112);
+    // The buttons that come back to the entry (Choose, the two Selects, >
+    // Shape) keep the fields typed before them.
+    for (const auto& [button, code] : {std::pair{IDC_TXR_CHOOSE, 0x55000112}, std::pair{IDC_TXR_SELECT, 0x55000110},
+                                       std::pair{IDC_TXR_SELECT_INITIAL, 0x55000111}, std::pair{IDC_TXR_TO_SHAPE, 0x54000113}}) {
+        Block d(entry);
+        EXPECT_EQ(Show("EDIT_W_TXR", d, {DialogSetText(IDC_TXR_FACET, "9"), DialogPress(button)}), code);
+        EXPECT_EQ(LoadI16(d.data(), 2), 9) << button;
+    }
     Block e(I16s({2}));
     StoreI16(e.data(), ATTRDLG_PERCENT, 3);
     EXPECT_EQ(Show("EDIT_W_SPX", e, {DialogPress(IDC_SPX_SELECT)}), 0x55000111);
