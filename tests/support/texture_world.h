@@ -33,7 +33,7 @@ inline void SaveDefaultWorldWithImages(const std::string& path, int images, uint
     ASSERT_NE(GetObjectHeader(1), nullptr);
     const int slotCount = images + 1;
     const int32_t pixels = SPRT_RECORDS + SPRT_RECORD_SIZE * slotCount;
-    const int32_t size = pixels + kSide * kSide;
+    const int32_t size = pixels + kSide * kSide * images;
     auto* block = static_cast<uint8_t*>(AllocMemory(size));
     std::memset(block, 0, size_t(size));
     // The chunk header: banner, tag and version.
@@ -46,9 +46,9 @@ inline void SaveDefaultWorldWithImages(const std::string& path, int images, uint
         uint8_t* r = block + SPRT_RECORDS + SPRT_RECORD_SIZE * n;
         StoreU16(r, SPRTREC_WIDTH, kSide);
         StoreU16(r, SPRTREC_HEIGHT, kSide);
-        StoreU32(r, SPRTREC_PIXELS, RefOf(block + pixels));
+        StoreU32(r, SPRTREC_PIXELS, RefOf(block + pixels + kSide * kSide * (n - 1)));
     }
-    std::memset(block + pixels, colour, kSide * kSide);
+    std::memset(block + pixels, colour, size_t(kSide * kSide * images));
     if (gImageBlock) FreeMemory(gImageBlock);
     gImageBlock = block;
     gImageBlockUsed = gImageBlockCapacity = size;
