@@ -64,6 +64,9 @@ constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, 
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
 // The style bit of an in-world dialogue item that greys it.
 constexpr uint32_t kDialItemStyleDisabled = 0x4000;
+// The in-world animated-colour dialogue's list of a cell's colours (its last
+// index in kColourListLastSelector).
+constexpr int32_t kColourCellsItem = 11;
 constexpr int16_t kListTypes[] = {ATTR_ANIMATIONS, ATTR_ANIMATED_COLOURS, ATTR_ATTACHMENTS, ATTR_SHOOT,
                                   ATTR_BENDING, ATTR_COLLISION_CUBOIDS, ATTR_TEXTURE, ATTR_TEXTURES_USED,
                                   ATTR_SOUNDS_USED, ATTR_AUTOSOUNDS};
@@ -691,6 +694,46 @@ bool PurgeSoundsUsedEntry(int16_t object, int32_t index) {
     return true;
 }
 
+// A new animated-colour list in `rec` (its head made, one zero cell of
+// l.entry colours): the shape's default list when it has one; else the one
+// cell takes the object's current colours, else its initial colours, else
+// the shape's colours, and is as long as they are.
+void NewAnimatedColours(int16_t object, const uint8_t* shapeCells, std::vector<uint8_t>& rec, ListLayout& l) {
+    if (shapeCells) {
+        rec.assign(shapeCells, shapeCells + LoadU16(shapeCells, ATTRHEAD_LENGTH));
+        StoreI16(rec.data(), ATTRHEAD_TYPE, ATTR_ANIMATED_COLOURS);
+        return;
+    }
+    const uint8_t* colours = GetObjectAttr(uint32_t(object), ATTR_CURRENT_COLOURS);
+    if (!colours) colours = GetObjectAttr(uint32_t(object), ATTR_INITIAL_COLOURS);
+    if (!colours) colours = CheckedShapeSection(ShapeOfObject(object), SHAPE_SECTION_COLOURS);
+    const int32_t n = colours ? LoadU16(colours, ATTRHEAD_LENGTH) - ATTRREC_DATA : 0;
+    if (n <= 0 || ANIMCOL_FIRST + n > kAttributeBlockRoom) return;
+    l.entry = n;
+    rec.assign(size_t(ANIMCOL_FIRST + n), 0);
+    StoreI16(rec.data(), ATTRHEAD_TYPE, ATTR_ANIMATED_COLOURS);
+    StoreU16(rec.data(), ATTRHEAD_LENGTH, uint16_t(rec.size()));
+    StoreU16(rec.data(), ANIMCOL_PER_CEL, uint16_t(n));
+    StoreU16(rec.data(), ANIMCOL_CELS, 1);
+    std::memcpy(rec.data() + ANIMCOL_FIRST, colours + ATTRREC_DATA, size_t(n));
+}
+
+// The first cell of the object's stored animated colours into its current
+// and initial colours (as far as each reaches), undo saved.
+void FirstCellToColours(int16_t object) {
+    const uint8_t* cells = GetObjectAttr(uint32_t(object), ATTR_ANIMATED_COLOURS);
+    if (!cells || !AnimatedColoursWhole(cells)) return;
+    const int32_t e = LoadU16(cells, ANIMCOL_PER_CEL);
+    for (int16_t type : {ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS}) {
+        uint8_t* r = GetObjectAttr(uint32_t(object), type);
+        const int32_t n = r ? std::min<int32_t>(LoadU16(r, ATTRHEAD_LENGTH) - ATTRREC_DATA, e) : 0;
+        if (n <= 0) continue;
+        SaveUndo(r + ATTRREC_DATA, n);
+        std::memcpy(r + ATTRREC_DATA, cells + ANIMCOL_FIRST, size_t(n));
+    }
+    gDirtyFlags |= CHUNKBIT_WORLD;
+}
+
 // > Current: the colours of `entry` (e bytes) into the payload of the
 // object's CURRENT_COLOURS record at once; one undo step.
 void AnimatedColoursToCurrent(int16_t object, const uint8_t* entry, int32_t e) {
@@ -730,6 +773,14 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
     uint8_t* dialogue = FindDialogueByName(dialogueName);
     const uint8_t* stored = GetObjectAttr(uint32_t(object), type);
     ListLayout l = LayoutOf(type, stored);
+    // A new animated-colour list takes its cells from the shape: its default
+    // list, else one cell of a colour per facet.
+    const uint8_t* shapeCells = nullptr;
+    if (type == ATTR_ANIMATED_COLOURS && !stored) {
+        shapeCells = CheckedShapeSection(ShapeOfObject(object), SHAPE_SECTION_ANIMCOLOURS);
+        if (shapeCells && !AnimatedColoursWhole(shapeCells)) shapeCells = nullptr;
+        l.entry = shapeCells ? LoadU16(shapeCells, ANIMCOL_PER_CEL) : LargestFacetNumber(object);
+    }
     if (l.entry <= 0) return int32_t(Alert(MSG_NO_ENTRY_SIZE));
     std::vector<uint8_t> rec;
     int32_t oldLength = 0, offset = 0;
@@ -750,6 +801,12 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
         StoreU16(rec.data(), size_t(l.countAt), uint16_t(1 + l.countBias));
         offset = LoadU16(h, ATTRHEAD_LENGTH);
         NewListDefaults(type, rec, l);
+        if (type == ATTR_ANIMATED_COLOURS) {
+            NewAnimatedColours(object, shapeCells, rec, l);
+            if (!FitsLimits(int32_t(rec.size()), ATTRDLG_ENTRY + l.entry, h, int32_t(rec.size()))) return 0;
+            StoreI16(b, ATTRDLG_OPTIONS, 0);
+            if (dialogue) SetDialItemValue(dialogue, kColourCellsItem, kColourListLastSelector, uint32_t(l.entry - 1));
+        }
     }
     // The entries the record holds (as many as its bytes carry).
     auto count = [&]() {
@@ -898,9 +955,11 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
                     if (c > n - 2) c = n - 2;
                     break;
                 }
-                // The last entry: the whole record goes.
+                // The last entry: the whole record goes (the last animated
+                // colours stay the object's colours).
                 if (oldLength > 0) {
                     BeginUndoStep();
+                    if (type == ATTR_ANIMATED_COLOURS) FirstCellToColours(object);
                     if (!StoreRecord(object, offset, oldLength, 0, nullptr)) return int32_t(result);
                     RecordUndoStepHeader(UNDOSTEP_LIST_RECORD_DELETED);
                     TakeDragSnapshot();

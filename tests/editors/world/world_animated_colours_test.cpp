@@ -142,3 +142,42 @@ TEST_F(AnimatedColours, CancelKeepsTheRecord) {
     EXPECT_EQ(Record(), before);
     EXPECT_EQ(gEditorDialogWnd, 0u);
 }
+
+// A new list on an object that has none takes the object's current colours
+// {7, 8, 9, 0} as its one cell. With 40 picked for facet 1 and stored,
+// deleting the only cell removes the list and leaves {40, 8, 9, 0} as the
+// object's current and initial colours; Undo gives both back.
+TEST_F(AnimatedColours, ANewListTakesTheCurrentColoursAndTheLastCellStaysTheObjects) {
+    ExitWorldEditor();
+    LoadWorldWithRoom(Obj{0, {}, {20000, 20000, 20000}, -1, {},
+                          {Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0,
+                               {Attr(ATTR_CURRENT_COLOURS, Bytes{7, 8, 9, 0}), Attr(ATTR_INITIAL_COLOURS, Bytes{7, 8, 9, 0})}}}},
+                      65536);
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    ResetUndoJournal();
+    HeadlessDialogs().Queue({DialogPress(IDOK)});  // the question: make the list
+    std::string cells;
+    Steps({[&] {
+        cells = Field(IDC_WACL_CELLS);
+        Window()->Act(DialogSelect(IDC_WACL_TREE, 1));
+        Window()->Act(DialogPickColour(IDC_WACL_GRID, 40));
+    },
+           [] { Window()->Act(DialogPress(IDC_WACL_OK)); }});
+    Edit();
+    EXPECT_EQ(cells, "1");
+    EXPECT_EQ(Record(), Attr(ATTR_ANIMATED_COLOURS, Cat({I16s({4, 1}), Bytes{40, 8, 9, 0}})));
+    const Block stored(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+
+    Steps({[] { Window()->Act(DialogPress(IDC_WACL_DELETE)); }});
+    Edit();
+    EXPECT_TRUE(Record().empty());
+    auto colours = [](int type) {
+        const uint8_t* r = GetObjectAttr(1, type);
+        return r ? Block(r, r + LoadU16(r, ATTRHEAD_LENGTH)) : Block{};
+    };
+    EXPECT_EQ(colours(ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, Bytes{40, 8, 9, 0}));
+    EXPECT_EQ(colours(ATTR_INITIAL_COLOURS), Attr(ATTR_INITIAL_COLOURS, Bytes{40, 8, 9, 0}));
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(Block(gWorldBlock, gWorldBlock + gWorldBlockUsed), stored);
+}
