@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -118,9 +119,11 @@ void Type(QWidget* dialog, int32_t id, const char* text) {
 void Press(QWidget* dialog, int32_t id) {
     if (auto* b = dialog->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id))) b->click();
 }
+// The text a field or a shown name reads.
 QString Text(QWidget* dialog, int32_t id) {
-    auto* e = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id));
-    return e ? e->text() : QStringLiteral("(none)");
+    if (auto* e = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id))) return e->text();
+    if (auto* l = dialog->findChild<QLabel*>(QStringLiteral("ctl%1").arg(id))) return l->text();
+    return QStringLiteral("(none)");
 }
 
 // The menu item run with its answers until its dialogs are done.

@@ -167,6 +167,9 @@ TEST_F(LightingDialogs, TexturesShowAndTakeTheEntry) {
                                      DialogPress(IDOK)}),
               int32_t(RESULT_OK));
     EXPECT_EQ(Control(IDC_TXR_FACET).text, "3");
+    // Entry 1 of 1 (no in-world dialogue to say otherwise): no Previous, no Next.
+    EXPECT_FALSE(Control(IDC_TXR_PREVIOUS).enabled);
+    EXPECT_FALSE(Control(IDC_TXR_NEXT).enabled);
     EXPECT_EQ(Control(IDC_TXR_SCALE_Y).text, "2.00");
     EXPECT_EQ(Control(IDC_TXR_OFFSET_X).text, "0.50");
     EXPECT_EQ(b.Record(28), I16s({1, 3, 7, -256, 512, 128, 0, 1, 7, 256, 256, 128, 0, 2}));
@@ -189,4 +192,6 @@ TEST_F(LightingDialogs, TexturesShowAndTakeTheEntry) {
     EXPECT_EQ(Show("EDIT_W_SPX", e, {DialogPress(IDC_SPX_SELECT)}), 0x55000111);
     EXPECT_EQ(Control(IDC_SPX_NUMBER).text, "2");
     EXPECT_EQ(Control(IDC_SPX_COUNT).text, "3");
+    EXPECT_TRUE(Control(IDC_SPX_PREVIOUS).enabled);
+    EXPECT_TRUE(Control(IDC_SPX_NEXT).enabled);
 }
