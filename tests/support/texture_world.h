@@ -19,18 +19,16 @@
 #include "engine/core/world_reset.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
+#include "engine/shell_services.h"
 #include "engine/start/engine_start.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/world_open.h"
 
-// The default world with images 1 to `images` (2 x 2 pixels of `colour`,
-// unnamed) added, saved at `path`, the engine stopped again.
-inline void SaveDefaultWorldWithImages(const std::string& path, int images, uint8_t colour) {
+// Images 1 to `images` (2 x 2 pixels of `colour` each, unnamed) as the
+// engine's image block, slot 0 empty.
+inline void InstallImages(int images, uint8_t colour) {
     constexpr int kSide = 2;
     constexpr uint8_t kImageChunkVersion[2] = {5, 10};
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    ASSERT_NE(GetObjectHeader(1), nullptr);
     const int slotCount = images + 1;
     const int32_t pixels = SPRT_RECORDS + SPRT_RECORD_SIZE * slotCount;
     const int32_t size = pixels + kSide * kSide * images;
@@ -53,6 +51,15 @@ inline void SaveDefaultWorldWithImages(const std::string& path, int images, uint
     gImageBlock = block;
     gImageBlockUsed = gImageBlockCapacity = size;
     gImageCount = slotCount;
+}
+
+// The default world with images 1 to `images` (InstallImages) added, saved
+// at `path`, the engine stopped again.
+inline void SaveDefaultWorldWithImages(const std::string& path, int images, uint8_t colour) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
+    ASSERT_NE(GetObjectHeader(1), nullptr);
+    InstallImages(images, colour);
     gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES | CHUNKBIT_IMAGES;
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();

@@ -29,6 +29,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/world_anim_colours_dialog.h"
 #include "tests/support/test_support.h"
+#include "tests/editors/world/three_facet_shape.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -37,12 +38,6 @@ namespace {
 
 using Block = std::vector<uint8_t>;
 
-Bytes Facet(int number) { return Cat({Bytes{4, 0}, I16s({number, 0, 1, 2, 3})}); }
-Bytes ThreeFacetShape() {
-    return Cat({Section(0, I16s({0, 1})), Section(1, I16s({4, 0, 4, 4, 6, 6, 2, 2, 0})),
-                Section(2, Cat({I16s({3}), Facet(3), Facet(1), Facet(2)})), Section(3, Bytes{10, 20, 30, 0}),
-                Section(6, I32s({1000, 1000, 1000}))});
-}
 // Four colours a cell, two cells.
 Bytes TwoCells(Bytes first, Bytes second) { return Attr(ATTR_ANIMATED_COLOURS, Cat({I16s({4, 2}), first, second})); }
 

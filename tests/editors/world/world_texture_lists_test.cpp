@@ -25,7 +25,6 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_clock.h"
 #include "engine/dialogue/resources.h"
-#include "engine/storage/chunk_file.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shape/shape_index.h"
 #include "engine/start/engine_start.h"
@@ -34,6 +33,8 @@
 #include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/pick_dialogs.h"
 #include "tests/support/test_support.h"
+#include "tests/support/texture_world.h"
+#include "tests/editors/world/three_facet_shape.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -42,12 +43,6 @@ namespace {
 
 using Block = std::vector<uint8_t>;
 
-Bytes Facet(int number) { return Cat({Bytes{4, 0}, I16s({number, 0, 1, 2, 3})}); }
-Bytes ThreeFacetShape() {
-    return Cat({Section(0, I16s({0, 1})), Section(1, I16s({4, 0, 4, 4, 6, 6, 2, 2, 0})),
-                Section(2, Cat({I16s({3}), Facet(3), Facet(1), Facet(2)})), Section(3, Bytes{10, 20, 30, 0}),
-                Section(6, I32s({1000, 1000, 1000}))});
-}
 // A texture entry: facet, current image, initial image (scales 1.0, offsets and pixel sizes 0).
 Bytes Entry(int facet, int current, int initial) {
     return I16s({facet, current, 256, 256, 0, 0, 0, initial, 256, 256, 0, 0, 0});
@@ -63,37 +58,12 @@ Bytes Used(std::initializer_list<int> slots) {
     return Attr(ATTR_TEXTURES_USED, payload);
 }
 
-constexpr uint8_t kImageChunkVersion[2] = {5, 10};
-// Images 1 to 3 of 2 x 2 pixels (slot 0 empty).
-void InstallImages() {
-    constexpr int kSlots = 4, kSide = 2;
-    const int32_t pixels = SPRT_RECORDS + SPRT_RECORD_SIZE * kSlots;
-    const int32_t size = pixels + kSide * kSide;
-    auto* block = static_cast<uint8_t*>(AllocMemory(size));
-    std::memset(block, 0, size_t(size));
-    std::memcpy(block, kChunkBanner, kChunkBannerSize);
-    std::memcpy(block + CHUNK_TAG, "SPRT", 4);
-    block[CHUNK_VERSION_MAJOR] = kImageChunkVersion[0];
-    block[CHUNK_VERSION_MINOR] = kImageChunkVersion[1];
-    StoreI16(block, SPRT_COUNT, kSlots);
-    for (int n = 1; n < kSlots; ++n) {
-        uint8_t* r = block + SPRT_RECORDS + SPRT_RECORD_SIZE * n;
-        StoreU16(r, SPRTREC_WIDTH, kSide);
-        StoreU16(r, SPRTREC_HEIGHT, kSide);
-        StoreU32(r, SPRTREC_PIXELS, RefOf(block + pixels));
-    }
-    if (gImageBlock) FreeMemory(gImageBlock);
-    gImageBlock = block;
-    gImageBlockUsed = gImageBlockCapacity = size;
-    gImageCount = kSlots;
-}
-
 struct TextureLists : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gTimingDeviceStatus->milliseconds = 1000;
         gDebounceCommand = 0;
-        InstallImages();
+        InstallImages(3, 0);
         const Block shapeHeader(gShapeBlock, gShapeBlock + kChunkHeaderSize);
         LoadShapes({ThreeFacetShape()});
         std::memcpy(gShapeBlock, shapeHeader.data(), kChunkHeaderSize);
