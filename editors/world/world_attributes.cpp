@@ -1032,7 +1032,11 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
             }
             case ATTRRESULT_TEXTURES_TO_SHAPE:
                 keep();
-                if (type == ATTR_TEXTURE && !TexturesToShape(object, rec)) return int32_t(result);
+                if (type == ATTR_TEXTURE) {
+                    BeginUndoStep();
+                    if (!TexturesToShape(object, rec)) return int32_t(result);
+                    RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
+                }
                 break;
             case ATTRRESULT_TEXTURES_FROM_SHAPE:
                 keep();

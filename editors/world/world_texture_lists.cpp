@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "editors/image/image_slots.h"
-#include "editors/world/world_attributes.h"
 #include "editors/world/world_texture_mapping.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -153,12 +152,8 @@ bool TexturesToShape(int16_t object, const std::vector<uint8_t>& rec) {
             StoreU16(e, size_t(field), uint16_t(at - slots.begin()));
         }
     }
-    BeginUndoStep();
-    const bool stored = PutShapeSection(object, SHAPE_SECTION_TEXTURES, section) &&
-                        PutShapeSection(object, SHAPE_SECTION_TEXTURELIST, UsedListBytes(SHAPE_SECTION_TEXTURELIST, slots));
-    if (!stored) return false;
-    RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
-    return true;
+    return PutShapeSection(object, SHAPE_SECTION_TEXTURES, section) &&
+           PutShapeSection(object, SHAPE_SECTION_TEXTURELIST, UsedListBytes(SHAPE_SECTION_TEXTURELIST, slots));
 }
 
 bool TexturesFromShape(int16_t object, std::vector<uint8_t>& rec, int32_t room) {

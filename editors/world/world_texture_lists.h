@@ -47,8 +47,9 @@ std::vector<uint8_t> RebuildTexturesUsed(int16_t object, std::vector<uint8_t>& r
 
 // "> Shape": `rec` (slots) becomes the object's shape's section 9 and a
 // textures-used section 10 is built for it, the section's fields turned
-// into indices into it; one undo step. False when memory ran out (the
-// alert was shown); true also when the object has no shape to take it.
+// into indices into it; undo saved into the open step. False when memory
+// ran out (the alert was shown); true also when the object has no shape to
+// take it.
 bool TexturesToShape(int16_t object, const std::vector<uint8_t>& rec);
 // "< Shape": the shape's section 9 becomes `rec` (its head keeps the texture
 // type), its indices turned into slots through the shape's section 10 when
