@@ -1,10 +1,9 @@
 // Services of the image, sound, layout, keyboard and resource editors that the
 // engine core, storage and script code call (most through cells of the device
 // library service table). Declared here, on the engine's side, and defined by
-// the editors (editors/media): the engine never includes an editor's header.
-// Most of these editors are not built yet: what callers keep (the image-table
-// answers, the work positions) is real; operations that need an editor answer
-// -1 or do nothing. The image slots are the image editor's (editors/image).
+// the editors that own them (editors/image, editors/sound, editors/layout,
+// editors/keyboard, editors/resource, and editors/media for what they share):
+// the engine never includes an editor's header.
 #pragma once
 
 #include <cstdint>

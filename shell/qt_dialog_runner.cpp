@@ -205,6 +205,16 @@ void DialogBaseUnits(const QFont& font, int32_t* baseX, int32_t* baseY) {
     if (*baseY < 1) *baseY = 1;
 }
 
+namespace {
+// The system's fixed-pitch font, marked so where the font found for it is not.
+QFont FixedPitchFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+}  // namespace
+
 T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
     T_QTCONTROLS out;
     QFont font = TemplateFont(tmpl);
@@ -253,12 +263,13 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
             case T_CONTROLKIND::TextView: {
                 auto* view = new QPlainTextEdit(parent);
                 view->setReadOnly(true);
+                view->setFont(FixedPitchFont());
                 w = view;
                 break;
             }
             case T_CONTROLKIND::TextEdit: {
                 auto* edit = new TemplateTextEdit(parent);
-                edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+                edit->setFont(FixedPitchFont());
                 edit->setLineWrapMode(QPlainTextEdit::NoWrap);
                 edit->setTabChangesFocus(false);
                 w = edit;
@@ -423,6 +434,7 @@ public:
         setWindowFlags(flags);
         setObjectName(QStringLiteral("dlg%1").arg(tmpl.number));
         setWindowTitle(FromEngineText(tmpl.caption));
+        if (modeless && tmpl.showsWithoutFocus) setAttribute(Qt::WA_ShowWithoutActivating);
         widgets_ = BuildTemplateWidgets(tmpl, this);
         resizable_ = tmpl.resizable;
         if (resizable_) {

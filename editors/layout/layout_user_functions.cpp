@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <string>
 
 #include "editors/layout/layout_records.h"
 #include "engine/core/bytes.h"
@@ -125,6 +126,9 @@ int32_t Launch_EDIT_USERKPL(uint32_t code) {
     SetDialValue(page, kUserKplSelectionStartSlot, -1);
     SetDialValue(page, kUserKplSelectionEndSlot, -1);
 
+    // The text that failed last: OK on it again, unchanged, ends the edit.
+    std::string failedText;
+    bool failed = false;
     for (;;) {
         const uint32_t r = RunOnBlock(kUserKplDialogue, edit, kUserKplBlockSize);
         if (r == kUserKplDelete) {
@@ -134,6 +138,19 @@ int32_t Launch_EDIT_USERKPL(uint32_t code) {
         if (r != RESULT_OK) break;
         edit[kUserKplTextEnd - 1] = 0;  // whatever the dialogue wrote, the text ends in its room
         const int32_t length = int32_t(std::strlen(text));
+        if (failed && failedText == text) {
+            // Nothing was changed since the error was shown: the edit ends
+            // with the compiler's message, the configuration as it was.
+            int32_t line = 1, column = 1;
+            for (int32_t i = 0, caret = LoadI32(edit, USERKPL_CARET); i < caret && i < length; ++i) {
+                if (text[i] == '\n') ++line, column = 1;
+                else ++column;
+            }
+            const int32_t error = LoadI16(edit, USERKPL_ERROR);
+            AlertBox(FormatChecked(Msg(MSG_USERKPL_ERROR_AT), {KplCompileErrorText(error), line, column}).c_str(),
+                     ALERT_ERROR, ALERT_BUTTONS_OK);
+            break;
+        }
         const int32_t compiled = CompileKpl(text, length, work + MARKFN_CODE, kWorkCodeCapacity, work + kWorkComments,
                                             kWorkCommentsCapacity, work + kWorkNames, kWorkNamesCapacity);
         if ((uint32_t(compiled) & kCompileFailed) == 0) {
@@ -145,6 +162,8 @@ int32_t Launch_EDIT_USERKPL(uint32_t code) {
         }
         // A compile error: its number, and the caret on the first visible
         // character of the failing place; then the dialogue again.
+        failed = true;
+        failedText = text;
         StoreI16(edit, USERKPL_ERROR, int16_t(-compiled));
         const char* failed = reinterpret_cast<const char*>(gKplInstructionStart);
         if (!failed || failed < text || failed > text + length)

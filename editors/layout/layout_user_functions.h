@@ -10,7 +10,9 @@
 // the configuration's record n in the dialogue "EDIT_USERKPL" on the edit
 // block below: the decompiled text is shown, OK compiles it (an error shows
 // the dialogue again with the error number and the caret at the failing
-// token), Delete removes the record, Cancel changes nothing.
+// token; OK on that text again, unchanged, ends the edit with the
+// compiler's message in an alert), Delete removes the record, Cancel
+// changes nothing.
 //
 // Edit block of "EDIT_USERKPL" (kUserKplBlockSize bytes):
 //   +0      int16  error number of the last compilation (0 none)

@@ -25,7 +25,6 @@ constexpr uint16_t W = CMDF_WAIT_RELEASE;
 constexpr int32_t kLayoutEditorMode = 0x4D000004;
 constexpr int32_t kKeyboardEditorMode = 0x4D000005;
 constexpr int32_t kResourceEditorMode = 0x4D000007;
-constexpr void (*NA)() = SoundCmd_NotAvailable;
 
 constexpr T_COMMANDROW kRows[kSoundCommandCount] = {
     {COMMONCMD_LOAD_WORLD_CHUNK, OpenSoundFileCommand, 0, "open sound file"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_program_attributes.h"
 #include "editors/world/world_snapshot.h"
+#include "editors/world/world_texture_commands.h"
+#include "editors/world/world_texture_lists.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
@@ -22,6 +25,8 @@
 #include "engine/core/message_table.h"
 #include "engine/core/number_text.h"
 #include "engine/core/undo.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
@@ -52,12 +57,16 @@ constexpr int16_t kEditableTypes[] = {ATTR_STANDARD,     ATTR_ROTATIONS,        
                                       ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS, ATTR_LIT_COLOURS,
                                       ATTR_INITIAL_LIT_COLOURS, ATTR_SPEECH_BUBBLE,
                                       ATTR_DYNAMICS,     ATTR_COLLISION_CUBOIDS, ATTR_ANIMATIONS, ATTR_ANIMATED_COLOURS,
-                                      ATTR_DISTANCE_INSTANCE, ATTR_SOUNDS_USED,  ATTR_AUTOSOUNDS};
+                                      ATTR_DISTANCE_INSTANCE, ATTR_SOUNDS_USED,  ATTR_AUTOSOUNDS,
+                                      ATTR_LIGHT_SOURCE, ATTR_BENDING, ATTR_TEXTURE, ATTR_TEXTURES_USED};
 // The types whose "from the object" button ends the edit on any other result.
 constexpr int16_t kFromObjectTypes[] = {ATTR_ROTATIONS, ATTR_DISTANCE_INSTANCE, ATTR_INITIAL_SIZE,
                                         ATTR_INITIAL_POSITION, ATTR_SORTING_CUBOID};
 // The style bit of an in-world dialogue item that greys it.
 constexpr uint32_t kDialItemStyleDisabled = 0x4000;
+// The in-world animated-colour dialogue's list of a cell's colours (its last
+// index in kColourListLastSelector).
+constexpr int32_t kColourCellsItem = 11;
 constexpr int16_t kListTypes[] = {ATTR_ANIMATIONS, ATTR_ANIMATED_COLOURS, ATTR_ATTACHMENTS, ATTR_SHOOT,
                                   ATTR_BENDING, ATTR_COLLISION_CUBOIDS, ATTR_TEXTURE, ATTR_TEXTURES_USED,
                                   ATTR_SOUNDS_USED, ATTR_AUTOSOUNDS};
@@ -82,6 +91,8 @@ constexpr uint8_t kNewBubbleByte = 15;
 constexpr int32_t kDynFractions[6] = {DYN_FRICTION, DYN_INITIAL_FRICTION, DYN_BOUNCE,
                                       DYN_BOUNCE_Y, DYN_INITIAL_BOUNCE, DYN_INITIAL_BOUNCE_Y};
 constexpr int32_t kFixed14 = 16384;
+// The view scale at which the eye's distances are taken as they stand.
+constexpr int32_t kViewScaleUnit = 0x4000;
 // A 0.01 of single precision, as the size percentage is applied with.
 constexpr float kPercentStep = 0.01f;
 
@@ -93,8 +104,10 @@ constexpr int32_t kTexturesUsedEntrySize = 2;
 constexpr int32_t kSecondScaleX = T_SHAPETEXTURE::kSecondSet + T_SHAPETEXTURE::kScaleX - T_SHAPETEXTURE::kListIndex;
 constexpr int32_t kSecondScaleY = T_SHAPETEXTURE::kSecondSet + T_SHAPETEXTURE::kScaleY - T_SHAPETEXTURE::kListIndex;
 // A sound's name with its NUL.
-constexpr int32_t kSoundNameBytes = 32;
+constexpr int32_t kNameBytes = 32;
 constexpr int32_t kSoundsUsedSound = 0;  // u16 in a sounds-used entry: the sound's slot
+constexpr int32_t kSoundsUsedEntry = 2;
+constexpr uint16_t kFreeSoundsUsedEntry = 0xFFFF;
 // A new autosound's pitch and level.
 constexpr int16_t kNewAutosoundPitch = 64;
 constexpr int32_t kNewAutosoundLevel = 127;
@@ -175,6 +188,25 @@ void SetRotationsFlag(int16_t object, bool on) {
     StoreU32(h, OBJ_FLAGS_A, on ? a | FLAGA_HAS_ROTATIONS : a & ~FLAGA_HAS_ROTATIONS);
 }
 
+// The distance at which an instance passes to the next level: 17/16 of the
+// distance it keeps, within the 32 bits that hold it.
+int32_t PassDistance(int32_t keep) {
+    return int32_t(std::clamp<int64_t>((int64_t(keep) * 17) >> 4, INT32_MIN, INT32_MAX));
+}
+
+// The distance of the object's centre from the current view's eye, summed
+// over the axes, and halved while the view's scale doubles up to its unit.
+int32_t DistanceFromView(int16_t object, const uint8_t* h) {
+    int32_t v[3];
+    LoadXyz(h, OBJ_SIZE, v);
+    for (int i = 0; i < 3; ++i) v[i] /= 2;
+    LocalToWorldPosition(&v[0], &v[1], &v[2], uint32_t(object), 0, nullptr);
+    int64_t d = 0;
+    for (int i = 0; i < 3; ++i) d += std::llabs(int64_t(v[i]) - LoadI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i)));
+    for (int32_t scale = UsableViewScale(LoadI16(gCurrentView, VIEWREC_SCALE)); scale < kViewScaleUnit; scale *= 2) d /= 2;
+    return int32_t(std::min<int64_t>(d, INT32_MAX));
+}
+
 // Half the object's size on each axis.
 void HalfSize(const uint8_t* h, int32_t v[3]) {
     LoadXyz(h, OBJ_SIZE, v);
@@ -190,9 +222,9 @@ void NewRecordDefaults(int16_t type, const uint8_t* h, uint8_t* b) {
             StoreXyz(b, ROT_PIVOT, v);
             break;
         case ATTR_DISTANCE_INSTANCE: {
-            const int32_t d = (LoadI32(h, OBJ_SIZE) | LoadI32(h, OBJ_SIZE + 4) | LoadI32(h, OBJ_SIZE + 8)) << 5;
+            const int32_t d = int32_t(uint32_t(LoadI32(h, OBJ_SIZE) | LoadI32(h, OBJ_SIZE + 4) | LoadI32(h, OBJ_SIZE + 8)) << 5);
             StoreI32(b, DISTINST_KEEP_PASSED, d);
-            StoreI32(b, DISTINST_PASS, (d * 17) >> 4);
+            StoreI32(b, DISTINST_PASS, PassDistance(d));
             break;
         }
         case ATTR_LOCAL_TRIGGER_PROGRAM:
@@ -317,7 +349,7 @@ bool FinishRecord(int16_t type, uint8_t* b, EditStep& step) {
                 Alert(MSG_DISTANCE_OWN_OBJECT);
                 return false;
             }
-            StoreI32(b, DISTINST_PASS, (LoadI32(b, DISTINST_KEEP_PASSED) * 17) >> 4);
+            StoreI32(b, DISTINST_PASS, PassDistance(LoadI32(b, DISTINST_KEEP_PASSED)));
             return true;
         case ATTR_SPEECH_BUBBLE: {
             const int16_t n = int16_t(LoadI16(b, BUBBLE_MESSAGE) - 1);
@@ -392,9 +424,12 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
             StoreXyz(b, SORTBOX_OFFSET, zero);
             return true;
         }
-        case ATTR_DISTANCE_INSTANCE:
-            ShowNotAvailable(kWorldEditorName, "Distance from the view");
+        case ATTR_DISTANCE_INSTANCE: {
+            const int32_t d = DistanceFromView(LoadI16(h, OBJ_NUMBER), h);
+            StoreI32(b, DISTINST_KEEP_PASSED, d);
+            StoreI32(b, DISTINST_PASS, PassDistance(d));
             return true;
+        }
         default: Alert(MSG_UNKNOWN_DIALOGUE); return true;
     }
 }
@@ -610,18 +645,6 @@ uint8_t* ShapeOfObject(int16_t object) {
     return h ? ShapeRecordOf(LoadI16(h, OBJ_SHAPE)) : nullptr;
 }
 
-// The end mark of the shape's sections, or null when a section runs past
-// the chunk's used bytes first.
-uint8_t* ShapeSectionsEnd(uint8_t* shape) {
-    uint8_t* const end = gShapeBlock + gShapeBlockUsed;
-    for (uint8_t* s = shape; s && s + T_SHAPESECTION::kHeadSize <= end;) {
-        if (LoadI16(s, T_SHAPESECTION::kType) == kShapeEndMark) return s;
-        const int32_t length = LoadU16(s, T_SHAPESECTION::kLength);
-        if (length < T_SHAPESECTION::kHeadSize || length > end - s) return nullptr;
-        s += length;
-    }
-    return nullptr;
-}
 
 // A shape section of animated colours whose head, entry size and entries
 // agree with its length.
@@ -637,21 +660,78 @@ bool AnimatedColoursWhole(const uint8_t* section) {
 // step. False when memory ran out.
 bool AnimatedColoursToShape(int16_t object, const std::vector<uint8_t>& rec) {
     uint8_t* shape = ShapeOfObject(object);
-    uint8_t* end = shape ? ShapeSectionsEnd(shape) : nullptr;
-    if (!end) return true;
-    uint8_t* place = CheckedShapeSection(shape, SHAPE_SECTION_ANIMCOLOURS);
-    const int32_t oldLength = place ? LoadU16(place, T_SHAPESECTION::kLength) : 0;
-    if (!place) place = end;
-    const int32_t at = int32_t(place - gShapeBlock);
+    if (!shape || !ShapeSectionsEnd(shape)) return true;
     BeginUndoStep();
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_SHAPES, oldLength, int32_t(rec.size()), place);
-    ResizeShapeBlock(place, int32_t(rec.size()), oldLength, gShapeBlock + gShapeBlockCapacity, rec.data());
-    if (gOutOfMemoryFlag) return false;
-    StoreI16(gShapeBlock + at, T_SHAPESECTION::kType, SHAPE_SECTION_ANIMCOLOURS);
-    gDirtyFlags |= CHUNKBIT_SHAPES;
-    IndexShapeBlock();
+    if (!PutShapeSection(object, SHAPE_SECTION_ANIMCOLOURS, rec)) return false;
     RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
     return true;
+}
+
+// Delete with purge: the object's sounds-used entry `index` (from 1) is
+// marked free at once; a list left with no sound in use goes. One undo step.
+// False when memory ran out.
+bool PurgeSoundsUsedEntry(int16_t object, int32_t index) {
+    uint8_t* h = GetObjectHeader(uint32_t(object));
+    uint8_t* list = h ? GetObjectAttr(uint32_t(object), ATTR_SOUNDS_USED) : nullptr;
+    if (!list) return true;
+    const int32_t length = LoadU16(list, ATTRHEAD_LENGTH);
+    const int32_t n = std::min<int32_t>(LoadU16(list, ATTRREC_COUNT), (length - ATTRREC_ENTRIES) / kSoundsUsedEntry);
+    if (index < 1 || index > n) return true;
+    BeginUndoStep();
+    uint8_t* entry = list + ATTRREC_ENTRIES + kSoundsUsedEntry * (index - 1);
+    SaveUndo(entry, kSoundsUsedEntry);
+    StoreU16(entry, 0, kFreeSoundsUsedEntry);
+    gDirtyFlags |= CHUNKBIT_WORLD;
+    bool inUse = false;
+    for (int32_t i = 0; i < n; ++i)
+        inUse = inUse || LoadU16(list, size_t(ATTRREC_ENTRIES + kSoundsUsedEntry * i)) != kFreeSoundsUsedEntry;
+    if (!inUse) {
+        if (!StoreRecord(object, int32_t(list - h), length, 0, nullptr)) return false;
+        RecordUndoStepHeader(UNDOSTEP_LIST_RECORD_DELETED);
+        return true;
+    }
+    RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
+    return true;
+}
+
+// A new animated-colour list in `rec` (its head made, one zero cell of
+// l.entry colours): the shape's default list when it has one; else the one
+// cell takes the object's current colours, else its initial colours, else
+// the shape's colours, and is as long as they are.
+void NewAnimatedColours(int16_t object, const uint8_t* shapeCells, std::vector<uint8_t>& rec, ListLayout& l) {
+    if (shapeCells) {
+        rec.assign(shapeCells, shapeCells + LoadU16(shapeCells, ATTRHEAD_LENGTH));
+        StoreI16(rec.data(), ATTRHEAD_TYPE, ATTR_ANIMATED_COLOURS);
+        return;
+    }
+    const uint8_t* colours = GetObjectAttr(uint32_t(object), ATTR_CURRENT_COLOURS);
+    if (!colours) colours = GetObjectAttr(uint32_t(object), ATTR_INITIAL_COLOURS);
+    if (!colours) colours = CheckedShapeSection(ShapeOfObject(object), SHAPE_SECTION_COLOURS);
+    const int32_t n = colours ? LoadU16(colours, ATTRHEAD_LENGTH) - ATTRREC_DATA : 0;
+    if (n <= 0 || ANIMCOL_FIRST + n > kAttributeBlockRoom) return;
+    l.entry = n;
+    rec.assign(size_t(ANIMCOL_FIRST + n), 0);
+    StoreI16(rec.data(), ATTRHEAD_TYPE, ATTR_ANIMATED_COLOURS);
+    StoreU16(rec.data(), ATTRHEAD_LENGTH, uint16_t(rec.size()));
+    StoreU16(rec.data(), ANIMCOL_PER_CEL, uint16_t(n));
+    StoreU16(rec.data(), ANIMCOL_CELS, 1);
+    std::memcpy(rec.data() + ANIMCOL_FIRST, colours + ATTRREC_DATA, size_t(n));
+}
+
+// The first cell of the object's stored animated colours into its current
+// and initial colours (as far as each reaches), undo saved.
+void FirstCellToColours(int16_t object) {
+    const uint8_t* cells = GetObjectAttr(uint32_t(object), ATTR_ANIMATED_COLOURS);
+    if (!cells || !AnimatedColoursWhole(cells)) return;
+    const int32_t e = LoadU16(cells, ANIMCOL_PER_CEL);
+    for (int16_t type : {ATTR_CURRENT_COLOURS, ATTR_INITIAL_COLOURS}) {
+        uint8_t* r = GetObjectAttr(uint32_t(object), type);
+        const int32_t n = r ? std::min<int32_t>(LoadU16(r, ATTRHEAD_LENGTH) - ATTRREC_DATA, e) : 0;
+        if (n <= 0) continue;
+        SaveUndo(r + ATTRREC_DATA, n);
+        std::memcpy(r + ATTRREC_DATA, cells + ANIMCOL_FIRST, size_t(n));
+    }
+    gDirtyFlags |= CHUNKBIT_WORLD;
 }
 
 // > Current: the colours of `entry` (e bytes) into the payload of the
@@ -693,6 +773,14 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
     uint8_t* dialogue = FindDialogueByName(dialogueName);
     const uint8_t* stored = GetObjectAttr(uint32_t(object), type);
     ListLayout l = LayoutOf(type, stored);
+    // A new animated-colour list takes its cells from the shape: its default
+    // list, else one cell of a colour per facet.
+    const uint8_t* shapeCells = nullptr;
+    if (type == ATTR_ANIMATED_COLOURS && !stored) {
+        shapeCells = CheckedShapeSection(ShapeOfObject(object), SHAPE_SECTION_ANIMCOLOURS);
+        if (shapeCells && !AnimatedColoursWhole(shapeCells)) shapeCells = nullptr;
+        l.entry = shapeCells ? LoadU16(shapeCells, ANIMCOL_PER_CEL) : LargestFacetNumber(object);
+    }
     if (l.entry <= 0) return int32_t(Alert(MSG_NO_ENTRY_SIZE));
     std::vector<uint8_t> rec;
     int32_t oldLength = 0, offset = 0;
@@ -713,6 +801,12 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
         StoreU16(rec.data(), size_t(l.countAt), uint16_t(1 + l.countBias));
         offset = LoadU16(h, ATTRHEAD_LENGTH);
         NewListDefaults(type, rec, l);
+        if (type == ATTR_ANIMATED_COLOURS) {
+            NewAnimatedColours(object, shapeCells, rec, l);
+            if (!FitsLimits(int32_t(rec.size()), ATTRDLG_ENTRY + l.entry, h, int32_t(rec.size()))) return 0;
+            StoreI16(b, ATTRDLG_OPTIONS, 0);
+            if (dialogue) SetDialItemValue(dialogue, kColourCellsItem, kColourListLastSelector, uint32_t(l.entry - 1));
+        }
     }
     // The entries the record holds (as many as its bytes carry).
     auto count = [&]() {
@@ -727,6 +821,9 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
     rec.resize(size_t(l.head + count() * l.entry));
     setCount(count());
     if (count() == 0) return 0;
+    // A texture list is shown with image slots in place of its indices.
+    T_TEXTUREINDICES textureIndices;
+    if (type == ATTR_TEXTURE && stored) textureIndices = TextureIndicesToSlots(object, rec);
     int32_t c = 0;
     auto entryAt = [&](int32_t i) { return rec.data() + l.head + i * l.entry; };
     auto keep = [&]() { std::memcpy(entryAt(c), b + ATTRDLG_ENTRY, size_t(l.entry)); };
@@ -740,12 +837,18 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
     };
     char name[64];
     std::snprintf(name, sizeof name, "%s", dialogueName);
-    // The shown sound's name, an engine block that the block's -8 refers to.
-    struct SoundNameBlock {
-        char* text = static_cast<char*>(AllocMemory(kSoundNameBytes));
-        ~SoundNameBlock() { FreeMemory(text); }
-    } soundNameBlock;
-    char* const soundName = soundNameBlock.text;
+    // The names of the shown sound or images, engine blocks that the block's
+    // -8 (the sound, the image, the current image) and -12 (the initial
+    // image) refer to.
+    struct NameBlock {
+        char* text = static_cast<char*>(AllocMemory(2 * kNameBytes));
+        ~NameBlock() { FreeMemory(text); }
+    } nameBlock;
+    char* const firstName = nameBlock.text;
+    char* const secondName = firstName ? firstName + kNameBytes : nullptr;
+    const int32_t before = type == ATTR_TEXTURE ? -ATTRDLG_INITIAL_IMAGE_NAME
+                           : type == ATTR_SOUNDS_USED || type == ATTR_TEXTURES_USED ? -ATTRDLG_LAYER_NAME
+                                                                                     : -ATTRDLG_PERCENT;
     uint32_t result = 0;
     for (;;) {
         const int32_t n = count();
@@ -758,13 +861,19 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
             if (c == 0) SetDialItemFlags(dialogue, 5, kDialItemStyleDisabled);
             if (c == n - 1) SetDialItemFlags(dialogue, 6, kDialItemStyleDisabled);
         }
-        // A sounds-used entry shows its sound's name.
-        if (type == ATTR_SOUNDS_USED && soundName) {
-            GetSoundName(soundName, LoadU16(b, ATTRDLG_ENTRY));
-            StoreU32(b, ATTRDLG_LAYER_NAME, RefOf(soundName));
+        // A sounds-used entry shows its sound's name, the texture lists their images'.
+        if (firstName) {
+            if (type == ATTR_SOUNDS_USED) GetSoundName(firstName, LoadU16(b, ATTRDLG_ENTRY));
+            if (type == ATTR_TEXTURES_USED) GetImageName(firstName, LoadU16(b, ATTRDLG_ENTRY));
+            if (type == ATTR_TEXTURE) {
+                GetImageName(firstName, LoadU16(b, ATTRDLG_ENTRY + TEXENTRY_IMAGE));
+                GetImageName(secondName, LoadU16(b, ATTRDLG_ENTRY + TEXENTRY_INITIAL_IMAGE));
+                StoreU32(b, ATTRDLG_INITIAL_IMAGE_NAME, RefOf(secondName));
+            }
+            StoreU32(b, ATTRDLG_LAYER_NAME, RefOf(firstName));
         }
         ChainNextDialogue();
-        result = RunPass(name, b, type == ATTR_SOUNDS_USED ? -ATTRDLG_LAYER_NAME : -ATTRDLG_PERCENT);
+        result = RunPass(name, b, before);
         if (gRunShowedNothing) {
             Alert(MSG_UNKNOWN_DIALOGUE);
             return int32_t(result);
@@ -774,9 +883,21 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
         if (result == RESULT_OK) {
             keep();
             const int32_t newLength = int32_t(rec.size());
-            if (!FitsLimits(newLength, 0, h, newLength - oldLength)) return int32_t(result);
+            // A texture list stores indices into the textures-used list built again for it.
+            int32_t oldListLength = 0;
+            std::vector<uint8_t> list;
+            if (type == ATTR_TEXTURE) list = RebuildTexturesUsed(object, rec, textureIndices, &oldListLength);
+            const int32_t listChange = list.empty() ? 0 : int32_t(list.size()) - oldListLength;
+            if (!FitsLimits(newLength, 0, h, newLength - oldLength + listChange)) return int32_t(result);
             BeginUndoStep();
             if (!StoreRecord(object, offset, oldLength, newLength, rec.data())) return int32_t(result);
+            if (!list.empty()) {
+                uint8_t* hh = GetObjectHeader(uint32_t(object));
+                const uint8_t* at = GetObjectAttr(uint32_t(object), ATTR_TEXTURES_USED);
+                const int32_t listOffset = at ? int32_t(at - hh) : LoadU16(hh, ATTRHEAD_LENGTH);
+                if (!StoreRecord(object, listOffset, oldListLength, int32_t(list.size()), list.data()))
+                    return int32_t(result);
+            }
             RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
             if (type == ATTR_ANIMATIONS && oldLength == 0) {
                 // A new animation list starts the object's animation at once.
@@ -816,18 +937,29 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
                 keep();
                 if (insertAt(n)) c = n;
                 break;
-            case ATTRRESULT_DELETE:
             case ATTRRESULT_DELETE_PURGE:
             case ATTRRESULT_DELETE_AND_PURGE:
+                if (type == ATTR_AUTOSOUNDS) {
+                    if (!PurgeSoundsUsedEntry(object, LoadU16(b, ATTRDLG_ENTRY + AUTOSND_SOUND))) return int32_t(result);
+                    // The record may have moved with the sounds-used list.
+                    h = Current();
+                    if (!h) return int32_t(result);
+                    if (const uint8_t* r = oldLength > 0 ? GetObjectAttr(uint32_t(object), type) : nullptr)
+                        offset = int32_t(r - h);
+                }
+                [[fallthrough]];
+            case ATTRRESULT_DELETE:
                 if (n > 1) {
                     rec.erase(rec.begin() + l.head + c * l.entry, rec.begin() + l.head + (c + 1) * l.entry);
                     setCount(n - 1);
                     if (c > n - 2) c = n - 2;
                     break;
                 }
-                // The last entry: the whole record goes.
+                // The last entry: the whole record goes (the last animated
+                // colours stay the object's colours).
                 if (oldLength > 0) {
                     BeginUndoStep();
+                    if (type == ATTR_ANIMATED_COLOURS) FirstCellToColours(object);
                     if (!StoreRecord(object, offset, oldLength, 0, nullptr)) return int32_t(result);
                     RecordUndoStepHeader(UNDOSTEP_LIST_RECORD_DELETED);
                     TakeDragSnapshot();
@@ -877,17 +1009,46 @@ int32_t EditListAttribute(int16_t type, const char* dialogueName) {
             case ATTRRESULT_SELECT_FIRST:
             case ATTRRESULT_SELECT_SECOND:
                 keep();
-                // The sound pick list; a chosen sound's slot becomes the entry's.
-                if (type == ATTR_SOUNDS_USED) {
-                    if (T_PICKENTRY* chosen = BuildSoundList(Msg(MSG_SELECT_SOUND), PICKFLAG_PRESELECT)) {
-                        if (chosen[0].text) StoreU16(entryAt(c), kSoundsUsedSound, uint16_t(chosen[0].value));
-                        FreeMemory(chosen);
-                    }
+                if (type == ATTR_TEXTURE || type == ATTR_TEXTURES_USED) {
+                    // The image pick list; a chosen image's slot becomes the field's.
+                    const int32_t field = type == ATTR_TEXTURES_USED           ? 0
+                                          : result == ATTRRESULT_SELECT_FIRST ? TEXENTRY_IMAGE
+                                                                              : TEXENTRY_INITIAL_IMAGE;
+                    uint16_t slot = 0;
+                    if (PickImageSlot(LoadU16(entryAt(c), size_t(field)), &slot)) StoreU16(entryAt(c), size_t(field), slot);
+                } else if (T_PICKENTRY* chosen = BuildSoundList(Msg(MSG_SELECT_SOUND), PICKFLAG_PRESELECT)) {
+                    // The sound pick list; a chosen sound's slot becomes the entry's.
+                    if (chosen[0].text) StoreU16(entryAt(c), kSoundsUsedSound, uint16_t(chosen[0].value));
+                    FreeMemory(chosen);
+                }
+                break;
+            case ATTRRESULT_CHOOSE_FACET: {
+                // A click on the object in the view names the entry's facet.
+                keep();
+                T_PICKRESULT pick{0, 0};
+                if (!PickAtNextClick(&pick)) return int32_t(result);
+                if (pick.object == object) StoreI16(entryAt(c), 0, pick.facet);
+                break;
+            }
+            case ATTRRESULT_TEXTURES_TO_SHAPE:
+                keep();
+                if (type == ATTR_TEXTURE) {
+                    BeginUndoStep();
+                    if (!TexturesToShape(object, rec)) return int32_t(result);
+                    RecordUndoStepHeader(UNDOSTEP_ATTRIBUTE_EDITED);
+                }
+                break;
+            case ATTRRESULT_TEXTURES_FROM_SHAPE:
+                keep();
+                if (type == ATTR_TEXTURE) {
+                    const uint8_t* section = CheckedShapeSection(ShapeOfObject(object), SHAPE_SECTION_TEXTURES);
+                    const int32_t length = section ? LoadU16(section, T_SHAPESECTION::kLength) : 0;
+                    if (section && FitsLimits(length, ATTRDLG_ENTRY + l.entry, h, length - oldLength) &&
+                        TexturesFromShape(object, rec, kAttributeBlockRoom - ATTRDLG_ENTRY - l.entry))
+                        c = 0;
                 }
                 break;
             default:
-                // Steps of the texture lists (their shape transfers and pick
-                // lists) belong to their own dialogues; this one reruns.
                 if ((result & 0xFFFFFFF0u) == ATTRRESULT_COLOUR_CHANGED) {
                     keep();
                     StoreI16(b, ATTRDLG_OPTIONS, int16_t(LoadI16(b, ATTRDLG_OPTIONS) + int16_t(result & 0xF)));

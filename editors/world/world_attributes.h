@@ -14,7 +14,9 @@
 //   -2 int16 bit 0 set: the children keep their world position, size and layer
 // For the list types (the list position word at -2 is the colour dialogs'):
 //   -4 int16 number of entries; +0 int16 the shown entry (from 1); +2 a copy
-//   of the shown entry.
+//   of the shown entry; -8 Ref32 the name of a sounds-used entry's sound, of
+//   a textures-used entry's image or of a texture entry's current image;
+//   -12 Ref32 the name of a texture entry's initial image.
 //
 // A record that would not fit the block (longer than 31984 bytes with the
 // list's shown entry), or an object whose records would pass the 65535 bytes
@@ -28,7 +30,8 @@
 
 // The prefix of the data block.
 enum : int32_t {
-    ATTRDLG_LAYER_NAME = -8,  // Ref32
+    ATTRDLG_INITIAL_IMAGE_NAME = -12,  // Ref32: a texture entry's initial image's name
+    ATTRDLG_LAYER_NAME = -8,  // Ref32; list types: the name of the entry's sound or (current) image
     ATTRDLG_PERCENT = -4,     // int16; list types: the number of entries
     ATTRDLG_OPTIONS = -2,     // int16
     ATTRDLG_DYNAMICS_BYTE = -1,
@@ -59,6 +62,11 @@ enum : uint32_t {
     ATTRRESULT_DELETE_AND_PURGE = 0x54000015,  // the autosound dialog's Delete with its purge box ticked
     ATTRRESULT_SELECT_FIRST = 0x55000110,   // the pick list for the entry's (current) image or sound
     ATTRRESULT_SELECT_SECOND = 0x55000111,  // ... its initial image, or sound
+    ATTRRESULT_CHOOSE_FACET = 0x55000112,   // the entry's facet from a click on the object in the view
+    // The texture list's transfers: the record becomes the shape's texture
+    // list (with its textures-used list), or the shape's becomes the record.
+    ATTRRESULT_TEXTURES_TO_SHAPE = 0x54000113,
+    ATTRRESULT_TEXTURES_FROM_SHAPE = 0x54000114,
     ATTRRESULT_COLOUR_CHANGED = 0x55000100,  // + k (k < 16)
     ATTRRESULT_PICK_SHAPE = 0x58000004,
 };

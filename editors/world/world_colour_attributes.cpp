@@ -188,6 +188,13 @@ bool ColourRecordDefault(int16_t type, int16_t object, uint8_t* record) {
     return true;
 }
 
+int32_t LargestFacetNumber(int16_t object) {
+    int32_t largest = 0;
+    ForEachFacetRecord(CheckedShapeSection(ShapeOf(object), SHAPE_SECTION_FACETS),
+                       [&](int32_t number) { largest = number > largest ? number : largest; });
+    return largest;
+}
+
 void PrepareColourAttribute(int16_t object, const uint8_t* record, const char* name) {
     uint8_t* work = Work();
     if (!work) return;

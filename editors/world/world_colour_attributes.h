@@ -70,6 +70,9 @@ int16_t ColourSiblingType(int32_t type);
 // count in the work buffer 0) or the default would not fit the data block
 // (message 2609); the dialogue is then not run.
 bool ColourRecordDefault(int16_t type, int16_t object, uint8_t* record);
+// The largest facet number of `object`'s shape's facet section (0 when it
+// has none).
+int32_t LargestFacetNumber(int16_t object);
 // Builds the facet-ordered block from the record copy for `object`'s shape
 // and gives the in-world dialogue `name` its list length.
 void PrepareColourAttribute(int16_t object, const uint8_t* record, const char* name);

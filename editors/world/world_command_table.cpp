@@ -125,7 +125,7 @@ constexpr T_COMMANDROW kRows[kWorldCommandCount] = {
     {ATTRCMD_SHOOT, ListAttributeCommand, 0, "Edit list attribute 12"},
     {ATTRCMD_BENDING, ListAttributeCommand, 0, "Bending..."},
     {ATTRCMD_COLLISION_CUBOIDS, ListAttributeCommand, 0, "Collision Cuboids..."},
-    {ATTRCMD_FACET_TEXTURES, ListAttributeCommand, 0, "Edit list attribute 26"},
+    {ATTRCMD_FACET_TEXTURES, ListAttributeCommand, 0, "Facet Textures..."},
     {ATTRCMD_ANIMATED_COLOURS, ListAttributeCommand, 0, "Animated Colors..."},
     {ATTRCMD_TEXTURES_USED, ListAttributeCommand, 0, "Textures Used..."},
     {ATTRCMD_SOUNDS_USED, ListAttributeCommand, 0, "Sounds Used..."},

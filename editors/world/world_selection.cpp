@@ -25,6 +25,7 @@
 #include "engine/dialogue/resources.h"
 #include "engine/kpl/kpl_debugger.h"
 #include "engine/kpl/kpl_interpreter.h"
+#include "engine/kpl/kpl_scheduler.h"
 #include "engine/shape/shape_data.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
@@ -591,6 +592,8 @@ void WorldCmd_Play() {
     else s[SETTINGS_PLAY_OPTIONS] |= kPlayBits;
     if (s[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY) gWorldMenuBlock[WMENU_OPTIONS] |= WMOPT_PLAY;
     else gWorldMenuBlock[WMENU_OPTIONS] &= uint8_t(~WMOPT_PLAY);
+    // Programs run afresh: a report closed before shows again.
+    if (s[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY) ForgetClosedKplReport();
 }
 
 void WorldCmd_DebugOptions() { KplDebugOptions(); }

@@ -23,12 +23,8 @@ uint16_t PointerButtons() { return gMouseState ? uint16_t(gMouseState->buttons &
 // object; a click elsewhere keeps the facet the block holds. False when the
 // program is asked to quit meanwhile.
 bool PickFacet(uint8_t* block, bool wide = false) {
-    while (PointerButtons() != 0)
-        if (!PumpMessages()) return false;
-    while (PointerButtons() == 0)
-        if (!PumpMessages()) return false;
     T_PICKRESULT pick{0, 0};
-    PickAtPointer(&pick);
+    if (!PickAtNextClick(&pick)) return false;
     if (!gSelectedObject || pick.object != LoadI16(gSelectedObject, OBJ_NUMBER)) return true;
     if (wide) StoreI32(block, 0, uint16_t(pick.facet));
     else StoreI16(block, APPLYTEX_FACET, pick.facet);
@@ -36,6 +32,16 @@ bool PickFacet(uint8_t* block, bool wide = false) {
 }
 
 }  // namespace
+
+bool PickAtNextClick(T_PICKRESULT* pick) {
+    while (PointerButtons() != 0)
+        if (!PumpMessages()) return false;
+    while (PointerButtons() == 0)
+        if (!PumpMessages()) return false;
+    *pick = {0, 0};
+    if (gMouseState) PickAtPoint(gMouseState->x, gMouseState->y, pick, kPickSkipNone);
+    return true;
+}
 
 void WorldCmd_ApplyTexture() {
     uint8_t block[kApplyTextureBlockSize] = {};

@@ -32,6 +32,12 @@ enum : int32_t {
 constexpr uint32_t kApplyTexturePickFacet = 0x55000112;
 constexpr const char* kApplyTextureDialogue = "EDIT_W_APPLYTEXTURE";
 
+struct T_PICKRESULT;
+// Waits until the pointer buttons are up, then until one is pressed, and
+// picks the object and facet under the pointer (both 0 for nothing); false
+// when the program is asked to quit meanwhile.
+bool PickAtNextClick(T_PICKRESULT* pick);
+
 // World command 0x4D0080B3, "Apply texture".
 void WorldCmd_ApplyTexture();
 

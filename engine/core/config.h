@@ -298,8 +298,7 @@ constexpr uint16_t kMaxMinFrameTime = 1000;  // ms
 
 // Option bits of gWorldConfigFlags (general settings +27).
 constexpr uint32_t kConfigFlagShowTimings = 0x1;          // the frame-timings window is shown
-constexpr uint32_t kConfigFlagPauseOnError = 0x2;         // the world editor's script-error window waits for the user
-constexpr uint32_t kConfigFlagScriptErrorsStay = 0x4;     // the script-error window stays open
+constexpr uint32_t kConfigFlagPauseOnError = 0x2;         // the script-error window waits for the user (viewer and world editor)
 constexpr uint32_t kConfigFlagCrosshair = 0x10;           // the crosshair is drawn at the view centre
 constexpr uint32_t kConfigFlagPickAtCrosshair = 0x20;     // picks and the pointer view go by the crosshair
 constexpr uint32_t kConfigFlagRateOption = 0x40;          // cleared on entry and by the frame-rate settings

@@ -549,4 +549,7 @@ enum MessageNumber : int32_t {
     MSG_KEY_TABLE_DAMAGED = 3776,         // table number, fault (the world's configuration)
     MSG_PREFS_KEY_TABLE_DAMAGED = 3777,   // table number, fault (the preferences)
     MSG_USERKPL_ERROR_AT = 3778,          // error text, line, column
+    // Why a program may not set an object's position or size.
+    MSG_KPL_POSITION_FIXED = 3930,
+    MSG_KPL_SIZE_FIXED = 3931,
 };

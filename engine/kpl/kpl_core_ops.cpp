@@ -650,7 +650,7 @@ void OpAssign() {
     if (gKplStackDepth < 2) return Fail(KPLERR_STACK_UNDERFLOW);
     int32_t v = PopForStore(gKplStackTypes[gKplStackDepth - 2]);
     KplEntry t = KplPopRaw();
-    if (!IsReference(t.tag)) return Fail((t.tag & 0x40) ? KPLERR_READ_ONLY : KPLERR_NOT_REFERENCE);
+    if (!IsReference(t.tag)) return (t.tag & 0x40) ? RefuseAssignment(t.value) : Fail(KPLERR_NOT_REFERENCE);
     if (t.value == 0) return PushInt(0);
     int32_t s = t.tag & 0x87;
     if (s == KPLSTORE_NONE) return Fail(KPLERR_TYPE);
@@ -671,7 +671,7 @@ void OpAddAssign() {
     int32_t s = target & 0x87;
     int32_t v = (s & 0x80) ? PopInt() : PopForStore(target);
     KplEntry t = KplPopRaw();
-    if (!IsReference(t.tag)) return Fail((t.tag & 0x40) ? KPLERR_READ_ONLY : KPLERR_NOT_REFERENCE);
+    if (!IsReference(t.tag)) return (t.tag & 0x40) ? RefuseAssignment(t.value) : Fail(KPLERR_NOT_REFERENCE);
     if (t.value == 0) return PushInt(0);
     s = t.tag & 0x87;
     bool isUnsigned = t.tag & kKplTagUnsignedBit;

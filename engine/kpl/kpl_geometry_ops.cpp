@@ -9,6 +9,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/fixed_math.h"
 #include "engine/core/hierarchy.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_builtins.h"
@@ -274,6 +275,8 @@ void OpHeaderField() {
         writable = (LoadU32(h, OBJ_FLAGS_A) & kFlagsAMovable) || GetObjectAttr(uint32_t(object), ATTR_INITIAL_POSITION) ||
                    GetObjectAttr(uint32_t(object), ATTR_DYNAMICS);
     if (access == kSizeAccess) writable = GetObjectAttr(uint32_t(object), ATTR_INITIAL_SIZE) != nullptr;
+    if (!writable && access != kReadOnly)
+        NoteFixedField(h + offset, access == kPositionAccess ? MSG_KPL_POSITION_FIXED : MSG_KPL_SIZE_FIXED);
     PushKplRecordField(h, offset, writable ? rw : tag);
 }
 

@@ -215,8 +215,26 @@ void InitKplOpcodeTable() {
 }
 
 // ---- runs -------------------------------------------------------------------------------------------
+int32_t gKplRefusalMessage = 0;
+namespace {
+const void* sFixedField = nullptr;
+int32_t sFixedFieldMessage = 0;
+}  // namespace
+
+void NoteFixedField(const void* field, int32_t message) {
+    sFixedField = field;
+    sFixedFieldMessage = message;
+}
+
+void RefuseAssignment(int32_t ref) {
+    gKplStatus = KPLERR_READ_ONLY;
+    if (sFixedField && PtrOf(static_cast<Ref32>(ref)) == sFixedField) gKplRefusalMessage = sFixedFieldMessage;
+}
+
 int16_t RunKplProgram(uint8_t* code, int32_t length) {
     if (sRunning || !EnsureStacks()) return KPLERR_ABORTED;
+    gKplRefusalMessage = 0;
+    sFixedField = nullptr;
     if (code == nullptr || length <= 0 || !ArenaContains(code) || !ArenaContains(code + (length - 1)))
         return KPLERR_INVALID_OPCODE;
     gKplStackDepth = 0;

@@ -25,6 +25,17 @@ using KplHandler = void (*)();
 
 // ---- interpreter state ----------------------------------------------------------------------
 extern int16_t gKplStatus;               // the run continues while positive
+// The message that says more closely than the status's text why the run's
+// last assignment was refused (0: none): an object's position or size that
+// the object's attributes keep fixed. Cleared when a program starts.
+extern int32_t gKplRefusalMessage;
+// A field a built-in hands out read-only because of what its object lacks,
+// with the message that names it; an assignment to it is refused with that
+// message.
+void NoteFixedField(const void* field, int32_t message);
+// Refuses an assignment to the reference value `ref` (KPLERR_READ_ONLY),
+// with the noted message when `ref` is the noted field.
+void RefuseAssignment(int32_t ref);
 extern uint8_t* gKplIP;                  // next byte to fetch
 extern uint8_t* gKplInstructionStart;    // first byte of the instruction being executed
 extern int32_t gKplStepBudget;           // jumps left before the next message pump

@@ -31,6 +31,20 @@ struct {
 } sErrorReport;
 }  // namespace
 char (&gKplErrorReport)[kKplErrorReportSize] = sErrorReport.text;
+namespace {
+std::string sClosedReport;
+bool sReportClosed = false;
+}  // namespace
+
+void CloseKplErrorReport() {
+    sReportClosed = gKplErrorText != nullptr;
+    if (gKplErrorText) sClosedReport.assign(gKplErrorText, strnlen(gKplErrorText, kKplErrorReportSize));
+}
+
+void ForgetClosedKplReport() {
+    sReportClosed = false;
+    sClosedReport.clear();
+}
 
 void SetKplErrorReport(const char* text) {
     std::snprintf(gKplErrorReport, sizeof gKplErrorReport, "%s", text);
@@ -110,7 +124,7 @@ std::string Excerpt(const char* text, const char* mark) {
 }
 
 void Report(uint16_t object, int16_t status) {
-    const char* text = KplStatusText(status);
+    const char* text = status == KPLERR_READ_ONLY && gKplRefusalMessage ? Msg(gKplRefusalMessage) : KplStatusText(status);
     const uint8_t* nameRec = FindObjectRecord(object, 0);
     std::string line;
     if (nameRec) {
@@ -234,6 +248,9 @@ void RunProgramsOnTree(uint8_t* object, int32_t walk) {
     if (walk & 4)
         if (uint8_t* child = KplLinkedHeader(object, OBJ_CHILD)) Collect(child);
     RunList();
+    if (gKplErrorTextReady && !gKplErrorPending && sReportClosed && gKplErrorText &&
+        sClosedReport == std::string(gKplErrorText, strnlen(gKplErrorText, kKplErrorReportSize)))
+        gKplErrorTextReady = 0;
     // A program that asked for another world has ended the walk; the world
     // is opened now that no program runs.
     FinishKplWorldLoad();

@@ -41,6 +41,14 @@ void RunObjectPrograms(uint8_t* root);
 // (`loadkmx`, which ends the walk) is opened once the walk has ended.
 void RunProgramsOnTree(uint8_t* object, int32_t walk);
 
+// The report the user closed (the error window's Close): a walk that ends
+// with the same report again does not raise it (gKplErrorTextReady stays
+// 0), so that a program failing in every frame does not open the window
+// again at once. A different report is raised as usual. Forgotten when the
+// world starts running again (the viewer entered, Play in the world editor).
+void CloseKplErrorReport();
+void ForgetClosedKplReport();
+
 // Wires the script language into the engine: builds the keyword table (so
 // device libraries can register keywords), installs the instruction-length
 // hook of the program-variable reset and the object-program stage of the

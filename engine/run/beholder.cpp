@@ -22,6 +22,7 @@
 #include "engine/run/draw_order.h"
 #include "engine/run/dynamics.h"
 #include "engine/run/layer2d.h"
+#include "engine/kpl/kpl_scheduler.h"
 #include "engine/run/renderer.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
@@ -139,7 +140,7 @@ void RunScriptWindows() {
         auto* stay = reinterpret_cast<uint8_t*>(const_cast<char*>(gKplErrorText)) - 1;
         for (int guard = 0; guard < 1000; ++guard) {
             SetDialogueData(const_cast<char*>(gKplErrorText), 1, int32_t(std::strlen(gKplErrorText) + 1));
-            if (gWorldConfigFlags & kConfigFlagScriptErrorsStay) {
+            if (gWorldConfigFlags & kConfigFlagPauseOnError) {
                 *stay = 1;
             } else {
                 *stay = 0;
@@ -147,12 +148,12 @@ void RunScriptWindows() {
             }
             int32_t r = RunDialogue("KPL_ERROR");
             gDialogueRedraw = 1;
-            if (*stay) gWorldConfigFlags |= kConfigFlagScriptErrorsStay;
-            else gWorldConfigFlags &= ~kConfigFlagScriptErrorsStay;
+            if (*stay) gWorldConfigFlags |= kConfigFlagPauseOnError;
+            else gWorldConfigFlags &= ~kConfigFlagPauseOnError;
             PostDialogueResult(r);
             gKplErrorPending = 1;
             if (r == kCodeCloseKplErrorWindow || r == kCodeFlagKplErrorObject || r == kCodeSwitchToWorldEditor ||
-                !(gWorldConfigFlags & kConfigFlagScriptErrorsStay))
+                !(gWorldConfigFlags & kConfigFlagPauseOnError))
                 break;
             // A window that neither the shell nor the resources provide
             // cannot give one of those results: it is asked again next frame.
@@ -259,6 +260,7 @@ int32_t EnterBeholder(int16_t view) {
     gSavedEngineStateFlags &= ~uint32_t(ENGINE_HANDOVER_HELD | ENGINE_HANDOVER_TOGGLED);
     gEngineStateFlags = gSavedEngineStateFlags;
     gPointerToggleAtStart = (gWorldConfigFlags & kConfigFlagPointerToggle) ? 1 : 0;
+    ForgetClosedKplReport();
     return 1;
 }
 

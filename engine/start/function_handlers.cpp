@@ -1524,12 +1524,15 @@ void CloseScriptWindow(const char* name) {
 }  // namespace
 
 int32_t Func_CloseKplErrorWindow(uint32_t) {
+    // The same report does not open the window again at once (the window may
+    // have gone already: the shell's closes itself before this runs).
+    CloseKplErrorReport();
     if (!gKplErrorPending) return 0;
     CloseScriptWindow("KPL_ERROR");
     // The byte before the text is the window's stay option.
     if (gKplErrorText) {
-        if (gKplErrorText[-1]) gWorldConfigFlags |= kConfigFlagScriptErrorsStay;
-        else gWorldConfigFlags &= ~kConfigFlagScriptErrorsStay;
+        if (gKplErrorText[-1]) gWorldConfigFlags |= kConfigFlagPauseOnError;
+        else gWorldConfigFlags &= ~kConfigFlagPauseOnError;
     }
     gKplErrorPending = 0;
     return 0;

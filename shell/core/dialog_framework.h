@@ -42,7 +42,7 @@ enum class T_CONTROLKIND : uint8_t {
     GroupBox,     // a frame with a caption around other controls
     ListBox,      // rows of text (SetText gives them, one per line); picking a row sends its command
     PasswordEdit, // an edit that shows a mark for every character, never the text
-    TextView,     // read-only lines of text that the user may select and scroll
+    TextView,     // read-only lines of text in a fixed-pitch font that the user may select and scroll
     PaletteGrid,  // the world's 256 colours as a 16 x 16 grid of swatches (shell/core/palette_grid.h)
     TextEdit,     // lines of text the user edits, in a fixed-pitch font; Tab inserts
                   // blanks up to the next even column (TabBlankCount)
@@ -133,6 +133,9 @@ struct T_DLGTEMPLATE {
     bool titleBar = true;  // false: a bare window with no caption or frame
     bool resizable = false;          // the user may size the window (controls follow their anchors)
     int16_t minWidth = 0, minHeight = 0;  // pixels, the smallest size the user may give it
+    // A modeless window that appears beside the view without taking the
+    // keyboard from it (the keys go on reaching the world).
+    bool showsWithoutFocus = false;
 };
 
 // A table's text: rows parted by new lines, cells by tabs. The cell's text

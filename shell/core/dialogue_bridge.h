@@ -20,14 +20,13 @@
 // its place. A "~" before a name asks its launcher to close its tool window;
 // eleven names have such a row.
 //
-// A row serves its name only while its launcher can run: the frame rows need
-// the main frame; dialog rows need their dialog registered
-// (RegisterBridgeDialog); the history menu needs the main frame; the
-// property-sheet rows are not built and never serve; the polled tool windows
-// (shell/core/polled_launchers.h) serve once their dialog class is registered
-// (the script debugger's window, a polled row, is shown modally at each stop;
-// the DXF progress windows have no launcher yet). A row that does not serve
-// answers as a name in neither table: 0, and the dialogue is drawn in-world.
+// A row serves its name only while its launcher can run: the frame rows and
+// the history menu need the main frame; the dialog rows, the property sheets
+// and the polled tool windows (shell/core/polled_launchers.h) need their
+// dialog class registered (RegisterBridgeDialog; the script debugger's
+// window, a polled row, is shown modally at each stop). A row that does not
+// serve answers as a name in neither table: 0, and the dialogue is drawn
+// in-world.
 //
 // Modal launchers: construct the dialog, preset gDialogueResult to 0x58000002
 // (kinds ModalPreset and ModalOk and the specials that say so), run it

@@ -54,8 +54,9 @@ const T_DLGTEMPLATE kPrintTemplate = {
     },
 };
 
-// Resizable: the edit follows the window both ways, the three left buttons
-// stay at the bottom, "Close" at the bottom right.
+// Resizable: the report follows the window both ways, the three left
+// buttons stay at the bottom, "Close" at the bottom right. The report is
+// read, not edited, and the window leaves the keyboard to the view.
 T_DLGTEMPLATE gErrorTemplate = {
     IDD_KPL_ERROR,
     "KPL Run Time Error",
@@ -64,7 +65,7 @@ T_DLGTEMPLATE gErrorTemplate = {
     8,
     "Sans Serif",
     {
-        {T_CONTROLKIND::TextEdit, IDC_KPLERR_TEXT, "", 7, 7, 266, 124, true, ANCHOR_GROW_WIDTH | ANCHOR_GROW_HEIGHT},
+        {T_CONTROLKIND::TextView, IDC_KPLERR_TEXT, "", 7, 7, 266, 124, true, ANCHOR_GROW_WIDTH | ANCHOR_GROW_HEIGHT},
         {T_CONTROLKIND::CheckBox, IDC_KPLERR_PAUSE, "Pause on Error", 7, 139, 66, 12, true, ANCHOR_MOVE_DOWN},
         {T_CONTROLKIND::PushButton, IDC_KPLERR_STOP, "Stop KPL", 78, 138, 50, 14, true, ANCHOR_MOVE_DOWN},
         {T_CONTROLKIND::PushButton, IDC_KPLERR_EDITOR, "World Editor", 133, 138, 56, 14, true, ANCHOR_MOVE_DOWN},
@@ -72,6 +73,9 @@ T_DLGTEMPLATE gErrorTemplate = {
          ANCHOR_MOVE_RIGHT | ANCHOR_MOVE_DOWN},
     },
     true,
+    true,
+    0,
+    0,
     true,
 };
 

@@ -74,6 +74,24 @@ bool TakeAngle(DialogControls& c, int32_t id, uint16_t* value) {
     return false;
 }
 
+// The shown entry's number and the number of entries of a list dialog.
+// Previous and Next are greyed as the in-world dialogue's items 5 and 6 say;
+// a world without that dialogue greys them on the first and the last entry.
+void ShowEntry(DialogControls& c, const char* dialogue, int32_t numberId, int32_t countId, int32_t previous,
+               int32_t next) {
+    const uint8_t* b = Data();
+    const bool counted = b && DialDataRoom(b + kEntryCount) >= -kEntryCount;
+    if (FindDialogueByName(dialogue)) {
+        ApplyItemDisabledFlags(dialogue, c, kPreviousItem, kNextItem, previous, next);
+    } else if (counted) {
+        c.Enable(previous, LoadI16(b, kEntryNumber) > 1);
+        c.Enable(next, LoadI16(b, kEntryNumber) < LoadI16(b, kEntryCount));
+    }
+    if (!b) return;
+    c.SetText(numberId, std::to_string(LoadI16(b, kEntryNumber)));
+    if (counted) c.SetText(countId, std::to_string(LoadI16(b, kEntryCount)));
+}
+
 // ---- bending -----------------------------------------------------------------------------------
 
 constexpr int32_t kBendAngleIds[6] = {IDC_BEN_CURRENT_X, IDC_BEN_CURRENT_Y, IDC_BEN_CURRENT_Z,
@@ -86,16 +104,9 @@ public:
     const char* ClassName() const override { return "CEditWBendDlg"; }
     T_DIALOGBASE Base() const override { return T_DIALOGBASE::PersistentDialog; }
     void OnInit(DialogControls& c) override {
-        uint8_t* b = Room(kBendBlockEnd) ? Data() : nullptr;
-        if (FindDialogueByName(kBendDialogue)) {
-            ApplyItemDisabledFlags(kBendDialogue, c, kPreviousItem, kNextItem, IDC_BEN_PREVIOUS, IDC_BEN_NEXT);
-        } else if (b && DialDataRoom(b + kEntryCount) >= -kEntryCount) {
-            c.Enable(IDC_BEN_PREVIOUS, LoadI16(b, kEntryNumber) > 1);
-            c.Enable(IDC_BEN_NEXT, LoadI16(b, kEntryNumber) < LoadI16(b, kEntryCount));
-        }
+        ShowEntry(c, kBendDialogue, IDC_BEN_NUMBER, IDC_BEN_COUNT, IDC_BEN_PREVIOUS, IDC_BEN_NEXT);
+        const uint8_t* b = Room(kBendBlockEnd) ? Data() : nullptr;
         if (!b) return;
-        c.SetText(IDC_BEN_NUMBER, std::to_string(LoadI16(b, kEntryNumber)));
-        if (DialDataRoom(b + kEntryCount) >= -kEntryCount) c.SetText(IDC_BEN_COUNT, std::to_string(LoadI16(b, kEntryCount)));
         for (int i = 0; i < 6; ++i) c.SetText(kBendAngleIds[i], FormatAngle16(LoadU16(b, size_t(BEND_CURRENT + 2 * i)), false));
         for (int i = 0; i < 3; ++i) c.SetText(kBendPointIds[i], std::to_string(LoadU16(b, size_t(kBendPointAt[i]))));
     }
@@ -264,14 +275,6 @@ bool EndWith(DialogControls& c, int32_t code, int32_t* endCode) {
     return true;
 }
 
-void ShowEntry(DialogControls& c, const char* dialogue, int32_t numberId, int32_t countId, int32_t previous,
-               int32_t next) {
-    const uint8_t* b = Data();
-    ApplyItemDisabledFlags(dialogue, c, kPreviousItem, kNextItem, previous, next);
-    if (!b) return;
-    c.SetText(numberId, std::to_string(LoadI16(b, kEntryNumber)));
-    if (DialDataRoom(b + kEntryCount) >= -kEntryCount) c.SetText(countId, std::to_string(LoadI16(b, kEntryCount)));
-}
 
 // A number from min to max as an 8.8 value, trunc(x x 256).
 bool ReadTextureFixed(const std::string& text, double min, double max, int32_t* value) {
@@ -312,11 +315,12 @@ public:
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
         switch (id) {
             case IDCANCEL: *endCode = IDCANCEL; return true;
-            case IDC_TXR_CHOOSE: return EndWith(c, kChooseFacetCode, endCode);
-            case IDC_TXR_SELECT: return EndWith(c, kSelectImageCode, endCode);
-            case IDC_TXR_SELECT_INITIAL: return EndWith(c, kSelectInitialImageCode, endCode);
+            // The steps that come back to the entry keep what was typed into it.
+            case IDC_TXR_CHOOSE: return Take(c) && EndWith(c, kChooseFacetCode, endCode);
+            case IDC_TXR_SELECT: return Take(c) && EndWith(c, kSelectImageCode, endCode);
+            case IDC_TXR_SELECT_INITIAL: return Take(c) && EndWith(c, kSelectInitialImageCode, endCode);
             case IDC_TXR_FROM_SHAPE: return EndWith(c, kFromShapeCode, endCode);
-            case IDC_TXR_TO_SHAPE: return EndWith(c, kToShapeCode, endCode);
+            case IDC_TXR_TO_SHAPE: return Take(c) && EndWith(c, kToShapeCode, endCode);
             case IDC_TXR_PREVIOUS: return RunSharedButton(T_SHAREDBUTTON::EntryPrevious, c, Take(c), endCode);
             case IDC_TXR_NEXT: return RunSharedButton(T_SHAREDBUTTON::EntryNext, c, Take(c), endCode);
             case IDC_TXR_DELETE: return RunSharedButton(T_SHAREDBUTTON::EntryDelete, c, true, endCode);
@@ -399,6 +403,8 @@ std::unique_ptr<BridgeDialog> MakeTexturesUsed(const char*) { return std::make_u
 
 T_DLGCONTROL Label(const char* text, int16_t x, int16_t y, int16_t w = 60) { return {K::Static, -1, text, x, int16_t(y + 2), w, 8}; }
 T_DLGCONTROL Field(int32_t id, int16_t x, int16_t y, int16_t w = 44) { return {K::Edit, id, "", x, y, w, 12}; }
+// A name the dialog shows and the user does not type (an image's).
+T_DLGCONTROL Name(int32_t id, int16_t x, int16_t y, int16_t w) { return {K::Static, id, "", x, int16_t(y + 2), w, 8}; }
 
 std::unique_ptr<BridgeDialog> MakeBend(const char*) { return std::make_unique<BendDialog>(); }
 std::unique_ptr<BridgeDialog> MakeLightSource(const char*) { return std::make_unique<LightSourceDialog>(); }
@@ -483,7 +489,7 @@ const T_DLGTEMPLATE kTexturesTemplate = {
         Label("Nu&mber", 7, 25, 40), Field(IDC_TXR_FACET, 70, 25),
         {K::PushButton, IDC_TXR_CHOOSE, "C&hoose", 120, 24, 50, 14},
         Label("Current", 70, 43, 44), Label("Initial", 170, 43, 44),
-        Label("Image", 7, 55), Field(IDC_TXR_IMAGE, 70, 55, 60), Field(IDC_TXR_INITIAL_IMAGE, 170, 55, 60),
+        Label("Image", 7, 55), Name(IDC_TXR_IMAGE, 70, 55, 60), Name(IDC_TXR_INITIAL_IMAGE, 170, 55, 60),
         {K::PushButton, IDC_TXR_SELECT, "&Select", 132, 54, 34, 14},
         {K::PushButton, IDC_TXR_SELECT_INITIAL, "S&elect", 232, 54, 34, 14},
         Label("Image Scale", 7, 73), Field(IDC_TXR_SCALE_X, 70, 73, 40), Field(IDC_TXR_SCALE_Y, 114, 73, 40),
@@ -512,7 +518,7 @@ const T_DLGTEMPLATE kTexturesUsedTemplate = {
     {
         Label("Texture Reference", 7, 7, 70), Field(IDC_SPX_NUMBER, 80, 7, 30), Label("of", 114, 7, 12),
         Field(IDC_SPX_COUNT, 128, 7, 30),
-        Label("Image", 7, 25, 30), Field(IDC_SPX_IMAGE, 40, 25, 100),
+        Label("Image", 7, 25, 30), Name(IDC_SPX_IMAGE, 40, 25, 100),
         {K::PushButton, IDC_SPX_SELECT, "&Select", 146, 24, 50, 14},
         {K::DefPushButton, IDOK, "OK", 7, 59, 40, 14},
         {K::PushButton, IDCANCEL, "Cancel", 50, 59, 40, 14},

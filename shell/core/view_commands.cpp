@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "editors/resource/resource_editor.h"
+#include "editors/image/image_codes.h"
 #include "editors/image/image_editor.h"
+#include "editors/image/image_mode_state.h"
 #include "editors/keyboard/keyboard_editor.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/shape/shape_commands.h"
@@ -333,9 +335,13 @@ const T_KEYCOMMAND* KeyCommand(uint32_t id) {
 constexpr uint8_t kFinestTextureDetail = 0, kCoarsestTextureDetail = 4;
 
 // The dialogue the display options open: the Beholder's, or the editors'.
-bool DisplayOptionsDialogueExists() {
-    return FindDialogueByName(gEditorKind == EDITOR_BEHOLDER ? "EDIT_MONITOR" : "EDIT_W_MONI") != nullptr;
+// The named dialogue opens: the shell's dialog for it or the world's in-world one.
+bool DialogueServed(const char* name) {
+    const T_BRIDGEROW* row = FindBridgeRow(name);
+    return (row && BridgeRowServed(*row)) || FindDialogueByName(name) != nullptr;
 }
+
+bool DisplayOptionsDialogueExists() { return DialogueServed(gEditorKind == EDITOR_BEHOLDER ? "EDIT_MONITOR" : "EDIT_W_MONI"); }
 
 // The proportional control set-up opens the dialogue its view type names,
 // in a world of one user whose icons post.
@@ -349,14 +355,14 @@ bool ProportionalSetupDialogueExists() {
 // An engine command code of a menu map acts in the current state: the
 // window or dialogue it opens is in the program, and a step it makes has
 // somewhere to go.
+constexpr uint32_t kViewpointDialogueCode = 0x43000105;
+
 bool EngineCodeActs(uint32_t code) {
     switch (code) {
         case FunctionCode(126):  // display options
             return DisplayOptionsDialogueExists();
-        case FunctionCode(270): {  // frame rates: the shell's dialog or the in-world one
-            const T_BRIDGEROW* row = FindBridgeRow("EDIT_RATES");
-            return (row && BridgeRowServed(*row)) || FindDialogueByName("EDIT_RATES") != nullptr;
-        }
+        case FunctionCode(270):  // frame rates
+            return DialogueServed("EDIT_RATES");
         case FunctionCode(268):  // finer texture detail
             return gTextureDetail > kFinestTextureDetail;
         case FunctionCode(269):  // coarser texture detail
@@ -372,10 +378,8 @@ bool EngineCodeActs(uint32_t code) {
             return KplDebuggingWouldStop();
         case 0x4D02002E:  // reset the proportional devices
             return gActiveDeviceCounts[DEVCLASS_PROPORTIONAL] > 0;
-        // Not in the program yet: the interlaced display and the viewpoint editor.
-        case FunctionCode(301):
-        case 0x43000105:
-            return false;
+        case kViewpointDialogueCode:  // the viewpoint editor
+            return DialogueServed("EDIT_VIEWPOINT");
         default:
             return true;
     }
@@ -409,8 +413,9 @@ T_VIEWROUTE ViewOnCmdMsg(uint32_t id, bool execute) {
         const bool playing = gCnfgSettings && (gCnfgSettings[SETTINGS_PLAY_OPTIONS] & PLAYOPT_PLAY);
         if (!playing) WorldCmd_Play();
     }
-    // No mode's command table but the editors not built yet turns the code
-    // of Mode > Resource Editor into the mode: the shell asks for it itself.
+    // Mode > Resource, Layout and Keys Editor: the viewer's and the world
+    // editor's command tables do not turn these codes into the mode, so the
+    // shell asks for the mode itself.
     if (id == ID_MODE_RESOURCE && gModeCode != MODE_RESOURCE_EDITOR && ModeAvailable(MODE_RESOURCE_EDITOR)) {
         if (execute) gShellModeRequest = MODE_RESOURCE_EDITOR;
         return T_VIEWROUTE::Handled;
@@ -491,6 +496,16 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
                 if (row->code == check.code) {
                     ui.checkable = true;
                     ui.checked = check.shown();
+                }
+        }
+        // The image editor's drawing tools show which is lit.
+        if (gModeCode == uint32_t(MODE_IMAGE_EDITOR)) {
+            static constexpr uint32_t kTools[] = {IMAGECMD_LINE,      IMAGECMD_DRAW,   IMAGECMD_RECTANGLE, IMAGECMD_SPRAY_CAN,
+                                                  IMAGECMD_CIRCLE,    IMAGECMD_FILL,   IMAGECMD_CUT_BRUSH};
+            for (uint32_t tool : kTools)
+                if (row->code == tool) {
+                    ui.checkable = true;
+                    ui.checked = ImageToolChecked(tool);
                 }
         }
         // Wave Edit shows whether it is on.

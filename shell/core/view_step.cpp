@@ -66,10 +66,11 @@ constexpr int32_t kTimingStartOp = 3;
 constexpr int32_t kBorder = 1;  // the view window's border, each side
 constexpr int32_t kSmallestClient = 10;
 
-// One row per mode: the editor's enter, leave and tick (null: the editor is
-// not in the program), and the bars its entering shows. The viewing modes
-// run the Beholder step. The layout and keyboard editors are entered by
-// their first tick; the editors not in the program yet are refused.
+// One row per mode: whether it may be entered, the editor's enter, leave and
+// tick, whether the tick just run found nothing to do, and the bars its
+// entering shows. The viewing modes have no editor: they run the Beholder
+// step. The layout and keyboard editors are entered by their first tick. A
+// mode code without a row is refused.
 struct T_MODEROW {
     uint32_t code;
     bool available;

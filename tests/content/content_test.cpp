@@ -554,16 +554,12 @@ TEST(ShippedFiles, FontResourcesAndImagesAreWellFormed) {
 
 // Every record of the command-name table (the key-table editor's lists, the
 // command history, the mark-function binding list) has a text in the shipped
-// table, one line with no menu marks or keys in it. The commands of the
-// layout and keyboard editors, which this program does not have, and
-// three codes no menu item or command row stands behind keep none
-// (scripts/command_names writes the texts and lists those it leaves out).
+// table, one line with no menu marks or keys in it. Three codes no menu item
+// or command row stands behind keep none (scripts/command_names writes the
+// texts and lists those it leaves out).
 TEST(ShippedFiles, EveryCommandNameHasAText) {
     std::vector<uint8_t> block = LoadMessages();
-    auto unbuilt = [](uint32_t code) {
-        const uint32_t editor = code & 0xFFFFF000u;
-        return editor == 0x4D00A000u || editor == 0x4D00D000u || code == 0x4D0080ABu || code == 0x4D00E024u || code == 0x4D020020u;
-    };
+    auto unbuilt = [](uint32_t code) { return code == 0x4D0080ABu || code == 0x4D00E024u || code == 0x4D020020u; };
     ASSERT_EQ(gCommandNameCount, kCommandNameCount);
     int named = 0, left = 0;
     for (int32_t i = 0; i < gCommandNameCount; ++i) {
@@ -580,9 +576,12 @@ TEST(ShippedFiles, EveryCommandNameHasAText) {
         EXPECT_EQ(text.find_first_of("&\t\r\n"), std::string::npos) << text;
     }
     EXPECT_EQ(named + left, 818);
-    EXPECT_EQ(left, 35);
+    EXPECT_EQ(left, 3);
     // Names as the user reads them in the lists (hand-checked against the menus).
     EXPECT_STREQ(GetEventCodeName(0x4D008020), "Create...");
     EXPECT_STREQ(GetEventCodeName(0x4D02002C), "Resource Editor");
+    // The layout and keyboard editors' commands too.
+    EXPECT_STREQ(GetEventCodeName(0x4D00A001), "Delete");
+    EXPECT_STREQ(GetEventCodeName(0x4D00D000), "Viewer Keys");
     EXPECT_STREQ(GetEventCodeName(0x46000000 + 32768 + 5), "User function 5");
 }

@@ -41,61 +41,13 @@
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/texture_world.h"
 
 namespace {
 
 constexpr uint8_t kImageColour = 253;
-constexpr int kImageSide = 2;
-constexpr uint8_t kImageChunkVersion[2] = {5, 10};
-
 // The default world with image 1 added, saved at `path`.
-void SaveWorldWithImage(const std::string& path) {
-    ASSERT_EQ(InitEngine(nullptr), 0);
-    ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
-    ASSERT_NE(GetObjectHeader(1), nullptr);
-    const int32_t pixels = SPRT_RECORDS + SPRT_RECORD_SIZE * 2;
-    const int32_t size = pixels + kImageSide * kImageSide;
-    auto* block = static_cast<uint8_t*>(AllocMemory(size));
-    std::memset(block, 0, size_t(size));
-    // The chunk header: banner, tag and version.
-    std::memcpy(block, kChunkBanner, kChunkBannerSize);
-    std::memcpy(block + CHUNK_TAG, "SPRT", 4);
-    block[CHUNK_VERSION_MAJOR] = kImageChunkVersion[0];
-    block[CHUNK_VERSION_MINOR] = kImageChunkVersion[1];
-    StoreI16(block, SPRT_COUNT, 2);
-    uint8_t* r = block + SPRT_RECORDS + SPRT_RECORD_SIZE;
-    StoreU16(r, SPRTREC_WIDTH, kImageSide);
-    StoreU16(r, SPRTREC_HEIGHT, kImageSide);
-    StoreU32(r, SPRTREC_PIXELS, RefOf(block + pixels));
-    std::memset(block + pixels, kImageColour, kImageSide * kImageSide);
-    if (gImageBlock) FreeMemory(gImageBlock);
-    gImageBlock = block;
-    gImageBlockUsed = gImageBlockCapacity = size;
-    gImageCount = 2;
-    gDirtyFlags |= CHUNKBIT_WORLD | CHUNKBIT_SHAPES | CHUNKBIT_IMAGES;
-    ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
-    RunExitRoutines();
-}
-
-// The first object of the world whose shape has facets to texture.
-int16_t TexturableObject() {
-    for (int16_t n = 1; n < kMaxObjects; ++n) {
-        const uint8_t* h = GetObjectHeader(uint32_t(n));
-        int32_t colours = 0;
-        if (!h || !FacetColoursOfObject(n, &colours) || colours == 0) continue;
-        const uint8_t* shape = ShapeRecordOf(LoadI16(h, OBJ_SHAPE));
-        if (shape && FindShapeSection(shape, SHAPE_SECTION_FACETS)) return n;
-    }
-    return -1;
-}
-
-int ColourPixels(uint8_t colour) {
-    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
-    if (!s.pixels) return -1;
-    int n = 0;
-    for (int i = 0; i < s.width * s.height; ++i) n += s.pixels[i] == colour;
-    return n;
-}
+void SaveWorldWithImage(const std::string& path) { SaveDefaultWorldWithImages(path, 1, kImageColour); }
 
 QWidget* Window(int32_t number) {
     for (QWidget* w : QApplication::topLevelWidgets())

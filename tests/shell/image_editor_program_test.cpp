@@ -41,6 +41,7 @@
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/texture_world.h"
 
 namespace {
 
@@ -264,5 +265,74 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
     ASSERT_GT(stone, 0);
     EXPECT_EQ(PixelsOf(stone), tilePixels);
     EXPECT_EQ(PixelsOf(ImageNamed("Tile")), tilePixels);
+    RunExitRoutines();
+}
+
+// The tool bar's tool buttons show which tool is lit: Line after Line, Fill
+// after Fill, Cut Brush after Cut Brush. Image > Delete asks first
+// (its "&OK" goes on) and takes the current image away; the next one is
+// current. The world saved and opened again has only that one.
+TEST(ImageEditorProgram, TheToolItemsShowTheLitToolAndDeleteTakesTheImageAway) {
+    TempDir dir;
+    const std::string world = dir.file("Two Images.ZQL");
+    SaveDefaultWorldWithImages(world, 2, 253);
+    {
+        CWinKMXApp app;
+        ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+        EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+        // The tool bar's buttons, as the user presses them.
+        auto button = [](uint32_t id) {
+            const std::vector<QAction*> actions = gMainFrame->ActionsFor(id);
+            return actions.empty() ? nullptr : actions.front();
+        };
+        const uint32_t tools[] = {ID_IMAGE_LINE, ID_IMAGE_DRAW, ID_IMAGE_FILL, ID_IMAGE_CUT_BRUSH};
+        for (uint32_t tool : {ID_IMAGE_LINE, ID_IMAGE_FILL, ID_IMAGE_CUT_BRUSH}) {
+            SCOPED_TRACE(tool);
+            QAction* pressed = button(tool);
+            ASSERT_NE(pressed, nullptr);
+            ASSERT_TRUE(pressed->isEnabled());
+            pressed->trigger();
+            Passes(2);
+            gMainFrame->UpdateCommandUI();
+            for (uint32_t other : tools) {
+                ASSERT_NE(button(other), nullptr);
+                EXPECT_TRUE(button(other)->isCheckable()) << other;
+                EXPECT_EQ(button(other)->isChecked(), other == tool) << other;
+            }
+        }
+        ShootScreen("-tools");
+
+        ASSERT_EQ(gCurrentImage, 1);
+        int asked = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&asked] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("&OK")) {
+                    ++asked;
+                    b->click();
+                    return;
+                }
+        });
+        answer.start(20);
+        EnabledMenuItem(ID_IMAGE_DELETE)->trigger();
+        Passes(2);
+        answer.stop();
+        EXPECT_EQ(asked, 1);
+        EXPECT_FALSE(ImageSlotUsed(1));
+        EXPECT_TRUE(ImageSlotUsed(2));
+        EXPECT_EQ(gCurrentImage, 2);
+        EnabledMenuItem(ID_MODE_WORLD)->trigger();
+        Passes(3);
+        ASSERT_NO_FATAL_FAILURE(SaveFromTheBeholder());
+        RunExitRoutines();
+    }
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
+    EXPECT_FALSE(ImageSlotUsed(1));
+    EXPECT_TRUE(ImageSlotUsed(2));
     RunExitRoutines();
 }

@@ -27,6 +27,8 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/kpl_windows.h"
+#include "shell/core/view_option_dialogs.h"
+#include "shell/core/polled_launchers.h"
 #include "shell/core/text_window.h"
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
@@ -159,12 +161,90 @@ TEST(KplWindowsProgram, PrintedLinesAndARunTimeErrorShowInTheirWindows) {
     EXPECT_TRUE(before) << report->toPlainText().toStdString();
     EXPECT_TRUE(report->font().fixedPitch() || QFontInfo(report->font()).fixedPitch());
 
-    // Close takes the error window away at the next frame; the choice "Pause
+    // Close takes the error window away at the next frame, and it stays
+    // away while the program fails again in every frame; the choice "Pause
     // on Error" stays as it was.
     Control<QPushButton>(error, IDCANCEL)->click();
-    Passes(1);
+    Passes(4);
+    EXPECT_EQ(TopLevel(IDD_KPL_ERROR), nullptr);
     EXPECT_EQ(gWorldConfigFlags & kConfigFlagPauseOnError, 0u);
     play->trigger();
     Passes(2);
+    RunExitRoutines();
+}
+
+// In the viewer, a program that sets the position of its object, which is
+// not Movable and has no Initial Position or Dynamics, fails in every frame.
+// The error window says what the object lacks; its report is read, not
+// typed into, and the window leaves the keyboard to the view; Close keeps it
+// away while the program goes on failing. Display Options' "Pause on KPL
+// Error" ticked: the window opens again, when the viewer is entered again,
+// with its "Pause on Error" ticked.
+TEST(KplWindowsProgram, TheViewersErrorWindowSaysWhatIsMissingAndStaysClosed) {
+    TempDir dir;
+    const std::string world = dir.file("Fixed World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ASSERT_EQ(LoadU32(GetObjectHeader(1), OBJ_FLAGS_A) & kFlagsAMovable, 0u);
+    ASSERT_EQ(GetObjectAttr(1, ATTR_INITIAL_POSITION), nullptr);
+    ASSERT_EQ(GetObjectAttr(1, ATTR_DYNAMICS), nullptr);
+    const std::string name = ObjectName(1);
+    {
+        User user;
+        ASSERT_NO_FATAL_FAILURE(GiveProgram(user, 1, "long a;\na = 5;\nxpos(me) = a;\n"));
+    }
+    gWorldConfigFlags &= ~kConfigFlagPauseOnError;
+    auto enterViewer = [] {
+        MenuAction(ID_MODE_BEHOLDER)->trigger();
+        for (int i = 0; i < 40 && !TopLevel(IDD_KPL_ERROR); ++i) Passes(1);
+    };
+    enterViewer();
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    QWidget* error = TopLevel(IDD_KPL_ERROR);
+    ASSERT_NE(error, nullptr);
+    auto* report = Control<QPlainTextEdit>(error, IDC_KPLERR_TEXT);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->toPlainText().split(QLatin1Char('\n'))[0].trimmed().toStdString(),
+              "Cannot set the position: the object is not Movable and has no Initial Position or Dynamics (object " +
+                  (name.empty() ? std::string("1") : name) + ")");
+    EXPECT_TRUE(report->isReadOnly());
+    EXPECT_TRUE(error->testAttribute(Qt::WA_ShowWithoutActivating));
+    ShootScreen("-viewer-error");
+    Control<QPushButton>(error, IDCANCEL)->click();
+    Passes(5);
+    EXPECT_EQ(TopLevel(IDD_KPL_ERROR), nullptr) << "the window came back";
+
+    // View > Display Options: "Pause on KPL Error" ticked, OK.
+    int options = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&options] {
+        QWidget* w = QApplication::activeModalWidget();
+        auto* pause = Control<QCheckBox>(w, IDC_DISP_PAUSE_ON_ERROR);
+        if (!pause) return;
+        ++options;
+        pause->setChecked(true);
+        Control<QPushButton>(w, IDOK)->click();
+    });
+    answer.start(20);
+    QAction* displayOptions = EnabledMenuItem(ID_DISPLAY_OPTIONS);
+    ASSERT_NE(displayOptions, nullptr);
+    displayOptions->trigger();
+    Passes(3);
+    answer.stop();
+    EXPECT_EQ(options, 1);
+    EXPECT_NE(gWorldConfigFlags & kConfigFlagPauseOnError, 0u);
+    MenuAction(ID_MODE_WORLD)->trigger();
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    enterViewer();
+    error = TopLevel(IDD_KPL_ERROR);
+    ASSERT_NE(error, nullptr);
+    ASSERT_NE(Control<QCheckBox>(error, IDC_KPLERR_PAUSE), nullptr);
+    EXPECT_TRUE(Control<QCheckBox>(error, IDC_KPLERR_PAUSE)->isChecked());
+    Control<QPushButton>(error, IDCANCEL)->click();
+    Passes(2);
+    EXPECT_EQ(TopLevel(IDD_KPL_ERROR), nullptr);
     RunExitRoutines();
 }

@@ -4,6 +4,7 @@
 // effect the table below knows and shows; greyed items are left alone.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +17,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_commands.h"
 #include "shell/core/view_step.h"
+#include "shell/core/viewpoint_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/warehouse_window.h"
 #include "shell/world_palette_windows.h"
@@ -179,6 +182,35 @@ const std::vector<T_ACTS>& Acts() {
              };
          }},
         {ID_USE_SYSTEM_PALETTE, Flips([] { return gUseSystemPalette != 0; })},
+        {ID_DISPLAY_OPTIONS, Modal("CPermanentDialog")},
+        // Interlacing, which the engine too keeps from switching again within
+        // a quarter of a second.
+        {ID_INTERLACE_DISPLAY,
+         [](ModalCloser& closer) {
+             constexpr int kRepeatGuardMs = 250;
+             QTest::qWait(kRepeatGuardMs + 10);
+             return Flips([] { return (gWorldConfigFlags & kInterlacedDisplay) != 0; })(closer);
+         }},
+        // The viewpoint window opens; it runs while the viewer waits for it,
+        // so its Cancel is pressed while it is up.
+        {ID_VIEWPOINTS,
+         [](ModalCloser&) {
+             auto shown = std::make_shared<bool>(false);
+             auto cancel = std::make_shared<QTimer>();
+             QObject::connect(cancel.get(), &QTimer::timeout, [shown] {
+                 for (QWidget* w : QApplication::topLevelWidgets())
+                     if (w->objectName() == QStringLiteral("dlg%1").arg(IDD_VIEWPOINTS) && w->isVisible())
+                         if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDCANCEL))) {
+                             *shown = true;
+                             b->click();
+                         }
+             });
+             cancel->start(5);
+             return [shown, cancel] {
+                 cancel->stop();
+                 return *shown && gEditorDialogWnd == 0;
+             };
+         }},
         {ID_INCREASE_RESOLUTION, Changes([] { return int(gDisplayMode); })},
         {ID_DECREASE_RESOLUTION, Changes([] { return int(gDisplayMode); })},
         {ID_INCREASE_TEXTURE_DETAIL, Changes([] { return int(gTextureDetail); })},

@@ -38,30 +38,12 @@
 #include "shell/main_frame.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/texture_world.h"
 
 namespace {
 
 constexpr uint8_t kPictureColour = 253;  // a colour the default world's view does not show
 constexpr int kImageNameDialog = 187;
-
-int16_t TexturableObject() {
-    for (int16_t n = 1; n < kMaxObjects; ++n) {
-        const uint8_t* h = GetObjectHeader(uint32_t(n));
-        int32_t colours = 0;
-        if (!h || !FacetColoursOfObject(n, &colours) || colours == 0) continue;
-        const uint8_t* shape = ShapeRecordOf(LoadI16(h, OBJ_SHAPE));
-        if (shape && FindShapeSection(shape, SHAPE_SECTION_FACETS)) return n;
-    }
-    return -1;
-}
-
-int ColourPixels(uint8_t colour) {
-    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
-    if (!s.pixels) return -1;
-    int n = 0;
-    for (int i = 0; i < s.width * s.height; ++i) n += s.pixels[i] == colour;
-    return n;
-}
 
 int ImageNamed(const std::string& name) {
     for (int m = 1; m < ImageSlotCount(); ++m)

@@ -126,3 +126,47 @@ TEST(ViewpointsProgram, AViewpointStoredAndSavedIsWhereGoToViewpointPutsTheCamer
     EXPECT_EQ(Eye(), stored);
     RunExitRoutines();
 }
+
+// In the viewer View > Viewpoints... opens the same window, which its Cancel
+// closes; View > Interlace Display turns interlacing on, its item checked.
+TEST(ViewpointsProgram, TheViewerOpensTheViewpointsWindowAndTurnsInterlacingOn) {
+    TempDir dir;
+    const std::string world = dir.file("Viewed.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    gMainFrame->show();
+    QApplication::processEvents();
+    StayInTheViewer();
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    QAction* open = EnabledMenuItem(ID_VIEWPOINTS);
+    ASSERT_NE(open, nullptr);
+    // The window runs while the viewer waits for it: the user's Cancel comes
+    // while it is up.
+    bool shown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, gMainFrame, [&shown] {
+        QWidget* w = ViewpointsWindow();
+        if (!w) return;
+        shown = true;
+        ShootScreen("-viewer");
+        w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDCANCEL))->click();
+    });
+    user.start(20);
+    open->trigger();
+    for (int i = 0; i < 20 && (!shown || ViewpointsWindow() || gEditorDialogWnd != 0); ++i) Passes(1);
+    user.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ViewpointsWindow(), nullptr);
+    EXPECT_EQ(gEditorDialogWnd, 0u);
+
+    QAction* interlace = EnabledMenuItem(ID_INTERLACE_DISPLAY);
+    ASSERT_NE(interlace, nullptr);
+    ASSERT_FALSE(interlace->isChecked());
+    interlace->trigger();
+    Passes(2);
+    EXPECT_TRUE(MenuAction(ID_INTERLACE_DISPLAY)->isChecked());
+    RunExitRoutines();
+}

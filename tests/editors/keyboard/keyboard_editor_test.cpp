@@ -30,6 +30,7 @@
 #include "engine/run/beholder.h"
 #include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
+#include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/dialog_framework.h"
 #include "shell/core/key_marker_dialogs.h"
@@ -445,6 +446,38 @@ TEST_F(KeyboardEditor, UserProgramDialogShowsTheErrorAndOkCancelDeleteActOnTheRe
     EXPECT_EQ(UserKplErrorText(19), "ERROR: Unknown word");
     EXPECT_EQ(UserKplErrorText(33), "ERROR: Expecting '\"'");
     EXPECT_EQ(UserKplErrorText(48), "ERROR: Unknown error");
+}
+
+// A typed user function that does not compile shows the error; OK on the
+// same text again ends the edit with the compiler's message (the one the
+// dialog showed) and leaves the configuration as it was. A program that
+// compiles is stored, and posting its code in the viewer runs it: what it
+// prints is the print window's newest line.
+TEST_F(KeyboardEditor, TypedUserFunctionsEndOnARepeatedErrorAndRunWhenTheirCodeIsPosted) {
+    // An empty configuration; the views stay those of the preferences.
+    InstallChunks(Chunk({}), Prefs());
+    const Bytes config = Config();
+    HeadlessDialogs().Queue({DialogSetText(IDC_USERKPL_TEXT, "print(;"), DialogPress(IDOK)});
+    Launch_EDIT_USERKPL(0x46008005);  // the second pass is not scripted: its OK is pressed
+    // The dialog twice, then the alert.
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 3u);
+    EXPECT_EQ(HeadlessDialogs().Runs()[1].templateNumber, HeadlessDialogs().Runs()[0].templateNumber);
+    const std::string shown = Control(HeadlessDialogs().Runs()[1], IDC_USERKPL_ERROR)->text;
+    EXPECT_EQ(shown.rfind("ERROR: ", 0), 0u) << shown;
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, shown);
+    EXPECT_EQ(Config(), config);
+
+    HeadlessDialogs().Queue({DialogSetText(IDC_USERKPL_TEXT, "print(42);"), DialogPress(IDOK)});
+    Launch_EDIT_USERKPL(0x46008005);
+    ASSERT_NE(Config(), config);
+    ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
+    HeadlessRunFrames(1);
+    PostEvent(0x46008005, 0);
+    HeadlessRunFrames(1);
+    ASSERT_NE(gKplPrintLines[9], nullptr);
+    EXPECT_EQ(std::string(gKplPrintLines[9]).substr(0, 15), "42 (0x0000002A)");
+    LeaveBeholder();
 }
 
 // The picture as drawn: with the filter at plain bindings only, a key bound

@@ -29,6 +29,7 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/world_anim_colours_dialog.h"
 #include "tests/support/test_support.h"
+#include "tests/editors/world/three_facet_shape.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -37,12 +38,6 @@ namespace {
 
 using Block = std::vector<uint8_t>;
 
-Bytes Facet(int number) { return Cat({Bytes{4, 0}, I16s({number, 0, 1, 2, 3})}); }
-Bytes ThreeFacetShape() {
-    return Cat({Section(0, I16s({0, 1})), Section(1, I16s({4, 0, 4, 4, 6, 6, 2, 2, 0})),
-                Section(2, Cat({I16s({3}), Facet(3), Facet(1), Facet(2)})), Section(3, Bytes{10, 20, 30, 0}),
-                Section(6, I32s({1000, 1000, 1000}))});
-}
 // Four colours a cell, two cells.
 Bytes TwoCells(Bytes first, Bytes second) { return Attr(ATTR_ANIMATED_COLOURS, Cat({I16s({4, 2}), first, second})); }
 
@@ -141,4 +136,43 @@ TEST_F(AnimatedColours, CancelKeepsTheRecord) {
     Edit();
     EXPECT_EQ(Record(), before);
     EXPECT_EQ(gEditorDialogWnd, 0u);
+}
+
+// A new list on an object that has none takes the object's current colours
+// {7, 8, 9, 0} as its one cell. With 40 picked for facet 1 and stored,
+// deleting the only cell removes the list and leaves {40, 8, 9, 0} as the
+// object's current and initial colours; Undo gives both back.
+TEST_F(AnimatedColours, ANewListTakesTheCurrentColoursAndTheLastCellStaysTheObjects) {
+    ExitWorldEditor();
+    LoadWorldWithRoom(Obj{0, {}, {20000, 20000, 20000}, -1, {},
+                          {Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0,
+                               {Attr(ATTR_CURRENT_COLOURS, Bytes{7, 8, 9, 0}), Attr(ATTR_INITIAL_COLOURS, Bytes{7, 8, 9, 0})}}}},
+                      65536);
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    ResetUndoJournal();
+    HeadlessDialogs().Queue({DialogPress(IDOK)});  // the question: make the list
+    std::string cells;
+    Steps({[&] {
+        cells = Field(IDC_WACL_CELLS);
+        Window()->Act(DialogSelect(IDC_WACL_TREE, 1));
+        Window()->Act(DialogPickColour(IDC_WACL_GRID, 40));
+    },
+           [] { Window()->Act(DialogPress(IDC_WACL_OK)); }});
+    Edit();
+    EXPECT_EQ(cells, "1");
+    EXPECT_EQ(Record(), Attr(ATTR_ANIMATED_COLOURS, Cat({I16s({4, 1}), Bytes{40, 8, 9, 0}})));
+    const Block stored(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+
+    Steps({[] { Window()->Act(DialogPress(IDC_WACL_DELETE)); }});
+    Edit();
+    EXPECT_TRUE(Record().empty());
+    auto colours = [](int type) {
+        const uint8_t* r = GetObjectAttr(1, type);
+        return r ? Block(r, r + LoadU16(r, ATTRHEAD_LENGTH)) : Block{};
+    };
+    EXPECT_EQ(colours(ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, Bytes{40, 8, 9, 0}));
+    EXPECT_EQ(colours(ATTR_INITIAL_COLOURS), Attr(ATTR_INITIAL_COLOURS, Bytes{40, 8, 9, 0}));
+    gTimingDeviceStatus->milliseconds += 1000;
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(Block(gWorldBlock, gWorldBlock + gWorldBlockUsed), stored);
 }

@@ -27,8 +27,14 @@
 #include "engine/world_editor_services.h"
 #include "host/headless/frame_runner.h"
 #include "host/headless/headless_host.h"
+#include "engine/core/view_record.h"
+#include "engine/core/views.h"
 #include "shell/core/attribute_dialogs.h"
+#include "shell/core/autosound_dialogs.h"
+#include "shell/core/dialogue_bridge.h"
+#include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/motion_dialogs.h"
+#include "shell/core/view_option_dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
@@ -112,6 +118,14 @@ TEST_F(Attributes, AddChangeAndRemoveEachKindWithUndoAndRedo) {
          Attr(27, I32s({0, 0, 0, 2000, 2000, 2000})), Attr(27, I32s({12, 0, 0, 2000, 2000, 2000})), IDC_SOR_DELETE},
         {ATTR_ROTATIONS, {DialogSetText(IDC_ROT_X, "-90"), DialogPress(IDOK)}, Rotations(0, 0, 0, {1000, 1000, 1000}),
          Attr(3, Cat({I16s({49152, 0, 0, 0, 0, 0, 0}), I32s({1000, 1000, 1000})})), IDC_ROT_DELETE},
+        // A new light: brightness 80000 both, On, Initially On and Rotate
+        // (0xC400), levels 200, six bytes of 255; the dialog's OK keeps it.
+        {ATTR_LIGHT_SOURCE, {DialogSetText(IDC_LIG_BRIGHTNESS, "-500"), DialogPress(IDOK)},
+         Attr(14, Cat({I32s({80000, 80000}), I16s({0xC400}), I32s({0, 0, 0, 0, 0, 0}), I16s({0, 0, 0, 0, 0, 0, 0, 0}),
+                       I16s({200, 200}), Bytes(6, 0xFF), I16s({0, 0})})),
+         Attr(14, Cat({I32s({-500, 80000}), I16s({0xC400}), I32s({0, 0, 0, 0, 0, 0}), I16s({0, 0, 0, 0, 0, 0, 0, 0}),
+                       I16s({200, 200}), Bytes(6, 0xFF), I16s({0, 0})})),
+         IDC_LIG_DELETE},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.type);
@@ -392,4 +406,66 @@ TEST_F(Attributes, TheViewerMovesTheObjectByTheDriveTypedInTheDynamicsSheet) {
     EXPECT_EQ(Xyz(2, OBJ_POSITION), (std::array<int32_t, 3>{before[0] + 2000, before[1], before[2] - 320}));
     LeaveBeholder();
     ASSERT_EQ(EnterWorldEditor(), 0);
+}
+
+// Bending as a list: a bend of 180 degrees about X over points 0 to 7,
+// inserted again after itself with its initial Z at 359.99 degrees (65534).
+TEST_F(Attributes, BendingList) {
+    Build();
+    SetCurrentObject(1);
+    const Block original = World();
+    Ok();
+    HeadlessDialogs().Queue({DialogSetText(IDC_BEN_CURRENT_X, "180"), DialogSetText(IDC_BEN_LAST, "7"),
+                             DialogPress(IDC_BEN_INSERT)});
+    HeadlessDialogs().Queue({DialogPress(IDC_INSERT_LAST)});
+    Run(Cmd(ATTR_BENDING), {DialogSetText(IDC_BEN_INITIAL_Z, "359.99"), DialogPress(IDOK)});
+    EXPECT_EQ(RecordOf(1, ATTR_BENDING), Attr(16, Cat({I16s({2}), I16s({32768, 0, 0, 0, 0, 0, 0, 7, 0}),
+                                                       I16s({32768, 0, 0, 0, 0, 65534, 0, 7, 0})})));
+    const Block stored = World();
+    Undo();
+    EXPECT_EQ(World(), original);
+    Redo();
+    EXPECT_EQ(World(), stored);
+}
+
+// "Current Dist": object 2 (8000, 0, 8000, size 2000) has its centre at
+// (9000, 1000, 9000); the eye at (1000, 1000, 1000) is 8000 + 0 + 8000 =
+// 16000 away, halved twice while the view's scale 0x1000 doubles to 0x4000:
+// 4000, and the next level takes over at 4000 x 17 / 16 = 4250.
+TEST_F(Attributes, CurrentDistanceIsTheViewsDistanceFromTheCentre) {
+    Build();
+    SetCurrentObject(2);
+    for (int i = 0; i < 3; ++i) StoreI32(gCurrentView, size_t(VIEWREC_EYE + 4 * i), 1000);
+    StoreI16(gCurrentView, VIEWREC_SCALE, 0x1000);
+    Ok();
+    HeadlessDialogs().Queue({DialogPress(IDC_DIS_CURRENT)});
+    Run(Cmd(ATTR_DISTANCE_INSTANCE), {DialogPress(IDOK)});
+    EXPECT_EQ(RecordOf(2, ATTR_DISTANCE_INSTANCE), Attr(4, Cat({I32s({4000, 4250}), I16s({0})})));
+    EXPECT_TRUE(HeadlessAlerts().size() == 1u) << "only the question";
+}
+
+// Delete with "Purge unused 'sounds used' entries" ticked: the deleted
+// autosound's entry of the sounds-used list is freed (-1) at once; when the
+// list has no sound left it goes too. Undo takes each step back.
+TEST_F(Attributes, DeleteWithPurgeFreesTheSoundsUsedEntry) {
+    auto entry = [](int sound) { return Cat({I16s({17, sound, 64}), Bytes{1, 0}, I32s({127, -1})}); };
+    Build({}, {Attr(ATTR_SOUNDS_USED, I16s({2, 5, 6})), Attr(ATTR_AUTOSOUNDS, Cat({I16s({2}), entry(1), entry(2)}))});
+    SetCurrentObject(2);
+    gAutosoundPurgeUnused = 1;
+    const Block original = World();
+    HeadlessDialogs().Queue({DialogPress(IDC_ASN_DELETE)});
+    Run(Cmd(ATTR_AUTOSOUNDS), {DialogPress(IDOK)});
+    EXPECT_EQ(RecordOf(2, ATTR_SOUNDS_USED), Attr(ATTR_SOUNDS_USED, I16s({2, -1, 6})));
+    EXPECT_EQ(RecordOf(2, ATTR_AUTOSOUNDS), Attr(ATTR_AUTOSOUNDS, Cat({I16s({1}), entry(2)})));
+    const Block one = World();
+
+    Run(Cmd(ATTR_AUTOSOUNDS), {DialogPress(IDC_ASN_DELETE)});
+    EXPECT_TRUE(RecordOf(2, ATTR_SOUNDS_USED).empty());
+    EXPECT_TRUE(RecordOf(2, ATTR_AUTOSOUNDS).empty());
+    Undo();
+    Undo();
+    EXPECT_EQ(World(), one);
+    Undo();
+    Undo();
+    EXPECT_EQ(World(), original);
 }

@@ -31,6 +31,7 @@
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
 #include "tests/support/test_support.h"
+#include "tests/editors/world/three_facet_shape.h"
 #include "tests/support/world_builder.h"
 
 using namespace worldtest;
@@ -43,14 +44,6 @@ constexpr uint32_t Cmd(int type) { return kAttributeCommandBase + uint32_t(type)
 const T_COLOURLISTDIALOG& kCurrent = kColourListDialogs[0];
 const T_COLOURLISTDIALOG& kLit = kColourListDialogs[2];
 
-// A square facet over the box's four corners 0, 4, 6, 2.
-Bytes Facet(int number) { return Cat({Bytes{4, 0}, I16s({number, 0, 1, 2, 3})}); }
-// Facets listed 3, 1, 2; colours 10, 20, 30 and a pad byte.
-Bytes ThreeFacetShape() {
-    return Cat({Section(0, I16s({0, 1})), Section(1, I16s({4, 0, 4, 4, 6, 6, 2, 2, 0})),
-                Section(2, Cat({I16s({3}), Facet(3), Facet(1), Facet(2)})), Section(3, Bytes{10, 20, 30, 0}),
-                Section(6, I32s({1000, 1000, 1000}))});
-}
 
 struct ColourAttributes : ::testing::Test {
     void SetUp() override {

@@ -20,9 +20,11 @@
 #include "editors/world/pointer_tools.h"
 #include "editors/world/world_texture_commands.h"
 #include "editors/world/world_texture_entries.h"
+#include "editors/world/world_texture_lists.h"
 #include "editors/world/world_texture_mapping.h"
 #include "editors/world/world_texture_tool.h"
 #include "editors/world/world_tree.h"
+#include "editors/world/world_view.h"
 #include "engine/core/bytes_float.h"
 #include "engine/core/undo.h"
 #include "engine/core/message_numbers.h"
@@ -30,6 +32,7 @@
 #include "engine/texture_preferences.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/texture_dialogs.h"
 #include "shell/core/texture_manip_dialog.h"
@@ -796,4 +799,34 @@ TEST_F(TextureMapping, TheCoordinatesDialogWritesTypedValues) {
     DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
     EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURE_MAPPING), nullptr);
     EXPECT_EQ(GetObjectAttr(1, ATTR_TEXTURES_USED), nullptr);
+}
+
+// Facet Textures' "Choose": a click on the object in the view names the
+// entry's facet (the one the view shows under the click, in place of the 3
+// typed).
+TEST_F(TextureMapping, FacetTexturesChooseTakesTheClickedFacet) {
+    RedrawWorldView();  // the world editor's view, where the user clicks
+    static int16_t px = -1, py = -1;
+    int16_t facet = -1;
+    for (int16_t y = 0; y < 400 && px < 0; y += 4)
+        for (int16_t x = 0; x < 600 && px < 0; x += 4) {
+            T_PICKRESULT r{0, 0};
+            if (PickAtPoint(x, y, &r, kPickSkipNone)->object == 1 && r.facet != 3) px = x, py = y, facet = r.facet;
+        }
+    ASSERT_GE(px, 0) << "the view shows no facet of the object";
+    HeadlessDialogs().Queue({DialogPress(IDOK)});  // the question: make the record
+    HeadlessDialogs().Queue({DialogSetText(IDC_TXR_FACET, "3"), DialogPress(IDC_TXR_CHOOSE)});
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessPostPerPump([] {
+        gMouseState->x = px;
+        gMouseState->y = py;
+        gMouseState->buttons = POINTER_BUTTON_MAIN;
+    });
+    gTimingDeviceStatus->milliseconds += 1000;  // past the debounce
+    DispatchWorldCommand(ATTRCMD_FACET_TEXTURES);
+    gMouseState->buttons = 0;
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    const uint8_t* r = GetObjectAttr(1, ATTR_TEXTURE);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(LoadI16(r, ATTRREC_ENTRIES + TEXENTRY_FACET), facet);
 }

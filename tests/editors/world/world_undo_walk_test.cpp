@@ -46,7 +46,12 @@
 #include "engine/start/engine_start.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/attribute_dialogs.h"
+#include "shell/core/autosound_dialogs.h"
+#include "shell/core/dialogue_bridge.h"
 #include "shell/core/layers_dialog.h"
+#include "shell/core/lighting_list_dialogs.h"
+#include "shell/core/view_option_dialogs.h"
 #include "shell/core/object_name_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "tests/support/test_support.h"
@@ -124,7 +129,9 @@ struct Walk {
 
     // The world's bytes, less the run-time references of each object header
     // (its parent and its attribute array): they follow the block where it
-    // moves, and an Undo rebuilds them rather than giving them back.
+    // moves, and an Undo rebuilds them rather than giving them back. The
+    // view's drawing marks the distance instances the eye has passed in the
+    // flags: they follow the view, not the edits.
     static Block World() {
         Block b(gWorldBlock, gWorldBlock + gWorldBlockUsed);
         for (uint32_t n = 0; n < uint32_t(kMaxObjects); ++n) {
@@ -133,6 +140,7 @@ struct Walk {
             const size_t at = size_t(h - gWorldBlock);
             std::fill_n(b.begin() + ptrdiff_t(at + OBJ_PARENT), 4, uint8_t(0));
             std::fill_n(b.begin() + ptrdiff_t(at + OBJ_ATTRS), 4, uint8_t(0));
+            StoreU32(b.data() + at, OBJ_FLAGS_B, LoadU32(b.data() + at, OBJ_FLAGS_B) & ~kFlagsBDistancePassed);
         }
         return b;
     }
@@ -342,7 +350,51 @@ struct Walk {
         Verify("back from the shape editor");
     }
 
+    // ---- the attribute dialogs ----
+    // One of them on a random object: a light source (made, its brightness
+    // typed, or deleted), a bend inserted, a facet texture entry, a
+    // textures-used list, a distance instance at the current distance, the
+    // sounds-used list, an autosound added or deleted with purge. A record
+    // the object lacks is made after the question is answered OK.
+    void AttributeDialog() {
+        runKind = -1;
+        const int16_t n = SomeObject();
+        if (n < 0) return;
+        SetCurrentObject(n);
+        struct Edit {
+            const char* name;
+            int16_t type;
+            std::vector<std::vector<T_DIALOGACTION>> scripts;
+        };
+        const std::string number = std::to_string(Pick(20000) - 10000);
+        const Edit edits[] = {
+            {"Light Source", ATTR_LIGHT_SOURCE, {{DialogSetText(IDC_LIG_BRIGHTNESS, number), DialogPress(IDOK)}}},
+            {"Light Source deleted", ATTR_LIGHT_SOURCE, {{DialogPress(IDC_LIG_DELETE)}}},
+            {"Bending", ATTR_BENDING,
+             {{DialogSetText(IDC_BEN_CURRENT_X, "90"), DialogPress(IDC_BEN_INSERT)}, {DialogPress(IDC_INSERT_LAST)},
+              {DialogPress(IDOK)}}},
+            {"Facet Textures", ATTR_TEXTURE, {{DialogSetText(IDC_TXR_FACET, "1"), DialogPress(IDOK)}}},
+            {"Textures Used", ATTR_TEXTURES_USED, {{DialogPress(IDOK)}}},
+            {"Distance Instance", ATTR_DISTANCE_INSTANCE, {{DialogPress(IDC_DIS_CURRENT)}, {DialogPress(IDOK)}}},
+            {"Sounds Used", ATTR_SOUNDS_USED, {{DialogPress(IDOK)}}},
+            {"Autosounds", ATTR_AUTOSOUNDS, {{DialogPress(IDOK)}}},
+            {"Autosound deleted with purge", ATTR_AUTOSOUNDS, {{DialogPress(IDC_ASN_DELETE)}}},
+        };
+        const Edit& e = edits[size_t(Pick(int32_t(std::size(edits))))];
+        Note(std::string(e.name) + " on " + std::to_string(n));
+        if (!GetObjectAttr(uint32_t(n), e.type)) HeadlessDialogs().Queue({DialogPress(IDOK)});
+        for (const auto& script : e.scripts) HeadlessDialogs().Queue(script);
+        gAutosoundPurgeUnused = 1;
+        const Block before = World();
+        Run(kAttributeCommandBase + uint32_t(e.type));
+        Verify(e.name);
+        const Block after = World();
+        for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
+        if (after != before && !UndoGivenUp() && Chance(50)) CheckUndoRedo(before, after, Kind::Recorded);
+    }
+
     void Step() {
+        if (Chance(8)) return AttributeDialog();
         const int32_t r = Pick(100);
         if (r < 40) WorldAction();
         else if (r < 50) Rename();

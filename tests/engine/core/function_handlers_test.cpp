@@ -770,11 +770,12 @@ TEST_F(FunctionsTest, ScriptWindowsCloseAndTheFailedObjectStops) {
     EXPECT_EQ(FlagsB(3) & kFlagsBProgramsOff, kFlagsBProgramsOff);
     EXPECT_EQ(gKplErrorPending, 0);
     EXPECT_EQ(gKplErrorObject, -1);
-    EXPECT_EQ(gWorldConfigFlags & 0x04, 0x04u);
+    // The pause choice is bit 0x02, the one Display Options sets.
+    EXPECT_EQ(gWorldConfigFlags & 0x02, 0x02u);
     text[-1] = 0;
     gKplErrorPending = 1;
     Fn(344);
-    EXPECT_EQ(gWorldConfigFlags & 0x04, 0u);
+    EXPECT_EQ(gWorldConfigFlags & 0x02, 0u);
     gKplPrintOpen = 1;
     Fn(345);
     EXPECT_EQ(gKplPrintOpen, 0);

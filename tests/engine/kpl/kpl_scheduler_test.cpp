@@ -298,3 +298,45 @@ TEST_F(KplScheduler, ProgramsWithProceduresRunTheirMainPartOnly) {
 }
 
 }  // namespace
+
+// Setting a position or a size that the object's attributes keep fixed
+// fails with a report that says what the object lacks. The report the user
+// closed is not raised again while it stays the same; a different one is,
+// and the closed one shows again once it is forgotten (the viewer entered
+// again).
+TEST_F(KplScheduler, FixedPositionsAndSizesSayWhatIsMissingAndClosedReportsStayClosed) {
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    InstallKplLanguage();
+    SetUp();
+    gWorldRecordList = nullptr;
+    std::vector<uint8_t*> w = BuildWorld({
+        {0, -1, {}},
+        {1, 0, {{ATTR_PROGRAM, Code("long a;\r\na = 5;\r\nxpos(me) = a;")}}},
+        {2, 0, {{ATTR_PROGRAM, Code("long a;\r\na = 5;\r\nysize(me) = a;")}}},
+    });
+    const std::string position =
+        "Cannot set the position: the object is not Movable and has no Initial Position or Dynamics (object 1)";
+    const std::string size = "Cannot set the size: the object has no Initial Size (object 2)";
+    gKplErrorTextReady = 0;
+    gKplErrorPending = 0;
+    Frame(w[0]);
+    ASSERT_TRUE(gKplErrorTextReady);
+    std::string report = gKplErrorText;
+    EXPECT_EQ(report.substr(0, position.size()), position) << report;
+    EXPECT_EQ(report.substr(report.size() - size.size()), size) << report;
+
+    CloseKplErrorReport();
+    gKplErrorTextReady = 0;
+    Frame(w[0]);
+    EXPECT_FALSE(gKplErrorTextReady) << "the closed report came back";
+    // Object 2 alone fails: another report, raised.
+    StoreU32(w[1], OBJ_FLAGS_B, LoadU32(w[1], OBJ_FLAGS_B) | kFlagsBProgramsOff);
+    Frame(w[0]);
+    EXPECT_TRUE(gKplErrorTextReady);
+    EXPECT_EQ(std::string(gKplErrorText).substr(0, size.size()), size);
+    CloseKplErrorReport();
+    gKplErrorTextReady = 0;
+    ForgetClosedKplReport();
+    Frame(w[0]);
+    EXPECT_TRUE(gKplErrorTextReady);
+}

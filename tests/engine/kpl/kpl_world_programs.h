@@ -10,6 +10,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/kpl/kpl_compiler.h"
@@ -42,6 +43,10 @@ inline int16_t ReportedStatus(int object) {
     std::string line = report.substr(0, report.find('\r'));
     for (int s = 1; s < kKplErrorMessageCount; ++s)
         if (line == FormatChecked(Msg(250), {KplStatusText(int16_t(-s)), object})) return int16_t(-s);
+    // A position or size the object's attributes keep fixed: the read-only
+    // status, said more closely.
+    for (int32_t message : {int32_t(MSG_KPL_POSITION_FIXED), int32_t(MSG_KPL_SIZE_FIXED)})
+        if (line == FormatChecked(Msg(250), {Msg(message), object})) return KPLERR_READ_ONLY;
     ADD_FAILURE() << "report: " << report;
     return 1;
 }

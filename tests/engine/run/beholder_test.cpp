@@ -262,7 +262,7 @@ TEST_F(BeholderTest, AMissingScriptErrorWindowRunsOncePerFrame) {
     ASSERT_EQ(EnterBeholder(gMainViewNumber), 1);
     HeadlessRunFrames(1);  // the first frame after entry only draws the cleared screens
     gWorldConfigFlags &= ~kConfigFlagShowTimings;
-    gWorldConfigFlags |= kConfigFlagScriptErrorsStay;
+    gWorldConfigFlags |= kConfigFlagPauseOnError;
     std::strcpy(gKplErrorReport, "Division by zero");
     gKplErrorText = gKplErrorReport;
     gKplErrorTextReady = 1;
@@ -274,7 +274,7 @@ TEST_F(BeholderTest, AMissingScriptErrorWindowRunsOncePerFrame) {
     EXPECT_EQ(run.frames, 1);
     EXPECT_EQ(counting.asks, 1);
     EXPECT_EQ(gKplErrorPending, 1);
-    EXPECT_TRUE(gWorldConfigFlags & kConfigFlagScriptErrorsStay);
+    EXPECT_TRUE(gWorldConfigFlags & kConfigFlagPauseOnError);
     LeaveBeholder();
     EXPECT_EQ(gKplErrorPending, 0);
 }

@@ -119,7 +119,8 @@ TEST_F(KplWindows, ErrorWindowButtonsAndPauseChoice) {
         EXPECT_NE(gEditorDialogWnd, 0u);
         EXPECT_EQ(w->Control(IDC_KPLERR_TEXT)->text,
                   "Division by zero (object Lamp)\r\na = 1;\r\na = a / 0;\r\n");
-        EXPECT_EQ(w->Control(IDC_KPLERR_TEXT)->control.kind, T_CONTROLKIND::TextEdit) << "fixed-pitch";
+        // Read-only lines in a fixed-pitch font.
+        EXPECT_EQ(w->Control(IDC_KPLERR_TEXT)->control.kind, T_CONTROLKIND::TextView);
         EXPECT_TRUE(w->Control(IDC_KPLERR_PAUSE)->checked);
         if (firstWidth == 0) {
             const T_RECT32 r = w->Controls().WindowRect();

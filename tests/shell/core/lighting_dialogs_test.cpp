@@ -167,6 +167,9 @@ TEST_F(LightingDialogs, TexturesShowAndTakeTheEntry) {
                                      DialogPress(IDOK)}),
               int32_t(RESULT_OK));
     EXPECT_EQ(Control(IDC_TXR_FACET).text, "3");
+    // Entry 1 of 1 (no in-world dialogue to say otherwise): no Previous, no Next.
+    EXPECT_FALSE(Control(IDC_TXR_PREVIOUS).enabled);
+    EXPECT_FALSE(Control(IDC_TXR_NEXT).enabled);
     EXPECT_EQ(Control(IDC_TXR_SCALE_Y).text, "2.00");
     EXPECT_EQ(Control(IDC_TXR_OFFSET_X).text, "0.50");
     EXPECT_EQ(b.Record(28), I16s({1, 3, 7, -256, 512, 128, 0, 1, 7, 256, 256, 128, 0, 2}));
@@ -176,11 +179,19 @@ TEST_F(LightingDialogs, TexturesShowAndTakeTheEntry) {
     EXPECT_EQ(Show("EDIT_W_TXR", c, {DialogSetText(IDC_TXR_PIXEL_SIZE, "5"), DialogPress(IDOK), DialogEscape()}),
               int32_t(RESULT_CANCEL));
     EXPECT_EQ(HeadlessAlerts().size(), 1u);
-    Block d(entry);
-    EXPECT_EQ(Show("EDIT_W_TXR", d, {DialogPress(IDC_TXR_CHOOSE)}), 0x55000112);
+    // The buttons that come back to the entry (Choose, the two Selects, >
+    // Shape) keep the fields typed before them.
+    for (const auto& [button, code] : {std::pair{IDC_TXR_CHOOSE, 0x55000112}, std::pair{IDC_TXR_SELECT, 0x55000110},
+                                       std::pair{IDC_TXR_SELECT_INITIAL, 0x55000111}, std::pair{IDC_TXR_TO_SHAPE, 0x54000113}}) {
+        Block d(entry);
+        EXPECT_EQ(Show("EDIT_W_TXR", d, {DialogSetText(IDC_TXR_FACET, "9"), DialogPress(button)}), code);
+        EXPECT_EQ(LoadI16(d.data(), 2), 9) << button;
+    }
     Block e(I16s({2}));
     StoreI16(e.data(), ATTRDLG_PERCENT, 3);
     EXPECT_EQ(Show("EDIT_W_SPX", e, {DialogPress(IDC_SPX_SELECT)}), 0x55000111);
     EXPECT_EQ(Control(IDC_SPX_NUMBER).text, "2");
     EXPECT_EQ(Control(IDC_SPX_COUNT).text, "3");
+    EXPECT_TRUE(Control(IDC_SPX_PREVIOUS).enabled);
+    EXPECT_TRUE(Control(IDC_SPX_NEXT).enabled);
 }

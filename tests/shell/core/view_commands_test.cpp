@@ -194,8 +194,8 @@ TEST(CommandRouting, TheViewsOwnCommandsAndTheModeItems) {
 }
 
 // A row of the viewing modes' menu map is grey while its code would do
-// nothing: the window it opens is not in the program, the dialogue it runs is
-// not in the resources (none are loaded here), a texture detail step is at
+// nothing: the dialogue it runs is neither the shell's nor in the resources
+// (none are loaded here), a texture detail step is at
 // its end, there is no proportional device to reset. A command of another
 // mode's map is grey; the file commands are not.
 TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
@@ -208,10 +208,10 @@ TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
     } kRows[] = {
         {ID_FILE_OPEN, 0, true},
         {ID_WORLD_INFORMATION, 0, true},
-        {ID_VIEWPOINTS, 0, false},            // the viewpoint editor
+        {ID_VIEWPOINTS, 0, true},             // EDIT_VIEWPOINT, the shell's viewpoint editor
         {ID_DEVICE_SETUP, 0, true},           // the device set-up sheet
-        {ID_INTERLACE_DISPLAY, 0, false},     // interlacing
-        {ID_DISPLAY_OPTIONS, 0, false},       // EDIT_MONITOR
+        {ID_INTERLACE_DISPLAY, 0, true},      // interlacing on and off
+        {ID_DISPLAY_OPTIONS, 0, true},        // EDIT_MONITOR, the shell's Display Options dialog
         {ID_FRAME_RATES, 0, true},            // EDIT_RATES, the shell's Frame Rates dialog
         {ID_PROPORTIONAL_SETUP, 0, false},    // no view type
         {ID_RESET_PROPORTIONAL, 0, false},    // no proportional device
