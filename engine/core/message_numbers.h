@@ -525,6 +525,7 @@ enum MessageNumber : int32_t {
     MSG_FMT_IMAGES_REFUSED = 3923,        // file name, fault
     MSG_NO_IMAGE_CODEC = 3924,
     MSG_FMT_IMAGES_NOT_ADDED = 3925,      // file name, the display's reason
+    MSG_FMT_PICTURE_REFUSED = 3926,       // file name, the image codec's reason
     // The layout editor.
     MSG_INSTRUMENT_KIND_NAMES = 1384,     // + instrument kind (0..10, user instruments 10)
     MSG_LAYOUT_PICK_TITLE = 1469,
