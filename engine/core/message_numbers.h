@@ -311,6 +311,7 @@ enum MessageNumber : int32_t {
     MSG_DESC_TGA = 2214,
     MSG_DESC_JPEG = 2215,
     MSG_DESC_TIFF = 2216,
+    MSG_DESC_PNG = 2217,
     MSG_CHOOSE_IMAGE = 2218,         // the image editor's Select prompt
     MSG_IMAGE_SELECTION_NAME = 2219,   // the default name of an image selection file
     MSG_LOAD_IMAGE_SELECTION = 2220,
@@ -364,6 +365,7 @@ enum MessageNumber : int32_t {
     MSG_GIF_WILDCARD = 2391,
     MSG_TIFF_WILDCARD = 2392,
     MSG_TGA_WILDCARD = 2393,
+    MSG_PNG_WILDCARD = 2399,
     // the picture extensions without "*." (BMP, GIF, TGA, TIF, JPG)
     MSG_EXT_BMP = 2394,
     MSG_EXT_GIF = 2395,
