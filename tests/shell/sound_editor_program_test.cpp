@@ -31,6 +31,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_routines.h"
+#include "engine/core/undo.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/beholder.h"
@@ -327,5 +328,86 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
     EXPECT_EQ(SoundName(0), "Doorbell");
     const uint8_t* rec = SoundRecord(0);
     EXPECT_EQ(Bytes(rec + 12, rec + LoadI32(rec, 2)), samples);
+    RunExitRoutines();
+}
+
+namespace {
+
+// A mono 16-bit WAVE file at 22050 Hz of `frames` frames of a square wave of
+// amplitude 6000.
+Bytes HumWave(int frames) {
+    Bytes w = {'R', 'I', 'F', 'F'};
+    Put32(w, uint32_t(36 + 2 * frames));
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    Put32(w, 16), Put16(w, 1), Put16(w, 1), Put32(w, 22050), Put32(w, 44100), Put16(w, 2), Put16(w, 16);
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    Put32(w, uint32_t(2 * frames));
+    for (int i = 0; i < frames; ++i) Put16(w, (i / 50) % 2 ? 6000 : -6000);
+    return w;
+}
+
+}  // namespace
+
+// An ordinary sound, 1.5 s of 16-bit mono: Select All, Fade In, Low Pass
+// (its dialog's OK) and back to the world editor ask nothing: the journal
+// holds each change, and the edit is stored.
+TEST(SoundEditorProgram, EditingAnOrdinarySoundKeepsItsUndo) {
+    DummyAudio audio;
+    TempDir dir;
+    const std::string world = dir.file("Humming World.ZQL");
+    const std::string wave = dir.file("HUM.WAV");
+    constexpr int kFrames = 33075;  // 1.5 s at 22050 Hz
+    const Bytes file = HumWave(kFrames);
+    WriteBytes(wave, file);
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_SOUND)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
+    QueueFileChoice(wave);
+    QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
+    ASSERT_NE(import, nullptr);
+    RunSteps({[&] { ChooseInPickList(QStringLiteral("Hum")); }}, PickListOpen,
+             [] { return CountSounds() > 0 && gSoundEditRecord; }, [&] { import->trigger(); });
+    ASSERT_EQ(CountSounds(), 1);
+    ASSERT_EQ(gSoundTotalSamples, kFrames);
+
+    // Every alert is kept and answered; the Low Pass dialog is answered OK.
+    std::vector<std::string> alerts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, gMainFrame->View(), [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (modal->windowTitle() == "Low Pass Filter") {
+            if (QPushButton* ok = Button(modal, "OK")) PressLater(ok);
+        } else if (auto* text = modal->findChild<QLabel*>(QStringLiteral("ctl1008"))) {
+            alerts.push_back(text->text().toStdString());
+            modal->close();
+        }
+    });
+    watch.start(20);
+    EnabledMenuItem(ID_SOUND_SELECT_ALL)->trigger();
+    Passes(2);
+    ASSERT_EQ(gSoundBlockStart, 0);
+    ASSERT_EQ(gSoundBlockEnd, kFrames - 1);
+    EnabledMenuItem(ID_SOUND_FADE_IN)->trigger();
+    Passes(2);
+    const Bytes faded(gSoundEditRecord + 12, gSoundEditRecord + 12 + 2 * kFrames);
+    EXPECT_EQ(LoadI16(faded.data(), 0), 0);  // the fade starts at nothing
+    EnabledMenuItem(ID_SOUND_LOW_PASS)->trigger();
+    Passes(2);
+    const Bytes filtered(gSoundEditRecord + 12, gSoundEditRecord + 12 + 2 * kFrames);
+    EXPECT_NE(filtered, faded);
+    EnabledMenuItem(ID_MODE_WORLD)->trigger();
+    Passes(3);
+    watch.stop();
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    const uint8_t* rec = SoundRecord(0);
+    EXPECT_EQ(Bytes(rec + 12, rec + LoadI32(rec, 2)), filtered);
+    EXPECT_TRUE(UndoHistoryHeld());
+    ShootScreen();
+
     RunExitRoutines();
 }
