@@ -371,6 +371,13 @@ void FuzzEndRun() {
     }
 }
 
+namespace {
+uint64_t gReached = 0;
+}  // namespace
+
+void FuzzReached() { ++gReached; }
+uint64_t FuzzReachedCount() { return gReached; }
+
 FuzzBytes FuzzResourceChunk(const uint8_t* bytes, size_t size) {
     FuzzBytes chunk;
     if (size >= 256 && std::memcmp(bytes, kChunkBanner, 16) == 0) {

@@ -93,6 +93,15 @@ void FuzzWorldChanged();
 // Back to the state before the run (see the top of this file).
 void FuzzEndRun();
 
+// ---- reaching the target ------------------------------------------------------------------
+// A driver calls this once its input has reached what the driver is there
+// to test: the reader took the bytes, the editor entered on them, the parser
+// went past its first refusals. The replay of a driver's seeds counts these
+// and fails when no seed reached it, so a driver that tests nothing is seen.
+void FuzzReached();
+// Runs that reached their target so far.
+uint64_t FuzzReachedCount();
+
 // ---- a byte source for generating drivers -----------------------------------------------
 // Hands out the fuzzer's bytes as choices; zeros once they run out.
 class FuzzSource {

@@ -20,11 +20,13 @@
 #include "engine/media_editor_services.h"
 #include "fuzz/fuzz_engine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
+namespace {
+
+void Run(const uint8_t* data, size_t size) {
     if (FuzzOpenSampleWith(".CFG", data, size)) {
         gLayoutScriptMode = 1;
         if (EnterLayoutEditor() == 0) {
+            FuzzReached();
             uint8_t view[kViewRecordSize] = {};
             StoreI16(view, VIEWREC_HALF_WIDTH, 20);
             StoreI16(view, VIEWREC_HALF_HEIGHT, 10);
@@ -67,6 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gLayoutScriptMode = 0;
         FuzzRunFrames(1);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    // The first run takes the sample world's configuration in once before
+    // the fuzzer's bytes, so that what the layout editor makes once for the
+    // program's life is made in the first run (libFuzzer's first input is
+    // empty, which the editor never enters on).
+    static bool warm = false;
+    if (!warm) {
+        warm = true;
+        const FuzzBytes& sample = FuzzSampleMember(".CFG");
+        Run(sample.data(), sample.size());
+    }
+    Run(data, size);
     FuzzEndRun();
     return 0;
 }

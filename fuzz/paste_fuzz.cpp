@@ -47,7 +47,10 @@ void Paste(const uint8_t* data, size_t size) {
         (rest.size() == split || ClipboardPutChunk(shapes.data(), int32_t(shapes.size()), "SHAP") >= 0)) {
         const int32_t r = PasteClipboardObjects();
         if (std::getenv("FW_FUZZ_VERBOSE")) std::fprintf(stderr, "paste: %s\n", r == 0 ? "pasted" : "refused");
-        if (r == 0) FuzzRunFrames(kFrames);
+        if (r == 0) {
+            FuzzReached();
+            FuzzRunFrames(kFrames);
+        }
     }
     Forget();
 }

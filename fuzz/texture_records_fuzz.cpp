@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzSource src(data, size);
     const uint8_t which = src.Byte();
     if (FuzzOpenWorld(FuzzWriteFile("textures.kmx", FuzzSampleContainer())) && GetObjectHeader(1)) {
+        FuzzReached();
         for (int k = 0; k < kRecordKinds; ++k) {
             if (!(which & (1 << k))) continue;
             const int32_t length = std::min<int32_t>(kMaxPayload, src.Byte() | src.Byte() << 8);

@@ -59,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::atexit(TellImports);
     }
     ++sTried;
-    if (ImportAndForget(data, size)) ++sImported;
+    if (ImportAndForget(data, size)) {
+        ++sImported;
+        FuzzReached();
+    }
     FuzzEndRun();
     return 0;
 }
