@@ -52,16 +52,8 @@ void Load(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
-    // The first run loads the sample once, so that what a load makes once
-    // for the program's life is made in the first run.
-    static bool warm = false;
-    if (!warm) {
-        warm = true;
-        const FuzzBytes sample = FuzzClipArtSample();
-        Load(sample.data(), sample.size());
-    }
-    Load(data, size);
-    FuzzEndRun();
+    // The sample is loaded once before the first input: what a load makes
+    // once for the program's life is made in the first run.
+    FuzzWarmRun(Load, [] { return FuzzClipArtSample(); }, data, size);
     return 0;
 }

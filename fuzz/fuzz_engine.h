@@ -92,6 +92,13 @@ void FuzzRunFrames(int32_t frames);
 void FuzzWorldChanged();
 // Back to the state before the run (see the top of this file).
 void FuzzEndRun();
+// A whole run of a driver whose target makes things once for the program's
+// life (tables, the undo journal's room) the first time it takes an input:
+// the engine is started, `run` takes the sample (the first call only), then
+// the fuzzer's bytes, and the run ends. The first run's arena use, the
+// baseline of the later runs, then holds what the target keeps (libFuzzer's
+// first input is empty, which such targets refuse before making anything).
+void FuzzWarmRun(void (*run)(const uint8_t* data, size_t size), FuzzBytes (*sample)(), const uint8_t* data, size_t size);
 
 // ---- reaching the target ------------------------------------------------------------------
 // A driver calls this once its input has reached what the driver is there

@@ -74,18 +74,10 @@ void Run(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
-    // The first run takes the sample world's configuration in once before
-    // the fuzzer's bytes, so that what the layout editor makes once for the
-    // program's life is made in the first run (libFuzzer's first input is
-    // empty, which the editor never enters on).
-    static bool warm = false;
-    if (!warm) {
-        warm = true;
-        const FuzzBytes& sample = FuzzSampleMember(".CFG");
-        Run(sample.data(), sample.size());
-    }
-    Run(data, size);
-    FuzzEndRun();
+    // The sample world's configuration is taken in once before the first
+    // input: what the layout editor makes once for the program's life is made
+    // in the first run (libFuzzer's first input is empty, which the editor
+    // never enters on).
+    FuzzWarmRun(Run, [] { return FuzzSampleMember(".CFG"); }, data, size);
     return 0;
 }

@@ -58,18 +58,9 @@ void Paste(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
-    // The first run pastes the sample once before the fuzzer's bytes, so
-    // that what a paste makes once for the program's life (the undo
-    // journal's room, the editor's tables) is made in the first run.
-    static bool warm = false;
-    if (!warm) {
-        warm = true;
-        const FuzzBytes sample = FuzzPasteSample();
-        Paste(sample.data(), sample.size());
-    }
-    Paste(data, size);
-    FuzzEndRun();
+    // The sample is pasted once before the first input: what a paste makes
+    // once for the program's life (the undo journal's room, the editor's
+    // tables) is made in the first run.
+    FuzzWarmRun(Paste, FuzzPasteSample, data, size);
     return 0;
 }
-

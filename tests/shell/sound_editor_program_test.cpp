@@ -59,16 +59,28 @@ void Put32(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
+// A mono WAVE file of 8- or 16-bit samples at `rate`, the frames given.
+Bytes MonoWave(uint32_t rate, int bits, const std::vector<int>& frames) {
+    const uint32_t bytes = uint32_t(frames.size()) * uint32_t(bits / 8);
+    Bytes w = {'R', 'I', 'F', 'F'};
+    Put32(w, 36 + bytes);
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    Put32(w, 16), Put16(w, 1), Put16(w, 1), Put32(w, rate), Put32(w, rate * uint32_t(bits / 8)), Put16(w, bits / 8),
+        Put16(w, bits);
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    Put32(w, bytes);
+    for (int v : frames) {
+        if (bits == 8) w.push_back(uint8_t(v));
+        else Put16(w, v);
+    }
+    return w;
+}
+
 // A mono 8-bit WAVE file at 11025 Hz of `frames` frames of a ramp.
 Bytes ChimeWave(int frames) {
-    Bytes w = {'R', 'I', 'F', 'F'};
-    Put32(w, uint32_t(36 + frames));
-    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
-    Put32(w, 16), Put16(w, 1), Put16(w, 1), Put32(w, 11025), Put32(w, 11025), Put16(w, 1), Put16(w, 8);
-    for (char c : std::string("data")) w.push_back(uint8_t(c));
-    Put32(w, uint32_t(frames));
-    for (int i = 0; i < frames; ++i) w.push_back(uint8_t(i * 7));
-    return w;
+    std::vector<int> ramp;
+    for (int i = 0; i < frames; ++i) ramp.push_back(i * 7);
+    return MonoWave(11025, 8, ramp);
 }
 
 // A stereo 8-bit WAVE file at 11025 Hz: the left channel a rising ramp,
@@ -331,22 +343,6 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
     RunExitRoutines();
 }
 
-namespace {
-
-// A mono 16-bit WAVE file at 22050 Hz of `frames` frames of a square wave of
-// amplitude 6000.
-Bytes HumWave(int frames) {
-    Bytes w = {'R', 'I', 'F', 'F'};
-    Put32(w, uint32_t(36 + 2 * frames));
-    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
-    Put32(w, 16), Put16(w, 1), Put16(w, 1), Put32(w, 22050), Put32(w, 44100), Put16(w, 2), Put16(w, 16);
-    for (char c : std::string("data")) w.push_back(uint8_t(c));
-    Put32(w, uint32_t(2 * frames));
-    for (int i = 0; i < frames; ++i) Put16(w, (i / 50) % 2 ? 6000 : -6000);
-    return w;
-}
-
-}  // namespace
 
 // An ordinary sound, 1.5 s of 16-bit mono: Select All, Fade In, Low Pass
 // (its dialog's OK) and back to the world editor ask nothing: the journal
@@ -357,7 +353,9 @@ TEST(SoundEditorProgram, EditingAnOrdinarySoundKeepsItsUndo) {
     const std::string world = dir.file("Humming World.ZQL");
     const std::string wave = dir.file("HUM.WAV");
     constexpr int kFrames = 33075;  // 1.5 s at 22050 Hz
-    const Bytes file = HumWave(kFrames);
+    std::vector<int> square;  // amplitude 6000, 50 samples a half
+    for (int i = 0; i < kFrames; ++i) square.push_back((i / 50) % 2 ? 6000 : -6000);
+    const Bytes file = MonoWave(22050, 16, square);
     WriteBytes(wave, file);
     SaveDefaultWorld(world);
     CWinKMXApp app;
