@@ -188,7 +188,7 @@ bool ReadWave(SoundFile& file, const uint8_t* h, const char* path, bool quiet, i
     int64_t at = kWaveFirstChunk, dataSize = -1;
     uint8_t head[kWaveChunkHead];
     while (file.Read(at, head, sizeof head)) {
-        const uint32_t size = LoadU32(head, 4);
+        const uint32_t size = LoadU32(head, WAVECHUNK_SIZE);
         at += kWaveChunkHead;
         if (std::memcmp(head, "data", 4) == 0) {
             dataSize = size;

@@ -34,7 +34,8 @@ enum : int32_t {
     kWaveFmtLeast = 16,    // the smallest "fmt " chunk
     kWaveExtensibleFmt = 40,  // an extensible "fmt " chunk, up to its subformat
     kWaveFirstChunk = 12,
-    kWaveChunkHead = 8,
+    kWaveChunkHead = 8,    // a chunk's head: char[4] id, then
+    WAVECHUNK_SIZE = 4,    // uint32 size of what follows the head
     kRawHeaderSize = 44,
     kRawMarkLength = 11,
 };

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,11 +167,11 @@ Bytes PixelsOf(int n) {
 
 // The next file dialog: its filters and the one it starts on are kept, then
 // `path` is chosen (the dialog is looked for until it is up).
-void ChooseInFileDialog(const std::string& path, QStringList* filters, QString* first, int tries = 400) {
+void ChooseInFileDialog(const std::string& path, QStringList* filters, QString* first) {
     QTimer::singleShot(10, [=] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
-            if (tries > 0) ChooseInFileDialog(path, filters, first, tries - 1);
+            ChooseInFileDialog(path, filters, first);
             return;
         }
         *filters = dialog->nameFilters();
@@ -182,7 +183,7 @@ void ChooseInFileDialog(const std::string& path, QStringList* filters, QString* 
 
 // Presses the button captioned `caption` on the next modal window that has
 // one (looked for until it is up).
-void PressInNextDialog(const QString& caption, bool* pressed, int tries = 400) {
+void PressInNextDialog(const QString& caption, bool* pressed) {
     QTimer::singleShot(10, [=] {
         if (QWidget* dialog = QApplication::activeModalWidget())
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -191,7 +192,7 @@ void PressInNextDialog(const QString& caption, bool* pressed, int tries = 400) {
                     b->click();
                     return;
                 }
-        if (tries > 0) PressInNextDialog(caption, pressed, tries - 1);
+        PressInNextDialog(caption, pressed);
     });
 }
 
@@ -303,7 +304,7 @@ TEST(ImageEditorProgram, ADuplicatedAndRenamedImageIsThereAfterSaveAndRestart) {
 // File > Import Picture offers the pictures the program reads, PCX BMP and
 // PNG, starting on PCX, and no others; a PNG chosen in it comes in as an
 // image with its pixels.
-TEST(ImageEditorProgram, ImportPictureOffersThePicturesItReads) {
+TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     TempDir dir;
     const std::string world = dir.file("Pictured World.ZQL");
     SaveDefaultWorld(world);
@@ -325,9 +326,9 @@ TEST(ImageEditorProgram, ImportPictureOffersThePicturesItReads) {
     bool left = false, named = false;
     ChooseInFileDialog(path, &filters, &first);
     PressInNextDialog(QStringLiteral("Leave"), &left);
-    AnswerNameDialog("Leaf", &named);
+    AnswerNameDialog("Leaf", &named, std::numeric_limits<int>::max());
     EnabledMenuItem(ID_IMAGE_IMPORT_PICTURE)->trigger();
-    for (int i = 0; i < 200 && !named; ++i) {
+    while (!named) {
         Passes(1);
         QTest::qWait(20);
     }

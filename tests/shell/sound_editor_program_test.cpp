@@ -347,7 +347,7 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
 // An ordinary sound, 1.5 s of 16-bit mono: Select All, Fade In, Low Pass
 // (its dialog's OK) and back to the world editor ask nothing: the journal
 // holds each change, and the edit is stored.
-TEST(SoundEditorProgram, EditingAnOrdinarySoundKeepsItsUndo) {
+TEST(SoundEditorUndoProgram, EditingAnOrdinarySoundKeepsItsUndo) {
     DummyAudio audio;
     TempDir dir;
     const std::string world = dir.file("Humming World.ZQL");

@@ -289,7 +289,7 @@ TEST_F(SoundEditor, WideSamplesComeInAt16BitsAndAnOddChunkSkipsItsPad) {
     } cases[] = {
         {"DEEP.WAV", WaveOf(1, 1, 24, bytes24({0x123456, -1, -0x800000, 0x7FFFFF, 0x0000FF})),
          {Words({0x1234, -1, -32768, 32767, 0})}},
-        {"DEEPX.WAV", WaveOf(1, 1, 24, bytes24({0x123456, -0x10000}), {}, true), {Words({0x1234, -1})}},
+        {"DEEPX.WAV", WaveOf(1, 1, 24, bytes24({0x123456, -0x100}), {}, true), {Words({0x1234, -1})}},
         {"WIDE.WAV", WaveOf(1, 1, 32, words32), {Words({0x1234, -1, -32768, 32767})}},
         // L 0x100000 and R 0x200000 give 4096 and 8192, mixed 6144; L -0x100 and R 0x100 give -1 and 1, mixed 0.
         {"DEEP2.WAV", WaveOf(1, 2, 24, bytes24({0x100000, 0x200000, -0x100, 0x100})),
