@@ -121,6 +121,16 @@ struct DummyAudio {
     ~DummyAudio() { unsetenv("SDL_AUDIODRIVER"); }
 };
 
+// File > Import Sound in the sound editor: the file chosen, the sound named
+// `name` marked in the pick list and OK pressed.
+void ImportSound(const std::string& wave, const QString& name) {
+    QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
+    ASSERT_NE(import, nullptr);
+    QueueFileChoice(wave);
+    RunSteps({[&] { ChooseInPickList(name); }}, PickListOpen, [] { return CountSounds() > 0 && gSoundEditRecord; },
+             [&] { import->trigger(); });
+}
+
 }  // namespace
 
 TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
@@ -143,12 +153,7 @@ TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
         EXPECT_EQ(gEditorKind, EDITOR_SOUND);
         EXPECT_EQ(CountSounds(), 0);
 
-        // File > Import Sound: the file chosen, its one sound marked in the
-        // pick list and OK pressed.
-        QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
-        ASSERT_NE(import, nullptr);
-        QueueFileChoice(wave);
-        RunSteps({[&] { ChooseInPickList(QStringLiteral("Chime")); }}, PickListOpen, [] { return CountSounds() > 0 && gSoundEditRecord; }, [&] { import->trigger(); });
+        ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Chime")));
         ASSERT_EQ(CountSounds(), 1);
         EXPECT_EQ(SoundName(0), "Chime");
         EXPECT_STREQ(gSoundCurrentName, "Chime");
@@ -363,11 +368,7 @@ TEST(SoundEditorUndoProgram, EditingAnOrdinarySoundKeepsItsUndo) {
     EnabledMenuItem(ID_MODE_SOUND)->trigger();
     Passes(3);
     ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
-    QueueFileChoice(wave);
-    QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
-    ASSERT_NE(import, nullptr);
-    RunSteps({[&] { ChooseInPickList(QStringLiteral("Hum")); }}, PickListOpen,
-             [] { return CountSounds() > 0 && gSoundEditRecord; }, [&] { import->trigger(); });
+    ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Hum")));
     ASSERT_EQ(CountSounds(), 1);
     ASSERT_EQ(gSoundTotalSamples, kFrames);
 
