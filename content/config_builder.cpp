@@ -23,6 +23,11 @@ Bytes ConfigNameEntry(int16_t type, const std::string& name) {
 
 namespace {
 
+// The undo journal a new world runs with: room for a change of a few seconds
+// of 16-bit sound at 44100 Hz (882 KB for ten), which the sound editor
+// records whole when it stores an edited sound.
+constexpr uint32_t kUndoJournalBytes = 4u << 20;
+
 // General settings (type 0). The payload runs to +53; the entry is padded to
 // 64 bytes with zeros.
 Bytes GeneralSettings() {
@@ -41,7 +46,7 @@ Bytes GeneralSettings() {
     PutU16(p, 1000);    // +31 default move step, low word
     PutI16(p, 911);     // +33 default turn step
     PutU16(p, 0);       // +35 (not used)
-    PutU32(p, 32000);   // +37 undo buffer size
+    PutU32(p, kUndoJournalBytes);  // +37 undo buffer size
     PutI16(p, 0);       // +41 settings word
     PutI16(p, 0);       // +43 default move step, high word
     PutU16(p, 100);     // +45 input poll period

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "devices/image_codec.h"
 #include "devices/library_support.h"
@@ -18,19 +20,38 @@ constexpr long kMaxPictureFile = 256L << 20;
 void** gCells;  // the service table the library was opened with
 int16_t gLibraryStatus;
 
-// The bytes of a file, or false when it cannot be read or is larger than any
-// picture the codec takes.
-bool ReadPictureFile(const char* path, std::vector<uint8_t>* out) {
+std::string gRefusal;  // the reason of the last refused load, which the message text cell points at
+
+// A refused load: the reason goes to the engine's message text, where the
+// caller reads it. -1.
+int32_t Refused(const std::string& why) {
+    gRefusal = why;
+    if (gCells != nullptr && gCells[APICELL_MESSAGE_TEXT] != nullptr)
+        *static_cast<const char**>(gCells[APICELL_MESSAGE_TEXT]) = gRefusal.c_str();
+    return -1;
+}
+
+// The bytes of a file, or false with the reason when it cannot be read or is
+// larger than any picture the codec takes.
+bool ReadPictureFile(const char* path, std::vector<uint8_t>* out, std::string* why) {
     if (path == nullptr) return false;
     FILE* f = OpenRegularFileForReading(path);
-    if (f == nullptr) return false;
+    if (f == nullptr) {
+        *why = "it cannot be opened";
+        return false;
+    }
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(f) : -1;
-    ok = ok && size >= 0 && size <= kMaxPictureFile && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok && size > kMaxPictureFile) {
+        *why = "it is larger than any picture this program reads (" + std::to_string(kMaxPictureFile >> 20) + " MB)";
+        ok = false;
+    }
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
     if (ok) {
         out->resize(size_t(size));
         ok = std::fread(out->data(), 1, out->size(), f) == out->size();
     }
+    if (!ok && why->empty()) *why = "it cannot be read";
     std::fclose(f);
     return ok;
 }
@@ -67,18 +88,21 @@ void Free(void* record) {
     if (r->prepared) delete r;
 }
 
+// A refusal leaves its reason in the engine's message text.
 int32_t Load(const char* path, void* record) {
     auto* r = static_cast<T_IMAGEFILEDESC*>(record);
     std::vector<uint8_t> bytes;
     T_PICTURE p;
-    if (r == nullptr || !ReadPictureFile(path, &bytes) || !DecodePicture(bytes.data(), bytes.size(), &p, nullptr))
-        return -1;
+    std::string why;
+    if (r == nullptr) return -1;
+    if (!ReadPictureFile(path, &bytes, &why) || !DecodePicture(bytes.data(), bytes.size(), &p, &why))
+        return why.empty() ? -1 : Refused(why);
     *r = {};
     r->pixels = new (std::nothrow) uint8_t[p.pixels.size()];
     if (!p.palette.empty()) r->palette = new (std::nothrow) uint8_t[768];
     if (r->pixels == nullptr || (!p.palette.empty() && r->palette == nullptr)) {
         Free(r);
-        return -1;
+        return Refused("there is not enough memory for it");
     }
     std::memcpy(r->pixels, p.pixels.data(), p.pixels.size());
     if (r->palette) std::memcpy(r->palette, p.palette.data(), 768);
@@ -115,7 +139,8 @@ int32_t Save(const char* path, void* record, int32_t format) {
 int32_t LoadPalette(const char* path, uint8_t* rgb) {
     std::vector<uint8_t> bytes;
     T_PICTURE p;
-    if (rgb == nullptr || !ReadPictureFile(path, &bytes) || !DecodePicture(bytes.data(), bytes.size(), &p, nullptr) ||
+    std::string why;
+    if (rgb == nullptr || !ReadPictureFile(path, &bytes, &why) || !DecodePicture(bytes.data(), bytes.size(), &p, nullptr) ||
         p.palette.size() != 768)
         return -1;
     std::memcpy(rgb, p.palette.data(), 768);

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     std::string archive = FuzzWriteFile("FUZZ.ARJ", data, size);
     std::string error;
-    ArjExtractAll(archive, &error);
+    if (!ArjExtractAll(archive, &error).empty()) FuzzReached();
     FuzzEndRun();
     return 0;
 }

@@ -33,7 +33,7 @@ void Load(const std::string& path, const char* id, int32_t flags) {
     if (size < 0 || size > (16 << 20)) return;
     auto* block = static_cast<uint8_t*>(AllocMemory(size + 16));
     if (block == nullptr) return;
-    LoadChunkFile(path.c_str(), block, size + 16, id, flags);
+    if (LoadChunkFile(path.c_str(), block, size + 16, id, flags) > 0) FuzzReached();
     LoadChunkFile(path.c_str(), block, size / 2, id, flags);
     FreeMemory(block);
 }

@@ -35,6 +35,7 @@ void Load(const uint8_t* data, size_t size) {
     const int32_t top = LoadClipArt(path.c_str(), CLIPLOAD_REMAP | CLIPLOAD_QUIET, &why);
     if (std::getenv("FW_FUZZ_VERBOSE")) std::fprintf(stderr, "clip art: %s %s\n", top > 0 ? "merged" : "refused", why.c_str());
     if (top > 0) {
+        FuzzReached();
         // The merged objects, shapes, images, sounds and dialogues stay in
         // the world: the default world must come back at the run's end, or
         // every merge is kept and the arena grows run by run.
@@ -51,16 +52,8 @@ void Load(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
-    // The first run loads the sample once, so that what a load makes once
-    // for the program's life is made in the first run.
-    static bool warm = false;
-    if (!warm) {
-        warm = true;
-        const FuzzBytes sample = FuzzClipArtSample();
-        Load(sample.data(), sample.size());
-    }
-    Load(data, size);
-    FuzzEndRun();
+    // The sample is loaded once before the first input: what a load makes
+    // once for the program's life is made in the first run.
+    FuzzWarmRun(Load, [] { return FuzzClipArtSample(); }, data, size);
     return 0;
 }

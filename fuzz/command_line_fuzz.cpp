@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_engine.h"
 #include "host/headless/headless_args.h"
 #include "shell/core/command_line.h"
 #include "shell/core/frame_bars.h"
@@ -36,6 +37,7 @@ void CheckHeadlessArgs(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     T_COMMANDLINE cl = ParseCommandLine(text);
+    if (!cl.path.empty()) FuzzReached();
     if (cl.path.size() >= 256 || cl.name.size() > kPluginNameMax) __builtin_trap();
     T_WINDOWRECT r{};
     if (ParsePosition(text, &r) == T_POSITIONKIND::Rectangle && (r.right <= r.left || r.bottom <= r.top))

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     if (FuzzOpenSampleWith(".CFG", data, size)) {
+        FuzzReached();
         for (int32_t n = 0; n < 3; ++n) SelectKeyTable(n), SelectIconSet(n);
         for (int32_t v = 0; v < gViewCount && v < 8; ++v) SelectView(v);
         FuzzRunFrames(2);

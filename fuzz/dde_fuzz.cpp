@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         T_DDEMESSAGE m, back;
         if (ParseDdeLine(line, &m)) {
+            FuzzReached();
             if (!ParseDdeLine(FormatDdeLine(m), &back) || !Same(m, back)) __builtin_trap();
             bool opensWorlds = m.kind == DDE_EXECUTE && (m.conv >= kDdeConversationPool ||
                                                          !gDdeConversations[m.conv].inUse ||

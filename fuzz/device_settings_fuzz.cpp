@@ -29,6 +29,7 @@ void WalkList(const uint8_t* data, size_t size) {
     gDeviceList = entry.data() + kConfigEntryHead;
     for (int16_t type = -1; type <= 12; ++type) {
         for (uint8_t* rec : DeviceRecordsOfType(DEVCLASS_PROPORTIONAL, type)) {
+            FuzzReached();
             // Every record found lies inside the list with its data.
             if (rec < gDeviceList || rec + DEVREC_DATA + LoadI16(rec, DEVREC_DATA_LENGTH) > entry.data() + entry.size())
                 std::abort();
@@ -46,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 1 && data[0] == 0) WalkList(data + 1, size - 1);
     if (size >= 1 && data[0] == 1) {
         uint8_t* copy = PackedBitmapCopy(data + 1, size - 1);
-        if (copy) FreeMemory(copy);
+        if (copy) {
+            FuzzReached();
+            FreeMemory(copy);
+        }
     }
     FuzzEndRun();
     return 0;

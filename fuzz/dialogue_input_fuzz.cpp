@@ -244,6 +244,7 @@ void Run(const uint8_t* bytes, size_t size) {
     std::memcpy(keptHandlers, gDialItemHandlers, sizeof keptHandlers);
     gWorldResourceBlock = block;
     gWorldResourceBlockUsed = used;
+    FuzzReached();
     // Once with every item painting itself, once with the item types' own
     // handlers (buttons, menu entries, panes, roots).
     for (T_ITEMHANDLER& h : gDialItemHandlers) h = Painter;

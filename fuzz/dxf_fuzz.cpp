@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int a = 0; a < 3; ++a) StoreI32(gDxfSubdivision, 12 + 4 * a, int32_t((sum >> (5 + 2 * a)) % 4));  // levels
     StoreI32(gDxfSubdivision, 24, int32_t((sum >> 11) % 10));     // merge limit
     ++sTried;
-    if (RunDxfConverter(path.c_str()) == 0) ++sConverted;
+    if (RunDxfConverter(path.c_str()) == 0) {
+        ++sConverted;
+        FuzzReached();
+    }
     FinishDxfConversion();
     FuzzEndRun();
     return 0;

@@ -65,7 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Loader& l = kLoaders[data[0] % (sizeof kLoaders / sizeof kLoaders[0])];
     gDirtyFlags = 0;  // no save-changes question
     std::string path = FuzzWriteFile(l.file, data + 1, size - 1);
-    if (l.load(path.c_str()) == 0) FuzzRunFrames(1);
+    if (l.load(path.c_str()) == 0) {
+        FuzzReached();
+        FuzzRunFrames(1);
+    }
 
     NewWorld();
     if (l.load == LoadFontFile) {

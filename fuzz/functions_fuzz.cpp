@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool opened = world.empty() ? FuzzOpenSampleWith(".WLD", FuzzSampleMember(".WLD").data(), FuzzSampleMember(".WLD").size())
                                 : FuzzOpenSampleWith(".WLD", world.data(), world.size());
     if (opened) {
+        FuzzReached();
         FuzzRunFrames(1);
         for (int i = 0; i < count; ++i) {
             if (LeftOut(calls[i].n)) continue;

@@ -371,6 +371,25 @@ void FuzzEndRun() {
     }
 }
 
+namespace {
+uint64_t gReached = 0;
+}  // namespace
+
+void FuzzReached() { ++gReached; }
+uint64_t FuzzReachedCount() { return gReached; }
+
+void FuzzWarmRun(void (*run)(const uint8_t* data, size_t size), FuzzBytes (*sample)(), const uint8_t* data, size_t size) {
+    FuzzStartEngine();
+    static bool warm = false;
+    if (!warm) {
+        warm = true;
+        const FuzzBytes bytes = sample();
+        run(bytes.data(), bytes.size());
+    }
+    run(data, size);
+    FuzzEndRun();
+}
+
 FuzzBytes FuzzResourceChunk(const uint8_t* bytes, size_t size) {
     FuzzBytes chunk;
     if (size >= 256 && std::memcmp(bytes, kChunkBanner, 16) == 0) {

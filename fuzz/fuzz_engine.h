@@ -92,6 +92,22 @@ void FuzzRunFrames(int32_t frames);
 void FuzzWorldChanged();
 // Back to the state before the run (see the top of this file).
 void FuzzEndRun();
+// A whole run of a driver whose target makes things once for the program's
+// life (tables, the undo journal's room) the first time it takes an input:
+// the engine is started, `run` takes the sample (the first call only), then
+// the fuzzer's bytes, and the run ends. The first run's arena use, the
+// baseline of the later runs, then holds what the target keeps (libFuzzer's
+// first input is empty, which such targets refuse before making anything).
+void FuzzWarmRun(void (*run)(const uint8_t* data, size_t size), FuzzBytes (*sample)(), const uint8_t* data, size_t size);
+
+// ---- reaching the target ------------------------------------------------------------------
+// A driver calls this once its input has reached what the driver is there
+// to test: the reader took the bytes, the editor entered on them, the parser
+// went past its first refusals. The replay of a driver's seeds counts these
+// and fails when no seed reached it, so a driver that tests nothing is seen.
+void FuzzReached();
+// Runs that reached their target so far.
+uint64_t FuzzReachedCount();
 
 // ---- a byte source for generating drivers -----------------------------------------------
 // Hands out the fuzzer's bytes as choices; zeros once they run out.

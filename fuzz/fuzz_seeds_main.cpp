@@ -54,28 +54,31 @@ void Seed(const char* driver, const std::string& name, const FuzzBytes& bytes) {
 
 // A WAVE file: the format chunk (40 bytes for the extensible form), a LIST
 // chunk before the data, and `frames` frames of a ramp.
-FuzzBytes Wave(int channels, int bits, uint32_t rate, int frames, bool extensible) {
+FuzzBytes Wave(int channels, int bits, uint32_t rate, int frames, bool extensible, int code = 1, bool oddList = false) {
     auto put = [](FuzzBytes& b, uint32_t v, int n) {
         for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
     };
-    const int align = channels * bits / 8;
+    const int sampleBytes = (bits + 7) / 8;
+    const int align = channels * sampleBytes;
     const int fmt = extensible ? 40 : 16;
+    const int list = oddList ? 5 : 4;
     FuzzBytes data;
     for (int f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c) put(data, uint32_t(f * 37 + c * 11), bits / 8);
+        for (int c = 0; c < channels; ++c) put(data, uint32_t(f * 37 + c * 11), sampleBytes);
     FuzzBytes w = {'R', 'I', 'F', 'F'};
-    put(w, uint32_t(4 + 8 + fmt + 8 + 4 + 8 + data.size()), 4);
+    put(w, uint32_t(4 + 8 + fmt + 8 + list + (list & 1) + 8 + data.size()), 4);
     for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
     put(w, uint32_t(fmt), 4);
-    put(w, extensible ? 0xFFFE : 1, 2), put(w, uint32_t(channels), 2), put(w, rate, 4);
+    put(w, extensible ? 0xFFFE : uint32_t(code), 2), put(w, uint32_t(channels), 2), put(w, rate, 4);
     put(w, rate * uint32_t(align), 4), put(w, uint32_t(align), 2), put(w, uint32_t(bits), 2);
     if (extensible) {
         put(w, 22, 2), put(w, uint32_t(bits), 2), put(w, 3, 4);
-        put(w, 1, 4), put(w, 0x00100000, 4), put(w, 0xAA000080, 4), put(w, 0x719B3800, 4);
+        put(w, uint32_t(code), 4), put(w, 0x00100000, 4), put(w, 0xAA000080, 4), put(w, 0x719B3800, 4);
     }
     for (char c : std::string("LIST")) w.push_back(uint8_t(c));
-    put(w, 4, 4);
-    for (char c : std::string("INFO")) w.push_back(uint8_t(c));
+    put(w, uint32_t(list), 4);
+    for (char c : std::string(oddList ? "INFOa" : "INFO")) w.push_back(uint8_t(c));
+    if (list & 1) w.push_back(0);  // the pad byte
     for (char c : std::string("data")) w.push_back(uint8_t(c));
     put(w, uint32_t(data.size()), 4);
     w.insert(w.end(), data.begin(), data.end());
@@ -407,6 +410,9 @@ int main(int argc, char** argv) {
     Seed("sound_import", "stereo16.wav", Wave(2, 16, 22050, 40, false));
     Seed("sound_import", "mono8.wav", Wave(1, 8, 11025, 60, true));
     Seed("sound_import", "quad8.wav", Wave(4, 8, 44100, 20, false));
+    Seed("sound_import", "stereo24.wav", Wave(2, 24, 22050, 30, true));
+    Seed("sound_import", "mono32.wav", Wave(1, 32, 11025, 30, false, 1, true));
+    Seed("sound_import", "ulaw.wav", Wave(1, 8, 8000, 30, false, 7));
     {
         FuzzBytes raw(44, 0);
         const char mark[] = "GOLD SAMPLE";

@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = FuzzWriteFile("IN.SPR", data, size);
     gImageScriptMode = 1;
     if (LoadSpritesFile(path.c_str()) == 0 && CheckImageBlock() == 0) {
+        FuzzReached();
         EnsureImageNameList();
         CheckStillLoadable();
         const int32_t n = ImageSlotCount();

@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gImageScriptMode = 1;
     const std::vector<int32_t> first = LoadAndMerge(path);
     if (!first.empty()) {
+        FuzzReached();
         const std::vector<int32_t> again = LoadAndMerge(path);
         if (!again.empty() && again.size() != first.size()) std::abort();
     }

@@ -13,7 +13,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     static const FuzzBytes shipped = FuzzReadFile(FuzzHomeDir() + "/SYSTEM.SPR");
-    if (FuzzOpenSampleWith(".SPR", data, size)) FuzzRunFrames(2);
+    if (FuzzOpenSampleWith(".SPR", data, size)) {
+        FuzzReached();
+        FuzzRunFrames(2);
+    }
     FuzzEndRun();
 
     std::string system = FuzzHomeDir() + "/SYSTEM.SPR";

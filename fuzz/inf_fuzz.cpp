@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_engine.h"
 #include "shell/core/inf_file.h"
 
 namespace {
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.settings.size() > size_t(kInfMaxSettings)) __builtin_trap();
     if (d.deviceClass < -1 || d.deviceType < -1) __builtin_trap();
     if (InfRefusal(d) == nullptr) {
+        FuzzReached();
         if (!PlainName(d.library) || (!d.resource.empty() && !PlainName(d.resource))) __builtin_trap();
         if (d.deviceClass > 9 || d.deviceType > 255 || d.deviceClass < 0 || d.deviceType < 0) __builtin_trap();
     }

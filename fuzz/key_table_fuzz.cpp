@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t n = 0; n < kKeyTables; ++n) SelectKeyTable(n);
         gKeysScriptMode = 1;
         if (EnterKeyboardEditor() == 0) {
+            FuzzReached();
             for (int32_t n = 0; n < kKeyTables; ++n) {
                 DispatchKeysCommand(KeysPageCommand(n));
                 gKeysWorkTable[kJ] = gKeysWorkTable[kJ] ? 0 : kWalkForward;

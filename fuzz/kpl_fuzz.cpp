@@ -558,6 +558,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FreeMemory(block);
         CheckConfined();
     }
+    FuzzReached();
     if (!listed.empty()) {
         // A failure is reported with the lines of the program around it.
         gKplErrorTextReady = 0;

@@ -290,7 +290,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Compiled c = Compile(text);
-    if (c.result > 0) CheckRoundTrip(text);
+    if (c.result > 0) {
+        FuzzReached();
+        CheckRoundTrip(text);
+    }
     RandomCode();
     return 0;
 }

@@ -20,11 +20,13 @@
 #include "engine/media_editor_services.h"
 #include "fuzz/fuzz_engine.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
+namespace {
+
+void Run(const uint8_t* data, size_t size) {
     if (FuzzOpenSampleWith(".CFG", data, size)) {
         gLayoutScriptMode = 1;
         if (EnterLayoutEditor() == 0) {
+            FuzzReached();
             uint8_t view[kViewRecordSize] = {};
             StoreI16(view, VIEWREC_HALF_WIDTH, 20);
             StoreI16(view, VIEWREC_HALF_HEIGHT, 10);
@@ -67,6 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gLayoutScriptMode = 0;
         FuzzRunFrames(1);
     }
-    FuzzEndRun();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The sample world's configuration is taken in once before the first
+    // input: what the layout editor makes once for the program's life is made
+    // in the first run (libFuzzer's first input is empty, which the editor
+    // never enters on).
+    FuzzWarmRun(Run, [] { return FuzzSampleMember(".CFG"); }, data, size);
     return 0;
 }

@@ -68,6 +68,7 @@ void RunLibrary(const uint8_t* data, size_t size) {
     shutdown(fds[1], SHUT_WR);
     LinkDeviceUseConnection(fds[0]);
     if (Call(LINKOP_INITIALISE, nullptr) == 1) {
+        FuzzReached();
         T_LINKURLARGS url{"http://example.test/next.html", "_top"};
         Call(LINKOP_OPEN_URL, &url);
         for (int round = 0; round < 4; ++round) {

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     script.push_back(DialogPress(action == 2 ? IDCANCEL : action == 3 ? IDC_LINK_DELETE : IDOK));
     HeadlessDialogs().Queue(script);
     int32_t result = 0;
-    MfcDialogueForName("EDIT_W_LINK", &result);
+    if (MfcDialogueForName("EDIT_W_LINK", &result) != 0) FuzzReached();
     if (strnlen(buffer, room) >= room) std::abort();
     for (size_t k = room; k < room + kGuard; ++k)
         if (uint8_t(buffer[k]) != kGuardByte) std::abort();

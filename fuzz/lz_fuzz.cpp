@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     std::string packed = FuzzWriteFile("FUZZ.ZQ_", data, size);
-    ExpandLzFile(packed, FuzzWorkDir() + "/FUZZ.ZQL");
+    if (ExpandLzFile(packed, FuzzWorkDir() + "/FUZZ.ZQL") == SZDD_OK) FuzzReached();
     FuzzEndRun();
     return 0;
 }

@@ -25,7 +25,10 @@ size_t ReadAllTexts() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     static const FuzzBytes shipped = FuzzReadFile(FuzzHomeDir() + "/SYSTEM.MSG");
-    if (FuzzOpenSampleWith(".MSG", data, size)) ReadAllTexts();
+    if (FuzzOpenSampleWith(".MSG", data, size)) {
+        FuzzReached();
+        ReadAllTexts();
+    }
     FuzzEndRun();
 
     std::string system = FuzzHomeDir() + "/SYSTEM.MSG";

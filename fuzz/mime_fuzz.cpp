@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzWriteFile(std::string("mime database/mime/") + kFiles[i],
                       i == pick ? FuzzBytes(rest.begin(), rest.end()) : FuzzBytes(kGood[i].begin(), kGood[i].end()));
     ForgetMimeDatabase();
+    FuzzReached();
 
     std::string all;
     for (size_t i = 0; i < 4; ++i) all += i == pick ? rest : kGood[i];

@@ -12,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // compressed world's.
     bool container = size >= size_t(kChunkHeaderSize) && std::memcmp(data, kChunkBanner, kChunkBannerSize) == 0 &&
                      std::memcmp(data + CHUNK_TAG, ".KMX", 4) == 0;
-    if (FuzzOpenWorld(FuzzWriteFile(container ? "FUZZ.KMX" : "FUZZ.ZQL", data, size))) FuzzRunFrames(3);
+    if (FuzzOpenWorld(FuzzWriteFile(container ? "FUZZ.KMX" : "FUZZ.ZQL", data, size))) {
+        FuzzReached();
+        FuzzRunFrames(3);
+    }
     FuzzEndRun();
     return 0;
 }

@@ -9,6 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     if (FuzzOpenSampleWith(".PAL", data, size)) {
+        FuzzReached();
         for (int32_t n = 3; n >= 0; --n) SelectPalette(n);
         FuzzRunFrames(2);
     }

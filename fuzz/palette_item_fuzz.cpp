@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/fuzz_engine.h"
 #include "shell/core/world_palettes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text;
     T_DRAGEXTENT extent{};
     if (!ParsePaletteItemData(bytes, &text, &extent)) return 0;
+    FuzzReached();
     if (text.empty() || text.size() >= size_t(kDragItemTextSize) || text.find('\n') != std::string::npos) __builtin_trap();
     std::string again;
     T_DRAGEXTENT back{};

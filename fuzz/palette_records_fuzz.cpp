@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         list.resize(std::max<size_t>(list.size(), kPaletteRecordListMax));
         const int16_t stored = StorePalette(list.data(), n);
         if (stored > 0) {
+            FuzzReached();
             SelectPalette(stored - 1);
             DeletePalette(stored);
         }

@@ -47,7 +47,10 @@ void Paste(const uint8_t* data, size_t size) {
         (rest.size() == split || ClipboardPutChunk(shapes.data(), int32_t(shapes.size()), "SHAP") >= 0)) {
         const int32_t r = PasteClipboardObjects();
         if (std::getenv("FW_FUZZ_VERBOSE")) std::fprintf(stderr, "paste: %s\n", r == 0 ? "pasted" : "refused");
-        if (r == 0) FuzzRunFrames(kFrames);
+        if (r == 0) {
+            FuzzReached();
+            FuzzRunFrames(kFrames);
+        }
     }
     Forget();
 }
@@ -55,18 +58,9 @@ void Paste(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzStartEngine();
-    // The first run pastes the sample once before the fuzzer's bytes, so
-    // that what a paste makes once for the program's life (the undo
-    // journal's room, the editor's tables) is made in the first run.
-    static bool warm = false;
-    if (!warm) {
-        warm = true;
-        const FuzzBytes sample = FuzzPasteSample();
-        Paste(sample.data(), sample.size());
-    }
-    Paste(data, size);
-    FuzzEndRun();
+    // The sample is pasted once before the first input: what a paste makes
+    // once for the program's life (the undo journal's room, the editor's
+    // tables) is made in the first run.
+    FuzzWarmRun(Paste, FuzzPasteSample, data, size);
     return 0;
 }
-

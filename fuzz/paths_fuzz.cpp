@@ -143,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t capacity = 16 + data[0];
     std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
     text = text.substr(0, text.find('\0'));
+    FuzzReached();
     if (data[1] & 1) text = gFolder + "/" + text;
     else if (data[1] & 2) text = gWorld + "/" + text;
     OpenInsideTheWorld(text, data[1] & 4);

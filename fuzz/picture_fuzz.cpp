@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/image_codec.h"
+#include "fuzz/fuzz_engine.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         T_PICTURE p;
         std::string why;
         if (decode(data, size, &p, &why)) {
+            FuzzReached();
             // Large pictures are only decoded: encoding them three times is slow.
             if (p.pixels.size() <= 1 << 16) MustRoundTrip(p);
         } else if (why.empty()) {

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t first = ImportImageAsTexture(path.c_str(), remap);
     CheckStillLoadable();
     if (first > 0) {
+        FuzzReached();
         if (ImportImageAsTexture(path.c_str(), remap) != first) std::abort();
         CheckStillLoadable();
     }

@@ -8,6 +8,12 @@
 //   fw-fuzz-replay NAME --random SECONDS [SEED]
 //   fw-fuzz-replay --list
 //
+// As libFuzzer does, the empty input runs first, so a driver whose first
+// run leaves out what later runs make once for the program's life (and
+// which the arena check of the runs after it then reports) fails here too.
+// The files must reach the driver's target (fuzz_engine.h, FuzzReached):
+// when none does, the replay fails.
+//
 // --random feeds buffers of random bytes (1 to 4096) for the given time: a
 // rough search where clang's libFuzzer is not at hand.
 #include <algorithm>
@@ -22,6 +28,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "fuzz/fuzz_engine.h"
 
 using FuzzEntry = int (*)(const uint8_t* data, size_t size);
 
@@ -68,7 +76,8 @@ int RunRandom(double seconds, uint32_t seed) {
         gDriver(buffer.data(), buffer.size());
         ++runs;
     }
-    std::printf("%llu random inputs in %.0f s, seed %u: clean\n", static_cast<unsigned long long>(runs), seconds, seed);
+    std::printf("%llu random inputs in %.0f s, seed %u: clean, %llu reached the driver's target\n",
+                static_cast<unsigned long long>(runs), seconds, seed, static_cast<unsigned long long>(FuzzReachedCount()));
     return 0;
 }
 
@@ -91,6 +100,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no driver %s (--list names them)\n", argv[0], argv[1]);
         return 2;
     }
+    // The empty input first, as libFuzzer runs it first.
+    const uint8_t nothing = 0;
+    gDriver(&nothing, 0);
+    const uint64_t reachedBefore = FuzzReachedCount();
     if (std::strcmp(argv[2], "--random") == 0) {
         if (argc < 4) return 2;
         return RunRandom(std::atof(argv[3]), argc > 4 ? uint32_t(std::strtoul(argv[4], nullptr, 0)) : 1);
@@ -109,6 +122,13 @@ int main(int argc, char** argv) {
             failed += RunFile(p), ++runs;
         }
     }
-    std::printf("%s %s: %d inputs replayed\n", fs::path(argv[0]).filename().c_str(), argv[1], runs);
+    const uint64_t reached = FuzzReachedCount() - reachedBefore;
+    std::printf("%s %s: %d inputs replayed, %llu reached the driver's target\n", fs::path(argv[0]).filename().c_str(),
+                argv[1], runs, static_cast<unsigned long long>(reached));
+    if (reached == 0) {
+        std::fprintf(stderr, "%s %s: no input reached the driver's target: the driver tests nothing\n",
+                     fs::path(argv[0]).filename().c_str(), argv[1]);
+        return 1;
+    }
     return failed ? 1 : 0;
 }

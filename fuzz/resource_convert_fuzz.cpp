@@ -42,6 +42,7 @@ void Run(const uint8_t* bytes, size_t size) {
     }
     T_CONVERTEDRESOURCE* converted = ConvertResourceFile(old.data(), int32_t(old.size()));
     if (!converted) return;
+    FuzzReached();
     if (converted->used > converted->capacity || converted->used < DIALRES_EMPTY_SIZE) std::abort();
     if (CountResourceDialogues(converted->block, converted->used) >= 0) Exercise(converted->block, converted->used);
     FreeMemory(converted->block);

@@ -70,6 +70,7 @@ void Run(const uint8_t* bytes, size_t size) {
     FuzzBytes chunk = FuzzResourceChunk(bytes, size);
     const int32_t used = static_cast<int32_t>(chunk.size());
     if (VerifyResourceBlock(chunk.data(), used, nullptr) < 0) return;
+    FuzzReached();
 
     // The text form gives the same bytes back, up to the end mark (bytes
     // after it belong to no dialogue).

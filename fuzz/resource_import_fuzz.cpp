@@ -48,6 +48,7 @@ void Run(const uint8_t* bytes, size_t size) {
     if (!list) {
         if (FuzzBytes(gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockUsed) != before) std::abort();
     } else {
+        FuzzReached();
         if (MergeImportedResources(list) != 0) std::abort();
         FreeMemory(list);
         const int32_t n = VerifyResourceBlock(gWorldResourceBlock, gWorldResourceBlockUsed, nullptr);

@@ -8,6 +8,7 @@
 
 #include "content/resource_text.h"
 #include "engine/dialogue/resources.h"
+#include "fuzz/fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (size > (1u << 18)) return 0;
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (error.rfind("fuzz:", 0) != 0) std::abort();
         return 0;
     }
+    FuzzReached();
     const int32_t used = static_cast<int32_t>(chunk.size());
     if (VerifyResourceBlock(chunk.data(), used, nullptr) < 0) std::abort();
     std::string text;

@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::getenv("FW_FUZZ_VERBOSE"))
         std::fprintf(stderr, "shape program: %zu bytes, status %d, edit buffer %d bytes\n", a.b.size(), status, gShapeEditUsed);
     if (status > 0 || status < -49) std::abort();
+    FuzzReached();
     if (gShapeEditBuffer && (gShapeEditUsed < 2 || gShapeEditUsed > kShapeEditBufferSize)) std::abort();
     gShapeEditModified = 0;
     ExitShapeEditor();

@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = FuzzWriteFile("IN.SHP", data, size);
     if (uint8_t* list = LoadShapeChunkFile(path.c_str(), 0)) {
         if ((MergeLoadedShapes(list) & 0xFFFF) == 0) {
+            FuzzReached();
             RequireSoundChunk(gShapeBlock, gShapeBlockUsed);
             int32_t length = 0;
             if (uint8_t* block = BuildShapeBlockForExport(list, &length)) {

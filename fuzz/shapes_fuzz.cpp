@@ -6,7 +6,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
-    if (FuzzOpenSampleWith(".SHP", data, size)) FuzzRunFrames(3);
+    if (FuzzOpenSampleWith(".SHP", data, size)) {
+        FuzzReached();
+        FuzzRunFrames(3);
+    }
     FuzzEndRun();
     return 0;
 }

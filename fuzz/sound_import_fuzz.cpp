@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int pass = 0; pass < 2; ++pass) {
         T_PICKENTRY* list = ReadSoundFile(path.c_str(), 0, true);
         if (!list) break;
+        if (pass == 0) FuzzReached();
         AddSoundsToWorld(list);
         MustLoad(gSoundBlock, gSoundBlockUsed, "the world's sounds");
         int32_t packed = 0;

@@ -11,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     if (FuzzOpenSampleWith(".SND", data, size)) {
+        FuzzReached();
         for (uint8_t program = 1; program <= 4; ++program) {
             uint8_t midi[] = {5, uint8_t(0xC0 | program), program, uint8_t(0x90 | program), uint8_t(40 + 12 * program), 100};
             CallDeviceOp(DEVCLASS_SOUND, gCurrentSoundDevice, 3, midi);

@@ -17,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string plain = FuzzWriteFile("FUZZ.KMX", data, size);
     std::string script = FuzzWriteFile("FUZZ.YVJ", data, size);
     for (const std::string& path : {plain, script}) {
-        if (ReadWorldStamp(path.c_str(), stamp, flags) > 0) WriteWorldStamp(path.c_str(), stamp, flags);
+        if (ReadWorldStamp(path.c_str(), stamp, flags) > 0) {
+            FuzzReached();
+            WriteWorldStamp(path.c_str(), stamp, flags);
+        }
     }
     if (size >= size_t(kContainerDirOffset + kContainerEntrySize)) {
         std::string name(reinterpret_cast<const char*>(data + kContainerDirOffset),

@@ -8,6 +8,7 @@
 
 #include "content/content_chunks.h"
 #include "engine/core/bytes.h"
+#include "fuzz/fuzz_engine.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         Need(error.rfind(font ? "font line " : "images line ", 0) == 0);
         return 0;
     }
+    FuzzReached();
     if (font) CheckFont(chunk);
     else CheckImages(chunk);
     return 0;

@@ -141,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each start matched against the reading. The rest of the text begins
     // at the start, as the search hands it over; the reading's places are
     // the same text's, and a match's count is its end less its start.
+    FuzzReached();
     Reading reading(text, pattern, flags);
     std::vector<int32_t> results(text.size()), counts(text.size());
     for (size_t at = 0; at < text.size(); ++at) {

@@ -52,6 +52,7 @@ void Run(const uint8_t* bytes, size_t size) {
     const int16_t n = OpenDialogue(root, 0, page);
     if (n < 1) std::abort();
     gCaretDialogue = n;
+    FuzzReached();
     gCaretItem = 1;
 
     std::vector<char> text(size_t(capacity) + 1, 0);  // exactly the field's buffer

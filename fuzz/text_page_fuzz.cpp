@@ -126,6 +126,7 @@ void Run(const uint8_t* bytes, size_t size) {
     SetDialogueData(text, 8, room);
     const int16_t n = OpenDialogue(FindResourceDialogue(kNames[shape % 3]), 0, text);
     if (n < 1) std::abort();
+    FuzzReached();
     DrawDialogue(n, 1);
     SetDialogueFocus(n, 1);
     const T_ITEMSTATE& item = gOpenDialogues[n].items[1];

@@ -1,11 +1,13 @@
 // Texture records of an object: the first byte chooses which records the
-// rest becomes on object 1 of the sample world (bit 0: an older texture
-// record, bit 1: a texture-mapping record, bit 2: a textures-used list; the
-// bytes are shared out in that order, two length bytes before each). The
-// load's conversion runs on the object, frames are drawn, then every mapping
-// kind is applied to a facet, the entries are stepped, dragged and read into
-// the coordinates editor's pages and back, and removed again. The records as
-// they were loaded are read into pages first.
+// rest becomes on object 1 of the default world, which takes the sample
+// world's images first (bit 0: an older texture record, bit 1: a
+// texture-mapping record, bit 2: a textures-used list; the bytes are shared
+// out in that order, two length bytes before each). The load's conversion
+// runs on the object, frames are drawn, then every mapping kind is applied to
+// a facet, the entries are stepped, dragged and read into the coordinates
+// editor's pages and back, and removed again. The records as they were loaded
+// are read into pages first. The world is not opened from a file: that would
+// be most of a run's time, and none of it texture work.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
+#include "engine/storage/file_commands.h"
 #include "engine/world_editor_services.h"
 #include "fuzz/fuzz_engine.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -59,7 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzStartEngine();
     FuzzSource src(data, size);
     const uint8_t which = src.Byte();
-    if (FuzzOpenWorld(FuzzWriteFile("textures.kmx", FuzzSampleContainer())) && GetObjectHeader(1)) {
+    FuzzWorldChanged();  // the default world comes back at the run's end
+    if (LoadSpritesFile(FuzzWriteFile("textures.spr", FuzzSampleMember(".SPR")).c_str()) == 0 && GetObjectHeader(1)) {
+        FuzzReached();
         for (int k = 0; k < kRecordKinds; ++k) {
             if (!(which & (1 << k))) continue;
             const int32_t length = std::min<int32_t>(kMaxPayload, src.Byte() | src.Byte() << 8);

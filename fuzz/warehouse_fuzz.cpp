@@ -24,6 +24,7 @@ void ThumbnailRecord(const uint8_t* data, size_t size) {
     if (!ExpandThumbnail(record.data(), available, static_cast<int32_t>(record.size()))) return;
     std::vector<uint8_t> expanded(record.begin(), record.begin() + kThumbRecordSpace);
     if (!PackThumbnail(record.data())) return;
+    FuzzReached();
     if (!ExpandThumbnail(record.data(), kThumbRecordSpace, static_cast<int32_t>(record.size()))) std::abort();
     // Same colour at every pixel, same mask.
     for (int32_t i = 0; i < kThumbPixelBytes; ++i) {

@@ -117,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PushKplValue(KPLTYPE_INT, 0);
     PopKplValue(KPLTYPE_INT);
     if (FuzzOpenSampleWith(".WLD", data, size)) {
+        FuzzReached();
         CheckTotalLengths();
         FuzzRunFrames(3);
         for (uint32_t n = 0; n < 4; ++n) {

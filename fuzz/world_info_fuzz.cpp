@@ -55,6 +55,7 @@ void Run(const uint8_t* bytes, size_t size) {
     uint8_t* root = GetObjectHeader(0);
     if (!root || EnterWorldEditor() != 0) return;
     RegisterWorldEditorDialogs();
+    FuzzReached();
     std::vector<uint8_t> record(4 + textSize);
     StoreI16(record.data(), ATTRHEAD_TYPE, ATTR_TEXT);
     StoreU16(record.data(), ATTRHEAD_LENGTH, uint16_t(record.size()));

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!made.empty()) std::remove(made.c_str());
     }
     if (result == 0) {
+        FuzzReached();
         FuzzBytes expanded = FuzzReadFile(plain);
         std::string again = FuzzWorkDir() + "/AGAIN.ZQL", back = FuzzWorkDir() + "/BACK.KMX";
         if (ZqlCompressFile(plain.c_str(), again.c_str()) != 0 || ZqlDecompressFile(again.c_str(), back.c_str()) != 0 ||

@@ -128,10 +128,19 @@ public:
             file = copy;
         }
         record_ = T_CODECRECORD{};
+        // The codec leaves its reason for a refusal in the message text.
+        const char* const kept = gMessageText;
+        gMessageText = nullptr;
         const int32_t r = CodecLoad()(file.c_str(), &record_);
+        const std::string why = r != 0 && gMessageText ? gMessageText : "";
+        gMessageText = kept;
         if (!copy.empty()) std::remove(copy.c_str());
         if (r != 0) {
-            SayAbout(MSG_FMT_PICTURE_UNREADABLE, FileNameOf(path));
+            if (why.empty()) {
+                SayAbout(MSG_FMT_PICTURE_UNREADABLE, FileNameOf(path));
+            } else {
+                Say(FormatChecked(Msg(MSG_FMT_PICTURE_REFUSED), {FileNameOf(path).c_str(), why.c_str()}).c_str());
+            }
             return false;
         }
         loaded_ = true;
@@ -308,6 +317,19 @@ void AfterImagesChanged() {
     LoadCurrentImage(true);
 }
 
+// The palette an image is shown with: its own, else the shared palette of
+// the world's images, else the world palette.
+const uint8_t* ShownPalette(int32_t slot) {
+    const uint8_t* rec = ImageSlotRecord(slot);
+    const uint8_t* data = ImageSlotData(slot);
+    if (rec && data) {
+        const uint16_t ww = LoadU16(rec, SPRTREC_WIDTH), hw = LoadU16(rec, SPRTREC_HEIGHT);
+        if (hw & kImagePaletteFlag) return data + ImageDataLength(ww, uint16_t(hw & ~kImagePaletteFlag));
+    }
+    if (const uint8_t* shared = SharedImagePalette()) return shared;
+    return gPaletteRgb;
+}
+
 }  // namespace
 
 // ---- picture formats ---------------------------------------------------------------------------------
@@ -410,7 +432,7 @@ int32_t ExportPictureFile(const char* path) {
         return -1;
     }
     T_SAVERECT rect{0, 0, gImageWorkWidth, gImageWorkHeight};
-    return SaveImageFile(&rect, pixels, nullptr, path, format) == 0 ? 0 : -1;
+    return SaveImageFile(&rect, pixels, ShownPalette(gCurrentImage), path, format) == 0 ? 0 : -1;
 }
 
 // ---- image chunks ------------------------------------------------------------------------------------

@@ -165,7 +165,11 @@ void ApplySpectralFilter(const float h[kFilterCurveSize]) {
     SaveUndoBytes(UNDO_GROUP_SOUND, UNDO_KIND_SOUND_EDIT, bytes, bytes, WorkSamples() + int64_t(s) * Width());
     float carried[kRamp] = {};
     float x[kFilterFrame], y[kFilterFrame];
-    for (int32_t pos = s; pos < end; pos += kFrameStep) {
+    // A frame writes its last 64 samples ramped down; the next frame adds
+    // their other part. So frames go on while the last one's ramp-down part
+    // still lay in the range: a last frame whose ramp-down part held samples
+    // is followed by one that completes them.
+    for (int32_t pos = s; pos - kRamp < end; pos += kFrameStep) {
         for (int32_t i = 0; i < kRamp; ++i) x[i] = carried[i] * float(i) / float(kRamp);
         for (int32_t i = 0; i < kFrameMiddle; ++i) x[kRamp + i] = pos + i < end ? SampleValue(pos + i) : 0.0f;
         for (int32_t j = 0; j < kRamp; ++j) {
@@ -182,7 +186,7 @@ void ApplySpectralFilter(const float h[kFilterCurveSize]) {
         }
         ComputeFft(x, y, kFrameOrder, -1);
         if (pos >= s + kRamp)
-            for (int32_t i = 0; i < kRamp; ++i) {
+            for (int32_t i = 0; i < kRamp && pos - kRamp + i < end; ++i) {
                 const int32_t at = pos - kRamp + i;
                 PutSample(at, double(SampleValue(at)) + double(x[i]));
             }

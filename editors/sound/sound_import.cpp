@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "editors/sound/sound_data.h"
@@ -24,6 +26,7 @@
 #include "engine/shell_services.h"
 #include "engine/storage/chunk_file.h"
 #include "engine/storage/whole_file.h"
+#include "platform/paths.h"
 
 uint8_t* gSoundImportBlock;
 int32_t gSoundImportUsed;
@@ -45,6 +48,7 @@ constexpr int32_t kSampleRate11025 = 11025, kSampleRate22050 = 22050, kSampleRat
 constexpr uint8_t kSignFlip = 0x80;
 constexpr int32_t kPathEndsInContainerBytes = 5;  // ".KMX\" and ".YVJ\"
 constexpr int32_t kMostRecords = 0x7FFF;
+constexpr int64_t kReadPieceBytes = 1 << 16;  // sample data is read in pieces of about this size
 
 void FreeImportBlock() {
     FreeMemory(gSoundImportBlock);
@@ -103,107 +107,181 @@ void WriteRecordHead(uint8_t* rec, int16_t format, int32_t sampleBytes, uint8_t 
     StoreI32(rec, SOUNDREC_DEVICE, kImportDeviceWord);
 }
 
-// WAVE: the records of one file; false after the alert.
-bool ReadWave(const std::vector<uint8_t>& f, const char* path, bool quiet, int32_t* channelRecords) {
-    const uint8_t* h = f.data();
+// A sound file opened for reading, closed with the object.
+class SoundFile {
+public:
+    explicit SoundFile(const char* path) : f_(HostOpenForReading(path)) {
+        if (f_ && fseeko(f_, 0, SEEK_END) == 0) size_ = ftello(f_);
+        if (size_ < 0) size_ = 0;
+    }
+    ~SoundFile() {
+        if (f_) std::fclose(f_);
+    }
+    SoundFile(const SoundFile&) = delete;
+    SoundFile& operator=(const SoundFile&) = delete;
+    bool open() const { return f_ != nullptr; }
+    int64_t size() const { return size_; }
+    // `n` bytes from `at`; false when the file has not that many there.
+    bool Read(int64_t at, void* out, size_t n) {
+        return f_ && at >= 0 && at <= size_ && int64_t(n) <= size_ - at && fseeko(f_, off_t(at), SEEK_SET) == 0 &&
+               std::fread(out, 1, n, f_) == n;
+    }
+
+private:
+    FILE* f_;
+    int64_t size_ = 0;
+};
+
+// The name of a WAVE format code this program does not read, for the refusal.
+std::string FormatName(int32_t code) {
+    switch (code) {
+        case WAVEFMT_ADPCM: return "ADPCM";
+        case WAVEFMT_FLOAT: return "floating-point";
+        case WAVEFMT_ALAW: return "A-law";
+        case WAVEFMT_ULAW: return "u-law";
+        case WAVEFMT_IMA_ADPCM: return "IMA ADPCM";
+        case WAVEFMT_MPEG_LAYER3: return "MPEG layer 3";
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "coded (format 0x%04X)", unsigned(code));
+            return text;
+        }
+    }
+}
+
+// How the sample data of a WAVE file is laid out: the bytes a sample takes
+// in the file and the records it gives.
+struct WaveLayout {
+    int32_t align = 0;        // bytes per frame
+    int32_t channels = 1;
+    int32_t fileSampleBytes = 1;  // 1, 2, 3 or 4 (the last two reduced to 16 bits)
+    int16_t format = SOUNDFMT_8BIT;
+    int64_t frames = 0;
+    int32_t records = 1;
+    int64_t recordBytes = 0;
+};
+
+// The 16-bit value of sample `c` of a frame (8-bit samples: the unsigned
+// byte); 24- and 32-bit samples keep their top 16 bits.
+int32_t FrameValue(const uint8_t* frame, const WaveLayout& w, int32_t c) {
+    const uint8_t* s = frame + size_t(c) * size_t(w.fileSampleBytes);
+    if (w.fileSampleBytes == 1) return s[0];
+    return LoadI16(s, size_t(w.fileSampleBytes - 2));
+}
+
+// WAVE: the records of one file, read from its header, the walk of its
+// chunk heads and its sample data in pieces; false after the alert.
+bool ReadWave(SoundFile& file, const uint8_t* h, const char* path, bool quiet, int32_t* channelRecords) {
     const uint32_t rate = LoadU32(h, WAVE_SAMPLE_RATE);
     const int32_t align = LoadU16(h, WAVE_BLOCK_ALIGN);
     const int32_t bits = LoadU16(h, WAVE_BITS);
-    // The chunks from byte 12: every one but "data" skipped by its size.
-    size_t at = kWaveFirstChunk;
-    int64_t dataSize = -1;
-    while (at + kWaveChunkHead <= f.size()) {
-        const uint32_t size = LoadU32(h, at + 4);
-        if (std::memcmp(h + at, "data", 4) == 0) {
+    const uint32_t fmtSize = LoadU32(h, WAVE_FMT_SIZE);
+    if (fmtSize < kWaveFmtLeast) return Refuse(path, "its format header is damaged", quiet);
+    int32_t code = LoadU16(h, WAVE_FORMAT_CODE);
+    if (code == WAVEFMT_EXTENSIBLE) code = fmtSize >= kWaveExtensibleFmt ? LoadU16(h, WAVE_SUBFORMAT) : -1;
+    if (code != WAVEFMT_PCM) {
+        const std::string why = "its sound is " + FormatName(code) + ", which this program does not read";
+        return Refuse(path, why.c_str(), quiet);
+    }
+    // The chunks from byte 12: every one but "data" skipped by its size and,
+    // for an odd size, the pad byte that follows it.
+    int64_t at = kWaveFirstChunk, dataSize = -1;
+    uint8_t head[kWaveChunkHead];
+    while (file.Read(at, head, sizeof head)) {
+        const uint32_t size = LoadU32(head, WAVECHUNK_SIZE);
+        at += kWaveChunkHead;
+        if (std::memcmp(head, "data", 4) == 0) {
             dataSize = size;
-            at += kWaveChunkHead;
             break;
         }
-        at += kWaveChunkHead + size_t(size);
+        at += int64_t(size) + (size & 1);
     }
     if (dataSize < 0) return Refuse(path, "it has no sound data", quiet);
-    dataSize = std::min<int64_t>(dataSize, int64_t(f.size() - at));  // bounded by the file
-    const uint8_t* frames = h + at;
-    int32_t channels = 1;
-    int64_t frameCount;  // frames read
-    int64_t recordBytes;
-    int16_t format = SOUNDFMT_8BIT;
+    dataSize = std::min<int64_t>(dataSize, file.size() - at);  // bounded by the file
+    WaveLayout w;
+    w.align = align;
     if (bits == 8) {
-        if (align > 1) channels = align;
-        const int32_t step = std::max(align, 1);
-        frameCount = dataSize / step;
-        recordBytes = frameCount;
-    } else if (bits == 16) {
-        if (align < 2 || align % 2 != 0) return Refuse(path, "its block align does not fit 16-bit samples", quiet);
-        channels = align / 2;
-        frameCount = dataSize / align;
-        recordBytes = frameCount * 2;
-        format = SOUNDFMT_16BIT;
+        if (align > 1) w.channels = align;
+        w.align = std::max(align, 1);
+        w.frames = dataSize / w.align;
+        w.recordBytes = w.frames;
+    } else if (bits == 16 || bits == 24 || bits == 32) {
+        w.fileSampleBytes = bits / 8;
+        if (align < w.fileSampleBytes || align % w.fileSampleBytes != 0) {
+            const std::string why = "its block align does not fit " + std::to_string(bits) + "-bit samples";
+            return Refuse(path, why.c_str(), quiet);
+        }
+        w.channels = align / w.fileSampleBytes;
+        w.frames = dataSize / align;
+        w.recordBytes = w.frames * 2;
+        w.format = SOUNDFMT_16BIT;
     } else {
-        frameCount = 0;
-        recordBytes = dataSize;  // silent
+        const std::string why = "its samples are " + std::to_string(bits) + " bits wide, which this program does not read";
+        return Refuse(path, why.c_str(), quiet);
     }
-    const int32_t records = channels > 1 ? channels + 1 : 1;
-    if (records > kMostRecords) return Refuse(path, "it has too many channels", quiet);
-    const int64_t total = (recordBytes + kSoundRecordHead) * records;
+    w.records = w.channels > 1 ? w.channels + 1 : 1;
+    if (w.records > kMostRecords) return Refuse(path, "it has too many channels", quiet);
+    const int64_t total = (w.recordBytes + kSoundRecordHead) * w.records;
     uint8_t* block = NewImportBlock(total);
     if (!block) {
-        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
-        return false;
+        const std::string why = "there is not enough memory for its " + std::to_string(dataSize) + " bytes of sound";
+        return Refuse(path, why.c_str(), quiet);
     }
-    const uint8_t code = RateCode(rate);
+    const uint8_t code8 = RateCode(rate);
+    std::vector<uint8_t*> out(size_t(w.records));
     uint8_t* rec = block + kSoundRecordsAt;
-    for (int32_t r = 0; r < records; ++r) {
-        WriteRecordHead(rec, format, int32_t(recordBytes), code);
-        uint8_t* out = rec + SOUNDREC_SAMPLES;
-        if (bits == 8) {
-            const int32_t step = std::max(align, 1);
-            for (int64_t k = 0; k < frameCount; ++k) {
-                const uint8_t* fr = frames + k * step;
-                uint8_t v;
-                if (r == 0 && channels > 1) {
-                    int32_t sum = 0;
-                    for (int32_t c = 0; c < step; ++c) sum += fr[c];
-                    v = uint8_t(sum / step);
-                } else {
-                    v = fr[r == 0 ? 0 : r - 1];
-                }
-                out[k] = uint8_t(v ^ kSignFlip);
-            }
-        } else if (bits == 16) {
-            for (int64_t k = 0; k < frameCount; ++k) {
-                const uint8_t* fr = frames + k * align;
-                int32_t v;
-                if (r == 0 && channels > 1) {
-                    int32_t sum = 0;
-                    for (int32_t c = 0; c < channels; ++c) sum += LoadI16(fr, size_t(c) * 2);
-                    v = sum / channels;
-                } else {
-                    v = LoadI16(fr, size_t(r == 0 ? 0 : r - 1) * 2);
-                }
-                StoreI16(out, size_t(k) * 2, int16_t(v));
-            }
-        } else {
-            std::memset(out, 0, size_t(recordBytes));
-        }
-        rec += kSoundRecordHead + recordBytes;
+    for (int32_t r = 0; r < w.records; ++r) {
+        WriteRecordHead(rec, w.format, int32_t(w.recordBytes), code8);
+        out[size_t(r)] = rec + SOUNDREC_SAMPLES;
+        rec += kSoundRecordHead + w.recordBytes;
     }
     StoreI16(rec, 0, kSoundListEnd);
-    *channelRecords = records;
+    // The frames in pieces: record 0 takes each frame's mean when there is
+    // more than one channel (8 bits: of the unsigned bytes), record r >= 1
+    // channel r - 1; 8-bit values are made signed by flipping bit 7.
+    const int64_t piece = std::max<int64_t>(1, kReadPieceBytes / w.align);
+    std::vector<uint8_t> buffer(size_t(piece * w.align));
+    for (int64_t done = 0; done < w.frames;) {
+        const int64_t n = std::min(piece, w.frames - done);
+        if (!file.Read(at + done * w.align, buffer.data(), size_t(n * w.align))) {
+            FreeImportBlock();
+            return Refuse(path, "it cannot be read", quiet);
+        }
+        for (int64_t k = 0; k < n; ++k) {
+            const uint8_t* frame = buffer.data() + k * w.align;
+            for (int32_t r = 0; r < w.records; ++r) {
+                int32_t v;
+                if (r == 0 && w.channels > 1) {
+                    int32_t sum = 0;
+                    for (int32_t c = 0; c < w.channels; ++c) sum += FrameValue(frame, w, c);
+                    v = sum / w.channels;
+                } else {
+                    v = FrameValue(frame, w, r == 0 ? 0 : r - 1);
+                }
+                if (w.format == SOUNDFMT_8BIT) out[size_t(r)][done + k] = uint8_t(v ^ kSignFlip);
+                else StoreI16(out[size_t(r)], size_t(done + k) * 2, int16_t(v));
+            }
+        }
+        done += n;
+    }
+    *channelRecords = w.records;
     return true;
 }
 
-bool ReadRaw(const std::vector<uint8_t>& f, const char* path, bool quiet) {
-    if (f.size() < size_t(kRawHeaderSize)) return Refuse(path, "it is shorter than its header", quiet);
-    const int64_t samples = int64_t(f.size()) - kRawHeaderSize;
+bool ReadRaw(SoundFile& file, const char* path, bool quiet) {
+    if (file.size() < kRawHeaderSize) return Refuse(path, "it is shorter than its header", quiet);
+    const int64_t samples = file.size() - kRawHeaderSize;
     uint8_t* block = NewImportBlock(kSoundRecordHead + samples);
     if (!block) {
-        AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
-        return false;
+        const std::string why = "there is not enough memory for its " + std::to_string(samples) + " bytes of sound";
+        return Refuse(path, why.c_str(), quiet);
     }
     uint8_t* rec = block + kSoundRecordsAt;
     WriteRecordHead(rec, SOUNDFMT_8BIT, int32_t(samples), SOUNDRATE_11025);
-    std::memcpy(rec + SOUNDREC_SAMPLES, f.data() + kRawHeaderSize, size_t(samples));
+    if (!file.Read(kRawHeaderSize, rec + SOUNDREC_SAMPLES, size_t(samples))) {
+        FreeImportBlock();
+        return Refuse(path, "it cannot be read", quiet);
+    }
     StoreI16(rec, kSoundRecordHead + size_t(samples), kSoundListEnd);
     return true;
 }
@@ -229,21 +307,6 @@ bool ReadChunk(const char* path, bool quiet) {
         return Refuse(path, why.c_str(), quiet);
     }
     return true;
-}
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    bool ok = size >= 0 && size < 0x7FFFFEFF;
-    if (ok) {
-        out->resize(size_t(size));
-        ok = std::fread(out->data(), 1, size_t(size), f) == size_t(size);
-    }
-    std::fclose(f);
-    return ok;
 }
 
 // The import block's record n, its name record (or null).
@@ -317,17 +380,26 @@ T_PICKENTRY* ReadSoundFile(const char* path, int32_t ask, bool quiet) {
     struct Resume {
         ~Resume() { ResumeTimingAfterFileAccess(0); }
     } resume;
-    std::vector<uint8_t> f;
     const std::string p = path;
     const bool inContainer = p.find(".KMX\\") != std::string::npos || p.find(".YVJ\\") != std::string::npos;
     int32_t channelRecords = 1;
     bool ok;
-    if (!inContainer && ReadWholeFile(path, &f) && f.size() >= size_t(kWaveHeaderSize) &&
-        std::memcmp(f.data(), "RIFF", 4) == 0 && std::memcmp(f.data() + WAVE_FORMAT_TAG, "WAVEfmt ", 8) == 0) {
-        ok = ReadWave(f, path, quiet, &channelRecords);
-    } else if (!inContainer && f.size() >= size_t(kRawMarkLength) && std::memcmp(f.data(), kRawMark, kRawMarkLength) == 0) {
-        ok = ReadRaw(f, path, quiet);
+    // The kind of file by its first bytes; only a WAVE file's header is read
+    // whole before its sizes are known.
+    uint8_t head[kWaveReadHead] = {};
+    std::unique_ptr<SoundFile> file;
+    int64_t got = 0;
+    if (!inContainer) {
+        file = std::make_unique<SoundFile>(path);
+        got = std::min<int64_t>(file->size(), kWaveReadHead);
+        if (!file->open() || !file->Read(0, head, size_t(got))) got = 0;
+    }
+    if (got >= kWaveHeaderSize && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + WAVE_FORMAT_TAG, "WAVEfmt ", 8) == 0) {
+        ok = ReadWave(*file, head, path, quiet, &channelRecords);
+    } else if (got >= kRawMarkLength && std::memcmp(head, kRawMark, kRawMarkLength) == 0) {
+        ok = ReadRaw(*file, path, quiet);
     } else {
+        file.reset();
         ok = ReadChunk(path, quiet);
     }
     if (!ok) {

@@ -4,11 +4,14 @@
 // packer of chosen sounds into a new sound block; and the editor's Load,
 // Import Sound and Save Selection commands built on them.
 //
-// WAVE files: "RIFF" at 0, "WAVEfmt " at 8, the sample rate at 24, the block
-// align at 32, the bits per sample at 34; from byte 12 chunks {char[4] id,
-// uint32 size} are skipped by their size until "data", whose frames follow.
-// A file of more than one channel gives the mix (record 0, the frame's mean)
-// and one record per channel. Every size and count is bounded by the file.
+// WAVE files: "RIFF" at 0, "WAVEfmt " at 8, the format code at 20, the
+// sample rate at 24, the block align at 32, the bits per sample at 34; from
+// byte 12 chunks {char[4] id, uint32 size} are skipped by their size (and the
+// pad byte after an odd size) until "data", whose frames follow. A file of
+// more than one channel gives the mix (record 0, the frame's mean) and one
+// record per channel. Only PCM samples are read; a file coded otherwise is
+// refused naming its coding. The header and the data size are read first,
+// the data then in pieces: every size and count is bounded by the file.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +19,38 @@
 
 #include "engine/dialogue/pick_lists.h"
 
-// The WAVE header fields the reader uses.
+// The WAVE header fields the reader uses ("fmt " is the first chunk).
 enum : int32_t {
     WAVE_RIFF = 0,
     WAVE_FORMAT_TAG = 8,   // "WAVEfmt "
+    WAVE_FMT_SIZE = 16,    // uint32: the "fmt " chunk's size
+    WAVE_FORMAT_CODE = 20, // uint16: how the samples are coded
     WAVE_SAMPLE_RATE = 24,
     WAVE_BLOCK_ALIGN = 32,
     WAVE_BITS = 34,
+    WAVE_SUBFORMAT = 44,   // uint16: the coding of the extensible form (the first word of its GUID)
     kWaveHeaderSize = 44,
+    kWaveReadHead = 46,    // the bytes read before the chunk walk
+    kWaveFmtLeast = 16,    // the smallest "fmt " chunk
+    kWaveExtensibleFmt = 40,  // an extensible "fmt " chunk, up to its subformat
     kWaveFirstChunk = 12,
-    kWaveChunkHead = 8,
+    kWaveChunkHead = 8,    // a chunk's head: char[4] id, then
+    WAVECHUNK_SIZE = 4,    // uint32 size of what follows the head
     kRawHeaderSize = 44,
     kRawMarkLength = 11,
+};
+
+// Format codes of WAVE files: only PCM is read (8 and 16 bits as they are,
+// 24 and 32 bits reduced to 16); the others are refused by name.
+enum : int32_t {
+    WAVEFMT_PCM = 1,
+    WAVEFMT_ADPCM = 2,
+    WAVEFMT_FLOAT = 3,
+    WAVEFMT_ALAW = 6,
+    WAVEFMT_ULAW = 7,
+    WAVEFMT_IMA_ADPCM = 0x11,
+    WAVEFMT_MPEG_LAYER3 = 0x55,
+    WAVEFMT_EXTENSIBLE = 0xFFFE,
 };
 
 // The import block: what one ReadSoundFile read, laid out as a sound block

@@ -311,6 +311,7 @@ enum MessageNumber : int32_t {
     MSG_DESC_TGA = 2214,
     MSG_DESC_JPEG = 2215,
     MSG_DESC_TIFF = 2216,
+    MSG_DESC_PNG = 2217,
     MSG_CHOOSE_IMAGE = 2218,         // the image editor's Select prompt
     MSG_IMAGE_SELECTION_NAME = 2219,   // the default name of an image selection file
     MSG_LOAD_IMAGE_SELECTION = 2220,
@@ -364,6 +365,7 @@ enum MessageNumber : int32_t {
     MSG_GIF_WILDCARD = 2391,
     MSG_TIFF_WILDCARD = 2392,
     MSG_TGA_WILDCARD = 2393,
+    MSG_PNG_WILDCARD = 2399,
     // the picture extensions without "*." (BMP, GIF, TGA, TIF, JPG)
     MSG_EXT_BMP = 2394,
     MSG_EXT_GIF = 2395,
@@ -525,6 +527,7 @@ enum MessageNumber : int32_t {
     MSG_FMT_IMAGES_REFUSED = 3923,        // file name, fault
     MSG_NO_IMAGE_CODEC = 3924,
     MSG_FMT_IMAGES_NOT_ADDED = 3925,      // file name, the display's reason
+    MSG_FMT_PICTURE_REFUSED = 3926,       // file name, the image codec's reason
     // The layout editor.
     MSG_INSTRUMENT_KIND_NAMES = 1384,     // + instrument kind (0..10, user instruments 10)
     MSG_LAYOUT_PICK_TITLE = 1469,

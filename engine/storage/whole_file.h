@@ -142,6 +142,7 @@ enum : uint32_t {
     FILETYPE_PALETTE = 0x8,
     FILETYPE_FONT = 0x10,
     FILETYPE_IMAGE = 0x40,
+    FILETYPE_PNG = 0x80,
     FILETYPE_MESSAGE = 0x100,
     FILETYPE_CONFIG = 0x400,
     FILETYPE_RESOURCE = 0x800,
@@ -163,7 +164,8 @@ enum : uint32_t {
     FILETYPE_COMPRESSED_WORLD = 0x10000000,
     FILETYPE_COMPRESSED_CLIP_ART = 0x20000000,
     FILETYPE_ALL = 0x40000000,  // all files; alone, the selector offers only them
-    FILETYPE_PICTURES = FILETYPE_PCX | FILETYPE_BMP | FILETYPE_TGA | FILETYPE_TIFF | FILETYPE_GIF | FILETYPE_JPEG,
+    // The pictures the image codec reads and writes.
+    FILETYPE_PICTURES = FILETYPE_PCX | FILETYPE_BMP | FILETYPE_PNG,
     // What may hold a world: compressed worlds and clip art, and containers.
     FILETYPE_WORLD_FILES = FILETYPE_COMPRESSED_WORLD | FILETYPE_COMPRESSED_CLIP_ART | FILETYPE_CONTAINER,
 };

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,9 +19,11 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "devices/image_codec.h"
 #include "editors/image/image_data.h"
 #include "editors/image/image_canvas.h"
 #include "editors/image/image_editor.h"
@@ -161,6 +164,37 @@ Bytes PixelsOf(int n) {
     const uint8_t* rec = ImageSlotRecord(n);
     if (!p || !rec) return {};
     return Bytes(p, p + (LoadU16(rec, 0) & 0x3FFF) * (LoadU16(rec, 2) & 0x3FFF));
+}
+
+// The next file dialog: its filters and the one it starts on are kept, then
+// `path` is chosen (the dialog is looked for until it is up).
+void ChooseInFileDialog(const std::string& path, QStringList* filters, QString* first) {
+    QTimer::singleShot(10, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ChooseInFileDialog(path, filters, first);
+            return;
+        }
+        *filters = dialog->nameFilters();
+        *first = dialog->selectedNameFilter();
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+}
+
+// Presses the button captioned `caption` on the next modal window that has
+// one (looked for until it is up).
+void PressInNextDialog(const QString& caption, bool* pressed) {
+    QTimer::singleShot(10, [=] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')) == caption) {
+                    *pressed = true;
+                    b->click();
+                    return;
+                }
+        PressInNextDialog(caption, pressed);
+    });
 }
 
 }  // namespace
@@ -334,5 +368,49 @@ TEST(ImageEditorProgram, TheToolItemsShowTheLitToolAndDeleteTakesTheImageAway) {
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world));
     EXPECT_FALSE(ImageSlotUsed(1));
     EXPECT_TRUE(ImageSlotUsed(2));
+    RunExitRoutines();
+}
+
+// File > Import Picture offers the pictures the program reads, PCX BMP and
+// PNG, starting on PCX, and no others; a PNG chosen in it comes in as an
+// image with its pixels.
+TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
+    TempDir dir;
+    const std::string world = dir.file("Pictured World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    StartProgramOn(app, world, true);
+    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+    T_PICTURE leaf;
+    leaf.width = 3, leaf.height = 2, leaf.pixels = {20, 21, 22, 23, 24, 25};
+    leaf.palette.assign(gPaletteRgb, gPaletteRgb + 768);
+    Bytes png;
+    ASSERT_TRUE(EncodePng(leaf, &png));
+    const std::string path = dir.file("Leaf.png");
+    WriteBytes(path, png);
+
+    QStringList filters;
+    QString first;
+    bool left = false, named = false;
+    ChooseInFileDialog(path, &filters, &first);
+    PressInNextDialog(QStringLiteral("Leave"), &left);
+    AnswerNameDialog("Leaf", &named, std::numeric_limits<int>::max());
+    EnabledMenuItem(ID_IMAGE_IMPORT_PICTURE)->trigger();
+    while (!named) {
+        Passes(1);
+        QTest::qWait(20);
+    }
+    Passes(2);
+    EXPECT_EQ(filters.join(QStringLiteral(" | ")).toStdString(),
+              "PCX Pictures (*.pcx) | BMP Pictures (*.bmp) | PNG Pictures (*.png) | All Files (*)");
+    EXPECT_EQ(first.toStdString(), "PCX Pictures (*.pcx)");
+    EXPECT_TRUE(left);
+    ASSERT_TRUE(named);
+    const int image = ImageNamed("Leaf");
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(PixelsOf(image), leaf.pixels);
+    ShootScreen();
     RunExitRoutines();
 }

@@ -31,6 +31,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_routines.h"
+#include "engine/core/undo.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/resources.h"
 #include "engine/run/beholder.h"
@@ -58,16 +59,28 @@ void Put32(Bytes& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
 }
 
+// A mono WAVE file of 8- or 16-bit samples at `rate`, the frames given.
+Bytes MonoWave(uint32_t rate, int bits, const std::vector<int>& frames) {
+    const uint32_t bytes = uint32_t(frames.size()) * uint32_t(bits / 8);
+    Bytes w = {'R', 'I', 'F', 'F'};
+    Put32(w, 36 + bytes);
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    Put32(w, 16), Put16(w, 1), Put16(w, 1), Put32(w, rate), Put32(w, rate * uint32_t(bits / 8)), Put16(w, bits / 8),
+        Put16(w, bits);
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    Put32(w, bytes);
+    for (int v : frames) {
+        if (bits == 8) w.push_back(uint8_t(v));
+        else Put16(w, v);
+    }
+    return w;
+}
+
 // A mono 8-bit WAVE file at 11025 Hz of `frames` frames of a ramp.
 Bytes ChimeWave(int frames) {
-    Bytes w = {'R', 'I', 'F', 'F'};
-    Put32(w, uint32_t(36 + frames));
-    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
-    Put32(w, 16), Put16(w, 1), Put16(w, 1), Put32(w, 11025), Put32(w, 11025), Put16(w, 1), Put16(w, 8);
-    for (char c : std::string("data")) w.push_back(uint8_t(c));
-    Put32(w, uint32_t(frames));
-    for (int i = 0; i < frames; ++i) w.push_back(uint8_t(i * 7));
-    return w;
+    std::vector<int> ramp;
+    for (int i = 0; i < frames; ++i) ramp.push_back(i * 7);
+    return MonoWave(11025, 8, ramp);
 }
 
 // A stereo 8-bit WAVE file at 11025 Hz: the left channel a rising ramp,
@@ -108,6 +121,16 @@ struct DummyAudio {
     ~DummyAudio() { unsetenv("SDL_AUDIODRIVER"); }
 };
 
+// File > Import Sound in the sound editor: the file chosen, the sound named
+// `name` marked in the pick list and OK pressed.
+void ImportSound(const std::string& wave, const QString& name) {
+    QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
+    ASSERT_NE(import, nullptr);
+    QueueFileChoice(wave);
+    RunSteps({[&] { ChooseInPickList(name); }}, PickListOpen, [] { return CountSounds() > 0 && gSoundEditRecord; },
+             [&] { import->trigger(); });
+}
+
 }  // namespace
 
 TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
@@ -130,12 +153,7 @@ TEST(SoundEditorProgram, AnImportedSoundIsThereAfterSaveAndRestartAndPlays) {
         EXPECT_EQ(gEditorKind, EDITOR_SOUND);
         EXPECT_EQ(CountSounds(), 0);
 
-        // File > Import Sound: the file chosen, its one sound marked in the
-        // pick list and OK pressed.
-        QAction* import = EnabledMenuItem(ID_SOUND_IMPORT);
-        ASSERT_NE(import, nullptr);
-        QueueFileChoice(wave);
-        RunSteps({[&] { ChooseInPickList(QStringLiteral("Chime")); }}, PickListOpen, [] { return CountSounds() > 0 && gSoundEditRecord; }, [&] { import->trigger(); });
+        ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Chime")));
         ASSERT_EQ(CountSounds(), 1);
         EXPECT_EQ(SoundName(0), "Chime");
         EXPECT_STREQ(gSoundCurrentName, "Chime");
@@ -327,5 +345,68 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
     EXPECT_EQ(SoundName(0), "Doorbell");
     const uint8_t* rec = SoundRecord(0);
     EXPECT_EQ(Bytes(rec + 12, rec + LoadI32(rec, 2)), samples);
+    RunExitRoutines();
+}
+
+
+// An ordinary sound, 1.5 s of 16-bit mono: Select All, Fade In, Low Pass
+// (its dialog's OK) and back to the world editor ask nothing: the journal
+// holds each change, and the edit is stored.
+TEST(SoundEditorUndoProgram, EditingAnOrdinarySoundKeepsItsUndo) {
+    DummyAudio audio;
+    TempDir dir;
+    const std::string world = dir.file("Humming World.ZQL");
+    const std::string wave = dir.file("HUM.WAV");
+    constexpr int kFrames = 33075;  // 1.5 s at 22050 Hz
+    std::vector<int> square;  // amplitude 6000, 50 samples a half
+    for (int i = 0; i < kFrames; ++i) square.push_back((i / 50) % 2 ? 6000 : -6000);
+    const Bytes file = MonoWave(22050, 16, square);
+    WriteBytes(wave, file);
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_SOUND)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_SOUND_EDITOR));
+    ASSERT_NO_FATAL_FAILURE(ImportSound(wave, QStringLiteral("Hum")));
+    ASSERT_EQ(CountSounds(), 1);
+    ASSERT_EQ(gSoundTotalSamples, kFrames);
+
+    // Every alert is kept and answered; the Low Pass dialog is answered OK.
+    std::vector<std::string> alerts;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, gMainFrame->View(), [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible()) return;
+        if (modal->windowTitle() == "Low Pass Filter") {
+            if (QPushButton* ok = Button(modal, "OK")) PressLater(ok);
+        } else if (auto* text = modal->findChild<QLabel*>(QStringLiteral("ctl1008"))) {
+            alerts.push_back(text->text().toStdString());
+            modal->close();
+        }
+    });
+    watch.start(20);
+    EnabledMenuItem(ID_SOUND_SELECT_ALL)->trigger();
+    Passes(2);
+    ASSERT_EQ(gSoundBlockStart, 0);
+    ASSERT_EQ(gSoundBlockEnd, kFrames - 1);
+    EnabledMenuItem(ID_SOUND_FADE_IN)->trigger();
+    Passes(2);
+    const Bytes faded(gSoundEditRecord + 12, gSoundEditRecord + 12 + 2 * kFrames);
+    EXPECT_EQ(LoadI16(faded.data(), 0), 0);  // the fade starts at nothing
+    EnabledMenuItem(ID_SOUND_LOW_PASS)->trigger();
+    Passes(2);
+    const Bytes filtered(gSoundEditRecord + 12, gSoundEditRecord + 12 + 2 * kFrames);
+    EXPECT_NE(filtered, faded);
+    EnabledMenuItem(ID_MODE_WORLD)->trigger();
+    Passes(3);
+    watch.stop();
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    EXPECT_EQ(alerts, std::vector<std::string>{});
+    const uint8_t* rec = SoundRecord(0);
+    EXPECT_EQ(Bytes(rec + 12, rec + LoadI32(rec, 2)), filtered);
+    EXPECT_TRUE(UndoHistoryHeld());
+    ShootScreen();
+
     RunExitRoutines();
 }

@@ -1310,6 +1310,68 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
     }
 }
 
+// A refused picture's alert says why the codec refused it: a size past the
+// limits, a colour table running past the end of the file, bytes of no
+// picture format.
+TEST_F(ImageEditor, ARefusedPictureSaysWhy) {
+    Load(TransformChunk(2, 1, {1, 2}));
+    Enter();
+    const Bytes world = WorldPalette();
+    Bytes wide = BmpFile(3, 2, {3, 4, 5, 6, 7, 8}, world);
+    StoreU32(wide.data(), 18, 0x7FFFFFFF);  // the width
+    Bytes cut = BmpFile(3, 2, {3, 4, 5, 6, 7, 8}, world);
+    cut.resize(14 + 40 + 100);  // 25 of the 256 colours
+    const struct {
+        const char* file;
+        Bytes bytes;
+        const char* why;
+    } cases[] = {
+        {"WIDE.BMP", wide, "the picture is too large"},
+        {"CUT.BMP", cut, "its colour table runs past the end of the file"},
+        {"NOTES.PCX", Bytes{'h', 'e', 'l', 'l', 'o'}, "it is not a picture the codec knows (PCX, BMP or PNG)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        HeadlessClearAlerts();
+        WriteBytes(e.file(c.file), c.bytes);
+        EXPECT_EQ(ImportPictureFile(e.file(c.file).c_str()), -1);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        EXPECT_EQ(HeadlessAlerts()[0].text,
+                  std::string(c.file) + " cannot be imported: " + c.why + ". Nothing was changed.");
+    }
+}
+
+// An image kept with its own palette (a picture whose colour 3 the world
+// palette lacks, imported leaving its colours) is exported in that palette,
+// and one without in the world's.
+TEST_F(ImageEditor, AnImageWithItsOwnPaletteIsExportedInIt) {
+    Load(TransformChunk(2, 1, {1, 2}));
+    Enter();
+    Bytes own = WorldPalette();
+    own[9] = 1, own[10] = 2, own[11] = 3;
+    ASSERT_NE(own, WorldPalette());
+    const Bytes pixels = {3, 0, 255, 3};
+    WriteBytes(e.file("OWN.PCX"), PcxFile(2, 2, pixels, own));
+    LeaveTheColours();
+    QueueName("Own");
+    const int32_t slot = ImportPictureFile(e.file("OWN.PCX").c_str());
+    ASSERT_GT(slot, 0);
+    ASSERT_NE(LoadU16(ImageSlotRecord(slot), 2) & 0x8000, 0);  // kept with its own palette
+    for (const auto& [image, palette] : {std::pair{int16_t(slot), own}, std::pair{int16_t(1), WorldPalette()}}) {
+        SCOPED_TRACE(image);
+        gCurrentImage = image;
+        LoadCurrentImage(true);
+        const std::string out = e.file("OUT" + std::to_string(image) + ".PCX");
+        ASSERT_EQ(ExportPictureFile(out.c_str()), 0);
+        const Bytes file = ReadBytes(out);
+        T_PICTURE back;
+        std::string why;
+        ASSERT_TRUE(DecodePicture(file.data(), file.size(), &back, &why)) << why;
+        EXPECT_EQ(back.palette, palette);
+        if (image == slot) EXPECT_EQ(back.pixels, pixels);
+    }
+}
+
 // Remapping on import: a picture whose palette holds world colours 40 and
 // 200 at its indices 1 and 2 gets the first world index from 16 on of each.
 // A picture dropped twice as a texture gives the same image both times,

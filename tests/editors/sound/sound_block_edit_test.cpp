@@ -385,20 +385,36 @@ TEST_F(SoundBlockEdit, FiltersKeepASineInTheirBandAndRemoveOneOutside) {
     EXPECT_EQ(LoadI16(gLowPassSettings, FILTER_ORDER), 4);
 }
 
-// An all-pass curve over a block shorter than one frame gives the samples
-// back (truncation aside) and writes nothing outside the block.
-TEST_F(SoundBlockEdit, AnAllPassFilterOverAShortBlockKeepsTheSamples) {
+// An all-pass curve gives the samples back and writes nothing outside the
+// block, whatever the block's length (truncation aside: a sample where two
+// frames overlap is truncated as each writes it, so it may be 2 off, and
+// toward zero only). Lengths: shorter than one
+// frame, and lengths whose last frame ends with a ramp-down part inside the
+// block (192 and 1920 are whole frame steps, 321 = 192 + 129 ends one sample
+// into the ramp-down part, 255 = 192 + 63 one sample short of its end).
+TEST_F(SoundBlockEdit, AnAllPassFilterKeepsTheSamplesOfEveryBlockLength) {
     std::vector<int> v;
-    for (int i = 0; i < 100; ++i) v.push_back((i * 37) % 200 - 100);
-    Open(Chunk({Record8Of(v, '@')}, {"A"}));
-    Block(10, 59);
+    for (int i = 0; i < 2100; ++i) v.push_back(((i * 37) % 200 - 100) * 60);  // -6000 .. 5940
     float h[kFilterCurveSize];
     std::fill(h, h + kFilterCurveSize, 1.0f);
-    ApplySpectralFilter(h);
-    const std::vector<int> got = Samples();
-    for (int i = 0; i < 100; ++i) {
-        if (i < 10 || i > 59) EXPECT_EQ(got[i], v[i]) << i;
-        else EXPECT_LE(std::abs(got[i] - v[i]), 1) << i;
+    for (int length : {50, 192, 255, 321, 1920}) {
+        SCOPED_TRACE(length);
+        Open(Chunk({Record16Of(v, '@')}, {"A"}));
+        const int first = 10, last = first + length - 1;
+        Block(first, last);
+        ApplySpectralFilter(h);
+        const std::vector<int> got = Samples();
+        int worst = 0, worstAt = -1;
+        for (int i = 0; i < int(v.size()); ++i) {
+            const int off = std::abs(got[size_t(i)] - v[size_t(i)]);
+            const bool towardZero = std::abs(got[size_t(i)]) <= std::abs(v[size_t(i)]);
+            const int allowed = i < first || i > last ? 0 : 2;
+            if ((off > allowed || (off > 0 && !towardZero)) && off > worst) worst = off, worstAt = i;
+        }
+        EXPECT_EQ(worst, 0) << "sample " << worstAt << " is " << got[size_t(std::max(worstAt, 0))] << " for "
+                            << v[size_t(std::max(worstAt, 0))];
+        ExitSoundEditor();
+        FreeSounds();
     }
 }
 

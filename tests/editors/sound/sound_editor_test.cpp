@@ -7,6 +7,9 @@
 // stop and record through the device.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,6 +63,30 @@ Bytes Wave(int channels, int bits, uint32_t rate, const std::vector<int>& values
         Put32(w, 6);
         for (char c : std::string("INFOab")) w.push_back(uint8_t(c));
     }
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    Put32(w, uint32_t(data.size()));
+    w.insert(w.end(), data.begin(), data.end());
+    return w;
+}
+
+// A WAVE file with the "fmt " fields given (a 16-byte chunk, or 40 bytes in
+// the extensible form whose subformat then carries `code`), the chunks of
+// `before` between "fmt " and "data", and the data bytes.
+Bytes WaveOf(int code, int channels, int bits, const Bytes& data, const Bytes& before = {}, bool extensible = false) {
+    const int align = channels * ((bits + 7) / 8);
+    const int fmt = extensible ? 40 : 16;
+    Bytes w = {'R', 'I', 'F', 'F'};
+    Put32(w, uint32_t(4 + 8 + fmt + before.size() + 8 + data.size()));
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    Put32(w, uint32_t(fmt));
+    Put16(w, extensible ? 0xFFFE : code), Put16(w, channels), Put32(w, 22050);
+    Put32(w, 22050u * uint32_t(align)), Put16(w, align), Put16(w, bits);
+    if (extensible) {
+        Put16(w, 22), Put16(w, bits), Put32(w, 4), Put16(w, code);
+        const Bytes guid = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        w.insert(w.end(), guid.begin(), guid.end());
+    }
+    w.insert(w.end(), before.begin(), before.end());
     for (char c : std::string("data")) w.push_back(uint8_t(c));
     Put32(w, uint32_t(data.size()));
     w.insert(w.end(), data.begin(), data.end());
@@ -211,6 +238,93 @@ TEST_F(SoundEditor, AFileThatIsNoSoundIsRefusedNamingIt) {
         EXPECT_EQ(gSoundImportBlock, nullptr);
         EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), before);
     }
+}
+
+// Samples coded otherwise than as PCM are refused with an alert naming the
+// file and the coding, nothing imported: u-law and A-law bytes, 32-bit
+// floats (also in the extensible form), IMA ADPCM blocks.
+TEST_F(SoundEditor, ASoundCodedOtherwiseThanPcmIsRefusedNamingTheCoding) {
+    const Bytes four = {0x00, 0x7F, 0x80, 0xFF};
+    const struct {
+        const char* file;
+        Bytes bytes;
+        const char* coding;
+    } cases[] = {
+        {"ULAW.WAV", WaveOf(7, 1, 8, four), "u-law"},
+        {"ALAW.WAV", WaveOf(6, 1, 8, four), "A-law"},
+        {"FLOAT.WAV", WaveOf(3, 1, 32, four), "floating-point"},
+        {"FLOATX.WAV", WaveOf(3, 1, 32, four, {}, true), "floating-point"},
+        {"IMA.WAV", WaveOf(0x11, 1, 4, four), "IMA ADPCM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        HeadlessClearAlerts();
+        EXPECT_EQ(ReadSoundFile(Write(c.file, c.bytes).c_str(), 0), nullptr);
+        ASSERT_EQ(HeadlessAlerts().size(), 1u);
+        const std::string text = HeadlessAlerts()[0].text;
+        EXPECT_NE(text.find(c.file), std::string::npos) << text;
+        EXPECT_NE(text.find(c.coding), std::string::npos) << text;
+        EXPECT_EQ(gSoundImportBlock, nullptr);
+        EXPECT_EQ(gSoundBlock, nullptr);
+    }
+}
+
+// 24- and 32-bit PCM samples come in as 16-bit ones, each keeping its top
+// two bytes (0x123456 gives 0x1234, -1 gives -1); a stereo file's mix is the
+// mean of the reduced values. A LIST chunk of odd size is followed by its pad
+// byte, which is skipped.
+TEST_F(SoundEditor, WideSamplesComeInAt16BitsAndAnOddChunkSkipsItsPad) {
+    auto bytes24 = [](std::initializer_list<int> v) {
+        Bytes b;
+        for (int x : v) b.insert(b.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16)});
+        return b;
+    };
+    Bytes oddList = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'a', 0};  // 5 bytes and the pad
+    Bytes words32;
+    for (uint32_t x : {0x12345678u, 0xFFFF0000u, 0x80000000u, 0x7FFFFFFFu}) Put32(words32, x);
+    const struct {
+        const char* file;
+        Bytes bytes;
+        std::vector<Bytes> records;
+    } cases[] = {
+        {"DEEP.WAV", WaveOf(1, 1, 24, bytes24({0x123456, -1, -0x800000, 0x7FFFFF, 0x0000FF})),
+         {Words({0x1234, -1, -32768, 32767, 0})}},
+        {"DEEPX.WAV", WaveOf(1, 1, 24, bytes24({0x123456, -0x100}), {}, true), {Words({0x1234, -1})}},
+        {"WIDE.WAV", WaveOf(1, 1, 32, words32), {Words({0x1234, -1, -32768, 32767})}},
+        // L 0x100000 and R 0x200000 give 4096 and 8192, mixed 6144; L -0x100 and R 0x100 give -1 and 1, mixed 0.
+        {"DEEP2.WAV", WaveOf(1, 2, 24, bytes24({0x100000, 0x200000, -0x100, 0x100})),
+         {Words({6144, 0}), Words({4096, -1}), Words({8192, 1})}},
+        {"ODDLIST.WAV", WaveOf(1, 1, 16, Words({-3, 4}), oddList), {Words({-3, 4})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        FreeSounds();
+        HeadlessClearAlerts();
+        const auto got = Import(Write(c.file, c.bytes));
+        EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts()[0].text;
+        ASSERT_EQ(got.size(), c.records.size());
+        for (size_t r = 0; r < c.records.size(); ++r) {
+            EXPECT_EQ(LoadI16(SoundRecord(int(r)), 0), 1);
+            EXPECT_EQ(SoundRecord(int(r))[6], '4');
+            EXPECT_EQ(Samples(int(r)), c.records[r]);
+        }
+    }
+}
+
+// A file claiming 1.5 GB of sound (a sparse file of that size) is refused
+// from its header, with an alert naming the file.
+TEST_F(SoundEditor, ASoundTooLargeForMemoryIsRefusedNamingTheFile) {
+    constexpr uint32_t kData = 0x60000000;
+    Bytes head = WaveOf(1, 1, 16, {});
+    StoreU32(head.data(), 40, kData);
+    const std::string path = Write("HUGE.WAV", head);
+    ASSERT_EQ(truncate(path.c_str(), off_t(head.size()) + off_t(kData)), 0);
+    HeadlessClearAlerts();
+    EXPECT_EQ(ReadSoundFile(path.c_str(), 0), nullptr);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_NE(HeadlessAlerts()[0].text.find("HUGE.WAV"), std::string::npos) << HeadlessAlerts()[0].text;
+    EXPECT_EQ(gSoundImportBlock, nullptr);
+    std::remove(path.c_str());
 }
 
 // Importing the same file again adds nothing and reports the existing
