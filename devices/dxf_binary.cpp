@@ -14,6 +14,7 @@ constexpr size_t kDoubleBytes = 8, kInt16Bytes = 2, kInt32Bytes = 4, kInt64Bytes
 constexpr size_t kChunkLengthBytes = 1;
 // The group that ends a drawing: code 0 with this text.
 constexpr int32_t kEntityCode = 0;
+constexpr int32_t kCommentCode = 999;
 constexpr const char* kEndOfFile = "EOF";
 
 struct CodeRange {
@@ -39,10 +40,11 @@ constexpr CodeRange kCodeForms[] = {
 class GroupReader {
 public:
     GroupReader(const uint8_t* bytes, size_t size) : p_(bytes), end_(bytes + size) {
-        // The first group is code 0 (a section) or 999 (a comment): written in
-        // two bytes its second byte is 0, where one-byte codes start its
-        // value's text; and no two-byte code starts with the escape byte.
-        wideCodes_ = size >= 2 && bytes[0] != kWideCodeEscape && bytes[1] == 0;
+        // The first group is code 0 (a section) or 999 (a comment): code 0
+        // written in two bytes has 0 for its second byte, where one-byte codes
+        // start its value's text; no two-byte code starts with the escape byte.
+        wideCodes_ = size >= 2 && bytes[0] != kWideCodeEscape &&
+                     (bytes[1] == 0 || (bytes[0] | bytes[1] << 8) == kCommentCode);
     }
 
     bool AtEnd() const { return p_ == end_; }

@@ -76,6 +76,8 @@ constexpr double kHalfTurnDegrees = 180;
 // The inserts looked at when turned ones inside unevenly scaled ones are
 // counted (each place a block is put counts).
 constexpr int32_t kSlantVisitsMost = 100000;
+// The host places inserts nested at most this deep.
+constexpr int32_t kInsertDepthMost = 32;
 // The warning alert.
 constexpr int32_t kAlertWarning = 2, kAlertButtonsOk = 1;
 constexpr int32_t kNothingToBuild = -48;
@@ -429,7 +431,8 @@ struct Converter {
         int32_t visits = 0;
     };
     void FindSlanted(const DxfReplyBlock& b, double sx, double sy, const std::map<std::string, const DxfReplyBlock*>& chosen,
-                     Slanted& out) const {
+                     int32_t depth, Slanted& out) const {
+        if (depth > kInsertDepthMost) return;
         const bool uneven = std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-9 * std::max(std::fabs(sx), std::fabs(sy));
         for (const DxfReplyInsert& i : b.inserts) {
             const auto it = chosen.find(i.block);
@@ -438,7 +441,7 @@ struct Converter {
                 if (out.first.empty()) out.first = i.block;
                 ++out.count;
             }
-            FindSlanted(*it->second, sx * i.scale.x, sy * i.scale.y, chosen, out);
+            FindSlanted(*it->second, sx * i.scale.x, sy * i.scale.y, chosen, depth + 1, out);
         }
     }
 
@@ -527,7 +530,7 @@ struct Converter {
         const auto top = chosen.find(DXFCONV_MODEL_BLOCK);
         if (top == chosen.end()) return;
         Slanted slanted;
-        FindSlanted(*top->second, 1, 1, chosen, slanted);
+        FindSlanted(*top->second, 1, 1, chosen, 0, slanted);
         if (slanted.count == 0) return;
         const std::string text = std::to_string(slanted.count) + (slanted.count == 1 ? " block" : " blocks") +
                                  " turned inside an unevenly scaled block (the first: " + slanted.first +
