@@ -632,11 +632,13 @@ TEST_F(VrmlExport, LinesAreWrittenAndFacetsInTheirOwnColours) {
     EXPECT_EQ(ReadWithCoin(path).errors, 0);
 }
 
-// An object naming shape 30000, past the end of the shape index, is written
-// as a place without a shape; its neighbour is written whole.
+// Objects naming shapes 5000 (the first number past the end of the shape
+// index, whose entries run from -1 to 4999) and 30000 are written as places
+// without a shape; their neighbour is written whole.
 TEST_F(VrmlExport, AnObjectNamingAShapeBeyondTheIndexIsWrittenWithoutIt) {
     Obj root{0, {0, 0, 0}, {1 << 24, 1 << 24, 1 << 24}};
-    root.children = {Obj{1, {0, 0, 0}, {1000, 1000, 1000}, 30000}, Obj{2, {2000, 0, 0}, {1000, 1000, 1000}, 0}};
+    root.children = {Obj{1, {0, 0, 0}, {1000, 1000, 1000}, 5000}, Obj{2, {2000, 0, 0}, {1000, 1000, 1000}, 0},
+                     Obj{3, {4000, 0, 0}, {1000, 1000, 1000}, 30000}};
     FreeMemory(gWorldBlock);
     LoadWorld(root);
     gWorldRecordList = nullptr;
