@@ -12,6 +12,8 @@ namespace {
 constexpr uint8_t kWideCodeEscape = 255;
 constexpr size_t kDoubleBytes = 8, kInt16Bytes = 2, kInt32Bytes = 4, kInt64Bytes = 8, kFlagBytes = 1;
 constexpr size_t kChunkLengthBytes = 1;
+// A chunk's length is one byte.
+constexpr size_t kChunkMost = 255;
 // The group that ends a drawing: code 0 with this text.
 constexpr int32_t kEntityCode = 0;
 constexpr int32_t kCommentCode = 999;
@@ -161,7 +163,7 @@ std::string DxfBinaryToText(const uint8_t* bytes, size_t size, std::string& text
         case DxfValueForm::kChunk: {
             // The text form writes a chunk's bytes as hexadecimal digits.
             uint8_t length = 0;
-            uint8_t chunk[256];
+            uint8_t chunk[kChunkMost];
             whole = in.Take(&length, kChunkLengthBytes) && in.Take(chunk, length);
             value.clear();
             static const char kDigits[] = "0123456789ABCDEF";

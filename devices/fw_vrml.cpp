@@ -58,6 +58,8 @@ constexpr int32_t kHostMaxBlocks = 4000;
 constexpr size_t kBlocksBesideShapes = 2;
 // The most corners the host takes in a facet.
 constexpr size_t kFacetCornersMost = 32;
+// A box's corners: bit 0 of the number picks the high x, bit 1 y, bit 2 z.
+constexpr int kBoxCorners = 8;
 // The reader gets this long for a scene before it is stopped, and files
 // larger than this are refused before it starts.
 constexpr int kReaderSeconds = 30;
@@ -219,22 +221,22 @@ struct Importer {
         return true;
     }
 
-    // The box of a mesh's facets in its own coordinates (world axes); false when it has none.
-    static bool BoxOf(const std::vector<Facet>& facets, FacePoint& lo, FacePoint& hi) {
-        if (facets.empty()) return false;
+    // The box of a mesh's facets in its own coordinates (world axes); left
+    // as it is for a mesh without facets, which no instance places.
+    static void BoxOf(const std::vector<Facet>& facets, FacePoint& lo, FacePoint& hi) {
+        if (facets.empty()) return;
         lo = hi = facets.front().corners.front();
         for (const Facet& f : facets)
             for (const FacePoint& p : f.corners) {
                 lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
                 hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
             }
-        return true;
     }
 
     // Widens the scene's box `lo`..`hi` by the corners of a mesh box placed by an instance.
     static void Widen(const double m[12], const FacePoint& boxLo, const FacePoint& boxHi, bool& any, FacePoint& lo,
                       FacePoint& hi) {
-        for (int corner = 0; corner < 8; ++corner) {
+        for (int corner = 0; corner < kBoxCorners; ++corner) {
             // The corner in the scene's axes, placed by the matrix, back in world axes.
             const FacePoint w = {corner & 1 ? boxHi.x : boxLo.x, corner & 2 ? boxHi.y : boxLo.y,
                                  corner & 4 ? boxHi.z : boxLo.z};
