@@ -212,6 +212,10 @@ typedef int32_t (*FWAPI_FreeEngineBlock)(void* block);  /* cell 477 */
 
 /* ---- cell numbers ------------------------------------------------------------------ */
 
+/* The highest shape number: the shape record index (cell 318) has an entry
+ * for each shape number from -1 to this one, and none beyond. */
+enum { APISHAPE_LAST_NUMBER = 4999 };
+
 enum {
     APICELL_COUNT = 562,
     APIPATH_TEXT_SIZE = 344,
@@ -589,7 +593,7 @@ enum {
     APICELL_TIMER_RECORD2 = 315,
     APICELL_TIMER_RECORD3 = 316,
     APICELL_TIMER_RECORD4 = 317,
-    APICELL_SHAPE_RECORD_INDEX = 318,
+    APICELL_SHAPE_RECORD_INDEX = 318,  /* uint8_t** indexed by shape numbers -1 to APISHAPE_LAST_NUMBER */
     APICELL_MESSAGE_TABLE = 319,
     APICELL_WORLD_MESSAGE_TABLE = 320,
     APICELL_COMMAND_NAME_TABLE = 321,

@@ -2,7 +2,9 @@
 // library and writes what the converter library takes of it to standard
 // output as a drawing reply (devices/dxf_reply.h). The converter runs it as
 // a process of its own: a crash of the library on a damaged drawing ends
-// this process, never the program that imports.
+// this process, never the program that imports. A binary drawing is turned
+// into its text form first (devices/dxf_binary.h): the library reads the
+// values of later releases' binary groups with wrong sizes.
 //
 // Exit status: 0 the reply was written (it may carry an error record), 1 the
 // drawing could not be read, 2 wrong arguments.
@@ -12,6 +14,7 @@
 #include <dime/entities/3DFace.h>
 #include <dime/entities/Arc.h>
 #include <dime/entities/Circle.h>
+#include <dime/entities/Ellipse.h>
 #include <dime/entities/Block.h>
 #include <dime/entities/Insert.h>
 #include <dime/entities/LWPolyline.h>
@@ -26,13 +29,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "devices/dxf_binary.h"
 #include "devices/dxf_library.h"
 #include "devices/dxf_reply.h"
 #include "devices/reader_program.h"
 
 namespace {
+
+// A binary drawing larger than this is refused.
+constexpr long kMaxBinaryBytes = 256L << 20;
+
+// A polyface mesh's face record names up to four corners.
+constexpr int kFaceIndexSlots = 4;
+
+struct CloseFile {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using TextFile = std::unique_ptr<FILE, CloseFile>;
 
 DxfReplyPoint P(const dimeVec3f& v) { return {v.x, v.y, v.z}; }
 
@@ -105,8 +122,10 @@ struct Reader {
         for (int k = 0; k < p->getNumIndexVertices() && reply.error.empty(); ++k) {
             dimeVertex* face = p->getIndexVertex(k);
             if (!face) continue;
+            // Every slot (groups 71 to 74) is read: the library counts three
+            // for a face of four corners. A slot of 0 names no corner.
             std::vector<DxfReplyPoint> corners;
-            for (int i = 0; i < face->numIndices(); ++i) {
+            for (int i = 0; i < kFaceIndexSlots; ++i) {
                 int index = std::abs(face->getIndex(i));
                 if (index == 0) continue;
                 if (index > int(coords.size())) {
@@ -132,6 +151,7 @@ struct Reader {
             i.scale = P(ins->getScale());
             i.rotation = ins->getRotAngle();
             i.layer = ins->getLayerName() ? ins->getLayerName() : "";
+            i.colour = ins->getColorNumber();
             b.inserts.push_back(std::move(i));
             return;
         }
@@ -179,6 +199,24 @@ struct Reader {
             auto* c = static_cast<dimeCircle*>(e);
             return AddArc(b, c, c->getCenter(), c->getRadius(), 0, 360);
         }
+        case dimeBase::dimeEllipseType: {
+            auto* el = static_cast<dimeEllipse*>(e);
+            DxfReplyEllipse out;
+            out.colour = el->getColorNumber();
+            out.layer = el->getLayerName() ? el->getLayerName() : "";
+            out.centre = P(el->getCenter());
+            out.major = P(el->getMajorAxisEndpoint());
+            out.normal = P(el->getExtrusionDir());
+            out.ratio = el->getMinorMajorRatio();
+            out.start = el->getStartParam();
+            out.end = el->getEndParam();
+            const double values[] = {out.centre.x, out.centre.y, out.centre.z, out.major.x, out.major.y, out.major.z,
+                                     out.normal.x, out.normal.y, out.normal.z, out.ratio, out.start, out.end};
+            for (double v : values)
+                if (!std::isfinite(v)) return;
+            b.ellipses.push_back(std::move(out));
+            return;
+        }
         case dimeBase::dimeLineType: {
             auto* l = static_cast<dimeLine*>(e);
             return AddFace(b, e, {P(l->getCoords(0)), P(l->getCoords(1))});
@@ -187,9 +225,49 @@ struct Reader {
         }
     }
 
+    // Gives the library the drawing: a text drawing as it is, a binary one
+    // as its text form in a file of its own (`text`, closed by the caller).
+    // False when the file cannot be read or, with reply.error set, a binary
+    // drawing cannot be turned into text.
+    bool Open(const char* path, dimeInput& in, TextFile& text) {
+        FILE* f = std::fopen(path, "rb");
+        if (!f) return false;
+        std::string bytes(kDxfBinarySentinelSize, '\0');
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+        if (!IsBinaryDxf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {
+            std::fclose(f);
+            return in.setFile(path);
+        }
+        long size = -1;
+        if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+        if (size > kMaxBinaryBytes) {
+            std::fclose(f);
+            reply.error = "The binary drawing is larger than 256 MB";
+            return false;
+        }
+        bool read = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+        if (read) {
+            bytes.resize(size_t(size));
+            read = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        }
+        std::fclose(f);
+        if (!read) return false;
+        std::string form;
+        reply.error = DxfBinaryToText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), form);
+        if (!reply.error.empty()) return false;
+        bytes.clear();
+        bytes.shrink_to_fit();
+        text.reset(std::tmpfile());
+        if (!text || std::fwrite(form.data(), 1, form.size(), text.get()) != form.size() || std::fflush(text.get()) != 0)
+            return false;
+        std::rewind(text.get());
+        return in.setFileHandle(text.get());
+    }
+
     bool Read(const char* path) {
+        TextFile text;  // outlives the library's input that reads it
         dimeInput in;
-        if (!in.setFile(path) || !model.read(&in)) return false;
+        if (!Open(path, in, text) || !model.read(&in)) return false;
         for (int k = 0; k < model.getNumLayers(); ++k) {
             const dimeLayer* l = model.getLayer(k);
             if (l && l->getLayerName()) reply.layers.push_back({l->getLayerName(), l->getColorNumber()});
@@ -226,7 +304,8 @@ int main(int argc, char** argv) {
     int status = 1;
     {
         auto* r = new Reader;
-        if (r->Read(argv[1])) status = WriteReplyToStdout(WriteDxfReply(r->reply)) ? 0 : 1;
+        // A binary drawing that could not be turned into text is told why.
+        if (r->Read(argv[1]) || !r->reply.error.empty()) status = WriteReplyToStdout(WriteDxfReply(r->reply)) ? 0 : 1;
         // The model is left to the end of the process: its records are freed with it.
     }
     // Leave without the exit-time leak check: the library keeps its records.

@@ -41,6 +41,18 @@ std::string WriteDxfReply(const DxfReply& reply) {
             PutPoint(s, i.scale);
             PutReplyDouble(s, i.rotation);
             PutReplyText(s, i.layer, kDxfReplyTextMax);
+            PutReplyU32(s, uint32_t(i.colour));
+        }
+        for (const DxfReplyEllipse& e : b.ellipses) {
+            s.push_back(char(DXFREPLY_ELLIPSE));
+            PutReplyU32(s, uint32_t(e.colour));
+            PutReplyText(s, e.layer, kDxfReplyTextMax);
+            PutPoint(s, e.centre);
+            PutPoint(s, e.major);
+            PutPoint(s, e.normal);
+            PutReplyDouble(s, e.ratio);
+            PutReplyDouble(s, e.start);
+            PutReplyDouble(s, e.end);
         }
         for (const DxfReplyFace& f : b.faces) {
             if (f.corners.empty() || f.corners.size() > size_t(kDxfReplyMaxCorners)) continue;
@@ -114,7 +126,22 @@ std::string ReadDxfReply(const uint8_t* bytes, size_t size, DxfReply& out) {
             i.scale = Point(c);
             i.rotation = c.Double();
             i.layer = c.Text();
+            i.colour = c.I32();
             out.blocks.back().inserts.push_back(std::move(i));
+            break;
+        }
+        case DXFREPLY_ELLIPSE: {
+            if (out.blocks.empty()) return "an ellipse comes before any block";
+            DxfReplyEllipse e;
+            e.colour = c.I32();
+            e.layer = c.Text();
+            e.centre = Point(c);
+            e.major = Point(c);
+            e.normal = Point(c);
+            e.ratio = c.Double();
+            e.start = c.Double();
+            e.end = c.Double();
+            out.blocks.back().ellipses.push_back(std::move(e));
             break;
         }
         case DXFREPLY_ERROR:

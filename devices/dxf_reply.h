@@ -1,21 +1,26 @@
 // What the drawing reader program (fw-dxf-read) hands back to the converter
 // library over a pipe: the layers, the blocks (the drawing's own entities as
-// the block DXFCONV_MODEL_BLOCK, last) with their faces and inserts, or the
+// the block DXFCONV_MODEL_BLOCK, last) with their faces, ellipses and inserts, or the
 // reason the drawing could not be taken.
 //
 // Stream (little-endian): the 8 bytes kDxfReplyMagic, then records, each a
 // tag byte and its fields; texts are {uint16 length, bytes} of at most
 // kDxfReplyTextMax bytes without a zero byte:
 //   'L' layer     text name, int32 colour number
-//   'B' block     text name, double base x, y, z; the faces and inserts
-//                 that follow belong to it
+//   'B' block     text name, double base x, y, z; the faces, ellipses and
+//                 inserts that follow belong to it
 //   'F' face      int32 colour number, text layer, uint16 corner count n
 //                 (1 to kDxfReplyMaxCorners), n * double x, y, z
 //   'G' curved face  as 'F', then n * double bulge: the bulge of the side
 //                 from corner k to the next (tan of a quarter of the arc's
 //                 angle, positive counter-clockwise; 0 a straight side)
 //   'I' insert    text block name, double x, y, z, scale x, y, z, rotation
-//                 (degrees, counter-clockwise), text layer
+//                 (degrees, counter-clockwise), text layer, int32 colour
+//                 number (0 by block, 256 by layer)
+//   'P' ellipse   int32 colour number, text layer, double centre x, y, z,
+//                 major axis x, y, z (from the centre), normal x, y, z,
+//                 ratio of the minor axis to the major, start and end
+//                 parameter (radians, counter-clockwise about the normal)
 //   'X' error     text: the drawing is damaged in a way the reader found
 //   'E' end       nothing may follow
 // The reader is a separate process because the DXF library it uses can crash
@@ -26,7 +31,7 @@
 #include <string>
 #include <vector>
 
-constexpr char kDxfReplyMagic[8] = {'F', 'W', 'D', 'X', 'F', 'R', '2', '\n'};
+constexpr char kDxfReplyMagic[8] = {'F', 'W', 'D', 'X', 'F', 'R', '3', '\n'};
 constexpr int32_t kDxfReplyTextMax = 255;
 constexpr int32_t kDxfReplyMaxCorners = 255;
 // The most the converter reads back, and the most items of each kind.
@@ -39,6 +44,7 @@ enum : uint8_t {
     DXFREPLY_FACE = 'F',
     DXFREPLY_CURVED_FACE = 'G',
     DXFREPLY_INSERT = 'I',
+    DXFREPLY_ELLIPSE = 'P',
     DXFREPLY_ERROR = 'X',
     DXFREPLY_END = 'E',
 };
@@ -60,12 +66,23 @@ struct DxfReplyInsert {
     DxfReplyPoint at, scale{1, 1, 1};
     double rotation = 0;
     std::string layer;
+    int32_t colour = 256;
+};
+// An ellipse or an arc of one: the points centre + cos(t) major + sin(t)
+// minor for t from `start` to `end`, where minor is `ratio` times the major
+// axis turned a quarter turn counter-clockwise about the normal.
+struct DxfReplyEllipse {
+    int32_t colour = 256;
+    std::string layer;
+    DxfReplyPoint centre, major, normal{0, 0, 1};
+    double ratio = 1, start = 0, end = 0;
 };
 struct DxfReplyBlock {
     std::string name;
     DxfReplyPoint base;
     std::vector<DxfReplyFace> faces;
     std::vector<DxfReplyInsert> inserts;
+    std::vector<DxfReplyEllipse> ellipses;
 };
 struct DxfReplyLayer {
     std::string name;

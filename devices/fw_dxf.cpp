@@ -11,14 +11,21 @@
 // ENTITIES a block named DXFCONV_MODEL_BLOCK, inserted nowhere; 3DFACE gives a
 // triangle or a quadrilateral, a polyface mesh one facet per face record, a
 // closed LWPOLYLINE or POLYLINE one facet, an open one and LINE two-point
-// facets, a CIRCLE a facet and an ARC (and the bulged sides of an
-// LWPOLYLINE) straight pieces by the options' arc iterations; INSERT
-// becomes an insert with its point, scale, rotation about z
-// (counter-clockwise in the drawing, so negated for the world) and layer.
+// facets, a CIRCLE a facet and an ARC, an ELLIPSE (whole or an arc of one)
+// and the bulged sides of an LWPOLYLINE straight pieces by the options' arc
+// iterations; INSERT becomes an insert with its point, scale, rotation
+// about z (counter-clockwise in the drawing, so negated for the world), layer
+// and colour. A face the renderer could not fill (not convex, or of more
+// corners than a facet takes) comes in as convex pieces; a face without
+// area, on its own or once on the host's shape grid, stays out
+// (devices/face_geometry.h).
 // Colours: 0 (by block) and 256 (by layer, when the entity is on the block's
 // layer) go to the host as they are; any other colour number, and by-layer
 // colours of other layers, go through the standard colour numbers' RGB to the
-// host's nearest palette colour.
+// host's nearest palette colour. A block's colour, which its by-block
+// entities take, is set as an insert places it: the insert's own colour, its
+// layer's for a by-layer insert, the placing block's for a by-block one; the
+// drawing's own entities take colour 7 for by block.
 
 #include <algorithm>
 #include <cmath>
@@ -35,20 +42,23 @@
 #include "devices/library_support.h"
 #include "devices/dxf_library.h"
 #include "devices/dxf_reply.h"
+#include "devices/face_geometry.h"
 #include "devices/reader_program.h"
 
 namespace {
 
 constexpr int32_t kFacetHead = 7, kVertexSize = 26, kLayerNameSize = 36;
-constexpr int32_t kBlockName = 0, kBlockBase = 266, kBlockFlags = 434;
+constexpr int32_t kBlockName = 0, kBlockColour = 256, kBlockBase = 266, kBlockFlags = 434;
 // Block flags the conversion options switch on for every block: cut space,
 // shade colours, turn facets outward, chain coplanar facets.
 constexpr uint32_t kBlockOptionFlags = 0x0004 | 0x0008 | 0x0100 | 0x0200;
 constexpr int32_t kBlockSize = 834, kNameSize = 256;
 constexpr int32_t kInsertBlock = 0, kInsertAt = 4, kInsertScale = 28, kInsertRotation = 52, kInsertExtra = 76;
 // The block's layer name, and the 128 bytes the host copies into a block
-// from the insert that places it: here the insert's layer name.
+// from the insert that places it: here the insert's layer name and, after
+// it, its colour number (int32).
 constexpr int32_t kBlockLayer = 436, kBlockExtra = 698, kExtraSize = 128;
+constexpr int32_t kExtraLayer = 0, kExtraColour = 36;
 // Arcs become straight pieces: the options' arc iterations (cell 458) cut
 // a whole turn into that many; without a usable count, kArcStepsDefault.
 // A closed face keeps to the host's most edges of a facet.
@@ -56,6 +66,20 @@ constexpr int32_t kArcStepsDefault = 20, kArcStepsMost = 100, kFacetCornersMost 
 // The layer whose entities in a block take the layer of the insert.
 constexpr const char* kBlockLayerName = "0";
 constexpr int32_t kColourByBlock = 0, kColourByLayer = 256, kColourDefault = 7;
+// A whole turn, in radians, and how far an ellipse's parameters may miss a
+// whole turn or a step of its pieces (drawings write them to six decimals).
+constexpr double kTurn = 2 * 3.14159265358979323846;
+constexpr double kParameterSlack = 1e-6;
+// A turn of an insert that is a multiple of this (degrees) is the same
+// inside an unevenly scaled block as outside it.
+constexpr double kHalfTurnDegrees = 180;
+// The inserts looked at when turned ones inside unevenly scaled ones are
+// counted (each place a block is put counts).
+constexpr int32_t kSlantVisitsMost = 100000;
+// The host places inserts nested at most this deep.
+constexpr int32_t kInsertDepthMost = 32;
+// The warning alert.
+constexpr int32_t kAlertWarning = 2, kAlertButtonsOk = 1;
 constexpr int32_t kNothingToBuild = -48;
 // The block choice: a block flag the user clears for a block not to import.
 constexpr uint16_t kBlockChosen = 0x20;
@@ -142,7 +166,6 @@ void ArcCorners(const DxfReplyPoint& a, const DxfReplyPoint& b, double bulge, in
 
 // The pieces of a side with bulge `bulge` when a whole turn takes `steps`.
 int ArcPieces(double bulge, int steps) {
-    constexpr double kTurn = 2 * 3.14159265358979323846;
     const double angle = 4 * std::atan(std::fabs(bulge));
     return std::max(1, int(std::ceil(steps * angle / kTurn - 1e-9)));
 }
@@ -173,6 +196,44 @@ std::vector<DxfReplyFace> Straighten(const DxfReplyFace& f, int steps) {
     return lines;
 }
 
+// An ellipse as straight pieces, a whole turn cut into `steps` (fewer for a
+// whole ellipse of more corners than a facet takes): a whole one a closed
+// face, an arc of one its pieces as lines.
+std::vector<DxfReplyFace> StraightenEllipse(const DxfReplyEllipse& e, int steps) {
+    const DxfReplyPoint& m = e.major;
+    double n[3] = {e.normal.x, e.normal.y, e.normal.z};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (length > 0)
+        for (double& v : n) v /= length;
+    else
+        n[0] = n[1] = 0, n[2] = 1;
+    // The minor axis: the major turned a quarter turn about the normal, times the ratio.
+    const double minor[3] = {e.ratio * (n[1] * m.z - n[2] * m.y), e.ratio * (n[2] * m.x - n[0] * m.z),
+                             e.ratio * (n[0] * m.y - n[1] * m.x)};
+    auto at = [&](double t) {
+        return DxfReplyPoint{e.centre.x + std::cos(t) * m.x + std::sin(t) * minor[0],
+                             e.centre.y + std::cos(t) * m.y + std::sin(t) * minor[1],
+                             e.centre.z + std::cos(t) * m.z + std::sin(t) * minor[2]};
+    };
+    // Parameters written with few decimals miss a whole or a half turn by a little.
+    double sweep = std::fmod(e.end - e.start, kTurn);
+    if (sweep <= kParameterSlack) sweep += kTurn;
+    if (sweep >= kTurn - kParameterSlack) {
+        DxfReplyFace f{e.colour, e.layer, {}, {}};
+        const int corners = std::max(3, std::min(steps, kFacetCornersMost));
+        for (int k = 0; k < corners; ++k) f.corners.push_back(at(e.start + kTurn * k / corners));
+        return {f};
+    }
+    const int pieces = std::max(1, int(std::ceil(steps * (sweep - kParameterSlack) / kTurn)));
+    std::vector<DxfReplyFace> lines;
+    for (int k = 0; k < pieces; ++k)
+        lines.push_back({e.colour, e.layer, {at(e.start + sweep * k / pieces), at(e.start + sweep * (k + 1) / pieces)}, {}});
+    return lines;
+}
+
+FacePoint AsFacePoint(const DxfReplyPoint& p) { return {p.x, p.y, p.z}; }
+DxfReplyPoint AsReplyPoint(const FacePoint& p) { return {p.x, p.y, p.z}; }
+
 // Runs the reader on `path`; "" with its reply in `out`, or why not.
 std::string RunReader(const char* path, std::string& out) {
 #ifdef FW_DXF_READER_PATH
@@ -187,7 +248,7 @@ std::string RunReader(const char* path, std::string& out) {
 struct Converter {
     DxfReply drawing;
 
-    int32_t LayerColour(const std::string& name) {
+    int32_t LayerColour(const std::string& name) const {
         for (const DxfReplyLayer& l : drawing.layers)
             if (l.name == name) return l.colour;
         return kColourDefault;
@@ -231,9 +292,11 @@ struct Converter {
         PutDouble(rec + kInsertScale, ins.scale.x);
         PutDouble(rec + kInsertScale + 8, ins.scale.y);
         PutDouble(rec + kInsertScale + 16, ins.scale.z);
-        // The insert's layer (the host holds layer names of kLayerNameSize bytes).
+        // The insert's layer (the host holds layer names of kLayerNameSize
+        // bytes) and colour, for the block it places.
         std::memset(rec + kInsertExtra, 0, kExtraSize);
-        std::strncpy(reinterpret_cast<char*>(rec + kInsertExtra), ins.layer.c_str(), kLayerNameSize - 1);
+        std::strncpy(reinterpret_cast<char*>(rec + kInsertExtra + kExtraLayer), ins.layer.c_str(), kLayerNameSize - 1);
+        PutI32(rec + kInsertExtra + kExtraColour, ins.colour);
         // A drawing turns counter-clockwise; the world's angle about z turns +a as x to -y.
         PutDouble(rec + kInsertRotation + 16, -ins.rotation);
         return true;
@@ -323,25 +386,63 @@ struct Converter {
         return seen;
     }
 
-    // Whether a face of three or more corners encloses no area (its corners
-    // lie on one line or one point): such a face adds nothing. A two-corner
-    // face is a line and stays.
-    static bool WithoutArea(const DxfReplyFace& f) {
-        if (f.corners.size() < 3) return false;
-        double n[3] = {0, 0, 0}, extent = 0;
-        const DxfReplyPoint& o = f.corners[0];
-        for (size_t k = 0; k < f.corners.size(); ++k) {
-            const DxfReplyPoint& a = f.corners[k];
-            const DxfReplyPoint& b = f.corners[(k + 1) % f.corners.size()];
-            n[0] += (a.y - b.y) * (a.z + b.z);
-            n[1] += (a.z - b.z) * (a.x + b.x);
-            n[2] += (a.x - b.x) * (a.y + b.y);
-            extent = std::max({extent, std::fabs(a.x - o.x), std::fabs(a.y - o.y), std::fabs(a.z - o.z)});
+    // A block's faces as the host takes them: curves as straight pieces,
+    // faces of three or more corners as convex pieces of at most a facet's
+    // corners, and without the faces that have no area on their own or on
+    // the shape grid of the block's box (its faces and insertion points).
+    static std::vector<DxfReplyFace> FacetsOf(const DxfReplyBlock& b, int steps) {
+        std::vector<DxfReplyFace> straight;
+        for (const DxfReplyFace& curved : b.faces)
+            for (DxfReplyFace& f : Straighten(curved, steps)) straight.push_back(std::move(f));
+        for (const DxfReplyEllipse& e : b.ellipses)
+            for (DxfReplyFace& f : StraightenEllipse(e, steps)) straight.push_back(std::move(f));
+        std::vector<DxfReplyFace> pieces;
+        std::vector<FaceCorners> corners;
+        for (const DxfReplyFace& f : straight) {
+            FaceCorners c;
+            for (const DxfReplyPoint& p : f.corners) c.push_back(AsFacePoint(p));
+            if (c.size() < 3) {
+                pieces.push_back(f);
+                corners.push_back(std::move(c));
+                continue;
+            }
+            for (FaceCorners& piece : ConvexPieces(c, size_t(kFacetCornersMost))) {
+                DxfReplyFace out{f.colour, f.layer, {}, {}};
+                for (const FacePoint& p : piece) out.corners.push_back(AsReplyPoint(p));
+                pieces.push_back(std::move(out));
+                corners.push_back(std::move(piece));
+            }
         }
-        // Twice the area against the square of the face's size, with room for rounding.
-        constexpr double kFlat = 1e-12;
-        const double area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        return !(area > kFlat * extent * extent);
+        std::vector<FacePoint> insertionPoints;
+        for (const DxfReplyInsert& i : b.inserts) insertionPoints.push_back(AsFacePoint(i.at));
+        const std::vector<bool> in = FacesThatComeIn(corners, insertionPoints);
+        std::vector<DxfReplyFace> out;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (in[k]) out.push_back(std::move(pieces[k]));
+        return out;
+    }
+
+    // Turned inserts inside unevenly scaled blocks: the host scales an
+    // inserted block by the scales of every insert above it and turns it by
+    // its own insert alone, so such a block comes in unslanted.
+    struct Slanted {
+        int32_t count = 0;
+        std::string first;
+        int32_t visits = 0;
+    };
+    void FindSlanted(const DxfReplyBlock& b, double sx, double sy, const std::map<std::string, const DxfReplyBlock*>& chosen,
+                     int32_t depth, Slanted& out) const {
+        if (depth > kInsertDepthMost) return;
+        const bool uneven = std::fabs(std::fabs(sx) - std::fabs(sy)) > 1e-9 * std::max(std::fabs(sx), std::fabs(sy));
+        for (const DxfReplyInsert& i : b.inserts) {
+            const auto it = chosen.find(i.block);
+            if (it == chosen.end() || ++out.visits > kSlantVisitsMost) continue;
+            if (uneven && std::fabs(std::remainder(i.rotation, kHalfTurnDegrees)) > 1e-9) {
+                if (out.first.empty()) out.first = i.block;
+                ++out.count;
+            }
+            FindSlanted(*it->second, sx * i.scale.x, sy * i.scale.y, chosen, depth + 1, out);
+        }
     }
 
     // Hands a checked reply to the host.
@@ -370,6 +471,9 @@ struct Converter {
             std::strcpy(reinterpret_cast<char*>(rec + kBlockName), b.name.c_str());
             // The drawing's own entities lie on layer 0; inserted blocks take the inserting layer.
             std::strcpy(reinterpret_cast<char*>(rec + kBlockLayer), kBlockLayerName);
+            // By-block entities of the drawing's own are drawn in the default
+            // colour; an inserted block takes its insert's (PlaceOnInsertLayer).
+            PutI32(rec + kBlockColour, PaletteColour(kColourDefault));
             PutDouble(rec + kBlockBase, b.base.x);
             PutDouble(rec + kBlockBase + 8, b.base.y);
             PutDouble(rec + kBlockBase + 16, b.base.z);
@@ -396,9 +500,8 @@ struct Converter {
             std::snprintf(State<char[256]>(APICELL_DXF_ITEM_NAME), 256, "%s", b->name.c_str());
             int32_t steps = State<int32_t>(APICELL_DXF_ARC_STEPS);
             if (steps < 1 || steps > kArcStepsMost) steps = kArcStepsDefault;
-            for (const DxfReplyFace& curved : b->faces)
-                for (const DxfReplyFace& f : Straighten(curved, steps))
-                    if (!WithoutArea(f) && !AddFacet(f, ColourOf(f, kBlockLayerName))) return -1;
+            for (const DxfReplyFace& f : FacetsOf(*b, steps))
+                if (!AddFacet(f, ColourOf(f, kBlockLayerName))) return -1;
             if (state() != 0) return -1;
             uint8_t* rec = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(b->name.c_str());
             if (!rec) return -1;
@@ -406,7 +509,7 @@ struct Converter {
             // An empty block stays unbuilt and places nothing; an empty
             // drawing is said to be one.
             if (r == kNothingToBuild && b->name == DXFCONV_MODEL_BLOCK) {
-                Fail("Nothing to import: %s", "the drawing has no faces, lines or curves to take");
+                Fail("Nothing to import: %s", "the drawing has no faces, lines, arcs, circles or ellipses to take");
                 return -1;
             }
             if (r != 0 && r != kNothingToBuild) return -1;
@@ -414,28 +517,65 @@ struct Converter {
         uint8_t* top = Service<FWAPI_DxfFindBlock>(APICELL_DXF_FIND_BLOCK)(DXFCONV_MODEL_BLOCK);
         if (!top) return -1;
         if (!Service<FWAPI_DxfExpandBlockInsert>(APICELL_DXF_EXPAND_BLOCK_INSERT)(top, 0, 0, nullptr)) return -1;
-        return state() == 0 ? 0 : -1;
+        if (state() != 0) return -1;
+        TellSlanted(blocks);
+        return 0;
+    }
+
+    // Tells of the turned blocks inside unevenly scaled ones, which come in unslanted.
+    void TellSlanted(const std::vector<const DxfReplyBlock*>& blocks) const {
+        std::map<std::string, const DxfReplyBlock*> chosen;
+        for (const DxfReplyBlock* b : blocks)
+            if (BlockFlags(b->name) & kBlockChosen) chosen.emplace(b->name, b);
+        const auto top = chosen.find(DXFCONV_MODEL_BLOCK);
+        if (top == chosen.end()) return;
+        Slanted slanted;
+        FindSlanted(*top->second, 1, 1, chosen, 0, slanted);
+        if (slanted.count == 0) return;
+        const std::string text = std::to_string(slanted.count) + (slanted.count == 1 ? " block" : " blocks") +
+                                 " turned inside an unevenly scaled block (the first: " + slanted.first +
+                                 ") came in turned but not slanted: an object of the world cannot be slanted.";
+        Service<FWAPI_AlertBox>(APICELL_ALERT_BOX)(text.c_str(), kAlertWarning, kAlertButtonsOk);
     }
 };
 
 // Called by the host before it builds the objects of an inserted block: an
 // insert on a layer of its own puts the block there, so that the block's
 // entities on layer 0 (and their by-layer colours) take the insert's layer;
-// an insert on layer 0 leaves the layer the block inherited.
+// an insert on layer 0 leaves the layer the block inherited. The block's
+// colour, which its by-block entities take, becomes the insert's: its own
+// colour, its layer's (the block's layer now) when by layer, the placing
+// block's when by block.
 // What the insert callback cell held before this conversion (the host's
 // empty routine, or another's) is called first, as the host would have.
 using InsertCallback = void (*)(uint8_t*, uint8_t*);
 void* gEarlierInsertCallback;
+// The conversion under way, whose layers the callback reads.
+const Converter* gConverter;
 
 void PlaceOnInsertLayer(uint8_t* block, uint8_t* parent) {
     if (gEarlierInsertCallback && gEarlierInsertCallback != reinterpret_cast<void*>(&PlaceOnInsertLayer))
         reinterpret_cast<InsertCallback>(gEarlierInsertCallback)(block, parent);
-    if (!block) return;
-    char layer[kExtraSize] = {};
-    std::memcpy(layer, block + kBlockExtra, kExtraSize - 1);
-    if (!layer[0] || std::strcmp(layer, kBlockLayerName) == 0) return;
-    std::memset(block + kBlockLayer, 0, kNameSize);
-    std::strncpy(reinterpret_cast<char*>(block + kBlockLayer), layer, kLayerNameSize - 1);
+    // The drawing's own block is placed by no insert.
+    if (!block || !parent) return;
+    char layer[kLayerNameSize] = {};
+    std::memcpy(layer, block + kBlockExtra + kExtraLayer, kLayerNameSize - 1);
+    if (layer[0] && std::strcmp(layer, kBlockLayerName) != 0) {
+        std::memset(block + kBlockLayer, 0, kNameSize);
+        std::strncpy(reinterpret_cast<char*>(block + kBlockLayer), layer, kLayerNameSize - 1);
+    }
+    int32_t colour = 0;
+    std::memcpy(&colour, block + kBlockExtra + kExtraColour, 4);
+    if (colour == kColourByBlock) {
+        std::memcpy(block + kBlockColour, parent + kBlockColour, 4);
+        return;
+    }
+    if (colour == kColourByLayer) {
+        char name[kLayerNameSize] = {};
+        std::memcpy(name, block + kBlockLayer, kLayerNameSize - 1);
+        colour = gConverter ? gConverter->LayerColour(name) : kColourDefault;
+    }
+    PutI32(block + kBlockColour, PaletteColour(colour));
 }
 
 void* Function(uint32_t request, void* arg) {
@@ -446,7 +586,9 @@ void* Function(uint32_t request, void* arg) {
         gEarlierInsertCallback = gCells[APICELL_DXF_INSERT_CALLBACK];
         gCells[APICELL_DXF_INSERT_CALLBACK] = reinterpret_cast<void*>(&PlaceOnInsertLayer);
         Converter c;
+        gConverter = &c;
         r = c.Run(static_cast<const char*>(arg));
+        gConverter = nullptr;
         gCells[APICELL_DXF_INSERT_CALLBACK] = gEarlierInsertCallback;
         gEarlierInsertCallback = nullptr;
     }

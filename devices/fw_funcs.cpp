@@ -172,9 +172,11 @@ constexpr int32_t kCodecPng = 1;
 constexpr int32_t kPaletteBytes = 768;
 typedef int32_t (*CodecSave)(const char* path, void* record, int32_t format);
 
-// Palette: 256 RGB triples; colour information 8 bytes a colour, the first
-// four the shades it is dithered from.
-constexpr int32_t kColourInfoSize = 8, kShades = 4;
+// Palette: 256 RGB triples, each value up to 255.
+constexpr int32_t kRgbSize = 3;
+constexpr double kRgbMost = 255.0;
+// A facet of this many corners is a line.
+constexpr int32_t kLineCorners = 2;
 
 // ---- the dialogues' blocks, in the engine's work buffer ------------------------------------------
 enum : int32_t {
@@ -216,6 +218,10 @@ constexpr const char* kBadUnits = "The VRML file was not written: the KMX units 
 constexpr const char* kNoWorld = "The VRML file was not written: the world cannot be read.";
 constexpr const char* kWriteFailed = "The VRML file could not be written.";
 constexpr const char* kNoBuffer = "The VRML export has no work buffer for its dialogues.";
+constexpr const char* kDotLeftOut =
+    " facet of one corner (a dot) was left out of the VRML file, which has no node for a single point.";
+constexpr const char* kDotsLeftOut =
+    " facets of one corner (dots) were left out of the VRML file, which has no node for a single point.";
 constexpr const char* kPictureFailed = "A picture of the VRML export could not be written; its facets are written untextured: ";
 
 void** gCells;
@@ -297,6 +303,9 @@ public:
         if (stem_.empty()) stem_ = "scene";
     }
 
+    // The facets of one corner the last run left out.
+    int32_t Dots() const { return dots_; }
+
     // The scene's text; false when the user closed the progress window
     // (nothing is to be written) or the world cannot be read.
     bool Run(std::string& out, bool& closed) {
@@ -305,7 +314,6 @@ public:
         shapeStart_ = Data<uint8_t*>(APICELL_SHAPE_BLOCK);
         shapeEnd_ = shapeStart_ ? shapeStart_ + Data<int32_t>(APICELL_SHAPE_BLOCK_USED) : nullptr;
         rgb_ = Data<uint8_t*>(APICELL_PALETTE_RGB);
-        colourInfo_ = Data<uint8_t*>(APICELL_PALETTE_COLOUR_INFO);
         const uint8_t* root = Header(0);
         if (!root || !worldStart_) return false;
         out = "#VRML V2.0 utf8\n";
@@ -529,7 +537,8 @@ private:
         const uint8_t* textureList = nullptr;
     };
     bool ShapeSections(int32_t shape, Sections& s) const {
-        if (shape < -1 || !shapeStart_ || !gCells[APICELL_SHAPE_RECORD_INDEX]) return false;
+        if (shape < -1 || shape > APISHAPE_LAST_NUMBER || !shapeStart_ || !gCells[APICELL_SHAPE_RECORD_INDEX])
+            return false;
         const uint8_t* at = static_cast<uint8_t**>(gCells[APICELL_SHAPE_RECORD_INDEX])[shape];
         if (!at || at < shapeStart_ || at >= shapeEnd_) return false;
         while (at + kSectionHead <= shapeEnd_) {
@@ -553,16 +562,9 @@ private:
         return false;
     }
 
-    // The colour the palette shows for colour index c: the mean of its shades.
+    // The colour of palette entry c, which a facet of colour c shows.
     void Rgb(uint8_t c, double out[3]) const {
-        out[0] = out[1] = out[2] = 0;
-        if (!rgb_ || !colourInfo_) return;
-        int32_t sum[3] = {0, 0, 0};
-        for (int k = 0; k < kShades; ++k) {
-            const uint8_t* p = rgb_ + 3 * colourInfo_[c * kColourInfoSize + k];
-            for (int a = 0; a < 3; ++a) sum[a] += p[a];
-        }
-        for (int a = 0; a < 3; ++a) out[a] = (sum[a] / kShades) / 255.0;
+        for (int a = 0; a < 3; ++a) out[a] = rgb_ ? rgb_[kRgbSize * c + a] / kRgbMost : 0;
     }
 
     // What textures an object's facets: its mapping record, else its older
@@ -764,7 +766,12 @@ private:
             if (f + kFacetRefs + 2 * n > end) break;
             const uint8_t* facet = f;
             f += kFacetRefs + 2 * n;
-            if (n < 3 || (attributes & (kFacetHole | kFacetMeshHead))) continue;
+            if (attributes & (kFacetHole | kFacetMeshHead)) continue;
+            // A facet of one corner (a dot) has no node of its own in a scene.
+            if (n < kLineCorners) {
+                if (n > 0) ++dots_;
+                continue;
+            }
             Face face;
             for (int32_t v = 0; v < n; ++v) {
                 const uint16_t ref = U16(facet, kFacetRefs + 2 * v);
@@ -781,20 +788,28 @@ private:
             if (face.picture >= 0 && !WritePicture(face.picture)) face.picture = -1;
             faces.push_back(std::move(face));
         }
-        // One Shape for the plain facets, one for each picture.
+        // One Shape for the plain facets, one for each picture, one for the lines.
         std::set<int32_t> groups;
-        for (const Face& face : faces) groups.insert(face.picture);
-        for (int32_t picture : groups) WriteFaces(h, number, depth, faces, picture, out);
+        bool lines = false;
+        for (const Face& face : faces) {
+            if (face.points.size() == size_t(kLineCorners)) lines = true;
+            else groups.insert(face.picture);
+        }
+        for (int32_t picture : groups) WriteFaces(h, number, depth, faces, picture, false, out);
+        if (lines) WriteFaces(h, number, depth, faces, -1, true, out);
     }
 
+    // The facets of `faces` with picture `picture` (-1 none) as an
+    // IndexedFaceSet, or with `lines` the two-corner facets (lines) as an
+    // IndexedLineSet; each in its own colour.
     void WriteFaces(const uint8_t* h, int32_t number, int32_t depth, const std::vector<Face>& faces, int32_t picture,
-                    std::string& out) {
+                    bool lines, std::string& out) {
         std::map<int32_t, int32_t> index;
         std::vector<int32_t> used;
         std::string coordIndex, faceColours, texPoints, texIndex;
         int32_t faceCount = 0, corner = 0;
         for (const Face& face : faces) {
-            if (face.picture != picture) continue;
+            if (face.picture != picture || (face.points.size() == size_t(kLineCorners)) != lines) continue;
             for (size_t v = 0; v < face.points.size(); ++v) {
                 const int32_t p = face.points[v];
                 auto [it, added] = index.emplace(p, int32_t(used.size()));
@@ -814,14 +829,17 @@ private:
         const std::string pad(size_t(depth) * 2, ' ');
         if (comments_) {
             const int16_t shape = I16(h, kHeadShape);
-            out += pad + "# Shape " + std::to_string(shape) + ": " + std::to_string(faceCount) + " facets";
+            out += pad + "# Shape " + std::to_string(shape) + ": " + std::to_string(faceCount) + (lines ? " lines" : " facets");
             if (picture >= 0) out += " with picture " + std::to_string(picture);
             out += "\n";
         }
         out += pad + "Shape {\n" + pad + "  appearance Appearance { material Material { }";
         if (picture >= 0) out += " texture ImageTexture { url \"" + PictureFile(picture) + "\" }";
         out += " }\n";
-        out += pad + "  geometry IndexedFaceSet {\n" + pad + "    solid FALSE\n" + pad + "    colorPerVertex FALSE\n";
+        if (lines)
+            out += pad + "  geometry IndexedLineSet {\n" + pad + "    colorPerVertex FALSE\n";
+        else
+            out += pad + "  geometry IndexedFaceSet {\n" + pad + "    solid FALSE\n" + pad + "    colorPerVertex FALSE\n";
         out += pad + "    coord Coordinate { point [\n";
         for (int32_t p : used) {
             double w[3];
@@ -854,10 +872,11 @@ private:
     uint8_t* progress_;
     const uint8_t *worldStart_ = nullptr, *worldEnd_ = nullptr;
     const uint8_t *shapeStart_ = nullptr, *shapeEnd_ = nullptr;
-    const uint8_t *rgb_ = nullptr, *colourInfo_ = nullptr;
+    const uint8_t* rgb_ = nullptr;
     std::unordered_set<const uint8_t*> seen_;
     std::string folder_, stem_;
     std::map<int32_t, bool> pictures_;  // pictures written (true) or that failed
+    int32_t dots_ = 0;                   // facets of one corner, which are not written
 };
 
 // Runs a named dialogue on `block`; its answer.
@@ -902,7 +921,12 @@ void ExportVrml() {
     if (made) {
         const int32_t written =
             Service<FWAPI_WriteWholeFile>(APICELL_WRITE_WHOLE_FILE)(path.c_str(), text.data(), int32_t(text.size()));
-        if (written != int32_t(text.size())) Alert(kWriteFailed);
+        if (written != int32_t(text.size())) {
+            Alert(kWriteFailed);
+        } else if (exporter.Dots() > 0) {
+            const std::string left = std::to_string(exporter.Dots()) + (exporter.Dots() == 1 ? kDotLeftOut : kDotsLeftOut);
+            Alert(left.c_str());
+        }
     } else if (!closed) {
         data = kept;
         Alert(kNoWorld);

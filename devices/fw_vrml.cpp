@@ -4,8 +4,13 @@
 // drawing-exchange host's services (the same shape and object building as a
 // drawing import): every mesh of the scene becomes a block whose facets take
 // the nearest palette colour of their RGB, every place the scene shows a mesh
-// an insert into the model block with its position, scale and rotation. The
-// built objects and shapes come back packed as a "SHAP" and a "WRLD" chunk.
+// an insert into the model block with its position, scale and rotation. A
+// face the renderer could not fill (not convex, or of more corners than a
+// facet takes) comes in as convex pieces, and a face without area, on its
+// own or once on the shape grid, stays out (devices/face_geometry.h). The
+// model block's box is the scene's: an empty block inserted at two opposite
+// corners of it marks them. The built objects and shapes come back packed as
+// a "SHAP" and a "WRLD" chunk.
 //
 // Axes and units: the scene's x, y and z become the world's x, y and -z
 // (the scene is right-handed with y up, the world left-handed with y up);
@@ -15,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +32,7 @@
 #include <vector>
 
 #include "devices/device_api.h"
+#include "devices/face_geometry.h"
 #include "devices/library_support.h"
 #include "devices/reader_program.h"
 #include "devices/vrml_library.h"
@@ -43,9 +50,16 @@ constexpr uint16_t kBlockFlagsSet = 0x0100 | 0x0200;
 constexpr uint16_t kBlockFlagsClear = 0x0004 | 0x0008;
 constexpr int32_t kNothingToBuild = -48;
 constexpr const char* kModelBlock = "*MODEL";
-// The host's drawing tables hold this many blocks: one per shape of the scene
-// and the model's.
+// The empty block inserted at two opposite corners of the scene's box.
+constexpr const char* kBoundsBlock = "*BOUNDS";
+// The host's drawing tables hold this many blocks: one per shape of the
+// scene, the model's and the bounds'.
 constexpr int32_t kHostMaxBlocks = 4000;
+constexpr size_t kBlocksBesideShapes = 2;
+// The most corners the host takes in a facet.
+constexpr size_t kFacetCornersMost = 32;
+// A box's corners: bit 0 of the number picks the high x, bit 1 y, bit 2 z.
+constexpr int kBoxCorners = 8;
 // The reader gets this long for a scene before it is stopped, and files
 // larger than this are refused before it starts.
 constexpr int kReaderSeconds = 30;
@@ -84,7 +98,7 @@ std::string RunReader(const char* path, std::string& out) {
 }
 
 // A scene point in world axes.
-VrmlReplyPoint WorldAxes(const VrmlReplyPoint& p) { return {p.x, p.y, -p.z}; }
+FacePoint WorldPoint(const VrmlReplyPoint& p) { return {p.x, p.y, -p.z}; }
 
 // An instance's matrix in world axes, split into translation, scale along
 // the mesh's own axes and rotation angles (degrees) about x, y and z such that
@@ -158,7 +172,7 @@ struct Importer {
     // A block name of its own for every mesh: the mesh's name, numbered when taken.
     std::string NameFor(size_t k) {
         std::string base = scene.meshes[k].name.substr(0, 40);
-        if (base.empty() || base == kModelBlock) base = "Shape";
+        if (base.empty() || base == kModelBlock || base == kBoundsBlock) base = "Shape";
         std::string name = base;
         int& n = nextNumber.try_emplace(base, 2).first->second;
         while (blockNames.count(name)) name = base + "_" + std::to_string(n++);
@@ -166,19 +180,76 @@ struct Importer {
         return name;
     }
 
-    bool AddFacet(const VrmlReplyFace& face) {
+    // A facet in world axes.
+    struct Facet {
+        FaceCorners corners;
+        const uint8_t* rgb;
+    };
+
+    // A mesh's faces as the host takes them: convex pieces of at most a
+    // facet's corners, without those that have no area on their own or on
+    // the mesh's shape grid.
+    static std::vector<Facet> FacetsOf(const VrmlReplyMesh& mesh) {
+        std::vector<Facet> pieces;
+        std::vector<FaceCorners> corners;
+        for (const VrmlReplyFace& f : mesh.faces) {
+            FaceCorners c;
+            for (const VrmlReplyPoint& p : f.corners) c.push_back(WorldPoint(p));
+            for (FaceCorners& piece : ConvexPieces(c, kFacetCornersMost)) {
+                corners.push_back(piece);
+                pieces.push_back({std::move(piece), f.rgb});
+            }
+        }
+        const std::vector<bool> in = FacesThatComeIn(corners, {});
+        std::vector<Facet> out;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (in[k]) out.push_back(std::move(pieces[k]));
+        return out;
+    }
+
+    bool AddFacet(const Facet& face) {
         uint8_t* rec = Service<FWAPI_DxfAddFacet>(APICELL_DXF_ADD_FACET)(int32_t(face.corners.size()));
         if (!rec) return false;
         PutI16(rec + 1, 0);
         PutI32(rec + 3, Nearest(face.rgb));
         for (size_t k = 0; k < face.corners.size(); ++k) {
             uint8_t* v = rec + kFacetHead + k * kVertexSize;
-            const VrmlReplyPoint w = WorldAxes(face.corners[k]);
-            PutDouble(v + 2, w.x);
-            PutDouble(v + 10, w.y);
-            PutDouble(v + 18, w.z);
+            PutDouble(v + 2, face.corners[k].x);
+            PutDouble(v + 10, face.corners[k].y);
+            PutDouble(v + 18, face.corners[k].z);
         }
         return true;
+    }
+
+    // The box of a mesh's facets in its own coordinates (world axes); left
+    // as it is for a mesh without facets, which no instance places.
+    static void BoxOf(const std::vector<Facet>& facets, FacePoint& lo, FacePoint& hi) {
+        if (facets.empty()) return;
+        lo = hi = facets.front().corners.front();
+        for (const Facet& f : facets)
+            for (const FacePoint& p : f.corners) {
+                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+            }
+    }
+
+    // Widens the scene's box `lo`..`hi` by the corners of a mesh box placed by an instance.
+    static void Widen(const double m[12], const FacePoint& boxLo, const FacePoint& boxHi, bool& any, FacePoint& lo,
+                      FacePoint& hi) {
+        for (int corner = 0; corner < kBoxCorners; ++corner) {
+            // The corner in the scene's axes, placed by the matrix, back in world axes.
+            const FacePoint w = {corner & 1 ? boxHi.x : boxLo.x, corner & 2 ? boxHi.y : boxLo.y,
+                                 corner & 4 ? boxHi.z : boxLo.z};
+            const double local[3] = {w.x, w.y, -w.z};
+            double placed[3];
+            for (int i = 0; i < 3; ++i)
+                placed[i] = m[i * 4] * local[0] + m[i * 4 + 1] * local[1] + m[i * 4 + 2] * local[2] + m[i * 4 + 3];
+            const FacePoint p = {placed[0], placed[1], -placed[2]};
+            if (!any) lo = hi = p;
+            any = true;
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
     }
 
     bool AddInsert(int32_t blockNumber, const Placement& p) {
@@ -201,27 +272,45 @@ struct Importer {
         };
         if (!scene.error.empty()) return fail(scene.error.c_str());
         State<double>(APICELL_DXF_UNIT_SCALE) = kVrmlWorldUnitsPerMetre;
-        if (scene.meshes.size() + 1 > size_t(kHostMaxBlocks)) {
+        if (scene.meshes.size() + kBlocksBesideShapes > size_t(kHostMaxBlocks)) {
             char why[160];
-            std::snprintf(why, sizeof why, "the scene has %zu shapes, and the drawing tables take at most %d (one block each)",
-                          scene.meshes.size(), kHostMaxBlocks - 1);
+            std::snprintf(why, sizeof why, "the scene has %zu shapes, and the drawing tables take at most %zu (one block each)",
+                          scene.meshes.size(), size_t(kHostMaxBlocks) - kBlocksBesideShapes);
             return fail(why);
+        }
+        std::vector<std::vector<Facet>> facets;
+        std::vector<std::array<FacePoint, 2>> boxes(scene.meshes.size());
+        for (size_t k = 0; k < scene.meshes.size(); ++k) {
+            facets.push_back(FacetsOf(scene.meshes[k]));
+            BoxOf(facets.back(), boxes[k][0], boxes[k][1]);
         }
         std::vector<std::string> names;
         for (size_t k = 0; k < scene.meshes.size(); ++k) {
             names.push_back(NameFor(k));
             if (!AddBlock(names.back())) return fail("there is no memory for the scene");
         }
-        if (!AddBlock(kModelBlock)) return fail("there is no memory for the scene");
+        if (!AddBlock(kModelBlock) || !AddBlock(kBoundsBlock)) return fail("there is no memory for the scene");
+        bool any = false;
+        FacePoint lo, hi;
         for (const VrmlReplyInstance& i : scene.instances) {
             Placement p{};
-            if (scene.meshes[i.mesh].faces.empty()) continue;
+            if (facets[i.mesh].empty()) continue;
             if (!Decompose(i.m, p)) return fail("a transform flattens a shape");
             if (!AddInsert(int32_t(i.mesh) + 1, p)) return fail("there is no memory for the scene");
+            Widen(i.m, boxes[i.mesh][0], boxes[i.mesh][1], any, lo, hi);
+        }
+        // The model block's box is made of its inserts' places: the bounds
+        // block (empty, so never built and placing nothing) goes at the two
+        // corners of the scene's box.
+        const int32_t boundsNumber = int32_t(scene.meshes.size()) + int32_t(kBlocksBesideShapes);
+        for (const FacePoint& corner : {lo, hi}) {
+            if (!any) break;
+            const Placement at{{corner.x, corner.y, corner.z}, {1, 1, 1}, {0, 0, 0}};
+            if (!AddInsert(boundsNumber, at)) return fail("there is no memory for the scene");
         }
         for (size_t k = 0; k < scene.meshes.size(); ++k) {
             std::snprintf(State<char[256]>(APICELL_DXF_ITEM_NAME), 256, "%s", names[k].c_str());
-            for (const VrmlReplyFace& f : scene.meshes[k].faces)
+            for (const Facet& f : facets[k])
                 if (!AddFacet(f)) return fail("there is no memory for the scene");
             if (!Build(names[k].c_str())) return false;
         }

@@ -3,13 +3,18 @@
 // and objects, then released; a sum of the bytes picks whether space is cut
 // into octants, by facet limit or by level counts, and the merge limit.
 // Bytes that start as a reader's reply are read as one, as the converter
-// reads what comes back from the reader.
+// reads what comes back from the reader. A binary drawing is turned into its
+// text form here, in the driver's own process, as the reader program does
+// before its library reads it (so that the turning's coverage is seen), and
+// the text form goes on to the converter; one the turning refuses goes no
+// further, as the reader would refuse it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "devices/dxf_binary.h"
 #include "devices/dxf_reply.h"
 #include "engine/core/bytes.h"
 #include "engine/storage/dxf_host.h"
@@ -22,9 +27,12 @@ constexpr char kWarmDrawing[] =
     "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n"
     "12\n1\n22\n1\n32\n0\n13\n0\n23\n1\n33\n0\n0\nENDSEC\n0\nEOF\n";
 
-size_t sTried, sConverted;
+size_t sTried, sConverted, sBinary, sBinaryRead;
 
-void TellConversions() { std::fprintf(stderr, "dxf_fuzz: %zu of %zu drawings converted\n", sConverted, sTried); }
+void TellConversions() {
+    std::fprintf(stderr, "dxf_fuzz: %zu of %zu drawings converted; %zu of %zu binary drawings read as text\n", sConverted,
+                 sTried, sBinaryRead, sBinary);
+}
 
 // The first run converts the warm drawing: when it does not, the reader or
 // the converter cannot start here and every run would test nothing.
@@ -55,7 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FuzzStartEngine();
     CheckTheConverterStarts();
-    std::string path = FuzzWriteFile("FUZZ.DXF", data, size);
+    std::string text;
+    if (IsBinaryDxf(data, size)) {
+        ++sBinary;
+        if (!DxfBinaryToText(data, size, text).empty()) return 0;
+        ++sBinaryRead;
+    }
+    std::string path = text.empty() ? FuzzWriteFile("FUZZ.DXF", data, size)
+                                    : FuzzWriteFile("FUZZ.DXF", reinterpret_cast<const uint8_t*>(text.data()), text.size());
     gDxfUnitScale = 1000.0;
     uint32_t sum = 0;
     for (size_t k = 0; k < size; ++k) sum = sum * 31 + data[k];

@@ -244,11 +244,27 @@ int main(int argc, char** argv) {
         blocks.Insert("B", {20, 0, 0}, {2, 2, 2}, 90).Insert("B", {30, 0, 0}, {-1, 1, 1}, 0);
         blocks.Polyface({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 3, 2}, {1, 2, 4}, {2, 3, 4}, {3, 1, 4}});
         Seed("dxf", "blocks.dxf", text(blocks.EndSection().End()));
-        // A reader's reply: a layer, a block with a face and an insert.
+        // Curves, a concave outline, by-block colours through a coloured
+        // insert, in the text form and in both binary forms (a drawing of
+        // release 2000, with its CLASSES section, for two-byte codes).
+        DxfWriter curves;
+        curves.Section("HEADER").Pair(9, "$ACADVER").Pair(1, "AC1015").EndSection();
+        curves.Section("CLASSES").Pair(0, "CLASS").Pair(1, "ACDBDICTIONARYWDFLT").Int(90, 0).Int(280, 0).EndSection();
+        curves.Layers({{"0", 7}, {"BLUE", 5}}).Section("BLOCKS").Block("B", {0, 0, 0});
+        curves.Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, "0", 0).EndBlock().EndSection();
+        curves.Section("ENTITIES").Insert("B", {5, 0, 0}, {2, 1, 1}, 30, "BLUE", 256).Insert("B", {9, 0, 0}, {1, 1, 1}, 0, "0", 3);
+        curves.Ellipse({0, 0, 0}, {2, 0, 0}, 0.5, 0, 6.283185).Ellipse({0, 4, 0}, {0, 1, 0}, 0.3, 1, 2.5);
+        curves.LwPolyline({{0, 0, 0}, {2, 0, 0}, {2, 1, 0.5}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, true);
+        const std::string curvesText = curves.EndSection().End();
+        Seed("dxf", "curves.dxf", text(curvesText));
+        Seed("dxf", "curves-binary.dxf", text(DxfBinary(curvesText, true)));
+        Seed("dxf", "cube-binary.dxf", text(DxfBinary(cube.End(), false)));
+        // A reader's reply: a layer, a block with a face and an ellipse, and a coloured insert.
         DxfReply reply;
         reply.layers = {{"0", 7}};
         reply.blocks = {{"B", {0, 0, 0}, {{256, "0", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}}}, {}},
-                        {"*MODEL", {}, {}, {{"B", {1, 2, 3}, {1, 1, 1}, 45}}}};
+                        {"*MODEL", {}, {}, {{"B", {1, 2, 3}, {1, 1, 1}, 45, "0", 1}}}};
+        reply.blocks[0].ellipses = {{0, "0", {0, 0, 0}, {2, 0, 0}, {0, 0, 1}, 0.5, 0, 3}};
         Seed("dxf", "reply.bin", text(WriteDxfReply(reply)));
     }
     {

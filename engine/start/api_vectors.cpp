@@ -119,6 +119,45 @@ static_assert(FWAPI_RESULT_OK == RESULT_OK && FWAPI_RESULT_CANCEL == RESULT_CANC
 char* GetBackslashFieldCell(int32_t n, char* buffer, int32_t size, const char* text) {
     return GetBackslashField(n, buffer, size, text);
 }
+// The matrix services under the public record's type: the same nine int16,
+// copied in and out, so that a library calls a function of the very type
+// its cell declares.
+T_MATRIX3 EngineMatrix(const FWAPI_MATRIX3* m) {
+    T_MATRIX3 e;
+    std::memcpy(&e, m, sizeof e);
+    return e;
+}
+void PublicMatrix(const T_MATRIX3& e, FWAPI_MATRIX3* m) { std::memcpy(m, &e, sizeof e); }
+void Mat3MultiplyCell(const FWAPI_MATRIX3* a, const FWAPI_MATRIX3* b, FWAPI_MATRIX3* out) {
+    const T_MATRIX3 ea = EngineMatrix(a), eb = EngineMatrix(b);
+    T_MATRIX3 e;
+    Mat3Multiply(&ea, &eb, &e);
+    PublicMatrix(e, out);
+}
+int16_t Mat3FromAnglesZXYCell(uint16_t x, uint16_t y, uint16_t z, FWAPI_MATRIX3* out) {
+    T_MATRIX3 e;
+    const int16_t code = Mat3FromAnglesZXY(x, y, z, &e);
+    PublicMatrix(e, out);
+    return code;
+}
+int16_t Mat3FromAnglesYXZCell(uint16_t x, uint16_t y, uint16_t z, FWAPI_MATRIX3* out) {
+    T_MATRIX3 e;
+    const int16_t code = Mat3FromAnglesYXZ(x, y, z, &e);
+    PublicMatrix(e, out);
+    return code;
+}
+void RotateVector16Cell(int16_t* p, const FWAPI_MATRIX3* m, int16_t code) {
+    const T_MATRIX3 e = EngineMatrix(m);
+    RotateVector16(p, &e, code);
+}
+void RotateVector32Cell(int32_t* v, const FWAPI_MATRIX3* m, int16_t code) {
+    const T_MATRIX3 e = EngineMatrix(m);
+    RotateVector32(v, &e, code);
+}
+static_assert(std::is_same_v<ANGLE16, uint16_t>, "angles reach the matrix services as the library passes them");
+// The shape record index (cell 318) covers the shape numbers a library is told of.
+static_assert(APISHAPE_LAST_NUMBER == kMaxShapeNumber, "the libraries' shape-number limit is the engine's");
+
 void ShellEmptyHandler1(void*) { ShellEmptyHandler(); }
 void ShellEmptyHandler3(void*, void*, void*) { ShellEmptyHandler(); }
 int16_t AddIconToListCell(const uint8_t* entry, int32_t list, int32_t position) {
@@ -481,11 +520,11 @@ void InitApiVectors() {
     v[APICELL_RESET_PROGRAM_VARIABLES] = Cell(&ResetProgramVariablesCell);
     v[APICELL_BUILD_VIEWPOINT_TABLES] = Svc<FWAPI_BuildViewpointTables>(&BuildViewpointTables);
     v[APICELL_RENDER_VIEW] = Svc<FWAPI_RenderView>(&RenderView);
-    v[APICELL_MAT3_MULTIPLY] = Cell(&Mat3Multiply);
-    v[APICELL_MAT3_FROM_ANGLES_ZXY] = Cell(&Mat3FromAnglesZXY);
-    v[APICELL_MAT3_FROM_ANGLES_YXZ] = Cell(&Mat3FromAnglesYXZ);
-    v[APICELL_ROTATE_VECTOR16] = Cell(&RotateVector16);
-    v[APICELL_ROTATE_VECTOR32] = Cell(&RotateVector32);
+    v[APICELL_MAT3_MULTIPLY] = Svc<FWAPI_Mat3Multiply>(&Mat3MultiplyCell);
+    v[APICELL_MAT3_FROM_ANGLES_ZXY] = Svc<FWAPI_Mat3FromAnglesZXY>(&Mat3FromAnglesZXYCell);
+    v[APICELL_MAT3_FROM_ANGLES_YXZ] = Svc<FWAPI_Mat3FromAnglesYXZ>(&Mat3FromAnglesYXZCell);
+    v[APICELL_ROTATE_VECTOR16] = Svc<FWAPI_RotateVector16>(&RotateVector16Cell);
+    v[APICELL_ROTATE_VECTOR32] = Svc<FWAPI_RotateVector32>(&RotateVector32Cell);
     v[APICELL_SORT_DRAWING_LIST] = Svc<FWAPI_SortDrawingList>(&SortDrawingList);
     v[APICELL_REPLAY_DRAWING_LIST] = Svc<FWAPI_ReplayDrawingList>(&ReplayDrawingList);
     v[APICELL_CLEAR_ALL_SCREENS] = Svc<FWAPI_ClearAllScreens>(&ClearAllScreens);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "devices/vrml_library.h"
@@ -45,8 +46,11 @@ struct ImportProgress {
 };
 
 void Report(const char* why) {
+    // The alert ends the reason with its own full stop.
+    std::string reason = why;
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
     char text[512];
-    std::snprintf(text, sizeof text, kCannotImport, why);
+    std::snprintf(text, sizeof text, kCannotImport, reason.c_str());
     AlertBox(text, ALERT_ERROR, ALERT_BUTTONS_OK);
 }
 

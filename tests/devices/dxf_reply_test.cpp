@@ -16,7 +16,8 @@ DxfReply Sample() {
     b.name = "DOOR";
     b.base = {1, 2, 3};
     b.faces.push_back({256, "WALLS", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}});
-    b.inserts.push_back({"KNOB", {4, 5, 6}, {-1, 1, 2}, 90});
+    b.inserts.push_back({"KNOB", {4, 5, 6}, {-1, 1, 2}, 90, "WALLS", 0});
+    b.ellipses.push_back({5, "0", {1, 1, 0}, {3, 0, 0}, {0, 0, -1}, 0.25, 0.5, 2.5});
     r.blocks.push_back(b);
     r.blocks.push_back({"*MODEL", {}, {{3, "", {{0, 0, 0}, {0, 0, 1}}}}, {}});
     return r;
@@ -44,6 +45,15 @@ TEST(DxfReply, RoundTripKeepsEveryField) {
     EXPECT_EQ(b.inserts[0].block, "KNOB");
     EXPECT_EQ(b.inserts[0].scale.x, -1);
     EXPECT_EQ(b.inserts[0].rotation, 90);
+    EXPECT_EQ(b.inserts[0].layer, "WALLS");
+    EXPECT_EQ(b.inserts[0].colour, 0);
+    ASSERT_EQ(b.ellipses.size(), 1u);
+    EXPECT_EQ(b.ellipses[0].colour, 5);
+    EXPECT_EQ(b.ellipses[0].major.x, 3);
+    EXPECT_EQ(b.ellipses[0].normal.z, -1);
+    EXPECT_EQ(b.ellipses[0].ratio, 0.25);
+    EXPECT_EQ(b.ellipses[0].start, 0.5);
+    EXPECT_EQ(b.ellipses[0].end, 2.5);
     EXPECT_EQ(back.blocks[1].faces[0].colour, 3);
     EXPECT_TRUE(back.error.empty());
 }
@@ -78,6 +88,8 @@ TEST(DxfReply, DamagedRepliesAreRefused) {
         {"face before a block", std::string(kDxfReplyMagic, 8) + "F" + std::string(4, '\0') + std::string(2, '\0') +
                                     std::string("\x01\x00", 2) + std::string(24, '\0') + "E"},
         {"insert before a block", std::string(kDxfReplyMagic, 8) + "I" + std::string(2, '\0') + std::string(56, '\0') + "E"},
+        {"ellipse before a block", std::string(kDxfReplyMagic, 8) + "P" + std::string(4, '\0') + std::string(2, '\0') +
+                                       std::string(96, '\0') + "E"},
         {"a coordinate not finite", faceOnly},
         {"a name too long", longName},
         {"a face without corners", zeroCorners},

@@ -21,9 +21,12 @@
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/VRMLnodes/SoVRMLAppearance.h>
+#include <Inventor/VRMLnodes/SoVRMLColor.h>
+#include <Inventor/VRMLnodes/SoVRMLCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLGroup.h>
 #include <Inventor/VRMLnodes/SoVRMLImageTexture.h>
 #include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
+#include <Inventor/VRMLnodes/SoVRMLIndexedLineSet.h>
 #include <Inventor/VRMLnodes/SoVRMLTextureCoordinate.h>
 #include <Inventor/VRMLnodes/SoVRMLLOD.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
@@ -178,8 +181,9 @@ struct CoinLife {
     CoinLife() { SoDB::init(); }
     ~CoinLife() { SoDB::finish(); }
 };
+void StartCoin() { static CoinLife coin; }
 CoinScene ReadWithCoin(const std::string& path) {
-    static CoinLife coin;
+    StartCoin();
     CoinScene scene;
     SoReadError::setHandlerCallback(CountError, &scene.errors);
     SoInput in;
@@ -521,4 +525,129 @@ TEST_F(VrmlExport, TheConversionSheetsExportRunsTheExport) {
     EXPECT_TRUE(FileExists(path));
     EXPECT_TRUE(completionShown);
     ExitWorldEditor();
+}
+
+namespace {
+
+// A shape of one square (points 8 to 11: (0, 0, 0), (1000, 0, 0), (1000, 0,
+// 1000), (0, 0, 1000)), a line from point 8 to 9 (edge 0 there and back)
+// and a dot at point 10, in the colours given.
+Bytes SquareLineAndDot(int square, int line, int dot) {
+    const Bytes points = Section(SHAPE_SECTION_POINTS, I16s({4, 1, 0, 0, 0, 0, 0, 1000, 0, 0, 0, 1000, 0, 1000, 0, 0, 0, 1000}));
+    const Bytes edges = Section(SHAPE_SECTION_EDGES, I16s({4, 8, 9, 9, 10, 10, 11, 11, 8}));
+    Bytes facets = I16s({3});
+    for (const Bytes& f : {Cat({Bytes{4, 0}, I16s({1, 0, 1, 2, 3})}), Cat({Bytes{2, 0}, I16s({2, 0, 0x8000})}),
+                           Cat({Bytes{1, 0}, I16s({3, 2})})})
+        facets.insert(facets.end(), f.begin(), f.end());
+    const Bytes colours = Section(SHAPE_SECTION_COLOURS, Bytes{uint8_t(square), uint8_t(line), uint8_t(dot), 0});
+    return Cat({points, edges, Section(SHAPE_SECTION_FACETS, facets), colours});
+}
+
+// The lines of the scene as Coin reads them: each line's two ends (metres)
+// and the colour of the set it is in.
+struct Line {
+    std::array<float, 3> from, to;
+    std::array<float, 3> rgb;
+};
+std::vector<Line> CoinLines(const std::string& path) {
+    StartCoin();
+    std::vector<Line> out;
+    SoInput in;
+    EXPECT_TRUE(in.openFile(path.c_str()));
+    SoVRMLGroup* root = SoDB::readAllVRML(&in);
+    if (!root) return out;
+    root->ref();
+    SoSearchAction search;
+    search.setInterest(SoSearchAction::ALL);
+    search.setSearchingAll(TRUE);
+    search.setType(SoVRMLShape::getClassTypeId());
+    search.apply(root);
+    for (int k = 0; k < search.getPaths().getLength(); ++k) {
+        auto* shape = static_cast<SoVRMLShape*>(search.getPaths()[k]->getTail());
+        auto* set = dynamic_cast<SoVRMLIndexedLineSet*>(shape->geometry.getValue());
+        if (!set) continue;
+        auto* coord = dynamic_cast<SoVRMLCoordinate*>(set->coord.getValue());
+        auto* colour = dynamic_cast<SoVRMLColor*>(set->color.getValue());
+        if (!coord || !colour) continue;
+        std::vector<int> run;
+        int line = 0;
+        for (int i = 0; i <= set->coordIndex.getNum(); ++i) {
+            const int at = i < set->coordIndex.getNum() ? set->coordIndex[i] : -1;
+            if (at >= 0) {
+                run.push_back(at);
+                continue;
+            }
+            if (run.size() == 2 && line < colour->color.getNum()) {
+                Line l;
+                for (int a = 0; a < 3; ++a) {
+                    l.from[size_t(a)] = coord->point[run[0]][a];
+                    l.to[size_t(a)] = coord->point[run[1]][a];
+                    l.rgb[size_t(a)] = colour->color[line][a];
+                }
+                out.push_back(l);
+            }
+            if (!run.empty()) ++line;
+            run.clear();
+        }
+    }
+    root->unref();
+    return out;
+}
+
+}  // namespace
+
+// Object 8 holds a square, a line and a dot. The square is written in its
+// own palette entry's colour, not the mean of the colours the palette
+// shades it with (changed here to four others); the line as a line of an
+// IndexedLineSet from (0, 0, 0) to (1, 0, 0) metres in its colour; the dot,
+// for which a scene has no node, is left out, and the user is told.
+TEST_F(VrmlExport, LinesAreWrittenAndFacetsInTheirOwnColours) {
+    constexpr int kShaded = 50;
+    for (int k = 0; k < 4; ++k) gPaletteColourInfo[8 * kShaded + k] = uint8_t(kShaded + 10 * (k + 1));
+    FreeMemory(gShapeBlock);
+    LoadShapes({SquareLineAndDot(kShaded, kTriangle, kSquare)});
+    Obj root{0, {0, 0, 0}, {1 << 24, 1 << 24, 1 << 24}};
+    root.children = {Obj{8, {0, 0, 0}, {1000, 1000, 1000}, 0}};
+    FreeMemory(gWorldBlock);
+    LoadWorld(root);
+    gWorldRecordList = nullptr;
+
+    const std::string path = work.file("lines.wrl");
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &path);
+    ASSERT_TRUE(FileExists(path));
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text,
+              "1 facet of one corner (a dot) was left out of the VRML file, which has no node for a single point.");
+
+    const auto own = PaletteRgb(kShaded);
+    const Face square{{own[0], own[1], own[2]}, {{0, 0, 0}, {1, 0, 0}, {1, 0, -1}, {0, 0, -1}}};
+    ExpectFaces({square}, ReaderFaces(path), 1e-6);
+
+    const std::vector<Line> lines = CoinLines(path);
+    ASSERT_EQ(lines.size(), 1u) << ReadText(path);
+    const auto blue = PaletteRgb(kTriangle);
+    EXPECT_EQ(lines[0].from, (std::array<float, 3>{0, 0, 0}));
+    EXPECT_EQ(lines[0].to, (std::array<float, 3>{1, 0, 0}));
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(lines[0].rgb[size_t(a)] * 255, blue[size_t(a)], 1e-3) << a;
+    EXPECT_EQ(ReadWithCoin(path).errors, 0);
+}
+
+// Objects naming shapes 5000 (the first number past the end of the shape
+// index, whose entries run from -1 to 4999) and 30000 are written as places
+// without a shape; their neighbour is written whole.
+TEST_F(VrmlExport, AnObjectNamingAShapeBeyondTheIndexIsWrittenWithoutIt) {
+    Obj root{0, {0, 0, 0}, {1 << 24, 1 << 24, 1 << 24}};
+    root.children = {Obj{1, {0, 0, 0}, {1000, 1000, 1000}, 5000}, Obj{2, {2000, 0, 0}, {1000, 1000, 1000}, 0},
+                     Obj{3, {4000, 0, 0}, {1000, 1000, 1000}, 30000}};
+    FreeMemory(gWorldBlock);
+    LoadWorld(root);
+    gWorldRecordList = nullptr;
+    const std::string path = work.file("beyond.wrl");
+    Export({DialogSetText(IDC_VRMLOPT_UNITS, "1000"), DialogPress(IDOK)}, &path);
+    ASSERT_TRUE(FileExists(path));
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    const CoinScene coin = ReadWithCoin(path);
+    EXPECT_EQ(coin.errors, 0);
+    EXPECT_EQ(coin.shapes, 1);
+    EXPECT_EQ(ReaderFaces(path).size(), 2u);
 }

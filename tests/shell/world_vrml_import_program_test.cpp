@@ -2,7 +2,8 @@
 // editor, File > Import VRML... from the menu bar, the scene's file (queued
 // as the file selector's answer), the import through the clipboard and the
 // paste; File > Save in the viewer; the program started again finds the
-// scene's objects under the root with its shapes after the world's shapes.
+// scene's objects under the root with its shapes after the world's shapes,
+// in an object whose box is the scene's.
 // With FW_SHOT_FILE set (the test run under Xvfb) the world view with the
 // imported scene is photographed with ImageMagick's import.
 #include <gtest/gtest.h>
@@ -53,6 +54,19 @@ Transform { translation 6 0 -1 children [ Shape {
 )";
 
 
+// The scene's box, worked by hand: the first cube spans x 0..4, y 0..1, z
+// 0..1, the second y 1..2, z -1..0; the third, turned 0.3 about y, x 0 to
+// 4 cos 0.3 + sin 0.3 = 4.117, y 2..3, z -2 - 4 sin 0.3 = -3.182 to -2 +
+// cos 0.3 = -1.045; the Box x 5.5..6.5, y -1.5..1.5, z -1.5..-0.5. So the
+// scene's object is 6.5 x 4.5 x 4.182 metres: its box is not flat.
+constexpr int32_t kSceneSize[3] = {6500, 4500, 4182};
+
+void ExpectTheScenesSize(int n) {
+    const uint8_t* h = GetObjectHeader(uint32_t(n));
+    ASSERT_NE(h, nullptr);
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(LoadI32(h, size_t(OBJ_SIZE + 4 * a)), kSceneSize[a], 2) << "axis " << a;
+}
+
 // The shapes of the objects under `n`, in order.
 std::vector<int> ChildShapes(int n) {
     std::vector<int> out;
@@ -86,6 +100,7 @@ TEST(WorldVrmlImportProgram, AnImportedSceneIsThereAfterSaveAndRestart) {
         model = LastTopLevel();
         ASSERT_NE(model, topBefore) << "the scene's object joined the root's children";
         EXPECT_EQ(ChildShapes(model), (std::vector<int>{shape, shape, shape, shape + 1}));
+        ExpectTheScenesSize(model);
         EXPECT_EQ(gCurrentObject, model);
         Passes(2);
         ShootScreen("-world");
@@ -98,5 +113,6 @@ TEST(WorldVrmlImportProgram, AnImportedSceneIsThereAfterSaveAndRestart) {
     Passes(2);
     EXPECT_EQ(LastTopLevel(), model);
     EXPECT_EQ(ChildShapes(model), (std::vector<int>{shape, shape, shape, shape + 1}));
+    ExpectTheScenesSize(model);
     RunExitRoutines();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -453,6 +454,156 @@ TEST(DxfImport, PolyfaceMeshGivesATetrahedron) {
     std::vector<Object> objs = ReadObjects();
     ASSERT_EQ(objs.size(), 1u);
     EXPECT_EQ(objs[0].size[0], 2000);
+}
+
+// A pyramid on a square base as a polyface mesh: the base's face record
+// names four corners (groups 71 to 74) and comes in as one facet of four
+// edges beside the four triangles: 5 points, 8 edges, a closed surface. The
+// box is 2 on every axis: 8192 shape units a drawing unit.
+TEST(DxfImport, PolyfaceMeshKeepsFacesOfFourCorners) {
+    Engine e;
+    DxfWriter w;
+    w.Section("ENTITIES").Polyface({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 1, 2}},
+                                   {{1, 4, 3, 2}, {1, 2, 5}, {2, 3, 5}, {3, 4, 5}, {4, 1, 5}});
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+    Shape s = ReadShape(0);
+    ASSERT_EQ(s.facets.size(), 5u);
+    EXPECT_EQ(s.points.size(), 5u);
+    EXPECT_EQ(s.edges.size(), 8u);
+    std::multiset<size_t> sizes;
+    for (const auto& f : s.facets) sizes.insert(f.size());
+    EXPECT_EQ(sizes, (std::multiset<size_t>{3, 3, 3, 3, 4}));
+    ExpectClosedSurface(s);
+    const std::set<std::array<int16_t, 3>> pts(s.points.begin(), s.points.end());
+    EXPECT_EQ(pts, (std::set<std::array<int16_t, 3>>{{0, 0, 0}, {16384, 0, 0}, {16384, 16384, 0}, {0, 16384, 0},
+                                                     {8192, 8192, 16384}}));
+}
+
+// The colour of an object's facets: the first byte of its colour record.
+int ObjectColour(const Object& o) {
+    for (const auto& [type, bytes] : o.records)
+        if (type == ATTR_CURRENT_COLOURS && !bytes.empty()) return bytes[0];
+    return -1;
+}
+
+// A block's by-block face (colour 0) takes the colour of the insert that
+// places it: the insert's own (red), its layer's when it is by layer (blue,
+// given; green, the default), and through a by-block insert the colour of
+// the block that holds it (P placed in yellow). The drawing's own by-block
+// face is drawn in colour 7 (white), whatever its layer's colour. Expected
+// colours are the palette colours the layers of those colours get.
+TEST(DxfImport, ByBlockEntitiesTakeTheColourOfTheirInsert) {
+    const std::vector<std::pair<std::string, int>> layers = {
+        {"0", 6}, {"RED", 1}, {"GREEN", 3}, {"BLUE", 5}, {"YELLOW", 2}, {"WHITE", 7}};
+    auto layerColour = [&](const char* name) {
+        for (size_t k = 0; k < layers.size(); ++k)
+            if (layers[k].first == name) return int(LoadI32(gDxfLayers, int32_t(k) * kDxfLayerSize + DXFLAYER_COLOUR));
+        return -1;
+    };
+    {
+        Engine e;
+        DxfWriter w;
+        w.Layers(layers).Section("BLOCKS").Block("B", {0, 0, 0});
+        w.Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, "0", 0).EndBlock();
+        w.Block("P", {0, 0, 0}).Insert("B", {0, 0, 0}, {1, 1, 1}, 0, "0", 0).EndBlock().EndSection();
+        w.Section("ENTITIES").Insert("B", {0, 0, 0}, {1, 1, 1}, 0, "0", 1);
+        w.Insert("B", {2, 0, 0}, {1, 1, 1}, 0, "BLUE", 256).Insert("B", {4, 0, 0}, {1, 1, 1}, 0, "GREEN");
+        w.Insert("P", {6, 0, 0}, {1, 1, 1}, 0, "0", 2);
+        ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+        // The drawing's group, the three B, P and the B it holds.
+        const std::vector<Object> o = ReadObjects();
+        ASSERT_EQ(o.size(), 6u);
+        EXPECT_EQ(ObjectColour(o[1]), layerColour("RED"));
+        EXPECT_EQ(ObjectColour(o[2]), layerColour("BLUE"));
+        EXPECT_EQ(ObjectColour(o[3]), layerColour("GREEN"));
+        EXPECT_EQ(ObjectColour(o[5]), layerColour("YELLOW"));
+        EXPECT_NE(layerColour("RED"), layerColour("YELLOW"));
+    }
+    {
+        Engine e;
+        DxfWriter w;
+        w.Layers(layers).Section("ENTITIES").Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, "0", 0);
+        ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+        const std::vector<Object> o = ReadObjects();
+        ASSERT_EQ(o.size(), 1u);
+        EXPECT_EQ(ObjectColour(o[0]), layerColour("WHITE"));
+        EXPECT_NE(layerColour("WHITE"), layerColour("0"));
+    }
+}
+
+// The corners of facet f of a shape, in shape units.
+std::set<std::array<int16_t, 3>> FacetCorners(const Shape& s, size_t f) {
+    std::set<std::array<int16_t, 3>> out;
+    for (const auto& [from, to] : Sides(s, f)) out.insert(from);
+    return out;
+}
+
+// A closed polyline in the shape of an L (concave at (1, 1)) comes in as two
+// convex quadrilaterals, cut along (0, 0)-(1, 1); a face whose third corner
+// lies 0.0001 above its base has area, but none on the shape grid (a unit
+// is 8192 shape units, so it lands at 0.8192, on 0), and stays out.
+TEST(DxfImport, ConcaveFacesComeInAsConvexFacets) {
+    Engine e;
+    DxfWriter w;
+    w.Section("ENTITIES").LwPolyline({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}, true);
+    w.Face({0, 0, 0}, {2, 0, 0}, {1, 0.0001, 0}, {1, 0.0001, 0});
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+    const Shape s = ReadShape(0);
+    ASSERT_EQ(s.facets.size(), 2u);
+    const std::set<std::set<std::array<int16_t, 3>>> got = {FacetCorners(s, 0), FacetCorners(s, 1)};
+    const std::set<std::set<std::array<int16_t, 3>>> want = {
+        {{0, 0, 0}, {16384, 0, 0}, {16384, 8192, 0}, {8192, 8192, 0}},
+        {{0, 0, 0}, {8192, 8192, 0}, {8192, 16384, 0}, {0, 16384, 0}}};
+    EXPECT_EQ(got, want);
+}
+
+// A block turned inside a block scaled unevenly (2 along x, 1 along y) would
+// be slanted: it comes in turned but not slanted, and an alert says so,
+// naming it. The same block inside an evenly scaled one, or unturned, or
+// turned a half turn, is what the world shows: nothing is said of it.
+TEST(DxfImport, TurnedBlocksInUnevenlyScaledBlocksAreTold) {
+    Engine e;
+    DxfWriter w;
+    w.Section("BLOCKS").Block("WHEEL", {0, 0, 0}).Face({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}).EndBlock();
+    w.Block("CART", {0, 0, 0}).Insert("WHEEL", {0, 0, 0}, {1, 1, 1}, 30).Insert("WHEEL", {3, 0, 0}, {1, 1, 1}, 180);
+    w.EndBlock().Block("SLED", {0, 0, 0}).Insert("WHEEL", {0, 0, 0}, {1, 1, 1}, 0).EndBlock().EndSection();
+    w.Section("ENTITIES").Insert("CART", {0, 0, 0}, {2, 1, 1}, 0).Insert("CART", {10, 0, 0}, {2, 2, 2}, 0);
+    w.Insert("SLED", {20, 0, 0}, {2, 1, 1}, 0);
+    HeadlessClearAlerts();
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text,
+              "1 block turned inside an unevenly scaled block (the first: WHEEL) came in turned but not slanted: an "
+              "object of the world cannot be slanted.");
+}
+
+// An ellipse comes in as an arc does, a whole turn cut into the options' arc
+// iterations (8): a whole one of major axis 2 along x and ratio 0.5 a facet
+// of 8 corners on x^2 / 4 + y^2 = 1, half of one (parameters 0 to pi) 4
+// lines on its upper half. A drawing of ellipses alone imports.
+TEST(DxfImport, EllipsesComeInAsArcsDo) {
+    Engine e;
+    gDxfArcSteps = 8;
+    DxfWriter w;
+    w.Section("ENTITIES").Ellipse({0, 0, 0}, {2, 0, 0}, 0.5, 0, 2 * M_PI).Ellipse({0, 0, 0}, {2, 0, 0}, 0.5, 0, M_PI);
+    HeadlessClearAlerts();
+    ASSERT_EQ(RunDxfConverter(e.Write(w.EndSection().End()).c_str()), 0)
+        << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+    const Shape s = ReadShape(0);
+    ASSERT_EQ(s.facets.size(), 5u);
+    // The drawing spans x -2 to 2, y -1 to 1: 4096 and 8192 shape units a unit.
+    auto drawing = [](const std::array<int16_t, 3>& p) {
+        return std::array<double, 2>{-2 + p[0] / 4096.0, -1 + p[1] / 8192.0};
+    };
+    EXPECT_EQ(s.facets[0].size(), 8u);
+    for (size_t f = 0; f < s.facets.size(); ++f) {
+        if (f > 0) EXPECT_EQ(s.facets[f].size(), 2u);
+        for (const auto& corner : FacetCorners(s, f)) {
+            const auto p = drawing(corner);
+            EXPECT_NEAR(p[0] * p[0] / 4 + p[1] * p[1], 1.0, 0.002) << f;
+            if (f > 0) EXPECT_GE(p[1], -0.001) << "the half from 0 to pi lies above the major axis";
+        }
+    }
 }
 
 TEST(DxfImport, BlockInsertedWithScaleRotationAndMirror) {
@@ -974,46 +1125,8 @@ TEST(DxfHost, StopInModeOneAbandonsWithoutAsking) {
 
 namespace {
 
-// A drawing as pairs of group code and value, written in DXF's binary form:
-// group codes in one byte (255 then two for larger codes) or, as later
-// writers do, always in two; values by the code's type.
+// A drawing as pairs of group code and value.
 using Groups = std::vector<std::pair<int32_t, std::string>>;
-
-std::string BinaryDxf(const Groups& groups, bool twoByteCodes) {
-    auto isIn = [](int32_t c, std::initializer_list<std::pair<int32_t, int32_t>> ranges) {
-        for (auto [lo, hi] : ranges)
-            if (c >= lo && c <= hi) return true;
-        return false;
-    };
-    std::string out("AutoCAD Binary DXF\r\n\x1a\0", 22);
-    auto put = [&](const void* p, size_t n) { out.append(static_cast<const char*>(p), n); };
-    for (const auto& [code, text] : groups) {
-        if (twoByteCodes || code >= 255) {
-            if (!twoByteCodes) out += char(0xFF);
-            const uint16_t c = uint16_t(code);
-            const uint8_t le[2] = {uint8_t(c), uint8_t(c >> 8)};
-            put(le, 2);
-        } else {
-            out += char(code);
-        }
-        if (isIn(code, {{10, 59}, {110, 149}, {210, 239}})) {
-            const double d = std::stod(text);
-            uint8_t le[8];
-            std::memcpy(le, &d, 8);  // the machine is little-endian, as the file is
-            put(le, 8);
-        } else if (isIn(code, {{60, 79}, {170, 179}, {270, 289}, {370, 389}})) {
-            const int16_t v = int16_t(std::stoi(text));
-            const uint8_t le[2] = {uint8_t(v), uint8_t(uint16_t(v) >> 8)};
-            put(le, 2);
-        } else if (isIn(code, {{290, 299}})) {
-            out += char(std::stoi(text));
-        } else {
-            out += text;
-            out += '\0';
-        }
-    }
-    return out;
-}
 
 std::string AsciiDxf(const Groups& groups) {
     std::string out;
@@ -1070,7 +1183,107 @@ TEST(DxfImport, BinaryDrawingsGiveTheLayersColours) {
     for (bool twoByteCodes : {false, true}) {
         SCOPED_TRACE(twoByteCodes ? "two-byte group codes" : "one-byte group codes");
         std::vector<int32_t> binaryLayers;
-        EXPECT_EQ(convert(BinaryDxf(g, twoByteCodes), &binaryLayers), textColours);
+        EXPECT_EQ(convert(DxfBinary(AsciiDxf(g), twoByteCodes), &binaryLayers), textColours);
         EXPECT_EQ(binaryLayers, textLayers);
+    }
+}
+
+namespace {
+
+// A drawing of release 2000 as its writers make it: a CLASSES section (with
+// 32-bit counts and 16-bit flags), handles, owners, subclass markers, a plot
+// flag of one byte and line weights; layers 0, RED, GREEN and BLUE, and a
+// square face on each coloured layer.
+std::string Release2000Drawing(const std::vector<std::pair<int32_t, std::string>>& extra = {}) {
+    DxfWriter w;
+    w.Section("HEADER").Pair(9, "$ACADVER").Pair(1, "AC1015").EndSection();
+    w.Section("CLASSES").Pair(0, "CLASS").Pair(1, "ACDBDICTIONARYWDFLT").Pair(2, "AcDbDictionaryWithDefault");
+    w.Pair(3, "ObjectDBX Classes").Int(90, 0).Int(91, 0).Int(280, 0).Int(281, 0).EndSection();
+    w.Section("TABLES").Pair(0, "TABLE").Pair(2, "LAYER").Pair(5, "2").Pair(330, "0").Pair(100, "AcDbSymbolTable");
+    w.Int(70, 4);
+    int handle = 0x20;
+    for (const auto& [name, colour] : std::vector<std::pair<std::string, int>>{{"0", 7}, {"RED", 1}, {"GREEN", 3}, {"BLUE", 5}}) {
+        char h[8];
+        std::snprintf(h, sizeof h, "%X", handle++);
+        w.Pair(0, "LAYER").Pair(5, h).Pair(330, "2").Pair(100, "AcDbSymbolTableRecord").Pair(100, "AcDbLayerTableRecord");
+        w.Pair(2, name).Int(70, 0).Int(62, colour).Pair(6, "Continuous").Int(290, 1).Int(370, -3).Pair(390, "F");
+    }
+    w.Pair(0, "ENDTAB").EndSection().Section("ENTITIES");
+    double x = 0;
+    for (const char* layer : {"RED", "GREEN", "BLUE"}) {
+        char h[8];
+        std::snprintf(h, sizeof h, "%X", handle++);
+        w.Pair(0, "3DFACE").Pair(5, h).Pair(330, "1F").Pair(100, "AcDbEntity").Pair(8, layer).Pair(100, "AcDbFace");
+        for (const auto& [code, value] : extra) w.Pair(code, value);
+        w.Point(10, {x, 0, 0}).Point(11, {x + 1, 0, 0}).Point(12, {x + 1, 1, 0}).Point(13, {x, 1, 0});
+        x += 2;
+    }
+    return w.EndSection().End();
+}
+
+}  // namespace
+
+// A binary drawing of release 2000 gives the layer colours and the facet
+// colours of its text form (the library alone read RED, GREEN and BLUE as
+// colour 7), with two-byte group codes as its writers use and with one-byte
+// ones; a damaged one is refused naming what could not be read, and the
+// world stays as it was.
+TEST(DxfImport, BinaryDrawingOfRelease2000KeepsItsLayerColours) {
+    const std::string text = Release2000Drawing();
+    // The facet colours of a conversion, its layers' colours and their RGB.
+    auto convert = [](const std::string& file, std::vector<int32_t>& layers, std::vector<std::array<int, 3>>* rgb = nullptr) {
+        Engine e;
+        HeadlessClearAlerts();
+        EXPECT_EQ(RunDxfConverter(e.Write(file).c_str()), 0) << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+        for (int32_t l = 0; l < gDxfLayerCount; ++l) layers.push_back(LoadI32(gDxfLayers, l * kDxfLayerSize + DXFLAYER_COLOUR));
+        if (rgb)
+            for (int32_t c : layers) rgb->push_back(ColourRgb(c));
+        std::vector<std::vector<uint8_t>> colours;
+        for (const Object& o : ReadObjects())
+            for (const auto& r : o.records) colours.push_back(r.second);
+        return colours;
+    };
+    std::vector<int32_t> textLayers;
+    std::vector<std::array<int, 3>> rgb;
+    const auto textColours = convert(text, textLayers, &rgb);
+    ASSERT_EQ(textLayers.size(), 4u);
+    // Each coloured layer's palette colour leans to its own channel.
+    for (size_t channel = 0; channel < 3; ++channel)
+        for (size_t other = 0; other < 3; ++other)
+            if (other != channel) EXPECT_GT(rgb[1 + channel][channel], rgb[1 + channel][other] + 30) << channel;
+    ASSERT_EQ(textColours.size(), 1u);
+    EXPECT_EQ(textColours[0], (std::vector<uint8_t>{uint8_t(textLayers[1]), uint8_t(textLayers[2]), uint8_t(textLayers[3])}));
+    for (bool twoByteCodes : {true, false}) {
+        SCOPED_TRACE(twoByteCodes ? "two-byte group codes" : "one-byte group codes");
+        std::vector<int32_t> binaryLayers;
+        EXPECT_EQ(convert(DxfBinary(text, twoByteCodes), binaryLayers), textColours);
+        EXPECT_EQ(binaryLayers, textLayers);
+    }
+
+    // The drawing ends with ENDSEC (2 + 7 bytes) and EOF (2 + 4): 20 bytes
+    // fewer cut the last double, the fourth corner's z (code 33), short.
+    const std::string binary = DxfBinary(text, true);
+    const size_t groups = size_t(std::count(text.begin(), text.end(), '\n')) / 2;
+    const std::string cut = "The binary drawing is cut short in group " + std::to_string(groups - 2) + " (code 33)";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string why;
+    } cases[] = {
+        {"cut short", binary.substr(0, binary.size() - 20), cut},
+        {"no end", binary.substr(0, binary.size() - 6), "The binary drawing ends without its end-of-file group"},
+        {"a code without a form", DxfBinary(Release2000Drawing({{1234, "7"}}), true), "(code 1234), a code that has no value form"},
+        {"a number that is not finite", DxfBinary(Release2000Drawing({{40, "nan"}}), true), "a number that is not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        const Bytes before = WorldBytes();
+        HeadlessClearAlerts();
+        EXPECT_EQ(RunDxfConverter(e.Write(c.file).c_str()), -1);
+        FinishDxfConversion();
+        EXPECT_EQ(WorldBytes(), before);
+        ASSERT_FALSE(HeadlessAlerts().empty());
+        EXPECT_NE(HeadlessAlerts().back().text.find(c.why), std::string::npos) << HeadlessAlerts().back().text;
     }
 }

@@ -263,6 +263,85 @@ Transform {
     EXPECT_EQ(FacetColours(firstShape + 1), std::set<int>{kBlue});
 }
 
+// The stored corners of each facet of shape s.
+std::vector<std::set<std::tuple<int, int, int>>> FacetCorners(int s) {
+    std::vector<std::set<std::tuple<int, int, int>>> out;
+    const uint8_t* points = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_POINTS);
+    const uint8_t* edges = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_EDGES);
+    const uint8_t* facets = FindShapeSection(gShapeRecordIndex[s], SHAPE_SECTION_FACETS);
+    if (!points || !edges || !facets) return out;
+    auto point = [&](int p) {
+        const uint8_t* at = points + kPointsFirst + (p - 8) * T_SHAPEPOINT::kStaticSize;
+        return std::tuple<int, int, int>{LoadI16(at, 2), LoadI16(at, 4), LoadI16(at, 6)};
+    };
+    for (int f = 0, at = kSectionRecords; f < LoadU16(facets, kSectionCount); ++f) {
+        const int n = facets[at];
+        std::set<std::tuple<int, int, int>> corners;
+        for (int k = 0; k < n; ++k) {
+            const int e = LoadU16(facets, at + 4 + 2 * k) & 0x7FFF;
+            corners.insert(point(LoadU16(edges, kSectionRecords + 4 * e)));
+            corners.insert(point(LoadU16(edges, kSectionRecords + 4 * e + 2)));
+        }
+        out.push_back(corners);
+        at += 4 + 2 * n;
+    }
+    return out;
+}
+
+// One mesh (convex FALSE) of an L of three unit squares, concave at
+// (1, 1, 0), and three faces without area: one naming a corner twice, one
+// along a line, and a sliver whose third corner lies 0.0001 above the base,
+// which on the shape grid (8192 units a metre across the L's 2 m) lands at
+// 0.8192, on 0. The L comes in as two convex quadrilaterals cut along
+// (0, 0)-(1, 1); the others stay out.
+TEST_F(VrmlImport, ConcaveFacesComeInAsConvexFacetsAndFacesWithoutAreaStayOut) {
+    const char* scene = R"(#VRML V2.0 utf8
+Shape {
+  appearance Appearance { material Material { diffuseColor 1 0 0 } }
+  geometry IndexedFaceSet {
+    convex FALSE
+    coord Coordinate { point [ 0 0 0, 2 0 0, 2 1 0, 1 1 0, 1 2 0, 0 2 0, 1 0.0001 0, 1 0 0 ] }
+    coordIndex [ 0 1 2 3 4 5 -1, 0 1 1 -1, 0 7 1 -1, 0 1 6 -1 ]
+  }
+}
+)";
+    IndexShapeBlock();
+    const int shape = CountIndexedShapes() - 1;
+    ASSERT_TRUE(ImportVrmlFile(Write("ELL.WRL", scene))) << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+    IndexShapeBlock();
+    ASSERT_EQ(CountIndexedShapes() - 1, shape + 1);
+    const auto facets = FacetCorners(shape);
+    const std::set<std::set<std::tuple<int, int, int>>> got(facets.begin(), facets.end());
+    const std::set<std::set<std::tuple<int, int, int>>> want = {
+        {{0, 0, 0}, {16384, 0, 0}, {16384, 8192, 0}, {8192, 8192, 0}},
+        {{0, 0, 0}, {8192, 8192, 0}, {8192, 16384, 0}, {0, 16384, 0}}};
+    EXPECT_EQ(facets.size(), 2u);
+    EXPECT_EQ(got, want);
+}
+
+// The scene's object spans what the scene shows: the cube (x 1..2, y 0..1,
+// z -2..-1), the stretched and turned cube (x 3..4, y 0..1, z -2..0) and
+// the Box (x -0.5..0.5, y -0.5..0.5, z 4.5..5.5) lie in x -0.5..4, y
+// -0.5..1 and z -2..5.5, so the object is 4500 x 1500 x 7500 with its low
+// corner at world (-500, -500, -5500). Its children stand inside it: the
+// first cube at (1500, 500, 6500) from that corner (its world z 1000..2000),
+// the Box at the corner itself.
+TEST_F(VrmlImport, TheScenesObjectHoldsWhatItShows) {
+    ASSERT_TRUE(ImportVrmlFile(Write("BOXES.WRL", kScene))) << (HeadlessAlerts().empty() ? "" : HeadlessAlerts()[0].text);
+    const uint8_t* group = Children(GetObjectHeader(0)).back();
+    const std::array<int32_t, 3> size = Triple(group, OBJ_SIZE);
+    const std::array<int32_t, 3> want = {4500, 1500, 7500};
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(size[size_t(a)], want[size_t(a)], 2) << "axis " << a;
+    const std::vector<const uint8_t*> boxes = Children(group);
+    ASSERT_EQ(boxes.size(), 3u);
+    const std::array<int32_t, 3> cube = Triple(boxes[0], OBJ_POSITION), box = Triple(boxes[2], OBJ_POSITION);
+    const std::array<int32_t, 3> cubeWant = {1500, 500, 6500};
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_NEAR(cube[size_t(a)], cubeWant[size_t(a)], 2) << "axis " << a;
+        EXPECT_NEAR(box[size_t(a)], 0, 2) << "axis " << a;
+    }
+}
+
 // The engine memory a VRML import leaves behind once the world is new again:
 // the same scene imported over and over leaves the same amount each time
 // after the first import has grown the blocks that keep to the largest world
@@ -297,6 +376,18 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         faces += std::to_string(3 * k) + " " + std::to_string(3 * k + 1) + " " + std::to_string(3 * k + 2) + " -1 ";
     }
     manyPoints += "] } coordIndex [ " + faces + "] } }\n";
+    // A flat grid of 50 x 50 squares: its edges pass 2048 before its points do.
+    std::string grid = "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [";
+    std::string squares;
+    for (int y = 0; y <= 50; ++y)
+        for (int x = 0; x <= 50; ++x) grid += std::to_string(x) + " " + std::to_string(y) + " 0, ";
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x) {
+            const int p = y * 51 + x;
+            squares += std::to_string(p) + " " + std::to_string(p + 1) + " " + std::to_string(p + 52) + " " +
+                       std::to_string(p + 51) + " -1 ";
+        }
+    grid += "] } coordIndex [ " + squares + "] } }\n";
     std::string manyShapes = "#VRML V2.0 utf8\n";
     for (int i = 0; i <= 20000; ++i) manyShapes += "Shape { }\n";
     // More shapes than the drawing tables take blocks, each a box.
@@ -309,6 +400,7 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         {"too many shapes", Write("MANY.WRL", manyShapes)},
         {"more shapes than blocks", Write("MANYBOX.WRL", manyBoxes)},
         {"too many points in a shape", Write("POINTS.WRL", manyPoints)},
+        {"too many edges in a shape", Write("EDGES.WRL", grid)},
         {"cut short", Write("CUT.WRL", std::string(kScene).substr(0, 300))},
         {"point out of range", Write("RANGE.WRL", "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate "
                                                   "{ point [ 0 0 0, 1 0 0, 0 1 0 ] } coordIndex [ 0 1 7 -1 ] } }\n")},
@@ -333,8 +425,12 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         EXPECT_EQ(HeadlessAlerts().size(), 1u);
         if (HeadlessAlerts().empty()) continue;
         EXPECT_EQ(HeadlessAlerts()[0].text.rfind("The VRML file cannot be imported: ", 0), 0u) << HeadlessAlerts()[0].text;
+        // The host's reasons end in a full stop of their own; the alert has one.
+        EXPECT_EQ(HeadlessAlerts()[0].text.find(".."), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("POINTS.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("more than 2048 points"), std::string::npos) << HeadlessAlerts()[0].text;
+        if (c.path.ends_with("EDGES.WRL"))
+            EXPECT_NE(HeadlessAlerts()[0].text.find("more than 2048 edges."), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("ODD.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("WobbleSurface"), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("NEAR.WRL"))
@@ -342,7 +438,7 @@ TEST_F(VrmlImport, DamagedScenesChangeNothing) {
         if (c.path.ends_with("MANY.WRL"))
             EXPECT_NE(HeadlessAlerts()[0].text.find("more than 20000 shapes"), std::string::npos) << HeadlessAlerts()[0].text;
         if (c.path.ends_with("MANYBOX.WRL"))
-            EXPECT_NE(HeadlessAlerts()[0].text.find("10000 shapes, and the drawing tables take at most 3999"),
+            EXPECT_NE(HeadlessAlerts()[0].text.find("10000 shapes, and the drawing tables take at most 3998"),
                       std::string::npos)
                 << HeadlessAlerts()[0].text;
         EXPECT_EQ(WorldBytes(), world);
