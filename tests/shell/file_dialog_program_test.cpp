@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -72,14 +73,17 @@ QString AcceptCaption(QFileDialog* d) {
 // then the menu item; true when a file dialog came.
 bool WithFileDialog(QAction* item, const std::function<void(QFileDialog*)>& user) {
     bool came = false;
-    QTimer::singleShot(0, [&] {
-        if (!PumpUntil([] { return OpenFileDialog() != nullptr; })) return;
-        came = true;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         QFileDialog* d = OpenFileDialog();
+        if (!d || came) return;
+        came = true;
+        watch.stop();
         user(d);
         // Whatever the user did, the dialog goes (Escape already closed it).
         if (d == OpenFileDialog()) d->reject();
     });
+    watch.start(20);
     item->trigger();
     Passes(2);
     return came;
@@ -106,6 +110,9 @@ TEST(FileDialogProgram, ACompleterAndADropDownInTheSaveAsDialogTakeKeysAndClicks
         caption = AcceptCaption(d);
         auto* field = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(field, nullptr);
+        // The user's keys go to the dialog's name field, the name offered selected.
+        d->activateWindow();
+        PumpUntil([d] { return QApplication::activeWindow() == d; });
         field->setFocus();
         field->selectAll();
         Type(field, dir.path() + "/chosen-");
@@ -158,32 +165,49 @@ TEST(FileDialogProgram, ACompleterAndADropDownInTheSaveAsDialogTakeKeysAndClicks
     RunExitRoutines();
 }
 
-TEST(FileDialogProgram, AnUntitledWorldsSaveAsStartsInTheDocumentsFolderOrElseTheHomeFolder) {
+namespace {
+
+// The program started without a world under a home folder of its own (with
+// a "Documents" folder in it when asked): the folder World Editor > File >
+// Save As... starts in, and the home folder.
+void SaveAsFolderOfAFreshStart(bool documents, std::string* shown, std::string* homeFolder) {
     const char* keptHome = std::getenv("HOME");
     const std::string kept = keptHome ? keptHome : "";
     TempDir home;
+    *homeFolder = Folder(home.path());
+    if (documents) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.file("Documents"))));
     ::setenv("HOME", home.path().c_str(), 1);
     const char* argv[] = {"fablewick"};
-    for (const bool documents : {false, true}) {
-        SCOPED_TRACE(documents ? "with a documents folder" : "without a documents folder");
-        if (documents) ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.file("Documents"))));
-        CWinKMXApp app;
-        ASSERT_TRUE(app.InitInstance(CommandLineText(1, argv)));
-        gMainFrame->resize(800, 600);
-        QApplication::processEvents();
-        Passes(2);
-        if (gModeCode != uint32_t(MODE_WORLD_EDITOR)) EnabledMenuItem(ID_MODE_WORLD)->trigger();
-        Passes(2);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
-        ASSERT_TRUE(gWorldFilePath.empty()) << "the program started on the built-in world";
-        std::string shown;
-        EXPECT_TRUE(WithFileDialog(EnabledMenuItem(ID_FILE_SAVE_AS), [&](QFileDialog* d) {
-            shown = d->directory().absolutePath().toStdString();
-        }));
-        EXPECT_EQ(shown, Folder(documents ? home.file("Documents") : home.path()));
-        RunExitRoutines();
-    }
+    CWinKMXApp app;
+    const bool started = app.InitInstance(CommandLineText(1, argv));
     ::setenv("HOME", kept.c_str(), 1);
+    ASSERT_TRUE(started);
+    gMainFrame->resize(800, 600);
+    QApplication::processEvents();
+    Passes(2);
+    if (gModeCode != uint32_t(MODE_WORLD_EDITOR)) EnabledMenuItem(ID_MODE_WORLD)->trigger();
+    Passes(2);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ASSERT_TRUE(gWorldFilePath.empty()) << "the program started on the built-in world";
+    EXPECT_TRUE(WithFileDialog(EnabledMenuItem(ID_FILE_SAVE_AS), [&](QFileDialog* d) {
+        *shown = d->directory().absolutePath().toStdString();
+    }));
+    RunExitRoutines();
+}
+
+}  // namespace
+
+// Each a start of its own: no world was opened before it in the process.
+TEST(FreshStartFileDialog, AnUntitledWorldsSaveAsStartsInTheDocumentsFolder) {
+    std::string shown, home;
+    ASSERT_NO_FATAL_FAILURE(SaveAsFolderOfAFreshStart(true, &shown, &home));
+    EXPECT_EQ(shown, home + "/Documents");
+}
+
+TEST(FreshStartFileDialog, AnUntitledWorldsSaveAsStartsInTheHomeFolderWithoutADocumentsFolder) {
+    std::string shown, home;
+    ASSERT_NO_FATAL_FAILURE(SaveAsFolderOfAFreshStart(false, &shown, &home));
+    EXPECT_EQ(shown, home);
 }
 
 TEST(FileDialogProgram, ImportsStartBesideTheWorldAndImportSoundOffersNoName) {
@@ -200,15 +224,15 @@ TEST(FileDialogProgram, ImportsStartBesideTheWorldAndImportSoundOffersNoName) {
     bool converted = false;
     QTimer convert;
     QObject::connect(&convert, &QTimer::timeout, [&] {
+        if (QFileDialog* d = OpenFileDialog()) {
+            dxfFolder = d->directory().absolutePath().toStdString();
+            d->reject();
+            return;
+        }
         QWidget* w = QApplication::activeModalWidget();
         auto* import = w ? w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_CONV_IMPORT)) : nullptr;
         if (!import || converted) return;
         converted = true;
-        QTimer::singleShot(0, [&] {
-            if (!PumpUntil([] { return OpenFileDialog() != nullptr; })) return;
-            dxfFolder = OpenFileDialog()->directory().absolutePath().toStdString();
-            OpenFileDialog()->reject();
-        });
         import->click();
     });
     convert.start(20);

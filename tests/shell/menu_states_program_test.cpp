@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/world/world_tree.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "shell/application.h"
@@ -35,6 +36,7 @@
 #include "shell/core/display_modes.h"
 #include "shell/core/environment_dialogs.h"
 #include "shell/core/frame_bars.h"
+#include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/startup_dialogs.h"
 #include "shell/core/status_panes.h"
@@ -137,21 +139,24 @@ TEST(MenuStatesProgram, TheMoveBarsMenuGreysWhatTheSettingsMenuGreys) {
         QAction* settings = MenuAction(ID_PROPORTIONAL_SETUP);
         ASSERT_NE(settings, nullptr);
         EXPECT_FALSE(settings->isEnabled()) << "the default world brings no set-up dialogue";
-        auto* bar = gMainFrame->findChild<CMoveBarWidget*>();
+        CMoveBarWidget* bar = nullptr;  // (no meta-object of its own: found by its C++ type)
+        for (QWidget* w : gMainFrame->findChildren<QWidget*>())
+            if (auto* b = dynamic_cast<CMoveBarWidget*>(w)) bar = b;
         ASSERT_NE(bar, nullptr);
         int seen = -1;
-        QTimer::singleShot(0, [&] {
-            for (int i = 0; i < 100 && seen < 0; ++i) {
-                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    for (QAction* a : menu->actions())
-                        if (a->data().toUInt() == ID_PROPORTIONAL_SETUP) seen = a->isEnabled() ? 1 : 0;
-                    menu->close();
-                    break;
-                }
-                QTest::qWait(20);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* menu = qobject_cast<QMenu*>(w);
+                if (!menu || !menu->isVisible() || menu->objectName() != QStringLiteral("moveBarMenu")) continue;
+                for (QAction* a : menu->actions())
+                    if (a->data().toUInt() == ID_PROPORTIONAL_SETUP) seen = a->isEnabled() ? 1 : 0;
+                menu->close();
             }
         });
+        look.start(20);
         bar->OpenMenu(bar->width() / 2, bar->height() / 2, true);
+        look.stop();
         EXPECT_EQ(seen, settings->isEnabled() ? 1 : 0) << "the move bar's item is not as the Settings menu's";
     }
     RunExitRoutines();
@@ -215,6 +220,9 @@ TEST(MenuStatesProgram, AnOpenMenuLeavesTheEditorStatusFieldsShowing) {
     Passes(2);
     CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_WORLD_STATUS);
     ASSERT_NE(bar, nullptr);
+    // An object current: the fields show its name, attribute and place.
+    SetCurrentObject(int16_t(LastTopLevel()));
+    Passes(2);
     bar->Refresh();
     std::vector<bool> shown;
     for (int i = 0; i < bar->FieldCount(); ++i) shown.push_back(bar->Field(i)->isVisible());

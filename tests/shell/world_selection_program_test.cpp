@@ -30,6 +30,7 @@
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
@@ -458,10 +459,14 @@ TEST(WorldSelectionProgram, AClickBeyondTheViewsFormerSizeSelects) {
         gMainFrame->resize(1100 + grow, 860 + grow);
         QApplication::processEvents();
         Passes(3);
-        const QSize view = gMainFrame->View()->ClientSize();
+        // The picture the editor draws (the display's screen, as large as the view allows).
+        const T_SCREENDESC* screen = CurrentScreen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_GT(screen->width, 1100 + grow - 200) << "the screen did not follow the window";
         const QRect area = ClickArea();
-        EXPECT_GE(area.right(), view.width() - 1 - 2) << "the click area stops short of the view's right";
-        EXPECT_GE(area.bottom(), view.height() - 1 - 2) << "the click area stops short of the view's bottom";
+        constexpr int kViewInset = 4;  // the world editor's view stays a few pixels inside the screen
+        EXPECT_GE(area.right(), screen->width - 1 - kViewInset) << "the click area stops short of the right";
+        EXPECT_GE(area.bottom(), screen->height - 1 - kViewInset) << "the click area stops short of the bottom";
     }
     RunExitRoutines();
 }
