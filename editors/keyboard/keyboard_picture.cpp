@@ -69,13 +69,13 @@ std::array<T_KEYGRIDKEY, kKeyGridBoxes> BuildGrid() {
     g.Box(57, 30, 0x3B, "F1"), g.Box(85, 30, 0x3C, "F2"), g.Box(113, 30, 0x3D, "F3"), g.Box(141, 30, 0x3E, "F4");
     g.Box(183, 30, 0x3F, "F5"), g.Box(211, 30, 0x40, "F6"), g.Box(239, 30, 0x41, "F7"), g.Box(267, 30, 0x42, "F8");
     g.Box(309, 30, 0x43, "F9"), g.Box(337, 30, 0x44, "F10"), g.Box(365, 30, 0x57, "F11"), g.Box(393, 30, 0x58, "F12");
-    g.Box(431, 30, 0x37, "PrtSc"), g.Box(459, 30, 0x46, "ScrLk", kPitch, kPitch, NE), g.Box(487, 30, 0, "Pause", kPitch, kPitch, NE);
+    g.Box(431, 30, 0x37, "Prt"), g.Box(459, 30, 0x46, "Scr", kPitch, kPitch, NE), g.Box(487, 30, 0, "Brk", kPitch, kPitch, NE);
     // The digits' row.
     g.Box(1, 68, 0x29, "`");
     g.Run(29, 68, 0x02, 12, "1234567890-=");
     g.Box(365, 68, 0x0E, "Bksp", 56);
     g.Box(431, 68, 0x72, "Ins"), g.Box(459, 68, 0x67, "Home"), g.Box(487, 68, 0x69, "PgUp");
-    g.Box(528, 68, 0x45, "NumLk"), g.Box(556, 68, 0, "/"), g.Box(584, 68, 0, "*"), g.Box(612, 68, 0x4A, "-");
+    g.Box(528, 68, 0x45, "Num"), g.Box(556, 68, 0, "/"), g.Box(584, 68, 0, "*"), g.Box(612, 68, 0x4A, "-");
     // Tab row.
     g.Box(1, 96, 0x0F, "Tab", 42);
     g.Run(43, 96, 0x10, 12, "QWERTYUIOP[]");
@@ -96,14 +96,14 @@ std::array<T_KEYGRIDKEY, kKeyGridBoxes> BuildGrid() {
     g.Box(351, 152, 0x36, "Shift", 70, kPitch, NE);
     g.Box(459, 152, 0x68, "Up");
     g.Run(528, 152, 0x4F, 3, "123");
-    g.Box(612, 152, 0x1C, "Enter", kPitch, 56);
+    g.Box(612, 152, 0x1C, "Ent", kPitch, 56);
     // The space bar's row.
     g.Box(1, 180, 0x1D, "Ctrl", 56, kPitch, NE);
     g.Box(85, 180, 0x38, "Alt", 42, kPitch, NE);
     g.Box(127, 180, 0x39, "Space", 168);
     g.Box(295, 180, 0x38, "Alt", 42, kPitch, NE);
     g.Box(365, 180, 0x1D, "Ctrl", 56, kPitch, NE);
-    g.Box(431, 180, 0x6B, "Left"), g.Box(459, 180, 0x70, "Down"), g.Box(487, 180, 0x6D, "Right");
+    g.Box(431, 180, 0x6B, "Left"), g.Box(459, 180, 0x70, "Down"), g.Box(487, 180, 0x6D, "Rght");
     g.Box(528, 180, 0x52, "0", 56);
     g.Box(584, 180, 0x53, ".");
     assert(g.n == kKeyGridBoxes);
@@ -144,9 +144,10 @@ void PickFunction(T_KEYEDITBLOCK& block, int32_t bank) {
     names.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         if (!(gCommandNameTable[i].flags & gKeysEditorPage)) continue;
-        // A command without a name (its message empty) is not offered.
+        // A command without a name (its message empty) is not offered, nor
+        // function 0, which binds nothing: "(none)" (code 0) stands for that.
         const char* name = Msg(gCommandNameTable[i].message);
-        if (!name || !*name) continue;
+        if (!name || !*name || gCommandNameTable[i].code == kUnboundFunction) continue;
         names.push_back(name);
         list.push_back({nullptr, int32_t(gCommandNameTable[i].code), 0});
     }

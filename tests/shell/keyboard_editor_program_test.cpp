@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -259,12 +260,20 @@ TEST(KeyboardEditorProgram, TheStatusBarNamesThePageAndTheKeyAndEditKeyShowsItsL
     EXPECT_TRUE(labelField) << "no label field";
     EXPECT_EQ(label, "J");
     ASSERT_FALSE(rows.empty());
-    // Named commands only: the page's rows whose names are not empty.
+    // Named commands only: the page's rows whose names are not empty, without
+    // function 0 (it binds nothing, as "(none)" does).
     std::vector<std::string> named;
     for (int i = 0; i < gCommandNameCount; ++i)
-        if ((gCommandNameTable[i].flags & gKeysEditorPage) && *Msg(gCommandNameTable[i].message))
+        if ((gCommandNameTable[i].flags & gKeysEditorPage) && *Msg(gCommandNameTable[i].message) &&
+            gCommandNameTable[i].code != kUnboundFunction)
             named.push_back(Msg(gCommandNameTable[i].message));
     for (const std::string& row : rows) EXPECT_FALSE(row.empty()) << "a row without a name";
-    EXPECT_EQ(rows.size(), named.size());
+    std::sort(rows.begin(), rows.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(rows, named);
+    const int32_t nothing = FindCommandName(kUnboundFunction);
+    ASSERT_GE(nothing, 0);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string(Msg(gCommandNameTable[nothing].message))), 0)
+        << "function 0 is offered";
     RunExitRoutines();
 }
