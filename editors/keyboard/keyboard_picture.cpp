@@ -59,7 +59,7 @@ struct GridBuilder {
 };
 
 // The picture's boxes, each labelled with the key's name as the key caps
-// of a PC keyboard show it (the lower half of Return and the flat piece
+// of a PC keyboard show it (the lower half of Return and the flat strip
 // joining them carry none).
 std::array<T_KEYGRIDKEY, kKeyGridBoxes> BuildGrid() {
     GridBuilder g;
