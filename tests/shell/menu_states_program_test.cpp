@@ -29,6 +29,7 @@
 
 #include "editors/world/world_tree.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/exit_and_defaults.h"
 #include "shell/application.h"
 #include "shell/core/bar_templates.h"
@@ -42,6 +43,7 @@
 #include "shell/core/status_panes.h"
 #include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
+#include "shell/view.h"
 #include "shell/move_bar_widget.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -220,8 +222,21 @@ TEST(MenuStatesProgram, AnOpenMenuLeavesTheEditorStatusFieldsShowing) {
     Passes(2);
     CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_WORLD_STATUS);
     ASSERT_NE(bar, nullptr);
-    // An object current: the fields show its name, attribute and place.
-    SetCurrentObject(int16_t(LastTopLevel()));
+    // A click on an object: the fields show its name, attribute and place.
+    QPoint at(-1, -1);
+    const QSize size = gMainFrame->View()->ClientSize();
+    for (int y = 4; y < size.height() && at.x() < 0; y += 3)
+        for (int x = 4; x < size.width() && at.x() < 0; x += 3) {
+            T_PICKRESULT r{};
+            if (PickAtPoint(int16_t(x), int16_t(y), &r, kPickSkipNone)->object > 0) at = QPoint(x, y);
+        }
+    ASSERT_GE(at.x(), 0) << "no object in view";
+    QWidget* view = gMainFrame->View();
+    QTest::mouseMove(view, at);
+    QTimer::singleShot(50, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 50 && gCurrentObject <= 0; ++i) Passes(1), QTest::qWait(20);
+    ASSERT_GT(gCurrentObject, 0);
     Passes(2);
     bar->Refresh();
     std::vector<bool> shown;
