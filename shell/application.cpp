@@ -250,10 +250,13 @@ bool CWinKMXApp::InitInstance(const std::string& commandLine) {
             if (gMainFrame) gMainFrame->FillDisplayModeMenu();
         });
     }
-    // Find the world folder.
+    // Find the world folder: the user's documents folder, or the home folder
+    // where there is none (a file dialog on a missing folder would start
+    // wherever the program was started from).
     if (gWorldFolder.empty()) {
         QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        gWorldFolder = docs.isEmpty() ? gDefaultDir : WithSeparator(docs.toStdString());
+        if (docs.isEmpty() || !QFileInfo(docs).isDir()) docs = QDir::homePath();
+        gWorldFolder = docs.isEmpty() ? gDefaultDir : WithSeparator(QFile::encodeName(docs).toStdString());
     }
     // A plug-in whose engine did not start ends here.
     if (!gEngineStarted && gPluginMode) return false;

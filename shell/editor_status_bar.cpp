@@ -1,5 +1,7 @@
 #include "shell/editor_status_bar.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QResizeEvent>
 
@@ -43,10 +45,13 @@ CEditorStatusBar::CEditorStatusBar(int32_t barId, QWidget* parent) : QWidget(par
 
 void CEditorStatusBar::FirstLayout() {
     if (!Valid()) return;
-    // The title in a font of twice the height.
+    // The title in a bold font of twice the height, smaller where the
+    // title would not fit its place ("RESOURCE").
     QFont f = title_->font();
     f.setPixelSize(2 * QFontMetrics(f).height());
     f.setBold(true);
+    const int room = title_->contentsRect().width();
+    while (f.pixelSize() > 1 && QFontMetrics(f).horizontalAdvance(title_->text()) > room) f.setPixelSize(f.pixelSize() - 1);
     title_->setFont(f);
     title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     messageSize_ = message_->size();

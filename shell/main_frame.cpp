@@ -1,5 +1,6 @@
 #include "shell/resource_status_refresh.h"
 #include "shell/image_status_refresh.h"
+#include "shell/keys_status_refresh.h"
 #include "shell/layout_status_refresh.h"
 #include "shell/sound_status_refresh.h"
 #include "shell/shape_status_refresh.h"
@@ -36,6 +37,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "engine/core/config.h"
 #include "engine/core/device_library.h"
@@ -89,6 +91,13 @@ constexpr int32_t kSoundStopAllOp = 4;
 constexpr int kPaneRefreshMs = 1000;
 
 QString BarName(int32_t id) { return QStringLiteral("bar%1").arg(id); }
+
+// The menu items that stand for a key of the desktop's own (Redo), with
+// every binding the desktop gives that key.
+std::optional<QKeySequence::StandardKey> DesktopKeyOf(uint32_t id) {
+    if (id == ID_EDIT_REDO) return QKeySequence::Redo;
+    return std::nullopt;
+}
 std::string BarKey(int32_t id) { return "Bar" + std::to_string(id); }
 
 bool IsToggleCommand(uint32_t id) {
@@ -168,6 +177,7 @@ CWinKMXMainFrame::CWinKMXMainFrame() {
     InstallImageStatusRefresh();
     InstallLayoutStatusRefresh();
     InstallSoundStatusRefresh();
+    InstallKeysStatusRefresh();
 }
 
 CWinKMXMainFrame::~CWinKMXMainFrame() {
@@ -380,10 +390,10 @@ void CWinKMXMainFrame::SetSwatchSources(const uint8_t* left, const uint8_t* righ
         if (auto* swatch = Bar(BAR_IMAGE_TOOLS)->findChild<CColourSwatch*>()) swatch->SetColourSources(left, right);
 }
 
-void CWinKMXMainFrame::SetMessageString(const QString& text) {
+void CWinKMXMainFrame::SetMessageString(const QString& text, bool onEditorBar) {
     const std::string engineText = ToEngineText(text);
     const std::string prompt = StatusPrompt(engineText.c_str());
-    if (!gPluginMode && gModeCode != uint32_t(MODE_BEHOLDER) && gModeCode != uint32_t(MODE_BROWSER))
+    if (onEditorBar && !gPluginMode && gModeCode != uint32_t(MODE_BEHOLDER) && gModeCode != uint32_t(MODE_BROWSER))
         if (CEditorStatusBar* b = EditorStatusBar(PromptStatusBarOfMode(gModeCode)))
             b->SetMessage(prompt.empty() ? nullptr : prompt.c_str());
     if (QStatusBar* status = gPluginMode ? nullptr : statusBar()) {
@@ -398,7 +408,10 @@ uint32_t CWinKMXMainFrame::HelpHitTest() const { return FrameHelpId(gModeCode); 
 
 bool CWinKMXMainFrame::event(QEvent* e) {
     if (e->type() == QEvent::StatusTip) {
-        SetMessageString(static_cast<QStatusTipEvent*>(e)->tip());
+        // While a menu is open its items' prompts are their tool tips: the
+        // editor status bar keeps showing its fields.
+        const bool menuOpen = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+        SetMessageString(static_cast<QStatusTipEvent*>(e)->tip(), !menuOpen);
         return true;
     }
     return QMainWindow::event(e);
@@ -548,9 +561,17 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
                     menuActions_.insert({id, a});
                 }
             } else if (!i.items.empty()) {
-                fill(m->addMenu(FromEngineText(i.text)), i.items);
+                QMenu* sub = m->addMenu(FromEngineText(i.text));
+                sub->setToolTipsVisible(true);
+                fill(sub, i.items);
             } else {
-                QAction* a = MakeAction(i.id, FromEngineText(i.text), m);
+                QString text = FromEngineText(i.text);
+                // An item that stands for a key of the desktop's shows that key.
+                if (const std::optional<QKeySequence::StandardKey> key = DesktopKeyOf(i.id))
+                    text += QLatin1Char('\t') + QKeySequence(*key).toString(QKeySequence::NativeText);
+                QAction* a = MakeAction(i.id, text, m);
+                // The item's prompt shows as its tool tip (the status bars keep their fields).
+                if (!a->statusTip().isEmpty()) a->setToolTip(a->statusTip());
                 m->addAction(a);
                 menuActions_.insert({i.id, a});
             }
@@ -558,6 +579,7 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
     };
     for (const T_MENUITEM& popup : menu->popups) {
         QMenu* m = mb->addMenu(FromEngineText(popup.text));
+        m->setToolTipsVisible(true);
         fill(m, popup.items);
         connect(m, &QMenu::aboutToShow, this, [this] {
             // Every sound stops while a menu is open.
@@ -577,12 +599,12 @@ void CWinKMXMainFrame::BuildMenuBar(const T_MENURESOURCE* menu) {
 }
 
 void CWinKMXMainFrame::FillDisplayModeMenu() {
-    QMenu* settings = nullptr;
-    for (QAction* top : menuBar()->actions())
-        if (top->menu() && top->text() == QStringLiteral("&Settings")) settings = top->menu();
+    // The "Display Mode" popup of whichever menu holds it (the Settings menu,
+    // whatever its title's mnemonic: "&Settings", "Se&ttings").
     QMenu* modes = nullptr;
-    for (QAction* a : settings ? settings->actions() : QList<QAction*>())
-        if (a->menu() && a->text() == QStringLiteral("&Display Mode")) modes = a->menu();
+    for (QAction* top : menuBar()->actions())
+        for (QAction* a : top->menu() ? top->menu()->actions() : QList<QAction*>())
+            if (a->menu() && a->text() == QStringLiteral("&Display Mode")) modes = a->menu();
     if (!modes) return;
     for (QAction* a : modes->actions()) {
         const uint32_t id = a->data().toUInt();
@@ -811,6 +833,12 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
             a->setChecked(ui.checked);
         }
         if (!ui.enabled) return;
+    } else {
+        // A command the view leaves alone acts as the frame set it (enabled
+        // unless the frame greyed it): greyed while a tool window blocked the
+        // shell, it acts again once the window closed.
+        auto kept = frameMenuState_.find(id);
+        a->setEnabled(menuUp_ != MenuUp::Frame || kept == frameMenuState_.end() || kept->second.first);
     }
     int vp = ViewpointIndex(id);
     if (vp >= 0) {
@@ -858,7 +886,13 @@ bool CWinKMXMainFrame::RunMenuKey(const QKeyEvent& e) {
     const Qt::KeyboardModifiers modifiers = e.modifiers() & ~Qt::KeypadModifier;
     const std::string key =
         QKeySequence(QKeyCombination(modifiers, Qt::Key(e.key()))).toString(QKeySequence::PortableText).toStdString();
-    const uint32_t id = MenuKeyCommand(*menuShown_, key);
+    uint32_t id = MenuKeyCommand(*menuShown_, key);
+    // The items that stand for a desktop key take every binding the desktop gives it.
+    const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(e.key())));
+    for (uint32_t desktopId : MenuCommandIds(*menuShown_))
+        if (const std::optional<QKeySequence::StandardKey> standard = DesktopKeyOf(desktopId); standard && !id)
+            for (const QKeySequence& binding : QKeySequence::keyBindings(*standard))
+                if (binding == pressed) id = desktopId;
     if (!id) return false;
     auto it = menuActions_.find(id);
     if (it == menuActions_.end()) return false;

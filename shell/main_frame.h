@@ -188,9 +188,13 @@ public:
     CEditorStatusBar* EditorStatusBar(int32_t id) const;
     // The status prompt of a command or a fly-by text: "Ready" shows
     // nothing; in an editor mode it goes to the editor status bar's message.
-    void SetMessageString(const QString& text);
+    // `onEditorBar` false leaves the editor status bar as it is.
+    void SetMessageString(const QString& text, bool onEditorBar = true);
     // The help topic of the frame in the current mode (0x20000 + resource).
     uint32_t HelpHitTest() const;
+    // Greys, enables and checks an item of a command as the menu bar's items
+    // of that command are (the move bar's menu shows its items so).
+    void UpdateAction(QAction* a, uint32_t id);
 
 protected:
     bool event(QEvent* e) override;
@@ -213,7 +217,6 @@ private:
     void CreateStatusPanes();
     void BuildMenuBar(const T_MENURESOURCE* menu);
     QAction* MakeAction(uint32_t id, const QString& text, QObject* parent);
-    void UpdateAction(QAction* a, uint32_t id);
     bool OnClose();
 
     std::map<int32_t, QWidget*> bars_;

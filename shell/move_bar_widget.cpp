@@ -132,6 +132,8 @@ void CMoveBarWidget::OpenMenu(int32_t x, int32_t y, bool atPointer) {
         }
         QAction* a = menu.addAction(FromEngineText(item.caption));
         a->setData(uint32_t(item.id));
+        // Grey where the menu bar's item of the command is grey.
+        if (gMainFrame) gMainFrame->UpdateAction(a, uint32_t(item.id));
         if (uint32_t(item.id) == ID_INTERLACE_DISPLAY) {
             a->setCheckable(true);
             a->setChecked(MoveBarInterlaceChecked());

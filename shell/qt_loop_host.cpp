@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <vector>
 
 #include "shell/application.h"
 #include "shell/main_frame.h"
@@ -43,6 +46,7 @@ public:
         // drop input for ever).
         bool handled = loop_.processEvents(QEventLoop::AllEvents);
         dropInput_ = false;
+        flushedWindows_.clear();
         return handled;
     }
     bool QuitPending() override { return gQuitRequested; }
@@ -59,7 +63,13 @@ public:
         return ExitInstance();
     }
     int32_t ExitInstance() override { return gApp ? gApp->ExitInstance() : 0; }
-    void DiscardPendingInput() override { dropInput_ = true; }
+    void DiscardPendingInput() override {
+        // The windows on screen now are those the flushed input was meant for.
+        flushedWindows_.clear();
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            if (w->isVisible()) flushedWindows_.emplace_back(w);
+        dropInput_ = true;
+    }
     void WaitForInput(int32_t ms) override {
         // Input still to be dropped is dropped by the next pass, never by a wait.
         if (dropInput_) return;
@@ -76,24 +86,39 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Quit) gQuitRequested = true;
-        if (dropInput_ && IsInput(e->type()) && !ForModalShownSince(watched)) return true;
+        if (dropInput_ && IsInput(e->type()) && !ForWindowShownSince(watched)) return true;
         return QObject::eventFilter(watched, e);
     }
 
 private:
-    // Input for the modal dialog on screen is the user's answer to it, never
-    // input left over from before it opened (a dialog is flushed for just
-    // before it shows, and runs its own loop, so the flag would outlive it).
-    static bool ForModalShownSince(QObject* watched) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return false;
-        if (auto* w = qobject_cast<QWidget*>(watched)) return w->window() == modal;
-        if (auto* win = qobject_cast<QWindow*>(watched)) return win == modal->windowHandle();
-        return false;
+    // The top-level window an event for `watched` goes to (null for none).
+    static QWindow* WindowOf(QObject* watched) {
+        if (auto* win = qobject_cast<QWindow*>(watched)) {
+            while (win->parent()) win = win->parent();
+            return win;
+        }
+        if (auto* w = qobject_cast<QWidget*>(watched)) return w->window()->windowHandle();
+        return nullptr;
+    }
+
+    // Input for a window that opened after the flush was asked for - a modal
+    // dialog, a popup, a name completer, a menu or a drop-down list - is the
+    // user's answer to it, never input left over from before it opened (a
+    // dialog is flushed for just before it shows and runs its own loop, so
+    // the flag outlives its opening). Input for the modal dialog on screen is
+    // its own as well. Only windows already on screen lose their input.
+    bool ForWindowShownSince(QObject* watched) const {
+        QWindow* target = WindowOf(watched);
+        if (!target) return false;
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && target == modal->windowHandle()) return true;
+        for (const QPointer<QWindow>& w : flushedWindows_)
+            if (w == target) return false;
+        return true;
     }
 
     QEventLoop loop_;
     bool dropInput_ = false;
+    std::vector<QPointer<QWindow>> flushedWindows_;  // on screen when input was last flushed
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 // queue (posted deletes included, which Qt leaves to its own loop otherwise),
 // a quit request (the frame closed, or the application asked to quit) stays
 // pending until the loop ends, and input that arrives after a framework
-// dialog is dropped until the queue was once found empty.
+// dialog is dropped until the queue was once found empty (only input for the
+// windows that were on screen then: a dialog, popup, completer or menu that
+// opens meanwhile takes its input).
 #pragma once
 
 #include "shell/core/main_loop.h"

@@ -3,11 +3,15 @@
 // "fileDialog", never the desktop's), the frame's viewpoint buttons, the
 // document title and the wait cursor.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +55,35 @@ void CopyOut(char* out, int32_t size, const std::string& s) {
 
 int gWaitCursorDepth;
 
+// A save dialog's accept button says "Save" whatever the name field holds.
+// Qt's own dialog calls it "Open" while the field names a folder (pressing it
+// then opens the folder); the caption is put back before the button is drawn
+// and whenever the field changes.
+class SaveCaption : public QObject {
+public:
+    SaveCaption(QFileDialog& dialog, QPushButton* button) : QObject(&dialog), button_(button) {
+        button_->installEventFilter(this);
+        if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(field, &QLineEdit::textChanged, this, [this] { Keep(); });
+        connect(&dialog, &QFileDialog::currentChanged, this, [this] { Keep(); });
+        connect(&dialog, &QFileDialog::directoryEntered, this, [this] { Keep(); });
+        Keep();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == button_ && (e->type() == QEvent::Paint || e->type() == QEvent::Show)) Keep();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    void Keep() {
+        const QString caption = QFileDialog::tr("&Save");
+        if (button_->text() != caption) button_->setText(caption);
+    }
+    QPushButton* button_;
+};
+
 }  // namespace
 
 void ShowFatalMessage(const char* caption, const char* text) {
@@ -90,6 +123,9 @@ int32_t ShellChooseFile(const char* title, const char* folder, const char* defNa
     QObject::connect(&dialog, &QFileDialog::filterSelected,
                      [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
     if (defName && *defName) dialog.selectFile(QFile::decodeName(QByteArray(defName)));
+    if (save)
+        if (auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
+            if (QPushButton* accept = box->button(QDialogButtonBox::Save)) new SaveCaption(dialog, accept);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return 0;
     // The chosen path in the form the caller's buffer holds.
     std::string chosen = QFile::encodeName(dialog.selectedFiles().front()).toStdString();

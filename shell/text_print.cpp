@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 
+#include "engine/shell_services.h"
 #include "platform/engine_text.h"
 #include "shell/core/text_window.h"
 #include "shell/view_print.h"
@@ -13,6 +15,7 @@
 namespace {
 
 constexpr const char* kTextDocumentName = "Print KPL";
+constexpr const char* kNotPrinted = "The text could not be printed: the printer did not start.";
 
 }  // namespace
 
@@ -41,10 +44,15 @@ int32_t PrintTextPages(QPrinter* printer, const std::string& text) {
 void PrintTextWindowText(const std::string& whole, const std::string& selection) {
     QPrinter* printer = ShellPrinter();
     QPrintDialog dialog(printer, QApplication::activeWindow());
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    // Printing to a file is offered only where no printer is installed: the
+    // PDF file is then where the text goes (without it the dialog would
+    // print on no printer at all).
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, QPrinterInfo::availablePrinters().isEmpty());
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     if (dialog.exec() != QDialog::Accepted) return;
-    PrintTextPages(printer, printer->printRange() == QPrinter::Selection ? selection : whole);
+    const std::string& text = printer->printRange() == QPrinter::Selection ? selection : whole;
+    if (!text.empty() && PrintTextPages(printer, text) == 0)
+        AlertBox(kNotPrinted, ALERT_WARNING, ALERT_BUTTONS_OK);
 }
 
 int32_t PrintTextBlockOnPrinter(const char* text, int32_t count) {

@@ -14,8 +14,10 @@ class QPrinter;
 int32_t PrintTextPages(QPrinter* printer, const std::string& text);
 
 // The text window's Print: the print dialog on the application's printer
-// (no print-to-file; "Selection" offered), then `whole` (the window's text,
-// lines ended by CR LF) or, when the user chose it, `selection`.
+// ("Selection" offered; print-to-file only where no printer is installed,
+// the PDF file being the printer then), then `whole` (the window's text,
+// lines ended by CR LF) or, when the user chose it, `selection`; an alert
+// when the printer did not start.
 void PrintTextWindowText(const std::string& whole, const std::string& selection);
 
 // The in-world text editor's print step (gTextBlockPrinter): the print

@@ -238,6 +238,10 @@ void ExitFromImageEditor() {
 void DoNothingInImageEditor() {}
 
 // ---- the mode ----------------------------------------------------------------------------------------
+void PlaceImageEditorIcon() {
+    if (const T_SCREENDESC* s = CurrentScreen()) PlaceEditorIcon(gImageEditorIconEntry, 0, 0, uint16_t(s->width), uint16_t(s->height));
+}
+
 int32_t EnterImageEditor() {
     if (FindDialogueByName(kMainMenu) == nullptr) return MODE_BEHOLDER;
     if (!AllocateImageStatusTexts()) {
@@ -260,7 +264,7 @@ int32_t EnterImageEditor() {
     gInstrumentsDirty = 1;
     gSaved.iconSet = gIconSet;
     gIconSet = BuildEditorIconSet(gImageEditorIconEntry, kIconCodes);
-    if (const T_SCREENDESC* s = CurrentScreen()) PlaceEditorIcon(gImageEditorIconEntry, 0, 0, uint16_t(s->width), uint16_t(s->height));
+    PlaceImageEditorIcon();
     gImagePointerState = gSavedPointerState = IMGPTR_NO_TOOL;
     gImageToolCode = gSavedToolCode = 0;
     gToolStateSaved = 0;

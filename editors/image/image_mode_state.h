@@ -114,6 +114,8 @@ bool ImageEditorWaits();
 // Stores the current image and puts back what entering changed; gNextImageEditorMode.
 int32_t ExitImageEditor();
 void LeaveImageEditorMode();
+// Places the editor's click area (its icon) over the whole screen as it is now.
+void PlaceImageEditorIcon();
 // Runs one command code (the drain's handler too).
 int32_t DispatchImageCommand(uint32_t code);
 // Sets or clears a command's lit bit and refreshes the in-world menus.

@@ -12,6 +12,7 @@
 #include "editors/keyboard/keyboard_mode_state.h"
 #include "editors/keyboard/keyboard_picture.h"
 #include "editors/keyboard/keyboard_tables.h"
+#include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
@@ -36,6 +37,7 @@ int32_t gKeysExitCode = MODE_STAY;
 uint32_t gCurrentKeysCommand;
 uint8_t gKeyboardEditorRunning;
 uint8_t gKeysScriptMode;
+uint8_t gKeysStatus[kKeysStatusSize];
 
 namespace {
 
@@ -280,6 +282,9 @@ int32_t KeyboardEditorTick() {
     }
     gKeysExitCode = MODE_STAY;
     if (gIconSet != gKeysIconEntry + kConfigEntryHead) PlaceIcon();
+    // The status bar's record: the page and the key under the pointer.
+    StoreI16(gKeysStatus, KEYSSTAT_TABLE, gKeysTableNumber);
+    StoreI16(gKeysStatus, KEYSSTAT_BOX, int16_t(gMouseState ? KeyBoxAt(gMouseState->x, gMouseState->y) : -1));
     const int32_t chosen = RunDialogue("");
     if (chosen >= 1) {
         gEventReadIndex = gEventWriteIndex;

@@ -40,5 +40,15 @@ extern uint8_t gKeyboardEditorRunning;
 // Tests answer the editor's questions themselves: no alert asks before a discard.
 extern uint8_t gKeysScriptMode;
 
+// The record the editor's status bar shows, brought up to date every tick:
+// +0 int16 the table edited, +2 int16 the box of the picture under the
+// pointer (-1 for none).
+constexpr int32_t kKeysStatusSize = 4;
+enum : int32_t {
+    KEYSSTAT_TABLE = 0,
+    KEYSSTAT_BOX = 2,
+};
+extern uint8_t gKeysStatus[kKeysStatusSize];
+
 // Whether a code binds something.
 inline bool BindsSomething(uint32_t code) { return code != 0 && code != kUnboundFunction; }

@@ -39,61 +39,73 @@ constexpr int16_t kWholeText = -1;
 struct GridBuilder {
     std::array<T_KEYGRIDKEY, kKeyGridBoxes> boxes{};
     int32_t n = 0;
-    void Box(int16_t x, int16_t y, int16_t key, int16_t w = kPitch, int16_t h = kPitch, uint16_t flags = 0) {
+    void Box(int16_t x, int16_t y, int16_t key, const char* label, int16_t w = kPitch, int16_t h = kPitch,
+             uint16_t flags = 0) {
         assert(n < kKeyGridBoxes);
-        boxes[size_t(n++)] = T_KEYGRIDKEY{x, y, w, h, {}, key, flags};
+        T_KEYGRIDKEY& b = boxes[size_t(n++)];
+        b = T_KEYGRIDKEY{x, y, w, h, {}, key, flags};
+        assert(std::strlen(label) <= sizeof b.label);
+        std::memcpy(b.label, label, std::strlen(label));
     }
-    // `count` boxes of consecutive codes from `first`, on the pitch from x.
-    void Run(int16_t x, int16_t y, int16_t first, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) Box(int16_t(x + kPitch * i), y, int16_t(first + i));
+    // `count` boxes of consecutive codes from `first`, on the pitch from x,
+    // labelled with the characters of `labels` in turn.
+    void Run(int16_t x, int16_t y, int16_t first, int32_t count, const char* labels) {
+        assert(std::strlen(labels) == size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const char label[2] = {labels[i], 0};
+            Box(int16_t(x + kPitch * i), y, int16_t(first + i), label);
+        }
     }
 };
 
+// The picture's boxes, each labelled with the key's name as the key caps
+// of a PC keyboard show it (the lower half of Return and the flat strip
+// joining them carry none).
 std::array<T_KEYGRIDKEY, kKeyGridBoxes> BuildGrid() {
     GridBuilder g;
     constexpr uint16_t NE = KEYBOX_NOT_EDITABLE;
     // Escape, the function keys in groups of four, Print Screen, Scroll Lock, Pause.
-    g.Box(1, 30, 0x01);
-    g.Run(57, 30, 0x3B, 4);
-    g.Run(183, 30, 0x3F, 4);
-    g.Box(309, 30, 0x43), g.Box(337, 30, 0x44), g.Box(365, 30, 0x57), g.Box(393, 30, 0x58);
-    g.Box(431, 30, 0x37), g.Box(459, 30, 0x46, kPitch, kPitch, NE), g.Box(487, 30, 0, kPitch, kPitch, NE);
+    g.Box(1, 30, 0x01, "Esc");
+    g.Box(57, 30, 0x3B, "F1"), g.Box(85, 30, 0x3C, "F2"), g.Box(113, 30, 0x3D, "F3"), g.Box(141, 30, 0x3E, "F4");
+    g.Box(183, 30, 0x3F, "F5"), g.Box(211, 30, 0x40, "F6"), g.Box(239, 30, 0x41, "F7"), g.Box(267, 30, 0x42, "F8");
+    g.Box(309, 30, 0x43, "F9"), g.Box(337, 30, 0x44, "F10"), g.Box(365, 30, 0x57, "F11"), g.Box(393, 30, 0x58, "F12");
+    g.Box(431, 30, 0x37, "Prt"), g.Box(459, 30, 0x46, "Scr", kPitch, kPitch, NE), g.Box(487, 30, 0, "Brk", kPitch, kPitch, NE);
     // The digits' row.
-    g.Box(1, 68, 0x29);
-    g.Run(29, 68, 0x02, 12);
-    g.Box(365, 68, 0x0E, 56);
-    g.Box(431, 68, 0x72), g.Box(459, 68, 0x67), g.Box(487, 68, 0x69);
-    g.Box(528, 68, 0x45), g.Box(556, 68, 0), g.Box(584, 68, 0), g.Box(612, 68, 0x4A);
+    g.Box(1, 68, 0x29, "`");
+    g.Run(29, 68, 0x02, 12, "1234567890-=");
+    g.Box(365, 68, 0x0E, "Bksp", 56);
+    g.Box(431, 68, 0x72, "Ins"), g.Box(459, 68, 0x67, "Home"), g.Box(487, 68, 0x69, "PgUp");
+    g.Box(528, 68, 0x45, "Num"), g.Box(556, 68, 0, "/"), g.Box(584, 68, 0, "*"), g.Box(612, 68, 0x4A, "-");
     // Tab row.
-    g.Box(1, 96, 0x0F, 42);
-    g.Run(43, 96, 0x10, 12);
-    g.Box(379, 96, 0x1C, 42);
-    g.Box(431, 96, 0x73), g.Box(459, 96, 0x6F), g.Box(487, 96, 0x71);
-    g.Run(528, 96, 0x47, 3);
-    g.Box(612, 96, 0x4E, kPitch, 56);
+    g.Box(1, 96, 0x0F, "Tab", 42);
+    g.Run(43, 96, 0x10, 12, "QWERTYUIOP[]");
+    g.Box(379, 96, 0x1C, "Enter", 42);
+    g.Box(431, 96, 0x73, "Del"), g.Box(459, 96, 0x6F, "End"), g.Box(487, 96, 0x71, "PgDn");
+    g.Run(528, 96, 0x47, 3, "789");
+    g.Box(612, 96, 0x4E, "+", kPitch, 56);
     // Caps Lock row; a flat box joins the two halves of the Return key.
-    g.Box(1, 124, 0x3A, 56);
-    g.Run(57, 124, 0x1E, 11);
-    g.Box(365, 124, 0x2B), g.Box(393, 124, 0x1C);
-    g.Run(528, 124, 0x4B, 3);
-    g.Box(393, 123, 0x1C, 27, 2, KEYBOX_FLAT);
+    g.Box(1, 124, 0x3A, "Caps", 56);
+    g.Run(57, 124, 0x1E, 11, "ASDFGHJKL;'");
+    g.Box(365, 124, 0x2B, "\\"), g.Box(393, 124, 0x1C, "");
+    g.Run(528, 124, 0x4B, 3, "456");
+    g.Box(393, 123, 0x1C, "", 27, 2, KEYBOX_FLAT);
     // Shift row.
-    g.Box(1, 152, 0x2A, 42, kPitch, NE);
-    g.Box(43, 152, 0x56);
-    g.Run(71, 152, 0x2C, 10);
-    g.Box(351, 152, 0x36, 70, kPitch, NE);
-    g.Box(459, 152, 0x68);
-    g.Run(528, 152, 0x4F, 3);
-    g.Box(612, 152, 0x1C, kPitch, 56);
+    g.Box(1, 152, 0x2A, "Shift", 42, kPitch, NE);
+    g.Box(43, 152, 0x56, "\\");
+    g.Run(71, 152, 0x2C, 10, "ZXCVBNM,./");
+    g.Box(351, 152, 0x36, "Shift", 70, kPitch, NE);
+    g.Box(459, 152, 0x68, "Up");
+    g.Run(528, 152, 0x4F, 3, "123");
+    g.Box(612, 152, 0x1C, "Ent", kPitch, 56);
     // The space bar's row.
-    g.Box(1, 180, 0x1D, 56, kPitch, NE);
-    g.Box(85, 180, 0x38, 42, kPitch, NE);
-    g.Box(127, 180, 0x39, 168);
-    g.Box(295, 180, 0x38, 42, kPitch, NE);
-    g.Box(365, 180, 0x1D, 56, kPitch, NE);
-    g.Box(431, 180, 0x6B), g.Box(459, 180, 0x70), g.Box(487, 180, 0x6D);
-    g.Box(528, 180, 0x52, 56);
-    g.Box(584, 180, 0x53);
+    g.Box(1, 180, 0x1D, "Ctrl", 56, kPitch, NE);
+    g.Box(85, 180, 0x38, "Alt", 42, kPitch, NE);
+    g.Box(127, 180, 0x39, "Space", 168);
+    g.Box(295, 180, 0x38, "Alt", 42, kPitch, NE);
+    g.Box(365, 180, 0x1D, "Ctrl", 56, kPitch, NE);
+    g.Box(431, 180, 0x6B, "Left"), g.Box(459, 180, 0x70, "Down"), g.Box(487, 180, 0x6D, "Rght");
+    g.Box(528, 180, 0x52, "0", 56);
+    g.Box(584, 180, 0x53, ".");
     assert(g.n == kKeyGridBoxes);
     return g.boxes;
 }
@@ -132,7 +144,11 @@ void PickFunction(T_KEYEDITBLOCK& block, int32_t bank) {
     names.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         if (!(gCommandNameTable[i].flags & gKeysEditorPage)) continue;
-        names.push_back(Msg(gCommandNameTable[i].message));
+        // A command without a name (its message empty) is not offered, nor
+        // function 0, which binds nothing: "(none)" (code 0) stands for that.
+        const char* name = Msg(gCommandNameTable[i].message);
+        if (!name || !*name || gCommandNameTable[i].code == kUnboundFunction) continue;
+        names.push_back(name);
         list.push_back({nullptr, int32_t(gCommandNameTable[i].code), 0});
     }
     for (size_t i = 0; i < list.size(); ++i) list[i].text = names[i].c_str();

@@ -229,6 +229,12 @@ void SetResourceCommandLight(uint32_t code, bool on) {
     RefreshEditorStatus(gResEditorStatus, kResMenuBefore, kResMenuAfter);
 }
 
+void PlaceResourceEditorIcon() {
+    int32_t sw, sh;
+    ResourceScreenSize(&sw, &sh);
+    PlaceEditorIcon(gIconEntry, 0, 0, uint16_t(sw), uint16_t(sh));
+}
+
 int32_t EnterResourceEditor() {
     gEditorKind = EDITOR_RESOURCE;
     if (FindDialogueByName(kMainMenu) == nullptr) {
@@ -238,9 +244,7 @@ int32_t EnterResourceEditor() {
     gResourceStatusChanged = StatusChanged;
     gKeptIconSet = gIconSet;
     gIconSet = BuildEditorIconSet(gIconEntry, kIconCodes);
-    int32_t sw, sh;
-    ResourceScreenSize(&sw, &sh);
-    PlaceEditorIcon(gIconEntry, 0, 0, uint16_t(sw), uint16_t(sh));
+    PlaceResourceEditorIcon();
     gResNextModeCode = MODE_STAY;
     gResEditorStatus[RESMENU_EDITOR_KIND] = EDITOR_RESOURCE;
     RefreshEditorMenus(gAllEditorMenusEnabled);

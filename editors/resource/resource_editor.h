@@ -27,6 +27,8 @@ int32_t ResourceEditorTick();
 // loop may sleep until input.
 bool ResourceEditorWaits();
 void LeaveResourceEditor();
+// Places the editor's click area (its icon) over the whole screen as it is now.
+void PlaceResourceEditorIcon();
 // Runs one command code.
 int32_t DispatchResourceCommand(uint32_t code);
 void SetResourceCommandLight(uint32_t code, bool on);

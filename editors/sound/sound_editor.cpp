@@ -371,6 +371,10 @@ void NewSoundFileCommand() {
 
 // ---- the mode ------------------------------------------------------------------------------------------
 
+void PlaceSoundEditorIcon() {
+    if (const T_SCREENDESC* s = CurrentScreen()) PlaceEditorIcon(gSoundEditorIconEntry, 0, 0, uint16_t(s->width), uint16_t(s->height));
+}
+
 int32_t EnterSoundEditor() {
     gSoundVoice = -1;
     if (FindDialogueByName(kMainMenu) == nullptr) return MODE_BEHOLDER;
@@ -412,7 +416,7 @@ int32_t EnterSoundEditor() {
         NextSound();
     }
     ResetUndoJournal();
-    if (const T_SCREENDESC* s = CurrentScreen()) PlaceEditorIcon(gSoundEditorIconEntry, 0, 0, uint16_t(s->width), uint16_t(s->height));
+    PlaceSoundEditorIcon();
     DrawWaveform(1);
     if (gSoundDeviceCount == 0 && !gSoundScriptMode) {
         ClearAllScreens();

@@ -349,7 +349,11 @@ std::string Numbered(const std::string& name, int32_t slot) {
 // at the container.
 void PrepareFolder() {
     if (gSoundImportFolder.empty()) {
-        gSoundImportFolder = !gComponentSaveDir[COMP_SOUNDS].empty() ? gComponentSaveDir[COMP_SOUNDS] : gLayoutSaveDir;
+        // The first choice starts beside the world, not where its sound file
+        // went (a compressed world's parts lie in the temporary folder).
+        gSoundImportFolder = !gWorldFolder.empty()                       ? gWorldFolder
+                             : !gComponentSaveDir[COMP_SOUNDS].empty() ? gComponentSaveDir[COMP_SOUNDS]
+                                                                       : gLayoutSaveDir;
         gSoundImportPattern = Msg(MSG_SOUND_FILE_PATTERN);
     }
     for (const char* container : {".KMX\\", ".YVJ\\"}) {
@@ -629,7 +633,8 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
     PrepareFolder();
     const std::string pattern = Msg(patternMessage);
     const std::string folder = gSoundImportFolder + pattern;
-    const std::string defName = std::string(Msg(MSG_SOUND_IMPORT_NAME)) + pattern.substr(std::min<size_t>(1, pattern.size()));
+    // No name is offered, only the pattern's extension (which picks the filter).
+    const std::string defName = pattern.substr(std::min<size_t>(1, pattern.size()));
     const char* chosen = SelectFile(folder.c_str(), defName.c_str(), Msg(MSG_IMPORT_SOUNDS), types);
     if (chosen) {
         char shortPath[kPathSize] = {};

@@ -104,6 +104,8 @@ bool SoundEditorWaits();
 // Stores an edit and puts back what entering changed.
 int32_t ExitSoundEditor();
 void LeaveSoundEditorMode();
+// Places the editor's click area (its icon) over the whole screen as it is now.
+void PlaceSoundEditorIcon();
 // Runs one command code (the drain's handler too).
 int32_t DispatchSoundCommand(uint32_t code);
 // Sets or clears a command's lit bit and refreshes the in-world menus.

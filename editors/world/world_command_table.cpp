@@ -28,6 +28,7 @@
 #include "editors/world/world_texture_commands.h"
 #include "editors/world/world_view.h"
 #include "editors/world/world_viewpoints.h"
+#include "engine/core/undo.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/run/beholder.h"
 
@@ -208,6 +209,8 @@ bool WorldCommandAvailable(uint32_t code) {
     // Link edits the link attribute; Export VRML is the editing-functions library's work.
     if (code == WORLDCMD_LINK) return WorldCommandAvailable(ATTRCMD_LINK);
     if (code == WORLDCMD_EXPORT_VRML) return ExportVrmlServed();
+    // Redo has something to do only after an undo.
+    if (code == WORLDCMD_REDO) return RedoStepHeld() && CommandAvailable(gWorldCommandTable, code, WorldCmd_NotAvailable);
     // The attribute editors: the types whose dialogue the program has.
     if ((code & kCodeFamilyMask) == kAttributeCodeFamily) return AttributeEditingAvailable(int32_t(code & 0xFFFF));
     return CommandAvailable(gWorldCommandTable, code, WorldCmd_NotAvailable);

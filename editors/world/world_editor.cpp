@@ -145,13 +145,6 @@ void SetUpBackground() {
     StoreI16(gCurrentView, VIEWREC_INSTRUMENT_COUNT, 0);
 }
 
-// The icon covers the whole view.
-void SetUpIcon() {
-    ComputeViewRect(gCurrentView);
-    const int16_t halfW = LoadI16(gCurrentView, VIEWREC_HALF_WIDTH), halfH = LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
-    PlaceEditorIcon(gWorldEditorIconEntry, int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_X) - halfW),
-                    int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - halfH), uint16_t(2 * halfW), uint16_t(2 * halfH));
-}
 
 uint8_t OptionBits() {
     const uint8_t* s = SettingsRecord();
@@ -311,7 +304,7 @@ int32_t EnterWorldEditor() {
     // The camera, the background and the icon.
     BorrowCamera();
     SetUpBackground();
-    SetUpIcon();
+    PlaceWorldEditorIcon();
     // The menu area and the menus.
     FillMenuArea();
     RefreshEditorMenus(gAllEditorMenusEnabled);
@@ -322,6 +315,14 @@ int32_t EnterWorldEditor() {
         gShowGettingStartedOnce = 0;
     }
     return 0;
+}
+
+// The icon covers the whole view.
+void PlaceWorldEditorIcon() {
+    ComputeViewRect(gCurrentView);
+    const int16_t halfW = LoadI16(gCurrentView, VIEWREC_HALF_WIDTH), halfH = LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
+    PlaceEditorIcon(gWorldEditorIconEntry, int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_X) - halfW),
+                    int16_t(LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - halfH), uint16_t(2 * halfW), uint16_t(2 * halfH));
 }
 
 int32_t WorldEditorTick() {

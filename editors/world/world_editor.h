@@ -23,6 +23,9 @@ int32_t ExitWorldEditor();
 void CloseWorldEditorWindows();
 // One tick: -1 to stay, else the next mode code (0 closes the program).
 int32_t WorldEditorTick();
+// Places the editor's click area (its icon) over the whole view again, as
+// the view is now (after the window changed size).
+void PlaceWorldEditorIcon();
 // The last tick found nothing to do (no menu choice, no input, no world
 // playing, no drag): the main loop may sleep until input.
 bool WorldEditorWaits();

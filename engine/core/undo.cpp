@@ -641,6 +641,8 @@ void DiscardLastUndoStep(int32_t group) {
     assert(JournalIntact());
 }
 
+bool RedoStepHeld() { return gRedoBuffer != nullptr && gRedoTop != nullptr; }
+
 bool UndoHistoryHeld() {
     if (gRedoBuffer != nullptr) return true;
     if (!HasJournal()) return false;

@@ -68,6 +68,8 @@ void DiscardLastUndoStep(int32_t group);
 uint32_t UndoJournalChanges();
 // True when the journal holds a step or a step is kept for redo.
 bool UndoHistoryHeld();
+// True when a step that Undo took back is kept for Redo.
+bool RedoStepHeld();
 // Takes back the step a command is recording, when the command cancels: its
 // records are replayed and dropped, and nothing is kept for redo (a step that
 // recorded nothing just goes). Redo is forgotten as well.

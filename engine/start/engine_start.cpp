@@ -21,6 +21,7 @@
 #include "engine/core/world_clock.h"
 #include "engine/start/device_start.h"
 #include "engine/core/undo.h"
+#include "engine/core/undo_journal.h"
 #include "engine/core/views.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/manager.h"
@@ -180,6 +181,9 @@ void ZeroEngineTables() {
     gWorldResourceBlockCapacity = gInterfaceImageBlockCapacity = gSoundBlockCapacity = 0;
     gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = 0;
     gConfigUndoBufferSize = 0;
+    // No step of an earlier run is kept for redo: its buffer went with that run's memory.
+    gRedoBuffer = nullptr;
+    gRedoTop = nullptr;
     gViewPathData = nullptr;
     gViewPathDataSize = 0;
     gKeyboardDeviceRecord = nullptr;

@@ -60,6 +60,9 @@ const T_DLGTEMPLATE kStatusTemplates[] = {
     StatusTemplate(BAR_RESOURCE_STATUS, "RESOURCE",
                    {{76, 0, 50}, {130, 0, 90}, {224, 0, 40}, {268, 0, 40}, {312, 0, 20}, {336, 0, 20}, {358, 0, 18},
                     {378, 0, 16}, {76, 1, 50}, {130, 1, 90}, {224, 1, 40}, {268, 1, 40}, {312, 1, 40}, {356, 1, 38}}),
+    // page, key under the pointer; its plain, Shift and Ctrl bindings
+    StatusTemplate(BAR_KEYS_STATUS, "KEYS",
+                   {{76, 0, 170}, {250, 0, 144}, {76, 1, 104}, {184, 1, 104}, {292, 1, 102}}),
 };
 
 }  // namespace

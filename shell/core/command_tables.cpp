@@ -171,6 +171,7 @@ T_MENUITEM WorldFilePopup() {
 T_MENUITEM WorldEditPopup() {
     return Popup("&Edit", {
         Item(ID_EDIT_UNDO, "&Undo\tCtrl+Z"),
+        Item(ID_EDIT_REDO, "&Redo"),
         Separator(),
         Item(ID_CUT_OBJECT, "Cu&t Object\tCtrl+X"),
         Item(ID_COPY_OBJECT, "&Copy Object\tCtrl+C"),
@@ -1063,6 +1064,7 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_FILE_MRU_FIRST, {"Opens this world.", ""}},
     {ID_APP_EXIT, {"Quits the program.", "Exit"}},
     {ID_EDIT_UNDO, {"Reverses the last action.", "Undo"}},
+    {ID_EDIT_REDO, {"Does again what Undo took back.", "Redo"}},
     {ID_LOAD_SELECTION, {"Loads a selection from a file.", "Load Selection"}},
     {ID_SAVE_SELECTION, {"Saves the selection to a file.", "Save Selection"}},
     {ID_VIEWPOINTS, {"Edits the world's viewpoints.", "Viewpoints"}},

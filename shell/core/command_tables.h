@@ -36,6 +36,7 @@ enum : uint32_t {
     ID_FILE_MRU_FIRST = 57616,  // 57616 to 57631
     ID_FILE_MRU_LAST = 57631,
     ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,  // shows the desktop's Redo key (the frame adds it)
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
     ID_HELP_INDEX = 57666,

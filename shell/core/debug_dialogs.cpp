@@ -8,6 +8,7 @@
 #include "engine/core/world_db.h"
 #include "engine/dialogue/resources.h"
 #include "shell/core/dialog_behaviour.h"
+#include "shell/core/polled_launchers.h"
 #include "shell/core/shell_state.h"
 
 const T_DLGTEMPLATE kDebugKplTemplate = {
@@ -195,7 +196,7 @@ void DebugKplDialog::OnInit(DialogControls& c) {
     c.SetText(IDC_DBG_VARIABLES, Rows(DBGDLG_VARIABLES, kVariableTexts));
     c.SetText(IDC_DBG_STACK, Rows(DBGDLG_STACK, kStackTexts));
     int32_t current;
-    c.SetText(IDC_DBG_LISTING, ListingRows(&current));
+    c.SetText(IDC_DBG_LISTING, ShownListing(ListingRows(&current)));
     c.SetListTop(IDC_DBG_VARIABLES, LoadI16(At(DBGDLG_VAR_TOP), 0) / 4);
     c.SetListTop(IDC_DBG_STACK, LoadI16(At(DBGDLG_STACK_TOP), 0) / 4);
     // Selecting the current row scrolls it into view; the selection goes again.

@@ -137,9 +137,11 @@ void OnPage(std::vector<T_DLGCONTROL>& c, int16_t page, T_DLGCONTROL control) {
 }
 
 T_DLGTEMPLATE MakeConvMainTemplate() {
-    T_DLGTEMPLATE t{IDD_CONV_MAIN, "Data Conversion", 330, 214, 8, "Sans Serif", {}};
+    // The sheet is tall enough for the Import page's last row and its button
+    // beneath the tabs (page coordinates start below them).
+    T_DLGTEMPLATE t{IDD_CONV_MAIN, "Data Conversion", 330, 230, 8, "Sans Serif", {}};
     auto& c = t.controls;
-    c.push_back({T_CONTROLKIND::Tabs, IDC_CONV_SHEET, "Import\tExport\tLighting", 6, 4, 318, 184});
+    c.push_back({T_CONTROLKIND::Tabs, IDC_CONV_SHEET, "Import\tExport\tLighting", 6, 4, 318, 200});
     OnPage(c, 1, {T_CONTROLKIND::CheckBox, IDC_CONV_COOKIE, "Coo&kie Cutter Active", 10, 6, 100, 10});
     OnPage(c, 1, {T_CONTROLKIND::Static, IDC_CONV_METHOD_LABEL, "Method:", 10, 20, 30, 8});
     OnPage(c, 1, {T_CONTROLKIND::RadioButton, IDC_CONV_BISECTIONS, "&Bisections", 42, 19, 60, 10});
@@ -168,8 +170,8 @@ T_DLGTEMPLATE MakeConvMainTemplate() {
     OnPage(c, 3, {T_CONTROLKIND::ListBox, IDC_CONV_LIGHT_LIST, "", 10, 16, 104, 92});
     OnPage(c, 3, {T_CONTROLKIND::Static, -1, "Height", 10, 116, 30, 8});
     OnPage(c, 3, {T_CONTROLKIND::Edit, IDC_CONV_HEIGHT, "", 46, 114, 40, 12});
-    c.push_back({T_CONTROLKIND::DefPushButton, IDOK, "OK", 210, 192, 54, 14});
-    c.push_back({T_CONTROLKIND::PushButton, IDCANCEL, "Cancel", 270, 192, 54, 14});
+    c.push_back({T_CONTROLKIND::DefPushButton, IDOK, "OK", 210, 208, 54, 14});
+    c.push_back({T_CONTROLKIND::PushButton, IDCANCEL, "Cancel", 270, 208, 54, 14});
     return t;
 }
 const T_DLGTEMPLATE kConvMainTemplate = MakeConvMainTemplate();
@@ -239,12 +241,20 @@ public:
             *end = IDOK;
             return true;
         case IDOK:
+            // OK does what the page shown is for: the Export page exports (when
+            // an export converter is there), the Import and Lighting pages import.
             if (!Store(c)) return false;
+            if (page_ != kExportPage) gDialogueResult = int32_t(kDxfAnswerImport);
+            else if (ExportVrmlServed()) gDialogueResult = int32_t(kDxfAnswerExport);
             *end = IDOK;
             return true;
         case IDCANCEL: *end = IDCANCEL; return true;
         default: return false;
         }
+    }
+    bool OnPageChange(DialogControls&, int32_t id, int32_t, int32_t to) override {
+        if (id == IDC_CONV_SHEET) page_ = to;
+        return true;
     }
 
 private:
@@ -294,7 +304,9 @@ private:
         StoreU16(b_, DXFOPTS_EXPORT_FLAGS, exportFlags);
         return true;
     }
+    static constexpr int32_t kExportPage = 1;  // the sheet's pages from 0: Import, Export, Lighting
     uint8_t* b_;
+    int32_t page_ = 0;
 };
 
 // ---- block and object choices -----------------------------------------------------------------------

@@ -33,11 +33,12 @@ const T_BARDEF kFrameBars[kFrameBarCount] = {
     {BAR_SOUND_STATUS, T_BARKIND::DialogBar, "Sound Editor Status", true, false, nullptr, 0},
     {BAR_LAYOUT_STATUS, T_BARKIND::DialogBar, "Layout Editor Status", true, false, nullptr, 0},
     {BAR_RESOURCE_STATUS, T_BARKIND::DialogBar, "Resource Editor Status", true, false, nullptr, 0},
+    {BAR_KEYS_STATUS, T_BARKIND::DialogBar, "Keyboard Editor Status", true, false, nullptr, 0},
     {BAR_MOVE, T_BARKIND::MoveBar, "Movement", true, false, nullptr, 0},
 };
 
-const int32_t kEditorStatusBars[6] = {BAR_WORLD_STATUS, BAR_SHAPE_STATUS, BAR_IMAGE_STATUS,
-                                      BAR_SOUND_STATUS, BAR_LAYOUT_STATUS, BAR_RESOURCE_STATUS};
+const int32_t kEditorStatusBars[7] = {BAR_WORLD_STATUS,  BAR_SHAPE_STATUS,    BAR_IMAGE_STATUS, BAR_SOUND_STATUS,
+                                      BAR_LAYOUT_STATUS, BAR_RESOURCE_STATUS, BAR_KEYS_STATUS};
 const int32_t kRememberedToolBars[6] = {BAR_WORLD_TOOLS, BAR_SHAPE_TOOLS, BAR_IMAGE_TOOLS,
                                         BAR_SOUND_TOOLS, BAR_RESOURCE_TOOLS, BAR_EDITOR_TOOLS};
 

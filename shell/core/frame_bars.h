@@ -4,7 +4,8 @@
 // captions), the move bar 161, the tool bars of the world 174, shape 165,
 // image 168, sound 167 and resource 429 editors, the editor tool bar 472
 // (Undo and the editor switches), and the status bars of the world 276,
-// shape 270, image 273, sound 271, layout 424 and resource 425 editors.
+// shape 270, image 273, sound 271, layout 424, resource 425 and keyboard 426
+// editors.
 //
 // Bars keep a remembered visibility apart from their current one: when a
 // mode hides a bar the frame stores whether it was visible and restores that
@@ -34,6 +35,7 @@ enum : int32_t {
     BAR_SOUND_STATUS = 271,
     BAR_LAYOUT_STATUS = 424,
     BAR_RESOURCE_STATUS = 425,
+    BAR_KEYS_STATUS = 426,
     BAR_ALWAYS_SAVED_VISIBLE = 569,
 };
 
@@ -50,11 +52,11 @@ struct T_BARDEF {
 };
 
 // The bars in the order the frame creates them.
-constexpr int kFrameBarCount = 15;
+constexpr int kFrameBarCount = 16;
 extern const T_BARDEF kFrameBars[kFrameBarCount];
 const T_BARDEF* FindBarDef(int32_t id);
-// The six editor status bars, in creation order.
-extern const int32_t kEditorStatusBars[6];
+// The seven editor status bars, in creation order.
+extern const int32_t kEditorStatusBars[7];
 // The six tool bars whose visibility the frame remembers, in creation order.
 extern const int32_t kRememberedToolBars[6];
 

@@ -31,7 +31,7 @@ const T_DLGTEMPLATE kEditKeyTemplate = {
         {T_CONTROLKIND::Static, -1, "Key code", 7, 8, 36, 8},
         {T_CONTROLKIND::Static, IDC_KEY_CODE, "", 46, 8, 40, 8},
         {T_CONTROLKIND::Static, -1, "Label", 96, 8, 24, 8},
-        {T_CONTROLKIND::Static, IDC_KEY_NAME, "", 122, 8, 40, 8},
+        {T_CONTROLKIND::Edit, IDC_KEY_NAME, "", 122, 6, 40, 12},
         {T_CONTROLKIND::Static, -1, "Key", 7, 26, 30, 8},
         {T_CONTROLKIND::Edit, IDC_KEY_PLAIN_NAME, "", 40, 24, 120, 12},
         {T_CONTROLKIND::PushButton, IDC_KEY_PLAIN_SELECT, "&Select", 164, 23, 44, 14},
@@ -71,7 +71,9 @@ public:
         char code[16];
         std::snprintf(code, sizeof code, "0x%x", unsigned(block_->key));
         c.SetText(IDC_KEY_CODE, code);
+        // The label in a field of its own, read and not edited, like the names.
         c.SetText(IDC_KEY_NAME, Bounded(block_->label, kKeyCodeNameSize));
+        c.Enable(IDC_KEY_NAME, false);
         for (int32_t b = 0; b < kKeyNamedBanks; ++b) {
             c.SetText(kKeyRows[b].name, Bounded(block_->names[b], kKeyCodeNameSize));
             c.Enable(kKeyRows[b].name, false);

@@ -133,10 +133,14 @@ const T_DLGTEMPLATE kRotateBoxTemplate = {
 // The held-arrow bookkeeping both boxes share: a poll that finds an arrow
 // held makes it the held command and this poll's result; the first poll
 // that finds none after that clears the held command; a click that came and
-// went between two polls is handed on as one click.
+// went between two polls is handed on as one click. A press that no poll saw
+// before is fresh: its repeat waits the repeat delay again, even when no
+// poll came between it and the last press's release (two quick clicks).
 struct T_ARROWS {
     bool sawHeld = false;     // a poll found the press held down
     bool clickHeld = false;   // a click is being handed on as the held command
+    bool freshPress = false;  // this poll found a press no poll saw before
+    bool released = false;    // an arrow was let go since the last poll
     int32_t pendingClick = 0;
 
     // The code of the arrow held now (0 none).
@@ -151,6 +155,8 @@ struct T_ARROWS {
     // poll's result, as the pressed button's repaint gives it.
     int32_t Read(DialogControls& c, const T_ARROW (&arrows)[6], int32_t& held) {
         const int32_t code = HeldCode(c, arrows);
+        freshPress = code != 0 && (!sawHeld || code != held || released);
+        released = false;
         if (code != 0) {
             held = code;
             sawHeld = true;
@@ -175,6 +181,7 @@ struct T_ARROWS {
         for (const T_ARROW& a : arrows)
             if (a.id == id) {
                 if (!sawHeld) pendingClick = a.code;
+                released = true;
                 return true;
             }
         return false;
@@ -248,9 +255,10 @@ public:
         for (const T_STEPRADIO& r : kMoveSteps) c.SetCheck(r.id, r.value == step);
     }
 
-    void ReadArrows(DialogControls& c) override {
+    bool ReadArrows(DialogControls& c) override {
         if (arrows_.Read(c, kMoveArrows, gMoveBoxHeldCommand) != 0 && Block())
             StoreI16(Block(), MOVBOX_ARROW_OFFSET, kTabOffsets[tab_]);
+        return arrows_.freshPress;
     }
 
 private:
@@ -321,11 +329,12 @@ public:
         return false;
     }
 
-    void ReadArrows(DialogControls& c) override {
+    bool ReadArrows(DialogControls& c) override {
         if (arrows_.Read(c, kRotateArrows, gRotBoxHeldCommand) != 0) {
             gRotBoxRefresh = 1;
             ShowAngles(c);
         }
+        return arrows_.freshPress;
     }
     void AfterPoll(DialogControls& c) override {
         if (gRotBoxRefresh) ShowAngles(c);

@@ -19,6 +19,7 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
+#include "engine/kpl/kpl_decompiler.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "engine/world_editor_services.h"
@@ -327,7 +328,9 @@ void LaunchBox(const T_BRIDGEROW& row, const char* name, bool rotate) {
         gEditorDialogWnd = 0;
         return;
     }
-    if (box) box->ReadArrows(s.Controls());
+    // A new press waits the repeat delay again, even when no poll found the
+    // arrows let go between it and the last one (two quick clicks).
+    if (box && box->ReadArrows(s.Controls())) st.started = 0;
     if (rotate) PointerRule();
     if (held == 0 && gHeldButtonRepeats <= 0) {
         st.started = 0;
@@ -721,10 +724,17 @@ std::string ErrorText() {
         out.push_back(text[i]);
         if (text[i] == '\r' && (i + 1 >= n || text[i + 1] != '\n')) out.push_back('\n');
     }
-    return out;
+    return ShownListing(out);
 }
 
 }  // namespace
+
+std::string ShownListing(std::string listing) {
+    constexpr char kShownMark = '\xBB';  // "»" in the engine's code page
+    for (char& c : listing)
+        if (uint8_t(c) == kKplMarkByte) c = kShownMark;
+    return listing;
+}
 
 void LaunchKplError(const T_BRIDGEROW& row, const char* name) {
     Slot& s = sError;

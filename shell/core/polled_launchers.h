@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "shell/core/dialogue_bridge.h"
 
@@ -160,7 +161,9 @@ public:
 // poll pumps messages.
 class BoxDialog : public PolledDialog {
 public:
-    virtual void ReadArrows(DialogControls&) {}
+    // Reads the arrows for this poll; true when it found a press that no
+    // poll saw before (its repeat starts over with the repeat delay).
+    virtual bool ReadArrows(DialogControls&) { return false; }
     virtual void AfterPoll(DialogControls&) {}
 };
 
@@ -216,6 +219,9 @@ void LaunchDistanceEditor(const T_BRIDGEROW& row, const char* name);
 void LaunchKplPrint(const T_BRIDGEROW& row, const char* name);
 void LaunchKplError(const T_BRIDGEROW& row, const char* name);
 void LaunchTimings(const T_BRIDGEROW& row, const char* name);
+// A program listing as the windows show it: the mark of the current
+// instruction (byte 15, a control character no font draws) becomes "»".
+std::string ShownListing(std::string listing);
 
 // Shared with the rotate and move boxes' own buttons: the engine command of
 // the box button being held (0 when released), one click count for both

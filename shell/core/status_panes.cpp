@@ -10,8 +10,10 @@
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 
+// The frame rate's pane holds four digits and the tenths ("1234.5"): idle
+// passes run well above a hundred a second.
 const T_STATUSPANE kStatusPanes[kStatusPaneCount] = {
-    {PANE_TURN_STEP, "00.0"}, {PANE_MOVE_STEP, "000000"}, {PANE_FRAME_RATE, "000"},
+    {PANE_TURN_STEP, "00.0"}, {PANE_MOVE_STEP, "000000"}, {PANE_FRAME_RATE, "0000.0"},
     {PANE_DISPLAY_SIZE, "0000x000"}, {PANE_CLOCK, "00:00 PM"},
 };
 
@@ -88,6 +90,7 @@ int32_t StatusBarOfMode(uint32_t modeCode) {
         case uint32_t(MODE_SOUND_EDITOR): return BAR_SOUND_STATUS;
         case MODE_LAYOUT_EDITOR: return BAR_LAYOUT_STATUS;
         case MODE_RESOURCE_EDITOR: return BAR_RESOURCE_STATUS;
+        case MODE_KEYS_EDITOR: return BAR_KEYS_STATUS;
         default: return 0;
     }
 }

@@ -49,7 +49,7 @@ const T_MENUCOMMANDMAP kViewingMap[] = {
 };
 static_assert(sizeof kViewingMap / sizeof kViewingMap[0] == 26);
 
-// world editor: 167 rows (the last, Import DXF, our own).
+// world editor: 168 rows (the last two, Import DXF and Redo, our own).
 const T_MENUCOMMANDMAP kWorldEditorMap[] = {
     {57601, 0x4D02000B}, {57603, 0x4D02000C}, {32872, 0x4D02000D}, {57600, 0x4D02000E}, {32858, 0x4D020004},
     {32874, 0x4D020005}, {32871, 0x4D020006}, {32870, 0x4D020007}, {32873, 0x4D020024}, {32846, 0x4D020008},
@@ -84,9 +84,9 @@ const T_MENUCOMMANDMAP kWorldEditorMap[] = {
     {33009, 0x4D00809A}, {32992, 0x4D00809F}, {33014, 0x4D02002F}, {33029, 0x4D0080A4}, {33027, 0x4D020022},
     {33025, 0x4D02002E}, {33020, 0x4D020023}, {32812, 0x4D020025}, {33323, 0x4D020030}, {32813, 0x4D020026},
     {32810, 0x4D020027}, {32809, 0x4D020029}, {32811, 0x4D02002A}, {33166, 0x4D02002B}, {33170, 0x4D020028},
-    {33171, 0x4D02002C}, {33460, 0x4D0080C7},
+    {33171, 0x4D02002C}, {33460, 0x4D0080C7}, {57644, 0x4D008098},
 };
-static_assert(sizeof kWorldEditorMap / sizeof kWorldEditorMap[0] == 167);
+static_assert(sizeof kWorldEditorMap / sizeof kWorldEditorMap[0] == 168);
 
 // shape editor: 121 rows.
 const T_MENUCOMMANDMAP kShapeEditorMap[] = {

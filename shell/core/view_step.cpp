@@ -13,6 +13,7 @@
 #include "editors/resource/resource_view.h"
 #include "editors/image/image_canvas.h"
 #include "editors/keyboard/keyboard_editor.h"
+#include "editors/keyboard/keyboard_mode_state.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/image/image_editor.h"
 #include "editors/shape/shape_editor.h"
@@ -95,7 +96,8 @@ const T_MODEROW kModes[] = {
      BAR_SOUND_TOOLS, BAR_SOUND_STATUS},
     {MODE_LAYOUT_EDITOR, true, EnterLayoutEditor, LeaveLayoutEditor, LayoutEditorTick, LayoutEditorWaits, 0,
      BAR_LAYOUT_STATUS},
-    {MODE_KEYS_EDITOR, true, EnterKeyboardEditor, LeaveKeyboardEditor, KeyboardEditorTick, KeyboardEditorWaits, 0, 0},
+    {MODE_KEYS_EDITOR, true, EnterKeyboardEditor, LeaveKeyboardEditor, KeyboardEditorTick, KeyboardEditorWaits, 0,
+     BAR_KEYS_STATUS},
     {MODE_RESOURCE_EDITOR, true, EnterResourceEditor, LeaveResourceEditor, ResourceEditorTick, ResourceEditorWaits,
      BAR_RESOURCE_TOOLS, BAR_RESOURCE_STATUS},
 };
@@ -267,12 +269,22 @@ void LockAndUnlockSurface() {
 // The redraw of the current mode after the sizing (the viewing modes draw at
 // their next step).
 void RedrawMode() {
-    if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) RedrawWorldView();
+    // The editors' click areas follow the view's size (the shape, layout and
+    // keyboard editors place theirs as they redraw).
+    if (gModeCode == uint32_t(MODE_WORLD_EDITOR)) {
+        PlaceWorldEditorIcon();
+        RedrawWorldView();
+    }
     if (gModeCode == uint32_t(MODE_SHAPE_EDITOR)) RedrawShapeEditor(0);
-    if (gModeCode == MODE_RESOURCE_EDITOR) RefreshResourceEditor();
+    if (gModeCode == MODE_RESOURCE_EDITOR) {
+        PlaceResourceEditorIcon();
+        RefreshResourceEditor();
+    }
+    if (gModeCode == uint32_t(MODE_SOUND_EDITOR) && gSoundEditorRunning) PlaceSoundEditorIcon();
     if (gModeCode == MODE_LAYOUT_EDITOR && gLayoutEditorRunning) RedrawLayoutEditor();
     if (gModeCode == MODE_KEYS_EDITOR) RedrawKeyboardEditor();
     if (gModeCode == uint32_t(MODE_IMAGE_EDITOR) && gImageEditorRunning) {
+        PlaceImageEditorIcon();
         LayoutImageEditorPanes(false);
         LoadCurrentImage(false);
     }
@@ -436,6 +448,10 @@ int32_t EnterMode(uint32_t code) {
             f->EnableToolTips(true);
             f->Memory().ShowMoveBar(*f, true);
         }
+    } else if (code == MODE_KEYS_EDITOR && f) {
+        // The keyboard editor's status bar shows the record its ticks keep.
+        f->SetStatusBlock(BAR_KEYS_STATUS, gKeysStatus);
+        f->ShowBar(BAR_KEYS_STATUS, true, false);
     } else if (row && row->code != MODE_LAYOUT_EDITOR && row->code != MODE_KEYS_EDITOR &&
                row->code != MODE_RESOURCE_EDITOR) {
         // The world, shape, image and sound editors.

@@ -2,19 +2,24 @@
 // Keyboard Editor, Keys > Viewer Keys, a click on the J key of the keyboard
 // picture, Select in the Edit Key dialog, walking forward chosen from the
 // list, OK; the editor left (which commits), the world saved and the program
-// started again on it: J walks the camera forward in the viewer.
+// started again on it: J walks the camera forward in the viewer. The
+// editor's status bar, the keys' labels and the Edit Key dialog's label field
+// and list are looked at too.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -26,6 +31,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
 #include "engine/core/exit_routines.h"
+#include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/view_record.h"
 #include "engine/core/views.h"
@@ -33,10 +39,12 @@
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/frame_bars.h"
 #include "shell/core/key_marker_dialogs.h"
 #include "shell/core/pick_dialogs.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
+#include "shell/editor_status_bar.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
 #include "tests/support/shell_test_support.h"
@@ -169,5 +177,103 @@ TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAn
     for (int i = 0; i < 20 && Offsets() == home; ++i) Passes(1), QTest::qWait(30);
     QTest::keyRelease(view, Qt::Key_J);
     EXPECT_NE(Offsets(), home);
+    RunExitRoutines();
+}
+
+namespace {
+
+// The rows a pick list shows.
+std::vector<std::string> ListRows(QListWidget* list) {
+    std::vector<std::string> rows;
+    for (int i = 0; list && i < list->count(); ++i) rows.push_back(list->item(i)->text().toStdString());
+    return rows;
+}
+
+}  // namespace
+
+// The keyboard editor's status bar names the page and the key under the
+// pointer with what it does; the picture's keys carry their labels; Edit Key
+// shows the key's label in a field of its own, and its list offers only
+// commands that have a name.
+TEST(KeyboardEditorProgram, TheStatusBarNamesThePageAndTheKeyAndEditKeyShowsItsLabel) {
+    TempDir dir;
+    const std::string world = dir.file("Labelled.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_KEYS)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, MODE_KEYS_EDITOR);
+    EnabledMenuItem(ID_KEYS_PAGE_WORLD)->trigger();
+    Passes(2);
+    ASSERT_EQ(gKeysTableNumber, 1);
+
+    // The status bar: the page, then J under the pointer.
+    CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_KEYS_STATUS);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    QWidget* view = gMainFrame->View();
+    QTest::mouseMove(view, kJBox);
+    Passes(2);
+    bar->Refresh();
+    EXPECT_EQ(bar->Field(0)->text().toStdString(), std::string(Msg(MSG_KEY_PAGE_TITLES + 1)));
+    EXPECT_EQ(bar->Field(1)->text(), QStringLiteral("Key: J (0x24)"));
+
+    // The label drawn in J's box: its upper half holds more than the box's fill.
+    const QImage shown = view->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 126; y < 138; ++y)
+        for (int x = 227; x < 250; ++x) colours.insert(shown.pixel(x, y));
+    EXPECT_GT(colours.size(), 1) << "no label on J";
+
+    // A click on J: Edit Key with the label "J" in its field; Select lists named commands only.
+    std::string label;
+    bool labelField = false;
+    std::vector<std::string> rows;
+    QPointer<QWidget> answered;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w == answered) return;
+        if (auto* list = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_PICKOBJ_LIST))) {
+            answered = w;
+            rows = ListRows(list);
+            if (QPushButton* cancel = Button(w, IDCANCEL)) cancel->click();
+            return;
+        }
+        if (QPushButton* select = Button(w, IDC_KEY_PLAIN_SELECT)) {
+            answered = w;
+            if (auto* field = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_KEY_NAME))) {
+                labelField = field->isVisible();
+                label = field->text().toStdString();
+            }
+            if (rows.empty()) select->click();
+            else if (QPushButton* cancel = Button(w, IDCANCEL)) cancel->click();
+        }
+    });
+    user.start(20);
+    QTest::mousePress(view, Qt::LeftButton, {}, kJBox);
+    Passes(1);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, kJBox);
+    for (int i = 0; i < 100 && (rows.empty() || QApplication::activeModalWidget()); ++i) Passes(1), QTest::qWait(30);
+    user.stop();
+    EXPECT_TRUE(labelField) << "no label field";
+    EXPECT_EQ(label, "J");
+    ASSERT_FALSE(rows.empty());
+    // Named commands only: the page's rows whose names are not empty, without
+    // function 0 (it binds nothing, as "(none)" does).
+    std::vector<std::string> named;
+    for (int i = 0; i < gCommandNameCount; ++i)
+        if ((gCommandNameTable[i].flags & gKeysEditorPage) && *Msg(gCommandNameTable[i].message) &&
+            gCommandNameTable[i].code != kUnboundFunction)
+            named.push_back(Msg(gCommandNameTable[i].message));
+    for (const std::string& row : rows) EXPECT_FALSE(row.empty()) << "a row without a name";
+    std::sort(rows.begin(), rows.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(rows, named);
+    const int32_t nothing = FindCommandName(kUnboundFunction);
+    ASSERT_GE(nothing, 0);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), std::string(Msg(gCommandNameTable[nothing].message))), 0)
+        << "function 0 is offered";
     RunExitRoutines();
 }

@@ -2,6 +2,7 @@
 // the application's printer (here a PDF file, as where no printer is
 // installed), after the print dialog. The PDF holds as many pages as the
 // printable height takes lines, and page 1, rendered, shows the first line.
+// The text window's Print (a program's text) writes the PDF file too.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,7 +10,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -18,8 +24,12 @@
 #include <sstream>
 #include <string>
 
+#include "editors/world/world_tree.h"
 #include "engine/dialogue/text_editor.h"
 #include "shell/application.h"
+#include "shell/core/command_tables.h"
+#include "shell/core/text_window.h"
+#include "shell/main_frame.h"
 #include "shell/view_print.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
@@ -142,5 +152,59 @@ TEST(TextEditorPrint, AWorldTextPrintsToPdfPagesWithItsFirstLineOnTop) {
     RejectWhenUp<QPrintDialog>();
     EXPECT_NE(PrintTextBlock(text.data(), int32_t(text.size())), 0);
     EXPECT_FALSE(FileExists(pdf));
+    RunExitRoutines();
+}
+
+// The text window's Print as a user reaches it where no printer is
+// installed: World Editor, Attributes > Program... on an object (its program
+// created), a text typed, Print, the print dialog accepted: the text is in
+// the PDF file the dialog offers.
+TEST(TextEditorPrint, TheTextWindowsPrintWritesThePdfWhereNoPrinterIsInstalled) {
+    if (!OnPath("pdftotext")) GTEST_SKIP() << "poppler-utils is not installed (scripts/setup installs it)";
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed: the test would print on it";
+    TempDir dir;
+    const std::string world = dir.file("Printed World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    SetCurrentObject(int16_t(LastTopLevel()));
+    Passes(1);
+    QPrinter* printer = ShellPrinter();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    const std::string pdf = dir.file("program.pdf");
+    printer->setOutputFileName(QString::fromStdString(pdf));
+
+    int texts = 0, prints = 0;
+    QPointer<QWidget> answered;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w == answered) return;
+        answered = w;
+        if (auto* d = qobject_cast<QPrintDialog*>(w)) {
+            ++prints;
+            d->accept();
+        } else if (auto* text = w->findChild<QPlainTextEdit*>(QStringLiteral("ctl%1").arg(IDC_EDIT_TEXT_TEXT))) {
+            if (texts++ == 0) {
+                text->setPlainText(QStringLiteral("long printed;\nprinted = 1;"));
+                // Clicked outside this timer's call: the print dialog's own loop must see the timer again.
+                if (auto* print = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_EDIT_TEXT_PRINT)))
+                    QTimer::singleShot(0, print, &QPushButton::click);
+                answered = nullptr;  // the window is answered again once the print is done
+            } else if (auto* cancel = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDCANCEL))) {
+                cancel->click();
+            }
+        } else {
+            QTest::keyClick(w, Qt::Key_Return);  // OK to "The object has no Program attribute. Create it?"
+        }
+    });
+    user.start(20);
+    EnabledMenuItem(ID_PROGRAM)->trigger();
+    for (int i = 0; i < 100 && (texts < 2 || QApplication::activeModalWidget()); ++i) Passes(1), QTest::qWait(20);
+    user.stop();
+    EXPECT_EQ(prints, 1);
+    ASSERT_TRUE(FileExists(pdf)) << "nothing was printed";
+    EXPECT_EQ(FirstLine(Output("pdftotext -layout '" + pdf + "' -")), "long printed;");
     RunExitRoutines();
 }

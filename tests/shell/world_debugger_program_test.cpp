@@ -42,7 +42,8 @@ namespace {
 
 constexpr const char* kProgram = "long a, b;\na = 5;\nb = a + 2;\na = b;\n";
 constexpr const char* kChosenLine = "b = a + 2;";
-constexpr char kCurrentMark = '\x0F';
+// The current instruction's mark as the listing shows it.
+const std::string kCurrentMark = "\u00BB";
 
 template <typename T>
 T* Control(QWidget* w, int32_t id) {
@@ -56,7 +57,8 @@ std::vector<std::string> Rows(QListWidget* list) {
 }
 
 std::string Trimmed(std::string s) {
-    s.erase(0, s.find_first_not_of(std::string(" ") + kCurrentMark));
+    for (size_t at = s.find(kCurrentMark); at != std::string::npos; at = s.find(kCurrentMark)) s.erase(at, kCurrentMark.size());
+    s.erase(0, s.find_first_not_of(' '));
     return s;
 }
 

@@ -6,7 +6,8 @@
 // root and its shape after the world's shapes. With FW_SHOT_FILE set (the
 // test run under Xvfb) the world view with the imported drawing is
 // photographed with ImageMagick's import (the options dialog, then the
-// world), the file name given a suffix for each.
+// world), the file name given a suffix for each. OK in the dialog imports
+// too, and its Import button shows whole on its page.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -247,5 +248,46 @@ TEST(WorldDxfImportProgram, ALargeDrawingShowsTheProgressWindow) {
     EXPECT_NE(LastTopLevel(), topBefore) << "the drawing's object joined the root's children";
     IndexShapeBlock();
     EXPECT_GT(CountIndexedShapes(), shapesBefore);
+    RunExitRoutines();
+}
+
+// The Data Conversion dialog as the user first meets it: its Import button
+// lies whole on the Import page, and OK there imports as Import does.
+TEST(WorldDxfImportProgram, OkOnTheImportPageImportsAndTheImportButtonShowsWhole) {
+    TempDir dir;
+    const std::string world = dir.file("Ok World.ZQL");
+    const std::string drawing = dir.file("STAIRS.DXF");
+    std::ofstream(drawing, std::ios::binary) << Staircase();
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    const int topBefore = LastTopLevel();
+    QueueFileChoice(drawing);
+    bool whole = false;
+    int options = 0, choices = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible()) return;
+        if (auto* import = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDC_CONV_IMPORT))) {
+            ++options;
+            QWidget* page = import->parentWidget();
+            whole = import->isVisible() && page->rect().contains(import->geometry());
+            if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDOK))) ok->click();
+        } else if (w->findChild<QWidget*>(QStringLiteral("ctl%1").arg(IDC_DXF_SEL_LIST))) {
+            ++choices;
+            if (auto* ok = w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(IDOK))) ok->click();
+        }
+    });
+    user.start(20);
+    EnabledMenuItem(ID_IMPORT_DXF)->trigger();
+    Passes(4);
+    user.stop();
+    EXPECT_EQ(options, 1);
+    EXPECT_TRUE(whole) << "the Import button is cut off by its page";
+    EXPECT_EQ(choices, 2) << "OK did not import";
+    EXPECT_NE(LastTopLevel(), topBefore) << "the drawing's object joined the root's children";
+    EXPECT_EQ(ObjectName(LastTopLevel()), "STAIRS");
     RunExitRoutines();
 }

@@ -3,13 +3,16 @@
 // Up twice lifts it two steps, Alt+Shift+Page Up raises its top face by a
 // step, Alt+Right moves it and Edit > Undo takes that move back (its text on
 // the status bar's prompt line); File > Save writes the world, and started
-// again on that file the object is where the steps put it.
+// again on that file the object is where the steps put it. Edit > Redo takes
+// an undone step again, from the menu and with the desktop's Redo keys.
 //
 // With FW_NUDGE_SHOT_HOLD_MS set the program stays that long with the prompt
 // showing, for a screenshot of the running window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -150,5 +153,64 @@ TEST(WorldNudgeProgram, StepKeysMoveAndSizeTheObjectAndTheWorldKeepsIt) {
     Passes(3);
     ASSERT_NE(GetObjectHeader(uint32_t(chosen)), nullptr);
     EXPECT_EQ(PlaceAndSize(chosen), expected);
+    RunExitRoutines();
+}
+
+// Edit > Redo, right under Undo: grey while nothing was undone, the desktop's
+// Redo key shown beside it. After Undo it takes the step again, from the menu
+// and with every key the desktop gives Redo, and is grey again once it did.
+TEST(WorldNudgeProgram, RedoUnderUndoTakesAnUndoneStepAgainFromTheMenuAndWithTheDesktopsKeys) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Redone World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    QPoint at;
+    const int16_t chosen = PlainObjectInView(&at);
+    ASSERT_GT(chosen, 0);
+    SetCurrentObject(chosen);
+    Passes(1);
+
+    ShowMenus();
+    QAction* undo = MenuAction(ID_EDIT_UNDO);
+    QAction* redo = MenuAction(ID_EDIT_REDO);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr) << "no Edit > Redo";
+    const QList<QAction*> edit = undo->parentWidget()->actions();
+    EXPECT_EQ(edit.indexOf(redo), edit.indexOf(undo) + 1) << "Redo is not right under Undo";
+    const QString key = QKeySequence(QKeySequence::Redo).toString(QKeySequence::NativeText);
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(redo->text(), QStringLiteral("&Redo\t") + key);
+    EXPECT_FALSE(redo->isEnabled()) << "Redo acts with nothing undone";
+
+    QWidget* view = gMainFrame->View();
+    view->setFocus();
+    const std::array<int32_t, 6> home = PlaceAndSize(chosen);
+    Press(view, Qt::Key_Right, Qt::AltModifier);
+    const std::array<int32_t, 6> moved = PlaceAndSize(chosen);
+    ASSERT_NE(moved, home);
+    MenuAction(ID_EDIT_UNDO)->trigger();
+    Passes(3);
+    ASSERT_EQ(PlaceAndSize(chosen), home);
+    ShowMenus();
+    EXPECT_TRUE(redo->isEnabled()) << "Redo is grey after an undo";
+    redo->trigger();
+    Passes(3);
+    EXPECT_EQ(PlaceAndSize(chosen), moved) << "Edit > Redo";
+    ShowMenus();
+    EXPECT_FALSE(redo->isEnabled()) << "Redo acts after the redo";
+
+    // Every binding the desktop has for Redo, after another undo each time.
+    for (const QKeySequence& binding : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        SCOPED_TRACE(binding.toString().toStdString());
+        MenuAction(ID_EDIT_UNDO)->trigger();
+        Passes(3);
+        ASSERT_EQ(PlaceAndSize(chosen), home);
+        view->setFocus();
+        Press(view, binding[0].key(), binding[0].keyboardModifiers());
+        EXPECT_EQ(PlaceAndSize(chosen), moved);
+    }
     RunExitRoutines();
 }

@@ -2,12 +2,14 @@
 // an object current, Object > Position and Size... opens the window beside
 // the view; the user clears "Collisions", types the step 250 and clicks the
 // right arrow, which moves the object once; Close; File > Save; the program
-// started again on that file shows the object where the step put it.
+// started again on that file shows the object where the step put it. Two
+// quick clicks on an arrow move the object two steps, not three.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -27,6 +29,7 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/place_tool_dialogs.h"
+#include "shell/core/polled_launchers.h"
 #include "shell/core/preferences.h"
 #include "shell/core/shell_state.h"
 #include "shell/main_frame.h"
@@ -134,5 +137,83 @@ TEST(PlaceToolsProgram, APositionTypedInThePositionAndSizeWindowIsThereAfterSave
     Passes(3);
     ASSERT_NE(GetObjectHeader(uint32_t(chosen)), nullptr);
     EXPECT_EQ(PositionOf(chosen), expected);
+    RunExitRoutines();
+}
+
+namespace {
+
+// Two quick clicks on an arrow: the first press is let go and the second
+// made while the window waits out the first press's repeat delay, before the
+// next poll; the second press is let go while its own repeat delay runs.
+QPointer<QAbstractButton> gQuickArrow;
+int gQuickWaits = 0;
+void QuickClicksDuringTheRepeatWait(uint32_t) {
+    ++gQuickWaits;
+    if (!gQuickArrow) return;
+    QTest::mouseRelease(gQuickArrow, Qt::LeftButton);
+    if (gQuickWaits == 1) QTest::mousePress(gQuickArrow, Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(PlaceToolsProgram, TwoQuickClicksOnAnArrowMoveTheObjectTwice) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Clicked World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    const int16_t chosen = PlainTopLevelObject();
+    ASSERT_GT(chosen, 0);
+    SetCurrentObject(chosen);
+    gPlanView = 0;
+    StoreU16(gCurrentView, VIEWREC_ROT_Y, 0);
+    StoreU16(gCurrentView, VIEWREC_ROT_OFFSET_Y, 0);
+    std::array<int32_t, 3> expected = PositionOf(chosen);
+    expected[0] += 2 * 250;
+    QAction* open = EnabledMenuItem(ID_POSITION_AND_SIZE);
+    ASSERT_NE(open, nullptr);
+
+    gQuickWaits = 0;
+    SetBoxRepeatWait(QuickClicksDuringTheRepeatWait);
+    int step = 0, settled = 0;
+    QTimer steps;
+    QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+        QWidget* w = MoveBoxWindow();
+        if (!w) return;
+        if (step == 0) {
+            if (auto* b = Control<QAbstractButton>(w, IDC_MOVBOX_COLLISIONS)) b->click();
+            if (auto* e = Control<QLineEdit>(w, IDC_MOVBOX_STEP)) {
+                e->setFocus();
+                e->selectAll();
+                QTest::keyClicks(e, "250");
+            }
+            step = 1;
+        } else if (step == 1) {
+            gQuickArrow = Control<QAbstractButton>(w, IDC_MOVBOX_ARROW_RIGHT);
+            if (gQuickArrow) QTest::mousePress(gQuickArrow, Qt::LeftButton);
+            step = 2;
+        } else if (step == 2) {
+            // Let go of whatever is still held once both clicks had their chance.
+            if (gQuickArrow && gQuickArrow->isDown() && ++settled > 10) QTest::mouseRelease(gQuickArrow, Qt::LeftButton);
+            if (gQuickArrow && !gQuickArrow->isDown() && gQuickWaits >= 1 && ++settled > 15) step = 3;
+        } else if (step == 3) {
+            if (auto* b = Control<QAbstractButton>(w, IDOK)) b->click();
+            step = 4;
+        }
+    });
+    steps.start(20);
+    open->trigger();
+    for (int i = 0; i < 200 && (gMoveBoxActive || step < 4); ++i) {
+        Passes(1);
+        QTest::qWait(20);
+    }
+    steps.stop();
+    SetBoxRepeatWait(nullptr);
+    EXPECT_EQ(step, 4);
+    EXPECT_EQ(gQuickWaits, 2) << "each press waited the repeat delay once";
+    EXPECT_EQ(PositionOf(chosen), expected) << "two clicks, two steps";
     RunExitRoutines();
 }

@@ -2,7 +2,8 @@
 // program started on a saved world goes to the world editor, a click of the
 // main button over an object selects it, Object > Rename opens the name
 // dialog, File > Save writes the world; started again on that file, the
-// object is found by its new name.
+// object is found by its new name. A click in the part of the view that a
+// larger window shows selects too.
 #include <gtest/gtest.h>
 
 #include "shell/core/preferences.h"
@@ -28,6 +29,8 @@
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
+#include "engine/core/config.h"
+#include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
@@ -382,5 +385,88 @@ TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
     EXPECT_GT(needed, 0);
     EXPECT_LE(needed, room);
     EXPECT_EQ(gCurrentObject, chosen);
+    RunExitRoutines();
+}
+
+namespace {
+
+// The rectangle of the first icon of the icon set in force (the editor's
+// click area): x, y, width, height.
+QRect ClickArea() {
+    if (!gIconSet) return {};
+    const uint8_t* icon = gIconSet + ICONSET_RECORDS;
+    return QRect(LoadI16(icon, ICON_X), LoadI16(icon, ICON_Y), LoadU16(icon, ICON_WIDTH), LoadU16(icon, ICON_HEIGHT));
+}
+
+// A point of the view over an object, beyond `former` (right of it or below it).
+int16_t ObjectBeyond(const QSize& former, QPoint* at) {
+    const QSize size = gMainFrame->View()->ClientSize();
+    for (int y = 4; y < size.height(); y += 3)
+        for (int x = 4; x < size.width(); x += 3) {
+            if (x < former.width() && y < former.height()) continue;
+            T_PICKRESULT r{};
+            if (PickAtPoint(int16_t(x), int16_t(y), &r, kPickSkipNone)->object > 0) {
+                *at = QPoint(x, y);
+                return r.object;
+            }
+        }
+    return 0;
+}
+
+}  // namespace
+
+// The window made larger right after the program started: a click in the
+// part of the view that came with it selects the object there. Every editor's
+// click area follows the view as the window changes size.
+TEST(WorldSelectionProgram, AClickBeyondTheViewsFormerSizeSelects) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Grown World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(640, 480);
+    QApplication::processEvents();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    const QSize former = gMainFrame->View()->ClientSize();
+    gMainFrame->resize(1100, 860);
+    QApplication::processEvents();
+    Passes(3);
+    ASSERT_GT(gMainFrame->View()->ClientSize().width(), former.width());
+    QPoint at;
+    const int16_t chosen = ObjectBeyond(former, &at);
+    ASSERT_GT(chosen, 0) << "no object in the view's new part";
+    ClickView(at);
+    QTest::qWait(400);
+    Passes(2);
+    EXPECT_EQ(gCurrentObject, chosen);
+
+    // Each editor's click area covers its view after the window grew again.
+    const struct {
+        uint32_t item, mode;
+    } kEditors[] = {{ID_MODE_SHAPE, uint32_t(MODE_SHAPE_EDITOR)}, {ID_MODE_IMAGE, uint32_t(MODE_IMAGE_EDITOR)},
+                    {ID_MODE_SOUND, uint32_t(MODE_SOUND_EDITOR)}, {ID_MODE_LAYOUT, MODE_LAYOUT_EDITOR},
+                    {ID_MODE_KEYS, MODE_KEYS_EDITOR},           {ID_MODE_RESOURCE, MODE_RESOURCE_EDITOR},
+                    {ID_MODE_WORLD, uint32_t(MODE_WORLD_EDITOR)}};
+    int grow = 0;
+    for (const auto& e : kEditors) {
+        SCOPED_TRACE(e.mode);
+        EnabledMenuItem(e.item)->trigger();
+        Passes(3);
+        ASSERT_EQ(gModeCode, e.mode);
+        grow += 40;
+        gMainFrame->resize(1100 + grow, 860 + grow);
+        QApplication::processEvents();
+        Passes(3);
+        // The picture the editor draws (the display's screen, as large as the view allows).
+        const T_SCREENDESC* screen = CurrentScreen();
+        ASSERT_NE(screen, nullptr);
+        ASSERT_GT(screen->width, 1100 + grow - 200) << "the screen did not follow the window";
+        const QRect area = ClickArea();
+        constexpr int kViewInset = 4;  // the world editor's view stays a few pixels inside the screen
+        EXPECT_GE(area.right(), screen->width - 1 - kViewInset) << "the click area stops short of the right";
+        EXPECT_GE(area.bottom(), screen->height - 1 - kViewInset) << "the click area stops short of the bottom";
+    }
     RunExitRoutines();
 }

@@ -123,7 +123,8 @@ TEST(DebugDialogs, DebuggerWindowShowsTheBlockAndAnswers) {
     EXPECT_EQ(Control(r, IDC_DBG_OBJECT).text, "-1");
     EXPECT_EQ(Control(r, IDC_DBG_INSTRUCTION).text, "(proc call)");
     EXPECT_EQ(Control(r, IDC_DBG_STACK).text, "5\n#3");
-    EXPECT_EQ(Control(r, IDC_DBG_LISTING).text, "long a;\n\na = 1;\n\x0F" "b = 2;");
+    // The mark of the current instruction shows as "»" (0xBB in the engine's code page).
+    EXPECT_EQ(Control(r, IDC_DBG_LISTING).text, "long a;\n\na = 1;\n\xBB" "b = 2;");
     EXPECT_EQ(Control(r, IDC_DBG_LISTING).row, -1);  // the selection went again
     EXPECT_EQ(Launch("DEBUG_KPL"), 0x55000007);  // row 9 with row 2 at the top
     EXPECT_EQ(LoadI16(data, DBGDLG_VAR_TOP), 8);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/common/editor_frame.h"
 #include "editors/world/world_dxf_import.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -70,6 +71,25 @@ TEST_F(DxfDialogs, OptionsRefuseOutOfRangeThenImportStoresTheFields) {
     EXPECT_EQ(LoadU16(block.data(), DXFOPTS_OPTIMUM_CHILDREN), 12);
     EXPECT_EQ(LoadI32(block.data(), DXFOPTS_LIGHT_HEIGHT), 8192) << "a height above the top is the top";
     EXPECT_EQ(LoadU16(block.data(), DXFOPTS_IMPORT_FLAGS), flags ^ 0x0004) << "the cookie cutter toggled";
+}
+
+// OK does what the page shown is for: the Import and Lighting pages import,
+// the Export page exports where an export converter is there and otherwise
+// only keeps the fields.
+TEST_F(DxfDialogs, OptionsOkImportsOrExportsByThePageShown) {
+    const struct {
+        int32_t page;
+        uint32_t answer;
+    } kPages[] = {{0, kDxfAnswerImport},
+                  {2, kDxfAnswerImport},
+                  {1, ExportVrmlServed() ? kDxfAnswerExport : uint32_t(kCancel)}};
+    for (const auto& p : kPages) {
+        SCOPED_TRACE(p.page);
+        Dialogs().Queue({DialogSetText(IDC_CONV_CHILDREN, "9"), DialogSelect(IDC_CONV_SHEET, p.page), DialogPress(IDOK)});
+        EXPECT_EQ(uint32_t(Ask("CONV_MAIN")), p.answer);
+        EXPECT_EQ(LoadU16(block.data(), DXFOPTS_OPTIMUM_CHILDREN), 9) << "OK keeps the fields";
+        StoreU16(block.data(), DXFOPTS_OPTIMUM_CHILDREN, 4);
+    }
 }
 
 TEST_F(DxfDialogs, OptionsCancelStoresNothing) {
