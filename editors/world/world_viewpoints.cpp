@@ -784,6 +784,7 @@ void RunViewpointDialogue(const char* name) {
     std::strncpy(dialogue, name ? name : "", sizeof dialogue - 1);
     const uint32_t dirtyAtStart = gDirtyFlags;
     BeginUndoStep();
+    const bool created = Record() == nullptr;
     if (uint8_t* rec = Record()) {
         SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD_VIEWPOINTS, LoadU16(rec, ATTRHEAD_LENGTH), LoadU16(rec, ATTRHEAD_LENGTH), rec);
     } else if (!CreateRecord()) {
@@ -836,8 +837,22 @@ void RunViewpointDialogue(const char* name) {
             SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD_VIEWPOINTS, LoadU16(rec, ATTRHEAD_LENGTH), LoadU16(rec, ATTRHEAD_LENGTH), rec);
         RecordUndoStepHeader(kUndoStepViewpoints);
     } else {
-        if (PutRecordBack(copy)) gDirtyFlags = dirtyAtStart;
-        DiscardLastUndoStep(UNDO_GROUP_WORLD);
+        // Cancel takes the whole step back, the record it made included: a
+        // record left behind would move the bytes under the older steps.
+        RollBackUndoStep(UNDO_GROUP_WORLD);
+        bool restored = true;
+        if (uint8_t* rec = Record()) {
+            const int32_t length = LoadU16(rec, ATTRHEAD_LENGTH);
+            if (created) {
+                // Recording was off: the record made goes by hand.
+                ReplaceWorldBytes(rec, 0, length, gWorldBlock + gWorldBlockUsed, nullptr);
+                BuildViewpointTables(Record());
+                restored = !gOutOfMemoryFlag;
+            } else if (Bytes(rec, rec + length) != copy) {
+                restored = PutRecordBack(copy);
+            }
+        }
+        if (restored) gDirtyFlags = dirtyAtStart;
     }
     CloseDialogueByName(dialogue);
     RefreshEditorView();
