@@ -206,6 +206,7 @@ TEST_F(Lighting, UndoOfALightSourceGivesBackTheColoursItsRelightChanged) {
     HeadlessDialogs().Queue({DialogSetText(IDC_LIG_BRIGHTNESS, "30000"), DialogPress(IDOK)});
     DispatchWorldCommand(kAttributeCommandBase + ATTR_LIGHT_SOURCE);
     ASSERT_NE(GetObjectAttr(2, ATTR_LIGHT_SOURCE), nullptr);
+    HeadlessClearAlerts();
     const Block lit = World();
     // The relight changed some object's colours outside the new record.
     ASSERT_NE(Record(1, ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, {16, 0}));

@@ -337,6 +337,7 @@ TEST_F(TextureMapping, AnApplyThatChangesNothingLeavesNoStep) {
     DispatchWorldCommand(COMMONCMD_UNDO);
     EXPECT_EQ(World(), before);
     HeadlessClearAlerts();
+    gTimingDeviceStatus->milliseconds += 1000;  // past the debounce of a repeated command
     DispatchWorldCommand(COMMONCMD_UNDO);
     EXPECT_EQ(World(), before);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);

@@ -33,6 +33,9 @@
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/remap_dialog.h"
+#include "shell/core/world_dialogs.h"
+#include "tests/editors/world/scripted_user.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
@@ -139,9 +142,13 @@ TEST_F(UndoJournal, CancelledAndEmptyCommandsLeaveNoStep) {
     EXPECT_EQ(World(), nudged);
     std::memset(gRemapRanges, 0, sizeof gRemapRanges);
     gRemapOptions = REMAPOPT_MAP_CURRENT | REMAPOPT_MAP_LIT;
-    HeadlessDialogs().Queue({DialogPress(IDOK)});
-    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    RegisterWorldEditorDialogs();
+    HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options
+    ScriptedUser user;
+    user.On(IDD_REMAP_COLOURS, DialogPress(IDOK)).Start();
     Run(WORLDCMD_REMAP_COLOURS);
+    HeadlessClearPerPump();
+    EXPECT_TRUE(user.Done());
     EXPECT_EQ(World(), nudged);
     HeadlessClearAlerts();
     Run(COMMONCMD_UNDO);

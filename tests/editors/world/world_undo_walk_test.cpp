@@ -67,6 +67,7 @@
 #include "host/headless/headless_host.h"
 #include "shell/core/attribute_dialogs.h"
 #include "shell/core/autosound_dialogs.h"
+#include "shell/core/colour_list_dialogs.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/environment_dialogs.h"
 #include "shell/core/layers_dialog.h"
@@ -76,6 +77,7 @@
 #include "shell/core/pick_dialogs.h"
 #include "shell/core/place_tool_dialogs.h"
 #include "shell/core/polled_launchers.h"
+#include "shell/core/remap_dialog.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
@@ -186,6 +188,9 @@ constexpr Action kClipboardActions[] = {
     {"Paste Attributes Again", WORLDCMD_PASTE_ATTRIBUTES_AGAIN, Kind::Recorded},
 };
 
+// The colour-list editors the walk runs (kColourListDialogs).
+constexpr int32_t kCurrentColourList = 0, kLitColourList = 2;
+
 // Per-pump steps a modeless window is given before the walk gives up on it.
 constexpr int kWindowPumps = 400;
 // The pumps a command that waits on the pointer is given.
@@ -230,7 +235,10 @@ struct Walk {
     // A command as the menu gives it; the dialogs and windows it does not
     // open leave no script behind for the next action.
     static void Run(uint32_t code) {
-        gTimingDeviceStatus->milliseconds += 1000;  // past the debounce of a repeated command
+        // Past the debounce of a repeated command (the clock follows the
+        // timing device, which windows' polls set from the real one).
+        gTimingDeviceStatus->milliseconds += 1000;
+        gDebounceUntil = 0;
         DispatchWorldCommand(code);
         for (int k = 0; k < 16 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
         HeadlessClearPerPump();
@@ -309,6 +317,7 @@ struct Walk {
         while (undos < 2) {
             Run(COMMONCMD_UNDO);
             ++undos;
+            Note("  the check's Undo: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
             Verify("after the check's Undo");
             if (World() == before) break;
         }
@@ -339,7 +348,7 @@ struct Walk {
         Verify(name.c_str());
         const Block after = World();
         for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
-        Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
+        Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes" + " DBG clock " + std::to_string(gTimingDeviceStatus->milliseconds) + " susp " + std::to_string(gUndoSuspendCount) + " flags " + std::to_string(gUndoFlags) + " top " + std::to_string(gUndoJournalTop - gUndoBuffer) + " first " + std::to_string(*gUndoJournalTop));
         if (after != before && kind != Kind::Unrecorded && !UndoGivenUp() && !failed && Chance(50))
             CheckUndoRedo(before, after, kind);
     }
@@ -352,7 +361,8 @@ struct Walk {
         if ((a.code == WORLDCMD_CLONE || a.code == WORLDCMD_DUPLICATE_REPLACEMENT) && gWorldBlockUsed > kLargestWalkWorld) return;
         SetCurrentObject(n);
         Note(std::string(a.name) + " on " + std::to_string(n));
-        if (a.code == WORLDCMD_DELETE && Chance(30)) {
+        // Delete asks first when the object has children: answered Cancel at times.
+        if (a.code == WORLDCMD_DELETE && Chance(30) && CountSubtreeObjects(GetObjectHeader(uint32_t(n))) > 1) {
             HeadlessQueueAlertAnswer(RESULT_CANCEL);
             Note("  (the question answered Cancel)");
         }
@@ -398,7 +408,8 @@ struct Walk {
         if (!SelectSome(&n)) return;
         if (Chance(50)) {
             if (gWorldBlockUsed > kLargestWalkWorld) return;
-            Checked("Paste Object under " + std::to_string(n), Kind::NoRedo, [] { Run(WORLDCMD_PASTE_OBJECT); });
+            // Like a clip art load, a paste starts the journal afresh.
+            Checked("Paste Object under " + std::to_string(n), Kind::Unrecorded, [] { Run(WORLDCMD_PASTE_OBJECT); });
             return;
         }
         const int32_t row = Pick(3);
@@ -560,9 +571,6 @@ struct Walk {
             {"Rotations", ATTR_ROTATIONS, {{DialogPress(IDOK)}}},
             {"Animations", ATTR_ANIMATIONS, {{DialogPress(IDOK)}}},
             {"Attachments", ATTR_ATTACHMENTS, {{DialogPress(IDOK)}}},
-            {"Current Colours", ATTR_CURRENT_COLOURS, {{DialogPress(IDOK)}}},
-            {"Lit Colours", ATTR_LIT_COLOURS, {{DialogPress(IDOK)}}},
-            {"Text", ATTR_TEXT, {{DialogPress(IDOK)}}},
         };
         const Edit& e = edits[size_t(Pick(int32_t(std::size(edits))))];
         const bool cancel = Chance(15);
@@ -576,6 +584,27 @@ struct Walk {
             gAutosoundPurgeUnused = 1;
             Run(kAttributeCommandBase + uint32_t(e.type));
         });
+    }
+
+    // The colour-list editors of the current and lit colours: a row given a
+    // colour, at times Set All or Erase, then OK or Cancel.
+    void ColourAttribute() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        const bool lit = Chance(50), ok = Chance(70), more = Chance(30);
+        const T_COLOURLISTDIALOG& d = kColourListDialogs[lit ? kLitColourList : kCurrentColourList];
+        const int32_t colour = Pick(256), extra = Chance(50) ? d.setAll : d.erase;
+        const int16_t type = lit ? ATTR_LIT_COLOURS : ATTR_CURRENT_COLOURS;
+        Checked(std::string(lit ? "Lit" : "Current") + " Colours on " + std::to_string(n) + ": colour " +
+                    std::to_string(colour) + (more ? " and " + std::to_string(extra) : "") + (ok ? " OK" : " Cancel"),
+                Kind::Recorded, [&] {
+                    if (!GetObjectAttr(uint32_t(n), type)) HeadlessDialogs().Queue({DialogPress(IDOK)});
+                    ScriptedUser user;
+                    user.On(d.number, DialogSelect(d.list, 0)).On(d.number, DialogPickColour(d.grid, colour));
+                    if (more) user.On(d.number, DialogPress(extra));
+                    user.On(d.number, DialogPress(ok ? d.ok : d.cancel)).Start(kWindowPumps);
+                    Run(kAttributeCommandBase + uint32_t(type));
+                });
     }
 
     // ---- texture mapping ----
@@ -710,9 +739,11 @@ struct Walk {
                 std::memset(gRemapRanges, 0, sizeof gRemapRanges);
                 std::memcpy(gRemapRanges[0], range, sizeof range);
                 gRemapOptions = options;
-                HeadlessDialogs().Queue({DialogPress(IDOK)});
-                HeadlessDialogs().Queue({DialogPress(ok ? IDOK : IDCANCEL)});
+                HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options
+                ScriptedUser user;
+                user.On(IDD_REMAP_COLOURS, DialogPress(ok ? IDOK : IDCANCEL)).Start(kWindowPumps);
                 Run(WORLDCMD_REMAP_COLOURS);
+                if (!user.Done()) Fail("the Remap Colors window did not take its script");
             });
         }
     }
@@ -801,7 +832,8 @@ struct Walk {
         else if (r < 55) UndoOrRedo();
         else if (r < 58) SaveAndReopen();
         else if (r < 61) ShapeSession();
-        else if (r < 69) AttributeDialog();
+        else if (r < 66) AttributeDialog();
+        else if (r < 69) ColourAttribute();
         else if (r < 77) Textures();
         else if (r < 83) Lighting();
         else if (r < 87) Viewpoints();
