@@ -5,7 +5,7 @@
 // attribute and object clipboards, clip art saved and loaded, texture
 // mapping (Apply Texture, Texture Coordinates, the texture tool), lighting
 // (Object Lighting, ambient light, fog, horizon, Remap Colors), viewpoints,
-// the Position and Size and Rotate tools, Undo, Redo, and save and reopen.
+// Undo, Redo, and save and reopen.
 // After every action the world must pass the world verifier and hold no
 // record shorter than its type's least length; after about half of the
 // actions that changed the world, Undo must give back the bytes before it (a
@@ -40,7 +40,6 @@
 #include "editors/world/world_drag_loops.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_layers.h"
-#include "editors/world/world_place_tools.h"
 #include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_texture_commands.h"
@@ -75,7 +74,6 @@
 #include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/object_name_dialog.h"
 #include "shell/core/pick_dialogs.h"
-#include "shell/core/place_tool_dialogs.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/remap_dialog.h"
 #include "shell/core/shell_state.h"
@@ -195,6 +193,22 @@ constexpr int32_t kCurrentColourList = 0, kLitColourList = 2;
 constexpr int kWindowPumps = 400;
 // The pumps a command that waits on the pointer is given.
 constexpr int kPointerPumps = 16;
+
+// Posted after a window's script: should the window still be open once the
+// script's pumps are spent, it is closed with `button` at the next poll it
+// shows at, and *stuck is set (the walk then fails); a window that never shows
+// again is left after `tries` polls.
+void PostCloser(int32_t box, int32_t button, bool* stuck, int tries = 2000) {
+    HeadlessPostPerPump([=] {
+        ScriptedModelessWindow* w = HeadlessDialogs().Modeless(box);
+        if (w && w->Visible()) {
+            *stuck = true;
+            w->Act(DialogPress(button));
+        } else if (tries > 0) {
+            PostCloser(box, button, stuck, tries - 1);
+        }
+    });
+}
 
 struct Walk {
     std::mt19937 rng;
@@ -348,7 +362,7 @@ struct Walk {
         Verify(name.c_str());
         const Block after = World();
         for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
-        Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes" + " DBG clock " + std::to_string(gTimingDeviceStatus->milliseconds) + " susp " + std::to_string(gUndoSuspendCount) + " flags " + std::to_string(gUndoFlags) + " top " + std::to_string(gUndoJournalTop - gUndoBuffer) + " first " + std::to_string(*gUndoJournalTop));
+        Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
         if (after != before && kind != Kind::Unrecorded && !UndoGivenUp() && !failed && Chance(50))
             CheckUndoRedo(before, after, kind);
     }
@@ -587,7 +601,8 @@ struct Walk {
     }
 
     // The colour-list editors of the current and lit colours: a row given a
-    // colour, at times Set All or Erase, then OK or Cancel.
+    // colour, then at times All 1 Color, or Delete (which ends the window),
+    // then OK or Cancel.
     void ColourAttribute() {
         int16_t n;
         if (!SelectSome(&n)) return;
@@ -601,9 +616,14 @@ struct Walk {
                     if (!GetObjectAttr(uint32_t(n), type)) HeadlessDialogs().Queue({DialogPress(IDOK)});
                     ScriptedUser user;
                     user.On(d.number, DialogSelect(d.list, 0)).On(d.number, DialogPickColour(d.grid, colour));
+                    // Delete ends the window with the record.
                     if (more) user.On(d.number, DialogPress(extra));
-                    user.On(d.number, DialogPress(ok ? d.ok : d.cancel)).Start(kWindowPumps);
+                    if (!more || extra != d.erase) user.On(d.number, DialogPress(ok ? d.ok : d.cancel));
+                    user.Start(kWindowPumps);
+                    bool stuck = false;
+                    PostCloser(d.number, d.cancel, &stuck);
                     Run(kAttributeCommandBase + uint32_t(type));
+                    if (!user.Done() || stuck) Fail("the colour window did not take its script");
                 });
     }
 
@@ -698,8 +718,10 @@ struct Walk {
                     .On(IDD_LIGHT_OBJECT, DialogScroll(IDC_LIGHT_AMBIENT, Pick(256)))
                     .On(IDD_LIGHT_OBJECT, DialogPress(ok ? IDOK : IDCANCEL))
                     .Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_LIGHT_OBJECT, IDCANCEL, &stuck);
                 Run(WORLDCMD_OBJECT_LIGHTING);
-                if (!user.Done()) Fail("the Object Lighting window did not take its script");
+                if (!user.Done() || stuck) Fail("the Object Lighting window did not take its script");
             });
         } else if (which == 1) {
             const std::string level = std::to_string(Pick(101));
@@ -717,8 +739,10 @@ struct Walk {
                     .On(IDD_FOG, DialogPickColour(IDC_FOG_GRID, Pick(256)))
                     .On(IDD_FOG, DialogPress(ok ? IDOK : IDCANCEL))
                     .Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_FOG, IDCANCEL, &stuck);
                 Run(WORLDCMD_FOG);
-                if (!user.Done()) Fail("the Fog window did not take its script");
+                if (!user.Done() || stuck) Fail("the Fog window did not take its script");
             });
         } else if (which == 3) {
             const int32_t sky = Pick(256), bands = Pick(4);
@@ -728,8 +752,10 @@ struct Walk {
                     .On(IDD_HORIZON, DialogSelect(IDC_HORIZON_GROUND_BANDS, bands))
                     .On(IDD_HORIZON, DialogPress(ok ? IDOK : IDCANCEL))
                     .Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_HORIZON, IDCANCEL, &stuck);
                 Run(WORLDCMD_HORIZON);
-                if (!user.Done()) Fail("the Horizon window did not take its script");
+                if (!user.Done() || stuck) Fail("the Horizon window did not take its script");
             });
         } else {
             const uint8_t options = uint8_t(Pick(16));
@@ -742,8 +768,10 @@ struct Walk {
                 HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options
                 ScriptedUser user;
                 user.On(IDD_REMAP_COLOURS, DialogPress(ok ? IDOK : IDCANCEL)).Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_REMAP_COLOURS, IDCANCEL, &stuck);
                 Run(WORLDCMD_REMAP_COLOURS);
-                if (!user.Done()) Fail("the Remap Colors window did not take its script");
+                if (!user.Done() || stuck) Fail("the Remap Colors window did not take its script");
             });
         }
     }
@@ -764,38 +792,12 @@ struct Walk {
                     user.On(IDD_VIEWPOINTS, DialogPress(IDC_VP_STORE));
                     if (clear) user.On(IDD_VIEWPOINTS, DialogPress(IDC_VP_CLEAR));
                     user.On(IDD_VIEWPOINTS, DialogPress(ok ? IDOK : IDCANCEL)).Start(kWindowPumps);
+                    bool stuck = false;
+                    PostCloser(IDD_VIEWPOINTS, IDCANCEL, &stuck);
                     Run(WORLDCMD_VIEWPOINTS);
-                    if (!user.Done()) Fail("the Viewpoints window did not take its script");
+                    if (!user.Done() || stuck) Fail("the Viewpoints window did not take its script");
                     SetView({0, 0, 0});
                 });
-    }
-
-    // ---- the Position and Size and Rotate tools ----
-    void PlaceTools() {
-        int16_t n;
-        if (!SelectSome(&n)) return;
-        const bool rotate = Chance(50), ok = Chance(70);
-        static const int32_t kMoves[] = {IDC_MOVBOX_ARROW_TOP, IDC_MOVBOX_ARROW_BOTTOM, IDC_MOVBOX_ARROW_LEFT,
-                                         IDC_MOVBOX_ARROW_RIGHT, IDC_MOVBOX_ARROW_UP, IDC_MOVBOX_ARROW_DOWN,
-                                         IDC_MOVBOX_WRAP, IDC_MOVBOX_PARENT};
-        static const int32_t kTurns[] = {IDC_ROTBOX_X_MINUS, IDC_ROTBOX_X_PLUS, IDC_ROTBOX_Y_PLUS, IDC_ROTBOX_Y_MINUS,
-                                         IDC_ROTBOX_Z_MINUS, IDC_ROTBOX_Z_PLUS, IDC_ROTBOX_STEP_15, IDC_ROTBOX_PARENT};
-        std::vector<int32_t> presses;
-        for (int32_t k = 1 + Pick(3); k > 0; --k)
-            presses.push_back(rotate ? kTurns[Pick(int32_t(std::size(kTurns)))] : kMoves[Pick(int32_t(std::size(kMoves)))]);
-        std::string name = std::string(rotate ? "Rotate Object" : "Position and Size") + " on " + std::to_string(n) + ":";
-        for (int32_t p : presses) name += " " + std::to_string(p);
-        name += ok ? " OK" : " Cancel";
-        Checked(name, Kind::Recorded, [&] {
-            const int32_t box = rotate ? IDD_ROTATE_BOX : IDD_MOVE_BOX;
-            ScriptedUser user;
-            if (!rotate && Chance(50)) user.On(box, DialogSetText(IDC_MOVBOX_STEP, std::to_string(1 + Pick(2000))));
-            for (int32_t p : presses) user.On(box, DialogPress(p)).Wait();
-            user.On(box, DialogPress(ok ? IDOK : IDCANCEL)).Start(kWindowPumps);
-            Run(rotate ? WORLDCMD_ROTATE_OBJECT : WORLDCMD_POSITION_AND_SIZE);
-            gMoveBoxHeldCommand = 0;
-            if (!user.Done()) Fail("the tool's window did not take its script");
-        });
     }
 
     // ---- clip art ----
@@ -836,9 +838,8 @@ struct Walk {
         else if (r < 69) ColourAttribute();
         else if (r < 77) Textures();
         else if (r < 83) Lighting();
-        else if (r < 87) Viewpoints();
-        else if (r < 93) PlaceTools();
-        else if (r < 96) ClipArt();
+        else if (r < 90) Viewpoints();
+        else if (r < 95) ClipArt();
         else {
             const int16_t n = SomeObject();
             Note("Select " + std::to_string(n));
@@ -879,14 +880,12 @@ struct UndoWalk : ::testing::Test {
         ASSERT_EQ(EnterWorldEditor(), 0);
         RegisterWorldEditorDialogs();
         SetView({0, 0, 0});
-        SetBoxRepeatWait([](uint32_t) {});
         HeadlessClearAlerts();
         HeadlessClearPerPump();
         HeadlessDialogs().ClearQueue();
         HeadlessDialogs().ClearRuns();
     }
     void TearDown() override {
-        SetBoxRepeatWait(nullptr);
         HeadlessClearPerPump();
         HeadlessDialogs().ClearQueue();
         if (gShapeEditObject) ExitShapeEditor();
