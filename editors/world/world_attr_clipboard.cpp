@@ -274,8 +274,7 @@ bool PasteRecord(int16_t object, const T_REC& rec) {
         }
     }
     const int32_t newLength = int32_t(bytes.size());
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, target);
-    ReplaceWorldBytes(target, newLength, oldLength, gWorldBlock + gWorldBlockUsed, bytes.data());
+    PutAttributeRecord(target, oldLength, bytes.data(), newLength, UNDO_KIND_WORLD);
     return !gOutOfMemoryFlag;
 }
 

@@ -1,6 +1,7 @@
 #include "editors/world/world_attributes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,8 +175,12 @@ bool StoreRecord(int16_t object, int32_t offset, int32_t oldLength, int32_t newL
     uint8_t* h = GetObjectHeader(uint32_t(object));
     if (!h) return false;
     uint8_t* at = h + offset;
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, at);
-    ReplaceWorldBytes(at, newLength, oldLength, gWorldBlock + gWorldBlockUsed, source);
+    if (newLength > 0 && source) {
+        PutAttributeRecord(at, oldLength, source, newLength, UNDO_KIND_WORLD);
+    } else {
+        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, at);
+        ReplaceWorldBytes(at, newLength, oldLength, gWorldBlock + gWorldBlockUsed, source);
+    }
     // The index rebuilt by the replacement gives the header its new total length.
     return !gOutOfMemoryFlag;
 }
@@ -435,6 +440,39 @@ bool OtherResult(int16_t type, uint32_t result, uint8_t* b, const uint8_t* h) {
 }
 
 // Runs the dialogue of the block once.
+uint32_t RunPass(const char* name, uint8_t* b, int32_t before);
+
+// Changed bytes this close together are saved as one run.
+constexpr size_t kRelightRunGap = 16;
+
+// A light source stored or deleted relights the whole world: the bytes the
+// relight changes (other objects' colours) are saved for undo in the open
+// step, run by run, as they stood before it. The relight changes bytes in
+// place; it never moves them.
+void RelightWorldRecorded() {
+    const std::vector<uint8_t> before(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
+    assert(size_t(gWorldBlockUsed) == before.size());
+    const size_t used = std::min(before.size(), size_t(gWorldBlockUsed));
+    for (size_t at = 0; at < used;) {
+        if (gWorldBlock[at] == before[at]) {
+            ++at;
+            continue;
+        }
+        size_t end = at + 1, last = at;
+        while (end < used && end - last <= kRelightRunGap) {
+            if (gWorldBlock[end] != before[end]) last = end;
+            ++end;
+        }
+        const size_t length = last + 1 - at;
+        const std::vector<uint8_t> lit(gWorldBlock + at, gWorldBlock + at + length);
+        std::memcpy(gWorldBlock + at, before.data() + at, length);
+        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, int32_t(length), int32_t(length), gWorldBlock + at);
+        std::memcpy(gWorldBlock + at, lit.data(), length);
+        at = last + 1;
+    }
+}
+
 uint32_t RunPass(const char* name, uint8_t* b, int32_t before) {
     DialogueDataScope scope(b, before, kAttributeBlockRoom);
     return uint32_t(RunDialogue(name));
@@ -559,7 +597,7 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
             if (!StoreRecord(object, offset, oldLength, newLength, b)) return int32_t(result);
             // The program's name records follow its record: the list lies after the objects.
             if (IsProgramAttribute(type) && !StoreProgramNames(type, object)) return int32_t(result);
-            if (type == ATTR_LIGHT_SOURCE) RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
+            if (type == ATTR_LIGHT_SOURCE) RelightWorldRecorded();
             if (In(kSnapshotTypes, type)) TakeDragSnapshot();
             RedrawWorldView();
             break;
@@ -570,7 +608,7 @@ int32_t EditAttribute(int16_t type, const char* dialogueName) {
                 if (!StoreRecord(object, offset, oldLength, 0, nullptr)) return int32_t(result);
                 if (type == ATTR_ROTATIONS) SetRotationsFlag(object, false);
                 if (IsProgramAttribute(type) && !RemoveProgramNames(type, object)) return int32_t(result);
-                if (type == ATTR_LIGHT_SOURCE) RelightWorld(gWorldBlock + kChunkHeaderSize, 1);
+                if (type == ATTR_LIGHT_SOURCE) RelightWorldRecorded();
                 if (In(kSnapshotTypes, type)) TakeDragSnapshot();
             }
             RedrawWorldView();

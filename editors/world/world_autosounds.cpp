@@ -95,8 +95,7 @@ bool PutRecord(int16_t object, const std::vector<uint8_t>& bytes) {
     const int32_t oldLength = at ? LoadU16(at, ATTRHEAD_LENGTH) : 0;
     if (!at) at = h + LoadU16(h, ATTRHEAD_LENGTH);
     const int32_t newLength = int32_t(bytes.size());
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, at);
-    ReplaceWorldBytes(at, newLength, oldLength, gWorldBlock + gWorldBlockUsed, bytes.data());
+    PutAttributeRecord(at, oldLength, bytes.data(), newLength, UNDO_KIND_WORLD);
     return !gOutOfMemoryFlag;
 }
 

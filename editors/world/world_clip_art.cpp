@@ -1013,7 +1013,7 @@ bool ApplySharedFunctions(const FunctionMerge& m) {
     if (!root) return false;
     uint8_t* at = m.oldLength ? GetObjectAttr(0, ATTR_PROGRAM) : root + LoadU16(root, ATTRHEAD_LENGTH);
     gOutOfMemoryFlag = 0;
-    ReplaceWorldBytes(at, int32_t(m.record.size()), m.oldLength, gWorldBlock + gWorldBlockUsed, m.record.data());
+    PutAttributeRecord(at, m.oldLength, m.record.data(), int32_t(m.record.size()), kRecordUnsaved);
     return !gOutOfMemoryFlag;
 }
 

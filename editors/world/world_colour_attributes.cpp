@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "editors/world/world_mode_state.h"
+#include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
@@ -117,8 +118,7 @@ bool ToSibling(int16_t type, const uint8_t* record, int16_t object, int32_t oldL
     std::vector<uint8_t> copy(record, record + length);
     StoreI16(copy.data(), ATTRHEAD_TYPE, siblingType);
     beginStep();
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, siblingLength, length, sibling);
-    ReplaceWorldBytes(sibling, length, siblingLength, gWorldBlock + gWorldBlockUsed, copy.data());
+    PutAttributeRecord(sibling, siblingLength, copy.data(), length, UNDO_KIND_WORLD);
     if (gOutOfMemoryFlag) return false;
     gDirtyFlags |= CHUNKBIT_WORLD;
     if (oldLength > 0) {

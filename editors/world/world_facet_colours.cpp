@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editors/world/world_mode_state.h"
+#include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -100,8 +101,7 @@ bool EnsureCurrentColours(int16_t object, const uint8_t* section) {
         std::memcpy(record.data() + kColourRecordFirst, current + kColourRecordFirst, size_t(oldLength - kColourRecordFirst));
         at = current;
     }
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, want, at);
-    ReplaceWorldBytes(at, want, oldLength, gWorldBlock + gWorldBlockUsed, record.data());
+    PutAttributeRecord(at, oldLength, record.data(), want, UNDO_KIND_WORLD);
     return !gOutOfMemoryFlag;
 }
 

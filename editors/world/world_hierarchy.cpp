@@ -505,8 +505,12 @@ void AddAttachmentAtPointer() {
     const int32_t newLength = n > 0 ? int32_t(rec.size()) : 0;
     BeginUndoStep();
     uint8_t* place = host + offset;
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, place);
-    ReplaceWorldBytes(place, newLength, oldLength, gWorldBlock + gWorldBlockUsed, rec.data());
+    if (newLength) {
+        PutAttributeRecord(place, oldLength, rec.data(), newLength, UNDO_KIND_WORLD);
+    } else {
+        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, 0, place);
+        ReplaceWorldBytes(place, 0, oldLength, gWorldBlock + gWorldBlockUsed, nullptr);
+    }
     MarkWorldModified();
     RedrawWorldView();
     if (!gOutOfMemoryFlag) RecordUndoStepHeader(kStepAttachment);

@@ -4,6 +4,7 @@
 
 #include "editors/world/world_facet_colours.h"
 #include "editors/world/world_palette_dialogue.h"
+#include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -85,9 +86,8 @@ void StoreHorizonRecord() {
     uint8_t* at = old ? old : root + OBJ_HEADER_SIZE;
     BeginUndoStep();
     SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, 2, 2, root + OBJ_RUN_LENGTH);
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, kHorizonRecordSize, at);
+    PutAttributeRecord(at, oldLength, record, kHorizonRecordSize, UNDO_KIND_WORLD);
     RecordUndoStepHeader(0);
-    ReplaceWorldBytes(at, kHorizonRecordSize, oldLength, gWorldBlock + gWorldBlockUsed, record);
 }
 
 }  // namespace

@@ -118,9 +118,13 @@ bool StoreInfoRecord(const std::string& text, bool existed) {
     }
     uint8_t* at = record ? record : header + OBJ_HEADER_SIZE;
     BeginUndoStep();
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, at);
     // The replacement indexes the objects again, which gives the root its new total length.
-    ReplaceWorldBytes(at, newLength, oldLength, gWorldBlock + gWorldBlockUsed, bytes.data());
+    if (newLength) {
+        PutAttributeRecord(at, oldLength, bytes.data(), newLength, UNDO_KIND_WORLD);
+    } else {
+        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, 0, at);
+        ReplaceWorldBytes(at, 0, oldLength, gWorldBlock + gWorldBlockUsed, nullptr);
+    }
     if (gOutOfMemoryFlag) return false;
     gDirtyFlags |= CHUNKBIT_WORLD;
     RecordUndoStepHeader(kWorldInfoStepCode);

@@ -87,11 +87,11 @@ void LowerToShadeStart(std::vector<uint8_t>* record) {
 bool InsertRecord(int16_t n, const uint8_t* after, const std::vector<uint8_t>& record, ptrdiff_t* moved) {
     uint8_t* h = HeaderOf(n);
     if (!h || record.empty()) return false;
-    if (int32_t(LoadU16(h, OBJ_RUN_LENGTH)) + int32_t(record.size()) > kMaxRunLength) return false;
+    const int32_t length = HeldRecordLength(LoadI16(record.data(), ATTRHEAD_TYPE), int32_t(record.size()));
+    if (int32_t(LoadU16(h, OBJ_RUN_LENGTH)) + length > kMaxRunLength) return false;
     uint8_t* at = after ? const_cast<uint8_t*>(after) + RecordLength(after) : h + OBJ_HEADER_SIZE;
     SaveUndo(h + OBJ_RUN_LENGTH, 2);
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, 0, int32_t(record.size()), at);
-    *moved += ReplaceWorldBytes(at, int32_t(record.size()), 0, gWorldBlock + gWorldBlockUsed, record.data());
+    *moved += PutAttributeRecord(at, 0, record.data(), int32_t(record.size()), UNDO_KIND_WORLD);
     if (gOutOfMemoryFlag) return false;
     gDirtyFlags |= CHUNKBIT_WORLD;
     return true;
@@ -309,8 +309,7 @@ bool SetObjectShapeType(int16_t shape) {
                 h = HeaderOf(object);
                 if (int32_t(LoadU16(h, OBJ_RUN_LENGTH)) - oldLength + int32_t(record.size()) > kMaxRunLength) continue;
                 SaveUndo(h + OBJ_RUN_LENGTH, 2);
-                SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, int32_t(record.size()), r);
-                ReplaceWorldBytes(r, int32_t(record.size()), oldLength, gWorldBlock + gWorldBlockUsed, record.data());
+                PutAttributeRecord(r, oldLength, record.data(), int32_t(record.size()), UNDO_KIND_WORLD);
                 // Out of memory: the step is already taken back.
                 if (gOutOfMemoryFlag) return true;
             }

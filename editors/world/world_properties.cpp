@@ -278,9 +278,13 @@ int32_t StoreObjectProperties(int16_t object, const PropertyList& list, bool qui
     if (!old && list.empty()) return 0;
     uint8_t* at = old ? old : h + LoadU16(h, ATTRHEAD_LENGTH);
     BeginUndoStep();
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, newLength, at);
     gOutOfMemoryFlag = 0;
-    ReplaceWorldBytes(at, newLength, oldLength, gWorldBlock + gWorldBlockUsed, bytes.empty() ? nullptr : bytes.data());
+    if (bytes.empty()) {
+        SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, oldLength, 0, at);
+        ReplaceWorldBytes(at, 0, oldLength, gWorldBlock + gWorldBlockUsed, nullptr);
+    } else {
+        PutAttributeRecord(at, oldLength, bytes.data(), newLength, UNDO_KIND_WORLD);
+    }
     if (gOutOfMemoryFlag) return -1;
     RecordUndoStepHeader(int32_t(WORLDCMD_DEFINE_PROPERTIES));
     gDirtyFlags |= CHUNKBIT_WORLD;

@@ -62,8 +62,7 @@ bool InsertRecord(int16_t n, const uint8_t* after, const std::vector<uint8_t>& r
     if (!h) return false;
     if (int32_t(LoadU16(h, OBJ_RUN_LENGTH)) + int32_t(record.size()) > kMaxRunLength) return false;
     uint8_t* at = after ? const_cast<uint8_t*>(after) + RecordLength(after) : h + OBJ_HEADER_SIZE;
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD, 0, int32_t(record.size()), at);
-    ReplaceWorldBytes(at, int32_t(record.size()), 0, gWorldBlock + gWorldBlockUsed, record.data());
+    PutAttributeRecord(at, 0, record.data(), int32_t(record.size()), UNDO_KIND_WORLD);
     if (gOutOfMemoryFlag) return false;
     gDirtyFlags |= CHUNKBIT_WORLD;
     return true;

@@ -542,15 +542,13 @@ void WorldCmd_Delete() {
     gLightProgressCount = int16_t(n);
     PushScriptResult(n);
     if (!gKplObjectCall) {
-        if (CheckUndoRoom(gSubtreeNameBytes + kUndoBytesPerObject * n + gSubtreeRecordBytes + 1) == 0) return;
-        BeginUndoStep();
+        // Asked before the step opens: a Delete answered Cancel leaves no step.
         if (gLastCommandCode != WORLDCMD_DELETE_UNCONFIRMED && n != 1) {
             const std::string question = FormatChecked(Msg(MSG_DELETE_CONFIRM), {n});
-            if (AlertBox(question.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) {
-                RecordUndoStepHeader(UNDO_STEP_DELETE);
-                return;
-            }
+            if (AlertBox(question.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) return;
         }
+        if (CheckUndoRoom(gSubtreeNameBytes + kUndoBytesPerObject * n + gSubtreeRecordBytes + 1) == 0) return;
+        BeginUndoStep();
     }
     gCurrentObject = -1;
     if (!gKplObjectCall) RedrawWorldView();

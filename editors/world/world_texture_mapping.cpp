@@ -53,6 +53,10 @@ uint8_t* WorldEnd() { return gWorldBlock + gWorldBlockUsed; }
 // Replaces the record `at` of oldLength bytes (0: an insertion at `at`).
 void Replace(uint8_t* at, int32_t oldLength, const uint8_t* bytes, int32_t newLength, bool save = true) {
     assert(at && oldLength >= 0 && newLength >= 0);
+    if (bytes && newLength > 0) {
+        PutAttributeRecord(at, oldLength, bytes, newLength, save && sRecordUndo ? UNDO_KIND_WORLD : kRecordUnsaved);
+        return;
+    }
     if (save) SaveBytes(oldLength, newLength, at);
     ReplaceWorldBytes(at, newLength, oldLength, WorldEnd(), bytes);
 }

@@ -1,6 +1,7 @@
 #include "editors/world/world_tree.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -231,6 +232,25 @@ ptrdiff_t ReplaceWorldBytes(uint8_t* dst, int32_t newLength, int32_t oldLength, 
     RebuildObjectTables();
     if (moved != 0) SetCurrentObject(gCurrentObject);
     return moved;
+}
+
+int32_t HeldRecordLength(int32_t type, int32_t length) {
+    if (type < 0 || type >= kAttrTypeCount || length <= 0) return length;
+    return std::max<int32_t>(length, gAttrMinLength[type]);
+}
+
+ptrdiff_t PutAttributeRecord(uint8_t* at, int32_t oldLength, const uint8_t* record, int32_t length, int32_t undoKind) {
+    assert(record && length >= ATTRREC_DATA && oldLength >= 0);
+    const int16_t type = LoadI16(record, ATTRHEAD_TYPE);
+    const int32_t held = HeldRecordLength(type, length);
+    // A copy: the record may lie in the bytes the replacement moves.
+    std::vector<uint8_t> bytes(record, record + length);
+    if (held > length) {
+        bytes.resize(size_t(held), 0);
+        StoreU16(bytes.data(), ATTRHEAD_LENGTH, uint16_t(held));
+    }
+    if (undoKind >= 0) SaveUndoBytes(UNDO_GROUP_WORLD, undoKind, oldLength, held, at);
+    return ReplaceWorldBytes(at, held, oldLength, gWorldBlock + gWorldBlockUsed, bytes.data());
 }
 
 void RebuildObjectTables() {

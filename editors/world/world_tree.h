@@ -49,6 +49,21 @@ void TakeDragSnapshot();
 // Marks the world modified. `firstObject` is the root's header.
 void RelocateWorldLinks(uint8_t* at, int32_t change, ptrdiff_t displacement, int32_t oldUsed, uint8_t* firstObject);
 
+// ---- attribute records ------------------------------------------------------------------------------
+// Every attribute record the world editor builds or replaces in an object's
+// run is written here. The `length` bytes of `record` (a record head, its
+// length word as the caller built it) go in place of the oldLength bytes at
+// `at` (0: inserted there); a record shorter than its type's least length
+// (gAttrMinLength) is lengthened with zero bytes to it, its length word
+// following, so no command leaves a record the world's readers refuse. With
+// undoKind 0 or more (an UNDO_KIND of the world block) the replaced bytes are
+// saved for undo first, as the open step's record. Returns how far the world
+// block moved (ReplaceWorldBytes; gOutOfMemoryFlag set when it could not grow).
+constexpr int32_t kRecordUnsaved = -1;
+ptrdiff_t PutAttributeRecord(uint8_t* at, int32_t oldLength, const uint8_t* record, int32_t length, int32_t undoKind);
+// The length a record of this type and length is written at.
+int32_t HeldRecordLength(int32_t type, int32_t length);
+
 // ---- the object index ------------------------------------------------------------------------------
 // Rebuilds the object index from the tree that starts at the root (grows the
 // attribute pool first: when it cannot grow, message 239 becomes the pending

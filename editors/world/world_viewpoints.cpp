@@ -9,6 +9,7 @@
 #include "editors/world/world_facet_colours.h"
 #include "editors/world/world_mode_state.h"
 #include "editors/world/world_selection.h"
+#include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
 #include "engine/core/arena.h"
 #include "engine/core/bytes.h"
@@ -142,8 +143,7 @@ bool WriteEntry(int32_t index, const Bytes& bytes) {
     whole.insert(whole.end(), bytes.begin(), bytes.end());
     whole.insert(whole.end(), e + Length(e), rec + recordLength);
     StoreU16(whole.data(), ATTRHEAD_LENGTH, uint16_t(whole.size()));
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD_VIEWPOINTS, recordLength, int32_t(whole.size()), rec);
-    ReplaceWorldBytes(rec, int32_t(whole.size()), recordLength, gWorldBlock + gWorldBlockUsed, whole.data());
+    PutAttributeRecord(rec, recordLength, whole.data(), int32_t(whole.size()), UNDO_KIND_WORLD_VIEWPOINTS);
     BuildViewpointTables(Record());
     return !gOutOfMemoryFlag;
 }
@@ -658,8 +658,7 @@ bool CreateRecord() {
         StoreU16(e, VPENT_LENGTH, kEmptyViewpointEntry);
         StoreI16(e, VPENT_OBJECT, -1);
     }
-    SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD_VIEWPOINTS, 0, kNewViewpointsRecord, end);
-    ReplaceWorldBytes(end, kNewViewpointsRecord, 0, gWorldBlock + gWorldBlockUsed, rec.data());
+    PutAttributeRecord(end, 0, rec.data(), kNewViewpointsRecord, UNDO_KIND_WORLD_VIEWPOINTS);
     if (gOutOfMemoryFlag) return false;
     BuildViewpointTables(Record());
     return true;
@@ -785,6 +784,7 @@ void RunViewpointDialogue(const char* name) {
     std::strncpy(dialogue, name ? name : "", sizeof dialogue - 1);
     const uint32_t dirtyAtStart = gDirtyFlags;
     BeginUndoStep();
+    const bool created = Record() == nullptr;
     if (uint8_t* rec = Record()) {
         SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD_VIEWPOINTS, LoadU16(rec, ATTRHEAD_LENGTH), LoadU16(rec, ATTRHEAD_LENGTH), rec);
     } else if (!CreateRecord()) {
@@ -837,8 +837,22 @@ void RunViewpointDialogue(const char* name) {
             SaveUndoBytes(UNDO_GROUP_WORLD, UNDO_KIND_WORLD_VIEWPOINTS, LoadU16(rec, ATTRHEAD_LENGTH), LoadU16(rec, ATTRHEAD_LENGTH), rec);
         RecordUndoStepHeader(kUndoStepViewpoints);
     } else {
-        if (PutRecordBack(copy)) gDirtyFlags = dirtyAtStart;
-        DiscardLastUndoStep(UNDO_GROUP_WORLD);
+        // Cancel takes the whole step back, the record it made included: a
+        // record left behind would move the bytes under the older steps.
+        RollBackUndoStep(UNDO_GROUP_WORLD);
+        bool restored = true;
+        if (uint8_t* rec = Record()) {
+            const int32_t length = LoadU16(rec, ATTRHEAD_LENGTH);
+            if (created) {
+                // Recording was off: the record made goes by hand.
+                ReplaceWorldBytes(rec, 0, length, gWorldBlock + gWorldBlockUsed, nullptr);
+                BuildViewpointTables(Record());
+                restored = !gOutOfMemoryFlag;
+            } else if (Bytes(rec, rec + length) != copy) {
+                restored = PutRecordBack(copy);
+            }
+        }
+        if (restored) gDirtyFlags = dirtyAtStart;
     }
     CloseDialogueByName(dialogue);
     RefreshEditorView();

@@ -314,7 +314,12 @@ bool RawPoint(uint32_t object, const uint8_t* header, uint32_t selector, bool be
                     --shift;
                 }
             }
-            for (int i = 0; i < 3; ++i) out[i] = Wrap32((int64_t(LoadI16(data, size_t(2 * i))) * s[i]) >> shift);
+            // Sizes above 0x1FFFFFFF are halved more than 14 times: the
+            // point is scaled up by the halvings past 14.
+            for (int i = 0; i < 3; ++i) {
+                const int64_t scaled = int64_t(LoadI16(data, size_t(2 * i))) * s[i];
+                out[i] = Wrap32(shift >= 0 ? scaled >> shift : scaled * (int64_t(1) << -shift));
+            }
             return true;
         }
         case POINT_GEOMETRIC: {

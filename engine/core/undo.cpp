@@ -461,19 +461,17 @@ bool InWorldBlock(const uint8_t* p, int32_t length) {
            p - gWorldBlock <= gWorldBlockUsed - length;
 }
 
-// True when the step at `top` holds recorded bytes and every one of them
-// stands as it was: no record changed a length and the block still holds the
-// saved bytes. A step without data (its header alone, or only markers) is a
-// step its command keeps on purpose and does not count.
+// True when the step at `top` changed nothing: it recorded no bytes (its
+// header alone, or only markers: a command that was cancelled or found
+// nothing to do), or every byte it recorded stands as it was (no record
+// changed a length and the block still holds the saved bytes).
 bool StepChangedNothing(uint8_t* top) {
     std::vector<Record> records;
     if (!ReadStep(top, JournalEnd(), &records)) return false;
-    bool data = false;
     for (const Record& r : records) {
         if (r.kind == UNDO_KIND_STEP || r.kind == UNDO_KIND_PALETTE) continue;
         if (r.length != r.aux) return false;
         if (r.length == 0) continue;
-        data = true;
         const uint8_t* at = nullptr;
         if (r.kind == UNDO_KIND_ADDRESS) {
             if (r.offset < 0 || size_t(r.offset) >= sRecordedAddresses.size()) return false;
@@ -484,7 +482,7 @@ bool StepChangedNothing(uint8_t* top) {
         }
         if (at == nullptr || std::memcmp(at, r.data(), size_t(r.length)) != 0) return false;
     }
-    return data;
+    return true;
 }
 
 // Takes the newest step (its records and its separator) off the journal

@@ -38,7 +38,8 @@ void DisableUndoRecording(int32_t off);
 void ResetUndoJournal();
 // Opens a step (pushes its separator) unless recording is suspended or off,
 // or steps are held. The step kept for redo is forgotten, and the newest step
-// goes when every byte it recorded stands as it was.
+// goes when it recorded no bytes (its header alone) or every byte it recorded
+// stands as it was.
 void BeginUndoStep();
 // Nonzero holds step boundaries, 0 lets them go again (holds count): while
 // held, BeginUndoStep opens no step, so the records of the commands a command
@@ -77,8 +78,8 @@ void RollBackUndoStep(int32_t group);
 
 // ---- replaying --------------------------------------------------------------------------------
 // Undoes the newest step of the group (4: the current editor's) and keeps its
-// inverse for redo; steps whose recorded bytes all stand as they were are
-// dropped on the way. Returns the text to show (never null).
+// inverse for redo; steps that recorded no bytes, or whose recorded bytes all
+// stand as they were, are dropped on the way. Returns the text to show (never null).
 const char* UndoLastStep(int32_t group);
 // Redoes the step the last undo took back. Returns the text to show.
 const char* RedoLastStep(int32_t group);

@@ -455,6 +455,9 @@ public:
     ScriptedModelessWindow* Modeless(int32_t number) const;
     const std::vector<T_SCRIPTEDRUN>& Runs() const { return runs_; }
     void ClearRuns() { runs_.clear(); }
+    // The scripts queued and not yet played; dropping them.
+    size_t Queued() const { return scripts_.size(); }
+    void ClearQueue() { scripts_.clear(); }
     // The model of the run in progress (null between runs).
     DialogModel* Running() const { return running_; }
 

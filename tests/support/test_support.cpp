@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,7 +80,11 @@ public:
         std::memcpy(gRunningTest, name.data(), gRunningTestLength);
         ::alarm(seconds_);
     }
-    void OnTestEnd(const ::testing::TestInfo&) override { ::alarm(0); }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        ::alarm(0);
+        const itimerval off{};
+        ::setitimer(ITIMER_PROF, &off, nullptr);
+    }
 
 private:
     unsigned seconds_;
@@ -91,5 +96,13 @@ void InstallTestWatchdog(unsigned seconds) {
     struct sigaction action {};
     action.sa_handler = TestTookTooLong;
     ::sigaction(SIGALRM, &action, nullptr);
+    ::sigaction(SIGPROF, &action, nullptr);
     ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
+}
+
+void WatchTestProcessorTime(unsigned seconds) {
+    ::alarm(0);
+    itimerval limit{};
+    limit.it_value.tv_sec = time_t(seconds);
+    ::setitimer(ITIMER_PROF, &limit, nullptr);
 }

@@ -50,3 +50,7 @@ std::string SourceDir();
 // than the given seconds: the tests of a suite share a process, so a hang is
 // caught per test rather than by the time limit of the whole suite.
 void InstallTestWatchdog(unsigned seconds);
+// For the running test only: the watchdog counts the given seconds of the
+// process's processor time in place of the clock, so a test of long but
+// steady work is not ended by a busy machine.
+void WatchTestProcessorTime(unsigned seconds);

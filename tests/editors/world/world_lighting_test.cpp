@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "editors/world/world_codes.h"
+#include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_horizon.h"
 #include "editors/world/world_lighting.h"
@@ -23,6 +26,7 @@
 #include "engine/run/fog.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/environment_dialogs.h"
+#include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/light_object_dialog.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/world_dialogs.h"
@@ -96,14 +100,16 @@ struct Lighting : ::testing::Test {
         LoadShapes({QuadShape(16), FacetsShape(5, {1, 2, 3, 4, 5}, {Section(4, {6, 7, 8, 9, 10})}),
                     FacetsShape(3, {50, 51, 52}), FacetsShape(3, {16, 20, 40})});
         // 1 (the square, its own colours) holds 2 (shape 3, no colour
-        // records); 3 (the square, its own colours) stands beside 1.
+        // records); 3 (the square, its own colours) stands beside 1 and holds
+        // 4 (the square, no colour records).
         LoadWorldWithRoom(
             Obj{0, {}, {20000, 20000, 20000}, -1, {Attr(ATTR_CURRENT_COLOURS, {216, 7, 1, 200, 3, 1})},
                 {Obj{1, {-100, -100, 1000}, {200, 200, 200}, 0,
                      {Attr(ATTR_CURRENT_COLOURS, {16, 0}), Attr(ATTR_LIT_COLOURS, {16, 0})},
                      {Obj{2, {0, 0, 500}, {200, 200, 200}, 3, {}}}},
                  Obj{3, {-100, -100, 1000}, {200, 200, 200}, 0,
-                     {Attr(ATTR_CURRENT_COLOURS, {16, 0}), Attr(ATTR_LIT_COLOURS, {16, 0})}}}},
+                     {Attr(ATTR_CURRENT_COLOURS, {16, 0}), Attr(ATTR_LIT_COLOURS, {16, 0})},
+                     {Obj{4, {0, 0, 500}, {200, 200, 200}, 0, {}}}}}},
             4096);
         ASSERT_EQ(EnterWorldEditor(), 0);
         RegisterWorldEditorDialogs();
@@ -170,6 +176,51 @@ TEST_F(Lighting, OptionsAddTheColourRecordsAndUndoTakesThemBack) {
     EXPECT_EQ(Record(1, ATTR_LIT_COLOURS), Attr(ATTR_LIT_COLOURS, {16, 0}));
     UndoLastStep(UNDO_GROUP_WORLD);
     EXPECT_EQ(World(), before);
+}
+
+// The square's colour section is 5 bytes, a byte short of the colour
+// records' least length: both options on object 4 give records of 6 bytes
+// (the colour, then a zero), the world passes the verifier and Undo takes
+// both records back.
+TEST_F(Lighting, OptionsOnOneFacetGiveRecordsOfTheLeastLength) {
+    const Block before = World();
+    BeginUndoStep();
+    ApplyLightingOptions(GetObjectHeader(4), LIGHTOPT_ADD_CURRENT | LIGHTOPT_ADD_LIT, 0);
+    RecordUndoStepHeader(0);
+    EXPECT_EQ(Record(4, ATTR_CURRENT_COLOURS), (Block{1, 0, 6, 0, 16, 0}));
+    EXPECT_EQ(Record(4, ATTR_LIT_COLOURS), (Block{23, 0, 6, 0, 16, 0}));
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+    UndoLastStep(UNDO_GROUP_WORLD);
+    EXPECT_EQ(World(), before);
+}
+
+// A light source stored or deleted in its attribute dialog relights the
+// world: Undo gives back the colours the relight changed with the record,
+// and Redo the relit ones.
+TEST_F(Lighting, UndoOfALightSourceGivesBackTheColoursItsRelightChanged) {
+    SetCurrentObject(2);
+    const Block before = World();
+    // "Create it?" answered OK, then the record with a bright light.
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_LIG_BRIGHTNESS, "30000"), DialogPress(IDOK)});
+    DispatchWorldCommand(kAttributeCommandBase + ATTR_LIGHT_SOURCE);
+    ASSERT_NE(GetObjectAttr(2, ATTR_LIGHT_SOURCE), nullptr);
+    HeadlessClearAlerts();
+    const Block lit = World();
+    // The relight changed some object's colours outside the new record.
+    ASSERT_NE(Record(1, ATTR_CURRENT_COLOURS), Attr(ATTR_CURRENT_COLOURS, {16, 0}));
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+    DispatchWorldCommand(WORLDCMD_REDO);
+    EXPECT_EQ(World(), lit);
+    // Deleted: Undo gives back the record and the colours as they were lit.
+    HeadlessDialogs().Queue({DialogPress(IDC_LIG_DELETE)});
+    DispatchWorldCommand(kAttributeCommandBase + ATTR_LIGHT_SOURCE);
+    EXPECT_EQ(GetObjectAttr(2, ATTR_LIGHT_SOURCE), nullptr);
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), lit);
+    EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts().front().text;
 }
 
 TEST_F(Lighting, ShapeTypeKeepsOrResizesTheColourRecords) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "editors/world/world_commands.h"
@@ -314,6 +315,50 @@ TEST_F(TextureMapping, TheApplyTextureDialogAppliesAndKeepsTheChoices) {
     DispatchWorldCommand(WORLDCMD_APPLY_TEXTURE);
     EXPECT_EQ(World(), before);
     EXPECT_EQ(gTextureMappingType, APPLYTEX_TYPE_PLANAR);
+}
+
+// An Apply Texture that changes nothing leaves no step: "(no image)" on an
+// object without textures, and the same texture applied a second time. One
+// Undo takes back the apply that changed the world; a second finds nothing.
+TEST_F(TextureMapping, AnApplyThatChangesNothingLeavesNoStep) {
+    const auto apply = [](int image) {
+        HeadlessDialogs().Queue({DialogSelect(IDC_APPLYTEX_IMAGE, image), DialogSelect(IDC_APPLYTEX_TYPE, APPLYTEX_TYPE_PLANAR),
+                                 DialogPress(IDC_APPLYTEX_PLANAR_Z), DialogPress(IDOK)});
+        DispatchWorldCommand(WORLDCMD_APPLY_TEXTURE);
+    };
+    const Bytes before = World();
+    apply(0);
+    EXPECT_EQ(World(), before);
+    apply(1);
+    const Bytes once = World();
+    ASSERT_NE(once, before);
+    apply(1);
+    EXPECT_EQ(World(), once);
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+    HeadlessClearAlerts();
+    gTimingDeviceStatus->milliseconds += 1000;  // past the debounce of a repeated command
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_NOTHING_TO_UNDO));
+}
+
+// Texture Coordinates on an object without a mapping: "Create it?" answered
+// OK, then OK with no page. The textures-used list of its one empty entry
+// (6 + 2 bytes) is stored at the type's least length, 10 bytes with the
+// count 1, the world passes the verifier and one Undo takes the list back.
+TEST_F(TextureMapping, CreatedCoordinatesKeepTheListAtItsLeastLength) {
+    const Bytes before = World();
+    HeadlessDialogs().Queue({DialogPress(IDOK)});
+    DispatchWorldCommand(WORLDCMD_TEXTURE_COORDINATES);
+    const uint8_t* list = GetObjectAttr(1, ATTR_TEXTURES_USED);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Bytes(list, list + LoadU16(list, ATTRHEAD_LENGTH)), (Bytes{28, 0, 10, 0, 1, 0, 0, 0, 0, 0}));
+    std::string why;
+    EXPECT_EQ(CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why), 0) << why;
+    DispatchWorldCommand(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
 }
 
 // The dialog's state apart from its widgets: a stored word that matches no

@@ -13,6 +13,7 @@
 #include "editors/world/world_commands.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_layers.h"
+#include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
@@ -32,6 +33,9 @@
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/remap_dialog.h"
+#include "shell/core/world_dialogs.h"
+#include "tests/editors/world/scripted_user.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
@@ -119,6 +123,41 @@ TEST_F(UndoJournal, RedoAfterANewStepChangesNothing) {
     EXPECT_EQ(World(), after);
     EXPECT_EQ(Fault(), "");
     EXPECT_EQ(Prompt(), Msg(MSG_NOTHING_TO_REDO));
+}
+
+// A command that was cancelled or changed nothing leaves no step: after a
+// nudge, a Delete of three objects answered Cancel and a Remap Colours that
+// finds nothing to remap (no colour records, nothing to add), one Undo takes
+// the nudge back and a second finds nothing.
+TEST_F(UndoJournal, CancelledAndEmptyCommandsLeaveNoStep) {
+    const Block before = World();
+    Select(1);
+    Run(kNudgeForward);
+    const Block nudged = World();
+    ASSERT_NE(nudged, before);
+    HeadlessQueueAlertAnswer(RESULT_CANCEL);
+    Run(WORLDCMD_DELETE);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, FormatChecked(Msg(MSG_DELETE_CONFIRM), {3}));
+    EXPECT_EQ(World(), nudged);
+    std::memset(gRemapRanges, 0, sizeof gRemapRanges);
+    gRemapOptions = REMAPOPT_MAP_CURRENT | REMAPOPT_MAP_LIT;
+    RegisterWorldEditorDialogs();
+    HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options
+    ScriptedUser user;
+    user.On(IDD_REMAP_COLOURS, DialogPress(IDOK)).Start();
+    Run(WORLDCMD_REMAP_COLOURS);
+    HeadlessClearPerPump();
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(World(), nudged);
+    HeadlessClearAlerts();
+    Run(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+    EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts().front().text;
+    Run(COMMONCMD_UNDO);
+    EXPECT_EQ(World(), before);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_NOTHING_TO_UNDO));
 }
 
 // (b) Nudge, Undo, save, reopen: the reopened world has nothing to redo.

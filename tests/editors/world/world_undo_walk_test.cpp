@@ -1,40 +1,57 @@
-// Random walks of editor actions on a small world, from a seed: selections,
-// renames, clones, deletes, the hierarchy commands, nudges and box steps, the
-// Flags dialog, layer edits, shape-editor sessions, Undo, Redo, and save and
-// reopen. After every action the world must pass the world verifier; after
-// about half of the actions that changed the world, Undo must give back the
-// bytes before it (a command the editor records as two steps takes two, and
-// a run of nudges on one object is one step) and
-// Redo the bytes after it (Clone and Delete keep no redo, as the editor
-// gives them); a world saved and reopened, saved and reopened again, must
-// come back with the same bytes.
+// Random walks of editor actions on the walk's own world, from a seed:
+// selections, renames, clones, duplicates, deletes, the hierarchy commands
+// and adoption, nudges and box steps, the Flags dialog, layer edits,
+// shape-editor sessions, the attribute dialogs and list editors, the
+// attribute and object clipboards, clip art saved and loaded, texture
+// mapping (Apply Texture, Texture Coordinates, the texture tool), lighting
+// (Object Lighting, ambient light, fog, horizon, Remap Colors), viewpoints,
+// Undo, Redo, and save and reopen.
+// After every action the world must pass the world verifier and hold no
+// record shorter than its type's least length; after about half of the
+// actions that changed the world, Undo must give back the bytes before it (a
+// command the editor records as two steps takes two, and a run of nudges on
+// one object is one step) and Redo the bytes after it (Clone, Duplicate and
+// Delete keep no redo, as the editor gives them); a world saved and
+// reopened, saved and reopened again, must come back with the same bytes.
 //
-// A handful of fixed seeds run in the suite. Longer walks run through
+// Twenty seeds of 1,000 actions run in the suite, split over UndoWalkA to
+// UndoWalkE so that they run side by side. Longer walks run through
 // scripts/undo-walk, which sets FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS for
-// UndoWalk.FromTheEnvironment.
+// UndoWalk.FromTheEnvironment. The walks count processor time, not the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <unistd.h>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <iterator>
 #include <random>
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "devices/builtin_devices.h"
 #include "editors/shape/shape_codes.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/shape/shape_editor.h"
+#include "editors/world/pointer_tools.h"
+#include "editors/world/world_codes.h"
 #include "editors/world/world_commands.h"
+#include "editors/world/world_drag_loops.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_layers.h"
+#include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
+#include "editors/world/world_texture_commands.h"
+#include "editors/world/world_texture_tool.h"
 #include "editors/world/world_tree.h"
+#include "editors/world/world_view.h"
+#include "editors/world/world_viewpoints.h"
+#include "engine/core/arena.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
+#include "engine/core/device_library.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
@@ -44,20 +61,35 @@
 #include "engine/core/world_db.h"
 #include "engine/run/beholder.h"
 #include "engine/start/engine_start.h"
+#include "engine/texture_preferences.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
 #include "shell/core/attribute_dialogs.h"
 #include "shell/core/autosound_dialogs.h"
+#include "shell/core/colour_list_dialogs.h"
 #include "shell/core/dialogue_bridge.h"
+#include "shell/core/environment_dialogs.h"
 #include "shell/core/layers_dialog.h"
+#include "shell/core/light_object_dialog.h"
 #include "shell/core/lighting_list_dialogs.h"
-#include "shell/core/view_option_dialogs.h"
 #include "shell/core/object_name_dialog.h"
+#include "shell/core/pick_dialogs.h"
+#include "shell/core/polled_launchers.h"
+#include "shell/core/remap_dialog.h"
+#include "shell/core/shell_state.h"
 #include "shell/core/shape_name_dialog.h"
+#include "shell/core/texture_coords_dialog.h"
+#include "shell/core/texture_dialogs.h"
+#include "shell/core/texture_manip_dialog.h"
+#include "shell/core/view_option_dialogs.h"
+#include "shell/core/viewpoint_dialogs.h"
+#include "shell/core/world_dialogs.h"
+#include "tests/editors/world/scripted_user.h"
+#include "tests/engine/run/render_world.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
 
-using namespace worldtest;
+using namespace rendertest;
 
 namespace {
 
@@ -73,8 +105,40 @@ Bytes NameRecord(int number, const char* name) {
     return r;
 }
 
-// The commands a walk picks from, with what the check after them expects.
-// The world bytes past which a walk clones no more.
+// The walk's shapes: 0 a cube of four square facets coloured 10 to 13, 1 a
+// square of one facet coloured 16.
+const std::vector<std::array<int, 2>> kCubeEdges = {
+    {0, 4}, {4, 6}, {6, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4},
+    {2, 6}, {6, 7}, {7, 3}, {3, 2}, {1, 3}, {3, 7}, {7, 5}, {5, 1},
+};
+Bytes CubeShape() {
+    return ShapeOf(kCubeEdges, {{0, 1, {0, 1, 2, 3}}, {0, 2, {4, 5, 6, 7}}, {0, 3, {8, 9, 10, 11}}, {0, 4, {12, 13, 14, 15}}},
+                   {10, 11, 12, 13});
+}
+
+// The walk's images: 1 is 4 x 4 of colours 40 to 55, 2 is 1 x 1 of colour 60.
+void LoadWalkImages() {
+    constexpr int32_t kImages = 3, kPixels = 16 + 1;
+    const int32_t size = SPRT_RECORDS + SPRT_RECORD_SIZE * kImages + kPixels;
+    gImageBlock = static_cast<uint8_t*>(AllocMemory(size));
+    std::memset(gImageBlock, 0, size_t(size));
+    gImageBlockCapacity = gImageBlockUsed = size;
+    StoreI16(gImageBlock, SPRT_COUNT, kImages);
+    uint8_t* pixels = gImageBlock + SPRT_RECORDS + SPRT_RECORD_SIZE * kImages;
+    for (int i = 0; i < 16; ++i) pixels[i] = uint8_t(40 + i);
+    pixels[16] = 60;
+    uint8_t* r1 = gImageBlock + SPRT_RECORDS + SPRT_RECORD_SIZE;
+    StoreU16(r1, SPRTREC_WIDTH, 4);
+    StoreU16(r1, SPRTREC_HEIGHT, 4);
+    StoreU32(r1, SPRTREC_PIXELS, RefOf(pixels));
+    uint8_t* r2 = r1 + SPRT_RECORD_SIZE;
+    StoreU16(r2, SPRTREC_WIDTH, 1);
+    StoreU16(r2, SPRTREC_HEIGHT, 1);
+    StoreU32(r2, SPRTREC_PIXELS, RefOf(pixels + 16));
+    gImageCount = kImages;
+}
+
+// The world bytes past which a walk copies no more.
 constexpr int32_t kLargestWalkWorld = 32768;
 
 // The first six nudges move; the twelve after them step a side of the box.
@@ -82,8 +146,8 @@ constexpr uint32_t kMoveCommands = 6;
 
 enum class Kind {
     Recorded,   // one step (or the editor's two) that Undo and Redo give back
-    NoRedo,     // one step that Undo gives back and Redo does not redo
-    Unrecorded, // changes the world without a step (layer edits)
+    NoRedo,     // one step that Undo gives back; Redo may have nothing to redo
+    Unrecorded, // changes the world without a step, or starts the journal afresh
 };
 struct Action {
     const char* name;
@@ -106,8 +170,45 @@ constexpr Action kWorldActions[] = {
     {"Wrap Children", WORLDCMD_WRAP_CHILDREN, Kind::Recorded},
     {"Flags", WORLDCMD_FLAGS, Kind::Recorded},
     {"Clone", WORLDCMD_CLONE, Kind::NoRedo},
+    {"Duplicate Replacement", WORLDCMD_DUPLICATE_REPLACEMENT, Kind::NoRedo},
     {"Delete", WORLDCMD_DELETE, Kind::NoRedo},
+    {"Cut Object", WORLDCMD_CUT_OBJECT, Kind::NoRedo},
+    {"Copy Object", WORLDCMD_COPY_OBJECT, Kind::Recorded},
+    {"Clear Selection", WORLDCMD_CLEAR_SELECTION, Kind::Recorded},
 };
+
+// The attribute clipboard's commands; each chooses every record its list offers.
+constexpr Action kClipboardActions[] = {
+    {"Copy Attributes", WORLDCMD_COPY_ATTRIBUTES, Kind::Recorded},
+    {"Cut Attributes", WORLDCMD_CUT_ATTRIBUTES, Kind::Recorded},
+    {"Add Attributes", WORLDCMD_ADD_ATTRIBUTES, Kind::Recorded},
+    {"Paste Attributes", WORLDCMD_PASTE_ATTRIBUTES, Kind::Recorded},
+    {"Paste Attributes Again", WORLDCMD_PASTE_ATTRIBUTES_AGAIN, Kind::Recorded},
+};
+
+// The colour-list editors the walk runs (kColourListDialogs).
+constexpr int32_t kCurrentColourList = 0, kLitColourList = 2;
+
+// Per-pump steps a modeless window is given before the walk gives up on it.
+constexpr int kWindowPumps = 400;
+// The pumps a command that waits on the pointer is given.
+constexpr int kPointerPumps = 16;
+
+// Posted after a window's script: should the window still be open once the
+// script's pumps are spent, it is closed with `button` at the next poll it
+// shows at, and *stuck is set (the walk then fails); a window that never shows
+// again is left after `tries` polls.
+void PostCloser(int32_t box, int32_t button, bool* stuck, int tries = 2000) {
+    HeadlessPostPerPump([=] {
+        ScriptedModelessWindow* w = HeadlessDialogs().Modeless(box);
+        if (w && w->Visible()) {
+            *stuck = true;
+            w->Act(DialogPress(button));
+        } else if (tries > 0) {
+            PostCloser(box, button, stuck, tries - 1);
+        }
+    });
+}
 
 struct Walk {
     std::mt19937 rng;
@@ -115,6 +216,7 @@ struct Walk {
     std::deque<std::string> log;  // the latest actions, for the failure message
     int32_t names = 0;
     int32_t saves = 0;
+    int32_t clipArts = 0;
     bool failed = false;
     // A run of moves (kind 0) or box steps (kind 1) on one object is one
     // step: the bytes before its first command.
@@ -144,10 +246,21 @@ struct Walk {
         }
         return b;
     }
+    // A command as the menu gives it; the dialogs and windows it does not
+    // open leave no script behind for the next action.
     static void Run(uint32_t code) {
-        gTimingDeviceStatus->milliseconds += 1000;  // past the debounce of a repeated command
+        // Past the debounce of a repeated command (the clock follows the
+        // timing device, which windows' polls set from the real one).
+        gTimingDeviceStatus->milliseconds += 1000;
+        gDebounceUntil = 0;
         DispatchWorldCommand(code);
         for (int k = 0; k < 16 && HeadlessPerPumpLeft() > 0; ++k) PumpMessages();
+        HeadlessClearPerPump();
+        HeadlessDialogs().ClearQueue();
+        HeadlessDialogs().ClearRuns();
+        gMouseState->buttons = 0;
+        gKeyboardState->modifiers = 0;
+        gKeyboardState->keyStates[kCancelKey] = 0;
     }
     static std::string Prompt() { return gEditorPromptText; }
     // Whether the action asked to go on without undo (a change larger than
@@ -173,9 +286,27 @@ struct Walk {
         for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
         ADD_FAILURE() << what << "\nthe latest actions:\n" << History();
     }
+    // The world verifier, and every object's records at least their type's
+    // least length (the verifier reads an older world's one-facet colour
+    // record of 5 bytes; no command writes one).
     void Verify(const char* when) {
         std::string why;
-        if (CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why) != 0) Fail(std::string(when) + ": the world verifier refuses the world: " + why);
+        if (CheckWorldChunk(gWorldBlock, gWorldBlockUsed, &why) != 0) {
+            Fail(std::string(when) + ": the world verifier refuses the world: " + why);
+            return;
+        }
+        for (uint32_t n = 0; n < uint32_t(kMaxObjects); ++n) {
+            const uint8_t* h = GetObjectHeader(n);
+            if (!h) continue;
+            for (const uint8_t* r = h; LoadI16(r, ATTRHEAD_TYPE) >= 0; r += LoadU16(r, ATTRHEAD_LENGTH)) {
+                const int16_t type = LoadI16(r, ATTRHEAD_TYPE);
+                if (type < kAttrTypeCount && LoadU16(r, ATTRHEAD_LENGTH) < gAttrMinLength[type]) {
+                    Fail(std::string(when) + ": object " + std::to_string(n) + " holds a record of type " +
+                         std::to_string(type) + " of " + std::to_string(LoadU16(r, ATTRHEAD_LENGTH)) + " bytes");
+                    return;
+                }
+            }
+        }
     }
 
     // A live object other than the root (its number), or -1 when none.
@@ -185,6 +316,13 @@ struct Walk {
             if (GetObjectHeader(uint32_t(n))) live.push_back(n);
         return live.empty() ? -1 : live[size_t(Pick(int32_t(live.size())))];
     }
+    // A live object, current; false when there is none.
+    bool SelectSome(int16_t* n) {
+        *n = SomeObject();
+        if (*n < 0) return false;
+        SetCurrentObject(*n);
+        return true;
+    }
 
     // Undo must give `before` back (in at most two steps); then Redo gives
     // `after` when the step keeps its redo.
@@ -193,6 +331,7 @@ struct Walk {
         while (undos < 2) {
             Run(COMMONCMD_UNDO);
             ++undos;
+            Note("  the check's Undo: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
             Verify("after the check's Undo");
             if (World() == before) break;
         }
@@ -213,14 +352,34 @@ struct Walk {
         Fail("Redo did not give back the bytes after the action (prompt \"" + Prompt() + "\")");
     }
 
+    // Runs an action that may change the world, then verifies it and, about
+    // half the time when it changed the world, checks its Undo and Redo.
+    void Checked(const std::string& name, Kind kind, const std::function<void()>& act) {
+        runKind = -1;
+        Note(name);
+        const Block before = World();
+        act();
+        Verify(name.c_str());
+        const Block after = World();
+        for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
+        Note("  prompt: " + Prompt() + ", world " + std::to_string(gWorldBlockUsed) + " bytes");
+        if (after != before && kind != Kind::Unrecorded && !UndoGivenUp() && !failed && Chance(50))
+            CheckUndoRedo(before, after, kind);
+    }
+
     void WorldAction() {
         const Action& a = kWorldActions[size_t(Pick(int32_t(std::size(kWorldActions))))];
         const int16_t n = SomeObject();
         if (n < 0) return;
-        // Clones double a subtree: past a size the walk stops making the world larger.
-        if (a.code == WORLDCMD_CLONE && gWorldBlockUsed > kLargestWalkWorld) return;
+        // Copies double a subtree: past a size the walk stops making the world larger.
+        if ((a.code == WORLDCMD_CLONE || a.code == WORLDCMD_DUPLICATE_REPLACEMENT) && gWorldBlockUsed > kLargestWalkWorld) return;
         SetCurrentObject(n);
         Note(std::string(a.name) + " on " + std::to_string(n));
+        // Delete asks first when the object has children: answered Cancel at times.
+        if (a.code == WORLDCMD_DELETE && Chance(30) && CountSubtreeObjects(GetObjectHeader(uint32_t(n))) > 1) {
+            HeadlessQueueAlertAnswer(RESULT_CANCEL);
+            Note("  (the question answered Cancel)");
+        }
         Block before = World();
         const bool nudge = a.code >= WORLDCMD_NUDGE_FIRST && a.code <= WORLDCMD_NUDGE_LAST;
         const int32_t kind = nudge ? (a.code - WORLDCMD_NUDGE_FIRST < kMoveCommands ? 0 : 1) : -1;
@@ -239,34 +398,73 @@ struct Walk {
         }
     }
 
+    // Duplicate: the copy follows the pointer to a point of the view and lands
+    // where the main button goes down.
+    void Duplicate() {
+        int16_t n;
+        if (gWorldBlockUsed > kLargestWalkWorld || !SelectSome(&n)) return;
+        const int16_t x = int16_t(20 + Pick(160)), y = int16_t(20 + Pick(160));
+        Checked("Duplicate of " + std::to_string(n) + " to " + std::to_string(x) + ", " + std::to_string(y), Kind::NoRedo, [&] {
+            PointerDeviceSet(x, y, 0);
+            HeadlessPostPerPump([] {});
+            HeadlessPostPerPump([=] { PointerDeviceSet(x, y, POINTER_BUTTON_MAIN); });
+            HeadlessPostPerPump([=] { PointerDeviceSet(x, y, 0); });
+            Run(WORLDCMD_DUPLICATE);
+            PointerDeviceSet(x, y, 0);
+        });
+    }
+
+    // Paste Object: a copy of what Copy or Cut Object put on the clipboard.
+    // Adopt New Child: one of the named objects in the list becomes a child
+    // of the current object.
+    void PasteOrAdopt() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        if (Chance(50)) {
+            if (gWorldBlockUsed > kLargestWalkWorld) return;
+            // Like a clip art load, a paste starts the journal afresh.
+            Checked("Paste Object under " + std::to_string(n), Kind::Unrecorded, [] { Run(WORLDCMD_PASTE_OBJECT); });
+            return;
+        }
+        const int32_t row = Pick(3);
+        Checked("Adopt New Child of " + std::to_string(n) + ": row " + std::to_string(row), Kind::Recorded, [&] {
+            HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, row), DialogPress(IDOK)});
+            Run(WORLDCMD_ADOPT_NEW_CHILD);
+        });
+    }
+
+    void AttributeClipboard() {
+        const Action& a = kClipboardActions[size_t(Pick(int32_t(std::size(kClipboardActions))))];
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        Checked(std::string(a.name) + " on " + std::to_string(n), a.kind, [&] {
+            HeadlessDialogs().Queue({DialogPress(IDC_PICKMULTI_ALL), DialogPress(IDOK)});
+            Run(a.code);
+        });
+    }
+
     void Rename() {
-        runKind = -1;
-        const int16_t n = SomeObject();
-        if (n < 0) return;
-        SetCurrentObject(n);
+        int16_t n;
+        if (!SelectSome(&n)) return;
         const bool cancel = Chance(20);
         const std::string name = "N" + std::to_string(++names);
-        Note("Rename " + std::to_string(n) + (cancel ? " (cancelled)" : " to " + name));
-        if (cancel) HeadlessDialogs().Queue({DialogEscape()});
-        else HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, name), DialogPress(IDOK)});
-        const Block before = World();
-        Run(WORLDCMD_RENAME);
-        Verify("Rename");
-        const Block after = World();
-        if (after != before && !UndoGivenUp() && Chance(50)) CheckUndoRedo(before, after, Kind::Recorded);
+        Checked("Rename " + std::to_string(n) + (cancel ? " (cancelled)" : " to " + name), Kind::Recorded, [&] {
+            if (cancel) HeadlessDialogs().Queue({DialogEscape()});
+            else HeadlessDialogs().Queue({DialogSetText(IDC_OBJECT_NAME, name), DialogPress(IDOK)});
+            Run(WORLDCMD_RENAME);
+        });
     }
 
     // Edit Layers: Add, a Delete of a row, or a Cancel, then OK. No undo.
     void Layers() {
-        runKind = -1;
         const int32_t which = Pick(3);
         static const char* kWhat[] = {"Add", "Delete row 2", "Cancel"};
-        Note(std::string("Edit Layers: ") + kWhat[which]);
-        if (which == 0) HeadlessDialogs().Queue({DialogPress(IDC_LAYERS_ADD)});
-        if (which == 1) HeadlessDialogs().Queue({DialogSelect(IDC_LAYERS_LIST, 2), DialogPress(IDC_LAYERS_DELETE)});
-        HeadlessDialogs().Queue({DialogPress(which == 2 ? IDCANCEL : IDOK)});
-        Run(WORLDCMD_EDIT_LAYERS);
-        Verify("Edit Layers");
+        Checked(std::string("Edit Layers: ") + kWhat[which], Kind::Unrecorded, [&] {
+            if (which == 0) HeadlessDialogs().Queue({DialogPress(IDC_LAYERS_ADD)});
+            if (which == 1) HeadlessDialogs().Queue({DialogSelect(IDC_LAYERS_LIST, 2), DialogPress(IDC_LAYERS_DELETE)});
+            HeadlessDialogs().Queue({DialogPress(which == 2 ? IDCANCEL : IDOK)});
+            Run(WORLDCMD_EDIT_LAYERS);
+        });
     }
 
     void UndoOrRedo() {
@@ -285,6 +483,9 @@ struct Walk {
             if (World() != before && !(World() == undone && Prompt() == Msg(MSG_NOTHING_TO_REDO)))
                 Fail("Redo did not give back the bytes before the Undo (prompt \"" + Prompt() + "\")");
         }
+        // A Redo with nothing to redo changes nothing.
+        if (!undo && Prompt() == Msg(MSG_NOTHING_TO_REDO) && World() != before)
+            Fail("a Redo with nothing to redo changed the world");
     }
 
     // Save and reopen twice: the world reopened from the second save holds
@@ -315,6 +516,7 @@ struct Walk {
                  std::to_string(reopened[0].size()) + " and " + std::to_string(reopened[1].size()) +
                  " bytes, the first difference at " + std::to_string(at) + ")");
         }
+        SetView({0, 0, 0});
     }
 
     // A session of the shape editor on an object: a cancelled or a named
@@ -343,10 +545,12 @@ struct Walk {
             gTimingDeviceStatus->milliseconds += 1000;
             DispatchShapeCommand(SHAPECMD_DUPLICATE_SHAPE);
         }
+        HeadlessDialogs().ClearQueue();
         Verify("the shape editor's command");
         gShapeEditorExitCode = MODE_WORLD_EDITOR;
         ExitShapeEditor();
         EnterWorldEditor();
+        SetView({0, 0, 0});
         Verify("back from the shape editor");
     }
 
@@ -354,13 +558,12 @@ struct Walk {
     // One of them on a random object: a light source (made, its brightness
     // typed, or deleted), a bend inserted, a facet texture entry, a
     // textures-used list, a distance instance at the current distance, the
-    // sounds-used list, an autosound added or deleted with purge. A record
-    // the object lacks is made after the question is answered OK.
+    // sounds-used list, an autosound added or deleted with purge, the
+    // rotations, animations and attachments editors, each OK or Cancel. A
+    // record the object lacks is made after the question is answered OK.
     void AttributeDialog() {
-        runKind = -1;
-        const int16_t n = SomeObject();
-        if (n < 0) return;
-        SetCurrentObject(n);
+        int16_t n;
+        if (!SelectSome(&n)) return;
         struct Edit {
             const char* name;
             int16_t type;
@@ -379,29 +582,264 @@ struct Walk {
             {"Sounds Used", ATTR_SOUNDS_USED, {{DialogPress(IDOK)}}},
             {"Autosounds", ATTR_AUTOSOUNDS, {{DialogPress(IDOK)}}},
             {"Autosound deleted with purge", ATTR_AUTOSOUNDS, {{DialogPress(IDC_ASN_DELETE)}}},
+            {"Rotations", ATTR_ROTATIONS, {{DialogPress(IDOK)}}},
+            {"Animations", ATTR_ANIMATIONS, {{DialogPress(IDOK)}}},
+            {"Attachments", ATTR_ATTACHMENTS, {{DialogPress(IDOK)}}},
         };
         const Edit& e = edits[size_t(Pick(int32_t(std::size(edits))))];
-        Note(std::string(e.name) + " on " + std::to_string(n));
-        if (!GetObjectAttr(uint32_t(n), e.type)) HeadlessDialogs().Queue({DialogPress(IDOK)});
-        for (const auto& script : e.scripts) HeadlessDialogs().Queue(script);
-        gAutosoundPurgeUnused = 1;
-        const Block before = World();
-        Run(kAttributeCommandBase + uint32_t(e.type));
-        Verify(e.name);
-        const Block after = World();
-        for (const HeadlessAlert& al : HeadlessAlerts()) Note("  alert: " + al.text);
-        if (after != before && !UndoGivenUp() && Chance(50)) CheckUndoRedo(before, after, Kind::Recorded);
+        const bool cancel = Chance(15);
+        Checked(std::string(e.name) + " on " + std::to_string(n) + (cancel ? " (cancelled)" : ""), Kind::Recorded, [&] {
+            if (!GetObjectAttr(uint32_t(n), e.type)) HeadlessDialogs().Queue({DialogPress(IDOK)});
+            if (cancel) {
+                HeadlessDialogs().Queue({DialogEscape()});
+            } else {
+                for (const auto& script : e.scripts) HeadlessDialogs().Queue(script);
+            }
+            gAutosoundPurgeUnused = 1;
+            Run(kAttributeCommandBase + uint32_t(e.type));
+        });
+    }
+
+    // The colour-list editors of the current and lit colours: a row given a
+    // colour, then at times All 1 Color, or Delete (which ends the window),
+    // then OK or Cancel.
+    void ColourAttribute() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        const bool lit = Chance(50), ok = Chance(70), more = Chance(30);
+        const T_COLOURLISTDIALOG& d = kColourListDialogs[lit ? kLitColourList : kCurrentColourList];
+        const int32_t colour = Pick(256), extra = Chance(50) ? d.setAll : d.erase;
+        const int16_t type = lit ? ATTR_LIT_COLOURS : ATTR_CURRENT_COLOURS;
+        Checked(std::string(lit ? "Lit" : "Current") + " Colours on " + std::to_string(n) + ": colour " +
+                    std::to_string(colour) + (more ? " and " + std::to_string(extra) : "") + (ok ? " OK" : " Cancel"),
+                Kind::Recorded, [&] {
+                    if (!GetObjectAttr(uint32_t(n), type)) HeadlessDialogs().Queue({DialogPress(IDOK)});
+                    ScriptedUser user;
+                    user.On(d.number, DialogSelect(d.list, 0)).On(d.number, DialogPickColour(d.grid, colour));
+                    // Delete ends the window with the record.
+                    if (more) user.On(d.number, DialogPress(extra));
+                    if (!more || extra != d.erase) user.On(d.number, DialogPress(ok ? d.ok : d.cancel));
+                    user.Start(kWindowPumps);
+                    bool stuck = false;
+                    PostCloser(d.number, d.cancel, &stuck);
+                    Run(kAttributeCommandBase + uint32_t(type));
+                    if (!user.Done() || stuck) Fail("the colour window did not take its script");
+                });
+    }
+
+    // ---- texture mapping ----
+    // Apply Texture (an image or none, a kind of mapping, sometimes to the
+    // children too), Texture Coordinates (OK, Cancel, or its page deleted),
+    // or the texture tool pressed at a point of the view with one of its
+    // tools, a drag moving the pointer on.
+    void Textures() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        const int32_t which = Pick(3);
+        if (which == 0) {
+            static const int32_t kKinds[] = {IDC_APPLYTEX_PLANAR_Y, IDC_APPLYTEX_PLANAR_Z, IDC_APPLYTEX_WRAP_X,
+                                             IDC_APPLYTEX_CYLINDER_Y, IDC_APPLYTEX_SPHERE_Z};
+            static const int32_t kTypes[] = {APPLYTEX_TYPE_PLANAR, APPLYTEX_TYPE_PLANAR, APPLYTEX_TYPE_WRAP,
+                                             APPLYTEX_TYPE_CYLINDRICAL, APPLYTEX_TYPE_SPHERICAL};
+            const int32_t image = Pick(3), k = Pick(int32_t(std::size(kKinds)));
+            const bool children = Chance(30), cancel = Chance(10);
+            Checked("Apply Texture " + std::to_string(image) + " kind " + std::to_string(k) + " on " + std::to_string(n) +
+                        (children ? " with children" : "") + (cancel ? " (cancelled)" : ""),
+                    Kind::Recorded, [&] {
+                        std::vector<T_DIALOGACTION> script{DialogSelect(IDC_APPLYTEX_IMAGE, image),
+                                                           DialogSelect(IDC_APPLYTEX_TYPE, kTypes[k]), DialogPress(kKinds[k])};
+                        if (children) script.push_back(DialogPress(IDC_APPLYTEX_CHILDREN));
+                        script.push_back(DialogPress(cancel ? IDCANCEL : IDOK));
+                        HeadlessDialogs().Queue(script);
+                        Run(WORLDCMD_APPLY_TEXTURE);
+                    });
+            return;
+        }
+        if (which == 1) {
+            const int32_t how = Pick(4);
+            static const char* kHow[] = {"OK", "Cancel", "a cell typed, OK", "its page deleted"};
+            Checked(std::string("Texture Coordinates on ") + std::to_string(n) + ": " + kHow[how], Kind::Recorded, [&] {
+                if (how == 0) HeadlessDialogs().Queue({DialogPress(IDOK)});
+                if (how == 1) HeadlessDialogs().Queue({DialogEscape()});
+                if (how == 2) HeadlessDialogs().Queue({DialogSetCell(IDC_TEXCOORD_GRID, 0, 0, "0.5"), DialogPress(IDOK)});
+                if (how == 3) HeadlessDialogs().Queue({DialogPress(IDC_TEXCOORD_DELETE), DialogPress(IDOK)});
+                Run(WORLDCMD_TEXTURE_COORDINATES);
+            });
+            return;
+        }
+        static const int32_t kTools[] = {TEXTOOL_MOVE_DRAG, TEXTOOL_SCALE_DRAG, TEXTOOL_ROTATE_DRAG, TEXTOOL_FLIP_U,
+                                         TEXTOOL_FLIP_V,    TEXTOOL_MOVE_STEP,  TEXTOOL_SCALE_STEP,  TEXTOOL_ROTATE_STEP,
+                                         TEXTOOL_DELETE};
+        const int32_t tool = kTools[Pick(int32_t(std::size(kTools)))];
+        const int16_t x = int16_t(20 + Pick(160)), y = int16_t(20 + Pick(160));
+        const int16_t toX = int16_t(x + Pick(21) - 10), toY = int16_t(y + Pick(21) - 10);
+        const bool escape = Chance(10);
+        Checked("Texture tool " + std::to_string(tool) + " pressed at " + std::to_string(x) + ", " + std::to_string(y) +
+                    " to " + std::to_string(toX) + ", " + std::to_string(toY) + (escape ? " (Escape)" : ""),
+                Kind::Recorded, [&] {
+                    gTextureMappingFacetSelection = Pick(3);
+                    gTextureMappingPurge = Pick(2);
+                    gTextureManipTool = tool;
+                    if (!(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION)) Run(WORLDCMD_MANIPULATE_TEXTURES);
+                    RedrawWorldView();
+                    gMouseState->x = x;
+                    gMouseState->y = y;
+                    gMouseState->buttons = POINTER_BUTTON_MAIN;
+                    HeadlessPostPerPump([=] {
+                        gMouseState->x = toX;
+                        gMouseState->y = toY;
+                    });
+                    if (escape) HeadlessPostPerPump([] { gKeyboardState->keyStates[kCancelKey] |= KEYSTATE_DOWN; });
+                    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+                    WorldEditorTick();
+                    HeadlessClearPerPump();
+                    gMouseState->buttons = 0;
+                    gKeyboardState->keyStates[kCancelKey] = 0;
+                    if (Chance(30)) Run(WORLDCMD_MANIPULATE_TEXTURES);  // the tool put away
+                });
+    }
+
+    // ---- lighting ----
+    // Object Lighting (its options, then the light tool turned and OK or
+    // Cancel), Ambient Light, Fog and Horizon (OK or Cancel), Remap Colors.
+    void Lighting() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        const int32_t which = Pick(5);
+        const bool ok = Chance(70);
+        const std::string how = ok ? " OK" : " Cancel";
+        if (which == 0) {
+            const uint16_t elevation = uint16_t(Pick(0x10000)), azimuth = uint16_t(Pick(0x10000));
+            Checked("Object Lighting on " + std::to_string(n) + how, Kind::Recorded, [&] {
+                HeadlessDialogs().Queue({DialogPress(IDOK)});
+                ScriptedUser user;
+                user.On(IDD_LIGHT_OBJECT, DialogScroll(IDC_LIGHT_ELEVATION, elevation))
+                    .On(IDD_LIGHT_OBJECT, DialogScroll(IDC_LIGHT_AZIMUTH, azimuth))
+                    .On(IDD_LIGHT_OBJECT, DialogScroll(IDC_LIGHT_AMBIENT, Pick(256)))
+                    .On(IDD_LIGHT_OBJECT, DialogPress(ok ? IDOK : IDCANCEL))
+                    .Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_LIGHT_OBJECT, IDCANCEL, &stuck);
+                Run(WORLDCMD_OBJECT_LIGHTING);
+                if (!user.Done() || stuck) Fail("the Object Lighting window did not take its script");
+            });
+        } else if (which == 1) {
+            const std::string level = std::to_string(Pick(101));
+            Checked("Ambient Light " + level + how, Kind::Recorded, [&] {
+                HeadlessDialogs().Queue({DialogSetText(IDC_AMBIENT_CURRENT, level), DialogPress(ok ? IDOK : IDCANCEL)});
+                Run(WORLDCMD_AMBIENT_LIGHT);
+            });
+        } else if (which == 2) {
+            const std::string start = std::to_string(Pick(5000)), end = std::to_string(5000 + Pick(5000));
+            Checked("Fog " + start + " to " + end + how, Kind::Recorded, [&] {
+                ScriptedUser user;
+                user.On(IDD_FOG, DialogPress(IDC_FOG_ENABLE))
+                    .On(IDD_FOG, DialogSetText(IDC_FOG_START, start))
+                    .On(IDD_FOG, DialogSetText(IDC_FOG_END, end))
+                    .On(IDD_FOG, DialogPickColour(IDC_FOG_GRID, Pick(256)))
+                    .On(IDD_FOG, DialogPress(ok ? IDOK : IDCANCEL))
+                    .Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_FOG, IDCANCEL, &stuck);
+                Run(WORLDCMD_FOG);
+                if (!user.Done() || stuck) Fail("the Fog window did not take its script");
+            });
+        } else if (which == 3) {
+            const int32_t sky = Pick(256), bands = Pick(4);
+            Checked("Horizon sky " + std::to_string(sky) + " ground bands " + std::to_string(bands) + how, Kind::Recorded, [&] {
+                ScriptedUser user;
+                user.On(IDD_HORIZON, DialogPickColour(IDC_HORIZON_SKY_GRID, sky))
+                    .On(IDD_HORIZON, DialogSelect(IDC_HORIZON_GROUND_BANDS, bands))
+                    .On(IDD_HORIZON, DialogPress(ok ? IDOK : IDCANCEL))
+                    .Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_HORIZON, IDCANCEL, &stuck);
+                Run(WORLDCMD_HORIZON);
+                if (!user.Done() || stuck) Fail("the Horizon window did not take its script");
+            });
+        } else {
+            const uint8_t options = uint8_t(Pick(16));
+            const uint8_t range[kRemapRangeSize] = {uint8_t(Pick(256)), uint8_t(Pick(256)), uint8_t(Pick(256)),
+                                                    uint8_t(Pick(256))};
+            Checked("Remap Colors on " + std::to_string(n) + " options " + std::to_string(options) + how, Kind::Recorded, [&] {
+                std::memset(gRemapRanges, 0, sizeof gRemapRanges);
+                std::memcpy(gRemapRanges[0], range, sizeof range);
+                gRemapOptions = options;
+                HeadlessDialogs().Queue({DialogPress(IDOK)});  // the options
+                ScriptedUser user;
+                user.On(IDD_REMAP_COLOURS, DialogPress(ok ? IDOK : IDCANCEL)).Start(kWindowPumps);
+                bool stuck = false;
+                PostCloser(IDD_REMAP_COLOURS, IDCANCEL, &stuck);
+                Run(WORLDCMD_REMAP_COLOURS);
+                if (!user.Done() || stuck) Fail("the Remap Colors window did not take its script");
+            });
+        }
+    }
+
+    // ---- viewpoints ----
+    // The Viewpoints window: Store (on the world or attached to an object),
+    // Next, Clear, then OK or Cancel.
+    void Viewpoints() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        const bool ok = Chance(60), attach = Chance(40), next = Chance(40), clear = Chance(20);
+        Checked(std::string("Viewpoints:") + (next ? " Next" : "") + (attach ? " attached to " + std::to_string(n) : "") +
+                    " Store" + (clear ? " Clear" : "") + (ok ? " OK" : " Cancel"),
+                Kind::Recorded, [&] {
+                    ScriptedUser user;
+                    if (next) user.On(IDD_VIEWPOINTS, DialogPress(IDC_VP_NEXT));
+                    if (attach) user.Then(IDD_VIEWPOINTS, [n] { StoreI16(gViewpointBlock, VPBLK_ATTACHED, n); });
+                    user.On(IDD_VIEWPOINTS, DialogPress(IDC_VP_STORE));
+                    if (clear) user.On(IDD_VIEWPOINTS, DialogPress(IDC_VP_CLEAR));
+                    user.On(IDD_VIEWPOINTS, DialogPress(ok ? IDOK : IDCANCEL)).Start(kWindowPumps);
+                    bool stuck = false;
+                    PostCloser(IDD_VIEWPOINTS, IDCANCEL, &stuck);
+                    Run(WORLDCMD_VIEWPOINTS);
+                    if (!user.Done() || stuck) Fail("the Viewpoints window did not take its script");
+                    SetView({0, 0, 0});
+                });
+    }
+
+    // ---- clip art ----
+    // Save VCA of the current object, or Load VCA of one saved before (the
+    // answer to its question: remap the colours). Loading starts the journal
+    // afresh.
+    void ClipArt() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        if (clipArts == 0 || Chance(40)) {
+            const std::string path = dir.file("C" + std::to_string(++clipArts) + ".VCA");
+            Checked("Save VCA of " + std::to_string(n) + " as " + path, Kind::Unrecorded, [&] {
+                HeadlessQueueFileChoice(path);
+                Run(COMMONCMD_SAVE_CLIP_ART);
+            });
+            return;
+        }
+        if (gWorldBlockUsed > kLargestWalkWorld) return;
+        const std::string path = dir.file("C" + std::to_string(1 + Pick(clipArts)) + ".VCA");
+        Checked("Load VCA " + path, Kind::Unrecorded, [&] {
+            HeadlessQueueFileChoice(path);
+            Run(COMMONCMD_LOAD_CLIP_ART);
+        });
     }
 
     void Step() {
-        if (Chance(8)) return AttributeDialog();
         const int32_t r = Pick(100);
-        if (r < 40) WorldAction();
-        else if (r < 50) Rename();
-        else if (r < 56) Layers();
-        else if (r < 80) UndoOrRedo();
-        else if (r < 84) SaveAndReopen();
-        else if (r < 90) ShapeSession();
+        if (r < 22) WorldAction();
+        else if (r < 25) Duplicate();
+        else if (r < 28) PasteOrAdopt();
+        else if (r < 32) AttributeClipboard();
+        else if (r < 36) Rename();
+        else if (r < 38) Layers();
+        else if (r < 55) UndoOrRedo();
+        else if (r < 58) SaveAndReopen();
+        else if (r < 61) ShapeSession();
+        else if (r < 66) AttributeDialog();
+        else if (r < 69) ColourAttribute();
+        else if (r < 77) Textures();
+        else if (r < 83) Lighting();
+        else if (r < 90) Viewpoints();
+        else if (r < 95) ClipArt();
         else {
             const int16_t n = SomeObject();
             Note("Select " + std::to_string(n));
@@ -411,17 +849,25 @@ struct Walk {
     }
 };
 
+// Each walk starts from the same world, shapes and images: root 0 holds 1
+// (the cube, its own colours; it holds 3 "Knob", the square, and 5, the
+// cube), 2 "Lamp" (the square of one facet, no colour records) and 4 (the
+// cube), with the name groups of 2 and 3 in the record list; the eye at the
+// origin looks along +z at them.
 struct UndoWalk : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gTimingDeviceStatus->milliseconds = 1000;
-        // Root 0 holds 1 (which holds 3 "Knob" and 5), 2 "Lamp" and 4, with
-        // the name groups of 2 and 3 in the record list.
+        gWorldConfigFlags = 0;
+        gDetailLevel = 0;
+        gTextureDetail = 0;
+        LoadShapes({CubeShape(), QuadShape(16)});
+        LoadWalkImages();
         Block header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
         LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {},
-                      {Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0, {},
-                           {Obj{3, {500, 500, 500}, {1000, 1000, 1000}, 0}, Obj{5, {2000, 500, 500}, {1000, 1000, 1000}, 0}}},
-                       Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0}, Obj{4, {12000, 0, 2000}, {2000, 2000, 2000}, 0}}});
+                      {Obj{1, {-2000, -2000, 3000}, {4000, 4000, 4000}, 0, {Attr(ATTR_CURRENT_COLOURS, {10, 11, 12, 13})},
+                           {Obj{3, {500, 500, 500}, {1000, 1000, 1000}, 1}, Obj{5, {2000, 500, 500}, {1000, 1000, 1000}, 0}}},
+                       Obj{2, {1000, -1000, 2500}, {2000, 2000, 2000}, 1}, Obj{4, {-5000, 0, 4000}, {2000, 2000, 2000}, 0}}});
         std::memcpy(gWorldBlock, header.data(), kChunkHeaderSize);
         StoreI32(gWorldBlock, CHUNK_STAMP_OFFSET, 0);
         const Bytes list = Cat({kEnd, NameRecord(2, "Lamp"), kEnd, NameRecord(3, "Knob"), kEnd, kEnd});
@@ -432,15 +878,26 @@ struct UndoWalk : ::testing::Test {
         ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         ResetUndoJournal();
         ASSERT_EQ(EnterWorldEditor(), 0);
+        RegisterWorldEditorDialogs();
+        SetView({0, 0, 0});
         HeadlessClearAlerts();
+        HeadlessClearPerPump();
+        HeadlessDialogs().ClearQueue();
         HeadlessDialogs().ClearRuns();
     }
     void TearDown() override {
+        HeadlessClearPerPump();
+        HeadlessDialogs().ClearQueue();
         if (gShapeEditObject) ExitShapeEditor();
         ExitWorldEditor();
         RunExitRoutines();
     }
+    // A walk has this much processor time per action (a sanitizer build) and
+    // the floor besides.
+    static constexpr unsigned kSecondsPerAction = 1;
+    static constexpr unsigned kWalkSecondsFloor = 60;
     static void Walk(uint32_t seed, int32_t actions) {
+        WatchTestProcessorTime(unsigned(actions) * kSecondsPerAction + kWalkSecondsFloor);
         ::Walk w(seed);
         w.Verify("the world at the start");
         for (int32_t i = 0; i < actions && !w.failed; ++i) {
@@ -451,23 +908,43 @@ struct UndoWalk : ::testing::Test {
     }
 };
 
-TEST_F(UndoWalk, Seed1) { Walk(1, 100); }
-TEST_F(UndoWalk, Seed2) { Walk(2, 100); }
-TEST_F(UndoWalk, Seed3) { Walk(3, 100); }
-TEST_F(UndoWalk, Seed4) { Walk(4, 100); }
+// Twenty walks of 1,000 actions, four to a suite so that they run side by side.
+constexpr int32_t kSuiteActions = 1000;
+struct UndoWalkA : UndoWalk {};
+struct UndoWalkB : UndoWalk {};
+struct UndoWalkC : UndoWalk {};
+struct UndoWalkD : UndoWalk {};
+struct UndoWalkE : UndoWalk {};
+TEST_F(UndoWalkA, Seed1) { Walk(1, kSuiteActions); }
+TEST_F(UndoWalkA, Seed2) { Walk(2, kSuiteActions); }
+TEST_F(UndoWalkA, Seed3) { Walk(3, kSuiteActions); }
+TEST_F(UndoWalkA, Seed4) { Walk(4, kSuiteActions); }
+TEST_F(UndoWalkB, Seed5) { Walk(5, kSuiteActions); }
+TEST_F(UndoWalkB, Seed6) { Walk(6, kSuiteActions); }
+TEST_F(UndoWalkB, Seed7) { Walk(7, kSuiteActions); }
+TEST_F(UndoWalkB, Seed8) { Walk(8, kSuiteActions); }
+TEST_F(UndoWalkC, Seed9) { Walk(9, kSuiteActions); }
+TEST_F(UndoWalkC, Seed10) { Walk(10, kSuiteActions); }
+TEST_F(UndoWalkC, Seed11) { Walk(11, kSuiteActions); }
+TEST_F(UndoWalkC, Seed12) { Walk(12, kSuiteActions); }
+TEST_F(UndoWalkD, Seed13) { Walk(13, kSuiteActions); }
+TEST_F(UndoWalkD, Seed14) { Walk(14, kSuiteActions); }
+TEST_F(UndoWalkD, Seed15) { Walk(15, kSuiteActions); }
+TEST_F(UndoWalkD, Seed16) { Walk(16, kSuiteActions); }
+TEST_F(UndoWalkE, Seed17) { Walk(17, kSuiteActions); }
+TEST_F(UndoWalkE, Seed18) { Walk(18, kSuiteActions); }
+TEST_F(UndoWalkE, Seed19) { Walk(19, kSuiteActions); }
+TEST_F(UndoWalkE, Seed20) { Walk(20, kSuiteActions); }
 
 constexpr int32_t kMaxWalkActions = 1000000;
-constexpr unsigned kWalkAlarmFloor = 60;
 
 // The walk scripts/undo-walk asks for; skipped when the variables are not set.
 TEST_F(UndoWalk, FromTheEnvironment) {
     const char* seed = std::getenv("FW_UNDO_WALK_SEED");
     const char* actions = std::getenv("FW_UNDO_WALK_ACTIONS");
     if (!seed || !actions) GTEST_SKIP() << "FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS are not set";
-    const int32_t count = int32_t(std::strtol(actions, nullptr, 10));
-    // A long walk gets a second per action from the test watchdog.
-    ::alarm(unsigned(std::clamp<int32_t>(count, 0, kMaxWalkActions)) + kWalkAlarmFloor);
-    Walk(uint32_t(std::strtoul(seed, nullptr, 10)), count);
+    Walk(uint32_t(std::strtoul(seed, nullptr, 10)),
+         std::clamp<int32_t>(int32_t(std::strtol(actions, nullptr, 10)), 0, kMaxWalkActions));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "editors/world/world_editor.h"
 #include "editors/world/world_file_commands.h"
 #include "editors/world/world_mode_state.h"
+#include "editors/world/world_tree.h"
 #include "editors/world/world_viewpoints.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
@@ -174,6 +175,27 @@ TEST_F(Viewpoints, StoreOnAnObjectIsRelativeToItAndCancelPutsTheRecordBack) {
     EXPECT_TRUE(again.Done());
     EXPECT_EQ(StoredRecord(), stored);
     EXPECT_EQ(gDirtyFlags, dirty);
+}
+
+// A world without viewpoints: the window makes the record it edits. Cancel
+// takes the whole step back, the record included: the world is as it was,
+// and Undo then takes back the step before it (a nudge of object 2) exactly.
+TEST_F(Viewpoints, CancelOnAWorldWithoutViewpointsLeavesNoRecordBehind) {
+    PlaceCamera({1500, 300, 500});
+    const Bytes start = WorldBytes();
+    SetCurrentObject(2);
+    Run(WORLDCMD_NUDGE_FIRST);
+    const Bytes nudged = WorldBytes();
+    ASSERT_NE(nudged, start);
+    ScriptedUser user;
+    user.On(VP, Press(IDC_VP_STORE)).On(VP, Press(IDCANCEL)).Start();
+    Run(WORLDCMD_VIEWPOINTS);
+    EXPECT_TRUE(user.Done());
+    EXPECT_TRUE(StoredRecord().empty());
+    EXPECT_EQ(WorldBytes(), nudged);
+    WorldCmd_Undo();
+    EXPECT_EQ(WorldBytes(), start);
+    EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts().front().text;
 }
 
 // Clearing the viewpoint the camera looks through leaves the camera where

@@ -157,7 +157,10 @@ TEST(Hierarchy, ObjectPointsOfEveryKind) {
     Obj plain{1, {}, {100001, 100000, 100000}, 0, {Animation(1, 0x0300)}};
     Obj bent{2, {}, {100001, 100000, 100000}, 0, {Bending(0x4000, 8, 8, 0)}};
     Obj other{3, {}, {1, 1, 1}, 1};
-    LoadWorld(Obj{0, {}, {}, -1, {}, {plain, bent, other}});
+    // Sizes past 15 bits halved more than 14 times: the point is scaled up
+    // by the halvings past 14.
+    Obj huge{4, {}, {0x7FFFFFFF, 0x7FFFFFFF, 0x40000000}, 0};
+    LoadWorld(Obj{0, {}, {}, -1, {}, {plain, bent, other, huge}});
 
     struct {
         uint32_t object, selector;
@@ -184,6 +187,10 @@ TEST(Hierarchy, ObjectPointsOfEveryKind) {
         {2, 8, true, {-20, -10, 30}},
         {2, 8, false, {10, -20, 30}},
         {2, 10, true, {49990, 24995, 15}},
+        // 16 halvings to 0x7FFF: (0x4000 * 0x7FFF) << 2 and (0x2000 * 0x7FFF) << 2.
+        {4, 9, true, {0x7FFF0000, 0x3FFF8000, 0}},
+        // Unbent: the whole sizes, (0x4000 * 0x7FFFFFFF) >> 14.
+        {4, 9, false, {0x7FFFFFFF, 0x3FFFFFFF, 0}},
     };
     for (auto c : cases) EXPECT_EQ(Point(c.object, c.selector, c.bent), c.expected) << c.object << ":" << c.selector;
 }

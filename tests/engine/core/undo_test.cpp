@@ -111,6 +111,8 @@ TEST(ReplaceBlockBytes, GrowthLeavesTheFreeBytesBehindTheUsedPart) {
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
 #include "engine/media_editor_services.h"
 #include "engine/shell_services.h"
@@ -291,8 +293,8 @@ TEST_F(Journal, RedoIsForgottenByANewStepAResetOrATakenBackStep) {
     EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
 }
 
-// A step whose saved bytes all stand as they were is dropped when the next
-// step opens and passed over by Undo; a step without data is kept.
+// A step whose saved bytes all stand as they were, or that saved none, is
+// dropped when the next step opens and passed over by Undo.
 TEST_F(Journal, StepsThatChangedNothingArePassedOver) {
     const int32_t payload = int32_t(Child() - gWorldBlock) + OBJ_HEADER_SIZE + 4;
     const Bytes world0 = World();
@@ -309,11 +311,23 @@ TEST_F(Journal, StepsThatChangedNothingArePassedOver) {
     ASSERT_TRUE(World() == world1);
     EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Move points undone");
     EXPECT_BYTES(World(), world0);
-    // A step of its header alone is undone as a step of its own.
+    EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
+    // A step of its header alone (a command cancelled, or one that found
+    // nothing to do) is passed over by Undo and dropped when the next step
+    // opens: Undo takes the step with data under it, then finds nothing.
+    BeginUndoStep();
+    WorldChange(gWorldBlock + payload, 4, I32s({55}));
+    RecordUndoStepHeader(1);
     BeginUndoStep();
     RecordUndoStepHeader(6);
-    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Delete points undone");
-    EXPECT_TRUE(HeadlessAlerts().empty()) << LastAlert();
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Move points undone");
+    EXPECT_BYTES(World(), world0);
+    BeginUndoStep();
+    RecordUndoStepHeader(6);
+    BeginUndoStep();
+    EXPECT_FALSE(UndoHistoryHeld());
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), Msg(MSG_NOTHING_UNDONE));
+    EXPECT_EQ(LastAlert(), Msg(MSG_NOTHING_TO_UNDO));
 }
 
 TEST_F(Journal, LaterRecordsOfAGrowingStepAreShiftedForRedo) {
@@ -365,7 +379,7 @@ TEST_F(Journal, UndoTakesOnlyTheCurrentGroupsNewestStep) {
     EXPECT_BYTES(World(), world0);
     // Nothing left: the alert and message 1461.
     HeadlessClearAlerts();
-    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Nothing undone");
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), Msg(MSG_NOTHING_UNDONE));
     EXPECT_EQ(LastAlert(), "There is nothing to undo here.");
 }
 
@@ -426,7 +440,7 @@ TEST_F(Journal, OldestStepsMakeRoomAndTheNewestStayUndoable) {
         EXPECT_EQ(value[999], step);
     }
     EXPECT_TRUE(HeadlessAlerts().empty());
-    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Nothing undone");
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), Msg(MSG_NOTHING_UNDONE));
     EXPECT_EQ(value[0], 7);
 
     // A single step that cannot fit even alone is lost, and the journal emptied.
@@ -491,7 +505,7 @@ TEST_F(Journal, DamagedOrStaleRecordsStopTheReplay) {
     WorldChange(gWorldBlock + child + OBJ_HEADER_SIZE + 4, 4, I32s({1}));
     StoreI32(gUndoJournalTop, UNDOREC_OFFSET, gWorldBlockUsed);  // now stale
     Bytes world = World();
-    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), "Nothing undone");
+    EXPECT_EQ(std::string(UndoLastStep(UNDO_GROUP_WORLD)), Msg(MSG_NOTHING_UNDONE));
     EXPECT_EQ(LastAlert(), "An undo record is damaged; undo stopped.");
     EXPECT_BYTES(World(), world);
 
