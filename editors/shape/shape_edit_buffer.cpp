@@ -381,6 +381,14 @@ int32_t ShapeHighestFacetNumber() { return HighestFacetNumber(); }
 void JournalShapeBufferBefore() { SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, Buffer()); }
 void JournalShapeBufferAfter() { SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 0, gShapeEditUsed, Buffer()); }
 
+void JournalShownCells() {
+    if (gShapeEditObject)
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kShapeAnimAttrLength, kShapeAnimAttrLength,
+                      gShapeEditObject + SEOBJ_ANIMATION);
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, sizeof gShapeCurrentCell, sizeof gShapeCurrentCell,
+                  reinterpret_cast<uint8_t*>(&gShapeCurrentCell));
+}
+
 // ---- the index entries of the shape under edit --------------------------------------------------------
 void IndexCurrentShapeSections() {
     std::memset(gShapeEditSections, 0, sizeof gShapeEditSections);
@@ -423,7 +431,11 @@ void IndexCurrentShapeSections() {
 void CopyShapeToEditBuffer(int32_t recordUndo) {
     IndexShapeBlock();
     if (!gShapeEditBuffer || !gSelectedObject) return;
-    if (recordUndo) SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, Buffer());
+    if (recordUndo) {
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, Buffer());
+        // The new shape's cells are shown.
+        if (gSelectedObject == gShapeEditObject) JournalShownCells();
+    }
     int32_t n = LoadI16(gSelectedObject, OBJ_SHAPE);
     if (n < -1 || n > kMaxShapeNumber || !gShapeRecordTable[n + 1]) {
         n = -1;
