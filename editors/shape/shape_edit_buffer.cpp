@@ -466,12 +466,13 @@ void CopyShapeToEditBuffer(int32_t recordUndo) {
 void CommitShapeEditBuffer() {
     if (!gShapeEditBuffer || !gSelectedObject || gShapeStoredLength < 0) return;
     const int32_t n = gShapeEditNumber;
-    // An edited free slot loses its "__EMPTY" name; naming it comes with the
-    // rename dialogue, until then it is stored without a name.
+    JournalBeforeCommit();
+    // An edited free slot loses its "__EMPTY" name (the journal holds it);
+    // naming it comes with the rename dialogue, until then it is stored
+    // without a name.
     if (std::strcmp(gShapeEditName, gEmptySlotName) == 0 &&
         (gShapeEditUsed < kNewShapeTemplateSize || std::memcmp(Buffer(), gNewShapeTemplate, kNewShapeTemplateSize) != 0))
         std::memset(gShapeEditName, 0, T_SHAPENAME::kNameSize);
-    JournalBeforeCommit();
     Tidy();
     SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 0, gShapeEditUsed, Buffer());
     IndexShapeBlock();

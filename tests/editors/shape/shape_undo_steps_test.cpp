@@ -293,6 +293,25 @@ TEST_F(ShapeUndoSteps, AfterTheFacetEditorsUndoTheCommitsKeepTheChunk) {
     }
 }
 
+// A free slot (the last shape deleted) given a point, then committed by
+// Verify All Shapes, is stored without its "__EMPTY" name: Undo gives the
+// name back with the rest.
+TEST_F(ShapeUndoSteps, AnEditedFreeSlotGetsItsNameBackWithUndo) {
+    StartOn({{"Only", FacetedShape(1)}}, 0);
+    Command(SHAPECMD_DELETE_SHAPE);
+    ASSERT_STREQ(gShapeEditName, gEmptySlotName);
+    SelectInOrder({0, 6});
+    Command(SHAPECMD_CREATE_GEOMETRIC);
+    const Bytes buffer = BufferBytes(), chunk = ChunkBytes();
+    Command(SHAPECMD_VERIFY_ALL_SHAPES);
+    EXPECT_STREQ(gShapeEditName, "");
+    UndoLastStep(UNDO_GROUP_SHAPE);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+    EXPECT_STREQ(gShapeEditName, gEmptySlotName);
+    EXPECT_EQ(BufferBytes(), buffer);
+    EXPECT_EQ(ChunkBytes(), chunk);
+}
+
 // The cells shown come back with Undo and go again with Redo: a cell
 // inserted at the end, before the current one, a cell deleted, a tween from
 // a later mark (the two cells swap), Geometric to Relative after a new point
