@@ -91,7 +91,9 @@ void ChangeShape(bool next) {
     if (std::strcmp(gShapeEditName, gEmptySlotName) != 0) {
         CommitShapeEditBuffer();
     } else if (next) {
-        // A slot just deleted: the order goes on from the name it had.
+        // A slot just deleted: the order goes on from the name it had (the
+        // free slot's name is journalled first).
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kNameBytes, kNameBytes, reinterpret_cast<uint8_t*>(gShapeEditName));
         std::memcpy(gShapeEditName, gShapeSavedName, kNameBytes);
         gShapeEditName[kNameBytes - 1] = 0;
     }

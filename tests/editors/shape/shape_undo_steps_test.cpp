@@ -293,23 +293,30 @@ TEST_F(ShapeUndoSteps, AfterTheFacetEditorsUndoTheCommitsKeepTheChunk) {
     }
 }
 
-// A free slot (the last shape deleted) given a point, then committed by
-// Verify All Shapes, is stored without its "__EMPTY" name: Undo gives the
-// name back with the rest.
-TEST_F(ShapeUndoSteps, AnEditedFreeSlotGetsItsNameBackWithUndo) {
-    StartOn({{"Only", FacetedShape(1)}}, 0);
-    Command(SHAPECMD_DELETE_SHAPE);
-    ASSERT_STREQ(gShapeEditName, gEmptySlotName);
-    SelectInOrder({0, 6});
-    Command(SHAPECMD_CREATE_GEOMETRIC);
-    const Bytes buffer = BufferBytes(), chunk = ChunkBytes();
-    Command(SHAPECMD_VERIFY_ALL_SHAPES);
-    EXPECT_STREQ(gShapeEditName, "");
-    UndoLastStep(UNDO_GROUP_SHAPE);
-    EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
-    EXPECT_STREQ(gShapeEditName, gEmptySlotName);
-    EXPECT_EQ(BufferBytes(), buffer);
-    EXPECT_EQ(ChunkBytes(), chunk);
+// A free slot (the last shape deleted) keeps its "__EMPTY" name through
+// Undo: after a point added and Verify All Shapes (the commit stores it
+// without the name), and after Next (which goes on from the deleted shape's
+// name).
+TEST_F(ShapeUndoSteps, AFreeSlotsNameComesBackWithUndo) {
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "a point added, Verify All Shapes" : "Next");
+        if (!edited) TearDown();
+        StartOn({{"Only", FacetedShape(1)}}, 0);
+        Command(SHAPECMD_DELETE_SHAPE);
+        ASSERT_STREQ(gShapeEditName, gEmptySlotName);
+        if (edited) {
+            SelectInOrder({0, 6});
+            Command(SHAPECMD_CREATE_GEOMETRIC);
+        }
+        const Bytes buffer = BufferBytes(), chunk = ChunkBytes();
+        Command(edited ? SHAPECMD_VERIFY_ALL_SHAPES : SHAPECMD_NEXT_SHAPE);
+        if (edited) EXPECT_STREQ(gShapeEditName, "");
+        UndoLastStep(UNDO_GROUP_SHAPE);
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{});
+        EXPECT_STREQ(gShapeEditName, gEmptySlotName);
+        EXPECT_EQ(BufferBytes(), buffer);
+        EXPECT_EQ(ChunkBytes(), chunk);
+    }
 }
 
 // The cells shown come back with Undo and go again with Redo: a cell
