@@ -1,19 +1,20 @@
 // Undo steps of the shape editor that gather the changes of a longer run: the
 // facet editor's window (tree edits, Flip, Copy To into another shape or
 // cancelled, a run that changes nothing, a step too large for the journal),
-// the commands that commit the edit buffer after its undo, and the cells the
-// editor shows around the cell commands and a change of shape. Expected
+// the commands that commit the edit buffer after its undo, a free slot's
+// name, and the cells the editor shows around the cell commands and a change
+// of shape. Expected
 // bytes are the ones before the command, taken from the editor itself before
 // it ran; the stored shapes are the ones the test built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "editors/shape/facet_editor.h"
 #include "editors/shape/facet_tree.h"
-#include "editors/shape/shape_animation.h"
 #include "editors/shape/shape_codes.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
