@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "editors/shape/facet_tree.h"
 #include "editors/shape/shape_edit_buffer.h"
@@ -15,6 +17,7 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/undo.h"
+#include "engine/core/world_db.h"
 #include "engine/dialogue/dialogue_services.h"
 #include "engine/dialogue/resources.h"
 #include "engine/dialogue/run_dialogue.h"
@@ -78,6 +81,21 @@ void ServeViewInput() {
     }
     gEventReadIndex = gEventWriteIndex;
 }
+
+// What a run of the window can change: the buffer, the shape chunk, the
+// shape under edit and its name.
+struct RunStart {
+    std::vector<uint8_t> buffer{gShapeEditBuffer, gShapeEditBuffer + gShapeEditUsed};
+    std::vector<uint8_t> chunk{gShapeBlock, gShapeBlock + (gShapeBlock ? gShapeBlockUsed : 0)};
+    int16_t shape = gShapeEditObject ? LoadI16(gShapeEditObject, OBJ_SHAPE) : int16_t(-1);
+    std::string name{gShapeEditName ? gShapeEditName : ""};
+    bool Unchanged() const {
+        return gShapeEditBuffer && gShapeEditObject && LoadI16(gShapeEditObject, OBJ_SHAPE) == shape &&
+               name == (gShapeEditName ? gShapeEditName : "") && int32_t(buffer.size()) == gShapeEditUsed &&
+               std::equal(buffer.begin(), buffer.end(), gShapeEditBuffer) && gShapeBlock &&
+               int32_t(chunk.size()) == gShapeBlockUsed && std::equal(chunk.begin(), chunk.end(), gShapeBlock);
+    }
+};
 
 void PickFacet() {
     gPickedFacet = 0;
@@ -156,12 +174,17 @@ void RunFacetEditorSession() {
 void RunFacetEditor() {
     if (sRunning || !gShapeEditBuffer) return;
     sRunning = true;
+    // One step for the whole run: every change made while the window is open
+    // (the tree's rows, the colours, Copy To and the commands it runs)
+    // journals itself into it, in the order it is made.
     BeginUndoStep();
-    JournalShapeBufferBefore();
+    const RunStart start;
     HoldUndoSteps(1);
     RunFacetEditorSession();
     HoldUndoSteps(0);
-    if (gShapeEditBuffer) JournalShapeBufferAfter();
-    RecordUndoStepHeader(SHAPESTEP_FACET_EDITOR);
+    // A run that changed nothing (a facet flipped and flipped back, or only
+    // the selection changed) leaves no step behind.
+    if (start.Unchanged() && !(gUndoFlags & UNDOFLAG_STEP_LOST)) RollBackUndoStep(UNDO_GROUP_SHAPE);
+    else RecordUndoStepHeader(SHAPESTEP_FACET_EDITOR);
     sRunning = false;
 }

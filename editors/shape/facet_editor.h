@@ -55,5 +55,7 @@ uint8_t* BuildFacetOrderList(int32_t* bytes);
 // The loop; returns when the window reports OK, or at once when the dialogue
 // cannot be shown.
 void RunFacetEditorSession();
-// The command 0x4D00902E: the run as one undo step (ignored while it runs).
+// The command 0x4D00902E: the changes made while the window is open as one
+// undo step, in the order they were made; none when the run changed nothing
+// (ignored while it runs).
 void RunFacetEditor();

@@ -10,6 +10,7 @@
 #include "editors/shape/shape_views.h"
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/undo.h"
 #include "engine/core/world_db.h"
 #include "engine/world_editor_services.h"
 #include "engine/shape/shape_data.h"
@@ -386,7 +387,12 @@ bool StoreFacetRows() {
     StoreI16(bytes.data(), T_SHAPESECTION::kType, SHAPE_SECTION_FACETS);
     StoreU16(bytes.data(), T_SHAPESECTION::kLength, uint16_t(bytes.size()));
     StoreU16(bytes.data(), kSectionCount, uint16_t(count));
-    if (!ReplaceShapeBufferBytes(section, int32_t(bytes.size()), SectionLength(section), bytes.data())) return false;
+    // The section's bytes go to the journal first: the facet editor's run is
+    // one step made of the changes it journals as they are made.
+    const int32_t oldLength = SectionLength(section);
+    if (gShapeEditUsed + int32_t(bytes.size()) - oldLength > kShapeEditBufferSize) return false;
+    if (!SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, oldLength, int32_t(bytes.size()), section)) return false;
+    if (!ReplaceShapeBufferBytes(section, int32_t(bytes.size()), oldLength, bytes.data())) return false;
     IndexCurrentShapeSections();
     gShapeEditModified = 1;
     return true;
@@ -715,6 +721,11 @@ void WriteFacetColour(int32_t number, uint8_t colour) {
         }
     }
     uint8_t* shape = gEditorKind == EDITOR_SHAPE ? gShapeEditBuffer : nullptr;
+    // The colour sections as they were, for the facet editor's step.
+    if (shape && !numbers.empty())
+        for (const int16_t type : {SHAPE_SECTION_COLOURS, SHAPE_SECTION_ANIMCOLOURS})
+            if (uint8_t* s = FindShapeSection(shape, type))
+                SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, SectionLength(s), SectionLength(s), s);
     for (int32_t n : numbers) {
         auto row = std::find_if(gFacetNodes.begin(), gFacetNodes.end(), [n](const T_FACETNODE& r) { return r.number == n; });
         if (row == gFacetNodes.end() || row->folder) continue;

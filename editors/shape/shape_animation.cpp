@@ -78,8 +78,10 @@ void Alert(int32_t message) {
 
 bool HasRoom(int32_t more) { return gShapeEditBuffer && gShapeEditUsed + more <= kShapeEditBufferSize; }
 
+// A cell command's step: the buffer and the cells shown, as they were.
 void OpenStep() {
     BeginUndoStep();
+    JournalShownCells();
     JournalShapeBufferBefore();
 }
 void CloseStep(int32_t code) {
@@ -240,10 +242,10 @@ void InsertAnimationCell() {
         StoreU16(s, T_SHAPESECTION::kLength, uint16_t(SecLength(s) + n));
         IndexCurrentShapeSections();
     }
-    CloseStep(SHAPESTEP_INSERT_CELL);
-    gShapeEditModified = 1;
     gShapeCurrentCell = int16_t(a + 1);
     ShowShapeCell(a + 1, true);
+    CloseStep(SHAPESTEP_INSERT_CELL);
+    gShapeEditModified = 1;
     RedrawShapeEditor(1);
 }
 
@@ -321,17 +323,18 @@ void CopyMarkedCell() {
 void TweenAnimationCells() {
     int32_t m = gShapeMarkedCell, c = gShapeCurrentCell;
     if (!Points() || !MarkUsable(m, c)) return;
+    ChainNextDialogue();
+    const int32_t answer = RunDialogue("ALERT_TWTYPE");
+    // Cancel, or no alert to ask with, tweens linearly.
+    const int32_t type = uint32_t(answer) == RESULT_CANCEL || gRunShowedNothing ? TWEEN_LINEAR : (answer & 0xFF);
+    OpenStep();
+    // The later of the two cells becomes the current one, inside the step.
     if (c < m) {
         std::swap(m, c);
         gShapeCurrentCell = int16_t(c);
         gShapeMarkedCell = int16_t(m);
         ShowShapeCell(c, false);
     }
-    ChainNextDialogue();
-    const int32_t answer = RunDialogue("ALERT_TWTYPE");
-    // Cancel, or no alert to ask with, tweens linearly.
-    const int32_t type = uint32_t(answer) == RESULT_CANCEL || gRunShowedNothing ? TWEEN_LINEAR : (answer & 0xFF);
-    OpenStep();
     int32_t tweened = 0;
     for (const PointRecord& r : Records()) {
         uint8_t* rec = Points() + r.offset;

@@ -381,6 +381,14 @@ int32_t ShapeHighestFacetNumber() { return HighestFacetNumber(); }
 void JournalShapeBufferBefore() { SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, Buffer()); }
 void JournalShapeBufferAfter() { SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 0, gShapeEditUsed, Buffer()); }
 
+void JournalShownCells() {
+    if (gShapeEditObject)
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kShapeAnimAttrLength, kShapeAnimAttrLength,
+                      gShapeEditObject + SEOBJ_ANIMATION);
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, sizeof gShapeCurrentCell, sizeof gShapeCurrentCell,
+                  reinterpret_cast<uint8_t*>(&gShapeCurrentCell));
+}
+
 // ---- the index entries of the shape under edit --------------------------------------------------------
 void IndexCurrentShapeSections() {
     std::memset(gShapeEditSections, 0, sizeof gShapeEditSections);
@@ -423,7 +431,11 @@ void IndexCurrentShapeSections() {
 void CopyShapeToEditBuffer(int32_t recordUndo) {
     IndexShapeBlock();
     if (!gShapeEditBuffer || !gSelectedObject) return;
-    if (recordUndo) SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, Buffer());
+    if (recordUndo) {
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, gShapeEditUsed, 0, Buffer());
+        // The new shape's cells are shown.
+        if (gSelectedObject == gShapeEditObject) JournalShownCells();
+    }
     int32_t n = LoadI16(gSelectedObject, OBJ_SHAPE);
     if (n < -1 || n > kMaxShapeNumber || !gShapeRecordTable[n + 1]) {
         n = -1;
@@ -454,12 +466,13 @@ void CopyShapeToEditBuffer(int32_t recordUndo) {
 void CommitShapeEditBuffer() {
     if (!gShapeEditBuffer || !gSelectedObject || gShapeStoredLength < 0) return;
     const int32_t n = gShapeEditNumber;
-    // An edited free slot loses its "__EMPTY" name; naming it comes with the
-    // rename dialogue, until then it is stored without a name.
+    JournalBeforeCommit();
+    // An edited free slot loses its "__EMPTY" name (the journal holds it);
+    // naming it comes with the rename dialogue, until then it is stored
+    // without a name.
     if (std::strcmp(gShapeEditName, gEmptySlotName) == 0 &&
         (gShapeEditUsed < kNewShapeTemplateSize || std::memcmp(Buffer(), gNewShapeTemplate, kNewShapeTemplateSize) != 0))
         std::memset(gShapeEditName, 0, T_SHAPENAME::kNameSize);
-    JournalBeforeCommit();
     Tidy();
     SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_SHAPE_EDIT, 0, gShapeEditUsed, Buffer());
     IndexShapeBlock();

@@ -67,6 +67,10 @@ int32_t ShapeHighestFacetNumber();
 // bytes before (an open step is the caller's), and the bytes after.
 void JournalShapeBufferBefore();
 void JournalShapeBufferAfter();
+// The cells the editor shows (the edit object's animation record and the
+// current cell) journalled before a change of them, so that an undo shows
+// the cell it showed before.
+void JournalShownCells();
 
 // Left, right, top, bottom, the corner lists and the aspect of gCurrentView
 // from its half sizes and centre.

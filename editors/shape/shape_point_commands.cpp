@@ -350,14 +350,16 @@ void RenumberForInsertion(int32_t a) {
 void CreateRelativePoint() {
     WaitForRelease();
     gShapeEditModified = 1;
-    gShapeCurrentCell = 1;
     const bool repeatAtStart = HeldInputDown();
     const int32_t count = ShapeStoredPointCount();
     if (count >= kMaxShapePoints) {
+        gShapeCurrentCell = 1;
         Refuse(MSG_SHAPE_TOO_MANY_POINTS);
         return;
     }
     BeginUndoStep();
+    JournalShownCells();
+    gShapeCurrentCell = 1;
     JournalShapeBufferBefore();
     const int32_t h = gShapeSelectionHead;
     const bool inFront = HasStoredPoint(h);
@@ -417,8 +419,9 @@ void CreateGeometricPoint() {
         return;
     }
     gShapeEditModified = 1;
-    gShapeCurrentCell = 1;
     BeginUndoStep();
+    JournalShownCells();
+    gShapeCurrentCell = 1;
     JournalShapeBufferBefore();
     const int32_t a = ShapeStoredPointCount() + kFirstStored;
     uint8_t record[T_SHAPEPOINT::kStaticSize] = {};
@@ -525,6 +528,11 @@ void SetAnimationCell(int32_t cell) {
 void GeometricToRelative() {
     if (!gShapeEditObject) return;
     BeginUndoStep();
+    // The cells are shown one by one to evaluate the points; the cells shown
+    // before are put back after.
+    uint8_t* const shown = gShapeEditObject + SEOBJ_ANIMATION;
+    uint8_t kept[kShapeAnimAttrLength];
+    std::memcpy(kept, shown, sizeof kept);
     const uint32_t object = uint32_t(LoadI16(gShapeEditObject, OBJ_NUMBER));
     const int32_t s[3] = {BoxSize(0), BoxSize(1), BoxSize(2)};
     for (int32_t p : SelectionList()) {
@@ -549,8 +557,8 @@ void GeometricToRelative() {
         StoreU16(rec, T_SHAPEPOINT::kKind, uint16_t((LoadU16(rec, T_SHAPEPOINT::kKind) & ~POINT_GEOMETRIC) | POINT_RELATIVE));
         gShapeEditModified = 1;
     }
+    std::memcpy(shown, kept, sizeof kept);
     RecordUndoStepHeader(SHAPESTEP_TO_RELATIVE);
-    SetAnimationCell(gShapeCurrentCell);
     IndexCurrentShapeSections();
     RedrawShapeEditor(1);
 }

@@ -76,6 +76,7 @@ int32_t Pass(const std::string& current, int32_t skip, bool next) {
 void EnterChosenShape() {
     StoreI32(gSelectedObject, OBJ_CHILD, 0);
     CopyShapeToEditBuffer(1);
+    HoldUndoSteps(0);
     RecordUndoStepHeader(kShapeStepShapeChange);
     FitShapeViewsToObject();
     ShowAllPoints();
@@ -85,10 +86,14 @@ void EnterChosenShape() {
 void ChangeShape(bool next) {
     ClearPointSelection();
     BeginUndoStep();
+    // The commit joins the step (EnterChosenShape lets go).
+    HoldUndoSteps(1);
     if (std::strcmp(gShapeEditName, gEmptySlotName) != 0) {
         CommitShapeEditBuffer();
     } else if (next) {
-        // A slot just deleted: the order goes on from the name it had.
+        // A slot just deleted: the order goes on from the name it had (the
+        // free slot's name is journalled first).
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kNameBytes, kNameBytes, reinterpret_cast<uint8_t*>(gShapeEditName));
         std::memcpy(gShapeEditName, gShapeSavedName, kNameBytes);
         gShapeEditName[kNameBytes - 1] = 0;
     }
@@ -160,6 +165,8 @@ void CopySlotRecord(int32_t from, int32_t to, uint16_t kind) {
 void AddShape(bool duplicate) {
     ClearPointSelection();
     BeginUndoStep();
+    // The commit joins the step: a step too large for the journal is lost whole.
+    HoldUndoSteps(1);
     CommitShapeEditBuffer();
     IndexShapeBlock();
     const int32_t count = CountIndexedShapes();
@@ -180,6 +187,7 @@ void AddShape(bool duplicate) {
         place = ShapeListEnd();
     }
     if (slot > kMaxShapeNumber || !place || oldLength < 0) {
+        HoldUndoSteps(0);
         if (!gShapeScriptMode) AlertBox(kShapeSlotsFullText, ALERT_ERROR, ALERT_BUTTONS_OK);
         return;
     }
@@ -198,6 +206,7 @@ void AddShape(bool duplicate) {
         StoreI16(object, OBJ_SHAPE, int16_t(old));
         IndexShapeBlock();
         IndexCurrentShapeSections();
+        HoldUndoSteps(0);
         RecordUndoStepHeader(kShapeStepCreate);
         return;
     }
@@ -223,6 +232,7 @@ void AddShape(bool duplicate) {
     }
     gShapeMarkedCell = 0;
     const bool named = RenameShape(0);
+    HoldUndoSteps(0);
     RecordUndoStepHeader(kShapeStepCreate);
     if (!named) {
         RollBackUndoStep(UNDO_GROUP_SHAPE);
@@ -329,12 +339,15 @@ void PurgeNameGroups(const PurgeMap& map) {
 void SelectShapeByName() {
     ClearPointSelection();
     BeginUndoStep();
+    // The commit joins the step (EnterChosenShape lets go).
+    HoldUndoSteps(1);
     CommitShapeEditBuffer();
     uint8_t* list = BuildShapeList(Msg(MSG_CHOOSE_SHAPES), PICKFLAG_PRESELECT, LoadI16(gSelectedObject, OBJ_SHAPE));
     const bool chosen = list && ShapeListName(list, 0) != nullptr;
     const int32_t shape = chosen ? ShapeListNumber(list, 0) : 0;
     if (list) FreeMemory(list);
     if (!chosen || !HasStoredShape(shape)) {
+        HoldUndoSteps(0);
         RecordUndoStepHeader(kShapeStepShapeChange);
         return;
     }

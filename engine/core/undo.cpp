@@ -573,7 +573,9 @@ void RecordUndoStepHeader(int32_t code) {
         PushUndoRecord(nullptr, 0, UNDOREC_HEADER_SIZE);
         if (!(gUndoFlags & UNDOFLAG_STEP_LOST)) WriteHeader(gUndoJournalTop, group, UNDO_KIND_STEP, 0, 0, code);
     }
-    if (HasJournal()) gUndoFlags &= uint8_t(~UNDOFLAG_STEP_LOST);
+    // A step too large for the journal keeps no part of itself: the header of
+    // a command run inside a held step leaves it lost until the step ends.
+    if (HasJournal() && sUndoStepHolds == 0) gUndoFlags &= uint8_t(~UNDOFLAG_STEP_LOST);
 }
 
 int16_t CheckUndoRoom(int32_t length) {

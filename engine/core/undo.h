@@ -45,7 +45,9 @@ void BeginUndoStep();
 // held, BeginUndoStep opens no step, so the records of the commands a command
 // runs join the step it opened.
 void HoldUndoSteps(int32_t hold);
-// Names the current step with a step code.
+// Names the current step with a step code. A step lost for want of room
+// records again after its header, unless steps are held (then only after the
+// header that follows the release).
 void RecordUndoStepHeader(int32_t code);
 // 1 when a change of `length` bytes can be recorded (the journal less 2
 // bytes); otherwise asks whether to go on without undo: 0 abandons the

@@ -449,6 +449,8 @@ private:
 class ScriptedDialogRunner : public DialogRunner {
 public:
     void Queue(std::vector<T_DIALOGACTION> script);
+    // Drops the scripts no run has taken yet.
+    void ClearQueue() { scripts_.clear(); }
     int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
     std::unique_ptr<ModelessWindow> CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
     // The newest modeless window of template `number` that has not been deleted (null for none).

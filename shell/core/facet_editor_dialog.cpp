@@ -26,6 +26,11 @@
 #include "shell/core/dialog_behaviour.h"
 #include "shell/core/shell_state.h"
 
+namespace {
+// The object header's shape number.
+constexpr int32_t kShapeNumberBytes = 2;
+}  // namespace
+
 const T_DLGTEMPLATE kFacetEditorTemplate = {
     IDD_FACET_EDITOR,
     "Facet Editor",
@@ -325,9 +330,19 @@ void CEditSFacetDlg::CopyToShape(DialogControls&) {
     }
     FreeMemory(fragment);
     AlertBox(kCellsDifferAlert, ALERT_ERROR, ALERT_BUTTONS_OK);
+    // The return to the original shape joins the facet editor's step, as
+    // the change of shape it takes back did.
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kShapeNumberBytes, kShapeNumberBytes, gShapeEditObject + OBJ_SHAPE);
+    if (gShapeOriginalObject)
+        SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, kShapeNumberBytes, kShapeNumberBytes,
+                      gShapeOriginalObject + OBJ_SHAPE);
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, sizeof gShapeEditNumber, sizeof gShapeEditNumber,
+                  reinterpret_cast<uint8_t*>(&gShapeEditNumber));
+    SaveUndoBytes(UNDO_GROUP_SHAPE, UNDO_KIND_ADDRESS, sizeof gShapeStoredLength, sizeof gShapeStoredLength,
+                  reinterpret_cast<uint8_t*>(&gShapeStoredLength));
     StoreI16(gShapeEditObject, OBJ_SHAPE, oldShape);
     if (gShapeOriginalObject) StoreI16(gShapeOriginalObject, OBJ_SHAPE, oldShape);
-    CopyShapeToEditBuffer(0);
+    CopyShapeToEditBuffer(1);
     FitShapeViewsToObject();
     DispatchShapeCommand(uint32_t(kShowAllPointsCommand));
     gEditorDialogWnd = window;

@@ -1,0 +1,75 @@
+// What the random walks of editor actions share: the walk's random choices
+// from its seed, the log of its latest actions for a failure message, and
+// the seed and length a longer walk takes from the environment
+// (FW_UNDO_WALK_SEED, FW_UNDO_WALK_ACTIONS; scripts/undo-walk sets them).
+// With FW_WALK_TRACE set, every action is also written to the error output
+// as it is taken.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <random>
+#include <string>
+
+#include "host/headless/headless_host.h"
+
+namespace undowalk {
+
+struct WalkLog {
+    std::mt19937 rng;
+    std::deque<std::string> log;  // the latest actions, for the failure message
+    bool failed = false;
+
+    explicit WalkLog(uint32_t seed) : rng(seed) {}
+
+    int32_t Pick(int32_t n) { return n <= 1 ? 0 : int32_t(std::uniform_int_distribution<int32_t>(0, n - 1)(rng)); }
+    bool Chance(int32_t percent) { return Pick(100) < percent; }
+
+    void Note(const std::string& what) {
+        if (std::getenv("FW_WALK_TRACE")) std::fprintf(stderr, "%s\n", what.c_str());
+        log.push_back(what);
+        if (log.size() > 40) log.pop_front();
+    }
+    // The alerts shown since they were last cleared go to the log.
+    void NoteAlerts() {
+        for (const HeadlessAlert& a : HeadlessAlerts()) Note("  alert: " + a.text);
+    }
+    std::string History() const {
+        std::string out;
+        for (const std::string& s : log) out += "  " + s + "\n";
+        return out;
+    }
+    // The first failure of a walk is reported with the actions that led to it.
+    void Fail(const std::string& what) {
+        if (failed) return;
+        failed = true;
+        NoteAlerts();
+        ADD_FAILURE() << what << "\nthe latest actions:\n" << History();
+    }
+};
+
+// The most actions a walk from the environment takes, and the seconds the
+// test watchdog allows it beyond one a action.
+constexpr int32_t kMaxWalkActions = 1000000;
+constexpr unsigned kWalkAlarmFloor = 60;
+
+// The seed and the number of actions scripts/undo-walk asks for; false when
+// the variables are not set. The test watchdog then allows a second per action.
+inline bool WalkFromEnvironment(uint32_t* seed, int32_t* actions) {
+    const char* s = std::getenv("FW_UNDO_WALK_SEED");
+    const char* a = std::getenv("FW_UNDO_WALK_ACTIONS");
+    if (!s || !a) return false;
+    *seed = uint32_t(std::strtoul(s, nullptr, 10));
+    *actions = std::clamp<int32_t>(int32_t(std::strtol(a, nullptr, 10)), 0, kMaxWalkActions);
+    ::alarm(unsigned(*actions) + kWalkAlarmFloor);
+    return true;
+}
+
+}  // namespace undowalk
