@@ -457,9 +457,8 @@ public:
     ScriptedModelessWindow* Modeless(int32_t number) const;
     const std::vector<T_SCRIPTEDRUN>& Runs() const { return runs_; }
     void ClearRuns() { runs_.clear(); }
-    // The scripts queued and not yet played; dropping them.
+    // The scripts queued and not yet played.
     size_t Queued() const { return scripts_.size(); }
-    void ClearQueue() { scripts_.clear(); }
     // The model of the run in progress (null between runs).
     DialogModel* Running() const { return running_; }
 
