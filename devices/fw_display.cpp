@@ -20,6 +20,7 @@
 //   save area holds {state, target, int16 x, y, w, h} and then the pixels it
 //   covered; images get save areas of 10 + width * height bytes.
 // - A background picture is width x height pixels, row by row.
+// - A pixel row (cell 27) draws each pixel as a span of its colour would.
 // - Modes 0 to 2 are 320 x 240, 640 x 480 and 800 x 600; mode 3 fills the
 //   host's window: its size is what the host last gave (640 x 480 until then),
 //   kept within 16 x 16 and 2048 x 1024 (the engine's span list).
@@ -272,6 +273,32 @@ void* Spans(void* arg) {
         }
     }
     return nullptr;
+}
+
+// One row of pixels of many colours, each through its colour information as
+// Spans paints it; index 0 is left clear.
+void* PixelRow(void* arg) {
+    auto* r = static_cast<const T_PIXELROW*>(arg);
+    if (!r) return nullptr;
+    Target t = Frame();
+    if (!t.px || !r->pixels || r->y < 0 || r->y >= t.h) return arg;
+    const int32_t x0 = std::max<int32_t>(r->x, 0), x1 = std::min<int32_t>(int32_t(r->x) + r->count, t.w);
+    const uint8_t* from = r->pixels;
+    uint8_t* row = t.px + size_t(r->y) * size_t(t.w);
+    if (!gHaveColourInfo) {
+        for (int32_t x = x0; x < x1; ++x)
+            if (const uint8_t c = from[x - r->x]) row[x] = c;
+        return arg;
+    }
+    // The entry of colour c for x is {colour[4], clear[4]} at c * 8, read at
+    // this line's pair of positions.
+    const uint8_t* line = gColourInfo + ((r->y & 1) << 1);
+    for (int32_t x = x0; x < x1; ++x) {
+        const uint8_t c = from[x - r->x];
+        const uint8_t* at = line + size_t(c) * 8 + (x & 1);
+        if (c && !at[4]) row[x] = at[0];
+    }
+    return arg;
 }
 
 // A line with both ends drawn, clipped to the frame.
@@ -576,6 +603,7 @@ T_DEVICEOPS gOps = [] {
     ops.op[DISPOP_GET_CONTEXT] = NoDeviceOp;   // no device context: the shell redraws for printing
     ops.op[DISPOP_RELEASE_CONTEXT] = NoDeviceOp;
     ops.op[DISPOP_CONFIGURATION] = Configuration;
+    ops.op[DISPOP_PIXEL_ROW] = PixelRow;
     return ops;
 }();
 
