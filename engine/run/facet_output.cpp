@@ -1205,6 +1205,10 @@ struct TextureMap {
     struct Steps {
         double da, ua, va, uc, vc;
         double ub0, ub1, vb0, vb1, db0, db1;  // ub = ub0 + ub1 k, ...
+        // uc and vc with whole images added that make every quick position
+        // positive, so that truncation takes its whole part.
+        double ucPositive, vcPositive;
+        bool masks;  // both sides powers of two: wrapping is masking
     };
     struct Line {
         int32_t y;
@@ -1225,6 +1229,9 @@ struct TextureMap {
         t.db0 = nrm[2], t.db1 = nrm[1];
         t.uc = (ou - (p[0][i0] * e0[i1] - p[0][i1] * e0[i0]) * su / det) * w;
         t.vc = (ov - (e1[i0] * p[0][i1] - e1[i1] * p[0][i0]) * sv / det) * h;
+        t.ucPositive = t.uc + w * std::ceil(kQuickTexelLimit / w);
+        t.vcPositive = t.vc + h * std::ceil(kQuickTexelLimit / h);
+        t.masks = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
         return t;
     }
 
@@ -1292,18 +1299,16 @@ struct TextureMap {
     void DividePiece(const Steps& t, const Line& l, int32_t x0, int32_t n, uint8_t* out) const {
         const double s0 = x0 - cx, s1 = s0 + (n - 1);
         const double den0 = t.da * s0 + l.db, den1 = t.da * s1 + l.db;
-        const double u0 = (t.ua * s0 + l.ub) / den0 + t.uc, u1 = (t.ua * s1 + l.ub) / den1 + t.uc;
-        const double v0 = (t.va * s0 + l.vb) / den0 + t.vc, v1 = (t.va * s1 + l.vb) / den1 + t.vc;
+        const double r0 = 1 / den0, r1 = 1 / den1;
+        const double u0 = (t.ua * s0 + l.ub) * r0 + t.uc, u1 = (t.ua * s1 + l.ub) * r1 + t.uc;
+        const double v0 = (t.va * s0 + l.vb) * r0 + t.vc, v1 = (t.va * s1 + l.vb) * r1 + t.vc;
         // Between the ends den keeps its sign, so U and V run monotonically.
         if (!(den0 * den1 > 0) ||
             !(std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)}) < kQuickTexelLimit)) {
             for (int32_t j = 0; j < n; ++j) out[j] = Texel(x0 + j, l.y);
             return;
         }
-        // Whole images added to make every position positive, so that
-        // truncation takes its whole part.
-        const double uc = t.uc + w * std::ceil(kQuickTexelLimit / w), vc = t.vc + h * std::ceil(kQuickTexelLimit / h);
-        const bool masks = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+        const double uc = t.ucPositive, vc = t.vcPositive;
         double s = s0;
         for (int32_t j = 0; j < n; ++j, s += 1) {
             const double r = 1 / (t.da * s + l.db);
@@ -1314,7 +1319,7 @@ struct TextureMap {
                 out[j] = Texel(x0 + j, l.y);
                 continue;
             }
-            if (masks) {
+            if (t.masks) {
                 iu &= w - 1;
                 iv &= h - 1;
             } else {
