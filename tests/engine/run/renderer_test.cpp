@@ -518,7 +518,8 @@ TEST(Renderer, TexturedFacetRecordAndItsPixels) {
 // [0, 1), so the column is 4 frac(u) and the row 4 frac(v): at y = 93, 98,
 // 103 and 107 columns 2, 0, 2 and 1; at x = 93 row 3 and at x = 107 row 0. The
 // same on a display that draws pixel rows and on one that takes spans only.
-TEST(Renderer, TexturesWrapAndMirrorWithOrWithoutPixelRows) {
+// (A suite of its own: one process starts the engine only so many times.)
+TEST(TexturedRows, TexturesWrapAndMirrorWithOrWithoutPixelRows) {
     StartEngine();
     LoadImages();
     LoadShapes({QuadShape(12)});
