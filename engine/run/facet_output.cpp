@@ -1279,12 +1279,14 @@ struct TextureMap {
         int64_t u = fixed(u0, wrapU), v = fixed(v0, wrapV);
         const int64_t du = fixed((u1 - u0) / n, wrapU), dv = fixed((v1 - v0) / n, wrapV);
         const auto margin = static_cast<uint32_t>((kStepError + kTexelEdgeMargin) * kFixedOne);
+        const int32_t width = w;
+        const uint8_t* const image = pixels;
         for (int32_t j = 0; j < n; ++j) {
             const auto fu = static_cast<uint32_t>(u), fv = static_cast<uint32_t>(v);
             if (static_cast<uint32_t>(fu + margin) < 2 * margin || static_cast<uint32_t>(fv + margin) < 2 * margin)
                 out[j] = Texel(x0 + j, l.y);
             else
-                out[j] = pixels[static_cast<int32_t>(v >> kFixedShift) * w + static_cast<int32_t>(u >> kFixedShift)];
+                out[j] = image[static_cast<int32_t>(v >> kFixedShift) * width + static_cast<int32_t>(u >> kFixedShift)];
             u += du;
             if (u >= wrapU) u -= wrapU;
             v += dv;
@@ -1308,25 +1310,30 @@ struct TextureMap {
             for (int32_t j = 0; j < n; ++j) out[j] = Texel(x0 + j, l.y);
             return;
         }
+        // Copies the stores to out cannot be taken to change.
+        const double da = t.da, db = l.db, ua = t.ua, ub = l.ub, va = t.va, vb = l.vb;
         const double uc = t.ucPositive, vc = t.vcPositive;
+        const int64_t width = w, height = h;
+        const bool masks = t.masks;
+        const uint8_t* const image = pixels;
         double s = s0;
         for (int32_t j = 0; j < n; ++j, s += 1) {
-            const double r = 1 / (t.da * s + l.db);
-            const double u = (t.ua * s + l.ub) * r + uc, v = (t.va * s + l.vb) * r + vc;
+            const double r = 1 / (da * s + db);
+            const double u = (ua * s + ub) * r + uc, v = (va * s + vb) * r + vc;
             auto iu = static_cast<int64_t>(u), iv = static_cast<int64_t>(v);
             const double fu = u - static_cast<double>(iu), fv = v - static_cast<double>(iv);
             if (!(std::fabs(fu - 0.5) < 0.5 - kTexelEdgeMargin) | !(std::fabs(fv - 0.5) < 0.5 - kTexelEdgeMargin)) {
                 out[j] = Texel(x0 + j, l.y);
                 continue;
             }
-            if (t.masks) {
-                iu &= w - 1;
-                iv &= h - 1;
+            if (masks) {
+                iu &= width - 1;
+                iv &= height - 1;
             } else {
-                iu %= w;
-                iv %= h;
+                iu %= width;
+                iv %= height;
             }
-            out[j] = pixels[iv * w + iu];
+            out[j] = image[iv * width + iu];
         }
     }
 };
