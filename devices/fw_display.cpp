@@ -62,6 +62,12 @@ uint8_t gMode;
 std::vector<uint8_t> gPixels, gPresented;
 uint8_t gPalette[768];
 uint8_t gColourInfo[256 * 8];
+// Per position in a 2 x 2 cell ((y & 1) * 2 + (x & 1)) and colour, what a
+// pixel row writes: kRowPaintDraws with the colour to draw, 0 to leave the
+// pixel (a clear position, colour 0); made from the colour information as
+// it changes.
+constexpr uint16_t kRowPaintDraws = 0x100;
+uint16_t gRowPaint[4][256];
 bool gHaveColourInfo;
 const uint8_t* gFont;  // the font file's data from its byte 256, or null
 const T_DISPLAYPARAMS* gParams;  // the open record; a new font is taken from it with the palette
@@ -145,6 +151,17 @@ RowPaint PaintOf(uint8_t c, int32_t y) {
     return p;
 }
 
+// Makes gRowPaint from the colour information (or from none: each colour
+// itself, 0 nothing).
+void MakeRowPaint() {
+    for (int q = 0; q < 4; ++q)
+        for (int c = 0; c < 256; ++c) {
+            const uint8_t* info = gColourInfo + c * 8;
+            const bool drawn = c != 0 && (!gHaveColourInfo || !info[4 + q]);
+            gRowPaint[q][c] = drawn ? uint16_t(kRowPaintDraws | (gHaveColourInfo ? info[q] : c)) : 0;
+        }
+}
+
 // Sets n bytes (n >= 1) to c; runs of a few pixels, the most common, by
 // two overlapping stores each.
 inline void FillBytes(uint8_t* at, uint8_t c, int32_t n) {
@@ -195,6 +212,7 @@ void* Open(void* arg) {
         std::memcpy(gColourInfo, p->colourInfo, sizeof gColourInfo);
         gHaveColourInfo = true;
     }
+    MakeRowPaint();
     if (p) gFont = p->fontRecords;
     gParams = p;
     gOpen = true;
@@ -283,21 +301,10 @@ void* PixelRow(void* arg) {
     Target t = Frame();
     if (!t.px || !r->pixels || r->y < 0 || r->y >= t.h) return arg;
     const int32_t x0 = std::max<int32_t>(r->x, 0), x1 = std::min<int32_t>(int32_t(r->x) + r->count, t.w);
-    const uint8_t* from = r->pixels;
     uint8_t* row = t.px + size_t(r->y) * size_t(t.w);
-    if (!gHaveColourInfo) {
-        for (int32_t x = x0; x < x1; ++x)
-            if (const uint8_t c = from[x - r->x]) row[x] = c;
-        return arg;
-    }
-    // The entry of colour c for x is {colour[4], clear[4]} at c * 8, read at
-    // this line's pair of positions.
-    const uint8_t* line = gColourInfo + ((r->y & 1) << 1);
-    for (int32_t x = x0; x < x1; ++x) {
-        const uint8_t c = from[x - r->x];
-        const uint8_t* at = line + size_t(c) * 8 + (x & 1);
-        if (c && !at[4]) row[x] = at[0];
-    }
+    const uint16_t(*paint)[256] = gRowPaint + ((r->y & 1) << 1);
+    for (int32_t x = x0; x < x1; ++x)
+        if (const uint16_t p = paint[x & 1][r->pixels[x - r->x]]) row[x] = uint8_t(p);
     return arg;
 }
 
@@ -534,7 +541,10 @@ void* Polygon(void* arg) {
 }
 
 void* Shading(void* arg) {
-    if (CopyPaletteRange(static_cast<T_PALETTERANGE*>(arg), gColourInfo, 8)) gHaveColourInfo = true;
+    if (CopyPaletteRange(static_cast<T_PALETTERANGE*>(arg), gColourInfo, 8)) {
+        gHaveColourInfo = true;
+        MakeRowPaint();
+    }
     return nullptr;
 }
 
