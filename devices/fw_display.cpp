@@ -303,8 +303,10 @@ void* PixelRow(void* arg) {
     const int32_t x0 = std::max<int32_t>(r->x, 0), x1 = std::min<int32_t>(int32_t(r->x) + r->count, t.w);
     uint8_t* row = t.px + size_t(r->y) * size_t(t.w);
     const uint16_t(*paint)[256] = gRowPaint + ((r->y & 1) << 1);
+    const uint8_t* const pixels = r->pixels;  // a copy the row's stores cannot be taken to change
+    const int32_t first = r->x;
     for (int32_t x = x0; x < x1; ++x)
-        if (const uint16_t p = paint[x & 1][r->pixels[x - r->x]]) row[x] = uint8_t(p);
+        if (const uint16_t p = paint[x & 1][pixels[x - first]]) row[x] = uint8_t(p);
     return arg;
 }
 
