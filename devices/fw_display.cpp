@@ -20,6 +20,7 @@
 //   save area holds {state, target, int16 x, y, w, h} and then the pixels it
 //   covered; images get save areas of 10 + width * height bytes.
 // - A background picture is width x height pixels, row by row.
+// - A pixel row (cell 27) draws each pixel as a span of its colour would.
 // - Modes 0 to 2 are 320 x 240, 640 x 480 and 800 x 600; mode 3 fills the
 //   host's window: its size is what the host last gave (640 x 480 until then),
 //   kept within 16 x 16 and 2048 x 1024 (the engine's span list).
@@ -61,6 +62,12 @@ uint8_t gMode;
 std::vector<uint8_t> gPixels, gPresented;
 uint8_t gPalette[768];
 uint8_t gColourInfo[256 * 8];
+// Per position in a 2 x 2 cell ((y & 1) * 2 + (x & 1)) and colour, what a
+// pixel row writes: kRowPaintDraws with the colour to draw, 0 to leave the
+// pixel (a clear position, colour 0); made from the colour information as
+// it changes.
+constexpr uint16_t kRowPaintDraws = 0x100;
+uint16_t gRowPaint[4][256];
 bool gHaveColourInfo;
 const uint8_t* gFont;  // the font file's data from its byte 256, or null
 const T_DISPLAYPARAMS* gParams;  // the open record; a new font is taken from it with the palette
@@ -144,6 +151,17 @@ RowPaint PaintOf(uint8_t c, int32_t y) {
     return p;
 }
 
+// Makes gRowPaint from the colour information (or from none: each colour
+// itself, 0 nothing).
+void MakeRowPaint() {
+    for (int q = 0; q < 4; ++q)
+        for (int c = 0; c < 256; ++c) {
+            const uint8_t* info = gColourInfo + c * 8;
+            const bool drawn = c != 0 && (!gHaveColourInfo || !info[4 + q]);
+            gRowPaint[q][c] = drawn ? uint16_t(kRowPaintDraws | (gHaveColourInfo ? info[q] : c)) : 0;
+        }
+}
+
 // Sets n bytes (n >= 1) to c; runs of a few pixels, the most common, by
 // two overlapping stores each.
 inline void FillBytes(uint8_t* at, uint8_t c, int32_t n) {
@@ -194,6 +212,7 @@ void* Open(void* arg) {
         std::memcpy(gColourInfo, p->colourInfo, sizeof gColourInfo);
         gHaveColourInfo = true;
     }
+    MakeRowPaint();
     if (p) gFont = p->fontRecords;
     gParams = p;
     gOpen = true;
@@ -272,6 +291,23 @@ void* Spans(void* arg) {
         }
     }
     return nullptr;
+}
+
+// One row of pixels of many colours, each through its colour information as
+// Spans paints it; index 0 is left clear.
+void* PixelRow(void* arg) {
+    auto* r = static_cast<const T_PIXELROW*>(arg);
+    if (!r) return nullptr;
+    Target t = Frame();
+    if (!t.px || !r->pixels || r->y < 0 || r->y >= t.h) return arg;
+    const int32_t x0 = std::max<int32_t>(r->x, 0), x1 = std::min<int32_t>(int32_t(r->x) + r->count, t.w);
+    uint8_t* row = t.px + size_t(r->y) * size_t(t.w);
+    const uint16_t(*paint)[256] = gRowPaint + ((r->y & 1) << 1);
+    const uint8_t* const pixels = r->pixels;  // a copy the row's stores cannot be taken to change
+    const int32_t first = r->x;
+    for (int32_t x = x0; x < x1; ++x)
+        if (const uint16_t p = paint[x & 1][pixels[x - first]]) row[x] = uint8_t(p);
+    return arg;
 }
 
 // A line with both ends drawn, clipped to the frame.
@@ -507,7 +543,10 @@ void* Polygon(void* arg) {
 }
 
 void* Shading(void* arg) {
-    if (CopyPaletteRange(static_cast<T_PALETTERANGE*>(arg), gColourInfo, 8)) gHaveColourInfo = true;
+    if (CopyPaletteRange(static_cast<T_PALETTERANGE*>(arg), gColourInfo, 8)) {
+        gHaveColourInfo = true;
+        MakeRowPaint();
+    }
     return nullptr;
 }
 
@@ -576,6 +615,7 @@ T_DEVICEOPS gOps = [] {
     ops.op[DISPOP_GET_CONTEXT] = NoDeviceOp;   // no device context: the shell redraws for printing
     ops.op[DISPOP_RELEASE_CONTEXT] = NoDeviceOp;
     ops.op[DISPOP_CONFIGURATION] = Configuration;
+    ops.op[DISPOP_PIXEL_ROW] = PixelRow;
     return ops;
 }();
 

@@ -43,7 +43,8 @@ enum : int32_t {
     DISPOP_GET_CONTEXT = 24,
     DISPOP_RELEASE_CONTEXT = 25,
     DISPOP_CONFIGURATION = 26,
-    kDisplayOpCount = 27,
+    DISPOP_PIXEL_ROW = 27,
+    kDisplayOpCount = 28,
 };
 
 // Calls cell `op` of the current display device (null when it has none).
@@ -164,6 +165,18 @@ struct T_LINEREC {
     uint8_t shade;
 };
 static_assert(offsetof(T_LINEREC, x1) == 8 && offsetof(T_LINEREC, colour) == 16, "line record layout");
+
+// Pixel row (cell 27): `count` pixels of line y from x on, each drawn as a
+// span of its own colour would draw it (through the colour information);
+// index 0 draws nothing. The device clips the row to its frame and answers
+// the record; a device that leaves the cell empty answers null, and the
+// engine then sends the row's runs as spans (cell 3).
+struct T_PIXELROW {
+    int16_t y;
+    int16_t x;
+    int16_t count;
+    const uint8_t* pixels;
+};
 
 // Text record handed to cell 5 (the fields in the order of the stored form).
 // Every caller and device reads the one layout: +4 format word, +6 font

@@ -1105,44 +1105,83 @@ void SendRun(int32_t y, int32_t x0, int32_t x1, uint8_t colour) {
     gSpanList.lineCount = 0;
 }
 
-}  // namespace
+// Texels of a line sent in one pixel-row operation at most; a longer line goes in pieces.
+constexpr int32_t kTexelRowMax = 2048;
 
-int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
-    if (!record || !polygon || !(record[POLY_FLAGS] & POLYFLAG_ELLIPSE)) return 0;
-    int32_t n = LoadU16(polygon, POLY_COUNT) & kPolyCountMask;
-    if (n < 3 || n > 2 * kViewPointCount) return 0;
-    int32_t w = LoadI16(record, TEXREC_WIDTH), h = LoadI16(record, TEXREC_HEIGHT);
-    const uint8_t* pixels = static_cast<const uint8_t*>(PtrOf(LoadU32(record, TEXREC_PIXELS)));
-    if (w <= 0 || h <= 0 || !pixels) return 0;
-    double su = LoadI16(record, TEXREC_SCALE_X) / 256.0, sv = LoadI16(record, TEXREC_SCALE_Y) / 256.0;
-    double ou = (LoadU16(record, TEXREC_OFFSET_X) & 0xFF) / 256.0, ov = (LoadU16(record, TEXREC_OFFSET_Y) & 0xFF) / 256.0;
-    double p[3][3];
-    for (int v = 0; v < 3; ++v)
-        for (int i = 0; i < 3; ++i) p[v][i] = LoadI16(record, TEXREC_PLANE + kTexRecPointSize * v + 2 * i);
-    double e0[3], e1[3];
-    for (int i = 0; i < 3; ++i) {
-        e0[i] = p[1][i] - p[0][i];
-        e1[i] = p[2][i] - p[1][i];
+// Sends `count` texels of line y from x0 on (0: nothing drawn): one pixel-row
+// operation, or, on a device without it, each run of one colour as a span.
+void SendTexelRow(int32_t y, int32_t x0, const uint8_t* texels, int32_t count) {
+    if (y < 0 || y >= static_cast<int32_t>(std::size(gSpanList.lines)) || count <= 0) return;
+    T_PIXELROW row{static_cast<int16_t>(y), static_cast<int16_t>(x0), static_cast<int16_t>(count), texels};
+    if (CallDisplayOp(DISPOP_PIXEL_ROW, &row)) return;
+    for (int32_t i = 0; i < count;) {
+        const uint8_t colour = texels[i];
+        int32_t j = i + 1;
+        while (j < count && texels[j] == colour) ++j;
+        if (colour != 0) SendRun(y, x0 + i, x0 + j - 1, colour);
+        i = j;
     }
-    double nrm[3] = {e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
-    // Solve in the coordinate plane where the normal is largest.
-    int drop = 2;
-    if (std::fabs(nrm[0]) >= std::fabs(nrm[1]) && std::fabs(nrm[0]) >= std::fabs(nrm[2])) drop = 0;
-    else if (std::fabs(nrm[1]) >= std::fabs(nrm[2])) drop = 1;
-    int i0 = drop == 0 ? 1 : 0, i1 = drop == 2 ? 1 : 2;
-    double det = e1[i0] * e0[i1] - e1[i1] * e0[i0];
-    if (det == 0) return 0;
-    const double planeD = nrm[0] * p[0][0] + nrm[1] * p[0][1] + nrm[2] * p[0][2];
-    const double hw = ViewWord(VIEWREC_HALF_WIDTH), hh = ViewWord(VIEWREC_HALF_HEIGHT), cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
-    if (hw <= 0 || hh <= 0) return 0;
-    const int32_t left = ViewWord(VIEWREC_LEFT), right = ViewWord(VIEWREC_RIGHT), top = ViewWord(VIEWREC_TOP), bottom = ViewWord(VIEWREC_BOTTOM);
-    const int32_t ps = PointSize();
-    int16_t xs[2 * kViewPointCount], ys[2 * kViewPointCount];
-    for (int32_t v = 0; v < n; ++v) {
-        xs[v] = LoadI16(polygon, static_cast<size_t>(6 + v * ps));
-        ys[v] = LoadI16(polygon, static_cast<size_t>(8 + v * ps));
+}
+
+// How close (in texels) a quickly worked out texel position may come to a
+// texel's edge before the pixel is worked out again the long way; the largest
+// error a straight step between two exact points of a line may make (in
+// texels; a piece of a line that would err more is divided per pixel); the
+// pixels stepped between two exact points; and the largest texel position the
+// quick ways take (beyond it, or not a number, the long way decides).
+constexpr double kTexelEdgeMargin = 1.0 / 4096;
+constexpr double kStepError = 1.0 / 256;
+constexpr int32_t kStepPixels = 16;
+constexpr double kQuickTexelLimit = 1 << 24;
+// Stepped texel positions are 32.32 fixed point.
+constexpr double kFixedOne = 4294967296.0;
+constexpr int kFixedShift = 32;
+
+// The texture of a textured polygon: which texel shows at a screen pixel. The
+// ray through the pixel meets the facet's plane (three view-space points p0,
+// p1, p2), and the point's coordinates along the edges p0p1 and p1p2, scaled
+// and offset, are the image coordinates u and v, wrapped into the image.
+struct TextureMap {
+    int32_t w = 0, h = 0;
+    const uint8_t* pixels = nullptr;
+    double su = 0, sv = 0, ou = 0, ov = 0;
+    double p[3][3] = {}, e0[3] = {}, e1[3] = {}, nrm[3] = {};
+    int i0 = 0, i1 = 0;  // the coordinate plane the plane is solved in
+    double det = 0, planeD = 0;
+    double hw = 0, hh = 0, cx = 0, cy = 0;
+
+    // Reads the record; false when it maps nothing (no image, a degenerate plane).
+    bool Load(const uint8_t* record) {
+        w = LoadI16(record, TEXREC_WIDTH), h = LoadI16(record, TEXREC_HEIGHT);
+        pixels = static_cast<const uint8_t*>(PtrOf(LoadU32(record, TEXREC_PIXELS)));
+        if (w <= 0 || h <= 0 || !pixels) return false;
+        su = LoadI16(record, TEXREC_SCALE_X) / 256.0, sv = LoadI16(record, TEXREC_SCALE_Y) / 256.0;
+        ou = (LoadU16(record, TEXREC_OFFSET_X) & 0xFF) / 256.0, ov = (LoadU16(record, TEXREC_OFFSET_Y) & 0xFF) / 256.0;
+        for (int v = 0; v < 3; ++v)
+            for (int i = 0; i < 3; ++i) p[v][i] = LoadI16(record, TEXREC_PLANE + kTexRecPointSize * v + 2 * i);
+        for (int i = 0; i < 3; ++i) {
+            e0[i] = p[1][i] - p[0][i];
+            e1[i] = p[2][i] - p[1][i];
+        }
+        nrm[0] = e0[1] * e1[2] - e0[2] * e1[1];
+        nrm[1] = e0[2] * e1[0] - e0[0] * e1[2];
+        nrm[2] = e0[0] * e1[1] - e0[1] * e1[0];
+        // Solve in the coordinate plane where the normal is largest.
+        int drop = 2;
+        if (std::fabs(nrm[0]) >= std::fabs(nrm[1]) && std::fabs(nrm[0]) >= std::fabs(nrm[2])) drop = 0;
+        else if (std::fabs(nrm[1]) >= std::fabs(nrm[2])) drop = 1;
+        i0 = drop == 0 ? 1 : 0, i1 = drop == 2 ? 1 : 2;
+        det = e1[i0] * e0[i1] - e1[i1] * e0[i0];
+        if (det == 0) return false;
+        planeD = nrm[0] * p[0][0] + nrm[1] * p[0][1] + nrm[2] * p[0][2];
+        hw = ViewWord(VIEWREC_HALF_WIDTH), hh = ViewWord(VIEWREC_HALF_HEIGHT);
+        cx = ViewWord(VIEWREC_CENTRE_X), cy = ViewWord(VIEWREC_CENTRE_Y);
+        return hw > 0 && hh > 0;
     }
-    auto texel = [&](int32_t x, int32_t y) -> uint8_t {
+
+    // The texel at (x, y) by the ray's meeting with the plane (0 where the
+    // ray runs along the plane).
+    uint8_t Texel(int32_t x, int32_t y) const {
         double d[3] = {(x - cx) / hw, (cy - y) / hh, 1.0};
         double den = nrm[0] * d[0] + nrm[1] * d[1] + nrm[2] * d[2];
         if (den == 0) return 0;
@@ -1157,21 +1196,173 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
         int32_t tx = std::clamp(static_cast<int32_t>(u * w), 0, w - 1);
         int32_t ty = std::clamp(static_cast<int32_t>(v * h), 0, h - 1);
         return pixels[ty * w + tx];
+    }
+
+    // Along line y the ray is d = (s / hw, k, 1) with s = x - cx and
+    // k = (cy - y) / hh, and the texel positions are ratios of linear
+    // functions of s: U = w u = (ua s + ub) / (da s + db) + uc (V = h v
+    // alike), where ub, vb and db are linear in k.
+    struct Steps {
+        double da, ua, va, uc, vc;
+        double ub0, ub1, vb0, vb1, db0, db1;  // ub = ub0 + ub1 k, ...
+        // uc and vc with whole images added that make every quick position
+        // positive, so that truncation takes its whole part.
+        double ucPositive, vcPositive;
+        bool masks;  // both sides powers of two: wrapping is masking
     };
+    struct Line {
+        int32_t y;
+        double ub, vb, db;
+        double bendU, bendV;  // |U''| |da s + db|^3 / 2 and the same of V
+    };
+
+    Steps StepsOf() const {
+        Steps t{};
+        // The ray's part along s, and its parts along k and 1.
+        const double g[3] = {1 / hw, 0, 0}, gk[3] = {0, 1, 0}, g1[3] = {0, 0, 1};
+        const double ku = planeD * su / det * w, kv = planeD * sv / det * h;
+        auto alongU = [&](const double* d) { return ku * (d[i0] * e0[i1] - d[i1] * e0[i0]); };
+        auto alongV = [&](const double* d) { return kv * (e1[i0] * d[i1] - e1[i1] * d[i0]); };
+        t.da = nrm[0] * g[0];
+        t.ua = alongU(g), t.va = alongV(g);
+        t.ub0 = alongU(g1), t.ub1 = alongU(gk), t.vb0 = alongV(g1), t.vb1 = alongV(gk);
+        t.db0 = nrm[2], t.db1 = nrm[1];
+        t.uc = (ou - (p[0][i0] * e0[i1] - p[0][i1] * e0[i0]) * su / det) * w;
+        t.vc = (ov - (e1[i0] * p[0][i1] - e1[i1] * p[0][i0]) * sv / det) * h;
+        t.ucPositive = t.uc + w * std::ceil(kQuickTexelLimit / w);
+        t.vcPositive = t.vc + h * std::ceil(kQuickTexelLimit / h);
+        t.masks = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+        return t;
+    }
+
+    static Line LineOf(const Steps& t, int32_t y, double k) {
+        Line l{};
+        l.y = y;
+        l.ub = t.ub0 + t.ub1 * k, l.vb = t.vb0 + t.vb1 * k, l.db = t.db0 + t.db1 * k;
+        l.bendU = std::fabs(t.da * (t.ua * l.db - l.ub * t.da));
+        l.bendV = std::fabs(t.da * (t.va * l.db - l.vb * t.da));
+        return l;
+    }
+
+    // Writes the texels of line y from x0 on: pieces of kStepPixels stepped
+    // straight between exact points where the line's perspective bends them
+    // less than kStepError, the others with one division a pixel. A pixel
+    // whose texel position lies within the margin of a texel's edge takes
+    // Texel: the picture stays the one the ray gives.
+    void Row(const Steps& t, int32_t y, int32_t x0, int32_t count, uint8_t* out) const {
+        const Line l = LineOf(t, y, (cy - y) / hh);
+        for (int32_t i = 0; i < count; i += kStepPixels) {
+            const int32_t n = std::min(kStepPixels, count - i);
+            if (!StepPiece(t, l, x0 + i, n, out + i)) DividePiece(t, l, x0 + i, n, out + i);
+        }
+    }
+
+    // Pixels x0 .. x0 + n - 1 stepped from the exact positions at x0 and
+    // x0 + n; false (nothing written) where the step would err too much.
+    bool StepPiece(const Steps& t, const Line& l, int32_t x0, int32_t n, uint8_t* out) const {
+        const double s0 = x0 - cx, s1 = s0 + n;
+        const double den0 = t.da * s0 + l.db, den1 = t.da * s1 + l.db;
+        if (!(den0 * den1 > 0)) return false;
+        // A straight step errs at most n^2 / 8 max|U''|, largest where |den| is least.
+        const double least = std::min(std::fabs(den0), std::fabs(den1));
+        const double room = kStepError * least * least * least;
+        if (!(0.25 * n * n * std::max(l.bendU, l.bendV) <= room)) return false;
+        const double u0 = (t.ua * s0 + l.ub) / den0 + t.uc, u1 = (t.ua * s1 + l.ub) / den1 + t.uc;
+        const double v0 = (t.va * s0 + l.vb) / den0 + t.vc, v1 = (t.va * s1 + l.vb) / den1 + t.vc;
+        if (!(std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)}) < kQuickTexelLimit)) return false;
+        // Positions wrap: modulo the image's size in fixed point.
+        const int64_t wrapU = static_cast<int64_t>(w) << kFixedShift, wrapV = static_cast<int64_t>(h) << kFixedShift;
+        auto fixed = [](double c, int64_t wrap) {
+            const int64_t f = std::llround(c * kFixedOne) % wrap;
+            return f < 0 ? f + wrap : f;
+        };
+        int64_t u = fixed(u0, wrapU), v = fixed(v0, wrapV);
+        const int64_t du = fixed((u1 - u0) / n, wrapU), dv = fixed((v1 - v0) / n, wrapV);
+        const auto margin = static_cast<uint32_t>((kStepError + kTexelEdgeMargin) * kFixedOne);
+        const int32_t width = w;
+        const uint8_t* const image = pixels;
+        for (int32_t j = 0; j < n; ++j) {
+            const auto fu = static_cast<uint32_t>(u), fv = static_cast<uint32_t>(v);
+            if (static_cast<uint32_t>(fu + margin) < 2 * margin || static_cast<uint32_t>(fv + margin) < 2 * margin)
+                out[j] = Texel(x0 + j, l.y);
+            else
+                out[j] = image[static_cast<int32_t>(v >> kFixedShift) * width + static_cast<int32_t>(u >> kFixedShift)];
+            u += du;
+            if (u >= wrapU) u -= wrapU;
+            v += dv;
+            if (v >= wrapV) v -= wrapV;
+        }
+        return true;
+    }
+
+    // Pixels x0 .. x0 + n - 1 with one division each; each pixel by Texel
+    // where the piece reaches a place the ray runs along the plane or
+    // positions out of the quick range.
+    void DividePiece(const Steps& t, const Line& l, int32_t x0, int32_t n, uint8_t* out) const {
+        const double s0 = x0 - cx, s1 = s0 + (n - 1);
+        const double den0 = t.da * s0 + l.db, den1 = t.da * s1 + l.db;
+        const double r0 = 1 / den0, r1 = 1 / den1;
+        const double u0 = (t.ua * s0 + l.ub) * r0 + t.uc, u1 = (t.ua * s1 + l.ub) * r1 + t.uc;
+        const double v0 = (t.va * s0 + l.vb) * r0 + t.vc, v1 = (t.va * s1 + l.vb) * r1 + t.vc;
+        // Between the ends den keeps its sign, so U and V run monotonically.
+        if (!(den0 * den1 > 0) ||
+            !(std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)}) < kQuickTexelLimit)) {
+            for (int32_t j = 0; j < n; ++j) out[j] = Texel(x0 + j, l.y);
+            return;
+        }
+        // Copies the stores to out cannot be taken to change.
+        const double da = t.da, db = l.db, ua = t.ua, ub = l.ub, va = t.va, vb = l.vb;
+        const double uc = t.ucPositive, vc = t.vcPositive;
+        const int64_t width = w, height = h;
+        const bool masks = t.masks;
+        const uint8_t* const image = pixels;
+        double s = s0;
+        for (int32_t j = 0; j < n; ++j, s += 1) {
+            const double r = 1 / (da * s + db);
+            const double u = (ua * s + ub) * r + uc, v = (va * s + vb) * r + vc;
+            auto iu = static_cast<int64_t>(u), iv = static_cast<int64_t>(v);
+            const double fu = u - static_cast<double>(iu), fv = v - static_cast<double>(iv);
+            if (!(std::fabs(fu - 0.5) < 0.5 - kTexelEdgeMargin) | !(std::fabs(fv - 0.5) < 0.5 - kTexelEdgeMargin)) {
+                out[j] = Texel(x0 + j, l.y);
+                continue;
+            }
+            if (masks) {
+                iu &= width - 1;
+                iv &= height - 1;
+            } else {
+                iu %= width;
+                iv %= height;
+            }
+            out[j] = image[iv * width + iu];
+        }
+    }
+};
+
+}  // namespace
+
+int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
+    if (!record || !polygon || !(record[POLY_FLAGS] & POLYFLAG_ELLIPSE)) return 0;
+    int32_t n = LoadU16(polygon, POLY_COUNT) & kPolyCountMask;
+    if (n < 3 || n > 2 * kViewPointCount) return 0;
+    TextureMap map;
+    if (!map.Load(record)) return 0;
+    const int32_t left = ViewWord(VIEWREC_LEFT), right = ViewWord(VIEWREC_RIGHT), top = ViewWord(VIEWREC_TOP), bottom = ViewWord(VIEWREC_BOTTOM);
+    const int32_t ps = PointSize();
+    int16_t xs[2 * kViewPointCount], ys[2 * kViewPointCount];
+    for (int32_t v = 0; v < n; ++v) {
+        xs[v] = LoadI16(polygon, static_cast<size_t>(6 + v * ps));
+        ys[v] = LoadI16(polygon, static_cast<size_t>(8 + v * ps));
+    }
+    const TextureMap::Steps steps = map.StepsOf();
+    uint8_t texels[kTexelRowMax];
     WalkPolygonRows(xs, ys, n, [&](int32_t y, int32_t x0, int32_t x1) {
         if (y < top || y > bottom) return;
         x0 = std::max(x0, left);
         x1 = std::min(x1, right);
-        int32_t runStart = x0;
-        uint8_t runColour = 0;
-        for (int32_t x = x0; x <= x1 + 1; ++x) {
-            uint8_t c = x <= x1 ? texel(x, y) : 0;
-            if (x > x0 && c != runColour) {
-                if (runColour != 0) SendRun(y, runStart, x - 1, runColour);
-                runStart = x;
-            }
-            if (x == x0) runStart = x;
-            runColour = c;
+        for (int32_t from = x0; from <= x1; from += kTexelRowMax) {
+            const int32_t count = std::min(kTexelRowMax, x1 - from + 1);
+            map.Row(steps, y, from, count, texels);
+            SendTexelRow(y, from, texels, count);
         }
     });
     return 1;

@@ -106,6 +106,25 @@ TEST_F(DisplayTest, SpansFillRunsAndLeaveCountsAtZero) {
     EXPECT_EQ(Frame(1, 2, 3, 1, {{5, '#'}}), (Rows{"###"}));
 }
 
+// A pixel row draws each pixel as a span of its colour: 224 is the half-clear
+// dither of 7 (drawn at even x on even lines, odd x on odd lines), 0 nothing;
+// the row is cut at the frame's edges.
+TEST_F(DisplayTest, PixelRowsDrawEachPixelAsItsSpanAndClipToTheFrame) {
+    const uint8_t pixels[] = {5, 5, 224, 224, 0, 5, 224, 224};
+    for (int16_t y : {0, 1}) {
+        T_PIXELROW row{y, -2, int16_t(sizeof pixels), pixels};
+        EXPECT_EQ(CallDisplayOp(DISPOP_PIXEL_ROW, &row), &row);
+    }
+    EXPECT_EQ(Frame(0, 0, 7, 3, {{5, '#'}, {7, '7'}}), (Rows{"7..#7..", ".7.#.7.", "......."}));
+    const int w = DisplayDeviceSurface().width, h = DisplayDeviceSurface().height;
+    for (auto [x, y] : {std::pair{w - 3, 5}, {0, -1}, {0, h}}) {
+        T_PIXELROW row{int16_t(y), int16_t(x), int16_t(sizeof pixels), pixels};
+        EXPECT_EQ(CallDisplayOp(DISPOP_PIXEL_ROW, &row), &row);
+    }
+    EXPECT_EQ(Frame(w - 4, 5, 4, 1, {{5, '#'}, {7, '7'}}), (Rows{".##7"}));
+    EXPECT_EQ(Frame(0, 6, 8, 1, {{5, '#'}, {7, '7'}}), (Rows{"........"}));
+}
+
 TEST_F(DisplayTest, LinesIncludeBothEndsAndClipToTheScreen) {
     T_LINEREC line{2, 1, 0, 7, 3, 0, 5, 0};
     CallDisplayOp(DISPOP_LINE, &line);

@@ -513,6 +513,39 @@ TEST(Renderer, TexturedFacetRecordAndItsPixels) {
     }
 }
 
+// Two turns of the image up the square (scale x 2.0) and one mirrored across
+// it (scale y -1.0): u = (110 - y) / 10 and v = -(x - 90) / 20 wrapped into
+// [0, 1), so the column is 4 frac(u) and the row 4 frac(v): at y = 93, 98,
+// 103 and 107 columns 2, 0, 2 and 1; at x = 93 row 3 and at x = 107 row 0. The
+// same on a display that draws pixel rows and on one that takes spans only.
+// (A suite of its own: one process starts the engine only so many times.)
+TEST(TexturedRows, TexturesWrapAndMirrorWithOrWithoutPixelRows) {
+    StartEngine();
+    LoadImages();
+    LoadShapes({QuadShape(12)});
+    Bytes entry = I16s({1, 1, 512, -256, 0, 0, 0, 1, 512, -256, 0, 0, 0});
+    uint8_t* root = LoadWorld(
+        Obj{0, {}, {}, -1, {}, {SquareAhead(1, 0, {-100, -100, 1000}, {Attr(ATTR_TEXTURE, Cat({I16s({1}), entry}))})}});
+    SetView({0, 0, 0});
+    const int d = gCurrentDisplayDevice;
+    T_DEVICEOPS* own = gDeviceOpTables[DEVCLASS_DISPLAY][d];
+    static T_DEVICEOPS spansOnly;
+    spansOnly = *own;
+    spansOnly.op[DISPOP_PIXEL_ROW] = nullptr;
+    for (T_DEVICEOPS* ops : {own, &spansOnly}) {
+        gDeviceOpTables[DEVCLASS_DISPLAY][d] = ops;
+        DrawFrame(root);
+        const bool rows = ops == own;
+        for (auto [y, column] : {std::pair{93, 2}, {98, 0}, {103, 2}, {107, 1}}) {
+            EXPECT_EQ(Pixel(93, y), 40 + 4 * 3 + column) << rows << " " << y;
+            EXPECT_EQ(Pixel(107, y), 40 + column) << rows << " " << y;
+        }
+        EXPECT_EQ(Pixel(85, 100), 1) << rows;
+        EXPECT_EQ(Pixel(100, 85), 1) << rows;
+    }
+    gDeviceOpTables[DEVCLASS_DISPLAY][d] = own;
+}
+
 // The walk follows a link only forward to a header the index holds: a world
 // whose links were damaged after it was indexed draws what the good links
 // reach, and the lights are gathered the same way.
