@@ -518,7 +518,9 @@ uint32_t EditInstrument(int32_t entry, int32_t mode) {
     if (LoadI16(b, INSTR_X) == -1 || LoadI16(b, INSTR_Y) == -1) {
         WaitForMainPress();
         StoreI16(b, INSTR_X, int16_t(PointerX())), StoreI16(b, INSTR_Y, int16_t(PointerY()));
-        int32_t w = 1, h = 1;
+        // The size typed in the dialogue stays (at least 1 by 1); an image
+        // takes its picture's size. Dragging the pointer sizes it afterwards.
+        int32_t w = std::max<int32_t>(1, LoadI16(b, INSTR_WIDTH)), h = std::max<int32_t>(1, LoadI16(b, INSTR_HEIGHT));
         if (storedKind == INSTRUMENT_IMAGE && !ImageSizeOnCurrentDisplay(LoadI32(b, LAYEDIT_INSTR_VALUE), &w, &h)) w = h = 1;
         StoreI16(b, INSTR_WIDTH, int16_t(w)), StoreI16(b, INSTR_HEIGHT, int16_t(h));
         placed = true;

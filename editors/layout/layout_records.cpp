@@ -29,6 +29,7 @@ namespace {
 // The screen layout's picture slots: data slots 0 .. kPictureSlots - 1.
 constexpr int32_t kPictureSlots = 30;
 constexpr int32_t kWalkLimit = kMaxViews + 1;  // a chain longer than the table loops
+constexpr int32_t kConfigEndMarkSize = 2;       // the list's end: a negative type word alone
 
 struct Chunk {
     uint8_t** block;
@@ -40,10 +41,13 @@ Chunk PrefsChunk() { return {&gConfigBlock, &gConfigBlockCapacity, &gConfigBlock
 
 // ---- a bounded walk over one chunk's records ----------------------------------------------------
 
-// The record at `at` lies inside the used bytes with a usable head and length.
+// The record at `at` lies inside the used bytes with a usable head and
+// length; the end mark is its negative type word alone, which may be the
+// last bytes in use.
 bool EntryFits(const uint8_t* block, int32_t used, int32_t at) {
-    if (at < kConfigEntriesStart || at + kConfigEntryHead > used) return false;
+    if (at < kConfigEntriesStart || at + kConfigEndMarkSize > used) return false;
     if (LoadI16(block, size_t(at + CFGENTRY_TYPE)) < 0) return true;  // the end mark
+    if (at + kConfigEntryHead > used) return false;
     const int32_t length = LoadI16(block, size_t(at + CFGENTRY_LENGTH));
     return length >= kConfigEntryHead && at + length <= used;
 }

@@ -605,8 +605,12 @@ void DragLayoutElement(int32_t entry, uint8_t flags) {
     while (MainButtonHeld()) {
         const int32_t x = px(), y = py();
         if (firstRound || x != lastX || y != lastY) {
-            if (x != lastX || y != lastY) gLayoutChanged = 1;
-            r = LayoutDragStep(r, flags, x, y, x - lastX, y - lastY, stepX, stepY, offset, sw, sh);
+            // The element follows the pointer once it moves: a press that
+            // does not move (a click placing a new element) keeps its size.
+            if (x != lastX || y != lastY) {
+                gLayoutChanged = 1;
+                r = LayoutDragStep(r, flags, x, y, x - lastX, y - lastY, stepX, stepY, offset, sw, sh);
+            }
             lastX = x, lastY = y;
             firstRound = false;
             const T_LAYOUTRECT shown{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),

@@ -15,6 +15,7 @@
 #include "engine/core/number_text.h"
 #include "engine/core/pointer.h"
 #include "engine/core/world_db.h"
+#include "engine/dialogue/drawing.h"
 #include "engine/run/display.h"
 #include "engine/run/layer2d.h"
 #include "engine/run/renderer.h"
@@ -405,6 +406,26 @@ void DrawHorizon() {
     std::memcpy(gCurrentView + VIEWREC_LEFT, saved, sizeof saved);
 }
 
+bool IsTextKind(uint16_t kind) { return kind <= INSTRUMENT_TEXT; }
+
+// Whether a text instrument (its cells: the record's width and height in
+// cells of its font, at least one each) lies partly on the picture of the
+// view just drawn in the viewer. That picture is painted over the whole view
+// every frame, so such an instrument has to be drawn again every frame, as
+// bars and dials are; one on the rest of the screen stays as it was drawn.
+bool OnViewPicture(const uint8_t* r, uint32_t style) {
+    if (gEditorKind != EDITOR_BEHOLDER || !IsTextKind(LoadU16(r, INSTR_KIND))) return false;
+    if (LoadU16(gCurrentView, VIEWREC_FLAGS) & VIEWFLAG_IMAGE) return false;
+    int16_t cw = 0, ch = 0;
+    GetFontCellSize(StyleByte(style, 1), &cw, &ch);
+    const int32_t columns = std::max(1, LoadI16(r, INSTR_WIDTH) & kDigitsWidthMask);
+    const int32_t rows = std::max<int32_t>(1, LoadI16(r, INSTR_HEIGHT));
+    const int32_t left = LoadI16(r, INSTR_X), top = LoadI16(r, INSTR_Y);
+    const int32_t right = left + columns * cw - 1, bottom = top + rows * ch - 1;
+    return left <= ViewWord(VIEWREC_RIGHT) && right >= ViewWord(VIEWREC_LEFT) && top <= ViewWord(VIEWREC_BOTTOM) &&
+           bottom >= ViewWord(VIEWREC_TOP);
+}
+
 }  // namespace
 
 void ForgetBackgroundPicture(int32_t n) {
@@ -440,7 +461,7 @@ void UpdateInstruments(int16_t view) {
         const uint16_t variable = LoadU16(r, INSTR_VARIABLE);
         if (LoadU16(r, INSTR_KIND) == INSTRUMENT_NONE || variable >= kInstrumentCount) continue;
         const uint32_t value = gInstrumentVariables[variable], style = gInstrumentStyles[variable];
-        if (value == LoadU32(r, INSTR_VALUE) && style == LoadU32(r, INSTR_STYLE)) continue;
+        if (value == LoadU32(r, INSTR_VALUE) && style == LoadU32(r, INSTR_STYLE) && !OnViewPicture(r, style)) continue;
         const int32_t previous = LoadI32(r, INSTR_VALUE);
         StoreU32(r, INSTR_VALUE, value);
         StoreU32(r, INSTR_STYLE, style);

@@ -82,7 +82,9 @@ constexpr int32_t kInstrumentCell = APICELL_INSTRUMENT;
 
 // Redraws the instruments of view `view` whose variable's value or style
 // differs from what they show; only in the run-time view and the layout
-// editor.
+// editor. In the run-time view a number or text instrument that lies on the
+// picture of the view just drawn (gCurrentView) is drawn every frame, since
+// the picture covered it.
 void UpdateInstruments(int16_t view);
 // Draws one instrument record now (the drawer of its kind); `previous` is the
 // value it showed before.

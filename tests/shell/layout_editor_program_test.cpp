@@ -5,9 +5,12 @@
 // on it: the window is where it was put.
 //
 // A user's new instrument: the status bar says nothing is selected, the kind
-// is chosen in the list, the instrument's dialog is left as it opens (no
-// place given) and a click on the screen puts the instrument there, even a
-// click whose press and release come in together.
+// is chosen in the list, the instrument's dialog is given a width and no
+// place, and a click on the screen puts the instrument there with that
+// width, even a click whose press and release come in together.
+//
+// A Decimal instrument typed in the dialog shows its value in the viewer's
+// frames right after the editor is left, and again after save and restart.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,11 +23,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "devices/builtin_devices.h"
 #include "editors/layout/layout_mode_state.h"
 #include "editors/layout/layout_view.h"
 #include "engine/core/bytes.h"
@@ -206,9 +212,19 @@ namespace {
 
 QPushButton* Control(QWidget* w, int32_t id) { return w->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id)); }
 
+// Types into a dialog's line edit as a user does: the field clicked, its
+// text selected with the keys and typed over.
+void TypeInto(QWidget* dialog, int32_t id, const char* text) {
+    auto* e = dialog->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id));
+    ASSERT_NE(e, nullptr) << "no field " << id;
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, QString::fromLatin1(text));
+}
+
 // Answers the modal windows of a new instrument as they come: the kind list
 // with "Decimal number", the number dialog with its place,
-// size and value (photographed first).
+// size and value typed in (photographed first).
 struct InstrumentUser {
     int lists = 0, dialogs = 0;
     QTimer timer;
@@ -225,13 +241,14 @@ struct InstrumentUser {
                 if (QPushButton* ok = Control(w, IDOK)) ok->click();
                 return;
             }
-            if (auto* value = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_LINSTR_VALUE))) {
+            if (w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_LINSTR_VALUE))) {
                 ++dialogs;
-                const std::pair<int32_t, const char*> fields[] = {{IDC_LINSTR_X, "40"}, {IDC_LINSTR_Y, "60"},
-                                                                  {IDC_LINSTR_WIDTH, "6"}, {IDC_LINSTR_HEIGHT, "1"}};
-                for (auto [id, text] : fields)
-                    if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(id))) e->setText(QString::fromLatin1(text));
-                value->setText(QStringLiteral("4321"));
+                const std::pair<int32_t, const char*> fields[] = {{IDC_LINSTR_X, "40"},
+                                                                  {IDC_LINSTR_Y, "60"},
+                                                                  {IDC_LINSTR_WIDTH, "6"},
+                                                                  {IDC_LINSTR_HEIGHT, "1"},
+                                                                  {IDC_LINSTR_VALUE, "4321"}};
+                for (auto [id, text] : fields) TypeInto(w, id, text);
                 ShootScreen("-dialog");
                 if (QPushButton* ok = Control(w, IDOK)) ok->click();
             }
@@ -255,13 +272,70 @@ uint8_t* NumberInstrument() {
     return nullptr;
 }
 
+// The glyphs of the system font from the font's source (content/font.txt):
+// rows of '#' (set) and '.' (clear) per character, cells 6 x 8.
+constexpr int kCellW = 6, kCellH = 8;
+std::map<char, std::vector<std::string>> SystemFontGlyphs(const std::string& text) {
+    std::ifstream in(std::string(FW_SOURCE_DIR) + "/content/font.txt");
+    std::map<char, std::vector<std::string>> glyphs;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("char ", 0) != 0) continue;
+        const std::string name = line.substr(5);
+        const char c = name == "space" ? ' ' : name.size() == 1 ? name[0] : '\0';
+        if (!c || text.find(c) == std::string::npos) continue;
+        std::vector<std::string> rows;
+        for (int r = 0; r < kCellH && std::getline(in, line); ++r) rows.push_back(line);
+        glyphs[c] = rows;
+    }
+    return glyphs;
+}
+
+// What the viewer's last presented frame shows at x, y against `text` drawn
+// in the system font, colour `ink` on `paper`: "" when every pixel of its
+// cells matches, else the first that does not.
+std::string FrameShowsText(int x, int y, const std::string& text, uint8_t ink, uint8_t paper) {
+    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    if (!s.presented) return "no frame";
+    const auto glyphs = SystemFontGlyphs(text);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto g = glyphs.find(text[i]);
+        if (g == glyphs.end() || g->second.size() != size_t(kCellH)) return std::string("no glyph for ") + text[i];
+        for (int row = 0; row < kCellH; ++row)
+            for (int col = 0; col < kCellW; ++col) {
+                const int px = x + int(i) * kCellW + col, py = y + row;
+                if (px >= s.width || py >= s.height) return "off the screen";
+                const uint8_t want = g->second[size_t(row)][size_t(col)] == '#' ? ink : paper;
+                const uint8_t got = s.presented[size_t(py) * size_t(s.width) + size_t(px)];
+                if (got != want)
+                    return "pixel (" + std::to_string(px) + ", " + std::to_string(py) + ") of '" + text[i] + "' is " +
+                           std::to_string(got) + ", not " + std::to_string(want);
+            }
+    }
+    return "";
+}
+
+// Runs the viewer's passes until `frames` more frames were presented.
+void ViewerFrames(int frames) {
+    const int32_t until = DisplayDeviceSurface().presentCount + frames;
+    for (int i = 0; i < 40 * frames && DisplayDeviceSurface().presentCount < until; ++i) Passes(1), QTest::qWait(10);
+    ASSERT_GE(DisplayDeviceSurface().presentCount, until);
+}
+
 }  // namespace
 
-TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfterSaveAndRestart) {
+// A Decimal instrument typed in the layout editor (width 6, value 4321, at
+// 40, 60 on the world's window), the editor left for the viewer: the
+// viewer's frames show "  4321" there, frame after frame (the view's
+// picture is drawn over the instrument each frame), in the new variable's
+// colours (15 on 1). Saved and started again, the viewer shows it again.
+TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableInTheViewerAndAfterRestart) {
     TempDir dir;
     const std::string world = dir.file("Instrumented.ZQL");
     const std::string saved = dir.file("Instrumented Again.ZQL");
     SaveDefaultWorld(world);
+    constexpr uint8_t kInk = 15, kPaper = 1;  // the style of a new variable, 0x0F010000
+    const std::string shown = "  4321";       // 4321 right-aligned in 6 digits
     int16_t variable = -1;
     {
         CWinKMXApp app;
@@ -270,11 +344,13 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfter
         Passes(3);
         ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
         ASSERT_EQ(NumberInstrument(), nullptr);
-        InstrumentUser user;
-        EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
-        for (int i = 0; i < 40 && !NumberInstrument(); ++i) Passes(1), QTest::qWait(30);
-        EXPECT_EQ(user.lists, 1);
-        EXPECT_EQ(user.dialogs, 1);
+        {
+            InstrumentUser user;
+            EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
+            for (int i = 0; i < 40 && !NumberInstrument(); ++i) Passes(1), QTest::qWait(30);
+            EXPECT_EQ(user.lists, 1);
+            EXPECT_EQ(user.dialogs, 1);
+        }
         const uint8_t* r = NumberInstrument();
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(LoadI16(r, INSTR_X), 40);
@@ -285,27 +361,68 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfter
         EXPECT_EQ(gInstrumentVariables[variable], 4321u);
         for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
         ShootScreen("-instrument");
-        EnabledMenuItem(ID_MODE_WORLD)->trigger();
-        Passes(3);
-        ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+
+        // Mode > Beholder straight from the layout editor.
+        EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
+        ASSERT_NO_FATAL_FAILURE(ViewerFrames(3));
+        ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+        EXPECT_EQ(FrameShowsText(40, 60, shown, kInk, kPaper), "") << "in the viewer";
+        ASSERT_NO_FATAL_FAILURE(ViewerFrames(3));
+        EXPECT_EQ(FrameShowsText(40, 60, shown, kInk, kPaper), "") << "three frames later";
+        ShootScreen("-viewer");
         ASSERT_EQ(SaveWorldFile(saved.c_str()), 0);
         RunExitRoutines();
     }
-    // Started again: the viewer draws the instrument with its variable's value.
+    // Started again: the instrument is there, and the viewer draws it with
+    // its variable's value.
     CWinKMXApp app;
     ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, saved, true));
     EXPECT_EQ(gInstrumentVariables[variable], 4321u);
-    uint8_t* r = NumberInstrument();
+    const uint8_t* r = NumberInstrument();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(LoadI16(r, INSTR_VARIABLE), variable);
-    // What it was last drawn with is forgotten: the viewer's frames draw it anew.
-    StoreU32(r, INSTR_VALUE, 0);
+    EXPECT_EQ(LoadI16(r, INSTR_WIDTH), 6);
     if (gModeCode != uint32_t(MODE_BEHOLDER)) EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
-    for (int i = 0; i < 10 && LoadU32(NumberInstrument(), INSTR_VALUE) != 4321u; ++i) Passes(1), QTest::qWait(30);
-    r = NumberInstrument();
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(LoadU32(r, INSTR_VALUE), 4321u);
-    ShootScreen("-viewer");
+    ASSERT_NO_FATAL_FAILURE(ViewerFrames(3));
+    EXPECT_EQ(FrameShowsText(40, 60, shown, kInk, kPaper), "") << "after the restart";
+    ShootScreen("-viewer-again");
+    RunExitRoutines();
+}
+
+// Two Decimal instruments made one after the other in the editor (on a
+// world whose configuration ends right after its end mark, as saved worlds
+// and the templates do): each has a variable of its own (the first free
+// one), so each shows its own value, and the variables' entries are kept in
+// the configuration.
+TEST(LayoutEditorProgram, EachNewInstrumentTakesAVariableOfItsOwn) {
+    TempDir dir;
+    const std::string world = dir.file("Two Instruments.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_LAYOUT)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, MODE_LAYOUT_EDITOR);
+    auto instruments = [] {
+        std::vector<const uint8_t*> found;
+        const uint8_t* v = ViewRecord(gMainViewNumber);
+        for (int32_t s = 0; v && s < ViewInstrumentCount(v); ++s)
+            if (LoadI16(v + VIEWREC_INSTRUMENTS + kInstrumentRecordSize * s, INSTR_KIND) == 0)
+                found.push_back(v + VIEWREC_INSTRUMENTS + kInstrumentRecordSize * s);
+        return found;
+    };
+    for (size_t made = 1; made <= 2; ++made) {
+        InstrumentUser user;
+        EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
+        for (int i = 0; i < 40 && instruments().size() < made; ++i) Passes(1), QTest::qWait(30);
+        ASSERT_EQ(instruments().size(), made);
+    }
+    const auto both = instruments();
+    EXPECT_EQ(LoadI16(both[0], INSTR_VARIABLE), 0);
+    EXPECT_EQ(LoadI16(both[1], INSTR_VARIABLE), 1);
+    const uint8_t* defaults = FindConfigEntryInBlock(gLayoutBlock, gLayoutBlockUsed, CFG_INSTRUMENTS, 0);
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(ConfigEntryLength(defaults), kConfigEntryHead + 2 * kInstrumentEntrySize + 2);
     RunExitRoutines();
 }
 
@@ -319,7 +436,8 @@ uint8_t* PlacedInstrument() {
 }
 
 // A user who places a new instrument: the kind list answered with "Decimal
-// number" and OK, the instrument's dialog with OK as it opened; once the
+// number" and OK, the instrument's dialog with a width of 6 typed and OK
+// (the place left open); once the
 // engine waits for the place (a pump after the dialog went, so the input
 // the dialog's end drops is not this), a click at `at` whose press and
 // release the next pump brings in together. When two more pumps go by
@@ -345,6 +463,7 @@ struct PlacingUser {
                     if (QPushButton* ok = Control(w, IDOK)) ok->click();
                 } else if (w->findChild<QLineEdit*>(QStringLiteral("ctl%1").arg(IDC_LINSTR_VALUE))) {
                     ++dialogs;
+                    TypeInto(w, IDC_LINSTR_WIDTH, "6");
                     closedPump = PumpCount();
                     if (QPushButton* ok = Control(w, IDOK)) ok->click();
                 }
@@ -413,6 +532,8 @@ TEST(LayoutEditorProgram, ANewInstrumentGoesWhereTheUserClicks) {
         const QPoint pixel = EnginePoint(at);
         EXPECT_EQ(LoadI16(r, INSTR_X), pixel.x());
         EXPECT_EQ(LoadI16(r, INSTR_Y), pixel.y());
+        EXPECT_EQ(LoadI16(r, INSTR_WIDTH), 6) << "the width typed in the dialog";
+        EXPECT_EQ(LoadI16(r, INSTR_HEIGHT), 1);
         Passes(2);
         EXPECT_EQ(LayoutStatusField(0), QStringLiteral("Instrument 1"));
         ShootScreen("-clicked");
@@ -425,5 +546,6 @@ TEST(LayoutEditorProgram, ANewInstrumentGoesWhereTheUserClicks) {
     const QPoint pixel = EnginePoint(at);
     EXPECT_EQ(LoadI16(r, INSTR_X), pixel.x());
     EXPECT_EQ(LoadI16(r, INSTR_Y), pixel.y());
+    EXPECT_EQ(LoadI16(r, INSTR_WIDTH), 6);
     RunExitRoutines();
 }

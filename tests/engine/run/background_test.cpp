@@ -221,6 +221,9 @@ TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
     std::vector<std::array<int, 5>> records;
     for (size_t i = 0; i < std::size(cases); ++i) records.push_back({10, int(20 + 20 * i), 0, 0, cases[i].kind});
     int16_t view = AddViewWithInstruments(records);
+    // The view's 3D picture lies right of them: they stand beside it.
+    StoreI16(gCurrentView, VIEWREC_LEFT, 250);
+    StoreI16(gCurrentView, VIEWREC_RIGHT, 319);
     const uint32_t style = Style(0, 0, 0, 15);
     for (size_t i = 0; i < std::size(cases); ++i) {
         gInstrumentVariables[i] = uint32_t(cases[i].value);
@@ -259,6 +262,43 @@ TEST(Instruments, TextKindsDrawTheirDigitsAndRedrawOnlyOnChange) {
     FillScreen(9);
     UpdateInstruments(view);
     EXPECT_EQ(Region(0, 50, 60, 70), std::vector<uint8_t>(61 * 21, 9));
+}
+
+// A number instrument whose cells (width 4 of font 0's 6 x 8 cells: x 10
+// .. 33, y 20 .. 27) reach into the view's 3D picture is drawn again each
+// frame of the viewer, since the picture covered it; one whose cells end
+// just before the picture is not. The layout editor draws no picture: there
+// an unchanged instrument stays as it is.
+TEST(Instruments, NumbersOnTheViewPictureRedrawEachFrame) {
+    StartEngine();
+    SetView({0, 0, 0});
+    const int16_t view = AddViewWithInstruments({{10, 20, 4, 1, INSTRUMENT_DECIMAL}});
+    gInstrumentVariables[0] = 42;
+    gInstrumentStyles[0] = Style(0, 0, 0, 15);
+    FillScreen(9);
+    DrawText2D(10, 20, 15, 0, 0, -1, 0, 2, "  42");
+    const std::vector<uint8_t> shown = Region(0, 10, 60, 30);
+    ASSERT_NE(shown, std::vector<uint8_t>(shown.size(), 9));
+    struct Case {
+        const char* what;
+        EditorKind editor;
+        int16_t pictureLeft;
+        bool redrawn;
+    } cases[] = {{"its last column on the picture", EDITOR_BEHOLDER, 33, true},
+                 {"the picture from the next column on", EDITOR_BEHOLDER, 34, false},
+                 {"the layout editor", EDITOR_LAYOUT, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gEditorKind = c.editor;
+        StoreI16(gCurrentView, VIEWREC_LEFT, c.pictureLeft);
+        StoreU32(Instrument(view, 0), INSTR_VALUE, 0x80000000u);
+        FillScreen(9);
+        UpdateInstruments(view);
+        EXPECT_EQ(Region(0, 10, 60, 30), shown) << "the first frame";
+        FillScreen(9);
+        UpdateInstruments(view);
+        EXPECT_EQ(Region(0, 10, 60, 30), c.redrawn ? shown : std::vector<uint8_t>(shown.size(), 9)) << "the next frame";
+    }
 }
 
 TEST(Instruments, BarsAndDialsFillTheirRectangleAndRedrawEachFrame) {
