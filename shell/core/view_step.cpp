@@ -460,6 +460,7 @@ void ViewStep(int32_t x, int32_t y) {
     // quit code closes the frame.
     if (IsModeCode(next)) {
         gModeStepWaits = false;
+        gLastStepWasFrame = false;
         SwitchMode(next);
     } else if (next == MODE_QUIT) {
         gModeStepWaits = false;
