@@ -25,8 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/message_table.h"
 #include "engine/kpl/kpl_compiler.h"
 #include "engine/kpl/kpl_interpreter.h"
+#include "engine/storage/chunk_file.h"
 #include "testkit/kpl_asm.h"
 
 namespace {
@@ -40,6 +42,21 @@ constexpr int32_t kGridUnits = kGridRounds * 1024;
 constexpr int32_t kCallRounds = 100000;
 constexpr int32_t kCallUnits = kCallRounds * 2;
 constexpr int32_t kStringRounds = 100000;
+
+// The system message file the program loads at start: ltoa writes its
+// numbers with the integer format it holds, so the strings program builds
+// the same texts as its Lua twin.
+void LoadSystemMessages() {
+    static std::vector<uint8_t> block;  // the message table points into it
+    const std::string path = std::string(FW_BUILD_DATA_DIR) + "/SYSTEM.MSG";
+    const int32_t size = GetChunkFileSize(path.c_str(), "MESS", 0);
+    block.resize(size_t(size > 0 ? size : 0));
+    if (size <= 0 || LoadChunkFile(path.c_str(), block.data(), size, "MESS", 0) != size ||
+        FillMessageTable(block.data(), block.size()) < 0) {
+        std::fprintf(stderr, "cannot load the system messages from %s\n", path.c_str());
+        std::exit(1);
+    }
+}
 
 std::vector<uint8_t> Compile(const std::string& text) {
     std::vector<uint8_t> code(65536);
@@ -264,6 +281,7 @@ private:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    LoadSystemMessages();
     PerIterationReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <optional>
 
 #include "editors/world/world_object_paste.h"
 #include "engine/core/engine_state.h"
@@ -144,14 +146,15 @@ CWinKMXApp::~CWinKMXApp() {
 }
 
 const QCursor& ShellCursor(int32_t id) {
-    static const std::vector<std::pair<int32_t, QCursor>> cursors = [] {
-        std::vector<std::pair<int32_t, QCursor>> set;
-        for (const T_CURSORROW& r : kCursorSet) set.emplace_back(r.id, DrawnCursor(r.id, r.shape));
-        return set;
-    }();
-    for (const auto& [cid, cursor] : cursors)
-        if (cid == id) return cursor;
-    return cursors.front().second;
+    // Each cursor is drawn when it is first asked for; an id outside the set
+    // gets the first cursor.
+    constexpr size_t kCursors = std::size(kCursorSet);
+    static std::optional<QCursor> cursors[kCursors];
+    size_t row = 0;
+    while (row < kCursors && kCursorSet[row].id != id) ++row;
+    if (row == kCursors) row = 0;
+    if (!cursors[row]) cursors[row] = DrawnCursor(kCursorSet[row].id, kCursorSet[row].shape);
+    return *cursors[row];
 }
 
 std::string CWinKMXApp::HomeFolder() { return WithSeparator(HomeFolderSetting()); }

@@ -100,6 +100,9 @@ void CWinKMXView::DrawPresented(QPainter& p) {
 void CWinKMXView::OnPresent() {
     CWinKMXView* v = gViewObject;
     if (!v) return;
+    // The window shows the picture already (a paint the window system asks
+    // for draws the presented frame in any case).
+    if (!PresentedPictureChanged()) return;
     // Shown at once; a present that reaches a paint under way waits for the next one.
     if (v->painting_) v->update();
     else v->repaint();

@@ -56,6 +56,8 @@ struct Range {
     uint8_t* hi;
     RangeKind kind;
 };
+void RangesChanged();
+
 // A table of ranges that, once full, reuses its entries from `firstReused`
 // on in turn (the entries before it stay).
 template <int capacity, int firstReused>
@@ -66,14 +68,14 @@ struct RangeTable {
     void Clear() {
         count = 0;
         next = firstReused;
-        ++gKplRangeVersion;
+        RangesChanged();
     }
     void Add(uint8_t* lo, uint8_t* hi, RangeKind kind) {
         for (int i = 0; i < count; ++i) {
             const Range& r = ranges[i];
             if (r.lo == lo && r.hi == hi && r.kind == kind) return;
         }
-        ++gKplRangeVersion;
+        RangesChanged();
         if (count < capacity) {
             ranges[count++] = {lo, hi, kind};
             return;
@@ -85,14 +87,16 @@ struct RangeTable {
 // The run's code regions, declaration blocks and buffers; the first entry,
 // the code the run started in, is never reused. Cleared by every
 // RunKplProgram.
-RangeTable<96, 1> sRun;
+constexpr int kRunRanges = 96;
+constexpr int kFieldRanges = 32;
+RangeTable<kRunRanges, 1> sRun;
 constexpr int kEngineRanges = 64;
 Range sEngineRanges[kEngineRanges];
 int sEngineRangeCount = 0;
 // Engine fields and other programs' declaration blocks that built-ins handed
 // out as references during this run; the newest 32 are kept, so a run that
 // reaches many fields never pushes its own variables out.
-RangeTable<32, 0> sFields;
+RangeTable<kFieldRanges, 0> sFields;
 
 void AddRunRange(uint8_t* lo, uint8_t* hi, RangeKind kind) { sRun.Add(lo, hi, kind); }
 
@@ -145,36 +149,120 @@ bool VariableHolding(const uint8_t* frame, const uint8_t* a, int32_t size, uint8
     return false;
 }
 
+// ---- which ranges hold an address ----
+// The ranges only change between the checks of a run's accesses, so the
+// ranges that hold an address are looked up once for a stretch of addresses
+// and kept: a segment is a stretch [lo, hi) that no range starts or ends
+// inside, so every address in it lies in the same ranges. A segment lists
+// them in the order the checks try them (the run's table before the fields,
+// the engine's ranges before the fields); the checks themselves (a buffer's
+// room, the variables of a declaration block, read-only fields) run on
+// every access as before, on the bytes as they are then. Every change of a
+// range table forgets the segments.
+struct Segment {
+    const uint8_t* lo = nullptr;
+    const uint8_t* hi = nullptr;
+    bool known = false;
+    uint8_t dataCount = 0, engineCount = 0, codeCount = 0;
+    const Range* data[kRunRanges + kFieldRanges];      // buffers and declaration blocks: the run's, then the fields'
+    const Range* engine[kEngineRanges + kFieldRanges];  // engine ranges, then fields (data, read-only data)
+    const Range* code[kRunRanges];                      // the run's code regions
+};
+static_assert(kRunRanges + kFieldRanges <= UINT8_MAX && kEngineRanges + kFieldRanges <= UINT8_MAX);
+// A few segments in turn (a program's literals, its variables, a field).
+constexpr int kSegments = 4;
+Segment sSegments[kSegments];
+int sSegmentNext = 0;
+
+void RangesChanged() {
+    ++gKplRangeVersion;
+    for (Segment& s : sSegments) s.known = false;
+}
+
+// Narrows the stretch [*lo, *hi) around `a` so that no end of r lies inside it.
+void NarrowAround(const uint8_t* a, const Range& r, const uint8_t** lo, const uint8_t** hi) {
+    for (const uint8_t* end : {static_cast<const uint8_t*>(r.lo), static_cast<const uint8_t*>(r.hi)}) {
+        if (end <= a) {
+            if (end > *lo) *lo = end;
+        } else if (end < *hi) {
+            *hi = end;
+        }
+    }
+}
+
+[[gnu::noinline]] const Segment& MakeSegment(const uint8_t* a) {
+    Segment& s = sSegments[sSegmentNext];
+    sSegmentNext = (sSegmentNext + 1) % kSegments;
+    s.lo = nullptr;
+    s.hi = reinterpret_cast<const uint8_t*>(UINTPTR_MAX);
+    s.dataCount = s.engineCount = s.codeCount = 0;
+    auto holds = [a](const Range& r) { return a >= r.lo && a < r.hi; };
+    for (int i = 0; i < sRun.count; ++i) {
+        const Range& r = sRun.ranges[i];
+        NarrowAround(a, r, &s.lo, &s.hi);
+        if (!holds(r)) continue;
+        if (r.kind == kBuffer || r.kind == kDeclarations) s.data[s.dataCount++] = &r;
+        if (r.kind == kCode) s.code[s.codeCount++] = &r;
+    }
+    for (int i = 0; i < sFields.count; ++i) {
+        const Range& r = sFields.ranges[i];
+        NarrowAround(a, r, &s.lo, &s.hi);
+        if (holds(r) && (r.kind == kBuffer || r.kind == kDeclarations)) s.data[s.dataCount++] = &r;
+    }
+    for (int i = 0; i < sEngineRangeCount; ++i) {
+        const Range& r = sEngineRanges[i];
+        NarrowAround(a, r, &s.lo, &s.hi);
+        if (holds(r) && (r.kind == kData || r.kind == kDataReadOnly)) s.engine[s.engineCount++] = &r;
+    }
+    for (int i = 0; i < sFields.count; ++i) {
+        const Range& r = sFields.ranges[i];
+        if (holds(r) && (r.kind == kData || r.kind == kDataReadOnly)) s.engine[s.engineCount++] = &r;
+    }
+    s.known = true;
+    return s;
+}
+
+// The segment holding `a`.
+inline const Segment& SegmentOf(const uint8_t* a) {
+    for (const Segment& s : sSegments)
+        if (s.known && a >= s.lo && a < s.hi) return s;
+    return MakeSegment(a);
+}
+
+// The first code region of the run holding [a, a + size) (size >= 1), or null.
+const Range* CodeRangeHolding(const Segment& s, const uint8_t* a, int32_t size) {
+    for (int i = 0; i < s.codeCount; ++i)
+        if (s.code[i]->hi - a >= size) return s.code[i];
+    return nullptr;
+}
+
 // The variable or buffer holding [a, a + size): its data range. False when
-// [a, a + size) lies in none.
-bool DataHoldingIn(const Range* ranges, int count, const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
-    for (int i = 0; i < count; ++i) {
-        const Range& r = ranges[i];
-        if (a < r.lo || a >= r.hi) continue;
+// [a, a + size) lies in none. The first of the segment's buffers and
+// declaration blocks that holds it answers.
+bool DataHoldingIn(const Segment& s, const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
+    for (int i = 0; i < s.dataCount; ++i) {
+        const Range& r = *s.data[i];
         if (r.kind == kBuffer) {
             if (r.hi - a >= size) {
                 *lo = r.lo;
                 *hi = r.hi;
                 return true;
             }
-        } else if (r.kind == kDeclarations && VariableHolding(r.lo, a, size, lo, hi)) {
+        } else if (VariableHolding(r.lo, a, size, lo, hi)) {
             return true;
         }
     }
     return false;
 }
 bool DataHolding(const uint8_t* a, int32_t size, uint8_t** lo, uint8_t** hi) {
-    return DataHoldingIn(sRun.ranges, sRun.count, a, size, lo, hi) ||
-           DataHoldingIn(sFields.ranges, sFields.count, a, size, lo, hi);
+    return DataHoldingIn(SegmentOf(a), a, size, lo, hi);
 }
 
 // The engine range or field holding [a, a + size): null when none; -3 is
 // left for a write into a read-only one.
-const Range* EngineRangeHolding(const Range* ranges, int count, const uint8_t* a, int32_t size) {
-    for (int i = 0; i < count; ++i) {
-        const Range& r = ranges[i];
-        if ((r.kind == kData || r.kind == kDataReadOnly) && a >= r.lo && a < r.hi && r.hi - a >= size) return &r;
-    }
+const Range* EngineRangeHolding(const Segment& s, const uint8_t* a, int32_t size) {
+    for (int i = 0; i < s.engineCount; ++i)
+        if (s.engine[i]->hi - a >= size) return s.engine[i];
     return nullptr;
 }
 
@@ -538,17 +626,16 @@ uint8_t* KplAccess(Ref32 p, int32_t size, int32_t write) {
     auto stack = reinterpret_cast<uint8_t*>(gKplStackValues);
     if (stack && a >= stack && a + size <= stack + kKplStackSize * 4) return a;
     uint8_t *lo, *hi;
-    if (DataHolding(a, size, &lo, &hi)) return a;
-    const Range* r = EngineRangeHolding(sEngineRanges, sEngineRangeCount, a, size);
-    if (!r) r = EngineRangeHolding(sFields.ranges, sFields.count, a, size);
-    if (r) {
+    const Segment& s = SegmentOf(a);
+    if (DataHoldingIn(s, a, size, &lo, &hi)) return a;
+    if (const Range* r = EngineRangeHolding(s, a, size)) {
         if (write && r->kind == kDataReadOnly) {
             gKplStatus = KPLERR_READ_ONLY;
             return nullptr;
         }
         return a;
     }
-    if (CodeRangeHolding(a, a + size)) {
+    if (CodeRangeHolding(s, a, size)) {
         if (!write) return a;
         gKplStatus = KPLERR_READ_ONLY;  // a script never writes into code
         return nullptr;
@@ -563,14 +650,10 @@ int32_t KplReadableBytes(Ref32 p) {
         auto stack = reinterpret_cast<uint8_t*>(gKplStackValues);
         if (stack && a >= stack && a < stack + kKplStackSize * 4) return int32_t(stack + kKplStackSize * 4 - a);
         uint8_t *lo, *hi;
-        if (DataHolding(a, 1, &lo, &hi)) return int32_t(hi - a);
-        const Range* r = EngineRangeHolding(sEngineRanges, sEngineRangeCount, a, 1);
-        if (!r) r = EngineRangeHolding(sFields.ranges, sFields.count, a, 1);
-        if (r) return int32_t(r->hi - a);
-        for (int i = 0; i < sRun.count; ++i) {
-            const Range& c = sRun.ranges[i];
-            if (c.kind == kCode && a >= c.lo && a < c.hi) return int32_t(c.hi - a);
-        }
+        const Segment& s = SegmentOf(a);
+        if (DataHoldingIn(s, a, 1, &lo, &hi)) return int32_t(hi - a);
+        if (const Range* r = EngineRangeHolding(s, a, 1)) return int32_t(r->hi - a);
+        if (s.codeCount > 0) return int32_t(s.code[0]->hi - a);
     }
     gKplStatus = KPLERR_NOT_REFERENCE;
     return 0;
@@ -582,14 +665,14 @@ void AddKplDataRange(void* start, int32_t length, int32_t writable) {
     if (sEngineRangeCount >= kEngineRanges) return;
     auto lo = static_cast<uint8_t*>(start);
     sEngineRanges[sEngineRangeCount++] = {lo, lo + length, writable ? kData : kDataReadOnly};
-    ++gKplRangeVersion;
+    RangesChanged();
 }
 
 void RemoveKplDataRange(void* start) {
     for (int i = 0; i < sEngineRangeCount; ++i) {
         if (sEngineRanges[i].lo == start) {
             sEngineRanges[i] = sEngineRanges[--sEngineRangeCount];
-            ++gKplRangeVersion;
+            RangesChanged();
             return;
         }
     }

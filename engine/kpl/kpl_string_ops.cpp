@@ -10,7 +10,9 @@
 // null string; a function that finds nothing answers the null string (tag
 // 0x50).
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,9 @@ bool ReadAll(const Ref32* p, std::string* text, int32_t n) {
     return true;
 }
 
+// The longest decimal text of a 32-bit value: "-2147483648".
+constexpr int kLongDecimalDigits = 11;
+
 // C's size_t view of a count: a negative one is larger than any text.
 size_t Count(int32_t n) { return n < 0 ? SIZE_MAX : size_t(n); }
 
@@ -78,11 +83,19 @@ void OpFtoa() {
     WriteString(buffer, FormatChecked(Msg(MSG_FLOAT_FORMAT), {double(x)}));
 }
 
+// ltoa: the number in the message file's integer format; the shipped plain
+// "%d" is written directly, as printf would write it.
 void OpLtoa() {
     int32_t n = KplPopInt();
     Ref32 buffer;
     if (!PopStrings(&buffer, 1)) return PushNullString();
-    WriteString(buffer, FormatChecked(Msg(MSG_INTEGER_FORMAT), {n}));
+    const char* format = Msg(MSG_INTEGER_FORMAT);
+    if (std::strcmp(format, "%d") != 0) return WriteString(buffer, FormatChecked(format, {n}));
+    char text[kLongDecimalDigits + 1];
+    const std::to_chars_result end = std::to_chars(text, text + kLongDecimalDigits, n);
+    assert(end.ec == std::errc());
+    *end.ptr = 0;
+    if (KplWriteBytes(buffer, text, int32_t(end.ptr - text) + 1)) PushString(buffer);
 }
 
 // ---- copying and appending ---------------------------------------------------------------------------

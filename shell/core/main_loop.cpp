@@ -32,6 +32,17 @@ int32_t ButtonSlot(uint16_t button) {
     }
 }
 
+// A world that limits its frame rate: the rest of the minimum frame time is
+// spent waiting for events (which are handled meanwhile, as the step's own
+// wait would leave them for the next pass), not in the frame step's busy wait.
+void WaitOutFrameLimit(ShellLoopHost* host) {
+    while (gEngineRunning && ViewingFramesLimited() && !host->QuitPending()) {
+        const int32_t ms = std::min(ViewingFrameWaitMs(), kIdleWaitMaxMs);
+        if (ms <= 0) return;
+        host->WaitForInput(ms);
+    }
+}
+
 void PollSoundDevice() {
     if (gSoundDeviceCount <= 0) return;
     CallDeviceOpValue(DEVCLASS_SOUND, gCurrentSoundDevice, kSoundPollOp, 0);
@@ -107,7 +118,9 @@ bool PassFoundNothing() {
 
 int32_t IdleWaitMs() {
     const int32_t timer = TimingMsUntilNextTimer();
-    return timer < 0 ? kIdleWaitMaxMs : std::min(timer, kIdleWaitMaxMs);
+    const int32_t wait = timer < 0 ? kIdleWaitMaxMs : std::min(timer, kIdleWaitMaxMs);
+    const int32_t frame = ViewingFrameWaitMs();
+    return frame < 0 ? wait : std::min(wait, frame);
 }
 
 uint32_t IdleWaitCount() { return gIdleWaits; }
@@ -124,8 +137,9 @@ int32_t RunMainLoop() {
         }
         if (PassFoundNothing()) {
             ++gIdleWaits;
-            host->WaitForInput(IdleWaitMs());
+            if (int32_t ms = IdleWaitMs(); ms > 0) host->WaitForInput(ms);
         }
+        WaitOutFrameLimit(host);
     }
     return host->RunFrameworkLoop();
 }

@@ -9,7 +9,12 @@
 //       (when the pointer record exists), and gPassCount + 1;
 //     - when the pass found nothing to do (PassFoundNothing), the host waits
 //       for input: until an event arrives, the next engine timer is due, or
-//       kIdleWaitMaxMs have passed, whichever comes first.
+//       kIdleWaitMaxMs have passed, whichever comes first; after a frame of
+//       the Beholder's step that changed nothing on screen, at most until the
+//       world's minimum frame time has passed since the frame began;
+//     - after a frame of a world that limits its frame rate, the host waits
+//       for events until the minimum frame time has passed (the frame step's
+//       own wait then finds it over).
 //   when the engine does not run (or stops): the framework's own loop.
 //
 // PumpMessages handles what is waiting (a quit request stays waiting and
@@ -58,11 +63,13 @@ constexpr int kPumpRoundsPerPass = 16;
 constexpr int32_t kIdleWaitMaxMs = 1000;
 
 // The last pass found nothing to do: the pump found the queue empty, the
-// current mode waits for input (ModeWaitsForInput), no pointer button and no
-// key is held, and no sound plays. Viewing modes never wait: their world runs.
+// current mode waits for input (ModeWaitsForInput: an editor with nothing to
+// do, or a frame that changed no pixel), no pointer button and no key is
+// held, and no sound plays.
 bool PassFoundNothing();
 // How long a waiting pass may sleep: until the next engine timer, at most
-// kIdleWaitMaxMs.
+// kIdleWaitMaxMs; after a frame of the Beholder's step, at most until the
+// world's minimum frame time since the frame began has passed.
 int32_t IdleWaitMs();
 // Passes that waited for input since the program started (for tests).
 uint32_t IdleWaitCount();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "devices/builtin_devices.h"
 #include "devices/link_library.h"
@@ -59,8 +60,22 @@ namespace {
 
 ViewFrame* gFrame;
 int32_t gStepActive;
-bool gModeStepWaits;  // the last step ran the mode's tick, which found nothing to do
+bool gModeStepWaits;  // the last step found nothing to do (an editor's tick, or a frame that changed no pixel)
 uint32_t gFrames;
+bool gLastStepWasFrame;  // the last step was a frame of the Beholder's step
+
+constexpr size_t kPaletteBytes = 256 * 3;  // the display's palette: 256 RGB triples
+
+// The picture and palette of the last present, to tell a present that
+// changed nothing on screen.
+struct T_SHOWNPICTURE {
+    std::vector<uint8_t> pixels;
+    uint8_t palette[kPaletteBytes] = {};
+    int32_t width = 0, height = 0;
+    int32_t presentCount = -1;  // the present compared last
+    bool changed = true;        // whether it differed from the one before
+};
+T_SHOWNPICTURE gShown;
 
 constexpr int32_t kShellTimerMs = 5000;
 constexpr int32_t kTimingStartOp = 3;
@@ -189,6 +204,10 @@ int32_t RunModeStep() {
     int32_t next = BeholderFrameStep();
     PresentFrame();
     ++gFrames;
+    // A frame that left the picture as it was lets the loop wait for input,
+    // at most until the world's minimum frame time has passed.
+    gModeStepWaits = !PresentedPictureChanged();
+    gLastStepWasFrame = true;
     return next;
 }
 
@@ -377,8 +396,37 @@ int32_t StartEngineRun() {
     return 1;
 }
 
+bool PresentedPictureChanged() {
+    const T_DISPLAYSURFACE s = DisplayDeviceSurface();
+    if (!s.open || !s.presented || s.width <= 0 || s.height <= 0) return gShown.changed = true;
+    if (s.presentCount == gShown.presentCount) return gShown.changed;
+    gShown.presentCount = s.presentCount;
+    const size_t bytes = size_t(s.width) * size_t(s.height);
+    const bool same = s.width == gShown.width && s.height == gShown.height &&
+                      std::memcmp(s.palette, gShown.palette, kPaletteBytes) == 0 &&
+                      std::memcmp(s.presented, gShown.pixels.data(), bytes) == 0;
+    if (!same) {
+        gShown.width = s.width;
+        gShown.height = s.height;
+        std::memcpy(gShown.palette, s.palette, kPaletteBytes);
+        gShown.pixels.assign(s.presented, s.presented + bytes);
+    }
+    return gShown.changed = !same;
+}
+
+int32_t ViewingFrameWaitMs() {
+    if (!gLastStepWasFrame || !gEngineRunning) return -1;
+    const int32_t since = FrameClockMs() - gFrameStamps[STAMP_BACKGROUND_START];
+    return since >= 0 && since < int32_t(gMinFrameTime) ? int32_t(gMinFrameTime) - since : 0;
+}
+
+bool ViewingFramesLimited() { return gLastStepWasFrame && (gWorldConfigFlags & kConfigFlagFrameLimit); }
+
 void ViewStep(int32_t x, int32_t y) {
-    if (!gStepActive) gModeStepWaits = false;
+    if (!gStepActive) {
+        gModeStepWaits = false;
+        gLastStepWasFrame = false;
+    }
     // No step before the engine runs and the view is sized, nor while the
     // shell is busy or prints; a skipped step only presents the frame.
     if (!gEngineRunning || !gStartupDone || !gViewSized || gShellBusy || gPrinting) return;
@@ -412,6 +460,7 @@ void ViewStep(int32_t x, int32_t y) {
     // quit code closes the frame.
     if (IsModeCode(next)) {
         gModeStepWaits = false;
+        gLastStepWasFrame = false;
         SwitchMode(next);
     } else if (next == MODE_QUIT) {
         gModeStepWaits = false;

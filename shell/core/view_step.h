@@ -175,10 +175,22 @@ uint32_t RandomSeedFromTime(int32_t second, int32_t minute, int32_t hour, int32_
 // editor that cannot be entered leaves the program in browser-style viewing);
 // 0 closes the main frame; any other answer keeps the mode.
 void ViewStep(int32_t x, int32_t y);
-// The last step ran the current editor's tick and it found nothing to do
-// (no menu choice, no input, nothing moving): the loop may wait for input.
-// Never true of the viewing modes, whose world runs on.
+// The last step found nothing to do: it ran the current editor's tick and
+// the tick found nothing to do (no menu choice, no input, nothing moving),
+// or it ran a frame of the Beholder's step whose present left the picture
+// and its palette as they were. The loop may then wait for input.
 bool ModeWaitsForInput();
+// Whether the last present changed the picture or its palette (the display
+// device's presented frame compared with the one before; true when there is
+// none). Compares once per present.
+bool PresentedPictureChanged();
+// After a frame of the Beholder's step: the milliseconds until the world's
+// minimum frame time has passed since the frame began (0 when it has);
+// -1 after any other step.
+int32_t ViewingFrameWaitMs();
+// The last step was a frame of the Beholder's step and the world limits its
+// frame rate (frames last at least the minimum frame time).
+bool ViewingFramesLimited();
 // A step of the view runs (a window event now comes from a loop of the engine).
 bool ViewStepRunning();
 // Frames stepped in the Beholder family since the engine started.

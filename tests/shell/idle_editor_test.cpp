@@ -1,4 +1,5 @@
-// A waiting editor sleeps in the main loop until input or a timer wakes it:
+// A waiting editor sleeps in the main loop until input or a timer wakes it,
+// and so does the Beholder after a frame that changed nothing on screen:
 // the Qt program's loop, run as the program runs it, makes a few passes per
 // wake-up instead of spinning. Counted in passes over a scripted number of
 // ticks of a Qt timer, so the outcome does not hang on the machine's speed.
@@ -7,7 +8,11 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <functional>
+
 #include "editors/world/world_tree.h"
+#include "engine/core/config.h"
+#include "engine/core/world_db.h"
 #include "shell/application.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shell_state.h"
@@ -15,6 +20,7 @@
 #include "shell/qt_loop_host.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
+#include "tests/support/world_builder.h"
 
 namespace {
 
@@ -98,8 +104,8 @@ TEST(IdleEditor, ResourceEditorSleepsUntilInputOrATimer) {
 }
 
 // A held pointer button keeps the loop stepping (a held arrow button repeats
-// without new input), and so does the Beholder, whose world runs on.
-TEST(IdleEditor, HeldButtonsAndTheBeholderDoNotWait) {
+// without new input).
+TEST(IdleEditor, HeldButtonsDoNotWait) {
     TempDir dir;
     const std::string world = dir.file("Idle.ZQL");
     SaveDefaultWorld(world);
@@ -112,8 +118,58 @@ TEST(IdleEditor, HeldButtonsAndTheBeholderDoNotWait) {
     gMouseState->buttons = POINTER_BUTTON_MAIN;
     EXPECT_FALSE(PassFoundNothing());
     gMouseState->buttons = 0;
-    MenuAction(ID_MODE_BEHOLDER)->trigger();
+}
+
+// The Beholder on a world, the world's minimum frame time at its longest so
+// that only events wake a waiting loop: the frames and waits of the loop
+// while the timer ticks.
+struct BeholderCount {
+    uint32_t frames = 0;
+    LoopCount loop;
+};
+BeholderCount RunTheBeholder(const std::function<void()>& prepare) {
+    TempDir dir;
+    const std::string world = dir.file("Idle.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    EXPECT_TRUE(app.InitInstance(CommandLineFor(world)));
+    gMainFrame->resize(800, 600);
+    QApplication::processEvents();
+    StayInTheViewer();
     Passes(3);
-    ASSERT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
-    EXPECT_FALSE(PassFoundNothing());
+    EXPECT_EQ(gModeCode, uint32_t(MODE_BEHOLDER));
+    const uint16_t minFrameTime = gMinFrameTime;
+    gMinFrameTime = kMaxMinFrameTime;
+    prepare();
+    Passes(3);
+    BeholderCount count;
+    const uint32_t frames = ViewStepFrames();
+    count.loop = RunWhileTicking();
+    count.frames = ViewStepFrames() - frames;
+    gMinFrameTime = minFrameTime;
+    return count;
+}
+
+// Nothing moves in the default world: after a frame that changed no pixel
+// the loop waits, so frames come about once per tick (a loop that does not
+// wait draws thousands meanwhile).
+TEST(IdleBeholder, StillWorldDrawsAsEventsCome) {
+    const BeholderCount count = RunTheBeholder([] {});
+    EXPECT_EQ(count.loop.ticks, kTicks);
+    EXPECT_LE(count.frames, uint32_t(3 * kTicks + 10));
+    EXPECT_GE(count.loop.waits, uint32_t(kTicks / 2));
+}
+
+// The default world's one object (the anchor) turning 4.5 degrees a frame
+// changes the picture in every frame: the loop draws frame after frame and
+// never waits.
+TEST(IdleBeholder, TurningObjectKeepsTheLoopDrawing) {
+    constexpr int kTurn = 820;  // 4.5 degrees in turn units (65536 a whole turn)
+    const BeholderCount count = RunTheBeholder([] {
+        worldtest::InsertAttribute(1, worldtest::Rotations(0, 0, 0));
+        worldtest::InsertAttribute(1, worldtest::Attr(ATTR_ANGULAR_VELOCITY, worldtest::I16s({0, kTurn, 0, 0, kTurn, 0})));
+    });
+    EXPECT_EQ(count.loop.ticks, kTicks);
+    EXPECT_GT(count.frames, 0u);
+    EXPECT_EQ(count.loop.waits, 0u);
 }

@@ -119,7 +119,8 @@ TEST(View, ShowsTheFrameTheHeadlessHostDraws) {
     RunExitRoutines();
 }
 
-// A present repaints the view at once; a paint the window system asks for
+// A present that changes the picture repaints the view at once, one that
+// changes no pixel repaints nothing; a paint the window system asks for
 // shows the last presented frame and runs no engine code (no present, no
 // step).
 TEST(View, PresentRepaintsAtOnceAndPaintsOnlyShowTheFrame) {
@@ -132,12 +133,18 @@ TEST(View, PresentRepaintsAtOnceAndPaintsOnlyShowTheFrame) {
     CWinKMXView* view = gMainFrame->View();
     view->installEventFilter(&counter);
     const int32_t presents = DisplayDeviceSurface().presentCount;
+    uint8_t* object = GetObjectHeader(1);  // the default world's object, in sight
+    ASSERT_NE(object, nullptr);
+    StoreI32(object, OBJ_POSITION, LoadI32(object, OBJ_POSITION) + 600);
     ViewStep(gMouseState->x, gMouseState->y);  // no event is handled in between
     EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 1);
     EXPECT_EQ(counter.paints, 1);
+    ViewStep(gMouseState->x, gMouseState->y);  // the same picture again
+    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 2);
+    EXPECT_EQ(counter.paints, 1);
     const uint32_t frames = ViewStepFrames();
     view->repaint();
-    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 1);
+    EXPECT_EQ(DisplayDeviceSurface().presentCount, presents + 2);
     EXPECT_EQ(ViewStepFrames(), frames);
     EXPECT_EQ(counter.paints, 2);
     // What the view shows is the presented 8-bit frame in the palette's colours.

@@ -415,6 +415,40 @@ TEST(KplInterpreter, WritesStayInsideVariables) {
     }
 }
 
+// Engine data ranges are looked up as they stand at each access: an access
+// across the end of one range into the next is refused, a range taken away
+// no longer admits what it admitted, and a wider one put back admits more.
+TEST(KplInterpreter, EngineRangesAreCheckedAsTheyStandAtEachAccess) {
+    auto* b = static_cast<uint8_t*>(AllocMemory(64));
+    ASSERT_NE(b, nullptr);
+    const auto at = [b](int offset) { return RefOf(b + offset); };
+    const auto status = [](const std::function<void()>& access) {
+        gKplStatus = 0;
+        access();
+        return gKplStatus;
+    };
+    AddKplDataRange(b, 16, 1);       // [0, 16) writable
+    AddKplDataRange(b + 16, 16, 0);  // [16, 32) read-only
+    EXPECT_EQ(KplAccess(at(8), 8, 1), b + 8);
+    EXPECT_EQ(KplReadableBytes(at(4)), 12);
+    EXPECT_EQ(KplReadableBytes(at(20)), 12);
+    EXPECT_EQ(status([&] { EXPECT_EQ(KplAccess(at(12), 8, 0), nullptr); }), KPLERR_NOT_REFERENCE);  // across the end
+    EXPECT_EQ(KplAccess(at(20), 4, 0), b + 20);
+    EXPECT_EQ(status([&] { EXPECT_EQ(KplAccess(at(20), 4, 1), nullptr); }), KPLERR_READ_ONLY);
+    RemoveKplDataRange(b);
+    EXPECT_EQ(status([&] { EXPECT_EQ(KplAccess(at(8), 4, 0), nullptr); }), KPLERR_NOT_REFERENCE);
+    EXPECT_EQ(status([&] { EXPECT_EQ(KplReadableBytes(at(4)), 0); }), KPLERR_NOT_REFERENCE);
+    EXPECT_EQ(KplReadableBytes(at(20)), 12);
+    AddKplDataRange(b, 32, 1);  // [0, 32) writable, after the read-only one
+    EXPECT_EQ(KplAccess(at(12), 8, 1), b + 12);
+    EXPECT_EQ(KplReadableBytes(at(4)), 28);
+    EXPECT_EQ(status([&] { EXPECT_EQ(KplAccess(at(20), 4, 1), nullptr); }), KPLERR_READ_ONLY);  // the first that holds it
+    EXPECT_EQ(status([&] { EXPECT_EQ(KplAccess(at(28), 8, 0), nullptr); }), KPLERR_NOT_REFERENCE);
+    RemoveKplDataRange(b + 16);
+    RemoveKplDataRange(b);
+    FreeMemory(b);
+}
+
 TEST(KplInterpreter, ArgumentsAreReferencesIntoTheValueStack) {
     // proc 0 (a, b): b = 5; return a + b
     Asm r;
