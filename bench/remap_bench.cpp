@@ -34,7 +34,7 @@ const Inputs& In() {
 }
 
 std::vector<uint8_t> Picture(int64_t pixels) {
-    std::vector<uint8_t> p(size_t(pixels));
+    std::vector<uint8_t> p(static_cast<size_t>(pixels));
     for (size_t i = 0; i < p.size(); ++i) p[i] = uint8_t(i * 37 + (i >> 7));
     return p;
 }

@@ -95,16 +95,16 @@ std::vector<uint8_t> Template1() {
     return BuildTemplate({
         {2, 104, 0, {1, N, N, N, 0, 0},
          {Int(1, 100), Int(2, 100), Int(3, 320), Int(4, 200), Int(5, 0x20000800), Int(6, 280), Int(7, 279),
-          Int(8, 0x58000002), Text(9, 90, "Dialog 0000"), Int(10, 6), Int(11, 366)}},
+          Int(8, int32_t(RESULT_CANCEL)), Text(9, 90, "Dialog 0000"), Int(10, 6), Int(11, 366)}},
         {6, 92, 1, {N, 2, N, N, 1, 0},
          {Int(1, 4), Int(2, 4), Int(3, -4), Int(4, 15), Int(5, 0x18800), Int(6, 282), Int(7, 281),
           Text(9, 78, "Dialog Box"), Int(10, 10)}},
         {6, 82, 2, {N, 3, N, N, 2, 'O'},
          {Int(1, -58), Int(2, -19), Int(3, 54), Int(4, 15), Int(5, 0x904C), Int(6, 286), Int(7, 285),
-          Int(8, 0x58000001), Text(9, 78, "&OK"), Int(10, 10)}},
+          Int(8, int32_t(RESULT_OK)), Text(9, 78, "&OK"), Int(10, 10)}},
         {6, 86, 3, {N, N, N, N, 3, 'C'},
          {Int(1, -116), Int(2, -19), Int(3, 54), Int(4, 15), Int(5, 0x9044), Int(6, 286), Int(7, 285),
-          Int(8, 0x58000002), Text(9, 78, "&Cancel"), Int(10, 10)}},
+          Int(8, int32_t(RESULT_CANCEL)), Text(9, 78, "&Cancel"), Int(10, 10)}},
     });
 }
 

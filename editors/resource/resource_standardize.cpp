@@ -12,6 +12,7 @@
 #include "engine/dialogue/drawing.h"
 #include "engine/dialogue/items.h"
 #include "engine/dialogue/resources.h"
+#include "engine/shell_services.h"
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr int32_t kMostWorkSlots = 19;
 constexpr int32_t kCharWidth = 6, kLineHeight = 8;
 constexpr char kLineBreak = '\r';
 constexpr int32_t kPlainFont = 6, kBoldFont = 10;
-constexpr uint32_t kResultOk = 0x58000001, kResultCancel = 0x58000002;
 constexpr int32_t kTitleColour = 281;
 // Anchoring bytes the rules give: the width to the parent's right edge; x and y from the far edges.
 constexpr int32_t kLayoutWidthToRight = 2, kLayoutFarCorner = 5;
@@ -56,7 +56,7 @@ void TextControl(Work& k) {
     const bool cancel = k.text == "Cancel" || k.text == "&Cancel";
     if (ok || cancel) {
         constexpr int32_t kOkX = -58, kCancelX = -116, kButtonY = -19, kButtonW = 54, kButtonH = 15;
-        k.w[8] = int32_t(ok ? kResultOk : kResultCancel);
+        k.w[8] = int32_t(ok ? RESULT_OK : RESULT_CANCEL);
         k.focusKey = ok ? 'O' : 'C';
         k.text = ok ? "&OK" : "&Cancel";
         k.w[1] = ok ? kOkX : kCancelX;

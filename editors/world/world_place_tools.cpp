@@ -40,8 +40,8 @@ const int32_t gRotateBoxItemIds[6] = {3, 6, 4, 5, 7, 8};
 namespace placetools {
 
 constexpr int32_t kAttrHeadSize = 4;
-constexpr uint32_t kToolClose = 0x58000001;
-constexpr uint32_t kToolCancel = 0x58000002;
+constexpr uint32_t kToolClose = RESULT_OK;
+constexpr uint32_t kToolCancel = RESULT_CANCEL;
 constexpr uint32_t kNoCode = 0xFFFFFFFF;
 constexpr uint32_t kLitItemStyle = 0x80;
 constexpr uint32_t kShowGroupObjectsBit = 0x4000;

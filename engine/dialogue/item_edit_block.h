@@ -25,6 +25,8 @@
 
 #include <cstdint>
 
+#include "engine/shell_services.h"
+
 enum : int32_t {
     ITEMEDIT_LAYOUT = -1,
     ITEMEDIT_PAGE = -2,
@@ -62,8 +64,8 @@ enum : uint8_t {
 
 // What the item dialog answers (gDialogueResult).
 enum : uint32_t {
-    ITEMEDIT_OK = 0x58000001,
-    ITEMEDIT_CANCEL = 0x58000002,
+    ITEMEDIT_OK = RESULT_OK,
+    ITEMEDIT_CANCEL = RESULT_CANCEL,
     ITEMEDIT_SLOT = 0x54000000,  // + N: define slot N, then reopen
     ITEMEDIT_STANDARDIZE = 0x54000100,
     ITEMEDIT_FOREGROUND = 0x54000101,

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -89,46 +91,54 @@ void FreeChunkBlocks() {
 
 enum class Form { Missing, Plain, Stream, Packed };
 
+struct CloseFile {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// What a world path's name and first bytes say, read once on its way in and
+// passed along.
+struct WorldFileForm {
+    Form form = Form::Missing;
+    bool container = false;  // a plain container: our banner and the container tag
+    std::string ext;         // the name's extension, upper-cased ("" when none)
+    // A stream's file, unbuffered and back at its start, so that it is
+    // expanded without opening it again (null when not asked for).
+    std::unique_ptr<FILE, CloseFile> stream;
+};
+
 // Decided by the first bytes: the stream magic, the LZ or archive signature,
 // or (for the compressed-world names) anything that is not one of our chunks,
-// since an archive may begin with a program. A stream is handed out in
-// `stream` (when given) still open, unbuffered and back at its start, so that
-// it is expanded without opening it again.
-Form FormOf(const std::string& path, FILE** stream = nullptr) {
+// since an archive may begin with a program. `keepStream` keeps a stream's
+// file open in the result.
+WorldFileForm FormOf(const std::string& path, bool keepStream) {
+    WorldFileForm w;
+    w.ext = Upper(ExtensionOf(path));
     FILE* f = HostOpenForReading(path);
-    if (!f) return Form::Missing;
+    if (!f) return w;
     std::setvbuf(f, nullptr, _IONBF, 0);  // only the head is read here
-    uint8_t head[kChunkBannerSize] = {};
-    size_t n = std::fread(head, 1, sizeof head, f);
+    uint8_t head[kChunkHeaderSize] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
     if (n >= 3 && std::memcmp(head, "ZQL", 3) == 0) {
-        if (stream && std::fseek(f, 0, SEEK_SET) == 0) *stream = f;
+        w.form = Form::Stream;
+        if (keepStream && std::fseek(f, 0, SEEK_SET) == 0) w.stream.reset(f);
         else std::fclose(f);
-        return Form::Stream;
+        return w;
     }
     std::fclose(f);
-    if (IsSzddData(head, n)) return Form::Packed;
-    if (n >= 4 && head[0] == 0x60 && head[1] == 0xEA) return Form::Packed;
-    std::string ext = Upper(ExtensionOf(path));
-    bool ours = n == sizeof head && std::memcmp(head, kChunkBanner, kChunkBannerSize) == 0;
-    if ((ext == ".ZQL" || ext == ".ZQM") && !ours) return Form::Packed;
-    return Form::Plain;
+    if (IsSzddData(head, n) || (n >= 4 && head[0] == 0x60 && head[1] == 0xEA)) {
+        w.form = Form::Packed;
+        return w;
+    }
+    const bool ours = n >= size_t(kChunkBannerSize) && std::memcmp(head, kChunkBanner, kChunkBannerSize) == 0;
+    w.container = ours && n == sizeof head && std::memcmp(head + CHUNK_TAG, ".KMX", 4) == 0;
+    w.form = (w.ext == ".ZQL" || w.ext == ".ZQM") && !ours ? Form::Packed : Form::Plain;
+    return w;
 }
 
 // A new file "<unique>.<ext>" in the "Tempdir" folder; "" when none can be made.
 constexpr const char* kWorkFileKind = "world";
 std::string NewWorkFile(const char* ext) {
     return MakeUniqueTempFile(WorkFileFolder(), kWorkFileKind, (std::string(".") + ext).c_str());
-}
-
-// A plain container: our banner and the container tag.
-bool IsContainerFile(const std::string& path) {
-    FILE* f = HostOpenForReading(path);
-    if (!f) return false;
-    uint8_t head[kChunkHeaderSize] = {};
-    size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
-    return n == sizeof head && std::memcmp(head, kChunkBanner, kChunkBannerSize) == 0 &&
-           std::memcmp(head + CHUNK_TAG, ".KMX", 4) == 0;
 }
 
 // ---- steps shared by open and new -------------------------------------------------------------
@@ -589,21 +599,21 @@ void HandSoundBlockToDevices(uint8_t* block) {
 
 // ---- DecompressWorldFile ------------------------------------------------------------------------
 
-int32_t DecompressWorldFile(std::string* path, std::string* original) {
-    if (path == nullptr || path->empty()) return 1;
-    FILE* stream = nullptr;
-    Form form = FormOf(*path, &stream);
-    if (form == Form::Missing || form == Form::Plain) return 1;
-    bool clipArt = Upper(ExtensionOf(*path)) == ".ZQM";
+namespace {
+
+// DecompressWorldFile for a path whose form was read (`w`; its stream is used up).
+int32_t Decompress(std::string* path, std::string* original, WorldFileForm& w) {
+    if (w.form == Form::Missing || w.form == Form::Plain) return 1;
+    const bool clipArt = w.ext == ".ZQM";
     const char* failed = clipArt ? "Erroring Decompressing ZQM File" : "Erroring Decompressing ZQL File";
 
-    if (form == Form::Stream) {
+    if (w.form == Form::Stream) {
         // Expanded straight into the new work file, made as it is written,
         // from the file as it was opened to be told.
         std::string work;
         const char* ext = clipArt ? ".VCA" : ".KMX";
-        int32_t r = stream ? ZqlDecompressToNewFile(stream, WorkFileFolder(), kWorkFileKind, ext, &work)
-                           : ZqlDecompressToNewFile(path->c_str(), WorkFileFolder(), kWorkFileKind, ext, &work);
+        int32_t r = w.stream ? ZqlDecompressToNewFile(w.stream.release(), WorkFileFolder(), kWorkFileKind, ext, &work)
+                             : ZqlDecompressToNewFile(path->c_str(), WorkFileFolder(), kWorkFileKind, ext, &work);
         if (r == 0) {
             if (original) *original = *path;
             *path = work;
@@ -638,11 +648,12 @@ int32_t DecompressWorldFile(std::string* path, std::string* original) {
     return 0;
 }
 
-int32_t PrepareWorldFile(std::string* path, std::string* original) {
-    int32_t r = DecompressWorldFile(path, original);
-    if (r != 1 || !IsContainerFile(*path)) return r;
-    std::string ext = Upper(ExtensionOf(*path));
-    if (ext == ".KMX" || ext == ".VCA") return 1;
+// PrepareWorldFile for a path whose form was read (`w`; its stream is used up).
+int32_t Prepare(std::string* path, std::string* original, WorldFileForm& w) {
+    int32_t r = Decompress(path, original, w);
+    // Not expanded: *path is still the file `w` describes.
+    if (r != 1 || !w.container) return r;
+    if (w.ext == ".KMX" || w.ext == ".VCA") return 1;
     std::string work = NewWorkFile("KMX");
     std::error_code ec;
     if (!work.empty())
@@ -655,6 +666,20 @@ int32_t PrepareWorldFile(std::string* path, std::string* original) {
     if (original) *original = *path;
     *path = work;
     return 0;
+}
+
+}  // namespace
+
+int32_t DecompressWorldFile(std::string* path, std::string* original) {
+    if (path == nullptr || path->empty()) return 1;
+    WorldFileForm w = FormOf(*path, true);
+    return Decompress(path, original, w);
+}
+
+int32_t PrepareWorldFile(std::string* path, std::string* original) {
+    if (path == nullptr || path->empty()) return 1;
+    WorldFileForm w = FormOf(*path, true);
+    return Prepare(path, original, w);
 }
 
 int32_t DeleteFileAndRename(std::string* path, const std::string& newPath) {
@@ -795,18 +820,18 @@ int32_t OpenWorldFile(const char* pathIn) {
     // by its extension or, whatever its name, by its content.
     std::string wildcard;
     MakeWildcardFromExtension(given.c_str(), &wildcard);
-    Form form = FormOf(given);
+    WorldFileForm form = FormOf(given, true);
     bool worldName = EqualNoCase(wildcard, Msg(MSG_COMPRESSED_WORLD_WILDCARD));
     bool worldContent =
-        form == Form::Stream ||
-        (form == Form::Plain && (IsContainerFile(given) || GetChunkFileSize(given.c_str(), "CNFG", 0) > 0));
+        form.form == Form::Stream ||
+        (form.form == Form::Plain && (form.container || GetChunkFileSize(given.c_str(), "CNFG", 0) > 0));
     if (!gOpenFromWorldList && !worldName && !worldContent) {
         std::string text = FormatChecked("%s is not a Halvorcast 3D Fablewick file.", {longForm.c_str()});
         AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
         return -1;
     }
     std::string path = given, source;
-    int32_t r = PrepareWorldFile(&path, &source);
+    int32_t r = Prepare(&path, &source, form);
     if (r == 2) {
         // The reason with the file's name (its long form).
         std::string shown = ExpandShortPath(longForm);

@@ -81,7 +81,7 @@ void RememberPosition(int32_t left, int32_t top);
 // gives 0x50000 + that id; 0 when there is none.
 uint32_t FindDialogItemHelpId(const std::vector<int32_t>& chainIds);
 
-// The application's context help for a help id. Help files are not built:
-// the request is only kept (gLastHelpContext) for the help viewer to show.
+// The application's context help for a help id: the id is kept
+// (gLastHelpContext); no help page is opened for it.
 void WinHelpContext(uint32_t helpId);
 extern uint32_t gLastHelpContext;

@@ -12,6 +12,7 @@
 #include "engine/core/world_db.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
+#include "shell/core/dialog_behaviour.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/shell_state.h"
 
@@ -20,8 +21,6 @@ int32_t gRotBoxOpenedBefore;
 
 namespace placedialogs {
 
-constexpr int32_t kOk = 0x58000001;
-constexpr int32_t kCancel = 0x58000002;
 constexpr uint32_t kShowGroupObjectsBit = 0x4000;
 constexpr double kFullTurnDegrees = 360.0;
 constexpr double kFullTurnUnits = 65536.0;
@@ -211,7 +210,7 @@ public:
 
     bool OnCommand(DialogControls& c, int32_t id, int32_t* endCode) override {
         if (id == IDOK || id == IDCANCEL) {
-            gDialogueResult = doneFlag = kOk;
+            gDialogueResult = doneFlag = DLGRESULT_OK;
             gEditorDialogWnd = 0;
             *endCode = IDOK;
             return true;
@@ -307,9 +306,9 @@ public:
                     StoreU16(Block(), size_t(ROT_ANGLES + 2 * i), DegreesToAngle(BoxFieldDegrees(c.Text(fields[i]))));
                 StoreStep(c);
             }
-            return End(kOk, endCode);
+            return End(DLGRESULT_OK, endCode);
         }
-        if (id == IDCANCEL) return End(kCancel, endCode);
+        if (id == IDCANCEL) return End(DLGRESULT_CANCEL, endCode);
         if (id == IDC_ROTBOX_DELETE) return End(int32_t(ROTBOX_DELETE), endCode);
         if (arrows_.Click(id, kRotateArrows)) {
             gRotBoxRefresh = 1;
@@ -347,7 +346,7 @@ private:
     bool End(int32_t result, int32_t* endCode) {
         gDialogueResult = doneFlag = result;
         gEditorDialogWnd = 0;
-        *endCode = result == kOk ? IDOK : IDCANCEL;
+        *endCode = result == DLGRESULT_OK ? IDOK : IDCANCEL;
         return true;
     }
     void StoreStep(DialogControls& c) {

@@ -30,7 +30,7 @@
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/shell_state.h"
-#include "shell/core/world_anim_colours_dialog.h"
+#include "shell/core/anim_colours_dialog.h"
 #include "shell/main_frame.h"
 #include "tests/engine/run/render_world.h"
 #include "tests/support/shell_test_support.h"

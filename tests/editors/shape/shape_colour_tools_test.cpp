@@ -18,7 +18,7 @@
 #include "engine/core/undo.h"
 #include "engine/shape/shape_data.h"
 #include "shell/core/light_object_dialog.h"
-#include "shell/core/shape_anim_colours_dialog.h"
+#include "shell/core/anim_colours_dialog.h"
 #include "shell/core/shape_normals_dialog.h"
 #include "tests/editors/shape/shape_fixture.h"
 

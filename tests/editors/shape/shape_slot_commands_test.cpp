@@ -15,6 +15,7 @@
 #include "editors/world/world_editor.h"
 #include "engine/dialogue/manager.h"
 #include "engine/dialogue/pick_lists.h"
+#include "engine/run/beholder.h"
 #include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/shape/shape_data.h"

@@ -27,7 +27,7 @@
 #include "host/headless/headless_host.h"
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
-#include "shell/core/world_anim_colours_dialog.h"
+#include "shell/core/anim_colours_dialog.h"
 #include "tests/support/test_support.h"
 #include "tests/editors/world/three_facet_shape.h"
 #include "tests/support/world_builder.h"
