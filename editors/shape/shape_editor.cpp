@@ -132,6 +132,9 @@ void AdjustConfigFlags() {
     gEngineStateFlags = gSavedEngineStateFlags;
     gShapeWheelDelta = 0;
     gShapeFacetColour = Settings() ? Settings()[SETTINGS_FACET_COLOUR] : 0;
+    // A session starts driven by the user: a shape program sets script mode
+    // only while it runs.
+    gShapeScriptMode = 0;
 }
 
 bool AllocateBuffers() {
