@@ -5,7 +5,13 @@
 #
 # Set by the caller (a file the build writes, which ctest reads):
 # FW_TEST_PROGRAM, FW_TEST_LIST_FILE, FW_TEST_WORKDIR, FW_TEST_TIMEOUT (seconds
-# per test) and FW_FRESH_ENGINE_SUITES.
+# of processor time per test) and FW_FRESH_ENGINE_SUITES.
+#
+# The test program's watchdog ends a test that uses FW_TEST_TIMEOUT seconds of
+# processor time, or ten times as many on the clock; ctest's own limit (on the
+# clock) is that backstop, so that a loaded machine slows a test without
+# failing it.
+math(EXPR fw_clock_per_test "${FW_TEST_TIMEOUT} * 10")
 
 if(NOT EXISTS "${FW_TEST_PROGRAM}")
   add_test("${FW_TEST_PROGRAM}_NOT_BUILT" "${FW_TEST_PROGRAM}")
@@ -16,7 +22,7 @@ if(NOT EXISTS "${FW_TEST_LIST_FILE}" OR "${FW_TEST_PROGRAM}" IS_NEWER_THAN "${FW
    OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${FW_TEST_LIST_FILE}")
   execute_process(COMMAND "${FW_TEST_PROGRAM}" --gtest_list_tests
                   WORKING_DIRECTORY "${FW_TEST_WORKDIR}"
-                  TIMEOUT ${FW_TEST_TIMEOUT}
+                  TIMEOUT ${fw_clock_per_test}
                   OUTPUT_VARIABLE listing RESULT_VARIABLE listed ERROR_VARIABLE listingErrors)
   if(NOT listed EQUAL 0)
     message(FATAL_ERROR "Listing the tests of ${FW_TEST_PROGRAM} failed (${listed}):\n${listing}\n${listingErrors}")
@@ -31,7 +37,7 @@ if(NOT EXISTS "${FW_TEST_LIST_FILE}" OR "${FW_TEST_PROGRAM}" IS_NEWER_THAN "${FW
   macro(fw_flush_suite)
     list(FIND FW_FRESH_ENGINE_SUITES "${suite}" fresh)
     if(suite AND fresh EQUAL -1 AND count GREATER 0)
-      math(EXPR limit "${FW_TEST_TIMEOUT} * ${count}")
+      math(EXPR limit "${fw_clock_per_test} * ${count}")
       # The random undo walks run 1,000 actions a test and watch their own
       # processor time: their suites get five times the clock a test has.
       if(suite MATCHES "^UndoWalk")
@@ -53,7 +59,7 @@ if(NOT EXISTS "${FW_TEST_LIST_FILE}" OR "${FW_TEST_PROGRAM}" IS_NEWER_THAN "${FW
       if(NOT fresh EQUAL -1)
         set(name "${suite}.${CMAKE_MATCH_1}")
         string(APPEND script "add_test([==[${name}]==] [==[${FW_TEST_PROGRAM}]==] [==[--gtest_filter=${name}]==])\n")
-        string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==] ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${FW_TEST_TIMEOUT} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
+        string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${FW_TEST_WORKDIR}]==] ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${fw_clock_per_test} SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==])\n")
       endif()
     endif()
   endforeach()
