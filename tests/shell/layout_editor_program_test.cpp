@@ -272,7 +272,7 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfter
         ASSERT_EQ(NumberInstrument(), nullptr);
         InstrumentUser user;
         EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
-        for (int i = 0; i < 40 && !NumberInstrument(); ++i) Passes(1), QTest::qWait(30);
+        PassesUntil([&] { return NumberInstrument() != nullptr; });
         EXPECT_EQ(user.lists, 1);
         EXPECT_EQ(user.dialogs, 1);
         const uint8_t* r = NumberInstrument();
@@ -301,7 +301,7 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableAfter
     // What it was last drawn with is forgotten: the viewer's frames draw it anew.
     StoreU32(r, INSTR_VALUE, 0);
     if (gModeCode != uint32_t(MODE_BEHOLDER)) EnabledMenuItem(ID_MODE_BEHOLDER)->trigger();
-    for (int i = 0; i < 10 && LoadU32(NumberInstrument(), INSTR_VALUE) != 4321u; ++i) Passes(1), QTest::qWait(30);
+    PassesUntil([&] { return LoadU32(NumberInstrument(), INSTR_VALUE) == 4321u; });
     r = NumberInstrument();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(LoadU32(r, INSTR_VALUE), 4321u);
@@ -402,8 +402,8 @@ TEST(LayoutEditorProgram, ANewInstrumentGoesWhereTheUserClicks) {
         ASSERT_EQ(NumberInstrument(), nullptr);
         PlacingUser user(at);
         EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
-        for (int i = 0; i < 40 && !user.clicked; ++i) Passes(1), QTest::qWait(30);
-        for (int i = 0; i < 10 && !PlacedInstrument(); ++i) Passes(1), QTest::qWait(30);
+        PassesUntil([&] { return user.clicked; });
+        PassesUntil([&] { return PlacedInstrument() != nullptr; });
         EXPECT_EQ(user.lists, 1);
         EXPECT_EQ(user.dialogs, 1);
         EXPECT_TRUE(user.clicked);

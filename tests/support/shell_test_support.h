@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QString>
+#include <QThread>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,28 @@ inline void Passes(int n) {
     for (int i = 0; i < n; ++i) {
         PumpMessages();
         if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
+    }
+}
+
+// Passes of the main loop until `done()` holds, however long a loaded machine
+// takes to get there; between passes the test yields a moment so that the
+// program's timers come due. A wait that never ends is ended by the test
+// watchdog.
+constexpr int kYieldMs = 10;
+template <typename Done>
+inline void PassesUntil(Done done) {
+    while (!done()) {
+        Passes(1);
+        if (!done()) QThread::msleep(kYieldMs);
+    }
+}
+
+// The Qt event loop alone (no pass of the main loop) until `done()` holds.
+template <typename Done>
+inline void EventsUntil(Done done) {
+    while (!done()) {
+        QApplication::processEvents();
+        if (!done()) QThread::msleep(kYieldMs);
     }
 }
 
