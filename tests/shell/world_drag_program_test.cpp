@@ -81,41 +81,11 @@ bool FaceCentreHandleAt(QPoint* at) {
     return found;
 }
 
-void Send(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
-    QApplication::sendEvent(view, &e);
-}
-
-// What the user does while a press runs the program's own loop: each step
-// once its `ready()` holds, two passes of the loop after the step before (a
-// pass that drops the input waiting from before never takes it).
-struct Steps {
-    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps;
-    size_t done = 0;
-    uint32_t last = 0;
-    QTimer timer;
-    Steps() {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            if (done >= steps.size() || PumpCount() < last + 2 || !steps[done].first()) return;
-            last = PumpCount();
-            steps[done++].second();
-        });
-    }
-    // Presses the main button at `at` with the steps running.
-    void Press(QWidget* view, QPoint at) {
-        last = PumpCount();
-        timer.start(0);
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
-        timer.stop();
-    }
-};
-
 void Click(QWidget* view, QPoint at) {
     QTest::mouseMove(view, at);
-    Steps user;
-    user.steps.push_back({[] { return true; }, [view, at] { Send(view, QEvent::MouseButtonRelease, at, Qt::NoButton); }});
-    user.Press(view, at);
+    LoopSteps user;
+    user.steps.push_back({[] { return true; }, [view, at] { SendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton); }});
+    user.During([&] { QTest::mousePress(view, Qt::LeftButton, {}, at); });
     // QTest's own record of the button comes up too.
     QTest::mouseRelease(view, Qt::LeftButton, {}, at);
 }
@@ -154,13 +124,13 @@ TEST(WorldDragProgram, DragAHandleSaveAndFindTheObjectMoved) {
         // moves with the button held, and comes up once the object moved.
         QTest::mouseMove(view, handle);
         const QPoint end = handle + QPoint(40, 0);
-        Steps user;
+        LoopSteps user;
         auto always = [] { return true; };
-        user.steps.push_back({always, [=] { Send(view, QEvent::MouseMove, handle + QPoint(20, 0), Qt::LeftButton); }});
-        user.steps.push_back({always, [=] { Send(view, QEvent::MouseMove, end, Qt::LeftButton); }});
+        user.steps.push_back({always, [=] { SendMouse(view, QEvent::MouseMove, handle + QPoint(20, 0), Qt::LeftButton); }});
+        user.steps.push_back({always, [=] { SendMouse(view, QEvent::MouseMove, end, Qt::LeftButton); }});
         user.steps.push_back({[&] { return PositionOf(dragged) != before; },
-                              [=] { Send(view, QEvent::MouseButtonRelease, end, Qt::NoButton); }});
-        user.Press(view, handle);
+                              [=] { SendMouse(view, QEvent::MouseButtonRelease, end, Qt::NoButton); }});
+        user.During([&] { QTest::mousePress(view, Qt::LeftButton, {}, handle); });
         EXPECT_EQ(user.done, user.steps.size()) << "the drag ended before the user let go";
         QTest::mouseRelease(view, Qt::LeftButton, {}, end);
         Passes(2);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <QAction>
@@ -18,6 +19,8 @@
 #include <QPixmap>
 #include <QString>
 #include <QThread>
+#include <QTimer>
+#include <QMouseEvent>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -35,6 +38,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
+#include "shell/core/main_loop.h"
 #include "shell/core/command_line.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/view_step.h"
@@ -123,6 +127,37 @@ inline void EventsUntil(Done done) {
         if (!done()) QThread::msleep(kYieldMs);
     }
 }
+
+// A mouse event sent to the view at once.
+inline void SendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+}
+
+// What the user does while a press runs the program's own loop: each step
+// once its `ready()` holds, two passes of the loop after the step before (a
+// pass that drops the input waiting from before never takes it).
+struct LoopSteps {
+    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps;
+    size_t done = 0;
+    uint32_t last = 0;
+    QTimer timer;
+    LoopSteps() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (done >= steps.size() || PumpCount() < last + 2 || !steps[done].first()) return;
+            last = PumpCount();
+            steps[done++].second();
+        });
+    }
+    // Runs `press` (the press that starts the loop) with the steps running.
+    void During(const std::function<void()>& press) {
+        last = PumpCount();
+        timer.start(0);
+        press();
+        timer.stop();
+    }
+};
 
 // Starts the program on a world as a user does, in an 800 x 600 main
 // window (shown when asked), and runs the first two passes of its loop (the
