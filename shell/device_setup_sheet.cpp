@@ -25,6 +25,7 @@
 #include "engine/shell_services.h"
 #include "platform/engine_text.h"
 #include "shell/core/device_install.h"
+#include "shell/fixed_pitch_font.h"
 #include "shell/main_frame.h"
 
 CSetup* gDeviceSetupSheet = nullptr;
@@ -38,12 +39,6 @@ template <typename W>
 W* Named(W* w, int32_t id) {
     w->setObjectName(QStringLiteral("ctl%1").arg(id));
     return w;
-}
-
-QFont FixedFont() {
-    QFont f(QStringLiteral("Monospace"));
-    f.setStyleHint(QFont::TypeWriter);
-    return f;
 }
 
 }  // namespace
@@ -109,7 +104,7 @@ void CSetup::reject() {
 CDevicesPage::CDevicesPage(CSetup* sheet) : CPropertyPageWithHelp(IDD_DEVICES_PAGE, QStringLiteral("Devices")), sheet_(sheet) {
     auto* layout = new QVBoxLayout(this);
     list = Named(new QListWidget(this), IDC_DEVICE_LIST);
-    list->setFont(FixedFont());
+    list->setFont(FixedPitchFont());
     list->setMinimumWidth(460);
     list->setMinimumHeight(150);
     layout->addWidget(list);

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <QGroupBox>
@@ -41,6 +40,7 @@
 
 #include "platform/engine_text.h"
 #include "shell/core/dialog_behaviour.h"
+#include "shell/fixed_pitch_font.h"
 #include "shell/palette_grid_widget.h"
 #include "shell/qt_dialog_bases.h"
 #include "shell/warehouse_window.h"
@@ -204,16 +204,6 @@ void DialogBaseUnits(const QFont& font, int32_t* baseX, int32_t* baseY) {
     if (*baseX < 1) *baseX = 1;
     if (*baseY < 1) *baseY = 1;
 }
-
-namespace {
-// The system's fixed-pitch font, marked so where the font found for it is not.
-QFont FixedPitchFont() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    return font;
-}
-}  // namespace
 
 T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent) {
     T_QTCONTROLS out;

@@ -153,6 +153,9 @@ void RunFacetEditorSession() {
     std::fill(std::begin(gFacetSelection), std::end(gFacetSelection), int16_t(-1));
     gFacetSelectionHead = -2;
     gFacetSelectionFrontOnly = 0;
+    // A new run lists the shape's rows afresh, whatever another window (the
+    // facet colour picker's press in the view) left in the window's state.
+    gFacetEditorState = 0;
     RedrawShapeEditor(0);
     for (;;) {
         gShapeEditModified = 1;

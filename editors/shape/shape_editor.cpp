@@ -1,5 +1,7 @@
 #include "editors/shape/shape_editor.h"
 
+#include "editors/shape/shape_views.h"
+
 #include <cstring>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/exit_routines.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
@@ -44,7 +47,11 @@ int16_t gShapeSelectionHead = -1;
 int16_t gShapeSelectionCount;
 uint8_t gShapePointShown[kShapePointSlots];
 int16_t gShapePointKinds[kShapePointSlots];
-T_COMMANDHISTORY gShapeCommandHistory = {{0x4D020000, 0x4D00901A, 0x4D009016, 0x4D009026, 0x4D00900F}, {}};
+namespace {
+// The command history as a run starts: Reset View, then four point commands.
+const T_COMMANDHISTORY kStartCommandHistory = {{0x4D020000, 0x4D00901A, 0x4D009016, 0x4D009026, 0x4D00900F}, {}};
+}  // namespace
+T_COMMANDHISTORY gShapeCommandHistory = kStartCommandHistory;
 uint8_t gShapeDialogueBlock[kShapeDialogueBlockSize];
 uint32_t gCurrentShapeCommand;
 uint32_t gLastShapeCommand;
@@ -99,6 +106,21 @@ uint32_t Options() { return Settings() ? LoadU32(Settings(), SETTINGS_SHAPE_OPTI
 uint8_t* Root() { return gWorldBlock ? gWorldBlock + kChunkHeaderSize : nullptr; }
 
 
+// What the editor keeps from one use to the next (the views, the command
+// history) lasts one run of the engine: the run's end puts it back as the
+// next run starts.
+bool sKeptStateExitRegistered = false;
+void ForgetKeptState() {
+    ResetKeptShapeViews();
+    gShapeCommandHistory = kStartCommandHistory;
+    sKeptStateExitRegistered = false;
+}
+void KeepStateForThisRun() {
+    if (sKeptStateExitRegistered) return;
+    RegisterExitRoutine(ForgetKeptState);
+    sKeptStateExitRegistered = true;
+}
+
 // ---- entering ------------------------------------------------------------------------------------------
 void SaveState() {
     gSaved.viewTypeNumber = gViewTypeNumber;
@@ -132,6 +154,9 @@ void AdjustConfigFlags() {
     gEngineStateFlags = gSavedEngineStateFlags;
     gShapeWheelDelta = 0;
     gShapeFacetColour = Settings() ? Settings()[SETTINGS_FACET_COLOUR] : 0;
+    // A session starts driven by the user: a shape program sets script mode
+    // only while it runs.
+    gShapeScriptMode = 0;
 }
 
 bool AllocateBuffers() {
@@ -396,6 +421,7 @@ int32_t EnterShapeEditor() {
         gEditorKind = EDITOR_NONE;
         return MODE_BEHOLDER;
     }
+    KeepStateForThisRun();
     SaveState();
     SetUpIconSet();
     AdjustConfigFlags();

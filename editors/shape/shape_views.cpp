@@ -27,16 +27,27 @@
 #include "engine/shape_editor_services.h"
 
 uint8_t gShapeViews[kShapeViewCount][kViewRecordSize];
-uint8_t gShapeViewKinds[kShapeViewCount] = {SVIEW_PERSPECTIVE, SVIEW_SOUTH | SVIEW_HIDDEN, SVIEW_WEST | SVIEW_HIDDEN,
-                                            SVIEW_PLAN | SVIEW_HIDDEN};
+namespace {
+// The views as a run of the program starts: the perspective view, the others hidden.
+constexpr uint8_t kStartViewKinds[kShapeViewCount] = {SVIEW_PERSPECTIVE, SVIEW_SOUTH | SVIEW_HIDDEN,
+                                                      SVIEW_WEST | SVIEW_HIDDEN, SVIEW_PLAN | SVIEW_HIDDEN};
+constexpr uint8_t kStartBackgroundMode = 2;
+}  // namespace
+uint8_t gShapeViewKinds[kShapeViewCount] = {kStartViewKinds[0], kStartViewKinds[1], kStartViewKinds[2],
+                                            kStartViewKinds[3]};
 int16_t gShapePlanDistance;
-uint8_t gShapeBackgroundMode = 2;
+uint8_t gShapeBackgroundMode = kStartBackgroundMode;
 T_SHAPEOVERLAY gShapeOverlay;
 int16_t gShapeTransformedPoints[kViewPointCount * kViewPointWords];
 uint8_t gShapePointClipCodes[kViewPointCount];
 int16_t gFacetSelection[kFacetSelectionSlots];
 int16_t gFacetSelectionHead = -2;
 uint8_t gFacetSelectionFrontOnly;
+
+void ResetKeptShapeViews() {
+    std::memcpy(gShapeViewKinds, kStartViewKinds, sizeof gShapeViewKinds);
+    gShapeBackgroundMode = kStartBackgroundMode;
+}
 
 namespace {
 

@@ -44,9 +44,10 @@
 
 namespace {
 
-// Pumps Qt's events until `done` holds (false when it never did).
+// Pumps Qt's events until `done` holds (a wait that never ends is ended by
+// the test watchdog); true then.
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) QTest::qWait(20);
+    EventsUntil(done);
     return done();
 }
 

@@ -144,7 +144,7 @@ TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAn
         QTest::mousePress(view, Qt::LeftButton, {}, kJBox);
         Passes(1);
         QTest::mouseRelease(view, Qt::LeftButton, {}, kJBox);
-        for (int i = 0; i < 80 && gKeysWorkTable[kJ] != kWalkForward; ++i) Passes(1), QTest::qWait(30);
+        PassesUntil([&] { return gKeysWorkTable[kJ] == kWalkForward; });
         EXPECT_EQ(user.lists, 1);
         EXPECT_EQ(user.editKeys, 2);
         ASSERT_EQ(gKeysWorkTable[kJ], kWalkForward);
@@ -174,7 +174,7 @@ TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAn
     const std::array<int32_t, 3> home = Offsets();
     QWidget* view = gMainFrame->View();
     QTest::keyPress(view, Qt::Key_J);
-    for (int i = 0; i < 20 && Offsets() == home; ++i) Passes(1), QTest::qWait(30);
+    PassesUntil([&] { return Offsets() != home; });
     QTest::keyRelease(view, Qt::Key_J);
     EXPECT_NE(Offsets(), home);
     RunExitRoutines();
@@ -255,7 +255,7 @@ TEST(KeyboardEditorProgram, TheStatusBarNamesThePageAndTheKeyAndEditKeyShowsItsL
     QTest::mousePress(view, Qt::LeftButton, {}, kJBox);
     Passes(1);
     QTest::mouseRelease(view, Qt::LeftButton, {}, kJBox);
-    for (int i = 0; i < 100 && (rows.empty() || QApplication::activeModalWidget()); ++i) Passes(1), QTest::qWait(30);
+    PassesUntil([&] { return !rows.empty() && !QApplication::activeModalWidget(); });
     user.stop();
     EXPECT_TRUE(labelField) << "no label field";
     EXPECT_EQ(label, "J");

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -159,7 +160,8 @@ TEST(KplWindowsProgram, PrintedLinesAndARunTimeErrorShowInTheirWindows) {
     }
     EXPECT_TRUE(place) << report->toPlainText().toStdString();
     EXPECT_TRUE(before) << report->toPlainText().toStdString();
-    EXPECT_TRUE(report->font().fixedPitch() || QFontInfo(report->font()).fixedPitch());
+    // The listing lines up in columns: the face found for the report's font is fixed-pitch.
+    EXPECT_TRUE(QFontInfo(report->font()).fixedPitch()) << QFontInfo(report->font()).family().toStdString();
 
     // Close takes the error window away at the next frame, and it stays
     // away while the program fails again in every frame; the choice "Pause

@@ -318,7 +318,7 @@ std::string FrameShowsText(int x, int y, const std::string& text, uint8_t ink, u
 // Runs the viewer's passes until `frames` more frames were presented.
 void ViewerFrames(int frames) {
     const int32_t until = DisplayDeviceSurface().presentCount + frames;
-    for (int i = 0; i < 40 * frames && DisplayDeviceSurface().presentCount < until; ++i) Passes(1), QTest::qWait(10);
+    PassesUntil([&] { return DisplayDeviceSurface().presentCount >= until; });
     ASSERT_GE(DisplayDeviceSurface().presentCount, until);
 }
 
@@ -347,7 +347,7 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableInThe
         {
             InstrumentUser user;
             EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
-            for (int i = 0; i < 40 && !NumberInstrument(); ++i) Passes(1), QTest::qWait(30);
+            PassesUntil([&] { return NumberInstrument() != nullptr; });
             EXPECT_EQ(user.lists, 1);
             EXPECT_EQ(user.dialogs, 1);
         }
@@ -414,7 +414,7 @@ TEST(LayoutEditorProgram, EachNewInstrumentTakesAVariableOfItsOwn) {
     for (size_t made = 1; made <= 2; ++made) {
         InstrumentUser user;
         EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
-        for (int i = 0; i < 40 && instruments().size() < made; ++i) Passes(1), QTest::qWait(30);
+        PassesUntil([&] { return instruments().size() >= made; });
         ASSERT_EQ(instruments().size(), made);
     }
     const auto both = instruments();
@@ -521,8 +521,8 @@ TEST(LayoutEditorProgram, ANewInstrumentGoesWhereTheUserClicks) {
         ASSERT_EQ(NumberInstrument(), nullptr);
         PlacingUser user(at);
         EnabledMenuItem(ID_LAYOUT_NEW_INSTRUMENT)->trigger();
-        for (int i = 0; i < 40 && !user.clicked; ++i) Passes(1), QTest::qWait(30);
-        for (int i = 0; i < 10 && !PlacedInstrument(); ++i) Passes(1), QTest::qWait(30);
+        PassesUntil([&] { return user.clicked; });
+        PassesUntil([&] { return PlacedInstrument() != nullptr; });
         EXPECT_EQ(user.lists, 1);
         EXPECT_EQ(user.dialogs, 1);
         EXPECT_TRUE(user.clicked);

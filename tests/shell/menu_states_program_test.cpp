@@ -235,7 +235,7 @@ TEST(MenuStatesProgram, AnOpenMenuLeavesTheEditorStatusFieldsShowing) {
     QTest::mouseMove(view, at);
     QTimer::singleShot(50, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
     QTest::mousePress(view, Qt::LeftButton, {}, at);
-    for (int i = 0; i < 50 && gCurrentObject <= 0; ++i) Passes(1), QTest::qWait(20);
+    PassesUntil([&] { return gCurrentObject > 0; });
     ASSERT_GT(gCurrentObject, 0);
     Passes(2);
     bar->Refresh();
@@ -250,7 +250,7 @@ TEST(MenuStatesProgram, AnOpenMenuLeavesTheEditorStatusFieldsShowing) {
     ASSERT_NE(edit, nullptr);
     gMainFrame->menuBar()->setActiveAction(edit);
     QMenu* menu = edit->menu();
-    for (int i = 0; i < 100 && !menu->isVisible(); ++i) QTest::qWait(20);
+    EventsUntil([&] { return menu->isVisible(); });
     ASSERT_TRUE(menu->isVisible());
     QAction* undo = MenuAction(ID_EDIT_UNDO);
     menu->setActiveAction(undo);

@@ -201,7 +201,7 @@ TEST(TextEditorPrint, TheTextWindowsPrintWritesThePdfWhereNoPrinterIsInstalled) 
     });
     user.start(20);
     EnabledMenuItem(ID_PROGRAM)->trigger();
-    for (int i = 0; i < 100 && (texts < 2 || QApplication::activeModalWidget()); ++i) Passes(1), QTest::qWait(20);
+    PassesUntil([&] { return texts >= 2 && !QApplication::activeModalWidget(); });
     user.stop();
     EXPECT_EQ(prints, 1);
     ASSERT_TRUE(FileExists(pdf)) << "nothing was printed";

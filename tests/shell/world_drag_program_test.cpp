@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "engine/world_editor_services.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
+#include "shell/core/main_loop.h"
 #include "shell/core/shell_state.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
@@ -81,12 +83,9 @@ bool FaceCentreHandleAt(QPoint* at) {
 
 void Click(QWidget* view, QPoint at) {
     QTest::mouseMove(view, at);
-    QTimer::singleShot(50, [view, at] {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &release);
-    });
-    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    LoopSteps user;
+    user.steps.push_back({[] { return true; }, [view, at] { SendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton); }});
+    user.During([&] { QTest::mousePress(view, Qt::LeftButton, {}, at); });
     // QTest's own record of the button comes up too.
     QTest::mouseRelease(view, Qt::LeftButton, {}, at);
 }
@@ -121,22 +120,18 @@ TEST(WorldDragProgram, DragAHandleSaveAndFindTheObjectMoved) {
         }
         ASSERT_GT(dragged, 0) << "no object shows a face-centre handle";
         const std::array<int32_t, 3> before = PositionOf(dragged);
-        // Press on the handle; the drag runs inside the press, the mouse
-        // moves with the button held and comes up while it runs.
+        // Press on the handle; the drag runs inside the press: the mouse
+        // moves with the button held, and comes up once the object moved.
         QTest::mouseMove(view, handle);
-        auto move = [view](QPoint to, Qt::MouseButtons held) {
-            QMouseEvent e(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton, held, Qt::NoModifier);
-            QApplication::sendEvent(view, &e);
-        };
         const QPoint end = handle + QPoint(40, 0);
-        QTimer::singleShot(50, [=] { move(handle + QPoint(20, 0), Qt::LeftButton); });
-        QTimer::singleShot(120, [=] { move(end, Qt::LeftButton); });
-        QTimer::singleShot(200, [view, end] {
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(end), view->mapToGlobal(QPointF(end)), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &release);
-        });
-        QTest::mousePress(view, Qt::LeftButton, {}, handle);
+        LoopSteps user;
+        auto always = [] { return true; };
+        user.steps.push_back({always, [=] { SendMouse(view, QEvent::MouseMove, handle + QPoint(20, 0), Qt::LeftButton); }});
+        user.steps.push_back({always, [=] { SendMouse(view, QEvent::MouseMove, end, Qt::LeftButton); }});
+        user.steps.push_back({[&] { return PositionOf(dragged) != before; },
+                              [=] { SendMouse(view, QEvent::MouseButtonRelease, end, Qt::NoButton); }});
+        user.During([&] { QTest::mousePress(view, Qt::LeftButton, {}, handle); });
+        EXPECT_EQ(user.done, user.steps.size()) << "the drag ended before the user let go";
         QTest::mouseRelease(view, Qt::LeftButton, {}, end);
         Passes(2);
         moved = PositionOf(dragged);

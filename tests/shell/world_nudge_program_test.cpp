@@ -107,12 +107,10 @@ TEST(WorldNudgeProgram, StepKeysMoveAndSizeTheObjectAndTheWorldKeepsIt) {
         ASSERT_GT(chosen, 0) << "no unturned top-level object in view";
         QWidget* view = gMainFrame->View();
         QTest::mouseMove(view, at);
-        QTimer::singleShot(50, [view, at] {
-            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &release);
-        });
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
+        LoopSteps user;
+        user.steps.push_back({[] { return true; }, [view, at] { SendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton); }});
+        user.During([&] { QTest::mousePress(view, Qt::LeftButton, {}, at); });
+        QTest::mouseRelease(view, Qt::LeftButton, {}, at);
         Passes(2);
         ASSERT_EQ(gCurrentObject, chosen);
 

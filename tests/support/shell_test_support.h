@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <QAction>
@@ -17,6 +18,9 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QString>
+#include <QThread>
+#include <QTimer>
+#include <QMouseEvent>
 #include <vector>
 #include <gtest/gtest.h>
 
@@ -34,6 +38,7 @@
 #include "engine/start/engine_start.h"
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
+#include "shell/core/main_loop.h"
 #include "shell/core/command_line.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/view_step.h"
@@ -100,6 +105,59 @@ inline void Passes(int n) {
         if (gMouseState && !gSkipViewStep) ViewStep(gMouseState->x, gMouseState->y);
     }
 }
+
+// Passes of the main loop until `done()` holds, however long a loaded machine
+// takes to get there; between passes the test yields a moment so that the
+// program's timers come due. A wait that never ends is ended by the test
+// watchdog.
+constexpr int kYieldMs = 10;
+template <typename Done>
+inline void PassesUntil(Done done) {
+    while (!done()) {
+        Passes(1);
+        if (!done()) QThread::msleep(kYieldMs);
+    }
+}
+
+// The Qt event loop alone (no pass of the main loop) until `done()` holds.
+template <typename Done>
+inline void EventsUntil(Done done) {
+    while (!done()) {
+        QApplication::processEvents();
+        if (!done()) QThread::msleep(kYieldMs);
+    }
+}
+
+// A mouse event sent to the view at once.
+inline void SendMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &e);
+}
+
+// What the user does while a press runs the program's own loop: each step
+// once its `ready()` holds, two passes of the loop after the step before (a
+// pass that drops the input waiting from before never takes it).
+struct LoopSteps {
+    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps;
+    size_t done = 0;
+    uint32_t last = 0;
+    QTimer timer;
+    LoopSteps() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (done >= steps.size() || PumpCount() < last + 2 || !steps[done].first()) return;
+            last = PumpCount();
+            steps[done++].second();
+        });
+    }
+    // Runs `press` (the press that starts the loop) with the steps running.
+    void During(const std::function<void()>& press) {
+        last = PumpCount();
+        timer.start(0);
+        press();
+        timer.stop();
+    }
+};
 
 // Starts the program on a world as a user does, in an 800 x 600 main
 // window (shown when asked), and runs the first two passes of its loop (the

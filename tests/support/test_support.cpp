@@ -63,12 +63,30 @@ namespace {
 char gRunningTest[512];
 size_t gRunningTestLength;
 
-void TestTookTooLong(int) {
-    static const char kPrefix[] = "\nThis test did not end in time: ";
-    (void)!::write(2, kPrefix, sizeof kPrefix - 1);
-    (void)!::write(2, gRunningTest, gRunningTestLength);
-    (void)!::write(2, "\n", 1);
+// How many times its processor time a test may take on the clock: a test
+// that waits with nothing happening (a blocked read, a lost event) is ended
+// by the clock, one that works too long by its processor time.
+constexpr unsigned kClockPerProcessorSecond = 10;
+
+void Say(const char* text, size_t length) { (void)!::write(2, text, length); }
+
+void TestTookTooLong(int signal) {
+    static const char kWorked[] = "\nThis test used up its processor time: ";
+    static const char kWaited[] = "\nThis test waited too long with nothing happening: ";
+    if (signal == SIGPROF) Say(kWorked, sizeof kWorked - 1);
+    else Say(kWaited, sizeof kWaited - 1);
+    Say(gRunningTest, gRunningTestLength);
+    Say("\n", 1);
     ::_exit(1);
+}
+
+// The running test's limits: `seconds` of the process's processor time, and
+// kClockPerProcessorSecond times as many on the clock.
+void Watch(unsigned seconds) {
+    itimerval limit{};
+    limit.it_value.tv_sec = time_t(seconds);
+    ::setitimer(ITIMER_PROF, &limit, nullptr);
+    ::alarm(seconds * kClockPerProcessorSecond);
 }
 
 class Watchdog : public ::testing::EmptyTestEventListener {
@@ -78,7 +96,7 @@ public:
         std::string name = std::string(info.test_suite_name()) + "." + info.name();
         gRunningTestLength = std::min(name.size(), sizeof gRunningTest);
         std::memcpy(gRunningTest, name.data(), gRunningTestLength);
-        ::alarm(seconds_);
+        Watch(seconds_);
     }
     void OnTestEnd(const ::testing::TestInfo&) override {
         ::alarm(0);
@@ -100,9 +118,4 @@ void InstallTestWatchdog(unsigned seconds) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new Watchdog(seconds));
 }
 
-void WatchTestProcessorTime(unsigned seconds) {
-    ::alarm(0);
-    itimerval limit{};
-    limit.it_value.tv_sec = time_t(seconds);
-    ::setitimer(ITIMER_PROF, &limit, nullptr);
-}
+void WatchTestProcessorTime(unsigned seconds) { Watch(seconds); }

@@ -46,11 +46,13 @@ std::string TestDataDir();
 // The root of the source tree.
 std::string SourceDir();
 
-// Ends the process with a message naming the test when one test runs longer
-// than the given seconds: the tests of a suite share a process, so a hang is
-// caught per test rather than by the time limit of the whole suite.
+// Ends the process with a message naming the test when one test uses more
+// than the given seconds of the process's processor time, or waits ten times
+// as long on the clock: the tests of a suite share a process, so a hang is
+// caught per test rather than by the time limit of the whole suite, and a
+// test that works steadily on a busy machine is not ended by the clock.
 void InstallTestWatchdog(unsigned seconds);
-// For the running test only: the watchdog counts the given seconds of the
-// process's processor time in place of the clock, so a test of long but
-// steady work is not ended by a busy machine.
+// For the running test only: the watchdog allows the given seconds of
+// processor time (and ten times as many on the clock) in place of its own,
+// for a test of long but steady work.
 void WatchTestProcessorTime(unsigned seconds);

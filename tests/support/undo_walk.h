@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
+#include "tests/support/test_support.h"
 
 namespace undowalk {
 
@@ -61,14 +62,15 @@ constexpr int32_t kMaxWalkActions = 1000000;
 constexpr unsigned kWalkAlarmFloor = 60;
 
 // The seed and the number of actions scripts/undo-walk asks for; false when
-// the variables are not set. The test watchdog then allows a second per action.
+// the variables are not set. The test watchdog then allows a second of
+// processor time per action.
 inline bool WalkFromEnvironment(uint32_t* seed, int32_t* actions) {
     const char* s = std::getenv("FW_UNDO_WALK_SEED");
     const char* a = std::getenv("FW_UNDO_WALK_ACTIONS");
     if (!s || !a) return false;
     *seed = uint32_t(std::strtoul(s, nullptr, 10));
     *actions = std::clamp<int32_t>(int32_t(std::strtol(a, nullptr, 10)), 0, kMaxWalkActions);
-    ::alarm(unsigned(*actions) + kWalkAlarmFloor);
+    WatchTestProcessorTime(unsigned(*actions) + kWalkAlarmFloor);
     return true;
 }
 

@@ -7,12 +7,15 @@
 // from both sides, colour 5; animated colours of 2 facets in 3 cells.
 #include <gtest/gtest.h>
 
+#include "editors/shape/facet_tree.h"
+#include "editors/shape/shape_codes.h"
 #include "editors/shape/shape_commands.h"
 #include "editors/world/world_colour_dialogues.h"
 #include "engine/core/hierarchy.h"
 #include "engine/core/undo.h"
 #include "engine/shape/shape_data.h"
 #include "shell/core/facet_colour_dialog.h"
+#include "shell/core/facet_editor_dialog.h"
 #include "shell/core/flip_facets_dialog.h"
 #include "shell/core/palette_grid.h"
 #include "shell/core/shell_state.h"
@@ -122,4 +125,25 @@ TEST_F(ShapeFacetDialogues, ColorFacetsPaintsTheColourAndTheCurrentCell) {
     EXPECT_EQ(HeadlessPerPumpLeft(), 0);
     EXPECT_EQ(gFacetColourBlock[FACETCOL_COLOUR], 21);
     EXPECT_EQ(BufferBytes(), before);
+}
+
+// A press in the view while Color Facets runs, then Facet Editor: the window
+// lists the shape's facet, as it does when it is the first window opened.
+TEST_F(ShapeFacetDialogues, FacetEditorAfterColorFacetsListsTheShapesFacets) {
+    gFacetColourBlock[FACETCOL_COLOUR] = 9;
+    HeadlessPostPerPump([&] { Press(2); });
+    HeadlessPostPerPump([&] { Press(0); });
+    HeadlessPostPerPump([] { Act(IDD_SHAPE_FACET_COLOUR, IDOK); });
+    Command(0x4D00902D);
+    ASSERT_EQ(HeadlessPerPumpLeft(), 0);
+
+    std::vector<int32_t> rows;
+    HeadlessPostPerPump([&] {
+        for (const T_FACETNODE& n : gFacetNodes)
+            if (!n.folder) rows.push_back(n.number);
+    });
+    HeadlessPostPerPump([] { Act(IDD_FACET_EDITOR, IDOK); });
+    Command(SHAPECMD_FACET_EDITOR);
+    EXPECT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_EQ(rows, std::vector<int32_t>{1});
 }

@@ -84,9 +84,6 @@ struct ShapeEditor : ::testing::Test {
         gTimingDeviceStatus->milliseconds = 1000;
         SetCurrentObject(1);
         ASSERT_NE(gSelectedObject, nullptr);
-        // The views' kinds as the program starts (they are kept from one use of the editor to the next).
-        const uint8_t kinds[4] = {SVIEW_PERSPECTIVE, SVIEW_SOUTH | SVIEW_HIDDEN, SVIEW_WEST | SVIEW_HIDDEN, SVIEW_PLAN | SVIEW_HIDDEN};
-        std::memcpy(gShapeViewKinds, kinds, sizeof kinds);
         original = ChunkBytes();
         world.assign(gWorldBlock, gWorldBlock + gWorldBlockUsed);
         ASSERT_EQ(EnterShapeEditor(), 0);
