@@ -343,11 +343,16 @@ void EditHotSpot() {
         ResizeImageBlock(gImageBlock + spotAt, 0, kImageHotSpotBytes, gImageBlock + gImageBlockCapacity, nullptr);
         gMoveEqualSlots = 0;
     } else {
+        // Added in front of the next image's data, which must move with
+        // them: the journal sets the byte on both sides of the insertion, so
+        // that its replay by a redo moves that data too.
         BeginUndoStep();
         SaveImageUndo(kWidthWordBytes, kWidthWordBytes, v.rec + SPRTREC_WIDTH);
-        SaveImageUndo(0, kImageHotSpotBytes, gImageBlock + spotAt);
-        RecordUndoStepHeader(kImageStepCode);
         gMoveEqualSlots = 1;
+        SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_ADDRESS, 1, 1, &gMoveEqualSlots);
+        SaveImageUndo(0, kImageHotSpotBytes, gImageBlock + spotAt);
+        SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_ADDRESS, 1, 1, &gMoveEqualSlots);
+        RecordUndoStepHeader(kImageStepCode);
         ResizeImageBlock(gImageBlock + spotAt, kImageHotSpotBytes, 0, gImageBlock + gImageBlockCapacity, spot);
         gMoveEqualSlots = 0;
         if (gOutOfMemoryFlag) return;

@@ -180,6 +180,7 @@ void HeadlessClearAlerts() { gAlertLog.clear(); }
 ScriptedDialogRunner& HeadlessDialogs() { return gRunner; }
 const std::string& HeadlessFatalText() { return gFatalText; }
 void HeadlessQueueFileChoice(const std::string& path) { gFileChoices.push_back(path); }
+void HeadlessClearFileChoices() { gFileChoices.clear(); }
 const std::vector<HeadlessFileDialog>& HeadlessFileDialogs() { return gFileDialogs; }
 void HeadlessClearFileDialogs() { gFileDialogs.clear(); }
 void HeadlessQueuePassword(const std::string& text, bool cancel) { gPasswords.push_back({text, cancel}); }

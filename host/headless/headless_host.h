@@ -35,8 +35,10 @@ ScriptedDialogRunner& HeadlessDialogs();
 // The last fatal message shown (empty when none).
 const std::string& HeadlessFatalText();
 
-// File selector answers: a path, or an empty string for cancel.
+// File selector answers: a path, or an empty string for cancel; the
+// answers not taken yet are dropped by HeadlessClearFileChoices.
 void HeadlessQueueFileChoice(const std::string& path);
+void HeadlessClearFileChoices();
 // The file dialogs asked for, in order, as the shell service received them:
 // title, start folder, name field, filter pairs ("description|wildcard", one
 // a line) and whether it saves.

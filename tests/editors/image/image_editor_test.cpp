@@ -31,6 +31,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/undo.h"
 #include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
@@ -733,10 +734,18 @@ TEST_F(ImageEditor, LeavingPutsTheWindowImageRecordsBack) {
     }
 }
 
+// Redo has no command in the image editor: the journal's redo, then what
+// the editor does after its Undo.
+void RedoImage() {
+    RedoLastStep(UNDO_GROUP_IMAGE);
+    ImageJournalReplayed();
+}
+
 // Hotspot...: (0, 0) takes image 1's hot spot away (the 4 bytes go, width
 // bit 14 clears, image 2 moves down); a hot spot given to image 2, which
-// has none, goes between its pixels and its own palette. Undo gives the
-// loaded bytes back each time.
+// has none, goes between its pixels and its own palette, and so does one
+// given to image 1 again, in front of image 2's data. Undo gives the loaded
+// bytes back each time, Redo the changed ones.
 TEST_F(ImageEditor, TheHotSpotIsRemovedAndAddedWithUndo) {
     const Bytes c = SampleChunk();
     Load(c);
@@ -752,6 +761,20 @@ TEST_F(ImageEditor, TheHotSpotIsRemovedAndAddedWithUndo) {
     EXPECT_EQ(StoredImageBlock(), want);
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(StoredImageBlock(), c);
+    RedoImage();
+    EXPECT_EQ(StoredImageBlock(), want);
+
+    // Added to image 1 again: image 2's data moves up behind it.
+    const Bytes removed = want;
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_HOTSPOT_X, "1"), DialogSetText(IDC_IMAGE_HOTSPOT_Y, "0"),
+                             DialogPress(IDOK)});
+    Command(IMAGECMD_HOT_SPOT);
+    EXPECT_EQ(StoredImageBlock(), c);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), removed);
+    RedoImage();
+    EXPECT_EQ(StoredImageBlock(), c);
+    EXPECT_EQ(CheckImageBlock(), 0);
 
     Command(IMAGECMD_NEXT);
     ASSERT_EQ(gCurrentImage, 2);
@@ -765,6 +788,36 @@ TEST_F(ImageEditor, TheHotSpotIsRemovedAndAddedWithUndo) {
     EXPECT_EQ(StoredImageBlock(), want);
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(StoredImageBlock(), c);
+    RedoImage();
+    EXPECT_EQ(StoredImageBlock(), want);
+}
+
+// Renaming image 2, which has no name record: the record made for it is part
+// of the rename's step (Undo gives the loaded bytes back, Redo the renamed
+// ones), and a cancelled rename leaves the bytes as they were.
+TEST_F(ImageEditor, RenamingAnUnnamedImageIsOneStep) {
+    const Bytes c = SampleChunk();
+    Load(c);
+    Enter();
+    Command(IMAGECMD_NEXT);
+    ASSERT_EQ(gCurrentImage, 2);
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_NAME, "Two"), DialogEscape()});
+    Command(IMAGECMD_RENAME);
+    EXPECT_EQ(StoredImageBlock(), c);
+
+    QueueName("Two");
+    Command(IMAGECMD_RENAME);
+    // The group {7, 38, 2, "Two"} first in the list.
+    Bytes want = c;
+    Bytes group;
+    PutName(group, 2, "Image 2");
+    std::memcpy(&group[6], "Two\0", 4);
+    want.insert(want.begin() + 1831, group.begin(), group.end());
+    EXPECT_EQ(StoredImageBlock(), want);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(StoredImageBlock(), c);
+    RedoImage();
+    EXPECT_EQ(StoredImageBlock(), want);
 }
 
 // ---- painting ------------------------------------------------------------------------------------------
