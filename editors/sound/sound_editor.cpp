@@ -293,6 +293,10 @@ void StoreEditedSound() {
 void UndoSoundEdit() {
     const int16_t slot = gSoundCurrentSlot;
     UndoLastStep(UNDO_GROUP_SOUND);
+    SoundJournalReplayed(slot);
+}
+
+void SoundJournalReplayed(int16_t slot) {
     if (gSoundEditRecord) {
         if (gSoundCurrentSlot == slot) {
             gSoundTotalSamples = RecordSamples(gSoundEditRecord);
@@ -327,7 +331,8 @@ void SoundHistoryCommand() { RepeatFromHistory(&gSoundCommandHistory, gSoundDisp
 
 void OpenSoundFileCommand() {
     if (gSoundEditModified) StoreEditedSound();
-    FileCmd_LoadSounds();
+    // The journal's steps are of the sounds a loaded file replaces.
+    if (FileCmd_LoadSounds() == 0) ResetUndoJournal();
     if (!AllocSoundEditBuffer()) {
         AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         NoCurrentSound();
@@ -339,7 +344,10 @@ void OpenSoundFileCommand() {
         gSoundStepResult = MODE_SOUND_EDITOR;
         return;
     }
+    // The work area is new: the first sound is loaded into it, no choice of the user's.
+    DisableUndoRecording(1);
     SelectSound(0);
+    DisableUndoRecording(0);
     DrawWaveform(1);
 }
 
@@ -365,6 +373,8 @@ void NewSoundFileCommand() {
     gSoundVoice = -1;
     gSoundPlayState = SOUNDPLAY_STOPPED;
     NoCurrentSound();
+    // The journal's steps were of the sounds that went.
+    ResetUndoJournal();
     SelectSound(0);
     DrawWaveform(1);
 }

@@ -388,6 +388,26 @@ TEST_F(SoundEditor, ExportPacksTheChosenSoundsWithTheirNames) {
     FreeMemory(block);
 }
 
+// Save Selection writes the sounds to a file and leaves the world's as they
+// were: the unnamed one goes with its default name without getting a name
+// record in the world (a change no undo step would hold).
+TEST_F(SoundEditor, SaveSelectionLeavesTheWorldsSoundsAsTheyWere) {
+    const Bytes chunk = SampleSoundChunk();
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", chunk).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    const std::string out = e.file("OUT.SND");
+    HeadlessQueueFileChoice(out);
+    Command(COMMONCMD_SAVE_CLIP_ART);
+    EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), chunk);
+    ExitSoundEditor();
+    // The file: the sounds from the last slot to the first, the free slot left out.
+    ASSERT_EQ(LoadSoundsFile(out.c_str()), 0);
+    ASSERT_EQ(CountSounds(), 2);
+    EXPECT_EQ(SoundName(0), "Sound 2");
+    EXPECT_EQ(SoundName(1), "Bell");
+    EXPECT_EQ(Samples(1), Signed8({1, 2, 3, -4, -5}));
+}
+
 // ---- the mode ------------------------------------------------------------------------------------------
 
 // Entering lands on the first sound that is not a free slot; Next and
@@ -443,6 +463,35 @@ TEST_F(SoundEditor, LeavingStoresAnEditAsOneUndoStep) {
     StoreEditedSound();
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), want);
+}
+
+// Another sound file opened leaves nothing to undo: the steps before were
+// of the sounds it replaced. (The edit is stored and the changes discarded
+// on the way.)
+TEST_F(SoundEditor, OpeningASoundFileLeavesNothingToUndo) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_REVERSE);
+    ASSERT_EQ(Samples(0), Signed8({1, 2, 3, -4, -5}));
+    ASSERT_EQ(Bytes(WorkSamples(), WorkSamples() + 5), Signed8({-5, -4, 3, 2, 1}));
+    Bytes other = SoundHeader(0);
+    const Bytes record = Record8({10, 20, 30, 40, 50, 60}, '@');
+    other.insert(other.end(), record.begin(), record.end());
+    Put16(other, 0xFFFF);
+    const std::string path = Write("T.SND", other);
+    HeadlessQueueAlertAnswer(RESULT_THIRD);  // the changes to the sounds: Discard
+    HeadlessQueueFileChoice(path);
+    Command(COMMONCMD_LOAD_WORLD_CHUNK);
+    ASSERT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), other);
+    ASSERT_EQ(Bytes(WorkSamples(), WorkSamples() + 6), Signed8({10, 20, 30, 40, 50, 60}));
+    for (int undo = 0; undo < 3; ++undo) {
+        SCOPED_TRACE(undo);
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), other);
+        ASSERT_NE(WorkSamples(), nullptr);
+        EXPECT_EQ(Bytes(WorkSamples(), WorkSamples() + 6), Signed8({10, 20, 30, 40, 50, 60}));
+    }
 }
 
 // ---- the view --------------------------------------------------------------------------------------------
