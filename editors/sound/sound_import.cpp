@@ -649,6 +649,9 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
         if (list) {
             AddSoundsToWorld(list);
             FreeMemory(list);
+            // The merge moved the name table behind the records without a
+            // step: the steps before it would put bytes back in the wrong place.
+            ResetUndoJournal();
         }
     }
     if (!AllocSoundEditBuffer()) {

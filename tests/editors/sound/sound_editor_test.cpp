@@ -494,6 +494,32 @@ TEST_F(SoundEditor, OpeningASoundFileLeavesNothingToUndo) {
     }
 }
 
+// Import Sound stores an edit and merges the file's sounds in front of the
+// name table, which no undo step holds: nothing is left to undo. (The
+// journal is empty when the import starts, so that it asks nothing: the
+// reverse is undone, and the edit stored is one whose step was lost.)
+TEST_F(SoundEditor, ImportingASoundLeavesNothingToUndo) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_REVERSE);
+    Command(COMMONCMD_UNDO);
+    WorkSamples()[0] = 9;
+    const std::string path = Write("TICK.WAV", Wave(1, 8, 11025, {0x90, 0x70}, false, false));
+    HeadlessQueueFileChoice(path);
+    Command(SOUNDCMD_IMPORT);
+    ASSERT_EQ(CountSounds(), 4);
+    const Bytes imported(gSoundBlock, gSoundBlock + gSoundBlockUsed);
+    EXPECT_EQ(SoundRecord(0)[12], 9);
+    for (int undo = 0; undo < 2; ++undo) {
+        SCOPED_TRACE(undo);
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), imported);
+        std::string why;
+        EXPECT_EQ(CheckSoundChunk(gSoundBlock, gSoundBlockUsed, &why), 0) << why;
+    }
+}
+
 // ---- the view --------------------------------------------------------------------------------------------
 
 // A sound of as many samples as the screen is wide: column x shows sample x
