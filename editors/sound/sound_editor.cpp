@@ -310,6 +310,16 @@ void SoundJournalReplayed(int16_t slot) {
             DisableUndoRecording(0);
         }
     }
+    if (gSoundEditRecord) {
+        // A step that stored an edit, taken back, leaves the edit in the
+        // work copy alone: it is modified whenever it differs from the block.
+        const uint8_t* stored = gSoundCurrentSlot >= 0 ? SoundRecord(gSoundCurrentSlot) : nullptr;
+        const int32_t length = LoadI32(gSoundEditRecord, SOUNDREC_LENGTH);
+        gSoundEditModified = !stored || LoadI32(stored, SOUNDREC_LENGTH) != length ||
+                             std::memcmp(stored, gSoundEditRecord, size_t(length)) != 0;
+        // A block or mark beyond the sound the step left goes.
+        if (gSoundBlockEnd >= gSoundTotalSamples || gSoundMark >= gSoundTotalSamples) Unselect();
+    }
     DrawWaveform(1);
 }
 

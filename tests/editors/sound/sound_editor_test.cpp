@@ -504,7 +504,9 @@ TEST_F(SoundEditor, ImportingASoundLeavesNothingToUndo) {
     Command(SOUNDCMD_SELECT_ALL);
     Command(SOUNDCMD_REVERSE);
     Command(COMMONCMD_UNDO);
+    // An edit whose step the journal could not keep.
     WorkSamples()[0] = 9;
+    gSoundEditModified = 1;
     const std::string path = Write("TICK.WAV", Wave(1, 8, 11025, {0x90, 0x70}, false, false));
     HeadlessQueueFileChoice(path);
     Command(SOUNDCMD_IMPORT);
@@ -518,6 +520,46 @@ TEST_F(SoundEditor, ImportingASoundLeavesNothingToUndo) {
         std::string why;
         EXPECT_EQ(CheckSoundChunk(gSoundBlock, gSoundBlockUsed, &why), 0) << why;
     }
+}
+
+// An edit stored on the way to the next sound and then undone with that
+// step is still the work copy's: the next change of sound stores it again
+// rather than losing it.
+TEST_F(SoundEditor, AnEditWhoseStoreIsUndoneIsStoredAgain) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_REVERSE);
+    Command(SOUNDCMD_NEXT);  // the edit stored, then sound 1
+    ASSERT_EQ(gSoundCurrentSlot, 1);
+    ASSERT_EQ(Samples(0), Signed8({-5, -4, 3, 2, 1}));
+    Command(COMMONCMD_UNDO);  // back to sound 0
+    Command(COMMONCMD_UNDO);  // the store taken back: the edit is the work copy's alone
+    ASSERT_EQ(gSoundCurrentSlot, 0);
+    ASSERT_EQ(Samples(0), Signed8({1, 2, 3, -4, -5}));
+    ASSERT_EQ(Bytes(WorkSamples(), WorkSamples() + 5), Signed8({-5, -4, 3, 2, 1}));
+    Command(SOUNDCMD_NEXT);
+    EXPECT_EQ(Samples(0), Signed8({-5, -4, 3, 2, 1}));
+}
+
+// A paste inserted at the mark selects what it inserted; undone, the sound is
+// shorter than that block, which goes with the mark.
+TEST_F(SoundEditor, UndoDropsABlockBeyondTheSound) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_COPY);
+    Command(SOUNDCMD_HIDE_BLOCK);
+    gSoundMark = 4;  // as a press on the last sample leaves it
+    Command(SOUNDCMD_PASTE);
+    ASSERT_EQ(gSoundTotalSamples, 10);
+    ASSERT_EQ(gSoundBlockStart, 4);
+    ASSERT_EQ(gSoundBlockEnd, 8);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(gSoundTotalSamples, 5);
+    EXPECT_EQ(gSoundBlockStart, -1);
+    EXPECT_EQ(gSoundBlockEnd, -1);
+    EXPECT_EQ(gSoundMark, -1);
 }
 
 // ---- the view --------------------------------------------------------------------------------------------
