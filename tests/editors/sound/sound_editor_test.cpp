@@ -562,6 +562,20 @@ TEST_F(SoundEditor, UndoDropsABlockBeyondTheSound) {
     EXPECT_EQ(gSoundMark, -1);
 }
 
+// Select Whole Sound on a sound of no samples selects nothing.
+TEST_F(SoundEditor, ASoundOfNoSamplesHasNoWholeBlock) {
+    Bytes chunk = SoundHeader(0);
+    const Bytes record = Record8({}, '@');
+    chunk.insert(chunk.end(), record.begin(), record.end());
+    Put16(chunk, 0xFFFF);
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", chunk).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    ASSERT_EQ(gSoundTotalSamples, 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    EXPECT_EQ(gSoundBlockStart, -1);
+    EXPECT_EQ(gSoundBlockEnd, -1);
+}
+
 // ---- the view --------------------------------------------------------------------------------------------
 
 // A sound of as many samples as the screen is wide: column x shows sample x
