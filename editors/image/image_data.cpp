@@ -38,6 +38,7 @@ constexpr int32_t kDecimalWrap = 1000;
 constexpr int32_t kHeaderVersionMajorAt = 254, kHeaderVersionMinorAt = 255;
 constexpr uint8_t kHeaderVersionMajor = 5, kHeaderVersionMinor = 10;
 constexpr int32_t kChunkTagAt = 244;
+constexpr int32_t kChunkOffsetBytes = 4;  // the int32 name-list offset of the header
 // The size record a device library hands over: {uint16 width word, uint16 height word, Ref32 data}.
 enum : int32_t { IMGSIZE_WIDTH = 0, IMGSIZE_HEIGHT = 2, IMGSIZE_DATA = 4 };
 
@@ -183,11 +184,19 @@ bool CreateImageBlock() {
     return true;
 }
 
-int32_t EnsureNameListStored() {
+// With `journal` the bytes the list adds are recorded into the open undo
+// step: the insertion first, then the list's offset, which its undo puts
+// back before the insertion is taken out (and its redo sets after).
+int32_t EnsureNameListStored(bool journal) {
     const int32_t list = LoadI32(gImageBlock, CHUNK_TABLE_OFFSET);
     if (list > 0 && list <= gImageBlockUsed - kEmptyImageNameListLength) return list;
     static const uint8_t kEmptyList[kEmptyImageNameListLength] = {0xFF, 0xFF, 0xFF, 0xFF};
     const int32_t at = DataEnd();
+    if (journal) {
+        SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_IMAGES, 0, kEmptyImageNameListLength, gImageBlock + at);
+        SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_IMAGES, kChunkOffsetBytes, kChunkOffsetBytes,
+                      gImageBlock + CHUNK_TABLE_OFFSET);
+    }
     gMoveEqualSlots = 0;
     StoreI32(gImageBlock, CHUNK_TABLE_OFFSET, 0);  // a bad offset is forgotten, not moved
     if (!ReplaceStored(at, kEmptyImageNameListLength, 0, kEmptyList)) return -1;
@@ -195,8 +204,8 @@ int32_t EnsureNameListStored() {
     return at;
 }
 
-int32_t SetNameStored(int32_t n, const char* name) {
-    const int32_t list = EnsureNameListStored();
+int32_t SetNameStored(int32_t n, const char* name, bool journal) {
+    const int32_t list = EnsureNameListStored(journal);
     if (list < 0) return -1;
     if (uint8_t* rec = NameRecordStored(n)) {
         StoreNameField(rec + IMGNAME_TEXT, name);
@@ -210,6 +219,7 @@ int32_t SetNameStored(int32_t n, const char* name) {
     StoreU16(group, IMGNAME_NUMBER, uint16_t(n));
     StoreNameField(group + IMGNAME_TEXT, name);
     StoreU16(group, kImageNameRecordLength, kNameGroupEnd);
+    if (journal) SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_IMAGES, 0, kImageNameGroupLength, groups);
     gMoveEqualSlots = 0;
     return ReplaceStored(int32_t(groups - gImageBlock), kImageNameGroupLength, 0, group) ? 0 : -1;
 }
@@ -313,16 +323,16 @@ int16_t ResizeImageBlock(uint8_t* at, int32_t newLength, int32_t oldLength, uint
     return ReplaceStored(int32_t(at - gImageBlock), newLength, oldLength, source) ? 0 : -1;
 }
 
-int32_t EnsureImageNameList() {
+int32_t EnsureImageNameList(bool journal) {
     if (ImageSlotCount() == 0) return -1;
     StoredForm stored;
-    return EnsureNameListStored();
+    return EnsureNameListStored(journal);
 }
 
-int32_t SetImageNameRecord(int32_t n, const char* name) {
+int32_t SetImageNameRecord(int32_t n, const char* name, bool journal) {
     if (ImageSlotCount() == 0) return -1;
     StoredForm stored;
-    return SetNameStored(n, name);
+    return SetNameStored(n, name, journal);
 }
 
 int32_t AddImageData(uint16_t widthWord, uint16_t heightWord, const uint8_t* source, int32_t mode) {

@@ -92,11 +92,13 @@ int32_t CheckImageBlockQuietly(std::string* message);
 
 // ---- operations -------------------------------------------------------------------------------------------
 // The offset of the name list, created empty after the image data when there
-// is none; -1 without a block or memory.
-int32_t EnsureImageNameList();
+// is none; -1 without a block or memory. With `journal` the bytes a new list
+// adds are recorded into the open undo step.
+int32_t EnsureImageNameList(bool journal = false);
 // Gives image n a name record {7, 38, n, name} at the start of the groups,
-// or renames its record. 0, or -1 (no memory).
-int32_t SetImageNameRecord(int32_t n, const char* name);
+// or renames its record. 0, or -1 (no memory). With `journal` the bytes a
+// new record (and list) adds are recorded into the open undo step.
+int32_t SetImageNameRecord(int32_t n, const char* name, bool journal = false);
 // Adds an image (see docs above): mode 0 creates (no source: every pixel the
 // right colour) or duplicates (source: the flags, hot spot and own palette go
 // along); mode 2 adds quietly. The new image becomes gCurrentImage. The image

@@ -41,22 +41,51 @@ bool NameOfAnotherImage(int32_t n, const char* name) {
     return taken;
 }
 
-// The current image gets a name record (message 2225 with its number) when it has none.
-uint8_t* EnsureCurrentNameRecord() {
+// The current image gets a name record (message 2225 with its number) when
+// it has none, in a name list made when there is none; with `journal` the
+// bytes they add go into the open undo step.
+uint8_t* EnsureCurrentNameRecord(bool journal) {
     if (uint8_t* rec = FindImageNameRecord(gCurrentImage)) return rec;
+    if (EnsureImageNameList(journal) < 0) return nullptr;
     char text[kImageNameSize * 2];
     std::snprintf(text, sizeof text, Msg(MSG_FMT_NEW_IMAGE_NAME), int(gCurrentImage));
-    if (SetImageNameRecord(gCurrentImage, text) < 0) return nullptr;
+    if (SetImageNameRecord(gCurrentImage, text, journal) < 0) return nullptr;
     return FindImageNameRecord(gCurrentImage);
 }
 
-// The name accepted: one undo step of the name's bytes, the name written,
-// the images registered again, the image modified.
-void StoreNewName(const char* name) {
-    uint8_t* rec = FindImageNameRecord(gCurrentImage);
-    if (!rec) return;
-    const int32_t length = int32_t(strnlen(name, kImageNameSize - 1)) + 1;
+// A rename's start: the current image's name record, made when it has none.
+// Making it opens the rename's undo step (*stepOpen), so that Undo takes the
+// record away with the name; a rename that ends without a name takes the
+// step back (EndRenameWithoutName). Null when there is no record to name.
+uint8_t* RecordToRename(bool* stepOpen) {
+    *stepOpen = false;
+    if (!ImageSlotUsed(gCurrentImage)) return nullptr;
+    if (uint8_t* rec = FindImageNameRecord(gCurrentImage)) return rec;
     BeginUndoStep();
+    *stepOpen = true;
+    uint8_t* rec = EnsureCurrentNameRecord(true);
+    if (!rec) {
+        RollBackUndoStep(UNDO_GROUP_IMAGE);
+        *stepOpen = false;
+    }
+    return rec;
+}
+
+void EndRenameWithoutName(bool stepOpen) {
+    if (stepOpen) RollBackUndoStep(UNDO_GROUP_IMAGE);
+}
+
+// The name accepted: one undo step of the name's bytes (in the step the
+// record's making opened, when it did), the name written, the images
+// registered again, the image modified.
+void StoreNewName(const char* name, bool stepOpen) {
+    uint8_t* rec = FindImageNameRecord(gCurrentImage);
+    if (!rec) {
+        EndRenameWithoutName(stepOpen);
+        return;
+    }
+    const int32_t length = int32_t(strnlen(name, kImageNameSize - 1)) + 1;
+    if (!stepOpen) BeginUndoStep();
     SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_IMAGES, length, length, rec + IMGNAME_TEXT);
     rec = FindImageNameRecord(gCurrentImage);
     std::memcpy(rec + IMGNAME_TEXT, name, size_t(length - 1));
@@ -155,21 +184,23 @@ T_PICKENTRY* Launch_EDIT_PICKSPR(const char* prompt, int32_t flags, int32_t pres
 }
 
 uint32_t RenameCurrentImage(const char* name) {
-    if (!ImageSlotUsed(gCurrentImage) || EnsureImageNameList() < 0 || !EnsureCurrentNameRecord()) return RESULT_CANCEL;
+    bool stepOpen = false;
+    if (!RecordToRename(&stepOpen)) return RESULT_CANCEL;
     char text[kImageNameSize] = {};
     std::strncpy(text, name, kImageNameSize - 1);
     if (NameOfAnotherImage(gCurrentImage, text)) {
+        EndRenameWithoutName(stepOpen);
         if (!gImageScriptMode) AlertBox(Msg(MSG_IMAGE_NAME_TAKEN), ALERT_ERROR, ALERT_BUTTONS_OK);
         return RESULT_CANCEL;
     }
-    StoreNewName(text);
+    StoreNewName(text, stepOpen);
     AfterRename();
     return RESULT_OK;
 }
 
 uint32_t Launch_EDIT_P_NAME() {
-    if (!ImageSlotUsed(gCurrentImage) || EnsureImageNameList() < 0) return RESULT_CANCEL;
-    const uint8_t* rec = EnsureCurrentNameRecord();
+    bool stepOpen = false;
+    const uint8_t* rec = RecordToRename(&stepOpen);
     if (!rec) return RESULT_CANCEL;
     char text[kNameBufferSize] = {};
     std::memcpy(text, rec + IMGNAME_TEXT, kImageNameSize - 1);
@@ -184,7 +215,8 @@ uint32_t Launch_EDIT_P_NAME() {
             AlertBox(Msg(MSG_IMAGE_NAME_TAKEN), ALERT_ERROR, ALERT_BUTTONS_OK);
         }
     }
-    if (result == RESULT_OK) StoreNewName(text);
+    if (result == RESULT_OK) StoreNewName(text, stepOpen);
+    else EndRenameWithoutName(stepOpen);
     AfterRename();
     return result;
 }
@@ -279,6 +311,10 @@ void NewImageFileCommand() {
 
 void UndoImageStep() {
     UndoLastStep(UNDO_GROUP_IMAGE);
+    ImageJournalReplayed();
+}
+
+void ImageJournalReplayed() {
     gMoveEqualSlots = 0;
     const uint8_t* rec = ImageSlotRecord(gCurrentImage);
     if (rec && (LoadU16(rec, SPRTREC_WIDTH) & kImageSizeMask) == gImageWorkWidth &&

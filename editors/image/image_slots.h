@@ -35,4 +35,7 @@ void SelectImageByName();
 void RenameImageCommand();
 void NewImageFileCommand();
 void UndoImageStep();
+// After the journal replayed a step of the image group (Undo, or a redo):
+// the current image shown again, or loaded again when its size changed.
+void ImageJournalReplayed();
 void DiscardImageChanges();

@@ -330,28 +330,28 @@ void EditHotSpot() {
         SaveImageUndo(kImageHotSpotBytes, kImageHotSpotBytes, gImageBlock + spotAt);
         RecordUndoStepHeader(kImageStepCode);
         std::memcpy(gImageBlock + spotAt, spot, sizeof spot);
-    } else if (had) {
-        // Removed: undoing puts the bytes back in front of the next image,
-        // which must move with them (the journal sets the byte again).
-        BeginUndoStep();
-        SaveImageUndo(kWidthWordBytes, kWidthWordBytes, v.rec + SPRTREC_WIDTH);
-        SaveImageUndo(kImageHotSpotBytes, 0, gImageBlock + spotAt);
-        gMoveEqualSlots = 1;
-        SaveUndoBytes(UNDO_GROUP_IMAGE, UNDO_KIND_ADDRESS, 1, 1, &gMoveEqualSlots);
-        RecordUndoStepHeader(kImageStepCode);
-        StoreU16(v.rec, SPRTREC_WIDTH, uint16_t(v.widthWord & ~kImageHotSpotFlag));
-        ResizeImageBlock(gImageBlock + spotAt, 0, kImageHotSpotBytes, gImageBlock + gImageBlockCapacity, nullptr);
-        gMoveEqualSlots = 0;
     } else {
+        // The hot spot's bytes come or go where the next image's data may
+        // begin, which moves with them. The journal records the change from
+        // the image's last pixel on (a byte of its own, so that no other
+        // image's data begins there): its replay then moves the next image's
+        // data as the change did, whichever way it goes.
+        const int32_t lastPixelAt = spotAt - 1;
         BeginUndoStep();
         SaveImageUndo(kWidthWordBytes, kWidthWordBytes, v.rec + SPRTREC_WIDTH);
-        SaveImageUndo(0, kImageHotSpotBytes, gImageBlock + spotAt);
+        if (had) SaveImageUndo(1 + kImageHotSpotBytes, 1, gImageBlock + lastPixelAt);
+        else SaveImageUndo(1, 1 + kImageHotSpotBytes, gImageBlock + lastPixelAt);
         RecordUndoStepHeader(kImageStepCode);
         gMoveEqualSlots = 1;
-        ResizeImageBlock(gImageBlock + spotAt, kImageHotSpotBytes, 0, gImageBlock + gImageBlockCapacity, spot);
+        if (had) {
+            StoreU16(v.rec, SPRTREC_WIDTH, uint16_t(v.widthWord & ~kImageHotSpotFlag));
+            ResizeImageBlock(gImageBlock + spotAt, 0, kImageHotSpotBytes, gImageBlock + gImageBlockCapacity, nullptr);
+        } else {
+            ResizeImageBlock(gImageBlock + spotAt, kImageHotSpotBytes, 0, gImageBlock + gImageBlockCapacity, spot);
+        }
         gMoveEqualSlots = 0;
         if (gOutOfMemoryFlag) return;
-        StoreU16(ImageSlotRecord(gCurrentImage), SPRTREC_WIDTH, uint16_t(v.widthWord | kImageHotSpotFlag));
+        if (!had) StoreU16(ImageSlotRecord(gCurrentImage), SPRTREC_WIDTH, uint16_t(v.widthWord | kImageHotSpotFlag));
     }
     if (uint8_t* table = CurrentWindowImageTable()) {
         StoreI16(table + kImageRecordSize * gCurrentImage, IMAGEREC_HOT_X, nx);

@@ -8,5 +8,9 @@ void OpenSoundFileCommand();
 void SaveSoundFileCommand();
 void NewSoundFileCommand();
 void UndoSoundEdit();
+// After the journal replayed a step of the sound group (Undo, or a redo)
+// that found `slot` current: the totals and name taken from the work record,
+// or the sound the step made current selected.
+void SoundJournalReplayed(int16_t slot);
 void DiscardSoundEdits();
 void SoundHistoryCommand();

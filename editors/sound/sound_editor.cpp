@@ -293,6 +293,10 @@ void StoreEditedSound() {
 void UndoSoundEdit() {
     const int16_t slot = gSoundCurrentSlot;
     UndoLastStep(UNDO_GROUP_SOUND);
+    SoundJournalReplayed(slot);
+}
+
+void SoundJournalReplayed(int16_t slot) {
     if (gSoundEditRecord) {
         if (gSoundCurrentSlot == slot) {
             gSoundTotalSamples = RecordSamples(gSoundEditRecord);
@@ -305,6 +309,16 @@ void UndoSoundEdit() {
             SelectSound(wanted);
             DisableUndoRecording(0);
         }
+    }
+    if (gSoundEditRecord) {
+        // A step that stored an edit, taken back, leaves the edit in the
+        // work copy alone: it is modified whenever it differs from the block.
+        const uint8_t* stored = gSoundCurrentSlot >= 0 ? SoundRecord(gSoundCurrentSlot) : nullptr;
+        const int32_t length = LoadI32(gSoundEditRecord, SOUNDREC_LENGTH);
+        gSoundEditModified = !stored || LoadI32(stored, SOUNDREC_LENGTH) != length ||
+                             std::memcmp(stored, gSoundEditRecord, size_t(length)) != 0;
+        // A block or mark beyond the sound the step left goes.
+        if (gSoundBlockEnd >= gSoundTotalSamples || gSoundMark >= gSoundTotalSamples) Unselect();
     }
     DrawWaveform(1);
 }
@@ -327,7 +341,8 @@ void SoundHistoryCommand() { RepeatFromHistory(&gSoundCommandHistory, gSoundDisp
 
 void OpenSoundFileCommand() {
     if (gSoundEditModified) StoreEditedSound();
-    FileCmd_LoadSounds();
+    // The journal's steps are of the sounds a loaded file replaces.
+    if (FileCmd_LoadSounds() == 0) ResetUndoJournal();
     if (!AllocSoundEditBuffer()) {
         AlertBox(Msg(MSG_OUT_OF_MEMORY), ALERT_ERROR, ALERT_BUTTONS_OK);
         NoCurrentSound();
@@ -339,7 +354,10 @@ void OpenSoundFileCommand() {
         gSoundStepResult = MODE_SOUND_EDITOR;
         return;
     }
+    // The work area is new: the first sound is loaded into it, no choice of the user's.
+    DisableUndoRecording(1);
     SelectSound(0);
+    DisableUndoRecording(0);
     DrawWaveform(1);
 }
 
@@ -365,6 +383,8 @@ void NewSoundFileCommand() {
     gSoundVoice = -1;
     gSoundPlayState = SOUNDPLAY_STOPPED;
     NoCurrentSound();
+    // The journal's steps were of the sounds that went.
+    ResetUndoJournal();
     SelectSound(0);
     DrawWaveform(1);
 }

@@ -649,6 +649,9 @@ void ImportSoundFileCommand(uint32_t types, int32_t patternMessage, bool ask) {
         if (list) {
             AddSoundsToWorld(list);
             FreeMemory(list);
+            // The merge moved the name table behind the records without a
+            // step: the steps before it would put bytes back in the wrong place.
+            ResetUndoJournal();
         }
     }
     if (!AllocSoundEditBuffer()) {
@@ -680,10 +683,9 @@ void ImportSoundsForDialog() { ImportSoundFileCommand(kImportTypes, MSG_WAVE_WIL
 void ExportSoundsCommand() {
     if (!gSoundEditRecord) return;
     if (gSoundEditModified) StoreEditedSound();
-    if (EnsureSoundNameTable() < 0) return;
+    // The world's sounds stay as they are: the packer gives a sound without
+    // a name record its default name.
     const int32_t count = CountSounds();
-    for (int32_t n = 0; n < count; ++n)
-        if (!FindSoundNameRecord(n) && SetSoundNameRecord(n, DefaultSoundName(n).c_str()) < 0) return;
     // The list, from the last slot to the first.
     const int32_t bytes = (count + 1) * int32_t(sizeof(T_PICKENTRY)) + count * kEntryTextSize;
     auto* list = static_cast<T_PICKENTRY*>(AllocMemory(bytes));

@@ -1,6 +1,7 @@
 // Whole sounds: create, duplicate, rename, delete; the play and sample
 // pitches; resampling to the play pitch.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -303,8 +304,18 @@ void ResampleCommand() {
         return;
     }
     int32_t n = int32_t(outBytes);
+    // One undo step: the work record as it was, replaced by the resampled one.
+    const bool sixteenBits = LoadI16(source, SOUNDREC_FORMAT) == SOUNDFMT_16BIT;
+    const int32_t newLength = kSoundRecordHead + (sixteenBits ? 2 * (n / 2) : n);
+    BeginUndoStep();
+    if (!SaveUndoBytes(UNDO_GROUP_SOUND, UNDO_KIND_SOUND_EDIT, LoadI32(gSoundEditRecord, SOUNDREC_LENGTH), newLength,
+                       gSoundEditRecord)) {
+        RollBackUndoStep(UNDO_GROUP_SOUND);
+        return;
+    }
     if (rate < kSoundBaseRate && gSoundEditCapacity < n + kWorkAreaMargin) {
         if (!NewSoundEditBuffer(n + kWorkAreaMargin)) {
+            RollBackUndoStep(UNDO_GROUP_SOUND);
             NoMemoryForWorkArea();
             return;
         }
@@ -336,6 +347,8 @@ void ResampleCommand() {
     gSoundEditRecord[SOUNDREC_RATE] = gSoundPlayNote;
     gSoundTotalSamples = gSoundViewSamples = n;
     StoreI32(gSoundEditRecord, SOUNDREC_LENGTH, kSoundRecordHead + (sixteen ? 2 * n : n));
+    assert(LoadI32(gSoundEditRecord, SOUNDREC_LENGTH) == newLength);
+    RecordUndoStepHeader(0);
     gSoundEditModified = 1;
     gSoundViewStart = 0;
     Unselect();

@@ -293,7 +293,7 @@ void HideBlockCommand() {
 }
 
 void SelectWholeSoundCommand() {
-    if (!gSoundEditRecord) return;
+    if (!gSoundEditRecord || gSoundTotalSamples <= 0) return;
     gSoundBlockStart = 0;
     gSoundBlockEnd = gSoundTotalSamples - 1;
     Redraw();

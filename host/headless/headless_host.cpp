@@ -76,10 +76,11 @@ public:
         if (alert && !gAlertAnswers.empty()) {
             uint32_t answer = gAlertAnswers.front();
             gAlertAnswers.pop_front();
+            // The answer is this alert's, whatever dialog scripts wait.
             if (answer == RESULT_CANCEL)
-                Queue({DialogEscape()});
+                QueueFirst({DialogEscape()});
             else
-                Queue({DialogPress(int32_t(answer & 0xFFFF))});
+                QueueFirst({DialogPress(int32_t(answer & 0xFFFF))});
         }
         int32_t result = ScriptedDialogRunner::RunModal(tmpl, model);
         if (alert) gAlertLog.push_back({alert->Message(), alert->MessageType(), alert->ButtonKind(), uint32_t(result)});
@@ -174,11 +175,13 @@ void HeadlessStart(const std::string& settingsFolder) {
 }
 
 void HeadlessQueueAlertAnswer(uint32_t answer) { gAlertAnswers.push_back(answer); }
+void HeadlessClearAlertAnswers() { gAlertAnswers.clear(); }
 const std::vector<HeadlessAlert>& HeadlessAlerts() { return gAlertLog; }
 void HeadlessClearAlerts() { gAlertLog.clear(); }
 ScriptedDialogRunner& HeadlessDialogs() { return gRunner; }
 const std::string& HeadlessFatalText() { return gFatalText; }
 void HeadlessQueueFileChoice(const std::string& path) { gFileChoices.push_back(path); }
+void HeadlessClearFileChoices() { gFileChoices.clear(); }
 const std::vector<HeadlessFileDialog>& HeadlessFileDialogs() { return gFileDialogs; }
 void HeadlessClearFileDialogs() { gFileDialogs.clear(); }
 void HeadlessQueuePassword(const std::string& text, bool cancel) { gPasswords.push_back({text, cancel}); }

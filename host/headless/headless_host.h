@@ -25,8 +25,11 @@ struct HeadlessAlert {
 void HeadlessStart(const std::string& settingsFolder);
 
 // Alerts: answers are taken in order (the button with that result; Cancel as
-// Escape); with none queued the first button is chosen.
+// Escape), whatever dialog scripts are queued; with none queued an alert
+// plays the next dialog script, and without one the first button is chosen.
+// HeadlessClearAlertAnswers drops the answers not taken yet.
 void HeadlessQueueAlertAnswer(uint32_t answer);
+void HeadlessClearAlertAnswers();
 const std::vector<HeadlessAlert>& HeadlessAlerts();
 void HeadlessClearAlerts();
 // The runner every framework dialog goes through (scripts for other dialogs).
@@ -35,8 +38,10 @@ ScriptedDialogRunner& HeadlessDialogs();
 // The last fatal message shown (empty when none).
 const std::string& HeadlessFatalText();
 
-// File selector answers: a path, or an empty string for cancel.
+// File selector answers: a path, or an empty string for cancel; the
+// answers not taken yet are dropped by HeadlessClearFileChoices.
 void HeadlessQueueFileChoice(const std::string& path);
+void HeadlessClearFileChoices();
 // The file dialogs asked for, in order, as the shell service received them:
 // title, start folder, name field, filter pairs ("description|wildcard", one
 // a line) and whether it saves.

@@ -449,6 +449,8 @@ private:
 class ScriptedDialogRunner : public DialogRunner {
 public:
     void Queue(std::vector<T_DIALOGACTION> script);
+    // Queues a script for the very next run, in front of those queued before.
+    void QueueFirst(std::vector<T_DIALOGACTION> script) { scripts_.push_front(std::move(script)); }
     // Drops the scripts no run has taken yet.
     void ClearQueue() { scripts_.clear(); }
     int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;

@@ -31,6 +31,7 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/undo.h"
 #include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
@@ -733,38 +734,98 @@ TEST_F(ImageEditor, LeavingPutsTheWindowImageRecordsBack) {
     }
 }
 
+// Redo has no command in the image editor: the journal's redo, then what
+// the editor does after its Undo.
+void RedoImage() {
+    RedoLastStep(UNDO_GROUP_IMAGE);
+    ImageJournalReplayed();
+}
+
 // Hotspot...: (0, 0) takes image 1's hot spot away (the 4 bytes go, width
 // bit 14 clears, image 2 moves down); a hot spot given to image 2, which
-// has none, goes between its pixels and its own palette. Undo gives the
-// loaded bytes back each time.
+// has none, goes between its pixels and its own palette, and so does one
+// given to image 1 again, in front of image 2's data. Undo gives the bytes
+// before back each time and Redo the changed ones, twice over.
 TEST_F(ImageEditor, TheHotSpotIsRemovedAndAddedWithUndo) {
     const Bytes c = SampleChunk();
     Load(c);
     Enter();
+    const auto undoAndRedo = [](const Bytes& before, const Bytes& after) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            Command(COMMONCMD_UNDO);
+            EXPECT_EQ(StoredImageBlock(), before);
+            RedoImage();
+            EXPECT_EQ(StoredImageBlock(), after);
+            EXPECT_EQ(CheckImageBlock(), 0);
+        }
+    };
     HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_HOTSPOT_X, "0"), DialogSetText(IDC_IMAGE_HOTSPOT_Y, "0"),
                              DialogPress(IDOK)});
     Command(IMAGECMD_HOT_SPOT);
-    Bytes want = c;
-    want.erase(want.begin() + 1054, want.begin() + 1058);
-    StoreU16(want.data(), 266, 2);      // image 1's width word without bit 14
-    StoreU32(want.data(), 278, 1054);   // image 2's data
-    StoreU32(want.data(), 240, 1825);   // the name list
-    EXPECT_EQ(StoredImageBlock(), want);
-    Command(COMMONCMD_UNDO);
+    Bytes removed = c;
+    removed.erase(removed.begin() + 1054, removed.begin() + 1058);
+    StoreU16(removed.data(), 266, 2);      // image 1's width word without bit 14
+    StoreU32(removed.data(), 278, 1054);   // image 2's data
+    StoreU32(removed.data(), 240, 1825);   // the name list
+    EXPECT_EQ(StoredImageBlock(), removed);
+    {
+        SCOPED_TRACE("removed");
+        undoAndRedo(c, removed);
+    }
+
+    // Added to image 1 again: image 2's data moves up behind it.
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_HOTSPOT_X, "1"), DialogSetText(IDC_IMAGE_HOTSPOT_Y, "0"),
+                             DialogPress(IDOK)});
+    Command(IMAGECMD_HOT_SPOT);
     EXPECT_EQ(StoredImageBlock(), c);
+    {
+        SCOPED_TRACE("added again");
+        undoAndRedo(removed, c);
+    }
 
     Command(IMAGECMD_NEXT);
     ASSERT_EQ(gCurrentImage, 2);
     HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_HOTSPOT_X, "2"), DialogSetText(IDC_IMAGE_HOTSPOT_Y, "1"),
                              DialogPress(IDOK)});
     Command(IMAGECMD_HOT_SPOT);
-    want = c;
-    want.insert(want.begin() + 1061, {2, 0, 1, 0});
-    StoreU16(want.data(), 274, 3 | 0x4000);
-    StoreU32(want.data(), 240, 1833);
+    Bytes added = c;
+    added.insert(added.begin() + 1061, {2, 0, 1, 0});
+    StoreU16(added.data(), 274, 3 | 0x4000);
+    StoreU32(added.data(), 240, 1833);
+    EXPECT_EQ(StoredImageBlock(), added);
+    {
+        SCOPED_TRACE("added before a palette");
+        undoAndRedo(c, added);
+    }
+}
+
+// Renaming image 2, which has no name record: the record made for it is part
+// of the rename's step (Undo gives the loaded bytes back, Redo the renamed
+// ones), and a cancelled rename leaves the bytes as they were.
+TEST_F(ImageEditor, RenamingAnUnnamedImageIsOneStep) {
+    const Bytes c = SampleChunk();
+    Load(c);
+    Enter();
+    Command(IMAGECMD_NEXT);
+    ASSERT_EQ(gCurrentImage, 2);
+    HeadlessDialogs().Queue({DialogSetText(IDC_IMAGE_NAME, "Two"), DialogEscape()});
+    Command(IMAGECMD_RENAME);
+    EXPECT_EQ(StoredImageBlock(), c);
+
+    QueueName("Two");
+    Command(IMAGECMD_RENAME);
+    // The group {7, 38, 2, "Two"} first in the list.
+    Bytes want = c;
+    Bytes group;
+    PutName(group, 2, "Image 2");
+    std::memcpy(&group[6], "Two\0", 4);
+    want.insert(want.begin() + 1831, group.begin(), group.end());
     EXPECT_EQ(StoredImageBlock(), want);
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(StoredImageBlock(), c);
+    RedoImage();
+    EXPECT_EQ(StoredImageBlock(), want);
 }
 
 // ---- painting ------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devices/builtin_devices.h"
+#include "editors/sound/sound_commands.h"
 #include "editors/sound/sound_data.h"
 #include "editors/sound/sound_import.h"
 #include "editors/sound/sound_edit.h"
@@ -504,6 +505,33 @@ TEST_F(SoundBlockEdit, ResampleToThePlayNote) {
     gSoundPlayNote = '@';
     Command(SOUNDCMD_RESAMPLE);
     EXPECT_TRUE(UndoHistoryHeld());
+}
+
+// Resample is one undo step: Undo gives the work record back as it was
+// (shorter or longer), Redo the resampled one.
+TEST_F(SoundBlockEdit, ResampleIsOneUndoStep) {
+    struct Case {
+        const char* what;
+        uint8_t code, note;
+        size_t samples;
+    };
+    const Case cases[] = {{"at half the rate", '4', '@', 3}, {"at twice the rate", '@', '4', 12}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open(Chunk({Record8Of({0, 10, 20, 30, 40, 50}, k.code)}, {"A"}));
+        const Bytes before = Work();
+        gSoundPlayNote = k.note;
+        Command(SOUNDCMD_RESAMPLE);
+        ASSERT_EQ(Samples().size(), k.samples);
+        const Bytes after = Work();
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(Work(), before);
+        EXPECT_EQ(gSoundTotalSamples, 6);
+        RedoLastStep(UNDO_GROUP_SOUND);
+        SoundJournalReplayed(gSoundCurrentSlot);
+        EXPECT_EQ(Work(), after);
+        ExitSoundEditor();
+    }
 }
 
 // Play Pitch sets the editor's note; Sample Pitch the record's code (one

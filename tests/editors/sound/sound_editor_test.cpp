@@ -388,6 +388,26 @@ TEST_F(SoundEditor, ExportPacksTheChosenSoundsWithTheirNames) {
     FreeMemory(block);
 }
 
+// Save Selection writes the sounds to a file and leaves the world's as they
+// were: the unnamed one goes with its default name without getting a name
+// record in the world (a change no undo step would hold).
+TEST_F(SoundEditor, SaveSelectionLeavesTheWorldsSoundsAsTheyWere) {
+    const Bytes chunk = SampleSoundChunk();
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", chunk).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    const std::string out = e.file("OUT.SND");
+    HeadlessQueueFileChoice(out);
+    Command(COMMONCMD_SAVE_CLIP_ART);
+    EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), chunk);
+    ExitSoundEditor();
+    // The file: the sounds from the last slot to the first, the free slot left out.
+    ASSERT_EQ(LoadSoundsFile(out.c_str()), 0);
+    ASSERT_EQ(CountSounds(), 2);
+    EXPECT_EQ(SoundName(0), "Sound 2");
+    EXPECT_EQ(SoundName(1), "Bell");
+    EXPECT_EQ(Samples(1), Signed8({1, 2, 3, -4, -5}));
+}
+
 // ---- the mode ------------------------------------------------------------------------------------------
 
 // Entering lands on the first sound that is not a free slot; Next and
@@ -443,6 +463,117 @@ TEST_F(SoundEditor, LeavingStoresAnEditAsOneUndoStep) {
     StoreEditedSound();
     Command(COMMONCMD_UNDO);
     EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), want);
+}
+
+// Another sound file opened leaves nothing to undo: the steps before were
+// of the sounds it replaced. (The edit is stored and the changes discarded
+// on the way.)
+TEST_F(SoundEditor, OpeningASoundFileLeavesNothingToUndo) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_REVERSE);
+    ASSERT_EQ(Samples(0), Signed8({1, 2, 3, -4, -5}));
+    ASSERT_EQ(Bytes(WorkSamples(), WorkSamples() + 5), Signed8({-5, -4, 3, 2, 1}));
+    Bytes other = SoundHeader(0);
+    const Bytes record = Record8({10, 20, 30, 40, 50, 60}, '@');
+    other.insert(other.end(), record.begin(), record.end());
+    Put16(other, 0xFFFF);
+    const std::string path = Write("T.SND", other);
+    HeadlessQueueAlertAnswer(RESULT_THIRD);  // the changes to the sounds: Discard
+    HeadlessQueueFileChoice(path);
+    Command(COMMONCMD_LOAD_WORLD_CHUNK);
+    ASSERT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), other);
+    ASSERT_EQ(Bytes(WorkSamples(), WorkSamples() + 6), Signed8({10, 20, 30, 40, 50, 60}));
+    for (int undo = 0; undo < 3; ++undo) {
+        SCOPED_TRACE(undo);
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), other);
+        ASSERT_NE(WorkSamples(), nullptr);
+        EXPECT_EQ(Bytes(WorkSamples(), WorkSamples() + 6), Signed8({10, 20, 30, 40, 50, 60}));
+    }
+}
+
+// Import Sound stores an edit and merges the file's sounds in front of the
+// name table, which no undo step holds: nothing is left to undo. (The
+// journal is empty when the import starts, so that it asks nothing: the
+// reverse is undone, and the edit stored is one whose step was lost.)
+TEST_F(SoundEditor, ImportingASoundLeavesNothingToUndo) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_REVERSE);
+    Command(COMMONCMD_UNDO);
+    // An edit whose step the journal could not keep.
+    WorkSamples()[0] = 9;
+    gSoundEditModified = 1;
+    const std::string path = Write("TICK.WAV", Wave(1, 8, 11025, {0x90, 0x70}, false, false));
+    HeadlessQueueFileChoice(path);
+    Command(SOUNDCMD_IMPORT);
+    ASSERT_EQ(CountSounds(), 4);
+    const Bytes imported(gSoundBlock, gSoundBlock + gSoundBlockUsed);
+    EXPECT_EQ(SoundRecord(0)[12], 9);
+    for (int undo = 0; undo < 2; ++undo) {
+        SCOPED_TRACE(undo);
+        Command(COMMONCMD_UNDO);
+        EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), imported);
+        std::string why;
+        EXPECT_EQ(CheckSoundChunk(gSoundBlock, gSoundBlockUsed, &why), 0) << why;
+    }
+}
+
+// An edit stored on the way to the next sound and then undone with that
+// step is still the work copy's: the next change of sound stores it again
+// rather than losing it.
+TEST_F(SoundEditor, AnEditWhoseStoreIsUndoneIsStoredAgain) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_REVERSE);
+    Command(SOUNDCMD_NEXT);  // the edit stored, then sound 1
+    ASSERT_EQ(gSoundCurrentSlot, 1);
+    ASSERT_EQ(Samples(0), Signed8({-5, -4, 3, 2, 1}));
+    Command(COMMONCMD_UNDO);  // back to sound 0
+    Command(COMMONCMD_UNDO);  // the store taken back: the edit is the work copy's alone
+    ASSERT_EQ(gSoundCurrentSlot, 0);
+    ASSERT_EQ(Samples(0), Signed8({1, 2, 3, -4, -5}));
+    ASSERT_EQ(Bytes(WorkSamples(), WorkSamples() + 5), Signed8({-5, -4, 3, 2, 1}));
+    Command(SOUNDCMD_NEXT);
+    EXPECT_EQ(Samples(0), Signed8({-5, -4, 3, 2, 1}));
+}
+
+// A paste inserted at the mark selects what it inserted; undone, the sound is
+// shorter than that block, which goes with the mark.
+TEST_F(SoundEditor, UndoDropsABlockBeyondTheSound) {
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", SampleSoundChunk()).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    Command(SOUNDCMD_COPY);
+    Command(SOUNDCMD_HIDE_BLOCK);
+    gSoundMark = 4;  // as a press on the last sample leaves it
+    Command(SOUNDCMD_PASTE);
+    ASSERT_EQ(gSoundTotalSamples, 10);
+    ASSERT_EQ(gSoundBlockStart, 4);
+    ASSERT_EQ(gSoundBlockEnd, 8);
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(gSoundTotalSamples, 5);
+    EXPECT_EQ(gSoundBlockStart, -1);
+    EXPECT_EQ(gSoundBlockEnd, -1);
+    EXPECT_EQ(gSoundMark, -1);
+}
+
+// Select Whole Sound on a sound of no samples selects nothing.
+TEST_F(SoundEditor, ASoundOfNoSamplesHasNoWholeBlock) {
+    Bytes chunk = SoundHeader(0);
+    const Bytes record = Record8({}, '@');
+    chunk.insert(chunk.end(), record.begin(), record.end());
+    Put16(chunk, 0xFFFF);
+    ASSERT_EQ(LoadSoundsFile(Write("S.SND", chunk).c_str()), 0);
+    ASSERT_EQ(EnterSoundEditor(), 0);
+    ASSERT_EQ(gSoundTotalSamples, 0);
+    Command(SOUNDCMD_SELECT_ALL);
+    EXPECT_EQ(gSoundBlockStart, -1);
+    EXPECT_EQ(gSoundBlockEnd, -1);
 }
 
 // ---- the view --------------------------------------------------------------------------------------------

@@ -1,0 +1,751 @@
+// Random walks of sound-editor actions from a seed, on a chunk of four
+// sounds (an 8-bit one, an unnamed 16-bit one at another rate, a free slot,
+// a longer 8-bit one): marks and blocks made with the pointer and the block
+// commands, Delete, Crop, Rescale, Reverse, Fade In and Out, Cut, Copy,
+// Paste, Add and Merge, the three filters and Sample Pitch with odd values
+// typed, samples drawn in Wave Edit, Resample at a play pitch typed, zoom
+// and scroll, Play and Stop, the slot commands (Next, Previous, Select,
+// Create, Duplicate, Rename, Delete), Import Sound, Save Selection, Discard
+// Changes, leaving and entering again, saving and opening the sound file,
+// Undo and Redo. (Record is left out: the capture device fills the samples
+// while it runs.)
+//
+// After every action the sound block passes the chunk check and the
+// editor's picture of the current sound (its sample count, the view, the
+// block) agrees with its work record. After about half of the actions that
+// changed the editor's bytes (the sound block, the work record, the current
+// slot and its name), Undo gives back the bytes before and Redo the bytes
+// after; a command that stores an edit or passes free slots before it makes
+// its own change is undone step by step; the commands that empty the journal
+// leave nothing for Undo, and the others change no bytes. A Redo changes
+// nothing, or gives back what the Undo before it took. Saved, opened and
+// saved again, the sound file holds the block as it was. Seeds divisible by
+// 4 walk with the program's default journal of 4000 bytes, the others with
+// one that holds every step.
+//
+// The walks run through scripts/undo-walk, which sets FW_UNDO_WALK_SEED and
+// FW_UNDO_WALK_ACTIONS for SoundUndoWalk.FromTheEnvironment. (Seeds that
+// run clean are to join the suite as the image editor's do.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/builtin_devices.h"
+#include "editors/sound/sound_commands.h"
+#include "editors/sound/sound_data.h"
+#include "editors/sound/sound_edit.h"
+#include "editors/sound/sound_editor.h"
+#include "editors/sound/sound_view.h"
+#include "engine/core/arena.h"
+#include "engine/core/bytes.h"
+#include "engine/core/chunk_header.h"
+#include "engine/core/display_device.h"
+#include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
+#include "engine/core/undo.h"
+#include "engine/dialogue/field_utils.h"
+#include "engine/dialogue/manager.h"
+#include "engine/run/beholder.h"
+#include "engine/shell_services.h"
+#include "engine/storage/file_commands.h"
+#include "host/headless/headless_host.h"
+#include "shell/core/pick_dialogs.h"
+#include "shell/core/sound_dialogs.h"
+#include "tests/editors/sound/sound_bytes.h"
+#include "tests/support/shipped_files.h"
+#include "tests/support/test_support.h"
+#include "tests/support/undo_walk.h"
+
+namespace {
+
+// ---- the walk's sounds ---------------------------------------------------------------------------------
+
+// A record of `count` samples of a wave in the given format and rate code.
+Bytes WaveRecord(bool sixteen, int count, uint8_t code, int period) {
+    Bytes r;
+    Put16(r, sixteen ? SOUNDFMT_16BIT : SOUNDFMT_8BIT), Put32(r, uint32_t(kSoundRecordHead + count * (sixteen ? 2 : 1)));
+    r.push_back(code), r.push_back(0), Put32(r, 3);
+    for (int i = 0; i < count; ++i) {
+        const int v = (i % period) * 2 - period;  // a saw tooth
+        if (sixteen) Put16(r, v * 300);
+        else r.push_back(uint8_t(int8_t(std::clamp(v * 4, -128, 127))));
+    }
+    return r;
+}
+
+// Slot 0 "Bell" (8-bit, 300 samples at '@'), slot 1 unnamed (16-bit, 200
+// samples at '4'), slot 2 free ("__EMPTY"), slot 3 "Long" (8-bit, 1000
+// samples at '@'); the name table behind the list.
+Bytes WalkChunk() {
+    Bytes c = SoundHeader(0);
+    for (const Bytes& r : {WaveRecord(false, 300, '@', 20), WaveRecord(true, 200, '4', 30), Record8({0, 0, 0, 0}, '@'),
+                           WaveRecord(false, 1000, '@', 45)})
+        c.insert(c.end(), r.begin(), r.end());
+    Put16(c, kSoundListEnd);
+    StoreU32(c.data(), CHUNK_TABLE_OFFSET, uint32_t(c.size()));
+    Put16(c, 0xFFFF);
+    for (const Bytes& g : {NameGroup(0, "Bell"), NameGroup(2, "__EMPTY"), NameGroup(3, "Long")}) c.insert(c.end(), g.begin(), g.end());
+    Put16(c, 0xFFFF);
+    return c;
+}
+
+// A WAVE file of 8-bit mono samples at 11025 per second.
+Bytes WaveFile(const Bytes& samples) {
+    Bytes w = {'R', 'I', 'F', 'F'};
+    Put32(w, uint32_t(4 + 8 + 16 + 8 + samples.size()));
+    for (char c : std::string("WAVEfmt ")) w.push_back(uint8_t(c));
+    Put32(w, 16);
+    Put16(w, 1), Put16(w, 1), Put32(w, 11025), Put32(w, 11025), Put16(w, 1), Put16(w, 8);
+    for (char c : std::string("data")) w.push_back(uint8_t(c));
+    Put32(w, uint32_t(samples.size()));
+    w.insert(w.end(), samples.begin(), samples.end());
+    return w;
+}
+
+// ---- what the walk compares ---------------------------------------------------------------------------
+
+// The editor's bytes: the sound block, the work record, the current slot and its name.
+struct State {
+    Bytes block, work;
+    int16_t slot = -1;
+    std::string name;
+    bool operator==(const State&) const = default;
+};
+
+State Now() {
+    State s;
+    if (gSoundBlock) s.block.assign(gSoundBlock, gSoundBlock + gSoundBlockUsed);
+    if (gSoundEditRecord) {
+        const int32_t length = LoadI32(gSoundEditRecord, SOUNDREC_LENGTH);
+        if (length >= kSoundRecordHead && length <= gSoundEditCapacity) s.work.assign(gSoundEditRecord, gSoundEditRecord + length);
+    }
+    s.slot = gSoundCurrentSlot;
+    s.name = std::string(gSoundCurrentName, strnlen(gSoundCurrentName, sizeof gSoundCurrentName));
+    return s;
+}
+
+std::string Differences(const State& a, const State& b) {
+    std::string out;
+    const auto bytes = [&](const char* what, const Bytes& x, const Bytes& y) {
+        if (x == y) return;
+        size_t at = 0;
+        while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+        out += std::string(" ") + what + " (" + std::to_string(x.size()) + " / " + std::to_string(y.size()) +
+               " bytes, first difference at " + std::to_string(at) + ")";
+    };
+    bytes("block", a.block, b.block);
+    bytes("work record", a.work, b.work);
+    if (a.slot != b.slot) out += " slot " + std::to_string(a.slot) + " / " + std::to_string(b.slot);
+    if (a.name != b.name) out += " name \"" + a.name + "\" / \"" + b.name + "\"";
+    return out;
+}
+
+// ---- the walk ---------------------------------------------------------------------------------------------
+
+// What the check after an action expects of it.
+enum class Kind {
+    Recorded,    // one step that Undo and Redo give back
+    Steps,       // one step or more (an edit stored, free slots passed): Undos give back
+    Unrecorded,  // changes none of the editor's bytes
+    Reset,       // empties the journal: Undo changes nothing after it
+};
+
+// The journal of the walks that keep every step, and the program's default.
+constexpr int32_t kLargeJournal = 1 << 22;
+constexpr int32_t kDefaultJournal = 4000;
+// Past this many sample bytes in the block the walk makes no sound longer.
+constexpr int32_t kWalkBlockLimit = 120000;
+// The most Undos that take back one action of several steps.
+constexpr int32_t kMostSteps = 8;
+
+struct Walk : undowalk::WalkLog {
+    const ShippedEngine& engine;
+    bool largeJournal;
+    int32_t names = 0, files = 0;
+    // What a Redo may give back: the bytes before the last Undo, while the
+    // bytes are those that Undo left.
+    std::optional<State> redoTo, undone;
+
+    Walk(uint32_t seed, bool large, const ShippedEngine& e) : WalkLog(seed), engine(e), largeJournal(large) {}
+
+    // ---- checks ----
+    void Verify(const std::string& when) {
+        std::string why;
+        if (gSoundBlock && CheckSoundChunk(gSoundBlock, gSoundBlockUsed, &why) != 0)
+            return Fail(when + ": the sound block is refused: " + why);
+        for (const HeadlessAlert& a : HeadlessAlerts())
+            if (a.text == Msg(MSG_UNDO_DAMAGED)) return Fail(when + ": " + a.text);
+        if (!gSoundEditorRunning || !gSoundEditRecord) return;
+        const int32_t length = LoadI32(gSoundEditRecord, SOUNDREC_LENGTH);
+        const int16_t format = LoadI16(gSoundEditRecord, SOUNDREC_FORMAT);
+        if (format != SOUNDFMT_8BIT && format != SOUNDFMT_16BIT) return Fail(when + ": the work record's format is " + std::to_string(format));
+        if (length < kSoundRecordHead || length > gSoundEditCapacity)
+            return Fail(when + ": the work record's length " + std::to_string(length) + " does not fit its area of " +
+                        std::to_string(gSoundEditCapacity));
+        const int32_t samples = (length - kSoundRecordHead) / (format == SOUNDFMT_16BIT ? 2 : 1);
+        if (samples != gSoundTotalSamples)
+            return Fail(when + ": the editor counts " + std::to_string(gSoundTotalSamples) + " samples, the work record holds " +
+                        std::to_string(samples));
+        if (gSoundViewStart < 0 || gSoundViewSamples < 0 || gSoundViewStart + gSoundViewSamples > gSoundTotalSamples)
+            return Fail(when + ": the view (" + std::to_string(gSoundViewStart) + ", " + std::to_string(gSoundViewSamples) +
+                        " samples) runs past the sound");
+        if (gSoundBlockStart >= 0 && (gSoundBlockEnd < gSoundBlockStart || gSoundBlockEnd >= gSoundTotalSamples))
+            return Fail(when + ": the block " + std::to_string(gSoundBlockStart) + " to " + std::to_string(gSoundBlockEnd) +
+                        " runs past the sound of " + std::to_string(gSoundTotalSamples) + " samples");
+        if (gSoundMark >= gSoundTotalSamples)
+            return Fail(when + ": the mark " + std::to_string(gSoundMark) + " lies past the sound");
+    }
+
+    // The answer to the next alert or question: OK, or Cancel.
+    static void QueueAnswer(bool ok) { HeadlessQueueAlertAnswer(ok ? RESULT_OK : RESULT_CANCEL); }
+    // Alerts the action's own answers do not cover are answered OK, so that
+    // none plays a script meant for a dialog.
+    static constexpr int32_t kSpareAnswers = 8;
+    static void QueueSpareAnswers() {
+        for (int32_t i = 0; i < kSpareAnswers; ++i) HeadlessQueueAlertAnswer(RESULT_OK);
+    }
+
+    // Whether the journal's room check for a change of `length` bytes (-1:
+    // one that drops the journal) asks first: then an answer is queued.
+    static bool JournalAsks(int32_t length) {
+        if (!gUndoBuffer || gUndoBufferSize < 2 || !gUndoJournalTop) return false;
+        return (length == -1 && *gUndoJournalTop != UNDO_GROUP_END) || int64_t(length) > int64_t(gUndoBufferSize) - 2;
+    }
+
+    static void Run(uint32_t code) {
+        QueueSpareAnswers();
+        gTimingDeviceStatus->milliseconds += 1000;  // past the repeat guard of the command before
+        DispatchSoundCommand(code);
+    }
+    // Redo has no command of its own in this editor: the journal's redo,
+    // then what the editor does after its Undo.
+    static void Redo() {
+        const int16_t slot = gSoundCurrentSlot;
+        RedoLastStep(UNDO_GROUP_SOUND);
+        SoundJournalReplayed(slot);
+    }
+
+    // An Undo that makes another sound current selects it as a new step
+    // would, which leaves nothing to redo (Redo is no command of this
+    // editor): `undone` is the state that Undo took back.
+    static bool NoRedoAfter(const State& undone) { return Now().slot != undone.slot && !RedoStepHeld(); }
+
+    void CheckUndoRedo(const State& before, const State& after, Kind kind) {
+        Run(COMMONCMD_UNDO);
+        Verify("after the check's Undo");
+        if (kind == Kind::Steps) {
+            State last = after;
+            for (int32_t k = 1; k < kMostSteps && Now() != before && !failed; ++k) {
+                last = Now();
+                Run(COMMONCMD_UNDO);
+                Verify("after the check's Undo " + std::to_string(k + 1));
+            }
+            if (Now() != before) return Fail("Undos did not give back the bytes before the action:" + Differences(before, Now()));
+            // A Redo may take back the last of them.
+            redoTo = last;
+            undone = Now();
+            return;
+        }
+        if (Now() != before) return Fail("Undo did not give back the bytes before the action:" + Differences(before, Now()));
+        if (NoRedoAfter(after)) return;
+        Redo();
+        Verify("after the check's Redo");
+        if (Now() != after) return Fail("Redo did not give back the bytes after the action:" + Differences(after, Now()));
+    }
+
+    // Runs `action` (named `name`) and checks it as `kind` says.
+    void Act(const std::string& name, Kind kind, const std::function<void()>& action) {
+        Note(name);
+        const State before = Now();
+        HeadlessClearAlertAnswers();
+        action();
+        HeadlessClearPerPump();
+        HeadlessDialogs().ClearQueue();
+        HeadlessClearAlertAnswers();
+        HeadlessClearFileChoices();
+        PointerDeviceSet(gMouseState->x, gMouseState->y, 0);
+        NoteAlerts();
+        Verify(name);
+        HeadlessClearAlerts();
+        if (failed) return;
+        const State after = Now();
+        Note("  slot " + std::to_string(gSoundCurrentSlot) + ", " + std::to_string(gSoundTotalSamples) + " samples, block " +
+             std::to_string(gSoundBlockStart) + " to " + std::to_string(gSoundBlockEnd) + ", mark " + std::to_string(gSoundMark));
+        if (after != before) redoTo.reset();
+        if (kind == Kind::Unrecorded) {
+            if (after != before) Fail("the action changed the bytes:" + Differences(before, after));
+            return;
+        }
+        if (kind == Kind::Reset) {
+            // A command cancelled at its question keeps the journal.
+            if (after != before && Chance(50)) {
+                Run(COMMONCMD_UNDO);
+                HeadlessClearAlerts();
+                Verify("Undo after the journal was emptied");
+                if (Now() != after) Fail("Undo after the journal was emptied changed the bytes:" + Differences(after, Now()));
+            }
+            return;
+        }
+        if (after == before) return;
+        if (!UndoHistoryHeld()) {
+            // The step was too large for the journal: nothing of it is kept.
+            if (largeJournal) return Fail("the action changed the bytes and left no step:" + Differences(before, after));
+            Run(COMMONCMD_UNDO);
+            HeadlessClearAlerts();
+            if (Now() != after) Fail("Undo after a lost step changed the bytes:" + Differences(after, Now()));
+            return;
+        }
+        if (Chance(50)) CheckUndoRedo(before, after, kind);
+    }
+
+    // ---- the pointer ----
+    // Whether the point lies on one of the open in-world dialogues (record 0,
+    // the background, aside): the headless host shows the editor's menus and
+    // bars there, and a press there is theirs, not the waveform's.
+    static bool OnADialogue(int32_t x, int32_t y) {
+        for (int32_t d = 1; d <= gOpenDialogueCount && d <= kMaxOpenDialogues; ++d) {
+            const T_OPENDIAL& o = gOpenDialogues[d];
+            if (!o.items || o.indexSize < 1) continue;
+            const T_ITEMSTATE& r = o.items[0];
+            if (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1) return true;
+        }
+        return false;
+    }
+    std::pair<int32_t, int32_t> SomePoint() {
+        const int32_t w = CurrentScreenWidth(), h = CurrentScreenHeight();
+        for (int32_t tries = 0; tries < 20; ++tries) {
+            const int32_t x = Pick(w + 20) - 10, y = Pick(h);
+            if (!OnADialogue(x, y)) return {x, y};
+        }
+        return {w / 2, h / 2};
+    }
+
+    // A press in the waveform, moves while held, the release.
+    void Press(int32_t moves) {
+        const auto [x, y] = SomePoint();
+        std::string name = "press at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        std::vector<std::pair<int32_t, int32_t>> path;
+        for (int32_t k = 0; k < moves; ++k) {
+            const auto q = SomePoint();
+            path.push_back(q);
+            name += " (" + std::to_string(q.first) + ", " + std::to_string(q.second) + ")";
+        }
+        Act(name + (gSoundWaveEdit ? " drawing" : ""), gSoundWaveEdit ? Kind::Recorded : Kind::Unrecorded, [&] {
+            for (const auto& q : path) HeadlessPostPerPump([q] { PointerDeviceSet(int16_t(q.first), int16_t(q.second), 1); });
+            HeadlessPostPerPump([] { PointerDeviceSet(gMouseState->x, gMouseState->y, 0); });
+            PointerDeviceSet(int16_t(x), int16_t(y), moves > 0 ? 1 : 0);
+            Run(SOUNDCMD_VIEW_PRESS);
+        });
+    }
+
+    // ---- the actions ----
+    bool Large() const { return gSoundBlockUsed > kWalkBlockLimit || (gSoundEditRecord && LoadI32(gSoundEditRecord, SOUNDREC_LENGTH) > kWalkBlockLimit / 4); }
+
+    void Selection() {
+        switch (Pick(8)) {
+            case 0:
+            case 1:
+            case 2: Press(Pick(4)); break;
+            case 3: Act("Select Whole Sound", Kind::Unrecorded, [] { Run(SOUNDCMD_SELECT_ALL); }); break;
+            case 4: Act("block start at mark", Kind::Unrecorded, [] { Run(SOUNDCMD_BLOCK_START); }); break;
+            case 5: Act("block end at mark", Kind::Unrecorded, [] { Run(SOUNDCMD_BLOCK_END); }); break;
+            case 6: Act("Hide Block", Kind::Unrecorded, [] { Run(SOUNDCMD_HIDE_BLOCK); }); break;
+            default: {
+                static constexpr uint32_t kViews[] = {SOUNDCMD_ZOOM_IN, SOUNDCMD_ZOOM_OUT, SOUNDCMD_FAST_FORWARD, SOUNDCMD_REWIND};
+                const uint32_t code = kViews[Pick(4)];
+                Act(SoundCommandName(code), Kind::Unrecorded, [code] { Run(code); });
+            }
+        }
+    }
+
+    void BlockCommand() {
+        static constexpr uint32_t kCodes[] = {SOUNDCMD_DELETE_BLOCK, SOUNDCMD_CROP,     SOUNDCMD_RESCALE,
+                                              SOUNDCMD_REVERSE,      SOUNDCMD_FADE_IN,  SOUNDCMD_FADE_OUT,
+                                              SOUNDCMD_CUT,          SOUNDCMD_COPY,     SOUNDCMD_PASTE,
+                                              SOUNDCMD_PASTE_ADD,    SOUNDCMD_PASTE_MERGE};
+        const uint32_t code = kCodes[Pick(int32_t(std::size(kCodes)))];
+        if ((code == SOUNDCMD_PASTE || code == SOUNDCMD_PASTE_ADD || code == SOUNDCMD_PASTE_MERGE) && Large()) return;
+        const bool ok = Chance(70);
+        Act(std::string(SoundCommandName(code)) + (ok ? "" : ", a question answered Cancel"),
+            code == SOUNDCMD_COPY ? Kind::Unrecorded : Kind::Recorded, [&] {
+                // A change too large for the journal asks whether to go on;
+                // a paste without a clip says so.
+                QueueAnswer(ok);
+                Run(code);
+            });
+    }
+
+    // A number for a dialog's field: mostly in range, sometimes odd.
+    std::string OddNumber(int32_t small) {
+        static const char* kOdd[] = {"0", "-1", "-32768", "32767", "65535", "65536", "99999", "", "x", "1"};
+        if (Chance(75)) return std::to_string(Pick(small));
+        return kOdd[Pick(int32_t(std::size(kOdd)))];
+    }
+
+    void Filter() {
+        if (Large()) return;
+        const bool cancel = Chance(15);
+        static constexpr int32_t kSeverities[] = {IDC_SOUND_SEVERITY_3DB, IDC_SOUND_SEVERITY_6DB, IDC_SOUND_SEVERITY_9DB,
+                                                  IDC_SOUND_SEVERITY_12DB};
+        const int32_t severity = kSeverities[Pick(4)];
+        switch (Pick(3)) {
+            case 0:
+            case 1: {
+                const bool low = Pick(2) == 0;
+                const std::string corner = OddNumber(6000);
+                Act(std::string(low ? "Low" : "High") + " Pass " + corner + (cancel ? " (cancelled)" : ""), Kind::Recorded, [&] {
+                    HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_CORNER_EDIT, corner), DialogPress(severity),
+                                             cancel ? DialogEscape() : DialogPress(IDOK)});
+                    Run(low ? SOUNDCMD_LOW_PASS : SOUNDCMD_HIGH_PASS);
+                });
+                break;
+            }
+            default: {
+                const std::string lower = OddNumber(3000), upper = OddNumber(6000);
+                Act("Band Pass " + lower + " to " + upper + (cancel ? " (cancelled)" : ""), Kind::Recorded, [&] {
+                    HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_BAND_LOWER_EDIT, lower),
+                                             DialogSetText(IDC_SOUND_BAND_UPPER_EDIT, upper), DialogPress(severity),
+                                             cancel ? DialogEscape() : DialogPress(IDOK)});
+                    Run(SOUNDCMD_BAND_PASS);
+                });
+            }
+        }
+    }
+
+    void Pitch() {
+        const bool cancel = Chance(15);
+        switch (Pick(4)) {
+            case 0: {
+                const std::string code = OddNumber(128);
+                Act("Sample Pitch " + code + (cancel ? " (cancelled)" : ""), Kind::Recorded, [&] {
+                    HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_SAMPLE_PITCH, code), cancel ? DialogEscape() : DialogPress(IDOK)});
+                    Run(SOUNDCMD_SAMPLE_PITCH);
+                });
+                break;
+            }
+            case 1: {
+                // Mostly near the sounds' own codes, so that a resample stays short.
+                const std::string note = Chance(80) ? std::to_string(40 + Pick(40)) : OddNumber(128);
+                Act("Play Pitch " + note + (cancel ? " (cancelled)" : ""), Kind::Unrecorded, [&] {
+                    HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_PLAY_PITCH, note), cancel ? DialogEscape() : DialogPress(IDOK)});
+                    Run(SOUNDCMD_PLAY_PITCH);
+                });
+                break;
+            }
+            case 2: {
+                if (Large() || std::abs(int32_t(gSoundPlayNote) - (gSoundEditRecord ? gSoundEditRecord[SOUNDREC_RATE] : 0)) > 24) return;
+                const bool ok = Chance(80);
+                // An edit is stored first, as a step of its own.
+                Act("Resample at " + std::to_string(gSoundPlayNote) + (ok ? "" : ", the question answered Cancel"), Kind::Steps,
+                    [&] {
+                        if (JournalAsks(-1)) QueueAnswer(ok);
+                        Run(SOUNDCMD_RESAMPLE);
+                    });
+                break;
+            }
+            default:
+                Act("Wave Edit", Kind::Unrecorded, [] { Run(SOUNDCMD_WAVE_EDIT); });
+        }
+    }
+
+    void Playing() {
+        switch (Pick(2)) {
+            case 0: Act("Play", Kind::Unrecorded, [] { Run(SOUNDCMD_PLAY); }); break;
+            default: Act("Stop", Kind::Unrecorded, [] { Run(SOUNDCMD_STOP); });
+        }
+    }
+
+    std::string NewName() { return "S" + std::to_string(++names); }
+    // A name for the name dialog: new, taken, the free slots' name, empty or too long.
+    std::string OddName() {
+        const int32_t r = Pick(12);
+        if (r == 0) return "";
+        if (r == 1) return "Bell";
+        if (r == 2) return "__EMPTY";
+        if (r == 3) return std::string(40, 'L');
+        return NewName();
+    }
+    // The name dialog's script: the name, OK or Cancel. A name refused is
+    // asked for again, as is a Cancel: then the user cancels, and keeps the
+    // name the dialog shows.
+    static void QueueName(const std::string& name, bool cancel) {
+        HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_NAME_EDIT, name), cancel ? DialogEscape() : DialogPress(IDOK)});
+        HeadlessDialogs().Queue({DialogEscape()});
+        HeadlessDialogs().Queue({DialogPress(IDOK)});
+    }
+
+    void SlotCommand() {
+        const bool cancel = Chance(20);
+        switch (Pick(8)) {
+            case 0: Act("Next", Kind::Steps, [] { Run(SOUNDCMD_NEXT); }); break;
+            case 1: Act("Previous", Kind::Steps, [] { Run(SOUNDCMD_PREVIOUS); }); break;
+            case 2: {
+                const int32_t row = cancel ? -1 : Pick(CountSounds() + 1);
+                Act("Select " + (row < 0 ? std::string("cancelled") : "row " + std::to_string(row)), Kind::Steps, [&] {
+                    if (row < 0) HeadlessDialogs().Queue({DialogEscape()});
+                    else HeadlessDialogs().Queue({DialogSelect(IDC_PICKOBJ_LIST, row), DialogPress(IDOK)});
+                    Run(SOUNDCMD_SELECT);
+                });
+                break;
+            }
+            case 3: {
+                if (Large() || CountSounds() > 30) return;
+                const bool sixteen = Chance(50);
+                // Mostly short; now and then the longest (a large sound the walk then keeps from growing).
+                static const char* kOddLengths[] = {"0", "-1", "", "x", "1", "65535"};
+                const std::string length = Chance(80)   ? std::to_string(Pick(5))
+                                           : Chance(90) ? kOddLengths[Pick(5)]
+                                                        : kOddLengths[5];
+                const std::string name = OddName();
+                const bool ok = Chance(80);
+                Act(std::string("Create ") + (sixteen ? "16" : "8") + "-bit, length " + length + ", named \"" + name + "\"" +
+                        (cancel ? " (cancelled)" : "") + (ok ? "" : ", the question answered Cancel"),
+                    Kind::Steps, [&] {
+                        if (JournalAsks(-1)) QueueAnswer(ok);
+                        HeadlessDialogs().Queue({DialogPress(sixteen ? IDC_SOUND_16_BITS : IDC_SOUND_8_BITS),
+                                                 DialogSetText(IDC_SOUND_LENGTH_EDIT, length),
+                                                 cancel ? DialogEscape() : DialogPress(IDOK)});
+                        QueueName(name, false);
+                        Run(SOUNDCMD_CREATE);
+                    });
+                break;
+            }
+            case 4: {
+                if (Large() || CountSounds() > 30) return;
+                const std::string name = OddName();
+                Act("Duplicate named \"" + name + "\"" + (cancel ? " (cancelled)" : ""), Kind::Steps, [&] {
+                    QueueName(name, cancel);
+                    Run(SOUNDCMD_DUPLICATE);
+                });
+                break;
+            }
+            case 5:
+            case 6: {
+                const std::string name = OddName();
+                Act("Rename to \"" + name + "\"" + (cancel ? " (cancelled)" : ""), Kind::Recorded, [&] {
+                    QueueName(name, cancel);
+                    Run(SOUNDCMD_RENAME);
+                });
+                break;
+            }
+            default: {
+                const bool asks = JournalAsks(-1);
+                Act(std::string("Delete") + (asks && cancel ? ", the question answered Cancel" : ""), Kind::Reset, [&] {
+                        if (asks) QueueAnswer(!cancel);
+                        Run(SOUNDCMD_DELETE);
+                    });
+            }
+        }
+    }
+
+    // Import Sound, Save Selection, Discard Changes, leaving and entering again.
+    void SoundCommand() {
+        switch (Pick(4)) {
+            case 0: {
+                if (Large() || CountSounds() > 30) return;
+                Bytes samples(size_t(1 + Pick(400)));
+                for (uint8_t& s : samples) s = uint8_t(Pick(256));
+                const std::string path = engine.file("IMPORT" + std::to_string(++files) + ".WAV");
+                WriteBytes(path, WaveFile(samples));
+                const bool asks = JournalAsks(-1), ok = !asks || Chance(80);
+                Act("Import Sound of " + std::to_string(samples.size()) + " samples" + (ok ? "" : ", the question answered Cancel"),
+                    Kind::Reset, [&] {
+                        if (asks) QueueAnswer(ok);
+                        HeadlessQueueFileChoice(path);
+                        Run(SOUNDCMD_IMPORT);
+                    });
+                break;
+            }
+            case 1: {
+                const std::string path = engine.file("SELECTION" + std::to_string(++files) + ".SND");
+                // An edit is stored first, as one step.
+                Act("Save Selection", Kind::Recorded, [&] {
+                    HeadlessDialogs().Queue({DialogPress(IDC_PICKMULTI_ALL), DialogPress(IDOK)});
+                    HeadlessQueueFileChoice(path);
+                    Run(COMMONCMD_SAVE_CLIP_ART);
+                });
+                break;
+            }
+            case 2: {
+                const bool asks = JournalAsks(-1), ok = !asks || Chance(80);
+                Act(std::string("Discard Changes") + (ok ? "" : ", the question answered Cancel"), Kind::Reset,
+                    [&] {
+                        if (asks) QueueAnswer(ok);
+                        Run(COMMONCMD_DISCARD_CHANGES);
+                    });
+                break;
+            }
+            default:
+                Act("Leave and enter again", Kind::Reset, [this] {
+                    gSoundStepResult = MODE_SOUND_EDITOR;
+                    ExitSoundEditor();
+                    Verify("the sounds left behind");
+                    if (EnterSoundEditor() != 0) Fail("the sound editor did not start again");
+                    UseJournal();
+                });
+        }
+    }
+
+    // Saved, opened and saved again: the block as it was, and the second
+    // file as the first. The journal is emptied.
+    void SaveAndOpen() {
+        Act("Save, open, save and open", Kind::Reset, [this] {
+            const auto body = [](const Bytes& b) {
+                return b.size() < size_t(kChunkHeaderSize) ? Bytes{} : Bytes(b.begin() + kChunkHeaderSize, b.end());
+            };
+            Bytes saved[2];
+            for (Bytes& file : saved) {
+                const std::string path = engine.file("W" + std::to_string(++files) + ".SND");
+                HeadlessQueueFileChoice(path);
+                Run(COMMONCMD_SAVE_WORLD_CHUNK_AS);
+                HeadlessClearFileChoices();
+                // The save stores an edit first: the block to compare is the one saved.
+                const Bytes stored = Now().block;
+                HeadlessQueueFileChoice(path);
+                Run(COMMONCMD_LOAD_WORLD_CHUNK);
+                HeadlessClearFileChoices();
+                NoteAlerts();
+                Verify("the sound file opened");
+                HeadlessClearAlerts();
+                if (failed) return;
+                file = ReadBytes(path);
+                const Bytes opened = Now().block;
+                if (body(opened) != body(stored) ||
+                    (stored.size() >= size_t(kChunkHeaderSize) &&
+                     LoadU32(opened.data(), CHUNK_TABLE_OFFSET) != LoadU32(stored.data(), CHUNK_TABLE_OFFSET)))
+                    return Fail("the sound file opened holds other sounds than were saved (" + std::to_string(stored.size()) +
+                                " / " + std::to_string(opened.size()) + " bytes)");
+            }
+            if (body(saved[0]) != body(saved[1])) Fail("the sound file saved again differs from the first");
+        });
+    }
+
+    void UndoOrRedo() {
+        const bool undo = Chance(60);
+        Note(undo ? "Undo" : "Redo");
+        const State before = Now();
+        if (undo) Run(COMMONCMD_UNDO);
+        else Redo();
+        HeadlessClearAlertAnswers();
+        NoteAlerts();
+        Verify(undo ? "Undo" : "Redo");
+        HeadlessClearAlerts();
+        if (failed) return;
+        const State after = Now();
+        if (undo) {
+            if (after != before) {
+                redoTo = before;
+                undone = after;
+                // An undo taken back at once: Redo gives the bytes before the Undo.
+                if (Chance(50) && !NoRedoAfter(before)) {
+                    Redo();
+                    Verify("Redo after Undo");
+                    if (Now() != before) Fail("Redo did not give back the bytes before the Undo:" + Differences(before, Now()));
+                    redoTo.reset();
+                }
+            }
+            return;
+        }
+        if (after == before) return;
+        if (redoTo && undone && before == *undone && after == *redoTo) {
+            redoTo.reset();
+            return;
+        }
+        Fail("a Redo changed the bytes without an Undo to take back:" + Differences(before, after));
+    }
+
+    void UseJournal() {
+        if (largeJournal == (gUndoBufferSize == kLargeJournal)) return;
+        FreeMemory(gUndoBuffer);
+        gUndoBufferSize = largeJournal ? kLargeJournal : kDefaultJournal;
+        gUndoBuffer = static_cast<uint8_t*>(AllocMemory(gUndoBufferSize));
+        ResetUndoJournal();
+    }
+
+    void Step() {
+        const int32_t r = Pick(100);
+        if (r < 22) Selection();
+        else if (r < 44) BlockCommand();
+        else if (r < 50) Filter();
+        else if (r < 57) Pitch();
+        else if (r < 60) Playing();
+        else if (r < 72) SlotCommand();
+        else if (r < 77) SoundCommand();
+        else if (r < 79) SaveAndOpen();
+        else UndoOrRedo();
+    }
+};
+
+struct SoundUndoWalk : ::testing::Test {
+    struct DummyAudio {
+        DummyAudio() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+        ~DummyAudio() { unsetenv("SDL_AUDIODRIVER"); }
+    } audio;
+    ShippedEngine e;
+    void SetUp() override {
+        FreeSounds();
+        gDirtyFlags = 0;
+        gSoundScriptMode = 0;
+        gSoundPlayNote = kSoundDefaultPlayNote;
+        HeadlessClearAlerts();
+        HeadlessClearPerPump();
+        HeadlessDialogs().ClearQueue();
+        HeadlessDialogs().ClearRuns();
+    }
+    void TearDown() override {
+        HeadlessClearPerPump();
+        HeadlessDialogs().ClearQueue();
+        if (gSoundEditorRunning) ExitSoundEditor();
+        FreeSounds();
+        FreeMemory(gEditorClipboard);
+        gEditorClipboard = nullptr;
+        gEditorClipboardKind = -1;
+        gEditorClipboardSize = 0;
+        gSoundPlayNote = kSoundDefaultPlayNote;
+        gSoundWaveEdit = 0;
+    }
+    static void FreeSounds() {
+        FreeMemory(gSoundBlock);
+        gSoundBlock = nullptr;
+        gSoundBlockUsed = gSoundBlockCapacity = 0;
+    }
+    // A walk has this much processor time per action (a sanitizer build) and
+    // the floor besides.
+    static constexpr unsigned kSecondsPerAction = 1;
+    static constexpr unsigned kWalkSecondsFloor = 60;
+    void Walk(uint32_t seed, int32_t actions) {
+        WatchTestProcessorTime(unsigned(actions) * kSecondsPerAction + kWalkSecondsFloor);
+        const std::string path = e.file("SOUNDS.SND");
+        WriteBytes(path, WalkChunk());
+        ASSERT_EQ(LoadSoundsFile(path.c_str()), 0);
+        ASSERT_EQ(EnterSoundEditor(), 0);
+        ::Walk w(seed, seed % 4 != 0, e);
+        w.UseJournal();
+        HeadlessClearAlerts();
+        w.Verify("the sounds at the start");
+        for (int32_t i = 0; i < actions && !w.failed; ++i) {
+            w.Step();
+            HeadlessClearAlerts();
+        }
+        EXPECT_FALSE(w.failed) << "seed " << seed;
+    }
+};
+
+// The walk scripts/undo-walk asks for; skipped when the variables are not set.
+TEST_F(SoundUndoWalk, FromTheEnvironment) {
+    uint32_t seed = 0;
+    int32_t actions = 0;
+    if (!undowalk::WalkFromEnvironment(&seed, &actions))
+        GTEST_SKIP() << "FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS are not set";
+    Walk(seed, actions);
+}
+
+}  // namespace
