@@ -214,3 +214,51 @@ TEST(WorldNudgeProgram, RedoUnderUndoTakesAnUndoneStepAgainFromTheMenuAndWithThe
     }
     RunExitRoutines();
 }
+
+// Undo pressed twice quickly, as a user does it, takes two steps back: two
+// Ctrl+Z key presses one pass apart, then (after Redo twice with its key)
+// Edit > Undo picked twice one pass apart. A command that waits for the
+// pointer's release swallows only a repeat of the press that chose it.
+TEST(WorldNudgeProgram, UndoPressedTwiceQuicklyTakesTwoStepsBack) {
+    WriteSettingInt("Preferences", "WarehouseShow", 0);
+    TempDir dir;
+    const std::string world = dir.file("Twice Undone World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    QPoint at;
+    const int16_t chosen = PlainObjectInView(&at);
+    ASSERT_GT(chosen, 0);
+    SetCurrentObject(chosen);
+    Passes(1);
+
+    // Two steps: a move, then a box step (another kind of nudge, another step).
+    QWidget* view = gMainFrame->View();
+    view->setFocus();
+    const std::array<int32_t, 6> home = PlaceAndSize(chosen);
+    Press(view, Qt::Key_Right, Qt::AltModifier);
+    Press(view, Qt::Key_PageUp, Qt::AltModifier | Qt::ShiftModifier);
+    const std::array<int32_t, 6> stepped = PlaceAndSize(chosen);
+    ASSERT_NE(stepped, home);
+
+    auto quickly = [view](const QKeySequence& keys) {
+        QTest::keyClick(view, keys[0].key(), keys[0].keyboardModifiers());
+        Passes(1);
+    };
+    quickly(QKeySequence(QKeySequence::Undo));
+    quickly(QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(PlaceAndSize(chosen), home) << "the second Ctrl+Z was lost";
+    quickly(QKeySequence(QKeySequence::Redo));
+    quickly(QKeySequence(QKeySequence::Redo));
+    EXPECT_EQ(PlaceAndSize(chosen), stepped) << "the second Redo key was lost";
+
+    ShowMenus();
+    MenuAction(ID_EDIT_UNDO)->trigger();
+    Passes(1);
+    ShowMenus();
+    MenuAction(ID_EDIT_UNDO)->trigger();
+    Passes(1);
+    EXPECT_EQ(PlaceAndSize(chosen), home) << "the second Edit > Undo was lost";
+    RunExitRoutines();
+}
