@@ -18,6 +18,7 @@
 #include "editors/world/world_selection.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
+#include "devices/builtin_devices.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
@@ -28,13 +29,17 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_clock.h"
 #include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
 #include "engine/start/engine_start.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/object_name_dialog.h"
 #include "shell/core/remap_dialog.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_commands.h"
 #include "shell/core/world_dialogs.h"
 #include "tests/editors/world/scripted_user.h"
 #include "tests/support/test_support.h"
@@ -316,6 +321,31 @@ TEST_F(UndoJournal, CopiesAndCutsOfAnOlderShortRecordUndoToTheByte) {
         }
         HeadlessClearAlerts();
     }
+}
+
+// A clock that stands still: every pass of the editor comes at once.
+uint32_t StillClock() { return 50000; }
+
+// Edit > Undo picked twice quickly, as the shell hands a menu command to the
+// editor's next pass (the clock standing still between them), takes two
+// steps back. A repeat is swallowed only when a pointer press chose the
+// command.
+TEST_F(UndoJournal, UndoPickedTwiceQuicklyTakesTwoStepsBack) {
+    const Block before = World();
+    Select(1);
+    Run(kNudgeForward);
+    Select(4);
+    Run(kShrinkBack);
+    const Block after = World();
+    ASSERT_NE(after, before);
+    SetTimingClock(StillClock);
+    gModeCode = uint32_t(MODE_WORLD_EDITOR);
+    for (uint32_t id : {uint32_t(ID_EDIT_UNDO), uint32_t(ID_EDIT_UNDO)}) {
+        ASSERT_EQ(ViewOnCmdMsg(id, true), T_VIEWROUTE::Handled);
+        WorldEditorTick();
+    }
+    EXPECT_EQ(World(), before) << "the second Undo was lost";
+    SetTimingClock(nullptr);
 }
 
 }  // namespace
