@@ -44,8 +44,10 @@ if(NOT EXISTS "${FW_TEST_LIST_FILE}" OR "${FW_TEST_PROGRAM}" IS_NEWER_THAN "${FW
   foreach(line IN LISTS lines)
     string(REGEX REPLACE " *#.*$" "" line "${line}")
     if(line MATCHES "^([^ ].*)\\.$")
+      # The name is kept first: the flush's own MATCHES resets CMAKE_MATCH_1.
+      set(next "${CMAKE_MATCH_1}")
       fw_flush_suite()
-      set(suite "${CMAKE_MATCH_1}")
+      set(suite "${next}")
       set(count 0)
     elseif(line MATCHES "^  (.+)$" AND suite)
       math(EXPR count "${count} + 1")
