@@ -629,7 +629,10 @@ struct Walk {
                     bool stuck = false;
                     PostCloser(d.number, d.cancel, &stuck);
                     Run(kAttributeCommandBase + uint32_t(type));
-                    if (!user.Done() || stuck) Fail("the colour window did not take its script");
+                    // A shape whose facets are out of order is refused with a
+                    // message before the window opens.
+                    const bool refused = user.next == 0 && !stuck && !HeadlessAlerts().empty();
+                    if (!refused && (!user.Done() || stuck)) Fail("the colour window did not take its script");
                 });
     }
 
