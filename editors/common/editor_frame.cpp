@@ -134,9 +134,12 @@ void LightRowOn(const T_COMMANDRUN& run, const T_COMMANDENTRY& row, uint32_t cod
     if (!(row.flags & CMDF_NO_BUTTON_LIGHT)) run.light(code, true);
 }
 
-void WaitAfterRow(const T_COMMANDENTRY& row, int32_t& guardUntil) {
+void WaitAfterRow(const T_COMMANDENTRY& row, int32_t& guardUntil, bool pressed) {
     if (row.flags & CMDF_WAIT_RELEASE) {
-        guardUntil = TimingClock() + kRepeatGuardCounts;
+        // Only a pointer press can come again for the same choice; a key or
+        // a menu pick is the user's own next command.
+        pressed = pressed || PointerButtonsDown();
+        guardUntil = pressed ? TimingClock() + kRepeatGuardCounts : 0;
         WaitForPointerRelease();
     } else {
         guardUntil = 0;

@@ -106,10 +106,12 @@ constexpr int32_t kRepeatGuardCounts = 250;  // timing counts a repeat of a wait
 // One run of a found row at nesting `depth` (0 between commands): at the
 // outermost level the code joins the history and, unless the row has
 // CMDF_NO_BUTTON_LIGHT, its button lights; the handler runs one level
-// deeper; with CMDF_WAIT_RELEASE `guardUntil` becomes the clock plus
-// kRepeatGuardCounts and the run waits until the pointer buttons are up,
-// without it `guardUntil` becomes 0; back at the outermost level the button
-// goes dark.
+// deeper; with CMDF_WAIT_RELEASE the run waits until the pointer buttons
+// are up and, when a pointer button was down as the handler began or ended
+// (the press that chose the command may be delivered again), `guardUntil`
+// becomes the clock plus kRepeatGuardCounts; otherwise (a key, a menu pick,
+// a row without the flag) it becomes 0, so that a second press runs again.
+// Back at the outermost level the button goes dark.
 template <typename Depth>
 void RunCommandRow(const T_COMMANDRUN& run, const T_COMMANDENTRY& row, uint32_t code, Depth& depth,
                    int32_t& guardUntil);
@@ -182,7 +184,7 @@ constexpr std::array<T_COMMANDENTRY, N> Entries(const T_COMMANDROW (&rows)[N], s
     return {{{rows[I].code, rows[I].handler, rows[I].flags}...}};
 }
 void LightRowOn(const T_COMMANDRUN& run, const T_COMMANDENTRY& row, uint32_t code);
-void WaitAfterRow(const T_COMMANDENTRY& row, int32_t& guardUntil);
+void WaitAfterRow(const T_COMMANDENTRY& row, int32_t& guardUntil, bool pressed);
 }  // namespace editor_frame_detail
 
 template <std::size_t N>
@@ -200,9 +202,10 @@ void RunCommandRow(const T_COMMANDRUN& run, const T_COMMANDENTRY& row, uint32_t 
         --depth;
         return;
     }
+    const bool pressed = PointerButtonsDown();
     row.handler();
     if (run.after) run.after(code);
-    editor_frame_detail::WaitAfterRow(row, guardUntil);
+    editor_frame_detail::WaitAfterRow(row, guardUntil, pressed);
     --depth;
     if (depth == 0 && light) run.light(code, false);
 }

@@ -307,9 +307,10 @@ TEST_F(WorldEditor, CodesNoRowHolds) {
     ExitWorldEditor();
 }
 
-// A repeat of a command with CMDF_WAIT_RELEASE within 250 timing counts is
-// swallowed (its button is lit and unlit for it); later it runs again. The
-// dispatcher waits for the pointer buttons to come up after such a command.
+// A repeat of a command with CMDF_WAIT_RELEASE chosen with a pointer press
+// is swallowed within 250 timing counts (its button is lit and unlit for
+// it); later it runs again. The dispatcher waits for the pointer buttons to
+// come up after such a command. Chosen without a press it runs every time.
 TEST_F(WorldEditor, WaitReleaseSwallowsAQuickRepeat) {
     ASSERT_EQ(EnterWorldEditor(), 0);
     constexpr uint32_t kDelete = 0x4D008040;  // CMDF_WAIT_RELEASE
@@ -337,6 +338,11 @@ TEST_F(WorldEditor, WaitReleaseSwallowsAQuickRepeat) {
     DispatchWorldCommand(kRename);
     EXPECT_EQ(HeadlessAlerts().size(), 4u);
     EXPECT_EQ(gDebounceUntil, 0);
+    // Chosen with no pointer button down (a key, a menu pick), the command
+    // runs again at once: the second choice is the user's own.
+    DispatchWorldCommand(kDelete);
+    DispatchWorldCommand(kDelete);
+    EXPECT_EQ(HeadlessAlerts().size(), 6u);
     ExitWorldEditor();
 }
 

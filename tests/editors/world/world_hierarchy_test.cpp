@@ -367,6 +367,45 @@ TEST_F(HierarchyCommands, AdoptNewChildFromTheList) {
     ExpectUndoRedo(before);
 }
 
+// Adopt New Child in a world of seven named objects (1 holds 3, which holds
+// 6 with a one-facet colour record of 5 bytes; 2 holds 5 and 7; 4 stands
+// alone), after a nudge of 4: from every object and the root, each row of
+// the list. A move is one step that Undo gives back to the byte and Redo
+// takes again; a refused move (a cycle) changes nothing, and the next Undo
+// takes back the nudge.
+TEST_F(HierarchyCommands, AdoptNewChildFromEveryObjectUndoesToTheByte) {
+    const std::vector<std::pair<int, const char*>> names = {{1, "Arm"}, {2, "Lamp"}, {3, "Knob"}, {4, "Post"},
+                                                             {5, "Cap"}, {6, "Pin"},  {7, "Rod"}};
+    for (int current = 0; current <= 7; ++current) {
+        // The list holds the named objects other than the current one.
+        for (int row = 0; row < (current == 0 ? 7 : 6); ++row) {
+            SCOPED_TRACE("current " + std::to_string(current) + ", row " + std::to_string(row));
+            Build({Obj{1, {1000, 0, 1000}, {4000, 4000, 4000}, 0, {},
+                       {Obj{3, {500, 500, 500}, {1000, 1000, 1000}, 0, {},
+                            {Obj{6, {100, 100, 100}, {200, 200, 200}, 0, {Attr(ATTR_CURRENT_COLOURS, {16})}}}}}},
+                   Obj{2, {8000, 0, 8000}, {2000, 2000, 2000}, 0, {},
+                       {Obj{5, {100, 0, 100}, {500, 500, 500}, 0}, Obj{7, {900, 0, 900}, {500, 500, 500}, 0}}},
+                   Obj{4, {12000, 0, 2000}, {2000, 2000, 2000}, 0}},
+                  names);
+            const Block start = World();
+            Run(4, WORLDCMD_NUDGE_FIRST);
+            const Block before = World();
+            ASSERT_NE(before, start);
+            AnswerList({DialogSelect(IDC_PICKOBJ_LIST, row), DialogPress(IDOK)});
+            Run(int16_t(current), WORLDCMD_ADOPT_NEW_CHILD);
+            if (World() != before) {
+                ExpectUndoRedo(before);
+                gTimingDeviceStatus->milliseconds += 1000;
+                DispatchWorldCommand(COMMONCMD_UNDO);
+            }
+            gTimingDeviceStatus->milliseconds += 1000;
+            DispatchWorldCommand(COMMONCMD_UNDO);
+            EXPECT_EQ(World(), start);
+            ExitWorldEditor();
+        }
+    }
+}
+
 // Adopt new child offers Select: Select, then a click on Post in the view,
 // and Post goes under Lamp at its world place, Lamp the current object
 // again. Post picking itself changes nothing.

@@ -78,7 +78,7 @@ TEST(EditorLight, VectorAndAmbientPercentagesAreTheHandWorkedOnes) {
     EXPECT_EQ(gEditorAmbient, 64);
 }
 
-// Shapes: 0 a square (facet 1, colour 16); 1 five facets with colours 1..5
+// Shapes: 0 a square (facet 1, colour 16, its colour section of 5 bytes); 1 five facets with colours 1..5
 // and lit colours 6..10 (section 4); 2 three facets coloured 50, 51, 52; 3
 // three facets coloured 16, 20, 40.
 Bytes FacetsShape(int count, const Bytes& colours, const std::vector<Bytes>& extra = {}) {
@@ -97,7 +97,7 @@ struct Lighting : ::testing::Test {
         for (int c = 0; c < 256; ++c) shades[c] = int8_t(7 - c % 8);
         savedShades = gPaletteShadeRanges;
         gPaletteShadeRanges = reinterpret_cast<uint8_t*>(shades);
-        LoadShapes({QuadShape(16), FacetsShape(5, {1, 2, 3, 4, 5}, {Section(4, {6, 7, 8, 9, 10})}),
+        LoadShapes({QuadShapeAsStored(16), FacetsShape(5, {1, 2, 3, 4, 5}, {Section(4, {6, 7, 8, 9, 10})}),
                     FacetsShape(3, {50, 51, 52}), FacetsShape(3, {16, 20, 40})});
         // 1 (the square, its own colours) holds 2 (shape 3, no colour
         // records); 3 (the square, its own colours) stands beside 1 and holds

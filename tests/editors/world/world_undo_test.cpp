@@ -6,6 +6,7 @@
 // and Edit Layers ends at once when its dialog cannot be shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "editors/world/world_selection.h"
 #include "editors/world/world_tree.h"
 #include "editors/world/world_view.h"
+#include "devices/builtin_devices.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
 #include "engine/core/config.h"
@@ -27,13 +29,17 @@
 #include "engine/core/undo.h"
 #include "engine/core/world_clock.h"
 #include "engine/core/world_db.h"
+#include "engine/run/beholder.h"
 #include "engine/start/engine_start.h"
 #include "engine/world_editor_services.h"
 #include "host/headless/headless_host.h"
+#include "shell/core/command_tables.h"
 #include "shell/core/dialogue_bridge.h"
 #include "shell/core/layers_dialog.h"
 #include "shell/core/object_name_dialog.h"
 #include "shell/core/remap_dialog.h"
+#include "shell/core/shell_state.h"
+#include "shell/core/view_commands.h"
 #include "shell/core/world_dialogs.h"
 #include "tests/editors/world/scripted_user.h"
 #include "tests/support/test_support.h"
@@ -252,6 +258,94 @@ TEST_F(UndoJournal, WithoutItsDialogEditLayersSaysSoAndEndsAtOnce) {
     EXPECT_EQ(World(), layered);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));
+}
+
+}  // namespace
+
+namespace {
+
+// The world's bytes less each object's run-time references (its parent and
+// its attribute array), which follow the block where it moves.
+Block Stored() {
+    Block b(gWorldBlock, gWorldBlock + gWorldBlockUsed);
+    for (uint32_t n = 0; n < uint32_t(kMaxObjects); ++n) {
+        const uint8_t* h = GetObjectHeader(n);
+        if (!h || h < gWorldBlock || size_t(h - gWorldBlock) + OBJ_HEADER_SIZE > b.size()) continue;
+        const size_t at = size_t(h - gWorldBlock);
+        std::fill_n(b.begin() + ptrdiff_t(at + OBJ_PARENT), 4, uint8_t(0));
+        std::fill_n(b.begin() + ptrdiff_t(at + OBJ_ATTRS), 4, uint8_t(0));
+    }
+    return b;
+}
+
+// An older world's Knob (3) holds a colour record of one facet in 5 bytes,
+// below the least length the editor writes. Cut Object and Delete of its
+// parent, Duplicate Replacement of it and a Clone of its parent are each
+// undone to the byte (the copies made whole, the record as it was), and the
+// world passes the verifier after each; Redo takes back what it keeps.
+TEST_F(UndoJournal, CopiesAndCutsOfAnOlderShortRecordUndoToTheByte) {
+    const Bytes shortRecord = {uint8_t(ATTR_CURRENT_COLOURS), 0, 5, 0, 16};
+    uint8_t* knob = GetObjectHeader(3);
+    ReplaceWorldBytes(knob + OBJ_HEADER_SIZE, int32_t(shortRecord.size()), 0, gWorldBlock + gWorldBlockUsed,
+                      shortRecord.data());
+    knob = GetObjectHeader(3);
+    StoreU16(knob, OBJ_RUN_LENGTH, uint16_t(LoadU16(knob, OBJ_RUN_LENGTH) + shortRecord.size()));
+    RebuildObjectTables();
+    ResetUndoJournal();
+    ASSERT_EQ(Fault(), "");
+    const struct {
+        int16_t object;
+        uint32_t code;
+        const char* name;
+    } cases[] = {{1, WORLDCMD_CUT_OBJECT, "Cut Object"},
+                 {3, WORLDCMD_DUPLICATE_REPLACEMENT, "Duplicate Replacement"},
+                 {1, WORLDCMD_CLONE, "Clone"},
+                 {1, WORLDCMD_DELETE, "Delete"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Block before = Stored();
+        Select(c.object);
+        HeadlessQueueAlertAnswer(RESULT_OK);  // Delete asks about the subtree
+        Run(c.code);
+        ASSERT_NE(Stored(), before);
+        EXPECT_EQ(Fault(), "");
+        const Block after = Stored();
+        Run(COMMONCMD_UNDO);
+        EXPECT_EQ(Stored(), before);
+        EXPECT_EQ(Fault(), "");
+        Run(WORLDCMD_REDO);
+        if (Prompt() != Msg(MSG_NOTHING_TO_REDO)) {
+            EXPECT_EQ(Stored(), after);
+            Run(COMMONCMD_UNDO);
+            EXPECT_EQ(Stored(), before);
+        }
+        HeadlessClearAlerts();
+    }
+}
+
+// A clock that stands still: every pass of the editor comes at once.
+uint32_t StillClock() { return 50000; }
+
+// Edit > Undo picked twice quickly, as the shell hands a menu command to the
+// editor's next pass (the clock standing still between them), takes two
+// steps back. A repeat is swallowed only when a pointer press chose the
+// command.
+TEST_F(UndoJournal, UndoPickedTwiceQuicklyTakesTwoStepsBack) {
+    const Block before = World();
+    Select(1);
+    Run(kNudgeForward);
+    Select(4);
+    Run(kShrinkBack);
+    const Block after = World();
+    ASSERT_NE(after, before);
+    SetTimingClock(StillClock);
+    gModeCode = uint32_t(MODE_WORLD_EDITOR);
+    for (uint32_t id : {uint32_t(ID_EDIT_UNDO), uint32_t(ID_EDIT_UNDO)}) {
+        ASSERT_EQ(ViewOnCmdMsg(id, true), T_VIEWROUTE::Handled);
+        WorldEditorTick();
+    }
+    EXPECT_EQ(World(), before) << "the second Undo was lost";
+    SetTimingClock(nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // attribute and object clipboards, clip art saved and loaded, texture
 // mapping (Apply Texture, Texture Coordinates, the texture tool), lighting
 // (Object Lighting, ambient light, fog, horizon, Remap Colors), viewpoints,
-// Undo, Redo, and save and reopen.
+// the Position and Size and Rotate tools, Undo, Redo, and save and reopen.
 // After every action the world must pass the world verifier and hold no
 // record shorter than its type's least length; after about half of the
 // actions that changed the world, Undo must give back the bytes before it (a
@@ -18,6 +18,8 @@
 // UndoWalkE so that they run side by side. Longer walks run through
 // scripts/undo-walk, which sets FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS for
 // UndoWalk.FromTheEnvironment. The walks count processor time, not the clock.
+// With FW_WALK_TRACE set a walk prints each action as it starts (a walk that
+// hangs in a window shows where).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +42,7 @@
 #include "editors/world/world_drag_loops.h"
 #include "editors/world/world_editor.h"
 #include "editors/world/world_layers.h"
+#include "editors/world/world_place_tools.h"
 #include "editors/world/world_remap.h"
 #include "editors/world/world_selection.h"
 #include "editors/world/world_texture_commands.h"
@@ -74,9 +77,11 @@
 #include "shell/core/lighting_list_dialogs.h"
 #include "shell/core/object_name_dialog.h"
 #include "shell/core/pick_dialogs.h"
+#include "shell/core/place_tool_dialogs.h"
 #include "shell/core/polled_launchers.h"
 #include "shell/core/remap_dialog.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/speech_bubble_dialog.h"
 #include "shell/core/shape_name_dialog.h"
 #include "shell/core/texture_coords_dialog.h"
 #include "shell/core/texture_dialogs.h"
@@ -106,7 +111,7 @@ Bytes NameRecord(int number, const char* name) {
 }
 
 // The walk's shapes: 0 a cube of four square facets coloured 10 to 13, 1 a
-// square of one facet coloured 16.
+// square of one facet coloured 16 (its colour section of 5 bytes).
 const std::vector<std::array<int, 2>> kCubeEdges = {
     {0, 4}, {4, 6}, {6, 2}, {2, 0}, {4, 5}, {5, 7}, {7, 6}, {6, 4},
     {2, 6}, {6, 7}, {7, 3}, {3, 2}, {1, 3}, {3, 7}, {7, 5}, {5, 1},
@@ -272,6 +277,7 @@ struct Walk {
     }
 
     void Note(const std::string& what) {
+        if (std::getenv("FW_WALK_TRACE")) std::fprintf(stderr, "%s\n", what.c_str());
         log.push_back(what);
         if (log.size() > 40) log.pop_front();
     }
@@ -623,7 +629,39 @@ struct Walk {
                     bool stuck = false;
                     PostCloser(d.number, d.cancel, &stuck);
                     Run(kAttributeCommandBase + uint32_t(type));
-                    if (!user.Done() || stuck) Fail("the colour window did not take its script");
+                    // A shape whose facets are out of order is refused with a
+                    // message before the window opens.
+                    const bool refused = user.next == 0 && !stuck && !HeadlessAlerts().empty();
+                    if (!refused && (!user.Done() || stuck)) Fail("the colour window did not take its script");
+                });
+    }
+
+    // The speech bubble's window (made after the question when the object
+    // has none): a colour picked, a number typed, then OK, Cancel, Escape,
+    // Enter or Delete; each must end the window.
+    void SpeechBubble() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        static const char* kEnds[] = {"OK", "Cancel", "Escape", "Enter", "Delete"};
+        const int32_t end = Pick(int32_t(std::size(kEnds)));
+        const int32_t colour = Pick(256);
+        const std::string x = std::to_string(Pick(2000) - 1000);
+        Checked("Speech Bubble on " + std::to_string(n) + ": colour " + std::to_string(colour) + ", image x " + x + ", " +
+                    kEnds[end],
+                Kind::Recorded, [&] {
+                    if (!GetObjectAttr(uint32_t(n), ATTR_SPEECH_BUBBLE)) HeadlessDialogs().Queue({DialogPress(IDOK)});
+                    ScriptedUser user;
+                    const int32_t box = IDD_SPEECH_BUBBLE_SHOWN;
+                    user.On(box, DialogPress(Chance(50) ? IDC_BUBBLE_FG : IDC_BUBBLE_BG))
+                        .On(box, DialogPickColour(IDC_BUBBLE_GRID, colour))
+                        .On(box, DialogSetText(IDC_BUBBLE_IMAGE_X, x));
+                    static const T_DIALOGACTION kEndActions[] = {DialogPress(IDOK), DialogPress(IDCANCEL), DialogEscape(),
+                                                                 DialogEnter(), DialogPress(IDC_BUBBLE_DELETE)};
+                    user.On(box, kEndActions[end]).Start(kWindowPumps);
+                    bool stuck = false;
+                    PostCloser(box, IDCANCEL, &stuck);
+                    Run(kAttributeCommandBase + ATTR_SPEECH_BUBBLE);
+                    if (!user.Done() || stuck) Fail("the Speech Bubble window did not end");
                 });
     }
 
@@ -800,6 +838,105 @@ struct Walk {
                 });
     }
 
+    // ---- the Position and Size and Rotate tools ----
+    // Position and Size: a tab and a step (typed or a radio), at times the
+    // options, then one to three arrows; or Parent then arrows, Wrap, Include
+    // or Clone alone; Close or Escape. Rotate: a step, one to three arrows;
+    // or angles typed, Parent then arrows, Center (its dialog answered OK or
+    // Cancel), Delete; Close or Cancel. A run of arrows is one step.
+    void PlaceTools() {
+        int16_t n;
+        if (!SelectSome(&n)) return;
+        const bool rotate = Chance(50), ok = Chance(70);
+        const int32_t box = rotate ? IDD_ROTATE_BOX : IDD_MOVE_BOX;
+        const int32_t which = Pick(10);
+        static const int32_t kMoveArrows[] = {IDC_MOVBOX_ARROW_TOP, IDC_MOVBOX_ARROW_BOTTOM, IDC_MOVBOX_ARROW_LEFT,
+                                              IDC_MOVBOX_ARROW_RIGHT, IDC_MOVBOX_ARROW_UP, IDC_MOVBOX_ARROW_DOWN};
+        static const int32_t kMoveSteps[] = {IDC_MOVBOX_STEP_1, IDC_MOVBOX_STEP_10, IDC_MOVBOX_STEP_100,
+                                             IDC_MOVBOX_STEP_1K, IDC_MOVBOX_STEP_10K};
+        static const int32_t kTurns[] = {IDC_ROTBOX_X_MINUS, IDC_ROTBOX_X_PLUS, IDC_ROTBOX_Y_PLUS,
+                                         IDC_ROTBOX_Y_MINUS, IDC_ROTBOX_Z_MINUS, IDC_ROTBOX_Z_PLUS};
+        static const int32_t kTurnSteps[] = {IDC_ROTBOX_STEP_1, IDC_ROTBOX_STEP_5, IDC_ROTBOX_STEP_15, IDC_ROTBOX_STEP_45};
+        std::vector<T_DIALOGACTION> script;
+        std::string name = std::string(rotate ? "Rotate Object" : "Position and Size") + " on " + std::to_string(n) + ":";
+        auto add = [&](const T_DIALOGACTION& a, const std::string& what) {
+            script.push_back(a);
+            name += " " + what;
+        };
+        auto arrows = [&](const int32_t* ids, int32_t count) {
+            for (int32_t k = 1 + Pick(3); k > 0; --k) {
+                const int32_t id = ids[Pick(count)];
+                add(DialogPress(id), "arrow " + std::to_string(id));
+            }
+        };
+        Kind kind = Kind::Recorded;
+        bool centre = false, centreOk = false;
+        if (!rotate) {
+            if (which == 6) {
+                add(DialogPress(IDC_MOVBOX_WRAP), "Wrap");
+            } else if (which == 7) {
+                add(DialogPress(IDC_MOVBOX_INCLUDE), "Include");
+            } else if (which == 8 && gWorldBlockUsed <= kLargestWalkWorld) {
+                if (Chance(50)) add(DialogPress(IDC_MOVBOX_AFFECT_CHILDREN), "Affect Children off");
+                add(DialogPress(IDC_MOVBOX_CLONE), "Clone");
+                kind = Kind::NoRedo;
+            } else {
+                if (which == 9) add(DialogPress(IDC_MOVBOX_PARENT), "Parent");
+                const int32_t tab = Pick(3);
+                add(DialogSelect(IDC_MOVBOX_TAB, tab), "tab " + std::to_string(tab));
+                if (Chance(50)) {
+                    const std::string step = std::to_string(1 + Pick(2000));
+                    add(DialogSetText(IDC_MOVBOX_STEP, step), "step " + step);
+                } else {
+                    const int32_t id = kMoveSteps[Pick(int32_t(std::size(kMoveSteps)))];
+                    add(DialogPress(id), "step radio " + std::to_string(id));
+                }
+                if (Chance(20)) add(DialogPress(IDC_MOVBOX_AFFECT_CHILDREN), "Affect Children toggled");
+                if (Chance(20)) add(DialogPress(IDC_MOVBOX_COLLISIONS), "Collisions toggled");
+                arrows(kMoveArrows, int32_t(std::size(kMoveArrows)));
+            }
+        } else if (which < 5) {
+            if (Chance(60)) {
+                const int32_t id = kTurnSteps[Pick(int32_t(std::size(kTurnSteps)))];
+                add(DialogPress(id), "step radio " + std::to_string(id));
+            }
+            arrows(kTurns, int32_t(std::size(kTurns)));
+        } else if (which == 5) {
+            static const int32_t kFields[] = {IDC_ROTBOX_X, IDC_ROTBOX_Y, IDC_ROTBOX_Z};
+            const int32_t field = kFields[Pick(3)];
+            const std::string degrees = std::to_string(Pick(721) - 360);
+            add(DialogSetText(field, degrees), "field " + std::to_string(field) + " " + degrees);
+        } else if (which == 6) {
+            add(DialogPress(IDC_ROTBOX_PARENT), "Parent");
+            arrows(kTurns, int32_t(std::size(kTurns)));
+        } else if (which == 7) {
+            centre = true;
+            centreOk = Chance(60);
+            add(DialogPress(IDC_ROTBOX_CENTRE), std::string("Center, its dialog ") + (centreOk ? "OK" : "Cancel"));
+        } else {
+            add(DialogPress(IDC_ROTBOX_DELETE), "Delete");
+        }
+        // The Position and Size window has no Cancel: Escape ends it as Close does.
+        name += ok ? " Close" : rotate ? " Cancel" : " Escape";
+        Checked(name, kind, [&] {
+            if (centre) {
+                if (centreOk) HeadlessDialogs().Queue({DialogSetText(IDC_ROT_CENTRE_X, std::to_string(Pick(2000))), DialogPress(IDOK)});
+                else HeadlessDialogs().Queue({DialogEscape()});
+            }
+            ScriptedUser user;
+            for (const T_DIALOGACTION& a : script) user.On(box, a).Wait();
+            // Delete ends the tool: no window is left to close.
+            const bool ends = rotate && which >= 8;
+            if (!ends) user.On(box, ok ? DialogPress(IDOK) : rotate ? DialogPress(IDCANCEL) : DialogEscape());
+            user.Start(kWindowPumps);
+            bool stuck = false;
+            PostCloser(box, rotate ? IDCANCEL : IDOK, &stuck);
+            Run(rotate ? WORLDCMD_ROTATE_OBJECT : WORLDCMD_POSITION_AND_SIZE);
+            gMoveBoxHeldCommand = gRotBoxHeldCommand = 0;
+            if (!ends && (!user.Done() || stuck)) Fail("the tool's window did not take its script");
+        });
+    }
+
     // ---- clip art ----
     // Save VCA of the current object, or Load VCA of one saved before (the
     // answer to its question: remap the colours). Loading starts the journal
@@ -834,12 +971,14 @@ struct Walk {
         else if (r < 55) UndoOrRedo();
         else if (r < 58) SaveAndReopen();
         else if (r < 61) ShapeSession();
-        else if (r < 66) AttributeDialog();
+        else if (r < 65) AttributeDialog();
+        else if (r < 66) SpeechBubble();
         else if (r < 69) ColourAttribute();
         else if (r < 77) Textures();
         else if (r < 83) Lighting();
-        else if (r < 90) Viewpoints();
-        else if (r < 95) ClipArt();
+        else if (r < 88) Viewpoints();
+        else if (r < 93) PlaceTools();
+        else if (r < 97) ClipArt();
         else {
             const int16_t n = SomeObject();
             Note("Select " + std::to_string(n));
@@ -861,7 +1000,7 @@ struct UndoWalk : ::testing::Test {
         gWorldConfigFlags = 0;
         gDetailLevel = 0;
         gTextureDetail = 0;
-        LoadShapes({CubeShape(), QuadShape(16)});
+        LoadShapes({CubeShape(), QuadShapeAsStored(16)});
         LoadWalkImages();
         Block header(gWorldBlock, gWorldBlock + kChunkHeaderSize);
         LoadWorld(Obj{0, {}, {20000, 20000, 20000}, -1, {},
@@ -880,12 +1019,15 @@ struct UndoWalk : ::testing::Test {
         ASSERT_EQ(EnterWorldEditor(), 0);
         RegisterWorldEditorDialogs();
         SetView({0, 0, 0});
+        // A held arrow of the place tools repeats without waiting for the clock.
+        SetBoxRepeatWait([](uint32_t) {});
         HeadlessClearAlerts();
         HeadlessClearPerPump();
         HeadlessDialogs().ClearQueue();
         HeadlessDialogs().ClearRuns();
     }
     void TearDown() override {
+        SetBoxRepeatWait(nullptr);
         HeadlessClearPerPump();
         HeadlessDialogs().ClearQueue();
         if (gShapeEditObject) ExitShapeEditor();

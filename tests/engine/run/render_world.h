@@ -65,6 +65,16 @@ inline Bytes QuadShape(int colour, int attributes = 0) {
     return ShapeOf({{0, 4}, {4, 6}, {6, 2}, {2, 0}}, {{attributes, 1, {0, 1, 2, 3}}}, {uint8_t(colour)});
 }
 
+// The square as shape files hold it: its colour section of one colour is
+// 5 bytes, the section head and the colour (no pad byte).
+inline Bytes QuadShapeAsStored(int colour) {
+    Bytes s = QuadShape(colour);
+    s.pop_back();
+    constexpr size_t kColourSectionLength = T_SHAPESECTION::kHeadSize + 1;
+    StoreU16(s.data() + s.size() - kColourSectionLength, T_SHAPESECTION::kLength, uint16_t(kColourSectionLength));
+    return s;
+}
+
 // The square view 0..200 x 0..200 with its centre at (100, 100), looking down
 // +z from `eye` (through the root, object 0).
 inline void SetView(std::array<int32_t, 3> eye, int16_t scale = 0x4000) {
