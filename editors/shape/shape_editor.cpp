@@ -1,7 +1,5 @@
 #include "editors/shape/shape_editor.h"
 
-#include "editors/shape/shape_views.h"
-
 #include <cstring>
 #include <thread>
 

@@ -177,6 +177,9 @@ void CopyShapeToEditBuffer(int32_t recordUndo);
 void CommitShapeEditBuffer();
 bool SetupShapeEditorViews();
 void SetUpShapeViewsOnEntry();
+// Puts what the views keep from one use of the editor to the next (their
+// kinds, the background mode) back as a run of the program starts.
+void ResetKeptShapeViews();
 void LoadShapeView(int32_t i);
 void StoreShapeView(int32_t i);
 void RedrawShapeEditor(int32_t refresh);

@@ -40,9 +40,6 @@ extern uint8_t gShapeViews[kShapeViewCount][kViewRecordSize];
 extern uint8_t gShapeViewKinds[kShapeViewCount];
 extern int16_t gShapePlanDistance;
 extern uint8_t gShapeBackgroundMode;  // kept from one use of the editor to the next
-// Puts what the views keep from one use of the editor to the next (their
-// kinds, the background mode) back as a run of the program starts.
-void ResetKeptShapeViews();
 // The main view's transformed points (kViewPointWords int16 per point) and
 // their clip codes, captured by its render for picking.
 extern int16_t gShapeTransformedPoints[kViewPointCount * kViewPointWords];
