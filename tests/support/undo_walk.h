@@ -18,6 +18,10 @@
 #include <random>
 #include <string>
 
+#include "engine/core/config.h"
+#include "engine/core/undo.h"
+#include "engine/core/undo_journal.h"
+#include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
 #include "tests/support/test_support.h"
 
@@ -72,6 +76,16 @@ inline bool WalkFromEnvironment(uint32_t* seed, int32_t* actions) {
     *actions = std::clamp<int32_t>(int32_t(std::strtol(a, nullptr, 10)), 0, kMaxWalkActions);
     WatchTestProcessorTime(unsigned(*actions) + kWalkAlarmFloor);
     return true;
+}
+
+// Gives the undo journal `size` bytes (a walk switches between a small and a
+// large journal to reach the steps too large to keep), emptied.
+inline void UseJournalOfSize(int32_t size) {
+    if (gUndoBufferSize == uint32_t(size)) return;
+    FreeMemory(gUndoBuffer);
+    gUndoBufferSize = uint32_t(size);
+    gUndoBuffer = static_cast<uint8_t*>(AllocMemory(gUndoBufferSize));
+    ResetUndoJournal();
 }
 
 }  // namespace undowalk

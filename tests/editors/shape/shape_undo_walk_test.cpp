@@ -594,13 +594,7 @@ struct Walk : undowalk::WalkLog {
         }
     }
 
-    void UseJournal() {
-        if (largeJournal == (gUndoBufferSize == kLargeJournal)) return;
-        FreeMemory(gUndoBuffer);
-        gUndoBufferSize = largeJournal ? kLargeJournal : kDefaultJournal;
-        gUndoBuffer = static_cast<uint8_t*>(AllocMemory(gUndoBufferSize));
-        ResetUndoJournal();
-    }
+    void UseJournal() { undowalk::UseJournalOfSize(largeJournal ? kLargeJournal : kDefaultJournal); }
 
     void Step() {
         const int32_t r = Pick(100);
