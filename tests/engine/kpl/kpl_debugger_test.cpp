@@ -101,6 +101,7 @@ std::string Trim(std::string s) {
 
 class KplDebugger : public testing::Test {
 protected:
+    kpltest::EngineStop engineStop_;  // the engine SetUp starts stops after each test
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gWorldRecordList = nullptr;

@@ -20,6 +20,7 @@
 #include "engine/run/beholder.h"
 #include "engine/start/engine_start.h"
 #include "testkit/kpl_asm.h"
+#include "tests/engine/kpl/kpl_world_programs.h"
 
 using namespace kplasm;
 
@@ -199,6 +200,7 @@ TEST_F(KplScheduler, TriggeredProgramsAndSuspension) {
 }
 
 TEST_F(KplScheduler, FailuresAreReported) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     InstallKplLanguage();
     SetUp();
@@ -244,6 +246,7 @@ TEST_F(KplScheduler, FailuresAreReported) {
 // text does not fit its room. An expression of 2,012 terms fits: the report
 // shows the last lines of its wrapped text before the failing line.
 TEST_F(KplScheduler, FailuresAfterLongExpressionsAreReported) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     InstallKplLanguage();
     SetUp();
@@ -305,6 +308,7 @@ TEST_F(KplScheduler, ProgramsWithProceduresRunTheirMainPartOnly) {
 // and the closed one shows again once it is forgotten (the viewer entered
 // again).
 TEST_F(KplScheduler, FixedPositionsAndSizesSayWhatIsMissingAndClosedReportsStayClosed) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     InstallKplLanguage();
     SetUp();
