@@ -124,6 +124,9 @@ protected:
         gLog.clear();
         gFrameEvents = 0;
     }
+    // The print and world-loading instructions get their own handlers back
+    // for the tests that follow in the process.
+    void TearDown() override { InitKplOpcodeTable(); }
     std::vector<std::pair<int, int>> Frame(uint8_t* root) {
         gLog.clear();
         gRunObjectProgramsEntry(root);
