@@ -40,13 +40,19 @@ struct ShippedHome {
 // whose "tmp" is the "Tempdir" folder; the exit routines run at the end.
 struct ShippedEngine {
     TempDir home, work;
+    std::string keptTempdir;  // the setting before, written back at the end
     ShippedEngine() {
         UseShippedFilesAsHome(home);
         std::filesystem::create_directory(work.file("tmp"));
+        SettingsReadUser("Preferences", "Tempdir", keptTempdir);
         SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
         EXPECT_EQ(InitEngine(nullptr), 0);
     }
-    ~ShippedEngine() { RunExitRoutines(); }
+    ~ShippedEngine() {
+        RunExitRoutines();
+        // The work folder goes with this: the setting names it no longer.
+        SettingsWrite("Preferences", "Tempdir", keptTempdir);
+    }
     std::string file(const std::string& name) const { return work.file(name); }
     bool TempdirEmpty() const { return std::filesystem::is_empty(work.file("tmp")); }
 };

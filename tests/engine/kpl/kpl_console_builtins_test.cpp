@@ -169,6 +169,7 @@ TEST(KplConsoles, ProgramsAtTheEdges) {
          }},
         {"resdec", "resdec;", 0, {}, [] { EXPECT_EQ(gCurrentEventCode, 110u); }},
     };
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;
     for (const Case& c : cases) {

@@ -63,12 +63,16 @@ void LoadWorldWithNames(const Obj& root, const std::vector<Bytes>& groups) {
     ResetWorldForRun(gWorldBlock + kChunkHeaderSize, nullptr);
 }
 
+// The window shows the mark of the current instruction (byte 15 in the
+// engine's listing) as "»", 0xBB in the engine's code page.
+const char kShownMark = '\xBB';
+
 // What one stop of the debugger window showed.
 struct Shown {
     std::string instruction;
     std::string object;
     std::vector<std::string> listing, variables, stack;
-    std::string markedLine;  // the listing line holding byte 15, mark and indent kept
+    std::string markedLine;  // the listing line holding the shown mark, mark kept, indent dropped
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -97,6 +101,7 @@ std::string Trim(std::string s) {
 
 class KplDebugger : public testing::Test {
 protected:
+    kpltest::EngineStop engineStop_;  // the engine SetUp starts stops after each test
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gWorldRecordList = nullptr;
@@ -140,7 +145,7 @@ protected:
             s.variables = Lines(ControlOf(r, IDC_DBG_VARIABLES).text);
             s.stack = Lines(ControlOf(r, IDC_DBG_STACK).text);
             for (const std::string& l : s.listing)
-                if (l.find('\x0F') != std::string::npos) s.markedLine = Trim(l);
+                if (l.find(kShownMark) != std::string::npos) s.markedLine = Trim(l);
             out.push_back(s);
         }
         return out;
@@ -162,10 +167,10 @@ TEST_F(KplDebugger, StepMovesTheMarkedInstruction) {
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[0].object, "Robot");
     EXPECT_EQ(s[0].instruction, "a");
-    EXPECT_EQ(s[0].markedLine, "\x0F" "a = 5;");
+    EXPECT_EQ(s[0].markedLine, "\xBB" "a = 5;");
     EXPECT_EQ(s[0].stack, std::vector<std::string>{});
     EXPECT_EQ(s[1].instruction, "5");
-    EXPECT_EQ(s[1].markedLine, "a = \x0F" "5;");
+    EXPECT_EQ(s[1].markedLine, "a = \xBB" "5;");
     ASSERT_EQ(s[1].stack.size(), 1u);
     EXPECT_EQ(s[1].stack[0].substr(0, 14), "(type 0x63) 0x");  // the reference to a
     EXPECT_EQ(s[2].instruction, "=");
@@ -188,7 +193,7 @@ TEST_F(KplDebugger, LineStepsOverTheCallAndTheRestOfTheStatement) {
     ASSERT_EQ(s.size(), 3u);
     EXPECT_EQ(s[1].instruction, "21");
     EXPECT_EQ(s[2].instruction, "m");
-    EXPECT_EQ(s[2].markedLine, "\x0F" "m = n;");
+    EXPECT_EQ(s[2].markedLine, "\xBB" "m = n;");
     EXPECT_EQ(s[2].variables, (std::vector<std::string>{"n=43", "m=0"}));
     EXPECT_EQ(s[2].stack, std::vector<std::string>{});
 }
@@ -213,8 +218,8 @@ TEST_F(KplDebugger, GoToRunsToTheChosenLine) {
     Frame();
     std::vector<Shown> s = Stops();
     ASSERT_EQ(s.size(), 3u);
-    EXPECT_EQ(s[0].markedLine, "\x0F" "a = 1;");
-    EXPECT_EQ(s[1].markedLine, "\x0F" "c = 3;");  // shown, not yet run to
+    EXPECT_EQ(s[0].markedLine, "\xBB" "a = 1;");
+    EXPECT_EQ(s[1].markedLine, "\xBB" "c = 3;");  // shown, not yet run to
     EXPECT_EQ(s[1].variables, (std::vector<std::string>{"a=0", "b=0", "c=0"}));
     EXPECT_EQ(s[2].instruction, "c");
     EXPECT_EQ(s[2].variables, (std::vector<std::string>{"a=1", "b=2", "c=0"}));
@@ -228,13 +233,13 @@ TEST_F(KplDebugger, BrowsingMovesTheDisplayOnly) {
     Frame();
     std::vector<Shown> s = Stops();
     ASSERT_EQ(s.size(), 5u);
-    EXPECT_EQ(s[0].markedLine, "\x0F" "a = 1;");
-    EXPECT_EQ(s[1].markedLine, "a = \x0F" "1;");
+    EXPECT_EQ(s[0].markedLine, "\xBB" "a = 1;");
+    EXPECT_EQ(s[1].markedLine, "a = \xBB" "1;");
     EXPECT_EQ(s[1].instruction, "1");
     EXPECT_EQ(s[2].instruction, "=");
-    EXPECT_EQ(s[3].markedLine, "a = \x0F" "1;");
+    EXPECT_EQ(s[3].markedLine, "a = \xBB" "1;");
     // Step executes the access of a and stops at the literal.
-    EXPECT_EQ(s[4].markedLine, "a = \x0F" "1;");
+    EXPECT_EQ(s[4].markedLine, "a = \xBB" "1;");
     EXPECT_EQ(s[4].variables, (std::vector<std::string>{"a=0", "b=0"}));
     EXPECT_EQ(s[4].stack.size(), 1u);
 }
@@ -249,7 +254,7 @@ TEST_F(KplDebugger, ContinueStopsAtTheNextRun) {
     Frame();
     std::vector<Shown> s = Stops();
     ASSERT_EQ(s.size(), 2u);
-    EXPECT_EQ(s[1].markedLine, "\x0F" "a += 1;");
+    EXPECT_EQ(s[1].markedLine, "\xBB" "a += 1;");
     EXPECT_EQ(s[1].variables, std::vector<std::string>{"a=1"});
 }
 

@@ -404,12 +404,14 @@ public:
 int16_t RunWithPump(uint8_t* block, const std::vector<uint8_t>& code, int fast, std::function<void()> work) {
     PumpHook hook;
     hook.work = std::move(work);
+    // The headless host's own loop host goes back afterwards: later tests pump through it.
+    ShellLoopHost* kept = LoopHost();
     SetLoopHost(&hook);
     std::memcpy(block, code.data(), code.size());
     gKplFastPath = fast;
     int16_t status = RunKplProgram(block, int32_t(code.size()));
     gKplFastPath = 1;
-    SetLoopHost(nullptr);
+    SetLoopHost(kept);
     return status;
 }
 

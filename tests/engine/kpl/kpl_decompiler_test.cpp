@@ -17,6 +17,7 @@
 #include "engine/kpl/kpl_keywords.h"
 #include "engine/start/engine_start.h"
 #include "testkit/kpl_asm.h"
+#include "tests/engine/kpl/kpl_world_programs.h"
 
 using namespace kplasm;
 
@@ -223,6 +224,7 @@ TEST(KplDecompiler, MarksTheInstruction) {
 }
 
 TEST(KplDecompiler, FailuresGiveTheMessageText) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     std::string failed = Msg(MSG_KPL_CANNOT_DECOMPILE);
     ASSERT_FALSE(failed.empty());

@@ -135,6 +135,7 @@ using Case = ProgramCase;
 
 class KplDisplay : public testing::Test {
 protected:
+    kpltest::EngineStop engineStop_;  // the engine SetUp starts stops after each test
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gWorldRecordList = nullptr;

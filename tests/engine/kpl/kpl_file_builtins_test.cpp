@@ -52,6 +52,7 @@ protected:
     TempDir tmp;
     std::string world = tmp.file("world"), out = tmp.file("out");
 
+    kpltest::EngineStop engineStop_;  // after the folders: the engine stops before they go
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gWorldRecordList = nullptr;
@@ -281,6 +282,7 @@ TEST(KplFilesOfTheBuiltInWorld, HaveTheDefaultWorldFolder) {
     std::string keptFolder = UseDefaultWorldFolder("");
     EXPECT_EQ(DefaultWorldFolder(), folder + "/");
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;
     gWorldFilePath.clear();  // as a start on the built-in world leaves it (earlier tests saved worlds)

@@ -30,6 +30,7 @@ Bytes TextRecord(const std::string& text) { return Attr(ATTR_TEXT, Bytes(text.be
 
 class KplFire : public ::testing::Test {
 protected:
+    kpltest::EngineStop engineStop_;  // the engine SetUp starts stops after each test
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         // The help pages drawn in the world, not in the program's own viewer.

@@ -301,6 +301,8 @@ TEST(KplInterpreter, WorldProcedureCalls) {
 }
 
 TEST(KplInterpreter, CallFailures) {
+    // No world: no object has records (earlier tests in the process installed one).
+    for (int16_t& top : gObjectAttrTop) top = -1;
     EXPECT_EQ(RunCode(Asm().call(0, 0).finish()).status, KPLERR_BAD_CALL);  // no world
     InstallRootProgram(RootProgram());
     EXPECT_EQ(RunCode(Asm().call(5, 0).finish()).status, KPLERR_BAD_CALL);

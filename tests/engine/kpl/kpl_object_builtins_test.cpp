@@ -91,6 +91,7 @@ constexpr uint32_t kMovable = 0x20000000;
 
 class KplObjectBuiltins : public testing::Test {
 protected:
+    kpltest::EngineStop engineStop_;  // the engine SetUp starts stops after each test
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gWorldRecordList = nullptr;

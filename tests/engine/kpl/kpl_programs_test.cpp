@@ -68,6 +68,7 @@ const char* const kCallee = "long hits; hits += 1; counter(9) = hits;";
 
 class KplPrograms : public testing::Test {
 protected:
+    kpltest::EngineStop engineStop_;  // the engine SetUp starts stops after each test
     void SetUp() override {
         ASSERT_EQ(InitEngine(nullptr), 0);
         gWorldRecordList = nullptr;  // objects without names: reported by number

@@ -186,6 +186,7 @@ TEST(KplQueries, ProgramsAtTheEdges) {
         {"actfac takes the facet once", "long a, b; a = actfac; b = actfac;", 0, {{"a", 12}, {"b", 0}}, {}, nullptr,
          [] { gActivatedFacet[gLocalUser] = 12; }},
     };
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;
     for (const Case& c : cases) {
@@ -218,6 +219,7 @@ TEST(KplQueries, RotationArithmetic) {
         {"rrot(#7, 22.5, 0, 0, &a, &b, &c);", {0, 0, 0}},
         {"rrot(#3, 12.0, 0, 0, &a, &b, &c);", {12, 0, 0}},
     };
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;
     for (const Case& c : cases) {

@@ -20,6 +20,7 @@
 #include "engine/run/beholder.h"
 #include "engine/start/engine_start.h"
 #include "testkit/kpl_asm.h"
+#include "tests/engine/kpl/kpl_world_programs.h"
 
 using namespace kplasm;
 
@@ -123,6 +124,9 @@ protected:
         gLog.clear();
         gFrameEvents = 0;
     }
+    // The print and world-loading instructions get their own handlers back
+    // for the tests that follow in the process.
+    void TearDown() override { InitKplOpcodeTable(); }
     std::vector<std::pair<int, int>> Frame(uint8_t* root) {
         gLog.clear();
         gRunObjectProgramsEntry(root);
@@ -199,6 +203,7 @@ TEST_F(KplScheduler, TriggeredProgramsAndSuspension) {
 }
 
 TEST_F(KplScheduler, FailuresAreReported) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     InstallKplLanguage();
     SetUp();
@@ -244,6 +249,7 @@ TEST_F(KplScheduler, FailuresAreReported) {
 // text does not fit its room. An expression of 2,012 terms fits: the report
 // shows the last lines of its wrapped text before the failing line.
 TEST_F(KplScheduler, FailuresAfterLongExpressionsAreReported) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     InstallKplLanguage();
     SetUp();
@@ -305,6 +311,7 @@ TEST_F(KplScheduler, ProgramsWithProceduresRunTheirMainPartOnly) {
 // and the closed one shows again once it is forgotten (the viewer entered
 // again).
 TEST_F(KplScheduler, FixedPositionsAndSizesSayWhatIsMissingAndClosedReportsStayClosed) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     InstallKplLanguage();
     SetUp();

@@ -114,6 +114,7 @@ TEST(KplStrings, HandWorkedResults) {
                                             " q = strpbrk(\"abc\", \"xyz\");",
          0, {{"p", 0}, {"q", 0}}},
     };
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;
     for (const Case& c : cases) {
@@ -145,6 +146,7 @@ TEST(KplStrings, HandWorkedResults) {
 // strncpy with a count of 2^31 - 1 is refused like any count past its array,
 // without first making that many bytes.
 TEST(KplStrings, HugeCountIsRefusedBeforeAnythingIsMade) {
+    kpltest::EngineStop engineStop;
     ASSERT_EQ(InitEngine(nullptr), 0);
     gWorldRecordList = nullptr;
     Compiled program = LoadProgramWorld("char d[8] = \"zzzzzzz\"; long z; z = 1; strncpy(d, \"ab\", 2147483647); z = 2;");

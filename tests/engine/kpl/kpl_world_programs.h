@@ -10,6 +10,7 @@
 
 #include "engine/core/bytes.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_routines.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/world_db.h"
@@ -21,6 +22,12 @@
 namespace kpltest {
 
 using worldtest::Bytes;
+
+// Stops the engine a test started when it goes out of scope: its exit
+// routines unload the device libraries, whose slots the next start needs.
+struct EngineStop {
+    ~EngineStop() { RunExitRoutines(); }
+};
 
 struct Compiled {
     Bytes code;

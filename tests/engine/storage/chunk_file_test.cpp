@@ -20,6 +20,7 @@
 #include "engine/storage/world_stamp.h"
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
+#include "tests/engine/storage/file_size_limit.h"
 #include "tests/support/message_block.h"
 #include "tests/support/test_support.h"
 
@@ -83,6 +84,13 @@ protected:
     void SetUp() override {
         FillChunkMessages();
         gWorldLoaded = 1;
+        // What earlier tests in the process left: their alerts, a script
+        // load, a save in place and refused chunk kinds.
+        HeadlessClearAlerts();
+        gLoadingFromScript = 0;
+        gSavingInPlace = 0;
+        std::fill(std::begin(gChunkAccessFlags), std::end(gChunkAccessFlags), 0);
+        gNewerVersionPrompt = 0;
     }
     std::string Path(const std::string& name) const { return dir.path() + "/" + name; }
     int32_t Save(const std::string& path, Bytes data, const char* id, int32_t flags = 0) {
@@ -465,9 +473,8 @@ TEST_F(ChunkFile, DiskFullLeavesTheContainer) {
     ASSERT_GT(Save(Path("W.KMX") + "\\A.WLD", MakeChunk("WRLD", 1000, 1), "WRLD"), 0);
     Bytes before = ReadBytes(Path("W.KMX"));
     // A file-size limit stands in for a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.set);
     EXPECT_EQ(Save(Path("W.KMX") + "\\B.WLD", MakeChunk("WRLD", 8000, 2), "WRLD"), -1);
     EXPECT_EQ(gFileErrorText, "ERROR: World file " + Path("W.KMX") + "\\B.WLD - disk full.");
     EXPECT_EQ(ReadBytes(Path("W.KMX")), before);

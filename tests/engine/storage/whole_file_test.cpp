@@ -20,6 +20,7 @@
 #include "engine/storage/chunk_file.h"
 #include "host/headless/headless_host.h"
 #include "platform/paths.h"
+#include "tests/engine/storage/file_size_limit.h"
 #include "tests/support/message_block.h"
 #include "tests/support/test_support.h"
 
@@ -95,9 +96,8 @@ TEST_F(WholeFile, FailedWritesLeaveTheOldFile) {
     EXPECT_EQ(errno, ENOENT);
 
     // A file-size limit stands in for a full disk.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{8192, 8192};
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    FileSizeLimit limit(8192);
+    ASSERT_TRUE(limit.set);
     EXPECT_EQ(WriteWholeFile(Path("OLD.BIN").c_str(), big.data(), 50000), -1);
     EXPECT_EQ(ReadBytes(Path("OLD.BIN")), old);
     std::vector<std::string> names;

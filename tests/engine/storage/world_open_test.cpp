@@ -46,13 +46,19 @@ using Members = std::map<std::string, Bytes>;
 // "Tempdir", and the engine started on the default world.
 struct Engine {
     TempDir home, work;
+    std::string keptTempdir;  // the setting before, written back at the end
     Engine() {
         UseShippedFilesAsHome(home);
         fs::create_directory(work.file("tmp"));
+        SettingsReadUser("Preferences", "Tempdir", keptTempdir);
         SettingsWrite("Preferences", "Tempdir", work.file("tmp"));
         EXPECT_EQ(InitEngine(nullptr), 0);
     }
-    ~Engine() { RunExitRoutines(); }
+    ~Engine() {
+        RunExitRoutines();
+        // The work folder goes with this: the setting names it no longer.
+        SettingsWrite("Preferences", "Tempdir", keptTempdir);
+    }
     std::string file(const std::string& name) const { return work.file(name); }
     bool TempdirEmpty() const { return fs::is_empty(work.file("tmp")); }
 };

@@ -347,7 +347,7 @@ TEST(WorldStamp, SetPasswordOnACompressedWorldRecompressesIt) {
     HeadlessQueueFileChoice(zql);
     HeadlessQueuePassword("tide");
     EXPECT_EQ(FileCmd_SetPassword(), 0);
-    EXPECT_TRUE(HeadlessAlerts().empty());
+    EXPECT_TRUE(HeadlessAlerts().empty()) << HeadlessAlerts().front().text;
     ASSERT_EQ(ZqlDecompressFile(zql.c_str(), dir.file("back.kmx").c_str()), 0);
     EXPECT_EQ(ReadBytes(dir.file("back.kmx")).size(), original.size() + kWorldStampSize);
     uint8_t rec[kWorldStampSize];
