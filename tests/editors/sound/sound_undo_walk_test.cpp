@@ -274,6 +274,12 @@ struct Walk : undowalk::WalkLog {
         PointerDeviceSet(gMouseState->x, gMouseState->y, 0);
         NoteAlerts();
         Verify(name);
+        // A change too large for the journal (even the large one takes no
+        // paste of a clip at a far higher rate, nor a sound created at the
+        // longest length) asks whether to go on without undo.
+        const bool askedToGoOnWithoutUndo =
+            std::any_of(HeadlessAlerts().begin(), HeadlessAlerts().end(),
+                        [](const HeadlessAlert& a) { return a.text == Msg(MSG_UNDO_WILL_BE_LOST); });
         HeadlessClearAlerts();
         if (failed) return;
         const State after = Now();
@@ -297,12 +303,16 @@ struct Walk : undowalk::WalkLog {
         if (after == before) return;
         if (!UndoHistoryHeld()) {
             // The step was too large for the journal: nothing of it is kept.
-            if (largeJournal) return Fail("the action changed the bytes and left no step:" + Differences(before, after));
+            if (largeJournal && !askedToGoOnWithoutUndo)
+                return Fail("the action changed the bytes and left no step:" + Differences(before, after));
             Run(COMMONCMD_UNDO);
             HeadlessClearAlerts();
             if (Now() != after) Fail("Undo after a lost step changed the bytes:" + Differences(after, Now()));
             return;
         }
+        // Gone on without undo: the journal was emptied at the question, and
+        // Undo gives back only the steps recorded after it.
+        if (askedToGoOnWithoutUndo) return;
         if (Chance(50)) CheckUndoRedo(before, after, kind);
     }
 
