@@ -163,7 +163,8 @@ constexpr int32_t kLargeJournal = 1 << 22;
 constexpr int32_t kDefaultJournal = 4000;
 // Past this many sample bytes in the block the walk makes no sound longer.
 constexpr int32_t kWalkBlockLimit = 120000;
-// The most Undos that take back one action of several steps.
+// The most Undos that take back one action of several steps (more when Next
+// or Previous passes more free slots).
 constexpr int32_t kMostSteps = 8;
 
 struct Walk : undowalk::WalkLog {
@@ -243,7 +244,9 @@ struct Walk : undowalk::WalkLog {
         Verify("after the check's Undo");
         if (kind == Kind::Steps) {
             State last = after;
-            for (int32_t k = 1; k < kMostSteps && Now() != before && !failed; ++k) {
+            // Next and Previous leave a step for each free slot they pass.
+            const int32_t most = std::max(kMostSteps, CountSounds() + 2);
+            for (int32_t k = 1; k < most && Now() != before && !failed; ++k) {
                 last = Now();
                 Run(COMMONCMD_UNDO);
                 Verify("after the check's Undo " + std::to_string(k + 1));
