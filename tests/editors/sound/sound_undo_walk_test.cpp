@@ -23,9 +23,10 @@
 // 4 walk with the program's default journal of 4000 bytes, the others with
 // one that holds every step.
 //
-// The walks run through scripts/undo-walk, which sets FW_UNDO_WALK_SEED and
-// FW_UNDO_WALK_ACTIONS for SoundUndoWalk.FromTheEnvironment. (Seeds that
-// run clean are to join the suite as the image editor's do.)
+// Twenty seeds of 1,000 actions run in the suite, four to each of
+// SoundUndoWalkA to SoundUndoWalkE. Longer walks run through
+// scripts/undo-walk, which sets FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS
+// for SoundUndoWalk.FromTheEnvironment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -751,6 +752,34 @@ struct SoundUndoWalk : ::testing::Test {
         EXPECT_FALSE(w.failed) << "seed " << seed;
     }
 };
+
+// Twenty walks of 1,000 actions, four to a suite so that they run side by side.
+constexpr int32_t kSuiteActions = 1000;
+struct SoundUndoWalkA : SoundUndoWalk {};
+struct SoundUndoWalkB : SoundUndoWalk {};
+struct SoundUndoWalkC : SoundUndoWalk {};
+struct SoundUndoWalkD : SoundUndoWalk {};
+struct SoundUndoWalkE : SoundUndoWalk {};
+TEST_F(SoundUndoWalkA, Seed1) { Walk(1, kSuiteActions); }
+TEST_F(SoundUndoWalkA, Seed2) { Walk(2, kSuiteActions); }
+TEST_F(SoundUndoWalkA, Seed3) { Walk(3, kSuiteActions); }
+TEST_F(SoundUndoWalkA, Seed4) { Walk(4, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed5) { Walk(5, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed6) { Walk(6, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed7) { Walk(7, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed8) { Walk(8, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed9) { Walk(9, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed10) { Walk(10, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed11) { Walk(11, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed12) { Walk(12, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed13) { Walk(13, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed14) { Walk(14, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed15) { Walk(15, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed16) { Walk(16, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed17) { Walk(17, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed18) { Walk(18, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed19) { Walk(19, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed20) { Walk(20, kSuiteActions); }
 
 // The walk scripts/undo-walk asks for; skipped when the variables are not set.
 TEST_F(SoundUndoWalk, FromTheEnvironment) {
