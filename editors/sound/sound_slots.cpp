@@ -42,6 +42,14 @@ constexpr int32_t kWorkAreaMargin = 0x4000;
 constexpr int32_t kRateCodeBytes = 13;  // the record's head up to its rate code
 constexpr uint32_t kRoundHalf = 128, kDurationUnit = 256;
 
+// The slot a new sound goes into: the first free one, else one past the last.
+int32_t FirstFreeSlot() {
+    const int32_t count = CountSounds();
+    int32_t n = 0;
+    while (n < count && !SoundSlotFree(n)) ++n;
+    return n;
+}
+
 void Unselect() { gSoundBlockStart = gSoundBlockEnd = gSoundMark = -1; }
 
 bool MakeBuiltInBlock() {
@@ -138,8 +146,21 @@ void CreateSound() {
         }
         gSoundCurrentRecord = gSoundBlock + kSoundRecordsAt;
     }
+    // One step: the work copy as it was, then the sound stored. When the
+    // sound goes into the current (free) slot, Undo leaves that slot current
+    // and only the work copy's record gives it back its empty sound. (Into
+    // another slot, Undo selects the slot before, which reloads it.)
+    const int32_t newLength = kSoundRecordHead + bytes;
+    BeginUndoStep();
+    HoldUndoSteps(1);
+    if (gSoundEditRecord && gSoundEditRecord == gSoundEditBuffer && gSoundCurrentSlot >= 0 &&
+        gSoundCurrentSlot == FirstFreeSlot())
+        SaveUndoBytes(UNDO_GROUP_SOUND, UNDO_KIND_SOUND_EDIT, LoadI32(gSoundEditRecord, SOUNDREC_LENGTH), newLength,
+                      gSoundEditRecord);
     if (!gSoundEditRecord || !gSoundEditBuffer || gSoundEditCapacity < bytes + kWorkAreaMargin) {
         if (!NewSoundEditBuffer(bytes + kWorkAreaMargin)) {
+            HoldUndoSteps(0);
+            RollBackUndoStep(UNDO_GROUP_SOUND);
             NoMemoryForWorkArea();
             return;
         }
@@ -154,6 +175,8 @@ void CreateSound() {
     gSoundViewStart = 0;
     Unselect();
     StoreAsNewSound();
+    HoldUndoSteps(0);
+    RecordUndoStepHeader(0);
 }
 
 void StoreAsNewSound() {
@@ -166,8 +189,7 @@ void StoreAsNewSound() {
     if (gSoundEditModified) StoreEditedSound();
     if (!gSoundBlock || !gSoundEditRecord) return;
     const int32_t count = CountSounds();
-    int32_t target = 0;
-    while (target < count && !SoundSlotFree(target)) ++target;
+    const int32_t target = FirstFreeSlot();
     const int32_t at = target < count ? SoundRecordOffset(target) : SoundRecordOffset(count);
     if (at < 0) return;
     const int32_t oldLength = target < count ? LoadI32(gSoundBlock, at + SOUNDREC_LENGTH) : 0;

@@ -584,6 +584,46 @@ TEST_F(SoundBlockEdit, APreviewPlaysAFileWithoutKeepingIt) {
     EXPECT_EQ(gDirtyFlags, 0u);
 }
 
+// Create into the free slot that is current: Undo empties the slot again
+// and the editor shows its empty sound, not the one created; Redo brings
+// the created sound back into the block and the editor both.
+TEST_F(SoundBlockEdit, CreateIntoTheCurrentFreeSlotIsUndoneInTheEditorToo) {
+    Open(SampleSoundChunk());  // 0 "Bell", 1 unnamed, 2 "__EMPTY"
+    DisableUndoRecording(1);
+    SelectSound(2);
+    DisableUndoRecording(0);
+    const Bytes block(gSoundBlock, gSoundBlock + gSoundBlockUsed);
+    const Bytes empty = Record8({0, 0, 0, 0}, '@');
+    ASSERT_EQ(Work(), empty);
+    // One second of 8-bit: 11025 zero samples at '@'.
+    HeadlessDialogs().Queue({DialogPress(IDC_SOUND_8_BITS), DialogSetText(IDC_SOUND_LENGTH_EDIT, "1"), DialogPress(IDOK)});
+    HeadlessDialogs().Queue({DialogSetText(IDC_SOUND_NAME_EDIT, "Hum"), DialogPress(IDOK)});
+    Command(SOUNDCMD_CREATE);
+    ASSERT_EQ(gSoundCurrentSlot, 2);
+    ASSERT_EQ(SoundName(2), "Hum");
+    Bytes created = {0, 0};
+    Put32(created, 12 + 11025);
+    created.push_back('@');
+    created.resize(12 + 11025, 0);
+    ASSERT_EQ(Bytes(SoundRecord(2), SoundRecord(2) + LoadI32(SoundRecord(2), 2)), created);
+
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(Bytes(gSoundBlock, gSoundBlock + gSoundBlockUsed), block);
+    EXPECT_EQ(gSoundCurrentSlot, 2);
+    EXPECT_EQ(Work(), empty);
+    EXPECT_EQ(gSoundTotalSamples, 4);
+    EXPECT_STREQ(gSoundCurrentName, "__EMPTY");
+    EXPECT_EQ(gSoundEditModified, 0);
+
+    RedoLastStep(UNDO_GROUP_SOUND);
+    SoundJournalReplayed(2);
+    EXPECT_EQ(Bytes(SoundRecord(2), SoundRecord(2) + LoadI32(SoundRecord(2), 2)), created);
+    EXPECT_EQ(Work(), created);
+    EXPECT_EQ(gSoundTotalSamples, 11025);
+    EXPECT_STREQ(gSoundCurrentName, "Hum");
+    EXPECT_EQ(gSoundEditModified, 0);
+}
+
 // ---- the dialogs -----------------------------------------------------------------------------------------
 
 // 300 typed as the length is 255.99 seconds (65533 in 1/256 s); the

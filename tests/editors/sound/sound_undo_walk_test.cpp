@@ -23,9 +23,10 @@
 // 4 walk with the program's default journal of 4000 bytes, the others with
 // one that holds every step.
 //
-// The walks run through scripts/undo-walk, which sets FW_UNDO_WALK_SEED and
-// FW_UNDO_WALK_ACTIONS for SoundUndoWalk.FromTheEnvironment. (Seeds that
-// run clean are to join the suite as the image editor's do.)
+// Twenty seeds of 1,000 actions run in the suite, four to each of
+// SoundUndoWalkA to SoundUndoWalkE. Longer walks run through
+// scripts/undo-walk, which sets FW_UNDO_WALK_SEED and FW_UNDO_WALK_ACTIONS
+// for SoundUndoWalk.FromTheEnvironment.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,7 +164,8 @@ constexpr int32_t kLargeJournal = 1 << 22;
 constexpr int32_t kDefaultJournal = 4000;
 // Past this many sample bytes in the block the walk makes no sound longer.
 constexpr int32_t kWalkBlockLimit = 120000;
-// The most Undos that take back one action of several steps.
+// The most Undos that take back one action of several steps (more when Next
+// or Previous passes more free slots).
 constexpr int32_t kMostSteps = 8;
 
 struct Walk : undowalk::WalkLog {
@@ -243,7 +245,9 @@ struct Walk : undowalk::WalkLog {
         Verify("after the check's Undo");
         if (kind == Kind::Steps) {
             State last = after;
-            for (int32_t k = 1; k < kMostSteps && Now() != before && !failed; ++k) {
+            // Next and Previous leave a step for each free slot they pass.
+            const int32_t most = std::max(kMostSteps, CountSounds() + 2);
+            for (int32_t k = 1; k < most && Now() != before && !failed; ++k) {
                 last = Now();
                 Run(COMMONCMD_UNDO);
                 Verify("after the check's Undo " + std::to_string(k + 1));
@@ -274,6 +278,12 @@ struct Walk : undowalk::WalkLog {
         PointerDeviceSet(gMouseState->x, gMouseState->y, 0);
         NoteAlerts();
         Verify(name);
+        // A change too large for the journal (even the large one takes no
+        // paste of a clip at a far higher rate, nor a sound created at the
+        // longest length) asks whether to go on without undo.
+        const bool askedToGoOnWithoutUndo =
+            std::any_of(HeadlessAlerts().begin(), HeadlessAlerts().end(),
+                        [](const HeadlessAlert& a) { return a.text == Msg(MSG_UNDO_WILL_BE_LOST); });
         HeadlessClearAlerts();
         if (failed) return;
         const State after = Now();
@@ -297,12 +307,16 @@ struct Walk : undowalk::WalkLog {
         if (after == before) return;
         if (!UndoHistoryHeld()) {
             // The step was too large for the journal: nothing of it is kept.
-            if (largeJournal) return Fail("the action changed the bytes and left no step:" + Differences(before, after));
+            if (largeJournal && !askedToGoOnWithoutUndo)
+                return Fail("the action changed the bytes and left no step:" + Differences(before, after));
             Run(COMMONCMD_UNDO);
             HeadlessClearAlerts();
             if (Now() != after) Fail("Undo after a lost step changed the bytes:" + Differences(after, Now()));
             return;
         }
+        // Gone on without undo: the journal was emptied at the question, and
+        // Undo gives back only the steps recorded after it.
+        if (askedToGoOnWithoutUndo) return;
         if (Chance(50)) CheckUndoRedo(before, after, kind);
     }
 
@@ -738,6 +752,34 @@ struct SoundUndoWalk : ::testing::Test {
         EXPECT_FALSE(w.failed) << "seed " << seed;
     }
 };
+
+// Twenty walks of 1,000 actions, four to a suite so that they run side by side.
+constexpr int32_t kSuiteActions = 1000;
+struct SoundUndoWalkA : SoundUndoWalk {};
+struct SoundUndoWalkB : SoundUndoWalk {};
+struct SoundUndoWalkC : SoundUndoWalk {};
+struct SoundUndoWalkD : SoundUndoWalk {};
+struct SoundUndoWalkE : SoundUndoWalk {};
+TEST_F(SoundUndoWalkA, Seed1) { Walk(1, kSuiteActions); }
+TEST_F(SoundUndoWalkA, Seed2) { Walk(2, kSuiteActions); }
+TEST_F(SoundUndoWalkA, Seed3) { Walk(3, kSuiteActions); }
+TEST_F(SoundUndoWalkA, Seed4) { Walk(4, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed5) { Walk(5, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed6) { Walk(6, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed7) { Walk(7, kSuiteActions); }
+TEST_F(SoundUndoWalkB, Seed8) { Walk(8, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed9) { Walk(9, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed10) { Walk(10, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed11) { Walk(11, kSuiteActions); }
+TEST_F(SoundUndoWalkC, Seed12) { Walk(12, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed13) { Walk(13, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed14) { Walk(14, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed15) { Walk(15, kSuiteActions); }
+TEST_F(SoundUndoWalkD, Seed16) { Walk(16, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed17) { Walk(17, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed18) { Walk(18, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed19) { Walk(19, kSuiteActions); }
+TEST_F(SoundUndoWalkE, Seed20) { Walk(20, kSuiteActions); }
 
 // The walk scripts/undo-walk asks for; skipped when the variables are not set.
 TEST_F(SoundUndoWalk, FromTheEnvironment) {
