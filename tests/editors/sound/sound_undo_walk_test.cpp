@@ -676,13 +676,7 @@ struct Walk : undowalk::WalkLog {
         Fail("a Redo changed the bytes without an Undo to take back:" + Differences(before, after));
     }
 
-    void UseJournal() {
-        if (largeJournal == (gUndoBufferSize == kLargeJournal)) return;
-        FreeMemory(gUndoBuffer);
-        gUndoBufferSize = largeJournal ? kLargeJournal : kDefaultJournal;
-        gUndoBuffer = static_cast<uint8_t*>(AllocMemory(gUndoBufferSize));
-        ResetUndoJournal();
-    }
+    void UseJournal() { undowalk::UseJournalOfSize(largeJournal ? kLargeJournal : kDefaultJournal); }
 
     void Step() {
         const int32_t r = Pick(100);
