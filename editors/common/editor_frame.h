@@ -196,13 +196,15 @@ template <typename Depth>
 void RunCommandRow(const T_COMMANDRUN& run, const T_COMMANDENTRY& row, uint32_t code, Depth& depth,
                    int32_t& guardUntil) {
     const bool light = !(row.flags & CMDF_NO_BUTTON_LIGHT);
+    // Whether a pointer press chose the command, read before lighting its
+    // button (which may pump the messages that release the press).
+    const bool pressed = PointerButtonsDown();
     if (depth == 0) editor_frame_detail::LightRowOn(run, row, code);
     ++depth;
     if (run.before && !run.before(code)) {
         --depth;
         return;
     }
-    const bool pressed = PointerButtonsDown();
     row.handler();
     if (run.after) run.after(code);
     editor_frame_detail::WaitAfterRow(row, guardUntil, pressed);

@@ -55,18 +55,24 @@ TEST_F(EditorFrameRow, ARowRunsOnceWithItsLightAndGuardAtTheOutermostLevelOnly) 
         int runs;
         std::vector<std::pair<uint32_t, bool>> lights;
         int32_t guard;  // guardUntil afterwards, from -1
+        bool pressed = false;  // chosen with a pointer button down
     };
     const std::vector<Case> cases = {
         {"plain", 0, 0, false, 1, {{kCode, true}, {kCode, false}}, 0},
-        {"waits for the buttons", CMDF_WAIT_RELEASE, 0, false, 1, {{kCode, true}, {kCode, false}},
-         1000 + kRepeatGuardCounts},
+        {"waits for the buttons, chosen with a press", CMDF_WAIT_RELEASE, 0, false, 1, {{kCode, true}, {kCode, false}},
+         1000 + kRepeatGuardCounts, true},
+        // A key or a menu pick cannot come again for the same choice: no guard.
+        {"waits for the buttons, chosen with a key", CMDF_WAIT_RELEASE, 0, false, 1, {{kCode, true}, {kCode, false}}, 0},
         {"without its light", CMDF_NO_BUTTON_LIGHT, 0, false, 1, {}, 0},
-        {"nested", CMDF_WAIT_RELEASE, 1, false, 1, {}, 1000 + kRepeatGuardCounts},
-        {"refused by the editor's check", CMDF_WAIT_RELEASE, 0, true, 0, {{kCode, true}}, -1},
+        {"nested", CMDF_WAIT_RELEASE, 1, false, 1, {}, 1000 + kRepeatGuardCounts, true},
+        {"refused by the editor's check", CMDF_WAIT_RELEASE, 0, true, 0, {{kCode, true}}, -1, true},
     };
+    T_MOUSESTATE held{};
     for (const Case& c : cases) {
         SetUp();
         gRefuse = c.refuse;
+        held.buttons = 1;
+        if (c.pressed) gMouseState = &held;  // no pump releases it: the wait ends with the loop's first pass
         const T_COMMANDENTRY row{kCode, Handler, c.flags};
         int32_t depth = c.depth, guard = -1;
         RunCommandRow(run, row, kCode, depth, guard);

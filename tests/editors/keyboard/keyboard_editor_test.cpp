@@ -23,6 +23,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/events.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/dialogue/resources.h"
@@ -499,9 +500,12 @@ TEST_F(KeyboardEditor, ThePictureLightsTheKeysTheFilterSelects) {
     EXPECT_EQ(std::string(marks), want);
     // Show Shift and Show Ctrl off: only plain bindings count.
     DispatchKeysCommand(KEYSCMD_FILTER_SHIFT);
+    // Show Ctrl chosen with a pointer press (its button, released a pump later).
+    gMouseState->buttons = 1;
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
     DispatchKeysCommand(KEYSCMD_FILTER_CTRL);
     EXPECT_EQ(gKeysEditorFilter, KEYFILTER_PLAIN | 0x0008);
-    DispatchKeysCommand(KEYSCMD_FILTER_CTRL);  // a repeat within the guard is ignored
+    DispatchKeysCommand(KEYSCMD_FILTER_CTRL);  // the press's repeat within the guard is ignored
     EXPECT_EQ(gKeysEditorFilter, KEYFILTER_PLAIN | 0x0008);
     gKeysEditorFilter = kDefaultKeysFilter;
 }

@@ -18,6 +18,7 @@
 #include "engine/core/config.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/exit_and_defaults.h"
 #include "engine/core/views.h"
 #include "engine/media_editor_services.h"
 #include "host/headless/headless_host.h"
@@ -242,10 +243,14 @@ TEST_F(LayoutEditor, EnteringMergesThePreferencesSurplusRecordsOnce) {
     EXPECT_NE(gEditorKind, EDITOR_LAYOUT);
 }
 
+// A toggle chosen with a pointer press comes again within the guard (the
+// press delivered twice): it runs once.
 TEST_F(LayoutEditor, AToggleDispatchedTwiceWithinTheGuardRunsOnce) {
     InstallLayout();
     ASSERT_EQ(EnterLayoutEditor(), 0);
     const uint8_t mask = gLayoutElementMask;
+    gMouseState->buttons = 1;
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
     DispatchLayoutCommand(LAYOUTCMD_TOGGLE_WINDOWS);
     DispatchLayoutCommand(LAYOUTCMD_TOGGLE_WINDOWS);
     EXPECT_EQ(gLayoutElementMask, mask ^ LAYMASK_WINDOWS);

@@ -574,11 +574,14 @@ TEST_F(ResourceEditor, CommandTable) {
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_CREATE_DIALOGUE));
     EXPECT_TRUE(ResourceCommandAvailable(RESCMD_EDIT_CONTROL));
     EXPECT_TRUE(ResourceCommandAvailable(COMMONCMD_SYSTEM_COLOURS));
-    // A held button: Next Dialog runs once, the same code within the guard is dropped.
+    // A held button: Next Dialog chosen with a pointer press runs once, the
+    // same code within the guard is dropped.
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     ASSERT_TRUE(CreateDialogueFromTemplate(1));
     gResCurrentDialogue = 0;
     LoadCurrentDialogue();
+    gMouseState->buttons = 1;
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
     Command(RESCMD_NEXT_DIALOGUE);
     EXPECT_EQ(gResCurrentDialogue, 1);
     DispatchResourceCommand(RESCMD_NEXT_DIALOGUE);

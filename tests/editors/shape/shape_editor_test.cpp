@@ -281,12 +281,14 @@ TEST_F(ShapeEditor, SubViewsToggleAndLieInACornerOfTheMainView) {
 }
 
 // The repeat guard swallows the same waiting-release command within 250 ms of
-// the first; another command in between ends it. Options, the last command
+// the first when a pointer press chose it; another command in between ends it. Options, the last command
 // that came into the program, runs its dialog and says nothing; a code the
 // table lacks goes to the fallback.
 TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     Start(TidyShape());
     Command(SHAPECMD_SUB_VIEWS);  // shows the sub-views
+    gMouseState->buttons = 1;  // Side chosen with a press, released a pump later
+    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
     Command(SHAPECMD_SIDE_SUB_VIEW);
     ASSERT_EQ(gShapeViewKinds[2], SVIEW_EAST);
     gTimingDeviceStatus->milliseconds += 100;

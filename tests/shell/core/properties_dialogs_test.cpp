@@ -95,10 +95,9 @@ struct PropertyDialogs : ::testing::Test {
 TEST_F(PropertyDialogs, DefineSetAndDelete) {
     ASSERT_TRUE(WorldCommandAvailable(WORLDCMD_DEFINE_PROPERTIES));
     ASSERT_TRUE(WorldCommandAvailable(WORLDCMD_PROPERTIES));
-    // Alerts run through the same scripted user: each takes the next script
-    // (an empty one answers with the queued alert answer).
-    // The question whether to create the properties.
-    HeadlessDialogs().Queue({});
+    // Alerts run through the same scripted user: an alert takes the queued
+    // alert answer first (the question whether to create the properties),
+    // else the next script (an empty one gives the alert's default answer).
     // Object Properties: Add twice, choose the second row, Move Up, a double
     // click on the Value of row 1 (Speed), OK.
     HeadlessDialogs().Queue({DialogPress(IDC_PROPS_ADD), DialogPress(IDC_PROPS_ADD), DialogSelect(IDC_PROPS_LIST, 1),
