@@ -280,23 +280,23 @@ TEST_F(ShapeEditor, SubViewsToggleAndLieInACornerOfTheMainView) {
     EXPECT_TRUE(gShapeViewKinds[1] & SVIEW_HIDDEN);
 }
 
-// The repeat guard swallows the same waiting-release command within 250 ms of
-// the first when a pointer press chose it; another command in between ends it. Options, the last command
+// A waiting-release command chosen again at once without a pointer press
+// runs again (the repeat guard is for a press delivered twice). Options, the last command
 // that came into the program, runs its dialog and says nothing; a code the
 // table lacks goes to the fallback.
 TEST_F(ShapeEditor, DispatcherGuardsRepeatsAndRefusesWhatIsNotThere) {
     Start(TidyShape());
     Command(SHAPECMD_SUB_VIEWS);  // shows the sub-views
-    gMouseState->buttons = 1;  // Side chosen with a press, released a pump later
-    HeadlessPostPerPump([] { gMouseState->buttons = 0; });
     Command(SHAPECMD_SIDE_SUB_VIEW);
     ASSERT_EQ(gShapeViewKinds[2], SVIEW_EAST);
+    // Chosen again at once with no pointer press (a key, a menu pick): the
+    // user's own second choice runs.
     gTimingDeviceStatus->milliseconds += 100;
     DispatchShapeCommand(SHAPECMD_SIDE_SUB_VIEW);
-    EXPECT_EQ(gShapeViewKinds[2], SVIEW_EAST);  // swallowed
-    DispatchShapeCommand(0x4D020027);           // Shape Editor: the fallback, nothing visible
-    DispatchShapeCommand(SHAPECMD_SIDE_SUB_VIEW);
     EXPECT_EQ(gShapeViewKinds[2], SVIEW_WEST);
+    DispatchShapeCommand(0x4D020027);  // Shape Editor: the fallback, nothing visible
+    DispatchShapeCommand(SHAPECMD_SIDE_SUB_VIEW);
+    EXPECT_EQ(gShapeViewKinds[2], SVIEW_EAST);
     // The history holds the top-level commands that have a menu item, newest
     // first: Perspective, not the Reset View it runs inside.
     gModeCode = uint32_t(MODE_SHAPE_EDITOR);
