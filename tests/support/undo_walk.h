@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -76,6 +77,49 @@ inline bool WalkFromEnvironment(uint32_t* seed, int32_t* actions) {
     *actions = std::clamp<int32_t>(int32_t(std::strtol(a, nullptr, 10)), 0, kMaxWalkActions);
     WatchTestProcessorTime(unsigned(*actions) + kWalkAlarmFloor);
     return true;
+}
+
+// Undo or Redo at random, checked: an Undo that changed something may be
+// taken back at once by Redo, which must give the bytes before it; a Redo
+// must change nothing, or give back exactly what the last Undo took away.
+// The walk gives Run(code) (its editor's command), Redo(), Verify(when),
+// NoRedoAfter(state) (true where the editor keeps no redo step for that
+// Undo), the states `redoTo` and `undone`, and its state's Now() and
+// Differences(a, b).
+template <typename Walk, typename State, typename NowFn, typename DiffFn>
+void UndoOrRedoChecked(Walk& w, uint32_t undoCode, std::optional<State>& redoTo, std::optional<State>& undone, NowFn now,
+                       DiffFn differences) {
+    const bool undo = w.Chance(60);
+    w.Note(undo ? "Undo" : "Redo");
+    const State before = now();
+    if (undo) w.Run(undoCode);
+    else w.Redo();
+    HeadlessClearAlertAnswers();
+    w.NoteAlerts();
+    w.Verify(undo ? "Undo" : "Redo");
+    HeadlessClearAlerts();
+    if (w.failed) return;
+    const State after = now();
+    if (undo) {
+        if (after != before) {
+            redoTo = before;
+            undone = after;
+            // An undo taken back at once: Redo gives the bytes before the Undo.
+            if (w.Chance(50) && !w.NoRedoAfter(before)) {
+                w.Redo();
+                w.Verify("Redo after Undo");
+                if (now() != before) w.Fail("Redo did not give back the bytes before the Undo:" + differences(before, now()));
+                redoTo.reset();
+            }
+        }
+        return;
+    }
+    if (after == before) return;
+    if (redoTo && undone && before == *undone && after == *redoTo) {
+        redoTo.reset();
+        return;
+    }
+    w.Fail("a Redo changed the bytes without an Undo to take back:" + differences(before, after));
 }
 
 // Gives the undo journal `size` bytes (a walk switches between a small and a

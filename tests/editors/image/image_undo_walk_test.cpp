@@ -700,39 +700,9 @@ struct Walk : undowalk::WalkLog {
         });
     }
 
-    void UndoOrRedo() {
-        const bool undo = Chance(60);
-        Note(undo ? "Undo" : "Redo");
-        const State before = Now();
-        if (undo) Run(COMMONCMD_UNDO);
-        else Redo();
-        HeadlessClearAlertAnswers();
-        NoteAlerts();
-        Verify(undo ? "Undo" : "Redo");
-        HeadlessClearAlerts();
-        if (failed) return;
-        const State after = Now();
-        if (undo) {
-            if (after != before) {
-                redoTo = before;
-                undone = after;
-                // An undo taken back at once: Redo gives the bytes before the Undo.
-                if (Chance(50)) {
-                    Redo();
-                    Verify("Redo after Undo");
-                    if (Now() != before) Fail("Redo did not give back the bytes before the Undo:" + Differences(before, Now()));
-                    redoTo.reset();
-                }
-            }
-            return;
-        }
-        if (after == before) return;
-        if (redoTo && undone && before == *undone && after == *redoTo) {
-            redoTo.reset();
-            return;
-        }
-        Fail("a Redo changed the bytes without an Undo to take back:" + Differences(before, after));
-    }
+    // Every Undo of this editor keeps its redo step.
+    static bool NoRedoAfter(const State&) { return false; }
+    void UndoOrRedo() { undowalk::UndoOrRedoChecked(*this, COMMONCMD_UNDO, redoTo, undone, Now, Differences); }
 
     void UseJournal() { undowalk::UseJournalOfSize(largeJournal ? kLargeJournal : kDefaultJournal); }
 
