@@ -66,7 +66,7 @@ size_t gRunningTestLength;
 // How many times its processor time a test may take on the clock: a test
 // that waits with nothing happening (a blocked read, a lost event) is ended
 // by the clock, one that works too long by its processor time.
-constexpr unsigned kClockPerProcessorSecond = 10;
+constexpr unsigned kClockPerProcessorSecond = FW_TEST_CLOCK_PER_PROCESSOR_SECOND;
 
 void Say(const char* text, size_t length) { (void)!::write(2, text, length); }
 
