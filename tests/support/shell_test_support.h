@@ -295,6 +295,8 @@ inline void SaveInTheWorldEditorAndStop(const std::string& path) {
 // pointer comes to rest there, the button goes down (the view's step runs at
 // once, and may wait inside for the button) and comes up two passes of the
 // program's loop later, or right after the press when no loop ran inside it.
+// For the test's own code, not for a step inside the program's loop (a
+// click that loop waits for comes as a step of its own per event).
 inline void ClickViewAt(QWidget* view, QPoint at) {
     QCursor::setPos(view->mapToGlobal(at));
     QApplication::processEvents();
