@@ -86,29 +86,22 @@ TEST(ApplyTextureProgram, AnAppliedTextureIsThereAfterSaveAndRestart) {
         QAction* apply = EnabledMenuItem(ID_APPLY_TEXTURE);
         ASSERT_NE(apply, nullptr);
 
+        // The image and the mapping chosen once the window shows, then OK.
         bool shown = false;
-        int step = 0;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
-            QWidget* w = ApplyTextureWindow();
-            if (!w) return;
-            shown = true;
-            if (step == 0) {
-                ClickRow(w, IDC_APPLYTEX_IMAGE, 1);
-                ClickRow(w, IDC_APPLYTEX_TYPE, APPLYTEX_TYPE_PLANAR);
-            } else if (step == 1) {
-                ShootScreen("-dialog");
-                if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("ctl1"))) ok->click();
-            }
-            ++step;
-        });
-        steps.start(150);
-        apply->trigger();
-        for (int i = 0; i < 40 && (ApplyTextureWindow() || !shown); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
-        steps.stop();
+        auto up = [] { return ApplyTextureWindow() != nullptr; };
+        WindowSteps user;
+        user.steps.push_back({up, [&] {
+                                  shown = true;
+                                  ClickRow(ApplyTextureWindow(), IDC_APPLYTEX_IMAGE, 1);
+                                  ClickRow(ApplyTextureWindow(), IDC_APPLYTEX_TYPE, APPLYTEX_TYPE_PLANAR);
+                              }});
+        user.steps.push_back({up, [] {
+                                  ShootScreen("-dialog");
+                                  if (auto* ok = ApplyTextureWindow()->findChild<QAbstractButton*>(QStringLiteral("ctl1")))
+                                      ok->click();
+                              }});
+        user.Run([&] { apply->trigger(); });
+        PassesUntil([] { return ApplyTextureWindow() == nullptr; });
         ASSERT_TRUE(shown);
         EXPECT_EQ(ApplyTextureWindow(), nullptr);
         ASSERT_NE(GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING), nullptr);
@@ -155,10 +148,7 @@ TEST(TextureToolProgram, TheToolWindowAndTheCoordinatesGrid) {
     QAction* manipulate = EnabledMenuItem(ID_MANIPULATE_TEXTURES);
     ASSERT_NE(manipulate, nullptr);
     manipulate->trigger();
-    for (int i = 0; i < 20 && !Window(IDD_MANIP_TEXTURE); ++i) {
-        Passes(1);
-        QTest::qWait(20);
-    }
+    PassesUntil([] { return Window(IDD_MANIP_TEXTURE) != nullptr; });
     QWidget* tool = Window(IDD_MANIP_TEXTURE);
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION);
@@ -172,32 +162,28 @@ TEST(TextureToolProgram, TheToolWindowAndTheCoordinatesGrid) {
 
     QAction* coords = EnabledMenuItem(ID_TEXTURE_COORDINATES);
     ASSERT_NE(coords, nullptr);
+    // A cell typed once the window shows its table, then OK.
     bool shown = false;
-    int step = 0;
-    QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+    auto grid = [] {
         QWidget* w = Window(IDD_TEXTURE_COORDS);
-        if (!w) return;
-        shown = true;
-        auto* grid = w->findChild<QTableView*>(QStringLiteral("ctl%1").arg(IDC_TEXCOORD_GRID));
-        if (!grid || !grid->model()) return;
-        if (step == 0) {
-            EXPECT_GE(grid->model()->rowCount(), 3);
-            EXPECT_EQ(grid->model()->columnCount(), 2);
-            EXPECT_TRUE(grid->model()->setData(grid->model()->index(0, 0), QStringLiteral("0.5"), Qt::EditRole));
-        } else if (step == 1) {
-            ShootScreen("-grid");
-            if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDOK))) ok->click();
-        }
-        ++step;
-    });
-    steps.start(150);
-    coords->trigger();
-    for (int i = 0; i < 60 && (Window(IDD_TEXTURE_COORDS) || !shown); ++i) {
-        Passes(1);
-        QTest::qWait(50);
-    }
-    steps.stop();
+        auto* g = w ? w->findChild<QTableView*>(QStringLiteral("ctl%1").arg(IDC_TEXCOORD_GRID)) : nullptr;
+        return g && g->model() ? g : nullptr;
+    };
+    WindowSteps user;
+    user.steps.push_back({[&] { return grid() != nullptr; }, [&] {
+                              shown = true;
+                              QAbstractItemModel* model = grid()->model();
+                              EXPECT_GE(model->rowCount(), 3);
+                              EXPECT_EQ(model->columnCount(), 2);
+                              EXPECT_TRUE(model->setData(model->index(0, 0), QStringLiteral("0.5"), Qt::EditRole));
+                          }});
+    user.steps.push_back({[&] { return grid() != nullptr; }, [] {
+                              ShootScreen("-grid");
+                              if (auto* ok = Window(IDD_TEXTURE_COORDS)->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDOK)))
+                                  ok->click();
+                          }});
+    user.Run([&] { coords->trigger(); });
+    PassesUntil([] { return Window(IDD_TEXTURE_COORDS) == nullptr; });
     ASSERT_TRUE(shown);
     EXPECT_EQ(Window(IDD_TEXTURE_COORDS), nullptr);
     const uint8_t* map = GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING);

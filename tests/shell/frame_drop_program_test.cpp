@@ -70,7 +70,7 @@ struct User {
                 w->close();
             }
         });
-        timer.start(10);
+        timer.start(0);
     }
 };
 
@@ -230,7 +230,7 @@ TEST(DisplayModeProgram, TheSubmenuListsTheModesAndATickedChoiceSurvivesRestart)
             QMenu* settings = qobject_cast<QMenu*>(modes->parentWidget());
             settings->setActiveAction(modes->menuAction());
             QTest::keyClick(settings, Qt::Key_Right);
-            QTest::qWait(300);
+            EventsUntil([modes] { return modes->isVisible(); });
             QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
                                                          QString::fromLocal8Bit(std::getenv("FW_SHOT_FILE"))});
             modes->close();

@@ -77,15 +77,15 @@ Bytes TileFile() {
 }
 
 // Types `name` into the next name dialog and presses OK (the dialog is
-// looked for until it is up).
-void AnswerNameDialog(const std::string& name, bool* answered, int tries = 200) {
-    QTimer::singleShot(20, [name, answered, tries] {
+// looked for on each turn of the event loop until it is up).
+void AnswerNameDialog(const std::string& name, bool* answered) {
+    QTimer::singleShot(0, gMainFrame, [name, answered] {
         QWidget* dialog = QApplication::activeModalWidget();
         bool nameDialog = false;
         if (dialog && dialog->isVisible())
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) nameDialog = nameDialog || b->text() == "OK";
         if (!nameDialog) {
-            if (tries > 0) AnswerNameDialog(name, answered, tries - 1);
+            AnswerNameDialog(name, answered);
             return;
         }
         const auto edits = dialog->findChildren<QLineEdit*>();
@@ -103,15 +103,15 @@ void AnswerNameDialog(const std::string& name, bool* answered, int tries = 200) 
 // Types the size into the next "Create Image" dialog and closes it.
 // Then answers the name dialog that follows with `name`.
 void AnswerCreateDialog(const std::string& width, const std::string& height, bool* answered, const std::string& name,
-                        bool* named, int tries = 200) {
-    QTimer::singleShot(20, [=] {
+                        bool* named) {
+    QTimer::singleShot(0, gMainFrame, [=] {
         QWidget* dialog = QApplication::activeModalWidget();
         QPushButton* close = nullptr;
         if (dialog)
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
                 if (b->text() == "Close") close = b;
         if (!close) {
-            if (tries > 0) AnswerCreateDialog(width, height, answered, name, named, tries - 1);
+            AnswerCreateDialog(width, height, answered, name, named);
             return;
         }
         const auto edits = dialog->findChildren<QLineEdit*>();
@@ -129,25 +129,18 @@ void AnswerCreateDialog(const std::string& width, const std::string& height, boo
 }
 
 // A drag with the left button on the view from `from` to `to`: the press,
-// then (while the tool's drag runs inside the press) a move and the release.
+// then (while the tool's drag runs inside the press, each two passes of its
+// loop after the one before) a move and the release.
 void PaintDrag(QPoint from, QPoint to) {
     QWidget* view = gMainFrame->View();
     QTest::mouseMove(view, from);
-    QTimer::singleShot(80, [view, to] {
-        QMouseEvent e(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
-                      Qt::NoModifier);
-        QApplication::sendEvent(view, &e);
-    });
-    QTimer::singleShot(200, [view, to] {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view, &release);
-    });
-    QTest::mousePress(view, Qt::LeftButton, {}, from);
-    for (int i = 0; i < 6; ++i) {
-        Passes(1);
-        QTest::qWait(60);
-    }
+    LoopSteps user;
+    auto always = [] { return true; };
+    user.steps.push_back({always, [view, to] { SendMouse(view, QEvent::MouseMove, to, Qt::LeftButton); }});
+    user.steps.push_back({always, [view, to] { SendMouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton); }});
+    user.During([&] { QTest::mousePress(view, Qt::LeftButton, {}, from); });
+    // Steps the press did not take come on the passes after it.
+    PassesWithSteps(user);
     QTest::mouseRelease(view, Qt::LeftButton, {}, to);
     Passes(2);
 }
@@ -169,7 +162,7 @@ Bytes PixelsOf(int n) {
 // The next file dialog: its filters and the one it starts on are kept, then
 // `path` is chosen (the dialog is looked for until it is up).
 void ChooseInFileDialog(const std::string& path, QStringList* filters, QString* first) {
-    QTimer::singleShot(10, [=] {
+    QTimer::singleShot(0, gMainFrame, [=] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
             ChooseInFileDialog(path, filters, first);
@@ -185,7 +178,7 @@ void ChooseInFileDialog(const std::string& path, QStringList* filters, QString* 
 // Presses the button captioned `caption` on the next modal window that has
 // one (looked for until it is up).
 void PressInNextDialog(const QString& caption, bool* pressed) {
-    QTimer::singleShot(10, [=] {
+    QTimer::singleShot(0, gMainFrame, [=] {
         if (QWidget* dialog = QApplication::activeModalWidget())
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
                 if (b->isVisible() && b->text().remove(QLatin1Char('&')) == caption) {
@@ -351,7 +344,7 @@ TEST(ImageEditorProgram, TheToolItemsShowTheLitToolAndDeleteTakesTheImageAway) {
                     return;
                 }
         });
-        answer.start(20);
+        answer.start(0);
         EnabledMenuItem(ID_IMAGE_DELETE)->trigger();
         Passes(2);
         answer.stop();
@@ -396,12 +389,9 @@ TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     bool left = false, named = false;
     ChooseInFileDialog(path, &filters, &first);
     PressInNextDialog(QStringLiteral("Leave"), &left);
-    AnswerNameDialog("Leaf", &named, std::numeric_limits<int>::max());
+    AnswerNameDialog("Leaf", &named);
     EnabledMenuItem(ID_IMAGE_IMPORT_PICTURE)->trigger();
-    while (!named) {
-        Passes(1);
-        QTest::qWait(20);
-    }
+    PassesUntil([&] { return named; });
     Passes(2);
     EXPECT_EQ(filters.join(QStringLiteral(" | ")).toStdString(),
               "PCX Pictures (*.pcx) | BMP Pictures (*.bmp) | PNG Pictures (*.png) | All Files (*)");

@@ -37,7 +37,7 @@ namespace {
 
 // Runs `act` on the layers dialog once it shows.
 void WhenLayersShow(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(10, [act] {
+    QTimer::singleShot(0, gMainFrame, [act] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog && dialog->objectName() == QStringLiteral("dlg%1").arg(IDD_LAYERS)) act(dialog);
         else WhenLayersShow(act);

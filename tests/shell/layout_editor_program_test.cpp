@@ -59,20 +59,12 @@
 
 namespace {
 
-// Runs the steps one every 100 ms while the program's passes run, until all
-// ran and `done` holds.
+// Runs the steps in turn, each two passes of the loop after the one before,
+// while the program's passes run, until all ran and `done` holds.
 void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool()> done) {
-    size_t step = 0;
-    QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, gMainFrame->View(), [&] {
-        if (step < work.size()) work[step++]();
-    });
-    steps.start(100);
-    for (int i = 0; i < 80 && !(step == work.size() && done()); ++i) {
-        Passes(1);
-        QTest::qWait(50);
-    }
-    steps.stop();
+    LoopSteps user;
+    for (const auto& w : work) user.steps.push_back({[] { return true; }, w});
+    user.During([&] { PassesUntil([&] { return user.done == user.steps.size() && done(); }); });
 }
 
 int WindowElement() {
@@ -129,16 +121,16 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         bool dragReleased = false;
         RunSteps({[&] { QTest::mouseMove(view, corner); },
                   [&] {
-                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, corner + QPoint(40, 30)); });
-                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
-                      QTimer::singleShot(450, view, [&] {
-                          release(to);
-                          dragReleased = true;
-                      });
-                      press(corner);
+                      DuringPress({[&] { QTest::mouseMove(view, corner + QPoint(40, 30)); },
+                                   [&] { QTest::mouseMove(view, to); },
+                                   [&] {
+                                       release(to);
+                                       dragReleased = true;
+                                   }},
+                                  [&] { press(corner); });
                   }},
                  [&] { return dragReleased && gLayoutElements[WindowElement()].left != start.left; });
-        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        Passes(5);
         {
             const T_LAYOUTELEMENT& sized = gLayoutElements[WindowElement()];
             EXPECT_EQ(sized.left, wantLeft);
@@ -153,16 +145,16 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         dragReleased = false;
         RunSteps({[&] { QTest::mouseMove(view, centre); },
                   [&] {
-                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(100, 70)); });
-                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, moved); });
-                      QTimer::singleShot(450, view, [&] {
-                          release(moved);
-                          dragReleased = true;
-                      });
-                      press(centre);
+                      DuringPress({[&] { QTest::mouseMove(view, centre - QPoint(100, 70)); },
+                                   [&] { QTest::mouseMove(view, moved); },
+                                   [&] {
+                                       release(moved);
+                                       dragReleased = true;
+                                   }},
+                                  [&] { press(centre); });
                   }},
                  [&] { return dragReleased && gLayoutElements[WindowElement()].left != wantLeft; });
-        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        Passes(5);
         wantLeft -= 200, wantRight -= 200, wantTop -= 150, wantBottom -= 150;
         const T_LAYOUTELEMENT& sized = gLayoutElements[WindowElement()];
         EXPECT_EQ(sized.left, wantLeft);
@@ -253,7 +245,7 @@ struct InstrumentUser {
                 if (QPushButton* ok = Control(w, IDOK)) ok->click();
             }
         });
-        timer.start(20);
+        timer.start(0);
     }
 };
 
@@ -359,7 +351,7 @@ TEST(LayoutEditorProgram, ANumberInstrumentAddedInTheEditorShowsItsVariableInThe
         variable = LoadI16(r, INSTR_VARIABLE);
         ASSERT_GE(variable, 0);
         EXPECT_EQ(gInstrumentVariables[variable], 4321u);
-        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        Passes(5);
         ShootScreen("-instrument");
 
         // Mode > Beholder straight from the layout editor.
@@ -488,7 +480,7 @@ struct PlacingUser {
                 QCoreApplication::sendEvent(view, release.get());
             }
         });
-        timer.start(20);
+        timer.start(0);
     }
 };
 

@@ -98,12 +98,9 @@ TEST(MenuStatesProgram, PreferencesActsAgainOnceAToolWindowClosed) {
             ok->click();
         }
     });
-    user.start(50);
+    user.start(0);
     EnabledMenuItem(ID_FOG)->trigger();
-    for (int i = 0; i < 100 && (gEditorDialogWnd != 0 || polls == 0); ++i) {
-        Passes(1);
-        QTest::qWait(20);
-    }
+    PassesUntil([&] { return gEditorDialogWnd == 0 && polls > 0; });
     user.stop();
     ASSERT_GT(polls, 0) << "the Fog window did not show";
     EXPECT_TRUE(greyWhileUp);
@@ -120,7 +117,7 @@ TEST(MenuStatesProgram, PreferencesActsAgainOnceAToolWindowClosed) {
         opened = true;
         if (auto* cancel = w->findChild<QAbstractButton*>(QStringLiteral("ctl2"))) cancel->click();
     });
-    answer.start(20);
+    answer.start(0);
     preferences->trigger();
     Passes(1);
     answer.stop();
@@ -156,7 +153,7 @@ TEST(MenuStatesProgram, TheMoveBarsMenuGreysWhatTheSettingsMenuGreys) {
                 menu->close();
             }
         });
-        look.start(20);
+        look.start(0);
         bar->OpenMenu(bar->width() / 2, bar->height() / 2, true);
         look.stop();
         EXPECT_EQ(seen, settings->isEnabled() ? 1 : 0) << "the move bar's item is not as the Settings menu's";
@@ -232,9 +229,7 @@ TEST(MenuStatesProgram, AnOpenMenuLeavesTheEditorStatusFieldsShowing) {
         }
     ASSERT_GE(at.x(), 0) << "no object in view";
     QWidget* view = gMainFrame->View();
-    QTest::mouseMove(view, at);
-    QTimer::singleShot(50, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
-    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    ClickViewAt(view, at);
     PassesUntil([&] { return gCurrentObject > 0; });
     ASSERT_GT(gCurrentObject, 0);
     Passes(2);

@@ -47,27 +47,30 @@ namespace {
 
 bool PickListOpen() { return ShownPickList() != nullptr; }
 
-// Runs the steps one every 100 ms once `ready` holds, while the program's
-// passes run, until all ran or `done` holds.
+// Runs the steps in turn once `ready` holds, while the program's passes
+// run, until `done` holds: each step two passes of the loop after the one
+// before, or at once while a modal window is up (whose own loop runs no
+// pass).
 void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool()> ready,
               std::function<bool()> done, std::function<void()> start) {
     size_t step = 0;
+    uint32_t last = PumpCount();
     QTimer steps;
     QObject::connect(&steps, &QTimer::timeout, gMainFrame->View(), [&] {
         if (std::getenv("FW_DEBUG_STEPS"))
             std::fprintf(stderr, "step %zu open %d %s mode %x\n", step, gOpenDialogueCount,
                          gOpenDialogueCount > 0 ? DialogueBlockName(gOpenDialogues[gOpenDialogueCount].root) : "-",
                          gModeCode);
-        if (step < work.size() && ready()) work[step++]();
+        if (step >= work.size() || (PumpCount() < last + 2 && !QApplication::activeModalWidget()) || !ready()) return;
+        last = PumpCount();
+        work[step++]();
     });
-    steps.start(100);
+    steps.start(0);
     start();
-    for (int i = 0; i < 600 && !done(); ++i) {
-        Passes(1);
-        QTest::qWait(50);
-    }
+    PassesUntil(done);
     steps.stop();
 }
+
 
 }  // namespace
 
@@ -108,20 +111,20 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         const QPoint to = centre - QPoint(10, 10);
         bool pressed = false, dragReleased = false;
         // The press starts the drag loop, which runs until the release: the
-        // moves and the release come from timers of their own.
+        // moves and the release come inside it.
         RunSteps({[&] { QTest::mouseMove(view, centre); },
                   [&] {
-                      QTimer::singleShot(150, view, [&] { QTest::mouseMove(view, centre - QPoint(5, 5)); });
-                      QTimer::singleShot(300, view, [&] { QTest::mouseMove(view, to); });
-                      QTimer::singleShot(450, view, [&] {
-                          release(to);
-                          dragReleased = true;
-                      });
                       pressed = true;
-                      press(centre);
+                      DuringPress({[&] { QTest::mouseMove(view, centre - QPoint(5, 5)); },
+                                   [&] { QTest::mouseMove(view, to); },
+                                   [&] {
+                                       release(to);
+                                       dragReleased = true;
+                                   }},
+                                  [&] { press(centre); });
                   }},
                  [] { return true; }, [&] { return dragReleased && GetItemRect(2, nullptr).x != ok.x; }, [] {});
-        for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
+        Passes(10);
         EXPECT_EQ(GetItemRect(2, nullptr), (T_SCREENRECT{int16_t(ok.x - 10), int16_t(ok.y - 10), ok.w, ok.h}));
         // The status bar shows the dialogue and the moved button: its type and its stored slots.
         CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_RESOURCE_STATUS);
@@ -148,14 +151,14 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
         bool released = false;
         RunSteps({[&] { QTest::keyPress(view, Qt::Key_Shift); },
                   [&] {
-                      QTimer::singleShot(200, view, [&] {
-                          release(cancelCentre);
-                          released = true;
-                      });
-                      press(cancelCentre);
+                      DuringPress({[&] {
+                                      release(cancelCentre);
+                                      released = true;
+                                  }},
+                                  [&] { press(cancelCentre); });
                   }},
                  [] { return true; }, [&] { return released && PrimaryItem() == 3; }, [] {});
-        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        Passes(5);
         QTest::keyRelease(view, Qt::Key_Shift);
         ASSERT_EQ(PrimaryItem(), 3);
         ASSERT_EQ(gResSelection[gResSelection[gResSelectionHead].next].item, 2);
@@ -181,7 +184,7 @@ TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) 
                   step([&] { release(place); })},
                  [&] { return stepsRun < 1 ? PickListOpen() : !PickListOpen(); }, [&] { return stepsRun == 4; },
                  [&] { createControl->trigger(); });
-        for (int i = 0; i < 10; ++i) Passes(1), QTest::qWait(30);
+        Passes(10);
         EXPECT_TRUE(listed) << "no row reads Toggle Button";
         ASSERT_NE(gResItemTable[4], nullptr);
         EXPECT_EQ(LoadI16(gResItemTable[4], ITEMREC_TYPE), 7);
@@ -274,10 +277,10 @@ TEST(ResourceEditorProgram, TheItemSheetChangesColourAndText) {
                  ASSERT_NE(tabs, nullptr);
                  // The Flags page's outline previews, then the Appearance page's swatches and frame.
                  tabs->setCurrentIndex(3);
-                 QTest::qWait(50);
+                 QApplication::processEvents();
                  ShootScreen("-flags");
                  tabs->setCurrentIndex(1);
-                 QTest::qWait(50);
+                 QApplication::processEvents();
                  ShootScreen("-appearance");
                  click(w, 2458);
              }},
@@ -305,15 +308,12 @@ TEST(ResourceEditorProgram, TheItemSheetChangesColourAndText) {
             last = w;
             steps[next++].act(w);
         });
-        poll.start(100);
+        poll.start(0);
         QAction* edit = EnabledMenuItem(ID_RES_EDIT_CONTROL);
         ASSERT_NE(edit, nullptr);
         edit->trigger();
-        for (int i = 0; i < 300 && next < steps.size(); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
-        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        PassesUntil([&] { return next >= steps.size(); });
+        Passes(5);
         poll.stop();
         ASSERT_EQ(next, steps.size());
         ASSERT_NE(gResItemTable[2], nullptr);

@@ -111,18 +111,15 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
                 // come up while it runs, and the steps answer them.
                 if (QAbstractButton* b = Button(w, IDC_TEXTURES_IMPORT))
                     QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
-            } else if (!closed) {
+            } else if (!closed && ImageNamed("Stripes") > 0) {  // back once the import made the image
                 ShootScreen("-textures");
                 closed = true;
                 if (QAbstractButton* b = Button(w, 2)) b->click();
             }
         });
-        steps.start(100);
+        steps.start(0);
         gMainFrame->OnCommand(ID_IMPORT_EXPORT_TEXTURES);
-        for (int i = 0; i < 40 && !closed; ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
+        PassesUntil([&] { return closed; });
         steps.stop();
         EXPECT_EQ(seen, (std::vector<std::string>{"textures", "question", "name"}));
         ASSERT_TRUE(closed);
@@ -140,16 +137,18 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
         Passes(2);
         QAction* apply = EnabledMenuItem(ID_APPLY_TEXTURE);
         ASSERT_NE(apply, nullptr);
+        // The picture and the mapping chosen once the window shows, then OK.
         bool shown = false;
-        int step = 0;
-        QTimer applySteps;
-        QObject::connect(&applySteps, &QTimer::timeout, gMainFrame, [&] {
+        auto window = [] {
             QWidget* w = nullptr;
             for (QWidget* t : QApplication::topLevelWidgets())
                 if (t->objectName() == QStringLiteral("dlg%1").arg(IDD_APPLY_TEXTURE) && t->isVisible()) w = t;
-            if (!w) return;
-            shown = true;
-            if (step == 0) {
+            return w;
+        };
+        WindowSteps user;
+        user.steps.push_back({[&] { return window() != nullptr; }, [&] {
+                shown = true;
+                QWidget* w = window();
                 auto* images = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_APPLYTEX_IMAGE));
                 auto* types = w->findChild<QListWidget*>(QStringLiteral("ctl%1").arg(IDC_APPLYTEX_TYPE));
                 ASSERT_NE(images, nullptr);
@@ -160,18 +159,11 @@ TEST(TexturesProgram, AnImportedPictureIsOnTheFacetAfterSaveAndRestart) {
                 emit images->itemClicked(found.front());
                 types->setCurrentRow(APPLYTEX_TYPE_PLANAR);
                 emit types->itemClicked(types->item(APPLYTEX_TYPE_PLANAR));
-            } else if (step == 1) {
-                if (QAbstractButton* ok = Button(w, IDOK)) ok->click();
-            }
-            ++step;
-        });
-        applySteps.start(150);
-        apply->trigger();
-        for (int i = 0; i < 40 && (step < 2 || !shown); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
-        applySteps.stop();
+            }});
+        user.steps.push_back({[&] { return window() != nullptr; }, [&] {
+                                  if (QAbstractButton* ok = Button(window(), IDOK)) ok->click();
+                              }});
+        user.Run([&] { apply->trigger(); });
         ASSERT_TRUE(shown);
         ASSERT_NE(GetObjectAttr(uint32_t(object), ATTR_TEXTURE_MAPPING), nullptr);
         Passes(3);

@@ -51,28 +51,20 @@ QWidget* ViewpointsWindow() {
     return nullptr;
 }
 
-// Clicks the buttons `ids` of the Viewpoints window, one every 150 ms once
-// it is up, while the program runs the world editor's passes; true when
-// every click was made and the window is gone.
+// Clicks the buttons `ids` of the Viewpoints window in turn once it is up,
+// each two passes of the loop after the one before, while the program runs
+// the world editor's passes, until the window is gone; true when it is.
 bool ClickThroughViewpoints(QAction* open, const std::vector<int>& ids) {
-    size_t step = 0;
-    QTimer steps;
-    QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+    auto button = [](int id) {
         QWidget* w = ViewpointsWindow();
-        if (!w || step >= ids.size()) return;
-        if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(ids[step]))) {
-            b->click();
-            ++step;
-        }
-    });
-    steps.start(150);
+        return w ? w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(id)) : nullptr;
+    };
+    LoopSteps user;
+    for (int id : ids) user.steps.push_back({[=] { return button(id) != nullptr; }, [=] { button(id)->click(); }});
     open->trigger();
-    for (int i = 0; i < 60 && (step < ids.size() || gEditorDialogWnd != 0); ++i) {
-        Passes(1);
-        QTest::qWait(50);
-    }
-    steps.stop();
-    return step == ids.size() && ViewpointsWindow() == nullptr;
+    PassesWithSteps(user);
+    PassesUntil([] { return gEditorDialogWnd == 0; });
+    return ViewpointsWindow() == nullptr;
 }
 
 }  // namespace
@@ -101,10 +93,7 @@ TEST(ViewpointsProgram, AViewpointStoredAndSavedIsWhereGoToViewpointPutsTheCamer
         QAction* save = EnabledMenuItem(ID_FILE_SAVE);
         ASSERT_NE(save, nullptr);
         save->trigger();
-        for (int i = 0; i < 20 && (gDirtyFlags & CHUNKBIT_WORLD); ++i) {
-            Passes(1);
-            QTest::qWait(20);
-        }
+        PassesUntil([] { return (gDirtyFlags & CHUNKBIT_WORLD) == 0; });
         EXPECT_EQ(gDirtyFlags & CHUNKBIT_WORLD, 0u);
         RunExitRoutines();
     }
@@ -154,9 +143,9 @@ TEST(ViewpointsProgram, TheViewerOpensTheViewpointsWindowAndTurnsInterlacingOn) 
         ShootScreen("-viewer");
         w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(IDCANCEL))->click();
     });
-    user.start(20);
+    user.start(0);
     open->trigger();
-    for (int i = 0; i < 20 && (!shown || ViewpointsWindow() || gEditorDialogWnd != 0); ++i) Passes(1);
+    PassesUntil([&] { return shown && !ViewpointsWindow() && gEditorDialogWnd == 0; });
     user.stop();
     EXPECT_TRUE(shown);
     EXPECT_EQ(ViewpointsWindow(), nullptr);

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "engine/world_editor_services.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "editors/world/world_tree.h"
 #include "engine/core/bytes.h"
 #include "engine/core/chunk_header.h"
@@ -63,14 +65,6 @@ std::vector<Seen> ObjectsInView() {
 void Send(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     QMouseEvent e(type, QPointF(at), view->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
     QApplication::sendEvent(view, &e);
-}
-
-// A click whose press and release come on different passes of the program's
-// loop, so that a command waiting for the press sees the button down.
-void ClickLater(QWidget* view, QPoint at, int after) {
-    QTimer::singleShot(after, [=] { Send(view, QEvent::MouseMove, at, Qt::NoButton); });
-    QTimer::singleShot(after + 60, [=] { Send(view, QEvent::MouseButtonPress, at, Qt::LeftButton); });
-    QTimer::singleShot(after + 160, [=] { Send(view, QEvent::MouseButtonRelease, at, Qt::NoButton); });
 }
 
 // The default world with a copy of its first object one and a half of its
@@ -118,19 +112,21 @@ TEST(WorldAttachProgram, AnAttachmentMadeByClickingIsThereAfterSaveAndRestart) {
         host = target.object;
         ASSERT_TRUE(AttachmentsOf(host).empty());
         // The first object selected by a click.
-        QTest::mouseMove(view, attached.at);
-        QTimer::singleShot(50, [=] { Send(view, QEvent::MouseButtonRelease, attached.at, Qt::NoButton); });
-        QTest::mousePress(view, Qt::LeftButton, {}, attached.at);
-        QTest::mouseRelease(view, Qt::LeftButton, {}, attached.at);
+        ClickViewAt(view, attached.at);
         Passes(2);
         ASSERT_EQ(gCurrentObject, attached.object);
         // Add Attachments..., then a click on the other object.
         QAction* item = EnabledMenuItem(ID_ADD_ATTACHMENTS);
         ASSERT_NE(item, nullptr);
-        ClickLater(view, target.at, 100);
+        // The click once the command asks for it: the pointer there, the
+        // button down, then up on a later pass.
+        LoopSteps user;
+        user.steps.push_back({[] { return std::strcmp(gEditorPromptText, Msg(MSG_ATTACH_AT_POINTER)) == 0; },
+                              [=] { QTest::mouseMove(view, target.at); }});
+        user.steps.push_back({[] { return true; }, [=] { Send(view, QEvent::MouseButtonPress, target.at, Qt::LeftButton); }});
+        user.steps.push_back({[] { return true; }, [=] { Send(view, QEvent::MouseButtonRelease, target.at, Qt::NoButton); }});
         item->trigger();
-        Passes(3);
-        QTest::qWait(300);
+        PassesWithSteps(user);
         Passes(2);
         made = AttachmentsOf(host);
         // {11, 12, 1 entry, the facet clicked, the attached object, 0}.

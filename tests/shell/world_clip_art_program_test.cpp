@@ -65,25 +65,26 @@ namespace {
 constexpr const char* kCounting = "long n; n = n + 1;";
 
 // The Save Thumbnail dialog that follows a clip-art file's choice is
-// answered with OK (the thumbnail left as it is).
-void AcceptThumbnailDialog(int tries = 200) {
-    QTimer::singleShot(10, [tries] {
+// answered with OK (the thumbnail left as it is) once it shows; looked for
+// on each turn of the event loop while the program runs.
+void AcceptThumbnailDialog() {
+    QTimer::singleShot(0, gMainFrame, [] {
         QWidget* w = QApplication::activeModalWidget();
         if (w && w->windowTitle().startsWith(QStringLiteral("Save Thumbnail - "))) {
             if (auto* ok = w->findChild<QAbstractButton*>(QStringLiteral("ctl1"))) ok->click();
             return;
         }
-        if (tries > 0) AcceptThumbnailDialog(tries - 1);
+        AcceptThumbnailDialog();
     });
 }
 
-// The next file dialog the program opens chooses `path`.
-void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
-    *shown = false;
-    QTimer::singleShot(10, [path, shown, tries] {
+// The next file dialog the program opens chooses `path`, once it shows.
+void ChooseInFileDialog(const std::string& path, bool* shown, bool first = true) {
+    if (first) *shown = false;
+    QTimer::singleShot(0, gMainFrame, [path, shown] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) {
-            if (tries > 0) ChooseInFileDialog(path, shown, tries - 1);
+            ChooseInFileDialog(path, shown, false);
             return;
         }
         *shown = true;

@@ -104,13 +104,13 @@ TEST(FogProgram, FogSetInItsWindowIsSavedAndFogsAFarObject) {
         QAction* fog = EnabledMenuItem(ID_FOG);
         ASSERT_NE(fog, nullptr);
 
-        // The user's steps once the window is up, one every 150 ms.
+        // The user's steps once the window is up, each two passes of the
+        // loop after the one before.
         bool shown = false;
         int step = 0;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
+        LoopSteps user;
+        auto act = [&] {
             QWidget* w = FogWindowWidget();
-            if (!w) return;
             shown = true;
             switch (step++) {
                 case 0: TypeInto(w, IDC_FOG_START, "1"); break;
@@ -133,14 +133,11 @@ TEST(FogProgram, FogSetInItsWindowIsSavedAndFogsAFarObject) {
                     break;
                 default: break;
             }
-        });
-        steps.start(150);
+        };
+        for (int i = 0; i < 6; ++i) user.steps.push_back({[] { return FogWindowWidget() != nullptr; }, act});
         fog->trigger();
-        for (int i = 0; i < 60 && (gEditorDialogWnd != 0 || !shown); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
-        steps.stop();
+        PassesWithSteps(user);
+        PassesUntil([] { return gEditorDialogWnd == 0; });
         ASSERT_TRUE(shown);
         EXPECT_EQ(FogWindowWidget(), nullptr);
         EXPECT_EQ(LoadI32(gEnvironment, ENV_FOG_START), 1);

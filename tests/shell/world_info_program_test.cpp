@@ -35,7 +35,7 @@
 namespace {
 
 void WhenInfoShows(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(10, [act] {
+    QTimer::singleShot(0, gMainFrame, [act] {
         QWidget* dialog = QApplication::activeModalWidget();
         if (dialog && dialog->objectName() == QStringLiteral("dlg%1").arg(IDD_WORLD_INFO)) act(dialog);
         else WhenInfoShows(act);

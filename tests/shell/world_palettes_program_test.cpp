@@ -73,26 +73,26 @@ namespace fs = std::filesystem;
 namespace {
 
 // The next file dialog chooses `path`; then, in the Save Thumbnail dialog,
-// the buttons `presses` are pressed in turn (the last one ends it).
-void ChooseFileThenPress(const std::string& path, std::vector<int> presses, bool* fileShown, bool* thumbShown,
-                         int tries = 400) {
-    QTimer::singleShot(10, [=] {
+// the buttons `presses` are pressed in turn (the last one ends it). Each
+// dialog is looked for on each turn of the event loop while the program runs.
+void ChooseFileThenPress(const std::string& path, std::vector<int> presses, bool* fileShown, bool* thumbShown) {
+    QTimer::singleShot(0, gMainFrame, [=] {
         QWidget* w = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
             *fileShown = true;
             dialog->selectFile(QString::fromStdString(path));
             QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
-            ChooseFileThenPress(path, presses, fileShown, thumbShown, tries - 1);
+            ChooseFileThenPress(path, presses, fileShown, thumbShown);
             return;
         }
         if (w && w->windowTitle().startsWith(QStringLiteral("Save Thumbnail - ")) && !presses.empty()) {
             *thumbShown = true;
             if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("ctl%1").arg(presses.front()))) b->click();
             std::vector<int> rest(presses.begin() + 1, presses.end());
-            if (!rest.empty()) ChooseFileThenPress(path, rest, fileShown, thumbShown, tries - 1);
+            if (!rest.empty()) ChooseFileThenPress(path, rest, fileShown, thumbShown);
             return;
         }
-        if (tries > 0) ChooseFileThenPress(path, presses, fileShown, thumbShown, tries - 1);
+        ChooseFileThenPress(path, presses, fileShown, thumbShown);
     });
 }
 

@@ -92,37 +92,34 @@ TEST(PlaceToolsProgram, APositionTypedInThePositionAndSizeWindowIsThereAfterSave
         ASSERT_NE(open, nullptr);
         EXPECT_TRUE(open->isEnabled());
 
-        // The user's steps once the window is up, one every 150 ms.
+        // The user's steps once the window is up; OK once the arrow's
+        // step came after its repeat delay (the object moved).
         bool shown = false;
-        int step = 0;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
-            QWidget* w = MoveBoxWindow();
-            if (!w) return;
-            shown = true;
-            if (step == 0) {
-                if (auto* b = Control<QAbstractButton>(w, IDC_MOVBOX_COLLISIONS)) b->click();
-            } else if (step == 1) {
-                if (auto* e = Control<QLineEdit>(w, IDC_MOVBOX_STEP)) {
-                    e->setFocus();
-                    e->selectAll();
-                    QTest::keyClicks(e, "250");
-                }
-            } else if (step == 2) {
-                if (auto* b = Control<QAbstractButton>(w, IDC_MOVBOX_ARROW_RIGHT)) QTest::mouseClick(b, Qt::LeftButton);
-            } else if (step == 12) {  // well after the arrow's repeat delay
-                ShootScreen("-window");
-                if (auto* b = Control<QAbstractButton>(w, IDOK)) b->click();
-            }
-            ++step;
-        });
-        steps.start(150);
+        const std::array<int32_t, 3> before = PositionOf(chosen);
+        auto up = [] { return MoveBoxWindow() != nullptr; };
+        LoopSteps user;
+        user.steps.push_back({up, [&] {
+                                  shown = true;
+                                  if (auto* b = Control<QAbstractButton>(MoveBoxWindow(), IDC_MOVBOX_COLLISIONS)) b->click();
+                              }});
+        user.steps.push_back({up, [] {
+                                  if (auto* e = Control<QLineEdit>(MoveBoxWindow(), IDC_MOVBOX_STEP)) {
+                                      e->setFocus();
+                                      e->selectAll();
+                                      QTest::keyClicks(e, "250");
+                                  }
+                              }});
+        user.steps.push_back({up, [] {
+                                  if (auto* b = Control<QAbstractButton>(MoveBoxWindow(), IDC_MOVBOX_ARROW_RIGHT))
+                                      QTest::mouseClick(b, Qt::LeftButton);
+                              }});
+        user.steps.push_back({[&] { return up() && PositionOf(chosen) != before; }, [] {
+                                  ShootScreen("-window");
+                                  if (auto* b = Control<QAbstractButton>(MoveBoxWindow(), IDOK)) b->click();
+                              }});
         open->trigger();
-        for (int i = 0; i < 100 && (gMoveBoxActive || !shown); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
-        steps.stop();
+        PassesWithSteps(user);
+        PassesUntil([] { return !gMoveBoxActive; });
         ASSERT_TRUE(shown);
         EXPECT_EQ(gMoveBoxActive, 0);
         EXPECT_EQ(MoveBoxWindow(), nullptr);
@@ -178,11 +175,15 @@ TEST(PlaceToolsProgram, TwoQuickClicksOnAnArrowMoveTheObjectTwice) {
 
     gQuickWaits = 0;
     SetBoxRepeatWait(QuickClicksDuringTheRepeatWait);
-    int step = 0, settled = 0;
+    // Each step once the window is up and two passes of the loop came after
+    // the one before (the window reads its controls on each pass).
+    int step = 0;
+    uint32_t stepPump = PumpCount(), pressPump = 0;
     QTimer steps;
     QObject::connect(&steps, &QTimer::timeout, gMainFrame, [&] {
         QWidget* w = MoveBoxWindow();
-        if (!w) return;
+        if (!w || PumpCount() < stepPump + 2) return;
+        stepPump = PumpCount();
         if (step == 0) {
             if (auto* b = Control<QAbstractButton>(w, IDC_MOVBOX_COLLISIONS)) b->click();
             if (auto* e = Control<QLineEdit>(w, IDC_MOVBOX_STEP)) {
@@ -194,22 +195,22 @@ TEST(PlaceToolsProgram, TwoQuickClicksOnAnArrowMoveTheObjectTwice) {
         } else if (step == 1) {
             gQuickArrow = Control<QAbstractButton>(w, IDC_MOVBOX_ARROW_RIGHT);
             if (gQuickArrow) QTest::mousePress(gQuickArrow, Qt::LeftButton);
+            pressPump = PumpCount();
             step = 2;
         } else if (step == 2) {
-            // Let go of whatever is still held once both clicks had their chance.
-            if (gQuickArrow && gQuickArrow->isDown() && ++settled > 10) QTest::mouseRelease(gQuickArrow, Qt::LeftButton);
-            if (gQuickArrow && !gQuickArrow->isDown() && gQuickWaits >= 1 && ++settled > 15) step = 3;
+            // Let go of whatever is still held once both clicks had their
+            // chance (some passes of the loop, each a poll of the window).
+            if (gQuickArrow && gQuickArrow->isDown() && PumpCount() > pressPump + 20)
+                QTest::mouseRelease(gQuickArrow, Qt::LeftButton);
+            if (gQuickArrow && !gQuickArrow->isDown() && gQuickWaits >= 1 && PumpCount() > pressPump + 30) step = 3;
         } else if (step == 3) {
             if (auto* b = Control<QAbstractButton>(w, IDOK)) b->click();
             step = 4;
         }
     });
-    steps.start(20);
+    steps.start(0);
     open->trigger();
-    for (int i = 0; i < 200 && (gMoveBoxActive || step < 4); ++i) {
-        Passes(1);
-        QTest::qWait(20);
-    }
+    PassesUntil([&] { return !gMoveBoxActive && step >= 4; });
     steps.stop();
     SetBoxRepeatWait(nullptr);
     EXPECT_EQ(step, 4);

@@ -33,16 +33,19 @@
 namespace {
 
 // The user's steps, one per modal window as it comes up: each step looks at
-// the window on top and acts when it is the one it waits for.
+// the window on top on each turn of the event loop and acts when it is the
+// one it waits for.
 struct ModalSteps {
     std::vector<std::function<bool(QWidget*)>> steps;
     size_t next = 0;
-    int tries = 2000;
+    QTimer timer;
     void Poll() {
-        if (next >= steps.size() || --tries < 0) return;
-        QTimer::singleShot(5, [this] { Poll(); });
-        QWidget* top = QApplication::activeModalWidget();
-        if (top && steps[next](top)) ++next;
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (next >= steps.size()) return timer.stop();
+            QWidget* top = QApplication::activeModalWidget();
+            if (top && steps[next](top)) ++next;
+        });
+        timer.start(0);
     }
 };
 

@@ -76,21 +76,12 @@ int16_t ObjectInView(QPoint* at) {
     return 0;
 }
 
-// A click of the main button at `at` on the view, as a hand makes it: the
-// pointer comes to rest there first, the button goes down a moment later
-// (the view's step runs at once) and comes up while the step waits for it.
-void ClickView(QPoint at) {
-    QWidget* view = gMainFrame->View();
-    QTest::mouseMove(view, at);
-    QTimer::singleShot(100, [view, at] {
-        QTimer::singleShot(50, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
-        QTest::mousePress(view, Qt::LeftButton, {}, at);
-    });
-}
+// A click of the main button at `at` on the view (see ClickViewAt).
+void ClickView(QPoint at) { ClickViewAt(gMainFrame->View(), at); }
 
 // Runs `act` on the modal dialog once one shows.
 void WhenModalShows(std::function<void(QWidget*)> act) {
-    QTimer::singleShot(10, [act] {
+    QTimer::singleShot(0, gMainFrame, [act] {
         if (QWidget* dialog = QApplication::activeModalWidget()) act(dialog);
         else WhenModalShows(act);
     });
@@ -121,7 +112,6 @@ TEST(WorldSelectionProgram, SelectRenameSaveAndFindAgain) {
         chosen = ObjectInView(&at);
         ASSERT_GT(chosen, 0) << "no object in view";
         ClickView(at);
-        QTest::qWait(400);
         Passes(2);
         ASSERT_EQ(gCurrentObject, chosen);
 
@@ -163,11 +153,11 @@ QPoint FromClient(QPoint client) {
     return client + QPoint((view->width() - inner.width()) / 2, (view->height() - inner.height()) / 2);
 }
 
-// Runs `act` once `ready` holds, polling on the event loop.
-void When(std::function<bool()> ready, std::function<void()> act, int tries = 0) {
-    QTimer::singleShot(20, [=] {
-        if (ready() || tries > 500) act();
-        else When(ready, act, tries + 1);
+// Runs `act` once `ready` holds, looked at on each turn of the event loop.
+void When(std::function<bool()> ready, std::function<void()> act) {
+    QTimer::singleShot(0, gMainFrame, [=] {
+        if (ready()) act();
+        else When(ready, act);
     });
 }
 
@@ -250,14 +240,25 @@ TEST(WorldSelectionProgram, CreateNameSaveAndFindAgain) {
             const QRect place = list->visualItemRect(list->item(row));
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
             QTest::mouseClick(Control<QPushButton>(dialog, IDOK), Qt::LeftButton);
-            When([] { return ShownDialog(IDD_PICK_OBJECT) == nullptr; }, [] {
-                const QSize size = gMainFrame->View()->ClientSize();
-                QTimer::singleShot(200, [size] { ClickView(FromClient(QPoint(size.width() / 2, size.height() / 2))); });
-            });
         });
+        // The click at the plan view's centre once the new object follows
+        // the pointer (it is current then): the pointer there, the button
+        // down, then up, each two passes of the placing loop apart.
+        QWidget* view = gMainFrame->View();
+        QPoint centre;
+        LoopSteps user;
+        user.steps.push_back({[] { return ShownDialog(IDD_PICK_OBJECT) == nullptr && gCurrentObject > 0; }, [&] {
+                                  const QSize size = gMainFrame->View()->ClientSize();
+                                  centre = FromClient(QPoint(size.width() / 2, size.height() / 2));
+                                  QTest::mouseMove(view, centre);
+                              }});
+        user.steps.push_back({[] { return true; }, [&] { QTest::mousePress(view, Qt::LeftButton, {}, centre); }});
+        user.steps.push_back({[] { return true; }, [&] { QTest::mouseRelease(view, Qt::LeftButton, {}, centre); }});
         const int32_t before = FindObjectByName("Crate");
-        MenuAction(ID_CREATE_OBJECT)->trigger();
-        Passes(3);
+        user.During([] {
+            MenuAction(ID_CREATE_OBJECT)->trigger();
+            Passes(3);
+        });
         ASSERT_TRUE(listed) << "the shape is not in the shape list";
         EXPECT_EQ(before, -1);
         created = int16_t(FindObjectByName("Crate"));
@@ -350,7 +351,6 @@ TEST(WorldSelectionProgram, AdoptNewChildListShowsItsButtonLabelsWhole) {
     const int16_t chosen = ObjectInView(&at);
     ASSERT_GT(chosen, 0) << "no object in view";
     ClickView(at);
-    QTest::qWait(400);
     Passes(2);
     ASSERT_EQ(gCurrentObject, chosen);
 
@@ -438,7 +438,6 @@ TEST(WorldSelectionProgram, AClickBeyondTheViewsFormerSizeSelects) {
     const int16_t chosen = ObjectBeyond(former, &at);
     ASSERT_GT(chosen, 0) << "no object in the view's new part";
     ClickView(at);
-    QTest::qWait(400);
     Passes(2);
     EXPECT_EQ(gCurrentObject, chosen);
 

@@ -288,3 +288,58 @@ inline void SaveInTheWorldEditorAndStop(const std::string& path) {
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();
 }
+
+#include <QCursor>
+
+// A click of the main button at `at` on the view, as a hand makes it: the
+// pointer comes to rest there, the button goes down (the view's step runs at
+// once, and may wait inside for the button) and comes up two passes of the
+// program's loop later, or right after the press when no loop ran inside it.
+// For the test's own code, not for a step inside the program's loop (a
+// click that loop waits for comes as a step of its own per event).
+inline void ClickViewAt(QWidget* view, QPoint at) {
+    QCursor::setPos(view->mapToGlobal(at));
+    QApplication::processEvents();
+    LoopSteps user;
+    user.steps.push_back({[] { return true; }, [view, at] { SendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton); }});
+    user.During([&] { SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton); });
+    if (user.done == 0) SendMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+// The user's steps while a window of the program is up, each once its
+// `ready()` holds and two turns of the event loop after the step before:
+// they run in the program's passes and in a modal window's own loop alike.
+struct WindowSteps {
+    std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps;
+    size_t done = 0;
+    int turns = 0;
+    QTimer timer;
+    WindowSteps() {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (done >= steps.size() || ++turns < 2 || !steps[done].first()) return;
+            turns = 0;
+            steps[done++].second();
+        });
+    }
+    // `start` (what opens the window), then passes of the main loop with the
+    // steps running, until every step was taken.
+    void Run(const std::function<void()>& start) {
+        timer.start(0);
+        start();
+        PassesUntil([this] { return done >= steps.size(); });
+        timer.stop();
+    }
+};
+
+// Passes of the main loop with the user's steps running, until every step was taken.
+inline void PassesWithSteps(LoopSteps& user) {
+    user.During([&] { PassesUntil([&] { return user.done >= user.steps.size(); }); });
+}
+
+// Runs `press` (a press that starts an editor's drag loop) with the user's
+// `steps` taken inside that loop, each two passes of it after the one before.
+inline void DuringPress(const std::vector<std::function<void()>>& steps, const std::function<void()>& press) {
+    LoopSteps user;
+    for (const auto& s : steps) user.steps.push_back({[] { return true; }, s});
+    user.During(press);
+}
