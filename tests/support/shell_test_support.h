@@ -288,3 +288,35 @@ inline void SaveInTheWorldEditorAndStop(const std::string& path) {
     ASSERT_EQ(SaveWorldFile(path.c_str()), 0);
     RunExitRoutines();
 }
+
+// What a user does with a window the program puts up, done once it is
+// shown, from inside whatever loop shows it (a modal dialog's own, an
+// editor's, the test's passes): `answer` runs once, on the first window
+// `find()` returns (null while it is not up). The watch ends with its scope;
+// `shown` tells whether the window came.
+class WhenShown {
+public:
+    template <typename Find, typename Answer>
+    WhenShown(Find find, Answer answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, find, answer] {
+            if (shown) return;
+            auto* window = find();
+            if (!window) return;
+            shown = true;
+            timer_.stop();
+            answer(window);
+        });
+        timer_.start(kYieldMs);
+    }
+    bool shown = false;
+
+private:
+    QTimer timer_;
+};
+
+// The modal dialog on screen when it is a D, else null: what a WhenShown
+// finds for the program's next dialog of that kind.
+template <class D>
+inline D* ModalShown() {
+    return qobject_cast<D*>(QApplication::activeModalWidget());
+}
