@@ -24,6 +24,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak)
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -262,10 +263,22 @@ size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
+// The sockets this process holds open: the clients' ends and the program's.
+int OpenSockets() {
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), error);
+        n += !error && target.string().rfind("socket:", 0) == 0;
+    }
+    return n;
+}
+
 // One round of a program that opens many connections, asks for an answer
 // again and again on each and closes them all.
 void ManyConnectionsAskAndClose() {
     constexpr int kConnections = 13, kRequests = 200;
+    const int socketsBefore = OpenSockets();
     std::vector<std::unique_ptr<Client>> clients;
     for (int k = 0; k < kConnections; ++k) {
         clients.push_back(std::make_unique<Client>());
@@ -281,8 +294,13 @@ void ManyConnectionsAskAndClose() {
     clients.clear();
     PumpUntil([] { return std::none_of(std::begin(gDdeConversations), std::end(gDdeConversations),
                                        [](const T_DDECONVERSATION& c) { return c.inUse != 0; }); });
-    // The closed connections' deferred deletions and the zero timer after the last.
-    QCoreApplication::processEvents();
+    // Every connection's end taken by the program (connections past the
+    // program's share held no conversation) and its socket deleted, then the
+    // zero timer after the last.
+    PumpUntil([socketsBefore] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return OpenSockets() <= socketsBefore;
+    });
     QCoreApplication::processEvents();
 }
 
