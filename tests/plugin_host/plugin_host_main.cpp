@@ -43,6 +43,7 @@ constexpr int kDeadlineMs = 60000;  // the test's own limit on the clock
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kGrownWidth = 800, kGrownHeight = 560;
 constexpr QRgb kHostColour = 0x203040;
+constexpr int kBeyond = 100;  // a place of the empty screen, this far beyond the grown window
 constexpr const char* kServedPrefix = "http://example.test/";
 
 struct Options {
@@ -157,15 +158,20 @@ bool SharedWords(WId window, int32_t* w) {
 }
 
 // The world is drawn over `area` of the screen: under a twentieth of its
-// pixels (every fourth in each direction) keep the host's own colour.
+// pixels (every fourth in each direction) show the host's own colour or the
+// empty screen's (as beyond the grown window), as before the plug-in paints.
 bool WorldDrawnOver(QScreen* screen, QRect area) {
-    const QImage picture =
-        screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    int host = 0, total = 0;
-    for (int y = 0; y < picture.height(); y += 4)
-        for (int x = 0; x < picture.width(); x += 4, ++total)
-            if ((picture.pixel(x, y) & 0xFFFFFF) == kHostColour) ++host;
-    return total > 0 && host < total / 20;
+    const QImage picture = screen->grabWindow(0).toImage();
+    const QPoint beyond(kGrownWidth + kBeyond, kGrownHeight + kBeyond);
+    if (!picture.rect().contains(beyond) || !picture.rect().contains(area)) return false;
+    const QRgb empty = picture.pixel(beyond) & 0xFFFFFF;
+    int bare = 0, total = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4, ++total) {
+            const QRgb c = picture.pixel(x, y) & 0xFFFFFF;
+            if (c == kHostColour || c == empty) ++bare;
+        }
+    return total > 0 && bare < total / 20;
 }
 
 }  // namespace
