@@ -3,20 +3,23 @@
 // that window, and starts the program with "/plugin:" and the window's number
 // and a world. It answers the link: URLs to open are written to the log,
 // streams of "http://example.test/NAME" are served from the --serve folder.
-// Once the world's program left its words in the shared page it saves a
-// picture of its window, grows the window and saves a picture of the screen
-// ("-grown" added to the name); once a click reached a hyperlink it closes
-// its window and reports whether the program ended.
+// Once the world's program left its words in the shared page and the world
+// is drawn over the window it saves a picture of its window, grows the
+// window and, once the world is drawn over the grown part, saves a picture
+// of the screen ("-grown" added to the name); once a click reached a
+// hyperlink it closes its window and reports the program's end.
 //
 //   fw-plugin-host --program PATH --world PATH --serve FOLDER --log PATH --shot PNG
 //
 // Log lines: "hello", "url URL TARGET", "open URL", "share W0 W1 W2",
-// "shot PATH", "grown PATH", "closed", "exit CODE" (the program ended) or "still running", "timeout".
+// "shot PATH", "grown PATH", "closed", "exit CODE" (the program ended), or past the
+// test's own limit "still running" (after the close) or "timeout".
 // Exit status 0 when the program ended after the window closed.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
@@ -36,10 +39,11 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 45000;
-constexpr int kEndWaitMs = 10000;
+constexpr int kDeadlineMs = 60000;  // the test's own limit on the clock
+constexpr int kWidth = 640, kHeight = 480;
 constexpr int kGrownWidth = 800, kGrownHeight = 560;
-constexpr int kGrownTicks = 5;  // ticks between growing the window and its picture
+constexpr QRgb kHostColour = 0x203040;
+constexpr int kBeyond = 100;  // a place of the empty screen, this far beyond the grown window
 constexpr const char* kServedPrefix = "http://example.test/";
 
 struct Options {
@@ -153,10 +157,29 @@ bool SharedWords(WId window, int32_t* w) {
     return true;
 }
 
+// The world is drawn over `area` of the screen: under a twentieth of its
+// pixels (every fourth in each direction) show the host's own colour or the
+// empty screen's (as beyond the grown window), as before the plug-in paints.
+bool WorldDrawnOver(QScreen* screen, QRect area) {
+    const QImage picture = screen->grabWindow(0).toImage();
+    const QPoint beyond(kGrownWidth + kBeyond, kGrownHeight + kBeyond);
+    if (!picture.rect().contains(beyond) || !picture.rect().contains(area)) return false;
+    const QRgb empty = picture.pixel(beyond) & 0xFFFFFF;
+    int bare = 0, total = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4, ++total) {
+            const QRgb c = picture.pixel(x, y) & 0xFFFFFF;
+            if (c == kHostColour || c == empty) ++bare;
+        }
+    return total > 0 && bare < total / 20;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The window's close is a step of the run, not its end.
+    app.setQuitOnLastWindowClosed(false);
     Options o = ParseOptions(app.arguments());
     gLog.setFileName(o.log);
     if (o.program.isEmpty() || o.world.isEmpty() || !gLog.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -165,8 +188,8 @@ int main(int argc, char** argv) {
     }
     auto* window = new QWidget;
     window->setWindowTitle(QStringLiteral("Plug-in host"));
-    window->setGeometry(0, 0, 640, 480);
-    window->setStyleSheet(QStringLiteral("background: #203040"));
+    window->setGeometry(0, 0, kWidth, kHeight);
+    window->setStyleSheet(QStringLiteral("background: #%1").arg(kHostColour, 6, 16, QLatin1Char('0')));
     window->show();
     const WId wid = window->winId();
 
@@ -187,12 +210,15 @@ int main(int argc, char** argv) {
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(o.program, {QStringLiteral("/plugin:%1").arg(qulonglong(wid)), o.world});
 
-    // The steps: wait for the words, then click over the view until a
-    // hyperlink arrives, take the picture, close the window.
+    // The steps, each once what it needs is there: the words in the page and
+    // the world drawn over the window, its picture; the window grown and the
+    // world drawn over the new part, the picture of the screen; clicks over
+    // the view until a hyperlink arrives; the window closed, then the
+    // program's end.
     QElapsedTimer clock;
     clock.start();
-    bool wordsSeen = false, closed = false;
-    int clicks = 0, ticksSinceGrown = 0;
+    bool wordsSeen = false, shot = false, grownShot = false, closed = false;
+    int clicks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         bool urlSeen = false;
@@ -202,18 +228,25 @@ int main(int argc, char** argv) {
             if (SharedWords(wid, w) && w[0] != 0) {
                 wordsSeen = true;
                 Log(QStringLiteral("share %1 %2 %3").arg(w[0]).arg(w[1]).arg(w[2]));
-                QPixmap shot = window->screen()->grabWindow(0, 0, 0, 640, 480);
-                shot.save(o.shot);
+            }
+        } else if (!shot) {
+            if (WorldDrawnOver(window->screen(), QRect(0, 0, kWidth, kHeight))) {
+                shot = true;
+                window->screen()->grabWindow(0, 0, 0, kWidth, kHeight).save(o.shot);
                 Log("shot " + o.shot);
                 // The plug-in follows the host's size.
                 window->resize(kGrownWidth, kGrownHeight);
             }
-        } else if (++ticksSinceGrown == kGrownTicks) {
-            QString grown = o.shot;
-            grown.replace(QStringLiteral(".png"), QStringLiteral("-grown.png"));
-            window->screen()->grabWindow(0).save(grown);
-            Log("grown " + grown);
-        } else if (ticksSinceGrown > kGrownTicks && !urlSeen && clicks < 40) {
+        } else if (!grownShot) {
+            if (WorldDrawnOver(window->screen(), QRect(kWidth, 0, kGrownWidth - kWidth, kGrownHeight)) &&
+                WorldDrawnOver(window->screen(), QRect(0, kHeight, kGrownWidth, kGrownHeight - kHeight))) {
+                grownShot = true;
+                QString grown = o.shot;
+                grown.replace(QStringLiteral(".png"), QStringLiteral("-grown.png"));
+                window->screen()->grabWindow(0).save(grown);
+                Log("grown " + grown);
+            }
+        } else if (!urlSeen) {
             // A click over the view, a different place each time.
             int x = 80 + (clicks * 97) % 480, y = 60 + (clicks * 53) % 360;
             ++clicks;
@@ -222,26 +255,26 @@ int main(int argc, char** argv) {
                                QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
                                QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("1")});
         }
-        if (wordsSeen && urlSeen && !closed) {
+        if (grownShot && urlSeen && !closed) {
             closed = true;
             delete window;  // the host's window goes, and the plug-in's with it
             window = nullptr;
             Log("closed");
-            if (!program.waitForFinished(kEndWaitMs)) {
-                Log("still running");
-                program.kill();
-                program.waitForFinished(2000);
-                app.exit(3);
-                return;
-            }
+        }
+        if (closed && program.state() == QProcess::NotRunning) {
+            tick.stop();
             Log(QStringLiteral("exit %1").arg(program.exitCode()));
             app.exit(0);
+            return;
         }
+        // Past the test's own limit the test is ended anyway: the host stops
+        // the program, so that nothing outlives it.
         if (clock.elapsed() > kDeadlineMs) {
-            Log("timeout");
+            tick.stop();
+            Log(closed ? "still running" : "timeout");
             program.kill();
-            program.waitForFinished(2000);
-            app.exit(2);
+            program.waitForFinished(-1);
+            app.exit(closed ? 3 : 2);
         }
     });
     tick.start(300);

@@ -24,6 +24,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak)
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -41,6 +42,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak)
 #include "shell/core/view_step.h"
 #include "shell/dde_transport.h"
 #include "tests/engine/kpl/kpl_display_world.h"
+#include "tests/support/shell_test_support.h"
 
 using namespace kpltest;
 
@@ -48,14 +50,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Handles Qt's events (the program's own server) for up to `ms` or until `done`.
+// Handles Qt's events (the program's own server) until `done`.
 template <typename Done>
-void PumpUntil(Done done, int ms = 3000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+void PumpUntil(Done done) {
+    EventsUntil(done);
 }
 
 // Another program's client: sends lines, reads the answers while the program
@@ -64,25 +62,39 @@ class Client {
 public:
     bool Connect() {
         s_.connectToServer(QString::fromStdString(DdeSocketPath("wbhl")));
-        return s_.waitForConnected(2000);
+        return s_.waitForConnected(-1);
     }
-    Lines Say(const std::string& line, size_t answers, int ms = 3000) {
-        s_.write(QByteArray::fromStdString(line + "\n"));
-        s_.flush();
-        return Read(answers, ms);
+    Lines Say(const std::string& line, size_t answers) {
+        Send(line);
+        return Read(answers);
     }
-    Lines Read(size_t answers, int ms = 3000) {
+    // Sends the lines, then reads answers until `done` holds of them.
+    Lines SayUntil(const std::string& line, const std::function<bool(const Lines&)>& done) {
+        Send(line);
+        return ReadUntil(done);
+    }
+    // Sends the lines, then reads answers until the last one read is `last`.
+    Lines SayThrough(const std::string& line, const std::string& last) {
+        return SayUntil(line, [&](const Lines& got) { return !got.empty() && got.back() == last; });
+    }
+    Lines Read(size_t answers) {
+        return ReadUntil([answers](const Lines& got) { return got.size() >= answers; });
+    }
+    Lines ReadUntil(const std::function<bool(const Lines&)>& done) {
         Lines got;
         PumpUntil([&] {
-            s_.waitForReadyRead(1);
-            while (s_.canReadLine()) got.push_back(s_.readLine().chopped(1).toStdString());
-            return got.size() >= answers;
-        }, ms);
+            while (!done(got) && s_.canReadLine()) got.push_back(s_.readLine().chopped(1).toStdString());
+            return done(got);
+        });
         return got;
     }
     void Close() { s_.disconnectFromServer(); }
 
 private:
+    void Send(const std::string& line) {
+        s_.write(QByteArray::fromStdString(line + "\n"));
+        s_.flush();
+    }
     QLocalSocket s_;
 };
 
@@ -138,7 +150,8 @@ TEST(DdeSocket, ClientConversationsOverTheSocket) {
     EXPECT_EQ(two.Say("EXECUTE 0 [GetCounter(4)]", 1), Lines{"ACK 0 0 "});  // not its conversation
     EXPECT_EQ(two.Say("REQUEST 1 1 Status", 1), Lines{"DATA 1 12288 Status Ready"});
     EXPECT_EQ(two.Say("TERMINATE 1", 1), Lines{"TERMINATE 1"});
-    EXPECT_EQ(two.Say("TERMINATE 1", 1, 300), Lines{});  // gone: no answer
+    // Gone: no answer (the next answer is that to the line after it).
+    EXPECT_EQ(two.Say("TERMINATE 1\nINITIATE Other System", 1), Lines{"END-INITIATE"});
 
     // The close: each client is told; client one answers, client two goes away.
     EXPECT_TRUE(PostponeCloseForDde());
@@ -147,7 +160,8 @@ TEST(DdeSocket, ClientConversationsOverTheSocket) {
     Client three;
     ASSERT_TRUE(three.Connect());
     EXPECT_EQ(three.Say("INITIATE WBHL Commands", 1), Lines{"END-INITIATE"});  // not while closing
-    EXPECT_EQ(one.Say("TERMINATE 0", 1, 300), Lines{});  // an answer is not answered
+    // An answer is not answered (the next answer is that to the line after it).
+    EXPECT_EQ(one.Say("TERMINATE 0\nINITIATE Other System", 1), Lines{"END-INITIATE"});
     EXPECT_EQ(gDdeServerActive, 1);
     two.Close();
     PumpUntil([] { return gDdeServerActive == 0; });
@@ -222,10 +236,11 @@ TEST(DdeSocket, OneProgramCannotTakeThePool) {
     for (int k = 0; k < kConnections; ++k) {
         greedy.push_back(std::make_unique<Client>());
         ASSERT_TRUE(greedy.back()->Connect());
-        Lines answers = greedy.back()->Say("INITIATE  \nINITIATE  \nINITIATE  ", 3);
-        Lines more = greedy.back()->Read(1000, 100);
+        // Every answer, up to the third END-INITIATE (the last line of the third answer).
+        const Lines answers = greedy.back()->SayUntil("INITIATE  \nINITIATE  \nINITIATE  ", [](const Lines& lines) {
+            return std::count(lines.begin(), lines.end(), "END-INITIATE") == 3;
+        });
         got.insert(got.end(), answers.begin(), answers.end());
-        got.insert(got.end(), more.begin(), more.end());
     }
     EXPECT_EQ(std::count(got.begin(), got.end(), "END-INITIATE"), 3 * kConnections);
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("ACK-INITIATE", 0) == 0; }),
@@ -248,28 +263,45 @@ size_t HeapInUse() {
     return mallinfo2().uordblks;
 }
 
+// The sockets this process holds open: the clients' ends and the program's.
+int OpenSockets() {
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), error);
+        n += !error && target.string().rfind("socket:", 0) == 0;
+    }
+    return n;
+}
+
 // One round of a program that opens many connections, asks for an answer
 // again and again on each and closes them all.
 void ManyConnectionsAskAndClose() {
     constexpr int kConnections = 13, kRequests = 200;
+    const int socketsBefore = OpenSockets();
     std::vector<std::unique_ptr<Client>> clients;
     for (int k = 0; k < kConnections; ++k) {
         clients.push_back(std::make_unique<Client>());
         ASSERT_TRUE(clients.back()->Connect());
         // Past its share of conversations a program is answered END-INITIATE alone.
-        clients.back()->Say("INITIATE WBHL System", 2, k < kDdeConversationsPerClient ? 3000 : 100);
+        clients.back()->SayThrough("INITIATE WBHL System", "END-INITIATE");
     }
     std::string batch;
     for (int r = 0; r < kRequests; ++r) batch += "REQUEST 0 1 Help\n";
     batch.pop_back();
-    // Up to 20 s for each client's answers (the wait ends when they are in),
-    // so that a busy machine does not cut a round short.
-    for (auto& c : clients) EXPECT_EQ(c->Say(batch, kRequests, 20000).size(), size_t(kRequests));
+    for (auto& c : clients) EXPECT_EQ(c->Say(batch, kRequests).size(), size_t(kRequests));
     for (auto& c : clients) c->Close();
     clients.clear();
     PumpUntil([] { return std::none_of(std::begin(gDdeConversations), std::end(gDdeConversations),
                                        [](const T_DDECONVERSATION& c) { return c.inUse != 0; }); });
-    PumpUntil([] { return false; }, 50);
+    // Every connection's end taken by the program (connections past the
+    // program's share held no conversation) and its socket deleted, then the
+    // zero timer after the last.
+    PumpUntil([socketsBefore] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return OpenSockets() <= socketsBefore;
+    });
+    QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -315,7 +347,7 @@ TEST(DdeSocket, AClientThatNeverReadsIsDropped) {
             else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) dropped = true;
             QCoreApplication::processEvents();
         }
-        PumpUntil([] { return false; }, 5);
+        QCoreApplication::processEvents();
     }
     ::close(fd);
     EXPECT_TRUE(dropped);
@@ -363,7 +395,7 @@ TEST(DdeSocket, AClientThatNeverAnswersDoesNotHoldTheClose) {
     EXPECT_TRUE(PostponeCloseForDde());
     EXPECT_EQ(silent.Read(1), Lines{"TERMINATE 0"});
     EXPECT_EQ(gDdeServerActive, 1);
-    PumpUntil([] { return gDdeServerActive == 0; }, 4000);
+    PumpUntil([] { return gDdeServerActive == 0; });
     EXPECT_EQ(gDdeServerActive, 0);
     EXPECT_FALSE(PostponeCloseForDde());
     StopDdeService();

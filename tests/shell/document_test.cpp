@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,48 +56,36 @@ void MakeWorld(const std::string& path, int32_t dx) {
     RunExitRoutines();
 }
 
-// The next file dialog the program opens chooses `path` (the dialog is
-// looked for until it is up).
-void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
-    *shown = false;
-    QTimer::singleShot(10, [path, shown, tries] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (tries > 0) ChooseInFileDialog(path, shown, tries - 1);
-            return;
-        }
+// The next file dialog the program opens chooses `path`, once it is up.
+std::unique_ptr<WhenShown> ChooseInFileDialog(const std::string& path) {
+    return std::make_unique<WhenShown>(ModalShown<QFileDialog>, [path](QFileDialog* dialog) {
         EXPECT_EQ(dialog->objectName(), "fileDialog");
-        *shown = true;
         dialog->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
 }
 
-// The next alert the program shows is answered with OK; its text goes to
-// `text` (the alert is looked for until it is up).
-void AnswerAlert(QString* text, int tries = 200) {
-    QTimer::singleShot(10, [text, tries] {
-        QWidget* alert = QApplication::activeModalWidget();
-        auto* label = alert ? alert->findChild<QLabel*>(QStringLiteral("ctl1008")) : nullptr;
-        if (!label) {
-            if (tries > 0) AnswerAlert(text, tries - 1);
-            return;
-        }
-        *text = label->text();
-        alert->findChild<QPushButton*>(QStringLiteral("ctl1042"))->click();
+// The next alert the program shows is answered with OK once it is up; its
+// text goes to `text`.
+std::unique_ptr<WhenShown> AnswerAlert(QString* text) {
+    auto alert = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->findChild<QLabel*>(QStringLiteral("ctl1008")) ? modal : nullptr;
+    };
+    return std::make_unique<WhenShown>(alert, [text](QWidget* dialog) {
+        *text = dialog->findChild<QLabel*>(QStringLiteral("ctl1008"))->text();
+        dialog->findChild<QPushButton*>(QStringLiteral("ctl1042"))->click();
     });
 }
 
-// The next Select Template dialog is answered with its first row, the blank world.
-void ChooseBlankWorld(bool* shown, int tries = 200) {
-    *shown = false;
-    QTimer::singleShot(10, [shown, tries] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog->objectName() != QStringLiteral("dlg531")) {
-            if (tries > 0) ChooseBlankWorld(shown, tries - 1);
-            return;
-        }
-        *shown = true;
+// The next Select Template dialog is answered with its first row, the blank
+// world, once it is up.
+std::unique_ptr<WhenShown> ChooseBlankWorld() {
+    auto templates = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal->objectName() == QStringLiteral("dlg531") ? modal : nullptr;
+    };
+    return std::make_unique<WhenShown>(templates, [](QWidget* dialog) {
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ctl2752"));
         list->setCurrentRow(0);
         emit list->itemClicked(list->item(0));
@@ -128,30 +117,29 @@ TEST(Document, FileOpenSaveAsAndNewThroughTheFileDialog) {
     EXPECT_EQ(gMainFrame->windowTitle(), "Halvorcast 3D Fablewick");
     const int32_t x0 = ObjectX();
 
-    bool shown = false;
-    ChooseInFileDialog(first, &shown);
+    const auto open = ChooseInFileDialog(first);
     gMainFrame->OnCommand(57601);  // Open
     EXPECT_EQ(gDialogueResult, 0x4D020000);
     Passes(2);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(open->shown);
     EXPECT_EQ(ObjectX(), x0 + 600);
     EXPECT_EQ(gMainFrame->windowTitle(), Title("First World.ZQL"));
 
     const std::string copy = dir.file("a copy of it.zql");
-    ChooseInFileDialog(copy, &shown);
+    const auto saveAs = ChooseInFileDialog(copy);
     gMainFrame->OnCommand(32872);  // Save As
     EXPECT_EQ(gDialogueResult, 0x4D020002);
     Passes(2);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(saveAs->shown);
     EXPECT_TRUE(FileExists(copy));
     EXPECT_EQ(gMainFrame->windowTitle(), Title("a copy of it.zql"));
 
     // New: the blank world of the template list; the world has no name yet.
-    ChooseBlankWorld(&shown);
+    const auto blank = ChooseBlankWorld();
     gMainFrame->OnCommand(57600);  // New
     EXPECT_EQ(gDialogueResult, 0x4D020003);
     Passes(2);
-    EXPECT_TRUE(shown);
+    EXPECT_TRUE(blank->shown);
     EXPECT_EQ(ObjectX(), x0);
     EXPECT_EQ(gMainFrame->windowTitle(), Title("Untitled"));
     EXPECT_TRUE(gWorldFilePath.empty());
@@ -240,7 +228,7 @@ TEST(Document, ARefusedWorldIsNamedAndTheTitleStays) {
     ASSERT_EQ(gMainFrame->windowTitle(), Title("GOOD.ZQL"));
     const int32_t x = ObjectX();
     QString alert;
-    AnswerAlert(&alert);
+    const auto answer = AnswerAlert(&alert);
     OpenDocumentFile(cut.c_str());
     Passes(2);
     EXPECT_EQ(alert, QString::fromStdString(cut + "\n\nCorrupt ZQL File"));

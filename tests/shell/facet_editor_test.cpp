@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,9 +104,13 @@ TEST(FacetEditorProgram, AFacetDraggedToTheTopIsStoredFirstAfterARestart) {
         bool dragged = false, closed = false;
         std::function<void()> drag, close;
         drag = [&] {
+            // Looked for again until the window is up.
             FacetTreeWidget* tree = OpenFacetTreeWidget();
-            ASSERT_NE(tree, nullptr);
             QWidget* window = OpenFacetEditorWidget();
+            if (!tree || !window || !window->isVisible()) {
+                QTimer::singleShot(kYieldMs, drag);
+                return;
+            }
             if (window->width() != 420) window->resize(420, 520);
             const int rh = tree->View().RowHeight();
             const int last = int(gFacetNodes.size()) - 1;
@@ -142,10 +145,8 @@ TEST(FacetEditorProgram, AFacetDraggedToTheTopIsStoredFirstAfterARestart) {
         QTimer::singleShot(20, drag);
         facetEditor->trigger();
         // Passes until the user's clicks have closed the window (timers run
-        // between passes; a bound of ten seconds).
-        QElapsedTimer waited;
-        waited.start();
-        while (!closed && waited.elapsed() < 10000) Passes(1);
+        // between passes).
+        PassesUntil([&] { return closed; });
         EXPECT_TRUE(dragged);
         EXPECT_TRUE(closed);
         Passes(2);

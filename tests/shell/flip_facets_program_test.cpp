@@ -111,34 +111,31 @@ TEST(FlipFacetsProgram, AFacetFlippedInTheShapeEditorIsThereAfterSaveAndRestart)
         ASSERT_NE(flip, nullptr);
         EXPECT_TRUE(flip->isEnabled());
 
-        // The user's steps once the window is up, one every 150 ms: a press
-        // on the facet, its release, then Close.
+        // The user's steps from inside the window's loop once it is up (and
+        // the input before it has been dropped): a press on the facet, its
+        // release, then Close.
         QWidget* view = gMainFrame->View();
         bool windowShown = false;
-        int step = 0;
-        QTimer steps;
-        QObject::connect(&steps, &QTimer::timeout, view, [&] {
-            QWidget* w = FlipWindow();
-            if (!w) return;
-            windowShown = true;
-            if (step == 0) {
-                QTest::mousePress(view, Qt::LeftButton, {}, at);
-            } else if (step == 1) {
-                QTest::mouseRelease(view, Qt::LeftButton, {}, at);
-            } else if (step == 2) {
-                ShootScreen("-window");
-                if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
-                if (auto* close = w->findChild<QAbstractButton*>(QStringLiteral("ctl1"))) close->click();
-            }
-            ++step;
+        uint32_t shownAt = 0;
+        auto always = [] { return true; };
+        LoopSteps user;
+        user.steps.push_back({[&] {
+                                  if (!FlipWindow()) return false;
+                                  if (!windowShown) windowShown = true, shownAt = PumpCount();
+                                  return PumpCount() >= shownAt + 2;
+                              },
+                              [&] { QTest::mousePress(view, Qt::LeftButton, {}, at); }});
+        user.steps.push_back({always, [&] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); }});
+        user.steps.push_back({always, [&] {
+                                  ShootScreen("-window");
+                                  if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+                                  if (QWidget* w = FlipWindow())
+                                      if (auto* close = w->findChild<QAbstractButton*>(QStringLiteral("ctl1"))) close->click();
+                              }});
+        user.During([&] {
+            flip->trigger();
+            PassesUntil([&] { return windowShown && gEditorDialogWnd == 0; });
         });
-        steps.start(150);
-        flip->trigger();
-        for (int i = 0; i < 40 && (gEditorDialogWnd != 0 || !windowShown); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
-        steps.stop();
         ASSERT_TRUE(windowShown);
         EXPECT_EQ(FlipWindow(), nullptr);
         EXPECT_EQ(gModeCode, uint32_t(MODE_SHAPE_EDITOR));
@@ -147,10 +144,7 @@ TEST(FlipFacetsProgram, AFacetFlippedInTheShapeEditorIsThereAfterSaveAndRestart)
         EXPECT_EQ(Bytes(edited, edited + LoadU16(edited, T_SHAPESECTION::kLength)), turned);
         ShowMenus();
         MenuAction(ID_MODE_WORLD)->trigger();
-        for (int i = 0; i < 40 && gModeCode != uint32_t(MODE_WORLD_EDITOR); ++i) {
-            Passes(1);
-            QTest::qWait(50);
-        }
+        PassesUntil([] { return gModeCode == uint32_t(MODE_WORLD_EDITOR); });
         ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
         SaveFromTheBeholder();
         RunExitRoutines();

@@ -149,7 +149,8 @@ TEST(KeyboardEditorProgram, AKeyBoundToWalkingForwardInTheEditorWalksAfterSaveAn
         EXPECT_EQ(user.editKeys, 2);
         ASSERT_EQ(gKeysWorkTable[kJ], kWalkForward);
         EXPECT_TRUE(gKeysChanged);
-        for (int i = 0; i < 5; ++i) Passes(1), QTest::qWait(30);
+        // The editor's next passes draw the key as bound.
+        Passes(5);
         ShootScreen();
         // J is drawn lit now, H (x 197 .. 224) as it was, as unbound as J was.
         const QImage shown = view->grab().toImage();

@@ -101,12 +101,20 @@ std::function<std::function<bool()>(ModalCloser&)> Flips(std::function<bool()> s
     };
 }
 
-// A value changes. The engine ignores a repeat of these commands within a
-// quarter of a second (a held key's): the check waits that long first.
+// The engine ignores a repeat of some commands within a quarter of a second
+// of its clock (a held key's): passes until that clock has moved on past it
+// from now, which is after the command's last use.
+constexpr uint32_t kRepeatGuardMs = 250;
+void PastTheRepeatGuard() {
+    const uint32_t from = EventTickMs();
+    PassesUntil([from] { return !gTimingDeviceStatus || EventTickMs() - from > kRepeatGuardMs; });
+}
+
+// A value changes. The engine ignores a repeat of these commands: the check
+// waits past its guard first.
 std::function<std::function<bool()>(ModalCloser&)> Changes(std::function<int()> value) {
     return [value](ModalCloser&) {
-        constexpr int kRepeatGuardMs = 250;
-        QTest::qWait(kRepeatGuardMs + 10);
+        PastTheRepeatGuard();
         const int was = value();
         return [value, was] { return value() != was; };
     };
@@ -187,8 +195,7 @@ const std::vector<T_ACTS>& Acts() {
         // a quarter of a second.
         {ID_INTERLACE_DISPLAY,
          [](ModalCloser& closer) {
-             constexpr int kRepeatGuardMs = 250;
-             QTest::qWait(kRepeatGuardMs + 10);
+             PastTheRepeatGuard();
              return Flips([] { return (gWorldConfigFlags & kInterlacedDisplay) != 0; })(closer);
          }},
         // The viewpoint window opens; it runs while the viewer waits for it,

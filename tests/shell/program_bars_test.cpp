@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
+#include <QThread>
 
 #include <cstdlib>
 #include <regex>
@@ -24,11 +25,13 @@
 #include "engine/core/exit_and_defaults.h"
 #include "engine/run/beholder.h"
 #include "engine/shell_services.h"
+#include "platform/clock.h"
 #include "shell/application.h"
 #include "shell/core/command_tables.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/menu_captions.h"
 #include "shell/core/shell_state.h"
+#include "shell/core/status_panes.h"
 #include "shell/frame_control_bars.h"
 #include "shell/main_frame.h"
 #include "shell/view.h"
@@ -142,9 +145,11 @@ TEST(ProgramBars, TheBeholderShowsTheTablesMenusFunctionBarAndStatusPanes) {
     gDefaultTurnStep = 16384;
     gDefaultMoveStep = 250;
     gMainFrame->RedrawFrame();
-    QTest::qWait(50);
     Passes(3);
     gPassCount += 3;  // (the main loop counts its passes; Passes runs only their steps)
+    // The rate is the passes over the milliseconds since the last refresh:
+    // the clock moves on first.
+    while (MonotonicMs() == gLastRateTick) QThread::yieldCurrentThread();
     gMainFrame->RedrawFrame();
     EXPECT_EQ(PaneText(0x9003), "90");
     EXPECT_EQ(PaneText(0x9004), "250");

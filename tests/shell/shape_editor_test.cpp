@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,18 @@ constexpr uint32_t kCreateGeometricItem = 32949;
 constexpr uint32_t kLightFacetsItem = 32843;
 
 std::vector<uint8_t> ShapeChunk() { return {gShapeBlock, gShapeBlock + gShapeBlockUsed}; }
+
+// A click in the view: the press reaches the editor's icon, whose click runs
+// a loop of its own until the release; the release comes from inside that
+// loop, then the passes that take what the click did.
+void ClickInTheLoop(QWidget* view, QPoint at) {
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
+    LoopSteps user;
+    user.steps.push_back({[] { return true; }, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); }});
+    user.During([] { Passes(3); });
+    if (user.done < user.steps.size()) QTest::mouseRelease(view, Qt::LeftButton, {}, at);
+    Passes(2);
+}
 
 }  // namespace
 
@@ -204,11 +217,7 @@ TEST(ShapeEditorProgram, AMovedPointIsThereAfterSaveAndRestart) {
             // for the release.
             QWidget* view = gMainFrame->View();
             QCursor::setPos(view->mapToGlobal(at));
-            QTest::mousePress(view, Qt::LeftButton, {}, at);
-            QTimer::singleShot(200, view, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
-            Passes(3);
-            QTest::qWait(300);
-            Passes(2);
+            ClickInTheLoop(view, at);
             ASSERT_EQ(gShapeSelectionHead, corner);
         }
         MenuAction(kCreateGeometricItem)->trigger();
@@ -271,11 +280,7 @@ TEST(ShapeEditorProgram, ASweptProfileIsThereAfterSaveAndRestart) {
                             LoadI16(gCurrentView, VIEWREC_CENTRE_Y) - r[1] * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT) / r[2]);
             QWidget* view = gMainFrame->View();
             QCursor::setPos(view->mapToGlobal(at));
-            QTest::mousePress(view, Qt::LeftButton, {}, at);
-            QTimer::singleShot(200, view, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
-            Passes(3);
-            QTest::qWait(300);
-            Passes(2);
+            ClickInTheLoop(view, at);
             ASSERT_EQ(gShapeSelectionHead, corner);
         }
         const uint8_t* colours = gShapeEditSections[SHAPE_SECTION_COLOURS];
@@ -382,15 +387,9 @@ TEST(ShapeEditorProgram, FacetColourPickerShowsThePalette) {
 
 namespace {
 
-// The next file dialog the program opens chooses `path` (looked for until it is up).
-void ChooseInFileDialog(const std::string& path, bool* shown, int tries = 200) {
-    QTimer::singleShot(10, [path, shown, tries] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (tries > 0) ChooseInFileDialog(path, shown, tries - 1);
-            return;
-        }
-        *shown = true;
+// The next file dialog the program opens chooses `path`, once it is up.
+std::unique_ptr<WhenShown> ChooseInFileDialog(const std::string& path) {
+    return std::make_unique<WhenShown>(ModalShown<QFileDialog>, [path](QFileDialog* dialog) {
         dialog->selectFile(QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
@@ -444,13 +443,12 @@ TEST(ShapeEditorProgram, AShapeFileSavedInOneWorldOpensInAnother) {
         MenuAction(kCreateGeometricItem)->trigger();
         Passes(3);
         ASSERT_EQ(ShapeStoredPointCount(), pointsBefore + 1);
-        bool shown = false;
-        ChooseInFileDialog(shapes, &shown);
+        const auto choose = ChooseInFileDialog(shapes);
         QAction* save = EnabledMenuItem(ID_SHAPE_SAVE_AS);
         ASSERT_NE(save, nullptr);
         save->trigger();
         Passes(3);
-        EXPECT_TRUE(shown);
+        EXPECT_TRUE(choose->shown);
         saved = ShapeChunk();
         ASSERT_EQ(ShapeFileChunk(shapes), saved);
         MenuAction(ID_MODE_WORLD)->trigger();
@@ -519,31 +517,33 @@ TEST(ShapeEditorProgram, LitFacetsAreThereAfterSaveAndRestart) {
         QAction* item = MenuAction(kLightFacetsItem);
         ASSERT_TRUE(item->isEnabled());
         bool sawTool = false;
-        // The user's part, while the tool's loop runs.
-        std::function<void(int)> user = [&](int tries) {
-            QWidget* tool = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->objectName() == QStringLiteral("dlg223") && w->isVisible()) tool = w;
-            if (!tool) {
-                if (tries > 0) QTimer::singleShot(20, [&, tries] { user(tries - 1); });
-                return;
-            }
-            sawTool = tool->windowTitle() == QStringLiteral("Light Facets");
-            auto* elevation = tool->findChild<QSlider*>(QStringLiteral("ctl1629"));
-            auto* ambient = tool->findChild<QSlider*>(QStringLiteral("ctl1626"));
-            if (elevation) elevation->setValue(elevation->minimum());
-            if (ambient) ambient->setValue(0);
-            QTimer::singleShot(300, [&, tool] {
-                const uint8_t* c = gShapeEditSections[SHAPE_SECTION_COLOURS];
-                if (c) lit.assign(c, c + LoadU16(c, 2));
-                ShootScreen();
-                if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
-                if (auto* ok = tool->findChild<QPushButton*>(QStringLiteral("ctl1"))) ok->click();
-            });
-        };
-        QTimer::singleShot(20, [&] { user(500); });
-        item->trigger();
-        Passes(3);
+        // The user's part, while the tool's loop runs: once the tool is up,
+        // the sliders; once the loop has taken them, the colours shown and OK.
+        QWidget* tool = nullptr;
+        LoopSteps user;
+        user.steps.push_back({[&] {
+                                  for (QWidget* w : QApplication::topLevelWidgets())
+                                      if (w->objectName() == QStringLiteral("dlg223") && w->isVisible()) tool = w;
+                                  return tool != nullptr;
+                              },
+                              [&] {
+                                  sawTool = tool->windowTitle() == QStringLiteral("Light Facets");
+                                  auto* elevation = tool->findChild<QSlider*>(QStringLiteral("ctl1629"));
+                                  auto* ambient = tool->findChild<QSlider*>(QStringLiteral("ctl1626"));
+                                  if (elevation) elevation->setValue(elevation->minimum());
+                                  if (ambient) ambient->setValue(0);
+                              }});
+        user.steps.push_back({[] { return true; }, [&] {
+                                  const uint8_t* c = gShapeEditSections[SHAPE_SECTION_COLOURS];
+                                  if (c) lit.assign(c, c + LoadU16(c, 2));
+                                  ShootScreen();
+                                  if (const char* hold = std::getenv("FW_SHOT_HOLD_MS")) QTest::qWait(std::atoi(hold));
+                                  if (auto* ok = tool->findChild<QPushButton*>(QStringLiteral("ctl1"))) ok->click();
+                              }});
+        user.During([&] {
+            item->trigger();
+            Passes(3);
+        });
         ASSERT_TRUE(sawTool);
         ASSERT_FALSE(lit.empty());
         EXPECT_NE(lit, before);

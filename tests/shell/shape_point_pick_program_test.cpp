@@ -99,20 +99,25 @@ bool CrossAt(const QImage& picture, QPoint at) {
 void Drag(QPoint from, QPoint to) {
     QWidget* view = gMainFrame->View();
     // The press runs the click, which follows the pointer until the release:
-    // the move and the release come from timers set before it.
+    // the move and the release come from inside its loop.
+    LoopSteps user;
+    auto always = [] { return true; };
     if (to != from)
-        QTimer::singleShot(100, view, [view, to] {
-            QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)), Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &move);
-        });
-    QTimer::singleShot(250, view, [view, to] { QTest::mouseRelease(view, Qt::LeftButton, {}, to); });
+        user.steps.push_back({always, [view, to] {
+                                  QMouseEvent move(QEvent::MouseMove, QPointF(to), view->mapToGlobal(QPointF(to)),
+                                                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+                                  QApplication::sendEvent(view, &move);
+                              }});
+    user.steps.push_back({always, [view, to] { QTest::mouseRelease(view, Qt::LeftButton, {}, to); }});
     // The pointer over the view (its move taken first), then the press.
     QCursor::setPos(view->mapToGlobal(from));
     QApplication::processEvents();
-    QTest::mousePress(view, Qt::LeftButton, {}, from);
-    Passes(3);
-    QTest::qWait(350);
+    user.During([&] {
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        Passes(3);
+    });
+    // A click that ended early still has the button let go.
+    for (; user.done < user.steps.size(); ++user.done) user.steps[user.done].second();
     Passes(2);
 }
 

@@ -98,8 +98,9 @@ Bytes StereoWave(int frames) {
 
 bool PickListOpen() { return ShownPickList() != nullptr; }
 
-// Runs the steps one every 100 ms once `ready` holds, while the program's
-// passes run, until all ran or `done` holds.
+// Runs each step once `ready` holds (checked again between events, in
+// whatever loop runs then: the pick list's own as well), while the program's
+// passes run, until `done` holds.
 void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool()> ready,
               std::function<bool()> done, std::function<void()> start) {
     size_t step = 0;
@@ -107,12 +108,9 @@ void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool
     QObject::connect(&steps, &QTimer::timeout, gMainFrame->View(), [&] {
         if (step < work.size() && ready()) work[step++]();
     });
-    steps.start(100);
+    steps.start(kYieldMs);
     start();
-    for (int i = 0; i < 80 && !done(); ++i) {
-        Passes(1);
-        QTest::qWait(50);
-    }
+    PassesUntil(done);
     steps.stop();
 }
 
@@ -260,7 +258,7 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
         ShootScreen("-sounds-before");
         QueueFileChoice(wave);
         // The user's steps, each when what it needs is on the screen.
-        int stage = 0, ticks = 0;
+        int stage = 0;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, gMainFrame->View(), [&] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -319,8 +317,6 @@ TEST(SoundEditorProgram, ASoundImportedAndRenamedInTheImportExportDialogIsThereA
                     break;
                 default: break;
             }
-            // A step that never comes: the dialogs are closed so that the test ends.
-            if (++ticks > 300 && stage < 5 && modal) modal->close();
         });
         watch.start(100);
         // File > Import/Export Sounds...

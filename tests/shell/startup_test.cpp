@@ -65,14 +65,6 @@ T* Ctl(QWidget* dialog, int32_t id) {
 }
 void Click(QWidget* dialog, int32_t id) { Ctl<QAbstractButton>(dialog, id)->click(); }
 
-// Passes until `done` holds (at most n).
-void PassesUntil(const std::function<bool()>& done, int n = 200) {
-    for (int i = 0; i < n && !done(); ++i) {
-        Passes(1);
-        QTest::qWait(5);
-    }
-}
-
 int32_t CameraOffset(int axis) { return LoadI32(gCurrentView, size_t(VIEWREC_OFFSETS + 4 * axis)); }
 uint16_t CameraAngle(int axis) { return LoadU16(gCurrentView, size_t(VIEWREC_ROT_OFFSETS + 2 * axis)); }
 

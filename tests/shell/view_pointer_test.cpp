@@ -260,9 +260,7 @@ TEST(ViewPointer, PrintPreviewHoldsTheStepAndReleasesIt) {
     static int32_t printingWhileOpen;
     static uint32_t framesWhileOpen[2];
     printingWhileOpen = -1;
-    QTimer::singleShot(50, [] {
-        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-        if (!preview) return;
+    WhenShown user(ModalShown<QPrintPreviewDialog>, [](QPrintPreviewDialog* preview) {
         printingWhileOpen = gPrinting;
         // Under an X server, FW_PREVIEW_SHOT names a PNG file for a picture of the screen with the preview.
         if (const char* shot = std::getenv("FW_PREVIEW_SHOT")) {

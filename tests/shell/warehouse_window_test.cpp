@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QTabBar>
 
@@ -50,14 +49,13 @@ QAction* WarehouseItem() {
     return nullptr;
 }
 
-// Events until `done` holds, at most five seconds.
+// Events until `done` holds, the frame's command states brought up to date
+// between them.
 bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EventsUntil([&] {
         if (gMainFrame) gMainFrame->UpdateCommandUI();
-    }
+        return done();
+    });
     return done();
 }
 

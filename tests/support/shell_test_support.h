@@ -343,3 +343,35 @@ inline void DuringPress(const std::vector<std::function<void()>>& steps, const s
     for (const auto& s : steps) user.steps.push_back({[] { return true; }, s});
     user.During(press);
 }
+
+// What a user does with a window the program puts up, done once it is
+// shown, from inside whatever loop shows it (a modal dialog's own, an
+// editor's, the test's passes): `answer` runs once, on the first window
+// `find()` returns (null while it is not up). The watch ends with its scope;
+// `shown` tells whether the window came.
+class WhenShown {
+public:
+    template <typename Find, typename Answer>
+    WhenShown(Find find, Answer answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, find, answer] {
+            if (shown) return;
+            auto* window = find();
+            if (!window) return;
+            shown = true;
+            timer_.stop();
+            answer(window);
+        });
+        timer_.start(kYieldMs);
+    }
+    bool shown = false;
+
+private:
+    QTimer timer_;
+};
+
+// The modal dialog on screen when it is a D, else null: what a WhenShown
+// finds for the program's next dialog of that kind.
+template <class D>
+inline D* ModalShown() {
+    return qobject_cast<D*>(QApplication::activeModalWidget());
+}

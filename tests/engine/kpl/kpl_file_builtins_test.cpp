@@ -258,8 +258,9 @@ TEST_F(KplFiles, ASwappedSubfolderNeverLeadsOutside) {
     Compiled program = LoadProgramWorld(
         "long i, f, n; repeat (500) { f = fopen(\"sub/x.txt\", \"w\"); if (f >= 0) { fclose(f); n += 1; } i += 1; }");
     int32_t opened = 0;
-    // At least 20 frames, and more until some open landed inside.
-    for (int frame = 0; (frame < 20 || (opened == 0 && frame < 400)) && !FileExists(out + "/x.txt"); ++frame) {
+    // At least 20 frames, and more until the swapper has run and some open
+    // landed inside.
+    for (int frame = 0; (frame < 20 || opened == 0 || swaps.load() == 0) && !FileExists(out + "/x.txt"); ++frame) {
         ASSERT_EQ(RunFrames(1, 1), 0);
         opened += Variable(1, program.names, "n");
     }
