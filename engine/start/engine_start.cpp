@@ -817,6 +817,19 @@ void FreeEngineBuffers() {
     }
     Free(gDeviceScratch);
     gDeviceScratchSize = 0;
+    // The records bound from the configurations point into the blocks that go
+    // here: the built-in settings take their place, and the others are
+    // forgotten, so that the shell and the editors read nothing freed after
+    // the engine stops and an engine started again binds them afresh.
+    BindDefaultSettings();
+    gKeyboardDeviceRecord = nullptr;
+    gDeviceList = nullptr;
+    gEnvironmentSource = nullptr;
+    std::memset(gMarkFunctionTable, 0, sizeof gMarkFunctionTable);
+    std::fill(gViewTable, gViewTable + kMaxViews, nullptr);
+    gViewTable[0] = gDefaultWindow;
+    gViewCount = 1;
+    gViewTypeCount = 0;
     Free(gConfigBlock);
     for (int i = 0; i < kDataSlotCount; ++i) {
         ForgetBackgroundPicture(i);

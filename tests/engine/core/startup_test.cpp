@@ -140,6 +140,12 @@ TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
     EXPECT_EQ(gUndoBuffer, nullptr);
     EXPECT_EQ(gDeviceOpTables[DEVCLASS_DISPLAY][0], nullptr);
     for (const T_DEVICESLOT& slot : gDeviceLibraries) EXPECT_EQ(slot.module, 0u);
+    // The records the configurations held went with their blocks: the shell
+    // and the editors read the built-in settings after the engine stops.
+    EXPECT_EQ(std::memcmp(gCnfgSettings, kDefaultSettingsRecord.data(), kSettingsRecordSize), 0);
+    EXPECT_EQ(gDeviceList, nullptr);
+    EXPECT_EQ(gKeyboardDeviceRecord, nullptr);
+    EXPECT_EQ(gEnvironmentSource, nullptr);
 }
 
 TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
