@@ -179,7 +179,7 @@ void ZeroEngineTables() {
     gSystemMessageBlockCapacity = gWorldBlockCapacity = gShapeBlockCapacity = 0;
     gLayoutBlockCapacity = gPaletteBlockCapacity = gResourceBlockCapacity = 0;
     gWorldResourceBlockCapacity = gInterfaceImageBlockCapacity = gSoundBlockCapacity = 0;
-    gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = 0;
+    gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = gWorldMessageBlockCapacity = 0;
     gConfigUndoBufferSize = 0;
     // No step of an earlier run is kept for redo: its buffer went with that run's memory.
     gRedoBuffer = nullptr;
@@ -841,4 +841,14 @@ void FreeEngineBuffers() {
     Free(gDefaultPaletteData);
     Free(gDefaultConfigData);
     gDefaultEnvironment = nullptr;
+    // The blocks are gone, and so are their sizes: an engine started again
+    // measures and fills them afresh, and saves none of this run's parts.
+    for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gConfigBlockCapacity, &gConfigBlockUsed,
+                       &gSystemMessageBlockCapacity, &gSystemMessageBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
+                       &gShapeBlockCapacity, &gShapeBlockUsed, &gPaletteBlockCapacity, &gPaletteBlockUsed,
+                       &gFontBlockCapacity, &gFontBlockUsed, &gResourceBlockCapacity, &gResourceBlockUsed,
+                       &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed, &gWorldMessageBlockCapacity,
+                       &gWorldMessageBlockUsed, &gInterfaceImageBlockCapacity, &gInterfaceImageBlockUsed,
+                       &gImageBlockCapacity, &gImageBlockUsed, &gSoundBlockCapacity, &gSoundBlockUsed})
+        *n = 0;
 }
