@@ -825,6 +825,7 @@ void FreeEngineBuffers() {
     gKeyboardDeviceRecord = nullptr;
     gDeviceList = nullptr;
     gEnvironmentSource = nullptr;
+    ForgetPasswordChoice();
     std::memset(gMarkFunctionTable, 0, sizeof gMarkFunctionTable);
     std::fill(gViewTable, gViewTable + kMaxViews, nullptr);
     gViewTable[0] = gDefaultWindow;
