@@ -153,8 +153,13 @@ TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
     std::filesystem::remove(home.file("DEFAULT.KMX"));
     // The program's own folder lacks it too.
     TempDir none;
-    SettingsSetHostDefault("Preferences", "Path", none.path());
-    EXPECT_EXIT(InitEngine(nullptr), testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
+    // Set in the child alone: this process keeps the host's own default.
+    EXPECT_EXIT(
+        {
+            SettingsSetHostDefault("Preferences", "Path", none.path());
+            InitEngine(nullptr);
+        },
+        testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
 }
 
 TEST(StartupDeathTest, UnreadableDefaultWorldIsAClearFatalError) {
