@@ -278,6 +278,16 @@ void RunToolSteps() {
     if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) TextureManipulationStep();
 }
 
+// The chosen object belongs to the world of this run of the engine: the
+// run's end forgets it, so that a run started again (a second session in the
+// same program) begins with nothing chosen and points into no freed world.
+bool sSelectionExitRegistered = false;
+void ForgetSelection() {
+    gCurrentObject = gDragObject = gSnapshotObject = -1;
+    gSelectedObject = nullptr;
+    sSelectionExitRegistered = false;
+}
+
 }  // namespace
 
 
@@ -285,6 +295,10 @@ int32_t EnterWorldEditor() {
     // The world editor becomes the current editor; it needs the main menu.
     gEditorKind = EDITOR_WORLD;
     gEditorKindMirror = EDITOR_WORLD;
+    if (!sSelectionExitRegistered) {
+        RegisterExitRoutine(ForgetSelection);
+        sSelectionExitRegistered = true;
+    }
     SetCurrentObject(gCurrentObject);
     ApplyDisplayFilter();
     gRedrawNoPresent = 0;
