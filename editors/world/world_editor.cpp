@@ -285,6 +285,9 @@ bool sSelectionExitRegistered = false;
 void ForgetSelection() {
     gCurrentObject = gDragObject = gSnapshotObject = -1;
     gSelectedObject = nullptr;
+    // The status line's texts were the world's and the messages': it shows nothing.
+    for (int32_t slot : {WMENU_OBJECT_NAME, WMENU_SHAPE_NAME, WMENU_PROMPT}) StoreU32(gWorldMenuBlock, size_t(slot), 0);
+    gWorldMenuBlock[WMENU_STATUS] = uint8_t((gWorldMenuBlock[WMENU_STATUS] & ~WMSTATUS_PROMPT) | WMSTATUS_NO_OBJECT);
     sSelectionExitRegistered = false;
 }
 

@@ -148,6 +148,9 @@ TEST_F(Selection, ASecondRunBeginsWithNothingChosen) {
     ExitWorldEditor();
     RunExitRoutines();
     EXPECT_EQ(gSelectedObject, nullptr);
+    // The status line names nothing of the freed world.
+    for (int32_t slot : {WMENU_OBJECT_NAME, WMENU_SHAPE_NAME, WMENU_PROMPT}) EXPECT_EQ(LoadU32(gWorldMenuBlock, slot), 0u) << slot;
+    EXPECT_NE(gWorldMenuBlock[WMENU_STATUS] & WMSTATUS_NO_OBJECT, 0);
     ASSERT_EQ(InitEngine(nullptr), 0);
     BuildWorld(true);
     ASSERT_EQ(EnterWorldEditor(), 0);
