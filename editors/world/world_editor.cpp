@@ -278,6 +278,19 @@ void RunToolSteps() {
     if (gWorldEditorFlags & WEFLAG_TEXTURE_MANIPULATION) TextureManipulationStep();
 }
 
+// The chosen object belongs to the world of this run of the engine: the
+// run's end forgets it, so that a run started again (a second session in the
+// same program) begins with nothing chosen and points into no freed world.
+bool sSelectionExitRegistered = false;
+void ForgetSelection() {
+    gCurrentObject = gDragObject = gSnapshotObject = -1;
+    gSelectedObject = nullptr;
+    // The status line's texts were the world's and the messages': it shows nothing.
+    for (int32_t slot : {WMENU_OBJECT_NAME, WMENU_SHAPE_NAME, WMENU_PROMPT}) StoreU32(gWorldMenuBlock, size_t(slot), 0);
+    gWorldMenuBlock[WMENU_STATUS] = uint8_t((gWorldMenuBlock[WMENU_STATUS] & ~WMSTATUS_PROMPT) | WMSTATUS_NO_OBJECT);
+    sSelectionExitRegistered = false;
+}
+
 }  // namespace
 
 
@@ -285,6 +298,10 @@ int32_t EnterWorldEditor() {
     // The world editor becomes the current editor; it needs the main menu.
     gEditorKind = EDITOR_WORLD;
     gEditorKindMirror = EDITOR_WORLD;
+    if (!sSelectionExitRegistered) {
+        RegisterExitRoutine(ForgetSelection);
+        sSelectionExitRegistered = true;
+    }
     SetCurrentObject(gCurrentObject);
     ApplyDisplayFilter();
     gRedrawNoPresent = 0;

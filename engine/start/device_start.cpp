@@ -174,6 +174,9 @@ int32_t StartDisplayDevices() {
 
 void StopDisplayDevices() {
     StopClass(DEVCLASS_DISPLAY);
+    // No display is active any more: nothing hands images or frames to one.
+    gDisplayDeviceCount = 0;
+    std::memset(gDisplayDeviceList, 0, sizeof gDisplayDeviceList);
     for (int d = 0; d < kDevicesPerClass; ++d) {
         Free(gWindowSystemImageTables[d]);
         Free(gWindowImageTables[d]);

@@ -179,7 +179,7 @@ void ZeroEngineTables() {
     gSystemMessageBlockCapacity = gWorldBlockCapacity = gShapeBlockCapacity = 0;
     gLayoutBlockCapacity = gPaletteBlockCapacity = gResourceBlockCapacity = 0;
     gWorldResourceBlockCapacity = gInterfaceImageBlockCapacity = gSoundBlockCapacity = 0;
-    gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = 0;
+    gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = gWorldMessageBlockCapacity = 0;
     gConfigUndoBufferSize = 0;
     // No step of an earlier run is kept for redo: its buffer went with that run's memory.
     gRedoBuffer = nullptr;
@@ -817,6 +817,20 @@ void FreeEngineBuffers() {
     }
     Free(gDeviceScratch);
     gDeviceScratchSize = 0;
+    // The records bound from the configurations point into the blocks that go
+    // here: the built-in settings take their place, and the others are
+    // forgotten, so that the shell and the editors read nothing freed after
+    // the engine stops and an engine started again binds them afresh.
+    BindDefaultSettings();
+    gKeyboardDeviceRecord = nullptr;
+    gDeviceList = nullptr;
+    gEnvironmentSource = nullptr;
+    ForgetPasswordChoice();
+    std::memset(gMarkFunctionTable, 0, sizeof gMarkFunctionTable);
+    std::fill(gViewTable, gViewTable + kMaxViews, nullptr);
+    gViewTable[0] = gDefaultWindow;
+    gViewCount = 1;
+    gViewTypeCount = 0;
     Free(gConfigBlock);
     for (int i = 0; i < kDataSlotCount; ++i) {
         ForgetBackgroundPicture(i);
@@ -828,4 +842,14 @@ void FreeEngineBuffers() {
     Free(gDefaultPaletteData);
     Free(gDefaultConfigData);
     gDefaultEnvironment = nullptr;
+    // The blocks are gone, and so are their sizes: an engine started again
+    // measures and fills them afresh, and saves none of this run's parts.
+    for (int32_t* n : {&gLayoutBlockCapacity, &gLayoutBlockUsed, &gConfigBlockCapacity, &gConfigBlockUsed,
+                       &gSystemMessageBlockCapacity, &gSystemMessageBlockUsed, &gWorldBlockCapacity, &gWorldBlockUsed,
+                       &gShapeBlockCapacity, &gShapeBlockUsed, &gPaletteBlockCapacity, &gPaletteBlockUsed,
+                       &gFontBlockCapacity, &gFontBlockUsed, &gResourceBlockCapacity, &gResourceBlockUsed,
+                       &gWorldResourceBlockCapacity, &gWorldResourceBlockUsed, &gWorldMessageBlockCapacity,
+                       &gWorldMessageBlockUsed, &gInterfaceImageBlockCapacity, &gInterfaceImageBlockUsed,
+                       &gImageBlockCapacity, &gImageBlockUsed, &gSoundBlockCapacity, &gSoundBlockUsed})
+        *n = 0;
 }

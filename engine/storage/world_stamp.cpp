@@ -635,6 +635,11 @@ int32_t WriteWorldStamp(const char* path, uint8_t* stampOrNull, int32_t flags) {
     return r;
 }
 
+void ForgetPasswordChoice() {
+    sPasswordFolder.clear();
+    sPasswordName.clear();
+}
+
 int32_t FileCmd_SetPassword() {
     gWorldStampResult = -1;
     // The selector offers the previous choice, else the open world's own

@@ -70,3 +70,5 @@ int32_t CheckWorldPassword(const char* path, uint8_t* stamp, const char* id, int
 // The Set Password command (function code 335): 0, or -1 when no file was
 // chosen or its stamp could not be read.
 int32_t FileCmd_SetPassword();
+// Set Password forgets its previous choice; the engine does so as it stops.
+void ForgetPasswordChoice();

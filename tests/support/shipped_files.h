@@ -29,10 +29,16 @@ inline void UseShippedFilesAsHome(const TempDir& home) {
     std::filesystem::remove(SettingsUserFolder() + "LEW.CFG", ec);
 }
 
-// A copy of the shipped files in a folder of its own, made the home folder.
+// A copy of the shipped files in a folder of its own, made the home folder;
+// the "Path" setting is written back at the end, as the folder goes.
 struct ShippedHome {
     TempDir dir;
-    ShippedHome() { UseShippedFilesAsHome(dir); }
+    std::string keptPath;
+    ShippedHome() {
+        SettingsReadUser("Preferences", "Path", keptPath);
+        UseShippedFilesAsHome(dir);
+    }
+    ~ShippedHome() { SettingsWrite("Preferences", "Path", keptPath); }
     std::string file(const std::string& name) const { return dir.file(name); }
 };
 
@@ -40,8 +46,9 @@ struct ShippedHome {
 // whose "tmp" is the "Tempdir" folder; the exit routines run at the end.
 struct ShippedEngine {
     TempDir home, work;
-    std::string keptTempdir;  // the setting before, written back at the end
+    std::string keptTempdir, keptPath;  // the settings before, written back at the end
     ShippedEngine() {
+        SettingsReadUser("Preferences", "Path", keptPath);
         UseShippedFilesAsHome(home);
         std::filesystem::create_directory(work.file("tmp"));
         SettingsReadUser("Preferences", "Tempdir", keptTempdir);
@@ -50,8 +57,9 @@ struct ShippedEngine {
     }
     ~ShippedEngine() {
         RunExitRoutines();
-        // The work folder goes with this: the setting names it no longer.
+        // The folders go with this: the settings name them no longer.
         SettingsWrite("Preferences", "Tempdir", keptTempdir);
+        SettingsWrite("Preferences", "Path", keptPath);
     }
     std::string file(const std::string& name) const { return work.file(name); }
     bool TempdirEmpty() const { return std::filesystem::is_empty(work.file("tmp")); }

@@ -140,6 +140,24 @@ TEST_F(Selection, NavigationByKeys) {
 
 // Renaming a named object rewrites its record in place; undo and redo give
 // the bytes of before and after; a save keeps the new name.
+// The chosen object is the world's: the engine started again in the same
+// program (a second session) enters the editor with nothing chosen.
+TEST_F(Selection, ASecondRunBeginsWithNothingChosen) {
+    SetCurrentObject(2);
+    ASSERT_NE(gSelectedObject, nullptr);
+    ExitWorldEditor();
+    RunExitRoutines();
+    EXPECT_EQ(gSelectedObject, nullptr);
+    // The status line names nothing of the freed world.
+    for (int32_t slot : {WMENU_OBJECT_NAME, WMENU_SHAPE_NAME, WMENU_PROMPT}) EXPECT_EQ(LoadU32(gWorldMenuBlock, slot), 0u) << slot;
+    EXPECT_NE(gWorldMenuBlock[WMENU_STATUS] & WMSTATUS_NO_OBJECT, 0);
+    ASSERT_EQ(InitEngine(nullptr), 0);
+    BuildWorld(true);
+    ASSERT_EQ(EnterWorldEditor(), 0);
+    EXPECT_EQ(gCurrentObject, -1);
+    EXPECT_EQ(gSelectedObject, nullptr);
+}
+
 TEST_F(Selection, RenameANamedObject) {
     Select(2);
     const Block before = World();

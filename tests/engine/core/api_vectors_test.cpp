@@ -70,6 +70,10 @@ TEST(ApiVectors, ALibraryLoadedByThePreferencesWorksThroughTheTableAlone) {
     std::filesystem::copy_file(BuildDataDir() + "/../testdev/FWAPI.DEV", home.file("FWAPI.DEV"));
     AddPreferencesLibrary(home, "FWAPI.DEV");
     setenv("SDL_AUDIODRIVER", "none", 1);
+    // The engine stops at the end, whatever the test found.
+    struct Stop {
+        ~Stop() { RunExitRoutines(); }
+    } stop;
     ASSERT_EQ(InitEngine(home.file("DEFAULT.KMX").c_str()), 0);
     void* const empty = gApiVectors[APICELL_SPARE_CALLBACK80];  // a callback cell nobody fills
     int slot = SlotOf("FWAPI");

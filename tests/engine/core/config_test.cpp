@@ -539,6 +539,20 @@ TEST_F(ConfigTest, PaletteSelectionTakesTheNthRecordOfEachKind) {
 
 TEST_F(ConfigTest, DeviceListAssignsRecordsAndKeepsOneDisplay) {
     static T_DEVICEOPS ops{};
+    // The stand-in devices and the active ones go at the end: no later test
+    // hands images or sounds to devices that do nothing.
+    struct Forget {
+        ~Forget() {
+            for (int cls : {DEVCLASS_DISPLAY, DEVCLASS_SOUND})
+                for (int d = 0; d < kDevicesPerClass; ++d) {
+                    gDeviceOpTables[cls][d] = nullptr;
+                    gDeviceTypes[cls][d] = 0;
+                    gDeviceFlags[cls][d] = 0;
+                }
+            std::memset(gActiveDeviceCounts, 0, sizeof gActiveDeviceCounts);
+            std::memset(gActiveDeviceUnits, 0, sizeof gActiveDeviceUnits);
+        }
+    } forget;
     for (int d = 0; d < 3; ++d) {
         gDeviceOpTables[DEVCLASS_DISPLAY][d] = &ops;
         gDeviceTypes[DEVCLASS_DISPLAY][d] = static_cast<uint8_t>(7 + d);

@@ -44,7 +44,17 @@ T_DEVICEOPS gDummyOps;
 
 }  // namespace
 
-TEST(DeviceLibrary, EachBuiltInLoadsRegistersOpensClosesAndUnloads) {
+// Every test ends as the engine's exit does: each library unloaded and the
+// device tables cleared, whatever the test left loaded or registered.
+class DeviceLibrary : public ::testing::Test {
+protected:
+    void TearDown() override {
+        UnloadMarkedDevices();
+        FreeUnkeptDeviceLibraries();
+    }
+};
+
+TEST_F(DeviceLibrary, EachBuiltInLoadsRegistersOpensClosesAndUnloads) {
     const struct {
         const char* path;  // built-in names are found wherever the path points
         int32_t cls;
@@ -85,7 +95,7 @@ TEST(DeviceLibrary, EachBuiltInLoadsRegistersOpensClosesAndUnloads) {
     EXPECT_FALSE(DisplayDeviceSurface().open);
 }
 
-TEST(DeviceLibrary, SlotsWithoutLibraryAndAFullTable) {
+TEST_F(DeviceLibrary, SlotsWithoutLibraryAndAFullTable) {
     // Any kind but 0 and 8 takes a slot without a library.
     int16_t slot = LoadDeviceLibrary("WHATEVER.DEV", 0, 4);
     ASSERT_EQ(slot, 0);
@@ -101,7 +111,7 @@ TEST(DeviceLibrary, SlotsWithoutLibraryAndAFullTable) {
     EXPECT_EQ(gRegisteredDeviceCounts[DEVCLASS_TIMING], 0);  // no library was called
 }
 
-TEST(DeviceLibrary, RegistrationLimits) {
+TEST_F(DeviceLibrary, RegistrationLimits) {
     for (int i = 0; i < kDevicesPerClass; ++i) ASSERT_EQ(RegisterDeviceOps(&gDummyOps, DEVCLASS_SERIAL), i);
     EXPECT_EQ(RegisterDeviceOps(nullptr, DEVCLASS_SERIAL), -1);
     EXPECT_EQ(gRegisteredDeviceCounts[DEVCLASS_SERIAL], kDevicesPerClass);
@@ -127,7 +137,7 @@ TEST(DeviceLibrary, RegistrationLimits) {
     EXPECT_EQ(FindLibraryInfo("ZARIDODA"), nullptr);
 }
 
-TEST(DeviceLibrary, ExternalLibraryRunsFromTheDeviceFolder) {
+TEST_F(DeviceLibrary, ExternalLibraryRunsFromTheDeviceFolder) {
     DeviceFolder folder;
     // Named in another case: components match without regard to case.
     int16_t slot = LoadDeviceLibrary((folder.dir.path() + "/fwtest.dev").c_str(), 0, 0);
@@ -159,7 +169,7 @@ TEST(DeviceLibrary, ExternalLibraryRunsFromTheDeviceFolder) {
     EXPECT_EQ(gDeviceLibraries[0].module, 0u);
 }
 
-TEST(DeviceLibrary, ExternalLibraryIsRefusedFromAnywhereElse) {
+TEST_F(DeviceLibrary, ExternalLibraryIsRefusedFromAnywhereElse) {
     DeviceFolder folder;
     TempDir elsewhere;
     std::filesystem::copy_file(TestLibrary("FWTEST.DEV"), elsewhere.file("FWTEST.DEV"));
@@ -196,7 +206,7 @@ TEST(DeviceLibrary, ExternalLibraryIsRefusedFromAnywhereElse) {
 // user installed: a bare name is found there as in the program's device
 // folder, the user's copy before the program's; a link there, or in the
 // program's folder, is never followed, wherever it points.
-TEST(DeviceLibrary, ExternalLibraryFromTheUsersFolderNeverThroughALink) {
+TEST_F(DeviceLibrary, ExternalLibraryFromTheUsersFolderNeverThroughALink) {
     UserDataHome data;
     TempDir program;
     gDeviceDir = program.path() + "/";
@@ -238,7 +248,7 @@ TEST(DeviceLibrary, ExternalLibraryFromTheUsersFolderNeverThroughALink) {
     UnloadMarkedDevices();
 }
 
-TEST(DeviceLibrary, EntryPointMissingOrRefusing) {
+TEST_F(DeviceLibrary, EntryPointMissingOrRefusing) {
     DeviceFolder folder;
     HeadlessClearAlerts();
     EXPECT_EQ(LoadDeviceLibrary(folder.dir.file("FWNOENT.DEV").c_str(), 0, 0), -30);
@@ -254,7 +264,7 @@ TEST(DeviceLibrary, EntryPointMissingOrRefusing) {
     EXPECT_EQ(gRegisteredDeviceCounts[DEVCLASS_SERIAL], 0);
 }
 
-TEST(DeviceLibrary, UnloadingLeavesOtherTemporaryFilesAlone) {
+TEST_F(DeviceLibrary, UnloadingLeavesOtherTemporaryFilesAlone) {
     DeviceFolder folder;
     TempDir temp;
     std::string copy = temp.file("MEMBER.TMP");
@@ -268,7 +278,7 @@ TEST(DeviceLibrary, UnloadingLeavesOtherTemporaryFilesAlone) {
     gTempFileNames.clear();
 }
 
-TEST(DeviceLibrary, ScriptKeywordsTakePlaceholders) {
+TEST_F(DeviceLibrary, ScriptKeywordsTakePlaceholders) {
     // A table of one keyword and three placeholders 0x400..0x402.
     std::vector<uint8_t> table(4 * 27, 0);
     std::memcpy(table.data(), "print", 5);
@@ -319,7 +329,7 @@ TEST(DeviceLibrary, ScriptKeywordsTakePlaceholders) {
 // ---- start-up and shut-down on the shipped files ---------------------------------------------
 
 
-TEST(DeviceLibrary, StartUpOpensEveryDeviceAndShutsDownCleanly) {
+TEST_F(DeviceLibrary, StartUpOpensEveryDeviceAndShutsDownCleanly) {
     ShippedHome home;
     std::filesystem::copy_file(TestLibrary("FWTEST.DEV"), home.file("FWTEST.DEV"));
     AddPreferencesLibrary(home, "FWTEST.DEV");

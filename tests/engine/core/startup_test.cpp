@@ -140,6 +140,12 @@ TEST(Startup, StartsOnTheShippedFilesAndShutsDown) {
     EXPECT_EQ(gUndoBuffer, nullptr);
     EXPECT_EQ(gDeviceOpTables[DEVCLASS_DISPLAY][0], nullptr);
     for (const T_DEVICESLOT& slot : gDeviceLibraries) EXPECT_EQ(slot.module, 0u);
+    // The records the configurations held went with their blocks: the shell
+    // and the editors read the built-in settings after the engine stops.
+    EXPECT_EQ(std::memcmp(gCnfgSettings, kDefaultSettingsRecord.data(), kSettingsRecordSize), 0);
+    EXPECT_EQ(gDeviceList, nullptr);
+    EXPECT_EQ(gKeyboardDeviceRecord, nullptr);
+    EXPECT_EQ(gEnvironmentSource, nullptr);
 }
 
 TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
@@ -147,8 +153,13 @@ TEST(StartupDeathTest, MissingDefaultWorldIsAClearFatalError) {
     std::filesystem::remove(home.file("DEFAULT.KMX"));
     // The program's own folder lacks it too.
     TempDir none;
-    SettingsSetHostDefault("Preferences", "Path", none.path());
-    EXPECT_EXIT(InitEngine(nullptr), testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
+    // Set in the child alone: this process keeps the host's own default.
+    EXPECT_EXIT(
+        {
+            SettingsSetHostDefault("Preferences", "Path", none.path());
+            InitEngine(nullptr);
+        },
+        testing::ExitedWithCode(255), "Halvorcast: .*DEFAULT\\.KMX");
 }
 
 TEST(StartupDeathTest, UnreadableDefaultWorldIsAClearFatalError) {

@@ -268,6 +268,29 @@ TEST(WorldOpen, SetPasswordOffersTheOpenWorldsFile) {
     EXPECT_EQ(offered.name, "");
 }
 
+// The choice Set Password remembers is for its run: an engine started again
+// in the same process offers its own open world.
+TEST(WorldOpen, SetPasswordForgetsTheChoiceOfAnEarlierRun) {
+    {
+        Engine e;
+        std::string old = e.file("OLD.ZQL");
+        ASSERT_EQ(SaveWorldFile(old.c_str()), 0);
+        HeadlessQueueFileChoice(old);
+        HeadlessQueuePassword("secret");
+        ASSERT_EQ(FileCmd_SetPassword(), 0);
+    }
+    Engine e;
+    std::string p = e.file("Harbour Town.zql");
+    ASSERT_EQ(SaveWorldFile(p.c_str()), 0);
+    ASSERT_EQ(OpenWorldFile(p.c_str()), 0);
+    HeadlessClearFileDialogs();
+    HeadlessQueueFileChoice("");
+    EXPECT_EQ(FileCmd_SetPassword(), -1);
+    ASSERT_EQ(HeadlessFileDialogs().size(), 1u);
+    EXPECT_EQ(HostPath(HeadlessFileDialogs()[0].folder), e.work.path() + "/");
+    EXPECT_EQ(HeadlessFileDialogs()[0].name, "Harbour Town");
+}
+
 // A protected world asks for its password on open; a wrong answer keeps the
 // world's save refused, the right one allows it, and the stamp goes with it.
 TEST(WorldOpen, PasswordProtectedWorldAsksAndRefusesAWrongPassword) {

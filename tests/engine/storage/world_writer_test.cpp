@@ -161,6 +161,25 @@ TEST(WorldWriter, RebuildsTheConfigurationForTheContainer) {
     EXPECT_EQ(std::memcmp(c.bytes.data() + CHUNK_TAG, ".KMX", 4), 0);
 }
 
+// A world's messages go with the engine that held them: the engine started
+// again in the same process saves the default world without them, and the
+// saved world opens.
+TEST(WorldWriter, TheNextRunSavesNoneOfTheLastRunsMessages) {
+    {
+        Engine e;
+        gWorldMessageBlock = Block(MessageChunk());
+        gWorldMessageBlockUsed = gWorldMessageBlockCapacity = int32_t(MessageChunk().size());
+        std::string first = e.work.file("FIRST.ZQL");
+        ASSERT_GT(SaveWorldContainer(first.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0);
+        EXPECT_EQ(Read(first).names(), (std::vector<std::string>{"FIRST.CFG", "FIRST.WLD", "FIRST.SHP", "FIRST.PAL", "FIRST.MSG"}));
+    }
+    Engine e;
+    std::string target = e.work.file("CITY.ZQL");
+    ASSERT_GT(SaveWorldContainer(target.c_str(), CHUNKBIT_WHOLE_WORLD, 0), 0);
+    EXPECT_EQ(Read(target).names(), (std::vector<std::string>{"CITY.CFG", "CITY.WLD", "CITY.SHP", "CITY.PAL"}));
+    EXPECT_EQ(OpenWorldFile(target.c_str()), 0);
+}
+
 TEST(WorldWriter, PartialSelectionsAndRefusals) {
     Engine e;
     // Without the configuration bit: no configuration member, names from the target.
