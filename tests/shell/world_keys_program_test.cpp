@@ -177,10 +177,15 @@ TEST(WorldKeysProgram, TheKeysTheMenusShowRunTheirItems) {
     PressKey(view, "Ctrl+D");
     // The copy follows the pointer until a click puts it down.
     const QPoint at(view->width() / 2, view->height() / 2);
-    QTimer::singleShot(300, view, [view, at] { QTest::mousePress(view, Qt::LeftButton, {}, at); });
-    QTimer::singleShot(450, view, [view, at] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
-    Passes(2);
-    QTest::qWait(600);
+    // The click once the copy follows the pointer (it is current then): the
+    // pointer there, the button down, then up, each two passes of the
+    // placing loop apart.
+    LoopSteps user;
+    user.steps.push_back({[&] { return CountObjects() == before + 1 && gCurrentObject != 1; },
+                          [&] { QTest::mouseMove(view, at); }});
+    user.steps.push_back({[] { return true; }, [&] { QTest::mousePress(view, Qt::LeftButton, {}, at); }});
+    user.steps.push_back({[] { return true; }, [&] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); }});
+    PassesWithSteps(user);
     Passes(2);
     EXPECT_EQ(CountObjects(), before + 1) << "Ctrl+D duplicated object 1";
 
