@@ -259,9 +259,11 @@ bool CToolPaletteDlg::CreatePaletteWindow(uint32_t dialogId, QMainWindow* parent
     dialogId_ = dialogId;
     setParent(parent);
     parent->addDockWidget(Qt::RightDockWidgetArea, this);
+    // Hidden before it floats: it would otherwise come up as a window of its
+    // own (and fill itself) only to be hidden at once.
+    hide();
     setFloating(true);
     OnInitDialog();
-    hide();
     return true;
 }
 
