@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QUrl>
 #include <QDir>
 #include <QFileSystemWatcher>
@@ -396,6 +397,15 @@ void CWarehouseDlg::SetUpControls() {
     static_cast<SizedBody*>(body_)->onResize = [this] { LayOut(); };
     LayOut();
     SetSplashText(ShellString(IDS_BUILDING_WAREHOUSES));
+}
+
+void CWarehouseDlg::showEvent(QShowEvent* e) {
+    if (!contentLoaded_) LoadContent();
+    CToolPaletteDlg::showEvent(e);
+}
+
+void CWarehouseDlg::LoadContent() {
+    contentLoaded_ = true;
     root1_ = ReadRoot("WarehousePath");
     root2_ = ReadRoot("WarehousePath2");
     useSecondRoot_ = ReadSettingIntShared(kPreferencesSection, "UseWarehouse2", 0, nullptr) != 0;
