@@ -70,7 +70,9 @@ bool KeyboardDeviceKeyHeld();
 void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons);
 
 // ---- sound --------------------------------------------------------------------------------
-// True while no audio device is open (the device then plays silently).
+// True while no audio device is open (the device then plays silently). The
+// sound device opens its output device when the first note plays; asked
+// before that, this opens it first.
 bool SoundDeviceIsSilent();
 int32_t SoundDeviceVoiceCount();
 // A playing voice as the device holds it.

@@ -8,6 +8,10 @@
 // their course by the clock and answer queries the same way, so everything
 // above it behaves alike with or without sound hardware; it says so once
 // on the standard error stream.
+//
+// The audio library and the audio device are not touched at start: the
+// library is loaded and the output device opened when the first note plays,
+// a recording starts or the device is asked whether it is silent.
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -15,6 +19,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "devices/builtin_devices.h"
@@ -51,9 +56,10 @@ struct Voice {
     double step;     // source samples per output frame
 };
 
-SDL_AudioDeviceID gAudio;   // 0: silent
+SDL_AudioDeviceID gAudio;   // 0: silent (or not yet opened)
 bool gSdlAudioUp;
 bool gOpen;
+bool gAudioPending;  // open, but the output device not yet opened
 std::vector<SoundRef> gSounds;
 std::vector<Voice> gVoices;
 uint8_t gProgram[16];
@@ -92,12 +98,60 @@ int32_t SemitoneRate(int32_t d) {
 
 double StepFor(uint8_t note, uint8_t code) { return double(SemitoneRate(int(note) - int(code))) / kOutputRate; }
 
+// The audio library's functions this device calls, found when the library
+// is first needed (loading it and the sound libraries it links takes as
+// long as a good part of the program's start).
+constexpr const char* kAudioLibraryName = "libSDL2-2.0.so.0";
+struct AudioLibrary {
+    decltype(&SDL_SetHint) SetHint;
+    decltype(&SDL_InitSubSystem) InitSubSystem;
+    decltype(&SDL_GetError) GetError;
+    decltype(&SDL_OpenAudioDevice) OpenAudioDevice;
+    decltype(&SDL_PauseAudioDevice) PauseAudioDevice;
+    decltype(&SDL_LockAudioDevice) LockAudioDevice;
+    decltype(&SDL_UnlockAudioDevice) UnlockAudioDevice;
+    decltype(&SDL_CloseAudioDevice) CloseAudioDevice;
+    decltype(&SDL_CreateThread) CreateThread;
+    decltype(&SDL_WaitThread) WaitThread;
+};
+AudioLibrary gSdl;
+
+// Loads the library once (it stays loaded); false, with the reason in
+// `why`, when it or one of its functions is missing.
+bool LoadAudioLibrary(const char** why) {
+    static int loaded = -1;  // -1 not tried, 0 failed, 1 loaded
+    static const char* failure = "";
+    if (loaded < 0) {
+        loaded = 0;
+        void* lib = ::dlopen(kAudioLibraryName, RTLD_NOW | RTLD_LOCAL);
+        bool all = lib != nullptr;
+        auto find = [&](auto& fn, const char* name) {
+            fn = lib ? reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name)) : nullptr;
+            all = all && fn;
+        };
+        find(gSdl.SetHint, "SDL_SetHint");
+        find(gSdl.InitSubSystem, "SDL_InitSubSystem");
+        find(gSdl.GetError, "SDL_GetError");
+        find(gSdl.OpenAudioDevice, "SDL_OpenAudioDevice");
+        find(gSdl.PauseAudioDevice, "SDL_PauseAudioDevice");
+        find(gSdl.LockAudioDevice, "SDL_LockAudioDevice");
+        find(gSdl.UnlockAudioDevice, "SDL_UnlockAudioDevice");
+        find(gSdl.CloseAudioDevice, "SDL_CloseAudioDevice");
+        find(gSdl.CreateThread, "SDL_CreateThread");
+        find(gSdl.WaitThread, "SDL_WaitThread");
+        if (all) loaded = 1;
+        else failure = lib ? "the audio library lacks a function" : "the audio library cannot be loaded";
+    }
+    *why = failure;
+    return loaded == 1;
+}
+
 struct AudioLock {
     AudioLock() {
-        if (gAudio) SDL_LockAudioDevice(gAudio);
+        if (gAudio) gSdl.LockAudioDevice(gAudio);
     }
     ~AudioLock() {
-        if (gAudio) SDL_UnlockAudioDevice(gAudio);
+        if (gAudio) gSdl.UnlockAudioDevice(gAudio);
     }
 };
 
@@ -173,24 +227,26 @@ void ReportSilence(const char* why) {
 SDL_Thread* gClosing;
 
 int CloseDevice(void* device) {
-    SDL_CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device)));
+    gSdl.CloseAudioDevice(static_cast<SDL_AudioDeviceID>(reinterpret_cast<uintptr_t>(device)));
     return 0;
 }
 
 void WaitForClose() {
-    if (gClosing) SDL_WaitThread(gClosing, nullptr);
+    if (gClosing) gSdl.WaitThread(gClosing, nullptr);
     gClosing = nullptr;
 }
 
 void OpenAudio() {
     gAudio = 0;
+    const char* why = "";
+    if (!LoadAudioLibrary(&why)) return ReportSilence(why);
     WaitForClose();
     // SDL's own handlers would turn SIGINT and SIGTERM into events nobody
     // reads: the program could no longer be stopped that way.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    gSdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SilenceAlsaErrors();
     if (!gSdlAudioUp) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return ReportSilence(SDL_GetError());
+        if (gSdl.InitSubSystem(SDL_INIT_AUDIO) != 0) return ReportSilence(gSdl.GetError());
         gSdlAudioUp = true;
     }
     SDL_AudioSpec want{}, have{};
@@ -199,9 +255,17 @@ void OpenAudio() {
     want.channels = 2;
     want.samples = 1024;
     want.callback = AudioCallback;
-    gAudio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (gAudio) SDL_PauseAudioDevice(gAudio, 0);
-    else ReportSilence(SDL_GetError());
+    gAudio = gSdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (gAudio) gSdl.PauseAudioDevice(gAudio, 0);
+    else ReportSilence(gSdl.GetError());
+}
+
+// Opens the output device of an open sound device that has not opened it
+// yet. Called before any voice starts, outside the audio lock.
+void OpenPendingAudio() {
+    if (!gAudioPending) return;
+    gAudioPending = false;
+    OpenAudio();
 }
 
 // Closes the output device only, without waiting for it (see gClosing). The
@@ -211,18 +275,20 @@ void OpenAudio() {
 // later open reuses it.
 void CloseAudio() {
     if (gAudio) {
-        SDL_PauseAudioDevice(gAudio, 1);
+        gSdl.PauseAudioDevice(gAudio, 1);
         WaitForClose();
-        gClosing = SDL_CreateThread(CloseDevice, "fw-audio-close", reinterpret_cast<void*>(uintptr_t(gAudio)));
-        if (!gClosing) SDL_CloseAudioDevice(gAudio);
+        gClosing = gSdl.CreateThread(CloseDevice, "fw-audio-close", reinterpret_cast<void*>(uintptr_t(gAudio)));
+        if (!gClosing) gSdl.CloseAudioDevice(gAudio);
     }
     gAudio = 0;
+    gAudioPending = false;
 }
 
 void* Open(void* arg) {
     if (!arg) return gInfo;
     if (!gOpen) {
-        OpenAudio();
+        gAudio = 0;
+        gAudioPending = true;
         gOpen = true;
     }
     {
@@ -307,6 +373,23 @@ int32_t StartVoice(const uint8_t* samples, int32_t count, int16_t format, uint8_
     return v.handle;
 }
 
+// Whether `count` message bytes hold a note on (with a velocity), stepping
+// through them as Midi does.
+bool HoldsNoteOn(const uint8_t* m, int count) {
+    for (int i = 0; i < count;) {
+        const uint8_t kind = m[i] & 0xF0;
+        if (kind == 0xC0) {
+            i += 2;
+        } else if (kind == 0x90 || kind == 0x80 || kind == 0xB0) {
+            if (kind == 0x90 && i + 2 < count && (m[i + 2] & 0x7F) > 0) return true;
+            i += 3;
+        } else {
+            i += 1;
+        }
+    }
+    return false;
+}
+
 void* Midi(void* arg) {
     auto* r = static_cast<const uint8_t*>(arg);
     gHandleAnswer = -1;
@@ -318,6 +401,8 @@ void* Midi(void* arg) {
         m = r + 4;
     }
     count = std::clamp(count, 0, 8);
+    // The first note opens the output device, before the lock is taken.
+    if (gAudioPending && HoldsNoteOn(m, count)) OpenPendingAudio();
     AudioLock lock;
     for (int i = 0; i < count;) {
         uint8_t status = m[i];
@@ -380,7 +465,7 @@ void CaptureCallback(void*, Uint8* stream, int len) {
 
 void StopCapture() {
     if (!gCapture.device) return;
-    SDL_CloseAudioDevice(gCapture.device);
+    gSdl.CloseAudioDevice(gCapture.device);
     gCapture = Capture{};
 }
 
@@ -390,6 +475,7 @@ void* Record(void* arg) {
     auto* r = static_cast<const T_SOUNDSAMPLES*>(arg);
     gHandleAnswer = -1;
     StopCapture();
+    OpenPendingAudio();
     if (!r || !r->data || r->samples <= 0 || !gSdlAudioUp) return &gHandleAnswer;
     SDL_AudioSpec want{}, have{};
     want.freq = kCaptureRate;
@@ -397,11 +483,11 @@ void* Record(void* arg) {
     want.channels = 1;
     want.samples = kCaptureBufferFrames;
     want.callback = CaptureCallback;
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    const SDL_AudioDeviceID device = gSdl.OpenAudioDevice(nullptr, 1, &want, &have, 0);
     if (!device) return &gHandleAnswer;
     gCapture = {device, gNextHandle++, const_cast<uint8_t*>(r->data), r->samples * (r->format == 1 ? 2 : 1), 0};
     if (gNextHandle <= 0) gNextHandle = 1;
-    SDL_PauseAudioDevice(device, 0);
+    gSdl.PauseAudioDevice(device, 0);
     gHandleAnswer = gCapture.handle;
     return &gHandleAnswer;
 }
@@ -417,9 +503,9 @@ void* Control(void* arg) {
         // The samples still to play (at least 1 while the voice sounds), or
         // still to record.
         if (gCapture.device && r->handle == gCapture.handle) {
-            SDL_LockAudioDevice(gCapture.device);
+            gSdl.LockAudioDevice(gCapture.device);
             const int32_t left = gCapture.bytes - gCapture.filled;
-            SDL_UnlockAudioDevice(gCapture.device);
+            gSdl.UnlockAudioDevice(gCapture.device);
             gControlAnswer = std::max(left, 0);
         } else {
             gControlAnswer = v ? std::max(int32_t(v->count - int32_t(v->position)), 1) : 0;
@@ -474,7 +560,10 @@ T_DEVICEOPS gOps = [] {
 
 }  // namespace
 
-bool SoundDeviceIsSilent() { return gAudio == 0; }
+bool SoundDeviceIsSilent() {
+    OpenPendingAudio();
+    return gAudio == 0;
+}
 
 int32_t SoundDeviceVoiceCount() {
     AudioLock lock;

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 #include <map>
 #include <string>
@@ -45,6 +46,16 @@ CEditorStatusBar::CEditorStatusBar(int32_t barId, QWidget* parent) : QWidget(par
 
 void CEditorStatusBar::FirstLayout() {
     if (!Valid()) return;
+    title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    messageSize_ = message_->size();
+    for (QLabel* field : fields_) initial_.push_back(field->geometry());
+    fixedWidth_ = width();
+    firstLayout_ = false;
+}
+
+void CEditorStatusBar::SetTitleFont() {
+    if (titleFontSet_ || !Valid()) return;
+    titleFontSet_ = true;
     // The title in a bold font of twice the height, smaller where the
     // title would not fit its place ("RESOURCE").
     QFont f = title_->font();
@@ -53,11 +64,11 @@ void CEditorStatusBar::FirstLayout() {
     const int room = title_->contentsRect().width();
     while (f.pixelSize() > 1 && QFontMetrics(f).horizontalAdvance(title_->text()) > room) f.setPixelSize(f.pixelSize() - 1);
     title_->setFont(f);
-    title_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    messageSize_ = message_->size();
-    for (QLabel* field : fields_) initial_.push_back(field->geometry());
-    fixedWidth_ = width();
-    firstLayout_ = false;
+}
+
+void CEditorStatusBar::showEvent(QShowEvent* e) {
+    SetTitleFont();
+    QWidget::showEvent(e);
 }
 
 void CEditorStatusBar::Refresh() {

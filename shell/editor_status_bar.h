@@ -57,9 +57,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void FirstLayout();
+    // Gives the title its bold font; done when the bar is first shown (most
+    // bars stay hidden for a long time, and each font size is costly to load).
+    void SetTitleFont();
     int32_t barId_;
     const uint8_t* block_ = nullptr;
     QLabel* title_ = nullptr;
@@ -69,5 +73,6 @@ private:
     QSize messageSize_;
     int fixedWidth_ = 0;
     bool firstLayout_ = true;
+    bool titleFontSet_ = false;
     int textSets_ = 0;
 };

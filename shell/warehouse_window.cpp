@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QShowEvent>
 #include <QUrl>
 #include <QDir>
 #include <QFileSystemWatcher>
@@ -259,9 +260,11 @@ bool CToolPaletteDlg::CreatePaletteWindow(uint32_t dialogId, QMainWindow* parent
     dialogId_ = dialogId;
     setParent(parent);
     parent->addDockWidget(Qt::RightDockWidgetArea, this);
+    // Hidden before it floats: it would otherwise come up as a window of its
+    // own (and fill itself) only to be hidden at once.
+    hide();
     setFloating(true);
     OnInitDialog();
-    hide();
     return true;
 }
 
@@ -394,6 +397,15 @@ void CWarehouseDlg::SetUpControls() {
     static_cast<SizedBody*>(body_)->onResize = [this] { LayOut(); };
     LayOut();
     SetSplashText(ShellString(IDS_BUILDING_WAREHOUSES));
+}
+
+void CWarehouseDlg::showEvent(QShowEvent* e) {
+    if (!contentLoaded_) LoadContent();
+    CToolPaletteDlg::showEvent(e);
+}
+
+void CWarehouseDlg::LoadContent() {
+    contentLoaded_ = true;
     root1_ = ReadRoot("WarehousePath");
     root2_ = ReadRoot("WarehousePath2");
     useSecondRoot_ = ReadSettingIntShared(kPreferencesSection, "UseWarehouse2", 0, nullptr) != 0;

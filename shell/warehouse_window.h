@@ -15,7 +15,8 @@
 // roots "WarehousePath" and, with "UseWarehouse2", "WarehousePath2". It
 // follows the first root on disk: a folder added or removed under a kind
 // folder rebuilds the categories, a file changed in a category folder
-// unloads the categories that went stale (at the next idle pass).
+// unloads the categories that went stale (at the next idle pass). The
+// content (roots, categories, the list) is read when the window first shows.
 #pragma once
 
 #include <QDockWidget>
@@ -137,8 +138,14 @@ public:
     CWarehouseCategoryList* CurrentList() const { return current_; }
     const std::string& FirstRoot() const { return root1_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void SetUpControls();
+    // Reads the roots, builds the categories, follows the first root on disk
+    // and fills the list: done when the window is first shown.
+    void LoadContent();
     void LayOut();
     void WatchFirstRoot();
     CWarehouseCategoryList* ListOfTab(int32_t tab, std::string** remembered);
@@ -155,4 +162,5 @@ private:
     QFileSystemWatcher* watcher_ = nullptr;
     bool folderNamesChanged_ = false, filesChanged_ = false;
     bool fillingCombo_ = false;
+    bool contentLoaded_ = false;
 };

@@ -1,8 +1,11 @@
 #include "devices/builtin_devices.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -243,22 +246,83 @@ TEST_F(SilentSound, SilentVoicesRunOutByTheClock) {
     FreeMemory(block);
 }
 
-// Without an audio device the program says so in one line; the audio
+namespace {
+
+// The standard error stream goes to a file while it lives.
+struct ErrorStreamToFile {
+    explicit ErrorStreamToFile(const std::string& path) : path_(path) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+    }
+    ~ErrorStreamToFile() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    std::string Text() const {
+        std::fflush(stderr);
+        const std::vector<uint8_t> bytes = ReadBytes(path_);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string path_;
+    int saved_;
+};
+
+}  // namespace
+
+// Without an audio device the sound device says so in one line when the
+// first note plays (opening the device, loading sounds and a controller say
+// nothing: the output device is opened at the first note); a second note,
+// closing and opening again and another note add nothing. The audio
 // library's own search for the device (a name no machine has, through the
-// ALSA output) prints nothing.
-TEST(SoundDevice, AMissingAudioDeviceIsReportedOnce) {
+// ALSA output) prints nothing. A program that plays no sound says nothing.
+TEST(SoundDevice, AMissingAudioDeviceIsReportedOnceAtTheFirstNote) {
     TempDir dir;
-    const std::string err = dir.file("err.txt");
+    const std::string programErr = dir.file("program-err.txt");
     const std::string command = "XDG_CONFIG_HOME='" + dir.path() + "/user' XDG_CONFIG_DIRS='" + dir.path() +
                                 "/system' SDL_AUDIODRIVER=alsa AUDIODEV=fw-no-such-device '" +
                                 FW_HEADLESS_PROGRAM + "' --frames 2 --png '" + dir.file("f.png") + "' >/dev/null 2>'" +
-                                err + "'";
+                                programErr + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::vector<uint8_t> bytes = ReadBytes(err);
-    const std::string text(bytes.begin(), bytes.end());
-    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
-    EXPECT_EQ(text.rfind("Sound: no audio output (", 0), 0u) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    const std::vector<uint8_t> programBytes = ReadBytes(programErr);
+    const std::string programText(programBytes.begin(), programBytes.end());
+    EXPECT_EQ(programText.find("Sound:"), std::string::npos) << programText;
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "fw-no-such-device", 1);
+    uint8_t* block = SoundBlock({{1, 2, 3}});
+    std::string beforeNote, afterNote, atEnd;
+    bool silent = false;
+    {
+        ErrorStreamToFile err(dir.file("err.txt"));
+        if (LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND)) {
+            CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
+            Send({0xB0, 7, 100});
+            beforeNote = err.Text();
+            Send({0xC0, 0x01, 0x90, 64, 100});
+            afterNote = err.Text();
+            Send({0x90, 65, 100});
+            CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+            if (LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND)) {
+                CallDeviceOp(DEVCLASS_SOUND, 0, 1, block);
+                Send({0xC0, 0x01, 0x90, 64, 100});
+                silent = SoundDeviceIsSilent();
+                CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+            }
+        }
+        atEnd = err.Text();
+    }
+    unsetenv("AUDIODEV");
+    unsetenv("SDL_AUDIODRIVER");
+    FreeMemory(block);
+    EXPECT_EQ(beforeNote, "");
+    EXPECT_EQ(afterNote.find("ALSA lib"), std::string::npos) << afterNote;
+    EXPECT_EQ(afterNote.rfind("Sound: no audio output (", 0), 0u) << afterNote;
+    EXPECT_EQ(std::count(afterNote.begin(), afterNote.end(), '\n'), 1) << afterNote;
+    EXPECT_EQ(atEnd, afterNote);
+    EXPECT_TRUE(silent);
 }
 
 // With an output device (SDL's dummy driver): closing hands the device to a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -215,6 +216,23 @@ TEST(FrameBars, EditorStatusBarsWidenAndSetOnlyChangedTexts) {
         EXPECT_EQ(bar->Title()->text(), b.title);
         EXPECT_GE(bar->FieldCount(), 7);
         EXPECT_TRUE(bar->Message()->isHidden());
+        // Shown, the title is bold at twice the height of the bar's font, or
+        // at the largest size under that which fits its place.
+        QWidget* holder = s.frame.Bar(b.id);
+        const bool wasShown = holder->isVisible();
+        holder->show();
+        const QFont plain = bar->font();
+        const QFont title = bar->Title()->font();
+        const int room = bar->Title()->contentsRect().width();
+        EXPECT_TRUE(title.bold()) << b.id;
+        EXPECT_LE(title.pixelSize(), 2 * QFontMetrics(plain).height()) << b.id;
+        EXPECT_LE(QFontMetrics(title).horizontalAdvance(bar->Title()->text()), room) << b.id;
+        if (title.pixelSize() < 2 * QFontMetrics(plain).height()) {
+            QFont larger = title;
+            larger.setPixelSize(title.pixelSize() + 1);
+            EXPECT_GT(QFontMetrics(larger).horizontalAdvance(bar->Title()->text()), room) << b.id;
+        }
+        holder->setVisible(wasShown);
     }
     // 10 pixels wider than its template: the world bar's upper fields share
     // the extra, the fields right of them move.
