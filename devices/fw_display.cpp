@@ -301,12 +301,22 @@ void* PixelRow(void* arg) {
     Target t = Frame();
     if (!t.px || !r->pixels || r->y < 0 || r->y >= t.h) return arg;
     const int32_t x0 = std::max<int32_t>(r->x, 0), x1 = std::min<int32_t>(int32_t(r->x) + r->count, t.w);
-    uint8_t* row = t.px + size_t(r->y) * size_t(t.w);
-    const uint16_t(*paint)[256] = gRowPaint + ((r->y & 1) << 1);
-    const uint8_t* const pixels = r->pixels;  // a copy the row's stores cannot be taken to change
-    const int32_t first = r->x;
-    for (int32_t x = x0; x < x1; ++x)
-        if (const uint16_t p = paint[x & 1][pixels[x - first]]) row[x] = uint8_t(p);
+    if (x0 >= x1) return arg;
+    uint8_t* const row = t.px + size_t(r->y) * size_t(t.w);
+    // The line's paint for even and odd columns; copies the row's stores cannot be taken to change.
+    const uint16_t* const even = gRowPaint[(r->y & 1) << 1];
+    const uint16_t* const odd = gRowPaint[((r->y & 1) << 1) | 1];
+    const uint8_t* const from = r->pixels + (x0 - r->x);
+    auto put = [&](const uint16_t* paint, int32_t x) {
+        if (const uint16_t p = paint[from[x - x0]]) row[x] = uint8_t(p);
+    };
+    int32_t x = x0;
+    if ((x & 1) && x < x1) put(odd, x++);
+    for (; x + 1 < x1; x += 2) {
+        put(even, x);
+        put(odd, x + 1);
+    }
+    if (x < x1) put(even, x);
     return arg;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/run/facet_output.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1047,9 +1048,14 @@ void WalkPolygonRows(const int16_t* xs, const int16_t* ys, int32_t n, Row row) {
         int32_t at, step, left;  // current vertex, direction, edges left
         int32_t x, slope, endY;
     };
+    // A chain's vertex numbers stay within one turn of the top either way.
+    auto wrap = [n](int32_t i) {
+        assert(i >= -n && i < 2 * n);
+        return i < 0 ? i + n : i >= n ? i - n : i;
+    };
     auto start = [&](Chain& c, int32_t y) {
         while (c.left > 0) {
-            int32_t a = ((c.at % n) + n) % n, b = (((c.at + c.step) % n) + n) % n;
+            int32_t a = wrap(c.at), b = wrap(c.at + c.step);
             int32_t dy = ys[b] - ys[a];
             if (dy > 0 && ys[b] > y) {
                 c.slope = static_cast<int32_t>((static_cast<int64_t>(xs[b] - xs[a]) << 8) / dy);
@@ -1295,6 +1301,84 @@ struct TextureMap {
         return true;
     }
 
+    // True when every pixel of the box (columns x0 .. x1, lines y0 .. y1)
+    // lies in the quick range: the ray meets the plane on one side all over
+    // it and no texel position reaches kQuickTexelLimit. A ratio of linear
+    // functions runs monotonically wherever its divisor keeps its sign, so
+    // the box's corners decide.
+    bool QuickOver(const Steps& t, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+        if (x0 > x1 || y0 > y1) return false;
+        double first = 0;
+        for (const int32_t y : {y0, y1})
+            for (const int32_t x : {x0, x1}) {
+                const Line l = LineOf(t, y, (cy - y) / hh);
+                const double s = x - cx, den = t.da * s + l.db;
+                if (first == 0) first = den;
+                if (!(den * first > 0)) return false;
+                const double u = (t.ua * s + l.ub) / den + t.uc, v = (t.va * s + l.vb) / den + t.vc;
+                if (!(std::max(std::fabs(u), std::fabs(v)) < kQuickTexelLimit)) return false;
+            }
+        return true;
+    }
+
+    // Row for a line whose every pixel is known to lie in the quick range
+    // (QuickOver): pieces are stepped as Row steps them where the line's
+    // perspective allows stepping a whole piece, else the line goes with
+    // one division a pixel without a check per piece.
+    void RowInRange(const Steps& t, int32_t y, int32_t x0, int32_t count, uint8_t* out) const {
+        const Line l = LineOf(t, y, (cy - y) / hh);
+        const int32_t n = std::min(kStepPixels, count);
+        const double s0 = x0 - cx;
+        const double den0 = t.da * s0 + l.db, den1 = t.da * (s0 + count) + l.db;
+        const double least = std::min(std::fabs(den0), std::fabs(den1));
+        if (n > 1 && den0 * den1 > 0 &&
+            0.25 * n * n * std::max(l.bendU, l.bendV) <= kStepError * least * least * least) {
+            for (int32_t i = 0; i < count; i += kStepPixels) {
+                const int32_t m = std::min(kStepPixels, count - i);
+                if (!StepPiece(t, l, x0 + i, m, out + i)) DividePiece(t, l, x0 + i, m, out + i);
+            }
+            return;
+        }
+        if (t.masks) DivideInRange<true>(t, l, x0, count, out);
+        else DivideInRange<false>(t, l, x0, count, out);
+    }
+
+    // Pixels x0 .. x0 + n - 1 of a line in the quick range, one division
+    // each, as DividePiece works them out: the positions in 32.32 fixed
+    // point, whose low word is the place within the texel. A pixel within
+    // the margin of a texel's edge takes Texel.
+    template <bool kMasks>
+    void DivideInRange(const Steps& t, const Line& l, int32_t x0, int32_t n, uint8_t* out) const {
+        // Scaling by a power of two rounds alike: the fixed positions are
+        // DividePiece's positions times 2^32 exactly.
+        const double da = t.da, db = l.db;
+        const double ua = t.ua * kFixedOne, ub = l.ub * kFixedOne, uc = t.ucPositive * kFixedOne;
+        const double va = t.va * kFixedOne, vb = l.vb * kFixedOne, vc = t.vcPositive * kFixedOne;
+        // Places strictly inside (margin, 1 - margin) of a texel, offset to start at 0.
+        constexpr auto kLow = static_cast<uint32_t>(kTexelEdgeMargin * kFixedOne) + 1;
+        constexpr uint32_t kInside = static_cast<uint32_t>(-kLow) - kLow;
+        const auto width = static_cast<uint32_t>(w), height = static_cast<uint32_t>(h);
+        const uint8_t* const image = pixels;
+        double s = x0 - cx;
+        for (int32_t j = 0; j < n; ++j, s += 1) {
+            const double r = 1 / (da * s + db);
+            const auto fu = static_cast<int64_t>((ua * s + ub) * r + uc), fv = static_cast<int64_t>((va * s + vb) * r + vc);
+            if ((static_cast<uint32_t>(fu) - kLow > kInside) | (static_cast<uint32_t>(fv) - kLow > kInside)) {
+                out[j] = Texel(x0 + j, l.y);
+                continue;
+            }
+            auto iu = static_cast<uint32_t>(fu >> kFixedShift), iv = static_cast<uint32_t>(fv >> kFixedShift);
+            if constexpr (kMasks) {
+                iu &= width - 1;
+                iv &= height - 1;
+            } else {
+                iu %= width;
+                iv %= height;
+            }
+            out[j] = image[iv * width + iu];
+        }
+    }
+
     // Pixels x0 .. x0 + n - 1 with one division each; each pixel by Texel
     // where the piece reaches a place the ray runs along the plane or
     // positions out of the quick range.
@@ -1354,14 +1438,23 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
         ys[v] = LoadI16(polygon, static_cast<size_t>(8 + v * ps));
     }
     const TextureMap::Steps steps = map.StepsOf();
+    // The box the rows fall in (a row's ends may round a pixel past the
+    // polygon's), within the view: where all of it is in the quick range,
+    // lines inside it skip the checks of each piece.
+    const auto [minX, maxX] = std::minmax_element(xs, xs + n);
+    const auto [minY, maxY] = std::minmax_element(ys, ys + n);
+    const int32_t boxLeft = std::max<int32_t>(*minX - 1, left), boxRight = std::min<int32_t>(*maxX + 1, right);
+    const bool quick = map.QuickOver(steps, boxLeft, boxRight, std::max<int32_t>(*minY, top), std::min<int32_t>(*maxY, bottom));
     uint8_t texels[kTexelRowMax];
     WalkPolygonRows(xs, ys, n, [&](int32_t y, int32_t x0, int32_t x1) {
         if (y < top || y > bottom) return;
         x0 = std::max(x0, left);
         x1 = std::min(x1, right);
+        const bool inBox = quick && x0 >= boxLeft && x1 <= boxRight;
         for (int32_t from = x0; from <= x1; from += kTexelRowMax) {
             const int32_t count = std::min(kTexelRowMax, x1 - from + 1);
-            map.Row(steps, y, from, count, texels);
+            if (inBox) map.RowInRange(steps, y, from, count, texels);
+            else map.Row(steps, y, from, count, texels);
             SendTexelRow(y, from, texels, count);
         }
     });
