@@ -1301,32 +1301,66 @@ struct TextureMap {
         return true;
     }
 
-    // True when every pixel of the box (columns x0 .. x1, lines y0 .. y1)
-    // lies in the quick range: the ray meets the plane on one side all over
-    // it and no texel position reaches kQuickTexelLimit. A ratio of linear
-    // functions runs monotonically wherever its divisor keeps its sign, so
-    // the box's corners decide.
-    bool QuickOver(const Steps& t, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
-        if (x0 > x1 || y0 > y1) return false;
-        double first = 0;
+    // What holds all over a box of pixels (columns x0 .. x1, lines y0 ..
+    // y1): every pixel lies in the quick range (the ray meets the plane on
+    // one side all over it and no texel position reaches kQuickTexelLimit),
+    // and no piece of two pixels or more on any of its lines may be stepped.
+    struct BoxPlan {
+        bool quick = false, stepless = false;
+    };
+
+    // A ratio of linear functions runs monotonically wherever its divisor
+    // keeps its sign, so the box's corners decide the quick range. The
+    // bends are linear in k within their magnitudes, and the divisor's
+    // magnitude is largest at a corner: a box whose least bend (on one side
+    // of zero all over) is too much for stepping where the divisor is
+    // largest is too much for stepping anywhere in it.
+    BoxPlan PlanBox(const Steps& t, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+        BoxPlan plan;
+        if (x0 > x1 || y0 > y1) return plan;
+        double first = 0, most = 0;
         for (const int32_t y : {y0, y1})
             for (const int32_t x : {x0, x1}) {
                 const Line l = LineOf(t, y, (cy - y) / hh);
                 const double s = x - cx, den = t.da * s + l.db;
                 if (first == 0) first = den;
-                if (!(den * first > 0)) return false;
+                if (!(den * first > 0)) return plan;
                 const double u = (t.ua * s + l.ub) / den + t.uc, v = (t.va * s + l.vb) / den + t.vc;
-                if (!(std::max(std::fabs(u), std::fabs(v)) < kQuickTexelLimit)) return false;
+                if (!(std::max(std::fabs(u), std::fabs(v)) < kQuickTexelLimit)) return plan;
+                most = std::max(most, std::fabs(den));
             }
-        return true;
+        plan.quick = true;
+        // The signed bends at the box's top and bottom lines.
+        auto bends = [&](int32_t y, double* u, double* v) {
+            const double k = (cy - y) / hh;
+            const double ub = t.ub0 + t.ub1 * k, vb = t.vb0 + t.vb1 * k, db = t.db0 + t.db1 * k;
+            *u = t.da * (t.ua * db - ub * t.da);
+            *v = t.da * (t.va * db - vb * t.da);
+        };
+        double u0, v0, u1, v1;
+        bends(y0, &u0, &v0);
+        bends(y1, &u1, &v1);
+        auto least = [](double a, double b) { return a * b > 0 ? std::min(std::fabs(a), std::fabs(b)) : 0.0; };
+        plan.stepless = std::max(least(u0, u1), least(v0, v1)) > kStepError * most * most * most;
+        return plan;
     }
 
     // Row for a line whose every pixel is known to lie in the quick range
-    // (QuickOver): pieces are stepped as Row steps them where the line's
+    // (PlanBox): pieces are stepped as Row steps them where the line's
     // perspective allows stepping a whole piece, else the line goes with
-    // one division a pixel without a check per piece.
-    void RowInRange(const Steps& t, int32_t y, int32_t x0, int32_t count, uint8_t* out) const {
-        const Line l = LineOf(t, y, (cy - y) / hh);
+    // one division a pixel without a check per piece; `stepless`: stepping
+    // is known not to be allowed.
+    void RowInRange(const Steps& t, int32_t y, int32_t x0, int32_t count, bool stepless, uint8_t* out) const {
+        const double k = (cy - y) / hh;
+        if (stepless) {
+            Line l{};
+            l.y = y;
+            l.ub = t.ub0 + t.ub1 * k, l.vb = t.vb0 + t.vb1 * k, l.db = t.db0 + t.db1 * k;
+            if (t.masks) DivideInRange<true>(t, l, x0, count, out);
+            else DivideInRange<false>(t, l, x0, count, out);
+            return;
+        }
+        const Line l = LineOf(t, y, k);
         const int32_t n = std::min(kStepPixels, count);
         const double s0 = x0 - cx;
         const double den0 = t.da * s0 + l.db, den1 = t.da * (s0 + count) + l.db;
@@ -1440,20 +1474,22 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
     const TextureMap::Steps steps = map.StepsOf();
     // The box the rows fall in (a row's ends may round a pixel past the
     // polygon's), within the view: where all of it is in the quick range,
-    // lines inside it skip the checks of each piece.
+    // lines inside it skip the checks of each piece, and where no line of it
+    // may be stepped, the test for stepping too.
     const auto [minX, maxX] = std::minmax_element(xs, xs + n);
     const auto [minY, maxY] = std::minmax_element(ys, ys + n);
     const int32_t boxLeft = std::max<int32_t>(*minX - 1, left), boxRight = std::min<int32_t>(*maxX + 1, right);
-    const bool quick = map.QuickOver(steps, boxLeft, boxRight, std::max<int32_t>(*minY, top), std::min<int32_t>(*maxY, bottom));
+    const TextureMap::BoxPlan plan =
+        map.PlanBox(steps, boxLeft, boxRight, std::max<int32_t>(*minY, top), std::min<int32_t>(*maxY, bottom));
     uint8_t texels[kTexelRowMax];
     WalkPolygonRows(xs, ys, n, [&](int32_t y, int32_t x0, int32_t x1) {
         if (y < top || y > bottom) return;
         x0 = std::max(x0, left);
         x1 = std::min(x1, right);
-        const bool inBox = quick && x0 >= boxLeft && x1 <= boxRight;
+        const bool inBox = plan.quick && x0 >= boxLeft && x1 <= boxRight;
         for (int32_t from = x0; from <= x1; from += kTexelRowMax) {
             const int32_t count = std::min(kTexelRowMax, x1 - from + 1);
-            if (inBox) map.RowInRange(steps, y, from, count, texels);
+            if (inBox) map.RowInRange(steps, y, from, count, plan.stepless, texels);
             else map.Row(steps, y, from, count, texels);
             SendTexelRow(y, from, texels, count);
         }
