@@ -1129,6 +1129,50 @@ void SendTexelRow(int32_t y, int32_t x0, const uint8_t* texels, int32_t count) {
     }
 }
 
+// Rows of one textured polygon gathered to go to the display many at a time
+// (one pixel-rows operation), where the display takes them so; else each row
+// goes as SendTexelRow sends it.
+class RowBatch {
+public:
+    RowBatch() : together_(DisplayHasOp(DISPOP_PIXEL_ROW) && DisplayHasOp(DISPOP_PIXEL_ROWS)) {}
+    ~RowBatch() { Send(); }
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+
+    // Where the next row's `count` texels (1 .. kTexelRowMax) go; what is
+    // gathered is sent first when they would not fit.
+    uint8_t* Room(int32_t count) {
+        assert(count > 0 && count <= kTexelRowMax);
+        if (rows_ == kRows || used_ + count > kTexels) Send();
+        return texels_ + used_;
+    }
+    // Adds the row whose texels Room gave.
+    void Add(int32_t y, int32_t x0, int32_t count) {
+        if (!together_) {
+            SendTexelRow(y, x0, texels_ + used_, count);
+            return;
+        }
+        if (y < 0 || y >= static_cast<int32_t>(std::size(gSpanList.lines)) || count <= 0) return;
+        row_[rows_++] = {static_cast<int16_t>(y), static_cast<int16_t>(x0), static_cast<int16_t>(count), texels_ + used_};
+        used_ += count;
+    }
+    void Send() {
+        if (rows_ == 0) return;
+        T_PIXELROWS all{rows_, row_};
+        if (!CallDisplayOp(DISPOP_PIXEL_ROWS, &all))
+            for (int32_t i = 0; i < rows_; ++i) SendTexelRow(row_[i].y, row_[i].x, row_[i].pixels, row_[i].count);
+        rows_ = used_ = 0;
+    }
+
+private:
+    static constexpr int32_t kRows = 256;
+    static constexpr int32_t kTexels = 2 * kTexelRowMax;
+    const bool together_;
+    int32_t rows_ = 0, used_ = 0;
+    T_PIXELROW row_[kRows];
+    uint8_t texels_[kTexels];
+};
+
 // How close (in texels) a quickly worked out texel position may come to a
 // texel's edge before the pixel is worked out again the long way; the largest
 // error a straight step between two exact points of a line may make (in
@@ -1481,7 +1525,7 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
     const int32_t boxLeft = std::max<int32_t>(*minX - 1, left), boxRight = std::min<int32_t>(*maxX + 1, right);
     const TextureMap::BoxPlan plan =
         map.PlanBox(steps, boxLeft, boxRight, std::max<int32_t>(*minY, top), std::min<int32_t>(*maxY, bottom));
-    uint8_t texels[kTexelRowMax];
+    RowBatch batch;
     WalkPolygonRows(xs, ys, n, [&](int32_t y, int32_t x0, int32_t x1) {
         if (y < top || y > bottom) return;
         x0 = std::max(x0, left);
@@ -1489,9 +1533,10 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
         const bool inBox = plan.quick && x0 >= boxLeft && x1 <= boxRight;
         for (int32_t from = x0; from <= x1; from += kTexelRowMax) {
             const int32_t count = std::min(kTexelRowMax, x1 - from + 1);
+            uint8_t* const texels = batch.Room(count);
             if (inBox) map.RowInRange(steps, y, from, count, plan.stepless, texels);
             else map.Row(steps, y, from, count, texels);
-            SendTexelRow(y, from, texels, count);
+            batch.Add(y, from, count);
         }
     });
     return 1;
