@@ -1259,6 +1259,10 @@ struct TextureMap {
         // positive, so that truncation takes its whole part.
         double ucPositive, vcPositive;
         bool masks;  // both sides powers of two: wrapping is masking
+        // The same in 32.32 fixed point (times 2^32, which rounds alike):
+        // ua, va, ucPositive, vcPositive, ub0, ub1, vb0 and vb1.
+        double fixedUa, fixedVa, fixedUc, fixedVc, fixedUb0, fixedUb1, fixedVb0, fixedVb1;
+        double kPerLine;  // 1 / hh: k = (cy - y) kPerLine
     };
     struct Line {
         int32_t y;
@@ -1282,6 +1286,11 @@ struct TextureMap {
         t.ucPositive = t.uc + w * std::ceil(kQuickTexelLimit / w);
         t.vcPositive = t.vc + h * std::ceil(kQuickTexelLimit / h);
         t.masks = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+        t.fixedUa = t.ua * kFixedOne, t.fixedVa = t.va * kFixedOne;
+        t.fixedUc = t.ucPositive * kFixedOne, t.fixedVc = t.vcPositive * kFixedOne;
+        t.fixedUb0 = t.ub0 * kFixedOne, t.fixedUb1 = t.ub1 * kFixedOne;
+        t.fixedVb0 = t.vb0 * kFixedOne, t.fixedVb1 = t.vb1 * kFixedOne;
+        t.kPerLine = 1 / hh;
         return t;
     }
 
@@ -1395,13 +1404,13 @@ struct TextureMap {
     // one division a pixel without a check per piece; `stepless`: stepping
     // is known not to be allowed.
     void RowInRange(const Steps& t, int32_t y, int32_t x0, int32_t count, bool stepless, uint8_t* out) const {
-        const double k = (cy - y) / hh;
+        // k by a product: a rounding apart from the quotient, far inside the margin.
+        const double k = (cy - y) * t.kPerLine;
         if (stepless) {
-            Line l{};
-            l.y = y;
-            l.ub = t.ub0 + t.ub1 * k, l.vb = t.vb0 + t.vb1 * k, l.db = t.db0 + t.db1 * k;
-            if (t.masks) DivideInRange<true>(t, l, x0, count, out);
-            else DivideInRange<false>(t, l, x0, count, out);
+            const double db = t.db0 + t.db1 * k;
+            const double fixedUb = t.fixedUb0 + t.fixedUb1 * k, fixedVb = t.fixedVb0 + t.fixedVb1 * k;
+            if (t.masks) DivideInRange<true>(t, y, db, fixedUb, fixedVb, x0, count, out);
+            else DivideInRange<false>(t, y, db, fixedUb, fixedVb, x0, count, out);
             return;
         }
         const Line l = LineOf(t, y, k);
@@ -1417,21 +1426,24 @@ struct TextureMap {
             }
             return;
         }
-        if (t.masks) DivideInRange<true>(t, l, x0, count, out);
-        else DivideInRange<false>(t, l, x0, count, out);
+        const double fixedUb = l.ub * kFixedOne, fixedVb = l.vb * kFixedOne;
+        if (t.masks) DivideInRange<true>(t, y, l.db, fixedUb, fixedVb, x0, count, out);
+        else DivideInRange<false>(t, y, l.db, fixedUb, fixedVb, x0, count, out);
     }
 
     // Pixels x0 .. x0 + n - 1 of a line in the quick range, one division
     // each, as DividePiece works them out: the positions in 32.32 fixed
     // point, whose low word is the place within the texel. A pixel within
     // the margin of a texel's edge takes Texel.
+    // (db and the fixed ub and vb are line y's.)
     template <bool kMasks>
-    void DivideInRange(const Steps& t, const Line& l, int32_t x0, int32_t n, uint8_t* out) const {
+    void DivideInRange(const Steps& t, int32_t y, double db, double fixedUb, double fixedVb, int32_t x0, int32_t n,
+                       uint8_t* out) const {
         // Scaling by a power of two rounds alike: the fixed positions are
-        // DividePiece's positions times 2^32 exactly.
-        const double da = t.da, db = l.db;
-        const double ua = t.ua * kFixedOne, ub = l.ub * kFixedOne, uc = t.ucPositive * kFixedOne;
-        const double va = t.va * kFixedOne, vb = l.vb * kFixedOne, vc = t.vcPositive * kFixedOne;
+        // the ones DividePiece works out for the same line, times 2^32 exactly.
+        const double da = t.da;
+        const double ua = t.fixedUa, ub = fixedUb, uc = t.fixedUc;
+        const double va = t.fixedVa, vb = fixedVb, vc = t.fixedVc;
         // Places strictly inside (margin, 1 - margin) of a texel, offset to start at 0.
         constexpr auto kLow = static_cast<uint32_t>(kTexelEdgeMargin * kFixedOne) + 1;
         constexpr uint32_t kInside = static_cast<uint32_t>(-kLow) - kLow;
@@ -1442,7 +1454,7 @@ struct TextureMap {
             const double r = 1 / (da * s + db);
             const auto fu = static_cast<int64_t>((ua * s + ub) * r + uc), fv = static_cast<int64_t>((va * s + vb) * r + vc);
             if ((static_cast<uint32_t>(fu) - kLow > kInside) | (static_cast<uint32_t>(fv) - kLow > kInside)) {
-                out[j] = Texel(x0 + j, l.y);
+                out[j] = Texel(x0 + j, y);
                 continue;
             }
             auto iu = static_cast<uint32_t>(fu >> kFixedShift), iv = static_cast<uint32_t>(fv >> kFixedShift);
