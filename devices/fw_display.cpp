@@ -20,7 +20,8 @@
 //   save area holds {state, target, int16 x, y, w, h} and then the pixels it
 //   covered; images get save areas of 10 + width * height bytes.
 // - A background picture is width x height pixels, row by row.
-// - A pixel row (cell 27) draws each pixel as a span of its colour would.
+// - A pixel row (cell 27) draws each pixel as a span of its colour would;
+//   cell 28 draws many pixel rows.
 // - Modes 0 to 2 are 320 x 240, 640 x 480 and 800 x 600; mode 3 fills the
 //   host's window: its size is what the host last gave (640 x 480 until then),
 //   kept within 16 x 16 and 2048 x 1024 (the engine's span list).
@@ -293,20 +294,43 @@ void* Spans(void* arg) {
     return nullptr;
 }
 
-// One row of pixels of many colours, each through its colour information as
-// Spans paints it; index 0 is left clear.
+// One row of pixels of many colours into `t`, each through its colour
+// information as Spans paints it; index 0 is left clear.
+void DrawPixelRow(const Target& t, const T_PIXELROW& r) {
+    if (!t.px || !r.pixels || r.y < 0 || r.y >= t.h) return;
+    const int32_t x0 = std::max<int32_t>(r.x, 0), x1 = std::min<int32_t>(int32_t(r.x) + r.count, t.w);
+    if (x0 >= x1) return;
+    uint8_t* const row = t.px + size_t(r.y) * size_t(t.w);
+    // The line's paint for even and odd columns; copies the row's stores cannot be taken to change.
+    const uint16_t* const even = gRowPaint[(r.y & 1) << 1];
+    const uint16_t* const odd = gRowPaint[((r.y & 1) << 1) | 1];
+    const uint8_t* const from = r.pixels + (x0 - r.x);
+    auto put = [&](const uint16_t* paint, int32_t x) {
+        if (const uint16_t p = paint[from[x - x0]]) row[x] = uint8_t(p);
+    };
+    int32_t x = x0;
+    if ((x & 1) && x < x1) put(odd, x++);
+    for (; x + 1 < x1; x += 2) {
+        put(even, x);
+        put(odd, x + 1);
+    }
+    if (x < x1) put(even, x);
+}
+
 void* PixelRow(void* arg) {
     auto* r = static_cast<const T_PIXELROW*>(arg);
     if (!r) return nullptr;
-    Target t = Frame();
-    if (!t.px || !r->pixels || r->y < 0 || r->y >= t.h) return arg;
-    const int32_t x0 = std::max<int32_t>(r->x, 0), x1 = std::min<int32_t>(int32_t(r->x) + r->count, t.w);
-    uint8_t* row = t.px + size_t(r->y) * size_t(t.w);
-    const uint16_t(*paint)[256] = gRowPaint + ((r->y & 1) << 1);
-    const uint8_t* const pixels = r->pixels;  // a copy the row's stores cannot be taken to change
-    const int32_t first = r->x;
-    for (int32_t x = x0; x < x1; ++x)
-        if (const uint16_t p = paint[x & 1][pixels[x - first]]) row[x] = uint8_t(p);
+    DrawPixelRow(Frame(), *r);
+    return arg;
+}
+
+// Many pixel rows, each as PixelRow draws it.
+void* PixelRows(void* arg) {
+    auto* r = static_cast<const T_PIXELROWS*>(arg);
+    if (!r) return nullptr;
+    const Target t = Frame();
+    if (r->rows)
+        for (int32_t i = 0; i < r->count; ++i) DrawPixelRow(t, r->rows[i]);
     return arg;
 }
 
@@ -616,6 +640,7 @@ T_DEVICEOPS gOps = [] {
     ops.op[DISPOP_RELEASE_CONTEXT] = NoDeviceOp;
     ops.op[DISPOP_CONFIGURATION] = Configuration;
     ops.op[DISPOP_PIXEL_ROW] = PixelRow;
+    ops.op[DISPOP_PIXEL_ROWS] = PixelRows;
     return ops;
 }();
 

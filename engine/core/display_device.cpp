@@ -15,6 +15,13 @@ uint8_t* gDrawListFrameStart[3];
 
 void* CallDisplayOp(int32_t op, void* arg) { return CallDeviceOp(DEVCLASS_DISPLAY, gCurrentDisplayDevice, op, arg); }
 
+bool DisplayHasOp(int32_t op) {
+    const int d = gCurrentDisplayDevice;
+    if (d < 0 || d >= kDevicesPerClass || op < 0 || op >= kDeviceOpCount) return false;
+    const T_DEVICEOPS* ops = gDeviceOpTables[DEVCLASS_DISPLAY][d];
+    return ops && ops->op[op];
+}
+
 T_SCREENDESC* CurrentScreen() {
     int d = gCurrentDisplayDevice;
     return (d >= 0 && d < kDevicesPerClass) ? gScreenTable[d] : nullptr;

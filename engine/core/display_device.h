@@ -44,11 +44,14 @@ enum : int32_t {
     DISPOP_RELEASE_CONTEXT = 25,
     DISPOP_CONFIGURATION = 26,
     DISPOP_PIXEL_ROW = 27,
-    kDisplayOpCount = 28,
+    DISPOP_PIXEL_ROWS = 28,
+    kDisplayOpCount = 29,
 };
 
 // Calls cell `op` of the current display device (null when it has none).
 void* CallDisplayOp(int32_t op, void* arg);
+// Whether the current display device fills cell `op`.
+bool DisplayHasOp(int32_t op);
 
 // ---- screen descriptor ----------------------------------------------------------------------
 // Owned and filled by the display device.
@@ -176,6 +179,14 @@ struct T_PIXELROW {
     int16_t x;
     int16_t count;
     const uint8_t* pixels;
+};
+// Pixel rows (cell 28): `count` pixel rows drawn in turn, each as cell 27
+// draws it. A device fills it together with cell 27, and the engine sends
+// rows many at a time only to a device that fills both; the device answers
+// the record.
+struct T_PIXELROWS {
+    int32_t count;
+    const T_PIXELROW* rows;
 };
 
 // Text record handed to cell 5 (the fields in the order of the stored form).

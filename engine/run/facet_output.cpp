@@ -1,6 +1,7 @@
 #include "engine/run/facet_output.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1047,9 +1048,14 @@ void WalkPolygonRows(const int16_t* xs, const int16_t* ys, int32_t n, Row row) {
         int32_t at, step, left;  // current vertex, direction, edges left
         int32_t x, slope, endY;
     };
+    // A chain's vertex numbers stay within one turn of the top either way.
+    auto wrap = [n](int32_t i) {
+        assert(i >= -n && i < 2 * n);
+        return i < 0 ? i + n : i >= n ? i - n : i;
+    };
     auto start = [&](Chain& c, int32_t y) {
         while (c.left > 0) {
-            int32_t a = ((c.at % n) + n) % n, b = (((c.at + c.step) % n) + n) % n;
+            int32_t a = wrap(c.at), b = wrap(c.at + c.step);
             int32_t dy = ys[b] - ys[a];
             if (dy > 0 && ys[b] > y) {
                 c.slope = static_cast<int32_t>((static_cast<int64_t>(xs[b] - xs[a]) << 8) / dy);
@@ -1122,6 +1128,50 @@ void SendTexelRow(int32_t y, int32_t x0, const uint8_t* texels, int32_t count) {
         i = j;
     }
 }
+
+// Rows of one textured polygon gathered to go to the display many at a time
+// (one pixel-rows operation), where the display takes them so; else each row
+// goes as SendTexelRow sends it.
+class RowBatch {
+public:
+    RowBatch() : together_(DisplayHasOp(DISPOP_PIXEL_ROW) && DisplayHasOp(DISPOP_PIXEL_ROWS)) {}
+    ~RowBatch() { Send(); }
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+
+    // Where the next row's `count` texels (1 .. kTexelRowMax) go; what is
+    // gathered is sent first when they would not fit.
+    uint8_t* Room(int32_t count) {
+        assert(count > 0 && count <= kTexelRowMax);
+        if (rows_ == kRows || used_ + count > kTexels) Send();
+        return texels_ + used_;
+    }
+    // Adds the row whose texels Room gave.
+    void Add(int32_t y, int32_t x0, int32_t count) {
+        if (!together_) {
+            SendTexelRow(y, x0, texels_ + used_, count);
+            return;
+        }
+        if (y < 0 || y >= static_cast<int32_t>(std::size(gSpanList.lines)) || count <= 0) return;
+        row_[rows_++] = {static_cast<int16_t>(y), static_cast<int16_t>(x0), static_cast<int16_t>(count), texels_ + used_};
+        used_ += count;
+    }
+    void Send() {
+        if (rows_ == 0) return;
+        T_PIXELROWS all{rows_, row_};
+        if (!CallDisplayOp(DISPOP_PIXEL_ROWS, &all))
+            for (int32_t i = 0; i < rows_; ++i) SendTexelRow(row_[i].y, row_[i].x, row_[i].pixels, row_[i].count);
+        rows_ = used_ = 0;
+    }
+
+private:
+    static constexpr int32_t kRows = 256;
+    static constexpr int32_t kTexels = 2 * kTexelRowMax;
+    const bool together_;
+    int32_t rows_ = 0, used_ = 0;
+    T_PIXELROW row_[kRows];
+    uint8_t texels_[kTexels];
+};
 
 // How close (in texels) a quickly worked out texel position may come to a
 // texel's edge before the pixel is worked out again the long way; the largest
@@ -1209,6 +1259,10 @@ struct TextureMap {
         // positive, so that truncation takes its whole part.
         double ucPositive, vcPositive;
         bool masks;  // both sides powers of two: wrapping is masking
+        // The same in 32.32 fixed point (times 2^32, which rounds alike):
+        // ua, va, ucPositive, vcPositive, ub0, ub1, vb0 and vb1.
+        double fixedUa, fixedVa, fixedUc, fixedVc, fixedUb0, fixedUb1, fixedVb0, fixedVb1;
+        double kPerLine;  // 1 / hh: k = (cy - y) kPerLine
     };
     struct Line {
         int32_t y;
@@ -1232,6 +1286,11 @@ struct TextureMap {
         t.ucPositive = t.uc + w * std::ceil(kQuickTexelLimit / w);
         t.vcPositive = t.vc + h * std::ceil(kQuickTexelLimit / h);
         t.masks = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+        t.fixedUa = t.ua * kFixedOne, t.fixedVa = t.va * kFixedOne;
+        t.fixedUc = t.ucPositive * kFixedOne, t.fixedVc = t.vcPositive * kFixedOne;
+        t.fixedUb0 = t.ub0 * kFixedOne, t.fixedUb1 = t.ub1 * kFixedOne;
+        t.fixedVb0 = t.vb0 * kFixedOne, t.fixedVb1 = t.vb1 * kFixedOne;
+        t.kPerLine = 1 / hh;
         return t;
     }
 
@@ -1295,6 +1354,121 @@ struct TextureMap {
         return true;
     }
 
+    // What holds all over a box of pixels (columns x0 .. x1, lines y0 ..
+    // y1): every pixel lies in the quick range (the ray meets the plane on
+    // one side all over it and no texel position reaches kQuickTexelLimit),
+    // and no piece of two pixels or more on any of its lines may be stepped.
+    struct BoxPlan {
+        bool quick = false, stepless = false;
+    };
+
+    // A ratio of linear functions runs monotonically wherever its divisor
+    // keeps its sign, so the box's corners decide the quick range. The
+    // bends are linear in k within their magnitudes, and the divisor's
+    // magnitude is largest at a corner: a box whose least bend (on one side
+    // of zero all over) is too much for stepping where the divisor is
+    // largest is too much for stepping anywhere in it.
+    BoxPlan PlanBox(const Steps& t, int32_t x0, int32_t x1, int32_t y0, int32_t y1) const {
+        BoxPlan plan;
+        if (x0 > x1 || y0 > y1) return plan;
+        double first = 0, most = 0;
+        for (const int32_t y : {y0, y1})
+            for (const int32_t x : {x0, x1}) {
+                const Line l = LineOf(t, y, (cy - y) / hh);
+                const double s = x - cx, den = t.da * s + l.db;
+                if (first == 0) first = den;
+                if (!(den * first > 0)) return plan;
+                const double u = (t.ua * s + l.ub) / den + t.uc, v = (t.va * s + l.vb) / den + t.vc;
+                if (!(std::max(std::fabs(u), std::fabs(v)) < kQuickTexelLimit)) return plan;
+                most = std::max(most, std::fabs(den));
+            }
+        plan.quick = true;
+        // The signed bends at the box's top and bottom lines.
+        auto bends = [&](int32_t y, double* u, double* v) {
+            const double k = (cy - y) / hh;
+            const double ub = t.ub0 + t.ub1 * k, vb = t.vb0 + t.vb1 * k, db = t.db0 + t.db1 * k;
+            *u = t.da * (t.ua * db - ub * t.da);
+            *v = t.da * (t.va * db - vb * t.da);
+        };
+        double u0, v0, u1, v1;
+        bends(y0, &u0, &v0);
+        bends(y1, &u1, &v1);
+        auto least = [](double a, double b) { return a * b > 0 ? std::min(std::fabs(a), std::fabs(b)) : 0.0; };
+        plan.stepless = std::max(least(u0, u1), least(v0, v1)) > kStepError * most * most * most;
+        return plan;
+    }
+
+    // Row for a line whose every pixel is known to lie in the quick range
+    // (PlanBox): pieces are stepped as Row steps them where the line's
+    // perspective allows stepping a whole piece, else the line goes with
+    // one division a pixel without a check per piece; `stepless`: stepping
+    // is known not to be allowed.
+    void RowInRange(const Steps& t, int32_t y, int32_t x0, int32_t count, bool stepless, uint8_t* out) const {
+        // k by a product: a rounding apart from the quotient, far inside the margin.
+        const double k = (cy - y) * t.kPerLine;
+        if (stepless) {
+            const double db = t.db0 + t.db1 * k;
+            const double fixedUb = t.fixedUb0 + t.fixedUb1 * k, fixedVb = t.fixedVb0 + t.fixedVb1 * k;
+            if (t.masks) DivideInRange<true>(t, y, db, fixedUb, fixedVb, x0, count, out);
+            else DivideInRange<false>(t, y, db, fixedUb, fixedVb, x0, count, out);
+            return;
+        }
+        const Line l = LineOf(t, y, k);
+        const int32_t n = std::min(kStepPixels, count);
+        const double s0 = x0 - cx;
+        const double den0 = t.da * s0 + l.db, den1 = t.da * (s0 + count) + l.db;
+        const double least = std::min(std::fabs(den0), std::fabs(den1));
+        if (n > 1 && den0 * den1 > 0 &&
+            0.25 * n * n * std::max(l.bendU, l.bendV) <= kStepError * least * least * least) {
+            for (int32_t i = 0; i < count; i += kStepPixels) {
+                const int32_t m = std::min(kStepPixels, count - i);
+                if (!StepPiece(t, l, x0 + i, m, out + i)) DividePiece(t, l, x0 + i, m, out + i);
+            }
+            return;
+        }
+        const double fixedUb = l.ub * kFixedOne, fixedVb = l.vb * kFixedOne;
+        if (t.masks) DivideInRange<true>(t, y, l.db, fixedUb, fixedVb, x0, count, out);
+        else DivideInRange<false>(t, y, l.db, fixedUb, fixedVb, x0, count, out);
+    }
+
+    // Pixels x0 .. x0 + n - 1 of a line in the quick range, one division
+    // each, as DividePiece works them out: the positions in 32.32 fixed
+    // point, whose low word is the place within the texel. A pixel within
+    // the margin of a texel's edge takes Texel.
+    // (db and the fixed ub and vb are line y's.)
+    template <bool kMasks>
+    void DivideInRange(const Steps& t, int32_t y, double db, double fixedUb, double fixedVb, int32_t x0, int32_t n,
+                       uint8_t* out) const {
+        // Scaling by a power of two rounds alike: the fixed positions are
+        // the ones DividePiece works out for the same line, times 2^32 exactly.
+        const double da = t.da;
+        const double ua = t.fixedUa, ub = fixedUb, uc = t.fixedUc;
+        const double va = t.fixedVa, vb = fixedVb, vc = t.fixedVc;
+        // Places strictly inside (margin, 1 - margin) of a texel, offset to start at 0.
+        constexpr auto kLow = static_cast<uint32_t>(kTexelEdgeMargin * kFixedOne) + 1;
+        constexpr uint32_t kInside = static_cast<uint32_t>(-kLow) - kLow;
+        const auto width = static_cast<uint32_t>(w), height = static_cast<uint32_t>(h);
+        const uint8_t* const image = pixels;
+        double s = x0 - cx;
+        for (int32_t j = 0; j < n; ++j, s += 1) {
+            const double r = 1 / (da * s + db);
+            const auto fu = static_cast<int64_t>((ua * s + ub) * r + uc), fv = static_cast<int64_t>((va * s + vb) * r + vc);
+            if ((static_cast<uint32_t>(fu) - kLow > kInside) | (static_cast<uint32_t>(fv) - kLow > kInside)) {
+                out[j] = Texel(x0 + j, y);
+                continue;
+            }
+            auto iu = static_cast<uint32_t>(fu >> kFixedShift), iv = static_cast<uint32_t>(fv >> kFixedShift);
+            if constexpr (kMasks) {
+                iu &= width - 1;
+                iv &= height - 1;
+            } else {
+                iu %= width;
+                iv %= height;
+            }
+            out[j] = image[iv * width + iu];
+        }
+    }
+
     // Pixels x0 .. x0 + n - 1 with one division each; each pixel by Texel
     // where the piece reaches a place the ray runs along the plane or
     // positions out of the quick range.
@@ -1354,15 +1528,27 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
         ys[v] = LoadI16(polygon, static_cast<size_t>(8 + v * ps));
     }
     const TextureMap::Steps steps = map.StepsOf();
-    uint8_t texels[kTexelRowMax];
+    // The box the rows fall in (a row's ends may round a pixel past the
+    // polygon's), within the view: where all of it is in the quick range,
+    // lines inside it skip the checks of each piece, and where no line of it
+    // may be stepped, the test for stepping too.
+    const auto [minX, maxX] = std::minmax_element(xs, xs + n);
+    const auto [minY, maxY] = std::minmax_element(ys, ys + n);
+    const int32_t boxLeft = std::max<int32_t>(*minX - 1, left), boxRight = std::min<int32_t>(*maxX + 1, right);
+    const TextureMap::BoxPlan plan =
+        map.PlanBox(steps, boxLeft, boxRight, std::max<int32_t>(*minY, top), std::min<int32_t>(*maxY, bottom));
+    RowBatch batch;
     WalkPolygonRows(xs, ys, n, [&](int32_t y, int32_t x0, int32_t x1) {
         if (y < top || y > bottom) return;
         x0 = std::max(x0, left);
         x1 = std::min(x1, right);
+        const bool inBox = plan.quick && x0 >= boxLeft && x1 <= boxRight;
         for (int32_t from = x0; from <= x1; from += kTexelRowMax) {
             const int32_t count = std::min(kTexelRowMax, x1 - from + 1);
-            map.Row(steps, y, from, count, texels);
-            SendTexelRow(y, from, texels, count);
+            uint8_t* const texels = batch.Room(count);
+            if (inBox) map.RowInRange(steps, y, from, count, plan.stepless, texels);
+            else map.Row(steps, y, from, count, texels);
+            batch.Add(y, from, count);
         }
     });
     return 1;

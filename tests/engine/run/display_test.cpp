@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,24 @@ TEST_F(DisplayTest, PixelRowsDrawEachPixelAsItsSpanAndClipToTheFrame) {
         T_PIXELROW row{int16_t(y), int16_t(x), int16_t(sizeof pixels), pixels};
         EXPECT_EQ(CallDisplayOp(DISPOP_PIXEL_ROW, &row), &row);
     }
+    EXPECT_EQ(Frame(w - 4, 5, 4, 1, {{5, '#'}, {7, '7'}}), (Rows{".##7"}));
+    EXPECT_EQ(Frame(0, 6, 8, 1, {{5, '#'}, {7, '7'}}), (Rows{"........"}));
+}
+
+// Pixel rows many at a time draw each row as the pixel-row operation does,
+// rows off the frame and parts past its edges left out; an empty batch draws
+// nothing.
+TEST_F(DisplayTest, ABatchOfPixelRowsDrawsEachRowAsItsOwnOperationWould) {
+    const uint8_t pixels[] = {5, 5, 224, 224, 0, 5, 224, 224};
+    const int w = DisplayDeviceSurface().width, h = DisplayDeviceSurface().height;
+    const int16_t n = int16_t(sizeof pixels);
+    const T_PIXELROW rows[] = {{0, -2, n, pixels}, {1, -2, n, pixels}, {5, int16_t(w - 3), n, pixels},
+                               {-1, 0, n, pixels}, {int16_t(h), 0, n, pixels}, {6, 2, 0, pixels}};
+    T_PIXELROWS none{0, nullptr};
+    EXPECT_EQ(CallDisplayOp(DISPOP_PIXEL_ROWS, &none), &none);
+    T_PIXELROWS all{int32_t(std::size(rows)), rows};
+    EXPECT_EQ(CallDisplayOp(DISPOP_PIXEL_ROWS, &all), &all);
+    EXPECT_EQ(Frame(0, 0, 7, 3, {{5, '#'}, {7, '7'}}), (Rows{"7..#7..", ".7.#.7.", "......."}));
     EXPECT_EQ(Frame(w - 4, 5, 4, 1, {{5, '#'}, {7, '7'}}), (Rows{".##7"}));
     EXPECT_EQ(Frame(0, 6, 8, 1, {{5, '#'}, {7, '7'}}), (Rows{"........"}));
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <tuple>
 
 #include "engine/run/facet_output.h"
@@ -544,6 +546,158 @@ TEST(TexturedRows, TexturesWrapAndMirrorWithOrWithoutPixelRows) {
         EXPECT_EQ(Pixel(100, 85), 1) << rows;
     }
     gDeviceOpTables[DEVCLASS_DISPLAY][d] = own;
+}
+
+namespace {
+
+// A texture record as the list holds it, with its own image, against the
+// view SetView makes.
+struct RayTexture {
+    int w, h, su, sv, ou, ov;
+    std::array<std::array<int16_t, 3>, 3> plane;
+    std::vector<uint8_t> image;
+};
+
+// The texel the ray through pixel (x, y) meets on the plane, worked out on
+// its own, the plain way: the ray d = ((x - 100) / 100, (100 - y) / 100, 1)
+// meets the plane at t d; the point's coordinates along the edges p0p1 and
+// p1p2, scaled and offset, wrapped into the image. 0 where the ray runs
+// along the plane.
+uint8_t RayTexel(const RayTexture& m, int x, int y) {
+    double p[3][3], e0[3], e1[3];
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 3; ++i) p[v][i] = m.plane[v][i];
+    for (int i = 0; i < 3; ++i) e0[i] = p[1][i] - p[0][i], e1[i] = p[2][i] - p[1][i];
+    const double nrm[3] = {e0[1] * e1[2] - e0[2] * e1[1], e0[2] * e1[0] - e0[0] * e1[2], e0[0] * e1[1] - e0[1] * e1[0]};
+    int drop = 2;
+    if (std::fabs(nrm[0]) >= std::fabs(nrm[1]) && std::fabs(nrm[0]) >= std::fabs(nrm[2])) drop = 0;
+    else if (std::fabs(nrm[1]) >= std::fabs(nrm[2])) drop = 1;
+    const int i0 = drop == 0 ? 1 : 0, i1 = drop == 2 ? 1 : 2;
+    const double det = e1[i0] * e0[i1] - e1[i1] * e0[i0];
+    const double planeD = nrm[0] * p[0][0] + nrm[1] * p[0][1] + nrm[2] * p[0][2];
+    const double d[3] = {(x - 100.0) / 100.0, (100.0 - y) / 100.0, 1.0};
+    const double den = nrm[0] * d[0] + nrm[1] * d[1] + nrm[2] * d[2];
+    if (den == 0) return 0;
+    const double t = planeD / den;
+    const double q[3] = {t * d[0] - p[0][0], t * d[1] - p[0][1], t * d[2] - p[0][2]};
+    const double a = (q[i0] * e0[i1] - q[i1] * e0[i0]) / det;
+    const double b = (e1[i0] * q[i1] - e1[i1] * q[i0]) / det;
+    double u = a * (m.su / 256.0) + m.ou / 256.0, v = b * (m.sv / 256.0) + m.ov / 256.0;
+    if (!std::isfinite(u) || !std::isfinite(v)) return 0;
+    u -= std::floor(u);
+    v -= std::floor(v);
+    const int tx = std::clamp(int(u * m.w), 0, m.w - 1), ty = std::clamp(int(v * m.h), 0, m.h - 1);
+    return m.image[size_t(ty * m.w + tx)];
+}
+
+// The record (its image in engine memory at `pixels`) and a polygon of the given vertices.
+Bytes RayTextureRecord(const RayTexture& m, uint8_t* pixels) {
+    Bytes r(TEXREC_POINTS, 0);
+    r[POLY_FLAGS] = POLYFLAG_ELLIPSE;
+    StoreI16(r.data(), TEXREC_WIDTH, int16_t(m.w));
+    StoreI16(r.data(), TEXREC_HEIGHT, int16_t(m.h));
+    StoreU32(r.data(), TEXREC_PIXELS, RefOf(pixels));
+    StoreI16(r.data(), TEXREC_SCALE_X, int16_t(m.su));
+    StoreI16(r.data(), TEXREC_SCALE_Y, int16_t(m.sv));
+    StoreU16(r.data(), TEXREC_OFFSET_X, uint16_t(m.ou));
+    StoreU16(r.data(), TEXREC_OFFSET_Y, uint16_t(m.ov));
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 3; ++i) StoreI16(r.data(), size_t(TEXREC_PLANE + kTexRecPointSize * v + 2 * i), m.plane[v][i]);
+    return r;
+}
+Bytes PolygonOf(const std::vector<std::array<int, 2>>& corners) {
+    Bytes p(size_t(POLY_VERTICES + gDrawListPointSize * int(corners.size())), 0);
+    StoreU16(p.data(), POLY_COUNT, uint16_t(corners.size()));
+    for (size_t v = 0; v < corners.size(); ++v) {
+        StoreI16(p.data(), POLY_VERTICES + v * size_t(gDrawListPointSize) + VERTEX_X, int16_t(corners[v][0]));
+        StoreI16(p.data(), POLY_VERTICES + v * size_t(gDrawListPointSize) + VERTEX_Y, int16_t(corners[v][1]));
+    }
+    return p;
+}
+
+}  // namespace
+
+// Textured polygons drawn row by row against each pixel's ray worked out on
+// its own: random planes (steep, edge-on, reaching behind the eye), images of
+// any size, scales, mirrors and offsets, on polygons over the whole view (every
+// pixel of it drawn) and small triangles and quads such as a scene of many
+// objects gives (every pixel they drew). The reference pixels go through the
+// display's own pixel rows one at a time, so both pass the same colour
+// information.
+TEST(TexturedRowsAgainstRays, EveryPixelShowsTheTexelItsRayMeets) {
+    StartEngine();
+    SetView({0, 0, 0});
+    std::mt19937 rng(20261217);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr int kSide = 200;  // the view's pixels run 0 .. kSide both ways
+    auto frame = [] {
+        std::vector<uint8_t> f;
+        for (int y = 0; y <= kSide; ++y)
+            for (int x = 0; x <= kSide; ++x) f.push_back(uint8_t(Pixel(x, y)));
+        return f;
+    };
+    ClearAllScreens();
+    const std::vector<uint8_t> clear = frame();
+    int compared = 0;
+    for (int c = 0; c < 400; ++c) {
+        SCOPED_TRACE(c);
+        RayTexture m;
+        const bool pow2 = uniform(0, 1) == 1;
+        m.w = pow2 ? 1 << uniform(0, 5) : uniform(1, 40);
+        m.h = pow2 ? 1 << uniform(0, 5) : uniform(1, 40);
+        m.su = uniform(-1024, 1024), m.sv = uniform(-1024, 1024), m.ou = uniform(0, 255), m.ov = uniform(0, 255);
+        for (bool flat = true; flat;) {
+            for (auto& point : m.plane) point = {int16_t(uniform(-3000, 3000)), int16_t(uniform(-3000, 3000)), int16_t(uniform(-200, 4000))};
+            if (c % 4 == 1) m.plane[2][2] = m.plane[1][2] = m.plane[0][2];  // square to the view axis
+            if (c % 4 == 2) m.plane[2][0] = m.plane[1][0] = m.plane[0][0];  // a wall seen along
+            if (c % 4 == 3) {
+                // Round figures square to the view axis: texel edges fall right on pixels.
+                const int16_t z = int16_t(500 * uniform(1, 4));
+                for (auto& point : m.plane) point = {int16_t(250 * uniform(-4, 4)), int16_t(250 * uniform(-4, 4)), z};
+                const int scales[] = {256, -256, 512, 128, 1024};
+                m.su = scales[uniform(0, 4)], m.sv = scales[uniform(0, 4)], m.ou = 128 * uniform(0, 1), m.ov = 128 * uniform(0, 1);
+            }
+            // Three points on one line span no plane.
+            int64_t e0[3], e1[3];
+            for (int i = 0; i < 3; ++i) e0[i] = m.plane[1][i] - m.plane[0][i], e1[i] = m.plane[2][i] - m.plane[1][i];
+            flat = e0[1] * e1[2] == e0[2] * e1[1] && e0[2] * e1[0] == e0[0] * e1[2] && e0[0] * e1[1] == e0[1] * e1[0];
+        }
+        for (int i = 0; i < m.w * m.h; ++i) m.image.push_back(uint8_t(uniform(1, 255)));
+        auto* pixels = static_cast<uint8_t*>(AllocMemory(int32_t(m.image.size())));
+        std::memcpy(pixels, m.image.data(), m.image.size());
+        const Bytes record = RayTextureRecord(m, pixels);
+        const bool wholeView = c % 8 == 0;
+        std::vector<std::array<int, 2>> corners;
+        if (wholeView) {
+            corners = {{-40, -30}, {kSide + 50, -20}, {kSide + 30, kSide + 60}, {-20, kSide + 10}};
+        } else {
+            const int x = uniform(-10, kSide), y = uniform(-10, kSide), size = uniform(1, 30);
+            corners = {{x, y}, {x + uniform(0, size), y + uniform(1, size)}, {x - uniform(0, size), y + uniform(1, size)}};
+            if (uniform(0, 1)) corners = {{x, y}, {x + size, y + uniform(0, 3)}, {x + size - uniform(0, 3), y + size}, {x, y + size}};
+        }
+        ClearAllScreens();
+        ASSERT_EQ(DrawTexturedPolygon(record.data(), PolygonOf(corners).data()), 1);
+        const std::vector<uint8_t> drawn = frame();
+        ClearAllScreens();
+        for (int y = 0; y <= kSide; ++y)
+            for (int x = 0; x <= kSide; ++x) {
+                const size_t at = size_t(y * (kSide + 1) + x);
+                if (!wholeView && drawn[at] == clear[at]) continue;
+                uint8_t texel = RayTexel(m, x, y);
+                T_PIXELROW row{int16_t(y), int16_t(x), 1, &texel};
+                CallDisplayOp(DISPOP_PIXEL_ROW, &row);
+                ++compared;
+            }
+        const std::vector<uint8_t> expected = frame();
+        int wrong = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (drawn[i] != expected[i] && ++wrong <= 3)
+                ADD_FAILURE() << "pixel (" << i % (kSide + 1) << ", " << i / (kSide + 1) << "): " << int(drawn[i])
+                              << " drawn, " << int(expected[i]) << " by its ray";
+        EXPECT_EQ(wrong, 0);
+        FreeMemory(pixels);
+    }
+    EXPECT_GT(compared, 50 * (kSide + 1) * (kSide + 1));
 }
 
 // The walk follows a link only forward to a header the index holds: a world
