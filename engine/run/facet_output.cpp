@@ -1182,6 +1182,10 @@ private:
 constexpr double kTexelEdgeMargin = 1.0 / 4096;
 constexpr double kStepError = 1.0 / 256;
 constexpr int32_t kStepPixels = 16;
+// The fewest pixels of a line in the quick range worth stepping: a shorter
+// line costs less with one division a pixel than with the exact points and
+// wrapping a step needs.
+constexpr int32_t kStepRowMin = 12;
 constexpr double kQuickTexelLimit = 1 << 24;
 // Stepped texel positions are 32.32 fixed point.
 constexpr double kFixedOne = 4294967296.0;
@@ -1331,8 +1335,18 @@ struct TextureMap {
         if (!(std::max({std::fabs(u0), std::fabs(u1), std::fabs(v0), std::fabs(v1)}) < kQuickTexelLimit)) return false;
         // Positions wrap: modulo the image's size in fixed point.
         const int64_t wrapU = static_cast<int64_t>(w) << kFixedShift, wrapV = static_cast<int64_t>(h) << kFixedShift;
-        auto fixed = [](double c, int64_t wrap) {
-            const int64_t f = std::llround(c * kFixedOne) % wrap;
+        // c in fixed point rounded half away from zero (as llround rounds:
+        // the whole part and the rest are exact), wrapped into [0, wrap);
+        // an image of a power of two a side wraps by masking.
+        const bool masks = t.masks;
+        auto fixed = [masks](double c, int64_t wrap) {
+            const double x = c * kFixedOne;
+            int64_t f = static_cast<int64_t>(x);
+            const double rest = x - static_cast<double>(f);
+            if (rest >= 0.5) ++f;
+            else if (rest <= -0.5) --f;
+            if (masks) return f & (wrap - 1);
+            f %= wrap;
             return f < 0 ? f + wrap : f;
         };
         int64_t u = fixed(u0, wrapU), v = fixed(v0, wrapV);
@@ -1418,7 +1432,7 @@ struct TextureMap {
         const double s0 = x0 - cx;
         const double den0 = t.da * s0 + l.db, den1 = t.da * (s0 + count) + l.db;
         const double least = std::min(std::fabs(den0), std::fabs(den1));
-        if (n > 1 && den0 * den1 > 0 &&
+        if (count >= kStepRowMin && den0 * den1 > 0 &&
             0.25 * n * n * std::max(l.bendU, l.bendV) <= kStepError * least * least * least) {
             for (int32_t i = 0; i < count; i += kStepPixels) {
                 const int32_t m = std::min(kStepPixels, count - i);
