@@ -1151,12 +1151,15 @@ public:
     }
     // Whether rows are gathered (the display takes batches of them).
     bool Together() const { return together_; }
-    // Adds the row whose texels Room gave, where rows are gathered and y is
-    // a line of the span list.
-    void Append(int32_t y, int32_t x0, int32_t count) {
-        assert(together_ && y >= 0 && y < static_cast<int32_t>(std::size(gSpanList.lines)) && count > 0);
-        row_[rows_++] = {static_cast<int16_t>(y), static_cast<int16_t>(x0), static_cast<int16_t>(count), texels_ + used_};
+    // Room for a row of `count` texels (1 .. kTexelRowMax) of line y from
+    // x0 on, added at once, where rows are gathered and y is a line of the
+    // span list; its texels are written into what it returns.
+    uint8_t* Take(int32_t y, int32_t x0, int32_t count) {
+        assert(together_ && y >= 0 && y < static_cast<int32_t>(std::size(gSpanList.lines)));
+        uint8_t* const texels = Room(count);
+        row_[rows_++] = {static_cast<int16_t>(y), static_cast<int16_t>(x0), static_cast<int16_t>(count), texels};
         used_ += count;
+        return texels;
     }
     // Adds the row whose texels Room gave.
     void Add(int32_t y, int32_t x0, int32_t count) {
@@ -1208,11 +1211,11 @@ constexpr int kFixedShift = 32;
 struct PolygonLines {
     int32_t count = 0;
     int32_t left = INT32_MAX, right = INT32_MIN;
-    int16_t y[kSpanListLines], x0[kSpanListLines], x1[kSpanListLines];
+    int32_t y[kSpanListLines], x0[kSpanListLines], x1[kSpanListLines];
 
     void Add(int32_t line, int32_t from, int32_t to) {
         assert(count < kSpanListLines && from <= to);
-        y[count] = static_cast<int16_t>(line), x0[count] = static_cast<int16_t>(from), x1[count] = static_cast<int16_t>(to);
+        y[count] = line, x0[count] = from, x1[count] = to;
         ++count;
         left = std::min(left, from);
         right = std::max(right, to);
@@ -1561,7 +1564,7 @@ struct TextureMap {
         for (int32_t i = 0; i < lines.count; ++i) {
             const int32_t y = lines.y[i], x0 = lines.x0[i], count = lines.x1[i] - x0 + 1;
             assert(count > 0 && count <= kTexelRowMax);
-            uint8_t* const texels = batch.Room(count);
+            uint8_t* const texels = batch.Take(y, x0, count);
             if (stepless || count < kStepRowMin) {
                 // k by a product: a rounding apart from the quotient, far inside the margin.
                 const double k = (lineCy - y) * kPerLine;
@@ -1569,7 +1572,6 @@ struct TextureMap {
             } else {
                 RowInRange(t, y, x0, count, false, texels);
             }
-            batch.Append(y, x0, count);
         }
     }
 
