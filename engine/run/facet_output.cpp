@@ -1485,8 +1485,8 @@ struct TextureMap {
     }
 
     // What the pixels of a line in the quick range are worked out from, in
-    // 32.32 fixed point (scaling by a power of two rounds alike: the fixed
-    // positions are the ones DividePiece works out, times 2^32 exactly).
+    // 32.32 fixed point (scaling by a power of two rounds alike: the
+    // products are DividePiece's times 2^32 exactly).
     struct QuickPixels {
         double da, ua, va, uc, vc;
         const uint8_t* image;
@@ -1510,9 +1510,9 @@ struct TextureMap {
     }
 
     // Pixels x0 .. x0 + n - 1 of a line in the quick range, one division
-    // each, as DividePiece works them out: the positions in 32.32 fixed
-    // point, whose low word is the place within the texel. A pixel within
-    // the margin of a texel's edge takes Texel.
+    // each, as DividePiece works them out (to within a few roundings): the
+    // positions in 32.32 fixed point, whose low word is the place within the
+    // texel. A pixel within the margin of a texel's edge takes Texel.
     // (db and the fixed ub and vb are line y's.)
     template <bool kMasks>
     void DivideInRange(const QuickPixels& quick, int32_t y, double db, double fixedUb, double fixedVb, int32_t x0,
