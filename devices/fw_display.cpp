@@ -300,21 +300,21 @@ void DrawPixelRow(const Target& t, const T_PIXELROW& r) {
     if (!t.px || !r.pixels || r.y < 0 || r.y >= t.h) return;
     const int32_t x0 = std::max<int32_t>(r.x, 0), x1 = std::min<int32_t>(int32_t(r.x) + r.count, t.w);
     if (x0 >= x1) return;
-    uint8_t* const row = t.px + size_t(r.y) * size_t(t.w);
-    // The line's paint for even and odd columns; copies the row's stores cannot be taken to change.
-    const uint16_t* const even = gRowPaint[(r.y & 1) << 1];
-    const uint16_t* const odd = gRowPaint[((r.y & 1) << 1) | 1];
+    uint8_t* const to = t.px + size_t(r.y) * size_t(t.w) + x0;
     const uint8_t* const from = r.pixels + (x0 - r.x);
-    auto put = [&](const uint16_t* paint, int32_t x) {
-        if (const uint16_t p = paint[from[x - x0]]) row[x] = uint8_t(p);
-    };
-    int32_t x = x0;
-    if ((x & 1) && x < x1) put(odd, x++);
-    for (; x + 1 < x1; x += 2) {
-        put(even, x);
-        put(odd, x + 1);
+    // The line's paint for the row's first column and for the next; copies
+    // the row's stores cannot be taken to change.
+    const int lineQuarter = (r.y & 1) << 1;
+    const uint16_t* const first = gRowPaint[lineQuarter | (x0 & 1)];
+    const uint16_t* const second = gRowPaint[lineQuarter | (~x0 & 1)];
+    const int32_t n = x1 - x0;
+    int32_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        if (const uint16_t p = first[from[i]]) to[i] = uint8_t(p);
+        if (const uint16_t p = second[from[i + 1]]) to[i + 1] = uint8_t(p);
     }
-    if (x < x1) put(even, x);
+    if (i < n)
+        if (const uint16_t p = first[from[i]]) to[i] = uint8_t(p);
 }
 
 void* PixelRow(void* arg) {

@@ -1,8 +1,10 @@
 #include "engine/run/facet_output.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -1058,7 +1060,8 @@ void WalkPolygonRows(const int16_t* xs, const int16_t* ys, int32_t n, Row row) {
             int32_t a = wrap(c.at), b = wrap(c.at + c.step);
             int32_t dy = ys[b] - ys[a];
             if (dy > 0 && ys[b] > y) {
-                c.slope = static_cast<int32_t>((static_cast<int64_t>(xs[b] - xs[a]) << 8) / dy);
+                // Sides and heights are 16-bit: the quotient is worked out in 32 bits.
+                c.slope = ((xs[b] - xs[a]) * 256) / dy;
                 c.x = (xs[a] << 8) + (c.slope + 256) / 2 + c.slope * (y - ys[a]);
                 c.endY = ys[b];
                 return;
@@ -1146,6 +1149,18 @@ public:
         if (rows_ == kRows || used_ + count > kTexels) Send();
         return texels_ + used_;
     }
+    // Whether rows are gathered (the display takes batches of them).
+    bool Together() const { return together_; }
+    // Room for a row of `count` texels (1 .. kTexelRowMax) of line y from
+    // x0 on, added at once, where rows are gathered and y is a line of the
+    // span list; its texels are written into what it returns.
+    uint8_t* Take(int32_t y, int32_t x0, int32_t count) {
+        assert(together_ && y >= 0 && y < static_cast<int32_t>(std::size(gSpanList.lines)));
+        uint8_t* const texels = Room(count);
+        row_[rows_++] = {static_cast<int16_t>(y), static_cast<int16_t>(x0), static_cast<int16_t>(count), texels};
+        used_ += count;
+        return texels;
+    }
     // Adds the row whose texels Room gave.
     void Add(int32_t y, int32_t x0, int32_t count) {
         if (!together_) {
@@ -1190,6 +1205,22 @@ constexpr double kQuickTexelLimit = 1 << 24;
 // Stepped texel positions are 32.32 fixed point.
 constexpr double kFixedOne = 4294967296.0;
 constexpr int kFixedShift = 32;
+
+// The lines of a polygon drawn within the view (each at least a pixel, in
+// the span list's lines), top to bottom, and the box they fill.
+struct PolygonLines {
+    int32_t count = 0;
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    int32_t y[kSpanListLines], x0[kSpanListLines], x1[kSpanListLines];
+
+    void Add(int32_t line, int32_t from, int32_t to) {
+        assert(count < kSpanListLines && from <= to);
+        y[count] = line, x0[count] = from, x1[count] = to;
+        ++count;
+        left = std::min(left, from);
+        right = std::max(right, to);
+    }
+};
 
 // The texture of a textured polygon: which texel shows at a screen pixel. The
 // ray through the pixel meets the facet's plane (three view-space points p0,
@@ -1263,6 +1294,7 @@ struct TextureMap {
         // positive, so that truncation takes its whole part.
         double ucPositive, vcPositive;
         bool masks;  // both sides powers of two: wrapping is masking
+        int widthShift;  // where masks: the width's power of two
         // The same in 32.32 fixed point (times 2^32, which rounds alike):
         // ua, va, ucPositive, vcPositive, ub0, ub1, vb0 and vb1.
         double fixedUa, fixedVa, fixedUc, fixedVc, fixedUb0, fixedUb1, fixedVb0, fixedVb1;
@@ -1276,20 +1308,26 @@ struct TextureMap {
 
     Steps StepsOf() const {
         Steps t{};
-        // The ray's part along s, and its parts along k and 1.
-        const double g[3] = {1 / hw, 0, 0}, gk[3] = {0, 1, 0}, g1[3] = {0, 0, 1};
-        const double ku = planeD * su / det * w, kv = planeD * sv / det * h;
+        // Divisions are few: the ray's part along s, and its parts along k and 1.
+        const double perDet = 1 / det, perHw = 1 / hw;
+        const double g[3] = {perHw, 0, 0}, gk[3] = {0, 1, 0}, g1[3] = {0, 0, 1};
+        const double ku = planeD * su * perDet * w, kv = planeD * sv * perDet * h;
         auto alongU = [&](const double* d) { return ku * (d[i0] * e0[i1] - d[i1] * e0[i0]); };
         auto alongV = [&](const double* d) { return kv * (e1[i0] * d[i1] - e1[i1] * d[i0]); };
         t.da = nrm[0] * g[0];
         t.ua = alongU(g), t.va = alongV(g);
         t.ub0 = alongU(g1), t.ub1 = alongU(gk), t.vb0 = alongV(g1), t.vb1 = alongV(gk);
         t.db0 = nrm[2], t.db1 = nrm[1];
-        t.uc = (ou - (p[0][i0] * e0[i1] - p[0][i1] * e0[i0]) * su / det) * w;
-        t.vc = (ov - (e1[i0] * p[0][i1] - e1[i1] * p[0][i0]) * sv / det) * h;
-        t.ucPositive = t.uc + w * std::ceil(kQuickTexelLimit / w);
-        t.vcPositive = t.vc + h * std::ceil(kQuickTexelLimit / h);
+        t.uc = (ou - (p[0][i0] * e0[i1] - p[0][i1] * e0[i0]) * su * perDet) * w;
+        t.vc = (ov - (e1[i0] * p[0][i1] - e1[i1] * p[0][i0]) * sv * perDet) * h;
+        // Whole images up to the quick limit (the limit itself for a side of a power of two).
+        auto wholeImages = [](int32_t side) {
+            return (side & (side - 1)) == 0 ? kQuickTexelLimit : side * std::ceil(kQuickTexelLimit / side);
+        };
+        t.ucPositive = t.uc + wholeImages(w);
+        t.vcPositive = t.vc + wholeImages(h);
         t.masks = (w & (w - 1)) == 0 && (h & (h - 1)) == 0;
+        t.widthShift = t.masks ? std::countr_zero(static_cast<uint32_t>(w)) : 0;
         t.fixedUa = t.ua * kFixedOne, t.fixedVa = t.va * kFixedOne;
         t.fixedUc = t.ucPositive * kFixedOne, t.fixedVc = t.vcPositive * kFixedOne;
         t.fixedUb0 = t.ub0 * kFixedOne, t.fixedUb1 = t.ub1 * kFixedOne;
@@ -1388,18 +1426,19 @@ struct TextureMap {
         double first = 0, most = 0;
         for (const int32_t y : {y0, y1})
             for (const int32_t x : {x0, x1}) {
-                const Line l = LineOf(t, y, (cy - y) / hh);
-                const double s = x - cx, den = t.da * s + l.db;
+                const double k = (cy - y) * t.kPerLine;
+                const double s = x - cx, den = t.da * s + t.db0 + t.db1 * k;
                 if (first == 0) first = den;
                 if (!(den * first > 0)) return plan;
-                const double u = (t.ua * s + l.ub) / den + t.uc, v = (t.va * s + l.vb) / den + t.vc;
+                const double r = 1 / den;
+                const double u = (t.ua * s + t.ub0 + t.ub1 * k) * r + t.uc, v = (t.va * s + t.vb0 + t.vb1 * k) * r + t.vc;
                 if (!(std::max(std::fabs(u), std::fabs(v)) < kQuickTexelLimit)) return plan;
                 most = std::max(most, std::fabs(den));
             }
         plan.quick = true;
         // The signed bends at the box's top and bottom lines.
         auto bends = [&](int32_t y, double* u, double* v) {
-            const double k = (cy - y) / hh;
+            const double k = (cy - y) * t.kPerLine;
             const double ub = t.ub0 + t.ub1 * k, vb = t.vb0 + t.vb1 * k, db = t.db0 + t.db1 * k;
             *u = t.da * (t.ua * db - ub * t.da);
             *v = t.da * (t.va * db - vb * t.da);
@@ -1423,8 +1462,8 @@ struct TextureMap {
         if (stepless) {
             const double db = t.db0 + t.db1 * k;
             const double fixedUb = t.fixedUb0 + t.fixedUb1 * k, fixedVb = t.fixedVb0 + t.fixedVb1 * k;
-            if (t.masks) DivideInRange<true>(t, y, db, fixedUb, fixedVb, x0, count, out);
-            else DivideInRange<false>(t, y, db, fixedUb, fixedVb, x0, count, out);
+            if (t.masks) DivideInRange<true>(QuickOf(t), y, db, fixedUb, fixedVb, x0, count, out);
+            else DivideInRange<false>(QuickOf(t), y, db, fixedUb, fixedVb, x0, count, out);
             return;
         }
         const Line l = LineOf(t, y, k);
@@ -1441,45 +1480,98 @@ struct TextureMap {
             return;
         }
         const double fixedUb = l.ub * kFixedOne, fixedVb = l.vb * kFixedOne;
-        if (t.masks) DivideInRange<true>(t, y, l.db, fixedUb, fixedVb, x0, count, out);
-        else DivideInRange<false>(t, y, l.db, fixedUb, fixedVb, x0, count, out);
+        if (t.masks) DivideInRange<true>(QuickOf(t), y, l.db, fixedUb, fixedVb, x0, count, out);
+        else DivideInRange<false>(QuickOf(t), y, l.db, fixedUb, fixedVb, x0, count, out);
+    }
+
+    // What the pixels of a line in the quick range are worked out from, in
+    // 32.32 fixed point (scaling by a power of two rounds alike: the
+    // products are DividePiece's times 2^32 exactly).
+    struct QuickPixels {
+        double da, ua, va, uc, vc;
+        const uint8_t* image;
+        uint32_t width, height;
+        // A power-of-two image's row of a position: its whole part masked
+        // and times the width, taken by one shift and mask of the fixed position.
+        int rowShift;
+        uint64_t rowMask;
+    };
+    QuickPixels QuickOf(const Steps& t) const {
+        return {t.da,
+                t.fixedUa,
+                t.fixedVa,
+                t.fixedUc,
+                t.fixedVc,
+                pixels,
+                static_cast<uint32_t>(w),
+                static_cast<uint32_t>(h),
+                kFixedShift - t.widthShift,
+                static_cast<uint64_t>(h - 1) << t.widthShift};
     }
 
     // Pixels x0 .. x0 + n - 1 of a line in the quick range, one division
-    // each, as DividePiece works them out: the positions in 32.32 fixed
-    // point, whose low word is the place within the texel. A pixel within
-    // the margin of a texel's edge takes Texel.
+    // each, as DividePiece works them out (to within a few roundings): the
+    // positions in 32.32 fixed point, whose low word is the place within the
+    // texel. A pixel within the margin of a texel's edge takes Texel.
     // (db and the fixed ub and vb are line y's.)
     template <bool kMasks>
-    void DivideInRange(const Steps& t, int32_t y, double db, double fixedUb, double fixedVb, int32_t x0, int32_t n,
-                       uint8_t* out) const {
-        // Scaling by a power of two rounds alike: the fixed positions are
-        // the ones DividePiece works out for the same line, times 2^32 exactly.
-        const double da = t.da;
-        const double ua = t.fixedUa, ub = fixedUb, uc = t.fixedUc;
-        const double va = t.fixedVa, vb = fixedVb, vc = t.fixedVc;
+    void DivideInRange(const QuickPixels& quick, int32_t y, double db, double fixedUb, double fixedVb, int32_t x0,
+                       int32_t n, uint8_t* out) const {
+        // Copies the stores to out cannot be taken to change.
+        const QuickPixels q = quick;
         // Places strictly inside (margin, 1 - margin) of a texel, offset to start at 0.
         constexpr auto kLow = static_cast<uint32_t>(kTexelEdgeMargin * kFixedOne) + 1;
         constexpr uint32_t kInside = static_cast<uint32_t>(-kLow) - kLow;
-        const auto width = static_cast<uint32_t>(w), height = static_cast<uint32_t>(h);
-        const uint8_t* const image = pixels;
-        double s = x0 - cx;
-        for (int32_t j = 0; j < n; ++j, s += 1) {
-            const double r = 1 / (da * s + db);
-            const auto fu = static_cast<int64_t>((ua * s + ub) * r + uc), fv = static_cast<int64_t>((va * s + vb) * r + vc);
-            if ((static_cast<uint32_t>(fu) - kLow > kInside) | (static_cast<uint32_t>(fv) - kLow > kInside)) {
-                out[j] = Texel(x0 + j, y);
-                continue;
+        // The divisor and numerators run on by additions from exact values
+        // at the start of each piece of kStepPixels: a few roundings more
+        // than the products', far inside the margin.
+        for (int32_t i = 0; i < n; i += kStepPixels) {
+            const int32_t end = std::min(n, i + kStepPixels);
+            const double s = x0 + i - cx;
+            double den = q.da * s + db, nu = q.ua * s + fixedUb, nv = q.va * s + fixedVb;
+            for (int32_t j = i; j < end; ++j) {
+                const double r = 1 / den;
+                const auto fu = static_cast<int64_t>(nu * r + q.uc), fv = static_cast<int64_t>(nv * r + q.vc);
+                den += q.da;
+                nu += q.ua;
+                nv += q.va;
+                if ((static_cast<uint32_t>(fu) - kLow > kInside) | (static_cast<uint32_t>(fv) - kLow > kInside)) {
+                    out[j] = Texel(x0 + j, y);
+                    continue;
+                }
+                if constexpr (kMasks) {
+                    out[j] = q.image[((static_cast<uint64_t>(fv) >> q.rowShift) & q.rowMask) +
+                                     ((static_cast<uint64_t>(fu) >> kFixedShift) & (q.width - 1))];
+                } else {
+                    const auto iu = static_cast<uint32_t>(fu >> kFixedShift) % q.width;
+                    const auto iv = static_cast<uint32_t>(fv >> kFixedShift) % q.height;
+                    out[j] = q.image[iv * q.width + iu];
+                }
             }
-            auto iu = static_cast<uint32_t>(fu >> kFixedShift), iv = static_cast<uint32_t>(fv >> kFixedShift);
-            if constexpr (kMasks) {
-                iu &= width - 1;
-                iv &= height - 1;
+        }
+    }
+
+    // Lines of a polygon whose box PlanBox found all in the quick range,
+    // each line of the span list and no longer than a pixel row, gathered
+    // into the batch: with one division a pixel where no line may be
+    // stepped (`stepless`) or the line is too short to be worth stepping,
+    // else as RowInRange works them out.
+    template <bool kMasks>
+    void QuickLines(const Steps& t, const PolygonLines& lines, bool stepless, RowBatch& batch) const {
+        const QuickPixels quick = QuickOf(t);
+        const double lineCy = cy, kPerLine = t.kPerLine;
+        const double db0 = t.db0, db1 = t.db1, ub0 = t.fixedUb0, ub1 = t.fixedUb1, vb0 = t.fixedVb0, vb1 = t.fixedVb1;
+        for (int32_t i = 0; i < lines.count; ++i) {
+            const int32_t y = lines.y[i], x0 = lines.x0[i], count = lines.x1[i] - x0 + 1;
+            assert(count > 0 && count <= kTexelRowMax);
+            uint8_t* const texels = batch.Take(y, x0, count);
+            if (stepless || count < kStepRowMin) {
+                // k by a product: a rounding apart from the quotient, far inside the margin.
+                const double k = (lineCy - y) * kPerLine;
+                DivideInRange<kMasks>(quick, y, db0 + db1 * k, ub0 + ub1 * k, vb0 + vb1 * k, x0, count, texels);
             } else {
-                iu %= width;
-                iv %= height;
+                RowInRange(t, y, x0, count, false, texels);
             }
-            out[j] = image[iv * width + iu];
         }
     }
 
@@ -1541,29 +1633,40 @@ int32_t DrawTexturedPolygon(const uint8_t* record, const uint8_t* polygon) {
         xs[v] = LoadI16(polygon, static_cast<size_t>(6 + v * ps));
         ys[v] = LoadI16(polygon, static_cast<size_t>(8 + v * ps));
     }
-    const TextureMap::Steps steps = map.StepsOf();
-    // The box the rows fall in (a row's ends may round a pixel past the
-    // polygon's), within the view: where all of it is in the quick range,
-    // lines inside it skip the checks of each piece, and where no line of it
-    // may be stepped, the test for stepping too.
-    const auto [minX, maxX] = std::minmax_element(xs, xs + n);
-    const auto [minY, maxY] = std::minmax_element(ys, ys + n);
-    const int32_t boxLeft = std::max<int32_t>(*minX - 1, left), boxRight = std::min<int32_t>(*maxX + 1, right);
-    const TextureMap::BoxPlan plan =
-        map.PlanBox(steps, boxLeft, boxRight, std::max<int32_t>(*minY, top), std::min<int32_t>(*maxY, bottom));
-    RowBatch batch;
+    // The lines within the view and the span list's lines; the box they
+    // fill (a line's ends may round a pixel past the polygon's corners):
+    // where all of it is in the quick range, lines skip the checks of each
+    // piece, and where no line of it may be stepped, the test for stepping
+    // too. Lines outside the span list's are never drawn.
+    const int32_t lineTop = std::max(top, 0);
+    const int32_t lineBottom = std::min(bottom, kSpanListLines - 1);
+    PolygonLines lines;
     WalkPolygonRows(xs, ys, n, [&](int32_t y, int32_t x0, int32_t x1) {
-        if (y < top || y > bottom) return;
         x0 = std::max(x0, left);
         x1 = std::min(x1, right);
-        const bool inBox = plan.quick && x0 >= boxLeft && x1 <= boxRight;
-        for (int32_t from = x0; from <= x1; from += kTexelRowMax) {
-            const int32_t count = std::min(kTexelRowMax, x1 - from + 1);
+        if (y >= lineTop && y <= lineBottom && x0 <= x1) lines.Add(y, x0, x1);
+    });
+    if (lines.count == 0) return 1;
+    const TextureMap::Steps steps = map.StepsOf();
+    const TextureMap::BoxPlan plan =
+        map.PlanBox(steps, lines.left, lines.right, lines.y[0], lines.y[lines.count - 1]);
+    RowBatch batch;
+    // The common case, lines in the quick range no longer than a pixel row
+    // gathered for the display, goes by a loop of its own.
+    if (plan.quick && batch.Together() && lines.right - lines.left < kTexelRowMax) {
+        if (steps.masks) map.QuickLines<true>(steps, lines, plan.stepless, batch);
+        else map.QuickLines<false>(steps, lines, plan.stepless, batch);
+        return 1;
+    }
+    for (int32_t i = 0; i < lines.count; ++i) {
+        const int32_t y = lines.y[i];
+        for (int32_t from = lines.x0[i]; from <= lines.x1[i]; from += kTexelRowMax) {
+            const int32_t count = std::min(kTexelRowMax, lines.x1[i] - from + 1);
             uint8_t* const texels = batch.Room(count);
-            if (inBox) map.RowInRange(steps, y, from, count, plan.stepless, texels);
+            if (plan.quick) map.RowInRange(steps, y, from, count, plan.stepless, texels);
             else map.Row(steps, y, from, count, texels);
             batch.Add(y, from, count);
         }
-    });
+    }
     return 1;
 }
