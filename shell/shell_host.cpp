@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "engine/shell_services.h"
@@ -84,6 +85,18 @@ private:
     QPushButton* button_;
 };
 
+// The program's file dialog: `beforeAccept` runs as a choice is accepted,
+// before the dialog reads it.
+class ChooseFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::function<void()> beforeAccept;
+    void accept() override {
+        if (beforeAccept) beforeAccept();
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 void ShowFatalMessage(const char* caption, const char* text) {
@@ -99,29 +112,31 @@ int32_t ShellChooseFile(const char* title, const char* folder, const char* defNa
     for (const std::string& filter : FileDialogFilters(filters ? filters : "")) list << FromEngineText(filter.c_str());
     // Paths are file-system names: the folder may be a short form of the path layer.
     std::string start = folder && *folder ? HostPath(folder) : std::string();
-    QFileDialog dialog(QApplication::activeWindow(), FromEngineText(title), QFile::decodeName(QByteArray::fromStdString(start)),
-                       list.join(QStringLiteral(";;")));
+    ChooseFileDialog dialog(QApplication::activeWindow(), FromEngineText(title),
+                            QFile::decodeName(QByteArray::fromStdString(start)), list.join(QStringLiteral(";;")));
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The name field offers a name without its extension: the filter's own
     // extension completes it, so the offered name is the file it stands for
-    // (spelt as the file in the folder spells it: "Key World.KMX" under
-    // "*.kmx").
+    // (spelt as the file in the folder shown spells it: "Key World.KMX" under
+    // "*.kmx"). The folder may change before the choice is made, so the
+    // extension is worked out again as it is accepted.
     const QString offered = defName ? QFile::decodeName(QByteArray(defName)) : QString();
-    const QStringList present = QDir(dialog.directory()).entryList(QDir::Files);
-    auto suffixFor = [offered, present](const QString& filter) {
+    auto suffixFor = [&dialog, offered](const QString& filter) {
         const QString suffix = SuffixOfFilter(filter);
         if (suffix.isEmpty() || offered.isEmpty()) return suffix;
         const QString wanted = offered + QLatin1Char('.') + suffix;
-        for (const QString& name : present)
+        for (const QString& name : QDir(dialog.directory()).entryList(QDir::Files))
             if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name.mid(offered.size() + 1);
         return suffix;
     };
     if (!list.isEmpty()) dialog.setDefaultSuffix(suffixFor(list.front()));
     QObject::connect(&dialog, &QFileDialog::filterSelected,
                      [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
+    if (!list.isEmpty())
+        dialog.beforeAccept = [&dialog, suffixFor] { dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter())); };
     if (defName && *defName) dialog.selectFile(QFile::decodeName(QByteArray(defName)));
     if (save)
         if (auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))

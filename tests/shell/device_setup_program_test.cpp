@@ -128,7 +128,7 @@ TEST(DeviceSetupProgram, ChangesMadeInTheSheetAreThereAfterRestart) {
             [&](QWidget* w) {
                 auto* dialog = qobject_cast<QFileDialog*>(w);
                 if (!dialog) return false;
-                dialog->selectFile(QString::fromStdString(package.file("fwtest.inf")));
+                TypeFileChoice(dialog, QString::fromStdString(package.file("fwtest.inf")));
                 QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
                 return true;
             },

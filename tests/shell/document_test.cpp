@@ -60,7 +60,7 @@ void MakeWorld(const std::string& path, int32_t dx) {
 std::unique_ptr<WhenShown> ChooseInFileDialog(const std::string& path) {
     return std::make_unique<WhenShown>(ModalShown<QFileDialog>, [path](QFileDialog* dialog) {
         EXPECT_EQ(dialog->objectName(), "fileDialog");
-        dialog->selectFile(QString::fromStdString(path));
+        TypeFileChoice(dialog, QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
 }

@@ -7,6 +7,9 @@
 // its keys too, and Escape closes the dialog, which saved nothing. All the
 // while the dialog's button says "Save", a folder in the field or not.
 //
+// The name a dialog offers takes the extension the file of that name spells
+// in the folder shown as the choice is accepted.
+//
 // Where the dialogs start: Save As of a world without a file starts in the
 // user's documents folder, or in the home folder where there is none; an
 // import (DXF, a sound) starts beside the world, Import Sound without a
@@ -21,6 +24,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +37,7 @@
 
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/shell_services.h"
 #include "engine/storage/world_open.h"
 #include "shell/application.h"
 #include "shell/core/command_line.h"
@@ -256,4 +261,33 @@ TEST(FileDialogProgram, ImportsStartBesideTheWorldAndImportSoundOffersNoName) {
     EXPECT_EQ(soundFolder, Folder(dir.file("worlds")));
     EXPECT_EQ(offeredName, QString());
     RunExitRoutines();
+}
+
+// The name a file dialog offers is completed by the extension the file of
+// that name spells in the folder shown when the choice is accepted: the
+// user moved from a folder without the file to the one holding
+// "GUARDED.KMX" and took the offered "GUARDED" (a lower-case extension from
+// the first folder named no file there, and the dialog said so).
+TEST(FileDialogProgram, TheOfferedNameIsCompletedAsTheFolderShownSpellsIt) {
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("first"))));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("held"))));
+    WriteBytes(dir.file("held/GUARDED.KMX"), {1, 2, 3});
+    QStringList messages;
+    WhenShown message(ModalShown<QMessageBox>, [&](QMessageBox* box) {
+        messages << box->text();
+        box->reject();
+    });
+    WhenShown choice(ModalShown<QFileDialog>, [&](QFileDialog* d) {
+        d->setDirectory(QString::fromStdString(dir.file("held")));
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        if (d == OpenFileDialog()) d->reject();
+    });
+    char chosen[1024] = {};
+    const int32_t took = ShellChooseFile("Open", dir.file("first").c_str(), "GUARDED", "Worlds (*.kmx)|*.kmx\n", 0,
+                                         chosen, int32_t(sizeof chosen));
+    EXPECT_TRUE(choice.shown);
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
+    ASSERT_EQ(took, 1);
+    EXPECT_EQ(Folder(chosen), Folder(dir.file("held/GUARDED.KMX")));
 }

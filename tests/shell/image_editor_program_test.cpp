@@ -170,7 +170,7 @@ void ChooseInFileDialog(const std::string& path, QStringList* filters, QString* 
         }
         *filters = dialog->nameFilters();
         *first = dialog->selectedNameFilter();
-        dialog->selectFile(QString::fromStdString(path));
+        TypeFileChoice(dialog, QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
 }

@@ -390,7 +390,7 @@ namespace {
 // The next file dialog the program opens chooses `path`, once it is up.
 std::unique_ptr<WhenShown> ChooseInFileDialog(const std::string& path) {
     return std::make_unique<WhenShown>(ModalShown<QFileDialog>, [path](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(path));
+        TypeFileChoice(dialog, QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
     });
 }

@@ -88,7 +88,7 @@ void ChooseInFileDialog(const std::string& path, bool* shown, bool first = true)
             return;
         }
         *shown = true;
-        dialog->selectFile(QString::fromStdString(path));
+        TypeFileChoice(dialog, QString::fromStdString(path));
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         AcceptThumbnailDialog();
     });
@@ -344,7 +344,7 @@ TEST(WorldClipArtProgram, SavedClipArtGoesToTheUsersFolderWithTheViewAsThumbnail
                     files,
                     [this, files] {
                         startFolder = files->directory().absolutePath();
-                        files->selectFile(QStringLiteral("ANCHOR.VCA"));
+                        TypeFileChoice(files, QStringLiteral("ANCHOR.VCA"));
                         QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
                     },
                     Qt::QueuedConnection);

@@ -80,7 +80,7 @@ void ChooseFileThenPress(const std::string& path, std::vector<int> presses, bool
         QWidget* w = QApplication::activeModalWidget();
         if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
             *fileShown = true;
-            dialog->selectFile(QString::fromStdString(path));
+            TypeFileChoice(dialog, QString::fromStdString(path));
             QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
             ChooseFileThenPress(path, presses, fileShown, thumbShown);
             return;

@@ -73,7 +73,7 @@ struct FileChoice {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             timer.stop();
-            dialog->selectFile(QString::fromStdString(path));
+            TypeFileChoice(dialog, QString::fromStdString(path));
             QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         });
         timer.start(10);
@@ -190,7 +190,7 @@ struct WindowAnswers {
                 // The dialog selects a file only once its folder has been
                 // read, which a busy machine may not have done yet: the
                 // whole path is typed as well.
-                files->selectFile(choose);
+                TypeFileChoice(files, choose);
                 if (name) name->setText(choose);
             }
             // A dialog that refused its name once is left with Cancel. The

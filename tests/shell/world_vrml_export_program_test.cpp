@@ -46,7 +46,7 @@ struct User {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
                 ++files;
-                dialog->selectFile(QString::fromStdString(path));
+                TypeFileChoice(dialog, QString::fromStdString(path));
                 QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
                 return;
             }

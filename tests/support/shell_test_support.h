@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -45,6 +47,15 @@
 #include "shell/main_frame.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
+
+// Chooses `path` in a file dialog as a user typing it into the name field
+// would. QFileDialog::selectFile leaves a name field that has the focus as it
+// is (holding the name the program offered), so a test choosing by it alone
+// chose one file or the other as the field had the focus yet or not.
+inline void TypeFileChoice(QFileDialog* dialog, const QString& path) {
+    dialog->selectFile(path);
+    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) field->setText(path);
+}
 
 // The user scope's settings are <folder>/user/Halvorcast/Halvorcast 3D Fablewick.ini.
 const std::string& ShellTestSettingsFolder();
