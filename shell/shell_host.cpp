@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -119,25 +120,33 @@ int32_t ShellChooseFile(const char* title, const char* folder, const char* defNa
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The name field offers a name without its extension: the filter's own
-    // extension completes it, so the offered name is the file it stands for
-    // (spelt as the file in the folder shown spells it: "Key World.KMX" under
-    // "*.kmx"). The folder may change before the choice is made, so the
-    // extension is worked out again as it is accepted.
+    // extension completes it, so the offered name is the file it stands for,
+    // spelt as the file of that name in its folder spells it ("Key World.KMX"
+    // under "*.kmx"). The folder and the name may change before the choice
+    // is made, so the extension is worked out again, for the name in the
+    // field, as the filter changes and as the choice is accepted.
     const QString offered = defName ? QFile::decodeName(QByteArray(defName)) : QString();
-    auto suffixFor = [&dialog, offered](const QString& filter) {
+    auto suffixFor = [&dialog](const QString& filter, const QString& typed) {
         const QString suffix = SuffixOfFilter(filter);
-        if (suffix.isEmpty() || offered.isEmpty()) return suffix;
-        const QString wanted = offered + QLatin1Char('.') + suffix;
-        for (const QString& name : QDir(dialog.directory()).entryList(QDir::Files))
-            if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name.mid(offered.size() + 1);
+        if (suffix.isEmpty() || typed.isEmpty()) return suffix;
+        const QFileInfo named(QDir(dialog.directory()), typed);
+        const QString wanted = named.fileName() + QLatin1Char('.') + suffix;
+        for (const QString& name : named.dir().entryList(QDir::Files))
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0) return name.mid(named.fileName().size() + 1);
         return suffix;
     };
-    if (!list.isEmpty()) dialog.setDefaultSuffix(suffixFor(list.front()));
-    QObject::connect(&dialog, &QFileDialog::filterSelected,
-                     [&dialog, suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
-    if (!list.isEmpty())
-        dialog.beforeAccept = [&dialog, suffixFor] { dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter())); };
-    if (defName && *defName) dialog.selectFile(QFile::decodeName(QByteArray(defName)));
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto typed = [field] { return field ? field->text() : QString(); };
+    if (!list.isEmpty()) {
+        dialog.setDefaultSuffix(suffixFor(list.front(), offered));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, [&dialog, suffixFor, typed](const QString& filter) {
+            dialog.setDefaultSuffix(suffixFor(filter, typed()));
+        });
+        dialog.beforeAccept = [&dialog, suffixFor, typed] {
+            dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter(), typed()));
+        };
+    }
+    if (!offered.isEmpty()) dialog.selectFile(offered);
     if (save)
         if (auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
             if (QPushButton* accept = box->button(QDialogButtonBox::Save)) new SaveCaption(dialog, accept);

@@ -265,29 +265,40 @@ TEST(FileDialogProgram, ImportsStartBesideTheWorldAndImportSoundOffersNoName) {
 
 // The name a file dialog offers is completed by the extension the file of
 // that name spells in the folder shown when the choice is accepted: the
-// user moved from a folder without the file to the one holding
-// "GUARDED.KMX" and took the offered "GUARDED" (a lower-case extension from
-// the first folder named no file there, and the dialog said so).
+// name the engine offers with its folder ("<folder>/GUARDED", as File Open
+// offers the open world) taken as it stands, and the offered "GUARDED" taken
+// after the user moved from a folder without the file to the one holding
+// "GUARDED.KMX" (a lower-case extension named no file there, and the dialog
+// said so).
 TEST(FileDialogProgram, TheOfferedNameIsCompletedAsTheFolderShownSpellsIt) {
     TempDir dir;
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("first"))));
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir.file("held"))));
     WriteBytes(dir.file("held/GUARDED.KMX"), {1, 2, 3});
-    QStringList messages;
-    WhenShown message(ModalShown<QMessageBox>, [&](QMessageBox* box) {
-        messages << box->text();
-        box->reject();
-    });
-    WhenShown choice(ModalShown<QFileDialog>, [&](QFileDialog* d) {
-        d->setDirectory(QString::fromStdString(dir.file("held")));
-        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
-        if (d == OpenFileDialog()) d->reject();
-    });
-    char chosen[1024] = {};
-    const int32_t took = ShellChooseFile("Open", dir.file("first").c_str(), "GUARDED", "Worlds (*.kmx)|*.kmx\n", 0,
-                                         chosen, int32_t(sizeof chosen));
-    EXPECT_TRUE(choice.shown);
-    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
-    ASSERT_EQ(took, 1);
-    EXPECT_EQ(Folder(chosen), Folder(dir.file("held/GUARDED.KMX")));
+    const struct {
+        std::string start, offered, movedTo;
+    } cases[] = {
+        {dir.file("held"), dir.file("held/GUARDED"), ""},
+        {dir.file("first"), "GUARDED", dir.file("held")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offered);
+        QStringList messages;
+        WhenShown message(ModalShown<QMessageBox>, [&](QMessageBox* box) {
+            messages << box->text();
+            box->reject();
+        });
+        WhenShown choice(ModalShown<QFileDialog>, [&](QFileDialog* d) {
+            if (!c.movedTo.empty()) d->setDirectory(QString::fromStdString(c.movedTo));
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+            if (d == OpenFileDialog()) d->reject();
+        });
+        char chosen[1024] = {};
+        const int32_t took = ShellChooseFile("Open", c.start.c_str(), c.offered.c_str(), "Worlds (*.kmx)|*.kmx\n", 0,
+                                             chosen, int32_t(sizeof chosen));
+        EXPECT_TRUE(choice.shown);
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "");
+        ASSERT_EQ(took, 1);
+        EXPECT_EQ(Folder(chosen), Folder(dir.file("held/GUARDED.KMX")));
+    }
 }
