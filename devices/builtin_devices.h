@@ -65,6 +65,9 @@ int32_t TimingMsUntilNextTimer();
 void KeyboardDeviceKey(uint8_t scanCode, bool down, uint8_t ch, uint8_t modifiers);
 // A key is held down (what the engine reads of it changes while it is held).
 bool KeyboardDeviceKeyHeld();
+// Every held key comes up and no modifier is held: the host's window lost
+// the keyboard, so the releases of the keys held go elsewhere.
+void KeyboardDeviceReleaseKeys();
 
 // ---- pointer ----------------------------------------------------------------------------
 void PointerDeviceSet(int16_t x, int16_t y, uint16_t buttons);

@@ -102,6 +102,12 @@ bool KeyboardDeviceKeyHeld() {
     return false;
 }
 
+void KeyboardDeviceReleaseKeys() {
+    gState.modifiers = 0;
+    if (!gState.keyStates) return;
+    for (int i = 0; i < kKeyStateCount; ++i) gState.keyStates[i] &= uint8_t(~KEYSTATE_DOWN);
+}
+
 void* KeyboardLibraryEntry(void*, void* apiVectors, int32_t request) {
     return AnswerLibraryRequest(&gLibraryStatus, apiVectors, request, &gOps, DEVCLASS_KEYBOARD);
 }

@@ -19,12 +19,13 @@ namespace {
 
 bool gQuitRequested;
 
-bool IsInput(QEvent::Type t) {
+// The input a flush drops. A release is never dropped: it ends what its
+// press began (in the engine's pointer record or keyboard state), and
+// without it the button or key would stay held until the next press.
+bool IsDroppedInput(QEvent::Type t) {
     switch (t) {
         case QEvent::KeyPress:
-        case QEvent::KeyRelease:
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
         case QEvent::Wheel:
@@ -86,7 +87,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Quit) gQuitRequested = true;
-        if (dropInput_ && IsInput(e->type()) && !ForWindowShownSince(watched)) return true;
+        if (dropInput_ && IsDroppedInput(e->type()) && !ForWindowShownSince(watched)) return true;
         return QObject::eventFilter(watched, e);
     }
 

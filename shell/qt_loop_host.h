@@ -4,7 +4,8 @@
 // pending until the loop ends, and input that arrives after a framework
 // dialog is dropped until the queue was once found empty (only input for the
 // windows that were on screen then: a dialog, popup, completer or menu that
-// opens meanwhile takes its input).
+// opens meanwhile takes its input; releases of keys and buttons are never
+// dropped, so nothing stays held).
 #pragma once
 
 #include "shell/core/main_loop.h"

@@ -248,7 +248,10 @@ void CWinKMXView::focusInEvent(QFocusEvent* e) {
     update();
 }
 
+// The keys and buttons held come up: their releases go to whatever took the
+// keyboard (a menu opened by its key, a dialog, another window).
 void CWinKMXView::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
     if (gMouseState) gMouseState->buttons &= uint16_t(~(kLeft | kRight | kMiddle));
+    KeyboardDeviceReleaseKeys();
 }

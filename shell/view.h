@@ -8,7 +8,9 @@
 //   - the pointer record (gMouseState) gets the position and the buttons
 //     (bit 0 left, 1 right, 2 middle), and every press, release and move
 //     runs one view step at once; a button change the window system lost is
-//     made up at the next move;
+//     made up at the next move; when the view loses the keyboard (a menu
+//     opened by its key, a dialog, another window) the keys and buttons held
+//     come up, as their releases go elsewhere;
 //   - the wheel adds its turn (120 a notch) to gWheelDelta;
 //   - the right button released over a link in browser-style viewing opens
 //     the link popup (Open, Open in New Window, Copy Link Location).

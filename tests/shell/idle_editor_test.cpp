@@ -6,18 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
 
 #include "editors/world/world_tree.h"
+#include "devices/builtin_devices.h"
 #include "engine/core/config.h"
+#include "engine/core/hierarchy.h"
 #include "engine/core/world_db.h"
 #include "shell/application.h"
 #include "shell/core/main_loop.h"
 #include "shell/core/shell_state.h"
 #include "shell/core/view_step.h"
 #include "shell/qt_loop_host.h"
+#include "shell/view.h"
 #include "tests/support/shell_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
@@ -50,6 +57,53 @@ LoopCount RunWhileTicking() {
     count.passes = gPassCount - passes;
     count.waits = IdleWaitCount() - waits;
     return count;
+}
+
+// A point of the view where nothing is picked (the sky above the ground)
+// and no other window covers the view.
+QPoint EmptyGround() {
+    for (int y = 2; y < gViewObject->height(); y += 4)
+        for (int x = gViewObject->width() - 2; x > 0; x -= 16) {
+            T_PICKRESULT hit{};
+            PickAtPoint(int16_t(x), int16_t(y), &hit, kPickSkipNone);
+            if (hit.object <= 0 && QApplication::widgetAt(gViewObject->mapToGlobal(QPoint(x, y))) == gViewObject)
+                return {x, y};
+        }
+    ADD_FAILURE() << "every point of the view picks an object";
+    return {};
+}
+
+// A click there as the window system brings it: the press handled at once,
+// the release queued behind whatever the press did (the editor's command
+// lights its button through the tool menu, which drops the input waiting
+// from before), and taken by the next passes.
+void ClickOnEmptyGround() {
+    const QPoint at = EmptyGround();
+    QCursor::setPos(gViewObject->mapToGlobal(at));
+    QApplication::processEvents();
+    QTest::mousePress(gViewObject, Qt::LeftButton, {}, at);
+    QCoreApplication::postEvent(gViewObject, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at),
+                                                             gViewObject->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                                                             Qt::NoButton, Qt::NoModifier));
+    Passes(3);
+}
+
+// A menu of the menu bar opened by its key and closed with Escape: Alt goes
+// down in the view, Alt with the letter opens the menu, and the keys let go
+// while the menu is up are the menu's (the view never sees them come up).
+void MenuByItsKeyAndEscape(Qt::Key letter) {
+    QApplication::setActiveWindow(gMainFrame);
+    gViewObject->setFocus();
+    ASSERT_TRUE(gViewObject->hasFocus());
+    QTest::keyPress(gViewObject, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyPress(gViewObject, letter, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr) << "Alt+" << QKeySequence(letter).toString().toStdString();
+    QTest::keyRelease(menu, letter, Qt::AltModifier);
+    QTest::keyRelease(menu, Qt::Key_Alt);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    Passes(3);
 }
 
 }  // namespace
@@ -120,6 +174,40 @@ TEST(IdleEditor, HeldButtonsDoNotWait) {
     gMouseState->buttons = 0;
 }
 
+// A click on empty ground leaves no button held, so the editor goes back to sleep.
+TEST(IdleEditor, ClickOnEmptyGroundLeavesTheLoopWaiting) {
+    TempDir dir;
+    const std::string world = dir.file("Idle.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ASSERT_NE(gViewObject, nullptr);
+    ClickOnEmptyGround();
+    EXPECT_EQ(gMouseState->buttons & (POINTER_BUTTONS | POINTER_BUTTON_MIDDLE), 0);
+    const LoopCount count = RunWhileTicking();
+    EXPECT_EQ(count.ticks, kTicks);
+    EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
+    EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+}
+
+// Nor does a menu opened by its key and closed again leave a key held.
+TEST(IdleEditor, MenuByItsKeyLeavesTheLoopWaiting) {
+    TempDir dir;
+    const std::string world = dir.file("Idle.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    ASSERT_EQ(gModeCode, uint32_t(MODE_WORLD_EDITOR));
+    ASSERT_NE(gViewObject, nullptr);
+    ASSERT_NO_FATAL_FAILURE(MenuByItsKeyAndEscape(Qt::Key_M));
+    EXPECT_FALSE(KeyboardDeviceKeyHeld());
+    const LoopCount count = RunWhileTicking();
+    EXPECT_EQ(count.ticks, kTicks);
+    EXPECT_LE(count.passes, uint32_t(3 * kTicks + 10));
+    EXPECT_GE(count.waits, uint32_t(kTicks / 2));
+}
+
 // The Beholder on a world, the world's minimum frame time at its longest so
 // that only events wake a waiting loop: the frames and waits of the loop
 // while the timer ticks.
@@ -155,6 +243,20 @@ BeholderCount RunTheBeholder(const std::function<void()>& prepare) {
 // wait draws thousands meanwhile).
 TEST(IdleBeholder, StillWorldDrawsAsEventsCome) {
     const BeholderCount count = RunTheBeholder([] {});
+    EXPECT_EQ(count.loop.ticks, kTicks);
+    EXPECT_LE(count.frames, uint32_t(3 * kTicks + 10));
+    EXPECT_GE(count.loop.waits, uint32_t(kTicks / 2));
+}
+
+// View opened by its key and closed with Escape leaves no key held: the
+// still world goes on drawing only as events come.
+TEST(IdleBeholder, MenuByItsKeyLeavesTheLoopWaiting) {
+    const BeholderCount count = RunTheBeholder([] {
+        gMainFrame->show();
+        QApplication::processEvents();
+        MenuByItsKeyAndEscape(Qt::Key_V);
+        EXPECT_FALSE(KeyboardDeviceKeyHeld());
+    });
     EXPECT_EQ(count.loop.ticks, kTicks);
     EXPECT_LE(count.frames, uint32_t(3 * kTicks + 10));
     EXPECT_GE(count.loop.waits, uint32_t(kTicks / 2));
