@@ -601,5 +601,23 @@ const T_COMMANDENTRY* FindLayoutCommand(uint32_t code) { return FindCommandEntry
 const char* LayoutCommandName(uint32_t code) { return CommandRowName(kRows, code); }
 
 bool LayoutCommandAvailable(uint32_t code) {
+    // Commands that would find nothing to work on are grey.
+    switch (code) {
+        case LAYOUTCMD_DUPLICATE:
+        case LAYOUTCMD_DELETE:
+            if (!LayoutElementSelected()) return false;
+            break;
+        case COMMONCMD_DISCARD_CHANGES:
+            if (!gLayoutChanged) return false;
+            break;
+        case LAYOUTCMD_UNLOAD_LAYOUT_PICTURE:
+            if (!LayoutPictureLoaded()) return false;
+            break;
+        case LAYOUTCMD_UNLOAD_WINDOW_PICTURE:
+            if (!WindowPictureLoaded()) return false;
+            break;
+        default:
+            break;
+    }
     return CommandAvailable(kTable, code, LayoutCmd_NotAvailable);
 }

@@ -76,11 +76,12 @@ int32_t PointerX() { return gMouseState ? gMouseState->x : 0; }
 int32_t PointerY() { return gMouseState ? gMouseState->y : 0; }
 bool MainButtonHeld() { return gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN); }
 
-// Waits for the main pointer button to go down (scripts place at once).
+// Waits for the main pointer button to go down (scripts place at once),
+// sleeping on input meanwhile.
 void WaitForMainPress() {
     if (gLayoutScriptMode) return;
     while (!MainButtonHeld())
-        if (PumpMessages() == 0) return;
+        if (WaitMessages() == 0) return;
 }
 
 uint8_t* EditBlock() {
@@ -874,6 +875,22 @@ void LayoutCmd_LoadWindowPicture() {
     gBackgroundMode = kBackgroundPictureMode;
     AfterPicture();
 }
+
+namespace {
+
+// The picture field of view n names a slot.
+bool PictureIn(int32_t n, int32_t field) {
+    const uint8_t* v = ViewRecord(n);
+    if (!v) return false;
+    const int32_t slot = LoadI16(v, size_t(field));
+    return slot >= 0 && slot < kPictureSlots;
+}
+
+}  // namespace
+
+bool LayoutElementSelected() { return FirstSelected() >= 0; }
+bool LayoutPictureLoaded() { return PictureIn(CurrentHead(), VIEWREC_PICTURE_SLOT); }
+bool WindowPictureLoaded() { return PictureIn(gCurrentViewNumber, VIEWREC_BACKDROP); }
 
 void LayoutCmd_UnloadLayoutPicture() {
     if (!UnloadPicture(CurrentHead(), VIEWREC_PICTURE_SLOT)) return;

@@ -85,6 +85,12 @@ void LayoutCmd_LoadLayoutPicture();
 void LayoutCmd_LoadWindowPicture();
 void LayoutCmd_UnloadLayoutPicture();
 void LayoutCmd_UnloadWindowPicture();
+// What those commands need to do anything: an element selected (Duplicate,
+// Delete), a picture behind the current screen layout or the current window
+// (the Unload ... Picture commands).
+bool LayoutElementSelected();
+bool LayoutPictureLoaded();
+bool WindowPictureLoaded();
 
 // ---- the arithmetic of the window dialogue ------------------------------------------------------
 // The window's terms {width, height, x, y} (as VIEWREC_INITIAL holds them)

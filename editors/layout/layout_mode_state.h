@@ -115,7 +115,8 @@ bool LayoutEditorWaits();
 void RedrawLayoutEditor();
 // Commits, closes the editor's menus and puts back what entering changed.
 void LeaveLayoutEditor();
-// The command table's look-up and what the program can do of its rows.
+// The command table's look-up and what the program can do of its rows (the
+// commands that would find nothing to work on now are not: the menus grey them).
 const T_COMMANDENTRY* FindLayoutCommand(uint32_t code);
 const char* LayoutCommandName(uint32_t code);
 bool LayoutCommandAvailable(uint32_t code);

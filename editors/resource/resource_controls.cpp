@@ -218,7 +218,7 @@ void PlaceAtNextClick(int32_t item) {
         while (gMouseState && ((gMouseState->buttons & POINTER_BUTTON_MAIN) != 0) != wantPress) {
             const int16_t point[2] = {int16_t(gMouseState->x), int16_t(gMouseState->y)};
             UpdateResourceStatus(point, true, true);
-            if (PumpMessages() == 0) return;
+            if (WaitMessages() == 0) return;
         }
     }
     if (!gMouseState || !CtlItemAt(item)) return;
@@ -278,7 +278,7 @@ void ResourceCmd_CreateControl() {
     while (gMouseState && !(gMouseState->buttons & POINTER_BUTTON_MAIN)) {
         const int16_t point[2] = {int16_t(gMouseState->x), int16_t(gMouseState->y)};
         UpdateResourceStatus(point, true, true);
-        if (PumpMessages() == 0) break;
+        if (WaitMessages() == 0) break;
     }
     if (gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN)) {
         SetItemRect(id, {int16_t(gMouseState->x), int16_t(gMouseState->y), 1, 1}, 0);

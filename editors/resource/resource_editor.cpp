@@ -204,6 +204,24 @@ const char* ResourceCommandName(uint32_t code) { return CommandRowName(kRows, co
 bool ResourceCommandAvailable(uint32_t code) {
     // Editing the resource file as a script needs the library that fills its function.
     if (code == COMMONCMD_EDIT_WORLD_SCRIPT) return FunctionActs(FUNC_EDIT_RESOURCE_SCRIPT);
+    // Choosing a dialog needs one in the file; the commands on the dialog
+    // shown and its controls need one shown.
+    constexpr uint32_t kOnAnyDialogue[] = {RESCMD_SELECT_DIALOGUE, RESCMD_NEXT_DIALOGUE, RESCMD_PREVIOUS_DIALOGUE};
+    constexpr uint32_t kOnTheDialogue[] = {
+        RESCMD_DUPLICATE_DIALOGUE, RESCMD_DELETE_DIALOGUE, RESCMD_RENAME_DIALOGUE,
+        RESCMD_CREATE_CONTROL, RESCMD_DUPLICATE_CONTROL, RESCMD_DELETE_CONTROL, RESCMD_EDIT_CONTROL, RESCMD_FLAGS,
+        RESCMD_FOCUS_KEY, RESCMD_STANDARDIZE, RESCMD_SEND_TO_BACK, RESCMD_BRING_TO_FRONT, RESCMD_GROUP,
+        RESCMD_UNGROUP, RESCMD_ADOPT_SELECTION, RESCMD_TAB_LIST_FROM_SELECTION, RESCMD_ADD_TO_TAB_LIST,
+        RESCMD_REDRAW_PARENT, RESCMD_PLACE_COPY, RESCMD_DRAG_CONTROL,
+        RESCMD_NEXT_CONTROL, RESCMD_PREVIOUS_CONTROL, RESCMD_PARENT, RESCMD_FIRST_CHILD, RESCMD_NEXT_SIBLING,
+        RESCMD_PREVIOUS_SIBLING, RESCMD_NEXT_IN_TAB_LIST, RESCMD_PREVIOUS_IN_TAB_LIST, RESCMD_SELECT_ALL,
+        RESCMD_FLUSH_LEFT, RESCMD_FLUSH_RIGHT, RESCMD_FLUSH_TOP, RESCMD_FLUSH_BOTTOM, RESCMD_SPACE_HORIZONTAL,
+        RESCMD_SPACE_VERTICAL, RESCMD_COMPRESS_HORIZONTAL, RESCMD_COMPRESS_VERTICAL, RESCMD_SAME_WIDTH,
+        RESCMD_SAME_HEIGHT, RESCMD_CENTRE_ALONGSIDE, RESCMD_CENTRE_BENEATH};
+    for (uint32_t c : kOnAnyDialogue)
+        if (c == code && gResourceCount < 1) return false;
+    for (uint32_t c : kOnTheDialogue)
+        if (c == code && !gResDialogueRoot) return false;
     return CommandAvailable(kEntries, code, ResourceCmd_NotAvailable);
 }
 

@@ -91,9 +91,14 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         ShowMenus();
         EXPECT_TRUE(MenuAction(ID_MODE_LAYOUT)->isChecked());
         EXPECT_TRUE(MenuAction(ID_LAYOUT_NEW_WINDOW)->isEnabled());
-        EXPECT_TRUE(MenuAction(ID_LAYOUT_DELETE)->isEnabled());
         EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isEnabled());
         EXPECT_TRUE(MenuAction(ID_LAYOUT_SHOW_WINDOWS)->isChecked());
+        // What would find nothing to work on is grey: Duplicate and Delete
+        // with nothing selected, Discard Changes with nothing changed, the
+        // Unload ... Picture items with no picture loaded.
+        for (uint32_t id : {ID_LAYOUT_DUPLICATE, ID_LAYOUT_DELETE, ID_SHAPE_DISCARD_CHANGES,
+                            ID_LAYOUT_UNLOAD_LAYOUT_PICTURE, ID_LAYOUT_UNLOAD_WINDOW_PICTURE})
+            EXPECT_FALSE(MenuAction(id)->isEnabled()) << id;
 
         // The window covers the screen; a click selects it.
         const int w = WindowElement();
@@ -109,6 +114,10 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         RunSteps({[&] { QTest::mouseMove(view, middle); }, [&] { press(middle); }, [&] { release(middle); }},
                  [&] { return (gLayoutElements[WindowElement()].flags & LAYELEM_CURRENT) != 0; });
         ASSERT_NE(gLayoutElements[WindowElement()].flags & LAYELEM_CURRENT, 0);
+        // With the window selected, Duplicate and Delete act on it.
+        ShowMenus();
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_DUPLICATE)->isEnabled());
+        EXPECT_TRUE(MenuAction(ID_LAYOUT_DELETE)->isEnabled());
 
         // Its top-left handle dragged to the middle of the screen: the
         // edges move in steps of 2 pixels from the right and bottom edges.
@@ -162,6 +171,8 @@ TEST(LayoutEditorProgram, AWindowSizedWithTheMouseIsWhereItWasPutAfterSaveAndRes
         EXPECT_EQ(sized.right, wantRight);
         EXPECT_EQ(sized.bottom, wantBottom);
         EXPECT_TRUE(gLayoutChanged);
+        ShowMenus();
+        EXPECT_TRUE(MenuAction(ID_SHAPE_DISCARD_CHANGES)->isEnabled());  // the change can be discarded now
         ShootScreen();
 
         // Mode > World Editor leaves the layout editor, which commits; the world saved.

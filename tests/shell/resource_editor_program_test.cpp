@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -73,6 +75,64 @@ void RunSteps(const std::vector<std::function<void()>>& work, std::function<bool
 
 
 }  // namespace
+
+namespace {
+
+// The items of the menu-bar popup titled `title` (its sub-popups' items too).
+std::vector<QAction*> PopupItems(const QString& title) {
+    std::vector<QAction*> items;
+    for (QAction* top : gMainFrame->menuBar()->actions()) {
+        if (top->text() != title || !top->menu()) continue;
+        std::vector<QMenu*> menus{top->menu()};
+        for (size_t i = 0; i < menus.size(); ++i)
+            for (QAction* a : menus[i]->actions()) {
+                if (a->menu()) menus.push_back(a->menu());
+                else if (!a->isSeparator()) items.push_back(a);
+            }
+    }
+    return items;
+}
+
+}  // namespace
+
+// With no dialog shown, the commands on a dialog and its controls would do
+// nothing: the Dialog menu (but Create Dialog), the Control, Select and
+// Arrange menus are grey. Once Create Dialog has made one, they act.
+TEST(ResourceEditorProgram, CommandsOnADialogAreGreyWhileNoneIsShown) {
+    TempDir dir;
+    const std::string world = dir.file("No Dialogues.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    ASSERT_NO_FATAL_FAILURE(StartProgramOn(app, world, true));
+    EnabledMenuItem(ID_MODE_RESOURCE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, MODE_RESOURCE_EDITOR);
+    ASSERT_EQ(gResDialogueRoot, nullptr);
+    ASSERT_EQ(gResourceCount, 0);
+    ShowMenus();
+    int grey = 0;
+    for (const char* title : {"&Dialog", "&Control", "&Select", "&Arrange"}) {
+        const std::vector<QAction*> items = PopupItems(QString::fromLatin1(title));
+        ASSERT_FALSE(items.empty()) << title;
+        for (QAction* a : items) {
+            const bool create = a->data().toUInt() == ID_RES_CREATE_DIALOG;
+            EXPECT_EQ(a->isEnabled(), create) << title << " > " << a->text().toStdString();
+            grey += !a->isEnabled();
+        }
+    }
+    EXPECT_EQ(grey, 6 + 15 + 9 + 12);
+
+    QAction* create = EnabledMenuItem(ID_RES_CREATE_DIALOG);
+    ASSERT_NE(create, nullptr);
+    RunSteps({[&] { ChooseInPickList(PickEntryText(1)); }}, PickListOpen, [&] { return gResourceCount > 0; },
+             [&] { create->trigger(); });
+    ASSERT_NE(gResDialogueRoot, nullptr);
+    ShowMenus();
+    for (uint32_t id : {ID_RES_NEXT_DIALOG, ID_RES_RENAME_DIALOG, ID_RES_CREATE_CONTROL, ID_RES_SELECT_ALL,
+                        ID_RES_FLUSH_LEFT})
+        EXPECT_TRUE(MenuAction(id)->isEnabled()) << id;
+    RunExitRoutines();
+}
 
 TEST(ResourceEditorProgram, ADialogueMadeInTheEditorIsThereAfterSaveAndRestart) {
     TempDir dir;
