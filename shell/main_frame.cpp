@@ -498,6 +498,8 @@ int32_t CWinKMXMainFrame::HideFunctionBar() {
 }
 
 void CWinKMXMainFrame::SaveFrameBarState(const char* name) {
+    // A plug-in's bars are hidden in the host's window: not the program's own.
+    if (gPluginMode) return;
     std::vector<std::pair<std::string, std::string>> values = {{"Layout", saveState(kBarsStateVersion).toBase64().toStdString()}};
     for (const auto& [id, bar] : bars_) values.emplace_back(BarKey(id), Memory().SavedVisibility(id, BarVisible(id)) ? "1" : "0");
     SettingsWriteAll(name, values);
@@ -527,6 +529,8 @@ void CWinKMXMainFrame::RestorePosition() {
 }
 
 void CWinKMXMainFrame::SavePosition() {
+    // A plug-in's frame has the host window's place, not the program's own.
+    if (gPluginMode) return;
     QRect g = geometry();
     T_POSITIONKIND kind = isMaximized() ? T_POSITIONKIND::Maximised
                         : isMinimized() ? T_POSITIONKIND::Minimised
@@ -882,10 +886,15 @@ void CWinKMXMainFrame::UpdateAction(QAction* a, uint32_t id) {
 }
 
 bool CWinKMXMainFrame::RunMenuKey(const QKeyEvent& e) {
-    if (!menuShown_ || !menuBar()->isVisible()) return false;
     const Qt::KeyboardModifiers modifiers = e.modifiers() & ~Qt::KeypadModifier;
     const std::string key =
         QKeySequence(QKeyCombination(modifiers, Qt::Key(e.key()))).toString(QKeySequence::PortableText).toStdString();
+    // Hide Window Frame's key brings the frame back, its menu gone with it.
+    if (gFrameHidden && key == MenuItemKey(kHideWindowFrameItem)) {
+        if (!e.isAutoRepeat()) OnCommand(ID_HIDE_WINDOW_FRAME);
+        return true;
+    }
+    if (!menuShown_ || !menuBar()->isVisible()) return false;
     uint32_t id = MenuKeyCommand(*menuShown_, key);
     // The items that stand for a desktop key take every binding the desktop gives it.
     const QKeySequence pressed(QKeyCombination(modifiers, Qt::Key(e.key())));

@@ -64,7 +64,7 @@ T_MENUITEM ViewPopup() {
         Item(ID_VIEW_EDITOR_TOOLBAR, "E&ditor Toolbar"),
         Item(ID_VIEW_MOVE_BAR, "&Move Bar"),
         Item(ID_VIEW_FUNCTION_BAR, "&Function Bar"),
-        Item(ID_HIDE_WINDOW_FRAME, "&Hide Window Frame"),
+        Item(ID_HIDE_WINDOW_FRAME, kHideWindowFrameItem),
         Separator(),
         Item(ID_VIEW_WAREHOUSE, "&Warehouse"),
         Item(ID_VIEW_SOUNDS, "&Sounds"),
@@ -316,7 +316,7 @@ T_MENUITEM WorldViewPopup() {
         Item(ID_VIEW_TOOLBAR, "Tool&bar"),
         Item(ID_VIEW_EDITOR_TOOLBAR, "E&ditor Toolbar"),
         Item(ID_VIEW_MOVE_BAR, "&Move Bar"),
-        Item(ID_HIDE_WINDOW_FRAME, "&Hide Window Frame"),
+        Item(ID_HIDE_WINDOW_FRAME, kHideWindowFrameItem),
         Separator(),
         Item(ID_VIEW_WAREHOUSE, "&Warehouse"),
         Item(ID_VIEW_SOUNDS, "So&unds"),
@@ -499,7 +499,7 @@ T_MENUITEM ShapeViewPopup() {
         Separator(),
         Item(ID_VIEW_TOOLBAR, "Tool&bar"),
         Item(ID_VIEW_EDITOR_TOOLBAR, "E&ditor Toolbar"),
-        Item(ID_HIDE_WINDOW_FRAME, "&Hide Window Frame"),
+        Item(ID_HIDE_WINDOW_FRAME, kHideWindowFrameItem),
     });
 }
 
@@ -1077,7 +1077,8 @@ const T_COMMANDTEXTROW kCommandTexts[] = {
     {ID_VIEW_EDITOR_TOOLBAR, {"Shows or hides the editor tool bar.", "Editor Toolbar"}},
     {ID_VIEW_MOVE_BAR, {"Shows or hides the move bar.", "Move Bar"}},
     {ID_VIEW_FUNCTION_BAR, {"Function Bar", "Function Bar"}},
-    {ID_HIDE_WINDOW_FRAME, {"Hide Window Frame", "Hide Window Frame"}},
+    {ID_HIDE_WINDOW_FRAME,
+     {"Hides the caption, the menu and the bars; Ctrl+Shift+F brings them back.", "Hide Window Frame"}},
     {ID_VIEW_WAREHOUSE, {"Shows or hides the Warehouse.", "Warehouse"}},
     {ID_IMPORT_EXPORT_TEXTURES, {"Imports, exports, renames and deletes the world's textures.", "Import/Export Textures"}},
     {ID_IMPORT_EXPORT_SOUNDS, {"Imports, renames and deletes the world's sounds.", "Import/Export Sounds"}},

@@ -515,6 +515,9 @@ const T_MENURESOURCE* FindMenuResource(const char* name);
 std::vector<uint32_t> MenuCommandIds(const T_MENURESOURCE& menu);
 // The key a menu caption shows after its tab ("Ctrl+N", "Del"), empty when none.
 std::string MenuItemKey(const char* text);
+// View > Hide Window Frame and its key, which also works while the frame,
+// its menu with it, is hidden: the way back (its prompt names the key too).
+constexpr const char* kHideWindowFrameItem = "&Hide Window Frame\tCtrl+Shift+F";
 // The command whose caption in the menu resource shows `key` (0: none).
 uint32_t MenuKeyCommand(const T_MENURESOURCE& menu, const std::string& key);
 

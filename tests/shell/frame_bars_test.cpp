@@ -315,6 +315,9 @@ TEST(FrameBars, PromptsGoToTheEditorsStatusBarAndReadyClearsThem) {
     EXPECT_EQ(s.frame.HelpHitTest(), 0x20000u + 449u);
 }
 
+// View > Hide Window Frame takes the caption, the menu and the bars away;
+// its key (which the item and its prompt show) brings them back, the menu
+// gone: the frame as it was.
 TEST(FrameBars, HidingTheFrameTwiceRestoresItAsItWas) {
     ShownFrame s;
     s.frame.setGeometry(60, 70, 640, 480);
@@ -322,6 +325,9 @@ TEST(FrameBars, HidingTheFrameTwiceRestoresItAsItWas) {
     const QRect placed = s.frame.geometry();
     const Qt::WindowFlags flags = s.frame.windowFlags();
     const uint32_t options = gWorldConfigFlags;
+    const std::string key = MenuItemKey(kHideWindowFrameItem);
+    ASSERT_EQ(key, "Ctrl+Shift+F");
+    EXPECT_NE(std::string(CommandText(ID_HIDE_WINDOW_FRAME).prompt).find(key), std::string::npos);
     for (int round = 0; round < 2; ++round) {
         s.frame.OnCommand(ID_HIDE_WINDOW_FRAME);
         EXPECT_EQ(gFrameHidden, 1);
@@ -329,7 +335,7 @@ TEST(FrameBars, HidingTheFrameTwiceRestoresItAsItWas) {
         EXPECT_FALSE(s.frame.HasMenuBarItems());
         EXPECT_FALSE(s.frame.BarVisible(BAR_STATUS));
         EXPECT_TRUE(gWorldConfigFlags & 0x80000);
-        s.frame.ToggleFrameHidden();
+        QTest::keyClick(s.frame.View(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QApplication::processEvents();
         EXPECT_EQ(gFrameHidden, 0);
         EXPECT_EQ(s.frame.windowFlags(), flags);

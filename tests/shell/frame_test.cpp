@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -14,8 +16,10 @@
 #include "shell/core/command_tables.h"
 #include "shell/core/frame_bars.h"
 #include "shell/core/preferences.h"
+#include "shell/core/shell_state.h"
 #include "shell/core/view_commands.h"
 #include "shell/main_frame.h"
+#include "tests/support/shell_test_support.h"
 
 namespace {
 
@@ -24,6 +28,8 @@ std::string Setting(const char* section, const char* name) {
     SettingsRead(section, name, v);
     return v;
 }
+
+std::string BarKeyName(int32_t id) { return "Bar" + std::to_string(id); }
 
 // The command ids a tool bar's table puts on the bar: its buttons, and one
 // slot for each run of placeholders (the control that covers them; the
@@ -118,6 +124,47 @@ TEST(MainFrame, ClosingSavesRememberedBarsAndThePosition) {
     EXPECT_TRUE(again.Memory().Remembered(BAR_SHAPE_TOOLS));
     EXPECT_TRUE(again.BarVisible(BAR_MOVE));
     EXPECT_FALSE(again.Memory().Remembered(BAR_MOVE));
+}
+
+// A plug-in's frame is the host's window, at the host's place and with the
+// bars hidden: closing it leaves the place and the bars the program itself
+// left last time, for its next start of its own.
+TEST(MainFrame, APluginRunLeavesTheProgramsOwnPlaceAndBars) {
+    {
+        CWinKMXMainFrame frame;
+        ASSERT_EQ(frame.OnCreate(), 0);
+        frame.show();
+        frame.setGeometry(40, 50, 700, 500);
+        EXPECT_TRUE(frame.close());
+    }
+    const std::string position = Setting("Preferences", "Position");
+    ASSERT_EQ(position, "40,50,740,550");
+    std::vector<std::string> bars;
+    for (const T_BARDEF& def : kFrameBars) bars.push_back(Setting("Bars", BarKeyName(def.id).c_str()));
+    const std::string layout = Setting("Bars", "Layout");
+
+    gPluginMode = 1;
+    {
+        // No browser stands behind this plug-in: its start says so, and the
+        // user closes the message; the frame closes as the start asks.
+        WhenShown answer([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                         [](QMessageBox* box) { box->close(); });
+        CWinKMXMainFrame plugin;
+        ASSERT_EQ(plugin.OnCreate(), 0);
+        EXPECT_TRUE(answer.shown);
+        plugin.show();
+        plugin.setGeometry(0, 0, 740, 440);
+        EventsUntil([&] { return !plugin.isVisible(); });
+    }
+    gPluginMode = 0;
+    EXPECT_EQ(Setting("Preferences", "Position"), position);
+    for (int i = 0; i < kFrameBarCount; ++i)
+        EXPECT_EQ(Setting("Bars", BarKeyName(kFrameBars[i].id).c_str()), bars[i]) << kFrameBars[i].id;
+    EXPECT_EQ(Setting("Bars", "Layout"), layout);
+
+    CWinKMXMainFrame again;
+    ASSERT_EQ(again.OnCreate(), 0);
+    EXPECT_EQ(again.geometry(), QRect(40, 50, 700, 500));
 }
 
 TEST(MainFrame, PositionsThatDoNotParseLeaveTheFrameWhereItWasCreated) {
