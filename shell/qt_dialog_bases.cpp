@@ -30,16 +30,17 @@ bool HandleF1(QWidget* window, QKeyEvent* e) {
     return true;
 }
 
-T_RECT32 FrameRect(const QWidget* w) {
-    const QRect r = w->frameGeometry();
+// A window's rectangle is its own area (screen coordinates for a window),
+// without the frame the window manager adds: that frame is not known until
+// the window is on the screen, so a rectangle that counted it would put a
+// reopened window off by the frame's caption each time.
+T_RECT32 WindowRectOf(const QWidget* w) {
+    const QRect r = w->geometry();
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void MoveWidgetToRect(QWidget* w, const T_RECT32& rect) {
-    const int frameW = w->frameGeometry().width() - w->width();
-    const int frameH = w->frameGeometry().height() - w->height();
-    w->move(rect.left, rect.top);
-    w->resize(std::max(1, rect.right - rect.left - frameW), std::max(1, rect.bottom - rect.top - frameH));
+    w->setGeometry(rect.left, rect.top, std::max(1, rect.right - rect.left), std::max(1, rect.bottom - rect.top));
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ bool CPermanentDialog::HasHelp() const {
     return Base() == T_DIALOGBASE::DialogWithHelp || Base() == T_DIALOGBASE::PersistentDialog;
 }
 
-T_RECT32 CPermanentDialog::WindowRect() const { return FrameRect(this); }
+T_RECT32 CPermanentDialog::WindowRect() const { return WindowRectOf(this); }
 void CPermanentDialog::MoveToRect(const T_RECT32& rect) { MoveWidgetToRect(this, rect); }
 
 void CPermanentDialog::OnInitDialog() {
@@ -149,7 +150,7 @@ CPermanentPropertySheet::CPermanentPropertySheet(const QString& caption, QWidget
 
 void CPermanentPropertySheet::AddPage(QWidget* page, const QString& caption) { tabs_->addTab(page, caption); }
 
-T_RECT32 CPermanentPropertySheet::WindowRect() const { return FrameRect(this); }
+T_RECT32 CPermanentPropertySheet::WindowRect() const { return WindowRectOf(this); }
 
 // The sheet's creation posts the restore to itself, so the window is placed
 // after the framework has laid out its pages.

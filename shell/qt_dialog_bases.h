@@ -39,7 +39,8 @@ public:
     // The class name placement is kept under.
     virtual std::string RuntimeClassName() const { return metaObject()->className(); }
     virtual T_DIALOGBASE Base() const { return T_DIALOGBASE::PermanentDialog; }
-    // The window rectangle in screen coordinates.
+    // The window's rectangle in screen coordinates: its own area, the
+    // window manager's frame left out (the place a reopened window takes).
     T_RECT32 WindowRect() const;
     void MoveToRect(const T_RECT32& rect);
 

@@ -7,11 +7,13 @@
 //                      that class destroyed
 //   gSheetPlacements   the same for property sheets
 // Each rectangle is four signed 32-bit screen coordinates: left, top, right,
-// bottom. A class that declares no run-time class of its own reports its
-// base's name: dialogs reporting "CDialogWithHelp" are neither recorded nor
-// restored, dialogs reporting "CPersistentDialog" are recorded but never
-// restored, sheets reporting "CPropertySheetWithQuestionMark" are recorded but
-// never restored.
+// bottom, of the window's own area (the frame a window manager adds is not
+// counted: it is not known when a window is placed before it shows). A class
+// that declares no run-time class of its own reports its base's name:
+// dialogs reporting "CDialogWithHelp" are neither recorded nor restored,
+// dialogs reporting "CPersistentDialog" are recorded but never restored,
+// sheets reporting "CPropertySheetWithQuestionMark" are recorded but never
+// restored.
 //
 // Requested position of the persistent dialogs (gPersistentDialogX / Y, signed
 // 32-bit screen coordinates of the top-left corner): 0x8000 in both means

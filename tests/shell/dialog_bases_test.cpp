@@ -88,6 +88,30 @@ TEST(QtDialogBases, PlacementPerRuntimeClass) {
     FreeDialogPlacements();
 }
 
+// A dialog opened again and again comes back with its own area where the
+// last one of its class had it, whatever frame the window system draws round
+// it: the place kept is that area, not the frame, which a window manager adds
+// only once the window is on the screen (a kept frame put the window higher by
+// the frame's caption at each opening).
+TEST(QtDialogBases, ADialogReopensWhereItWasWhateverItsFrame) {
+    const QRect place(210, 238, 180, 90);
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        CPermanentDialog dialog(100, nullptr);
+        dialog.resize(180, 90);
+        dialog.show();
+        QApplication::processEvents();
+        ASSERT_NE(dialog.frameGeometry(), dialog.geometry()) << "the window system draws no frame";
+        if (run == 0) dialog.setGeometry(place);
+        EXPECT_EQ(dialog.geometry(), place);
+        dialog.reject();
+        const T_RECT32* kept = PlacementToRestore(T_DIALOGBASE::PermanentDialog, "CPermanentDialog");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(QRect(kept->left, kept->top, kept->right - kept->left, kept->bottom - kept->top), place);
+    }
+    FreeDialogPlacements();
+}
+
 // Template dialogs keep their placement under the model's class name, and
 // F1 or the question-mark click over a control without an id gives the help
 // id of the next control that has one.
