@@ -41,6 +41,7 @@
 #include "platform/engine_text.h"
 #include "shell/core/dialog_behaviour.h"
 #include "shell/fixed_pitch_font.h"
+#include "shell/main_frame.h"
 #include "shell/palette_grid_widget.h"
 #include "shell/qt_dialog_bases.h"
 #include "shell/warehouse_window.h"
@@ -783,6 +784,26 @@ protected:
     }
     void reject() override { Command(IDCANCEL); }
     void accept() override { Command(IDOK); }
+    // A window that shows without taking the keyboard: where the window
+    // system activates it as it appears all the same, the keyboard goes back
+    // to the window that had it. An activation the user asks for with the
+    // pointer (a click on the window) stays.
+    bool event(QEvent* e) override {
+        if (modeless_ && testAttribute(Qt::WA_ShowWithoutActivating)) {
+            if (e->type() == QEvent::Show) {
+                QWidget* active = QApplication::activeWindow();
+                keysBackTo_ = active != this ? active : nullptr;
+            } else if (e->type() == QEvent::Hide) {
+                keysBackTo_ = nullptr;
+            } else if (e->type() == QEvent::WindowActivate) {
+                const QPointer<QWidget> back = keysBackTo_;
+                keysBackTo_ = nullptr;
+                if (back && back->isVisible() && QGuiApplication::mouseButtons() == Qt::NoButton)
+                    back->activateWindow();
+            }
+        }
+        return CPermanentDialog::event(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (modeless_) {
             // The close box is the model's Cancel; a window it ends is only hidden.
@@ -810,14 +831,13 @@ protected:
 private:
     // The window is of a fixed size: a new size becomes the fixed one.
     void Place(const T_RECT32& rect) {
-        const int frameW = frameGeometry().width() - width(), frameH = frameGeometry().height() - height();
+        const int w = rect.right - rect.left, h = rect.bottom - rect.top;
         if (resizable_) {
-            resize(std::max<int>(minimumWidth(), rect.right - rect.left - frameW),
-                   std::max<int>(minimumHeight(), rect.bottom - rect.top - frameH));
-            MoveToRect(rect);
+            MoveToRect({rect.left, rect.top, rect.left + std::max<int>(minimumWidth(), w),
+                        rect.top + std::max<int>(minimumHeight(), h)});
             return;
         }
-        setFixedSize(std::max(1, rect.right - rect.left - frameW), std::max(1, rect.bottom - rect.top - frameH));
+        setFixedSize(std::max(1, w), std::max(1, h));
         MoveToRect(rect);
     }
     int32_t IdOf(QWidget* w) const {
@@ -914,6 +934,7 @@ private:
 
     DialogModel& model_;
     bool modeless_;
+    QPointer<QWidget> keysBackTo_;  // the window the keyboard goes back to (see event)
     T_QTCONTROLS widgets_;
     bool resizable_ = false;
     std::vector<std::pair<QWidget*, uint8_t>> anchors_;
@@ -928,11 +949,13 @@ private:
 };
 
 // The modeless window: the dialog lives until this object goes (or Qt
-// destroys it first, which Exists then reports).
+// destroys it first, which Exists then reports). It belongs to the main
+// window, so that it stays in front of it (a click on the main window does
+// not bury it) and goes with it.
 class QtModelessWindow : public ModelessWindow {
 public:
     QtModelessWindow(const T_DLGTEMPLATE& tmpl, DialogModel& model)
-        : dialog_(new TemplateDialog(tmpl, model, nullptr, true)) {}
+        : dialog_(new TemplateDialog(tmpl, model, gMainFrame, true)) {}
     ~QtModelessWindow() override { delete dialog_.data(); }
     bool Exists() const override { return !dialog_.isNull(); }
     bool Visible() const override { return dialog_ && dialog_->isVisible(); }

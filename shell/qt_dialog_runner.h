@@ -29,6 +29,6 @@ T_QTCONTROLS BuildTemplateWidgets(const T_DLGTEMPLATE& tmpl, QWidget* parent);
 class QtDialogRunner : public DialogRunner {
 public:
     int32_t RunModal(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
-    // A window with no owner, beside the frame.
+    // A window owned by the main window (none before it exists), in front of it.
     std::unique_ptr<ModelessWindow> CreateModeless(const T_DLGTEMPLATE& tmpl, DialogModel& model) override;
 };

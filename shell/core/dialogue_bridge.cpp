@@ -26,6 +26,11 @@ int32_t gAutosoundPurgeUnused = 1;
 
 namespace {
 
+// The program output window's dialogue, and its refresh (the name the
+// engine runs it by once it is up).
+constexpr const char* kKplPrintDialogue = "KPL_PRINT";
+constexpr const char* kKplPrintRefreshDialogue = "~KPL_PRINT";
+
 
 std::vector<T_BRIDGEDIALOG>& Dialogs() {
     static std::vector<T_BRIDGEDIALOG> dialogs;
@@ -36,9 +41,27 @@ std::vector<T_BRIDGEDIALOG>& Dialogs() {
 // around the second table's launchers.
 bool ViewerShowsTimings() { return gEditorKind == EDITOR_BEHOLDER && (gWorldConfigFlags & kConfigFlagShowTimings); }
 
+// The input a dialog launch flushes was meant for the window the dialog
+// takes the keyboard from. The program output window shows beside the view
+// without taking it, and a world that prints does so at every frame: the
+// world's keys are its own and are kept.
+bool LeavesTheKeyboard(const char* name) {
+    return name && (std::strcmp(name, kKplPrintDialogue) == 0 || std::strcmp(name, kKplPrintRefreshDialogue) == 0);
+}
+
+// Input is flushed around a launch unless the viewer shows its timings or
+// the window leaves the keyboard where it is.
+bool FlushesInput(const char* name) { return !ViewerShowsTimings() && !LeavesTheKeyboard(name); }
+
 int32_t HandOutResult(int32_t* result) {
     if (result) *result = gDialogueResult;
     gDialogueResult = 0;
+    return 1;
+}
+
+// Served, with nothing to answer; the result word stays as it is.
+int32_t NoResult(int32_t* result) {
+    if (result) *result = 0;
     return 1;
 }
 
@@ -455,8 +478,8 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_LIGHTOPTS2", T_BRIDGEKIND::ModalSpecial, "CEditWAddColour2Dlg", 495, LaunchColourAttributes},
     {"EDIT_W_ASN", T_BRIDGEKIND::ModalSpecial, "CEditAutosoundDlg", 533, LaunchAutosound},
     {"EDIT_SINGLESHOT", T_BRIDGEKIND::ModalSpecial, "CEditSingleShotDlg", 582, LaunchSingleShot},
-    {"KPL_PRINT", T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, LaunchKplPrint},
-    {"~KPL_PRINT", T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, LaunchKplPrint},
+    {kKplPrintDialogue, T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, LaunchKplPrint},
+    {kKplPrintRefreshDialogue, T_BRIDGEKIND::Polled, "CKPLPrintDlg", 267, LaunchKplPrint},
     {"KPL_ERROR", T_BRIDGEKIND::Polled, "CKPLErrorDlg", 295, LaunchKplError},
     {"~KPL_ERROR", T_BRIDGEKIND::Polled, "CKPLErrorDlg", 295, LaunchKplError},
     {"MENU_V_TIMES", T_BRIDGEKIND::Polled, "CTimingsPanelDlg", 574, LaunchTimings},
@@ -506,14 +529,17 @@ int32_t MfcDialogueForName(const char* name, int32_t* result) {
     } else {
         gEditorDialogName[0] = 0;
         wasIdle = gEditorDialogWnd == 0;
-        if (wasIdle && !ViewerShowsTimings()) FlushInputAfterDialog();
+        if (wasIdle && FlushesInput(name)) FlushInputAfterDialog();
     }
     int32_t value;
     const T_BRIDGEROW* row = FindInTable(gDialogueHandlerTable, kDialogueHandlerRows, name);
     if (row && BridgeRowServed(*row)) {
         row->launcher(*row, name);
         if (!gEditorDialogWnd) FlushInputAfterDialog();
-        value = HandOutResult(result);
+        // The frame's menus and bars are put up, not answered: a command the
+        // user chose meanwhile stays for the mode's next poll (a command that
+        // lights its button must not take it as its tool menu's answer).
+        value = row->kind == T_BRIDGEKIND::Frame ? NoResult(result) : HandOutResult(result);
     } else {
         value = MfcDialogueForName2(name, result);
     }
@@ -529,7 +555,7 @@ int32_t MfcDialogueForName2(const char* name, int32_t* result) {
     const T_BRIDGEROW* row = FindInTable(gDialogueHandlerTable2, kDialogueHandlerRows2, name);
     if (!row || !BridgeRowServed(*row)) return 0;
     row->launcher(*row, name);
-    if (!gEditorDialogWnd && !ViewerShowsTimings()) FlushInputAfterDialog();
+    if (!gEditorDialogWnd && FlushesInput(name)) FlushInputAfterDialog();
     return HandOutResult(result);
 }
 

@@ -52,6 +52,11 @@ const T_DLGTEMPLATE kPrintTemplate = {
         {T_CONTROLKIND::Static, IDC_KPLPRINT_LINE9, "", 7, 97, 166, 9},
         {T_CONTROLKIND::DefPushButton, IDOK, "Close", 65, 116, 50, 14},
     },
+    true,
+    false,
+    0,
+    0,
+    true,  // the printed lines are read while the world's keys go on reaching it
 };
 
 // Resizable: the report follows the window both ways, the three left
