@@ -45,6 +45,14 @@ uint32_t AlertBox(const char* text, int32_t messageType, int32_t buttonKind);
 
 // Handles waiting messages once: 0 after a quit request, else 1.
 int32_t PumpMessages();
+// The same, and when nothing waited, sleeps until input comes, an engine
+// timer is due or a second has passed, handling what came: 0 after a quit
+// request, else 1. For loops that wait for the user's next press, so that
+// they do not spin meanwhile.
+int32_t WaitMessages();
+// A command the user chose (a menu item, a tool button, a menu's key) waits
+// for the current mode's next step: 1, else 0.
+int32_t CommandWaiting();
 
 // The unrecoverable-error box: shown with no owner, OK only.
 void ShowFatalMessage(const char* caption, const char* text);

@@ -1,5 +1,7 @@
 #include "shell/view.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -37,6 +39,12 @@ uint16_t ButtonBits(Qt::MouseButtons b) {
 
 uint16_t ButtonBit(Qt::MouseButton b) { return ButtonBits(Qt::MouseButtons(b)); }
 
+// Every key and button held in the engine comes up.
+void LetHeldInputGo() {
+    if (gMouseState) gMouseState->buttons &= uint16_t(~(kLeft | kRight | kMiddle));
+    KeyboardDeviceReleaseKeys();
+}
+
 uint8_t CharacterOf(const QKeyEvent& e) {
     const QString t = e.text();
     if (t.size() != 1) return 0;
@@ -54,6 +62,13 @@ CWinKMXView::CWinKMXView(QWidget* place) : QWidget(place) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     DisplayDeviceSetPresentHook(OnPresent);
+    // Releases that go elsewhere (a menu, a popup, a dialog of the program)
+    // are seen on their way; the program losing the keyboard to another's
+    // window lets everything go.
+    qApp->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) LetHeldInputGo();
+    });
 }
 
 CWinKMXView::~CWinKMXView() {
@@ -150,8 +165,15 @@ void CWinKMXView::Key(QKeyEvent* e, bool down) {
         e->ignore();
         return;
     }
-    KeyboardDeviceKey(scan, down, down ? CharacterOf(*e) : 0, ModifierBits(e->modifiers()));
+    const uint8_t modifiers = ModifierBits(e->modifiers());
     e->accept();
+    if (down) {
+        NoteKeyPress(scan);
+        KeyboardDeviceKey(scan, true, CharacterOf(*e), modifiers);
+        return;
+    }
+    // A loop of the engine that waits for this key sees its press before the release.
+    if (!HoldKeyRelease(scan, modifiers, ViewStepRunning())) KeyboardDeviceKey(scan, false, 0, modifiers);
 }
 
 // Alt with an arrow or Page Up/Down: the world editor's step commands.
@@ -252,6 +274,22 @@ void CWinKMXView::focusInEvent(QFocusEvent* e) {
 // keyboard (a menu opened by its key, a dialog, another window).
 void CWinKMXView::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
-    if (gMouseState) gMouseState->buttons &= uint16_t(~(kLeft | kRight | kMiddle));
-    KeyboardDeviceReleaseKeys();
+    LetHeldInputGo();
+}
+
+// A release for another widget of the program (a menu opened by its key
+// while the key was held, a popup or dialog that opened under the pressed
+// button): the key or button comes up in the engine too, as it has come up
+// in the user's hand. The view's own releases take their own way.
+bool CWinKMXView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == this || !watched->isWidgetType()) return false;
+    if (e->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<const QKeyEvent*>(e);
+        if (key->isAutoRepeat()) return false;
+        if (const uint8_t scan = ScanCodeOfKeyEvent(*key))
+            KeyboardDeviceKey(scan, false, 0, ModifierBits(key->modifiers()));
+    } else if (e->type() == QEvent::MouseButtonRelease && gMouseState) {
+        gMouseState->buttons &= uint16_t(~ButtonBit(static_cast<const QMouseEvent*>(e)->button()));
+    }
+    return false;
 }

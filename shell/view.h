@@ -8,9 +8,10 @@
 //   - the pointer record (gMouseState) gets the position and the buttons
 //     (bit 0 left, 1 right, 2 middle), and every press, release and move
 //     runs one view step at once; a button change the window system lost is
-//     made up at the next move; when the view loses the keyboard (a menu
-//     opened by its key, a dialog, another window) the keys and buttons held
-//     come up, as their releases go elsewhere;
+//     made up at the next move; a release that goes elsewhere (a menu
+//     opened by its key, a popup or dialog that opened under the pressed
+//     button) still lets the key or button go, and so do the view losing
+//     the keyboard and the program losing it to another program's window;
 //   - the wheel adds its turn (120 a notch) to gWheelDelta;
 //   - the right button released over a link in browser-style viewing opens
 //     the link popup (Open, Open in New Window, Copy Link Location).
@@ -61,6 +62,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool focusNextPrevChild(bool) override { return false; }  // Tab is a key of the engine
+    // Sees the program's releases that go to other widgets.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     static void OnPresent();

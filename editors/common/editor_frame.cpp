@@ -1,5 +1,6 @@
 #include "editors/common/editor_frame.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "engine/core/bytes.h"
@@ -161,6 +162,43 @@ void WaitForPointerRelease() {
         if (PumpMessages() == 0) break;
 }
 
+// ---- a command's wait for a press ----------------------------------------------------------------
+
+namespace {
+
+uint16_t ButtonsDown(uint16_t buttons) { return gMouseState ? uint16_t(gMouseState->buttons & buttons) : 0; }
+
+// Escape's held bit, taken when set.
+bool EscapePressed() {
+    if (!gKeyboardState || !gKeyboardState->keyStates) return false;
+    uint8_t& key = gKeyboardState->keyStates[kEscapeKeyEntry];
+    if (!(key & KEYSTATE_DOWN)) return false;
+    key &= uint8_t(~KEYSTATE_DOWN);
+    return true;
+}
+
+}  // namespace
+
+T_PRESSWAIT WaitForPointerPress(uint16_t buttons, bool afterRelease, bool (*look)(void*), void* lookData) {
+    assert(buttons != 0);
+    if (!gMouseState) return T_PRESSWAIT::Ended;
+    if (afterRelease)
+        while (ButtonsDown(buttons))
+            if (!WaitMessages()) return T_PRESSWAIT::Ended;
+    for (;;) {
+        if (!gMouseState) return T_PRESSWAIT::Ended;
+        if (ButtonsDown(buttons)) return T_PRESSWAIT::Pressed;
+        if (ButtonsDown(POINTER_BUTTON_SECOND)) {
+            while (ButtonsDown(POINTER_BUTTON_SECOND))
+                if (!WaitMessages()) return T_PRESSWAIT::Ended;
+            return T_PRESSWAIT::Cancelled;
+        }
+        if (EscapePressed() || CommandWaiting()) return T_PRESSWAIT::Cancelled;
+        if (look && !look(lookData)) return T_PRESSWAIT::Cancelled;
+        if (!WaitMessages()) return T_PRESSWAIT::Ended;
+    }
+}
+
 // ---- lights ----------------------------------------------------------------------------------------
 
 bool SetCommandLight(std::initializer_list<T_LIGHTRANGE> ranges, uint32_t code, bool on) {
@@ -220,6 +258,10 @@ void CloseEditorMenus(std::initializer_list<const char*> names) {
 }
 
 void RefreshEditorStatus(uint8_t* block, int32_t before, int32_t after) {
+    // The refresh is a poll, which would take a command the user chose
+    // meanwhile as its answer and drop it: that command stays for the
+    // editor's next tick instead, whose own poll shows the status.
+    if (CommandWaiting()) return;
     DialogueDataScope scope(block, before, after);
     RunDialogue(nullptr);
 }

@@ -132,6 +132,30 @@ bool HeldInputDown();
 // one press acts once; a quit request ends the wait.
 void WaitForPointerRelease();
 
+// ---- a command's wait for a press ------------------------------------------------------------
+// How a wait for a press of the pointer ended.
+enum class T_PRESSWAIT : uint8_t {
+    Pressed,    // a button waited for is down
+    Cancelled,  // Escape, the second button, a command chosen meanwhile, or the wait's own look
+    Ended,      // the program is closing (or there is no pointer)
+};
+// Escape's entry in the keyboard state's key table (its scan code).
+constexpr int32_t kEscapeKeyEntry = 1;
+// Waits for a press of one of `buttons` (POINTER_BUTTON_ bits), sleeping on
+// input between looks rather than spinning; with `afterRelease` those buttons
+// are let go first. Each look runs `look` when given (a marker that follows
+// the pointer), whose false cancels the wait. Escape (its held bit taken),
+// the second button when it is not waited for (its release waited for, so
+// that it does not open the command history afterwards) and a command the
+// user chose meanwhile (a menu item, a tool button, a menu's key; it stays
+// for the editor's next tick) cancel the wait.
+T_PRESSWAIT WaitForPointerPress(uint16_t buttons, bool afterRelease, bool (*look)(void*) = nullptr,
+                                void* lookData = nullptr);
+template <typename Look>
+T_PRESSWAIT WaitForPointerPress(uint16_t buttons, bool afterRelease, Look& look) {
+    return WaitForPointerPress(buttons, afterRelease, [](void* d) { return (*static_cast<Look*>(d))(); }, &look);
+}
+
 // ---- lights ------------------------------------------------------------------------------------
 // A range of codes and the bitmap that holds their lights.
 struct T_LIGHTRANGE {

@@ -371,9 +371,9 @@ void ViewWholeImage() {
     if (!gImageScriptMode) {
         while (ButtonsHeld())
             if (PumpMessages() == 0) break;
-        // Until a key or a pointer button.
+        // Until a key or a pointer button (sleeping on input meanwhile).
         for (;;) {
-            if (PumpMessages() == 0) break;
+            if (WaitMessages() == 0) break;
             if (ButtonsHeld()) break;
             const uint32_t readAt = gEventReadIndex;
             PollInput();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "editors/common/editor_frame.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_edit_buffer.h"
 #include "editors/shape/shape_point_commands.h"
@@ -71,10 +72,7 @@ void DragSelectedPoints() {
             RemovePointFromSelection(p);
     }
     RedrawShapeEditor(1);
-    while (ButtonDown())
-        if (!PumpMessages()) return;
-    while (!ButtonDown())
-        if (!PumpMessages()) return;
+    if (WaitForPointerPress(POINTER_BUTTON_MAIN, true) != T_PRESSWAIT::Pressed) return;
     // The grabbed point: the nearest selected point on screen.
     const int32_t mx = gMouseState->x, my = gMouseState->y;
     int32_t grabbed = -1, best = kGrabReach;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/common/editor_frame.h"
 #include "editors/shape/shape_edit_buffer.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_point_commands.h"
@@ -236,11 +237,10 @@ void CreateFacetFromSelection() {
 
 void DeleteFacetAtPointer() {
     ShowShapeStatusMessage(Msg(MSG_SHAPE_DELETE_FACET_PROMPT), 0);
-    while (ButtonDown())
-        if (!PumpMessages()) break;
-    while (gMouseState && !ButtonDown())
-        if (!PumpMessages()) break;
+    const T_PRESSWAIT wait = WaitForPointerPress(POINTER_BUTTON_MAIN, true);
     ShowShapeStatusMessage(nullptr, 0);
+    // Escape, the second button or another command leave every facet as it is.
+    if (wait != T_PRESSWAIT::Pressed) return;
     gShapeEditModified = 1;
     gShapeCommandRepeat = 1;
     if (!gMouseState || !gShapeEditObject) return;

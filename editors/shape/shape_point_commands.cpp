@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editors/common/editor_frame.h"
 #include "editors/shape/shape_edit_buffer.h"
 #include "editors/shape/shape_editor.h"
 #include "editors/shape/shape_views.h"
@@ -311,7 +312,10 @@ void PlacePointByPointer(int32_t a) {
     const int32_t step = RelativeStepSetting();
     const int32_t half = (Options() & kLargeMarker) ? 2 : 1;
     gShapeWheelDelta = 0;
-    while (gMouseState && !ButtonDown()) {
+    // Until the press (or Escape, the second button or another command,
+    // which leave the point where it was last shown), the point follows the
+    // pointer at each look.
+    auto follow = [&] {
         int32_t v[3] = {0, 0, 0};
         SnapEditPosition(&v[0], &v[1], &v[2], s[0], s[1], s[2], kind, step, LoadI16(gShapeEditObject, OBJ_NUMBER));
         v[depthAxis] = start[depthAxis] + (gShapeWheelDelta / kWheelNotch) * step;
@@ -326,8 +330,9 @@ void PlacePointByPointer(int32_t a) {
                             py > LoadI16(gCurrentView, VIEWREC_TOP) && py < LoadI16(gCurrentView, VIEWREC_BOTTOM);
         gShapeOverlay = {inView, int16_t(px - half), int16_t(py - half), int16_t(px + half), int16_t(py + half),
                          gCnfgSettings ? gCnfgSettings[SETTINGS_MARKER_COLOUR] : uint8_t(0)};
-        if (!PumpMessages()) break;
-    }
+        return true;
+    };
+    WaitForPointerPress(POINTER_BUTTON_MAIN, false, follow);
     gShapeOverlay.active = false;
     ShowShapeStatusMessage(nullptr, 0);
     gShapePointShown[a] = kShown;

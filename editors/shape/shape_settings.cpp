@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editors/common/editor_frame.h"
 #include "editors/shape/shape_editor.h"
 #include "engine/core/bytes.h"
 #include "engine/core/config.h"
@@ -87,8 +88,7 @@ void LoadShapeBackdrop() {
 
 void MoveShapeBackdrop() {
     if (gBackgroundMode != BACKGROUND_PICTURE || !gMouseState) return;
-    while (!ButtonDown())
-        if (!PumpMessages()) return;
+    if (WaitForPointerPress(POINTER_BUTTON_MAIN, false) != T_PRESSWAIT::Pressed) return;
     T_BACKGROUNDPICTURE& picture = gBackgroundPictures[kShapeBackdropSlot];
     int32_t x = gMouseState->x, y = gMouseState->y;
     while (ButtonDown()) {

@@ -242,20 +242,20 @@ void WaitButtonsUp(uint16_t buttons) {
 
 // Places the object under the pointer until the main button is pressed
 // (the depth coordinate kept at `depth` when it is not null). False when
-// the held-input key that started the command was let go meanwhile.
+// the held-input key that started the command was let go meanwhile, or the
+// user cancelled (Escape, the second button, another command).
 bool PlaceWithPointer(int16_t number, bool heldAtStart, const int32_t* depth) {
     SuspendDialogueInput();
-    WaitButtonsUp(POINTER_BUTTON_MAIN);
     const int32_t viewType = gPlanView ? gViewType : 0;
     const int32_t depthAxis = viewType == 0 ? 1 : viewType <= 2 ? 2 : 0;
     bool placed = true;
-    while (!(Buttons() & POINTER_BUTTON_MAIN)) {
+    auto follow = [&] {
         uint8_t* h = GetObjectHeader(uint16_t(number));
-        if (!h) break;
+        if (!h) return true;
         UnlinkObject(h);
         if (heldAtStart && !InputHeld()) {
             placed = false;
-            break;
+            return false;
         }
         int32_t p[3];
         SnapEditPosition(&p[0], &p[1], &p[2], LoadI32(h, OBJ_SIZE), LoadI32(h, OBJ_SIZE + 4), LoadI32(h, OBJ_SIZE + 8),
@@ -265,8 +265,9 @@ bool PlaceWithPointer(int16_t number, bool heldAtStart, const int32_t* depth) {
         LinkObjectIntoTree(h);
         FillWorldStatus();
         RedrawWorldView();
-        if (!PumpMessages()) break;
-    }
+        return true;
+    };
+    if (WaitForPointerPress(POINTER_BUTTON_MAIN, true, follow) == T_PRESSWAIT::Cancelled) placed = false;
     if (placed) WaitButtonsUp(POINTER_BUTTONS);
     ResumeDialogueInput();
     return placed;
@@ -643,21 +644,24 @@ void WorldCmd_PlaceCurrent() {
     SuspendDialogueInput();
     const int32_t viewType = gPlanView ? gViewType : 0;
     bool first = true;
-    while (!(Buttons() & POINTER_BUTTONS)) {
-        h = GetObjectHeader(uint16_t(number));
-        if (!h) break;
-        UnlinkObject(h);
+    // The object follows the pointer until a press; Escape or another
+    // command leaves it where it was last shown.
+    auto follow = [&] {
+        uint8_t* o = GetObjectHeader(uint16_t(number));
+        if (!o) return false;
+        UnlinkObject(o);
         if (first) RecordUnlinkUndo();
         first = false;
         int32_t p[3];
-        SnapEditPosition(&p[0], &p[1], &p[2], LoadI32(h, OBJ_SIZE), LoadI32(h, OBJ_SIZE + 4), LoadI32(h, OBJ_SIZE + 8),
+        SnapEditPosition(&p[0], &p[1], &p[2], LoadI32(o, OBJ_SIZE), LoadI32(o, OBJ_SIZE + 4), LoadI32(o, OBJ_SIZE + 8),
                          viewType, gGridSnapStep, number);
-        for (int i = 0; i < 3; ++i) StoreI32(h, size_t(OBJ_POSITION + 4 * i), p[i]);
-        LinkObjectIntoTree(h);
+        for (int i = 0; i < 3; ++i) StoreI32(o, size_t(OBJ_POSITION + 4 * i), p[i]);
+        LinkObjectIntoTree(o);
         FillWorldStatus();
         RedrawWorldView();
-        if (!PumpMessages()) break;
-    }
+        return true;
+    };
+    WaitForPointerPress(POINTER_BUTTONS, false, follow);
     WaitButtonsUp(POINTER_BUTTONS);
     ResumeDialogueInput();
     if (!first) RecordUnlinkUndo();
@@ -687,16 +691,12 @@ struct T_DRAGGED {
 // elevations, x in the east and west ones.
 int32_t DepthAxis(int32_t viewType) { return viewType == 0 ? 1 : viewType <= 2 ? 2 : 0; }
 
-// Waits until no button is down, then until one is; false when the pump
-// ends or the held-input key that started the command was let go.
+// Waits until no button is down, then until one is; false when the
+// program is closing, the held-input key that started the command was let
+// go, or the user cancelled (Escape, another command).
 bool WaitForSelectionClick(bool heldAtStart) {
-    while (Buttons() & POINTER_BUTTONS)
-        if (!PumpMessages()) return false;
-    while (!(Buttons() & POINTER_BUTTONS)) {
-        if (heldAtStart && !InputHeld()) return false;
-        if (!PumpMessages()) return false;
-    }
-    return true;
+    auto held = [&] { return !heldAtStart || InputHeld(); };
+    return WaitForPointerPress(POINTER_BUTTONS, true, held) == T_PRESSWAIT::Pressed;
 }
 
 void SnapAtPointer(int32_t p[3], int32_t viewType) {

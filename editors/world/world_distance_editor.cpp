@@ -270,7 +270,7 @@ bool SelectionValid() { return gDistanceSelectedLevel >= 0 && gDistanceSelectedL
 int32_t PickInView() {
     WaitForPointerRelease();
     for (int32_t round = 0; round < kPressWaitRounds && !PointerButtonsDown(); ++round) {
-        if (PumpMessages() == 0) return -1;
+        if (WaitMessages() == 0) return -1;
         PollInput();
     }
     T_PICKRESULT hit{0, 0};

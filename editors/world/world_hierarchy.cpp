@@ -194,15 +194,10 @@ std::vector<int16_t> ChildrenOf(const uint8_t* h) {
     return out;
 }
 
-// Waits until the main pointer button is up and then down again, pumping
-// messages. False when the pump ends first.
-bool WaitForMainButtonPress() {
-    while (gMouseState && (gMouseState->buttons & POINTER_BUTTON_MAIN))
-        if (!PumpMessages()) return false;
-    while (gMouseState && !(gMouseState->buttons & POINTER_BUTTON_MAIN))
-        if (!PumpMessages()) return false;
-    return gMouseState != nullptr;
-}
+// Waits until the main pointer button is up and then down again. False when
+// the wait was cancelled (Escape, the second button, another command) or the
+// program is closing.
+bool WaitForMainButtonPress() { return WaitForPointerPress(POINTER_BUTTON_MAIN, true) == T_PRESSWAIT::Pressed; }
 
 // The object a click in the view selects, with the current object put back
 // afterwards (the current one itself when the click selects nothing else);
@@ -421,14 +416,12 @@ void ToggleDragChildren() { gRenderOptionFlags ^= RENDEROPT_NO_DRAG_CHILDREN; }
 
 namespace {
 
-// Waits until no pointer button is down and then until one is, pumping
-// messages; the buttons pressed, 0 when the pump ends first.
+// Waits until no pointer button is down and then until one is; the buttons
+// pressed, 0 when the wait was cancelled (Escape, another command) or the
+// program is closing.
 uint16_t WaitForAnyButtonPress() {
-    while (gMouseState && (gMouseState->buttons & POINTER_BUTTONS))
-        if (!PumpMessages()) return 0;
-    while (gMouseState && !(gMouseState->buttons & POINTER_BUTTONS))
-        if (!PumpMessages()) return 0;
-    return gMouseState ? uint16_t(gMouseState->buttons & POINTER_BUTTONS) : 0;
+    if (WaitForPointerPress(POINTER_BUTTONS, true) != T_PRESSWAIT::Pressed) return 0;
+    return uint16_t(gMouseState->buttons & POINTER_BUTTONS);
 }
 
 // The stored ATTACHMENTS record of `object` made whole: its entries as many

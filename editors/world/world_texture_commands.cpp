@@ -34,10 +34,8 @@ bool PickFacet(uint8_t* block, bool wide = false) {
 }  // namespace
 
 bool PickAtNextClick(T_PICKRESULT* pick) {
-    while (PointerButtons() != 0)
-        if (!PumpMessages()) return false;
-    while (PointerButtons() == 0)
-        if (!PumpMessages()) return false;
+    // Either button picks; Escape or another command leaves the pick undone.
+    if (WaitForPointerPress(POINTER_BUTTONS, true) != T_PRESSWAIT::Pressed) return false;
     *pick = {0, 0};
     if (gMouseState) PickAtPoint(gMouseState->x, gMouseState->y, pick, kPickSkipNone);
     return true;

@@ -296,8 +296,7 @@ void WorldCmd_LoadBackdrop() {
 
 void WorldCmd_MoveBackdrop() {
     if (gBackgroundMode != BACKGROUND_PICTURE || !gMouseState) return;
-    while (!(gMouseState->buttons & POINTER_BUTTON_MAIN))
-        if (!PumpMessages()) return;
+    if (WaitForPointerPress(POINTER_BUTTON_MAIN, false) != T_PRESSWAIT::Pressed) return;
     const int32_t maxX = 2 * LoadI16(gCurrentView, VIEWREC_HALF_WIDTH);
     const int32_t maxY = 2 * LoadI16(gCurrentView, VIEWREC_HALF_HEIGHT);
     int32_t lastX = gMouseState->x, lastY = gMouseState->y;

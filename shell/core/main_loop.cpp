@@ -1,6 +1,7 @@
 #include "shell/core/main_loop.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "devices/builtin_devices.h"
 #include "engine/core/device_library.h"
@@ -14,6 +15,7 @@ namespace {
 ShellLoopHost* gLoopHost;
 bool gPumpFoundQueueEmpty;  // the last pump's queue was empty
 uint32_t gIdleWaits;
+uint32_t gMessageWaits;
 
 constexpr int32_t kSoundPollOp = 7;
 
@@ -22,6 +24,12 @@ constexpr int32_t kSoundPollOp = 7;
 uint32_t gPumps;
 uint32_t gPressPump[3];
 uint16_t gHeldBack;
+// The same for keys: the pump of each key's last press, the keys whose
+// release is held back, and the modifier bits their release came with.
+constexpr int kKeyCount = 256;
+uint32_t gKeyPressPump[kKeyCount];
+std::bitset<kKeyCount> gKeysHeldBack;
+uint8_t gHeldBackModifiers;
 
 int32_t ButtonSlot(uint16_t button) {
     switch (button) {
@@ -67,9 +75,25 @@ bool HoldPointerRelease(uint16_t button, bool nested) {
     return true;
 }
 
+void NoteKeyPress(uint8_t scanCode) {
+    gKeyPressPump[scanCode] = gPumps;
+    gKeysHeldBack.reset(scanCode);
+}
+
+bool HoldKeyRelease(uint8_t scanCode, uint8_t modifiers, bool nested) {
+    if (!nested || gKeyPressPump[scanCode] != gPumps) return false;
+    gKeysHeldBack.set(scanCode);
+    gHeldBackModifiers = modifiers;
+    return true;
+}
+
 void LetHeldPointerButtonsGo() {
     if (gMouseState) gMouseState->buttons = uint16_t(gMouseState->buttons & ~gHeldBack);
     gHeldBack = 0;
+    if (gKeysHeldBack.none()) return;
+    for (int k = 0; k < kKeyCount; ++k)
+        if (gKeysHeldBack.test(size_t(k))) KeyboardDeviceKey(uint8_t(k), false, 0, gHeldBackModifiers);
+    gKeysHeldBack.reset();
 }
 
 uint32_t PumpCount() { return gPumps; }
@@ -99,6 +123,21 @@ int32_t PumpMessages() {
     gIdleCount = ShellOnIdle(gIdleCount) ? gIdleCount + 1 : -1;
     return 1;
 }
+
+int32_t WaitMessages() {
+    if (!PumpMessages()) return 0;
+    ShellLoopHost* host = gLoopHost;
+    if (!gPumpFoundQueueEmpty || !host) return 1;
+    // What the wait brings in is looked at before the next pump, so that a
+    // release held back behind its press lets the waiting loop see the press.
+    ++gMessageWaits;
+    host->WaitForInput(IdleWaitMs());
+    return host->QuitPending() ? 0 : 1;
+}
+
+uint32_t MessageWaitCount() { return gMessageWaits; }
+
+int32_t CommandWaiting() { return gDialogueResult != 0 || gShellModeRequest != 0 ? 1 : 0; }
 
 int32_t ShellOnIdle(int32_t count) {
     if (gLoopHost && gLoopHost->FrameworkIdle(count)) return 1;

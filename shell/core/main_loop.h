@@ -21,7 +21,8 @@
 // makes it answer 0); when nothing waits it runs the idle work once, with a
 // count that grows while the idle work asks for more, and not again until
 // the next event. Engine loops that wait for the user call it too and stop
-// when it answers 0.
+// when it answers 0; those that wait for a press call WaitMessages, which
+// sleeps on input when nothing waits.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,8 @@ bool PassFoundNothing();
 int32_t IdleWaitMs();
 // Passes that waited for input since the program started (for tests).
 uint32_t IdleWaitCount();
+// Calls of WaitMessages that slept (for tests).
+uint32_t MessageWaitCount();
 
 // A press of a pointer button and its release that one pump brings in
 // together reach an engine loop that waits for the press (inside a step of
@@ -83,7 +86,12 @@ uint32_t IdleWaitCount();
 // held back, `nested` being whether a step of the view is running).
 void NotePointerPress(uint16_t button);
 bool HoldPointerRelease(uint16_t button, bool nested);
-// Lets the held-back buttons go (the pump and the view's step call it).
+// The same for a key (its set-1 scan code): a loop that waits for Escape
+// sees a tap of it whose press and release one pump brought in together.
+// The held-back release comes with `modifiers` (the keyboard device's bits).
+void NoteKeyPress(uint8_t scanCode);
+bool HoldKeyRelease(uint8_t scanCode, uint8_t modifiers, bool nested);
+// Lets the held-back buttons and keys go (the pump and the view's step call it).
 void LetHeldPointerButtonsGo();
 // Pumps since the program started (for tests).
 uint32_t PumpCount();

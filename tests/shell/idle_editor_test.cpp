@@ -88,15 +88,17 @@ void ClickOnEmptyGround() {
     Passes(3);
 }
 
-// A menu of the menu bar opened by its key and closed with Escape: Alt goes
+// A menu of the menu bar opened by its key and closed with Escape. The keys
+// reach the view through the frame, as they do when another of the frame's
+// controls has the keyboard (a tool bar's, after a click on it): Alt goes
 // down in the view, Alt with the letter opens the menu, and the keys let go
 // while the menu is up are the menu's (the view never sees them come up).
 void MenuByItsKeyAndEscape(Qt::Key letter) {
     QApplication::setActiveWindow(gMainFrame);
-    gViewObject->setFocus();
-    ASSERT_TRUE(gViewObject->hasFocus());
-    QTest::keyPress(gViewObject, Qt::Key_Alt, Qt::AltModifier);
-    QTest::keyPress(gViewObject, letter, Qt::AltModifier);
+    gViewObject->clearFocus();
+    QTest::keyPress(gMainFrame, Qt::Key_Alt, Qt::AltModifier);
+    ASSERT_TRUE(KeyboardDeviceKeyHeld());
+    QTest::keyPress(gMainFrame, letter, Qt::AltModifier);
     QWidget* menu = QApplication::activePopupWidget();
     ASSERT_NE(qobject_cast<QMenu*>(menu), nullptr) << "Alt+" << QKeySequence(letter).toString().toStdString();
     QTest::keyRelease(menu, letter, Qt::AltModifier);
