@@ -582,10 +582,14 @@ TEST_F(ResourceEditor, CommandTable) {
     LoadCurrentDialogue();
     gMouseState->buttons = 1;
     HeadlessPostPerPump([] { gMouseState->buttons = 0; });
+    // The clock stands still, so the repeat comes within the guard however
+    // slowly the machine runs.
+    SetTimingClock([] { return uint32_t(50000); });
     Command(RESCMD_NEXT_DIALOGUE);
     EXPECT_EQ(gResCurrentDialogue, 1);
     DispatchResourceCommand(RESCMD_NEXT_DIALOGUE);
     EXPECT_EQ(gResCurrentDialogue, 1);
+    SetTimingClock(nullptr);
     DispatchResourceCommand(RESCMD_PREVIOUS_DIALOGUE);
     EXPECT_EQ(gResCurrentDialogue, 0);
     // Toggles.
