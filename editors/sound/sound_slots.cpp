@@ -145,6 +145,11 @@ void CreateSound() {
             return;
         }
         gSoundCurrentRecord = gSoundBlock + kSoundRecordsAt;
+        // Its free slot is current, as in a block that had one: the step
+        // below then keeps the work copy, which Undo and Redo put back.
+        DisableUndoRecording(1);
+        SelectSound(0);
+        DisableUndoRecording(0);
     }
     // One step: the work copy as it was, then the sound stored. When the
     // sound goes into the current (free) slot, Undo leaves that slot current
@@ -299,14 +304,15 @@ void PlayPitchCommand() {
 void SamplePitchCommand() {
     if (!gSoundEditRecord) return;
     uint8_t code = gSoundEditRecord[SOUNDREC_RATE];
-    if (AskByte("EDIT_N_SPTCH", &code)) {
+    // A code answered OK unchanged, or the dialog cancelled, changes nothing.
+    if (AskByte("EDIT_N_SPTCH", &code) && code != gSoundEditRecord[SOUNDREC_RATE]) {
         BeginUndoStep();
         SaveUndoBytes(UNDO_GROUP_SOUND, UNDO_KIND_SOUND_EDIT, 1, 1, gSoundEditRecord + SOUNDREC_RATE);
         gSoundEditRecord[SOUNDREC_RATE] = code;
         RecordUndoStepHeader(0);
+        gSoundEditModified = 1;
     }
     DrawWaveform(1);
-    gSoundEditModified = 1;
 }
 
 void ResampleCommand() {
