@@ -139,6 +139,20 @@ std::string SoundName(int32_t n) {
     return DefaultSoundName(n);
 }
 
+std::vector<std::string> SoundNames() {
+    const int32_t count = CountSounds();
+    std::vector<std::string> names;
+    names.reserve(size_t(count));
+    uint8_t* table = TableStart();
+    const auto records = table ? SoundNameRecordsBySlot(table, gSoundBlock + gSoundBlockUsed)
+                               : std::unordered_map<uint16_t, uint8_t*>{};
+    for (int32_t n = 0; n < count; ++n) {
+        const auto it = records.find(uint16_t(n));
+        names.push_back(it != records.end() ? NameText(it->second) : DefaultSoundName(n));
+    }
+    return names;
+}
+
 void GetSoundName(char* buffer, int32_t n) {
     const std::string name = SoundName(n);
     const size_t length = std::min(name.size(), size_t(kSoundNameSize - 1));
@@ -202,17 +216,17 @@ int32_t SetSoundNameRecord(int32_t n, const char* name) {
 // ---- the pick list ----------------------------------------------------------------------------------------
 
 T_PICKENTRY* BuildSoundList(const char* title, int32_t flags) {
-    const int32_t count = CountSounds();
+    const std::vector<std::string> names = SoundNames();
+    const int32_t count = int32_t(names.size());
     const int32_t bytes = (count + 1) * int32_t(sizeof(T_PICKENTRY)) + count * kListCellSize;
     auto* list = static_cast<T_PICKENTRY*>(AllocMemory(bytes));
     if (!list) return nullptr;
     char* cells = reinterpret_cast<char*>(list + count + 1);
     int32_t k = 0;
     for (int32_t n = 0; n < count; ++n) {
-        const std::string name = SoundName(n);
-        if (name == gEmptySlotName) continue;
+        if (names[size_t(n)] == gEmptySlotName) continue;
         char* cell = cells + k * kListCellSize;
-        GetSoundName(cell, n);
+        StoreNameField(reinterpret_cast<uint8_t*>(cell), names[size_t(n)].c_str());
         list[k++] = {cell, n, 0};
     }
     list[k] = {nullptr, 0, 0};
@@ -351,9 +365,8 @@ int16_t DeleteSoundSlot(int32_t n) {
 
 int32_t FreeSoundBlockIfEmpty() {
     if (!gSoundBlock) return 0;
-    const int32_t count = CountSounds();
-    for (int32_t n = 0; n < count; ++n)
-        if (!SoundSlotFree(n)) return 0;
+    for (const std::string& name : SoundNames())
+        if (name != gEmptySlotName) return 0;
     HandSoundBlockToDevices(nullptr);
     FreeMemory(gSoundBlock);
     gSoundBlock = nullptr;

@@ -48,6 +48,9 @@ uint8_t* SoundNameTableStart();
 std::string SoundName(int32_t n);
 // The same into buffer (at least 32 bytes).
 void GetSoundName(char* buffer, int32_t n);
+// The names of every slot, 0 to CountSounds() - 1, found in one walk of the
+// records and one of the name table (SoundName of each slot walks both).
+std::vector<std::string> SoundNames();
 // Message 2202 with n + 1.
 std::string DefaultSoundName(int32_t n);
 // Whether slot n is a free slot ("__EMPTY").

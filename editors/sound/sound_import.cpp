@@ -826,7 +826,8 @@ void ExportSoundsCommand() {
     if (gSoundEditModified) StoreEditedSound();
     // The world's sounds stay as they are: the packer gives a sound without
     // a name record its default name.
-    const int32_t count = CountSounds();
+    const std::vector<std::string> names = SoundNames();
+    const int32_t count = int32_t(names.size());
     // The list, from the last slot to the first.
     const int32_t bytes = (count + 1) * int32_t(sizeof(T_PICKENTRY)) + count * kEntryTextSize;
     auto* list = static_cast<T_PICKENTRY*>(AllocMemory(bytes));
@@ -837,9 +838,9 @@ void ExportSoundsCommand() {
     char* texts = reinterpret_cast<char*>(list + count + 1);
     int32_t k = 0;
     for (int32_t n = count - 1; n >= 0; --n) {
-        if (SoundSlotFree(n)) continue;
+        if (names[size_t(n)] == gEmptySlotName) continue;
         char* text = texts + k * kEntryTextSize;
-        GetSoundName(text, n);
+        StoreNameField(reinterpret_cast<uint8_t*>(text), names[size_t(n)].c_str());
         list[k++] = {text, n, 0};
     }
     list[k] = {nullptr, 0, 0};

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "editors/sound/sound_commands.h"
 #include "editors/sound/sound_data.h"
@@ -44,9 +45,9 @@ constexpr uint32_t kRoundHalf = 128, kDurationUnit = 256;
 
 // The slot a new sound goes into: the first free one, else one past the last.
 int32_t FirstFreeSlot() {
-    const int32_t count = CountSounds();
+    const std::vector<std::string> names = SoundNames();
     int32_t n = 0;
-    while (n < count && !SoundSlotFree(n)) ++n;
+    while (n < int32_t(names.size()) && names[size_t(n)] != gEmptySlotName) ++n;
     return n;
 }
 

@@ -12,16 +12,23 @@
 //
 // After every action the sound block passes the chunk check and the
 // editor's picture of the current sound (its sample count, the view, the
-// block) agrees with its work record. After about half of the actions that
-// changed the editor's bytes (the sound block, the work record, the current
-// slot and its name), Undo gives back the bytes before and Redo the bytes
-// after; a command that stores an edit or passes free slots before it makes
-// its own change is undone step by step; the commands that empty the journal
-// leave nothing for Undo, and the others change no bytes. A Redo changes
-// nothing, or gives back what the Undo before it took. Saved, opened and
-// saved again, the sound file holds the block as it was. Seeds divisible by
-// 4 walk with the program's default journal of 4000 bytes, the others with
-// one that holds every step.
+// block) agrees with its work record. The walk keeps the editor's bytes (the
+// sound block, the work record, the current slot and its name) after each
+// action the journal holds a step of, and checks the journal at every depth:
+// each Undo gives back the bytes before the action it takes back (an action
+// of several steps, such as one that stores an edit first, may pass bytes of
+// its own on the way), Undo after Undo back to the oldest step the journal
+// holds, below which Undo changes nothing; at each depth a Redo gives back
+// the bytes the Undo took (the journal keeps one step for redo) and an Undo
+// takes them back again. Actions that changed nothing leave no depth: the
+// journal passes over their steps. Right after about half of the actions
+// Undo and Redo are checked at once, now and then Undo at every depth down
+// to the oldest step, and at the end of the walk every depth. The commands
+// that empty the journal leave nothing for Undo, and the others change no
+// bytes. Saved, opened and saved again, the sound file holds the block as it
+// was. Seeds divisible by 4 walk with the program's default journal of 4000
+// bytes (which drops its oldest steps for room), the others with one that
+// holds every step.
 //
 // Twenty seeds of 1,000 actions run in the suite, four to each of
 // SoundUndoWalkA to SoundUndoWalkE. Longer walks run through
@@ -438,7 +445,9 @@ struct Walk : undowalk::WalkLog {
         }
         if (!UndoHistoryHeld()) {
             // The step was too large for the journal: nothing of it is kept.
-            if (largeJournal && !askedToGoOnWithoutUndo)
+            // (An edit stored into the last sound's free slot takes the block
+            // with it, and the journal, whose steps were of its bytes.)
+            if (largeJournal && !askedToGoOnWithoutUndo && (after.block.empty() == before.block.empty()))
                 return Fail("the action changed the bytes and left no step:" + Differences(before, after));
             Restart(after, false);
             UndoChecked("Undo after a lost step");
