@@ -365,8 +365,15 @@ int16_t DeleteSoundSlot(int32_t n) {
 
 int32_t FreeSoundBlockIfEmpty() {
     if (!gSoundBlock) return 0;
-    for (const std::string& name : SoundNames())
-        if (name != gEmptySlotName) return 0;
+    const int32_t count = CountSounds();
+    uint8_t* table = TableStart();
+    if (count > 0 && !table) return 0;  // unnamed sounds
+    const auto records = table ? SoundNameRecordsBySlot(table, gSoundBlock + gSoundBlockUsed)
+                               : std::unordered_map<uint16_t, uint8_t*>{};
+    for (int32_t n = 0; n < count; ++n) {
+        const auto it = records.find(uint16_t(n));
+        if (it == records.end() || !Named(it->second, gEmptySlotName)) return 0;
+    }
     HandSoundBlockToDevices(nullptr);
     FreeMemory(gSoundBlock);
     gSoundBlock = nullptr;
