@@ -42,7 +42,15 @@ constexpr int32_t kDeviceWord = 3;
 constexpr int32_t kNameTableLead = 2;  // the leading records' end, -1
 constexpr uint8_t kOtherSamples = 0x80;  // a second sample no sound of the first file has (counts stay below 32,768)
 
-std::string gFolder;
+// The bench's folder (its settings and sound files), removed at the end.
+struct Folder {
+    std::string path;
+    ~Folder() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+} gFolderKept;
+std::string& gFolder = gFolderKept.path;
 
 void StartOnce() {
     static bool started = false;
@@ -64,6 +72,8 @@ Bytes SoundChunk(int32_t count, uint8_t mark) {
     Bytes c(size_t(kChunkHeaderSize), 0);
     std::copy(kChunkBanner, kChunkBanner + kChunkBannerSize, c.begin());
     std::copy_n("SOUN", 4, c.begin() + CHUNK_TAG);
+    c[CHUNK_VERSION_MAJOR] = uint8_t(kChunkVersion >> 8);
+    c[CHUNK_VERSION_MINOR] = uint8_t(kChunkVersion & 0xFF);
     c.resize(size_t(kSoundRecordsAt) + size_t(count) * kRecordLength + kSoundListEndSize);
     for (int32_t n = 0; n < count; ++n) {
         uint8_t* r = c.data() + kSoundRecordsAt + size_t(n) * kRecordLength;
@@ -124,6 +134,7 @@ void Load(const std::string& path) {
 void Expect(int32_t count) {
     if (CountSounds() != count || !HeadlessAlerts().empty()) {
         std::fprintf(stderr, "the Load gave %d sounds, not %d\n", CountSounds(), count);
+        for (const HeadlessAlert& a : HeadlessAlerts()) std::fprintf(stderr, "  alert: %s\n", a.text.c_str());
         std::abort();
     }
 }
