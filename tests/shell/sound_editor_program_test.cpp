@@ -382,7 +382,7 @@ TEST(SoundEditorProgram, SoundsSavedUnderAWaveNameGoToASoundFileOfTheirOwnName) 
     };
     WhenShown question(alert, [&](QWidget* box) {
         asked = box->findChild<QLabel*>(QStringLiteral("ctl1008"))->text();
-        PressLater(Button(box, "OK"));
+        PressLater(Button(box, "&OK"));
     });
     EnabledMenuItem(ID_SAVE_SELECTION)->trigger();
     PassesUntil([&] { return FileExists(dir.file("Boom.SND")) || (question.shown && !alert()); });
