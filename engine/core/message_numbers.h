@@ -503,6 +503,7 @@ enum MessageNumber : int32_t {
     MSG_SOUND_STOPPED = 3814,           // the play-state words
     MSG_SOUND_PLAYING = 3815,
     MSG_SOUND_RECORDING = 3816,
+    MSG_FMT_SAVED_UNDER_OWN_EXTENSION = 3817,  // the name typed, the part's extension, the name it is saved under
     // ---- object properties ----
     MSG_PROP_RECORD_TOO_LONG = 3590,
     MSG_PROP_RECORD_DAMAGED = 3591,  // fault

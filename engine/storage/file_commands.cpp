@@ -1,5 +1,7 @@
 #include "engine/storage/file_commands.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -61,6 +63,10 @@ struct Part {
     Grow grow;
     int32_t (*check)(const uint8_t* chunk, int32_t used, std::string* why);
     int32_t (*save)();
+    // The part's files are of kinds other programs read too (the sounds:
+    // WAVE files): a name typed with another extension than the part's own
+    // is asked about, and the file written takes the part's extension.
+    bool keepsItsExtension = false;
 };
 
 int32_t CheckImages(const uint8_t* chunk, int32_t used, std::string* why) {
@@ -117,7 +123,7 @@ Part gSoundPart = {"Sound", "SOUN", ".SND", "NOTNAMED.SND", CHUNKBIT_SOUNDS,
                    &gComponentSaveDir[COMP_SOUNDS], &gComponentSaveName[COMP_SOUNDS],
                    MSG_SOUND_WILDCARD, MSG_SAVE_SOUNDS, MSG_LOAD_SOUNDS,
                    FILETYPE_ALL | FILETYPE_SOUND, FILETYPE_ALL | FILETYPE_WORLD_FILES | FILETYPE_SOUND,
-                   Grow::PlusThousand, CheckSounds, FileCmd_SaveSounds};
+                   Grow::PlusThousand, CheckSounds, FileCmd_SaveSounds, true};
 Part gImagePart = {"Image", "SPRT", ".SPR", "NOTNAMED.SPR", CHUNKBIT_IMAGES,
                    &gImageBlock, &gImageBlockCapacity, &gImageBlockUsed,
                    &gComponentDir[COMP_WORLD_IMAGES], &gComponentName[COMP_WORLD_IMAGES],
@@ -241,8 +247,25 @@ int32_t SavePart(const Part& p) {
     const char* chosen = SelectFile(pattern.c_str(), p.saveName->c_str(), Msg(p.savePrompt), p.saveTypes);
     if (chosen == nullptr || *chosen == 0) return -1;
     std::string path = chosen;
+    if (!p.keepsItsExtension) {
+        if (!HasDotAnywhere(path)) path += p.ext;
+    } else {
+        // The chunk under a name that says it is something else (a sound
+        // saved as "Boom.wav" is no WAVE file): the user is asked, and the
+        // file takes the part's own extension.
+        std::string folder, name;
+        SplitPath(path.c_str(), &folder, &name);
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos) {
+            path += p.ext;
+        } else if (::strcasecmp(name.c_str() + dot, p.ext) != 0) {
+            const std::string own = name.substr(0, dot) + p.ext;
+            const std::string question = FormatChecked(Msg(MSG_FMT_SAVED_UNDER_OWN_EXTENSION), {name.c_str(), p.ext, own.c_str()});
+            if (AlertBox(question.c_str(), ALERT_WARNING, ALERT_BUTTONS_OK_CANCEL) != RESULT_OK) return -1;
+            path = path.substr(0, path.size() - name.size()) + own;
+        }
+    }
     BusyPointer busy;
-    if (!HasDotAnywhere(path)) path += p.ext;
     char out[1024];
     if (!LocateFileCreate(path.c_str(), out, sizeof out) || *p.block == nullptr) return -1;
     gFileOpIsLoad = 0;
