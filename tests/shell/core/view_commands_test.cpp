@@ -238,7 +238,7 @@ TEST(CommandRouting, RowsThatWouldDoNothingAreGrey) {
     gModeCode = uint32_t(MODE_BROWSER);
     EXPECT_FALSE(ViewCommandUI(ID_VIEW_WAREHOUSE).claimed);
     EXPECT_TRUE(CommandInProgram(ID_VIEW_SOUNDS));
-    EXPECT_FALSE(CommandInProgram(ID_HELP_USING));
+    EXPECT_FALSE(CommandInProgram(ID_SHARED_WORLDS_PAGE));
     EXPECT_TRUE(CommandInProgram(ID_VIEW_MOVE_BAR));
 }
 
