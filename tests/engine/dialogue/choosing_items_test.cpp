@@ -342,7 +342,11 @@ TEST(PickListNames, CompareAndSortByNameWithUpperCaseFirst) {
         int32_t result;
     };
     for (const Case c : {Case{"abc", "ABD", -1}, Case{"Abc", "abc", -1}, Case{"abc", "Abc", 1}, Case{"ab", "abc", -1},
-                         Case{"abc", "ab", 1}, Case{"same", "same", 0}, Case{"", "", 0}, Case{"[", "a", -1}})
+                         Case{"abc", "ab", 1}, Case{"same", "same", 0}, Case{"", "", 0}, Case{"[", "a", -1},
+                         // numbers in names by their value
+                         Case{"Menu item 2", "menu item 10", -1}, Case{"menu item 10", "Menu item 9", 1},
+                         Case{"item 10b", "item 10a", 1}, Case{"item 007", "item 7", -1}, Case{"a1", "a", 1},
+                         Case{"2 items", "10 items", -1}, Case{"item 9", "item x", -1}})
         EXPECT_EQ(CompareListNames(c.a, c.b), c.result) << c.a << " " << c.b;
 
     T_PICKENTRY three[] = {{"beta", 1, 0}, {"Alpha", 2, 1}, {"alpha", 3, 0}};
