@@ -410,7 +410,7 @@ TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
 // The way a picture leaves and comes back: a PNG in the world's palette is
 // imported without a question about its colours and named "Autumn Leaf";
 // File > Export Picture proposes the image's name (not the file it came
-// from) with the last picture's extension; the exported picture, imported
+// from); the exported picture, imported
 // again, asks nothing either and has the image's pixels.
 TEST(ImportPictureProgram, ExportProposesTheImagesNameAndItsPictureComesBackWithoutAQuestion) {
     TempDir dir;
@@ -477,7 +477,8 @@ TEST(ImportPictureProgram, ExportProposesTheImagesNameAndItsPictureComesBackWith
     EnabledMenuItem(ID_IMAGE_EXPORT_PICTURE)->trigger();
     PassesUntil([&] { return exported && !QApplication::activeModalWidget(); });
     Passes(2);
-    EXPECT_EQ(proposed.toStdString(), "Autumn Leaf.png");
+    // (The field shows the name without its extension; the filter's completes it.)
+    EXPECT_EQ(proposed.toStdString(), "Autumn Leaf");
     ASSERT_TRUE(FileExists(out));
 
     // Imported again: no question, the same pixels.

@@ -310,9 +310,10 @@ PrintDialogSeen SeeAndAccept(QPrintDialog* d) {
 
 }  // namespace
 
-// Where no printer is installed, File > Print Setup... offers the PDF file
-// (the printer there is) under a button that says OK, and File > Print
-// afterwards offers the file named after the open world, beside it.
+// Where no printer is installed, the world editor's File > Print Setup...
+// offers the PDF file (the printer there is) under a button that says OK,
+// and File > Print afterwards offers the file named after the open world,
+// beside it, and prints the view there.
 TEST(ViewPointer, PrintSetupWithoutAPrinterOffersThePdfFileNamedAfterTheWorld) {
     if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed: the test would print on it";
     TempDir dir;
@@ -327,7 +328,7 @@ TEST(ViewPointer, PrintSetupWithoutAPrinterOffersThePdfFileNamedAfterTheWorld) {
     PrintDialogSeen setup, print;
     {
         WhenShown user(ModalShown<QPrintDialog>, [&](QPrintDialog* d) { setup = SeeAndAccept(d); });
-        EnabledMenuItem(ID_FILE_PRINT_SETUP)->trigger();
+        EnabledMenuItem(ID_EDITOR_PRINT_SETUP)->trigger();
         PassesUntil([&] { return user.shown && !QApplication::activeModalWidget(); });
     }
     EXPECT_EQ(setup.accept, QStringLiteral("OK"));
@@ -337,7 +338,7 @@ TEST(ViewPointer, PrintSetupWithoutAPrinterOffersThePdfFileNamedAfterTheWorld) {
     EXPECT_EQ(ShellPrinter()->outputFileName(), pdf);
     {
         WhenShown user(ModalShown<QPrintDialog>, [&](QPrintDialog* d) { print = SeeAndAccept(d); });
-        EnabledMenuItem(ID_FILE_PRINT)->trigger();
+        EnabledMenuItem(ID_EDITOR_PRINT)->trigger();
         PassesUntil([&] { return user.shown && !QApplication::activeModalWidget(); });
     }
     EXPECT_EQ(print.file, pdf);
