@@ -365,8 +365,9 @@ TEST(ImageEditorProgram, TheToolItemsShowTheLitToolAndDeleteTakesTheImageAway) {
 }
 
 // File > Import Picture offers the pictures the program reads, PCX BMP and
-// PNG, starting on PCX, and no others; a PNG chosen in it comes in as an
-// image with its pixels.
+// PNG, starting on PCX, and no others; a PNG chosen in it, in colours of its
+// own, asks whether to remap them and, left, comes in as an image with its
+// pixels.
 TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     TempDir dir;
     const std::string world = dir.file("Pictured World.ZQL");
@@ -379,6 +380,7 @@ TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     T_PICTURE leaf;
     leaf.width = 3, leaf.height = 2, leaf.pixels = {20, 21, 22, 23, 24, 25};
     leaf.palette.assign(gPaletteRgb, gPaletteRgb + 768);
+    leaf.palette[3 * 20] ^= 0x80;  // one colour the world's palette lacks
     Bytes png;
     ASSERT_TRUE(EncodePng(leaf, &png));
     const std::string path = dir.file("Leaf.png");
@@ -402,5 +404,95 @@ TEST(ImportPictureProgram, OffersThePicturesTheProgramReads) {
     ASSERT_GT(image, 0);
     EXPECT_EQ(PixelsOf(image), leaf.pixels);
     ShootScreen();
+    RunExitRoutines();
+}
+
+// The way a picture leaves and comes back: a PNG in the world's palette is
+// imported without a question about its colours and named "Autumn Leaf";
+// File > Export Picture proposes the image's name (not the file it came
+// from); the exported picture, imported
+// again, asks nothing either and has the image's pixels.
+TEST(ImportPictureProgram, ExportProposesTheImagesNameAndItsPictureComesBackWithoutAQuestion) {
+    TempDir dir;
+    const std::string world = dir.file("Pictured World.ZQL");
+    SaveDefaultWorld(world);
+    CWinKMXApp app;
+    StartProgramOn(app, world, true);
+    EnabledMenuItem(ID_MODE_IMAGE)->trigger();
+    Passes(3);
+    ASSERT_EQ(gModeCode, uint32_t(MODE_IMAGE_EDITOR));
+    T_PICTURE leaf;
+    leaf.width = 3, leaf.height = 2, leaf.pixels = {20, 21, 22, 23, 24, 25};
+    leaf.palette.assign(gPaletteRgb, gPaletteRgb + 768);
+    Bytes png;
+    ASSERT_TRUE(EncodePng(leaf, &png));
+    const std::string source = dir.file("Leaf.png");
+    WriteBytes(source, png);
+    // Every remap question is counted (and left).
+    int questions = 0;
+    QTimer remap;
+    QObject::connect(&remap, &QTimer::timeout, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')) == QStringLiteral("Leave")) {
+                    ++questions;
+                    b->click();
+                    return;
+                }
+    });
+    remap.start(kYieldMs);
+
+    QStringList filters;
+    QString first;
+    bool named = false;
+    ChooseInFileDialog(source, &filters, &first);
+    AnswerNameDialog("Autumn Leaf", &named);
+    EnabledMenuItem(ID_IMAGE_IMPORT_PICTURE)->trigger();
+    PassesUntil([&] { return named; });
+    Passes(2);
+    const int image = ImageNamed("Autumn Leaf");
+    ASSERT_GT(image, 0);
+    EXPECT_EQ(gCurrentImage, image);
+    EXPECT_EQ(PixelsOf(image), leaf.pixels);
+    EXPECT_EQ(questions, 0) << "a picture in the world's palette";
+
+    // Export: the proposed name, then the picture written beside the source.
+    QString proposed;
+    bool exported = false;
+    const std::string out = dir.file("Autumn Leaf.png");
+    QTimer::singleShot(0, gMainFrame, [&] {
+        std::function<void()> answer = [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                QTimer::singleShot(kYieldMs, gMainFrame, answer);
+                return;
+            }
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) proposed = field->text();
+            TypeFileChoice(dialog, QString::fromStdString(out));
+            exported = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        };
+        answer();
+    });
+    EnabledMenuItem(ID_IMAGE_EXPORT_PICTURE)->trigger();
+    PassesUntil([&] { return exported && !QApplication::activeModalWidget(); });
+    Passes(2);
+    // (The field shows the name without its extension; the filter's completes it.)
+    EXPECT_EQ(proposed.toStdString(), "Autumn Leaf");
+    ASSERT_TRUE(FileExists(out));
+
+    // Imported again: no question, the same pixels.
+    bool again = false;
+    ChooseInFileDialog(out, &filters, &first);
+    AnswerNameDialog("Back", &again);
+    EnabledMenuItem(ID_IMAGE_IMPORT_PICTURE)->trigger();
+    PassesUntil([&] { return again; });
+    Passes(2);
+    remap.stop();
+    const int back = ImageNamed("Back");
+    ASSERT_GT(back, 0);
+    EXPECT_EQ(PixelsOf(back), leaf.pixels);
+    EXPECT_EQ(LoadU16(ImageSlotRecord(back), SPRTREC_HEIGHT) & kImagePaletteFlag, 0) << "no palette of its own";
+    EXPECT_EQ(questions, 0) << "the exported picture is in the world's palette";
     RunExitRoutines();
 }

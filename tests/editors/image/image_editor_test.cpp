@@ -1305,9 +1305,10 @@ Bytes PngFile(int w, int h, const Bytes& pixels, const Bytes& palette) {
 
 }  // namespace
 
-// Pictures of each form written by the test are imported with the world's
-// palette kept (no own palette), named in the naming step; the current
-// image exported as PCX, BMP and PNG reads back to the same pixels; a
+// Pictures of each form written by the test in the world's palette are
+// imported without a question about their colours (no own palette), named
+// in the naming step; the current image exported as PCX, BMP and PNG reads
+// back to the same pixels, again without a question; a
 // damaged picture is refused with a message naming it and adds nothing.
 TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
     const Bytes pixels = {3, 4, 5, 6, 7, 8};  // 3 x 2
@@ -1325,7 +1326,7 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
         SCOPED_TRACE(f.file);
         const std::string path = e.file(f.file);
         WriteBytes(path, f.bytes);
-        LeaveTheColours();
+        // In the world's palette: no question about the colours.
         QueueName(std::string("From ") + f.file);
         HeadlessQueueFileChoice(path);
         Command(IMAGECMD_IMPORT_PICTURE);
@@ -1342,7 +1343,6 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
         gCurrentImage = imported;
         LoadCurrentImage(true);
         ASSERT_EQ(ExportPictureFile(e.file(out).c_str()), 0);
-        LeaveTheColours();
         QueueName(std::string("Back ") + out);
         const int32_t back = ImportPictureFile(e.file(out).c_str());
         ASSERT_GT(back, 0);

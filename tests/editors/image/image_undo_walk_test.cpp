@@ -650,7 +650,10 @@ struct Walk : undowalk::WalkLog {
                         (remap ? ", remapped" : ", kept") + ", named \"" + name + "\"",
                     Kind::Reset, [&] {
                         HeadlessQueueFileChoice(path);
-                        HeadlessQueueAlertAnswer(remap ? RESULT_OK : RESULT_THIRD);  // the remap question
+                        // The remap question, unless the picture is in the palette the images show in.
+                        const uint8_t* shown = SharedImagePalette() ? SharedImagePalette() : gPaletteRgb;
+                        if (own || std::memcmp(world.data(), shown, kImagePaletteBytes) != 0)
+                            HeadlessQueueAlertAnswer(remap ? RESULT_OK : RESULT_THIRD);
                         QueueName(name, false);
                         Run(IMAGECMD_IMPORT_PICTURE);
                     });

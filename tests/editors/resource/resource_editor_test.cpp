@@ -1154,6 +1154,23 @@ TEST_F(ResourceEditor, EditControlThroughTheItemSheet) {
     EXPECT_EQ(WorldBytes(), before);
 }
 
+// Edit Control with nothing selected edits the dialogue itself: its root
+// item is selected and its sheet opens (Cancel leaves the bytes as they were).
+TEST_F(ResourceEditor, EditControlWithNothingSelectedEditsTheDialogue) {
+    ASSERT_TRUE(CreateDialogueFromTemplate(1));
+    ResetUndoJournal();
+    ClearSelection();
+    ASSERT_EQ(PrimaryItem(), -1);
+    const Bytes before = WorldBytes();
+    HeadlessDialogs().ClearRuns();
+    HeadlessDialogs().Queue({DialogEscape()});
+    Command(RESCMD_EDIT_CONTROL);
+    ASSERT_EQ(HeadlessDialogs().Runs().size(), 1u) << "nothing opened";
+    EXPECT_NE(HeadlessDialogs().Runs()[0].title.find("Dialog Box"), std::string::npos) << HeadlessDialogs().Runs()[0].title;
+    EXPECT_EQ(PrimaryItem(), 0);
+    EXPECT_EQ(WorldBytes(), before);
+}
+
 // Standardize from the sheet works on the copy: "Cancel" becomes the
 // dialogue's Cancel button once the sheet ends with OK.
 TEST_F(ResourceEditor, StandardizeFromTheItemSheet) {
