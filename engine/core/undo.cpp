@@ -512,33 +512,49 @@ struct TrialBytes {
     std::vector<uint8_t> bytes;
 };
 
-// Whether p lies in one of the blocks whose records a step may change in length.
-bool InResizableBlock(const uint8_t* p) {
-    const uint8_t* const blocks[][2] = {
-        {gWorldBlock, gWorldBlock + gWorldBlockCapacity},         {gShapeBlock, gShapeBlock + gShapeBlockCapacity},
-        {gShapeEditBuffer, gShapeEditBuffer + kShapeEditBufferSize}, {gImageBlock, gImageBlock + gImageBlockCapacity},
-        {gSoundBlock, gSoundBlock + gSoundBlockCapacity},           {gSoundEditBuffer, gSoundEditBuffer + gSoundEditCapacity},
-        {gWorldResourceBlock, gWorldResourceBlock + gWorldResourceBlockCapacity},
-        {gResourceWork, gResourceWork + gResourceWorkSize},
+// The block whose records a step may change in length that holds p: its
+// first byte and its bytes in use; false when p lies in none.
+bool ResizableBlockOf(const uint8_t* p, const uint8_t** base, size_t* used) {
+    struct Block {
+        const uint8_t* first;
+        int64_t capacity, used;
+    } const blocks[] = {
+        {gWorldBlock, gWorldBlockCapacity, gWorldBlockUsed},
+        {gShapeBlock, gShapeBlockCapacity, gShapeBlockUsed},
+        {gShapeEditBuffer, kShapeEditBufferSize, gShapeEditUsed},
+        {gImageBlock, gImageBlockCapacity, gImageBlockUsed},
+        {gSoundBlock, gSoundBlockCapacity, gSoundBlockUsed},
+        {gSoundEditBuffer, gSoundEditCapacity, gSoundEditCapacity},
+        {gWorldResourceBlock, gWorldResourceBlockCapacity, gWorldResourceBlockUsed},
+        {gResourceWork, gResourceWorkSize, gResourceWorkSize},
     };
-    for (const auto& b : blocks)
-        if (b[0] != nullptr && p >= b[0] && p < b[1]) return true;
+    for (const Block& b : blocks)
+        if (b.first != nullptr && p >= b.first && p - b.first < b.capacity) {
+            *base = b.first;
+            *used = size_t(std::max<int64_t>(b.used, 0));
+            return true;
+        }
     return false;
 }
 
 // The copy that holds a record's range (made on first use), and where the
-// range starts in it; null when it cannot be taken back on a copy: outside
-// what can be read, or a recorded address inside a block whose bytes the
-// step moves.
+// range starts in it; null when it cannot be read. A recorded address inside
+// a block is taken back in the block's copy, where the block's bytes stand at
+// that point of the replay.
 TrialBytes* TrialFor(std::vector<TrialBytes>* trials, const Record& r, size_t* offset) {
     const uint8_t* base = nullptr;
     size_t used = 0;
     if (r.kind == UNDO_KIND_ADDRESS) {
         if (r.length != r.aux || r.offset < 0 || size_t(r.offset) >= sRecordedAddresses.size()) return nullptr;
-        base = sRecordedAddresses[size_t(r.offset)];
-        if (!AddressReadable(base, r.length) || InResizableBlock(base)) return nullptr;
-        used = size_t(r.length);
-        *offset = 0;
+        const uint8_t* at = sRecordedAddresses[size_t(r.offset)];
+        if (!AddressReadable(at, r.length)) return nullptr;
+        if (ResizableBlockOf(at, &base, &used)) {
+            *offset = size_t(at - base);
+        } else {
+            base = at;
+            used = size_t(r.length);
+            *offset = 0;
+        }
     } else {
         Target t;
         if (!TargetOf(r.kind, &t) || t.base == nullptr || t.used < 0 || r.offset < 0) return nullptr;
@@ -582,7 +598,13 @@ bool StepChangedNothing(uint8_t* top) {
     for (const Record& r : records)
         if (r.kind != UNDO_KIND_STEP && r.kind != UNDO_KIND_PALETTE && r.length != r.aux)
             return TakenBackOnCopiesChangesNothing(records);
-    for (const Record& r : records) {
+    // No length changed: what a replay leaves in each byte is what the
+    // oldest record of it holds (a range recorded again later in the step
+    // comes back to the first bytes saved of it). Records from the oldest on,
+    // each compared where no older record reached.
+    std::vector<std::pair<const uint8_t*, const uint8_t*>> covered;
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        const Record& r = *it;
         if (r.kind == UNDO_KIND_STEP || r.kind == UNDO_KIND_PALETTE || r.length == 0) continue;
         const uint8_t* at = nullptr;
         if (r.kind == UNDO_KIND_ADDRESS) {
@@ -592,7 +614,20 @@ bool StepChangedNothing(uint8_t* top) {
         } else {
             at = CurrentRange(r);
         }
-        if (at == nullptr || std::memcmp(at, r.data(), size_t(r.length)) != 0) return false;
+        if (at == nullptr) return false;
+        for (int32_t i = 0; i < r.length;) {
+            const uint8_t* p = at + i;
+            const uint8_t* past = nullptr;  // the end of an older record's range over p
+            for (const auto& c : covered)
+                if (p >= c.first && p < c.second) past = c.second;
+            if (past != nullptr) {
+                i = int32_t(std::min<ptrdiff_t>(past - at, r.length));
+                continue;
+            }
+            if (*p != r.data()[i]) return false;
+            ++i;
+        }
+        covered.push_back({at, at + r.length});
     }
     return true;
 }

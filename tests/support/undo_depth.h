@@ -60,6 +60,7 @@ struct History {
     std::vector<Mark> marks;      // [0]: where the journal starts; [i]: after the i-th step it keeps
     std::vector<Mark> undone;     // what Redo gives back, the next one last
     bool startEmptied = false;    // marks[0] is where the journal was emptied: Undo finds nothing there
+    bool redoKnown = true;        // with nothing in `undone`, Redo finds nothing (else its result is not known)
     bool journalMayDrop = false;  // the journal is small: its oldest steps go to make room
 
     size_t Depth() const { return marks.empty() ? 0 : marks.size() - 1; }
@@ -71,6 +72,7 @@ struct History {
         marks = {{print, why}};
         undone.clear();
         startEmptied = emptied;
+        redoKnown = emptied;
     }
     // An action that may have opened a step left the state `print`: a step
     // kept when the state changed (the redo steps forgotten), none when not
@@ -83,6 +85,7 @@ struct History {
         }
         marks.push_back({print, action, presses, redoMayEnd});
         undone.clear();
+        redoKnown = true;
     }
 
     // One Undo as the user gives it (as many presses as the newest step
@@ -135,7 +138,10 @@ struct History {
         const uint64_t before = p.now();
         if (undone.empty()) {
             p.redo();
-            if (p.now() != before) return Fail(p, when + ": Redo with nothing undone changed the state");
+            const uint64_t now = p.now();
+            if (now == before) return true;
+            if (redoKnown) return Fail(p, when + ": Redo with nothing undone changed the state");
+            Restart(now, "a Redo past the states the walk knows", false);
             return true;
         }
         const Mark next = undone.back();

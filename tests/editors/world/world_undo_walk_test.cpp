@@ -294,6 +294,19 @@ struct Walk {
 
     // ---- the journal's depth ----
     void PressUndo() {
+        if (std::getenv("FW_WALK_DEBUG")) {
+            const uint8_t* p = gUndoJournalTop;
+            while (*p == 0) ++p;
+            for (int k = 0; k < 12 && int8_t(*p) > 0; ++k) {
+                const int32_t len = LoadI32(p, UNDOREC_LENGTH), aux = LoadI32(p, UNDOREC_AUX), off = LoadI32(p, UNDOREC_OFFSET);
+                std::string d;
+                for (int i = 0; i < len && i < 24; ++i) d += std::to_string(p[UNDOREC_HEADER_SIZE + i]) + " ";
+                std::string c;
+                if (p[1] <= 3 && off >= 0 && off + len <= gWorldBlockUsed) for (int i = 0; i < len && i < 24; ++i) c += std::to_string(gWorldBlock[off + i]) + " ";
+                Note("    rec group " + std::to_string(p[0]) + " kind " + std::to_string(p[1]) + " len " + std::to_string(len) + " aux " + std::to_string(aux) + " off " + std::to_string(off) + " [" + d + "] now [" + c + "]");
+                p += UNDOREC_HEADER_SIZE + len;
+            }
+        }
         HeadlessClearAlerts();
         Run(COMMONCMD_UNDO);
         nothingFound = Prompt() == Msg(MSG_NOTHING_UNDONE);
@@ -653,15 +666,19 @@ struct Walk {
     }
 
     // ---- the distance editor ----
-    // Distance Editor... on an object: one to three of Insert after a row
-    // (the first sibling the list offers), Delete of a row, a row dragged
-    // onto another, Scale by a percentage typed; then OK (the window ends by
-    // itself when its last level goes). Each is a step of its own.
+    // Distance Editor... on an object: one of Insert after a row (the first
+    // sibling the list offers), Delete of a row, a row dragged onto
+    // another, Scale by a percentage typed; then OK (the window ends by
+    // itself when its last level goes). Each is a step of its own (an Insert
+    // that makes the list's first distance record two), and so are the
+    // distances the window writes as it ends.
     void DistanceEditor() {
         int16_t n;
         if (!SelectSome(&n)) return;
         constexpr int32_t W = IDD_DISTANCE_EDITOR;
-        const int32_t ops = 1 + Pick(3);
+        // One change a session: two that undo each other would leave the
+        // walk's state as it was with two steps to undo.
+        const int32_t ops = 1;
         std::string name = "Distance Editor on " + std::to_string(n) + ":";
         ScriptedUser user;
         for (int32_t k = 0; k < ops; ++k) {
@@ -696,7 +713,7 @@ struct Walk {
             PostCloser(W, IDOK, &stuck);
             Run(WORLDCMD_DISTANCE_EDITOR);
             if (stuck) Fail("the Distance Editor window did not take its script");
-        }, ops);
+        }, 2 * ops + 1);  // an Insert may make two steps; the distances written at the end are one
     }
 
     // ---- the attribute dialogs ----
