@@ -163,14 +163,19 @@ void SetNext(int32_t n, int32_t next) {
     StoreU16(r, DISTINST_NEXT, uint16_t(next));
 }
 
-// Gives the object the flags of a level after the head, or of a head.
+// Gives the object the flags of a level after the head, or of a head. An
+// object that has them already is left alone: the mark the renderer keeps
+// of an instance the eye has passed is the view's, not an edit to undo.
 void SetLevelFlags(int32_t n, bool level) {
     uint8_t* h = Header(n);
     if (!h) return;
-    SaveBytes(h + OBJ_FLAGS_A, 8);
     const uint32_t a = LoadU32(h, OBJ_FLAGS_A), b = LoadU32(h, OBJ_FLAGS_B);
-    StoreU32(h, OBJ_FLAGS_A, level ? a | kLevelFlagA : a & ~kLevelFlagA);
-    StoreU32(h, OBJ_FLAGS_B, level ? b | kLevelFlagB : b & kHeadMaskB);
+    const uint32_t newA = level ? a | kLevelFlagA : a & ~kLevelFlagA;
+    const uint32_t newB = level ? b | kLevelFlagB : b & kHeadMaskB;
+    if (newA == a && ((newB ^ b) & ~kFlagsBDistancePassed) == 0) return;
+    SaveBytes(h + OBJ_FLAGS_A, 8);
+    StoreU32(h, OBJ_FLAGS_A, newA);
+    StoreU32(h, OBJ_FLAGS_B, newB);
 }
 
 void EndStep() {

@@ -296,8 +296,12 @@ struct Walk {
     void PressUndo() {
         if (std::getenv("FW_WALK_DEBUG")) {
             const uint8_t* p = gUndoJournalTop;
-            while (*p == 0) ++p;
-            for (int k = 0; k < 12 && int8_t(*p) > 0; ++k) {
+            for (int k = 0; k < 40 && *p != 0xFF; ++k) {
+                if (*p == 0) {
+                    Note("    --");
+                    ++p;
+                    continue;
+                }
                 const int32_t len = LoadI32(p, UNDOREC_LENGTH), aux = LoadI32(p, UNDOREC_AUX), off = LoadI32(p, UNDOREC_OFFSET);
                 std::string d;
                 for (int i = 0; i < len && i < 24; ++i) d += std::to_string(p[UNDOREC_HEADER_SIZE + i]) + " ";
