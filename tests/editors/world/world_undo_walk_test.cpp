@@ -294,23 +294,6 @@ struct Walk {
 
     // ---- the journal's depth ----
     void PressUndo() {
-        if (std::getenv("FW_WALK_DEBUG")) {
-            const uint8_t* p = gUndoJournalTop;
-            for (int k = 0; k < 40 && *p != 0xFF; ++k) {
-                if (*p == 0) {
-                    Note("    --");
-                    ++p;
-                    continue;
-                }
-                const int32_t len = LoadI32(p, UNDOREC_LENGTH), aux = LoadI32(p, UNDOREC_AUX), off = LoadI32(p, UNDOREC_OFFSET);
-                std::string d;
-                for (int i = 0; i < len && i < 24; ++i) d += std::to_string(p[UNDOREC_HEADER_SIZE + i]) + " ";
-                std::string c;
-                if (p[1] <= 3 && off >= 0 && off + len <= gWorldBlockUsed) for (int i = 0; i < len && i < 24; ++i) c += std::to_string(gWorldBlock[off + i]) + " ";
-                Note("    rec group " + std::to_string(p[0]) + " kind " + std::to_string(p[1]) + " len " + std::to_string(len) + " aux " + std::to_string(aux) + " off " + std::to_string(off) + " [" + d + "] now [" + c + "]");
-                p += UNDOREC_HEADER_SIZE + len;
-            }
-        }
         HeadlessClearAlerts();
         Run(COMMONCMD_UNDO);
         nothingFound = Prompt() == Msg(MSG_NOTHING_UNDONE);
