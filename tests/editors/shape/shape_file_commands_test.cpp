@@ -182,6 +182,7 @@ TEST_F(ShapeFiles, LoadSelectionRefusesADamagedFile) {
 // under edit stay as they were.
 TEST_F(ShapeFiles, OpenRefusesAFileWithoutAShapeAnObjectUses) {
     StartOnFile({{"Wedge", Shape(5)}, {"Cone", Shape(7)}, {"Ball", Shape(9)}}, 2);
+    gDirtyFlags = 0;  // nothing to save first
     TempDir dir;
     const std::string selection = dir.file("ONE.SHP"), clipArt = dir.file("BALL.VCA");
     ChooseRow(1);  // Cone alone
