@@ -303,6 +303,9 @@ enum MessageNumber : int32_t {
     MSG_UNDO_PROGRESS = 1462,  // step name, records left
     MSG_UNDONE = 1463,
     MSG_UNDONE_SUFFIX = 1464,
+    MSG_REDONE = 1465,
+    MSG_REDONE_SUFFIX = 1466,
+    MSG_REDO_PROGRESS = 1467,  // step name, records left
 
     // ---- file selector: descriptions of the file types, and their wildcards ----
     MSG_IMAGE_FLAG_LETTERS = 2209,   // one letter per image flag (hot spot, no save, -, own palette)

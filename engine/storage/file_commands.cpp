@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -308,16 +309,62 @@ void AfterShapesReplaced() {
     ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
 }
 
+// The number of shapes a checked shape chunk lists, shape -1 included.
+int32_t ShapesListed(const std::vector<uint8_t>& chunk, int32_t used) {
+    assert(used >= kShapeChunkHeader && size_t(used) <= chunk.size());
+    const uint8_t* end = chunk.data() + used;
+    const uint8_t* at = chunk.data() + kShapeChunkHeader;
+    int32_t count = 0;
+    while (count < kShapeTableEntries && end - at >= 2 && LoadI16(at, 0) != kShapeEndMark) {
+        const int32_t length = ShapeStoredLength(at, end);
+        if (length <= 0) break;
+        at += length;
+        ++count;
+    }
+    return count;
+}
+
+// A shape chunk that lacks a shape an object of the world uses is refused:
+// the object would be left without its shape. The first such object is
+// named; -1 (reported), or 0 when every object's shape is there.
+int32_t RefuseMissingShapes(const Part& p, const char* path, const std::vector<uint8_t>& chunk, int32_t used) {
+    const int32_t listed = ShapesListed(chunk, used);
+    for (uint32_t object = 0; object < uint32_t(kMaxObjects); ++object) {
+        const uint8_t* h = GetObjectHeader(object);
+        if (h == nullptr) continue;
+        const int32_t shape = LoadI16(h, OBJ_SHAPE);
+        if (shape < -1 || shape + 1 < listed) continue;
+        static std::string text;
+        std::string folder, name;
+        SplitPathUpper(path, &folder, &name);
+        text = std::string("ERROR: ") + p.kind + " file " + name + " holds " + std::to_string(std::max(listed - 1, 0)) +
+               " shapes, but object " + std::to_string(object) + " uses shape " + std::to_string(shape) +
+               ". The shapes were not opened.";
+        gMessageText = text.c_str();
+        if (!gLoadingFromScript) AlertBox(text.c_str(), ALERT_ERROR, ALERT_BUTTONS_OK);
+        return -1;
+    }
+    return 0;
+}
+
 // The world or shape load: the user picks the file, the chunk is read and
-// checked, then put in place.
+// checked, then put in place. Shapes that would leave an object without its
+// shape are refused with the world as it was.
 int32_t LoadWorldOrShapes(const Part& p) {
     if (!AskSaveChanges(p)) return -1;
     Choice c = ChooseLoadPath(p, *p.fileDir, *p.fileName);
     if (c.path.empty()) return -1;
     BusyPointer busy;
     std::vector<uint8_t> chunk;
+    const int32_t kind = ChunkKindIndex(p.id);
+    const int32_t access = gChunkAccessFlags[kind];
     int32_t n = ReadChecked(p, c.path.c_str(), p.id, kReportInteractive, &chunk);
-    if (n < 0 || Install(p, chunk, n) < 0) return -1;
+    if (n < 0) return -1;
+    if (&p == &gShapePart && RefuseMissingShapes(p, c.path.c_str(), chunk, n) < 0) {
+        gChunkAccessFlags[kind] = access;  // the refused file's permissions are not the world's
+        return -1;
+    }
+    if (Install(p, chunk, n) < 0) return -1;
     NoteLoaded(p, c.path.c_str(), c.chosen.c_str());
     gDirtyFlags &= ~p.bit;
     if (&p == &gWorldPart) AfterWorldReplaced(true);

@@ -8,6 +8,7 @@
 // byte for byte; the window image records put back on leaving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,6 +32,8 @@
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/core/message_numbers.h"
+#include "engine/core/message_table.h"
 #include "engine/core/undo.h"
 #include "engine/media_editor_services.h"
 #include "engine/run/beholder.h"
@@ -42,6 +45,7 @@
 #include "shell/core/dialog_framework.h"
 #include "shell/core/image_tool_dialogs.h"
 #include "shell/core/image_value_dialogs.h"
+#include "shell/core/palette_dialogs.h"
 #include "shell/core/shape_name_dialog.h"
 #include "tests/support/shipped_files.h"
 #include "tests/support/test_support.h"
@@ -417,6 +421,43 @@ TEST_F(ImageEditor, ImagesAreDuplicatedRenamedUndoneAndDeleted) {
 }
 
 // Next and Previous skip free slots and wrap past slot 0.
+// View > Palette... in the image editor: colour 40's red typed as 200 and
+// OK changes the world's palette at once (its colours and the palette's
+// colour record); the image editor's Undo takes the change back, both of
+// them, and a second Undo finds nothing more to undo.
+TEST_F(ImageEditor, APaletteChangeMadeFromHereIsUndoneHere) {
+    Load(SampleChunk());
+    Enter();
+    const Bytes colours(gPaletteRgb, gPaletteRgb + kPalette);
+    ASSERT_NE(colours[3 * 40], 200);
+    ScriptedModelessWindow* window = nullptr;
+    HeadlessPostPerPump([&] {
+        window = HeadlessDialogs().Modeless(IDD_PALETTE_EDITOR);
+        ASSERT_NE(window, nullptr);
+        window->Act(DialogPickColour(IDC_PAL_GRID, 40));
+    });
+    HeadlessPostPerPump([&] { window->Act(DialogSetText(IDC_PAL_EDIT1, "200")); });
+    HeadlessPostPerPump([&] { window->Act(DialogPress(IDOK)); });
+    Command(COMMONCMD_PALETTE);
+    ASSERT_EQ(HeadlessPerPumpLeft(), 0);
+    EXPECT_EQ(gPaletteRgb[3 * 40], 200);
+    const Bytes changedChunk(gPaletteBlock, gPaletteBlock + gPaletteBlockUsed);
+    ASSERT_NE(std::search(changedChunk.begin(), changedChunk.end(), gPaletteRgb, gPaletteRgb + kPalette), changedChunk.end())
+        << "the palette's colour record holds the new colours";
+    EXPECT_TRUE(HeadlessAlerts().empty());
+
+    Command(COMMONCMD_UNDO);
+    EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + kPalette), colours);
+    const Bytes undoneChunk(gPaletteBlock, gPaletteBlock + gPaletteBlockUsed);
+    EXPECT_NE(std::search(undoneChunk.begin(), undoneChunk.end(), colours.begin(), colours.end()), undoneChunk.end())
+        << "the palette's colour record holds the old colours again";
+    EXPECT_TRUE(HeadlessAlerts().empty());
+    Command(COMMONCMD_UNDO);
+    ASSERT_EQ(HeadlessAlerts().size(), 1u);
+    EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_NOTHING_TO_UNDO));
+    EXPECT_EQ(Bytes(gPaletteRgb, gPaletteRgb + kPalette), colours);
+}
+
 TEST_F(ImageEditor, NextAndPreviousSkipFreeSlotsAndWrap) {
     Bytes c = SampleChunk();
     Load(c);
