@@ -221,7 +221,7 @@ void PointerHelp() {
         PickAtPointer(&pick);
         AnchorPointerHelp(pick.object);
     } else {
-        SetViewCursor(gDefaultCursor);
+        SetViewCursor(PlainCursor());
     }
 }
 
