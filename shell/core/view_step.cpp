@@ -194,9 +194,6 @@ int32_t RunModeStep() {
     const T_MODEROW* row = ModeRow(gModeCode);
     if (row && row->tick) {
         const int32_t next = row->tick();
-        // What the tick changed (a click that chose another object) shows in
-        // the editor's status bar at once, not at the next menu's poll.
-        if (gFrame) gFrame->UpdateEditorStatusBar();
         gModeStepWaits = row->waits && row->waits();
         return next;
     }

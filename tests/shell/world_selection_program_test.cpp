@@ -114,10 +114,6 @@ TEST(WorldSelectionProgram, SelectRenameSaveAndFindAgain) {
         ClickView(at);
         Passes(2);
         ASSERT_EQ(gCurrentObject, chosen);
-        // The status bar shows the chosen object's number at once, before any menu opens.
-        CEditorStatusBar* bar = gMainFrame->EditorStatusBar(BAR_WORLD_STATUS);
-        ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->Field(3)->text().toStdString(), std::to_string(chosen));
 
         // Object > Rename: the name dialog, a new name typed, OK.
         bool shown = false;
