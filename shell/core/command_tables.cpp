@@ -250,6 +250,7 @@ T_MENUITEM WorldAttributesPopup() {
         Item(ID_SORTING_CUBOID, "Sor&ting Cuboid..."),
         Item(ID_ANIMATIONS, "&Animations...\tShift+A"),
         Item(ID_BENDING, "&Bending..."),
+        Item(ID_SHOOTING_POINTS, "Shooting Po&ints..."),
         Separator(),
         Item(ID_ADD_ATTACHMENTS, "Add Attac&hments..."),
         Item(ID_EDIT_ATTACHMENTS, "&Edit Attachments..."),

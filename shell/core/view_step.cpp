@@ -223,7 +223,7 @@ void PointerHelp() {
         PickAtPointer(&pick);
         AnchorPointerHelp(pick.object);
     } else {
-        SetViewCursor(gDefaultCursor);
+        SetViewCursor(PlainCursor());
     }
 }
 
