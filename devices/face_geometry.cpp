@@ -397,10 +397,15 @@ std::vector<FaceCorners> ConvexPieces(const FaceCorners& face, size_t maxCorners
     if (corners.size() < 3) return {};
     const std::array<double, 3> normal = FaceNormal(corners);
     if (normal[0] == 0 && normal[1] == 0 && normal[2] == 0) return {};
+    // A convex face small enough is its own piece (it crosses nothing).
+    const Plane whole(corners, normal);
+    std::vector<size_t> ring(corners.size());
+    for (size_t k = 0; k < ring.size(); ++k) ring[k] = k;
+    if (ring.size() <= maxCorners && whole.Convex(ring)) return {corners};
     // Its loops with area, each with its plane.
     std::vector<FaceCorners> uncrossed, loops;
     std::vector<Plane> planes;
-    if (!UncrossedLoops(corners, Plane(corners, normal), uncrossed)) {
+    if (!UncrossedLoops(corners, whole, uncrossed)) {
         if (leftOut) *leftOut = true;
         return {};
     }

@@ -73,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::abort();
             }
         }
+        FuzzReached();
         return 0;
     }
     FuzzStartEngine();
