@@ -66,7 +66,8 @@ constexpr const char* kTooLarge = "The drawing is too large: what it holds passe
 constexpr int kFaceIndexSlots = 4;
 // A SOLID's or TRACE's corners as they are drawn: first, second, fourth,
 // third (the third and fourth the same make a triangle).
-constexpr int kFilledCornerOrder[4] = {0, 1, 3, 2};
+constexpr int kThirdCorner = 2, kFourthCorner = 3;
+constexpr int kFilledCornerOrder[4] = {0, 1, kFourthCorner, kThirdCorner};
 
 struct CloseFile {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -193,11 +194,11 @@ struct Reader {
     // A SOLID or TRACE: its corners in the entity's plane, in the order they are drawn.
     void AddFilled(dimeFaceEntity* e) {
         dimeVec3f v[4], dir;
-        e->getVertices(v[0], v[1], v[2], v[3]);
+        e->getVertices(v[0], v[1], v[kThirdCorner], v[kFourthCorner]);
         e->getExtrusionDir(dir);
         std::vector<DxfReplyPoint> corners;
         for (int k : kFilledCornerOrder) {
-            if (k == 3 && v[3] == v[2]) continue;
+            if (k == kFourthCorner && v[kFourthCorner] == v[kThirdCorner]) continue;
             corners.push_back(PlanePoint(dir, v[k].x, v[k].y, v[k].z));
         }
         AddFace(e, corners);

@@ -90,6 +90,8 @@ constexpr int32_t kStandardColours = 256;
 // The most points the host's point list of a block numbers, and its words
 // for a block of more (as the host's own check says them).
 constexpr size_t kHostPointsMost = 65000;
+// Room for a number written into a text.
+constexpr size_t kNumberRoom = 16;
 constexpr char kBlockPointsFull[] =
     "A block of the drawing has more than %d points, the most its point list can number. Cut the drawing into "
     "blocks.";
@@ -467,7 +469,7 @@ struct Converter {
                 insertionPoints.push_back(AsFacePoint(i.at));
         const std::vector<bool> in = FacesThatComeIn(pieces.corners, insertionPoints);
         if (GridPointCount(pieces.corners, in, insertionPoints, kHostPointsMost) > kHostPointsMost) {
-            char text[sizeof kBlockPointsFull + 16];
+            char text[sizeof kBlockPointsFull + kNumberRoom];
             std::snprintf(text, sizeof text, kBlockPointsFull, int(kHostPointsMost));
             Fail("%s", text);
             return false;
