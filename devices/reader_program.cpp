@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,22 @@
 #include <cerrno>
 
 extern char** environ;
+
+// The address sanitizer reserves its shadow memory at start: a limit on the
+// address space would stop a reader before it reads (GCC and clang tell
+// of the sanitizer each in its own way).
+#if defined(__SANITIZE_ADDRESS__)
+#define FW_READER_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FW_READER_UNDER_ASAN 1
+#endif
+#endif
+#ifdef FW_READER_UNDER_ASAN
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 namespace {
 
@@ -83,6 +100,8 @@ std::string RunReaderProgram(const std::string& reader, const char* path, int se
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // A reader stopped by its own limit of processor time took too long.
+    if (why.empty() && WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) why = "the " + kind + " reader took too long";
     // The reader refused the file or stopped inside its library.
     if (why.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) why = "it is damaged or cut short";
     return why;
@@ -98,4 +117,13 @@ bool WriteReplyToStdout(const std::string& s) {
         left -= size_t(n);
     }
     return true;
+}
+
+void KeepReaderLimits(int seconds, uint64_t memoryBytes) {
+    rlimit cpu{rlim_t(seconds), rlim_t(seconds)};
+    setrlimit(RLIMIT_CPU, &cpu);
+    if (!kUnderAddressSanitizer) {
+        rlimit memory{rlim_t(memoryBytes), rlim_t(memoryBytes)};
+        setrlimit(RLIMIT_AS, &memory);
+    }
 }

@@ -19,3 +19,8 @@ std::string RunReaderProgram(const std::string& reader, const char* path, int se
 
 // Writes all of `s` to standard output; false when it could not.
 bool WriteReplyToStdout(const std::string& s);
+
+// Keeps the calling reader program to `seconds` of processor time and,
+// outside the address sanitizer (whose shadow memory needs the address
+// space), to `memoryBytes` of memory.
+void KeepReaderLimits(int seconds, uint64_t memoryBytes);

@@ -7,6 +7,7 @@
 // image transforms, rescaling and cropping on hand-worked pixels, undone
 // byte for byte; the window image records put back on leaving.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -1413,7 +1414,7 @@ TEST_F(ImageEditor, PicturesAreImportedExportedAndDamagedOnesRefused) {
 }
 
 // A refused picture's alert says why the codec refused it: a size past the
-// limits, a colour table running past the end of the file, bytes of no
+// limits (a PNG's too, not taken for damage), a colour table running past the end of the file, bytes of no
 // picture format.
 TEST_F(ImageEditor, ARefusedPictureSaysWhy) {
     Load(TransformChunk(2, 1, {1, 2}));
@@ -1423,12 +1424,21 @@ TEST_F(ImageEditor, ARefusedPictureSaysWhy) {
     StoreU32(wide.data(), 18, 0x7FFFFFFF);  // the width
     Bytes cut = BmpFile(3, 2, {3, 4, 5, 6, 7, 8}, world);
     cut.resize(14 + 40 + 100);  // 25 of the 256 colours
+    // A PNG 20,000 pixels wide (its header chunk's width, big-endian after
+    // the signature and the chunk's length and type, and the chunk's
+    // checksum over its type and 13 bytes of data written again).
+    Bytes widePng = PngFile(3, 2, {3, 4, 5, 6, 7, 8}, world);
+    constexpr size_t kIhdrType = 12, kIhdrWidth = 16, kIhdrCrc = 29;
+    for (int k = 0; k < 4; ++k) widePng[kIhdrWidth + size_t(k)] = uint8_t(20000 >> (24 - 8 * k));
+    const uint32_t crc = uint32_t(crc32(0, widePng.data() + kIhdrType, uInt(kIhdrCrc - kIhdrType)));
+    for (int k = 0; k < 4; ++k) widePng[kIhdrCrc + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
     const struct {
         const char* file;
         Bytes bytes;
         const char* why;
     } cases[] = {
         {"WIDE.BMP", wide, "the picture is too large"},
+        {"WIDE.PNG", widePng, "the picture is too large"},
         {"CUT.BMP", cut, "its colour table runs past the end of the file"},
         {"NOTES.PCX", Bytes{'h', 'e', 'l', 'l', 'o'}, "it is not a picture the codec knows (PCX, BMP or PNG)"},
     };
