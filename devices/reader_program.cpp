@@ -9,7 +9,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 extern char** environ;
@@ -37,6 +36,18 @@ double Now() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
+
+// The processor time the reader `pid` has used so far, in seconds (-1 when
+// it cannot be read, as once the reader has ended).
+double ReaderCpuSeconds(pid_t pid) {
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// How often the reader's processor time is looked at while it writes nothing.
+constexpr int kReaderCheckMs = 250;
 
 }  // namespace
 
@@ -75,17 +86,30 @@ std::string RunReaderProgram(const std::string& reader, const char* path, int se
         return "the " + kind + " reader cannot be started";
     }
     std::string why;
-    double deadline = Now() + seconds;
+    // The reader's time is its processor time, not the clock's: on a busy
+    // machine a reader that works gets its share late, and only one that
+    // uses up its seconds, or that stands still (neither writing nor
+    // working) for as long, took too long.
+    double cpu = 0, lastProgress = Now();
     char buf[65536];
     for (;;) {
-        int wait = int(std::max(0.0, deadline - Now()) * 1000);
         pollfd p{fds[0], POLLIN, 0};
-        int ready = poll(&p, 1, wait);
+        int ready = poll(&p, 1, kReaderCheckMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            why = "the " + kind + " reader took too long";
+        if (ready < 0) {
+            why = "the " + kind + " reader cannot be read";
             break;
         }
+        if (ready == 0) {
+            const double used = ReaderCpuSeconds(pid);
+            if (used > cpu) cpu = used, lastProgress = Now();
+            if (cpu >= seconds || Now() - lastProgress >= seconds) {
+                why = "the " + kind + " reader took too long";
+                break;
+            }
+            continue;
+        }
+        lastProgress = Now();
         ssize_t n = read(fds[0], buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
