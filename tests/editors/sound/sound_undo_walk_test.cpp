@@ -18,9 +18,10 @@
 // each Undo gives back the bytes before the action it takes back (an action
 // of several steps, such as one that stores an edit first, may pass bytes of
 // its own on the way), Undo after Undo back to the oldest step the journal
-// holds, below which Undo changes nothing; at each depth a Redo gives back
-// the bytes the Undo took (the journal keeps one step for redo) and an Undo
-// takes them back again. Actions that changed nothing leave no depth: the
+// holds, below which Undo changes nothing; then Redo after Redo gives back
+// the bytes after each in turn (the journal keeps every step undone for
+// redo until a new step, or an Undo of a step that keeps no redo, drops
+// them). Actions that changed nothing leave no depth: the
 // journal passes over their steps. Right after about half of the actions
 // Undo and Redo are checked at once, now and then Undo at every depth down
 // to the oldest step, and at the end of the walk every depth. The commands
@@ -194,11 +195,14 @@ struct Walk : undowalk::WalkLog {
     // The journal was emptied in the middle of an action and holds its later
     // steps: Undo below the oldest entry may still change the bytes.
     bool unknownBelow = false;
-    // The entry the last Undo took off (or, part way through an action of
-    // several steps, changed), which a Redo puts back while the bytes are
-    // those that Undo left.
-    std::optional<Depth> undoneTop;
-    bool undonePopped = false;  // that Undo took the entry off (else it changed it)
+    // The entries the Undos since the last step took off (or, part way
+    // through an action of several steps, changed), newest last: Redo puts
+    // them back in turn while the bytes are those the Undos left.
+    struct Undone {
+        Depth depth;
+        bool popped;  // the Undo took the entry off (else it changed it)
+    };
+    std::vector<Undone> undoneSteps;
 
     Walk(uint32_t seed, bool large, const ShippedEngine& e) : WalkLog(seed), engine(e), largeJournal(large) {}
 
@@ -297,6 +301,8 @@ struct Walk : undowalk::WalkLog {
     // ---- the journal's depths ----
     // The journal holds no step (or, with `unknown`, only steps of an
     // action it was emptied in): Undo goes no further back than the bytes now.
+    // Steps kept for redo stay: an emptied journal leaves them, and Redo still
+    // gives them back while the bytes are those the Undos left.
     void Restart(const State& now, bool unknown) {
         depths.assign(1, Depth{now, 1});
         unknownBelow = unknown;
@@ -323,16 +329,15 @@ struct Walk : undowalk::WalkLog {
         if (depths.size() == 1) {
             if (!unknownBelow) return Fail(when + ": Undo changed the bytes, with nothing left to take back:" + Differences(before, now));
             depths.back() = Depth{now, 1};
-            undoneTop = top;
-            undonePopped = false;
+            undoneSteps.push_back({top, false});
             return;
         }
         const State& below = depths[depths.size() - 2].state;
-        undonePopped = now == below;
-        if (undonePopped) depths.pop_back();
+        const bool popped = now == below;
+        if (popped) depths.pop_back();
         else if (top.undos > 1) depths.back() = Depth{now, top.undos - 1};
         else return Fail(when + ": Undo did not give back the bytes before the action:" + Differences(below, now));
-        undoneTop = top;
+        undoneSteps.push_back({top, popped});
     }
 
     // Undo, checked.
@@ -344,9 +349,13 @@ struct Walk : undowalk::WalkLog {
         Verify(when);
         HeadlessClearAlerts();
         if (!failed) TookBackOne(before, when);
+        // A step that keeps no redo (or an Undo that chose another sound)
+        // leaves nothing for Redo to give again.
+        if (!RedoStepHeld()) undoneSteps.clear();
     }
 
-    // Redo, checked: it gives back what the Undo before it took, or nothing.
+    // Redo, checked: it gives back what the newest Undo not yet redone took,
+    // or nothing.
     void RedoChecked(const std::string& when) {
         const State before = Now();
         Redo();
@@ -355,13 +364,16 @@ struct Walk : undowalk::WalkLog {
         Verify(when);
         HeadlessClearAlerts();
         if (failed || Now() == before) return;
-        if (!undoneTop || before != depths.back().state)
+        if (undoneSteps.empty() || before != depths.back().state)
             return Fail(when + ": a Redo changed the bytes without an Undo to take back:" + Differences(before, Now()));
-        if (Now() != undoneTop->state)
-            return Fail(when + ": Redo did not give back the bytes the Undo took:" + Differences(undoneTop->state, Now()));
-        if (undonePopped) depths.push_back(*undoneTop);
-        else depths.back() = *undoneTop;
-        undoneTop.reset();
+        const Undone u = undoneSteps.back();
+        if (Now() != u.depth.state)
+            return Fail(when + ": Redo did not give back the bytes the Undo took:" + Differences(u.depth.state, Now()));
+        if (u.popped) depths.push_back(u.depth);
+        else depths.back() = u.depth;
+        // A step given back below the oldest entry is one more to take back.
+        if (!u.popped && depths.size() == 1) unknownBelow = true;
+        undoneSteps.pop_back();
     }
 
     // Right after an action: Undo gives back the bytes before it (step by
@@ -380,26 +392,24 @@ struct Walk : undowalk::WalkLog {
     const Depth& top() const { return depths.back(); }
 
     // Every depth of the journal: Undo after Undo gives back the bytes
-    // before each action in turn, back to the oldest step the journal holds;
-    // at each depth Redo gives back the bytes the Undo took (the journal
-    // keeps one step for redo) and an Undo takes them back again; below the
-    // oldest step Undo changes nothing.
+    // before each action in turn, back to the oldest step the journal holds
+    // (below it Undo changes nothing); then Redo after Redo gives back the
+    // bytes after each in turn, as far as the journal keeps steps for redo
+    // (none past one that keeps no redo).
     void CheckEveryDepth() {
         Note("Undo at every depth: " + std::to_string(depths.size() - 1) + " actions back");
         while (depths.size() > 1 && !failed) {
-            const std::string depth = std::to_string(depths.size() - 1);
             const State high = Now();
-            UndoChecked("Undo at depth " + depth);
+            UndoChecked("Undo at depth " + std::to_string(depths.size() - 1));
             if (failed || Now() == high) break;
-            if (NoRedoAfter(high)) continue;
-            const State low = Now();
-            RedoChecked("Redo at depth " + depth);
-            if (failed) return;
-            if (Now() != high) return Fail("Redo at depth " + depth + " did not give back the bytes the Undo took:" + Differences(high, Now()));
-            UndoChecked("Undo again at depth " + depth);
-            if (!failed && Now() != low) return Fail("Undo again at depth " + depth + " gave other bytes:" + Differences(low, Now()));
         }
         if (!failed && !unknownBelow) UndoChecked("Undo below the oldest step");
+        Note("Redo at every depth: " + std::to_string(undoneSteps.size()) + " steps kept");
+        while (!undoneSteps.empty() && !failed) {
+            const State low = Now();
+            RedoChecked("Redo at depth " + std::to_string(depths.size() - 1));
+            if (Now() == low) break;
+        }
     }
 
     // Runs `action` (named `name`) and checks it as `kind` says.
@@ -427,11 +437,15 @@ struct Walk : undowalk::WalkLog {
         const State after = Now();
         Note("  slot " + std::to_string(gSoundCurrentSlot) + ", " + std::to_string(gSoundTotalSamples) + " samples, block " +
              std::to_string(gSoundBlockStart) + " to " + std::to_string(gSoundBlockEnd) + ", mark " + std::to_string(gSoundMark));
-        if (after != before || !RedoStepHeld()) undoneTop.reset();
+        if (after != before || !RedoStepHeld()) undoneSteps.clear();
         if (kind == Kind::Unrecorded) {
             if (after != before) Fail("the action changed the bytes:" + Differences(before, after));
             return;
         }
+        // A sound made where there were none brings a block with it: the
+        // journal keeps the sound's step, not the making of the block, so Undo
+        // ends at the block without sounds.
+        if (before.block.empty() && !after.block.empty()) return Restart(after, JournalHoldsSteps());
         if (kind == Kind::Reset) {
             // A command cancelled at its question keeps the journal.
             if (after != before && JournalHoldsSteps()) return Fail("the action left steps in the journal it should have emptied");
