@@ -14,12 +14,14 @@
 #include "engine/core/device_library.h"
 #include "engine/core/display_device.h"
 #include "engine/core/engine_state.h"
+#include "engine/core/events.h"
 #include "engine/core/message_numbers.h"
 #include "engine/core/message_table.h"
 #include "engine/core/pointer.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/core/world_clock.h"
 #include "engine/start/device_start.h"
+#include "engine/start/function_handlers.h"
 #include "engine/core/undo.h"
 #include "engine/core/undo_journal.h"
 #include "engine/core/views.h"
@@ -189,6 +191,13 @@ void ZeroEngineTables() {
     gKeyboardDeviceRecord = nullptr;
     std::memset(gWindowSystemImageTables, 0, sizeof gWindowSystemImageTables);
     std::memset(gWindowImageTables, 0, sizeof gWindowImageTables);
+    // The step-size indices and the code-use counts are the run's own: they
+    // start at their initial values (Parts 1.122 and 1.123).
+    gTurnStepIndex = kFirstTurnStepIndex;
+    gMoveStepIndex = kFirstMoveStepIndex;
+    gCodeUseCount = 0;
+    std::memset(gCodeUseCodes, 0, sizeof gCodeUseCodes);
+    std::memset(gCodeUseCounts, 0, sizeof gCodeUseCounts);
     gRelaxedLoading = 1;  // no world stamps are read until the buffers stand
     gWorldStampResult = -1;
     gMessageText = Msg(MSG_TERMINATED_NORMALLY);

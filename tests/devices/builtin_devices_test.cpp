@@ -16,6 +16,20 @@
 #include "engine/shell_services.h"
 #include "tests/support/test_support.h"
 
+#ifdef FW_ARENA_GUARDS
+#include <link.h>
+
+// glibc's look-up of a thread's block of a library's thread-local storage
+// (made at this call when the thread has none yet), and whether the
+// sanitizer's allocator made a block (sanitizer/allocator_interface.h, which
+// GCC does not ship).
+struct TlsIndex {
+    size_t module, offset;
+};
+extern "C" void* __tls_get_addr(TlsIndex* index);
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+#endif
+
 namespace {
 
 // Loads a built-in library and opens its device 0 of the class.
@@ -348,3 +362,37 @@ TEST(Sound, ClosedDeviceOpensAgainAtOnce) {
     FreeMemory(block);
     unsetenv("SDL_AUDIODRIVER");
 }
+
+#ifdef FW_ARENA_GUARDS
+// The sanitizer build (devices/CMakeLists.txt): once the audio library is
+// loaded, every library's thread-local storage is in the thread's static
+// block. A block that the sanitizer's malloc made (a library loaded later
+// with dlopen, at its first use in the thread) is misread by GCC 12's leak
+// check when it starts 16 bytes into a page, which crashes the check at
+// exit. Each library's block of this thread is made here if it has none.
+TEST(SoundDevice, TheAudioLibrariesKeepTheirThreadStorageStatic) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_NE(LoadAndOpen("FWSOUND.DEV", DEVCLASS_SOUND), nullptr);
+    EXPECT_FALSE(SoundDeviceIsSilent());  // the audio library loaded, its output open
+    CallDeviceOp(DEVCLASS_SOUND, 0, 2, nullptr);
+    unsetenv("SDL_AUDIODRIVER");
+    struct Module {
+        size_t id;
+        std::string name;
+    };
+    std::vector<Module> modules;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_tls_modid) static_cast<std::vector<Module>*>(out)->push_back({info->dlpi_tls_modid, info->dlpi_name});
+            return 0;
+        },
+        &modules);
+    ASSERT_FALSE(modules.empty());
+    std::string made;
+    for (const Module& m : modules) {
+        TlsIndex index{m.id, 0};
+        if (__sanitizer_get_ownership(__tls_get_addr(&index))) made += m.name + " ";
+    }
+    EXPECT_EQ(made, "");
+}
+#endif

@@ -10,6 +10,7 @@
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
 #include "engine/dialogue/manager.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "host/headless/headless_host.h"
@@ -119,7 +120,7 @@ public:
                 if (okSetsResult_) gDialogueResult = int32_t(RESULT_OK);
                 break;
             case 1500: gDialogueResult = kOwnCode; break;
-            case 1600: id = kPickInView; break;
+            case 1600: id = int32_t(kPickInView); break;
             case IDCANCEL:
             case 1700: break;
             default: return false;
