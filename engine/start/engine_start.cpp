@@ -192,7 +192,7 @@ void ZeroEngineTables() {
     std::memset(gWindowSystemImageTables, 0, sizeof gWindowSystemImageTables);
     std::memset(gWindowImageTables, 0, sizeof gWindowImageTables);
     // The step-size indices and the code-use counts are the run's own: they
-    // start at their initial values (Parts 1.122 and 1.123).
+    // start at their initial values.
     gTurnStepIndex = kFirstTurnStepIndex;
     gMoveStepIndex = kFirstMoveStepIndex;
     gCodeUseCount = 0;

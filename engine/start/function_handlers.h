@@ -41,7 +41,7 @@ constexpr int32_t kStepTableSize = 8;
 extern const ANGLE16 gTurnSteps[kStepTableSize];
 extern const int32_t gMoveSteps[kStepTableSize];
 // The indices start each engine run at 2 (911) and 5 (10000): InitEngine
-// sets them (Part 1.123's initial values).
+// sets them.
 constexpr int16_t kFirstTurnStepIndex = 2;
 constexpr int16_t kFirstMoveStepIndex = 5;
 extern int16_t gTurnStepIndex;
