@@ -108,6 +108,9 @@ void MoveBarUpdate();
 void HideWindowFrame();
 void ToggleInterlace();
 void CursorFromSprite(void* pointerRecord, int32_t image);
+// The image editor hides the view's pointer while a tool's cross hair stands
+// for it (non-zero), and shows it again (0).
+void HideViewPointer(int32_t hidden);
 void SetDocumentTitle(const char* pathOrUntitled);
 void DoWaitCursor(int32_t start);
 

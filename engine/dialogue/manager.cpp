@@ -571,6 +571,7 @@ int32_t ReopenDialogues(void* list) {
 // ---- small services -------------------------------------------------------------------------------
 
 int16_t SetDialogueSavedPointer(int16_t image) {
+    if (!gOpenDialogues[0].regions) return image;  // no dialogue has been opened yet
     int16_t old = gOpenDialogues[0].regions[0].pointerImage;
     gOpenDialogues[0].regions[0].pointerImage = image;
     return old;

@@ -121,8 +121,10 @@ enum : int32_t {
 };
 
 // -1, 0 or 1: names compared with both lowered to lower case, the first
-// difference deciding and a name that ends first sorting first; names equal
-// apart from case by their bytes (upper case first).
+// difference deciding and a name that ends first sorting first; a run of
+// digits met in both names compares as a number ("item 2" before "item 10");
+// names equal apart from case (or leading zeros) by their bytes (upper case
+// first).
 int32_t CompareListNames(const char* a, const char* b);
 // Sorts the first `count` entries by name (comb sort with gaps shrinking by
 // 3/4, 9 and 10 skipped); nothing for a count of 0 or 1.

@@ -183,9 +183,8 @@ void ZeroEngineTables() {
     gWorldResourceBlockCapacity = gInterfaceImageBlockCapacity = gSoundBlockCapacity = 0;
     gImageBlockCapacity = gFontBlockCapacity = gConfigBlockCapacity = gWorldMessageBlockCapacity = 0;
     gConfigUndoBufferSize = 0;
-    // No step of an earlier run is kept for redo: its buffer went with that run's memory.
-    gRedoBuffer = nullptr;
-    gRedoTop = nullptr;
+    // No step of an earlier run is kept for redo: its buffers went with that run's memory.
+    ForgetRedoOfEndedRun();
     gViewPathData = nullptr;
     gViewPathDataSize = 0;
     gKeyboardDeviceRecord = nullptr;

@@ -405,6 +405,7 @@ const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2] = {
     {"EDIT_W_CLN", T_BRIDGEKIND::ModalPreset, "CEditCollCuboidDlg", 208, LaunchModal},
     {"EDIT_W_ANI", T_BRIDGEKIND::ModalPreset, "CEditWAnimDlg", 206, LaunchModal},
     {"EDIT_W_BEN", T_BRIDGEKIND::ModalPreset, "CEditWBendDlg", 207, LaunchModal},
+    {"EDIT_W_SHO", T_BRIDGEKIND::ModalPreset, "CEditWShootDlg", 584, LaunchModal},
     {"EDIT_LIGHTOPTS", T_BRIDGEKIND::ModalSpecial, "CEditWAddColourDlg", 203, LaunchColourAttributes},
     {"EDIT_FACDIR", T_BRIDGEKIND::Polled, "CEditWFlipFacDlg", 218, LaunchFlipFacets},
     {"EDIT_LIGHTOBJ", T_BRIDGEKIND::Polled, "CEditWLightObjectDlg", 223, LaunchLightObject},

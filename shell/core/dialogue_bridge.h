@@ -70,7 +70,7 @@ struct T_BRIDGEROW {
     T_BRIDGELAUNCHER launcher;  // runs the dialog (null: the row is not served)
 };
 constexpr int kDialogueHandlerRows = 89;
-constexpr int kDialogueHandlerRows2 = 74;
+constexpr int kDialogueHandlerRows2 = 75;
 extern const T_BRIDGEROW gDialogueHandlerTable[kDialogueHandlerRows];
 extern const T_BRIDGEROW gDialogueHandlerTable2[kDialogueHandlerRows2];
 // A name with the "~" that asks a launcher to close its window.

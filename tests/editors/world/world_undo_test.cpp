@@ -132,6 +132,38 @@ TEST_F(UndoJournal, RedoAfterANewStepChangesNothing) {
     EXPECT_EQ(Prompt(), Msg(MSG_NOTHING_TO_REDO));
 }
 
+// Edit > Undo and Edit > Redo each say what they did, naming the step: a
+// move of object 1 and a rename of 2, both undone, both redone in turn (a
+// third Redo finds nothing), and the redone rename undone again.
+TEST_F(UndoJournal, UndoAndRedoNameTheStepTheyTookBackOrGaveAgain) {
+    const Block w0 = World();
+    Select(1);
+    Run(kNudgeForward);
+    const Block w1 = World();
+    Rename(2, "Lantern");
+    const Block w2 = World();
+    ASSERT_NE(w1, w0);
+    ASSERT_NE(w2, w1);
+    struct Press {
+        uint32_t code;
+        const char* prompt;
+        const Block* world;
+    } presses[] = {
+        {COMMONCMD_UNDO, "Rename undone", &w1}, {COMMONCMD_UNDO, "Move undone", &w0},
+        {WORLDCMD_REDO, "Move redone", &w1},    {WORLDCMD_REDO, "Rename redone", &w2},
+        {WORLDCMD_REDO, "Nothing to redo", &w2}, {COMMONCMD_UNDO, "Rename undone", &w1},
+    };
+    int n = 0;
+    for (const Press& p : presses) {
+        SCOPED_TRACE(n++);
+        Run(p.code);
+        EXPECT_EQ(Prompt(), p.prompt);
+        EXPECT_TRUE(World() == *p.world);
+    }
+    EXPECT_EQ(Fault(), "");
+    EXPECT_TRUE(HeadlessAlerts().empty());
+}
+
 // A command that was cancelled or changed nothing leaves no step: after a
 // nudge, a Delete of three objects answered Cancel and a Remap Colours that
 // finds nothing to remap (no colour records, nothing to add), one Undo takes

@@ -70,7 +70,7 @@ const ExpectedRow kRows[] = {
     {"ALERT_HELP", MOS}, {"EDIT_COPYRGHT", S}, {"EDIT_W_SOR", MP},
     {"EDIT_W_ATT", MP}, {"EDIT_W_ROT", MP}, {"EDIT_W_ANG", MP},
     {"EDIT_W_DYN", S}, {"EDIT_W_CLN", MP}, {"EDIT_W_ANI", MP},
-    {"EDIT_W_BEN", MP}, {"EDIT_LIGHTOPTS", MS}, {"EDIT_FACDIR", P},
+    {"EDIT_W_BEN", MP}, {"EDIT_W_SHO", MP}, {"EDIT_LIGHTOPTS", MS}, {"EDIT_FACDIR", P},
     {"EDIT_LIGHTOBJ", P}, {"EDIT_LIGHTSHAPE", P}, {"EDIT_W_LIG", MP},
     {"EDIT_W_AMBIENT", MP}, {"EDIT_W_TXR", MP}, {"EDIT_PICKSPR", MS},
     {"EDIT_W_SPX", MP}, {"EDIT_T_TEXT2", MP}, {"EDIT_T_CREP", MP},
