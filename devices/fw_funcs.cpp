@@ -228,9 +228,11 @@ constexpr const char* kPictureFailed = "A picture of the VRML export could not b
 
 void** gCells;
 int16_t gStatus;
-// The options as the user last left them.
+// The options as the user last left them while the library stays loaded;
+// each load starts with the defaults, as a library's data does.
+constexpr uint32_t kDefaultOptions = kOptionLods;
 int32_t gUnits = kDefaultUnitsPerMetre;
-uint32_t gFlags = kOptionLods;
+uint32_t gFlags = kDefaultOptions;
 
 template <typename F>
 F Service(int cell) {
@@ -978,6 +980,8 @@ void* FuncsLibraryEntry(void*, void* apiVectors, int32_t request) {
         return &gStatus;
     }
     gCells = cells;
+    gUnits = kDefaultUnitsPerMetre;
+    gFlags = kDefaultOptions;
     const int16_t slot = *static_cast<int16_t*>(cells[APICELL_LOADING_SLOT]);
     if (Service<FWAPI_SetLibraryInfo>(APICELL_SET_LIBRARY_INFO)(slot, &gInfo) < 0) {
         gStatus = 1;

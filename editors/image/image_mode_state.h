@@ -144,7 +144,8 @@ void RestoreWindowImagePlaces();
 const T_COMMANDENTRY* FindImageCommand(uint32_t code);
 const char* ImageCommandName(uint32_t code);
 bool ImageCommandAvailable(uint32_t code);
-// The "not available" answer of the rows whose work is not in the program.
+// The "not available" alert of the image editor. No row of the table holds
+// it; a row that did would be greyed (CommandAvailable).
 void ImageCmd_NotAvailable();
 // Whether the world's access flags forbid editing its images.
 bool ImageEditingRefused();

@@ -304,7 +304,7 @@ int32_t ChooseSibling(int32_t selected) {
     const T_PICKENTRY* chosen =
         RunPickListDialogue(kPickTitle, entries.data(), kPickFlags, "EDIT_PICKLIST", kNoPreselection, nullptr, nullptr, &run);
     gSelectListMode = keptMode;
-    if (run.answer == kPickChosen) return PickInView();
+    if (run.answer == kPickInView) return PickInView();
     return chosen && chosen[0].text ? chosen[0].value : -1;
 }
 

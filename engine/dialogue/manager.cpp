@@ -387,7 +387,7 @@ void ResetDialogueManager() {
     gDialogueOwnerTag = 0;
     gNextDialogueX = gNextDialogueY = -1;
     gLastDialogueName[0] = 0;
-    gPointerPrevious = {-1, -1, 0, 0, -1, -1, -1, 0, 0};
+    ForgetPointerInput();
 }
 
 void DialogueTrace(const char*) {}

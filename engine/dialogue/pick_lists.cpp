@@ -136,7 +136,7 @@ T_PICKENTRY* RunPickListDialogue(const char* title, T_PICKENTRY* entries, int32_
     bool cancelled = false;
     for (;;) {
         const uint32_t r = uint32_t(RunDialogue(dialogue));
-        if (r == RESULT_OK || r == kPickChosen) {
+        if (r == RESULT_OK || r == kPickInView) {
             layout.answer = r;
             break;
         }

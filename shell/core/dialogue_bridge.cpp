@@ -9,6 +9,7 @@
 #include "engine/core/config.h"
 #include "engine/core/engine_state.h"
 #include "engine/core/exit_and_defaults.h"
+#include "engine/dialogue/pick_lists.h"
 #include "engine/dialogue/resources.h"
 #include "engine/shell_services.h"
 #include "platform/clock.h"
@@ -171,7 +172,7 @@ void LaunchObjectName(const T_BRIDGEROW& row, const char* name) {
 // tool window until the engine has taken the pick.
 void RunPickObject(const char* name) {
     std::unique_ptr<BridgeDialog> dialog = MakeDialog("CEditWPickObjDlg", name);
-    if (RunDialog("CEditWPickObjDlg", *dialog) == kPickInView) gEditorDialogWnd = gViewWnd;
+    if (RunDialog("CEditWPickObjDlg", *dialog) == int32_t(kPickInView)) gEditorDialogWnd = gViewWnd;
 }
 
 void LaunchPickObject(const T_BRIDGEROW&, const char* name) {

@@ -353,7 +353,7 @@ bool ProportionalSetupDialogueExists() {
 }
 
 // An engine command code of a menu map acts in the current state: the
-// window or dialogue it opens is in the program, and a step it makes has
+// dialogue it opens is the shell's or the world's, and a step it makes has
 // somewhere to go.
 constexpr uint32_t kViewpointDialogueCode = 0x43000105;
 
@@ -476,8 +476,7 @@ T_COMMANDUI ViewCommandUI(uint32_t id) {
     }
     if (const T_MENUCOMMANDMAP* row = FindRow(id)) {
         ui.claimed = true;
-        // In the world editor also the commands whose work is not in the
-        // program yet.
+        // In an editor also the commands that editor says cannot act now.
         ui.enabled = EngineCommandAvailable(row->code);
         // Object Dragging shows whether it is on.
         if (gModeCode == uint32_t(MODE_WORLD_EDITOR) && row->code == WORLDCMD_OBJECT_DRAGGING) {

@@ -260,9 +260,9 @@ std::vector<std::string> CommentLines(const std::string& text) {
 
 class VrmlExport : public ::testing::Test {
 protected:
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         for (int c : {kSquare, kTriangle, kOwnSquare, kOwnTriangle, kFar})
             for (int k = 0; k < 4; ++k) ASSERT_EQ(gPaletteColourInfo[8 * c + k], c) << "colour " << c;

@@ -44,9 +44,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct WorldDxfImport : ::testing::Test {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         HeadlessClearAlerts();

@@ -44,6 +44,7 @@
 #include "tests/editors/world/scripted_user.h"
 #include "tests/support/test_support.h"
 #include "tests/support/world_builder.h"
+#include "tests/support/bridge_stand_ins.h"
 
 using namespace worldtest;
 
@@ -284,9 +285,11 @@ TEST_F(UndoJournal, WithoutItsDialogEditLayersSaysSoAndEndsAtOnce) {
     Run(WORLDCMD_EDIT_LAYERS);  // makes the layer record
     const Block layered = World();
     HeadlessClearAlerts();
-    RegisterBridgeDialog({"CEditLayersDlg", &kLayersTemplate, nullptr, nullptr});
-    Run(WORLDCMD_EDIT_LAYERS);
-    RegisterLayersDialog();
+    {
+        BridgeStandIns standIns;
+        standIns.Register({"CEditLayersDlg", &kLayersTemplate, nullptr, nullptr});
+        Run(WORLDCMD_EDIT_LAYERS);
+    }
     EXPECT_EQ(World(), layered);
     ASSERT_EQ(HeadlessAlerts().size(), 1u);
     EXPECT_EQ(HeadlessAlerts()[0].text, Msg(MSG_UNKNOWN_DIALOGUE));

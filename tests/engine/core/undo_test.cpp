@@ -142,9 +142,9 @@ using worldtest::I32s;
 using worldtest::Obj;
 
 struct Journal : ::testing::Test {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         // A small world of its own: a root with one child holding a record.
         FreeMemory(gWorldBlock);

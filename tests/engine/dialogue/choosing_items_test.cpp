@@ -34,6 +34,7 @@
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/engine/run/render_world.h"
 #include "tests/support/plain_display.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -181,13 +182,10 @@ TEST_F(FrameworkPickList, MarkedEntriesAreLeftOutWhenTheCallAsks) {
 struct PickList : Scripted, PickEntries {
     void SetUp() override {
         Scripted::SetUp();
-        RegisterBridgeDialog({"CEditWPickObjDlg", nullptr, nullptr, nullptr});
-        RegisterBridgeDialog({"CEditWPickMultiDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditWPickObjDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditWPickMultiDlg", nullptr, nullptr, nullptr});
     }
-    void TearDown() override {
-        RegisterPickDialogs();
-        Scripted::TearDown();
-    }
+    BridgeStandIns standIns;
     // Clicks the scroll box's down arrow (the bottom right corner of its content).
     void ClickDownArrow() {
         int16_t aw = 0, ah = 0;

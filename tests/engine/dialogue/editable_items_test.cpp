@@ -35,6 +35,7 @@
 #include "tests/engine/dialogue/dialogue_test_support.h"
 #include "tests/engine/dialogue/screen_support.h"
 #include "testkit/old_resource_writer.h"
+#include "tests/support/bridge_stand_ins.h"
 
 namespace {
 
@@ -280,9 +281,10 @@ struct TextEditor : Scripted {
     void SetUp() override {
         Scripted::SetUp();
         // The in-world editor and its question: the shell's dialogs for them are taken off the bridge.
-        RegisterBridgeDialog({"CEditTText2Dlg", nullptr, nullptr, nullptr});
-        RegisterBridgeDialog({"CEditTCrepDlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditTText2Dlg", nullptr, nullptr, nullptr});
+        standIns.Register({"CEditTCrepDlg", nullptr, nullptr, nullptr});
     }
+    BridgeStandIns standIns;
     void Start(const std::string& start, int32_t capacity) {
         text = static_cast<char*>(AllocMemory(512));
         ASSERT_NE(text, nullptr);

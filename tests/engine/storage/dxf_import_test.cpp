@@ -31,9 +31,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct Engine {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     Engine() {
-        UseShippedFilesAsHome(home);
         EXPECT_EQ(InitEngine(nullptr), 0);
         gDxfUnitScale = 1000.0;
         gDxfOptions = 0;  // no shading, cutting or reordering unless a test asks

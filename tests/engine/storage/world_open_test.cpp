@@ -45,10 +45,10 @@ using Members = std::map<std::string, Bytes>;
 // A copy of the shipped files as the home folder, a work folder and an empty
 // "Tempdir", and the engine started on the default world.
 struct Engine {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     std::string keptTempdir;  // the setting before, written back at the end
     Engine() {
-        UseShippedFilesAsHome(home);
         fs::create_directory(work.file("tmp"));
         SettingsReadUser("Preferences", "Tempdir", keptTempdir);
         SettingsWrite("Preferences", "Tempdir", work.file("tmp"));

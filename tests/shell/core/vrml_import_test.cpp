@@ -75,9 +75,9 @@ Transform {
 )";
 
 struct VrmlImport : ::testing::Test {
-    TempDir home, work;
+    ShippedHome home;
+    TempDir work;
     void SetUp() override {
-        UseShippedFilesAsHome(home);
         ASSERT_EQ(InitEngine(nullptr), 0);
         ResetWorldForRun(gWorldBlock + kChunkHeaderSize, gShapeBlock + kChunkHeaderSize);
         HeadlessClearAlerts();
